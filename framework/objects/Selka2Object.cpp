@@ -1,0 +1,381 @@
+#include "framework/objects/Selka2Object.h"
+
+#include <mutex>
+
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/FieldBuilder.h"
+#include "framework/reflection/ObjectFactory.h"
+
+namespace Qivx::Selka {
+
+namespace {
+
+// Guards the path caches and their flags: the build's tasks ask for paths
+// while they read the tree.
+std::recursive_mutex& PathLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+} // namespace
+
+// A stale node has only stale descendants (a path is computed after its
+// parent's), so marking can stop at a node that is already stale.
+void MarkSubtreePathsStale(Selka2Object* node, bool path, bool uniquePath)
+{
+    std::lock_guard<std::recursive_mutex> lock(PathLock());
+    auto mark = [path, uniquePath](auto& self, Selka2Object* n) -> void {
+        if ((!path || n->pathStale_) && (!uniquePath || n->uniquePathStale_))
+            return;
+        if (path)
+            n->pathStale_ = true;
+        if (uniquePath)
+            n->uniquePathStale_ = true;
+        for (Selka2Object* child = n->firstChild_; child; child = child->nextSibling_)
+            self(self, child);
+    };
+    mark(mark, node);
+}
+
+Selka2Object::Selka2Object() = default;
+
+Selka2Object::Selka2Object(const Selka2Object& other)
+    : name_(other.name_), extraAttributes_(other.extraAttributes_)
+{
+}
+
+Selka2Object& Selka2Object::operator=(const Selka2Object& other)
+{
+    if (this == &other)
+        return *this;
+    if (name_ != other.name_) {
+        name_ = other.name_;
+        MarkSubtreePathsStale(this, true, true);
+        MarkUniquePathsStaleFrom(nextSibling_);
+    }
+    extraAttributes_ = other.extraAttributes_;
+    return *this;
+}
+
+Selka2Object::~Selka2Object()
+{
+    Selka2Object* child = firstChild_;
+    while (child) {
+        Selka2Object* next = child->nextSibling_;
+        child->DeleteTree();
+        child = next;
+    }
+    firstChild_ = nullptr;
+    parent_ = nullptr;
+    nextSibling_ = nullptr;
+}
+
+void Selka2Object::DeleteTree()
+{
+    ReleaseChildren();
+    delete this;
+}
+
+void Selka2Object::ReleaseChildren()
+{
+    Selka2Object* child = firstChild_;
+    while (child) {
+        Selka2Object* next = child->nextSibling_;
+        child->DeleteTree();
+        child = next;
+    }
+    firstChild_ = nullptr;
+    parent_ = nullptr;
+    nextSibling_ = nullptr;
+    childrenCacheStale_ = true;
+    childIndicesStale_ = true;
+}
+
+const char* Selka2Object::GetTypeName() const
+{
+    return kTypeName;
+}
+
+Selka2Object* Selka2Object::Clone() const
+{
+    return new Selka2Object(*this);
+}
+
+bool Selka2Object::CopyValues(const Selka2Object* source)
+{
+    if (!source)
+        return false;
+    *this = *source;
+    return true;
+}
+
+const TypeInfo& Selka2Object::GetTypeInfo() const
+{
+    return TypeInfoOf<Selka2Object>();
+}
+
+Selka2Object* Selka2Object::GetLastChild() const
+{
+    Selka2Object* last = firstChild_;
+    while (last && last->nextSibling_)
+        last = last->nextSibling_;
+    return last;
+}
+
+Selka2Object* Selka2Object::GetPreviousSibling() const
+{
+    if (!parent_ || parent_->firstChild_ == this)
+        return nullptr;
+    for (Selka2Object* node = parent_->firstChild_; node; node = node->nextSibling_) {
+        if (node->nextSibling_ == this)
+            return node;
+    }
+    return nullptr;
+}
+
+Selka2Object* Selka2Object::GetFirstSibling() const
+{
+    return parent_ ? parent_->firstChild_ : nullptr;
+}
+
+Selka2Object* Selka2Object::GetChildAt(int index) const
+{
+    if (index < 0)
+        return nullptr;
+    Selka2Object* node = firstChild_;
+    for (; node && index > 0; --index)
+        node = node->nextSibling_;
+    return node;
+}
+
+const std::vector<Selka2Object*>& Selka2Object::GetChildren()
+{
+    if (childrenCacheStale_) {
+        childrenCache_.clear();
+        for (Selka2Object* child = firstChild_; child; child = child->nextSibling_)
+            childrenCache_.push_back(child);
+        childrenCacheStale_ = false;
+    }
+    return childrenCache_;
+}
+
+Selka2Manager* Selka2Object::GetManager() const
+{
+    for (const Selka2Object* node = this; node; node = node->parent_) {
+        if (node->ownerManager_)
+            return node->ownerManager_;
+    }
+    return nullptr;
+}
+
+void Selka2Object::MarkChildListChanged()
+{
+    childrenCacheStale_ = true;
+    childIndicesStale_ = true;
+}
+
+// A change at a place in a child list renumbers the unique names of the
+// siblings from that place on.
+void Selka2Object::MarkUniquePathsStaleFrom(Selka2Object* sibling)
+{
+    for (; sibling; sibling = sibling->nextSibling_)
+        MarkSubtreePathsStale(sibling, false, true);
+}
+
+void Selka2Object::SetFirstChild(Selka2Object* node)
+{
+    firstChild_ = node;
+    MarkChildListChanged();
+    MarkUniquePathsStaleFrom(node);
+}
+
+Selka2Object* Selka2Object::SetNextSibling(Selka2Object* node)
+{
+    nextSibling_ = node;
+    if (parent_)
+        parent_->MarkChildListChanged();
+    MarkUniquePathsStaleFrom(node);
+    return parent_;
+}
+
+void Selka2Object::SetParent(Selka2Object* node)
+{
+    if (node != parent_)
+        MarkSubtreePathsStale(this, true, true);
+    parent_ = node;
+    if (node)
+        node->MarkChildListChanged();
+}
+
+void Selka2Object::ResetLinks()
+{
+    SetParent(nullptr);
+    SetFirstChild(nullptr);
+    SetNextSibling(nullptr);
+}
+
+void Selka2Object::SetName(std::string name)
+{
+    name_ = std::move(name);
+    MarkSubtreePathsStale(this, true, true);
+    MarkUniquePathsStaleFrom(nextSibling_);
+}
+
+std::string Selka2Object::GetPath()
+{
+    std::lock_guard<std::recursive_mutex> lock(PathLock());
+    if (!pathStale_)
+        return pathCache_;
+    std::string path = parent_ ? parent_->GetPath() : std::string();
+    if (!name_.empty() && name_.front() != '/')
+        path += '/';
+    path += name_;
+    pathCache_ = path;
+    pathStale_ = false;
+    return path;
+}
+
+std::string Selka2Object::GetUniqueName() const
+{
+    if (!parent_)
+        return name_;
+    // A half-attached node is in no list: every namesake then counts.
+    int before = 0;
+    for (const Selka2Object* node = parent_->firstChild_; node && node != this; node = node->nextSibling_) {
+        if (node->name_ == name_)
+            ++before;
+    }
+    if (before == 0)
+        return name_;
+    return name_ + ":" + std::to_string(before);
+}
+
+std::string Selka2Object::GetUniquePath()
+{
+    std::lock_guard<std::recursive_mutex> lock(PathLock());
+    if (!uniquePathStale_)
+        return uniquePathCache_;
+    std::string path = parent_ ? parent_->GetUniquePath() : std::string();
+    std::string uniqueName = GetUniqueName();
+    if (!uniqueName.empty() && uniqueName.front() != '/')
+        path += '/';
+    path += uniqueName;
+    uniquePathCache_ = path;
+    uniquePathStale_ = false;
+    return path;
+}
+
+int Selka2Object::GetIndex()
+{
+    if (!parent_)
+        return -1;
+    if (parent_->childIndicesStale_) {
+        int index = 0;
+        for (Selka2Object* node = parent_->firstChild_; node; node = node->nextSibling_)
+            node->siblingIndex_ = index++;
+        parent_->childIndicesStale_ = false;
+    }
+    return siblingIndex_;
+}
+
+bool AppendChild(Selka2Object* parent, Selka2Object* node)
+{
+    if (!parent || !node)
+        return false;
+    if (Selka2Object* last = parent->GetLastChild())
+        last->SetNextSibling(node);
+    else
+        parent->SetFirstChild(node);
+    node->SetParent(parent);
+    return true;
+}
+
+bool AppendChildren(Selka2Object* parent, const std::vector<Selka2Object*>& nodes)
+{
+    Selka2Object* previous = nullptr;
+    for (Selka2Object* node : nodes) {
+        if (!previous) {
+            AppendChild(parent, node);
+        } else {
+            node->SetParent(parent);
+            previous->SetNextSibling(node);
+        }
+        previous = node;
+    }
+    return true;
+}
+
+bool InsertBefore(Selka2Object* sibling, Selka2Object* node, Selka2Object* previousSibling)
+{
+    Selka2Object* parent = sibling->GetParent();
+    if (!parent)
+        return true;
+    if (previousSibling)
+        previousSibling->SetNextSibling(node);
+    else
+        parent->SetFirstChild(node);
+    node->SetParent(parent);
+    node->SetNextSibling(sibling);
+    return true;
+}
+
+bool InsertBefore(Selka2Object* sibling, Selka2Object* node)
+{
+    return InsertBefore(sibling, node, sibling->GetPreviousSibling());
+}
+
+Selka2Object* Detach(Selka2Object* node)
+{
+    Selka2Object* parent = node ? node->GetParent() : nullptr;
+    if (!parent)
+        return nullptr;
+    if (parent->GetFirstChild() == node) {
+        parent->SetFirstChild(node->GetNextSibling());
+    } else if (Selka2Object* previous = node->GetPreviousSibling()) {
+        previous->SetNextSibling(node->GetNextSibling());
+    }
+    // A node that stood in no list leaves the list as it was.
+    node->SetNextSibling(nullptr);
+    return parent;
+}
+
+bool IsAttached(const Selka2Object* node)
+{
+    if (!node || !node->GetParent())
+        return false;
+    for (Selka2Object* child = node->GetParent()->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (child == node)
+            return true;
+    }
+    return false;
+}
+
+bool IsNameAbsolutePath(const Selka2Object* node)
+{
+    return node && !node->GetName().empty() && node->GetName().front() == '/';
+}
+
+void DeleteTree(Selka2Object* node)
+{
+    if (node)
+        node->DeleteTree();
+}
+
+Selka2Object* CreateSelka2Object()
+{
+    return new Selka2Object();
+}
+
+void RegisterSelka2ObjectClass()
+{
+    RegisterObjectCreator(Selka2Object::kTypeName, &CreateSelka2Object);
+    Reflection::FieldMap fields;
+    fields.emplace("SelkaName", Reflection::make_accessor_field<Selka2Object>(
+                                    "SelkaName", &Selka2Object::GetName, &Selka2Object::SetName, true, {}));
+    std::vector<TypeInfo> bases;
+    std::vector<Attribute*> attributes;
+    RegisterClassTypeInfo(TypeInfoOf<Selka2Object>(), Selka2Object::kTypeName, fields, bases, attributes, false);
+}
+
+} // namespace Qivx::Selka

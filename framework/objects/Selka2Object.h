@@ -1,0 +1,142 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/reflection/TypeInfo.h"
+
+namespace Qivx::Selka {
+
+class Selka2Manager;
+
+// Node of every object tree. Children form a singly linked list (first child,
+// next sibling); a node owns its subtree. Paths, unique paths, sibling
+// indices and the children array are cached and recomputed lazily.
+//
+// Copies carry values only: a copy (and so every clone) starts free, with no
+// tree or manager links, and assigning into a node keeps its own links.
+class Selka2Object {
+public:
+    using ExtraAttributes = std::vector<std::pair<std::string, std::string>>;
+
+    Selka2Object();
+    Selka2Object(const Selka2Object& other);
+    Selka2Object& operator=(const Selka2Object& other);
+    virtual ~Selka2Object();
+
+    // Deletes the subtree and then this node; the node must not stand in a list.
+    virtual void DeleteTree();
+    // Deletes every child's subtree and clears this node's links.
+    virtual void ReleaseChildren();
+    virtual const char* GetTypeName() const;
+    // A new object of this node's class holding its values, with no links.
+    virtual Selka2Object* Clone() const;
+    // Copies the source's values into this node, keeping this node's links.
+    virtual bool CopyValues(const Selka2Object* source);
+    virtual const TypeInfo& GetTypeInfo() const;
+
+    static TypeInfo GetStaticTypeInfo() { return TypeInfoOf<Selka2Object>(); }
+    static constexpr const char* kTypeName = "Selka2Object";
+
+    // Links.
+    Selka2Object* GetParent() const { return parent_; }
+    Selka2Object* GetFirstChild() const { return firstChild_; }
+    Selka2Object* GetNextSibling() const { return nextSibling_; }
+    bool HasChildren() const { return firstChild_ != nullptr; }
+    Selka2Object* GetLastChild() const;
+    Selka2Object* GetPreviousSibling() const;
+    Selka2Object* GetFirstSibling() const;
+    Selka2Object* GetChildAt(int index) const;
+    const std::vector<Selka2Object*>& GetChildren();
+    // The owner-manager link of the nearest node up the parent chain that has one.
+    Selka2Manager* GetManager() const;
+    Selka2Manager* GetOwnerManager() const { return ownerManager_; }
+    void SetOwnerManager(Selka2Manager* manager) { ownerManager_ = manager; }
+
+    void SetFirstChild(Selka2Object* node);
+    // Returns the parent.
+    Selka2Object* SetNextSibling(Selka2Object* node);
+    void SetParent(Selka2Object* node);
+    void ResetLinks();
+
+    // Names, paths and position.
+    const std::string& GetName() const { return name_; }
+    void SetName(std::string name);
+    std::string GetPath();
+    std::string GetUniqueName() const;
+    std::string GetUniquePath();
+    int GetIndex();
+
+    // Attributes of the node's file element that its class does not define.
+    const ExtraAttributes& GetExtraAttributes() const { return extraAttributes_; }
+    ExtraAttributes& GetExtraAttributes() { return extraAttributes_; }
+
+private:
+    friend void MarkSubtreePathsStale(Selka2Object* node, bool path, bool uniquePath);
+
+    void MarkChildListChanged();
+    void MarkUniquePathsStaleFrom(Selka2Object* sibling);
+
+    Selka2Manager* ownerManager_ = nullptr;
+    Selka2Object* parent_ = nullptr;
+    Selka2Object* firstChild_ = nullptr;
+    Selka2Object* nextSibling_ = nullptr;
+    std::string name_;
+    int siblingIndex_ = -1;
+    std::string pathCache_;
+    std::string uniquePathCache_;
+    ExtraAttributes extraAttributes_;
+    std::vector<Selka2Object*> childrenCache_;
+    bool childrenCacheStale_ = true;
+    bool pathStale_ = true;
+    bool uniquePathStale_ = true;
+    bool childIndicesStale_ = true;
+};
+
+// Linking primitives: they record nothing for undo and notify nobody.
+bool AppendChild(Selka2Object* parent, Selka2Object* node);
+bool AppendChildren(Selka2Object* parent, const std::vector<Selka2Object*>& nodes);
+bool InsertBefore(Selka2Object* sibling, Selka2Object* node);
+// As above with the sibling's previous sibling already known (null when the
+// sibling is the first child).
+bool InsertBefore(Selka2Object* sibling, Selka2Object* node, Selka2Object* previousSibling);
+// Takes the node out of its parent's list; its parent link stays. Returns the
+// former parent, null when it had none.
+Selka2Object* Detach(Selka2Object* node);
+// True when the node has a parent and stands in that parent's child list.
+bool IsAttached(const Selka2Object* node);
+bool IsNameAbsolutePath(const Selka2Object* node);
+// Null-safe DeleteTree.
+void DeleteTree(Selka2Object* node);
+
+Selka2Object* CreateSelka2Object();
+// Registers the creator and the class record of "Selka2Object" (field "SelkaName").
+void RegisterSelka2ObjectClass();
+
+// Copies the source into `self` when both are of exactly the same class.
+template <class Class>
+bool CopyValuesOfSameClass(Class& self, const Selka2Object* source)
+{
+    if (!source || typeid(*source) != typeid(self))
+        return false;
+    self = static_cast<const Class&>(*source);
+    return true;
+}
+
+} // namespace Qivx::Selka
+
+// The type identity of a class derived from Selka2Object: its serialised type
+// name, cloning, same-class value copy, type description and creator.
+#define QIV_SELKA_OBJECT(Class, TypeNameText)                                                     \
+public:                                                                                           \
+    static constexpr const char* kTypeName = TypeNameText;                                        \
+    const char* GetTypeName() const override { return TypeNameText; }                             \
+    ::Qivx::Selka::Selka2Object* Clone() const override { return new Class(*this); }              \
+    bool CopyValues(const ::Qivx::Selka::Selka2Object* source) override                           \
+    {                                                                                             \
+        return ::Qivx::Selka::CopyValuesOfSameClass(*this, source);                               \
+    }                                                                                             \
+    const ::Qivx::TypeInfo& GetTypeInfo() const override { return ::Qivx::TypeInfoOf<Class>(); } \
+    static ::Qivx::TypeInfo GetStaticTypeInfo() { return ::Qivx::TypeInfoOf<Class>(); }           \
+    static ::Qivx::Selka::Selka2Object* Create() { return new Class(); }

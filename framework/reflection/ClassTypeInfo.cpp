@@ -1,0 +1,365 @@
+#include "framework/reflection/ClassTypeInfo.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "framework/reflection/FrameworkError.h"
+
+namespace Qivx {
+
+namespace {
+
+struct ClassRegistry {
+    std::unordered_map<TypeInfo, std::unique_ptr<ClassTypeRecord>, TypeInfoHash> classes;
+    std::unordered_map<std::string, TypeInfo> names;
+    std::unordered_map<TypeInfo, Selka::Selka2Object*, TypeInfoHash> prototypes;
+    std::unordered_map<TypeInfo, ClassTypeInfo, TypeInfoHash> handles;
+    // Guards the lazy filling of `handles` until start-up has built them all.
+    std::mutex handleMutex;
+    std::atomic<bool> handlesComplete{false};
+};
+
+ClassRegistry& Registry()
+{
+    static ClassRegistry registry;
+    return registry;
+}
+
+const ClassTypeRecord& EmptyRecord()
+{
+    static const ClassTypeRecord empty{TypeInfoOfVoid(), {}, {}, false, {}, {}};
+    return empty;
+}
+
+const ClassTypeInfo& EmptyHandle()
+{
+    static const ClassTypeInfo empty(&EmptyRecord(), {});
+    return empty;
+}
+
+// Attributes may be shared between copies of one field; free each once.
+void CollectAttributes(const ClassTypeRecord& record, std::vector<Attribute*>& out)
+{
+    out.insert(out.end(), record.attributes.begin(), record.attributes.end());
+    for (const auto& entry : record.fields)
+        entry.second.GetAttributes(out);
+}
+
+void DeleteAttributesOnce(std::vector<Attribute*>& attributes, std::unordered_set<Attribute*>& freed)
+{
+    for (Attribute* attribute : attributes) {
+        if (attribute && freed.insert(attribute).second)
+            delete attribute;
+    }
+    attributes.clear();
+}
+
+const ClassTypeInfo* BuildHandle(ClassRegistry& registry, const TypeInfo& type)
+{
+    auto cached = registry.handles.find(type);
+    if (cached != registry.handles.end())
+        return &cached->second;
+    auto record = registry.classes.find(type);
+    if (record == registry.classes.end())
+        return nullptr;
+    std::vector<const ClassTypeRecord*> bases;
+    bases.reserve(record->second->baseTypes.size());
+    for (const TypeInfo& base : record->second->baseTypes) {
+        auto baseRecord = registry.classes.find(base);
+        if (baseRecord == registry.classes.end())
+            throw FrameworkError("unknown type~!!!! ClassTypeInfo::constracor");
+        bases.push_back(baseRecord->second.get());
+    }
+    auto inserted = registry.handles.emplace(type, ClassTypeInfo(record->second.get(), std::move(bases)));
+    return &inserted.first->second;
+}
+
+} // namespace
+
+ClassTypeInfo::ClassTypeInfo(const ClassTypeRecord* record, std::vector<const ClassTypeRecord*> bases)
+    : record_(record), bases_(std::move(bases))
+{
+}
+
+template <class Visit>
+bool ClassTypeInfo::ForEachRecord(Visit&& visit) const
+{
+    if (visit(*record_))
+        return true;
+    for (const ClassTypeRecord* base : bases_) {
+        if (visit(*base))
+            return true;
+    }
+    return false;
+}
+
+const Reflection::Field& ClassTypeInfo::FindField(const std::string& key, bool& found) const
+{
+    const Reflection::Field* hit = nullptr;
+    ForEachRecord([&](const ClassTypeRecord& record) {
+        auto it = record.fields.find(key);
+        if (it == record.fields.end())
+            return false;
+        hit = &it->second;
+        return true;
+    });
+    found = hit != nullptr;
+    return hit ? *hit : Reflection::EmptyField();
+}
+
+const Reflection::Field& ClassTypeInfo::GetField(const std::string& key) const
+{
+    bool found = false;
+    const Reflection::Field& field = FindField(key, found);
+    if (!found)
+        throw FrameworkError("ClassTypeInfo::GetField: unknown Field!!!");
+    return field;
+}
+
+bool ClassTypeInfo::HasField(const std::string& key) const
+{
+    bool found = false;
+    FindField(key, found);
+    return found;
+}
+
+std::vector<std::string> ClassTypeInfo::GetFieldNames(bool includeBases) const
+{
+    std::vector<std::string> names;
+    auto append = [&](const ClassTypeRecord& record) {
+        for (const auto& entry : record.fields)
+            names.push_back(entry.first);
+    };
+    append(*record_);
+    if (includeBases) {
+        for (const ClassTypeRecord* base : bases_)
+            append(*base);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+Attribute* ClassTypeInfo::GetAttribute(const TypeInfo& attributeType, bool includeBases) const
+{
+    auto scan = [&](const ClassTypeRecord& record) -> Attribute* {
+        for (Attribute* attribute : record.attributes) {
+            if (attribute->GetTypeInfo() == attributeType)
+                return attribute;
+        }
+        return nullptr;
+    };
+    if (Attribute* own = scan(*record_))
+        return own;
+    if (includeBases) {
+        for (const ClassTypeRecord* base : bases_) {
+            if (Attribute* hit = scan(*base))
+                return hit;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<Attribute*> ClassTypeInfo::GetAttributes(const TypeInfo& attributeType, bool includeBases) const
+{
+    std::vector<Attribute*> result;
+    auto scan = [&](const ClassTypeRecord& record) {
+        for (Attribute* attribute : record.attributes) {
+            if (attribute->GetTypeInfo() == attributeType)
+                result.push_back(attribute);
+        }
+    };
+    scan(*record_);
+    if (includeBases) {
+        for (const ClassTypeRecord* base : bases_)
+            scan(*base);
+    }
+    return result;
+}
+
+Attribute* ClassTypeInfo::GetFieldAttribute(const std::string& key, const TypeInfo& attributeType) const
+{
+    Attribute* hit = nullptr;
+    ForEachRecord([&](const ClassTypeRecord& record) {
+        auto it = record.fields.find(key);
+        if (it != record.fields.end())
+            hit = it->second.GetAttribute(attributeType);
+        return hit != nullptr;
+    });
+    return hit;
+}
+
+std::vector<Attribute*> ClassTypeInfo::GetFieldAttributes(const std::string& key, const TypeInfo& attributeType) const
+{
+    std::vector<Attribute*> result;
+    ForEachRecord([&](const ClassTypeRecord& record) {
+        auto it = record.fields.find(key);
+        if (it != record.fields.end()) {
+            for (Attribute* attribute : it->second.Attributes()) {
+                if (attribute->GetTypeInfo() == attributeType)
+                    result.push_back(attribute);
+            }
+        }
+        return false;
+    });
+    return result;
+}
+
+Selka::Selka2Object* ClassTypeInfo::GetPrototype(const TypeInfo& type) const
+{
+    return Qivx::GetPrototype(type);
+}
+
+void RegisterClassTypeInfo(const TypeInfo& type, const char* name, Reflection::FieldMap& fields,
+                           std::vector<TypeInfo>& baseTypes, std::vector<Attribute*>& attributes,
+                           bool isInterface)
+{
+    auto record = std::make_unique<ClassTypeRecord>(
+        ClassTypeRecord{type, std::move(baseTypes), name ? name : "", isInterface, std::move(fields), std::move(attributes)});
+    fields.clear();
+    baseTypes.clear();
+    attributes.clear();
+
+    ClassRegistry& registry = Registry();
+    registry.names.emplace(record->name, type);
+    if (registry.classes.count(type)) {
+        // The first registration stays; nothing else will ever read these.
+        std::vector<Attribute*> discarded;
+        std::unordered_set<Attribute*> freed;
+        CollectAttributes(*record, discarded);
+        DeleteAttributesOnce(discarded, freed);
+        return;
+    }
+    registry.classes.emplace(type, std::move(record));
+}
+
+void TypeInfo::RegisterPrototype(Selka::Selka2Object* prototype) const
+{
+    Registry().prototypes.emplace(*this, prototype);
+}
+
+const ClassTypeInfo& GetClassTypeInfo(const TypeInfo& type, bool& found)
+{
+    ClassRegistry& registry = Registry();
+    const ClassTypeInfo* handle = nullptr;
+    if (registry.handlesComplete.load(std::memory_order_acquire)) {
+        // After start-up every handle exists: a plain read, safe from any thread.
+        auto it = registry.handles.find(type);
+        if (it != registry.handles.end())
+            handle = &it->second;
+    }
+    if (!handle) {
+        std::lock_guard<std::mutex> lock(registry.handleMutex);
+        handle = BuildHandle(registry, type);
+    }
+    found = handle != nullptr;
+    return handle ? *handle : EmptyHandle();
+}
+
+const ClassTypeInfo& GetClassTypeInfo(const TypeInfo& type)
+{
+    bool found = false;
+    const ClassTypeInfo& handle = GetClassTypeInfo(type, found);
+    if (!found)
+        throw FrameworkError("unknown type~!!!! GetClassTypeInfo");
+    return handle;
+}
+
+void BuildClassTypeInfoCache()
+{
+    ClassRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.handleMutex);
+    for (const auto& entry : registry.classes) {
+        try {
+            BuildHandle(registry, entry.first);
+        } catch (const FrameworkError&) {
+            // A class with an unregistered base keeps failing at each lookup;
+            // it must not stop the other classes from being cached.
+        }
+    }
+    registry.handlesComplete.store(true, std::memory_order_release);
+}
+
+const TypeInfo& GetTypeInfoByName(const char* name)
+{
+    if (!name)
+        return TypeInfoOfVoid();
+    const ClassRegistry& registry = Registry();
+    auto it = registry.names.find(name);
+    return it == registry.names.end() ? TypeInfoOfVoid() : it->second;
+}
+
+std::string GetClassName(const TypeInfo& type)
+{
+    if (type == TypeInfoOfVoid())
+        return {};
+    const ClassRegistry& registry = Registry();
+    auto it = registry.classes.find(type);
+    return it == registry.classes.end() ? std::string() : it->second->name;
+}
+
+std::vector<TypeInfo> GetDerivedTypeInfos(const TypeInfo& base)
+{
+    std::vector<TypeInfo> derived;
+    for (const auto& entry : Registry().classes) {
+        const auto& bases = entry.second->baseTypes;
+        if (std::find(bases.begin(), bases.end(), base) != bases.end())
+            derived.push_back(entry.first);
+    }
+    return derived;
+}
+
+bool TypeInfo::IsDerivedFrom(const TypeInfo& base) const
+{
+    const ClassRegistry& registry = Registry();
+    auto it = registry.classes.find(*this);
+    if (it == registry.classes.end())
+        return false;
+    const auto& bases = it->second->baseTypes;
+    return std::find(bases.begin(), bases.end(), base) != bases.end();
+}
+
+bool TypeInfo::IsClassRegistered() const
+{
+    return Registry().classes.count(*this) != 0;
+}
+
+const Reflection::Field& TypeInfo::GetField(const std::string& key) const
+{
+    return GetClassTypeInfo(*this).GetField(key);
+}
+
+Selka::Selka2Object* GetPrototype(const TypeInfo& type)
+{
+    const ClassRegistry& registry = Registry();
+    auto it = registry.prototypes.find(type);
+    if (it == registry.prototypes.end())
+        throw FrameworkError("unknown Default Value Objet ");
+    return it->second;
+}
+
+void ClearClassTypeInfos()
+{
+    ClassRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.handleMutex);
+    std::unordered_set<Attribute*> freed;
+    for (auto& entry : registry.classes) {
+        ClassTypeRecord& record = *entry.second;
+        DeleteAttributesOnce(record.attributes, freed);
+        std::vector<Attribute*> fieldAttributes;
+        for (const auto& field : record.fields)
+            field.second.GetAttributes(fieldAttributes);
+        DeleteAttributesOnce(fieldAttributes, freed);
+    }
+    registry.handles.clear();
+    registry.classes.clear();
+    registry.prototypes.clear();
+    registry.names.clear();
+    registry.handlesComplete.store(false, std::memory_order_release);
+}
+
+} // namespace Qivx

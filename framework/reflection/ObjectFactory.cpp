@@ -1,0 +1,83 @@
+#include "framework/reflection/ObjectFactory.h"
+
+#include <map>
+#include <mutex>
+
+namespace Qivx::Selka {
+
+namespace {
+
+struct CreatorTable {
+    std::map<std::string, ObjectCreator, std::less<>> creators;
+    // The last successful creation by std::string; the build's tasks may
+    // create objects at the same time, hence the lock.
+    std::mutex cacheMutex;
+    std::string cachedName;
+    ObjectCreator cachedCreator = nullptr;
+};
+
+CreatorTable& Table()
+{
+    static CreatorTable table;
+    return table;
+}
+
+ObjectCreator FindCreator(std::string_view typeName)
+{
+    const CreatorTable& table = Table();
+    auto it = table.creators.find(typeName);
+    return it == table.creators.end() ? nullptr : it->second;
+}
+
+} // namespace
+
+void RegisterObjectCreator(const char* typeName, ObjectCreator creator)
+{
+    if (typeName)
+        Table().creators.emplace(typeName, creator);
+}
+
+Selka2Object* CreateObjectByTypeName(const char* typeName)
+{
+    if (!typeName)
+        return nullptr;
+    ObjectCreator creator = FindCreator(typeName);
+    return creator ? creator() : nullptr;
+}
+
+Selka2Object* CreateObjectByTypeName(const std::string& typeName)
+{
+    CreatorTable& table = Table();
+    ObjectCreator creator = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(table.cacheMutex);
+        if (table.cachedCreator && typeName == table.cachedName)
+            creator = table.cachedCreator;
+    }
+    if (!creator) {
+        creator = FindCreator(typeName);
+        if (!creator)
+            return nullptr;
+        std::lock_guard<std::mutex> lock(table.cacheMutex);
+        table.cachedName = typeName;
+        table.cachedCreator = creator;
+    }
+    return creator();
+}
+
+bool IsObjectCreatable(const char* typeName)
+{
+    return typeName && FindCreator(typeName) != nullptr;
+}
+
+void ClearObjectCreators()
+{
+    CreatorTable& table = Table();
+    table.creators.clear();
+    // A creator cached before the clear must not outlive its registration.
+    std::lock_guard<std::mutex> lock(table.cacheMutex);
+    table.cachedName.clear();
+    table.cachedCreator = nullptr;
+}
+
+} // namespace Qivx::Selka

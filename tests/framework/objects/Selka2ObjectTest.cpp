@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2Tree.h"
+#include "tests/support/FixtureClasses.h"
+#include "tests/support/TreeBuilder.h"
+
+using namespace Qivx::Selka;
+using QivTest::AddNode;
+using QivTest::FixtureObject;
+using QivTest::OwnedTree;
+
+TEST(Selka2ObjectTest, PathsJoinNamesFromTheRoot)
+{
+    OwnedTree root(AddNode(nullptr, "Project"));
+    Selka2Object* units = AddNode(root.get(), "WorkUnits");
+    Selka2Object* unit = AddNode(units, "Unit");
+    EXPECT_EQ(units->GetPath(), "/Project/WorkUnits");
+    EXPECT_EQ(unit->GetPath(), "/Project/WorkUnits/Unit");
+
+    root->SetName("Renamed");
+    EXPECT_EQ(unit->GetPath(), "/Renamed/WorkUnits/Unit");
+    EXPECT_EQ(unit->GetUniquePath(), "/Renamed/WorkUnits/Unit");
+}
+
+TEST(Selka2ObjectTest, PathSeparatorRules)
+{
+    OwnedTree root(AddNode(nullptr, ""));
+    Selka2Object* a = AddNode(root.get(), "A");
+    Selka2Object* unnamed = AddNode(a, "");
+    Selka2Object* absolute = AddNode(a, "/abs");
+    EXPECT_EQ(root->GetPath(), "");
+    EXPECT_EQ(a->GetPath(), "/A");
+    EXPECT_EQ(unnamed->GetPath(), "/A");
+    EXPECT_EQ(absolute->GetPath(), "/A/abs");
+    EXPECT_TRUE(IsNameAbsolutePath(absolute));
+    EXPECT_FALSE(IsNameAbsolutePath(a));
+}
+
+TEST(Selka2ObjectTest, UniqueNamesNumberNamesakesInOrder)
+{
+    OwnedTree root(AddNode(nullptr, "Root"));
+    Selka2Object* first = AddNode(root.get(), "A");
+    Selka2Object* b = AddNode(root.get(), "B");
+    Selka2Object* second = AddNode(root.get(), "A");
+    Selka2Object* leaf = AddNode(second, "Leaf");
+    EXPECT_EQ(first->GetUniqueName(), "A");
+    EXPECT_EQ(b->GetUniqueName(), "B");
+    EXPECT_EQ(second->GetUniqueName(), "A:1");
+    EXPECT_EQ(second->GetUniquePath(), "/Root/A:1");
+    EXPECT_EQ(leaf->GetUniquePath(), "/Root/A:1/Leaf");
+    EXPECT_EQ(second->GetPath(), "/Root/A");
+}
+
+TEST(Selka2ObjectTest, UniquePathFollowsChangesToEarlierSiblings)
+{
+    OwnedTree root(AddNode(nullptr, "Root"));
+    Selka2Object* first = AddNode(root.get(), "A");
+    AddNode(root.get(), "B");
+    Selka2Object* second = AddNode(root.get(), "A");
+    Selka2Object* leaf = AddNode(second, "Leaf");
+    ASSERT_EQ(leaf->GetUniquePath(), "/Root/A:1/Leaf");
+
+    first->SetName("C");
+    EXPECT_EQ(leaf->GetUniquePath(), "/Root/A/Leaf");
+
+    Selka2Object* inserted = new Selka2Object();
+    inserted->SetName("A");
+    InsertBefore(root->GetFirstChild(), inserted);
+    EXPECT_EQ(leaf->GetUniquePath(), "/Root/A:1/Leaf");
+
+    Detach(inserted);
+    DeleteTree(inserted);
+    EXPECT_EQ(leaf->GetUniquePath(), "/Root/A/Leaf");
+
+    // Moving the node in front of a namesake within the same parent.
+    Selka2Object* namesake = AddNode(root.get(), "A");
+    EXPECT_EQ(namesake->GetUniquePath(), "/Root/A:1");
+    Detach(namesake);
+    InsertBefore(second, namesake);
+    EXPECT_EQ(namesake->GetUniquePath(), "/Root/A");
+    EXPECT_EQ(leaf->GetUniquePath(), "/Root/A:1/Leaf");
+}
+
+TEST(Selka2ObjectTest, IndexAndChildAccess)
+{
+    OwnedTree root(AddNode(nullptr, "Root"));
+    EXPECT_EQ(root->GetIndex(), -1);
+    Selka2Object* a = AddNode(root.get(), "A");
+    Selka2Object* b = AddNode(root.get(), "B");
+    EXPECT_EQ(b->GetIndex(), 1);
+    Selka2Object* front = new Selka2Object();
+    InsertBefore(a, front);
+    EXPECT_EQ(b->GetIndex(), 2);
+    EXPECT_EQ(front->GetIndex(), 0);
+    EXPECT_EQ(root->GetChildAt(-1), nullptr);
+    EXPECT_EQ(root->GetChildAt(3), nullptr);
+    EXPECT_EQ(root->GetChildAt(2), b);
+    EXPECT_EQ(root->GetLastChild(), b);
+    EXPECT_EQ(b->GetPreviousSibling(), a);
+    EXPECT_EQ(front->GetPreviousSibling(), nullptr);
+    EXPECT_EQ(b->GetFirstSibling(), front);
+    EXPECT_EQ(root->GetChildren(), (std::vector<Selka2Object*>{front, a, b}));
+}
+
+TEST(Selka2ObjectTest, DetachLeavesTheParentLinkAndThePath)
+{
+    OwnedTree root(AddNode(nullptr, "Root"));
+    Selka2Object* a = AddNode(root.get(), "A");
+    Selka2Object* b = AddNode(root.get(), "B");
+    Selka2Object* c = AddNode(root.get(), "C");
+    EXPECT_EQ(b->GetPath(), "/Root/B");
+    EXPECT_EQ(Detach(b), root.get());
+    EXPECT_EQ(b->GetParent(), root.get());
+    EXPECT_FALSE(IsAttached(b));
+    EXPECT_TRUE(IsAttached(c));
+    EXPECT_EQ(b->GetPath(), "/Root/B");
+    EXPECT_EQ(a->GetNextSibling(), c);
+    // Detaching a node that stands in no list changes nothing.
+    EXPECT_EQ(Detach(b), root.get());
+    EXPECT_EQ(root->GetChildren(), (std::vector<Selka2Object*>{a, c}));
+    b->SetParent(nullptr);
+    DeleteTree(b);
+}
+
+TEST(Selka2ObjectTest, CloneStartsUnlinkedAndDeletingItSparesTheSource)
+{
+    QivTest::RegisterFixtureClasses();
+    OwnedTree root(AddNode(nullptr, "Root"));
+    FixtureObject* source = AddNode<FixtureObject>(root.get(), "Source");
+    AddNode(source, "Child");
+    AddNode(root.get(), "After");
+    source->mInt = 5;
+    source->GetExtraAttributes().emplace_back("Unknown", "kept");
+
+    Selka2Object* clone = source->Clone();
+    EXPECT_EQ(clone->GetParent(), nullptr);
+    EXPECT_EQ(clone->GetFirstChild(), nullptr);
+    EXPECT_EQ(clone->GetNextSibling(), nullptr);
+    EXPECT_EQ(clone->GetName(), "Source");
+    EXPECT_EQ(static_cast<FixtureObject*>(clone)->mInt, 5);
+    EXPECT_EQ(clone->GetExtraAttributes(), source->GetExtraAttributes());
+    EXPECT_EQ(clone->GetPath(), "/Source");
+    DeleteTree(clone);
+    EXPECT_EQ(CountDescendants(root.get()), 3);
+    EXPECT_EQ(source->GetFirstChild()->GetPath(), "/Root/Source/Child");
+}
+
+TEST(Selka2ObjectTest, CopyValuesKeepsTheTargetsOwnPlace)
+{
+    OwnedTree root(AddNode(nullptr, "Root"));
+    FixtureObject* target = AddNode<FixtureObject>(root.get(), "Target");
+    Selka2Object* child = AddNode(target, "Child");
+    Selka2Object* next = AddNode(root.get(), "Next");
+    FixtureObject source;
+    source.SetName("Renamed");
+    source.mText = "copied";
+
+    EXPECT_FALSE(target->CopyValues(nullptr));
+    Selka2Object plain;
+    EXPECT_FALSE(target->CopyValues(&plain)) << "another class";
+    EXPECT_EQ(target->GetName(), "Target");
+
+    ASSERT_TRUE(target->CopyValues(&source));
+    EXPECT_EQ(target->mText, "copied");
+    EXPECT_EQ(target->GetParent(), root.get());
+    EXPECT_EQ(target->GetFirstChild(), child);
+    EXPECT_EQ(target->GetNextSibling(), next);
+    EXPECT_EQ(child->GetPath(), "/Root/Renamed/Child");
+}
+
+TEST(Selka2ObjectTest, DeleteTreeFreesTheWholeSubtree)
+{
+    // The sanitizers report a leak or a double free if this goes wrong.
+    Selka2Object* root = AddNode(nullptr, "Root");
+    for (int i = 0; i < 3; ++i) {
+        Selka2Object* child = AddNode(root, "C" + std::to_string(i));
+        for (int j = 0; j < 3; ++j)
+            AddNode(child, "G" + std::to_string(j));
+    }
+    EXPECT_EQ(CountDescendants(root), 12);
+    DeleteTree(root);
+    DeleteTree(nullptr);
+}
+
+TEST(Selka2ObjectTest, AppendChildrenLinksInOrder)
+{
+    OwnedTree root(AddNode(nullptr, "Root"));
+    AddNode(root.get(), "Existing");
+    std::vector<Selka2Object*> nodes;
+    for (const char* name : {"X", "Y", "Z"})
+        nodes.push_back(AddNode(nullptr, name));
+    EXPECT_TRUE(AppendChildren(root.get(), nodes));
+    EXPECT_FALSE(AppendChild(nullptr, nodes[0]));
+    std::vector<std::string> names;
+    for (Selka2Object* child : root->GetChildren())
+        names.push_back(child->GetPath());
+    EXPECT_EQ(names, (std::vector<std::string>{"/Root/Existing", "/Root/X", "/Root/Y", "/Root/Z"}));
+}

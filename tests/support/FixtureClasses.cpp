@@ -1,0 +1,85 @@
+#include "tests/support/FixtureClasses.h"
+
+#include "framework/objects/Selka2Tree.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/FieldBuilder.h"
+#include "framework/reflection/ObjectFactory.h"
+
+namespace QivTest {
+
+using Qivx::Reflection::make_accessor_field;
+
+const int& FixtureObject::GetChildCount() const
+{
+    mChildCount = Qivx::Selka::CountChildren(this, false);
+    return mChildCount;
+}
+
+namespace {
+
+template <class C>
+void Register(Qivx::Reflection::FieldMap& fields, std::vector<Qivx::TypeInfo> bases,
+              std::vector<Qivx::Attribute*> attributes)
+{
+    static C prototype;
+    Qivx::Selka::RegisterObjectCreator(C::kTypeName, &C::Create);
+    C::GetStaticTypeInfo().RegisterPrototype(&prototype);
+    Qivx::RegisterClassTypeInfo(Qivx::TypeInfoOf<C>(), C::kTypeName, fields, bases, attributes, false);
+}
+
+void Add(Qivx::Reflection::FieldMap& fields, Qivx::Reflection::Field field)
+{
+    std::string key = field.GetKey();
+    fields.emplace(std::move(key), std::move(field));
+}
+
+void RegisterFixtureObject()
+{
+    using F = FixtureObject;
+    Qivx::Reflection::FieldMap fields;
+    Add(fields, make_accessor_field<F>("Bool", &F::GetBool, &F::SetBool, true, true, {new LabelAttribute("A bool")}));
+    Add(fields, make_accessor_field<F>("Short", &F::GetShort, &F::SetShort, true, {}));
+    Add(fields, make_accessor_field<F>("UShort", &F::GetUShort, &F::SetUShort, true, {}));
+    Add(fields, make_accessor_field<F>("Int", &F::GetInt, &F::SetInt, true, true,
+                                       {new LabelAttribute("Base int"), new SubLabelAttribute("Sub")}));
+    Add(fields, make_accessor_field<F>("UInt", &F::GetUInt, &F::SetUInt, true, {}));
+    Add(fields, make_accessor_field<F>("Long", &F::GetLong, &F::SetLong, true, {}));
+    Add(fields, make_accessor_field<F>("ULong", &F::GetULong, &F::SetULong, true, {}));
+    Add(fields, make_accessor_field<F>("Int64", &F::GetInt64, &F::SetInt64, true, {}));
+    Add(fields, make_accessor_field<F>("UInt64", &F::GetUInt64, &F::SetUInt64, true, {}));
+    Add(fields, make_accessor_field<F>("UChar", &F::GetUChar, &F::SetUChar, true, {}));
+    Add(fields, make_accessor_field<F>("Float", &F::GetFloat, &F::SetFloat, true, {}));
+    Add(fields, make_accessor_field<F>("Double", &F::GetDouble, &F::SetDouble, true, {}));
+    Add(fields, make_accessor_field<F>("LongDouble", &F::GetLongDouble, &F::SetLongDouble, true, {}));
+    Add(fields, make_accessor_field<F>("Text", &F::GetText, &F::SetText, true, true, {}));
+    Add(fields, make_accessor_field<F>("IntList", &F::GetIntList, &F::SetIntList, true, {}));
+    Add(fields, make_accessor_field<F>("FloatList", &F::GetFloatList, &F::SetFloatList, true, {}));
+    Add(fields, make_accessor_field<F>("TextList", &F::GetTextList, &F::SetTextList, true, {}));
+    Add(fields, make_accessor_field<F>("Reference", &F::GetReference, &F::SetReference, true, {}));
+    Add(fields, Qivx::Reflection::make_accessor_field_getter<F>("ChildCount", &F::GetChildCount));
+    Register<F>(fields, {Qivx::TypeInfoOf<Qivx::Selka::Selka2Object>()}, {new LabelAttribute("Fixture")});
+}
+
+void RegisterFixtureDerived()
+{
+    using D = FixtureDerived;
+    Qivx::Reflection::FieldMap fields;
+    Add(fields, make_accessor_field<D>("Int", &D::GetOwnInt, &D::SetOwnInt, true, {new LabelAttribute("Own int")}));
+    Register<D>(fields, {Qivx::TypeInfoOf<FixtureObject>(), Qivx::TypeInfoOf<Qivx::Selka::Selka2Object>()},
+                {new LabelAttribute("Derived")});
+}
+
+} // namespace
+
+void RegisterFixtureClasses()
+{
+    static const bool registered = [] {
+        Qivx::Selka::RegisterSelka2ObjectClass();
+        RegisterFixtureObject();
+        RegisterFixtureDerived();
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace QivTest

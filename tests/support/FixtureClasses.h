@@ -1,0 +1,74 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/objects/Selka2Object.h"
+#include "framework/reflection/Attribute.h"
+
+// Classes registered with fields of every value kind, shared by the tests of
+// every library instead of being copied.
+namespace QivTest {
+
+class LabelAttribute : public Qivx::Attribute {
+public:
+    explicit LabelAttribute(std::string text) : text(std::move(text)) {}
+    QIV_ATTRIBUTE_TYPE(LabelAttribute)
+    std::string text;
+};
+
+// Derives from LabelAttribute: a lookup of LabelAttribute must not find it.
+class SubLabelAttribute : public LabelAttribute {
+public:
+    using LabelAttribute::LabelAttribute;
+    QIV_ATTRIBUTE_TYPE(SubLabelAttribute)
+};
+
+class FixtureObject : public Qivx::Selka::Selka2Object {
+    QIV_SELKA_OBJECT(FixtureObject, "QivTest.FixtureObject")
+public:
+    using ReferencePtr = FixtureObject*;
+#define QIV_FIXTURE_VALUE(Type, Name, Default)                 \
+    const Type& Get##Name() const { return m##Name; }          \
+    void Set##Name(Type value) { m##Name = std::move(value); } \
+    Type m##Name = Default;
+    QIV_FIXTURE_VALUE(bool, Bool, true)
+    QIV_FIXTURE_VALUE(short, Short, -3)
+    QIV_FIXTURE_VALUE(unsigned short, UShort, 3)
+    QIV_FIXTURE_VALUE(int, Int, -7)
+    QIV_FIXTURE_VALUE(unsigned int, UInt, 7)
+    QIV_FIXTURE_VALUE(long, Long, -11)
+    QIV_FIXTURE_VALUE(unsigned long, ULong, 11)
+    QIV_FIXTURE_VALUE(long long, Int64, -13)
+    QIV_FIXTURE_VALUE(unsigned long long, UInt64, 13)
+    QIV_FIXTURE_VALUE(unsigned char, UChar, 17)
+    QIV_FIXTURE_VALUE(float, Float, 0.5f)
+    QIV_FIXTURE_VALUE(double, Double, 0.25)
+    QIV_FIXTURE_VALUE(long double, LongDouble, 0.125L)
+    QIV_FIXTURE_VALUE(std::string, Text, "default text")
+    QIV_FIXTURE_VALUE(std::vector<int>, IntList, {})
+    QIV_FIXTURE_VALUE(std::vector<float>, FloatList, {})
+    QIV_FIXTURE_VALUE(std::vector<std::string>, TextList, {})
+    QIV_FIXTURE_VALUE(ReferencePtr, Reference, nullptr)
+#undef QIV_FIXTURE_VALUE
+
+    // Computed, read-only: never saved, refuses a set.
+    const int& GetChildCount() const;
+
+private:
+    mutable int mChildCount = 0;
+};
+
+class FixtureDerived : public FixtureObject {
+    QIV_SELKA_OBJECT(FixtureDerived, "QivTest.FixtureDerived")
+public:
+    // Registered under the base's key "Int": the derived definition hides it.
+    const int& GetOwnInt() const { return mOwnInt; }
+    void SetOwnInt(const int& value) { mOwnInt = value; }
+    int mOwnInt = 100;
+};
+
+// Registers "Selka2Object" and the fixture classes once per test program.
+void RegisterFixtureClasses();
+
+} // namespace QivTest

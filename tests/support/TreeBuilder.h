@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "framework/objects/Selka2Object.h"
+
+namespace QivTest {
+
+// Owns a root for the length of a test and deletes its tree afterwards.
+struct TreeDeleter {
+    void operator()(Qivx::Selka::Selka2Object* root) const { Qivx::Selka::DeleteTree(root); }
+};
+using OwnedTree = std::unique_ptr<Qivx::Selka::Selka2Object, TreeDeleter>;
+
+// Appends a new node of class T named `name` under `parent` (or makes a free
+// root when parent is null) and returns it.
+template <class T = Qivx::Selka::Selka2Object>
+T* AddNode(Qivx::Selka::Selka2Object* parent, const std::string& name)
+{
+    T* node = new T();
+    node->SetName(name);
+    if (parent)
+        Qivx::Selka::AppendChild(parent, node);
+    return node;
+}
+
+} // namespace QivTest

@@ -60,15 +60,7 @@ Selka2Object& Selka2Object::operator=(const Selka2Object& other)
 
 Selka2Object::~Selka2Object()
 {
-    Selka2Object* child = firstChild_;
-    while (child) {
-        Selka2Object* next = child->nextSibling_;
-        child->DeleteTree();
-        child = next;
-    }
-    firstChild_ = nullptr;
-    parent_ = nullptr;
-    nextSibling_ = nullptr;
+    DeleteChildrenAndUnlink();
 }
 
 void Selka2Object::DeleteTree()
@@ -79,6 +71,13 @@ void Selka2Object::DeleteTree()
 
 void Selka2Object::ReleaseChildren()
 {
+    DeleteChildrenAndUnlink();
+    MarkChildListChanged();
+}
+
+// Each child's next link is read before the child goes.
+void Selka2Object::DeleteChildrenAndUnlink()
+{
     Selka2Object* child = firstChild_;
     while (child) {
         Selka2Object* next = child->nextSibling_;
@@ -88,8 +87,6 @@ void Selka2Object::ReleaseChildren()
     firstChild_ = nullptr;
     parent_ = nullptr;
     nextSibling_ = nullptr;
-    childrenCacheStale_ = true;
-    childIndicesStale_ = true;
 }
 
 const char* Selka2Object::GetTypeName() const

@@ -76,6 +76,7 @@ private:
     friend void MarkSubtreePathsStale(Selka2Object* node, bool path, bool uniquePath);
 
     void MarkChildListChanged();
+    void DeleteChildrenAndUnlink();
     void MarkUniquePathsStaleFrom(Selka2Object* sibling);
 
     Selka2Manager* ownerManager_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/EnumTypeInfo.h"
 #include "framework/reflection/FieldBuilder.h"
 #include "framework/reflection/ObjectFactory.h"
 
@@ -33,6 +34,19 @@ void Add(Qivx::Reflection::FieldMap& fields, Qivx::Reflection::Field field)
     fields.emplace(std::move(key), std::move(field));
 }
 
+void RegisterFixtureMode()
+{
+    Qivx::EnumEntries entries;
+    auto add = [&](FixtureMode value, const char* name, const char* label) {
+        entries.emplace(value, Qivx::EnumEntry(value, name, {new LabelAttribute(label)}));
+    };
+    add(FixtureModeOn, "On", "On Mode");
+    add(FixtureModeAuto, "Auto", "Auto Mode");
+    add(FixtureModeLast, "Last", "Last Mode");
+    add(FixtureModeOff, "Off", "Off Mode");
+    Qivx::RegisterEnumTypeInfo(Qivx::TypeInfoOf<FixtureMode>(), std::move(entries));
+}
+
 void RegisterFixtureObject()
 {
     using F = FixtureObject;
@@ -56,6 +70,9 @@ void RegisterFixtureObject()
     Add(fields, make_accessor_field<F>("FloatList", &F::GetFloatList, &F::SetFloatList, true, {}));
     Add(fields, make_accessor_field<F>("TextList", &F::GetTextList, &F::SetTextList, true, {}));
     Add(fields, make_accessor_field<F>("Reference", &F::GetReference, &F::SetReference, true, {}));
+    Add(fields, make_accessor_field<F>("Mode", &F::GetMode, &F::SetMode, true, true, {}));
+    Add(fields, make_accessor_field<F>("Time", &F::GetTime, &F::SetTime, true, true, {}));
+    Add(fields, make_accessor_field<F>("Uuid", &F::GetUuid, &F::SetUuid, true, true, {}));
     Add(fields, Qivx::Reflection::make_accessor_field_getter<F>("ChildCount", &F::GetChildCount));
     Register<F>(fields, {Qivx::TypeInfoOf<Qivx::Selka::Selka2Object>()}, {new LabelAttribute("Fixture")});
 }
@@ -75,6 +92,7 @@ void RegisterFixtureClasses()
 {
     static const bool registered = [] {
         Qivx::Selka::RegisterSelka2ObjectClass();
+        RegisterFixtureMode();
         RegisterFixtureObject();
         RegisterFixtureDerived();
         return true;

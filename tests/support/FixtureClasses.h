@@ -5,6 +5,8 @@
 
 #include "framework/objects/Selka2Object.h"
 #include "framework/reflection/Attribute.h"
+#include "framework/reflection/QivTime.h"
+#include "framework/reflection/QivUuid.h"
 
 // Classes registered with fields of every value kind, shared by the tests of
 // every library instead of being copied.
@@ -22,6 +24,16 @@ class SubLabelAttribute : public LabelAttribute {
 public:
     using LabelAttribute::LabelAttribute;
     QIV_ATTRIBUTE_TYPE(SubLabelAttribute)
+};
+
+// Registered with names for every value but FixtureModeUnnamed; each named
+// value carries a LabelAttribute display text ("Last Mode" and so on).
+enum FixtureMode {
+    FixtureModeLast = -1,
+    FixtureModeOff = 0,
+    FixtureModeOn = 1,
+    FixtureModeAuto = 2,
+    FixtureModeUnnamed = 7,
 };
 
 class FixtureObject : public Qivx::Selka::Selka2Object {
@@ -50,6 +62,9 @@ public:
     QIV_FIXTURE_VALUE(std::vector<float>, FloatList, {})
     QIV_FIXTURE_VALUE(std::vector<std::string>, TextList, {})
     QIV_FIXTURE_VALUE(ReferencePtr, Reference, nullptr)
+    QIV_FIXTURE_VALUE(FixtureMode, Mode, FixtureModeOn)
+    QIV_FIXTURE_VALUE(qiv_time, Time, qiv_time())
+    QIV_FIXTURE_VALUE(qiv_uuid, Uuid, qiv_uuid())
 #undef QIV_FIXTURE_VALUE
 
     // Computed, read-only: never saved, refuses a set.

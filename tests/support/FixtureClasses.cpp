@@ -73,6 +73,7 @@ void RegisterFixtureObject()
     Add(fields, make_accessor_field<F>("Mode", &F::GetMode, &F::SetMode, true, true, {}));
     Add(fields, make_accessor_field<F>("Time", &F::GetTime, &F::SetTime, true, true, {}));
     Add(fields, make_accessor_field<F>("Uuid", &F::GetUuid, &F::SetUuid, true, true, {}));
+    Add(fields, make_accessor_field<F>("Color", &F::GetColor, &F::SetColor, true, true, {}));
     Add(fields, Qivx::Reflection::make_accessor_field_getter<F>("ChildCount", &F::GetChildCount));
     Register<F>(fields, {Qivx::TypeInfoOf<Qivx::Selka::Selka2Object>()}, {new LabelAttribute("Fixture")});
 }

@@ -5,6 +5,7 @@
 
 #include "framework/objects/Selka2Object.h"
 #include "framework/reflection/Attribute.h"
+#include "framework/reflection/QivColor.h"
 #include "framework/reflection/QivTime.h"
 #include "framework/reflection/QivUuid.h"
 
@@ -65,6 +66,7 @@ public:
     QIV_FIXTURE_VALUE(FixtureMode, Mode, FixtureModeOn)
     QIV_FIXTURE_VALUE(qiv_time, Time, qiv_time())
     QIV_FIXTURE_VALUE(qiv_uuid, Uuid, qiv_uuid())
+    QIV_FIXTURE_VALUE(Qivx::Graphics::QivColor, Color, Qivx::Graphics::QivColor(255, 65, 105, 225))
 #undef QIV_FIXTURE_VALUE
 
     // Computed, read-only: never saved, refuses a set.

@@ -74,6 +74,10 @@ void RegisterFixtureObject()
     Add(fields, make_accessor_field<F>("Time", &F::GetTime, &F::SetTime, true, true, {}));
     Add(fields, make_accessor_field<F>("Uuid", &F::GetUuid, &F::SetUuid, true, true, {}));
     Add(fields, make_accessor_field<F>("Color", &F::GetColor, &F::SetColor, true, true, {}));
+    Add(fields, make_accessor_field<F>("FloatPairs", &F::GetFloatPairs, &F::SetFloatPairs, true, {}));
+    Add(fields, make_accessor_field<F>("DoublePairs", &F::GetDoublePairs, &F::SetDoublePairs, true, {}));
+    Add(fields, make_accessor_field<F>("UShortPairs", &F::GetUShortPairs, &F::SetUShortPairs, true, {}));
+    Add(fields, make_accessor_field<F>("BoolPairs", &F::GetBoolPairs, &F::SetBoolPairs, true, {}));
     Add(fields, Qivx::Reflection::make_accessor_field_getter<F>("ChildCount", &F::GetChildCount));
     Register<F>(fields, {Qivx::TypeInfoOf<Qivx::Selka::Selka2Object>()}, {new LabelAttribute("Fixture")});
 }

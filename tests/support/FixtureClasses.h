@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/objects/Selka2FieldValue.h"
 #include "framework/objects/Selka2Object.h"
 #include "framework/reflection/Attribute.h"
 #include "framework/reflection/QivColor.h"
@@ -41,6 +42,10 @@ class FixtureObject : public Qivx::Selka::Selka2Object {
     QIV_SELKA_OBJECT(FixtureObject, "QivTest.FixtureObject")
 public:
     using ReferencePtr = FixtureObject*;
+    using FloatPairs = std::vector<Qivx::Selka::Selka2FieldValue<float>>;
+    using DoublePairs = std::vector<Qivx::Selka::Selka2FieldValue<double>>;
+    using UShortPairs = std::vector<Qivx::Selka::Selka2FieldValue<unsigned short>>;
+    using BoolPairs = std::vector<Qivx::Selka::Selka2FieldValue<bool>>;
 #define QIV_FIXTURE_VALUE(Type, Name, Default)                 \
     const Type& Get##Name() const { return m##Name; }          \
     void Set##Name(Type value) { m##Name = std::move(value); } \
@@ -67,6 +72,10 @@ public:
     QIV_FIXTURE_VALUE(qiv_time, Time, qiv_time())
     QIV_FIXTURE_VALUE(qiv_uuid, Uuid, qiv_uuid())
     QIV_FIXTURE_VALUE(Qivx::Graphics::QivColor, Color, Qivx::Graphics::QivColor(255, 65, 105, 225))
+    QIV_FIXTURE_VALUE(FloatPairs, FloatPairs, {})
+    QIV_FIXTURE_VALUE(DoublePairs, DoublePairs, {})
+    QIV_FIXTURE_VALUE(UShortPairs, UShortPairs, {})
+    QIV_FIXTURE_VALUE(BoolPairs, BoolPairs, {})
 #undef QIV_FIXTURE_VALUE
 
     // Computed, read-only: never saved, refuses a set.

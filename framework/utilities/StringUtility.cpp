@@ -210,45 +210,41 @@ std::string StringUtility::DetectEncoding(const std::vector<char>& bytes)
     if (n == 1)
         return "";
 
-    int sjis = 0;
-    for (std::size_t i = 0; i < n - 1;) {
+    // Each score walks the bytes once; a recognised character of k bytes
+    // scores k and is stepped over whole.
+    auto score = [n](auto characterLength) {
+        int total = 0;
+        for (std::size_t i = 0; i < n - 1;) {
+            const int length = characterLength(i);
+            total += length;
+            i += length > 0 ? static_cast<std::size_t>(length) : 1;
+        }
+        return total;
+    };
+    const int sjis = score([&](std::size_t i) {
         const unsigned char lead = at(i);
         const unsigned char trail = at(i + 1);
-        if ((in(lead, 0x81, 0x9F) || in(lead, 0xE0, 0xFC)) && (in(trail, 0x40, 0x7E) || in(trail, 0x80, 0xFC))) {
-            sjis += 2;
-            i += 2;
-        } else {
-            ++i;
-        }
-    }
-    int euc = 0;
-    for (std::size_t i = 0; i < n - 1;) {
+        return (in(lead, 0x81, 0x9F) || in(lead, 0xE0, 0xFC)) && (in(trail, 0x40, 0x7E) || in(trail, 0x80, 0xFC)) ? 2
+                                                                                                                 : 0;
+    });
+    const int euc = score([&](std::size_t i) {
         const unsigned char lead = at(i);
         const unsigned char trail = at(i + 1);
-        if ((in(lead, 0xA1, 0xFE) && in(trail, 0xA1, 0xFE)) || (lead == 0x8E && in(trail, 0xA1, 0xDF))) {
-            euc += 2;
-            i += 2;
-        } else if (i < n - 2 && lead == 0x8F && in(trail, 0xA1, 0xFE) && in(at(i + 2), 0xA1, 0xFE)) {
-            euc += 3;
-            i += 3;
-        } else {
-            ++i;
-        }
-    }
-    int utf8 = 0;
-    for (std::size_t i = 0; i < n - 1;) {
+        if ((in(lead, 0xA1, 0xFE) && in(trail, 0xA1, 0xFE)) || (lead == 0x8E && in(trail, 0xA1, 0xDF)))
+            return 2;
+        if (i < n - 2 && lead == 0x8F && in(trail, 0xA1, 0xFE) && in(at(i + 2), 0xA1, 0xFE))
+            return 3;
+        return 0;
+    });
+    const int utf8 = score([&](std::size_t i) {
         const unsigned char lead = at(i);
         const unsigned char next = at(i + 1);
-        if (in(lead, 0xC0, 0xDF) && in(next, 0x80, 0xBF)) {
-            utf8 += 2;
-            i += 2;
-        } else if (i < n - 2 && in(lead, 0xE0, 0xEF) && in(next, 0x80, 0xBF) && in(at(i + 2), 0x80, 0xBF)) {
-            utf8 += 3;
-            i += 3;
-        } else {
-            ++i;
-        }
-    }
+        if (in(lead, 0xC0, 0xDF) && in(next, 0x80, 0xBF))
+            return 2;
+        if (i < n - 2 && in(lead, 0xE0, 0xEF) && in(next, 0x80, 0xBF) && in(at(i + 2), 0x80, 0xBF))
+            return 3;
+        return 0;
+    });
     if (euc > sjis && euc > utf8)
         return "euc-jp";
     if (sjis > euc && sjis > utf8)

@@ -175,29 +175,11 @@ bool FileUtility::Copy(std::string source, std::string target, int mode, std::st
             return false;
         }
         const bool directory = IsDirectory(source);
-        if (!Exists(target)) {
-            log << (directory ? "Copy Directory : " : "Copy File : ") << QuotedPair(source, target);
-            FileRecords::CreateDirectoryWithRecord(FileRecords::ContainingDirectory(target), log);
-            return CopyEntry(source, target, log);
-        }
-        switch (mode) {
-        case Overwrite:
-            log << (directory ? "Directory Copy Overwrite(Replace) : : " : "File Copy Overwrite(Replace) : ")
-                << QuotedPair(source, target);
-            FileRecords::RemoveTargetFile(source, target);
-            return Exists(source) ? CopyEntry(source, target, log) : true;
-        case SkipIfSame: {
-            std::string message;
-            bool done = false;
-            const bool succeeded = CompareMd5HashAndCopyFile(source, target, message, done, false, false, false);
-            return FileRecords::SettleSkipIfSame("Copy", source, target, succeeded, done, message, log);
-        }
-        case Cancel:
-            log << "File Copy Cancel : " << QuotedPair(source, target);
-            return false;
-        default:
-            return false;
-        }
+        const FileRecords::Transfer copy{
+            "Copy", directory ? "Copy Directory : " : "Copy File : ",
+            directory ? "Directory Copy Overwrite(Replace) : : " : "File Copy Overwrite(Replace) : ", false,
+            [&] { return CopyEntry(source, target, log); }};
+        return FileRecords::TransferOnto(copy, source, target, mode, log);
     } catch (const std::exception& error) {
         FileRecords::WriteExceptionRecord(log, "Copy", error);
         return false;

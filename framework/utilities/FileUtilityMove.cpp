@@ -29,26 +29,44 @@ void FileRecords::CreateDirectoryWithRecord(const std::string& directory, std::s
     FileUtility::CreateDirectories(directory, log);
 }
 
-void FileRecords::RemoveTargetFile(const std::string& source, const std::string& target)
+bool FileRecords::TransferOnto(const Transfer& transfer, const std::string& source, const std::string& target,
+                               int mode, std::stringstream& log)
 {
-    if (FileUtility::Exists(target) && target != source)
-        QDir().remove(ToQ(target));
-}
-
-bool FileRecords::SettleSkipIfSame(const char* word, const std::string& source, const std::string& target,
-                                   bool succeeded, bool done, const std::string& message, std::stringstream& log)
-{
-    if (!message.empty()) {
-        log << "File " << word << " Error : " << QuotedPair(source, target);
-        log << message << '\n';
+    if (!FileUtility::Exists(target)) {
+        log << transfer.newTargetRecord << QuotedPair(source, target);
+        CreateDirectoryWithRecord(ContainingDirectory(target), log);
+        return transfer.action();
     }
-    if (done)
-        return succeeded;
-    if (succeeded) {
-        log << "File " << word << " Cancel (Same File): " << QuotedPair(source, target);
-        return true;
+    switch (mode) {
+    case FileUtility::Overwrite:
+        log << transfer.overwriteRecord << QuotedPair(source, target);
+        // Only a file is cleared away; an entry never replaces itself.
+        if (FileUtility::Exists(target) && target != source)
+            QDir().remove(ToQ(target));
+        return FileUtility::Exists(source) ? transfer.action() : true;
+    case FileUtility::SkipIfSame: {
+        std::string message;
+        bool done = false;
+        const bool succeeded =
+            FileUtility::CompareMd5HashAndCopyFile(source, target, message, done, false, transfer.rename, false);
+        if (!message.empty()) {
+            log << "File " << transfer.word << " Error : " << QuotedPair(source, target);
+            log << message << '\n';
+        }
+        if (done)
+            return succeeded;
+        if (succeeded) {
+            log << "File " << transfer.word << " Cancel (Same File): " << QuotedPair(source, target);
+            return true;
+        }
+        return false;
     }
-    return false;
+    case FileUtility::Cancel:
+        log << "File " << transfer.word << " Cancel : " << QuotedPair(source, target);
+        return false;
+    default:
+        return false;
+    }
 }
 
 void FileUtility::CreateDirectories(const std::string& path)
@@ -170,29 +188,10 @@ bool FileUtility::MoveFile(std::string source, std::string target, int mode, std
             log << "Does not exist Move Src File : " << QuotedPair(source, target);
             return false;
         }
-        if (!Exists(target)) {
-            log << "Move File : " << QuotedPair(source, target);
-            FileRecords::CreateDirectoryWithRecord(FileRecords::ContainingDirectory(target), log);
-            return QFile::rename(ToQ(source), ToQ(target));
-        }
-        switch (mode) {
-        case Overwrite:
-            log << "File Move Overwrite(Replace) : " << QuotedPair(source, target);
-            FileRecords::RemoveTargetFile(source, target);
-            // Moving a file onto its own path fails and leaves it in place.
-            return Exists(source) ? QFile::rename(ToQ(source), ToQ(target)) : true;
-        case SkipIfSame: {
-            std::string message;
-            bool done = false;
-            const bool succeeded = CompareMd5HashAndCopyFile(source, target, message, done, false, true, false);
-            return FileRecords::SettleSkipIfSame("Move", source, target, succeeded, done, message, log);
-        }
-        case Cancel:
-            log << "File Move Cancel : " << QuotedPair(source, target);
-            return false;
-        default:
-            return false;
-        }
+        const FileRecords::Transfer move{"Move", "Move File : ", "File Move Overwrite(Replace) : ", true,
+                                         [&] { return QFile::rename(ToQ(source), ToQ(target)); }};
+        // Moving a file onto its own path fails and leaves it in place.
+        return FileRecords::TransferOnto(move, source, target, mode, log);
     } catch (const std::exception& error) {
         WriteExceptionRecord(log, "Move", error);
         return false;

@@ -22,6 +22,22 @@ std::string NormalisedPath(const std::string& path)
     return text;
 }
 
+struct SplitPath {
+    std::string folder;
+    std::string name;
+};
+
+// Cuts the normalised path at its last '/'. Without one, the whole text is
+// both the folder and the name.
+SplitPath SplitAtLastSeparator(const std::string& path)
+{
+    const std::string text = NormalisedPath(path);
+    const std::string::size_type slash = text.rfind('/');
+    if (slash == std::string::npos)
+        return {text, text};
+    return {text.substr(0, slash), text.substr(slash + 1)};
+}
+
 // Position of the '.' that starts the extension of the last path
 // component, or npos. Dots in folder names never count.
 std::string::size_type ExtensionDot(const std::string& path)
@@ -54,28 +70,14 @@ std::string FileUtility::ToSlashPath(std::string path)
     return path;
 }
 
-std::string FileUtility::GetDirectoryPath(const std::string& path)
-{
-    std::string text = NormalisedPath(path);
-    const std::string::size_type slash = text.rfind('/');
-    if (slash != std::string::npos)
-        text.erase(slash);
-    return text;
-}
+std::string FileUtility::GetDirectoryPath(const std::string& path) { return SplitAtLastSeparator(path).folder; }
 
 QString FileUtility::GetDirectoryPath(const QString& path)
 {
     return QString::fromStdString(GetDirectoryPath(path.toStdString()));
 }
 
-std::string FileUtility::GetFileName(const std::string& path)
-{
-    std::string text = NormalisedPath(path);
-    const std::string::size_type slash = text.rfind('/');
-    if (slash != std::string::npos)
-        text.erase(0, slash + 1);
-    return text;
-}
+std::string FileUtility::GetFileName(const std::string& path) { return SplitAtLastSeparator(path).name; }
 
 QString FileUtility::GetFileName(const QString& path)
 {

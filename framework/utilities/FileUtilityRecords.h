@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -28,14 +29,19 @@ std::string ContainingDirectory(const std::string& path);
 // Creates a missing `directory` (when not empty) with its records.
 void CreateDirectoryWithRecord(const std::string& directory, std::stringstream& log);
 
-// Removes an existing target file that is not the source itself, so that a
-// rename or copy onto it can go ahead; a directory stays.
-void RemoveTargetFile(const std::string& source, const std::string& target);
+// How a logged move or copy puts an existing source onto its target.
+struct Transfer {
+    const char* word;             // "Move" or "Copy", as in the records
+    const char* newTargetRecord;  // opens the record when the target is missing
+    const char* overwriteRecord;  // opens the record of mode Overwrite
+    bool rename;                  // moves rather than copies in mode SkipIfSame
+    std::function<bool()> action; // moves or copies the source onto a free target
+};
 
-// Turns the outcome of a compare-and-copy into the records and the result
-// of a move or copy in mode SkipIfSame; `word` is "Move" or "Copy".
-bool SettleSkipIfSame(const char* word, const std::string& source, const std::string& target, bool succeeded,
-                      bool done, const std::string& message, std::stringstream& log);
+// Runs `transfer` from `source` onto `target`, creating the target's folder
+// when the target is missing and following `mode` when it exists.
+bool TransferOnto(const Transfer& transfer, const std::string& source, const std::string& target, int mode,
+                  std::stringstream& log);
 
 // Logs an exception caught by a logged operation. `word` is the operation
 // ("Copy", "Move", ...); the record starts with the error marker twice.

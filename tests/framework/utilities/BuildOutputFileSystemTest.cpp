@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/utilities/BuildOutputFileSystem.h"
-#include "tests/framework/utilities/ScratchFolder.h"
+#include "tests/framework/utilities/FileTestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace Qivx::SprockQt;

@@ -1,19 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "framework/utilities/FileUtility.h"
-#include "tests/framework/utilities/ScratchFolder.h"
+#include "tests/framework/utilities/FileTestSupport.h"
 
 #include <QFile>
 
 using Qivx::SprockQt::FileUtility;
+using QivTest::QuotedPair;
 using QivTest::ScratchFolder;
 
 namespace {
-
-std::string Pair(const std::string& source, const std::string& target)
-{
-    return "\"" + source + "\" -> \"" + target + "\"";
-}
 
 bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
 
@@ -67,7 +63,7 @@ TEST(FileUtilityCopyTest, KeepsTheTargetWhenTheContentsCannotBeCompared)
     EXPECT_FALSE(FileUtility::CompareMd5HashAndCopyFile(scratch.Path("source"), scratch.Path("target"), message, done,
                                                         false, false, false));
     EXPECT_FALSE(done);
-    EXPECT_TRUE(StartsWith(message, "Error :Can't Copy " + Pair(scratch.Path("source"), scratch.Path("target"))))
+    EXPECT_TRUE(StartsWith(message, "Error :Can't Copy " + QuotedPair(scratch.Path("source"), scratch.Path("target"))))
         << message;
     EXPECT_EQ(ScratchFolder::Read(kept), "b");
 }
@@ -161,8 +157,8 @@ TEST(FileUtilityCopyTest, FailedReplaceKeepsTheOldContentAtTheTarget)
         EXPECT_FALSE(FileUtility::CompareMd5HashAndReplaceFile(output.newFile, output.target, output.backup, message,
                                                                false, replaced, false, true));
         EXPECT_FALSE(replaced);
-        EXPECT_EQ(message, "Error :Can't Replace " + Pair(output.newFile, output.target) +
-                               "File Move Overwrite(Replace) : " + Pair(output.target, output.backup) + "\"\n");
+        EXPECT_EQ(message, "Error :Can't Replace " + QuotedPair(output.newFile, output.target) +
+                               "File Move Overwrite(Replace) : " + QuotedPair(output.target, output.backup) + "\"\n");
         EXPECT_EQ(ScratchFolder::Read(output.target), "old");
         EXPECT_EQ(ScratchFolder::Read(output.newFile), "new");
     }
@@ -177,10 +173,10 @@ TEST(FileUtilityCopyTest, FailedReplaceKeepsTheOldContentAtTheTarget)
         EXPECT_FALSE(FileUtility::CompareMd5HashAndReplaceFile(output.newFile, output.target, output.backup, message,
                                                                false, replaced, false, true));
         EXPECT_FALSE(replaced);
-        EXPECT_EQ(message, "Error :Can't Replace " + Pair(output.newFile, output.target) + "Move File : " +
-                               Pair(output.target, output.backup) + "Does not exist Move Src File : " +
-                               Pair(output.newFile, output.target) + "Move File : " +
-                               Pair(output.backup, output.target) + "\"\n");
+        EXPECT_EQ(message, "Error :Can't Replace " + QuotedPair(output.newFile, output.target) + "Move File : " +
+                               QuotedPair(output.target, output.backup) + "Does not exist Move Src File : " +
+                               QuotedPair(output.newFile, output.target) + "Move File : " +
+                               QuotedPair(output.backup, output.target) + "\"\n");
         EXPECT_EQ(ScratchFolder::Read(output.target), "old");
         EXPECT_FALSE(ScratchFolder::Has(output.backup));
     }
@@ -188,30 +184,15 @@ TEST(FileUtilityCopyTest, FailedReplaceKeepsTheOldContentAtTheTarget)
 
 TEST(FileUtilityCopyTest, CopyRecordsEachCollisionMode)
 {
-    struct Case {
-        const char* label;
-        int mode;
-        std::string targetContent;
-        bool result;
-        const char* recordHead; // followed by the quoted pair, or nothing
-        std::string targetAfter;
-    } cases[] = {
-        {"overwrite", FileUtility::Overwrite, "old", true, "File Copy Overwrite(Replace) : ", "new"},
-        {"same content", FileUtility::SkipIfSame, "new", true, "File Copy Cancel (Same File): ", "new"},
-        {"different content", FileUtility::SkipIfSame, "old", true, nullptr, "new"},
-        {"cancel", FileUtility::Cancel, "old", false, "File Copy Cancel : ", "old"},
-        {"unknown mode", 5, "old", false, nullptr, "old"},
-    };
-    for (const Case& c : cases) {
-        ScratchFolder scratch;
-        const std::string source = scratch.Write("source", "new");
-        const std::string target = scratch.Write("target", c.targetContent);
-        std::stringstream log;
-        EXPECT_EQ(FileUtility::Copy(source, target, c.mode, log), c.result) << c.label;
-        EXPECT_EQ(log.str(), c.recordHead ? c.recordHead + Pair(source, target) : "") << c.label;
-        EXPECT_EQ(ScratchFolder::Read(source), "new") << c.label;
-        EXPECT_EQ(ScratchFolder::Read(target), c.targetAfter) << c.label;
-    }
+    QivTest::CheckCollisionCases(
+        &FileUtility::Copy,
+        {
+            {"overwrite", FileUtility::Overwrite, "old", true, "File Copy Overwrite(Replace) : ", "new", "new"},
+            {"same content", FileUtility::SkipIfSame, "new", true, "File Copy Cancel (Same File): ", "new", "new"},
+            {"different content", FileUtility::SkipIfSame, "old", true, nullptr, "new", "new"},
+            {"cancel", FileUtility::Cancel, "old", false, "File Copy Cancel : ", "new", "old"},
+            {"unknown mode", 5, "old", false, nullptr, "new", "old"},
+        });
 }
 
 TEST(FileUtilityCopyTest, CopyOfAMissingSourceFailsInEveryMode)
@@ -223,7 +204,7 @@ TEST(FileUtilityCopyTest, CopyOfAMissingSourceFailsInEveryMode)
         std::stringstream log;
         EXPECT_FALSE(FileUtility::Copy(source, target, mode, log));
         EXPECT_EQ(log.str(),
-                  "ERR#Does not exist Copy Src File (コピー元ファイルが見つからない): " + Pair(source, target));
+                  "ERR#Does not exist Copy Src File (コピー元ファイルが見つからない): " + QuotedPair(source, target));
     }
 }
 
@@ -234,7 +215,7 @@ TEST(FileUtilityCopyTest, CopyCreatesTheTargetFolderFirst)
     const std::string target = scratch.Path("a/b/target");
     std::stringstream log;
     EXPECT_TRUE(FileUtility::Copy(source, target, FileUtility::Cancel, log));
-    EXPECT_EQ(log.str(), "Copy File : " + Pair(source, target) + "CreateDirectory : \"" + scratch.Path("a/b") +
+    EXPECT_EQ(log.str(), "Copy File : " + QuotedPair(source, target) + "CreateDirectory : \"" + scratch.Path("a/b") +
                              "\"ディレクトリの作成 " + scratch.Path("a/") + "\nディレクトリの作成 " +
                              scratch.Path("a/b/") + "\n");
     EXPECT_EQ(ScratchFolder::Read(target), "s");
@@ -253,7 +234,7 @@ TEST(FileUtilityCopyTest, CopyMergesAFolderIntoAnExistingOne)
 
     std::stringstream log;
     EXPECT_FALSE(FileUtility::Copy(from, to, FileUtility::Overwrite, log));
-    EXPECT_EQ(log.str(), "Directory Copy Overwrite(Replace) : : " + Pair(from, to) + "CreateDirectory : \"" + to +
+    EXPECT_EQ(log.str(), "Directory Copy Overwrite(Replace) : : " + QuotedPair(from, to) + "CreateDirectory : \"" + to +
                              "/sub\"ディレクトリの作成 " + to + "/sub/\n" + "Error : Can not copy file. \"kept\"->\"" +
                              to + "/kept\"");
     EXPECT_EQ(ScratchFolder::Read(to + "/kept"), "old kept");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/utilities/FileUtility.h"
-#include "tests/framework/utilities/ScratchFolder.h"
+#include "tests/framework/utilities/FileTestSupport.h"
 
 #include <QFile>
 
@@ -10,16 +10,8 @@
 using Qivx::SprockQt::FileUtility;
 using QivTest::ScratchFolder;
 
-namespace {
-
-std::string Pair(const std::string& source, const std::string& target)
-{
-    return "\"" + source + "\" -> \"" + target + "\"";
-}
-
-std::string Created(const std::string& prefix) { return "ディレクトリの作成 " + prefix + "\n"; }
-
-} // namespace
+using QivTest::CreatedRecord;
+using QivTest::QuotedPair;
 
 TEST(FileUtilityMoveTest, CreatesEachMissingLevelWithARecord)
 {
@@ -28,14 +20,14 @@ TEST(FileUtilityMoveTest, CreatesEachMissingLevelWithARecord)
         QivTest::CurrentDirectoryScope inScratch(scratch.Root());
         std::stringstream log;
         FileUtility::CreateDirectories(std::string("out\\sub\\"), log);
-        EXPECT_EQ(log.str(), Created("out/") + Created("out/sub/"));
+        EXPECT_EQ(log.str(), CreatedRecord("out/") + CreatedRecord("out/sub/"));
     }
     EXPECT_TRUE(FileUtility::IsDirectory(scratch.Path("out/sub")));
 
     // An absolute path stays absolute; levels that exist are not recorded.
     std::stringstream log;
     FileUtility::CreateDirectories(QString::fromStdString(scratch.Path("abs//dir")), log);
-    EXPECT_EQ(log.str(), Created(scratch.Path("abs/")) + Created(scratch.Path("abs/dir/")));
+    EXPECT_EQ(log.str(), CreatedRecord(scratch.Path("abs/")) + CreatedRecord(scratch.Path("abs/dir/")));
     EXPECT_TRUE(FileUtility::IsDirectory(scratch.Path("abs/dir")));
 
     // A file in the way fails that level and every level below it.
@@ -123,31 +115,15 @@ TEST(FileUtilityMoveTest, DeletesFoldersWithARecordEach)
 
 TEST(FileUtilityMoveTest, RecordsEachCollisionModeOfAMove)
 {
-    struct Case {
-        const char* label;
-        int mode;
-        std::string targetContent;
-        bool result;
-        const char* recordHead; // followed by the quoted pair, or nothing
-        std::string sourceAfter;
-        std::string targetAfter;
-    } cases[] = {
-        {"overwrite", FileUtility::Overwrite, "old", true, "File Move Overwrite(Replace) : ", "<unreadable>", "new"},
-        {"same content", FileUtility::SkipIfSame, "new", true, "File Move Cancel (Same File): ", "new", "new"},
-        {"different content", FileUtility::SkipIfSame, "old", true, nullptr, "<unreadable>", "new"},
-        {"cancel", FileUtility::Cancel, "old", false, "File Move Cancel : ", "new", "old"},
-        {"unknown mode", 7, "old", false, nullptr, "new", "old"},
-    };
-    for (const Case& c : cases) {
-        ScratchFolder scratch;
-        const std::string source = scratch.Write("source", "new");
-        const std::string target = scratch.Write("target", c.targetContent);
-        std::stringstream log;
-        EXPECT_EQ(FileUtility::MoveFile(source, target, c.mode, log), c.result) << c.label;
-        EXPECT_EQ(log.str(), c.recordHead ? c.recordHead + Pair(source, target) : "") << c.label;
-        EXPECT_EQ(ScratchFolder::Read(source), c.sourceAfter) << c.label;
-        EXPECT_EQ(ScratchFolder::Read(target), c.targetAfter) << c.label;
-    }
+    QivTest::CheckCollisionCases(
+        &FileUtility::MoveFile,
+        {
+            {"overwrite", FileUtility::Overwrite, "old", true, "File Move Overwrite(Replace) : ", "<unreadable>", "new"},
+            {"same content", FileUtility::SkipIfSame, "new", true, "File Move Cancel (Same File): ", "new", "new"},
+            {"different content", FileUtility::SkipIfSame, "old", true, nullptr, "<unreadable>", "new"},
+            {"cancel", FileUtility::Cancel, "old", false, "File Move Cancel : ", "new", "old"},
+            {"unknown mode", 7, "old", false, nullptr, "new", "old"},
+        });
 }
 
 TEST(FileUtilityMoveTest, MovesIntoNewFoldersAndRefusesWhatItCannotDo)
@@ -157,17 +133,17 @@ TEST(FileUtilityMoveTest, MovesIntoNewFoldersAndRefusesWhatItCannotDo)
     const std::string target = scratch.Path("new/deeper/target");
     std::stringstream log;
     EXPECT_TRUE(FileUtility::MoveFile(source, target, FileUtility::Cancel, log));
-    EXPECT_EQ(log.str(), "Move File : " + Pair(source, target) + "CreateDirectory : \"" + scratch.Path("new/deeper") +
-                             "\"" + Created(scratch.Path("new/")) + Created(scratch.Path("new/deeper/")));
+    EXPECT_EQ(log.str(), "Move File : " + QuotedPair(source, target) + "CreateDirectory : \"" + scratch.Path("new/deeper") +
+                             "\"" + CreatedRecord(scratch.Path("new/")) + CreatedRecord(scratch.Path("new/deeper/")));
     EXPECT_EQ(ScratchFolder::Read(target), "s");
 
     std::stringstream missing;
     EXPECT_FALSE(FileUtility::MoveFile(source, target, FileUtility::Overwrite, missing));
-    EXPECT_EQ(missing.str(), "Does not exist Move Src File : " + Pair(source, target));
+    EXPECT_EQ(missing.str(), "Does not exist Move Src File : " + QuotedPair(source, target));
 
     std::stringstream onItself;
     EXPECT_FALSE(FileUtility::MoveFile(target, target, FileUtility::Overwrite, onItself));
-    EXPECT_EQ(onItself.str(), "File Move Overwrite(Replace) : " + Pair(target, target));
+    EXPECT_EQ(onItself.str(), "File Move Overwrite(Replace) : " + QuotedPair(target, target));
     EXPECT_EQ(ScratchFolder::Read(target), "s");
 }
 
@@ -178,7 +154,7 @@ TEST(FileUtilityMoveTest, MovesOntoABareNameWithoutMakingAFolderOfIt)
     QivTest::CurrentDirectoryScope inScratch(scratch.Root());
     std::stringstream log;
     EXPECT_TRUE(FileUtility::MoveFile("source.txt", "target.txt", FileUtility::Overwrite, log));
-    EXPECT_EQ(log.str(), "Move File : " + Pair("source.txt", "target.txt"));
+    EXPECT_EQ(log.str(), "Move File : " + QuotedPair("source.txt", "target.txt"));
     EXPECT_EQ(ScratchFolder::Read(scratch.Path("target.txt")), "s");
 }
 
@@ -191,7 +167,7 @@ TEST(FileUtilityMoveTest, NeverTakesUnreadableEntriesForTheSameContent)
     const std::string target = scratch.Write("target/b", "b");
     std::stringstream log;
     EXPECT_FALSE(FileUtility::MoveFile(scratch.Path("source"), scratch.Path("target"), FileUtility::SkipIfSame, log));
-    EXPECT_EQ(log.str().rfind("File Move Error : " + Pair(scratch.Path("source"), scratch.Path("target")), 0), 0u)
+    EXPECT_EQ(log.str().rfind("File Move Error : " + QuotedPair(scratch.Path("source"), scratch.Path("target")), 0), 0u)
         << log.str();
     EXPECT_EQ(log.str().back(), '\n');
     EXPECT_EQ(ScratchFolder::Read(source), "a");
@@ -214,5 +190,5 @@ TEST(FileUtilityMoveTest, RenamesFilesAndFoldersAndRecordsAMissingSource)
     EXPECT_EQ(log.str(), "");
 
     EXPECT_FALSE(FileUtility::RenameFile(file, scratch.Path("x"), log));
-    EXPECT_EQ(log.str(), "Does not exist Rename Src File : " + Pair(file, scratch.Path("x")) + "\n");
+    EXPECT_EQ(log.str(), "Does not exist Rename Src File : " + QuotedPair(file, scratch.Path("x")) + "\n");
 }

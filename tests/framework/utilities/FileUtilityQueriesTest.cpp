@@ -3,7 +3,7 @@
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/FileUtilityRecords.h"
 #include "platform/shell/FileManager.h"
-#include "tests/framework/utilities/ScratchFolder.h"
+#include "tests/framework/utilities/FileTestSupport.h"
 
 #include <QFile>
 

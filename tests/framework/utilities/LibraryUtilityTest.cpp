@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/utilities/LibraryUtility.h"
-#include "tests/framework/utilities/ScratchFolder.h"
+#include "tests/framework/utilities/FileTestSupport.h"
 
 #include <QFile>
 #include <QLibrary>

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace QivTest {
 
@@ -91,5 +93,41 @@ public:
 private:
     QString m_previous;
 };
+
+// "<source>" -> "<target>", the tail of most file-operation records.
+inline std::string QuotedPair(const std::string& source, const std::string& target)
+{
+    return "\"" + source + "\" -> \"" + target + "\"";
+}
+
+// The record of one created folder level.
+inline std::string CreatedRecord(const std::string& prefix) { return "ディレクトリの作成 " + prefix + "\n"; }
+
+// One move or copy of "new" onto an existing target, by collision mode.
+struct CollisionCase {
+    const char* label;
+    int mode;
+    std::string targetContent;
+    bool result;
+    const char* recordHead; // followed by the quoted pair, or nothing at all
+    std::string sourceAfter;
+    std::string targetAfter;
+};
+
+using LoggedTransfer = bool (*)(std::string, std::string, int, std::stringstream&);
+
+inline void CheckCollisionCases(LoggedTransfer transfer, const std::vector<CollisionCase>& cases)
+{
+    for (const CollisionCase& c : cases) {
+        ScratchFolder scratch;
+        const std::string source = scratch.Write("source", "new");
+        const std::string target = scratch.Write("target", c.targetContent);
+        std::stringstream log;
+        EXPECT_EQ(transfer(source, target, c.mode, log), c.result) << c.label;
+        EXPECT_EQ(log.str(), c.recordHead ? c.recordHead + QuotedPair(source, target) : "") << c.label;
+        EXPECT_EQ(ScratchFolder::Read(source), c.sourceAfter) << c.label;
+        EXPECT_EQ(ScratchFolder::Read(target), c.targetAfter) << c.label;
+    }
+}
 
 } // namespace QivTest

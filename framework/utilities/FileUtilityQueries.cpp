@@ -1,6 +1,7 @@
 #include "framework/utilities/FileUtility.h"
 
 #include "framework/utilities/FileUtilityRecords.h"
+#include "framework/utilities/StringUtility.h"
 #include "platform/shell/FileManager.h"
 #include "platform/shell/UserAccount.h"
 
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <ios>
+#include <sstream>
 #include <system_error>
 
 namespace Qivx::SprockQt {
@@ -102,6 +104,26 @@ std::vector<unsigned char> FileUtility::GetMd5Digest(const std::vector<unsigned 
 std::vector<unsigned char> FileUtility::GetMd5Digest(const unsigned char* data, unsigned long long length)
 {
     return ToBytes(Md5Of(data, data ? length : 0));
+}
+
+std::string FileUtility::GetFileCrc32Text(const std::string& path)
+{
+    QFile file(ToQ(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    char block[4096];
+    unsigned int crc = 0;
+    for (;;) {
+        const qint64 read = file.read(block, sizeof block);
+        if (read < 0)
+            return {};
+        if (read == 0)
+            break;
+        crc = StringUtility::Crc32(block, static_cast<unsigned long long>(read), crc);
+    }
+    std::ostringstream text;
+    text << std::hex << crc;
+    return text.str();
 }
 
 bool FileUtility::IsSameFileContent(const std::string& pathA, const std::string& pathB)

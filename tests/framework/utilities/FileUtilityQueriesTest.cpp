@@ -2,6 +2,7 @@
 
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/FileUtilityRecords.h"
+#include "framework/utilities/StringUtility.h"
 #include "platform/shell/FileManager.h"
 #include "tests/framework/utilities/FileTestSupport.h"
 
@@ -80,6 +81,25 @@ TEST(FileUtilityQueriesTest, DigestsFilesAndBuffers)
     EXPECT_EQ(digest.back(), 0x72);
     const Bytes abc = BytesOf("abc");
     EXPECT_EQ(FileUtility::GetMd5Digest(abc.data(), abc.size()), digest);
+}
+
+TEST(FileUtilityQueriesTest, WritesTheCrcOfAFileWithoutLeadingZeros)
+{
+    ScratchFolder scratch;
+    EXPECT_EQ(FileUtility::GetFileCrc32Text(scratch.Write("empty", "")), "0");
+    EXPECT_EQ(FileUtility::GetFileCrc32Text(scratch.Write("check", "123456789")), "cbf43926");
+    // 0x0d4a1185: the leading zero digit is left out.
+    EXPECT_EQ(FileUtility::GetFileCrc32Text(scratch.Write("short", "hello world")), "d4a1185");
+    EXPECT_EQ(FileUtility::GetFileCrc32Text(scratch.Path("missing")), "");
+
+    // Longer than one read block, so the blocks must chain.
+    std::string longText;
+    for (int i = 0; i < 10000; ++i)
+        longText += static_cast<char>('a' + i % 26);
+    const std::string crc = FileUtility::GetFileCrc32Text(scratch.Write("long", longText));
+    std::ostringstream expected;
+    expected << std::hex << Qivx::SprockQt::StringUtility::Crc32(longText.data(), longText.size(), 0);
+    EXPECT_EQ(crc, expected.str());
 }
 
 TEST(FileUtilityQueriesTest, ComparesFileContents)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2ObjectPointer.h"
 #include "framework/reflection/Field.h"
 #include "framework/reflection/FrameworkError.h"
 
@@ -34,6 +35,18 @@ C& AsDeclaringClass(Selka::Selka2Object* object)
     return const_cast<C&>(AsDeclaringClass<C>(static_cast<const Selka::Selka2Object*>(object)));
 }
 
+// A field that refers to other objects lets variants and converters reach
+// the referenced object's Selka2Object part.
+template <class T>
+void RegisterReferenceType()
+{
+    if constexpr (std::is_pointer_v<T>) {
+        using Pointee = std::remove_cv_t<std::remove_pointer_t<T>>;
+        if constexpr (std::is_polymorphic_v<Pointee>)
+            Selka::RegisterObjectPointerCasts<Pointee>();
+    }
+}
+
 template <class C, class T, class G>
 FieldGetter MakeGetter(const T& (G::*getter)() const)
 {
@@ -60,6 +73,7 @@ Field make_accessor_field(std::string key, const T& (G::*getter)() const, R (S::
                           bool omitIfDefault, std::vector<Attribute*> attributes)
 {
     static_assert(std::is_same_v<std::remove_cvref_t<A>, T>, "setter must take the getter's value type");
+    Detail::RegisterReferenceType<T>();
     return Field(TypeInfoOf<T>(), Detail::MakeGetter<C>(getter), Detail::MakeSetter<C, T>(setter), std::move(key),
                  serialized, omitIfDefault, std::move(attributes));
 }
@@ -75,6 +89,7 @@ Field make_accessor_field(std::string key, const T& (G::*getter)() const, R (S::
 template <class C, class T, class G>
 Field make_accessor_field_getter(std::string key, const T& (G::*getter)() const, std::vector<Attribute*> attributes = {})
 {
+    Detail::RegisterReferenceType<T>();
     return Field(TypeInfoOf<T>(), Detail::MakeGetter<C>(getter), FieldSetter(), std::move(key), false, false,
                  std::move(attributes));
 }

@@ -306,6 +306,7 @@ TEST_F(Selka2VariantTest, ObjectPointersAreAdjustedToTheFieldsClass)
 
 TEST_F(Selka2VariantTest, ObjectsConvertToAndFromTheirMixInInterfaces)
 {
+    Qivx::Selka::RegisterObjectPointerCasts<Tagged>();
     MixinFirst mixin;
     Selka2Object* asObject = &mixin;
     Tagged* asTagged = &mixin;

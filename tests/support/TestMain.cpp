@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/EnumTypeInfo.h"
 #include "framework/reflection/ObjectFactory.h"
 
 namespace {
@@ -12,6 +13,7 @@ public:
     void TearDown() override
     {
         Qivx::ClearClassTypeInfos();
+        Qivx::ClearEnumTypeInfos();
         Qivx::Selka::ClearObjectCreators();
     }
 };

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+// Number texts of project files and value displays. Writing and reading never
+// depend on the process's locale (a Qt program adopts the user's locale, and a
+// decimal comma must not change what a file says).
+namespace Qivx::Selka {
+
+// The decimal value right-aligned in `width` characters, filled with '0';
+// the fill goes before a minus sign.
+std::string IntToStringPadded(int value, int width);
+// The default stream notation with at most `precision` significant digits:
+// 0.5 gives "0.5", 1e+20 stays in exponent form.
+std::string FloatToString(float value, int precision);
+std::string DoubleToString(double value, int precision);
+
+// Readers with the rules of the standard std::sto* family: leading white space
+// and a sign are accepted and characters after the number are ignored. They
+// throw std::invalid_argument when the text does not begin with a number and
+// std::out_of_range when the number does not fit. `long` and `unsigned long`
+// values are 32 bits wide in files and scripts, so StringToLong and
+// StringToULong read into 32 bits (StringToULong negates like the standard
+// reader: "-1" gives 4294967295).
+int StringToInt(const std::string& text);
+long StringToLong(const std::string& text);
+unsigned int StringToULong(const std::string& text);
+long long StringToInt64(const std::string& text);
+unsigned long long StringToUInt64(const std::string& text);
+float StringToFloat(const std::string& text);
+double StringToDouble(const std::string& text);
+
+} // namespace Qivx::Selka

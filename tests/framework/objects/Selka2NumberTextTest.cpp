@@ -1,0 +1,92 @@
+#include "framework/objects/Selka2NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <locale>
+#include <stdexcept>
+
+namespace {
+
+using namespace Qivx::Selka;
+
+TEST(Selka2NumberTextTest, WritesNumbers)
+{
+    EXPECT_EQ(IntToStringPadded(5, 3), "005");
+    EXPECT_EQ(IntToStringPadded(-5, 4), "00-5");
+    EXPECT_EQ(IntToStringPadded(123, 0), "123");
+    EXPECT_EQ(IntToStringPadded(12345, 2), "12345");
+
+    EXPECT_EQ(FloatToString(1.5f, 7), "1.5");
+    EXPECT_EQ(FloatToString(0.1f, 7), "0.1");
+    EXPECT_EQ(FloatToString(1.0f / 3.0f, 7), "0.3333333");
+    EXPECT_EQ(FloatToString(1e-5f, 7), "1e-05");
+    EXPECT_EQ(FloatToString(123456789.0f, 7), "1.234568e+08");
+    EXPECT_EQ(DoubleToString(0.1, 15), "0.1");
+    EXPECT_EQ(DoubleToString(1.0 / 3.0, 15), "0.333333333333333");
+    EXPECT_EQ(DoubleToString(1e21, 15), "1e+21");
+    EXPECT_EQ(DoubleToString(1e20, 15), "1e+20");
+}
+
+// A decimal comma in the program's locale must not reach a file.
+struct CommaDecimal : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+};
+
+TEST(Selka2NumberTextTest, IgnoresTheGlobalLocale)
+{
+    std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+    std::string text = DoubleToString(1.5, 15);
+    std::locale::global(previous);
+    EXPECT_EQ(text, "1.5");
+}
+
+template <class T>
+struct ReadCase {
+    const char* text;
+    T value;
+};
+
+TEST(Selka2NumberTextTest, ReadsLikeTheStandardReaders)
+{
+    for (auto c : {ReadCase<int>{"42", 42}, {" 42", 42}, {"42abc", 42}, {"+7", 7}, {"-2147483648", INT32_MIN},
+                   {"\t-3x", -3}})
+        EXPECT_EQ(StringToInt(c.text), c.value) << c.text;
+    EXPECT_EQ(StringToLong("-2147483648"), -2147483648L);
+    for (auto c : {ReadCase<unsigned>{"4294967295", 4294967295u}, {"-1", 4294967295u}, {"-4294967295", 1u}})
+        EXPECT_EQ(StringToULong(c.text), c.value) << c.text;
+    EXPECT_EQ(StringToInt64("-9223372036854775808"), std::numeric_limits<long long>::min());
+    EXPECT_EQ(StringToUInt64("18446744073709551615"), std::numeric_limits<unsigned long long>::max());
+    EXPECT_EQ(StringToUInt64("-1"), std::numeric_limits<unsigned long long>::max());
+    EXPECT_EQ(StringToFloat(" 1.5e2x"), 150.0f);
+    EXPECT_EQ(StringToFloat("+.5"), 0.5f);
+    EXPECT_TRUE(std::isnan(StringToDouble("nan")));
+    EXPECT_EQ(StringToDouble("-1e+21"), -1e21);
+}
+
+TEST(Selka2NumberTextTest, RejectsWhatTheStandardReadersReject)
+{
+    using Reader = std::function<void(const std::string&)>;
+    const Reader readers[] = {
+        [](const std::string& t) { StringToInt(t); },    [](const std::string& t) { StringToLong(t); },
+        [](const std::string& t) { StringToULong(t); },  [](const std::string& t) { StringToInt64(t); },
+        [](const std::string& t) { StringToUInt64(t); }, [](const std::string& t) { StringToFloat(t); },
+        [](const std::string& t) { StringToDouble(t); },
+    };
+    for (const Reader& read : readers) {
+        for (const char* text : {"", "abc", " ", "-", "+-1", "x1"})
+            EXPECT_THROW(read(text), std::invalid_argument) << text;
+    }
+    EXPECT_THROW(StringToInt("2147483648"), std::out_of_range);
+    EXPECT_THROW(StringToInt("-2147483649"), std::out_of_range);
+    EXPECT_THROW(StringToLong("3000000000"), std::out_of_range);
+    EXPECT_THROW(StringToULong("4294967296"), std::out_of_range);
+    EXPECT_THROW(StringToInt64("9223372036854775808"), std::out_of_range);
+    EXPECT_THROW(StringToUInt64("18446744073709551616"), std::out_of_range);
+    EXPECT_THROW(StringToFloat("1e39"), std::out_of_range);
+    EXPECT_THROW(StringToDouble("1e400"), std::out_of_range);
+}
+
+} // namespace

@@ -127,7 +127,13 @@ void Selka2Manager::BeginUpdate(Selka2Object* object, const char* name)
     Undo::Selka2UndoCommandGroup* group = undoManager_->GetOpenGroup();
     if (!object || (group && group->FindCommand(CommandType::Update, object)))
         return;
-    Record(new Selka2UndoCommandUpdate(object), name);
+    // A snapshot that cannot be taken must not leave the group open.
+    try {
+        Record(new Selka2UndoCommandUpdate(object), name);
+    } catch (...) {
+        undoManager_->EndGroup();
+        throw;
+    }
 }
 
 void Selka2Manager::BeginUpdateField(Selka2Object* object, const char* fieldKey)

@@ -46,6 +46,8 @@ bool Selka2UndoManager::IsGrouping() const
 
 void Selka2UndoManager::AddCommand(ISelka2UndoCommand* command, bool closingGroup)
 {
+    if (!command)
+        return;
     if (executing_) {
         Selka2Object* object = command->GetObject();
         std::cerr << "Exception: " << kSourceTag << ": L" << 694

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Undo/Selka2UndoCommands.h"
 #include "framework/objects/Undo/Selka2UndoManager.h"
@@ -350,6 +351,10 @@ TEST_F(UndoManagerTest, UpdateOfAnObjectThatClonesAsAnotherClassThrows)
         EXPECT_STREQ(error.what(),
                      "ERROR! Filed difer Object TypeInfo QivNodeUpdatePropertyCommand::QivNodeUpdatePropertyCommand");
     }
+    // The object manager's bracket closes the group it opened.
+    Selka2Manager manager;
+    EXPECT_THROW(manager.BeginUpdate(&object, "Int"), Qivx::FrameworkError);
+    EXPECT_EQ(manager.GetUndoManager()->GetGroupDepth(), 0);
 }
 
 // Ownership: the sanitizers check that each object below is freed exactly once.

@@ -154,19 +154,25 @@ void Selka2Manager::BeginUpdateField(Selka2Object* object, const char* fieldKey)
     }
 }
 
-bool Selka2Manager::IsForeign(const Selka2Object* deciding) const
+Selka2Manager::TreeOwner Selka2Manager::OwnerOf(const Selka2Object* deciding) const
 {
-    return !IsUndoSuspended() && (!deciding || deciding->GetManager() != this);
+    if (IsUndoSuspended())
+        return TreeOwner::This;
+    Selka2Manager* owner = deciding ? deciding->GetManager() : nullptr;
+    if (owner == this)
+        return TreeOwner::This;
+    return owner ? TreeOwner::Other : TreeOwner::None;
 }
 
-// A move also changes the tree that the object leaves: that must not be
-// another manager's either.
 bool Selka2Manager::IsForeignMove(const Selka2Object* deciding, const Selka2Object* object) const
 {
-    if (IsForeign(deciding))
-        return true;
+    TreeOwner target = OwnerOf(deciding);
+    if (target == TreeOwner::Other || IsUndoSuspended())
+        return target == TreeOwner::Other;
     Selka2Manager* source = object->GetManager();
-    return !IsUndoSuspended() && source && source != this;
+    if (source && source != this)
+        return true;
+    return target == TreeOwner::None && source;
 }
 
 void Selka2Manager::Record(Undo::ISelka2UndoCommand* command, const char* name)
@@ -220,12 +226,14 @@ bool Selka2Manager::AddObject(Selka2Object* parent, Selka2Object* object)
         QIV_MANAGER_REPORT("AddObject", kInvalidName, object->GetName());
         return false;
     }
-    if (IsForeign(parent)) {
+    const TreeOwner owner = OwnerOf(parent);
+    if (owner != TreeOwner::This) {
         QIV_MANAGER_REPORT("AddObject", "所属SelkaManagerが異なるオブジェクトに作成追加が行われました", object->GetPath());
-        return false;
-    }
-    if (!IsUndoSuspended())
+        if (owner == TreeOwner::Other)
+            return false;
+    } else if (!IsUndoSuspended()) {
         Record(new Selka2UndoCommandCreate(object, parent), "Create Object");
+    }
     Adopt(object);
     AppendChild(parent, object);
     return true;
@@ -244,12 +252,14 @@ Selka2Object* Selka2Manager::CreateObject(Selka2Object* parent, const std::strin
         object->SetName(name);
     if (!parent)
         return object;
-    if (IsForeign(parent)) {
+    const TreeOwner owner = OwnerOf(parent);
+    if (owner != TreeOwner::This) {
         QIV_MANAGER_REPORT("CreateObject", "所属SelkaManagerが異なるオブジェクトに追加が行われました", object->GetPath());
-        object->DeleteTree();
-        return nullptr;
-    }
-    if (!IsUndoSuspended()) {
+        if (owner == TreeOwner::Other) {
+            object->DeleteTree();
+            return nullptr;
+        }
+    } else if (!IsUndoSuspended()) {
         try {
             Record(new Selka2UndoCommandCreate(object, parent), "Create Object");
         } catch (...) {
@@ -282,13 +292,15 @@ bool Selka2Manager::InsertObject(Selka2Object* sibling, Selka2Object* object)
         QIV_MANAGER_REPORT("InsertObject", kInvalidName, object->GetPath());
         return false;
     }
-    if (IsForeign(parent)) {
+    const TreeOwner owner = OwnerOf(parent);
+    if (owner != TreeOwner::This) {
         QIV_MANAGER_REPORT("InsertObject", "所属SelkaManagerが異なるオブジェクトにオブジェクトの挿入追加が行われました",
                            object->GetPath());
-        return false;
+        if (owner == TreeOwner::Other)
+            return false;
     }
     Selka2Object* previous = sibling->GetPreviousSibling();
-    if (!IsUndoSuspended())
+    if (owner == TreeOwner::This && !IsUndoSuspended())
         Record(new Selka2UndoCommandCreate(object, parent, previous, sibling), "Create Object");
     Adopt(object);
     InsertBefore(sibling, object, previous);
@@ -312,11 +324,12 @@ bool Selka2Manager::DeleteObject(Selka2Object* object)
 {
     if (!object || IsRoot(object) || !IsAttached(object))
         return false;
-    if (IsForeign(object)) {
+    const TreeOwner owner = OwnerOf(object);
+    if (owner != TreeOwner::This) {
         QIV_MANAGER_REPORT("DeleteObject", "所属SelkaManagerが異なるオブジェクトを削除しました", object->GetPath());
-        return false;
-    }
-    if (!IsUndoSuspended()) {
+        if (owner == TreeOwner::Other)
+            return false;
+    } else if (!IsUndoSuspended()) {
         Record(new Selka2UndoCommandDelete(object), "Delete Item");
     }
     Detach(object);
@@ -337,12 +350,14 @@ bool Selka2Manager::InsertMoveObject(Selka2Object* sibling, Selka2Object* object
     Selka2Object* parent = sibling->GetParent();
     if (!AcceptMove(parent, object))
         return false;
-    if (IsForeignMove(sibling, object)) {
+    const bool refused = IsForeignMove(sibling, object);
+    const TreeOwner owner = OwnerOf(sibling);
+    if (refused || owner != TreeOwner::This) {
         QIV_MANAGER_REPORT("InsertMoveObject", "所属SelkaManagerが異なるオブジェクトにオブジェクトの挿入移動が行われました",
                            object->GetPath());
-        return false;
-    }
-    if (!IsUndoSuspended()) {
+        if (refused)
+            return false;
+    } else if (!IsUndoSuspended()) {
         Record(new Selka2UndoCommandMove(parent, sibling, object), "Move Object");
     }
     LeaveRoot(object);
@@ -356,12 +371,14 @@ bool Selka2Manager::MoveObject(Selka2Object* parent, Selka2Object* object)
 {
     if (!parent || !object || !AcceptMove(parent, object))
         return false;
-    if (IsForeignMove(parent, object)) {
+    const bool refused = IsForeignMove(parent, object);
+    const TreeOwner owner = OwnerOf(parent);
+    if (refused || owner != TreeOwner::This) {
         QIV_MANAGER_REPORT("MoveObject", "所属SelkaManagerが異なるオブジェクトにオブジェクトの移動が行われました",
                            object->GetPath());
-        return false;
-    }
-    if (!IsUndoSuspended()) {
+        if (refused)
+            return false;
+    } else if (!IsUndoSuspended()) {
         Record(new Selka2UndoCommandMove(parent, object), "Move Object");
     }
     LeaveRoot(object);

@@ -83,9 +83,16 @@ public:
 
 private:
     void ReleaseAll();
-    // Whether recording is on and the deciding node belongs to another
-    // manager (or none): then the edit is refused with this message.
-    bool IsForeign(const Selka2Object* deciding) const;
+    // Who owns the tree of the node that decides an edit, while recording is
+    // on (with recording suspended every tree counts as this manager's).
+    enum class TreeOwner { This, None, Other };
+    TreeOwner OwnerOf(const Selka2Object* deciding) const;
+    // An edit of another manager's tree is refused: it would change that tree
+    // behind its history.
+    bool IsForeign(const Selka2Object* deciding) const { return OwnerOf(deciding) == TreeOwner::Other; }
+    // A move is refused when it would change a managed tree without recording
+    // it there: the target or the source tree is another manager's, or the
+    // target is unowned while the object leaves a managed tree.
     bool IsForeignMove(const Selka2Object* deciding, const Selka2Object* object) const;
     void Record(Undo::ISelka2UndoCommand* command, const char* name = nullptr);
     // The object is about to be linked into a tree: no deletion holds it now.

@@ -145,61 +145,90 @@ TEST_F(ManagerTest, AddRefusesQuietlyWhatCannotBeLinked)
     EXPECT_TRUE(History().empty());
 }
 
-TEST_F(ManagerTest, EditsOfAnotherTreeAreRefusedWhileRecording)
+TEST_F(ManagerTest, EditsOfAnotherManagersTreeAreRefusedWhileRecording)
 {
-    OwnedTree freeRoot(AddNode(nullptr, "Free"));
-    Selka2Object* freeChild = AddNode(freeRoot.get(), "Child");
-    Selka2Object* freeLeaf = AddNode(freeChild, "Leaf");
+    Selka2Manager otherManager;
+    Selka2Object* otherRoot = AddNode(nullptr, "Other");
+    otherManager.SetRoot(otherRoot);
+    Selka2Object* theirs = AddNode(otherRoot, "Theirs");
+    Selka2Object* leaf = AddNode(theirs, "Leaf");
     OwnedTree object(AddNode(nullptr, "Obj"));
 
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(manager.AddObject(freeChild, object.get()));
+    EXPECT_FALSE(manager.AddObject(theirs, object.get()));
     ExpectReport(testing::internal::GetCapturedStdout(), "AddObject",
                  "所属SelkaManagerが異なるオブジェクトに作成追加が行われました", "/Obj");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(manager.CreateObject(freeChild, "New", "Selka2Object"), nullptr);
+    EXPECT_EQ(manager.CreateObject(theirs, "New", "Selka2Object"), nullptr);
     ExpectReport(testing::internal::GetCapturedStdout(), "CreateObject",
                  "所属SelkaManagerが異なるオブジェクトに追加が行われました", "/New");
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(manager.InsertObject(freeLeaf, object.get()));
+    EXPECT_FALSE(manager.InsertObject(leaf, object.get()));
     ExpectReport(testing::internal::GetCapturedStdout(), "InsertObject",
                  "所属SelkaManagerが異なるオブジェクトにオブジェクトの挿入追加が行われました", "/Obj");
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(manager.DeleteObject(freeLeaf));
+    EXPECT_FALSE(manager.DeleteObject(leaf));
     ExpectReport(testing::internal::GetCapturedStdout(), "DeleteObject",
-                 "所属SelkaManagerが異なるオブジェクトを削除しました", "/Free/Child/Leaf");
+                 "所属SelkaManagerが異なるオブジェクトを削除しました", "/Other/Theirs/Leaf");
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(manager.MoveObject(freeChild, object.get()));
+    EXPECT_FALSE(manager.MoveObject(theirs, object.get()));
     ExpectReport(testing::internal::GetCapturedStdout(), "MoveObject",
                  "所属SelkaManagerが異なるオブジェクトにオブジェクトの移動が行われました", "/Obj");
     // The index form reports under the form it takes.
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(manager.MoveObject(freeChild, 0, object.get()));
+    EXPECT_FALSE(manager.MoveObject(theirs, 0, object.get()));
     ExpectReport(testing::internal::GetCapturedStdout(), "InsertMoveObject",
                  "所属SelkaManagerが異なるオブジェクトにオブジェクトの挿入移動が行われました", "/Obj");
     // Taking an object out of another manager's tree is refused too.
-    Selka2Manager otherManager;
-    Selka2Object* otherRoot = AddNode(nullptr, "Other");
-    otherManager.SetRoot(otherRoot);
-    AddNode(otherRoot, "Theirs");
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(manager.MoveObject(root, otherRoot->GetFirstChild()));
+    EXPECT_FALSE(manager.MoveObject(root, theirs));
     EXPECT_FALSE(manager.AddObject(root, otherRoot));
     ExpectReport(testing::internal::GetCapturedStdout(), "MoveObject",
                  "所属SelkaManagerが異なるオブジェクトにオブジェクトの移動が行われました", "/Other/Theirs");
 
     EXPECT_TRUE(History().empty());
-    EXPECT_EQ(ChildNames(freeChild), Names{"Leaf"});
+    EXPECT_TRUE(otherManager.GetUndoManager()->GetRootCommand()->GetFirstChild() == nullptr);
+    EXPECT_EQ(ChildNames(theirs), Names{"Leaf"});
     EXPECT_FALSE(root->HasChildren());
+}
 
-    // With recording suspended, free trees are built without checks.
+TEST_F(ManagerTest, EditsOfAnUnownedTreeAreReportedAndNotRecorded)
+{
+    OwnedTree freeRoot(AddNode(nullptr, "Free"));
+    Selka2Object* freeChild = AddNode(freeRoot.get(), "Child");
+    Selka2Object* leaf = AddNode(freeChild, "Leaf");
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(manager.AddObject(freeChild, AddNode(nullptr, "Obj")));
+    ExpectReport(testing::internal::GetCapturedStdout(), "AddObject",
+                 "所属SelkaManagerが異なるオブジェクトに作成追加が行われました", "/Obj");
+    testing::internal::CaptureStdout();
+    EXPECT_NE(manager.CreateObject(freeChild, "New", "Selka2Object"), nullptr);
+    ExpectReport(testing::internal::GetCapturedStdout(), "CreateObject",
+                 "所属SelkaManagerが異なるオブジェクトに追加が行われました", "/New");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(manager.DeleteObject(leaf));
+    ExpectReport(testing::internal::GetCapturedStdout(), "DeleteObject",
+                 "所属SelkaManagerが異なるオブジェクトを削除しました", "/Free/Child/Leaf");
+    // Unrecorded, the detached object stays with the caller.
+    leaf->SetParent(nullptr);
+    DeleteTree(leaf);
+    EXPECT_EQ(ChildNames(freeChild), (Names{"Obj", "New"}));
+
+    // An object of this manager's tree may not leave it for an unowned tree
+    // unrecorded.
+    Selka2Object* mine = AddNode(root, "Mine");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(manager.MoveObject(freeChild, mine));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(mine->GetParent(), root);
+
+    // With recording suspended, free trees are built without reports.
     manager.SuspendUndo();
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(manager.AddObject(freeChild, object.release()));
-    EXPECT_NE(manager.CreateObject(freeChild, "New", "Selka2Object"), nullptr);
+    EXPECT_NE(manager.CreateObject(freeChild, "Quiet", "Selka2Object"), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     manager.ResumeUndo();
-    EXPECT_EQ(ChildNames(freeChild), (Names{"Leaf", "Obj", "New"}));
     EXPECT_TRUE(History().empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/objects/Selka2Object.h"
 
@@ -23,6 +24,15 @@ T* AddNode(Qivx::Selka::Selka2Object* parent, const std::string& name)
     if (parent)
         Qivx::Selka::AppendChild(parent, node);
     return node;
+}
+
+// The names of the node's children, in list order.
+inline std::vector<std::string> ChildNames(const Qivx::Selka::Selka2Object* parent)
+{
+    std::vector<std::string> names;
+    for (const Qivx::Selka::Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
+        names.push_back(child->GetName());
+    return names;
 }
 
 } // namespace QivTest

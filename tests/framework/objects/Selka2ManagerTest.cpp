@@ -43,13 +43,7 @@ protected:
         EXPECT_EQ(History().front()->GetName(), name);
     }
 
-    static Names ChildNames(Selka2Object* parent)
-    {
-        Names names;
-        for (Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
-            names.push_back(child->GetName());
-        return names;
-    }
+    static std::vector<std::string> ChildNames(Selka2Object* parent) { return QivTest::ChildNames(parent); }
 
     // The refusal line without its line number.
     static void ExpectReport(const std::string& out, const std::string& operation, const std::string& message,

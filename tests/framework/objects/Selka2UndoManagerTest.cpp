@@ -72,13 +72,7 @@ protected:
         return object;
     }
 
-    static std::vector<std::string> ChildNames(Selka2Object* parent)
-    {
-        std::vector<std::string> names;
-        for (Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
-            names.push_back(child->GetName());
-        return names;
-    }
+    static std::vector<std::string> ChildNames(Selka2Object* parent) { return QivTest::ChildNames(parent); }
 
     Selka2UndoManager undo{nullptr};
     std::vector<Seen> notified;

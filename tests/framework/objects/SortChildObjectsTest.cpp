@@ -48,13 +48,7 @@ protected:
         return names;
     }
 
-    static Names ChildNames(Selka2Object* parent)
-    {
-        Names names;
-        for (Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
-            names.push_back(child->GetName());
-        return names;
-    }
+    static std::vector<std::string> ChildNames(Selka2Object* parent) { return QivTest::ChildNames(parent); }
 
     size_t Recorded() const { return manager.GetUndoManager()->GetHistory().size(); }
 

@@ -39,6 +39,18 @@ protected:
         return OwnedTree(Qivx::Selka::CreateObjectByTypeName(row.typeName));
     }
 
+    // A new object of the row's class named `name` under `parent`, with one
+    // child named `childName`.
+    static Selka2Object* AddWithChild(const KfModelClass& row, Selka2Object* parent, const std::string& name,
+                                      const std::string& childName)
+    {
+        Selka2Object* object = Create(row).release();
+        object->SetName(name);
+        Qivx::Selka::AppendChild(parent, object);
+        QivTest::AddNode(object, childName);
+        return object;
+    }
+
     // Each class row of the catalogue, for the tests that walk them all.
     template <class Visit>
     static void ForEachClass(Visit visit)
@@ -160,11 +172,7 @@ TEST_F(ModelClassesTest, ClonesKeepIdentityAndValuesWithoutLinks)
 {
     ForEachClass([](const KfModelClass& row) {
         OwnedTree parent = Create(row);
-        OwnedTree first = Create(row);
-        Selka2Object* source = first.release();
-        source->SetName("Source");
-        Qivx::Selka::AppendChild(parent.get(), source);
-        QivTest::AddNode(source, "Child");
+        Selka2Object* source = AddWithChild(row, parent.get(), "Source", "Child");
 
         OwnedTree clone(source->Clone());
         EXPECT_EQ(clone->GetTypeInfo(), row.type);
@@ -189,11 +197,7 @@ TEST_F(ModelClassesTest, CopyValuesTakesOnlyTheSameClassAndKeepsTheTargetsPlace)
 {
     ForEachClass([](const KfModelClass& row) {
         OwnedTree root = Create(row);
-        OwnedTree made = Create(row);
-        Selka2Object* target = made.release();
-        target->SetName("Target");
-        Qivx::Selka::AppendChild(root.get(), target);
-        QivTest::AddNode(target, "Own");
+        Selka2Object* target = AddWithChild(row, root.get(), "Target", "Own");
         auto* targetBase = dynamic_cast<KfOoBase*>(target);
         const qiv_uuid ownId = targetBase ? targetBase->GetOoUniqId() : qiv_uuid();
 

@@ -152,7 +152,7 @@ class KfOoBaseFolder : public KfOoBase {
 };
 
 // A folder whose display name is a member of its own instead of the object's
-// name.
+// name. The access after it is private.
 #define QIV_KF_OWN_DISPLAY_NAME()                                                         \
 public:                                                                                   \
     const std::string& GetDisplayName() const override { return mDisplayName; }           \

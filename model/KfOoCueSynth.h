@@ -8,7 +8,12 @@
 // Cue synths, cues, blocks, block destinations and track transition patterns.
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
-class KfOoCueSynth : public KfOoVoiceParam, public IKfOoTom, public IKfOoColor, public IKfOoOmitable, public IKfOoLinkObjectState, public IKfOoTimelineParam {
+class KfOoCueSynth : public KfOoVoiceParam,
+                     public IKfOoTom,
+                     public IKfOoColor,
+                     public IKfOoOmitable,
+                     public IKfOoLinkObjectState,
+                     public IKfOoTimelineParam {
     QIV_SELKA_OBJECT(KfOoCueSynth, "Qivx.QivKestoForge.KfCore.KfOoCueSynth")
 };
 

@@ -5,7 +5,8 @@
 #include "model/KfOoBase.h"
 #include "model/KfOoTaven.h"
 
-// The DSP effect base, plug-in effects, the IR reverb, plug-in automation graphs and the limiter and compressor.
+// The DSP effect base, plug-in effects, the IR reverb, plug-in automation graphs and the limiter and
+// compressor.
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class KfOoDspFxBase : public KfOoBase {

@@ -5,7 +5,8 @@
 #include "model/KfOoBase.h"
 #include "model/KfOoTargetConfig.h"
 
-// Materials, waveforms, MIDI files, sound-generator materials, material folders and material information.
+// Materials, waveforms, MIDI files, sound-generator materials, material folders and material
+// information.
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class KfOoWaveformEncodeParam : public KfOoWaveformEncodeParamCommon {

@@ -487,8 +487,9 @@ public:
     void SetTreeScale(DoubleFieldValues scales) { mTreeScale = std::move(scales); }
     const std::string& GetselkaPath() const { return mSelkaPath; }
     void SetselkaPath(std::string path) { mSelkaPath = std::move(path); }
-    const bool& GetExpand_() const { return mExpand; }
-    void SetExpand_(bool expand) { mExpand = expand; }
+    // Field "Expand_": the expand flag of the named object.
+    const bool& GetExpand_() const { return mSelkaExpand; }
+    void SetExpand_(bool expand) { mSelkaExpand = expand; }
     const bool& GetExpandSubAutomation() const { return mExpandSubAutomation; }
     void SetExpandSubAutomation(bool expand) { mExpandSubAutomation = expand; }
     const std::vector<int>& GetParameterShownState() const { return mParameterShownState; }
@@ -501,7 +502,7 @@ public:
 private:
     DoubleFieldValues mTreeScale;
     std::string mSelkaPath;
-    bool mExpand = true;
+    bool mSelkaExpand = true;
     bool mExpandSubAutomation = false;
     std::vector<int> mParameterShownState;
     UShortFieldValues mTreeSortTypeMulti;

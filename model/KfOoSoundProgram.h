@@ -5,7 +5,8 @@
 #include "model/KfOoBase.h"
 #include "model/KfOoVoiceParam.h"
 
-// Instruments: sound-program banks, sound programs, key groups, note events, oscillators and their folders.
+// Instruments: sound-program banks, sound programs, key groups, note events, oscillators and their
+// folders.
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class KfOoSoundProgramBank : public KfOoCategoryHolder, public IKfOoFileInfo {

@@ -115,7 +115,7 @@ ChannelConfiguration GetEffectiveChannelLayout(const KfOoWaveform* waveform, con
     return project->GetChannelConfiguration(waveform->GetChannels());
 }
 
-const KfOoWaveformEncodeParamCommon::MaterialOutputPortType& KfOoWaveformEncodeParamCommon::GetOutputPortTypeActual() const
+const OutputPortType& KfOoWaveformEncodeParamCommon::GetOutputPortTypeActual() const
 {
     mOutputPortActual = OutputPortType::Unset;
     if (const KfOoWaveform* waveform = AsWaveform(*this)) {
@@ -193,7 +193,8 @@ LoopInterpretation KfOoWaveformEncodeParamCommon::GetLoopInterpretationActual() 
     return LoopInterpretation::UseAllMarkers;
 }
 
-int KfOoWaveformEncodeParamCommon::CheckFieldValue(const std::string& fieldName, const Selka::Selka2Variant& value) const
+int KfOoWaveformEncodeParamCommon::CheckFieldValue(const std::string& fieldName,
+                                                  const Selka::Selka2Variant& value) const
 {
     if (fieldName == "OutputPort") {
         // Ambisonics and 7.1.4 follow from a waveform's layout only.

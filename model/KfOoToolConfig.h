@@ -4,7 +4,8 @@
 
 #include "model/KfOoBase.h"
 
-// Tool configuration, list-pane settings and MIDI settings: settings of the tool itself, nodes of their own files rather than project data.
+// Tool configuration, list-pane settings and MIDI settings: settings of the tool itself, nodes of
+// their own files rather than project data.
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class KfOoToolConfig : public Selka::Selka2Object, public IKfOoTimebaseParam {

@@ -1,6 +1,23 @@
 #include "framework/objects/Selka2Converter.h"
 
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+
+#include "framework/objects/Selka2FieldValue.h"
 #include "framework/objects/Selka2NumberText.h"
+#include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2ObjectPointer.h"
+#include "framework/objects/Selka2ValueType.h"
+#include "framework/objects/Selka2Variant.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/EnumTypeInfo.h"
+#include "framework/reflection/Field.h"
+#include "framework/reflection/ObjectFactory.h"
+#include "framework/reflection/QivColor.h"
+#include "framework/reflection/QivTime.h"
+#include "framework/reflection/QivUuid.h"
 #include "framework/utilities/SplitString.h"
 
 namespace Qivx::Selka::Selka2Converter {
@@ -35,6 +52,72 @@ bool Split(const std::string& text, std::vector<T>* values, Read&& read)
     return true;
 }
 
+template <class T>
+T OrZero(T (*read)(const std::string&), const std::string& text)
+{
+    try {
+        return read(text);
+    } catch (const std::logic_error&) {
+        return T();
+    }
+}
+
+const void* ReadPointerWord(const void* location)
+{
+    const void* pointer = nullptr;
+    std::memcpy(&pointer, location, sizeof pointer);
+    return pointer;
+}
+
+void ReportFailure(const char* message, const std::string& text)
+{
+    std::cerr << message << text << std::endl;
+}
+
+// A text that is exactly a decimal int: enum values that have no name are
+// written this way.
+bool ReadEnumNumber(const std::string& text, int& value)
+{
+    std::size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (digits == text.size() || text.find_first_not_of("0123456789", digits) != std::string::npos)
+        return false;
+    try {
+        value = StringToInt(text);
+        return true;
+    } catch (const std::out_of_range&) {
+        return false;
+    }
+}
+
+std::string EnumToString(const TypeInfo& type, int value)
+{
+    const EnumEntries& entries = EnumTypeInfo::GetEnumTypeInfo(type).GetEntries();
+    auto entry = entries.find(value);
+    return entry != entries.end() ? entry->second.name : std::to_string(value);
+}
+
+template <class T, class ReadValue>
+std::vector<Selka2FieldValue<T>> ReadFieldValues(const std::string& text, ReadValue&& readValue)
+{
+    std::vector<std::string> items;
+    SplitFieldValueList(text, items);
+    std::vector<Selka2FieldValue<T>> values;
+    std::string key;
+    std::string valueText;
+    for (const std::string& item : items) {
+        if (item.empty())
+            continue;
+        ParseFieldValue(item, key, valueText);
+        values.emplace_back(key, valueText.empty() ? T() : readValue(valueText));
+    }
+    return values;
+}
+
+unsigned short ReadUShortValue(const std::string& text)
+{
+    return static_cast<unsigned short>(StringToULong(text));
+}
+
 } // namespace
 
 std::string JoinInts(const std::vector<int>& values)
@@ -65,6 +148,206 @@ bool SplitFloats(const std::string& text, std::vector<float>* values)
 bool SplitStrings(const std::string& text, std::vector<std::string>* values)
 {
     return Split(text, values, [](const std::string& piece) { return piece; });
+}
+
+bool ParseBool(const std::string& text)
+{
+    return text == "True" || text == "true" || text == "TRUE";
+}
+
+int ParseInt(const std::string& text)
+{
+    return OrZero(&StringToInt, text);
+}
+
+long ParseLong(const std::string& text)
+{
+    return OrZero(&StringToLong, text);
+}
+
+unsigned int ParseUInt(const std::string& text)
+{
+    return OrZero(&StringToULong, text);
+}
+
+unsigned char ParseUChar(const std::string& text)
+{
+    return static_cast<unsigned char>(ParseUInt(text));
+}
+
+long long ParseInt64(const std::string& text)
+{
+    return OrZero(&StringToInt64, text);
+}
+
+unsigned long long ParseUInt64(const std::string& text)
+{
+    return OrZero(&StringToUInt64, text);
+}
+
+float ParseFloat(const std::string& text)
+{
+    return OrZero(&StringToFloat, text);
+}
+
+double ParseDouble(const std::string& text)
+{
+    return OrZero(&StringToDouble, text);
+}
+
+bool Convert(Selka2Object* object, const Reflection::Field& field, const std::string& text)
+{
+    if (!field.HasSetter())
+        return true;
+    const TypeInfo& type = field.GetTypeInfo();
+    auto store = [&](const auto& value) {
+        field.SetTypedValue(object, &value, type);
+        return true;
+    };
+    // An empty text is what an empty list writes; a text without a single
+    // readable item changes nothing.
+    auto storeFieldValues = [&](const auto& values) { return (values.empty() && !text.empty()) || store(values); };
+
+    switch (GetValueType(type)) {
+    case ValueType::String: return store(text);
+    case ValueType::Bool: return store(ParseBool(text));
+    case ValueType::Short: return store(static_cast<short>(ParseInt(text)));
+    case ValueType::Int: return store(ParseInt(text));
+    case ValueType::Long: return store(ParseLong(text));
+    case ValueType::UChar: return store(ParseUChar(text));
+    case ValueType::UShort: return store(static_cast<unsigned short>(ParseUInt(text)));
+    case ValueType::UInt: return store(ParseUInt(text));
+    case ValueType::ULong: return store(static_cast<unsigned long>(ParseUInt(text)));
+    case ValueType::Int64: return store(ParseInt64(text));
+    case ValueType::UInt64: return store(ParseUInt64(text));
+    case ValueType::Float: return store(ParseFloat(text));
+    case ValueType::Double: return store(ParseDouble(text));
+    case ValueType::LongDouble: return store(static_cast<long double>(ParseDouble(text)));
+    case ValueType::IntList: {
+        std::vector<int> values;
+        SplitInts(text, &values);
+        return store(values);
+    }
+    case ValueType::FloatList: {
+        std::vector<float> values;
+        SplitFloats(text, &values);
+        return store(values);
+    }
+    case ValueType::StringList: {
+        std::vector<std::string> values;
+        SplitStrings(text, &values);
+        return store(values);
+    }
+    case ValueType::FloatPairs: return storeFieldValues(ReadFieldValues<float>(text, &StringToFloat));
+    case ValueType::DoublePairs: return storeFieldValues(ReadFieldValues<double>(text, &StringToDouble));
+    case ValueType::UShortPairs: return storeFieldValues(ReadFieldValues<unsigned short>(text, &ReadUShortValue));
+    case ValueType::BoolPairs: return storeFieldValues(ReadFieldValues<bool>(text, &ParseBool));
+    case ValueType::Color: return store(Graphics::QivColor::FromString(text));
+    case ValueType::Uuid: {
+        if (text.size() != 36) {
+            ReportFailure("Selka2Converter::Convert: uuid text size different", text);
+            return false;
+        }
+        qiv_uuid value;
+        if (qiv_uuid::FromString(text, value) != 0) {
+            ReportFailure("Selka2Converter::Convert: Failed uuid conversion. ", text);
+            return false;
+        }
+        return store(value);
+    }
+    case ValueType::Time: {
+        // An unset time is written as an empty text.
+        qiv_time value;
+        if (!text.empty() && !qiv_time::FromString(text, value)) {
+            ReportFailure("Selka2Converter::Convert: Failed time conversion. ", text);
+            return false;
+        }
+        return store(value);
+    }
+    case ValueType::Enum: {
+        int value = 0;
+        if (!EnumTypeInfo::TryGetValue(type, text, value) && !ReadEnumNumber(text, value)) {
+            ReportFailure("Selka2Converter::Convert: Failed enum conversion. ", text);
+            return false;
+        }
+        return store(value);
+    }
+    case ValueType::ObjectPointer: {
+        // The text names the referenced object by its path; the readers
+        // relink the placeholder once the whole tree is known.
+        const std::type_info& pointee = type.GetPointeeType();
+        if (text.empty())
+            return store(static_cast<void*>(nullptr));
+        std::string className = GetClassName(type.RemovePointer());
+        if (className.empty() || !IsObjectCreatable(className.c_str()))
+            return true;
+        Selka2Object* placeholder = CreateObjectByTypeName(className);
+        void* reference = FromSelka2Object(pointee, placeholder);
+        if (!reference) {
+            DeleteTree(placeholder);
+            return true;
+        }
+        placeholder->SetName(text);
+        try {
+            return store(reference);
+        } catch (...) {
+            DeleteTree(placeholder);
+            throw;
+        }
+    }
+    case ValueType::Other:
+        return false;
+    }
+    return false;
+}
+
+std::string ToString(const Selka2Object* object, const Reflection::Field& field)
+{
+    const TypeInfo& type = field.GetTypeInfo();
+    const void* value = field.GetTypedValue(object, type);
+    switch (GetValueType(type)) {
+    case ValueType::Enum: {
+        int number = 0;
+        std::memcpy(&number, value, sizeof number);
+        return EnumToString(type, number);
+    }
+    case ValueType::ObjectPointer: {
+        if (!type.RemovePointer().IsClassRegistered())
+            return std::string();
+        Selka2Object* referenced = AsSelka2Object(type.GetPointeeType(), ReadPointerWord(value));
+        return referenced ? referenced->GetPath() : std::string();
+    }
+    case ValueType::Other:
+        return std::string();
+    default:
+        // Every other text is the value's text as a variant shows it.
+        return Selka2Variant(type, value).ToString();
+    }
+}
+
+std::string FieldToString(const Selka2Object* object, const ClassTypeInfo& classRecord, const std::string& key)
+{
+    return ToString(object, classRecord.GetField(key));
+}
+
+bool IsDefaultValue(const Selka2Object* object, const ClassTypeInfo& classRecord, const Reflection::Field& field)
+{
+    const Selka2Object* prototype = classRecord.GetPrototype(classRecord.GetTypeInfo());
+    const TypeInfo& type = field.GetTypeInfo();
+    switch (GetValueType(type)) {
+    case ValueType::Uuid:
+    case ValueType::Other:
+        return false;
+    case ValueType::Time:
+        return static_cast<const qiv_time*>(field.GetTypedValue(object, type))->IsEmpty();
+    case ValueType::ObjectPointer:
+        return ReadPointerWord(field.GetTypedValue(object, type)) ==
+               ReadPointerWord(field.GetTypedValue(prototype, type));
+    default:
+        // Equal as variants: NaN equals nothing, named values within epsilon.
+        return Selka2Variant(type, field.GetTypedValue(object, type)) ==
+               Selka2Variant(type, field.GetTypedValue(prototype, type));
+    }
 }
 
 } // namespace Qivx::Selka::Selka2Converter

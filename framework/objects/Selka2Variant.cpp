@@ -154,22 +154,9 @@ Selka2Variant::Selka2Variant(const TypeInfo& type, const void* value)
 
 void* Selka2Variant::ValuePtr()
 {
-    switch (kind_) {
-    case KindBool:
-    case KindInt:
-    case KindUInt:
-    case KindUChar:
-    case KindShort:
-    case KindUShort:
-    case KindLong:
-    case KindULong:
-    case KindInt64:
-    case KindUInt64:
-    case KindFloat:
-    case KindDouble:
-    case KindLongDouble:
-    case KindObject:
+    if (IsIntegerKind() || IsFloatingKind() || kind_ == KindObject)
         return word_;
+    switch (kind_) {
     case KindIntList: return &intList_;
     case KindFloatList: return &floatList_;
     case KindFloatPairs: return &floatPairs_;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/objects/Selka2NumberText.h"
-#include "platform/LocalTime.h"
+#include "platform/time/LocalTime.h"
 
 namespace {
 

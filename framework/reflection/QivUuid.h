@@ -3,7 +3,7 @@
 #include <string>
 
 #include "framework/reflection/TypeInfo.h"
-#include "platform/Uuid.h"
+#include "platform/uuid/Uuid.h"
 
 // A 128-bit identifier in the platform's GUID layout; the unique id of every
 // project object. Copies copy the 16 bytes; a default value is nil.

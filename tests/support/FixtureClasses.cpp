@@ -93,6 +93,39 @@ void RegisterFixtureDerived()
 
 } // namespace
 
+void SetOtherValues(FixtureObject& object, FixtureObject* reference)
+{
+    object.SetName("Other values");
+    object.SetBool(false);
+    object.SetShort(-30000);
+    object.SetUShort(60000);
+    object.SetInt(-123456);
+    object.SetUInt(4000000000u);
+    object.SetLong(-2000000000L);
+    object.SetULong(4000000000UL);
+    object.SetInt64(-(1LL << 50));
+    object.SetUInt64(~0ULL);
+    object.SetUChar(200);
+    object.SetFloat(-2.5f);
+    object.SetDouble(1e-300);
+    object.SetLongDouble(-7.25L);
+    object.SetText("some, text");
+    object.SetIntList({1, -2, 3});
+    object.SetFloatList({0.5f, -1e-05f});
+    object.SetTextList({"a", " b c"});
+    object.SetReference(reference);
+    object.SetMode(FixtureModeLast);
+    object.SetTime(qiv_time(1704445503));
+    qiv_uuid id;
+    qiv_uuid::Create(id);
+    object.SetUuid(id);
+    object.SetColor(Qivx::Graphics::QivColor(10, 20, 30, 40));
+    object.SetFloatPairs({{"Level", 0.5f}, {"Pan", -0.25f}});
+    object.SetDoublePairs({{"Pan", -0.125}});
+    object.SetUShortPairs({{"Bus", 65535}});
+    object.SetBoolPairs({{"Mute", true}, {"Solo", false}});
+}
+
 void RegisterFixtureClasses()
 {
     static const bool registered = [] {

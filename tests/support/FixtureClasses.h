@@ -94,6 +94,10 @@ public:
     int mOwnInt = 100;
 };
 
+// Gives every field that has a setter a value other than its default, each
+// one that its text form carries exactly; `reference` goes into Reference.
+void SetOtherValues(FixtureObject& object, FixtureObject* reference);
+
 // Registers "Selka2Object" and the fixture classes once per test program.
 void RegisterFixtureClasses();
 

@@ -1,4 +1,4 @@
-#include "platform/LocalTime.h"
+#include "platform/time/LocalTime.h"
 
 #include <time.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Uuid.h"
+#include "platform/uuid/Uuid.h"
 
 #include <cstring>
 

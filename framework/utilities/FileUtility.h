@@ -1,0 +1,126 @@
+#pragma once
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class QString;
+
+namespace Qivx::SprockQt {
+
+// File-system operations on UTF-8 path strings. Paths may use '/' or '\';
+// the operations that normalise return '/'-separated text. Operations that
+// change the file system append what they did to a caller-owned log stream;
+// a record that begins with "ERR#" is an error. None keeps state, so any
+// thread may call them as long as each passes its own log stream or message.
+class FileUtility {
+public:
+    // What a logged move or copy does when the target exists. Passed as an
+    // int: any other value leaves everything alone and records nothing.
+    enum CollisionMode : int {
+        Overwrite = 0,
+        SkipIfSame = 1, // equal MD5 digests cancel, different contents replace
+        Cancel = 2,
+    };
+
+    using EntryFilter = std::function<bool(const std::string&)>;
+
+    // --- copy and replace -------------------------------------------------
+
+    // Copies (or renames) `source` onto `target` unless the target already
+    // has the same content. `done` tells whether anything was written;
+    // failures are appended to `message`.
+    static bool CompareMd5HashAndCopyFile(std::string source, std::string target, std::string& message, bool& done,
+                                          bool deleteFirst, bool rename, bool checkWritable);
+    // Puts `newFile` in place of `target` through `backup` when the contents
+    // differ; `newFile` is gone afterwards in every successful case. On a
+    // failure the target keeps its old content.
+    static bool CompareMd5HashAndReplaceFile(std::string newFile, std::string target, std::string backup,
+                                             std::string& message, bool keepBackup, bool& replaced, bool deleteFirst,
+                                             bool checkWritable);
+    static bool Copy(std::string source, std::string target, int mode, std::stringstream& log);
+    static bool CopyDirectory(std::string source, std::string target, std::stringstream& log);
+
+    // --- create, delete, move and rename -----------------------------------
+
+    static void CreateDirectories(const std::string& path);
+    static void CreateDirectories(const std::string& path, std::stringstream& log);
+    static void CreateDirectories(const QString& path);
+    static void CreateDirectories(const QString& path, std::stringstream& log);
+    // True when nothing is left at the path. A directory goes with its tree.
+    static bool DeleteFile(std::string path, bool clearReadOnly);
+    // Without `force` only an empty directory is removed.
+    static bool RemoveDirectory(std::string path, bool force);
+    static bool DeleteDirectory(std::string path, std::stringstream& log);
+    static bool DeleteDirectories(std::vector<std::string> paths, std::stringstream& log, bool checkExists);
+    static bool MoveFile(std::string source, std::string target, int mode, std::stringstream& log);
+    static bool RenameFile(std::string source, std::string target, std::stringstream& log);
+
+    // --- path texts and names -----------------------------------------------
+
+    static std::string ToSlashPath(std::string path);
+    static std::string GetDirectoryPath(const std::string& path);
+    static QString GetDirectoryPath(const QString& path);
+    static std::string GetFileName(const std::string& path);
+    static QString GetFileName(const QString& path);
+    static std::string GetFileNameWithoutExtension(const std::string& path);
+    static std::string GetExtension(const std::string& path);
+    // An extension given with a '.' is appended as it is.
+    static std::string ChangeExtension(const std::string& path, const std::string& extension);
+    // out/a.wav with _pre gives out/a_pre.wav.
+    static std::string InsertSuffix(const std::string& path, const std::string& suffix);
+    static std::string ResolveRelativePath(const std::string& baseDirectory, const std::string& path);
+    // 0 valid, 1 empty, 2 forbidden character, 3 longer than 255 bytes.
+    static int ValidateFileName(const std::string& name, bool allowSlash);
+    static std::string RemoveInvalidFileNameChars(std::string name, bool allowSlash);
+
+    // --- tests and listings ---------------------------------------------------
+
+    static bool Exists(const std::string& path);
+    static bool Exists(const QString& path);
+    static bool IsDirectory(const std::string& path);
+    static bool IsAbsolutePath(const std::string& path);
+    // Listings skip hidden and system entries and go by name, ignoring case;
+    // a recursive listing gives each level's own entries before those below.
+    static std::vector<std::string> GetFiles(const std::string& directory, bool recursive);
+    static void GetFiles(const std::string& directory, std::vector<std::string>& files, bool recursive);
+    static std::vector<std::string> GetFiles(const std::string& directory, const EntryFilter& filter, bool recursive);
+    // Appends to `directories`, keeping what it held.
+    static void GetDirectories(std::string directory, std::vector<std::string>& directories, bool recursive);
+    static std::vector<std::string> GetDirectories(const std::string& directory, const EntryFilter& filter,
+                                                   bool recursive);
+
+    // --- queries and contents -------------------------------------------------
+
+    static long long GetFileSize(const std::string& path);
+    static bool IsReadOnly(const std::string& path);
+    // "yyyy/MM/dd hh:mm:ss" in local time.
+    static std::string GetLastModifiedText(const std::string& path);
+    // Lowercase hexadecimal digests; empty when the file cannot be read.
+    static std::string GetFileMd5Hash(const std::string& path);
+    static std::string GetMd5Hash(const std::vector<unsigned char>& bytes);
+    static std::vector<unsigned char> GetMd5Digest(const std::vector<unsigned char>& bytes);
+    static std::vector<unsigned char> GetMd5Digest(const unsigned char* data, unsigned long long length);
+    static std::string GetFileCrc32Text(const std::string& path);
+    // False unless both files can be read and hold the same bytes.
+    static bool IsSameFileContent(const std::string& pathA, const std::string& pathB);
+    static std::vector<unsigned char> ReadAllBytes(const std::string& path);
+    static bool WriteAllBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+    // Throws std::system_error ("Can't Open File. ...") when the file cannot be opened.
+    static std::string ReadTextFile(const std::string& path, const std::string& encoding);
+    // False when the file cannot be opened or written completely.
+    static bool WriteTextFile(const std::string& text, const std::string& path, const std::string& encoding,
+                              bool writeBom);
+
+    // --- program, user and shell -------------------------------------------------
+
+    static std::string GetApplicationBaseDirectory();
+    static std::string GetDocumentsPath();
+    static std::string GetGenericDataPath();
+    static std::string GetUserName();
+    static bool ShowInExplorer(const std::string& path);
+    static bool ShowInExplorer(const QString& path);
+};
+
+} // namespace Qivx::SprockQt

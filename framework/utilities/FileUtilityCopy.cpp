@@ -1,0 +1,221 @@
+#include "framework/utilities/FileUtility.h"
+
+#include "framework/utilities/FileUtilityRecords.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <future>
+#include <system_error>
+
+namespace Qivx::SprockQt {
+
+using FileRecords::Quoted;
+using FileRecords::QuotedPair;
+using FileRecords::ToQ;
+
+namespace {
+
+struct ContentComparison {
+    std::string sourceDigest;
+    std::string targetDigest;
+
+    // Contents that cannot be read are never the same as anything.
+    bool Readable() const { return !sourceDigest.empty() && !targetDigest.empty(); }
+    bool Same() const { return Readable() && sourceDigest == targetDigest; }
+};
+
+// The source is digested on a task of its own while this thread digests the
+// target, so that a comparison costs about one file's reading time.
+ContentComparison CompareContents(const std::string& source, const std::string& target)
+{
+    std::future<std::string> sourceDigest;
+    try {
+        sourceDigest = std::async(std::launch::async, [source] { return FileUtility::GetFileMd5Hash(source); });
+    } catch (const std::system_error&) {
+        // No thread to be had: digest one after the other.
+        return {FileUtility::GetFileMd5Hash(source), FileUtility::GetFileMd5Hash(target)};
+    }
+    std::string targetDigest = FileUtility::GetFileMd5Hash(target);
+    return {sourceDigest.get(), std::move(targetDigest)};
+}
+
+std::string AccessDeniedText(const std::string& path)
+{
+    return "Access to the path " + Quoted(path) + " is denied. Please check whether the file has write permission.";
+}
+
+bool CopyOrRename(const std::string& source, const std::string& target, bool rename)
+{
+    return rename ? QFile::rename(ToQ(source), ToQ(target)) : QFile::copy(ToQ(source), ToQ(target));
+}
+
+bool CopyEntry(const std::string& source, const std::string& target, std::stringstream& log)
+{
+    if (FileUtility::IsDirectory(source))
+        return FileUtility::CopyDirectory(source, target, log);
+    return QFile::copy(ToQ(source), ToQ(target));
+}
+
+bool IsInside(const std::string& path, const std::string& directory)
+{
+    const QString inner = QDir::cleanPath(QFileInfo(ToQ(path)).absoluteFilePath());
+    const QString outer = QDir::cleanPath(QFileInfo(ToQ(directory)).absoluteFilePath());
+    return inner == outer || inner.startsWith(outer.endsWith('/') ? outer : outer + '/');
+}
+
+} // namespace
+
+bool FileUtility::CompareMd5HashAndCopyFile(std::string source, std::string target, std::string& message, bool& done,
+                                            bool deleteFirst, bool rename, bool checkWritable)
+{
+    done = false;
+    if (checkWritable && IsReadOnly(target)) {
+        message += AccessDeniedText(target);
+        return false;
+    }
+    const std::string cantDeleteTarget = "Can't Delete File " + Quoted(target) + ".";
+    const std::string cantCopy = "Error :Can't Copy " + QuotedPair(source, target);
+    if (deleteFirst && Exists(target) && !DeleteFile(target, false)) {
+        message += cantDeleteTarget;
+        return false;
+    }
+    if (!Exists(target)) {
+        if (!CopyOrRename(source, target, rename)) {
+            message += cantCopy;
+            return false;
+        }
+        done = true;
+        return true;
+    }
+
+    const ContentComparison contents = CompareContents(source, target);
+    if (!contents.Readable()) {
+        // Without both digests nothing is known about the contents; the
+        // target is kept rather than deleted on a guess.
+        message += cantCopy + " \"Can't read the contents to compare.\"";
+        return false;
+    }
+    if (contents.Same())
+        return true;
+    try {
+        if (Exists(target) && !DeleteFile(target, false)) {
+            message += cantDeleteTarget;
+            return false;
+        }
+        if (!CopyOrRename(source, target, rename)) {
+            message += cantCopy;
+            return false;
+        }
+    } catch (const std::exception& error) {
+        message += cantCopy + " \"" + error.what() + "\"";
+        return false;
+    }
+    done = true;
+    return true;
+}
+
+bool FileUtility::CompareMd5HashAndReplaceFile(std::string newFile, std::string target, std::string backup,
+                                               std::string& message, bool keepBackup, bool& replaced,
+                                               bool deleteFirst, bool checkWritable)
+{
+    replaced = false;
+    if (checkWritable && IsReadOnly(target)) {
+        message += AccessDeniedText(target);
+        return false;
+    }
+    if (deleteFirst && Exists(target) && !DeleteFile(target, false)) {
+        message += "Can't Delete File " + Quoted(target) + ".\n";
+        return false;
+    }
+
+    if (Exists(target)) {
+        if (!CompareContents(newFile, target).Same()) {
+            std::stringstream moveLog;
+            bool moved = MoveFile(target, backup, Overwrite, moveLog);
+            if (moved) {
+                moved = MoveFile(newFile, target, SkipIfSame, moveLog);
+                // The target must never be left missing: its old content
+                // goes back from the backup.
+                if (!moved)
+                    MoveFile(backup, target, Overwrite, moveLog);
+            }
+            if (!moved) {
+                message += "Error :Can't Replace " + QuotedPair(newFile, target) + moveLog.str() + "\"\n";
+                return false;
+            }
+            replaced = true;
+        }
+        if (!DeleteFile(newFile, false)) {
+            message += "Can't Delete File " + Quoted(newFile) + ".\n";
+            return false;
+        }
+    } else {
+        std::stringstream renameLog;
+        if (!RenameFile(newFile, target, renameLog)) {
+            message += "Can't Rename File " + QuotedPair(newFile, target) + ".\n" + renameLog.str();
+            return false;
+        }
+        replaced = true;
+    }
+
+    if (!keepBackup && !DeleteFile(backup, true)) {
+        message += "Can't Delete File " + Quoted(backup) + ".\n";
+        return false;
+    }
+    return true;
+}
+
+bool FileUtility::Copy(std::string source, std::string target, int mode, std::stringstream& log)
+{
+    try {
+        if (!Exists(source)) {
+            log << "ERR#Does not exist Copy Src File (コピー元ファイルが見つからない): " << QuotedPair(source, target);
+            return false;
+        }
+        const bool directory = IsDirectory(source);
+        const FileRecords::Transfer copy{
+            "Copy", directory ? "Copy Directory : " : "Copy File : ",
+            directory ? "Directory Copy Overwrite(Replace) : : " : "File Copy Overwrite(Replace) : ", false,
+            [&] { return CopyEntry(source, target, log); }};
+        return FileRecords::TransferOnto(copy, source, target, mode, log);
+    } catch (const std::exception& error) {
+        FileRecords::WriteExceptionRecord(log, "Copy", error);
+        return false;
+    }
+}
+
+bool FileUtility::CopyDirectory(std::string source, std::string target, std::stringstream& log)
+{
+    if (!IsDirectory(source))
+        return true;
+    // A copy into its own tree would keep finding the folders it has just
+    // made; an empty target would put the entries at the root.
+    if (target.empty() || IsInside(target, source)) {
+        log << "Error : Can not copy directory. " << Quoted(source) << "->" << Quoted(target);
+        return false;
+    }
+    FileRecords::CreateDirectoryWithRecord(target, log);
+
+    const QDir from(ToQ(source));
+    const QDir::SortFlags order = QDir::Name;
+    bool copiedAll = true;
+    for (const QString& name : from.entryList(QDir::Dirs | QDir::NoDotAndDotDot, order)) {
+        const std::string entryTarget = target + "/" + name.toStdString();
+        if (!CopyDirectory(from.filePath(name).toStdString(), entryTarget, log)) {
+            log << "Error : Can not copy directory. " << Quoted(name.toStdString()) << "->" << Quoted(entryTarget);
+            copiedAll = false;
+        }
+    }
+    for (const QString& name : from.entryList(QDir::Files | QDir::NoDotAndDotDot, order)) {
+        const std::string entryTarget = target + "/" + name.toStdString();
+        if (!QFile::copy(from.filePath(name), ToQ(entryTarget))) {
+            log << "Error : Can not copy file. " << Quoted(name.toStdString()) << "->" << Quoted(entryTarget);
+            copiedAll = false;
+        }
+    }
+    return copiedAll;
+}
+
+} // namespace Qivx::SprockQt

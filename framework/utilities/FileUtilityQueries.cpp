@@ -1,0 +1,218 @@
+#include "framework/utilities/FileUtility.h"
+
+#include "framework/utilities/FileUtilityRecords.h"
+#include "framework/utilities/StringUtility.h"
+#include "platform/shell/FileManager.h"
+#include "platform/shell/UserAccount.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <algorithm>
+#include <ios>
+#include <sstream>
+#include <system_error>
+
+namespace Qivx::SprockQt {
+
+using FileRecords::ToQ;
+
+namespace {
+
+std::string HexText(const QByteArray& digest) { return digest.toHex().toStdString(); }
+
+std::vector<unsigned char> ToBytes(const QByteArray& data)
+{
+    return std::vector<unsigned char>(data.begin(), data.end());
+}
+
+QByteArray Md5Of(const unsigned char* data, unsigned long long length)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    // addData takes an int length; large buffers go in pieces.
+    constexpr unsigned long long kPiece = 1ULL << 30;
+    for (unsigned long long offset = 0; offset < length; offset += kPiece) {
+        const unsigned long long size = std::min(kPiece, length - offset);
+        hash.addData(reinterpret_cast<const char*>(data + offset), static_cast<int>(size));
+    }
+    return hash.result();
+}
+
+// The first entry of a standard location list, or empty text.
+std::string FirstLocation(const QStringList& locations) { return locations.value(0).toStdString(); }
+
+} // namespace
+
+QString FileRecords::ProgramBaseDirectory(const QString& programDirectory)
+{
+    if (programDirectory.isEmpty())
+        return {};
+    QString path = QDir::cleanPath(programDirectory);
+    const QString last = QFileInfo(path).fileName().toLower();
+    if (last == QLatin1String("debug") || last == QLatin1String("release"))
+        path = QDir::cleanPath(path + QStringLiteral("/.."));
+    return QDir(path).absolutePath();
+}
+
+long long FileUtility::GetFileSize(const std::string& path)
+{
+    const QFileInfo info(ToQ(path));
+    return Exists(path) ? info.size() : 0;
+}
+
+bool FileUtility::IsReadOnly(const std::string& path)
+{
+    return Exists(path) && !QFileInfo(ToQ(path)).permission(QFileDevice::WriteUser);
+}
+
+std::string FileUtility::GetLastModifiedText(const std::string& path)
+{
+    // A missing file has no time and gives the lone separator.
+    const QDateTime modified = QFileInfo(ToQ(path)).lastModified();
+    return (modified.toString(QStringLiteral("yyyy/MM/dd")) + ' ' + modified.toString(QStringLiteral("hh:mm:ss")))
+        .toStdString();
+}
+
+std::string FileUtility::GetFileMd5Hash(const std::string& path)
+{
+    QFile file(ToQ(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    // A read that fails half-way is as unreadable as one that never began.
+    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
+        return {};
+    return HexText(hash.result());
+}
+
+std::string FileUtility::GetMd5Hash(const std::vector<unsigned char>& bytes)
+{
+    return HexText(Md5Of(bytes.data(), bytes.size()));
+}
+
+std::vector<unsigned char> FileUtility::GetMd5Digest(const std::vector<unsigned char>& bytes)
+{
+    return ToBytes(Md5Of(bytes.data(), bytes.size()));
+}
+
+std::vector<unsigned char> FileUtility::GetMd5Digest(const unsigned char* data, unsigned long long length)
+{
+    return ToBytes(Md5Of(data, data ? length : 0));
+}
+
+std::string FileUtility::GetFileCrc32Text(const std::string& path)
+{
+    QFile file(ToQ(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    char block[4096];
+    unsigned int crc = 0;
+    for (;;) {
+        const qint64 read = file.read(block, sizeof block);
+        if (read < 0)
+            return {};
+        if (read == 0)
+            break;
+        crc = StringUtility::Crc32(block, static_cast<unsigned long long>(read), crc);
+    }
+    std::ostringstream text;
+    text << std::hex << crc;
+    return text.str();
+}
+
+bool FileUtility::IsSameFileContent(const std::string& pathA, const std::string& pathB)
+{
+    if (!Exists(pathA) || !Exists(pathB))
+        return false;
+    if (GetFileSize(pathA) != GetFileSize(pathB))
+        return false;
+    const std::string digest = GetFileMd5Hash(pathA);
+    return !digest.empty() && digest == GetFileMd5Hash(pathB);
+}
+
+std::vector<unsigned char> FileUtility::ReadAllBytes(const std::string& path)
+{
+    QFile file(ToQ(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {};
+    return ToBytes(data);
+}
+
+bool FileUtility::WriteAllBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    QFile file(ToQ(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const auto size = static_cast<qint64>(bytes.size());
+    const bool written = file.write(reinterpret_cast<const char*>(bytes.data()), size) == size && file.flush();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+std::string FileUtility::ReadTextFile(const std::string& path, const std::string& encoding)
+{
+    QFile file(ToQ(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::system_error(std::error_code(5, std::iostream_category()),
+                                "Can't Open File. " + FileRecords::Quoted(path));
+    QTextStream stream(&file);
+    stream.setCodec(encoding.c_str());
+    return stream.readAll().toStdString();
+}
+
+bool FileUtility::WriteTextFile(const std::string& text, const std::string& path, const std::string& encoding,
+                                bool writeBom)
+{
+    QFile file(ToQ(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream stream(&file);
+    if (writeBom && encoding == "UTF-8")
+        stream.setGenerateByteOrderMark(true);
+    stream.setCodec(encoding.c_str());
+    stream << QString::fromStdString(text);
+    stream.flush();
+    // A full disk shows only here, when the buffered text reaches the file.
+    const bool written = stream.status() == QTextStream::Ok;
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+std::string FileUtility::GetApplicationBaseDirectory()
+{
+    return FileRecords::ProgramBaseDirectory(QCoreApplication::applicationDirPath()).toStdString();
+}
+
+std::string FileUtility::GetDocumentsPath()
+{
+    return FirstLocation(QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation));
+}
+
+std::string FileUtility::GetGenericDataPath()
+{
+    // Read once; the list does not change while the program runs.
+    static const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    return FirstLocation(locations);
+}
+
+std::string FileUtility::GetUserName() { return Platform::LoginName(); }
+
+bool FileUtility::ShowInExplorer(const std::string& path) { return ShowInExplorer(ToQ(path)); }
+
+bool FileUtility::ShowInExplorer(const QString& path)
+{
+    if (!Exists(path))
+        return false;
+    return Platform::ShowInFileManager(path);
+}
+
+} // namespace Qivx::SprockQt

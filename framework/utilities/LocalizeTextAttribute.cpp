@@ -1,0 +1,179 @@
+#include "framework/utilities/LocalizeTextAttribute.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+#include "framework/reflection/ClassTypeInfo.h"
+
+namespace Qivx::SprockQt::Attributes {
+
+namespace {
+
+struct TypeOrder {
+    bool operator()(const TypeInfo& a, const TypeInfo& b) const { return a.GetType().before(b.GetType()); }
+};
+
+using MessageSet = std::map<int, LocalizeTextAttribute>;
+
+std::map<TypeInfo, MessageSet, TypeOrder>& Catalogue()
+{
+    static std::map<TypeInfo, MessageSet, TypeOrder> catalogue;
+    return catalogue;
+}
+
+QString& InterfaceLanguage()
+{
+    static QString language;
+    return language;
+}
+
+const LocalizeTextAttribute* FindMessage(const TypeInfo& messageSet, int id)
+{
+    const auto& catalogue = Catalogue();
+    auto set = catalogue.find(messageSet);
+    if (set == catalogue.end())
+        return nullptr;
+    auto message = set->second.find(id);
+    return message == set->second.end() ? nullptr : &message->second;
+}
+
+// One pass over the text, so an argument that itself holds "%2" stays as it is.
+QString FillArguments(const QString& text, const std::vector<QString>& arguments)
+{
+    struct Marker {
+        int begin;
+        int end;
+        int number;
+    };
+    std::vector<Marker> markers;
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        if (text.at(i) != QLatin1Char('%'))
+            continue;
+        int j = i + 1;
+        if (j < size && text.at(j) == QLatin1Char('L'))
+            ++j;
+        if (j >= size || text.at(j).digitValue() < 0)
+            continue;
+        int number = text.at(j++).digitValue();
+        if (j < size && text.at(j).digitValue() >= 0)
+            number = number * 10 + text.at(j++).digitValue();
+        if (number < 1)
+            continue;
+        markers.push_back({i, j, number});
+        i = j - 1;
+    }
+
+    std::vector<int> numbers;
+    for (const Marker& marker : markers)
+        numbers.push_back(marker.number);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    if (numbers.size() > arguments.size())
+        numbers.resize(arguments.size());
+
+    QString result;
+    int copied = 0;
+    for (const Marker& marker : markers) {
+        auto slot = std::lower_bound(numbers.begin(), numbers.end(), marker.number);
+        if (slot == numbers.end() || *slot != marker.number)
+            continue;
+        result += QStringView(text).mid(copied, marker.begin - copied);
+        result += arguments[static_cast<std::size_t>(slot - numbers.begin())];
+        copied = marker.end;
+    }
+    result += QStringView(text).mid(copied);
+    return result;
+}
+
+} // namespace
+
+LocaleText::LocaleText(const char* englishText) : text(QString::fromUtf8(englishText)) {}
+
+LocaleText::LocaleText(QString localeName, const char* text)
+    : localeName(std::move(localeName)), text(QString::fromUtf8(text))
+{
+}
+
+LocalizeTextAttribute::LocalizeTextAttribute(QString text)
+    : TextAttribute(std::string()), defaultText_(std::move(text)), defaultTextStd_(defaultText_.toStdString())
+{
+}
+
+LocalizeTextAttribute::LocalizeTextAttribute(std::vector<LocaleText> texts)
+    : TextAttribute(std::string()), texts_(std::move(texts))
+{
+    if (!texts_.empty())
+        defaultText_ = texts_.front().text;
+}
+
+const LocaleText* LocalizeTextAttribute::FindLocaleText(const QString& localeName) const
+{
+    for (const LocaleText& entry : texts_)
+        if (entry.localeName == localeName)
+            return &entry;
+    // A language without its region ("ja", "zh") takes the first text of that
+    // language; a locale with a region must match exactly.
+    if (localeName.isEmpty() || localeName.contains(QLatin1Char('_')))
+        return nullptr;
+    const QString prefix = localeName + QLatin1Char('_');
+    for (const LocaleText& entry : texts_)
+        if (entry.localeName.startsWith(prefix))
+            return &entry;
+    return nullptr;
+}
+
+const QString& LocalizeTextAttribute::GetLocaleText(const QString& localeName) const
+{
+    const LocaleText* entry = FindLocaleText(localeName);
+    return entry != nullptr ? entry->text : defaultText_;
+}
+
+const QString& LocalizeTextAttribute::GetSystemLocaleText() const
+{
+    return GetLocaleText(QLocale::system().name());
+}
+
+void LocalizeTextAttribute::SetLanguage(std::string language)
+{
+    InterfaceLanguage() = QString::fromStdString(language);
+}
+
+void LocalizeTextAttribute::RegisterTexts(TypeInfo messageSet, std::map<int, LocalizeTextAttribute> messages)
+{
+    Catalogue().try_emplace(std::move(messageSet), std::move(messages));
+}
+
+QString LocalizeTextAttribute::GetText(const TypeInfo& messageSet, const int& id)
+{
+    const LocalizeTextAttribute* message = FindMessage(messageSet, id);
+    if (message == nullptr)
+        return QString();
+    const QString& language = InterfaceLanguage();
+    return message->GetLocaleText(language.isEmpty() ? QLocale::system().name() : language);
+}
+
+std::string LocalizeTextAttribute::GetTextStd(const TypeInfo& messageSet, const int& id)
+{
+    return GetText(messageSet, id).toStdString();
+}
+
+std::string LocalizeTextAttribute::GetTextWithArguments(const TypeInfo& messageSet, const int& id,
+                                                        std::vector<std::string> arguments)
+{
+    std::vector<QString> values;
+    values.reserve(arguments.size());
+    for (const std::string& argument : arguments)
+        values.push_back(QString::fromUtf8(argument.c_str()));
+    return FillArguments(GetText(messageSet, id), values).toStdString();
+}
+
+LocalizeTextAttribute* GetLocalizeTextAttribute(const TypeInfo& classType)
+{
+    Attribute* attribute =
+        GetClassTypeInfo(classType).GetAttribute(TypeInfoOf<LocalizeTextAttribute>(), false);
+    return static_cast<LocalizeTextAttribute*>(attribute);
+}
+
+} // namespace Qivx::SprockQt::Attributes

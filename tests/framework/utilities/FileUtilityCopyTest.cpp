@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include "framework/utilities/FileUtility.h"
+#include "tests/framework/utilities/FileTestSupport.h"
+
+#include <QFile>
+
+using Qivx::SprockQt::FileUtility;
+using QivTest::QuotedPair;
+using QivTest::ScratchFolder;
+
+namespace {
+
+bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
+
+// A build output about to be replaced: the target, its "_tmp" new file and
+// its "_bak" backup path.
+struct Output {
+    explicit Output(const ScratchFolder& scratch)
+        : target(scratch.Path("out.bin")), newFile(target + "_tmp"), backup(target + "_bak")
+    {
+    }
+    std::string target;
+    std::string newFile;
+    std::string backup;
+};
+
+} // namespace
+
+TEST(FileUtilityCopyTest, CopiesOnlyWhenTheContentDiffers)
+{
+    ScratchFolder scratch;
+    const std::string source = scratch.Write("source", "content");
+    const std::string target = scratch.Path("target");
+    std::string message;
+    bool done = false;
+
+    EXPECT_TRUE(FileUtility::CompareMd5HashAndCopyFile(source, target, message, done, false, false, true));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(ScratchFolder::Read(target), "content");
+
+    ScratchFolder::SetOldTime(target);
+    const QDateTime before = ScratchFolder::ModifiedAt(target);
+    EXPECT_TRUE(FileUtility::CompareMd5HashAndCopyFile(source, target, message, done, false, false, true));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(ScratchFolder::ModifiedAt(target), before);
+
+    scratch.Write("source", "changed");
+    EXPECT_TRUE(FileUtility::CompareMd5HashAndCopyFile(source, target, message, done, false, true, true));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(ScratchFolder::Read(target), "changed");
+    EXPECT_FALSE(ScratchFolder::Has(source)) << "the rename flag moves the source";
+    EXPECT_EQ(message, "");
+}
+
+TEST(FileUtilityCopyTest, KeepsTheTargetWhenTheContentsCannotBeCompared)
+{
+    ScratchFolder scratch;
+    scratch.Write("source/a", "a");
+    const std::string kept = scratch.Write("target/b", "b");
+    std::string message;
+    bool done = true;
+    EXPECT_FALSE(FileUtility::CompareMd5HashAndCopyFile(scratch.Path("source"), scratch.Path("target"), message, done,
+                                                        false, false, false));
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(StartsWith(message, "Error :Can't Copy " + QuotedPair(scratch.Path("source"), scratch.Path("target"))))
+        << message;
+    EXPECT_EQ(ScratchFolder::Read(kept), "b");
+}
+
+TEST(FileUtilityCopyTest, RefusesAReadOnlyTargetWhenAskedToCheck)
+{
+    ScratchFolder scratch;
+    if (!scratch.PermissionsBind())
+        GTEST_SKIP() << "file permissions do not bind this user";
+    const std::string source = scratch.Write("source", "new");
+    const std::string target = scratch.Write("target", "old");
+    QFile::setPermissions(QString::fromStdString(target), QFileDevice::ReadOwner);
+    EXPECT_TRUE(FileUtility::IsReadOnly(target));
+
+    std::string message;
+    bool done = true;
+    EXPECT_FALSE(FileUtility::CompareMd5HashAndCopyFile(source, target, message, done, false, false, true));
+    EXPECT_EQ(message, "Access to the path \"" + target +
+                           "\" is denied. Please check whether the file has write permission.");
+    EXPECT_FALSE(done);
+    EXPECT_EQ(ScratchFolder::Read(target), "old");
+}
+
+TEST(FileUtilityCopyTest, ReplaceLeavesAnIdenticalTargetUntouched)
+{
+    ScratchFolder scratch;
+    const Output output(scratch);
+    scratch.Write("out.bin", "same");
+    scratch.Write("out.bin_tmp", "same");
+    ScratchFolder::SetOldTime(output.target);
+    const QDateTime before = ScratchFolder::ModifiedAt(output.target);
+
+    std::string message;
+    bool replaced = true;
+    EXPECT_TRUE(FileUtility::CompareMd5HashAndReplaceFile(output.newFile, output.target, output.backup, message,
+                                                          false, replaced, false, true));
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(ScratchFolder::ModifiedAt(output.target), before);
+    EXPECT_FALSE(ScratchFolder::Has(output.newFile));
+    EXPECT_FALSE(ScratchFolder::Has(output.backup));
+}
+
+TEST(FileUtilityCopyTest, ReplaceTakesDifferentContentThroughABackup)
+{
+    for (const bool keepBackup : {false, true}) {
+        ScratchFolder scratch;
+        const Output output(scratch);
+        scratch.Write("out.bin", "old");
+        scratch.Write("out.bin_tmp", "new");
+        std::string message;
+        bool replaced = false;
+        EXPECT_TRUE(FileUtility::CompareMd5HashAndReplaceFile(output.newFile, output.target, output.backup, message,
+                                                              keepBackup, replaced, false, true));
+        EXPECT_TRUE(replaced);
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(ScratchFolder::Read(output.target), "new");
+        EXPECT_FALSE(ScratchFolder::Has(output.newFile));
+        EXPECT_EQ(ScratchFolder::Has(output.backup), keepBackup);
+        if (keepBackup) {
+            EXPECT_EQ(ScratchFolder::Read(output.backup), "old");
+        }
+    }
+}
+
+TEST(FileUtilityCopyTest, ReplaceRenamesTheNewFileOntoAMissingTarget)
+{
+    ScratchFolder scratch;
+    const Output output(scratch);
+    scratch.Write("out.bin_tmp", "new");
+    std::string message;
+    bool replaced = false;
+    EXPECT_TRUE(FileUtility::CompareMd5HashAndReplaceFile(output.newFile, output.target, output.backup, message, false,
+                                                          replaced, false, false));
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(ScratchFolder::Read(output.target), "new");
+    EXPECT_FALSE(ScratchFolder::Has(output.newFile));
+}
+
+TEST(FileUtilityCopyTest, FailedReplaceKeepsTheOldContentAtTheTarget)
+{
+    {
+        // The target cannot be moved aside: the backup path is taken by a folder.
+        ScratchFolder scratch;
+        const Output output(scratch);
+        scratch.Write("out.bin", "old");
+        scratch.Write("out.bin_tmp", "new");
+        scratch.Write("out.bin_bak/occupied", "x");
+        std::string message;
+        bool replaced = true;
+        EXPECT_FALSE(FileUtility::CompareMd5HashAndReplaceFile(output.newFile, output.target, output.backup, message,
+                                                               false, replaced, false, true));
+        EXPECT_FALSE(replaced);
+        EXPECT_EQ(message, "Error :Can't Replace " + QuotedPair(output.newFile, output.target) +
+                               "File Move Overwrite(Replace) : " + QuotedPair(output.target, output.backup) + "\"\n");
+        EXPECT_EQ(ScratchFolder::Read(output.target), "old");
+        EXPECT_EQ(ScratchFolder::Read(output.newFile), "new");
+    }
+    {
+        // The new file is gone once the target has been moved aside: the
+        // target comes back from its backup.
+        ScratchFolder scratch;
+        const Output output(scratch);
+        scratch.Write("out.bin", "old");
+        std::string message;
+        bool replaced = true;
+        EXPECT_FALSE(FileUtility::CompareMd5HashAndReplaceFile(output.newFile, output.target, output.backup, message,
+                                                               false, replaced, false, true));
+        EXPECT_FALSE(replaced);
+        EXPECT_EQ(message, "Error :Can't Replace " + QuotedPair(output.newFile, output.target) + "Move File : " +
+                               QuotedPair(output.target, output.backup) + "Does not exist Move Src File : " +
+                               QuotedPair(output.newFile, output.target) + "Move File : " +
+                               QuotedPair(output.backup, output.target) + "\"\n");
+        EXPECT_EQ(ScratchFolder::Read(output.target), "old");
+        EXPECT_FALSE(ScratchFolder::Has(output.backup));
+    }
+}
+
+TEST(FileUtilityCopyTest, CopyRecordsEachCollisionMode)
+{
+    QivTest::CheckCollisionCases(
+        &FileUtility::Copy,
+        {
+            {"overwrite", FileUtility::Overwrite, "old", true, "File Copy Overwrite(Replace) : ", "new", "new"},
+            {"same content", FileUtility::SkipIfSame, "new", true, "File Copy Cancel (Same File): ", "new", "new"},
+            {"different content", FileUtility::SkipIfSame, "old", true, nullptr, "new", "new"},
+            {"cancel", FileUtility::Cancel, "old", false, "File Copy Cancel : ", "new", "old"},
+            {"unknown mode", 5, "old", false, nullptr, "new", "old"},
+        });
+}
+
+TEST(FileUtilityCopyTest, CopyOfAMissingSourceFailsInEveryMode)
+{
+    ScratchFolder scratch;
+    const std::string source = scratch.Path("missing");
+    const std::string target = scratch.Write("target", "t");
+    for (const int mode : {0, 1, 2, 9}) {
+        std::stringstream log;
+        EXPECT_FALSE(FileUtility::Copy(source, target, mode, log));
+        EXPECT_EQ(log.str(),
+                  "ERR#Does not exist Copy Src File (コピー元ファイルが見つからない): " + QuotedPair(source, target));
+    }
+}
+
+TEST(FileUtilityCopyTest, CopyCreatesTheTargetFolderFirst)
+{
+    ScratchFolder scratch;
+    const std::string source = scratch.Write("source", "s");
+    const std::string target = scratch.Path("a/b/target");
+    std::stringstream log;
+    EXPECT_TRUE(FileUtility::Copy(source, target, FileUtility::Cancel, log));
+    EXPECT_EQ(log.str(), "Copy File : " + QuotedPair(source, target) + "CreateDirectory : \"" + scratch.Path("a/b") +
+                             "\"ディレクトリの作成 " + scratch.Path("a/") + "\nディレクトリの作成 " +
+                             scratch.Path("a/b/") + "\n");
+    EXPECT_EQ(ScratchFolder::Read(target), "s");
+}
+
+TEST(FileUtilityCopyTest, CopyMergesAFolderIntoAnExistingOne)
+{
+    ScratchFolder scratch;
+    scratch.Write("from/kept", "new kept");
+    scratch.Write("from/added", "added");
+    scratch.Write("from/.hidden", "h");
+    scratch.Write("from/sub/inner", "inner");
+    scratch.Write("to/kept", "old kept");
+    const std::string from = scratch.Path("from");
+    const std::string to = scratch.Path("to");
+
+    std::stringstream log;
+    EXPECT_FALSE(FileUtility::Copy(from, to, FileUtility::Overwrite, log));
+    EXPECT_EQ(log.str(), "Directory Copy Overwrite(Replace) : : " + QuotedPair(from, to) + "CreateDirectory : \"" + to +
+                             "/sub\"ディレクトリの作成 " + to + "/sub/\n" + "Error : Can not copy file. \"kept\"->\"" +
+                             to + "/kept\"");
+    EXPECT_EQ(ScratchFolder::Read(to + "/kept"), "old kept");
+    EXPECT_EQ(ScratchFolder::Read(to + "/added"), "added");
+    EXPECT_EQ(ScratchFolder::Read(to + "/sub/inner"), "inner");
+    EXPECT_FALSE(ScratchFolder::Has(to + "/.hidden"));
+}
+
+TEST(FileUtilityCopyTest, CopyDirectoryRefusesToCopyIntoItself)
+{
+    ScratchFolder scratch;
+    scratch.Write("from/file", "f");
+    const std::string from = scratch.Path("from");
+    std::stringstream log;
+    EXPECT_FALSE(FileUtility::CopyDirectory(from, from + "/inside", log));
+    EXPECT_EQ(log.str(), "Error : Can not copy directory. \"" + from + "\"->\"" + from + "/inside\"");
+    EXPECT_FALSE(ScratchFolder::Has(from + "/inside"));
+    EXPECT_TRUE(FileUtility::CopyDirectory(scratch.Path("not-a-folder"), scratch.Path("x"), log));
+}

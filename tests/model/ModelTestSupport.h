@@ -1,24 +1,22 @@
 #pragma once
 
-#include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2Manager.h"
 #include "model/KfOoProject.h"
 
 namespace QivTest {
 
 // A project tree under a root that an object manager holds, as in an open
-// project. Only the presence of the manager matters to the model, so a token
-// stands for it; nothing calls into it.
+// project.
 struct ManagedTree {
     ManagedTree() : root(new Qivx::Zel2::QivKestoForge::KfCore::KfOoKestoForgeV2Root())
     {
         root->SetName("Root");
-        root->SetOwnerManager(reinterpret_cast<Qivx::Selka::Selka2Manager*>(&managerToken));
+        manager.SetRoot(root);
     }
-    ~ManagedTree() { Qivx::Selka::DeleteTree(root); }
     ManagedTree(const ManagedTree&) = delete;
     ManagedTree& operator=(const ManagedTree&) = delete;
 
-    alignas(8) char managerToken[8] = {};
+    Qivx::Selka::Selka2Manager manager;
     Qivx::Zel2::QivKestoForge::KfCore::KfOoKestoForgeV2Root* root;
 };
 

@@ -19,6 +19,13 @@ const int& XmlNote::GetFragile() const
     return mFragile;
 }
 
+void XmlNote::SetFragile(int value)
+{
+    if (value < 0)
+        throw Qivx::FrameworkError("negative fragile");
+    mFragile = value;
+}
+
 namespace {
 
 template <class C>

@@ -27,9 +27,10 @@ public:
 #undef QIV_NOTE_VALUE
 
     const int& GetComputed() const { return mLevel; }
-    // Its getter fails while `breakFragile` is set.
+    // Its getter fails while `breakFragile` is set, its setter on a
+    // negative value.
     const int& GetFragile() const;
-    void SetFragile(int value) { mFragile = value; }
+    void SetFragile(int value);
     int mFragile = 0;
     bool breakFragile = false;
 };

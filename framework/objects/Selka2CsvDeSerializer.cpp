@@ -68,25 +68,18 @@ Selka2Object* Selka2CsvDeSerializer::DeSerialize(const std::string& targetPath)
     // Entries of an earlier call would name objects that are gone.
     pathTable_.clear();
     rowsRead_ = 0;
+    // Placeholders of an earlier call belong to the tree it returned.
+    placeholders_.HandOver();
     Selka2UndoSuspension suspension(manager_);
 
     // Whatever this import made is discarded unless every row is read.
-    struct Discard {
-        Selka2Placeholders& placeholders;
-        Selka2Object* root = nullptr;
-        ~Discard()
-        {
-            DeleteTree(root);
-            placeholders.DeleteAll();
-        }
-    } discard{placeholders_};
-    discard.root = manager_ ? manager_->CreateObject(nullptr, "Root", Selka2Object::kTypeName)
-                            : CreateObjectByTypeName(Selka2Object::kTypeName);
-    if (!discard.root)
+    Selka2ReadGuard read(placeholders_, manager_ ? manager_->CreateObject(nullptr, "Root", Selka2Object::kTypeName)
+                                                 : CreateObjectByTypeName(Selka2Object::kTypeName));
+    Selka2Object* root = read.GetRoot();
+    if (!root)
         return nullptr;
-    if (!manager_)
-        discard.root->SetName("Root");
-    pathTable_[targetPath] = discard.root;
+    root->SetName("Root");
+    pathTable_[targetPath] = root;
 
     // Parents before their children; one level keeps the file's order.
     std::vector<Selka2CsvRow*> ordered;
@@ -97,16 +90,15 @@ Selka2Object* Selka2CsvDeSerializer::DeSerialize(const std::string& targetPath)
         return a->depth != b->depth ? a->depth < b->depth : a->index < b->index;
     });
     for (Selka2CsvRow* row : ordered) {
-        if (!ReadCsvNode(*row, discard.root)) {
+        if (!ReadCsvNode(*row, root)) {
             pathTable_.clear();
             references_.clear();
             return nullptr;
         }
     }
     ResolveReferences();
-    placeholders_.HandOver();
     references_.clear();
-    return std::exchange(discard.root, nullptr);
+    return read.Keep();
 }
 
 bool Selka2CsvDeSerializer::ReadCsvNode(Selka2CsvRow& row, Selka2Object* root)

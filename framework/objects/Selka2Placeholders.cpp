@@ -61,4 +61,18 @@ void Selka2Placeholders::DeleteAll()
     placeholders_.clear();
 }
 
+Selka2ReadGuard::~Selka2ReadGuard()
+{
+    DeleteTree(root_);
+    placeholders_.DeleteAll();
+}
+
+Selka2Object* Selka2ReadGuard::Keep()
+{
+    placeholders_.HandOver();
+    Selka2Object* root = root_;
+    root_ = nullptr;
+    return root;
+}
+
 } // namespace Qivx::Selka

@@ -42,4 +42,22 @@ private:
     std::unordered_set<Selka2Object*> placeholders_;
 };
 
+// What one read builds: a root with its tree and the placeholders made for
+// it. Both are freed when the guard ends, unless the read keeps them.
+class Selka2ReadGuard {
+public:
+    Selka2ReadGuard(Selka2Placeholders& placeholders, Selka2Object* root) : placeholders_(placeholders), root_(root) {}
+    ~Selka2ReadGuard();
+    Selka2ReadGuard(const Selka2ReadGuard&) = delete;
+    Selka2ReadGuard& operator=(const Selka2ReadGuard&) = delete;
+
+    Selka2Object* GetRoot() const { return root_; }
+    // The tree and its placeholders pass to the caller.
+    Selka2Object* Keep();
+
+private:
+    Selka2Placeholders& placeholders_;
+    Selka2Object* root_;
+};
+
 } // namespace Qivx::Selka

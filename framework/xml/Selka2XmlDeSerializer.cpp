@@ -4,7 +4,6 @@
 #include <iostream>
 #include <memory>
 #include <stdexcept>
-#include <utility>
 
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2UndoSuspension.h"
@@ -73,6 +72,8 @@ bool Selka2XmlDeSerializer::IsIgnoredType(const std::string& typeName) const
 Selka2Object* Selka2XmlDeSerializer::Deserialize(const std::string& path)
 {
     cancel_ = false;
+    // Placeholders of an earlier read belong to the tree it returned.
+    placeholders_.HandOver();
     XmlDocument document;
     if (document.Parse(path) != 0) {
         Report("Failed to load the XML file. path: " + path);
@@ -92,23 +93,13 @@ Selka2Object* Selka2XmlDeSerializer::Deserialize(const std::string& path)
 
     Selka2UndoSuspension suspension(manager_);
     // Whatever this read made is discarded unless the read completes.
-    struct Discard {
-        Selka2Placeholders& placeholders;
-        Selka2Object* root = nullptr;
-        ~Discard()
-        {
-            DeleteTree(root);
-            placeholders.DeleteAll();
-        }
-    } discard{placeholders_};
-    discard.root = CreateObjectByTypeName(Selka2Object::kTypeName);
-    if (!discard.root)
+    Selka2ReadGuard read(placeholders_, CreateObjectByTypeName(Selka2Object::kTypeName));
+    if (!read.GetRoot())
         return nullptr;
-    discard.root->SetName("Root");
-    if (!ReadXmlNode(discard.root, first))
+    read.GetRoot()->SetName("Root");
+    if (!ReadXmlNode(read.GetRoot(), first))
         return nullptr;
-    placeholders_.HandOver();
-    return std::exchange(discard.root, nullptr);
+    return read.Keep();
 }
 
 bool Selka2XmlDeSerializer::ReadXmlNode(Selka2Object* parent, XmlNode* first)

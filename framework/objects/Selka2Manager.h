@@ -83,6 +83,7 @@ public:
 
 private:
     void ReleaseAll();
+    void DeleteRoot();
     // Whether recording is on and the deciding node belongs to another
     // manager (or none): then the edit is refused with this message.
     bool IsForeign(const Selka2Object* deciding) const;

@@ -1,10 +1,14 @@
 #include "framework/objects/Selka2Placeholders.h"
 
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2ObjectPointer.h"
+#include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
 
 namespace Qivx::Selka {
@@ -25,6 +29,48 @@ bool SetReferencedObject(Selka2Object* object, const Reflection::Field& field, S
         return false;
     field.SetTypedValue(object, &pointee, type);
     return true;
+}
+
+void DeleteUnresolvedPlaceholders(Selka2Object* root)
+{
+    if (!root)
+        return;
+    // The reference fields of each class, found once per class.
+    std::unordered_map<TypeInfo, std::vector<const Reflection::Field*>, TypeInfoHash> referenceFields;
+    auto fieldsOf = [&](const Selka2Object* object) -> const std::vector<const Reflection::Field*>& {
+        auto cached = referenceFields.find(object->GetTypeInfo());
+        if (cached != referenceFields.end())
+            return cached->second;
+        std::vector<const Reflection::Field*>& fields = referenceFields[object->GetTypeInfo()];
+        bool found = false;
+        const ClassTypeInfo& classRecord = GetClassTypeInfo(object->GetTypeInfo(), found);
+        if (found) {
+            for (const std::string& key : classRecord.GetFieldNames(true)) {
+                const Reflection::Field& field = classRecord.GetField(key);
+                if (field.GetTypeInfo().IsPointer() && field.HasGetter() && field.HasSetter())
+                    fields.push_back(&field);
+            }
+        }
+        return fields;
+    };
+
+    std::unordered_set<Selka2Object*> freed;
+    std::vector<Selka2Object*> pending{root};
+    while (!pending.empty()) {
+        Selka2Object* object = pending.back();
+        pending.pop_back();
+        for (const Reflection::Field* field : fieldsOf(object)) {
+            Selka2Object* referenced = GetReferencedObject(object, *field);
+            if (!referenced || referenced == root || referenced->GetParent() || referenced->HasChildren() ||
+                referenced->GetOwnerManager())
+                continue;
+            SetReferencedObject(object, *field, nullptr);
+            if (freed.insert(referenced).second)
+                DeleteTree(referenced);
+        }
+        for (Selka2Object* child = object->GetFirstChild(); child; child = child->GetNextSibling())
+            pending.push_back(child);
+    }
 }
 
 bool Selka2Placeholders::Convert(Selka2Object* object, const Reflection::Field& field, const std::string& text)

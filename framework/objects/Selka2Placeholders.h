@@ -18,6 +18,13 @@ Selka2Object* GetReferencedObject(const Selka2Object* object, const Reflection::
 // when `target` is not of the field's class.
 bool SetReferencedObject(Selka2Object* object, const Reflection::Field& field, Selka2Object* target);
 
+// Frees every placeholder that a reference field in the tree below `root`
+// still holds, and empties those fields: a referenced object that stands in
+// no tree (no parent, no children, no manager). Resolved references point
+// into a tree and are left alone. The manager calls it before it deletes its
+// root.
+void DeleteUnresolvedPlaceholders(Selka2Object* root);
+
 // The reference placeholders that one read has made: free objects named by a
 // path, held in reference fields of the objects read. The read frees them
 // when it discards what it read, and frees one that a second value for the

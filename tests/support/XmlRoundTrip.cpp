@@ -102,17 +102,7 @@ std::string ReadFileBytes(const std::string& path)
 
 void DeletePlaceholders(Selka2Object* root)
 {
-    if (!root)
-        return;
-    ForEachReference(root, [&](const Qivx::Reflection::Field& field) {
-        Selka2Object* placeholder = GetReferencedObject(root, field);
-        if (placeholder && !placeholder->GetParent() && placeholder != root) {
-            SetReferencedObject(root, field, nullptr);
-            DeleteTree(placeholder);
-        }
-    });
-    for (Selka2Object* child = root->GetFirstChild(); child; child = child->GetNextSibling())
-        DeletePlaceholders(child);
+    Qivx::Selka::DeleteUnresolvedPlaceholders(root);
 }
 
 ::testing::AssertionResult XmlRoundTrip(Selka2Object* object, std::string* written)

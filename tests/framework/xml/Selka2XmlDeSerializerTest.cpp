@@ -186,6 +186,21 @@ TEST_F(Selka2XmlDeSerializerTest, ReferencesBecomePlaceholdersAndAbsentFieldsKee
     EXPECT_EQ(note->GetComment(), "c");
 }
 
+TEST_F(Selka2XmlDeSerializerTest, AManagerFreesThePlaceholdersItsTreeStillHolds)
+{
+    Selka2XmlDeSerializer reader(&manager_);
+    ReadTree tree;
+    Read(reader, Write("unresolved.xml", Frame("<Selka SelkaName=\"A\" Link=\"/Nowhere/B\" SelkaType=\"QivTest.XmlNote\"/>")),
+         tree);
+    auto* note = dynamic_cast<XmlNote*>(Top(tree));
+    ASSERT_NE(note, nullptr);
+    ASSERT_NE(note->GetLink(), nullptr);
+    // The leak check fails this test if the placeholder outlives the tree.
+    Selka2Manager owner;
+    owner.SetRoot(tree.root);
+    tree.root = nullptr;
+}
+
 TEST_F(Selka2XmlDeSerializerTest, BadValuesAreReportedAndReadingGoesOn)
 {
     ReadTree tree;

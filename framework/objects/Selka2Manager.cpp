@@ -1,6 +1,7 @@
 #include "framework/objects/Selka2Manager.h"
 
 #include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2Placeholders.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/objects/Undo/ErrorLine.h"
 #include "framework/objects/Undo/Selka2UndoCommands.h"
@@ -50,7 +51,14 @@ void Selka2Manager::ReleaseAll()
 {
     delete undoManager_;
     undoManager_ = nullptr;
+    DeleteRoot();
+}
+
+// References that were never relinked hold placeholders that no tree owns.
+void Selka2Manager::DeleteRoot()
+{
     if (root_) {
+        DeleteUnresolvedPlaceholders(root_);
         root_->DeleteTree();
         root_ = nullptr;
     }
@@ -60,10 +68,7 @@ void Selka2Manager::ClearAndDeleteRoot()
 {
     if (undoManager_)
         undoManager_->ClearHistory(false, false);
-    if (root_) {
-        root_->DeleteTree();
-        root_ = nullptr;
-    }
+    DeleteRoot();
 }
 
 void Selka2Manager::SetRoot(Selka2Object* root)

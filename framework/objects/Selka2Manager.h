@@ -83,6 +83,7 @@ public:
 
 private:
     void ReleaseAll();
+    void DeleteRoot();
     // Who owns the tree of the node that decides an edit, while recording is
     // on (with recording suspended every tree counts as this manager's).
     enum class TreeOwner { This, None, Other };

@@ -1,0 +1,217 @@
+#include "framework/objects/Selka2CsvDeSerializer.h"
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+
+#include "framework/objects/Selka2Manager.h"
+#include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2Text.h"
+#include "framework/objects/Selka2UndoSuspension.h"
+#include "framework/objects/Selka2UniquePath.h"
+#include "framework/objects/Selka2ValueType.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/Field.h"
+#include "framework/reflection/FrameworkError.h"
+#include "framework/reflection/ObjectFactory.h"
+
+namespace Qivx::Selka {
+
+namespace {
+
+constexpr const char* kNameColumn = "SelkaName";
+
+void RemoveQuotes(std::string& text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
+}
+
+} // namespace
+
+Selka2CsvRow::Selka2CsvRow(std::string path, std::string type, int index, std::map<std::string, std::string> values)
+    : path(std::move(path)), type(std::move(type)), index(index), values(std::move(values))
+{
+    depth = CountPathSeparators(this->path);
+}
+
+Selka2CsvDeSerializer::Selka2CsvDeSerializer(Selka2Manager* manager) : manager_(manager) {}
+
+Selka2CsvDeSerializer::~Selka2CsvDeSerializer() = default;
+
+void Selka2CsvDeSerializer::Release()
+{
+    manager_ = nullptr;
+    delete this;
+}
+
+void Selka2CsvDeSerializer::SetErrorHandler(Selka2CsvErrorHandler handler)
+{
+    errorHandler_ = std::move(handler);
+}
+
+void Selka2CsvDeSerializer::SetKeyAliases(Selka2FieldRenames aliases)
+{
+    aliases_ = std::move(aliases);
+}
+
+void Selka2CsvDeSerializer::Report(const std::string& message)
+{
+    if (errorHandler_)
+        errorHandler_(Selka2ErrorType::Error, message, stop_);
+    else
+        std::cerr << message << std::endl;
+}
+
+Selka2Object* Selka2CsvDeSerializer::DeSerialize(const std::string& targetPath)
+{
+    references_.clear();
+    // Entries of an earlier call would name objects that are gone.
+    pathTable_.clear();
+    rowsRead_ = 0;
+    // Placeholders of an earlier call belong to the tree it returned.
+    placeholders_.HandOver();
+    Selka2UndoSuspension suspension(manager_);
+
+    // Whatever this import made is discarded unless every row is read.
+    Selka2ReadGuard read(placeholders_, manager_ ? manager_->CreateObject(nullptr, "Root", Selka2Object::kTypeName)
+                                                 : CreateObjectByTypeName(Selka2Object::kTypeName));
+    Selka2Object* root = read.GetRoot();
+    if (!root)
+        return nullptr;
+    root->SetName("Root");
+    pathTable_[targetPath] = root;
+
+    // Parents before their children; one level keeps the file's order.
+    std::vector<Selka2CsvRow*> ordered;
+    ordered.reserve(rows_.size());
+    for (Selka2CsvRow& row : rows_)
+        ordered.push_back(&row);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Selka2CsvRow* a, const Selka2CsvRow* b) {
+        return a->depth != b->depth ? a->depth < b->depth : a->index < b->index;
+    });
+    for (Selka2CsvRow* row : ordered) {
+        if (!ReadCsvNode(*row, root)) {
+            pathTable_.clear();
+            references_.clear();
+            return nullptr;
+        }
+    }
+    ResolveReferences();
+    references_.clear();
+    return read.Keep();
+}
+
+bool Selka2CsvDeSerializer::ReadCsvNode(Selka2CsvRow& row, Selka2Object* root)
+{
+    std::string& nameValue = row.values[kNameColumn];
+    RemoveQuotes(nameValue);
+
+    Selka2Object* object = nullptr;
+    if (!row.type.empty()) {
+        object = CreateObjectByTypeName(row.type);
+        if (!object) {
+            Report("DeSerialize::ReadCsvNode readline " + std::to_string(lineOffset_ + row.index) +
+                   ": Failed to generate the object." + row.type);
+            return false;
+        }
+    } else if (nameValue == "SelkaTree") {
+        object = CreateObjectByTypeName(Selka2Object::kTypeName);
+    } else {
+        Report("Unidentifiable type information was detected.Deserialize based on Selka2Object.");
+        return false;
+    }
+
+    if (object) {
+        if (nameValue.empty())
+            object->SetName("(no name)");
+        else if (nameValue.find(':') == std::string::npos)
+            object->SetName(nameValue);
+        else
+            object->SetName(StripUniqueSuffixes(nameValue));
+        // The key keeps the unique-name suffix, so that a reference to a
+        // later same-named sibling finds it.
+        pathTable_[row.path + "/" + nameValue] = object;
+        if (!SetFields(object, row)) {
+            // Not linked anywhere: the object is the reader's to free.
+            DeleteTree(object);
+            return false;
+        }
+    }
+
+    ++rowsRead_;
+    if (object) {
+        auto parent = pathTable_.find(row.path);
+        AppendChild(parent != pathTable_.end() ? parent->second : root, object);
+    }
+    return true;
+}
+
+bool Selka2CsvDeSerializer::SetFields(Selka2Object* object, const Selka2CsvRow& row)
+{
+    const std::string* column = nullptr;
+    const std::string* cell = nullptr;
+    auto report = [&](const char* prefix, const char* what) {
+        Report(std::string(prefix) + what + " key:" + (column ? *column : std::string()) +
+               " val:" + (cell ? *cell : std::string()));
+    };
+    try {
+        const ClassTypeInfo& classRecord = GetClassTypeInfo(object->GetTypeInfo());
+        for (const auto& entry : row.values) {
+            column = &entry.first;
+            cell = &entry.second;
+            if (entry.second.empty() || entry.first == kNameColumn)
+                continue;
+            bool found = false;
+            const Reflection::Field& field = FindFieldWithAlias(classRecord, object->GetTypeInfo(), entry.first, found);
+            if (!found)
+                continue;
+            std::string text = entry.second;
+            const ValueType valueType = GetValueType(field.GetTypeInfo());
+            if (valueType == ValueType::String || valueType == ValueType::Color)
+                RemoveQuotes(text);
+            if (!text.empty())
+                placeholders_.Convert(object, field, text);
+            if (field.GetTypeInfo().IsPointer())
+                references_.emplace_back(&field, object);
+        }
+    } catch (const FrameworkError& error) {
+        report("EXCEPTION: ", error.what());
+        return false;
+    } catch (const std::invalid_argument& error) {
+        report("EXCEPTION invalid_argument: ", error.what());
+        return false;
+    } catch (const std::out_of_range& error) {
+        // A list number beyond its type's range is a bad cell like any other.
+        report("EXCEPTION out_of_range: ", error.what());
+        return false;
+    }
+    return true;
+}
+
+const Reflection::Field& Selka2CsvDeSerializer::FindFieldWithAlias(const ClassTypeInfo& classRecord,
+                                                                   const TypeInfo& objectType,
+                                                                   const std::string& column, bool& found) const
+{
+    return FindFieldWithRenames(classRecord, objectType, column, aliases_, found);
+}
+
+void Selka2CsvDeSerializer::ResolveReferences()
+{
+    for (const auto& [field, object] : references_) {
+        if (!field->HasGetter())
+            continue;
+        Selka2Object* placeholder = GetReferencedObject(object, *field);
+        // Null, or already resolved through an earlier cell of the same field.
+        if (!placeholders_.Contains(placeholder))
+            continue;
+        const std::string path = placeholder->GetPath();
+        auto target = pathTable_.find(path);
+        if (target != pathTable_.end() && SetReferencedObject(object, *field, target->second)) {
+            placeholders_.Delete(placeholder);
+        } else if (path.find(':') != std::string::npos) {
+            placeholder->SetName(StripUniqueSuffixes(path));
+        }
+    }
+}
+
+} // namespace Qivx::Selka

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "framework/objects/Selka2FieldRenames.h"
+#include "framework/objects/Selka2Placeholders.h"
+
+namespace Qivx::Reflection {
+class Field;
+}
+
+namespace Qivx::Selka {
+
+class Selka2Manager;
+class Selka2Object;
+
+// The kind of a reader message; every message of the CSV reader is an error.
+enum class Selka2ErrorType : int {
+    Error = 1,
+};
+
+// One data line of an import file: one object.
+struct Selka2CsvRow {
+    Selka2CsvRow() = default;
+    // The depth is taken from the path.
+    Selka2CsvRow(std::string path, std::string type, int index, std::map<std::string, std::string> values);
+
+    // The path of the object's parent, as GetPath forms paths.
+    std::string path;
+    // The full type name of the object's class.
+    std::string type;
+    // "/" characters in the path, a leading one not counted.
+    int depth = 0;
+    // Position among the rows, from 0.
+    int index = 0;
+    // Every other column, name to cell text; the name column is "SelkaName".
+    std::map<std::string, std::string> values;
+};
+
+using Selka2CsvErrorHandler = std::function<void(const Selka2ErrorType& kind, const std::string& message, bool& stop)>;
+
+// Builds a tree of objects from the rows of an import file: each row is
+// made by the factory, named, filled through the value converter and linked
+// under the object that an earlier row made at its parent path. References
+// between the imported objects are resolved; the others stay placeholders
+// named by their path, for the project's relinking. Undo recording is
+// suspended while it runs.
+class Selka2CsvDeSerializer {
+public:
+    explicit Selka2CsvDeSerializer(Selka2Manager* manager);
+    virtual ~Selka2CsvDeSerializer();
+    Selka2CsvDeSerializer(const Selka2CsvDeSerializer&) = delete;
+    Selka2CsvDeSerializer& operator=(const Selka2CsvDeSerializer&) = delete;
+
+    // Forgets the manager and deletes the reader.
+    virtual void Release();
+
+    void SetErrorHandler(Selka2CsvErrorHandler handler);
+    // Former column keys per class and the field keys that replaced them.
+    void SetKeyAliases(Selka2FieldRenames aliases);
+    // Added to a row's index to give the line number in messages.
+    void SetLineOffset(int offset) { lineOffset_ = offset; }
+    std::vector<Selka2CsvRow>& GetRows() { return rows_; }
+    std::vector<std::string>& GetColumnNames() { return columnNames_; }
+    int GetRowsRead() const { return rowsRead_; }
+    // What the error handler last answered.
+    bool IsStopRequested() const { return stop_; }
+
+    // The temporary root, named "Root", holding the new objects, which the
+    // caller owns; null after a failure, which has been reported. The target
+    // path is the path of the object that will receive the result: rows
+    // whose parent path it is go directly under the root.
+    Selka2Object* DeSerialize(const std::string& targetPath);
+
+private:
+    bool ReadCsvNode(Selka2CsvRow& row, Selka2Object* root);
+    bool SetFields(Selka2Object* object, const Selka2CsvRow& row);
+    void ResolveReferences();
+    const Reflection::Field& FindFieldWithAlias(const ClassTypeInfo& classRecord, const TypeInfo& objectType,
+                                                const std::string& column, bool& found) const;
+    void Report(const std::string& message);
+
+    int lineOffset_ = 0;
+    std::vector<Selka2CsvRow> rows_;
+    std::vector<std::string> columnNames_;
+    std::unordered_map<std::string, Selka2Object*> pathTable_;
+    Selka2Manager* manager_;
+    // Reference fields set from a cell, with their objects, in row order.
+    std::vector<std::pair<const Reflection::Field*, Selka2Object*>> references_;
+    Selka2FieldRenames aliases_;
+    Selka2CsvErrorHandler errorHandler_;
+    int rowsRead_ = 0;
+    bool stop_ = false;
+    Selka2Placeholders placeholders_;
+};
+
+} // namespace Qivx::Selka

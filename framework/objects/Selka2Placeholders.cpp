@@ -1,0 +1,124 @@
+#include "framework/objects/Selka2Placeholders.h"
+
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "framework/objects/Selka2Converter.h"
+#include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2ObjectPointer.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/Field.h"
+
+namespace Qivx::Selka {
+
+Selka2Object* GetReferencedObject(const Selka2Object* object, const Reflection::Field& field)
+{
+    const TypeInfo& type = field.GetTypeInfo();
+    const void* pointee = nullptr;
+    std::memcpy(&pointee, field.GetTypedValue(object, type), sizeof pointee);
+    return AsSelka2Object(type.GetPointeeType(), pointee);
+}
+
+bool SetReferencedObject(Selka2Object* object, const Reflection::Field& field, Selka2Object* target)
+{
+    const TypeInfo& type = field.GetTypeInfo();
+    void* pointee = FromSelka2Object(type.GetPointeeType(), target);
+    if (target && !pointee)
+        return false;
+    field.SetTypedValue(object, &pointee, type);
+    return true;
+}
+
+void DeleteUnresolvedPlaceholders(Selka2Object* root)
+{
+    if (!root)
+        return;
+    // The reference fields of each class, found once per class.
+    std::unordered_map<TypeInfo, std::vector<const Reflection::Field*>, TypeInfoHash> referenceFields;
+    auto fieldsOf = [&](const Selka2Object* object) -> const std::vector<const Reflection::Field*>& {
+        auto cached = referenceFields.find(object->GetTypeInfo());
+        if (cached != referenceFields.end())
+            return cached->second;
+        std::vector<const Reflection::Field*>& fields = referenceFields[object->GetTypeInfo()];
+        bool found = false;
+        const ClassTypeInfo& classRecord = GetClassTypeInfo(object->GetTypeInfo(), found);
+        if (found) {
+            for (const std::string& key : classRecord.GetFieldNames(true)) {
+                const Reflection::Field& field = classRecord.GetField(key);
+                if (field.GetTypeInfo().IsPointer() && field.HasGetter() && field.HasSetter())
+                    fields.push_back(&field);
+            }
+        }
+        return fields;
+    };
+
+    std::unordered_set<Selka2Object*> freed;
+    std::vector<Selka2Object*> pending{root};
+    while (!pending.empty()) {
+        Selka2Object* object = pending.back();
+        pending.pop_back();
+        for (const Reflection::Field* field : fieldsOf(object)) {
+            Selka2Object* referenced = GetReferencedObject(object, *field);
+            if (!referenced || referenced == root || referenced->GetParent() || referenced->HasChildren() ||
+                referenced->GetOwnerManager())
+                continue;
+            SetReferencedObject(object, *field, nullptr);
+            if (freed.insert(referenced).second)
+                DeleteTree(referenced);
+        }
+        for (Selka2Object* child = object->GetFirstChild(); child; child = child->GetNextSibling())
+            pending.push_back(child);
+    }
+}
+
+bool Selka2Placeholders::Convert(Selka2Object* object, const Reflection::Field& field, const std::string& text)
+{
+    if (!field.GetTypeInfo().IsPointer() || !field.HasGetter())
+        return Selka2Converter::Convert(object, field, text);
+    Selka2Object* before = GetReferencedObject(object, field);
+    const bool result = Selka2Converter::Convert(object, field, text);
+    Selka2Object* after = GetReferencedObject(object, field);
+    if (after != before) {
+        if (after)
+            placeholders_.insert(after);
+        if (Contains(before))
+            Delete(before);
+    }
+    return result;
+}
+
+bool Selka2Placeholders::Contains(const Selka2Object* placeholder) const
+{
+    return placeholder && placeholders_.count(const_cast<Selka2Object*>(placeholder)) > 0;
+}
+
+void Selka2Placeholders::Delete(Selka2Object* placeholder)
+{
+    if (placeholders_.erase(placeholder) > 0)
+        DeleteTree(placeholder);
+}
+
+void Selka2Placeholders::DeleteAll()
+{
+    for (Selka2Object* placeholder : placeholders_)
+        DeleteTree(placeholder);
+    placeholders_.clear();
+}
+
+Selka2ReadGuard::~Selka2ReadGuard()
+{
+    DeleteTree(root_);
+    placeholders_.DeleteAll();
+}
+
+Selka2Object* Selka2ReadGuard::Keep()
+{
+    placeholders_.HandOver();
+    Selka2Object* root = root_;
+    root_ = nullptr;
+    return root;
+}
+
+} // namespace Qivx::Selka

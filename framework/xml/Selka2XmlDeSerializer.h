@@ -1,0 +1,59 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/objects/Selka2FieldRenames.h"
+#include "framework/objects/Selka2Placeholders.h"
+#include "framework/xml/Selka2XmlProgress.h"
+
+namespace Qivx::Selka {
+
+class Selka2Manager;
+class Selka2Object;
+class XmlNode;
+
+// Reads an XML object-tree file back into objects: each element becomes an
+// object made by the factory from its "SelkaType", each other attribute goes
+// into the field of that key (or of its current key, for a renamed one) or
+// is kept as an extra attribute, and child elements become children in
+// document order. References come back as placeholder objects named by the
+// written path; the caller relinks them and owns every one it leaves.
+class Selka2XmlDeSerializer {
+public:
+    explicit Selka2XmlDeSerializer(Selka2Manager* manager);
+    virtual ~Selka2XmlDeSerializer();
+    Selka2XmlDeSerializer(const Selka2XmlDeSerializer&) = delete;
+    Selka2XmlDeSerializer& operator=(const Selka2XmlDeSerializer&) = delete;
+
+    void SetFieldRenames(Selka2FieldRenames renames);
+    void SetProgressHandler(Selka2ProgressHandler handler);
+    // Types that no longer exist: their elements are left out without a report.
+    void SetIgnoredTypeNames(std::vector<std::string> names);
+
+    // A new object named "Root" holding the objects of the root element's
+    // children, which the caller owns; null when the file cannot be parsed,
+    // has no content element, or the read was cancelled. Undo recording on
+    // the manager is suspended while the tree is built.
+    Selka2Object* Deserialize(const std::string& path);
+    // Reads the element, its following siblings and all their descendants
+    // under `parent`; false when the read was cancelled.
+    bool ReadXmlNode(Selka2Object* parent, XmlNode* first);
+
+private:
+    Selka2Object* MakeObject(XmlNode* element, const std::map<std::string, std::string>& attributes);
+    void ApplyAttributes(Selka2Object* object, const std::map<std::string, std::string>& attributes);
+    bool IsIgnoredType(const std::string& typeName) const;
+
+    Selka2Manager* manager_;
+    std::vector<std::string> ignoredTypeNames_;
+    Selka2FieldRenames renames_;
+    Selka2ProgressHandler progress_;
+    int done_ = 0;
+    int total_ = 0;
+    bool cancel_ = false;
+    Selka2Placeholders placeholders_;
+};
+
+} // namespace Qivx::Selka

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/reflection/TypeInfo.h"
+#include "framework/xml/Selka2XmlProgress.h"
+
+namespace Qivx {
+class ClassTypeInfo;
+namespace Reflection {
+class Field;
+}
+} // namespace Qivx
+
+namespace Qivx::Selka {
+
+class Selka2Manager;
+class Selka2Object;
+class XmlNode;
+
+// A field that could not be written and is missing from the file.
+struct Selka2XmlFieldError {
+    std::string objectPath;
+    std::string key;
+    std::string message;
+};
+
+// Writes one object with its subtree as an XML object-tree file: a
+// "SelkaTrees" root with the format header, one "SelkaTree", and a "Selka"
+// element per object with its name, saved fields and extra attributes in
+// ascending key order, and its type name.
+class Selka2XmlSerializer {
+public:
+    explicit Selka2XmlSerializer(Selka2Manager* manager);
+    virtual ~Selka2XmlSerializer();
+    Selka2XmlSerializer(const Selka2XmlSerializer&) = delete;
+    Selka2XmlSerializer& operator=(const Selka2XmlSerializer&) = delete;
+
+    // Forgets the manager and deletes the writer.
+    virtual void Release();
+
+    void SetProgressHandler(Selka2ProgressHandler handler);
+
+    // True when the file was written; false when the object is null, the
+    // write was cancelled (no file is written then, an existing one stays as
+    // it was) or the file could not be saved. The folder must exist.
+    bool Serialize(const std::string& path, Selka2Object* top);
+
+    // Fields that the last Serialize could not write (each also reported on
+    // the standard error stream): the file was written without them.
+    const std::vector<Selka2XmlFieldError>& GetFieldErrors() const { return fieldErrors_; }
+
+private:
+    void WriteObject(XmlNode* parent, Selka2Object* object);
+    void WriteChildren(XmlNode* element, Selka2Object* first);
+    void WriteFields(XmlNode* element, Selka2Object* object);
+    void WriteField(XmlNode* element, Selka2Object* object, const ClassTypeInfo& classRecord,
+                    const Reflection::Field& field);
+    const std::vector<std::string>& GetFieldKeys(const ClassTypeInfo& classRecord);
+
+    Selka2Manager* manager_;
+    std::unordered_map<TypeInfo, std::vector<std::string>, TypeInfoHash> fieldKeys_;
+    Selka2ProgressHandler progress_;
+    int done_ = 0;
+    int total_ = 0;
+    bool cancel_ = false;
+    std::vector<Selka2XmlFieldError> fieldErrors_;
+};
+
+// The text that a reference to `target` is written with: its unique path,
+// so that it leads back to it past same-named siblings, and never beginning
+// with "//". Resolve it with FindObjectByUniquePath.
+std::string GetReferencePathText(Selka2Object* target);
+
+} // namespace Qivx::Selka

@@ -1,0 +1,354 @@
+#include "framework/xml/XmlDocument.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlIO.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+namespace Qivx::Selka {
+
+namespace {
+
+const xmlChar* Text(const std::string& text)
+{
+    return reinterpret_cast<const xmlChar*>(text.c_str());
+}
+
+std::string FromLibrary(const xmlChar* text)
+{
+    return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+void InitializeLibrary()
+{
+    static const bool initialized = [] {
+        xmlInitParser();
+        return true;
+    }();
+    (void)initialized;
+}
+
+// Text nodes, and empty elements named "text", carry nothing for the walk.
+bool IsSkipped(const xmlNode* node)
+{
+    return xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>("text")) == 0 && node->children == nullptr;
+}
+
+xmlNode* FirstWalked(xmlNode* node)
+{
+    while (node && IsSkipped(node))
+        node = node->next;
+    return node;
+}
+
+// Parse errors are collected here instead of going to the library's default
+// output, so that the caller can name the file together with the fault.
+thread_local std::string* parseError = nullptr;
+
+void CollectParseError(void*, xmlError* error)
+{
+    if (!parseError || !parseError->empty() || !error || error->level < XML_ERR_ERROR)
+        return;
+    std::string message = error->message ? error->message : "not well-formed";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    *parseError = "line " + std::to_string(error->line) + ": " + message;
+}
+
+// Only elements have child nodes to walk: the children of an entity
+// reference are the entity's declaration, not content of the document.
+xmlNode* FirstWalkedChild(xmlNode* node)
+{
+    return node->type == XML_ELEMENT_NODE ? FirstWalked(node->children) : nullptr;
+}
+
+int CountForest(xmlNode* first, bool recursive)
+{
+    int count = 0;
+    for (xmlNode* node = first; node; node = FirstWalked(node->next)) {
+        ++count;
+        if (recursive)
+            count += CountForest(FirstWalkedChild(node), true);
+    }
+    return count;
+}
+
+int ReadFromFile(void* context, char* buffer, int length)
+{
+    return static_cast<int>(static_cast<QFile*>(context)->read(buffer, length));
+}
+
+int WriteToFile(void* context, const char* buffer, int length)
+{
+    return static_cast<int>(static_cast<QSaveFile*>(context)->write(buffer, length));
+}
+
+// The files are opened and closed by their owners; the library only reads or
+// writes through them.
+int LeaveOpen(void*)
+{
+    return 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- XmlDocument
+
+XmlDocument::XmlDocument() = default;
+
+XmlDocument::XmlDocument(const std::string& version)
+{
+    InitializeLibrary();
+    document_ = xmlNewDoc(Text(version));
+}
+
+XmlDocument::~XmlDocument()
+{
+    Release();
+}
+
+int XmlDocument::Parse(const std::string& path)
+{
+    error_.clear();
+    if (released_ || document_) {
+        error_ = "the document is in use";
+        return 1;
+    }
+    InitializeLibrary();
+    // The file is read here rather than by the library, which would also
+    // take the path as a URI.
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        error_ = "cannot open the file (" + file.errorString().toStdString() + ")";
+        return 1;
+    }
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (!context) {
+        error_ = "out of memory";
+        return 1;
+    }
+    context->sax->serror = &CollectParseError;
+    std::string collected;
+    parseError = &collected;
+    // Files come from other people: nothing from the network, no DTD or
+    // external entity is loaded, entities are not substituted.
+    document_ = xmlCtxtReadIO(context, &ReadFromFile, &LeaveOpen, &file, path.c_str(), nullptr, XML_PARSE_NONET);
+    parseError = nullptr;
+    if (!document_) {
+        if (collected.empty() && file.error() != QFileDevice::NoError)
+            collected = "cannot read the file (" + file.errorString().toStdString() + ")";
+        error_ = collected.empty() ? "not a well-formed XML document" : collected;
+    }
+    xmlFreeParserCtxt(context);
+    return document_ ? 0 : 1;
+}
+
+int XmlDocument::Save(const std::string& path)
+{
+    error_.clear();
+    if (!document_) {
+        error_ = "no document to save";
+        return 1;
+    }
+    // Written aside and put in place only when complete: a failed save
+    // leaves an existing file as it was.
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        error_ = "cannot open the file for writing (" + file.errorString().toStdString() + ")";
+        return 1;
+    }
+    xmlCharEncodingHandlerPtr encoder = xmlFindCharEncodingHandler("UTF-8");
+    xmlOutputBufferPtr output = xmlOutputBufferCreateIO(&WriteToFile, &LeaveOpen, &file, encoder);
+    if (!output) {
+        error_ = "out of memory";
+        return 1;
+    }
+    // Closes the output buffer.
+    const int written = xmlSaveFormatFileTo(output, document_, "UTF-8", 1);
+    if (written < 0 || !file.commit()) {
+        error_ = "cannot write the file (" + file.errorString().toStdString() + ")";
+        return 1;
+    }
+    return 0;
+}
+
+XmlNode* XmlDocument::AddTopLevelNode(unsigned int kind, const std::string& text)
+{
+    xmlNode* node = nullptr;
+    if (document_ && !released_) {
+        if (kind == XmlNode::kElement)
+            node = xmlNewDocNode(document_, nullptr, Text(text), nullptr);
+        else if (kind == XmlNode::kComment)
+            node = xmlNewDocComment(document_, Text(text));
+        if (node) {
+            if (topLevel_.empty())
+                xmlDocSetRootElement(document_, node);
+            else
+                xmlAddChild(reinterpret_cast<xmlNode*>(document_), node);
+        }
+    }
+    topLevel_.push_back(std::unique_ptr<XmlNode>(new XmlNode(kind, node, nullptr)));
+    return topLevel_.back().get();
+}
+
+XmlNode* XmlDocument::GetRootElement()
+{
+    xmlNode* root = document_ ? xmlDocGetRootElement(document_) : nullptr;
+    if (!root)
+        return nullptr;
+    topLevel_.push_back(std::unique_ptr<XmlNode>(new XmlNode(0, root, nullptr)));
+    return topLevel_.back().get();
+}
+
+void XmlDocument::Release()
+{
+    if (released_)
+        return;
+    if (document_) {
+        for (auto& node : topLevel_)
+            node->Release();
+        topLevel_.clear();
+        xmlFreeDoc(document_);
+        document_ = nullptr;
+    }
+    released_ = true;
+}
+
+// -------------------------------------------------------------------- XmlNode
+
+XmlNode::XmlNode(unsigned int kind, _xmlNode* node, XmlNode* parent) : kind_(kind), node_(node), parent_(parent) {}
+
+XmlNode::~XmlNode()
+{
+    Release();
+}
+
+XmlNode* XmlNode::AddChildWrapper(unsigned int kind, _xmlNode* node, XmlNode* parent)
+{
+    children_.push_back(std::unique_ptr<XmlNode>(new XmlNode(kind, node, parent)));
+    return children_.back().get();
+}
+
+XmlAttribute* XmlNode::AddAttributeWrapper(_xmlAttr* attribute)
+{
+    attributes_.push_back(std::unique_ptr<XmlAttribute>(new XmlAttribute(attribute, this)));
+    return attributes_.back().get();
+}
+
+XmlNode* XmlNode::AddChildElement(const std::string& name)
+{
+    xmlNode* child = node_ ? xmlNewChild(node_, nullptr, Text(name), nullptr) : nullptr;
+    return AddChildWrapper(kElement, child, this);
+}
+
+XmlAttribute* XmlNode::SetAttribute(const std::string& name, const std::string& value)
+{
+    xmlAttr* attribute = node_ ? xmlSetProp(node_, Text(name), Text(value)) : nullptr;
+    return AddAttributeWrapper(attribute);
+}
+
+XmlNode* XmlNode::GetFirstChild()
+{
+    xmlNode* child = node_ ? FirstWalkedChild(node_) : nullptr;
+    if (!child)
+        return nullptr;
+    return AddChildWrapper(0, child, this);
+}
+
+XmlNode* XmlNode::GetNextSibling()
+{
+    xmlNode* sibling = node_ ? FirstWalked(node_->next) : nullptr;
+    if (!sibling)
+        return nullptr;
+    XmlNode* owner = parent_ ? parent_ : this;
+    return owner->AddChildWrapper(0, sibling, parent_);
+}
+
+std::string XmlNode::GetName() const
+{
+    if (!node_ || IsSkipped(node_))
+        return std::string();
+    return FromLibrary(node_->name);
+}
+
+XmlAttribute* XmlNode::GetFirstAttribute()
+{
+    // Only elements carry attributes.
+    if (!node_ || node_->type != XML_ELEMENT_NODE || !node_->properties)
+        return nullptr;
+    return AddAttributeWrapper(node_->properties);
+}
+
+int XmlNode::CountNodes(bool recursive) const
+{
+    return CountForest(node_, recursive);
+}
+
+void XmlNode::Release()
+{
+    if (released_)
+        return;
+    if (node_) {
+        for (auto it = children_.rbegin(); it != children_.rend(); ++it)
+            (*it)->Release();
+        children_.clear();
+        for (auto it = attributes_.rbegin(); it != attributes_.rend(); ++it)
+            (*it)->Release();
+        attributes_.clear();
+        // A linked node belongs to the library document.
+        if (!node_->parent)
+            xmlFreeNode(node_);
+        node_ = nullptr;
+    }
+    released_ = true;
+}
+
+// --------------------------------------------------------------- XmlAttribute
+
+XmlAttribute::XmlAttribute(_xmlAttr* attribute, XmlNode* owner) : attribute_(attribute), owner_(owner) {}
+
+XmlAttribute::~XmlAttribute()
+{
+    Release();
+}
+
+std::string XmlAttribute::GetName() const
+{
+    return attribute_ ? FromLibrary(attribute_->name) : std::string();
+}
+
+std::string XmlAttribute::GetValue() const
+{
+    if (!attribute_)
+        return std::string();
+    // Read from this attribute itself, so that two attributes whose local
+    // names meet under different prefixes each give their own value.
+    xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNode*>(attribute_));
+    std::string text = FromLibrary(value);
+    xmlFree(value);
+    return text;
+}
+
+XmlAttribute* XmlAttribute::GetNextAttribute()
+{
+    if (!attribute_ || !attribute_->next || !owner_)
+        return nullptr;
+    return owner_->AddAttributeWrapper(attribute_->next);
+}
+
+void XmlAttribute::Release()
+{
+    if (released_)
+        return;
+    if (attribute_ && !attribute_->parent)
+        xmlFreeProp(attribute_);
+    attribute_ = nullptr;
+    released_ = true;
+}
+
+} // namespace Qivx::Selka

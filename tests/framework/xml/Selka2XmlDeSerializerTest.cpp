@@ -1,0 +1,270 @@
+#include "framework/xml/Selka2XmlDeSerializer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/objects/Selka2Manager.h"
+#include "framework/objects/Selka2Tree.h"
+#include "tests/framework/xml/XmlTestClasses.h"
+#include "tests/support/FixtureClasses.h"
+#include "tests/support/TreeBuilder.h"
+#include "tests/support/XmlRoundTrip.h"
+
+namespace {
+
+using namespace Qivx::Selka;
+using QivTest::FixtureObject;
+using QivXmlTest::XmlNote;
+
+// A tree read from a file, freed with the placeholders it holds.
+struct ReadTree {
+    ~ReadTree()
+    {
+        QivTest::DeletePlaceholders(root);
+        DeleteTree(root);
+    }
+    Selka2Object* root = nullptr;
+    std::string errors;
+};
+
+std::string Frame(const std::string& content)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SelkaTrees>\n<SelkaTree SelkaName=\"(no name)\">\n" + content +
+           "\n</SelkaTree>\n</SelkaTrees>\n";
+}
+
+class Selka2XmlDeSerializerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { QivXmlTest::RegisterXmlTestClasses(); }
+
+    std::string Write(const std::string& name, const std::string& bytes) const
+    {
+        const std::string path = folder_.path().toStdString() + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    // Reads the file with `reader`, keeping what it wrote to the error stream.
+    void Read(Selka2XmlDeSerializer& reader, const std::string& path, ReadTree& tree)
+    {
+        testing::internal::CaptureStderr();
+        tree.root = reader.Deserialize(path);
+        tree.errors = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(manager_.IsUndoSuspended());
+    }
+    void Read(const std::string& content, ReadTree& tree)
+    {
+        Selka2XmlDeSerializer reader(&manager_);
+        Read(reader, Write("content.xml", Frame(content)), tree);
+    }
+    // The first written object: under "Root" and "(no name)".
+    static Selka2Object* Top(const ReadTree& tree)
+    {
+        return tree.root && tree.root->GetFirstChild() ? tree.root->GetFirstChild()->GetFirstChild() : nullptr;
+    }
+    static std::vector<std::string> Names(Selka2Object* parent)
+    {
+        std::vector<std::string> names;
+        for (Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
+            names.push_back(child->GetName());
+        return names;
+    }
+
+    QTemporaryDir folder_;
+    Selka2Manager manager_;
+};
+
+TEST_F(Selka2XmlDeSerializerTest, AnyRootElementIsReadAndEachTreeComesUnderRoot)
+{
+    ReadTree tree;
+    Selka2XmlDeSerializer reader(&manager_);
+    Read(reader,
+         Write("trees.xml", "<Other>\n"
+                            "  <SelkaTree><Selka SelkaName=\"A\" SelkaType=\"QivTest.XmlNote\"/></SelkaTree>\n"
+                            "  <SelkaTree/>\n"
+                            "  <Selka SelkaName=\"Direct\" SelkaType=\"QivTest.XmlNote\"/>\n"
+                            "</Other>\n"),
+         tree);
+    ASSERT_NE(tree.root, nullptr);
+    EXPECT_EQ(tree.root->GetName(), "Root");
+    EXPECT_EQ(tree.root->GetOwnerManager(), nullptr);
+    EXPECT_EQ(Names(tree.root), (std::vector<std::string>{"SelkaTree", "SelkaTree", "Direct"}));
+    EXPECT_EQ(Names(tree.root->GetFirstChild()), std::vector<std::string>{"A"});
+    EXPECT_NE(dynamic_cast<XmlNote*>(tree.root->GetChildAt(2)), nullptr);
+    EXPECT_EQ(tree.errors, "");
+}
+
+TEST_F(Selka2XmlDeSerializerTest, UntypedElementsBecomePlainObjects)
+{
+    ReadTree tree;
+    Read("<Selka SelkaName=\"Top\" SelkaType=\"QivTest.XmlNote\">\n"
+         "  <Folder SelkaName=\"Named\" Color=\"red\"/>\n"
+         "  <Folder SelkaName=\"\"/>\n"
+         "  <!-- a note -->\n"
+         "</Selka>",
+         tree);
+    Selka2Object* top = Top(tree);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(Names(top), (std::vector<std::string>{"Named", "Folder", "comment"}));
+    Selka2Object* named = top->GetFirstChild();
+    EXPECT_EQ(std::string(named->GetTypeName()), "Selka2Object");
+    EXPECT_EQ(named->GetExtraAttributes(), (Selka2Object::ExtraAttributes{{"Color", "red"}}));
+    const std::string report = "Detected unidentifiable type information. Read the type as SelkaObject.\n";
+    EXPECT_EQ(tree.errors, report + report + report);
+}
+
+TEST_F(Selka2XmlDeSerializerTest, UnknownTypesAreReportedOrSkippedSilentlyWithTheirSubtree)
+{
+    const std::string content = "<Selka SelkaName=\"Top\" SelkaType=\"QivTest.XmlNote\">\n"
+                                "  <Selka SelkaName=\"Gone\" SelkaType=\"Old.Removed\"><Selka SelkaName=\"In\" "
+                                "SelkaType=\"QivTest.XmlNote\"/></Selka>\n"
+                                "  <Selka SelkaName=\"Kept\" SelkaType=\"QivTest.XmlNote\"/>\n"
+                                "</Selka>";
+    for (bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored);
+        Selka2XmlDeSerializer reader(&manager_);
+        if (ignored)
+            reader.SetIgnoredTypeNames({"Other.Type", "Old.Removed"});
+        std::vector<int> done;
+        reader.SetProgressHandler([&](const int& count, const int& total, bool&) {
+            done.push_back(count);
+            EXPECT_EQ(total, 6);
+        });
+        ReadTree tree;
+        Read(reader, Write("unknown.xml", Frame(content)), tree);
+        EXPECT_EQ(Names(Top(tree)), std::vector<std::string>{"Kept"});
+        EXPECT_EQ(tree.errors, ignored ? "" : "Deserialize::ReadXmlNode : Failed to generate the object.Old.Removed\n");
+        EXPECT_EQ(done, (std::vector<int>{2, 3, 4, 5}));
+    }
+}
+
+TEST_F(Selka2XmlDeSerializerTest, RenamesApplyToTheExactClassAndUnknownKeysAreKept)
+{
+    Selka2FieldRenames renames;
+    renames[Qivx::TypeInfoOf<XmlNote>()] = {{"OldLevel", "Level"}};
+    Selka2XmlDeSerializer reader(&manager_);
+    reader.SetFieldRenames(renames);
+    ReadTree tree;
+    Read(reader,
+         Write("renames.xml",
+               Frame("<Selka SelkaName=\"Note\" OldLevel=\"7\" Stray=\"s\" SelkaType=\"QivTest.XmlNote\">"
+                     "<Selka SelkaName=\"Sub\" OldLevel=\"8\" SelkaType=\"QivTest.XmlSubNote\"/></Selka>")),
+         tree);
+    auto* note = dynamic_cast<XmlNote*>(Top(tree));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->GetLevel(), 7);
+    EXPECT_EQ(note->GetExtraAttributes(), (Selka2Object::ExtraAttributes{{"Stray", "s"}}));
+    auto* sub = dynamic_cast<XmlNote*>(note->GetFirstChild());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->GetLevel(), 1);
+    EXPECT_EQ(sub->GetExtraAttributes(), (Selka2Object::ExtraAttributes{{"OldLevel", "8"}}));
+    EXPECT_EQ(tree.errors, "");
+}
+
+TEST_F(Selka2XmlDeSerializerTest, ReferencesBecomePlaceholdersAndAbsentFieldsKeepNewValues)
+{
+    Selka2FieldRenames renames;
+    renames[Qivx::TypeInfoOf<XmlNote>()] = {{"OldLink", "Link"}};
+    Selka2XmlDeSerializer reader(&manager_);
+    reader.SetFieldRenames(renames);
+    ReadTree tree;
+    // Both keys set the field, in key order: the first placeholder is freed.
+    Read(reader,
+         Write("links.xml", Frame("<Selka SelkaName=\"A\" Link=\"/X/A\" OldLink=\"/X/Old\" Comment=\"c\" "
+                                  "SelkaType=\"QivTest.XmlNote\"/>")),
+         tree);
+    auto* note = dynamic_cast<XmlNote*>(Top(tree));
+    ASSERT_NE(note, nullptr);
+    ASSERT_NE(note->GetLink(), nullptr);
+    EXPECT_EQ(note->GetLink()->GetName(), "/X/Old");
+    EXPECT_EQ(note->GetLink()->GetParent(), nullptr);
+    EXPECT_EQ(note->GetLabel(), "untitled");
+    EXPECT_EQ(note->GetComment(), "c");
+}
+
+TEST_F(Selka2XmlDeSerializerTest, AManagerFreesThePlaceholdersItsTreeStillHolds)
+{
+    Selka2XmlDeSerializer reader(&manager_);
+    ReadTree tree;
+    Read(reader, Write("unresolved.xml", Frame("<Selka SelkaName=\"A\" Link=\"/Nowhere/B\" SelkaType=\"QivTest.XmlNote\"/>")),
+         tree);
+    auto* note = dynamic_cast<XmlNote*>(Top(tree));
+    ASSERT_NE(note, nullptr);
+    ASSERT_NE(note->GetLink(), nullptr);
+    // The leak check fails this test if the placeholder outlives the tree.
+    Selka2Manager owner;
+    owner.SetRoot(tree.root);
+    tree.root = nullptr;
+}
+
+TEST_F(Selka2XmlDeSerializerTest, BadValuesAreReportedAndReadingGoesOn)
+{
+    ReadTree tree;
+    Read("<Selka SelkaName=\"Top\" SelkaType=\"QivTest.FixtureObject\">"
+         "<Selka SelkaName=\"Bad\" IntList=\"1,x\" Text=\"never\" SelkaType=\"QivTest.FixtureObject\"/>"
+         "<Selka SelkaName=\"Enum\" Mode=\"Sideways\" Int=\"5\" SelkaType=\"QivTest.FixtureObject\"/></Selka>",
+         tree);
+    ASSERT_EQ(Names(Top(tree)), (std::vector<std::string>{"Bad", "Enum"}));
+    auto* bad = static_cast<FixtureObject*>(Top(tree)->GetFirstChild());
+    EXPECT_TRUE(bad->GetIntList().empty());
+    EXPECT_EQ(bad->GetText(), "default text");
+    auto* other = static_cast<FixtureObject*>(bad->GetNextSibling());
+    EXPECT_EQ(other->GetMode(), QivTest::FixtureModeOn);
+    EXPECT_EQ(other->GetInt(), 5);
+    EXPECT_EQ(tree.errors.rfind("EXCEPTION: ", 0), 0u) << tree.errors;
+    EXPECT_NE(tree.errors.find("Selka2Converter::Convert: Failed enum conversion. Sideways\n"), std::string::npos);
+}
+
+TEST_F(Selka2XmlDeSerializerTest, CancelDiscardsEverythingRead)
+{
+    const std::string path = Write("cancel.xml", Frame("<Selka SelkaName=\"A\" Link=\"/X/A\" SelkaType=\"QivTest.XmlNote\">"
+                                                       "<Selka SelkaName=\"B\" Link=\"/X/B\" SelkaType=\"QivTest.XmlNote\"/>"
+                                                       "<Selka SelkaName=\"C\" SelkaType=\"QivTest.XmlNote\"/></Selka>"));
+    for (int cancelAt : {2, 3, 5}) {
+        SCOPED_TRACE(cancelAt);
+        Selka2XmlDeSerializer reader(&manager_);
+        reader.SetProgressHandler([&](const int& done, const int&, bool& cancel) { cancel = done == cancelAt; });
+        ReadTree tree;
+        Read(reader, path, tree);
+        EXPECT_EQ(tree.root, nullptr);
+        EXPECT_EQ(tree.errors, "");
+    }
+}
+
+TEST_F(Selka2XmlDeSerializerTest, UnreadableFilesGiveNullWithTheFileAndTheFault)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string report;
+    };
+    const std::vector<Case> cases = {
+        {"truncated.xml", Frame("<Selka SelkaName=\"A\" SelkaType=\"QivTest.XmlNote\">").substr(0, 90),
+         "Failed to load the XML file. path: "},
+        {"garbage.xml", "not xml at all", "Failed to load the XML file. path: "},
+        {"empty-root.xml", "<SelkaTrees>\n  \n</SelkaTrees>", "Not found XML root node.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.bytes);
+        Selka2XmlDeSerializer reader(&manager_);
+        ReadTree tree;
+        Read(reader, path, tree);
+        EXPECT_EQ(tree.root, nullptr);
+        EXPECT_EQ(tree.errors.rfind(c.report, 0), 0u) << tree.errors;
+        if (c.report.back() != '\n') {
+            EXPECT_NE(tree.errors.find(c.report + path + "\n" + path + ": line "), std::string::npos) << tree.errors;
+        }
+    }
+    Selka2XmlDeSerializer reader(&manager_);
+    ReadTree missing;
+    Read(reader, folder_.path().toStdString() + "/missing.xml", missing);
+    EXPECT_EQ(missing.root, nullptr);
+    EXPECT_NE(missing.errors.find("missing.xml: cannot open the file"), std::string::npos);
+}
+
+} // namespace

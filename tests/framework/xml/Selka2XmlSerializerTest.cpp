@@ -1,0 +1,230 @@
+#include "framework/xml/Selka2XmlSerializer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <utility>
+#include <vector>
+
+#include "framework/objects/Selka2Manager.h"
+#include "framework/objects/Selka2UniquePath.h"
+#include "framework/xml/XmlDocument.h"
+#include "tests/framework/xml/XmlTestClasses.h"
+#include "tests/support/FixtureClasses.h"
+#include "tests/support/TimeZoneGuard.h"
+#include "tests/support/TreeBuilder.h"
+#include "tests/support/XmlRoundTrip.h"
+
+namespace {
+
+using namespace Qivx::Selka;
+using QivTest::AddNode;
+using QivTest::FixtureObject;
+using QivXmlTest::XmlNote;
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// A tree with fields of every kind, same-named siblings, references, a
+// derived class, extra attributes and texts that need escaping; every value
+// is fixed, so that its file can be compared byte for byte.
+QivTest::OwnedTree MakeFixtureTree()
+{
+    QivTest::OwnedTree root(AddNode<FixtureObject>(nullptr, "Project"));
+    AddNode<FixtureObject>(root.get(), "Cue");
+    auto* second = AddNode<FixtureObject>(root.get(), "Cue");
+    QivTest::SetOtherValues(*second, second);
+    second->SetName("Cue");
+    qiv_uuid id;
+    qiv_uuid::FromString("01234567-89ab-cdef-0123-456789abcdef", id);
+    second->SetUuid(id);
+    second->SetText("a & <b> \"c\"\nnext\tline");
+    auto* notes = AddNode<XmlNote>(root.get(), "Notes");
+    notes->SetLabel("");
+    notes->SetComment("caf\xC3\xA9");
+    auto* sub = AddNode<QivXmlTest::XmlSubNote>(notes, "Sub");
+    sub->SetLevel(5);
+    sub->SetLink(notes);
+    auto* plain = AddNode(root.get(), "Plain");
+    plain->GetExtraAttributes() = {{"Zeta", "z"}, {"Alpha", "a"}, {"Alpha", "second"}};
+    AddNode<QivTest::FixtureDerived>(root.get(), "Derived")->SetOwnInt(42);
+    return root;
+}
+
+class Selka2XmlSerializerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { QivXmlTest::RegisterXmlTestClasses(); }
+
+    std::string PathOf(const std::string& name) const { return folder_.path().toStdString() + "/" + name; }
+
+    // The attributes of the written object's element, in file order.
+    Attributes WrittenAttributes(Selka2Object* object)
+    {
+        Selka2XmlSerializer writer(&manager_);
+        EXPECT_TRUE(writer.Serialize(PathOf("one.xml"), object));
+        XmlDocument document;
+        EXPECT_EQ(document.Parse(PathOf("one.xml")), 0);
+        XmlNode* element = document.GetRootElement()->GetFirstChild()->GetFirstChild();
+        Attributes attributes;
+        for (XmlAttribute* a = element->GetFirstAttribute(); a; a = a->GetNextAttribute())
+            attributes.emplace_back(a->GetName(), a->GetValue());
+        return attributes;
+    }
+    static bool Has(const Attributes& attributes, const std::string& name)
+    {
+        for (const auto& attribute : attributes) {
+            if (attribute.first == name)
+                return true;
+        }
+        return false;
+    }
+
+    QivTest::TimeZoneGuard zone_{QivTest::TimeZoneGuard::kUtc};
+    QTemporaryDir folder_;
+    Selka2Manager manager_;
+};
+
+TEST_F(Selka2XmlSerializerTest, FixtureTreeMatchesTheGoldenFileAndReadsBackEqual)
+{
+    QivTest::OwnedTree root = MakeFixtureTree();
+    std::string written;
+    EXPECT_TRUE(QivTest::XmlRoundTrip(root.get(), &written));
+    EXPECT_EQ(written, QivTest::ReadFileBytes(QivXmlTest::FixturePath("xml/fixture_tree.xml")));
+
+    Selka2XmlSerializer writer(&manager_);
+    ASSERT_TRUE(writer.Serialize(PathOf("again.xml"), root.get()));
+    EXPECT_EQ(QivTest::ReadFileBytes(PathOf("again.xml")), written);
+}
+
+TEST_F(Selka2XmlSerializerTest, LoneObjectGetsTheWholeFrame)
+{
+    QivTest::OwnedTree object(AddNode(nullptr, ""));
+    Selka2XmlSerializer writer(&manager_);
+    ASSERT_TRUE(writer.Serialize(PathOf("lone.xml"), object.get()));
+    EXPECT_EQ(QivTest::ReadFileBytes(PathOf("lone.xml")),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<!-- Selka XML File Format -->\n"
+              "<SelkaTrees ObjectTypeExpression=\"Full\" BinaryEncodingType=\"Base64\" FileVersion=\"3\" "
+              "FileRevision=\"0\">\n"
+              "  <SelkaTree SelkaName=\"(no name)\">\n"
+              "    <Selka SelkaName=\"\" SelkaType=\"Selka2Object\"/>\n"
+              "  </SelkaTree>\n"
+              "</SelkaTrees>\n"
+              "<!-- Copyright QivKestoForge contributors. All rights reserved. -->\n"
+              "<!-- end of document -->\n");
+}
+
+TEST_F(Selka2XmlSerializerTest, FieldRulesDecideWhatIsWritten)
+{
+    XmlNote note;
+    note.SetName("Note");
+    note.SetHidden(5);
+    note.SetComment("");
+    note.SetLabel("");
+    note.SetLevel(3);
+    const Attributes written = WrittenAttributes(&note);
+    // Not saved, no setter, an empty reference and an empty text whose
+    // default is empty are left out; an emptied text whose default is not
+    // empty is kept, or reading would bring the default back.
+    EXPECT_EQ(written, (Attributes{{"SelkaName", "Note"},
+                                   {"Fragile", "0"},
+                                   {"Label", ""},
+                                   {"Level", "3"},
+                                   {"SelkaType", "QivTest.XmlNote"}}));
+    EXPECT_TRUE(QivTest::XmlRoundTrip(&note));
+
+    FixtureObject fixture;
+    EXPECT_FALSE(Has(WrittenAttributes(&fixture), "Text"));
+    fixture.SetText("");
+    const Attributes emptied = WrittenAttributes(&fixture);
+    ASSERT_TRUE(Has(emptied, "Text"));
+    EXPECT_FALSE(Has(emptied, "Mode"));
+    EXPECT_TRUE(Has(emptied, "Short"));
+    EXPECT_FALSE(Has(emptied, "ChildCount"));
+}
+
+TEST_F(Selka2XmlSerializerTest, ExtraAttributesTakeTheirSortedPlaceAndFieldsWin)
+{
+    QivTest::OwnedTree note(AddNode<XmlNote>(nullptr, "N"));
+    note->GetExtraAttributes() = {{"Zz", "last"}, {"Level", "from extra"}, {"Aa", "first"}, {"Aa", "dropped"}};
+    EXPECT_EQ(WrittenAttributes(note.get()), (Attributes{{"SelkaName", "N"},
+                                                         {"Aa", "first"},
+                                                         {"Fragile", "0"},
+                                                         {"Label", "untitled"},
+                                                         {"Level", "1"},
+                                                         {"Zz", "last"},
+                                                         {"SelkaType", "QivTest.XmlNote"}}));
+}
+
+TEST_F(Selka2XmlSerializerTest, ReferencesLeadBackPastSameNamedSiblings)
+{
+    QivTest::OwnedTree root(AddNode(nullptr, "Root"));
+    auto* first = AddNode<XmlNote>(root.get(), "Twin");
+    auto* second = AddNode<XmlNote>(root.get(), "Twin");
+    auto* inner = AddNode<XmlNote>(second, "Inner");
+    first->SetLink(inner);
+    second->SetLink(first);
+    EXPECT_EQ(GetReferencePathText(inner), "/Root/Twin:1/Inner");
+    EXPECT_EQ(GetReferencePathText(first), "/Root/Twin");
+    EXPECT_EQ(FindObjectByUniquePath(root.get(), GetReferencePathText(inner)), inner);
+    EXPECT_EQ(FindObjectByUniquePath(root.get(), GetReferencePathText(second)), second);
+    EXPECT_TRUE(QivTest::XmlRoundTrip(root.get()));
+
+    // A root named "/" would give paths beginning with "//".
+    QivTest::OwnedTree slashRoot(AddNode(nullptr, "/"));
+    auto* target = AddNode<XmlNote>(slashRoot.get(), "A");
+    ASSERT_EQ(target->GetPath(), "//A");
+    EXPECT_EQ(GetReferencePathText(target), "/A");
+}
+
+TEST_F(Selka2XmlSerializerTest, FailingFieldIsReportedAndListed)
+{
+    XmlNote note;
+    note.SetName("Note");
+    note.breakFragile = true;
+    Selka2XmlSerializer writer(&manager_);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(writer.Serialize(PathOf("fragile.xml"), &note));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "EXCEPTION:QivNodeXmlDeserializer::SetProperty fragile field\n");
+    ASSERT_EQ(writer.GetFieldErrors().size(), 1u);
+    EXPECT_EQ(writer.GetFieldErrors()[0].key, "Fragile");
+    EXPECT_EQ(writer.GetFieldErrors()[0].objectPath, "/Note");
+    EXPECT_EQ(QivTest::ReadFileBytes(PathOf("fragile.xml")).find("Fragile"), std::string::npos);
+
+    note.breakFragile = false;
+    ASSERT_TRUE(writer.Serialize(PathOf("fragile.xml"), &note));
+    EXPECT_TRUE(writer.GetFieldErrors().empty());
+}
+
+TEST_F(Selka2XmlSerializerTest, ProgressCountsEveryObjectAndCancelWritesNothing)
+{
+    QivTest::OwnedTree root = MakeFixtureTree();
+    const int total = 7;
+    const std::string path = PathOf("kept.xml");
+    std::ofstream(path) << "old";
+
+    for (bool cancelAtLast : {false, true}) {
+        SCOPED_TRACE(cancelAtLast);
+        std::vector<std::pair<int, int>> calls;
+        auto* writer = new Selka2XmlSerializer(&manager_);
+        writer->SetProgressHandler([&](const int& done, const int& all, bool& cancel) {
+            calls.emplace_back(done, all);
+            cancel = cancelAtLast && done == all;
+        });
+        const std::string target = cancelAtLast ? path : PathOf("done.xml");
+        EXPECT_EQ(writer->Serialize(target, root.get()), !cancelAtLast);
+        writer->Release();
+        ASSERT_EQ(calls.size(), static_cast<std::size_t>(total - 1));
+        EXPECT_EQ(calls.front(), std::make_pair(2, total));
+        EXPECT_EQ(calls.back(), std::make_pair(total, total));
+    }
+    EXPECT_EQ(QivTest::ReadFileBytes(path), "old");
+
+    Selka2XmlSerializer writer(&manager_);
+    EXPECT_FALSE(writer.Serialize(PathOf("missing/folder/x.xml"), root.get()));
+    EXPECT_FALSE(writer.Serialize(PathOf("null.xml"), nullptr));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(PathOf("null.xml"))));
+}
+
+} // namespace

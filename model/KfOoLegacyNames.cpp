@@ -236,14 +236,14 @@ bool FindReplacement(const std::array<Replacement, N>& replacements, long long v
     return false;
 }
 
-// Curve shapes that the runtime no longer draws, by their nearest current shape.
+// Curve shapes of older files and the current shapes that replace them.
 constexpr std::array<Replacement, 3> kRetiredCurveTypes = {{
     {static_cast<int>(CurveType::Square), static_cast<int>(CurveType::SlowStartRapidEnd)},
     {static_cast<int>(CurveType::SquareReverse), static_cast<int>(CurveType::RapidStartSlowEnd)},
     {static_cast<int>(CurveType::FlatAtHalf), static_cast<int>(CurveType::InverseSCurve)},
 }};
 
-// PCM encode types that were folded into the WAV ones.
+// PCM encode types of older files and the WAV types that replace them.
 constexpr std::array<Replacement, 4> kRetiredPcmEncodeTypes = {{
     {static_cast<int>(EncodeType::WAVE_16PCM), static_cast<int>(EncodeType::WAV16)},
     {static_cast<int>(EncodeType::LPCM16), static_cast<int>(EncodeType::WAV16)},
@@ -281,8 +281,7 @@ constexpr const char* kPanWidenessName = "PanWideness";
 
 // Replaces the graph type held under `key` and names the graph after the new
 // type, as the registered enumeration of the field names it.
-template <std::size_t N>
-bool ReplaceGraphType(Selka2Object& graph, const std::string& key, const std::array<Replacement, N>& replacement)
+bool ReplaceGraphType(Selka2Object& graph, const std::string& key, const std::array<Replacement, 1>& replacement)
 {
     if (!ReplaceIntegerField(graph, key, replacement))
         return false;

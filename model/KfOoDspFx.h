@@ -1,7 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "framework/objects/Selka2FieldValue.h"
 #include "model/KfOoBase.h"
 #include "model/KfOoTaven.h"
 
@@ -9,56 +11,434 @@
 // compressor.
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
+class KfOoDspBus;
+
+// Named float values: plug-in parameter lists and band lists.
+using FloatFieldValues = std::vector<Selka::Selka2FieldValue<float>>;
+
+// Platforms an effect is meant for, as a set of flags.
+enum class DspFxTargetTypes : int {
+    PC = 1,
+    PSP2 = 2,
+    _3DS = 4,
+    PS4 = 8,
+    XboxOne = 16,
+    Switch = 32,
+    iOS = 64,
+    Android = 128,
+    Public = 256,
+    Xbox360 = 512,
+    PS3 = 1024,
+    Wii = 2048,
+    PSP = 4096,
+    WiiU = 8192,
+};
+
+// Bypass and the other on/off switches of effects.
+enum class DspFxBypassType : int {
+    Off = 0,
+    On = 1,
+};
+
+enum class DspFxPluginType : int {
+    Unknown = 0,
+    UDSP = 1,
+    VST = 2,
+    VST3 = 3,
+    QivKFXPlugin = 4,
+};
+
+// What a plug-in automation curve drives.
+enum class PluginGraphType : int {
+    MIDICC = 0,
+    PluginParameter = 1,
+};
+
+// The curves between typed effect values and the normalised 0..1 positions
+// of plug-in parameters. Bounds come maximum first; arithmetic is single
+// precision. A value that is not a number passes through unclamped.
+namespace DspFxCurves {
+
+// Linear position of the value clamped to min..max.
+float NormalizeLinear(float max, float min, float value);
+// Logarithmic position of the value clamped to min..max; min must be above 0.
+float NormalizeLog(float max, float min, float value);
+// min + (max - min) * t rounded to `digits` decimals, halves away from zero;
+// t is not clamped.
+float MapNormalizedLinear(float max, float min, float t, int digits);
+// min * (max / min)^t rounded to `digits` decimals; t is not clamped.
+float MapNormalizedPower(float max, float min, float t, int digits);
+// min * (max / min)^t, snapped to the ends within 2^-16 and clamped.
+float MapNormalizedLog(float t, float max, float min);
+// The logarithmic position of the value, snapped to 0 and 1 within 2^-16.
+float NormalizeLogSnapped(float value, float max, float min);
+
+} // namespace DspFxCurves
+
+// How one typed value travels in a plug-in parameter list: unchanged, or
+// normalised on a linear or logarithmic scale between max and min and mapped
+// back with `digits` decimals.
+struct DspFxParameterScale {
+    enum class Curve {
+        Unchanged,
+        Linear,
+        Log,
+    };
+
+    static constexpr DspFxParameterScale Linear(float max, float min, int digits = 2)
+    {
+        return {Curve::Linear, max, min, digits};
+    }
+    static constexpr DspFxParameterScale Log(float max, float min, int digits = 2)
+    {
+        return {Curve::Log, max, min, digits};
+    }
+
+    // NormalizeLinear or NormalizeLog.
+    float Normalize(float value) const;
+    // MapNormalizedLinear or MapNormalizedPower.
+    float Map(float t) const;
+
+    Curve curve = Curve::Unchanged;
+    float max = 0.0f;
+    float min = 0.0f;
+    int digits = 2;
+};
+
 class KfOoDspFxBase : public KfOoBase {
     QIV_SELKA_OBJECT(KfOoDspFxBase, "Qivx.QivKestoForge.KfCore.KfOoDspFxBase")
+    QIV_KF_OWN_DISPLAY_NAME()
+public:
+    bool CanDelete() const override { return true; }
+    bool CanCopy() const override { return true; }
+
+    virtual const DspFxTargetTypes& GetTargetType() const { return mTargetType; }
+    virtual const std::string& GetEffectName() const { return mEffectName; }
+    virtual void SetEffectName(std::string name) { mEffectName = std::move(name); }
+    virtual const std::string& GetVendorName() const { return mVendorName; }
+    virtual void SetVendorName(std::string name) { mVendorName = std::move(name); }
+    // Fields that hold one value across every snapshot of the DSP setting;
+    // names compare case-sensitively.
+    virtual bool IsSnapshotCommonField(const std::string& fieldName) const;
+
+    // The effect's position among the effects of its bus, other children not
+    // counted; -1 without a parent.
+    int GetIndexAmongSiblings() const;
+
+    const int& GetDisplayIndex() const { return mDisplayIndex; }
+    void SetDisplayIndex(int index) { mDisplayIndex = index; }
+    // Kept apart from the tree node's name.
+    const std::string& GetSelkaName() const { return mSelkaName; }
+    void SetSelkaName(std::string name) { mSelkaName = std::move(name); }
+    const std::string& GetPluginFileHash() const { return mPluginFileHash; }
+    void SetPluginFileHash(std::string hash) { mPluginFileHash = std::move(hash); }
+    const DspFxBypassType& GetBypass() const { return mBypass; }
+    void SetBypass(DspFxBypassType bypass) { mBypass = bypass; }
+    const bool& GetPin() const { return mPin; }
+    void SetPin(bool pin) { mPin = pin; }
+    const bool& GetDisplay() const { return mDisplay; }
+    void SetDisplay(bool display) { mDisplay = display; }
+
+private:
+    int mDisplayIndex = -1;
+    std::string mSelkaName;
+    // PC, PS4, XboxOne, Switch, iOS, Android and Public.
+    DspFxTargetTypes mTargetType = static_cast<DspFxTargetTypes>(505);
+    std::string mPluginFileHash;
+    std::string mEffectName;
+    std::string mVendorName;
+    DspFxBypassType mBypass = DspFxBypassType::Off;
+    bool mPin = true;
+    bool mDisplay = false;
 };
 
 class KfOoDspFxSideChainInput : public KfOoDspFxBase {
     QIV_SELKA_OBJECT(KfOoDspFxSideChainInput, "Qivx.QivKestoForge.KfCore.KfOoDspFxSideChainInput")
+public:
+    bool IsSnapshotCommonField(const std::string& fieldName) const override;
+
+    // The side chain works only when that bus carries an amplitude analyzer.
+    virtual KfOoDspBus* const& GetSideChainInputBus() const { return mSideChainInputBus; }
+    virtual void SetSideChainInputBus(KfOoDspBus* bus) { mSideChainInputBus = bus; }
+
+private:
+    KfOoDspBus* mSideChainInputBus = nullptr;
 };
 
 class KfOoDspFxCustomPlugin : public KfOoDspFxSideChainInput {
     QIV_SELKA_OBJECT(KfOoDspFxCustomPlugin, "Qivx.QivKestoForge.KfCore.KfOoDspFxCustomPlugin")
+public:
+    // The plug-in's parameter values by name, in the plug-in's order.
+    const FloatFieldValues& GetParameters() const { return mParameters; }
+    virtual void SetParameters(FloatFieldValues parameters) { mParameters = std::move(parameters); }
+
+    const FloatFieldValues& GetConfigParameters() const { return mConfigParameters; }
+    void SetConfigParameters(FloatFieldValues parameters) { mConfigParameters = std::move(parameters); }
+    const std::string& GetPresetName() const { return mPresetName; }
+    void SetPresetName(std::string name) { mPresetName = std::move(name); }
+    // -1 for none.
+    const int& GetProgramIndex() const { return mProgramIndex; }
+    void SetProgramIndex(int index) { mProgramIndex = index; }
+    const DspFxPluginType& GetDspFxPluginType() const { return mDspFxPluginType; }
+    void SetDspFxPluginType(DspFxPluginType type) { mDspFxPluginType = type; }
+    const int& GetFxInstanceID() const { return mFxInstanceID; }
+    void SetFxInstanceID(int id) { mFxInstanceID = id; }
+
+private:
+    FloatFieldValues mConfigParameters;
+    FloatFieldValues mParameters;
+    std::string mPresetName;
+    int mProgramIndex = -1;
+    DspFxPluginType mDspFxPluginType = DspFxPluginType::UDSP;
+    int mFxInstanceID = 0;
 };
 
+// An effect run as a plug-in of the sound renderer. It keeps typed fields and
+// the plug-in's parameter list in step: BuildParameters writes the list from
+// the fields, and every stored list is read back into the fields.
 class KfOoDspFxCustomPluginKsr : public KfOoDspFxCustomPlugin {
     QIV_SELKA_OBJECT(KfOoDspFxCustomPluginKsr, "Qivx.QivKestoForge.KfCore.KfOoDspFxCustomPluginKsr")
+public:
+    KfOoDspFxCustomPluginKsr();
+
+    // Stores the list, then reads the typed fields back from it.
+    void SetParameters(FloatFieldValues parameters) override;
+    // True when a complete list was built and stored; this class builds none.
+    virtual bool BuildParameters() { return false; }
+    // Sets the typed fields from the entries of Parameters, by name; unknown
+    // names are skipped and the later of two equal names wins.
+    virtual bool ApplyParameters() { return true; }
+    // Fields that are configuration values.
+    virtual const std::vector<std::string>& GetConfigParameterList() const;
+    // For a configuration field, the field whose upper bound it is; empty
+    // otherwise.
+    virtual std::string GetParameterBoundByConfig(const std::string& fieldName) const;
+
+protected:
+    // Every list ends with "Bypass", 1 or 0, which is never read back.
+    void AppendBypassParameter(FloatFieldValues& parameters) const;
+    // Whole values of mapped parameters: truncation toward zero, held inside
+    // the type's range (a value that is not a number gives 0).
+    static int TruncateToInt(float value);
+    static unsigned int TruncateToUInt(float value);
 };
 
+// The impulse-response reverb. Levels are in dB.
 class KfOoDspFxIRReverb : public KfOoDspFxCustomPluginKsr {
     QIV_SELKA_OBJECT(KfOoDspFxIRReverb, "Qivx.QivKestoForge.KfCore.KfOoDspFxIRReverb")
+public:
+    KfOoDspFxIRReverb();
+
+    bool BuildParameters() override;
+    bool ApplyParameters() override;
+
+    const float& GetDry() const { return mDry; }
+    void SetDry(float level) { mDry = level; }
+    const float& GetWet() const { return mWet; }
+    void SetWet(float level) { mWet = level; }
+    const float& GetReverbGain() const { return mReverbGain; }
+    void SetReverbGain(float gain) { mReverbGain = gain; }
+    const float& GetInputSeparationRatio() const { return mInputSeparationRatio; }
+    void SetInputSeparationRatio(float ratio) { mInputSeparationRatio = ratio; }
+    const float& GetFrontInput() const { return mFrontInput; }
+    void SetFrontInput(float level) { mFrontInput = level; }
+    const float& GetCenterInput() const { return mCenterInput; }
+    void SetCenterInput(float level) { mCenterInput = level; }
+    const float& GetSurroundInput() const { return mSurroundInput; }
+    void SetSurroundInput(float level) { mSurroundInput = level; }
+    const float& GetSurroundBackInput() const { return mSurroundBackInput; }
+    void SetSurroundBackInput(float level) { mSurroundBackInput = level; }
+    const float& GetFrontOutput() const { return mFrontOutput; }
+    void SetFrontOutput(float level) { mFrontOutput = level; }
+    const float& GetCenterOutput() const { return mCenterOutput; }
+    void SetCenterOutput(float level) { mCenterOutput = level; }
+    const float& GetSurroundOutput() const { return mSurroundOutput; }
+    void SetSurroundOutput(float level) { mSurroundOutput = level; }
+    const float& GetSurroundBackOutput() const { return mSurroundBackOutput; }
+    void SetSurroundBackOutput(float level) { mSurroundBackOutput = level; }
+    // The impulse response in use, held as a float.
+    const float& GetIrIndex() const { return mIrIndex; }
+    void SetIrIndex(float index) { mIrIndex = index; }
+    // FFT block size.
+    const unsigned int& GetBlockSize() const { return mBlockSize; }
+    void SetBlockSize(unsigned int size) { mBlockSize = size; }
+    const unsigned int& GetNumMaxIRBlocks() const { return mNumMaxIRBlocks; }
+    void SetNumMaxIRBlocks(unsigned int count) { mNumMaxIRBlocks = count; }
+
+private:
+    float mDry = 1.0f;
+    float mWet = 0.1f;
+    float mReverbGain = 1.0f;
+    float mInputSeparationRatio = 0.0f;
+    float mFrontInput = 1.0f;
+    float mCenterInput = 0.1f;
+    float mSurroundInput = 0.0f;
+    float mSurroundBackInput = 0.0f;
+    float mFrontOutput = 0.0f;
+    float mCenterOutput = 0.0f;
+    float mSurroundOutput = 0.0f;
+    float mSurroundBackOutput = 0.0f;
+    float mIrIndex = 0.0f;
+    unsigned int mBlockSize = 512;
+    unsigned int mNumMaxIRBlocks = 0;
 };
 
+// The base of effect sub-objects (the bands of the band equalizers).
 class KfOoDspFxParamBase : public KfOoBase {
     QIV_SELKA_OBJECT(KfOoDspFxParamBase, "Qivx.QivKestoForge.KfCore.KfOoDspFxParamBase")
+public:
+    virtual bool IsSnapshotCommonField(const std::string& fieldName) const;
 };
 
+// The base of platform-specific effects.
 class KfOoDspFxTgtBase : public KfOoDspFxBase {
     QIV_SELKA_OBJECT(KfOoDspFxTgtBase, "Qivx.QivKestoForge.KfCore.KfOoDspFxTgtBase")
+public:
+    // Every field of a platform effect is common to all snapshots.
+    bool IsSnapshotCommonField(const std::string&) const override { return true; }
+    const std::string& GetTargetName() const { return mTargetName; }
+
+private:
+    std::string mTargetName;
 };
 
+// Stands for the bus buffer pool in an effect chain.
 class KfOoDspFxBusBufferPool : public KfOoDspFxBase {
     QIV_SELKA_OBJECT(KfOoDspFxBusBufferPool, "Qivx.QivKestoForge.KfCore.KfOoDspFxBusBufferPool")
+public:
+    KfOoDspFxBusBufferPool();
 };
 
+// The project's impulse-response waves.
 class KfOoIRReverbItemFolder : public KfOoBase, public IKfOoFileInfo {
     QIV_SELKA_OBJECT(KfOoIRReverbItemFolder, "Qivx.QivKestoForge.KfCore.KfOoIRReverbItemFolder")
+public:
+    // FFT block size of the impulse-response processing.
+    const int& GetBlockSize() const { return mBlockSize; }
+    void SetBlockSize(int size) { mBlockSize = size; }
+    const std::string& GetIRFolderAbsolutePath() const { return mIRFolderAbsolutePath; }
+    void SetIRFolderAbsolutePath(std::string path) { mIRFolderAbsolutePath = std::move(path); }
+
+private:
+    int mBlockSize = 512;
+    std::string mIRFolderAbsolutePath;
 };
 
 class KfOoIRReverbItem : public KfOoBase {
     QIV_SELKA_OBJECT(KfOoIRReverbItem, "Qivx.QivKestoForge.KfCore.KfOoIRReverbItem")
+public:
+    bool CanDelete() const override { return true; }
+    bool CanCopy() const override { return true; }
+
+    const std::string& GetIRWaveName() const { return mIRWaveName; }
+    void SetIRWaveName(std::string name) { mIRWaveName = std::move(name); }
+
+private:
+    std::string mIRWaveName;
 };
 
+// A control curve that drives one plug-in parameter or a MIDI control change.
 class KfOoPluginAutomationGraph : public KfOoTavenGraph {
     QIV_SELKA_OBJECT(KfOoPluginAutomationGraph, "Qivx.QivKestoForge.KfCore.KfOoPluginAutomationGraph")
+public:
+    // Unlike other control curves it cannot be copied.
+    bool CanDelete() const override { return true; }
+    bool CanDuplicate() const override { return false; }
+    bool CanCopy() const override { return false; }
+    bool CanRename() const override { return false; }
+
+    const PluginGraphType& GetPluginGraphType() const { return mPluginGraphType; }
+    void SetPluginGraphType(PluginGraphType type) { mPluginGraphType = type; }
+    const unsigned int& GetParameterIndex() const { return mParameterIndex; }
+    void SetParameterIndex(unsigned int index) { mParameterIndex = index; }
+
+private:
+    PluginGraphType mPluginGraphType = PluginGraphType::MIDICC;
+    unsigned int mParameterIndex = 0;
 };
 
 class KfOoDspFxLimiter : public KfOoDspFxCustomPluginKsr {
     QIV_SELKA_OBJECT(KfOoDspFxLimiter, "Qivx.QivKestoForge.KfCore.KfOoDspFxLimiter")
+public:
+    // Level detection.
+    enum class LimiterType : int {
+        Peak = 0,
+        RMS = 1,
+    };
+
+    KfOoDspFxLimiter();
+
+    bool BuildParameters() override;
+    bool ApplyParameters() override;
+
+    const LimiterType& GetLimiterType() const { return mLimiterType; }
+    void SetLimiterType(LimiterType type) { mLimiterType = type; }
+    const float& GetThreshold() const { return mThreshold; }
+    void SetThreshold(float threshold) { mThreshold = threshold; }
+    const float& GetAttackTime() const { return mAttackTime; }
+    void SetAttackTime(float time) { mAttackTime = time; }
+    const float& GetReleaseTime() const { return mReleaseTime; }
+    void SetReleaseTime(float time) { mReleaseTime = time; }
+    const float& GetGain() const { return mGain; }
+    void SetGain(float gain) { mGain = gain; }
+    const float& GetSurroundLink() const { return mSurroundLink; }
+    void SetSurroundLink(float link) { mSurroundLink = link; }
+
+private:
+    LimiterType mLimiterType = LimiterType::Peak;
+    float mThreshold = -6.0f;
+    float mAttackTime = 10.0f;
+    float mReleaseTime = 48.0f;
+    float mGain = 0.0f;
+    float mSurroundLink = 1.0f;
 };
 
 class KfOoDspFxComp : public KfOoDspFxCustomPluginKsr {
     QIV_SELKA_OBJECT(KfOoDspFxComp, "Qivx.QivKestoForge.KfCore.KfOoDspFxComp")
+public:
+    // Filter of the compressor.
+    enum class EqType : int {
+        Off = 0,
+        LowPass = 1,
+        HiPass = 2,
+        BandPass = 3,
+        Notch = 4,
+    };
+
+    KfOoDspFxComp();
+
+    bool BuildParameters() override;
+    bool ApplyParameters() override;
+
+    const float& GetThreshold() const { return mThreshold; }
+    void SetThreshold(float threshold) { mThreshold = threshold; }
+    const float& GetRatio() const { return mRatio; }
+    void SetRatio(float ratio) { mRatio = ratio; }
+    const float& GetAttackTime() const { return mAttackTime; }
+    void SetAttackTime(float time) { mAttackTime = time; }
+    const float& GetReleaseTime() const { return mReleaseTime; }
+    void SetReleaseTime(float time) { mReleaseTime = time; }
+    const float& GetGain() const { return mGain; }
+    void SetGain(float gain) { mGain = gain; }
+    const float& GetSurroundLink() const { return mSurroundLink; }
+    void SetSurroundLink(float link) { mSurroundLink = link; }
+    const EqType& GetEqType() const { return mEqType; }
+    void SetEqType(EqType type) { mEqType = type; }
+    const float& GetFrequency() const { return mFrequency; }
+    void SetFrequency(float frequency) { mFrequency = frequency; }
+    const float& GetQ() const { return mQ; }
+    void SetQ(float q) { mQ = q; }
+
+private:
+    float mThreshold = -12.5f;
+    float mRatio = 1.5f;
+    float mAttackTime = 10.0f;
+    float mReleaseTime = 48.0f;
+    float mGain = 4.0f;
+    float mSurroundLink = 1.0f;
+    EqType mEqType = EqType::Off;
+    float mFrequency = 8000.0f;
+    float mQ = 0.6f;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

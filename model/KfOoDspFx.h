@@ -105,6 +105,16 @@ struct DspFxParameterScale {
     int digits = 2;
 };
 
+// A plain value field of an effect: its member with the default, a getter
+// and a setter named after it. The access after it is private.
+#define QIV_KF_FX_FIELD(Type, Name, Default)                         \
+public:                                                              \
+    const Type& Get##Name() const { return m##Name; }                \
+    void Set##Name(Type value) { m##Name = value; }                  \
+                                                                     \
+private:                                                             \
+    Type m##Name = Default;
+
 class KfOoDspFxBase : public KfOoBase {
     QIV_SELKA_OBJECT(KfOoDspFxBase, "Qivx.QivKestoForge.KfCore.KfOoDspFxBase")
     QIV_KF_OWN_DISPLAY_NAME()
@@ -232,55 +242,23 @@ public:
     bool BuildParameters() override;
     bool ApplyParameters() override;
 
-    const float& GetDry() const { return mDry; }
-    void SetDry(float level) { mDry = level; }
-    const float& GetWet() const { return mWet; }
-    void SetWet(float level) { mWet = level; }
-    const float& GetReverbGain() const { return mReverbGain; }
-    void SetReverbGain(float gain) { mReverbGain = gain; }
-    const float& GetInputSeparationRatio() const { return mInputSeparationRatio; }
-    void SetInputSeparationRatio(float ratio) { mInputSeparationRatio = ratio; }
-    const float& GetFrontInput() const { return mFrontInput; }
-    void SetFrontInput(float level) { mFrontInput = level; }
-    const float& GetCenterInput() const { return mCenterInput; }
-    void SetCenterInput(float level) { mCenterInput = level; }
-    const float& GetSurroundInput() const { return mSurroundInput; }
-    void SetSurroundInput(float level) { mSurroundInput = level; }
-    const float& GetSurroundBackInput() const { return mSurroundBackInput; }
-    void SetSurroundBackInput(float level) { mSurroundBackInput = level; }
-    const float& GetFrontOutput() const { return mFrontOutput; }
-    void SetFrontOutput(float level) { mFrontOutput = level; }
-    const float& GetCenterOutput() const { return mCenterOutput; }
-    void SetCenterOutput(float level) { mCenterOutput = level; }
-    const float& GetSurroundOutput() const { return mSurroundOutput; }
-    void SetSurroundOutput(float level) { mSurroundOutput = level; }
-    const float& GetSurroundBackOutput() const { return mSurroundBackOutput; }
-    void SetSurroundBackOutput(float level) { mSurroundBackOutput = level; }
+    QIV_KF_FX_FIELD(float, Dry, 1.0f)
+    QIV_KF_FX_FIELD(float, Wet, 0.1f)
+    QIV_KF_FX_FIELD(float, ReverbGain, 1.0f)
+    QIV_KF_FX_FIELD(float, InputSeparationRatio, 0.0f)
+    QIV_KF_FX_FIELD(float, FrontInput, 1.0f)
+    QIV_KF_FX_FIELD(float, CenterInput, 0.1f)
+    QIV_KF_FX_FIELD(float, SurroundInput, 0.0f)
+    QIV_KF_FX_FIELD(float, SurroundBackInput, 0.0f)
+    QIV_KF_FX_FIELD(float, FrontOutput, 0.0f)
+    QIV_KF_FX_FIELD(float, CenterOutput, 0.0f)
+    QIV_KF_FX_FIELD(float, SurroundOutput, 0.0f)
+    QIV_KF_FX_FIELD(float, SurroundBackOutput, 0.0f)
     // The impulse response in use, held as a float.
-    const float& GetIrIndex() const { return mIrIndex; }
-    void SetIrIndex(float index) { mIrIndex = index; }
+    QIV_KF_FX_FIELD(float, IrIndex, 0.0f)
     // FFT block size.
-    const unsigned int& GetBlockSize() const { return mBlockSize; }
-    void SetBlockSize(unsigned int size) { mBlockSize = size; }
-    const unsigned int& GetNumMaxIRBlocks() const { return mNumMaxIRBlocks; }
-    void SetNumMaxIRBlocks(unsigned int count) { mNumMaxIRBlocks = count; }
-
-private:
-    float mDry = 1.0f;
-    float mWet = 0.1f;
-    float mReverbGain = 1.0f;
-    float mInputSeparationRatio = 0.0f;
-    float mFrontInput = 1.0f;
-    float mCenterInput = 0.1f;
-    float mSurroundInput = 0.0f;
-    float mSurroundBackInput = 0.0f;
-    float mFrontOutput = 0.0f;
-    float mCenterOutput = 0.0f;
-    float mSurroundOutput = 0.0f;
-    float mSurroundBackOutput = 0.0f;
-    float mIrIndex = 0.0f;
-    unsigned int mBlockSize = 512;
-    unsigned int mNumMaxIRBlocks = 0;
+    QIV_KF_FX_FIELD(unsigned int, BlockSize, 512)
+    QIV_KF_FX_FIELD(unsigned int, NumMaxIRBlocks, 0)
 };
 
 // The base of effect sub-objects (the bands of the band equalizers).
@@ -371,26 +349,12 @@ public:
     bool BuildParameters() override;
     bool ApplyParameters() override;
 
-    const LimiterType& GetLimiterType() const { return mLimiterType; }
-    void SetLimiterType(LimiterType type) { mLimiterType = type; }
-    const float& GetThreshold() const { return mThreshold; }
-    void SetThreshold(float threshold) { mThreshold = threshold; }
-    const float& GetAttackTime() const { return mAttackTime; }
-    void SetAttackTime(float time) { mAttackTime = time; }
-    const float& GetReleaseTime() const { return mReleaseTime; }
-    void SetReleaseTime(float time) { mReleaseTime = time; }
-    const float& GetGain() const { return mGain; }
-    void SetGain(float gain) { mGain = gain; }
-    const float& GetSurroundLink() const { return mSurroundLink; }
-    void SetSurroundLink(float link) { mSurroundLink = link; }
-
-private:
-    LimiterType mLimiterType = LimiterType::Peak;
-    float mThreshold = -6.0f;
-    float mAttackTime = 10.0f;
-    float mReleaseTime = 48.0f;
-    float mGain = 0.0f;
-    float mSurroundLink = 1.0f;
+    QIV_KF_FX_FIELD(LimiterType, LimiterType, LimiterType::Peak)
+    QIV_KF_FX_FIELD(float, Threshold, -6.0f)
+    QIV_KF_FX_FIELD(float, AttackTime, 10.0f)
+    QIV_KF_FX_FIELD(float, ReleaseTime, 48.0f)
+    QIV_KF_FX_FIELD(float, Gain, 0.0f)
+    QIV_KF_FX_FIELD(float, SurroundLink, 1.0f)
 };
 
 class KfOoDspFxComp : public KfOoDspFxCustomPluginKsr {
@@ -410,35 +374,15 @@ public:
     bool BuildParameters() override;
     bool ApplyParameters() override;
 
-    const float& GetThreshold() const { return mThreshold; }
-    void SetThreshold(float threshold) { mThreshold = threshold; }
-    const float& GetRatio() const { return mRatio; }
-    void SetRatio(float ratio) { mRatio = ratio; }
-    const float& GetAttackTime() const { return mAttackTime; }
-    void SetAttackTime(float time) { mAttackTime = time; }
-    const float& GetReleaseTime() const { return mReleaseTime; }
-    void SetReleaseTime(float time) { mReleaseTime = time; }
-    const float& GetGain() const { return mGain; }
-    void SetGain(float gain) { mGain = gain; }
-    const float& GetSurroundLink() const { return mSurroundLink; }
-    void SetSurroundLink(float link) { mSurroundLink = link; }
-    const EqType& GetEqType() const { return mEqType; }
-    void SetEqType(EqType type) { mEqType = type; }
-    const float& GetFrequency() const { return mFrequency; }
-    void SetFrequency(float frequency) { mFrequency = frequency; }
-    const float& GetQ() const { return mQ; }
-    void SetQ(float q) { mQ = q; }
-
-private:
-    float mThreshold = -12.5f;
-    float mRatio = 1.5f;
-    float mAttackTime = 10.0f;
-    float mReleaseTime = 48.0f;
-    float mGain = 4.0f;
-    float mSurroundLink = 1.0f;
-    EqType mEqType = EqType::Off;
-    float mFrequency = 8000.0f;
-    float mQ = 0.6f;
+    QIV_KF_FX_FIELD(float, Threshold, -12.5f)
+    QIV_KF_FX_FIELD(float, Ratio, 1.5f)
+    QIV_KF_FX_FIELD(float, AttackTime, 10.0f)
+    QIV_KF_FX_FIELD(float, ReleaseTime, 48.0f)
+    QIV_KF_FX_FIELD(float, Gain, 4.0f)
+    QIV_KF_FX_FIELD(float, SurroundLink, 1.0f)
+    QIV_KF_FX_FIELD(EqType, EqType, EqType::Off)
+    QIV_KF_FX_FIELD(float, Frequency, 8000.0f)
+    QIV_KF_FX_FIELD(float, Q, 0.6f)
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -117,19 +117,20 @@ KfOoDspFxAmplitudeAnalyzer::KfOoDspFxAmplitudeAnalyzer()
     NameBuiltinEffect(*this, "AmplitudeAnalyzer");
 }
 
-KfOoDspFxEcho::KfOoDspFxEcho()
+KfDspFxBoundedDelayBase::KfDspFxBoundedDelayBase(const char* effectName, float maxDelayTime, float delayTime)
+    : mConfigMaxDelayTime(maxDelayTime), mDelayTime(delayTime)
 {
-    NameBuiltinEffect(*this, "Echo");
+    NameBuiltinEffect(*this, effectName);
 }
 
-int KfOoDspFxEcho::CheckFieldValue(const std::string& fieldName, const Selka::Selka2Variant& value) const
+int KfDspFxBoundedDelayBase::CheckFieldValue(const std::string& fieldName, const Selka::Selka2Variant& value) const
 {
     auto answer = CheckOrderedPair(fieldName, value, "DelayTime", mDelayTime, "ConfigMaxDelayTime",
                                    mConfigMaxDelayTime);
     return answer ? *answer : KfOoDspFxBase::CheckFieldValue(fieldName, value);
 }
 
-bool KfOoDspFxEcho::IsSnapshotCommonField(const std::string& fieldName) const
+bool KfDspFxBoundedDelayBase::IsSnapshotCommonField(const std::string& fieldName) const
 {
     return fieldName == "ConfigMaxDelayTime" || KfOoDspFxBase::IsSnapshotCommonField(fieldName);
 }
@@ -179,23 +180,6 @@ bool KfOoDspFxReverb::IsSnapshotCommonField(const std::string& fieldName) const
 {
     return IsAnyOf(fieldName, {"ConfigMaxPreDelay", "ConfigMaxRoomSize", "ConfigMode"}) ||
            KfOoDspFxBase::IsSnapshotCommonField(fieldName);
-}
-
-KfOoDspFxDelay::KfOoDspFxDelay()
-{
-    NameBuiltinEffect(*this, "Delay");
-}
-
-int KfOoDspFxDelay::CheckFieldValue(const std::string& fieldName, const Selka::Selka2Variant& value) const
-{
-    auto answer = CheckOrderedPair(fieldName, value, "DelayTime", mDelayTime, "ConfigMaxDelayTime",
-                                   mConfigMaxDelayTime);
-    return answer ? *answer : KfOoDspFxBase::CheckFieldValue(fieldName, value);
-}
-
-bool KfOoDspFxDelay::IsSnapshotCommonField(const std::string& fieldName) const
-{
-    return fieldName == "ConfigMaxDelayTime" || KfOoDspFxBase::IsSnapshotCommonField(fieldName);
 }
 
 KfOoDspFxPhaser::KfOoDspFxPhaser()
@@ -265,23 +249,6 @@ const float& KfOoDspFxBiquad::GetBiquadFreq() const
 void KfOoDspFxBiquad::SetBiquadFreq(float frequency)
 {
     mBiquadCof = CutOffPosition(frequency);
-}
-
-KfOoDspFxChorus::KfOoDspFxChorus()
-{
-    NameBuiltinEffect(*this, "Chorus");
-}
-
-int KfOoDspFxChorus::CheckFieldValue(const std::string& fieldName, const Selka::Selka2Variant& value) const
-{
-    auto answer = CheckOrderedPair(fieldName, value, "DelayTime", mDelayTime, "ConfigMaxDelayTime",
-                                   mConfigMaxDelayTime);
-    return answer ? *answer : KfOoDspFxBase::CheckFieldValue(fieldName, value);
-}
-
-bool KfOoDspFxChorus::IsSnapshotCommonField(const std::string& fieldName) const
-{
-    return fieldName == "ConfigMaxDelayTime" || KfOoDspFxBase::IsSnapshotCommonField(fieldName);
 }
 
 KfOoDspFxEQ::KfOoDspFxEQ()

@@ -10,16 +10,6 @@
 // The built-in effects, the surrounder, the band equalizers with their bands and the matrix mixers.
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
-// A plain value field of an effect: its member with the default, a getter
-// and a setter named after it. The access after it is private.
-#define QIV_KF_FX_FIELD(Type, Name, Default)                         \
-public:                                                              \
-    const Type& Get##Name() const { return m##Name; }                \
-    void Set##Name(Type value) { m##Name = value; }                  \
-                                                                     \
-private:                                                             \
-    Type m##Name = Default;
-
 class KfOoDspFxI3DL2Reverb : public KfOoDspFxBase {
     QIV_SELKA_OBJECT(KfOoDspFxI3DL2Reverb, "Qivx.QivKestoForge.KfCore.KfOoDspFxI3DL2Reverb")
 public:
@@ -139,16 +129,32 @@ public:
     QIV_KF_FX_FIELD(ConfigDetectionMode, ConfigDetectionMode, ConfigDetectionMode::Max)
 };
 
-class KfOoDspFxEcho : public KfOoDspFxBase {
-    QIV_SELKA_OBJECT(KfOoDspFxEcho, "Qivx.QivKestoForge.KfCore.KfOoDspFxEcho")
+// What the echo, the delay and the chorus share: a delay time in ms bounded
+// by a configuration maximum that all snapshots hold alike.
+class KfDspFxBoundedDelayBase : public KfOoDspFxBase {
 public:
-    KfOoDspFxEcho();
     // DelayTime may not exceed ConfigMaxDelayTime.
     int CheckFieldValue(const std::string& fieldName, const Selka::Selka2Variant& value) const override;
     bool IsSnapshotCommonField(const std::string& fieldName) const override;
 
-    QIV_KF_FX_FIELD(float, ConfigMaxDelayTime, 1000.0f)
-    QIV_KF_FX_FIELD(float, DelayTime, 50.0f)
+    const float& GetConfigMaxDelayTime() const { return mConfigMaxDelayTime; }
+    void SetConfigMaxDelayTime(float time) { mConfigMaxDelayTime = time; }
+    const float& GetDelayTime() const { return mDelayTime; }
+    void SetDelayTime(float time) { mDelayTime = time; }
+
+protected:
+    KfDspFxBoundedDelayBase(const char* effectName, float maxDelayTime, float delayTime);
+
+private:
+    float mConfigMaxDelayTime;
+    float mDelayTime;
+};
+
+class KfOoDspFxEcho : public KfDspFxBoundedDelayBase {
+    QIV_SELKA_OBJECT(KfOoDspFxEcho, "Qivx.QivKestoForge.KfCore.KfOoDspFxEcho")
+public:
+    KfOoDspFxEcho() : KfDspFxBoundedDelayBase("Echo", 1000.0f, 50.0f) {}
+
     QIV_KF_FX_FIELD(float, FeedbackGain, 0.3f)
 };
 
@@ -241,16 +247,10 @@ public:
     QIV_KF_FX_FIELD(ConfigMode, ConfigMode, ConfigMode::Surround)
 };
 
-class KfOoDspFxDelay : public KfOoDspFxBase {
+class KfOoDspFxDelay : public KfDspFxBoundedDelayBase {
     QIV_SELKA_OBJECT(KfOoDspFxDelay, "Qivx.QivKestoForge.KfCore.KfOoDspFxDelay")
 public:
-    KfOoDspFxDelay();
-    // DelayTime may not exceed ConfigMaxDelayTime.
-    int CheckFieldValue(const std::string& fieldName, const Selka::Selka2Variant& value) const override;
-    bool IsSnapshotCommonField(const std::string& fieldName) const override;
-
-    QIV_KF_FX_FIELD(float, ConfigMaxDelayTime, 1000.0f)
-    QIV_KF_FX_FIELD(float, DelayTime, 50.0f)
+    KfOoDspFxDelay() : KfDspFxBoundedDelayBase("Delay", 1000.0f, 50.0f) {}
 };
 
 class KfOoDspFxPhaser : public KfOoDspFxBase {
@@ -378,16 +378,12 @@ private:
     float mBiquadGain = 1.0f;
 };
 
-class KfOoDspFxChorus : public KfOoDspFxBase {
+// The delay times are the input delay.
+class KfOoDspFxChorus : public KfDspFxBoundedDelayBase {
     QIV_SELKA_OBJECT(KfOoDspFxChorus, "Qivx.QivKestoForge.KfCore.KfOoDspFxChorus")
 public:
-    KfOoDspFxChorus();
-    // DelayTime may not exceed ConfigMaxDelayTime.
-    int CheckFieldValue(const std::string& fieldName, const Selka::Selka2Variant& value) const override;
-    bool IsSnapshotCommonField(const std::string& fieldName) const override;
+    KfOoDspFxChorus() : KfDspFxBoundedDelayBase("Chorus", 30.0f, 20.0f) {}
 
-    QIV_KF_FX_FIELD(float, ConfigMaxDelayTime, 30.0f)
-    QIV_KF_FX_FIELD(float, DelayTime, 20.0f)
     QIV_KF_FX_FIELD(float, Rate, 1.0f)
     QIV_KF_FX_FIELD(float, ChorusDepth, 0.1f)
     QIV_KF_FX_FIELD(float, Feedback, 0.0f)
@@ -724,6 +720,5 @@ private:
 };
 
 #undef QIV_KF_ROUTING_ROW
-#undef QIV_KF_FX_FIELD
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -3,84 +3,9 @@
 #include <climits>
 #include <cmath>
 
+#include "model/KfOoParamCurve.h"
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
-
-namespace DspFxCurves {
-
-namespace {
-
-// Ends of the logarithmic curves snap within this distance.
-constexpr float kSnap = 1.0f / 65536.0f;
-
-float Clamp(float value, float min, float max)
-{
-    if (value < min)
-        value = min;
-    if (value > max)
-        value = max;
-    return value;
-}
-
-float RoundTo(float value, int digits)
-{
-    const auto scale = static_cast<float>(static_cast<long long>(std::pow(10.0, digits)));
-    return std::round(value * scale) / scale;
-}
-
-} // namespace
-
-float NormalizeLinear(float max, float min, float value)
-{
-    float clamped = Clamp(value, min, max);
-    return Clamp((clamped - min) / (max - min), 0.0f, 1.0f);
-}
-
-float NormalizeLog(float max, float min, float value)
-{
-    float clamped = Clamp(value, min, max);
-    return Clamp(std::log(clamped / min) / std::log(max / min), 0.0f, 1.0f);
-}
-
-float MapNormalizedLinear(float max, float min, float t, int digits)
-{
-    return RoundTo((max - min) * t + min, digits);
-}
-
-float MapNormalizedPower(float max, float min, float t, int digits)
-{
-    return RoundTo(std::pow(max / min, t) * min, digits);
-}
-
-float MapNormalizedLog(float t, float max, float min)
-{
-    if (t <= kSnap)
-        return min;
-    if (t >= 1.0f - kSnap)
-        return max;
-    float value = std::pow(min, 1.0f + t * (std::log(max) / std::log(min) - 1.0f));
-    return Clamp(value, min, max);
-}
-
-float NormalizeLogSnapped(float value, float max, float min)
-{
-    if (value >= max)
-        return 1.0f;
-    if (value <= min)
-        return 0.0f;
-    float t = (std::log(value) / std::log(min) - 1.0f) / (std::log(max) / std::log(min) - 1.0f);
-    if (t <= kSnap)
-        return 0.0f;
-    if (t >= 1.0f - kSnap)
-        return 1.0f;
-    return t;
-}
-
-} // namespace DspFxCurves
-
-using DspFxCurves::MapNormalizedLinear;
-using DspFxCurves::MapNormalizedPower;
-using DspFxCurves::NormalizeLinear;
-using DspFxCurves::NormalizeLog;
 
 float DspFxParameterScale::Normalize(float value) const
 {

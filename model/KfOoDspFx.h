@@ -54,27 +54,6 @@ enum class PluginGraphType : int {
     PluginParameter = 1,
 };
 
-// The curves between typed effect values and the normalised 0..1 positions
-// of plug-in parameters. Bounds come maximum first; arithmetic is single
-// precision. A value that is not a number passes through unclamped.
-namespace DspFxCurves {
-
-// Linear position of the value clamped to min..max.
-float NormalizeLinear(float max, float min, float value);
-// Logarithmic position of the value clamped to min..max; min must be above 0.
-float NormalizeLog(float max, float min, float value);
-// min + (max - min) * t rounded to `digits` decimals, halves away from zero;
-// t is not clamped.
-float MapNormalizedLinear(float max, float min, float t, int digits);
-// min * (max / min)^t rounded to `digits` decimals; t is not clamped.
-float MapNormalizedPower(float max, float min, float t, int digits);
-// min * (max / min)^t, snapped to the ends within 2^-16 and clamped.
-float MapNormalizedLog(float t, float max, float min);
-// The logarithmic position of the value, snapped to 0 and 1 within 2^-16.
-float NormalizeLogSnapped(float value, float max, float min);
-
-} // namespace DspFxCurves
-
 // How one typed value travels in a plug-in parameter list: unchanged, or
 // normalised on a linear or logarithmic scale between max and min and mapped
 // back with `digits` decimals.

@@ -9,14 +9,10 @@
 #include <typeinfo>
 
 #include "framework/utilities/SplitString.h"
+#include "model/KfOoParamCurve.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
-using DspFxCurves::MapNormalizedLinear;
-using DspFxCurves::MapNormalizedLog;
-using DspFxCurves::MapNormalizedPower;
-using DspFxCurves::NormalizeLinear;
-using DspFxCurves::NormalizeLogSnapped;
 using Scale = DspFxParameterScale;
 
 namespace {

@@ -13,7 +13,6 @@
 #include "tests/support/TreeBuilder.h"
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
-using namespace Qivx::Zel2::QivKestoForge::KfCore::DspFxCurves;
 using QivTest::AddNode;
 using QivTest::OwnedTree;
 
@@ -38,24 +37,6 @@ float ValueOf(const FloatFieldValues& list, const std::string& name)
 }
 
 } // namespace
-
-TEST(DspFxCurvesTest, MapsAndNormalizesAtTheGivenPoints)
-{
-    EXPECT_FLOAT_EQ(MapNormalizedPower(24000.0f, 24.0f, 0.5f, 2), 758.95f);
-    EXPECT_FLOAT_EQ(MapNormalizedLinear(2.0f, 0.0f, 0.74f, 0), 1.0f);
-    EXPECT_FLOAT_EQ(MapNormalizedLinear(2.0f, 0.0f, 0.76f, 0), 2.0f);
-    // Halfway rounds away from zero.
-    EXPECT_FLOAT_EQ(MapNormalizedLinear(2.0f, 0.0f, 0.75f, 0), 2.0f);
-    EXPECT_FLOAT_EQ(MapNormalizedLog(0.00001f, 24000.0f, 24.0f), 24.0f);
-    EXPECT_FLOAT_EQ(MapNormalizedLog(0.99999f, 24000.0f, 24.0f), 24000.0f);
-    EXPECT_FLOAT_EQ(NormalizeLogSnapped(24.0f, 24000.0f, 24.0f), 0.0f);
-    EXPECT_FLOAT_EQ(NormalizeLogSnapped(30000.0f, 24000.0f, 24.0f), 1.0f);
-    EXPECT_FLOAT_EQ(NormalizeLinear(0.0f, -96.0f, -6.0f), 0.9375f);
-    EXPECT_FLOAT_EQ(NormalizeLinear(0.0f, -96.0f, 5.0f), 1.0f);
-    EXPECT_FLOAT_EQ(NormalizeLog(24000.0f, 24.0f, 10.0f), 0.0f);
-    // Mapping does not clamp.
-    EXPECT_FLOAT_EQ(MapNormalizedLinear(48.0f, -96.0f, 2.0f, 2), 192.0f);
-}
 
 TEST(KfOoDspFxBaseTest, NewEffectDefaults)
 {

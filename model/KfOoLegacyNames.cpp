@@ -456,6 +456,17 @@ bool ConvertWaveformFadeCurveTypes(KfOoCueSynthWaveformFade* fade)
     return fadeIn || fadeOut;
 }
 
+bool ConvertReservedOutputPortFlag(KfOoOutputPort* port)
+{
+    if (!port || port->GetChannelConfigurationPort())
+        return false;
+    const KfOoOutputPort::ReservedNameType kind = OutputPortNameKind(port->GetName());
+    if (kind != KfOoOutputPort::ReservedNameType::Ambisonics && kind != KfOoOutputPort::ReservedNameType::_7_1_4)
+        return false;
+    port->SetChannelConfigurationPort(true);
+    return true;
+}
+
 bool UpgradeLegacyVirtualFields(KfOoCueSynthCue* cue)
 {
     if (!cue)

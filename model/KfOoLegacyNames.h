@@ -18,6 +18,7 @@ class KfOoActionPlaybackParam;
 class KfOoActionPlayerFader;
 class KfOoBusMap;
 class KfOoCueSheet;
+class KfOoOutputPort;
 class KfOoCueSynthCue;
 class KfOoCueSynthWaveformFade;
 class KfOoMixerTavenGraph;
@@ -101,6 +102,9 @@ bool ConvertCueSheetSizeSettings(KfOoCueSheet* cueSheet);
 bool ConvertPlayerFaderCurveType(KfOoActionPlayerFader* fader);
 bool ConvertCueMusicTransitionCurveType(KfOoCueSynthCue* cue);
 bool ConvertWaveformFadeCurveTypes(KfOoCueSynthWaveformFade* fade);
+// A port named as a reserved ambisonics or 7.1.4 port is marked as a
+// channel-configuration port.
+bool ConvertReservedOutputPortFlag(KfOoOutputPort* port);
 // The old 3D-positioning control references, where set, are copied into the
 // references that replaced them; the old ones keep their values.
 bool UpgradeLegacyVirtualFields(KfOoCueSynthCue* cue);

@@ -541,3 +541,27 @@ TEST_F(KfOoLegacyConversionTest, PlaybackBusSendBecomesASendByName)
 }
 
 } // namespace
+
+TEST(KfOoLegacyNamesTest, ReservedOutputPortsBecomeChannelConfigurationPorts)
+{
+    struct Case {
+        const char* name;
+        bool alreadySet;
+        bool changed;
+    } cases[] = {
+        {"_ambisonics", false, true},
+        {"_reserverd_outputport_ambisonics", false, true},
+        {"_7_1_4", false, true},
+        {"_7_1_4", true, false},
+        {"_object_based_audio", false, false},
+        {"Speakers", false, false},
+    };
+    for (const Case& c : cases) {
+        KfOoOutputPort port;
+        port.SetName(c.name);
+        port.SetChannelConfigurationPort(c.alreadySet);
+        EXPECT_EQ(ConvertReservedOutputPortFlag(&port), c.changed) << c.name;
+        EXPECT_EQ(port.GetChannelConfigurationPort(), c.alreadySet || c.changed) << c.name;
+    }
+    EXPECT_FALSE(ConvertReservedOutputPortFlag(nullptr));
+}

@@ -31,16 +31,6 @@ bool Lists(const std::vector<const KfEnumDisplayAttribute*>& attributes, bool di
     });
 }
 
-// The TAVEN's place decides its kind once the TAVEN answers it.
-template <class Taven>
-int TavenKindOf([[maybe_unused]] const Taven& taven)
-{
-    if constexpr (requires { taven.GetTavenReferenceType(); })
-        return GetTavenDragDropKind(static_cast<int>(taven.GetTavenReferenceType()));
-    else
-        return 0;
-}
-
 } // namespace
 
 const KfFieldDisplayAttribute* GetFieldDisplayAttribute(const ClassTypeInfo& classInfo, const std::string& key)
@@ -110,7 +100,7 @@ int GetDragDropKind(const Selka::Selka2Object* object)
     if (!object)
         return kDefaultDragDropKind;
     if (const auto* taven = dynamic_cast<const KfCore::KfOoTaven*>(object)) {
-        if (const int kind = TavenKindOf(*taven))
+        if (const int kind = GetTavenDragDropKindOf(*taven))
             return kind;
     }
     if (dynamic_cast<const KfCore::KfOoDspFxBase*>(object))

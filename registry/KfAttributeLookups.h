@@ -32,7 +32,8 @@ const KfFieldDisplayAttribute* GetFieldDisplayAttribute(const ClassTypeInfo& cla
 
 // The effective editor of a field: its own editor attribute; else, when it
 // has a display attribute, the editor of the value type that it names; else
-// none, and the field cannot be edited through the edit checks.
+// none, and the field cannot be edited through the edit checks. The
+// value-type table must be registered.
 const KfFieldEditorAttribute* GetFieldEditorAttribute(const ClassTypeInfo& classInfo, const std::string& key);
 // The same with the display attribute already at hand (or null).
 const KfFieldEditorAttribute* ResolveFieldEditorAttribute(const ClassTypeInfo& classInfo, const std::string& key,
@@ -50,8 +51,8 @@ std::vector<int> GetShownEnumValues(const EnumTypeInfo& enumInfo, const ClassTyp
 // bases' in base-list order.
 std::vector<const KfLinkedFieldAttribute*> GetLinkedFieldAttributes(const ClassTypeInfo& classInfo, bool withBases);
 
-// The kind of the class's own drag-and-drop attribute counts only for the
-// class itself; a class without one has this kind.
+// The kind of an object whose class has no drag-and-drop attribute of its
+// own, and the kind of every DSP effect.
 constexpr int kDefaultDragDropKind = 89;
 constexpr int kDspEffectDragDropKind = 58;
 
@@ -63,5 +64,16 @@ int GetDragDropKind(const Selka::Selka2Object* object);
 // The kind of a TAVEN by its reference type: 33 global, 49 reference folder,
 // 0 for a TAVEN of a cue sheet, which takes its class's kind.
 int GetTavenDragDropKind(int tavenReferenceType);
+
+// The kind that a TAVEN's place gives it, once the TAVEN class answers its
+// reference type; 0 until then.
+template <class Taven>
+int GetTavenDragDropKindOf([[maybe_unused]] const Taven& taven)
+{
+    if constexpr (requires { taven.GetTavenReferenceType(); })
+        return GetTavenDragDropKind(static_cast<int>(taven.GetTavenReferenceType()));
+    else
+        return 0;
+}
 
 } // namespace Qivx::Zel2::QivKestoForge::KfAttributes

@@ -36,6 +36,13 @@ class Unregistered : public Selka2Object {
     QIV_SELKA_OBJECT(Unregistered, "RegistryTest.Unregistered")
 };
 
+// TAVEN stand-ins: one that answers where it lies, one that cannot yet.
+struct PlacedTaven {
+    int referenceType;
+    const int& GetTavenReferenceType() const { return referenceType; }
+};
+struct UnplacedTaven {};
+
 using FieldRows = std::vector<std::pair<std::string, std::vector<Attribute*>>>;
 
 void Register(const TypeInfo& type, const char* name, const FieldRows& rows, std::vector<TypeInfo> bases,
@@ -187,7 +194,8 @@ TEST_F(AttributeLookupsTest, DragDropKindComesFromTheClassItselfOrTheDefault)
     EXPECT_EQ(GetDragDropKind(nullptr), 89);
     EXPECT_EQ(GetDragDropKind(&echo), 58);
 
-    EXPECT_EQ(GetTavenDragDropKind(1), 33);
-    EXPECT_EQ(GetTavenDragDropKind(2), 49);
-    EXPECT_EQ(GetTavenDragDropKind(0), 0);
+    EXPECT_EQ(GetTavenDragDropKindOf(PlacedTaven{1}), 33);
+    EXPECT_EQ(GetTavenDragDropKindOf(PlacedTaven{2}), 49);
+    EXPECT_EQ(GetTavenDragDropKindOf(PlacedTaven{0}), 0);
+    EXPECT_EQ(GetTavenDragDropKindOf(UnplacedTaven{}), 0);
 }

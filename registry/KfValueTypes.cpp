@@ -21,7 +21,7 @@ constexpr double kLargestUInt64 = static_cast<double>(std::numeric_limits<unsign
 
 // How one value type's editor is built. Ranges read minimum first, as in the
 // table; the attribute stores the maximum first.
-struct EditorSpec {
+struct EditorRecipe {
     enum Shape { NoEditor, Plain, Range, TwoRanges };
 
     Shape shape = NoEditor;
@@ -37,29 +37,29 @@ struct EditorSpec {
     double secondMaximum = 0;
     double secondValue = 0;
 
-    constexpr EditorSpec Second(double min, double max, double value) const
+    constexpr EditorRecipe Second(double min, double max, double value) const
     {
-        EditorSpec spec = *this;
-        spec.shape = TwoRanges;
-        spec.secondMinimum = min;
-        spec.secondMaximum = max;
-        spec.secondValue = value;
-        return spec;
+        EditorRecipe recipe = *this;
+        recipe.shape = TwoRanges;
+        recipe.secondMinimum = min;
+        recipe.secondMaximum = max;
+        recipe.secondValue = value;
+        return recipe;
     }
 
-    constexpr EditorSpec NoOption() const
+    constexpr EditorRecipe NoOption() const
     {
-        EditorSpec spec = *this;
-        spec.option = false;
-        return spec;
+        EditorRecipe recipe = *this;
+        recipe.option = false;
+        return recipe;
     }
 
     // Shown-only values take no option either.
-    constexpr EditorSpec ReadOnly() const
+    constexpr EditorRecipe ReadOnly() const
     {
-        EditorSpec spec = NoOption();
-        spec.readOnly = true;
-        return spec;
+        EditorRecipe recipe = NoOption();
+        recipe.readOnly = true;
+        return recipe;
     }
 
     KfFieldEditorAttribute* Make() const
@@ -79,37 +79,37 @@ struct EditorSpec {
     }
 };
 
-constexpr EditorSpec NoEditor()
+constexpr EditorRecipe NoEditor()
 {
     return {};
 }
 
-constexpr EditorSpec Editor(int kind, const char* format = "")
+constexpr EditorRecipe Editor(int kind, const char* format = "")
 {
-    EditorSpec spec;
-    spec.shape = EditorSpec::Plain;
-    spec.kind = kind;
-    spec.format = format;
-    return spec;
+    EditorRecipe recipe;
+    recipe.shape = EditorRecipe::Plain;
+    recipe.kind = kind;
+    recipe.format = format;
+    return recipe;
 }
 
-constexpr EditorSpec Numeric(const char* format, double minimum, double maximum, double step, int decimals)
+constexpr EditorRecipe Numeric(const char* format, double minimum, double maximum, double step, int decimals)
 {
-    EditorSpec spec;
-    spec.shape = EditorSpec::Range;
-    spec.kind = KfFieldEditorAttribute::kNumericEditor;
-    spec.format = format;
-    spec.minimum = minimum;
-    spec.maximum = maximum;
-    spec.step = step;
-    spec.decimals = decimals;
-    return spec;
+    EditorRecipe recipe;
+    recipe.shape = EditorRecipe::Range;
+    recipe.kind = KfFieldEditorAttribute::kNumericEditor;
+    recipe.format = format;
+    recipe.minimum = minimum;
+    recipe.maximum = maximum;
+    recipe.step = step;
+    recipe.decimals = decimals;
+    return recipe;
 }
 
 struct ValueTypeRow {
     KfAttributeFieldType id;
     const char* name;
-    EditorSpec editor;
+    EditorRecipe editor;
 };
 
 using T = KfAttributeFieldType;

@@ -1,0 +1,15 @@
+#include "registry/KfLocalizeMessageSets.h"
+
+#define QIV_KF_DEFINE_MESSAGE_SET(Scope, Set)                                    \
+    namespace Qivx::Zel2::QivKestoForge::KfLocalize::Scope {                     \
+    const ::Qivx::TypeInfo Set##Type = ::Qivx::TypeInfoOf<Set>();                \
+    }
+QIV_KF_MESSAGE_SETS(QIV_KF_DEFINE_MESSAGE_SET)
+#undef QIV_KF_DEFINE_MESSAGE_SET
+
+namespace Qivx::Zel2::QivKestoForge::KfLocalize {
+
+const QString kLocaleNameChinese = QStringLiteral("zh_CN");
+const QString kLocaleNameJapanese = QStringLiteral("ja_JP");
+
+} // namespace Qivx::Zel2::QivKestoForge::KfLocalize

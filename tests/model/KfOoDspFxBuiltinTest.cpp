@@ -333,6 +333,7 @@ TEST(KfOoDspFxSurrounderTest, ApplyTranslatesNamesAndBands)
 
 TEST(KfOoDspFxSurrounderTest, ConfigurationBoundsDelayTime)
 {
+    EXPECT_EQ(KfOoDspFxSurrounder().GetConfigParameterList(), std::vector<std::string>{"ConfigMaxDelayTime"});
     KfOoDspFxSurrounder surrounder;
     EXPECT_EQ(surrounder.GetConfigParameterList(), std::vector<std::string>{"ConfigMaxDelayTime"});
     EXPECT_EQ(surrounder.GetParameterBoundByConfig("ConfigMaxDelayTime"), "DelayTime");

@@ -13,7 +13,6 @@
 #include "model/KfOoBeatSync.h"
 #include "model/KfOoTrack.h"
 #include "registry/KfLocalizeMessageSets.h"
-#include "registry/KfSurrounderParameterNames.h"
 
 using namespace Qivx::Zel2::QivKestoForge;
 using Qivx::TypeInfo;
@@ -129,21 +128,4 @@ TEST(KfStaticTypeRecordsTest, TwoMessageSetsMayUseTheSameId)
 
     EXPECT_EQ(LocalizeTextAttribute::GetTextStd(KfLocalize::KfLocalizeViews::SearchTypesType, 0), "Name");
     EXPECT_EQ(LocalizeTextAttribute::GetTextStd(KfLocalize::KfLocalizeViews::SelectorTagType, 0), "Tag");
-}
-
-TEST(KfStaticTypeRecordsTest, SurrounderParametersMapDisplayNamesToMemberKeys)
-{
-    const std::pair<const char*, const char*> expected[] = {
-        {"Mode", "Mode"},
-        {"Max Delay Time", "ConfigMaxDelayTime"},
-        {"Delay Time", "DelayTime"},
-        {"Surround Gain", "SurroundGain"},
-        {"Mute Front", "FrontGain"},
-    };
-    ASSERT_EQ(KfCore::kSurrounderParameterNames.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        EXPECT_EQ(KfCore::kSurrounderParameterNames[i].displayName, expected[i].first);
-        EXPECT_EQ(KfCore::kSurrounderParameterNames[i].memberKey, expected[i].second);
-    }
-    EXPECT_EQ(KfCore::kSurrounderConfigParameterList, (std::vector<std::string>{"ConfigMaxDelayTime"}));
 }

@@ -14,6 +14,7 @@
 #include "model/KfOoBase.h"
 #include "model/KfOoBeatSync.h"
 #include "model/KfOoProject.h"
+#include "tests/model/ModelTestSupport.h"
 #include "tests/support/TreeBuilder.h"
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
@@ -26,13 +27,7 @@ namespace {
 
 class ModelClassesTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        for (const KfModelClass& row : GetModelClasses()) {
-            if (row.creator)
-                Qivx::Selka::RegisterObjectCreator(row.typeName, row.creator);
-        }
-    }
+    static void SetUpTestSuite() { QivTest::RegisterModelCreators(); }
 
     static OwnedTree Create(const KfModelClass& row)
     {

@@ -8,6 +8,7 @@
 #include "model/KfOoActionTrack.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoTrack.h"
+#include "tests/model/ModelTestSupport.h"
 #include "tests/support/TreeBuilder.h"
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
@@ -18,13 +19,7 @@ namespace {
 
 class ActionTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        for (const KfModelClass& row : GetModelClasses()) {
-            if (row.creator)
-                Qivx::Selka::RegisterObjectCreator(row.typeName, row.creator);
-        }
-    }
+    static void SetUpTestSuite() { QivTest::RegisterModelCreators(); }
 };
 
 // A cue with, in order, a track, block "B0", a block-destination folder,

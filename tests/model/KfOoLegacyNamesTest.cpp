@@ -27,6 +27,7 @@
 #include "model/KfOoTaven.h"
 #include "model/KfOoTrack.h"
 #include "model/KfOoWaveformRegion.h"
+#include "tests/model/ModelTestSupport.h"
 #include "tests/support/TreeBuilder.h"
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
@@ -49,12 +50,10 @@ TEST(KfOoLegacyNamesTest, ObsoleteTypeNamesAreKnownAndNoneCanBeCreated)
     EXPECT_EQ(names.back(), "Qivx.QivKestoForge.KfCore.KfOoTargetPreviewSettingXbox360");
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
 
+    QivTest::RegisterModelCreators();
     std::set<std::string> modelNames;
-    for (const KfModelClass& row : GetModelClasses()) {
+    for (const KfModelClass& row : GetModelClasses())
         modelNames.insert(row.typeName);
-        if (row.creator)
-            Qivx::Selka::RegisterObjectCreator(row.typeName, row.creator);
-    }
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         EXPECT_EQ(name.rfind(kPrefix, 0), 0u);

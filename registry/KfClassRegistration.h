@@ -19,12 +19,13 @@
 // class attributes. A registration function reads like the class's field
 // table:
 //
-//     KfClassRegistration<KfOoBase> meta(MetaKfOoBase::kTranslationContext);
+//     KfClassRegistration<KfOoCueSheet> meta(MetaKfOoCueSheet::kTranslationContext);
+//     meta.Enum<E>({{0, "Off", "Off"}, {1, "On", "On"}});   // an enumeration of its own
 //     meta.Field("Comment", &KfOoBase::GetComment, &KfOoBase::SetComment, SavedOmitDefault,
 //                Category(1), Display(2, 600, FieldType::String, "Comments", "Comments"));
 //     meta.Getter("ToolObjectPath", &KfOoBase::GetToolObjectPath);
-//     meta.Bases<KfOoBase>();
-//     meta.ClassAttributes(new KfCategoryDisplayAttribute(1));
+//     meta.Bases<KfOoBase, IKfOoFolder>();
+//     meta.ClassAttributes(LocalizeText("Cue Sheet"), new KfDragDropAttribute(3));
 //     meta.Register();
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
@@ -194,7 +195,8 @@ public:
     template <class T, class G, class... Specs>
     KfClassRegistration& Getter(const char* key, const T& (G::*getter)() const, Specs&&... attributes)
     {
-        return Add(Reflection::make_accessor_field_getter<C>(key, getter, Attributes(std::forward<Specs>(attributes)...)));
+        return Add(
+            Reflection::make_accessor_field_getter<C>(key, getter, Attributes(std::forward<Specs>(attributes)...)));
     }
 
     // A field built by hand, for accessors that fit neither row form.

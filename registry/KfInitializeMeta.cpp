@@ -4,6 +4,7 @@
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/EnumTypeInfo.h"
 #include "framework/reflection/ObjectFactory.h"
+#include "registry/KfEnumDisplayTables.h"
 #include "registry/KfPropertyCategories.h"
 #include "registry/KfPrototypes.h"
 #include "registry/KfRegisterAllClasses.h"
@@ -18,6 +19,7 @@ void InitializeMeta()
     KfAttributes::RegisterAttributeFieldTypes();
     // Field registrations read category texts.
     KfAttributes::InitializeCategoryTable();
+    KfAttributes::RegisterEnumMemberLists();
     RegisterAllClasses();
     // Built here rather than at first request, so that lookups from the
     // build's worker threads only ever read.

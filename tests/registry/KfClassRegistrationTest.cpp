@@ -77,7 +77,8 @@ protected:
                                    {1, "Light"},
                                    {2, "Hidden", {}, {new KfEnumDisplayAttribute(0)}}});
             meta.Field("Shade", &MetaProbe::GetShade, &MetaProbe::SetShade, SavedOmitDefault,
-                       Category(28), Display(3, 100, FieldType::Enum, "Shade", ""), new KfEnumDisplayAttribute(1, {0, 1}));
+                       Category(28), Display(3, 100, FieldType::Enum, "Shade", ""),
+                       new KfEnumDisplayAttribute(1, {0, 1}));
             meta.Field("Shade", &MetaProbe::GetShade, &MetaProbe::SetShade, NotSaved,
                        Display(9, 9, FieldType::Enum, "Second", "Dropped"));
             meta.Field("Comment", &KfOoBase::GetComment, &KfOoBase::SetComment, Saved, Category(100));

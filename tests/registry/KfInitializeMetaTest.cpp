@@ -287,7 +287,8 @@ TEST_F(InitializeMetaTest, ProjectWithFieldsNotYetRegisteredLoadsWithoutExceptio
     auto* project = static_cast<KfOoBase*>(top->GetFirstChild());
     EXPECT_EQ(project->GetComment(), "A small project");
     EXPECT_TRUE(static_cast<KfOoBase*>(project->GetFirstChild())->GetExpand());
-    auto* cue = static_cast<KfOoBase*>(Qivx::Selka::FindObjectByPath(top, "/KestoForge/Sample/WorkUnits/WorkUnit_0/CueSheetFolder/CueSheet_0/Cue_0"));
+    auto* cue = static_cast<KfOoBase*>(Qivx::Selka::FindObjectByPath(
+        top, "/KestoForge/Sample/WorkUnits/WorkUnit_0/CueSheetFolder/CueSheet_0/Cue_0"));
     ASSERT_NE(cue, nullptr);
     EXPECT_EQ(cue->GetExtraAttributes(),
               (Selka2Object::ExtraAttributes{{"CueID", "0"}, {"Volume", "0.8"}}));
@@ -303,7 +304,7 @@ TEST(InitializeMetaDeathTest, StartUpAfterTeardownFillsTheRegistriesAgain)
         {
             InitializeMeta();
             ShutdownMeta();
-            if (Qivx::Selka::IsObjectCreatable(KfOoBase::kTypeName) || Qivx::TypeInfoOf<KfOoBase>().IsClassRegistered() ||
+            if (Qivx::Selka::IsObjectCreatable(KfOoBase::kTypeName) || TypeInfoOf<KfOoBase>().IsClassRegistered() ||
                 !Qivx::Zel2::QivKestoForge::KfAttributes::GetCategoryDisplayInfo(1).empty())
                 std::exit(1);
             InitializeMeta();

@@ -58,7 +58,8 @@ protected:
 
     static std::string CategoryOf(const Field& field)
     {
-        auto* category = static_cast<Qivx::CategoryAttribute*>(field.GetAttribute(TypeInfoOf<Qivx::CategoryAttribute>()));
+        auto* category =
+            static_cast<Qivx::CategoryAttribute*>(field.GetAttribute(TypeInfoOf<Qivx::CategoryAttribute>()));
         return category ? category->Category() : std::string("-");
     }
 

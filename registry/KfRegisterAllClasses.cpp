@@ -1,0 +1,332 @@
+#include "registry/KfRegisterAllClasses.h"
+
+#include <stdexcept>
+
+#include "model/KfModelClasses.h"
+#include "model/KfOoAction.h"
+#include "model/KfOoActionTrack.h"
+#include "model/KfOoBase.h"
+#include "model/KfOoBeatSync.h"
+#include "model/KfOoBusMap.h"
+#include "model/KfOoCueSheet.h"
+#include "model/KfOoCueSynth.h"
+#include "model/KfOoDspFx.h"
+#include "model/KfOoDspFxBuiltin.h"
+#include "model/KfOoEncodeJob.h"
+#include "model/KfOoEvent.h"
+#include "model/KfOoMaterial.h"
+#include "model/KfOoParameterAction.h"
+#include "model/KfOoPreset.h"
+#include "model/KfOoProject.h"
+#include "model/KfOoSoundProgram.h"
+#include "model/KfOoTargetConfig.h"
+#include "model/KfOoTaven.h"
+#include "model/KfOoToolConfig.h"
+#include "model/KfOoTrack.h"
+#include "model/KfOoUserSettings.h"
+#include "model/KfOoVoiceParam.h"
+#include "model/KfOoWaveformRegion.h"
+#include "registry/KfClassRegistration.h"
+#include "registry/MetaKfOoBase.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
+
+namespace {
+
+const KfCore::KfModelClass& CatalogueRow(const TypeInfo& type)
+{
+    for (const KfCore::KfModelClass& row : KfCore::GetModelClasses()) {
+        if (row.type == type)
+            return row;
+    }
+    throw std::logic_error("a stand-in registration for a class outside the model catalogue");
+}
+
+// Until a class's own registration exists: creator, prototype and base types.
+template <class C>
+void RegisterStandIn()
+{
+    KfClassRegistration<C> meta("");
+    meta.BaseTypes(CatalogueRow(TypeInfoOf<C>()).baseTypes);
+    meta.Register();
+}
+
+// A class's own registration replaces its stand-in here, in place, so that
+// the order stays and no class is registered by both.
+#define QIV_REGISTERED(Class) {"Meta" #Class "_Register", &Meta##Class##_Register, &TypeInfoOf<KfCore::Class>}
+#define QIV_STAND_IN(Class) {"Meta" #Class "_Register", &RegisterStandIn<KfCore::Class>, &TypeInfoOf<KfCore::Class>}
+// A registration whose name does not follow the class's.
+#define QIV_CALL(Class, Function) {#Function, &Function, &TypeInfoOf<KfCore::Class>}
+#define QIV_STAND_IN_CALL(Class, Function) {#Function, &RegisterStandIn<KfCore::Class>, &TypeInfoOf<KfCore::Class>}
+
+// Position 16 repeats position 1, and the MIDI cue registration repeats the
+// cue's: both leave the first registration in force.
+const KfRegistrationCall kRegistrationCalls[] = {
+    QIV_STAND_IN(KfOoActionApplyDspBusSnapshot),
+    QIV_STAND_IN(KfOoActionAutomationStart),
+    QIV_STAND_IN(KfOoActionBase),
+    QIV_STAND_IN(KfOoActionNextDestinationBlock),
+    QIV_STAND_IN(KfOoActionHapticTsEffect),
+    QIV_STAND_IN(KfOoActionVibrelBase),
+    QIV_STAND_IN(KfOoActionVibrelEffect),
+    QIV_STAND_IN(KfOoActionVibrelEffectBase),
+    QIV_STAND_IN(KfOoActionVibrelStop),
+    QIV_STAND_IN(KfOoActionMute),
+    QIV_STAND_IN(KfOoActionPause),
+    QIV_STAND_IN(KfOoActionPlaybackParam),
+    QIV_STAND_IN(KfOoActionPlayerFader),
+    QIV_STAND_IN(KfOoActionResume),
+    QIV_STAND_IN(KfOoActionSetGlobalReferenceLabel),
+    QIV_STAND_IN(KfOoActionApplyDspBusSnapshot),
+    QIV_STAND_IN(KfOoActionSetSelectorLabel),
+    QIV_STAND_IN(KfOoActionStart),
+    QIV_STAND_IN(KfOoActionStop),
+    QIV_STAND_IN(KfOoTaven),
+    QIV_STAND_IN(KfOoTavenControl),
+    QIV_STAND_IN(KfOoTavenControlFolder),
+    QIV_STAND_IN(KfOoTavenGraph),
+    QIV_STAND_IN(KfOoTavenLink),
+    QIV_STAND_IN(KfOoTavenPoint),
+    QIV_STAND_IN(KfOoKsfgUserFile),
+    QIV_STAND_IN(KfOoKsfgUserSelka),
+    QIV_STAND_IN(KfOoKsfgUserSelkaGroup),
+    QIV_STAND_IN(KfOoKestoForgeV2Root),
+    QIV_REGISTERED(KfOoBase),
+    QIV_REGISTERED(KfOoBaseFolder),
+    QIV_STAND_IN(KfOoBasePreset),
+    QIV_STAND_IN(KfOoBasePresetFolder),
+    QIV_STAND_IN(KfOoBeatSync),
+    QIV_STAND_IN(KfOoBeatSyncParam),
+    QIV_STAND_IN(KfOoBlock),
+    QIV_STAND_IN(KfOoBlockDest),
+    QIV_STAND_IN(KfOoBlockDestFolder),
+    QIV_STAND_IN(KfOoBookMark),
+    QIV_STAND_IN(KfOoBookMarkFolder),
+    QIV_STAND_IN(KfOoBuildCueInfo),
+    QIV_STAND_IN(KfOoBusMap),
+    QIV_STAND_IN(KfOoBusMapTavenGraph),
+    QIV_STAND_IN(KfOoBusMapCustom),
+    QIV_STAND_IN(KfOoBusMapFolder),
+    QIV_STAND_IN(KfOoBusMapOld),
+    QIV_STAND_IN(KfOoBusMapRootFolder),
+    QIV_STAND_IN(KfOoCategory),
+    QIV_STAND_IN(KfOoCategoryFolder),
+    QIV_STAND_IN(KfOoCategoryGroup),
+    QIV_STAND_IN(KfOoCueFolder),
+    QIV_STAND_IN(KfOoCueFolderPrivate),
+    QIV_STAND_IN(KfOoCueSheet),
+    QIV_STAND_IN(KfOoCueSheetFolder),
+    QIV_STAND_IN(KfOoCueSheetSubFolder),
+    QIV_STAND_IN(KfOoCueSynth),
+    QIV_STAND_IN(KfOoCueSynthActionTrack),
+    QIV_STAND_IN(KfOoCueSynthActionTrackBase),
+    QIV_STAND_IN(KfOoCueSynthCue),
+    QIV_STAND_IN(KfOoCueSynthExternalSynthLink),
+    QIV_STAND_IN(KfOoCueSynthVibrelActionTrack),
+    QIV_STAND_IN(KfOoCueSynthInstrumentPluginTrack),
+    QIV_STAND_IN(KfOoCueSynthLink),
+    QIV_STAND_IN(KfOoCueSynthLinkBase),
+    QIV_STAND_IN(KfOoCueSynthPlayerActionTrack),
+    QIV_STAND_IN(KfOoCueSynthSelectorActionTrack),
+    QIV_STAND_IN(KfOoCueSynthMixerActionTrack),
+    QIV_STAND_IN(KfOoCueSynthSoundGenerator),
+    QIV_STAND_IN(KfOoCueSynthSubSynth),
+    QIV_STAND_IN(KfOoCueSynthTrack),
+    QIV_STAND_IN(KfOoCueSynthWaveform),
+    QIV_STAND_IN(KfOoCueSynthWaveformFade),
+    QIV_STAND_IN(KfOoCueSynthWaveformParameterBase),
+    QIV_STAND_IN(KfOoCueSynthWaveformTrimmer),
+    QIV_STAND_IN(KfOoDefaultValuePreset),
+    QIV_STAND_IN(KfOoDspBus),
+    QIV_STAND_IN(KfOoDspBusLink),
+    QIV_STAND_IN(KfOoDspBusMaster),
+    QIV_STAND_IN(KfOoDspFx32BandEQ),
+    QIV_STAND_IN(KfOoDspFx32BandEQFilter),
+    QIV_STAND_IN(KfOoDspFxAmplitudeAnalyzer),
+    QIV_STAND_IN(KfOoDspFxBandpass),
+    QIV_STAND_IN(KfOoDspFxBase),
+    QIV_STAND_IN(KfOoDspFxBiquad),
+    QIV_STAND_IN(KfOoDspFxBitCrusher),
+    QIV_STAND_IN(KfOoDspFxChorus),
+    QIV_STAND_IN(KfOoDspFxComp),
+    QIV_STAND_IN(KfOoDspFxCustomPlugin),
+    QIV_STAND_IN(KfOoDspFxCustomPluginKsr),
+    QIV_STAND_IN(KfOoDspFxDelay),
+    QIV_STAND_IN(KfOoDspFxDistortion),
+    QIV_STAND_IN(KfOoDspFxEcho),
+    QIV_STAND_IN(KfOoDspFxEQ),
+    QIV_STAND_IN(KfOoDspFxFlanger),
+    QIV_STAND_IN(KfOoDspFxHeadphoneVirtualSurround),
+    QIV_STAND_IN(KfOoDspFxI3DL2Reverb),
+    QIV_STAND_IN(KfOoDspFxLimiter),
+    QIV_STAND_IN(KfOoDspFxMatrix),
+    QIV_STAND_IN(KfOoDspFxMatrix16),
+    QIV_STAND_IN(KfOoDspFxMultiTapDelay),
+    QIV_STAND_IN(KfOoDspFxParamBase),
+    QIV_STAND_IN(KfOoDspFxPhaser),
+    QIV_STAND_IN(KfOoDspFxPitchShifter),
+    QIV_STAND_IN(KfOoDspFxReverb),
+    QIV_STAND_IN(KfOoDspFxSideChainInput),
+    QIV_STAND_IN(KfOoDspFxSurrounder),
+    QIV_STAND_IN(KfOoDspFxMidSide),
+    QIV_STAND_IN(KfOoDspFxBusBufferPool),
+    QIV_STAND_IN(KfOoDspFxChannelSplitEQ),
+    QIV_STAND_IN(KfOoDspFxChannelSplitEQFilter),
+    QIV_STAND_IN(KfOoDspFxTgtBase),
+    QIV_STAND_IN(KfOoDspSetting),
+    QIV_STAND_IN(KfOoDspSettingFolder),
+    QIV_STAND_IN(KfOoDspSettingSnapshot),
+    QIV_STAND_IN(KfOoEncodeJob),
+    QIV_STAND_IN(KfOoEncodeJobParamBase),
+    QIV_STAND_IN(KfOoEncodeJobParamInsertSilenceIntro),
+    QIV_STAND_IN(KfOoEncodeJobParamInsertSilenceOutro),
+    QIV_STAND_IN(KfOoEncodeJobParamTrim),
+    QIV_STAND_IN(KfOoEventBase),
+    QIV_STAND_IN(KfOoEventCallback),
+    QIV_STAND_IN(KfOoEventLoop),
+    QIV_STAND_IN(KfOoEventOff),
+    QIV_STAND_IN(KfOoEventOn),
+    QIV_STAND_IN(KfOoEventSequenceEndForKavun),
+    QIV_STAND_IN(KfOoGameVariable),
+    QIV_STAND_IN(KfOoGameVariableFolder),
+    QIV_STAND_IN(KfOoGlobalTavenFolder),
+    QIV_STAND_IN(KfOoGlobalFolder),
+    QIV_STAND_IN(KfOoInstrumentNoteEvent),
+    QIV_STAND_IN(KfOoLanguageSetting),
+    QIV_STAND_IN(KfOoLanguageSettingFolder),
+    QIV_STAND_IN(KfOoListPaneDisplayItemSettings),
+    QIV_STAND_IN(KfOoListPaneDisplayItemSettingsFolder),
+    QIV_STAND_IN(KfOoListPaneSettings),
+    QIV_STAND_IN(KfOoMaterial),
+    QIV_STAND_IN(KfOoMaterialInfoFile),
+    QIV_STAND_IN(KfOoMaterialInfoFolder),
+    QIV_STAND_IN(KfOoMaterialSoundGenerator),
+    QIV_STAND_IN(KfOoMidiAssignSettings),
+    QIV_STAND_IN(KfOoMidiObject),
+    QIV_STAND_IN(KfOoMidiSettings),
+    QIV_STAND_IN(KfOoMixerTaven),
+    QIV_STAND_IN(KfOoMixerTavenGraph),
+    QIV_STAND_IN(KfOoOscillator),
+    QIV_STAND_IN(KfOoOutputPort),
+    QIV_STAND_IN(KfOoOutputPortFolder),
+    QIV_STAND_IN(KfOoParam),
+    QIV_STAND_IN(KfOoParamBase),
+    QIV_STAND_IN(KfOoParamNativeSoundRenderer),
+    QIV_STAND_IN(KfOoParamOutputKsrRackNum),
+    QIV_STAND_IN(KfOoParamPallet),
+    QIV_STAND_IN(KfOoParamPlayerFader),
+    QIV_STAND_IN(KfOoParamSoundRenderer),
+    QIV_STAND_IN(KfOoParamSoundRendererBase),
+    QIV_STAND_IN(KfOoPlayerActionBase),
+    QIV_STAND_IN(KfOoPluginAutomationGraph),
+    QIV_STAND_IN(KfOoProjectV2),
+    QIV_STAND_IN(KfOoPreviewConfig),
+    QIV_STAND_IN(KfOoKavun),
+    QIV_STAND_IN(KfOoKavunFolder),
+    QIV_STAND_IN(KfOoReferenceTavenFolder),
+    QIV_STAND_IN(KfOoReferenceFolder),
+    QIV_STAND_IN(KfOoSelector),
+    QIV_STAND_IN(KfOoActionSelectorBase),
+    QIV_STAND_IN(KfOoActionMixerBase),
+    QIV_STAND_IN(KfOoSelectorFolder),
+    QIV_STAND_IN(KfOoSelectorLabel),
+    QIV_STAND_IN(KfOoSpeakerSetting),
+    QIV_STAND_IN(KfOoSpeakerSettingFolder),
+    QIV_STAND_IN(KfOoSwitchVariable),
+    QIV_STAND_IN(KfOoSyncParam),
+    QIV_STAND_IN(KfOoTargetConfigAndroid),
+    QIV_STAND_IN(KfOoTargetConfigBase),
+    QIV_STAND_IN(KfOoTargetConfigFolder),
+    QIV_STAND_IN(KfOoTargetConfigiPhone),
+    QIV_STAND_IN(KfOoTargetConfigMacOSX),
+    QIV_STAND_IN(KfOoTargetConfigPc),
+    QIV_STAND_IN(KfOoTargetConfigPs4),
+    QIV_STAND_IN(KfOoTargetConfigPublic),
+    QIV_STAND_IN(KfOoTargetConfigSwitch),
+    QIV_STAND_IN(KfOoTargetConfigWebGl),
+    QIV_STAND_IN(KfOoTargetConfigXboxOne),
+    QIV_STAND_IN(KfOoTargetPreviewSettingAndroid),
+    QIV_STAND_IN(KfOoTargetPreviewSettingBase),
+    QIV_STAND_IN(KfOoTargetPreviewSettingDefault),
+    QIV_STAND_IN(KfOoTargetPreviewSettingFolder),
+    QIV_STAND_IN(KfOoTargetPreviewSettingiPhone),
+    QIV_STAND_IN(KfOoTargetPreviewSettingMap),
+    QIV_STAND_IN(KfOoTargetPreviewSettingMapFolder),
+    QIV_STAND_IN(KfOoTargetPreviewSettingPc),
+    QIV_STAND_IN(KfOoTargetPreviewSettingPs4),
+    QIV_STAND_IN(KfOoTargetPreviewSettingPublic),
+    QIV_STAND_IN(KfOoTargetPreviewSettingSwitch),
+    QIV_STAND_IN(KfOoTargetPreviewSettingWebGl),
+    QIV_STAND_IN(KfOoTargetPreviewSettingXboxOne),
+    QIV_STAND_IN(KfOoToolConfig),
+    QIV_STAND_IN(KfOoTrackTransitionPattern),
+    QIV_STAND_IN(KfOoUserSettings),
+    QIV_STAND_IN(KfOoVoiceLimitGroup),
+    QIV_STAND_IN(KfOoVoiceLimitGroupFolder),
+    QIV_STAND_IN(KfOoVoiceParam),
+    QIV_STAND_IN(KfOoVoicePool),
+    QIV_STAND_IN(KfOoVoicePoolFolder),
+    QIV_STAND_IN(KfOoWaveform),
+    QIV_STAND_IN(KfOoWaveformEncodeParam),
+    QIV_STAND_IN(KfOoWaveformEncodeParamCommon),
+    QIV_STAND_IN(KfOoWaveformFolder),
+    QIV_STAND_IN(KfOoWaveformSubFolder),
+    QIV_STAND_IN(KfOoWaveMarkerTagSetting),
+    QIV_STAND_IN(KfOoWorkUnit),
+    QIV_STAND_IN(KfOoWorkUnitFile),
+    QIV_STAND_IN(KfOoWorkUnitFolder),
+    QIV_STAND_IN(KfOoWorkUnitSubFolder),
+    QIV_STAND_IN(IKfOoBusMapReferenceObject),
+    QIV_STAND_IN(IKfOoColor),
+    QIV_STAND_IN(IKfOoDefaultDspSetting),
+    QIV_STAND_IN(IKfOoFileInfo),
+    QIV_STAND_IN(IKfOoFolder),
+    QIV_STAND_IN(IKfOoLinkObjectState),
+    QIV_STAND_IN(IKfOoOmitable),
+    QIV_STAND_IN(IKfOoOwnerBlock),
+    QIV_STAND_IN(IKfOoTimebaseParam),
+    QIV_STAND_IN(IKfOoTom),
+    QIV_STAND_IN(IKfOoVersionControl),
+    QIV_STAND_IN(IKfOoTimelineParam),
+    QIV_STAND_IN(KfOoCategoryHolder),
+    QIV_STAND_IN(KfOoSoundProgram),
+    QIV_STAND_IN(KfOoSoundProgramFolder),
+    QIV_STAND_IN(KfOoSoundProgramBank),
+    QIV_STAND_IN(KfOoSoundProgramKeyGroup),
+    QIV_STAND_IN(KfOoSoundProgramBankFolder),
+    QIV_STAND_IN(KfOoSoundInstrumentFolder),
+    QIV_STAND_IN_CALL(KfOoCueSynthCue, MetaKfOoCueSynthCue_RegisterMidiCue),
+    QIV_STAND_IN(KfOoCueSynthMIDITrack),
+    QIV_STAND_IN(KfOoCueSynthMIDITrackEvent),
+    QIV_STAND_IN(KfOoMIDI),
+    QIV_STAND_IN(KfOoActionMIDICC),
+    QIV_STAND_IN(KfOoActionMIDIProgramChange),
+    QIV_STAND_IN(KfOoDspFxIRReverb),
+    QIV_STAND_IN(KfOoIRReverbItem),
+    QIV_STAND_IN(KfOoIRReverbItemFolder),
+    QIV_STAND_IN(KfOoParameterAction),
+    QIV_STAND_IN(KfOoParameterActionCondition),
+    QIV_STAND_IN(KfOoStopAction),
+    QIV_STAND_IN(KfOoBeatSyncLabel),
+    QIV_STAND_IN(KfOoBeatSyncLabelFolder),
+};
+
+#undef QIV_REGISTERED
+#undef QIV_STAND_IN
+#undef QIV_CALL
+#undef QIV_STAND_IN_CALL
+
+} // namespace
+
+std::span<const KfRegistrationCall> GetRegistrationCalls()
+{
+    return kRegistrationCalls;
+}
+
+void RegisterAllClasses()
+{
+    for (const KfRegistrationCall& call : kRegistrationCalls)
+        call.registration();
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas

@@ -8,34 +8,17 @@
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
-namespace {
-
-// The proposed bound as a number; false for a value of another kind.
-bool ReadProposedBound(const Selka::Selka2Variant& value, float& out)
-{
-    if (const float* proposed = ReadProposedValue<float>(value)) {
-        out = *proposed;
-        return true;
-    }
-    if (const double* proposed = ReadProposedValue<double>(value)) {
-        out = static_cast<float>(*proposed);
-        return true;
-    }
-    return false;
-}
-
-} // namespace
-
 int CheckFieldValueWithBandPass(const KfOoCueSynth& object, const std::string& fieldName,
                                 const Selka::Selka2Variant& value)
 {
     const bool isHigh = fieldName == "BandPassHi";
     if (!isHigh && fieldName != "BandPassLow")
         return object.KfOoCueSynth::CheckFieldValue(fieldName, value);
-    float bound = 0.0f;
-    if (!ReadProposedBound(value, bound))
+    // The bounds are float fields; a value of any other kind is no bound.
+    const float* bound = ReadProposedValue<float>(value);
+    if (!bound)
         return FieldCheckInvalidValue;
-    const bool crosses = isHigh ? object.GetBandPassLow() > bound : bound > object.GetBandPassHi();
+    const bool crosses = isHigh ? object.GetBandPassLow() > *bound : *bound > object.GetBandPassHi();
     return crosses ? FieldCheckInvalidValue : FieldCheckAccepted;
 }
 

@@ -91,7 +91,8 @@ TEST(KfOoTrackTest, BandPassBoundsMayNotCross)
     } cases[] = {
         {"BandPassHi", Selka2Variant(0.25f), FieldCheckAccepted},
         {"BandPassHi", Selka2Variant(0.2f), FieldCheckInvalidValue},
-        {"BandPassHi", Selka2Variant(0.2), FieldCheckInvalidValue},
+        // The bounds are float fields; a value of another kind is refused.
+        {"BandPassHi", Selka2Variant(0.5), FieldCheckInvalidValue},
         {"BandPassLow", Selka2Variant(0.75f), FieldCheckAccepted},
         {"BandPassLow", Selka2Variant(0.8f), FieldCheckInvalidValue},
         {"BandPassLow", Selka2Variant(std::string("0.1")), FieldCheckInvalidValue},

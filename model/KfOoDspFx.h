@@ -298,6 +298,9 @@ private:
 class KfOoPluginAutomationGraph : public KfOoTavenGraph {
     QIV_SELKA_OBJECT(KfOoPluginAutomationGraph, "Qivx.QivKestoForge.KfCore.KfOoPluginAutomationGraph")
 public:
+    // The curve drives an instrument plug-in's parameter.
+    KfOoPluginAutomationGraph() { SetControlDestinationType(TavenControlGraphType::InstrumentPluginParameter); }
+
     // Unlike other control curves it cannot be copied.
     bool CanDelete() const override { return true; }
     bool CanDuplicate() const override { return false; }

@@ -33,17 +33,6 @@ const Selka::Selka2Object* TopOf(const Selka::Selka2Object* object)
     return object;
 }
 
-// The destination bus of a send, read through the link's own accessor when
-// the link class provides one.
-template <class Link>
-KfOoDspBus* DestinationBusOf(const Link* link)
-{
-    if constexpr (requires { link->GetBusSend(); })
-        return link ? link->GetBusSend() : nullptr;
-    else
-        return nullptr;
-}
-
 std::string BusSendTargetName(int index, const Selka::Selka2Object* owner)
 {
     const std::string* name = KfOoBusMap::GetBusNameByIndex(TavenBusMapBelow(owner), index);
@@ -153,7 +142,7 @@ const TavenType& KfOoTavenPoint::GetTavenType() const
 void KfOoMixerTavenGraph::SetBusLink(KfOoDspBusLink* link)
 {
     mBusLink = link;
-    mDstBus = DestinationBusOf(link);
+    mDstBus = link ? link->GetBusSend() : nullptr;
 }
 
 KfOoSelector::KfOoSelector()

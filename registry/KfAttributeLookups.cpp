@@ -100,7 +100,7 @@ int GetDragDropKind(const Selka::Selka2Object* object)
     if (!object)
         return kDefaultDragDropKind;
     if (const auto* taven = dynamic_cast<const KfCore::KfOoTaven*>(object)) {
-        if (const int kind = GetTavenDragDropKindOf(*taven))
+        if (const int kind = GetTavenDragDropKind(static_cast<int>(taven->GetTavenReferenceType())))
             return kind;
     }
     if (dynamic_cast<const KfCore::KfOoDspFxBase*>(object))

@@ -65,15 +65,4 @@ int GetDragDropKind(const Selka::Selka2Object* object);
 // 0 for a TAVEN of a cue sheet, which takes its class's kind.
 int GetTavenDragDropKind(int tavenReferenceType);
 
-// The kind that a TAVEN's place gives it, once the TAVEN class answers its
-// reference type; 0 until then.
-template <class Taven>
-int GetTavenDragDropKindOf([[maybe_unused]] const Taven& taven)
-{
-    if constexpr (requires { taven.GetTavenReferenceType(); })
-        return GetTavenDragDropKind(static_cast<int>(taven.GetTavenReferenceType()));
-    else
-        return 0;
-}
-
 } // namespace Qivx::Zel2::QivKestoForge::KfAttributes

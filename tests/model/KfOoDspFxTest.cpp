@@ -9,6 +9,7 @@
 
 #include "model/KfOoBusMap.h"
 #include "model/KfOoDspFx.h"
+#include "model/KfOoTaven.h"
 #include "model/KfOoDspFxBuiltin.h"
 #include "tests/support/TreeBuilder.h"
 
@@ -171,6 +172,7 @@ TEST(KfOoDspFxBaseTest, ItemAndGraphDefaults)
     KfOoPluginAutomationGraph graph;
     EXPECT_EQ(graph.GetPluginGraphType(), PluginGraphType::MIDICC);
     EXPECT_EQ(graph.GetParameterIndex(), 0u);
+    EXPECT_EQ(graph.GetControlDestinationType(), TavenControlGraphType::InstrumentPluginParameter);
     KfOoDspFxBusBufferPool pool;
     EXPECT_EQ(pool.GetEffectName(), "BusBufferPool");
     EXPECT_EQ(pool.GetVendorName(), "QIVTONE");

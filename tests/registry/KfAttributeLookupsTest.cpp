@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/TreeBuilder.h"
+
+#include "model/KfOoProject.h"
+
+#include "model/KfOoTaven.h"
+
 #include <memory>
 #include <utility>
 
@@ -35,13 +41,6 @@ class EditedDerived : public EditedBase {
 class Unregistered : public Selka2Object {
     QIV_SELKA_OBJECT(Unregistered, "RegistryTest.Unregistered")
 };
-
-// TAVEN stand-ins: one that answers where it lies, one that cannot yet.
-struct PlacedTaven {
-    int referenceType;
-    const int& GetTavenReferenceType() const { return referenceType; }
-};
-struct UnplacedTaven {};
 
 using FieldRows = std::vector<std::pair<std::string, std::vector<Attribute*>>>;
 
@@ -194,8 +193,17 @@ TEST_F(AttributeLookupsTest, DragDropKindComesFromTheClassItselfOrTheDefault)
     EXPECT_EQ(GetDragDropKind(nullptr), 89);
     EXPECT_EQ(GetDragDropKind(&echo), 58);
 
-    EXPECT_EQ(GetTavenDragDropKindOf(PlacedTaven{1}), 33);
-    EXPECT_EQ(GetTavenDragDropKindOf(PlacedTaven{2}), 49);
-    EXPECT_EQ(GetTavenDragDropKindOf(PlacedTaven{0}), 0);
-    EXPECT_EQ(GetTavenDragDropKindOf(UnplacedTaven{}), 0);
+}
+
+TEST_F(AttributeLookupsTest, ATavensKindFollowsWhereItLies)
+{
+    using namespace Qivx::Zel2::QivKestoForge::KfCore;
+    EXPECT_EQ(GetTavenDragDropKind(1), 33);
+    EXPECT_EQ(GetTavenDragDropKind(2), 49);
+    EXPECT_EQ(GetTavenDragDropKind(0), 0);
+
+    QivTest::OwnedTree global(QivTest::AddNode<KfOoGlobalTavenFolder>(nullptr, "Global"));
+    QivTest::OwnedTree reference(QivTest::AddNode<KfOoReferenceTavenFolder>(nullptr, "Reference"));
+    EXPECT_EQ(GetDragDropKind(QivTest::AddNode<KfOoTaven>(global.get(), "G")), 33);
+    EXPECT_EQ(GetDragDropKind(QivTest::AddNode<KfOoTaven>(reference.get(), "R")), 49);
 }

@@ -1,10 +1,249 @@
 #include "model/KfOoAction.h"
 
+#include <typeinfo>
+
+#include "framework/objects/Selka2Tree.h"
+#include "model/KfOoActionTrack.h"
+#include "model/KfOoBusMap.h"
+#include "model/KfOoTrack.h"
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+namespace {
+
+// Every colour an action sets is opaque.
+QivColor ActionColor(int red, int green, int blue)
+{
+    return QivColor(255, red, green, blue);
+}
+
+QivColor RoyalBlue()
+{
+    return ActionColor(65, 105, 225);
+}
+
+QivColor HapticGreen()
+{
+    return ActionColor(0, 255, 0);
+}
+
+QivColor MidiBlue()
+{
+    return ActionColor(65, 205, 225);
+}
+
+constexpr auto kBusSendArbitrary = static_cast<TavenControlGraphType>(29);
+
+// The action track that holds the action, when its parent is one.
+const KfOoCueSynthActionTrack* ParentActionTrack(const KfOoActionBase& action)
+{
+    return dynamic_cast<const KfOoCueSynthActionTrack*>(action.GetParent());
+}
+
+} // namespace
+
+KfOoActionBase::KfOoActionBase()
+{
+    mCanEditColor = false;
+}
+
+void KfOoActionBase::InitAction(Actions type, const QivColor& color)
+{
+    SetActionType(type);
+    SetObjectColor(color);
+}
+
+KfOoActionVibrelBase::KfOoActionVibrelBase()
+{
+    SetObjectColor(HapticGreen());
+}
+
+const std::string& KfOoActionVibrelEffectBase::GetEffectName() const
+{
+    if (mDisplayEffectName.empty() || mDisplayEffectName == "None")
+        mEffectName.clear();
+    else
+        mEffectName = mDisplayEffectName;
+    return mEffectName;
+}
+
+KfOoActionStart::KfOoActionStart()
+{
+    InitAction(Actions::Start, RoyalBlue());
+}
+
+const unsigned int& KfOoActionStart::GetStartBlockIndex() const
+{
+    mStartBlockIndex = kNoBlockIndex;
+    const KfOoCueSynthActionTrack* track = ParentActionTrack(*this);
+    if (mStartBlock && track && track->GetTargetObjectType() == TargetObjectType::Cue) {
+        const int index = Selka::GetIndexAmongSameType(mStartBlock);
+        if (index >= 0)
+            mStartBlockIndex = static_cast<unsigned int>(index);
+    }
+    return mStartBlockIndex;
+}
+
+KfOoActionStop::KfOoActionStop()
+{
+    InitAction(Actions::Stop, ActionColor(34, 139, 34));
+}
+
+KfOoActionPause::KfOoActionPause()
+{
+    InitAction(Actions::Pause, RoyalBlue());
+}
+
+KfOoActionResume::KfOoActionResume()
+{
+    InitAction(Actions::Resume, RoyalBlue());
+}
+
+KfOoActionMute::KfOoActionMute()
+{
+    InitAction(Actions::Mute, ActionColor(165, 42, 42));
+    SetDelayTimeMS(0.0);
+}
+
+const std::string& KfOoActionMute::GetTrackName() const
+{
+    mTrackName.clear();
+    const KfOoCueSynthActionTrack* track = ParentActionTrack(*this);
+    const KfOoBase* target = track ? track->GetTargetObject() : nullptr;
+    if (!target)
+        return mTrackName;
+    int count = 0;
+    for (const Selka::Selka2Object* child = target->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (typeid(*child) != typeid(KfOoCueSynthTrack))
+            continue;
+        if (count == mTrackIndex) {
+            mTrackName = child->GetName();
+            break;
+        }
+        ++count;
+    }
+    return mTrackName;
+}
+
+KfOoActionPlaybackParam::KfOoActionPlaybackParam()
+{
+    InitAction(Actions::PlaybackParam, RoyalBlue());
+}
+
+bool KfOoActionPlaybackParam::IsEditable(const std::string& fieldName) const
+{
+    if (fieldName == "SendBusName")
+        return mParameterType == kBusSendArbitrary;
+    return KfOoActionBase::IsEditable(fieldName);
+}
+
+bool KfOoActionPlaybackParam::IsFieldVisible(const std::string& fieldName) const
+{
+    if (fieldName == "SendBusName")
+        return mParameterType == kBusSendArbitrary;
+    return KfOoActionBase::IsFieldVisible(fieldName);
+}
+
+KfOoBusMap* const& KfOoActionPlaybackParam::GetBusMap() const
+{
+    mChildBusMap = nullptr;
+    for (Selka::Selka2Object* child = GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (auto* busMap = dynamic_cast<KfOoBusMap*>(child)) {
+            mChildBusMap = busMap;
+            break;
+        }
+    }
+    return mChildBusMap;
+}
 
 KfOoBusMap* KfOoActionPlaybackParam::GetInheritedBusMap() const
 {
-    return FindInheritedBusMap(*this);
+    Selka::Selka2Object* top = const_cast<KfOoActionPlaybackParam*>(this);
+    while (top->GetParent())
+        top = top->GetParent();
+    Selka::Selka2Object* rootFolder = Selka::FindChildOf<KfOoBusMapRootFolder>(top);
+    return rootFolder ? Selka::FindChildOf<KfOoBusMapTavenGraph>(rootFolder) : nullptr;
+}
+
+const std::string& KfOoActionPlaybackParam::GetSendBusName() const
+{
+    PassSendBusNameToBusMap();
+    return mSendBusName;
+}
+
+void KfOoActionPlaybackParam::SetSendBusName(std::string name)
+{
+    mSendBusName = std::move(name);
+    PassSendBusNameToBusMap();
+}
+
+void KfOoActionPlaybackParam::PassSendBusNameToBusMap() const
+{
+    // Once the two agree, a read writes nothing.
+    KfOoBusMap* busMap = GetBusMap();
+    if (busMap && busMap->GetDspBusName0() != mSendBusName)
+        busMap->SetDspBusName0(mSendBusName);
+}
+
+KfOoActionSetSelectorLabel::KfOoActionSetSelectorLabel()
+{
+    InitAction(Actions::SetSelectorLabel, RoyalBlue());
+}
+
+KfOoActionAutomationStart::KfOoActionAutomationStart()
+{
+    InitAction(Actions::AutomationStart, RoyalBlue());
+}
+
+KfOoActionPlayerFader::KfOoActionPlayerFader()
+{
+    InitAction(Actions::PlayerFader);
+}
+
+KfOoActionVibrelEffect::KfOoActionVibrelEffect()
+{
+    InitAction(Actions::VibrelEffect, HapticGreen());
+}
+
+KfOoActionHapticTsEffect::KfOoActionHapticTsEffect()
+{
+    InitAction(Actions::VibrelTsEffect, ActionColor(50, 205, 50));
+}
+
+KfOoActionVibrelStop::KfOoActionVibrelStop()
+{
+    InitAction(Actions::VibrelStop, HapticGreen());
+}
+
+KfOoActionMIDIProgramChange::KfOoActionMIDIProgramChange()
+{
+    InitAction(Actions::MIDIProgramChange, MidiBlue());
+}
+
+KfOoActionMIDICC::KfOoActionMIDICC()
+{
+    InitAction(Actions::MIDIControlChange, MidiBlue());
+}
+
+KfOoActionNextDestinationBlock::KfOoActionNextDestinationBlock()
+{
+    InitAction(Actions::BlockTransition);
+}
+
+const int& KfOoActionNextDestinationBlock::GetBlockIndex() const
+{
+    mBlockIndex = Selka::GetIndexAmongSameType(mTargetBlock);
+    return mBlockIndex;
+}
+
+KfOoActionSetGlobalReferenceLabel::KfOoActionSetGlobalReferenceLabel()
+{
+    InitAction(Actions::SetGlobalReferenceLabel, RoyalBlue());
+}
+
+KfOoActionApplyDspBusSnapshot::KfOoActionApplyDspBusSnapshot()
+{
+    InitAction(Actions::ApplyDspBusSnapshot, RoyalBlue());
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

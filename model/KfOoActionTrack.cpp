@@ -1,1 +1,265 @@
 #include "model/KfOoActionTrack.h"
+
+#include <typeinfo>
+
+#include "framework/objects/Selka2Text.h"
+#include "framework/objects/Selka2Tree.h"
+#include "model/KfOoBusMap.h"
+#include "model/KfOoCueSheet.h"
+#include "model/KfOoTaven.h"
+#include "model/KfOoTrack.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+namespace {
+
+// The object's name, or for a placeholder (a name that is a path) the part
+// after its last "/"; empty for no object.
+std::string ShortName(const Selka::Selka2Object* object)
+{
+    if (!object)
+        return std::string();
+    if (Selka::IsNameAbsolutePath(object))
+        return Selka::GetLastPathComponent(object->GetName());
+    return object->GetName();
+}
+
+// Whether the condition matches cue names with a pattern (a prefix or a suffix).
+bool IsPatternCondition(ConditionType condition)
+{
+    return condition == ConditionType::StartsWith || condition == ConditionType::EndsWith;
+}
+
+// Whether a name fits the identification text under the condition; nothing
+// fits "Matches".
+bool FitsIdentification(const std::string& name, const std::string& text, ConditionType condition)
+{
+    switch (condition) {
+    case ConditionType::StartsWith:
+        return Selka::StartsWith(name, text);
+    case ConditionType::EndsWith:
+        return Selka::EndsWith(name, text);
+    default:
+        return false;
+    }
+}
+
+// The name of the nearest cue sheet above `object`, empty when there is none.
+std::string CueSheetNameAbove(KfOoBase* object)
+{
+    const KfOoCueSheet* cueSheet = Selka::FindAncestorOf<KfOoCueSheet>(object, true);
+    return cueSheet ? cueSheet->GetName() : std::string();
+}
+
+} // namespace
+
+KfOoCueSynthActionTrackBase::KfOoCueSynthActionTrackBase()
+{
+    SetObjectColor(QivColor(200, 40, 120, 200));
+    SetRegisterdEncodedFileSize(0);
+}
+
+int KfOoCueSynthActionTrack::GetIndexAmongSameTypeSiblings(const Selka::Selka2Object* object)
+{
+    if (!object || !object->GetParent())
+        return -1;
+    int index = 0;
+    for (const Selka::Selka2Object* sibling = object->GetParent()->GetFirstChild(); sibling && sibling != object;
+         sibling = sibling->GetNextSibling()) {
+        if (typeid(*sibling) == typeid(KfOoCueSynthTrack) && !static_cast<const KfOoCueSynthTrack*>(sibling)->GetOmit())
+            ++index;
+    }
+    return index;
+}
+
+int KfOoCueSynthActionTrack::CheckFieldValue(const std::string& fieldName, const Selka::Selka2Variant& value) const
+{
+    if (fieldName != "TargetName")
+        return KfOoCueSynthActionTrackBase::CheckFieldValue(fieldName, value);
+    const std::string* pattern = ReadProposedValue<std::string>(value);
+    if (!pattern)
+        return FieldCheckInvalidValue;
+    if (!IsPatternCondition(mTargetIdentificationCondition))
+        return FieldCheckAccepted;
+    return FitsIdentification(ShortName(mTargetObject), *pattern, mTargetIdentificationCondition)
+               ? FieldCheckAccepted
+               : FieldCheckNotSettable;
+}
+
+bool KfOoCueSynthActionTrack::IsEditable(const std::string& fieldName) const
+{
+    if (fieldName == "TargetName" || fieldName == "IncludingCueSheetName")
+        return GetTargetObjectType() == TargetObjectType::Cue &&
+               mTargetIdentificationCondition != ConditionType::Matches;
+    if (fieldName == "TargetIdentificationCondition")
+        return GetTargetObjectType() == TargetObjectType::Cue;
+    return KfOoCueSynthActionTrackBase::IsEditable(fieldName);
+}
+
+void KfOoCueSynthActionTrack::SetTargetObject(KfOoBase* target)
+{
+    if (mTargetObject && target && !Selka::IsNameAbsolutePath(target) &&
+        target->GetPath() != mTargetObject->GetPath() &&
+        !FitsIdentification(target->GetName(), mTargetIdentificationText, mTargetIdentificationCondition)) {
+        mTargetIdentificationText.clear();
+    }
+    mTargetObject = target;
+    RefreshTargetInfo();
+}
+
+void KfOoCueSynthActionTrack::RefreshTargetInfo()
+{
+    KfOoBase* target = mTargetObject;
+    if (!target) {
+        mTargetObjectType = TargetObjectType::None;
+        mTargetIdentificationText.clear();
+        mCueSeetNameOfTargetObject.clear();
+    } else if (Selka::IsNameAbsolutePath(target)) {
+        // Keeps what was loaded until the placeholder is resolved.
+        return;
+    } else if (auto* cue = dynamic_cast<KfOoCueSynthCue*>(target)) {
+        mTargetObjectType = TargetObjectType::Cue;
+        mTargetId = cue->GetCueID();
+        mCueSeetNameOfTargetObject = CueSheetNameAbove(cue);
+    } else if (dynamic_cast<KfOoCueSynthTrack*>(target)) {
+        mTargetObjectType = TargetObjectType::Track;
+        mTargetIdentificationText.clear();
+        mTargetId = kNoTargetId;
+        mCueSeetNameOfTargetObject = CueSheetNameAbove(target);
+        mCueIdOfTargetObject = 0;
+        mTargetTrackIndex = GetIndexAmongSameTypeSiblings(target);
+        return;
+    } else if (auto* category = dynamic_cast<KfOoCategory*>(target)) {
+        mTargetObjectType = TargetObjectType::Category;
+        mTargetIdentificationText.clear();
+        mTargetId = category->GetCategoryId();
+        mCueSeetNameOfTargetObject.clear();
+    } else {
+        return;
+    }
+    mCueIdOfTargetObject = 0;
+    mTargetTrackIndex = -1;
+}
+
+const TargetObjectType& KfOoCueSynthActionTrack::GetTargetObjectType() const
+{
+    const KfOoBase* target = mTargetObject;
+    if (!target)
+        mTargetObjectType = TargetObjectType::None;
+    else if (dynamic_cast<const KfOoCueSynthCue*>(target))
+        mTargetObjectType = TargetObjectType::Cue;
+    else if (dynamic_cast<const KfOoCueSynthTrack*>(target))
+        mTargetObjectType = TargetObjectType::Track;
+    else if (dynamic_cast<const KfOoCategory*>(target))
+        mTargetObjectType = TargetObjectType::Category;
+    else if (mTargetObjectType == TargetObjectType::Category)
+        mTargetObjectType = TargetObjectType::None;
+    return mTargetObjectType;
+}
+
+const std::string& KfOoCueSynthActionTrack::GetTargetName() const
+{
+    if (!mTargetIdentificationText.empty() && GetTargetObjectType() == TargetObjectType::Cue &&
+        mTargetIdentificationCondition != ConditionType::Matches)
+        return mTargetIdentificationText;
+    mTargetName = ShortName(mTargetObject);
+    return mTargetName;
+}
+
+void KfOoCueSynthActionTrack::SetTargetName(std::string name)
+{
+    if (mTargetIdentificationCondition != ConditionType::Matches)
+        mTargetIdentificationText = std::move(name);
+}
+
+void KfOoCueSynthActionTrack::SetTargetIdentificationCondition(ConditionType condition)
+{
+    mTargetIdentificationCondition = condition;
+    if (!IsPatternCondition(condition))
+        return;
+    if (mTargetObject && !mTargetIdentificationText.empty() &&
+        !FitsIdentification(ShortName(mTargetObject), mTargetIdentificationText, condition))
+        mTargetIdentificationText.clear();
+}
+
+const unsigned int& KfOoCueSynthActionTrack::GetTargetId() const
+{
+    const KfOoBase* target = mTargetObject;
+    if (const auto* cue = dynamic_cast<const KfOoCueSynthCue*>(target))
+        mTargetId = cue->GetCueID();
+    else if (const auto* category = dynamic_cast<const KfOoCategory*>(target))
+        mTargetId = category->GetCategoryId();
+    else if (!target || dynamic_cast<const KfOoCueSynth*>(target))
+        mTargetId = kNoTargetId;
+    return mTargetId;
+}
+
+const unsigned int& KfOoCueSynthActionTrack::GetCueIdOfTargetObject() const
+{
+    mCueIdOfTargetObject = GetTargetObjectType() == TargetObjectType::Cue ? GetTargetId() : kNoTargetId;
+    return mCueIdOfTargetObject;
+}
+
+const int& KfOoCueSynthActionTrack::GetTargetTrackIndex() const
+{
+    const KfOoBase* target = mTargetObject;
+    if (dynamic_cast<const KfOoCueSynthTrack*>(target))
+        mTargetTrackIndex = GetIndexAmongSameTypeSiblings(target);
+    else if (!target || dynamic_cast<const KfOoCueSynth*>(target) || dynamic_cast<const KfOoCategory*>(target))
+        mTargetTrackIndex = -1;
+    return mTargetTrackIndex;
+}
+
+const std::string& KfOoCueSynthActionTrack::GetCueSeetNameOfTargetObject() const
+{
+    if (dynamic_cast<KfOoCueSynth*>(mTargetObject))
+        mCueSeetNameOfTargetObject = CueSheetNameAbove(mTargetObject);
+    return mCueSeetNameOfTargetObject;
+}
+
+const std::string& KfOoCueSynthActionTrack::GetCueSheetName() const
+{
+    if (mTargetIdentificationCondition == ConditionType::Matches || mIncludingCueSheetName)
+        mCueSheetName = GetCueSeetNameOfTargetObject();
+    else
+        mCueSheetName.clear();
+    return mCueSheetName;
+}
+
+const std::string& KfOoCueSynthSelectorActionTrack::GetTargetObjectName() const
+{
+    mTargetObjectName = ShortName(mTargetObject);
+    return mTargetObjectName;
+}
+
+const std::string& KfOoCueSynthMixerActionTrack::GetTargetObjectName() const
+{
+    mTargetObjectName = ShortName(mTargetObject);
+    return mTargetObjectName;
+}
+
+KfOoCueSynthLinkBase::KfOoCueSynthLinkBase()
+{
+    SetBusSendExUseFlag0(false);
+}
+
+void KfOoCueSynthExternalSynthLink::SetExternalLinkCueName(std::string name)
+{
+    mExternalCueName = name;
+    SetDisplayName(std::move(name));
+}
+
+const bool& KfOoCueSynthExternalSynthLink::GetIsLinkCueSheetRestored() const
+{
+    mIsLinkCueSheetRestored = mLinkCueSheet && !Selka::IsNameAbsolutePath(mLinkCueSheet);
+    return mIsLinkCueSheetRestored;
+}
+
+const std::string& KfOoCueSynthExternalSynthLink::RefreshLinkedCueSheetName()
+{
+    GetIsLinkCueSheetRestored();
+    mLinkedCueSheetName = ShortName(mLinkCueSheet);
+    return mLinkedCueSheetName;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

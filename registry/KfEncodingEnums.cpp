@@ -1,10 +1,11 @@
 // The encoding, channel and routing enums: codecs and their quality, memory
 // or stream playback, loop markers, input channels, channel layouts, the
 // binaural spatializer and HRTF sets, encryption keys and side-chain buses.
+#include "registry/KfEnumTableRows.h"
+
 #include "model/KfOoDspFx.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoTargetConfig.h"
-#include "registry/KfEnumTableRows.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfAttributes {
 

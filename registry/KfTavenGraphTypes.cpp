@@ -1,9 +1,10 @@
 // The TAVEN control graph types: the parameter each graph drives, with the
 // description of its graphs (name, submenu, colour, point range and default,
 // and where the type may be used).
+#include "registry/KfEnumTableRows.h"
+
 #include "framework/reflection/QivColor.h"
 #include "model/KfOoTaven.h"
-#include "registry/KfEnumTableRows.h"
 #include "registry/KfTavenGraphTypeAttribute.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfAttributes {

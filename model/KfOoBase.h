@@ -47,6 +47,17 @@ enum class CurveType : int {
     FlatAtHalf = 7,
 };
 
+// Kinds of global objects that other objects link to, one bit each.
+enum class LinkObjectTypes : int {
+    None = 0,
+    Category = 1,
+    VoiceLimitGroup = 2,
+    Taven = 4,
+    GlobalTaven = 8,
+    Block = 16,
+    ParameterPallet = 32,
+};
+
 // Answers of CheckFieldValue; the editing operations word each refusal.
 enum FieldCheck : int {
     FieldCheckAccepted = 0,

@@ -34,6 +34,19 @@ enum class DspFxTargetTypes : int {
     WiiU = 8192,
 };
 
+// The bus that feeds an effect's side-chain input; there is no bus 0.
+enum class SideChainInput : int {
+    None = 0,
+    Bus1 = 1, Bus2 = 2, Bus3 = 3, Bus4 = 4, Bus5 = 5, Bus6 = 6, Bus7 = 7, Bus8 = 8,
+    Bus9 = 9, Bus10 = 10, Bus11 = 11, Bus12 = 12, Bus13 = 13, Bus14 = 14, Bus15 = 15, Bus16 = 16,
+    Bus17 = 17, Bus18 = 18, Bus19 = 19, Bus20 = 20, Bus21 = 21, Bus22 = 22, Bus23 = 23, Bus24 = 24,
+    Bus25 = 25, Bus26 = 26, Bus27 = 27, Bus28 = 28, Bus29 = 29, Bus30 = 30, Bus31 = 31, Bus32 = 32,
+    Bus33 = 33, Bus34 = 34, Bus35 = 35, Bus36 = 36, Bus37 = 37, Bus38 = 38, Bus39 = 39, Bus40 = 40,
+    Bus41 = 41, Bus42 = 42, Bus43 = 43, Bus44 = 44, Bus45 = 45, Bus46 = 46, Bus47 = 47, Bus48 = 48,
+    Bus49 = 49, Bus50 = 50, Bus51 = 51, Bus52 = 52, Bus53 = 53, Bus54 = 54, Bus55 = 55, Bus56 = 56,
+    Bus57 = 57, Bus58 = 58, Bus59 = 59, Bus60 = 60, Bus61 = 61, Bus62 = 62, Bus63 = 63,
+};
+
 // Bypass and the other on/off switches of effects.
 enum class DspFxBypassType : int {
     Off = 0,

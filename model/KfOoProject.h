@@ -24,6 +24,29 @@ enum class SpatializerType : int {
     Sound_xR = 3,
 };
 
+// The fixed places of a project tree.
+enum class KfObjectLocation : int {
+    ProjectRoot = 0,
+    Project = 1,
+    UserSettings = 2,
+    Globals = 3,
+    TargetConfigs = 4,
+    Languages = 5,
+    DspBusSettings = 6,
+    BusMap = 7,
+    Categories = 8,
+    Kavuns = 9,
+    VoiceLimitGroup = 10,
+    TavenControls = 11,
+    GlobalTavens = 12,
+    GameVariables = 13,
+    Selectors = 14,
+    MaterialInfo = 15,
+    WorkUnits = 16,
+    MaterialRootFolder = 17,
+    CueSheetRootFolder = 18,
+};
+
 class KfOoProjectV2;
 
 // The first direct child of exactly the project class below the top object of

@@ -362,6 +362,16 @@ public:
     static const char* GetDefaultName() { return "TAVEN"; }
 };
 
+// Kind of a switch variable: what its value selects by.
+enum class SwitchTypes : int {
+    None = 0,
+    SwitchNone = 1,
+    Range = 2,
+    Label = 3,
+    TrackSelector = 4,
+    SingleTrackSelector = 5,
+};
+
 // A value that the game sets at run time and cues switch on.
 class KfOoSwitchVariable : public KfOoBase {
     QIV_SELKA_OBJECT(KfOoSwitchVariable, "Qivx.QivKestoForge.KfCore.KfOoSwitchVariable")

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <set>
 #include <utility>
 
@@ -44,27 +43,17 @@ public:
     bool isEmpty() const override { return false; }
 };
 
-// Installing a translator needs an application object; it is kept until the
-// other environments have cleared the registries.
+// The test main provides the application object that installing a
+// translator needs.
 class EnumTablesEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "registry_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            application_ = std::make_unique<QCoreApplication>(argc, argv);
         LoggingTranslator translator;
         QCoreApplication::installTranslator(&translator);
         RegisterEnumMemberLists();
         QCoreApplication::removeTranslator(&translator);
     }
-
-    void TearDown() override { application_.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> application_;
 };
 
 [[maybe_unused]] ::testing::Environment* const kEnumTables =

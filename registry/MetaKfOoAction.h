@@ -18,10 +18,12 @@ class MetaKfOoActionAutomationStart {
 
 // The fields every action inherits: type, parameter text, start time, colour.
 void MetaKfOoActionBase_Register();
-// Applies a DSP bus snapshot; created by the name "...KfOoActionApplyMixerSnapshot".
+// Applies a DSP bus snapshot. Files name the class
+// "Qivx.QivKestoForge.KfCore.KfOoActionApplyMixerSnapshot".
 void MetaKfOoActionApplyDspBusSnapshot_Register();
 void MetaKfOoActionAutomationStart_Register();
-// Names the block that plays next; created by the name "...KfOoNextDestinationBlock".
+// Names the block that plays next. Files name the class
+// "Qivx.QivKestoForge.KfCore.KfOoNextDestinationBlock".
 void MetaKfOoActionNextDestinationBlock_Register();
 
 } // namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas

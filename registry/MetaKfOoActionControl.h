@@ -26,7 +26,7 @@ class MetaKfOoActionStop {
 
 void MetaKfOoActionPlayerFader_Register();
 void MetaKfOoActionResume_Register();
-// Created by the name "Qivx.QivKestoForge.KfCore.KfOoActionSetGlobalLabel".
+// Files name the class "Qivx.QivKestoForge.KfCore.KfOoActionSetGlobalLabel".
 void MetaKfOoActionSetGlobalReferenceLabel_Register();
 void MetaKfOoActionSetSelectorLabel_Register();
 void MetaKfOoActionStart_Register();

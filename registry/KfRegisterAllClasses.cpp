@@ -27,7 +27,12 @@
 #include "model/KfOoVoiceParam.h"
 #include "model/KfOoWaveformRegion.h"
 #include "registry/KfClassRegistration.h"
+#include "registry/MetaKfOoAction.h"
+#include "registry/MetaKfOoActionControl.h"
+#include "registry/MetaKfOoActionHaptic.h"
+#include "registry/MetaKfOoActionPlayback.h"
 #include "registry/MetaKfOoBase.h"
+#include "registry/MetaKfOoBusMap.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
@@ -62,25 +67,25 @@ void RegisterStandIn()
 // Position 16 repeats position 1, and the MIDI cue registration repeats the
 // cue's: both leave the first registration in force.
 const KfRegistrationCall kRegistrationCalls[] = {
-    QIV_STAND_IN(KfOoActionApplyDspBusSnapshot),
-    QIV_STAND_IN(KfOoActionAutomationStart),
-    QIV_STAND_IN(KfOoActionBase),
-    QIV_STAND_IN(KfOoActionNextDestinationBlock),
-    QIV_STAND_IN(KfOoActionHapticTsEffect),
-    QIV_STAND_IN(KfOoActionVibrelBase),
-    QIV_STAND_IN(KfOoActionVibrelEffect),
-    QIV_STAND_IN(KfOoActionVibrelEffectBase),
-    QIV_STAND_IN(KfOoActionVibrelStop),
-    QIV_STAND_IN(KfOoActionMute),
-    QIV_STAND_IN(KfOoActionPause),
-    QIV_STAND_IN(KfOoActionPlaybackParam),
-    QIV_STAND_IN(KfOoActionPlayerFader),
-    QIV_STAND_IN(KfOoActionResume),
-    QIV_STAND_IN(KfOoActionSetGlobalReferenceLabel),
-    QIV_STAND_IN(KfOoActionApplyDspBusSnapshot),
-    QIV_STAND_IN(KfOoActionSetSelectorLabel),
-    QIV_STAND_IN(KfOoActionStart),
-    QIV_STAND_IN(KfOoActionStop),
+    QIV_REGISTERED(KfOoActionApplyDspBusSnapshot),
+    QIV_REGISTERED(KfOoActionAutomationStart),
+    QIV_REGISTERED(KfOoActionBase),
+    QIV_REGISTERED(KfOoActionNextDestinationBlock),
+    QIV_REGISTERED(KfOoActionHapticTsEffect),
+    QIV_REGISTERED(KfOoActionVibrelBase),
+    QIV_REGISTERED(KfOoActionVibrelEffect),
+    QIV_REGISTERED(KfOoActionVibrelEffectBase),
+    QIV_REGISTERED(KfOoActionVibrelStop),
+    QIV_REGISTERED(KfOoActionMute),
+    QIV_REGISTERED(KfOoActionPause),
+    QIV_REGISTERED(KfOoActionPlaybackParam),
+    QIV_REGISTERED(KfOoActionPlayerFader),
+    QIV_REGISTERED(KfOoActionResume),
+    QIV_REGISTERED(KfOoActionSetGlobalReferenceLabel),
+    QIV_REGISTERED(KfOoActionApplyDspBusSnapshot),
+    QIV_REGISTERED(KfOoActionSetSelectorLabel),
+    QIV_REGISTERED(KfOoActionStart),
+    QIV_REGISTERED(KfOoActionStop),
     QIV_STAND_IN(KfOoTaven),
     QIV_STAND_IN(KfOoTavenControl),
     QIV_STAND_IN(KfOoTavenControlFolder),
@@ -101,14 +106,14 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_STAND_IN(KfOoBlockDest),
     QIV_STAND_IN(KfOoBlockDestFolder),
     QIV_STAND_IN(KfOoBookMark),
-    QIV_STAND_IN(KfOoBookMarkFolder),
-    QIV_STAND_IN(KfOoBuildCueInfo),
-    QIV_STAND_IN(KfOoBusMap),
-    QIV_STAND_IN(KfOoBusMapTavenGraph),
-    QIV_STAND_IN(KfOoBusMapCustom),
-    QIV_STAND_IN(KfOoBusMapFolder),
-    QIV_STAND_IN(KfOoBusMapOld),
-    QIV_STAND_IN(KfOoBusMapRootFolder),
+    QIV_REGISTERED(KfOoBookMarkFolder),
+    QIV_REGISTERED(KfOoBuildCueInfo),
+    QIV_REGISTERED(KfOoBusMap),
+    QIV_REGISTERED(KfOoBusMapTavenGraph),
+    QIV_REGISTERED(KfOoBusMapCustom),
+    QIV_REGISTERED(KfOoBusMapFolder),
+    QIV_REGISTERED(KfOoBusMapOld),
+    QIV_REGISTERED(KfOoBusMapRootFolder),
     QIV_STAND_IN(KfOoCategory),
     QIV_STAND_IN(KfOoCategoryFolder),
     QIV_STAND_IN(KfOoCategoryGroup),

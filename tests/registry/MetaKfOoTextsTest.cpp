@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTranslator>
+
+#include <cstdlib>
+#include <string>
+
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/EnumTypeInfo.h"
+#include "framework/utilities/LocalizeTextAttribute.h"
+#include "model/KfOoAction.h"
+#include "model/KfOoBusMap.h"
+#include "model/KfOoCueSheet.h"
+#include "registry/KfAttributeLookups.h"
+#include "registry/KfCreateAttribute.h"
+#include "registry/KfDisplayAttributes.h"
+#include "registry/KfInitializeMeta.h"
+
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using namespace Qivx::Zel2::QivKestoForge::KfAttributes;
+using Qivx::TypeInfoOf;
+using Qivx::SprockQt::Attributes::LocalizeTextAttribute;
+
+namespace {
+
+// Marks every text with the context it was translated in.
+class ContextTranslator : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        return QString::fromUtf8(context).section("::", -1) + "|" + QString::fromUtf8(sourceText);
+    }
+};
+
+std::string DisplayName(const Qivx::TypeInfo& type, const std::string& key)
+{
+    const KfFieldDisplayAttribute* display = GetFieldDisplayAttribute(Qivx::GetClassTypeInfo(type), key);
+    return display ? display->DisplayName.toStdString() : std::string();
+}
+
+template <class A>
+const A* ClassAttribute(const Qivx::TypeInfo& type)
+{
+    return static_cast<const A*>(Qivx::GetClassTypeInfo(type).GetAttribute(TypeInfoOf<A>(), false));
+}
+
+// 0 when every text is in its registration's context.
+int CheckContexts()
+{
+    int argc = 1;
+    char name[] = "registry_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    ContextTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    using namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas;
+    InitializeMeta();
+
+    int fault = 0;
+    const auto expect = [&fault](const std::string& actual, const std::string& expected, int code) {
+        if (fault == 0 && actual != expected)
+            fault = code;
+    };
+    expect(DisplayName(TypeInfoOf<KfOoActionBase>(), "DelayTimeMS"), "MetaKfOoActionBase|Start Time", 10);
+    expect(DisplayName(TypeInfoOf<KfOoActionMute>(), "DelayTimeMS"), "MetaKfOoActionMute|Start Time", 11);
+    expect(DisplayName(TypeInfoOf<KfOoActionNextDestinationBlock>(), "TargetBlock"), "QObject|Destination Block",
+           12);
+    expect(DisplayName(TypeInfoOf<KfOoActionStart>(), "StartBlock"), "MetaKfOoActionStart|Start Block", 13);
+    expect(DisplayName(TypeInfoOf<KfOoBusMap>(), "DspBusName0"), "MetaKfOoBusMap|DspBusName1", 14);
+    // The bookmark folder's class text is the literal; its display name is not.
+    expect(ClassAttribute<LocalizeTextAttribute>(TypeInfoOf<KfOoBookMarkFolder>())->Text(), "Bookmarks", 15);
+    expect(ClassAttribute<KfObjectDisplayAttribute>(TypeInfoOf<KfOoBookMarkFolder>())->DisplayName.toStdString(),
+           "MetaKfOoBookMarkFolder|Bookmarks", 16);
+    expect(ClassAttribute<LocalizeTextAttribute>(TypeInfoOf<KfOoBuildCueInfo>())->Text(),
+           "MetaKfOoBuildCueInfo|BuildCueInfo", 17);
+    expect(ClassAttribute<KfCreateAttribute>(TypeInfoOf<KfOoBusMapFolder>())->Text(),
+           "MetaKfOoBusMapFolder|Create BusMap", 18);
+    const auto* priority = static_cast<LocalizeTextAttribute*>(
+        Qivx::EnumTypeInfo::GetEnumTypeInfo(TypeInfoOf<KfOoCueSynth::PriorityType>())
+            .GetValueAttribute(0, TypeInfoOf<LocalizeTextAttribute>()));
+    expect(priority ? priority->Text() : "", "MetaKfOoActionVibrelEffectBase|Last Priority", 19);
+    // Category texts stay untranslated.
+    const auto* category = static_cast<Qivx::CategoryAttribute*>(
+        Qivx::GetClassTypeInfo(TypeInfoOf<KfOoBusMap>()).GetFieldAttribute("DspBusName0",
+                                                                             TypeInfoOf<Qivx::CategoryAttribute>()));
+    expect(category ? category->Category() : "", "Bus Send", 20);
+
+    ShutdownMeta();
+    QCoreApplication::removeTranslator(&translator);
+    return fault;
+}
+
+} // namespace
+
+// Run in a process of its own: the texts are translated once, when the
+// registrations run, so they need a fresh start-up with the translator.
+TEST(MetaKfOoTextsDeathTest, TextsAreTranslatedInTheContextOfTheirRegistration)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(CheckContexts()), ::testing::ExitedWithCode(0), "");
+}

@@ -1,10 +1,222 @@
 #include "model/KfOoTaven.h"
 
+#include <algorithm>
+#include <array>
+#include <typeinfo>
+
+#include "framework/objects/Selka2Tree.h"
+#include "model/KfOoBusMap.h"
+#include "model/KfOoCueSheet.h"
+#include "model/KfOoVoiceParam.h"
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+namespace {
+
+// The first direct child of exactly class T; null for no parent.
+template <class T>
+T* FirstChildOf(const Selka::Selka2Object* parent)
+{
+    return parent ? Selka::FindChildOf<T>(const_cast<Selka::Selka2Object*>(parent)) : nullptr;
+}
+
+// The TAVEN bus map below `owner`: its bus-map root folder's first TAVEN bus map.
+KfOoBusMap* TavenBusMapBelow(const Selka::Selka2Object* owner)
+{
+    return FirstChildOf<KfOoBusMapTavenGraph>(FirstChildOf<KfOoBusMapRootFolder>(owner));
+}
+
+const Selka::Selka2Object* TopOf(const Selka::Selka2Object* object)
+{
+    while (object->GetParent())
+        object = object->GetParent();
+    return object;
+}
+
+// The destination bus of a send, read through the link's own accessor when
+// the link class provides one.
+template <class Link>
+KfOoDspBus* DestinationBusOf(const Link* link)
+{
+    if constexpr (requires { link->GetBusSend(); })
+        return link ? link->GetBusSend() : nullptr;
+    else
+        return nullptr;
+}
+
+std::string BusSendTargetName(int index, const Selka::Selka2Object* owner)
+{
+    const std::string* name = KfOoBusMap::GetBusNameByIndex(TavenBusMapBelow(owner), index);
+    if (!name)
+        return {};
+    return name->empty() ? "-" : *name;
+}
+
+std::string TavenControlTargetName(std::size_t position, const Selka::Selka2Object* owner)
+{
+    auto* folder = FirstChildOf<KfOoTavenControlFolder>(owner);
+    Selka::NodeList controls;
+    Selka::CollectChildrenByType(folder, controls, TypeInfoOf<KfOoTavenControl>(), false, false);
+    if (controls.empty())
+        return {};
+    if (position >= controls.size())
+        return "-";
+    return static_cast<const KfOoBase*>(controls[position])->GetDisplayName();
+}
+
+} // namespace
+
+KfOoBusMap* const& KfOoTaven::GetBusMap() const
+{
+    mBusMapChildCache = nullptr;
+    for (Selka::Selka2Object* child = GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (auto* map = dynamic_cast<KfOoBusMap*>(child)) {
+            mBusMapChildCache = map;
+            break;
+        }
+    }
+    return mBusMapChildCache;
+}
 
 KfOoBusMap* KfOoTaven::GetInheritedBusMap() const
 {
-    return FindInheritedBusMap(*this);
+    return TavenBusMapBelow(TopOf(this));
+}
+
+std::string KfOoTaven::GetBusMapBusName(int index) const
+{
+    const std::string* name = KfOoBusMap::GetBusNameByIndex(GetBusMap(), index);
+    return name ? *name : std::string();
+}
+
+void KfOoTaven::SetGlobalTavenControl(KfOoGameVariable* variable)
+{
+    mGlobalTavenControl = variable;
+    mControlLinkKind = 1;
+}
+
+void KfOoTaven::SetTavenControl(KfOoTavenControl* control)
+{
+    mTavenControl = control;
+    mControlLinkKind = 0;
+}
+
+const unsigned int& KfOoTaven::GetTavenControlId() const
+{
+    mTavenControlId = kNoControlId;
+    if (mControlLinkKind == 0 && mTavenControl)
+        mTavenControlId = mTavenControl->GetControlId();
+    else if (mControlLinkKind == 1 && mGlobalTavenControl)
+        mTavenControlId = static_cast<unsigned int>(mGlobalTavenControl->GetVariableId());
+    return mTavenControlId;
+}
+
+const std::string& KfOoTaven::GetTavenControlName() const
+{
+    if (mControlLinkKind == 0 && mTavenControl)
+        return mTavenControl->GetName();
+    if (mControlLinkKind == 1 && mGlobalTavenControl)
+        return mGlobalTavenControl->GetName();
+    return mStoredControlName;
+}
+
+const TavenReferenceType& KfOoTaven::GetTavenReferenceType() const
+{
+    mTavenReferenceType = TavenReferenceType::Reference;
+    // The walk goes on after a match, so the topmost matching ancestor decides.
+    for (const Selka::Selka2Object* node = GetParent(); node; node = node->GetParent()) {
+        const std::type_info& type = typeid(*node);
+        if (type == typeid(KfOoCueSheet))
+            mTavenReferenceType = TavenReferenceType::CueLocal;
+        else if (type == typeid(KfOoReferenceTavenFolder))
+            mTavenReferenceType = TavenReferenceType::Reference;
+        else if (type == typeid(KfOoGlobalTavenFolder))
+            mTavenReferenceType = TavenReferenceType::Global;
+        else if (type == typeid(KfOoCategory))
+            mTavenReferenceType = TavenReferenceType::Category;
+    }
+    return mTavenReferenceType;
+}
+
+const TavenType& KfOoTavenPoint::GetTavenType() const
+{
+    mTavenType = TavenType::Taven;
+    const Selka::Selka2Object* graph = GetParent();
+    if (!graph || typeid(*graph) != typeid(KfOoTavenGraph))
+        return mTavenType;
+    const Selka::Selka2Object* taven = graph->GetParent();
+    if (taven && typeid(*taven) == typeid(KfOoTaven))
+        mTavenType = static_cast<const KfOoTaven*>(taven)->GetTavenType();
+    return mTavenType;
+}
+
+void KfOoMixerTavenGraph::SetBusLink(KfOoDspBusLink* link)
+{
+    mBusLink = link;
+    mDstBus = DestinationBusOf(link);
+}
+
+KfOoSelector::KfOoSelector()
+{
+    SetVariableId(0);
+}
+
+bool KfOoKavun::IsFieldVisible(const std::string& fieldName) const
+{
+    static const std::array<std::string, 10> kDuckerFields = {
+        "DecrementTime",      "HoldType",           "HoldTime",           "IncrementTime",
+        "ChangeParameter",    "Level",              "DecrementCurveType", "DecrementCurveStrength",
+        "IncrementCurveType", "IncrementCurveStrength",
+    };
+    static const std::array<std::string, 4> kTriggerFields = {
+        "DecrementTavenModKeyFlag",
+        "DecrementTavenModKey",
+        "IncrementTavenModKeyFlag",
+        "IncrementTavenModKey",
+    };
+    auto names = [&fieldName](const auto& fields) {
+        return std::find(fields.begin(), fields.end(), fieldName) != fields.end();
+    };
+    if (names(kDuckerFields))
+        return mKavunType == KavunType::Dacker;
+    if (names(kTriggerFields))
+        return mKavunType == KavunType::Trigger;
+    return KfOoBase::IsFieldVisible(fieldName);
+}
+
+KfOoParamOutputKsrRackNum::KfOoParamOutputKsrRackNum()
+{
+    SetParamType(ParamType::OutputKsrRackId);
+}
+
+KfOoParamPlayerFader::KfOoParamPlayerFader()
+{
+    SetParamType(ParamType::PlayerFader);
+    SetParamEnableFlag(true);
+}
+
+KfOoParamSoundRenderer::KfOoParamSoundRenderer()
+{
+    SetParamType(ParamType::ObjectBasedAudioSoundRendererType);
+}
+
+KfOoParamNativeSoundRenderer::KfOoParamNativeSoundRenderer()
+{
+    SetParamType(ParamType::NativeSoundRendererType);
+}
+
+std::string GetTavenGraphTargetName(TavenControlGraphType type, const Selka::Selka2Object* owner)
+{
+    const int value = static_cast<int>(type);
+    const int firstSend = static_cast<int>(TavenControlGraphType::BusSend0);
+    const int firstControl = static_cast<int>(TavenControlGraphType::TAVEN0);
+    if (value >= firstSend && value <= static_cast<int>(TavenControlGraphType::BusSend7))
+        return BusSendTargetName(value - firstSend, owner);
+    if (value >= firstControl && value <= static_cast<int>(TavenControlGraphType::TAVEN14))
+        return TavenControlTargetName(static_cast<std::size_t>(value - firstControl), owner);
+    if (type == TavenControlGraphType::TAVEN15)
+        return TavenControlTargetName(KfOoTavenControl::kLastFixedControlId, owner);
+    return {};
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -1,1 +1,32 @@
 #include "model/KfOoWaveformRegion.h"
+
+#include "model/KfOoMaterial.h"
+#include "model/KfOoTrack.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+KfOoCueSynthWaveform::KfOoCueSynthWaveform()
+{
+    ApplyRegionDefaults(*this);
+    SetBusSendExUseFlag0(false);
+}
+
+int KfOoCueSynthWaveform::CheckFieldValue(const std::string& fieldName, const Selka::Selka2Variant& value) const
+{
+    return CheckFieldValueWithBandPass(*this, fieldName, value);
+}
+
+const std::string& KfOoCueSynthWaveform::GetDisplayLinkWaveformPath() const
+{
+    mDisplayLinkWaveformPath.clear();
+    if (!mLinkWaveform)
+        return mDisplayLinkWaveformPath;
+    const auto* folder = dynamic_cast<const KfOoBase*>(mLinkWaveform->GetParent());
+    if (folder && !mLinkWaveform->IsToolPathRoot())
+        mDisplayLinkWaveformPath = folder->GetDisplayToolObjectPath();
+    mDisplayLinkWaveformPath += '/';
+    mDisplayLinkWaveformPath += mLinkWaveform->GetDisplayName();
+    return mDisplayLinkWaveformPath;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

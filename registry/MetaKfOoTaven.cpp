@@ -17,9 +17,12 @@ using namespace KfAttributes;
 void MetaKfOoTaven_Register()
 {
     KfClassRegistration<KfOoTaven> meta(MetaKfOoTaven::kTranslationContext);
-    meta.Enum<TavenActionType>({{0, "Manual", "Off"}, {1, "AutoModulation", "Auto Modulation"}, {2, "Random", "Random"}});
-    meta.Enum<TavenReferenceType>(
-        {{0, "CueLocal", "Local Cue"}, {1, "Global", "Global"}, {2, "Reference", "Reference"}, {3, "Category", "Category"}});
+    meta.Enum<TavenActionType>(
+        {{0, "Manual", "Off"}, {1, "AutoModulation", "Auto Modulation"}, {2, "Random", "Random"}});
+    meta.Enum<TavenReferenceType>({{0, "CueLocal", "Local Cue"},
+                                   {1, "Global", "Global"},
+                                   {2, "Reference", "Reference"},
+                                   {3, "Category", "Category"}});
     meta.Enum<ModulationType>({{0, "Loop", "Loop"}, {1, "OneShot", "OneShot"}});
     meta.Enum<ModulationTriggerType>({{0, "Play", "Playback"}, {1, "Key", "Key"}});
 
@@ -172,7 +175,8 @@ void MetaKfOoTavenPoint_Register()
     meta.Field("CurveType", &KfOoTavenPoint::GetCurveType, &KfOoTavenPoint::SetCurveType, SavedOmitDefault,
                Category(41), Display(104, 200, FieldType::Enum, "Curve Type", "Curve Type"));
     meta.Field("CurveStrength", &KfOoTavenPoint::GetCurveStrength, &KfOoTavenPoint::SetCurveStrength,
-               SavedOmitDefault, Category(41), Display(105, 200, FieldType::Float_0_2, "Curve Strength", "Curve Strength"));
+               SavedOmitDefault,
+               Category(41), Display(105, 200, FieldType::Float_0_2, "Curve Strength", "Curve Strength"));
 
     meta.Bases<KfOoBase, IKfOoOwnerBlock>();
     meta.ClassAttributes(LocalizeText("Point"),

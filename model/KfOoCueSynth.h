@@ -354,6 +354,10 @@ public:
         Stop = 0,
         None = 1,
     };
+    // Registered with the block's other enumerations; no field holds it.
+    enum class BlockSynchronizedType : int {
+        BlockStart = 0,
+    };
 
     KfOoBlock();
     static const char* GetDefaultName() { return "Block"; }

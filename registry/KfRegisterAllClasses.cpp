@@ -32,7 +32,12 @@
 #include "registry/MetaKfOoActionHaptic.h"
 #include "registry/MetaKfOoActionPlayback.h"
 #include "registry/MetaKfOoBase.h"
+#include "registry/MetaKfOoBeatSync.h"
+#include "registry/MetaKfOoBlock.h"
 #include "registry/MetaKfOoBusMap.h"
+#include "registry/MetaKfOoCategory.h"
+#include "registry/MetaKfOoRoot.h"
+#include "registry/MetaKfOoTaven.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
@@ -86,26 +91,26 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_REGISTERED(KfOoActionSetSelectorLabel),
     QIV_REGISTERED(KfOoActionStart),
     QIV_REGISTERED(KfOoActionStop),
-    QIV_STAND_IN(KfOoTaven),
-    QIV_STAND_IN(KfOoTavenControl),
-    QIV_STAND_IN(KfOoTavenControlFolder),
-    QIV_STAND_IN(KfOoTavenGraph),
-    QIV_STAND_IN(KfOoTavenLink),
-    QIV_STAND_IN(KfOoTavenPoint),
-    QIV_STAND_IN(KfOoKsfgUserFile),
-    QIV_STAND_IN(KfOoKsfgUserSelka),
-    QIV_STAND_IN(KfOoKsfgUserSelkaGroup),
-    QIV_STAND_IN(KfOoKestoForgeV2Root),
+    QIV_REGISTERED(KfOoTaven),
+    QIV_REGISTERED(KfOoTavenControl),
+    QIV_REGISTERED(KfOoTavenControlFolder),
+    QIV_REGISTERED(KfOoTavenGraph),
+    QIV_REGISTERED(KfOoTavenLink),
+    QIV_REGISTERED(KfOoTavenPoint),
+    QIV_REGISTERED(KfOoKsfgUserFile),
+    QIV_REGISTERED(KfOoKsfgUserSelka),
+    QIV_REGISTERED(KfOoKsfgUserSelkaGroup),
+    QIV_REGISTERED(KfOoKestoForgeV2Root),
     QIV_REGISTERED(KfOoBase),
     QIV_REGISTERED(KfOoBaseFolder),
-    QIV_STAND_IN(KfOoBasePreset),
-    QIV_STAND_IN(KfOoBasePresetFolder),
-    QIV_STAND_IN(KfOoBeatSync),
-    QIV_STAND_IN(KfOoBeatSyncParam),
-    QIV_STAND_IN(KfOoBlock),
-    QIV_STAND_IN(KfOoBlockDest),
-    QIV_STAND_IN(KfOoBlockDestFolder),
-    QIV_STAND_IN(KfOoBookMark),
+    QIV_REGISTERED(KfOoBasePreset),
+    QIV_REGISTERED(KfOoBasePresetFolder),
+    QIV_REGISTERED(KfOoBeatSync),
+    QIV_REGISTERED(KfOoBeatSyncParam),
+    QIV_REGISTERED(KfOoBlock),
+    QIV_REGISTERED(KfOoBlockDest),
+    QIV_REGISTERED(KfOoBlockDestFolder),
+    QIV_REGISTERED(KfOoBookMark),
     QIV_REGISTERED(KfOoBookMarkFolder),
     QIV_REGISTERED(KfOoBuildCueInfo),
     QIV_REGISTERED(KfOoBusMap),
@@ -114,9 +119,9 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_REGISTERED(KfOoBusMapFolder),
     QIV_REGISTERED(KfOoBusMapOld),
     QIV_REGISTERED(KfOoBusMapRootFolder),
-    QIV_STAND_IN(KfOoCategory),
-    QIV_STAND_IN(KfOoCategoryFolder),
-    QIV_STAND_IN(KfOoCategoryGroup),
+    QIV_REGISTERED(KfOoCategory),
+    QIV_REGISTERED(KfOoCategoryFolder),
+    QIV_REGISTERED(KfOoCategoryGroup),
     QIV_STAND_IN(KfOoCueFolder),
     QIV_STAND_IN(KfOoCueFolderPrivate),
     QIV_STAND_IN(KfOoCueSheet),

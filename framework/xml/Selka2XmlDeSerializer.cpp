@@ -159,30 +159,39 @@ Selka2Object* Selka2XmlDeSerializer::MakeObject(XmlNode* element, const std::map
     return object;
 }
 
+// A value that fails is reported and only that field keeps its value: the
+// element's other attributes are still applied, so one bad value in a file
+// does not reset the rest of the object on the next save.
 void Selka2XmlDeSerializer::ApplyAttributes(Selka2Object* object, const std::map<std::string, std::string>& attributes)
 {
+    const ClassTypeInfo* classRecord = nullptr;
     try {
-        const ClassTypeInfo& classRecord = GetClassTypeInfo(object->GetTypeInfo());
-        Selka2Object::ExtraAttributes extras;
-        for (const auto& [key, value] : attributes) {
-            if (key == kNameKey || key == kTypeKey)
-                continue;
+        classRecord = &GetClassTypeInfo(object->GetTypeInfo());
+    } catch (const FrameworkError& error) {
+        Report(std::string("EXCEPTION: ") + error.what());
+        return;
+    }
+    Selka2Object::ExtraAttributes extras;
+    for (const auto& [key, value] : attributes) {
+        if (key == kNameKey || key == kTypeKey)
+            continue;
+        try {
             bool found = false;
             const Reflection::Field& field =
-                FindFieldWithRenames(classRecord, object->GetTypeInfo(), key, renames_, found);
+                FindFieldWithRenames(*classRecord, object->GetTypeInfo(), key, renames_, found);
             if (found)
                 placeholders_.Convert(object, field, value);
             else
                 extras.emplace_back(key, value);
+        } catch (const FrameworkError& error) {
+            Report(std::string("EXCEPTION: ") + error.what());
+        } catch (const std::logic_error& error) {
+            // A list element that is no number, or one out of range.
+            Report(std::string("EXCEPTION: ") + error.what());
         }
-        if (!extras.empty())
-            object->GetExtraAttributes() = std::move(extras);
-    } catch (const FrameworkError& error) {
-        Report(std::string("EXCEPTION: ") + error.what());
-    } catch (const std::logic_error& error) {
-        // A list element that is no number, or one out of range.
-        Report(std::string("EXCEPTION: ") + error.what());
     }
+    if (!extras.empty())
+        object->GetExtraAttributes() = std::move(extras);
 }
 
 } // namespace Qivx::Selka

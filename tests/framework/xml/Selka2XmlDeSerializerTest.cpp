@@ -205,13 +205,15 @@ TEST_F(Selka2XmlDeSerializerTest, BadValuesAreReportedAndReadingGoesOn)
 {
     ReadTree tree;
     Read("<Selka SelkaName=\"Top\" SelkaType=\"QivTest.FixtureObject\">"
-         "<Selka SelkaName=\"Bad\" IntList=\"1,x\" Text=\"never\" SelkaType=\"QivTest.FixtureObject\"/>"
+         "<Selka SelkaName=\"Bad\" IntList=\"1,x\" Text=\"kept\" SelkaType=\"QivTest.FixtureObject\"/>"
          "<Selka SelkaName=\"Enum\" Mode=\"Sideways\" Int=\"5\" SelkaType=\"QivTest.FixtureObject\"/></Selka>",
          tree);
     ASSERT_EQ(Names(Top(tree)), (std::vector<std::string>{"Bad", "Enum"}));
     auto* bad = static_cast<FixtureObject*>(Top(tree)->GetFirstChild());
+    // The bad value leaves its own field alone; the element's other
+    // attributes are still read.
     EXPECT_TRUE(bad->GetIntList().empty());
-    EXPECT_EQ(bad->GetText(), "default text");
+    EXPECT_EQ(bad->GetText(), "kept");
     auto* other = static_cast<FixtureObject*>(bad->GetNextSibling());
     EXPECT_EQ(other->GetMode(), QivTest::FixtureModeOn);
     EXPECT_EQ(other->GetInt(), 5);

@@ -58,7 +58,7 @@ inline constexpr KfFieldFlags Saved{true, false};
 inline constexpr KfFieldFlags SavedOmitDefault{true, true};
 inline constexpr KfFieldFlags OmitDefault{false, true};
 
-// Attribute specifications of a row, made into attributes when the row is
+// Attribute descriptions of a row, made into attributes when the row is
 // added. Any other attribute is given as the attribute object itself
 // (`new KfEnumDisplayAttribute(...)`); the registration owns it from then on.
 
@@ -230,7 +230,7 @@ public:
         return *this;
     }
 
-    // The attributes of the specifications, in order, with their texts
+    // The attributes of the descriptions, in order, with their texts
     // translated; for fields added by hand.
     template <class... Specs>
     std::vector<Attribute*> Attributes(Specs&&... specs) const

@@ -5,13 +5,11 @@
 #include <set>
 #include <utility>
 
-#include <QCoreApplication>
-#include <QTranslator>
-
 #include "registry/KfAttributeLookups.h"
 #include "registry/KfEnumDisplayAttribute.h"
 #include "registry/KfEnumDisplayTables.h"
 #include "registry/KfEnumValueText.h"
+#include "tests/registry/ScopedTranslator.h"
 
 using namespace Qivx::Zel2::QivKestoForge::KfAttributes;
 
@@ -27,32 +25,20 @@ std::set<Lookup>& Lookups()
     return lookups;
 }
 
-class LoggingTranslator : public QTranslator {
-public:
-    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
-                      int /*n*/) const override
-    {
-        const Lookup lookup(context ? context : "", sourceText ? sourceText : "");
-        Lookups().insert(lookup);
-        if (lookup == Lookup(kMemberListContext, "Fast Change"))
-            return QString::fromUtf8("Schnelle Änderung");
-        if (lookup == Lookup(kQObjectContext, "Starts with"))
-            return QStringLiteral("Beginnt mit");
-        return {};
-    }
-    bool isEmpty() const override { return false; }
-};
-
-// The test main provides the application object that installing a
-// translator needs.
 class EnumTablesEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        LoggingTranslator translator;
-        QCoreApplication::installTranslator(&translator);
+        ScopedTranslator translator([](const char* context, const char* sourceText) {
+            const Lookup lookup(context, sourceText);
+            Lookups().insert(lookup);
+            if (lookup == Lookup(kMemberListContext, "Fast Change"))
+                return QString::fromUtf8("Schnelle Änderung");
+            if (lookup == Lookup(kQObjectContext, "Starts with"))
+                return QStringLiteral("Beginnt mit");
+            return QString();
+        });
         RegisterEnumMemberLists();
-        QCoreApplication::removeTranslator(&translator);
     }
 };
 

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QTranslator>
-
 #include <algorithm>
 #include <cstring>
 
@@ -17,6 +14,7 @@
 #include "registry/KfDisplayAttributes.h"
 #include "registry/KfEnumDisplayAttribute.h"
 #include "tests/registry/KfMetaTestEnvironment.h"
+#include "tests/registry/ScopedTranslator.h"
 #include "tests/support/TreeBuilder.h"
 
 using namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas;
@@ -190,32 +188,16 @@ TEST_F(ClassRegistrationTest, BaseTypesAndClassAttributesKeepTheirOrder)
     EXPECT_EQ(static_cast<KfDragDropAttribute*>(attributes[2])->DragDropKind, 17);
 }
 
-namespace {
-
-// Translates every text of one context, so that a text translated in another
-// context shows.
-class ContextTranslator : public QTranslator {
-public:
-    bool isEmpty() const override { return false; }
-    QString translate(const char* context, const char* sourceText, const char*, int) const override
-    {
-        if (std::strcmp(context, "RegistryTest::MetaTranslatedProbe") != 0)
-            return QString();
-        return QStringLiteral("<%1>").arg(QString::fromUtf8(sourceText));
-    }
-};
-
-} // namespace
-
 TEST_F(ClassRegistrationTest, TextsAreTranslatedOnceInTheRegistrationsContext)
 {
-    int argc = 1;
-    char name[] = "registry_tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
-    ContextTranslator translator;
-    QCoreApplication::installTranslator(&translator);
     {
+        // Translates every text of one context, so that a text translated in
+        // another context shows.
+        QivTest::ScopedTranslator translator([](const char* context, const char* sourceText) {
+            if (std::strcmp(context, "RegistryTest::MetaTranslatedProbe") != 0)
+                return QString();
+            return QStringLiteral("<%1>").arg(QString::fromUtf8(sourceText));
+        });
         KfClassRegistration<TranslatedProbe> meta("RegistryTest::MetaTranslatedProbe");
         meta.Field("Comment", &KfOoBase::GetComment, &KfOoBase::SetComment, Saved,
                    Display(1, 100, FieldType::String, "Note", KfText::Verbatim("As written")));
@@ -225,7 +207,6 @@ TEST_F(ClassRegistrationTest, TextsAreTranslatedOnceInTheRegistrationsContext)
         EXPECT_EQ(meta.Tr("Menu"), "<Menu>");
         meta.Register();
     }
-    QCoreApplication::removeTranslator(&translator);
 
     const Qivx::ClassTypeInfo& view = Qivx::GetClassTypeInfo(TypeInfoOf<TranslatedProbe>());
     const auto* note = static_cast<KfFieldDisplayAttribute*>(view.GetField("Comment").Attributes()[0]);

@@ -5,20 +5,18 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "framework/reflection/ClassTypeInfo.h"
-#include "framework/reflection/EnumTypeInfo.h"
-#include "framework/reflection/FrameworkError.h"
 #include "framework/reflection/TypeInfo.h"
+#include "tests/support/TreeBuilder.h"
 
 namespace Qivx::Selka {
 class Selka2Object;
 }
 
-// A class's registration read back from the registry in the columns of its
-// field table, so that a test states the expected table row by row.
+// A class's registration read back from the registry as rows and texts, so
+// that a test states the class's field table, class attributes and enum
+// members row by row.
 namespace QivTest {
 
 struct FieldFlags {
@@ -30,46 +28,93 @@ inline constexpr FieldFlags kSaved{true, false, true};
 inline constexpr FieldFlags kSavedOmit{true, true, true};
 inline constexpr FieldFlags kNotSaved{false, false, true};
 inline constexpr FieldFlags kOmitOnly{false, true, true};
+// A computed field: no setter, never saved.
 inline constexpr FieldFlags kGetterOnly{false, false, false};
 
+// One field as its class registers it. A row of only key, type and flags is
+// a field without attributes.
 struct FieldRow {
     std::string key;
     Qivx::TypeInfo type;
     FieldFlags flags;
     // The category's display text; "-" for none.
-    std::string category;
+    std::string category = "-";
     // Order, width and value type of the display attribute; empty for none.
-    std::vector<int> display;
-    std::string name;
-    std::string description;
-    // "minimum .. maximum" of the field's effective editor; "-" without a range.
-    std::string range;
-    // Further attributes after the category and the display, described in
-    // order ("Editor:...", "EnumDisplay:..."); a misplaced category or
-    // display attribute shows here too.
-    std::vector<std::string> other;
-
-    bool operator==(const FieldRow& other) const;
+    std::vector<int> display = {};
+    std::string name = "";
+    std::string description = "";
+    // The bounds of the field's effective editor (its own, else its value
+    // type's) as an edit must respect them, "minimum .. maximum", or "-"
+    // without a range; then " from minimum..maximum" as the editor states
+    // them where the range has moved a bound, and " read-only" when edits
+    // are refused.
+    std::string range = "-";
+    // What the field carries besides the category and the display that lead
+    // its attributes, in order: "DisplayFlag" for a set display flag, then
+    // each further attribute in words, such as
+    // "Editor 6 \"{0:F3}\" true 1..0 0.01 3 [1..0 0] rw" (kind, format, option,
+    // maximum..minimum, step, decimals, the second range where there is one,
+    // rw or read-only) or "EnumDisplay 0 [0 3 4]". A misplaced category or
+    // display shows here too, as "Category \"Fade\"" or "Display \"Fade Time\"".
+    std::vector<std::string> other = {};
 };
-void PrintTo(const FieldRow& row, std::ostream* out);
 
-// The fields the class registers itself, by key.
-std::vector<FieldRow> OwnFieldRows(const Qivx::ClassTypeInfo& classInfo);
+// The class's own field map holds exactly the expected keys, each key finds
+// the class's own field, and each field matches its row column by column.
+void ExpectOwnFields(const Qivx::TypeInfo& type, const std::vector<FieldRow>& expected);
 
-// Compares the class's own fields with the expected table, row by row.
-void ExpectFieldTable(const Qivx::ClassTypeInfo& classInfo, std::vector<FieldRow> expected);
+// One text per class attribute, in order: "LocalizeText \"BusMap\"",
+// "ObjectDisplay 88 100 \"BusMap\" \"\"", "DragDrop 66", "ListDisplay KfOoBusMap",
+// "LinkedField 2 KfOoCueSheet false [BusMap] 1 0", "CategoryDisplay 20",
+// "Create KfOoBusMap \"Create BusMap\" kind=-1 group=1 limit=-1 true true",
+// "PreviewCreate 0" (and PreviewDelete, PreviewMove, PreviewParamChange).
+// A create command with members beyond these ends in " (and more)"; a text
+// built from a list of locale texts is followed by " of N locale texts".
+std::vector<std::string> DescribeClassAttributes(const Qivx::TypeInfo& type);
 
-// The class attributes in registration order: "Text:BusMap",
-// "ObjectDisplay:88,100,BusMap,", "DragDrop:66", "List:KfOoCueSynthCue",
-// "Link:2,KfOoCueSheet,false,BusMap,1,0", "Category:20", "Create:KfOoBusMap,Create BusMap,1,true,true",
-// "PreviewCreate:0" (and PreviewDelete, PreviewMove, PreviewChange).
-std::vector<std::string> DescribeClassAttributes(const Qivx::ClassTypeInfo& classInfo);
+// One text per member, ascending by value: "0 Manual \"Off\"" (no text part
+// for a member without display text).
+std::vector<std::string> DescribeEnum(const Qivx::TypeInfo& enumType);
 
-// The element of the top object in an object-tree file, up to its '>'.
-std::string TopElement(const std::string& file);
+// The short class names of the types: the type name without its namespace.
+std::vector<std::string> ShortClassNames(const std::vector<Qivx::TypeInfo>& types);
+
+// Tests of registered classes: the start-up registration once per program.
+class KfMetaTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+};
+
+// A project file holding the object elements inside one object tree.
+std::string ProjectFile(const std::string& elements);
+
+// A project file read by the project-file reader. Frees the tree and the
+// reference placeholders its fields hold.
+class ReadFile {
+public:
+    explicit ReadFile(const std::string& fileText);
+    ~ReadFile();
+    ReadFile(const ReadFile&) = delete;
+    ReadFile& operator=(const ReadFile&) = delete;
+
+    // The first object of the tree; null when the file was not read.
+    Qivx::Selka::Selka2Object* Top() const;
+    // What the reader reported on the error stream.
+    const std::string& Reports() const { return reports_; }
+
+private:
+    OwnedTree root_;
+    std::string reports_;
+};
+
+// The object and its subtree as the project-file writer writes them.
+std::string WrittenFile(Qivx::Selka::Selka2Object* object);
+
+// Whether the element written has an attribute of that key.
 bool WritesAttribute(const std::string& element, const std::string& key);
 
-// The object's element as the project-file writer writes it.
+// The attributes of the object's own element as the project-file writer
+// writes it, from "<Selka " to the end of its start tag.
 std::string WrittenElement(Qivx::Selka::Selka2Object* object);
 
 // One class as its registration must leave it.
@@ -91,6 +136,9 @@ struct MetaClassCase {
 std::string CaseName(const ::testing::TestParamInfo<MetaClassCase>& info);
 void PrintTo(const MetaClassCase& c, std::ostream* out);
 
+// Tests that run over a table of classes.
+class KfMetaClassTest : public KfMetaTest, public ::testing::WithParamInterface<MetaClassCase> {};
+
 // Name, creation by type name, interface flag, base types, class attributes
 // in order and the table of the class's own fields.
 void ExpectRegistrationMatches(const MetaClassCase& c);
@@ -100,22 +148,5 @@ void ExpectRangesRefuseValuesOutside(const MetaClassCase& c);
 // A filled object reads back equal; its own saved fields are in the file and
 // no unsaved or getter-only field is.
 void ExpectSavedFieldsReadBack(const MetaClassCase& c);
-
-// The shared enum tables are the start-up enum lists' to register. Where this
-// build has no table for E yet, registers the members a test needs; a table
-// that exists stays as it is.
-template <class E>
-void EnsureEnumTable(const std::vector<std::pair<int, const char*>>& members)
-{
-    try {
-        Qivx::EnumTypeInfo::GetEnumTypeInfo(Qivx::TypeInfoOf<E>());
-        return;
-    } catch (const Qivx::FrameworkError&) {
-    }
-    Qivx::EnumEntries entries;
-    for (const auto& [value, name] : members)
-        entries.emplace(value, Qivx::EnumEntry(value, name));
-    Qivx::RegisterEnumTypeInfo(Qivx::TypeInfoOf<E>(), std::move(entries));
-}
 
 } // namespace QivTest

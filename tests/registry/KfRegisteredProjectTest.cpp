@@ -13,7 +13,7 @@
 #include "model/KfOoProject.h"
 #include "model/KfOoTaven.h"
 #include "model/KfOoVoiceParam.h"
-#include "tests/registry/KfMetaRows.h"
+#include "tests/registry/KfMetaTables.h"
 #include "tests/support/FixturePath.h"
 #include "tests/support/XmlRoundTrip.h"
 
@@ -23,7 +23,7 @@ using Qivx::Selka::Selka2Object;
 
 namespace {
 
-class RegisteredProjectTest : public QivTest::MetaRows::KfMetaTest {
+class RegisteredProjectTest : public QivTest::KfMetaTest {
 protected:
     template <class Visit>
     static void ForEachObject(Selka2Object* object, Visit&& visit)
@@ -43,7 +43,7 @@ protected:
 // tables are registered.
 TEST_F(RegisteredProjectTest, ProjectOfEveryRegisteredClassSavesAndReloadsUnchanged)
 {
-    QivTest::MetaRows::ReadFile fixture(QivTest::ReadFileBytes(QivTest::FixturePath("registry/project_registered_classes.xml")));
+    QivTest::ReadFile fixture(QivTest::ReadFileBytes(QivTest::FixturePath("registry/project_registered_classes.xml")));
     Selka2Object* top = fixture.Top();
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(fixture.Reports(), "");
@@ -51,7 +51,7 @@ TEST_F(RegisteredProjectTest, ProjectOfEveryRegisteredClassSavesAndReloadsUnchan
     // Every attribute of the file is a registered field of its object.
     std::set<std::string> classes;
     ForEachObject(top, [&](Selka2Object* object) {
-        classes.insert(QivTest::MetaRows::ShortClassNames({object->GetTypeInfo()}).front());
+        classes.insert(QivTest::ShortClassNames({object->GetTypeInfo()}).front());
         EXPECT_TRUE(object->GetExtraAttributes().empty()) << object->GetPath();
     });
     for (const char* name :
@@ -74,8 +74,8 @@ TEST_F(RegisteredProjectTest, ProjectOfEveryRegisteredClassSavesAndReloadsUnchan
 
     std::string first;
     ASSERT_TRUE(QivTest::XmlRoundTrip(top, &first));
-    QivTest::MetaRows::ReadFile reloaded(first);
+    QivTest::ReadFile reloaded(first);
     ASSERT_NE(reloaded.Top(), nullptr);
     EXPECT_EQ(reloaded.Reports(), "");
-    EXPECT_EQ(QivTest::MetaRows::WrittenFile(reloaded.Top()), first);
+    EXPECT_EQ(QivTest::WrittenFile(reloaded.Top()), first);
 }

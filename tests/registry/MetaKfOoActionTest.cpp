@@ -10,7 +10,6 @@
 #include "framework/reflection/EnumTypeInfo.h"
 #include "framework/reflection/FrameworkError.h"
 #include "framework/reflection/ObjectFactory.h"
-#include "framework/utilities/LocalizeTextAttribute.h"
 #include "model/KfOoAction.h"
 #include "model/KfOoActionTrack.h"
 #include "model/KfOoBusMap.h"
@@ -18,7 +17,6 @@
 #include "model/KfOoTrack.h"
 #include "registry/KfAttributeLookups.h"
 #include "tests/registry/KfMetaTables.h"
-#include "tests/registry/KfMetaTestEnvironment.h"
 #include "tests/support/TreeBuilder.h"
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
@@ -38,35 +36,6 @@ template <class C>
 C& As(Selka2Object* object)
 {
     return static_cast<C&>(*object);
-}
-
-// The enums that actions share with the rest of the model; the members the
-// tests below use.
-void EnsureSharedActionEnums()
-{
-    EnsureEnumTable<CurveType>({{0, "Linear"},
-                                {1, "SlowStartRapidEnd"},
-                                {2, "RapidStartSlowEnd"},
-                                {3, "SCurve"},
-                                {4, "InverseSCurve"},
-                                {5, "Square"},
-                                {6, "SquareReverse"},
-                                {7, "FlatAtHalf"}});
-    EnsureEnumTable<TavenControlGraphType>({{0, "non"},
-                                            {1, "Volume"},
-                                            {2, "Pitch"},
-                                            {3, "Priority"},
-                                            {4, "PreDelayTime"},
-                                            {19, "EgAttackTimeMs"},
-                                            {29, "BusSendArbitrary"},
-                                            {47, "DrySendL"},
-                                            {48, "DrySendR"},
-                                            {49, "DrySendsL"},
-                                            {50, "DrySendsR"},
-                                            {51, "DrySendCenter"},
-                                            {52, "DrySendLFE"},
-                                            {53, "DrySendEx1"},
-                                            {54, "DrySendEx2"}});
 }
 
 const Qivx::TypeInfo& kColor = TypeInfoOf<QivColor>();
@@ -132,10 +101,11 @@ std::vector<MetaClassCase> ActionCases()
          TypeInfoOf<KfOoActionBase>(),
          "Qivx.QivKestoForge.KfCore.KfOoActionBase",
          {TypeInfoOf<KfOoBase>(), TypeInfoOf<IKfOoColor>()},
-         {"PreviewCreate:1", "PreviewDelete:1", "PreviewMove:1", "PreviewChange:6", "Category:24", "Category:28"},
+         {"PreviewCreate 1", "PreviewDelete 1", "PreviewMove 1", "PreviewParamChange 6", "CategoryDisplay 24",
+          "CategoryDisplay 28"},
          {
              {"ActionType", TypeInfoOf<Actions>(), kGetterOnly, "Action", {10, 100, 8}, "Action Type",
-              "Type of action", "-", {}},
+              "Type of action", "- read-only", {}},
              {"ActionParameters", kString, kGetterOnly, "-", {}, "", "", "-", {}},
              {"DelayTimeMS", kDouble, kSavedOmit, "Timing Control", {10, 100, 79}, "Start Time",
               "Start Time of Action (0 - 3600000 [msec])", kStartRange, {}},
@@ -151,7 +121,8 @@ std::vector<MetaClassCase> ActionCases()
          "Qivx.QivKestoForge.KfCore.KfOoActionApplyMixerSnapshot",
          {TypeInfoOf<KfOoActionMixerBase>(), TypeInfoOf<KfOoActionBase>(), TypeInfoOf<KfOoBase>(),
           TypeInfoOf<IKfOoColor>()},
-         {"Text:Apply DspBus Snapshot", "ObjectDisplay:136,100,Apply DspBus Snapshot,", "DragDrop:80", "Category:24"},
+         {"LocalizeText \"Apply DspBus Snapshot\"", "ObjectDisplay 136 100 \"Apply DspBus Snapshot\" \"\"",
+          "DragDrop 80", "CategoryDisplay 24"},
          {
              GetterOnlyColor(),
              {"Snapshot", TypeInfoOf<KfOoDspSettingSnapshot*>(), kSaved, "Action", {100, 70, 59}, "Snapshot",
@@ -169,15 +140,15 @@ std::vector<MetaClassCase> ActionCases()
          TypeInfoOf<KfOoActionAutomationStart>(),
          "Qivx.QivKestoForge.KfCore.KfOoActionAutomationStart",
          kActionBases,
-         {"Text:Automation Start", "ObjectDisplay:138,100,Automation Start,", "DragDrop:17"},
+         {"LocalizeText \"Automation Start\"", "ObjectDisplay 138 100 \"Automation Start\" \"\"", "DragDrop 17"},
          {GetterOnlyColor()},
          [](Selka2Object* object, Selka2Object*) { SetStart(object, 20.0); }},
         {"NextDestinationBlock",
          TypeInfoOf<KfOoActionNextDestinationBlock>(),
          "Qivx.QivKestoForge.KfCore.KfOoNextDestinationBlock",
          kActionBases,
-         {"Text:Next Destination Block Action", "ObjectDisplay:134,100,Destination Block,", "DragDrop:17",
-          "Category:24"},
+         {"LocalizeText \"Next Destination Block Action\"", "ObjectDisplay 134 100 \"Destination Block\" \"\"",
+          "DragDrop 17", "CategoryDisplay 24"},
          {
              {"TargetBlock", TypeInfoOf<KfOoBlock*>(), kSaved, "Action", {140, 120, 130}, "Destination Block",
               "Destination Block", "-", {}},
@@ -198,13 +169,13 @@ std::vector<MetaClassCase> ActionCases()
          TypeInfoOf<KfOoActionVibrelEffectBase>(),
          "Qivx.QivKestoForge.KfCore.KfOoActionVibrelEffectBase",
          HapticBases(),
-         {"Category:19", "Category:24", "Category:33"},
+         {"CategoryDisplay 19", "CategoryDisplay 24", "CategoryDisplay 33"},
          {
              {"EffectName", kString, kGetterOnly, "-", {}, "", "", "-", {}},
              {"DisplayEffectName", kString, kSavedOmit, "Action", {10, 64, 121}, "Haptic Effect type", "", "-", {}},
              {"VibrelTypeName", kString, kSavedOmit, "-", {}, "", "", "-", {}},
-             {"Duration", kDouble, kSavedOmit, "Duration", {30, 200, 3}, "Duration Time", "Duration (msec)", "-",
-              {}},
+             {"Duration", kDouble, kSavedOmit, "Duration", {30, 200, 3}, "Duration Time", "Duration (msec)",
+              "- read-only", {}},
              {"VoicePriority", kFloat, kSavedOmit, "Priority", {40, 120, 21}, "Voice Priority",
               "Voice Priority (0 - 255)", "0 .. 255", {}},
              {"VoicePriorityType", TypeInfoOf<KfOoCueSynth::PriorityType>(), kSavedOmit, "Priority", {41, 140, 7},
@@ -215,34 +186,37 @@ std::vector<MetaClassCase> ActionCases()
          TypeInfoOf<KfOoActionVibrelEffect>(),
          "Qivx.QivKestoForge.KfCore.KfOoActionVibrelEffect",
          EffectBases(),
-         {"Text:Vibrel Effect Action", "ObjectDisplay:141,100,Vibrel Effect Action,", "DragDrop:21"},
+         {"LocalizeText \"Vibrel Effect Action\"", "ObjectDisplay 141 100 \"Vibrel Effect Action\" \"\"",
+          "DragDrop 21"},
          {GetterOnlyColor()},
          FillEffect},
         {"HapticTsEffect",
          TypeInfoOf<KfOoActionHapticTsEffect>(),
          "Qivx.QivKestoForge.KfCore.KfOoActionHapticTsEffect",
          EffectBases(),
-         {"Text:TouchSense Effect Action", "ObjectDisplay:139,100,TouchSense Effect Action,", "DragDrop:21"},
+         {"LocalizeText \"TouchSense Effect Action\"", "ObjectDisplay 139 100 \"TouchSense Effect Action\" \"\"",
+          "DragDrop 21"},
          {GetterOnlyColor()},
          FillEffect},
         {"VibrelStop",
          TypeInfoOf<KfOoActionVibrelStop>(),
          "Qivx.QivKestoForge.KfCore.KfOoActionVibrelStop",
          HapticBases(),
-         {"Text:Vibrel Effect Stop Action", "ObjectDisplay:143,100,Vibrel Effect Stop Action,", "DragDrop:21"},
+         {"LocalizeText \"Vibrel Effect Stop Action\"", "ObjectDisplay 143 100 \"Vibrel Effect Stop Action\" \"\"",
+          "DragDrop 21"},
          {},
          [](Selka2Object* object, Selka2Object*) { SetStart(object, 6.0); }},
         {"Mute",
          TypeInfoOf<KfOoActionMute>(),
          "Qivx.QivKestoForge.KfCore.KfOoActionMute",
          kActionBases,
-         {"Text:Track Mute", "ObjectDisplay:122,100,Track Mute,", "DragDrop:17", "Category:24", "Category:28",
-          "Category:41"},
+         {"LocalizeText \"Track Mute\"", "ObjectDisplay 122 100 \"Track Mute\" \"\"", "DragDrop 17",
+          "CategoryDisplay 24", "CategoryDisplay 28", "CategoryDisplay 41"},
          {
              {"TrackIndex", kInt, kSavedOmit, "Action", {110, 120, 53}, "Track Index", "Track of Index",
-              "0 .. 2147483646", {"Editor:6,,true,2147483646,0,1,0,false"}},
-             {"TrackName", kString, kGetterOnly, "Action", {111, 120, 3}, "Track Name", "Name of muted Track", "-",
-              {}},
+              "0 .. 2147483646", {"Editor 6 \"\" true 2147483646..0 1 0 rw"}},
+             {"TrackName", kString, kGetterOnly, "Action", {111, 120, 3}, "Track Name", "Name of muted Track",
+              "- read-only", {}},
              {"MuteEventType", TypeInfoOf<MuteState>(), kSavedOmit, "Action", {120, 120, 7}, "Mute state",
               "Mute state", "-", {}},
              {"DelayTimeMS", kDouble, kSaved, "Timing Control", {130, 120, 79}, "Start Time",
@@ -261,7 +235,7 @@ std::vector<MetaClassCase> ActionCases()
          TypeInfoOf<KfOoActionPause>(),
          "Qivx.QivKestoForge.KfCore.KfOoActionPause",
          kActionBases,
-         {"Text:Pause", "ObjectDisplay:123,100,Pause,", "DragDrop:17", "Category:41"},
+         {"LocalizeText \"Pause\"", "ObjectDisplay 123 100 \"Pause\" \"\"", "DragDrop 17", "CategoryDisplay 41"},
          {FadeTimeRow(kInt), GetterOnlyColor()},
          [](Selka2Object* object, Selka2Object*) { As<KfOoActionPause>(object).SetFadeTime(300); }},
         {"PlaybackParam",
@@ -269,13 +243,13 @@ std::vector<MetaClassCase> ActionCases()
          "Qivx.QivKestoForge.KfCore.KfOoActionPlaybackParam",
          {TypeInfoOf<KfOoActionBase>(), TypeInfoOf<KfOoBase>(), TypeInfoOf<IKfOoBusMapReferenceObject>(),
           TypeInfoOf<IKfOoColor>()},
-         {"Text:Playback Parameter", "ObjectDisplay:124,100,Playback Parameter,", "DragDrop:17", "Category:24",
-          "Category:41"},
+         {"LocalizeText \"Playback Parameter\"", "ObjectDisplay 124 100 \"Playback Parameter\" \"\"", "DragDrop 17",
+          "CategoryDisplay 24", "CategoryDisplay 41"},
          {
              GetterOnlyColor(),
              {"ParameterType", TypeInfoOf<TavenControlGraphType>(), kSavedOmit, "Action", {120, 120, 13},
               "Type of playback parameter", "Type of playback parameter", "-",
-              {"EnumDisplay:0,0 3 4 19 47 48 51 52 49 50 53 54"}},
+              {"EnumDisplay 0 [0 3 4 19 47 48 51 52 49 50 53 54]"}},
              {"SendBusName", kString, kSavedOmit, "Action", {121, 120, 114}, "Send Bus Name", "Set Send Bus name",
               "-", {}},
              {"Parameter", kFloat, kSavedOmit, "Action", {122, 120, 33}, "Target Parameter value",
@@ -289,7 +263,7 @@ std::vector<MetaClassCase> ActionCases()
                      "BusSend (0.00 - 1.00)", "TAVEN Control 0-15 (0.00 - 1.00)"}),
               "0.00 .. 10.00", {}},
              {"Ratio", kFloat, kSavedOmit, "Action", {123, 120, 42}, "Rate of value change",
-              "Changing value per second (0.01 - 10.00)", "0.01 .. 10.00", {}},
+              "Changing value per second (0.01 - 10.00)", "0.01 .. 10.00 from 0.009999999776482582..10", {}},
              {"CurveType", TypeInfoOf<CurveType>(), kSavedOmit, "Fade", {130, 120, 7}, "Curve Type",
               "Curve type of value changing", "-", {}},
              {"CurveStrength", kFloat, kSavedOmit, "Fade", {131, 120, 29}, "Curve Strength",
@@ -311,7 +285,8 @@ std::vector<MetaClassCase> ActionCases()
          "Qivx.QivKestoForge.KfCore.KfOoActionPlayerFader",
          {TypeInfoOf<KfOoPlayerActionBase>(), TypeInfoOf<KfOoActionBase>(), TypeInfoOf<KfOoBase>(),
           TypeInfoOf<IKfOoColor>()},
-         {"Text:Player Fader", "ObjectDisplay:125,100,Player Fader,", "DragDrop:19", "Category:41"},
+         {"LocalizeText \"Player Fader\"", "ObjectDisplay 125 100 \"Player Fader\" \"\"", "DragDrop 19",
+          "CategoryDisplay 41"},
          {
              {"CurveType", TypeInfoOf<CurveType>(), kSavedOmit, "Fade", {11, 120, 7}, "Curve Type",
               "Fading Curve Type", "-", {}},
@@ -331,7 +306,7 @@ std::vector<MetaClassCase> ActionCases()
          TypeInfoOf<KfOoActionResume>(),
          "Qivx.QivKestoForge.KfCore.KfOoActionResume",
          kActionBases,
-         {"Text:Resume", "ObjectDisplay:126,100,Resume,", "DragDrop:17", "Category:24"},
+         {"LocalizeText \"Resume\"", "ObjectDisplay 126 100 \"Resume\" \"\"", "DragDrop 17", "CategoryDisplay 24"},
          {FadeTimeRow(kInt), GetterOnlyColor()},
          [](Selka2Object* object, Selka2Object*) { As<KfOoActionResume>(object).SetFadeTime(400); }},
         {"SetGlobalReferenceLabel",
@@ -339,8 +314,8 @@ std::vector<MetaClassCase> ActionCases()
          "Qivx.QivKestoForge.KfCore.KfOoActionSetGlobalLabel",
          {TypeInfoOf<KfOoActionSelectorBase>(), TypeInfoOf<KfOoActionBase>(), TypeInfoOf<KfOoBase>(),
           TypeInfoOf<IKfOoColor>()},
-         {"Text:Set Global Reference Label", "ObjectDisplay:135,100,Set Global Reference Label,", "DragDrop:78",
-          "Category:24"},
+         {"LocalizeText \"Set Global Reference Label\"", "ObjectDisplay 135 100 \"Set Global Reference Label\" \"\"",
+          "DragDrop 78", "CategoryDisplay 24"},
          {
              GetterOnlyColor(),
              {"GlobalLabel", TypeInfoOf<KfOoSelectorLabel*>(), kSaved, "Action", {100, 70, 117},
@@ -354,7 +329,8 @@ std::vector<MetaClassCase> ActionCases()
          TypeInfoOf<KfOoActionSetSelectorLabel>(),
          "Qivx.QivKestoForge.KfCore.KfOoActionSetSelectorLabel",
          kActionBases,
-         {"Text:Set Selector Label", "ObjectDisplay:127,100,Set Selector Label,", "DragDrop:17", "Category:25"},
+         {"LocalizeText \"Set Selector Label\"", "ObjectDisplay 127 100 \"Set Selector Label\" \"\"", "DragDrop 17",
+          "CategoryDisplay 25"},
          {
              GetterOnlyColor(),
              {"SelectorLabel", TypeInfoOf<KfOoSelectorLabel*>(), kSaved, "Selector Label", {100, 70, 117},
@@ -367,7 +343,7 @@ std::vector<MetaClassCase> ActionCases()
          TypeInfoOf<KfOoActionStart>(),
          "Qivx.QivKestoForge.KfCore.KfOoActionStart",
          kActionBases,
-         {"Text:Start", "ObjectDisplay:128,100,Start,", "DragDrop:17", "Category:24"},
+         {"LocalizeText \"Start\"", "ObjectDisplay 128 100 \"Start\" \"\"", "DragDrop 17", "CategoryDisplay 24"},
          {
              {"StartBlock", TypeInfoOf<KfOoBlock*>(), kSavedOmit, "Action", {20, 160, 111}, "Start Block",
               "Block specified at playback start", "-", {}},
@@ -384,29 +360,15 @@ std::vector<MetaClassCase> ActionCases()
          TypeInfoOf<KfOoActionStop>(),
          "Qivx.QivKestoForge.KfCore.KfOoActionStop",
          kActionBases,
-         {"Text:Stop", "ObjectDisplay:129,100,Stop,", "DragDrop:17", "Category:41"},
+         {"LocalizeText \"Stop\"", "ObjectDisplay 129 100 \"Stop\" \"\"", "DragDrop 17", "CategoryDisplay 41"},
          {FadeTimeRow(kInt), GetterOnlyColor()},
          [](Selka2Object* object, Selka2Object*) { As<KfOoActionStop>(object).SetFadeTime(400); }},
     };
 }
 
-class MetaKfOoActionTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        InitializeMetaOnce();
-        EnsureSharedActionEnums();
-    }
-};
+class MetaKfOoActionTest : public KfMetaTest {};
 
-class MetaKfOoActionTableTest : public ::testing::TestWithParam<MetaClassCase> {
-protected:
-    static void SetUpTestSuite()
-    {
-        InitializeMetaOnce();
-        EnsureSharedActionEnums();
-    }
-};
+class MetaKfOoActionTableTest : public KfMetaClassTest {};
 
 // The value of the field found for `key` on the object's class.
 template <class T>
@@ -542,27 +504,10 @@ TEST_F(MetaKfOoActionTest, OwnEnumsAreWrittenByMemberNameAndShownByTheirTexts)
     As<KfOoActionMute>(mute.get()).SetMuteEventType(MuteState::UnMute);
     EXPECT_NE(WrittenElement(mute.get()).find(" MuteEventType=\"UnMute\""), std::string::npos);
 
-    struct Member {
-        Qivx::TypeInfo type;
-        int value;
-        const char* name;
-        const char* text;
-    };
-    const Member members[] = {
-        {TypeInfoOf<KfOoCueSynth::PriorityType>(), 0, "LastPriority", "Last Priority"},
-        {TypeInfoOf<KfOoCueSynth::PriorityType>(), 1, "FirstPriority", "First Priority"},
-        {TypeInfoOf<MuteState>(), 0, "Mute", "Mute"},
-        {TypeInfoOf<MuteState>(), 1, "UnMute", "Unmute"},
-    };
-    for (const Member& m : members) {
-        const Qivx::EnumTypeInfo& table = Qivx::EnumTypeInfo::GetEnumTypeInfo(m.type);
-        EXPECT_EQ(table.GetValues().size(), 2u);
-        EXPECT_EQ(table.GetName(m.value), m.name);
-        const auto* text = static_cast<Qivx::SprockQt::Attributes::LocalizeTextAttribute*>(table.GetValueAttribute(
-            m.value, TypeInfoOf<Qivx::SprockQt::Attributes::LocalizeTextAttribute>()));
-        ASSERT_NE(text, nullptr) << m.name;
-        EXPECT_EQ(text->Text(), m.text);
-    }
+    EXPECT_EQ(DescribeEnum(TypeInfoOf<KfOoCueSynth::PriorityType>()),
+              (std::vector<std::string>{"0 LastPriority \"Last Priority\"", "1 FirstPriority \"First Priority\""}));
+    EXPECT_EQ(DescribeEnum(TypeInfoOf<MuteState>()),
+              (std::vector<std::string>{"0 Mute \"Mute\"", "1 UnMute \"Unmute\""}));
 }
 
 TEST_F(MetaKfOoActionTest, StartTimeOfAMuteActionIsAlwaysWritten)

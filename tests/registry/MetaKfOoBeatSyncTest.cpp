@@ -8,28 +8,31 @@
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/QivColor.h"
 #include "model/KfOoBeatSync.h"
-#include "tests/registry/KfMetaRows.h"
+#include "tests/registry/KfMetaTables.h"
 #include "tests/support/TreeBuilder.h"
 #include "tests/support/XmlRoundTrip.h"
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Qivx::TypeInfoOf;
 using QivTest::AddNode;
+using QivTest::kGetterOnly;
+using QivTest::kOmitOnly;
+using QivTest::kSaved;
+using QivTest::kSavedOmit;
 using QivTest::OwnedTree;
-using QivTest::MetaRows::Storage;
 
 namespace {
 
 constexpr const char* kDefaultBeats = "11111111111111111111111111111111";
 
-class MetaKfOoBeatSyncTest : public QivTest::MetaRows::KfMetaTest {
+class MetaKfOoBeatSyncTest : public QivTest::KfMetaTest {
 protected:
     static const Qivx::ClassTypeInfo& Param() { return Qivx::GetClassTypeInfo(TypeInfoOf<KfOoBeatSyncParam>()); }
 
     // A file holding one parameter object with these attributes.
     static std::string ParamFile(const std::string& attributes)
     {
-        return QivTest::MetaRows::ProjectFile("<Selka SelkaName=\"Param\" " + attributes +
+        return QivTest::ProjectFile("<Selka SelkaName=\"Param\" " + attributes +
                                     " SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoBeatSyncParam\"/>");
     }
 };
@@ -38,15 +41,15 @@ protected:
 
 TEST_F(MetaKfOoBeatSyncTest, BeatSyncTrackMatchesItsRows)
 {
-    QivTest::MetaRows::ExpectOwnFields(TypeInfoOf<KfOoBeatSync>(),
-                             {{"TargetLabel", TypeInfoOf<KfOoBeatSyncLabel*>(), Storage::Saved, "Selector Label",
+    QivTest::ExpectOwnFields(TypeInfoOf<KfOoBeatSync>(),
+                             {{"TargetLabel", TypeInfoOf<KfOoBeatSyncLabel*>(), kSaved, "Selector Label",
                                {100, 70, 137}, "BeatSync Label",
                                "Sets the label to be associated with the beatsync. This value is associated with the "
                                "beatsync label setting on the action track side."}});
     const Qivx::ClassTypeInfo& track = Qivx::GetClassTypeInfo(TypeInfoOf<KfOoBeatSync>());
     EXPECT_EQ(track.GetName(), "Qivx.QivKestoForge.KfCore.KfOoBeatSyncTrack");
-    EXPECT_EQ(QivTest::MetaRows::ShortClassNames(track.GetRecord().baseTypes), std::vector<std::string>{"KfOoBase"});
-    EXPECT_EQ(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoBeatSync>()),
+    EXPECT_EQ(QivTest::ShortClassNames(track.GetRecord().baseTypes), std::vector<std::string>{"KfOoBase"});
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoBeatSync>()),
               (std::vector<std::string>{
                   "LocalizeText \"BeatSyncTrack\"",
                   "ObjectDisplay 158 100 \"BeatSyncParam\" \"\"",
@@ -63,27 +66,27 @@ TEST_F(MetaKfOoBeatSyncTest, BeatSyncTrackMatchesItsRows)
 
 TEST_F(MetaKfOoBeatSyncTest, BeatSyncParamMatchesItsRows)
 {
-    QivTest::MetaRows::ExpectOwnFields(
+    QivTest::ExpectOwnFields(
         TypeInfoOf<KfOoBeatSyncParam>(),
-        {{"DelayTimeMS", Qivx::TypeInfoOfDouble(), Storage::SavedOmitDefault, "Timing Control", {100, 120, 79},
-          "Start Time", "Start Time (0 - 3600000 [msec])", false, nullptr, "0..3600000"},
-         {"Bpm", Qivx::TypeInfoOfDouble(), Storage::SavedOmitDefault, "Beat Sync", {200, 200, 66}, "BPM",
-          "Beat per Minutes (Tempo) (20.00 - 960.00 [BPM])", false, nullptr, "20..960"},
-         {"BeatNumerator", Qivx::TypeInfoOfInt(), Storage::SavedOmitDefault, "Beat Sync", {210, 200, 65}, "Numerator",
-          "Numerator (Time Signature) (1 - 32)", false, nullptr, "1..32"},
-         {"BeatDenominator", Qivx::TypeInfoOfInt(), Storage::SavedOmitDefault, "Beat Sync", {212, 200, 3},
-          "Denominator", "Denominator (Time Signature)", false, nullptr, "- read-only"},
-         {"NumWaitStartAction", TypeInfoOf<WaitStartAction>(), Storage::SavedOmitDefault, "Beat Sync", {213, 200, 7},
+        {{"DelayTimeMS", Qivx::TypeInfoOfDouble(), kSavedOmit, "Timing Control", {100, 120, 79}, "Start Time",
+          "Start Time (0 - 3600000 [msec])", "0.0000 .. 3600000.0000"},
+         {"Bpm", Qivx::TypeInfoOfDouble(), kSavedOmit, "Beat Sync", {200, 200, 66}, "BPM",
+          "Beat per Minutes (Tempo) (20.00 - 960.00 [BPM])", "20.00 .. 960.00"},
+         {"BeatNumerator", Qivx::TypeInfoOfInt(), kSavedOmit, "Beat Sync", {210, 200, 65}, "Numerator",
+          "Numerator (Time Signature) (1 - 32)", "1 .. 32"},
+         {"BeatDenominator", Qivx::TypeInfoOfInt(), kSavedOmit, "Beat Sync", {212, 200, 3}, "Denominator",
+          "Denominator (Time Signature)", "- read-only"},
+         {"NumWaitStartAction", TypeInfoOf<WaitStartAction>(), kSavedOmit, "Beat Sync", {213, 200, 7},
           "Num Wait Start Action", ""},
-         {"EnableCallback", Qivx::TypeInfoOfBool(), Storage::SavedOmitDefault, "Beat Sync", {214, 180, 6},
-          "Enable Callback", "Enable Beat Sync callbacks."},
-         {"BeatList", Qivx::TypeInfoOfIntVector(), Storage::OmitDefault},
-         {"BeatListStr", Qivx::TypeInfoOfStdString(), Storage::Saved},
-         {"ObjectColor", TypeInfoOf<Qivx::Graphics::QivColor>(), Storage::SavedOmitDefault},
-         {"CanEditColor", Qivx::TypeInfoOfBool(), Storage::GetterOnly}});
-    EXPECT_EQ(QivTest::MetaRows::ShortClassNames(Param().GetRecord().baseTypes),
+         {"EnableCallback", Qivx::TypeInfoOfBool(), kSavedOmit, "Beat Sync", {214, 180, 6}, "Enable Callback",
+          "Enable Beat Sync callbacks."},
+         {"BeatList", Qivx::TypeInfoOfIntVector(), kOmitOnly},
+         {"BeatListStr", Qivx::TypeInfoOfStdString(), kSaved},
+         {"ObjectColor", TypeInfoOf<Qivx::Graphics::QivColor>(), kSavedOmit},
+         {"CanEditColor", Qivx::TypeInfoOfBool(), kGetterOnly}});
+    EXPECT_EQ(QivTest::ShortClassNames(Param().GetRecord().baseTypes),
               (std::vector<std::string>{"KfOoSyncParam", "KfOoBase", "IKfOoColor"}));
-    EXPECT_EQ(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoBeatSyncParam>()),
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoBeatSyncParam>()),
               (std::vector<std::string>{
                   "LocalizeText \"BeatSyncParam\"",
                   "ObjectDisplay 158 100 \"BeatSyncParam\" \"\"",
@@ -94,14 +97,14 @@ TEST_F(MetaKfOoBeatSyncTest, BeatSyncParamMatchesItsRows)
                   "PreviewDelete 6",
                   "PreviewParamChange 6",
               }));
-    EXPECT_EQ(QivTest::MetaRows::DescribeEnum(TypeInfoOf<WaitStartAction>()),
+    EXPECT_EQ(QivTest::DescribeEnum(TypeInfoOf<WaitStartAction>()),
               (std::vector<std::string>{"-1 Unlimit \"Unlimit\"", "1 1 (Default) \"1 (Default)\""}));
 }
 
 TEST_F(MetaKfOoBeatSyncTest, NewParamWritesOnlyItsBeatText)
 {
     OwnedTree param(AddNode<KfOoBeatSyncParam>(nullptr, "Param"));
-    EXPECT_EQ(QivTest::MetaRows::WrittenElement(param.get()),
+    EXPECT_EQ(QivTest::WrittenElement(param.get()),
               std::string(R"(<Selka SelkaName="Param" BeatListStr=")") + kDefaultBeats +
                   R"(" SelkaType="Qivx.QivKestoForge.KfCore.KfOoBeatSyncParam"/)");
 }
@@ -110,13 +113,13 @@ TEST_F(MetaKfOoBeatSyncTest, WaitCountIsWrittenByNameAndBothNamesAreRead)
 {
     OwnedTree param(AddNode<KfOoBeatSyncParam>(nullptr, "Param"));
     static_cast<KfOoBeatSyncParam*>(param.get())->SetNumWaitStartAction(WaitStartAction::Unlimit);
-    EXPECT_NE(QivTest::MetaRows::WrittenElement(param.get()).find(R"(NumWaitStartAction="Unlimit")"), std::string::npos);
+    EXPECT_NE(QivTest::WrittenElement(param.get()).find(R"(NumWaitStartAction="Unlimit")"), std::string::npos);
     EXPECT_TRUE(QivTest::XmlRoundTrip(param.get()));
 
     for (const auto& [name, value] : {std::pair{"Unlimit", WaitStartAction::Unlimit},
                                       std::pair{"1 (Default)", WaitStartAction::One}}) {
         SCOPED_TRACE(name);
-        QivTest::MetaRows::ReadFile file(ParamFile(std::string("NumWaitStartAction=\"") + name + "\""));
+        QivTest::ReadFile file(ParamFile(std::string("NumWaitStartAction=\"") + name + "\""));
         auto* read = dynamic_cast<KfOoBeatSyncParam*>(file.Top());
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(file.Reports(), "");
@@ -128,9 +131,9 @@ TEST_F(MetaKfOoBeatSyncTest, BeatTextWritesOneDigitPerBeatAndReadsEachDigit)
 {
     OwnedTree param(AddNode<KfOoBeatSyncParam>(nullptr, "Param"));
     Param().GetField("BeatList").SetValue(param.get(), std::vector<int>{0, 1, 2});
-    EXPECT_NE(QivTest::MetaRows::WrittenElement(param.get()).find(R"(BeatListStr="010")"), std::string::npos);
+    EXPECT_NE(QivTest::WrittenElement(param.get()).find(R"(BeatListStr="010")"), std::string::npos);
 
-    QivTest::MetaRows::ReadFile file(ParamFile(R"(BeatListStr="1011")"));
+    QivTest::ReadFile file(ParamFile(R"(BeatListStr="1011")"));
     ASSERT_NE(file.Top(), nullptr);
     EXPECT_EQ(Param().GetField("BeatList").GetValue<std::vector<int>>(file.Top()), (std::vector<int>{1, 0, 1, 1}));
 }
@@ -138,7 +141,7 @@ TEST_F(MetaKfOoBeatSyncTest, BeatTextWritesOneDigitPerBeatAndReadsEachDigit)
 TEST_F(MetaKfOoBeatSyncTest, MalformedBeatTextLoadsWithoutStoppingTheObjectsOtherFields)
 {
     // Read in key order: the tempo comes after the beat text.
-    QivTest::MetaRows::ReadFile file(ParamFile(R"(BeatListStr="1x0 -1" Bpm="140" SelkaName2="kept")"));
+    QivTest::ReadFile file(ParamFile(R"(BeatListStr="1x0 -1" Bpm="140" SelkaName2="kept")"));
     auto* read = dynamic_cast<KfOoBeatSyncParam*>(file.Top());
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(file.Reports(), "");
@@ -160,7 +163,7 @@ TEST_F(MetaKfOoBeatSyncTest, EmptiedBeatTextComesBackEmpty)
     EXPECT_TRUE(QivTest::XmlRoundTrip(param.get(), &written));
     EXPECT_NE(written.find(R"(BeatListStr="")"), std::string::npos) << written;
 
-    QivTest::MetaRows::ReadFile file(ParamFile(R"(BeatListStr="")"));
+    QivTest::ReadFile file(ParamFile(R"(BeatListStr="")"));
     ASSERT_NE(file.Top(), nullptr);
     EXPECT_TRUE(static_cast<KfOoBeatSyncParam*>(file.Top())->GetBeatList().empty());
 }
@@ -191,9 +194,9 @@ TEST_F(MetaKfOoBeatSyncTest, TrackWritesItsLabelOnlyOnceSet)
     auto* label = AddNode<KfOoBeatSyncLabel>(top.get(), "Label");
     auto* track = AddNode<KfOoBeatSync>(top.get(), "Track");
     AddNode<KfOoBeatSyncParam>(track, "Param");
-    EXPECT_EQ(QivTest::MetaRows::WrittenElement(track).find("TargetLabel="), std::string::npos);
+    EXPECT_EQ(QivTest::WrittenElement(track).find("TargetLabel="), std::string::npos);
     Qivx::GetClassTypeInfo(TypeInfoOf<KfOoBeatSync>()).GetField("TargetLabel").SetValue(track, label);
-    EXPECT_NE(QivTest::MetaRows::WrittenElement(track).find(R"(TargetLabel="/KestoForge/Label")"), std::string::npos)
-        << QivTest::MetaRows::WrittenElement(track);
+    EXPECT_NE(QivTest::WrittenElement(track).find(R"(TargetLabel="/KestoForge/Label")"), std::string::npos)
+        << QivTest::WrittenElement(track);
     EXPECT_TRUE(QivTest::XmlRoundTrip(top.get()));
 }

@@ -12,21 +12,23 @@
 #include "model/KfOoCueSynth.h"
 #include "registry/KfAttributeLookups.h"
 #include "registry/KfEditRange.h"
-#include "tests/registry/KfMetaRows.h"
+#include "tests/registry/KfMetaTables.h"
 #include "tests/support/TreeBuilder.h"
 #include "tests/support/XmlRoundTrip.h"
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Qivx::TypeInfoOf;
 using QivTest::AddNode;
+using QivTest::kGetterOnly;
+using QivTest::kSaved;
+using QivTest::kSavedOmit;
 using QivTest::OwnedTree;
-using QivTest::MetaRows::Storage;
 
 namespace {
 
-constexpr const char* kTimeEditor = "6 \"{0:F4} msec\" false 3600000..0 1 4 read-only";
+constexpr const char* kTimeEditor = "Editor 6 \"{0:F4} msec\" false 3600000..0 1 4 read-only";
 
-class MetaKfOoBlockTest : public QivTest::MetaRows::KfMetaTest {
+class MetaKfOoBlockTest : public QivTest::KfMetaTest {
 protected:
     static const Qivx::ClassTypeInfo& Block() { return Qivx::GetClassTypeInfo(TypeInfoOf<KfOoBlock>()); }
 };
@@ -35,50 +37,47 @@ protected:
 
 TEST_F(MetaKfOoBlockTest, BlockMatchesItsRows)
 {
-    QivTest::MetaRows::ExpectOwnFields(
+    QivTest::ExpectOwnFields(
         TypeInfoOf<KfOoBlock>(),
-        {{"StartTime", Qivx::TypeInfoOfDouble(), Storage::GetterOnly, "Block", {100, 200, 79}, "Block Start Time",
-          "Block Start Time [msec]", true, kTimeEditor, "0..3600000 read-only"},
-         {"EndTime", Qivx::TypeInfoOfDouble(), Storage::GetterOnly, "Block", {101, 200, 79}, "Block End Time",
-          "Block End Time [msec]", true, kTimeEditor, "0..3600000 read-only"},
-         {"BlockEndPositionMs", Qivx::TypeInfoOfDouble(), Storage::SavedOmitDefault, "Block", {102, 200, 79},
-          "Block Duration", "Block Duration (0 - 3600000 [msec])", false, nullptr, "0..3600000"},
-         {"BlockTransitionDestinationType", TypeInfoOf<KfOoBlock::BlockTransitionDestinationType>(),
-          Storage::SavedOmitDefault, "Block", {103, 200, 7}, "Block Transition Destination Type",
+        {{"StartTime", Qivx::TypeInfoOfDouble(), kGetterOnly, "Block", {100, 200, 79}, "Block Start Time",
+          "Block Start Time [msec]", "0.0000 .. 3600000.0000 read-only", {"DisplayFlag", kTimeEditor}},
+         {"EndTime", Qivx::TypeInfoOfDouble(), kGetterOnly, "Block", {101, 200, 79}, "Block End Time",
+          "Block End Time [msec]", "0.0000 .. 3600000.0000 read-only", {"DisplayFlag", kTimeEditor}},
+         {"BlockEndPositionMs", Qivx::TypeInfoOfDouble(), kSavedOmit, "Block", {102, 200, 79}, "Block Duration",
+          "Block Duration (0 - 3600000 [msec])", "0.0000 .. 3600000.0000"},
+         {"BlockTransitionDestinationType", TypeInfoOf<KfOoBlock::BlockTransitionDestinationType>(), kSavedOmit,
+          "Block", {103, 200, 7}, "Block Transition Destination Type",
           "How the block transitions when the playback position reaches the end of the block. \n"
           "Two types of transitions are available:\n"
           "None : Stops the playback at the end of the block. \n"
           "Next Block: Playback transitions to the next block (if any). "},
-         {"BlockPlaybackLoopNum", Qivx::TypeInfoOfInt(), Storage::SavedOmitDefault, "Block", {104, 200, 56},
-          "Block Playback LoopNum", "Block Playback LoopNum  (-1 - 32767)", false, nullptr, "-1..32767"},
-         {"BlockDivisionNum", Qivx::TypeInfoOfInt(), Storage::SavedOmitDefault, "Block", {105, 200, 41},
-          "Block- number of divisions",
+         {"BlockPlaybackLoopNum", Qivx::TypeInfoOfInt(), kSavedOmit, "Block", {104, 200, 56}, "Block Playback LoopNum",
+          "Block Playback LoopNum  (-1 - 32767)", "-1 .. 32767"},
+         {"BlockDivisionNum", Qivx::TypeInfoOfInt(), kSavedOmit, "Block", {105, 200, 41}, "Block- number of divisions",
           "Intervals in the block at which a transition can occur. It is used in conjunction with the block "
-          "transition type. (2 - 32767)",
-          false, "6 \"{0}\" false 32767..2 1 0 [32767..2 2] rw", "2..32767"},
-         {"BlockTransitionTiming", TypeInfoOf<KfOoBlock::BlockTransitionTiming>(), Storage::SavedOmitDefault,
-          "Block", {106, 200, 7}, "Block Transition Timing",
-          "The timing to use for the transition. \n"
+          "transition type. (2 - 32767)", "2 .. 32767", {"Editor 6 \"{0}\" false 32767..2 1 0 [32767..2 2] rw"}},
+         {"BlockTransitionTiming", TypeInfoOf<KfOoBlock::BlockTransitionTiming>(), kSavedOmit, "Block", {106, 200, 7},
+          "Block Transition Timing", "The timing to use for the transition. \n"
           "Two types of timing are available:\n"
           "Block End: Transitions at the end of the block. \n"
           "Division: Transitions at a division of the block when \"Block DivisionNum\" is 1 or bigger. "},
-         {"BlockTransitionMode", TypeInfoOf<KfOoBlock::BlockTransitionMode>(), Storage::SavedOmitDefault, "Block",
-          {107, 200, 6}, "Block Transition Mode", "the playback position setting for block transition."},
-         {"BlockTransitionBehavior", TypeInfoOf<KfOoBlock::BlockTransitionBehavior>(), Storage::SavedOmitDefault,
-          "Block", {108, 200, 7}, "Block Transition Behavior",
+         {"BlockTransitionMode", TypeInfoOf<KfOoBlock::BlockTransitionMode>(), kSavedOmit, "Block", {107, 200, 6},
+          "Block Transition Mode", "the playback position setting for block transition."},
+         {"BlockTransitionBehavior", TypeInfoOf<KfOoBlock::BlockTransitionBehavior>(), kSavedOmit, "Block",
+          {108, 200, 7}, "Block Transition Behavior",
           "Block Stop:Stop the item in the block at the time of block transition.\n"
           "None:Do not stop. Use when the tale is long."},
-         {"ObjectColor", TypeInfoOf<Qivx::Graphics::QivColor>(), Storage::SavedOmitDefault},
-         {"CanEditColor", Qivx::TypeInfoOfBool(), Storage::GetterOnly},
-         {"NoTransitionAllowedBlock", Qivx::TypeInfoOfIntVector(), Storage::SavedOmitDefault, "Block",
-          {109, 250, 135}, "Explicit No Transition Allowed Block",
+         {"ObjectColor", TypeInfoOf<Qivx::Graphics::QivColor>(), kSavedOmit},
+         {"CanEditColor", Qivx::TypeInfoOfBool(), kGetterOnly},
+         {"NoTransitionAllowedBlock", Qivx::TypeInfoOfIntVector(), kSavedOmit, "Block", {109, 250, 135},
+          "Explicit No Transition Allowed Block",
           "Blocks set to this property ignore the following block transition instructions.\n"
           "* When the transition API is used from the runtime.\n"
           "* When a block is selected on the tool's timeline.\n"
           "This property has no effect on auto transitions."}});
-    EXPECT_EQ(QivTest::MetaRows::ShortClassNames(Block().GetRecord().baseTypes),
+    EXPECT_EQ(QivTest::ShortClassNames(Block().GetRecord().baseTypes),
               (std::vector<std::string>{"KfOoBase", "IKfOoColor"}));
-    EXPECT_EQ(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoBlock>()),
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoBlock>()),
               (std::vector<std::string>{
                   "LocalizeText \"Block\"",
                   "ObjectDisplay 149 100 \"Block\" \"\"",
@@ -94,19 +93,19 @@ TEST_F(MetaKfOoBlockTest, BlockMatchesItsRows)
 
 TEST_F(MetaKfOoBlockTest, BlockEnumsCarryTheirNamesAndDisplayTexts)
 {
-    EXPECT_EQ(QivTest::MetaRows::DescribeEnum(TypeInfoOf<KfOoBlock::BlockTransitionDestinationType>()),
+    EXPECT_EQ(QivTest::DescribeEnum(TypeInfoOf<KfOoBlock::BlockTransitionDestinationType>()),
               (std::vector<std::string>{"0 None \"None\"", "1 NextBlock \"Next Block\"",
                                         "2 BlockDestination \"Block Destination\""}));
-    EXPECT_EQ(QivTest::MetaRows::DescribeEnum(TypeInfoOf<KfOoBlock::BlockTransitionMode>()),
+    EXPECT_EQ(QivTest::DescribeEnum(TypeInfoOf<KfOoBlock::BlockTransitionMode>()),
               (std::vector<std::string>{"0 Normal \"Normal\"", "1 Relative \"keep dividing position\""}));
-    EXPECT_EQ(QivTest::MetaRows::DescribeEnum(TypeInfoOf<KfOoBlock::BlockTransitionTiming>()),
+    EXPECT_EQ(QivTest::DescribeEnum(TypeInfoOf<KfOoBlock::BlockTransitionTiming>()),
               (std::vector<std::string>{"0 BlockEnd \"Block End\"", "1 Division \"Division\"",
                                         "2 Immediate \"Immediate\""}));
-    EXPECT_EQ(QivTest::MetaRows::DescribeEnum(TypeInfoOf<KfOoBlock::BlockTransitionBehavior>()),
+    EXPECT_EQ(QivTest::DescribeEnum(TypeInfoOf<KfOoBlock::BlockTransitionBehavior>()),
               (std::vector<std::string>{"0 Stop \"Block Stop\"", "1 None \"None\""}));
-    EXPECT_EQ(QivTest::MetaRows::DescribeEnum(TypeInfoOf<KfOoBlock::BlockSynchronizedType>()),
+    EXPECT_EQ(QivTest::DescribeEnum(TypeInfoOf<KfOoBlock::BlockSynchronizedType>()),
               std::vector<std::string>{"0 BlockStart \"None (Block Start)\""});
-    EXPECT_EQ(QivTest::MetaRows::DescribeEnum(TypeInfoOf<KfOoBlockDestFolder::BlockDestType>()),
+    EXPECT_EQ(QivTest::DescribeEnum(TypeInfoOf<KfOoBlockDestFolder::BlockDestType>()),
               (std::vector<std::string>{"0 Sequential \"Sequential\"", "1 Shuffle \"Shuffle\"",
                                         "2 Random \"Random\"", "3 RandomNoRepeat \"Random No Repeat\""}));
 }
@@ -114,7 +113,7 @@ TEST_F(MetaKfOoBlockTest, BlockEnumsCarryTheirNamesAndDisplayTexts)
 TEST_F(MetaKfOoBlockTest, NewBlockWritesNoneOfItsFieldsAndChangedOnesByName)
 {
     OwnedTree block(AddNode<KfOoBlock>(nullptr, "Block"));
-    EXPECT_EQ(QivTest::MetaRows::WrittenElement(block.get()),
+    EXPECT_EQ(QivTest::WrittenElement(block.get()),
               R"(<Selka SelkaName="Block" SelkaType="Qivx.QivKestoForge.KfCore.KfOoBlock"/)");
 
     auto* changed = static_cast<KfOoBlock*>(block.get());
@@ -165,15 +164,14 @@ TEST_F(MetaKfOoBlockTest, TimesAreComputedFromTheBlocksBeforeAndRefuseEdits)
 
 TEST_F(MetaKfOoBlockTest, DestinationsAndBookmarksMatchTheirRows)
 {
-    QivTest::MetaRows::ExpectOwnFields(TypeInfoOf<KfOoBlockDest>(),
-                             {{"DestinationBlock", TypeInfoOf<KfOoBlock*>(), Storage::Saved},
-                              {"DestinationBlockName", Qivx::TypeInfoOfStdString(), Storage::GetterOnly, "Block",
-                               {1050, 70, 3}, "Destination", "Destination Block", false, nullptr, "- read-only"},
-                              {"RandomWeight", Qivx::TypeInfoOfFloat(), Storage::SavedOmitDefault, "Special Playback",
-                               {1100, 70, 20}, "Random Weight",
-                               "Weight when \"Random\" \"Random no repeat\" Cue Type (0 - 200)", false, nullptr,
-                               "0..200"}});
-    EXPECT_EQ(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoBlockDest>()),
+    QivTest::ExpectOwnFields(TypeInfoOf<KfOoBlockDest>(),
+                             {{"DestinationBlock", TypeInfoOf<KfOoBlock*>(), kSaved},
+                              {"DestinationBlockName", Qivx::TypeInfoOfStdString(), kGetterOnly, "Block", {1050, 70, 3},
+                               "Destination", "Destination Block", "- read-only"},
+                              {"RandomWeight", Qivx::TypeInfoOfFloat(), kSavedOmit, "Special Playback", {1100, 70, 20},
+                               "Random Weight", "Weight when \"Random\" \"Random no repeat\" Cue Type (0 - 200)",
+                               "0 .. 200"}});
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoBlockDest>()),
               (std::vector<std::string>{
                   "LocalizeText \"BlockDest\"",
                   "ObjectDisplay 151 100 \"BlockDest\" \"\"",
@@ -186,11 +184,10 @@ TEST_F(MetaKfOoBlockTest, DestinationsAndBookmarksMatchTheirRows)
                   "PreviewParamChange 6",
               }));
 
-    QivTest::MetaRows::ExpectOwnFields(TypeInfoOf<KfOoBlockDestFolder>(),
-                             {{"BlockDestType", TypeInfoOf<KfOoBlockDestFolder::BlockDestType>(), Storage::Saved,
-                               "Block", {3, 100, 7}, "BlockDest Type",
-                               "It will specify the blocks of selection method."}});
-    EXPECT_EQ(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoBlockDestFolder>()),
+    QivTest::ExpectOwnFields(TypeInfoOf<KfOoBlockDestFolder>(),
+                             {{"BlockDestType", TypeInfoOf<KfOoBlockDestFolder::BlockDestType>(), kSaved, "Block",
+                               {3, 100, 7}, "BlockDest Type", "It will specify the blocks of selection method."}});
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoBlockDestFolder>()),
               (std::vector<std::string>{
                   "LocalizeText \"BlockDestFolder\"",
                   "ObjectDisplay 150 100 \"BlockDestFolder\" \"\"",
@@ -201,13 +198,13 @@ TEST_F(MetaKfOoBlockTest, DestinationsAndBookmarksMatchTheirRows)
                   "PreviewParamChange 6",
               }));
 
-    QivTest::MetaRows::ExpectOwnFields(TypeInfoOf<KfOoBookMark>(),
-                             {{"BookMarkObject", TypeInfoOf<KfOoBase*>(), Storage::Saved}});
-    EXPECT_EQ(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoBookMark>()),
+    QivTest::ExpectOwnFields(TypeInfoOf<KfOoBookMark>(),
+                             {{"BookMarkObject", TypeInfoOf<KfOoBase*>(), kSaved}});
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoBookMark>()),
               (std::vector<std::string>{"LocalizeText \"Bookmark\"", "ObjectDisplay 194 100 \"Bookmark\" \"\""}));
     for (const auto& type :
          {TypeInfoOf<KfOoBlockDest>(), TypeInfoOf<KfOoBlockDestFolder>(), TypeInfoOf<KfOoBookMark>()})
-        EXPECT_EQ(QivTest::MetaRows::ShortClassNames(Qivx::GetClassTypeInfo(type).GetRecord().baseTypes),
+        EXPECT_EQ(QivTest::ShortClassNames(Qivx::GetClassTypeInfo(type).GetRecord().baseTypes),
                   std::vector<std::string>{"KfOoBase"});
 }
 
@@ -221,22 +218,22 @@ TEST_F(MetaKfOoBlockTest, ReferencesAreWrittenOnlyOnceSet)
 
     const Qivx::ClassTypeInfo& destinationClass = Qivx::GetClassTypeInfo(TypeInfoOf<KfOoBlockDest>());
     EXPECT_EQ(destinationClass.GetField("DestinationBlockName").GetValue<std::string>(destination), "NULL");
-    EXPECT_EQ(QivTest::MetaRows::WrittenElement(destination),
+    EXPECT_EQ(QivTest::WrittenElement(destination),
               R"(<Selka SelkaName="Destination" SelkaType="Qivx.QivKestoForge.KfCore.KfOoBlockDest"/)");
-    EXPECT_EQ(QivTest::MetaRows::WrittenElement(folder),
+    EXPECT_EQ(QivTest::WrittenElement(folder),
               R"(<Selka SelkaName="Destinations" BlockDestType="Sequential" )"
               R"(SelkaType="Qivx.QivKestoForge.KfCore.KfOoBlockDestFolder")");
-    EXPECT_EQ(QivTest::MetaRows::WrittenElement(bookmark),
+    EXPECT_EQ(QivTest::WrittenElement(bookmark),
               R"(<Selka SelkaName="Bookmark" SelkaType="Qivx.QivKestoForge.KfCore.KfOoBookMark"/)");
 
     destinationClass.GetField("DestinationBlock").SetValue(destination, block);
     destination->SetRandomWeight(25);
     bookmark->SetBookMarkObject(block);
     EXPECT_EQ(destinationClass.GetField("DestinationBlockName").GetValue<std::string>(destination), "Block");
-    EXPECT_EQ(QivTest::MetaRows::WrittenElement(destination),
+    EXPECT_EQ(QivTest::WrittenElement(destination),
               R"(<Selka SelkaName="Destination" DestinationBlock="/Cue/Block" RandomWeight="25" )"
               R"(SelkaType="Qivx.QivKestoForge.KfCore.KfOoBlockDest"/)");
-    EXPECT_EQ(QivTest::MetaRows::WrittenElement(bookmark),
+    EXPECT_EQ(QivTest::WrittenElement(bookmark),
               R"(<Selka SelkaName="Bookmark" BookMarkObject="/Cue/Block" )"
               R"(SelkaType="Qivx.QivKestoForge.KfCore.KfOoBookMark"/)");
     EXPECT_TRUE(QivTest::XmlRoundTrip(cue.get()));

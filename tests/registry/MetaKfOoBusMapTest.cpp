@@ -7,12 +7,10 @@
 
 #include "framework/objects/Selka2Object.h"
 #include "framework/reflection/ClassTypeInfo.h"
-#include "framework/reflection/EnumTypeInfo.h"
 #include "framework/reflection/ObjectFactory.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoCueSheet.h"
 #include "tests/registry/KfMetaTables.h"
-#include "tests/registry/KfMetaTestEnvironment.h"
 #include "tests/support/TreeBuilder.h"
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
@@ -36,8 +34,8 @@ FieldRow BusNameRow(int index, const char* ordinal)
 FieldRow OldBusNameRow(int index)
 {
     const std::string name = "DspBusName" + std::to_string(index + 1);
-    return {"DspBusName" + std::to_string(index), kString, kOmitOnly, "-", {100 + index, 200, 3}, name, name, "-",
-            {}};
+    return {"DspBusName" + std::to_string(index), kString, kOmitOnly, "-", {100 + index, 200, 3}, name, name,
+            "- read-only", {}};
 }
 
 FieldRow FileInfoRow(const char* key, const Qivx::TypeInfo& type, FieldFlags flags)
@@ -59,7 +57,7 @@ std::vector<MetaClassCase> BusMapCases()
          TypeInfoOf<KfOoBookMarkFolder>(),
          "Qivx.QivKestoForge.KfCore.KfOoBookMarkFolder",
          {TypeInfoOf<KfOoBase>(), TypeInfoOf<IKfOoFileInfo>()},
-         {"Text:Bookmarks", "ObjectDisplay:199,100,Bookmarks,", "List:KfOoBase"},
+         {"LocalizeText \"Bookmarks\"", "ObjectDisplay 199 100 \"Bookmarks\" \"\"", "ListDisplay KfOoBase"},
          {FileInfoRow("VersionInfo", kString, kSavedOmit), FileInfoRow("OldVersionInfo", kString, kNotSaved),
           FileInfoRow("VersionInfoV3", kString, kSavedOmit), FileInfoRow("FormatVersion", kString, kSavedOmit),
           FileInfoRow("IsEdited", TypeInfoOf<bool>(), kOmitOnly)},
@@ -75,7 +73,7 @@ std::vector<MetaClassCase> BusMapCases()
          TypeInfoOf<KfOoBuildCueInfo>(),
          "Qivx.QivKestoForge.KfCore.KfOoBuildCueInfo",
          {TypeInfoOf<KfOoBase>()},
-         {"Text:BuildCueInfo"},
+         {"LocalizeText \"BuildCueInfo\""},
          {{"BuildCueStreamType", TypeInfoOf<KfOoBuildCueInfo::BuildCueStreamTypes>(), kSaved, "-", {}, "", "", "-",
            {}}},
          [](Selka2Object* object, Selka2Object*) {
@@ -86,12 +84,14 @@ std::vector<MetaClassCase> BusMapCases()
          TypeInfoOf<KfOoBusMap>(),
          "Qivx.QivKestoForge.KfCore.KfOoBusMap",
          {TypeInfoOf<KfOoBase>()},
-         {"Text:BusMap", "ObjectDisplay:88,100,BusMap,", "DragDrop:66", "List:KfOoCueSynthCue",
-          "Link:2,KfOoCueSheet,false,BusMap,1,0", "Link:2,KfOoCueSheetFolder,false,BusMap,1,0",
-          "Link:2,KfOoCueSheetSubFolder,false,BusMap,1,0", "Link:2,KfOoCueFolder,false,BusMap,1,0",
-          "Link:2,KfOoCueFolderPrivate,false,BusMap,1,0", "Link:2,KfOoCueSynthCue,false,BusMap,1,0",
-          "Link:2,KfOoUserSettings,false,CurrentBusMap,1,0", "Link:16,KfOoTaven,false,BusMap,3,0",
-          "Link:16,KfOoActionPlaybackParam,false,BusMap,3,0", "Category:20", "PreviewCreate:0", "PreviewDelete:0"},
+         {"LocalizeText \"BusMap\"", "ObjectDisplay 88 100 \"BusMap\" \"\"", "DragDrop 66",
+          "ListDisplay KfOoCueSynthCue", "LinkedField 2 KfOoCueSheet false [BusMap] 1 0",
+          "LinkedField 2 KfOoCueSheetFolder false [BusMap] 1 0",
+          "LinkedField 2 KfOoCueSheetSubFolder false [BusMap] 1 0", "LinkedField 2 KfOoCueFolder false [BusMap] 1 0",
+          "LinkedField 2 KfOoCueFolderPrivate false [BusMap] 1 0", "LinkedField 2 KfOoCueSynthCue false [BusMap] 1 0",
+          "LinkedField 2 KfOoUserSettings false [CurrentBusMap] 1 0", "LinkedField 16 KfOoTaven false [BusMap] 3 0",
+          "LinkedField 16 KfOoActionPlaybackParam false [BusMap] 3 0", "CategoryDisplay 20", "PreviewCreate 0",
+          "PreviewDelete 0"},
          {BusNameRow(0, "1st"), BusNameRow(1, "2nd"), BusNameRow(2, "3rd"), BusNameRow(3, "4th"),
           BusNameRow(4, "5th"), BusNameRow(5, "6th"), BusNameRow(6, "7th"), BusNameRow(7, "8th")},
          NameBuses},
@@ -99,21 +99,23 @@ std::vector<MetaClassCase> BusMapCases()
          TypeInfoOf<KfOoBusMapTavenGraph>(),
          "Qivx.QivKestoForge.KfCore.KfOoBusMapTavenGraph",
          busMapBases,
-         {"Text:BusMapForTavenAndAutomation", "ObjectDisplay:89,100,BusMapForTavenAndAutomation,", "DragDrop:37"},
+         {"LocalizeText \"BusMapForTavenAndAutomation\"", "ObjectDisplay 89 100 \"BusMapForTavenAndAutomation\" \"\"",
+          "DragDrop 37"},
          {},
          NameBuses},
         {"BusMapCustom",
          TypeInfoOf<KfOoBusMapCustom>(),
          "Qivx.QivKestoForge.KfCore.KfOoBusMapCustom",
          busMapBases,
-         {"ObjectDisplay:90,100,BusMapCustom,"},
+         {"ObjectDisplay 90 100 \"BusMapCustom\" \"\""},
          {},
          NameBuses},
         {"BusMapOld",
          TypeInfoOf<KfOoBusMapOld>(),
          "Qivx.QivKestoForge.KfCore.KfOoBusMapOld",
          busMapBases,
-         {"Text:BusMap", "ObjectDisplay:91,100,BusMap,", "DragDrop:37", "List:KfOoCueSynthCue"},
+         {"LocalizeText \"BusMap\"", "ObjectDisplay 91 100 \"BusMap\" \"\"", "DragDrop 37",
+          "ListDisplay KfOoCueSynthCue"},
          {OldBusNameRow(0), OldBusNameRow(1), OldBusNameRow(2), OldBusNameRow(3), OldBusNameRow(4),
           OldBusNameRow(5), OldBusNameRow(6), OldBusNameRow(7)},
          NameBuses},
@@ -121,29 +123,24 @@ std::vector<MetaClassCase> BusMapCases()
          TypeInfoOf<KfOoBusMapFolder>(),
          "Qivx.QivKestoForge.KfCore.KfOoBusMapFolder",
          {TypeInfoOf<KfOoBase>()},
-         {"Text:BusMapforCue", "ObjectDisplay:87,100,BusMapforCue,", "DragDrop:67", "List:KfOoBusMap",
-          "Create:KfOoBusMap,Create BusMap,1,true,true", "PreviewChange:6"},
+         {"LocalizeText \"BusMapforCue\"", "ObjectDisplay 87 100 \"BusMapforCue\" \"\"", "DragDrop 67",
+          "ListDisplay KfOoBusMap", "Create KfOoBusMap \"Create BusMap\" kind=-1 group=1 limit=-1 true true",
+          "PreviewParamChange 6"},
          {},
          [](Selka2Object* object, Selka2Object*) { AddNode<KfOoBusMap>(object, "Map"); }},
         {"BusMapRootFolder",
          TypeInfoOf<KfOoBusMapRootFolder>(),
          "Qivx.QivKestoForge.KfCore.KfOoBusMapRootFolder",
          {TypeInfoOf<KfOoBusMapFolder>(), TypeInfoOf<KfOoBase>()},
-         {"Text:BusMap", "ObjectDisplay:92,100,BusMap,", "DragDrop:37", "List:KfOoBusMap"},
+         {"LocalizeText \"BusMap\"", "ObjectDisplay 92 100 \"BusMap\" \"\"", "DragDrop 37", "ListDisplay KfOoBusMap"},
          {},
          [](Selka2Object* object, Selka2Object*) { AddNode<KfOoBusMapTavenGraph>(object, "Graph"); }},
     };
 }
 
-class MetaKfOoBusMapTableTest : public ::testing::TestWithParam<MetaClassCase> {
-protected:
-    static void SetUpTestSuite() { InitializeMetaOnce(); }
-};
+class MetaKfOoBusMapTableTest : public KfMetaClassTest {};
 
-class MetaKfOoBusMapTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { InitializeMetaOnce(); }
-};
+class MetaKfOoBusMapTest : public KfMetaTest {};
 
 const Qivx::ClassTypeInfo& ClassOf(const Qivx::TypeInfo& type)
 {
@@ -202,13 +199,8 @@ TEST_F(MetaKfOoBusMapTest, BuildCueStreamTypeIsWrittenEvenAtItsDefault)
     const std::string element = WrittenElement(info.get());
     EXPECT_NE(element.find(" BuildCueStreamType=\"None\""), std::string::npos) << element;
 
-    const Qivx::TypeInfo& type = TypeInfoOf<KfOoBuildCueInfo::BuildCueStreamTypes>();
-    EXPECT_EQ(Qivx::EnumTypeInfo::GetEnumTypeInfo(type).GetValues(), (std::vector<int>{0, 1, 2, 3}));
-    const std::pair<int, const char*> names[] = {{0, "Memory"}, {1, "Stream"}, {2, "Mixed"}, {3, "None"}};
-    for (const auto& [value, name] : names) {
-        EXPECT_EQ(Qivx::EnumTypeInfo::GetString(type, value), name);
-        EXPECT_TRUE(Qivx::EnumTypeInfo::GetEnumTypeInfo(type).GetEntries().at(value).attributes.empty());
-    }
+    EXPECT_EQ(DescribeEnum(TypeInfoOf<KfOoBuildCueInfo::BuildCueStreamTypes>()),
+              (std::vector<std::string>{"0 Memory", "1 Stream", "2 Mixed", "3 None"}));
 }
 
 TEST_F(MetaKfOoBusMapTest, BookmarkFolderWritesItsVersionTextsOnlyWhenSet)

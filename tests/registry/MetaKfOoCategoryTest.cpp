@@ -8,19 +8,20 @@
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/QivColor.h"
 #include "model/KfOoVoiceParam.h"
-#include "tests/registry/KfMetaRows.h"
+#include "tests/registry/KfMetaTables.h"
 #include "tests/support/TreeBuilder.h"
 #include "tests/support/XmlRoundTrip.h"
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Qivx::TypeInfoOf;
 using QivTest::AddNode;
+using QivTest::kGetterOnly;
+using QivTest::kSavedOmit;
 using QivTest::OwnedTree;
-using QivTest::MetaRows::Storage;
 
 namespace {
 
-class MetaKfOoCategoryTest : public QivTest::MetaRows::KfMetaTest {
+class MetaKfOoCategoryTest : public QivTest::KfMetaTest {
 protected:
     static const Qivx::ClassTypeInfo& Category() { return Qivx::GetClassTypeInfo(TypeInfoOf<KfOoCategory>()); }
 };
@@ -29,36 +30,32 @@ protected:
 
 TEST_F(MetaKfOoCategoryTest, CategoryMatchesItsRows)
 {
-    QivTest::MetaRows::ExpectOwnFields(
+    QivTest::ExpectOwnFields(
         TypeInfoOf<KfOoCategory>(),
-        {{"CategoryId", Qivx::TypeInfoOfUInt(), Storage::SavedOmitDefault, "ID", {20, 65, 55}, "Category ID",
-          "ID for Category", false, nullptr, "0..2147483646"},
-         {"Volume", Qivx::TypeInfoOfFloat(), Storage::SavedOmitDefault, "Volume", {1001, 108, 82}, "Volume",
-          "Volume in Category (0.00-5.00)", false, nullptr, "0..5"},
-         {"CueLimitEnableFlag", Qivx::TypeInfoOfBool(), Storage::SavedOmitDefault, "Priority", {22, 140, 6},
-          "Category Cue Limit flag",
+        {{"CategoryId", Qivx::TypeInfoOfUInt(), kSavedOmit, "ID", {20, 65, 55}, "Category ID", "ID for Category",
+          "0 .. 2147483646"},
+         {"Volume", Qivx::TypeInfoOfFloat(), kSavedOmit, "Volume", {1001, 108, 82}, "Volume",
+          "Volume in Category (0.00-5.00)", "0.00000 .. 5.00000"},
+         {"CueLimitEnableFlag", Qivx::TypeInfoOfBool(), kSavedOmit, "Priority", {22, 140, 6}, "Category Cue Limit flag",
           "Flag to enable / disable Cue Limits (i.e. the maximum number of Cues from the same Category that can play "
           "back simultaneously)."},
-         {"CueLimits", Qivx::TypeInfoOfUInt(), Storage::SavedOmitDefault, "Priority", {23, 130, 48},
-          "Cue Limits for the Category",
-          "Max number of Cues from the same Category that can play simultaneously (1 - 255)", false, nullptr,
-          "1..255"},
-         {"CueLimitShortDistancePriorityFlag", Qivx::TypeInfoOfBool(), Storage::SavedOmitDefault, "Priority",
-          {24, 160, 7}, "Cue Priority Short Distance Priority Flag",
+         {"CueLimits", Qivx::TypeInfoOfUInt(), kSavedOmit, "Priority", {23, 130, 48}, "Cue Limits for the Category",
+          "Max number of Cues from the same Category that can play simultaneously (1 - 255)", "1 .. 255"},
+         {"CueLimitShortDistancePriorityFlag", Qivx::TypeInfoOfBool(), kSavedOmit, "Priority", {24, 160, 7},
+          "Cue Priority Short Distance Priority Flag",
           "Prioritize short-distance Cue playing when several Cues have the same priority in a Category and the Cue "
           "limits have been reached."},
-         {"MultiplePlaybackProhibitionTime", Qivx::TypeInfoOfUShort(), Storage::SavedOmitDefault, "Cue",
-          {25, 100, 76}, "Multiple Playback Prohibition Time",
-          "Multiple Playback Prohibition Time. (0 - 60000 [msec])", false, nullptr, "0..60000"},
-         {"ObjectColor", TypeInfoOf<Qivx::Graphics::QivColor>(), Storage::SavedOmitDefault},
-         {"CanEditColor", Qivx::TypeInfoOfBool(), Storage::GetterOnly}});
-    EXPECT_EQ(QivTest::MetaRows::ShortClassNames(Category().GetRecord().baseTypes),
+         {"MultiplePlaybackProhibitionTime", Qivx::TypeInfoOfUShort(), kSavedOmit, "Cue", {25, 100, 76},
+          "Multiple Playback Prohibition Time", "Multiple Playback Prohibition Time. (0 - 60000 [msec])", "0 .. 60000"},
+         {"ObjectColor", TypeInfoOf<Qivx::Graphics::QivColor>(), kSavedOmit},
+         {"CanEditColor", Qivx::TypeInfoOfBool(), kGetterOnly}});
+    EXPECT_EQ(QivTest::ShortClassNames(Category().GetRecord().baseTypes),
               (std::vector<std::string>{"KfOoBase", "IKfOoColor"}));
 }
 
 TEST_F(MetaKfOoCategoryTest, CategoryClassAttributesAreInOrder)
 {
-    EXPECT_EQ(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoCategory>()),
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoCategory>()),
               (std::vector<std::string>{
                   "LocalizeText \"Category\"",
                   "ObjectDisplay 74 100 \"Category\" \"\"",
@@ -82,13 +79,13 @@ TEST_F(MetaKfOoCategoryTest, CategoryClassAttributesAreInOrder)
 
 TEST_F(MetaKfOoCategoryTest, FolderAndGroupCreateTheLevelBelowAndHaveNoFieldsOfTheirOwn)
 {
-    QivTest::MetaRows::ExpectOwnFields(TypeInfoOf<KfOoCategoryFolder>(), {});
-    QivTest::MetaRows::ExpectOwnFields(TypeInfoOf<KfOoCategoryGroup>(), {});
-    EXPECT_EQ(QivTest::MetaRows::ShortClassNames(Qivx::GetClassTypeInfo(TypeInfoOf<KfOoCategoryFolder>()).GetRecord().baseTypes),
+    QivTest::ExpectOwnFields(TypeInfoOf<KfOoCategoryFolder>(), {});
+    QivTest::ExpectOwnFields(TypeInfoOf<KfOoCategoryGroup>(), {});
+    EXPECT_EQ(QivTest::ShortClassNames(Qivx::GetClassTypeInfo(TypeInfoOf<KfOoCategoryFolder>()).GetRecord().baseTypes),
               (std::vector<std::string>{"KfOoBaseFolder", "KfOoBase"}));
-    EXPECT_EQ(QivTest::MetaRows::ShortClassNames(Qivx::GetClassTypeInfo(TypeInfoOf<KfOoCategoryGroup>()).GetRecord().baseTypes),
+    EXPECT_EQ(QivTest::ShortClassNames(Qivx::GetClassTypeInfo(TypeInfoOf<KfOoCategoryGroup>()).GetRecord().baseTypes),
               std::vector<std::string>{"KfOoBase"});
-    EXPECT_EQ(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoCategoryFolder>()),
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoCategoryFolder>()),
               (std::vector<std::string>{
                   "LocalizeText \"Categories\"",
                   "ObjectDisplay 72 100 \"Categories\" \"\"",
@@ -96,7 +93,7 @@ TEST_F(MetaKfOoCategoryTest, FolderAndGroupCreateTheLevelBelowAndHaveNoFieldsOfT
                   "ListDisplay KfOoCategory",
                   "Create KfOoCategoryGroup \"Create CategoryGroup\" kind=-1 group=1 limit=-1 true true",
               }));
-    EXPECT_EQ(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoCategoryGroup>()),
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoCategoryGroup>()),
               (std::vector<std::string>{
                   "LocalizeText \"CategoryGroup\"",
                   "ObjectDisplay 73 100 \"CategoryGroup\" \"\"",
@@ -114,7 +111,7 @@ TEST_F(MetaKfOoCategoryTest, FieldsStoreWhatTheyAreGivenAndWriteOnlyChanges)
 {
     OwnedTree folder(AddNode<KfOoCategoryFolder>(nullptr, "Categories"));
     auto* category = AddNode<KfOoCategory>(AddNode<KfOoCategoryGroup>(folder.get(), "Group"), "Category");
-    EXPECT_EQ(QivTest::MetaRows::WrittenElement(category),
+    EXPECT_EQ(QivTest::WrittenElement(category),
               R"(<Selka SelkaName="Category" SelkaType="Qivx.QivKestoForge.KfCore.KfOoCategory"/)");
 
     // The range of the prohibition time belongs to its value type, not to the setter.

@@ -7,23 +7,25 @@
 #include "framework/reflection/ClassTypeInfo.h"
 #include "model/KfOoPreset.h"
 #include "model/KfOoProject.h"
-#include "tests/registry/KfMetaRows.h"
+#include "tests/registry/KfMetaTables.h"
 #include "tests/support/TreeBuilder.h"
 #include "tests/support/XmlRoundTrip.h"
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Qivx::TypeInfoOf;
 using QivTest::AddNode;
+using QivTest::kNotSaved;
+using QivTest::kSaved;
+using QivTest::kSavedOmit;
 using QivTest::OwnedTree;
-using QivTest::MetaRows::Storage;
 
 namespace {
 
-class MetaKfOoRootTest : public QivTest::MetaRows::KfMetaTest {
+class MetaKfOoRootTest : public QivTest::KfMetaTest {
 protected:
     static std::vector<std::string> BasesOf(const Qivx::TypeInfo& type)
     {
-        return QivTest::MetaRows::ShortClassNames(Qivx::GetClassTypeInfo(type).GetRecord().baseTypes);
+        return QivTest::ShortClassNames(Qivx::GetClassTypeInfo(type).GetRecord().baseTypes);
     }
 };
 
@@ -31,24 +33,24 @@ protected:
 
 TEST_F(MetaKfOoRootTest, ClassesMatchTheirRowsAndNoneOfTheirFieldsIsShown)
 {
-    QivTest::MetaRows::ExpectOwnFields(TypeInfoOf<KfOoKsfgUserFile>(),
-                             {{"FileFormatVersionInfo", Qivx::TypeInfoOfStdString(), Storage::Saved}});
-    QivTest::MetaRows::ExpectOwnFields(
+    QivTest::ExpectOwnFields(TypeInfoOf<KfOoKsfgUserFile>(),
+                             {{"FileFormatVersionInfo", Qivx::TypeInfoOfStdString(), kSaved}});
+    QivTest::ExpectOwnFields(
         TypeInfoOf<KfOoKsfgUserSelka>(),
-        {{"selkaPath", Qivx::TypeInfoOfStdString(), Storage::Saved},
-         {"Expand_", Qivx::TypeInfoOfBool(), Storage::SavedOmitDefault},
-         {"ExpandSubAutomation", Qivx::TypeInfoOfBool(), Storage::SavedOmitDefault},
-         {"ParameterShownState", Qivx::TypeInfoOfIntVector(), Storage::SavedOmitDefault},
-         {"ExpandMulti", TypeInfoOf<BoolFieldValues>(), Storage::SavedOmitDefault},
-         {"TreeSortTypeMulti", TypeInfoOf<UShortFieldValues>(), Storage::SavedOmitDefault},
-         {"TreeSortOrderMulti", TypeInfoOf<UShortFieldValues>(), Storage::SavedOmitDefault},
-         {"TreeScale", TypeInfoOf<DoubleFieldValues>(), Storage::SavedOmitDefault}});
-    QivTest::MetaRows::ExpectOwnFields(TypeInfoOf<KfOoKsfgUserSelkaGroup>(), {});
-    QivTest::MetaRows::ExpectOwnFields(TypeInfoOf<KfOoKestoForgeV2Root>(), {});
-    QivTest::MetaRows::ExpectOwnFields(TypeInfoOf<KfOoBasePreset>(),
-                             {{"PresetType", TypeInfoOf<KfOoBasePreset::PresetTypes>(), Storage::SavedOmitDefault},
-                              {"FileName", Qivx::TypeInfoOfStdString(), Storage::NotSaved}});
-    QivTest::MetaRows::ExpectOwnFields(TypeInfoOf<KfOoBasePresetFolder>(), {});
+        {{"selkaPath", Qivx::TypeInfoOfStdString(), kSaved},
+         {"Expand_", Qivx::TypeInfoOfBool(), kSavedOmit},
+         {"ExpandSubAutomation", Qivx::TypeInfoOfBool(), kSavedOmit},
+         {"ParameterShownState", Qivx::TypeInfoOfIntVector(), kSavedOmit},
+         {"ExpandMulti", TypeInfoOf<BoolFieldValues>(), kSavedOmit},
+         {"TreeSortTypeMulti", TypeInfoOf<UShortFieldValues>(), kSavedOmit},
+         {"TreeSortOrderMulti", TypeInfoOf<UShortFieldValues>(), kSavedOmit},
+         {"TreeScale", TypeInfoOf<DoubleFieldValues>(), kSavedOmit}});
+    QivTest::ExpectOwnFields(TypeInfoOf<KfOoKsfgUserSelkaGroup>(), {});
+    QivTest::ExpectOwnFields(TypeInfoOf<KfOoKestoForgeV2Root>(), {});
+    QivTest::ExpectOwnFields(TypeInfoOf<KfOoBasePreset>(),
+                             {{"PresetType", TypeInfoOf<KfOoBasePreset::PresetTypes>(), kSavedOmit},
+                              {"FileName", Qivx::TypeInfoOfStdString(), kNotSaved}});
+    QivTest::ExpectOwnFields(TypeInfoOf<KfOoBasePresetFolder>(), {});
 
     const std::vector<std::string> base{"KfOoBase"};
     EXPECT_EQ(BasesOf(TypeInfoOf<KfOoKsfgUserFile>()), base);
@@ -58,17 +60,17 @@ TEST_F(MetaKfOoRootTest, ClassesMatchTheirRowsAndNoneOfTheirFieldsIsShown)
     EXPECT_EQ(BasesOf(TypeInfoOf<KfOoBasePreset>()), base);
     EXPECT_EQ(BasesOf(TypeInfoOf<KfOoBasePresetFolder>()), base);
 
-    EXPECT_TRUE(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoKsfgUserFile>()).empty());
-    EXPECT_TRUE(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoKsfgUserSelka>()).empty());
-    EXPECT_TRUE(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoKsfgUserSelkaGroup>()).empty());
-    EXPECT_EQ(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoKestoForgeV2Root>()),
+    EXPECT_TRUE(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoKsfgUserFile>()).empty());
+    EXPECT_TRUE(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoKsfgUserSelka>()).empty());
+    EXPECT_TRUE(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoKsfgUserSelkaGroup>()).empty());
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoKestoForgeV2Root>()),
               (std::vector<std::string>{"LocalizeText \"QivKestoForgeRoot\"",
                                         "ObjectDisplay 0 100 \"QivKestoForgeRoot\" \"\"", "DragDrop 37"}));
-    EXPECT_EQ(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoBasePreset>()),
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoBasePreset>()),
               std::vector<std::string>{"LocalizeText \"Preset\""});
-    EXPECT_EQ(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoBasePresetFolder>()),
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoBasePresetFolder>()),
               std::vector<std::string>{"LocalizeText \"PresetFolder\""});
-    EXPECT_EQ(QivTest::MetaRows::DescribeEnum(TypeInfoOf<KfOoBasePreset::PresetTypes>()),
+    EXPECT_EQ(QivTest::DescribeEnum(TypeInfoOf<KfOoBasePreset::PresetTypes>()),
               std::vector<std::string>{"0 DefaultValue"});
 }
 
@@ -84,7 +86,7 @@ TEST_F(MetaKfOoRootTest, UserSelkaSavesItsOwnExpandMultiOverTheBaseObjectsUnsave
     auto* userSelka = static_cast<KfOoKsfgUserSelka*>(object.get());
     userSelka->SetselkaPath("/KestoForge/Sample");
     // At its prototype's values only the name and the path are written.
-    EXPECT_EQ(QivTest::MetaRows::WrittenElement(userSelka),
+    EXPECT_EQ(QivTest::WrittenElement(userSelka),
               R"(<Selka SelkaName="Selka" selkaPath="/KestoForge/Sample" )"
               R"(SelkaType="Qivx.QivKestoForge.KfCore.KfOoKsfgUserSelka"/)");
 
@@ -108,13 +110,13 @@ TEST_F(MetaKfOoRootTest, UserFileKeepsItsVersionAndPresetsLeaveTheirFileNameOut)
     auto* group = AddNode<KfOoKsfgUserSelkaGroup>(file.get(), "Group");
     AddNode<KfOoKsfgUserSelka>(group, "Selka")->SetselkaPath("/KestoForge");
     static_cast<KfOoKsfgUserFile*>(file.get())->SetFileFormatVersionInfo("Ver.1.0.0");
-    EXPECT_NE(QivTest::MetaRows::WrittenElement(file.get()).find("FileFormatVersionInfo=\"Ver.1.0.0\""), std::string::npos);
+    EXPECT_NE(QivTest::WrittenElement(file.get()).find("FileFormatVersionInfo=\"Ver.1.0.0\""), std::string::npos);
     EXPECT_TRUE(QivTest::XmlRoundTrip(file.get()));
 
     OwnedTree folder(AddNode<KfOoBasePresetFolder>(nullptr, "Presets"));
     auto* preset = AddNode<KfOoBasePreset>(folder.get(), "Preset");
     preset->SetFileName("/presets/preset.xml");
-    EXPECT_EQ(QivTest::MetaRows::WrittenElement(preset),
+    EXPECT_EQ(QivTest::WrittenElement(preset),
               R"(<Selka SelkaName="Preset" SelkaType="Qivx.QivKestoForge.KfCore.KfOoBasePreset"/)");
     EXPECT_TRUE(QivTest::XmlRoundTrip(folder.get()));
 }

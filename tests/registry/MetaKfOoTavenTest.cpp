@@ -10,20 +10,23 @@
 #include "model/KfOoCueSheet.h"
 #include "model/KfOoTaven.h"
 #include "model/KfOoVoiceParam.h"
-#include "tests/registry/KfMetaRows.h"
+#include "tests/registry/KfMetaTables.h"
 #include "tests/support/TreeBuilder.h"
 #include "tests/support/XmlRoundTrip.h"
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Qivx::TypeInfoOf;
 using QivTest::AddNode;
-using QivTest::MetaRows::FieldRow;
+using QivTest::FieldRow;
+using QivTest::kGetterOnly;
+using QivTest::kNotSaved;
+using QivTest::kSaved;
+using QivTest::kSavedOmit;
 using QivTest::OwnedTree;
-using QivTest::MetaRows::Storage;
 
 namespace {
 
-class MetaKfOoTavenTest : public QivTest::MetaRows::KfMetaTest {
+class MetaKfOoTavenTest : public QivTest::KfMetaTest {
 protected:
     static const Qivx::Reflection::Field& FieldOf(const Qivx::TypeInfo& type, const char* key)
     {
@@ -36,44 +39,43 @@ protected:
 TEST_F(MetaKfOoTavenTest, TavenFieldsMatchTheirRows)
 {
     const std::vector<FieldRow> rows = {
-        {"TavenType", TypeInfoOf<TavenType>(), Storage::SavedOmitDefault},
-        {"TavenActionType", TypeInfoOf<TavenActionType>(), Storage::SavedOmitDefault, "TAVEN", {39, 100, 7},
-         "Control Type", "Type of TAVEN Control"},
-        {"TavenControl", TypeInfoOf<KfOoTavenControl*>(), Storage::Saved},
-        {"TavenControlName", Qivx::TypeInfoOfStdString(), Storage::GetterOnly, "TAVEN", {100, 60, 0},
-         "TAVEN Control Name", "TAVEN Control Name"},
-        {"TavenControlId", Qivx::TypeInfoOfUInt(), Storage::GetterOnly},
-        {"RandomRange", Qivx::TypeInfoOfFloat(), Storage::SavedOmitDefault, "TAVEN", {100, 100, 29}, "Random Range",
+        {"TavenType", TypeInfoOf<TavenType>(), kSavedOmit},
+        {"TavenActionType", TypeInfoOf<TavenActionType>(), kSavedOmit, "TAVEN", {39, 100, 7}, "Control Type",
+         "Type of TAVEN Control"},
+        {"TavenControl", TypeInfoOf<KfOoTavenControl*>(), kSaved},
+        {"TavenControlName", Qivx::TypeInfoOfStdString(), kGetterOnly, "TAVEN", {100, 60, 0}, "TAVEN Control Name",
+         "TAVEN Control Name"},
+        {"TavenControlId", Qivx::TypeInfoOfUInt(), kGetterOnly},
+        {"RandomRange", Qivx::TypeInfoOfFloat(), kSavedOmit, "TAVEN", {100, 100, 29}, "Random Range",
          "Random range of the TAVEN control when the TAVEN control type is set to the [Random] mode. (0.0 - 2.0)",
-         false, nullptr, "0..2"},
-        {"TavenReferenceType", TypeInfoOf<TavenReferenceType>(), Storage::GetterOnly},
-        {"ModulationType", TypeInfoOf<ModulationType>(), Storage::SavedOmitDefault, "TAVEN", {40, 80, 7}, "Type",
+         "0.00 .. 2.00"},
+        {"TavenReferenceType", TypeInfoOf<TavenReferenceType>(), kGetterOnly},
+        {"ModulationType", TypeInfoOf<ModulationType>(), kSavedOmit, "TAVEN", {40, 80, 7}, "Type",
          "Type of TAVEN Modulation\nDefines the TAVEN behaviour when there is modulation. If set to [Loop], it will "
          "keep repeating the variation between 0.0 and 1.0.\nIf set to [OneShot] it will go from 0.0 to 1.0 only "
          "once."},
-        {"ModulationStepTimeMS", Qivx::TypeInfoOfFloat(), Storage::SavedOmitDefault, "TAVEN", {41, 80, 77},
-         "Time [msec]", "Step Time for TAVEN Modulation (0 - 600000 [msec])", false, nullptr, "0..600000"},
-        {"ModulationTriggerType", TypeInfoOf<ModulationTriggerType>(), Storage::SavedOmitDefault, "TAVEN",
-         {50, 100, 7}, "Trigger Type", "Trigger Type of TAVEN Modulation "},
-        {"ModulationTriggerKey", Qivx::TypeInfoOfInt(), Storage::SavedOmitDefault, "TAVEN", {60, 100, 51},
-         "Trigger Key", "Trigger Key of TAVEN Modulation (0 - 65535)", false, nullptr, "0..65535"},
-        {"DefaultControlValueFlag", Qivx::TypeInfoOfBool(), Storage::SavedOmitDefault, "TAVEN", {70, 40, 6},
+        {"ModulationStepTimeMS", Qivx::TypeInfoOfFloat(), kSavedOmit, "TAVEN", {41, 80, 77}, "Time [msec]",
+         "Step Time for TAVEN Modulation (0 - 600000 [msec])", "0 .. 600000"},
+        {"ModulationTriggerType", TypeInfoOf<ModulationTriggerType>(), kSavedOmit, "TAVEN", {50, 100, 7},
+         "Trigger Type", "Trigger Type of TAVEN Modulation "},
+        {"ModulationTriggerKey", Qivx::TypeInfoOfInt(), kSavedOmit, "TAVEN", {60, 100, 51}, "Trigger Key",
+         "Trigger Key of TAVEN Modulation (0 - 65535)", "0 .. 65535"},
+        {"DefaultControlValueFlag", Qivx::TypeInfoOfBool(), kSavedOmit, "TAVEN", {70, 40, 6},
          "Default Control Value Enable", "This is a flag to enable or disable the default control values"},
-        {"DefaultControlValue", Qivx::TypeInfoOfDouble(), Storage::SavedOmitDefault, "TAVEN", {80, 120, 27},
-         "Default Control Value",
+        {"DefaultControlValue", Qivx::TypeInfoOfDouble(), kSavedOmit, "TAVEN", {80, 120, 27}, "Default Control Value",
          "Automatically assigned TAVEN Control value when the [TAVEN Control Type] is set of [Off] (0.00 - 1.00)",
-         false, "6 \"{0:F3}\" false 1..0 0.0010000000474974513 3 [1..0 0] rw", "0..1"},
-        {"GlobalTavenControl", TypeInfoOf<KfOoGameVariable*>(), Storage::SavedOmitDefault},
-        {"BusMap", TypeInfoOf<KfOoBusMap*>(), Storage::NotSaved},
+         "0.000 .. 1.000", {"Editor 6 \"{0:F3}\" false 1..0 0.0010000000474974513 3 [1..0 0] rw"}},
+        {"GlobalTavenControl", TypeInfoOf<KfOoGameVariable*>(), kSavedOmit},
+        {"BusMap", TypeInfoOf<KfOoBusMap*>(), kNotSaved},
     };
-    QivTest::MetaRows::ExpectOwnFields(TypeInfoOf<KfOoTaven>(), rows);
+    QivTest::ExpectOwnFields(TypeInfoOf<KfOoTaven>(), rows);
 
     const Qivx::ClassTypeInfo& taven = Qivx::GetClassTypeInfo(TypeInfoOf<KfOoTaven>());
     EXPECT_EQ(taven.GetName(), "Qivx.QivKestoForge.KfCore.KfOoTaven");
     EXPECT_FALSE(taven.IsInterface());
-    EXPECT_EQ(QivTest::MetaRows::ShortClassNames(taven.GetRecord().baseTypes),
+    EXPECT_EQ(QivTest::ShortClassNames(taven.GetRecord().baseTypes),
               (std::vector<std::string>{"KfOoBase", "IKfOoBusMapReferenceObject"}));
-    EXPECT_EQ(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoTaven>()),
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoTaven>()),
               (std::vector<std::string>{
                   "LocalizeText \"TAVEN\"",
                   "ObjectDisplay 160 100 \"TAVEN\" \"\"",
@@ -88,15 +90,15 @@ TEST_F(MetaKfOoTavenTest, TavenFieldsMatchTheirRows)
 
 TEST_F(MetaKfOoTavenTest, TavenEnumsCarryTheirNamesAndDisplayTexts)
 {
-    EXPECT_EQ(QivTest::MetaRows::DescribeEnum(TypeInfoOf<TavenActionType>()),
+    EXPECT_EQ(QivTest::DescribeEnum(TypeInfoOf<TavenActionType>()),
               (std::vector<std::string>{"0 Manual \"Off\"", "1 AutoModulation \"Auto Modulation\"",
                                         "2 Random \"Random\""}));
-    EXPECT_EQ(QivTest::MetaRows::DescribeEnum(TypeInfoOf<TavenReferenceType>()),
+    EXPECT_EQ(QivTest::DescribeEnum(TypeInfoOf<TavenReferenceType>()),
               (std::vector<std::string>{"0 CueLocal \"Local Cue\"", "1 Global \"Global\"", "2 Reference \"Reference\"",
                                         "3 Category \"Category\""}));
-    EXPECT_EQ(QivTest::MetaRows::DescribeEnum(TypeInfoOf<ModulationType>()),
+    EXPECT_EQ(QivTest::DescribeEnum(TypeInfoOf<ModulationType>()),
               (std::vector<std::string>{"0 Loop \"Loop\"", "1 OneShot \"OneShot\""}));
-    EXPECT_EQ(QivTest::MetaRows::DescribeEnum(TypeInfoOf<ModulationTriggerType>()),
+    EXPECT_EQ(QivTest::DescribeEnum(TypeInfoOf<ModulationTriggerType>()),
               (std::vector<std::string>{"0 Play \"Playback\"", "1 Key \"Key\""}));
 }
 
@@ -119,8 +121,8 @@ TEST_F(MetaKfOoTavenTest, TavenEnumsAreWrittenAndReadByName)
         OwnedTree taven(AddNode<KfOoTaven>(nullptr, "Taven"));
         const Qivx::Reflection::Field& field = FieldOf(TypeInfoOf<KfOoTaven>(), item.key);
         field.SetTypedValue(taven.get(), &item.value, field.GetTypeInfo());
-        EXPECT_NE(QivTest::MetaRows::WrittenElement(taven.get()).find(item.written), std::string::npos)
-            << QivTest::MetaRows::WrittenElement(taven.get());
+        EXPECT_NE(QivTest::WrittenElement(taven.get()).find(item.written), std::string::npos)
+            << QivTest::WrittenElement(taven.get());
         EXPECT_TRUE(QivTest::XmlRoundTrip(taven.get()));
     }
 }
@@ -134,7 +136,7 @@ TEST_F(MetaKfOoTavenTest, LocalAndGlobalControlReadBackTheSameMarkInEitherAttrib
     std::vector<int> marks;
     for (const char* attributes : orders) {
         SCOPED_TRACE(attributes);
-        QivTest::MetaRows::ReadFile file(QivTest::MetaRows::ProjectFile(std::string("<Selka SelkaName=\"Taven\" ") + attributes +
+        QivTest::ReadFile file(QivTest::ProjectFile(std::string("<Selka SelkaName=\"Taven\" ") + attributes +
                                                    " SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoTaven\"/>"));
         auto* taven = dynamic_cast<KfOoTaven*>(file.Top());
         ASSERT_NE(taven, nullptr);
@@ -187,27 +189,27 @@ TEST_F(MetaKfOoTavenTest, ComputedViewsAreReadByKeyAndNeverWritten)
     EXPECT_EQ(FieldOf(TypeInfoOf<KfOoTavenPoint>(), "TavenType").GetValue<TavenType>(point), TavenType::Automation);
 
     EXPECT_TRUE(QivTest::XmlRoundTrip(top.get()));
-    const std::string tavenElement = QivTest::MetaRows::WrittenElement(taven);
+    const std::string tavenElement = QivTest::WrittenElement(taven);
     for (const char* key : {"TavenControlName=", "TavenControlId=", "TavenReferenceType=", "BusMap="})
         EXPECT_EQ(tavenElement.find(key), std::string::npos) << key << " in " << tavenElement;
     EXPECT_NE(tavenElement.find(" TavenType="), std::string::npos) << tavenElement;
-    const std::string pointElement = QivTest::MetaRows::WrittenElement(point);
+    const std::string pointElement = QivTest::WrittenElement(point);
     for (const char* key : {"TavenType=", "OwnerBlock="})
         EXPECT_EQ(pointElement.find(key), std::string::npos) << key << " in " << pointElement;
-    EXPECT_EQ(QivTest::MetaRows::WrittenElement(control), R"(<Selka SelkaName="Control" ControlId="5" )"
+    EXPECT_EQ(QivTest::WrittenElement(control), R"(<Selka SelkaName="Control" ControlId="5" )"
                                                 R"(SelkaType="Qivx.QivKestoForge.KfCore.KfOoTavenControl"/)");
 }
 
 TEST_F(MetaKfOoTavenTest, ControlAndControlsFolderMatchTheirRows)
 {
-    QivTest::MetaRows::ExpectOwnFields(
+    QivTest::ExpectOwnFields(
         TypeInfoOf<KfOoTavenControl>(),
-        {{"ControlId", Qivx::TypeInfoOfUInt(), Storage::Saved, "ID", {20, 120, 14}, "Control ID", "TAVEN Control ID",
-          false, nullptr, "- read-only"},
-         {"ControlValue", Qivx::TypeInfoOfFloat(), Storage::NotSaved}});
-    EXPECT_EQ(QivTest::MetaRows::ShortClassNames(Qivx::GetClassTypeInfo(TypeInfoOf<KfOoTavenControl>()).GetRecord().baseTypes),
+        {{"ControlId", Qivx::TypeInfoOfUInt(), kSaved, "ID", {20, 120, 14}, "Control ID", "TAVEN Control ID",
+          "- read-only"},
+         {"ControlValue", Qivx::TypeInfoOfFloat(), kNotSaved}});
+    EXPECT_EQ(QivTest::ShortClassNames(Qivx::GetClassTypeInfo(TypeInfoOf<KfOoTavenControl>()).GetRecord().baseTypes),
               std::vector<std::string>{"KfOoBase"});
-    EXPECT_EQ(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoTavenControl>()),
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoTavenControl>()),
               (std::vector<std::string>{
                   "LocalizeText \"TAVEN-Control\"",
                   "ObjectDisplay 80 100 \"TAVEN-Control\" \"\"",
@@ -226,11 +228,11 @@ TEST_F(MetaKfOoTavenTest, ControlAndControlsFolderMatchTheirRows)
                   "PreviewParamChange 1",
               }));
 
-    QivTest::MetaRows::ExpectOwnFields(TypeInfoOf<KfOoTavenControlFolder>(), {});
+    QivTest::ExpectOwnFields(TypeInfoOf<KfOoTavenControlFolder>(), {});
     EXPECT_EQ(
-        QivTest::MetaRows::ShortClassNames(Qivx::GetClassTypeInfo(TypeInfoOf<KfOoTavenControlFolder>()).GetRecord().baseTypes),
+        QivTest::ShortClassNames(Qivx::GetClassTypeInfo(TypeInfoOf<KfOoTavenControlFolder>()).GetRecord().baseTypes),
         (std::vector<std::string>{"KfOoBaseFolder", "KfOoBase"}));
-    EXPECT_EQ(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoTavenControlFolder>()),
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoTavenControlFolder>()),
               (std::vector<std::string>{
                   "LocalizeText \"TAVEN-Controls\"",
                   "ObjectDisplay 79 100 \"TAVEN-Controls\" \"\"",
@@ -246,11 +248,11 @@ TEST_F(MetaKfOoTavenTest, ControlAndControlsFolderMatchTheirRows)
 
 TEST_F(MetaKfOoTavenTest, GraphLinkAndPointMatchTheirRows)
 {
-    QivTest::MetaRows::ExpectOwnFields(TypeInfoOf<KfOoTavenGraph>(),
-                             {{"ControlDestinationType", TypeInfoOf<TavenControlGraphType>(), Storage::Saved, "TAVEN",
-                               {100, 200, 7}, "Control Destination Type", "Control Destination Type", false,
-                               "7 \"\" false read-only", "- read-only"}});
-    EXPECT_EQ(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoTavenGraph>()),
+    QivTest::ExpectOwnFields(TypeInfoOf<KfOoTavenGraph>(),
+                             {{"ControlDestinationType", TypeInfoOf<TavenControlGraphType>(), kSaved, "TAVEN",
+                               {100, 200, 7}, "Control Destination Type", "Control Destination Type", "- read-only",
+                               {"Editor 7 \"\" false read-only"}}});
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoTavenGraph>()),
               (std::vector<std::string>{
                   "LocalizeText \"TavenGraph\"",
                   "ObjectDisplay 161 100 \"TavenGraph\" \"\"",
@@ -261,10 +263,10 @@ TEST_F(MetaKfOoTavenTest, GraphLinkAndPointMatchTheirRows)
                   "PreviewParamChange 128",
               }));
 
-    QivTest::MetaRows::ExpectOwnFields(TypeInfoOf<KfOoTavenLink>(),
-                             {{"LinkTaven", TypeInfoOf<KfOoTaven*>(), Storage::Saved, "TAVEN", {100, 200, 110},
-                               "Link TAVEN", "Link TAVEN"}});
-    EXPECT_EQ(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoTavenLink>()),
+    QivTest::ExpectOwnFields(TypeInfoOf<KfOoTavenLink>(),
+                             {{"LinkTaven", TypeInfoOf<KfOoTaven*>(), kSaved, "TAVEN", {100, 200, 110}, "Link TAVEN",
+                               "Link TAVEN"}});
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoTavenLink>()),
               (std::vector<std::string>{
                   "LocalizeText \"Link TAVEN\"",
                   "ObjectDisplay 162 100 \"Link TAVEN\" \"\"",
@@ -274,22 +276,21 @@ TEST_F(MetaKfOoTavenTest, GraphLinkAndPointMatchTheirRows)
                   "PreviewParamChange 128",
               }));
 
-    QivTest::MetaRows::ExpectOwnFields(
+    QivTest::ExpectOwnFields(
         TypeInfoOf<KfOoTavenPoint>(),
-        {{"ControlValue", Qivx::TypeInfoOfFloat(), Storage::Saved, "TAVEN", {100, 200, 41}, "TAVEN Value",
-          "TAVEN Value", false, "6 \"{0:F3}\" true 1..0 0.009999999776482582 3 [1..0 0] rw", "0..1"},
-         {"DestinationValue", Qivx::TypeInfoOfFloat(), Storage::Saved, "TAVEN", {101, 200, 41},
-          "TAVEN Destination Value", "TAVEN Destination Value", false,
-          "6 \"{0:F3}\" true 1..0 0.0010000000474974513 4 [1..0 0] rw", "0..1"},
-         {"OwnerBlock", TypeInfoOf<KfOoBlock*>(), Storage::NotSaved},
-         {"TavenType", TypeInfoOf<TavenType>(), Storage::GetterOnly},
-         {"CurveType", TypeInfoOf<CurveType>(), Storage::SavedOmitDefault, "Fade", {104, 200, 7}, "Curve Type",
-          "Curve Type"},
-         {"CurveStrength", Qivx::TypeInfoOfFloat(), Storage::SavedOmitDefault, "Fade", {105, 200, 29},
-          "Curve Strength", "Curve Strength", false, nullptr, "0..2"}});
-    EXPECT_EQ(QivTest::MetaRows::ShortClassNames(Qivx::GetClassTypeInfo(TypeInfoOf<KfOoTavenPoint>()).GetRecord().baseTypes),
+        {{"ControlValue", Qivx::TypeInfoOfFloat(), kSaved, "TAVEN", {100, 200, 41}, "TAVEN Value", "TAVEN Value",
+          "0.000 .. 1.000", {"Editor 6 \"{0:F3}\" true 1..0 0.009999999776482582 3 [1..0 0] rw"}},
+         {"DestinationValue", Qivx::TypeInfoOfFloat(), kSaved, "TAVEN", {101, 200, 41}, "TAVEN Destination Value",
+          "TAVEN Destination Value", "0.0000 .. 1.0000",
+          {"Editor 6 \"{0:F3}\" true 1..0 0.0010000000474974513 4 [1..0 0] rw"}},
+         {"OwnerBlock", TypeInfoOf<KfOoBlock*>(), kNotSaved},
+         {"TavenType", TypeInfoOf<TavenType>(), kGetterOnly},
+         {"CurveType", TypeInfoOf<CurveType>(), kSavedOmit, "Fade", {104, 200, 7}, "Curve Type", "Curve Type"},
+         {"CurveStrength", Qivx::TypeInfoOfFloat(), kSavedOmit, "Fade", {105, 200, 29}, "Curve Strength",
+          "Curve Strength", "0.00 .. 2.00"}});
+    EXPECT_EQ(QivTest::ShortClassNames(Qivx::GetClassTypeInfo(TypeInfoOf<KfOoTavenPoint>()).GetRecord().baseTypes),
               (std::vector<std::string>{"KfOoBase", "IKfOoOwnerBlock"}));
-    EXPECT_EQ(QivTest::MetaRows::DescribeClassAttributes(TypeInfoOf<KfOoTavenPoint>()),
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoTavenPoint>()),
               (std::vector<std::string>{
                   "LocalizeText \"Point\"",
                   "ObjectDisplay 163 100 \"Point\" \"\"",
@@ -304,8 +305,8 @@ TEST_F(MetaKfOoTavenTest, GraphLinkAndPointMatchTheirRows)
 TEST_F(MetaKfOoTavenTest, GraphDestinationIsWrittenAtItsDefaultToo)
 {
     OwnedTree graph(AddNode<KfOoTavenGraph>(nullptr, "Graph"));
-    EXPECT_NE(QivTest::MetaRows::WrittenElement(graph.get()).find("ControlDestinationType=\""), std::string::npos)
-        << QivTest::MetaRows::WrittenElement(graph.get());
+    EXPECT_NE(QivTest::WrittenElement(graph.get()).find("ControlDestinationType=\""), std::string::npos)
+        << QivTest::WrittenElement(graph.get());
     static_cast<KfOoTavenGraph*>(graph.get())->SetControlDestinationType(TavenControlGraphType::Pitch);
     EXPECT_TRUE(QivTest::XmlRoundTrip(graph.get()));
 }

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QTranslator>
-
 #include <cstdlib>
 #include <string>
 
@@ -16,6 +13,7 @@
 #include "registry/KfCreateAttribute.h"
 #include "registry/KfDisplayAttributes.h"
 #include "registry/KfInitializeMeta.h"
+#include "tests/registry/ScopedTranslator.h"
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using namespace Qivx::Zel2::QivKestoForge::KfAttributes;
@@ -23,16 +21,6 @@ using Qivx::TypeInfoOf;
 using Qivx::SprockQt::Attributes::LocalizeTextAttribute;
 
 namespace {
-
-// Marks every text with the context it was translated in.
-class ContextTranslator : public QTranslator {
-public:
-    bool isEmpty() const override { return false; }
-    QString translate(const char* context, const char* sourceText, const char*, int) const override
-    {
-        return QString::fromUtf8(context).section("::", -1) + "|" + QString::fromUtf8(sourceText);
-    }
-};
 
 std::string DisplayName(const Qivx::TypeInfo& type, const std::string& key)
 {
@@ -49,12 +37,10 @@ const A* ClassAttribute(const Qivx::TypeInfo& type)
 // 0 when every text is in its registration's context.
 int CheckContexts()
 {
-    int argc = 1;
-    char name[] = "registry_tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
-    ContextTranslator translator;
-    QCoreApplication::installTranslator(&translator);
+    // Marks every text with the context it was translated in.
+    QivTest::ScopedTranslator translator([](const char* context, const char* sourceText) {
+        return QString::fromUtf8(context).section("::", -1) + "|" + QString::fromUtf8(sourceText);
+    });
     using namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas;
     InitializeMeta();
 
@@ -88,7 +74,6 @@ int CheckContexts()
     expect(category ? category->Category() : "", "Bus Send", 20);
 
     ShutdownMeta();
-    QCoreApplication::removeTranslator(&translator);
     return fault;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/registry/KfMetaTables.h"
+
 #include <QTemporaryDir>
 
 #include <string>
@@ -42,18 +44,6 @@ protected:
         if (object)
             object->SetName(name);
         return object;
-    }
-
-    // The attributes of the object's element as the project-file writer writes it.
-    static std::string Written(Qivx::Selka::Selka2Object* object)
-    {
-        QTemporaryDir folder;
-        const std::string path = folder.path().toStdString() + "/written.xml";
-        Qivx::Selka::Selka2XmlSerializer writer(nullptr);
-        EXPECT_TRUE(writer.Serialize(path, object));
-        const std::string file = QivTest::ReadFileBytes(path);
-        const std::size_t start = file.find("<Selka ");
-        return start == std::string::npos ? std::string() : file.substr(start, file.find('>', start) - start);
     }
 
     static std::string CategoryOf(const Field& field)
@@ -184,14 +174,14 @@ TEST_F(MetaKfOoBaseTest, GetterOnlyFieldsRefuseEverySetAndAreNeverWritten)
     }
 
     static_cast<KfOoBase&>(*object).SetExpand(true);
-    const std::string written = Written(object.get());
+    const std::string written = QivTest::WrittenElement(object.get());
     EXPECT_NE(written.find("SelkaName=\"Cue\""), std::string::npos) << written;
     for (const char* key : {"ToolObjectPath", "DisplayToolObjectPath", "OoUniqId", "DisplayName", "Expand",
                             "ExpandMulti", "Comment"})
         EXPECT_EQ(written.find(std::string(" ") + key + "="), std::string::npos) << key << " in " << written;
 
     static_cast<KfOoBase&>(*object).SetComment("loud");
-    EXPECT_NE(Written(object.get()).find("Comment=\"loud\""), std::string::npos);
+    EXPECT_NE(QivTest::WrittenElement(object.get()).find("Comment=\"loud\""), std::string::npos);
 }
 
 TEST_F(MetaKfOoBaseTest, OmittedFieldComparesWithThePrototypeOfTheObjectsOwnClass)
@@ -210,10 +200,10 @@ TEST_F(MetaKfOoBaseTest, OmittedFieldComparesWithThePrototypeOfTheObjectsOwnClas
 
     OwnedTree base = Create(KfOoBase::kTypeName, "Base");
     OwnedTree folder = Create(KfOoBaseFolder::kTypeName, "Folder");
-    EXPECT_EQ(Written(base.get()).find("Comment="), std::string::npos);
-    EXPECT_NE(Written(folder.get()).find("Comment=\"\""), std::string::npos);
+    EXPECT_EQ(QivTest::WrittenElement(base.get()).find("Comment="), std::string::npos);
+    EXPECT_NE(QivTest::WrittenElement(folder.get()).find("Comment=\"\""), std::string::npos);
     static_cast<KfOoBase&>(*folder).SetComment("preset");
-    EXPECT_EQ(Written(folder.get()).find("Comment="), std::string::npos);
+    EXPECT_EQ(QivTest::WrittenElement(folder.get()).find("Comment="), std::string::npos);
 }
 
 TEST_F(MetaKfOoBaseTest, FolderRegistersNoFieldAndAnswersEveryKeyThroughTheBase)

@@ -301,6 +301,14 @@ bool Convert(Selka2Object* object, const Reflection::Field& field, const std::st
     return false;
 }
 
+std::string GetReferencePathText(Selka2Object* target)
+{
+    std::string path = target ? target->GetUniquePath() : std::string();
+    if (path.size() >= 2 && path[0] == '/' && path[1] == '/')
+        path.erase(0, 1);
+    return path;
+}
+
 std::string ToString(const Selka2Object* object, const Reflection::Field& field)
 {
     const TypeInfo& type = field.GetTypeInfo();
@@ -315,7 +323,7 @@ std::string ToString(const Selka2Object* object, const Reflection::Field& field)
         if (!type.RemovePointer().IsClassRegistered())
             return std::string();
         Selka2Object* referenced = AsSelka2Object(type.GetPointeeType(), ReadPointerWord(value));
-        return referenced ? referenced->GetPath() : std::string();
+        return GetReferencePathText(referenced);
     }
     case ValueType::Other:
         return std::string();

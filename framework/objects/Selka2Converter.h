@@ -32,6 +32,10 @@ namespace Qivx::Selka::Selka2Converter {
 bool Convert(Selka2Object* object, const Reflection::Field& field, const std::string& text);
 // The text of the field's current value, which Convert reads back.
 std::string ToString(const Selka2Object* object, const Reflection::Field& field);
+// The text that a reference to `target` is written with: its unique path,
+// so that it leads back to it past same-named siblings, and never beginning
+// with "//". Resolve it with FindObjectByUniquePath.
+std::string GetReferencePathText(Selka2Object* target);
 // ToString of the class's field of that key; throws
 // "ClassTypeInfo::GetField: unknown Field!!!" for a key the class lacks.
 std::string FieldToString(const Selka2Object* object, const ClassTypeInfo& classRecord, const std::string& key);

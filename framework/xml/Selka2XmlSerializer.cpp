@@ -5,7 +5,6 @@
 
 #include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2Object.h"
-#include "framework/objects/Selka2Placeholders.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/objects/Selka2ValueType.h"
 #include "framework/reflection/ClassTypeInfo.h"
@@ -35,14 +34,6 @@ bool HasNonEmptyDefault(const ClassTypeInfo& classRecord, const Reflection::Fiel
 }
 
 } // namespace
-
-std::string GetReferencePathText(Selka2Object* target)
-{
-    std::string path = target ? target->GetUniquePath() : std::string();
-    if (path.size() >= 2 && path[0] == '/' && path[1] == '/')
-        path.erase(0, 1);
-    return path;
-}
 
 Selka2XmlSerializer::Selka2XmlSerializer(Selka2Manager* manager) : manager_(manager) {}
 
@@ -165,19 +156,11 @@ void Selka2XmlSerializer::WriteField(XmlNode* element, Selka2Object* object, con
     if (field.IsOmitIfDefault() && Selka2Converter::IsDefaultValue(object, classRecord, field))
         return;
     const TypeInfo& type = field.GetTypeInfo();
-    if (type.IsPointer()) {
-        if (!type.RemovePointer().IsClassRegistered())
-            return;
-        if (!field.HasGetter())
-            throw FrameworkError("ERROR! Filed getter is undefined");
-        const std::string path = GetReferencePathText(GetReferencedObject(object, field));
-        if (!path.empty())
-            element->SetAttribute(field.GetKey(), path);
-        return;
-    }
     const std::string text = Selka2Converter::ToString(object, field);
-    if (text.empty() && !field.IsOmitIfDefault() && GetValueType(type) == ValueType::String &&
-        !HasNonEmptyDefault(classRecord, field))
+    // An empty reference is not written; nor is an empty text that its
+    // prototype would not bring back as something else.
+    if (text.empty() && (type.IsPointer() || (!field.IsOmitIfDefault() && GetValueType(type) == ValueType::String &&
+                                              !HasNonEmptyDefault(classRecord, field))))
         return;
     element->SetAttribute(field.GetKey(), text);
 }

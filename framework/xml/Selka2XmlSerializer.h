@@ -69,9 +69,4 @@ private:
     std::vector<Selka2XmlFieldError> fieldErrors_;
 };
 
-// The text that a reference to `target` is written with: its unique path,
-// so that it leads back to it past same-named siblings, and never beginning
-// with "//". Resolve it with FindObjectByUniquePath.
-std::string GetReferencePathText(Selka2Object* target);
-
 } // namespace Qivx::Selka

@@ -67,7 +67,7 @@ void Compare(Selka2Object* original, Selka2Object* read, std::ostringstream& fau
         if (key == "SelkaName" || !field.IsSerialized() || !field.HasSetter())
             continue;
         if (field.GetTypeInfo().IsPointer()) {
-            const std::string expected = GetReferencePathText(GetReferencedObject(original, field));
+            const std::string expected = Selka2Converter::ToString(original, field);
             Selka2Object* placeholder = GetReferencedObject(read, field);
             const std::string actual = placeholder ? placeholder->GetName() : std::string();
             if (expected != actual || (placeholder && placeholder->GetParent()))

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2UniquePath.h"
 #include "framework/xml/XmlDocument.h"
@@ -165,17 +166,17 @@ TEST_F(Selka2XmlSerializerTest, ReferencesLeadBackPastSameNamedSiblings)
     auto* inner = AddNode<XmlNote>(second, "Inner");
     first->SetLink(inner);
     second->SetLink(first);
-    EXPECT_EQ(GetReferencePathText(inner), "/Root/Twin:1/Inner");
-    EXPECT_EQ(GetReferencePathText(first), "/Root/Twin");
-    EXPECT_EQ(FindObjectByUniquePath(root.get(), GetReferencePathText(inner)), inner);
-    EXPECT_EQ(FindObjectByUniquePath(root.get(), GetReferencePathText(second)), second);
+    EXPECT_EQ(Selka2Converter::GetReferencePathText(inner), "/Root/Twin:1/Inner");
+    EXPECT_EQ(Selka2Converter::GetReferencePathText(first), "/Root/Twin");
+    EXPECT_EQ(FindObjectByUniquePath(root.get(), Selka2Converter::GetReferencePathText(inner)), inner);
+    EXPECT_EQ(FindObjectByUniquePath(root.get(), Selka2Converter::GetReferencePathText(second)), second);
     EXPECT_TRUE(QivTest::XmlRoundTrip(root.get()));
 
     // A root named "/" would give paths beginning with "//".
     QivTest::OwnedTree slashRoot(AddNode(nullptr, "/"));
     auto* target = AddNode<XmlNote>(slashRoot.get(), "A");
     ASSERT_EQ(target->GetPath(), "//A");
-    EXPECT_EQ(GetReferencePathText(target), "/A");
+    EXPECT_EQ(Selka2Converter::GetReferencePathText(target), "/A");
 }
 
 TEST_F(Selka2XmlSerializerTest, FailingFieldIsReportedAndListed)

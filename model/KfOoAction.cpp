@@ -158,11 +158,7 @@ KfOoBusMap* const& KfOoActionPlaybackParam::GetBusMap() const
 
 KfOoBusMap* KfOoActionPlaybackParam::GetInheritedBusMap() const
 {
-    Selka::Selka2Object* top = const_cast<KfOoActionPlaybackParam*>(this);
-    while (top->GetParent())
-        top = top->GetParent();
-    Selka::Selka2Object* rootFolder = Selka::FindChildOf<KfOoBusMapRootFolder>(top);
-    return rootFolder ? Selka::FindChildOf<KfOoBusMapTavenGraph>(rootFolder) : nullptr;
+    return FindTavenBusMapBelow(TopOfTree(this));
 }
 
 const std::string& KfOoActionPlaybackParam::GetSendBusName() const

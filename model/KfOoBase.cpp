@@ -38,6 +38,13 @@ const std::string& BuildToolPath(const KfOoBase& object, NameOf nameOf, std::str
 
 } // namespace
 
+const Selka::Selka2Object* TopOfTree(const Selka::Selka2Object* object)
+{
+    while (object && object->GetParent())
+        object = object->GetParent();
+    return object;
+}
+
 bool ReadProposedInteger(const Selka::Selka2Variant& value, long long& out)
 {
     auto read = [&out](const auto* proposed) {

@@ -112,6 +112,9 @@ const T* ReadProposedValue(const Selka::Selka2Variant& value)
 // integer kind carries it; false for a variant of any other kind.
 bool ReadProposedInteger(const Selka::Selka2Variant& value, long long& out);
 
+// The top of the object's tree (the object itself when it has no parent).
+const Selka::Selka2Object* TopOfTree(const Selka::Selka2Object* object);
+
 class KfOoBase : public Selka::Selka2Object {
     QIV_SELKA_OBJECT(KfOoBase, "Qivx.QivKestoForge.KfCore.KfOoBase")
 public:

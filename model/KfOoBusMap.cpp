@@ -143,6 +143,12 @@ bool KfOoDspBusMaster::CanDelete() const
     return Selka::FindAncestorOf<KfOoDspSettingSnapshot>(const_cast<KfOoDspBusMaster*>(this)) != nullptr;
 }
 
+KfOoBusMap* FindTavenBusMapBelow(const Selka::Selka2Object* owner)
+{
+    auto* folder = owner ? Selka::FindChildOf<KfOoBusMapRootFolder>(const_cast<Selka::Selka2Object*>(owner)) : nullptr;
+    return folder ? Selka::FindChildOf<KfOoBusMapTavenGraph>(folder) : nullptr;
+}
+
 KfOoOutputPort::ReservedNameType OutputPortNameKind(const std::string& name)
 {
     if (name == "_ambisonics" || name == "_reserverd_outputport_ambisonics")

@@ -281,6 +281,10 @@ private:
 // The kind of a reserved output-port name (exact comparison); None for any
 // other name.
 KfOoOutputPort::ReservedNameType OutputPortNameKind(const std::string& name);
+
+// The TAVEN bus map below `owner`: the first TAVEN bus map of its bus-map
+// root folder; null when there is none.
+KfOoBusMap* FindTavenBusMapBelow(const Selka::Selka2Object* owner);
 // Whether the project uses the layout that a reserved ambisonics or 7.1.4
 // port serves; false for any other port or without a project.
 bool IsReservedOutputPortInUse(const KfOoOutputPort* port);

@@ -44,11 +44,7 @@ KfOoProjectV2* FindProjectChild(const Selka::Selka2Object* parent)
 
 KfOoProjectV2* FindProjectOfTree(const Selka::Selka2Object* object)
 {
-    if (!object)
-        return nullptr;
-    while (object->GetParent())
-        object = object->GetParent();
-    return FindProjectChild(object);
+    return object ? FindProjectChild(TopOfTree(object)) : nullptr;
 }
 
 KfOoKestoForgeV2Root::KfOoKestoForgeV2Root()

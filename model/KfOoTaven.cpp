@@ -20,22 +20,9 @@ T* FirstChildOf(const Selka::Selka2Object* parent)
     return parent ? Selka::FindChildOf<T>(const_cast<Selka::Selka2Object*>(parent)) : nullptr;
 }
 
-// The TAVEN bus map below `owner`: its bus-map root folder's first TAVEN bus map.
-KfOoBusMap* TavenBusMapBelow(const Selka::Selka2Object* owner)
-{
-    return FirstChildOf<KfOoBusMapTavenGraph>(FirstChildOf<KfOoBusMapRootFolder>(owner));
-}
-
-const Selka::Selka2Object* TopOf(const Selka::Selka2Object* object)
-{
-    while (object->GetParent())
-        object = object->GetParent();
-    return object;
-}
-
 std::string BusSendTargetName(int index, const Selka::Selka2Object* owner)
 {
-    const std::string* name = KfOoBusMap::GetBusNameByIndex(TavenBusMapBelow(owner), index);
+    const std::string* name = KfOoBusMap::GetBusNameByIndex(FindTavenBusMapBelow(owner), index);
     if (!name)
         return {};
     return name->empty() ? "-" : *name;
@@ -69,7 +56,7 @@ KfOoBusMap* const& KfOoTaven::GetBusMap() const
 
 KfOoBusMap* KfOoTaven::GetInheritedBusMap() const
 {
-    return TavenBusMapBelow(TopOf(this));
+    return FindTavenBusMapBelow(TopOfTree(this));
 }
 
 std::string KfOoTaven::GetBusMapBusName(int index) const

@@ -25,7 +25,7 @@
 #include "model/KfOoTrack.h"
 #include "registry/KfPropertyCategories.h"
 #include "registry/KfRegisterAllClasses.h"
-#include "registry/MetaKfOoBase.h"
+#include "registry/metadata/MetaKfOoBase.h"
 #include "tests/registry/KfMetaTestEnvironment.h"
 #include "tests/support/FixturePath.h"
 #include "tests/support/TreeBuilder.h"

@@ -1,4 +1,4 @@
-#include "registry/MetaKfOoBeatSync.h"
+#include "registry/metadata/MetaKfOoBeatSync.h"
 
 #include "model/KfOoActionTrack.h"
 #include "model/KfOoBeatSync.h"

@@ -1,11 +1,11 @@
-#include "registry/MetaKfOoActionPlayback.h"
+#include "registry/metadata/MetaKfOoActionPlayback.h"
 
 #include "model/KfOoAction.h"
 #include "model/KfOoBusMap.h"
 #include "registry/KfClassAttributes.h"
 #include "registry/KfDisplayAttributes.h"
 #include "registry/KfEnumDisplayAttribute.h"
-#include "registry/MetaKfOoActionRows.h"
+#include "registry/metadata/MetaKfOoActionRows.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 

@@ -1,4 +1,4 @@
-#include "registry/MetaKfOoAction.h"
+#include "registry/metadata/MetaKfOoAction.h"
 
 #include <gtest/gtest.h>
 

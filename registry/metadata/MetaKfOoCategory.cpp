@@ -1,4 +1,4 @@
-#include "registry/MetaKfOoCategory.h"
+#include "registry/metadata/MetaKfOoCategory.h"
 
 #include "model/KfOoActionTrack.h"
 #include "model/KfOoCueSynth.h"

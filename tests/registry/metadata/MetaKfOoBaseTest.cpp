@@ -1,4 +1,4 @@
-#include "registry/MetaKfOoBase.h"
+#include "registry/metadata/MetaKfOoBase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "registry/MetaKfOoActionHaptic.h"
+#include "registry/metadata/MetaKfOoActionHaptic.h"
 
 #include "model/KfOoAction.h"
 #include "registry/KfClassAttributes.h"
 #include "registry/KfDisplayAttributes.h"
-#include "registry/MetaKfOoActionRows.h"
+#include "registry/metadata/MetaKfOoActionRows.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 

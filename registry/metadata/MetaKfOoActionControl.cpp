@@ -1,10 +1,10 @@
-#include "registry/MetaKfOoActionControl.h"
+#include "registry/metadata/MetaKfOoActionControl.h"
 
 #include "model/KfOoAction.h"
 #include "model/KfOoTaven.h"
 #include "registry/KfClassAttributes.h"
 #include "registry/KfDisplayAttributes.h"
-#include "registry/MetaKfOoActionRows.h"
+#include "registry/metadata/MetaKfOoActionRows.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 

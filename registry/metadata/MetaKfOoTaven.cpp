@@ -1,4 +1,4 @@
-#include "registry/MetaKfOoTaven.h"
+#include "registry/metadata/MetaKfOoTaven.h"
 
 #include "model/KfOoBusMap.h"
 #include "model/KfOoCueSynth.h"

@@ -1,4 +1,4 @@
-#include "registry/MetaKfOoCategory.h"
+#include "registry/metadata/MetaKfOoCategory.h"
 
 #include <gtest/gtest.h>
 

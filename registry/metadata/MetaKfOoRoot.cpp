@@ -1,4 +1,4 @@
-#include "registry/MetaKfOoRoot.h"
+#include "registry/metadata/MetaKfOoRoot.h"
 
 #include "model/KfOoPreset.h"
 #include "model/KfOoProject.h"

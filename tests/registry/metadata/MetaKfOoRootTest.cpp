@@ -1,4 +1,4 @@
-#include "registry/MetaKfOoRoot.h"
+#include "registry/metadata/MetaKfOoRoot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "registry/MetaKfOoBlock.h"
+#include "registry/metadata/MetaKfOoBlock.h"
 
 #include <gtest/gtest.h>
 

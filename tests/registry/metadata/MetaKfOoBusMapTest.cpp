@@ -1,4 +1,4 @@
-#include "registry/MetaKfOoBusMap.h"
+#include "registry/metadata/MetaKfOoBusMap.h"
 
 #include <gtest/gtest.h>
 

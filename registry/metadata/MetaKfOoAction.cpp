@@ -1,11 +1,11 @@
-#include "registry/MetaKfOoAction.h"
+#include "registry/metadata/MetaKfOoAction.h"
 
 #include "model/KfOoAction.h"
 #include "model/KfOoBusMap.h"
 #include "registry/KfClassAttributes.h"
 #include "registry/KfDisplayAttributes.h"
 #include "registry/KfPreviewUpdateAttributes.h"
-#include "registry/MetaKfOoActionRows.h"
+#include "registry/metadata/MetaKfOoActionRows.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 

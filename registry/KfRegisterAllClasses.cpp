@@ -63,11 +63,12 @@ void RegisterStandIn()
 
 // A class's own registration replaces its stand-in here, in place, so that
 // the order stays and no class is registered by both.
-#define QIV_REGISTERED(Class) {"Meta" #Class "_Register", &Meta##Class##_Register, &TypeInfoOf<KfCore::Class>}
-#define QIV_STAND_IN(Class) {"Meta" #Class "_Register", &RegisterStandIn<KfCore::Class>, &TypeInfoOf<KfCore::Class>}
+#define QIV_REGISTERED(Class) {"Meta" #Class "_Register", &Meta##Class##_Register, &TypeInfoOf<KfCore::Class>, false}
+#define QIV_STAND_IN(Class) \
+    {"Meta" #Class "_Register", &RegisterStandIn<KfCore::Class>, &TypeInfoOf<KfCore::Class>, true}
 // A registration whose name does not follow the class's.
-#define QIV_CALL(Class, Function) {#Function, &Function, &TypeInfoOf<KfCore::Class>}
-#define QIV_STAND_IN_CALL(Class, Function) {#Function, &RegisterStandIn<KfCore::Class>, &TypeInfoOf<KfCore::Class>}
+#define QIV_CALL(Class, Function) {#Function, &Function, &TypeInfoOf<KfCore::Class>, false}
+#define QIV_STAND_IN_CALL(Class, Function) {#Function, &RegisterStandIn<KfCore::Class>, &TypeInfoOf<KfCore::Class>, true}
 
 // Position 16 repeats position 1, and the MIDI cue registration repeats the
 // cue's: both leave the first registration in force.

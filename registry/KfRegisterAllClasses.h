@@ -7,11 +7,12 @@
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
 // One call of the start-up registration: the registration function's name,
-// the function, and the class it registers.
+// the function, the class it registers, and whether the call is a stand-in.
 struct KfRegistrationCall {
     const char* name;
     void (*registration)();
     const TypeInfo& (*type)();
+    bool standIn;
 };
 
 // The calls in their fixed order. A class whose own registration does not

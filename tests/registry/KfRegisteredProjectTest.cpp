@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <set>
 #include <string>
 #include <vector>
 
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2Tree.h"
+#include "framework/reflection/ClassTypeInfo.h"
 #include "model/KfOoBeatSync.h"
 #include "model/KfOoCueSheet.h"
 #include "model/KfOoCueSynth.h"
@@ -13,6 +16,7 @@
 #include "model/KfOoProject.h"
 #include "model/KfOoTaven.h"
 #include "model/KfOoVoiceParam.h"
+#include "registry/KfRegisterAllClasses.h"
 #include "tests/registry/KfMetaTables.h"
 #include "tests/support/FixturePath.h"
 #include "tests/support/XmlRoundTrip.h"
@@ -36,33 +40,59 @@ protected:
 
 } // namespace
 
-// registry/project_registered_classes.xml: one object of every class whose
-// fields are registered, each field at a value other than its default where
-// the class has one, with references between them. The enumerations shared
-// with other classes are stored as numbers, which reads whether or not their
-// tables are registered.
-TEST_F(RegisteredProjectTest, ProjectOfEveryRegisteredClassSavesAndReloadsUnchanged)
+// registry/project_registered_*.xml: together, one object of every class
+// with a registration of its own, each field at a value other than its
+// default where the class has one, with references between them. Each family
+// of registrations adds a file. The enumerations shared with other classes
+// are stored as numbers, which reads whether or not their tables are
+// registered.
+static std::vector<std::string> RegisteredProjectFiles()
+{
+    std::vector<std::string> files;
+    const QDir folder(QString::fromStdString(QivTest::FixturePath("registry")));
+    for (const QString& name : folder.entryList({"project_registered_*.xml"}, QDir::Files, QDir::Name))
+        files.push_back(folder.filePath(name).toStdString());
+    return files;
+}
+
+TEST_F(RegisteredProjectTest, ProjectsOfEveryRegisteredClassSaveAndReloadUnchanged)
+{
+    std::set<std::string> classes;
+    for (const std::string& path : RegisteredProjectFiles()) {
+        SCOPED_TRACE(path);
+        QivTest::ReadFile fixture(QivTest::ReadFileBytes(path));
+        Selka2Object* top = fixture.Top();
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(fixture.Reports(), "");
+
+        // Every attribute of the file is a registered field of its object.
+        ForEachObject(top, [&](Selka2Object* object) {
+            classes.insert(QivTest::ShortClassNames({object->GetTypeInfo()}).front());
+            EXPECT_TRUE(object->GetExtraAttributes().empty()) << object->GetPath();
+        });
+
+        std::string first;
+        ASSERT_TRUE(QivTest::XmlRoundTrip(top, &first));
+        QivTest::ReadFile reloaded(first);
+        ASSERT_NE(reloaded.Top(), nullptr);
+        EXPECT_EQ(reloaded.Reports(), "");
+        EXPECT_EQ(QivTest::WrittenFile(reloaded.Top()), first);
+    }
+
+    using Qivx::Zel2::QivKestoForge::KfObjects::Metas::GetRegistrationCalls;
+    for (const auto& call : GetRegistrationCalls()) {
+        if (!call.standIn && !Qivx::GetClassTypeInfo(call.type()).IsInterface()) {
+            const std::string name = QivTest::ShortClassNames({call.type()}).front();
+            EXPECT_EQ(classes.count(name), 1u) << name << " is in no registered-project fixture";
+        }
+    }
+}
+
+TEST_F(RegisteredProjectTest, EnumerationsAreReadByName)
 {
     QivTest::ReadFile fixture(QivTest::ReadFileBytes(QivTest::FixturePath("registry/project_registered_classes.xml")));
     Selka2Object* top = fixture.Top();
     ASSERT_NE(top, nullptr);
-    EXPECT_EQ(fixture.Reports(), "");
-
-    // Every attribute of the file is a registered field of its object.
-    std::set<std::string> classes;
-    ForEachObject(top, [&](Selka2Object* object) {
-        classes.insert(QivTest::ShortClassNames({object->GetTypeInfo()}).front());
-        EXPECT_TRUE(object->GetExtraAttributes().empty()) << object->GetPath();
-    });
-    for (const char* name :
-         {"KfOoBase", "KfOoBaseFolder", "KfOoTaven", "KfOoTavenControl", "KfOoTavenControlFolder", "KfOoTavenGraph",
-          "KfOoTavenLink", "KfOoTavenPoint", "KfOoKsfgUserFile", "KfOoKsfgUserSelka", "KfOoKsfgUserSelkaGroup",
-          "KfOoKestoForgeV2Root", "KfOoBasePreset", "KfOoBasePresetFolder", "KfOoBeatSyncTrack", "KfOoBeatSyncParam",
-          "KfOoBlock", "KfOoBlockDest", "KfOoBlockDestFolder", "KfOoBookMark", "KfOoCategory", "KfOoCategoryFolder",
-          "KfOoCategoryGroup"})
-        EXPECT_EQ(classes.count(name), 1u) << name;
-
-    // Enumerations are read by name.
     auto* taven = dynamic_cast<KfOoTaven*>(
         Qivx::Selka::FindObjectByPath(top, "/KestoForge/Global/Categories/Voices/Dialogue/Duck"));
     ASSERT_NE(taven, nullptr);
@@ -71,11 +101,4 @@ TEST_F(RegisteredProjectTest, ProjectOfEveryRegisteredClassSavesAndReloadsUnchan
     auto* intro = dynamic_cast<KfOoBlock*>(Qivx::Selka::FindObjectByPath(top, "/KestoForge/Cue/Intro"));
     ASSERT_NE(intro, nullptr);
     EXPECT_EQ(intro->GetBlockTransitionMode(), KfOoBlock::BlockTransitionMode::Relative);
-
-    std::string first;
-    ASSERT_TRUE(QivTest::XmlRoundTrip(top, &first));
-    QivTest::ReadFile reloaded(first);
-    ASSERT_NE(reloaded.Top(), nullptr);
-    EXPECT_EQ(reloaded.Reports(), "");
-    EXPECT_EQ(QivTest::WrittenFile(reloaded.Top()), first);
 }

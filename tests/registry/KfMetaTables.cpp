@@ -233,21 +233,28 @@ std::string TopElement(const std::string& file)
     return start == std::string::npos ? std::string() : file.substr(start, file.find('>', start) - start);
 }
 
+// The class's own field map holds exactly the keys of the rows.
+template <class Row>
+void ExpectOwnKeySet(const Qivx::ClassTypeInfo& classInfo, const std::vector<Row>& expected)
+{
+    std::vector<std::string> actualKeys;
+    std::vector<std::string> expectedKeys;
+    for (const auto& entry : classInfo.GetRecord().fields)
+        actualKeys.push_back(entry.first);
+    for (const Row& row : expected)
+        expectedKeys.push_back(row.key);
+    std::sort(actualKeys.begin(), actualKeys.end());
+    std::sort(expectedKeys.begin(), expectedKeys.end());
+    ASSERT_EQ(actualKeys, expectedKeys) << "own fields of " << classInfo.GetName();
+}
+
 } // namespace
 
 void ExpectOwnFields(const Qivx::TypeInfo& type, const std::vector<FieldRow>& expected)
 {
     const Qivx::ClassTypeInfo& classInfo = Qivx::GetClassTypeInfo(type);
     const Qivx::Reflection::FieldMap& own = classInfo.GetRecord().fields;
-    std::vector<std::string> actualKeys;
-    std::vector<std::string> expectedKeys;
-    for (const auto& entry : own)
-        actualKeys.push_back(entry.first);
-    for (const FieldRow& row : expected)
-        expectedKeys.push_back(row.key);
-    std::sort(actualKeys.begin(), actualKeys.end());
-    std::sort(expectedKeys.begin(), expectedKeys.end());
-    ASSERT_EQ(actualKeys, expectedKeys) << "own fields of " << classInfo.GetName();
+    ASSERT_NO_FATAL_FAILURE(ExpectOwnKeySet(classInfo, expected));
 
     for (const FieldRow& row : expected) {
         SCOPED_TRACE(classInfo.GetName() + " " + row.key);
@@ -257,6 +264,33 @@ void ExpectOwnFields(const Qivx::TypeInfo& type, const std::vector<FieldRow>& ex
         EXPECT_TRUE(field.HasGetter());
         ExpectSameRow(RowOf(classInfo, row.key, field), row);
     }
+}
+
+void ExpectOwnKeys(const Qivx::TypeInfo& type, const std::vector<KeyRow>& expected)
+{
+    const Qivx::ClassTypeInfo& classInfo = Qivx::GetClassTypeInfo(type);
+    ASSERT_NO_FATAL_FAILURE(ExpectOwnKeySet(classInfo, expected));
+    for (const KeyRow& row : expected) {
+        SCOPED_TRACE(classInfo.GetName() + " " + row.key);
+        const Field& field = classInfo.GetField(row.key);
+        const FieldRow actual = RowOf(classInfo, row.key, field);
+        // The columns the compact row leaves out are taken as they are.
+        FieldRow wanted = actual;
+        wanted.type = row.type;
+        wanted.flags = row.flags;
+        wanted.range = row.range;
+        ExpectSameRow(actual, wanted);
+    }
+}
+
+std::vector<std::string> CreateEntries(const Qivx::TypeInfo& type)
+{
+    std::vector<std::string> names;
+    for (const Attribute* attribute : Qivx::GetClassTypeInfo(type).GetRecord().attributes) {
+        if (const auto* create = AttributeAs<KfCreateAttribute>(attribute))
+            names.push_back(ShortClassName(create->CreateType));
+    }
+    return names;
 }
 
 void KfMetaTest::SetUpTestSuite()

@@ -63,6 +63,23 @@ struct FieldRow {
 // the class's own field, and each field matches its row column by column.
 void ExpectOwnFields(const Qivx::TypeInfo& type, const std::vector<FieldRow>& expected);
 
+// One field in the compact form: key, value type, flags, and the edit range
+// as in FieldRow::range. Display names and descriptions are data a test need
+// not copy; ExpectOwnFields checks them where a test wants them all.
+struct KeyRow {
+    std::string key;
+    Qivx::TypeInfo type;
+    FieldFlags flags;
+    std::string range = "-";
+};
+
+// The class's own field map holds exactly the expected keys, each with its
+// value type, flags and edit range.
+void ExpectOwnKeys(const Qivx::TypeInfo& type, const std::vector<KeyRow>& expected);
+
+// The classes the class's create entries offer, in order, by short name.
+std::vector<std::string> CreateEntries(const Qivx::TypeInfo& type);
+
 // One text per class attribute, in order: "LocalizeText \"BusMap\"",
 // "ObjectDisplay 88 100 \"BusMap\" \"\"", "DragDrop 66", "ListDisplay KfOoBusMap",
 // "LinkedField 2 KfOoCueSheet false [BusMap] 1 0", "CategoryDisplay 20",

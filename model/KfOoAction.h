@@ -215,9 +215,11 @@ public:
     bool IsEditable(const std::string& fieldName) const override;
     bool IsFieldVisible(const std::string& fieldName) const override;
 
-    // The first bus map among the action's children; the interface's own
-    // reference, which SetBusMap still stores, is not consulted.
+    // The first bus map among the action's children.
     KfOoBusMap* const& GetBusMap() const override;
+    // The reference is the bus-map child: a stored pointer would never be
+    // read, so nothing is kept.
+    void SetBusMap(KfOoBusMap*) override {}
     // The graph bus map of the tree's bus-map root folder.
     KfOoBusMap* GetInheritedBusMap() const override;
 

@@ -148,6 +148,9 @@ public:
 
     // The first bus-map child in child order; null without one.
     KfOoBusMap* const& GetBusMap() const override;
+    // The reference is the bus-map child: a stored pointer would never be
+    // read, so nothing is kept.
+    void SetBusMap(KfOoBusMap*) override {}
     // The project's TAVEN bus map: below the tree's top object, in its
     // bus-map root folder.
     KfOoBusMap* GetInheritedBusMap() const override;

@@ -9,6 +9,7 @@
 #include "framework/objects/Selka2NumberText.h"
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2ObjectPointer.h"
+#include "framework/objects/Selka2Placeholders.h"
 #include "framework/objects/Selka2ValueType.h"
 #include "framework/objects/Selka2Variant.h"
 #include "framework/reflection/ClassTypeInfo.h"
@@ -289,11 +290,16 @@ bool Convert(Selka2Object* object, const Reflection::Field& field, const std::st
         }
         placeholder->SetName(text);
         try {
-            return store(reference);
+            store(reference);
         } catch (...) {
             DeleteTree(placeholder);
             throw;
         }
+        // A field whose getter answers something else than what it was given
+        // does not keep the placeholder; nobody would ever free it.
+        if (field.HasGetter() && GetReferencedObject(object, field) != placeholder)
+            DeleteTree(placeholder);
+        return true;
     }
     case ValueType::Other:
         return false;

@@ -25,7 +25,8 @@ namespace Qivx::Selka::Selka2Converter {
 // type without a text form. A list element that is not a number throws
 // std::invalid_argument or std::out_of_range, the field unchanged. An object
 // reference becomes a new, unlinked placeholder object of the referenced
-// class named by the text (the caller owns it). An empty text stores null
+// class named by the text (the caller owns it); a placeholder that the field
+// does not keep (its getter answers another object) is freed at once. An empty text stores null
 // for a reference, no time for a time and an empty named-value list, as
 // ToString writes them; a named-value text without a single item changes
 // nothing.

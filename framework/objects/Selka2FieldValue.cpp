@@ -40,6 +40,47 @@ bool ValuesEqual(T a, T b)
     }
 }
 
+// A quote inside a key is written twice, so that the list splits where it
+// should and the key reads back whole.
+std::string QuotedKey(const std::string& key)
+{
+    std::string text = "\"";
+    for (char c : key) {
+        text += c;
+        if (c == '"')
+            text += '"';
+    }
+    return text + "\"";
+}
+
+// `"key"=value` with doubled quotes inside the key; false for any other form.
+bool ParseQuotedItem(const std::string& text, std::string& key, std::string& value)
+{
+    if (text.empty() || text.front() != '"')
+        return false;
+    std::string quoted;
+    std::size_t i = 1;
+    for (; i < text.size(); ++i) {
+        if (text[i] != '"') {
+            quoted += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '"') {
+            quoted += '"';
+            ++i;
+        } else {
+            break;
+        }
+    }
+    if (i >= text.size())
+        return false;
+    std::size_t equals = text.find_first_not_of(' ', i + 1);
+    if (equals == std::string::npos || text[equals] != '=')
+        return false;
+    key = quoted;
+    value = text.substr(equals + 1);
+    TrimToken(&value, " ");
+    return true;
+}
+
 } // namespace
 
 template <class T>
@@ -51,7 +92,7 @@ Selka2FieldValue<T>::Selka2FieldValue(std::string key, T value) : key(std::move(
 template <class T>
 std::string Selka2FieldValue<T>::ToString() const
 {
-    return "\"" + key + "\"=" + ValueText(value);
+    return QuotedKey(key) + "=" + ValueText(value);
 }
 
 template <class T>
@@ -100,6 +141,9 @@ void ParseFieldValue(const std::string& item, std::string& key, std::string& val
         if (!text.empty() && text.back() == '}')
             text.pop_back();
     }
+    if (ParseQuotedItem(text, key, value))
+        return;
+    // Older files wrote keys unescaped.
     std::vector<std::string> parts;
     SplitString(text, "=", parts, true);
     key.clear();

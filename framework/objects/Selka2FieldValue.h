@@ -19,8 +19,8 @@ struct Selka2FieldValue {
     // a list text.
     Selka2FieldValue(std::string key, T value);
 
-    // "\"key\"=value": the key is not escaped; floats with 7 and doubles with
-    // 15 significant digits, booleans as True or False.
+    // "\"key\"=value", a quote inside the key doubled; floats with 7 and
+    // doubles with 15 significant digits, booleans as True or False.
     std::string ToString() const;
 
     std::string key;
@@ -45,8 +45,9 @@ std::string FieldValueListToString(const std::vector<Selka2FieldValue<T>>& value
 // commas are kept; a trailing comma adds no item.
 void SplitFieldValueList(const std::string& text, std::vector<std::string>& items);
 // Reads one item, with or without braces, into its key (quotes removed) and
-// its value text. An item without "=" is a value without key; an item with
-// more than one "=" gives an empty key and value.
+// its value text. A quoted key may hold doubled quotes, "=" and ",". Other
+// items are read as older files wrote them: an item without "=" is a value
+// without key; an item with more than one "=" gives an empty key and value.
 void ParseFieldValue(const std::string& item, std::string& key, std::string& value);
 
 } // namespace Qivx::Selka

@@ -73,6 +73,8 @@ TEST(Selka2FieldValueTest, ParsesItemsWithOrWithoutBraces)
         {"a=b=c", "", ""},
         {"", "", ""},
         {"\"\"Deep\"\"=2", "Deep", "2"},
+        {"\"a\"\"b=c,d\" = 3", "a\"b=c,d", "3"},
+        {"\"a\"b\"=1", "a\"b", "1"},
     };
     for (const Case& c : cases) {
         std::string key = "stale";
@@ -80,6 +82,23 @@ TEST(Selka2FieldValueTest, ParsesItemsWithOrWithoutBraces)
         ParseFieldValue(c.item, key, value);
         EXPECT_EQ(key, c.key) << c.item;
         EXPECT_EQ(value, c.value) << c.item;
+    }
+}
+
+TEST(Selka2FieldValueTest, AnyKeySurvivesAListTextRoundTrip)
+{
+    const std::vector<Selka2FieldValue<bool>> values = {
+        {"plain", true}, {"a\"b", false}, {"\"", true}, {"x=y", true}, {"p,q", false}, {"", true}, {"\"\",\"", false}};
+    const std::string text = FieldValueListToString(values);
+    std::vector<std::string> items;
+    SplitFieldValueList(text, items);
+    ASSERT_EQ(items.size(), values.size()) << text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        std::string key;
+        std::string value;
+        ParseFieldValue(items[i], key, value);
+        EXPECT_EQ(key, values[i].key) << items[i];
+        EXPECT_EQ(value, values[i].value ? "True" : "False") << items[i];
     }
 }
 

@@ -550,6 +550,21 @@ TEST_F(MetaKfOoActionTest, PlaybackParameterBusMapIsItsFirstBusMapChild)
     EXPECT_EQ(Read<KfOoBusMap*>(action.get(), "BusMap"), nullptr);
 }
 
+// Both classes answer their bus-map child: a reference read from a file is
+// not kept, and the placeholder made for it is freed at once (the leak
+// checker of the sanitizer build fails the program otherwise).
+TEST_F(MetaKfOoActionTest, BusMapReadFromAFileLeavesNoPlaceholderBehind)
+{
+    QivTest::ReadFile file(QivTest::ProjectFile(
+        R"(<Selka SelkaName="Param" BusMap="/Somewhere/Map" SelkaType="Qivx.QivKestoForge.KfCore.KfOoActionPlaybackParam"/>)"
+        "\n"
+        R"(<Selka SelkaName="Duck" BusMap="/Somewhere/Map" SelkaType="Qivx.QivKestoForge.KfCore.KfOoTaven"/>)"));
+    ASSERT_NE(file.Top(), nullptr);
+    EXPECT_EQ(file.Reports(), "");
+    EXPECT_EQ(Read<KfOoBusMap*>(file.Top(), "BusMap"), nullptr);
+    EXPECT_EQ(Read<KfOoBusMap*>(file.Top()->GetNextSibling(), "BusMap"), nullptr);
+}
+
 TEST_F(MetaKfOoActionTest, ParameterTypeOffersNoneOfTheControlsAnActionCannotChange)
 {
     const ClassTypeInfo& param = ClassOf(TypeInfoOf<KfOoActionPlaybackParam>());

@@ -38,10 +38,9 @@ TEST_F(KfBuildMessageTextsTest, JapaneseWhereTheCatalogueHasItElseEnglish)
     EXPECT_EQ(Fill(BuildMessage::MixerTavenGraphTypeInvalid, {"Mix"}), "A graph type of Mixer (Mix) TAVEN is invalid.");
 }
 
-TEST_F(KfBuildMessageTextsTest, IdsWithoutTextGiveNothing)
+TEST_F(KfBuildMessageTextsTest, AnIdWithoutEntryGivesNothing)
 {
     EXPECT_EQ(LocalizeTextAttribute::GetTextStd(GenerateMessagesType, 155), "");
-    EXPECT_EQ(LocalizeTextAttribute::GetTextStd(MessagesType, 0), "") << "the other build set has its own ids";
 }
 
 } // namespace

@@ -59,8 +59,6 @@ QString FillArguments(const QString& text, const std::vector<QString>& arguments
         int number = text.at(j++).digitValue();
         if (j < size && text.at(j).digitValue() >= 0)
             number = number * 10 + text.at(j++).digitValue();
-        if (number < 1)
-            continue;
         markers.push_back({i, j, number});
         i = j - 1;
     }

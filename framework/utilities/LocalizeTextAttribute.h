@@ -52,7 +52,7 @@ public:
     // set), else its English text; empty for an unknown set or number.
     static QString GetText(const TypeInfo& messageSet, const int& id);
     static std::string GetTextStd(const TypeInfo& messageSet, const int& id);
-    // Fills the markers %1 to %99: the first argument goes to every marker of
+    // Fills the markers %0 to %99: the first argument goes to every marker of
     // the lowest number, the next to the next number, and so on. Inserted
     // arguments are not searched for markers.
     static std::string GetTextWithArguments(const TypeInfo& messageSet, const int& id,

@@ -124,7 +124,7 @@ TEST(LocalizeTextAttributeMarkersTest, MarkerShapes)
                                                            std::move(arguments));
     };
     EXPECT_EQ(fill(Shapes::Two, {"a", "b"}), "b a");
-    EXPECT_EQ(fill(Shapes::Zero, {"a"}), "%0 a");
+    EXPECT_EQ(fill(Shapes::Zero, {"a"}), "a %1") << "messages count their markers from %0 or from %1";
     EXPECT_EQ(fill(Shapes::Wide, {"a"}), "a3");
     EXPECT_EQ(fill(Shapes::Percent, {"a"}), "100% a %");
 }

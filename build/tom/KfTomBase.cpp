@@ -1,0 +1,7 @@
+#include "build/tom/KfTomBase.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfTomObjects {
+
+KfTomBase::~KfTomBase() = default;
+
+} // namespace Qivx::Zel2::QivKestoForge::KfTomObjects

@@ -35,6 +35,16 @@ std::string VersionNumberToString(unsigned int version)
     return text;
 }
 
+std::string ChooseInterfaceLanguage(const std::string& systemLocale)
+{
+    std::string language = KfCore::KfApplicationSetting::GetLocale(systemLocale);
+    for (const char* prefix : {"en", "ja", "zh"}) {
+        if (language.rfind(prefix, 0) == 0)
+            return language;
+    }
+    return "en_US";
+}
+
 std::string GetRobotPluginFolder() { return QDir::current().absoluteFilePath(QStringLiteral("plugins/Robot")).toStdString(); }
 
 KfCore::KfUiFont SetUiFontForLanguage()

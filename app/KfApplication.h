@@ -27,6 +27,10 @@ inline constexpr unsigned int kLatestKcbFormatVersion = 0x01440100;
 // leading zeros: 0x01440100 gives "Ver.1.44.1".
 std::string VersionNumberToString(unsigned int version);
 
+// The interface language: the "locale" setting, or `systemLocale` when it is
+// absent or "auto"; a language other than "en", "ja" or "zh" becomes "en_US".
+std::string ChooseInterfaceLanguage(const std::string& systemLocale);
+
 // The absolute "plugins/Robot" folder below the current directory.
 std::string GetRobotPluginFolder();
 

@@ -184,7 +184,7 @@ void MarkLanguageFolders(Selka::Selka2Object* object, std::vector<KfOoLanguageSe
     if (!top)
         return;
     Selka::NodeList folders;
-    Selka::CollectChildrenByType(top, folders, TypeInfoOf<KfOoWaveformFolder>(), true, false);
+    Selka::CollectChildrenByType(top, folders, TypeInfoOf<KfOoWaveformFolder>(), true, true);
     for (Selka::Selka2Object* node : folders) {
         auto* folder = static_cast<KfOoWaveformFolder*>(node);
         folder->SetLanguageUseFlag(false);

@@ -35,16 +35,6 @@ void UseFullStopForNumbers()
         std::setlocale(LC_NUMERIC, "C");
 }
 
-std::string InterfaceLanguage()
-{
-    std::string language = KfCore::KfApplicationSetting::GetLocale(QLocale::system().name().toStdString());
-    for (const char* prefix : {"en", "ja", "zh"}) {
-        if (language.rfind(prefix, 0) == 0)
-            return language;
-    }
-    return "en_US";
-}
-
 std::vector<std::unique_ptr<QTranslator>> InstallTranslators(const std::string& language)
 {
     static const char* const kResources[] = {
@@ -79,7 +69,7 @@ int main(int argc, char** argv)
         const std::string startDirectory = QDir::currentPath().toStdString();
         QDir::setCurrent(QString::fromStdString(Qivx::SprockQt::FileUtility::GetApplicationBaseDirectory()));
         UseFullStopForNumbers();
-        const std::string language = InterfaceLanguage();
+        const std::string language = ChooseInterfaceLanguage(QLocale::system().name().toStdString());
         SetUiFontForLanguage();
         Qivx::SprockQt::Attributes::LocalizeTextAttribute::SetLanguage(language);
         const auto translators = InstallTranslators(language);

@@ -21,7 +21,8 @@ using CrashCallback = void (*)(const CrashInfo& info);
 // arithmetic fault, illegal instruction, abort). It runs on a stack of its
 // own, so that a stack overflow is reported too; afterwards the fault's
 // default action ends the process. A fault inside the callback ends the
-// process at once.
+// process at once, and so does a callback that has not returned within
+// half a minute.
 void InstallCrashHandler(CrashCallback callback);
 
 // Up to `maxFrames` return addresses of the calling thread, innermost first.

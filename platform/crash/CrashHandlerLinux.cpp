@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,9 @@ namespace Qivx::Platform {
 namespace {
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// A report that cannot be finished (the fault left a lock held) must not
+// keep the dying process alive: the alarm's default action ends it.
+constexpr unsigned kReportSeconds = 30;
 
 CrashCallback gCallback = nullptr;
 
@@ -22,6 +26,8 @@ void OnFatalSignal(int signal, siginfo_t* info, void*)
     // process instead of looping through this handler.
     for (int fatal : kFatalSignals)
         ::signal(fatal, SIG_DFL);
+    ::signal(SIGALRM, SIG_DFL);
+    ::alarm(kReportSeconds);
     if (CrashCallback callback = gCallback) {
         CrashInfo crash;
         crash.signal = signal;

@@ -332,10 +332,8 @@ void KfApplicationSetting::LoadPreviewSetting()
                 Selka::CollectChildrenByType(folder, settings, TypeInfoOf<KfOoTargetPreviewSettingDefault>(), true,
                                              true);
                 for (Selka2Object* node : settings) {
-                    const bool local = [&] {
-                        auto* setting = static_cast<KfOoTargetPreviewSettingDefault*>(node);
-                        return setting->GetIpAddress().rfind("127.", 0) == 0;
-                    }();
+                    const bool local =
+                        static_cast<KfOoTargetPreviewSettingDefault*>(node)->GetIpAddress().rfind("127.", 0) == 0;
                     if (auto* pc = dynamic_cast<KfOoTargetPreviewSettingPc*>(node))
                         pc->SetIsConnectInteriorLibrary(local);
                     else if (auto* pub = dynamic_cast<KfOoTargetPreviewSettingPublic*>(node))

@@ -1,0 +1,91 @@
+#include "app/CommandlineWindow.h"
+
+#include <QString>
+
+#include <initializer_list>
+#include <iostream>
+
+#include "app/CommandlineBuildManager.h"
+#include "app/KfCoreEventArgs.h"
+#include "app/KfCoreManager.h"
+#include "framework/utilities/StringUtility.h"
+#include "platform/console/ConsoleCharset.h"
+
+namespace Qivx::Zel2::QivKestoForge {
+
+namespace {
+
+enum ConsoleColor {
+    kReset = 0,
+    kBold = 1,
+    kBlackText = 30,
+    kYellowText = 33,
+    kRedBackground = 41,
+    kBrightRedText = 91,
+    kBrightYellowBackground = 103,
+};
+
+void WriteConsoleColor(std::ostream& out, int code) { out << '\x1b' << '[' << code << 'm'; }
+
+// Continuation lines start under the first line's text.
+std::string IndentContinuationLines(const std::string& body, std::size_t width)
+{
+    return SprockQt::StringUtility::ReplaceAll(body, "\n", "\n" + std::string(width, ' '));
+}
+
+// The time in the line's colour, the tag in its own colours, then the text,
+// continuation lines indented under it.
+void PrintTaggedLine(std::ostream& out, const std::string& prefix, const std::string& body, int lineColor,
+                     std::initializer_list<int> tagColors, const char* tag)
+{
+    WriteConsoleColor(out, lineColor);
+    out << prefix;
+    WriteConsoleColor(out, kReset);
+    for (int color : tagColors)
+        WriteConsoleColor(out, color);
+    out << tag;
+    WriteConsoleColor(out, kReset);
+    WriteConsoleColor(out, lineColor);
+    out << IndentContinuationLines(body, prefix.size());
+    WriteConsoleColor(out, kReset);
+    out << std::endl;
+}
+
+} // namespace
+
+CommandlineWindow::CommandlineWindow(KfCore::KfCoreManager* manager, std::string startDirectory)
+    : buildManager_(std::make_unique<CommandlineBuildManager>(manager, std::move(startDirectory)))
+{
+    manager->RegisterComponent(this);
+    utf8Console_ = Platform::ConsolePrintsUtf8();
+}
+
+CommandlineWindow::~CommandlineWindow() = default;
+
+const TypeInfo& CommandlineWindow::GetTypeInfo() const { return TypeInfoOf<CommandlineWindow>(); }
+
+void CommandlineWindow::Run() { buildManager_->Run(); }
+
+int CommandlineWindow::GetExitCode() const { return buildManager_->GetExitCode(); }
+
+void CommandlineWindow::OnSendLogs(Core::ComponentBase* sender, KfCore::KfSendLogsEventArgs* event)
+{
+    PrintLogEvent(sender, event);
+}
+
+void CommandlineWindow::PrintLogEvent(Core::ComponentBase*, KfCore::KfSendLogsEventArgs* event)
+{
+    if (!event || event->GetLevel() == 2 || event->GetText().empty())
+        return;
+    const std::string prefix = SprockQt::StringUtility::GetCurrentTimeText() + " : ";
+    const std::string body =
+        utf8Console_ ? event->GetText() : QString::fromUtf8(event->GetText().c_str()).toLocal8Bit().toStdString();
+    if (event->GetLevel() == 3)
+        PrintTaggedLine(std::cout, prefix, body, kYellowText, {kBrightYellowBackground, kBold, kBlackText}, "[Warning]");
+    else if (event->GetLevel() == 4)
+        PrintTaggedLine(std::cerr, prefix, body, kBrightRedText, {kBold, kRedBackground}, "[Error]");
+    else
+        std::cout << prefix << body << std::endl;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/KfCoreComponent.h"
+
+namespace Qivx::Zel2::QivKestoForge {
+
+class CommandlineBuildManager;
+
+namespace KfCore {
+class KfCoreManager;
+}
+
+// The console front of a command-line run. It opens no window: it registers
+// itself with the core manager, runs the build manager once and prints every
+// log event of the run, warnings in yellow on standard output and errors in
+// red on standard error, each line after the time of day.
+class CommandlineWindow : public KfCore::KfCoreComponent {
+public:
+    CommandlineWindow(KfCore::KfCoreManager* manager, std::string startDirectory);
+    ~CommandlineWindow() override;
+
+    std::string GetName() const override { return "CommandlineWindow"; }
+    void SetName(const std::string&) override {}
+    const TypeInfo& GetTypeInfo() const override;
+
+    void Run();
+    int GetExitCode() const;
+
+    // Level 2 and empty texts print nothing.
+    void OnSendLogs(Core::ComponentBase* sender, KfCore::KfSendLogsEventArgs* event) override;
+    void PrintLogEvent(Core::ComponentBase* sender, KfCore::KfSendLogsEventArgs* event);
+
+    bool IsUtf8Console() const { return utf8Console_; }
+
+private:
+    std::unique_ptr<CommandlineBuildManager> buildManager_;
+    bool utf8Console_ = false;
+};
+
+} // namespace Qivx::Zel2::QivKestoForge

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QCoreApplication>
+
+#include "app/KfApplicationSetting.h"
+#include "app/KfCoreManager.h"
+#include "app/KfLoggingComponent.h"
+
+namespace Qivx::Zel2::QivKestoForge {
+
+class CommandlineWindow;
+
+// Product constants shown in the start-up banner.
+namespace Product {
+inline constexpr const char* kToolVersion = "Ver.3.54.08";
+inline constexpr const char* kRuntimeVersion = "2.28.296";
+inline constexpr const char* kRuntimeExtensionVersion = "2.28.18";
+inline constexpr const char* kRuntimeMonitorVersion = "1.22.115";
+inline constexpr unsigned int kLatestKcfFormatVersion = 0x01330000;
+inline constexpr unsigned int kLatestKcbFormatVersion = 0x01440100;
+} // namespace Product
+
+// "Ver." and the three highest bytes in lower-case hexadecimal without
+// leading zeros: 0x01440100 gives "Ver.1.44.1".
+std::string VersionNumberToString(unsigned int version);
+
+// The interface language: the "locale" setting, or `systemLocale` when it is
+// absent or "auto"; a language other than "en", "ja" or "zh" becomes "en_US".
+std::string ChooseInterfaceLanguage(const std::string& systemLocale);
+
+// The absolute "plugins/Robot" folder below the current directory.
+std::string GetRobotPluginFolder();
+
+// The interface font for the language: the settings store's font when it
+// names a family, else the toolkit's default (an empty family).
+KfCore::KfUiFont SetUiFontForLanguage();
+
+// The one application object of the program: owns the core manager, the
+// usage-statistics component and the application settings for the whole
+// run, initialises them at start-up and saves and releases them at exit,
+// logging each step in the application log.
+class KfApplication : public QCoreApplication {
+public:
+    KfApplication(int& argc, char** argv);
+    ~KfApplication() override;
+
+    // Banner, class registrations, core manager, settings and usage
+    // statistics. True in every case.
+    bool Initialize();
+
+    KfCore::KfCoreManager* GetCoreManager() { return &coreManager_; }
+    KfLog::KfLoggingComponent* GetLoggingComponent() { return &loggingComponent_; }
+    KfCore::KfApplicationSetting* GetApplicationSetting() { return &applicationSetting_; }
+    // Takes the window over.
+    void SetCommandlineWindow(CommandlineWindow* window);
+    bool IsInitialized() const { return initialized_; }
+
+private:
+    void WriteBanner();
+    void StartUsageStatistics();
+
+    KfCore::KfCoreManager coreManager_;
+    KfLog::KfLoggingComponent loggingComponent_;
+    KfCore::KfApplicationSetting applicationSetting_;
+    CommandlineWindow* window_ = nullptr;
+    bool initialized_ = false;
+};
+
+} // namespace Qivx::Zel2::QivKestoForge

@@ -1,0 +1,47 @@
+#include "app/KfApplicationLog.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "framework/utilities/FileUtility.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+namespace {
+
+bool gLogWritten = false;
+
+std::string TimeStampText()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!now.isValid())
+        return {};
+    return now.toString(QStringLiteral("yyyy/MM/dd H:mm:ss")).toStdString();
+}
+
+} // namespace
+
+std::string GetApplicationLogPath()
+{
+    return SprockQt::FileUtility::GetDocumentsPath() + "/QIVTONE/QivKestoForge/ApplicationLog.txt";
+}
+
+void WriteApplicationLog(const std::string& text, bool withTimeStamp)
+{
+    const QString path = QString::fromStdString(GetApplicationLogPath());
+    const bool first = !gLogWritten;
+    gLogWritten = true;
+    // A fresh user account has no such folder yet; without it every line
+    // of the run would be lost.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | (first ? QIODevice::Truncate : QIODevice::Append)))
+        return;
+    std::string line = withTimeStamp ? TimeStampText() + ": " + text : text;
+    line += '\n';
+    file.write(line.data(), static_cast<qint64>(line.size()));
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <string>
+
+#include "app/KfCoreComponent.h"
+
+namespace Qivx::Selka {
+class Selka2Object;
+}
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+class KfCoreManager;
+class KfOoListPaneSettings;
+class KfOoMidiSettings;
+class KfOoTargetPreviewSettingFolder;
+class KfOoTargetPreviewSettingBase;
+class KfOoToolConfig;
+
+// The interface font chosen in the settings store; a size of 0 or below
+// keeps the default size.
+struct KfUiFont {
+    std::string family;
+    int pointSize = -1;
+};
+
+// -1, 0 or 1 as the decimal digits of `a` read as a number are less than,
+// equal to or greater than those of `b` ("Config_1_09_00" reads 10900).
+int CompareVersionText(const std::string& a, const std::string& b);
+
+// The user's tool settings between runs: a versioned folder below the
+// user's data folder, carried over from an older version's folder on the
+// first run of this one, whose four settings trees (tool configuration,
+// preview targets, list panes, MIDI assignments) are loaded into the core
+// manager at start-up, with defaults for missing ones, and written back at
+// exit. A small INI store answers the interface locale, font and parallel
+// encoding.
+class KfApplicationSetting : public KfCoreComponent {
+public:
+    KfApplicationSetting() = default;
+
+    std::string GetName() const override { return "KfApplicationSetting"; }
+    void SetName(const std::string&) override {}
+    const TypeInfo& GetTypeInfo() const override;
+
+    void LoadApplicationSettings();
+    void SaveApplicationSettings();
+    void ReleaseApplicationSettings();
+
+    // The folder carried over from in this run; empty when none was.
+    const std::string& GetPreviousVersionFolderName() const { return previousFolderName_; }
+
+    static std::string GetApplicationDataFolder();
+    static std::string GetSettingsFolderName();
+    static std::string GetSettingsFolder();
+    static std::string GetToolConfigPath();
+    static std::string GetListPaneSettingsPath();
+    static std::string GetPreviewSettingsPath();
+    static std::string GetMidiSettingsPath();
+    static std::string GetSettingsStorePath();
+
+    // The stored "locale", or `defaultLocale` when it is missing or "auto".
+    static std::string GetLocale(const std::string& defaultLocale);
+    static KfUiFont GetUiFont();
+
+    // Writes one settings tree, creating its folder. False without a core
+    // manager or an object (the latter reported as an error log).
+    static bool SaveSettingsFile(const std::string& path, Selka::Selka2Object* object, KfCoreManager* manager);
+
+    // Gives a preview-setting object the target-configuration class of its
+    // kind; false for a kind without one.
+    static bool AssignTargetConfigType(KfOoTargetPreviewSettingBase* setting);
+
+private:
+    KfCoreManager* GetCoreManager() const;
+    void MigratePreviousSettings();
+    void LoadToolConfig();
+    void LoadPreviewSetting();
+    void LoadListPaneSettings();
+    void LoadMidiSettings();
+    KfOoTargetPreviewSettingFolder* CreateDefaultPreviewSettings();
+
+    std::string previousFolderName_;
+};
+
+bool KfApplicationSetting_IsParallelEncodeEnabled();
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -1,0 +1,177 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/components/NotifyEventArgs.h"
+
+namespace Qivx::Selka {
+class Selka2Object;
+}
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+// Every core event starts with a code whose meaning the sender defines.
+class KfCoreEventArgs : public Core::INotifyEventArgs {
+public:
+    explicit KfCoreEventArgs(int code) : code_(code) {}
+    int GetCode() const { return code_; }
+
+private:
+    int code_;
+};
+
+// Two texts, a list of text pairs and a flag carried by a common event.
+struct KfEventTextRecord {
+    KfEventTextRecord() = default;
+    KfEventTextRecord(std::string first, std::string second) : firstText(std::move(first)), secondText(std::move(second)) {}
+
+    std::string firstText;
+    std::string secondText;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    unsigned char flag = 0;
+};
+
+class KfCommonEventArgs : public KfCoreEventArgs {
+public:
+    KfCommonEventArgs(int code, Selka::Selka2Object* payload) : KfCoreEventArgs(code), payload_(payload) {}
+    // Takes the record's texts, pairs and flag over, leaving it empty.
+    KfCommonEventArgs(int code, Selka::Selka2Object* payload, KfEventTextRecord& record);
+
+    // The object the event is about; not owned, may be null.
+    Selka::Selka2Object* GetPayload() const { return payload_; }
+    const KfEventTextRecord& GetRecord() const { return record_; }
+
+private:
+    Selka::Selka2Object* payload_;
+    KfEventTextRecord record_;
+};
+
+// A log line: the code is its level (2 not shown on the console, 3 warning,
+// 4 error).
+class KfSendLogsEventArgs : public KfCoreEventArgs {
+public:
+    KfSendLogsEventArgs(int level, std::string text) : KfCoreEventArgs(level), text_(std::move(text)) {}
+    int GetLevel() const { return GetCode(); }
+    const std::string& GetText() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+class KfProgressEventArgs : public KfCoreEventArgs {
+public:
+    KfProgressEventArgs(int code, std::string message, int first = 0, int second = 0, int third = 0)
+        : KfCoreEventArgs(code), message_(std::move(message)), counters_{first, second, third}
+    {
+    }
+    const std::string& GetMessage() const { return message_; }
+    int GetCounter(int index) const { return counters_[index]; }
+
+private:
+    std::string message_;
+    int counters_[3];
+};
+
+class KfScriptEventArgs : public KfCoreEventArgs {
+public:
+    explicit KfScriptEventArgs(int code) : KfCoreEventArgs(code) {}
+    KfScriptEventArgs(int code, std::string text) : KfCoreEventArgs(code), text_(std::move(text)) {}
+    // The text goes to the second text (an address, with a port as number).
+    KfScriptEventArgs(int code, std::string secondText, int number)
+        : KfCoreEventArgs(code), secondText_(std::move(secondText)), number_(number)
+    {
+    }
+    const std::string& GetText() const { return text_; }
+    const std::string& GetSecondText() const { return secondText_; }
+    int GetNumber() const { return number_; }
+
+private:
+    std::string text_;
+    std::string secondText_;
+    int number_ = 0;
+};
+
+// A question to the components; a handler may set the answer, which the
+// sender reads after the broadcast.
+class KfVersionControlEventArgs : public KfCoreEventArgs {
+public:
+    explicit KfVersionControlEventArgs(int code, Selka::Selka2Object* payload = nullptr)
+        : KfCoreEventArgs(code), payload_(payload)
+    {
+    }
+    KfVersionControlEventArgs(int code, std::string first, std::string second, Selka::Selka2Object* payload)
+        : KfCoreEventArgs(code), payload_(payload), firstText_(std::move(first)), secondText_(std::move(second))
+    {
+    }
+    bool GetAnswer() const { return answer_ != 0; }
+    void SetAnswer(bool answer) { answer_ = answer ? 1 : 0; }
+    int GetNumber() const { return number_; }
+    Selka::Selka2Object* GetPayload() const { return payload_; }
+    const std::string& GetFirstText() const { return firstText_; }
+    const std::string& GetSecondText() const { return secondText_; }
+
+private:
+    unsigned char answer_ = 0;
+    int number_ = 1;
+    Selka::Selka2Object* payload_;
+    std::string firstText_;
+    std::string secondText_;
+};
+
+class KfPreviewEventArgs : public KfCoreEventArgs {
+public:
+    explicit KfPreviewEventArgs(int code) : KfCoreEventArgs(code) {}
+    KfPreviewEventArgs(int code, void* data) : KfCoreEventArgs(code), data_(data) {}
+    KfPreviewEventArgs(int code, Selka::Selka2Object* target) : KfCoreEventArgs(code), target_(target) {}
+    // An effect parameter changed: the effect's build object and the value.
+    KfPreviewEventArgs(int code, void* effect, int value) : KfCoreEventArgs(code), effect_(effect), value_(value) {}
+    // Takes the list over.
+    KfPreviewEventArgs(int code, std::vector<Selka::Selka2Object*>&& objects)
+        : KfCoreEventArgs(code), objects_(std::move(objects))
+    {
+    }
+    int GetNumber() const { return number_; }
+    void* GetData() const { return data_; }
+    Selka::Selka2Object* GetTarget() const { return target_; }
+    void* GetEffect() const { return effect_; }
+    int GetValue() const { return value_; }
+    const std::vector<Selka::Selka2Object*>& GetObjects() const { return objects_; }
+
+private:
+    int number_ = 100;
+    void* data_ = nullptr;
+    Selka::Selka2Object* target_ = nullptr;
+    void* effect_ = nullptr;
+    int value_ = 0;
+    std::vector<Selka::Selka2Object*> objects_;
+};
+
+// Kinds routed by the core manager whose contents belong to their senders.
+class KfDebugEventArgs : public KfCoreEventArgs {
+public:
+    using KfCoreEventArgs::KfCoreEventArgs;
+};
+class KfViewEventArgs : public KfCoreEventArgs {
+public:
+    using KfCoreEventArgs::KfCoreEventArgs;
+};
+class KfOoToolSettingsMessageEventArgs : public KfCoreEventArgs {
+public:
+    using KfCoreEventArgs::KfCoreEventArgs;
+};
+class KfChangePaneEventArgs : public KfCoreEventArgs {
+public:
+    using KfCoreEventArgs::KfCoreEventArgs;
+};
+class KfQuickHelpEventArgs : public KfCoreEventArgs {
+public:
+    using KfCoreEventArgs::KfCoreEventArgs;
+};
+class KfProfilerEventArgs : public KfCoreEventArgs {
+public:
+    using KfCoreEventArgs::KfCoreEventArgs;
+};
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

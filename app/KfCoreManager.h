@@ -1,0 +1,119 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/components/ComponentManager.h"
+
+namespace Qivx::Selka {
+class Selka2Object;
+}
+
+namespace Qivx::Zel2::QivKestoForge {
+class EffectPluginManager;
+class ScriptPluginHost;
+} // namespace Qivx::Zel2::QivKestoForge
+
+namespace Qivx::Zel2::QivKestoForge::KfLog {
+struct UsageSettings;
+}
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+class KfCommonEventArgs;
+class KfOoLanguageSetting;
+class KfOoListPaneSettings;
+class KfOoMidiSettings;
+class KfOoProjectV2;
+class KfOoTargetPreviewSettingFolder;
+class KfOoToolConfig;
+class KfOoUserSettings;
+class KfProgressEventArgs;
+struct KfEventTextRecord;
+
+// The program's component manager: besides the object events it delivers
+// the core events (common, send-logs, progress, preview, script and the
+// others) to the handler slots of KfCoreComponent, at once and under its
+// recursive lock; nothing is queued. It also holds the process-wide services
+// that components reach through it. The pointers are not owned.
+class KfCoreManager : public Core::ComponentManager {
+public:
+    KfCoreManager();
+    ~KfCoreManager() override;
+
+    // Delivers an event of any kind. While notifications are suspended the
+    // event is dropped (the caller still owns it).
+    void BroadcastEvent(Core::ComponentBase* sender, Core::INotifyEventArgs* event) override;
+    void Notify(Core::ComponentBase* sender, Core::INotifyEventArgs* event) { BroadcastEvent(sender, event); }
+
+    // Log the event in the application log, then broadcast it.
+    void NotifyCommon(Core::ComponentBase* sender, int code, Selka::Selka2Object* payload);
+    void NotifyCommonWithRecord(Core::ComponentBase* sender, int code, Selka::Selka2Object* payload,
+                                KfEventTextRecord& record);
+    void NotifyCommonArgs(Core::ComponentBase* sender, KfCommonEventArgs* event);
+
+    void NotifyPreview(Core::ComponentBase* sender, int code);
+    void NotifyPreviewWithData(Core::ComponentBase* sender, int code, Selka::Selka2Object* target);
+    void NotifyPreview4(Core::ComponentBase* sender, int code, void* data);
+    void NotifyPreviewList(Core::ComponentBase* sender, int code, std::vector<Selka::Selka2Object*> objects);
+    // Broadcasts the event and frees it.
+    void NotifyProgress(Core::ComponentBase* sender, KfProgressEventArgs* event);
+    // A log line of the level (0 information, 2 quiet, 3 warning, 4 error);
+    // dropped while notifications are suspended.
+    void SendLogs(Core::ComponentBase* sender, int level, std::string text);
+
+    bool IsCommandLineMode() const { return commandLineMode_; }
+    void SetCommandLineMode(bool mode) { commandLineMode_ = mode; }
+
+    // Settings objects, loaded and released by the application settings.
+    KfOoToolConfig* GetToolConfig() const { return toolConfig_; }
+    void SetToolConfig(KfOoToolConfig* config) { toolConfig_ = config; }
+    KfOoTargetPreviewSettingFolder* GetPreviewSettings() const { return previewSettings_; }
+    void SetPreviewSettings(KfOoTargetPreviewSettingFolder* settings) { previewSettings_ = settings; }
+    KfOoListPaneSettings* GetListPaneSettings() const { return listPaneSettings_; }
+    void SetListPaneSettings(KfOoListPaneSettings* settings) { listPaneSettings_ = settings; }
+    KfOoMidiSettings* GetMidiSettings() const { return midiSettings_; }
+    void SetMidiSettings(KfOoMidiSettings* settings) { midiSettings_ = settings; }
+
+    KfLog::UsageSettings* GetUsageSettings() const { return usageSettings_; }
+    void SetUsageSettings(KfLog::UsageSettings* settings) { usageSettings_ = settings; }
+
+    // The undo position at the last load or save of the project.
+    unsigned long long GetSavedUndoPosition() const { return savedUndoPosition_; }
+    void SetSavedUndoPosition(unsigned long long position) { savedUndoPosition_ = position; }
+
+    EffectPluginManager* GetEffectPluginManager() const { return effectPluginManager_; }
+    void SetEffectPluginManager(EffectPluginManager* manager) { effectPluginManager_ = manager; }
+    ScriptPluginHost* GetScriptPluginHost() const { return scriptPluginHost_; }
+    void SetScriptPluginHost(ScriptPluginHost* host) { scriptPluginHost_ = host; }
+
+    // Whether an optional part of the program is available; false for
+    // names it does not know.
+    bool IsPluginEnabled(const std::string& name) const;
+
+private:
+    template <class Event, class Handler>
+    bool DeliverCoreEvent(Core::ComponentBase* sender, Core::INotifyEventArgs* event, unsigned bit,
+                          Handler handler, const char* failurePrefix, bool guarded);
+
+    KfOoToolConfig* toolConfig_ = nullptr;
+    KfOoTargetPreviewSettingFolder* previewSettings_ = nullptr;
+    KfOoListPaneSettings* listPaneSettings_ = nullptr;
+    KfOoMidiSettings* midiSettings_ = nullptr;
+    KfLog::UsageSettings* usageSettings_ = nullptr;
+    unsigned long long savedUndoPosition_ = 0;
+    EffectPluginManager* effectPluginManager_ = nullptr;
+    ScriptPluginHost* scriptPluginHost_ = nullptr;
+    bool commandLineMode_ = false;
+};
+
+// Marks the waveform folders below the object's waveform folder that are
+// named after a language setting's reference folder, and their parents as
+// language roots. The list is consumed.
+void MarkLanguageFolders(Selka::Selka2Object* object, std::vector<KfOoLanguageSetting*> languages);
+
+// Sets the user settings' absolute build root: the build root resolved
+// against the project file's folder.
+void UpdateBuildRootAbsolutePath(KfOoProjectV2* project, KfOoUserSettings* settings);
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

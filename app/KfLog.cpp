@@ -1,0 +1,234 @@
+#include "app/KfLog.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <QSysInfo>
+
+#include "app/KfApplicationSetting.h"
+#include "framework/utilities/StringUtility.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfLog {
+
+namespace {
+
+class SilentUsageLogLibrary : public UsageLogLibrary {
+public:
+    void Initialize(const UsageLogStart&) override {}
+    void AddRecord(const std::string&, const std::string&) override {}
+    void Release() override {}
+};
+
+SilentUsageLogLibrary gSilentLibrary;
+UsageLogLibrary* gLibrary = &gSilentLibrary;
+bool gEnabled = false;
+bool gStartInfoSent = false;
+long long gRunStart = 0;
+std::string gUserId;
+
+constexpr const char* kSenderProgramName = "QivUsageLogSender";
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+void AddRecord(const char* eventName, const QJsonObject& record)
+{
+    gLibrary->AddRecord(eventName, QJsonDocument(record).toJson(QJsonDocument::Compact).toStdString());
+}
+
+std::string Md5Hex(const std::string& text) { return SprockQt::StringUtility::GetMd5Hash(text); }
+
+// The processor vendor's short name, from the first processor's entry.
+QString CpuVendor()
+{
+    QFile file(QStringLiteral("/proc/cpuinfo"));
+    QString vendor;
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        for (const QString& line : QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("vendor_id"))) {
+                vendor = line.section(QLatin1Char(':'), 1).trimmed();
+                break;
+            }
+        }
+    }
+    static const std::pair<const char*, const char*> kVendors[] = {
+        {"GenuineIntel", "Intel"}, {"AuthenticAMD", "AMD"},     {"TransmetaCPU", "Transmeta"},
+        {"CyrixInstead", "Cyrix"}, {"CentaurHauls", "Centaur"},
+    };
+    for (const auto& [id, name] : kVendors) {
+        if (vendor == QLatin1String(id))
+            return QLatin1String(name);
+    }
+    return QStringLiteral("Unknown");
+}
+
+// Major, minor and build number of the running system.
+QString SystemVersionText()
+{
+    QStringList parts = QSysInfo::kernelVersion().split(QLatin1Char('.'));
+    QStringList numbers;
+    for (int i = 0; i < 3; ++i) {
+        const QString part = i < parts.size() ? parts.at(i) : QString();
+        int digits = 0;
+        while (digits < part.size() && part.at(digits).isDigit())
+            ++digits;
+        numbers << QString::number(part.left(digits).toLong());
+    }
+    return numbers.join(QLatin1Char('.'));
+}
+
+} // namespace
+
+void SetUsageLogLibrary(UsageLogLibrary* library) { gLibrary = library ? library : &gSilentLibrary; }
+
+std::string GetUsageSettingsFilePath()
+{
+    const std::string settings = KfCore::KfApplicationSetting::GetSettingsFolder();
+    return settings.substr(0, settings.rfind('/')) + "/Logging/QivKestoForgeQE_Logging_1_00_00.json";
+}
+
+std::string GetUsageDataFolder()
+{
+    const std::string settings = KfCore::KfApplicationSetting::GetSettingsFolder();
+    return settings.substr(0, settings.rfind('/')) + "/Logging/data";
+}
+
+UsageSettings* LoadUsageSettings(const std::string& path)
+{
+    auto* settings = new UsageSettings();
+    QFile file(Q(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return settings;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonObject object = document.object();
+    const auto found = object.constFind(QStringLiteral("ShowUsageStatisticsMessageEnabled"));
+    if (found != object.constEnd())
+        settings->showMessage = found->toBool(false) ? 1 : 0;
+    return settings;
+}
+
+void SaveUsageSettings(const std::string& path, const UsageSettings* settings)
+{
+    if (!settings)
+        return;
+    QJsonObject object;
+    object.insert(QStringLiteral("Version"), QStringLiteral("1.00.00"));
+    object.insert(QStringLiteral("ShowUsageStatisticsMessageEnabled"), settings->showMessage != 0);
+    const QFileInfo info(Q(path));
+    if (!info.exists())
+        QDir().mkpath(info.absolutePath());
+    QFile file(Q(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
+
+void InitializeUsageLog(const std::string& productName, const std::string& serviceHost, unsigned int serviceNumber,
+                        const std::string& productCode, const std::string& version, int interval)
+{
+    UsageLogStart start;
+    start.senderPath = QCoreApplication::applicationDirPath().toStdString() + "/" + kSenderProgramName;
+    start.productName = productName;
+    start.serviceHost = serviceHost;
+    start.serviceNumber = serviceNumber;
+    start.dataFolder = GetUsageDataFolder();
+    start.productCode = productCode;
+    start.version = version;
+    start.interval = interval;
+    QDir().mkpath(Q(start.dataFolder));
+    gLibrary->Initialize(start);
+    gEnabled = true;
+}
+
+void ReleaseUsageLog()
+{
+    if (!gEnabled)
+        return;
+    gLibrary->Release();
+    gEnabled = false;
+}
+
+bool IsUsageLogEnabled() { return gEnabled; }
+bool IsStartInfoSent() { return gStartInfoSent; }
+
+void SendStartInfo(const std::string& country, const std::string& version, const std::string& userIdentifier)
+{
+    if (!gEnabled)
+        return;
+    gRunStart = QDateTime::currentSecsSinceEpoch();
+    SendPlatformInfo(country);
+    SendAppInfo(version, userIdentifier);
+    gStartInfoSent = true;
+}
+
+void SendPlatformInfo(const std::string& country)
+{
+    if (!gEnabled)
+        return;
+    QJsonObject platform;
+    // None of the named desktop system generations applies here.
+    platform.insert(QStringLiteral("code_name"), QStringLiteral("Unknown"));
+    platform.insert(QStringLiteral("country"), Q(country));
+    platform.insert(QStringLiteral("cpu_vender"), CpuVendor());
+    platform.insert(QStringLiteral("type"), QSysInfo::kernelType() == QLatin1String("linux") ? QStringLiteral("Linux")
+                                                                                           : QSysInfo::kernelType());
+    platform.insert(QStringLiteral("ver"), SystemVersionText());
+    AddRecord("platform_info", QJsonObject{{QStringLiteral("platform"), platform}});
+}
+
+void SendAppInfo(const std::string& version, const std::string& userIdentifier)
+{
+    if (!gEnabled)
+        return;
+    gUserId = Md5Hex(userIdentifier);
+    const QStringList parts = Q(version).split(QLatin1Char('.'));
+    auto part = [&](int index) { return index < parts.size() ? parts.at(index).toInt() : 0; };
+    const QJsonObject ver{{QStringLiteral("build"), part(2)},
+                          {QStringLiteral("full"), Q(version)},
+                          {QStringLiteral("major"), part(0)},
+                          {QStringLiteral("minor"), part(1)}};
+    const QJsonObject app{{QStringLiteral("name"), QStringLiteral("QIVKestoForge")}, {QStringLiteral("ver"), ver}};
+    AddRecord("app_info", QJsonObject{{QStringLiteral("app"), app}, {QStringLiteral("uid"), Q(gUserId)}});
+}
+
+void SendUsageEvent(const std::string& category, const std::string& key, const std::string& value, bool withUid)
+{
+    SendUsageEventFields(category, {{key, value}}, withUid);
+}
+
+void SendUsageEventFields(const std::string& category, std::vector<std::pair<std::string, std::string>> fields,
+                          bool withUid)
+{
+    if (!gEnabled)
+        return;
+    QJsonObject inner;
+    for (const auto& [key, value] : fields)
+        inner.insert(Q(key), Q(value));
+    if (withUid)
+        inner.insert(QStringLiteral("uid"), Q(gUserId));
+    AddRecord("event", QJsonObject{{Q(category), inner}});
+}
+
+void SendProjectInfo(const std::string& status, const std::string& projectName, const std::string& keyText)
+{
+    if (!gEnabled)
+        return;
+    QJsonObject project{{QStringLiteral("proj_name_hash"), Q(Md5Hex(projectName))}, {QStringLiteral("status"), Q(status)}};
+    if (!keyText.empty())
+        project.insert(QStringLiteral("proj_key_hash"), Q(Md5Hex(keyText)));
+    AddRecord("project_info", QJsonObject{{QStringLiteral("project"), project}});
+}
+
+void SendExitInfo()
+{
+    if (!gEnabled)
+        return;
+    const double elapsed = static_cast<double>(QDateTime::currentSecsSinceEpoch() - gRunStart);
+    AddRecord("exit", QJsonObject{{QStringLiteral("elapsed_time"), elapsed}});
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfLog

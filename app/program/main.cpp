@@ -1,0 +1,86 @@
+#include <QByteArray>
+#include <QDir>
+#include <QLocale>
+#include <QTranslator>
+
+#include <clocale>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/CommandlineWindow.h"
+#include "app/CrashReport.h"
+#include "app/KfApplication.h"
+#include "framework/utilities/FileUtility.h"
+#include "framework/utilities/LocalizeTextAttribute.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge;
+
+// Nothing here needs a display; a toolkit platform, if one is ever loaded,
+// must not look for one either.
+void RunWithoutDisplay()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Numbers written and read through the C library always use a full stop.
+void UseFullStopForNumbers()
+{
+    const std::lconv* conventions = std::localeconv();
+    if (!conventions || std::strcmp(conventions->decimal_point, ".") != 0)
+        std::setlocale(LC_NUMERIC, "C");
+}
+
+std::vector<std::unique_ptr<QTranslator>> InstallTranslators(const std::string& language)
+{
+    static const char* const kResources[] = {
+        ":/language/language/qtbase_",   ":/language/language/QivKestoForge_", ":/language/language/KfMetas_",
+        ":/language/language/KfAttributes_", ":/language/language/profiler_",
+    };
+    std::vector<std::unique_ptr<QTranslator>> translators;
+    for (const char* resource : kResources) {
+        auto translator = std::make_unique<QTranslator>();
+        const bool loaded = translator->load(QString::fromLatin1(resource) + QString::fromStdString(language));
+        if (loaded || translators.empty())
+            QCoreApplication::installTranslator(translator.get());
+        translators.push_back(std::move(translator));
+    }
+    return translators;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CrashReport_CleanOldDumps();
+    CrashReport_Install();
+    RunWithoutDisplay();
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
+    int exitCode = 0;
+    {
+        KfApplication application(argc, argv);
+        const std::string startDirectory = QDir::currentPath().toStdString();
+        QDir::setCurrent(QString::fromStdString(Qivx::SprockQt::FileUtility::GetApplicationBaseDirectory()));
+        UseFullStopForNumbers();
+        const std::string language = ChooseInterfaceLanguage(QLocale::system().name().toStdString());
+        SetUiFontForLanguage();
+        Qivx::SprockQt::Attributes::LocalizeTextAttribute::SetLanguage(language);
+        const auto translators = InstallTranslators(language);
+
+        if (!application.Initialize())
+            return -1;
+        auto* window = new CommandlineWindow(application.GetCoreManager(), startDirectory);
+        application.SetCommandlineWindow(window);
+        application.GetCoreManager()->RegisterComponent(application.GetLoggingComponent());
+        window->Run();
+        exitCode = window->GetExitCode();
+    }
+    return exitCode;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Fatal-fault reporting: a handler on the faulting thread gets one chance to
+// write a report before the process ends the way the fault would have ended
+// it, and the stack of that thread can be captured and named.
+namespace Qivx::Platform {
+
+struct CrashInfo {
+    int signal = 0;        // the fault's signal number
+    int code = 0;          // the system's reason code for it
+    void* address = nullptr; // the faulting address, where the fault has one
+};
+
+using CrashCallback = void (*)(const CrashInfo& info);
+
+// Installs `callback` for the fatal faults (invalid memory access, bus error,
+// arithmetic fault, illegal instruction, abort). It runs on a stack of its
+// own, so that a stack overflow is reported too; afterwards the fault's
+// default action ends the process. A fault inside the callback ends the
+// process at once, and so does a callback that has not returned within
+// half a minute.
+void InstallCrashHandler(CrashCallback callback);
+
+// Up to `maxFrames` return addresses of the calling thread, innermost first.
+std::vector<void*> CaptureStackFrames(int maxFrames);
+
+// The (demangled) name of the function holding `address` and that
+// function's start address; false when no symbol is known for it.
+bool LookupSymbol(void* address, std::string& name, std::uintptr_t& symbolAddress);
+
+// The fault's short name ("SIGSEGV"), or "signal" for another number.
+const char* CrashSignalName(int signal);
+
+} // namespace Qivx::Platform

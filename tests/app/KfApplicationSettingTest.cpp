@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/KfApplicationLog.h"
+#include "app/KfApplicationSetting.h"
+#include "app/KfCoreEventArgs.h"
+#include "app/KfCoreManager.h"
+#include "framework/objects/Selka2Object.h"
+#include "model/KfOoPreset.h"
+#include "model/KfOoTargetConfig.h"
+#include "model/KfOoToolConfig.h"
+#include "tests/app/AppTestEnvironment.h"
+#include "tests/registry/KfMetaTestEnvironment.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> ChildNames(Qivx::Selka::Selka2Object* object)
+{
+    std::vector<std::string> names;
+    for (auto* child = object ? object->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
+        names.push_back(child->GetName());
+    return names;
+}
+
+class ErrorLogs : public KfCoreComponent {
+public:
+    std::string GetName() const override { return "ErrorLogs"; }
+    void SetName(const std::string&) override {}
+    const Qivx::TypeInfo& GetTypeInfo() const override { return Qivx::TypeInfoOf<ErrorLogs>(); }
+    void OnSendLogs(Qivx::Core::ComponentBase*, KfSendLogsEventArgs* event) override
+    {
+        if (event->GetLevel() == 4)
+            errors.push_back(event->GetText());
+    }
+    std::vector<std::string> errors;
+};
+
+class KfApplicationSettingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QivTest::InitializeMetaOnce();
+        QivTest::ClearTestHome();
+        manager.Initialize();
+        manager.RegisterComponent(&settings);
+        manager.RegisterComponent(&errors);
+    }
+    void TearDown() override
+    {
+        settings.ReleaseApplicationSettings();
+        manager.Shutdown();
+    }
+
+    std::string LoadLog()
+    {
+        std::error_code ignored;
+        fs::remove(GetApplicationLogPath(), ignored);
+        settings.LoadApplicationSettings();
+        return QivTest::ReadTextFile(GetApplicationLogPath());
+    }
+
+    const fs::path dataFolder = KfApplicationSetting::GetApplicationDataFolder();
+    const fs::path settingsFolder = KfApplicationSetting::GetSettingsFolder();
+    KfCoreManager manager;
+    KfApplicationSetting settings;
+    ErrorLogs errors;
+};
+
+TEST(CompareVersionTextTest, ComparesTheDigitsAsOneNumber)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int expected;
+    };
+    const Case cases[] = {
+        {"Config_1_09_00", "1.10.00", -1}, {"Config_1_11_00", "1.10.00", 1}, {"Config_1_10_00", "1.10.00", 0},
+        {"1.10.00", "0", 1},               {"Config_", "0", 0},              {"1.03.00", "Config_1_09_00", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CompareVersionText(c.a, c.b), c.expected) << c.a << " vs " << c.b;
+}
+
+TEST_F(KfApplicationSettingTest, FoldersLieBelowTheUsersDataFolder)
+{
+    EXPECT_EQ(dataFolder, fs::path(QivTest::TestHome()) / "data/QIVTONE/Zel2/QivKestoForge");
+    EXPECT_EQ(settingsFolder, dataFolder / "Config_1_10_00");
+    EXPECT_EQ(fs::path(KfApplicationSetting::GetSettingsStorePath()), settingsFolder / "QivKestoForge.ini");
+}
+
+TEST_F(KfApplicationSettingTest, FirstRunCreatesTheFolderWithDefaults)
+{
+    const std::string log = LoadLog();
+    EXPECT_NE(log.find("Find Previous Format Version Directory.\n"), std::string::npos);
+    EXPECT_NE(log.find("Not Found ToolConfig\n"), std::string::npos);
+    EXPECT_TRUE(settings.GetPreviousVersionFolderName().empty());
+
+    // The tool configuration is written at once, the others only at exit.
+    EXPECT_TRUE(fs::is_regular_file(KfApplicationSetting::GetToolConfigPath()));
+    EXPECT_FALSE(fs::exists(KfApplicationSetting::GetPreviewSettingsPath()));
+    ASSERT_NE(manager.GetToolConfig(), nullptr);
+
+    auto* preview = manager.GetPreviewSettings();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetName(), "PreviewSetting");
+    std::vector<const Qivx::TypeInfo*> targets;
+    for (auto* child = preview->GetFirstChild(); child; child = child->GetNextSibling())
+        targets.push_back(static_cast<KfOoTargetPreviewSettingBase*>(child)->GetTargetConfigType());
+    const std::vector<const Qivx::TypeInfo*> expectedTargets = {
+        &Qivx::TypeInfoOf<KfOoTargetConfigPc>(),      &Qivx::TypeInfoOf<KfOoTargetConfigPs4>(),
+        &Qivx::TypeInfoOf<KfOoTargetConfigXboxOne>(), &Qivx::TypeInfoOf<KfOoTargetConfigAndroid>(),
+        &Qivx::TypeInfoOf<KfOoTargetConfigiPhone>(),  &Qivx::TypeInfoOf<KfOoTargetConfigPublic>(),
+        &Qivx::TypeInfoOf<KfOoTargetConfigWebGl>(),   &Qivx::TypeInfoOf<KfOoTargetConfigSwitch>(),
+    };
+    ASSERT_EQ(targets.size(), expectedTargets.size());
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        EXPECT_TRUE(targets[i] && *targets[i] == *expectedTargets[i]) << "preview target " << i;
+
+    auto* listPanes = manager.GetListPaneSettings();
+    ASSERT_NE(listPanes, nullptr);
+    EXPECT_EQ(ChildNames(listPanes), std::vector<std::string>{"ListPaneDisplayItemSettingsFolder"});
+    EXPECT_EQ(ChildNames(listPanes->GetFirstChild()), (std::vector<std::string>{"Cue", "Material", "Category"}));
+    ASSERT_NE(manager.GetMidiSettings(), nullptr);
+    EXPECT_EQ(manager.GetMidiSettings()->GetName(), "MidiSettings");
+}
+
+TEST_F(KfApplicationSettingTest, SavedSettingsAreReadBackOnTheNextRun)
+{
+    settings.LoadApplicationSettings();
+    settings.SaveApplicationSettings();
+    EXPECT_TRUE(fs::is_regular_file(KfApplicationSetting::GetPreviewSettingsPath()));
+    EXPECT_TRUE(fs::is_regular_file(KfApplicationSetting::GetListPaneSettingsPath()));
+    // MIDI settings without assignments are not written.
+    EXPECT_FALSE(fs::exists(KfApplicationSetting::GetMidiSettingsPath()));
+
+    const std::string log = LoadLog();
+    EXPECT_EQ(log.find("Find Previous Format Version Directory."), std::string::npos);
+    EXPECT_NE(log.find("Load ToolConfig...\nFinish.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Load PreviewSetting...\nReLink...\nFinish.\n"), std::string::npos) << log;
+    EXPECT_EQ(ChildNames(manager.GetPreviewSettings()).size(), 8u);
+    auto* first = static_cast<KfOoTargetPreviewSettingBase*>(manager.GetPreviewSettings()->GetFirstChild());
+    ASSERT_NE(first->GetTargetConfigType(), nullptr);
+    EXPECT_EQ(*first->GetTargetConfigType(), Qivx::TypeInfoOf<KfOoTargetConfigPc>());
+}
+
+TEST_F(KfApplicationSettingTest, CarriesTheNewestOlderVersionOver)
+{
+    WriteFile(dataFolder / "Config_1_08_00/QivKestoForge.ini", "[General]\nlocale=zh_CN\n");
+    WriteFile(dataFolder / "Config_1_09_00/QivKestoForge.ini", "[General]\nlocale=ja\n");
+    WriteFile(dataFolder / "Config_1_09_00/notes.txt", "kept");
+    WriteFile(dataFolder / "Config_1_09_00/sub/ignored.txt", "not copied");
+    WriteFile(dataFolder / "Config_1_11_00/QivKestoForge.ini", "[General]\nlocale=en_GB\n");
+
+    settings.LoadApplicationSettings();
+
+    EXPECT_EQ(settings.GetPreviousVersionFolderName(), "Config_1_09_00");
+    EXPECT_EQ(QivTest::ReadTextFile((settingsFolder / "notes.txt").string()), "kept");
+    EXPECT_FALSE(fs::exists(settingsFolder / "sub"));
+    EXPECT_EQ(KfApplicationSetting::GetLocale("de_DE"), "ja");
+}
+
+TEST_F(KfApplicationSettingTest, UnreadableToolConfigIsReplacedByTheDefault)
+{
+    WriteFile(KfApplicationSetting::GetToolConfigPath(), "<not a settings file");
+    const std::string log = LoadLog();
+    EXPECT_NE(log.find("Failed to Load ToolConfig."), std::string::npos) << log;
+    ASSERT_NE(manager.GetToolConfig(), nullptr);
+    EXPECT_NE(QivTest::ReadTextFile(KfApplicationSetting::GetToolConfigPath()).find("KfOoToolConfig"),
+              std::string::npos);
+}
+
+TEST_F(KfApplicationSettingTest, StoreAnswersWithDefaultsForMissingKeys)
+{
+    EXPECT_EQ(KfApplicationSetting::GetLocale("de_DE"), "de_DE");
+    EXPECT_TRUE(KfApplicationSetting_IsParallelEncodeEnabled());
+    EXPECT_EQ(KfApplicationSetting::GetUiFont().family, "");
+
+    WriteFile(KfApplicationSetting::GetSettingsStorePath(),
+              "[General]\nlocale=auto\nfontFamily=Sans\nfontPointSize=11\nEnableParallelsEncode=false\n");
+    EXPECT_EQ(KfApplicationSetting::GetLocale("de_DE"), "de_DE");
+    EXPECT_EQ(KfApplicationSetting::GetUiFont().family, "Sans");
+    EXPECT_EQ(KfApplicationSetting::GetUiFont().pointSize, 11);
+    EXPECT_FALSE(KfApplicationSetting_IsParallelEncodeEnabled());
+}
+
+TEST_F(KfApplicationSettingTest, SavingNothingIsReportedAsAnError)
+{
+    EXPECT_FALSE(KfApplicationSetting::SaveSettingsFile("/tmp/x.setting", nullptr, &manager));
+    EXPECT_EQ(errors.errors, std::vector<std::string>{"[Writer] Failed to save null \"/tmp/x.setting\""});
+    EXPECT_FALSE(KfApplicationSetting::SaveSettingsFile("/tmp/x.setting", nullptr, nullptr));
+}
+
+} // namespace

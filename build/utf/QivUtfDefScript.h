@@ -28,9 +28,10 @@ struct UtfDataRef {
     std::uint32_t size = 0;
 };
 
-// One cell. `value` holds an integer zero-extended from its width, the bits of
-// a float or double, or a pointer to a string or blob; `extra` holds a blob's
-// size, or a string's length without its terminating zero.
+// One cell as the table holds it. `value` holds an integer zero-extended from
+// its width, the bits of a float or double, or a pointer to a string or blob;
+// `extra` holds a blob's size, or a string's length without its terminating
+// zero.
 struct UtfCell {
     std::uint8_t type = 0;
     std::uint64_t value = 0;
@@ -77,11 +78,9 @@ public:
     std::uint32_t GetColumnCount() const { return static_cast<std::uint32_t>(columns_.size()); }
     std::uint32_t GetRowCount() const { return rowCount_; }
     std::uint32_t GetColumnType(std::uint32_t column) const { return Column(column).type; }
-    UtfCell& GetCell(std::uint32_t row, std::uint32_t column) { return cells_[CheckCell(row, column)][row]; }
-    const UtfCell& GetCell(std::uint32_t row, std::uint32_t column) const
-    {
-        return cells_[CheckCell(row, column)][row];
-    }
+    // A copy of the cell (for example to free the blobs of data cells once the
+    // table has been serialized).
+    UtfCell GetCell(std::uint32_t row, std::uint32_t column) const;
 
     // Numbers are converted to the column's type (integers keep their low
     // bits, floats truncate toward zero); on a string, data or 16-byte column
@@ -124,21 +123,36 @@ public:
 
 private:
     const UtfColumnDef& Column(std::uint32_t column) const;
-    std::uint32_t CheckCell(std::uint32_t row, std::uint32_t column) const;
     void EnsureRows(std::uint32_t row);
     void SetInteger(std::uint32_t row, std::uint32_t column, std::uint64_t value, bool isSigned);
     void SetNumber(std::uint32_t row, std::uint32_t column, std::uint64_t bits);
     void RequireColumnType(std::uint32_t column, std::uint32_t type, const char* what) const;
-    const char* CopyText(std::string_view text);
 
     struct TextArena;
+    // A string or blob of a cell: the pointer and the size (a string's length).
+    struct PoolRef {
+        const void* data = nullptr;
+        std::uint32_t size = 0;
+    };
+    // Cells of one column: numbers and 16-byte values as their big-endian
+    // bytes, one fixed width per cell; strings and blobs as references.
+    struct ColumnCells {
+        std::vector<std::uint8_t> bytes;
+        std::vector<PoolRef> refs;
+        // Pool bytes of the references: texts with their terminating zeros,
+        // blobs without padding. Kept as cells change, so that sizing a large
+        // table need not visit every reference again.
+        std::uint64_t poolBytes = 0;
+    };
+    void SetPoolCell(std::uint32_t row, std::uint32_t column, PoolRef ref);
+    class Writer;
 
     bool defined_ = false;
     bool foldConstants_ = true;
     std::uint32_t rowCount_ = 0;
     std::string name_;
     std::vector<UtfColumnDef> columns_;
-    std::vector<std::vector<UtfCell>> cells_;
+    std::vector<ColumnCells> cells_;
     std::unique_ptr<TextArena> texts_;
 };
 

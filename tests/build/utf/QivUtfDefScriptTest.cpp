@@ -291,6 +291,31 @@ TEST(QivUtfDefScriptTest, EveryStringCellIsItsOwnCopy)
     EXPECT_EQ(WriteAndRead(table).table.At(1, "b").bits, 0u);
 }
 
+TEST(QivUtfDefScriptTest, OverwrittenCellsLeaveNothingBehindInThePools)
+{
+    QivUtfDefScript table = MakeTable("O", {{"s", kUtfString}, {"d", kUtfData}});
+    table.SetFoldConstants(false);
+    const std::uint8_t long_blob[10] = {};
+    const std::uint8_t short_blob[3] = {4, 5, 6};
+    table.SetValue(0, 0, "a much longer text");
+    table.SetValue(0, 0, "ab");
+    table.SetValue(1, 0, "gone");
+    table.SetValue(1, 0, static_cast<const char*>(nullptr));
+    table.SetValue(0, 1, UtfDataRef{long_blob, 10});
+    table.SetValue(0, 1, UtfDataRef{short_blob, 3});
+    table.SetValue(1, 1, UtfDataRef{long_blob, 10});
+    table.SetValue(1, 1, UtfDataRef{});
+
+    const UtfReadTable read = WriteAndRead(table).table;
+    EXPECT_EQ(read.dataPoolOffset - read.stringPoolOffset, std::string("O\0s\0d\0ab\0", 9).size());
+    EXPECT_EQ(read.At(0, "s").text, "ab");
+    EXPECT_EQ(read.At(1, "s").bits, 0u);
+    EXPECT_EQ(read.At(0, "d").bytes, Bytes({4, 5, 6}));
+    // 32 header, 10 descriptors, 24 row bytes, 9 string bytes, 3 blob bytes,
+    // then zeros up to a multiple of 4.
+    EXPECT_EQ(read.tableSize + 8, 80u);
+}
+
 TEST(QivUtfDefScriptTest, BlobsFollowTheDataAlignment)
 {
     QivUtfDefScript table = MakeTable("Blobs", {{"name", kUtfString}, {"d", kUtfData}});

@@ -38,13 +38,6 @@ T GetBig(const std::uint8_t* at)
     return ToBigEndian(value);
 }
 
-// The low `width` bytes of the value, big-endian.
-void PutBigWidth(std::uint8_t* at, std::uint64_t value, std::uint32_t width)
-{
-    for (std::uint32_t i = width; i > 0; --i, value >>= 8)
-        at[i - 1] = static_cast<std::uint8_t>(value);
-}
-
 std::uint64_t GetBigWidth(const std::uint8_t* at, std::uint32_t width)
 {
     std::uint64_t value = 0;
@@ -198,6 +191,7 @@ void QivUtfDefScript::Reset()
     defined_ = false;
     foldConstants_ = true;
     rowCount_ = 0;
+    allocatedRows_ = 0;
     name_.clear();
     columns_.clear();
     cells_.clear();
@@ -211,6 +205,10 @@ bool QivUtfDefScript::DefineColumns(const ColumnDescriptorList* list)
     if (list == nullptr)
         return false;
     name_ = list->tableName != nullptr ? list->tableName : "";
+    // Columns of an earlier definition stay, emptied like the new ones: the
+    // table starts again without rows.
+    for (ColumnCells& cells : cells_)
+        cells = ColumnCells{};
     for (const ColumnDescriptor& column : list->columns) {
         if (column.name == nullptr)
             break;
@@ -218,6 +216,7 @@ bool QivUtfDefScript::DefineColumns(const ColumnDescriptorList* list)
         cells_.emplace_back();
     }
     rowCount_ = 0;
+    allocatedRows_ = 0;
     defined_ = true;
     return true;
 }
@@ -273,12 +272,17 @@ void QivUtfDefScript::EnsureRows(std::uint32_t row)
         return;
     if (row == std::numeric_limits<std::uint32_t>::max())
         throw UtfTableError("@UTF table \"" + name_ + "\": the row count would pass 32 bits");
-    const std::size_t count = std::size_t{row} + 1;
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-        if (IsPoolType(columns_[i].type))
-            cells_[i].refs.resize(count);
-        else
-            cells_[i].bytes.resize(count * StoredWidth(columns_[i].type));
+    // The cells grow by doubling and stay zero until set, so that adding rows
+    // one at a time touches each column only now and then.
+    if (row >= allocatedRows_) {
+        const std::size_t count = std::max<std::size_t>({std::size_t{row} + 1, std::size_t{allocatedRows_} * 2, 16});
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            if (IsPoolType(columns_[i].type))
+                cells_[i].refs.resize(count);
+            else
+                cells_[i].bytes.resize(count * StoredWidth(columns_[i].type));
+        }
+        allocatedRows_ = static_cast<std::uint32_t>(std::min<std::size_t>(count, std::numeric_limits<std::uint32_t>::max()));
     }
     rowCount_ = row + 1;
 }
@@ -287,7 +291,23 @@ void QivUtfDefScript::SetNumber(std::uint32_t row, std::uint32_t column, std::ui
 {
     EnsureRows(row);
     const std::uint32_t width = StoredWidth(columns_[column].type);
-    PutBigWidth(&cells_[column].bytes[std::size_t{row} * width], bits, width);
+    std::uint8_t* at = &cells_[column].bytes[std::size_t{row} * width];
+    switch (width) {
+    case 1:
+        *at = static_cast<std::uint8_t>(bits);
+        break;
+    case 2:
+        PutBig(at, static_cast<std::uint16_t>(bits));
+        break;
+    case 4:
+        PutBig(at, static_cast<std::uint32_t>(bits));
+        break;
+    case 8:
+        PutBig(at, bits);
+        break;
+    default:
+        break;
+    }
 }
 
 void QivUtfDefScript::SetInteger(std::uint32_t row, std::uint32_t column, std::uint64_t value, bool isSigned)
@@ -408,9 +428,9 @@ public:
                 dataBytes_ += cells.poolBytes;
                 // Only blob padding needs each blob's size.
                 if (alignment_ > 1) {
-                    for (const PoolRef& ref : cells.refs) {
-                        if (ref.data != nullptr)
-                            dataBytes_ += BlobPadding(ref.size, alignment_);
+                    for (std::uint32_t row = 0; row < table_.rowCount_; ++row) {
+                        if (cells.refs[row].data != nullptr)
+                            dataBytes_ += BlobPadding(cells.refs[row].size, alignment_);
                     }
                 }
             }
@@ -476,13 +496,13 @@ private:
         }
         case kUtfString:
             // By text; a null string equals only another null one.
-            return std::all_of(cells.refs.begin() + 1, cells.refs.end(), [&first = cells.refs.front()](const PoolRef& ref) {
+            return std::all_of(cells.refs.begin() + 1, cells.refs.begin() + rows, [&first = cells.refs.front()](const PoolRef& ref) {
                 if (ref.data == nullptr || first.data == nullptr)
                     return ref.data == first.data;
                 return ref.size == first.size && std::memcmp(ref.data, first.data, ref.size) == 0;
             });
         case kUtfData:
-            return std::all_of(cells.refs.begin() + 1, cells.refs.end(), [&first = cells.refs.front()](const PoolRef& ref) {
+            return std::all_of(cells.refs.begin() + 1, cells.refs.begin() + rows, [&first = cells.refs.front()](const PoolRef& ref) {
                 return ref.data == first.data && ref.size == first.size;
             });
         default:

@@ -150,6 +150,7 @@ private:
     bool defined_ = false;
     bool foldConstants_ = true;
     std::uint32_t rowCount_ = 0;
+    std::uint32_t allocatedRows_ = 0;
     std::string name_;
     std::vector<UtfColumnDef> columns_;
     std::vector<ColumnCells> cells_;

@@ -455,6 +455,24 @@ TEST(QivUtfDefScriptTest, ColumnsAreDefinedOnceFromAList)
     EXPECT_EQ(table.GetColumnIndex("x"), 0) << "the first of two equal names";
 }
 
+TEST(QivUtfDefScriptTest, DefiningMoreColumnsStartsTheRowsAgain)
+{
+    QivUtfDefScript table = MakeTable("First", {{"old", kUtfString}});
+    table.SetValue(4, 0, "kept?");
+    const ColumnDescriptorList more = MakeColumnList("Second", {{"new", kUtfUint8}});
+    ASSERT_TRUE(table.DefineColumns(&more));
+    EXPECT_EQ(table.GetColumnCount(), 2u);
+    EXPECT_EQ(table.GetRowCount(), 0u);
+
+    table.SetValue(1, 1, 3);
+    const UtfReadTable read = WriteAndRead(table).table;
+    EXPECT_EQ(read.name, "Second");
+    ASSERT_EQ(read.RowCount(), 2u);
+    EXPECT_EQ(read.At(0, "old").bits, 0u);
+    EXPECT_EQ(read.At(1, "old").bits, 0u);
+    EXPECT_EQ(read.At(1, "new").Uint(), 3u);
+}
+
 TEST(QivUtfDefScriptTest, SettingALaterRowAddsZeroRowsUpToIt)
 {
     QivUtfDefScript table = MakeTable("Grow", {{"a", kUtfSint32}, {"b", kUtfString}, {"c", kUtfData}});

@@ -59,9 +59,11 @@ public:
     QivUtfDefScript(const QivUtfDefScript&) = delete;
     QivUtfDefScript& operator=(const QivUtfDefScript&) = delete;
 
-    // Sets the name and the columns (at most 96) of an empty table. A missing
-    // list (a schema that yields nothing for the version) defines nothing and
-    // gives false: the caller then writes no table.
+    // Sets the name and the columns (at most 96) of an empty table; a table
+    // is defined once after construction or Reset (a second list adds its
+    // columns and starts the rows again). A missing list (a schema that yields
+    // nothing for the version) defines nothing and gives false: the caller
+    // then writes no table.
     bool DefineColumns(const ColumnDescriptorList* list);
     bool DefineColumns(const std::optional<ColumnDescriptorList>& list);
     bool IsDefined() const { return defined_; }

@@ -1,0 +1,698 @@
+#include "build/utf/QivUtfDefScript.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace Qivx::Zel2::TomToBinary {
+
+namespace {
+
+template <class T>
+T ToBigEndian(T value)
+{
+    if constexpr (std::endian::native == std::endian::big || sizeof(T) == 1)
+        return value;
+    else if constexpr (sizeof(T) == 2)
+        return static_cast<T>(__builtin_bswap16(value));
+    else if constexpr (sizeof(T) == 4)
+        return static_cast<T>(__builtin_bswap32(value));
+    else
+        return static_cast<T>(__builtin_bswap64(value));
+}
+
+template <class T>
+void PutBig(std::uint8_t* at, T value)
+{
+    value = ToBigEndian(value);
+    std::memcpy(at, &value, sizeof value);
+}
+
+template <class T>
+T GetBig(const std::uint8_t* at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return ToBigEndian(value);
+}
+
+std::uint64_t GetBigWidth(const std::uint8_t* at, std::uint32_t width)
+{
+    std::uint64_t value = 0;
+    for (std::uint32_t i = 0; i < width; ++i)
+        value = value << 8 | at[i];
+    return value;
+}
+
+constexpr std::uint64_t WidthMask(std::uint32_t type)
+{
+    const std::uint32_t bytes = UtfTypeSize(type);
+    return bytes >= 8 ? ~0ull : (1ull << (8 * bytes)) - 1;
+}
+
+constexpr bool IsPoolType(std::uint32_t type)
+{
+    return type == kUtfString || type == kUtfData;
+}
+
+// Bytes a cell of the type keeps in its column's byte array.
+constexpr std::uint32_t StoredWidth(std::uint32_t type)
+{
+    return IsPoolType(type) ? 0 : UtfTypeSize(type);
+}
+
+const char* TypeName(std::uint32_t type)
+{
+    static const char* const names[] = {"uint8",  "sint8",  "uint16",  "sint16",  "uint32", "sint32", "uint64",
+                                        "sint64", "float32", "float64", "string", "data",   "16-byte value"};
+    return type < std::size(names) ? names[type] : "unknown";
+}
+
+// Truncation toward zero with a defined result for every input: NaN gives 0
+// and values beyond 64 bits saturate, so that the low bits kept for narrower
+// columns never come from an undefined conversion.
+std::uint64_t TruncateToInteger(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    value = std::trunc(value);
+    if (value >= 18446744073709551616.0)
+        return ~0ull;
+    if (value >= 9223372036854775808.0)
+        return static_cast<std::uint64_t>(value);
+    if (value < -9223372036854775808.0)
+        return static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::min());
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+}
+
+std::uint64_t RoundUp(std::uint64_t length, std::uint64_t unit)
+{
+    return unit > 1 ? (length + unit - 1) / unit * unit : length;
+}
+
+// A full unit even when the size already is a multiple; none for an
+// alignment of 0 or 1.
+std::uint64_t BlobPadding(std::uint64_t size, std::uint32_t alignment)
+{
+    return alignment > 1 ? alignment - size % alignment : 0;
+}
+
+std::uint32_t CTextLength(const std::string& text)
+{
+    return static_cast<std::uint32_t>(std::strlen(text.c_str()));
+}
+
+// Copies without a call for the short strings and blobs that fill most
+// pools, reading and writing only the given bytes.
+void CopyBytes(std::uint8_t* to, const void* source, std::uint32_t size)
+{
+    const auto* from = static_cast<const std::uint8_t*>(source);
+    if (size > 16) {
+        std::memcpy(to, from, size);
+    } else if (size >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else {
+        for (std::uint32_t i = 0; i < size; ++i)
+            to[i] = from[i];
+    }
+}
+
+template <std::uint32_t Width>
+bool SameBytesInEveryRow(const std::uint8_t* cells, std::uint32_t rows)
+{
+    for (std::uint32_t row = 1; row < rows; ++row) {
+        if (std::memcmp(cells + std::size_t{row} * Width, cells, Width) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Rows are written in blocks small enough to stay in cache: each number
+// column in a tight loop, then the string and data columns row by row, which
+// keeps the pools in row order.
+constexpr std::uint32_t kRowBlock = 256;
+
+template <std::uint32_t Width>
+void CopyColumn(std::uint8_t* to, std::uint32_t stride, const std::uint8_t* from, std::uint32_t count)
+{
+    for (std::uint32_t row = 0; row < count; ++row, to += stride, from += Width)
+        std::memcpy(to, from, Width);
+}
+
+} // namespace
+
+struct QivUtfDefScript::TextArena {
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+
+    std::vector<std::unique_ptr<char[]>> blocks;
+    char* cursor = nullptr;
+    std::size_t left = 0;
+
+    const char* Copy(std::string_view text)
+    {
+        const std::size_t need = text.size() + 1;
+        char* target = nullptr;
+        if (need > kBlockSize / 4) {
+            blocks.emplace_back(new char[need]);
+            target = blocks.back().get();
+        } else {
+            if (need > left) {
+                blocks.emplace_back(new char[kBlockSize]);
+                cursor = blocks.back().get();
+                left = kBlockSize;
+            }
+            target = cursor;
+            cursor += need;
+            left -= need;
+        }
+        std::memcpy(target, text.data(), text.size());
+        target[text.size()] = '\0';
+        return target;
+    }
+};
+
+QivUtfDefScript::QivUtfDefScript()
+{
+    Reset();
+}
+
+QivUtfDefScript::~QivUtfDefScript() = default;
+QivUtfDefScript::QivUtfDefScript(QivUtfDefScript&&) noexcept = default;
+QivUtfDefScript& QivUtfDefScript::operator=(QivUtfDefScript&&) noexcept = default;
+
+void QivUtfDefScript::Reset()
+{
+    defined_ = false;
+    foldConstants_ = true;
+    rowCount_ = 0;
+    allocatedRows_ = 0;
+    name_.clear();
+    columns_.clear();
+    cells_.clear();
+    texts_ = std::make_unique<TextArena>();
+    dataAlignment = 1;
+    tableAlignment = 0;
+}
+
+bool QivUtfDefScript::DefineColumns(const ColumnDescriptorList* list)
+{
+    if (list == nullptr)
+        return false;
+    name_ = list->tableName != nullptr ? list->tableName : "";
+    // Columns of an earlier definition stay, emptied like the new ones: the
+    // table starts again without rows.
+    for (ColumnCells& cells : cells_)
+        cells = ColumnCells{};
+    for (const ColumnDescriptor& column : list->columns) {
+        if (column.name == nullptr)
+            break;
+        columns_.push_back(UtfColumnDef{column.type, column.name});
+        cells_.emplace_back();
+    }
+    rowCount_ = 0;
+    allocatedRows_ = 0;
+    defined_ = true;
+    return true;
+}
+
+bool QivUtfDefScript::DefineColumns(const std::optional<ColumnDescriptorList>& list)
+{
+    return DefineColumns(list ? &*list : nullptr);
+}
+
+int QivUtfDefScript::GetColumnIndex(std::string_view name) const
+{
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].name == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const UtfColumnDef& QivUtfDefScript::Column(std::uint32_t column) const
+{
+    if (column >= columns_.size()) {
+        throw UtfTableError("@UTF table \"" + name_ + "\" has no column " + std::to_string(column) + " (it has " +
+                            std::to_string(columns_.size()) + ")");
+    }
+    return columns_[column];
+}
+
+UtfCell QivUtfDefScript::GetCell(std::uint32_t row, std::uint32_t column) const
+{
+    const std::uint32_t type = Column(column).type;
+    if (row >= rowCount_) {
+        throw UtfTableError("@UTF table \"" + name_ + "\" has no row " + std::to_string(row) + " (it has " +
+                            std::to_string(rowCount_) + ")");
+    }
+    UtfCell cell{static_cast<std::uint8_t>(type), 0, 0};
+    const ColumnCells& cells = cells_[column];
+    if (IsPoolType(type)) {
+        cell.value = reinterpret_cast<std::uintptr_t>(cells.refs[row].data);
+        cell.extra = cells.refs[row].size;
+    } else if (type == kUtf16Bytes) {
+        // Stored as written: the 16 bytes of (value, extra) reversed.
+        cell.extra = GetBig<std::uint64_t>(&cells.bytes[std::size_t{row} * 16]);
+        cell.value = GetBig<std::uint64_t>(&cells.bytes[std::size_t{row} * 16 + 8]);
+    } else if (const std::uint32_t width = StoredWidth(type); width != 0) {
+        cell.value = GetBigWidth(&cells.bytes[std::size_t{row} * width], width);
+    }
+    return cell;
+}
+
+void QivUtfDefScript::EnsureRows(std::uint32_t row)
+{
+    if (row < rowCount_)
+        return;
+    if (row == std::numeric_limits<std::uint32_t>::max())
+        throw UtfTableError("@UTF table \"" + name_ + "\": the row count would pass 32 bits");
+    // The cells grow by doubling and stay zero until set, so that adding rows
+    // one at a time touches each column only now and then.
+    if (row >= allocatedRows_) {
+        const std::size_t count = std::max<std::size_t>({std::size_t{row} + 1, std::size_t{allocatedRows_} * 2, 16});
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            if (IsPoolType(columns_[i].type))
+                cells_[i].refs.resize(count);
+            else
+                cells_[i].bytes.resize(count * StoredWidth(columns_[i].type));
+        }
+        allocatedRows_ = static_cast<std::uint32_t>(std::min<std::size_t>(count, std::numeric_limits<std::uint32_t>::max()));
+    }
+    rowCount_ = row + 1;
+}
+
+void QivUtfDefScript::SetNumber(std::uint32_t row, std::uint32_t column, std::uint64_t bits)
+{
+    EnsureRows(row);
+    const std::uint32_t width = StoredWidth(columns_[column].type);
+    std::uint8_t* at = &cells_[column].bytes[std::size_t{row} * width];
+    switch (width) {
+    case 1:
+        *at = static_cast<std::uint8_t>(bits);
+        break;
+    case 2:
+        PutBig(at, static_cast<std::uint16_t>(bits));
+        break;
+    case 4:
+        PutBig(at, static_cast<std::uint32_t>(bits));
+        break;
+    case 8:
+        PutBig(at, bits);
+        break;
+    default:
+        break;
+    }
+}
+
+void QivUtfDefScript::SetInteger(std::uint32_t row, std::uint32_t column, std::uint64_t value, bool isSigned)
+{
+    const std::uint32_t type = Column(column).type;
+    if (type == kUtfFloat32) {
+        const float number = isSigned ? static_cast<float>(static_cast<std::int64_t>(value)) : static_cast<float>(value);
+        SetNumber(row, column, std::bit_cast<std::uint32_t>(number));
+    } else if (type == kUtfFloat64) {
+        const double number =
+            isSigned ? static_cast<double>(static_cast<std::int64_t>(value)) : static_cast<double>(value);
+        SetNumber(row, column, std::bit_cast<std::uint64_t>(number));
+    } else if (type <= kUtfSint64) {
+        SetNumber(row, column, value & WidthMask(type));
+    }
+}
+
+void QivUtfDefScript::SetValue(std::uint32_t row, std::uint32_t column, float value)
+{
+    const std::uint32_t type = Column(column).type;
+    if (type == kUtfFloat32)
+        SetNumber(row, column, std::bit_cast<std::uint32_t>(value));
+    else if (type == kUtfFloat64)
+        SetNumber(row, column, std::bit_cast<std::uint64_t>(static_cast<double>(value)));
+    else if (type <= kUtfSint64)
+        SetNumber(row, column, TruncateToInteger(value) & WidthMask(type));
+}
+
+void QivUtfDefScript::RequireColumnType(std::uint32_t column, std::uint32_t type, const char* what) const
+{
+    const UtfColumnDef& def = Column(column);
+    if (def.type != type) {
+        throw UtfTableError("@UTF table \"" + name_ + "\": column \"" + def.name + "\" holds " + TypeName(def.type) +
+                            " values and cannot take " + what);
+    }
+}
+
+void QivUtfDefScript::SetValue(std::uint32_t row, std::uint32_t column, const char* text)
+{
+    if (text == nullptr) {
+        RequireColumnType(column, kUtfString, "a string");
+        SetPoolCell(row, column, PoolRef{});
+        return;
+    }
+    SetValue(row, column, std::string_view(text));
+}
+
+void QivUtfDefScript::SetValue(std::uint32_t row, std::uint32_t column, std::string_view text)
+{
+    RequireColumnType(column, kUtfString, "a string");
+    text = text.substr(0, text.find('\0'));
+    if (text.size() >= std::numeric_limits<std::uint32_t>::max())
+        throw UtfTableError("@UTF table \"" + name_ + "\": a string of " + std::to_string(text.size()) +
+                            " bytes does not fit a 32-bit pool");
+    SetPoolCell(row, column, PoolRef{texts_->Copy(text), static_cast<std::uint32_t>(text.size())});
+}
+
+void QivUtfDefScript::SetValue(std::uint32_t row, std::uint32_t column, UtfDataRef data)
+{
+    RequireColumnType(column, kUtfData, "a blob");
+    SetPoolCell(row, column, PoolRef{data.data, data.size});
+}
+
+void QivUtfDefScript::SetPoolCell(std::uint32_t row, std::uint32_t column, PoolRef ref)
+{
+    EnsureRows(row);
+    ColumnCells& cells = cells_[column];
+    const std::uint64_t terminator = columns_[column].type == kUtfString ? 1 : 0;
+    auto poolBytes = [terminator](const PoolRef& cell) { return cell.data != nullptr ? cell.size + terminator : 0; };
+    cells.poolBytes = cells.poolBytes - poolBytes(cells.refs[row]) + poolBytes(ref);
+    cells.refs[row] = ref;
+}
+
+// One serialization: works out the folding and every size first, then writes
+// the header, the descriptors, the rows and both pools straight into the
+// output, the pools in the order in which their offsets are handed out.
+class QivUtfDefScript::Writer {
+public:
+    explicit Writer(const QivUtfDefScript& table)
+        : table_(table), alignment_(std::max<std::uint32_t>(table.dataAlignment, 1)),
+          constant_(table.columns_.size(), false), rowOffsets_(table.columns_.size(), 0)
+    {
+    }
+
+    void Fold()
+    {
+        if (!table_.foldConstants_ || table_.rowCount_ < 2)
+            return;
+        for (std::size_t c = 0; c < constant_.size(); ++c)
+            constant_[c] = IsFoldable(static_cast<std::uint32_t>(c));
+    }
+
+    // Sizes in 64 bits, so that a table too large for the format is refused
+    // before anything is written.
+    void Measure(bool exactSize)
+    {
+        std::uint64_t descriptorBytes = 0;
+        stringBytes_ = CTextLength(table_.name_) + 1;
+        for (std::size_t c = 0; c < constant_.size(); ++c) {
+            const UtfColumnDef& def = table_.columns_[c];
+            descriptorBytes += 1;
+            if (!def.name.empty()) {
+                descriptorBytes += 4;
+                stringBytes_ += CTextLength(def.name) + 1;
+            }
+            if (constant_[c]) {
+                descriptorBytes += UtfTypeSize(def.type);
+                if (IsPoolType(def.type))
+                    CountPoolCell(def.type, table_.cells_[c].refs.front());
+                continue;
+            }
+            rowOffsets_[c] = static_cast<std::uint32_t>(rowWidth_);
+            rowWidth_ += UtfTypeSize(def.type);
+            const ColumnCells& cells = table_.cells_[c];
+            if (def.type == kUtfString) {
+                stringBytes_ += cells.poolBytes;
+            } else if (def.type == kUtfData) {
+                dataBytes_ += cells.poolBytes;
+                // Only blob padding needs each blob's size.
+                if (alignment_ > 1) {
+                    for (std::uint32_t row = 0; row < table_.rowCount_; ++row) {
+                        if (cells.refs[row].data != nullptr)
+                            dataBytes_ += BlobPadding(cells.refs[row].size, alignment_);
+                    }
+                }
+            }
+        }
+        rowAreaStart_ = 32 + descriptorBytes;
+        stringPoolStart_ = rowAreaStart_ + rowWidth_ * table_.rowCount_;
+        dataPoolStart_ = RoundUp(stringPoolStart_ + stringBytes_, alignment_);
+        tableEnd_ = RoundUp(dataPoolStart_ + dataBytes_, 4);
+        reported_ = total_ = tableEnd_;
+        if (const std::uint32_t unit = table_.tableAlignment; unit != 0) {
+            if (exactSize) {
+                total_ = RoundUp(tableEnd_, unit);
+            } else {
+                total_ = tableEnd_ + (unit - tableEnd_ % unit);
+                reported_ = total_;
+            }
+        }
+        if (total_ > std::numeric_limits<std::uint32_t>::max()) {
+            throw UtfTableError("@UTF table \"" + table_.name_ + "\" would take " + std::to_string(total_) +
+                                " bytes; its sizes and offsets are 32-bit");
+        }
+    }
+
+    // Every byte of the output is written, padding included, so a reused
+    // output needs no clearing.
+    std::uint32_t Write(std::vector<std::uint8_t>& out, std::string_view encoding)
+    {
+        out.resize(total_);
+        base_ = out.data();
+        strings_ = base_ + stringPoolStart_;
+        data_ = base_ + dataPoolStart_;
+        WriteHeader(encoding);
+        WriteDescriptors();
+        WriteRows();
+        std::memset(base_ + stringPoolStart_ + stringBytes_, 0, dataPoolStart_ - stringPoolStart_ - stringBytes_);
+        std::memset(base_ + dataPoolStart_ + dataBytes_, 0, total_ - dataPoolStart_ - dataBytes_);
+        return static_cast<std::uint32_t>(reported_);
+    }
+
+private:
+    bool IsFoldable(std::uint32_t column) const
+    {
+        const std::uint32_t type = table_.columns_[column].type;
+        const ColumnCells& cells = table_.cells_[column];
+        const std::uint32_t rows = table_.rowCount_;
+        switch (type) {
+        case kUtfFloat32: {
+            // As numbers: NaN never equals itself, +0 equals -0.
+            const float first = std::bit_cast<float>(GetBig<std::uint32_t>(cells.bytes.data()));
+            for (std::uint32_t row = 1; row < rows; ++row) {
+                if (std::bit_cast<float>(GetBig<std::uint32_t>(&cells.bytes[std::size_t{row} * 4])) != first)
+                    return false;
+            }
+            return true;
+        }
+        case kUtfFloat64: {
+            const double first = std::bit_cast<double>(GetBig<std::uint64_t>(cells.bytes.data()));
+            for (std::uint32_t row = 1; row < rows; ++row) {
+                if (std::bit_cast<double>(GetBig<std::uint64_t>(&cells.bytes[std::size_t{row} * 8])) != first)
+                    return false;
+            }
+            return true;
+        }
+        case kUtfString:
+            // By text; a null string equals only another null one.
+            return std::all_of(cells.refs.begin() + 1, cells.refs.begin() + rows, [&first = cells.refs.front()](const PoolRef& ref) {
+                if (ref.data == nullptr || first.data == nullptr)
+                    return ref.data == first.data;
+                return ref.size == first.size && std::memcmp(ref.data, first.data, ref.size) == 0;
+            });
+        case kUtfData:
+            return std::all_of(cells.refs.begin() + 1, cells.refs.begin() + rows, [&first = cells.refs.front()](const PoolRef& ref) {
+                return ref.data == first.data && ref.size == first.size;
+            });
+        default:
+            switch (StoredWidth(type)) {
+            case 1:
+                return SameBytesInEveryRow<1>(cells.bytes.data(), rows);
+            case 2:
+                return SameBytesInEveryRow<2>(cells.bytes.data(), rows);
+            case 4:
+                return SameBytesInEveryRow<4>(cells.bytes.data(), rows);
+            case 8:
+                return SameBytesInEveryRow<8>(cells.bytes.data(), rows);
+            case 16:
+                return SameBytesInEveryRow<16>(cells.bytes.data(), rows);
+            default:
+                return true;
+            }
+        }
+    }
+
+    void CountPoolCell(std::uint32_t type, const PoolRef& ref)
+    {
+        if (ref.data == nullptr)
+            return;
+        if (type == kUtfString)
+            stringBytes_ += std::uint64_t{ref.size} + 1;
+        else
+            dataBytes_ += ref.size + BlobPadding(ref.size, alignment_);
+    }
+
+    std::uint32_t AddString(const void* text, std::uint32_t length)
+    {
+        if (text == nullptr)
+            return 0;
+        const std::uint64_t offset = stringsUsed_;
+        CopyBytes(strings_ + offset, text, length);
+        strings_[offset + length] = 0;
+        stringsUsed_ += std::uint64_t{length} + 1;
+        return static_cast<std::uint32_t>(offset);
+    }
+
+    std::uint32_t AddData(const void* blob, std::uint32_t size)
+    {
+        if (blob == nullptr)
+            return 0;
+        const std::uint64_t offset = dataUsed_;
+        CopyBytes(data_ + offset, blob, size);
+        const std::uint64_t padding = BlobPadding(size, alignment_);
+        std::memset(data_ + offset + size, 0, padding);
+        dataUsed_ += size + padding;
+        return static_cast<std::uint32_t>(offset);
+    }
+
+    // A string or data cell: its pool offset, and a blob's size after it.
+    void WritePoolCell(std::uint8_t* at, std::uint32_t type, const PoolRef& ref)
+    {
+        if (type == kUtfString) {
+            PutBig(at, AddString(ref.data, ref.size));
+        } else {
+            PutBig(at, AddData(ref.data, ref.size));
+            PutBig(at + 4, ref.size);
+        }
+    }
+
+    void WriteHeader(std::string_view encoding)
+    {
+        std::memcpy(base_, "@UTF", 4);
+        PutBig(base_ + 4, static_cast<std::uint32_t>(tableEnd_ - 8));
+        base_[8] = 0;
+        base_[9] = encoding == "utf-8" ? 1 : 0;
+        PutBig(base_ + 10, static_cast<std::uint16_t>(rowAreaStart_ - 8));
+        PutBig(base_ + 12, static_cast<std::uint32_t>(stringPoolStart_ - 8));
+        PutBig(base_ + 16, static_cast<std::uint32_t>(dataPoolStart_ - 8));
+        PutBig(base_ + 20, AddString(table_.name_.c_str(), CTextLength(table_.name_)));
+        PutBig(base_ + 24, static_cast<std::uint16_t>(constant_.size()));
+        PutBig(base_ + 26, static_cast<std::uint16_t>(rowWidth_));
+        PutBig(base_ + 28, table_.rowCount_);
+    }
+
+    void WriteDescriptors()
+    {
+        std::uint8_t* at = base_ + 32;
+        for (std::size_t c = 0; c < constant_.size(); ++c) {
+            const UtfColumnDef& def = table_.columns_[c];
+            std::uint8_t flags = static_cast<std::uint8_t>(def.type & 0x0F);
+            flags |= def.name.empty() ? 0 : 0x10;
+            flags |= constant_[c] ? 0x20 : 0x40;
+            *at++ = flags;
+            if (!def.name.empty()) {
+                PutBig(at, AddString(def.name.c_str(), CTextLength(def.name)));
+                at += 4;
+            }
+            if (!constant_[c])
+                continue;
+            if (IsPoolType(def.type)) {
+                WritePoolCell(at, def.type, table_.cells_[c].refs.front());
+            } else {
+                const std::uint32_t width = StoredWidth(def.type);
+                if (width != 0)
+                    std::memcpy(at, table_.cells_[c].bytes.data(), width);
+            }
+            at += UtfTypeSize(def.type);
+        }
+    }
+
+    struct PoolColumn {
+        std::uint32_t type;
+        std::uint32_t rowOffset;
+        const PoolRef* refs;
+    };
+
+    void WriteRows()
+    {
+        std::vector<std::uint32_t> numberColumns;
+        std::vector<PoolColumn> poolColumns;
+        for (std::uint32_t c = 0; c < constant_.size(); ++c) {
+            const std::uint32_t type = table_.columns_[c].type;
+            if (constant_[c])
+                continue;
+            if (IsPoolType(type))
+                poolColumns.push_back(PoolColumn{type, rowOffsets_[c], table_.cells_[c].refs.data()});
+            else
+                numberColumns.push_back(c);
+        }
+        const auto stride = static_cast<std::uint32_t>(rowWidth_);
+        for (std::uint32_t first = 0; first < table_.rowCount_; first += kRowBlock) {
+            const std::uint32_t count = std::min(kRowBlock, table_.rowCount_ - first);
+            std::uint8_t* const block = base_ + rowAreaStart_ + std::uint64_t{first} * stride;
+            for (std::uint32_t c : numberColumns) {
+                const std::uint32_t width = StoredWidth(table_.columns_[c].type);
+                const std::uint8_t* from = table_.cells_[c].bytes.data() + std::size_t{first} * width;
+                std::uint8_t* to = block + rowOffsets_[c];
+                switch (width) {
+                case 1:
+                    CopyColumn<1>(to, stride, from, count);
+                    break;
+                case 2:
+                    CopyColumn<2>(to, stride, from, count);
+                    break;
+                case 4:
+                    CopyColumn<4>(to, stride, from, count);
+                    break;
+                case 8:
+                    CopyColumn<8>(to, stride, from, count);
+                    break;
+                case 16:
+                    CopyColumn<16>(to, stride, from, count);
+                    break;
+                default:
+                    break;
+                }
+            }
+            for (std::uint32_t row = 0; row < count && !poolColumns.empty(); ++row) {
+                std::uint8_t* const rowStart = block + std::uint64_t{row} * stride;
+                for (const PoolColumn& column : poolColumns)
+                    WritePoolCell(rowStart + column.rowOffset, column.type, column.refs[first + row]);
+            }
+        }
+    }
+
+    const QivUtfDefScript& table_;
+    const std::uint32_t alignment_;
+    std::vector<bool> constant_;
+    std::vector<std::uint32_t> rowOffsets_;
+    std::uint64_t rowWidth_ = 0;
+    std::uint64_t stringBytes_ = 0;
+    std::uint64_t dataBytes_ = 0;
+    std::uint64_t rowAreaStart_ = 0;
+    std::uint64_t stringPoolStart_ = 0;
+    std::uint64_t dataPoolStart_ = 0;
+    std::uint64_t tableEnd_ = 0;
+    std::uint64_t reported_ = 0;
+    std::uint64_t total_ = 0;
+    std::uint8_t* base_ = nullptr;
+    std::uint8_t* strings_ = nullptr;
+    std::uint8_t* data_ = nullptr;
+    std::uint64_t stringsUsed_ = 0;
+    std::uint64_t dataUsed_ = 0;
+};
+
+std::vector<std::uint8_t>& QivUtfDefScript::Serialize(std::vector<std::uint8_t>& out, std::uint32_t& reportedSize,
+                                                      std::string_view encoding, bool exactSize) const
+{
+    // Folding is worked out from the cells at each call, so cells set after
+    // an earlier serialization are never hidden behind an old constant.
+    Writer writer(*this);
+    writer.Fold();
+    writer.Measure(exactSize);
+    reportedSize = writer.Write(out, encoding);
+    return out;
+}
+
+} // namespace Qivx::Zel2::TomToBinary

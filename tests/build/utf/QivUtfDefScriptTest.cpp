@@ -1,0 +1,564 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "build/utf/QivUtfDefScript.h"
+#include "tests/build/support/UtfWriteRead.h"
+
+using namespace Qivx::Zel2::TomToBinary;
+using QivTest::ReadUtfTable;
+using QivTest::UtfReadTable;
+using QivTest::WriteAndRead;
+
+namespace {
+
+QivUtfDefScript MakeTable(const char* name, std::initializer_list<ColumnDescriptor> columns)
+{
+    QivUtfDefScript table;
+    const ColumnDescriptorList list = MakeColumnList(name, columns);
+    EXPECT_TRUE(table.DefineColumns(&list));
+    return table;
+}
+
+std::vector<std::uint8_t> Bytes(std::initializer_list<int> values)
+{
+    return std::vector<std::uint8_t>(values.begin(), values.end());
+}
+
+} // namespace
+
+TEST(QivUtfDefScriptTest, SmallTableMatchesItsHandWorkedBytes)
+{
+    QivUtfDefScript table = MakeTable("T", {{"a", kUtfUint8}, {"s", kUtfString}, {"c", kUtfUint16}, {"d", kUtfData}});
+    table.dataAlignment = 8;
+    const std::uint8_t blob[] = {0xAA, 0xBB, 0xCC};
+    table.SetValue(0, 0, 1);
+    table.SetValue(1, 0, 2);
+    table.SetValue(0, 1, "hi");
+    table.SetValue(1, 1, "x");
+    table.SetValue(0, 2, 7);
+    table.SetValue(1, 2, 7);
+    table.SetValue(0, 3, UtfDataRef{blob, 3});
+
+    std::vector<std::uint8_t> out;
+    std::uint32_t reported = 0;
+    table.Serialize(out, reported, "utf-8", false);
+
+    const std::vector<std::uint8_t> expected = Bytes({
+        '@', 'U', 'T', 'F', 0x00, 0x00, 0x00, 0x60,   // magic, size 104 - 8
+        0x00, 0x01, 0x00, 0x2E,                       // reserved, UTF-8, rows at 46
+        0x00, 0x00, 0x00, 0x48, 0x00, 0x00, 0x00, 0x58, // strings at 72, data at 88
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x0D, // name at 0, 4 columns, row width 13
+        0x00, 0x00, 0x00, 0x02,                       // 2 rows
+        0x50, 0x00, 0x00, 0x00, 0x02,                 // "a": named, per-row, uint8
+        0x5A, 0x00, 0x00, 0x00, 0x04,                 // "s": named, per-row, string
+        0x32, 0x00, 0x00, 0x00, 0x06, 0x00, 0x07,     // "c": named, constant uint16 7
+        0x5B, 0x00, 0x00, 0x00, 0x08,                 // "d": named, per-row, data
+        0x01, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, // row 0
+        0x02, 0x00, 0x00, 0x00, 0x0D, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // row 1
+        'T', 0, 'a', 0, 's', 0, 'c', 0, 'd', 0, 'h', 'i', 0, 'x', 0, // string pool
+        0x00,                                         // up to the data alignment
+        0xAA, 0xBB, 0xCC, 0x00, 0x00, 0x00, 0x00, 0x00, // blob and its padding
+    });
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(reported, expected.size());
+}
+
+TEST(QivUtfDefScriptTest, EveryColumnTypeReadsBackCellForCell)
+{
+    QivUtfDefScript table = MakeTable("Types", {{"u8", kUtfUint8},
+                                                {"s8", kUtfSint8},
+                                                {"u16", kUtfUint16},
+                                                {"s16", kUtfSint16},
+                                                {"u32", kUtfUint32},
+                                                {"s32", kUtfSint32},
+                                                {"u64", kUtfUint64},
+                                                {"s64", kUtfSint64},
+                                                {"f32", kUtfFloat32},
+                                                {"f64", kUtfFloat64},
+                                                {"str", kUtfString},
+                                                {"data", kUtfData},
+                                                {"g16", kUtf16Bytes}});
+    const std::uint8_t blob[] = {1, 2, 3, 4, 5};
+    table.SetValue(0, 0, std::uint8_t{255});
+    table.SetValue(0, 1, std::int8_t{-128});
+    table.SetValue(0, 2, std::uint16_t{65535});
+    table.SetValue(0, 3, -32768);
+    table.SetValue(0, 4, 0xFFFFFFFFu);
+    table.SetValue(0, 5, std::numeric_limits<std::int32_t>::min());
+    table.SetValue(0, 6, std::numeric_limits<std::uint64_t>::max());
+    table.SetValue(0, 7, std::numeric_limits<std::int64_t>::min());
+    table.SetValue(0, 8, 1.5f);
+    table.SetValue(0, 9, 3.25f);
+    table.SetValue(0, 10, "h\xC3\xA9llo");
+    table.SetValue(0, 11, UtfDataRef{blob, sizeof blob});
+    table.SetValue(1, 0, 0);
+    table.SetValue(1, 1, 127);
+    table.SetValue(1, 8, -0.25f);
+    table.SetValue(1, 10, "");
+
+    const UtfReadTable read = WriteAndRead(table).table;
+    ASSERT_EQ(read.RowCount(), 2u);
+    EXPECT_EQ(read.name, "Types");
+    EXPECT_EQ(read.At(0, "u8").Uint(), 255u);
+    EXPECT_EQ(read.At(0, "s8").Int(), -128);
+    EXPECT_EQ(read.At(0, "u16").Uint(), 65535u);
+    EXPECT_EQ(read.At(0, "s16").Int(), -32768);
+    EXPECT_EQ(read.At(0, "u32").Uint(), 0xFFFFFFFFu);
+    EXPECT_EQ(read.At(0, "s32").Int(), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(read.At(0, "u64").Uint(), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(read.At(0, "s64").Int(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(read.At(0, "f32").Float(), 1.5f);
+    EXPECT_EQ(read.At(0, "f64").Double(), 3.25);
+    EXPECT_EQ(read.At(0, "str").text, "h\xC3\xA9llo");
+    EXPECT_EQ(read.At(0, "data").bytes, Bytes({1, 2, 3, 4, 5}));
+    EXPECT_EQ(read.At(0, "g16").bytes, std::vector<std::uint8_t>(16, 0));
+    EXPECT_EQ(read.At(1, "u8").Uint(), 0u);
+    EXPECT_EQ(read.At(1, "s8").Int(), 127);
+    EXPECT_EQ(read.At(1, "f32").Float(), -0.25f);
+    EXPECT_EQ(read.At(1, "str").text, "");
+    EXPECT_NE(read.At(1, "str").bits, 0u) << "an empty string is a string of its own";
+    EXPECT_EQ(read.At(1, "data").size, 0u);
+    EXPECT_EQ(read.At(1, "u64").Uint(), 0u);
+}
+
+TEST(QivUtfDefScriptTest, NumbersAreConvertedToTheColumnType)
+{
+    struct Case {
+        std::uint32_t type;
+        void (*set)(QivUtfDefScript&);
+        std::int64_t expectedInt;
+        double expectedReal;
+    };
+    const Case cases[] = {
+        {kUtfUint8, [](QivUtfDefScript& t) { t.SetValue(0, 0, 300); }, 44, 0},
+        {kUtfUint16, [](QivUtfDefScript& t) { t.SetValue(0, 0, -1); }, 0xFFFF, 0},
+        {kUtfSint16, [](QivUtfDefScript& t) { t.SetValue(0, 0, 0x18000u); }, -32768, 0},
+        {kUtfSint32, [](QivUtfDefScript& t) { t.SetValue(0, 0, 2.9f); }, 2, 0},
+        {kUtfSint32, [](QivUtfDefScript& t) { t.SetValue(0, 0, -2.9f); }, -2, 0},
+        {kUtfUint8, [](QivUtfDefScript& t) { t.SetValue(0, 0, std::nanf("")); }, 0, 0},
+        {kUtfUint64, [](QivUtfDefScript& t) { t.SetValue(0, 0, std::int8_t{-1}); }, -1, 0},
+        {kUtfFloat32, [](QivUtfDefScript& t) { t.SetValue(0, 0, 3); }, 0, 3.0},
+        {kUtfFloat64, [](QivUtfDefScript& t) { t.SetValue(0, 0, 0.1f); }, 0, static_cast<double>(0.1f)},
+        {kUtfFloat64, [](QivUtfDefScript& t) { t.SetValue(0, 0, -7); }, 0, -7.0},
+    };
+    for (const Case& c : cases) {
+        QivUtfDefScript table = MakeTable("N", {{"v", c.type}});
+        c.set(table);
+        const UtfReadTable read = WriteAndRead(table).table;
+        const auto& value = read.At(0, "v");
+        if (c.type == kUtfFloat32)
+            EXPECT_EQ(value.Float(), c.expectedReal);
+        else if (c.type == kUtfFloat64)
+            EXPECT_EQ(value.Double(), c.expectedReal);
+        else
+            EXPECT_EQ(value.Int(), c.expectedInt) << "type " << c.type;
+    }
+}
+
+TEST(QivUtfDefScriptTest, NumbersOnStringDataAndSixteenByteColumnsAreIgnored)
+{
+    QivUtfDefScript table = MakeTable("N", {{"s", kUtfString}, {"d", kUtfData}, {"g", kUtf16Bytes}});
+    table.SetValue(3, 0, 5);
+    table.SetValue(3, 1, 1.0f);
+    table.SetValue(3, 2, 9u);
+    EXPECT_EQ(table.GetRowCount(), 0u);
+}
+
+TEST(QivUtfDefScriptTest, TableWithoutRowsKeepsEveryColumnPerRow)
+{
+    QivUtfDefScript table = MakeTable("Empty", {{"a", kUtfUint32}, {"b", kUtfString}, {"c", kUtfData}});
+    const UtfReadTable read = WriteAndRead(table).table;
+    EXPECT_EQ(read.RowCount(), 0u);
+    EXPECT_EQ(read.rowWidth, 16u);
+    for (const auto& column : read.columns)
+        EXPECT_FALSE(column.constant) << column.name;
+    EXPECT_EQ(read.rowOffset, read.stringPoolOffset) << "no row bytes";
+    EXPECT_EQ(read.dataPoolOffset - read.stringPoolOffset, std::string("Empty\0a\0b\0c\0", 12).size());
+}
+
+TEST(QivUtfDefScriptTest, EqualColumnsFoldIntoConstantsOnlyWhenTheyShould)
+{
+    auto build = [](bool fold) {
+        QivUtfDefScript table = MakeTable("F", {{"same", kUtfUint32},
+                                                {"varies", kUtfUint8},
+                                                {"nan", kUtfFloat32},
+                                                {"zero", kUtfFloat32},
+                                                {"text", kUtfString},
+                                                {"unset", kUtfUint16}});
+        table.SetFoldConstants(fold);
+        for (std::uint32_t row = 0; row < 3; ++row) {
+            table.SetValue(row, 0, 5);
+            table.SetValue(row, 1, row);
+            table.SetValue(row, 2, std::nanf(""));
+            table.SetValue(row, 3, row == 0 ? 0.0f : -0.0f);
+            table.SetValue(row, 4, "same text");
+        }
+        return table;
+    };
+
+    const UtfReadTable folded = WriteAndRead(build(true)).table;
+    auto constant = [&folded](const char* name) { return folded.columns[folded.Column(name)].constant; };
+    EXPECT_TRUE(constant("same"));
+    EXPECT_FALSE(constant("varies"));
+    EXPECT_FALSE(constant("nan")) << "NaN never equals itself";
+    EXPECT_TRUE(constant("zero")) << "+0 equals -0";
+    EXPECT_TRUE(constant("text"));
+    EXPECT_TRUE(constant("unset")) << "a never-set column is all zeros";
+    EXPECT_EQ(folded.rowWidth, 1u + 4u);
+    for (std::uint32_t row = 0; row < 3; ++row) {
+        EXPECT_EQ(folded.At(row, "same").Uint(), 5u);
+        EXPECT_EQ(folded.At(row, "varies").Uint(), row);
+        EXPECT_EQ(folded.At(row, "text").text, "same text");
+        EXPECT_EQ(folded.At(row, "unset").Uint(), 0u);
+    }
+
+    const UtfReadTable kept = WriteAndRead(build(false)).table;
+    for (const auto& column : kept.columns)
+        EXPECT_FALSE(column.constant) << column.name;
+
+    QivUtfDefScript single = MakeTable("One", {{"a", kUtfUint8}});
+    single.SetValue(0, 0, 1);
+    EXPECT_FALSE(WriteAndRead(single).table.columns[0].constant) << "one row never folds";
+}
+
+TEST(QivUtfDefScriptTest, ConstantStringsAndBlobsComeFirstInTheirPools)
+{
+    QivUtfDefScript table = MakeTable("P", {{"row", kUtfString}, {"k", kUtfString}, {"blob", kUtfData}, {"kb", kUtfData}});
+    const std::uint8_t shared[] = {9, 9};
+    const std::uint8_t first[] = {1};
+    const std::uint8_t second[] = {2};
+    table.SetValue(0, 0, "r0");
+    table.SetValue(1, 0, "r1");
+    table.SetValue(0, 1, "K");
+    table.SetValue(1, 1, "K");
+    table.SetValue(0, 2, UtfDataRef{first, 1});
+    table.SetValue(1, 2, UtfDataRef{second, 1});
+    table.SetValue(0, 3, UtfDataRef{shared, 2});
+    table.SetValue(1, 3, UtfDataRef{shared, 2});
+
+    const UtfReadTable read = WriteAndRead(table).table;
+    const auto& k = read.columns[read.Column("k")];
+    ASSERT_TRUE(k.constant);
+    // Name "P", then "row", then "k" and its value "K" right after it.
+    EXPECT_EQ(k.constantValue.bits, std::string("P\0row\0k\0", 8).size());
+    EXPECT_EQ(read.At(0, "row").bits, k.constantValue.bits + 2 + std::string("blob\0kb\0", 8).size());
+    const auto& kb = read.columns[read.Column("kb")];
+    ASSERT_TRUE(kb.constant);
+    EXPECT_EQ(kb.constantValue.bits, 0u);
+    EXPECT_EQ(kb.constantValue.bytes, Bytes({9, 9}));
+    EXPECT_EQ(read.At(0, "blob").bits, 2u);
+    EXPECT_EQ(read.At(1, "blob").bits, 3u);
+    EXPECT_EQ(read.At(1, "blob").bytes, Bytes({2}));
+}
+
+TEST(QivUtfDefScriptTest, CellsChangedAfterSerializingAreWrittenNextTime)
+{
+    QivUtfDefScript table = MakeTable("S", {{"v", kUtfUint8}});
+    table.SetValue(0, 0, 4);
+    table.SetValue(1, 0, 4);
+    EXPECT_TRUE(WriteAndRead(table).table.columns[0].constant);
+
+    table.SetValue(1, 0, 6);
+    const UtfReadTable again = WriteAndRead(table).table;
+    EXPECT_FALSE(again.columns[0].constant);
+    EXPECT_EQ(again.At(1, "v").Uint(), 6u);
+}
+
+TEST(QivUtfDefScriptTest, EveryStringCellIsItsOwnCopy)
+{
+    QivUtfDefScript table = MakeTable("Names", {{"a", kUtfString}, {"b", kUtfString}});
+    table.SetFoldConstants(false);
+    table.SetValue(0, 0, "cue");
+    table.SetValue(0, 1, std::string("cue"));
+    table.SetValue(1, 0, std::string_view("cue\0tail", 8));
+    const UtfReadTable read = WriteAndRead(table).table;
+
+    const std::uint64_t offsets[] = {read.At(0, "a").bits, read.At(0, "b").bits, read.At(1, "a").bits};
+    EXPECT_NE(offsets[0], offsets[1]);
+    EXPECT_NE(offsets[1], offsets[2]);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(read.rows[i / 2][i % 2].text, "cue");
+    // A never-set string cell points at offset 0, the table name.
+    EXPECT_EQ(read.At(1, "b").bits, 0u);
+    EXPECT_EQ(read.At(1, "b").text, "Names");
+
+    table.SetValue(1, 1, static_cast<const char*>(nullptr));
+    EXPECT_EQ(WriteAndRead(table).table.At(1, "b").bits, 0u);
+}
+
+TEST(QivUtfDefScriptTest, OverwrittenCellsLeaveNothingBehindInThePools)
+{
+    QivUtfDefScript table = MakeTable("O", {{"s", kUtfString}, {"d", kUtfData}});
+    table.SetFoldConstants(false);
+    const std::uint8_t long_blob[10] = {};
+    const std::uint8_t short_blob[3] = {4, 5, 6};
+    table.SetValue(0, 0, "a much longer text");
+    table.SetValue(0, 0, "ab");
+    table.SetValue(1, 0, "gone");
+    table.SetValue(1, 0, static_cast<const char*>(nullptr));
+    table.SetValue(0, 1, UtfDataRef{long_blob, 10});
+    table.SetValue(0, 1, UtfDataRef{short_blob, 3});
+    table.SetValue(1, 1, UtfDataRef{long_blob, 10});
+    table.SetValue(1, 1, UtfDataRef{});
+
+    const UtfReadTable read = WriteAndRead(table).table;
+    EXPECT_EQ(read.dataPoolOffset - read.stringPoolOffset, std::string("O\0s\0d\0ab\0", 9).size());
+    EXPECT_EQ(read.At(0, "s").text, "ab");
+    EXPECT_EQ(read.At(1, "s").bits, 0u);
+    EXPECT_EQ(read.At(0, "d").bytes, Bytes({4, 5, 6}));
+    // 32 header, 10 descriptors, 24 row bytes, 9 string bytes, 3 blob bytes,
+    // then zeros up to a multiple of 4.
+    EXPECT_EQ(read.tableSize + 8, 80u);
+}
+
+TEST(QivUtfDefScriptTest, BlobsFollowTheDataAlignment)
+{
+    QivUtfDefScript table = MakeTable("Blobs", {{"name", kUtfString}, {"d", kUtfData}});
+    table.SetFoldConstants(false);
+    table.dataAlignment = 32;
+    std::vector<std::uint8_t> full(32);
+    for (std::size_t i = 0; i < full.size(); ++i)
+        full[i] = static_cast<std::uint8_t>(i + 1);
+    const std::uint8_t small[] = {7, 8, 9};
+    const std::uint8_t nothing[1] = {};
+    table.SetValue(0, 0, "odd length name");
+    table.SetValue(0, 1, UtfDataRef{full.data(), 32});
+    table.SetValue(1, 1, UtfDataRef{nothing, 0});
+    table.SetValue(2, 1, UtfDataRef{small, 3});
+    table.SetValue(3, 1, UtfDataRef{});
+
+    const auto written = WriteAndRead(table);
+    const UtfReadTable& read = written.table;
+    EXPECT_EQ((8 + read.dataPoolOffset) % 32, 0u) << "counted from the magic";
+    EXPECT_EQ(read.At(0, "d").bits, 0u);
+    EXPECT_EQ(read.At(0, "d").bytes, full);
+    EXPECT_EQ(read.At(1, "d").bits, 64u) << "a 32-byte blob takes two units";
+    EXPECT_EQ(read.At(1, "d").size, 0u);
+    EXPECT_EQ(read.At(2, "d").bits, 96u) << "an empty blob still takes a full unit";
+    EXPECT_EQ(read.At(2, "d").bytes, Bytes({7, 8, 9}));
+    EXPECT_EQ(read.At(3, "d").bits, 0u) << "no blob adds nothing";
+    EXPECT_EQ(read.tableSize + 8, 8 + read.dataPoolOffset + 128u);
+    const std::size_t pool = 8 + read.dataPoolOffset;
+    for (std::size_t i = 32; i < 64; ++i)
+        EXPECT_EQ(written.bytes[pool + i], 0) << "padding byte " << i;
+}
+
+TEST(QivUtfDefScriptTest, TableAlignmentPadsTheEnd)
+{
+    // 44 bytes: header, one uint8 column "v", one row, the pool "A\0v\0".
+    QivUtfDefScript table = MakeTable("A", {{"v", kUtfUint8}});
+    table.SetValue(0, 0, 1);
+    std::vector<std::uint8_t> out;
+    std::uint32_t reported = 0;
+    table.Serialize(out, reported, "utf-8", false);
+    ASSERT_EQ(out.size(), 44u);
+
+    struct Case {
+        std::uint32_t alignment;
+        bool exactSize;
+        std::size_t length;
+        std::uint32_t reported;
+    };
+    const Case cases[] = {
+        {0, false, 44, 44}, {0, true, 44, 44},  {32, false, 64, 64},
+        {32, true, 64, 44}, {44, false, 88, 88}, {44, true, 44, 44},
+    };
+    for (const Case& c : cases) {
+        table.tableAlignment = c.alignment;
+        const auto written = WriteAndRead(table, "utf-8", c.exactSize);
+        EXPECT_EQ(written.bytes.size(), c.length) << c.alignment << " exact " << c.exactSize;
+        EXPECT_EQ(written.reportedSize, c.reported) << c.alignment << " exact " << c.exactSize;
+        EXPECT_EQ(written.table.tableSize, 36u);
+    }
+}
+
+TEST(QivUtfDefScriptTest, OnlyExactlyUtf8MarksTheEncoding)
+{
+    QivUtfDefScript table = MakeTable("E", {{"v", kUtfUint8}});
+    EXPECT_TRUE(WriteAndRead(table, "utf-8").table.utf8);
+    EXPECT_FALSE(WriteAndRead(table, "UTF-8").table.utf8);
+    EXPECT_FALSE(WriteAndRead(table, "Shift-Jis").table.utf8);
+    EXPECT_FALSE(WriteAndRead(table, "").table.utf8);
+}
+
+TEST(QivUtfDefScriptTest, TablesNestThreeDeep)
+{
+    QivUtfDefScript inner = MakeTable("Inner", {{"id", kUtfUint16}, {"label", kUtfString}});
+    inner.SetValue(0, 0, 11);
+    inner.SetValue(0, 1, "leaf");
+    inner.SetValue(1, 0, 12);
+    std::vector<std::uint8_t> innerBytes;
+    std::uint32_t innerSize = 0;
+    inner.Serialize(innerBytes, innerSize, "utf-8", false);
+
+    QivUtfDefScript middle = MakeTable("Middle", {{"table", kUtfData}, {"count", kUtfUint8}});
+    middle.dataAlignment = 32;
+    middle.tableAlignment = 32;
+    middle.SetValue(0, 0, UtfDataRef{innerBytes.data(), innerSize});
+    middle.SetValue(0, 1, 2);
+    std::vector<std::uint8_t> middleBytes;
+    std::uint32_t middleSize = 0;
+    middle.Serialize(middleBytes, middleSize, "utf-8", false);
+
+    QivUtfDefScript header = MakeTable("Header", {{"Version", kUtfUint32}, {"Nested", kUtfData}});
+    header.SetValue(0, 0, 0x01330000u);
+    header.SetValue(0, 1, UtfDataRef{middleBytes.data(), middleSize});
+
+    const UtfReadTable top = WriteAndRead(header).table;
+    const UtfReadTable second = top.Nested(0, "Nested");
+    EXPECT_EQ(second.name, "Middle");
+    EXPECT_EQ(second.At(0, "count").Uint(), 2u);
+    const UtfReadTable third = second.Nested(0, "table");
+    EXPECT_EQ(third.name, "Inner");
+    ASSERT_EQ(third.RowCount(), 2u);
+    EXPECT_EQ(third.At(0, "id").Uint(), 11u);
+    EXPECT_EQ(third.At(0, "label").text, "leaf");
+    EXPECT_EQ(third.At(1, "id").Uint(), 12u);
+    EXPECT_EQ(third.At(1, "label").text, "Inner");
+}
+
+TEST(QivUtfDefScriptTest, ColumnsAreDefinedOnceFromAList)
+{
+    QivUtfDefScript table;
+    EXPECT_FALSE(table.DefineColumns(nullptr));
+    EXPECT_FALSE(table.DefineColumns(std::optional<ColumnDescriptorList>{}));
+    EXPECT_FALSE(table.IsDefined());
+    EXPECT_EQ(table.GetColumnIndex("Name"), -1);
+
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i)
+        names.push_back("c" + std::to_string(i));
+    ColumnDescriptorList list;
+    list.tableName = "Wide";
+    for (const std::string& name : names) {
+        if (!list.Append({name.c_str(), kUtfUint8}))
+            break;
+    }
+    EXPECT_TRUE(table.DefineColumns(&list));
+    EXPECT_EQ(table.GetColumnCount(), 96u);
+    EXPECT_EQ(table.GetColumnIndex("c95"), 95);
+    EXPECT_EQ(table.GetColumnIndex("c96"), -1);
+    EXPECT_EQ(table.GetColumnIndex("C0"), -1) << "names match case-sensitively";
+
+    table.Reset();
+    EXPECT_FALSE(table.IsDefined());
+    EXPECT_EQ(table.GetColumnCount(), 0u);
+    EXPECT_EQ(table.dataAlignment, 1u);
+    const ColumnDescriptorList again = MakeColumnList("Again", {{"x", kUtfUint8}, {"x", kUtfUint16}});
+    EXPECT_TRUE(table.DefineColumns(&again));
+    EXPECT_EQ(table.GetName(), "Again");
+    EXPECT_EQ(table.GetColumnIndex("x"), 0) << "the first of two equal names";
+}
+
+TEST(QivUtfDefScriptTest, DefiningMoreColumnsStartsTheRowsAgain)
+{
+    QivUtfDefScript table = MakeTable("First", {{"old", kUtfString}});
+    table.SetValue(4, 0, "kept?");
+    const ColumnDescriptorList more = MakeColumnList("Second", {{"new", kUtfUint8}});
+    ASSERT_TRUE(table.DefineColumns(&more));
+    EXPECT_EQ(table.GetColumnCount(), 2u);
+    EXPECT_EQ(table.GetRowCount(), 0u);
+
+    table.SetValue(1, 1, 3);
+    const UtfReadTable read = WriteAndRead(table).table;
+    EXPECT_EQ(read.name, "Second");
+    ASSERT_EQ(read.RowCount(), 2u);
+    EXPECT_EQ(read.At(0, "old").bits, 0u);
+    EXPECT_EQ(read.At(1, "old").bits, 0u);
+    EXPECT_EQ(read.At(1, "new").Uint(), 3u);
+}
+
+TEST(QivUtfDefScriptTest, SettingALaterRowAddsZeroRowsUpToIt)
+{
+    QivUtfDefScript table = MakeTable("Grow", {{"a", kUtfSint32}, {"b", kUtfString}, {"c", kUtfData}});
+    table.SetFoldConstants(false);
+    table.SetValue(10, 0, -3);
+    EXPECT_EQ(table.GetRowCount(), 11u);
+    const UtfReadTable read = WriteAndRead(table).table;
+    ASSERT_EQ(read.RowCount(), 11u);
+    for (std::size_t row = 0; row < 10; ++row) {
+        EXPECT_EQ(read.At(row, "a").Int(), 0);
+        EXPECT_EQ(read.At(row, "b").bits, 0u);
+        EXPECT_EQ(read.At(row, "c").size, 0u);
+    }
+    EXPECT_EQ(read.At(10, "a").Int(), -3);
+}
+
+TEST(QivUtfDefScriptTest, TextOrBlobOnAColumnOfAnotherTypeIsRefused)
+{
+    QivUtfDefScript table = MakeTable("Cue", {{"Id", kUtfUint16}, {"Name", kUtfString}, {"Data", kUtfData}});
+    const std::uint8_t blob[] = {1};
+    table.SetValue(0, 0, 5);
+    const UtfCell before = table.GetCell(0, 0);
+
+    EXPECT_THROW(table.SetValue(0, 0, "text"), UtfTableError);
+    EXPECT_THROW(table.SetValue(3, 0, UtfDataRef{blob, 1}), UtfTableError);
+    EXPECT_THROW(table.SetValue(0, 2, std::string_view("text")), UtfTableError);
+    EXPECT_THROW(table.SetValue(0, 1, UtfDataRef{blob, 1}), UtfTableError);
+    try {
+        table.SetValue(0, 0, "text");
+    } catch (const UtfTableError& error) {
+        EXPECT_NE(std::string(error.what()).find("\"Id\""), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("\"Cue\""), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(table.GetRowCount(), 1u) << "a refused value adds no row";
+    EXPECT_EQ(table.GetCell(0, 0).type, before.type);
+    EXPECT_EQ(table.GetCell(0, 0).value, before.value);
+    EXPECT_EQ(WriteAndRead(table).table.rowWidth, 2u + 4u + 8u);
+}
+
+TEST(QivUtfDefScriptTest, TableBeyondThirtyTwoBitSizesFailsWithoutTouchingTheOutput)
+{
+    QivUtfDefScript table = MakeTable("Huge", {{"d", kUtfData}});
+    table.SetFoldConstants(false);
+    // The sizes are refused before any blob is read, so a small buffer stands
+    // in for two blobs of nearly 4 GiB each.
+    const std::uint8_t stand_in[1] = {};
+    table.SetValue(0, 0, UtfDataRef{stand_in, 0xFFFFFF00u});
+    table.SetValue(1, 0, UtfDataRef{stand_in, 0x00000200u});
+
+    std::vector<std::uint8_t> out = {1, 2, 3};
+    std::uint32_t reported = 77;
+    try {
+        table.Serialize(out, reported, "utf-8", false);
+        FAIL() << "no error for a table past 32 bits";
+    } catch (const UtfTableError& error) {
+        EXPECT_NE(std::string(error.what()).find("\"Huge\""), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(out, Bytes({1, 2, 3}));
+    EXPECT_EQ(reported, 77u);
+}
+
+TEST(QivUtfDefScriptTest, CellsOutsideTheTableAreErrors)
+{
+    QivUtfDefScript table = MakeTable("Small", {{"a", kUtfUint8}});
+    EXPECT_THROW(table.SetValue(0, 1, 1), UtfTableError);
+    EXPECT_THROW(table.SetValue(0, static_cast<std::uint32_t>(-1), "x"), UtfTableError);
+    EXPECT_THROW(table.GetCell(0, 0), UtfTableError);
+}
+
+TEST(QivUtfDefScriptTest, ReaderRejectsBrokenTables)
+{
+    QivUtfDefScript table = MakeTable("R", {{"s", kUtfString}});
+    table.SetValue(0, 0, "text");
+    std::vector<std::uint8_t> good;
+    std::uint32_t reported = 0;
+    table.Serialize(good, reported, "utf-8", false);
+    ASSERT_NO_THROW(ReadUtfTable(good));
+
+    auto broken = [&good](std::size_t at, std::uint8_t value) {
+        std::vector<std::uint8_t> bytes = good;
+        bytes[at] = value;
+        return bytes;
+    };
+    EXPECT_THROW(ReadUtfTable(broken(0, 'X')), QivTest::UtfReadError);
+    EXPECT_THROW(ReadUtfTable(broken(7, 0xFF)), QivTest::UtfReadError) << "size past the end";
+    EXPECT_THROW(ReadUtfTable(broken(32, 0x7A)), QivTest::UtfReadError) << "both constant and per-row";
+    EXPECT_THROW(ReadUtfTable(broken(40, 0x7F)), QivTest::UtfReadError) << "string offset past the pool";
+    EXPECT_THROW(ReadUtfTable(std::vector<std::uint8_t>(good.begin(), good.begin() + 20)), QivTest::UtfReadError);
+}

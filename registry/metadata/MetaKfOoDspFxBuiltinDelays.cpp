@@ -130,7 +130,8 @@ void MetaKfOoDspFxPitchShifter_Register()
 {
     using C = KfOoDspFxPitchShifter;
     KfClassRegistration<C> meta(MetaKfOoDspFxPitchShifter::kTranslationContext);
-    meta.Enum<C::PitchShiftMode>({{0, "Music", "Music"}, {1, "Vocal", "Voice"}, {2, "SE", "SE"}, {3, "Speech", "Speech"}});
+    meta.Enum<C::PitchShiftMode>(
+        {{0, "Music", "Music"}, {1, "Vocal", "Voice"}, {2, "SE", "SE"}, {3, "Speech", "Speech"}});
     meta.Enum<C::WindowWidthType>({{0, "WindowWidthType_128", "128"},
                                    {1, "WindowWidthType_256", "256"},
                                    {2, "WindowWidthType_512", "512"},

@@ -8,10 +8,12 @@
 
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/EnumTypeInfo.h"
+#include "framework/utilities/TextAttribute.h"
 #include "model/KfOoDspFxBuiltin.h"
 #include "registry/KfEnumDisplayAttribute.h"
 #include "tests/registry/KfMetaTables.h"
 #include "tests/registry/metadata/KfClassKeys.h"
+#include "tests/registry/metadata/MetaKfOoDspFxBuiltinTestSupport.h"
 #include "tests/support/TreeBuilder.h"
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
@@ -59,6 +61,18 @@ TEST_F(MetaKfOoDspFxBuiltinDelaysTest, MultiTapDelayMatchesItsRows)
     ExpectOwnKeys(TypeInfoOf<KfOoDspFxMultiTapDelay>(), rows);
     EXPECT_EQ(DescribeEnum(TypeInfoOf<KfOoDspFxMultiTapDelay::MODULE_VERSION>()),
               (std::vector<std::string>{"1 Version1 \"Version 1\"", "2 Version2 \"Version 2\""}));
+    // The rows of a tap are built from its number: the key says "Pan3d", the
+    // display name and the category text do not.
+    const Qivx::ClassTypeInfo& taps = Qivx::GetClassTypeInfo(TypeInfoOf<KfOoDspFxMultiTapDelay>());
+    EXPECT_EQ(DisplayOf(taps, "Tap2Pan3dAngle"),
+              "123 100 97 \"Tap2 Pan Angle\" \"Tap2 Pan Angle (-180 - 180 [degree])\"");
+    const auto* category = static_cast<Qivx::CategoryAttribute*>(
+        taps.GetFieldAttribute("Tap4FeedbackGain", TypeInfoOf<Qivx::CategoryAttribute>()));
+    ASSERT_NE(category, nullptr);
+    EXPECT_EQ(category->Category(), "Tap 4");
+    EXPECT_EQ(DisplayOf(taps, "Tap4FeedbackGain"),
+              "145 200 27 \"Tap4 Feedback Gain\" \"Tap4 Feedback Gain (0.00 - 1.00)\"");
+    EXPECT_EQ(taps.GetFieldAttribute("ConfigMaxDelayTime", TypeInfoOf<Qivx::CategoryAttribute>()), nullptr);
     EXPECT_EQ(DescribeClassAttributes(TypeInfoOf<KfOoDspFxMultiTapDelay>()),
               (std::vector<std::string>{"LocalizeText \"MultiTapDelay\"", "CategoryDisplay 2", "CategoryDisplay 56",
                                         "CategoryDisplay 57", "CategoryDisplay 58", "CategoryDisplay 59"}));
@@ -164,7 +178,8 @@ TEST_F(MetaKfOoDspFxBuiltinDelaysTest, EveryEffectOfTheGroupHasTheEffectBasesAnd
         EXPECT_EQ(ShortClassNames(Qivx::GetClassTypeInfo(type).GetRecord().baseTypes),
                   (std::vector<std::string>{"KfOoDspFxBase", "KfOoBase"}));
         if (name)
-            EXPECT_EQ(DescribeClassAttributes(type), std::vector<std::string>{"LocalizeText \"" + std::string(name) + "\""});
+            EXPECT_EQ(DescribeClassAttributes(type),
+                      std::vector<std::string>{"LocalizeText \"" + std::string(name) + "\""});
     }
 }
 

@@ -9,9 +9,11 @@
 #include "framework/utilities/TextAttribute.h"
 #include "model/KfOoDspFxBuiltin.h"
 #include "registry/KfAttributeLookups.h"
+#include "registry/KfDisplayAttributes.h"
 #include "registry/KfEditRange.h"
 #include "tests/registry/KfMetaTables.h"
 #include "tests/registry/metadata/KfClassKeys.h"
+#include "tests/registry/metadata/MetaKfOoDspFxBuiltinTestSupport.h"
 #include "tests/support/TreeBuilder.h"
 #include "tests/support/XmlRoundTrip.h"
 
@@ -192,6 +194,14 @@ TEST_F(MetaKfOoDspFxBuiltinFiltersTest, EqualizerWritesOnlyBandValuesThatDifferF
         ClassOf(TypeInfoOf<KfOoDspFxEQ>()).GetFieldAttribute("Frequency2", TypeInfoOf<Qivx::CategoryAttribute>()));
     ASSERT_NE(category, nullptr);
     EXPECT_EQ(category->Category(), "EQ 2");
+
+    // The band rows are built from the band's number; the third type's texts differ.
+    const Qivx::ClassTypeInfo& eqClass = ClassOf(TypeInfoOf<KfOoDspFxEQ>());
+    EXPECT_EQ(DisplayOf(eqClass, "Frequency1"),
+              "103 100 86 \"EQ1 Frequency Hz\" \"Frequency of EQ1 (0 - 24000 [Hz])\"");
+    EXPECT_EQ(DisplayOf(eqClass, "Q2"), "119 100 92 \"EQ2 Q-Factor\" \"EQ2 Q-Factor (0.10 - 10.00)\"");
+    EXPECT_EQ(DisplayOf(eqClass, "EqType3"), "121 100 7 \"EQ3 Type 3\" \"Type of EQ3 \"");
+    EXPECT_EQ(DisplayOf(eqClass, "Gain3"), "125 100 36 \"EQ3 Gain\" \"EQ3 Gain (-48.00 - 48.00 [dB])\"");
 }
 
 TEST_F(MetaKfOoDspFxBuiltinFiltersTest, ReverbPresetIsStoredAloneAndVersionsAreReadByTheirNames)
@@ -209,6 +219,7 @@ TEST_F(MetaKfOoDspFxBuiltinFiltersTest, ReverbPresetIsStoredAloneAndVersionsAreR
     EXPECT_EQ(WrittenElement(file.Top()),
               R"(<Selka SelkaName="Reverb" ModuleVersion="Version 2" PresetType="CONCERT_HALL" Reverb="-500" )"
               R"(SelkaType="Qivx.QivKestoForge.KfCore.KfOoDspFxI3DL2Reverb"/)");
-    EXPECT_EQ(ClassOf(TypeInfoOf<KfOoDspFxI3DL2Reverb>()).GetFieldAttribute("Room", TypeInfoOf<Qivx::CategoryAttribute>()),
-              nullptr);
+    EXPECT_EQ(
+        ClassOf(TypeInfoOf<KfOoDspFxI3DL2Reverb>()).GetFieldAttribute("Room", TypeInfoOf<Qivx::CategoryAttribute>()),
+        nullptr);
 }

@@ -9,10 +9,9 @@
 #include "model/KfOoBusMap.h"
 #include "model/KfOoDspFx.h"
 #include "model/KfOoDspFxBuiltin.h"
-#include "registry/KfAttributeLookups.h"
-#include "registry/KfDisplayAttributes.h"
 #include "tests/registry/KfMetaTables.h"
 #include "tests/registry/metadata/KfClassKeys.h"
+#include "tests/registry/metadata/MetaKfOoDspFxBuiltinTestSupport.h"
 #include "tests/support/TreeBuilder.h"
 #include "tests/support/XmlRoundTrip.h"
 
@@ -139,7 +138,8 @@ TEST_F(MetaKfOoDspFxBuiltinRendererTest, MatricesAndSurrounderMatchTheirRows)
         EXPECT_EQ(ShortClassNames(ClassOf(c.type).GetRecord().baseTypes),
                   (std::vector<std::string>{"KfOoDspFxCustomPluginKsr", "KfOoDspFxCustomPlugin",
                                             "KfOoDspFxSideChainInput", "KfOoDspFxBase", "KfOoBase"}));
-        EXPECT_EQ(DescribeClassAttributes(c.type), std::vector<std::string>{"LocalizeText \"" + std::string(c.name) + "\""});
+        EXPECT_EQ(DescribeClassAttributes(c.type),
+                  std::vector<std::string>{"LocalizeText \"" + std::string(c.name) + "\""});
     }
 }
 
@@ -148,12 +148,7 @@ TEST_F(MetaKfOoDspFxBuiltinRendererTest, SideChainBusKeyFindsEachEffectsOwnRecor
     for (const auto& type : {TypeInfoOf<KfOoDspFxMatrix>(), TypeInfoOf<KfOoDspFxMatrix16>(),
                              TypeInfoOf<KfOoDspFxSurrounder>()}) {
         SCOPED_TRACE(Qivx::GetClassName(type));
-        const auto* display = Qivx::Zel2::QivKestoForge::KfAttributes::GetFieldDisplayAttribute(ClassOf(type),
-                                                                                                 "SideChainInputBus");
-        ASSERT_NE(display, nullptr);
-        EXPECT_EQ(display->DisplayOrder, 1000);
-        EXPECT_EQ(display->ValueType, 0);
-        EXPECT_EQ(display->Description.toStdString(), "");
+        EXPECT_EQ(DisplayOf(ClassOf(type), "SideChainInputBus"), "1000 200 0 \"Side Chain Input\" \"\"");
     }
     // The compressor and the limiter answer with whatever the side-chain base registers.
     bool baseFound = false;
@@ -191,6 +186,12 @@ TEST_F(MetaKfOoDspFxBuiltinRendererTest, MatrixLevelsAreWrittenWhereTheyLeaveThe
     EXPECT_EQ(static_cast<KfOoDspFxMatrix*>(matrix.get())->GetIo76(), -0.25f);
     EXPECT_FALSE(levels.HasField("Io08"));
     EXPECT_FALSE(levels.HasField("io00"));
+
+    // Names and descriptions are built from the channels; Io07 alone reads "Level".
+    EXPECT_EQ(DisplayOf(levels, "Io01"), "101 200 0 \"io01\" \"L -> R level (0.00 - 1.00)\"");
+    EXPECT_EQ(DisplayOf(levels, "Io07"), "107 200 0 \"io07\" \"L -> Ex2 Level (0.00 - 1.00)\"");
+    EXPECT_EQ(DisplayOf(levels, "Io17"), "127 200 0 \"io17\" \"R -> Ex2 level (0.00 - 1.00)\"");
+    EXPECT_EQ(DisplayOf(levels, "Io76"), "246 200 0 \"io76\" \"Ex2 -> Ex1 level (0.00 - 1.00)\"");
 }
 
 TEST_F(MetaKfOoDspFxBuiltinRendererTest, ChangingOneRowOrBandWritesThatListAloneAndWhole)
@@ -224,6 +225,9 @@ TEST_F(MetaKfOoDspFxBuiltinRendererTest, ChangingOneRowOrBandWritesThatListAlone
                                                "SurroundBand2", "SurroundBand3", "Mode"};
     EXPECT_EQ(WrittenKeys(surrounder.get(), bandKeys), (std::vector<std::string>{"FrontBand2", "Mode"}));
     const std::string written = WrittenElement(surrounder.get());
-    EXPECT_NE(written.find(R"(FrontBand2="&quot;Enable&quot;=1,&quot;Type&quot;=2,&quot;Frequency&quot;=758.95,&quot;Quality&quot;=1,&quot;Gain&quot;=3")"), std::string::npos) << written;
+    EXPECT_NE(written.find(R"(FrontBand2="&quot;Enable&quot;=1,&quot;Type&quot;=2,&quot;Frequency&quot;=758.95,)"
+                           R"(&quot;Quality&quot;=1,&quot;Gain&quot;=3")"),
+              std::string::npos)
+        << written;
     EXPECT_TRUE(XmlRoundTrip(surrounder.get()));
 }

@@ -183,6 +183,11 @@ KfOoDspFxPhaser::KfOoDspFxPhaser()
     NameBuiltinEffect(*this, "Phaser");
 }
 
+void KfOoDspFxPhaser::SetStages(Stages stages)
+{
+    mStages = static_cast<int>(stages) < 4 ? Stages::Stages4 : stages;
+}
+
 KfOoDspFxBandpass::KfOoDspFxBandpass()
 {
     NameBuiltinEffect(*this, "Bandpass");

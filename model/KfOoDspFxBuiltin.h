@@ -268,7 +268,14 @@ public:
 
     KfOoDspFxPhaser();
 
-    QIV_KF_FX_FIELD(Stages, Stages, Stages::Stages8)
+    const Stages& GetStages() const { return mStages; }
+    // Fewer than four stages are raised to four; more are kept, listed or not.
+    void SetStages(Stages stages);
+
+private:
+    Stages mStages = Stages::Stages8;
+
+public:
     QIV_KF_FX_FIELD(float, LfoDepth, 0.5f)
     QIV_KF_FX_FIELD(float, Rate, 1.0f)
     QIV_KF_FX_FIELD(float, Feedback, 0.0f)

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/objects/Selka2Variant.h"
@@ -615,4 +616,15 @@ TEST(KfOoDspFxMatrixTest, SixteenChannelsTakeOverEightByEightLevels)
     EXPECT_TRUE(other.CopyValues(&target));
     EXPECT_FLOAT_EQ(other.GetRouting9()[9].value, 0.3f);
     EXPECT_EQ(other.GetRoutingRows()[9], &other.GetRouting9());
+}
+
+TEST(KfOoDspFxBuiltinTest, PhaserRaisesFewerThanFourStagesToFour)
+{
+    using Stages = KfOoDspFxPhaser::Stages;
+    const std::pair<int, int> cases[] = {{2, 4}, {3, 4}, {-1, 4}, {4, 4}, {6, 6}, {14, 14}};
+    for (const auto& [given, stored] : cases) {
+        KfOoDspFxPhaser phaser;
+        phaser.SetStages(static_cast<Stages>(given));
+        EXPECT_EQ(static_cast<int>(phaser.GetStages()), stored) << given;
+    }
 }

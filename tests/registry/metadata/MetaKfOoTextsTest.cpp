@@ -9,6 +9,7 @@
 #include "model/KfOoAction.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoCueSheet.h"
+#include "model/KfOoDspFxBuiltin.h"
 #include "registry/KfAttributeLookups.h"
 #include "registry/KfCreateAttribute.h"
 #include "registry/KfDisplayAttributes.h"
@@ -72,6 +73,21 @@ int CheckContexts()
         Qivx::GetClassTypeInfo(TypeInfoOf<KfOoBusMap>()).GetFieldAttribute("DspBusName0",
                                                                              TypeInfoOf<Qivx::CategoryAttribute>()));
     expect(category ? category->Category() : "", "Bus Send", 20);
+    expect(ClassAttribute<LocalizeTextAttribute>(TypeInfoOf<KfOoDspFxBiquad>())->Text(), "MetaKfOoDspFxBiquad|Biquad",
+           30);
+    expect(DisplayName(TypeInfoOf<KfOoDspFxFlanger>(), "FlangerDepth"), "MetaKfOoDspFxFlanger|Depth", 31);
+    // Names built while registering are translated too.
+    expect(DisplayName(TypeInfoOf<KfOoDspFxMatrix>(), "Io01"), "MetaKfOoDspFxMatrix|io01", 32);
+    expect(DisplayName(TypeInfoOf<KfOoDspFxEQ>(), "Q2"), "MetaKfOoDspFxEQ|EQ2 Q-Factor", 33);
+    const auto enumText = [](const Qivx::TypeInfo& type, int value) {
+        const auto* text = static_cast<LocalizeTextAttribute*>(
+            Qivx::EnumTypeInfo::GetEnumTypeInfo(type).GetValueAttribute(value, TypeInfoOf<LocalizeTextAttribute>()));
+        return text ? text->Text() : std::string();
+    };
+    expect(enumText(TypeInfoOf<KfOoDspFxLimiter::LimiterType>(), 1), "MetaKfOoDspFxLimiter|RMS", 34);
+    // The effects' module versions stay English.
+    expect(enumText(TypeInfoOf<KfOoDspFxMultiTapDelay::MODULE_VERSION>(), 2), "Version 2", 35);
+    expect(enumText(TypeInfoOf<KfOoDspFxI3DL2Reverb::MODULE_VERSION>(), 1), "Version 1", 36);
 
     ShutdownMeta();
     return fault;

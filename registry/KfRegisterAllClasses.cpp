@@ -36,6 +36,11 @@
 #include "registry/metadata/MetaKfOoBlock.h"
 #include "registry/metadata/MetaKfOoBusMap.h"
 #include "registry/metadata/MetaKfOoCategory.h"
+#include "registry/metadata/MetaKfOoDspBus.h"
+#include "registry/metadata/MetaKfOoDspFxBandEQ.h"
+#include "registry/metadata/MetaKfOoDspFxBase.h"
+#include "registry/metadata/MetaKfOoDspSetting.h"
+#include "registry/metadata/MetaKfOoPreset.h"
 #include "registry/metadata/MetaKfOoRoot.h"
 #include "registry/metadata/MetaKfOoTaven.h"
 
@@ -147,21 +152,21 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_STAND_IN(KfOoCueSynthWaveformFade),
     QIV_STAND_IN(KfOoCueSynthWaveformParameterBase),
     QIV_STAND_IN(KfOoCueSynthWaveformTrimmer),
-    QIV_STAND_IN(KfOoDefaultValuePreset),
-    QIV_STAND_IN(KfOoDspBus),
-    QIV_STAND_IN(KfOoDspBusLink),
-    QIV_STAND_IN(KfOoDspBusMaster),
-    QIV_STAND_IN(KfOoDspFx32BandEQ),
-    QIV_STAND_IN(KfOoDspFx32BandEQFilter),
+    QIV_REGISTERED(KfOoDefaultValuePreset),
+    QIV_REGISTERED(KfOoDspBus),
+    QIV_REGISTERED(KfOoDspBusLink),
+    QIV_REGISTERED(KfOoDspBusMaster),
+    QIV_REGISTERED(KfOoDspFx32BandEQ),
+    QIV_REGISTERED(KfOoDspFx32BandEQFilter),
     QIV_STAND_IN(KfOoDspFxAmplitudeAnalyzer),
     QIV_STAND_IN(KfOoDspFxBandpass),
-    QIV_STAND_IN(KfOoDspFxBase),
+    QIV_REGISTERED(KfOoDspFxBase),
     QIV_STAND_IN(KfOoDspFxBiquad),
     QIV_STAND_IN(KfOoDspFxBitCrusher),
     QIV_STAND_IN(KfOoDspFxChorus),
     QIV_STAND_IN(KfOoDspFxComp),
-    QIV_STAND_IN(KfOoDspFxCustomPlugin),
-    QIV_STAND_IN(KfOoDspFxCustomPluginKsr),
+    QIV_REGISTERED(KfOoDspFxCustomPlugin),
+    QIV_REGISTERED(KfOoDspFxCustomPluginKsr),
     QIV_STAND_IN(KfOoDspFxDelay),
     QIV_STAND_IN(KfOoDspFxDistortion),
     QIV_STAND_IN(KfOoDspFxEcho),
@@ -173,20 +178,20 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_STAND_IN(KfOoDspFxMatrix),
     QIV_STAND_IN(KfOoDspFxMatrix16),
     QIV_STAND_IN(KfOoDspFxMultiTapDelay),
-    QIV_STAND_IN(KfOoDspFxParamBase),
+    QIV_REGISTERED(KfOoDspFxParamBase),
     QIV_STAND_IN(KfOoDspFxPhaser),
     QIV_STAND_IN(KfOoDspFxPitchShifter),
     QIV_STAND_IN(KfOoDspFxReverb),
-    QIV_STAND_IN(KfOoDspFxSideChainInput),
+    QIV_REGISTERED(KfOoDspFxSideChainInput),
     QIV_STAND_IN(KfOoDspFxSurrounder),
     QIV_STAND_IN(KfOoDspFxMidSide),
     QIV_STAND_IN(KfOoDspFxBusBufferPool),
-    QIV_STAND_IN(KfOoDspFxChannelSplitEQ),
-    QIV_STAND_IN(KfOoDspFxChannelSplitEQFilter),
+    QIV_REGISTERED(KfOoDspFxChannelSplitEQ),
+    QIV_REGISTERED(KfOoDspFxChannelSplitEQFilter),
     QIV_STAND_IN(KfOoDspFxTgtBase),
-    QIV_STAND_IN(KfOoDspSetting),
-    QIV_STAND_IN(KfOoDspSettingFolder),
-    QIV_STAND_IN(KfOoDspSettingSnapshot),
+    QIV_REGISTERED(KfOoDspSetting),
+    QIV_REGISTERED(KfOoDspSettingFolder),
+    QIV_REGISTERED(KfOoDspSettingSnapshot),
     QIV_STAND_IN(KfOoEncodeJob),
     QIV_STAND_IN(KfOoEncodeJobParamBase),
     QIV_STAND_IN(KfOoEncodeJobParamInsertSilenceIntro),

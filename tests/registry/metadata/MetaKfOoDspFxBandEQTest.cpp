@@ -104,7 +104,8 @@ TEST_F(MetaKfOoDspFxBandEQTest, EqualizersAndBandsRegisterTheirKeys)
     EXPECT_EQ(orders, (std::vector<int>{6, 7, 8, 9, 10, 11, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
 
     EXPECT_EQ(DescribeEnum(TypeInfoOf<KfDspFxEqBandBase::FilterType>()),
-              (std::vector<std::string>{"0 LowShelf \"Low Shelf\"", "1 HiShelf \"Hi Shelf\"", "2 Peaking \"Peaking\""}));
+              (std::vector<std::string>{"0 LowShelf \"Low Shelf\"", "1 HiShelf \"Hi Shelf\"",
+                                        "2 Peaking \"Peaking\""}));
 }
 
 // Only bands of the equalizer's own class with their filter on count.

@@ -174,14 +174,16 @@ TEST_F(MetaKfOoDspFxBaseTest, EffectWritesBypassAndDisplayIndexOnlyOnceChanged)
     fx.SetDisplay(true);
     fx.SetEffectName("Gate");
     fx.SetPluginFileHash("abc");
-    EXPECT_EQ(WrittenElement(effect.get()), R"(<Selka SelkaName="Fx" SelkaType="Qivx.QivKestoForge.KfCore.KfOoDspFxBase"/)");
+    EXPECT_EQ(WrittenElement(effect.get()),
+              R"(<Selka SelkaName="Fx" SelkaType="Qivx.QivKestoForge.KfCore.KfOoDspFxBase"/)");
 
     fx.SetBypass(DspFxBypassType::On);
     EXPECT_EQ(WrittenElement(effect.get()),
               R"(<Selka SelkaName="Fx" Bypass="On" SelkaType="Qivx.QivKestoForge.KfCore.KfOoDspFxBase"/)");
     fx.SetDisplayIndex(0);
     EXPECT_EQ(WrittenElement(effect.get()),
-              R"(<Selka SelkaName="Fx" Bypass="On" DisplayIndex="0" SelkaType="Qivx.QivKestoForge.KfCore.KfOoDspFxBase"/)");
+              R"(<Selka SelkaName="Fx" Bypass="On" DisplayIndex="0" )"
+              R"(SelkaType="Qivx.QivKestoForge.KfCore.KfOoDspFxBase"/)");
 }
 
 TEST_F(MetaKfOoDspFxBaseTest, PluginWritesWhatDiffersFromItsPrototypeButNeverItsInstance)

@@ -36,10 +36,15 @@
 #include "registry/metadata/MetaKfOoBlock.h"
 #include "registry/metadata/MetaKfOoBusMap.h"
 #include "registry/metadata/MetaKfOoCategory.h"
+#include "registry/metadata/MetaKfOoDspBus.h"
+#include "registry/metadata/MetaKfOoDspFxBandEQ.h"
+#include "registry/metadata/MetaKfOoDspFxBase.h"
 #include "registry/metadata/MetaKfOoDspFxBuiltinDelays.h"
 #include "registry/metadata/MetaKfOoDspFxBuiltinFilters.h"
 #include "registry/metadata/MetaKfOoDspFxBuiltinMisc.h"
 #include "registry/metadata/MetaKfOoDspFxBuiltinRenderer.h"
+#include "registry/metadata/MetaKfOoDspSetting.h"
+#include "registry/metadata/MetaKfOoPreset.h"
 #include "registry/metadata/MetaKfOoRoot.h"
 #include "registry/metadata/MetaKfOoTaven.h"
 
@@ -151,21 +156,21 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_STAND_IN(KfOoCueSynthWaveformFade),
     QIV_STAND_IN(KfOoCueSynthWaveformParameterBase),
     QIV_STAND_IN(KfOoCueSynthWaveformTrimmer),
-    QIV_STAND_IN(KfOoDefaultValuePreset),
-    QIV_STAND_IN(KfOoDspBus),
-    QIV_STAND_IN(KfOoDspBusLink),
-    QIV_STAND_IN(KfOoDspBusMaster),
-    QIV_STAND_IN(KfOoDspFx32BandEQ),
-    QIV_STAND_IN(KfOoDspFx32BandEQFilter),
+    QIV_REGISTERED(KfOoDefaultValuePreset),
+    QIV_REGISTERED(KfOoDspBus),
+    QIV_REGISTERED(KfOoDspBusLink),
+    QIV_REGISTERED(KfOoDspBusMaster),
+    QIV_REGISTERED(KfOoDspFx32BandEQ),
+    QIV_REGISTERED(KfOoDspFx32BandEQFilter),
     QIV_REGISTERED(KfOoDspFxAmplitudeAnalyzer),
     QIV_REGISTERED(KfOoDspFxBandpass),
-    QIV_STAND_IN(KfOoDspFxBase),
+    QIV_REGISTERED(KfOoDspFxBase),
     QIV_REGISTERED(KfOoDspFxBiquad),
     QIV_REGISTERED(KfOoDspFxBitCrusher),
     QIV_REGISTERED(KfOoDspFxChorus),
     QIV_REGISTERED(KfOoDspFxComp),
-    QIV_STAND_IN(KfOoDspFxCustomPlugin),
-    QIV_STAND_IN(KfOoDspFxCustomPluginKsr),
+    QIV_REGISTERED(KfOoDspFxCustomPlugin),
+    QIV_REGISTERED(KfOoDspFxCustomPluginKsr),
     QIV_REGISTERED(KfOoDspFxDelay),
     QIV_REGISTERED(KfOoDspFxDistortion),
     QIV_REGISTERED(KfOoDspFxEcho),
@@ -177,20 +182,20 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_REGISTERED(KfOoDspFxMatrix),
     QIV_REGISTERED(KfOoDspFxMatrix16),
     QIV_REGISTERED(KfOoDspFxMultiTapDelay),
-    QIV_STAND_IN(KfOoDspFxParamBase),
+    QIV_REGISTERED(KfOoDspFxParamBase),
     QIV_REGISTERED(KfOoDspFxPhaser),
     QIV_REGISTERED(KfOoDspFxPitchShifter),
     QIV_REGISTERED(KfOoDspFxReverb),
-    QIV_STAND_IN(KfOoDspFxSideChainInput),
+    QIV_REGISTERED(KfOoDspFxSideChainInput),
     QIV_REGISTERED(KfOoDspFxSurrounder),
     QIV_REGISTERED(KfOoDspFxMidSide),
     QIV_REGISTERED(KfOoDspFxBusBufferPool),
-    QIV_STAND_IN(KfOoDspFxChannelSplitEQ),
-    QIV_STAND_IN(KfOoDspFxChannelSplitEQFilter),
+    QIV_REGISTERED(KfOoDspFxChannelSplitEQ),
+    QIV_REGISTERED(KfOoDspFxChannelSplitEQFilter),
     QIV_REGISTERED(KfOoDspFxTgtBase),
-    QIV_STAND_IN(KfOoDspSetting),
-    QIV_STAND_IN(KfOoDspSettingFolder),
-    QIV_STAND_IN(KfOoDspSettingSnapshot),
+    QIV_REGISTERED(KfOoDspSetting),
+    QIV_REGISTERED(KfOoDspSettingFolder),
+    QIV_REGISTERED(KfOoDspSettingSnapshot),
     QIV_STAND_IN(KfOoEncodeJob),
     QIV_STAND_IN(KfOoEncodeJobParamBase),
     QIV_STAND_IN(KfOoEncodeJobParamInsertSilenceIntro),

@@ -105,8 +105,7 @@ bool KfProjectGenerator::CreateDefaultPresetFile(KfCoreManager* core, KfOoProjec
     FileUtility::CreateDirectories(folder);
     KfOoDefaultValuePreset preset;
     preset.SetName(name);
-    preset.SetFormatVersion(GetCurrentFormatVersion(TypeInfoOf<KfOoDefaultValuePreset>()));
-    preset.SetVersionInfoV3(kToolVersion);
+    StampFileVersions(&preset);
     Selka::Selka2XmlSerializer writer(core ? core->GetSelka2Manager() : nullptr);
     return writer.Serialize(path, &preset);
 }

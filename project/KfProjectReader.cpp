@@ -77,10 +77,22 @@ private:
 
 IKfOoFileInfo* FileInfoOf(Selka2Object* object) { return dynamic_cast<IKfOoFileInfo*>(object); }
 
-void SetEdited(Selka2Object* object, bool edited)
+// Classes whose file-information fields are not registered keep them as
+// extra attributes of their element (and write them back from there); the
+// version check reads them from there too.
+void AdoptFileInfoAttributes(Selka2Object* object)
 {
-    if (IKfOoFileInfo* info = FileInfoOf(object))
-        info->SetIsEdited(edited);
+    IKfOoFileInfo* info = FileInfoOf(object);
+    if (!info)
+        return;
+    for (const auto& [key, value] : object->GetExtraAttributes()) {
+        if (key == "VersionInfo" && info->GetVersionInfo().empty())
+            info->SetVersionInfo(value);
+        else if (key == "VersionInfoV3" && info->GetVersionInfoV3().empty())
+            info->SetVersionInfoV3(value);
+        else if (key == "FormatVersion" && info->GetFormatVersion().empty())
+            info->SetFormatVersion(value);
+    }
 }
 
 } // namespace
@@ -152,6 +164,7 @@ Selka2Object* KfProjectReader::LoadFileOfType(const std::string& path, const Typ
         Selka::Detach(found);
         found->SetParent(nullptr);
         found->SetNextSibling(nullptr);
+        AdoptFileInfoAttributes(found);
     }
     Selka::DeleteTree(tree);
     return found;
@@ -236,16 +249,9 @@ KfOoKestoForgeV2Root* KfProjectReader::LoadProject(const std::string& path)
 
     // User settings and the preset they name.
     if (KfOoUserSettings* settings = LoadUserSettingsFile(root, path)) {
-        const std::string presetFolder = GetPresetFolderPath(project);
-        if (!FileUtility::Exists(presetFolder))
+        if (!FileUtility::Exists(GetPresetFolderPath(project)))
             KfProjectGenerator::CreateDefaultPresetFile(core_, project);
-        const std::string presetName = settings->GetCurrentDefaultValuePresetName();
-        if (!LoadDefaultValuePreset(presetName, root)) {
-            Log(KfLogError, TranslateProjectText("[Reader] Failed to load DefaultValuePreset ") + Quoted(presetName));
-            settings->SetCurrentDefaultValuePresetName("Default");
-            KfProjectGenerator::CreateDefaultPresetFile(core_, project);
-            LoadDefaultValuePreset("Default", root);
-        }
+        LoadCurrentDefaultValuePreset(root, settings);
     }
 
     LoadBookmarksFile(root, path);
@@ -443,6 +449,20 @@ KfOoDefaultValuePreset* KfProjectReader::LoadDefaultValuePreset(const std::strin
         relink.ReLinkTree(folder);
     }
     return preset;
+}
+
+KfOoDefaultValuePreset* KfProjectReader::LoadCurrentDefaultValuePreset(Selka2Object* root,
+                                                                       KfOoUserSettings* settings)
+{
+    if (!settings)
+        return nullptr;
+    const std::string name = settings->GetCurrentDefaultValuePresetName();
+    if (KfOoDefaultValuePreset* preset = LoadDefaultValuePreset(name, root))
+        return preset;
+    Log(KfLogError, TranslateProjectText("[Reader] Failed to load DefaultValuePreset ") + Quoted(name));
+    settings->SetCurrentDefaultValuePresetName("Default");
+    KfProjectGenerator::CreateDefaultPresetFile(core_, KfSearchObjectUtility::GetProject(root));
+    return LoadDefaultValuePreset("Default", root);
 }
 
 KfOoDefaultValuePreset* KfProjectReader::LoadDefaultValuePresetFile(const std::string& path,

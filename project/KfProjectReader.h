@@ -75,6 +75,9 @@ public:
     KfOoIRReverbItemFolder* LoadIRReverbFile(Object* root, const std::string& projectFilePath);
     KfOoUserSettings* LoadUserSettingsFile(Object* root, const std::string& projectFilePath);
     KfOoDefaultValuePreset* LoadDefaultValuePreset(const std::string& name, Object* root);
+    // The preset the user settings name; "Default" (made when missing) when
+    // that one cannot be loaded.
+    KfOoDefaultValuePreset* LoadCurrentDefaultValuePreset(Object* root, KfOoUserSettings* settings);
     KfOoDefaultValuePreset* LoadDefaultValuePresetFile(const std::string& path, KfOoBasePresetFolder* folder);
     KfOoBookMarkFolder* LoadBookmarksFile(Object* root, const std::string& projectFilePath);
     // A work unit's material information; `loaded` tells whether a file was

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "framework/reflection/ClassTypeInfo.h"
 #include "project/KfModelIncludes.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -89,6 +90,33 @@ std::string GetCurrentFormatVersion(const TypeInfo& type)
     if (type == TypeInfoOf<KfOoIRReverbItemFolder>() || type == TypeInfoOf<KfOoSoundInstrumentFolder>())
         return "1.00.00";
     return GetCheckedFormatVersion(type);
+}
+
+void StampFileVersions(Selka::Selka2Object* top)
+{
+    auto* info = dynamic_cast<IKfOoFileInfo*>(top);
+    if (!info)
+        return;
+    const std::string format = GetCurrentFormatVersion(top->GetTypeInfo());
+    info->SetVersionInfoV3(kToolVersion);
+    if (!format.empty())
+        info->SetFormatVersion(format);
+    bool found = false;
+    const ClassTypeInfo& record = GetClassTypeInfo(top->GetTypeInfo(), found);
+    if (found && record.HasField("FormatVersion"))
+        return;
+    auto& extras = top->GetExtraAttributes();
+    auto stamp = [&](const char* key, const std::string& value) {
+        for (auto& [name, text] : extras)
+            if (name == key) {
+                text = value;
+                return;
+            }
+        extras.emplace_back(key, value);
+    };
+    if (!info->GetFormatVersion().empty())
+        stamp("FormatVersion", info->GetFormatVersion());
+    stamp("VersionInfoV3", kToolVersion);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

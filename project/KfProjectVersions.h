@@ -4,6 +4,10 @@
 
 #include "framework/reflection/TypeInfo.h"
 
+namespace Qivx::Selka {
+class Selka2Object;
+}
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 // The tool version stamped into every file saved.
@@ -35,5 +39,11 @@ std::string GetCurrentFormatVersion(const TypeInfo& type);
 // The same for the classes the version check knows: all of the above but
 // the IR reverb and sound-instrument folders.
 std::string GetCheckedFormatVersion(const TypeInfo& type);
+
+// Stamps the tool version and the class's current format version into a
+// file's top object before it is written. A class that does not register
+// the file-information fields yet keeps them as attributes of its element,
+// so they are stamped there too.
+void StampFileVersions(Selka::Selka2Object* top);
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

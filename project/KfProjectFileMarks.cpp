@@ -6,7 +6,7 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 void KfProjectFileMarks::Mark(const std::string& path, int flag)
 {
-    if (flag == KfLoadFlagUnsupported || flag == KfLoadFlagNewerFormat)
+    if (flag == KfLoadFlagUnsupported || flag == KfLoadFlagNewerFormat || flag == kNotLoaded)
         marks_[path] = flag;
     else
         marks_.erase(path);
@@ -25,6 +25,8 @@ std::string KfProjectFileMarks::GetSaveRefusal(const std::string& path) const
         return "Cannot save \"" + path + "\": it was written in a newer format than this tool supports.";
     case KfLoadFlagUnsupported:
         return "Cannot save \"" + path + "\": it was written by an unsupported tool version.";
+    case kNotLoaded:
+        return "Cannot save \"" + path + "\": the project was opened without it, and it is kept as it is.";
     default:
         return std::string();
     }

@@ -11,8 +11,13 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 // does not understand.
 class KfProjectFileMarks {
 public:
-    // `flag` is the version check's result (1 or 256); other results clear
-    // any mark the path had.
+    // A file of the project folder that the reader does not load (the sound
+    // program banks and their material information): a save that wrote it
+    // from the tree would replace it with nothing.
+    static constexpr int kNotLoaded = 0x1000;
+
+    // `flag` is the version check's result (1 or 256) or kNotLoaded; other
+    // values clear any mark the path had.
     void Mark(const std::string& path, int flag);
     // The mark of the path, 0 for none.
     int GetMark(const std::string& path) const;

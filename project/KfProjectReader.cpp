@@ -273,6 +273,7 @@ KfOoKestoForgeV2Root* KfProjectReader::LoadProject(const std::string& path)
         scanner.AddWorkUnitFilesFromDisk(workUnits);
     }
 
+    ProtectSoundInstrumentFiles(path);
     relink.ReLinkBookMark();
     KfProjectGenerator::FindOrCreateTargetPreviewSettingMapFolder(KfSearchObjectUtility::GetUserSettings(root));
     core_->SetRoot(root);
@@ -339,6 +340,22 @@ bool KfProjectReader::LoadProjectMaterialInfo(KfOoKestoForgeV2Root* root, const 
     if (ConvertMaterialInfoBySpecificationChange(file) || check == KfLoadFlagOlderFormat)
         file->SetIsEdited(true);
     return true;
+}
+
+void KfProjectReader::ProtectSoundInstrumentFiles(const std::string& projectFilePath)
+{
+    const std::string folder = GetSoundInstrumentsFolderPath(projectFilePath);
+    if (!FileUtility::IsDirectory(folder))
+        return;
+    int count = 0;
+    for (const std::string& file : FileUtility::GetFiles(folder, true)) {
+        core_->GetFileMarks().Mark(file, KfProjectFileMarks::kNotLoaded);
+        ++count;
+    }
+    if (count > 0)
+        Log(KfLogWarning, FillArguments(TranslateProjectText("[Reader] The sound instruments in %1 are not loaded; "
+                                                             "their files are kept as they are."),
+                                        {Quoted(folder)}));
 }
 
 void KfProjectReader::CheckProjectFileNameForSpaces(KfOoProjectV2* project)

@@ -112,6 +112,9 @@ private:
                             int check);
     bool LoadProjectMaterialInfo(KfOoKestoForgeV2Root* root, const std::string& path);
     void CheckProjectFileNameForSpaces(KfOoProjectV2* project);
+    // Marks the sound-instrument files, which are not loaded, so that no
+    // save replaces them.
+    void ProtectSoundInstrumentFiles(const std::string& projectFilePath);
     void RenameWorkUnitFiles(const std::string& workUnitPath, const std::string& materialInfoPath,
                              const std::string& name);
     bool ConvertWorkUnitCueSheets(KfOoWorkUnit* workUnit, const std::string& format);

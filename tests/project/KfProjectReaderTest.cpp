@@ -261,6 +261,18 @@ TEST_F(ProjectReaderTest, SpaceInTheProjectFileNameIsReported)
     EXPECT_EQ(context_.LinesOfLevel(KfLogWarning).size(), 2u);
 }
 
+TEST_F(ProjectReaderTest, SoundInstrumentFilesAreKeptFromSaves)
+{
+    const std::string bank = directory_ + "/SoundInstrumentsFolder/Piano/Piano.spb";
+    Qivx::SprockQt::FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(bank));
+    ASSERT_TRUE(FileUtility::WriteTextFile("bank", bank, "UTF-8", false));
+    ASSERT_NE(Load(), nullptr);
+    EXPECT_TRUE(context_.Core().GetFileMarks().IsSaveRefused(bank));
+    EXPECT_NE(context_.Core().GetFileMarks().GetSaveRefusal(bank).find(bank), std::string::npos);
+    EXPECT_EQ(context_.LinesOfLevel(KfLogWarning).size(), 1u);
+    EXPECT_FALSE(context_.Core().GetFileMarks().IsSaveRefused(projectPath_));
+}
+
 TEST_F(ProjectReaderTest, SecondLoadReplacesTheFirstAndKeepsCollectingFlags)
 {
     ReplaceInFile(directory_ + "/SampleGame.ksfgglobal", "FormatVersion=\"Ver.1.14.00\"",

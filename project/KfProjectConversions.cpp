@@ -14,6 +14,7 @@
 #include "project/KfProjectTexts.h"
 #include "project/KfProjectVersions.h"
 #include "project/KfSearchObjectUtility.h"
+#include "project/KfTreeSearch.h"
 #include "project/core/EffectPluginManager.h"
 #include "project/core/KfCoreManager.h"
 #include "registry/KfAttributeLookups.h"
@@ -29,43 +30,6 @@ bool Below(const std::string& version, const char* threshold) { return CompareVe
 bool AtMost(const std::string& version, const char* threshold)
 {
     return CompareVersionStrings(version, threshold, 0) <= 0;
-}
-
-// Every object of class T (or derived) below `top`, depth first in child
-// order; `enter` decides whether a found object is searched into.
-template <class T>
-std::vector<T*> Collect(Selka2Object* top, bool enterFound = true)
-{
-    std::vector<T*> found;
-    std::function<void(Selka2Object*)> walk = [&](Selka2Object* node) {
-        for (Selka2Object* child = node ? node->GetFirstChild() : nullptr; child; child = child->GetNextSibling()) {
-            auto* typed = dynamic_cast<T*>(child);
-            if (typed)
-                found.push_back(typed);
-            if (!typed || enterFound)
-                walk(child);
-        }
-    };
-    walk(top);
-    return found;
-}
-
-template <class T>
-T* FirstExactChild(Selka2Object* parent)
-{
-    for (Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-        if (child->GetTypeInfo() == TypeInfoOf<T>())
-            return static_cast<T*>(child);
-    return nullptr;
-}
-
-template <class T>
-T* FirstChildOf(Selka2Object* parent)
-{
-    for (Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-        if (auto* typed = dynamic_cast<T*>(child))
-            return typed;
-    return nullptr;
 }
 
 bool IsInsideSnapshot(Selka2Object* object)
@@ -84,7 +48,7 @@ std::vector<Selka2Object*> GetDspItemList(Selka2Object* effect)
     std::string relative;
     for (Selka2Object* node = effect; node && node != setting; node = node->GetParent())
         relative = "/" + node->GetName() + relative;
-    for (KfOoDspSettingSnapshot* snapshot : Collect<KfOoDspSettingSnapshot>(setting, false))
+    for (KfOoDspSettingSnapshot* snapshot : CollectBelow<KfOoDspSettingSnapshot>(setting, false))
         if (Selka2Object* item = Selka::ResolvePath(snapshot, relative.substr(1)))
             items.push_back(item);
     return items;
@@ -119,7 +83,7 @@ bool KfProjectReader::UpdateLoopInterpretation(Selka2Object* object)
         return true;
     }
     std::vector<KfOoWaveformEncodeParamCommon*> params;
-    for (KfOoWaveformEncodeParamCommon* param : Collect<KfOoWaveformEncodeParamCommon>(object))
+    for (KfOoWaveformEncodeParamCommon* param : CollectBelow<KfOoWaveformEncodeParamCommon>(object))
         if (static_cast<int>(param->GetLoopInterpretation()) == 1)
             params.push_back(param);
     if (params.empty())
@@ -187,7 +151,7 @@ bool KfProjectReader::ConvertMaterialInfoBySpecificationChange(KfOoMaterialInfoF
     if (NeedsLoopInterpretation(file) && UpdateLoopInterpretation(file))
         changed = true;
     if (AtMost(file->GetFormatVersion(), "Ver.1.03.00"))
-        for (KfOoWaveformEncodeParamCommon* param : Collect<KfOoWaveformEncodeParamCommon>(file))
+        for (KfOoWaveformEncodeParamCommon* param : CollectBelow<KfOoWaveformEncodeParamCommon>(file))
             changed = ConvertLegacyPcmEncodeTypes(param) || changed;
     return changed;
 }
@@ -218,10 +182,10 @@ bool KfProjectReader::ConvertBusSends(Selka2Object* top, Selka2Object* root, boo
     const KfOoBusMap* busMap = FindTavenBusMapBelow(KfSearchObjectUtility::GetGlobalFolder(root));
     bool changed = false;
     if (tavens)
-        for (KfOoTaven* taven : Collect<KfOoTaven>(top))
+        for (KfOoTaven* taven : CollectBelow<KfOoTaven>(top))
             changed = ConvertTavenBusSendGraphsToLocalBusMap(taven, busMap) || changed;
     if (actions)
-        for (KfOoActionPlaybackParam* action : Collect<KfOoActionPlaybackParam>(top))
+        for (KfOoActionPlaybackParam* action : CollectBelow<KfOoActionPlaybackParam>(top))
             changed = ConvertPlaybackParamBusSendToLocalBusMap(action, busMap) || changed;
     return changed;
 }
@@ -240,7 +204,7 @@ bool KfProjectReader::ConvertBySpecificationChange(KfOoGlobalFolder* globals)
     if (AtMost(format, "Ver.1.04.00") || (Below(v3, "Ver.3.41.00") && CompareVersionStrings(vi, "Ver.2.34.31", 0) >= 0 &&
                                           Below(vi, "Ver.2.35.00") && CompareVersionStrings(format, "Ver.1.06.00", 0) >= 0)) {
         std::string lines;
-        for (KfOoSelector* selector : Collect<KfOoSelector>(FirstChildOf<KfOoSelectorFolder>(globals))) {
+        for (KfOoSelector* selector : CollectBelow<KfOoSelector>(FirstChildOf<KfOoSelectorFolder>(globals))) {
             auto* label = dynamic_cast<KfOoSelectorLabel*>(selector->GetFirstChild());
             if (!label || selector->GetDefaultSelectorLabel())
                 continue;
@@ -258,7 +222,7 @@ bool KfProjectReader::ConvertBySpecificationChange(KfOoGlobalFolder* globals)
     // 2. Snapshot bypass follows the DSP setting's.
     if (Below(format, "Ver.1.07.00")) {
         std::string lines;
-        for (KfOoDspFxBase* effect : Collect<KfOoDspFxBase>(dspSettings)) {
+        for (KfOoDspFxBase* effect : CollectBelow<KfOoDspFxBase>(dspSettings)) {
             if (IsInsideSnapshot(effect))
                 continue;
             for (Selka2Object* item : GetDspItemList(effect)) {
@@ -278,7 +242,7 @@ bool KfProjectReader::ConvertBySpecificationChange(KfOoGlobalFolder* globals)
     auto* targets = FirstChildOf<KfOoTargetConfigFolder>(globals);
     // 3. Retired PCM encode types of the target configurations.
     if (AtMost(format, "Ver.1.09.00"))
-        for (KfOoTargetConfigBase* target : Collect<KfOoTargetConfigBase>(targets))
+        for (KfOoTargetConfigBase* target : CollectBelow<KfOoTargetConfigBase>(targets))
             changed = ConvertLegacyPcmEncodeTypes(target) || changed;
 
     // 4. Plug-in effects take the names and type the plug-in host knows.
@@ -286,7 +250,7 @@ bool KfProjectReader::ConvertBySpecificationChange(KfOoGlobalFolder* globals)
         std::vector<EffectPluginEntry> plugins;
         if (core_ && core_->GetEffectPluginManager())
             plugins = core_->GetEffectPluginManager()->GetKnownPlugins();
-        for (KfOoDspFxCustomPluginKsr* effect : Collect<KfOoDspFxCustomPluginKsr>(dspSettings)) {
+        for (KfOoDspFxCustomPluginKsr* effect : CollectBelow<KfOoDspFxCustomPluginKsr>(dspSettings)) {
             for (const EffectPluginEntry& entry : plugins) {
                 if (entry.effectName != effect->GetEffectName() || entry.vendorName != effect->GetVendorName())
                     continue;
@@ -304,7 +268,7 @@ bool KfProjectReader::ConvertBySpecificationChange(KfOoGlobalFolder* globals)
 
     // 5. Down-mix mode 1 became 2.
     if (Below(format, "Ver.1.11.00"))
-        for (KfOoTargetConfigBase* target : Collect<KfOoTargetConfigBase>(targets))
+        for (KfOoTargetConfigBase* target : CollectBelow<KfOoTargetConfigBase>(targets))
             if (static_cast<int>(target->GetDownMixMode()) == 1) {
                 target->SetDownMixMode(static_cast<KfOoTargetConfigBase::DownMixMode>(2));
                 changed = true;
@@ -321,7 +285,7 @@ bool KfProjectReader::ConvertBySpecificationChange(KfOoGlobalFolder* globals)
 
     // 7. Snapshot reverbs take the preset of the effect on the same bus.
     if (Below(format, "Ver.1.13.00")) {
-        for (KfOoDspFxI3DL2Reverb* effect : Collect<KfOoDspFxI3DL2Reverb>(dspSettings)) {
+        for (KfOoDspFxI3DL2Reverb* effect : CollectBelow<KfOoDspFxI3DL2Reverb>(dspSettings)) {
             if (IsInsideSnapshot(effect))
                 continue;
             Selka2Object* parent = effect->GetParent();
@@ -364,8 +328,8 @@ bool KfProjectReader::ConvertBySpecificationChange(KfOoGlobalFolder* globals)
                 if (auto* taven = dynamic_cast<KfOoTaven*>(child))
                     changed = ConvertTavenBusSendGraphsToLocalBusMap(taven, FindTavenBusMapBelow(globals)) || changed;
         }
-        for (KfOoCategoryGroup* group : Collect<KfOoCategoryGroup>(FirstChildOf<KfOoCategoryFolder>(globals), false))
-            for (KfOoCategory* category : Collect<KfOoCategory>(group))
+        for (KfOoCategoryGroup* group : CollectBelow<KfOoCategoryGroup>(FirstChildOf<KfOoCategoryFolder>(globals), false))
+            for (KfOoCategory* category : CollectBelow<KfOoCategory>(group))
                 changed = ConvertBusSends(category, root, true, false) || changed;
     }
     return changed;
@@ -374,7 +338,7 @@ bool KfProjectReader::ConvertBySpecificationChange(KfOoGlobalFolder* globals)
 bool KfProjectReader::ConvertWorkUnitCueSheets(KfOoWorkUnit* workUnit, const std::string& format)
 {
     bool changed = false;
-    const std::vector<KfOoCueSheet*> sheets = Collect<KfOoCueSheet>(workUnit);
+    const std::vector<KfOoCueSheet*> sheets = CollectBelow<KfOoCueSheet>(workUnit);
     if (Below(format, "Ver.1.05.00"))
         for (KfOoCueSheet* sheet : sheets)
             changed = ConvertOldEncryptionKeyType(sheet) || changed;
@@ -382,16 +346,16 @@ bool KfProjectReader::ConvertWorkUnitCueSheets(KfOoWorkUnit* workUnit, const std
         return changed;
     for (KfOoCueSheet* sheet : sheets) {
         changed = ConvertCueSheetSizeSettings(sheet) || changed;
-        for (KfOoCueSynthCue* cue : Collect<KfOoCueSynthCue>(sheet)) {
+        for (KfOoCueSynthCue* cue : CollectBelow<KfOoCueSynthCue>(sheet)) {
             changed = ConvertCueMusicTransitionCurveType(cue) || changed;
-            for (KfOoActionPlayerFader* fader : Collect<KfOoActionPlayerFader>(cue))
+            for (KfOoActionPlayerFader* fader : CollectBelow<KfOoActionPlayerFader>(cue))
                 changed = ConvertPlayerFaderCurveType(fader) || changed;
-            for (KfOoCueSynthWaveformFade* fade : Collect<KfOoCueSynthWaveformFade>(cue))
+            for (KfOoCueSynthWaveformFade* fade : CollectBelow<KfOoCueSynthWaveformFade>(cue))
                 changed = ConvertWaveformFadeCurveTypes(fade) || changed;
             if (!Below(format, "Ver.1.05.03"))
                 continue;
             changed = UpgradeLegacyVirtualFields(cue) || changed;
-            const std::vector<KfOoCueSynthWaveform*> regions = Collect<KfOoCueSynthWaveform>(cue);
+            const std::vector<KfOoCueSynthWaveform*> regions = CollectBelow<KfOoCueSynthWaveform>(cue);
             if (regions.empty())
                 continue;
             const auto pan = regions.front()->GetPanType();
@@ -418,7 +382,7 @@ bool KfProjectReader::ConvertBySpecificationChange(KfOoWorkUnit* workUnit)
 
     // Beat-sync parameters of a cue move into one beat-sync track.
     if (Below(format, "Ver.1.08.00")) {
-        for (KfOoCueSynthCue* cue : Collect<KfOoCueSynthCue>(workUnit)) {
+        for (KfOoCueSynthCue* cue : CollectBelow<KfOoCueSynthCue>(workUnit)) {
             std::vector<Selka2Object*> params;
             for (Selka2Object* child = cue->GetFirstChild(); child; child = child->GetNextSibling())
                 if (dynamic_cast<KfOoBeatSyncParam*>(child))

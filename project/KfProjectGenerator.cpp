@@ -4,6 +4,7 @@
 #include "framework/utilities/FileUtility.h"
 #include "framework/xml/Selka2XmlSerializer.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfTreeSearch.h"
 #include "project/KfProjectPaths.h"
 #include "project/KfProjectVersions.h"
 #include "project/core/KfCoreManager.h"
@@ -14,15 +15,6 @@ using Selka::Selka2Object;
 using SprockQt::FileUtility;
 
 namespace {
-
-template <class T>
-T* FirstExactChild(Selka2Object* parent)
-{
-    for (Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-        if (child->GetTypeInfo() == TypeInfoOf<T>())
-            return static_cast<T*>(child);
-    return nullptr;
-}
 
 template <class T>
 T* MakeNamed(const std::string& name)

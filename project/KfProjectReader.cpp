@@ -19,6 +19,7 @@
 #include "project/KfProjectTexts.h"
 #include "project/KfProjectVersions.h"
 #include "project/KfSearchObjectUtility.h"
+#include "project/KfTreeSearch.h"
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/EffectPluginManager.h"
 #include "project/core/KfCoreManager.h"
@@ -29,37 +30,6 @@ using Selka::Selka2Object;
 using SprockQt::FileUtility;
 
 namespace {
-
-template <class T>
-T* FirstExactChild(Selka2Object* parent)
-{
-    for (Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-        if (child->GetTypeInfo() == TypeInfoOf<T>())
-            return static_cast<T*>(child);
-    return nullptr;
-}
-
-template <class T>
-std::vector<T*> CollectBelow(Selka2Object* top)
-{
-    std::vector<T*> found;
-    std::vector<Selka2Object*> pending;
-    for (Selka2Object* child = top ? top->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-        pending.push_back(child);
-    // Depth first in child order.
-    std::vector<Selka2Object*> stack(pending.rbegin(), pending.rend());
-    while (!stack.empty()) {
-        Selka2Object* object = stack.back();
-        stack.pop_back();
-        if (auto* typed = dynamic_cast<T*>(object))
-            found.push_back(typed);
-        std::vector<Selka2Object*> children;
-        for (Selka2Object* child = object->GetFirstChild(); child; child = child->GetNextSibling())
-            children.push_back(child);
-        stack.insert(stack.end(), children.rbegin(), children.rend());
-    }
-    return found;
-}
 
 Selka::Selka2FieldRenames RenamesOf(const FieldAliasTable& table) { return table.GetEntries(); }
 

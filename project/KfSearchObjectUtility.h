@@ -10,6 +10,17 @@ class Selka2Object;
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class KfOoBasePresetFolder;
+class KfOoDspBus;
+class KfOoEventBase;
+class KfOoCueSynth;
+class KfOoSoundProgramBank;
+class KfOoTargetConfigBase;
+class KfOoTargetPreviewSettingDefault;
+class KfOoTargetPreviewSettingMap;
+class KfOoTavenControl;
+class KfOoVoicePool;
+class KfOoWaveformSubFolder;
+enum class ChannelConfiguration : int;
 class KfOoBusMapFolder;
 class KfOoCueSheet;
 class KfOoCueSynthCue;
@@ -70,13 +81,52 @@ public:
     // speaker setting of the globals.
     static KfOoSpeakerSetting* GetCurrentSpeakerSetting(Object* root);
 
+    // Ambisonics layouts find "_ambisonics", the twelve-channel layout
+    // "_7_1_4"; other layouts none.
+    static KfOoOutputPort* FetchOutputPortFromChannelConfiguration(Object* object, ChannelConfiguration configuration);
+    // Types 2 to 6: "_ambisonics", "_7_1_4", "_object_based_audio",
+    // "_pass_through", "_ririva".
+    static KfOoOutputPort* FetchOutputPortFromOutputPortType(Object* object, int type);
+    // The first voice pool whose channel range holds the layout's channel
+    // count (and, for ambisonics, whose codec type is 2).
+    static KfOoVoicePool* FetchVoicePoolFromChannelConfiguration(Object* object, ChannelConfiguration configuration);
+    // The preview setting mapped to the target configuration in the user
+    // settings, when it is a default-kind preview setting.
+    static KfOoTargetPreviewSettingDefault* GetTargetPreviewSetting(Object* root, KfOoTargetConfigBase* target);
+    // The map of the target below the object; ids stored with their first
+    // three fields byte-swapped match too.
+    static KfOoTargetPreviewSettingMap* GetTargetPreviewSettingMap(Object* object, KfOoTargetConfigBase* target);
+
+    static KfOoMaterialInfoFile* GetSoundInstrumentMaterialInfo(Object* object);
+    static KfOoSoundProgramBank* FindReferenceSoundProgramBank(KfOoMaterialInfoFile* materialInfo);
+    static KfOoWaveformSubFolder* GetStreamKwbRootFolder(Object* object);
+    // The buses of the enclosing DSP setting named exactly like the object.
+    static std::vector<KfOoDspBus*> GetDspBusesNamedLike(Object* object);
+    // The distinct TAVEN controls the TAVENs below the object use, first seen first.
+    static std::vector<KfOoTavenControl*> GetUsedTavenControls(Object* object);
+
     static KfOoCueSheet* GetEnclosingCueSheet(Object* object);
     static KfOoCueSynthCue* GetOwnerCueSynthCue(Object* object);
     static KfOoCueSynthCue* GetCueWithSameCueIdFromCueSheet(Object* cueSheet, unsigned int cueId);
     // Condition 0 equal, 1 begins with, 2 ends with.
     static KfOoCueSynthCue* GetCueWithSameCueNameFromCueSheet(Object* cueSheet, const std::string& name,
                                                             int condition);
+    // The cue sheets of the project holding a cue with that id (name).
+    static std::vector<KfOoCueSheet*> GetCueSheetsWithCueId(Object* object, unsigned int cueId);
+    static std::vector<KfOoCueSheet*> GetCueSheetsWithCueName(Object* object, const std::string& name, int condition);
+    // The synth's events whose start time lies in the window.
+    static std::vector<KfOoEventBase*> GetContainBlockEventList(double start, double length, Object* cueSynth);
+    // The synths starting in the window (not of synth type 14): the direct
+    // children of `subject` when given, else every plain synth below
+    // `parent`. Throws the text "未実装" without a parent.
+    static std::vector<KfOoCueSynth*> GetCuesTimeWindow(double start, double length, Object* parent, Object* subject);
 };
+
+// Times rounded to the nearest 0.2 (halves away from zero): true when the
+// rounded start <= the rounded time < the rounded end.
+bool IsInTimeWindow(double start, double length, double time);
+// Without nulls and duplicates, ordered by identity.
+void SortUniqueObjects(std::vector<Selka::Selka2Object*>& objects);
 
 bool MatchesCueName(const Selka::Selka2Object* cue, const std::string& name, int condition);
 

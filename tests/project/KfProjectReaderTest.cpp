@@ -87,8 +87,9 @@ TEST_F(ProjectReaderTest, LoadsTheSampleProjectAsTheFilesHoldIt)
     std::vector<std::string> order;
     for (Selka2Object* child = root->GetFirstChild(); child; child = child->GetNextSibling()) {
         order.push_back(child->GetName());
-        if (auto* info = dynamic_cast<IKfOoFileInfo*>(child))
+        if (auto* info = dynamic_cast<IKfOoFileInfo*>(child)) {
             EXPECT_FALSE(info->GetIsEdited()) << child->GetName();
+        }
     }
     EXPECT_EQ(order, (std::vector<std::string>{"SampleGame", "UserSettings", "IRReverb", "GlobalSettings", "Preset",
                                                 "Bookmarks", "MaterialInfoFolder", "WorkUnits"}));

@@ -94,10 +94,12 @@ TEST(KfProjectVersions, VersionGateGivesEachOutcomeWithItsLines)
             all += text + "\n";
         }
         EXPECT_NE(all.find(c.mentions), std::string::npos) << all;
-        if (c.lines > 0)
+        if (c.lines > 0) {
             EXPECT_EQ(context.Lines().front().second, "[Reader] " + c.object->GetName());
-        if (auto* info = dynamic_cast<IKfOoFileInfo*>(c.object.get()))
+        }
+        if (auto* info = dynamic_cast<IKfOoFileInfo*>(c.object.get())) {
             EXPECT_EQ(info->GetIsEdited(), c.edited);
+        }
         // Newer and unsupported files are kept from being saved over.
         EXPECT_EQ(context.Core().GetFileMarks().IsSaveRefused("/P/file"),
                   c.result == KfLoadFlagUnsupported || c.result == KfLoadFlagNewerFormat);

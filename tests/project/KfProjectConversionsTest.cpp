@@ -23,10 +23,7 @@ using Qivx::Selka::Selka2Object;
 template <class T>
 T* Add(Selka2Object* parent, const std::string& name)
 {
-    auto* object = new T();
-    object->SetName(name);
-    Qivx::Selka::AppendChild(parent, object);
-    return object;
+    return QivTest::AddChild<T>(parent, name);
 }
 
 // A project tree in memory with its globals, as the reader leaves it.

@@ -18,10 +18,7 @@ using Qivx::Selka::Selka2Object;
 template <class T>
 T* Add(Selka2Object* parent, const std::string& name)
 {
-    auto* object = new T();
-    object->SetName(name);
-    Qivx::Selka::AppendChild(parent, object);
-    return object;
+    return QivTest::AddChild<T>(parent, name);
 }
 
 template <class T>

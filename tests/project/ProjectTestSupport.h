@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 
+#include "framework/objects/Selka2Object.h"
 #include "project/core/KfCoreManager.h"
 
 namespace Qivx::Selka {
@@ -47,6 +48,16 @@ std::string CopySampleProject(const QTemporaryDir& folder);
 // The text of a field as the file holds it: the registered field's text, or
 // the element's extra attribute when the class does not register the key.
 std::string FileValue(Qivx::Selka::Selka2Object* object, const std::string& key);
+
+// A new object of class T with that name, appended under the parent.
+template <class T>
+T* AddChild(Qivx::Selka::Selka2Object* parent, const std::string& name)
+{
+    auto* object = new T();
+    object->SetName(name);
+    Qivx::Selka::AppendChild(parent, object);
+    return object;
+}
 
 // Writes the sample project (files and materials) into the folder.
 void WriteSampleProject(const std::string& folder);

@@ -32,10 +32,7 @@ using Qivx::SprockQt::FileUtility;
 template <class T>
 T* Add(Selka2Object* parent, const std::string& name)
 {
-    auto* object = new T();
-    object->SetName(name);
-    Qivx::Selka::AppendChild(parent, object);
-    return object;
+    return QivTest::AddChild<T>(parent, name);
 }
 
 // A registered field gets the value; a key its class does not register yet

@@ -135,6 +135,37 @@ void KfProjectGenerator::CompleteGlobalFolders(KfOoGlobalFolder* globals)
     EnsureChild<KfOoBeatSyncLabelFolder>(globals, KfOoBeatSyncLabelFolder::GetDefaultName());
 }
 
+namespace {
+
+constexpr int kEqualizerBandCount = 32;
+
+template <class Equalizer, class Band>
+void CompleteBands(Selka2Object* top)
+{
+    for (Equalizer* equalizer : CollectBelow<Equalizer>(top)) {
+        std::vector<bool> present(kEqualizerBandCount + 1, false);
+        for (Selka2Object* child = equalizer->GetFirstChild(); child; child = child->GetNextSibling())
+            if (auto* band = dynamic_cast<Band*>(child))
+                if (band->GetFilterNumber() >= 1 && band->GetFilterNumber() <= kEqualizerBandCount)
+                    present[band->GetFilterNumber()] = true;
+        for (int number = 1; number <= kEqualizerBandCount; ++number) {
+            if (present[number])
+                continue;
+            auto* band = MakeNamed<Band>("Band" + std::to_string(number));
+            band->SetFilterNumber(number);
+            Selka::AppendChild(equalizer, band);
+        }
+    }
+}
+
+} // namespace
+
+void KfProjectGenerator::CompleteEqualizerBands(Selka2Object* top)
+{
+    CompleteBands<KfOoDspFx32BandEQ, KfOoDspFx32BandEQFilter>(top);
+    CompleteBands<KfOoDspFxChannelSplitEQ, KfOoDspFxChannelSplitEQFilter>(top);
+}
+
 KfOoWorkUnitFile* KfProjectGenerator::CreateWorkUnitFile(KfCoreManager* core, Selka2Object* folder,
                                                          const std::string& name)
 {

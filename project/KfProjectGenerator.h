@@ -48,6 +48,10 @@ public:
     // banks, bus maps, output ports, voice pools, beat-sync labels).
     static void CompleteGlobalFolders(KfOoGlobalFolder* globals);
 
+    // Every 32-band and channel-split equalizer below the object gets the
+    // bands 1 to 32 it lacks, each named after its number ("Band7").
+    static void CompleteEqualizerBands(Object* top);
+
     static KfOoWorkUnitFile* CreateWorkUnitFile(KfCoreManager* core, Object* folder, const std::string& name);
     static KfOoWorkUnitSubFolder* CreateWorkUnitSubFolder(KfCoreManager* core, Object* folder,
                                                           const std::string& name);

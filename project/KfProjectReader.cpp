@@ -253,6 +253,7 @@ KfOoKestoForgeV2Root* KfProjectReader::LoadProject(const std::string& path)
 void KfProjectReader::LoadProjectGlobals(KfOoKestoForgeV2Root* root, KfOoProjectV2* project,
                                          KfOoGlobalFolder* globals, int check)
 {
+    KfProjectGenerator::CompleteEqualizerBands(FirstExactChild<KfOoDspSettingFolder>(globals));
     KfProjectReLink relink(core_);
     relink.ReLinkTree(globals);
     globals->SetIsEdited(check == KfLoadFlagOlderFormat);

@@ -1,5 +1,6 @@
 #include "project/KfSearchObjectUtility.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,22 @@ TEST_F(SearchTest, CuesByIdAndNameAndTimeWindows)
     EXPECT_FALSE(IsInTimeWindow(0.0, 0.1, 0.1));
     EXPECT_FALSE(IsInTimeWindow(0.0, 0.0, 0.0));
     EXPECT_THROW(KfSearchObjectUtility::GetCuesTimeWindow(0.0, 1.0, nullptr, nullptr), const char*);
+}
+
+TEST_F(SearchTest, EqualizersGetTheirMissingBands)
+{
+    auto* mixer = Add<KfOoDspSetting>(Add<KfOoDspSettingFolder>(globals_, "MixerFolder"), "Mixer");
+    auto* equalizer = Add<KfOoDspFx32BandEQ>(Add<KfOoDspBus>(mixer, "Bus"), "EQ");
+    Add<KfOoDspFx32BandEQFilter>(equalizer, "Low")->SetFilterNumber(3);
+    KfProjectGenerator::CompleteEqualizerBands(globals_);
+    std::vector<int> numbers;
+    for (Selka2Object* child = equalizer->GetFirstChild(); child; child = child->GetNextSibling())
+        numbers.push_back(static_cast<KfOoDspFx32BandEQFilter*>(child)->GetFilterNumber());
+    ASSERT_EQ(numbers.size(), 32u);
+    std::sort(numbers.begin(), numbers.end());
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(numbers[i], i + 1);
+    EXPECT_EQ(equalizer->GetFirstChild()->GetName(), "Low");
 }
 
 TEST(SearchUtility, SortUniqueObjectsDropsNullsAndDuplicates)

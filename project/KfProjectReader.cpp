@@ -595,6 +595,11 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
                                                 const std::string& materialInfoPath, const std::string& name,
                                                 KfOoWorkUnitFile* entry)
 {
+    // The name is a folder and file name: it must not lead out of its folder.
+    if (!IsValidFileObjectName(name)) {
+        Log(KfLogError, DescribeFileObjectNameProblem("work unit", name));
+        return nullptr;
+    }
     if (!workUnitPath.empty())
         RenameWorkUnitFiles(workUnitPath, materialInfoPath, name);
     Log(KfLogDetail, "[Reader] Load WorkUnit" + Quoted(workUnitPath));

@@ -1,5 +1,8 @@
 #include "project/core/KfCoreManager.h"
 
+#include <exception>
+#include <iostream>
+
 #include "project/core/EffectPluginManager.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -28,16 +31,25 @@ void KfCoreManager::BroadcastEvent(Core::ComponentBase* sender, Core::INotifyEve
     if (!IsNotifyEventEnabled())
         return;
     auto lock = LockMutex();
-    for (Core::ComponentBase* component : GetComponents()) {
-        auto* core = dynamic_cast<KfCoreComponent*>(component);
-        if (!core)
-            continue;
-        if (common && (core->GetCoreNotifyMask() & KfNotifyCommon))
-            core->OnCommonEvent(sender, common);
-        if (logs && (core->GetCoreNotifyMask() & KfNotifySendLogs))
-            core->OnSendLogs(sender, logs);
+    BeginBroadcast();
+    // A handler that fails ends this broadcast only, as for object events.
+    try {
+        for (Core::ComponentBase* component : GetComponents()) {
+            auto* core = dynamic_cast<KfCoreComponent*>(component);
+            if (!core)
+                continue;
+            if (common && (core->GetCoreNotifyMask() & KfNotifyCommon))
+                core->OnCommonEvent(sender, common);
+            if (logs && (core->GetCoreNotifyMask() & KfNotifySendLogs))
+                core->OnSendLogs(sender, logs);
+        }
+        CallEventHook(event);
+    } catch (const std::exception& error) {
+        std::cerr << "A component failed to handle a core notification: " << error.what() << '\n';
+    } catch (const char* text) {
+        std::cerr << "A component failed to handle a core notification: " << (text ? text : "") << '\n';
     }
-    CallEventHook(event);
+    EndBroadcast();
 }
 
 void KfCoreManager::SendLogs(Core::ComponentBase* sender, int level, const std::string& text)

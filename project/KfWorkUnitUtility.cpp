@@ -249,14 +249,25 @@ std::vector<std::string> KfWorkUnitUtility::GetWorkUnitNames(bool upperCase) con
     return names;
 }
 
-KfOoWorkUnit* KfWorkUnitUtility::FindWorkUnitOfMaterialInfo(KfOoMaterialInfoFile* file) const
+namespace {
+
+// The first work unit of the project with materials of its own whose
+// material information bears the file's name.
+KfOoWorkUnit* WorkUnitOfMaterialInfo(Selka2Object* root, KfOoMaterialInfoFile* file)
 {
     if (!file)
         return nullptr;
-    for (KfOoWorkUnit* unit : KfSearchObjectUtility::GetAllWorkUnits(core_->GetRootObject()))
+    for (KfOoWorkUnit* unit : KfSearchObjectUtility::GetAllWorkUnits(root))
         if (unit->GetUsedMaterialFlag() && unit->GetName() + "_MaterialInfo" == file->GetName())
             return unit;
     return nullptr;
+}
+
+} // namespace
+
+KfOoWorkUnit* KfWorkUnitUtility::FindWorkUnitOfMaterialInfo(KfOoMaterialInfoFile* file) const
+{
+    return WorkUnitOfMaterialInfo(core_->GetRootObject(), file);
 }
 
 std::pair<KfOoMaterialInfoFile*, KfOoWorkUnit*> KfWorkUnitUtility::GetMaterialInfoAndWorkUnit(Selka2Object* object)
@@ -264,15 +275,10 @@ std::pair<KfOoMaterialInfoFile*, KfOoWorkUnit*> KfWorkUnitUtility::GetMaterialIn
     auto* file = Selka::FindAncestorOf<KfOoMaterialInfoFile>(object, false, true);
     auto* unit = Selka::FindAncestorOf<KfOoWorkUnit>(object, false, true);
     Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(object);
-    if (file && !unit) {
-        for (KfOoWorkUnit* candidate : KfSearchObjectUtility::GetAllWorkUnits(root))
-            if (candidate->GetUsedMaterialFlag() && candidate->GetName() + "_MaterialInfo" == file->GetName()) {
-                unit = candidate;
-                break;
-            }
-    } else if (unit && !file) {
+    if (file && !unit)
+        unit = WorkUnitOfMaterialInfo(root, file);
+    else if (unit && !file)
         file = KfSearchObjectUtility::GetMaterialInfoFileFor(unit, root);
-    }
     return {file, unit};
 }
 

@@ -180,6 +180,25 @@ TEST_F(WorkUnitTest, FilesOfARenamedFolderAreRenamedButNeverOverAnother)
     EXPECT_NE(context_.LinesOfLevel(KfLogError)[0].find("Both files are kept"), std::string::npos);
 }
 
+TEST_F(WorkUnitTest, MaterialInformationBelongsToTheWorkUnitThatKeepsItsOwn)
+{
+    Load();
+    KfWorkUnitUtility units(&context_.Core(), {}, {});
+    ASSERT_TRUE(units.IncludeAllWorkUnits(Folder()));
+    auto* plain = QivTest::AddChild<KfOoWorkUnit>(Folder(), "Extra");
+    auto* owner = QivTest::AddChild<KfOoWorkUnit>(Folder(), "Extra");
+    owner->SetUsedMaterialFlag(true);
+    auto* file = QivTest::AddChild<KfOoMaterialInfoFile>(Folder(), "Extra_MaterialInfo");
+    auto* waveform = QivTest::AddChild<KfOoWaveform>(QivTest::AddChild<KfOoWaveformFolder>(file, "Root"), "a.wav");
+    EXPECT_EQ(units.FindWorkUnitOfMaterialInfo(file), owner);
+    EXPECT_NE(units.FindWorkUnitOfMaterialInfo(file), plain);
+    EXPECT_EQ(KfWorkUnitUtility::GetMaterialInfoAndWorkUnit(waveform), std::make_pair(file, owner));
+    Selka2Object* cue = Qivx::Selka::FindObjectByPath(root_, "WorkUnits/Music/CueSheetFolder/BGM/Title");
+    EXPECT_EQ(KfWorkUnitUtility::GetMaterialInfoAndWorkUnit(cue).first, KfSearchObjectUtility::GetMaterialInfoFile(root_));
+    std::vector<std::string> names = units.GetWorkUnitNames(true);
+    EXPECT_EQ(names, (std::vector<std::string>{"EXTRA", "EXTRA", "FOREST", "MUSIC", "VOICES"}));
+}
+
 TEST_F(WorkUnitTest, EntryNamesThatWouldLeaveTheFolderAreRefused)
 {
     Load();

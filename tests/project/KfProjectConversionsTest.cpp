@@ -150,6 +150,44 @@ TEST_F(ConversionTest, GlobalsStepsFollowTheirFormatVersions)
     EXPECT_EQ(reports[1].second, " \"" + snapshotReverb->GetToolObjectPath() + "\"\n");
 }
 
+TEST_F(ConversionTest, LaterGlobalsStepsReservedPortsTargetsAndBusSends)
+{
+    auto* ports = Add<KfOoOutputPortFolder>(globals_, "OutputPorts");
+    auto* ambisonics = Add<KfOoOutputPort>(ports, "_ambisonics");
+    ambisonics->SetEnablePrioritizePlatformFeatures(true);
+    auto* targets = Add<KfOoTargetConfigFolder>(globals_, KfOoTargetConfigFolder::GetDefaultName());
+    auto* pc = Add<KfOoTargetConfigPc>(targets, "PC");
+    auto* busMaps = Add<KfOoBusMapRootFolder>(globals_, KfOoBusMapRootFolder::GetDefaultName());
+    auto* projectBuses = Add<KfOoBusMapTavenGraph>(busMaps, KfOoBusMapTavenGraph::GetDefaultName());
+    KfOoBusMap::SetBusNameByIndex(projectBuses, 2, "Reverb");
+    auto* category = Add<KfOoCategory>(Add<KfOoCategoryGroup>(Add<KfOoCategoryFolder>(globals_, "Categories"), "G"), "C");
+    auto* taven = Add<KfOoTaven>(category, "Send");
+    Add<KfOoTavenGraph>(taven, "BusSend2")->SetControlDestinationType(static_cast<TavenControlGraphType>(23));
+    project_->SetFormatVersion("Ver.1.05.00");
+
+    struct Case {
+        const char* format;
+        bool portFlag;
+        int encodeType;
+    };
+    for (const Case& c : {Case{"Ver.1.12.01", false, 9}, Case{"Ver.1.12.00", true, 9}, Case{"Ver.1.09.00", false, 4}}) {
+        SCOPED_TRACE(c.format);
+        ambisonics->SetChannelConfigurationPort(false);
+        pc->SetEncodeType(static_cast<EncodeType>(9));
+        globals_->SetFormatVersion(c.format);
+        KfProjectReader reader(&context_.Core());
+        EXPECT_TRUE(reader.ConvertBySpecificationChange(globals_));
+        EXPECT_EQ(ambisonics->GetChannelConfigurationPort(), c.portFlag);
+        EXPECT_EQ(static_cast<int>(pc->GetEncodeType()), c.encodeType);
+    }
+    // Older projects that prioritised platform features keep them.
+    EXPECT_TRUE(project_->GetEnablePlatformAssistedFeatures());
+    // The category's TAVEN sends through a bus map of its own, named as the project's.
+    ASSERT_NE(taven->GetBusMap(), nullptr);
+    EXPECT_EQ(taven->GetBusMap()->GetName(), "BusMap_Local");
+    EXPECT_EQ(*KfOoBusMap::GetBusNameByIndex(taven->GetBusMap(), 2), "Reverb");
+}
+
 TEST_F(ConversionTest, WorkUnitStepsFollowTheirFormatVersions)
 {
     auto* units = Add<KfOoWorkUnitFolder>(root_, KfOoWorkUnitFolder::GetDefaultName());

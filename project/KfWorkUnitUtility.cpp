@@ -9,6 +9,7 @@
 #include "project/KfProjectGenerator.h"
 #include "project/KfProjectPaths.h"
 #include "project/KfProjectReLink.h"
+#include "project/core/KfCoreEventArgs.h"
 #include "project/KfProjectTexts.h"
 #include "project/KfSearchObjectUtility.h"
 

@@ -7,6 +7,7 @@
 
 #include "framework/xml/Selka2XmlProgress.h"
 #include "project/KfProjectReader.h"
+#include "project/core/KfCoreComponent.h"
 #include "project/core/KfCoreManager.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -26,6 +27,7 @@ public:
     ~KfWorkUnitUtility() override;
 
     std::string GetName() const override { return "KfWorkUnitUtility"; }
+    void SetName(const std::string&) override {}
     const TypeInfo& GetTypeInfo() const override;
     // Lines of every level but 2 go to the attached stream.
     void OnSendLogs(Core::ComponentBase* sender, KfSendLogsEventArgs* args) override;

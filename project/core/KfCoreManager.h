@@ -2,18 +2,38 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "framework/components/ComponentBase.h"
 #include "framework/components/ComponentManager.h"
-#include "framework/components/NotifyEventArgs.h"
 #include "project/KfProjectFileMarks.h"
+
+namespace Qivx::Selka {
+class Selka2Object;
+}
+
+namespace Qivx::Zel2::QivKestoForge {
+class ScriptPluginHost;
+} // namespace Qivx::Zel2::QivKestoForge
+
+namespace Qivx::Zel2::QivKestoForge::KfLog {
+struct UsageSettings;
+}
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class EffectPluginManager;
+class KfCommonEventArgs;
+class KfOoLanguageSetting;
+class KfOoListPaneSettings;
+class KfOoMidiSettings;
+class KfOoProjectV2;
+class KfOoTargetPreviewSettingFolder;
 class KfOoToolConfig;
+class KfOoUserSettings;
+class KfProgressEventArgs;
+struct KfEventTextRecord;
 
-// Log levels of SendLogs.
+// Levels of SendLogs.
 enum KfLogLevel : int {
     KfLogInfo = 0,
     KfLogInfo1 = 1,
@@ -35,83 +55,109 @@ enum KfCommonEventCode : int {
     KfCommonWorkUnitsIncluded = 25,
 };
 
-class KfCommonEventArgs : public Core::INotifyEventArgs {
-public:
-    KfCommonEventArgs(int code, Selka::Selka2Object* payload) : code_(code), payload_(payload) {}
-    int GetCode() const { return code_; }
-    Selka::Selka2Object* GetPayload() const { return payload_; }
-
-private:
-    int code_;
-    Selka::Selka2Object* payload_;
-};
-
-class KfSendLogsEventArgs : public Core::INotifyEventArgs {
-public:
-    KfSendLogsEventArgs(int level, std::string text) : level_(level), text_(std::move(text)) {}
-    int GetLevel() const { return level_; }
-    const std::string& GetText() const { return text_; }
-
-private:
-    int level_;
-    std::string text_;
-};
-
-// Notification mask bits of the core notifications this layer delivers.
-enum KfCoreNotifyMask : unsigned int {
-    KfNotifyCommon = 0x1,
-    KfNotifySendLogs = 0x4,
-    KfNotifyAllCore = 4095,
-};
-
-// Base of the program's components: adds the core notifications to the
-// object events of ComponentBase.
-class KfCoreComponent : public Core::ComponentBase {
-public:
-    virtual void OnCommonEvent(Core::ComponentBase* sender, KfCommonEventArgs* args);
-    virtual void OnSendLogs(Core::ComponentBase* sender, KfSendLogsEventArgs* args);
-
-    unsigned int GetCoreNotifyMask() const { return coreMask_; }
-    void SetCoreNotifyMask(unsigned int mask) { coreMask_ = mask; }
-
-    std::string GetName() const override { return name_; }
-    void SetName(const std::string& name) override { name_ = name; }
-
-private:
-    unsigned int coreMask_ = KfNotifyAllCore;
-    std::string name_;
-};
-
-// The hub of the program as the project layer sees it: the component
-// manager with the log, the common notifications, the tool configuration
-// and the effect plug-in manager. The application shell owns the instance.
+// The program's component manager: besides the object events it delivers
+// the core events (common, send-logs, progress, preview, script and the
+// others) to the handler slots of KfCoreComponent, at once and under its
+// recursive lock; nothing is queued. It also holds the process-wide services
+// that components reach through it. The settings pointers are not owned; the
+// effect plug-in manager is.
 class KfCoreManager : public Core::ComponentManager {
 public:
     using LogSink = std::function<void(int level, const std::string& text)>;
+    using ApplicationLog = std::function<void(const std::string& line)>;
 
     KfCoreManager();
     ~KfCoreManager() override;
 
+    // Delivers an event of any kind. While notifications are suspended the
+    // event is dropped (the caller still owns it).
     void BroadcastEvent(Core::ComponentBase* sender, Core::INotifyEventArgs* event) override;
+    void Notify(Core::ComponentBase* sender, Core::INotifyEventArgs* event) { BroadcastEvent(sender, event); }
 
-    // Broadcasts the line to the components and hands it to the sink.
-    void SendLogs(Core::ComponentBase* sender, int level, const std::string& text);
+    // Log the event in the application log, then broadcast it.
     void NotifyCommon(Core::ComponentBase* sender, int code, Selka::Selka2Object* payload = nullptr);
+    void NotifyCommonWithRecord(Core::ComponentBase* sender, int code, Selka::Selka2Object* payload,
+                                KfEventTextRecord& record);
+    void NotifyCommonArgs(Core::ComponentBase* sender, KfCommonEventArgs* event);
+
+    void NotifyPreview(Core::ComponentBase* sender, int code);
+    void NotifyPreviewWithData(Core::ComponentBase* sender, int code, Selka::Selka2Object* target);
+    void NotifyPreview4(Core::ComponentBase* sender, int code, void* data);
+    void NotifyPreviewList(Core::ComponentBase* sender, int code, std::vector<Selka::Selka2Object*> objects);
+    // Broadcasts the event and frees it.
+    void NotifyProgress(Core::ComponentBase* sender, KfProgressEventArgs* event);
+    // A log line of the level (0 information, 2 quiet, 3 warning, 4 error);
+    // dropped while notifications are suspended.
+    void SendLogs(Core::ComponentBase* sender, int level, std::string text);
     // Called with every line sent, whether or not components listen.
     void SetLogSink(LogSink sink) { logSink_ = std::move(sink); }
+    // Where the common events are recorded; the application shell installs
+    // its application log.
+    void SetApplicationLog(ApplicationLog log) { applicationLog_ = std::move(log); }
+    // The per-user data folder of the application settings; empty until the
+    // application shell sets it.
+    const std::string& GetApplicationDataFolder() const { return applicationDataFolder_; }
+    void SetApplicationDataFolder(std::string folder) { applicationDataFolder_ = std::move(folder); }
 
-    EffectPluginManager* GetEffectPluginManager() const { return effectPluginManager_; }
+    bool IsCommandLineMode() const { return commandLineMode_; }
+    void SetCommandLineMode(bool mode) { commandLineMode_ = mode; }
+
+    // Settings objects, loaded and released by the application settings.
     KfOoToolConfig* GetToolConfig() const { return toolConfig_; }
     void SetToolConfig(KfOoToolConfig* config) { toolConfig_ = config; }
+    KfOoTargetPreviewSettingFolder* GetPreviewSettings() const { return previewSettings_; }
+    void SetPreviewSettings(KfOoTargetPreviewSettingFolder* settings) { previewSettings_ = settings; }
+    KfOoListPaneSettings* GetListPaneSettings() const { return listPaneSettings_; }
+    void SetListPaneSettings(KfOoListPaneSettings* settings) { listPaneSettings_ = settings; }
+    KfOoMidiSettings* GetMidiSettings() const { return midiSettings_; }
+    void SetMidiSettings(KfOoMidiSettings* settings) { midiSettings_ = settings; }
+
+    KfLog::UsageSettings* GetUsageSettings() const { return usageSettings_; }
+    void SetUsageSettings(KfLog::UsageSettings* settings) { usageSettings_ = settings; }
+
+    // The undo position at the last load or save of the project.
+    unsigned long long GetSavedUndoPosition() const { return savedUndoPosition_; }
+    void SetSavedUndoPosition(unsigned long long position) { savedUndoPosition_ = position; }
+
+    EffectPluginManager* GetEffectPluginManager() const { return effectPluginManager_; }
+    ScriptPluginHost* GetScriptPluginHost() const { return scriptPluginHost_; }
+    void SetScriptPluginHost(ScriptPluginHost* host) { scriptPluginHost_ = host; }
+
+    // Whether an optional part of the program is available; false for
+    // names it does not know.
+    bool IsPluginEnabled(const std::string& name) const;
+
     // The open project's files that a save must leave alone.
     KfProjectFileMarks& GetFileMarks() { return fileMarks_; }
     const KfProjectFileMarks& GetFileMarks() const { return fileMarks_; }
 
 private:
-    LogSink logSink_;
-    EffectPluginManager* effectPluginManager_;
+    template <class Event, class Handler>
+    bool DeliverCoreEvent(Core::ComponentBase* sender, Core::INotifyEventArgs* event, unsigned bit,
+                          Handler handler, const char* failurePrefix, bool guarded);
+
     KfOoToolConfig* toolConfig_ = nullptr;
+    KfOoTargetPreviewSettingFolder* previewSettings_ = nullptr;
+    KfOoListPaneSettings* listPaneSettings_ = nullptr;
+    KfOoMidiSettings* midiSettings_ = nullptr;
+    KfLog::UsageSettings* usageSettings_ = nullptr;
+    unsigned long long savedUndoPosition_ = 0;
+    EffectPluginManager* effectPluginManager_;
+    ScriptPluginHost* scriptPluginHost_ = nullptr;
+    bool commandLineMode_ = false;
+    LogSink logSink_;
+    ApplicationLog applicationLog_;
+    std::string applicationDataFolder_;
     KfProjectFileMarks fileMarks_;
 };
+
+// Marks the waveform folders below the object's waveform folder that are
+// named after a language setting's reference folder, and their parents as
+// language roots. The list is consumed.
+void MarkLanguageFolders(Selka::Selka2Object* object, std::vector<KfOoLanguageSetting*> languages);
+
+// Sets the user settings' absolute build root: the build root resolved
+// against the project file's folder.
+void UpdateBuildRootAbsolutePath(KfOoProjectV2* project, KfOoUserSettings* settings);
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -15,6 +15,7 @@
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectGenerator.h"
 #include "project/KfSearchObjectUtility.h"
+#include "project/core/KfCoreEventArgs.h"
 #include "tests/project/ProjectTestSupport.h"
 
 namespace {
@@ -38,6 +39,8 @@ public:
         static const Qivx::TypeInfo type = Qivx::TypeInfoOf<CommonEventCounter>();
         return type;
     }
+    std::string GetName() const override { return "CommonEventCounter"; }
+    void SetName(const std::string&) override {}
     void OnCommonEvent(Qivx::Core::ComponentBase*, KfCommonEventArgs* args) override { codes.push_back(args->GetCode()); }
     std::vector<int> codes;
 };

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "framework/objects/Selka2Object.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/utilities/TextAttribute.h"
+#include "registry/KfAttributeLookups.h"
+#include "registry/KfDisplayAttributes.h"
+#include "model/KfOoVoiceParam.h"
+#include "tests/registry/KfMetaTables.h"
+
+// What the tests of the cue-synth families share: lookups by key as a user
+// meets them, and the keys an object writes.
+namespace QivTest {
+
+inline const Qivx::ClassTypeInfo& ClassOf(const Qivx::TypeInfo& type)
+{
+    return Qivx::GetClassTypeInfo(type);
+}
+
+// What a user sees of a key on a class: its own record first, then its bases'.
+inline std::string DisplayName(const Qivx::TypeInfo& type, const std::string& key)
+{
+    const auto* display =
+        Qivx::Zel2::QivKestoForge::KfAttributes::GetFieldDisplayAttribute(ClassOf(type), key);
+    return display ? display->DisplayName.toStdString() : "(none)";
+}
+
+inline std::string CategoryOf(const Qivx::TypeInfo& type, const std::string& key)
+{
+    const auto* category = static_cast<const Qivx::CategoryAttribute*>(
+        ClassOf(type).GetFieldAttribute(key, Qivx::TypeInfoOf<Qivx::CategoryAttribute>()));
+    return category ? category->Category() : "(none)";
+}
+
+// The base list of a cue-synth class after its own leading base, if any.
+inline std::vector<std::string> SynthBaseNames(const char* leading)
+{
+    std::vector<std::string> names{"KfOoCueSynth", "KfOoVoiceParam", "KfOoBase", "IKfOoBusMapReferenceObject",
+                                   "IKfOoTom", "IKfOoColor", "IKfOoOmitable", "IKfOoLinkObjectState"};
+    if (leading)
+        names.insert(names.begin(), leading);
+    return names;
+}
+
+// The keys of the object's own element, in file order.
+inline std::string WrittenKeyList(Qivx::Selka::Selka2Object* object)
+{
+    const std::string element = WrittenElement(object);
+    static const std::regex attribute(R"( ([A-Za-z0-9_]+)=")");
+    std::string keys;
+    for (auto it = std::sregex_iterator(element.begin(), element.end(), attribute); it != std::sregex_iterator(); ++it) {
+        if ((*it)[1] != "SelkaName" && (*it)[1] != "SelkaType")
+            keys += (keys.empty() ? "" : " ") + (*it)[1].str();
+    }
+    return keys;
+}
+
+inline const Qivx::TypeInfo& F()
+{
+    return Qivx::TypeInfoOfFloat();
+}
+
+// The filter of a track or a region: saved and listed, with the switches read-only.
+inline std::vector<KeyRow> FilterRows()
+{
+    return {{"BiquadEnableFlag", Qivx::TypeInfoOfBool(), kGetterOnly},
+            {"BiquadType", Qivx::TypeInfoOf<Qivx::Zel2::QivKestoForge::KfCore::KfOoVoiceParam::BiquadType>(), kSavedOmit},
+            {"BiquadCof", F(), kSavedOmit, "0.00 .. 1.00"},
+            {"BiquadFreq", F(), kGetterOnly, "0.00 .. 0.00 read-only"},
+            {"BiquadCofRnd", F(), kSavedOmit, "0.00 .. 1.00"},
+            {"BiquadQ", F(), kSavedOmit, "0.10 .. 10.00"},
+            {"BiquadQRnd", F(), kSavedOmit, "0.00 .. 10.00"},
+            {"BiquadGain", F(), kSavedOmit, "0.00 .. 5.00"},
+            {"BandPassEnableFlag", Qivx::TypeInfoOfBool(), kGetterOnly},
+            {"BandPassHi", F(), kSavedOmit, "0.00 .. 1.00"},
+            {"BandPassLow", F(), kSavedOmit, "0.00 .. 1.00"}};
+}
+
+// The envelope of a region, saved, with its switch read-only.
+inline std::vector<KeyRow> EnvelopeRows()
+{
+    const Qivx::TypeInfo& curve = Qivx::TypeInfoOf<Qivx::Zel2::QivKestoForge::KfCore::CurveType>();
+    return {{"EgEnableFlag", Qivx::TypeInfoOfBool(), kGetterOnly},
+            {"EgAttackTimeMs", F(), kSavedOmit, "0 .. 60000"},
+            {"EgHoldTimeMs", F(), kSavedOmit, "0 .. 60000"},
+            {"EgDecayTimeMs", F(), kSavedOmit, "0 .. 60000"},
+            {"EgSustainLevel", F(), kSavedOmit, "0.00 .. 1.00"},
+            {"EgReleaseTimeMs", F(), kSavedOmit, "0 .. 60000"},
+            {"EgAttackCurveType", curve, kSavedOmit},
+            {"EgAttackCurveStrength", F(), kSavedOmit, "0.00 .. 2.00"},
+            {"EgDecayCurveType", curve, kSavedOmit},
+            {"EgDecayCurveStrength", F(), kSavedOmit, "0.00 .. 2.00"},
+            {"EgReleaseCurveType", curve, kSavedOmit},
+            {"EgReleaseCurveStrength", F(), kSavedOmit, "0.00 .. 2.00"}};
+}
+
+inline std::vector<KeyRow> Concatenated(std::vector<KeyRow> rows, const std::vector<KeyRow>& more)
+{
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
+
+} // namespace QivTest

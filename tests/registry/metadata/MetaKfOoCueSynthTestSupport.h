@@ -9,6 +9,9 @@
 #include "framework/utilities/TextAttribute.h"
 #include "registry/KfAttributeLookups.h"
 #include "registry/KfDisplayAttributes.h"
+#include "model/KfOoBusMap.h"
+#include "model/KfOoCueSynth.h"
+#include "model/KfOoTaven.h"
 #include "model/KfOoVoiceParam.h"
 #include "tests/registry/KfMetaTables.h"
 
@@ -102,6 +105,31 @@ inline std::vector<KeyRow> Concatenated(std::vector<KeyRow> rows, const std::vec
 {
     rows.insert(rows.end(), more.begin(), more.end());
     return rows;
+}
+
+// What a region keeps after its cue ID: only the user data is saved.
+inline std::vector<KeyRow> RegionUnnamedRows()
+{
+    using namespace Qivx::Zel2::QivKestoForge::KfCore;
+    using Qivx::TypeInfoOf;
+    const Qivx::TypeInfo& b = Qivx::TypeInfoOfBool();
+    return {{"UserData", Qivx::TypeInfoOfStdString(), kSavedOmit},
+            {"PlaybackRatio", Qivx::TypeInfoOfDouble(), kOmitOnly},
+            {"MuteFlag", b, kOmitOnly},
+            {"CategoryObjects", TypeInfoOf<CategoryList>(), kOmitOnly},
+            {"TrackType", TypeInfoOf<KfOoCueSynth::TrackType>(), kOmitOnly},
+            {"LanguageName", Qivx::TypeInfoOfStdString(), kOmitOnly},
+            {"RandomWeight", F(), kOmitOnly},
+            {"SwitchVariable", TypeInfoOf<KfOoSwitchVariable*>(), kOmitOnly},
+            {"SwitchRange", F(), kOmitOnly},
+            {"DefaultSelectorLabel", TypeInfoOf<KfOoSelectorLabel*>(), kOmitOnly},
+            {"ComboInterval", F(), kOmitOnly},
+            {"ComboLoopBack", Qivx::TypeInfoOfInt(), kOmitOnly},
+            {"MultiplePlaybackProhibitionTime", TypeInfoOf<unsigned short>(), kOmitOnly},
+            {"SelectorLabel", TypeInfoOf<KfOoSelectorLabel*>(), kOmitOnly},
+            {"PlaybackMode", TypeInfoOf<KfOoCueSynth::PlaybackMode>(), kOmitOnly},
+            {"IgnoreKestoExPlayer", b, kOmitOnly},
+            {"ScopeType", TypeInfoOf<ScopeType>(), kOmitOnly}};
 }
 
 } // namespace QivTest

@@ -1,0 +1,157 @@
+#include "registry/metadata/MetaKfOoWaveformRegion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/objects/Selka2Placeholders.h"
+#include "framework/objects/Selka2Tree.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/FrameworkError.h"
+#include "model/KfOoBusMap.h"
+#include "model/KfOoEncodeJob.h"
+#include "model/KfOoMaterial.h"
+#include "model/KfOoProject.h"
+#include "model/KfOoWaveformRegion.h"
+#include "registry/KfPreviewUpdateAttributes.h"
+#include "tests/registry/KfMetaTables.h"
+#include "tests/registry/metadata/KfClassKeys.h"
+#include "tests/registry/metadata/MetaKfOoCueSynthTestSupport.h"
+#include "tests/support/TreeBuilder.h"
+
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using namespace QivTest;
+using Qivx::TypeInfoOf;
+using Qivx::Selka::Selka2Object;
+
+namespace {
+
+const KfClassKeysRows kWaveformRegionKeys{
+    {&TypeInfoOf<KfOoCueSynthWaveform>, {}},
+    {&TypeInfoOf<KfOoCueSynthWaveformFade>, {}},
+    {&TypeInfoOf<KfOoCueSynthWaveformParameterBase>, {}},
+    {&TypeInfoOf<KfOoCueSynthWaveformTrimmer>, {}},
+};
+
+const char* const kTimeRange = "0.0000 .. 3600000.0000";
+
+class MetaKfOoWaveformRegionTest : public KfMetaTest {};
+
+} // namespace
+
+TEST_F(MetaKfOoWaveformRegionTest, RegionRowsBasesAndCreateEntries)
+{
+    const Qivx::TypeInfo& s = Qivx::TypeInfoOfStdString();
+    const Qivx::TypeInfo& b = Qivx::TypeInfoOfBool();
+    std::vector<KeyRow> rows{
+        {"SynthType", TypeInfoOf<KfOoCueSynth::SynthType>(), kGetterOnly},
+        {"Volume", F(), kSavedOmit, "0.00000 .. 5.00000"},
+        {"PlaybackProbability", F(), kSavedOmit, "0 .. 100"},
+        {"PanType", TypeInfoOf<KfOoVoiceParam::PanType>(), kSavedOmit},
+        {"IgnoreLoop", b, kSavedOmit},
+        {"StopAtLoopEnd", b, kSavedOmit},
+        {"BusMap", TypeInfoOf<KfOoBusMap*>(), kSaved, "- read-only"},
+        {"BusSendExUseFlag0", b, kSavedOmit},
+        {"LinkWaveform", TypeInfoOf<KfOoWaveform*>(), kSaved},
+        {"LinkWaveformPathName", s, kSaved},
+        {"DisplayLinkWaveformPath", s, kGetterOnly},
+        {"WaveformUsedLanguageName", s, kGetterOnly, "- read-only"},
+        {"EncodeJob", TypeInfoOf<KfOoEncodeJob*>(), kSaved},
+        {"CueID", Qivx::TypeInfoOfUInt(), kNotSaved},
+        {"EnableTrackFilterSetting", b, kSavedOmit},
+    };
+    ExpectOwnKeys(TypeInfoOf<KfOoCueSynthWaveform>(),
+                  Concatenated(Concatenated(rows, RegionUnnamedRows()), Concatenated(FilterRows(), EnvelopeRows())));
+    EXPECT_EQ(ShortClassNames(ClassOf(TypeInfoOf<KfOoCueSynthWaveform>()).GetRecord().baseTypes),
+              SynthBaseNames(nullptr));
+    EXPECT_EQ(CreateEntries(TypeInfoOf<KfOoCueSynthWaveform>()),
+              (std::vector<std::string>{"KfOoCueSynthWaveformTrimmer", "KfOoCueSynthWaveformFade"}));
+}
+
+TEST_F(MetaKfOoWaveformRegionTest, FadeTrimmingAndParameterBaseRows)
+{
+    const Qivx::TypeInfo& d = Qivx::TypeInfoOfDouble();
+    ExpectOwnKeys(TypeInfoOf<KfOoCueSynthWaveformFade>(),
+                  {{"FadeInTime", d, kSavedOmit, kTimeRange},
+                   {"FadeInCurveType", TypeInfoOf<CurveType>(), kSavedOmit},
+                   {"FadeInCurveStrength", d, kSavedOmit, "0.00 .. 2.00"},
+                   {"FadeOutTime", d, kSavedOmit, kTimeRange},
+                   {"FadeOutCurveType", TypeInfoOf<CurveType>(), kSavedOmit},
+                   {"FadeOutCurveStrength", d, kSavedOmit, "0.00 .. 2.00"}});
+    ExpectOwnKeys(TypeInfoOf<KfOoCueSynthWaveformTrimmer>(),
+                  {{"TrimmingStartPosition", d, kSavedOmit, kTimeRange},
+                   {"TrimmingEndPosition", d, kSavedOmit, kTimeRange},
+                   {"TargetLanguage", TypeInfoOf<KfOoLanguageSetting*>(), kSaved}});
+    ExpectOwnKeys(TypeInfoOf<KfOoCueSynthWaveformParameterBase>(),
+                  {{"IsEnableParameter", Qivx::TypeInfoOfBool(), kSavedOmit}});
+    for (const Qivx::TypeInfo* type :
+         {&TypeInfoOf<KfOoCueSynthWaveformFade>(), &TypeInfoOf<KfOoCueSynthWaveformTrimmer>()}) {
+        EXPECT_EQ(ShortClassNames(ClassOf(*type).GetRecord().baseTypes),
+                  (std::vector<std::string>{"KfOoBase", "KfOoCueSynthWaveformParameterBase"}));
+        // Found through the parameter base, which the class lists.
+        EXPECT_TRUE(ClassOf(*type).GetField("IsEnableParameter").IsSerialized());
+        EXPECT_THROW(ClassOf(*type).GetField("FadeInTimeMs"), Qivx::FrameworkError);
+    }
+    EXPECT_EQ(ShortClassNames(ClassOf(TypeInfoOf<KfOoCueSynthWaveformParameterBase>()).GetRecord().baseTypes),
+              std::vector<std::string>{"KfOoBase"});
+}
+
+TEST_F(MetaKfOoWaveformRegionTest, PreviewUpdatesTakeTheFirstValueOfAKind)
+{
+    using Qivx::Zel2::QivKestoForge::KfAttributes::KfPreviewUpdateObjectDeleteProcessingAttribute;
+    const auto deleteValue = [](const Qivx::TypeInfo& type) {
+        const auto* attribute = static_cast<const KfPreviewUpdateObjectDeleteProcessingAttribute*>(
+            ClassOf(type).GetAttribute(TypeInfoOf<KfPreviewUpdateObjectDeleteProcessingAttribute>(), true));
+        return attribute ? attribute->ProcessingBits : -1;
+    };
+    EXPECT_EQ(deleteValue(TypeInfoOf<KfOoCueSynthWaveformParameterBase>()), 6);
+    EXPECT_EQ(deleteValue(TypeInfoOf<KfOoCueSynthWaveformFade>()), 14);
+    EXPECT_EQ(deleteValue(TypeInfoOf<KfOoCueSynthWaveformTrimmer>()), 14);
+}
+
+TEST_F(MetaKfOoWaveformRegionTest, ReferencesAreWrittenAsPathsOnlyWhenSetAndReadBackToTheSameObjects)
+{
+    OwnedTree root(AddNode<KfOoBase>(nullptr, "Root"));
+    auto* waveform = AddNode<KfOoWaveform>(root.get(), "Wave");
+    auto* map = AddNode<KfOoBusMap>(root.get(), "Map");
+    auto* job = AddNode<KfOoEncodeJob>(root.get(), "Job");
+    auto* language = AddNode<KfOoLanguageSetting>(root.get(), "Language");
+    auto* region = AddNode<KfOoCueSynthWaveform>(root.get(), "Region");
+    auto* trimmer = AddNode<KfOoCueSynthWaveformTrimmer>(region, "Trim");
+    EXPECT_EQ(WrittenKeyList(region), "");
+    EXPECT_EQ(WrittenKeyList(trimmer), "");
+
+    region->SetLinkWaveform(waveform);
+    region->SetBusMap(map);
+    region->SetEncodeJob(job);
+    region->SetLinkWaveformPathName("Waves/Wave");
+    trimmer->SetTargetLanguage(language);
+    EXPECT_EQ(WrittenKeyList(region), "BusMap EncodeJob LinkWaveform LinkWaveformPathName");
+    EXPECT_EQ(WrittenKeyList(trimmer), "TargetLanguage");
+
+    ReadFile read(WrittenFile(root.get()));
+    ASSERT_NE(read.Top(), nullptr) << read.Reports();
+    EXPECT_EQ(read.Reports(), "");
+    Selka2Object* regionRead = Qivx::Selka::FindObjectByPath(read.Top(), "Region");
+    Selka2Object* trimmerRead = Qivx::Selka::FindObjectByPath(read.Top(), "Region/Trim");
+    ASSERT_NE(regionRead, nullptr);
+    ASSERT_NE(trimmerRead, nullptr);
+    const std::vector<std::pair<std::pair<Selka2Object*, const char*>, Selka2Object*>> references{
+        {{regionRead, "LinkWaveform"}, waveform},
+        {{regionRead, "BusMap"}, map},
+        {{regionRead, "EncodeJob"}, job},
+        {{trimmerRead, "TargetLanguage"}, language}};
+    for (const auto& [holder, original] : references) {
+        SCOPED_TRACE(holder.second);
+        const Selka2Object* placeholder = Qivx::Selka::GetReferencedObject(
+            holder.first, ClassOf(holder.first->GetTypeInfo()).GetField(holder.second));
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_EQ(placeholder->GetName(), original->GetPath());
+        Selka2Object* copy = Qivx::Selka::FindObjectByPath(read.Top(), placeholder->GetName());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetTypeInfo(), original->GetTypeInfo());
+        EXPECT_EQ(copy->GetName(), original->GetName());
+    }
+}

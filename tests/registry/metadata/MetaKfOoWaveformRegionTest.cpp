@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,13 +11,18 @@
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/FrameworkError.h"
+#include "framework/utilities/LocalizeTextAttribute.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoEncodeJob.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
+#include "model/KfOoActionTrack.h"
+#include "model/KfOoTrack.h"
 #include "model/KfOoWaveformRegion.h"
+#include "registry/KfInitializeMeta.h"
 #include "registry/KfPreviewUpdateAttributes.h"
 #include "tests/registry/KfMetaTables.h"
+#include "tests/registry/ScopedTranslator.h"
 #include "tests/registry/metadata/KfClassKeys.h"
 #include "tests/registry/metadata/MetaKfOoCueSynthTestSupport.h"
 #include "tests/support/TreeBuilder.h"
@@ -154,4 +160,57 @@ TEST_F(MetaKfOoWaveformRegionTest, ReferencesAreWrittenAsPathsOnlyWhenSetAndRead
         EXPECT_EQ(copy->GetTypeInfo(), original->GetTypeInfo());
         EXPECT_EQ(copy->GetName(), original->GetName());
     }
+}
+
+namespace {
+
+std::string ClassName(const Qivx::TypeInfo& type)
+{
+    const auto* text = static_cast<const Qivx::SprockQt::Attributes::LocalizeTextAttribute*>(
+        ClassOf(type).GetAttribute(TypeInfoOf<Qivx::SprockQt::Attributes::LocalizeTextAttribute>(), false));
+    return text ? text->Text() : "(none)";
+}
+
+// 0 when every text checked is in its registration's context.
+int CheckCueSynthContexts()
+{
+    // Marks every text with the context it was translated in.
+    ScopedTranslator translator([](const char* context, const char* sourceText) {
+        return QString::fromUtf8(context).section("::", -1) + "|" + QString::fromUtf8(sourceText);
+    });
+    Qivx::Zel2::QivKestoForge::KfObjects::Metas::InitializeMeta();
+    const std::vector<std::pair<std::string, std::string>> texts{
+        {ClassName(TypeInfoOf<KfOoCueSynthTrack>()), "MetaKfOoCueSynthTrack|Track"},
+        {DisplayName(TypeInfoOf<KfOoCueSynthTrack>(), "Volume"), "MetaKfOoCueSynthTrack|Volume"},
+        {ClassName(TypeInfoOf<KfOoCueSynthActionTrack>()), "MetaKfOoCueSynthActionTrack|Action Track"},
+        {DisplayName(TypeInfoOf<KfOoCueSynthActionTrackBase>(), "CueID"), "MetaKfOoCueSynthActionTrackBase|Cue ID"},
+        // Empty names stay plain empty texts.
+        {DisplayName(TypeInfoOf<KfOoCueSynthActionTrackBase>(), "Volume"), ""},
+        {ClassName(TypeInfoOf<KfOoCueSynthWaveform>()), "MetaKfOoCueSynthWaveform|Waveform Region"},
+        {DisplayName(TypeInfoOf<KfOoCueSynthWaveform>(), "EncodeJob"), "MetaKfOoCueSynthWaveform|EncodeJob"},
+        {ClassName(TypeInfoOf<KfOoCueSynthWaveformFade>()), "QObject|Fade Info"},
+        {DisplayName(TypeInfoOf<KfOoCueSynthWaveformFade>(), "FadeInTime"), "QObject|Fade-in Time"},
+        {ClassName(TypeInfoOf<KfOoCueSynthWaveformTrimmer>()), "MetaKfOoCueSynthWaveformTrimmer|Trimming Info"},
+        {DisplayName(TypeInfoOf<KfOoCueSynthWaveformTrimmer>(), "TrimmingStartPosition"), "QObject|Trimming Start Time"},
+        {ClassName(TypeInfoOf<KfOoCueSynthLink>()), "MetaKfOoCueSynthLink|Cue Link"},
+        {DisplayName(TypeInfoOf<KfOoCueSynthExternalSynthLink>(), "ExternalLinkCueId"),
+         "MetaKfOoCueSynthExternalSynthLink|External Cue ID"},
+    };
+    int fault = 0;
+    for (size_t index = 0; index < texts.size() && fault == 0; ++index) {
+        if (texts[index].first != texts[index].second)
+            fault = 10 + static_cast<int>(index);
+    }
+    Qivx::Zel2::QivKestoForge::KfObjects::Metas::ShutdownMeta();
+    return fault;
+}
+
+} // namespace
+
+// Run in a process of its own: the texts are translated once, when the
+// registrations run, so they need a fresh start-up with the translator.
+TEST(MetaKfOoCueSynthTextsDeathTest, TextsAreTranslatedInTheContextOfTheirRegistration)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(CheckCueSynthContexts()), ::testing::ExitedWithCode(0), "");
 }

@@ -43,7 +43,7 @@ public:
     QIV_ATTRIBUTE_TYPE(KfPreviewUpdateObjectParameChangeProcessingAttribute)
 
     // The keys whose change the bits apply to; empty as constructed.
-    const std::vector<std::string> ChangedKeys;
+    const std::vector<std::string> ChangedKeys{};
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfAttributes

@@ -217,7 +217,6 @@ TEST_F(MetaKfOoTrackTest, SubSequenceRowsBasesAndCreateEntries)
 
 TEST_F(MetaKfOoTrackTest, SoundGeneratorRowsAndDurationKinds)
 {
-    const Qivx::TypeInfo& b = Qivx::TypeInfoOfBool();
     ExpectOwnKeys(TypeInfoOf<KfOoCueSynthSoundGenerator>(),
                   Concatenated({
                       {"SynthType", TypeInfoOf<KfOoCueSynth::SynthType>(), kGetterOnly, "- read-only"},
@@ -261,7 +260,7 @@ TEST_F(MetaKfOoTrackTest, TrackNeverWritesItsBusMapAndWritesReferencesItSavesAsP
     EXPECT_EQ(WrittenKeyList(instrument), "ObjectColor SelectorLabel");
     EXPECT_EQ(WrittenKeyList(generator), "BusMap LinkMaterial");
     const std::string file = WrittenFile(root.get());
-    for (const std::string text : {"OutputPort=\"" + port->GetPath() + "\"", "SelectorLabel=\"" + label->GetPath() + "\"",
+    for (const std::string& text : {"OutputPort=\"" + port->GetPath() + "\"", "SelectorLabel=\"" + label->GetPath() + "\"",
                                    "BusMap=\"" + map->GetPath() + "\"", "LinkMaterial=\"" + material->GetPath() + "\""})
         EXPECT_NE(file.find(text), std::string::npos) << text;
     EXPECT_TRUE(XmlRoundTrip(root.get()));

@@ -73,21 +73,8 @@ TEST_F(MetaKfOoActionTrackTest, BaseKeepsEveryInheritedValueUnsavedButTheColour)
         {"CategoryObjects", TypeInfoOf<CategoryList>(), kOmitOnly},
         {"TrackType", TypeInfoOf<KfOoCueSynth::TrackType>(), kOmitOnly},
         {"LanguageName", Qivx::TypeInfoOfStdString(), kOmitOnly},
-        {"VoicePriority", f, kOmitOnly},
-        {"VoicePriorityType", TypeInfoOf<KfOoVoiceParam::VoicePriorityType>(), kOmitOnly},
-        {"VoiceLimitGroup", TypeInfoOf<KfOoVoiceLimitGroup*>(), kOmitOnly},
         {"PreDelayTime", f, kOmitOnly},
         {"PreDelayTimeRnd", f, kOmitOnly},
-        {"EnableTrackFilterSetting", Qivx::TypeInfoOfBool(), kOmitOnly},
-        {"BiquadType", TypeInfoOf<KfOoVoiceParam::BiquadType>(), kOmitOnly},
-        {"BiquadCof", f, kOmitOnly},
-        {"BiquadFreq", f, kGetterOnly},
-        {"BiquadCofRnd", f, kOmitOnly},
-        {"BiquadQ", f, kOmitOnly},
-        {"BiquadQRnd", f, kOmitOnly},
-        {"BiquadGain", f, kOmitOnly},
-        {"BandPassHi", f, kOmitOnly},
-        {"BandPassLow", f, kOmitOnly},
         {"PanAngle", f, kOmitOnly},
         {"PanAngleRnd", f, kOmitOnly},
         {"PanElevationAngle", f, kNotSaved},
@@ -111,6 +98,8 @@ TEST_F(MetaKfOoActionTrackTest, BaseKeepsEveryInheritedValueUnsavedButTheColour)
         {"MultiplePlaybackProhibitionTime", TypeInfoOf<unsigned short>(), kOmitOnly},
         {"ScopeType", TypeInfoOf<ScopeType>(), kNotSaved},
     };
+    const std::vector<KeyRow> inherited = UnlistedVoiceLimitAndFilterRows();
+    rows.insert(rows.end(), inherited.begin(), inherited.end());
     for (int send = 0; send < 8; ++send) {
         rows.push_back({"BusSendExName" + std::to_string(send), Qivx::TypeInfoOfStdString(), kGetterOnly});
         rows.push_back({"BusSendEx" + std::to_string(send), f, kOmitOnly});

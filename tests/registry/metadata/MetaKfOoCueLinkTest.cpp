@@ -38,7 +38,7 @@ TEST_F(MetaKfOoCueLinkTest, LinkBaseSavesOnlyTheFirstBusSendSwitch)
 {
     const Qivx::TypeInfo& b = Qivx::TypeInfoOfBool();
     ExpectOwnKeys(TypeInfoOf<KfOoCueSynthLinkBase>(),
-                  {
+                  Concatenated({
                       {"BusMap", TypeInfoOf<KfOoBusMap*>(), kNotSaved, "- read-only"},
                       {"BusSendExUseFlag0", b, kSavedOmit},
                       {"CueID", Qivx::TypeInfoOfUInt(), kNotSaved},
@@ -48,19 +48,6 @@ TEST_F(MetaKfOoCueLinkTest, LinkBaseSavesOnlyTheFirstBusSendSwitch)
                       {"CategoryObjects", TypeInfoOf<CategoryList>(), kOmitOnly},
                       {"TrackType", TypeInfoOf<KfOoCueSynth::TrackType>(), kOmitOnly},
                       {"LanguageName", Qivx::TypeInfoOfStdString(), kOmitOnly},
-                      {"VoicePriority", F(), kOmitOnly},
-                      {"VoicePriorityType", TypeInfoOf<KfOoVoiceParam::VoicePriorityType>(), kOmitOnly},
-                      {"VoiceLimitGroup", TypeInfoOf<KfOoVoiceLimitGroup*>(), kOmitOnly},
-                      {"EnableTrackFilterSetting", b, kOmitOnly},
-                      {"BiquadType", TypeInfoOf<KfOoVoiceParam::BiquadType>(), kOmitOnly},
-                      {"BiquadCof", F(), kOmitOnly},
-                      {"BiquadFreq", F(), kGetterOnly},
-                      {"BiquadCofRnd", F(), kOmitOnly},
-                      {"BiquadQ", F(), kOmitOnly},
-                      {"BiquadQRnd", F(), kOmitOnly},
-                      {"BiquadGain", F(), kOmitOnly},
-                      {"BandPassHi", F(), kOmitOnly},
-                      {"BandPassLow", F(), kOmitOnly},
                       {"FixedAngleZeroWithinMinDistance", b, kOmitOnly},
                       {"RandomWeight", F(), kOmitOnly},
                       {"SwitchVariable", TypeInfoOf<KfOoSwitchVariable*>(), kOmitOnly},
@@ -73,7 +60,7 @@ TEST_F(MetaKfOoCueLinkTest, LinkBaseSavesOnlyTheFirstBusSendSwitch)
                       {"IgnoreKestoExPlayer", b, kOmitOnly},
                       {"ScopeType", TypeInfoOf<ScopeType>(), kOmitOnly},
                       {"MultiplePlaybackProhibitionTime", TypeInfoOf<unsigned short>(), kOmitOnly},
-                  });
+                  }, UnlistedVoiceLimitAndFilterRows()));
     EXPECT_EQ(ShortClassNames(ClassOf(TypeInfoOf<KfOoCueSynthLinkBase>()).GetRecord().baseTypes),
               SynthBaseNames(nullptr));
 }

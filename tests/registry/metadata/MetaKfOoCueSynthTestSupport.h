@@ -132,4 +132,25 @@ inline std::vector<KeyRow> RegionUnnamedRows()
             {"ScopeType", TypeInfoOf<ScopeType>(), kOmitOnly}};
 }
 
+// The voice limits and the filter that an object takes from its cue or track:
+// kept, neither saved nor listed.
+inline std::vector<KeyRow> UnlistedVoiceLimitAndFilterRows()
+{
+    using namespace Qivx::Zel2::QivKestoForge::KfCore;
+    using Qivx::TypeInfoOf;
+    return {{"VoicePriority", F(), kOmitOnly},
+            {"VoicePriorityType", TypeInfoOf<KfOoVoiceParam::VoicePriorityType>(), kOmitOnly},
+            {"VoiceLimitGroup", TypeInfoOf<KfOoVoiceLimitGroup*>(), kOmitOnly},
+            {"EnableTrackFilterSetting", Qivx::TypeInfoOfBool(), kOmitOnly},
+            {"BiquadType", TypeInfoOf<KfOoVoiceParam::BiquadType>(), kOmitOnly},
+            {"BiquadCof", F(), kOmitOnly},
+            {"BiquadFreq", F(), kGetterOnly},
+            {"BiquadCofRnd", F(), kOmitOnly},
+            {"BiquadQ", F(), kOmitOnly},
+            {"BiquadQRnd", F(), kOmitOnly},
+            {"BiquadGain", F(), kOmitOnly},
+            {"BandPassHi", F(), kOmitOnly},
+            {"BandPassLow", F(), kOmitOnly}};
+}
+
 } // namespace QivTest

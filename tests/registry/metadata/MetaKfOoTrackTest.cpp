@@ -36,6 +36,35 @@ const KfClassKeysRows kTrackKeys{
     {&TypeInfoOf<KfOoCueSynthSoundGenerator>, {}},
 };
 
+// What a track takes over from the cue synth and the voice parameters and
+// neither saves nor names, in the order both track classes register it.
+std::vector<KeyRow> TrackUnsavedRows()
+{
+    return {
+        {"PlaybackRatio", Qivx::TypeInfoOfDouble(), kOmitOnly},
+        {"CategoryObjects", TypeInfoOf<CategoryList>(), kOmitOnly},
+        {"DelayTimeMS", Qivx::TypeInfoOfDouble(), kOmitOnly},
+        {"PreDelayTime", F(), kOmitOnly},
+        {"PreDelayTimeRnd", F(), kOmitOnly},
+        {"EnableTrackFilterSetting", Qivx::TypeInfoOfBool(), kOmitOnly},
+        {"VoicePriority", F(), kOmitOnly},
+        {"VoicePriorityType", TypeInfoOf<KfOoVoiceParam::VoicePriorityType>(), kOmitOnly},
+        {"VoiceLimitGroup", TypeInfoOf<KfOoVoiceLimitGroup*>(), kOmitOnly},
+        {"FixedAngleZeroWithinMinDistance", Qivx::TypeInfoOfBool(), kOmitOnly},
+        {"AutoRepeatInterval", F(), kOmitOnly},
+        {"AutoRepeatNum", Qivx::TypeInfoOfInt(), kOmitOnly},
+        {"PlaybackTimingRnd", F(), kOmitOnly},
+        {"SwitchVariable", TypeInfoOf<KfOoSwitchVariable*>(), kOmitOnly},
+        {"DefaultSelectorLabel", TypeInfoOf<KfOoSelectorLabel*>(), kOmitOnly},
+        {"ComboInterval", F(), kOmitOnly},
+        {"ComboLoopBack", Qivx::TypeInfoOfInt(), kOmitOnly},
+        {"PlaybackMode", TypeInfoOf<KfOoCueSynth::PlaybackMode>(), kOmitOnly},
+        {"IgnoreKestoExPlayer", Qivx::TypeInfoOfBool(), kOmitOnly},
+        {"ScopeType", TypeInfoOf<ScopeType>(), kOmitOnly},
+        {"MultiplePlaybackProhibitionTime", TypeInfoOf<unsigned short>(), kOmitOnly},
+    };
+}
+
 class MetaKfOoTrackTest : public KfMetaTest {};
 
 } // namespace
@@ -59,32 +88,11 @@ TEST_F(MetaKfOoTrackTest, TrackRowsBasesAndCreateEntries)
                           {"CanEditColor", Qivx::TypeInfoOfBool(), kGetterOnly},
                           {"CueID", u, kNotSaved},
                           {"UserData", Qivx::TypeInfoOfStdString(), kSavedOmit},
-                          {"PlaybackRatio", Qivx::TypeInfoOfDouble(), kOmitOnly},
-                          {"CategoryObjects", TypeInfoOf<CategoryList>(), kOmitOnly},
-                          {"DelayTimeMS", Qivx::TypeInfoOfDouble(), kOmitOnly},
-                          {"PreDelayTime", F(), kOmitOnly},
-                          {"PreDelayTimeRnd", F(), kOmitOnly},
-                          {"EnableTrackFilterSetting", Qivx::TypeInfoOfBool(), kOmitOnly},
-                          {"VoicePriority", F(), kOmitOnly},
-                          {"VoicePriorityType", TypeInfoOf<KfOoVoiceParam::VoicePriorityType>(), kOmitOnly},
-                          {"VoiceLimitGroup", TypeInfoOf<KfOoVoiceLimitGroup*>(), kOmitOnly},
-                          {"FixedAngleZeroWithinMinDistance", Qivx::TypeInfoOfBool(), kOmitOnly},
-                          {"AutoRepeatInterval", F(), kOmitOnly},
-                          {"AutoRepeatNum", Qivx::TypeInfoOfInt(), kOmitOnly},
-                          {"PlaybackTimingRnd", F(), kOmitOnly},
-                          {"SwitchVariable", TypeInfoOf<KfOoSwitchVariable*>(), kOmitOnly},
-                          {"DefaultSelectorLabel", TypeInfoOf<KfOoSelectorLabel*>(), kOmitOnly},
-                          {"ComboInterval", F(), kOmitOnly},
-                          {"ComboLoopBack", Qivx::TypeInfoOfInt(), kOmitOnly},
-                          {"PlaybackMode", TypeInfoOf<KfOoCueSynth::PlaybackMode>(), kOmitOnly},
-                          {"IgnoreKestoExPlayer", Qivx::TypeInfoOfBool(), kOmitOnly},
-                          {"ScopeType", TypeInfoOf<ScopeType>(), kOmitOnly},
-                          {"MultiplePlaybackProhibitionTime", TypeInfoOf<unsigned short>(), kOmitOnly},
                           {"OutputPort", TypeInfoOf<KfOoOutputPort*>(), kSavedOmit},
                           {"TrackMonoFlag", Qivx::TypeInfoOfBool(), kSavedOmit},
                           {"LanguageName", Qivx::TypeInfoOfStdString(), kSavedOmit},
                       },
-                      FilterRows()));
+                      Concatenated(TrackUnsavedRows(), FilterRows())));
     EXPECT_EQ(ShortClassNames(ClassOf(TypeInfoOf<KfOoCueSynthTrack>()).GetRecord().baseTypes), SynthBaseNames(nullptr));
     EXPECT_EQ(CreateEntries(TypeInfoOf<KfOoCueSynthTrack>()),
               (std::vector<std::string>{"KfOoCueSynthSubSynth", "KfOoCueSynthExternalSynthLink", "KfOoCueSynthWaveform",
@@ -96,7 +104,7 @@ TEST_F(MetaKfOoTrackTest, InstrumentTrackRowsEnumAndCreateEntries)
     const Qivx::TypeInfo& s = Qivx::TypeInfoOfStdString();
     const Qivx::TypeInfo& values = TypeInfoOf<FloatFieldValues>();
     ExpectOwnKeys(TypeInfoOf<KfOoCueSynthInstrumentPluginTrack>(),
-                  {
+                  Concatenated({
                       {"EffectName", s, kSavedOmit},
                       {"SynthType", TypeInfoOf<KfOoCueSynth::SynthType>(), kGetterOnly},
                       {"VendorName", s, kSavedOmit},
@@ -113,27 +121,6 @@ TEST_F(MetaKfOoTrackTest, InstrumentTrackRowsEnumAndCreateEntries)
                       {"CuePriority", Qivx::TypeInfoOfUInt(), kOmitOnly},
                       {"CategoryPriorityType", TypeInfoOf<KfOoCueSynth::PriorityType>(), kOmitOnly},
                       {"SilentMode", TypeInfoOf<KfOoCueSynth::VoiceBehaviorMode>(), kOmitOnly},
-                      {"PlaybackRatio", Qivx::TypeInfoOfDouble(), kOmitOnly},
-                      {"CategoryObjects", TypeInfoOf<CategoryList>(), kOmitOnly},
-                      {"DelayTimeMS", Qivx::TypeInfoOfDouble(), kOmitOnly},
-                      {"PreDelayTime", F(), kOmitOnly},
-                      {"PreDelayTimeRnd", F(), kOmitOnly},
-                      {"EnableTrackFilterSetting", Qivx::TypeInfoOfBool(), kOmitOnly},
-                      {"VoicePriority", F(), kOmitOnly},
-                      {"VoicePriorityType", TypeInfoOf<KfOoVoiceParam::VoicePriorityType>(), kOmitOnly},
-                      {"VoiceLimitGroup", TypeInfoOf<KfOoVoiceLimitGroup*>(), kOmitOnly},
-                      {"FixedAngleZeroWithinMinDistance", Qivx::TypeInfoOfBool(), kOmitOnly},
-                      {"AutoRepeatInterval", F(), kOmitOnly},
-                      {"AutoRepeatNum", Qivx::TypeInfoOfInt(), kOmitOnly},
-                      {"PlaybackTimingRnd", F(), kOmitOnly},
-                      {"SwitchVariable", TypeInfoOf<KfOoSwitchVariable*>(), kOmitOnly},
-                      {"DefaultSelectorLabel", TypeInfoOf<KfOoSelectorLabel*>(), kOmitOnly},
-                      {"ComboInterval", F(), kOmitOnly},
-                      {"ComboLoopBack", Qivx::TypeInfoOfInt(), kOmitOnly},
-                      {"PlaybackMode", TypeInfoOf<KfOoCueSynth::PlaybackMode>(), kOmitOnly},
-                      {"IgnoreKestoExPlayer", Qivx::TypeInfoOfBool(), kOmitOnly},
-                      {"ScopeType", TypeInfoOf<ScopeType>(), kOmitOnly},
-                      {"MultiplePlaybackProhibitionTime", TypeInfoOf<unsigned short>(), kOmitOnly},
                       {"SwitchRange", F(), kSavedOmit},
                       {"TrackTransitionBpm", Qivx::TypeInfoOfDouble(), kSavedOmit},
                       {"TrackMonoFlag", Qivx::TypeInfoOfBool(), kSavedOmit},
@@ -151,7 +138,7 @@ TEST_F(MetaKfOoTrackTest, InstrumentTrackRowsEnumAndCreateEntries)
                       {"Pos3dTavenControl", TypeInfoOf<KfOoTavenControl*>(), kOmitOnly},
                       {"Pos3dTavenControlAngle", TypeInfoOf<KfOoTavenControl*>(), kOmitOnly},
                       {"Pos3dSoundSourceBasedAngleTavenControl", TypeInfoOf<KfOoTavenControl*>(), kOmitOnly},
-                  });
+                  }, TrackUnsavedRows()));
     EXPECT_EQ(DescribeEnum(TypeInfoOf<KfOoCueSynthInstrumentPluginTrack::InstrumentPluginType>()),
               (std::vector<std::string>{"0 Unknown", "3 VST3"}));
     EXPECT_EQ(ShortClassNames(ClassOf(TypeInfoOf<KfOoCueSynthInstrumentPluginTrack>()).GetRecord().baseTypes),
@@ -164,7 +151,7 @@ TEST_F(MetaKfOoTrackTest, SubSequenceRowsBasesAndCreateEntries)
 {
     const Qivx::TypeInfo& b = Qivx::TypeInfoOfBool();
     ExpectOwnKeys(TypeInfoOf<KfOoCueSynthSubSynth>(),
-                  {
+                  Concatenated({
                       {"OoUniqId", TypeInfoOf<qiv_uuid>(), kNotSaved},
                       {"PreviewCueName", Qivx::TypeInfoOfStdString(), kGetterOnly},
                       {"Volume", F(), kSavedOmit, "0.00000 .. 5.00000"},
@@ -181,19 +168,6 @@ TEST_F(MetaKfOoTrackTest, SubSequenceRowsBasesAndCreateEntries)
                       {"CategoryObjects", TypeInfoOf<CategoryList>(), kOmitOnly},
                       {"TrackType", TypeInfoOf<KfOoCueSynth::TrackType>(), kOmitOnly},
                       {"LanguageName", Qivx::TypeInfoOfStdString(), kOmitOnly},
-                      {"VoicePriority", F(), kOmitOnly},
-                      {"VoicePriorityType", TypeInfoOf<KfOoVoiceParam::VoicePriorityType>(), kOmitOnly},
-                      {"VoiceLimitGroup", TypeInfoOf<KfOoVoiceLimitGroup*>(), kOmitOnly},
-                      {"EnableTrackFilterSetting", b, kOmitOnly},
-                      {"BiquadType", TypeInfoOf<KfOoVoiceParam::BiquadType>(), kOmitOnly},
-                      {"BiquadCof", F(), kOmitOnly},
-                      {"BiquadFreq", F(), kGetterOnly},
-                      {"BiquadCofRnd", F(), kOmitOnly},
-                      {"BiquadQ", F(), kOmitOnly},
-                      {"BiquadQRnd", F(), kOmitOnly},
-                      {"BiquadGain", F(), kOmitOnly},
-                      {"BandPassHi", F(), kOmitOnly},
-                      {"BandPassLow", F(), kOmitOnly},
                       {"FixedAngleZeroWithinMinDistance", b, kOmitOnly},
                       {"RandomWeight", F(), kOmitOnly},
                       {"SelectorLabel", TypeInfoOf<KfOoSelectorLabel*>(), kOmitOnly},
@@ -204,7 +178,7 @@ TEST_F(MetaKfOoTrackTest, SubSequenceRowsBasesAndCreateEntries)
                       {"ComboInterval", F(), kSavedOmit, "0 .. 100000"},
                       {"ComboLoopBack", Qivx::TypeInfoOfInt(), kSavedOmit, "0 .. 65535"},
                       {"RandomNoRepeatingCount", TypeInfoOf<unsigned short>(), kSavedOmit, "1 .. 65533"},
-                  });
+                  }, UnlistedVoiceLimitAndFilterRows()));
     std::vector<std::string> bases = SynthBaseNames(nullptr);
     bases.push_back("IKfOoTimebaseParam");
     EXPECT_EQ(ShortClassNames(ClassOf(TypeInfoOf<KfOoCueSynthSubSynth>()).GetRecord().baseTypes), bases);

@@ -136,6 +136,11 @@ TEST_F(MetaKfOoActionTrackTest, ActionTrackRowsEnumAndCreateEntries)
                                         "KfOoNextDestinationBlock"}));
     EXPECT_EQ(ShortClassNames(ClassOf(TypeInfoOf<KfOoCueSynthActionTrack>()).GetRecord().baseTypes),
               SynthBaseNames("KfOoCueSynthActionTrackBase"));
+    EXPECT_EQ(BehaviourAttributes(TypeInfoOf<KfOoCueSynthActionTrack>()),
+              (std::vector<std::string>{
+                  "DragDrop 16", "ListDisplay KfOoActionBase",
+                  "LinkedField 32 KfOoTrackTransitionPattern false [SourceTrack DestinationTrack] 3 0",
+                  "CategoryDisplay 24"}));
 }
 
 TEST_F(MetaKfOoActionTrackTest, DerivedActionTracksRegisterTheirKindAndTarget)
@@ -146,22 +151,30 @@ TEST_F(MetaKfOoActionTrackTest, DerivedActionTracksRegisterTheirKindAndTarget)
         std::vector<std::string> creates;
         // The sequence type's category, from the class's own record.
         std::string synthTypeCategory;
+        std::vector<std::string> attributes;
     };
     const KeyRow synthType{"SynthType", TypeInfoOf<KfOoCueSynth::SynthType>(), kGetterOnly};
     const std::vector<Case> cases{
         {TypeInfoOf<KfOoCueSynthVibrelActionTrack>(),
          {synthType},
          {"KfOoActionVibrelEffect", "KfOoActionHapticTsEffect", "KfOoActionVibrelStop"},
-         "(none)"},
-        {TypeInfoOf<KfOoCueSynthPlayerActionTrack>(), {synthType}, {"KfOoActionPlayerFader"}, "(none)"},
+         "(none)",
+         {"DragDrop 20", "ListDisplay KfOoActionBase"}},
+        {TypeInfoOf<KfOoCueSynthPlayerActionTrack>(),
+         {synthType},
+         {"KfOoActionPlayerFader"},
+         "(none)",
+         {"DragDrop 18", "ListDisplay KfOoActionBase"}},
         {TypeInfoOf<KfOoCueSynthSelectorActionTrack>(),
          {synthType, {"TargetObject", TypeInfoOf<KfOoSelector*>(), kSaved}},
          {"KfOoActionSetGlobalLabel"},
-         "Action"},
+         "Action",
+         {"DragDrop 77", "ListDisplay KfOoActionBase", "CategoryDisplay 24"}},
         {TypeInfoOf<KfOoCueSynthMixerActionTrack>(),
          {synthType, {"TargetObject", TypeInfoOf<KfOoDspSetting*>(), kSaved}},
          {"KfOoActionApplyMixerSnapshot"},
-         "Action"},
+         "Action",
+         {"DragDrop 79", "ListDisplay KfOoActionBase", "CategoryDisplay 24"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ClassOf(c.type).GetName());
@@ -170,6 +183,7 @@ TEST_F(MetaKfOoActionTrackTest, DerivedActionTracksRegisterTheirKindAndTarget)
         EXPECT_EQ(ShortClassNames(ClassOf(c.type).GetRecord().baseTypes),
                   SynthBaseNames("KfOoCueSynthActionTrackBase"));
         EXPECT_EQ(CategoryOf(c.type, "SynthType"), c.synthTypeCategory);
+        EXPECT_EQ(BehaviourAttributes(c.type), c.attributes);
         EXPECT_EQ(DisplayName(c.type, "SynthType"), "Sequence Type");
         // Keys the class does not register are the action-track base's.
         EXPECT_EQ(DisplayName(c.type, "BusMap"), "BusMap");

@@ -125,3 +125,14 @@ TEST_F(MetaKfOoCueLinkTest, LinkedCueIsWrittenAsItsPathAndNothingElseOfTheBase)
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetTypeInfo(), TypeInfoOf<KfOoCueSynthCue>());
 }
+
+TEST_F(MetaKfOoCueLinkTest, ClassAttributesThatOperationsActOn)
+{
+    EXPECT_EQ(BehaviourAttributes(TypeInfoOf<KfOoCueSynthLinkBase>()),
+              (std::vector<std::string>{"CategoryDisplay 20", "CategoryDisplay 11", "CategoryDisplay 12",
+                                        "CategoryDisplay 14", "CategoryDisplay 21", "CategoryDisplay 29"}));
+    EXPECT_EQ(BehaviourAttributes(TypeInfoOf<KfOoCueSynthLink>()),
+              (std::vector<std::string>{"DragDrop 23", "CategoryDisplay 28"}));
+    EXPECT_EQ(BehaviourAttributes(TypeInfoOf<KfOoCueSynthExternalSynthLink>()),
+              (std::vector<std::string>{"DragDrop 24", "CategoryDisplay 34", "CategoryDisplay 28"}));
+}

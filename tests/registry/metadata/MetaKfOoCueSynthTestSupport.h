@@ -153,4 +153,17 @@ inline std::vector<KeyRow> UnlistedVoiceLimitAndFilterRows()
             {"BandPassLow", F(), kOmitOnly}};
 }
 
+// The class attributes that operations act on (drag and drop, listing,
+// linked fields, categories, preview updates), in order, as
+// DescribeClassAttributes words them; the texts and create entries are left out.
+inline std::vector<std::string> BehaviourAttributes(const Qivx::TypeInfo& type)
+{
+    std::vector<std::string> kept;
+    for (const std::string& text : DescribeClassAttributes(type)) {
+        if (text.rfind("LocalizeText", 0) != 0 && text.rfind("ObjectDisplay", 0) != 0 && text.rfind("Create", 0) != 0)
+            kept.push_back(text);
+    }
+    return kept;
+}
+
 } // namespace QivTest

@@ -275,3 +275,27 @@ TEST_F(MetaKfOoTrackTest, RandomNoRepeatCountTakesTheRangeOfItsOwnEditor)
     EXPECT_EQ(DisplayName(TypeInfoOf<KfOoCueSynthSubSynth>(), "UserData"), "");
     EXPECT_EQ(DisplayName(TypeInfoOf<KfOoCueSynthSubSynth>(), "CueID"), "Cue ID");
 }
+
+TEST_F(MetaKfOoTrackTest, ClassAttributesThatOperationsActOn)
+{
+    const std::vector<std::pair<const Qivx::TypeInfo*, std::vector<std::string>>> cases{
+        {&TypeInfoOf<KfOoCueSynthTrack>(),
+         {"DragDrop 15", "ListDisplay KfOoCueSynth",
+          "LinkedField 2 KfOoCueSynthActionTrack false [TargetObject] 2 0",
+          "LinkedField 16 KfOoTrackTransitionPattern false [SourceTrack DestinationTrack] 1 1", "CategoryDisplay 9",
+          "CategoryDisplay 20", "CategoryDisplay 26", "CategoryDisplay 16", "CategoryDisplay 11", "CategoryDisplay 29",
+          "CategoryDisplay 6", "CategoryDisplay 25", "CategoryDisplay 22", "CategoryDisplay 12", "CategoryDisplay 14",
+          "CategoryDisplay 21"}},
+        {&TypeInfoOf<KfOoCueSynthInstrumentPluginTrack>(),
+         {"DragDrop 15", "LinkedField 32 KfOoTrackTransitionPattern false [SourceTrack DestinationTrack] 3 0"}},
+        {&TypeInfoOf<KfOoCueSynthSubSynth>(),
+         {"DragDrop 14", "ListDisplay KfOoCueSynth", "CategoryDisplay 8", "CategoryDisplay 20", "CategoryDisplay 25",
+          "CategoryDisplay 28", "CategoryDisplay 11", "CategoryDisplay 12", "CategoryDisplay 14", "CategoryDisplay 21",
+          "CategoryDisplay 29"}},
+        {&TypeInfoOf<KfOoCueSynthSoundGenerator>(),
+         {"DragDrop 74", "ListDisplay KfOoCueSynth", "CategoryDisplay 11", "CategoryDisplay 20", "CategoryDisplay 29",
+          "CategoryDisplay 33"}},
+    };
+    for (const auto& [type, expected] : cases)
+        EXPECT_EQ(BehaviourAttributes(*type), expected) << ClassOf(*type).GetName();
+}

@@ -214,3 +214,23 @@ TEST(MetaKfOoCueSynthTextsDeathTest, TextsAreTranslatedInTheContextOfTheirRegist
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(CheckCueSynthContexts()), ::testing::ExitedWithCode(0), "");
 }
+
+TEST_F(MetaKfOoWaveformRegionTest, ClassAttributesThatOperationsActOn)
+{
+    EXPECT_EQ(BehaviourAttributes(TypeInfoOf<KfOoCueSynthWaveform>()),
+              (std::vector<std::string>{"DragDrop 22", "ListDisplay KfOoCueSynth", "CategoryDisplay 10",
+                                        "CategoryDisplay 20", "CategoryDisplay 31", "CategoryDisplay 13",
+                                        "CategoryDisplay 16", "CategoryDisplay 19", "CategoryDisplay 28",
+                                        "CategoryDisplay 11", "CategoryDisplay 29", "CategoryDisplay 6",
+                                        "CategoryDisplay 12", "CategoryDisplay 14", "CategoryDisplay 21",
+                                        "CategoryDisplay 15"}));
+    EXPECT_EQ(BehaviourAttributes(TypeInfoOf<KfOoCueSynthWaveformParameterBase>()),
+              (std::vector<std::string>{"PreviewCreate 6", "PreviewDelete 6", "PreviewParamChange 6",
+                                        "PreviewDelete 8"}));
+    EXPECT_EQ(BehaviourAttributes(TypeInfoOf<KfOoCueSynthWaveformFade>()),
+              (std::vector<std::string>{"ListDisplay KfOoCueSynthWaveformFade", "PreviewCreate 14", "PreviewDelete 14",
+                                        "PreviewParamChange 14", "CategoryDisplay 41"}));
+    EXPECT_EQ(BehaviourAttributes(TypeInfoOf<KfOoCueSynthWaveformTrimmer>()),
+              (std::vector<std::string>{"ListDisplay KfOoCueSynthWaveformTrimmer", "PreviewCreate 14",
+                                        "PreviewDelete 14", "PreviewParamChange 14", "CategoryDisplay 40"}));
+}

@@ -100,6 +100,7 @@ TEST_F(MetaKfOoCueLinkTest, LinkedCueIsWrittenAsItsPathAndNothingElseOfTheBase)
     auto* link = AddNode<KfOoCueSynthLink>(root.get(), "Link");
     auto* external = AddNode<KfOoCueSynthExternalSynthLink>(root.get(), "Outside");
     auto* sheet = AddNode<KfOoCueSheet>(root.get(), "Sheet");
+    auto* map = AddNode<KfOoBusMap>(root.get(), "Map");
     EXPECT_EQ(WrittenKeyList(link), "");
 
     link->SetLinkCueSynth(cue);
@@ -107,6 +108,8 @@ TEST_F(MetaKfOoCueLinkTest, LinkedCueIsWrittenAsItsPathAndNothingElseOfTheBase)
     link->SetUserData("note");
     link->SetBusSendExUseFlag0(true);
     link->SetCueID(7);
+    // A link's bus map is never saved: the linked cue's applies.
+    link->SetBusMap(map);
     external->SetLinkCueSheet(sheet);
     external->SetExternalLinkCueId(42);
     EXPECT_EQ(WrittenKeyList(link), "BusSendExUseFlag0 LinkCueSynth");

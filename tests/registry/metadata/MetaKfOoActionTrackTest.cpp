@@ -149,7 +149,7 @@ TEST_F(MetaKfOoActionTrackTest, DerivedActionTracksRegisterTheirKindAndTarget)
         const Qivx::TypeInfo& type;
         std::vector<KeyRow> rows;
         std::vector<std::string> creates;
-        // The sequence type's category, from the class's own record.
+        // The category of the class's own record of the sequence type.
         std::string synthTypeCategory;
         std::vector<std::string> attributes;
     };
@@ -182,7 +182,7 @@ TEST_F(MetaKfOoActionTrackTest, DerivedActionTracksRegisterTheirKindAndTarget)
         EXPECT_EQ(CreateEntries(c.type), c.creates);
         EXPECT_EQ(ShortClassNames(ClassOf(c.type).GetRecord().baseTypes),
                   SynthBaseNames("KfOoCueSynthActionTrackBase"));
-        EXPECT_EQ(CategoryOf(c.type, "SynthType"), c.synthTypeCategory);
+        EXPECT_EQ(OwnCategoryOf(c.type, "SynthType"), c.synthTypeCategory);
         EXPECT_EQ(BehaviourAttributes(c.type), c.attributes);
         EXPECT_EQ(DisplayName(c.type, "SynthType"), "Sequence Type");
         // Keys the class does not register are the action-track base's.
@@ -196,7 +196,8 @@ TEST_F(MetaKfOoActionTrackTest, BaseWritesItsColourAlwaysAndNoneOfItsOtherValues
 {
     OwnedTree root(AddNode<KfOoBase>(nullptr, "Root"));
     auto* track = AddNode<KfOoCueSynthActionTrackBase>(root.get(), "Actions");
-    EXPECT_EQ(WrittenKeyList(track), "ObjectColor");
+    // Keys the class does not register are written as the bases' records say.
+    EXPECT_EQ(WrittenKeyList(track, true), "ObjectColor");
 
     const Qivx::ClassTypeInfo& base = ClassOf(TypeInfoOf<KfOoCueSynthActionTrackBase>());
     track->SetBusMap(AddNode<KfOoBusMap>(root.get(), "Map"));
@@ -207,7 +208,7 @@ TEST_F(MetaKfOoActionTrackTest, BaseWritesItsColourAlwaysAndNoneOfItsOtherValues
     // Set by key, held by the object, never written.
     EXPECT_EQ(track->GetPitch(), 120.0f);
     EXPECT_EQ(base.GetField("PanElevationAngle").GetValue<float>(track), 30.0f);
-    EXPECT_EQ(WrittenKeyList(track), "ObjectColor");
+    EXPECT_EQ(WrittenKeyList(track, true), "ObjectColor");
 }
 
 TEST_F(MetaKfOoActionTrackTest, TargetsAreWrittenAsPathsAndReadBackAsTheSameObject)

@@ -89,8 +89,8 @@ TEST_F(MetaKfOoCueLinkTest, LinkAndExternalLinkRows)
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->EditorKind, 5);
     }
-    EXPECT_EQ(CategoryOf(TypeInfoOf<KfOoCueSynthExternalSynthLink>(), "SynthType"), "External Cue");
-    EXPECT_EQ(CategoryOf(TypeInfoOf<KfOoCueSynthLink>(), "SynthType"), "(none)");
+    EXPECT_EQ(OwnCategoryOf(TypeInfoOf<KfOoCueSynthExternalSynthLink>(), "SynthType"), "External Cue");
+    EXPECT_EQ(OwnCategoryOf(TypeInfoOf<KfOoCueSynthLink>(), "SynthType"), "(none)");
 }
 
 TEST_F(MetaKfOoCueLinkTest, LinkedCueIsWrittenAsItsPathAndNothingElseOfTheBase)

@@ -40,6 +40,14 @@ inline std::string CategoryOf(const Qivx::TypeInfo& type, const std::string& key
 }
 
 // The base list of a cue-synth class after its own leading base, if any.
+// The category of the class's own record of the key, without the bases'.
+inline std::string OwnCategoryOf(const Qivx::TypeInfo& type, const std::string& key)
+{
+    const auto* category = static_cast<const Qivx::CategoryAttribute*>(
+        ClassOf(type).GetRecord().fields.at(key).GetAttribute(Qivx::TypeInfoOf<Qivx::CategoryAttribute>()));
+    return category ? category->Category() : "(none)";
+}
+
 inline std::vector<std::string> SynthBaseNames(const char* leading)
 {
     std::vector<std::string> names{"KfOoCueSynth", "KfOoVoiceParam", "KfOoBase", "IKfOoBusMapReferenceObject",
@@ -49,14 +57,16 @@ inline std::vector<std::string> SynthBaseNames(const char* leading)
     return names;
 }
 
-// The keys of the object's own element, in file order.
-inline std::string WrittenKeyList(Qivx::Selka::Selka2Object* object)
+// The keys of the object's own element, in file order; with `ownKeysOnly`,
+// only those that the object's class registers itself.
+inline std::string WrittenKeyList(Qivx::Selka::Selka2Object* object, bool ownKeysOnly = false)
 {
+    const auto& own = ClassOf(object->GetTypeInfo()).GetRecord().fields;
     const std::string element = WrittenElement(object);
     static const std::regex attribute(R"( ([A-Za-z0-9_]+)=")");
     std::string keys;
     for (auto it = std::sregex_iterator(element.begin(), element.end(), attribute); it != std::sregex_iterator(); ++it) {
-        if ((*it)[1] != "SelkaName" && (*it)[1] != "SelkaType")
+        if ((*it)[1] != "SelkaName" && (*it)[1] != "SelkaType" && (!ownKeysOnly || own.count((*it)[1].str()) != 0))
             keys += (keys.empty() ? "" : " ") + (*it)[1].str();
     }
     return keys;

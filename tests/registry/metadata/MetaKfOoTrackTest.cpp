@@ -31,7 +31,8 @@ namespace {
 
 const KfClassKeysRows kTrackKeys{
     {&TypeInfoOf<KfOoCueSynthTrack>, {"ObjectColor"}},
-    {&TypeInfoOf<KfOoCueSynthInstrumentPluginTrack>, {"ObjectColor"}},
+    // An instrument track stays omitted whatever is asked.
+    {&TypeInfoOf<KfOoCueSynthInstrumentPluginTrack>, {"ObjectColor"}, {"Omit"}},
     {&TypeInfoOf<KfOoCueSynthSubSynth>, {}},
     {&TypeInfoOf<KfOoCueSynthSoundGenerator>, {}},
 };

@@ -83,7 +83,7 @@ void MetaKfOoCueSynthActionTrackBase_Register()
     AddUnlistedFilterRows(meta);
     AddUnnamed(meta, kPanAngle, 1211, 100);
     AddUnnamed(meta, kPanAngleRnd, 1212, 140);
-    // The elevation is always written through unchanged, default or not.
+    // Plain accessors of the voice parameters; unlike their neighbours, no omit flag.
     AddKey(meta, kPanElevationAngle, NotSaved, EmptyDisplay(1213, 140));
     AddKey(meta, kPanElevationAngleRnd, NotSaved, EmptyDisplay(1213, 140));
     AddUnnamed(meta, kPanDistance, 1214, 120);

@@ -10,9 +10,9 @@
 #include "model/KfOoVoiceParam.h"
 #include "registry/KfClassRegistration.h"
 
-// Keys that the classes of the cue-synth family register again, each with the
-// same accessors and flags and attributes of its own, and the runs of rows
-// that several of them share unchanged.
+// Keys that the classes of the cue-synth family register again, each bound to
+// the same accessors with flags and attributes of the class's own, and the
+// runs of rows that several of them share unchanged.
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
 // A key with the accessor pair it binds. The accessors are virtual where the

@@ -53,7 +53,7 @@ void MetaKfOoCueSynthTrack_Register()
                             "the time. (0 - 100 [%])");
     AddKey(meta, kCenterVolume, SavedOmitDefault);
     AddKey(meta, kLFEVolume, SavedOmitDefault);
-    // A track names a bus map but never saves one: the cue's applies.
+    // Shown, never saved.
     AddBusMap(meta, NotSaved, 3, kBusMapDescription);
     AddBusSendUseFlag(meta);
     AddKey(meta, kSwitchRange, SavedOmitDefault);

@@ -33,8 +33,8 @@ void AddTime(KfClassRegistration<C>& meta, const char* key, const double& (C::*g
                Display(order, 120, FieldType::TimeMicroMs3600000, name, description));
 }
 
-// A parameter object is shown on its own list and rebuilds the preview's
-// region whenever it is created, deleted or changed.
+// A parameter object is listed by its own type and tells the preview how to
+// follow its creation, deletion and changes.
 template <class C, class... Attributes>
 void AddParameterObjectAttributes(KfClassRegistration<C>& meta, Attributes*... leading)
 {

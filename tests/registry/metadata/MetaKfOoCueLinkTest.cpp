@@ -108,7 +108,7 @@ TEST_F(MetaKfOoCueLinkTest, LinkedCueIsWrittenAsItsPathAndNothingElseOfTheBase)
     link->SetUserData("note");
     link->SetBusSendExUseFlag0(true);
     link->SetCueID(7);
-    // A link's bus map is never saved: the linked cue's applies.
+    // A link shows its bus map but never saves it.
     link->SetBusMap(map);
     external->SetLinkCueSheet(sheet);
     external->SetExternalLinkCueId(42);

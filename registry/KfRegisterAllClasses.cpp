@@ -31,11 +31,13 @@
 #include "registry/metadata/MetaKfOoActionControl.h"
 #include "registry/metadata/MetaKfOoActionHaptic.h"
 #include "registry/metadata/MetaKfOoActionPlayback.h"
+#include "registry/metadata/MetaKfOoActionTrack.h"
 #include "registry/metadata/MetaKfOoBase.h"
 #include "registry/metadata/MetaKfOoBeatSync.h"
 #include "registry/metadata/MetaKfOoBlock.h"
 #include "registry/metadata/MetaKfOoBusMap.h"
 #include "registry/metadata/MetaKfOoCategory.h"
+#include "registry/metadata/MetaKfOoCueLink.h"
 #include "registry/metadata/MetaKfOoDspBus.h"
 #include "registry/metadata/MetaKfOoDspFxBandEQ.h"
 #include "registry/metadata/MetaKfOoDspFxBase.h"
@@ -47,6 +49,8 @@
 #include "registry/metadata/MetaKfOoPreset.h"
 #include "registry/metadata/MetaKfOoRoot.h"
 #include "registry/metadata/MetaKfOoTaven.h"
+#include "registry/metadata/MetaKfOoTrack.h"
+#include "registry/metadata/MetaKfOoWaveformRegion.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
@@ -138,24 +142,24 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_STAND_IN(KfOoCueSheetFolder),
     QIV_STAND_IN(KfOoCueSheetSubFolder),
     QIV_STAND_IN(KfOoCueSynth),
-    QIV_STAND_IN(KfOoCueSynthActionTrack),
-    QIV_STAND_IN(KfOoCueSynthActionTrackBase),
+    QIV_REGISTERED(KfOoCueSynthActionTrack),
+    QIV_REGISTERED(KfOoCueSynthActionTrackBase),
     QIV_STAND_IN(KfOoCueSynthCue),
-    QIV_STAND_IN(KfOoCueSynthExternalSynthLink),
-    QIV_STAND_IN(KfOoCueSynthVibrelActionTrack),
-    QIV_STAND_IN(KfOoCueSynthInstrumentPluginTrack),
-    QIV_STAND_IN(KfOoCueSynthLink),
-    QIV_STAND_IN(KfOoCueSynthLinkBase),
-    QIV_STAND_IN(KfOoCueSynthPlayerActionTrack),
-    QIV_STAND_IN(KfOoCueSynthSelectorActionTrack),
-    QIV_STAND_IN(KfOoCueSynthMixerActionTrack),
-    QIV_STAND_IN(KfOoCueSynthSoundGenerator),
-    QIV_STAND_IN(KfOoCueSynthSubSynth),
-    QIV_STAND_IN(KfOoCueSynthTrack),
-    QIV_STAND_IN(KfOoCueSynthWaveform),
-    QIV_STAND_IN(KfOoCueSynthWaveformFade),
-    QIV_STAND_IN(KfOoCueSynthWaveformParameterBase),
-    QIV_STAND_IN(KfOoCueSynthWaveformTrimmer),
+    QIV_REGISTERED(KfOoCueSynthExternalSynthLink),
+    QIV_REGISTERED(KfOoCueSynthVibrelActionTrack),
+    QIV_REGISTERED(KfOoCueSynthInstrumentPluginTrack),
+    QIV_REGISTERED(KfOoCueSynthLink),
+    QIV_REGISTERED(KfOoCueSynthLinkBase),
+    QIV_REGISTERED(KfOoCueSynthPlayerActionTrack),
+    QIV_REGISTERED(KfOoCueSynthSelectorActionTrack),
+    QIV_REGISTERED(KfOoCueSynthMixerActionTrack),
+    QIV_REGISTERED(KfOoCueSynthSoundGenerator),
+    QIV_REGISTERED(KfOoCueSynthSubSynth),
+    QIV_REGISTERED(KfOoCueSynthTrack),
+    QIV_REGISTERED(KfOoCueSynthWaveform),
+    QIV_REGISTERED(KfOoCueSynthWaveformFade),
+    QIV_REGISTERED(KfOoCueSynthWaveformParameterBase),
+    QIV_REGISTERED(KfOoCueSynthWaveformTrimmer),
     QIV_REGISTERED(KfOoDefaultValuePreset),
     QIV_REGISTERED(KfOoDspBus),
     QIV_REGISTERED(KfOoDspBusLink),

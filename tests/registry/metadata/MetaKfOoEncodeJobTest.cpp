@@ -73,6 +73,22 @@ TEST_F(MetaKfOoEncodeJobTest, EncodeJobFamilyMatchesItsRows)
     EXPECT_EQ(QivTest::CreateEntries(TypeInfoOf<KfOoEncodeJob>()),
               (std::vector<std::string>{"KfOoEncodeJobParamInsertSilenceIntro",
                                         "KfOoEncodeJobParamInsertSilenceOutro"}));
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoEncodeJob>()),
+              (std::vector<std::string>{
+                  "LocalizeText \"Encode Job\"",
+                  "ObjectDisplay 181 100 \"Encode Job\" \"\"",
+                  "DragDrop 71",
+                  "ListDisplay KfOoWaveform",
+                  "Create KfOoEncodeJobParamInsertSilenceIntro \"Create Encode Job Parameter(InsertSilence-Intro)\" "
+                  "kind=-1 group=1 limit=1 true true",
+                  "Create KfOoEncodeJobParamInsertSilenceOutro \"Create Encode Job Parameter(InsertSilence-Outro)\" "
+                  "kind=-1 group=1 limit=1 true true",
+                  "LinkedField 2 KfOoCueSynthWaveform false [EncodeJob] 3 0",
+                  "PreviewCreate 12",
+                  "PreviewDelete 8",
+                  "PreviewMove 12",
+                  "PreviewParamChange 2060",
+              }));
     EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoEncodeJobParamTrim>()),
               (std::vector<std::string>{"DragDrop 72", "ListDisplay KfOoWaveform", "CategoryDisplay 36"}));
 }
@@ -93,10 +109,14 @@ TEST_F(MetaKfOoEncodeJobTest, WaveBankIdsAreReadFromAFileButNeverWritten)
 TEST_F(MetaKfOoEncodeJobTest, StepTypeComesFromTheStepAloneAndSamplesAreWrittenWhenSet)
 {
     // Each step names a type other than its own in the file.
-    QivTest::ReadFile file(JobFile("", R"(
-        <Selka SelkaName="Intro" ParamType="Trim" SilenceSamples="0" SelkaType="Qivx.QivKestoForge.KfCore.KfOoEncodeJobParamInsertSilenceIntro"/>
-        <Selka SelkaName="Outro" ParamType="Trim" SilenceSamples="480" SelkaType="Qivx.QivKestoForge.KfCore.KfOoEncodeJobParamInsertSilenceOutro"/>
-        <Selka SelkaName="Trim" ParamType="InsertSilenceIntro" StartPosition="64" Enable="False" SelkaType="Qivx.QivKestoForge.KfCore.KfOoEncodeJobParamTrim"/>)"));
+    const std::string steps =
+        R"(<Selka SelkaName="Intro" ParamType="Trim" SilenceSamples="0" )"
+        R"(SelkaType="Qivx.QivKestoForge.KfCore.KfOoEncodeJobParamInsertSilenceIntro"/>)"
+        R"(<Selka SelkaName="Outro" ParamType="Trim" SilenceSamples="480" )"
+        R"(SelkaType="Qivx.QivKestoForge.KfCore.KfOoEncodeJobParamInsertSilenceOutro"/>)"
+        R"(<Selka SelkaName="Trim" ParamType="InsertSilenceIntro" StartPosition="64" Enable="False" )"
+        R"(SelkaType="Qivx.QivKestoForge.KfCore.KfOoEncodeJobParamTrim"/>)";
+    QivTest::ReadFile file(JobFile("", steps));
     ASSERT_NE(file.Top(), nullptr);
     EXPECT_EQ(file.Reports(), "");
     struct Case {

@@ -78,7 +78,8 @@ TEST_F(MetaKfOoEncodeSettingTest, EncodeSettingsMatchTheirRows)
 
     // The further attribute hides a member from the offered values.
     EXPECT_EQ(QivTest::DescribeEnum(TypeInfoOf<Common::DownMixMode>()),
-              (std::vector<std::string>{"0 None \"None\"", "1 DownMix (another attribute)", "2 StereoDownMix \"Stereo Downmix\"",
+              (std::vector<std::string>{"0 None \"None\"", "1 DownMix (another attribute)",
+                                        "2 StereoDownMix \"Stereo Downmix\"",
                                         "3 MonauralDownMix \"Monaural Downmix\""}));
     EXPECT_EQ(QivTest::DescribeEnum(TypeInfoOf<Common::MaterialOutputPortType>()),
               (std::vector<std::string>{"0 Default \"Default\" (another attribute)", "1 Unset \"Not set\"",
@@ -113,8 +114,8 @@ TEST_F(MetaKfOoEncodeSettingTest, ComputedKeysAreReadByKeyAndNeverWritten)
     ASSERT_TRUE(QivTest::XmlRoundTrip(folder.get(), &written));
     for (const char* key : {"OutputPortActual", "HrtfTypeActual", "ReloopDuration"})
         EXPECT_FALSE(QivTest::WritesAttribute(written, key)) << key << " in " << written;
-    for (const char* text : {R"(OutputPort="OBA")", R"(OutputPort="Default")", R"(ReloopStart="1000")", R"(ReloopEnd="400")",
-                             R"(ReloopChanFlag="True")"})
+    for (const char* text : {R"(OutputPort="OBA")", R"(OutputPort="Default")", R"(ReloopStart="1000")",
+                             R"(ReloopEnd="400")", R"(ReloopChanFlag="True")"})
         EXPECT_NE(written.find(text), std::string::npos) << text << " in " << written;
 
     // A file that holds a computed key leaves the object as it was.

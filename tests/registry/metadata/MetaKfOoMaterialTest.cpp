@@ -76,6 +76,11 @@ TEST_F(MetaKfOoMaterialTest, MaterialClassesMatchTheirRows)
                             {"TreeSortOrderMulti", TypeInfoOf<UShortFieldValues>(), kNotSaved}});
     EXPECT_EQ(Bases(TypeInfoOf<KfOoMaterialInfoFile>()),
               (std::vector<std::string>{"KfOoBase", "IKfOoVersionControl", "IKfOoFileInfo"}));
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoMaterialInfoFile>()),
+              (std::vector<std::string>{"LocalizeText \"MaterialInfoFile\"",
+                                        "ObjectDisplay 177 100 \"MaterialInfoFile\" \"\"", "DragDrop 54",
+                                        "ListDisplay KfOoWaveformFolder", "CategoryDisplay 98", "PreviewCreate 3",
+                                        "PreviewDelete 0", "PreviewParamChange 6"}));
     QivTest::ExpectOwnKeys(TypeInfoOf<KfOoMaterialInfoFolder>(), {});
     EXPECT_EQ(Bases(TypeInfoOf<KfOoMaterialInfoFolder>()),
               (std::vector<std::string>{"KfOoBaseFolder", "KfOoBase", "IKfOoFolder"}));
@@ -112,6 +117,12 @@ TEST_F(MetaKfOoMaterialTest, SoundGeneratorHidesTheEncodeSettingsItInherits)
     EXPECT_EQ(Bases(TypeInfoOf<Generator>()),
               (std::vector<std::string>{"KfOoMaterial", "KfOoWaveformEncodeParam", "KfOoWaveformEncodeParamCommon",
                                         "KfOoBase", "IKfOoTom"}));
+
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<Generator>()),
+              (std::vector<std::string>{"ObjectDisplay 178 100 \"Material SoundGenerator\" \"\"", "DragDrop 73",
+                                        "ListDisplay KfOoMaterialSoundGenerator",
+                                        "LinkedField 2 KfOoCueSynthSoundGenerator false [LinkMaterial] 2 0",
+                                        "CategoryDisplay 39"}));
 
     // Changed hidden settings stay out of the file; settings it does not
     // hide are written as for any material.

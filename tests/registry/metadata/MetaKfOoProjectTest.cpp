@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/EnumTypeInfo.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoEncodeJob.h"
@@ -161,6 +163,32 @@ TEST_F(MetaKfOoProjectTest, ProjectMatchesItsRows)
               (std::vector<std::string>{"0 None \"No use option\"", "1 Use Volume \"Use Volume\""}));
 }
 
+TEST_F(MetaKfOoProjectTest, ProjectClassAttributesAndOfferedChoices)
+{
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<Project>()),
+              (std::vector<std::string>{"ObjectDisplay 2 100 \"ProjectV2\" \"\"", "DragDrop 36", "ListDisplay KfOoBase",
+                                        "CategoryDisplay 5", "CategoryDisplay 6", "CategoryDisplay 35",
+                                        "CategoryDisplay 36", "CategoryDisplay 38", "CategoryDisplay 94",
+                                        "CategoryDisplay 98", "PreviewCreate 16", "PreviewParamChange 16"}));
+
+    using Qivx::Zel2::QivKestoForge::KfAttributes::GetShownEnumValues;
+    const auto offered = [](const Qivx::TypeInfo& enumType, const char* key) {
+        return GetShownEnumValues(Qivx::EnumTypeInfo::GetEnumTypeInfo(enumType), Class(TypeInfoOf<Project>()), key);
+    };
+    const auto offers = [](const std::vector<int>& values, int value) {
+        return std::find(values.begin(), values.end(), value) != values.end();
+    };
+    // "Default" is never a project's own choice.
+    EXPECT_FALSE(offers(offered(TypeInfoOf<HrtfType>(), "HrtfType"), 0));
+    EXPECT_FALSE(offers(offered(TypeInfoOf<LoopInterpretation>(), "LoopInterpretation"), 0));
+    EXPECT_FALSE(offers(offered(TypeInfoOf<EncryptionKeyType>(), "EncryptionKeyType"), 0));
+    EXPECT_TRUE(offers(offered(TypeInfoOf<HrtfType>(), "HrtfType"), 2));
+    for (int layout : {3135, 16780351, 789519})
+        EXPECT_TRUE(offers(offered(TypeInfoOf<ChannelConfiguration>(), "ChannelConfiguration8"), layout)) << layout;
+    for (int layout : {0x7F000002, 0x7F000012, 0})
+        EXPECT_TRUE(offers(offered(TypeInfoOf<ChannelConfiguration>(), "ChannelConfiguration9"), layout)) << layout;
+}
+
 TEST_F(MetaKfOoProjectTest, GlobalFoldersMatchTheirRows)
 {
     const Qivx::TypeInfo text = Qivx::TypeInfoOfStdString();
@@ -179,6 +207,11 @@ TEST_F(MetaKfOoProjectTest, GlobalFoldersMatchTheirRows)
     EXPECT_EQ(QivTest::ShortClassNames(Class(TypeInfoOf<KfOoGlobalFolder>()).GetRecord().baseTypes),
               (std::vector<std::string>{"KfOoBaseFolder", "KfOoBase", "IKfOoVersionControl", "IKfOoFileInfo",
                                         "IKfOoDefaultDspSetting"}));
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<KfOoGlobalFolder>()),
+              (std::vector<std::string>{"LocalizeText \"GlobalSettings\"",
+                                        "ObjectDisplay 4 100 \"GlobalSettings\" \"\"",
+                                        "DragDrop 37", "ListDisplay KfOoBase", "CategoryDisplay 3", "CategoryDisplay 6",
+                                        "CategoryDisplay 98", "PreviewParamChange 64"}));
     QivTest::ExpectOwnKeys(TypeInfoOf<KfOoGlobalTavenFolder>(), {});
     EXPECT_EQ(QivTest::ShortClassNames(Class(TypeInfoOf<KfOoGlobalTavenFolder>()).GetRecord().baseTypes),
               (std::vector<std::string>{"KfOoBaseFolder", "KfOoBase"}));

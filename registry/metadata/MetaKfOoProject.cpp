@@ -1,6 +1,5 @@
 #include "registry/metadata/MetaKfOoProject.h"
 
-#include <vector>
 
 #include "model/KfOoBusMap.h"
 #include "model/KfOoPreset.h"
@@ -12,7 +11,6 @@
 #include "registry/KfCreateAttribute.h"
 #include "registry/KfDisplayAttributes.h"
 #include "registry/KfEnumDisplayAttribute.h"
-#include "registry/KfFieldEditorAttribute.h"
 #include "registry/KfPreviewUpdateAttributes.h"
 #include "registry/metadata/MetaKfOoFileInfoRows.h"
 

@@ -1,6 +1,5 @@
 #include "registry/metadata/MetaKfOoProject.h"
 
-
 #include "model/KfOoBusMap.h"
 #include "model/KfOoPreset.h"
 #include "model/KfOoProject.h"

@@ -199,6 +199,18 @@ public:
             Reflection::make_accessor_field_getter<C>(key, getter, Attributes(std::forward<Specs>(attributes)...)));
     }
 
+    // A further key that spells one of C's fields otherwise (a key of older
+    // files): it reads and sets the same member, carries the field's own key
+    // and no attributes, and is never written, so a file saved again holds
+    // the field's key only.
+    template <class T, class G, class S, class R, class A>
+    KfClassRegistration& Alias(const char* aliasKey, const char* fieldKey, const T& (G::*getter)() const,
+                               R (S::*setter)(A))
+    {
+        rows_.emplace_back(aliasKey, Reflection::make_accessor_field<C>(fieldKey, getter, setter, false, false, {}));
+        return *this;
+    }
+
     // A field built by hand, for accessors that fit neither row form.
     KfClassRegistration& Add(Reflection::Field field)
     {

@@ -46,7 +46,11 @@
 #include "registry/metadata/MetaKfOoDspFxBuiltinMisc.h"
 #include "registry/metadata/MetaKfOoDspFxBuiltinRenderer.h"
 #include "registry/metadata/MetaKfOoDspSetting.h"
+#include "registry/metadata/MetaKfOoEncodeJob.h"
+#include "registry/metadata/MetaKfOoEncodeSetting.h"
+#include "registry/metadata/MetaKfOoMaterial.h"
 #include "registry/metadata/MetaKfOoPreset.h"
+#include "registry/metadata/MetaKfOoProject.h"
 #include "registry/metadata/MetaKfOoRoot.h"
 #include "registry/metadata/MetaKfOoTaven.h"
 #include "registry/metadata/MetaKfOoTrack.h"
@@ -200,11 +204,11 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_REGISTERED(KfOoDspSetting),
     QIV_REGISTERED(KfOoDspSettingFolder),
     QIV_REGISTERED(KfOoDspSettingSnapshot),
-    QIV_STAND_IN(KfOoEncodeJob),
-    QIV_STAND_IN(KfOoEncodeJobParamBase),
-    QIV_STAND_IN(KfOoEncodeJobParamInsertSilenceIntro),
-    QIV_STAND_IN(KfOoEncodeJobParamInsertSilenceOutro),
-    QIV_STAND_IN(KfOoEncodeJobParamTrim),
+    QIV_REGISTERED(KfOoEncodeJob),
+    QIV_REGISTERED(KfOoEncodeJobParamBase),
+    QIV_REGISTERED(KfOoEncodeJobParamInsertSilenceIntro),
+    QIV_REGISTERED(KfOoEncodeJobParamInsertSilenceOutro),
+    QIV_REGISTERED(KfOoEncodeJobParamTrim),
     QIV_STAND_IN(KfOoEventBase),
     QIV_STAND_IN(KfOoEventCallback),
     QIV_STAND_IN(KfOoEventLoop),
@@ -213,24 +217,24 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_STAND_IN(KfOoEventSequenceEndForKavun),
     QIV_STAND_IN(KfOoGameVariable),
     QIV_STAND_IN(KfOoGameVariableFolder),
-    QIV_STAND_IN(KfOoGlobalTavenFolder),
-    QIV_STAND_IN(KfOoGlobalFolder),
+    QIV_REGISTERED(KfOoGlobalTavenFolder),
+    QIV_REGISTERED(KfOoGlobalFolder),
     QIV_STAND_IN(KfOoInstrumentNoteEvent),
     QIV_STAND_IN(KfOoLanguageSetting),
     QIV_STAND_IN(KfOoLanguageSettingFolder),
     QIV_STAND_IN(KfOoListPaneDisplayItemSettings),
     QIV_STAND_IN(KfOoListPaneDisplayItemSettingsFolder),
     QIV_STAND_IN(KfOoListPaneSettings),
-    QIV_STAND_IN(KfOoMaterial),
-    QIV_STAND_IN(KfOoMaterialInfoFile),
-    QIV_STAND_IN(KfOoMaterialInfoFolder),
-    QIV_STAND_IN(KfOoMaterialSoundGenerator),
+    QIV_REGISTERED(KfOoMaterial),
+    QIV_REGISTERED(KfOoMaterialInfoFile),
+    QIV_REGISTERED(KfOoMaterialInfoFolder),
+    QIV_REGISTERED(KfOoMaterialSoundGenerator),
     QIV_STAND_IN(KfOoMidiAssignSettings),
     QIV_STAND_IN(KfOoMidiObject),
     QIV_STAND_IN(KfOoMidiSettings),
     QIV_STAND_IN(KfOoMixerTaven),
     QIV_STAND_IN(KfOoMixerTavenGraph),
-    QIV_STAND_IN(KfOoOscillator),
+    QIV_REGISTERED(KfOoOscillator),
     QIV_STAND_IN(KfOoOutputPort),
     QIV_STAND_IN(KfOoOutputPortFolder),
     QIV_STAND_IN(KfOoParam),
@@ -243,7 +247,7 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_STAND_IN(KfOoParamSoundRendererBase),
     QIV_STAND_IN(KfOoPlayerActionBase),
     QIV_STAND_IN(KfOoPluginAutomationGraph),
-    QIV_STAND_IN(KfOoProjectV2),
+    QIV_REGISTERED(KfOoProjectV2),
     QIV_STAND_IN(KfOoPreviewConfig),
     QIV_STAND_IN(KfOoKavun),
     QIV_STAND_IN(KfOoKavunFolder),
@@ -291,8 +295,8 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_STAND_IN(KfOoVoicePool),
     QIV_STAND_IN(KfOoVoicePoolFolder),
     QIV_STAND_IN(KfOoWaveform),
-    QIV_STAND_IN(KfOoWaveformEncodeParam),
-    QIV_STAND_IN(KfOoWaveformEncodeParamCommon),
+    QIV_REGISTERED(KfOoWaveformEncodeParam),
+    QIV_REGISTERED(KfOoWaveformEncodeParamCommon),
     QIV_STAND_IN(KfOoWaveformFolder),
     QIV_STAND_IN(KfOoWaveformSubFolder),
     QIV_STAND_IN(KfOoWaveMarkerTagSetting),

@@ -107,9 +107,10 @@ void RegisterTrackTransitionTypes()
     });
 }
 
-// The voice parameters' enumerations by member name only, so that cues
-// store them by name before the voice parameters' own registration; that
-// registration brings their display texts and takes these tables over.
+// The voice parameters' enumerations by member name only, so that a cue can
+// store its pan type by name. Their display texts belong to the voice
+// parameters' registration, which must replace these rows: a second table
+// of an enumeration is ignored.
 void RegisterVoiceParamTypes()
 {
     RegisterEnumRows<KfOoVoiceParam::PanType>({

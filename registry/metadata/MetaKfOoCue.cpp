@@ -293,9 +293,11 @@ void AddRandomPlacementFields(Registration& meta)
     };
     static const Size kSizes[] = {
         {"Random3dRectangleLeftRight", &Cue::GetRandom3dRectangleLeftRight, &Cue::SetRandom3dRectangleLeftRight, 1302,
-         "[Rectangle] Random width of left and right", "[Rectangle] Random width of left and right of 3D source position"},
+         "[Rectangle] Random width of left and right",
+         "[Rectangle] Random width of left and right of 3D source position"},
         {"Random3dRectangleFrontBack", &Cue::GetRandom3dRectangleFrontBack, &Cue::SetRandom3dRectangleFrontBack, 1303,
-         "[Rectangle] Random width of front and back", "[Rectangle] Random width of front and back of 3D source position"},
+         "[Rectangle] Random width of front and back",
+         "[Rectangle] Random width of front and back of 3D source position"},
         {"Random3dCuboidLeftRight", &Cue::GetRandom3dCuboidLeftRight, &Cue::SetRandom3dCuboidLeftRight, 1304,
          "[Cuboid] Random width of left and right", "[Cuboid] Random width of left and right of 3D source position"},
         {"Random3dCuboidFrontBack", &Cue::GetRandom3dCuboidFrontBack, &Cue::SetRandom3dCuboidFrontBack, 1305,
@@ -307,7 +309,8 @@ void AddRandomPlacementFields(Registration& meta)
         {"Random3dCylinderRadius", &Cue::GetRandom3dCylinderRadius, &Cue::SetRandom3dCylinderRadius, 1308,
          "[Cylinder] Random radius", "[Cylinder] Random radius of 3D source position"},
         {"Random3dCylinderTopBottom", &Cue::GetRandom3dCylinderTopBottom, &Cue::SetRandom3dCylinderTopBottom, 1309,
-         "[Cylinder] Random width of top and bottom", "[Cylinder] Random width of top and bottom of 3D source position"},
+         "[Cylinder] Random width of top and bottom",
+         "[Cylinder] Random width of top and bottom of 3D source position"},
         {"Random3dSphereRadius", &Cue::GetRandom3dSphereRadius, &Cue::SetRandom3dSphereRadius, 1310,
          "[Sphere] Random radius", "[Sphere] Random radius of 3D source position"},
     };

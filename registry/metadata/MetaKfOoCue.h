@@ -11,8 +11,8 @@ class MetaKfOoCueSynthCue {
 
 // The cue's one record: playback, priority, 3D positioning, randomized
 // source placement, track transition, time base, and the inherited values a
-// cue keeps out of the file. Later fields join it by adding to this record,
-// never by registering the class again.
+// cue keeps out of the file. A second registration of the class is ignored,
+// so a field that another part of the system brings must join this record.
 void MetaKfOoCueSynthCue_Register();
 
 } // namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas

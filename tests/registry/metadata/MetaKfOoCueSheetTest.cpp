@@ -194,8 +194,8 @@ TEST_F(MetaKfOoCueSheetTest, CreateMenusOfferCuesInMenuOrderThenFolders)
     // A sheet names the external links that refer to it; the sub-folder's
     // create processing differs from the cue folder's.
     const std::vector<std::string> sheet = QivTest::DescribeClassAttributes(TypeInfoOf<KfOoCueSheet>());
-    EXPECT_NE(std::find(sheet.begin(), sheet.end(), "LinkedField 2 KfOoCueSynthExternalSynthLink false [LinkCueSheet] 2 0"),
-              sheet.end());
+    const std::string externalLinks = "LinkedField 2 KfOoCueSynthExternalSynthLink false [LinkCueSheet] 2 0";
+    EXPECT_NE(std::find(sheet.begin(), sheet.end(), externalLinks), sheet.end());
     const std::vector<std::string> sub = QivTest::DescribeClassAttributes(TypeInfoOf<KfOoCueSheetSubFolder>());
     EXPECT_NE(std::find(sub.begin(), sub.end(), "PreviewCreate 0"), sub.end());
 }
@@ -234,8 +234,8 @@ TEST_F(MetaKfOoCueSheetTest, KeyCodeKeepsEvery64BitValueExactly)
 
 TEST_F(MetaKfOoCueSheetTest, AKeyBeyond64BitsIsNeitherRoundedNorEchoed)
 {
-    QivTest::ReadFile read(QivTest::ProjectFile(
-        R"(<Selka SelkaName="Dialogue" KeyCode="18446744073709551616" SelkaType="Qivx.QivKestoForge.KfCore.KfOoCueSheet"/>)"));
+    QivTest::ReadFile read(QivTest::ProjectFile(R"(<Selka SelkaName="Dialogue" KeyCode="18446744073709551616" )"
+                                                R"(SelkaType="Qivx.QivKestoForge.KfCore.KfOoCueSheet"/>)"));
     ASSERT_NE(read.Top(), nullptr);
     EXPECT_NE(static_cast<KfOoCueSheet*>(read.Top())->GetKeyCode(), std::numeric_limits<unsigned long long>::max());
     EXPECT_EQ(read.Reports().find("1844674407370955161"), std::string::npos) << read.Reports();

@@ -11,7 +11,6 @@
 #include "model/KfOoTaven.h"
 #include "model/KfOoToolConfig.h"
 #include "model/KfOoUserSettings.h"
-#include "model/KfOoVoiceParam.h"
 #include "registry/KfEnumTableRows.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfAttributes {
@@ -104,30 +103,6 @@ void RegisterTrackTransitionTypes()
         Row(0, "Legato", "Legato"),
         Row(1, "Dacapo", "Da Capo"),
         Row(2, "None", "None").Hidden(),
-    });
-}
-
-// The voice parameters' enumerations by member name only, so that a cue can
-// store its pan type by name. Their display texts belong to the voice
-// parameters' registration, which must replace these rows: a second table
-// of an enumeration is ignored.
-void RegisterVoiceParamTypes()
-{
-    RegisterEnumRows<KfOoVoiceParam::PanType>({
-        Row(0, "Default"),
-        Row(1, "Pan3D"),
-        Row(2, "Position3d"),
-        Row(3, "Auto"),
-    });
-    RegisterEnumRows<KfOoVoiceParam::VoicePriorityType>({Row(0, "LastPriority"), Row(1, "FirstPriority")});
-    RegisterEnumRows<KfOoVoiceParam::BiquadType>({
-        Row(0, "Off"),
-        Row(1, "LowPass"),
-        Row(2, "HiPass"),
-        Row(3, "Notch"),
-        Row(4, "LowShelf"),
-        Row(5, "HiSelf"),
-        Row(6, "PeaqingEQ"),
     });
 }
 
@@ -310,7 +285,6 @@ void RegisterEnumMemberLists()
     RegisterLinkObjectTypes();
     RegisterTrackTransitionTypes();
     RegisterTimeBaseTypes();
-    RegisterVoiceParamTypes();
     RegisterSideChainInputs();
     RegisterSwitchTypes();
     RegisterListPaneTypes();

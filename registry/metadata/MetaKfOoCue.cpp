@@ -14,6 +14,7 @@
 #include "registry/KfCreateAttribute.h"
 #include "registry/KfDisplayAttributes.h"
 #include "registry/KfEnumDisplayAttribute.h"
+#include "registry/metadata/MetaKfOoCueSynthRows.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
@@ -32,13 +33,6 @@ constexpr int kSpecialPlayback = 29;
 constexpr int kPanType = 13;
 constexpr int k3DPositioning = 15;
 constexpr int kTrackTransition = 26;
-
-// Listed with an empty name and no editor of their own: a cue keeps these
-// inherited values out of its file.
-Display Unnamed(int order, int width)
-{
-    return Display(order, width, FieldType::None, "", "");
-}
 
 void AddPlaybackAndPriorityFields(Registration& meta)
 {
@@ -212,53 +206,33 @@ void AddTrackTransitionAndTimeBaseFields(Registration& meta)
                        "Fade-out start time offset for \"Track Transition by Selector\" (-30000 - 30000 [ms])"));
     meta.Field("MovieFilePath", &Cue::GetMovieFilePath, &Cue::SetMovieFilePath, SavedOmitDefault,
                Display(1001, 150, FieldType::None, "MovieFilePath", "MovieFilePath"));
-    meta.Field("Timebase", &IKfOoTimebaseParam::GetTimebase, &IKfOoTimebaseParam::SetTimebase, SavedOmitDefault);
-    meta.Field("Bpm", &IKfOoTimebaseParam::GetBpm, &IKfOoTimebaseParam::SetBpm, SavedOmitDefault);
-    meta.Field("BeatNumerator", &IKfOoTimebaseParam::GetBeatNumerator, &IKfOoTimebaseParam::SetBeatNumerator,
-               SavedOmitDefault);
-    meta.Field("BeatDenominator", &IKfOoTimebaseParam::GetBeatDenominator, &IKfOoTimebaseParam::SetBeatDenominator,
-               SavedOmitDefault);
+    AddKey(meta, SynthKeys::kTimebase, SavedOmitDefault);
+    AddKey(meta, SynthKeys::kBpm, SavedOmitDefault);
+    AddKey(meta, SynthKeys::kBeatNumerator, SavedOmitDefault);
+    AddKey(meta, SynthKeys::kBeatDenominator, SavedOmitDefault);
 }
 
 // Values that a cue shares with its tracks through its bases but does not
 // save; some of them the cue synth's own record would save.
 void AddUnsavedInheritedFields(Registration& meta)
 {
-    using Voice = KfOoVoiceParam;
-    meta.Field("DelayTimeMS", &Cue::GetDelayTimeMS, &Cue::SetDelayTimeMS, OmitDefault, Unnamed(101, 120));
-    meta.Field("PreDelayTime", &Voice::GetPreDelayTime, &Voice::SetPreDelayTime, OmitDefault, Unnamed(1201, 100));
-    meta.Field("PreDelayTimeRnd", &Voice::GetPreDelayTimeRnd, &Voice::SetPreDelayTimeRnd, OmitDefault,
-               Unnamed(1202, 150));
-    meta.Field("EnableTrackFilterSetting", &Voice::GetEnableTrackFilterSetting, &Voice::SetEnableTrackFilterSetting,
-               OmitDefault);
-    meta.Field("LanguageName", &Cue::GetLanguageName, &Cue::SetLanguageName, OmitDefault, Unnamed(104, 120));
-    meta.Field("BiquadType", &Voice::GetBiquadType, &Voice::SetBiquadType, OmitDefault);
-    meta.Field("BiquadCof", &Voice::GetBiquadCof, &Voice::SetBiquadCof, OmitDefault);
-    meta.Getter("BiquadFreq", &Voice::GetBiquadFreq);
-    meta.Field("BiquadCofRnd", &Voice::GetBiquadCofRnd, &Voice::SetBiquadCofRnd, OmitDefault);
-    meta.Field("BiquadQ", &Voice::GetBiquadQ, &Voice::SetBiquadQ, OmitDefault);
-    meta.Field("BiquadQRnd", &Voice::GetBiquadQRnd, &Voice::SetBiquadQRnd, OmitDefault);
-    meta.Field("BiquadGain", &Voice::GetBiquadGain, &Voice::SetBiquadGain, OmitDefault);
-    meta.Field("BandPassHi", &Voice::GetBandPassHi, &Voice::SetBandPassHi, OmitDefault);
-    meta.Field("BandPassLow", &Voice::GetBandPassLow, &Voice::SetBandPassLow, OmitDefault);
-    meta.Field("VoicePriority", &Voice::GetVoicePriority, &Voice::SetVoicePriority, OmitDefault, Unnamed(24, 120));
-    meta.Field("VoicePriorityType", &Voice::GetVoicePriorityType, &Voice::SetVoicePriorityType, OmitDefault,
-               Unnamed(27, 140));
-    meta.Field("VoiceLimitGroup", &Voice::GetVoiceLimitGroup, &Voice::SetVoiceLimitGroup, OmitDefault,
-               Unnamed(28, 110));
-    meta.Field("TrackType", &Cue::GetTrackType, &Cue::SetTrackType, OmitDefault, Unnamed(1120, 120));
-    meta.Field("RandomWeight", &Voice::GetRandomWeight, &Voice::SetRandomWeight, OmitDefault, Unnamed(1100, 70));
-    meta.Field("SwitchRange", &Voice::GetSwitchRange, &Voice::SetSwitchRange, OmitDefault, Unnamed(1102, 80));
-    meta.Field("SelectorLabel", &Voice::GetSelectorLabel, &Voice::SetSelectorLabel, OmitDefault, Unnamed(1103, 70));
-    meta.Field("AutoRepeatInterval", &Voice::GetAutoRepeatInterval, &Voice::SetAutoRepeatInterval, OmitDefault,
-               Unnamed(1132, 110));
-    meta.Field("AutoRepeatNum", &Voice::GetAutoRepeatNum, &Voice::SetAutoRepeatNum, OmitDefault, Unnamed(1133, 110));
-    meta.Field("PlaybackTimingRnd", &Voice::GetPlaybackTimingRnd, &Voice::SetPlaybackTimingRnd, OmitDefault,
-               Unnamed(1131, 120));
-    meta.Field("ScopeType", &Cue::GetScopeType, &Cue::SetScopeType, OmitDefault);
-    meta.Field("FixedAngleZeroWithinMinDistance", &Voice::GetFixedAngleZeroWithinMinDistance,
-               &Voice::SetFixedAngleZeroWithinMinDistance, OmitDefault, Unnamed(1230, 150));
-    meta.Getter("CanEditColor", &IKfOoColor::GetCanEditColor);
+    using namespace SynthKeys;
+    AddUnnamed(meta, kDelayTimeMS, 101, 120);
+    AddUnnamed(meta, kPreDelayTime, 1201, 100);
+    AddUnnamed(meta, kPreDelayTimeRnd, 1202, 150);
+    AddUnnamed(meta, kLanguageName, 104, 120);
+    AddUnlistedFilterRows(meta);
+    AddUnnamedVoiceLimitRows(meta);
+    AddUnnamed(meta, kTrackType, 1120, 120);
+    AddUnnamed(meta, kRandomWeight, 1100, 70);
+    AddUnnamed(meta, kSwitchRange, 1102, 80);
+    AddUnnamed(meta, kSelectorLabel, 1103, 70);
+    AddUnnamed(meta, kAutoRepeatInterval, 1132, 110);
+    AddUnnamed(meta, kAutoRepeatNum, 1133, 110);
+    AddUnnamed(meta, kPlaybackTimingRnd, 1131, 120);
+    AddKey(meta, kScopeType, OmitDefault);
+    AddUnnamed(meta, kFixedAngleZeroWithinMinDistance, 1230, 150);
+    AddKey(meta, kCanEditColor);
 }
 
 void AddComboFields(Registration& meta)
@@ -356,6 +330,9 @@ void MetaKfOoCueSynthCue_Register()
                                    {5, "Sphere", "Sphere"},
                                    {6, "Free", "Free"},
                                    {7, "List", "List"}});
+    // Values the cue holds of its bases' enumerations are stored by name
+    // even where those enumerations have no registration of their own yet.
+    AddInheritedEnumNames(meta);
 
     // The rows in their one registration order.
     AddPlaybackAndPriorityFields(meta);

@@ -37,7 +37,10 @@
 #include "registry/metadata/MetaKfOoBlock.h"
 #include "registry/metadata/MetaKfOoBusMap.h"
 #include "registry/metadata/MetaKfOoCategory.h"
+#include "registry/metadata/MetaKfOoCue.h"
 #include "registry/metadata/MetaKfOoCueLink.h"
+#include "registry/metadata/MetaKfOoCueSheet.h"
+#include "registry/metadata/MetaKfOoCueSynth.h"
 #include "registry/metadata/MetaKfOoDspBus.h"
 #include "registry/metadata/MetaKfOoDspFxBandEQ.h"
 #include "registry/metadata/MetaKfOoDspFxBase.h"
@@ -140,15 +143,15 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_REGISTERED(KfOoCategory),
     QIV_REGISTERED(KfOoCategoryFolder),
     QIV_REGISTERED(KfOoCategoryGroup),
-    QIV_STAND_IN(KfOoCueFolder),
-    QIV_STAND_IN(KfOoCueFolderPrivate),
-    QIV_STAND_IN(KfOoCueSheet),
-    QIV_STAND_IN(KfOoCueSheetFolder),
-    QIV_STAND_IN(KfOoCueSheetSubFolder),
-    QIV_STAND_IN(KfOoCueSynth),
+    QIV_REGISTERED(KfOoCueFolder),
+    QIV_REGISTERED(KfOoCueFolderPrivate),
+    QIV_REGISTERED(KfOoCueSheet),
+    QIV_REGISTERED(KfOoCueSheetFolder),
+    QIV_REGISTERED(KfOoCueSheetSubFolder),
+    QIV_REGISTERED(KfOoCueSynth),
     QIV_REGISTERED(KfOoCueSynthActionTrack),
     QIV_REGISTERED(KfOoCueSynthActionTrackBase),
-    QIV_STAND_IN(KfOoCueSynthCue),
+    QIV_REGISTERED(KfOoCueSynthCue),
     QIV_REGISTERED(KfOoCueSynthExternalSynthLink),
     QIV_REGISTERED(KfOoCueSynthVibrelActionTrack),
     QIV_REGISTERED(KfOoCueSynthInstrumentPluginTrack),

@@ -33,7 +33,8 @@ using Qivx::Selka::Selka2Object;
 namespace {
 
 const KfClassKeysRows kActionTrackKeys{
-    {&TypeInfoOf<KfOoCueSynthActionTrackBase>, {"ObjectColor"}},
+    // The sequence type is written as the cue synth's own record says.
+    {&TypeInfoOf<KfOoCueSynthActionTrackBase>, {"ObjectColor", "SynthType"}},
     // The target data are read from the target; without one they keep their
     // no-target values whatever is stored.
     {&TypeInfoOf<KfOoCueSynthActionTrack>,

@@ -25,7 +25,8 @@ using Qivx::Selka::Selka2Object;
 namespace {
 
 const KfClassKeysRows kCueLinkKeys{
-    {&TypeInfoOf<KfOoCueSynthLinkBase>, {}},
+    // The sequence type is written as the cue synth's own record says.
+    {&TypeInfoOf<KfOoCueSynthLinkBase>, {"SynthType"}},
     {&TypeInfoOf<KfOoCueSynthLink>, {}},
     {&TypeInfoOf<KfOoCueSynthExternalSynthLink>, {}},
 };

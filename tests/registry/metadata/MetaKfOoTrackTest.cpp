@@ -33,7 +33,8 @@ const KfClassKeysRows kTrackKeys{
     {&TypeInfoOf<KfOoCueSynthTrack>, {"ObjectColor"}},
     // An instrument track stays omitted whatever is asked.
     {&TypeInfoOf<KfOoCueSynthInstrumentPluginTrack>, {"ObjectColor"}, {"Omit"}},
-    {&TypeInfoOf<KfOoCueSynthSubSynth>, {}},
+    // The sequence type is written as the cue synth's own record says.
+    {&TypeInfoOf<KfOoCueSynthSubSynth>, {"SynthType"}},
     {&TypeInfoOf<KfOoCueSynthSoundGenerator>, {}},
 };
 

@@ -23,6 +23,7 @@
 #include "model/KfOoCueSynth.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoTrack.h"
+#include "model/KfOoVoiceParam.h"
 #include "registry/KfPropertyCategories.h"
 #include "registry/KfRegisterAllClasses.h"
 #include "registry/metadata/MetaKfOoBase.h"
@@ -290,8 +291,11 @@ TEST_F(InitializeMetaTest, ProjectWithFieldsNotYetRegisteredLoadsWithoutExceptio
     auto* cue = static_cast<KfOoBase*>(Qivx::Selka::FindObjectByPath(
         top, "/KestoForge/Sample/WorkUnits/WorkUnit_0/CueSheetFolder/CueSheet_0/Cue_0"));
     ASSERT_NE(cue, nullptr);
-    EXPECT_EQ(cue->GetExtraAttributes(),
-              (Selka2Object::ExtraAttributes{{"CueID", "0"}, {"Volume", "0.8"}}));
+    // The voice parameters' keys reach the cue through its base classes.
+    auto* voice = dynamic_cast<KfOoVoiceParam*>(cue);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_FLOAT_EQ(voice->GetVolume(), 0.8f);
+    EXPECT_EQ(cue->GetExtraAttributes(), (Selka2Object::ExtraAttributes{{"CueID", "0"}}));
     EXPECT_TRUE(QivTest::XmlRoundTrip(top));
 }
 

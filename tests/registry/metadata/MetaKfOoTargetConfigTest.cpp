@@ -130,6 +130,12 @@ TEST_F(MetaKfOoTargetConfigTest, BaseKeysTypesFlagsAndRanges)
 
     EXPECT_EQ(ShortClassNames(Qivx::GetClassTypeInfo(TypeInfoOf<KfOoTargetConfigBase>()).GetRecord().baseTypes),
               (std::vector<std::string>{"KfOoWaveformEncodeParamCommon", "KfOoBase", "IKfOoDefaultDspSetting"}));
+    EXPECT_EQ(DescribeClassAttributes(TypeInfoOf<KfOoTargetConfigBase>()),
+              (std::vector<std::string>{
+                  "ObjectDisplay 9 100 \"TargetConfigBase\" \"\"",
+                  "LinkedField 4 KfOoUserSettings false [CurrentTargetConfig CurrentPreviewTargetConfig] 4 0",
+                  "LinkedField 4 KfOoTargetPreviewSettingMap false [TargetConfig] 2 0", "CategoryDisplay 6",
+                  "CategoryDisplay 35", "CategoryDisplay 36", "PreviewCreate 9", "PreviewDelete 9", "PreviewMove 9"}));
     EXPECT_EQ(DescribeEnum(TypeInfoOf<KfOoTargetConfigBase::XpaQualityLimitType>()),
               (std::vector<std::string>{"0 On \"Limit (avoid very low bps))\"",
                                         "1 Off \"No Limit (allow very low bps)\""}));

@@ -100,7 +100,14 @@ TEST_F(MetaKfOoWaveformTest, WaveformKeysTypesAndFlags)
     EXPECT_EQ(ShortClassNames(Waveform().GetRecord().baseTypes),
               (std::vector<std::string>{"KfOoMaterial", "KfOoWaveformEncodeParam", "KfOoWaveformEncodeParamCommon",
                                         "KfOoBase", "IKfOoTom", "IKfOoVersionControl"}));
-    EXPECT_EQ(CreateEntries(TypeInfoOf<KfOoWaveform>()), std::vector<std::string>{"KfOoEncodeJob"});
+    EXPECT_EQ(DescribeClassAttributes(TypeInfoOf<KfOoWaveform>()),
+              (std::vector<std::string>{
+                  "LocalizeText \"Material\"", "ObjectDisplay 179 100 \"Material\" \"\"", "DragDrop 28",
+                  "ListDisplay KfOoWaveform",
+                  R"(Create KfOoEncodeJob "Create EncodeJob" kind=-1 group=1 limit=-1 true true)",
+                  "LinkedField 2 KfOoCueSynthWaveform false [LinkWaveform] 2 0",
+                  "LinkedField 128 KfOoSoundProgramKeyGroup false [RefWaveforms] 2 0", "CategoryDisplay 31",
+                  "CategoryDisplay 6", "CategoryDisplay 36"}));
     EXPECT_EQ(DescribeEnum(TypeInfoOf<EncodingWaveformAfterLoopEndPosition>()),
               (std::vector<std::string>{"0 NotInclude \"Not Include\"", "1 Include \"Include\""}));
     // One display text arrives through the registration.

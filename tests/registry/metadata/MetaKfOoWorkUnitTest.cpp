@@ -56,6 +56,12 @@ TEST_F(MetaKfOoWorkUnitTest, KeysTypesAndFlags)
     ExpectOwnKeys(TypeInfoOf<KfOoWorkUnitSubFolder>(), {});
     EXPECT_EQ(ShortClassNames(Qivx::GetClassTypeInfo(TypeInfoOf<KfOoWorkUnit>()).GetRecord().baseTypes),
               (std::vector<std::string>{"KfOoBase", "IKfOoVersionControl", "IKfOoFileInfo"}));
+    EXPECT_EQ(DescribeClassAttributes(TypeInfoOf<KfOoWorkUnit>()),
+              (std::vector<std::string>{"LocalizeText \"WorkUnit\"", "ObjectDisplay 95 100 \"WorkUnit\" \"\"",
+                                        "DragDrop 54", "ListDisplay KfOoCueSheet",
+                                        "LinkedField 4 KfOoUserSettings false [CurrentWorkUnit] 3 1",
+                                        "CategoryDisplay 98", "PreviewCreate 3", "PreviewDelete 0",
+                                        "PreviewParamChange 6"}));
     EXPECT_EQ(ShortClassNames(Qivx::GetClassTypeInfo(TypeInfoOf<KfOoWorkUnitSubFolder>()).GetRecord().baseTypes),
               (std::vector<std::string>{"KfOoWorkUnitFolder", "KfOoBaseFolder", "KfOoBase", "IKfOoFolder",
                                         "IKfOoVersionControl"}));

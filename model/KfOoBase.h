@@ -34,6 +34,15 @@ enum class TimeBaseType : int {
     TimeMS = 5,
 };
 
+// Sort key of object lists and of the material tree.
+enum class SortType : int {
+    SelkaIndex = 0,
+    Name = 1,
+    Create = 2,
+    Edit = 3,
+    CueId = 4,
+};
+
 // Curve shapes shared by envelopes, fades, transitions, TAVEN points, KAVUN
 // curves and actions.
 enum class CurveType : int {

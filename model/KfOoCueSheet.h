@@ -11,15 +11,6 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 enum class EncryptionKeyType : int;
 
-// Sort key of object lists.
-enum class SortType : int {
-    SelkaIndex = 0,
-    Name = 1,
-    Create = 2,
-    Edit = 3,
-    CueId = 4,
-};
-
 // The unit that the build turns into one KCB file and its wave banks.
 class KfOoCueSheet : public KfOoBase, public IKfOoFolder, public IKfOoColor, public IKfOoBusMapReferenceObject {
     QIV_SELKA_OBJECT(KfOoCueSheet, "Qivx.QivKestoForge.KfCore.KfOoCueSheet")

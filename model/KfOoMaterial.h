@@ -291,11 +291,6 @@ class KfOoWaveformFolder : public KfOoWaveformEncodeParamCommon, public IKfOoFol
     QIV_SELKA_OBJECT(KfOoWaveformFolder, "Qivx.QivKestoForge.KfCore.KfOoWaveformFolder")
     QIV_KF_OWN_DISPLAY_NAME()
 public:
-    enum class SortType : int {
-        NoSort = 0,
-        Name = 1,
-    };
-
     KfOoWaveformFolder();
     static const char* GetDefaultName() { return "MaterialRootFolder"; }
 

@@ -55,9 +55,14 @@
 #include "registry/metadata/MetaKfOoPreset.h"
 #include "registry/metadata/MetaKfOoProject.h"
 #include "registry/metadata/MetaKfOoRoot.h"
+#include "registry/metadata/MetaKfOoTargetConfig.h"
 #include "registry/metadata/MetaKfOoTaven.h"
 #include "registry/metadata/MetaKfOoTrack.h"
+#include "registry/metadata/MetaKfOoTrackTransitionPattern.h"
+#include "registry/metadata/MetaKfOoVoiceParam.h"
+#include "registry/metadata/MetaKfOoWaveform.h"
 #include "registry/metadata/MetaKfOoWaveformRegion.h"
+#include "registry/metadata/MetaKfOoWorkUnit.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
@@ -265,17 +270,17 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_STAND_IN(KfOoSpeakerSettingFolder),
     QIV_STAND_IN(KfOoSwitchVariable),
     QIV_STAND_IN(KfOoSyncParam),
-    QIV_STAND_IN(KfOoTargetConfigAndroid),
-    QIV_STAND_IN(KfOoTargetConfigBase),
-    QIV_STAND_IN(KfOoTargetConfigFolder),
-    QIV_STAND_IN(KfOoTargetConfigiPhone),
-    QIV_STAND_IN(KfOoTargetConfigMacOSX),
-    QIV_STAND_IN(KfOoTargetConfigPc),
-    QIV_STAND_IN(KfOoTargetConfigPs4),
-    QIV_STAND_IN(KfOoTargetConfigPublic),
-    QIV_STAND_IN(KfOoTargetConfigSwitch),
-    QIV_STAND_IN(KfOoTargetConfigWebGl),
-    QIV_STAND_IN(KfOoTargetConfigXboxOne),
+    QIV_REGISTERED(KfOoTargetConfigAndroid),
+    QIV_REGISTERED(KfOoTargetConfigBase),
+    QIV_REGISTERED(KfOoTargetConfigFolder),
+    QIV_REGISTERED(KfOoTargetConfigiPhone),
+    QIV_REGISTERED(KfOoTargetConfigMacOSX),
+    QIV_REGISTERED(KfOoTargetConfigPc),
+    QIV_REGISTERED(KfOoTargetConfigPs4),
+    QIV_REGISTERED(KfOoTargetConfigPublic),
+    QIV_REGISTERED(KfOoTargetConfigSwitch),
+    QIV_REGISTERED(KfOoTargetConfigWebGl),
+    QIV_REGISTERED(KfOoTargetConfigXboxOne),
     QIV_STAND_IN(KfOoTargetPreviewSettingAndroid),
     QIV_STAND_IN(KfOoTargetPreviewSettingBase),
     QIV_STAND_IN(KfOoTargetPreviewSettingDefault),
@@ -290,23 +295,23 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_STAND_IN(KfOoTargetPreviewSettingWebGl),
     QIV_STAND_IN(KfOoTargetPreviewSettingXboxOne),
     QIV_STAND_IN(KfOoToolConfig),
-    QIV_STAND_IN(KfOoTrackTransitionPattern),
+    QIV_REGISTERED(KfOoTrackTransitionPattern),
     QIV_STAND_IN(KfOoUserSettings),
-    QIV_STAND_IN(KfOoVoiceLimitGroup),
-    QIV_STAND_IN(KfOoVoiceLimitGroupFolder),
-    QIV_STAND_IN(KfOoVoiceParam),
+    QIV_REGISTERED(KfOoVoiceLimitGroup),
+    QIV_REGISTERED(KfOoVoiceLimitGroupFolder),
+    QIV_REGISTERED(KfOoVoiceParam),
     QIV_STAND_IN(KfOoVoicePool),
     QIV_STAND_IN(KfOoVoicePoolFolder),
-    QIV_STAND_IN(KfOoWaveform),
+    QIV_REGISTERED(KfOoWaveform),
     QIV_REGISTERED(KfOoWaveformEncodeParam),
     QIV_REGISTERED(KfOoWaveformEncodeParamCommon),
-    QIV_STAND_IN(KfOoWaveformFolder),
-    QIV_STAND_IN(KfOoWaveformSubFolder),
+    QIV_REGISTERED(KfOoWaveformFolder),
+    QIV_REGISTERED(KfOoWaveformSubFolder),
     QIV_STAND_IN(KfOoWaveMarkerTagSetting),
-    QIV_STAND_IN(KfOoWorkUnit),
-    QIV_STAND_IN(KfOoWorkUnitFile),
-    QIV_STAND_IN(KfOoWorkUnitFolder),
-    QIV_STAND_IN(KfOoWorkUnitSubFolder),
+    QIV_REGISTERED(KfOoWorkUnit),
+    QIV_REGISTERED(KfOoWorkUnitFile),
+    QIV_REGISTERED(KfOoWorkUnitFolder),
+    QIV_REGISTERED(KfOoWorkUnitSubFolder),
     QIV_STAND_IN(IKfOoBusMapReferenceObject),
     QIV_STAND_IN(IKfOoColor),
     QIV_STAND_IN(IKfOoDefaultDspSetting),

@@ -90,9 +90,14 @@ bool ReadEnumNumber(const std::string& text, int& value)
     }
 }
 
+// A value without a name is written as its number, which reading accepts
+// whether or not the enumeration's table is registered.
 std::string EnumToString(const TypeInfo& type, int value)
 {
-    const EnumEntries& entries = EnumTypeInfo::GetEnumTypeInfo(type).GetEntries();
+    const EnumTypeInfo* record = EnumTypeInfo::FindEnumTypeInfo(type);
+    if (!record)
+        return std::to_string(value);
+    const EnumEntries& entries = record->GetEntries();
     auto entry = entries.find(value);
     return entry != entries.end() ? entry->second.name : std::to_string(value);
 }

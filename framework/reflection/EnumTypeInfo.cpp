@@ -44,6 +44,11 @@ EnumEntry::EnumEntry(int value, std::string name, std::vector<Attribute*> attrib
 {
 }
 
+const EnumTypeInfo* EnumTypeInfo::FindEnumTypeInfo(const TypeInfo& type)
+{
+    return Find(type);
+}
+
 const EnumTypeInfo& EnumTypeInfo::GetEnumTypeInfo(const TypeInfo& type)
 {
     const EnumTypeInfo* record = Find(type);

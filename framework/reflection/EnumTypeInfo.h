@@ -35,6 +35,8 @@ public:
     // is not a registered enumeration. The record stays valid until
     // ClearEnumTypeInfos.
     static const EnumTypeInfo& GetEnumTypeInfo(const TypeInfo& type);
+    // The record of a registered enumeration; null for any other type.
+    static const EnumTypeInfo* FindEnumTypeInfo(const TypeInfo& type);
 
     // Throws "unknown type~!!!!  EnumTypeInfo::GetName" when the value has no entry.
     const std::string& GetName(int value) const;

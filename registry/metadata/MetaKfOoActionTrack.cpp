@@ -56,7 +56,6 @@ void AddTargetObject(KfClassRegistration<C>& meta, T* const& (C::*getter)() cons
 void MetaKfOoCueSynthActionTrackBase_Register()
 {
     KfClassRegistration<KfOoCueSynthActionTrackBase> meta(MetaKfOoCueSynthActionTrackBase::kTranslationContext);
-    AddInheritedEnumNames(meta);
     AddBusMap(meta, NotSaved, 0, "");
     AddKey(meta, kObjectColor, Saved);
     AddKey(meta, kCanEditColor);

@@ -13,7 +13,7 @@
 #include "registry/KfCreateAttribute.h"
 #include "registry/KfDisplayAttributes.h"
 #include "registry/KfPreviewUpdateAttributes.h"
-#include "registry/metadata/MetaKfOoInterfaceRows.h"
+#include "registry/metadata/MetaKfOoFileInfoRows.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
@@ -46,7 +46,8 @@ KfListDisplayAttribute* ListOf()
 void MetaKfOoBookMarkFolder_Register()
 {
     KfClassRegistration<KfOoBookMarkFolder> meta(MetaKfOoBookMarkFolder::kTranslationContext);
-    AddFileInfoFields(meta);
+    AddFileVersionRows(meta);
+    AddIsEditedRow(meta);
     meta.Bases<KfOoBase, IKfOoFileInfo>();
     meta.ClassAttributes(LocalizeText(KfText::Verbatim("Bookmarks")),
                          ObjectDisplay(199, 100, "Bookmarks", ""),

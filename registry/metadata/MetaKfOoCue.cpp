@@ -332,7 +332,6 @@ void MetaKfOoCueSynthCue_Register()
                                    {7, "List", "List"}});
     // Values the cue holds of its bases' enumerations are stored by name
     // even where those enumerations have no registration of their own yet.
-    AddInheritedEnumNames(meta);
 
     // The rows in their one registration order.
     AddPlaybackAndPriorityFields(meta);

@@ -23,7 +23,6 @@ constexpr int kTimingControlCategory = 28;
 void MetaKfOoCueSynthLinkBase_Register()
 {
     KfClassRegistration<KfOoCueSynthLinkBase> meta(MetaKfOoCueSynthLinkBase::kTranslationContext);
-    AddInheritedEnumNames(meta);
     AddBusMap(meta, NotSaved, 3, "");
     AddBusSendUseFlag(meta);
     AddKey(meta, kCueID, NotSaved, EmptyDisplay(101, 120));

@@ -64,29 +64,6 @@ void AddSynthBases(KfClassRegistration<C>& meta)
                         IKfOoColor, IKfOoOmitable, IKfOoLinkObjectState>();
 }
 
-// Member names of the cue synth's and the voice parameters' enumerations, so
-// that the values these classes hold are stored by name. The owners'
-// registrations run earlier and bring the display texts; the first table of
-// an enumeration stays, so this one serves only where they are missing.
-template <class C>
-void AddInheritedEnumNames(KfClassRegistration<C>& meta)
-{
-    using namespace KfCore;
-    meta.template Enum<KfOoCueSynth::TrackType>({{0, "Always"}, {1, "Transition"}, {2, "FirstAfterTransition"}});
-    meta.template Enum<KfOoCueSynth::PlaybackMode>({{0, "Normal"}, {1, "PlayList"}});
-    meta.template Enum<KfOoCueSynth::VoiceBehaviorMode>(
-        {{0, "Off"}, {1, "VoiceStop"}, {2, "VoiceVirtual"}, {3, "VoiceVirtualResume"}, {4, "VoiceVirtualRetrigger"}});
-    meta.template Enum<KfOoVoiceParam::PanType>({{0, "Default"}, {1, "Pan3D"}, {2, "Position3d"}, {3, "Auto"}});
-    meta.template Enum<KfOoVoiceParam::VoicePriorityType>({{0, "LastPriority"}, {1, "FirstPriority"}});
-    meta.template Enum<KfOoVoiceParam::BiquadType>({{0, "Off"},
-                                                    {1, "LowPass"},
-                                                    {2, "HiPass"},
-                                                    {3, "Notch"},
-                                                    {4, "LowShelf"},
-                                                    {5, "HiSelf"},
-                                                    {6, "PeaqingEQ"}});
-}
-
 // A display attribute whose name and description are empty: the field keeps
 // its column but shows none of the base's texts.
 inline Display EmptyDisplay(int order, int width, int valueType = 0)

@@ -28,4 +28,12 @@ void AddFileStateRows(KfClassRegistration<C>& meta)
     meta.Getter("FileManagedByVersionControl", &KfCore::IKfOoVersionControl::GetFileManagedByVersionControl);
 }
 
+// Whether the file has unsaved edits, for the classes that register it alone:
+// kept while the program runs only.
+template <class C>
+void AddIsEditedRow(KfClassRegistration<C>& meta)
+{
+    meta.Field("IsEdited", &KfCore::IKfOoFileInfo::GetIsEdited, &KfCore::IKfOoFileInfo::SetIsEdited, OmitDefault);
+}
+
 } // namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas

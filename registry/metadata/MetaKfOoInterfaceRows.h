@@ -16,17 +16,4 @@ void AddColorFields(KfClassRegistration<C>& meta)
     meta.Getter("CanEditColor", &KfCore::IKfOoColor::GetCanEditColor);
 }
 
-// The version texts of an object saved in a file of its own; the older text
-// and the edited flag are never saved.
-template <class C>
-void AddFileInfoFields(KfClassRegistration<C>& meta)
-{
-    using Info = KfCore::IKfOoFileInfo;
-    meta.Field("VersionInfo", &Info::GetVersionInfo, &Info::SetVersionInfo, SavedOmitDefault);
-    meta.Field("OldVersionInfo", &Info::GetOldVersionInfo, &Info::SetOldVersionInfo, NotSaved);
-    meta.Field("VersionInfoV3", &Info::GetVersionInfoV3, &Info::SetVersionInfoV3, SavedOmitDefault);
-    meta.Field("FormatVersion", &Info::GetFormatVersion, &Info::SetFormatVersion, SavedOmitDefault);
-    meta.Field("IsEdited", &Info::GetIsEdited, &Info::SetIsEdited, OmitDefault);
-}
-
 } // namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas

@@ -2,7 +2,7 @@
 
 #include "model/KfOoPreset.h"
 #include "registry/KfClassRegistration.h"
-#include "registry/metadata/MetaKfOoInterfaceRows.h"
+#include "registry/metadata/MetaKfOoFileInfoRows.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
@@ -11,7 +11,8 @@ using namespace KfCore;
 void MetaKfOoDefaultValuePreset_Register()
 {
     KfClassRegistration<KfOoDefaultValuePreset> meta(MetaKfOoDefaultValuePreset::kTranslationContext);
-    AddFileInfoFields(meta);
+    AddFileVersionRows(meta);
+    AddIsEditedRow(meta);
     meta.Bases<KfOoBasePreset, KfOoBase, IKfOoFileInfo>();
     meta.ClassAttributes(LocalizeText("Default Value Settings"));
     meta.Register();

@@ -45,7 +45,6 @@ void MetaKfOoCueSynthTrack_Register()
 {
     using C = KfOoCueSynthTrack;
     KfClassRegistration<C> meta(MetaKfOoCueSynthTrack::kTranslationContext);
-    AddInheritedEnumNames(meta);
     AddSequenceType(meta);
     AddVolumeAndProbability(meta, "Track Volume (0.00 - 5.00)",
                             "This is the probability that a Track will be played. If this value is 100, then the "
@@ -119,7 +118,6 @@ void MetaKfOoCueSynthInstrumentPluginTrack_Register()
 {
     using C = KfOoCueSynthInstrumentPluginTrack;
     KfClassRegistration<C> meta(MetaKfOoCueSynthInstrumentPluginTrack::kTranslationContext);
-    AddInheritedEnumNames(meta);
     meta.Enum<C::InstrumentPluginType>({{0, "Unknown"}, {3, "VST3"}});
 
     meta.Field("EffectName", &C::GetEffectName, &C::SetEffectName, SavedOmitDefault);
@@ -193,7 +191,6 @@ void MetaKfOoCueSynthInstrumentPluginTrack_Register()
 void MetaKfOoCueSynthSubSynth_Register()
 {
     KfClassRegistration<KfOoCueSynthSubSynth> meta(MetaKfOoCueSynthSubSynth::kTranslationContext);
-    AddInheritedEnumNames(meta);
     AddKey(meta, kOoUniqId, NotSaved);
     AddKey(meta, kPreviewCueName);
     AddVolumeAndProbability(meta, "Volume of SubSequence (0.00 - 5.00)",
@@ -266,7 +263,6 @@ void MetaKfOoCueSynthSoundGenerator_Register()
 {
     using C = KfOoCueSynthSoundGenerator;
     KfClassRegistration<C> meta(MetaKfOoCueSynthSoundGenerator::kTranslationContext);
-    AddInheritedEnumNames(meta);
     meta.Enum<C::DrationType>({{0, "Infinity", "Infinity"}, {1, "DesignatedDuration", "Designated duration"}});
 
     AddKey(meta, kSynthType, Category(8),

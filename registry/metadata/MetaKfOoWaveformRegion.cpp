@@ -50,7 +50,6 @@ void MetaKfOoCueSynthWaveform_Register()
 {
     using C = KfOoCueSynthWaveform;
     KfClassRegistration<C> meta(MetaKfOoCueSynthWaveform::kTranslationContext);
-    AddInheritedEnumNames(meta);
     AddSequenceType(meta);
     AddVolumeAndProbability(meta, "Volume of Waveform Region (0.00 - 5.00)",
                             "Playback Probability of WaveformRegion. 100:Play always. 50:Play at half probability. "

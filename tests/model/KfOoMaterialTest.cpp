@@ -278,7 +278,7 @@ TEST(KfOoMaterialTest, OnlyTheRootFolderRefusesTheDefaultOutputPort)
     EXPECT_TRUE(root.GetExpand());
     EXPECT_FALSE(sub.GetExpand());
     EXPECT_EQ(sub.GetOutputPort(), OutputPort::Default);
-    EXPECT_EQ(root.GetSortType(), KfOoWaveformFolder::SortType::Name);
+    EXPECT_EQ(root.GetSortType(), SortType::Name);
 }
 
 TEST(KfOoMaterialTest, FoldersAndInfoFilesNameTheirPaths)

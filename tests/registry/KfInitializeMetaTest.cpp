@@ -23,6 +23,7 @@
 #include "model/KfOoCueSynth.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoTrack.h"
+#include "model/KfOoVoiceParam.h"
 #include "registry/KfPropertyCategories.h"
 #include "registry/KfRegisterAllClasses.h"
 #include "registry/metadata/MetaKfOoBase.h"

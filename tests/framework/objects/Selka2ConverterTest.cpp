@@ -220,6 +220,23 @@ TEST_F(Selka2ConverterTest, EnumsReadNamesAndWriteUnnamedValuesAsNumbers)
     EXPECT_EQ(Text(object, "Mode"), "Last");
 }
 
+// An enumeration whose table is not registered (yet) keeps its values as
+// numbers both ways instead of failing the field.
+enum class UnlistedMode : int { First = 0 };
+
+TEST_F(Selka2ConverterTest, EnumsWithoutATableWriteAndReadNumbers)
+{
+    static UnlistedMode stored = static_cast<UnlistedMode>(3);
+    const Qivx::Reflection::Field field(
+        TypeInfoOf<UnlistedMode>(), [](const Selka2Object*) -> const void* { return &stored; },
+        [](Selka2Object*, const void* value) { stored = *static_cast<const UnlistedMode*>(value); }, "Unlisted",
+        true);
+    FixtureObject object;
+    EXPECT_EQ(Selka2Converter::ToString(&object, field), "3");
+    EXPECT_TRUE(Selka2Converter::Convert(&object, field, "5"));
+    EXPECT_EQ(stored, static_cast<UnlistedMode>(5));
+}
+
 TEST_F(Selka2ConverterTest, TimesAreLocalAndAnEmptyTextIsNoTime)
 {
     FixtureObject object;

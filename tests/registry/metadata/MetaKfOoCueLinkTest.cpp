@@ -113,7 +113,8 @@ TEST_F(MetaKfOoCueLinkTest, LinkedCueIsWrittenAsItsPathAndNothingElseOfTheBase)
     link->SetBusMap(map);
     external->SetLinkCueSheet(sheet);
     external->SetExternalLinkCueId(42);
-    EXPECT_EQ(WrittenKeyList(link), "BusSendExUseFlag0 LinkCueSynth");
+    // The volume is not among the base's own keys: the voice parameters' record saves it.
+    EXPECT_EQ(WrittenKeyList(link), "BusSendExUseFlag0 LinkCueSynth Volume");
     EXPECT_EQ(WrittenKeyList(external), "ExternalLinkCueId LinkCueSheet");
 
     ReadFile read(WrittenFile(root.get()));

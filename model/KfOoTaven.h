@@ -380,13 +380,13 @@ class KfOoSwitchVariable : public KfOoBase {
     QIV_SELKA_OBJECT(KfOoSwitchVariable, "Qivx.QivKestoForge.KfCore.KfOoSwitchVariable")
 public:
     // Read-only; each kind of variable answers its own.
-    virtual const int& GetSwitchType() const { return mSwitchType; }
+    virtual const SwitchTypes& GetSwitchType() const { return mSwitchType; }
     // 0 to 65535.
     virtual const int& GetVariableId() const { return mVariableId; }
     virtual void SetVariableId(int id) { mVariableId = id; }
 
 private:
-    int mSwitchType = 0;
+    SwitchTypes mSwitchType = SwitchTypes::None;
     int mVariableId = 0;
 };
 
@@ -400,7 +400,7 @@ public:
     bool CanCopy() const override { return true; }
     bool CanRename() const override { return true; }
 
-    const int& GetSwitchType() const override { return mSwitchType; }
+    const SwitchTypes& GetSwitchType() const override { return mSwitchType; }
     // 0 to 1.
     const float& GetInitValue() const { return mInitValue; }
     void SetInitValue(float value) { mInitValue = value; }
@@ -409,7 +409,7 @@ public:
 
 private:
     float mInitValue = 0.0f;
-    int mSwitchType = 2;
+    SwitchTypes mSwitchType = SwitchTypes::Range;
     float mPreviewWriteValue = 0.0f;
 };
 
@@ -431,7 +431,7 @@ public:
     bool CanCopy() const override { return true; }
     bool CanRename() const override { return true; }
 
-    const int& GetSwitchType() const override { return mSwitchType; }
+    const SwitchTypes& GetSwitchType() const override { return mSwitchType; }
     // The label applied by default.
     KfOoSelectorLabel* const& GetDefaultSelectorLabel() const { return mDefaultSelectorLabel; }
     void SetDefaultSelectorLabel(KfOoSelectorLabel* label) { mDefaultSelectorLabel = label; }
@@ -440,7 +440,7 @@ public:
     void SetSelectorLabelList(std::vector<Selka::Selka2Object*> labels) { mSelectorLabelList = std::move(labels); }
 
 private:
-    int mSwitchType = 3;
+    SwitchTypes mSwitchType = SwitchTypes::Label;
     KfOoSelectorLabel* mDefaultSelectorLabel = nullptr;
     std::vector<Selka::Selka2Object*> mSelectorLabelList;
 };

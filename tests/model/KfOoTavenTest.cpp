@@ -281,9 +281,9 @@ TEST(KfOoTavenTest, SwitchVariablesAnswerTheirOwnSwitchType)
     KfOoSelector selector;
     const KfOoSwitchVariable& asVariable = variable;
     const KfOoSwitchVariable& asSelector = selector;
-    EXPECT_EQ(plain.GetSwitchType(), 0);
-    EXPECT_EQ(asVariable.GetSwitchType(), 2);
-    EXPECT_EQ(asSelector.GetSwitchType(), 3);
+    EXPECT_EQ(plain.GetSwitchType(), SwitchTypes::None);
+    EXPECT_EQ(asVariable.GetSwitchType(), SwitchTypes::Range);
+    EXPECT_EQ(asSelector.GetSwitchType(), SwitchTypes::Label);
     EXPECT_EQ(selector.GetVariableId(), 0);
     EXPECT_STREQ(KfOoGameVariable::GetDefaultName(), "GameVariable");
 

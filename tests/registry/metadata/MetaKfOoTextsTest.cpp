@@ -10,6 +10,10 @@
 #include "model/KfOoBusMap.h"
 #include "model/KfOoCueSheet.h"
 #include "model/KfOoDspFxBuiltin.h"
+#include "model/KfOoEvent.h"
+#include "model/KfOoPreset.h"
+#include "model/KfOoProject.h"
+#include "model/KfOoTaven.h"
 #include "registry/KfAttributeLookups.h"
 #include "registry/KfCreateAttribute.h"
 #include "registry/KfDisplayAttributes.h"
@@ -88,6 +92,20 @@ int CheckContexts()
     // The effects' module versions stay English.
     expect(enumText(TypeInfoOf<KfOoDspFxMultiTapDelay::MODULE_VERSION>(), 2), "Version 2", 35);
     expect(enumText(TypeInfoOf<KfOoDspFxI3DL2Reverb::MODULE_VERSION>(), 1), "Version 1", 36);
+    expect(DisplayName(TypeInfoOf<KfOoEventLoop>(), "EventStartTime"), "MetaKfOoEventLoop|Marker Start Time", 60);
+    expect(DisplayName(TypeInfoOf<KfOoSelector>(), "GlobalLabel"), "MetaKfOoSelector|Global Reference Label", 61);
+    expect(DisplayName(TypeInfoOf<KfOoPreviewConfig>(), "KestoExMaxSequences"), "QObject|Max Sequences", 62);
+    // The KAVUN folder's class text stays English, its display name does not.
+    expect(ClassAttribute<LocalizeTextAttribute>(TypeInfoOf<KfOoKavunFolder>())->Text(), "KAVUN", 63);
+    expect(ClassAttribute<KfObjectDisplayAttribute>(TypeInfoOf<KfOoKavunFolder>())->DisplayName.toStdString(),
+           "MetaKfOoKavunFolder|KAVUN", 64);
+    expect(DisplayName(TypeInfoOf<KfOoOutputPort>(), "EnablePrioritizePlatformFeatures"),
+           "Prioritize platform-assisted playback", 65);
+    expect(enumText(TypeInfoOf<KfOoParamSoundRendererBase::RendererType>(), 1), "KSR", 66);
+    expect(enumText(TypeInfoOf<KfOoParamBase::ParamType>(), 4), "MetaKfOoParamBase|Player Fader", 67);
+    expect(enumText(TypeInfoOf<KfOoSpeakerSetting::SpeakerMapping>(), 0), "MetaKfOoSpeakerSetting|5.1 Channel", 68);
+    expect(DisplayName(TypeInfoOf<KfOoLanguageSetting>(), "ReplaceFolderName"),
+           "MetaKfOoLanguageSetting|Reference Folder Name", 69);
 
     ShutdownMeta();
     return fault;

@@ -44,9 +44,16 @@
 #include "registry/metadata/MetaKfOoDspFxBuiltinMisc.h"
 #include "registry/metadata/MetaKfOoDspFxBuiltinRenderer.h"
 #include "registry/metadata/MetaKfOoDspSetting.h"
+#include "registry/metadata/MetaKfOoListPane.h"
+#include "registry/metadata/MetaKfOoMidi.h"
 #include "registry/metadata/MetaKfOoPreset.h"
 #include "registry/metadata/MetaKfOoRoot.h"
+#include "registry/metadata/MetaKfOoTargetPreview.h"
 #include "registry/metadata/MetaKfOoTaven.h"
+#include "registry/metadata/MetaKfOoToolConfig.h"
+#include "registry/metadata/MetaKfOoUserSettings.h"
+#include "registry/metadata/MetaKfOoVoicePool.h"
+#include "registry/metadata/MetaKfOoWaveMarkerTagSetting.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
@@ -214,16 +221,16 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_STAND_IN(KfOoInstrumentNoteEvent),
     QIV_STAND_IN(KfOoLanguageSetting),
     QIV_STAND_IN(KfOoLanguageSettingFolder),
-    QIV_STAND_IN(KfOoListPaneDisplayItemSettings),
-    QIV_STAND_IN(KfOoListPaneDisplayItemSettingsFolder),
-    QIV_STAND_IN(KfOoListPaneSettings),
+    QIV_REGISTERED(KfOoListPaneDisplayItemSettings),
+    QIV_REGISTERED(KfOoListPaneDisplayItemSettingsFolder),
+    QIV_REGISTERED(KfOoListPaneSettings),
     QIV_STAND_IN(KfOoMaterial),
     QIV_STAND_IN(KfOoMaterialInfoFile),
     QIV_STAND_IN(KfOoMaterialInfoFolder),
     QIV_STAND_IN(KfOoMaterialSoundGenerator),
-    QIV_STAND_IN(KfOoMidiAssignSettings),
-    QIV_STAND_IN(KfOoMidiObject),
-    QIV_STAND_IN(KfOoMidiSettings),
+    QIV_REGISTERED(KfOoMidiAssignSettings),
+    QIV_REGISTERED(KfOoMidiObject),
+    QIV_REGISTERED(KfOoMidiSettings),
     QIV_STAND_IN(KfOoMixerTaven),
     QIV_STAND_IN(KfOoMixerTavenGraph),
     QIV_STAND_IN(KfOoOscillator),
@@ -265,33 +272,33 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_STAND_IN(KfOoTargetConfigSwitch),
     QIV_STAND_IN(KfOoTargetConfigWebGl),
     QIV_STAND_IN(KfOoTargetConfigXboxOne),
-    QIV_STAND_IN(KfOoTargetPreviewSettingAndroid),
-    QIV_STAND_IN(KfOoTargetPreviewSettingBase),
-    QIV_STAND_IN(KfOoTargetPreviewSettingDefault),
-    QIV_STAND_IN(KfOoTargetPreviewSettingFolder),
-    QIV_STAND_IN(KfOoTargetPreviewSettingiPhone),
-    QIV_STAND_IN(KfOoTargetPreviewSettingMap),
-    QIV_STAND_IN(KfOoTargetPreviewSettingMapFolder),
-    QIV_STAND_IN(KfOoTargetPreviewSettingPc),
-    QIV_STAND_IN(KfOoTargetPreviewSettingPs4),
-    QIV_STAND_IN(KfOoTargetPreviewSettingPublic),
-    QIV_STAND_IN(KfOoTargetPreviewSettingSwitch),
-    QIV_STAND_IN(KfOoTargetPreviewSettingWebGl),
-    QIV_STAND_IN(KfOoTargetPreviewSettingXboxOne),
-    QIV_STAND_IN(KfOoToolConfig),
+    QIV_REGISTERED(KfOoTargetPreviewSettingAndroid),
+    QIV_REGISTERED(KfOoTargetPreviewSettingBase),
+    QIV_REGISTERED(KfOoTargetPreviewSettingDefault),
+    QIV_REGISTERED(KfOoTargetPreviewSettingFolder),
+    QIV_REGISTERED(KfOoTargetPreviewSettingiPhone),
+    QIV_REGISTERED(KfOoTargetPreviewSettingMap),
+    QIV_REGISTERED(KfOoTargetPreviewSettingMapFolder),
+    QIV_REGISTERED(KfOoTargetPreviewSettingPc),
+    QIV_REGISTERED(KfOoTargetPreviewSettingPs4),
+    QIV_REGISTERED(KfOoTargetPreviewSettingPublic),
+    QIV_REGISTERED(KfOoTargetPreviewSettingSwitch),
+    QIV_REGISTERED(KfOoTargetPreviewSettingWebGl),
+    QIV_REGISTERED(KfOoTargetPreviewSettingXboxOne),
+    QIV_REGISTERED(KfOoToolConfig),
     QIV_STAND_IN(KfOoTrackTransitionPattern),
-    QIV_STAND_IN(KfOoUserSettings),
+    QIV_REGISTERED(KfOoUserSettings),
     QIV_STAND_IN(KfOoVoiceLimitGroup),
     QIV_STAND_IN(KfOoVoiceLimitGroupFolder),
     QIV_STAND_IN(KfOoVoiceParam),
-    QIV_STAND_IN(KfOoVoicePool),
-    QIV_STAND_IN(KfOoVoicePoolFolder),
+    QIV_REGISTERED(KfOoVoicePool),
+    QIV_REGISTERED(KfOoVoicePoolFolder),
     QIV_STAND_IN(KfOoWaveform),
     QIV_STAND_IN(KfOoWaveformEncodeParam),
     QIV_STAND_IN(KfOoWaveformEncodeParamCommon),
     QIV_STAND_IN(KfOoWaveformFolder),
     QIV_STAND_IN(KfOoWaveformSubFolder),
-    QIV_STAND_IN(KfOoWaveMarkerTagSetting),
+    QIV_REGISTERED(KfOoWaveMarkerTagSetting),
     QIV_STAND_IN(KfOoWorkUnit),
     QIV_STAND_IN(KfOoWorkUnitFile),
     QIV_STAND_IN(KfOoWorkUnitFolder),

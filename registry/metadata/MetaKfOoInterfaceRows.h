@@ -17,16 +17,17 @@ void AddColorFields(KfClassRegistration<C>& meta)
 }
 
 // The version texts of an object saved in a file of its own; the older text
-// and the edited flag are never saved.
+// and the edited flag are never saved. Classes differ only in the edited
+// flag's omit-at-default mark.
 template <class C>
-void AddFileInfoFields(KfClassRegistration<C>& meta)
+void AddFileInfoFields(KfClassRegistration<C>& meta, KfFieldFlags isEditedFlags = OmitDefault)
 {
     using Info = KfCore::IKfOoFileInfo;
     meta.Field("VersionInfo", &Info::GetVersionInfo, &Info::SetVersionInfo, SavedOmitDefault);
     meta.Field("OldVersionInfo", &Info::GetOldVersionInfo, &Info::SetOldVersionInfo, NotSaved);
     meta.Field("VersionInfoV3", &Info::GetVersionInfoV3, &Info::SetVersionInfoV3, SavedOmitDefault);
     meta.Field("FormatVersion", &Info::GetFormatVersion, &Info::SetFormatVersion, SavedOmitDefault);
-    meta.Field("IsEdited", &Info::GetIsEdited, &Info::SetIsEdited, OmitDefault);
+    meta.Field("IsEdited", &Info::GetIsEdited, &Info::SetIsEdited, isEditedFlags);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas

@@ -40,10 +40,11 @@ public:
 
     // A switch on one control change, toggled by each press.
     void Switch(int value, std::string name, std::string text, int category, int subCategory, int channel,
-                int controller, int kinds)
+                int controller, int eventValue, int kinds)
     {
         Add(value, std::move(name), std::move(text),
-            new KfMidiEventAssignAttribute(category, subCategory, channel, kControl, controller, 127, kToggle, kinds));
+            new KfMidiEventAssignAttribute(category, subCategory, channel, kControl, controller, eventValue, kToggle,
+                                           kinds));
     }
 
     // A continuous control: touched and released as note `note`, moved as
@@ -96,8 +97,8 @@ void RegisterControllerTypes(KfClassRegistration<Midi>& meta)
 
     ControllerRows rows;
     rows.Plain(0, "None");
-    rows.Switch(1, "CurrentCuePlay", "Cue Play", kPlayback, 0, 0, 45, 0);
-    rows.Switch(2, "CueStop", "Stop", kPlayback, 0, 0, 46, 0);
+    rows.Switch(1, "CurrentCuePlay", "Cue Play", kPlayback, 0, 0, 45, 0, 0);
+    rows.Switch(2, "CueStop", "Stop", kPlayback, 0, 0, 46, 0, 0);
     for (int i = 0; i < 8; ++i) {
         const std::string bus = "DspBus" + std::to_string(i);
         rows.Fader(3 + i, bus + "Volume", "Bus " + std::to_string(i), kMixer, kVolume, 0, 104 + i,
@@ -105,15 +106,15 @@ void RegisterControllerTypes(KfClassRegistration<Midi>& meta)
     }
     for (int i = 0; i < 8; ++i)
         rows.Switch(11 + i, "DspBus" + std::to_string(i) + "Select", "Bus " + std::to_string(i), kMixer, kSelect, 0,
-                    23 + i, kBusKinds);
+                    23 + i, 127, kBusKinds);
     for (int i = 0; i < 8; ++i)
         rows.Fader(19 + i, "Track" + std::to_string(i) + "Volume", TrackText(i), kTrack, kVolume, 1, 104 + i,
                    kFaderControllers[i], kTrackKinds);
     for (int i = 0; i < 8; ++i)
-        rows.Switch(27 + i, "Track" + std::to_string(i) + "Mute", TrackText(i), kTrack, kMute, 1, 33 + i,
+        rows.Switch(27 + i, "Track" + std::to_string(i) + "Mute", TrackText(i), kTrack, kMute, 1, 33 + i, 127,
                     kTrackKinds);
     for (int i = 0; i < 8; ++i)
-        rows.Switch(35 + i, "Track" + std::to_string(i) + "Select", TrackText(i), kTrack, kSelect, 1, 23 + i,
+        rows.Switch(35 + i, "Track" + std::to_string(i) + "Select", TrackText(i), kTrack, kSelect, 1, 23 + i, 127,
                     kTrackKinds);
     for (int i = 0; i < 8; ++i)
         rows.Fader(43 + i, "TavenControlValue" + std::to_string(i), "Slider " + std::to_string(i), kTaven, 0, 2,

@@ -2,18 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/objects/Selka2Converter.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/EnumTypeInfo.h"
 #include "framework/reflection/QivUuid.h"
+#include "framework/utilities/LocalizeTextAttribute.h"
 #include "model/KfOoBusMap.h"
+#include "model/KfOoPreset.h"
+#include "model/KfOoToolConfig.h"
+#include "model/KfOoVoiceParam.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoTargetConfig.h"
 #include "model/KfOoUserSettings.h"
+#include "registry/KfAttributeLookups.h"
+#include "registry/KfCreateAttribute.h"
+#include "registry/KfDisplayAttributes.h"
+#include "registry/KfInitializeMeta.h"
 #include "tests/registry/KfMetaTables.h"
+#include "tests/registry/ScopedTranslator.h"
 #include "tests/registry/metadata/KfClassKeys.h"
 #include "tests/support/TreeBuilder.h"
 
@@ -178,4 +189,82 @@ TEST_F(MetaKfOoUserSettingsTest, PostProcessingCommandIsStoredVerbatim)
     const auto& read = static_cast<KfOoUserSettings&>(*file.Top());
     EXPECT_EQ(read.GetPostProcessExecutePath(), ".\\Tools\\after build.cmd");
     EXPECT_EQ(read.GetPostProcessOption(), "\"%KCBPATH%\" & del *");
+}
+
+namespace {
+
+using Qivx::SprockQt::Attributes::LocalizeTextAttribute;
+using Qivx::Zel2::QivKestoForge::KfAttributes::KfCreateAttribute;
+using Qivx::Zel2::QivKestoForge::KfAttributes::KfFieldDisplayAttribute;
+using Qivx::Zel2::QivKestoForge::KfAttributes::KfObjectDisplayAttribute;
+
+template <class A>
+std::string ClassText(const Qivx::TypeInfo& type)
+{
+    const auto* attribute = static_cast<const A*>(Qivx::GetClassTypeInfo(type).GetAttribute(TypeInfoOf<A>(), false));
+    if (!attribute)
+        return "(none)";
+    if constexpr (std::is_same_v<A, KfObjectDisplayAttribute>)
+        return attribute->DisplayName.toStdString();
+    else
+        return attribute->Text();
+}
+
+std::string FieldText(const Qivx::TypeInfo& type, const std::string& key)
+{
+    const auto* display = Qivx::Zel2::QivKestoForge::KfAttributes::GetFieldDisplayAttribute(
+        Qivx::GetClassTypeInfo(type), key);
+    return display ? display->DisplayName.toStdString() : "(none)";
+}
+
+std::string EnumText(const Qivx::TypeInfo& type, int value)
+{
+    const auto* text = static_cast<const LocalizeTextAttribute*>(
+        Qivx::EnumTypeInfo::GetEnumTypeInfo(type).GetValueAttribute(value, TypeInfoOf<LocalizeTextAttribute>()));
+    return text ? text->Text() : "(none)";
+}
+
+// 0 when every settings family's texts arrive translated in its context.
+int CheckSettingsContexts()
+{
+    QivTest::ScopedTranslator translator([](const char* context, const char* sourceText) {
+        return QString::fromUtf8(context).section("::", -1) + "|" + QString::fromUtf8(sourceText);
+    });
+    Qivx::Zel2::QivKestoForge::KfObjects::Metas::InitializeMeta();
+    int fault = 0;
+    const auto expect = [&fault](const std::string& actual, const std::string& expected, int code) {
+        if (fault == 0 && actual != expected)
+            fault = code;
+    };
+    expect(ClassText<KfObjectDisplayAttribute>(TypeInfoOf<KfOoToolConfig>()), "MetaKfOoToolConfig|ToolConfig", 10);
+    expect(EnumText(TypeInfoOf<KfOoToolConfig::LanguageType>(), 1), "MetaKfOoToolConfig|Japanese", 11);
+    expect(FieldText(TypeInfoOf<KfOoUserSettings>(), "BuildRootPath"), "MetaKfOoUserSettings|Build Root Folder", 12);
+    expect(ClassText<LocalizeTextAttribute>(TypeInfoOf<KfOoUserSettings>()), "MetaKfOoUserSettings|UserSettings", 13);
+    // The voice pool translates in the general context, its folder in its own.
+    expect(FieldText(TypeInfoOf<KfOoVoicePool>(), "NumVoices"), "QObject|Voices", 14);
+    expect(ClassText<KfCreateAttribute>(TypeInfoOf<KfOoVoicePoolFolder>()), "MetaKfOoVoicePoolFolder|Create Voice Pool",
+           15);
+    expect(EnumText(TypeInfoOf<KfOoMidiObject::MidiControllerType>(), 19), "MetaKfOoMidiObject|Cue Track", 16);
+    expect(ClassText<KfObjectDisplayAttribute>(TypeInfoOf<KfOoMidiSettings>()), "MetaKfOoMidiSettings|MidiSettings",
+           17);
+    expect(ClassText<KfObjectDisplayAttribute>(TypeInfoOf<KfOoListPaneSettings>()),
+           "MetaKfOoListPaneSettings|ListPaneSettings", 18);
+    // Platform names stay as they are; the display name is translated.
+    expect(ClassText<LocalizeTextAttribute>(TypeInfoOf<KfOoTargetPreviewSettingPs4>()), "PS4/PS5", 19);
+    expect(ClassText<KfObjectDisplayAttribute>(TypeInfoOf<KfOoTargetPreviewSettingPs4>()),
+           "MetaKfOoTargetPreviewSettingPs4|PS4/PS5", 20);
+    expect(ClassText<KfObjectDisplayAttribute>(TypeInfoOf<KfOoWaveMarkerTagSetting>()),
+           "MetaKfOoWaveMarkerTagSetting|WaveFileMarkerTagSetting", 21);
+    Qivx::Zel2::QivKestoForge::KfObjects::Metas::ShutdownMeta();
+    return fault;
+}
+
+} // namespace
+
+// In a process of its own: texts are translated once, when the
+// registrations run.
+TEST(MetaKfOoSettingsTextsDeathTest, TextsAreTranslatedInTheContextOfTheirRegistration)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(CheckSettingsContexts()), ::testing::ExitedWithCode(0), "");
 }

@@ -54,7 +54,9 @@
 #include "registry/metadata/MetaKfOoEvent.h"
 #include "registry/metadata/MetaKfOoKavun.h"
 #include "registry/metadata/MetaKfOoLanguageSetting.h"
+#include "registry/metadata/MetaKfOoListPane.h"
 #include "registry/metadata/MetaKfOoMaterial.h"
+#include "registry/metadata/MetaKfOoMidi.h"
 #include "registry/metadata/MetaKfOoMixerTaven.h"
 #include "registry/metadata/MetaKfOoOutputPort.h"
 #include "registry/metadata/MetaKfOoPalette.h"
@@ -65,10 +67,15 @@
 #include "registry/metadata/MetaKfOoSelector.h"
 #include "registry/metadata/MetaKfOoSpeaker.h"
 #include "registry/metadata/MetaKfOoTargetConfig.h"
+#include "registry/metadata/MetaKfOoTargetPreview.h"
 #include "registry/metadata/MetaKfOoTaven.h"
+#include "registry/metadata/MetaKfOoToolConfig.h"
 #include "registry/metadata/MetaKfOoTrack.h"
 #include "registry/metadata/MetaKfOoTrackTransitionPattern.h"
+#include "registry/metadata/MetaKfOoUserSettings.h"
 #include "registry/metadata/MetaKfOoVoiceParam.h"
+#include "registry/metadata/MetaKfOoVoicePool.h"
+#include "registry/metadata/MetaKfOoWaveMarkerTagSetting.h"
 #include "registry/metadata/MetaKfOoWaveform.h"
 #include "registry/metadata/MetaKfOoWaveformRegion.h"
 #include "registry/metadata/MetaKfOoWorkUnit.h"
@@ -239,16 +246,16 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_REGISTERED(KfOoInstrumentNoteEvent),
     QIV_REGISTERED(KfOoLanguageSetting),
     QIV_REGISTERED(KfOoLanguageSettingFolder),
-    QIV_STAND_IN(KfOoListPaneDisplayItemSettings),
-    QIV_STAND_IN(KfOoListPaneDisplayItemSettingsFolder),
-    QIV_STAND_IN(KfOoListPaneSettings),
+    QIV_REGISTERED(KfOoListPaneDisplayItemSettings),
+    QIV_REGISTERED(KfOoListPaneDisplayItemSettingsFolder),
+    QIV_REGISTERED(KfOoListPaneSettings),
     QIV_REGISTERED(KfOoMaterial),
     QIV_REGISTERED(KfOoMaterialInfoFile),
     QIV_REGISTERED(KfOoMaterialInfoFolder),
     QIV_REGISTERED(KfOoMaterialSoundGenerator),
-    QIV_STAND_IN(KfOoMidiAssignSettings),
-    QIV_STAND_IN(KfOoMidiObject),
-    QIV_STAND_IN(KfOoMidiSettings),
+    QIV_REGISTERED(KfOoMidiAssignSettings),
+    QIV_REGISTERED(KfOoMidiObject),
+    QIV_REGISTERED(KfOoMidiSettings),
     QIV_REGISTERED(KfOoMixerTaven),
     QIV_REGISTERED(KfOoMixerTavenGraph),
     QIV_REGISTERED(KfOoOscillator),
@@ -290,33 +297,33 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_REGISTERED(KfOoTargetConfigSwitch),
     QIV_REGISTERED(KfOoTargetConfigWebGl),
     QIV_REGISTERED(KfOoTargetConfigXboxOne),
-    QIV_STAND_IN(KfOoTargetPreviewSettingAndroid),
-    QIV_STAND_IN(KfOoTargetPreviewSettingBase),
-    QIV_STAND_IN(KfOoTargetPreviewSettingDefault),
-    QIV_STAND_IN(KfOoTargetPreviewSettingFolder),
-    QIV_STAND_IN(KfOoTargetPreviewSettingiPhone),
-    QIV_STAND_IN(KfOoTargetPreviewSettingMap),
-    QIV_STAND_IN(KfOoTargetPreviewSettingMapFolder),
-    QIV_STAND_IN(KfOoTargetPreviewSettingPc),
-    QIV_STAND_IN(KfOoTargetPreviewSettingPs4),
-    QIV_STAND_IN(KfOoTargetPreviewSettingPublic),
-    QIV_STAND_IN(KfOoTargetPreviewSettingSwitch),
-    QIV_STAND_IN(KfOoTargetPreviewSettingWebGl),
-    QIV_STAND_IN(KfOoTargetPreviewSettingXboxOne),
-    QIV_STAND_IN(KfOoToolConfig),
+    QIV_REGISTERED(KfOoTargetPreviewSettingAndroid),
+    QIV_REGISTERED(KfOoTargetPreviewSettingBase),
+    QIV_REGISTERED(KfOoTargetPreviewSettingDefault),
+    QIV_REGISTERED(KfOoTargetPreviewSettingFolder),
+    QIV_REGISTERED(KfOoTargetPreviewSettingiPhone),
+    QIV_REGISTERED(KfOoTargetPreviewSettingMap),
+    QIV_REGISTERED(KfOoTargetPreviewSettingMapFolder),
+    QIV_REGISTERED(KfOoTargetPreviewSettingPc),
+    QIV_REGISTERED(KfOoTargetPreviewSettingPs4),
+    QIV_REGISTERED(KfOoTargetPreviewSettingPublic),
+    QIV_REGISTERED(KfOoTargetPreviewSettingSwitch),
+    QIV_REGISTERED(KfOoTargetPreviewSettingWebGl),
+    QIV_REGISTERED(KfOoTargetPreviewSettingXboxOne),
+    QIV_REGISTERED(KfOoToolConfig),
     QIV_REGISTERED(KfOoTrackTransitionPattern),
-    QIV_STAND_IN(KfOoUserSettings),
+    QIV_REGISTERED(KfOoUserSettings),
     QIV_REGISTERED(KfOoVoiceLimitGroup),
     QIV_REGISTERED(KfOoVoiceLimitGroupFolder),
     QIV_REGISTERED(KfOoVoiceParam),
-    QIV_STAND_IN(KfOoVoicePool),
-    QIV_STAND_IN(KfOoVoicePoolFolder),
+    QIV_REGISTERED(KfOoVoicePool),
+    QIV_REGISTERED(KfOoVoicePoolFolder),
     QIV_REGISTERED(KfOoWaveform),
     QIV_REGISTERED(KfOoWaveformEncodeParam),
     QIV_REGISTERED(KfOoWaveformEncodeParamCommon),
     QIV_REGISTERED(KfOoWaveformFolder),
     QIV_REGISTERED(KfOoWaveformSubFolder),
-    QIV_STAND_IN(KfOoWaveMarkerTagSetting),
+    QIV_REGISTERED(KfOoWaveMarkerTagSetting),
     QIV_REGISTERED(KfOoWorkUnit),
     QIV_REGISTERED(KfOoWorkUnitFile),
     QIV_REGISTERED(KfOoWorkUnitFolder),

@@ -29,11 +29,11 @@ void AddFileStateRows(KfClassRegistration<C>& meta)
 }
 
 // Whether the file has unsaved edits, for the classes that register it alone:
-// kept while the program runs only.
+// kept while the program runs only, whatever the flags say of the default.
 template <class C>
-void AddIsEditedRow(KfClassRegistration<C>& meta)
+void AddIsEditedRow(KfClassRegistration<C>& meta, KfFieldFlags flags = OmitDefault)
 {
-    meta.Field("IsEdited", &KfCore::IKfOoFileInfo::GetIsEdited, &KfCore::IKfOoFileInfo::SetIsEdited, OmitDefault);
+    meta.Field("IsEdited", &KfCore::IKfOoFileInfo::GetIsEdited, &KfCore::IKfOoFileInfo::SetIsEdited, flags);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas

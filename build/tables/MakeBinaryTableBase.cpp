@@ -160,6 +160,12 @@ void SetZeroCellByName(QivUtfDefScript& table, std::uint32_t row, std::string_vi
     SetDataCellByName(table, row, column, NewBlob(size), size);
 }
 
+void ZeroReservedColumns(QivUtfDefScript& table)
+{
+    for (int n = 0; n <= 34; ++n)
+        SetValueByName(table, 0, "R" + std::to_string(n), std::uint8_t{0});
+}
+
 std::ifstream OpenBinaryInput(const std::string& path)
 {
     return std::ifstream(SprockQt::StringUtility::ToLocal8Bit(path), std::ios::binary);

@@ -167,6 +167,10 @@ void SetValueByName(QivUtfDefScript& table, std::uint32_t row, std::string_view 
         table.SetValue(row, static_cast<std::uint32_t>(index), value);
 }
 
+// Writes 0 into row 0 of every reserved column ("R" and a number); a column
+// never written holds 0 as well.
+void ZeroReservedColumns(QivUtfDefScript& table);
+
 // A blob for a data cell; freed by FreeDataCells.
 std::uint8_t* NewBlob(std::size_t size);
 

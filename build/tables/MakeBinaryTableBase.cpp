@@ -66,7 +66,7 @@ void MakeBinaryTableBase::SetStringCell(QivUtfDefScript& table, std::uint32_t ro
     if (index < 0)
         return;
     if (text.empty()) {
-        table.SetValue(row, static_cast<std::uint32_t>(index), std::string_view());
+        table.SetValue(row, static_cast<std::uint32_t>(index), "");
         return;
     }
     const std::string converted = encodingName == "utf-8" ? text : SprockQt::StringUtility::ToShiftJis(text, false);

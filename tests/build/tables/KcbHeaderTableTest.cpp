@@ -218,7 +218,9 @@ TEST_F(KcbHeaderTableTest, StreamWaveBanksAreListedWithTheirHeaders)
     const std::string first = dir_.path().toStdString() + "/first.kwb";
     const std::string second = dir_.path().toStdString() + "/second.kwb";
     ASSERT_EQ(qiv::pack::PackKwbFile({content, content, content}, first, 32, 2, 4, 0), 0);
-    ASSERT_EQ(qiv::pack::PackKwbFile({content}, second, 32, 4, 4, 0), 0);
+    // One empty entry: the archive is its 28 header bytes, shorter than the
+    // copy, which still takes it.
+    ASSERT_EQ(qiv::pack::PackKwbFile({WriteFile("empty", {})}, second, 32, 4, 4, 0), 0);
     KfTomStreamKwb a;
     a.SetName("first");
     a.SetPath(first);
@@ -242,7 +244,9 @@ TEST_F(KcbHeaderTableTest, StreamWaveBanksAreListedWithTheirHeaders)
         return bytes;
     };
     EXPECT_EQ(copies.At(0, "Header").bytes, head(first, 40)) << "16 + 4 * (4 + 2) bytes";
-    EXPECT_EQ(copies.At(1, "Header").bytes, head(second, 32)) << "the 28 header bytes and one id width more";
+    Bytes secondCopy = head(second, 28);
+    secondCopy.resize(32, 0);
+    EXPECT_EQ(copies.At(1, "Header").bytes, secondCopy) << "the 28 header bytes and one id width of zeros";
     EXPECT_TRUE(errors.empty());
 }
 

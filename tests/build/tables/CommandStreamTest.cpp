@@ -16,12 +16,18 @@ using namespace Qivx::Zel2::QivKestoForge::KfTomObjects;
 namespace {
 
 struct CommandSpec {
-    std::int32_t code = 0;
+    CommandSpec(std::int32_t code, std::vector<std::int32_t> ints = {}, std::vector<float> floats = {},
+                float range = 0.0f, std::int64_t time = KfTomCommand::kNoTime, std::uint8_t enabled = 1)
+        : code(code), ints(std::move(ints)), floats(std::move(floats)), range(range), time(time), enabled(enabled)
+    {
+    }
+
+    std::int32_t code;
     std::vector<std::int32_t> ints;
     std::vector<float> floats;
-    float range = 0.0f;
-    std::int64_t time = KfTomCommand::kNoTime;
-    std::uint8_t enabled = 1;
+    float range;
+    std::int64_t time;
+    std::uint8_t enabled;
 };
 
 // Owns the commands of a test and the settings of the maker.

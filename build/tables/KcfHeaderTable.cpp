@@ -66,6 +66,19 @@ struct KcfCells {
     }
 };
 
+// A table too large for the format's 32-bit sizes ends the binary with its
+// message instead of leaving through the caller.
+template <class Make>
+Bytes Guarded(Converter& converter, Make make)
+{
+    try {
+        return make();
+    } catch (const UtfTableError& error) {
+        converter.ReportError(error.what());
+        return {};
+    }
+}
+
 Converter MakeConverter(const BinaryMessageCallbacks& callbacks, const BinaryVersion& kcfVersion,
                         const BinaryVersion& kcbVersion)
 {
@@ -103,7 +116,7 @@ Bytes ConvertKcf(const BinaryMessageCallbacks& callbacks, const BinaryVersion& k
         return {};
     Converter converter = MakeConverter(callbacks, kcfVersion, kcbVersion);
     converter.binaryType = binaryType;
-    return MakeKcfHeaderTable(converter, *config);
+    return Guarded(converter, [&] { return MakeKcfHeaderTable(converter, *config); });
 }
 
 Bytes ConvertKcfPart(const BinaryMessageCallbacks&, const BinaryVersion& kcfVersion, const BinaryVersion& kcbVersion,
@@ -112,7 +125,7 @@ Bytes ConvertKcfPart(const BinaryMessageCallbacks&, const BinaryVersion& kcfVers
     if (config == nullptr)
         return {};
     Converter converter = MakeConverter({}, kcfVersion, kcbVersion);
-    return MakeKcfPartHeaderTable(converter, *config);
+    return Guarded(converter, [&] { return MakeKcfPartHeaderTable(converter, *config); });
 }
 
 Bytes UpdateKcf(const BinaryMessageCallbacks& callbacks, const BinaryVersion& kcfVersion,
@@ -121,7 +134,7 @@ Bytes UpdateKcf(const BinaryMessageCallbacks& callbacks, const BinaryVersion& kc
     if (config == nullptr)
         return {};
     Converter converter = MakeConverter(callbacks, kcfVersion, kcbVersion);
-    return MakeKcfUpdateTable(converter, *config);
+    return Guarded(converter, [&] { return MakeKcfUpdateTable(converter, *config); });
 }
 
 Bytes MakeKcfHeaderTable(Converter& converter, const KfTomConfig& config)
@@ -184,12 +197,7 @@ Bytes MakeKcfHeaderTable(Converter& converter, const KfTomConfig& config)
         header.tableAlignment = static_cast<std::uint32_t>(std::max(config.GetKcfLimitSize(), 0));
     Bytes bytes;
     std::uint32_t reported = 0;
-    try {
-        header.Serialize(bytes, reported, config.GetCharacterEncoding(), true);
-    } catch (const UtfTableError& error) {
-        converter.ReportError(error.what());
-        return {};
-    }
+    header.Serialize(bytes, reported, config.GetCharacterEncoding(), true);
     return bytes;
 }
 
@@ -212,11 +220,7 @@ Bytes MakeKcfPartHeaderTable(Converter& converter, const KfTomConfig& config)
     header.tableAlignment = 32;
     Bytes bytes;
     std::uint32_t reported = 0;
-    try {
-        header.Serialize(bytes, reported, config.GetCharacterEncoding(), true);
-    } catch (const UtfTableError&) {
-        return {};
-    }
+    header.Serialize(bytes, reported, config.GetCharacterEncoding(), true);
     return SprockQt::FileUtility::GetMd5Digest(bytes);
 }
 
@@ -236,12 +240,7 @@ Bytes MakeKcfUpdateTable(Converter& converter, const KfTomConfig& config)
 
     Bytes bytes;
     std::uint32_t reported = 0;
-    try {
-        update.Serialize(bytes, reported, converter.encodingName, true);
-    } catch (const UtfTableError& error) {
-        converter.ReportError(error.what());
-        return {};
-    }
+    update.Serialize(bytes, reported, converter.encodingName, true);
     return bytes;
 }
 

@@ -104,7 +104,8 @@ bool MakeStreamKwbTable::ReadAfs2Header(QivUtfDefScript& table, std::uint32_t ro
     const std::uint64_t idSize = head[6];
     const std::uint64_t count = std::uint64_t{head[8]} | std::uint64_t{head[9]} << 8 | std::uint64_t{head[10]} << 16 |
                                 std::uint64_t{head[11]} << 24;
-    if (std::memcmp(head, format::kAfs2Magic, 4) != 0)
+    // The runtime reads the layout under either magic.
+    if (std::memcmp(head, format::kAfs2Magic, 4) != 0 && std::memcmp(head, "QIVP", 4) != 0)
         return refuse("it is not an AFS2 archive");
     if (!format::IsValidOffsetSize(offsetSize) || !format::IsValidIdSize(idSize) || head[7] != 0 || count == 0)
         return refuse("its archive head is corrupt");

@@ -92,6 +92,7 @@ TEST(CommandStreamTest, CommandsEncodeToHandWorkedBytes)
         BinaryVersion kcb;
         CommandSpec command;
         Bytes expected;
+        BinaryVersion kcf = kKcfNewest;
     };
     const BinaryVersion unset{};
     const std::vector<Case> cases = {
@@ -129,9 +130,18 @@ TEST(CommandStreamTest, CommandsEncodeToHandWorkedBytes)
          {0x00, 0x77, 0x05, 0x01, 0x02, 0x03, 0x04, 0x05}},
         {"150 with a matching count", kBinaryNormal, unset, {150, {2, 9, 8}}, {0x00, 0x96, 0x03, 0x02, 0x09, 0x08}},
         {"150 with another count", kBinaryNormal, unset, {150, {5, 9}}, {0x00, 0x96, 0x00}},
+        {"154 just below KCB 1.44.1", kBinaryNormal, {1, 44, 0, 0}, {154, {}, {2.0f}}, {}},
+        {"154 from KCB 1.44.1", kBinaryNormal, {1, 44, 1, 0}, {154, {}, {2.0f}}, {0x00, 0x9A, 0x02, 0x00, 0x14}},
+        {"137 needs both versions", kBinaryNormal, {1, 42, 0, 0}, {137, {1}}, {}, {1, 31, 2, 0}},
+        {"137 with both versions", kBinaryNormal, {1, 42, 0, 0}, {137, {1}}, {0x00, 0x89, 0x04, 0, 0, 0, 1},
+         {1, 31, 3, 0}},
+        {"7117 before KCB 1.44 has no parameters", kBinaryNormal, {1, 43, 0, 0}, {7117, {1, 2}},
+         {0x1B, 0xCD, 0x00}},
+        {"7117 from KCB 1.44", kBinaryNormal, {1, 44, 0, 0}, {7117, {1, 2}},
+         {0x1B, 0xCD, 0x06, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02}},
     };
     for (const Case& c : cases) {
-        Streams streams(c.binaryType, c.kcb.IsUnset() ? BinaryVersion{} : kKcfNewest, c.kcb);
+        Streams streams(c.binaryType, c.kcb.IsUnset() ? BinaryVersion{} : c.kcf, c.kcb);
         const KfTomCommand::List list = streams.List({c.command});
         EXPECT_EQ(streams.Encode(list), c.expected) << c.what;
     }

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include "app/KfCoreManager.h"
+#include "project/core/KfCoreManager.h"
 
 namespace Qivx::Zel2::QivKestoForge {
 

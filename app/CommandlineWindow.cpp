@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "app/CommandlineBuildManager.h"
-#include "app/KfCoreEventArgs.h"
-#include "app/KfCoreManager.h"
+#include "project/core/KfCoreEventArgs.h"
+#include "project/core/KfCoreManager.h"
 #include "framework/utilities/StringUtility.h"
 #include "platform/console/ConsoleCharset.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/KfCoreComponent.h"
+#include "project/core/KfCoreComponent.h"
 
 namespace Qivx::Zel2::QivKestoForge {
 

@@ -35,6 +35,12 @@ std::string VersionNumberToString(unsigned int version)
     return text;
 }
 
+void AttachApplicationServices(KfCore::KfCoreManager& manager)
+{
+    manager.SetApplicationLog([](const std::string& line) { WriteApplicationLog(line, false); });
+    manager.SetApplicationDataFolder(KfCore::KfApplicationSetting::GetApplicationDataFolder());
+}
+
 std::string ChooseInterfaceLanguage(const std::string& systemLocale)
 {
     std::string language = KfCore::KfApplicationSetting::GetLocale(systemLocale);
@@ -62,6 +68,7 @@ KfApplication::KfApplication(int& argc, char** argv) : QCoreApplication(argc, ar
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                        QString::fromStdString(KfCore::KfApplicationSetting::GetApplicationDataFolder()));
     coreManager_.SetCommandLineMode(true);
+    AttachApplicationServices(coreManager_);
     LogStamped("[CommandLine Mode]");
 }
 

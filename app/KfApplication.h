@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 
 #include "app/KfApplicationSetting.h"
-#include "app/KfCoreManager.h"
+#include "project/core/KfCoreManager.h"
 #include "app/KfLoggingComponent.h"
 
 namespace Qivx::Zel2::QivKestoForge {
@@ -26,6 +26,10 @@ inline constexpr unsigned int kLatestKcbFormatVersion = 0x01440100;
 // "Ver." and the three highest bytes in lower-case hexadecimal without
 // leading zeros: 0x01440100 gives "Ver.1.44.1".
 std::string VersionNumberToString(unsigned int version);
+
+// Connects the core manager to the application log and the per-user data
+// folder.
+void AttachApplicationServices(KfCore::KfCoreManager& manager);
 
 // The interface language: the "locale" setting, or `systemLocale` when it is
 // absent or "auto"; a language other than "en", "ja" or "zh" becomes "en_US".

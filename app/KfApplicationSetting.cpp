@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/KfApplicationLog.h"
-#include "app/KfCoreManager.h"
+#include "project/core/KfCoreManager.h"
 #include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2Placeholders.h"

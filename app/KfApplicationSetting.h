@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/KfCoreComponent.h"
+#include "project/core/KfCoreComponent.h"
 
 namespace Qivx::Selka {
 class Selka2Object;

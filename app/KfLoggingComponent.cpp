@@ -3,8 +3,8 @@
 #include <QLocale>
 #include <QThread>
 
-#include "app/KfCoreEventArgs.h"
-#include "app/KfCoreManager.h"
+#include "project/core/KfCoreEventArgs.h"
+#include "project/core/KfCoreManager.h"
 #include "app/KfLog.h"
 #include "framework/components/NotifyEventArgs.h"
 #include "framework/objects/Selka2Manager.h"

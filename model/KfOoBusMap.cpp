@@ -5,6 +5,7 @@
 
 #include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2Tree.h"
+#include "model/KfOoProject.h"
 #include "model/KfOoTargetConfig.h"
 #include "model/KfOoUserSettings.h"
 
@@ -145,7 +146,11 @@ bool KfOoDspBusMaster::CanDelete() const
 
 KfOoBusMap* FindTavenBusMapBelow(const Selka::Selka2Object* owner)
 {
-    auto* folder = owner ? Selka::FindChildOf<KfOoBusMapRootFolder>(const_cast<Selka::Selka2Object*>(owner)) : nullptr;
+    auto* node = const_cast<Selka::Selka2Object*>(owner);
+    auto* folder = node ? Selka::FindChildOf<KfOoBusMapRootFolder>(node) : nullptr;
+    // A project keeps its bus maps in the globals below the root.
+    if (!folder && node)
+        folder = Selka::FindChildOf<KfOoBusMapRootFolder>(Selka::FindChildOf<KfOoGlobalFolder>(node));
     return folder ? Selka::FindChildOf<KfOoBusMapTavenGraph>(folder) : nullptr;
 }
 

@@ -283,7 +283,8 @@ private:
 KfOoOutputPort::ReservedNameType OutputPortNameKind(const std::string& name);
 
 // The TAVEN bus map below `owner`: the first TAVEN bus map of its bus-map
-// root folder; null when there is none.
+// root folder, or of the bus-map root folder of its globals (where a
+// project's root keeps it); null when there is none.
 KfOoBusMap* FindTavenBusMapBelow(const Selka::Selka2Object* owner);
 // Whether the project uses the layout that a reserved ambisonics or 7.1.4
 // port serves; false for any other port or without a project.

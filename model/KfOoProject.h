@@ -254,6 +254,10 @@ public:
     void SetHrtfType(HrtfType type) { mHrtfType = type; }
     const bool& GetEnablePlatformAssistedFeatures() const { return mEnablePlatformAssistedFeatures; }
     void SetEnablePlatformAssistedFeatures(bool enable) { mEnablePlatformAssistedFeatures = enable; }
+    // Set when the globals were read from a format at or below Ver.1.08.01;
+    // never saved, read by the configuration build.
+    bool GetLegacyGlobals() const { return mLegacyGlobals; }
+    void SetLegacyGlobals(bool legacy) { mLegacyGlobals = legacy; }
 
 private:
     // Slots of the channel counts 1 to 10, 12 and 16 in that order; -1 for
@@ -308,6 +312,7 @@ private:
     SpatializerType mSoftwareBinauralizerType = SpatializerType::None;
     HrtfType mHrtfType;
     bool mEnablePlatformAssistedFeatures = false;
+    bool mLegacyGlobals = false;
 };
 
 // The folder of global settings; tool paths inside it begin at it.

@@ -54,6 +54,12 @@ private:
 class KfOoCueSynthInstrumentPluginTrack : public KfOoCueSynthTrack {
     QIV_SELKA_OBJECT(KfOoCueSynthInstrumentPluginTrack, "Qivx.QivKestoForge.KfCore.KfOoCueSynthInstrumentPluginTrack")
 public:
+    // The kinds of instrument plug-in; 1 and 2 are not used.
+    enum class InstrumentPluginType : int {
+        Unknown = 0,
+        VST3 = 3,
+    };
+
     KfOoCueSynthInstrumentPluginTrack();
 
     const std::string& GetDisplayName() const override;

@@ -24,13 +24,20 @@ KfText KfText::Verbatim(const char* text)
     return verbatim;
 }
 
+KfText KfText::InContext(const char* translationContext, const char* text)
+{
+    KfText shared(text);
+    shared.ownContext_ = translationContext;
+    return shared;
+}
+
 QString KfText::In(const char* translationContext) const
 {
     if (*source_ == '\0')
         return QString();
     if (!translated_)
         return QString::fromUtf8(source_);
-    return QCoreApplication::translate(translationContext, source_);
+    return QCoreApplication::translate(ownContext_ ? ownContext_ : translationContext, source_);
 }
 
 Attribute* Category::Make(const char*) const

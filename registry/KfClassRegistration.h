@@ -39,12 +39,16 @@ public:
     KfText() = default;
     KfText(const char* source) : source_(source ? source : "") {}
     static KfText Verbatim(const char* text);
+    // A text that the interface shares with other places, translated in
+    // their context instead of the registration's.
+    static KfText InContext(const char* translationContext, const char* text);
 
     QString In(const char* translationContext) const;
 
 private:
     const char* source_ = "";
     bool translated_ = true;
+    const char* ownContext_ = nullptr;
 };
 
 // Whether the project-file writer saves a field, and whether it leaves the
@@ -199,6 +203,18 @@ public:
             Reflection::make_accessor_field_getter<C>(key, getter, Attributes(std::forward<Specs>(attributes)...)));
     }
 
+    // A further key that spells one of C's fields otherwise (a key of older
+    // files): it reads and sets the same member, carries the field's own key
+    // and no attributes, and is never written, so a file saved again holds
+    // the field's key only.
+    template <class T, class G, class S, class R, class A>
+    KfClassRegistration& Alias(const char* aliasKey, const char* fieldKey, const T& (G::*getter)() const,
+                               R (S::*setter)(A))
+    {
+        rows_.emplace_back(aliasKey, Reflection::make_accessor_field<C>(fieldKey, getter, setter, false, false, {}));
+        return *this;
+    }
+
     // A field built by hand, for accessors that fit neither row form.
     KfClassRegistration& Add(Reflection::Field field)
     {
@@ -223,10 +239,12 @@ public:
         return *this;
     }
 
+    // Each argument is one attribute, or a list of attributes made for this
+    // registration alone (entries that several classes offer alike).
     template <class... Specs>
     KfClassRegistration& ClassAttributes(Specs&&... attributes)
     {
-        (classAttributes_.push_back(Detail::MakeAttribute(std::forward<Specs>(attributes), context_)), ...);
+        (AppendClassAttribute(std::forward<Specs>(attributes)), ...);
         return *this;
     }
 
@@ -252,6 +270,15 @@ public:
     }
 
 private:
+    template <class Spec>
+    void AppendClassAttribute(Spec&& spec)
+    {
+        if constexpr (std::is_same_v<std::remove_cvref_t<Spec>, std::vector<Attribute*>>)
+            classAttributes_.insert(classAttributes_.end(), spec.begin(), spec.end());
+        else
+            classAttributes_.push_back(Detail::MakeAttribute(std::forward<Spec>(spec), context_));
+    }
+
     const char* context_;
     std::vector<std::pair<std::string, Reflection::Field>> rows_;
     std::vector<TypeInfo> baseTypes_;

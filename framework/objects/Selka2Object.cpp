@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "framework/objects/Selka2Placeholders.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/FieldBuilder.h"
 #include "framework/reflection/ObjectFactory.h"
@@ -65,7 +66,15 @@ Selka2Object::~Selka2Object()
 
 void Selka2Object::DeleteTree()
 {
+    // Reference placeholders that a read left unresolved belong to the tree
+    // whose fields hold them; they go with it, whoever deletes it. Only the
+    // outermost call walks the tree: the children's calls are part of it.
+    static thread_local int deleting = 0;
+    if (deleting == 0)
+        DeleteUnresolvedPlaceholders(this);
+    ++deleting;
     ReleaseChildren();
+    --deleting;
     delete this;
 }
 

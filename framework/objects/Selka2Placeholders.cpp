@@ -1,6 +1,7 @@
 #include "framework/objects/Selka2Placeholders.h"
 
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -12,6 +13,29 @@
 #include "framework/reflection/Field.h"
 
 namespace Qivx::Selka {
+
+namespace {
+
+// Placeholders that a read in progress still owns: the read frees them if it
+// is abandoned, so a tree deleted meanwhile leaves them alone.
+struct PendingPlaceholders {
+    std::mutex mutex;
+    std::unordered_set<const Selka2Object*> objects;
+};
+
+PendingPlaceholders& Pending()
+{
+    static PendingPlaceholders pending;
+    return pending;
+}
+
+bool IsPending(const Selka2Object* object)
+{
+    std::lock_guard<std::mutex> lock(Pending().mutex);
+    return Pending().objects.count(object) > 0;
+}
+
+} // namespace
 
 Selka2Object* GetReferencedObject(const Selka2Object* object, const Reflection::Field& field)
 {
@@ -62,7 +86,7 @@ void DeleteUnresolvedPlaceholders(Selka2Object* root)
         for (const Reflection::Field* field : fieldsOf(object)) {
             Selka2Object* referenced = GetReferencedObject(object, *field);
             if (!referenced || referenced == root || referenced->GetParent() || referenced->HasChildren() ||
-                referenced->GetOwnerManager())
+                referenced->GetOwnerManager() || IsPending(referenced))
                 continue;
             SetReferencedObject(object, *field, nullptr);
             if (freed.insert(referenced).second)
@@ -81,8 +105,11 @@ bool Selka2Placeholders::Convert(Selka2Object* object, const Reflection::Field& 
     const bool result = Selka2Converter::Convert(object, field, text);
     Selka2Object* after = GetReferencedObject(object, field);
     if (after != before) {
-        if (after)
+        if (after) {
             placeholders_.insert(after);
+            std::lock_guard<std::mutex> lock(Pending().mutex);
+            Pending().objects.insert(after);
+        }
         if (Contains(before))
             Delete(before);
     }
@@ -96,16 +123,37 @@ bool Selka2Placeholders::Contains(const Selka2Object* placeholder) const
 
 void Selka2Placeholders::Delete(Selka2Object* placeholder)
 {
-    if (placeholders_.erase(placeholder) > 0)
-        DeleteTree(placeholder);
+    if (placeholders_.erase(placeholder) == 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(Pending().mutex);
+        Pending().objects.erase(placeholder);
+    }
+    DeleteTree(placeholder);
 }
 
 void Selka2Placeholders::DeleteAll()
 {
-    for (Selka2Object* placeholder : placeholders_)
+    std::unordered_set<Selka2Object*> owned;
+    owned.swap(placeholders_);
+    {
+        std::lock_guard<std::mutex> lock(Pending().mutex);
+        for (Selka2Object* placeholder : owned)
+            Pending().objects.erase(placeholder);
+    }
+    for (Selka2Object* placeholder : owned)
         DeleteTree(placeholder);
+}
+
+void Selka2Placeholders::HandOver()
+{
+    std::lock_guard<std::mutex> lock(Pending().mutex);
+    for (Selka2Object* placeholder : placeholders_)
+        Pending().objects.erase(placeholder);
     placeholders_.clear();
 }
+
+Selka2Placeholders::~Selka2Placeholders() { HandOver(); }
 
 Selka2ReadGuard::~Selka2ReadGuard()
 {

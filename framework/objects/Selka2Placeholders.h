@@ -20,9 +20,10 @@ bool SetReferencedObject(Selka2Object* object, const Reflection::Field& field, S
 
 // Frees every placeholder that a reference field in the tree below `root`
 // still holds, and empties those fields: a referenced object that stands in
-// no tree (no parent, no children, no manager). Resolved references point
-// into a tree and are left alone. The manager calls it before it deletes its
-// root.
+// no tree (no parent, no children, no manager) and that no read in progress
+// still owns. Resolved references point into a tree and are left alone.
+// Deleting a tree (Selka2Object::DeleteTree) calls it first, so the
+// placeholders go with their tree whoever deletes it.
 void DeleteUnresolvedPlaceholders(Selka2Object* root);
 
 // The reference placeholders that one read has made: free objects named by a
@@ -32,6 +33,7 @@ void DeleteUnresolvedPlaceholders(Selka2Object* root);
 class Selka2Placeholders {
 public:
     Selka2Placeholders() = default;
+    ~Selka2Placeholders();
     Selka2Placeholders(const Selka2Placeholders&) = delete;
     Selka2Placeholders& operator=(const Selka2Placeholders&) = delete;
 
@@ -43,7 +45,7 @@ public:
     // Frees every placeholder still listed.
     void DeleteAll();
     // The placeholders now belong to the tree whose fields hold them.
-    void HandOver() { placeholders_.clear(); }
+    void HandOver();
 
 private:
     std::unordered_set<Selka2Object*> placeholders_;

@@ -7,6 +7,7 @@
 #include "registry/KfClassRegistration.h"
 #include "registry/KfDisplayAttributes.h"
 #include "registry/KfPreviewUpdateAttributes.h"
+#include "registry/metadata/MetaKfOoInterfaceRows.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
@@ -71,8 +72,7 @@ void MetaKfOoBlock_Register()
                Category(22), Display(108, 200, FieldType::Enum, "Block Transition Behavior",
                                      "Block Stop:Stop the item in the block at the time of block transition.\n"
                                      "None:Do not stop. Use when the tale is long."));
-    meta.Field("ObjectColor", &IKfOoColor::GetObjectColor, &IKfOoColor::SetObjectColor, SavedOmitDefault);
-    meta.Getter("CanEditColor", &IKfOoColor::GetCanEditColor);
+    AddColorFields(meta);
     meta.Field("NoTransitionAllowedBlock", &KfOoBlock::GetNoTransitionAllowedBlock,
                &KfOoBlock::SetNoTransitionAllowedBlock, SavedOmitDefault,
                Category(22), Display(109, 250, FieldType::ObjectIndexList, "Explicit No Transition Allowed Block",

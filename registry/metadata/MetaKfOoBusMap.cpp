@@ -13,6 +13,7 @@
 #include "registry/KfCreateAttribute.h"
 #include "registry/KfDisplayAttributes.h"
 #include "registry/KfPreviewUpdateAttributes.h"
+#include "registry/metadata/MetaKfOoInterfaceRows.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
@@ -45,13 +46,7 @@ KfListDisplayAttribute* ListOf()
 void MetaKfOoBookMarkFolder_Register()
 {
     KfClassRegistration<KfOoBookMarkFolder> meta(MetaKfOoBookMarkFolder::kTranslationContext);
-    meta.Field("VersionInfo", &IKfOoFileInfo::GetVersionInfo, &IKfOoFileInfo::SetVersionInfo, SavedOmitDefault);
-    meta.Field("OldVersionInfo", &IKfOoFileInfo::GetOldVersionInfo, &IKfOoFileInfo::SetOldVersionInfo, NotSaved);
-    meta.Field("VersionInfoV3", &IKfOoFileInfo::GetVersionInfoV3, &IKfOoFileInfo::SetVersionInfoV3,
-               SavedOmitDefault);
-    meta.Field("FormatVersion", &IKfOoFileInfo::GetFormatVersion, &IKfOoFileInfo::SetFormatVersion,
-               SavedOmitDefault);
-    meta.Field("IsEdited", &IKfOoFileInfo::GetIsEdited, &IKfOoFileInfo::SetIsEdited, OmitDefault);
+    AddFileInfoFields(meta);
     meta.Bases<KfOoBase, IKfOoFileInfo>();
     meta.ClassAttributes(LocalizeText(KfText::Verbatim("Bookmarks")),
                          ObjectDisplay(199, 100, "Bookmarks", ""),

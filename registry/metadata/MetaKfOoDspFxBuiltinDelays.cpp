@@ -6,7 +6,7 @@
 #include "registry/KfClassRegistration.h"
 #include "registry/KfDisplayAttributes.h"
 #include "registry/KfEnumDisplayAttribute.h"
-#include "registry/metadata/MetaKfOoDspFxBuiltinRows.h"
+#include "registry/metadata/MetaKfOoDspFxRows.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 

@@ -3,7 +3,7 @@
 #include "model/KfOoDspFx.h"
 #include "model/KfOoDspFxBuiltin.h"
 #include "registry/KfClassRegistration.h"
-#include "registry/metadata/MetaKfOoDspFxBuiltinRows.h"
+#include "registry/metadata/MetaKfOoDspFxRows.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
@@ -73,9 +73,6 @@ void MetaKfOoDspFxHeadphoneVirtualSurround_Register()
 {
     using C = KfOoDspFxHeadphoneVirtualSurround;
     KfClassRegistration<C> meta(MetaKfOoDspFxHeadphoneVirtualSurround::kTranslationContext);
-    // The switches' enumeration, with names only as the effect base gives it:
-    // the first registration stays, and reading or writing a switch needs it.
-    meta.Enum<DspFxBypassType>({{0, "Off"}, {1, "On"}});
     AddReadOnlyVendorName(meta);
     meta.Field("Gain", &C::GetGain, &C::SetGain, SavedOmitDefault,
                Display(5, 100, FieldType::Float, "Gain", "Gain (-12.00 - 12.00 [dB])"), BalanceEditor());

@@ -5,7 +5,7 @@
 #include "model/KfOoDspFx.h"
 #include "model/KfOoDspFxBuiltin.h"
 #include "registry/KfClassRegistration.h"
-#include "registry/metadata/MetaKfOoDspFxBuiltinRows.h"
+#include "registry/metadata/MetaKfOoDspFxRows.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/CommandlineWindow.h"
-#include "app/KfCoreEventArgs.h"
-#include "app/KfCoreManager.h"
+#include "project/core/KfCoreEventArgs.h"
+#include "project/core/KfCoreManager.h"
 
 namespace {
 

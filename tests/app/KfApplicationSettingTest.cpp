@@ -7,8 +7,8 @@
 
 #include "app/KfApplicationLog.h"
 #include "app/KfApplicationSetting.h"
-#include "app/KfCoreEventArgs.h"
-#include "app/KfCoreManager.h"
+#include "project/core/KfCoreEventArgs.h"
+#include "project/core/KfCoreManager.h"
 #include "framework/objects/Selka2Object.h"
 #include "model/KfOoPreset.h"
 #include "model/KfOoTargetConfig.h"

@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "app/KfApplicationLog.h"
-#include "app/KfCoreComponent.h"
-#include "app/KfCoreEventArgs.h"
-#include "app/KfCoreManager.h"
+#include "app/KfApplication.h"
+#include "project/core/KfCoreComponent.h"
+#include "project/core/KfCoreEventArgs.h"
+#include "project/core/KfCoreManager.h"
 #include "tests/app/AppTestEnvironment.h"
 
 namespace {
@@ -54,7 +55,11 @@ private:
 
 class KfCoreManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { manager.Initialize(); }
+    void SetUp() override
+    {
+        Qivx::Zel2::QivKestoForge::AttachApplicationServices(manager);
+        manager.Initialize();
+    }
     void TearDown() override { manager.Shutdown(); }
 
     KfCoreManager manager;

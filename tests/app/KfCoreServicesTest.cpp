@@ -6,7 +6,7 @@
 
 #include "app/KfApplication.h"
 #include "app/KfApplicationSetting.h"
-#include "app/KfCoreManager.h"
+#include "project/core/KfCoreManager.h"
 #include "framework/objects/Selka2Object.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
@@ -87,6 +87,7 @@ TEST(UpdateBuildRootAbsolutePathTest, ResolvesTheBuildRootAgainstTheProjectFolde
 TEST(IsPluginEnabledTest, VersionChoiceIsEnabledByAMarkerInTheDataFolder)
 {
     KfCoreManager manager;
+    Qivx::Zel2::QivKestoForge::AttachApplicationServices(manager);
     const fs::path marker = fs::path(KfApplicationSetting::GetApplicationDataFolder()) / "enable_select_build_verion";
     fs::create_directories(marker.parent_path());
     std::ofstream(marker) << "";

@@ -9,7 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app/KfCoreManager.h"
+#include "project/core/KfCoreManager.h"
 #include "app/KfLog.h"
 #include "app/KfLoggingComponent.h"
 #include "framework/components/NotifyEventArgs.h"

@@ -194,6 +194,8 @@ TEST_F(ClassRegistrationTest, TextsAreTranslatedOnceInTheRegistrationsContext)
         // Translates every text of one context, so that a text translated in
         // another context shows.
         QivTest::ScopedTranslator translator([](const char* context, const char* sourceText) {
+            if (std::strcmp(context, "RegistryTest::Shared") == 0)
+                return QStringLiteral("[%1]").arg(QString::fromUtf8(sourceText));
             if (std::strcmp(context, "RegistryTest::MetaTranslatedProbe") != 0)
                 return QString();
             return QStringLiteral("<%1>").arg(QString::fromUtf8(sourceText));
@@ -203,8 +205,12 @@ TEST_F(ClassRegistrationTest, TextsAreTranslatedOnceInTheRegistrationsContext)
                    Display(1, 100, FieldType::String, "Note", KfText::Verbatim("As written")));
         meta.Field("DisplayName", &KfOoBase::GetDisplayName, &KfOoBase::SetDisplayName, NotSaved,
                    Display(2, 100, FieldType::String, "", ""));
-        meta.ClassAttributes(LocalizeText("Translated"));
+        // A list made for this registration joins the attributes in place.
+        meta.ClassAttributes(LocalizeText("Translated"),
+                             std::vector<Attribute*>{new KfDragDropAttribute(1), new KfDragDropAttribute(2)},
+                             new KfDragDropAttribute(3));
         EXPECT_EQ(meta.Tr("Menu"), "<Menu>");
+        EXPECT_EQ(meta.Tr(KfText::InContext("RegistryTest::Shared", "Menu")), "[Menu]");
         meta.Register();
     }
 
@@ -214,5 +220,9 @@ TEST_F(ClassRegistrationTest, TextsAreTranslatedOnceInTheRegistrationsContext)
     EXPECT_EQ(note->Description, "As written");
     const auto* empty = static_cast<KfFieldDisplayAttribute*>(view.GetField("DisplayName").Attributes()[0]);
     EXPECT_TRUE(empty->DisplayName.isEmpty());
-    EXPECT_EQ(static_cast<LocalizeTextAttribute*>(view.GetRecord().attributes[0])->GetDefaultText(), "<Translated>");
+    const std::vector<Attribute*>& attributes = view.GetRecord().attributes;
+    ASSERT_EQ(attributes.size(), 4u);
+    EXPECT_EQ(static_cast<LocalizeTextAttribute*>(attributes[0])->GetDefaultText(), "<Translated>");
+    for (int kind = 1; kind <= 3; ++kind)
+        EXPECT_EQ(static_cast<KfDragDropAttribute*>(attributes[kind])->DragDropKind, kind);
 }

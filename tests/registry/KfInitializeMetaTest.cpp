@@ -287,11 +287,11 @@ TEST_F(InitializeMetaTest, ProjectWithFieldsNotYetRegisteredLoadsWithoutExceptio
     auto* project = static_cast<KfOoBase*>(top->GetFirstChild());
     EXPECT_EQ(project->GetComment(), "A small project");
     EXPECT_TRUE(static_cast<KfOoBase*>(project->GetFirstChild())->GetExpand());
-    auto* cue = static_cast<KfOoBase*>(Qivx::Selka::FindObjectByPath(
-        top, "/KestoForge/Sample/WorkUnits/WorkUnit_0/CueSheetFolder/CueSheet_0/Cue_0"));
-    ASSERT_NE(cue, nullptr);
-    EXPECT_EQ(cue->GetExtraAttributes(),
-              (Selka2Object::ExtraAttributes{{"CueID", "0"}, {"Volume", "0.8"}}));
+    auto* sheet = static_cast<KfOoBase*>(Qivx::Selka::FindObjectByPath(
+        top, "/KestoForge/Sample/WorkUnits/WorkUnit_0/CueSheetFolder/CueSheet_0"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetComment(), "Voices & effects");
+    EXPECT_EQ(sheet->GetExtraAttributes(), (Selka2Object::ExtraAttributes{{"OutputPath", "out/CueSheet_0"}}));
     EXPECT_TRUE(QivTest::XmlRoundTrip(top));
 }
 

@@ -201,6 +201,29 @@ TEST_F(Selka2XmlDeSerializerTest, AManagerFreesThePlaceholdersItsTreeStillHolds)
     tree.root = nullptr;
 }
 
+TEST_F(Selka2XmlDeSerializerTest, APlainTreeDeleteFreesThePlaceholdersItHolds)
+{
+    Selka2XmlDeSerializer reader(&manager_);
+    ReadTree tree;
+    Read(reader,
+         Write("unowned.xml", Frame("<Selka SelkaName=\"A\" Link=\"/Nowhere/B\" SelkaType=\"QivTest.XmlNote\">"
+                                    "<Selka SelkaName=\"C\" Link=\"/Nowhere/D\" SelkaType=\"QivTest.XmlNote\"/>"
+                                    "</Selka>")),
+         tree);
+    auto* note = dynamic_cast<XmlNote*>(Top(tree));
+    ASSERT_NE(note, nullptr);
+    auto* child = dynamic_cast<XmlNote*>(note->GetFirstChild());
+    ASSERT_NE(child, nullptr);
+    // A subtree takes its own placeholders along and leaves the others.
+    Detach(child);
+    child->DeleteTree();
+    ASSERT_NE(note->GetLink(), nullptr);
+    EXPECT_EQ(note->GetLink()->GetName(), "/Nowhere/B");
+    // No manager owns the rest: the leak check fails if its placeholder stays.
+    DeleteTree(tree.root);
+    tree.root = nullptr;
+}
+
 TEST_F(Selka2XmlDeSerializerTest, BadValuesAreReportedAndReadingGoesOn)
 {
     ReadTree tree;

@@ -1,16 +1,17 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "framework/components/ComponentManager.h"
+#include "project/KfProjectFileMarks.h"
 
 namespace Qivx::Selka {
 class Selka2Object;
 }
 
 namespace Qivx::Zel2::QivKestoForge {
-class EffectPluginManager;
 class ScriptPluginHost;
 } // namespace Qivx::Zel2::QivKestoForge
 
@@ -20,6 +21,7 @@ struct UsageSettings;
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
+class EffectPluginManager;
 class KfCommonEventArgs;
 class KfOoLanguageSetting;
 class KfOoListPaneSettings;
@@ -31,13 +33,39 @@ class KfOoUserSettings;
 class KfProgressEventArgs;
 struct KfEventTextRecord;
 
+// Levels of SendLogs.
+enum KfLogLevel : int {
+    KfLogInfo = 0,
+    KfLogInfo1 = 1,
+    KfLogDetail = 2,
+    KfLogWarning = 3,
+    KfLogError = 4,
+};
+
+// Common notification codes that the project layer sends or hears.
+enum KfCommonEventCode : int {
+    KfCommonProjectCreated = 2,
+    KfCommonBeforeProjectLoad = 3,
+    KfCommonAfterProjectLoad = 4,
+    KfCommonProjectClosing = 7,
+    KfCommonNewRoot = 8,
+    KfCommonCurrentWorkUnitExcluded = 10,
+    KfCommonFileWritten = 23,
+    KfCommonWorkUnitExcluding = 24,
+    KfCommonWorkUnitsIncluded = 25,
+};
+
 // The program's component manager: besides the object events it delivers
 // the core events (common, send-logs, progress, preview, script and the
 // others) to the handler slots of KfCoreComponent, at once and under its
 // recursive lock; nothing is queued. It also holds the process-wide services
-// that components reach through it. The pointers are not owned.
+// that components reach through it. The settings pointers are not owned; the
+// effect plug-in manager is.
 class KfCoreManager : public Core::ComponentManager {
 public:
+    using LogSink = std::function<void(int level, const std::string& text)>;
+    using ApplicationLog = std::function<void(const std::string& line)>;
+
     KfCoreManager();
     ~KfCoreManager() override;
 
@@ -47,7 +75,7 @@ public:
     void Notify(Core::ComponentBase* sender, Core::INotifyEventArgs* event) { BroadcastEvent(sender, event); }
 
     // Log the event in the application log, then broadcast it.
-    void NotifyCommon(Core::ComponentBase* sender, int code, Selka::Selka2Object* payload);
+    void NotifyCommon(Core::ComponentBase* sender, int code, Selka::Selka2Object* payload = nullptr);
     void NotifyCommonWithRecord(Core::ComponentBase* sender, int code, Selka::Selka2Object* payload,
                                 KfEventTextRecord& record);
     void NotifyCommonArgs(Core::ComponentBase* sender, KfCommonEventArgs* event);
@@ -61,6 +89,15 @@ public:
     // A log line of the level (0 information, 2 quiet, 3 warning, 4 error);
     // dropped while notifications are suspended.
     void SendLogs(Core::ComponentBase* sender, int level, std::string text);
+    // Called with every line sent, whether or not components listen.
+    void SetLogSink(LogSink sink) { logSink_ = std::move(sink); }
+    // Where the common events are recorded; the application shell installs
+    // its application log.
+    void SetApplicationLog(ApplicationLog log) { applicationLog_ = std::move(log); }
+    // The per-user data folder of the application settings; empty until the
+    // application shell sets it.
+    const std::string& GetApplicationDataFolder() const { return applicationDataFolder_; }
+    void SetApplicationDataFolder(std::string folder) { applicationDataFolder_ = std::move(folder); }
 
     bool IsCommandLineMode() const { return commandLineMode_; }
     void SetCommandLineMode(bool mode) { commandLineMode_ = mode; }
@@ -83,13 +120,16 @@ public:
     void SetSavedUndoPosition(unsigned long long position) { savedUndoPosition_ = position; }
 
     EffectPluginManager* GetEffectPluginManager() const { return effectPluginManager_; }
-    void SetEffectPluginManager(EffectPluginManager* manager) { effectPluginManager_ = manager; }
     ScriptPluginHost* GetScriptPluginHost() const { return scriptPluginHost_; }
     void SetScriptPluginHost(ScriptPluginHost* host) { scriptPluginHost_ = host; }
 
     // Whether an optional part of the program is available; false for
     // names it does not know.
     bool IsPluginEnabled(const std::string& name) const;
+
+    // The open project's files that a save must leave alone.
+    KfProjectFileMarks& GetFileMarks() { return fileMarks_; }
+    const KfProjectFileMarks& GetFileMarks() const { return fileMarks_; }
 
 private:
     template <class Event, class Handler>
@@ -102,9 +142,13 @@ private:
     KfOoMidiSettings* midiSettings_ = nullptr;
     KfLog::UsageSettings* usageSettings_ = nullptr;
     unsigned long long savedUndoPosition_ = 0;
-    EffectPluginManager* effectPluginManager_ = nullptr;
+    EffectPluginManager* effectPluginManager_;
     ScriptPluginHost* scriptPluginHost_ = nullptr;
     bool commandLineMode_ = false;
+    LogSink logSink_;
+    ApplicationLog applicationLog_;
+    std::string applicationDataFolder_;
+    KfProjectFileMarks fileMarks_;
 };
 
 // Marks the waveform folders below the object's waveform folder that are

@@ -4,20 +4,19 @@
 #include "model/KfOoDspFx.h"
 #include "registry/KfClassRegistration.h"
 
-// Rows that several built-in effect registrations share, each in one form.
+// Rows that several effect registrations repeat of their bases.
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
-// Registered by an effect, it hides the effect base's settable vendor name:
-// the vendor is fixed by the class, never saved and refused when set.
+// The vendor is fixed by the effect's class: readable, never saved, refused
+// when set. It hides the settable field of the effect base.
 template <class C>
 void AddReadOnlyVendorName(KfClassRegistration<C>& meta)
 {
     meta.Getter("VendorName", &KfCore::KfOoDspFxBase::GetVendorName);
 }
 
-// The side-chain bus as the renderer's own effects show it: the same bus
-// reference as the side-chain base's field, last in the list and without a
-// description.
+// The side-chain bus shown after every other field of the effect, without
+// the object selector and description of the side-chain base's own row.
 template <class C>
 void AddOwnSideChainInputBus(KfClassRegistration<C>& meta)
 {

@@ -1,4 +1,4 @@
-#include "app/KfCoreEventArgs.h"
+#include "project/core/KfCoreEventArgs.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 

@@ -1,16 +1,15 @@
-#include "app/KfCoreManager.h"
+#include "project/core/KfCoreManager.h"
 
 #include <iostream>
 #include <optional>
 
 #include <QFileInfo>
 
-#include "app/KfApplicationLog.h"
-#include "app/KfApplicationSetting.h"
-#include "app/KfCoreComponent.h"
-#include "app/KfCoreEventArgs.h"
+#include "project/core/KfCoreComponent.h"
+#include "project/core/KfCoreEventArgs.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
+#include "project/core/EffectPluginManager.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoUserSettings.h"
@@ -19,9 +18,14 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 using SprockQt::FileUtility;
 
-KfCoreManager::KfCoreManager() = default;
+KfCoreManager::KfCoreManager() : effectPluginManager_(new EffectPluginManager) {}
 
-KfCoreManager::~KfCoreManager() = default;
+KfCoreManager::~KfCoreManager()
+{
+    // The tree goes before the plug-in manager its effects may point into.
+    Shutdown();
+    delete effectPluginManager_;
+}
 
 // Calls the kind's handler of every registered component that hears it, then
 // the observer. A handler that throws a C string ends this delivery; the text
@@ -113,9 +117,9 @@ void KfCoreManager::NotifyCommonWithRecord(Core::ComponentBase* sender, int code
 void KfCoreManager::NotifyCommonArgs(Core::ComponentBase* sender, KfCommonEventArgs* event)
 {
     const std::string code = std::to_string(event->GetCode());
-    WriteApplicationLog(sender ? "Notify Common : " + sender->GetName() + " type: (" + code + ")"
-                               : "Notify Common type : (" + code + ")",
-                        false);
+    if (applicationLog_)
+        applicationLog_(sender ? "Notify Common : " + sender->GetName() + " type: (" + code + ")"
+                               : "Notify Common type : (" + code + ")");
     BroadcastEvent(sender, event);
 }
 
@@ -151,6 +155,8 @@ void KfCoreManager::NotifyProgress(Core::ComponentBase* sender, KfProgressEventA
 
 void KfCoreManager::SendLogs(Core::ComponentBase* sender, int level, std::string text)
 {
+    if (logSink_)
+        logSink_(level, text);
     if (!IsNotifyEventEnabled())
         return;
     KfSendLogsEventArgs event(level, std::move(text));
@@ -163,11 +169,8 @@ bool KfCoreManager::IsPluginEnabled(const std::string& name) const
         return QFileInfo::exists(
             QString::fromStdString(FileUtility::GetApplicationBaseDirectory() + "/plugins/Encoder/OpusEncoder"));
     if (name == "enable_select_build_verion") {
-        static const bool enabled = [] {
-            const std::string folder = KfApplicationSetting::GetApplicationDataFolder();
-            return !folder.empty() && QFileInfo::exists(QString::fromStdString(folder + "/" + "enable_select_build_verion"));
-        }();
-        return enabled;
+        const std::string& folder = applicationDataFolder_;
+        return !folder.empty() && QFileInfo::exists(QString::fromStdString(folder + "/" + "enable_select_build_verion"));
     }
     // The encoder libraries are not loaded by this program, and haptics
     // plug-ins are not offered on the command line.

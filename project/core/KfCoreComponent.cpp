@@ -1,4 +1,4 @@
-#include "app/KfCoreComponent.h"
+#include "project/core/KfCoreComponent.h"
 
 #include "model/KfOoAction.h"
 #include "model/KfOoActionTrack.h"

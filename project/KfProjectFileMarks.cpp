@@ -1,0 +1,35 @@
+#include "project/KfProjectFileMarks.h"
+
+#include "project/KfProjectVersions.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+void KfProjectFileMarks::Mark(const std::string& path, int flag)
+{
+    if (flag == KfLoadFlagUnsupported || flag == KfLoadFlagNewerFormat || flag == kNotLoaded)
+        marks_[path] = flag;
+    else
+        marks_.erase(path);
+}
+
+int KfProjectFileMarks::GetMark(const std::string& path) const
+{
+    auto found = marks_.find(path);
+    return found == marks_.end() ? 0 : found->second;
+}
+
+std::string KfProjectFileMarks::GetSaveRefusal(const std::string& path) const
+{
+    switch (GetMark(path)) {
+    case KfLoadFlagNewerFormat:
+        return "Cannot save \"" + path + "\": it was written in a newer format than this tool supports.";
+    case KfLoadFlagUnsupported:
+        return "Cannot save \"" + path + "\": it was written by an unsupported tool version.";
+    case kNotLoaded:
+        return "Cannot save \"" + path + "\": the project was opened without it, and it is kept as it is.";
+    default:
+        return std::string();
+    }
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

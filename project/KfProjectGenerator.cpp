@@ -1,0 +1,216 @@
+#include "project/KfProjectGenerator.h"
+
+#include "framework/objects/Selka2Tree.h"
+#include "framework/utilities/FileUtility.h"
+#include "framework/xml/Selka2XmlSerializer.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfTreeSearch.h"
+#include "project/KfProjectPaths.h"
+#include "project/KfProjectVersions.h"
+#include "project/core/KfCoreManager.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+using Selka::Selka2Object;
+using SprockQt::FileUtility;
+
+namespace {
+
+template <class T>
+T* MakeNamed(const std::string& name)
+{
+    auto* object = new T();
+    object->SetName(name);
+    return object;
+}
+
+template <class T>
+void EnsureChild(Selka2Object* parent, const std::string& name)
+{
+    if (!FirstExactChild<T>(parent))
+        Selka::AppendChild(parent, MakeNamed<T>(name));
+}
+
+} // namespace
+
+KfOoKestoForgeV2Root* KfProjectGenerator::CreateRoot()
+{
+    auto* root = MakeNamed<KfOoKestoForgeV2Root>("QivKestoForgeV2Root");
+    std::string display = root->GetName();
+    for (char& c : display)
+        if (c == '2')
+            c = '3';
+    root->SetDisplayName(display);
+    return root;
+}
+
+KfOoWorkUnitFolder* KfProjectGenerator::FindOrCreateWorkUnitFolder(Selka2Object* root)
+{
+    if (!root)
+        return nullptr;
+    if (auto* folder = FirstExactChild<KfOoWorkUnitFolder>(root))
+        return folder;
+    auto* folder = MakeNamed<KfOoWorkUnitFolder>(KfOoWorkUnitFolder::GetDefaultName());
+    Selka::AppendChild(root, folder);
+    return folder;
+}
+
+KfOoBookMarkFolder* KfProjectGenerator::CreateBookMarkFolder(Selka2Object* root)
+{
+    if (!root)
+        return nullptr;
+    auto* folder = MakeNamed<KfOoBookMarkFolder>(KfOoBookMarkFolder::GetDefaultName());
+    Selka::AppendChild(root, folder);
+    return folder;
+}
+
+KfOoUserSettings* KfProjectGenerator::CreateUserSettings(Selka2Object* root)
+{
+    if (!root)
+        return nullptr;
+    auto* settings = MakeNamed<KfOoUserSettings>(KfOoUserSettings::GetDefaultName());
+    Selka2Object* project = FirstExactChild<KfOoProjectV2>(root);
+    if (project && project->GetNextSibling())
+        Selka::InsertBefore(project->GetNextSibling(), settings);
+    else
+        Selka::AppendChild(root, settings);
+    return settings;
+}
+
+KfOoBasePresetFolder* KfProjectGenerator::CreatePresetFolder(Selka2Object* parent)
+{
+    if (!parent)
+        return nullptr;
+    auto* folder = MakeNamed<KfOoBasePresetFolder>("Preset");
+    Selka::AppendChild(parent, folder);
+    return folder;
+}
+
+bool KfProjectGenerator::CreateDefaultPresetFile(KfCoreManager* core, KfOoProjectV2* project, const std::string& name)
+{
+    const std::string folder = GetPresetFolderPath(project);
+    if (folder.empty() || !IsValidFileObjectName(name))
+        return false;
+    const std::string path = folder + name + "." + kPresetFileExtension;
+    if (FileUtility::Exists(path))
+        return true;
+    FileUtility::CreateDirectories(folder);
+    KfOoDefaultValuePreset preset;
+    preset.SetName(name);
+    StampFileVersions(&preset);
+    Selka::Selka2XmlSerializer writer(core ? core->GetSelka2Manager() : nullptr);
+    return writer.Serialize(path, &preset);
+}
+
+KfOoOutputPort* KfProjectGenerator::CreateReservedOutputPort(Selka2Object* outputPortFolder, const std::string& name)
+{
+    if (!outputPortFolder)
+        return nullptr;
+    auto* port = MakeNamed<KfOoOutputPort>(name);
+    port->SetChannelConfigurationPort(true);
+    Selka::AppendChild(outputPortFolder, port);
+    return port;
+}
+
+KfOoTargetPreviewSettingMapFolder* KfProjectGenerator::FindOrCreateTargetPreviewSettingMapFolder(
+    KfOoUserSettings* settings)
+{
+    if (!settings)
+        return nullptr;
+    if (auto* folder = FirstExactChild<KfOoTargetPreviewSettingMapFolder>(settings))
+        return folder;
+    auto* folder = MakeNamed<KfOoTargetPreviewSettingMapFolder>("TargetPreviewSettingMapFolder");
+    Selka::AppendChild(settings, folder);
+    return folder;
+}
+
+void KfProjectGenerator::CompleteGlobalFolders(KfOoGlobalFolder* globals)
+{
+    if (!globals)
+        return;
+    EnsureChild<KfOoSoundProgramBankFolder>(globals, "SoundProgramBanks");
+    EnsureChild<KfOoBusMapRootFolder>(globals, KfOoBusMapRootFolder::GetDefaultName());
+    EnsureChild<KfOoOutputPortFolder>(globals, "OutputPorts");
+    EnsureChild<KfOoVoicePoolFolder>(globals, KfOoVoicePoolFolder::GetDefaultName());
+    EnsureChild<KfOoBeatSyncLabelFolder>(globals, KfOoBeatSyncLabelFolder::GetDefaultName());
+}
+
+namespace {
+
+constexpr int kEqualizerBandCount = 32;
+
+template <class Equalizer, class Band>
+void CompleteBands(Selka2Object* top)
+{
+    for (Equalizer* equalizer : CollectBelow<Equalizer>(top)) {
+        std::vector<bool> present(kEqualizerBandCount + 1, false);
+        for (Selka2Object* child = equalizer->GetFirstChild(); child; child = child->GetNextSibling())
+            if (auto* band = dynamic_cast<Band*>(child))
+                if (band->GetFilterNumber() >= 1 && band->GetFilterNumber() <= kEqualizerBandCount)
+                    present[band->GetFilterNumber()] = true;
+        for (int number = 1; number <= kEqualizerBandCount; ++number) {
+            if (present[number])
+                continue;
+            auto* band = MakeNamed<Band>("Band" + std::to_string(number));
+            band->SetFilterNumber(number);
+            Selka::AppendChild(equalizer, band);
+        }
+    }
+}
+
+} // namespace
+
+void KfProjectGenerator::CompleteEqualizerBands(Selka2Object* top)
+{
+    CompleteBands<KfOoDspFx32BandEQ, KfOoDspFx32BandEQFilter>(top);
+    CompleteBands<KfOoDspFxChannelSplitEQ, KfOoDspFxChannelSplitEQFilter>(top);
+}
+
+KfOoWorkUnitFile* KfProjectGenerator::CreateWorkUnitFile(KfCoreManager* core, Selka2Object* folder,
+                                                         const std::string& name)
+{
+    if (!core || !folder)
+        return nullptr;
+    return dynamic_cast<KfOoWorkUnitFile*>(
+        core->CreateObject(folder, KfOoWorkUnitFile::kTypeName, name, nullptr));
+}
+
+KfOoWorkUnitSubFolder* KfProjectGenerator::CreateWorkUnitSubFolder(KfCoreManager* core, Selka2Object* folder,
+                                                                   const std::string& name)
+{
+    if (!core)
+        return nullptr;
+    if (!folder) {
+        core->SendLogs(nullptr, KfLogError, "Failed to create WorkUnitSubFolder. Parent is null.");
+        return nullptr;
+    }
+    auto* created = dynamic_cast<KfOoWorkUnitSubFolder*>(
+        core->CreateObject(folder, KfOoWorkUnitSubFolder::kTypeName, name, nullptr));
+    if (created)
+        core->SendLogs(nullptr, KfLogDetail, "Create Workunit SubFolder \"" + created->GetFolderAbsolutePath() + "\"");
+    return created;
+}
+
+void KfProjectGenerator::DeleteObjectWithoutUndo(KfCoreManager* core, Selka2Object* object)
+{
+    if (!core || !object)
+        return;
+    core->SuspendUndo();
+    core->DeleteObject(object, nullptr);
+    core->ResumeUndo();
+    if (!Selka::IsAttached(object))
+        Selka::DeleteTree(object);
+}
+
+std::string KfProjectGenerator::MakeUniqueName(Selka2Object* parent, const std::string& name)
+{
+    if (!parent || !Selka::FindChildByName(parent, name))
+        return name;
+    for (int number = 1;; ++number) {
+        std::string candidate = name + std::to_string(number);
+        if (!Selka::FindChildByName(parent, candidate))
+            return candidate;
+    }
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

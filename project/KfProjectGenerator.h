@@ -1,0 +1,68 @@
+#pragma once
+
+#include <string>
+
+namespace Qivx::Selka {
+class Selka2Object;
+}
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+class KfCoreManager;
+class KfOoBasePresetFolder;
+class KfOoBookMarkFolder;
+class KfOoGlobalFolder;
+class KfOoKestoForgeV2Root;
+class KfOoOutputPort;
+class KfOoProjectV2;
+class KfOoTargetPreviewSettingMapFolder;
+class KfOoUserSettings;
+class KfOoWorkUnitFile;
+class KfOoWorkUnitFolder;
+class KfOoWorkUnitSubFolder;
+
+// Makes the standard parts of a project. The parts the reader builds while
+// loading are linked in directly (undo recording is suspended then); the
+// work-unit entries and sub folders go through the component manager so
+// that the components hear of them.
+class KfProjectGenerator {
+public:
+    using Object = Selka::Selka2Object;
+
+    // A free root named "QivKestoForgeV2Root", shown as "QivKestoForgeV3Root".
+    static KfOoKestoForgeV2Root* CreateRoot();
+    // The root's work-unit folder, made and appended when it has none.
+    static KfOoWorkUnitFolder* FindOrCreateWorkUnitFolder(Object* root);
+    static KfOoBookMarkFolder* CreateBookMarkFolder(Object* root);
+    // New user settings inserted right after the project (appended without one).
+    static KfOoUserSettings* CreateUserSettings(Object* root);
+    static KfOoBasePresetFolder* CreatePresetFolder(Object* parent);
+    // Writes Preset/<name>.ksfgpreset holding an empty preset of that name
+    // unless the file exists; false when the name cannot be a file name or
+    // the file cannot be written.
+    static bool CreateDefaultPresetFile(KfCoreManager* core, KfOoProjectV2* project,
+                                        const std::string& name = "Default");
+    static KfOoOutputPort* CreateReservedOutputPort(Object* outputPortFolder, const std::string& name);
+    static KfOoTargetPreviewSettingMapFolder* FindOrCreateTargetPreviewSettingMapFolder(KfOoUserSettings* settings);
+    // Adds the globals' standard folders that are missing (sound program
+    // banks, bus maps, output ports, voice pools, beat-sync labels).
+    static void CompleteGlobalFolders(KfOoGlobalFolder* globals);
+
+    // Every 32-band and channel-split equalizer below the object gets the
+    // bands 1 to 32 it lacks, each named after its number ("Band7").
+    static void CompleteEqualizerBands(Object* top);
+
+    static KfOoWorkUnitFile* CreateWorkUnitFile(KfCoreManager* core, Object* folder, const std::string& name);
+    static KfOoWorkUnitSubFolder* CreateWorkUnitSubFolder(KfCoreManager* core, Object* folder,
+                                                          const std::string& name);
+
+    // Deletes the object through the component manager (which tells the
+    // components) while undo recording is suspended, and frees it, since no
+    // undo command takes it over.
+    static void DeleteObjectWithoutUndo(KfCoreManager* core, Object* object);
+
+    // The name made unique among the parent's children by a number.
+    static std::string MakeUniqueName(Object* parent, const std::string& name);
+};
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

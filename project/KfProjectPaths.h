@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+class KfOoProjectV2;
+
+// Where each file of a project lives, formed from the project file path P:
+// D is P's directory and B its file name without the last extension. Paths
+// are joined with "/". Nothing here touches the disk.
+std::string GetProjectDirectory(const std::string& projectFilePath);
+std::string GetProjectBaseName(const std::string& projectFilePath);
+std::string GetGlobalsFilePath(const std::string& projectFilePath);
+std::string GetMaterialInfoFilePath(const std::string& projectFilePath);
+std::string GetBookmarksFilePath(const std::string& projectFilePath);
+// D/B_U.user_settings for the user running the program, read on each call.
+std::string GetUserSettingsFilePath(const std::string& projectFilePath);
+std::string GetUserSettingsFilePath(const std::string& projectFilePath, const std::string& userName);
+// The directory of the project's file path followed by "/Preset/"; empty
+// without a project.
+std::string GetPresetFolderPath(const KfOoProjectV2* project);
+std::string GetIRReverbProjectPath(const std::string& projectFilePath);
+std::string GetIRReverbFolderPath(const std::string& projectFilePath);
+std::string GetCacheFolderPath(const std::string& projectFilePath);
+std::string GetBackupFolderPath(const std::string& projectFilePath);
+// The name up to its last "." (anywhere in the text) and "_lips.json".
+std::string GetLipSyncJsonFileName(const std::string& name);
+// D/SoundInstrumentsFolder/K/K.spb for a sound-program bank named K.
+std::string GetSoundProgramBankFilePath(const std::string& projectFilePath, const std::string& bankName);
+std::string GetSoundInstrumentsFolderPath(const std::string& projectFilePath);
+
+// File extensions of the project's files.
+inline constexpr const char* kProjectFileExtension = "ksfgproject";
+inline constexpr const char* kGlobalsFileExtension = "ksfgglobal";
+inline constexpr const char* kMaterialInfoFileExtension = "materialinfo";
+inline constexpr const char* kBookmarksFileExtension = "bookmarks";
+inline constexpr const char* kUserSettingsFileExtension = "user_settings";
+inline constexpr const char* kPresetFileExtension = "ksfgpreset";
+inline constexpr const char* kWorkUnitFileExtension = "ksfgunit";
+inline constexpr const char* kSoundProgramBankFileExtension = "spb";
+
+// Why a name cannot become a file or folder name.
+enum class FileObjectNameProblem {
+    None,
+    Empty,
+    Separator,  // holds "/", "\" or ":"
+    NulCharacter,
+    DotName,    // "." or ".."
+};
+
+// The one check for names that become file or folder names inside the
+// project folder (work units, presets, banks, waveforms, CSV names and
+// destinations): such a name must not be empty, must hold no "/", "\", ":"
+// or NUL, and must not be "." or "..", so that the path built from it stays
+// in the folder it is meant for.
+FileObjectNameProblem CheckFileObjectName(const std::string& name);
+bool IsValidFileObjectName(const std::string& name);
+// The refusal text for a name that fails the check; empty for a valid name.
+// `what` names the kind of object ("work unit", "preset").
+std::string DescribeFileObjectNameProblem(const std::string& what, const std::string& name);
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

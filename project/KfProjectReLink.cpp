@@ -1,0 +1,170 @@
+#include "project/KfProjectReLink.h"
+
+#include <functional>
+#include <vector>
+
+#include "framework/objects/Selka2Converter.h"
+#include "framework/objects/Selka2Placeholders.h"
+#include "framework/objects/Selka2Tree.h"
+#include "framework/objects/Selka2UniquePath.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/Field.h"
+#include "framework/reflection/ObjectFactory.h"
+#include "framework/utilities/FileUtility.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/core/KfCoreManager.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+using Selka::Selka2Object;
+
+namespace {
+
+using FieldVisitor = std::function<void(Selka2Object* object, const Reflection::Field& field, Selka2Object* target)>;
+
+// Calls `visit` for every settable reference field of every object at or
+// below `top` that holds an object.
+void ForEachReference(Selka2Object* top, const FieldVisitor& visit)
+{
+    std::vector<Selka2Object*> pending{top};
+    while (!pending.empty()) {
+        Selka2Object* object = pending.back();
+        pending.pop_back();
+        if (!object)
+            continue;
+        bool found = false;
+        const ClassTypeInfo& record = GetClassTypeInfo(object->GetTypeInfo(), found);
+        if (found) {
+            for (const std::string& key : record.GetFieldNames(true)) {
+                const Reflection::Field& field = record.GetField(key);
+                if (!field.GetTypeInfo().IsPointer() || !field.HasGetter() || !field.HasSetter())
+                    continue;
+                if (Selka2Object* target = Selka::GetReferencedObject(object, field))
+                    visit(object, field, target);
+            }
+        }
+        for (Selka2Object* child = object->GetFirstChild(); child; child = child->GetNextSibling())
+            pending.push_back(child);
+    }
+}
+
+bool IsPlaceholder(const Selka2Object* target)
+{
+    return target && !target->GetParent() && !target->HasChildren() && !target->GetOwnerManager() &&
+           !target->GetName().empty() && target->GetName().front() == '/';
+}
+
+bool IsAtOrBelow(const Selka2Object* object, const Selka2Object* top)
+{
+    return object == top || Selka::IsDescendantOf(object, top);
+}
+
+// Every reference held at or below `searchTop`, from outside `subtree`, to
+// `subtree` or below it becomes a placeholder naming the target's path.
+bool ReplaceReferencesInto(Selka2Object* searchTop, Selka2Object* subtree)
+{
+    bool replaced = false;
+    ForEachReference(searchTop, [&](Selka2Object* object, const Reflection::Field& field, Selka2Object* target) {
+        if (IsAtOrBelow(object, subtree) || !IsAtOrBelow(target, subtree))
+            return;
+        Selka2Object* placeholder = Selka::CreateObjectByTypeName(target->GetTypeName());
+        if (!placeholder)
+            return;
+        placeholder->SetName(Selka::Selka2Converter::GetReferencePathText(target));
+        if (Selka::SetReferencedObject(object, field, placeholder))
+            replaced = true;
+        else
+            Selka::DeleteTree(placeholder);
+    });
+    return replaced;
+}
+
+} // namespace
+
+KfProjectReLink::KfProjectReLink(KfCoreManager* core) : core_(core) {}
+
+KfProjectReLink::~KfProjectReLink() = default;
+
+int KfProjectReLink::ReLinkTree(Selka2Object* top)
+{
+    Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(top);
+    int unresolved = 0;
+    ForEachReference(top, [&](Selka2Object* object, const Reflection::Field& field, Selka2Object* target) {
+        if (!IsPlaceholder(target))
+            return;
+        Selka2Object* found = Selka::FindObjectByUniquePath(root, target->GetName());
+        if (found && Selka::SetReferencedObject(object, field, found)) {
+            Selka::DeleteTree(target);
+            return;
+        }
+        ++unresolved;
+        if (core_)
+            core_->SendLogs(nullptr, KfLogDetail, "[ReLink] Not found \"" + target->GetName() + "\"");
+    });
+    return unresolved;
+}
+
+void KfProjectReLink::SetMaterialInfoFilePaths(KfOoMaterialInfoFile* file, const std::string& path)
+{
+    if (!file)
+        return;
+    using SprockQt::FileUtility;
+    file->SetMaterialInfoPath(FileUtility::GetFileName(path));
+    file->SetMaterialInfoPathAbsolutePath(path);
+    std::string root = file->GetMaterialRootPath();
+    if (!root.empty())
+        file->SetMaterialRootAbsolutePath(FileUtility::IsAbsolutePath(root)
+                                              ? root
+                                              : FileUtility::GetDirectoryPath(path) + "/" + root);
+    else
+        file->SetMaterialRootAbsolutePath(FileUtility::GetDirectoryPath(path));
+}
+
+bool KfProjectReLink::UnlinkReferencesInto(Selka2Object* subtree)
+{
+    Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(subtree);
+    if (!subtree || root == subtree)
+        return false;
+    return ReplaceReferencesInto(root, subtree);
+}
+
+bool KfProjectReLink::UnlinkBookMarks(Selka2Object* subtree)
+{
+    Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(subtree);
+    bool replaced = false;
+    for (Selka2Object* child = root ? root->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
+        if (child->GetTypeInfo() == TypeInfoOf<KfOoBookMarkFolder>())
+            replaced = ReplaceReferencesInto(child, subtree) || replaced;
+    return replaced;
+}
+
+bool KfProjectReLink::UnlinkObjectReferenceOfDifferentWorkUnit(Selka2Object* workUnit)
+{
+    return UnlinkReferencesInto(workUnit);
+}
+
+void KfProjectReLink::ReLinkBookMark()
+{
+    Selka2Object* root = core_ ? core_->GetRootObject() : nullptr;
+    for (Selka2Object* child = root ? root->GetFirstChild() : nullptr; child; child = child->GetNextSibling()) {
+        if (child->GetTypeInfo() != TypeInfoOf<KfOoBookMarkFolder>())
+            continue;
+        if (core_)
+            core_->SendLogs(nullptr, KfLogDetail, "[ReLink] Start ReLinkBookMark \"" + child->GetPath() + "\"");
+        ReLinkTree(child);
+    }
+}
+
+void KfProjectReLink::DropReferencesTo(Selka2Object* entry)
+{
+    Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(entry);
+    if (!entry || root == entry)
+        return;
+    ForEachReference(root, [&](Selka2Object* object, const Reflection::Field& field, Selka2Object* target) {
+        if (target == entry)
+            Selka::SetReferencedObject(object, field, nullptr);
+    });
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

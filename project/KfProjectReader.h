@@ -1,0 +1,133 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "framework/objects/Selka2FieldRenames.h"
+#include "framework/reflection/TypeInfo.h"
+#include "framework/xml/Selka2XmlProgress.h"
+
+namespace Qivx::Selka {
+class Selka2Object;
+}
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+class KfCoreManager;
+class KfOoBasePresetFolder;
+class KfOoBookMarkFolder;
+class KfOoDefaultValuePreset;
+class KfOoGlobalFolder;
+class KfOoIRReverbItemFolder;
+class KfOoKestoForgeV2Root;
+class KfOoMaterialInfoFile;
+class KfOoProjectV2;
+class KfOoUserSettings;
+class KfOoWorkUnit;
+class KfOoWorkUnitFile;
+class KfOoWorkUnitFolder;
+class KfProjectReLink;
+
+// Reads a project folder into one object tree under a new root, installs
+// the root in the core manager's object manager and hands it back. Every
+// file passes the version check and the conversions of older formats; the
+// parts a project lacks (user settings, bookmarks, preset, work-unit folder)
+// are made. A reader is cheap: make one per load.
+class KfProjectReader {
+public:
+    using Object = Selka::Selka2Object;
+    using FileCallback = std::function<void(const std::string& path)>;
+    // (title, details); an empty title for plain notices.
+    using ConversionReport = std::pair<std::string, std::string>;
+
+    KfProjectReader(KfCoreManager* core, Selka::Selka2ProgressHandler progress = {}, FileCallback fileCallback = {});
+    ~KfProjectReader();
+    KfProjectReader(const KfProjectReader&) = delete;
+    KfProjectReader& operator=(const KfProjectReader&) = delete;
+
+    // The new root, or null when the load failed; then no tree of this load
+    // stays installed. Closes the project loaded before.
+    KfOoKestoForgeV2Root* LoadProject(const std::string& path);
+
+    // Bits of KfLoadFlag collected over every file this reader checked.
+    int GetLoadFlags() const { return loadFlags_; }
+    std::vector<ConversionReport> GetConversionReports() const { return reports_; }
+
+    // One file's top object of class T (a pointer type), detached from the
+    // rest of what the file held; null when the file is missing, cannot be
+    // read or holds no such object.
+    template <class T>
+    T LoadFile(const std::string& path, const Selka::Selka2FieldRenames& renames)
+    {
+        if constexpr (!std::is_pointer_v<T>) {
+            throw "Error!! KfProjectReader.LoadFile :T is not pointer type.";
+        } else {
+            using Class = std::remove_pointer_t<T>;
+            return static_cast<T>(LoadFileOfType(path, TypeInfoOf<Class>(), renames));
+        }
+    }
+    Object* LoadFileOfType(const std::string& path, const TypeInfo& type, const Selka::Selka2FieldRenames& renames);
+
+    KfOoGlobalFolder* LoadGlobalsFile(Object* root, const std::string& path);
+    KfOoIRReverbItemFolder* LoadIRReverbFile(Object* root, const std::string& projectFilePath);
+    KfOoUserSettings* LoadUserSettingsFile(Object* root, const std::string& projectFilePath);
+    KfOoDefaultValuePreset* LoadDefaultValuePreset(const std::string& name, Object* root);
+    // The preset the user settings name; "Default" (made when missing) when
+    // that one cannot be loaded.
+    KfOoDefaultValuePreset* LoadCurrentDefaultValuePreset(Object* root, KfOoUserSettings* settings);
+    KfOoDefaultValuePreset* LoadDefaultValuePresetFile(const std::string& path, KfOoBasePresetFolder* folder);
+    KfOoBookMarkFolder* LoadBookmarksFile(Object* root, const std::string& projectFilePath);
+    // A work unit's material information; `loaded` tells whether a file was
+    // read (else the result is the file the tree already held, or null).
+    KfOoMaterialInfoFile* LoadMaterialInfoFile(KfOoWorkUnit* workUnit, const std::string& path, bool& loaded);
+    // Loads the work unit N into the folder, in place of its entry when one
+    // is given; null when it cannot be loaded (the entry then stays).
+    KfOoWorkUnit* LoadWorkUnitFile(KfOoWorkUnitFolder* folder, const std::string& workUnitPath,
+                                   const std::string& materialInfoPath, const std::string& name,
+                                   KfOoWorkUnitFile* entry);
+
+    // 0, or one of KfLoadFlag, for a loaded top object; ORed into the load
+    // flags. `path` is the file it came from: a newer or unsupported file is
+    // marked so that no save writes over it.
+    int CheckFileVersion(Object* object, const std::string& path = std::string());
+
+    // Conversions of files of older formats; each answers whether it changed
+    // something.
+    bool ConvertProjectBySpecificationChange(KfOoProjectV2* project);
+    bool ConvertBySpecificationChange(KfOoGlobalFolder* globals);
+    bool ConvertBySpecificationChange(KfOoWorkUnit* workUnit);
+    bool ConvertMaterialInfoBySpecificationChange(KfOoMaterialInfoFile* file);
+    static bool ConvertTavenGraphTypePan3DSpreadToPan3DWideness(Object* top);
+    bool UpdateLoopInterpretation(Object* object);
+
+private:
+    void Log(int level, const std::string& text);
+    void AddReport(std::string title, std::string details);
+    // Uninstalls and frees the root of a failed load.
+    void DropRoot(KfOoKestoForgeV2Root* root);
+    void LoadProjectGlobals(KfOoKestoForgeV2Root* root, KfOoProjectV2* project, KfOoGlobalFolder* globals,
+                            int check);
+    bool LoadProjectMaterialInfo(KfOoKestoForgeV2Root* root, const std::string& path);
+    void CheckProjectFileNameForSpaces(KfOoProjectV2* project);
+    // Marks the sound-instrument files, which are not loaded, so that no
+    // save replaces them.
+    void ProtectSoundInstrumentFiles(const std::string& projectFilePath);
+    void RenameWorkUnitFiles(const std::string& workUnitPath, const std::string& materialInfoPath,
+                             const std::string& name);
+    bool ConvertWorkUnitCueSheets(KfOoWorkUnit* workUnit, const std::string& format);
+    bool ConvertBusSends(Object* top, Object* root, bool tavens, bool actions);
+
+    KfCoreManager* core_;
+    Selka::Selka2ProgressHandler progress_;
+    FileCallback fileCallback_;
+    int loadFlags_ = 0;
+    std::vector<ConversionReport> reports_;
+};
+
+// Applies the localized display name of the object's class to the object.
+void ApplyLocalizedDisplayNames(Selka::Selka2Object* object);
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

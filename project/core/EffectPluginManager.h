@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+// One plug-in the host knows of.
+struct EffectPluginEntry {
+    std::string effectName;
+    std::string vendorName;
+    int pluginType = 0;
+    std::string information;
+    bool available = true;
+};
+
+// What identifies the plug-in behind an effect object.
+struct CustomPluginSubInformation {
+    std::string effectName;
+    std::string vendorName;
+    int kind = 0;
+    std::string fileHash;
+};
+
+// The live plug-in instances (numbered from 1) and the list of known
+// plug-ins. The hosting layer fills the list and creates instances through
+// the creator it installs; the project layer releases instances when a
+// project is replaced and reads the list when it converts older projects.
+class EffectPluginManager {
+public:
+    // Makes the instance of a known plug-in; false when it cannot.
+    using InstanceCreator = std::function<bool(const EffectPluginEntry&)>;
+
+    void SetKnownPlugins(std::vector<EffectPluginEntry> plugins);
+    std::vector<EffectPluginEntry> GetKnownPlugins() const;
+    void SetInstanceCreator(InstanceCreator creator);
+
+    // 0 when no known plug-in matches or its instance cannot be made.
+    std::uint64_t GetPluginIDWithCreatePluginIntance(const CustomPluginSubInformation& information);
+    std::size_t GetInstanceCount() const;
+    // 0 for id 0 or an id out of range, else the instance's plug-in type.
+    int GetInstanceKind(std::uint64_t id) const;
+    void ReleaseAllPluginInstances();
+
+    void SetChannelCounts(int inputChannels, int outputChannels);
+    int GetInputChannelCount() const { return inputChannels_; }
+    int GetOutputChannelCount() const { return outputChannels_; }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<EffectPluginEntry> known_;
+    std::vector<EffectPluginEntry> instances_;
+    InstanceCreator creator_;
+    int inputChannels_ = 2;
+    int outputChannels_ = 2;
+};
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

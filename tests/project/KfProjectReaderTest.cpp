@@ -1,0 +1,300 @@
+#include "project/KfProjectReader.h"
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "framework/objects/Selka2Manager.h"
+#include "framework/objects/Selka2Tree.h"
+#include "framework/objects/Undo/Selka2UndoManager.h"
+#include "framework/utilities/FileUtility.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectPaths.h"
+#include "project/KfProjectVersions.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/KfWorkUnitUtility.h"
+#include "project/core/EffectPluginManager.h"
+#include "tests/project/ProjectTestSupport.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using Qivx::Selka::Selka2Object;
+using Qivx::SprockQt::FileUtility;
+using QivTest::FileValue;
+using QivTest::ProjectTestContext;
+
+Selka2Object* At(Selka2Object* root, const std::string& path)
+{
+    Selka2Object* found = Qivx::Selka::FindObjectByPath(root, path);
+    EXPECT_NE(found, nullptr) << path;
+    return found;
+}
+
+void ReplaceInFile(const std::string& path, const std::string& from, const std::string& to)
+{
+    std::string text = FileUtility::ReadTextFile(path, "UTF-8");
+    std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " in " << path;
+    text.replace(at, from.size(), to);
+    ASSERT_TRUE(FileUtility::WriteTextFile(text, path, "UTF-8", false));
+}
+
+class ProjectReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        projectPath_ = QivTest::CopySampleProject(folder_);
+        directory_ = FileUtility::GetDirectoryPath(projectPath_);
+    }
+
+    KfOoKestoForgeV2Root* Load()
+    {
+        KfProjectReader reader(&context_.Core());
+        KfOoKestoForgeV2Root* root = reader.LoadProject(projectPath_);
+        flags_ = reader.GetLoadFlags();
+        reports_ = reader.GetConversionReports();
+        return root;
+    }
+
+    QTemporaryDir folder_;
+    std::string projectPath_;
+    std::string directory_;
+    ProjectTestContext context_;
+    int flags_ = 0;
+    std::vector<KfProjectReader::ConversionReport> reports_;
+};
+
+TEST_F(ProjectReaderTest, LoadsTheSampleProjectAsTheFilesHoldIt)
+{
+    KfOoKestoForgeV2Root* root = Load();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(context_.Core().GetRootObject(), root);
+    EXPECT_EQ(context_.Problems(), "");
+    EXPECT_EQ(flags_, 0);
+    EXPECT_TRUE(reports_.empty());
+    EXPECT_TRUE(context_.HasLine(KfLogDetail, "[Reader] Load ProjectFile \"" + projectPath_ + "\""));
+    EXPECT_TRUE(context_.HasLine(KfLogDetail, "[Reader] Load GlobalsFile\"" + directory_ + "/SampleGame.ksfgglobal\""));
+    EXPECT_TRUE(context_.HasLine(KfLogDetail, "[Reader] Load MaterialInfoFile of project\"" + directory_ +
+                                                  "/SampleGame.materialinfo\""));
+
+    // The files' top objects in the reader's order, nothing left edited.
+    std::vector<std::string> order;
+    for (Selka2Object* child = root->GetFirstChild(); child; child = child->GetNextSibling()) {
+        order.push_back(child->GetName());
+        if (auto* info = dynamic_cast<IKfOoFileInfo*>(child)) {
+            EXPECT_FALSE(info->GetIsEdited()) << child->GetName();
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"SampleGame", "UserSettings", "IRReverb", "GlobalSettings", "Preset",
+                                                "Bookmarks", "MaterialInfoFolder", "WorkUnits"}));
+
+    auto* project = KfSearchObjectUtility::GetProject(root);
+    EXPECT_EQ(project->GetProjectFilePath(), projectPath_);
+    EXPECT_EQ(project->GetCacheDirectory(), directory_ + "/SampleGame_Cache");
+    EXPECT_EQ(FileValue(project, "Comment"), "Sample project: music, forest level sounds and voice lines");
+    EXPECT_EQ(FileValue(At(root, "GlobalSettings/Categories/Sound/Voice"), "CueLimits"), "4");
+    EXPECT_EQ(FileValue(At(root, "GlobalSettings/TAVEN-Controls/Distance"), "ControlId"), "3");
+    auto* fade = dynamic_cast<KfOoTaven*>(At(root, "GlobalSettings/Categories/Sound/Voice/DistanceFade"));
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->GetTavenControl(), At(root, "GlobalSettings/TAVEN-Controls/Distance"));
+    // The bus maps of a project sit in its globals, and a TAVEN finds them there.
+    EXPECT_EQ(fade->GetInheritedBusMap(), At(root, "GlobalSettings/BusMap/BusMapForTavenAndAutomation"));
+    EXPECT_NE(KfSearchObjectUtility::GetCurrentDefaultValuePreset(root), nullptr);
+    EXPECT_EQ(KfSearchObjectUtility::GetUserSettings(root)->GetUserSettingsFilePath(),
+              directory_ + "/SampleGame_sample.user_settings");
+    auto* materials = KfSearchObjectUtility::GetMaterialInfoFile(root);
+    ASSERT_NE(materials, nullptr);
+    EXPECT_EQ(materials->GetMaterialInfoPathAbsolutePath(), directory_ + "/SampleGame.materialinfo");
+    EXPECT_EQ(FileValue(At(root, "MaterialInfoFolder/SampleGame/MaterialRootFolder/SE/footstep_grass.wav"),
+                        "SrcFilePath"),
+              "SE/footstep_grass.wav");
+
+    // Work units are known as entries until they are included.
+    std::vector<std::string> entries;
+    for (KfOoWorkUnitFile* entry : KfSearchObjectUtility::GetAllWorkUnitFiles(root))
+        entries.push_back(entry->GetName());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"Forest", "Music", "Voices"}));
+    EXPECT_NE(dynamic_cast<KfOoWorkUnitSubFolder*>(At(root, "WorkUnits/Levels")), nullptr);
+    EXPECT_TRUE(KfSearchObjectUtility::GetAllWorkUnits(root).empty());
+
+    KfWorkUnitUtility units(&context_.Core(), {}, {});
+    ASSERT_TRUE(units.IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root)));
+    EXPECT_EQ(context_.Problems(), "");
+    EXPECT_EQ(KfSearchObjectUtility::GetAllWorkUnits(root).size(), 3u);
+    EXPECT_TRUE(KfSearchObjectUtility::GetAllWorkUnitFiles(root).empty());
+    EXPECT_EQ(KfSearchObjectUtility::GetAllCueSheet(root).size(), 3u);
+    Selka2Object* title = At(root, "WorkUnits/Music/CueSheetFolder/BGM/Title");
+    EXPECT_EQ(FileValue(title, "CueID"), "1");
+    EXPECT_EQ(FileValue(At(root, "WorkUnits/Music/CueSheetFolder/BGM/Title/ActionTrack/StopAmbience"), "ActionTime"),
+              "500");
+    auto* beatSync = dynamic_cast<KfOoBeatSync*>(At(root, "WorkUnits/Music/CueSheetFolder/BGM/Title/BeatSyncTrack"));
+    ASSERT_NE(beatSync, nullptr);
+    EXPECT_EQ(beatSync->GetTargetLabel(), At(root, "GlobalSettings/BeatSyncLabelFolder/Downbeat"));
+    auto* link = dynamic_cast<KfOoTavenLink*>(
+        At(root, "WorkUnits/Levels/Forest/CueSheetFolder/ForestSE/Footstep/DistanceFadeLink"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetLinkTaven(), fade);
+    // Bookmarks into work units link once the work units are in.
+    auto* bookmark = dynamic_cast<KfOoBookMark*>(At(root, "Bookmarks/Title theme"));
+    ASSERT_NE(bookmark, nullptr);
+    EXPECT_EQ(bookmark->GetBookMarkObject(), title);
+    EXPECT_TRUE(context_.Core().GetSelka2Manager()->GetUndoManager()->GetHistory().empty());
+}
+
+TEST_F(ProjectReaderTest, FailedLoadsLeaveNoTree)
+{
+    struct Case {
+        const char* name;
+        std::string damagedFile;  // relative to the project folder; empty: the project file is missing
+        bool remove;
+        std::vector<std::string> errors;
+    };
+    const std::string globals = "SampleGame.ksfgglobal";
+    const std::string materials = "SampleGame.materialinfo";
+    const Case cases[] = {
+        {"missing project file", "SampleGame.ksfgproject", true, {"[Reader] Not found ProjectFile\"%P\""}},
+        {"unreadable project file", "SampleGame.ksfgproject", false, {"[Reader] Failed to load ProjectFile\"%P\""}},
+        {"missing globals", globals, true, {"[Reader] Not found GlobalsFile\"%F\""}},
+        {"unreadable globals", globals, false,
+         {"[Reader] Failed to load GlobalsFile", "[Reader] Failed to load GlobalsFile\"%F\""}},
+        {"unreadable material information", materials, false,
+         {"[Reader] Failed to load MaterialInfoFile of project\"%F\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const std::string project = QivTest::CopySampleProject(folder);
+        const std::string damaged = FileUtility::GetDirectoryPath(project) + "/" + c.damagedFile;
+        if (c.remove)
+            ASSERT_TRUE(FileUtility::DeleteFile(damaged, false));
+        else
+            ASSERT_TRUE(FileUtility::WriteTextFile("<SelkaTrees><Selka", damaged, "UTF-8", false));
+        ProjectTestContext context;
+        // A project loaded before is closed by the failed load as well.
+        KfProjectReader first(&context.Core());
+        ASSERT_NE(first.LoadProject(projectPath_), nullptr);
+        context.ClearLines();
+
+        KfProjectReader reader(&context.Core());
+        EXPECT_EQ(reader.LoadProject(project), nullptr);
+        EXPECT_EQ(context.Core().GetRootObject(), nullptr);
+        std::vector<std::string> expected;
+        for (std::string line : c.errors) {
+            for (auto [marker, value] : {std::pair<std::string, std::string>{"%P", project}, {"%F", damaged}})
+                if (std::size_t at = line.find(marker); at != std::string::npos)
+                    line.replace(at, 2, value);
+            expected.push_back(line);
+        }
+        EXPECT_EQ(context.LinesOfLevel(KfLogError), expected);
+    }
+}
+
+TEST_F(ProjectReaderTest, CreatesMissingUserSettingsBookmarksAndPreset)
+{
+    ASSERT_TRUE(FileUtility::DeleteFile(directory_ + "/SampleGame_sample.user_settings", false));
+    ASSERT_TRUE(FileUtility::DeleteFile(directory_ + "/SampleGame.bookmarks", false));
+    ASSERT_TRUE(FileUtility::DeleteFile(directory_ + "/Preset", false));
+    KfOoKestoForgeV2Root* root = Load();
+    ASSERT_NE(root, nullptr);
+    const std::string settingsPath = directory_ + "/SampleGame_sample.user_settings";
+    EXPECT_EQ(context_.LinesOfLevel(KfLogWarning),
+              std::vector<std::string>{"[Reader] Not found UserSettingsFile\"" + settingsPath + "\""});
+    EXPECT_TRUE(context_.HasLine(KfLogDetail, "[Reader] Not found UserSettingsFile. Create a new UserSettingsFile. \"" +
+                                                  settingsPath + "\""));
+    EXPECT_TRUE(context_.LinesOfLevel(KfLogError).empty()) << context_.Problems();
+    auto* settings = KfSearchObjectUtility::GetUserSettings(root);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(KfSearchObjectUtility::GetProject(root)->GetNextSibling(), settings);
+    EXPECT_EQ(settings->GetUserSettingsFilePath(), settingsPath);
+    EXPECT_NE(At(root, "Bookmarks"), nullptr);
+    EXPECT_NE(KfSearchObjectUtility::GetCurrentDefaultValuePreset(root), nullptr);
+    EXPECT_TRUE(FileUtility::Exists(directory_ + "/Preset/Default.ksfgpreset"));
+}
+
+TEST_F(ProjectReaderTest, UnknownOrUnsafePresetFallsBackToDefault)
+{
+    KfOoKestoForgeV2Root* root = Load();
+    ASSERT_NE(root, nullptr);
+    KfOoUserSettings* settings = KfSearchObjectUtility::GetUserSettings(root);
+    for (const std::string name : {"Missing", "../../escape", "a/b"}) {
+        SCOPED_TRACE(name);
+        context_.ClearLines();
+        settings->SetCurrentDefaultValuePresetName(name);
+        KfProjectReader reader(&context_.Core());
+        KfOoDefaultValuePreset* preset = reader.LoadCurrentDefaultValuePreset(root, settings);
+        EXPECT_TRUE(context_.HasLine(KfLogError, "[Reader] Failed to load DefaultValuePreset \"" + name + "\""))
+            << context_.Problems();
+        EXPECT_EQ(settings->GetCurrentDefaultValuePresetName(), "Default");
+        ASSERT_NE(preset, nullptr);
+        EXPECT_EQ(preset, KfSearchObjectUtility::GetCurrentDefaultValuePreset(root));
+        // One preset is loaded at a time.
+        EXPECT_EQ(KfSearchObjectUtility::GetPresetFolder(root)->GetFirstChild(), preset);
+        EXPECT_EQ(preset->GetNextSibling(), nullptr);
+    }
+    EXPECT_FALSE(FileUtility::Exists(FileUtility::GetDirectoryPath(directory_) + "/escape.ksfgpreset"));
+}
+
+TEST_F(ProjectReaderTest, SpaceInTheProjectFileNameIsReported)
+{
+    const std::string spaced = directory_ + "/Sample Game.ksfgproject";
+    std::stringstream log;
+    for (const char* extension : {".ksfgproject", ".ksfgglobal", ".materialinfo", ".bookmarks", "_sample.user_settings"})
+        ASSERT_TRUE(FileUtility::RenameFile(directory_ + "/SampleGame" + extension,
+                                            directory_ + "/Sample Game" + extension, log));
+    projectPath_ = spaced;
+    KfOoKestoForgeV2Root* root = Load();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(reports_.size(), 2u);
+    // The project takes the name of its file, and the file name's space is reported.
+    EXPECT_EQ(KfSearchObjectUtility::GetProject(root)->GetName(), "Sample Game");
+    EXPECT_TRUE(KfSearchObjectUtility::GetProject(root)->GetIsEdited());
+    EXPECT_EQ(reports_[0].first, "");
+    EXPECT_NE(reports_[0].second.find("\"Sample Game.ksfgproject\""), std::string::npos);
+    EXPECT_EQ(reports_[1].first, "");
+    EXPECT_NE(reports_[1].second.find("\"SampleGame\" -> \"Sample Game\""), std::string::npos);
+    EXPECT_EQ(context_.LinesOfLevel(KfLogWarning).size(), 2u);
+}
+
+TEST_F(ProjectReaderTest, SoundInstrumentFilesAreKeptFromSaves)
+{
+    const std::string bank = directory_ + "/SoundInstrumentsFolder/Piano/Piano.spb";
+    Qivx::SprockQt::FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(bank));
+    ASSERT_TRUE(FileUtility::WriteTextFile("bank", bank, "UTF-8", false));
+    ASSERT_NE(Load(), nullptr);
+    EXPECT_TRUE(context_.Core().GetFileMarks().IsSaveRefused(bank));
+    EXPECT_NE(context_.Core().GetFileMarks().GetSaveRefusal(bank).find(bank), std::string::npos);
+    EXPECT_EQ(context_.LinesOfLevel(KfLogWarning).size(), 1u);
+    EXPECT_FALSE(context_.Core().GetFileMarks().IsSaveRefused(projectPath_));
+}
+
+TEST_F(ProjectReaderTest, SecondLoadReplacesTheFirstAndKeepsCollectingFlags)
+{
+    ReplaceInFile(directory_ + "/SampleGame.ksfgglobal", "FormatVersion=\"Ver.1.14.00\"",
+                  "FormatVersion=\"Ver.1.15.00\"");
+    context_.Core().GetEffectPluginManager()->SetKnownPlugins({{"Echo", "Qiv", 4, "", true}});
+    context_.Core().GetEffectPluginManager()->SetInstanceCreator([](const EffectPluginEntry&) { return true; });
+    KfProjectReader reader(&context_.Core());
+    KfOoKestoForgeV2Root* first = reader.LoadProject(projectPath_);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reader.GetLoadFlags(), KfLoadFlagNewerFormat);
+    EXPECT_TRUE(context_.Core().GetFileMarks().IsSaveRefused(directory_ + "/SampleGame.ksfgglobal"));
+    ASSERT_NE(context_.Core().GetEffectPluginManager()->GetPluginIDWithCreatePluginIntance({"Echo", "Qiv", 4, ""}), 0u);
+
+    ReplaceInFile(directory_ + "/SampleGame.ksfgglobal", "FormatVersion=\"Ver.1.15.00\"",
+                  "FormatVersion=\"Ver.1.14.00\"");
+    KfOoKestoForgeV2Root* second = reader.LoadProject(projectPath_);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(context_.Core().GetRootObject(), second);
+    EXPECT_EQ(reader.GetLoadFlags(), KfLoadFlagNewerFormat);
+    EXPECT_EQ(context_.Core().GetEffectPluginManager()->GetInstanceCount(), 0u);
+    EXPECT_FALSE(context_.Core().GetFileMarks().IsSaveRefused(directory_ + "/SampleGame.ksfgglobal"));
+}
+
+} // namespace

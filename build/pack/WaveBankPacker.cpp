@@ -1,0 +1,318 @@
+#include "build/pack/WaveBankPacker.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <system_error>
+
+#include "build/pack/Afs2Format.h"
+
+namespace qiv::pack {
+
+namespace {
+
+// Texts of the last pack and of the last header planning. The build runs its
+// packs one after another, so neither list needs a lock.
+std::vector<std::string>& PackErrors()
+{
+    static std::vector<std::string> errors;
+    return errors;
+}
+
+std::vector<std::string>& HeaderErrors()
+{
+    static std::vector<std::string> errors;
+    return errors;
+}
+
+constexpr std::size_t kMaxPathLength = 259;
+constexpr std::uint64_t kCopyPiece = 33'554'432;
+
+void PutLittleEndian(std::vector<std::uint8_t>& bytes, std::uint64_t value, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+std::uint64_t MaxOffset(std::uint16_t offsetSize)
+{
+    return offsetSize == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * offsetSize)) - 1;
+}
+
+std::string TemporaryPath(const std::string& outputPath)
+{
+    return outputPath + ".packing";
+}
+
+} // namespace
+
+namespace format {
+
+std::vector<std::string> GetHeaderErrors()
+{
+    return HeaderErrors();
+}
+
+std::unique_ptr<HeaderInfo> PlanHeader(const FileInfo* records, std::int64_t count, std::uint32_t alignment,
+                                       std::uint16_t idSize, std::uint16_t offsetSize, std::uint16_t keyValue)
+{
+    std::vector<std::string>& errors = HeaderErrors();
+    errors.clear();
+    const auto fail = [&errors](std::initializer_list<std::string> texts) {
+        errors.insert(errors.end(), texts.begin(), texts.end());
+        return nullptr;
+    };
+    if (records == nullptr)
+        return fail({"AFS2Error : FileInfo is Null."});
+    if (count < 0)
+        return fail({"AFS2Error : Can't cast int32_t to uint32_t"});
+    if (count == 0)
+        return fail({"AFS2Error : not contents"});
+    const std::uint16_t align = static_cast<std::uint16_t>(alignment);
+    if (align == 0)
+        return fail({"AFS2Error : alignment is 0"});
+    if (!IsValidOffsetSize(offsetSize))
+        return fail({"AFS2Error : offset is 0"});
+    if (!IsValidIdSize(idSize))
+        return fail({"AFS2Error : is is 0"});
+
+    std::vector<FileInfo> sorted;
+    try {
+        sorted.assign(records, records + count);
+    } catch (const std::exception&) {
+        return fail({"AFS2Error : Failed to MakeContentsList"});
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const FileInfo& a, const FileInfo& b) { return a.id < b.id; });
+
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        if (sorted[i].id == sorted[i - 1].id)
+            return fail({"AFS2Error : duplicate ID" + std::to_string(sorted[i].id),
+                         "AFS2Error : Include Invalid ID Contents"});
+    }
+    const std::int64_t maxId = idSize == 2 ? 32767 : 2147483647;
+    for (const FileInfo& record : sorted) {
+        if (record.id < 0 || record.id > maxId)
+            return fail({"AFS2Error : out range ID", "AFS2Error : Include Invalid ID Contents"});
+    }
+
+    bool badPath = false;
+    for (const FileInfo& record : sorted) {
+        if (record.path.empty()) {
+            badPath = true;
+        } else if (record.path.size() > kMaxPathLength) {
+            badPath = true;
+            errors.push_back("invalid path -> " + record.path);
+        }
+    }
+    if (badPath)
+        return fail({"AFS2Error : Include Invalid Path Contents"});
+
+    const std::uint64_t n = sorted.size();
+    const std::optional<std::uint64_t> headerSize = Afs2HeaderSize(n, idSize, offsetSize);
+    if (!headerSize)
+        return nullptr;
+
+    const std::uint64_t maxOffset = MaxOffset(offsetSize);
+    std::vector<std::uint64_t> offsets{*headerSize};
+    if (*headerSize > maxOffset)
+        return nullptr;
+    for (const FileInfo& record : sorted) {
+        const std::optional<std::uint64_t> start = AlignUp(offsets.back(), align);
+        if (!start || *start > maxOffset || record.size > maxOffset - *start)
+            return nullptr;
+        offsets.push_back(*start + record.size);
+    }
+
+    auto header = std::make_unique<HeaderInfo>();
+    std::vector<std::uint8_t>& bytes = header->bytes;
+    bytes.reserve(*headerSize);
+    bytes.insert(bytes.end(), std::begin(kAfs2Magic), std::end(kAfs2Magic));
+    bytes.push_back(kAfs2Version);
+    bytes.push_back(static_cast<std::uint8_t>(offsetSize));
+    bytes.push_back(static_cast<std::uint8_t>(idSize));
+    bytes.push_back(0);
+    PutLittleEndian(bytes, n, 4);
+    PutLittleEndian(bytes, align, 2);
+    PutLittleEndian(bytes, keyValue, 2);
+    for (const FileInfo& record : sorted)
+        PutLittleEndian(bytes, static_cast<std::uint64_t>(record.id), idSize);
+    for (const std::uint64_t offset : offsets)
+        PutLittleEndian(bytes, offset, offsetSize);
+    for (const FileInfo& record : sorted)
+        header->contents.push_back({record.path, record.size});
+    header->alignment = align;
+    return header;
+}
+
+} // namespace format
+
+Packer::~Packer() = default;
+
+PackerImpl::PackerImpl() = default;
+
+PackerImpl::~PackerImpl()
+{
+    // Waits for a task still running; its exception, if any, is dropped.
+    if (task_.valid())
+        task_.wait();
+}
+
+bool PackerImpl::Start(const char* outputPath, const format::HeaderInfo* header, const format::FooterInfo* footer)
+{
+    if (outputPath == nullptr || header == nullptr || footer == nullptr)
+        return false;
+    outputPath_ = outputPath;
+    header_ = header;
+    footer_ = footer;
+    state_ = kPackerRunning;
+    total_ = static_cast<std::uint32_t>(header->contents.size());
+    done_ = 0;
+    task_ = std::async(std::launch::async, [this] { Write(); });
+    return true;
+}
+
+PackerStatus PackerImpl::GetStatus() const
+{
+    return PackerStatus{1, done_.load(), total_, state_.load()};
+}
+
+std::uint32_t PackerImpl::Wait()
+{
+    try {
+        std::future<void> task = std::move(task_);
+        task.get();
+    } catch (const std::exception& error) {
+        state_ = kPackerFailed;
+        std::cout << "PackerImpl exception: " << error.what() << '\n';
+    }
+    return state_.load();
+}
+
+void PackerImpl::Write()
+{
+    const std::string temporary = TemporaryPath(outputPath_);
+    try {
+        std::ofstream out;
+        out.exceptions(std::ios::failbit | std::ios::badbit);
+        out.open(temporary, std::ios::binary | std::ios::trunc);
+        std::uint64_t position = 0;
+        const auto pad = [&](std::uint64_t alignment) {
+            const std::uint64_t target = format::AlignUp(position, alignment).value_or(position);
+            static const char zeros[64] = {};
+            while (position < target) {
+                const std::uint64_t piece = std::min<std::uint64_t>(target - position, sizeof zeros);
+                out.write(zeros, static_cast<std::streamsize>(piece));
+                position += piece;
+            }
+        };
+        out.write(reinterpret_cast<const char*>(header_->bytes.data()),
+                  static_cast<std::streamsize>(header_->bytes.size()));
+        position += header_->bytes.size();
+
+        std::vector<char> buffer;
+        for (const format::ContentInfo& content : header_->contents) {
+            if (content.size != 0) {
+                std::ifstream in(content.path, std::ios::binary);
+                if (!in)
+                    throw std::runtime_error("cannot open " + content.path);
+                pad(header_->alignment);
+                buffer.resize(static_cast<std::size_t>(std::min(content.size, kCopyPiece)));
+                std::uint64_t left = content.size;
+                while (left > 0) {
+                    const std::uint64_t piece = std::min<std::uint64_t>(left, buffer.size());
+                    in.read(buffer.data(), static_cast<std::streamsize>(piece));
+                    if (static_cast<std::uint64_t>(in.gcount()) != piece)
+                        throw std::runtime_error(content.path + " is shorter than when it was measured");
+                    out.write(buffer.data(), static_cast<std::streamsize>(piece));
+                    position += piece;
+                    left -= piece;
+                }
+            }
+            ++done_;
+        }
+        if (!footer_->bytes.empty()) {
+            pad(std::max<std::uint64_t>(footer_->alignment, 1));
+            out.write(reinterpret_cast<const char*>(footer_->bytes.data()),
+                      static_cast<std::streamsize>(footer_->bytes.size()));
+        }
+        out.close();
+        std::filesystem::rename(temporary, outputPath_);
+        state_ = kPackerFinished;
+    } catch (...) {
+        state_ = kPackerFailed;
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw;
+    }
+}
+
+std::unique_ptr<Packer> CreatePacker()
+{
+    return std::make_unique<PackerImpl>();
+}
+
+std::vector<std::string> GetPackErrors()
+{
+    return PackErrors();
+}
+
+std::int32_t PackKwbFile(std::vector<std::string> paths, std::string outputPath, std::int32_t alignment,
+                         std::uint16_t idSize, std::uint16_t offsetSize, std::uint16_t keyValue)
+{
+    std::vector<std::string>& errors = PackErrors();
+    errors.clear();
+    if (!format::IsValidIdSize(idSize))
+        return kPackBadIdSize;
+    if (!format::IsValidOffsetSize(offsetSize))
+        return kPackBadOffsetSize;
+
+    std::vector<format::FileInfo> records;
+    bool failed = false;
+    for (const std::string& path : paths) {
+        if (path.empty())
+            continue;
+        std::error_code error;
+        const std::ifstream probe(path, std::ios::binary);
+        const bool regular = probe.is_open() && std::filesystem::is_regular_file(path, error);
+        const std::uintmax_t size = regular ? std::filesystem::file_size(path, error) : 0;
+        if (!regular || error) {
+            errors.push_back("Failed to read encoded file. : " + path);
+            failed = true;
+            continue;
+        }
+        records.push_back({static_cast<std::int32_t>(records.size()), path, static_cast<std::uint64_t>(size)});
+    }
+    if (failed || records.empty())
+        return kPackNoContent;
+
+    const std::unique_ptr<format::HeaderInfo> header =
+        format::PlanHeader(records.data(), static_cast<std::int64_t>(records.size()),
+                           static_cast<std::uint32_t>(alignment), idSize, offsetSize, keyValue);
+    if (header == nullptr) {
+        std::string joined;
+        for (const std::string& text : format::GetHeaderErrors())
+            joined += text + '\n';
+        errors.push_back(joined);
+        return kPackBadHeader;
+    }
+
+    const format::FooterInfo footer;
+    std::unique_ptr<Packer> packer;
+    try {
+        packer = CreatePacker();
+    } catch (const std::bad_alloc&) {
+        return kPackNoPacker;
+    }
+    std::uint32_t state = kPackerFailed;
+    if (packer->Start(outputPath.c_str(), header.get(), &footer))
+        state = packer->Wait();
+    if (state == kPackerFinished)
+        return kPackOk;
+    errors.push_back(outputPath);
+    return kPackWriteFailed;
+}
+
+} // namespace qiv::pack

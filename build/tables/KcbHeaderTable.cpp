@@ -1,0 +1,325 @@
+#include "build/tables/KcbHeaderTable.h"
+
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "build/tables/KcbCommandTables.h"
+#include "build/tables/StreamKwbTable.h"
+#include "build/tom/KfTomConfig.h"
+#include "build/tom/KfTomCueSheet.h"
+#include "build/tom/KfTomPlayables.h"
+
+namespace Qivx::Zel2::TomToBinary {
+
+using namespace MakeBinaryTable;
+using namespace QivKestoForge::KfTomObjects;
+
+namespace {
+
+using K130 = KcbVersion<1, 30, 0, 0>;
+using K135 = KcbVersion<1, 35, 0, 0>;
+using K137 = KcbVersion<1, 37, 0, 0>;
+using K142 = KcbVersion<1, 42, 0, 0>;
+
+template <class Version, int N>
+ConditionIF Since(const char* name)
+{
+    return ConditionIF(GreaterEQThan<Version>(), UtfField(name, kUtfData), ReservedField<N>());
+}
+
+template <int N>
+ConditionIF ReservedSince137()
+{
+    return ConditionIF(GreaterEQThan<K137>(), ReservedField<N>());
+}
+
+template <int... N>
+UtfTableSchema MakeKcbHeaderSchema(std::integer_sequence<int, N...>)
+{
+    return UtfTableSchema(
+        "Header", UtfField("FileIdentifier", kUtfUint32), UtfField("Size", kUtfUint32),
+        UtfField("Version", kUtfUint32), UtfField("Type", kUtfUint8), UtfField("Target", kUtfUint8),
+        UtfField("KcfMd5Hash", kUtfData), UtfField("CategoryExtension", kUtfUint8), UtfField("CueTable", kUtfData),
+        UtfField("CueNameTable", kUtfData), UtfField("WaveformTable", kUtfData), UtfField("TavenTable", kUtfData),
+        UtfField("GraphTable", kUtfData), UtfField("GlobalTavenReferenceTable", kUtfData),
+        UtfField("TavenNameTable", kUtfData), UtfField("SynthTable", kUtfData),
+        UtfField("SeqCommandTable", kUtfData), UtfField("TrackTable", kUtfData),
+        UtfField("SequenceTable", kUtfData), UtfField("TavenControlNameTable", kUtfData),
+        UtfField("AutoModulationTable", kUtfData), UtfField("StreamKwbTocWorkOld", kUtfData),
+        UtfField("KwbFile", kUtfData), UtfField("VersionString", kUtfString),
+        UtfField("CueLimitWorkTable", kUtfData), UtfField("NumCueLimitListWorks", kUtfUint16),
+        UtfField("NumCueLimitNodeWorks", kUtfUint16), UtfField("KcbGuid", kUtfData),
+        UtfField("StreamKwbHash", kUtfData), UtfField("StreamKwbTocWork_Old", kUtfData),
+        UtfField("KcbVolume", kUtfFloat32), UtfField("StringValueTable", kUtfData),
+        UtfField("OutsideLinkTable", kUtfData), UtfField("BlockSequenceTable", kUtfData),
+        UtfField("BlockTable", kUtfData), UtfField("Name", kUtfString), UtfField("CharacterEncodingType", kUtfUint8),
+        UtfField("EventTable", kUtfData), UtfField("ActionTrackTable", kUtfData),
+        UtfField("KcfReferenceTable", kUtfData), UtfField("WaveformExtensionDataTable", kUtfData),
+        UtfField("BeatSyncInfoTable", kUtfData), UtfField("CuePriorityType", kUtfUint8),
+        UtfField("NumCueLimit", kUtfUint16), Since<K130, 17>("TrackCommandTable"),
+        Since<K130, 16>("SynthCommandTable"), Since<K130, 15>("TrackEventTable"),
+        Since<K130, 14>("SeqParameterPalletTable"), Since<K130, 13>("TrackParameterPalletTable"),
+        Since<K130, 12>("SynthParameterPalletTable"), Since<K130, 11>("SoundGeneratorTable"),
+        Since<K135, 10>("InstrumentPluginTrackTable"), Since<K135, 9>("InstrumentPluginParameterTable"),
+        Since<K135, 8>("LipsMorphTable"), Since<K137, 7>("ProjectKey"), Since<K135, 6>("SoundInstruments"),
+        Since<K135, 5>("SoundProgramBankKey"), Since<K135, 4>("MIDITrackTable"),
+        ConditionIF(GreaterEQThan<K137>(), UtfField("SoundProgramBankCommandTable", kUtfData),
+                    ConditionIF(GreaterEQThan<K135>(), ReservedField<34>(), ReservedField<3>())),
+        ConditionIF(GreaterEQThan<K142>(), UtfField("ParameterAction", kUtfData),
+                    ConditionIF(GreaterEQThan<K137>(), ReservedField<34>(), ReservedField<3>())),
+        ConditionIF(GreaterEQThan<K142>(), UtfField("ParameterActionCondition", kUtfData),
+                    ConditionIF(GreaterEQThan<K137>(), ReservedField<33>(), ReservedField<2>())),
+        ConditionIF(GreaterEQThan<K142>(), UtfField("StopAction", kUtfData),
+                    ConditionIF(GreaterEQThan<K137>(), ReservedField<32>(), ReservedField<1>())),
+        ReservedSince137<31 - N>()..., ReservedField<0>(), UtfField("PaddingArea", kUtfData),
+        UtfField("StreamKwbTocWork", kUtfData), UtfField("StreamKwbAfs2Header", kUtfData));
+}
+
+Bytes GuidBytes(const Guid& guid)
+{
+    Bytes bytes(sizeof guid);
+    std::memcpy(bytes.data(), &guid, sizeof guid);
+    return bytes;
+}
+
+// Lists whose positions other rows store in 16-bit columns; 0xFFFF is "none".
+bool CheckIndexSpaces(const Converter& converter, const KfTomCueSheet& cueSheet)
+{
+    std::size_t conditions = 0;
+    for (const KfTomParameterAction* action : cueSheet.GetParameterActions()) {
+        if (action != nullptr)
+            conditions += action->GetTriggerConditions().size() + action->GetResetConditions().size();
+    }
+    const std::pair<const char*, std::size_t> spaces[] = {
+        {"string values", cueSheet.GetStringValues().size()},
+        {"action tracks", cueSheet.GetActionTracks().size()},
+        {"waveform extensions", cueSheet.GetWaveformExtensions().size()},
+        {"configuration references", cueSheet.GetKcfReferences().size()},
+        {"block sequences", cueSheet.GetBlockSequences().size()},
+        {"parameter-action conditions", conditions},
+    };
+    for (const auto& [what, count] : spaces) {
+        if (count >= kNoRow) {
+            converter.ReportError("The cue sheet \"" + cueSheet.GetName() + "\" has " + std::to_string(count) + " " +
+                                  what + "; a cue-sheet binary can address at most 65534");
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+const UtfTableSchema& KcbHeaderSchema()
+{
+    static const UtfTableSchema schema = MakeKcbHeaderSchema(std::make_integer_sequence<int, 31>());
+    return schema;
+}
+
+const UtfTableSchema& GlobalTavenReferenceSchema()
+{
+    static const UtfTableSchema schema("GlobalTavenReference", UtfField("Name", kUtfString));
+    return schema;
+}
+
+const UtfTableSchema& WaveformExtensionDataSchema()
+{
+    static const UtfTableSchema schema("WaveformExtensionData", UtfField("LoopStart", kUtfUint32),
+                                       UtfField("LoopEnd", kUtfUint32));
+    return schema;
+}
+
+Bytes ConvertKcb(const BinaryMessageCallbacks& callbacks, const BinaryVersion& kcfVersion,
+                 const BinaryVersion& kcbVersion, CueSheetPtr cueSheet, ConfigPtr config, std::int32_t binaryType)
+{
+    const CueSheetPtr keptCueSheet = std::move(cueSheet);
+    const ConfigPtr keptConfig = std::move(config);
+    if (keptCueSheet == nullptr || keptConfig == nullptr)
+        return {};
+    Converter converter;
+    converter.TakeCallbacks(callbacks);
+    converter.kcfVersion = kcfVersion;
+    converter.kcbVersion = kcbVersion;
+    converter.binaryType = binaryType;
+    return MakeKcbBinary(converter, *keptCueSheet, *keptConfig);
+}
+
+Bytes MakeKcbBinary(Converter& converter, KfTomCueSheet& cueSheet, const KfTomConfig& config)
+{
+    const TargetLookup target = FindTarget(config.GetTargetType(), cueSheet.GetWaveforms());
+    if (!target.found) {
+        converter.ReportError("Unsupported Target.");
+        return {};
+    }
+    converter.targetCode = target.targetCode;
+    converter.pointerSize = target.pointerSize;
+    converter.encodingName = config.GetCharacterEncoding();
+    converter.propertys = std::make_shared<Propertys>();
+    Propertys& record = *converter.propertys;
+    if (!DefineCommandTables(record, converter.kcbVersion))
+        return {};
+    converter.folding = converter.binaryType == kBinaryNormal ? 1 : 0;
+
+    QivUtfDefScript header;
+    if (!header.DefineColumns(KcbHeaderSchema().Evaluate(converter.kcbVersion, 0)))
+        return {};
+    DataCellsGuard headerCells(header);
+    struct SharedCells {
+        Propertys& record;
+        ~SharedCells()
+        {
+            for (SharedCommandTable& shared : record.kcbCommands)
+                FreeDataCells(shared.table);
+            FreeDataCells(record.trackTable);
+            FreeDataCells(record.blockTable);
+            FreeDataCells(record.midiTrackTable);
+        }
+    } sharedCells{record};
+
+    try {
+        if (!MakeKcbHeaderTable(converter, cueSheet, config, header))
+            return {};
+        MakeCueLimitWork(converter, cueSheet, header);
+        if (!MakeKwbFileColumn(converter, cueSheet, header))
+            return {};
+        if (!MakeStreamKwbTable(converter).Make(cueSheet, header))
+            return {};
+        SetZeroCellByName(header, 0, "EventTable", 0);
+        SetBytesCellByName(header, 0, "ProjectKey", cueSheet.GetProjectKey());
+        ZeroReservedColumns(header);
+        MakeStreamKwbWorkArea(converter, cueSheet, header, KcbHeaderSchema());
+        header.SetFoldConstants(false);
+        Bytes bytes;
+        std::uint32_t reported = 0;
+        header.Serialize(bytes, reported, converter.encodingName, true);
+        return bytes;
+    } catch (const UtfTableError& error) {
+        converter.ReportError(error.what());
+        return {};
+    }
+}
+
+bool MakeKcbHeaderTable(Converter& converter, KfTomCueSheet& cueSheet, const KfTomConfig& config,
+                        QivUtfDefScript& header)
+{
+    if (!CheckIndexSpaces(converter, cueSheet))
+        return false;
+    Propertys& record = *converter.propertys;
+    SetValueByName(header, 0, "FileIdentifier", std::uint32_t{0});
+    SetValueByName(header, 0, "Size", std::uint32_t{0});
+    SetValueByName(header, 0, "Type", static_cast<std::uint8_t>(converter.binaryType));
+    SetValueByName(header, 0, "CategoryExtension", std::uint8_t{0});
+    SetZeroCellByName(header, 0, "TavenNameTable", 0);
+    SetValueByName(header, 0, "Target", static_cast<std::uint8_t>(converter.targetCode));
+    SetBytesCellByName(header, 0, "KcfMd5Hash", cueSheet.GetKcfMd5Hash());
+    SetBytesCellByName(header, 0, "KcbGuid", GuidBytes(cueSheet.GetKcbGuid()));
+    SetValueByName(header, 0, "KcbVolume", cueSheet.GetKcbVolume());
+    SetStringCellByName(header, 0, "Name", cueSheet.GetName());
+    SetValueByName(header, 0, "CharacterEncodingType", config.GetCharacterEncodingType());
+    SetValueByName(header, 0, "CuePriorityType", cueSheet.GetCuePriorityType());
+    SetValueByName(header, 0, "NumCueLimit", cueSheet.GetNumCueLimit());
+    SetValueByName(header, 0, "Version", BinaryVersionToDecimalDigits(converter.kcbVersion));
+    SetStringCellByName(header, 0, "VersionString",
+                        FormatVersionText(kKcbFormatTag, GetTargetName(converter.targetCode), converter.kcbVersion));
+
+    // The nested tables of cues, synths, waveforms, sequences, block
+    // sequences, TAVENs, instrument and MIDI tracks and actions are made
+    // here, in that order; they append to the shared tables of the record.
+
+    if (!record.globalTavenNames.empty())
+        cueSheet.SetUsesKcfData(1);
+    MakeGlobalTavenReferenceTable(converter, header, record.globalTavenNames);
+    converter.NestTable(header, "TrackTable", record.trackTable, 0);
+    converter.NestTable(header, "BlockTable", record.blockTable, 0);
+    if (!CheckCommandTableRows(converter))
+        return false;
+
+    const std::pair<const char*, KcbCommandTable> stored[] = {
+        {"SeqCommandTable", kSequenceCommand},
+        {"TrackCommandTable", kTrackCommand},
+        {"SynthCommandTable", kSynthCommand},
+        {"TrackEventTable", kTrackEvent},
+        {"SeqParameterPalletTable", kSeqParameterPallet},
+        {"TrackParameterPalletTable", kTrackParameterPallet},
+        {"SynthParameterPalletTable", kSynthParameterPallet},
+    };
+    for (const auto& [column, table] : stored)
+        converter.NestTable(header, column, record.kcbCommands[table].table, 0);
+    MakeWaveformExtensionDataTable(converter, cueSheet, header);
+    converter.NestTable(header, "SoundProgramBankCommandTable", record.kcbCommands[kSoundProgramBankCommand].table,
+                        0);
+    if (cueSheet.GetUsesKcfData() == 0)
+        SetBytesCellByName(header, 0, "KcfMd5Hash", Bytes(16, 0));
+    return true;
+}
+
+void MakeCueLimitWork(Converter& converter, const KfTomCueSheet& cueSheet, QivUtfDefScript& header)
+{
+    SetZeroCellByName(header, 0, "CueLimitWorkTable", 0);
+    SetValueByName(header, 0, "NumCueLimitListWorks", std::uint16_t{0});
+    SetValueByName(header, 0, "NumCueLimitNodeWorks", std::uint16_t{0});
+    const std::uint32_t lists = cueSheet.GetNumCueLimitListWorks();
+    if (lists == 0)
+        return;
+    const std::uint32_t nodes = cueSheet.GetNumCueLimitNodeWorks();
+    SetValueByName(header, 0, "NumCueLimitListWorks", cueSheet.GetNumCueLimitListWorks());
+    SetValueByName(header, 0, "NumCueLimitNodeWorks", cueSheet.GetNumCueLimitNodeWorks());
+    const std::uint32_t size = converter.pointerSize == 8 ? 8 + lists * 48 + nodes * 16 : 8 + lists * 24 + nodes * 8;
+    SetZeroCellByName(header, 0, "CueLimitWorkTable", size);
+}
+
+void MakeGlobalTavenReferenceTable(Converter& converter, QivUtfDefScript& header,
+                                   const std::vector<std::string>& names)
+{
+    QivUtfDefScript table;
+    if (!table.DefineColumns(GlobalTavenReferenceSchema().Evaluate(converter.kcfVersion)))
+        return;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        converter.SetStringCell(table, static_cast<std::uint32_t>(i), "Name", names[i]);
+    converter.NestTable(header, "GlobalTavenReferenceTable", table, 0);
+}
+
+void MakeWaveformExtensionDataTable(Converter& converter, const KfTomCueSheet& cueSheet, QivUtfDefScript& header)
+{
+    QivUtfDefScript table;
+    if (!table.DefineColumns(WaveformExtensionDataSchema().Evaluate(converter.kcbVersion)))
+        return;
+    const auto& extensions = cueSheet.GetWaveformExtensions();
+    for (std::size_t i = 0; i < extensions.size(); ++i) {
+        if (extensions[i] == nullptr)
+            continue;
+        const auto row = static_cast<std::uint32_t>(i);
+        SetValueByName(table, row, "LoopStart", extensions[i]->GetLoopStart());
+        SetValueByName(table, row, "LoopEnd", extensions[i]->GetLoopEnd());
+    }
+    converter.NestTable(header, "WaveformExtensionDataTable", table, 0);
+}
+
+bool MakeKwbFileColumn(Converter& converter, const KfTomCueSheet& cueSheet, QivUtfDefScript& header)
+{
+    SetZeroCellByName(header, 0, "KwbFile", 0);
+    const std::string& path = cueSheet.GetMemoryKwbPath();
+    if (path.empty())
+        return true;
+    std::ifstream in = OpenBinaryInput(path);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!in || error) {
+        converter.ReportError("The memory wave bank \"" + path + "\" cannot be read");
+        return false;
+    }
+    if (size > std::numeric_limits<std::uint32_t>::max()) {
+        converter.ReportError("The memory wave bank \"" + path + "\" is larger than a cue-sheet binary can hold");
+        return false;
+    }
+    Bytes bytes(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        converter.ReportError("The memory wave bank \"" + path + "\" cannot be read");
+        return false;
+    }
+    SetBytesCellByName(header, 0, "KwbFile", bytes);
+    return true;
+}
+
+} // namespace Qivx::Zel2::TomToBinary

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include "build/tables/MakeBinaryTableBase.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfTomObjects {
+class KfTomConfig;
+class KfTomCueSheet;
+} // namespace Qivx::Zel2::QivKestoForge::KfTomObjects
+
+// The cue-sheet binary: one "Header" row of scalars and nested tables.
+namespace Qivx::Zel2::TomToBinary {
+
+using CueSheetPtr = std::shared_ptr<QivKestoForge::KfTomObjects::KfTomCueSheet>;
+using ConfigPtr = std::shared_ptr<QivKestoForge::KfTomObjects::KfTomConfig>;
+
+const UtfTableSchema& KcbHeaderSchema();
+const UtfTableSchema& GlobalTavenReferenceSchema();
+const UtfTableSchema& WaveformExtensionDataSchema();
+
+// The bytes of the cue sheet's binary; empty when nothing could be built,
+// with the reason sent to the error callback. Releases both pointers.
+Bytes ConvertKcb(const BinaryMessageCallbacks& callbacks, const BinaryVersion& kcfVersion,
+                 const BinaryVersion& kcbVersion, CueSheetPtr cueSheet, ConfigPtr config, std::int32_t binaryType);
+
+// The body of ConvertKcb on a prepared converter.
+Bytes MakeKcbBinary(Converter& converter, QivKestoForge::KfTomObjects::KfTomCueSheet& cueSheet,
+                    const QivKestoForge::KfTomObjects::KfTomConfig& config);
+
+// Fills row 0 of the header; false when an index space overflows.
+bool MakeKcbHeaderTable(Converter& converter, QivKestoForge::KfTomObjects::KfTomCueSheet& cueSheet,
+                        const QivKestoForge::KfTomObjects::KfTomConfig& config, QivUtfDefScript& header);
+
+void MakeCueLimitWork(Converter& converter, const QivKestoForge::KfTomObjects::KfTomCueSheet& cueSheet,
+                      QivUtfDefScript& header);
+void MakeGlobalTavenReferenceTable(Converter& converter, QivUtfDefScript& header,
+                                   const std::vector<std::string>& names);
+void MakeWaveformExtensionDataTable(Converter& converter, const QivKestoForge::KfTomObjects::KfTomCueSheet& cueSheet,
+                                    QivUtfDefScript& header);
+// False, reported, when the cue sheet names a memory wave bank that cannot be
+// read whole.
+bool MakeKwbFileColumn(Converter& converter, const QivKestoForge::KfTomObjects::KfTomCueSheet& cueSheet,
+                       QivUtfDefScript& header);
+
+} // namespace Qivx::Zel2::TomToBinary

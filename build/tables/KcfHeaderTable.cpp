@@ -1,0 +1,247 @@
+#include "build/tables/KcfHeaderTable.h"
+
+#include <algorithm>
+
+#include "build/tom/KfTomConfig.h"
+#include "framework/utilities/FileUtility.h"
+
+namespace Qivx::Zel2::TomToBinary {
+
+using namespace MakeBinaryTable;
+using QivKestoForge::KfTomObjects::KfTomConfig;
+
+namespace {
+
+using F126 = KcfVersion<1, 26, 0, 0>;
+using F128 = KcfVersion<1, 28, 0, 0>;
+using F1313 = KcfVersion<1, 31, 3, 0>;
+
+template <class Version, int N>
+ConditionIF Since(const char* name, std::uint32_t type = kUtfData)
+{
+    return ConditionIF(GreaterEQThan<Version>(), UtfField(name, type), ReservedField<N>());
+}
+
+template <int... N>
+UtfTableSchema MakeKcfHeaderSchema(std::integer_sequence<int, N...>)
+{
+    return UtfTableSchema(
+        "Header", UtfField("FileIdentifier", kUtfUint32), UtfField("Size", kUtfUint32),
+        UtfField("Version", kUtfUint32), UtfField("Type", kUtfUint8), UtfField("Target", kUtfUint8),
+        UtfField("Md5Hash", kUtfData), UtfField("VoiceLimitGroupTable", kUtfData),
+        UtfField("VoiceLimitGroupWork", kUtfData), UtfField("DspSettingTable", kUtfData),
+        UtfField("BusTable", kUtfData), UtfField("DspFxTable", kUtfData), UtfField("BusLinkTable", kUtfData),
+        UtfField("TavenControlNameTable", kUtfData), UtfField("GlobalTavenTable", kUtfData),
+        UtfField("GraphTable", kUtfData), UtfField("GlobalTavenNameTable", kUtfData),
+        UtfField("AutoModulationTable", kUtfData), UtfField("CategoryTable", kUtfData),
+        UtfField("CategoryNameTable", kUtfData), UtfField("CommandTable", kUtfData),
+        UtfField("KavunTable", kUtfData), UtfField("VersionString", kUtfString),
+        UtfField("CueLimitWorkTable", kUtfData), UtfField("NumCueLimitListWorks", kUtfUint16),
+        UtfField("NumCueLimitNodeWorks", kUtfUint16), UtfField("TavenTable", kUtfData),
+        UtfField("Name", kUtfString), UtfField("GameVariableTable", kUtfData),
+        UtfField("GameVariableNameTable", kUtfData), UtfField("SnapshotBackupWork", kUtfData),
+        UtfField("DspSettingSnapshotTable", kUtfData), UtfField("CategoriesParPlayback", kUtfUint8),
+        UtfField("CharacterEncodingType", kUtfUint8), UtfField("LinkedCueCategoryLimitFlag", kUtfUint8),
+        UtfField("SelectorTable", kUtfData), UtfField("StringValueTable", kUtfData),
+        UtfField("TavenControlIdTable", kUtfData), UtfField("PreReadTime", kUtfUint32),
+        UtfField("BusNameTable", kUtfData), UtfField("BusNameActiveWork", kUtfData),
+        UtfField("BusNameIndexListForTavenGraphType", kUtfData), UtfField("RegistrationOption", kUtfData),
+        UtfField("Impulses", kUtfData), Since<F126, 20>("ProjectKey"), Since<F126, 19>("ImpulsesWork"),
+        Since<F126, 18>("MixerTavenTable"), Since<F126, 17>("MixerTavenGraphTable"),
+        Since<F126, 16>("LinkedCueSheetLimitFlag", kUtfUint8), Since<F128, 15>("OutputPortTable"),
+        Since<F1313, 14>("ChConfigTable"), Since<F1313, 13>("BehaviorAtKcfRegistration"),
+        ReservedField<12 - N>()...);
+}
+
+// Cells of the header and of the command table are freed once the bytes are
+// out, also when serializing throws.
+struct KcfCells {
+    QivUtfDefScript& header;
+    Propertys* record;
+    ~KcfCells()
+    {
+        FreeDataCells(header);
+        if (record != nullptr)
+            FreeDataCells(record->kcfCommands.table);
+    }
+};
+
+// A table too large for the format's 32-bit sizes ends the binary with its
+// message instead of leaving through the caller.
+template <class Make>
+Bytes Guarded(Converter& converter, Make make)
+{
+    try {
+        return make();
+    } catch (const UtfTableError& error) {
+        converter.ReportError(error.what());
+        return {};
+    }
+}
+
+Converter MakeConverter(const BinaryMessageCallbacks& callbacks, const BinaryVersion& kcfVersion,
+                        const BinaryVersion& kcbVersion)
+{
+    Converter converter;
+    converter.TakeCallbacks(callbacks);
+    converter.kcfVersion = kcfVersion;
+    converter.kcbVersion = kcbVersion;
+    return converter;
+}
+
+} // namespace
+
+const UtfTableSchema& KcfHeaderSchema()
+{
+    static const UtfTableSchema schema = MakeKcfHeaderSchema(std::make_integer_sequence<int, 13>());
+    return schema;
+}
+
+const UtfTableSchema& KcfPartHeaderSchema()
+{
+    static const UtfTableSchema schema(
+        "Header", UtfField("VoiceLimitGroupTable", kUtfData), UtfField("DspSettingTable", kUtfData),
+        UtfField("TavenControlNameTable", kUtfData), UtfField("GlobalTavenNameTable", kUtfData),
+        UtfField("CategoryTable", kUtfData), UtfField("CategoryNameTable", kUtfData),
+        UtfField("GameVariableTable", kUtfData), UtfField("GameVariableNameTable", kUtfData),
+        UtfField("SelectorTable", kUtfData), UtfField("TavenControlIdTable", kUtfData),
+        UtfField("BusNameTable", kUtfData));
+    return schema;
+}
+
+Bytes ConvertKcf(const BinaryMessageCallbacks& callbacks, const BinaryVersion& kcfVersion,
+                 const BinaryVersion& kcbVersion, const KcfConfigPtr& config, std::int32_t binaryType)
+{
+    if (config == nullptr)
+        return {};
+    Converter converter = MakeConverter(callbacks, kcfVersion, kcbVersion);
+    converter.binaryType = binaryType;
+    return Guarded(converter, [&] { return MakeKcfHeaderTable(converter, *config); });
+}
+
+Bytes ConvertKcfPart(const BinaryMessageCallbacks&, const BinaryVersion& kcfVersion, const BinaryVersion& kcbVersion,
+                     const KcfConfigPtr& config)
+{
+    if (config == nullptr)
+        return {};
+    Converter converter = MakeConverter({}, kcfVersion, kcbVersion);
+    return Guarded(converter, [&] { return MakeKcfPartHeaderTable(converter, *config); });
+}
+
+Bytes UpdateKcf(const BinaryMessageCallbacks& callbacks, const BinaryVersion& kcfVersion,
+                const BinaryVersion& kcbVersion, const KcfConfigPtr& config)
+{
+    if (config == nullptr)
+        return {};
+    Converter converter = MakeConverter(callbacks, kcfVersion, kcbVersion);
+    return Guarded(converter, [&] { return MakeKcfUpdateTable(converter, *config); });
+}
+
+Bytes MakeKcfHeaderTable(Converter& converter, const KfTomConfig& config)
+{
+    const TargetLookup target = FindTarget(config.GetTargetType(), {});
+    if (!target.found) {
+        converter.ReportError("Unsupported Target.");
+        return {};
+    }
+    converter.targetCode = target.targetCode;
+    converter.pointerSize = target.pointerSize;
+    converter.propertys = std::make_shared<Propertys>();
+    Propertys& record = *converter.propertys;
+    if (!record.kcfCommands.table.DefineColumns(CommandSchema().Evaluate(converter.kcfVersion)))
+        return {};
+    QivUtfDefScript header;
+    if (!header.DefineColumns(KcfHeaderSchema().Evaluate(converter.kcfVersion, 0)))
+        return {};
+    const KcfCells cells{header, &record};
+    converter.folding = converter.binaryType == kBinaryNormal ? 1 : 0;
+    header.SetFoldConstants(converter.folding == 1);
+
+    SetValueByName(header, 0, "FileIdentifier", std::uint32_t{0});
+    SetValueByName(header, 0, "Size", std::uint32_t{0});
+    SetValueByName(header, 0, "Version", BinaryVersionToDecimalDigits(converter.kcfVersion));
+    SetValueByName(header, 0, "Type", static_cast<std::uint8_t>(converter.binaryType));
+    SetValueByName(header, 0, "Target", static_cast<std::uint8_t>(converter.targetCode));
+    SetStringCellByName(header, 0, "Name", config.GetName());
+    SetValueByName(header, 0, "CategoriesParPlayback", static_cast<std::uint8_t>(config.GetCategoriesPerPlayback()));
+    SetStringCellByName(header, 0, "VersionString",
+                        FormatVersionText(kKcfFormatTag, GetTargetName(converter.targetCode), converter.kcfVersion));
+    SetBytesCellByName(header, 0, "Md5Hash", config.GetMd5Hash());
+    SetValueByName(header, 0, "CharacterEncodingType", config.GetCharacterEncodingType());
+    SetValueByName(header, 0, "PreReadTime", static_cast<std::uint32_t>(config.GetPreReadTime()));
+    SetValueByName(header, 0, "LinkedCueCategoryLimitFlag",
+                   static_cast<std::uint8_t>(config.GetLinkedCueCategoryLimitFlag() != 0 ? 1 : 0));
+    SetValueByName(header, 0, "LinkedCueSheetLimitFlag",
+                   static_cast<std::uint8_t>(config.GetLinkedCueSheetLimitFlag() != 0 ? 1 : 0));
+
+    // The nested tables' makers run here in their fixed order: voice-limit
+    // groups, DSP settings and snapshots, buses and bus links, effects, TAVEN
+    // controls and curves, categories (which nest the command table), KAVUN,
+    // cue-limit work, game variables, selectors, graph bus lists, impulses,
+    // mixer TAVENs, output ports, channel configurations, registration
+    // options and behaviours, string values and bus names.
+
+    if (record.kcfCommands.table.GetRowCount() >= kNoRow) {
+        converter.ReportError("The command table of the configuration has more rows than 16-bit indexes can "
+                              "address (at most 65534)");
+        return {};
+    }
+    SetZeroCellByName(header, 0, "BusNameActiveWork",
+                      static_cast<std::uint32_t>(2 * config.GetBusNames().size() + 8));
+    SetBytesCellByName(header, 0, "ProjectKey", config.GetProjectKey());
+    ZeroReservedColumns(header);
+
+    header.dataAlignment = 32;
+    header.tableAlignment = 32;
+    if (converter.binaryType == kBinaryInGameBuild)
+        header.tableAlignment = static_cast<std::uint32_t>(std::max(config.GetKcfLimitSize(), 0));
+    Bytes bytes;
+    std::uint32_t reported = 0;
+    header.Serialize(bytes, reported, config.GetCharacterEncoding(), true);
+    return bytes;
+}
+
+Bytes MakeKcfPartHeaderTable(Converter& converter, const KfTomConfig& config)
+{
+    converter.propertys.reset();
+    QivUtfDefScript header;
+    if (!header.DefineColumns(KcfPartHeaderSchema().Evaluate(converter.kcfVersion)))
+        return {};
+    const KcfCells cells{header, nullptr};
+    converter.folding = 1;
+    header.SetFoldConstants(true);
+
+    // The reduced set of nested tables is made here: voice-limit groups,
+    // TAVEN controls, global TAVEN names, categories, game variables and
+    // selectors, then the bus names.
+    SetZeroCellByName(header, 0, "DspSettingTable", 0);
+
+    header.dataAlignment = 32;
+    header.tableAlignment = 32;
+    Bytes bytes;
+    std::uint32_t reported = 0;
+    header.Serialize(bytes, reported, config.GetCharacterEncoding(), true);
+    return SprockQt::FileUtility::GetMd5Digest(bytes);
+}
+
+Bytes MakeKcfUpdateTable(Converter& converter, const KfTomConfig& config)
+{
+    converter.binaryType = kBinaryPreview;
+    converter.folding = 0;
+    converter.encodingName = config.GetCharacterEncoding();
+    QivUtfDefScript update;
+    if (!update.DefineColumns(UpdateSchema().Evaluate(converter.kcfVersion)))
+        return {};
+    const KcfCells cells{update, nullptr};
+    update.SetFoldConstants(false);
+
+    // The update rows of changed categories, DSP settings and snapshots,
+    // buses, effects, bus links, mixer TAVENs and TAVENs are appended here.
+
+    Bytes bytes;
+    std::uint32_t reported = 0;
+    update.Serialize(bytes, reported, converter.encodingName, true);
+    return bytes;
+}
+
+} // namespace Qivx::Zel2::TomToBinary

@@ -1,0 +1,174 @@
+#include "project/KfCsvUtility.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "framework/objects/Selka2Manager.h"
+#include "framework/objects/Selka2Tree.h"
+#include "framework/objects/Undo/Selka2UndoManager.h"
+#include "framework/utilities/FileUtility.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectReLink.h"
+#include "project/KfProjectReader.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/KfWorkUnitUtility.h"
+#include "tests/project/ProjectTestSupport.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using Qivx::Selka::Selka2Object;
+using QivTest::FileValue;
+
+constexpr const char* kCueSheetFolder = "/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder";
+constexpr const char* kMaterialRoot = "/QivKestoForgeV2Root/MaterialInfoFolder/SampleGame/MaterialRootFolder";
+constexpr const char* kCueSheetTag = "KestoCueSheetCSV,1.0.1.0";
+constexpr const char* kMaterialTag = "KestoMaterialInfoCSV,1.0.1.0";
+
+std::string FixturePath(const std::string& name)
+{
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    return std::string(fixtures ? fixtures : "tests/fixtures") + "/csv/" + name;
+}
+
+std::vector<std::string> ChildNames(Selka2Object* parent)
+{
+    std::vector<std::string> names;
+    for (Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
+        names.push_back(child->GetName());
+    return names;
+}
+
+// Every object of the tree with its class, its identity and its file's
+// edited flag: what a failed import must leave as it was.
+std::string DescribeTree(Selka2Object* root)
+{
+    std::vector<Selka2Object*> objects{root};
+    Qivx::Selka::CollectDescendantsIf(root, objects, [](Selka2Object*, bool&) { return true; }, true);
+    std::string text;
+    for (Selka2Object* object : objects) {
+        text += object->GetPath() + " " + object->GetTypeName();
+        if (auto* base = dynamic_cast<KfOoBase*>(object))
+            text += " " + FileValue(object, "OoUniqId") + " " + FileValue(object, "Comment");
+        if (auto* file = dynamic_cast<IKfOoFileInfo*>(object))
+            text += file->GetIsEdited() ? " edited" : "";
+        text += "\n";
+    }
+    return text;
+}
+
+class CsvImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        projectPath_ = QivTest::CopySampleProject(folder_);
+        KfProjectReader reader(&context_.Core());
+        root_ = reader.LoadProject(projectPath_);
+        ASSERT_NE(root_, nullptr);
+        KfWorkUnitUtility units(&context_.Core(), {}, {});
+        ASSERT_TRUE(units.IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root_)));
+        for (KfOoWorkUnit* unit : KfSearchObjectUtility::GetAllWorkUnits(root_))
+            unit->SetIsEdited(false);
+        context_.ClearLines();
+    }
+
+    Selka2Object* At(const std::string& path) { return Qivx::Selka::FindObjectByPath(root_, path); }
+    Selka2Object* Target() { return At(kCueSheetFolder); }
+
+    // A CSV file in the temporary folder, written byte for byte.
+    std::string WriteCsv(const std::string& name, const std::string& content)
+    {
+        const std::string path = folder_.path().toStdString() + "/" + name;
+        QFile file(QString::fromStdString(path));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content.data(), static_cast<qint64>(content.size()));
+        return path;
+    }
+
+    // A cue-sheet file for the Music work unit's cue-sheet folder: the tag
+    // line, the columns, then rows whose "@" stands for that folder's path.
+    std::string WriteCueSheetCsv(const std::string& columns, const std::vector<std::string>& rows)
+    {
+        std::string content = std::string(kCueSheetTag) + "\n" + columns + "\n";
+        for (std::string row : rows) {
+            for (std::size_t at = row.find('@'); at != std::string::npos; at = row.find('@'))
+                row.replace(at, 1, kCueSheetFolder);
+            content += row + "\n";
+        }
+        return WriteCsv("import.csv", content);
+    }
+
+    bool Import(const std::string& path, bool merge)
+    {
+        KfCsvUtility csv(&context_.Core());
+        return csv.ImportCueSheetCsv(Target(), path, merge, nullptr);
+    }
+
+    int Relink()
+    {
+        KfProjectReLink relink(&context_.Core());
+        return relink.ReLinkTree(root_);
+    }
+
+    bool HistoryIsEmpty() { return context_.Core().GetSelka2Manager()->GetUndoManager()->GetHistory().empty(); }
+
+    QTemporaryDir folder_;
+    std::string projectPath_;
+    QivTest::ProjectTestContext context_;
+    KfOoKestoForgeV2Root* root_ = nullptr;
+};
+
+TEST(CsvLineTest, SplitsCellsKeepingQuotedCommasAndDroppingAnUnclosedCell)
+{
+    struct Case {
+        const char* line;
+        std::vector<std::string> cells;
+    };
+    const Case cases[] = {
+        {"a,\"b,c\",d", {"a", "\"b,c\"", "d"}},
+        {"\"open", {}},
+        {"x,\"open,still", {"x"}},
+        {"\"\",\"", {"\"\"", "\""}},
+        {"a,,b,", {"a", "", "b", ""}},
+        {"\"say \"\"hi\"\"\",z", {"\"say \"\"hi\"\"\"", "z"}},
+        {"", {""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KfCsvUtility::SplitCsvLine(c.line), c.cells) << c.line;
+}
+
+TEST_F(CsvImportTest, AppendsCueSheetsWithTheirContentsAndResolvesLinks)
+{
+    ASSERT_TRUE(Import(FixturePath("cuesheets_utf8.csv"), false)) << context_.Problems();
+    EXPECT_EQ(context_.Problems(), "");
+    EXPECT_EQ(ChildNames(Target()), (std::vector<std::string>{"BGM", "Jingles"}));
+    const std::string short_ = "WorkUnits/Music/CueSheetFolder/Jingles/Short/";
+    auto* sheet = dynamic_cast<KfOoCueSheet*>(At("WorkUnits/Music/CueSheetFolder/Jingles"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(ChildNames(At(short_ + "Win")), (std::vector<std::string>{"Track"}));
+    EXPECT_EQ(FileValue(At(short_ + "Lose"), "Comment"), "負け,残念");
+    EXPECT_NE(dynamic_cast<KfOoActionStop*>(At(short_ + "Lose/ActionTrack/StopWin")), nullptr);
+
+    auto* link = dynamic_cast<KfOoCueSynthLink*>(At(short_ + "Lose/WinLink"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetLinkCueSynth(), At(short_ + "Win"));
+    auto* region = dynamic_cast<KfOoCueSynthWaveform*>(At(short_ + "Win/Track/title_theme.wav"));
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(FileValue(region, "IgnoreLoop"), "True");
+    // References into the project are bound by the relinking that follows.
+    Relink();
+    EXPECT_EQ(region->GetLinkWaveform(),
+              At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Music/title_theme.wav"));
+
+    auto* unit = dynamic_cast<KfOoWorkUnit*>(At("WorkUnits/Music"));
+    EXPECT_TRUE(unit->GetIsEdited());
+    EXPECT_TRUE(HistoryIsEmpty());
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 #include "framework/objects/Selka2Tree.h"
 #include "framework/objects/Undo/Selka2UndoManager.h"
 #include "framework/utilities/FileUtility.h"
+#include "framework/utilities/StringUtility.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectReLink.h"
 #include "project/KfProjectReader.h"
@@ -169,6 +170,119 @@ TEST_F(CsvImportTest, AppendsCueSheetsWithTheirContentsAndResolvesLinks)
     auto* unit = dynamic_cast<KfOoWorkUnit*>(At("WorkUnits/Music"));
     EXPECT_TRUE(unit->GetIsEdited());
     EXPECT_TRUE(HistoryIsEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CsvImportTest, ReplaceKeepsTheIdentityAndRelinksWhatPointedIntoTheOldCueSheet)
+{
+    ASSERT_TRUE(Import(FixturePath("cuesheets_utf8.csv"), false));
+    Selka2Object* oldSheet = At("WorkUnits/Music/CueSheetFolder/BGM");
+    const std::string id = FileValue(oldSheet, "OoUniqId");
+    const std::string path = WriteCueSheetCsv("Type,Path,SelkaName,Comment",
+                                              {"CueSheet,@,BGM,replaced", "CueSynthCue,@/BGM,Title,new title"});
+    context_.ClearLines();
+    ASSERT_TRUE(Import(path, false)) << context_.Problems();
+    EXPECT_TRUE(context_.HasLine(KfLogInfo, "Replace to Import Same Name \"" + path + "\" to \"CueSheetFolder\""));
+    // The replacement comes last and carries the old identity.
+    EXPECT_EQ(ChildNames(Target()), (std::vector<std::string>{"Jingles", "BGM"}));
+    Selka2Object* newSheet = At("WorkUnits/Music/CueSheetFolder/BGM");
+    EXPECT_EQ(FileValue(newSheet, "OoUniqId"), id);
+    EXPECT_EQ(ChildNames(newSheet), (std::vector<std::string>{"Title"}));
+    EXPECT_TRUE(HistoryIsEmpty());
+
+    // The bookmark of the old cue finds the new one once relinked.
+    Relink();
+    auto* bookmark = dynamic_cast<KfOoBookMark*>(At("Bookmarks/Title theme"));
+    ASSERT_NE(bookmark, nullptr);
+    EXPECT_EQ(bookmark->GetBookMarkObject(), At("WorkUnits/Music/CueSheetFolder/BGM/Title"));
+}
+
+TEST_F(CsvImportTest, MergeKeepsFoldersAndReplacesSameNamedObjectsInPlace)
+{
+    ASSERT_TRUE(Import(FixturePath("cuesheets_utf8.csv"), false));
+    const std::string short_ = "WorkUnits/Music/CueSheetFolder/Jingles/Short";
+    Selka2Object* sheet = At("WorkUnits/Music/CueSheetFolder/Jingles");
+    Selka2Object* folder = At(short_);
+    Selka2Object* oldWin = At(short_ + "/Win");
+    auto* unit = dynamic_cast<KfOoWorkUnit*>(At("WorkUnits/Music"));
+    unit->SetIsEdited(false);
+
+    // The new cue comes last.
+    const std::string path = WriteCueSheetCsv("Type,Path,SelkaName,Comment",
+                                              {"CueSheet,@,Jingles,merged", "CueFolder,@/Jingles,Short,kept folder",
+                                               "CueSynthCue,@/Jingles/Short,Win,new win",
+                                               "CueSynthTrack,@/Jingles/Short/Win,Track2,",
+                                               "CueSynthCue,@/Jingles/Short,Draw,"});
+    context_.ClearLines();
+    ASSERT_TRUE(Import(path, true)) << context_.Problems();
+    EXPECT_TRUE(context_.HasLine(KfLogInfo, "Merge to Import Same Name \"" + path + "\" to \"CueSheetFolder\""));
+    EXPECT_EQ(At("WorkUnits/Music/CueSheetFolder/Jingles"), sheet);
+    EXPECT_EQ(FileValue(sheet, "Comment"), "merged");
+    EXPECT_EQ(At(short_), folder);
+    EXPECT_EQ(FileValue(folder, "Comment"), "kept folder");
+    EXPECT_EQ(ChildNames(folder), (std::vector<std::string>{"Win", "Lose", "Draw"}));
+    Selka2Object* newWin = At(short_ + "/Win");
+    EXPECT_NE(newWin, oldWin);
+    EXPECT_EQ(FileValue(newWin, "Comment"), "new win");
+    EXPECT_EQ(ChildNames(newWin), (std::vector<std::string>{"Track2"}));
+    EXPECT_TRUE(unit->GetIsEdited());
+    EXPECT_TRUE(HistoryIsEmpty());
+
+    // The link that stayed finds the cue that replaced its target.
+    Relink();
+    auto* link = dynamic_cast<KfOoCueSynthLink*>(At(short_ + "/Lose/WinLink"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetLinkCueSynth(), newWin);
+}
+
+// The parent path of the cue sheet is removed from the front of each path
+// only; here the same text stands again further down.
+TEST_F(CsvImportTest, MergeMatchesObjectsBelowFoldersNamedLikeTheTargetPath)
+{
+    const std::vector<std::string> rows{
+        "CueSheet,@,Deep,", "CueFolder,@/Deep,QivKestoForgeV2Root,", "CueFolder,@/Deep/QivKestoForgeV2Root,WorkUnits,",
+        "CueFolder,@/Deep/QivKestoForgeV2Root/WorkUnits,Music,",
+        "CueFolder,@/Deep/QivKestoForgeV2Root/WorkUnits/Music,CueSheetFolder,",
+        "CueSynthCue,@/Deep/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder,X,"};
+    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName,Comment", rows), false));
+    std::vector<std::string> again = rows;
+    again.back() += "second";
+    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName,Comment", again), true)) << context_.Problems();
+    Selka2Object* deepest = At("WorkUnits/Music/CueSheetFolder/Deep/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder");
+    EXPECT_EQ(ChildNames(deepest), (std::vector<std::string>{"X"}));
+    EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/Deep/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder/X"),
+                        "Comment"),
+              "second");
+}
+
+TEST_F(CsvImportTest, ShiftJisFileImportsLikeItsUtf8Twin)
+{
+    ASSERT_TRUE(Import(FixturePath("cuesheets_utf8.csv"), false));
+    Selka2Object* sheet = At("WorkUnits/Music/CueSheetFolder/Jingles");
+    const std::string utf8 = DescribeTree(sheet);
+    Qivx::Selka::Detach(sheet);
+    Qivx::Selka::DeleteTree(sheet);
+
+    std::string code;
+    KfCsvUtility csv(&context_.Core());
+    ASSERT_TRUE(csv.ReadCharacterCode(code, FixturePath("cuesheets_sjis.csv"), nullptr));
+    EXPECT_EQ(code, "Shift_JIS");
+    ASSERT_TRUE(Import(FixturePath("cuesheets_sjis.csv"), false)) << context_.Problems();
+    EXPECT_EQ(context_.Problems(), "");
+    sheet = At("WorkUnits/Music/CueSheetFolder/Jingles");
+    ASSERT_NE(sheet, nullptr);
+    // Identities are new on each import.
+    auto withoutIds = [](std::string text) {
+        std::string out;
+        for (const std::string& line : Qivx::SprockQt::StringUtility::Split(text, "\n"))
+            out += line.substr(0, line.find(' ', line.find(' ') + 1)) + line.substr(line.rfind(' ')) + "\n";
+        return out;
+    };
+    EXPECT_EQ(withoutIds(DescribeTree(sheet)), withoutIds(utf8));
+    EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/Jingles/Short/Win"), "Comment"), "勝利の曲");
 }
 
 } // namespace

@@ -163,11 +163,12 @@ bool KfCsvUtility::ConnectImportedCueSheet(Object* target, const std::string& cs
         if (merge) {
             Log(sender, KfLogInfo,
                 TranslateProjectText("Merge to Import Same Name") + " " + Destination(csvPath, target));
+            // Named by their paths while no copy stands beside them.
+            for (Object* object : toDelete)
+                relink.UnlinkReferencesInto(object);
             toDelete.clear();
             MergeCueSheet(existing, imported, toDelete);
             Selka::DeleteTree(imported);
-            for (Object* object : toDelete)
-                relink.UnlinkReferencesInto(object);
             core_->BeginUpdate(kUndoGroup);
             core_->DeleteObjects(toDelete, sender);
             core_->EndUpdate();

@@ -83,11 +83,12 @@ bool KfCsvUtility::ConnectImportedMaterialFolder(Object* target, const std::stri
     KfProjectReLink relink(core_);
     if (merge) {
         Log(sender, KfLogInfo, TranslateProjectText("Merge to Import Same Name") + " " + Destination(csvPath, target));
+        // Named by their paths while no copy stands beside them.
+        for (Object* object : toDelete)
+            relink.UnlinkReferencesInto(object);
         toDelete.clear();
         MergeMaterialFolder(existing, imported, toDelete);
         Selka::DeleteTree(imported);
-        for (Object* object : toDelete)
-            relink.UnlinkReferencesInto(object);
         core_->BeginUpdate("material_csv_import");
         core_->DeleteObjects(toDelete, sender);
         core_->EndUpdate();

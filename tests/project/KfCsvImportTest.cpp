@@ -286,3 +286,114 @@ TEST_F(CsvImportTest, ShiftJisFileImportsLikeItsUtf8Twin)
 }
 
 } // namespace
+
+namespace {
+
+// A refused file changes nothing: the same objects, identities, values and
+// edited flags, and no undo step.
+TEST_F(CsvImportTest, RefusedFilesNameTheLineAndLeaveTheProjectAsItWas)
+{
+    const std::string good = "CueSheet,@,Fresh,";
+    struct Case {
+        const char* what;
+        std::string content; // without the tag line when `tag` is set
+        bool tag;
+        std::string problem; // "<path>" stands for the file's path
+    };
+    const std::string to = "\"<path>\" to \"CueSheetFolder\"";
+    const Case cases[] = {
+        {"another kind of file", "KestoMaterialInfoCSV,1.0.1.0\nType,Path,SelkaName\n", false, ""},
+        {"an older version", "KestoCueSheetCSV,1.0.0.0,,\nType,Path,SelkaName\n", false,
+         "4: import version error (KestoCueSheetCSV,1.0.1.0)\"<path>\" to \"CueSheetFolder\" "
+         "line:\"KestoCueSheetCSV,1.0.0.0,,\"\n"},
+        {"an empty type", "Type,Path,SelkaName,Comment\n" + good + "\n,@/Fresh,Cue,\n", true,
+         "4: Failed to Import Read CSV. The \"Type\" column in line 4 is empty. " + to + "\n"},
+        {"an unknown type", "Type,Path,SelkaName,Comment\n" + good + "\nNoSuchThing,@/Fresh,Cue,\n", true,
+         "4: Error: \"DeSerialize::ReadCsvNode readline 4: Failed to generate the "
+         "object.Qivx.QivKestoForge.KfCore.KfOoNoSuchThing\"\n4: Failed to Import Read " + to + "\n"},
+        {"no type column", "Path,SelkaName\n@,Fresh\n", true,
+         "4: Error: \"Unidentifiable type information was detected.Deserialize based on Selka2Object.\"\n"
+         "4: Failed to Import Read " + to + "\n"},
+        {"a name with a separator", "Type,Path,SelkaName\n" + good + "\nCueSynthCue,@/Fresh,a\\b\n", true,
+         "4: Failed to Import Read CSV. The name \"a\\b\" in line 4 cannot be used. " + to + "\n"},
+        {"a name that climbs", "Type,Path,SelkaName\nCueSynthCue,@/Fresh,..:1\n", true,
+         "4: Failed to Import Read CSV. The name \"..:1\" in line 3 cannot be used. " + to + "\n"},
+        {"a path that climbs", "Type,Path,SelkaName\n" + good + "\nCueSynthCue,@/Fresh/../..,Cue\n", true,
+         "4: Failed to Import Read CSV. The path \"@/Fresh/../..\" in line 4 cannot be used. " + to + "\n"},
+    };
+    const std::string before = DescribeTree(root_);
+    for (const Case& c : cases) {
+        std::string content = (c.tag ? std::string(kCueSheetTag) + "\n" : std::string()) + c.content;
+        for (std::size_t at = content.find('@'); at != std::string::npos; at = content.find('@'))
+            content.replace(at, 1, kCueSheetFolder);
+        const std::string path = WriteCsv("refused.csv", content);
+        context_.ClearLines();
+        EXPECT_FALSE(Import(path, false)) << c.what;
+        std::string problem = c.problem;
+        for (std::size_t at = problem.find("<path>"); at != std::string::npos; at = problem.find("<path>"))
+            problem.replace(at, 6, path);
+        for (std::size_t at = problem.find('@'); at != std::string::npos; at = problem.find('@'))
+            problem.replace(at, 1, kCueSheetFolder);
+        EXPECT_EQ(context_.Problems(), problem) << c.what;
+        EXPECT_EQ(DescribeTree(root_), before) << c.what;
+        EXPECT_TRUE(HistoryIsEmpty()) << c.what;
+    }
+}
+
+// Classes that are files or folders of the project itself never come from a
+// CSV file, wherever the row would put them.
+TEST_F(CsvImportTest, FileLevelClassesAreRefused)
+{
+    const std::string before = DescribeTree(root_);
+    for (const char* type : {"KestoForgeV2Root", "ProjectV2", "GlobalFolder", "WorkUnit", "WorkUnitFolder",
+                             "WorkUnitFile", "UserSettings", "MaterialInfoFile", "BookMarkFolder", "DefaultValuePreset",
+                             "BasePresetFolder"}) {
+        context_.ClearLines();
+        EXPECT_FALSE(Import(WriteCueSheetCsv("Type,Path,SelkaName", {"CueSheet,@,Fresh", std::string(type) + ",@/Fresh,X"}),
+                            false))
+            << type;
+        EXPECT_NE(context_.Problems().find("The type \"" + std::string(type) + "\" in line 4 cannot be imported."),
+                  std::string::npos)
+            << type << "\n"
+            << context_.Problems();
+    }
+    EXPECT_EQ(DescribeTree(root_), before);
+}
+
+TEST_F(CsvImportTest, CellsThatDoNotConvertAreReadAsTheirKindOfFieldSays)
+{
+    const std::vector<std::string> head{"CueSheet,@,Fresh,,,", "CueSynthCue,@/Fresh,Cue,,,",
+                                        "CueSynthTrack,@/Fresh/Cue,Track,,,",
+                                        "CueSynthWaveform,@/Fresh/Cue/Track,Region,,,"};
+    const std::string columns = "Type,Path,SelkaName,FadeInCurveStrength,FadeInCurveType,NoTransitionAllowedBlock";
+    const std::string fade = "WorkUnits/Music/CueSheetFolder/Fresh/Cue/Track/Region/Fade";
+    auto* defaults = new KfOoCueSynthWaveformFade();
+    const std::string defaultCurve = FileValue(defaults, "FadeInCurveType");
+    Qivx::Selka::DeleteTree(defaults);
+
+    // A number that is no number reads as 0.
+    std::vector<std::string> rows = head;
+    rows.push_back("CueSynthWaveformFade,@/Fresh/Cue/Track/Region,Fade,abc,,");
+    ASSERT_TRUE(Import(WriteCueSheetCsv(columns, rows), false)) << context_.Problems();
+    EXPECT_EQ(FileValue(At(fade), "FadeInCurveStrength"), "0");
+
+    // An enumeration name of no member is reported and skipped.
+    rows.back() = "CueSynthWaveformFade,@/Fresh/Cue/Track/Region,Fade,,NoSuchCurve,";
+    testing::internal::CaptureStderr();
+    const bool imported = Import(WriteCueSheetCsv(columns, rows), false);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(imported) << context_.Problems();
+    EXPECT_NE(errors.find("Failed enum conversion. NoSuchCurve"), std::string::npos) << errors;
+    EXPECT_EQ(FileValue(At(fade), "FadeInCurveType"), defaultCurve);
+
+    // A list that does not read fails the import.
+    rows.back() = "Block,@/Fresh/Cue,Block,,,x";
+    const std::string before = DescribeTree(root_);
+    context_.ClearLines();
+    EXPECT_FALSE(Import(WriteCueSheetCsv(columns, rows), false));
+    EXPECT_NE(context_.Problems().find("EXCEPTION invalid_argument: "), std::string::npos) << context_.Problems();
+    EXPECT_NE(context_.Problems().find("key:NoTransitionAllowedBlock val:x"), std::string::npos);
+    EXPECT_EQ(DescribeTree(root_), before);
+}
+
+} // namespace

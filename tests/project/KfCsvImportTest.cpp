@@ -397,3 +397,117 @@ TEST_F(CsvImportTest, CellsThatDoNotConvertAreReadAsTheirKindOfFieldSays)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CsvImportTest, RowsAreReadAsTheColumnAndLineRulesSay)
+{
+    // Only the all-empty last line ends the data early.
+    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName", {"CueSheet,@,A", ",,"}), false));
+    EXPECT_EQ(ChildNames(Target()), (std::vector<std::string>{"BGM", "A"}));
+    context_.ClearLines();
+    EXPECT_FALSE(Import(WriteCueSheetCsv("Type,Path,SelkaName", {"CueSheet,@,B", "", "CueSheet,@,C"}), false));
+    EXPECT_NE(context_.Problems().find("The \"Type\" column in line 4 is empty."), std::string::npos);
+
+    // An empty column name is dropped: the names after it pair with earlier
+    // cells, and a name without a column is "(no name)".
+    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,,Path", {"CueSheet,@,ignored"}), false));
+    EXPECT_EQ(ChildNames(Target()), (std::vector<std::string>{"BGM", "A", "(no name)"}));
+
+    // Quotes and unique-name marks leave the names; the tag lines alone
+    // import nothing.
+    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName", {"CueSheet,@,\"Quoted\"", "CueSynthCue,@/Quoted,Cue_0:1"}),
+                       false));
+    EXPECT_EQ(ChildNames(At("WorkUnits/Music/CueSheetFolder/Quoted")), (std::vector<std::string>{"Cue_0"}));
+    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName", {}), false));
+    EXPECT_EQ(ChildNames(Target()).size(), 4u);
+}
+
+// The detector may take a Shift_JIS file for another code; such a file is
+// read as Shift_JIS when it decodes as that, and as UTF-8 otherwise.
+TEST_F(CsvImportTest, CharacterCodesAreDetectedAndUnknownOnesAreReadAsAFileCanBeWritten)
+{
+    const std::string halfWidthKana = "\xBC\xDE\xDD\xB8\xDE\xD9 \xB6\xB2\xBC\xDE\xAE\xB3"; // "ｼﾞﾝｸﾞﾙ ｶｲｼﾞｮｳ"
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* code;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"ascii", "plain,text\n", "ascii", 0},
+        {"utf-8", "\xE3\x81\x82,\xE3\x81\x84\n", "UTF-8", 0},
+        {"shift_jis", "\x82\xA0\x82\xA2\x82\xA4\n", "Shift_JIS", 0},
+        {"half-width shift_jis", halfWidthKana + "\n", "Shift_JIS", 3},
+        {"neither", "\xA4\xA2\xFE\xFE\xA4\xA4\n", "UTF-8", 2},
+    };
+    KfCsvUtility csv(&context_.Core());
+    for (const Case& c : cases) {
+        const std::string path = WriteCsv("code.csv", c.bytes);
+        context_.ClearLines();
+        std::string code;
+        ASSERT_TRUE(csv.ReadCharacterCode(code, path, nullptr)) << c.what;
+        EXPECT_EQ(code, c.code) << c.what;
+        const std::vector<std::string> warnings = context_.LinesOfLevel(KfLogWarning);
+        ASSERT_EQ(warnings.size(), static_cast<std::size_t>(c.warnings)) << c.what << context_.Problems();
+        if (c.warnings >= 2) {
+            EXPECT_EQ(warnings[0], "Unkown Character code \"euc-jp\" \"" + path + "\"");
+            EXPECT_EQ(warnings[1], "Read character code as UTF-8");
+        }
+        if (c.warnings == 3)
+            EXPECT_NE(warnings[2].find("Shift_JIS"), std::string::npos);
+    }
+    std::string code;
+    context_.ClearLines();
+    EXPECT_FALSE(csv.ReadCharacterCode(code, folder_.path().toStdString() + "/missing.csv", nullptr));
+    EXPECT_EQ(context_.Problems(), "4: File error \"" + folder_.path().toStdString() + "/missing.csv\"\n");
+
+    // Names in half-width katakana arrive whole.
+    const std::string path = WriteCsv(
+        "kana.csv", std::string(kCueSheetTag) + "\nType,Path,SelkaName,Comment\nCueSheet," + kCueSheetFolder +
+                        ",Kana," + halfWidthKana + "\n");
+    ASSERT_TRUE(Import(path, false));
+    EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/Kana"), "Comment"), "ｼﾞﾝｸﾞﾙ ｶｲｼﾞｮｳ");
+}
+
+TEST_F(CsvImportTest, NoTargetOrNoFileIsAFailure)
+{
+    const std::string path = FixturePath("cuesheets_utf8.csv");
+    KfCsvUtility csv(&context_.Core());
+    Selka2Object* materials = At("MaterialInfoFolder/SampleGame/MaterialRootFolder");
+    const std::string before = DescribeTree(root_);
+    EXPECT_FALSE(csv.ImportCueSheetCsv(nullptr, path, false, nullptr));
+    EXPECT_FALSE(csv.ImportCueSheetCsv(Target(), "", true, nullptr));
+    EXPECT_FALSE(csv.ImportMaterialInfoCsv(nullptr, path, false, nullptr));
+    EXPECT_FALSE(csv.ImportMaterialInfoCsv(materials, "", true, nullptr));
+    EXPECT_EQ(context_.Problems(), "4: Failed to Import \"" + path + "\" to \"\"\n" +
+                                       "4: Failed to Import \"\" to \"CueSheetFolder\"\n" + "4: Failed to Import \"" +
+                                       path + "\" to \"\"\n" + "4: Failed to Import \"\" to \"MaterialRootFolder\"\n");
+    EXPECT_EQ(DescribeTree(root_), before);
+}
+
+// Objects of a tree the core manager does not own cannot be deleted through
+// it; an import that would have to is refused before anything changes.
+TEST_F(CsvImportTest, ImportThatCannotDeleteWhatItReplacesChangesNothing)
+{
+    QivTest::ProjectTestContext other;
+    QTemporaryDir otherFolder;
+    KfProjectReader reader(&other.Core());
+    KfOoKestoForgeV2Root* otherRoot = reader.LoadProject(QivTest::CopySampleProject(otherFolder));
+    ASSERT_NE(otherRoot, nullptr);
+    KfWorkUnitUtility units(&other.Core(), {}, {});
+    ASSERT_TRUE(units.IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(otherRoot)));
+    Selka2Object* otherTarget = Qivx::Selka::FindObjectByPath(otherRoot, "WorkUnits/Music/CueSheetFolder");
+    const std::string before = DescribeTree(otherRoot);
+    const std::string path =
+        WriteCueSheetCsv("Type,Path,SelkaName", {"CueSheet,@,BGM", "CueSynthCue,@/BGM,Title", "CueSynthCue,@/BGM,New"});
+    KfCsvUtility csv(&context_.Core());
+    for (bool merge : {true, false}) {
+        context_.ClearLines();
+        EXPECT_FALSE(csv.ImportCueSheetCsv(otherTarget, path, merge, nullptr));
+        EXPECT_NE(context_.Problems().find("cannot be deleted"), std::string::npos) << context_.Problems();
+        EXPECT_EQ(DescribeTree(otherRoot), before);
+    }
+}
+
+} // namespace

@@ -511,3 +511,100 @@ TEST_F(CsvImportTest, ImportThatCannotDeleteWhatItReplacesChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+class MaterialCsvImportTest : public CsvImportTest {
+protected:
+    Selka2Object* Root() { return At("MaterialInfoFolder/SampleGame/MaterialRootFolder"); }
+    Selka2Object* Se() { return At("MaterialInfoFolder/SampleGame/MaterialRootFolder/SE"); }
+
+    // Rows whose "@" stands for the material root folder's path.
+    bool ImportMaterials(const std::vector<std::string>& rows, bool merge)
+    {
+        std::string content = std::string(kMaterialTag) + "\nType,Path,SelkaName,Comment\n";
+        for (std::string row : rows) {
+            for (std::size_t at = row.find('@'); at != std::string::npos; at = row.find('@'))
+                row.replace(at, 1, kMaterialRoot);
+            content += row + "\n";
+        }
+        KfCsvUtility csv(&context_.Core());
+        return csv.ImportMaterialInfoCsv(Root(), WriteCsv("materials.csv", content), merge, nullptr);
+    }
+
+    bool FileIsEdited() { return KfSearchObjectUtility::GetMaterialInfoFile(root_)->GetIsEdited(); }
+};
+
+TEST_F(MaterialCsvImportTest, AppendsAFolderWrittenFromARootFolderAsASubFolder)
+{
+    KfSearchObjectUtility::GetMaterialInfoFile(root_)->SetIsEdited(false);
+    ASSERT_TRUE(ImportMaterials({"WaveformFolder,@,Ambience,環境音", "WaveformSubFolder,@/Ambience,Forest,",
+                                 "Waveform,@/Ambience/Forest,birds.wav,"},
+                                false))
+        << context_.Problems();
+    EXPECT_EQ(ChildNames(Root()), (std::vector<std::string>{"Music", "SE", "Ambience"}));
+    Selka2Object* folder = At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Ambience");
+    EXPECT_EQ(folder->GetTypeInfo(), Qivx::TypeInfoOf<KfOoWaveformSubFolder>());
+    EXPECT_EQ(FileValue(folder, "Comment"), "環境音");
+    EXPECT_EQ(ChildNames(folder), (std::vector<std::string>{"Forest"}));
+    EXPECT_EQ(ChildNames(At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Ambience/Forest")),
+              (std::vector<std::string>{"birds.wav"}));
+    EXPECT_TRUE(FileIsEdited());
+    EXPECT_TRUE(HistoryIsEmpty());
+}
+
+TEST_F(MaterialCsvImportTest, MergeReplacesMaterialsInPlaceAndKeepsTheFolder)
+{
+    Selka2Object* se = Se();
+    Selka2Object* stone = At("MaterialInfoFolder/SampleGame/MaterialRootFolder/SE/footstep_stone.wav");
+    KfSearchObjectUtility::GetMaterialInfoFile(root_)->SetIsEdited(false);
+    testing::internal::CaptureStdout();
+    const bool imported = ImportMaterials(
+        {"WaveformFolder,@,SE,効果音", "Waveform,@/SE,FOOTSTEP_GRASS.wav,new", "Waveform,@/SE,footstep_rain.wav,"},
+        true);
+    const std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(imported) << context_.Problems();
+    EXPECT_EQ(output, "========\n");
+    EXPECT_EQ(Se(), se);
+    EXPECT_EQ(FileValue(se, "Comment"), "効果音");
+    EXPECT_EQ(ChildNames(se), (std::vector<std::string>{"FOOTSTEP_GRASS.wav", "footstep_stone.wav", "footstep_rain.wav"}));
+    EXPECT_EQ(At("MaterialInfoFolder/SampleGame/MaterialRootFolder/SE/footstep_stone.wav"), stone);
+    EXPECT_EQ(FileValue(At("MaterialInfoFolder/SampleGame/MaterialRootFolder/SE/FOOTSTEP_GRASS.wav"), "Comment"), "new");
+    EXPECT_TRUE(FileIsEdited());
+}
+
+TEST_F(MaterialCsvImportTest, ReplaceAppendsTheFileFolderInPlaceOfTheOldOne)
+{
+    const std::string id = FileValue(Se(), "OoUniqId");
+    ASSERT_TRUE(ImportMaterials({"WaveformSubFolder,@,SE,", "Waveform,@/SE,footstep_snow.wav,"}, false));
+    EXPECT_EQ(ChildNames(Root()), (std::vector<std::string>{"Music", "SE"}));
+    EXPECT_NE(FileValue(Se(), "OoUniqId"), id);
+    EXPECT_EQ(ChildNames(Se()), (std::vector<std::string>{"footstep_snow.wav"}));
+
+    // A name that differs in case is another folder.
+    ASSERT_TRUE(ImportMaterials({"WaveformSubFolder,@,se,"}, false));
+    EXPECT_EQ(ChildNames(Root()), (std::vector<std::string>{"Music", "SE", "se"}));
+
+    // A file without a folder imports nothing and fails.
+    context_.ClearLines();
+    EXPECT_FALSE(ImportMaterials({"Waveform,@,loose.wav,"}, false));
+    EXPECT_NE(context_.Problems().find("4: Failed to Import Connect"), std::string::npos);
+    EXPECT_EQ(ChildNames(Root()), (std::vector<std::string>{"Music", "SE", "se"}));
+}
+
+// The sample project's own CSV files, which its main job imports.
+TEST_F(CsvImportTest, SampleProjectFilesImportClean)
+{
+    const std::string folder = QivTest::SampleProjectFolder() + "/Csv";
+    const int unresolved = Relink();
+    KfCsvUtility csv(&context_.Core());
+    context_.ClearLines();
+    ASSERT_TRUE(csv.ImportCueSheetCsv(Target(), folder + "/Jingles.csv", false, nullptr));
+    ASSERT_TRUE(csv.ImportMaterialInfoCsv(At("MaterialInfoFolder/SampleGame/MaterialRootFolder"),
+                                          folder + "/Ambience_sjis.csv", false, nullptr));
+    EXPECT_EQ(context_.Problems(), "");
+    EXPECT_EQ(Relink(), unresolved);
+    EXPECT_EQ(FileValue(At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Ambience"), "Comment"), "環境音（森と川）");
+}
+
+} // namespace

@@ -608,3 +608,38 @@ TEST_F(CsvImportTest, SampleProjectFilesImportClean)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CsvImportTest, ReferencesLeavingAnImportedCueSheetBecomePlaceholders)
+{
+    // A link to a cue sheet of the project, and a link to a row that is not
+    // imported (it stands under no cue sheet).
+    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName,LinkCueSheet,LinkCueSynth",
+                                        {"CueSynthCue,@,Loose,,", "CueSheet,@,Links,,",
+                                         "CueSynthCue,@/Links,Cue,,",
+                                         "CueSynthExternalSynthLink,@/Links/Cue,Title,@/BGM,",
+                                         "CueSynthLink,@/Links/Cue,ToLoose,,@/Loose"}),
+                       false))
+        << context_.Problems();
+    EXPECT_EQ(ChildNames(Target()), (std::vector<std::string>{"BGM", "Links"}));
+    auto* toLoose = dynamic_cast<KfOoCueSynthLink*>(At("WorkUnits/Music/CueSheetFolder/Links/Cue/ToLoose"));
+    ASSERT_NE(toLoose, nullptr);
+    ASSERT_NE(toLoose->GetLinkCueSynth(), nullptr);
+    EXPECT_EQ(toLoose->GetLinkCueSynth()->GetName(), std::string(kCueSheetFolder) + "/Loose");
+    auto* external =
+        dynamic_cast<KfOoCueSynthExternalSynthLink*>(At("WorkUnits/Music/CueSheetFolder/Links/Cue/Title"));
+    ASSERT_NE(external, nullptr);
+    Relink();
+    ASSERT_EQ(external->GetLinkCueSheet(), At("WorkUnits/Music/CueSheetFolder/BGM"));
+
+    // Replacing the linked cue sheet leaves the link a placeholder of its
+    // path until the relinking binds it to the new one.
+    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName", {"CueSheet,@,BGM"}), false));
+    ASSERT_NE(external->GetLinkCueSheet(), nullptr);
+    EXPECT_TRUE(Qivx::Selka::IsNameAbsolutePath(external->GetLinkCueSheet()));
+    Relink();
+    EXPECT_EQ(external->GetLinkCueSheet(), At("WorkUnits/Music/CueSheetFolder/BGM"));
+}
+
+} // namespace

@@ -46,7 +46,8 @@ void ReleaseReferencesInto(KfOoCueSheet* existing)
     Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(existing);
     for (KfOoCueSheet* cueSheet : KfSearchObjectUtility::GetAllCueSheet(root)) {
         std::vector<Selka2Object*> objects;
-        Selka::CollectDescendantsIf(cueSheet, objects, [](Selka2Object*, bool&) { return true; }, true);
+        Selka::CollectDescendantsIf(
+            cueSheet, objects, [](Selka2Object*, bool&) { return true; }, true);
         for (Selka2Object* object : objects) {
             if (auto* link = dynamic_cast<KfOoCueSynthExternalSynthLink*>(object)) {
                 KfOoCueSheet* linked = link->GetLinkCueSheet();
@@ -71,8 +72,7 @@ std::vector<KfOoCueSheet*> CollectCueSheets(Selka2Object* root)
 {
     std::vector<Selka2Object*> found;
     Selka::CollectDescendantsIf(
-        root, found, [](Selka2Object* object, bool&) { return dynamic_cast<KfOoCueSheet*>(object) != nullptr; },
-        true);
+        root, found, [](Selka2Object* object, bool&) { return dynamic_cast<KfOoCueSheet*>(object) != nullptr; }, true);
     std::vector<KfOoCueSheet*> cueSheets;
     for (Selka2Object* object : found)
         cueSheets.push_back(static_cast<KfOoCueSheet*>(object));

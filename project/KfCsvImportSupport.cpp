@@ -124,7 +124,8 @@ bool IsMatchedFolder(const Selka2Object* object, bool material)
 void DetachReferencesFromReadTree(Selka2Object* top, Selka2Object* tempRoot, Selka2Object* target)
 {
     std::vector<Selka2Object*> objects{top};
-    Selka::CollectDescendantsIf(top, objects, [](Selka2Object*, bool&) { return true; }, true);
+    Selka::CollectDescendantsIf(
+        top, objects, [](Selka2Object*, bool&) { return true; }, true);
     for (Selka2Object* object : objects) {
         for (const Reflection::Field* field : ReferenceFields(object)) {
             Selka2Object* referenced = Selka::GetReferencedObject(object, *field);

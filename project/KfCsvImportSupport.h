@@ -29,8 +29,7 @@ inline constexpr const char* kCsvTypePrefix = "Qivx.QivKestoForge.KfCore.KfOo";
 // it becomes a placeholder named by the path that object will have once the
 // temporary root stands for `target`. Placeholders and references inside
 // `top` are kept.
-void DetachReferencesFromReadTree(Selka::Selka2Object* top, Selka::Selka2Object* tempRoot,
-                                  Selka::Selka2Object* target);
+void DetachReferencesFromReadTree(Selka::Selka2Object* top, Selka::Selka2Object* tempRoot, Selka::Selka2Object* target);
 
 // The merge shared by cue sheets and material folders. Objects of `imported`
 // that `existing` lacks are copied in; folders present in both keep their

@@ -30,7 +30,8 @@ bool KfCsvUtility::ImportMaterialInfoCsv(Object* target, const std::string& csvP
 bool KfCsvUtility::ReadMaterialInfoCsv(Object* target, const std::string& csvPath, KfOoWaveformSubFolder*& imported,
                                        Sender* sender)
 {
-    static const KfCsvFileKind kKind{"KestoMaterialInfoCSV", "KestoMaterialInfoCSV,1.0.1.0", GetFieldAliasTableOutputPort(), true};
+    static const KfCsvFileKind kKind{"KestoMaterialInfoCSV", "KestoMaterialInfoCSV,1.0.1.0",
+                                     GetFieldAliasTableOutputPort(), true};
     imported = nullptr;
     if (!target)
         return false;
@@ -105,7 +106,8 @@ bool KfCsvUtility::ConnectImportedMaterialFolder(Object* target, const std::stri
     return true;
 }
 
-void KfCsvUtility::MergeMaterialFolder(Object* existing, KfOoWaveformSubFolder* imported, std::vector<Object*>& toDelete)
+void KfCsvUtility::MergeMaterialFolder(Object* existing, KfOoWaveformSubFolder* imported,
+                                       std::vector<Object*>& toDelete)
 {
     if (!existing || !imported)
         return;

@@ -160,10 +160,7 @@ std::string KfCsvUtility::Destination(const std::string& csvPath, Object* target
     return Quoted(csvPath) + " to " + Quoted(target ? target->GetName() : std::string());
 }
 
-bool KfCsvUtility::IsCueSheetCsvFile(const std::string& path)
-{
-    return FirstLineHolds(path, "KestoCueSheetCSV");
-}
+bool KfCsvUtility::IsCueSheetCsvFile(const std::string& path) { return FirstLineHolds(path, "KestoCueSheetCSV"); }
 
 bool KfCsvUtility::IsMaterialInfoCsvFile(const std::string& path)
 {
@@ -186,15 +183,16 @@ bool KfCsvUtility::ReadCharacterCode(std::string& codeName, const std::string& p
 // a file is read as Shift_JIS when it decodes cleanly as that.
 std::string KfCsvUtility::DetectCharacterCode(const QByteArray& content, const std::string& path, Sender* sender)
 {
-    const std::string detected =
-        SprockQt::StringUtility::DetectEncoding(std::vector<char>(content.constData(), content.constData() + content.size()));
+    const std::string detected = SprockQt::StringUtility::DetectEncoding(
+        std::vector<char>(content.constData(), content.constData() + content.size()));
     if (detected == "UTF-8" || detected == "ascii" || detected == "Shift_JIS")
         return detected;
     Log(sender, KfLogWarning,
         TranslateProjectText("Unkown Character code") + " " + Quoted(detected) + " " + Quoted(path));
     Log(sender, KfLogWarning, TranslateProjectText("Read character code as UTF-8"));
     if (DecodesAsShiftJis(content)) {
-        Log(sender, KfLogWarning, TranslateProjectText("The file decodes cleanly as Shift_JIS: read character code as Shift_JIS"));
+        Log(sender, KfLogWarning,
+            TranslateProjectText("The file decodes cleanly as Shift_JIS: read character code as Shift_JIS"));
         return "Shift_JIS";
     }
     return "UTF-8";
@@ -329,8 +327,9 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
         const int line = row.index + kFirstDataLine;
         if (row.type == kCsvTypePrefix) {
             Log(sender, KfLogError,
-                FillArguments(TranslateProjectText("Failed to Import Read CSV. The \"Type\" column in line %1 is empty."),
-                              {std::to_string(line)}) +
+                FillArguments(
+                    TranslateProjectText("Failed to Import Read CSV. The \"Type\" column in line %1 is empty."),
+                    {std::to_string(line)}) +
                     " " + Destination(csvPath, target));
             return nullptr;
         }

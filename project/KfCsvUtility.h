@@ -81,11 +81,9 @@ private:
     // failure, which has been reported.
     Object* ReadObjects(Object* target, const std::string& csvPath, const KfCsvFileKind& kind, Sender* sender);
     std::string DetectCharacterCode(const QByteArray& content, const std::string& path, Sender* sender);
-    bool CheckRow(const Selka::Selka2CsvRow& row, int line, Object* target, const std::string& csvPath,
-                  Sender* sender);
+    bool CheckRow(const Selka::Selka2CsvRow& row, int line, Object* target, const std::string& csvPath, Sender* sender);
     // False, with the refusal reported, when the objects cannot be deleted.
-    bool CanDeleteAll(const std::vector<Object*>& objects, Object* target, const std::string& csvPath,
-                      Sender* sender);
+    bool CanDeleteAll(const std::vector<Object*>& objects, Object* target, const std::string& csvPath, Sender* sender);
     void Log(Sender* sender, int level, const std::string& text);
     std::string Destination(const std::string& csvPath, Object* target) const;
 

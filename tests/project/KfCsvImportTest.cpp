@@ -24,8 +24,8 @@
 namespace {
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
-using Qivx::Selka::Selka2Object;
 using QivTest::FileValue;
+using Qivx::Selka::Selka2Object;
 
 constexpr const char* kCueSheetFolder = "/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder";
 constexpr const char* kMaterialRoot = "/QivKestoForgeV2Root/MaterialInfoFolder/SampleGame/MaterialRootFolder";
@@ -51,11 +51,12 @@ std::vector<std::string> ChildNames(Selka2Object* parent)
 std::string DescribeTree(Selka2Object* root)
 {
     std::vector<Selka2Object*> objects{root};
-    Qivx::Selka::CollectDescendantsIf(root, objects, [](Selka2Object*, bool&) { return true; }, true);
+    Qivx::Selka::CollectDescendantsIf(
+        root, objects, [](Selka2Object*, bool&) { return true; }, true);
     std::string text;
     for (Selka2Object* object : objects) {
         text += object->GetPath() + " " + object->GetTypeName();
-        if (auto* base = dynamic_cast<KfOoBase*>(object))
+        if (dynamic_cast<KfOoBase*>(object))
             text += " " + FileValue(object, "OoUniqId") + " " + FileValue(object, "Comment");
         if (auto* file = dynamic_cast<IKfOoFileInfo*>(object))
             text += file->GetIsEdited() ? " edited" : "";
@@ -164,8 +165,7 @@ TEST_F(CsvImportTest, AppendsCueSheetsWithTheirContentsAndResolvesLinks)
     EXPECT_EQ(FileValue(region, "IgnoreLoop"), "True");
     // References into the project are bound by the relinking that follows.
     Relink();
-    EXPECT_EQ(region->GetLinkWaveform(),
-              At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Music/title_theme.wav"));
+    EXPECT_EQ(region->GetLinkWaveform(), At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Music/title_theme.wav"));
 
     auto* unit = dynamic_cast<KfOoWorkUnit*>(At("WorkUnits/Music"));
     EXPECT_TRUE(unit->GetIsEdited());
@@ -211,11 +211,11 @@ TEST_F(CsvImportTest, MergeKeepsFoldersAndReplacesSameNamedObjectsInPlace)
     unit->SetIsEdited(false);
 
     // The new cue comes last.
-    const std::string path = WriteCueSheetCsv("Type,Path,SelkaName,Comment",
-                                              {"CueSheet,@,Jingles,merged", "CueFolder,@/Jingles,Short,kept folder",
-                                               "CueSynthCue,@/Jingles/Short,Win,new win",
-                                               "CueSynthTrack,@/Jingles/Short/Win,Track2,",
-                                               "CueSynthCue,@/Jingles/Short,Draw,"});
+    const std::string path =
+        WriteCueSheetCsv("Type,Path,SelkaName,Comment",
+                         {"CueSheet,@,Jingles,merged", "CueFolder,@/Jingles,Short,kept folder",
+                          "CueSynthCue,@/Jingles/Short,Win,new win", "CueSynthTrack,@/Jingles/Short/Win,Track2,",
+                          "CueSynthCue,@/Jingles/Short,Draw,"});
     context_.ClearLines();
     ASSERT_TRUE(Import(path, true)) << context_.Problems();
     EXPECT_TRUE(context_.HasLine(KfLogInfo, "Merge to Import Same Name \"" + path + "\" to \"CueSheetFolder\""));
@@ -242,16 +242,18 @@ TEST_F(CsvImportTest, MergeKeepsFoldersAndReplacesSameNamedObjectsInPlace)
 // only; here the same text stands again further down.
 TEST_F(CsvImportTest, MergeMatchesObjectsBelowFoldersNamedLikeTheTargetPath)
 {
-    const std::vector<std::string> rows{
-        "CueSheet,@,Deep,", "CueFolder,@/Deep,QivKestoForgeV2Root,", "CueFolder,@/Deep/QivKestoForgeV2Root,WorkUnits,",
-        "CueFolder,@/Deep/QivKestoForgeV2Root/WorkUnits,Music,",
-        "CueFolder,@/Deep/QivKestoForgeV2Root/WorkUnits/Music,CueSheetFolder,",
-        "CueSynthCue,@/Deep/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder,X,"};
+    const std::vector<std::string> rows{"CueSheet,@,Deep,",
+                                        "CueFolder,@/Deep,QivKestoForgeV2Root,",
+                                        "CueFolder,@/Deep/QivKestoForgeV2Root,WorkUnits,",
+                                        "CueFolder,@/Deep/QivKestoForgeV2Root/WorkUnits,Music,",
+                                        "CueFolder,@/Deep/QivKestoForgeV2Root/WorkUnits/Music,CueSheetFolder,",
+                                        "CueSynthCue,@/Deep/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder,X,"};
     ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName,Comment", rows), false));
     std::vector<std::string> again = rows;
     again.back() += "second";
     ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName,Comment", again), true)) << context_.Problems();
-    Selka2Object* deepest = At("WorkUnits/Music/CueSheetFolder/Deep/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder");
+    Selka2Object* deepest =
+        At("WorkUnits/Music/CueSheetFolder/Deep/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder");
     EXPECT_EQ(ChildNames(deepest), (std::vector<std::string>{"X"}));
     EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/Deep/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder/X"),
                         "Comment"),
@@ -310,10 +312,12 @@ TEST_F(CsvImportTest, RefusedFilesNameTheLineAndLeaveTheProjectAsItWas)
          "4: Failed to Import Read CSV. The \"Type\" column in line 4 is empty. " + to + "\n"},
         {"an unknown type", "Type,Path,SelkaName,Comment\n" + good + "\nNoSuchThing,@/Fresh,Cue,\n", true,
          "4: Error: \"DeSerialize::ReadCsvNode readline 4: Failed to generate the "
-         "object.Qivx.QivKestoForge.KfCore.KfOoNoSuchThing\"\n4: Failed to Import Read " + to + "\n"},
+         "object.Qivx.QivKestoForge.KfCore.KfOoNoSuchThing\"\n4: Failed to Import Read " +
+             to + "\n"},
         {"no type column", "Path,SelkaName\n@,Fresh\n", true,
          "4: Error: \"Unidentifiable type information was detected.Deserialize based on Selka2Object.\"\n"
-         "4: Failed to Import Read " + to + "\n"},
+         "4: Failed to Import Read " +
+             to + "\n"},
         {"a name with a separator", "Type,Path,SelkaName\n" + good + "\nCueSynthCue,@/Fresh,a\\b\n", true,
          "4: Failed to Import Read CSV. The name \"a\\b\" in line 4 cannot be used. " + to + "\n"},
         {"a name that climbs", "Type,Path,SelkaName\nCueSynthCue,@/Fresh,..:1\n", true,
@@ -345,12 +349,12 @@ TEST_F(CsvImportTest, RefusedFilesNameTheLineAndLeaveTheProjectAsItWas)
 TEST_F(CsvImportTest, FileLevelClassesAreRefused)
 {
     const std::string before = DescribeTree(root_);
-    for (const char* type : {"KestoForgeV2Root", "ProjectV2", "GlobalFolder", "WorkUnit", "WorkUnitFolder",
-                             "WorkUnitFile", "UserSettings", "MaterialInfoFile", "BookMarkFolder", "DefaultValuePreset",
-                             "BasePresetFolder"}) {
+    for (const char* type :
+         {"KestoForgeV2Root", "ProjectV2", "GlobalFolder", "WorkUnit", "WorkUnitFolder", "WorkUnitFile", "UserSettings",
+          "MaterialInfoFile", "BookMarkFolder", "DefaultValuePreset", "BasePresetFolder"}) {
         context_.ClearLines();
-        EXPECT_FALSE(Import(WriteCueSheetCsv("Type,Path,SelkaName", {"CueSheet,@,Fresh", std::string(type) + ",@/Fresh,X"}),
-                            false))
+        EXPECT_FALSE(Import(
+            WriteCueSheetCsv("Type,Path,SelkaName", {"CueSheet,@,Fresh", std::string(type) + ",@/Fresh,X"}), false))
             << type;
         EXPECT_NE(context_.Problems().find("The type \"" + std::string(type) + "\" in line 4 cannot be imported."),
                   std::string::npos)
@@ -416,8 +420,8 @@ TEST_F(CsvImportTest, RowsAreReadAsTheColumnAndLineRulesSay)
 
     // Quotes and unique-name marks leave the names; the tag lines alone
     // import nothing.
-    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName", {"CueSheet,@,\"Quoted\"", "CueSynthCue,@/Quoted,Cue_0:1"}),
-                       false));
+    ASSERT_TRUE(Import(
+        WriteCueSheetCsv("Type,Path,SelkaName", {"CueSheet,@,\"Quoted\"", "CueSynthCue,@/Quoted,Cue_0:1"}), false));
     EXPECT_EQ(ChildNames(At("WorkUnits/Music/CueSheetFolder/Quoted")), (std::vector<std::string>{"Cue_0"}));
     ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName", {}), false));
     EXPECT_EQ(ChildNames(Target()).size(), 4u);
@@ -454,8 +458,9 @@ TEST_F(CsvImportTest, CharacterCodesAreDetectedAndUnknownOnesAreReadAsAFileCanBe
             EXPECT_EQ(warnings[0], "Unkown Character code \"euc-jp\" \"" + path + "\"");
             EXPECT_EQ(warnings[1], "Read character code as UTF-8");
         }
-        if (c.warnings == 3)
+        if (c.warnings == 3) {
             EXPECT_NE(warnings[2].find("Shift_JIS"), std::string::npos);
+        }
     }
     std::string code;
     context_.ClearLines();
@@ -463,9 +468,9 @@ TEST_F(CsvImportTest, CharacterCodesAreDetectedAndUnknownOnesAreReadAsAFileCanBe
     EXPECT_EQ(context_.Problems(), "4: File error \"" + folder_.path().toStdString() + "/missing.csv\"\n");
 
     // Names in half-width katakana arrive whole.
-    const std::string path = WriteCsv(
-        "kana.csv", std::string(kCueSheetTag) + "\nType,Path,SelkaName,Comment\nCueSheet," + kCueSheetFolder +
-                        ",Kana," + halfWidthKana + "\n");
+    const std::string path =
+        WriteCsv("kana.csv", std::string(kCueSheetTag) + "\nType,Path,SelkaName,Comment\nCueSheet," + kCueSheetFolder +
+                                 ",Kana," + halfWidthKana + "\n");
     ASSERT_TRUE(Import(path, false));
     EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/Kana"), "Comment"), "ｼﾞﾝｸﾞﾙ ｶｲｼﾞｮｳ");
 }
@@ -567,9 +572,11 @@ TEST_F(MaterialCsvImportTest, MergeReplacesMaterialsInPlaceAndKeepsTheFolder)
     EXPECT_EQ(output, "========\n");
     EXPECT_EQ(Se(), se);
     EXPECT_EQ(FileValue(se, "Comment"), "効果音");
-    EXPECT_EQ(ChildNames(se), (std::vector<std::string>{"FOOTSTEP_GRASS.wav", "footstep_stone.wav", "footstep_rain.wav"}));
+    EXPECT_EQ(ChildNames(se),
+              (std::vector<std::string>{"FOOTSTEP_GRASS.wav", "footstep_stone.wav", "footstep_rain.wav"}));
     EXPECT_EQ(At("MaterialInfoFolder/SampleGame/MaterialRootFolder/SE/footstep_stone.wav"), stone);
-    EXPECT_EQ(FileValue(At("MaterialInfoFolder/SampleGame/MaterialRootFolder/SE/FOOTSTEP_GRASS.wav"), "Comment"), "new");
+    EXPECT_EQ(FileValue(At("MaterialInfoFolder/SampleGame/MaterialRootFolder/SE/FOOTSTEP_GRASS.wav"), "Comment"),
+              "new");
     EXPECT_TRUE(FileIsEdited());
 }
 
@@ -604,7 +611,8 @@ TEST_F(CsvImportTest, SampleProjectFilesImportClean)
                                           folder + "/Ambience_sjis.csv", false, nullptr));
     EXPECT_EQ(context_.Problems(), "");
     EXPECT_EQ(Relink(), unresolved);
-    EXPECT_EQ(FileValue(At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Ambience"), "Comment"), "環境音（森と川）");
+    EXPECT_EQ(FileValue(At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Ambience"), "Comment"),
+              "環境音（森と川）");
 }
 
 } // namespace
@@ -616,8 +624,7 @@ TEST_F(CsvImportTest, ReferencesLeavingAnImportedCueSheetBecomePlaceholders)
     // A link to a cue sheet of the project, and a link to a row that is not
     // imported (it stands under no cue sheet).
     ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName,LinkCueSheet,LinkCueSynth",
-                                        {"CueSynthCue,@,Loose,,", "CueSheet,@,Links,,",
-                                         "CueSynthCue,@/Links,Cue,,",
+                                        {"CueSynthCue,@,Loose,,", "CueSheet,@,Links,,", "CueSynthCue,@/Links,Cue,,",
                                          "CueSynthExternalSynthLink,@/Links/Cue,Title,@/BGM,",
                                          "CueSynthLink,@/Links/Cue,ToLoose,,@/Loose"}),
                        false))
@@ -627,8 +634,7 @@ TEST_F(CsvImportTest, ReferencesLeavingAnImportedCueSheetBecomePlaceholders)
     ASSERT_NE(toLoose, nullptr);
     ASSERT_NE(toLoose->GetLinkCueSynth(), nullptr);
     EXPECT_EQ(toLoose->GetLinkCueSynth()->GetName(), std::string(kCueSheetFolder) + "/Loose");
-    auto* external =
-        dynamic_cast<KfOoCueSynthExternalSynthLink*>(At("WorkUnits/Music/CueSheetFolder/Links/Cue/Title"));
+    auto* external = dynamic_cast<KfOoCueSynthExternalSynthLink*>(At("WorkUnits/Music/CueSheetFolder/Links/Cue/Title"));
     ASSERT_NE(external, nullptr);
     Relink();
     ASSERT_EQ(external->GetLinkCueSheet(), At("WorkUnits/Music/CueSheetFolder/BGM"));

@@ -370,34 +370,44 @@ TEST_F(CsvImportTest, CellsThatDoNotConvertAreReadAsTheirKindOfFieldSays)
                                         "CueSynthTrack,@/Fresh/Cue,Track,,,",
                                         "CueSynthWaveform,@/Fresh/Cue/Track,Region,,,"};
     const std::string columns = "Type,Path,SelkaName,FadeInCurveStrength,FadeInCurveType,NoTransitionAllowedBlock";
-    const std::string fade = "WorkUnits/Music/CueSheetFolder/Fresh/Cue/Track/Region/Fade";
     auto* defaults = new KfOoCueSynthWaveformFade();
     const std::string defaultCurve = FileValue(defaults, "FadeInCurveType");
     Qivx::Selka::DeleteTree(defaults);
 
-    // A number that is no number reads as 0.
-    std::vector<std::string> rows = head;
-    rows.push_back("CueSynthWaveformFade,@/Fresh/Cue/Track/Region,Fade,abc,,");
-    ASSERT_TRUE(Import(WriteCueSheetCsv(columns, rows), false)) << context_.Problems();
-    EXPECT_EQ(FileValue(At(fade), "FadeInCurveStrength"), "0");
-
-    // An enumeration name of no member is reported and skipped.
-    rows.back() = "CueSynthWaveformFade,@/Fresh/Cue/Track/Region,Fade,,NoSuchCurve,";
-    testing::internal::CaptureStderr();
-    const bool imported = Import(WriteCueSheetCsv(columns, rows), false);
-    const std::string errors = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(imported) << context_.Problems();
-    EXPECT_NE(errors.find("Failed enum conversion. NoSuchCurve"), std::string::npos) << errors;
-    EXPECT_EQ(FileValue(At(fade), "FadeInCurveType"), defaultCurve);
-
-    // A list that does not read fails the import.
-    rows.back() = "Block,@/Fresh/Cue,Block,,,x";
-    const std::string before = DescribeTree(root_);
-    context_.ClearLines();
-    EXPECT_FALSE(Import(WriteCueSheetCsv(columns, rows), false));
-    EXPECT_NE(context_.Problems().find("EXCEPTION invalid_argument: "), std::string::npos) << context_.Problems();
-    EXPECT_NE(context_.Problems().find("key:NoTransitionAllowedBlock val:x"), std::string::npos);
-    EXPECT_EQ(DescribeTree(root_), before);
+    struct Case {
+        const char* kind;
+        std::string row;
+        bool imported;
+        const char* key;       // the field read back, below Fresh/Cue
+        std::string value;     // what it holds afterwards
+        const char* errorText; // on the standard error stream
+        const char* problem;   // in the log
+    };
+    const Case cases[] = {
+        {"number", "CueSynthWaveformFade,@/Fresh/Cue/Track/Region,Fade,abc,,", true, "FadeInCurveStrength", "0", "",
+         ""},
+        {"enumeration", "CueSynthWaveformFade,@/Fresh/Cue/Track/Region,Fade,,NoSuchCurve,", true, "FadeInCurveType",
+         defaultCurve, "Failed enum conversion. NoSuchCurve", ""},
+        {"list", "Block,@/Fresh/Cue,Block,,,x", false, nullptr, "", "",
+         "EXCEPTION invalid_argument: stoi key:NoTransitionAllowedBlock val:x"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> rows = head;
+        rows.push_back(c.row);
+        const std::string before = DescribeTree(root_);
+        context_.ClearLines();
+        testing::internal::CaptureStderr();
+        const bool imported = Import(WriteCueSheetCsv(columns, rows), false);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(imported, c.imported) << c.kind << context_.Problems();
+        EXPECT_NE(errors.find(c.errorText), std::string::npos) << c.kind << errors;
+        EXPECT_NE(context_.Problems().find(c.problem), std::string::npos) << c.kind << context_.Problems();
+        if (c.key)
+            EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/Fresh/Cue/Track/Region/Fade"), c.key), c.value)
+                << c.kind;
+        else
+            EXPECT_EQ(DescribeTree(root_), before) << c.kind;
+    }
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 
 #include "framework/objects/Selka2CsvDeSerializer.h"
 #include "framework/objects/Selka2Object.h"
-#include "framework/objects/Selka2Text.h"
 #include "framework/objects/Selka2UniquePath.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/ObjectFactory.h"

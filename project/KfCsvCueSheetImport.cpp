@@ -1,0 +1,227 @@
+#include <string>
+#include <vector>
+
+#include "framework/objects/Selka2Converter.h"
+#include "framework/objects/Selka2Manager.h"
+#include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2Tree.h"
+#include "framework/reflection/ObjectFactory.h"
+#include "model/KfOoLegacyNames.h"
+#include "project/KfCsvImportSupport.h"
+#include "project/KfCsvUtility.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectFixups.h"
+#include "project/KfProjectReLink.h"
+#include "project/KfProjectTexts.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/core/KfCoreManager.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+using Selka::Selka2Object;
+
+namespace {
+
+constexpr const char* kUndoGroup = "cueSheet_csv_import";
+
+// A new free placeholder of that class named by the object's unique path.
+template <class T>
+T* PlaceholderFor(const char* typeName, Selka2Object* object)
+{
+    Selka2Object* placeholder = Selka::CreateObjectByTypeName(typeName);
+    if (!placeholder)
+        return nullptr;
+    placeholder->SetName(Selka::Selka2Converter::GetReferencePathText(object));
+    if (auto* typed = dynamic_cast<T*>(placeholder))
+        return typed;
+    Selka::DeleteTree(placeholder);
+    return nullptr;
+}
+
+// References that other cue sheets hold into the cue sheet about to be
+// replaced or merged into become placeholders named by its paths, so that
+// the relinking binds them to what stands there afterwards.
+void ReleaseReferencesInto(KfOoCueSheet* existing)
+{
+    Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(existing);
+    for (KfOoCueSheet* cueSheet : KfSearchObjectUtility::GetAllCueSheet(root)) {
+        std::vector<Selka2Object*> objects;
+        Selka::CollectDescendantsIf(
+            cueSheet, objects, [](Selka2Object*, bool&) { return true; }, true);
+        for (Selka2Object* object : objects) {
+            if (auto* link = dynamic_cast<KfOoCueSynthExternalSynthLink*>(object)) {
+                KfOoCueSheet* linked = link->GetLinkCueSheet();
+                if (linked == existing && !Selka::IsNameAbsolutePath(linked)) {
+                    if (auto* placeholder = PlaceholderFor<KfOoCueSheet>(existing->GetTypeName(), existing))
+                        link->SetLinkCueSheet(placeholder);
+                }
+            } else if (auto* track = dynamic_cast<KfOoCueSynthActionTrack*>(object)) {
+                KfOoBase* target = track->GetTargetObject();
+                if (target && Selka::IsDescendantOf(target, existing) &&
+                    target->GetTypeInfo() == TypeInfoOf<KfOoCueSynthCue>() && !Selka::IsNameAbsolutePath(target)) {
+                    if (auto* placeholder = PlaceholderFor<KfOoBase>(KfOoBase::kTypeName, target))
+                        track->SetTargetObject(placeholder);
+                }
+            }
+        }
+    }
+}
+
+// Cue sheets in the order the file's tree holds them.
+std::vector<KfOoCueSheet*> CollectCueSheets(Selka2Object* root)
+{
+    std::vector<Selka2Object*> found;
+    Selka::CollectDescendantsIf(
+        root, found, [](Selka2Object* object, bool&) { return dynamic_cast<KfOoCueSheet*>(object) != nullptr; }, true);
+    std::vector<KfOoCueSheet*> cueSheets;
+    for (Selka2Object* object : found)
+        cueSheets.push_back(static_cast<KfOoCueSheet*>(object));
+    return cueSheets;
+}
+
+// Settings of cue sheets written by older versions.
+void ApplyCueSheetFixups(KfOoCueSheet* cueSheet)
+{
+    ConvertOldEncryptionKeyType(cueSheet);
+    RenewKwbHash(cueSheet, false);
+    ConvertCueSheetSizeSettings(cueSheet);
+}
+
+} // namespace
+
+bool KfCsvUtility::ImportCueSheetCsv(Object* target, const std::string& csvPath, bool merge, Sender* sender)
+{
+    if (!target || csvPath.empty()) {
+        Log(sender, KfLogError, TranslateProjectText("Failed to Import") + " " + Destination(csvPath, target));
+        return false;
+    }
+    std::vector<KfOoCueSheet*> imported;
+    if (!ReadCueSheetCSV(target, csvPath, imported, sender))
+        return false;
+    bool result = true;
+    for (std::size_t i = 0; i < imported.size(); ++i) {
+        if (!result) {
+            Selka::DeleteTree(imported[i]);
+            continue;
+        }
+        result = ConnectImportedCueSheet(target, csvPath, imported[i], merge, sender);
+    }
+    return result;
+}
+
+bool KfCsvUtility::ReadCueSheetCSV(Object* target, const std::string& csvPath, std::vector<KfOoCueSheet*>& imported,
+                                   Sender* sender)
+{
+    static const KfCsvFileKind kKind{"KestoCueSheetCSV", "KestoCueSheetCSV,1.0.1.0", GetFieldAliasTablePan3d(), false};
+    if (!target)
+        return false;
+    Selka2Object* root = ReadObjects(target, csvPath, kKind, sender);
+    if (!root)
+        return false;
+    const std::vector<KfOoCueSheet*> cueSheets = CollectCueSheets(root);
+    for (KfOoCueSheet* cueSheet : cueSheets)
+        DetachReferencesFromReadTree(cueSheet, root, target);
+    for (KfOoCueSheet* cueSheet : cueSheets) {
+        Selka::Detach(cueSheet);
+        cueSheet->SetParent(nullptr);
+        ApplyCueSheetFixups(cueSheet);
+        imported.push_back(cueSheet);
+    }
+    Selka::DeleteTree(root);
+    return true;
+}
+
+bool KfCsvUtility::ConnectImportedCueSheet(Object* target, const std::string& csvPath, KfOoCueSheet* imported,
+                                           bool merge, Sender* sender)
+{
+    if (!imported || !target) {
+        Selka::DeleteTree(imported);
+        Log(sender, KfLogError, TranslateProjectText("Failed to Import Connect") + " " + Destination(csvPath, target));
+        return false;
+    }
+    KfOoCueSheet* existing = nullptr;
+    for (Selka2Object* child = target->GetFirstChild(); child && !existing; child = child->GetNextSibling()) {
+        if (child->GetTypeInfo() == TypeInfoOf<KfOoCueSheet>() && child->GetName() == imported->GetName())
+            existing = static_cast<KfOoCueSheet*>(child);
+    }
+
+    if (!existing) {
+        Selka::AppendChild(target, imported);
+    } else {
+        // Whatever would be deleted is judged before anything changes.
+        std::vector<Object*> toDelete;
+        if (merge)
+            MergeImportedTree(existing, imported, toDelete, {false, false});
+        else
+            toDelete.push_back(existing);
+        if (!CanDeleteAll(toDelete, target, csvPath, sender)) {
+            Selka::DeleteTree(imported);
+            return false;
+        }
+        ReleaseReferencesInto(existing);
+        KfProjectReLink relink(core_);
+        if (merge) {
+            Log(sender, KfLogInfo,
+                TranslateProjectText("Merge to Import Same Name") + " " + Destination(csvPath, target));
+            // Named by their paths while no copy stands beside them.
+            for (Object* object : toDelete)
+                relink.UnlinkReferencesInto(object);
+            toDelete.clear();
+            MergeCueSheet(existing, imported, toDelete);
+            Selka::DeleteTree(imported);
+            core_->BeginUpdate(kUndoGroup);
+            core_->DeleteObjects(toDelete, sender);
+            core_->EndUpdate();
+        } else {
+            Log(sender, KfLogInfo,
+                TranslateProjectText("Replace to Import Same Name") + " " + Destination(csvPath, target));
+            TakeOverUniqueId(existing, imported);
+            relink.UnlinkReferencesInto(existing);
+            core_->BeginUpdate(kUndoGroup);
+            core_->DeleteObject(existing, sender);
+            core_->EndUpdate();
+            Selka::AppendChild(target, imported);
+        }
+    }
+    MarkOwningFileEdited(target);
+    core_->NotifyRefleshRoot(sender);
+    core_->ClearUndoHistory(true, false);
+    core_->RefreshComponents();
+    return true;
+}
+
+void KfCsvUtility::MergeCueSheet(KfOoCueSheet* existing, KfOoCueSheet* imported, std::vector<Object*>& toDelete)
+{
+    if (!existing || !imported)
+        return;
+    CopyFieldsByKey(existing, imported,
+                    {"Comment", "PlaybackLimitEnableFlag", "PlaybackLimits", "CuePriorityType", "BusMap", "Volume",
+                     "IncludesCueNameToKcb", "InGamePreviewMaxSizeReservationType", "Divisor4RoundUpSetting",
+                     "MaxSize4ManualSetting"},
+                    imported, existing);
+    MergeImportedTree(existing, imported, toDelete, {false, true});
+}
+
+void KfCsvUtility::TakeOverUniqueId(KfOoCueSheet* existing, KfOoCueSheet* imported)
+{
+    if (existing && imported)
+        imported->SetOoUniqId(existing->GetOoUniqId());
+}
+
+bool KfCsvUtility::CanDeleteAll(const std::vector<Object*>& objects, Object* target, const std::string& csvPath,
+                                Sender* sender)
+{
+    Selka::Selka2Manager* manager = core_ ? core_->GetSelka2Manager() : nullptr;
+    for (Object* object : objects) {
+        if (manager && manager->CanDeleteObject(object))
+            continue;
+        Log(sender, KfLogError,
+            FillArguments(TranslateProjectText("The import would replace %1, which cannot be deleted."),
+                          {Quoted(object ? object->GetPath() : std::string())}));
+        Log(sender, KfLogError, TranslateProjectText("Failed to Import Connect") + " " + Destination(csvPath, target));
+        return false;
+    }
+    return true;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -1,0 +1,348 @@
+#include "project/KfCsvUtility.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTextCodec>
+
+#include "framework/objects/Selka2CsvDeSerializer.h"
+#include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2UniquePath.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/ObjectFactory.h"
+#include "framework/utilities/StringUtility.h"
+#include "model/KfOoLegacyNames.h"
+#include "project/KfCsvImportSupport.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectPaths.h"
+#include "project/KfProjectTexts.h"
+#include "project/core/KfCoreManager.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+using Selka::Selka2CsvDeSerializer;
+using Selka::Selka2CsvRow;
+using Selka::Selka2Object;
+
+namespace {
+
+constexpr const char* kTypeColumn = "Type";
+constexpr const char* kPathColumn = "Path";
+constexpr const char* kNameColumn = "SelkaName";
+
+bool ReadWholeFile(const std::string& path, QByteArray& content)
+{
+    QFile file(QString::fromUtf8(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    content = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+bool FirstLineHolds(const QByteArray& content, const char* tag)
+{
+    const int end = content.indexOf('\n');
+    return content.left(end < 0 ? content.size() : end).contains(tag);
+}
+
+bool FirstLineHolds(const std::string& path, const char* tag)
+{
+    QFile file(QString::fromUtf8(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return FirstLineHolds(file.readLine(), tag);
+}
+
+QTextCodec* CodecNamed(const std::string& name)
+{
+    if (name == "Shift_JIS") {
+        if (QTextCodec* codec = QTextCodec::codecForName("Shift_JIS"))
+            return codec;
+    }
+    // ASCII is 7-bit, so UTF-8 reads it unchanged.
+    return QTextCodec::codecForName("UTF-8");
+}
+
+// Every byte forms a Shift_JIS character, none of them NUL (no text file
+// holds one).
+bool DecodesAsShiftJis(const QByteArray& content)
+{
+    QTextCodec* codec = QTextCodec::codecForName("Shift_JIS");
+    if (!codec)
+        return false;
+    QTextCodec::ConverterState state;
+    const QString text = codec->toUnicode(content.constData(), content.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0 && !text.contains(QChar(0)) &&
+           !text.contains(QChar::ReplacementCharacter);
+}
+
+// The lines of the decoded text: a line ends at a line feed, and a carriage
+// return right before it is dropped. Text after the last line feed is the
+// last line; nothing after it is no line.
+std::vector<std::string> SplitLines(const QString& text)
+{
+    std::vector<std::string> lines;
+    const QStringList pieces = text.split(QChar('\n'));
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (i + 1 == pieces.size() && pieces[i].isEmpty())
+            break;
+        QString line = pieces[i];
+        if (line.endsWith(QChar('\r')))
+            line.chop(1);
+        lines.push_back(line.toStdString());
+    }
+    return lines;
+}
+
+bool AllEmpty(const std::vector<std::string>& cells)
+{
+    for (const std::string& cell : cells)
+        if (!cell.empty())
+            return false;
+    return true;
+}
+
+std::string WithoutQuotes(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
+    return text;
+}
+
+// A name as the reader will give it to the object.
+std::string CleanedName(const std::string& cell)
+{
+    std::string name = WithoutQuotes(cell);
+    if (name.find(':') != std::string::npos)
+        name = Selka::StripUniqueSuffixes(name);
+    return name;
+}
+
+// Whether a class may come from a CSV file: anything that a project holds
+// below a cue sheet or a material folder, never a class whose objects are
+// files or folders of the project itself, nor an interface. Unknown classes
+// are left to the reader, which names them.
+enum class TypeVerdict { Unknown, Allowed, Refused };
+
+TypeVerdict JudgeType(const std::string& typeName)
+{
+    bool found = false;
+    const ClassTypeInfo& record = GetClassTypeInfo(GetTypeInfoByName(typeName), found);
+    if (found && record.IsInterface())
+        return TypeVerdict::Refused;
+    std::unique_ptr<Selka2Object, void (*)(Selka2Object*)> probe(Selka::CreateObjectByTypeName(typeName),
+                                                                 Selka::DeleteTree);
+    Selka2Object* object = probe.get();
+    if (!object)
+        return TypeVerdict::Unknown;
+    const bool fileLevel = dynamic_cast<IKfOoFileInfo*>(object) || dynamic_cast<KfOoKestoForgeV2Root*>(object) ||
+                           dynamic_cast<KfOoWorkUnitFolder*>(object) || dynamic_cast<KfOoWorkUnitFile*>(object) ||
+                           dynamic_cast<KfOoBasePresetFolder*>(object) || dynamic_cast<KfOoBasePreset*>(object);
+    return fileLevel ? TypeVerdict::Refused : TypeVerdict::Allowed;
+}
+
+} // namespace
+
+KfCsvUtility::KfCsvUtility(KfCoreManager* core) : core_(core) {}
+
+void KfCsvUtility::Log(Sender* sender, int level, const std::string& text)
+{
+    if (core_)
+        core_->SendLogs(sender, level, text);
+}
+
+std::string KfCsvUtility::Destination(const std::string& csvPath, Object* target) const
+{
+    return Quoted(csvPath) + " to " + Quoted(target ? target->GetName() : std::string());
+}
+
+bool KfCsvUtility::IsCueSheetCsvFile(const std::string& path) { return FirstLineHolds(path, "KestoCueSheetCSV"); }
+
+bool KfCsvUtility::IsMaterialInfoCsvFile(const std::string& path)
+{
+    return FirstLineHolds(path, "KestoMaterialInfoCSV");
+}
+
+bool KfCsvUtility::ReadCharacterCode(std::string& codeName, const std::string& path, Sender* sender)
+{
+    QByteArray content;
+    if (!ReadWholeFile(path, content)) {
+        Log(sender, KfLogError, TranslateProjectText("File error") + " " + Quoted(path));
+        return false;
+    }
+    codeName = DetectCharacterCode(content, path, sender);
+    return true;
+}
+
+// The files are written in UTF-8, ASCII or Shift_JIS only. The detector
+// takes some Shift_JIS text, half-width katakana above all, for EUC-JP; such
+// a file is read as Shift_JIS when it decodes cleanly as that.
+std::string KfCsvUtility::DetectCharacterCode(const QByteArray& content, const std::string& path, Sender* sender)
+{
+    const std::string detected = SprockQt::StringUtility::DetectEncoding(
+        std::vector<char>(content.constData(), content.constData() + content.size()));
+    if (detected == "UTF-8" || detected == "ascii" || detected == "Shift_JIS")
+        return detected;
+    Log(sender, KfLogWarning,
+        TranslateProjectText("Unkown Character code") + " " + Quoted(detected) + " " + Quoted(path));
+    Log(sender, KfLogWarning, TranslateProjectText("Read character code as UTF-8"));
+    if (DecodesAsShiftJis(content)) {
+        Log(sender, KfLogWarning,
+            TranslateProjectText("The file decodes cleanly as Shift_JIS: read character code as Shift_JIS"));
+        return "Shift_JIS";
+    }
+    return "UTF-8";
+}
+
+std::vector<std::string> KfCsvUtility::SplitCsvLine(const std::string& line)
+{
+    std::vector<std::string> cells;
+    std::string pending;
+    bool open = false;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = line.find(',', start);
+        const std::string piece = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const bool opens = !piece.empty() && piece.front() == '"';
+        const bool closes = !piece.empty() && piece.back() == '"';
+        if (open) {
+            pending += "," + piece;
+            if (closes) {
+                cells.push_back(pending);
+                pending.clear();
+                open = false;
+            }
+        } else if (opens && closes) {
+            cells.push_back(piece);
+        } else if (opens) {
+            pending = piece;
+            open = true;
+        } else {
+            cells.push_back(piece);
+        }
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    // A quoted cell still open at the end of the line is dropped.
+    return cells;
+}
+
+void KfCsvUtility::FillCsvRow(Selka2CsvRow& row, const std::vector<std::string>& cells, Selka2CsvDeSerializer& reader)
+{
+    const std::vector<std::string>& columns = reader.GetColumnNames();
+    std::string path;
+    std::string type;
+    std::map<std::string, std::string> values;
+    for (std::size_t i = 0; i < cells.size() && i < columns.size(); ++i) {
+        if (columns[i] == kPathColumn)
+            path = cells[i];
+        else if (columns[i] == kTypeColumn)
+            type = kCsvTypePrefix + cells[i];
+        else
+            values[columns[i]] = cells[i];
+    }
+    row = Selka2CsvRow(std::move(path), std::move(type), static_cast<int>(reader.GetRows().size()), std::move(values));
+}
+
+// Names and types are judged before anything is built, so that a refused
+// row leaves nothing behind.
+bool KfCsvUtility::CheckRow(const Selka2CsvRow& row, int line, Object* target, const std::string& csvPath,
+                            Sender* sender)
+{
+    const std::string lineText = std::to_string(line);
+    if (!row.type.empty() && JudgeType(row.type) == TypeVerdict::Refused) {
+        Log(sender, KfLogError,
+            FillArguments(TranslateProjectText("Failed to Import Read CSV. The type %1 in line %2 cannot be imported."),
+                          {Quoted(row.type.substr(std::string(kCsvTypePrefix).size())), lineText}) +
+                " " + Destination(csvPath, target));
+        return false;
+    }
+    auto refuse = [&](const char* text, const std::string& value) {
+        Log(sender, KfLogError,
+            FillArguments(TranslateProjectText(text), {Quoted(value), lineText}) + " " + Destination(csvPath, target));
+        return false;
+    };
+    auto name = row.values.find(kNameColumn);
+    if (name != row.values.end()) {
+        const std::string cleaned = CleanedName(name->second);
+        // An empty name becomes "(no name)".
+        if (!cleaned.empty() && !IsValidFileObjectName(cleaned))
+            return refuse("Failed to Import Read CSV. The name %1 in line %2 cannot be used.", name->second);
+    }
+    const std::string path = CleanedName(row.path);
+    for (const std::string& part : SprockQt::StringUtility::Split(path, "/")) {
+        if (!IsValidFileObjectName(part))
+            return refuse("Failed to Import Read CSV. The path %1 in line %2 cannot be used.", row.path);
+    }
+    return true;
+}
+
+Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPath, const KfCsvFileKind& kind,
+                                        Sender* sender)
+{
+    Log(sender, KfLogInfo, TranslateProjectText("import") + " " + Destination(csvPath, target));
+    // A file that cannot be read is named, rather than taken silently for a
+    // file of another kind.
+    QByteArray content;
+    if (!ReadWholeFile(csvPath, content)) {
+        Log(sender, KfLogError, TranslateProjectText("File error") + " " + Quoted(csvPath));
+        return nullptr;
+    }
+    if (!FirstLineHolds(content, kind.kindTag))
+        return nullptr;
+    const std::string code = DetectCharacterCode(content, csvPath, sender);
+    const std::vector<std::string> lines = SplitLines(CodecNamed(code)->toUnicode(content));
+
+    Selka2CsvDeSerializer reader(core_ ? core_->GetSelka2Manager() : nullptr);
+    reader.SetKeyAliases(kind.aliases.GetEntries());
+    reader.SetErrorHandler([this, sender](const Selka::Selka2ErrorType&, const std::string& message, bool&) {
+        Log(sender, KfLogError, "Error: " + Quoted(message));
+    });
+    constexpr int kFirstDataLine = 3;
+    reader.SetLineOffset(kFirstDataLine);
+
+    const std::string firstLine = lines.empty() ? std::string() : lines[0];
+    if (firstLine.find(kind.versionTag) == std::string::npos) {
+        Log(sender, KfLogError,
+            TranslateProjectText(kind.material ? "import version error (KestoMaterialInfoCSV,1.0.1.0)"
+                                               : "import version error (KestoCueSheetCSV,1.0.1.0)") +
+                Destination(csvPath, target) + " line:" + Quoted(firstLine));
+        return nullptr;
+    }
+    if (lines.size() > 1) {
+        for (const std::string& name : SprockQt::StringUtility::Split(lines[1], ","))
+            reader.GetColumnNames().push_back(name);
+    }
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        const std::vector<std::string> cells = SplitCsvLine(lines[i]);
+        if (i + 1 == lines.size() && AllEmpty(cells))
+            break;
+        Selka2CsvRow row;
+        FillCsvRow(row, cells, reader);
+        const int line = row.index + kFirstDataLine;
+        if (row.type == kCsvTypePrefix) {
+            Log(sender, KfLogError,
+                FillArguments(
+                    TranslateProjectText("Failed to Import Read CSV. The \"Type\" column in line %1 is empty."),
+                    {std::to_string(line)}) +
+                    " " + Destination(csvPath, target));
+            return nullptr;
+        }
+        if (kind.material && row.type == KfOoWaveformFolder::kTypeName)
+            row.type = KfOoWaveformSubFolder::kTypeName;
+        if (!CheckRow(row, line, target, csvPath, sender))
+            return nullptr;
+        reader.GetRows().push_back(std::move(row));
+    }
+
+    Selka2Object* root = reader.DeSerialize(target->GetPath());
+    if (!root)
+        Log(sender, KfLogError, TranslateProjectText("Failed to Import Read") + " " + Destination(csvPath, target));
+    return root;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QByteArray;
+
+namespace Qivx::Core {
+class ComponentBase;
+}
+
+namespace Qivx::Selka {
+class Selka2CsvDeSerializer;
+class Selka2Object;
+struct Selka2CsvRow;
+} // namespace Qivx::Selka
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+class FieldAliasTable;
+class KfCoreManager;
+class KfOoCueSheet;
+class KfOoWaveformSubFolder;
+struct KfCsvFileKind;
+
+// Imports cue sheets and material folders from CSV files: a tag line, a line
+// of column names and one object per further line. The objects are built
+// apart from the project by the framework's CSV reader and then placed under
+// the import target, appended, merged into a same-named object or put in its
+// place. Every message goes through the core manager's log with the sender
+// the caller passed.
+class KfCsvUtility {
+public:
+    using Object = Selka::Selka2Object;
+    using Sender = Core::ComponentBase;
+
+    explicit KfCsvUtility(KfCoreManager* core);
+
+    // Reading the files.
+    // Whether the first line of the file holds the tag of that kind.
+    static bool IsCueSheetCsvFile(const std::string& path);
+    static bool IsMaterialInfoCsvFile(const std::string& path);
+    // "UTF-8", "ascii" or "Shift_JIS"; false, with "File error", only when
+    // the file cannot be read.
+    bool ReadCharacterCode(std::string& codeName, const std::string& path, Sender* sender);
+    // Cells of one line; a quoted cell keeps its quotes and may hold commas.
+    static std::vector<std::string> SplitCsvLine(const std::string& line);
+    // Pairs the cells with the reader's column names; the row's index is the
+    // number of rows the reader holds.
+    static void FillCsvRow(Selka::Selka2CsvRow& row, const std::vector<std::string>& cells,
+                           Selka::Selka2CsvDeSerializer& reader);
+
+    // Cue sheets. `merge` false replaces same-named cue sheets.
+    bool ImportCueSheetCsv(Object* target, const std::string& csvPath, bool merge, Sender* sender);
+    // The imported cue sheets are free and belong to the caller.
+    bool ReadCueSheetCSV(Object* target, const std::string& csvPath, std::vector<KfOoCueSheet*>& imported,
+                         Sender* sender);
+    // Takes the imported cue sheet over: it enters the tree, or is freed
+    // after a merge or a failure.
+    bool ConnectImportedCueSheet(Object* target, const std::string& csvPath, KfOoCueSheet* imported, bool merge,
+                                 Sender* sender);
+    // Brings the imported objects into the existing cue sheet; the objects
+    // they replace are listed for deletion and stay in place until then.
+    static void MergeCueSheet(KfOoCueSheet* existing, KfOoCueSheet* imported, std::vector<Object*>& toDelete);
+    static void TakeOverUniqueId(KfOoCueSheet* existing, KfOoCueSheet* imported);
+
+    // Material folders.
+    bool ImportMaterialInfoCsv(Object* target, const std::string& csvPath, bool merge, Sender* sender);
+    // The imported folder is free and belongs to the caller; null when
+    // nothing was imported.
+    bool ReadMaterialInfoCsv(Object* target, const std::string& csvPath, KfOoWaveformSubFolder*& imported,
+                             Sender* sender);
+    // Takes the imported folder over, as ConnectImportedCueSheet does.
+    bool ConnectImportedMaterialFolder(Object* target, const std::string& csvPath, KfOoWaveformSubFolder* imported,
+                                       bool merge, Sender* sender);
+    static void MergeMaterialFolder(Object* existing, KfOoWaveformSubFolder* imported, std::vector<Object*>& toDelete);
+    static void CopyMaterialFolderSettings(Object* destination, const Object* source);
+
+private:
+    // The temporary root holding what the file describes; null after a
+    // failure, which has been reported.
+    Object* ReadObjects(Object* target, const std::string& csvPath, const KfCsvFileKind& kind, Sender* sender);
+    std::string DetectCharacterCode(const QByteArray& content, const std::string& path, Sender* sender);
+    bool CheckRow(const Selka::Selka2CsvRow& row, int line, Object* target, const std::string& csvPath, Sender* sender);
+    // False, with the refusal reported, when the objects cannot be deleted.
+    bool CanDeleteAll(const std::vector<Object*>& objects, Object* target, const std::string& csvPath, Sender* sender);
+    void Log(Sender* sender, int level, const std::string& text);
+    std::string Destination(const std::string& csvPath, Object* target) const;
+
+    KfCoreManager* core_;
+};
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -1,0 +1,661 @@
+#include "project/KfCsvUtility.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "framework/objects/Selka2Manager.h"
+#include "framework/objects/Selka2Tree.h"
+#include "framework/objects/Undo/Selka2UndoManager.h"
+#include "framework/utilities/FileUtility.h"
+#include "framework/utilities/StringUtility.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectReLink.h"
+#include "project/KfProjectReader.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/KfWorkUnitUtility.h"
+#include "tests/project/ProjectTestSupport.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using QivTest::FileValue;
+using Qivx::Selka::Selka2Object;
+
+constexpr const char* kCueSheetFolder = "/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder";
+constexpr const char* kMaterialRoot = "/QivKestoForgeV2Root/MaterialInfoFolder/SampleGame/MaterialRootFolder";
+constexpr const char* kCueSheetTag = "KestoCueSheetCSV,1.0.1.0";
+constexpr const char* kMaterialTag = "KestoMaterialInfoCSV,1.0.1.0";
+
+std::string FixturePath(const std::string& name)
+{
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    return std::string(fixtures ? fixtures : "tests/fixtures") + "/csv/" + name;
+}
+
+std::vector<std::string> ChildNames(Selka2Object* parent)
+{
+    std::vector<std::string> names;
+    for (Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
+        names.push_back(child->GetName());
+    return names;
+}
+
+// Every object of the tree with its class, its identity and its file's
+// edited flag: what a failed import must leave as it was.
+std::string DescribeTree(Selka2Object* root)
+{
+    std::vector<Selka2Object*> objects{root};
+    Qivx::Selka::CollectDescendantsIf(
+        root, objects, [](Selka2Object*, bool&) { return true; }, true);
+    std::string text;
+    for (Selka2Object* object : objects) {
+        text += object->GetPath() + " " + object->GetTypeName();
+        if (dynamic_cast<KfOoBase*>(object))
+            text += " " + FileValue(object, "OoUniqId") + " " + FileValue(object, "Comment");
+        if (auto* file = dynamic_cast<IKfOoFileInfo*>(object))
+            text += file->GetIsEdited() ? " edited" : "";
+        text += "\n";
+    }
+    return text;
+}
+
+class CsvImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        projectPath_ = QivTest::CopySampleProject(folder_);
+        KfProjectReader reader(&context_.Core());
+        root_ = reader.LoadProject(projectPath_);
+        ASSERT_NE(root_, nullptr);
+        KfWorkUnitUtility units(&context_.Core(), {}, {});
+        ASSERT_TRUE(units.IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root_)));
+        for (KfOoWorkUnit* unit : KfSearchObjectUtility::GetAllWorkUnits(root_))
+            unit->SetIsEdited(false);
+        context_.ClearLines();
+    }
+
+    Selka2Object* At(const std::string& path) { return Qivx::Selka::FindObjectByPath(root_, path); }
+    Selka2Object* Target() { return At(kCueSheetFolder); }
+
+    // A CSV file in the temporary folder, written byte for byte.
+    std::string WriteCsv(const std::string& name, const std::string& content)
+    {
+        const std::string path = folder_.path().toStdString() + "/" + name;
+        QFile file(QString::fromStdString(path));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content.data(), static_cast<qint64>(content.size()));
+        return path;
+    }
+
+    // A cue-sheet file for the Music work unit's cue-sheet folder: the tag
+    // line, the columns, then rows whose "@" stands for that folder's path.
+    std::string WriteCueSheetCsv(const std::string& columns, const std::vector<std::string>& rows)
+    {
+        std::string content = std::string(kCueSheetTag) + "\n" + columns + "\n";
+        for (std::string row : rows) {
+            for (std::size_t at = row.find('@'); at != std::string::npos; at = row.find('@'))
+                row.replace(at, 1, kCueSheetFolder);
+            content += row + "\n";
+        }
+        return WriteCsv("import.csv", content);
+    }
+
+    bool Import(const std::string& path, bool merge)
+    {
+        KfCsvUtility csv(&context_.Core());
+        return csv.ImportCueSheetCsv(Target(), path, merge, nullptr);
+    }
+
+    int Relink()
+    {
+        KfProjectReLink relink(&context_.Core());
+        return relink.ReLinkTree(root_);
+    }
+
+    bool HistoryIsEmpty() { return context_.Core().GetSelka2Manager()->GetUndoManager()->GetHistory().empty(); }
+
+    QTemporaryDir folder_;
+    std::string projectPath_;
+    QivTest::ProjectTestContext context_;
+    KfOoKestoForgeV2Root* root_ = nullptr;
+};
+
+TEST(CsvLineTest, SplitsCellsKeepingQuotedCommasAndDroppingAnUnclosedCell)
+{
+    struct Case {
+        const char* line;
+        std::vector<std::string> cells;
+    };
+    const Case cases[] = {
+        {"a,\"b,c\",d", {"a", "\"b,c\"", "d"}},
+        {"\"open", {}},
+        {"x,\"open,still", {"x"}},
+        {"\"\",\"", {"\"\"", "\""}},
+        {"a,,b,", {"a", "", "b", ""}},
+        {"\"say \"\"hi\"\"\",z", {"\"say \"\"hi\"\"\"", "z"}},
+        {"", {""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KfCsvUtility::SplitCsvLine(c.line), c.cells) << c.line;
+}
+
+TEST_F(CsvImportTest, AppendsCueSheetsWithTheirContentsAndResolvesLinks)
+{
+    ASSERT_TRUE(Import(FixturePath("cuesheets_utf8.csv"), false)) << context_.Problems();
+    EXPECT_EQ(context_.Problems(), "");
+    EXPECT_EQ(ChildNames(Target()), (std::vector<std::string>{"BGM", "Jingles"}));
+    const std::string short_ = "WorkUnits/Music/CueSheetFolder/Jingles/Short/";
+    auto* sheet = dynamic_cast<KfOoCueSheet*>(At("WorkUnits/Music/CueSheetFolder/Jingles"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(ChildNames(At(short_ + "Win")), (std::vector<std::string>{"Track"}));
+    EXPECT_EQ(FileValue(At(short_ + "Lose"), "Comment"), "負け,残念");
+    EXPECT_NE(dynamic_cast<KfOoActionStop*>(At(short_ + "Lose/ActionTrack/StopWin")), nullptr);
+
+    auto* link = dynamic_cast<KfOoCueSynthLink*>(At(short_ + "Lose/WinLink"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetLinkCueSynth(), At(short_ + "Win"));
+    auto* region = dynamic_cast<KfOoCueSynthWaveform*>(At(short_ + "Win/Track/title_theme.wav"));
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(FileValue(region, "IgnoreLoop"), "True");
+    // References into the project are bound by the relinking that follows.
+    Relink();
+    EXPECT_EQ(region->GetLinkWaveform(), At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Music/title_theme.wav"));
+
+    auto* unit = dynamic_cast<KfOoWorkUnit*>(At("WorkUnits/Music"));
+    EXPECT_TRUE(unit->GetIsEdited());
+    EXPECT_TRUE(HistoryIsEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CsvImportTest, ReplaceKeepsTheIdentityAndRelinksWhatPointedIntoTheOldCueSheet)
+{
+    ASSERT_TRUE(Import(FixturePath("cuesheets_utf8.csv"), false));
+    Selka2Object* oldSheet = At("WorkUnits/Music/CueSheetFolder/BGM");
+    const std::string id = FileValue(oldSheet, "OoUniqId");
+    const std::string path = WriteCueSheetCsv("Type,Path,SelkaName,Comment",
+                                              {"CueSheet,@,BGM,replaced", "CueSynthCue,@/BGM,Title,new title"});
+    context_.ClearLines();
+    ASSERT_TRUE(Import(path, false)) << context_.Problems();
+    EXPECT_TRUE(context_.HasLine(KfLogInfo, "Replace to Import Same Name \"" + path + "\" to \"CueSheetFolder\""));
+    // The replacement comes last and carries the old identity.
+    EXPECT_EQ(ChildNames(Target()), (std::vector<std::string>{"Jingles", "BGM"}));
+    Selka2Object* newSheet = At("WorkUnits/Music/CueSheetFolder/BGM");
+    EXPECT_EQ(FileValue(newSheet, "OoUniqId"), id);
+    EXPECT_EQ(ChildNames(newSheet), (std::vector<std::string>{"Title"}));
+    EXPECT_TRUE(HistoryIsEmpty());
+
+    // The bookmark of the old cue finds the new one once relinked.
+    Relink();
+    auto* bookmark = dynamic_cast<KfOoBookMark*>(At("Bookmarks/Title theme"));
+    ASSERT_NE(bookmark, nullptr);
+    EXPECT_EQ(bookmark->GetBookMarkObject(), At("WorkUnits/Music/CueSheetFolder/BGM/Title"));
+}
+
+TEST_F(CsvImportTest, MergeKeepsFoldersAndReplacesSameNamedObjectsInPlace)
+{
+    ASSERT_TRUE(Import(FixturePath("cuesheets_utf8.csv"), false));
+    const std::string short_ = "WorkUnits/Music/CueSheetFolder/Jingles/Short";
+    Selka2Object* sheet = At("WorkUnits/Music/CueSheetFolder/Jingles");
+    Selka2Object* folder = At(short_);
+    Selka2Object* oldWin = At(short_ + "/Win");
+    auto* unit = dynamic_cast<KfOoWorkUnit*>(At("WorkUnits/Music"));
+    unit->SetIsEdited(false);
+
+    // The new cue comes last.
+    const std::string path =
+        WriteCueSheetCsv("Type,Path,SelkaName,Comment",
+                         {"CueSheet,@,Jingles,merged", "CueFolder,@/Jingles,Short,kept folder",
+                          "CueSynthCue,@/Jingles/Short,Win,new win", "CueSynthTrack,@/Jingles/Short/Win,Track2,",
+                          "CueSynthCue,@/Jingles/Short,Draw,"});
+    context_.ClearLines();
+    ASSERT_TRUE(Import(path, true)) << context_.Problems();
+    EXPECT_TRUE(context_.HasLine(KfLogInfo, "Merge to Import Same Name \"" + path + "\" to \"CueSheetFolder\""));
+    EXPECT_EQ(At("WorkUnits/Music/CueSheetFolder/Jingles"), sheet);
+    EXPECT_EQ(FileValue(sheet, "Comment"), "merged");
+    EXPECT_EQ(At(short_), folder);
+    EXPECT_EQ(FileValue(folder, "Comment"), "kept folder");
+    EXPECT_EQ(ChildNames(folder), (std::vector<std::string>{"Win", "Lose", "Draw"}));
+    Selka2Object* newWin = At(short_ + "/Win");
+    EXPECT_NE(newWin, oldWin);
+    EXPECT_EQ(FileValue(newWin, "Comment"), "new win");
+    EXPECT_EQ(ChildNames(newWin), (std::vector<std::string>{"Track2"}));
+    EXPECT_TRUE(unit->GetIsEdited());
+    EXPECT_TRUE(HistoryIsEmpty());
+
+    // The link that stayed finds the cue that replaced its target.
+    Relink();
+    auto* link = dynamic_cast<KfOoCueSynthLink*>(At(short_ + "/Lose/WinLink"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetLinkCueSynth(), newWin);
+}
+
+// The parent path of the cue sheet is removed from the front of each path
+// only; here the same text stands again further down.
+TEST_F(CsvImportTest, MergeMatchesObjectsBelowFoldersNamedLikeTheTargetPath)
+{
+    const std::vector<std::string> rows{"CueSheet,@,Deep,",
+                                        "CueFolder,@/Deep,QivKestoForgeV2Root,",
+                                        "CueFolder,@/Deep/QivKestoForgeV2Root,WorkUnits,",
+                                        "CueFolder,@/Deep/QivKestoForgeV2Root/WorkUnits,Music,",
+                                        "CueFolder,@/Deep/QivKestoForgeV2Root/WorkUnits/Music,CueSheetFolder,",
+                                        "CueSynthCue,@/Deep/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder,X,"};
+    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName,Comment", rows), false));
+    std::vector<std::string> again = rows;
+    again.back() += "second";
+    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName,Comment", again), true)) << context_.Problems();
+    Selka2Object* deepest =
+        At("WorkUnits/Music/CueSheetFolder/Deep/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder");
+    EXPECT_EQ(ChildNames(deepest), (std::vector<std::string>{"X"}));
+    EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/Deep/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder/X"),
+                        "Comment"),
+              "second");
+}
+
+TEST_F(CsvImportTest, ShiftJisFileImportsLikeItsUtf8Twin)
+{
+    ASSERT_TRUE(Import(FixturePath("cuesheets_utf8.csv"), false));
+    Selka2Object* sheet = At("WorkUnits/Music/CueSheetFolder/Jingles");
+    const std::string utf8 = DescribeTree(sheet);
+    Qivx::Selka::Detach(sheet);
+    Qivx::Selka::DeleteTree(sheet);
+
+    std::string code;
+    KfCsvUtility csv(&context_.Core());
+    ASSERT_TRUE(csv.ReadCharacterCode(code, FixturePath("cuesheets_sjis.csv"), nullptr));
+    EXPECT_EQ(code, "Shift_JIS");
+    ASSERT_TRUE(Import(FixturePath("cuesheets_sjis.csv"), false)) << context_.Problems();
+    EXPECT_EQ(context_.Problems(), "");
+    sheet = At("WorkUnits/Music/CueSheetFolder/Jingles");
+    ASSERT_NE(sheet, nullptr);
+    // Identities are new on each import.
+    auto withoutIds = [](std::string text) {
+        std::string out;
+        for (const std::string& line : Qivx::SprockQt::StringUtility::Split(text, "\n"))
+            out += line.substr(0, line.find(' ', line.find(' ') + 1)) + line.substr(line.rfind(' ')) + "\n";
+        return out;
+    };
+    EXPECT_EQ(withoutIds(DescribeTree(sheet)), withoutIds(utf8));
+    EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/Jingles/Short/Win"), "Comment"), "勝利の曲");
+}
+
+} // namespace
+
+namespace {
+
+// A refused file changes nothing: the same objects, identities, values and
+// edited flags, and no undo step.
+TEST_F(CsvImportTest, RefusedFilesNameTheLineAndLeaveTheProjectAsItWas)
+{
+    const std::string good = "CueSheet,@,Fresh,";
+    struct Case {
+        const char* what;
+        std::string content; // without the tag line when `tag` is set
+        bool tag;
+        std::string problem; // "<path>" stands for the file's path
+    };
+    const std::string to = "\"<path>\" to \"CueSheetFolder\"";
+    const Case cases[] = {
+        {"another kind of file", "KestoMaterialInfoCSV,1.0.1.0\nType,Path,SelkaName\n", false, ""},
+        {"an older version", "KestoCueSheetCSV,1.0.0.0,,\nType,Path,SelkaName\n", false,
+         "4: import version error (KestoCueSheetCSV,1.0.1.0)\"<path>\" to \"CueSheetFolder\" "
+         "line:\"KestoCueSheetCSV,1.0.0.0,,\"\n"},
+        {"an empty type", "Type,Path,SelkaName,Comment\n" + good + "\n,@/Fresh,Cue,\n", true,
+         "4: Failed to Import Read CSV. The \"Type\" column in line 4 is empty. " + to + "\n"},
+        {"an unknown type", "Type,Path,SelkaName,Comment\n" + good + "\nNoSuchThing,@/Fresh,Cue,\n", true,
+         "4: Error: \"DeSerialize::ReadCsvNode readline 4: Failed to generate the "
+         "object.Qivx.QivKestoForge.KfCore.KfOoNoSuchThing\"\n4: Failed to Import Read " +
+             to + "\n"},
+        {"no type column", "Path,SelkaName\n@,Fresh\n", true,
+         "4: Error: \"Unidentifiable type information was detected.Deserialize based on Selka2Object.\"\n"
+         "4: Failed to Import Read " +
+             to + "\n"},
+        {"a name with a separator", "Type,Path,SelkaName\n" + good + "\nCueSynthCue,@/Fresh,a\\b\n", true,
+         "4: Failed to Import Read CSV. The name \"a\\b\" in line 4 cannot be used. " + to + "\n"},
+        {"a name that climbs", "Type,Path,SelkaName\nCueSynthCue,@/Fresh,..:1\n", true,
+         "4: Failed to Import Read CSV. The name \"..:1\" in line 3 cannot be used. " + to + "\n"},
+        {"a path that climbs", "Type,Path,SelkaName\n" + good + "\nCueSynthCue,@/Fresh/../..,Cue\n", true,
+         "4: Failed to Import Read CSV. The path \"@/Fresh/../..\" in line 4 cannot be used. " + to + "\n"},
+    };
+    const std::string before = DescribeTree(root_);
+    for (const Case& c : cases) {
+        std::string content = (c.tag ? std::string(kCueSheetTag) + "\n" : std::string()) + c.content;
+        for (std::size_t at = content.find('@'); at != std::string::npos; at = content.find('@'))
+            content.replace(at, 1, kCueSheetFolder);
+        const std::string path = WriteCsv("refused.csv", content);
+        context_.ClearLines();
+        EXPECT_FALSE(Import(path, false)) << c.what;
+        std::string problem = c.problem;
+        for (std::size_t at = problem.find("<path>"); at != std::string::npos; at = problem.find("<path>"))
+            problem.replace(at, 6, path);
+        for (std::size_t at = problem.find('@'); at != std::string::npos; at = problem.find('@'))
+            problem.replace(at, 1, kCueSheetFolder);
+        EXPECT_EQ(context_.Problems(), problem) << c.what;
+        EXPECT_EQ(DescribeTree(root_), before) << c.what;
+        EXPECT_TRUE(HistoryIsEmpty()) << c.what;
+    }
+}
+
+// Classes that are files or folders of the project itself never come from a
+// CSV file, wherever the row would put them.
+TEST_F(CsvImportTest, FileLevelClassesAreRefused)
+{
+    const std::string before = DescribeTree(root_);
+    for (const char* type :
+         {"KestoForgeV2Root", "ProjectV2", "GlobalFolder", "WorkUnit", "WorkUnitFolder", "WorkUnitFile", "UserSettings",
+          "MaterialInfoFile", "BookMarkFolder", "DefaultValuePreset", "BasePresetFolder"}) {
+        context_.ClearLines();
+        EXPECT_FALSE(Import(
+            WriteCueSheetCsv("Type,Path,SelkaName", {"CueSheet,@,Fresh", std::string(type) + ",@/Fresh,X"}), false))
+            << type;
+        EXPECT_NE(context_.Problems().find("The type \"" + std::string(type) + "\" in line 4 cannot be imported."),
+                  std::string::npos)
+            << type << "\n"
+            << context_.Problems();
+    }
+    EXPECT_EQ(DescribeTree(root_), before);
+}
+
+TEST_F(CsvImportTest, CellsThatDoNotConvertAreReadAsTheirKindOfFieldSays)
+{
+    const std::vector<std::string> head{"CueSheet,@,Fresh,,,", "CueSynthCue,@/Fresh,Cue,,,",
+                                        "CueSynthTrack,@/Fresh/Cue,Track,,,",
+                                        "CueSynthWaveform,@/Fresh/Cue/Track,Region,,,"};
+    const std::string columns = "Type,Path,SelkaName,FadeInCurveStrength,FadeInCurveType,NoTransitionAllowedBlock";
+    auto* defaults = new KfOoCueSynthWaveformFade();
+    const std::string defaultCurve = FileValue(defaults, "FadeInCurveType");
+    Qivx::Selka::DeleteTree(defaults);
+
+    struct Case {
+        const char* kind;
+        std::string row;
+        bool imported;
+        const char* key;       // the field read back, below Fresh/Cue
+        std::string value;     // what it holds afterwards
+        const char* errorText; // on the standard error stream
+        const char* problem;   // in the log
+    };
+    const Case cases[] = {
+        {"number", "CueSynthWaveformFade,@/Fresh/Cue/Track/Region,Fade,abc,,", true, "FadeInCurveStrength", "0", "",
+         ""},
+        {"enumeration", "CueSynthWaveformFade,@/Fresh/Cue/Track/Region,Fade,,NoSuchCurve,", true, "FadeInCurveType",
+         defaultCurve, "Failed enum conversion. NoSuchCurve", ""},
+        {"list", "Block,@/Fresh/Cue,Block,,,x", false, nullptr, "", "",
+         "EXCEPTION invalid_argument: stoi key:NoTransitionAllowedBlock val:x"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> rows = head;
+        rows.push_back(c.row);
+        const std::string before = DescribeTree(root_);
+        context_.ClearLines();
+        testing::internal::CaptureStderr();
+        const bool imported = Import(WriteCueSheetCsv(columns, rows), false);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(imported, c.imported) << c.kind << context_.Problems();
+        EXPECT_NE(errors.find(c.errorText), std::string::npos) << c.kind << errors;
+        EXPECT_NE(context_.Problems().find(c.problem), std::string::npos) << c.kind << context_.Problems();
+        if (c.key)
+            EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/Fresh/Cue/Track/Region/Fade"), c.key), c.value)
+                << c.kind;
+        else
+            EXPECT_EQ(DescribeTree(root_), before) << c.kind;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CsvImportTest, RowsAreReadAsTheColumnAndLineRulesSay)
+{
+    // Only the all-empty last line ends the data early.
+    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName", {"CueSheet,@,A", ",,"}), false));
+    EXPECT_EQ(ChildNames(Target()), (std::vector<std::string>{"BGM", "A"}));
+    context_.ClearLines();
+    EXPECT_FALSE(Import(WriteCueSheetCsv("Type,Path,SelkaName", {"CueSheet,@,B", "", "CueSheet,@,C"}), false));
+    EXPECT_NE(context_.Problems().find("The \"Type\" column in line 4 is empty."), std::string::npos);
+
+    // An empty column name is dropped: the names after it pair with earlier
+    // cells, and a name without a column is "(no name)".
+    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,,Path", {"CueSheet,@,ignored"}), false));
+    EXPECT_EQ(ChildNames(Target()), (std::vector<std::string>{"BGM", "A", "(no name)"}));
+
+    // Quotes and unique-name marks leave the names; the tag lines alone
+    // import nothing.
+    ASSERT_TRUE(Import(
+        WriteCueSheetCsv("Type,Path,SelkaName", {"CueSheet,@,\"Quoted\"", "CueSynthCue,@/Quoted,Cue_0:1"}), false));
+    EXPECT_EQ(ChildNames(At("WorkUnits/Music/CueSheetFolder/Quoted")), (std::vector<std::string>{"Cue_0"}));
+    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName", {}), false));
+    EXPECT_EQ(ChildNames(Target()).size(), 4u);
+}
+
+// The detector may take a Shift_JIS file for another code; such a file is
+// read as Shift_JIS when it decodes as that, and as UTF-8 otherwise.
+TEST_F(CsvImportTest, CharacterCodesAreDetectedAndUnknownOnesAreReadAsAFileCanBeWritten)
+{
+    const std::string halfWidthKana = "\xBC\xDE\xDD\xB8\xDE\xD9 \xB6\xB2\xBC\xDE\xAE\xB3"; // "ｼﾞﾝｸﾞﾙ ｶｲｼﾞｮｳ"
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* code;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"ascii", "plain,text\n", "ascii", 0},
+        {"utf-8", "\xE3\x81\x82,\xE3\x81\x84\n", "UTF-8", 0},
+        {"shift_jis", "\x82\xA0\x82\xA2\x82\xA4\n", "Shift_JIS", 0},
+        {"half-width shift_jis", halfWidthKana + "\n", "Shift_JIS", 3},
+        {"neither", "\xA4\xA2\xFE\xFE\xA4\xA4\n", "UTF-8", 2},
+    };
+    KfCsvUtility csv(&context_.Core());
+    for (const Case& c : cases) {
+        const std::string path = WriteCsv("code.csv", c.bytes);
+        context_.ClearLines();
+        std::string code;
+        ASSERT_TRUE(csv.ReadCharacterCode(code, path, nullptr)) << c.what;
+        EXPECT_EQ(code, c.code) << c.what;
+        const std::vector<std::string> warnings = context_.LinesOfLevel(KfLogWarning);
+        ASSERT_EQ(warnings.size(), static_cast<std::size_t>(c.warnings)) << c.what << context_.Problems();
+        if (c.warnings >= 2) {
+            EXPECT_EQ(warnings[0], "Unkown Character code \"euc-jp\" \"" + path + "\"");
+            EXPECT_EQ(warnings[1], "Read character code as UTF-8");
+        }
+        if (c.warnings == 3) {
+            EXPECT_NE(warnings[2].find("Shift_JIS"), std::string::npos);
+        }
+    }
+    std::string code;
+    context_.ClearLines();
+    EXPECT_FALSE(csv.ReadCharacterCode(code, folder_.path().toStdString() + "/missing.csv", nullptr));
+    EXPECT_EQ(context_.Problems(), "4: File error \"" + folder_.path().toStdString() + "/missing.csv\"\n");
+
+    // Names in half-width katakana arrive whole.
+    const std::string path =
+        WriteCsv("kana.csv", std::string(kCueSheetTag) + "\nType,Path,SelkaName,Comment\nCueSheet," + kCueSheetFolder +
+                                 ",Kana," + halfWidthKana + "\n");
+    ASSERT_TRUE(Import(path, false));
+    EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/Kana"), "Comment"), "ｼﾞﾝｸﾞﾙ ｶｲｼﾞｮｳ");
+}
+
+TEST_F(CsvImportTest, NoTargetOrNoFileIsAFailure)
+{
+    const std::string path = FixturePath("cuesheets_utf8.csv");
+    KfCsvUtility csv(&context_.Core());
+    Selka2Object* materials = At("MaterialInfoFolder/SampleGame/MaterialRootFolder");
+    const std::string before = DescribeTree(root_);
+    EXPECT_FALSE(csv.ImportCueSheetCsv(nullptr, path, false, nullptr));
+    EXPECT_FALSE(csv.ImportCueSheetCsv(Target(), "", true, nullptr));
+    EXPECT_FALSE(csv.ImportMaterialInfoCsv(nullptr, path, false, nullptr));
+    EXPECT_FALSE(csv.ImportMaterialInfoCsv(materials, "", true, nullptr));
+    EXPECT_EQ(context_.Problems(), "4: Failed to Import \"" + path + "\" to \"\"\n" +
+                                       "4: Failed to Import \"\" to \"CueSheetFolder\"\n" + "4: Failed to Import \"" +
+                                       path + "\" to \"\"\n" + "4: Failed to Import \"\" to \"MaterialRootFolder\"\n");
+    EXPECT_EQ(DescribeTree(root_), before);
+}
+
+// Objects of a tree the core manager does not own cannot be deleted through
+// it; an import that would have to is refused before anything changes.
+TEST_F(CsvImportTest, ImportThatCannotDeleteWhatItReplacesChangesNothing)
+{
+    QivTest::ProjectTestContext other;
+    QTemporaryDir otherFolder;
+    KfProjectReader reader(&other.Core());
+    KfOoKestoForgeV2Root* otherRoot = reader.LoadProject(QivTest::CopySampleProject(otherFolder));
+    ASSERT_NE(otherRoot, nullptr);
+    KfWorkUnitUtility units(&other.Core(), {}, {});
+    ASSERT_TRUE(units.IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(otherRoot)));
+    Selka2Object* otherTarget = Qivx::Selka::FindObjectByPath(otherRoot, "WorkUnits/Music/CueSheetFolder");
+    const std::string before = DescribeTree(otherRoot);
+    const std::string path =
+        WriteCueSheetCsv("Type,Path,SelkaName", {"CueSheet,@,BGM", "CueSynthCue,@/BGM,Title", "CueSynthCue,@/BGM,New"});
+    KfCsvUtility csv(&context_.Core());
+    for (bool merge : {true, false}) {
+        context_.ClearLines();
+        EXPECT_FALSE(csv.ImportCueSheetCsv(otherTarget, path, merge, nullptr));
+        EXPECT_NE(context_.Problems().find("cannot be deleted"), std::string::npos) << context_.Problems();
+        EXPECT_EQ(DescribeTree(otherRoot), before);
+    }
+}
+
+} // namespace
+
+namespace {
+
+class MaterialCsvImportTest : public CsvImportTest {
+protected:
+    Selka2Object* Root() { return At("MaterialInfoFolder/SampleGame/MaterialRootFolder"); }
+    Selka2Object* Se() { return At("MaterialInfoFolder/SampleGame/MaterialRootFolder/SE"); }
+
+    // Rows whose "@" stands for the material root folder's path.
+    bool ImportMaterials(const std::vector<std::string>& rows, bool merge)
+    {
+        std::string content = std::string(kMaterialTag) + "\nType,Path,SelkaName,Comment\n";
+        for (std::string row : rows) {
+            for (std::size_t at = row.find('@'); at != std::string::npos; at = row.find('@'))
+                row.replace(at, 1, kMaterialRoot);
+            content += row + "\n";
+        }
+        KfCsvUtility csv(&context_.Core());
+        return csv.ImportMaterialInfoCsv(Root(), WriteCsv("materials.csv", content), merge, nullptr);
+    }
+
+    bool FileIsEdited() { return KfSearchObjectUtility::GetMaterialInfoFile(root_)->GetIsEdited(); }
+};
+
+TEST_F(MaterialCsvImportTest, AppendsAFolderWrittenFromARootFolderAsASubFolder)
+{
+    KfSearchObjectUtility::GetMaterialInfoFile(root_)->SetIsEdited(false);
+    ASSERT_TRUE(ImportMaterials({"WaveformFolder,@,Ambience,環境音", "WaveformSubFolder,@/Ambience,Forest,",
+                                 "Waveform,@/Ambience/Forest,birds.wav,"},
+                                false))
+        << context_.Problems();
+    EXPECT_EQ(ChildNames(Root()), (std::vector<std::string>{"Music", "SE", "Ambience"}));
+    Selka2Object* folder = At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Ambience");
+    EXPECT_EQ(folder->GetTypeInfo(), Qivx::TypeInfoOf<KfOoWaveformSubFolder>());
+    EXPECT_EQ(FileValue(folder, "Comment"), "環境音");
+    EXPECT_EQ(ChildNames(folder), (std::vector<std::string>{"Forest"}));
+    EXPECT_EQ(ChildNames(At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Ambience/Forest")),
+              (std::vector<std::string>{"birds.wav"}));
+    EXPECT_TRUE(FileIsEdited());
+    EXPECT_TRUE(HistoryIsEmpty());
+}
+
+TEST_F(MaterialCsvImportTest, MergeReplacesMaterialsInPlaceAndKeepsTheFolder)
+{
+    Selka2Object* se = Se();
+    Selka2Object* stone = At("MaterialInfoFolder/SampleGame/MaterialRootFolder/SE/footstep_stone.wav");
+    KfSearchObjectUtility::GetMaterialInfoFile(root_)->SetIsEdited(false);
+    testing::internal::CaptureStdout();
+    const bool imported = ImportMaterials(
+        {"WaveformFolder,@,SE,効果音", "Waveform,@/SE,FOOTSTEP_GRASS.wav,new", "Waveform,@/SE,footstep_rain.wav,"},
+        true);
+    const std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(imported) << context_.Problems();
+    EXPECT_EQ(output, "========\n");
+    EXPECT_EQ(Se(), se);
+    EXPECT_EQ(FileValue(se, "Comment"), "効果音");
+    EXPECT_EQ(ChildNames(se),
+              (std::vector<std::string>{"FOOTSTEP_GRASS.wav", "footstep_stone.wav", "footstep_rain.wav"}));
+    EXPECT_EQ(At("MaterialInfoFolder/SampleGame/MaterialRootFolder/SE/footstep_stone.wav"), stone);
+    EXPECT_EQ(FileValue(At("MaterialInfoFolder/SampleGame/MaterialRootFolder/SE/FOOTSTEP_GRASS.wav"), "Comment"),
+              "new");
+    EXPECT_TRUE(FileIsEdited());
+}
+
+TEST_F(MaterialCsvImportTest, ReplaceAppendsTheFileFolderInPlaceOfTheOldOne)
+{
+    const std::string id = FileValue(Se(), "OoUniqId");
+    ASSERT_TRUE(ImportMaterials({"WaveformSubFolder,@,SE,", "Waveform,@/SE,footstep_snow.wav,"}, false));
+    EXPECT_EQ(ChildNames(Root()), (std::vector<std::string>{"Music", "SE"}));
+    EXPECT_NE(FileValue(Se(), "OoUniqId"), id);
+    EXPECT_EQ(ChildNames(Se()), (std::vector<std::string>{"footstep_snow.wav"}));
+
+    // A name that differs in case is another folder.
+    ASSERT_TRUE(ImportMaterials({"WaveformSubFolder,@,se,"}, false));
+    EXPECT_EQ(ChildNames(Root()), (std::vector<std::string>{"Music", "SE", "se"}));
+
+    // A file without a folder imports nothing and fails.
+    context_.ClearLines();
+    EXPECT_FALSE(ImportMaterials({"Waveform,@,loose.wav,"}, false));
+    EXPECT_NE(context_.Problems().find("4: Failed to Import Connect"), std::string::npos);
+    EXPECT_EQ(ChildNames(Root()), (std::vector<std::string>{"Music", "SE", "se"}));
+}
+
+// The sample project's own CSV files, which its main job imports.
+TEST_F(CsvImportTest, SampleProjectFilesImportClean)
+{
+    const std::string folder = QivTest::SampleProjectFolder() + "/Csv";
+    const int unresolved = Relink();
+    KfCsvUtility csv(&context_.Core());
+    context_.ClearLines();
+    ASSERT_TRUE(csv.ImportCueSheetCsv(Target(), folder + "/Jingles.csv", false, nullptr));
+    ASSERT_TRUE(csv.ImportMaterialInfoCsv(At("MaterialInfoFolder/SampleGame/MaterialRootFolder"),
+                                          folder + "/Ambience_sjis.csv", false, nullptr));
+    EXPECT_EQ(context_.Problems(), "");
+    EXPECT_EQ(Relink(), unresolved);
+    EXPECT_EQ(FileValue(At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Ambience"), "Comment"),
+              "環境音（森と川）");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CsvImportTest, ReferencesLeavingAnImportedCueSheetBecomePlaceholders)
+{
+    // A link to a cue sheet of the project, and a link to a row that is not
+    // imported (it stands under no cue sheet).
+    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName,LinkCueSheet,LinkCueSynth",
+                                        {"CueSynthCue,@,Loose,,", "CueSheet,@,Links,,", "CueSynthCue,@/Links,Cue,,",
+                                         "CueSynthExternalSynthLink,@/Links/Cue,Title,@/BGM,",
+                                         "CueSynthLink,@/Links/Cue,ToLoose,,@/Loose"}),
+                       false))
+        << context_.Problems();
+    EXPECT_EQ(ChildNames(Target()), (std::vector<std::string>{"BGM", "Links"}));
+    auto* toLoose = dynamic_cast<KfOoCueSynthLink*>(At("WorkUnits/Music/CueSheetFolder/Links/Cue/ToLoose"));
+    ASSERT_NE(toLoose, nullptr);
+    ASSERT_NE(toLoose->GetLinkCueSynth(), nullptr);
+    EXPECT_EQ(toLoose->GetLinkCueSynth()->GetName(), std::string(kCueSheetFolder) + "/Loose");
+    auto* external = dynamic_cast<KfOoCueSynthExternalSynthLink*>(At("WorkUnits/Music/CueSheetFolder/Links/Cue/Title"));
+    ASSERT_NE(external, nullptr);
+    Relink();
+    ASSERT_EQ(external->GetLinkCueSheet(), At("WorkUnits/Music/CueSheetFolder/BGM"));
+
+    // Replacing the linked cue sheet leaves the link a placeholder of its
+    // path until the relinking binds it to the new one.
+    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName", {"CueSheet,@,BGM"}), false));
+    ASSERT_NE(external->GetLinkCueSheet(), nullptr);
+    EXPECT_TRUE(Qivx::Selka::IsNameAbsolutePath(external->GetLinkCueSheet()));
+    Relink();
+    EXPECT_EQ(external->GetLinkCueSheet(), At("WorkUnits/Music/CueSheetFolder/BGM"));
+}
+
+} // namespace

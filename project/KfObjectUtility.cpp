@@ -9,10 +9,10 @@
 #include "framework/reflection/FrameworkError.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
+#include "model/KfLanguageMaterialResolver.h"
 #include "model/KfOoEncodeJob.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectPaths.h"
-#include "project/KfSearchObjectUtility.h"
 #include "project/KfTreeSearch.h"
 #include "project/core/EffectPluginManager.h"
 #include "project/core/KfCoreManager.h"
@@ -48,33 +48,6 @@ const std::array<TargetPreviewPair, 8>& TargetPreviewPairs()
 KfOoUserSettings* UserSettingsOf(Selka2Object* root)
 {
     return FirstChildOf<KfOoUserSettings>(root);
-}
-
-// The project's current language, or the given one, stands in for the
-// materials of a language folder. A waveform outside the language folders
-// plays as linked.
-class LanguageWaveformResolver : public IKfWaveformResolver {
-public:
-    explicit LanguageWaveformResolver(KfOoLanguageSetting* language) : language_(language) {}
-
-    KfOoWaveform* ResolveWaveform(KfOoWaveform* waveform) const override
-    {
-        if (!language_ || !KfObjectQueries::HasFlaggedWaveformFolderAncestor(waveform))
-            return waveform;
-        // The localized material is looked up by the build's language
-        // resolution, which callers pass in; without it none is known.
-        return nullptr;
-    }
-
-private:
-    KfOoLanguageSetting* language_;
-};
-
-KfOoLanguageSetting* CurrentLanguageOf(const Selka2Object* object)
-{
-    auto* root = KfSearchObjectUtility::GetProjectRoot(const_cast<Selka2Object*>(object));
-    KfOoUserSettings* settings = UserSettingsOf(root);
-    return settings ? settings->GetCurrentLanguageSetting() : nullptr;
 }
 
 bool IsOmitted(const Selka2Object* object)
@@ -268,7 +241,9 @@ std::vector<KfOoCategory*> KfObjectUtility::GetEffectiveCategories(Object* objec
 
 KfOoWaveform* KfObjectUtility::GetPlayedWaveform(const KfOoCueSynthWaveform* region)
 {
-    return region ? GetPlayedWaveform(region, LanguageWaveformResolver(CurrentLanguageOf(region))) : nullptr;
+    if (!region)
+        return nullptr;
+    return GetPlayedWaveform(region, KfLanguageMaterialResolver(const_cast<KfOoCueSynthWaveform*>(region)));
 }
 
 KfOoWaveform* KfObjectUtility::GetPlayedWaveform(const KfOoCueSynthWaveform* region,
@@ -279,9 +254,9 @@ KfOoWaveform* KfObjectUtility::GetPlayedWaveform(const KfOoCueSynthWaveform* reg
 
 std::vector<KfWaveformUse> KfObjectUtility::GetWaveformsOfCueSynth(Object* cueSynth, bool skipOmitted,
                                                                    KfOoLanguageSetting* language,
-                                                                   const std::vector<KfOoLanguageSetting*>&)
+                                                                   const std::vector<KfOoLanguageSetting*>& languages)
 {
-    return GetWaveformsOfCueSynth(cueSynth, skipOmitted, language, LanguageWaveformResolver(language));
+    return GetWaveformsOfCueSynth(cueSynth, skipOmitted, language, KfLanguageMaterialResolver(language, languages));
 }
 
 std::vector<KfWaveformUse> KfObjectUtility::GetWaveformsOfCueSynth(Object* cueSynth, bool skipOmitted,
@@ -317,7 +292,8 @@ KfFadeTimes KfObjectUtility::GetEffectiveFadeTimes(const KfOoCueSynthWaveform* r
 {
     if (!region)
         return {};
-    return KfObjectQueries::GetEffectiveFadeTimes(region, fade, LanguageWaveformResolver(CurrentLanguageOf(region)));
+    return KfObjectQueries::GetEffectiveFadeTimes(
+        region, fade, KfLanguageMaterialResolver(const_cast<KfOoCueSynthWaveform*>(region)));
 }
 
 KfSilenceSamples KfObjectUtility::GetInsertSilenceSamples(Object* object)

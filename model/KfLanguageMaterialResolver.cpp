@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "framework/objects/Selka2Tree.h"
 #include "model/KfOoProject.h"
@@ -169,16 +170,9 @@ std::pair<std::string, std::string> KfLanguageMaterialResolver::SplitByFolderNam
 
 std::pair<std::string, std::string> KfLanguageMaterialResolver::SplitByLanguageFolder(const std::string& path) const
 {
-    if (!root_)
-        return {};
-    std::string directory = path.substr(1);
-    for (std::size_t cut; (cut = directory.rfind('/')) != std::string::npos;) {
-        directory.erase(cut);
-        Selka2Object* object = Selka::FindObjectByPathIgnoreCase(root_, directory);
-        if (!object || dynamic_cast<KfOoMaterialInfoFile*>(object))
-            return {};
+    return WalkUpDirectories(path, [&](const std::string& directory, Selka2Object* object) -> Split {
         if (!IsFlaggedFolder(object))
-            continue;
+            return {};
         const std::string name = directory.substr(directory.rfind('/') + 1);
         for (const KfOoLanguageSetting* language : languages_) {
             if (name != ToLower(language->GetReferenceFolderName()))
@@ -187,26 +181,38 @@ std::pair<std::string, std::string> KfLanguageMaterialResolver::SplitByLanguageF
             if (!split.first.empty() || !split.second.empty())
                 return split;
         }
-    }
-    return {};
+        return {};
+    });
 }
 
 std::pair<std::string, std::string> KfLanguageMaterialResolver::SplitByLanguageRoot(const std::string& path) const
 {
+    return WalkUpDirectories(path, [&](const std::string& directory, Selka2Object* object) -> Split {
+        const std::string name = directory.substr(directory.rfind('/') + 1);
+        const bool isLanguageFolder = std::any_of(languages_.begin(), languages_.end(), [&](auto* language) {
+            return language->GetReferenceFolderName() == name;
+        });
+        if (!IsFlaggedFolder(object) || isLanguageFolder)
+            return {};
+        return {"/" + directory, path.substr(directory.size() + 2)};
+    });
+}
+
+std::pair<std::string, std::string> KfLanguageMaterialResolver::WalkUpDirectories(
+    const std::string& path, const std::function<Split(const std::string&, Selka2Object*)>& visit) const
+{
     if (!root_)
         return {};
+    // The walk ends at the material information, above every material.
     std::string directory = path.substr(1);
     for (std::size_t cut; (cut = directory.rfind('/')) != std::string::npos;) {
         directory.erase(cut);
         Selka2Object* object = Selka::FindObjectByPathIgnoreCase(root_, directory);
         if (!object || dynamic_cast<KfOoMaterialInfoFile*>(object))
             return {};
-        const std::string name = directory.substr(directory.rfind('/') + 1);
-        const bool isLanguageFolder = std::any_of(languages_.begin(), languages_.end(), [&](auto* language) {
-            return language->GetReferenceFolderName() == name;
-        });
-        if (IsFlaggedFolder(object) && !isLanguageFolder)
-            return {"/" + directory, path.substr(directory.size() + 2)};
+        Split split = visit(directory, object);
+        if (!split.first.empty() || !split.second.empty())
+            return split;
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,13 @@ private:
     std::pair<std::string, std::string> SplitByLanguageFolder(const std::string& path) const;
     std::pair<std::string, std::string> SplitByLanguageRoot(const std::string& path) const;
     KfOoWaveform* FindWaveform(const std::string& path) const;
+    // Visits the directories of the path upwards, each with its object,
+    // until the visit splits the path; fails at the material information or
+    // a directory without object.
+    std::pair<std::string, std::string> WalkUpDirectories(
+        const std::string& path,
+        const std::function<std::pair<std::string, std::string>(const std::string&, Selka::Selka2Object*)>& visit)
+        const;
 
     KfOoKestoForgeV2Root* root_ = nullptr;
     std::vector<KfOoLanguageSetting*> languages_;

@@ -256,15 +256,9 @@ std::vector<KfWaveformUse> KfObjectUtility::GetWaveformsOfCueSynth(Object* cueSy
                                                                    KfOoLanguageSetting* language,
                                                                    const std::vector<KfOoLanguageSetting*>& languages)
 {
-    return GetWaveformsOfCueSynth(cueSynth, skipOmitted, language, KfLanguageMaterialResolver(language, languages));
-}
-
-std::vector<KfWaveformUse> KfObjectUtility::GetWaveformsOfCueSynth(Object* cueSynth, bool skipOmitted,
-                                                                   KfOoLanguageSetting* language,
-                                                                   const IKfWaveformResolver& resolver)
-{
     if (!cueSynth)
         return {};
+    const KfLanguageMaterialResolver resolver(language, languages);
     WaveformCollector collector(skipOmitted, language, resolver);
     collector.Visit(cueSynth, 0);
     return collector.Take();

@@ -82,14 +82,11 @@ public:
     static KfOoWaveform* GetPlayedWaveform(const KfOoCueSynthWaveform* region);
     static KfOoWaveform* GetPlayedWaveform(const KfOoCueSynthWaveform* region, const IKfWaveformResolver& resolver);
     // The waveforms that the cue synth and the cue synths it links to (up to
-    // kMaxLinkDepth links deep) play, in the order first found. Regions of a
-    // track for `language` are passed over.
+    // kMaxLinkDepth links deep) play for the language of the list, in the
+    // order first found. Regions of a track for `language` are passed over.
     static std::vector<KfWaveformUse> GetWaveformsOfCueSynth(Object* cueSynth, bool skipOmitted,
                                                              KfOoLanguageSetting* language,
                                                              const std::vector<KfOoLanguageSetting*>& languages);
-    static std::vector<KfWaveformUse> GetWaveformsOfCueSynth(Object* cueSynth, bool skipOmitted,
-                                                             KfOoLanguageSetting* language,
-                                                             const IKfWaveformResolver& resolver);
     static int GetWaveBankWaveformId(int kind, const KfOoCueSynthWaveform* region);
     static KfRegionLoop GetEffectiveLoop(const KfOoWaveform* waveform, const KfOoCueSynthWaveform* region,
                                          const KfOoCueSynthWaveformTrimmer* trimmer, bool keepLoop);

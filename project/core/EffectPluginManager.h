@@ -8,13 +8,20 @@
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
-// One plug-in the host knows of.
+// One parameter of a plug-in: its name and value.
+struct EffectPluginParameter {
+    std::string name;
+    float value = 0.0f;
+};
+
+// One plug-in the host knows of; a new instance starts with its parameters.
 struct EffectPluginEntry {
     std::string effectName;
     std::string vendorName;
     int pluginType = 0;
     std::string information;
     bool available = true;
+    std::vector<EffectPluginParameter> parameters;
 };
 
 // What identifies the plug-in behind an effect object.
@@ -45,11 +52,26 @@ public:
     int GetInstanceKind(std::uint64_t id) const;
     void ReleaseAllPluginInstances();
 
+    // The availability of the known plug-in with that name, vendor and kind;
+    // false when none is known.
+    bool IsPluginAvailable(const CustomPluginSubInformation& information) const;
+    // Parameters of an instance by index; id 0 or an unknown id has none.
+    int GetParameterCount(std::uint64_t id) const;
+    // At most 128 characters; empty for an index out of range.
+    std::string GetParameterName(std::uint64_t id, int index) const;
+    float GetParameterValue(std::uint64_t id, int index) const;
+
+    // The plug-ins that a remote preview of a non-PC target runs as the
+    // renderer's own effects.
+    static const std::vector<std::string>& GetRemotePreviewPluginNames();
+
     void SetChannelCounts(int inputChannels, int outputChannels);
     int GetInputChannelCount() const { return inputChannels_; }
     int GetOutputChannelCount() const { return outputChannels_; }
 
 private:
+    const EffectPluginParameter* FindParameter(std::uint64_t id, int index) const;
+
     mutable std::mutex mutex_;
     std::vector<EffectPluginEntry> known_;
     std::vector<EffectPluginEntry> instances_;

@@ -57,14 +57,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    KfOoWorkUnit* WorkUnit(const std::string& name)
-    {
-        for (KfOoWorkUnit* unit : KfSearchObjectUtility::GetAllWorkUnits(project_.Root()))
-            if (unit->GetName() == name)
-                return unit;
-        ADD_FAILURE() << name;
-        return nullptr;
-    }
     std::vector<Selka2Object*> WrittenPayloads() const
     {
         std::vector<Selka2Object*> written;
@@ -103,7 +95,7 @@ TEST_F(ProjectWriterTest, SavingAnUnchangedProjectTouchesNoFileButMakesABackup)
 
 TEST_F(ProjectWriterTest, ChangingOneCueRewritesOnlyItsWorkUnit)
 {
-    KfOoWorkUnit* music = WorkUnit("Music");
+    KfOoWorkUnit* music = project_.WorkUnit("Music");
     project_.Named("Title")->SetName("MainTitle");
     music->SetIsEdited(true);
 
@@ -120,7 +112,7 @@ TEST_F(ProjectWriterTest, ChangingOneCueRewritesOnlyItsWorkUnit)
 
 TEST_F(ProjectWriterTest, IdenticalContentKeepsTheFileClearsTheFlagAndStillAnnouncesIt)
 {
-    KfOoWorkUnit* music = WorkUnit("Music");
+    KfOoWorkUnit* music = project_.WorkUnit("Music");
     const std::string path = project_.Directory() + "/WorkUnits/Music/Music.ksfgunit";
     // A first write settles the stamps; the second one finds nothing new.
     ASSERT_TRUE(KfProjectWriter(&Core(), {}, {}).SaveKfOoFile({path, music}));
@@ -138,7 +130,7 @@ TEST_F(ProjectWriterTest, IdenticalContentKeepsTheFileClearsTheFlagAndStillAnnou
 
 TEST_F(ProjectWriterTest, AFailedWriteKeepsThePreviousFileAndTheEditedFlag)
 {
-    KfOoWorkUnit* music = WorkUnit("Music");
+    KfOoWorkUnit* music = project_.WorkUnit("Music");
     project_.Named("Title")->SetName("MainTitle");
     music->SetIsEdited(true);
     const std::string path = project_.Directory() + "/WorkUnits/Music/Music.ksfgunit";
@@ -164,7 +156,7 @@ TEST_F(ProjectWriterTest, NeverWritesOverAFileTheVersionCheckMarked)
     for (const Case& mark : {Case{KfLoadFlagNewerFormat, "newer format"}, Case{KfLoadFlagUnsupported, "unsupported"},
                              Case{KfProjectFileMarks::kNotLoaded, "opened without it"}}) {
         SCOPED_TRACE(mark.why);
-        KfOoWorkUnit* music = WorkUnit("Music");
+        KfOoWorkUnit* music = project_.WorkUnit("Music");
         const std::string path = project_.Directory() + "/WorkUnits/Music/Music.ksfgunit";
         Core().GetFileMarks().Mark(path, mark.mark);
         music->SetIsEdited(true);
@@ -203,7 +195,7 @@ TEST_F(ProjectWriterTest, AFullSaveListFollowsTheFileOrderAndSkipsThePreviewWork
     // materials is followed by them.
     std::vector<std::string> expected = {"SampleGame.ksfgproject", "SampleGame.ksfgglobal",
                                          "WorkUnits/Music/Music.ksfgunit", "WorkUnits/Voices/Voices.ksfgunit"};
-    if (KfSearchObjectUtility::GetWorkUnitMaterialInfoFile(WorkUnit("Voices")))
+    if (KfSearchObjectUtility::GetWorkUnitMaterialInfoFile(project_.WorkUnit("Voices")))
         expected.push_back("WorkUnits/Voices/Voices.materialinfo");
     for (const char* path : {"WorkUnits/Levels/Forest/Forest.ksfgunit", "SampleGame.materialinfo",
                              "SampleGame_sample.user_settings", "SampleGame.bookmarks", "Preset/Default.ksfgpreset",
@@ -229,7 +221,7 @@ TEST_F(ProjectWriterTest, MissingPartsAreReportedWithoutStoppingTheSave)
     Selka2Object* root = project_.Root();
     Selka2Object* bookmarks = Qivx::Selka::FindChildOf<KfOoBookMarkFolder>(root);
     Qivx::Selka::Detach(bookmarks);
-    KfOoWorkUnit* music = WorkUnit("Music");
+    KfOoWorkUnit* music = project_.WorkUnit("Music");
     music->SetIsEdited(true);
 
     EXPECT_TRUE(Save());

@@ -80,6 +80,15 @@ Qivx::Selka::Selka2Object* LoadedSampleProject::Named(const std::string& name) c
     return found;
 }
 
+KfOoWorkUnit* LoadedSampleProject::WorkUnit(const std::string& name) const
+{
+    for (KfOoWorkUnit* unit : KfSearchObjectUtility::GetAllWorkUnits(root_))
+        if (unit->GetName() == name)
+            return unit;
+    ADD_FAILURE() << name;
+    return nullptr;
+}
+
 const Qivx::TypeInfo& CommonEventRecorder::GetTypeInfo() const
 {
     static const Qivx::TypeInfo type = Qivx::TypeInfoOf<CommonEventRecorder>();

@@ -11,6 +11,7 @@
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfOoKestoForgeV2Root;
+class KfOoWorkUnit;
 }
 
 namespace QivTest {
@@ -39,6 +40,8 @@ public:
     Qivx::Selka::Selka2Object* At(const std::string& path) const;
     // The first object of that name below the root, depth first.
     Qivx::Selka::Selka2Object* Named(const std::string& name) const;
+    // The included work unit of that name.
+    Qivx::Zel2::QivKestoForge::KfCore::KfOoWorkUnit* WorkUnit(const std::string& name) const;
 
 private:
     QTemporaryDir folder_;

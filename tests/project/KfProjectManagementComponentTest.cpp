@@ -179,6 +179,37 @@ TEST_F(ProjectManagementTest, DeletingABusSendGraphClearsThatBusNameOnly)
     }
 }
 
+TEST_F(ProjectManagementTest, OwnBusMapsFollowTheBusMapSettingOfCuesAndActions)
+{
+    auto* cue = dynamic_cast<KfOoCueSynthCue*>(project_.Named("Title"));
+    auto* own = QivTest::AddChild<KfOoBusMap>(cue, "BusMap_Local");
+    auto* shared = dynamic_cast<KfOoBusMap*>(project_.Named("Outdoor"));
+    ASSERT_TRUE(cue && shared);
+    auto changed = [&](Selka2Object* object, const char* key) {
+        Core().NotifyUpdateObjects(nullptr, {UpdateObjectData(object, key, Qivx::TypeInfoOf<int>(), Selka2Variant(0),
+                                                              Selka2Variant(0))});
+    };
+    // Still its own: kept. Another map chosen: the own one goes.
+    cue->SetBusMap(own);
+    changed(cue, "BusMap");
+    EXPECT_EQ(own->GetParent(), cue);
+    cue->SetBusMap(shared);
+    changed(cue, "BusMap");
+    EXPECT_EQ(Qivx::Selka::FindChildByType(cue, Qivx::TypeInfoOf<KfOoBusMap>(), false, true), nullptr);
+
+    // An action that sends to any bus gets a bus map of its own.
+    auto* action = QivTest::AddChild<KfOoActionPlaybackParam>(cue, "Send");
+    action->SetParameterType(TavenControlGraphType::BusSend7);
+    changed(action, "ParameterType");
+    EXPECT_EQ(action->GetBusMap(), nullptr);
+    action->SetParameterType(TavenControlGraphType::BusSendArbitrary);
+    changed(action, "ParameterType");
+    ASSERT_NE(action->GetBusMap(), nullptr);
+    EXPECT_EQ(action->GetBusMap()->GetName(), "BusMap_Local");
+    changed(action, "ParameterType");
+    EXPECT_EQ(Qivx::Selka::CountChildren(action, false), 1);
+}
+
 TEST_F(ProjectManagementTest, ClosingSavesEditedBookmarksAndForgetsTheProject)
 {
     const std::string path = project_.Directory() + "/SampleGame.bookmarks";

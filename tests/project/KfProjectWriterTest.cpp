@@ -13,6 +13,7 @@
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectBackup.h"
 #include "project/KfProjectReader.h"
+#include "project/KfWorkUnitUtility.h"
 #include "project/KfProjectVersions.h"
 #include "project/KfSearchObjectUtility.h"
 #include "tests/project/ProjectSaveTestSupport.h"
@@ -237,6 +238,37 @@ TEST_F(ProjectWriterTest, MissingPartsAreReportedWithoutStoppingTheSave)
     EXPECT_TRUE(project_.Context().HasLine(KfLogError, "[Writer] No WorkuUnit root folder"));
     EXPECT_TRUE(Qivx::Selka::FindChildOf<KfOoProjectV2>(root)->GetIsEdited());
     Qivx::Selka::AppendChild(root, units);
+}
+
+TEST(ProjectWriterVersionGateTest, AWorkUnitOfANewerFormatIsNeverWrittenOver)
+{
+    QTemporaryDir folder;
+    const std::string projectPath = QivTest::CopySampleProject(folder);
+    const std::string forest = FileUtility::GetDirectoryPath(projectPath) + "/WorkUnits/Levels/Forest/Forest.ksfgunit";
+    std::string text = FileUtility::ReadTextFile(forest, "UTF-8");
+    text.replace(text.find("Ver.1.09.01"), 11, "Ver.9.00.00");
+    ASSERT_TRUE(FileUtility::WriteTextFile(text, forest, "UTF-8", false));
+
+    QivTest::ProjectTestContext context;
+    KfOoKestoForgeV2Root* root = KfProjectReader(&context.Core()).LoadProject(projectPath);
+    ASSERT_NE(root, nullptr);
+    KfWorkUnitUtility(&context.Core(), {}, {}).IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root));
+    std::map<std::string, KfOoWorkUnit*> units;
+    for (KfOoWorkUnit* unit : KfSearchObjectUtility::GetAllWorkUnits(root)) {
+        unit->SetIsEdited(true);
+        units[unit->GetName()] = unit;
+    }
+    context.ClearLines();
+
+    EXPECT_FALSE(KfProjectWriter(&context.Core(), {}, {}).SaveProject());
+    const std::vector<std::string> errors = context.LinesOfLevel(KfLogError);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& line) {
+        return line.find("\"" + forest + "\"") != std::string::npos && line.find("newer format") != std::string::npos;
+    })) << context.Problems();
+    EXPECT_EQ(FileUtility::ReadTextFile(forest, "UTF-8"), text);
+    EXPECT_TRUE(units["Forest"]->GetIsEdited());
+    // The other files of the save are still written.
+    EXPECT_FALSE(units["Music"]->GetIsEdited());
 }
 
 class ProjectBackupTest : public ProjectWriterTest {};

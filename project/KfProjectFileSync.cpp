@@ -38,6 +38,29 @@ std::string BankFolderPath(Selka2Object* bank, const std::string& name)
     return project ? Join(GetSoundInstrumentsFolderPath(project->GetProjectFilePath()), name) : std::string();
 }
 
+// The paths that the objects at or below `object` keep of their files,
+// moved from the folder `from` to the folder `to`.
+void RebaseWorkUnitPaths(Selka2Object* object, const std::string& from, const std::string& to)
+{
+    const std::string prefix = from + "/";
+    auto rebase = [&](const std::string& path) {
+        return path.compare(0, prefix.size(), prefix) == 0 ? to + "/" + path.substr(prefix.size()) : path;
+    };
+    Selka::NodeList objects{object};
+    Selka::CollectChildrenIf(object, objects, [](Selka2Object*) { return true; }, true);
+    for (Selka2Object* each : objects) {
+        if (auto* entry = dynamic_cast<KfOoWorkUnitFile*>(each)) {
+            entry->SetWorkUnitAbsolutePath(rebase(entry->GetWorkUnitAbsolutePath()));
+        } else if (auto* unit = dynamic_cast<KfOoWorkUnit*>(each)) {
+            unit->SetWorkUnitAbsolutePath(rebase(unit->GetWorkUnitAbsolutePath()));
+            unit->SetMaterialAbsolutePath(rebase(unit->GetMaterialAbsolutePath()));
+        } else if (auto* file = dynamic_cast<KfOoMaterialInfoFile*>(each)) {
+            file->SetMaterialInfoPathAbsolutePath(rebase(file->GetMaterialInfoPathAbsolutePath()));
+            file->SetMaterialRootAbsolutePath(rebase(file->GetMaterialRootAbsolutePath()));
+        }
+    }
+}
+
 } // namespace
 
 std::string KfProjectFileSyncManager::GetWaveformFolderDiskPath(const Object* folder)
@@ -214,7 +237,10 @@ bool KfProjectFileSyncManager::RenameWorkUnitSubFolder(Object* folder, const std
         return false;
     const std::string from = Join(parent, oldName);
     const std::string to = Join(parent, newName);
-    return CanTransfer(from, to, newName, "Original folder does not exist. ") && Transfer(from, to);
+    if (!CanTransfer(from, to, newName, "Original folder does not exist. ") || !Transfer(from, to))
+        return false;
+    RebaseWorkUnitPaths(folder, from, to);
+    return true;
 }
 
 bool KfProjectFileSyncManager::CanMoveWorkUnitFiles(const std::vector<Object*>& objects, Object* newParent,
@@ -252,8 +278,7 @@ bool KfProjectFileSyncManager::MoveWorkUnitFileAndWorkUnitFolers(const std::vect
             ok = false;
             continue;
         }
-        if (auto* entry = dynamic_cast<KfOoWorkUnitFile*>(object))
-            entry->SetWorkUnitAbsolutePath(Join(Join(to, name), name + "." + kWorkUnitFileExtension));
+        RebaseWorkUnitPaths(object, Join(from, name), Join(to, name));
     }
     return ok;
 }

@@ -160,6 +160,38 @@ TEST_F(ProjectManagementTest, MovingAWaveformMovesItsFileUnlessTheTargetIsTaken)
     EXPECT_EQ(FileUtility::ReadTextFile(Materials() + "/Music/footstep_grass.wav", "UTF-8"), "taken");
 }
 
+TEST_F(ProjectManagementTest, AnObjectMovedToAnotherFileBelongsToItsNewFileWithEverythingBelow)
+{
+    Selka2Object* ambience = project_.Named("ForestAmbience");
+    Selka2Object* footstep = project_.Named("Footstep");
+    Selka2Object* track = ambience->GetFirstChild();
+    ASSERT_NE(track, nullptr);
+    ASSERT_TRUE(Core().MoveObject(footstep->GetParent(), ambience, nullptr));
+    EXPECT_EQ(EditedFiles(), (std::vector<std::string>{"Forest", "Music"}));
+
+    project_.WorkUnit("Music")->SetIsEdited(false);
+    project_.WorkUnit("Forest")->SetIsEdited(false);
+    ASSERT_TRUE(Rename(track, "MovedTrack"));
+    EXPECT_EQ(EditedFiles(), std::vector<std::string>{"Forest"});
+}
+
+TEST_F(ProjectManagementTest, RenamingAWorkUnitFolderRenamesItsFolderOnDisk)
+{
+    Selka2Object* levels = project_.Named("Levels");
+    const std::string units = project_.Directory() + "/WorkUnits";
+    ASSERT_TRUE(Rename(levels, "Stages"));
+    EXPECT_TRUE(FileUtility::Exists(units + "/Stages/Forest/Forest.ksfgunit"));
+    EXPECT_FALSE(FileUtility::Exists(units + "/Levels"));
+    EXPECT_EQ(project_.WorkUnit("Forest")->GetWorkUnitAbsolutePath(), units + "/Stages/Forest/Forest.ksfgunit");
+
+    levels->SetName("..");
+    Core().NotifyUpdateObjects(nullptr, {UpdateObjectData(levels, "SelkaName", Qivx::TypeInfoOf<std::string>(),
+                                                          Selka2Variant(std::string("..")),
+                                                          Selka2Variant(std::string("Stages")))});
+    EXPECT_TRUE(FileUtility::Exists(units + "/Stages/Forest/Forest.ksfgunit"));
+    EXPECT_FALSE(project_.Context().LinesOfLevel(KfLogError).empty());
+}
+
 TEST_F(ProjectManagementTest, DeletingABusSendGraphClearsThatBusNameOnly)
 {
     auto* taven = dynamic_cast<KfOoTaven*>(project_.Named("DistanceFade"));

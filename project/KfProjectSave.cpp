@@ -25,6 +25,16 @@ std::string ProjectFilePath(Selka::Selka2Object* root)
 
 bool IsPreviewWorkUnit(const KfOoWorkUnit* workUnit) { return workUnit->GetName() == kPreviewWorkUnitName; }
 
+// The name becomes a folder and file name: one that would lead elsewhere is
+// not written.
+bool CheckFileName(KfCoreManager* core, const char* what, const std::string& name)
+{
+    if (IsValidFileObjectName(name))
+        return true;
+    Log(core, KfLogError, "[Writer] " + DescribeFileObjectNameProblem(what, name));
+    return false;
+}
+
 // The folder on disk that holds the work unit's own folder.
 KfOoWorkUnitFolder* WorkUnitParentFolder(KfOoWorkUnit* workUnit)
 {
@@ -119,6 +129,8 @@ bool AddWorkUnitEntry(KfCoreManager* core, SaveList& list, KfOoWorkUnit* workUni
 {
     if (!workUnit || IsPreviewWorkUnit(workUnit) || !workUnit->GetIsEdited())
         return true;
+    if (!CheckFileName(core, "work unit", workUnit->GetName()))
+        return false;
     KfOoWorkUnitFolder* folder = WorkUnitParentFolder(workUnit);
     // A work unit outside every work-unit folder has no place on disk.
     if (!folder)
@@ -141,6 +153,8 @@ bool AddMaterialInfoEntry(KfCoreManager* core, SaveList& list, KfOoWorkUnit* wor
     if (workUnit && workUnit->GetUsedMaterialFlag()) {
         const std::string notFound =
             FillArguments(TranslateProjectText("[Writer] Not found MaterialInfo %1"), {Quoted(workUnit->GetName())});
+        if (!CheckFileName(core, "work unit", workUnit->GetName()))
+            return false;
         file = KfSearchObjectUtility::GetWorkUnitMaterialInfoFile(workUnit);
         KfOoWorkUnitFolder* folder = WorkUnitParentFolder(workUnit);
         if (!file || !folder) {
@@ -208,6 +222,8 @@ bool AddDefaultValuePresetEntry(KfCoreManager* core, SaveList& list)
         return false;
     if (!preset->GetIsEdited())
         return true;
+    if (!CheckFileName(core, "preset", preset->GetName()))
+        return false;
     const std::string path = GetPresetFolderPath(FindChildOf<KfOoProjectV2>(root)) + preset->GetName() + "." +
                              kPresetFileExtension;
     if (HasContentOrFile(preset, path))

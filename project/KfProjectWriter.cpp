@@ -157,6 +157,10 @@ bool KfProjectWriter::SaveDefaultValuePreset(KfOoDefaultValuePreset* preset, con
 {
     if (!preset)
         return false;
+    if (!IsValidFileObjectName(preset->GetName())) {
+        Log(KfLogError, "[Writer] " + DescribeFileObjectNameProblem("preset", preset->GetName()));
+        return false;
+    }
     const std::string separator = !folder.empty() && folder.back() == '/' ? "" : "/";
     const std::string path = folder + separator + preset->GetName() + "." + kPresetFileExtension;
     Log(KfLogDetail, "[Writer] Save DefaultValuePreset " + Quoted(path));

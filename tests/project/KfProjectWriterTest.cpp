@@ -240,6 +240,25 @@ TEST_F(ProjectWriterTest, MissingPartsAreReportedWithoutStoppingTheSave)
     Qivx::Selka::AppendChild(root, units);
 }
 
+TEST_F(ProjectWriterTest, AWorkUnitOrPresetNameThatWouldLeaveItsFolderIsNotWritten)
+{
+    KfOoWorkUnit* music = project_.WorkUnit("Music");
+    music->SetName("../../Escaped");
+    music->SetIsEdited(true);
+    auto* preset = KfSearchObjectUtility::GetCurrentDefaultValuePreset(project_.Root());
+    preset->SetName("../Escaped");
+    preset->SetIsEdited(true);
+
+    bool ok = false;
+    EXPECT_TRUE(CollectSaveEntries(&Core(), ok).empty());
+    EXPECT_NE(project_.Context().Problems().find("\"../../Escaped\""), std::string::npos)
+        << project_.Context().Problems();
+    EXPECT_FALSE(KfProjectWriter(&Core(), {}, {}).SaveDefaultValuePreset(preset, project_.Directory() + "/Preset"));
+    EXPECT_TRUE(music->GetIsEdited());
+    EXPECT_EQ(Changed(), std::vector<std::string>{});
+    EXPECT_FALSE(FileUtility::Exists(project_.Directory() + "/Escaped.ksfgpreset"));
+}
+
 TEST(ProjectWriterVersionGateTest, AWorkUnitOfANewerFormatIsNeverWrittenOver)
 {
     QTemporaryDir folder;

@@ -353,6 +353,22 @@ TEST_F(ProjectBackupTest, RetentionDropsTheOldestOfTheProjectsFoldersOnly)
     EXPECT_EQ(BackupFolders().size(), 9u);
 }
 
+TEST_F(ProjectBackupTest, CopiesProjectFilesOfAnyLetterCaseButNoWaveform)
+{
+    const std::string music = project_.Directory() + "/WorkUnits/Music";
+    for (const char* name : {"Extra.KSFGUNIT", "Notes.txt", "loud.WAV", "take.Aiff", "old.aif", ".hidden.ksfgunit"})
+        ASSERT_TRUE(FileUtility::WriteTextFile("x", music + "/" + name, "UTF-8", false));
+    auto* project = KfSearchObjectUtility::GetProject(project_.Root());
+    const std::string folder = project_.Directory() + "/" + kBackupFolder + "/Run";
+    std::stringstream log;
+    ASSERT_TRUE(KfProjectAutoBackup(&Core()).BackupProject(project, folder, true, log)) << log.str();
+    std::vector<std::string> copied;
+    for (const std::string& path : FileUtility::GetFiles(folder + "/WorkUnits/Music", false))
+        copied.push_back(FileUtility::GetFileName(path));
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, (std::vector<std::string>{"Extra.KSFGUNIT", "Music.ksfgunit"}));
+}
+
 TEST_F(ProjectBackupTest, AFailedCopyIsReportedAndTheSaveGoesOn)
 {
     // A folder where the backup must put the globals makes that copy fail.
@@ -365,6 +381,19 @@ TEST_F(ProjectBackupTest, AFailedCopyIsReportedAndTheSaveGoesOn)
     EXPECT_NE(log.str().find("SampleGame.ksfgglobal"), std::string::npos) << log.str();
     // The work units were still copied.
     EXPECT_TRUE(FileUtility::Exists(folder + "/WorkUnits/Music/Music.ksfgunit"));
+
+    // A backup root that cannot hold folders fails every backup; the save
+    // reports it and writes its files all the same.
+    ASSERT_TRUE(FileUtility::DeleteFile(project_.Directory() + "/" + kBackupFolder, true));
+    ASSERT_TRUE(FileUtility::WriteTextFile("in the way", project_.Directory() + "/" + kBackupFolder, "UTF-8", false));
+    before_ = SnapshotFiles(project_.Directory(), kBackupFolder);
+    KfOoWorkUnit* music = project_.WorkUnit("Music");
+    project_.Named("Title")->SetName("MainTitle");
+    music->SetIsEdited(true);
+    project_.Context().ClearLines();
+    EXPECT_TRUE(Save());
+    EXPECT_FALSE(project_.Context().LinesOfLevel(KfLogInfo).empty());
+    EXPECT_EQ(Changed(), std::vector<std::string>{"WorkUnits/Music/Music.ksfgunit"});
 }
 
 } // namespace

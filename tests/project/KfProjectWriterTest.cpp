@@ -259,6 +259,32 @@ TEST_F(ProjectWriterTest, AWorkUnitOrPresetNameThatWouldLeaveItsFolderIsNotWritt
     EXPECT_FALSE(FileUtility::Exists(project_.Directory() + "/Escaped.ksfgpreset"));
 }
 
+TEST_F(ProjectWriterTest, TheSoundInstrumentFileMirrorsTheBanksAndTheirFolders)
+{
+    auto* instruments = QivTest::AddChild<KfOoSoundInstrumentFolder>(project_.Root(), "SoundInstrumentsFolder");
+    const std::string path =
+        project_.Directory() + "/SoundInstrumentsFolder/SoundInstrumentsFolder.soundinst";
+    // Nothing to record: no file.
+    EXPECT_TRUE(Save());
+    EXPECT_FALSE(FileUtility::Exists(path));
+
+    auto* folder = QivTest::AddChild<KfOoSoundProgramBankFolder>(instruments, "Pianos");
+    folder->SetExpand(true);
+    QivTest::AddChild<KfOoSoundProgramBank>(folder, "Grand")->SetExpand(true);
+    QivTest::AddChild<KfOoSoundProgramBank>(instruments, "Drums");
+    QivTest::AddChild<KfOoMaterialInfoFile>(instruments, "NotMirrored");
+    instruments->SetIsEdited(true);
+    EXPECT_TRUE(Save()) << project_.Context().Problems();
+    EXPECT_FALSE(instruments->GetIsEdited());
+    const std::string text = FileUtility::ReadTextFile(path, "UTF-8");
+    for (const char* name : {"ksfgUserFile", "Pianos", "Grand", "Drums"})
+        EXPECT_NE(text.find(std::string("\"") + name + "\""), std::string::npos) << name;
+    EXPECT_EQ(text.find("NotMirrored"), std::string::npos);
+    // The project tree is only read.
+    EXPECT_EQ(folder->GetParent(), instruments);
+    EXPECT_EQ(Qivx::Selka::CountChildren(instruments, true), 4);
+}
+
 TEST(ProjectWriterVersionGateTest, AWorkUnitOfANewerFormatIsNeverWrittenOver)
 {
     QTemporaryDir folder;

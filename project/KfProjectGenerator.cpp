@@ -213,4 +213,17 @@ std::string KfProjectGenerator::MakeUniqueName(Selka2Object* parent, const std::
     }
 }
 
+KfOoBusMap* KfProjectGenerator::CreateCustomBusMap(KfCoreManager* core, Object* object)
+{
+    const bool owner = dynamic_cast<KfOoCueSynthCue*>(object) || dynamic_cast<KfOoTaven*>(object) ||
+                       dynamic_cast<KfOoActionPlaybackParam*>(object);
+    if (!core || !owner || Selka::FindChildByType(object, TypeInfoOf<KfOoBusMap>(), false, true)) {
+        if (core)
+            core->SendLogs(nullptr, KfLogError,
+                           "Failed to create custom BusMap. " + std::string(object ? "\"" + object->GetPath() + "\"" : ""));
+        return nullptr;
+    }
+    return dynamic_cast<KfOoBusMap*>(core->CreateObject(object, KfOoBusMap::kTypeName, "BusMap_Local", nullptr));
+}
+
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

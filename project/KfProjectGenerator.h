@@ -11,6 +11,7 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfCoreManager;
 class KfOoBasePresetFolder;
 class KfOoBookMarkFolder;
+class KfOoBusMap;
 class KfOoGlobalFolder;
 class KfOoKestoForgeV2Root;
 class KfOoOutputPort;
@@ -61,6 +62,10 @@ public:
     // undo command takes it over.
     static void DeleteObjectWithoutUndo(KfCoreManager* core, Object* object);
 
+    // A bus map "BusMap_Local" of the object's own, created through the
+    // component manager, for a cue, a TAVEN or a playback-parameter action
+    // that has none; otherwise a logged refusal and none.
+    static KfOoBusMap* CreateCustomBusMap(KfCoreManager* core, Object* object);
     // The name made unique among the parent's children by a number.
     static std::string MakeUniqueName(Object* parent, const std::string& name);
 };

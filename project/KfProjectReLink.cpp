@@ -12,6 +12,7 @@
 #include "framework/reflection/ObjectFactory.h"
 #include "framework/utilities/FileUtility.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfProjectFileSync.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/KfCoreManager.h"
 
@@ -165,6 +166,29 @@ void KfProjectReLink::DropReferencesTo(Selka2Object* entry)
         if (target == entry)
             Selka::SetReferencedObject(object, field, nullptr);
     });
+}
+
+void KfProjectReLink::ReLink_FixSrcAbsolutePath(Object* object)
+{
+    auto* file = Selka::FindAncestorOf<KfOoMaterialInfoFile>(object, true, false);
+    if (!file)
+        return;
+    const std::string root = file->GetMaterialRootAbsolutePath() + "/";
+    Selka::NodeList objects{object};
+    Selka::CollectChildrenIf(object, objects, [](Selka2Object*) { return true; }, true);
+    for (Selka2Object* each : objects) {
+        const std::string folder = KfProjectFileSyncManager::GetWaveformFolderDiskPath(each->GetParent());
+        if (folder.empty())
+            continue;
+        const std::string path = folder + "/" + each->GetName();
+        if (auto* waveform = dynamic_cast<KfOoWaveform*>(each)) {
+            waveform->SetSrcFileAbsolutePath(path);
+            if (path.compare(0, root.size(), root) == 0)
+                waveform->SetSrcFilePath(path.substr(root.size()));
+        } else if (auto* subFolder = dynamic_cast<KfOoWaveformFolder*>(each)) {
+            subFolder->SetSrcFileAbsolutePath(path);
+        }
+    }
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

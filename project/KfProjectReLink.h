@@ -39,6 +39,10 @@ public:
     bool UnlinkObjectReferenceOfDifferentWorkUnit(Object* workUnit);
     // Links the bookmarks again by path.
     void ReLinkBookMark();
+    // The source paths of the waveforms and MIDI objects at or below the
+    // object from where the tree places them: relative to the material
+    // root, and absolute.
+    void ReLink_FixSrcAbsolutePath(Object* object);
     // Drops the references to an entry a loaded work unit replaces.
     void DropReferencesTo(Object* entry);
 

@@ -703,8 +703,8 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
         material->SetName(name + "_MaterialInfo");
         material->SetIsEdited(true);
     }
-    if (changed || check == KfLoadFlagOlderFormat)
-        unit->SetIsEdited(true);
+    // A work unit read as it is on disk has nothing to save.
+    unit->SetIsEdited(changed || check == KfLoadFlagOlderFormat);
     return unit;
 }
 

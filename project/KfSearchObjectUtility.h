@@ -7,9 +7,14 @@ namespace Qivx::Selka {
 class Selka2Object;
 }
 
+namespace Qivx::Zel2::QivKestoForge::KfAttributes {
+class KfLinkedFieldAttribute;
+}
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class KfOoBasePresetFolder;
+class KfOoCueSynthExternalSynthLink;
 class KfOoDspBus;
 class KfOoEventBase;
 class KfOoCueSynth;
@@ -120,6 +125,25 @@ public:
     // children of `subject` when given, else every plain synth below
     // `parent`. Throws the text "未実装" without a parent.
     static std::vector<KfOoCueSynth*> GetCuesTimeWindow(double start, double length, Object* parent, Object* subject);
+
+    // Reference searches (KfReferenceSearch.cpp). The objects below `root`
+    // that refer to `target` through the fields its class's linked-field
+    // attributes (its bases' included) name.
+    static void GetReferringObjects(Object* root, std::vector<Object*>& result, Object* target);
+    static void GetReferringObjectsByAttribute(Object* root, std::vector<Object*>& result,
+                                               const std::vector<Object*>& targets,
+                                               const KfAttributes::KfLinkedFieldAttribute* attribute);
+    // The cue an external link designates in its linked cue sheet, by name or
+    // by id as the project says; none when unresolvable.
+    static KfOoCueSynthCue* GetExternalLinkTargetCue(KfOoCueSynthExternalSynthLink* link);
+    static KfOoCueSynthCue* GetExternalLinkTargetCueInProject(KfOoCueSynthExternalSynthLink* link,
+                                                              KfOoProjectV2* project);
+    // The cues that the start object's cue reaches through cue links, external
+    // links, action tracks and stop actions, at most eight links deep: those
+    // of its own cue sheet (cue links, stop actions there) and the others.
+    // Both lists come back without nulls and duplicates.
+    static void CollectLinkedCues(Object* start, KfOoProjectV2* project, std::vector<Object*>& linkTargets,
+                                  std::vector<Object*>& otherTargets);
 };
 
 // Times rounded to the nearest 0.2 (halves away from zero): true when the

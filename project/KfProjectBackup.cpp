@@ -1,0 +1,239 @@
+#include "project/KfProjectBackup.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "framework/objects/Selka2Tree.h"
+#include "framework/utilities/FileUtility.h"
+#include "framework/utilities/StringUtility.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectPaths.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/core/KfCoreManager.h"
+#include "model/KfOoToolConfig.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+namespace {
+
+using SprockQt::FileUtility;
+using SprockQt::StringUtility;
+
+const std::vector<std::string> kProjectLevelExtensions = {"ksfgproject",   "ksfgglobal", "materialinfo",
+                                                          "user_settings", "bookmarks",  "ksfgpreset",
+                                                          "spb",           "irproj"};
+const std::vector<std::string> kWorkUnitExtensions = {"materialinfo", "ksfgunit"};
+const std::vector<std::string> kWaveformExtensions = {"wav", "aif", "aiff"};
+
+std::vector<std::string> Extensions(const std::vector<std::string>& base, bool excludeWaveforms)
+{
+    std::vector<std::string> extensions = base;
+    if (!excludeWaveforms)
+        extensions.insert(extensions.end(), kWaveformExtensions.begin(), kWaveformExtensions.end());
+    return extensions;
+}
+
+// Limits how many work-unit copies run at once.
+class CountingSemaphore {
+public:
+    explicit CountingSemaphore(unsigned count) : count_(count) {}
+    void Acquire()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this] { return count_ > 0; });
+        --count_;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++count_;
+        }
+        ready_.notify_one();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    unsigned count_;
+};
+
+} // namespace
+
+std::string KfProjectAutoBackup::GetBackupRootPath(const KfOoProjectV2* project)
+{
+    return GetBackupFolderPath(project->GetProjectFilePath()) + "/";
+}
+
+std::string KfProjectAutoBackup::MakeBackupFolderPath(const std::string& root, const std::string& projectName,
+                                                      const std::string& timeStamp)
+{
+    const std::string base = root + projectName + "_Backup" + timeStamp;
+    std::string folder = base;
+    for (int suffix = 2; FileUtility::Exists(folder); ++suffix)
+        folder = base + "_" + std::to_string(suffix);
+    return folder;
+}
+
+bool KfProjectAutoBackup::Run(KfOoProjectV2* project, std::stringstream& log)
+{
+    if (!project)
+        return false;
+    // The project's name becomes a folder name under the backup root.
+    if (!IsValidFileObjectName(project->GetName())) {
+        log << DescribeFileObjectNameProblem("project", project->GetName()) << "\n";
+        return false;
+    }
+    const std::string root = GetBackupRootPath(project);
+    const std::string folder = MakeBackupFolderPath(root, project->GetName(), StringUtility::GetTimeStampText());
+    const bool ok = BackupProject(project, folder, true, log);
+    if (ok && core_ && core_->GetToolConfig()) {
+        const int count = core_->GetToolConfig()->GetProjectBackupFileNum();
+        DeleteOldestBackupProjects(project, root, static_cast<unsigned int>(std::max(count, 0)));
+    }
+    return ok;
+}
+
+bool KfProjectAutoBackup::BackupProject(const KfOoProjectV2* project, const std::string& backupFolder,
+                                        bool excludeWaveforms, std::stringstream& log)
+{
+    if (!project)
+        return false;
+    const std::string projectDir = FileUtility::GetDirectoryPath(project->GetProjectFilePath());
+    if (!FileUtility::Exists(backupFolder))
+        FileUtility::CreateDirectories(backupFolder, log);
+
+    std::future<TaskResult> projectTask = std::async(std::launch::async, [=] {
+        return CopyProjectLevelFiles(project, projectDir, backupFolder, excludeWaveforms);
+    });
+
+    // A platform that reports no thread count still gets one worker, or no
+    // work-unit task could ever start.
+    CountingSemaphore workers(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::string> workUnitFolders;
+    auto* top = KfSearchObjectUtility::GetTopAncestor(const_cast<KfOoProjectV2*>(project));
+    for (KfOoWorkUnitFolder* folder : KfSearchObjectUtility::GetWorkUnitFolderList(top))
+        FileUtility::GetDirectories(folder->GetFolderAbsolutePath(), workUnitFolders, false);
+
+    std::vector<std::future<TaskResult>> workUnitTasks;
+    for (const std::string& workUnitFolder : workUnitFolders) {
+        workUnitTasks.push_back(std::async(std::launch::async, [&workers, workUnitFolder, projectDir, backupFolder,
+                                                                excludeWaveforms] {
+            workers.Acquire();
+            TaskResult result = CopyWorkUnitFolderFiles(workUnitFolder, projectDir, backupFolder, excludeWaveforms);
+            workers.Release();
+            return result;
+        }));
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+
+    bool ok = true;
+    auto collect = [&](std::future<TaskResult>& task) {
+        TaskResult result = task.get();
+        if (!result.first) {
+            log << result.second;
+            ok = false;
+        }
+    };
+    collect(projectTask);
+    for (std::future<TaskResult>& task : workUnitTasks)
+        collect(task);
+    return ok;
+}
+
+KfProjectAutoBackup::TaskResult KfProjectAutoBackup::CopyProjectLevelFiles(const KfOoProjectV2* project,
+                                                                           const std::string& projectDir,
+                                                                           const std::string& backupFolder,
+                                                                           bool excludeWaveforms)
+{
+    const std::vector<std::string> extensions = Extensions(kProjectLevelExtensions, excludeWaveforms);
+    std::vector<std::string> files = SearchBackupFiles(projectDir, extensions, false);
+
+    auto* top = KfSearchObjectUtility::GetTopAncestor(const_cast<KfOoProjectV2*>(project));
+    std::vector<std::string> extraFolders;
+    extraFolders.push_back(GetPresetFolderPath(Selka::FindChildOf<KfOoProjectV2>(top)));
+    if (!excludeWaveforms)
+        if (KfOoMaterialInfoFile* materials = KfSearchObjectUtility::GetMaterialInfoFile(top))
+            extraFolders.push_back(materials->GetMaterialRootAbsolutePath());
+    extraFolders.push_back(GetIRReverbFolderPath(project->GetProjectFilePath()));
+    FileUtility::GetDirectories(projectDir + "/SoundInstrumentsFolder", extraFolders, false);
+    for (const std::string& folder : extraFolders) {
+        std::vector<std::string> found = SearchBackupFiles(folder, extensions, !excludeWaveforms);
+        files.insert(files.end(), found.begin(), found.end());
+    }
+
+    std::stringstream log;
+    const bool ok = CopyFilesToBackup(files, projectDir, backupFolder, log);
+    return {ok, log.str()};
+}
+
+KfProjectAutoBackup::TaskResult KfProjectAutoBackup::CopyWorkUnitFolderFiles(const std::string& workUnitFolder,
+                                                                             const std::string& projectDir,
+                                                                             const std::string& backupFolder,
+                                                                             bool excludeWaveforms)
+{
+    const std::vector<std::string> files =
+        SearchBackupFiles(workUnitFolder, Extensions(kWorkUnitExtensions, excludeWaveforms), !excludeWaveforms);
+    std::stringstream log;
+    const bool ok = CopyFilesToBackup(files, projectDir, backupFolder, log);
+    return {ok, log.str()};
+}
+
+bool KfProjectAutoBackup::CopyFilesToBackup(const std::vector<std::string>& files, const std::string& projectDir,
+                                            const std::string& backupFolder, std::stringstream& log)
+{
+    const std::string prefix = projectDir + "/";
+    for (const std::string& file : files) {
+        // Only what lies in the project folder has a place in the backup
+        // folder; anything else would be copied onto itself.
+        if (!StringUtility::StartsWith(file, prefix)) {
+            log << "File Copy Error : " << file << " is outside " << projectDir << "\n";
+            return false;
+        }
+        const std::string target = backupFolder + "/" + file.substr(prefix.size());
+        if (!FileUtility::Copy(file, target, FileUtility::Overwrite, log))
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string> KfProjectAutoBackup::SearchBackupFiles(const std::string& folder,
+                                                                const std::vector<std::string>& extensions,
+                                                                bool recursive)
+{
+    if (folder.empty())
+        return {};
+    return FileUtility::GetFiles(
+        folder,
+        [&extensions](const std::string& path) {
+            const std::string extension = StringUtility::ToLower(FileUtility::GetExtension(path));
+            return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+        },
+        recursive);
+}
+
+void KfProjectAutoBackup::DeleteOldestBackupProjects(const KfOoProjectV2* project, const std::string& root,
+                                                     unsigned int count)
+{
+    if (!project)
+        return;
+    const std::string prefix = project->GetName() + "_Backup";
+    std::vector<std::string> candidates = FileUtility::GetDirectories(
+        root, [&prefix](const std::string& path) { return StringUtility::StartsWith(FileUtility::GetFileName(path), prefix); },
+        false);
+    if (count >= candidates.size())
+        return;
+    // Equal times fall back to the names, whose time stamps and suffixes
+    // put the older run first.
+    std::vector<std::pair<std::string, std::string>> dated;
+    for (const std::string& folder : candidates)
+        dated.emplace_back(FileUtility::GetLastModifiedText(folder), folder);
+    std::sort(dated.begin(), dated.end());
+    FileUtility::DeleteFile(dated.front().second, true);
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

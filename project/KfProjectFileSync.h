@@ -1,0 +1,69 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Qivx::Selka {
+class Selka2Object;
+}
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+class KfCoreManager;
+class KfOoWaveformFolder;
+
+// Keeps the files and folders on disk in step with waveform, work-unit and
+// sound-program-bank objects that get new names or places. Every operation
+// is asked for first (Can...) and refused with a level-4 message naming the
+// reason; a refusal leaves the disk as it was. Names that become file or
+// folder names pass the project's one name check, so nothing is renamed or
+// moved out of the folder it belongs in.
+class KfProjectFileSyncManager {
+public:
+    using Object = Selka::Selka2Object;
+
+    explicit KfProjectFileSyncManager(KfCoreManager* core) : core_(core) {}
+
+    // The folder on disk of a waveform folder: the material root for the
+    // root folder of a material-information file, else its parent's folder
+    // and its own name. Empty when it belongs to no material information.
+    static std::string GetWaveformFolderDiskPath(const Object* folder);
+
+    // A waveform, MIDI object or waveform sub folder that `object` names
+    // under `newName` in the same folder. The object is still named as on
+    // disk (`oldName` in Rename..., which runs after the object took the new
+    // name).
+    bool CanRenameWaveformFile(Object* object, const std::string& newName);
+    bool RenameWaveformFile(Object* object, const std::string& oldName, const std::string& newName);
+
+    // The objects' files (a sub folder with everything in it) from the old
+    // parent's folder into the new parent's.
+    bool CanMoveWaveformFiles(const std::vector<Object*>& objects, Object* newParent, Object* oldParent);
+    bool MoveWaveformFileAndSubFolders(const std::vector<Object*>& objects, Object* newParent, Object* oldParent);
+
+    // Work units live in a folder of their own name below their work-unit
+    // folder; renaming a work-unit entry renames that folder and the files
+    // in it, renaming a sub folder renames its folder.
+    bool CanRenameWorkUnitFile(Object* entry, const std::string& newName);
+    bool RenameWorkUnitFile(Object* entry, const std::string& oldName, const std::string& newName);
+    bool CanRenameWorkUnitSubFolder(Object* folder, const std::string& newName);
+    bool RenameWorkUnitSubFolder(Object* folder, const std::string& oldName, const std::string& newName);
+    bool CanMoveWorkUnitFiles(const std::vector<Object*>& objects, Object* newParent, Object* oldParent);
+    bool MoveWorkUnitFileAndWorkUnitFolers(const std::vector<Object*>& objects, Object* newParent, Object* oldParent);
+
+    // A bank K lives in SoundInstrumentsFolder/K/K.spb; both are renamed.
+    bool CanRenameSoundProgramBank(Object* bank, const std::string& newName);
+    bool RenameSoundProgramBank(Object* bank, const std::string& oldName, const std::string& newName);
+
+private:
+    // Checks a rename or move of `from` to `to` and logs the refusal.
+    bool CanTransfer(const std::string& from, const std::string& to, const std::string& name,
+                     const char* missingText);
+    bool Transfer(const std::string& from, const std::string& to);
+    void Refuse(const std::string& text);
+    bool CheckName(const char* what, const std::string& name);
+
+    KfCoreManager* core_;
+};
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

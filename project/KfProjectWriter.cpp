@@ -1,0 +1,217 @@
+#include "project/KfProjectWriter.h"
+
+#include <memory>
+#include <sstream>
+
+#include "framework/objects/Selka2Manager.h"
+#include "framework/objects/Selka2Tree.h"
+#include "framework/utilities/FileUtility.h"
+#include "framework/xml/Selka2XmlSerializer.h"
+#include "model/KfOoToolConfig.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectBackup.h"
+#include "project/KfProjectPaths.h"
+#include "project/KfProjectTexts.h"
+#include "project/KfProjectVersions.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/core/KfCoreManager.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+namespace {
+
+using Selka::FindChildOf;
+using SprockQt::FileUtility;
+
+std::string FailedToSave(const Selka::Selka2Object* object)
+{
+    return FillArguments(TranslateProjectText("[Writer] Failed to save %1"), {object->GetTypeName()});
+}
+
+// Mirrors the banks and bank folders below `source` under `copy`, with
+// nothing but their names, classes and expanded state.
+void MirrorExpandState(Selka::Selka2Manager& manager, Selka::Selka2Object* source, Selka::Selka2Object* copy)
+{
+    for (Selka::Selka2Object* child = source->GetFirstChild(); child; child = child->GetNextSibling()) {
+        const TypeInfo& type = child->GetTypeInfo();
+        if (type != TypeInfoOf<KfOoSoundProgramBank>() && type != TypeInfoOf<KfOoSoundProgramBankFolder>())
+            continue;
+        auto* mirror = dynamic_cast<KfOoBase*>(manager.CreateObject(copy, child->GetName(), child->GetTypeName()));
+        if (!mirror)
+            continue;
+        mirror->SetExpand(static_cast<KfOoBase*>(child)->GetExpand());
+        if (type == TypeInfoOf<KfOoSoundProgramBankFolder>())
+            MirrorExpandState(manager, child, mirror);
+    }
+}
+
+} // namespace
+
+KfProjectWriter::KfProjectWriter(KfCoreManager* core, ProgressCallback progress, FileCallback fileCallback)
+    : core_(core), progress_(std::move(progress)), fileCallback_(std::move(fileCallback))
+{
+}
+
+void KfProjectWriter::Log(int level, const std::string& text) { core_->SendLogs(nullptr, level, text); }
+
+bool KfProjectWriter::SaveProject()
+{
+    bool ok = true;
+    const SaveList list = CollectSaveEntries(core_, ok);
+    if (ok) {
+        BackupOnce();
+        for (const SaveEntry& entry : list)
+            ok = SaveKfOoFile(entry) && ok;
+    }
+    Selka::Selka2Object* root = core_->GetRootObject();
+    if (auto* instruments = root ? FindChildOf<KfOoSoundInstrumentFolder>(root) : nullptr) {
+        // An empty folder has nothing to write; a write that failed fails
+        // the save, so that the caller does not take it for saved.
+        if (!SaveSoundInstrumentFile(instruments) && instruments->HasChildren())
+            ok = false;
+    }
+    return ok;
+}
+
+bool KfProjectWriter::SaveFiles(const SaveList& list)
+{
+    BackupOnce();
+    bool ok = true;
+    for (const SaveEntry& entry : list)
+        ok = SaveKfOoFile(entry) && ok;
+    return ok;
+}
+
+bool KfProjectWriter::SaveKfOoFile(const SaveEntry& entry)
+{
+    auto* info = dynamic_cast<IKfOoFileInfo*>(entry.object);
+    if (!info)
+        return SaveFile(entry.path, entry.object);
+    StampFileVersions(entry.object);
+    Log(KfLogDetail, FillArguments("[Writer] SaveKfOoFile %1 : %2", {entry.object->GetTypeName(), entry.path}));
+    if (!SaveFile(entry.path, entry.object)) {
+        Log(KfLogError, FailedToSave(entry.object));
+        return false;
+    }
+    if (auto* materials = dynamic_cast<KfOoMaterialInfoFile*>(entry.object)) {
+        if (KfSearchObjectUtility::FindReferenceSoundProgramBank(materials)) {
+            Log(KfLogDetail, FillArguments("KfSearchObjectUtility::FindReferenceSoundProgramBank o : %1",
+                                           {materials->GetPath()}));
+        } else {
+            Log(KfLogDetail, FillArguments("KfSearchObjectUtility::FindReferenceSoundProgramBank x : %1",
+                                           {materials->GetPath()}));
+            const std::string& rootFolder = materials->GetMaterialRootAbsolutePath();
+            if (!rootFolder.empty() && !FileUtility::Exists(rootFolder))
+                FileUtility::CreateDirectories(rootFolder);
+        }
+    }
+    info->SetIsEdited(false);
+    return true;
+}
+
+bool KfProjectWriter::SaveFile(const std::string& path, KfOoBase* object)
+{
+    const std::string temporary = path + "_tmp";
+    const std::string backup = path + "_bak";
+    if (!object) {
+        Log(KfLogError, "[Writer] Failed to save null " + Quoted(path));
+        return false;
+    }
+    // Written over, such a file would lose what this tool cannot read.
+    const std::string refusal = core_->GetFileMarks().GetSaveRefusal(path);
+    if (!refusal.empty()) {
+        Log(KfLogError, "[Writer] " + refusal);
+        return false;
+    }
+    if (fileCallback_)
+        fileCallback_(path);
+    Log(KfLogDetail, "[Writer] SaveFile " + Quoted(path));
+    FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(path));
+
+    bool written = false;
+    {
+        Selka::Selka2XmlSerializer serializer(core_->GetSelka2Manager());
+        if (progress_)
+            serializer.SetProgressHandler(progress_);
+        written = serializer.Serialize(temporary, object);
+    }
+    if (!written) {
+        // A partial temporary file is of no use to anyone; whatever else
+        // stands at that name is left alone.
+        if (FileUtility::Exists(temporary) && !FileUtility::IsDirectory(temporary))
+            FileUtility::DeleteFile(temporary, true);
+        return false;
+    }
+
+    std::string error;
+    bool replaced = false;
+    if (!FileUtility::CompareMd5HashAndReplaceFile(temporary, path, backup, error, false, replaced, false, false)) {
+        Log(KfLogError, "[Writer] Failed to SaveFile " + Quoted(error));
+        return false;
+    }
+    core_->NotifyCommon(nullptr, KfCommonFileWritten, object);
+    return true;
+}
+
+bool KfProjectWriter::SaveDefaultValuePreset(KfOoDefaultValuePreset* preset, const std::string& folder)
+{
+    if (!preset)
+        return false;
+    if (!IsValidFileObjectName(preset->GetName())) {
+        Log(KfLogError, "[Writer] " + DescribeFileObjectNameProblem("preset", preset->GetName()));
+        return false;
+    }
+    const std::string separator = !folder.empty() && folder.back() == '/' ? "" : "/";
+    const std::string path = folder + separator + preset->GetName() + "." + kPresetFileExtension;
+    Log(KfLogDetail, "[Writer] Save DefaultValuePreset " + Quoted(path));
+    if (!SaveFiles({{path, preset}})) {
+        Log(KfLogError, FailedToSave(preset));
+        return false;
+    }
+    return true;
+}
+
+bool KfProjectWriter::SaveSoundInstrumentFile(KfOoSoundInstrumentFolder* folder)
+{
+    if (!folder || !folder->HasChildren())
+        return false;
+    auto* top = FindChildOf<KfOoProjectV2>(Selka::FindAncestorOf<KfOoKestoForgeV2Root>(folder));
+    if (!top)
+        return false;
+
+    Selka::Selka2Manager manager;
+    manager.SuspendUndo();
+    Selka::Selka2Object* userFile = manager.CreateObject(nullptr, "ksfgUserFile", KfOoKsfgUserFile::kTypeName);
+    bool ok = false;
+    if (userFile) {
+        Selka::Selka2Object* copy = manager.CreateObject(userFile, folder->GetName(), folder->GetTypeName());
+        if (copy)
+            MirrorExpandState(manager, folder, copy);
+        const std::string directory = GetSoundInstrumentsFolderPath(top->GetProjectFilePath());
+        ok = SaveFile(directory + "/SoundInstrumentsFolder.soundinst", static_cast<KfOoBase*>(userFile));
+        userFile->DeleteTree();
+    }
+    // The flag stays set after a failed write, so the next save tries again.
+    if (ok)
+        folder->SetIsEdited(false);
+    manager.ResumeUndo();
+    return ok;
+}
+
+void KfProjectWriter::BackupOnce()
+{
+    if (backupDone_)
+        return;
+    KfOoToolConfig* config = core_->GetToolConfig();
+    if (!config || config->GetProjectBackupFileNum() <= 0)
+        return;
+    Selka::Selka2Object* root = core_->GetRootObject();
+    auto* project = root ? FindChildOf<KfOoProjectV2>(root) : nullptr;
+    std::stringstream log;
+    KfProjectAutoBackup backup(core_);
+    if (!backup.Run(project, log) && !log.str().empty())
+        Log(KfLogInfo, log.str());
+    backupDone_ = true;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

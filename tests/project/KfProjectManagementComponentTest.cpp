@@ -1,0 +1,265 @@
+#include "project/KfProjectManagementComponent.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "framework/components/NotifyEventArgs.h"
+#include "framework/components/UpdateObjectData.h"
+#include "framework/objects/Selka2Tree.h"
+#include "framework/utilities/FileUtility.h"
+#include "model/KfOoToolConfig.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectWriter.h"
+#include "project/KfSearchObjectUtility.h"
+#include "tests/project/ProjectSaveTestSupport.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using Qivx::Core::UpdateObjectData;
+using Qivx::Selka::Selka2Object;
+using Qivx::Selka::Selka2Variant;
+using Qivx::SprockQt::FileUtility;
+
+constexpr const char* kBackupFolder = "SampleGame_Backup";
+
+class ProjectManagementTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(project_.Root(), nullptr);
+        Core().RegisterComponent(&component_);
+        Core().NotifyCommon(nullptr, KfCommonAfterProjectLoad);
+        EXPECT_EQ(EditedFiles(), std::vector<std::string>{});
+    }
+    void TearDown() override { Core().UnregisterComponent(&component_); }
+
+    KfCoreManager& Core() { return project_.Context().Core(); }
+    // The names of the file objects marked edited.
+    std::vector<std::string> EditedFiles()
+    {
+        std::vector<Selka2Object*> all;
+        Qivx::Selka::CollectChildrenIf(project_.Root(), all, [](Selka2Object*) { return true; }, true);
+        std::vector<std::string> edited;
+        for (Selka2Object* object : all)
+            if (auto* info = dynamic_cast<IKfOoFileInfo*>(object); info && info->GetIsEdited())
+                edited.push_back(object->GetName());
+        std::sort(edited.begin(), edited.end());
+        return edited;
+    }
+    bool Rename(Selka2Object* object, const std::string& name)
+    {
+        return Core().SetFieldValue(UpdateObjectData(object, "SelkaName", Qivx::TypeInfoOf<std::string>(),
+                                                     Selka2Variant(name), Selka2Variant(object->GetName())),
+                                    nullptr);
+    }
+    std::string Materials() const { return project_.Directory() + "/Materials"; }
+
+    QivTest::LoadedSampleProject project_;
+    KfProjectManageComponent component_;
+};
+
+TEST_F(ProjectManagementTest, AnEditedCueMarksItsWorkUnitAndTheSaveWritesOnlyThat)
+{
+    KfOoToolConfig config;
+    Core().SetToolConfig(&config);
+    ASSERT_TRUE(FileUtility::Exists(project_.Directory() + "/SampleGame_sample.user_settings"));
+    const auto before = QivTest::SnapshotFiles(project_.Directory(), kBackupFolder);
+
+    // Loaded and saved as it is: no file changes.
+    ASSERT_TRUE(KfProjectWriter(&Core(), {}, {}).SaveProject());
+    EXPECT_EQ(QivTest::ChangedFiles(before, QivTest::SnapshotFiles(project_.Directory(), kBackupFolder)),
+              std::vector<std::string>{});
+
+    ASSERT_TRUE(Rename(project_.Named("Footstep"), "Steps"));
+    EXPECT_EQ(EditedFiles(), std::vector<std::string>{"Forest"});
+    ASSERT_TRUE(KfProjectWriter(&Core(), {}, {}).SaveProject()) << project_.Context().Problems();
+    EXPECT_EQ(QivTest::ChangedFiles(before, QivTest::SnapshotFiles(project_.Directory(), kBackupFolder)),
+              std::vector<std::string>{"WorkUnits/Levels/Forest/Forest.ksfgunit"});
+    EXPECT_EQ(EditedFiles(), std::vector<std::string>{});
+    Core().SetToolConfig(nullptr);
+}
+
+TEST_F(ProjectManagementTest, ObjectsCreatedOrDeletedTogetherMarkEveryFileTheyBelongTo)
+{
+    Selka2Object* music = project_.Named("Title");
+    Selka2Object* master = project_.At("GlobalSettings/MixerFolder/Mixer/MasterOut");
+    auto* link = QivTest::AddChild<KfOoDspBusLink>(master, "Send");
+    auto* cueLink = QivTest::AddChild<KfOoCueSynthLink>(music, "Link");
+    Core().NotifyCreateObjects(nullptr, {link, cueLink});
+    EXPECT_EQ(EditedFiles(), (std::vector<std::string>{"GlobalSettings", "Music"}));
+
+    KfSearchObjectUtility::GetGlobalFolder(project_.Root())->SetIsEdited(false);
+    project_.WorkUnit("Music")->SetIsEdited(false);
+    ASSERT_TRUE(Core().DeleteObjects({project_.Named("Footstep"), project_.Named("ForestAmbience")}, nullptr));
+    EXPECT_EQ(EditedFiles(), (std::vector<std::string>{"Forest", "Music"}));
+    // Nothing of what was deleted stays tracked.
+    for (const auto& [object, file] : component_.GetTracker().GetPairs())
+        EXPECT_TRUE(object->GetName() != "Footstep" && object->GetName() != "ForestAmbience");
+}
+
+TEST_F(ProjectManagementTest, ANewNameMarksTheFilesThatReferToTheObject)
+{
+    // The bookmarks refer to the cue.
+    ASSERT_TRUE(Rename(project_.Named("Title"), "MainTitle"));
+    EXPECT_EQ(EditedFiles(), (std::vector<std::string>{"Bookmarks", "Music"}));
+
+    // The flag itself is no edit of the file.
+    KfOoWorkUnit* music = project_.WorkUnit("Music");
+    music->SetIsEdited(false);
+    auto* bookmarks = dynamic_cast<IKfOoFileInfo*>(project_.Named("Bookmarks"));
+    bookmarks->SetIsEdited(false);
+    Core().NotifyUpdateObjects(nullptr, {UpdateObjectData(music, "IsEdited", Qivx::TypeInfoOf<bool>(),
+                                                          Selka2Variant(false), Selka2Variant(true))});
+    EXPECT_EQ(EditedFiles(), std::vector<std::string>{});
+}
+
+TEST_F(ProjectManagementTest, RenamingAWaveformRenamesItsFileInsideItsFolderOnly)
+{
+    auto* waveform = dynamic_cast<KfOoWaveform*>(project_.Named("footstep_grass.wav"));
+    ASSERT_TRUE(Rename(waveform, "grass.wav"));
+    EXPECT_FALSE(FileUtility::Exists(Materials() + "/SE/footstep_grass.wav"));
+    EXPECT_TRUE(FileUtility::Exists(Materials() + "/SE/grass.wav"));
+    EXPECT_EQ(waveform->GetSrcFilePath(), "SE/grass.wav");
+    EXPECT_EQ(waveform->GetSrcFileAbsolutePath(), Materials() + "/SE/grass.wav");
+    // Forest's regions refer to the waveform by its path.
+    EXPECT_EQ(EditedFiles(), (std::vector<std::string>{"Forest", "SampleGame"}));
+
+    // A name that would lead out of the folder is refused: the file stays.
+    for (const char* name : {"..", "../../escape.wav", "a/b.wav"}) {
+        SCOPED_TRACE(name);
+        project_.Context().ClearLines();
+        waveform->SetName(name);
+        Core().NotifyUpdateObjects(nullptr, {UpdateObjectData(waveform, "SelkaName", Qivx::TypeInfoOf<std::string>(),
+                                                              Selka2Variant(std::string(name)),
+                                                              Selka2Variant(std::string("grass.wav")))});
+        EXPECT_TRUE(FileUtility::Exists(Materials() + "/SE/grass.wav"));
+        EXPECT_FALSE(project_.Context().LinesOfLevel(KfLogError).empty());
+        waveform->SetName("grass.wav");
+    }
+    EXPECT_EQ(FileUtility::GetFiles(Materials(), true).size(), 4u);
+    EXPECT_FALSE(FileUtility::Exists(project_.Directory() + "/escape.wav"));
+}
+
+TEST_F(ProjectManagementTest, MovingAWaveformMovesItsFileUnlessTheTargetIsTaken)
+{
+    Selka2Object* music = project_.At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Music");
+    Selka2Object* stone = project_.Named("footstep_stone.wav");
+    ASSERT_TRUE(Core().MoveObject(music, stone, nullptr));
+    EXPECT_TRUE(FileUtility::Exists(Materials() + "/Music/footstep_stone.wav"));
+    EXPECT_FALSE(FileUtility::Exists(Materials() + "/SE/footstep_stone.wav"));
+    EXPECT_EQ(dynamic_cast<KfOoWaveform*>(stone)->GetSrcFilePath(), "Music/footstep_stone.wav");
+
+    // A file of that name in the target folder: nothing moves on disk.
+    ASSERT_TRUE(FileUtility::WriteTextFile("taken", Materials() + "/Music/footstep_grass.wav", "UTF-8", false));
+    Selka2Object* grass = project_.Named("footstep_grass.wav");
+    ASSERT_TRUE(Core().MoveObject(music, grass, nullptr));
+    EXPECT_TRUE(project_.Context().HasLine(KfLogError, "Failed to Move \"footstep_grass.wav\""))
+        << project_.Context().Problems();
+    EXPECT_TRUE(FileUtility::Exists(Materials() + "/SE/footstep_grass.wav"));
+    EXPECT_EQ(FileUtility::ReadTextFile(Materials() + "/Music/footstep_grass.wav", "UTF-8"), "taken");
+}
+
+TEST_F(ProjectManagementTest, AnObjectMovedToAnotherFileBelongsToItsNewFileWithEverythingBelow)
+{
+    Selka2Object* ambience = project_.Named("ForestAmbience");
+    Selka2Object* footstep = project_.Named("Footstep");
+    Selka2Object* track = ambience->GetFirstChild();
+    ASSERT_NE(track, nullptr);
+    ASSERT_TRUE(Core().MoveObject(footstep->GetParent(), ambience, nullptr));
+    EXPECT_EQ(EditedFiles(), (std::vector<std::string>{"Forest", "Music"}));
+
+    project_.WorkUnit("Music")->SetIsEdited(false);
+    project_.WorkUnit("Forest")->SetIsEdited(false);
+    ASSERT_TRUE(Rename(track, "MovedTrack"));
+    EXPECT_EQ(EditedFiles(), std::vector<std::string>{"Forest"});
+}
+
+TEST_F(ProjectManagementTest, RenamingAWorkUnitFolderRenamesItsFolderOnDisk)
+{
+    Selka2Object* levels = project_.Named("Levels");
+    const std::string units = project_.Directory() + "/WorkUnits";
+    ASSERT_TRUE(Rename(levels, "Stages"));
+    EXPECT_TRUE(FileUtility::Exists(units + "/Stages/Forest/Forest.ksfgunit"));
+    EXPECT_FALSE(FileUtility::Exists(units + "/Levels"));
+    EXPECT_EQ(project_.WorkUnit("Forest")->GetWorkUnitAbsolutePath(), units + "/Stages/Forest/Forest.ksfgunit");
+
+    levels->SetName("..");
+    Core().NotifyUpdateObjects(nullptr, {UpdateObjectData(levels, "SelkaName", Qivx::TypeInfoOf<std::string>(),
+                                                          Selka2Variant(std::string("..")),
+                                                          Selka2Variant(std::string("Stages")))});
+    EXPECT_TRUE(FileUtility::Exists(units + "/Stages/Forest/Forest.ksfgunit"));
+    EXPECT_FALSE(project_.Context().LinesOfLevel(KfLogError).empty());
+}
+
+TEST_F(ProjectManagementTest, DeletingABusSendGraphClearsThatBusNameOnly)
+{
+    auto* taven = dynamic_cast<KfOoTaven*>(project_.Named("DistanceFade"));
+    ASSERT_NE(taven, nullptr);
+    auto* busMap = QivTest::AddChild<KfOoBusMap>(taven, "BusMap_Local");
+    struct Case {
+        int type;
+        bool clears;
+    };
+    for (const Case& c : {Case{23, true}, Case{20, false}, Case{29, false}}) {
+        SCOPED_TRACE(c.type);
+        KfOoBusMap::SetBusNameByIndex(busMap, 2, "Reverb");
+        auto* graph = QivTest::AddChild<KfOoTavenGraph>(taven, "Graph");
+        graph->SetControlDestinationType(static_cast<TavenControlGraphType>(c.type));
+        ASSERT_TRUE(Core().DeleteObject(graph, nullptr));
+        EXPECT_EQ(*KfOoBusMap::GetBusNameByIndex(busMap, 2), c.clears ? "" : "Reverb");
+    }
+}
+
+TEST_F(ProjectManagementTest, OwnBusMapsFollowTheBusMapSettingOfCuesAndActions)
+{
+    auto* cue = dynamic_cast<KfOoCueSynthCue*>(project_.Named("Title"));
+    auto* own = QivTest::AddChild<KfOoBusMap>(cue, "BusMap_Local");
+    auto* shared = dynamic_cast<KfOoBusMap*>(project_.Named("Outdoor"));
+    ASSERT_TRUE(cue && shared);
+    auto changed = [&](Selka2Object* object, const char* key) {
+        Core().NotifyUpdateObjects(nullptr, {UpdateObjectData(object, key, Qivx::TypeInfoOf<int>(), Selka2Variant(0),
+                                                              Selka2Variant(0))});
+    };
+    // Still its own: kept. Another map chosen: the own one goes.
+    cue->SetBusMap(own);
+    changed(cue, "BusMap");
+    EXPECT_EQ(own->GetParent(), cue);
+    cue->SetBusMap(shared);
+    changed(cue, "BusMap");
+    EXPECT_EQ(Qivx::Selka::FindChildByType(cue, Qivx::TypeInfoOf<KfOoBusMap>(), false, true), nullptr);
+
+    // An action that sends to any bus gets a bus map of its own.
+    auto* action = QivTest::AddChild<KfOoActionPlaybackParam>(cue, "Send");
+    action->SetParameterType(TavenControlGraphType::BusSend7);
+    changed(action, "ParameterType");
+    EXPECT_EQ(action->GetBusMap(), nullptr);
+    action->SetParameterType(TavenControlGraphType::BusSendArbitrary);
+    changed(action, "ParameterType");
+    ASSERT_NE(action->GetBusMap(), nullptr);
+    EXPECT_EQ(action->GetBusMap()->GetName(), "BusMap_Local");
+    changed(action, "ParameterType");
+    EXPECT_EQ(Qivx::Selka::CountChildren(action, false), 1);
+}
+
+TEST_F(ProjectManagementTest, ClosingSavesEditedBookmarksAndForgetsTheProject)
+{
+    const std::string path = project_.Directory() + "/SampleGame.bookmarks";
+    const auto before = QivTest::SnapshotFiles(project_.Directory(), kBackupFolder);
+    Core().NotifyCommon(nullptr, KfCommonProjectClosing);
+    EXPECT_EQ(QivTest::ChangedFiles(before, QivTest::SnapshotFiles(project_.Directory(), kBackupFolder)),
+              std::vector<std::string>{});
+    EXPECT_TRUE(component_.GetTracker().GetPairs().empty());
+    EXPECT_EQ(component_.FindOwnerFile(project_.Named("Title")), nullptr);
+
+    Core().NotifyCommon(nullptr, KfCommonAfterProjectLoad);
+    Selka2Object* bookmarks = project_.Named("Bookmarks");
+    bookmarks->GetFirstChild()->SetName("Renamed mark");
+    dynamic_cast<IKfOoFileInfo*>(bookmarks)->SetIsEdited(true);
+    Core().NotifyCommon(nullptr, KfCommonProjectClosing);
+    EXPECT_NE(FileUtility::ReadTextFile(path, "UTF-8").find("Renamed mark"), std::string::npos);
+    EXPECT_FALSE(dynamic_cast<IKfOoFileInfo*>(bookmarks)->GetIsEdited());
+}
+
+} // namespace

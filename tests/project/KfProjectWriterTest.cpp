@@ -1,0 +1,425 @@
+#include "project/KfProjectWriter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "framework/objects/Selka2Tree.h"
+#include "framework/utilities/FileUtility.h"
+#include "model/KfOoToolConfig.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectBackup.h"
+#include "project/KfProjectReader.h"
+#include "project/KfWorkUnitUtility.h"
+#include "project/KfProjectVersions.h"
+#include "project/KfSearchObjectUtility.h"
+#include "tests/project/ProjectSaveTestSupport.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using Qivx::Selka::Selka2Object;
+using Qivx::SprockQt::FileUtility;
+using QivTest::ChangedFiles;
+using QivTest::SnapshotFiles;
+
+constexpr const char* kBackupFolder = "SampleGame_Backup";
+
+class ProjectWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(project_.Root(), nullptr);
+        Core().SetToolConfig(&config_);
+        Core().RegisterComponent(&events_);
+        before_ = SnapshotFiles(project_.Directory(), kBackupFolder);
+    }
+    void TearDown() override
+    {
+        Core().UnregisterComponent(&events_);
+        Core().SetToolConfig(nullptr);
+    }
+
+    KfCoreManager& Core() { return project_.Context().Core(); }
+    bool Save() { return KfProjectWriter(&Core(), {}, {}).SaveProject(); }
+    std::vector<std::string> Changed() const
+    {
+        return ChangedFiles(before_, SnapshotFiles(project_.Directory(), kBackupFolder));
+    }
+    std::vector<std::string> BackupFolders() const
+    {
+        std::vector<std::string> names;
+        for (const std::string& path : FileUtility::GetDirectories(project_.Directory() + "/" + kBackupFolder,
+                                                                   [](const std::string&) { return true; }, false))
+            names.push_back(FileUtility::GetFileName(path));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<Selka2Object*> WrittenPayloads() const
+    {
+        std::vector<Selka2Object*> written;
+        for (const auto& [code, payload] : events_.events)
+            if (code == KfCommonFileWritten)
+                written.push_back(payload);
+        return written;
+    }
+
+    QivTest::LoadedSampleProject project_;
+    KfOoToolConfig config_;
+    QivTest::CommonEventRecorder events_;
+    std::map<std::string, QivTest::FileState> before_;
+};
+
+TEST_F(ProjectWriterTest, SavingAnUnchangedProjectTouchesNoFileButMakesABackup)
+{
+    ASSERT_TRUE(Save()) << project_.Context().Problems();
+    EXPECT_EQ(Changed(), std::vector<std::string>{});
+    EXPECT_TRUE(WrittenPayloads().empty());
+
+    const std::vector<std::string> backups = BackupFolders();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_TRUE(backups[0].rfind("SampleGame_Backup20", 0) == 0) << backups[0];
+    // The backup holds the project's files as they were, and no waveform.
+    std::vector<std::string> copied;
+    for (const auto& [path, state] : SnapshotFiles(project_.Directory() + "/" + kBackupFolder + "/" + backups[0], ""))
+        copied.push_back(path);
+    EXPECT_EQ(copied, (std::vector<std::string>{
+                          "IRReverb/IRReverb.irproj", "Preset/Default.ksfgpreset", "SampleGame.bookmarks",
+                          "SampleGame.ksfgglobal", "SampleGame.ksfgproject", "SampleGame.materialinfo",
+                          "SampleGame_sample.user_settings", "WorkUnits/Levels/Forest/Forest.ksfgunit",
+                          "WorkUnits/Music/Music.ksfgunit", "WorkUnits/Voices/Voices.ksfgunit",
+                          "WorkUnits/Voices/Voices.materialinfo"}));
+}
+
+TEST_F(ProjectWriterTest, ChangingOneCueRewritesOnlyItsWorkUnit)
+{
+    KfOoWorkUnit* music = project_.WorkUnit("Music");
+    project_.Named("Title")->SetName("MainTitle");
+    music->SetIsEdited(true);
+
+    ASSERT_TRUE(Save()) << project_.Context().Problems();
+    EXPECT_EQ(Changed(), std::vector<std::string>{"WorkUnits/Music/Music.ksfgunit"});
+    EXPECT_FALSE(music->GetIsEdited());
+    EXPECT_EQ(WrittenPayloads(), std::vector<Selka2Object*>{music});
+    const std::string saved = FileUtility::ReadTextFile(project_.Directory() + "/WorkUnits/Music/Music.ksfgunit", "UTF-8");
+    EXPECT_NE(saved.find("MainTitle"), std::string::npos);
+    EXPECT_NE(saved.find(kToolVersion), std::string::npos);
+    EXPECT_FALSE(FileUtility::Exists(project_.Directory() + "/WorkUnits/Music/Music.ksfgunit_tmp"));
+    EXPECT_FALSE(FileUtility::Exists(project_.Directory() + "/WorkUnits/Music/Music.ksfgunit_bak"));
+}
+
+TEST_F(ProjectWriterTest, IdenticalContentKeepsTheFileClearsTheFlagAndStillAnnouncesIt)
+{
+    KfOoWorkUnit* music = project_.WorkUnit("Music");
+    const std::string path = project_.Directory() + "/WorkUnits/Music/Music.ksfgunit";
+    // A first write settles the stamps; the second one finds nothing new.
+    ASSERT_TRUE(KfProjectWriter(&Core(), {}, {}).SaveKfOoFile({path, music}));
+    before_ = SnapshotFiles(project_.Directory(), kBackupFolder);
+    ASSERT_TRUE(FileUtility::WriteTextFile("left by an interrupted save", path + "_bak", "UTF-8", false));
+    before_.erase("WorkUnits/Music/Music.ksfgunit_bak");
+    events_.events.clear();
+
+    music->SetIsEdited(true);
+    ASSERT_TRUE(KfProjectWriter(&Core(), {}, {}).SaveKfOoFile({path, music}));
+    EXPECT_EQ(Changed(), std::vector<std::string>{});
+    EXPECT_FALSE(music->GetIsEdited());
+    EXPECT_EQ(WrittenPayloads(), std::vector<Selka2Object*>{music});
+}
+
+TEST_F(ProjectWriterTest, AFailedWriteKeepsThePreviousFileAndTheEditedFlag)
+{
+    KfOoWorkUnit* music = project_.WorkUnit("Music");
+    project_.Named("Title")->SetName("MainTitle");
+    music->SetIsEdited(true);
+    const std::string path = project_.Directory() + "/WorkUnits/Music/Music.ksfgunit";
+    // A folder where the temporary file must go: no user, root included,
+    // can write the file there.
+    FileUtility::CreateDirectories(path + "_tmp");
+
+    EXPECT_FALSE(Save());
+    EXPECT_TRUE(music->GetIsEdited());
+    EXPECT_TRUE(project_.Context().HasLine(KfLogError, "[Writer] Failed to save Qivx.QivKestoForge.KfCore.KfOoWorkUnit"))
+        << project_.Context().Problems();
+    EXPECT_EQ(Changed(), std::vector<std::string>{});
+    EXPECT_NE(FileUtility::ReadTextFile(path, "UTF-8").find("\"Title\""), std::string::npos);
+    EXPECT_TRUE(WrittenPayloads().empty());
+}
+
+TEST_F(ProjectWriterTest, NeverWritesOverAFileTheVersionCheckMarked)
+{
+    struct Case {
+        int mark;
+        const char* why;
+    };
+    for (const Case& mark : {Case{KfLoadFlagNewerFormat, "newer format"}, Case{KfLoadFlagUnsupported, "unsupported"},
+                             Case{KfProjectFileMarks::kNotLoaded, "opened without it"}}) {
+        SCOPED_TRACE(mark.why);
+        KfOoWorkUnit* music = project_.WorkUnit("Music");
+        const std::string path = project_.Directory() + "/WorkUnits/Music/Music.ksfgunit";
+        Core().GetFileMarks().Mark(path, mark.mark);
+        music->SetIsEdited(true);
+        project_.Context().ClearLines();
+
+        EXPECT_FALSE(Save());
+        EXPECT_TRUE(music->GetIsEdited());
+        const std::vector<std::string> errors = project_.Context().LinesOfLevel(KfLogError);
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& line) {
+            return line.find(path) != std::string::npos && line.find(mark.why) != std::string::npos;
+        })) << project_.Context().Problems();
+        EXPECT_EQ(Changed(), std::vector<std::string>{});
+        Core().GetFileMarks().Forget(path);
+    }
+}
+
+TEST_F(ProjectWriterTest, AFullSaveListFollowsTheFileOrderAndSkipsThePreviewWorkUnit)
+{
+    Selka2Object* root = project_.Root();
+    auto* preview = QivTest::AddChild<KfOoWorkUnit>(KfSearchObjectUtility::FindWorkUnitFolderChild(root),
+                                                    "__qiv_preview_WorkUnit");
+    preview->SetIsEdited(true);
+    std::vector<Selka2Object*> all;
+    Qivx::Selka::CollectChildrenIf(root, all, [](Selka2Object*) { return true; }, true);
+    for (Selka2Object* object : all)
+        if (auto* info = dynamic_cast<IKfOoFileInfo*>(object))
+            info->SetIsEdited(true);
+
+    bool ok = false;
+    const SaveList list = CollectSaveEntries(&Core(), ok);
+    EXPECT_TRUE(ok);
+    std::vector<std::string> paths;
+    for (const SaveEntry& entry : list)
+        paths.push_back(entry.path.substr(project_.Directory().size() + 1));
+    // Work units in the order of their folders; one that keeps its own
+    // materials is followed by them.
+    std::vector<std::string> expected = {"SampleGame.ksfgproject", "SampleGame.ksfgglobal",
+                                         "WorkUnits/Music/Music.ksfgunit", "WorkUnits/Voices/Voices.ksfgunit"};
+    if (KfSearchObjectUtility::GetWorkUnitMaterialInfoFile(project_.WorkUnit("Voices")))
+        expected.push_back("WorkUnits/Voices/Voices.materialinfo");
+    for (const char* path : {"WorkUnits/Levels/Forest/Forest.ksfgunit", "SampleGame.materialinfo",
+                             "SampleGame_sample.user_settings", "SampleGame.bookmarks", "Preset/Default.ksfgpreset",
+                             "IRReverb/IRReverb.irproj"})
+        expected.push_back(path);
+    EXPECT_EQ(paths, expected);
+    // The user settings remember every work unit, edited or not.
+    EXPECT_EQ(KfSearchObjectUtility::GetUserSettings(root)->GetLastOpenedWorkUnitName(),
+              "Music Voices __qiv_preview_WorkUnit Forest");
+
+    // Written back, the project reads as it was: nothing but the stamps.
+    ASSERT_TRUE(KfProjectWriter(&Core(), {}, {}).SaveFiles(list)) << project_.Context().Problems();
+    for (const SaveEntry& entry : list)
+        EXPECT_FALSE(dynamic_cast<IKfOoFileInfo*>(entry.object)->GetIsEdited()) << entry.path;
+    EXPECT_TRUE(preview->GetIsEdited());
+    QivTest::ProjectTestContext again;
+    EXPECT_NE(KfProjectReader(&again.Core()).LoadProject(project_.ProjectPath()), nullptr);
+    EXPECT_EQ(again.Problems(), "");
+}
+
+TEST_F(ProjectWriterTest, MissingPartsAreReportedWithoutStoppingTheSave)
+{
+    Selka2Object* root = project_.Root();
+    Selka2Object* bookmarks = Qivx::Selka::FindChildOf<KfOoBookMarkFolder>(root);
+    Qivx::Selka::Detach(bookmarks);
+    KfOoWorkUnit* music = project_.WorkUnit("Music");
+    music->SetIsEdited(true);
+
+    EXPECT_TRUE(Save());
+    EXPECT_TRUE(project_.Context().HasLine(KfLogError, "[Writer] No Bookmarks"));
+    EXPECT_FALSE(music->GetIsEdited());
+    bookmarks->DeleteTree();
+
+    // Without a work-unit root folder nothing is written at all.
+    Selka2Object* units = KfSearchObjectUtility::FindWorkUnitFolderChild(root);
+    Qivx::Selka::Detach(units);
+    Qivx::Selka::FindChildOf<KfOoProjectV2>(root)->SetIsEdited(true);
+    EXPECT_FALSE(Save());
+    EXPECT_TRUE(project_.Context().HasLine(KfLogError, "[Writer] No WorkuUnit root folder"));
+    EXPECT_TRUE(Qivx::Selka::FindChildOf<KfOoProjectV2>(root)->GetIsEdited());
+    Qivx::Selka::AppendChild(root, units);
+}
+
+TEST_F(ProjectWriterTest, AWorkUnitOrPresetNameThatWouldLeaveItsFolderIsNotWritten)
+{
+    KfOoWorkUnit* music = project_.WorkUnit("Music");
+    music->SetName("../../Escaped");
+    music->SetIsEdited(true);
+    auto* preset = KfSearchObjectUtility::GetCurrentDefaultValuePreset(project_.Root());
+    preset->SetName("../Escaped");
+    preset->SetIsEdited(true);
+
+    bool ok = false;
+    EXPECT_TRUE(CollectSaveEntries(&Core(), ok).empty());
+    EXPECT_NE(project_.Context().Problems().find("\"../../Escaped\""), std::string::npos)
+        << project_.Context().Problems();
+    EXPECT_FALSE(KfProjectWriter(&Core(), {}, {}).SaveDefaultValuePreset(preset, project_.Directory() + "/Preset"));
+    EXPECT_TRUE(music->GetIsEdited());
+    EXPECT_EQ(Changed(), std::vector<std::string>{});
+    EXPECT_FALSE(FileUtility::Exists(project_.Directory() + "/Escaped.ksfgpreset"));
+}
+
+TEST_F(ProjectWriterTest, TheSoundInstrumentFileMirrorsTheBanksAndTheirFolders)
+{
+    auto* instruments = QivTest::AddChild<KfOoSoundInstrumentFolder>(project_.Root(), "SoundInstrumentsFolder");
+    const std::string path =
+        project_.Directory() + "/SoundInstrumentsFolder/SoundInstrumentsFolder.soundinst";
+    // Nothing to record: no file.
+    EXPECT_TRUE(Save());
+    EXPECT_FALSE(FileUtility::Exists(path));
+
+    auto* folder = QivTest::AddChild<KfOoSoundProgramBankFolder>(instruments, "Pianos");
+    folder->SetExpand(true);
+    QivTest::AddChild<KfOoSoundProgramBank>(folder, "Grand")->SetExpand(true);
+    QivTest::AddChild<KfOoSoundProgramBank>(instruments, "Drums");
+    QivTest::AddChild<KfOoMaterialInfoFile>(instruments, "NotMirrored");
+    instruments->SetIsEdited(true);
+    EXPECT_TRUE(Save()) << project_.Context().Problems();
+    EXPECT_FALSE(instruments->GetIsEdited());
+    const std::string text = FileUtility::ReadTextFile(path, "UTF-8");
+    for (const char* name : {"ksfgUserFile", "Pianos", "Grand", "Drums"})
+        EXPECT_NE(text.find(std::string("\"") + name + "\""), std::string::npos) << name;
+    EXPECT_EQ(text.find("NotMirrored"), std::string::npos);
+    // The project tree is only read.
+    EXPECT_EQ(folder->GetParent(), instruments);
+    EXPECT_EQ(Qivx::Selka::CountChildren(instruments, true), 4);
+}
+
+TEST(ProjectWriterVersionGateTest, AWorkUnitOfANewerFormatIsNeverWrittenOver)
+{
+    QTemporaryDir folder;
+    const std::string projectPath = QivTest::CopySampleProject(folder);
+    const std::string forest = FileUtility::GetDirectoryPath(projectPath) + "/WorkUnits/Levels/Forest/Forest.ksfgunit";
+    std::string text = FileUtility::ReadTextFile(forest, "UTF-8");
+    text.replace(text.find("Ver.1.09.01"), 11, "Ver.9.00.00");
+    ASSERT_TRUE(FileUtility::WriteTextFile(text, forest, "UTF-8", false));
+
+    QivTest::ProjectTestContext context;
+    KfOoKestoForgeV2Root* root = KfProjectReader(&context.Core()).LoadProject(projectPath);
+    ASSERT_NE(root, nullptr);
+    KfWorkUnitUtility(&context.Core(), {}, {}).IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root));
+    std::map<std::string, KfOoWorkUnit*> units;
+    for (KfOoWorkUnit* unit : KfSearchObjectUtility::GetAllWorkUnits(root)) {
+        unit->SetIsEdited(true);
+        units[unit->GetName()] = unit;
+    }
+    context.ClearLines();
+
+    EXPECT_FALSE(KfProjectWriter(&context.Core(), {}, {}).SaveProject());
+    const std::vector<std::string> errors = context.LinesOfLevel(KfLogError);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& line) {
+        return line.find("\"" + forest + "\"") != std::string::npos && line.find("newer format") != std::string::npos;
+    })) << context.Problems();
+    EXPECT_EQ(FileUtility::ReadTextFile(forest, "UTF-8"), text);
+    EXPECT_TRUE(units["Forest"]->GetIsEdited());
+    // The other files of the save are still written.
+    EXPECT_FALSE(units["Music"]->GetIsEdited());
+}
+
+class ProjectBackupTest : public ProjectWriterTest {};
+
+TEST_F(ProjectBackupTest, TurnedOffMakesNoneAndIsAskedAgainOnEachSave)
+{
+    config_.SetProjectBackupFileNum(0);
+    KfProjectWriter writer(&Core(), {}, {});
+    ASSERT_TRUE(writer.SaveFiles({}));
+    EXPECT_FALSE(FileUtility::Exists(project_.Directory() + "/" + kBackupFolder));
+    config_.SetProjectBackupFileNum(3);
+    ASSERT_TRUE(writer.SaveFiles({}));
+    EXPECT_EQ(BackupFolders().size(), 1u);
+    // Once per writer.
+    ASSERT_TRUE(writer.SaveFiles({}));
+    EXPECT_EQ(BackupFolders().size(), 1u);
+}
+
+TEST_F(ProjectBackupTest, BackupsOfTheSameSecondGetFoldersOfTheirOwn)
+{
+    auto* project = KfSearchObjectUtility::GetProject(project_.Root());
+    const std::string root = KfProjectAutoBackup::GetBackupRootPath(project);
+    EXPECT_EQ(root, project_.Directory() + "/SampleGame_Backup/");
+    const std::string first = KfProjectAutoBackup::MakeBackupFolderPath(root, "SampleGame", "2024-03-05_142233");
+    EXPECT_EQ(first, root + "SampleGame_Backup2024-03-05_142233");
+    FileUtility::CreateDirectories(first);
+    const std::string second = KfProjectAutoBackup::MakeBackupFolderPath(root, "SampleGame", "2024-03-05_142233");
+    EXPECT_EQ(second, first + "_2");
+    FileUtility::CreateDirectories(second);
+    EXPECT_EQ(KfProjectAutoBackup::MakeBackupFolderPath(root, "SampleGame", "2024-03-05_142233"), first + "_3");
+
+    // Two runs straight after another keep two complete copies.
+    std::stringstream log;
+    KfProjectAutoBackup backup(&Core());
+    ASSERT_TRUE(backup.Run(project, log)) << log.str();
+    ASSERT_TRUE(backup.Run(project, log)) << log.str();
+    EXPECT_EQ(BackupFolders().size(), 4u);
+}
+
+TEST_F(ProjectBackupTest, RetentionDropsTheOldestOfTheProjectsFoldersOnly)
+{
+    config_.SetProjectBackupFileNum(8);
+    const std::string root = project_.Directory() + "/" + kBackupFolder + "/";
+    const auto now = std::filesystem::file_time_type::clock::now();
+    // Eight older backups, the oldest made last, and a folder of someone else.
+    for (int age = 1; age <= 8; ++age) {
+        const std::string folder = root + "SampleGame_Backup2020-01-0" + std::to_string(9 - age) + "_000000";
+        FileUtility::CreateDirectories(folder);
+        std::filesystem::last_write_time(folder, now - std::chrono::hours(24 * age));
+    }
+    FileUtility::CreateDirectories(root + "Keep");
+    std::filesystem::last_write_time(root + "Keep", now - std::chrono::hours(24 * 100));
+
+    ASSERT_TRUE(Save());
+    std::vector<std::string> folders = BackupFolders();
+    EXPECT_EQ(folders.size(), 9u);
+    EXPECT_TRUE(std::count(folders.begin(), folders.end(), "Keep"));
+    EXPECT_FALSE(std::count(folders.begin(), folders.end(), "SampleGame_Backup2020-01-01_000000"));
+
+    // Lowered below what exists: each backup still drops one folder only.
+    config_.SetProjectBackupFileNum(2);
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(BackupFolders().size(), 9u);
+}
+
+TEST_F(ProjectBackupTest, CopiesProjectFilesOfAnyLetterCaseButNoWaveform)
+{
+    const std::string music = project_.Directory() + "/WorkUnits/Music";
+    for (const char* name : {"Extra.KSFGUNIT", "Notes.txt", "loud.WAV", "take.Aiff", "old.aif", ".hidden.ksfgunit"})
+        ASSERT_TRUE(FileUtility::WriteTextFile("x", music + "/" + name, "UTF-8", false));
+    auto* project = KfSearchObjectUtility::GetProject(project_.Root());
+    const std::string folder = project_.Directory() + "/" + kBackupFolder + "/Run";
+    std::stringstream log;
+    ASSERT_TRUE(KfProjectAutoBackup(&Core()).BackupProject(project, folder, true, log)) << log.str();
+    std::vector<std::string> copied;
+    for (const std::string& path : FileUtility::GetFiles(folder + "/WorkUnits/Music", false))
+        copied.push_back(FileUtility::GetFileName(path));
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, (std::vector<std::string>{"Extra.KSFGUNIT", "Music.ksfgunit"}));
+}
+
+TEST_F(ProjectBackupTest, AFailedCopyIsReportedAndTheSaveGoesOn)
+{
+    // A folder where the backup must put the globals makes that copy fail.
+    auto* project = KfSearchObjectUtility::GetProject(project_.Root());
+    const std::string folder = KfProjectAutoBackup::MakeBackupFolderPath(
+        KfProjectAutoBackup::GetBackupRootPath(project), "SampleGame", "fixed");
+    FileUtility::CreateDirectories(folder + "/SampleGame.ksfgglobal");
+    std::stringstream log;
+    EXPECT_FALSE(KfProjectAutoBackup(&Core()).BackupProject(project, folder, true, log));
+    EXPECT_NE(log.str().find("SampleGame.ksfgglobal"), std::string::npos) << log.str();
+    // The work units were still copied.
+    EXPECT_TRUE(FileUtility::Exists(folder + "/WorkUnits/Music/Music.ksfgunit"));
+
+    // A backup root that cannot hold folders fails every backup; the save
+    // reports it and writes its files all the same.
+    ASSERT_TRUE(FileUtility::DeleteFile(project_.Directory() + "/" + kBackupFolder, true));
+    ASSERT_TRUE(FileUtility::WriteTextFile("in the way", project_.Directory() + "/" + kBackupFolder, "UTF-8", false));
+    before_ = SnapshotFiles(project_.Directory(), kBackupFolder);
+    KfOoWorkUnit* music = project_.WorkUnit("Music");
+    project_.Named("Title")->SetName("MainTitle");
+    music->SetIsEdited(true);
+    project_.Context().ClearLines();
+    EXPECT_TRUE(Save());
+    EXPECT_FALSE(project_.Context().LinesOfLevel(KfLogInfo).empty());
+    EXPECT_EQ(Changed(), std::vector<std::string>{"WorkUnits/Music/Music.ksfgunit"});
+}
+
+} // namespace

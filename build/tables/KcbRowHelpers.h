@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "build/tables/MakeBinaryTableBase.h"
@@ -80,5 +81,23 @@ void SetPreviewGuidCell(const MakeBinaryTableBase& maker, QivUtfDefScript& table
 // The schema's columns for the maker's cue-sheet version, with the preview
 // flag set for every binary but a normal one.
 std::optional<ColumnDescriptorList> PreviewColumns(const MakeBinaryTableBase& maker, const UtfTableSchema& schema);
+
+// A table of one row per listed object, the row being the object's position,
+// nested under the header's column; nothing when the version has no columns
+// for it or the maker no shared record.
+template <class List, class WriteRow>
+void MakeListTable(const MakeBinaryTableBase& maker, const std::optional<ColumnDescriptorList>& columns,
+                   const List& list, QivUtfDefScript& header, std::string_view column, WriteRow&& writeRow)
+{
+    QivUtfDefScript table;
+    DataCellsGuard cells(table);
+    if (maker.propertys == nullptr || !table.DefineColumns(columns))
+        return;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] != nullptr)
+            writeRow(table, static_cast<std::uint32_t>(i), *list[i]);
+    }
+    maker.NestTable(header, column, table, 0);
+}
 
 } // namespace Qivx::Zel2::TomToBinary::MakeBinaryTable

@@ -49,16 +49,10 @@ MakeSequenceTable::~MakeSequenceTable() = default;
 
 void MakeSequenceTable::Make(const KfTomCueSheet& cueSheet, QivUtfDefScript& header)
 {
-    QivUtfDefScript table;
-    DataCellsGuard cells(table);
-    if (propertys == nullptr || !table.DefineColumns(PreviewColumns(*this, SequenceSchema())))
-        return;
-    const KfTomSequence::List sequences = cueSheet.GetSequences();
-    for (std::size_t i = 0; i < sequences.size(); ++i) {
-        if (sequences[i] != nullptr)
-            MakeSequenceRow(cueSheet, table, static_cast<std::uint32_t>(i), *sequences[i]);
-    }
-    NestTable(header, "SequenceTable", table, 0);
+    MakeListTable(*this, PreviewColumns(*this, SequenceSchema()), cueSheet.GetSequences(), header, "SequenceTable",
+                  [&](QivUtfDefScript& table, std::uint32_t row, const KfTomSequence& sequence) {
+                      MakeSequenceRow(cueSheet, table, row, sequence);
+                  });
 }
 
 void MakeSequenceTable::MakeSequenceRow(const KfTomCueSheet& cueSheet, QivUtfDefScript& table, std::uint32_t row,

@@ -35,16 +35,10 @@ MakeSynthTable::~MakeSynthTable() = default;
 
 void MakeSynthTable::Make(const KfTomCueSheet& cueSheet, QivUtfDefScript& header)
 {
-    QivUtfDefScript table;
-    DataCellsGuard cells(table);
-    if (propertys == nullptr || !table.DefineColumns(PreviewColumns(*this, SynthSchema())))
-        return;
-    const KfTomSynth::List synths = cueSheet.GetSynths();
-    for (std::size_t i = 0; i < synths.size(); ++i) {
-        if (synths[i] != nullptr)
-            MakeSynthRow(cueSheet, table, static_cast<std::uint32_t>(i), *synths[i]);
-    }
-    NestTable(header, "SynthTable", table, 0);
+    MakeListTable(*this, PreviewColumns(*this, SynthSchema()), cueSheet.GetSynths(), header, "SynthTable",
+                  [&](QivUtfDefScript& table, std::uint32_t row, const KfTomSynth& synth) {
+                      MakeSynthRow(cueSheet, table, row, synth);
+                  });
 }
 
 void MakeSynthTable::MakeSynthRow(const KfTomCueSheet& cueSheet, QivUtfDefScript& table, std::uint32_t row,

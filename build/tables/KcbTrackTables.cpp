@@ -101,16 +101,10 @@ MakeActionTrackTable::~MakeActionTrackTable() = default;
 
 void MakeActionTrackTable::Make(const KfTomCueSheet& cueSheet, QivUtfDefScript& header)
 {
-    QivUtfDefScript table;
-    DataCellsGuard cells(table);
-    if (propertys == nullptr || !table.DefineColumns(PreviewColumns(*this, ActionTrackSchema())))
-        return;
-    const KfTomActionTrack::List tracks = cueSheet.GetActionTracks();
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        if (tracks[i] != nullptr)
-            MakeActionTrackRow(cueSheet, table, static_cast<std::uint32_t>(i), *tracks[i]);
-    }
-    NestTable(header, "ActionTrackTable", table, 0);
+    MakeListTable(*this, PreviewColumns(*this, ActionTrackSchema()), cueSheet.GetActionTracks(), header,
+                  "ActionTrackTable", [&](QivUtfDefScript& table, std::uint32_t row, const KfTomActionTrack& track) {
+                      MakeActionTrackRow(cueSheet, table, row, track);
+                  });
 }
 
 void MakeActionTrackTable::MakeActionTrackRow(const KfTomCueSheet& cueSheet, QivUtfDefScript& table,

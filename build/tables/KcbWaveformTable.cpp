@@ -13,17 +13,11 @@ MakeWaveformTable::~MakeWaveformTable() = default;
 
 void MakeWaveformTable::Make(const KfTomCueSheet& cueSheet, QivUtfDefScript& header)
 {
-    QivUtfDefScript table;
-    DataCellsGuard cells(table);
-    if (!table.DefineColumns(WaveformSchema().Evaluate(kcbVersion)))
-        return;
     std::uint16_t lipMorphCounter = 0;
-    const KfTomWaveform::List waveforms = cueSheet.GetWaveforms();
-    for (std::size_t i = 0; i < waveforms.size(); ++i) {
-        if (waveforms[i] != nullptr)
-            MakeWaveformRow(cueSheet, table, static_cast<std::uint32_t>(i), *waveforms[i], lipMorphCounter);
-    }
-    NestTable(header, "WaveformTable", table, 0);
+    MakeListTable(*this, WaveformSchema().Evaluate(kcbVersion), cueSheet.GetWaveforms(), header, "WaveformTable",
+                  [&](QivUtfDefScript& table, std::uint32_t row, const KfTomWaveform& waveform) {
+                      MakeWaveformRow(cueSheet, table, row, waveform, lipMorphCounter);
+                  });
 }
 
 void MakeWaveformTable::MakeWaveformRow(const KfTomCueSheet& cueSheet, QivUtfDefScript& table, std::uint32_t row,

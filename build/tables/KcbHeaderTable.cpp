@@ -5,7 +5,14 @@
 #include <limits>
 
 #include "build/tables/KcbCommandTables.h"
+#include "build/tables/KcbCueTables.h"
+#include "build/tables/KcbRowHelpers.h"
+#include "build/tables/KcbSequenceTables.h"
+#include "build/tables/KcbSynthTables.h"
+#include "build/tables/KcbTrackTables.h"
+#include "build/tables/KcbWaveformTable.h"
 #include "build/tables/StreamKwbTable.h"
+#include "build/tables/TavenTableMaker.h"
 #include "build/tom/KfTomConfig.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "build/tom/KfTomPlayables.h"
@@ -74,13 +81,6 @@ UtfTableSchema MakeKcbHeaderSchema(std::integer_sequence<int, N...>)
                     ConditionIF(GreaterEQThan<K137>(), ReservedField<32>(), ReservedField<1>())),
         ReservedSince137<31 - N>()..., ReservedField<0>(), UtfField("PaddingArea", kUtfData),
         UtfField("StreamKwbTocWork", kUtfData), UtfField("StreamKwbAfs2Header", kUtfData));
-}
-
-Bytes GuidBytes(const Guid& guid)
-{
-    Bytes bytes(sizeof guid);
-    std::memcpy(bytes.data(), &guid, sizeof guid);
-    return bytes;
 }
 
 // Lists whose positions other rows store in 16-bit columns; 0xFFFF is "none".
@@ -197,6 +197,9 @@ Bytes MakeKcbBinary(Converter& converter, KfTomCueSheet& cueSheet, const KfTomCo
     } catch (const UtfTableError& error) {
         converter.ReportError(error.what());
         return {};
+    } catch (const UnsupportedItemError& error) {
+        converter.ReportError(error.what());
+        return {};
     }
 }
 
@@ -223,13 +226,21 @@ bool MakeKcbHeaderTable(Converter& converter, KfTomCueSheet& cueSheet, const KfT
     SetStringCellByName(header, 0, "VersionString",
                         FormatVersionText(kKcbFormatTag, GetTargetName(converter.targetCode), converter.kcbVersion));
 
-    // The nested tables of cues, synths, waveforms, sequences, block
-    // sequences, TAVENs, instrument and MIDI tracks and actions are made
-    // here, in that order; they append to the shared tables of the record.
+    // The nested tables, in this order: they append to the shared tables of
+    // the record, and their rows refer to those rows.
+    MakeCueTable(converter).Make(cueSheet, header);
+    MakeSynthTable(converter).Make(cueSheet, header);
+    MakeWaveformTable(converter).Make(cueSheet, header);
+    MakeSequenceTable(converter).Make(cueSheet, header);
+    // The block sequences are made here.
+    MakeTavenTable(converter).MakeKcbTables(cueSheet, header);
+    // The instrument and MIDI tracks and the actions are made here.
 
     if (!record.globalTavenNames.empty())
         cueSheet.SetUsesKcfData(1);
     MakeGlobalTavenReferenceTable(converter, header, record.globalTavenNames);
+    // The TAVEN control names are made here.
+    MakeActionTrackTable(converter).Make(cueSheet, header);
     converter.NestTable(header, "TrackTable", record.trackTable, 0);
     converter.NestTable(header, "BlockTable", record.blockTable, 0);
     if (!CheckCommandTableRows(converter))

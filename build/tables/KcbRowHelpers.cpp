@@ -1,0 +1,70 @@
+#include "build/tables/KcbRowHelpers.h"
+
+#include <cstring>
+
+#include "build/tom/KfTomCueSheet.h"
+#include "build/tom/KfTomPlayables.h"
+
+namespace Qivx::Zel2::TomToBinary::MakeBinaryTable {
+
+using namespace QivKestoForge::KfTomObjects;
+
+UnsupportedItemError::UnsupportedItemError() : std::runtime_error("このタイプのCueは未実装ですよ！") {}
+
+ItemReference FindItemReference(const KfTomCueSheet& cueSheet, const KfTomObjectBase* item, bool cueLevelKinds)
+{
+    const bool cueLevel = cueLevelKinds && item != nullptr && item->GetIsCueLevel() != 0;
+    if (const auto* waveform = dynamic_cast<const KfTomWaveform*>(item))
+        return {kItemWaveform, RowOf(cueSheet.GetWaveforms(), waveform)};
+    if (const auto* synth = dynamic_cast<const KfTomSynth*>(item))
+        return {cueLevel ? kItemCueSynth : kItemSynth, RowOf(cueSheet.GetSynths(), synth)};
+    if (const auto* sequence = dynamic_cast<const KfTomSequence*>(item))
+        return {cueLevel ? kItemCueSequence : kItemSequence, RowOf(cueSheet.GetSequences(), sequence)};
+    if (const auto* blocks = dynamic_cast<const KfTomBlockSequence*>(item))
+        return {cueLevel ? kItemCueBlockSequence : kItemBlockSequence, RowOf(cueSheet.GetBlockSequences(), blocks)};
+    if (const auto* link = dynamic_cast<const KfTomOutsideLink*>(item))
+        return {kItemOutsideLink, RowOf(cueSheet.GetOutsideLinks(), link)};
+    throw UnsupportedItemError();
+}
+
+std::uint16_t StringValueRow(const KfTomCueSheet& cueSheet, const KfTomStringValue* label)
+{
+    if (label == nullptr)
+        return kNoRow;
+    const auto& values = cueSheet.GetStringValues();
+    for (std::size_t i = 0; i < values.size() && i < kNoRow; ++i) {
+        if (values[i] != nullptr && values[i]->GetStringValue() == label->GetStringValue())
+            return static_cast<std::uint16_t>(i);
+    }
+    return kNoRow;
+}
+
+void AppendU16BE(Bytes& bytes, std::uint16_t value)
+{
+    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+}
+
+Bytes GuidBytes(const Guid& guid)
+{
+    static_assert(sizeof(Guid) == 16);
+    Bytes bytes(sizeof guid);
+    std::memcpy(bytes.data(), &guid, sizeof guid);
+    return bytes;
+}
+
+void SetPreviewGuidCell(const MakeBinaryTableBase& maker, QivUtfDefScript& table, std::uint32_t row,
+                        const Guid& guid)
+{
+    if (maker.binaryType == kBinaryNormal)
+        return;
+    const bool ownId = maker.binaryType == kBinaryPreview || maker.binaryType == kBinaryInGamePreview;
+    SetBytesCellByName(table, row, "Guid", ownId ? GuidBytes(guid) : Bytes(16, 0));
+}
+
+std::optional<ColumnDescriptorList> PreviewColumns(const MakeBinaryTableBase& maker, const UtfTableSchema& schema)
+{
+    return schema.Evaluate(maker.kcbVersion, maker.binaryType != kBinaryNormal ? 1 : 0);
+}
+
+} // namespace Qivx::Zel2::TomToBinary::MakeBinaryTable

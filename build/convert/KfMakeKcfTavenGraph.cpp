@@ -10,7 +10,7 @@
 #include "model/KfOoBusMap.h"
 #include "model/KfOoDspFx.h"
 #include "model/KfOoTaven.h"
-#include "registry/KfTavenGraphTypeAttribute.h"
+#include "registry/KfEnumValueText.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
@@ -64,12 +64,7 @@ KfTomPoints* MakePoint(const ConfigItem::KfMakeBinaryItemBase& item, const Guid&
 std::string DestinationTypeText(TavenControlGraphType type)
 {
     const EnumTypeInfo* info = EnumTypeInfo::FindEnumTypeInfo(TypeInfoOf<TavenControlGraphType>());
-    if (info == nullptr) {
-        return {};
-    }
-    const auto* attribute = dynamic_cast<const KfAttributes::KfTavenGraphTypeAttribute*>(info->GetValueAttribute(
-        static_cast<int>(type), TypeInfoOf<KfAttributes::KfTavenGraphTypeAttribute>()));
-    return attribute != nullptr ? attribute->GraphName : EnumTypeInfo::GetString(TypeInfoOf<TavenControlGraphType>(), static_cast<int>(type));
+    return info != nullptr ? KfAttributes::GetEnumValueText(*info, static_cast<int>(type)) : std::string();
 }
 
 // Walks the points, cutting them to the range when `end` is not 0.

@@ -65,8 +65,6 @@ bool IsSoundRenderer(ParamType type)
 
 } // namespace
 
-KfTomCommand* NewTomCommand(const KfMakeBinaryItemBase& item) { return item.NewBuildObject<KfTomCommand>(); }
-
 std::int32_t GetParameterCommandCode(const KfOoParamBase& parameter)
 {
     switch (parameter.GetParamType()) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "build/convert/KfMakeBinaryItemBase.h"
+#include "build/convert/KfMakeKcfCommand.h"
 #include "build/tom/KfTomBase.h"
 
 namespace Qivx::Selka {
@@ -14,10 +15,6 @@ class KfOoParamBase;
 }
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::ConfigItem {
-
-// A new command with its defaults under the item's root (the cue sheet
-// first); null without a root. The caller appends it where it belongs.
-KfTomObjects::KfTomCommand* NewTomCommand(const KfMakeBinaryItemBase& item);
 
 // Turns the parameters of an object's parameter palettes into commands.
 class KfMakeTomParameterPallet : public KfMakeBinaryItemBase {

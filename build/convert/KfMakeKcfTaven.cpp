@@ -577,7 +577,8 @@ void KfMakeKcfTomBusNameListForTavenGraph::Convert(Selka2Object* globalFolder)
         const std::string* name = KfOoBusMap::GetBusNameByIndex(maps.front(), index);
         KfTomStringValue* match = nullptr;
         for (KfTomStringValue* entry : busNames) {
-            if (entry != nullptr && name != nullptr && !entry->GetStringValue().empty() && entry->GetStringValue() == *name) {
+            if (entry != nullptr && name != nullptr && !entry->GetStringValue().empty() &&
+                entry->GetStringValue() == *name) {
                 match = entry;
                 break;
             }

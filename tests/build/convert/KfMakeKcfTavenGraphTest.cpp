@@ -131,9 +131,10 @@ TEST_F(KfMakeKcfTavenGraph, RangesCutLinearSegmentsAndCarryTheLastPointToTheNext
 
 TEST_F(KfMakeKcfTavenGraph, CuttingThroughACurvedSegmentYieldsNoGraph)
 {
-    const KfOoTavenGraph* graph = AddGraph(TavenControlGraphType::Pitch, {{{0.0f, 0.0f}, CurveType::Linear},
-                                                                          {{0.5f, 1.0f}, CurveType::SCurve},
-                                                                          {{1.0f, 0.0f}, CurveType::RapidStartSlowEnd}});
+    const KfOoTavenGraph* graph =
+        AddGraph(TavenControlGraphType::Pitch, {{{0.0f, 0.0f}, CurveType::Linear},
+                                                {{0.5f, 1.0f}, CurveType::SCurve},
+                                                {{1.0f, 0.0f}, CurveType::RapidStartSlowEnd}});
     EXPECT_EQ(Make(*graph, 0.2, 0.7), nullptr);
     EXPECT_TRUE(messages.empty() && warnings.empty());
     // Curve types the runtime does not draw become linear.

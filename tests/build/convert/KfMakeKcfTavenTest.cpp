@@ -147,8 +147,9 @@ TEST_F(KfMakeKcfTaven, TavensWithoutGraphsWarnOnlyWhenDrivenByAControl)
     EXPECT_EQ(maker.MakeKcfTaven(list, *automation, item.GetConfig()), nullptr);
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(maker.MakeKcfTaven(list, *empty, item.GetConfig()), nullptr);
-    EXPECT_EQ(warnings, std::vector<std::string>{
-                            "WARN#There is no graph in TAVEN. This TAVEN is not exported.(/Project/GlobalTAVENs/Empty)"});
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{
+                  "WARN#There is no graph in TAVEN. This TAVEN is not exported.(/Project/GlobalTAVENs/Empty)"});
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(maker.GetMakerSucceeded(), 1);
 }

@@ -156,7 +156,41 @@ TEST_F(KfMakeKcfDspFx, BuiltInEffectsCarryTheLayoutTheRuntimeReads)
     row[1].value = 0.25f;
     matrix16->SetRouting1(row);
 
+    auto* echo = new KfOoDspFxEcho;
+    auto* delay = new KfOoDspFxDelay;
+    delay->SetDelayTime(75.0f);
+    auto* flanger = new KfOoDspFxFlanger;
+    flanger->SetFlangerDepth(0.3f);
+    auto* distortion = new KfOoDspFxDistortion;
+    distortion->SetGain(-20.0f);
+    auto* analyzer = new KfOoDspFxAmplitudeAnalyzer;
+    analyzer->SetConfigDetectionMode(KfOoDspFxAmplitudeAnalyzer::ConfigDetectionMode::Sum);
+    auto* matrix = new KfOoDspFxMatrix;
+    matrix->SetIo01(0.5f);
+    matrix->SetIo70(0.25f);
+    auto* crusher = new KfOoDspFxBitCrusher;
+    crusher->SetBits(4);
+    auto* phaser = new KfOoDspFxPhaser;
+    phaser->SetStages(KfOoDspFxPhaser::Stages::Stages12);
+    auto* midSide = new KfOoDspFxMidSide;
+    midSide->SetSideGain(-6.0f);
+    Values matrixGains(64, 0.0f);
+    for (int channel = 0; channel < 8; ++channel) {
+        matrixGains[channel * 9] = matrix->MakeParameterList()[channel * 9].value;
+    }
+    matrixGains[1] = 0.5f;
+    matrixGains[56] = 0.25f;
+
     const Case cases[] = {
+        {"echo", echo, "QIVTONE/Echo", 2, {1000}, {50, 0.3f}},
+        {"delay", delay, "QIVTONE/Delay", 6, {1000}, {75}},
+        {"flanger", flanger, "QIVTONE/Flanger", 10, {0}, {5, 0.3f, 1, 0, 0.71f, 0.71f}},
+        {"distortion", distortion, "QIVTONE/Distortion", 11, {}, {24, 0, 1, 0.1f}},
+        {"amplitude analyzer", analyzer, "QIVTONE/AmplitudeAnalyzer", 12, {1}, {}},
+        {"matrix", matrix, "QIVTONE/Matrix", 17, {}, matrixGains},
+        {"bit crusher", crusher, "QIVTONE/BitCrusher", 255, {}, {3, 4, 1, 0.71f, 0.71f, 0}},
+        {"phaser", phaser, "QIVTONE/Phaser", 255, {}, {12, 0.5f, 1, 0, 0.71f, 0.71f}},
+        {"mid/side", midSide, "QIVTONE/MidSide", 19, {}, {0, -6, 0}},
         {"reverb", reverb, "QIVTONE/Reverb", 1, {100, 3000, 1}, {2000, 10, 20, 0, 8000}},
         {"compressor", comp, "QIVTONE/Compressor", 5, {0, 2}, {0.1f, 1.5f, 10, 48, 1, 1, 0, 8000, 0.6f}},
         {"pitch shifter", shifter, "QIVTONE/PitchShifter", 7, {2, 512, 8}, {2, 1}},

@@ -161,9 +161,10 @@ std::int32_t FindOrAddCueSheetString(const KfMakeBinaryItemBase& item, const std
         return -1;
     }
     value->SetStringValue(text);
+    const auto position = static_cast<std::int32_t>(strings.size());
     strings.push_back(value);
     cueSheet->SetStringValues(std::move(strings));
-    return static_cast<std::int32_t>(strings.size() - 1);
+    return position;
 }
 
 KfTomGraph* KfMakeTomGraph::MakeTomGraphInRange(const KfOoTavenGraph& graph, double start, double end,

@@ -166,6 +166,39 @@ TEST_F(KfMakeKcfTavenGraph, BusSendDestinationsResolveThroughTheTavensBusMap)
     EXPECT_EQ(messages.size(), 1u);
 }
 
+TEST_F(KfMakeKcfTavenGraph, CueSheetGraphsResolveToStringValuesUnlessTheyReferToAGlobalTaven)
+{
+    auto* map = AddNode<KfOoBusMapCustom>(taven, "BusMap");
+    map->SetDspBusName0("Reverb");
+    SetBusNames({"Master", "Reverb"});
+    auto* control = item.NewBuildObject<KfTomTavenControl>();
+    control->SetControlId(2);
+    control->SetName("Speed");
+    item.GetConfig()->SetTavenControlsByName({control});
+    const KfOoTavenGraph* send = AddGraph(TavenControlGraphType::BusSend0, {{{0.0f, 1.0f}, CurveType::Linear}});
+    const KfOoTavenGraph* byControl = AddGraph(TavenControlGraphType::TAVEN2, {{{0.0f, 1.0f}, CurveType::Linear}});
+
+    KfMakeKcfItemBase cueItem(item);
+    cueItem.SetCueSheet(KfMakeBinary::ConfigItem::NewTomCueSheetRoot());
+    auto* existing = cueItem.NewBuildObject<KfTomStringValue>();
+    existing->SetStringValue("Speed");
+    cueItem.GetCueSheet()->SetStringValues({existing});
+    KfMakeTomGraph maker(cueItem);
+
+    KfTomGraph* sendGraph = maker.MakeTomGraphInRange(*send, 0.0, 0.0, carry, item.GetConfig(), false, false, true);
+    EXPECT_EQ(sendGraph->GetType(), 54);
+    EXPECT_EQ(sendGraph->GetTypeValue(), 1);
+    KfTomGraph* controlGraph =
+        maker.MakeTomGraphInRange(*byControl, 0.0, 0.0, carry, item.GetConfig(), false, false, true);
+    EXPECT_EQ(controlGraph->GetType(), 55);
+    EXPECT_EQ(controlGraph->GetTypeValue(), 0);
+    ASSERT_EQ(cueItem.GetCueSheet()->GetStringValues().size(), 2u);
+    EXPECT_EQ(cueItem.GetCueSheet()->GetStringValues()[1]->GetStringValue(), "Reverb");
+
+    // A graph of a global TAVEN keeps its fixed destination in a cue sheet.
+    EXPECT_EQ(maker.MakeTomGraphInRange(*send, 0.0, 0.0, carry, item.GetConfig(), false, true, true)->GetType(), 7);
+}
+
 TEST_F(KfMakeKcfTavenGraph, ControlDestinationsResolveByControlId)
 {
     KfTomTavenControl::List controls;

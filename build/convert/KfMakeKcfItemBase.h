@@ -8,11 +8,9 @@
 
 #include "build/convert/KfMakeBinaryItemBase.h"
 
-namespace Qivx::Zel2::QivKestoForge {
-// Hosts the effect plug-in instances; declared where plug-in effects are
-// converted.
-class EffectPluginManager;
-} // namespace Qivx::Zel2::QivKestoForge
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+class IKfEffectPluginHost;
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary
 
 namespace Qivx::Zel2::QivKestoForge::KfTomObjects {
 class KfTomCategory;
@@ -40,19 +38,21 @@ public:
     };
 
     KfMakeKcfItemBase() = default;
-    // Shares the parent's state record and plug-in manager.
+    // Shares the parent's state record and plug-in host.
     KfMakeKcfItemBase(const KfMakeKcfItemBase& parent) = default;
     KfMakeKcfItemBase& operator=(const KfMakeKcfItemBase&) = default;
     ~KfMakeKcfItemBase() override;
 
     const std::shared_ptr<ConvertPropertys>& GetProperties() const { return mProperties; }
     void SetProperties(std::shared_ptr<ConvertPropertys> properties) { mProperties = std::move(properties); }
-    EffectPluginManager* GetEffectPluginManager() const { return mEffectPluginManager; }
-    void SetEffectPluginManager(EffectPluginManager* manager) { mEffectPluginManager = manager; }
+    // The item's own host, else the one the program registered; null when
+    // there is neither.
+    IKfEffectPluginHost* GetEffectPluginHost() const;
+    void SetEffectPluginHost(IKfEffectPluginHost* host) { mEffectPluginHost = host; }
 
 private:
     std::shared_ptr<ConvertPropertys> mProperties;
-    EffectPluginManager* mEffectPluginManager = nullptr;
+    IKfEffectPluginHost* mEffectPluginHost = nullptr;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcfItem

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "build/convert/IKfEffectPluginHost.h"
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 // One parameter of a plug-in: its name and value.
@@ -36,8 +38,11 @@ struct CustomPluginSubInformation {
 // plug-ins. The hosting layer fills the list and creates instances through
 // the creator it installs; the project layer releases instances when a
 // project is replaced and reads the list when it converts older projects.
-class EffectPluginManager {
+class EffectPluginManager : public KfMakeBinary::IKfEffectPluginHost {
 public:
+    // No plug-in is hosted here, so every instance's state is empty.
+    std::vector<std::uint8_t> GetPluginState(std::uint64_t, bool) const override { return {}; }
+
     // Makes the instance of a known plug-in; false when it cannot.
     using InstanceCreator = std::function<bool(const EffectPluginEntry&)>;
 

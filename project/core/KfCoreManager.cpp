@@ -18,12 +18,17 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 using SprockQt::FileUtility;
 
-KfCoreManager::KfCoreManager() : effectPluginManager_(new EffectPluginManager) {}
+KfCoreManager::KfCoreManager() : effectPluginManager_(new EffectPluginManager)
+{
+    // The build conversions reach the plug-in host through this registration.
+    KfMakeBinary::IKfEffectPluginHost::Register(effectPluginManager_);
+}
 
 KfCoreManager::~KfCoreManager()
 {
     // The tree goes before the plug-in manager its effects may point into.
     Shutdown();
+    KfMakeBinary::IKfEffectPluginHost::Unregister(effectPluginManager_);
     delete effectPluginManager_;
 }
 

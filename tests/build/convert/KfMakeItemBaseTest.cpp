@@ -172,7 +172,7 @@ TEST(KfMakeKcfItemBase, ItemsOfOneConversionShareTheirState)
 
     const KfMakeKcfItemBase unset;
     EXPECT_EQ(unset.GetProperties(), nullptr);
-    EXPECT_EQ(unset.GetEffectPluginManager(), nullptr);
+    EXPECT_EQ(unset.GetEffectPluginHost(), nullptr);
 }
 
 TEST(KfMakeKcbItemBase, ChildItemsShareStateAndCachesButNotFromTheConfigurationSide)

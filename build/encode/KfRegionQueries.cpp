@@ -151,11 +151,10 @@ LoopRange GetRegionLoopRange(const KfOoWaveform& material, const KfOoCueSynthWav
     double rate = material.GetSamplingRate();
     std::int64_t first = std::llround(trimmer->GetTrimmingStartPosition() * rate / 1000.0);
     std::int64_t last = std::llround(trimmer->GetTrimmingEndPosition() * rate / 1000.0);
-    range.Start = std::max<std::int64_t>(range.Start - first, 0);
-    range.End = std::min(range.End, last) - first;
-    if (range.End <= range.Start) {
+    if (range.End <= first || range.Start >= last) {
         return {};
     }
+    range.End = std::min(range.End, last);
     return range;
 }
 

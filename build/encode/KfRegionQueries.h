@@ -45,8 +45,8 @@ struct LoopRange {
     std::int64_t Start = 0;
     std::int64_t End = 0;
 };
-// The material's loop as the region plays it: moved by the trim start and
-// clipped to the trim window; a loop outside the window is a one-shot. Without
+// The material's loop as the region plays it, in the material's frames: its
+// end clipped to the trim window; a loop outside the window is a one-shot. Without
 // `keepLoop` a region that ignores loops plays one-shot.
 LoopRange GetRegionLoopRange(const KfOoWaveform& material, const KfOoCueSynthWaveform* region,
                              const KfOoCueSynthWaveformTrimmer* trimmer, bool keepLoop);

@@ -22,6 +22,27 @@ namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 // in the encode cache.
 class WaveformEncodeSetting {
 public:
+    // Why an encode ended; 0 is success.
+    enum class EncodeResult : int {
+        NoError = 0,
+        Canceled = 1,
+        UnsupportedFormat = 2,
+        FileTooLarge = 3,
+        CannotOpenInput = 4,
+        ChannelConvertFailed = 6,
+        InsertIntroFailed = 7,
+        LoopEndTrimFailed = 8,
+        InsertOutroFailed = 9,
+        TrimFailed = 10,
+        FadeFailed = 11,
+        ResamplingFailed = 12,
+        BitDepthFailed = 13,
+        LoopProcessFailed = 14,
+        PreEncodedFileNotWritten = 15,
+        TooManyChannels = 23,
+        AmbisonicsNeedXpa = 24,
+    };
+
     WaveformEncodeSetting() = default;
     WaveformEncodeSetting(KfCore::KfOoWaveform* material, KfCore::KfOoCueSynthWaveform* region,
                           KfCore::KfOoEncodeJob* encodeJob, KfCore::KfOoTargetConfigBase* target);

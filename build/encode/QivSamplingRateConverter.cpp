@@ -81,6 +81,7 @@ void QivSamplingRateConverter::Reset()
 {
     std::fill(mOutput.begin(), mOutput.end(), 0.0);
     mHistory.clear();
+    mSkip = 0;
     mPrimed = false;
     mFlushed = false;
 }
@@ -133,6 +134,7 @@ void QivSamplingRateConverter::RebuildBuffers()
         mOutput.assign(std::size_t(mOutputRate), 0.0);
     }
     mHistory.clear();
+    mSkip = 0;
 }
 
 void QivSamplingRateConverter::PolyphaseStep(const double* x)
@@ -183,16 +185,46 @@ void QivSamplingRateConverter::Process(const double* input, std::int32_t count, 
         mHistory.assign(std::size_t(std::max<std::int64_t>(mPreRoll, 0)), input[0]);
         mPrimed = true;
     }
-    mHistory.insert(mHistory.end(), input, input + count);
     mOutput.clear();
-    std::size_t start = 0;
-    while (std::int64_t(mHistory.size() - start) >= mWindow) {
-        PolyphaseStep(mHistory.data() + start);
-        start += std::size_t(mDown);
-    }
-    mHistory.erase(mHistory.begin(), mHistory.begin() + std::int64_t(std::min(start, mHistory.size())));
     *output = nullptr;
     *outputCount = 0;
+    // A window step larger than the window leaves input unread between
+    // windows, possibly beyond the end of the previous call's input.
+    std::int64_t offset = std::min<std::int64_t>(mSkip, count);
+    mSkip -= offset;
+    if (mSkip > 0) {
+        return;
+    }
+    // Windows that begin in the kept history: the history grows by just the
+    // input each needs.
+    const auto held = std::int64_t(mHistory.size());
+    std::int64_t start = 0;
+    while (start < held && start + mWindow <= held + (count - offset)) {
+        std::int64_t need = start + mWindow;
+        if (std::int64_t(mHistory.size()) < need) {
+            const double* from = input + offset + (std::int64_t(mHistory.size()) - held);
+            mHistory.insert(mHistory.end(), from, input + offset + (need - held));
+        }
+        PolyphaseStep(mHistory.data() + start);
+        start += mDown;
+    }
+    if (start < held) {
+        mHistory.insert(mHistory.end(), input + offset + (std::int64_t(mHistory.size()) - held), input + count);
+        mHistory.erase(mHistory.begin(), mHistory.begin() + start);
+    } else {
+        // Windows that lie wholly in this call's input are read in place.
+        std::int64_t at = offset + (start - held);
+        while (at + mWindow <= count) {
+            PolyphaseStep(input + at);
+            at += mDown;
+        }
+        if (at <= count) {
+            mHistory.assign(input + at, input + count);
+        } else {
+            mHistory.clear();
+            mSkip = at - count;
+        }
+    }
     if (!mOutput.empty()) {
         *output = mOutput.data();
         *outputCount = std::int32_t(mOutput.size());

@@ -69,7 +69,8 @@ private:
 
     std::int64_t mMaxTableBytes = 2147483648LL;
     std::vector<double> mOutput;
-    std::vector<double> mHistory; // pending input; windows start at its front
+    std::vector<double> mHistory; // pending input; the next window starts at its front
+    std::int64_t mSkip = 0;       // input to pass over before the next window
     std::int64_t mPreRoll = -1;
     std::int32_t mInputRate = 48000;
     std::int32_t mOutputRate = 48000;

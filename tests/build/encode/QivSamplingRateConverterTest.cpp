@@ -96,7 +96,7 @@ TEST(QivSamplingRateConverter, EqualRatesCopyAndFlushNothing)
 
 TEST(QivSamplingRateConverter, OutputDoesNotDependOnChunkingCloningOrTheTable)
 {
-    for (auto [in, out] : {std::pair{44100, 48000}, std::pair{48000, 22050}, std::pair{8000, 48000}}) {
+    for (auto [in, out] : {std::pair{44100, 48000}, std::pair{48000, 22050}, std::pair{8000, 48000}, std::pair{96000, 8000}}) {
         SCOPED_TRACE(in);
         std::vector<double> input = Noise(std::size_t(in) * 3 / 2);
         auto whole = Make(in, out);

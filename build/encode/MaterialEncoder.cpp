@@ -220,6 +220,9 @@ void MaterialEncoder::Advance()
 
 PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::vector<std::string>& lines)
 {
+    if (s.Material == nullptr || s.Target == nullptr) {
+        throw EncodeResult::CannotOpenInput;
+    }
     const KfOoWaveform& m = *s.Material;
     const std::int64_t materialChannels = m.GetChannels();
     const std::int64_t materialRate = m.GetSamplingRate();

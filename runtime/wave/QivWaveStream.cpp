@@ -95,6 +95,11 @@ bool SetFormat(WstmObj& w, std::int64_t channels, std::int64_t bits, bool isFloa
     w.flags = isFloat ? WSTM_FORMAT_FLOAT : 0;
     w.sampleBytes = std::int32_t((bits + 7) / 8);
     w.frameStride = std::max<std::int64_t>(stride, std::int64_t(w.sampleBytes) * channels);
+    // The header keeps a frame's size in 16 bits.
+    if (w.frameStride > 0xFFFF) {
+        Report("E2026121702 : Unsupported format. (frames of " + std::to_string(w.frameStride) + " bytes)");
+        return false;
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "build/encode/WaveformEncodeSetting.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <future>
@@ -203,22 +204,19 @@ std::string GetCacheSubFolderName(const KfOoCueSheet* cueSheet)
     if (cueSheet == nullptr) {
         return {};
     }
-    const Selka::Selka2Object* node = cueSheet->GetParent();
-    while (node != nullptr && dynamic_cast<const KfOoWorkUnit*>(node) == nullptr) {
-        node = node->GetParent();
+    // The path below the work unit, built from the names rather than the
+    // tree's cached paths, so that naming tasks running at once only read.
+    std::string below;
+    const Selka::Selka2Object* node = cueSheet;
+    for (; node != nullptr && dynamic_cast<const KfOoWorkUnit*>(node) == nullptr; node = node->GetParent()) {
+        below = "/" + node->GetName() + below;
     }
     if (node == nullptr) {
         return {};
     }
-    auto* workUnit = const_cast<Selka::Selka2Object*>(node);
-    std::string path = const_cast<KfOoCueSheet*>(cueSheet)->GetPath();
-    std::size_t cut = workUnit->GetPath().size() + 15; // the work unit's path and "/CueSheetFolder"
-    std::string name = workUnit->GetName() + (cut < path.size() ? path.substr(cut) : std::string());
-    for (char& c : name) {
-        if (c == '/') {
-            c = '_';
-        }
-    }
+    constexpr std::size_t kCueSheetFolder = 15; // "/CueSheetFolder"
+    std::string name = node->GetName() + (kCueSheetFolder < below.size() ? below.substr(kCueSheetFolder) : std::string());
+    std::replace(name.begin(), name.end(), '/', '_');
     return name;
 }
 

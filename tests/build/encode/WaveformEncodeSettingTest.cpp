@@ -172,18 +172,24 @@ TEST(EncodeCacheNames, MatchTheNamesWorkedOutByHand)
     ExpectNamesOfThePart();
 }
 
+// Decimal commas for the streams of a machine without the German locale.
+struct CommaPoint : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+};
+
 TEST(EncodeCacheNames, DoNotDependOnTheProcessLocale)
 {
     const char* previous = std::setlocale(LC_ALL, nullptr);
     std::string saved = previous ? previous : "C";
     std::locale savedGlobal;
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr) {
+        std::locale::global(std::locale("de_DE.UTF-8"));
+        char text[16];
+        std::snprintf(text, sizeof text, "%1.2f", 1.5);
+        EXPECT_STREQ(text, "1,50") << "the locale is in force";
+    } else {
+        std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
     }
-    std::locale::global(std::locale("de_DE.UTF-8"));
-    char text[16];
-    std::snprintf(text, sizeof text, "%1.2f", 1.5);
-    EXPECT_STREQ(text, "1,50") << "the locale is in force";
 
     ExpectNamesOfThePart();
     Project p;

@@ -1,0 +1,436 @@
+#include "build/encode/MaterialEncoder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <cmath>
+
+#include "build/encode/KfEncodeCacheUtility.h"
+#include "build/encode/KfRegionQueries.h"
+#include "build/encode/WaveEdits.h"
+#include "framework/utilities/FileUtility.h"
+#include "model/KfOoEncodeJob.h"
+#include "model/KfOoMaterial.h"
+#include "model/KfOoWaveformRegion.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+using namespace KfCore;
+using SprockQt::FileUtility;
+namespace Region = KfObjectUtility;
+
+namespace {
+
+std::mutex gEncoderMessageMutex;
+std::vector<std::string> gEncoderMessages;
+
+std::string Number(double value) { return QString::number(value).toStdString(); }
+
+std::string Arg(std::string text, const std::vector<std::string>& args)
+{
+    for (std::size_t i = args.size(); i > 0; --i) {
+        std::string marker = "%" + std::to_string(i);
+        for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + args[i - 1].size())) {
+            text.replace(at, marker.size(), args[i - 1]);
+        }
+    }
+    return text;
+}
+
+bool IsAmbisonicCode(std::int32_t code)
+{
+    return (code >= 0x7F000001 && code <= 0x7F000003) || (code >= 0x7F000011 && code <= 0x7F000013);
+}
+
+int LoopEndAlignment(int codecNumber)
+{
+    switch (codecNumber) {
+    case 0: return 0;
+    case 2: return 2;
+    case 3:
+    case 4: return 3;
+    case 8: return 4;
+    default: return 1;
+    }
+}
+
+// The fade lengths scaled down together when they overlap within the region.
+std::pair<double, double> RegionFadeLengths(const KfOoCueSynthWaveform* region, const KfOoCueSynthWaveformFade& fade)
+{
+    double in = fade.GetFadeInTime();
+    double out = fade.GetFadeOutTime();
+    const KfOoCueSynthWaveformTrimmer* trimmer = Region::FindTrimmer(region);
+    double length = trimmer != nullptr ? trimmer->GetTrimmingEndPosition() - trimmer->GetTrimmingStartPosition()
+                                       : Region::GetRegionFullLength(region);
+    if (in + out > length && in + out > 0.0) {
+        double scale = std::max(length, 0.0) / (in + out);
+        in *= scale;
+        out *= scale;
+    }
+    return {out, in};
+}
+
+// A new, empty file of its own in `folder`, named after the source.
+std::string CreateUniqueFile(const std::string& folder, const std::string& base, const std::string& suffix)
+{
+    QDir().mkpath(QString::fromStdString(folder));
+    QTemporaryFile file(QString::fromStdString(folder + "/" + base + "_XXXXXX" + suffix));
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        return {};
+    }
+    return file.fileName().toStdString();
+}
+
+void Remove(const std::string& path)
+{
+    if (!path.empty()) {
+        QFile::remove(QString::fromStdString(path));
+    }
+}
+
+} // namespace
+
+void EncoderMessageList::Add(std::string text)
+{
+    std::lock_guard lock(gEncoderMessageMutex);
+    gEncoderMessages.push_back(std::move(text));
+}
+
+void EncoderMessageList::Clear()
+{
+    std::lock_guard lock(gEncoderMessageMutex);
+    gEncoderMessages.clear();
+}
+
+std::vector<std::string> EncoderMessageList::Copy()
+{
+    std::lock_guard lock(gEncoderMessageMutex);
+    return gEncoderMessages;
+}
+
+std::string GetCodecDisplayName(int codecNumber)
+{
+    switch (codecNumber) {
+    case 0: return "ZEL";
+    case 1: return "XPA";
+    case 2: return "XPA-MX";
+    case 3: return "WAV";
+    case 4:
+    case 5:
+    case 6: return "WAV-Float32";
+    case 8: return "Opus";
+    case 9: return "VAG";
+    case 10:
+    case 11: return "AT9";
+    case 13: return "AAC";
+    default: return "Unkown Codec";
+    }
+}
+
+int GetLayoutClass(std::int32_t code)
+{
+    switch (code) {
+    case 0xC0C0F: return 0;
+    case 0xC3F: return 1;
+    case 0xC0C3F: return 3;
+    case 0x1000C3F:
+    case 0x10C0C3F: return 4;
+    case 0x33C3F: return 5;
+    case 0x1033C3F: return 6;
+    default: return 7;
+    }
+}
+
+WaveImage ConvertFileToWavImage(const std::string& path)
+{
+    auto wrapper = WstmWrapper::GetInstance();
+    WstmSharedHandle input = wrapper->Open(path);
+    if (!input) {
+        throw EncodeResult::CannotOpenInput;
+    }
+    std::int32_t rate = WSTM_GetSamplingRate(input.get());
+    std::int32_t channels = WSTM_GetNumChannels(input.get());
+    std::int64_t frames = WSTM_GetNumSamples(input.get());
+    std::int32_t bits = WSTM_GetBitsPerSample(input.get());
+    std::int64_t header = 44;
+    {
+        std::vector<unsigned char> scratch(1024, 0);
+        if (auto trial = wrapper->CreateRefMem(scratch.data(), 1024, rate, channels, bits, 0, WSTM_FILETYPE_WAV)) {
+            header = WSTM_GetDataOffset(trial.get());
+        }
+    }
+    WaveImage image(static_cast<std::size_t>(WaveImageSize(header, channels, bits, frames)), 0);
+    WstmSharedHandle output =
+        wrapper->CreateRefMem(image.data(), std::int64_t(image.size()), rate, channels, bits, frames, WSTM_FILETYPE_WAV);
+    if (!output) {
+        throw EncodeResult::CannotOpenInput;
+    }
+    std::vector<std::int32_t> frame(static_cast<std::size_t>(channels));
+    for (std::int64_t f = 0; f < frames; ++f) {
+        WSTM_GetSamples(input.get(), frame.data(), channels);
+        WSTM_PutSamples(output.get(), frame.data(), channels);
+    }
+    return image;
+}
+
+WaveImage ReadMaterialImage(const std::string& path)
+{
+    std::string extension = FileUtility::GetExtension(path);
+    extension.erase(0, extension.find_first_not_of('.'));
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    WaveImage image;
+    if (extension == "aif" || extension == "aiff") {
+        image = ConvertFileToWavImage(path);
+    } else if (extension == "wav") {
+        image = FileUtility::ReadAllBytes(path);
+    } else if (extension == "xpa" || extension == "xpamx" || extension == "zel") {
+        throw EncodeResult::NoError;
+    } else {
+        throw EncodeResult::UnsupportedFormat;
+    }
+    if (image.empty()) {
+        throw EncodeResult::CannotOpenInput;
+    }
+    if (image.size() > 2147483647u) {
+        throw EncodeResult::FileTooLarge;
+    }
+    return image;
+}
+
+bool MaterialEncoder::ReportProgress(std::uint64_t value)
+{
+    ProgressValue = value;
+    return SetProgress(value);
+}
+
+void MaterialEncoder::Advance()
+{
+    bool cancelled = false;
+    {
+        std::lock_guard lock(mProgressMutex);
+        cancelled = ReportProgress(ProgressValue + std::uint64_t(std::max(ProgressStep, 0)));
+    }
+    if (cancelled) {
+        throw EncodeResult::Canceled;
+    }
+}
+
+PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::vector<std::string>& lines)
+{
+    if (s.Material == nullptr || s.Target == nullptr) {
+        throw EncodeResult::CannotOpenInput;
+    }
+    const KfOoWaveform& m = *s.Material;
+    const std::int64_t materialChannels = m.GetChannels();
+    const std::int64_t materialRate = m.GetSamplingRate();
+    const std::int64_t materialFrames = m.GetSampleFrames();
+    const int C = static_cast<std::uint16_t>(s.ChannelCount);
+    const int R = s.SamplingRate;
+
+    // 1. What applies.
+    bool channelChange = materialChannels != C;
+    bool trimming = s.Region != nullptr && Region::CanRegionTrim(s.Region) && Region::IsTrimEffective(s.Region, s.Trimmer);
+    std::int64_t S = s.LoopType == 1 ? s.LoopStart : 0;
+    std::int64_t E = s.LoopType == 1 ? s.LoopEnd : 0;
+    bool loopEndCut = s.LoopType == 1 && !s.KeepAfterLoopEndFlag && S < E && E < materialFrames;
+    bool fading = Region::IsFadeEffective(s.Fade);
+    auto [outro, intro] = Region::GetEncodeJobSilence(s.EncodeJob);
+    bool introSilence = intro != 0;
+    bool outroSilence = !loopEndCut && s.OutroAllowedFlag && outro > 0;
+    bool loopEmbedding = s.CodecNumber > 2;
+    int steps = int(channelChange) + int(trimming) + int(loopEndCut) + int(fading) + int(introSilence) +
+                int(outroSilence) + int(loopEmbedding);
+
+    // 2.
+    {
+        std::lock_guard lock(mProgressMutex);
+        ProgressStep = std::int32_t((ProgressMax / 2) / std::uint64_t(steps + 2));
+        if (ReportProgress(ProgressValue)) {
+            throw EncodeResult::Canceled;
+        }
+    }
+
+    // 3. and 4.
+    WaveImage image = ReadMaterialImage(m.GetSrcFileAbsolutePath());
+    Advance();
+    lines.push_back("unhash cacheName  : " + s.UnhashCacheName);
+    lines.push_back("materialName      : " + FileUtility::GetFileName(m.GetName()));
+    lines.push_back("outputName        : " + FileUtility::GetFileName(s.OutputPath));
+
+    // 5. and 6.
+    std::vector<std::string> refusalArgs{GetCodecDisplayName(s.CodecNumber), s.OutputPath, s.UnhashCacheName};
+    if (IsAmbisonicCode(s.ChannelLayoutCode) && s.CodecNumber != 1) {
+        lines.push_back(Arg("Encode Error : The \"%1\" codec does not support Ambisonic playback. Please for "
+                            "Ambisonics playback, specify the \"XPA\" codec. (%2)(%3)",
+                            refusalArgs));
+        throw EncodeResult::AmbisonicsNeedXpa;
+    }
+    if (C >= 9 && s.CodecNumber != 1) {
+        lines.push_back(Arg("Encode Error : The \"%1\" does not support more than 9 channels. Please for playback of 9 "
+                            "or more channels, specify \"XPA\" codec. (%2)(%3)",
+                            refusalArgs));
+        throw EncodeResult::TooManyChannels;
+    }
+
+    // 7. Channels.
+    if (channelChange) {
+        try {
+            if (s.InputChannelMode == 2) {
+                image = WaveEdits::ConvertToMono(image);
+                lines.push_back("Channel : " + std::to_string(materialChannels) + " -> Mono");
+            } else {
+                bool downmix = s.ChannelConversionMode == 2 || s.ChannelConversionMode == 3;
+                image = WaveEdits::ConvertChannels(image, C, GetLayoutClass(s.ChannelLayoutCode), downmix, 1.0);
+                lines.push_back(s.ChannelConversionMode == 3
+                                    ? "Channel : " + std::to_string(materialChannels) + " -> Mono"
+                                    : "Channel : " + std::to_string(materialChannels) + " -> " + std::to_string(C));
+            }
+        } catch (WaveEdits::EditError) {
+            throw EncodeResult::ChannelConvertFailed;
+        }
+        Advance();
+    }
+
+    // 8. Trim to the region's window.
+    if (trimming) {
+        auto [last, first] = Region::GetTrimRangeInSamples(s.Trimmer, s.Region);
+        S = S - first < 1 ? 0 : S - first;
+        E = E - first > 0 ? std::min(E - first, materialFrames) : 0;
+        try {
+            image = QivWaveformTrimmer::Trim(image, first, last);
+        } catch (QivWaveformTrimmer::Result) {
+            throw EncodeResult::TrimFailed;
+        }
+        lines.push_back("Trimming : [" + Number(s.Trimmer->GetTrimmingStartPosition()) + "-" +
+                        Number(s.Trimmer->GetTrimmingEndPosition()) + "](msec), [" + std::to_string(first) + "-" +
+                        std::to_string(last) + "](sample)");
+        Advance();
+    }
+
+    // 9. Cut after the loop end.
+    if (loopEndCut) {
+        try {
+            image = QivWaveformTrimmer::TrimAfterLoopEnd(image, S, E, LoopEndAlignment(s.CodecNumber));
+            lines.push_back("BeenLoopEndTriming  : true");
+        } catch (QivWaveformTrimmer::Result result) {
+            if (result != QivWaveformTrimmer::Result::EmptyLoop) {
+                throw EncodeResult::LoopEndTrimFailed;
+            }
+        }
+        Advance();
+    }
+
+    // 10. Fades.
+    if (fading) {
+        auto [fadeOut, fadeIn] = RegionFadeLengths(s.Region, *s.Fade);
+        WaveEdits::FadeDescription description;
+        description.FadeInCurveType = static_cast<int>(s.Fade->GetFadeInCurveType());
+        description.FadeOutCurveType = static_cast<int>(s.Fade->GetFadeOutCurveType());
+        description.FadeInStrength = float(s.Fade->GetFadeInCurveStrength());
+        description.FadeOutStrength = float(s.Fade->GetFadeOutCurveStrength());
+        description.Unit = 1;
+        description.FadeInLength = fadeIn;
+        description.FadeOutLength = fadeOut;
+        try {
+            image = WaveEdits::ApplyFade(image, description);
+        } catch (WaveEdits::EditError) {
+            throw EncodeResult::FadeFailed;
+        }
+        lines.push_back("FadeIn  : " + Number(fadeIn) + " msec, strength " + Number(description.FadeInStrength) +
+                        ", type " + std::to_string(description.FadeInCurveType));
+        lines.push_back("FadeOut : " + Number(fadeOut) + " msec, strength " + Number(description.FadeOutStrength) +
+                        ", type " + std::to_string(description.FadeOutCurveType));
+        Advance();
+    }
+
+    // 11. and 12. Silences.
+    if (introSilence) {
+        try {
+            image = WaveEdits::InsertSilence(image, 0, intro);
+        } catch (WaveEdits::EditError) {
+            throw EncodeResult::InsertIntroFailed;
+        }
+        lines.push_back("Intro Silence  : " + std::to_string(intro) + " Sample");
+        Advance();
+        S += intro;
+        E += intro;
+    }
+    if (outroSilence) {
+        try {
+            image = WaveEdits::InsertSilence(image, std::int64_t(intro) + materialFrames, outro);
+        } catch (WaveEdits::EditError) {
+            throw EncodeResult::InsertOutroFailed;
+        }
+        lines.push_back("Outro Silence  : " + std::to_string(outro) + " Sample");
+        Advance();
+    }
+
+    // 13. Volume and rate, always.
+    try {
+        image = ApplyVolumeAndResample(image, R, s.Volume);
+    } catch (const WaveOperationError& error) {
+        EncoderMessageList::Add(error.Text);
+        throw EncodeResult::ResamplingFailed;
+    }
+    if (std::fabs(double(s.Volume) - 1.0) > 1.1920929e-7) {
+        lines.push_back("Volume  : " + Number(s.Volume));
+    }
+    if (materialRate != R) {
+        lines.push_back("Resampling  : " + std::to_string(materialRate) + " -> " + std::to_string(R));
+    }
+
+    // 14. Bit depth.
+    if (m.GetBitsPerSamples() > 31 &&
+        KfEncodeCacheUtility::GetEffectiveEncodeType(m, *s.Target) != EncodeType::WAV32f) {
+        try {
+            image = WaveEdits::ConvertBitDepth(image, 24);
+        } catch (WaveEdits::EditError) {
+            throw EncodeResult::BitDepthFailed;
+        }
+        lines.push_back("Bitrate : " + std::to_string(m.GetBitsPerSamples()) + " -> 24");
+    }
+
+    // 15. and 16. The prepared file, unique in the cache folder.
+    Advance();
+    lines.emplace_back();
+    std::string folder = s.OutputPath.empty() ? QDir::tempPath().toStdString() : FileUtility::GetDirectoryPath(s.OutputPath);
+    std::string base = FileUtility::GetFileNameWithoutExtension(m.GetSrcFileAbsolutePath());
+    std::string path = CreateUniqueFile(folder, base, "_preEncode.wav");
+    if (path.empty() || !FileUtility::WriteAllBytes(path, image)) {
+        Remove(path);
+        throw EncodeResult::PreEncodedFileNotWritten;
+    }
+
+    // 17. The loop in the file's frames, written into it for the codecs that
+    // read it there.
+    auto scale = [&](std::int64_t frame) {
+        return std::int64_t(std::floor(double(frame) * double(R) / double(materialRate) + 0.5));
+    };
+    if (s.LoopType == 1 && materialRate > 0) {
+        S = scale(S);
+        E = scale(E);
+    }
+    if (loopEmbedding) {
+        bool present = s.LoopType == 1 && S < E;
+        std::string looped = CreateUniqueFile(folder, base, "_preEncodeLp.wav");
+        int copied = looped.empty() ? 2 : WaveEdits::CopyWaveFileWithLoop(path, looped, present, S, E);
+        Remove(path);
+        if (copied != 0) {
+            Remove(looped);
+            throw EncodeResult::LoopProcessFailed;
+        }
+        path = looped;
+        try {
+            Advance();
+        } catch (EncodeResult) {
+            Remove(path);
+            throw;
+        }
+    }
+    return {E, S, path};
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -1,0 +1,502 @@
+#include "runtime/wave/QivWaveStream.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct WstmObj {
+    bool writing = false;
+    const std::uint8_t* data = nullptr; // the whole image
+    std::uint8_t* writable = nullptr;
+    std::int64_t length = 0;
+    std::int32_t fileType = WSTM_FILETYPE_WAV;
+    std::int32_t rate = 0;
+    std::int32_t channels = 0;
+    std::int32_t bits = 0;
+    std::int32_t flags = 0;
+    std::int32_t sampleBytes = 0;
+    std::int64_t frameStride = 0;
+    std::int64_t frames = 0;
+    std::int64_t dataOffset = 0;
+    std::int64_t position = 0;
+    bool bigEndian = false;
+    bool samplesWritten = false;
+    std::vector<std::pair<std::int64_t, std::int64_t>> loops;
+};
+
+namespace {
+
+std::atomic<std::int32_t> gUseCount{0};
+std::mutex gHandlerMutex;
+WstmErrorHandler gHandler = nullptr;
+void* gHandlerData = nullptr;
+
+void Report(const std::string& text)
+{
+    std::lock_guard lock(gHandlerMutex);
+    if (gHandler != nullptr) {
+        gHandler(text.c_str(), gHandlerData);
+    }
+}
+
+std::uint32_t Le32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+std::uint32_t Be32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[3]) | std::uint32_t(p[2]) << 8 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[0]) << 24;
+}
+std::uint16_t Be16(const std::uint8_t* p) { return std::uint16_t(p[1] | p[0] << 8); }
+void PutLe32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) {
+        p[i] = std::uint8_t(v >> (8 * i));
+    }
+}
+void PutLe16(std::uint8_t* p, std::uint16_t v)
+{
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+}
+
+// The 80-bit extended float of an AIFF "COMM" chunk.
+double ReadExtended(const std::uint8_t* p)
+{
+    int exponent = ((p[0] & 0x7F) << 8) | p[1];
+    std::uint64_t mantissa = 0;
+    for (int i = 0; i < 8; ++i) {
+        mantissa = (mantissa << 8) | p[2 + i];
+    }
+    if (exponent == 0 && mantissa == 0) {
+        return 0.0;
+    }
+    double value = std::ldexp(double(mantissa), exponent - 16383 - 63);
+    return (p[0] & 0x80) != 0 ? -value : value;
+}
+
+bool SetFormat(WstmObj& w, std::int64_t channels, std::int64_t bits, bool isFloat, std::int64_t stride)
+{
+    if (channels < 1 || channels > 0xFFFF || bits < 1 || bits > 32 || (isFloat && bits != 32)) {
+        Report("E2026121702 : Unsupported format. (channels " + std::to_string(channels) + ", bits " +
+               std::to_string(bits) + ")");
+        return false;
+    }
+    w.channels = std::int32_t(channels);
+    w.bits = std::int32_t(bits);
+    w.flags = isFloat ? WSTM_FORMAT_FLOAT : 0;
+    w.sampleBytes = std::int32_t((bits + 7) / 8);
+    w.frameStride = std::max<std::int64_t>(stride, std::int64_t(w.sampleBytes) * channels);
+    // The header keeps a frame's size in 16 bits.
+    if (w.frameStride > 0xFFFF) {
+        Report("E2026121702 : Unsupported format. (frames of " + std::to_string(w.frameStride) + " bytes)");
+        return false;
+    }
+    return true;
+}
+
+// Clips the data to what the image holds and counts its frames.
+void SetData(WstmObj& w, std::int64_t offset, std::int64_t bytes)
+{
+    w.dataOffset = offset;
+    std::int64_t available = std::max<std::int64_t>(0, w.length - offset);
+    if (bytes > available) {
+        Report("W2026121703 : Data chunk is truncated.");
+        bytes = available;
+    }
+    w.frames = bytes / w.frameStride;
+}
+
+bool ParseWav(WstmObj& w)
+{
+    const std::uint8_t* d = w.data;
+    std::int64_t end = std::min<std::int64_t>(w.length, std::int64_t(Le32(d + 4)) + 8);
+    bool haveFormat = false;
+    std::int64_t dataOffset = -1;
+    std::int64_t dataBytes = 0;
+    for (std::int64_t p = 12; p + 8 <= end;) {
+        std::int64_t size = Le32(d + p + 4);
+        std::int64_t body = p + 8;
+        std::int64_t bodyEnd = std::min(end, body + size);
+        if (std::memcmp(d + p, "fmt ", 4) == 0 && bodyEnd - body >= 16) {
+            std::uint16_t tag = Le16(d + body);
+            if (tag == 0xFFFE && bodyEnd - body >= 26) {
+                tag = Le16(d + body + 24);
+            }
+            if (tag != 1 && tag != 3) {
+                Report("E2026121704 : Unsupported format tag " + std::to_string(tag) + ".");
+                return false;
+            }
+            w.rate = std::int32_t(Le32(d + body + 4));
+            if (!SetFormat(w, Le16(d + body + 2), Le16(d + body + 14), tag == 3, Le16(d + body + 12))) {
+                return false;
+            }
+            haveFormat = true;
+        } else if (std::memcmp(d + p, "data", 4) == 0) {
+            dataOffset = body;
+            dataBytes = size;
+        } else if (std::memcmp(d + p, "smpl", 4) == 0 && bodyEnd - body >= 36) {
+            std::int64_t count = Le32(d + body + 28);
+            for (std::int64_t i = 0; i < count && body + 36 + (i + 1) * 24 <= bodyEnd; ++i) {
+                const std::uint8_t* loop = d + body + 36 + i * 24;
+                w.loops.emplace_back(Le32(loop + 8), std::int64_t(Le32(loop + 12)) + 1);
+            }
+        }
+        if ((size & 1) != 0) {
+            Report("W2020112601 : Invalid format. Chunks should be aligned on 2-byte boundaries.");
+        }
+        p = body + size + (size & 1);
+    }
+    if (!haveFormat || dataOffset < 0) {
+        Report("E2026121705 : The image has no \"fmt \" or \"data\" chunk.");
+        return false;
+    }
+    SetData(w, dataOffset, dataBytes);
+    return true;
+}
+
+bool ParseAiff(WstmObj& w, bool compressed)
+{
+    const std::uint8_t* d = w.data;
+    std::int64_t end = std::min<std::int64_t>(w.length, std::int64_t(Be32(d + 4)) + 8);
+    bool haveFormat = false;
+    std::int64_t dataOffset = -1;
+    std::int64_t dataBytes = 0;
+    std::vector<std::pair<std::uint16_t, std::int64_t>> markers;
+    std::int32_t loopBegin = -1;
+    std::int32_t loopEnd = -1;
+    for (std::int64_t p = 12; p + 8 <= end;) {
+        std::int64_t size = Be32(d + p + 4);
+        std::int64_t body = p + 8;
+        std::int64_t bodyEnd = std::min(end, body + size);
+        if (std::memcmp(d + p, "COMM", 4) == 0 && bodyEnd - body >= 18) {
+            bool isFloat = false;
+            w.bigEndian = true;
+            if (compressed && bodyEnd - body >= 22) {
+                const std::uint8_t* type = d + body + 18;
+                if (std::memcmp(type, "sowt", 4) == 0) {
+                    w.bigEndian = false;
+                } else if (std::memcmp(type, "fl32", 4) == 0 || std::memcmp(type, "FL32", 4) == 0) {
+                    isFloat = true;
+                } else if (std::memcmp(type, "NONE", 4) != 0) {
+                    Report("E2026121706 : Unsupported AIFF compression.");
+                    return false;
+                }
+            }
+            double rate = ReadExtended(d + body + 8);
+            if (!(rate >= 1.0 && rate <= double(std::numeric_limits<std::int32_t>::max()))) {
+                Report("E2026121707 : Invalid sampling rate.");
+                return false;
+            }
+            w.rate = std::int32_t(std::lround(rate));
+            std::int64_t bits = isFloat ? 32 : Be16(d + body + 6);
+            if (!SetFormat(w, Be16(d + body), bits, isFloat, 0)) {
+                return false;
+            }
+            haveFormat = true;
+        } else if (std::memcmp(d + p, "SSND", 4) == 0 && bodyEnd - body >= 8) {
+            std::int64_t skip = Be32(d + body);
+            dataOffset = body + 8 + skip;
+            dataBytes = std::max<std::int64_t>(0, size - 8 - skip);
+        } else if (std::memcmp(d + p, "MARK", 4) == 0 && bodyEnd - body >= 2) {
+            std::int64_t count = Be16(d + body);
+            std::int64_t q = body + 2;
+            for (std::int64_t i = 0; i < count && q + 7 <= bodyEnd; ++i) {
+                markers.emplace_back(Be16(d + q), Be32(d + q + 2));
+                std::int64_t nameBytes = 1 + d[q + 6];
+                q += 6 + nameBytes + (nameBytes & 1);
+            }
+        } else if (std::memcmp(d + p, "INST", 4) == 0 && bodyEnd - body >= 14) {
+            if (Be16(d + body + 8) != 0) {
+                loopBegin = Be16(d + body + 10);
+                loopEnd = Be16(d + body + 12);
+            }
+        }
+        p = body + size + (size & 1);
+    }
+    if (!haveFormat || dataOffset < 0) {
+        Report("E2026121708 : The image has no \"COMM\" or \"SSND\" chunk.");
+        return false;
+    }
+    SetData(w, dataOffset, dataBytes);
+    auto position = [&](std::int32_t id) -> std::int64_t {
+        for (const auto& [markerId, at] : markers) {
+            if (markerId == id) {
+                return at;
+            }
+        }
+        return -1;
+    };
+    std::int64_t s = position(loopBegin);
+    std::int64_t e = position(loopEnd);
+    if (loopBegin >= 0 && s >= 0 && e > s) {
+        w.loops.emplace_back(s, e);
+    }
+    return true;
+}
+
+std::int64_t HeaderLength(std::size_t loops) { return 44 + (loops == 0 ? 0 : 8 + 36 + 24 * std::int64_t(loops)); }
+
+void WriteWavHeader(WstmObj& w)
+{
+    std::uint8_t* d = w.writable;
+    std::int64_t dataBytes = w.frames * w.frameStride;
+    std::memcpy(d, "RIFF", 4);
+    PutLe32(d + 4, std::uint32_t(w.dataOffset + dataBytes + (dataBytes & 1) - 8));
+    std::memcpy(d + 8, "WAVEfmt ", 8);
+    PutLe32(d + 16, 16);
+    PutLe16(d + 20, w.flags != 0 ? 3 : 1);
+    PutLe16(d + 22, std::uint16_t(w.channels));
+    PutLe32(d + 24, std::uint32_t(w.rate));
+    PutLe32(d + 28, std::uint32_t(std::int64_t(w.rate) * w.frameStride));
+    PutLe16(d + 32, std::uint16_t(w.frameStride));
+    PutLe16(d + 34, std::uint16_t(w.bits));
+    std::uint8_t* p = d + 36;
+    // Loops that no header update made room for stay out of the image.
+    if (!w.loops.empty() && w.dataOffset == HeaderLength(w.loops.size())) {
+        std::memcpy(p, "smpl", 4);
+        PutLe32(p + 4, std::uint32_t(36 + 24 * w.loops.size()));
+        std::memset(p + 8, 0, 36);
+        PutLe32(p + 16, w.rate > 0 ? std::uint32_t(1000000000LL / w.rate) : 0);
+        PutLe32(p + 20, 60);
+        PutLe32(p + 36, std::uint32_t(w.loops.size()));
+        p += 44;
+        for (std::size_t i = 0; i < w.loops.size(); ++i, p += 24) {
+            std::memset(p, 0, 24);
+            PutLe32(p, std::uint32_t(i));
+            PutLe32(p + 8, std::uint32_t(w.loops[i].first));
+            PutLe32(p + 12, std::uint32_t(w.loops[i].second - 1));
+        }
+    }
+    std::memcpy(p, "data", 4);
+    PutLe32(p + 4, std::uint32_t(dataBytes));
+}
+
+std::int32_t DecodeSample(const WstmObj& w, const std::uint8_t* p)
+{
+    if (w.flags != 0) {
+        std::uint32_t raw = w.bigEndian ? Be32(p) : Le32(p);
+        float value;
+        std::memcpy(&value, &raw, 4);
+        double scaled = std::nearbyint(double(value) * 2147483648.0);
+        if (!(scaled == scaled)) {
+            return 0;
+        }
+        return std::int32_t(std::clamp(scaled, -2147483648.0, 2147483647.0));
+    }
+    std::uint32_t v = 0;
+    for (int i = 0; i < w.sampleBytes; ++i) {
+        std::uint32_t byte = p[w.bigEndian ? i : w.sampleBytes - 1 - i];
+        v |= byte << (8 * (3 - i));
+    }
+    if (w.sampleBytes == 1 && w.fileType == WSTM_FILETYPE_WAV) {
+        v ^= 0x80000000u; // 8-bit WAV samples are unsigned
+    }
+    return std::int32_t(v);
+}
+
+void EncodeSample(const WstmObj& w, std::uint8_t* p, std::int32_t value)
+{
+    if (w.flags != 0) {
+        float f = float(double(value) / 2147483648.0);
+        std::uint32_t raw;
+        std::memcpy(&raw, &f, 4);
+        PutLe32(p, raw);
+        return;
+    }
+    std::uint32_t v = std::uint32_t(value);
+    if (w.sampleBytes == 1) {
+        v ^= 0x80000000u;
+    }
+    for (int i = 0; i < w.sampleBytes; ++i) {
+        p[w.sampleBytes - 1 - i] = std::uint8_t(v >> (8 * (3 - i)));
+    }
+}
+
+} // namespace
+
+void WSTM_Initialize() { ++gUseCount; }
+
+void WSTM_Finalize()
+{
+    std::int32_t count = gUseCount.load();
+    while (count > 0 && !gUseCount.compare_exchange_weak(count, count - 1)) {
+    }
+}
+
+std::int32_t WSTM_GetUseCount() { return gUseCount.load(); }
+
+void WSTM_SetErrorHandler(WstmErrorHandler handler, void* userData)
+{
+    std::lock_guard lock(gHandlerMutex);
+    gHandler = handler;
+    gHandlerData = handler != nullptr ? userData : nullptr;
+}
+
+WstmHn WSTM_OpenRefMem(const void* block, std::int64_t length)
+{
+    if (block == nullptr || length < 12) {
+        return nullptr;
+    }
+    auto w = std::make_unique<WstmObj>();
+    w->data = static_cast<const std::uint8_t*>(block);
+    w->length = length;
+    const std::uint8_t* d = w->data;
+    bool ok = false;
+    if (std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WAVE", 4) == 0) {
+        w->fileType = WSTM_FILETYPE_WAV;
+        ok = ParseWav(*w);
+    } else if (std::memcmp(d, "FORM", 4) == 0 &&
+               (std::memcmp(d + 8, "AIFF", 4) == 0 || std::memcmp(d + 8, "AIFC", 4) == 0)) {
+        w->fileType = WSTM_FILETYPE_AIFF;
+        ok = ParseAiff(*w, std::memcmp(d + 8, "AIFC", 4) == 0);
+    } else {
+        Report("E2026121701 : Unknown file format.");
+    }
+    return ok ? w.release() : nullptr;
+}
+
+WstmHn WSTM_CreateRefMem(void* block, std::int64_t length, std::int32_t samplingRate, std::int32_t channels,
+                         std::int32_t bitsWithFlags, std::int64_t frames, std::int32_t fileType)
+{
+    if (block == nullptr || fileType != WSTM_FILETYPE_WAV || samplingRate < 1 || frames < 0) {
+        return nullptr;
+    }
+    auto w = std::make_unique<WstmObj>();
+    w->writing = true;
+    w->writable = static_cast<std::uint8_t*>(block);
+    w->data = w->writable;
+    w->length = length;
+    w->rate = samplingRate;
+    if (!SetFormat(*w, channels, bitsWithFlags & 0xFFFF, (bitsWithFlags & WSTM_FORMAT_FLOAT) != 0, 0)) {
+        return nullptr;
+    }
+    w->frames = frames;
+    w->dataOffset = HeaderLength(0);
+    if (frames > (length - w->dataOffset) / w->frameStride) {
+        Report("E2026121709 : The memory block is too small for the wave image.");
+        return nullptr;
+    }
+    WriteWavHeader(*w);
+    return w.release();
+}
+
+void WSTM_Close(WstmHn handle)
+{
+    if (handle != nullptr && handle->writing) {
+        WriteWavHeader(*handle);
+    }
+    delete handle;
+}
+
+std::int32_t WSTM_GetSamplingRate(WstmHn h) { return h != nullptr ? h->rate : 0; }
+std::int32_t WSTM_GetNumChannels(WstmHn h) { return h != nullptr ? h->channels : 0; }
+std::int32_t WSTM_GetBitsPerSample(WstmHn h) { return h != nullptr ? h->bits : 0; }
+std::int64_t WSTM_GetNumSamples(WstmHn h) { return h != nullptr ? h->frames : 0; }
+std::int32_t WSTM_GetFormatFlags(WstmHn h) { return h != nullptr ? h->flags : 0; }
+std::int32_t WSTM_GetFileFormat(WstmHn h) { return h != nullptr ? h->fileType : 0; }
+std::int64_t WSTM_GetDataOffset(WstmHn h) { return h != nullptr ? h->dataOffset : 0; }
+std::int64_t WSTM_GetFileSize(WstmHn h) { return h != nullptr ? h->length : 0; }
+
+std::int32_t WSTM_GetNumLoops(WstmHn h) { return h != nullptr ? std::int32_t(h->loops.size()) : 0; }
+
+std::int32_t WSTM_GetLoop(WstmHn h, std::int32_t index, std::int64_t* start, std::int64_t* end)
+{
+    if (h == nullptr || index < 0 || std::size_t(index) >= h->loops.size()) {
+        Report("E2026121710 : Loop index out of range.");
+        return -1;
+    }
+    if (start != nullptr) {
+        *start = h->loops[std::size_t(index)].first;
+    }
+    if (end != nullptr) {
+        *end = h->loops[std::size_t(index)].second;
+    }
+    return 0;
+}
+
+std::int32_t WSTM_SetNumLoops(WstmHn h, std::int32_t count)
+{
+    if (h == nullptr || !h->writing || h->samplesWritten || count < 0 || count > 64) {
+        return -1;
+    }
+    h->loops.resize(std::size_t(count), {0, 1});
+    return 0;
+}
+
+std::int32_t WSTM_SetLoop(WstmHn h, std::int32_t index, std::int64_t start, std::int64_t end)
+{
+    if (h == nullptr || !h->writing || h->samplesWritten || index < 0 || std::size_t(index) >= h->loops.size() ||
+        start < 0 || end <= start || end > 0xFFFFFFFFLL) {
+        return -1;
+    }
+    h->loops[std::size_t(index)] = {start, end};
+    return 0;
+}
+
+std::int32_t WSTM_UpdateHeader(WstmHn h)
+{
+    if (h == nullptr || !h->writing || h->samplesWritten) {
+        Report("E2026121711 : The header cannot change after samples were written.");
+        return -1;
+    }
+    std::int64_t offset = HeaderLength(h->loops.size());
+    if (h->frames > (h->length - offset) / h->frameStride) {
+        Report("E2026121709 : The memory block is too small for the wave image.");
+        return -1;
+    }
+    h->dataOffset = offset;
+    WriteWavHeader(*h);
+    return 0;
+}
+
+std::int32_t WSTM_GetSamples(WstmHn h, std::int32_t* values, std::int32_t count)
+{
+    if (h == nullptr || values == nullptr || h->position >= h->frames || h->position < 0) {
+        return -1;
+    }
+    const std::uint8_t* p = h->data + h->dataOffset + h->position * h->frameStride;
+    std::int32_t n = std::min(count, h->channels);
+    for (std::int32_t c = 0; c < n; ++c) {
+        values[c] = DecodeSample(*h, p + std::int64_t(c) * h->sampleBytes);
+    }
+    ++h->position;
+    return n;
+}
+
+std::int32_t WSTM_PutSamples(WstmHn h, const std::int32_t* values, std::int32_t count)
+{
+    if (h == nullptr || !h->writing || values == nullptr || h->position >= h->frames || h->position < 0) {
+        return -1;
+    }
+    std::uint8_t* p = h->writable + h->dataOffset + h->position * h->frameStride;
+    for (std::int32_t c = 0; c < h->channels; ++c) {
+        EncodeSample(*h, p + std::int64_t(c) * h->sampleBytes, c < count ? values[c] : 0);
+    }
+    h->samplesWritten = true;
+    ++h->position;
+    return std::min(count, h->channels);
+}
+
+std::int32_t WSTM_Seek(WstmHn h, std::int64_t frames, std::int32_t origin)
+{
+    if (h == nullptr) {
+        return -1;
+    }
+    std::int64_t base = origin == 0 ? 0 : origin == 1 ? h->position : origin == 2 ? h->frames : -1;
+    if (base < 0 || frames < -base || frames > h->frames - base) {
+        return -1;
+    }
+    h->position = base + frames;
+    return 0;
+}
+
+std::int64_t WSTM_Tell(WstmHn h) { return h != nullptr ? h->position : -1; }

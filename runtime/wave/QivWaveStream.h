@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+
+// Wave-file streams: read WAV and AIFF images held in memory, write WAV
+// images into a caller's memory block. Samples pass as left-aligned 32-bit
+// integers, one frame at a time. Every handle is used by one thread at a time;
+// the use count and the error handler are process-wide.
+
+struct WstmObj;
+using WstmHn = WstmObj*;
+
+enum : std::int32_t {
+    WSTM_FILETYPE_WAV = 1,
+    WSTM_FILETYPE_AIFF = 2,
+    WSTM_FILETYPE_CAF = 3,
+};
+
+// Bits argument flag: the samples are IEEE floats.
+inline constexpr std::int32_t WSTM_FORMAT_FLOAT = 0x10000;
+
+// Receives every error ("E...") and warning ("W...") text of the module.
+using WstmErrorHandler = void (*)(const char* message, void* userData);
+
+void WSTM_Initialize();
+void WSTM_Finalize();
+// How many holders keep the module set up.
+std::int32_t WSTM_GetUseCount();
+// None restores the silent default.
+void WSTM_SetErrorHandler(WstmErrorHandler handler, void* userData);
+
+// The block must outlive the handle. None when the image is not a readable
+// WAV or AIFF file.
+WstmHn WSTM_OpenRefMem(const void* block, std::int64_t length);
+// Writes a header for `frames` frames at once; none when the block cannot hold
+// the header and every frame, or for a type other than WAV.
+WstmHn WSTM_CreateRefMem(void* block, std::int64_t length, std::int32_t samplingRate, std::int32_t channels,
+                         std::int32_t bitsWithFlags, std::int64_t frames, std::int32_t fileType);
+// Rewrites the header of a writing handle, then frees the handle.
+void WSTM_Close(WstmHn handle);
+
+std::int32_t WSTM_GetSamplingRate(WstmHn handle);
+std::int32_t WSTM_GetNumChannels(WstmHn handle);
+std::int32_t WSTM_GetBitsPerSample(WstmHn handle);
+std::int64_t WSTM_GetNumSamples(WstmHn handle);
+std::int32_t WSTM_GetFormatFlags(WstmHn handle);
+std::int32_t WSTM_GetFileFormat(WstmHn handle);
+// Bytes before the first sample.
+std::int64_t WSTM_GetDataOffset(WstmHn handle);
+std::int64_t WSTM_GetFileSize(WstmHn handle);
+
+// Loop ends are exclusive (the first frame after the loop).
+std::int32_t WSTM_GetNumLoops(WstmHn handle);
+std::int32_t WSTM_GetLoop(WstmHn handle, std::int32_t index, std::int64_t* start, std::int64_t* end);
+// Writing handles only, before any sample was written; WSTM_UpdateHeader
+// makes the loops part of the header.
+std::int32_t WSTM_SetNumLoops(WstmHn handle, std::int32_t count);
+std::int32_t WSTM_SetLoop(WstmHn handle, std::int32_t index, std::int64_t start, std::int64_t end);
+std::int32_t WSTM_UpdateHeader(WstmHn handle);
+
+// Reads the next frame; stores at most `count` values. Answers the number of
+// values stored, or -1 at the end of the data.
+std::int32_t WSTM_GetSamples(WstmHn handle, std::int32_t* values, std::int32_t count);
+// Writes one frame of `count` values (channels beyond the stream's are
+// dropped, missing ones are silent). -1 past the declared frame count.
+std::int32_t WSTM_PutSamples(WstmHn handle, const std::int32_t* values, std::int32_t count);
+
+// Origin 0 data start, 1 current frame, 2 end.
+std::int32_t WSTM_Seek(WstmHn handle, std::int64_t frames, std::int32_t origin);
+std::int64_t WSTM_Tell(WstmHn handle);

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "WaveTestImages.h"
+#include "build/encode/MaterialEncoder.h"
+#include "framework/utilities/FileUtility.h"
+#include "model/KfOoEncodeJob.h"
+#include "model/KfOoMaterial.h"
+#include "model/KfOoProject.h"
+#include "model/KfOoWaveformRegion.h"
+#include "tests/support/FixturePath.h"
+#include "tests/support/TreeBuilder.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using namespace Qivx::Zel2::QivKestoForge::KfMakeBinary;
+using Qivx::SprockQt::FileUtility;
+using QivTest::AddNode;
+using Lines = std::vector<std::string>;
+
+std::int32_t Ramp(std::int64_t frame, std::int32_t channel)
+{
+    return std::int32_t(((frame + 1) * 2 + channel) % 30000) << 16;
+}
+
+// A source file in a project folder and its encode cache folder beside it.
+class PreEncode : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        source = dir.path().toStdString() + "/source/tone.wav";
+        QDir().mkpath(dir.path() + "/source");
+        cache = dir.path().toStdString() + "/Game_Cache";
+        target->SetEncodeType(EncodeType::ZEL);
+        target->SetStreamType(StreamType::Memory);
+        target->SetForceResamplingRateEnableFlag(false);
+        target->SetForeceResamplingRateTargetComfortableEnableFlag(false);
+        target->SetDownMixMode(KfOoWaveformEncodeParamCommon::DownMixMode::None);
+        for (KfOoWaveformEncodeParamCommon* node : {static_cast<KfOoWaveformEncodeParamCommon*>(folder),
+                                                    static_cast<KfOoWaveformEncodeParamCommon*>(wave)}) {
+            node->SetEncodeType(EncodeType::Default);
+            node->SetStreamType(StreamType::Default);
+            node->SetInputChannelType(InputChannelType::Default);
+        }
+        wave->SetSrcFileAbsolutePath(source);
+    }
+
+    void WriteSource(std::int32_t rate, std::int32_t channels, std::int64_t frames,
+                     const std::function<std::int32_t(std::int64_t, std::int32_t)>& sample = Ramp)
+    {
+        ASSERT_TRUE(FileUtility::WriteAllBytes(source, QivTest::MakeWaveImage(rate, channels, 16, frames, sample)));
+        wave->SetSamplingRate(std::uint32_t(rate));
+        wave->SetChannels(std::uint16_t(channels));
+        wave->SetSampleFrames(frames);
+        wave->SetChannelConfiguration(channels == 1 ? ChannelConfiguration::Mono : ChannelConfiguration::Stereo);
+    }
+    void Loop(std::int64_t start, std::int64_t end)
+    {
+        wave->SetReloopEnableFlag(true);
+        wave->SetReloopType(KfOoWaveformEncodeParam::LoopType::Loop);
+        wave->SetReloopStart(start);
+        wave->SetReloopEnd(end);
+    }
+    WaveformEncodeSetting Setting(KfOoCueSynthWaveform* region = nullptr, KfOoEncodeJob* job = nullptr)
+    {
+        WaveformEncodeSetting setting(wave, region, job, target.get());
+        UpdateWaveformEncodeSetting(setting, project, nullptr, cache, false);
+        return setting;
+    }
+    // The cache folder's files, which only the answered file may be among.
+    QStringList CacheFiles() const { return QDir(QString::fromStdString(cache)).entryList(QDir::Files); }
+
+    PreEncodeResult Run(const WaveformEncodeSetting& setting)
+    {
+        lines.clear();
+        PreEncodeResult result = encoder.PreEncode(setting, lines);
+        EXPECT_EQ(FileUtility::GetDirectoryPath(result.PreEncodedPath), cache);
+        produced = QivTest::ReadWaveSamples(FileUtility::ReadAllBytes(result.PreEncodedPath), &channels, &rate);
+        EXPECT_TRUE(FileUtility::DeleteFile(result.PreEncodedPath, false));
+        return result;
+    }
+    int Refusal(const WaveformEncodeSetting& setting)
+    {
+        lines.clear();
+        try {
+            encoder.PreEncode(setting, lines);
+        } catch (EncodeResult result) {
+            EXPECT_TRUE(CacheFiles().isEmpty()) << CacheFiles().join(",").toStdString();
+            return static_cast<int>(result);
+        }
+        ADD_FAILURE() << "no refusal";
+        return -1;
+    }
+    bool HasLine(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+
+    QTemporaryDir dir;
+    std::string source;
+    std::string cache;
+    QivTest::OwnedTree tree{AddNode<KfOoKestoForgeV2Root>(nullptr, "Root")};
+    KfOoProjectV2* project = AddNode<KfOoProjectV2>(tree.get(), "Project");
+    KfOoWaveformFolder* folder = AddNode<KfOoWaveformFolder>(tree.get(), "Materials");
+    KfOoWaveform* wave = AddNode<KfOoWaveform>(folder, "tone.wav");
+    std::unique_ptr<KfOoTargetConfigBase> target = std::make_unique<KfOoTargetConfigPc>();
+    MaterialEncoder encoder;
+    Lines lines;
+    std::vector<std::int32_t> produced;
+    std::int32_t channels = 0;
+    std::int32_t rate = 0;
+};
+
+TEST_F(PreEncode, FirstChannelOnlyKeepsTheLeftChannel)
+{
+    WriteSource(44100, 2, 1000);
+    wave->SetInputChannelType(InputChannelType::Channel0);
+    Run(Setting());
+    EXPECT_EQ(channels, 1);
+    ASSERT_EQ(produced.size(), 1000u);
+    EXPECT_EQ(produced[10], Ramp(10, 0));
+    EXPECT_TRUE(HasLine("Channel : 2 -> Mono"));
+    EXPECT_TRUE(CacheFiles().isEmpty());
+    EXPECT_EQ(QDir(dir.path() + "/source").entryList(QDir::Files).size(), 1) << "nothing beside the source";
+}
+
+TEST_F(PreEncode, StereoDownMixToMonoIsTheHalfPowerSum)
+{
+    WriteSource(44100, 2, 100, [](std::int64_t, std::int32_t c) { return c == 0 ? 8000 << 16 : 4000 << 16; });
+    target->SetDownMixMode(KfOoWaveformEncodeParamCommon::DownMixMode::MonauralDownMix);
+    Run(Setting());
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(produced[50] >> 16, std::lround(0.70710678 * 12000));
+}
+
+TEST_F(PreEncode, TrimIntroAndLoopEndCutMoveTheLoop)
+{
+    WriteSource(48000, 1, 10000);
+    Loop(1000, 5000);
+    auto* region = AddNode<KfOoCueSynthWaveform>(tree.get(), "Region");
+    region->SetLinkWaveform(wave);
+    wave->SetSourceFileSize(1);
+    auto* trimmer = AddNode<KfOoCueSynthWaveformTrimmer>(region, "Trim");
+    trimmer->SetTrimmingStartPosition(400.0 / 48.0);
+    trimmer->SetTrimmingEndPosition(9000.0 / 48.0);
+    auto* job = AddNode<KfOoEncodeJob>(tree.get(), "Job");
+    AddNode<KfOoEncodeJobParamInsertSilenceIntro>(job, "Intro")->SetSilenceSamples(100);
+
+    WaveformEncodeSetting setting = Setting(region, job);
+    ASSERT_EQ(setting.LoopStart, 1000);
+    PreEncodeResult kept = Run(setting);
+    EXPECT_EQ(kept.LoopStart, 700);
+    EXPECT_EQ(kept.LoopEnd, 4700);
+    // 100 silent frames, the window from frame 400 to the loop end, then the
+    // loop body again up to the next block of 32 frames plus 96.
+    ASSERT_EQ(produced.size(), 100u + 4600 / 32 * 32 + 96);
+    EXPECT_EQ(produced[99], 0);
+    EXPECT_EQ(produced[100], Ramp(400, 0));
+    EXPECT_EQ(produced[4699], Ramp(4999, 0));
+    EXPECT_EQ(produced[4700], Ramp(1000, 0));
+    EXPECT_TRUE(HasLine("Intro Silence  : 100 Sample"));
+    EXPECT_TRUE(HasLine("BeenLoopEndTriming  : true"));
+    EXPECT_TRUE(HasLine("Trimming : [8.33333-187.5](msec), [400-9000](sample)"));
+
+    target->SetForceResamplingRateEnableFlag(true);
+    target->SetForceResamplingRate(24000);
+    PreEncodeResult halved = Run(Setting(region, job));
+    EXPECT_EQ(halved.LoopEnd, 2350);
+    EXPECT_EQ(halved.LoopStart, 350);
+    EXPECT_EQ(rate, 24000);
+    EXPECT_TRUE(HasLine("Resampling  : 48000 -> 24000"));
+
+    trimmer->SetTrimmingStartPosition(2000.0 / 48.0);
+    PreEncodeResult cutAway = Run(Setting(region, job));
+    EXPECT_EQ(cutAway.LoopStart, (0 + 100) / 2) << "a loop start before the trim start becomes 0, never negative";
+    EXPECT_TRUE(CacheFiles().isEmpty());
+}
+
+TEST_F(PreEncode, FadesShapeTheEnds)
+{
+    WriteSource(48000, 1, 4800, [](std::int64_t, std::int32_t) { return 10000 << 16; });
+    auto* region = AddNode<KfOoCueSynthWaveform>(tree.get(), "Region");
+    region->SetLinkWaveform(wave);
+    auto* fade = AddNode<KfOoCueSynthWaveformFade>(region, "Fade");
+    fade->SetFadeInTime(10);
+    fade->SetFadeInCurveType(CurveType::Linear);
+    fade->SetFadeOutTime(20);
+    fade->SetFadeOutCurveType(CurveType::Linear);
+    wave->SetEncodeVolume(0.5f);
+    Run(Setting(region));
+    ASSERT_EQ(produced.size(), 4800u);
+    EXPECT_EQ(produced[0], 0);
+    EXPECT_NEAR(produced[240] >> 16, 2500, 2) << "half way into the fade-in, at half volume";
+    EXPECT_EQ(produced[1000] >> 16, 5000);
+    EXPECT_NEAR(produced[4800 - 480] >> 16, 2500, 6);
+    EXPECT_NEAR(produced[4799] >> 16, 0, 6);
+    EXPECT_TRUE(HasLine("FadeIn  : 10 msec, strength 1, type 0"));
+    EXPECT_TRUE(HasLine("FadeOut : 20 msec, strength 1, type 0"));
+    EXPECT_TRUE(HasLine("Volume  : 0.5"));
+}
+
+TEST_F(PreEncode, CodecsThatReadTheLoopGetItInTheFile)
+{
+    WriteSource(48000, 1, 20000);
+    Loop(1000, 9000);
+    wave->SetEncodeType(EncodeType::WAV16);
+    wave->SetWaveformAfterLoopEndPosition(EncodingWaveformAfterLoopEndPosition::Include);
+    target->SetForceResamplingRateEnableFlag(true);
+    target->SetForceResamplingRate(24000);
+    WaveformEncodeSetting setting = Setting();
+    lines.clear();
+    PreEncodeResult first = encoder.PreEncode(setting, lines);
+    PreEncodeResult second = encoder.PreEncode(setting, lines);
+    EXPECT_NE(first.PreEncodedPath, second.PreEncodedPath) << "two encodes of one source share no file";
+    EXPECT_EQ(first.PreEncodedPath.substr(first.PreEncodedPath.size() - 16), "_preEncodeLp.wav");
+    EXPECT_EQ(CacheFiles().size(), 2);
+
+    auto wrapper = WstmWrapper::GetInstance();
+    auto file = wrapper->Open(first.PreEncodedPath);
+    ASSERT_TRUE(file);
+    std::int64_t start = 0, end = 0;
+    ASSERT_EQ(WSTM_GetLoop(file.get(), 0, &start, &end), 0);
+    EXPECT_EQ(start, 500);
+    EXPECT_EQ(end, 4500);
+    EXPECT_EQ(first.LoopStart, 500);
+    file.reset();
+    FileUtility::DeleteFile(first.PreEncodedPath, false);
+    FileUtility::DeleteFile(second.PreEncodedPath, false);
+}
+
+TEST_F(PreEncode, RefusalsLeaveNoFile)
+{
+    WriteSource(44100, 1, 100);
+    wave->SetChannels(9);
+    EXPECT_EQ(Refusal(Setting()), 23);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("Encode Error : The \"ZEL\" does not support more than 9 channels.", 0), 0u);
+    wave->SetEncodeType(EncodeType::XPA);
+    wave->SetChannels(1);
+    wave->SetChannelConfiguration(ChannelConfiguration::Ambisonics1P);
+    wave->SetEncodeType(EncodeType::ZEL);
+    EXPECT_EQ(Refusal(Setting()), 24);
+    wave->SetChannelConfiguration(ChannelConfiguration::Mono);
+
+    wave->SetSrcFileAbsolutePath(dir.path().toStdString() + "/source/voice.zel");
+    EXPECT_EQ(Refusal(Setting()), 0) << "already encoded";
+    wave->SetSrcFileAbsolutePath(dir.path().toStdString() + "/source/voice.mp3");
+    EXPECT_EQ(Refusal(Setting()), 2);
+    wave->SetSrcFileAbsolutePath(dir.path().toStdString() + "/source/missing.wav");
+    EXPECT_EQ(Refusal(Setting()), 4);
+
+    wave->SetSrcFileAbsolutePath(source);
+    wave->SetEncodeType(EncodeType::WAV16);
+    encoder.ProgressMax = 100;
+    int reports = 0;
+    encoder.SetProgressCallback([&](std::uint64_t, std::uint64_t, bool& cancel) { cancel = ++reports == 4; });
+    EXPECT_EQ(Refusal(Setting()), 1) << "cancelled";
+    reports = -100;
+    encoder.ProgressValue = 0;
+    lines.clear();
+    PreEncodeResult done = encoder.PreEncode(Setting(), lines);
+    // Steps of (maximum / 2) / (steps + 2) each, in whole numbers: about half.
+    EXPECT_EQ(encoder.ProgressValue, 48u);
+    FileUtility::DeleteFile(done.PreEncodedPath, false);
+}
+
+TEST(MaterialImages, AiffSourcesBecomeWavImages)
+{
+    WaveImage image = ReadMaterialImage(QivTest::FixturePath("build/encode/tone.aiff"));
+    std::int32_t channels = 0, rate = 0;
+    std::vector<std::int32_t> samples = QivTest::ReadWaveSamples(image, &channels, &rate);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(rate, 8000);
+    ASSERT_EQ(samples.size(), 200u);
+    EXPECT_EQ(samples[2 * 7] >> 16, 700);
+    EXPECT_EQ(samples[2 * 7 + 1] >> 16, -700);
+    EXPECT_EQ(std::string(image.begin(), image.begin() + 4), "RIFF");
+}
+
+} // namespace

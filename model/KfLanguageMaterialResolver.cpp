@@ -2,86 +2,139 @@
 
 #include <algorithm>
 #include <cctype>
-#include <functional>
 
 #include "framework/objects/Selka2Tree.h"
+#include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
+#include "model/KfOoTrack.h"
 #include "model/KfOoUserSettings.h"
+#include "model/KfOoWaveformRegion.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
+using KfObjectQueries::HasFlaggedWaveformFolderAncestor;
+
 namespace {
 
-using Selka::Selka2Object;
-using Split = std::pair<std::string, std::string>;
-
-bool StartsWith(const std::string& text, const std::string& part)
+bool EndsWith(const std::string& text, const std::string& end)
 {
-    return text.compare(0, part.size(), part) == 0;
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-bool EndsWith(const std::string& text, const std::string& part)
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+std::string Slashes(std::string path)
 {
-    return text.size() >= part.size() && text.compare(text.size() - part.size(), part.size(), part) == 0;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
-std::string ToLower(std::string text)
+std::string Lower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
-std::vector<std::string> SplitAt(const std::string& text, char separator)
+std::vector<std::string> SplitText(const std::string& text, char separator)
 {
     std::vector<std::string> parts;
-    std::size_t begin = 0;
-    for (std::size_t at; (at = text.find(separator, begin)) != std::string::npos; begin = at + 1)
-        parts.push_back(text.substr(begin, at - begin));
-    parts.push_back(text.substr(begin));
+    std::size_t from = 0;
+    for (std::size_t at = text.find(separator); ; at = text.find(separator, from)) {
+        parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) {
+            break;
+        }
+        from = at + 1;
+    }
     return parts;
 }
 
-// Splits around the last occurrence of `marker`; both empty when absent.
-Split SplitAtLast(const std::string& path, const std::string& marker)
+// (head, rest) around the last "/name/" of the path.
+std::pair<std::string, std::string> SplitAtFolder(const std::string& path, const std::string& name)
 {
-    const std::size_t at = path.rfind(marker);
-    if (at == std::string::npos)
+    std::string marker = "/" + name + "/";
+    std::size_t at = path.rfind(marker);
+    if (at == std::string::npos) {
         return {};
+    }
     return {path.substr(0, at), path.substr(at + marker.size())};
 }
 
-bool IsFlaggedFolder(const Selka2Object* object)
+template <class T>
+T* FirstChild(Selka::Selka2Object* parent)
+{
+    for (Selka::Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child; child = child->GetNextSibling()) {
+        if (typeid(*child) == typeid(T)) {
+            return static_cast<T*>(child);
+        }
+    }
+    return nullptr;
+}
+
+KfOoKestoForgeV2Root* RootOf(Selka::Selka2Object* object)
+{
+    for (; object != nullptr; object = object->GetParent()) {
+        if (auto* root = dynamic_cast<KfOoKestoForgeV2Root*>(object)) {
+            return root;
+        }
+    }
+    return nullptr;
+}
+
+bool IsLanguageFolder(const Selka::Selka2Object* object)
 {
     const auto* folder = dynamic_cast<const KfOoWaveformFolder*>(object);
-    return folder && folder->GetLanguageUseFlag();
+    return folder != nullptr && folder->GetLanguageUseFlag();
 }
 
 } // namespace
 
-std::string JoinMaterialPath(const std::string& head, const std::string& folder, const std::string& tail)
-{
-    return folder.empty() ? head + "/" + tail : head + "/" + folder + "/" + tail;
-}
-
 KfLanguageMaterialResolver::KfLanguageMaterialResolver(KfOoLanguageSetting* language,
                                                        std::vector<KfOoLanguageSetting*> languages)
-    : root_(language ? Selka::FindAncestorOf<KfOoKestoForgeV2Root>(language) : nullptr),
-      languages_(std::move(languages)),
-      language_(language)
+    : mRoot(RootOf(language)), mLanguages(std::move(languages)), mCurrent(language)
 {
 }
 
-KfLanguageMaterialResolver::KfLanguageMaterialResolver(Selka2Object* projectObject)
-    : root_(Selka::FindAncestorOf<KfOoKestoForgeV2Root>(projectObject, false, true))
+KfLanguageMaterialResolver::KfLanguageMaterialResolver(Selka::Selka2Object* anyProjectObject)
+    : mRoot(RootOf(anyProjectObject))
 {
-    auto* globals = Selka::FindChildOf<KfOoGlobalFolder>(root_);
-    auto* folder = Selka::FindChildOf<KfOoLanguageSettingFolder>(globals);
-    for (Selka2Object* child = folder ? folder->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-        if (child->GetTypeInfo() == TypeInfoOf<KfOoLanguageSetting>())
-            languages_.push_back(static_cast<KfOoLanguageSetting*>(child));
-    if (auto* settings = Selka::FindChildOf<KfOoUserSettings>(root_))
-        language_ = settings->GetCurrentLanguageSetting();
+    if (auto* folder = FirstChild<KfOoLanguageSettingFolder>(FirstChild<KfOoGlobalFolder>(mRoot))) {
+        for (Selka::Selka2Object* child = folder->GetFirstChild(); child; child = child->GetNextSibling()) {
+            if (typeid(*child) == typeid(KfOoLanguageSetting)) {
+                mLanguages.push_back(static_cast<KfOoLanguageSetting*>(child));
+            }
+        }
+    }
+    if (auto* user = FirstChild<KfOoUserSettings>(mRoot)) {
+        mCurrent = user->GetCurrentLanguageSetting();
+    }
+}
+
+Selka::Selka2Object* KfLanguageMaterialResolver::Lookup(const std::string& path) const
+{
+    if (mRoot == nullptr) {
+        return nullptr;
+    }
+    return Selka::FindObjectByPathIgnoreCase(mRoot, StartsWith(path, "/") ? path.substr(1) : path);
+}
+
+KfOoWaveform* KfLanguageMaterialResolver::LookupWaveform(const std::string& path) const
+{
+    return dynamic_cast<KfOoWaveform*>(Lookup(path));
+}
+
+std::pair<int, KfOoWaveform*> KfLanguageMaterialResolver::ResolveWaveformWithKind(KfOoWaveform* waveform) const
+{
+    if (mCurrent == nullptr || !HasFlaggedWaveformFolderAncestor(waveform)) {
+        return {NotLocalized, waveform};
+    }
+    if (KfOoWaveform* found = LookupWaveform(GetLocalizedMaterialPath(waveform, mCurrent))) {
+        return {CurrentLanguage, found};
+    }
+    if (mCurrent->GetReplaceLanguage() != nullptr) {
+        return {ReplacementLanguage, LookupWaveform(GetLocalizedMaterialPath(waveform, mCurrent->GetReplaceLanguage()))};
+    }
+    return {CurrentLanguage, nullptr};
 }
 
 KfOoWaveform* KfLanguageMaterialResolver::ResolveWaveform(KfOoWaveform* waveform) const
@@ -89,132 +142,200 @@ KfOoWaveform* KfLanguageMaterialResolver::ResolveWaveform(KfOoWaveform* waveform
     return ResolveWaveformWithKind(waveform).second;
 }
 
-std::pair<int, KfOoWaveform*> KfLanguageMaterialResolver::ResolveWaveformWithKind(KfOoWaveform* waveform) const
+std::pair<std::string, bool> KfLanguageMaterialResolver::GetResolvedSourcePath(KfOoWaveform* waveform) const
 {
-    if (!language_ || !KfObjectQueries::HasFlaggedWaveformFolderAncestor(waveform))
-        return {0, waveform};
-    if (KfOoWaveform* found = FindWaveform(GetLocalizedMaterialPath(waveform, *language_)))
-        return {1, found};
-    if (KfOoLanguageSetting* replacement = language_->GetReplaceLanguage())
-        return {2, FindWaveform(GetLocalizedMaterialPath(waveform, *replacement))};
-    return {1, nullptr};
+    bool inLanguageFolder = HasFlaggedWaveformFolderAncestor(waveform);
+    if (!inLanguageFolder) {
+        return {waveform != nullptr ? waveform->GetSrcFileAbsolutePath() : std::string(), false};
+    }
+    KfOoWaveform* resolved = mCurrent != nullptr ? ResolveWaveform(waveform) : nullptr;
+    return {resolved != nullptr ? resolved->GetSrcFileAbsolutePath() : std::string(), true};
 }
 
-KfOoWaveform* KfLanguageMaterialResolver::FindWaveform(const std::string& path) const
+KfLanguageMaterialResolver::Split KfLanguageMaterialResolver::SplitByFolderName(const std::string& path) const
 {
-    if (!root_ || path.empty())
-        return nullptr;
-    return dynamic_cast<KfOoWaveform*>(
-        Selka::FindObjectByPathIgnoreCase(root_, path.front() == '/' ? path.substr(1) : path));
+    std::vector<std::string> parts = SplitText(path, '/');
+    for (const KfOoLanguageSetting* language : mLanguages) {
+        const std::string& name = language->GetReferenceFolderName();
+        auto part = std::find(parts.begin(), parts.end(), name);
+        if (name.empty() || part == parts.end()) {
+            continue;
+        }
+        Split split = SplitAtFolder(path, name);
+        if (split.first.empty() && split.second.empty() && parts.back() == name && EndsWith(path, "/" + name)) {
+            split = {path.substr(0, path.size() - name.size() - 1), std::string()};
+        }
+        if (!split.first.empty() || !split.second.empty()) {
+            return split;
+        }
+    }
+    return {};
+}
+
+KfLanguageMaterialResolver::Split KfLanguageMaterialResolver::SplitByLanguageFolder(const std::string& path) const
+{
+    for (std::size_t end = path.rfind('/'); end != std::string::npos && end > 0; end = path.rfind('/', end - 1)) {
+        std::string directory = path.substr(0, end);
+        Selka::Selka2Object* object = Lookup(directory);
+        if (object == nullptr || dynamic_cast<KfOoMaterialInfoFile*>(object) != nullptr) {
+            return {};
+        }
+        if (IsLanguageFolder(object)) {
+            for (const KfOoLanguageSetting* language : mLanguages) {
+                if (object->GetName() == Lower(language->GetReferenceFolderName())) {
+                    return SplitAtFolder(path, language->GetReferenceFolderName());
+                }
+            }
+        }
+    }
+    return {};
+}
+
+KfLanguageMaterialResolver::Split KfLanguageMaterialResolver::SplitByLanguageRoot(const std::string& path) const
+{
+    for (std::size_t end = path.rfind('/'); end != std::string::npos && end > 0; end = path.rfind('/', end - 1)) {
+        std::string directory = path.substr(0, end);
+        Selka::Selka2Object* object = Lookup(directory);
+        if (object == nullptr || dynamic_cast<KfOoMaterialInfoFile*>(object) != nullptr) {
+            return {};
+        }
+        bool isLanguageName = std::any_of(mLanguages.begin(), mLanguages.end(), [&](const KfOoLanguageSetting* l) {
+            return l->GetReferenceFolderName() == object->GetName();
+        });
+        if (IsLanguageFolder(object) && !isLanguageName) {
+            return {directory, path.substr(end + 1)};
+        }
+    }
+    return {};
 }
 
 std::string KfLanguageMaterialResolver::GetLocalizedMaterialPath(KfOoWaveform* waveform,
-                                                                 const KfOoLanguageSetting& language) const
+                                                                 const KfOoLanguageSetting* language) const
 {
-    if (!waveform || !KfObjectQueries::HasFlaggedWaveformFolderAncestor(waveform))
+    if (waveform == nullptr) {
         return {};
-    std::string path = waveform->GetPath();
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.empty())
-        return {};
-    Split split = SplitByFolderName(path);
-    if (split.first.empty() && split.second.empty())
-        split = SplitByLanguageFolder(path);
-    if (split.first.empty() && split.second.empty())
-        split = SplitByLanguageRoot(path);
-    auto& [head, rest] = split;
-    if (head.empty() && rest.empty())
-        return {};
-
-    const std::string name = rest.substr(rest.rfind('/') == std::string::npos ? 0 : rest.rfind('/') + 1);
-    if (!name.empty() && EndsWith(path, name))
-        while (EndsWith(rest, name))
-            rest.erase(rest.size() - name.size());
-    const std::size_t dot = name.rfind('.');
-    std::string base = name.substr(0, dot);
-    for (const KfOoLanguageSetting* other : languages_) {
-        if (StartsWith(base, other->GetPrefix()) && base.size() > other->GetPrefix().size())
-            base.erase(0, other->GetPrefix().size());
-        if (EndsWith(base, other->GetSuffix()) && base.size() > other->GetSuffix().size())
-            base.erase(base.size() - other->GetSuffix().size());
     }
-    if (!language.GetIgnoredSuffix().empty())
-        for (const std::string& ignored : SplitAt(language.GetIgnoredSuffix(), ' '))
+    std::string path = Slashes(waveform->GetPath());
+    if (language == nullptr) {
+        return GetCommonMaterialPath(path);
+    }
+    if (!HasFlaggedWaveformFolderAncestor(waveform) || path.empty()) {
+        return {};
+    }
+    Split split = SplitByFolderName(path);
+    if (split.first.empty() && split.second.empty()) {
+        split = SplitByLanguageFolder(path);
+    }
+    if (split.first.empty() && split.second.empty()) {
+        split = SplitByLanguageRoot(path);
+    }
+    if (split.first.empty() && split.second.empty()) {
+        return {};
+    }
+    auto& [head, rest] = split;
+    std::string name = rest.substr(rest.rfind('/') == std::string::npos ? 0 : rest.rfind('/') + 1);
+    if (!name.empty() && EndsWith(path, name)) {
+        while (EndsWith(rest, name)) {
+            rest.erase(rest.size() - name.size());
+        }
+    }
+    std::size_t dot = name.rfind('.');
+    std::string base = name.substr(0, dot);
+    std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    for (const KfOoLanguageSetting* other : mLanguages) {
+        const std::string& prefix = other->GetPrefix();
+        if (!prefix.empty() && StartsWith(base, prefix) && base.size() > prefix.size()) {
+            base.erase(0, prefix.size());
+        }
+        const std::string& suffix = other->GetSuffix();
+        if (!suffix.empty() && EndsWith(base, suffix) && base.size() > suffix.size()) {
+            base.erase(base.size() - suffix.size());
+        }
+    }
+    if (!language->GetIgnoredSuffix().empty()) {
+        for (const std::string& ignored : SplitText(language->GetIgnoredSuffix(), ' ')) {
             if (!ignored.empty() && EndsWith(base, ignored)) {
                 base.erase(base.size() - ignored.size());
                 break;
             }
-    const std::string fileName = path.substr(path.rfind('/') + 1);
-    const std::size_t extensionDot = fileName.rfind('.');
-    const std::string extension = extensionDot == std::string::npos ? std::string() : fileName.substr(extensionDot + 1);
-    const std::string file = rest + language.GetPrefix() + base + language.GetSuffix() + "." + extension;
-    return JoinMaterialPath(head, language.GetReferenceFolderName(), file);
-}
-
-std::pair<std::string, std::string> KfLanguageMaterialResolver::SplitByFolderName(const std::string& path) const
-{
-    const std::vector<std::string> parts = SplitAt(path, '/');
-    for (const KfOoLanguageSetting* language : languages_) {
-        const std::string& folder = language->GetReferenceFolderName();
-        const auto part = std::find(parts.begin(), parts.end(), folder);
-        if (folder.empty() || part == parts.end())
-            continue;
-        // The last part has no "/" after it.
-        const bool last = parts.back() == folder;
-        Split split = SplitAtLast(path, "/" + folder + (last ? "" : "/"));
-        if (!split.first.empty() || !split.second.empty())
-            return split;
-    }
-    return {};
-}
-
-std::pair<std::string, std::string> KfLanguageMaterialResolver::SplitByLanguageFolder(const std::string& path) const
-{
-    return WalkUpDirectories(path, [&](const std::string& directory, Selka2Object* object) -> Split {
-        if (!IsFlaggedFolder(object))
-            return {};
-        const std::string name = directory.substr(directory.rfind('/') + 1);
-        for (const KfOoLanguageSetting* language : languages_) {
-            if (name != ToLower(language->GetReferenceFolderName()))
-                continue;
-            Split split = SplitAtLast(path, "/" + language->GetReferenceFolderName() + "/");
-            if (!split.first.empty() || !split.second.empty())
-                return split;
         }
-        return {};
-    });
-}
-
-std::pair<std::string, std::string> KfLanguageMaterialResolver::SplitByLanguageRoot(const std::string& path) const
-{
-    return WalkUpDirectories(path, [&](const std::string& directory, Selka2Object* object) -> Split {
-        const std::string name = directory.substr(directory.rfind('/') + 1);
-        const bool isLanguageFolder = std::any_of(languages_.begin(), languages_.end(), [&](auto* language) {
-            return language->GetReferenceFolderName() == name;
-        });
-        if (!IsFlaggedFolder(object) || isLanguageFolder)
-            return {};
-        return {"/" + directory, path.substr(directory.size() + 2)};
-    });
-}
-
-std::pair<std::string, std::string> KfLanguageMaterialResolver::WalkUpDirectories(
-    const std::string& path, const std::function<Split(const std::string&, Selka2Object*)>& visit) const
-{
-    if (!root_)
-        return {};
-    // The walk ends at the material information, above every material.
-    std::string directory = path.substr(1);
-    for (std::size_t cut; (cut = directory.rfind('/')) != std::string::npos;) {
-        directory.erase(cut);
-        Selka2Object* object = Selka::FindObjectByPathIgnoreCase(root_, directory);
-        if (!object || dynamic_cast<KfOoMaterialInfoFile*>(object))
-            return {};
-        Split split = visit(directory, object);
-        if (!split.first.empty() || !split.second.empty())
-            return split;
     }
-    return {};
+    std::string file = rest + language->GetPrefix() + base + language->GetSuffix() + "." + extension;
+    return JoinMaterialPath(head, language->GetReferenceFolderName(), file);
 }
+
+std::string KfLanguageMaterialResolver::GetCommonMaterialPath(const std::string& objectPath) const
+{
+    std::string path = Slashes(objectPath);
+    auto [head, rest] = SplitByLanguageRoot(path);
+    if (head.empty() && rest.empty()) {
+        return {};
+    }
+    std::string walked = head;
+    std::size_t remove = 0;
+    for (const std::string& part : SplitText(rest, '/')) {
+        walked += "/" + part;
+        Selka::Selka2Object* object = Lookup(walked);
+        if (IsLanguageFolder(object)) {
+            remove = object->GetName().size() + 1;
+            break;
+        }
+    }
+    return head + "/" + rest.substr(std::min(remove, rest.size()));
+}
+
+bool IsInLanguageFolder(const KfOoWaveformFolder* folder)
+{
+    return folder != nullptr && (folder->GetLanguageUseFlag() || HasFlaggedWaveformFolderAncestor(folder));
+}
+
+bool IsOmittedUpwards(const Selka::Selka2Object* object)
+{
+    for (; object != nullptr; object = object->GetParent()) {
+        const auto* omitable = dynamic_cast<const IKfOoOmitable*>(object);
+        if (omitable != nullptr && omitable->GetOmit()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+template <class Test>
+bool AnyBelow(const Selka::Selka2Object* object, const Test& test)
+{
+    for (const Selka::Selka2Object* child = object->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (test(child) || AnyBelow(child, test)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool NeedsLanguageBuild(const Selka::Selka2Object* object)
+{
+    if (object == nullptr) {
+        return false;
+    }
+    bool waveforms = AnyBelow(object, [](const Selka::Selka2Object* node) {
+        const auto* region = dynamic_cast<const KfOoCueSynthWaveform*>(node);
+        return region != nullptr && !IsOmittedUpwards(region) &&
+               HasFlaggedWaveformFolderAncestor(region->GetLinkWaveform());
+    });
+    return waveforms || AnyBelow(object, [](const Selka::Selka2Object* node) {
+               const auto* track = dynamic_cast<const KfOoCueSynthTrack*>(node);
+               return track != nullptr && !IsOmittedUpwards(track) && !track->GetLanguageName().empty();
+           });
+}
+
+std::string JoinMaterialPath(const std::string& head, const std::string& folderName, const std::string& tail)
+{
+    return folderName.empty() ? head + "/" + tail : head + "/" + folderName + "/" + tail;
+}
+
+std::string GetToolVersionText() { return "Ver.3.54.08"; }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,47 +10,50 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class KfOoKestoForgeV2Root;
 class KfOoLanguageSetting;
+class KfOoWaveformFolder;
 
-// Which waveform stands for a waveform of a language folder in one
-// language: the material at the same place in that language's reference
-// folder, with the language's prefix and suffix around the common name.
+// Finds the waveform that stands for a waveform in one language: the
+// materials of a language folder lie in sub folders named after each
+// language's reference folder, decorated with its prefix and suffix.
 class KfLanguageMaterialResolver : public IKfWaveformResolver {
 public:
-    // For the language's project and the given languages of it.
-    KfLanguageMaterialResolver(KfOoLanguageSetting* language, std::vector<KfOoLanguageSetting*> languages);
-    // For the object's project, its languages and the user's current one.
-    explicit KfLanguageMaterialResolver(Selka::Selka2Object* projectObject);
+    // 0 no localization applies, 1 looked up for the current language, 2 the
+    // replacement language was tried.
+    enum Kind : int { NotLocalized = 0, CurrentLanguage = 1, ReplacementLanguage = 2 };
 
-    // 0: the waveform itself (no language, or outside the language
-    // folders); 1: looked up for the current language; 2: looked up for its
-    // replacement language. The waveform is none when the lookup fails.
-    std::pair<int, KfOoWaveform*> ResolveWaveformWithKind(KfOoWaveform* waveform) const;
-    KfOoWaveform* ResolveWaveform(KfOoWaveform* waveform) const override;
+    KfLanguageMaterialResolver(KfCore::KfOoLanguageSetting* language, std::vector<KfCore::KfOoLanguageSetting*> languages);
+    // The project's languages and the user's current language.
+    explicit KfLanguageMaterialResolver(Selka::Selka2Object* anyProjectObject);
 
-    // The object path of the waveform's material in the language; empty
-    // when the waveform lies in no language folder or its path cannot be
-    // split into a language root and the rest.
-    std::string GetLocalizedMaterialPath(KfOoWaveform* waveform, const KfOoLanguageSetting& language) const;
+    KfCore::KfOoWaveform* ResolveWaveform(KfCore::KfOoWaveform* waveform) const override;
+    std::pair<int, KfCore::KfOoWaveform*> ResolveWaveformWithKind(KfCore::KfOoWaveform* waveform) const;
+    // (source path, in a language folder); an empty path when the waveform of
+    // the language is missing.
+    std::pair<std::string, bool> GetResolvedSourcePath(KfCore::KfOoWaveform* waveform) const;
+    // Object paths; empty when no localization applies.
+    std::string GetLocalizedMaterialPath(KfCore::KfOoWaveform* waveform, const KfCore::KfOoLanguageSetting* language) const;
+    std::string GetCommonMaterialPath(const std::string& objectPath) const;
+
+    KfCore::KfOoLanguageSetting* GetCurrentLanguage() const { return mCurrent; }
 
 private:
-    std::pair<std::string, std::string> SplitByFolderName(const std::string& path) const;
-    std::pair<std::string, std::string> SplitByLanguageFolder(const std::string& path) const;
-    std::pair<std::string, std::string> SplitByLanguageRoot(const std::string& path) const;
-    KfOoWaveform* FindWaveform(const std::string& path) const;
-    // Visits the directories of the path upwards, each with its object,
-    // until the visit splits the path; fails at the material information or
-    // a directory without object.
-    std::pair<std::string, std::string> WalkUpDirectories(
-        const std::string& path,
-        const std::function<std::pair<std::string, std::string>(const std::string&, Selka::Selka2Object*)>& visit)
-        const;
+    using Split = std::pair<std::string, std::string>;
+    Split SplitByFolderName(const std::string& path) const;
+    Split SplitByLanguageFolder(const std::string& path) const;
+    Split SplitByLanguageRoot(const std::string& path) const;
+    Selka::Selka2Object* Lookup(const std::string& path) const;
+    KfCore::KfOoWaveform* LookupWaveform(const std::string& path) const;
 
-    KfOoKestoForgeV2Root* root_ = nullptr;
-    std::vector<KfOoLanguageSetting*> languages_;
-    KfOoLanguageSetting* language_ = nullptr;
+    KfCore::KfOoKestoForgeV2Root* mRoot = nullptr;
+    std::vector<KfCore::KfOoLanguageSetting*> mLanguages;
+    KfCore::KfOoLanguageSetting* mCurrent = nullptr;
 };
 
-// head + "/" + folder + "/" + tail, or head + "/" + tail without a folder.
-std::string JoinMaterialPath(const std::string& head, const std::string& folder, const std::string& tail);
+bool IsInLanguageFolder(const KfCore::KfOoWaveformFolder* folder);
+bool IsOmittedUpwards(const Selka::Selka2Object* object);
+// Does a language build change anything below the object.
+bool NeedsLanguageBuild(const Selka::Selka2Object* object);
+std::string JoinMaterialPath(const std::string& head, const std::string& folderName, const std::string& tail);
+std::string GetToolVersionText();
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/KfObjectQueries.h"
 #include "model/KfOoEncodeJob.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjectUtility {
@@ -93,16 +94,7 @@ bool AreFadesEquivalent(const KfOoCueSynthWaveformFade* a, const KfOoCueSynthWav
 
 bool HasFlaggedWaveformFolderAncestor(const KfOoBase* object)
 {
-    if (object == nullptr) {
-        return false;
-    }
-    for (auto* folder = dynamic_cast<const KfOoWaveformFolder*>(object->GetParent()); folder != nullptr;
-         folder = dynamic_cast<const KfOoWaveformFolder*>(folder->GetParent())) {
-        if (folder->GetLanguageUseFlag()) {
-            return true;
-        }
-    }
-    return false;
+    return KfCore::KfObjectQueries::HasFlaggedWaveformFolderAncestor(object);
 }
 
 bool CanRegionTrim(const KfOoCueSynthWaveform* region)

@@ -76,16 +76,16 @@ TEST_F(LanguageResolverTest, LocalizedPathsSwapTheLanguageFolderAndDecorations)
 {
     const KfLanguageMaterialResolver resolver(en_, {en_, ja_});
     // From another language's folder, and from the language root itself.
-    EXPECT_EQ(resolver.GetLocalizedMaterialPath(helloJa_, *en_), Voice() + "/en/hello_en.wav");
-    EXPECT_EQ(resolver.GetLocalizedMaterialPath(hello_, *en_), Voice() + "/en/hello_en.wav");
-    EXPECT_EQ(resolver.GetLocalizedMaterialPath(helloEn_, *ja_), Voice() + "/ja/hello_ja.wav");
-    EXPECT_EQ(resolver.GetLocalizedMaterialPath(step_, *en_), "");
+    EXPECT_EQ(resolver.GetLocalizedMaterialPath(helloJa_, en_), Voice() + "/en/hello_en.wav");
+    EXPECT_EQ(resolver.GetLocalizedMaterialPath(hello_, en_), Voice() + "/en/hello_en.wav");
+    EXPECT_EQ(resolver.GetLocalizedMaterialPath(helloEn_, ja_), Voice() + "/ja/hello_ja.wav");
+    EXPECT_EQ(resolver.GetLocalizedMaterialPath(step_, en_), "");
 
     // Ignored suffixes go before the language's own decorations are added.
     en_->SetIgnoredSuffix("_male _female");
     en_->SetPrefix("v_");
     auto* male = Add<KfOoWaveform>(voice_, "hello_male.wav");
-    EXPECT_EQ(resolver.GetLocalizedMaterialPath(male, *en_), Voice() + "/en/v_hello_en.wav");
+    EXPECT_EQ(resolver.GetLocalizedMaterialPath(male, en_), Voice() + "/en/v_hello_en.wav");
 }
 
 TEST_F(LanguageResolverTest, ResolvesForTheCurrentLanguageThenItsReplacement)

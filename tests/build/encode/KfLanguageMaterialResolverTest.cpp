@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "build/encode/KfLanguageMaterialResolver.h"
+#include "model/KfLanguageMaterialResolver.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoTrack.h"

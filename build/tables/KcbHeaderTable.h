@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "build/tables/KcbRowHelpers.h"
 #include "build/tables/MakeBinaryTableBase.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfTomObjects {
@@ -18,6 +19,22 @@ using ConfigPtr = std::shared_ptr<QivKestoForge::KfTomObjects::KfTomConfig>;
 const UtfTableSchema& KcbHeaderSchema();
 const UtfTableSchema& GlobalTavenReferenceSchema();
 const UtfTableSchema& WaveformExtensionDataSchema();
+
+// The bytes the body makes; empty, with the text sent to the error callback,
+// when a maker fails with a table that would not fit or an item the binary
+// has no kind for.
+template <class Body>
+Bytes ReportingMakerFailures(const Converter& converter, Body&& body)
+{
+    try {
+        return body();
+    } catch (const UtfTableError& error) {
+        converter.ReportError(error.what());
+    } catch (const MakeBinaryTable::UnsupportedItemError& error) {
+        converter.ReportError(error.what());
+    }
+    return {};
+}
 
 // The bytes of the cue sheet's binary; empty when nothing could be built,
 // with the reason sent to the error callback. Releases both pointers.

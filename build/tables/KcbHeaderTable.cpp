@@ -137,16 +137,11 @@ const UtfTableSchema& WaveformExtensionDataSchema()
 Bytes ConvertKcb(const BinaryMessageCallbacks& callbacks, const BinaryVersion& kcfVersion,
                  const BinaryVersion& kcbVersion, CueSheetPtr cueSheet, ConfigPtr config, std::int32_t binaryType)
 {
-    const CueSheetPtr keptCueSheet = std::move(cueSheet);
-    const ConfigPtr keptConfig = std::move(config);
-    if (keptCueSheet == nullptr || keptConfig == nullptr)
-        return {};
-    Converter converter;
-    converter.TakeCallbacks(callbacks);
-    converter.kcfVersion = kcfVersion;
-    converter.kcbVersion = kcbVersion;
-    converter.binaryType = binaryType;
-    return MakeKcbBinary(converter, *keptCueSheet, *keptConfig);
+    return RunKcbConverter(callbacks, kcfVersion, kcbVersion, std::move(cueSheet), std::move(config),
+                           [&](Converter& converter, KfTomCueSheet& sheet, const KfTomConfig& configuration) {
+                               converter.binaryType = binaryType;
+                               return MakeKcbBinary(converter, sheet, configuration);
+                           });
 }
 
 Bytes MakeKcbBinary(Converter& converter, KfTomCueSheet& cueSheet, const KfTomConfig& config)

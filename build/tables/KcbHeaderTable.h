@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "build/tables/KcbRowHelpers.h"
 #include "build/tables/MakeBinaryTableBase.h"
@@ -34,6 +35,23 @@ Bytes ReportingMakerFailures(const Converter& converter, Body&& body)
         converter.ReportError(error.what());
     }
     return {};
+}
+
+// A converter with the callbacks and versions, handed to the body with both
+// objects; empty bytes when either is missing. Releases both pointers.
+template <class Body>
+Bytes RunKcbConverter(const BinaryMessageCallbacks& callbacks, const BinaryVersion& kcfVersion,
+                      const BinaryVersion& kcbVersion, CueSheetPtr cueSheet, ConfigPtr config, Body&& body)
+{
+    const CueSheetPtr keptCueSheet = std::move(cueSheet);
+    const ConfigPtr keptConfig = std::move(config);
+    if (keptCueSheet == nullptr || keptConfig == nullptr)
+        return {};
+    Converter converter;
+    converter.TakeCallbacks(callbacks);
+    converter.kcfVersion = kcfVersion;
+    converter.kcbVersion = kcbVersion;
+    return body(converter, *keptCueSheet, *keptConfig);
 }
 
 // The bytes of the cue sheet's binary; empty when nothing could be built,

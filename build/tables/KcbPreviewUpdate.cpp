@@ -17,15 +17,10 @@ using namespace QivKestoForge::KfTomObjects;
 Bytes UpdateKcb(const BinaryMessageCallbacks& callbacks, const BinaryVersion& kcfVersion,
                 const BinaryVersion& kcbVersion, CueSheetPtr cueSheet, ConfigPtr config)
 {
-    const CueSheetPtr keptCueSheet = std::move(cueSheet);
-    const ConfigPtr keptConfig = std::move(config);
-    if (keptCueSheet == nullptr || keptConfig == nullptr)
-        return {};
-    Converter converter;
-    converter.TakeCallbacks(callbacks);
-    converter.kcfVersion = kcfVersion;
-    converter.kcbVersion = kcbVersion;
-    return MakeKcbUpdate(converter, *keptCueSheet, *keptConfig);
+    return RunKcbConverter(callbacks, kcfVersion, kcbVersion, std::move(cueSheet), std::move(config),
+                           [](Converter& converter, const KfTomCueSheet& sheet, const KfTomConfig& configuration) {
+                               return MakeKcbUpdate(converter, sheet, configuration);
+                           });
 }
 
 Bytes MakeKcbUpdate(Converter& converter, const KfTomCueSheet& cueSheet, const KfTomConfig& config)

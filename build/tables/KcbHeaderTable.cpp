@@ -101,6 +101,9 @@ bool CheckIndexSpaces(const Converter& converter, const KfTomCueSheet& cueSheet)
         {"waveform extensions", cueSheet.GetWaveformExtensions().size()},
         {"configuration references", cueSheet.GetKcfReferences().size()},
         {"block sequences", cueSheet.GetBlockSequences().size()},
+        {"instrument-plug-in tracks", cueSheet.GetInstrumentTracks().size()},
+        {"parameter actions", cueSheet.GetParameterActions().size()},
+        {"stop actions", cueSheet.GetStopActions().size()},
         {"parameter-action conditions", conditions},
     };
     for (const auto& [what, count] : spaces) {

@@ -178,8 +178,10 @@ void MakeKcbBlockTable::MakeBlockRow(QivUtfDefScript& table, std::uint32_t row, 
     const KfTomBlock::List& items = block.GetDestinationBlocks();
     SetValueByName(table, row, "NumDestinationBlocks", static_cast<std::uint16_t>(destinations.size()));
     Bytes destinationRows;
-    for (const std::int16_t destination : destinations)
-        AppendU16BE(destinationRows, static_cast<std::uint16_t>(firstBlockRow + static_cast<std::uint16_t>(destination)));
+    for (const std::int16_t destination : destinations) {
+        const auto number = static_cast<std::uint16_t>(destination);
+        AppendU16BE(destinationRows, static_cast<std::uint16_t>(firstBlockRow + number));
+    }
     float sum = 0.0f;
     if (playbackType == kPlayRandomDestination) {
         destinationRows.resize(destinationRows.size() * 2, 0);

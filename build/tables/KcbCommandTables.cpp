@@ -26,6 +26,15 @@ bool DefineCommandTables(Propertys& record, const BinaryVersion& kcbVersion)
     return true;
 }
 
+SharedTablesGuard::~SharedTablesGuard()
+{
+    for (SharedCommandTable& shared : record_.kcbCommands)
+        FreeDataCells(shared.table);
+    FreeDataCells(record_.trackTable);
+    FreeDataCells(record_.blockTable);
+    FreeDataCells(record_.midiTrackTable);
+}
+
 bool CheckCommandTableRows(const MakeBinaryTableBase& converter)
 {
     if (converter.propertys == nullptr)

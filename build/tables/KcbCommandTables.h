@@ -16,4 +16,16 @@ bool DefineCommandTables(MakeBinaryTable::Propertys& record, const BinaryVersion
 // reported through the error callback.
 bool CheckCommandTableRows(const MakeBinaryTable::MakeBinaryTableBase& converter);
 
+// Frees the data cells of the record's shared tables when the scope ends.
+class SharedTablesGuard {
+public:
+    explicit SharedTablesGuard(MakeBinaryTable::Propertys& record) : record_(record) {}
+    ~SharedTablesGuard();
+    SharedTablesGuard(const SharedTablesGuard&) = delete;
+    SharedTablesGuard& operator=(const SharedTablesGuard&) = delete;
+
+private:
+    MakeBinaryTable::Propertys& record_;
+};
+
 } // namespace Qivx::Zel2::TomToBinary

@@ -4,10 +4,14 @@
 #include <filesystem>
 #include <limits>
 
+#include "build/tables/KcbActionTables.h"
+#include "build/tables/KcbBlockTables.h"
 #include "build/tables/KcbCommandTables.h"
 #include "build/tables/KcbCueTables.h"
+#include "build/tables/KcbInstrumentTracks.h"
 #include "build/tables/KcbRowHelpers.h"
 #include "build/tables/KcbSequenceTables.h"
+#include "build/tables/KcbSmallTables.h"
 #include "build/tables/KcbSynthTables.h"
 #include "build/tables/KcbTrackTables.h"
 #include "build/tables/KcbWaveformTable.h"
@@ -97,6 +101,9 @@ bool CheckIndexSpaces(const Converter& converter, const KfTomCueSheet& cueSheet)
         {"waveform extensions", cueSheet.GetWaveformExtensions().size()},
         {"configuration references", cueSheet.GetKcfReferences().size()},
         {"block sequences", cueSheet.GetBlockSequences().size()},
+        {"instrument-plug-in tracks", cueSheet.GetInstrumentTracks().size()},
+        {"parameter actions", cueSheet.GetParameterActions().size()},
+        {"stop actions", cueSheet.GetStopActions().size()},
         {"parameter-action conditions", conditions},
     };
     for (const auto& [what, count] : spaces) {
@@ -133,16 +140,11 @@ const UtfTableSchema& WaveformExtensionDataSchema()
 Bytes ConvertKcb(const BinaryMessageCallbacks& callbacks, const BinaryVersion& kcfVersion,
                  const BinaryVersion& kcbVersion, CueSheetPtr cueSheet, ConfigPtr config, std::int32_t binaryType)
 {
-    const CueSheetPtr keptCueSheet = std::move(cueSheet);
-    const ConfigPtr keptConfig = std::move(config);
-    if (keptCueSheet == nullptr || keptConfig == nullptr)
-        return {};
-    Converter converter;
-    converter.TakeCallbacks(callbacks);
-    converter.kcfVersion = kcfVersion;
-    converter.kcbVersion = kcbVersion;
-    converter.binaryType = binaryType;
-    return MakeKcbBinary(converter, *keptCueSheet, *keptConfig);
+    return RunKcbConverter(callbacks, kcfVersion, kcbVersion, std::move(cueSheet), std::move(config),
+                           [&](Converter& converter, KfTomCueSheet& sheet, const KfTomConfig& configuration) {
+                               converter.binaryType = binaryType;
+                               return MakeKcbBinary(converter, sheet, configuration);
+                           });
 }
 
 Bytes MakeKcbBinary(Converter& converter, KfTomCueSheet& cueSheet, const KfTomConfig& config)
@@ -165,19 +167,9 @@ Bytes MakeKcbBinary(Converter& converter, KfTomCueSheet& cueSheet, const KfTomCo
     if (!header.DefineColumns(KcbHeaderSchema().Evaluate(converter.kcbVersion, 0)))
         return {};
     DataCellsGuard headerCells(header);
-    struct SharedCells {
-        Propertys& record;
-        ~SharedCells()
-        {
-            for (SharedCommandTable& shared : record.kcbCommands)
-                FreeDataCells(shared.table);
-            FreeDataCells(record.trackTable);
-            FreeDataCells(record.blockTable);
-            FreeDataCells(record.midiTrackTable);
-        }
-    } sharedCells{record};
+    const SharedTablesGuard sharedCells(record);
 
-    try {
+    return ReportingMakerFailures(converter, [&]() -> Bytes {
         if (!MakeKcbHeaderTable(converter, cueSheet, config, header))
             return {};
         MakeCueLimitWork(converter, cueSheet, header);
@@ -194,13 +186,7 @@ Bytes MakeKcbBinary(Converter& converter, KfTomCueSheet& cueSheet, const KfTomCo
         std::uint32_t reported = 0;
         header.Serialize(bytes, reported, converter.encodingName, true);
         return bytes;
-    } catch (const UtfTableError& error) {
-        converter.ReportError(error.what());
-        return {};
-    } catch (const UnsupportedItemError& error) {
-        converter.ReportError(error.what());
-        return {};
-    }
+    });
 }
 
 bool MakeKcbHeaderTable(Converter& converter, KfTomCueSheet& cueSheet, const KfTomConfig& config,
@@ -232,15 +218,21 @@ bool MakeKcbHeaderTable(Converter& converter, KfTomCueSheet& cueSheet, const KfT
     MakeSynthTable(converter).Make(cueSheet, header);
     MakeWaveformTable(converter).Make(cueSheet, header);
     MakeSequenceTable(converter).Make(cueSheet, header);
-    // The block sequences are made here.
+    MakeKcbBlockSequenceTable(converter).Make(cueSheet, header);
     MakeTavenTable(converter).MakeKcbTables(cueSheet, header);
-    // The instrument and MIDI tracks and the actions are made here.
+    MakeInstrumentPluginTable(converter).Make(cueSheet, header);
+    MakeMIDITrackTable(converter).Make(cueSheet);
+    MakeKcbParameterActionTable(converter).Make(cueSheet, header);
+    MakeKcbStopActionTable(converter).Make(cueSheet, header);
+    MakeLipsMorphTable(converter).Make(header);
 
     if (!record.globalTavenNames.empty())
         cueSheet.SetUsesKcfData(1);
     MakeGlobalTavenReferenceTable(converter, header, record.globalTavenNames);
     // The TAVEN control names are made here.
     MakeActionTrackTable(converter).Make(cueSheet, header);
+    MakeOutsideLinkTable(converter).Make(cueSheet, header);
+    MakeKcfReferenceTable(converter).Make(cueSheet, header);
     converter.NestTable(header, "TrackTable", record.trackTable, 0);
     converter.NestTable(header, "BlockTable", record.blockTable, 0);
     if (!CheckCommandTableRows(converter))
@@ -258,6 +250,8 @@ bool MakeKcbHeaderTable(Converter& converter, KfTomCueSheet& cueSheet, const KfT
     for (const auto& [column, table] : stored)
         converter.NestTable(header, column, record.kcbCommands[table].table, 0);
     MakeWaveformExtensionDataTable(converter, cueSheet, header);
+    MakeBeatSyncInfoTable(converter).Make(cueSheet, header);
+    MakeSoundGenerator(converter).Make(cueSheet, header);
     converter.NestTable(header, "SoundProgramBankCommandTable", record.kcbCommands[kSoundProgramBankCommand].table,
                         0);
     if (cueSheet.GetUsesKcfData() == 0)

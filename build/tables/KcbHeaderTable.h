@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
+#include "build/tables/KcbRowHelpers.h"
 #include "build/tables/MakeBinaryTableBase.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfTomObjects {
@@ -18,6 +20,39 @@ using ConfigPtr = std::shared_ptr<QivKestoForge::KfTomObjects::KfTomConfig>;
 const UtfTableSchema& KcbHeaderSchema();
 const UtfTableSchema& GlobalTavenReferenceSchema();
 const UtfTableSchema& WaveformExtensionDataSchema();
+
+// The bytes the body makes; empty, with the text sent to the error callback,
+// when a maker fails with a table that would not fit or an item the binary
+// has no kind for.
+template <class Body>
+Bytes ReportingMakerFailures(const Converter& converter, Body&& body)
+{
+    try {
+        return body();
+    } catch (const UtfTableError& error) {
+        converter.ReportError(error.what());
+    } catch (const MakeBinaryTable::UnsupportedItemError& error) {
+        converter.ReportError(error.what());
+    }
+    return {};
+}
+
+// A converter with the callbacks and versions, handed to the body with both
+// objects; empty bytes when either is missing. Releases both pointers.
+template <class Body>
+Bytes RunKcbConverter(const BinaryMessageCallbacks& callbacks, const BinaryVersion& kcfVersion,
+                      const BinaryVersion& kcbVersion, CueSheetPtr cueSheet, ConfigPtr config, Body&& body)
+{
+    const CueSheetPtr keptCueSheet = std::move(cueSheet);
+    const ConfigPtr keptConfig = std::move(config);
+    if (keptCueSheet == nullptr || keptConfig == nullptr)
+        return {};
+    Converter converter;
+    converter.TakeCallbacks(callbacks);
+    converter.kcfVersion = kcfVersion;
+    converter.kcbVersion = kcbVersion;
+    return body(converter, *keptCueSheet, *keptConfig);
+}
 
 // The bytes of the cue sheet's binary; empty when nothing could be built,
 // with the reason sent to the error callback. Releases both pointers.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "build/tables/MakeCommandTable.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "build/tom/KfTomPlayables.h"
 
@@ -60,6 +61,32 @@ void SetPreviewGuidCell(const MakeBinaryTableBase& maker, QivUtfDefScript& table
         return;
     const bool ownId = maker.binaryType == kBinaryPreview || maker.binaryType == kBinaryInGamePreview;
     SetBytesCellByName(table, row, "Guid", ownId ? GuidBytes(guid) : Bytes(16, 0));
+}
+
+const KfTomObjectBase* UpdateRoot(const KfTomCueSheet& cueSheet)
+{
+    const KfTomCue::List& cues = cueSheet.GetCues();
+    return cues.empty() || cues.front() == nullptr ? nullptr : cues.front()->GetTarget();
+}
+
+void AppendUpdateRow(QivUtfDefScript& update, std::uint8_t type, const Bytes& data, const Guid& guid)
+{
+    const std::uint32_t row = update.GetRowCount();
+    SetValueByName(update, row, "Type", type);
+    SetValueByName(update, row, "Id", std::uint32_t{0});
+    SetBytesCellByName(update, row, "Data", data);
+    SetBytesCellByName(update, row, "Guid", GuidBytes(guid));
+    SetStringCellByName(update, row, "Strings", std::string());
+}
+
+void AppendCommandUpdateRows(const MakeBinaryTableBase& maker, const KfTomCueSheet& cueSheet, std::uint8_t type,
+                             const KfTomObjectBase& item, const KfTomCommand::List& commands,
+                             const KfTomCommand::List& pallet, const Guid& guid, QivUtfDefScript& update)
+{
+    MakeCommandTable writer(maker);
+    const std::uint8_t flag = &item == UpdateRoot(cueSheet) ? kUpdateRootFlag : 0;
+    AppendUpdateRow(update, static_cast<std::uint8_t>(type | flag), writer.MakeCommandBytes(&cueSheet, commands), guid);
+    writer.AddCommandUpdateRow(&cueSheet, pallet, guid, update);
 }
 
 std::optional<ColumnDescriptorList> PreviewColumns(const MakeBinaryTableBase& maker, const UtfTableSchema& schema)

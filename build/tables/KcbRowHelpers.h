@@ -78,6 +78,26 @@ Bytes GuidBytes(const QivKestoForge::KfTomObjects::Guid& guid);
 void SetPreviewGuidCell(const MakeBinaryTableBase& maker, QivUtfDefScript& table, std::uint32_t row,
                         const QivKestoForge::KfTomObjects::Guid& guid);
 
+// Added to a preview-update row's type for the item the edited cue plays.
+inline constexpr std::uint8_t kUpdateRootFlag = 0x80;
+
+// The item of the first cue: the root of an update's rows; none without cues.
+const QivKestoForge::KfTomObjects::KfTomObjectBase*
+UpdateRoot(const QivKestoForge::KfTomObjects::KfTomCueSheet& cueSheet);
+
+// Appends a preview-update row for the object with this id: id 0, no text.
+void AppendUpdateRow(QivUtfDefScript& update, std::uint8_t type, const Bytes& data,
+                     const QivKestoForge::KfTomObjects::Guid& guid);
+
+// A row of the item's command stream, typed with the root flag when the item
+// is the edited cue's, then a row of its pallet when it has one.
+void AppendCommandUpdateRows(const MakeBinaryTableBase& maker,
+                             const QivKestoForge::KfTomObjects::KfTomCueSheet& cueSheet, std::uint8_t type,
+                             const QivKestoForge::KfTomObjects::KfTomObjectBase& item,
+                             const QivKestoForge::KfTomObjects::KfTomCommand::List& commands,
+                             const QivKestoForge::KfTomObjects::KfTomCommand::List& pallet,
+                             const QivKestoForge::KfTomObjects::Guid& guid, QivUtfDefScript& update);
+
 // The schema's columns for the maker's cue-sheet version, with the preview
 // flag set for every binary but a normal one.
 std::optional<ColumnDescriptorList> PreviewColumns(const MakeBinaryTableBase& maker, const UtfTableSchema& schema);

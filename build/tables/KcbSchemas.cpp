@@ -1,5 +1,7 @@
 #include "build/tables/KcbSchemas.h"
 
+#include <utility>
+
 namespace Qivx::Zel2::TomToBinary {
 
 namespace {
@@ -186,6 +188,55 @@ const UtfTableSchema& InstPluginTrackSchema()
         UtfField("PluginName", kUtfString), UtfField("LocalTavens", kUtfData),
         UtfField("NumConfigParameters", kUtfUint16), UtfField("ConfigParameters", kUtfData),
         UtfField("NumParameters", kUtfUint16), PreviewOnly("Guid", kUtfData), PreviewOnly("PluginIndex", kUtfUint32));
+    return schema;
+}
+
+const UtfTableSchema& MIDITrackSchema()
+{
+    static const UtfTableSchema schema(
+        K135::value, "MIDITrack", UtfField("EventIndex", kUtfUint16), UtfField("CommandIndex", kUtfUint16),
+        UtfField("LocalTavens", kUtfData), UtfField("GlobalTavenStartIndex", kUtfUint16),
+        UtfField("GlobalTavenNumRefs", kUtfUint16), UtfField("ParameterPallet", kUtfUint16),
+        UtfField("TPQN", kUtfUint16), UtfField("SoundProgramNo", kUtfUint16), UtfField("ChannelNo", kUtfUint16),
+        PreviewOnly("Guid", kUtfData));
+    return schema;
+}
+
+namespace {
+
+// The target columns that parameter and stop actions share, in their order.
+template <class... More>
+UtfTableSchema MakeActionLayout(const char* tableName, More&&... more)
+{
+    return UtfTableSchema(K142::value, tableName, UtfField("ActionType", kUtfUint16),
+                          UtfField("TargetType", kUtfUint8), UtfField("TargetName", kUtfString),
+                          UtfField("TargetID", kUtfUint32), UtfField("TargetKcbName", kUtfString),
+                          UtfField("TargetScope", kUtfUint8), UtfField("TargetTrackNo", kUtfUint16),
+                          std::forward<More>(more)...);
+}
+
+} // namespace
+
+const UtfTableSchema& ParameterActionSchema()
+{
+    static const UtfTableSchema schema = MakeActionLayout(
+        "ParameterAction", UtfField("TriggerCondStart", kUtfUint16), UtfField("TriggerCondLength", kUtfUint16),
+        UtfField("ResetCondStart", kUtfUint16), UtfField("ResetCondLength", kUtfUint16),
+        UtfField("OutOfBoundsReset", kUtfUint8));
+    return schema;
+}
+
+const UtfTableSchema& ParameterActionConditionSchema()
+{
+    static const UtfTableSchema schema(K142::value, "ParameterActionCondition", UtfField("ParameterType", kUtfUint16),
+                                       UtfField("Value", kUtfFloat32), UtfField("Operator", kUtfUint8),
+                                       UtfField("Logic", kUtfUint8));
+    return schema;
+}
+
+const UtfTableSchema& StopActionSchema()
+{
+    static const UtfTableSchema schema = MakeActionLayout("StopAction");
     return schema;
 }
 

@@ -24,5 +24,10 @@ const UtfTableSchema& ActionTrackSchema();
 const UtfTableSchema& BeatSyncInfoSchema();
 // Yields nothing for a set version below 1.35.0.0.
 const UtfTableSchema& InstPluginTrackSchema();
+const UtfTableSchema& MIDITrackSchema();
+// Yield nothing for a set version below 1.42.0.0.
+const UtfTableSchema& ParameterActionSchema();
+const UtfTableSchema& ParameterActionConditionSchema();
+const UtfTableSchema& StopActionSchema();
 
 } // namespace Qivx::Zel2::TomToBinary

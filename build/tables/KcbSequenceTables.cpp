@@ -17,6 +17,7 @@ namespace {
 // The runtime keeps a second, zeroed track list beside the first.
 constexpr std::int32_t kTypeTrackListWithWork = 2;
 constexpr std::int32_t kTypeNoRepeat = 4;
+constexpr std::uint8_t kUpdateSequence = 2;
 
 // The first entry's row in the cue sheet's list and the entry count.
 template <class Owned, class All>
@@ -101,10 +102,31 @@ void MakeSequenceTable::MakeSequenceRow(const KfTomCueSheet& cueSheet, QivUtfDef
              cueSheet.GetInstrumentTracks());
     SetValueByName(table, row, "MIDITrackStartIndex", kNoRow);
     SetValueByName(table, row, "NumMIDITracks", std::uint16_t{0});
-    SetRange(table, row, "WatchActionStartIndex", "NumWatchAction", sequence.GetWatchActions(),
-             cueSheet.GetParameterActions());
-    SetRange(table, row, "StopActionStartIndex", "NumStopAction", sequence.GetStopActions(),
-             cueSheet.GetStopActions());
+    WriteActionRanges(cueSheet, table, row, sequence.GetWatchActions(), sequence.GetStopActions());
+}
+
+void MakeSequenceTable::MakeUpdateRows(const KfTomCueSheet& cueSheet, QivUtfDefScript& update)
+{
+    for (const KfTomSequence* sequence : cueSheet.GetSequences()) {
+        if (sequence != nullptr)
+            MakeUpdateRow(cueSheet, *sequence, update);
+    }
+}
+
+void MakeSequenceTable::MakeUpdateRow(const KfTomCueSheet& cueSheet, const KfTomSequence& sequence,
+                                      QivUtfDefScript& update)
+{
+    AppendCommandUpdateRows(*this, cueSheet, kUpdateSequence, sequence, sequence.GetCommands(),
+                            sequence.GetParameterPallet(), sequence.GetGuid(), update);
+    MakeTrackTable(*this).MakeUpdateRows(cueSheet, sequence.GetTracks(), update);
+}
+
+void WriteActionRanges(const KfTomCueSheet& cueSheet, QivUtfDefScript& table, std::uint32_t row,
+                       const std::vector<KfTomParameterAction*>& watchActions,
+                       const std::vector<KfTomStopAction*>& stopActions)
+{
+    SetRange(table, row, "WatchActionStartIndex", "NumWatchAction", watchActions, cueSheet.GetParameterActions());
+    SetRange(table, row, "StopActionStartIndex", "NumStopAction", stopActions, cueSheet.GetStopActions());
 }
 
 } // namespace Qivx::Zel2::TomToBinary::MakeBinaryTable

@@ -18,6 +18,7 @@ constexpr std::int32_t kTypeShares = 3;
 constexpr std::int32_t kTypeSharesNoRepeat = 4;
 constexpr std::int32_t kTypeRatios = 5;
 constexpr std::int32_t kTypeLabels = 7;
+constexpr std::uint8_t kUpdateSynth = 1;
 
 bool IsAllZero(const Guid& guid)
 {
@@ -75,6 +76,20 @@ void MakeSynthTable::MakeSynthRow(const KfTomCueSheet& cueSheet, QivUtfDefScript
     WriteTavenColumns(*this, row, synth.GetLocalTavens(), cueSheet, table);
     SetBytesCellByName(table, row, "TrackValues",
                        MakeTrackValues(cueSheet, synth.GetType(), sum, synth.GetReferenceItems()));
+}
+
+void MakeSynthTable::MakeUpdateRows(const KfTomCueSheet& cueSheet, QivUtfDefScript& update)
+{
+    for (const KfTomSynth* synth : cueSheet.GetSynths()) {
+        if (synth != nullptr)
+            MakeUpdateRow(cueSheet, *synth, update);
+    }
+}
+
+void MakeSynthTable::MakeUpdateRow(const KfTomCueSheet& cueSheet, const KfTomSynth& synth, QivUtfDefScript& update)
+{
+    AppendCommandUpdateRows(*this, cueSheet, kUpdateSynth, synth, synth.GetCommands(), synth.GetParameterPallet(),
+                            synth.GetGuid(), update);
 }
 
 Bytes MakeSynthTable::MakeReferenceItems(const KfTomCueSheet& cueSheet, const KfTomSynth& synth, float& sum)

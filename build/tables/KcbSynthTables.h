@@ -29,6 +29,11 @@ public:
     void Make(const KfTomCueSheet& cueSheet, QivUtfDefScript& header);
     void MakeSynthRow(const KfTomCueSheet& cueSheet, QivUtfDefScript& table, std::uint32_t row,
                       const QivKestoForge::KfTomObjects::KfTomSynth& synth);
+    // Per synth: a row of its commands (type 1, or 129 for the edited cue's
+    // item) and its pallet's row when it has one.
+    void MakeUpdateRows(const KfTomCueSheet& cueSheet, QivUtfDefScript& update);
+    void MakeUpdateRow(const KfTomCueSheet& cueSheet, const QivKestoForge::KfTomObjects::KfTomSynth& synth,
+                       QivUtfDefScript& update);
     // Kind and row of each item, two big-endian 16-bit values per item; adds
     // the items' weights to `sum` for the synth types that use them.
     static Bytes MakeReferenceItems(const KfTomCueSheet& cueSheet,

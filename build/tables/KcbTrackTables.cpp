@@ -15,25 +15,6 @@ namespace {
 
 constexpr std::uint8_t kUpdateTrack = 3;
 constexpr std::uint8_t kUpdateTrackEvents = 15;
-// Added to an update row's type for the item the edited cue plays.
-constexpr std::uint8_t kUpdateRootFlag = 0x80;
-
-// The item of the first cue: the root of an update's rows; none without cues.
-const KfTomObjectBase* UpdateRoot(const KfTomCueSheet& cueSheet)
-{
-    const KfTomCue::List& cues = cueSheet.GetCues();
-    return cues.empty() || cues.front() == nullptr ? nullptr : cues.front()->GetTarget();
-}
-
-void AppendUpdateRow(QivUtfDefScript& update, std::uint8_t type, const Bytes& data, const Guid& guid)
-{
-    const std::uint32_t row = update.GetRowCount();
-    SetValueByName(update, row, "Type", type);
-    SetValueByName(update, row, "Id", std::uint32_t{0});
-    SetBytesCellByName(update, row, "Data", data);
-    SetBytesCellByName(update, row, "Guid", GuidBytes(guid));
-    SetStringCellByName(update, row, "Strings", std::string());
-}
 
 } // namespace
 

@@ -123,6 +123,23 @@ bool MakeStreamKwbTable::ReadAfs2Header(QivUtfDefScript& table, std::uint32_t ro
     in.seekg(0);
     if (!in.read(reinterpret_cast<char*>(copy.data()), static_cast<std::streamsize>(available)))
         return refuse("its header cannot be read");
+    // Every entry's bytes must be in the file; an empty entry needs none,
+    // not even the alignment padding before it.
+    const std::uint64_t offsetsAt = format::kAfs2HeadSize + count * idSize;
+    const auto offset = [&](std::uint64_t k) {
+        std::uint64_t value = 0;
+        for (std::uint64_t b = 0; b < offsetSize; ++b)
+            value |= std::uint64_t{copy[static_cast<std::size_t>(offsetsAt + k * offsetSize + b)]} << (8 * b);
+        return value;
+    };
+    const std::uint64_t alignment = std::max<std::uint64_t>(std::uint64_t{head[12]} | std::uint64_t{head[13]} << 8, 1);
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const std::optional<std::uint64_t> start = format::AlignUp(offset(k), alignment);
+        const std::uint64_t end = offset(k + 1);
+        if (end > fileSize && (!start || end > *start))
+            return refuse("entry " + std::to_string(k) + " ends at byte " + std::to_string(end) +
+                          " of a file of " + std::to_string(fileSize) + " bytes");
+    }
     SetBytesCellByName(table, row, "Header", copy);
     return true;
 }

@@ -166,7 +166,10 @@ public:
     QIV_TOM_FIELD(std::int16_t, TransitionTimingValue, -1)
     QIV_TOM_FIELD(std::int32_t, JumpPreviousBehavior, 0)
     QIV_TOM_FIELD(std::int32_t, JumpDestination, 0)
+    // Block numbers within the block sequence.
     QIV_TOM_FIELD(std::vector<std::int16_t>, DestinationBlockNumbers, {})
+    // The destinations, in the same order; each one's Weight is the weight
+    // the block table writes for it, so the conversion stores it there.
     QIV_TOM_FIELD(List, DestinationBlocks, {})
     QIV_TOM_FIELD(Guid, Guid, {})
     // Microseconds within the block sequence.

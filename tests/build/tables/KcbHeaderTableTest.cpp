@@ -254,8 +254,11 @@ TEST_F(KcbHeaderTableTest, BrokenStreamWaveBankIsRefused)
 {
     Bytes truncated = {'A', 'F', 'S', '2', 2, 4, 4, 0, 200, 0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 0};
     Bytes notArchive(64, 'x');
-    for (const auto& [name, bytes] : {std::pair{"truncated.kwb", truncated}, std::pair{"text.kwb", notArchive},
-                                      std::pair{"missing.kwb", Bytes{}}}) {
+    // One entry whose data would end at byte 1000 of a 26-byte file.
+    Bytes shortData = {'A', 'F', 'S', '2', 2, 4, 2, 0, 1, 0, 0, 0, 32, 0, 0, 0, 0, 0, 26, 0, 0, 0, 0xE8, 3, 0, 0};
+    for (const auto& [name, bytes] :
+         {std::pair{"truncated.kwb", truncated}, std::pair{"text.kwb", notArchive},
+          std::pair{"short-data.kwb", shortData}, std::pair{"missing.kwb", Bytes{}}}) {
         errors.clear();
         KfTomStreamKwb bank;
         bank.SetName("bank");

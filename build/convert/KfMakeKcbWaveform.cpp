@@ -329,7 +329,12 @@ KfTomWaveform* KfMakeKcbWaveform::ConvertRegion(KfCore::KfOoCueSynthWaveform* re
 
     auto& cache = GetHashTables()->WaveformByKey;
     std::string key;
+    // The mark of the object the key is made from tells whether this
+    // conversion made its waveform: the region's own mark alone would give
+    // every further region of a material a waveform of its own.
+    const KfCore::IKfOoTom* keyed = job != nullptr ? static_cast<const KfCore::IKfOoTom*>(job) : waveform;
     if (KfCore::KfRegionProcessingQueries::HasFadeOrTrimming(region)) {
+        keyed = region;
         key = GuidKey(region->GetOoUniqId());
         for (const auto& [cachedKey, cached] : cache) {
             if (cached != nullptr &&
@@ -341,7 +346,7 @@ KfTomWaveform* KfMakeKcbWaveform::ConvertRegion(KfCore::KfOoCueSynthWaveform* re
     } else {
         key = GuidKey(job != nullptr ? job->GetOoUniqId() : waveform->GetOoUniqId());
     }
-    if (region->GetTomConverted()) {
+    if (keyed->GetTomConverted()) {
         const auto found = cache.find(key);
         if (found != cache.end() && found->second != nullptr) {
             return found->second;

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "build/convert/KfMakeKcbBeatSync.h"
+#include "build/convert/KfMakeKcbStages.h"
+#include "build/convert/KfMakeKcbStringValue.h"
 #include "build/convert/KfMakeKcbTreeWalk.h"
 #include "build/tom/KfTomConfig.h"
 #include "build/tom/KfTomCueSheet.h"
@@ -141,20 +143,11 @@ KfTomCommand* KfMakeTomCommand::MakeSelectorLabelCommand(const KfCore::KfOoSelec
     if (label == nullptr) {
         return nullptr;
     }
-    const Selka::Selka2Object* selector = label->GetParent();
-    const std::string selectorName = selector != nullptr ? selector->GetName() : std::string();
-    const std::vector<KfTomStringValue*>& values = GetCueSheet()->GetStringValues();
-    const auto position = [&values](const KfTomStringValue* value) {
-        for (std::size_t index = 0; index < values.size(); ++index) {
-            if (value != nullptr && values[index] != nullptr &&
-                values[index]->GetStringValue() == value->GetStringValue()) {
-                return static_cast<std::int32_t>(index);
-            }
-        }
-        return -1;
-    };
-    std::int32_t selectorIndex = position(FindOrAddStringValueFromBase(selectorName));
-    std::int32_t labelIndex = position(FindOrAddLabelValue(label->GetName(), selectorName));
+    // Both lists are the cue sheet's as it stands before the lookups.
+    const std::vector<KfTomStringValue*> values = GetCueSheet()->GetStringValues();
+    std::int32_t selectorIndex = -1;
+    std::int32_t labelIndex = -1;
+    KfMakeTomStringValue::GetSelectorLabelIndices(*this, values, label, selectorIndex, labelIndex);
     return NewCommand(100, {selectorIndex, labelIndex});
 }
 
@@ -777,6 +770,21 @@ KfMakeTomCommand::Commands KfMakeTomCommand::ConvertTomCueCommand(const KfOoCueS
     MakeDefaultSelectorLabelCommand(*cue, out);
     MakeRandom3dCommands(cue, out);
     return out;
+}
+
+void KfMakeTomCommand::MakeParameterPalletCommands(const KfOoCueSynth* object, Commands& out) const
+{
+    const auto& convert = KfMakeKcbStages::Installed().ConvertPalletParameter;
+    if (object == nullptr || !convert) {
+        return;
+    }
+    const bool isCue = TreeWalk::IsExactly<KfCore::KfOoCueSynthCue>(object);
+    auto* self = const_cast<KfOoCueSynth*>(object);
+    for (KfCore::KfOoParamPallet* pallet : CollectParamPallets(self, isCue)) {
+        for (KfCore::KfOoParamBase* parameter : TreeWalk::ChildrenOf<KfCore::KfOoParamBase>(pallet)) {
+            convert(*this, parameter, isCue, out);
+        }
+    }
 }
 
 KfTomCommand* KfMakeTomCommand::MakeTrackMonoCommand(const KfOoCueSynth* object) const

@@ -42,6 +42,9 @@ public:
     KfTomObjects::KfTomCommand* MakeCategoryCommandFor(KfCore::KfOoCueSynth* object) const;
     KfTomObjects::KfTomCommand* MakeBeatSyncCommand(const KfCore::KfOoCueSynth* object) const;
     void MakeRandom3dCommands(const KfCore::KfOoCueSynth* object, Commands& out) const;
+    // The pallet commands of the object: a cue's own pallets and those of
+    // its ancestors below the cue sheet, the farthest first.
+    void MakeParameterPalletCommands(const KfCore::KfOoCueSynth* object, Commands& out) const;
     // The track-mono command of a track.
     KfTomObjects::KfTomCommand* MakeTrackMonoCommand(const KfCore::KfOoCueSynth* object) const;
 

@@ -10,6 +10,7 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfOoCueSheet;
 class KfOoCueSynth;
 class KfOoCueSynthCue;
+class KfOoParamBase;
 class KfOoTaven;
 } // namespace Qivx::Zel2::QivKestoForge::KfCore
 
@@ -35,6 +36,10 @@ struct KfMakeKcbStages {
         ConvertExternalLink;
     // The beat-synchronisation information of a cue, after its commands.
     std::function<void(const KfMakeKcbItemBase&, KfCore::KfOoCueSynthCue*)> ConvertBeatSyncInfo;
+    // One parameter of a pallet into pallet commands (whether it serves a
+    // cue, then the list to append to); the configuration side converts them.
+    std::function<void(const KfMakeKcbItemBase&, KfCore::KfOoParamBase*, bool, KfTomObjects::KfTomCommand::List&)>
+        ConvertPalletParameter;
     // Each false when the conversion is to stop there.
     std::function<bool(const KfMakeKcbItemBase&, const KfCore::KfOoCueSheet*)> ConvertProgramCueSheet;
     std::function<bool(const KfMakeKcbItemBase&, std::vector<KfCore::KfOoCueSynthCue*>)> ConvertMidiCueBanks;

@@ -2,6 +2,7 @@
 #include "build/convert/KfMakeKcbCommand.h"
 #include "build/tom/KfTomPlayables.h"
 #include "model/KfOoBeatSync.h"
+#include "model/KfOoTaven.h"
 #include "model/KfOoTrack.h"
 #include "model/KfOoVoiceParam.h"
 #include "model/KfOoWaveformRegion.h"
@@ -77,6 +78,19 @@ TEST_F(KfMakeKcbCommandTest, RegionCombinesWithItsTrack)
     EXPECT_EQ(Find(alone, 31)->GetIntParams(), std::vector<std::int32_t>{-1});
     EXPECT_EQ(Find(alone, 31)->GetFloatParams(), (std::vector<float>{0.0f, 0.0f, 0.0f}));
     EXPECT_EQ(Find(alone, 32)->GetFloatParams(), (std::vector<float>{-1.0f, 0.0f}));
+}
+
+TEST_F(KfMakeKcbCommandTest, SelectorLabelIndicesAreOnlyThoseTheListHeld)
+{
+    auto* selector = Add<KfCore::KfOoSelector>(root_.get(), "Surface");
+    auto* label = Add<KfCore::KfOoSelectorLabel>(selector, "Grass");
+    const Tom::KfTomCommand* fresh = Maker().MakeSelectorLabelCommand(label);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->GetIntParams(), (std::vector<std::int32_t>{-1, -1}));
+    // The lookups added both, so a second command finds them.
+    EXPECT_EQ(Maker().MakeSelectorLabelCommand(label)->GetIntParams(), (std::vector<std::int32_t>{0, 1}));
+    ASSERT_EQ(tomSheet->GetKcfReferences().size(), 1u);
+    EXPECT_EQ(tomSheet->GetKcfReferences()[0]->GetType(), 7);
 }
 
 TEST_F(KfMakeKcbCommandTest, ElevationNeedsOutputVersion144)

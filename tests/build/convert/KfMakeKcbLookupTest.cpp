@@ -1,4 +1,5 @@
 #include "build/tom/KfTomPlayables.h"
+#include "model/KfOoTaven.h"
 #include "tests/build/convert/KcbConversionFixture.h"
 
 namespace KcbTest {
@@ -80,6 +81,18 @@ TEST_F(KfMakeKcbLookupTest, LanguageWordsMustMatchWhole)
     EXPECT_TRUE(Kcb::KfMakeKcbItemBase::IsForLanguage(cue, japanese));
     EXPECT_FALSE(Kcb::KfMakeKcbItemBase::IsForLanguage(cue, partial));
     EXPECT_FALSE(Kcb::KfMakeKcbItemBase::IsForLanguage(cue, nullptr));
+}
+
+TEST_F(KfMakeKcbLookupTest, TavensOfChildrenAndLinksAreListedOnce)
+{
+    auto* cue = AddCue(sheet, "Cue", 1);
+    auto* own = Add<KfCore::KfOoTaven>(cue, "Own");
+    auto* global = Add<KfCore::KfOoTaven>(root_.get(), "Global");
+    for (KfCore::KfOoTaven* target : {own, global, global}) {
+        Add<KfCore::KfOoTavenLink>(cue, "Link")->SetLinkTaven(target);
+    }
+    EXPECT_EQ(Kcb::KfMakeKcbItemBase::CollectTavens(cue, cue), (std::vector<KfCore::KfOoTaven*>{own, global}));
+    EXPECT_EQ(Kcb::KfMakeKcbItemBase::CollectTavens(nullptr, cue), (std::vector<KfCore::KfOoTaven*>{own, global}));
 }
 
 TEST_F(KfMakeKcbLookupTest, WorkSizesByType)

@@ -2,6 +2,7 @@
 #include "build/tom/KfTomPlayables.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoMaterial.h"
+#include "model/KfOoTargetConfig.h"
 #include "model/KfOoTrack.h"
 #include "model/KfOoWaveformRegion.h"
 #include "tests/build/convert/KcbConversionFixture.h"
@@ -92,6 +93,38 @@ TEST_F(KfMakeKcbWaveformTest, ZeroRatesNeitherDivideNorFail)
     ASSERT_NE(tom, nullptr);
     EXPECT_EQ(tom->GetLengthMs(), 0);
     EXPECT_EQ(Kcb::ConvertSamples(3, 48000, 24000), 2);
+}
+
+TEST_F(KfMakeKcbWaveformTest, LoopingWaveformEndsAtItsLoopAndAlignsForItsCodec)
+{
+    material->SetLoopType(KfCore::KfOoWaveformEncodeParam::LoopType::Loop);
+    material->SetLoopStart(1000);
+    material->SetLoopEnd(2000);
+    Tom::KfTomWaveform* plain = Convert(Region(material));
+    ASSERT_NE(plain, nullptr) << ::testing::PrintToString(errors);
+    EXPECT_EQ(plain->GetLoopFlag(), 2);
+    EXPECT_EQ(plain->GetLength(), -1);
+    ASSERT_NE(plain->GetExtensionData(), nullptr);
+    EXPECT_EQ(plain->GetExtensionData()->GetLoopStart(), 1000);
+    EXPECT_EQ(plain->GetExtensionData()->GetLoopEnd(), 2000);
+    EXPECT_EQ(plain->GetNumSamples(), 2000);
+
+    // A loop of 1000 samples in the aligned codec is stretched to 1024.
+    auto* target = Add<KfCore::KfOoTargetConfigBase>(root_.get(), "Target");
+    target->SetXpamxLoopAdjustFlag(true);
+    Item().SetTargetConfig(target);
+    Kcb::InstalledWaveformTargetSettings() = [](const auto& waveform, const auto*, const auto*) {
+        return Kcb::KfWaveformTargetSettings{3, 1, waveform.GetChannels(), waveform.GetSamplingRate()};
+    };
+    auto* other = Material("Aligned", 2, 48000, 48000);
+    other->SetLoopType(KfCore::KfOoWaveformEncodeParam::LoopType::Loop);
+    other->SetLoopStart(1000);
+    other->SetLoopEnd(2000);
+    Tom::KfTomWaveform* aligned = Convert(Region(other, "Aligned"));
+    ASSERT_NE(aligned, nullptr);
+    EXPECT_EQ(aligned->GetExtensionData()->GetLoopStart(), 1024);
+    EXPECT_EQ(aligned->GetExtensionData()->GetLoopEnd(), 2048);
+    EXPECT_EQ(tomSheet->GetWaveformExtensions().size(), 2u);
 }
 
 TEST_F(KfMakeKcbWaveformTest, OutputPortOfTheTrackMustSuitTheMaterial)

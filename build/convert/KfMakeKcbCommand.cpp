@@ -45,8 +45,6 @@ std::int32_t Curve(KfCore::CurveType type)
 
 bool IsCue(const Selka::Selka2Object* object) { return dynamic_cast<const KfCore::KfOoCueSynthCue*>(object); }
 
-bool IsTrackClass(const Selka::Selka2Object* object) { return TreeWalk::IsExactly<KfCore::KfOoCueSynthTrack>(object); }
-
 // The nearest cue among the object and its ancestors.
 KfCore::KfOoCueSynthCue* OwningCue(const KfOoCueSynth& object)
 {

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "build/convert/KfMakeKcbBeatSync.h"
 #include "build/convert/KfMakeKcbCommand.h"
 #include "build/tom/KfTomPlayables.h"
@@ -213,6 +215,16 @@ TEST_F(KfMakeKcbCommandTest, SeveralBeatSyncsIndexTheRecordsThatFollow)
     const Tom::KfTomCommand* command = Find(Maker().ConvertTomCueCommand(cue), 149);
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->GetIntParams(), (std::vector<std::int32_t>{2, 3, 5, 2, 8}));
+}
+
+TEST(KfMakeKcbTruncation, ProjectValuesSaturateInsteadOfWrapping)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::pair<double, std::int32_t> cases[] = {
+        {-2.7, -2}, {2.7, 2}, {1e12, 2147483647}, {-1e12, -2147483647 - 1}, {nan, 0}};
+    for (const auto& [value, expected] : cases) {
+        EXPECT_EQ(Kcb::TruncToInt32(value), expected) << value;
+    }
 }
 
 class KfMakeKcbBeatSyncTest : public KcbConversionTest {};

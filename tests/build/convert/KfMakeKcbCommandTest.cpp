@@ -253,6 +253,41 @@ TEST_F(KfMakeKcbBeatSyncTest, ParametersSpanUntilTheNextOne)
     EXPECT_EQ(ends, (std::vector<std::int64_t>{1000000, 2500000, -1}));
 }
 
+TEST_F(KfMakeKcbBeatSyncTest, BlocksEndSpansEarlierAndRejectTimesPastTheirEnd)
+{
+    struct Case {
+        std::vector<double> blocks;
+        std::vector<double> times;
+        std::vector<std::int64_t> ends; // empty: message 175
+    };
+    const Case cases[] = {
+        {{3000.0}, {0.0, 1000.0, 2500.0}, {999999, 2499999, -1}},
+        // One list per block: a parameter at a block's start is in that block.
+        {{1000.0, 2000.0}, {0.0, 1000.0}, {-1, -1}},
+        {{1000.5, 2000.0}, {3000.0}, {}},
+    };
+    for (const Case& c : cases) {
+        errors.clear();
+        auto* cue = AddCue(sheet, "Cue", 1);
+        for (const double duration : c.blocks) {
+            Add<KfCore::KfOoBlock>(cue, "Block")->SetBlockDuration(duration);
+        }
+        auto* sync = Add<KfCore::KfOoBeatSync>(cue, "Sync");
+        for (const double time : c.times) {
+            Add<KfCore::KfOoBeatSyncParam>(sync, "Param")->SetDelayTimeMS(time);
+        }
+        Item();
+        tomSheet->SetBeatSyncInfos({});
+        Kcb::KfMakeKcbBeatSyncInfo(Item()).Convert(cue);
+        std::vector<std::int64_t> ends;
+        for (const Tom::KfTomBeatSyncInfo* info : tomSheet->GetBeatSyncInfos()) {
+            ends.push_back(info->GetEndTime());
+        }
+        EXPECT_EQ(ends, c.ends);
+        EXPECT_EQ(errors.size(), c.ends.empty() ? 1u : 0u) << ::testing::PrintToString(errors);
+    }
+}
+
 TEST_F(KfMakeKcbBeatSyncTest, TwoRegionsAtTheStartAreAmbiguous)
 {
     auto* cue = AddCue(sheet, "Cue", 1);

@@ -9,14 +9,24 @@
 #include <vector>
 
 #include "build/convert/KfMakeBinaryItemBase.h"
+#include "build/tom/KfTomBase.h"
 
 namespace Qivx::Zel2::QivKestoForge {
 // Finds the localized waveform of a waveform; declared with the encoding.
 class KfLanguageSettingUtilityEntity;
 } // namespace Qivx::Zel2::QivKestoForge
 
+namespace Qivx::Selka {
+class Selka2Object;
+}
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
+class KfOoCueSynth;
+class KfOoCueSynthTrack;
 class KfOoLanguageSetting;
+class KfOoParamPallet;
+class KfOoTaven;
+class KfOoWaveform;
 class KfOoProjectV2;
 class KfOoTargetConfigBase;
 } // namespace Qivx::Zel2::QivKestoForge::KfCore
@@ -24,6 +34,8 @@ class KfOoTargetConfigBase;
 namespace Qivx::Zel2::QivKestoForge::KfTomObjects {
 class KfTomBlockSequence;
 class KfTomCue;
+class KfTomObjectBase;
+class KfTomStringValue;
 class KfTomSequence;
 class KfTomSoundGenerator;
 class KfTomSynth;
@@ -111,6 +123,65 @@ public:
                                         std::optional<std::string_view> name,
                                         std::optional<std::int32_t> id = std::nullopt,
                                         std::optional<std::string_view> name2 = std::nullopt) const;
+    // The same on a cue sheet held by the caller; nothing without one.
+    std::uint16_t RecordKcfReference(const std::shared_ptr<KfTomObjects::KfTomCueSheet>& cueSheet, std::int32_t type,
+                                     std::optional<std::string_view> name,
+                                     std::optional<std::int32_t> id = std::nullopt,
+                                     std::optional<std::string_view> name2 = std::nullopt) const;
+
+    // String values. Each returns the first value whose text is equal byte
+    // for byte, else a new one; where a search and the list extended differ
+    // (an update refers to the cue sheet built before), the name says which.
+    // Null when the item has no cue sheet.
+    KfTomObjects::KfTomStringValue* FindOrAddStringValue(const std::string& text) const;
+    KfTomObjects::KfTomStringValue* FindOrAddStringValueWithReference(const std::string& text,
+                                                                      std::uint16_t* refIndex = nullptr) const;
+    KfTomObjects::KfTomStringValue* FindOrAddSnapshotValue(const std::string& text, const std::string& name,
+                                                           std::uint16_t* refIndex = nullptr) const;
+    KfTomObjects::KfTomStringValue* FindOrAddDspSettingValue(const std::string& text,
+                                                             std::uint16_t* refIndex = nullptr) const;
+    KfTomObjects::KfTomStringValue* FindOrAddStringValueInBase(const std::string& text) const;
+    KfTomObjects::KfTomStringValue* FindOrAddStringValueFromBase(const std::string& text) const;
+    KfTomObjects::KfTomStringValue* FindOrAddLabelValue(const std::string& text, const std::string& name2,
+                                                        std::uint16_t* refIndex = nullptr) const;
+    // The position in the cue sheet built before, empty entries skipped in
+    // the search; -1 without a cue sheet.
+    std::int32_t GetStringValueIndex(const std::string& text) const;
+
+    // The sequence type of the binary for a cue-synth object; 0 for none.
+    std::int32_t GetSequenceType(const KfCore::KfOoCueSynth* object) const;
+    // Work size of a sequence or synth of that type with `count` tracks.
+    std::int32_t GetSequenceWorkSize(std::int32_t type, std::int32_t count, const KfCore::KfOoCueSynth* object) const;
+    // Whether an object with the id is reachable from the build object
+    // through synth items and sequence children. Each object is searched
+    // once, so shared and cyclic structures end.
+    bool ContainsGuid(const KfTomObjects::KfTomObjectBase* buildObject, const KfTomObjects::Guid& guid) const;
+    // The TAVEN children of `object`, then the TAVENs that the links below
+    // `linkOwner` designate and the list does not hold yet.
+    static std::vector<KfCore::KfOoTaven*> CollectTavens(Selka::Selka2Object* object, Selka::Selka2Object* linkOwner);
+    // The pallets of the object, or of it and its ancestors below the cue
+    // sheet, the farthest first.
+    static std::vector<KfCore::KfOoParamPallet*> CollectParamPallets(Selka::Selka2Object* object, bool withAncestors);
+    // Whether the object belongs in a build of the language: objects without
+    // language names belong in every build.
+    static bool IsForLanguage(const KfCore::KfOoCueSynth* object, const KfCore::KfOoLanguageSetting* languageSetting);
+    // The value the build object carries as a track of a synth or sequence
+    // of that type; switch ranges are added to `sum`.
+    void SetTrackSelectionValue(std::int32_t type, const KfCore::KfOoCueSynth* track, const Selka::Selka2Object* owner,
+                                KfTomObjects::KfTomObjectBase* buildObject, float& sum) const;
+
+    // The waveform that stands for the linked one in the language built.
+    KfCore::KfOoWaveform* ResolveWaveform(KfCore::KfOoWaveform* waveform) const;
+
+    // Clears the conversion's success and reports the message.
+    void Fail(ConfigItem::BuildMessageId id, std::vector<std::string>&& arguments = {}) const;
+    // Clears the conversion's success and sends the text as it is.
+    void FailWithText(const std::string& text) const;
+    bool Succeeded() const;
+    void ReportDebug(const std::string& text) const;
+
+private:
+    KfTomObjects::KfTomCueSheet* BaseCueSheet() const;
 
 private:
     LanguageSettings mLanguageSettings;

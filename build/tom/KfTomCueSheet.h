@@ -40,6 +40,8 @@ public:
     QIV_TOM_FIELD(std::uint8_t, HeaderVisibility, 1)
     QIV_TOM_FIELD(std::string, LinkName, {})
     QIV_TOM_FIELD(std::string, InternalName, {})
+    // The MIDI file a MIDI cue plays.
+    QIV_TOM_FIELD(std::string, MidiFilePath, {})
     QIV_TOM_FIELD(std::uint16_t, SequenceIndex, kNoIndex16)
 };
 
@@ -106,6 +108,8 @@ public:
     QIV_TOM_FIELD(std::vector<KfTomSoundGenerator*>, SoundGenerators, {})
     QIV_TOM_FIELD(std::uint16_t, NumCueLimitListWorks, 0)
     QIV_TOM_FIELD(std::uint16_t, NumCueLimitNodeWorks, 0)
+    // Waveforms that play from a stream wave bank.
+    QIV_TOM_FIELD(std::int32_t, StreamWaveformCount, 0)
     QIV_TOM_FIELD(Guid, KcbGuid, {})
     QIV_TOM_FIELD(std::string, Name, {})
     QIV_TOM_FIELD(std::uint8_t, CuePriorityType, 255)

@@ -90,13 +90,22 @@ T ReadFloating(const std::string& text, const char* function)
     return value;
 }
 
-template <class T>
-std::string FloatingToString(T value, int precision)
+// The stream's default notation is printf's "%g", which the character
+// conversion gives without the locale and without a stream. A precision of 0
+// counts as 1 in both.
+void FloatingToText(double value, int precision, std::string& text)
 {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << std::setprecision(precision) << value;
-    return out.str();
+    char digits[64];
+    auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general,
+                                precision < 0 ? 6 : precision);
+    if (result.ec != std::errc()) {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << std::setprecision(precision) << value;
+        text = out.str();
+        return;
+    }
+    text.assign(digits, result.ptr);
 }
 
 } // namespace
@@ -111,12 +120,26 @@ std::string IntToStringPadded(int value, int width)
 
 std::string FloatToString(float value, int precision)
 {
-    return FloatingToString(value, precision);
+    std::string text;
+    FloatingToText(value, precision, text);
+    return text;
 }
 
 std::string DoubleToString(double value, int precision)
 {
-    return FloatingToString(value, precision);
+    std::string text;
+    FloatingToText(value, precision, text);
+    return text;
+}
+
+void FloatToText(float value, int precision, std::string& text)
+{
+    FloatingToText(value, precision, text);
+}
+
+void DoubleToText(double value, int precision, std::string& text)
+{
+    FloatingToText(value, precision, text);
 }
 
 int StringToInt(const std::string& text)

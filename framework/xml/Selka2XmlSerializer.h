@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,7 +19,6 @@ namespace Qivx::Selka {
 
 class Selka2Manager;
 class Selka2Object;
-class XmlNode;
 
 // A field that could not be written and is missing from the file.
 struct Selka2XmlFieldError {
@@ -53,15 +53,23 @@ public:
     const std::vector<Selka2XmlFieldError>& GetFieldErrors() const { return fieldErrors_; }
 
 private:
-    void WriteObject(XmlNode* parent, Selka2Object* object);
-    void WriteChildren(XmlNode* element, Selka2Object* first);
-    void WriteFields(XmlNode* element, Selka2Object* object);
-    void WriteField(XmlNode* element, Selka2Object* object, const ClassTypeInfo& classRecord,
-                    const Reflection::Field& field);
-    const std::vector<std::string>& GetFieldKeys(const ClassTypeInfo& classRecord);
+    struct FieldEntry;
+    struct ClassEntry;
+
+    void WriteObject(int level, Selka2Object* object);
+    void WriteChildren(int level, Selka2Object* first);
+    void WriteFields(Selka2Object* object);
+    void WriteField(Selka2Object* object, const ClassEntry& entry, const FieldEntry& field);
+    bool IsDefault(const Selka2Object* object, const ClassEntry& entry, const FieldEntry& field) const;
+    const ClassEntry& GetClassEntry(const ClassTypeInfo& classRecord);
+    void ReportFieldError(Selka2Object* object, const std::string& key, const char* what);
 
     Selka2Manager* manager_;
-    std::unordered_map<TypeInfo, std::vector<std::string>, TypeInfoHash> fieldKeys_;
+    // The writable fields of each class met, in key order.
+    std::unordered_map<TypeInfo, std::unique_ptr<ClassEntry>, TypeInfoHash> classes_;
+    // The text of the file being written.
+    std::string out_;
+    std::string text_;
     Selka2ProgressHandler progress_;
     int done_ = 0;
     int total_ = 0;

@@ -202,6 +202,20 @@ int main(int argc, char** argv)
         const std::string path = std::string(folder) + "/Generated.ksfgunit";
         const std::string plainPath = std::string(folder) + "/Plain.ksfgunit";
         const int runs = objects > 100000 ? 3 : 5;
+        // For profiling one step: repeat it and print nothing else.
+        if (const char* step = std::getenv("QIV_BENCH_STEP")) {
+            Selka2XmlSerializer writer(nullptr);
+            writer.Serialize(path, project);
+            Selka2XmlDeSerializer reader(nullptr);
+            for (int run = 0; run < 10 * runs; ++run) {
+                if (std::string(step) == "save")
+                    writer.Serialize(path, project);
+                else
+                    DeleteTree(reader.Deserialize(path));
+            }
+            DeleteTree(project);
+            continue;
+        }
 
         Selka2XmlSerializer writer(nullptr);
         const double save = Fastest(runs, [&] {

@@ -59,6 +59,19 @@ TEST(Selka2NumberTextTest, FloatingTextsMatchTheStreamNotation)
         values.push_back(value);
         values.push_back(static_cast<double>(bits % 2000000) / 1000.0 - 1000.0);
     }
+    std::vector<float> singles = {1234567.5f, 8388607.5f, 9999999.0f, 0.99999995f, 1e-5f, 123456789.0f};
+    for (int i = 0; i < 200000; ++i) {
+        bits ^= bits << 13;
+        bits ^= bits >> 7;
+        bits ^= bits << 17;
+        const auto word = static_cast<std::uint32_t>(bits);
+        float single;
+        std::memcpy(&single, &word, sizeof single);
+        singles.push_back(single);
+        singles.push_back(static_cast<float>(word % 100000000) / 1000.0f);
+    }
+    for (float single : singles)
+        ASSERT_EQ(FloatToString(single, 7), streamed(single, 7)) << single;
     for (double value : values) {
         const float single = static_cast<float>(value);
         for (int precision : {0, 1, 6, 7, 15, 17}) {

@@ -15,8 +15,10 @@
 #include "framework/objects/Selka2Tree.h"
 #include "framework/objects/Selka2ValueType.h"
 #include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/EnumTypeInfo.h"
 #include "framework/reflection/Field.h"
 #include "framework/reflection/FrameworkError.h"
+#include "framework/reflection/QivColor.h"
 #include "framework/reflection/QivTime.h"
 #include "framework/xml/XmlTextOutput.h"
 
@@ -72,6 +74,8 @@ struct Selka2XmlSerializer::FieldEntry {
     ValueType type = ValueType::Other;
     // Only for a text field that is always written.
     bool nonEmptyDefault = false;
+    // The names of an enumeration's values; null without a table.
+    const EnumTypeInfo* enumRecord = nullptr;
 };
 
 struct Selka2XmlSerializer::ClassEntry {
@@ -195,6 +199,8 @@ const Selka2XmlSerializer::ClassEntry& Selka2XmlSerializer::GetClassEntry(const 
         FieldEntry fieldEntry{&field, GetValueType(field.GetTypeInfo())};
         if (fieldEntry.type == ValueType::String && !field.IsOmitIfDefault())
             fieldEntry.nonEmptyDefault = HasNonEmptyDefault(classRecord, field);
+        if (fieldEntry.type == ValueType::Enum)
+            fieldEntry.enumRecord = EnumTypeInfo::FindEnumTypeInfo(field.GetTypeInfo());
         entry->fields.push_back(fieldEntry);
     }
     return *classes_.emplace(classRecord.GetTypeInfo(), std::move(entry)).first->second;
@@ -209,7 +215,11 @@ void Selka2XmlSerializer::ReportFieldError(Selka2Object* object, const std::stri
 
 void Selka2XmlSerializer::WriteFields(Selka2Object* object)
 {
-    const ClassEntry& entry = GetClassEntry(GetClassTypeInfo(object->GetTypeInfo()));
+    const std::type_info* type = &object->GetTypeInfo().GetType();
+    auto known = classesByType_.find(type);
+    if (known == classesByType_.end())
+        known = classesByType_.emplace(type, &GetClassEntry(GetClassTypeInfo(object->GetTypeInfo()))).first;
+    const ClassEntry& entry = *known->second;
     const Selka2Object::ExtraAttributes& extras = object->GetExtraAttributes();
     // Extra attributes go between the fields in key order; a name met twice
     // is written once, and a field's own key is never written as extra.
@@ -278,6 +288,12 @@ bool Selka2XmlSerializer::IsDefault(const Selka2Object* object, const ClassEntry
     case ValueType::String:
         return *static_cast<const std::string*>(record.GetTypedValue(object, type)) ==
                *static_cast<const std::string*>(record.GetTypedValue(entry.prototype, type));
+    case ValueType::Color:
+        return *static_cast<const Graphics::QivColor*>(record.GetTypedValue(object, type)) ==
+               *static_cast<const Graphics::QivColor*>(record.GetTypedValue(entry.prototype, type));
+    case ValueType::ObjectPointer:
+        return Read<const void*>(record.GetTypedValue(object, type)) ==
+               Read<const void*>(record.GetTypedValue(entry.prototype, type));
     default:
         return Selka2Converter::IsDefaultValue(object, *entry.classRecord, record);
     }
@@ -320,6 +336,20 @@ void Selka2XmlSerializer::WriteField(Selka2Object* object, const ClassEntry& ent
         DoubleToText(Read<double>(record.GetTypedValue(object, type)), 15, text_);
         XmlText::AppendAttribute(out_, key, text_);
         return;
+    case ValueType::Enum: {
+        // A value without a name is written as its number.
+        const int number = Read<int>(record.GetTypedValue(object, type));
+        if (field.enumRecord) {
+            const EnumEntries& entries = field.enumRecord->GetEntries();
+            auto named = entries.find(number);
+            if (named != entries.end()) {
+                XmlText::AppendAttribute(out_, key, named->second.name);
+                return;
+            }
+        }
+        appendNumber(number);
+        return;
+    }
     case ValueType::String: {
         const std::string& text = *static_cast<const std::string*>(record.GetTypedValue(object, type));
         // An empty text is not written when its prototype would not bring

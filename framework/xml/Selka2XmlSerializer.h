@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <typeinfo>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -67,6 +68,8 @@ private:
     Selka2Manager* manager_;
     // The writable fields of each class met, in key order.
     std::unordered_map<TypeInfo, std::unique_ptr<ClassEntry>, TypeInfoHash> classes_;
+    // The same by the object's own type record, which hashes quicker.
+    std::unordered_map<const std::type_info*, const ClassEntry*> classesByType_;
     // The text of the file being written.
     std::string out_;
     std::string text_;

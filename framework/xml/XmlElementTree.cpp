@@ -234,11 +234,14 @@ bool XmlElementTree::Read(const std::string& path)
     *context->sax = handler;
 
     Builder builder{*this, context, {}, true};
-    nodes_.reserve(1024);
+    // Room for what a file of this size usually holds, so that growing
+    // does not copy it all again and again.
+    nodes_.reserve(bytes.size() / 256 + 16);
+    attributes_.reserve(bytes.size() / 24 + 16);
+    values_.reserve(bytes.size() / 2 + 16);
     nodes_.push_back(Node{});
     builder.open.push_back(Builder::Open{0, kNone, false});
     context->userData = &builder;
-    values_.reserve(1 << 16);
 
     const int result = xmlParseDocument(context);
     const bool wellFormed = result == 0 && context->wellFormed && builder.plain;

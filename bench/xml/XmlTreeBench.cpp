@@ -214,6 +214,7 @@ int main(int argc, char** argv)
                     DeleteTree(reader.Deserialize(path));
             }
             DeleteTree(project);
+            std::remove(path.c_str());
             continue;
         }
 

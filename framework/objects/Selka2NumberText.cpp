@@ -135,6 +135,49 @@ void FormatGeneral(bool negative, std::string_view digits, int exponent, int pre
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The digits and the decimal exponent of the shortest exact text of the
+// value's magnitude; false when it has more than `most` digits.
+template <class T>
+bool ShortestDigits(T magnitude, std::size_t most, char* digits, std::size_t& count, int& exponent)
+{
+    char shortest[40];
+    const auto end = std::to_chars(shortest, shortest + sizeof shortest, magnitude, std::chars_format::scientific).ptr;
+    const std::string_view form(shortest, static_cast<std::size_t>(end - shortest));
+    const std::size_t mark = form.find('e');
+    if (mark == std::string_view::npos)
+        return false;
+    count = 0;
+    for (char c : form.substr(0, mark)) {
+        if (c == '.')
+            continue;
+        if (count == most)
+            return false;
+        digits[count++] = c;
+    }
+    std::string_view power = form.substr(mark + 1);
+    if (!power.empty() && power[0] == '+')
+        power.remove_prefix(1);
+    return std::from_chars(power.data(), power.data() + power.size(), exponent).ec == std::errc();
+}
+
+// A float's value at 7 significant digits: its shortest exact text when
+// that has no more digits and begins with at most a 7, where half a unit in
+// the seventh digit is wider than the float's own rounding (a power of ten
+// aside, below which the digits are finer).
+bool FloatShortestSevenDigits(float value, std::string& text)
+{
+    const float magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-30f && magnitude <= 1e30f))
+        return false;
+    char digits[8];
+    std::size_t count = 0;
+    int exponent = 0;
+    if (!ShortestDigits(magnitude, 7, digits, count, exponent) || digits[0] > '7' || (count == 1 && digits[0] == '1'))
+        return false;
+    FormatGeneral(value < 0, std::string_view(digits, count), exponent, 7, text);
+    return true;
+}
+
 // A float's value at 7 significant digits, rounded from the value scaled
 // by an exact power of ten; false near a tie, where the scaling's own
 // rounding could decide, and outside the plain range.
@@ -182,25 +225,11 @@ bool DoubleFifteenDigits(double value, std::string& text)
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 1e-300 && magnitude <= 1e300))
         return false;
-    char shortest[32];
-    const auto end = std::to_chars(shortest, shortest + sizeof shortest, magnitude, std::chars_format::scientific).ptr;
-    const std::string_view form(shortest, static_cast<std::size_t>(end - shortest));
-    const std::size_t mark = form.find('e');
-    if (mark == std::string_view::npos)
-        return false;
-    char digits[24];
+    char digits[16];
     std::size_t count = 0;
-    for (char c : form.substr(0, mark)) {
-        if (c != '.')
-            digits[count++] = c;
-        if (count > 15)
-            return false;
-    }
     int exponent = 0;
-    std::string_view power = form.substr(mark + 1);
-    if (!power.empty() && power[0] == '+')
-        power.remove_prefix(1);
-    std::from_chars(power.data(), power.data() + power.size(), exponent);
+    if (!ShortestDigits(magnitude, 15, digits, count, exponent))
+        return false;
     FormatGeneral(value < 0, std::string_view(digits, count), exponent, 15, text);
     return true;
 }
@@ -210,7 +239,8 @@ bool DoubleFifteenDigits(double value, std::string& text)
 // counts as 1 in both. The precisions of files take quicker ways.
 void FloatingToText(double value, int precision, std::string& text, bool single)
 {
-    if (single && precision == 7 && FloatSevenDigits(value, text))
+    if (single && precision == 7 &&
+        (FloatShortestSevenDigits(static_cast<float>(value), text) || FloatSevenDigits(value, text)))
         return;
     if (precision == 15 && DoubleFifteenDigits(value, text))
         return;

@@ -67,6 +67,27 @@ void AppendInteger(std::string& out, T value)
     out.append(digits, end);
 }
 
+std::size_t PlainSize(ValueType type)
+{
+    switch (type) {
+    case ValueType::Bool: return sizeof(bool);
+    case ValueType::Short: return sizeof(short);
+    case ValueType::Int:
+    case ValueType::Enum: return sizeof(int);
+    case ValueType::Long: return sizeof(long);
+    case ValueType::UChar: return sizeof(unsigned char);
+    case ValueType::UShort: return sizeof(unsigned short);
+    case ValueType::UInt: return sizeof(unsigned int);
+    case ValueType::ULong: return sizeof(unsigned long);
+    case ValueType::Int64: return sizeof(long long);
+    case ValueType::UInt64: return sizeof(unsigned long long);
+    case ValueType::Float: return sizeof(float);
+    case ValueType::Double: return sizeof(double);
+    case ValueType::ObjectPointer: return sizeof(const void*);
+    default: return 0;
+    }
+}
+
 } // namespace
 
 struct Selka2XmlSerializer::FieldEntry {
@@ -76,6 +97,10 @@ struct Selka2XmlSerializer::FieldEntry {
     bool nonEmptyDefault = false;
     // The names of an enumeration's values; null without a table.
     const EnumTypeInfo* enumRecord = nullptr;
+    // A copy of the prototype's value of a plain field, read once.
+    bool hasDefault = false;
+    unsigned char defaultBytes[sizeof(long double)] = {};
+    std::string defaultText;
 };
 
 struct Selka2XmlSerializer::ClassEntry {
@@ -201,6 +226,8 @@ const Selka2XmlSerializer::ClassEntry& Selka2XmlSerializer::GetClassEntry(const 
             fieldEntry.nonEmptyDefault = HasNonEmptyDefault(classRecord, field);
         if (fieldEntry.type == ValueType::Enum)
             fieldEntry.enumRecord = EnumTypeInfo::FindEnumTypeInfo(field.GetTypeInfo());
+        if (entry->prototype && field.IsOmitIfDefault())
+            CopyDefault(*entry->prototype, fieldEntry);
         entry->fields.push_back(fieldEntry);
     }
     return *classes_.emplace(classRecord.GetTypeInfo(), std::move(entry)).first->second;
@@ -258,12 +285,52 @@ void Selka2XmlSerializer::WriteFields(Selka2Object* object)
         writeExtrasBefore(nullptr);
 }
 
+// Prototypes do not change once registered: the value of each plain field
+// is read once and compared as the value comparison would.
+void Selka2XmlSerializer::CopyDefault(const Selka2Object& prototype, FieldEntry& field)
+{
+    try {
+        const void* value = field.field->GetTypedValue(&prototype, field.field->GetTypeInfo());
+        if (field.type == ValueType::String) {
+            field.defaultText = *static_cast<const std::string*>(value);
+            field.hasDefault = true;
+        } else if (const std::size_t size = PlainSize(field.type)) {
+            std::memcpy(field.defaultBytes, value, size);
+            field.hasDefault = true;
+        }
+    } catch (const FrameworkError&) {
+        field.hasDefault = false;
+    }
+}
+
 bool Selka2XmlSerializer::IsDefault(const Selka2Object* object, const ClassEntry& entry, const FieldEntry& field) const
 {
     const Reflection::Field& record = *field.field;
     if (!entry.prototype)
         return Selka2Converter::IsDefaultValue(object, *entry.classRecord, record);
     const TypeInfo& type = record.GetTypeInfo();
+    if (field.hasDefault) {
+        const void* value = record.GetTypedValue(object, type);
+        const void* fixed = field.defaultBytes;
+        switch (field.type) {
+        case ValueType::Bool: return Equal<bool>(value, fixed);
+        case ValueType::Short: return Equal<short>(value, fixed);
+        case ValueType::Int:
+        case ValueType::Enum: return Equal<int>(value, fixed);
+        case ValueType::Long: return Equal<long>(value, fixed);
+        case ValueType::UChar: return Equal<unsigned char>(value, fixed);
+        case ValueType::UShort: return Equal<unsigned short>(value, fixed);
+        case ValueType::UInt: return Equal<unsigned int>(value, fixed);
+        case ValueType::ULong: return Equal<unsigned long>(value, fixed);
+        case ValueType::Int64: return Equal<long long>(value, fixed);
+        case ValueType::UInt64: return Equal<unsigned long long>(value, fixed);
+        case ValueType::Float: return Equal<float>(value, fixed);
+        case ValueType::Double: return Equal<double>(value, fixed);
+        case ValueType::ObjectPointer: return Equal<const void*>(value, fixed);
+        case ValueType::String: return *static_cast<const std::string*>(value) == field.defaultText;
+        default: break;
+        }
+    }
     switch (field.type) {
     case ValueType::Bool: return Equal<bool>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
     case ValueType::Short: return Equal<short>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));

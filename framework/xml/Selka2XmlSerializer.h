@@ -62,6 +62,7 @@ private:
     void WriteFields(Selka2Object* object);
     void WriteField(Selka2Object* object, const ClassEntry& entry, const FieldEntry& field);
     bool IsDefault(const Selka2Object* object, const ClassEntry& entry, const FieldEntry& field) const;
+    static void CopyDefault(const Selka2Object& prototype, FieldEntry& field);
     const ClassEntry& GetClassEntry(const ClassTypeInfo& classRecord);
     void ReportFieldError(Selka2Object* object, const std::string& key, const char* what);
 

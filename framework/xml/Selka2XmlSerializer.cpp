@@ -221,7 +221,9 @@ const Selka2XmlSerializer::ClassEntry& Selka2XmlSerializer::GetClassEntry(const 
         const Reflection::Field& field = classRecord.FindField(key, isField);
         if (!isField || !field.IsSerialized() || !field.HasSetter())
             continue;
-        FieldEntry fieldEntry{&field, GetValueType(field.GetTypeInfo())};
+        FieldEntry fieldEntry;
+        fieldEntry.field = &field;
+        fieldEntry.type = GetValueType(field.GetTypeInfo());
         if (fieldEntry.type == ValueType::String && !field.IsOmitIfDefault())
             fieldEntry.nonEmptyDefault = HasNonEmptyDefault(classRecord, field);
         if (fieldEntry.type == ValueType::Enum)

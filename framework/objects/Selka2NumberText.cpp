@@ -1,12 +1,14 @@
 #include "framework/objects/Selka2NumberText.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <iomanip>
 #include <limits>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace Qivx::Selka {
 
@@ -90,13 +92,169 @@ T ReadFloating(const std::string& text, const char* function)
     return value;
 }
 
-template <class T>
-std::string FloatingToString(T value, int precision)
+// printf's "%.<precision>g" of a number given by its significant digits
+// (trailing zeros allowed) and the decimal exponent of the first one.
+void FormatGeneral(bool negative, std::string_view digits, int exponent, int precision, std::string& text)
 {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << std::setprecision(precision) << value;
-    return out.str();
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.remove_suffix(1);
+    text.clear();
+    if (negative)
+        text += '-';
+    if (exponent < -4 || exponent >= precision) {
+        text += digits[0];
+        if (digits.size() > 1) {
+            text += '.';
+            text.append(digits.substr(1));
+        }
+        text += 'e';
+        text += exponent < 0 ? '-' : '+';
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10)
+            text += '0';
+        text += std::to_string(magnitude);
+        return;
+    }
+    if (exponent < 0) {
+        text += "0.";
+        text.append(static_cast<std::size_t>(-exponent - 1), '0');
+        text.append(digits);
+        return;
+    }
+    const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= whole) {
+        text.append(digits);
+        text.append(whole - digits.size(), '0');
+        return;
+    }
+    text.append(digits.substr(0, whole));
+    text += '.';
+    text.append(digits.substr(whole));
+}
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The digits and the decimal exponent of the shortest exact text of the
+// value's magnitude; false when it has more than `most` digits.
+template <class T>
+bool ShortestDigits(T magnitude, std::size_t most, char* digits, std::size_t& count, int& exponent)
+{
+    char shortest[40];
+    const auto end = std::to_chars(shortest, shortest + sizeof shortest, magnitude, std::chars_format::scientific).ptr;
+    const std::string_view form(shortest, static_cast<std::size_t>(end - shortest));
+    const std::size_t mark = form.find('e');
+    if (mark == std::string_view::npos)
+        return false;
+    count = 0;
+    for (char c : form.substr(0, mark)) {
+        if (c == '.')
+            continue;
+        if (count == most)
+            return false;
+        digits[count++] = c;
+    }
+    std::string_view power = form.substr(mark + 1);
+    if (!power.empty() && power[0] == '+')
+        power.remove_prefix(1);
+    return std::from_chars(power.data(), power.data() + power.size(), exponent).ec == std::errc();
+}
+
+// A float's value at 7 significant digits: its shortest exact text when
+// that has no more digits and begins with at most a 7, where half a unit in
+// the seventh digit is wider than the float's own rounding (a power of ten
+// aside, below which the digits are finer).
+bool FloatShortestSevenDigits(float value, std::string& text)
+{
+    const float magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-30f && magnitude <= 1e30f))
+        return false;
+    char digits[8];
+    std::size_t count = 0;
+    int exponent = 0;
+    if (!ShortestDigits(magnitude, 7, digits, count, exponent) || digits[0] > '7' || (count == 1 && digits[0] == '1'))
+        return false;
+    FormatGeneral(value < 0, std::string_view(digits, count), exponent, 7, text);
+    return true;
+}
+
+// A float's value at 7 significant digits, rounded from the value scaled
+// by an exact power of ten; false near a tie, where the scaling's own
+// rounding could decide, and outside the plain range.
+bool FloatSevenDigits(double value, std::string& text)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-15 && magnitude < 1e28))
+        return false;
+    int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int shift = 6 - exponent;
+        if (shift > 22 || shift < -22)
+            return false;
+        const double scaled = shift >= 0 ? magnitude * kPowersOfTen[shift] : magnitude / kPowersOfTen[-shift];
+        if (scaled < 1e6) {
+            --exponent;
+            continue;
+        }
+        if (scaled >= 1e7) {
+            ++exponent;
+            continue;
+        }
+        const double below = std::floor(scaled);
+        const double fraction = scaled - below;
+        if (std::fabs(fraction - 0.5) < 1e-6)
+            return false;
+        long long number = static_cast<long long>(below) + (fraction > 0.5 ? 1 : 0);
+        if (number == 10000000) {
+            number = 1000000;
+            ++exponent;
+        }
+        char digits[8];
+        std::to_chars(digits, digits + sizeof digits, number);
+        FormatGeneral(value < 0, std::string_view(digits, 7), exponent, 7, text);
+        return true;
+    }
+    return false;
+}
+
+// A double's value at 15 significant digits: when its shortest exact text
+// has no more digits, that text is the rounded value, since half a unit in
+// the fifteenth digit is wider than the double's own rounding.
+bool DoubleFifteenDigits(double value, std::string& text)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-300 && magnitude <= 1e300))
+        return false;
+    char digits[16];
+    std::size_t count = 0;
+    int exponent = 0;
+    if (!ShortestDigits(magnitude, 15, digits, count, exponent))
+        return false;
+    FormatGeneral(value < 0, std::string_view(digits, count), exponent, 15, text);
+    return true;
+}
+
+// The stream's default notation is printf's "%g", which the character
+// conversion gives without the locale and without a stream. A precision of 0
+// counts as 1 in both. The precisions of files take quicker ways.
+void FloatingToText(double value, int precision, std::string& text, bool single)
+{
+    if (single && precision == 7 &&
+        (FloatShortestSevenDigits(static_cast<float>(value), text) || FloatSevenDigits(value, text)))
+        return;
+    if (precision == 15 && DoubleFifteenDigits(value, text))
+        return;
+    char digits[64];
+    auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general,
+                                precision < 0 ? 6 : precision);
+    if (result.ec != std::errc()) {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << std::setprecision(precision) << value;
+        text = out.str();
+        return;
+    }
+    text.assign(digits, result.ptr);
 }
 
 } // namespace
@@ -111,12 +269,26 @@ std::string IntToStringPadded(int value, int width)
 
 std::string FloatToString(float value, int precision)
 {
-    return FloatingToString(value, precision);
+    std::string text;
+    FloatingToText(value, precision, text, true);
+    return text;
 }
 
 std::string DoubleToString(double value, int precision)
 {
-    return FloatingToString(value, precision);
+    std::string text;
+    FloatingToText(value, precision, text, false);
+    return text;
+}
+
+void FloatToText(float value, int precision, std::string& text)
+{
+    FloatingToText(value, precision, text, true);
+}
+
+void DoubleToText(double value, int precision, std::string& text)
+{
+    FloatingToText(value, precision, text, false);
 }
 
 int StringToInt(const std::string& text)

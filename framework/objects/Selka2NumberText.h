@@ -14,6 +14,9 @@ std::string IntToStringPadded(int value, int width);
 // 0.5 gives "0.5", 1e+20 stays in exponent form.
 std::string FloatToString(float value, int precision);
 std::string DoubleToString(double value, int precision);
+// The same texts into `text`, which keeps its storage.
+void FloatToText(float value, int precision, std::string& text);
+void DoubleToText(double value, int precision, std::string& text);
 
 // Readers with the rules of the standard std::sto* family: leading white space
 // and a sign are accepted and characters after the number are ignored. They

@@ -1,6 +1,8 @@
 #include "framework/xml/Selka2XmlDeSerializer.h"
 
 #include <algorithm>
+#include <map>
+#include <type_traits>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -10,29 +12,98 @@
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/FrameworkError.h"
 #include "framework/reflection/ObjectFactory.h"
+#include "framework/reflection/Field.h"
 #include "framework/xml/XmlDocument.h"
+#include "framework/xml/XmlElementTree.h"
 
 namespace Qivx::Selka {
 
 namespace {
 
-constexpr const char* kNameKey = "SelkaName";
-constexpr const char* kTypeKey = "SelkaType";
+constexpr std::string_view kNameKey = "SelkaName";
+constexpr std::string_view kTypeKey = "SelkaType";
 
 void Report(const std::string& message)
 {
     std::cerr << message << std::endl;
 }
 
-std::string ValueOf(const std::map<std::string, std::string>& attributes, const char* key)
+std::string_view ValueOf(const std::vector<std::pair<std::string_view, std::string_view>>& attributes,
+                         std::string_view key)
 {
-    auto entry = attributes.find(key);
-    return entry != attributes.end() ? entry->second : std::string();
+    for (const auto& attribute : attributes) {
+        if (attribute.first == key)
+            return attribute.second;
+    }
+    return std::string_view();
 }
 
+// Sorted by name as a map would keep them, the first of a repeated name
+// winning. Lists are short and mostly in order already, which suits an
+// insertion sort.
+void SortAttributes(std::vector<std::pair<std::string_view, std::string_view>>& attributes)
+{
+    for (std::size_t i = 1; i < attributes.size(); ++i) {
+        for (std::size_t j = i; j > 0 && attributes[j].first < attributes[j - 1].first; --j)
+            std::swap(attributes[j], attributes[j - 1]);
+    }
+    attributes.erase(std::unique(attributes.begin(), attributes.end(),
+                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
+                     attributes.end());
+}
+
+// The walk over a library document, through its wrappers.
+struct DocumentWalk {
+    using Node = XmlNode*;
+    static constexpr Node kNone = nullptr;
+
+    Node FirstChild(Node node) { return node->GetFirstChild(); }
+    Node Next(Node node) { return node->GetNextSibling(); }
+    std::string_view Name(Node node)
+    {
+        name = node->GetName();
+        return name;
+    }
+    void ReadAttributes(Node node, std::vector<std::pair<std::string_view, std::string_view>>& out)
+    {
+        values.clear();
+        for (XmlAttribute* attribute = node->GetFirstAttribute(); attribute; attribute = attribute->GetNextAttribute())
+            values.emplace(attribute->GetName(), attribute->GetValue());
+        out.clear();
+        for (const auto& [key, value] : values)
+            out.emplace_back(key, value);
+    }
+
+    std::string name;
+    std::map<std::string, std::string> values;
+};
+
+// The walk over the compact tree of a plain file.
+struct CompactWalk {
+    using Node = int;
+    static constexpr Node kNone = XmlElementTree::kNone;
+
+    Node FirstChild(Node node) const { return tree.GetFirstChild(node); }
+    Node Next(Node node) const { return tree.GetNextSibling(node); }
+    std::string_view Name(Node node) const { return tree.GetName(node); }
+    void ReadAttributes(Node node, std::vector<std::pair<std::string_view, std::string_view>>& out) const
+    {
+        out.clear();
+        const std::size_t count = tree.GetAttributeCount(node);
+        for (std::size_t i = 0; i < count; ++i) {
+            const XmlElementTree::Attribute attribute = tree.GetAttribute(node, i);
+            out.emplace_back(attribute.name, attribute.value);
+        }
+        SortAttributes(out);
+    }
+
+    const XmlElementTree& tree;
+};
+
 // The objects of one level belong to the reader until they are linked.
+template <class Node>
 struct PendingObjects {
-    std::vector<std::pair<XmlNode*, Selka2Object*>> items;
+    std::vector<std::pair<Node, Selka2Object*>> items;
     bool linked = false;
     ~PendingObjects()
     {
@@ -64,7 +135,7 @@ void Selka2XmlDeSerializer::SetIgnoredTypeNames(std::vector<std::string> names)
     ignoredTypeNames_ = std::move(names);
 }
 
-bool Selka2XmlDeSerializer::IsIgnoredType(const std::string& typeName) const
+bool Selka2XmlDeSerializer::IsIgnoredType(std::string_view typeName) const
 {
     return std::find(ignoredTypeNames_.begin(), ignoredTypeNames_.end(), typeName) != ignoredTypeNames_.end();
 }
@@ -74,6 +145,16 @@ Selka2Object* Selka2XmlDeSerializer::Deserialize(const std::string& path)
     cancel_ = false;
     // Placeholders of an earlier read belong to the tree it returned.
     placeholders_.HandOver();
+    // A plain file is read without the library's document; any other, and
+    // any fault, takes the document's way, which also names what is wrong.
+    {
+        XmlElementTree compact;
+        if (compact.Read(path)) {
+            CompactWalk walk{compact};
+            const int root = compact.GetRootElement();
+            return ReadTree(walk, root != XmlElementTree::kNone ? compact.GetFirstChild(root) : CompactWalk::kNone);
+        }
+    }
     XmlDocument document;
     if (document.Parse(path) != 0) {
         Report("Failed to load the XML file. path: " + path);
@@ -83,12 +164,21 @@ Selka2Object* Selka2XmlDeSerializer::Deserialize(const std::string& path)
     // The header of the root element is not read: any root with a content
     // element will do.
     XmlNode* rootElement = document.GetRootElement();
-    XmlNode* first = rootElement ? rootElement->GetFirstChild() : nullptr;
-    if (!first) {
+    DocumentWalk walk;
+    return ReadTree(walk, rootElement ? rootElement->GetFirstChild() : nullptr);
+}
+
+template <class Walk>
+Selka2Object* Selka2XmlDeSerializer::ReadTree(Walk& walk, typename Walk::Node first)
+{
+    if (first == Walk::kNone) {
         Report("Not found XML root node.");
         return nullptr;
     }
-    total_ = first->CountNodes(true) + 1;
+    if constexpr (std::is_same_v<Walk, CompactWalk>)
+        total_ = walk.tree.CountNodes(first) + 1;
+    else
+        total_ = first->CountNodes(true) + 1;
     done_ = 1;
 
     Selka2UndoSuspension suspension(manager_);
@@ -97,22 +187,26 @@ Selka2Object* Selka2XmlDeSerializer::Deserialize(const std::string& path)
     if (!read.GetRoot())
         return nullptr;
     read.GetRoot()->SetName("Root");
-    if (!ReadXmlNode(read.GetRoot(), first))
+    if (!ReadLevel(walk, read.GetRoot(), first))
         return nullptr;
     return read.Keep();
 }
 
 bool Selka2XmlDeSerializer::ReadXmlNode(Selka2Object* parent, XmlNode* first)
 {
-    PendingObjects level;
-    for (XmlNode* element = first; element; element = element->GetNextSibling()) {
-        std::map<std::string, std::string> attributes;
-        for (XmlAttribute* attribute = element->GetFirstAttribute(); attribute;
-             attribute = attribute->GetNextAttribute())
-            attributes.emplace(attribute->GetName(), attribute->GetValue());
-        if (Selka2Object* object = MakeObject(element, attributes)) {
+    DocumentWalk walk;
+    return ReadLevel(walk, parent, first);
+}
+
+template <class Walk>
+bool Selka2XmlDeSerializer::ReadLevel(Walk& walk, Selka2Object* parent, typename Walk::Node first)
+{
+    PendingObjects<typename Walk::Node> level;
+    for (auto element = first; element != Walk::kNone; element = walk.Next(element)) {
+        walk.ReadAttributes(element, attributes_);
+        if (Selka2Object* object = MakeObject(walk.Name(element), attributes_)) {
             level.items.emplace_back(element, object);
-            ApplyAttributes(object, attributes);
+            ApplyAttributes(object, attributes_);
         }
         ++done_;
         if (progress_) {
@@ -131,58 +225,88 @@ bool Selka2XmlDeSerializer::ReadXmlNode(Selka2Object* parent, XmlNode* first)
     level.linked = true;
     // Each level is complete before any of its children is read.
     for (auto& item : level.items) {
-        if (XmlNode* child = item.first->GetFirstChild()) {
-            if (!ReadXmlNode(item.second, child))
-                return false;
-        }
+        auto child = walk.FirstChild(item.first);
+        if (child != Walk::kNone && !ReadLevel(walk, item.second, child))
+            return false;
     }
     return true;
 }
 
-Selka2Object* Selka2XmlDeSerializer::MakeObject(XmlNode* element, const std::map<std::string, std::string>& attributes)
+Selka2Object* Selka2XmlDeSerializer::MakeObject(std::string_view elementName, const Attributes& attributes)
 {
-    const std::string type = ValueOf(attributes, kTypeKey);
-    std::string name = ValueOf(attributes, kNameKey);
+    // Values are followed by a NUL character.
+    const std::string_view type = ValueOf(attributes, kTypeKey);
+    const std::string_view name = ValueOf(attributes, kNameKey);
     if (!type.empty()) {
-        Selka2Object* object = CreateObjectByTypeName(type);
+        Selka2Object* object = CreateObjectByTypeName(type.data());
         if (object)
-            object->SetName(name);
+            object->SetName(std::string(name));
         else if (!IsIgnoredType(type))
-            Report("Deserialize::ReadXmlNode : Failed to generate the object." + type);
+            Report("Deserialize::ReadXmlNode : Failed to generate the object." + std::string(type));
         return object;
     }
-    const std::string elementName = element->GetName();
     if (elementName != "SelkaTree")
         Report("Detected unidentifiable type information. Read the type as SelkaObject.");
     auto* object = new Selka2Object();
-    object->SetName(name.empty() ? elementName : name);
+    object->SetName(std::string(name.empty() ? elementName : name));
     return object;
 }
 
-// A value that fails is reported and only that field keeps its value: the
-// element's other attributes are still applied, so one bad value in a file
-// does not reset the rest of the object on the next save.
-void Selka2XmlDeSerializer::ApplyAttributes(Selka2Object* object, const std::map<std::string, std::string>& attributes)
+const Selka2XmlDeSerializer::KeyTable* Selka2XmlDeSerializer::GetKeyTable(const Selka2Object* object)
 {
+    auto entry = keyTables_.find(object->GetTypeInfo());
+    if (entry != keyTables_.end())
+        return &entry->second;
     const ClassTypeInfo* classRecord = nullptr;
     try {
         classRecord = &GetClassTypeInfo(object->GetTypeInfo());
     } catch (const FrameworkError& error) {
         Report(std::string("EXCEPTION: ") + error.what());
-        return;
+        return nullptr;
     }
+    KeyTable table;
+    table.classRecord = classRecord;
+    for (const std::string& key : classRecord->GetFieldNames(true)) {
+        bool found = false;
+        const Reflection::Field& field = classRecord->FindField(key, found);
+        if (found)
+            table.fields.emplace(field.GetKey(), &field);
+    }
+    return &keyTables_.emplace(object->GetTypeInfo(), std::move(table)).first->second;
+}
+
+// A value that fails is reported and only that field keeps its value: the
+// element's other attributes are still applied, so one bad value in a file
+// does not reset the rest of the object on the next save.
+void Selka2XmlDeSerializer::ApplyAttributes(Selka2Object* object, const Attributes& attributes)
+{
+    const KeyTable* table = GetKeyTable(object);
+    if (!table)
+        return;
     Selka2Object::ExtraAttributes extras;
     for (const auto& [key, value] : attributes) {
         if (key == kNameKey || key == kTypeKey)
             continue;
         try {
-            bool found = false;
-            const Reflection::Field& field =
-                FindFieldWithRenames(*classRecord, object->GetTypeInfo(), key, renames_, found);
-            if (found)
-                placeholders_.Convert(object, field, value);
-            else
-                extras.emplace_back(key, value);
+            const Reflection::Field* field = nullptr;
+            auto known = table->fields.find(key);
+            if (known != table->fields.end()) {
+                field = known->second;
+            } else {
+                // A former key of the class.
+                keyText_.assign(key);
+                bool found = false;
+                const Reflection::Field& renamed =
+                    FindFieldWithRenames(*table->classRecord, object->GetTypeInfo(), keyText_, renames_, found);
+                if (found)
+                    field = &renamed;
+            }
+            if (field) {
+                valueText_.assign(value);
+                placeholders_.Convert(object, *field, valueText_);
+            } else {
+                extras.emplace_back(std::string(key), std::string(value));
+            }
         } catch (const FrameworkError& error) {
             Report(std::string("EXCEPTION: ") + error.what());
         } catch (const std::logic_error& error) {

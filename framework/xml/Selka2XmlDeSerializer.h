@@ -1,12 +1,19 @@
 #pragma once
 
-#include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "framework/objects/Selka2FieldRenames.h"
 #include "framework/objects/Selka2Placeholders.h"
+#include "framework/reflection/TypeInfo.h"
 #include "framework/xml/Selka2XmlProgress.h"
+
+namespace Qivx {
+class ClassTypeInfo;
+}
 
 namespace Qivx::Selka {
 
@@ -42,9 +49,22 @@ public:
     bool ReadXmlNode(Selka2Object* parent, XmlNode* first);
 
 private:
-    Selka2Object* MakeObject(XmlNode* element, const std::map<std::string, std::string>& attributes);
-    void ApplyAttributes(Selka2Object* object, const std::map<std::string, std::string>& attributes);
-    bool IsIgnoredType(const std::string& typeName) const;
+    // An element's attributes sorted by name, each name once.
+    using Attributes = std::vector<std::pair<std::string_view, std::string_view>>;
+    // The fields of one class by key, made when the reader first meets it.
+    struct KeyTable {
+        const ClassTypeInfo* classRecord = nullptr;
+        std::unordered_map<std::string_view, const Reflection::Field*> fields;
+    };
+
+    template <class Walk>
+    Selka2Object* ReadTree(Walk& walk, typename Walk::Node first);
+    template <class Walk>
+    bool ReadLevel(Walk& walk, Selka2Object* parent, typename Walk::Node first);
+    Selka2Object* MakeObject(std::string_view elementName, const Attributes& attributes);
+    void ApplyAttributes(Selka2Object* object, const Attributes& attributes);
+    const KeyTable* GetKeyTable(const Selka2Object* object);
+    bool IsIgnoredType(std::string_view typeName) const;
 
     Selka2Manager* manager_;
     std::vector<std::string> ignoredTypeNames_;
@@ -54,6 +74,10 @@ private:
     int total_ = 0;
     bool cancel_ = false;
     Selka2Placeholders placeholders_;
+    std::unordered_map<TypeInfo, KeyTable, TypeInfoHash> keyTables_;
+    Attributes attributes_;
+    std::string keyText_;
+    std::string valueText_;
 };
 
 } // namespace Qivx::Selka

@@ -1,24 +1,36 @@
 #include "framework/xml/Selka2XmlSerializer.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <iostream>
+#include <string_view>
+
+#include <QSaveFile>
+#include <QString>
 
 #include "framework/objects/Selka2Converter.h"
+#include "framework/objects/Selka2NumberText.h"
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/objects/Selka2ValueType.h"
 #include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/EnumTypeInfo.h"
 #include "framework/reflection/Field.h"
 #include "framework/reflection/FrameworkError.h"
-#include "framework/xml/XmlDocument.h"
+#include "framework/reflection/QivColor.h"
+#include "framework/reflection/QivTime.h"
+#include "framework/xml/XmlTextOutput.h"
 
 namespace Qivx::Selka {
 
 namespace {
 
-constexpr const char* kNameKey = "SelkaName";
-constexpr const char* kTypeKey = "SelkaType";
+constexpr std::string_view kNameKey = "SelkaName";
+constexpr std::string_view kTypeKey = "SelkaType";
 constexpr const char* kRightsNotice = " Copyright QivKestoForge contributors. All rights reserved. ";
+// The element levels of the file: the root, the tree, the top object.
+constexpr int kTopLevel = 2;
 
 // Whether an empty text of a field that is not left out at its default must
 // still be written: when the class's default is not empty, leaving the
@@ -33,7 +45,70 @@ bool HasNonEmptyDefault(const ClassTypeInfo& classRecord, const Reflection::Fiel
     }
 }
 
+template <class T>
+T Read(const void* value)
+{
+    T number;
+    std::memcpy(&number, value, sizeof number);
+    return number;
+}
+
+template <class T>
+bool Equal(const void* a, const void* b)
+{
+    return Read<T>(a) == Read<T>(b);
+}
+
+template <class T>
+void AppendInteger(std::string& out, T value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+std::size_t PlainSize(ValueType type)
+{
+    switch (type) {
+    case ValueType::Bool: return sizeof(bool);
+    case ValueType::Short: return sizeof(short);
+    case ValueType::Int:
+    case ValueType::Enum: return sizeof(int);
+    case ValueType::Long: return sizeof(long);
+    case ValueType::UChar: return sizeof(unsigned char);
+    case ValueType::UShort: return sizeof(unsigned short);
+    case ValueType::UInt: return sizeof(unsigned int);
+    case ValueType::ULong: return sizeof(unsigned long);
+    case ValueType::Int64: return sizeof(long long);
+    case ValueType::UInt64: return sizeof(unsigned long long);
+    case ValueType::Float: return sizeof(float);
+    case ValueType::Double: return sizeof(double);
+    case ValueType::ObjectPointer: return sizeof(const void*);
+    default: return 0;
+    }
+}
+
 } // namespace
+
+struct Selka2XmlSerializer::FieldEntry {
+    const Reflection::Field* field = nullptr;
+    ValueType type = ValueType::Other;
+    // Only for a text field that is always written.
+    bool nonEmptyDefault = false;
+    // The names of an enumeration's values; null without a table.
+    const EnumTypeInfo* enumRecord = nullptr;
+    // A copy of the prototype's value of a plain field, read once.
+    bool hasDefault = false;
+    unsigned char defaultBytes[sizeof(long double)] = {};
+    std::string defaultText;
+};
+
+struct Selka2XmlSerializer::ClassEntry {
+    const ClassTypeInfo* classRecord = nullptr;
+    // Null when the class has none; the check of a default then reports it.
+    const Selka2Object* prototype = nullptr;
+    std::vector<FieldEntry> fields;
+};
 
 Selka2XmlSerializer::Selka2XmlSerializer(Selka2Manager* manager) : manager_(manager) {}
 
@@ -59,41 +134,66 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
     done_ = 1;
     total_ = CountDescendants(top) + 1;
 
-    XmlDocument document("1.0");
+    const std::size_t lastSize = out_.capacity();
+    std::string().swap(out_);
+    out_.reserve(lastSize);
+    out_.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     // The format comment goes first so that it stands before the root element.
-    document.AddTopLevelNode(XmlNode::kComment, " Selka XML File Format ");
-    XmlNode* root = document.AddTopLevelNode(XmlNode::kElement, "SelkaTrees");
-    root->SetAttribute("ObjectTypeExpression", "Full");
-    root->SetAttribute("BinaryEncodingType", "Base64");
-    root->SetAttribute("FileVersion", "3");
-    root->SetAttribute("FileRevision", "0");
-    XmlNode* tree = root->AddChildElement("SelkaTree");
-    tree->SetAttribute(kNameKey, "(no name)");
-    WriteObject(tree, top);
-    document.AddTopLevelNode(XmlNode::kComment, kRightsNotice);
-    document.AddTopLevelNode(XmlNode::kComment, " end of document ");
+    XmlText::AppendComment(out_, " Selka XML File Format ");
+    out_.append("<SelkaTrees");
+    XmlText::AppendAttribute(out_, "ObjectTypeExpression", "Full");
+    XmlText::AppendAttribute(out_, "BinaryEncodingType", "Base64");
+    XmlText::AppendAttribute(out_, "FileVersion", "3");
+    XmlText::AppendAttribute(out_, "FileRevision", "0");
+    out_.append(">\n");
+    XmlText::AppendIndent(out_, 1);
+    out_.append("<SelkaTree");
+    XmlText::AppendAttribute(out_, kNameKey, "(no name)");
+    out_.append(">\n");
+    WriteObject(kTopLevel, top);
+    XmlText::AppendIndent(out_, 1);
+    out_.append("</SelkaTree>\n</SelkaTrees>\n");
+    XmlText::AppendComment(out_, kRightsNotice);
+    XmlText::AppendComment(out_, " end of document ");
 
     if (cancel_)
         return false;
-    return document.Save(path) == 0;
+    // Written aside and put in place only when complete: a failed save
+    // leaves an existing file as it was.
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const bool written = file.write(out_.data(), static_cast<qint64>(out_.size())) == static_cast<qint64>(out_.size());
+    if (!written) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
-void Selka2XmlSerializer::WriteObject(XmlNode* parent, Selka2Object* object)
+void Selka2XmlSerializer::WriteObject(int level, Selka2Object* object)
 {
-    XmlNode* element = parent->AddChildElement("Selka");
-    element->SetAttribute(kNameKey, object->GetName());
-    WriteFields(element, object);
+    XmlText::AppendIndent(out_, level);
+    out_.append("<Selka");
+    XmlText::AppendAttribute(out_, kNameKey, object->GetName());
+    WriteFields(object);
     if (cancel_)
         return;
-    element->SetAttribute(kTypeKey, object->GetTypeName());
-    if (object->HasChildren())
-        WriteChildren(element, object->GetFirstChild());
+    XmlText::AppendAttribute(out_, kTypeKey, object->GetTypeName());
+    if (!object->HasChildren()) {
+        out_.append("/>\n");
+        return;
+    }
+    out_.append(">\n");
+    WriteChildren(level + 1, object->GetFirstChild());
+    XmlText::AppendIndent(out_, level);
+    out_.append("</Selka>\n");
 }
 
-void Selka2XmlSerializer::WriteChildren(XmlNode* element, Selka2Object* first)
+void Selka2XmlSerializer::WriteChildren(int level, Selka2Object* first)
 {
     for (Selka2Object* child = first; child && !cancel_; child = child->GetNextSibling()) {
-        WriteObject(element, child);
+        WriteObject(level, child);
         if (cancel_)
             return;
         ++done_;
@@ -102,67 +202,240 @@ void Selka2XmlSerializer::WriteChildren(XmlNode* element, Selka2Object* first)
     }
 }
 
-const std::vector<std::string>& Selka2XmlSerializer::GetFieldKeys(const ClassTypeInfo& classRecord)
+const Selka2XmlSerializer::ClassEntry& Selka2XmlSerializer::GetClassEntry(const ClassTypeInfo& classRecord)
 {
-    auto entry = fieldKeys_.find(classRecord.GetTypeInfo());
-    if (entry == fieldKeys_.end())
-        entry = fieldKeys_.emplace(classRecord.GetTypeInfo(), classRecord.GetFieldNames(true)).first;
-    return entry->second;
-}
-
-void Selka2XmlSerializer::WriteFields(XmlNode* element, Selka2Object* object)
-{
-    const ClassTypeInfo& classRecord = GetClassTypeInfo(object->GetTypeInfo());
-    const std::vector<std::string>& keys = GetFieldKeys(classRecord);
-    const Selka2Object::ExtraAttributes& extras = object->GetExtraAttributes();
-    std::vector<std::string> merged;
-    if (!extras.empty()) {
-        merged = keys;
-        for (const auto& extra : extras)
-            merged.push_back(extra.first);
-        // A name met twice would be written twice with the same value.
-        std::sort(merged.begin(), merged.end());
-        merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    auto found = classes_.find(classRecord.GetTypeInfo());
+    if (found != classes_.end())
+        return *found->second;
+    auto entry = std::make_unique<ClassEntry>();
+    entry->classRecord = &classRecord;
+    try {
+        entry->prototype = classRecord.GetPrototype(classRecord.GetTypeInfo());
+    } catch (const FrameworkError&) {
+        entry->prototype = nullptr;
     }
-    for (const std::string& key : extras.empty() ? keys : merged) {
+    for (const std::string& key : classRecord.GetFieldNames(true)) {
         if (key == kNameKey || key == kTypeKey)
             continue;
+        bool isField = false;
+        const Reflection::Field& field = classRecord.FindField(key, isField);
+        if (!isField || !field.IsSerialized() || !field.HasSetter())
+            continue;
+        FieldEntry fieldEntry;
+        fieldEntry.field = &field;
+        fieldEntry.type = GetValueType(field.GetTypeInfo());
+        if (fieldEntry.type == ValueType::String && !field.IsOmitIfDefault())
+            fieldEntry.nonEmptyDefault = HasNonEmptyDefault(classRecord, field);
+        if (fieldEntry.type == ValueType::Enum)
+            fieldEntry.enumRecord = EnumTypeInfo::FindEnumTypeInfo(field.GetTypeInfo());
+        if (entry->prototype && field.IsOmitIfDefault())
+            CopyDefault(*entry->prototype, fieldEntry);
+        entry->fields.push_back(fieldEntry);
+    }
+    return *classes_.emplace(classRecord.GetTypeInfo(), std::move(entry)).first->second;
+}
+
+void Selka2XmlSerializer::ReportFieldError(Selka2Object* object, const std::string& key, const char* what)
+{
+    const std::string message = std::string("EXCEPTION:QivNodeXmlDeserializer::SetProperty ") + what;
+    std::cerr << message << std::endl;
+    fieldErrors_.push_back({object->GetPath(), key, message});
+}
+
+void Selka2XmlSerializer::WriteFields(Selka2Object* object)
+{
+    const std::type_info* type = &object->GetTypeInfo().GetType();
+    auto known = classesByType_.find(type);
+    if (known == classesByType_.end())
+        known = classesByType_.emplace(type, &GetClassEntry(GetClassTypeInfo(object->GetTypeInfo()))).first;
+    const ClassEntry& entry = *known->second;
+    const Selka2Object::ExtraAttributes& extras = object->GetExtraAttributes();
+    // Extra attributes go between the fields in key order; a name met twice
+    // is written once, and a field's own key is never written as extra.
+    std::vector<const std::pair<std::string, std::string>*> sortedExtras;
+    sortedExtras.reserve(extras.size());
+    for (const auto& extra : extras) {
+        if (extra.first != kNameKey && extra.first != kTypeKey)
+            sortedExtras.push_back(&extra);
+    }
+    std::stable_sort(sortedExtras.begin(), sortedExtras.end(),
+                     [](const auto* a, const auto* b) { return a->first < b->first; });
+    sortedExtras.erase(std::unique(sortedExtras.begin(), sortedExtras.end(),
+                                   [](const auto* a, const auto* b) { return a->first == b->first; }),
+                       sortedExtras.end());
+    auto extra = sortedExtras.begin();
+    auto writeExtrasBefore = [&](const std::string* key) {
+        for (; extra != sortedExtras.end() && (!key || (*extra)->first <= *key); ++extra) {
+            if (key && (*extra)->first == *key)
+                continue;
+            if (!entry.classRecord->HasField((*extra)->first))
+                XmlText::AppendAttribute(out_, (*extra)->first, (*extra)->second);
+        }
+    };
+    for (const FieldEntry& field : entry.fields) {
+        if (!sortedExtras.empty())
+            writeExtrasBefore(&field.field->GetKey());
         try {
-            bool found = false;
-            const Reflection::Field& field = classRecord.FindField(key, found);
-            if (found) {
-                WriteField(element, object, classRecord, field);
-            } else {
-                auto extra = std::find_if(extras.begin(), extras.end(),
-                                          [&](const auto& attribute) { return attribute.first == key; });
-                if (extra != extras.end())
-                    element->SetAttribute(key, extra->second);
-            }
+            WriteField(object, entry, field);
         } catch (const FrameworkError& error) {
-            const std::string message = std::string("EXCEPTION:QivNodeXmlDeserializer::SetProperty ") + error.what();
-            std::cerr << message << std::endl;
-            fieldErrors_.push_back({object->GetPath(), key, message});
+            ReportFieldError(object, field.field->GetKey(), error.what());
         }
         if (cancel_)
             return;
     }
+    if (!sortedExtras.empty())
+        writeExtrasBefore(nullptr);
 }
 
-void Selka2XmlSerializer::WriteField(XmlNode* element, Selka2Object* object, const ClassTypeInfo& classRecord,
-                                     const Reflection::Field& field)
+// Prototypes do not change once registered: the value of each plain field
+// is read once and compared as the value comparison would.
+void Selka2XmlSerializer::CopyDefault(const Selka2Object& prototype, FieldEntry& field)
 {
-    if (!field.IsSerialized() || !field.HasSetter())
+    try {
+        const void* value = field.field->GetTypedValue(&prototype, field.field->GetTypeInfo());
+        if (field.type == ValueType::String) {
+            field.defaultText = *static_cast<const std::string*>(value);
+            field.hasDefault = true;
+        } else if (const std::size_t size = PlainSize(field.type)) {
+            std::memcpy(field.defaultBytes, value, size);
+            field.hasDefault = true;
+        }
+    } catch (const FrameworkError&) {
+        field.hasDefault = false;
+    }
+}
+
+bool Selka2XmlSerializer::IsDefault(const Selka2Object* object, const ClassEntry& entry, const FieldEntry& field) const
+{
+    const Reflection::Field& record = *field.field;
+    if (!entry.prototype)
+        return Selka2Converter::IsDefaultValue(object, *entry.classRecord, record);
+    const TypeInfo& type = record.GetTypeInfo();
+    if (field.hasDefault) {
+        const void* value = record.GetTypedValue(object, type);
+        const void* fixed = field.defaultBytes;
+        switch (field.type) {
+        case ValueType::Bool: return Equal<bool>(value, fixed);
+        case ValueType::Short: return Equal<short>(value, fixed);
+        case ValueType::Int:
+        case ValueType::Enum: return Equal<int>(value, fixed);
+        case ValueType::Long: return Equal<long>(value, fixed);
+        case ValueType::UChar: return Equal<unsigned char>(value, fixed);
+        case ValueType::UShort: return Equal<unsigned short>(value, fixed);
+        case ValueType::UInt: return Equal<unsigned int>(value, fixed);
+        case ValueType::ULong: return Equal<unsigned long>(value, fixed);
+        case ValueType::Int64: return Equal<long long>(value, fixed);
+        case ValueType::UInt64: return Equal<unsigned long long>(value, fixed);
+        case ValueType::Float: return Equal<float>(value, fixed);
+        case ValueType::Double: return Equal<double>(value, fixed);
+        case ValueType::ObjectPointer: return Equal<const void*>(value, fixed);
+        case ValueType::String: return *static_cast<const std::string*>(value) == field.defaultText;
+        default: break;
+        }
+    }
+    switch (field.type) {
+    case ValueType::Bool: return Equal<bool>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+    case ValueType::Short: return Equal<short>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+    case ValueType::Int:
+    case ValueType::Enum: return Equal<int>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+    case ValueType::Long: return Equal<long>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+    case ValueType::UChar:
+        return Equal<unsigned char>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+    case ValueType::UShort:
+        return Equal<unsigned short>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+    case ValueType::UInt:
+        return Equal<unsigned int>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+    case ValueType::ULong:
+        return Equal<unsigned long>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+    case ValueType::Int64:
+        return Equal<long long>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+    case ValueType::UInt64:
+        return Equal<unsigned long long>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+    case ValueType::Float: return Equal<float>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+    case ValueType::Double:
+        return Equal<double>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+    case ValueType::String:
+        return *static_cast<const std::string*>(record.GetTypedValue(object, type)) ==
+               *static_cast<const std::string*>(record.GetTypedValue(entry.prototype, type));
+    case ValueType::Color:
+        return *static_cast<const Graphics::QivColor*>(record.GetTypedValue(object, type)) ==
+               *static_cast<const Graphics::QivColor*>(record.GetTypedValue(entry.prototype, type));
+    case ValueType::ObjectPointer:
+        return Read<const void*>(record.GetTypedValue(object, type)) ==
+               Read<const void*>(record.GetTypedValue(entry.prototype, type));
+    default:
+        return Selka2Converter::IsDefaultValue(object, *entry.classRecord, record);
+    }
+}
+
+void Selka2XmlSerializer::WriteField(Selka2Object* object, const ClassEntry& entry, const FieldEntry& field)
+{
+    const Reflection::Field& record = *field.field;
+    if (record.IsOmitIfDefault() && IsDefault(object, entry, field))
         return;
-    if (field.IsOmitIfDefault() && Selka2Converter::IsDefaultValue(object, classRecord, field))
+    const TypeInfo& type = record.GetTypeInfo();
+    const std::string& key = record.GetKey();
+    // Plain values are written straight into the file's text, as the
+    // converter would give them.
+    auto appendNumber = [&](auto number) {
+        out_ += ' ';
+        out_.append(key);
+        out_.append("=\"");
+        AppendInteger(out_, number);
+        out_ += '"';
+    };
+    switch (field.type) {
+    case ValueType::Bool:
+        XmlText::AppendAttribute(out_, key, *static_cast<const bool*>(record.GetTypedValue(object, type)) ? "True" : "False");
         return;
-    const TypeInfo& type = field.GetTypeInfo();
-    const std::string text = Selka2Converter::ToString(object, field);
-    // An empty reference is not written; nor is an empty text that its
-    // prototype would not bring back as something else.
-    if (text.empty() && (type.IsPointer() || (!field.IsOmitIfDefault() && GetValueType(type) == ValueType::String &&
-                                              !HasNonEmptyDefault(classRecord, field))))
+    case ValueType::Short: appendNumber(Read<short>(record.GetTypedValue(object, type))); return;
+    case ValueType::Int: appendNumber(Read<int>(record.GetTypedValue(object, type))); return;
+    case ValueType::Long: appendNumber(Read<long>(record.GetTypedValue(object, type))); return;
+    case ValueType::UChar: appendNumber(static_cast<unsigned>(Read<unsigned char>(record.GetTypedValue(object, type)))); return;
+    case ValueType::UShort: appendNumber(Read<unsigned short>(record.GetTypedValue(object, type))); return;
+    case ValueType::UInt: appendNumber(Read<unsigned int>(record.GetTypedValue(object, type))); return;
+    case ValueType::ULong: appendNumber(Read<unsigned long>(record.GetTypedValue(object, type))); return;
+    case ValueType::Int64: appendNumber(Read<long long>(record.GetTypedValue(object, type))); return;
+    case ValueType::UInt64: appendNumber(Read<unsigned long long>(record.GetTypedValue(object, type))); return;
+    case ValueType::Float:
+        FloatToText(Read<float>(record.GetTypedValue(object, type)), 7, text_);
+        XmlText::AppendAttribute(out_, key, text_);
         return;
-    element->SetAttribute(field.GetKey(), text);
+    case ValueType::Double:
+        DoubleToText(Read<double>(record.GetTypedValue(object, type)), 15, text_);
+        XmlText::AppendAttribute(out_, key, text_);
+        return;
+    case ValueType::Enum: {
+        // A value without a name is written as its number.
+        const int number = Read<int>(record.GetTypedValue(object, type));
+        if (field.enumRecord) {
+            const EnumEntries& entries = field.enumRecord->GetEntries();
+            auto named = entries.find(number);
+            if (named != entries.end()) {
+                XmlText::AppendAttribute(out_, key, named->second.name);
+                return;
+            }
+        }
+        appendNumber(number);
+        return;
+    }
+    case ValueType::String: {
+        const std::string& text = *static_cast<const std::string*>(record.GetTypedValue(object, type));
+        // An empty text is not written when its prototype would not bring
+        // it back as something else.
+        if (text.empty() && !record.IsOmitIfDefault() && !field.nonEmptyDefault)
+            return;
+        XmlText::AppendAttribute(out_, key, text);
+        return;
+    }
+    default:
+        break;
+    }
+    const std::string text = Selka2Converter::ToString(object, record);
+    // An empty reference is not written.
+    if (text.empty() && type.IsPointer())
+        return;
+    XmlText::AppendAttribute(out_, key, text);
 }
 
 } // namespace Qivx::Selka

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <typeinfo>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,7 +20,6 @@ namespace Qivx::Selka {
 
 class Selka2Manager;
 class Selka2Object;
-class XmlNode;
 
 // A field that could not be written and is missing from the file.
 struct Selka2XmlFieldError {
@@ -53,15 +54,26 @@ public:
     const std::vector<Selka2XmlFieldError>& GetFieldErrors() const { return fieldErrors_; }
 
 private:
-    void WriteObject(XmlNode* parent, Selka2Object* object);
-    void WriteChildren(XmlNode* element, Selka2Object* first);
-    void WriteFields(XmlNode* element, Selka2Object* object);
-    void WriteField(XmlNode* element, Selka2Object* object, const ClassTypeInfo& classRecord,
-                    const Reflection::Field& field);
-    const std::vector<std::string>& GetFieldKeys(const ClassTypeInfo& classRecord);
+    struct FieldEntry;
+    struct ClassEntry;
+
+    void WriteObject(int level, Selka2Object* object);
+    void WriteChildren(int level, Selka2Object* first);
+    void WriteFields(Selka2Object* object);
+    void WriteField(Selka2Object* object, const ClassEntry& entry, const FieldEntry& field);
+    bool IsDefault(const Selka2Object* object, const ClassEntry& entry, const FieldEntry& field) const;
+    static void CopyDefault(const Selka2Object& prototype, FieldEntry& field);
+    const ClassEntry& GetClassEntry(const ClassTypeInfo& classRecord);
+    void ReportFieldError(Selka2Object* object, const std::string& key, const char* what);
 
     Selka2Manager* manager_;
-    std::unordered_map<TypeInfo, std::vector<std::string>, TypeInfoHash> fieldKeys_;
+    // The writable fields of each class met, in key order.
+    std::unordered_map<TypeInfo, std::unique_ptr<ClassEntry>, TypeInfoHash> classes_;
+    // The same by the object's own type record, which hashes quicker.
+    std::unordered_map<const std::type_info*, const ClassEntry*> classesByType_;
+    // The text of the file being written.
+    std::string out_;
+    std::string text_;
     Selka2ProgressHandler progress_;
     int done_ = 0;
     int total_ = 0;

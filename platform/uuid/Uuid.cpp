@@ -49,7 +49,7 @@ int Order(T a, T b)
 int UuidCreate(Guid& uuid)
 {
     Guid created;
-    if (!FillRandomBytes(&created, sizeof created))
+    if (!FillFastRandomBytes(&created, sizeof created))
         return UuidNoRandomSource;
     created.data3 = static_cast<std::uint16_t>((created.data3 & 0x0FFF) | 0x4000);
     created.data4[0] = static_cast<std::uint8_t>((created.data4[0] & 0x3F) | 0x80);

@@ -37,5 +37,9 @@ int UuidFromString(const std::string& text, Guid& uuid);
 
 // Fills `size` bytes from the system's random source; false when it cannot.
 bool FillRandomBytes(void* bytes, std::size_t size);
+// Fills `size` bytes from a per-thread stream cipher generator that the
+// system's source seeds (again in a forked child): as unpredictable, without
+// a system call per request. False when the source cannot seed it.
+bool FillFastRandomBytes(void* bytes, std::size_t size);
 
 } // namespace Qivx::Platform

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <iomanip>
 #include <limits>
 #include <locale>
+#include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -28,6 +33,52 @@ TEST(Selka2NumberTextTest, WritesNumbers)
     EXPECT_EQ(DoubleToString(1.0 / 3.0, 15), "0.333333333333333");
     EXPECT_EQ(DoubleToString(1e21, 15), "1e+21");
     EXPECT_EQ(DoubleToString(1e20, 15), "1e+20");
+}
+
+// Files written before must come out byte for byte the same: the texts are
+// those of a classic-locale stream, over odd values and many bit patterns.
+TEST(Selka2NumberTextTest, FloatingTextsMatchTheStreamNotation)
+{
+    auto streamed = [](auto value, int precision) {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << std::setprecision(precision) << value;
+        return out.str();
+    };
+    std::vector<double> values = {0.0, -0.0, 1e-300, 5e-324, -2.5e-310, 1e15, 1e16, 123456.75, 9.9999995,
+                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
+    std::uint64_t bits = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        bits ^= bits << 13;
+        bits ^= bits >> 7;
+        bits ^= bits << 17;
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        values.push_back(value);
+        values.push_back(static_cast<double>(bits % 2000000) / 1000.0 - 1000.0);
+    }
+    std::vector<float> singles = {1234567.5f, 8388607.5f, 9999999.0f, 0.99999995f, 1e-5f, 123456789.0f};
+    for (int i = 0; i < 200000; ++i) {
+        bits ^= bits << 13;
+        bits ^= bits >> 7;
+        bits ^= bits << 17;
+        const auto word = static_cast<std::uint32_t>(bits);
+        float single;
+        std::memcpy(&single, &word, sizeof single);
+        singles.push_back(single);
+        singles.push_back(static_cast<float>(word % 100000000) / 1000.0f);
+    }
+    for (float single : singles)
+        ASSERT_EQ(FloatToString(single, 7), streamed(single, 7)) << single;
+    for (double value : values) {
+        const float single = static_cast<float>(value);
+        for (int precision : {0, 1, 6, 7, 15, 17}) {
+            ASSERT_EQ(FloatToString(single, precision), streamed(single, precision)) << value << " " << precision;
+            ASSERT_EQ(DoubleToString(value, precision), streamed(value, precision)) << value << " " << precision;
+        }
+    }
 }
 
 // A decimal comma in the program's locale must not reach a file.

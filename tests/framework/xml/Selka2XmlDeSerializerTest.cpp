@@ -10,6 +10,8 @@
 
 #include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2Tree.h"
+#include "framework/xml/Selka2XmlSerializer.h"
+#include "framework/xml/XmlDocument.h"
 #include "tests/framework/xml/XmlTestClasses.h"
 #include "tests/support/FixtureClasses.h"
 #include "tests/support/TreeBuilder.h"
@@ -290,6 +292,98 @@ TEST_F(Selka2XmlDeSerializerTest, UnreadableFilesGiveNullWithTheFileAndTheFault)
     Read(reader, folder_.path().toStdString() + "/missing.xml", missing);
     EXPECT_EQ(missing.root, nullptr);
     EXPECT_NE(missing.errors.find("missing.xml: cannot open the file"), std::string::npos);
+}
+
+// Plain files are read without the library's document; every file must give
+// the same objects, reports and progress as the walk over the document does.
+TEST_F(Selka2XmlDeSerializerTest, EveryFileReadsAsTheDocumentWalkReadsIt)
+{
+    const std::string note = "SelkaType=\"QivTest.XmlNote\"";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"odd-nodes.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- before -->\r\n<SelkaTrees>\r\n<!-- first -->\r\n"
+         "<SelkaTree SelkaName=\"(no name)\"><text/><text Label=\"gone\"/><text>kept</text><text><!--c--></text>\n"
+         "<Selka Level=\"7\" SelkaName=\"A\" " + note + " Zed=\"z\" Alpha=\"a\">text between<text/>\n"
+         "<Selka SelkaName=\"B\" " + note + " Label=\"&amp; &#38; &amp;#38; &lt;&gt;&quot;&apos; &#10;&#9;x\"/>\n"
+         "<Selka SelkaName=\"C\" " + note + " Label=\"tab\tand\nline \xc3\xa9\" Link=\"/Root/A\"/><!-- inner -->\n"
+         "<Folder Color=\"red\"><text/><Deep SelkaName=\"D\"/></Folder></Selka></SelkaTree></SelkaTrees><!-- after -->"},
+        {"entities.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE SelkaTrees [<!ENTITY who \"World &#38;#38; co\">]>\n"
+                         "<SelkaTrees><SelkaTree><Selka SelkaName=\"&who;\" " + note +
+                             " Label=\"Hi &who;!\">&who;</Selka></SelkaTree></SelkaTrees>"},
+        {"sections.xml", Frame("<Selka SelkaName=\"P\" " + note + "><![CDATA[x]]><?pi data?><Selka SelkaName=\"Q\" " +
+                               note + "/></Selka>")},
+        {"prefixes.xml", Frame("<Selka xmlns:p=\"urn:p\" SelkaName=\"N\" " + note +
+                               " p:Label=\"bound\" q:Comment=\"unbound\"><p:Selka SelkaName=\"In\"/></Selka>")},
+        {"latin1.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<SelkaTrees><SelkaTree><Selka SelkaName=\"caf\xe9\" " +
+                           note + "/></SelkaTree></SelkaTrees>"},
+        {"text-root.xml", "<text/>"},
+    };
+    struct Outcome {
+        std::string file;
+        std::string errors;
+        std::vector<std::pair<int, int>> progress;
+    };
+    auto outcome = [&](Selka2Object* root, const std::string& errors, std::vector<std::pair<int, int>> progress,
+                       const std::string& name) {
+        Outcome result{"", errors, std::move(progress)};
+        if (root) {
+            Selka2XmlSerializer writer(nullptr);
+            const std::string path = folder_.path().toStdString() + "/" + name;
+            EXPECT_TRUE(writer.Serialize(path, root));
+            result.file = QivTest::ReadFileBytes(path);
+            QivTest::DeletePlaceholders(root);
+            DeleteTree(root);
+        }
+        return result;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.bytes);
+        std::vector<std::pair<int, int>> progress;
+        auto record = [&progress](const int& done, const int& total, bool&) { progress.emplace_back(done, total); };
+
+        Selka2XmlDeSerializer reader(&manager_);
+        reader.SetProgressHandler(record);
+        testing::internal::CaptureStderr();
+        Selka2Object* streamed = reader.Deserialize(path);
+        std::string errors = testing::internal::GetCapturedStderr();
+        const Outcome first = outcome(streamed, errors, std::move(progress), "streamed.out");
+
+        progress.clear();
+        Selka2Object* walked = nullptr;
+        testing::internal::CaptureStderr();
+        {
+            // The walker hands its placeholders to the tree when it ends.
+            Selka2XmlDeSerializer walker(&manager_);
+            walker.SetProgressHandler(record);
+            XmlDocument document;
+            ASSERT_EQ(document.Parse(path), 0) << document.GetError();
+            XmlNode* rootElement = document.GetRootElement();
+            XmlNode* top = rootElement ? rootElement->GetFirstChild() : nullptr;
+            if (top) {
+                walked = new Selka2Object();
+                walked->SetName("Root");
+                EXPECT_TRUE(walker.ReadXmlNode(walked, top));
+            } else {
+                std::cerr << "Not found XML root node." << std::endl;
+            }
+        }
+        errors = testing::internal::GetCapturedStderr();
+        const Outcome second = outcome(walked, errors, std::move(progress), "walked.out");
+
+        EXPECT_EQ(first.file, second.file);
+        EXPECT_EQ(first.errors, second.errors);
+        // The document walk alone starts counting at the first object.
+        if (!second.progress.empty()) {
+            ASSERT_EQ(first.progress.size(), second.progress.size());
+            for (std::size_t i = 0; i < first.progress.size(); ++i)
+                EXPECT_EQ(first.progress[i].first, second.progress[i].first + 1) << i;
+        }
+    }
 }
 
 } // namespace

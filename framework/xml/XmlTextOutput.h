@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Text pieces of a formatted XML file as the XML library saves a document of
+// elements, attributes and comments in UTF-8: two spaces of indentation per
+// level up to 60, attribute values escaped the library's way.
+namespace Qivx::Selka::XmlText {
+
+void AppendIndent(std::string& out, int level);
+// ` name="value"`. A value, like a name, ends at a NUL character, where the
+// library's texts end.
+void AppendAttribute(std::string& out, std::string_view name, std::string_view value);
+void AppendEscapedValue(std::string& out, std::string_view value);
+// `<!--text-->` and a line break.
+void AppendComment(std::string& out, std::string_view text);
+
+} // namespace Qivx::Selka::XmlText

@@ -170,7 +170,9 @@ void MakeKcfMixerTavenTable::MakeTable(const KfTomConfig& config, QivUtfDefScrip
             SetValueByName(table, row, "PreviewWork", static_cast<std::uint8_t>(row));
             SetValueByName(table, row, "ControlId", static_cast<std::uint16_t>(mixerTaven->GetControlId()));
             SetValueByName(table, row, "DefaultControl", mixerTaven->GetDefaultControlValue());
-            SetValueByName(table, row, "ControlType", FitU8(path, "ControlType", mixerTaven->GetControlType()));
+            // The build object keeps the control kind in bits 16 to 23.
+            SetValueByName(table, row, "ControlType",
+                           FitU8(path, "ControlType", mixerTaven->GetControlType() >> 16));
             Bytes indexes;
             for (const KfTomMixerTavenGraph* graph : mixerTaven->GetGraphs()) {
                 if (graph != nullptr)

@@ -2,6 +2,14 @@
 
 #include <algorithm>
 
+#include "build/tables/KcfCategoryTables.h"
+#include "build/tables/KcfDspTables.h"
+#include "build/tables/KcfKavunTables.h"
+#include "build/tables/KcfOutputPortTables.h"
+#include "build/tables/KcfSelectorTables.h"
+#include "build/tables/KcfStringValueTables.h"
+#include "build/tables/KcfVoiceLimitTables.h"
+#include "build/tables/TavenTableMaker.h"
 #include "build/tom/KfTomConfig.h"
 #include "framework/utilities/FileUtility.h"
 
@@ -174,12 +182,30 @@ Bytes MakeKcfHeaderTable(Converter& converter, const KfTomConfig& config)
     SetValueByName(header, 0, "LinkedCueSheetLimitFlag",
                    static_cast<std::uint8_t>(config.GetLinkedCueSheetLimitFlag() != 0 ? 1 : 0));
 
-    // The nested tables' makers run here in their fixed order: voice-limit
-    // groups, DSP settings and snapshots, buses and bus links, effects, TAVEN
-    // controls and curves, categories (which nest the command table), KAVUN,
-    // cue-limit work, game variables, selectors, graph bus lists, impulses,
-    // mixer TAVENs, output ports, channel configurations, registration
-    // options and behaviours, string values and bus names.
+    // The nested tables in their fixed order; the categories nest the command
+    // table, and the KAVUN rows refer to the categories' rows.
+    MakeKcfVoiceLimitGroupTable(converter).MakeTable(config, header);
+    MakeKcfDspSettingSnapshotTable(converter).MakeTable(config, header);
+    MakeKcfDspSettingTable(converter).MakeTable(config, header);
+    MakeBusTable(converter).MakeTable(config, header);
+    MakeBusLinkTable(converter).MakeTable(config, header);
+    MakeDspFxTable(converter).MakeTable(config, header);
+    MakeTavenControlTable(converter).MakeKcfTables(config, header);
+    MakeTavenTable(converter).MakeKcfTables(config, header);
+    MakeKcfCategoryTable(converter).MakeTable(config, header);
+    MakeKcfKavunTable(converter).MakeTable(config, header, config.GetCategories());
+    MakeCueLimitWorkTable(converter).MakeTable(config, header, target.pointerSize);
+    MakeGameVariableTable(converter).MakeTable(config, header);
+    MakeKcfSelectorTable(converter).MakeTable(config, header);
+    MakeBusIdListForTavenGraphTypeTable(converter).MakeTable(config, header);
+    MakeKcfImpulseTable(converter).MakeTable(config, header);
+    MakeKcfMixerTavenTable(converter).MakeTable(config, header);
+    MakeKcfOutputPortTable(converter).MakeTable(config, header);
+    MakeKcfChannelConfigTable(converter).MakeTable(config, header);
+    MakeRegistrationOptionTable(converter).MakeTable(config, header);
+    MakeKcfBehaviorAtKcfRegistrationTable(converter).MakeTable(config, header);
+    MakeStringValueTable(converter).MakeTable(config.GetStringValues(), "StringValueTable", "Strings", header);
+    MakeStringValueTable(converter).MakeTable(config.GetBusNames(), "BusNameTable", "BusName", header);
 
     if (record.kcfCommands.table.GetRowCount() >= kNoRow) {
         converter.ReportError("The command table of the configuration has more rows than 16-bit indexes can "
@@ -211,10 +237,14 @@ Bytes MakeKcfPartHeaderTable(Converter& converter, const KfTomConfig& config)
     converter.folding = 1;
     header.SetFoldConstants(true);
 
-    // The reduced set of nested tables is made here: voice-limit groups,
-    // TAVEN controls, global TAVEN names, categories, game variables and
-    // selectors, then the bus names.
+    MakeKcfVoiceLimitGroupTable(converter).MakePartTable(config, header);
+    MakeTavenControlTable(converter).MakeKcfTables(config, header);
+    MakeTavenTable(converter).MakeGlobalTavenNameTable(config, header);
+    MakeKcfCategoryTable(converter).MakeTable(config, header);
+    MakeGameVariableTable(converter).MakePartTable(config, header);
+    MakeKcfSelectorTable(converter).MakeTable(config, header);
     SetZeroCellByName(header, 0, "DspSettingTable", 0);
+    MakeStringValueTable(converter).MakeTable(config.GetBusNames(), "BusNameTable", "BusName", header);
 
     header.dataAlignment = 32;
     header.tableAlignment = 32;
@@ -235,8 +265,15 @@ Bytes MakeKcfUpdateTable(Converter& converter, const KfTomConfig& config)
     const KcfCells cells{update, nullptr};
     update.SetFoldConstants(false);
 
-    // The update rows of changed categories, DSP settings and snapshots,
-    // buses, effects, bus links, mixer TAVENs and TAVENs are appended here.
+    MakeKcfCategoryTable(converter).AddUpdateRows(config, update);
+    MakeKcfDspSettingTable(converter).AddUpdateRows(config, update);
+    MakeKcfDspSettingSnapshotTable(converter).AddUpdateRows(config, update);
+    MakeBusTable(converter).AddUpdateRows(config, update);
+    MakeDspFxTable(converter).AddUpdateRow(config, update);
+    MakeBusLinkTable(converter).AddUpdateRow(config, update);
+    MakeKcfMixerTavenTable(converter).AddUpdateRows(config, update);
+    MakeTavenTable(converter).AddKcfUpdateRows(config, update, true);
+    MakeTavenTable(converter).AddKcfUpdateRows(config, update, false);
 
     Bytes bytes;
     std::uint32_t reported = 0;

@@ -27,6 +27,11 @@
 //     meta.Bases<KfOoBase, IKfOoFolder>();
 //     meta.ClassAttributes(LocalizeText("Cue Sheet"), new KfDragDropAttribute(3));
 //     meta.Register();
+//
+// A second registration of a class changes nothing; a field that another part
+// of the system brings joins the class's record through
+// `KfClassRegistration<C> more(context, AddingFields)`, its rows and
+// `more.AddFields()`.
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
 using FieldType = KfAttributes::KfAttributeFieldType;

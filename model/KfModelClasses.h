@@ -6,8 +6,8 @@
 #include "framework/reflection/TypeInfo.h"
 
 // The catalogue of the project object model: every class and mix-in
-// interface with what its registration needs. The start-up registration
-// registers stand-ins from it until a family's own registration exists.
+// interface with what its registration needs, against which the start-up
+// registration is checked.
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 struct KfModelClass {

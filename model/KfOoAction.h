@@ -209,6 +209,16 @@ private:
 class KfOoActionPlaybackParam : public KfOoActionBase, public IKfOoBusMapReferenceObject {
     QIV_SELKA_OBJECT(KfOoActionPlaybackParam, "Qivx.QivKestoForge.KfCore.KfOoActionPlaybackParam")
 public:
+    // The shapes a parameter glide can take: the first five of the shared
+    // curve shapes, and no other.
+    enum class CurveType : int {
+        Linear = 0,
+        SlowStartRapidEnd = 1,
+        RapidStartSlowEnd = 2,
+        SCurve = 3,
+        InverseSCurve = 4,
+    };
+
     KfOoActionPlaybackParam();
 
     // SendBusName only matters to an arbitrary bus send.

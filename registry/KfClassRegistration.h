@@ -27,6 +27,11 @@
 //     meta.Bases<KfOoBase, IKfOoFolder>();
 //     meta.ClassAttributes(LocalizeText("Cue Sheet"), new KfDragDropAttribute(3));
 //     meta.Register();
+//
+// A second registration of a class changes nothing; a field that another part
+// of the system brings joins the class's record through
+// `KfClassRegistration<C> more(context, AddingFields)`, its rows and
+// `more.AddFields()`.
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
 using FieldType = KfAttributes::KfAttributeFieldType;
@@ -129,6 +134,10 @@ struct KfEnumMember {
     std::vector<Attribute*> attributes;
 };
 
+// Selects the registration that adds fields to a class registered elsewhere.
+struct KfAddFieldsTag {};
+inline constexpr KfAddFieldsTag AddingFields{};
+
 namespace Detail {
 
 // The field map of a registration: 8 buckets, load factor 1, filled in row
@@ -171,6 +180,10 @@ public:
         }
     }
 
+    // Fields that join the record of C's own registration (AddFields): no
+    // creator, prototype, base or class attribute of C is touched.
+    KfClassRegistration(const char* translationContext, KfAddFieldsTag) : context_(translationContext) {}
+
     ~KfClassRegistration() { Detail::FreeUnregistered(rows_, classAttributes_); }
 
     KfClassRegistration(const KfClassRegistration&) = delete;
@@ -201,6 +214,16 @@ public:
     {
         return Add(
             Reflection::make_accessor_field_getter<C>(key, getter, Attributes(std::forward<Specs>(attributes)...)));
+    }
+
+    // A value derived from others: readable by key, never saved; a set is
+    // accepted and changes nothing.
+    template <class T, class G, class... Specs>
+    KfClassRegistration& IgnoredSet(const char* key, const T& (G::*getter)() const, Specs&&... attributes)
+    {
+        return Add(Reflection::Field(TypeInfoOf<T>(), Reflection::Detail::MakeGetter<C>(getter),
+                                     [](Selka::Selka2Object*, const void*) {}, key, false, false,
+                                     Attributes(std::forward<Specs>(attributes)...)));
     }
 
     // A further key that spells one of C's fields otherwise (a key of older
@@ -267,6 +290,15 @@ public:
         Reflection::FieldMap fields = Detail::BuildFieldMap(std::move(rows_));
         rows_.clear();
         RegisterClassTypeInfo(TypeInfoOf<C>(), C::kTypeName, fields, baseTypes_, classAttributes_, kIsInterface);
+    }
+
+    // Adds the fields to C as its own registration left it; a key C has
+    // already keeps its field. Bases and class attributes given are ignored.
+    void AddFields()
+    {
+        Reflection::FieldMap fields = Detail::BuildFieldMap(std::move(rows_));
+        rows_.clear();
+        AddClassFields(TypeInfoOf<C>(), fields);
     }
 
 private:

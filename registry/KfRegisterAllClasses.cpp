@@ -1,8 +1,5 @@
 #include "registry/KfRegisterAllClasses.h"
 
-#include <stdexcept>
-
-#include "model/KfModelClasses.h"
 #include "model/KfOoAction.h"
 #include "model/KfOoActionTrack.h"
 #include "model/KfOoBase.h"
@@ -26,7 +23,6 @@
 #include "model/KfOoUserSettings.h"
 #include "model/KfOoVoiceParam.h"
 #include "model/KfOoWaveformRegion.h"
-#include "registry/KfClassRegistration.h"
 #include "registry/metadata/MetaKfOoAction.h"
 #include "registry/metadata/MetaKfOoActionControl.h"
 #include "registry/metadata/MetaKfOoActionHaptic.h"
@@ -34,6 +30,7 @@
 #include "registry/metadata/MetaKfOoActionTrack.h"
 #include "registry/metadata/MetaKfOoBase.h"
 #include "registry/metadata/MetaKfOoBeatSync.h"
+#include "registry/metadata/MetaKfOoBeatSyncLabel.h"
 #include "registry/metadata/MetaKfOoBlock.h"
 #include "registry/metadata/MetaKfOoBusMap.h"
 #include "registry/metadata/MetaKfOoCategory.h"
@@ -52,19 +49,24 @@
 #include "registry/metadata/MetaKfOoEncodeJob.h"
 #include "registry/metadata/MetaKfOoEncodeSetting.h"
 #include "registry/metadata/MetaKfOoEvent.h"
+#include "registry/metadata/MetaKfOoInterfaces.h"
+#include "registry/metadata/MetaKfOoIrReverb.h"
 #include "registry/metadata/MetaKfOoKavun.h"
 #include "registry/metadata/MetaKfOoLanguageSetting.h"
 #include "registry/metadata/MetaKfOoListPane.h"
 #include "registry/metadata/MetaKfOoMaterial.h"
 #include "registry/metadata/MetaKfOoMidi.h"
+#include "registry/metadata/MetaKfOoMidiCue.h"
 #include "registry/metadata/MetaKfOoMixerTaven.h"
 #include "registry/metadata/MetaKfOoOutputPort.h"
 #include "registry/metadata/MetaKfOoPalette.h"
+#include "registry/metadata/MetaKfOoParameterAction.h"
 #include "registry/metadata/MetaKfOoPreset.h"
 #include "registry/metadata/MetaKfOoPreviewConfig.h"
 #include "registry/metadata/MetaKfOoProject.h"
 #include "registry/metadata/MetaKfOoRoot.h"
 #include "registry/metadata/MetaKfOoSelector.h"
+#include "registry/metadata/MetaKfOoSoundProgram.h"
 #include "registry/metadata/MetaKfOoSpeaker.h"
 #include "registry/metadata/MetaKfOoTargetConfig.h"
 #include "registry/metadata/MetaKfOoTargetPreview.h"
@@ -84,35 +86,12 @@ namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
 namespace {
 
-const KfCore::KfModelClass& CatalogueRow(const TypeInfo& type)
-{
-    for (const KfCore::KfModelClass& row : KfCore::GetModelClasses()) {
-        if (row.type == type)
-            return row;
-    }
-    throw std::logic_error("a stand-in registration for a class outside the model catalogue");
-}
-
-// Until a class's own registration exists: creator, prototype and base types.
-template <class C>
-void RegisterStandIn()
-{
-    KfClassRegistration<C> meta("");
-    meta.BaseTypes(CatalogueRow(TypeInfoOf<C>()).baseTypes);
-    meta.Register();
-}
-
-// A class's own registration replaces its stand-in here, in place, so that
-// the order stays and no class is registered by both.
-#define QIV_REGISTERED(Class) {"Meta" #Class "_Register", &Meta##Class##_Register, &TypeInfoOf<KfCore::Class>, false}
-#define QIV_STAND_IN(Class) \
-    {"Meta" #Class "_Register", &RegisterStandIn<KfCore::Class>, &TypeInfoOf<KfCore::Class>, true}
+#define QIV_REGISTERED(Class) {"Meta" #Class "_Register", &Meta##Class##_Register, &TypeInfoOf<KfCore::Class>}
 // A registration whose name does not follow the class's.
-#define QIV_CALL(Class, Function) {#Function, &Function, &TypeInfoOf<KfCore::Class>, false}
-#define QIV_STAND_IN_CALL(Class, Function) {#Function, &RegisterStandIn<KfCore::Class>, &TypeInfoOf<KfCore::Class>, true}
+#define QIV_CALL(Class, Function) {#Function, &Function, &TypeInfoOf<KfCore::Class>}
 
-// Position 16 repeats position 1, and the MIDI cue registration repeats the
-// cue's: both leave the first registration in force.
+// Position 16 repeats position 1, which leaves the first registration in
+// force; the MIDI cue registration adds one field to the cue's record.
 const KfRegistrationCall kRegistrationCalls[] = {
     QIV_REGISTERED(KfOoActionApplyDspBusSnapshot),
     QIV_REGISTERED(KfOoActionAutomationStart),
@@ -328,45 +307,43 @@ const KfRegistrationCall kRegistrationCalls[] = {
     QIV_REGISTERED(KfOoWorkUnitFile),
     QIV_REGISTERED(KfOoWorkUnitFolder),
     QIV_REGISTERED(KfOoWorkUnitSubFolder),
-    QIV_STAND_IN(IKfOoBusMapReferenceObject),
-    QIV_STAND_IN(IKfOoColor),
-    QIV_STAND_IN(IKfOoDefaultDspSetting),
-    QIV_STAND_IN(IKfOoFileInfo),
-    QIV_STAND_IN(IKfOoFolder),
-    QIV_STAND_IN(IKfOoLinkObjectState),
-    QIV_STAND_IN(IKfOoOmitable),
-    QIV_STAND_IN(IKfOoOwnerBlock),
-    QIV_STAND_IN(IKfOoTimebaseParam),
-    QIV_STAND_IN(IKfOoTom),
-    QIV_STAND_IN(IKfOoVersionControl),
-    QIV_STAND_IN(IKfOoTimelineParam),
-    QIV_STAND_IN(KfOoCategoryHolder),
-    QIV_STAND_IN(KfOoSoundProgram),
-    QIV_STAND_IN(KfOoSoundProgramFolder),
-    QIV_STAND_IN(KfOoSoundProgramBank),
-    QIV_STAND_IN(KfOoSoundProgramKeyGroup),
-    QIV_STAND_IN(KfOoSoundProgramBankFolder),
-    QIV_STAND_IN(KfOoSoundInstrumentFolder),
-    QIV_STAND_IN_CALL(KfOoCueSynthCue, MetaKfOoCueSynthCue_RegisterMidiCue),
-    QIV_STAND_IN(KfOoCueSynthMIDITrack),
-    QIV_STAND_IN(KfOoCueSynthMIDITrackEvent),
-    QIV_STAND_IN(KfOoMIDI),
-    QIV_STAND_IN(KfOoActionMIDICC),
-    QIV_STAND_IN(KfOoActionMIDIProgramChange),
-    QIV_STAND_IN(KfOoDspFxIRReverb),
-    QIV_STAND_IN(KfOoIRReverbItem),
-    QIV_STAND_IN(KfOoIRReverbItemFolder),
-    QIV_STAND_IN(KfOoParameterAction),
-    QIV_STAND_IN(KfOoParameterActionCondition),
-    QIV_STAND_IN(KfOoStopAction),
-    QIV_STAND_IN(KfOoBeatSyncLabel),
-    QIV_STAND_IN(KfOoBeatSyncLabelFolder),
+    QIV_REGISTERED(IKfOoBusMapReferenceObject),
+    QIV_REGISTERED(IKfOoColor),
+    QIV_REGISTERED(IKfOoDefaultDspSetting),
+    QIV_REGISTERED(IKfOoFileInfo),
+    QIV_REGISTERED(IKfOoFolder),
+    QIV_REGISTERED(IKfOoLinkObjectState),
+    QIV_REGISTERED(IKfOoOmitable),
+    QIV_REGISTERED(IKfOoOwnerBlock),
+    QIV_REGISTERED(IKfOoTimebaseParam),
+    QIV_REGISTERED(IKfOoTom),
+    QIV_REGISTERED(IKfOoVersionControl),
+    QIV_REGISTERED(IKfOoTimelineParam),
+    QIV_REGISTERED(KfOoCategoryHolder),
+    QIV_REGISTERED(KfOoSoundProgram),
+    QIV_REGISTERED(KfOoSoundProgramFolder),
+    QIV_REGISTERED(KfOoSoundProgramBank),
+    QIV_REGISTERED(KfOoSoundProgramKeyGroup),
+    QIV_REGISTERED(KfOoSoundProgramBankFolder),
+    QIV_REGISTERED(KfOoSoundInstrumentFolder),
+    QIV_CALL(KfOoCueSynthCue, MetaKfOoCueSynthCue_RegisterMidiCue),
+    QIV_REGISTERED(KfOoCueSynthMIDITrack),
+    QIV_REGISTERED(KfOoCueSynthMIDITrackEvent),
+    QIV_REGISTERED(KfOoMIDI),
+    QIV_REGISTERED(KfOoActionMIDICC),
+    QIV_REGISTERED(KfOoActionMIDIProgramChange),
+    QIV_REGISTERED(KfOoDspFxIRReverb),
+    QIV_REGISTERED(KfOoIRReverbItem),
+    QIV_REGISTERED(KfOoIRReverbItemFolder),
+    QIV_REGISTERED(KfOoParameterAction),
+    QIV_REGISTERED(KfOoParameterActionCondition),
+    QIV_REGISTERED(KfOoStopAction),
+    QIV_REGISTERED(KfOoBeatSyncLabel),
+    QIV_REGISTERED(KfOoBeatSyncLabelFolder),
 };
 
 #undef QIV_REGISTERED
-#undef QIV_STAND_IN
 #undef QIV_CALL
-#undef QIV_STAND_IN_CALL
 
 } // namespace
 

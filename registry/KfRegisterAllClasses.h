@@ -7,18 +7,14 @@
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
 // One call of the start-up registration: the registration function's name,
-// the function, the class it registers, and whether the call is a stand-in.
+// the function and the class it registers.
 struct KfRegistrationCall {
     const char* name;
     void (*registration)();
     const TypeInfo& (*type)();
-    bool standIn;
 };
 
-// The calls in their fixed order. A class whose own registration does not
-// exist yet is registered by a stand-in made from the model catalogue: its
-// creator under its serialized type name, its prototype and its base types,
-// no fields and no class attributes.
+// The calls in their fixed order; every class has a registration of its own.
 std::span<const KfRegistrationCall> GetRegistrationCalls();
 
 // Registers every class and mix-in interface of the object model. Where a

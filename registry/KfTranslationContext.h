@@ -13,3 +13,10 @@ public:                                                                       \
     {                                                                         \
         return QCoreApplication::translate(kTranslationContext, sourceText);  \
     }
+
+namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
+
+// The generic context of registrations that have none of their own.
+inline constexpr const char* kGenericTranslationContext = "QObject";
+
+} // namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas

@@ -237,6 +237,23 @@ void RegisterClassTypeInfo(const TypeInfo& type, const char* name, Reflection::F
     registry.classes.emplace(type, std::move(record));
 }
 
+bool AddClassFields(const TypeInfo& type, Reflection::FieldMap& fields)
+{
+    ClassRegistry& registry = Registry();
+    auto record = registry.classes.find(type);
+    std::vector<Attribute*> refused;
+    for (auto& entry : fields) {
+        if (record != registry.classes.end() && !record->second->fields.count(entry.first))
+            record->second->fields.emplace(entry.first, std::move(entry.second));
+        else
+            entry.second.GetAttributes(refused);
+    }
+    fields.clear();
+    std::unordered_set<Attribute*> freed;
+    DeleteAttributesOnce(refused, freed);
+    return record != registry.classes.end();
+}
+
 void TypeInfo::RegisterPrototype(Selka::Selka2Object* prototype) const
 {
     Registry().prototypes.emplace(*this, prototype);

@@ -61,6 +61,14 @@ void RegisterClassTypeInfo(const TypeInfo& type, const char* name, Reflection::F
                            std::vector<TypeInfo>& baseTypes, std::vector<Attribute*>& attributes,
                            bool isInterface);
 
+// Adds fields to a class registered before: the one way a registration made
+// elsewhere extends a class's field map, since a second registration is
+// ignored. A key the class has already keeps its field; the fields taken
+// over are emptied from `fields`, the refused ones freed. Answers false, and
+// adds nothing, for a class that is not registered. Start-up only, like
+// every registration: lookups read the records without a lock afterwards.
+bool AddClassFields(const TypeInfo& type, Reflection::FieldMap& fields);
+
 // Throws "unknown type~!!!! GetClassTypeInfo" for an unregistered class and
 // "unknown type~!!!! ClassTypeInfo::constracor" when a listed base is not
 // registered.

@@ -92,6 +92,11 @@ void MetaKfOoActionPlaybackParam_Register()
 {
     using C = KfOoActionPlaybackParam;
     KfClassRegistration<C> meta(MetaKfOoActionPlaybackParam::kTranslationContext);
+    meta.Enum<C::CurveType>({{0, "Linear", "Linear"},
+                             {1, "SlowStartRapidEnd", "Slow Change"},
+                             {2, "RapidStartSlowEnd", "Fast Change"},
+                             {3, "SCurve", "S Curve"},
+                             {4, "InverseSCurve", "Inverted S Curve"}});
     AddGetterOnlyObjectColor(meta);
     meta.Field("ParameterType", &C::GetParameterType, &C::SetParameterType, SavedOmitDefault,
                Category(24), Display(120, 120, FieldType::EnumParameterType, "Type of playback parameter",

@@ -177,18 +177,6 @@ QIV_KF_KEY(KfOoVoiceParam, BiquadGain)
 QIV_KF_GETTER_KEY(KfOoVoiceParam, BandPassEnableFlag)
 QIV_KF_KEY(KfOoVoiceParam, BandPassHi)
 QIV_KF_KEY(KfOoVoiceParam, BandPassLow)
-QIV_KF_GETTER_KEY(KfOoVoiceParam, EgEnableFlag)
-QIV_KF_KEY(KfOoVoiceParam, EgAttackTimeMs)
-QIV_KF_KEY(KfOoVoiceParam, EgHoldTimeMs)
-QIV_KF_KEY(KfOoVoiceParam, EgDecayTimeMs)
-QIV_KF_KEY(KfOoVoiceParam, EgSustainLevel)
-QIV_KF_KEY(KfOoVoiceParam, EgReleaseTimeMs)
-QIV_KF_KEY(KfOoVoiceParam, EgAttackCurveType)
-QIV_KF_KEY(KfOoVoiceParam, EgAttackCurveStrength)
-QIV_KF_KEY(KfOoVoiceParam, EgDecayCurveType)
-QIV_KF_KEY(KfOoVoiceParam, EgDecayCurveStrength)
-QIV_KF_KEY(KfOoVoiceParam, EgReleaseCurveType)
-QIV_KF_KEY(KfOoVoiceParam, EgReleaseCurveStrength)
 
 #undef QIV_KF_GETTER_KEY
 #undef QIV_KF_KEY
@@ -271,39 +259,48 @@ void AddFilterRows(KfClassRegistration<C>& meta)
            Display(1702, 100, FieldType::Float_0_1, "Lower Cutoff", "Bandpass lower cutoff frequency (0.00 - 1.00)"));
 }
 
-// The envelope of a region: its switch follows the class, its values are
-// saved and listed under the volume.
+// An amplitude envelope read through Owner's accessors: its switch follows
+// the class, its values are saved and listed under the volume.
+template <class Owner, class C>
+void AddEnvelopeRowsOf(KfClassRegistration<C>& meta)
+{
+    using O = Owner;
+    constexpr int kVolume = 11;
+    meta.Getter("EgEnableFlag", &O::GetEgEnableFlag);
+    meta.Field("EgAttackTimeMs", &O::GetEgAttackTimeMs, &O::SetEgAttackTimeMs, SavedOmitDefault, Category(kVolume),
+               Display(2102, 100, FieldType::TimeMs60000, "EG Attack", "EG Attack (0 - 60000 [msec])"));
+    meta.Field("EgHoldTimeMs", &O::GetEgHoldTimeMs, &O::SetEgHoldTimeMs, SavedOmitDefault, Category(kVolume),
+               Display(2104, 100, FieldType::TimeMs60000, "EG Hold", "EG Hold (0 - 60000 [msec])"));
+    meta.Field("EgDecayTimeMs", &O::GetEgDecayTimeMs, &O::SetEgDecayTimeMs, SavedOmitDefault, Category(kVolume),
+               Display(2105, 100, FieldType::TimeMs60000, "EG Decay", "EG Decay (0 - 60000 [msec])"));
+    meta.Field("EgSustainLevel", &O::GetEgSustainLevel, &O::SetEgSustainLevel, SavedOmitDefault, Category(kVolume),
+               Display(2107, 100, FieldType::Float_0_1, "EG Sustain", "EG Sustain (0.00 - 1.00)"));
+    meta.Field("EgReleaseTimeMs", &O::GetEgReleaseTimeMs, &O::SetEgReleaseTimeMs, SavedOmitDefault, Category(kVolume),
+               Display(2108, 100, FieldType::TimeMs60000, "EG Release", "EG Release (0 - 60000 [msec])"));
+    meta.Field("EgAttackCurveType", &O::GetEgAttackCurveType, &O::SetEgAttackCurveType, SavedOmitDefault,
+               Category(kVolume), Display(2111, 100, FieldType::Enum, "EG Attack Curve Type", "EG Attack Curve Type"));
+    meta.Field("EgAttackCurveStrength", &O::GetEgAttackCurveStrength, &O::SetEgAttackCurveStrength, SavedOmitDefault,
+               Category(kVolume), Display(2112, 100, FieldType::Float_0_2PlaybackRatio, "EG Attack Curve Strength",
+                                          "EG Attack Curve Strength (0.00 - 2.00)"));
+    meta.Field("EgDecayCurveType", &O::GetEgDecayCurveType, &O::SetEgDecayCurveType, SavedOmitDefault,
+               Category(kVolume), Display(2113, 100, FieldType::Enum, "EG Decay Curve Type", "EG Decay Curve Type"));
+    meta.Field("EgDecayCurveStrength", &O::GetEgDecayCurveStrength, &O::SetEgDecayCurveStrength, SavedOmitDefault,
+               Category(kVolume), Display(2114, 100, FieldType::Float_0_2PlaybackRatio, "EG Decay Curve Strength",
+                                          "EG Decay Curve Strength (0.00 - 2.00)"));
+    meta.Field("EgReleaseCurveType", &O::GetEgReleaseCurveType, &O::SetEgReleaseCurveType, SavedOmitDefault,
+               Category(kVolume),
+               Display(2115, 100, FieldType::Enum, "EG Release Curve Type", "EG Release Curve Type"));
+    meta.Field("EgReleaseCurveStrength", &O::GetEgReleaseCurveStrength, &O::SetEgReleaseCurveStrength,
+               SavedOmitDefault,
+               Category(kVolume), Display(2116, 100, FieldType::Float_0_2PlaybackRatio, "EG Release Curve Strength",
+                                          "EG Release Curve Strength (0.00 - 2.00)"));
+}
+
+// The envelope of a region or a track.
 template <class C>
 void AddEnvelopeRows(KfClassRegistration<C>& meta)
 {
-    using namespace SynthKeys;
-    constexpr int kVolume = 11;
-    AddKey(meta, kEgEnableFlag);
-    AddKey(meta, kEgAttackTimeMs, SavedOmitDefault, Category(kVolume),
-           Display(2102, 100, FieldType::TimeMs60000, "EG Attack", "EG Attack (0 - 60000 [msec])"));
-    AddKey(meta, kEgHoldTimeMs, SavedOmitDefault, Category(kVolume),
-           Display(2104, 100, FieldType::TimeMs60000, "EG Hold", "EG Hold (0 - 60000 [msec])"));
-    AddKey(meta, kEgDecayTimeMs, SavedOmitDefault, Category(kVolume),
-           Display(2105, 100, FieldType::TimeMs60000, "EG Decay", "EG Decay (0 - 60000 [msec])"));
-    AddKey(meta, kEgSustainLevel, SavedOmitDefault, Category(kVolume),
-           Display(2107, 100, FieldType::Float_0_1, "EG Sustain", "EG Sustain (0.00 - 1.00)"));
-    AddKey(meta, kEgReleaseTimeMs, SavedOmitDefault, Category(kVolume),
-           Display(2108, 100, FieldType::TimeMs60000, "EG Release", "EG Release (0 - 60000 [msec])"));
-    AddKey(meta, kEgAttackCurveType, SavedOmitDefault, Category(kVolume),
-           Display(2111, 100, FieldType::Enum, "EG Attack Curve Type", "EG Attack Curve Type"));
-    AddKey(meta, kEgAttackCurveStrength, SavedOmitDefault, Category(kVolume),
-           Display(2112, 100, FieldType::Float_0_2PlaybackRatio, "EG Attack Curve Strength",
-                   "EG Attack Curve Strength (0.00 - 2.00)"));
-    AddKey(meta, kEgDecayCurveType, SavedOmitDefault, Category(kVolume),
-           Display(2113, 100, FieldType::Enum, "EG Decay Curve Type", "EG Decay Curve Type"));
-    AddKey(meta, kEgDecayCurveStrength, SavedOmitDefault, Category(kVolume),
-           Display(2114, 100, FieldType::Float_0_2PlaybackRatio, "EG Decay Curve Strength",
-                   "EG Decay Curve Strength (0.00 - 2.00)"));
-    AddKey(meta, kEgReleaseCurveType, SavedOmitDefault, Category(kVolume),
-           Display(2115, 100, FieldType::Enum, "EG Release Curve Type", "EG Release Curve Type"));
-    AddKey(meta, kEgReleaseCurveStrength, SavedOmitDefault, Category(kVolume),
-           Display(2116, 100, FieldType::Float_0_2PlaybackRatio, "EG Release Curve Strength",
-                   "EG Release Curve Strength (0.00 - 2.00)"));
+    AddEnvelopeRowsOf<KfCore::KfOoVoiceParam>(meta);
 }
 
 // The random and switch values that regions and links keep but neither save

@@ -7,6 +7,7 @@
 #include "registry/KfClassRegistration.h"
 #include "registry/KfDisplayAttributes.h"
 #include "registry/KfPreviewUpdateAttributes.h"
+#include "registry/metadata/MetaKfOoEncodeRows.h"
 #include "registry/metadata/MetaKfOoFileInfoRows.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
@@ -68,7 +69,6 @@ void MetaKfOoMaterialInfoFolder_Register()
 void MetaKfOoMaterialSoundGenerator_Register()
 {
     using Generator = KfOoMaterialSoundGenerator;
-    using Common = KfOoWaveformEncodeParamCommon;
     using Param = KfOoWaveformEncodeParam;
     KfClassRegistration<Generator> meta(MetaKfOoMaterialSoundGenerator::kTranslationContext);
     meta.Field("Enabled", &Generator::GetEnabled, &Generator::SetEnabled, Saved);
@@ -81,16 +81,7 @@ void MetaKfOoMaterialSoundGenerator_Register()
     // Encode settings mean nothing for a generated sound: registered again
     // here, they are never written and never shown.
     const Display hidden(0, 0, FieldType::None, "", "");
-    meta.Field("StreamType", &Common::GetStreamType, &Common::SetStreamType, OmitDefault, hidden);
-    meta.Field("EncodeType", &Common::GetEncodeType, &Common::SetEncodeType, OmitDefault, hidden);
-    meta.Field("XpaQuality", &Common::GetXpaQuality, &Common::SetXpaQuality, OmitDefault, hidden);
-    meta.Field("InputChannelType", &Common::GetInputChannelType, &Common::SetInputChannelType, OmitDefault, hidden);
-    meta.Field("LoopInterpretation", &Common::GetLoopInterpretation, &Common::SetLoopInterpretation, NotSaved,
-               hidden);
-    meta.Field("BatchConvertEnableFlag", &Common::GetBatchConvertEnableFlag, &Common::SetBatchConvertEnableFlag,
-               OmitDefault, hidden);
-    meta.Field("BatchConvertFile", &Common::GetBatchConvertFile, &Common::SetBatchConvertFile, OmitDefault, hidden);
-    meta.Field("PrefetchTime", &Common::GetPrefetchTime, &Common::SetPrefetchTime, OmitDefault, hidden);
+    AddHiddenEncodeCommonRows(meta);
     meta.Field("XpaCutOffFrequency", &Param::GetXpaCutOffFrequency, &Param::SetXpaCutOffFrequency, OmitDefault,
                hidden);
     meta.Field("ResamplingRate", &Param::GetResamplingRate, &Param::SetResamplingRate, OmitDefault, hidden);
@@ -101,7 +92,7 @@ void MetaKfOoMaterialSoundGenerator_Register()
     meta.Getter("ReloopDuration", &Param::GetReloopDuration, hidden);
     meta.Field("EncodeVolume", &Param::GetEncodeVolume, &Param::SetEncodeVolume, OmitDefault, hidden);
 
-    meta.Bases<KfOoMaterial, Param, Common, KfOoBase, IKfOoTom>();
+    meta.Bases<KfOoMaterial, Param, KfOoWaveformEncodeParamCommon, KfOoBase, IKfOoTom>();
     meta.ClassAttributes(ObjectDisplay(178, 100, "Material SoundGenerator", ""),
                          new KfDragDropAttribute(73),
                          new KfListDisplayAttribute({TypeInfoOf<Generator>()}),

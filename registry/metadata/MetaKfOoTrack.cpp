@@ -13,6 +13,7 @@
 #include "registry/KfCreateAttribute.h"
 #include "registry/KfDisplayAttributes.h"
 #include "registry/metadata/MetaKfOoCueSynthRows.h"
+#include "registry/metadata/MetaKfOoTrackRows.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas {
 
@@ -30,13 +31,6 @@ KfLinkedFieldAttribute* LinkedByTransitionPatterns(int kind, int first, int seco
 {
     return new KfLinkedFieldAttribute(kind, TypeInfoOf<KfOoTrackTransitionPattern>(), false,
                                       {"SourceTrack", "DestinationTrack"}, first, second);
-}
-
-// The instrument track's rows keep only a column order each.
-template <class C>
-void AddOrdered(KfClassRegistration<C>& meta, KfFieldFlags flags, int order, const auto& row)
-{
-    AddKey(meta, row, flags, Display(order, 10, 0, KfText(), KfText()));
 }
 
 } // namespace
@@ -128,54 +122,8 @@ void MetaKfOoCueSynthInstrumentPluginTrack_Register()
     meta.Field("PresetName", &C::GetPresetName, &C::SetPresetName, SavedOmitDefault);
     meta.Field("ProgramIndex", &C::GetProgramIndex, &C::SetProgramIndex, SavedOmitDefault);
     meta.Field("PluginFileHash", &C::GetPluginFileHash, &C::SetPluginFileHash, SavedOmitDefault);
-    AddOrdered(meta, NotSaved, 10001, kCueID);
-    AddKey(meta, kUserData, SavedOmitDefault);
-    AddOrdered(meta, OmitDefault, 10002, kPlaybackLimitEnableFlag);
-    AddOrdered(meta, OmitDefault, 10003, kPlaybackLimits);
-    AddOrdered(meta, OmitDefault, 10004, kCuePriorityType);
-    AddOrdered(meta, OmitDefault, 10005, kCuePriority);
-    AddOrdered(meta, OmitDefault, 10006, kCategoryPriorityType);
-    AddOrdered(meta, OmitDefault, 10007, kSilentMode);
-    AddOrdered(meta, OmitDefault, 10008, kPlaybackRatio);
-    AddOrdered(meta, OmitDefault, 10009, kCategoryObjects);
-    AddOrdered(meta, OmitDefault, 10010, kDelayTimeMS);
-    AddOrdered(meta, OmitDefault, 10011, kPreDelayTime);
-    AddOrdered(meta, OmitDefault, 10012, kPreDelayTimeRnd);
-    AddKey(meta, kEnableTrackFilterSetting, OmitDefault);
-    AddOrdered(meta, OmitDefault, 10013, kVoicePriority);
-    AddOrdered(meta, OmitDefault, 10014, kVoicePriorityType);
-    AddOrdered(meta, OmitDefault, 10015, kVoiceLimitGroup);
-    AddOrdered(meta, OmitDefault, 10016, kFixedAngleZeroWithinMinDistance);
-    AddOrdered(meta, OmitDefault, 10017, kAutoRepeatInterval);
-    AddOrdered(meta, OmitDefault, 10018, kAutoRepeatNum);
-    AddOrdered(meta, OmitDefault, 10019, kPlaybackTimingRnd);
-    AddOrdered(meta, OmitDefault, 10020, kSwitchVariable);
-    AddOrdered(meta, OmitDefault, 10021, kDefaultSelectorLabel);
-    AddKey(meta, kComboInterval, OmitDefault);
-    AddKey(meta, kComboLoopBack, OmitDefault);
-    AddOrdered(meta, OmitDefault, 10022, kPlaybackMode);
-    AddOrdered(meta, OmitDefault, 10023, kIgnoreKestoExPlayer);
-    AddKey(meta, kScopeType, OmitDefault);
-    AddOrdered(meta, OmitDefault, 10024, kMultiplePlaybackProhibitionTime);
-    AddOrdered(meta, SavedOmitDefault, 10025, kSwitchRange);
-    meta.Field("TrackTransitionBpm", &C::GetTrackTransitionBpm, &C::SetTrackTransitionBpm, SavedOmitDefault,
-               Display(10026, 10, 0, KfText(), KfText()));
-    AddOrdered(meta, SavedOmitDefault, 10027, kTrackMonoFlag);
-    AddOrdered(meta, SavedOmitDefault, 10028, kRandomWeight);
-    AddOrdered(meta, SavedOmitDefault, 10029, kPlaybackProbability);
-    // Written also while it equals the prototype's label.
-    AddOrdered(meta, Saved, 10032, kSelectorLabel);
-    AddOrdered(meta, SavedOmitDefault, 10033, kLanguageName);
-    AddOrdered(meta, SavedOmitDefault, 10034, kTrackType);
-    AddOrdered(meta, SavedOmitDefault, 10035, kPos3dVolume);
-    AddOrdered(meta, OmitDefault, 10036, kPos3dInsideAngle);
-    AddOrdered(meta, OmitDefault, 10037, kPos3dOutsideAngle);
-    AddOrdered(meta, OmitDefault, 10038, kPos3dDistanceMin);
-    AddOrdered(meta, OmitDefault, 10039, kPos3dDistanceMax);
-    AddOrdered(meta, OmitDefault, 10040, kPos3dDopplerCoefficient);
-    AddOrdered(meta, OmitDefault, 10041, kPos3dTavenControl);
-    AddOrdered(meta, OmitDefault, 10042, kPos3dTavenControlAngle);
-    AddOrdered(meta, OmitDefault, 10043, kPos3dSoundSourceBasedAngleTavenControl);
+    AddOrderedSynthRows(meta);
+    AddOrderedPos3dRows(meta, 10035);
 
     AddSynthBases<KfOoCueSynthTrack>(meta);
     meta.ClassAttributes(

@@ -130,7 +130,7 @@ TEST(KfOoActionTest, NewActionsCarryTheirDefaults)
     EXPECT_EQ(static_cast<int>(param.GetParameterType()), 1);
     EXPECT_EQ(param.GetParameter(), 0.0f);
     EXPECT_EQ(param.GetRatio(), 1.0f);
-    EXPECT_EQ(param.GetCurveType(), CurveType::Linear);
+    EXPECT_EQ(param.GetCurveType(), KfOoActionPlaybackParam::CurveType::Linear);
     EXPECT_EQ(param.GetCurveStrength(), 1.0f);
     EXPECT_EQ(param.GetSendBusName(), "MasterOut");
     KfOoActionMIDICC cc;

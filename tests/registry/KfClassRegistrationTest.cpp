@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "framework/reflection/EnumTypeInfo.h"
 #include "framework/reflection/FrameworkError.h"
@@ -13,6 +15,7 @@
 #include "registry/KfClassAttributes.h"
 #include "registry/KfDisplayAttributes.h"
 #include "registry/KfEnumDisplayAttribute.h"
+#include "tests/registry/KfMetaTables.h"
 #include "tests/registry/KfMetaTestEnvironment.h"
 #include "tests/registry/ScopedTranslator.h"
 #include "tests/support/TreeBuilder.h"
@@ -55,6 +58,14 @@ private:
 
 class TranslatedProbe : public KfOoBase {
     QIV_SELKA_OBJECT(TranslatedProbe, "RegistryTest.TranslatedProbe")
+};
+
+// Extended after its registration; the second never gets one.
+class ExtendedProbe : public MetaProbe {
+    QIV_SELKA_OBJECT(ExtendedProbe, "RegistryTest.ExtendedProbe")
+};
+class UnregisteredProbe : public KfOoBase {
+    QIV_SELKA_OBJECT(UnregisteredProbe, "RegistryTest.UnregisteredProbe")
 };
 
 constexpr const char* kProbeContext = "RegistryTest::MetaProbe";
@@ -114,6 +125,41 @@ TEST_F(ClassRegistrationTest, ClassesGetCreatorAndPrototypeInterfacesNeither)
     } catch (const Qivx::FrameworkError& error) {
         EXPECT_STREQ(error.what(), "unknown Default Value Objet ");
     }
+}
+
+TEST_F(ClassRegistrationTest, AddedFieldsJoinTheRegisteredRecordAndRegisterNoClass)
+{
+    {
+        KfClassRegistration<ExtendedProbe> meta(kProbeContext);
+        meta.Field("Shade", &MetaProbe::GetShade, &MetaProbe::SetShade, SavedOmitDefault);
+        meta.ClassAttributes(LocalizeText("Extended"));
+        meta.Register();
+    }
+    {
+        KfClassRegistration<ExtendedProbe> more(kProbeContext, AddingFields);
+        more.Field("Shade", &MetaProbe::GetShade, &MetaProbe::SetShade, NotSaved);
+        more.IgnoredSet("DerivedShade", &MetaProbe::GetShade, Display(5, 70, FieldType::Enum, "Derived", ""));
+        more.ClassAttributes(LocalizeText("Ignored"));
+        more.AddFields();
+    }
+    const Qivx::ClassTypeInfo& extended = Qivx::GetClassTypeInfo(TypeInfoOf<ExtendedProbe>());
+    EXPECT_TRUE(extended.GetField("Shade").IsSerialized());
+    EXPECT_EQ(QivTest::DescribeClassAttributes(TypeInfoOf<ExtendedProbe>()),
+              std::vector<std::string>{"LocalizeText \"Extended\""});
+    // A derived value: readable, never saved, and a set is accepted and ignored.
+    const Qivx::Reflection::Field& derived = extended.GetField("DerivedShade");
+    EXPECT_FALSE(derived.IsSerialized());
+    ExtendedProbe probe;
+    derived.SetValue(&probe, ProbeShade::Dark);
+    EXPECT_EQ(derived.GetValue<ProbeShade>(&probe), ProbeShade::Light);
+
+    {
+        KfClassRegistration<UnregisteredProbe> stray(kProbeContext, AddingFields);
+        stray.Field("Comment", &KfOoBase::GetComment, &KfOoBase::SetComment, Saved);
+        stray.AddFields();
+    }
+    EXPECT_FALSE(TypeInfoOf<UnregisteredProbe>().IsClassRegistered());
+    EXPECT_FALSE(Qivx::Selka::IsObjectCreatable(UnregisteredProbe::kTypeName));
 }
 
 TEST_F(ClassRegistrationTest, RowsKeepTheirFlagsAndAttributesInOrderAndTheFirstOfAKey)

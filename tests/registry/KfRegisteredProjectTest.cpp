@@ -41,7 +41,7 @@ protected:
 } // namespace
 
 // registry/project_registered_*.xml: together, one object of every class
-// with a registration of its own, each field at a value other than its
+// of the start-up table, each field at a value other than its
 // default where the class has one, with references between them. Each family
 // of registrations adds a file. The enumerations shared with other classes
 // are stored as numbers, which reads whether or not their tables are
@@ -81,7 +81,7 @@ TEST_F(RegisteredProjectTest, ProjectsOfEveryRegisteredClassSaveAndReloadUnchang
 
     using Qivx::Zel2::QivKestoForge::KfObjects::Metas::GetRegistrationCalls;
     for (const auto& call : GetRegistrationCalls()) {
-        if (!call.standIn && !Qivx::GetClassTypeInfo(call.type()).IsInterface()) {
+        if (!Qivx::GetClassTypeInfo(call.type()).IsInterface()) {
             const std::string name = QivTest::ShortClassNames({call.type()}).front();
             EXPECT_EQ(classes.count(name), 1u) << name << " is in no registered-project fixture";
         }

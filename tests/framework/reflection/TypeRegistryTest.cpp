@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "framework/objects/Selka2Object.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/FieldBuilder.h"
@@ -62,6 +64,8 @@ struct Twice : Selka::Selka2Object {
     void SetA(int v) { a = v; }
     int a = 0;
 };
+struct Extended : Twice {};
+struct NeverRegistered : Twice {};
 
 } // namespace
 
@@ -219,6 +223,39 @@ TEST_F(TypeRegistryTest, SecondRegistrationOfAClassIsIgnored)
     EXPECT_TRUE(handle.HasField("First"));
     EXPECT_FALSE(handle.HasField("Second"));
     EXPECT_TRUE(handle.HasField("SelkaName"));
+}
+
+TEST_F(TypeRegistryTest, FieldsAddedToARegisteredClassJoinItsMapButNeverReplaceAKey)
+{
+    auto fieldsNamed = [](std::initializer_list<const char*> keys) {
+        Reflection::FieldMap fields;
+        for (const char* key : keys)
+            fields.emplace(key, Reflection::make_accessor_field<Twice>(key, &Twice::GetA, &Twice::SetA, true,
+                                                                       {new LabelAttribute(key)}));
+        return fields;
+    };
+    Reflection::FieldMap own = fieldsNamed({"Own"});
+    std::vector<TypeInfo> bases;
+    std::vector<Attribute*> attributes{new LabelAttribute("Class")};
+    RegisterClassTypeInfo(TypeInfoOf<Extended>(), "QivTest.Extended", own, bases, attributes, false);
+    // A handle made before the addition sees the added field too.
+    const ClassTypeInfo& handle = GetClassTypeInfo(TypeInfoOf<Extended>());
+    const Reflection::Field* ownField = &handle.GetField("Own");
+
+    Reflection::FieldMap added = fieldsNamed({"Own", "Added"});
+    EXPECT_TRUE(AddClassFields(TypeInfoOf<Extended>(), added));
+    EXPECT_TRUE(added.empty());
+    EXPECT_EQ(handle.GetFieldNames(false), (std::vector<std::string>{"Added", "Own"}));
+    EXPECT_EQ(&handle.GetField("Own"), ownField);
+    EXPECT_EQ(handle.GetRecord().attributes.size(), 1u);
+    Extended object;
+    handle.GetField("Added").SetValue<int>(&object, 9);
+    EXPECT_EQ(object.a, 9);
+
+    Reflection::FieldMap stray = fieldsNamed({"Stray"});
+    EXPECT_FALSE(AddClassFields(TypeInfoOf<NeverRegistered>(), stray));
+    EXPECT_TRUE(stray.empty());
+    EXPECT_FALSE(TypeInfoOf<NeverRegistered>().IsClassRegistered());
 }
 
 TEST_F(TypeRegistryTest, DerivationFollowsTheRegisteredBaseList)

@@ -219,7 +219,7 @@ TEST_F(KfGenericMetaTest, NewObjectsWriteExactlyTheirListedKeys)
     }
 }
 
-// Over every class that has a registration of its own: each saved field set
+// Over every registered class: each saved field set
 // to another value is written and reads back equal, and no unsaved field is
 // ever written, whatever its value.
 TEST_F(KfGenericMetaTest, FilledObjectsReadBackEqualAndWriteOnlySavedKeys)
@@ -227,7 +227,7 @@ TEST_F(KfGenericMetaTest, FilledObjectsReadBackEqualAndWriteOnlySavedKeys)
     using Qivx::Zel2::QivKestoForge::KfObjects::Metas::GetRegistrationCalls;
     for (const auto& call : GetRegistrationCalls()) {
         const Qivx::ClassTypeInfo& classInfo = Qivx::GetClassTypeInfo(call.type());
-        if (call.standIn || classInfo.IsInterface())
+        if (classInfo.IsInterface())
             continue;
         SCOPED_TRACE(classInfo.GetName());
         OwnedTree object = NewObject(call.type());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2Object.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/EnumTypeInfo.h"
@@ -264,7 +265,7 @@ std::vector<MetaClassCase> ActionCases()
               "0.00 .. 10.00", {}},
              {"Ratio", kFloat, kSavedOmit, "Action", {123, 120, 42}, "Rate of value change",
               "Changing value per second (0.01 - 10.00)", "0.01 .. 10.00 from 0.009999999776482582..10", {}},
-             {"CurveType", TypeInfoOf<CurveType>(), kSavedOmit, "Fade", {130, 120, 7}, "Curve Type",
+             {"CurveType", TypeInfoOf<KfOoActionPlaybackParam::CurveType>(), kSavedOmit, "Fade", {130, 120, 7}, "Curve Type",
               "Curve type of value changing", "-", {}},
              {"CurveStrength", kFloat, kSavedOmit, "Fade", {131, 120, 29}, "Curve Strength",
               "Curve strength of value changing (0.0 - 2.0)", "0.00 .. 2.00", {}},
@@ -277,7 +278,7 @@ std::vector<MetaClassCase> ActionCases()
              param.SetSendBusName("Reverb");
              param.SetParameter(0.5f);
              param.SetRatio(2.0f);
-             param.SetCurveType(CurveType::SCurve);
+             param.SetCurveType(KfOoActionPlaybackParam::CurveType::SCurve);
              param.SetCurveStrength(1.5f);
          }},
         {"PlayerFader",
@@ -508,6 +509,34 @@ TEST_F(MetaKfOoActionTest, OwnEnumsAreWrittenByMemberNameAndShownByTheirTexts)
               (std::vector<std::string>{"0 LastPriority \"Last Priority\"", "1 FirstPriority \"First Priority\""}));
     EXPECT_EQ(DescribeEnum(TypeInfoOf<MuteState>()),
               (std::vector<std::string>{"0 Mute \"Mute\"", "1 UnMute \"Unmute\""}));
+}
+
+// The glide takes five curve shapes of its own: the other shared shapes are
+// refused from a file and from a value set by key alike.
+TEST_F(MetaKfOoActionTest, PlaybackParameterCurveTakesOnlyItsFiveShapes)
+{
+    using Curve = KfOoActionPlaybackParam::CurveType;
+    EXPECT_EQ(DescribeEnum(TypeInfoOf<Curve>()),
+              (std::vector<std::string>{"0 Linear \"Linear\"", "1 SlowStartRapidEnd \"Slow Change\"",
+                                        "2 RapidStartSlowEnd \"Fast Change\"", "3 SCurve \"S Curve\"",
+                                        "4 InverseSCurve \"Inverted S Curve\""}));
+    struct Case {
+        const char* text;
+        Curve expected;
+    };
+    for (const Case& c : {Case{"InverseSCurve", Curve::InverseSCurve}, Case{"Square", Curve::Linear},
+                          Case{"SquareReverse", Curve::Linear}, Case{"FlatAtHalf", Curve::Linear}}) {
+        ReadFile file(ProjectFile(std::string(R"(<Selka SelkaName="Glide" CurveType=")") + c.text +
+                                  R"(" SelkaType="Qivx.QivKestoForge.KfCore.KfOoActionPlaybackParam"/>)"));
+        ASSERT_NE(file.Top(), nullptr) << c.text;
+        EXPECT_EQ(As<KfOoActionPlaybackParam>(file.Top()).GetCurveType(), c.expected) << c.text;
+
+        OwnedTree param(AddNode<KfOoActionPlaybackParam>(nullptr, "Param"));
+        const auto& field = Qivx::GetClassTypeInfo(TypeInfoOf<KfOoActionPlaybackParam>()).GetField("CurveType");
+        EXPECT_EQ(Qivx::Selka::Selka2Converter::Convert(param.get(), field, c.text), c.expected != Curve::Linear)
+            << c.text;
+        EXPECT_EQ(As<KfOoActionPlaybackParam>(param.get()).GetCurveType(), c.expected) << c.text;
+    }
 }
 
 TEST_F(MetaKfOoActionTest, StartTimeOfAMuteActionIsAlwaysWritten)

@@ -141,7 +141,9 @@ TEST_F(MetaKfOoCueTest, OneRecordHoldsEveryKeyWithItsFlagsAndRange)
          {"Random3dSphereRadius", single, kSavedOmit, kDistance},
          {"Random3dFollowPosition", boolean, kSavedOmit},
          // Its own editor stops two short of its value type's maximum.
-         {"RandomNoRepeatingCount", Qivx::TypeInfoOfUShort(), kSavedOmit, "1 .. 65533"}});
+         {"RandomNoRepeatingCount", Qivx::TypeInfoOfUShort(), kSavedOmit, "1 .. 65533"},
+         // Added by the MIDI cue registration; written whenever it is set.
+         {"LinkMIDI", TypeInfoOf<KfOoMIDI*>(), QivTest::kSaved}});
     EXPECT_EQ(QivTest::DescribeEnum(TypeInfoOf<Cue::Random3dShape>()),
               (std::vector<std::string>{"0 None \"None\"", "1 Rectangle \"Rectangle\"", "2 Cuboid \"Cuboid\"",
                                         "3 Circle \"Circle\"", "4 Cylinder \"Cylinder\"", "5 Sphere \"Sphere\"",
@@ -246,16 +248,20 @@ TEST_F(MetaKfOoCueTest, ASecondRegistrationOfTheCueChangesNothing)
 {
     using namespace Qivx::Zel2::QivKestoForge::KfObjects::Metas;
     const Qivx::Reflection::Field* volume = &CueClass().GetField("Volume");
+    const Qivx::Reflection::Field* link = &CueClass().GetField("LinkMIDI");
+    const std::size_t fieldCount = CueClass().GetRecord().fields.size();
     {
         KfClassRegistration<Cue> again("QObject");
-        again.Field("LinkMIDI", &Cue::GetLinkMidi, &Cue::SetLinkMidi, Saved);
+        again.Field("LinkMIDI", &Cue::GetLinkMidi, &Cue::SetLinkMidi, NotSaved);
+        again.Field("Stray", &Cue::GetLinkMidi, &Cue::SetLinkMidi, Saved);
         again.Bases<KfOoCueSynth>();
         again.ClassAttributes(LocalizeText("MIDI Cue"));
         again.Register();
     }
     MetaKfOoCueSynthCue_Register();
-    EXPECT_EQ(CueClass().GetRecord().fields.size(), 73u);
-    EXPECT_FALSE(CueClass().HasField("LinkMIDI"));
+    EXPECT_EQ(CueClass().GetRecord().fields.size(), fieldCount);
+    EXPECT_FALSE(CueClass().HasField("Stray"));
+    EXPECT_EQ(&CueClass().GetField("LinkMIDI"), link);
     EXPECT_EQ(&CueClass().GetField("Volume"), volume);
     EXPECT_EQ(CueClass().GetRecord().baseTypes.size(), 10u);
     EXPECT_EQ(CueClass().GetRecord().attributes.size(), 37u);

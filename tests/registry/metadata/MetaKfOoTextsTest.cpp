@@ -7,12 +7,16 @@
 #include "framework/reflection/EnumTypeInfo.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "model/KfOoAction.h"
+#include "model/KfOoBeatSync.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoCueSheet.h"
 #include "model/KfOoDspFxBuiltin.h"
 #include "model/KfOoEvent.h"
+#include "model/KfOoMaterial.h"
+#include "model/KfOoParameterAction.h"
 #include "model/KfOoPreset.h"
 #include "model/KfOoProject.h"
+#include "model/KfOoSoundProgram.h"
 #include "model/KfOoTaven.h"
 #include "registry/KfAttributeLookups.h"
 #include "registry/KfCreateAttribute.h"
@@ -106,6 +110,20 @@ int CheckContexts()
     expect(enumText(TypeInfoOf<KfOoSpeakerSetting::SpeakerMapping>(), 0), "MetaKfOoSpeakerSetting|5.1 Channel", 68);
     expect(DisplayName(TypeInfoOf<KfOoLanguageSetting>(), "ReplaceFolderName"),
            "MetaKfOoLanguageSetting|Reference Folder Name", 69);
+
+    // The omission switch has a context of its own; the instruments, MIDI
+    // objects and triggered actions translate in the generic one.
+    expect(DisplayName(TypeInfoOf<IKfOoOmitable>(), "Omit"), "MetaIKfOoOmitable|Not include in build", 70);
+    expect(ClassAttribute<LocalizeTextAttribute>(TypeInfoOf<KfOoSoundProgram>())->Text(), "QObject|SoundProgram", 71);
+    expect(ClassAttribute<KfObjectDisplayAttribute>(TypeInfoOf<KfOoSoundProgramBank>())->DisplayName.toStdString(),
+           "SoundProgramBank", 72);
+    expect(DisplayName(TypeInfoOf<KfOoCueSynthCue>(), "LinkMIDI"), "QObject|Link MIDI Path", 73);
+    expect(ClassAttribute<LocalizeTextAttribute>(TypeInfoOf<KfOoMIDI>())->Text(), "MIDI", 74);
+    expect(enumText(TypeInfoOf<OperatorType>(), 1), "QObject|is Grather Than or Equal", 75);
+    expect(enumText(TypeInfoOf<KfOoActionPlaybackParam::CurveType>(), 1), "MetaKfOoActionPlaybackParam|Slow Change",
+           76);
+    expect(ClassAttribute<KfCreateAttribute>(TypeInfoOf<KfOoBeatSyncLabelFolder>())->Text(),
+           "QObject|Create BeatSyncLabel", 77);
 
     ShutdownMeta();
     return fault;

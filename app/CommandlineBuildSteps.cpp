@@ -59,6 +59,12 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
         Log(4, "The robot server is not available yet.");
         ok = false;
     }
+    // The tree goes before the components that watched it; references it
+    // could not resolve are freed with it.
+    if (projectRoot_) {
+        manager_->ClearAndDeleteRoot();
+        projectRoot_ = nullptr;
+    }
     exitCode_ = ok ? 0 : 1;
     if (ok)
         LogInfo("ExitCode = EXIT_SUCCESS (0)");

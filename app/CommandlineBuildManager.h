@@ -1,6 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+namespace Qivx::Selka {
+class Selka2Object;
+}
 
 namespace Qivx::Zel2::QivKestoForge {
 
@@ -8,24 +15,156 @@ namespace KfCore {
 class KfCoreManager;
 }
 
-// Owner of the one request of a command-line run. Options and steps are not
-// available yet: a run without arguments succeeds, any argument fails with
-// an error line.
+// A decimal number as the C library reads it: leading white space and a
+// sign, then digits up to the first other character. False without a digit
+// or outside the signed 32-bit range.
+bool ReadDecimal(const std::string& text, int& value);
+
+// One entry of the option table. Names are stored lower-cased, each with a
+// leading "-"; blank lines and headings of the usage text have no names.
+struct CommandlineOption {
+    using Handler = std::function<bool(const std::vector<std::string>& arguments, std::size_t& index)>;
+
+    CommandlineOption(std::vector<std::string> names, std::string helpText, Handler handler, bool shownInUsage);
+    CommandlineOption(CommandlineOption&&) = default;
+    CommandlineOption& operator=(CommandlineOption&&) = default;
+    CommandlineOption(const CommandlineOption&) = delete;
+    CommandlineOption& operator=(const CommandlineOption&) = delete;
+
+    std::vector<std::string> names;
+    std::string helpText;
+    Handler handler;
+    bool shownInUsage = true;
+};
+
+// Owner of the one request of a command-line run: the option table, the
+// parsed request, and the run with its steps (load, work units, CSV
+// imports, clean, build, save) and its exit code. Every message goes to the
+// core manager's log without a sender.
 class CommandlineBuildManager {
 public:
+    using Object = Selka::Selka2Object;
+
     // `startDirectory` is the working directory the process was started in;
     // relative paths of the command line are taken from there.
     CommandlineBuildManager(KfCore::KfCoreManager* manager, std::string startDirectory);
+    ~CommandlineBuildManager();
 
+    // The whole request, with the process arguments.
     void Run();
+    // The same with the arguments after the program path.
+    void Run(const std::vector<std::string>& arguments);
     // 0 success, 1 failure.
     int GetExitCode() const { return exitCode_; }
     const std::string& GetStartDirectory() const { return startDirectory_; }
 
+    // Parsing.
+    bool ParseArguments(const std::vector<std::string>& arguments);
+    bool ParseOptions(const std::vector<std::string>& arguments, bool& unknownOptionFound);
+    void PrintBanner();
+    void PrintUsage();
+    void Log(int level, const std::string& text);
+    void LogInfo(const std::string& text);
+
+    // Steps; each answers whether the run goes on.
+    bool LoadProject();
+    bool PrepareWorkUnits();
+    bool IncludeWorkUnits(const std::string& name);
+    bool ImportMaterialCsv();
+    bool ImportCueSheetCsv();
+    bool Clean();
+    bool Build();
+    bool SaveProject();
+
+    // The parsed request, for the steps and for tests.
+    const std::vector<CommandlineOption>& GetOptions() const { return options_; }
+    const std::string& GetProjectPath() const { return projectPath_; }
+    const std::string& GetOutputFolder() const { return outputFolder_; }
+    const std::vector<std::string>& GetTargets() const { return targets_; }
+    const std::vector<std::string>& GetCueSheets() const { return cueSheets_; }
+    const std::vector<std::string>& GetLanguages() const { return languages_; }
+    const std::vector<std::string>& GetWorkUnits() const { return workUnits_; }
+    const std::vector<std::string>& GetCueSheetCsvList() const { return cueSheetCsvList_; }
+    const std::vector<std::string>& GetMaterialCsvList() const { return materialCsvList_; }
+    const std::vector<std::string>& GetTargetSdkVersionParts() const { return targetSdkVersionParts_; }
+    std::uint32_t GetTargetSdkVersionCode() const { return targetSdkVersionCode_; }
+    int GetScriptPluginType() const { return scriptPluginType_; }
+    const std::string& GetScriptPath() const { return scriptPath_; }
+    const std::string& GetScriptArgument() const { return scriptArgument_; }
+    const std::string& GetScriptServerAddress() const { return scriptServerAddress_; }
+    int GetScriptServerPort() const { return scriptServerPort_; }
+    Object* GetProjectRoot() const { return projectRoot_; }
+
+    bool IsHelpRequested() const { return helpRequested_; }
+    bool IsClean() const { return clean_; }
+    bool IsMerge() const { return merge_; }
+    bool IsNoBuild() const { return noBuild_; }
+    bool IsSaveProject() const { return saveProject_; }
+    bool IsAllWorkUnits() const { return allWorkUnits_; }
+    bool IsScriptServerMode() const { return scriptServerMode_; }
+    bool IsScriptFileFound() const { return scriptFileFound_; }
+    bool IsUnknownOptionFound() const { return unknownOptionFound_; }
+    bool IsDefaultOutputFolder() const { return defaultOutputFolder_; }
+    bool IsNoKcf() const { return noKcf_; }
+    bool IsNoKcb() const { return noKcb_; }
+    bool IsIgnoreSdkVersionErrors() const { return ignoreSdkVersionErrors_; }
+
 private:
+    void InitializeSupportedArgments();
+    // A path of the command line: quotes already removed; relative to the
+    // start directory; "." and ".." resolved, "/" separators.
+    std::string ResolvePath(const std::string& path) const;
+    bool HandleList(const std::vector<std::string>& arguments, std::size_t& index, std::vector<std::string>& list,
+                    const char* emptyMessage);
+    bool HandleCsv(const std::vector<std::string>& arguments, std::size_t& index, std::vector<std::string>& list,
+                   const std::string& hint);
+    // Work units the CSV steps import into, found or made.
+    Object* FindOrCreateCsvWorkUnit(const std::string& name, const char* failurePrefix);
+
     KfCore::KfCoreManager* manager_;
-    std::string startDirectory_;
+    Object* projectRoot_ = nullptr;
+    std::string examplePrefix_ = "C:/";
     std::string programPath_;
+    std::string projectPath_;
+    std::string outputFolder_;
+    std::vector<std::string> targets_;
+    std::vector<std::string> cueSheets_;
+    std::vector<std::string> languages_;
+    std::vector<std::string> workUnits_;
+    std::vector<std::string> cueSheetCsvList_;
+    std::vector<std::string> materialCsvList_;
+    std::vector<CommandlineOption> options_;
+    std::vector<std::string> targetSdkVersionParts_;
+    std::uint32_t targetSdkVersionCode_ = 0xFFFFFFFFu;
+    int scriptPluginType_ = 0;
+    bool inGameBuild_ = false;
+    bool clean_ = false;
+    bool merge_ = false;
+    bool defaultOutputFolder_ = false;
+    bool allWorkUnits_ = false;
+    bool noKcf_ = false;
+    bool noKcb_ = false;
+    bool unityAssets_ = false;
+    bool kcbInfoXml_ = false;
+    bool hierarchy_ = false;
+    bool csHeader_ = false;
+    bool header_ = false;
+    bool json_ = false;
+    bool headerWithDateTime_ = false;
+    bool headerWithFullPath_ = false;
+    bool saveProject_ = false;
+    bool noBuild_ = false;
+    bool helpRequested_ = false;
+    bool scriptFileFound_ = false;
+    bool unknownOptionFound_ = false;
+    bool scriptServerMode_ = false;
+    bool blankLinePending_ = false;
+    bool ignoreSdkVersionErrors_ = false;
+    std::string startDirectory_;
+    std::string scriptPath_;
+    std::string scriptArgument_;
+    std::string scriptServerAddress_ = "127.0.0.1";
+    int scriptServerPort_ = 9000;
     int exitCode_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/CommandlineBuildManager.h"
+#include "project/KfProjectManagementComponent.h"
 #include "project/core/KfCoreEventArgs.h"
 #include "project/core/KfCoreManager.h"
 #include "framework/utilities/StringUtility.h"
@@ -54,8 +55,12 @@ void PrintTaggedLine(std::ostream& out, const std::string& prefix, const std::st
 } // namespace
 
 CommandlineWindow::CommandlineWindow(KfCore::KfCoreManager* manager, std::string startDirectory)
-    : buildManager_(std::make_unique<CommandlineBuildManager>(manager, std::move(startDirectory)))
+    : projectManagement_(std::make_unique<KfCore::KfProjectManageComponent>()),
+      buildManager_(std::make_unique<CommandlineBuildManager>(manager, std::move(startDirectory)))
 {
+    // The project-management component marks the files that the run's
+    // edits touch, so that a save writes them.
+    manager->RegisterComponent(projectManagement_.get());
     manager->RegisterComponent(this);
     utf8Console_ = Platform::ConsolePrintsUtf8();
 }

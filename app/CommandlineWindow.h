@@ -11,6 +11,7 @@ class CommandlineBuildManager;
 
 namespace KfCore {
 class KfCoreManager;
+class KfProjectManageComponent;
 }
 
 // The console front of a command-line run. It opens no window: it registers
@@ -35,7 +36,10 @@ public:
 
     bool IsUtf8Console() const { return utf8Console_; }
 
+    CommandlineBuildManager& GetBuildManager() { return *buildManager_; }
+
 private:
+    std::unique_ptr<KfCore::KfProjectManageComponent> projectManagement_;
     std::unique_ptr<CommandlineBuildManager> buildManager_;
     bool utf8Console_ = false;
 };

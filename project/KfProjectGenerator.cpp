@@ -2,10 +2,13 @@
 
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
+#include "framework/utilities/StringUtility.h"
 #include "framework/xml/Selka2XmlSerializer.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfTreeSearch.h"
 #include "project/KfProjectPaths.h"
+#include "project/KfProjectReLink.h"
+#include "project/KfSearchObjectUtility.h"
 #include "project/KfProjectVersions.h"
 #include "project/core/KfCoreManager.h"
 
@@ -29,6 +32,38 @@ void EnsureChild(Selka2Object* parent, const std::string& name)
 {
     if (!FirstExactChild<T>(parent))
         Selka::AppendChild(parent, MakeNamed<T>(name));
+}
+
+// The sub folders of class Sub along the path below the root, made where
+// missing; each made one is reported. Their names become folder names on
+// disk (materials) or sit beside them, so they pass the file-name check.
+template <class Sub>
+Selka2Object* CreateSubFolders(KfCoreManager* core, Selka2Object* root, const std::string& path,
+                               std::string& report, const std::string& kind)
+{
+    Selka2Object* current = root;
+    std::string walked;
+    for (const std::string& name : SprockQt::StringUtility::Split(path, "/")) {
+        walked += "/" + name;
+        Selka2Object* next = nullptr;
+        for (Selka2Object* child = current ? current->GetFirstChild() : nullptr; child && !next;
+             child = child->GetNextSibling())
+            if (dynamic_cast<Sub*>(child) && child->GetName() == name)
+                next = child;
+        if (!next && core && current && IsValidFileObjectName(name)) {
+            core->SuspendUndo();
+            next = core->CreateObject(current, Sub::kTypeName, name, nullptr);
+            core->ResumeUndo();
+            if (next)
+                report += "Create " + kind + " Folder. \"" + next->GetPath() + "\"\n";
+        }
+        if (!next) {
+            report += "Failed to create " + kind + " Folder. \"" + walked + "\"\n";
+            return nullptr;
+        }
+        current = next;
+    }
+    return current;
 }
 
 } // namespace
@@ -189,6 +224,78 @@ KfOoWorkUnitSubFolder* KfProjectGenerator::CreateWorkUnitSubFolder(KfCoreManager
     if (created)
         core->SendLogs(nullptr, KfLogDetail, "Create Workunit SubFolder \"" + created->GetFolderAbsolutePath() + "\"");
     return created;
+}
+
+KfOoWorkUnit* KfProjectGenerator::CreateWorkUnit(KfCoreManager* core, KfOoWorkUnitFolder* folder,
+                                               const std::string& name, bool ownMaterialInfo, KfOoBusMap* busMap)
+{
+    if (!core || !folder)
+        return nullptr;
+    if (!IsValidFileObjectName(name)) {
+        core->SendLogs(nullptr, KfLogError, DescribeFileObjectNameProblem("work unit", name));
+        return nullptr;
+    }
+    for (KfOoWorkUnit* unit : KfSearchObjectUtility::GetAllWorkUnits(KfSearchObjectUtility::GetTopAncestor(folder)))
+        if (SprockQt::StringUtility::ToLower(unit->GetName()) == SprockQt::StringUtility::ToLower(name)) {
+            core->SendLogs(nullptr, KfLogError, "Failed to create WorkUnit. \"" + name + "\" exists.");
+            return nullptr;
+        }
+    const std::string directory = folder->GetFolderAbsolutePath() + "/" + name;
+
+    auto* unit = MakeNamed<KfOoWorkUnit>(name);
+    auto* references = MakeNamed<KfOoReferenceFolder>(KfOoReferenceFolder::GetDefaultName());
+    Selka::AppendChild(unit, references);
+    Selka::AppendChild(references, MakeNamed<KfOoReferenceTavenFolder>(KfOoReferenceTavenFolder::GetDefaultName()));
+    auto* cueSheets = MakeNamed<KfOoCueSheetFolder>(KfOoCueSheetFolder::GetDefaultName());
+    cueSheets->SetBusMap(busMap);
+    Selka::AppendChild(unit, cueSheets);
+    auto* subFolder = MakeNamed<KfOoCueSheetSubFolder>(KfOoCueSheetSubFolder::GetDefaultName());
+    Selka::AppendChild(cueSheets, subFolder);
+    Selka::AppendChild(subFolder, MakeNamed<KfOoCueSheet>("CueSheet_0"));
+    unit->SetWorkUnitAbsolutePath(directory + "/" + name + "." + kWorkUnitFileExtension);
+    unit->SetIsEdited(true);
+
+    Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(folder);
+    KfOoMaterialInfoFile* materials = nullptr;
+    if (ownMaterialInfo || !KfSearchObjectUtility::GetMaterialInfoFile(root)) {
+        materials = MakeNamed<KfOoMaterialInfoFile>(name + "_MaterialInfo");
+        materials->SetMaterialRootPath("Materials");
+        Selka::AppendChild(materials, MakeNamed<KfOoWaveformFolder>(KfOoWaveformFolder::GetDefaultName()));
+        const std::string path = directory + "/" + name + "." + kMaterialInfoFileExtension;
+        KfProjectReLink(core).SetMaterialInfoFilePaths(materials, path);
+        materials->SetIsEdited(true);
+        unit->SetUsedMaterialFlag(true);
+        unit->SetMaterialAbsolutePath(path);
+    }
+
+    core->SuspendUndo();
+    // The material information goes in first, so that the components find
+    // it when they hear of the work unit.
+    const bool added = (!materials || core->AddObject(folder, materials, nullptr)) && core->AddObject(folder, unit, nullptr);
+    core->ResumeUndo();
+    if (!added) {
+        for (Selka2Object* object : {static_cast<Selka2Object*>(materials), static_cast<Selka2Object*>(unit)})
+            if (object && !Selka::IsAttached(object))
+                Selka::DeleteTree(object);
+            else if (object)
+                DeleteObjectWithoutUndo(core, object);
+        core->SendLogs(nullptr, KfLogError, "Failed to create WorkUnit. \"" + name + "\"");
+        return nullptr;
+    }
+    core->SendLogs(nullptr, KfLogDetail, "Create WorkUnit \"" + unit->GetWorkUnitAbsolutePath() + "\"");
+    return unit;
+}
+
+KfOoCueSheetFolder* KfProjectGenerator::CreateCueSheetFolders(KfCoreManager* core, KfOoCueSheetFolder* root,
+                                                              const std::string& path, std::string& report)
+{
+    return static_cast<KfOoCueSheetFolder*>(CreateSubFolders<KfOoCueSheetSubFolder>(core, root, path, report, "CueSheet"));
+}
+
+KfOoWaveformFolder* KfProjectGenerator::CreateMaterialFolders(KfCoreManager* core, KfOoWaveformFolder* root,
+                                                              const std::string& path, std::string& report)
+{
+    return static_cast<KfOoWaveformFolder*>(CreateSubFolders<KfOoWaveformSubFolder>(core, root, path, report, "Material"));
 }
 
 void KfProjectGenerator::DeleteObjectWithoutUndo(KfCoreManager* core, Selka2Object* object)

@@ -12,6 +12,9 @@ class KfCoreManager;
 class KfOoBasePresetFolder;
 class KfOoBookMarkFolder;
 class KfOoBusMap;
+class KfOoCueSheetFolder;
+class KfOoWaveformFolder;
+class KfOoWorkUnit;
 class KfOoGlobalFolder;
 class KfOoKestoForgeV2Root;
 class KfOoOutputPort;
@@ -56,6 +59,24 @@ public:
     static KfOoWorkUnitFile* CreateWorkUnitFile(KfCoreManager* core, Object* folder, const std::string& name);
     static KfOoWorkUnitSubFolder* CreateWorkUnitSubFolder(KfCoreManager* core, Object* folder,
                                                           const std::string& name);
+
+    // A new work unit "<folder>/<name>/<name>.ksfgunit" with its reference
+    // folders and a cue-sheet folder (bus map set, holding a sub folder and a
+    // cue sheet), and, with `ownMaterialInfo` or when the project has no
+    // material information, a material-information file of its own beside
+    // it. Undo is suspended; the components hear of the new objects. Null,
+    // with an error line, for a name that cannot be a file name or is taken.
+    static KfOoWorkUnit* CreateWorkUnit(KfCoreManager* core, KfOoWorkUnitFolder* folder, const std::string& name,
+                                        bool ownMaterialInfo, KfOoBusMap* busMap);
+    // The sub folders of the "/"-separated path below the root folder,
+    // each made when missing with a line "Create CueSheet Folder. " and its
+    // path in the report; the deepest one, or null after a line "Failed to
+    // create CueSheet Folder. " (a name that cannot be a file name fails).
+    static KfOoCueSheetFolder* CreateCueSheetFolders(KfCoreManager* core, KfOoCueSheetFolder* root,
+                                                     const std::string& path, std::string& report);
+    // The same for material sub folders ("Create Material Folder. ").
+    static KfOoWaveformFolder* CreateMaterialFolders(KfCoreManager* core, KfOoWaveformFolder* root,
+                                                     const std::string& path, std::string& report);
 
     // Deletes the object through the component manager (which tells the
     // components) while undo recording is suspended, and frees it, since no

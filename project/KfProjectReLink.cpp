@@ -122,6 +122,20 @@ void KfProjectReLink::SetMaterialInfoFilePaths(KfOoMaterialInfoFile* file, const
         file->SetMaterialRootAbsolutePath(FileUtility::GetDirectoryPath(path));
 }
 
+bool KfProjectReLink::ReLinkWorkUnit(Selka2Object* workUnit)
+{
+    if (!workUnit)
+        return false;
+    ReLinkTree(workUnit);
+    return true;
+}
+
+void KfProjectReLink::ReLinkCueLinkReferences(Selka2Object* anyObject)
+{
+    if (Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(anyObject))
+        ReLinkTree(root);
+}
+
 bool KfProjectReLink::UnlinkReferencesInto(Selka2Object* subtree)
 {
     Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(subtree);

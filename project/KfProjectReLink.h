@@ -43,6 +43,12 @@ public:
     // object from where the tree places them: relative to the material
     // root, and absolute.
     void ReLink_FixSrcAbsolutePath(Object* object);
+    // Resolves the placeholders of one work unit (as ReLinkTree); true when
+    // it was given one.
+    bool ReLinkWorkUnit(Object* workUnit);
+    // Resolves the placeholders of the whole project again, cue links among
+    // them, by the paths they name.
+    void ReLinkCueLinkReferences(Object* anyObject);
     // Drops the references to an entry a loaded work unit replaces.
     void DropReferencesTo(Object* entry);
 

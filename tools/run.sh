@@ -1,16 +1,35 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release configuration in out/release and
-# runs the authoring program's main job on the sample project.
+# runs the main job of the authoring program on a copy of the sample project:
+# load it with every work unit, import the sample cue-sheet and material CSV
+# files, and save it. The repository's sample project stays untouched.
+# With arguments, runs QivKestoForgeC with them instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
 cmake -S . -B out/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQIV_BUILD_TESTS=OFF
-cmake --build out/release
+cmake --build out/release -j3 --target QivKestoForgeC
 
-program=out/release/app/QivKestoForgeC
-if [ ! -x "$program" ]; then
-  echo "Built the libraries in out/release. The QivKestoForgeC command line is not part of the build yet, so there is no job to run."
-  exit 0
+program="$PWD/out/release/app/QivKestoForgeC"
+if [ "$#" -gt 0 ]; then
+  exec "$program" "$@"
 fi
-"$program" "$@"
+
+job="$PWD/out/run"
+rm -rf "$job"
+mkdir -p "$job"
+cp -R examples/SampleGame "$job/SampleGame"
+project="$job/SampleGame/SampleGame.ksfgproject"
+stamp="$job/.started"
+touch "$stamp"
+
+echo "Main job: load $project with every work unit,"
+echo "import Csv/Ambience_sjis.csv into the Music work unit's materials and"
+echo "Csv/Jingles.csv into its cue sheets, then save the project."
+"$program" "$project" -workunitall -nobuild -saveproject \
+  -importmaterialcsv "$job/SampleGame/Csv/Ambience_sjis.csv,Music/MaterialRootFolder/" \
+  -importcuesheetcsv "$job/SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/"
+echo "Files written by the save:"
+(cd "$job/SampleGame" && find . -type f -newer "$stamp" ! -path './SampleGame_Backup/*' | sed 's|^\./|  |' | sort)
+echo "Saved project: $project"

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
 
 namespace QivTest {
 
@@ -56,6 +59,32 @@ void ClearTestHome()
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(TestHome(), ignored))
         std::filesystem::remove_all(entry.path(), ignored);
+}
+
+ProgramRun RunProgram(const std::string& home, const std::string& workingDirectory, const QStringList& arguments)
+{
+    const QString homePath = QString::fromStdString(home);
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    environment.insert(QStringLiteral("HOME"), homePath);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), homePath + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), homePath + QStringLiteral("/config"));
+    for (const char* name : {"LSAN_OPTIONS", "UBSAN_OPTIONS", "ASAN_OPTIONS", "USER", "LOGNAME"}) {
+        if (qEnvironmentVariableIsSet(name))
+            environment.insert(QLatin1String(name), qEnvironmentVariable(name));
+    }
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QString::fromStdString(workingDirectory));
+    process.start(QStringLiteral(QIV_PROGRAM_PATH), arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    run.log = ReadTextFile(home + "/Documents/QIVTONE/QivKestoForge/ApplicationLog.txt");
+    return run;
 }
 
 } // namespace QivTest

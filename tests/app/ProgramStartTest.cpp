@@ -3,8 +3,6 @@
 #include <filesystem>
 #include <string>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include "tests/app/AppTestEnvironment.h"
@@ -13,12 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-    std::string log;
-};
+using QivTest::ProgramRun;
 
 // The program with a home of its own, no display and no toolkit platform
 // chosen.
@@ -26,27 +19,7 @@ class ProgramStartTest : public ::testing::Test {
 protected:
     ProgramRun Start(const QStringList& arguments)
     {
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-        for (const char* name : {"LSAN_OPTIONS", "UBSAN_OPTIONS", "ASAN_OPTIONS"}) {
-            if (qEnvironmentVariableIsSet(name))
-                environment.insert(QLatin1String(name), qEnvironmentVariable(name));
-        }
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(home.path());
-        process.start(QStringLiteral(QIV_PROGRAM_PATH), arguments);
-        ProgramRun run;
-        if (!process.waitForFinished(60000))
-            return run;
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = process.readAllStandardOutput().toStdString();
-        run.err = process.readAllStandardError().toStdString();
-        run.log = QivTest::ReadTextFile(home.path().toStdString() + "/Documents/QIVTONE/QivKestoForge/ApplicationLog.txt");
-        return run;
+        return QivTest::RunProgram(home.path().toStdString(), home.path().toStdString(), arguments);
     }
 
     fs::path SettingsFolder() const
@@ -90,7 +63,7 @@ TEST_F(ProgramStartTest, EachRunStartsItsOwnLog)
     EXPECT_NE(second.log.find("Load ToolConfig...\nFinish.\n"), std::string::npos) << second.log;
 }
 
-TEST_F(ProgramStartTest, UnsupportedArgumentFailsWithAnErrorLine)
+TEST_F(ProgramStartTest, UnknownArgumentFailsWithAnErrorLine)
 {
     const ProgramRun run = Start({QStringLiteral("-build")});
     EXPECT_EQ(run.exitCode, 1);

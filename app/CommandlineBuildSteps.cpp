@@ -1,0 +1,203 @@
+#include "app/CommandlineBuildManager.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <sstream>
+
+#include "app/KfObjectTreeQuery.h"
+#include "framework/utilities/FileUtility.h"
+#include "framework/utilities/StringUtility.h"
+#include "model/SdkVersionTable.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectPaths.h"
+#include "project/KfProjectReader.h"
+#include "project/KfProjectWriter.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/KfWorkUnitUtility.h"
+#include "project/core/KfCoreManager.h"
+
+namespace Qivx::Zel2::QivKestoForge {
+
+using namespace KfCore;
+using SprockQt::FileUtility;
+
+bool IsProjectObject(Selka::Selka2Object* object) { return dynamic_cast<KfOoProjectV2*>(object) != nullptr; }
+
+void CommandlineBuildManager::Run()
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    std::vector<std::string> rest;
+    for (const QString& argument : arguments)
+        rest.push_back(argument.toStdString());
+    if (!rest.empty()) {
+        programPath_ = rest.front();
+        rest.erase(rest.begin());
+    }
+    Run(rest);
+}
+
+void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
+{
+    PrintBanner();
+    bool ok = ParseArguments(arguments) && LoadProject() && PrepareWorkUnits();
+    if (scriptFileFound_) {
+        // Scripts need the script component, which this program does not
+        // have yet.
+        Log(4, "Running scripts is not available yet : \"" + scriptPath_ + "\"");
+        ok = false;
+    } else if (ok) {
+        ok = ImportMaterialCsv() && ImportCueSheetCsv() && Clean() && Build() && SaveProject();
+    }
+    if (helpRequested_) {
+        PrintUsage();
+        ok = true;
+    }
+    if (scriptServerMode_ && !helpRequested_) {
+        // Reporting success for a server that never ran would hide the
+        // failure from the caller.
+        Log(4, "The robot server is not available yet.");
+        ok = false;
+    }
+    // The tree goes before the components that watched it; references it
+    // could not resolve are freed with it.
+    if (projectRoot_) {
+        manager_->ClearAndDeleteRoot();
+        projectRoot_ = nullptr;
+    }
+    exitCode_ = ok ? 0 : 1;
+    if (ok)
+        LogInfo("ExitCode = EXIT_SUCCESS (0)");
+    else
+        Log(4, "ExitCode = EXIT_FAILURE (1)");
+}
+
+bool CommandlineBuildManager::LoadProject()
+{
+    KfProjectReader reader(manager_);
+    manager_->NotifyCommon(nullptr, KfCommonBeforeProjectLoad);
+    projectRoot_ = reader.LoadProject(projectPath_);
+    manager_->NotifyCommon(nullptr, KfCommonAfterProjectLoad);
+    if (!projectRoot_) {
+        Log(4, "Not found project path : \"" + projectPath_ + "\"");
+        return false;
+    }
+    return true;
+}
+
+bool CommandlineBuildManager::PrepareWorkUnits()
+{
+    bool ok = true;
+    if (allWorkUnits_) {
+        KfWorkUnitUtility utility(manager_, {}, {});
+        ok = utility.IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(projectRoot_));
+    } else if (workUnits_.empty()) {
+        manager_->NotifyCommon(nullptr, KfCommonWorkUnitsIncluded);
+        return true;
+    } else {
+        // Every name is tried, so that each missing one is reported.
+        for (const std::string& name : workUnits_)
+            ok = IncludeWorkUnits(name) && ok;
+    }
+    if (ok)
+        manager_->NotifyCommon(nullptr, KfCommonWorkUnitsIncluded);
+    return ok;
+}
+
+bool CommandlineBuildManager::IncludeWorkUnits(const std::string& name)
+{
+    KfWorkUnitUtility utility(manager_, {}, {});
+    KfOoWorkUnitFile* entry = nullptr;
+    for (KfOoWorkUnitFile* candidate : KfSearchObjectUtility::GetAllWorkUnitFiles(projectRoot_)) {
+        if (candidate->GetName() == name) {
+            entry = candidate;
+            break;
+        }
+    }
+    if (!entry) {
+        Log(4, "Not found to include workunit : \"" + name + "\"");
+        return false;
+    }
+    const std::string path = entry->GetPath();
+    if (!utility.IncludeWorkUnits({entry}).empty()) {
+        Log(0, "include workunit : \"" + path + "\"");
+        return true;
+    }
+    Log(4, "Failed to include workunit : \"" + path + "\"");
+    return false;
+}
+
+bool CommandlineBuildManager::Clean()
+{
+    if (!clean_)
+        return true;
+    auto* project = KfSearchObjectUtility::GetProject(projectRoot_);
+    const std::string cache = GetCacheFolderPath(project ? project->GetProjectFilePath() : projectPath_);
+    if (!FileUtility::Exists(cache))
+        return true;
+    std::stringstream log;
+    if (FileUtility::DeleteDirectory(cache, log)) {
+        LogInfo("Clean End");
+        return true;
+    }
+    Log(4, log.str());
+    Log(4, "Clean Error");
+    return false;
+}
+
+bool CommandlineBuildManager::Build()
+{
+    if (noBuild_ || (noKcf_ && noKcb_))
+        return true;
+    if (targetSdkVersionParts_.size() >= 2) {
+        int major = 0;
+        int minor = 0;
+        int patch = 0;
+        const bool read = ReadDecimal(targetSdkVersionParts_[0], major) &&
+                          ReadDecimal(targetSdkVersionParts_[1], minor) &&
+                          (targetSdkVersionParts_.size() < 3 || ReadDecimal(targetSdkVersionParts_[2], patch));
+        if (read) {
+            const auto part = [](int value) { return static_cast<std::uint32_t>(static_cast<std::uint16_t>(value)); };
+            targetSdkVersionCode_ = ((part(major) << 8 | part(minor)) << 8 | part(patch)) << 8;
+        } else if (!ignoreSdkVersionErrors_) {
+            Log(4, "Invalid SDK Version!");
+            return false;
+        } else {
+            Log(3, "Invalid SDK Version!");
+            Log(3, "Export with the latest version.");
+            targetSdkVersionCode_ = TomToBinary::SdkVersionTable::LatestSdkVersion(TomToBinary::GetSdkVersionTable());
+        }
+    }
+    if (!FindChildOfType<KfOoUserSettings>(projectRoot_, false, false)) {
+        LogInfo("Not found UserSettings");
+        return false;
+    }
+    Log(4, "Building is not available yet: add -nobuild to load, import and save the project without a build.");
+    Log(4, "Build Error");
+    return false;
+}
+
+bool CommandlineBuildManager::SaveProject()
+{
+    if (!saveProject_)
+        return true;
+    // A file of a newer format or from an unsupported tool is refused here,
+    // before anything is written, so the project is never half saved.
+    bool refused = false;
+    const KfProjectFileMarks& marks = manager_->GetFileMarks();
+    for (const auto& [path, mark] : marks.GetMarks()) {
+        if (mark != KfProjectFileMarks::kNotLoaded) {
+            Log(4, marks.GetSaveRefusal(path));
+            refused = true;
+        }
+    }
+    KfProjectWriter writer(manager_, {}, {});
+    if (refused || !writer.SaveProject()) {
+        Log(4, "Failed to save project");
+        return false;
+    }
+    LogInfo("Saved project");
+    return true;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge

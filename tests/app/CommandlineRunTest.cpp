@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QTemporaryDir>
+
+#include "framework/objects/Selka2Tree.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectReader.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/KfWorkUnitUtility.h"
+#include "project/core/KfCoreManager.h"
+#include "tests/app/AppTestEnvironment.h"
+#include "tests/registry/KfMetaTestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using QivTest::ProgramRun;
+
+const QString kProject = QStringLiteral("SampleGame/SampleGame.ksfgproject");
+
+// The program started in a temporary folder that holds a copy of the sample
+// project; relative paths on its command line are taken from there.
+class CommandlineRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QivTest::InitializeMetaOnce();
+        const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+        const fs::path sample = fs::path(fixtures ? fixtures : "tests/fixtures") / "../../examples/SampleGame";
+        fs::copy(sample, Work() / "SampleGame", fs::copy_options::recursive);
+    }
+
+    fs::path Work() const { return fs::path(work.path().toStdString()); }
+    fs::path ProjectFolder() const { return Work() / "SampleGame"; }
+
+    ProgramRun Run(const QStringList& arguments)
+    {
+        return QivTest::RunProgram((Work() / "home").string(), Work().string(), arguments);
+    }
+
+    QTemporaryDir work;
+};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(CommandlineRunTest, CommandLinesAndTheirOutcomes)
+{
+    const std::string work = Work().string();
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        std::vector<std::string> printed;
+    };
+    const Case cases[] = {
+        {{}, 0, {"Usage : QivKestoForgeC input option", "ExitCode = EXIT_SUCCESS (0)"}},
+        {{QStringLiteral("Nothing/Nothing.ksfgproject"), QStringLiteral("-nobuild")},
+         1,
+         {"Not found input project filePath \"" + work + "/Nothing/Nothing.ksfgproject\"",
+          "ExitCode = EXIT_FAILURE (1)"}},
+        {{kProject, QStringLiteral("-nobuild"), QStringLiteral("-bogus")},
+         1,
+         {"Unkown Option : \"-bogus\"", "Usage : QivKestoForgeC input option"}},
+        {{kProject, QStringLiteral("-ignoreoutput")}, 1, {"did you mean '-defaultoutdir'?"}},
+        {{kProject, QStringLiteral("-help"), QStringLiteral("-target")}, 0, {"No Target", "Usage :"}},
+        {{kProject, QStringLiteral("-workunit"), QStringLiteral("Missing,Music"), QStringLiteral("-nobuild")},
+         1,
+         {"Not found to include workunit : \"Missing\"", "include workunit : \"/QivKestoForgeV2Root/WorkUnits/Music\""}},
+        {{kProject, QStringLiteral("-workunitall")}, 1, {"Building is not available yet", "Build Error"}},
+        {{kProject, QStringLiteral("-nokcf"), QStringLiteral("-nokcb")}, 0, {"ExitCode = EXIT_SUCCESS (0)"}},
+        {{kProject, QStringLiteral("-targetSDKVersion"), QStringLiteral("x.y")}, 1, {"Invalid SDK Version!"}},
+        {{kProject, QStringLiteral("-targetSDKVersion"), QStringLiteral("x.y"),
+          QStringLiteral("-ignoreErrorForTargetSDKVersion")},
+         1,
+         {"[Warning]", "Export with the latest version.", "Building is not available yet"}},
+        // Parts that are not built yet fail instead of pretending to run.
+        {{kProject, QStringLiteral("-script"), QStringLiteral("SampleGame/Csv/Jingles.csv")},
+         1,
+         {"Running scripts is not available yet : \"" + work + "/SampleGame/Csv/Jingles.csv\""}},
+        {{QStringLiteral("-runrobotserver")}, 1, {"The robot server is not available yet."}},
+        {{kProject, QStringLiteral("-nobuild"), QStringLiteral("-importcuesheetcsv"),
+          QStringLiteral("SampleGame/Csv/Jingles.csv")},
+         1,
+         {"importCuesheetCsv option. ex. -importCuesheetCsv", "ExitCode = EXIT_FAILURE (1)"}},
+        {{kProject, QStringLiteral("-workunitall"), QStringLiteral("-nobuild"), QStringLiteral("-importcuesheetcsv"),
+          QStringLiteral("SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/,SampleGame/Csv/Jingles.csv")},
+         1,
+         {"No import destination for the CSV file : \"SampleGame/Csv/Jingles.csv\""}},
+        {{kProject, QStringLiteral("-workunitall"), QStringLiteral("-nobuild"), QStringLiteral("-importmaterialcsv"),
+          QStringLiteral("SampleGame/Csv/Ambience_sjis.csv,../../Outside/MaterialRootFolder/")},
+         1,
+         {"name \"..\" is \".\" or \"..\" and cannot be used as a file name."}},
+        {{kProject, QStringLiteral("-workunitall"), QStringLiteral("-nobuild"), QStringLiteral("-importcuesheetcsv"),
+          QStringLiteral("SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/a:b")},
+         1,
+         {"name \"a:b\" holds"}},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = Run(c.arguments);
+        const std::string printed = run.out + run.err;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString() << "\n" << printed;
+        for (const std::string& part : c.printed)
+            EXPECT_TRUE(Contains(printed, part)) << c.arguments.join(' ').toStdString() << ": " << part << "\n"
+                                                 << printed;
+    }
+    // Nothing of the refused destinations was made, in the project or beside it.
+    EXPECT_FALSE(fs::exists(Work() / "Outside"));
+    EXPECT_FALSE(fs::exists(ProjectFolder() / "Outside"));
+    EXPECT_FALSE(fs::exists(ProjectFolder() / "WorkUnits/Outside"));
+}
+
+TEST_F(CommandlineRunTest, CleanRemovesTheCacheFolder)
+{
+    const fs::path cache = ProjectFolder() / "SampleGame_Cache";
+    fs::create_directories(cache / "Encoded");
+    std::ofstream(cache / "Encoded/a.bin") << "x";
+    const ProgramRun run = Run({kProject, QStringLiteral("-clean"), QStringLiteral("-nobuild")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "Clean End"));
+    EXPECT_FALSE(fs::exists(cache));
+    EXPECT_TRUE(fs::exists(ProjectFolder() / "SampleGame.ksfgproject"));
+}
+
+struct FileState {
+    std::string bytes;
+    fs::file_time_type time;
+};
+
+TEST_F(CommandlineRunTest, SavingAnUnchangedProjectRewritesNoFile)
+{
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1000);
+    std::map<fs::path, FileState> before;
+    for (const auto& entry : fs::recursive_directory_iterator(ProjectFolder())) {
+        if (!entry.is_regular_file())
+            continue;
+        fs::last_write_time(entry.path(), old);
+        before[entry.path()] = {QivTest::ReadTextFile(entry.path().string()), old};
+    }
+    const ProgramRun run =
+        Run({kProject, QStringLiteral("-workunitall"), QStringLiteral("-nobuild"), QStringLiteral("-saveproject")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "Saved project"));
+
+    for (const auto& entry : fs::recursive_directory_iterator(ProjectFolder())) {
+        if (!entry.is_regular_file())
+            continue;
+        const auto found = before.find(entry.path());
+        if (found == before.end()) {
+            // A first run's own user settings and the automatic backup.
+            const std::string relative = fs::relative(entry.path(), ProjectFolder()).string();
+            EXPECT_TRUE(relative.rfind("SampleGame_Backup/", 0) == 0 || entry.path().extension() == ".user_settings")
+                << relative;
+            continue;
+        }
+        EXPECT_EQ(QivTest::ReadTextFile(entry.path().string()), found->second.bytes) << entry.path();
+        EXPECT_TRUE(fs::last_write_time(entry.path()) == found->second.time) << entry.path();
+    }
+}
+
+TEST_F(CommandlineRunTest, SaveRefusesAProjectHoldingANewerFormatFile)
+{
+    const fs::path unit = ProjectFolder() / "WorkUnits/Music/Music.ksfgunit";
+    std::string text = QivTest::ReadTextFile(unit.string());
+    const std::size_t at = text.find("FormatVersion=\"Ver.1.09.01\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 27, "FormatVersion=\"Ver.9.09.01\"");
+    std::ofstream(unit, std::ios::binary) << text;
+
+    const ProgramRun run =
+        Run({kProject, QStringLiteral("-workunitall"), QStringLiteral("-nobuild"), QStringLiteral("-saveproject")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Contains(run.err, "Music.ksfgunit")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Failed to save project")) << run.err;
+    EXPECT_EQ(QivTest::ReadTextFile(unit.string()), text);
+}
+
+// The cue sheets below the path in the project as a new load finds it.
+std::vector<std::string> CueSheetsAfterLoading(const std::string& projectPath, const std::string& folderPath)
+{
+    KfCoreManager core;
+    core.Initialize();
+    std::vector<std::string> names;
+    {
+        KfProjectReader reader(&core);
+        KfOoKestoForgeV2Root* root = reader.LoadProject(projectPath);
+        EXPECT_NE(root, nullptr);
+        KfWorkUnitUtility units(&core, {}, {});
+        units.IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root));
+        Qivx::Selka::Selka2Object* folder = Qivx::Selka::FindObjectByPath(root, folderPath);
+        for (auto* child = folder ? folder->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
+            if (dynamic_cast<KfOoCueSheet*>(child))
+                names.push_back(child->GetName());
+    }
+    core.ClearAndDeleteRoot();
+    core.Shutdown();
+    return names;
+}
+
+TEST_F(CommandlineRunTest, ImportedCueSheetsAreSavedAndLoadAgain)
+{
+    // Relative CSV paths are taken from the directory the program starts in;
+    // the second pair makes its folders and the third its work unit.
+    const ProgramRun run = Run({kProject, QStringLiteral("-workunitall"), QStringLiteral("-nobuild"),
+                                QStringLiteral("-saveproject"), QStringLiteral("-importcuesheetcsv"),
+                                QStringLiteral("SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/,"
+                                               "SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/Imported/Again,"
+                                               "SampleGame/Csv/Jingles.csv,Extra/CueSheetFolder/")});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(Contains(run.out, "Create CueSheet Folder. \"/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder/Imported\""));
+    EXPECT_TRUE(Contains(run.out, "[CueSheet CSV Import] Import Destination WorkUnit Name : \"Extra\""));
+    EXPECT_TRUE(Contains(QivTest::ReadTextFile((ProjectFolder() / "WorkUnits/Music/Music.ksfgunit").string()),
+                         "SelkaName=\"Jingles\""));
+
+    const std::string project = (ProjectFolder() / "SampleGame.ksfgproject").string();
+    EXPECT_EQ(CueSheetsAfterLoading(project, "WorkUnits/Music/CueSheetFolder"),
+              (std::vector<std::string>{"BGM", "Jingles"}));
+    EXPECT_EQ(CueSheetsAfterLoading(project, "WorkUnits/Music/CueSheetFolder/Imported/Again"),
+              std::vector<std::string>{"Jingles"});
+    const std::vector<std::string> extra = CueSheetsAfterLoading(project, "WorkUnits/Extra/CueSheetFolder");
+    EXPECT_NE(std::find(extra.begin(), extra.end(), "Jingles"), extra.end());
+}
+
+} // namespace

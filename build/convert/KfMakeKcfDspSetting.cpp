@@ -165,15 +165,22 @@ std::uint16_t KfMakeKcfTomDspSettingList::LayoutSnapshotWork(const KfTomBus::Lis
     return offset;
 }
 
-void KfMakeKcfTomDspSettingList::UpdateSettingBus(KfOoDspBus& bus)
+// The partial setting of a preview update, named after the bus's setting.
+static KfTomDspSetting* AppendUpdateSetting(const KfMakeKcfTomDspSettingList& item, KfOoDspBus& bus)
 {
-    KfTomDspSetting* setting = NewTomDspSetting();
+    KfTomDspSetting* setting = item.NewTomDspSetting();
     if (KfOoDspSetting* owner = ExactSelfOrAncestor<KfOoDspSetting>(&bus)) {
         setting->SetName(owner->GetName());
     }
-    KfTomDspSetting::List settings = GetConfig()->GetDspSettings();
+    KfTomDspSetting::List settings = item.GetConfig()->GetDspSettings();
     settings.push_back(setting);
-    GetConfig()->SetDspSettings(std::move(settings));
+    item.GetConfig()->SetDspSettings(std::move(settings));
+    return setting;
+}
+
+void KfMakeKcfTomDspSettingList::UpdateSettingBus(KfOoDspBus& bus)
+{
+    KfTomDspSetting* setting = AppendUpdateSetting(*this, bus);
     KfTomBus::List buses = setting->GetBuses();
     buses.push_back(KfMakeKcfTomDspBus(*this).ConvertBusForUpdate(bus, buses));
     setting->SetBuses(std::move(buses));
@@ -181,13 +188,7 @@ void KfMakeKcfTomDspSettingList::UpdateSettingBus(KfOoDspBus& bus)
 
 void KfMakeKcfTomDspSettingList::UpdateSnapshotBus(KfOoDspBus& bus)
 {
-    KfTomDspSetting* setting = NewTomDspSetting();
-    if (KfOoDspSetting* owner = ExactSelfOrAncestor<KfOoDspSetting>(&bus)) {
-        setting->SetName(owner->GetName());
-    }
-    KfTomDspSetting::List settings = GetConfig()->GetDspSettings();
-    settings.push_back(setting);
-    GetConfig()->SetDspSettings(std::move(settings));
+    AppendUpdateSetting(*this, bus);
     KfTomDspSettingSnapshot* snapshot = NewTomDspSettingSnapshot();
     if (auto* owner = ExactSelfOrAncestor<KfOoDspSettingSnapshot>(&bus)) {
         snapshot->SetName(owner->GetName());
@@ -233,12 +234,7 @@ void KfMakeKcfTomDspBus::ConvertBuses(const std::vector<KfOoDspBus*>& buses, KfT
     for (KfOoDspBus* bus : buses) {
         KfTomBus* tom = FindBusByGuid(all, bus->GetOoUniqId());
         if (tom == nullptr) {
-            KfTomStringValue* name = FindBusName(bus->GetName());
-            if (name == nullptr) {
-                name = NewBusName(*bus);
-                names.push_back(name);
-            }
-            tom = KfMakeKcfTomDspBus(*this).MakeTomBus(*bus, name);
+            tom = KfMakeKcfTomDspBus(*this).MakeTomBus(*bus, FindOrMakeBusName(*bus, names));
             all.push_back(tom);
         }
         tom->SetBusNo(static_cast<std::int16_t>(KfDspSettingsUtility::GetSettingBusIndex(bus)));
@@ -270,12 +266,7 @@ void KfMakeKcfTomDspBus::ConvertSnapshotBusesOldFormat(KfOoDspSetting* setting,
             }
         }
         KfOoDspBus& source = own != nullptr ? *own : *settingBus;
-        KfTomStringValue* name = FindBusName(source.GetName());
-        if (name == nullptr) {
-            name = NewBusName(source);
-            names.push_back(name);
-        }
-        KfTomBus* tom = KfMakeKcfTomDspBus(*this).MakeTomBus(source, name);
+        KfTomBus* tom = KfMakeKcfTomDspBus(*this).MakeTomBus(source, FindOrMakeBusName(source, names));
         all.push_back(tom);
         tom->SetBusNo(static_cast<std::int16_t>(KfDspSettingsUtility::GetSettingBusIndex(&source)));
         list.push_back(tom);
@@ -338,6 +329,16 @@ KfTomStringValue* KfMakeKcfTomDspBus::FindBusName(const std::string& text) const
     return nullptr;
 }
 
+KfTomStringValue* KfMakeKcfTomDspBus::FindOrMakeBusName(const KfOoDspBus& bus, std::vector<KfTomStringValue*>& names) const
+{
+    if (KfTomStringValue* name = FindBusName(bus.GetName())) {
+        return name;
+    }
+    KfTomStringValue* name = NewBusName(bus);
+    names.push_back(name);
+    return name;
+}
+
 KfTomStringValue* KfMakeKcfTomDspBus::NewBusName(const KfOoDspBus& bus) const
 {
     auto* name = NewBuildObject<KfTomStringValue>();
@@ -350,13 +351,9 @@ KfTomBus* KfMakeKcfTomDspBus::ConvertBusForUpdate(KfOoDspBus& bus, KfTomBus::Lis
     if (KfTomBus* existing = FindBusByGuid(list, bus.GetOoUniqId())) {
         return existing;
     }
-    KfTomStringValue* name = FindBusName(bus.GetName());
-    if (name == nullptr) {
-        name = NewBusName(bus);
-        std::vector<KfTomStringValue*> names = GetConfig()->GetBusNames();
-        names.push_back(name);
-        GetConfig()->SetBusNames(std::move(names));
-    }
+    std::vector<KfTomStringValue*> names = GetConfig()->GetBusNames();
+    KfTomStringValue* name = FindOrMakeBusName(bus, names);
+    GetConfig()->SetBusNames(std::move(names));
     KfTomBus* tom = MakeTomBus(bus, name);
     tom->SetBusNo(static_cast<std::int16_t>(KfDspSettingsUtility::GetSettingBusIndex(&bus)));
     KfTomBus::List all = GetConfig()->GetBuses();

@@ -60,6 +60,10 @@ public:
     KfTomObjects::KfTomBusLink* MakeTomBusLink(KfCore::KfOoDspBusLink& link, KfTomObjects::KfTomBus& tomBus);
     KfTomObjects::KfTomStringValue* FindBusName(const std::string& text) const;
     KfTomObjects::KfTomStringValue* NewBusName(const KfCore::KfOoDspBus& bus) const;
+    // The root's entry of the bus's name (as the root held it when the call
+    // began), else a new one appended to `names`.
+    KfTomObjects::KfTomStringValue* FindOrMakeBusName(const KfCore::KfOoDspBus& bus,
+                                                      std::vector<KfTomObjects::KfTomStringValue*>& names) const;
     KfTomObjects::KfTomBus* ConvertBusForUpdate(KfCore::KfOoDspBus& bus, KfTomObjects::KfTomBus::List& list);
     // The preview's partial configuration of one bus.
     void UpdateBus(KfCore::KfOoDspBus& bus);

@@ -309,10 +309,13 @@ KfTomBusLink* KfMakeKcfTomDspBus::MakeTomBusLink(KfOoDspBusLink& link, KfTomBus&
 {
     auto* tom = NewBuildObject<KfTomBusLink>();
     tomBus.GetBusLinks().push_back(tom);
-    // A send without a destination keeps an empty name and no bus number.
     if (const KfOoDspBus* destination = link.GetBusSend()) {
         tom->SetDestinationName(destination->GetName());
         tom->SetSendBusNo(static_cast<std::int16_t>(KfDspSettingsUtility::GetSettingBusIndex(destination)));
+    } else {
+        // A send to nowhere cannot be routed by the runtime.
+        GetProperties()->Succeeded = 0;
+        ReportMessage("ERR#The send has no destination bus: " + link.GetPath());
     }
     tom->SetSendLevel(link.GetBusSendLevel());
     tom->SetType(static_cast<std::int32_t>(link.GetBusSendType()));

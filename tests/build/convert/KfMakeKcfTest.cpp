@@ -424,3 +424,22 @@ TEST_F(KfMakeKcfTest, PreviewUpdateRefusesKindsItCannotConvertAlone)
     ASSERT_EQ(config->GetDspSettings()[0]->GetBuses().size(), 1u);
     EXPECT_EQ(config->GetDspSettings()[0]->GetBuses()[0]->GetBusNo(), 1);
 }
+
+TEST_F(KfMakeKcfTest, SendsNameTheirDestinationAndASendToNowhereFails)
+{
+    KfOoDspSetting* mixer = AddSetting("Mixer", {"Master", "Reverb"});
+    auto* master = static_cast<KfOoDspBus*>(mixer->GetChildAt(0));
+    auto* snapshot = AddNode<KfOoDspSettingSnapshot>(mixer, "Night");
+    auto* snapshotReverb = AddNode<KfOoDspBus>(snapshot, "Reverb");
+    AddNode<KfOoDspBusLink>(master, "ToReverb")->SetBusSend(snapshotReverb);
+    auto* lost = AddNode<KfOoDspBusLink>(master, "Lost");
+    KfMakeKcfTomDspSettingList(item).Convert(global);
+
+    EXPECT_FALSE(Succeeded());
+    EXPECT_EQ(CountMessages(lost->GetPath()), 1);
+    ASSERT_EQ(Config().GetBusLinks().size(), 2u);
+    // A destination inside a snapshot counts as its setting's bus of that name.
+    EXPECT_EQ(Config().GetBusLinks()[0]->GetDestinationName(), "Reverb");
+    EXPECT_EQ(Config().GetBusLinks()[0]->GetSendBusNo(), 1);
+    EXPECT_EQ(Config().GetBusLinks()[1]->GetSendBusNo(), -1);
+}

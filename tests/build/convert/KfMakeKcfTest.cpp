@@ -286,8 +286,9 @@ TEST_F(KfMakeKcfTest, ChannelConfigurationsAreCheckedAgainstPoolsAndPorts)
     EXPECT_FALSE(Succeeded());
     // Both special layouts lack their voice pool and their port.
     EXPECT_EQ(CountMessages("includes \"9\" channels"), 1);
-    EXPECT_EQ(CountMessages("Please add an output port named \"_7_1_4\"."), 1);
-    EXPECT_EQ(CountMessages("Please add an output port named \"_ambisonics\"."), 1);
+    // The port message names the layout by its full text, ambisonics by its family.
+    EXPECT_EQ(CountMessages("Output port \"_7_1_4\" for channel configuration \"7.1.4ch ("), 1);
+    EXPECT_EQ(CountMessages("Output port \"_ambisonics\" for channel configuration \"Ambisonics\" does"), 1);
     ASSERT_EQ(Config().GetChannelConfigs().size(), 12u);
     EXPECT_EQ(Config().GetChannelConfigs()[7]->GetNumChannels(), 8);
     EXPECT_EQ(Config().GetChannelConfigs()[7]->GetChannelConfig(), 3135);

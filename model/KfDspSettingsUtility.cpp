@@ -154,6 +154,45 @@ std::vector<KfOoDspBus*> KfDspSettingsUtility::GetDirectBuses(const Object* pare
     return buses;
 }
 
+std::vector<KfOoDspBus*> KfDspSettingsUtility::GetSettingBusesOf(const std::vector<KfOoDspBus*>& buses)
+{
+    std::vector<KfOoDspBus*> found;
+    if (buses.empty()) {
+        return found;
+    }
+    const KfOoDspSetting* setting = ExactAncestor<KfOoDspSetting>(buses.front());
+    const std::vector<KfOoDspBus*> direct = GetDirectBuses(setting);
+    for (KfOoDspBus* bus : buses) {
+        if (bus->GetParent() == setting) {
+            found.push_back(bus);
+            continue;
+        }
+        for (KfOoDspBus* candidate : direct) {
+            if (IsSameNamedObject(candidate, bus)) {
+                found.push_back(candidate);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+std::vector<KfOoDspBus*> KfDspSettingsUtility::GetBusesWithAppliedSnapshot(const KfOoDspSetting* setting)
+{
+    std::vector<KfOoDspBus*> found;
+    for (KfOoDspBus* bus : GetDirectBuses(setting)) {
+        KfOoDspBus* applied = nullptr;
+        for (KfOoDspBus* candidate : GetDirectBuses(bus->GetAppliedSnapshot())) {
+            if (IsSameNamedObject(candidate, bus)) {
+                applied = candidate;
+                break;
+            }
+        }
+        found.push_back(applied != nullptr ? applied : bus);
+    }
+    return found;
+}
+
 KfOoDspBus* KfDspSettingsUtility::FindDspBusByName(const Object* parent, const std::string& name)
 {
     for (KfOoDspBus* bus : GetDirectBuses(parent)) {

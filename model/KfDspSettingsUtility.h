@@ -28,6 +28,11 @@ public:
     // The bus, then every other same-named bus of its setting and snapshots.
     static std::vector<KfOoDspBus*> GetSameNamedBuses(KfOoDspBus* bus);
     static std::vector<KfOoDspBus*> GetDirectBuses(const Object* parent);
+    // The buses directly under the setting that stand for the given ones; a
+    // bus without a counterpart is dropped.
+    static std::vector<KfOoDspBus*> GetSettingBusesOf(const std::vector<KfOoDspBus*>& buses);
+    // The setting's buses, each replaced by its applied snapshot's bus.
+    static std::vector<KfOoDspBus*> GetBusesWithAppliedSnapshot(const KfOoDspSetting* setting);
     // A direct child bus with that object name.
     static KfOoDspBus* FindDspBusByName(const Object* parent, const std::string& name);
     // The bus directly under the object's setting that matches the object.

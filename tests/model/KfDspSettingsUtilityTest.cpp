@@ -101,3 +101,13 @@ TEST_F(KfDspSettingsUtilityTest, BusNamesAreDistinctAndSortedWithMasterOutFirstO
     EXPECT_EQ(U::GetDspBusNames(global, false), (std::vector<std::string>{"Aux", "MasterOut", "Reverb", "Stray"}));
     EXPECT_EQ(U::GetDspBusNames(global, true), (std::vector<std::string>{"MasterOut", "Aux", "Reverb", "Stray"}));
 }
+
+TEST_F(KfDspSettingsUtilityTest, SnapshotBusesStandForTheSettingsBuses)
+{
+    // The stray bus has no counterpart, so the result is shorter.
+    EXPECT_EQ(U::GetSettingBusesOf({nightReverb, stray, master}), (std::vector<KfOoDspBus*>{reverb, master}));
+    EXPECT_TRUE(U::GetSettingBusesOf({}).empty());
+    reverb->SetAppliedSnapshot(day);
+    master->SetAppliedSnapshot(night);
+    EXPECT_EQ(U::GetBusesWithAppliedSnapshot(mixer), (std::vector<KfOoDspBus*>{master, dayReverb}));
+}

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "framework/objects/Selka2Tree.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoCueSynth.h"
 #include "model/KfOoEncodeJob.h"
+#include "model/KfOoProject.h"
 #include "model/KfOoTaven.h"
 #include "model/KfOoTargetConfig.h"
 #include "model/KfOoVoiceParam.h"
@@ -297,6 +299,56 @@ float FrequencyToNormalized(float hz)
     if (a >= 65535.0 / 65536.0)
         return 1.0f;
     return static_cast<float>(a);
+}
+
+namespace {
+
+template <class T>
+T* FirstExactChildOf(const Object* parent)
+{
+    for (Object* child = parent ? parent->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
+        if (typeid(*child) == typeid(T))
+            return static_cast<T*>(child);
+    return nullptr;
+}
+
+Object* TopOf(Object* object)
+{
+    while (object && object->GetParent())
+        object = object->GetParent();
+    return object;
+}
+
+} // namespace
+
+KfOoOutputPort* FetchOutputPortFromReservedName(Object* object, const std::string& name)
+{
+    using Kind = KfOoOutputPort::ReservedNameType;
+    const Kind kind = OutputPortNameKind(name);
+    if (kind == Kind::None || !object)
+        return nullptr;
+    auto* ports = FirstExactChildOf<KfOoOutputPortFolder>(FirstExactChildOf<KfOoGlobalFolder>(TopOf(object)));
+    for (Object* child = ports ? ports->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
+        if (typeid(*child) == typeid(KfOoOutputPort) && OutputPortNameKind(child->GetName()) == kind)
+            return static_cast<KfOoOutputPort*>(child);
+    return nullptr;
+}
+
+KfOoVoicePool* FetchVoicePoolFromChannelConfiguration(Object* object, ChannelConfiguration configuration)
+{
+    auto* pools = FirstExactChildOf<KfOoVoicePoolFolder>(FirstExactChildOf<KfOoGlobalFolder>(TopOf(object)));
+    const int channels = GetChannelLayoutChannelCount(configuration);
+    const bool ambisonics = IsAmbisonicsChannelLayout(configuration);
+    for (Object* child = pools ? pools->GetFirstChild() : nullptr; child; child = child->GetNextSibling()) {
+        auto* pool = dynamic_cast<KfOoVoicePool*>(child);
+        if (!pool || pool->GetMinChannels() > channels || channels > pool->GetMaxChannels())
+            continue;
+        // Ambisonics plays only from pools of the codec that carries it.
+        if (ambisonics && static_cast<int>(pool->GetVoicePoolCodecType()) != 2)
+            continue;
+        return pool;
+    }
+    return nullptr;
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore::KfObjectQueries

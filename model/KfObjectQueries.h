@@ -14,6 +14,9 @@ class Selka2Object;
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class KfOoCategory;
+class KfOoOutputPort;
+class KfOoVoicePool;
+enum class ChannelConfiguration : int;
 class KfOoCueSynthWaveform;
 class KfOoCueSynthWaveformFade;
 class KfOoCueSynthWaveformTrimmer;
@@ -112,6 +115,13 @@ int GetEffectivePanType(Object* object);
 // Within the DSP setting that holds the object, the first other object
 // (depth first) with the same name; none outside a DSP setting.
 Object* FindSameNamedInDspSetting(Object* object);
+
+// The output port of the project's global folder whose name is the reserved
+// name of the same kind; none for a name that is not reserved.
+KfOoOutputPort* FetchOutputPortFromReservedName(Object* object, const std::string& name);
+// The first voice pool whose channel range holds the layout's channel count
+// (and, for ambisonics, that encodes with the codec that carries it).
+KfOoVoicePool* FetchVoicePoolFromChannelConfiguration(Object* object, ChannelConfiguration configuration);
 
 // ln hz / ln 24 mapped from [24, 24000] onto [0, 1]; results within 2^-16 of
 // either end snap to it.

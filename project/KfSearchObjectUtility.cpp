@@ -1,5 +1,7 @@
 #include "project/KfSearchObjectUtility.h"
 
+#include "model/KfObjectQueries.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -226,15 +228,7 @@ KfOoBusMapFolder* KfSearchObjectUtility::GetBusMapFolder(Selka2Object* object, b
 
 KfOoOutputPort* KfSearchObjectUtility::FetchOutputPortFromReservedName(Selka2Object* object, const std::string& name)
 {
-    using Kind = KfOoOutputPort::ReservedNameType;
-    const Kind kind = OutputPortNameKind(name);
-    if (kind == Kind(0) || !object)
-        return nullptr;
-    auto* ports = FirstExactChild<KfOoOutputPortFolder>(FirstExactChild<KfOoGlobalFolder>(GetTopAncestor(object)));
-    for (Selka2Object* child = ports ? ports->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-        if (IsExactly<KfOoOutputPort>(child) && OutputPortNameKind(child->GetName()) == kind)
-            return static_cast<KfOoOutputPort*>(child);
-    return nullptr;
+    return KfObjectQueries::FetchOutputPortFromReservedName(object, name);
 }
 
 KfOoSpeakerSetting* KfSearchObjectUtility::GetCurrentSpeakerSetting(Selka2Object* root)
@@ -269,18 +263,7 @@ KfOoOutputPort* KfSearchObjectUtility::FetchOutputPortFromOutputPortType(Selka2O
 KfOoVoicePool* KfSearchObjectUtility::FetchVoicePoolFromChannelConfiguration(Selka2Object* object,
                                                                             ChannelConfiguration configuration)
 {
-    auto* pools = FirstExactChild<KfOoVoicePoolFolder>(FirstExactChild<KfOoGlobalFolder>(GetTopAncestor(object)));
-    const int channels = GetChannelLayoutChannelCount(configuration);
-    const bool ambisonics = IsAmbisonicsChannelLayout(configuration);
-    for (Selka2Object* child = pools ? pools->GetFirstChild() : nullptr; child; child = child->GetNextSibling()) {
-        auto* pool = dynamic_cast<KfOoVoicePool*>(child);
-        if (!pool || pool->GetMinChannels() > channels || channels > pool->GetMaxChannels())
-            continue;
-        if (ambisonics && static_cast<int>(pool->GetVoicePoolCodecType()) != 2)
-            continue;
-        return pool;
-    }
-    return nullptr;
+    return KfObjectQueries::FetchVoicePoolFromChannelConfiguration(object, configuration);
 }
 
 KfOoTargetPreviewSettingDefault* KfSearchObjectUtility::GetTargetPreviewSetting(Selka2Object* root,

@@ -5,9 +5,13 @@
 #include <fstream>
 
 #include "build/convert/IKfEffectPluginHost.h"
+#include "build/convert/KfKcfTree.h"
 #include "build/convert/KfMakeKcfDspFx.h"
+#include "build/encode/WstmWrapper.h"
 #include "build/tom/KfTomEffects.h"
 #include "model/KfOoDspFx.h"
+#include "model/KfOoProject.h"
+#include "model/KfOoWaveformRegion.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcfItem {
 
@@ -228,6 +232,59 @@ bool ReadIrWaveInfo(const std::string& path, IrWaveInfo& info)
         }
     }
     return false;
+}
+
+void KfMakeKcfTomIRReverbItem::ConvertItems(Selka::Selka2Object* projectRoot)
+{
+    using namespace KcfTree;
+    auto* folder = FirstExactChild<KfOoIRReverbItemFolder>(projectRoot);
+    const auto items = ExactChildren<KfOoIRReverbItem>(folder);
+    if (items.empty()) {
+        return;
+    }
+    const std::int64_t blockSize = folder->GetBlockSize();
+    if (blockSize <= 0) {
+        GetProperties()->Succeeded = 0;
+        ReportMessage("ERR#The block size of the impulse responses must be at least 1: " + folder->GetPath());
+        return;
+    }
+    std::string directory;
+    if (const auto* project = FirstExactChild<KfOoProjectV2>(projectRoot)) {
+        directory = project->GetProjectFilePath();
+        std::replace(directory.begin(), directory.end(), '\\', '/');
+        const std::size_t slash = directory.rfind('/');
+        directory = slash == std::string::npos ? std::string() : directory.substr(0, slash);
+    }
+    const std::string irDirectory = directory + "/" + "IRReverb";
+    KfTomIRReverbItem::List list = GetConfig()->GetIrReverbItems();
+    for (KfOoIRReverbItem* item : items) {
+        const std::string path = irDirectory + "/" + item->GetIRWaveName();
+        WstmSharedHandle handle = WstmWrapper::GetInstance()->Open(path);
+        if (!handle) {
+            continue;
+        }
+        auto* tom = NewBuildObject<KfTomIRReverbItem>();
+        tom->SetName(path);
+        tom->SetNumChannels(static_cast<std::uint16_t>(WSTM_GetNumChannels(handle.get())));
+        // The runtime keeps lengths in 32 bits.
+        tom->SetNumSamples(static_cast<std::int32_t>(static_cast<std::uint32_t>(WSTM_GetNumSamples(handle.get()))));
+        tom->SetSamplingRate(WSTM_GetSamplingRate(handle.get()));
+        tom->SetBitsPerSample(WSTM_GetBitsPerSample(handle.get()));
+        tom->SetBlockSize(blockSize);
+        tom->SetNumBlocks(static_cast<std::int64_t>((static_cast<std::uint64_t>(tom->GetNumSamples()) +
+                                                     static_cast<std::uint64_t>(blockSize) - 1) /
+                                                    static_cast<std::uint64_t>(blockSize)));
+        if (const auto* trimmer = FirstChildOf<KfOoCueSynthWaveformTrimmer>(item)) {
+            tom->SetTrimmingEndPosition(static_cast<std::int64_t>(trimmer->GetTrimmingEndPosition()));
+        }
+        if (const auto* fade = FirstChildOf<KfOoCueSynthWaveformFade>(item)) {
+            tom->SetFadeOutCurveType(static_cast<std::int32_t>(fade->GetFadeOutCurveType()));
+            tom->SetFadeOutTime(fade->GetFadeOutTime());
+            tom->SetFadeOutCurveStrength(fade->GetFadeOutCurveStrength());
+        }
+        list.push_back(tom);
+    }
+    GetConfig()->SetIrReverbItems(std::move(list));
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcfItem

@@ -7,6 +7,10 @@
 #include "build/convert/KfMakeKcfItemBase.h"
 #include "build/tom/KfTomConfig.h"
 
+namespace Qivx::Selka {
+class Selka2Object;
+}
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfOoDspFxCustomPlugin;
 }
@@ -30,6 +34,10 @@ public:
     // equal one is listed; a file that cannot be read is left out. Raises
     // `maxBlockSamples` to the file's samples per block.
     void AddIrFile(std::int64_t blockSize, float& maxBlockSamples, const std::string& path);
+    // The impulse responses of the project's IR folder, read from the
+    // project's "IRReverb" folder; files that cannot be opened are left out.
+    // A block size below 1 fails the conversion.
+    void ConvertItems(Selka::Selka2Object* projectRoot);
 };
 
 // The file paths a plug-in state lists: a 32-bit little-endian count, then

@@ -1,6 +1,7 @@
 #include "build/encode/WstmWrapper.h"
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -96,8 +97,13 @@ WstmSharedHandle WstmWrapper::Wrap(WstmObj* handle)
 
 WstmSharedHandle WstmWrapper::Open(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // A folder opens as a stream on some systems and fails only when read.
+    std::error_code ignored;
+    std::ifstream file;
+    if (std::filesystem::is_regular_file(path, ignored)) {
+        file.open(path, std::ios::binary);
+    }
+    if (!file.is_open() || !file) {
         std::cerr << "[WstmWrapper] Can't Open File : " << path << std::endl;
         return {};
     }

@@ -138,7 +138,11 @@ const EncoderDescription* EncoderLibraryRegistry::FindDescription(std::uint32_t 
     return nullptr;
 }
 
-void LoadEncoderLibraries() { EncoderLibraryRegistry::Instance().Load(); }
+void LoadEncoderLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { EncoderLibraryRegistry::Instance().Load(); });
+}
 
 void SetEncoderPluginFolder(const std::string& folder)
 {

@@ -255,6 +255,24 @@ TEST_F(MaterialEncode, FailedProgramsLeaveNoCacheFileAndDifferFromEachOther)
     }
 }
 
+TEST_F(MaterialEncode, AacGoesThroughTheLoadedLibrary)
+{
+    WaveformEncodeSetting setting = Setting(EncodeType::AAC_M4A);
+    EncodeResultPair result = encoder.EncodeMaterial(setting);
+    EXPECT_EQ(result.Code, -257) << "not loaded yet";
+    EXPECT_EQ(result.Type, 17);
+    EXPECT_TRUE(Logged("Failed to Load QivAACEncoder.dylib. Please install Tesmar."));
+    EXPECT_TRUE(CacheFiles().isEmpty());
+
+    LoadEncoderLibraries();
+    ASSERT_TRUE(EncoderLibraryRegistry::Instance().IsLibraryLoaded("QivAACEncoder"));
+    result = encoder.EncodeMaterial(setting);
+    ASSERT_EQ(result.Type, 0) << result.Code;
+    std::vector<unsigned char> bytes = FileUtility::ReadAllBytes(setting.OutputPath);
+    ASSERT_GT(bytes.size(), 1000u);
+    EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 8), "ftyp");
+}
+
 TEST_F(MaterialEncode, RefusedEncodesSayWhy)
 {
     SetEncoderPluginFolder(fakes);

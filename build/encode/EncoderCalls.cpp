@@ -32,7 +32,8 @@ bool Is64BitX86(const std::string& path)
         return false;
     }
     QByteArray head = file.read(20);
-    return head.size() == 20 && head.startsWith("\x7f" "ELF") && head[4] == 2 && std::uint8_t(head[18]) == 62;
+    return head.size() == 20 && head.startsWith(QByteArray::fromHex("7f454c46")) && std::uint8_t(head.at(4)) == 2 &&
+        std::uint8_t(head.at(18)) == 62;
 }
 
 void Report(EncoderMessageCallback callback, const std::string& text)
@@ -191,8 +192,8 @@ int EncodeZel(const std::string& input, const std::string& output, const ZELEnco
     if (parameters.CutAfterLoopEnd) {
         arguments.push_back("-c");
     }
-    arguments.insert(arguments.end(), {"-ls", std::to_string(parameters.LoopStart), "-le",
-                                       std::to_string(parameters.LoopEnd)});
+    arguments.insert(arguments.end(),
+                     {"-ls", std::to_string(parameters.LoopStart), "-le", std::to_string(parameters.LoopEnd)});
     return RunEncoderProgram(JoinToolPath(GetEncoderPluginFolder(), "QivKestoEncoderZel"), std::move(arguments), key,
                              callback);
 }
@@ -211,8 +212,8 @@ int EncodeXpa(const std::string& input, const std::string& output, const XPAEnco
         arguments.insert(arguments.end(), {"-c", std::to_string(parameters.CutOffFrequency)});
     }
     if (parameters.Loop) {
-        arguments.insert(arguments.end(), {"-lo", std::to_string(parameters.LoopStart), "-ll",
-                                           std::to_string(parameters.LoopLength)});
+        arguments.insert(arguments.end(),
+                         {"-lo", std::to_string(parameters.LoopStart), "-ll", std::to_string(parameters.LoopLength)});
     }
     std::vector<std::string> trailing;
     if (parameters.Ambisonic) {
@@ -253,15 +254,16 @@ int EncodeHeVag(const std::string& input, const std::string& output, QivKestoCod
     if (description == nullptr || !description->Found) {
         if (callback != nullptr) {
             std::string text = "Not Found HE-VAG Encoder(vagconv2.dll). path: " +
-                               (description != nullptr ? description->Path : std::string());
+                (description != nullptr ? description->Path : std::string());
             callback(context, text.c_str());
         }
         return 5;
     }
     if (!description->Is64Bit) {
         if (callback != nullptr) {
-            callback(context, "HE-VAG Encoder (vagconv2.dll) is a 32-bit operating system. Please use 64-bit HE-VAG "
-                              "Encoder.");
+            callback(context,
+                     "HE-VAG Encoder (vagconv2.dll) is a 32-bit operating system. Please use 64-bit HE-VAG "
+                     "Encoder.");
         }
         return 6;
     }

@@ -26,7 +26,7 @@ bool IsSupportedChannelCount(unsigned channels) { return channels <= 10 || chann
 bool IsUnchanged(const KfOoWaveform* waveform)
 {
     return IsSupportedChannelCount(waveform->GetChannels()) &&
-           FileUtility::GetFileMd5Hash(waveform->GetSrcFileAbsolutePath()) == waveform->GetSourceFileMD5CacheString();
+        FileUtility::GetFileMd5Hash(waveform->GetSrcFileAbsolutePath()) == waveform->GetSourceFileMD5CacheString();
 }
 
 std::string ObjectPath(const WaveformEncodeSetting& job)
@@ -92,10 +92,9 @@ bool EncodeResultCheck::operator()(int type, const WaveformEncodeSetting& job, i
     if (type != 0) {
         std::vector<std::string> messages = mEncoder.GetEncoderMessages(job.OutputPath);
         std::string text = GetEncodeResultText({code, type});
-        mConverter.AddMessage(LogType::Error, "Failed to encode. : " + text + " \"" + mBankPath + "\" \"" +
-                                                  job.OutputPath + "\" (" +
-                                                  (job.Material != nullptr ? job.Material->GetName() : std::string()) +
-                                                  ")");
+        mConverter.AddMessage(LogType::Error,
+                              "Failed to encode. : " + text + " \"" + mBankPath + "\" \"" + job.OutputPath + "\" (" +
+                                  (job.Material != nullptr ? job.Material->GetName() : std::string()) + ")");
         std::vector<std::string> log{"Failed Encoding. (" + text + ")"};
         for (const std::string& message : messages) {
             mConverter.AddDetailLine("Error : " + message);
@@ -122,7 +121,8 @@ bool EncodeResultCheck::operator()(int type, const WaveformEncodeSetting& job, i
     if (std::min(played, loop) <= 100.0) {
         mConverter.AddMessage(LogType::Warning,
                               "The playback time of this loop waveform data is very short. Please set the loop range "
-                              "to 100ms or more. \"" + ObjectPath(job) + "\"");
+                              "to 100ms or more. \"" +
+                                  ObjectPath(job) + "\"");
     }
     return true;
 }
@@ -132,15 +132,15 @@ bool MakePrefetchData(KfMakeKwb& converter, const WaveformEncodeSetting& job)
     if (job.StreamingType != 3 || job.PrefetchPath.empty() || FileUtility::Exists(job.PrefetchPath)) {
         return true;
     }
-    int made = Codecs::GetPrefetchFileMaker().MakePrefetchFile(StringUtility::ToLocal8Bit(job.OutputPath),
-                                                                StringUtility::ToLocal8Bit(job.PrefetchPath),
-                                                                job.PrefetchTime);
+    int made = Codecs::GetPrefetchFileMaker().MakePrefetchFile(
+        StringUtility::ToLocal8Bit(job.OutputPath), StringUtility::ToLocal8Bit(job.PrefetchPath), job.PrefetchTime);
     if (made == 0) {
         return true;
     }
     if (job.Region != nullptr || job.Material != nullptr) {
-        converter.AddMessage(LogType::Error, "Failed to make prefetch memory. (trimed stream) \"" + ObjectPath(job) +
-                                                 "\" (\"" + job.OutputPath + "\")");
+        converter.AddMessage(LogType::Error,
+                             "Failed to make prefetch memory. (trimed stream) \"" + ObjectPath(job) + "\" (\"" +
+                                 job.OutputPath + "\")");
     }
     return false;
 }

@@ -75,9 +75,10 @@ int ErrorType(int codec)
 const std::vector<std::pair<std::string, std::string>>& KnownErrors()
 {
     static const std::vector<std::pair<std::string, std::string>> errors = {
-        {"E2006110728", "The header of the waveform file is incorrect. The sample data size does not match the "
-                        "(channel * bit) number. This problem can be solved by resaving the audio file using audio "
-                        "editing software."},
+        {"E2006110728",
+         "The header of the waveform file is incorrect. The sample data size does not match the "
+         "(channel * bit) number. This problem can be solved by resaving the audio file using audio "
+         "editing software."},
         {"E2006110767", "Invalid chunk is embedded. Please delete chunk information with audio editing software."},
     };
     return errors;
@@ -214,7 +215,8 @@ EncodeResultPair MaterialEncoder::EncodeMaterial(const WaveformEncodeSetting& s)
     }
 
     EncodeResultPair result;
-    if (s.Material != nullptr && s.Target != nullptr && !HasEncoder(Util::GetEffectiveEncodeType(*s.Material, *s.Target))) {
+    if (s.Material != nullptr && s.Target != nullptr &&
+        !HasEncoder(Util::GetEffectiveEncodeType(*s.Material, *s.Target))) {
         std::string text = "Encode Error : No encoder for the encode type of \"" + s.Material->GetSrcFilePath() + "\"";
         AddSubMessage(LogType::Error, text);
         lines.push_back(text);
@@ -234,7 +236,8 @@ EncodeResultPair MaterialEncoder::EncodeMaterial(const WaveformEncodeSetting& s)
         QTemporaryFile temporary(Q(s.OutputPath + ".part_XXXXXX"));
         temporary.setAutoRemove(false);
         if (s.OutputPath.empty() || !temporary.open()) {
-            std::string text = "Encode Error : Can't Open Encoded File (" + s.OutputPath + ")(" + s.UnhashCacheName + ")";
+            std::string text =
+                "Encode Error : Can't Open Encoded File (" + s.OutputPath + ")(" + s.UnhashCacheName + ")";
             AddSubMessage(LogType::Error, text);
             lines.push_back(text);
             result = {-1, 5};
@@ -261,7 +264,8 @@ EncodeResultPair MaterialEncoder::EncodeMaterial(const WaveformEncodeSetting& s)
             } else {
                 RecordEncodeResult(s, false);
                 AddSubMessage(LogType::Information,
-                              "Encoded \"" + (s.Material != nullptr ? s.Material->GetSrcFilePath() : s.OutputPath) + "\"");
+                              "Encoded \"" + (s.Material != nullptr ? s.Material->GetSrcFilePath() : s.OutputPath) +
+                                  "\"");
             }
         }
     }
@@ -324,8 +328,8 @@ EncodeResultPair MaterialEncoder::EncodeToFile(const WaveformEncodeSetting& s, s
     case 4: {
         QivKestoCodecWavEncodeParameters p;
         EncodeType type = s.Material != nullptr && s.Target != nullptr
-                              ? Util::GetEffectiveEncodeType(*s.Material, *s.Target)
-                              : (codec == 4 ? EncodeType::WAV32f : EncodeType::WAV16);
+            ? Util::GetEffectiveEncodeType(*s.Material, *s.Target)
+            : (codec == 4 ? EncodeType::WAV32f : EncodeType::WAV16);
         p.BitsPerSample = type == EncodeType::WAV24 ? 24 : type == EncodeType::WAV32f ? 32 : 16;
         code = EncodeWav(input, output, p);
         break;

@@ -74,8 +74,9 @@ int QivKestoCodecAtrac9::Encode(const std::string& input, const std::string& out
     if (record == nullptr) {
         record = &defaults;
     }
-    std::vector<std::string> arguments{"-e", "-br", std::to_string(record->Bitrate), "-gradmode", "4", "-fs",
-                                       std::to_string(record->SamplingRate), input, output};
+    std::vector<std::string> arguments{"-e",  "-br", std::to_string(record->Bitrate),      "-gradmode",
+                                       "4",   "-fs", std::to_string(record->SamplingRate), input,
+                                       output};
     if (RunTool(tool, arguments, callback, context) != 0) {
         Report(callback, context, "ATRAC9 Encode Error. Arguments: " + ArgumentText(arguments));
         return 2;
@@ -97,8 +98,8 @@ int QivKestoCodecOpus::Encode(const std::string& input, const std::string& outpu
     if (record == nullptr) {
         record = &defaults;
     }
-    std::vector<std::string> arguments{"-o", output, input, "--bitrate", std::to_string(record->Bitrate),
-                                       "--bitrate-control", "cbr"};
+    std::vector<std::string> arguments{
+        "-o", output, input, "--bitrate", std::to_string(record->Bitrate), "--bitrate-control", "cbr"};
     if (record->DisablePrediction) {
         arguments.push_back("--disable-prediction");
     }
@@ -217,7 +218,8 @@ int QivKestoCodecWav::Encode(const std::string& input, const std::string& output
     WSTM_Seek(in.get(), 0, 0);
     std::vector<std::int32_t> values(std::size_t(std::max(channels, 1)), 0);
     for (std::int64_t f = 0; f < frames; ++f) {
-        if (WSTM_GetSamples(in.get(), values.data(), channels) < 0 || WSTM_PutSamples(out.get(), values.data(), channels) < 0) {
+        if (WSTM_GetSamples(in.get(), values.data(), channels) < 0 ||
+            WSTM_PutSamples(out.get(), values.data(), channels) < 0) {
             return 2;
         }
     }

@@ -115,7 +115,7 @@ public:
 class QivKestoCodecHeVag final : public QivKestoCodecToolBase {
 public:
     std::string GetToolFileName() const override { return "vagconv2"; }
-    bool IsToolPresent() const { return true; }
+    bool IsToolPresent() const override { return true; }
     std::string GetToolVersion() const override { return "0.0.0.0"; }
     int Encode(const std::string& input, const std::string& output, const IQivKestoCodecEncodeParameters& parameters,
                EncoderMessageCallback callback, void* context) override;

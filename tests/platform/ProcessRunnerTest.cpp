@@ -27,11 +27,12 @@ protected:
 
 TEST_F(ProcessRunner, ArgumentsPassAsTheyAreAndInputArrivesOnStandardInput)
 {
-    std::string program = Script("echo.sh", "for a in \"$@\"; do printf '[%s]' \"$a\"; done; read line; printf '<%s>' \"$line\"; "
-                                            "printf 'warn' >&2; exit 3");
+    std::string program = Script("echo.sh",
+                                 "for a in \"$@\"; do printf '[%s]' \"$a\"; done; read line; printf '<%s>' \"$line\"; "
+                                 "printf 'warn' >&2; exit 3");
     std::string errors;
-    ProcessRequest request{program, {"a b", "$(touch x)", ";", ""}, "secret\n", 10000,
-                           [&](const std::string& text) { errors += text; }};
+    ProcessRequest request{
+        program, {"a b", "$(touch x)", ";", ""}, "secret\n", 10000, [&](const std::string& text) { errors += text; }};
     ProcessResult result = RunProcess(request);
     EXPECT_EQ(result.Status, ProcessStatus::Finished);
     EXPECT_EQ(result.Code(), 3);
@@ -53,7 +54,7 @@ TEST_F(ProcessRunner, FailedRunsAreDistinctAndNeverZero)
     } cases[] = {
         {dir.path().toStdString() + "/missing", ProcessStatus::NotStarted, kProcessNotStartedCode},
         {"crash.sh", ProcessStatus::NotStarted, kProcessNotStartedCode}, // relative: never searched for
-        {plain, ProcessStatus::NotStarted, kProcessNotStartedCode},      // not executable
+        {plain, ProcessStatus::NotStarted, kProcessNotStartedCode}, // not executable
         {dir.path().toStdString(), ProcessStatus::NotStarted, kProcessNotStartedCode},
         {crash, ProcessStatus::Crashed, kProcessCrashedCode},
         {hang, ProcessStatus::TimedOut, kProcessTimedOutCode},

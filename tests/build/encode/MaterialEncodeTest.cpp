@@ -26,8 +26,8 @@ namespace {
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using namespace Qivx::Zel2::QivKestoForge::KfMakeBinary;
 using namespace Qivx::Zel2::Codecs;
-using Qivx::SprockQt::FileUtility;
 using QivTest::AddNode;
+using Qivx::SprockQt::FileUtility;
 using Lines = std::vector<std::string>;
 
 std::int32_t Tone(std::int64_t frame, std::int32_t channel)
@@ -51,8 +51,8 @@ protected:
         target->SetForceResamplingRateEnableFlag(false);
         target->SetForeceResamplingRateTargetComfortableEnableFlag(false);
         target->SetDownMixMode(KfOoWaveformEncodeParamCommon::DownMixMode::None);
-        for (KfOoWaveformEncodeParamCommon* node : {static_cast<KfOoWaveformEncodeParamCommon*>(folder),
-                                                    static_cast<KfOoWaveformEncodeParamCommon*>(wave)}) {
+        for (KfOoWaveformEncodeParamCommon* node :
+             {static_cast<KfOoWaveformEncodeParamCommon*>(folder), static_cast<KfOoWaveformEncodeParamCommon*>(wave)}) {
             node->SetEncodeType(EncodeType::Default);
             node->SetStreamType(StreamType::Default);
             node->SetInputChannelType(InputChannelType::Default);
@@ -81,7 +81,7 @@ protected:
     {
         std::string path = fakes + "/" + name;
         std::string script = "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" + fakes + "/args\"\ncat > \"" +
-                             fakes + "/stdin\"\n" + body + "\n";
+            fakes + "/stdin\"\n" + body + "\n";
         QFile file(QString::fromStdString(path));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(script.c_str());
@@ -137,19 +137,22 @@ TEST_F(MaterialEncode, WavZelAndOpusEncodeAndTheSecondRunIsACacheHit)
             EXPECT_EQ(samples[2 * 500 + 1], Tone(500, 1));
         } else if (type == EncodeType::ZEL) {
             auto key = QivEncoders::Zel::KeyFromU64(setting.Key);
-            QivTest::ZelDecoded decoded =
-                QivTest::DecodeZel(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), key.Start, key.Multiplier, key.Addend);
+            QivTest::ZelDecoded decoded = QivTest::DecodeZel(std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+                                                             key.Start, key.Multiplier, key.Addend);
             ASSERT_TRUE(decoded.Valid);
             EXPECT_EQ(decoded.Channels, 2);
             EXPECT_EQ(decoded.TotalSamples, 44100u);
             EXPECT_NEAR(decoded.Samples[0][500], Tone(500, 0) / 2147483648.0, 0.01);
         } else {
-            Qivx::Platform::ProcessResult info = Qivx::Platform::RunProcess({"/usr/bin/opusinfo", {setting.OutputPath}, "", 10000, {}});
+            Qivx::Platform::ProcessResult info =
+                Qivx::Platform::RunProcess({"/usr/bin/opusinfo", {setting.OutputPath}, "", 10000, {}});
             ASSERT_TRUE(info.Succeeded()) << info.StandardOutput;
             std::smatch match;
             std::regex average("w/o overhead: ([0-9.]+) kbit/s");
             ASSERT_TRUE(std::regex_search(info.StandardOutput, match, average)) << info.StandardOutput;
-            double expected = Qivx::Zel2::QivKestoForge::KfEncodeCacheUtility::GetOpusBitrate(setting.EncodeQuality, setting.ChannelCount) / 1000.0;
+            double expected = Qivx::Zel2::QivKestoForge::KfEncodeCacheUtility::GetOpusBitrate(setting.EncodeQuality,
+                                                                                              setting.ChannelCount) /
+                1000.0;
             EXPECT_NEAR(std::stod(match[1]), expected, expected * 0.1) << info.StandardOutput;
             EXPECT_NE(info.StandardOutput.find("Channels: 2"), std::string::npos);
         }
@@ -176,11 +179,20 @@ TEST_F(MaterialEncode, ArgumentListsFollowTheCodecAndTheKeyGoesOnStandardInput)
         Lines expected; // "IN" and "OUT" stand for the paths
     } cases[] = {
         {EncodeType::ZEL, -1, "QivKestoEncoderZel", 0, {"-i", "IN", "-o", "OUT", "-c", "-ls", "0", "-le", "0"}},
-        {EncodeType::ZEL, -1, "QivKestoEncoderZel", 1234567890123ull,
+        {EncodeType::ZEL,
+         -1,
+         "QivKestoEncoderZel",
+         1234567890123ull,
          {"-i", "IN", "-o", "OUT", "-c", "-ls", "0", "-le", "0", "-k", "-"}},
-        {EncodeType::ZEL, 1, "QivKestoEncoderXpa", 77,
+        {EncodeType::ZEL,
+         1,
+         "QivKestoEncoderXpa",
+         77,
          {"-i", "IN", "-o", "OUT", "-q", "4", "-c", "8000", "-lo", "0", "-ll", "0", "-k", "-"}},
-        {EncodeType::SwitchOpus, -1, "OpusEncoder", 77,
+        {EncodeType::SwitchOpus,
+         -1,
+         "OpusEncoder",
+         77,
          {"-o", "OUT", "IN", "--bitrate", "OPUS", "--bitrate-control", "cbr"}},
     };
     for (const Case& c : cases) {
@@ -203,8 +215,9 @@ TEST_F(MaterialEncode, ArgumentListsFollowTheCodecAndTheKeyGoesOnStandardInput)
             } else if (want == "OUT") {
                 EXPECT_EQ(args[i].rfind(setting.OutputPath + ".part", 0), 0u) << args[i];
             } else if (want == "OPUS") {
-                EXPECT_EQ(args[i], std::to_string(Qivx::Zel2::QivKestoForge::KfEncodeCacheUtility::GetOpusBitrate(setting.EncodeQuality,
-                                                                                        setting.ChannelCount)));
+                EXPECT_EQ(args[i],
+                          std::to_string(Qivx::Zel2::QivKestoForge::KfEncodeCacheUtility::GetOpusBitrate(
+                              setting.EncodeQuality, setting.ChannelCount)));
             } else {
                 EXPECT_EQ(args[i], want) << i;
             }
@@ -292,8 +305,9 @@ TEST_F(MaterialEncode, RefusedEncodesSayWhy)
 
 TEST_F(MaterialEncode, FailureCheckReportsTheEncodersLinesOnce)
 {
-    Fake("QivKestoEncoderZel", "echo 'first E2006110767' >&2; sleep 0.2; echo second >&2; sleep 0.2; "
-                               "printf 'third\\nignored' >&2; exit 5");
+    Fake("QivKestoEncoderZel",
+         "echo 'first E2006110767' >&2; sleep 0.2; echo second >&2; sleep 0.2; "
+         "printf 'third\\nignored' >&2; exit 5");
     WaveformEncodeSetting setting = Setting(EncodeType::ZEL);
     EncodeResultPair result = encoder.EncodeMaterial(setting);
     ASSERT_EQ(result.Type, 16);
@@ -301,11 +315,12 @@ TEST_F(MaterialEncode, FailureCheckReportsTheEncodersLinesOnce)
     encoder.LogStore.Clear();
     EXPECT_FALSE(EncodeResultCheck(converter, encoder, "/banks/b.kwb")(result.Type, setting, result.Code));
     ASSERT_EQ(converter.Messages.size(), 1u);
-    EXPECT_EQ(converter.Messages[0].MainText, "Failed to encode. : Failed ZEL Encode.(5) \"/banks/b.kwb\" \"" +
-                                                  setting.OutputPath + "\" (tone.wav)");
-    Lines expectedDetails{"Error : Encoder first E2006110767",
-                          "Error : Invalid chunk is embedded. Please delete chunk information with audio editing software.",
-                          "Error : Encoder second", "Error : Encoder third"};
+    EXPECT_EQ(converter.Messages[0].MainText,
+              "Failed to encode. : Failed ZEL Encode.(5) \"/banks/b.kwb\" \"" + setting.OutputPath + "\" (tone.wav)");
+    Lines expectedDetails{
+        "Error : Encoder first E2006110767",
+        "Error : Invalid chunk is embedded. Please delete chunk information with audio editing software.",
+        "Error : Encoder second", "Error : Encoder third"};
     EXPECT_EQ(converter.DetailLines, expectedDetails);
     Lines log = encoder.LogStore.Lines();
     ASSERT_EQ(log.size(), 5u);

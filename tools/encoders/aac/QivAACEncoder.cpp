@@ -37,7 +37,8 @@ bool ReadWav16(const char* path, Pcm16& pcm, bool withSamples)
         return false;
     }
     unsigned char riff[12];
-    bool ok = std::fread(riff, 1, 12, file) == 12 && std::memcmp(riff, "RIFF", 4) == 0 && std::memcmp(riff + 8, "WAVE", 4) == 0;
+    bool ok = std::fread(riff, 1, 12, file) == 12 && std::memcmp(riff, "RIFF", 4) == 0 &&
+        std::memcmp(riff + 8, "WAVE", 4) == 0;
     bool format = false;
     while (ok) {
         unsigned char chunk[8];
@@ -130,8 +131,9 @@ int Encode(const Pcm16& pcm, const char* output, int quality, MessageCallback ca
             encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         }
         if (avcodec_open2(encoder, codec, nullptr) < 0) {
-            Report(callback, context, "cannot encode " + std::to_string(pcm.Channels) + " channels at " +
-                                          std::to_string(pcm.Rate) + " Hz");
+            Report(callback, context,
+                   "cannot encode " + std::to_string(pcm.Channels) + " channels at " + std::to_string(pcm.Rate) +
+                       " Hz");
             break;
         }
         avcodec_parameters_from_context(stream->codecpar, encoder);
@@ -194,9 +196,9 @@ __attribute__((visibility("default"))) int qivAACEncoder_CalcBufferSize(const ch
 
 // The loop points and the key are accepted and not used: the container
 // carries neither.
-__attribute__((visibility("default"))) int qivAACEncoder_Encode(const char* input, const char* output, int quality,
-                                                                int, int, int, int, std::uint64_t,
-                                                                MessageCallback callback, void* context)
+__attribute__((visibility("default"))) int qivAACEncoder_Encode(const char* input, const char* output, int quality, int,
+                                                                int, int, int, std::uint64_t, MessageCallback callback,
+                                                                void* context)
 {
     Pcm16 pcm;
     if (input == nullptr || output == nullptr || !ReadWav16(input, pcm, true)) {

@@ -91,9 +91,9 @@ int main(int argc, char** argv)
         return Fail(3, std::string("cannot create ") + output + ": " + ope_strerror(error));
     }
     bool ok = ope_encoder_ctl(encoder, OPUS_SET_BITRATE(opus_int32(bitrate))) == OPE_OK &&
-              ope_encoder_ctl(encoder, OPUS_SET_VBR(constant ? 0 : 1)) == OPE_OK &&
-              ope_encoder_ctl(encoder, OPUS_SET_PREDICTION_DISABLED(noPrediction ? 1 : 0)) == OPE_OK &&
-              ope_encoder_write_float(encoder, pcm.data(), int(frames)) == OPE_OK && ope_encoder_drain(encoder) == OPE_OK;
+        ope_encoder_ctl(encoder, OPUS_SET_VBR(constant ? 0 : 1)) == OPE_OK &&
+        ope_encoder_ctl(encoder, OPUS_SET_PREDICTION_DISABLED(noPrediction ? 1 : 0)) == OPE_OK &&
+        ope_encoder_write_float(encoder, pcm.data(), int(frames)) == OPE_OK && ope_encoder_drain(encoder) == OPE_OK;
     ope_encoder_destroy(encoder);
     ope_comments_destroy(comments);
     if (!ok) {

@@ -99,8 +99,8 @@ void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value
 }
 
 // Frames of every channel in stream order, appended to `bytes` when given.
-double EncodeFrames(const std::vector<std::vector<float>>& channels, std::int64_t frames, const Filter& f,
-                    ZelKey key, std::vector<std::uint8_t>* bytes, std::vector<std::vector<float>>* reconstruction)
+double EncodeFrames(const std::vector<std::vector<float>>& channels, std::int64_t frames, const Filter& f, ZelKey key,
+                    std::vector<std::uint8_t>* bytes, std::vector<std::vector<float>>* reconstruction)
 {
     std::vector<ChannelState> states(channels.size());
     std::uint16_t running = key.Start;
@@ -172,10 +172,12 @@ ZelOutput EncodeZel(const ZelInput& input, ZelKey key)
 
     // The cutoff that suits the material best on its first seconds.
     int cutoff = kCutoffCandidates[0];
-    std::int64_t trialFrames = std::min<std::int64_t>(frames, std::int64_t(input.SamplingRate) * 2 / kSamplesPerFrame + 1);
+    std::int64_t trialFrames =
+        std::min<std::int64_t>(frames, std::int64_t(input.SamplingRate) * 2 / kSamplesPerFrame + 1);
     double bestError = -1.0;
     for (int candidate : kCutoffCandidates) {
-        double error = EncodeFrames(channels, trialFrames, MakeFilter(candidate, input.SamplingRate), {}, nullptr, nullptr);
+        double error =
+            EncodeFrames(channels, trialFrames, MakeFilter(candidate, input.SamplingRate), {}, nullptr, nullptr);
         if (bestError < 0.0 || error < bestError) {
             bestError = error;
             cutoff = candidate;
@@ -200,7 +202,8 @@ ZelOutput EncodeZel(const ZelInput& input, ZelKey key)
         Put32(bytes, 28, std::uint32_t(loopStart));
         Put32(bytes, 32, std::uint32_t(kHeaderBytes + loopStart / kSamplesPerFrame * blockBytes));
         Put32(bytes, 36, std::uint32_t(loopEnd));
-        Put32(bytes, 40, std::uint32_t(kHeaderBytes + (loopEnd + kSamplesPerFrame - 1) / kSamplesPerFrame * blockBytes));
+        Put32(bytes, 40,
+              std::uint32_t(kHeaderBytes + (loopEnd + kSamplesPerFrame - 1) / kSamplesPerFrame * blockBytes));
     }
     output.Reconstruction.assign(channelCount, {});
     EncodeFrames(channels, frames, MakeFilter(cutoff, input.SamplingRate), key, &bytes, &output.Reconstruction);

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <regex>
 
 #include "WaveTestImages.h"
@@ -326,6 +327,42 @@ TEST_F(MaterialEncode, FailureCheckReportsTheEncodersLinesOnce)
     ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[0], "Failed Encoding. (Failed ZEL Encode.(5))");
     EXPECT_EQ(log[3], "\tEncoder second");
+}
+
+TEST_F(MaterialEncode, ConcurrentEncodesKeepTheirOwnMessages)
+{
+    Fake("QivKestoEncoderZel", "echo \"for $4\" >&2; exit 3");
+    // Materials of their own, as the encodes of one bank have.
+    std::vector<WaveformEncodeSetting> settings;
+    for (int i = 0; i < 4; ++i) {
+        KfOoWaveform* other = AddNode<KfOoWaveform>(folder, "tone" + std::to_string(i));
+        other->SetSrcFileAbsolutePath(source);
+        other->SetSamplingRate(44100);
+        other->SetChannels(2);
+        other->SetSampleFrames(44100);
+        other->SetChannelConfiguration(ChannelConfiguration::Stereo);
+        other->SetEncodeType(EncodeType::Default);
+        other->SetStreamType(StreamType::Default);
+        other->SetInputChannelType(InputChannelType::Default);
+        target->SetEncodeType(EncodeType::ZEL);
+        WaveformEncodeSetting setting(other, nullptr, nullptr, target.get());
+        UpdateWaveformEncodeSetting(setting, project, nullptr, cache, false);
+        setting.OutputPath = cache + "/out" + std::to_string(i) + ".zel";
+        settings.push_back(setting);
+    }
+    std::vector<std::future<EncodeResultPair>> runs;
+    for (const WaveformEncodeSetting& setting : settings) {
+        runs.push_back(std::async(std::launch::async, [&] { return encoder.EncodeMaterial(setting); }));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EncodeResultPair result = runs[i].get();
+        EXPECT_EQ(result.Code, 3);
+        Lines messages = encoder.GetEncoderMessages(settings[i].OutputPath);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind("Encoder for " + settings[i].OutputPath + ".part", 0), 0u) << messages[0];
+    }
+    EXPECT_EQ(encoder.ProgressValue, encoder.ProgressMax);
+    EXPECT_TRUE(CacheFiles().isEmpty());
 }
 
 TEST_F(MaterialEncode, ShortLoopsWarn)

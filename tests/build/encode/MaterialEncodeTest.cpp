@@ -124,6 +124,7 @@ TEST_F(MaterialEncode, WavZelAndOpusEncodeAndTheSecondRunIsACacheHit)
         SCOPED_TRACE(int(type));
         SetEncoderPluginFolder({});
         WaveformEncodeSetting setting = Setting(type);
+        setting.Key = 0xA5A5F00D12345678ull; // reaches the ZEL program on its standard input
         EncodeResultPair result = encoder.EncodeMaterial(setting);
         ASSERT_EQ(result.Type, 0) << result.Code << " " << GetEncodeResultText(result);
         EXPECT_EQ(CacheFiles().filter(".part").size(), 0) << "no temporary or pre-encoded file is left";

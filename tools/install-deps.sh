@@ -8,6 +8,7 @@ packages=(
   qtbase5-dev libqt5xml5
   libxml2-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libopus-dev libopusenc-dev opus-tools libavcodec-dev libavformat-dev
 )
 
 missing=()

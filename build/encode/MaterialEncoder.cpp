@@ -93,8 +93,16 @@ void Remove(const std::string& path)
 
 } // namespace
 
+thread_local std::vector<std::string>* tThreadMessages = nullptr;
+
+void EncoderMessageList::SetThreadList(std::vector<std::string>* list) { tThreadMessages = list; }
+
 void EncoderMessageList::Add(std::string text)
 {
+    if (tThreadMessages != nullptr) {
+        tThreadMessages->push_back(std::move(text));
+        return;
+    }
     std::lock_guard lock(gEncoderMessageMutex);
     gEncoderMessages.push_back(std::move(text));
 }
@@ -202,6 +210,7 @@ WaveImage ReadMaterialImage(const std::string& path)
 
 bool MaterialEncoder::ReportProgress(std::uint64_t value)
 {
+    std::lock_guard lock(mProgressMutex);
     ProgressValue = value;
     return SetProgress(value);
 }
@@ -211,7 +220,7 @@ void MaterialEncoder::Advance()
     bool cancelled = false;
     {
         std::lock_guard lock(mProgressMutex);
-        cancelled = ReportProgress(ProgressValue + std::uint64_t(std::max(ProgressStep, 0)));
+        cancelled = ReportProgress(ProgressValue + std::uint64_t(std::max(ProgressStep.load(), 0)));
     }
     if (cancelled) {
         throw EncodeResult::Canceled;

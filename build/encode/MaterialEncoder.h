@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,13 +15,41 @@ namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
 using EncodeResult = WaveformEncodeSetting::EncodeResult;
 
-// The process-wide list of encoder texts that a failed encode reports.
+// The process-wide list of encoder texts that failed encodes report. While a
+// thread encodes a material, what it adds goes to that encode's own list,
+// which is merged here when the encode has failed.
 class EncoderMessageList {
 public:
     static void Add(std::string text);
+    // The list that Add fills on this thread; none restores the shared one.
+    static void SetThreadList(std::vector<std::string>* list);
     static void Clear();
     static std::vector<std::string> Copy();
 };
+
+// (code, type) of an encode; type 0 is success.
+struct EncodeResultPair {
+    int Code = 0;
+    int Type = 0;
+};
+
+std::string GetEncodeResultText(const EncodeResultPair& result);
+
+// The lines of the encode log, shared by the encodes of one run.
+class EncodeLogStore {
+public:
+    // Moves the lines to the end of the store and leaves `lines` empty.
+    void Append(std::vector<std::string>& lines);
+    void Clear();
+    void WriteToFile(const std::string& folder, const std::string& name) const;
+    std::vector<std::string> Lines() const;
+
+private:
+    mutable std::mutex mMutex;
+    std::vector<std::string> mLines;
+};
+
+void AppendLine(std::vector<std::string>& lines, std::string line);
 
 // "ZEL", "XPA", ... for a codec number.
 std::string GetCodecDisplayName(int codecNumber);
@@ -47,15 +77,29 @@ public:
     // `lines`; raises an EncodeResult on failure, leaving no file behind.
     PreEncodeResult PreEncode(const WaveformEncodeSetting& setting, std::vector<std::string>& lines);
 
+    // One material: from the cache when its encoded file is there, else
+    // pre-encoded and encoded into a temporary file that replaces the cache
+    // file only when the encoder succeeded and wrote something.
+    EncodeResultPair EncodeMaterial(const WaveformEncodeSetting& setting);
+    EncodeResultPair EncodeToFile(const WaveformEncodeSetting& setting, std::vector<std::string>& lines);
+    void DiscardAfterFailure(std::vector<std::string>& lines, const std::string& preEncodedPath);
+    static void OnEncoderMessage(void* context, const char* text);
+    // The encoder texts of the failed encode that was to write `outputPath`.
+    std::vector<std::string> GetEncoderMessages(const std::string& outputPath) const;
+
     // Stores and reports the value; true when the user has cancelled.
     bool ReportProgress(std::uint64_t value);
+    void SetProgressToMaximum();
 
-    std::int32_t ProgressStep = 0;
+    std::atomic<std::int32_t> ProgressStep{0};
+    EncodeLogStore LogStore;
 
 private:
     void Advance();
 
-    std::mutex mProgressMutex;
+    std::recursive_mutex mProgressMutex;
+    mutable std::mutex mFailureMutex;
+    std::map<std::string, std::vector<std::string>> mFailureMessages;
 };
 
 // The source file as a WAV image: WAV files as they are, AIFF converted.

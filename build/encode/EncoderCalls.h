@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "build/encode/QivKestoCodecs.h"
+
+class QLibrary;
+
+namespace Qivx::Zel2::Codecs {
+
+// One encoder library the registry knows (HE-VAG only).
+struct EncoderDescription {
+    std::string Name;
+    std::string Path;
+    std::uint32_t CodecNumber = 0;
+    bool Found = false;
+    bool Is64Bit = false;
+    std::string Version;
+    HeVagEntryPoints EntryPoints;
+};
+
+// The encoder libraries, loaded once at start-up and read only afterwards.
+class EncoderLibraryRegistry {
+public:
+    static EncoderLibraryRegistry& Instance();
+    ~EncoderLibraryRegistry();
+
+    void Load();
+    bool IsLibraryLoaded(const std::string& name) const;
+    QLibrary* FindLibrary(const std::string& text) const;
+    const EncoderDescription* FindDescription(std::uint32_t codecNumber) const;
+
+private:
+    std::vector<std::unique_ptr<QLibrary>> mLibraries;
+    std::vector<std::unique_ptr<EncoderDescription>> mDescriptions;
+};
+
+void LoadEncoderLibraries();
+// The tool root's "plugins/Encoder" when it exists, else the folder the
+// build put its own encoder programs in; a folder set here wins.
+std::string GetEncoderPluginFolder();
+void SetEncoderPluginFolder(const std::string& folder);
+std::unique_ptr<EncoderDescription> CreateEncoderDescription(const std::string& libraryPath);
+
+// Each answers 0 on success. Programs run from the plug-in folder by absolute
+// path; one that does not start, crashes or outlives the time limit answers
+// the process runner's codes, never 0. The key goes to our own programs on
+// standard input only.
+int EncodeZel(const std::string& input, const std::string& output, const ZELEncodeParameters& parameters,
+              std::uint64_t key, EncoderMessageCallback callback);
+int EncodeXpa(const std::string& input, const std::string& output, const XPAEncodeParameters& parameters,
+              std::uint64_t key, EncoderMessageCallback callback);
+int EncodeAac(const std::string& input, const std::string& output, const AACEncodeParameters& parameters,
+              std::uint64_t key, EncoderMessageCallback callback, void* context);
+int EncodeAtrac9(const std::string& input, const std::string& output,
+                 const QivKestoCodecAtrac9EncodeParameters& parameters, std::uint64_t key,
+                 EncoderMessageCallback callback, void* context);
+int EncodeHeVag(const std::string& input, const std::string& output, QivKestoCodecHeVagEncodeParameters& parameters,
+                std::uint64_t key, EncoderMessageCallback callback, void* context);
+int EncodeOpus(const std::string& input, const std::string& output, const QivKestoCodecOpusEncodeParameters& parameters,
+               std::uint64_t key, EncoderMessageCallback callback, void* context);
+int EncodeWav(const std::string& input, const std::string& output, const QivKestoCodecWavEncodeParameters& parameters);
+
+} // namespace Qivx::Zel2::Codecs

@@ -1,0 +1,233 @@
+#include "build/encode/QivKestoCodecs.h"
+
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+#include "build/encode/WaveOperations.h"
+#include "build/encode/WstmWrapper.h"
+#include "framework/utilities/FileUtility.h"
+#include "platform/process/ProcessRunner.h"
+
+namespace Qivx::Zel2::Codecs {
+
+using Qivx::SprockQt::FileUtility;
+using namespace Qivx::Zel2::QivKestoForge::KfMakeBinary;
+
+namespace {
+
+std::atomic<std::int32_t> gTimeLimitMs{30000};
+
+void Report(EncoderMessageCallback callback, void* context, const std::string& text)
+{
+    if (callback != nullptr) {
+        callback(context, text.c_str());
+    }
+}
+
+// The arguments as one readable line for messages; paths quoted.
+std::string ArgumentText(const std::vector<std::string>& arguments)
+{
+    std::string text;
+    for (const std::string& argument : arguments) {
+        bool quote = argument.find(' ') != std::string::npos || argument.find('/') != std::string::npos;
+        text += (text.empty() ? "" : " ") + (quote ? "\"" + argument + "\"" : argument);
+    }
+    return text;
+}
+
+int RunTool(const std::string& tool, const std::vector<std::string>& arguments, EncoderMessageCallback callback,
+            void* context)
+{
+    Qivx::Platform::ProcessRequest request;
+    request.Program = tool;
+    request.Arguments = arguments;
+    request.TimeLimitMs = GetEncoderTimeLimitMs();
+    request.OnStandardError = [callback, context](const std::string& text) { Report(callback, context, text); };
+    return Qivx::Platform::RunProcess(request).Code();
+}
+
+} // namespace
+
+std::int32_t GetEncoderTimeLimitMs() { return gTimeLimitMs.load(); }
+void SetEncoderTimeLimitMs(std::int32_t milliseconds) { gTimeLimitMs.store(milliseconds > 0 ? milliseconds : 30000); }
+
+std::string JoinToolPath(const std::string& folder, const std::string& file)
+{
+    bool separated = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
+    return folder + (separated ? "" : "/") + file;
+}
+
+bool QivKestoCodecToolBase::IsToolPresent() const { return Qivx::Platform::IsExecutableFile(ToolPath()); }
+
+int QivKestoCodecAtrac9::Encode(const std::string& input, const std::string& output,
+                                const IQivKestoCodecEncodeParameters& parameters, EncoderMessageCallback callback,
+                                void* context)
+{
+    std::string tool = ToolPath();
+    if (!IsToolPresent()) {
+        Report(callback, context, "Not Found ATRAC9 Encoder(" + GetToolFileName() + "). path: " + tool);
+        return 5;
+    }
+    QivKestoCodecAtrac9EncodeParameters defaults;
+    const auto* record = dynamic_cast<const QivKestoCodecAtrac9EncodeParameters*>(&parameters);
+    if (record == nullptr) {
+        record = &defaults;
+    }
+    std::vector<std::string> arguments{"-e",  "-br", std::to_string(record->Bitrate),      "-gradmode",
+                                       "4",   "-fs", std::to_string(record->SamplingRate), input,
+                                       output};
+    if (RunTool(tool, arguments, callback, context) != 0) {
+        Report(callback, context, "ATRAC9 Encode Error. Arguments: " + ArgumentText(arguments));
+        return 2;
+    }
+    return 0;
+}
+
+int QivKestoCodecOpus::Encode(const std::string& input, const std::string& output,
+                              const IQivKestoCodecEncodeParameters& parameters, EncoderMessageCallback callback,
+                              void* context)
+{
+    std::string tool = ToolPath();
+    if (!IsToolPresent()) {
+        Report(callback, context, "Not Found Switch Opus Encoder(" + GetToolFileName() + "). path: " + tool);
+        return 5;
+    }
+    QivKestoCodecOpusEncodeParameters defaults;
+    const auto* record = dynamic_cast<const QivKestoCodecOpusEncodeParameters*>(&parameters);
+    if (record == nullptr) {
+        record = &defaults;
+    }
+    std::vector<std::string> arguments{
+        "-o", output, input, "--bitrate", std::to_string(record->Bitrate), "--bitrate-control", "cbr"};
+    if (record->DisablePrediction) {
+        arguments.push_back("--disable-prediction");
+    }
+    if (RunTool(tool, arguments, callback, context) != 0) {
+        Report(callback, context, "Switch Opus Encode Error. Arguments: " + ArgumentText(arguments));
+        return 2;
+    }
+    return 0;
+}
+
+int QivKestoCodecHeVag::Encode(const std::string& input, const std::string& output,
+                               const IQivKestoCodecEncodeParameters& parameters, EncoderMessageCallback callback,
+                               void* context)
+{
+    const auto* record = dynamic_cast<const QivKestoCodecHeVagEncodeParameters*>(&parameters);
+    const HeVagEntryPoints* entry = record != nullptr ? record->EntryPoints : nullptr;
+    if (entry == nullptr || entry->Init == nullptr || entry->Convert == nullptr || entry->Finish == nullptr) {
+        Report(callback, context, "Not Found HE-VAG Encoder(vagconv2.dll)");
+        return 5;
+    }
+    std::FILE* file = std::fopen(output.c_str(), "wb");
+    if (file == nullptr) {
+        return 1;
+    }
+    entry->Init(record->ConversionMode);
+    auto wrapper = WstmWrapper::GetInstance();
+    WstmSharedHandle wave = wrapper->Open(input);
+    if (!wave) {
+        std::fclose(file);
+        return 2;
+    }
+    std::int32_t rate = WSTM_GetSamplingRate(wave.get());
+    std::int32_t channels = WSTM_GetNumChannels(wave.get());
+    std::int64_t frames = WSTM_GetNumSamples(wave.get());
+    bool looped = false;
+    std::int64_t loopStart = 0, loopEnd = 0;
+    if (WSTM_GetNumLoops(wave.get()) > 0 && WSTM_GetLoop(wave.get(), 0, &loopStart, &loopEnd) >= 0) {
+        loopEnd = std::min(loopEnd, frames);
+        looped = true;
+    }
+    auto header = [&](std::uint32_t dataSize) {
+        unsigned char bytes[64] = {'V', 'A', 'G', 'p', 0, 2, 0, 1};
+        auto put32 = [&](int at, std::uint32_t v) {
+            bytes[at] = std::uint8_t(v >> 24);
+            bytes[at + 1] = std::uint8_t(v >> 16);
+            bytes[at + 2] = std::uint8_t(v >> 8);
+            bytes[at + 3] = std::uint8_t(v);
+        };
+        put32(12, dataSize);
+        put32(16, std::uint32_t(rate));
+        for (int i = 0; i < 16; ++i) {
+            bytes[32 + i] = std::uint8_t(record->Name[i]);
+        }
+        std::fwrite(bytes, 1, 64, file);
+    };
+    header(0);
+    std::vector<std::int32_t> values(std::size_t(std::max(channels, 1)), 0);
+    std::int64_t read = 0;
+    while (read < frames) {
+        short block[28] = {};
+        for (int i = 0; i < 28 && read < frames; ++i, ++read) {
+            WSTM_GetSamples(wave.get(), values.data(), channels);
+            block[i] = short(values[0] >> 16);
+        }
+        std::int64_t s = read;
+        int flag = 0;
+        if (!looped) {
+            flag = s >= frames - 1 ? 1 : 0;
+        } else {
+            flag = (s <= loopStart && loopStart < s + 28) ? 2 : (s <= loopEnd - 1 && loopEnd - 1 < s + 28) ? 4 : 3;
+        }
+        unsigned char out[16] = {};
+        entry->Convert(block, out, flag);
+        std::fwrite(out, 1, 16, file);
+    }
+    wave.reset();
+    unsigned char last[16] = {};
+    entry->Finish(last);
+    std::fwrite(last, 1, 16, file);
+    long length = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    header(std::uint32_t(length - 48));
+    bool written = std::fclose(file) == 0;
+    return written ? 0 : 1;
+}
+
+int QivKestoCodecWav::Encode(const std::string& input, const std::string& output,
+                             const IQivKestoCodecEncodeParameters& parameters, EncoderMessageCallback, void*)
+{
+    auto wrapper = WstmWrapper::GetInstance();
+    WstmSharedHandle in = wrapper->Open(input);
+    if (!in) {
+        return 2;
+    }
+    const auto* record = dynamic_cast<const QivKestoCodecWavEncodeParameters*>(&parameters);
+    std::int32_t bits = record != nullptr ? record->BitsPerSample : 16;
+    std::int32_t rate = WSTM_GetSamplingRate(in.get());
+    std::int32_t channels = WSTM_GetNumChannels(in.get());
+    std::int64_t frames = WSTM_GetNumSamples(in.get());
+    std::int64_t loopStart = 0, loopEnd = 0;
+    bool loop = WSTM_GetNumLoops(in.get()) > 0 && WSTM_GetLoop(in.get(), 0, &loopStart, &loopEnd) >= 0;
+    loopEnd = std::min(loopEnd, frames);
+    std::int32_t bitsWithFlags = bits == 32 ? (32 | WSTM_FORMAT_FLOAT) : bits;
+    std::int64_t headerGuess = 1024;
+    WaveImage image(std::size_t(WaveImageSize(headerGuess, channels, bits, frames)), 0);
+    WstmSharedHandle out = wrapper->CreateRefMem(image.data(), std::int64_t(image.size()), rate, channels,
+                                                 bitsWithFlags, frames, WSTM_FILETYPE_WAV);
+    if (!out) {
+        return 1;
+    }
+    if (loop && loopStart < loopEnd) {
+        WSTM_SetNumLoops(out.get(), 1);
+        WSTM_SetLoop(out.get(), 0, loopStart, loopEnd);
+        WSTM_UpdateHeader(out.get());
+    }
+    WSTM_Seek(in.get(), 0, 0);
+    std::vector<std::int32_t> values(std::size_t(std::max(channels, 1)), 0);
+    for (std::int64_t f = 0; f < frames; ++f) {
+        if (WSTM_GetSamples(in.get(), values.data(), channels) < 0 ||
+            WSTM_PutSamples(out.get(), values.data(), channels) < 0) {
+            return 2;
+        }
+    }
+    std::int64_t size = WSTM_GetFileSize(out.get());
+    out.reset();
+    in.reset();
+    image.resize(std::size_t(std::max<std::int64_t>(0, std::min<std::int64_t>(size, std::int64_t(image.size())))));
+    return FileUtility::WriteAllBytes(output, image) ? 0 : 1;
+}
+
+} // namespace Qivx::Zel2::Codecs

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Qivx::Zel2::Codecs {
+
+// (context, text): the encoders' messages.
+using EncoderMessageCallback = void (*)(void* context, const char* text);
+
+class IQivKestoCodecEncodeParameters {
+public:
+    virtual ~IQivKestoCodecEncodeParameters() = default;
+};
+
+struct ZELEncodeParameters : IQivKestoCodecEncodeParameters {
+    std::int32_t LoopStart = 0;
+    std::int32_t LoopEnd = 0;
+    bool CutAfterLoopEnd = false;
+};
+
+struct XPAEncodeParameters : IQivKestoCodecEncodeParameters {
+    bool Lite = false;
+    std::int32_t QualityCode = 4;
+    bool CutOff = false;
+    std::int32_t CutOffFrequency = 0;
+    bool Loop = false;
+    std::int32_t LoopStart = 0;
+    std::int32_t LoopLength = 0;
+    bool Ambisonic = false;
+};
+
+struct AACEncodeParameters : IQivKestoCodecEncodeParameters {
+    std::int32_t QualityCode = 4;
+    std::int32_t ChannelCount = 0;
+    std::int32_t SamplingRate = 0;
+    std::int32_t LoopStart = 0;
+    std::int32_t LoopEnd = 0;
+};
+
+struct QivKestoCodecAtrac9EncodeParameters : IQivKestoCodecEncodeParameters {
+    std::int32_t Bitrate = 0; // kbit/s
+    std::int32_t SamplingRate = 0;
+};
+
+// The three entry points of the HE-VAG library.
+struct HeVagEntryPoints {
+    int (*Init)(int mode) = nullptr;
+    int (*Convert)(const short* samples, unsigned char* block, int flag) = nullptr;
+    int (*Finish)(unsigned char* block) = nullptr;
+};
+
+struct QivKestoCodecHeVagEncodeParameters : IQivKestoCodecEncodeParameters {
+    const HeVagEntryPoints* EntryPoints = nullptr;
+    std::uint16_t ConversionMode = 1;
+    char Name[16] = {};
+};
+
+struct QivKestoCodecOpusEncodeParameters : IQivKestoCodecEncodeParameters {
+    std::int32_t Bitrate = 96000; // bit/s
+    bool DisablePrediction = false;
+};
+
+struct QivKestoCodecWavEncodeParameters : IQivKestoCodecEncodeParameters {
+    std::int32_t BitsPerSample = 16; // 32 = 32-bit float
+};
+
+// One codec's encoder; an object serves one encode.
+class IQivKestoCodec {
+public:
+    virtual std::string GetToolFileName() const = 0;
+    virtual void SetToolFolder(const std::string& folder) = 0;
+    virtual bool IsToolPresent() const = 0;
+    virtual std::string GetToolVersion() const = 0;
+    virtual int Encode(const std::string& input, const std::string& output,
+                       const IQivKestoCodecEncodeParameters& parameters, EncoderMessageCallback callback,
+                       void* context) = 0;
+
+protected:
+    ~IQivKestoCodec() = default;
+};
+
+// Folder, "/" unless it already ends in one, file name.
+std::string JoinToolPath(const std::string& folder, const std::string& file);
+
+class QivKestoCodecToolBase : public IQivKestoCodec {
+public:
+    void SetToolFolder(const std::string& folder) override { mFolder = folder; }
+    bool IsToolPresent() const override;
+    std::string ToolPath() const { return JoinToolPath(mFolder, GetToolFileName()); }
+
+protected:
+    ~QivKestoCodecToolBase() = default;
+    std::string mFolder;
+};
+
+// No ATRAC9 tool exists here; the class answers "not found" unless one is
+// put in the tool folder.
+class QivKestoCodecAtrac9 final : public QivKestoCodecToolBase {
+public:
+    std::string GetToolFileName() const override { return "at9tool"; }
+    std::string GetToolVersion() const override { return "2.1.0.0"; }
+    int Encode(const std::string& input, const std::string& output, const IQivKestoCodecEncodeParameters& parameters,
+               EncoderMessageCallback callback, void* context) override;
+};
+
+class QivKestoCodecOpus final : public QivKestoCodecToolBase {
+public:
+    std::string GetToolFileName() const override { return "OpusEncoder"; }
+    std::string GetToolVersion() const override { return "1.0.0"; }
+    int Encode(const std::string& input, const std::string& output, const IQivKestoCodecEncodeParameters& parameters,
+               EncoderMessageCallback callback, void* context) override;
+};
+
+class QivKestoCodecHeVag final : public QivKestoCodecToolBase {
+public:
+    std::string GetToolFileName() const override { return "vagconv2"; }
+    bool IsToolPresent() const override { return true; }
+    std::string GetToolVersion() const override { return "0.0.0.0"; }
+    int Encode(const std::string& input, const std::string& output, const IQivKestoCodecEncodeParameters& parameters,
+               EncoderMessageCallback callback, void* context) override;
+};
+
+class QivKestoCodecWav final : public IQivKestoCodec {
+public:
+    std::string GetToolFileName() const override { return {}; }
+    void SetToolFolder(const std::string&) override {}
+    bool IsToolPresent() const override { return true; }
+    std::string GetToolVersion() const override { return {}; }
+    int Encode(const std::string& input, const std::string& output, const IQivKestoCodecEncodeParameters& parameters,
+               EncoderMessageCallback callback, void* context) override;
+};
+
+// Time limit of every outside encoder program, in milliseconds.
+std::int32_t GetEncoderTimeLimitMs();
+void SetEncoderTimeLimitMs(std::int32_t milliseconds);
+
+} // namespace Qivx::Zel2::Codecs

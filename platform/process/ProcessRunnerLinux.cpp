@@ -1,0 +1,83 @@
+#include "platform/process/ProcessRunner.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Qivx::Platform {
+
+int ProcessResult::Code() const
+{
+    switch (Status) {
+    case ProcessStatus::Finished: return ExitCode;
+    case ProcessStatus::NotStarted: return kProcessNotStartedCode;
+    case ProcessStatus::Crashed: return kProcessCrashedCode;
+    case ProcessStatus::TimedOut: return kProcessTimedOutCode;
+    }
+    return kProcessNotStartedCode;
+}
+
+bool IsExecutableFile(const std::string& path)
+{
+    if (path.empty() || path.front() != '/') {
+        return false;
+    }
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+ProcessResult RunProcess(const ProcessRequest& request)
+{
+    ProcessResult result;
+    if (!IsExecutableFile(request.Program)) {
+        return result;
+    }
+    QStringList arguments;
+    for (const std::string& argument : request.Arguments) {
+        arguments << QString::fromLocal8Bit(argument.data(), int(argument.size()));
+    }
+    QProcess process;
+    process.setProgram(QString::fromLocal8Bit(request.Program.c_str()));
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QObject::connect(&process, &QProcess::readyReadStandardError, [&process, &request] {
+        QByteArray text = process.readAllStandardError();
+        if (request.OnStandardError && !text.isEmpty()) {
+            request.OnStandardError(text.toStdString());
+        }
+    });
+    process.start(QIODevice::ReadWrite);
+    if (!process.waitForStarted(request.TimeLimitMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return result;
+    }
+    if (!request.StandardInput.empty()) {
+        process.write(request.StandardInput.data(), qint64(request.StandardInput.size()));
+    }
+    process.closeWriteChannel();
+    if (!process.waitForFinished(request.TimeLimitMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        result.Status = ProcessStatus::TimedOut;
+        return result;
+    }
+    // Anything left on standard error arrives before the status is read.
+    QByteArray rest = process.readAllStandardError();
+    if (request.OnStandardError && !rest.isEmpty()) {
+        request.OnStandardError(rest.toStdString());
+    }
+    result.StandardOutput = process.readAllStandardOutput().toStdString();
+    if (process.exitStatus() == QProcess::CrashExit) {
+        result.Status = ProcessStatus::Crashed;
+        return result;
+    }
+    result.Status = ProcessStatus::Finished;
+    result.ExitCode = process.exitCode();
+    return result;
+}
+
+} // namespace Qivx::Platform

@@ -1,0 +1,419 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <regex>
+
+#include "WaveTestImages.h"
+#include "ZelTestDecoder.h"
+#include "build/encode/EncoderCalls.h"
+#include "build/encode/KfEncodeCacheUtility.h"
+#include "build/encode/KfMakeKwb.h"
+#include "build/encode/MaterialEncoder.h"
+#include "framework/utilities/FileUtility.h"
+#include "model/KfOoMaterial.h"
+#include "model/KfOoProject.h"
+#include "model/KfOoWaveformRegion.h"
+#include "platform/process/ProcessRunner.h"
+#include "tests/support/TreeBuilder.h"
+#include "zel/ZelEncoderCore.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using namespace Qivx::Zel2::QivKestoForge::KfMakeBinary;
+using namespace Qivx::Zel2::Codecs;
+using QivTest::AddNode;
+using Qivx::SprockQt::FileUtility;
+using Lines = std::vector<std::string>;
+
+std::int32_t Tone(std::int64_t frame, std::int32_t channel)
+{
+    return std::int32_t(std::lround(std::sin(double(frame) * (0.05 + 0.01 * channel)) * 12000.0)) << 16;
+}
+
+// A material in a project folder, its encode cache beside it, and an encoder
+// folder of its own for fake programs.
+class MaterialEncode : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir().mkpath(dir.path() + "/source");
+        QDir().mkpath(dir.path() + "/fakes");
+        source = dir.path().toStdString() + "/source/tone.wav";
+        cache = dir.path().toStdString() + "/Game_Cache";
+        fakes = dir.path().toStdString() + "/fakes";
+        target->SetStreamType(StreamType::Memory);
+        target->SetForceResamplingRateEnableFlag(false);
+        target->SetForeceResamplingRateTargetComfortableEnableFlag(false);
+        target->SetDownMixMode(KfOoWaveformEncodeParamCommon::DownMixMode::None);
+        for (KfOoWaveformEncodeParamCommon* node :
+             {static_cast<KfOoWaveformEncodeParamCommon*>(folder), static_cast<KfOoWaveformEncodeParamCommon*>(wave)}) {
+            node->SetEncodeType(EncodeType::Default);
+            node->SetStreamType(StreamType::Default);
+            node->SetInputChannelType(InputChannelType::Default);
+        }
+        wave->SetSrcFileAbsolutePath(source);
+        wave->SetSrcFilePath("source/tone.wav");
+        ASSERT_TRUE(FileUtility::WriteAllBytes(source, QivTest::MakeWaveImage(44100, 2, 16, 44100, Tone)));
+        wave->SetSamplingRate(44100);
+        wave->SetChannels(2);
+        wave->SetSampleFrames(44100);
+        wave->SetChannelConfiguration(ChannelConfiguration::Stereo);
+        SetEncoderTimeLimitMs(30000);
+    }
+    void TearDown() override { SetEncoderPluginFolder({}); }
+
+    WaveformEncodeSetting Setting(EncodeType type)
+    {
+        target->SetEncodeType(type);
+        WaveformEncodeSetting setting(wave, nullptr, nullptr, target.get());
+        UpdateWaveformEncodeSetting(setting, project, nullptr, cache, false);
+        return setting;
+    }
+    QStringList CacheFiles() const { return QDir(QString::fromStdString(cache)).entryList(QDir::Files); }
+    // A fake encoder program that keeps its arguments and standard input.
+    void Fake(const std::string& name, const std::string& body)
+    {
+        std::string path = fakes + "/" + name;
+        std::string script = "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" + fakes + "/args\"\ncat > \"" +
+            fakes + "/stdin\"\n" + body + "\n";
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script.c_str());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        SetEncoderPluginFolder(fakes);
+    }
+    Lines Recorded(const std::string& what) const
+    {
+        Lines lines;
+        QFile file(QString::fromStdString(fakes + "/" + what));
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                lines.push_back(line.toStdString());
+            }
+            lines.pop_back();
+        }
+        return lines;
+    }
+    bool Logged(const std::string& line) const
+    {
+        Lines log = encoder.LogStore.Lines();
+        return std::find(log.begin(), log.end(), line) != log.end();
+    }
+
+    QTemporaryDir dir;
+    std::string source, cache, fakes;
+    QivTest::OwnedTree tree{AddNode<KfOoKestoForgeV2Root>(nullptr, "Root")};
+    KfOoProjectV2* project = AddNode<KfOoProjectV2>(tree.get(), "Project");
+    KfOoWaveformFolder* folder = AddNode<KfOoWaveformFolder>(tree.get(), "Materials");
+    KfOoWaveform* wave = AddNode<KfOoWaveform>(folder, "tone.wav");
+    std::unique_ptr<KfOoTargetConfigBase> target = std::make_unique<KfOoTargetConfigPc>();
+    MaterialEncoder encoder;
+};
+
+TEST_F(MaterialEncode, WavZelAndOpusEncodeAndTheSecondRunIsACacheHit)
+{
+    for (EncodeType type : {EncodeType::WAV16, EncodeType::ZEL, EncodeType::SwitchOpus}) {
+        SCOPED_TRACE(int(type));
+        SetEncoderPluginFolder({});
+        WaveformEncodeSetting setting = Setting(type);
+        setting.Key = 0xA5A5F00D12345678ull; // reaches the ZEL program on its standard input
+        EncodeResultPair result = encoder.EncodeMaterial(setting);
+        ASSERT_EQ(result.Type, 0) << result.Code << " " << GetEncodeResultText(result);
+        EXPECT_EQ(CacheFiles().filter(".part").size(), 0) << "no temporary or pre-encoded file is left";
+        std::vector<unsigned char> bytes = FileUtility::ReadAllBytes(setting.OutputPath);
+        ASSERT_FALSE(bytes.empty());
+        if (type == EncodeType::WAV16) {
+            std::int32_t channels = 0, rate = 0;
+            std::vector<std::int32_t> samples = QivTest::ReadWaveSamples(bytes, &channels, &rate);
+            EXPECT_EQ(channels, 2);
+            EXPECT_EQ(rate, 44100);
+            ASSERT_EQ(samples.size(), 2u * 44100u);
+            EXPECT_EQ(samples[2 * 500 + 1], Tone(500, 1));
+        } else if (type == EncodeType::ZEL) {
+            auto key = QivEncoders::Zel::KeyFromU64(setting.Key);
+            QivTest::ZelDecoded decoded = QivTest::DecodeZel(std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+                                                             key.Start, key.Multiplier, key.Addend);
+            ASSERT_TRUE(decoded.Valid);
+            EXPECT_EQ(decoded.Channels, 2);
+            EXPECT_EQ(decoded.TotalSamples, 44100u);
+            EXPECT_NEAR(decoded.Samples[0][500], Tone(500, 0) / 2147483648.0, 0.01);
+        } else {
+            Qivx::Platform::ProcessResult info =
+                Qivx::Platform::RunProcess({"/usr/bin/opusinfo", {setting.OutputPath}, "", 10000, {}});
+            ASSERT_TRUE(info.Succeeded()) << info.StandardOutput;
+            std::smatch match;
+            std::regex average("w/o overhead: ([0-9.]+) kbit/s");
+            ASSERT_TRUE(std::regex_search(info.StandardOutput, match, average)) << info.StandardOutput;
+            double expected = Qivx::Zel2::QivKestoForge::KfEncodeCacheUtility::GetOpusBitrate(setting.EncodeQuality,
+                                                                                              setting.ChannelCount) /
+                1000.0;
+            EXPECT_NEAR(std::stod(match[1]), expected, expected * 0.1) << info.StandardOutput;
+            EXPECT_NE(info.StandardOutput.find("Channels: 2"), std::string::npos);
+        }
+
+        // Again, with no encoder to run: the file in the cache is used.
+        SetEncoderPluginFolder(fakes);
+        encoder.LogStore.Clear();
+        result = encoder.EncodeMaterial(setting);
+        EXPECT_EQ(result.Type, 0);
+        EXPECT_TRUE(Logged("Use cache. \"" + setting.OutputPath + "\""));
+        EXPECT_TRUE(Logged("Unhash : " + setting.UnhashCacheName));
+        EXPECT_FALSE(Logged("Start Encoding..."));
+        EXPECT_EQ(wave->GetEncodeFilePath(), setting.OutputPath);
+    }
+}
+
+TEST_F(MaterialEncode, ArgumentListsFollowTheCodecAndTheKeyGoesOnStandardInput)
+{
+    struct Case {
+        EncodeType type;
+        int codec; // forced codec number, -1 for the type's own
+        const char* program;
+        std::uint64_t key;
+        Lines expected; // "IN" and "OUT" stand for the paths
+    } cases[] = {
+        {EncodeType::ZEL, -1, "QivKestoEncoderZel", 0, {"-i", "IN", "-o", "OUT", "-c", "-ls", "0", "-le", "0"}},
+        {EncodeType::ZEL,
+         -1,
+         "QivKestoEncoderZel",
+         1234567890123ull,
+         {"-i", "IN", "-o", "OUT", "-c", "-ls", "0", "-le", "0", "-k", "-"}},
+        {EncodeType::ZEL,
+         1,
+         "QivKestoEncoderXpa",
+         77,
+         {"-i", "IN", "-o", "OUT", "-q", "4", "-c", "8000", "-lo", "0", "-ll", "0", "-k", "-"}},
+        {EncodeType::SwitchOpus,
+         -1,
+         "OpusEncoder",
+         77,
+         {"-o", "OUT", "IN", "--bitrate", "OPUS", "--bitrate-control", "cbr"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        Fake(c.program, "printf x > \"$(sed -n 's/^-o$//;T;n;p' \"" + fakes + "/args\" | head -1)\"; exit 0");
+        WaveformEncodeSetting setting = Setting(c.type);
+        setting.Key = c.key;
+        if (c.codec >= 0) {
+            setting.CodecNumber = c.codec;
+        }
+        setting.CutOffFlag = c.codec == 1;
+        setting.CutOffFrequency = 8000;
+        EncodeResultPair result = encoder.EncodeMaterial(setting);
+        Lines args = Recorded("args");
+        ASSERT_EQ(args.size(), c.expected.size());
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            std::string want = c.expected[i];
+            if (want == "IN") {
+                EXPECT_EQ(FileUtility::GetDirectoryPath(args[i]), cache) << "pre-encoded file";
+            } else if (want == "OUT") {
+                EXPECT_EQ(args[i].rfind(setting.OutputPath + ".part", 0), 0u) << args[i];
+            } else if (want == "OPUS") {
+                EXPECT_EQ(args[i],
+                          std::to_string(Qivx::Zel2::QivKestoForge::KfEncodeCacheUtility::GetOpusBitrate(
+                              setting.EncodeQuality, setting.ChannelCount)));
+            } else {
+                EXPECT_EQ(args[i], want) << i;
+            }
+        }
+        Lines input = Recorded("stdin");
+        if (c.key != 0 && c.type == EncodeType::ZEL) {
+            EXPECT_EQ(input, Lines{std::to_string(c.key)});
+        } else {
+            EXPECT_TRUE(input.empty());
+        }
+        EXPECT_EQ(result.Type, 0);
+        EXPECT_EQ(FileUtility::ReadAllBytes(setting.OutputPath), std::vector<unsigned char>{'x'});
+        for (const std::string& line : encoder.LogStore.Lines()) {
+            EXPECT_EQ(line.find(std::to_string(c.key == 0 ? 1234567890123ull : c.key)), std::string::npos) << line;
+        }
+        QFile::remove(QString::fromStdString(setting.OutputPath));
+    }
+}
+
+TEST_F(MaterialEncode, FailedProgramsLeaveNoCacheFileAndDifferFromEachOther)
+{
+    struct Case {
+        const char* body; // none: no program
+        int code;
+    } cases[] = {
+        {nullptr, Qivx::Platform::kProcessNotStartedCode},
+        {"printf partial > \"$4\"; kill -SEGV $$", Qivx::Platform::kProcessCrashedCode},
+        {"printf partial > \"$4\"; exec sleep 30", Qivx::Platform::kProcessTimedOutCode},
+        {"printf partial > \"$4\"; exit 9", 9},
+        {"exit 0", -1}, // "succeeded" without writing anything
+    };
+    SetEncoderTimeLimitMs(500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        QFile::remove(QString::fromStdString(fakes + "/QivKestoEncoderZel"));
+        if (c.body != nullptr) {
+            Fake("QivKestoEncoderZel", c.body);
+        } else {
+            SetEncoderPluginFolder(fakes);
+        }
+        WaveformEncodeSetting setting = Setting(EncodeType::ZEL);
+        EncodeResultPair result = encoder.EncodeMaterial(setting);
+        EXPECT_EQ(result.Code, c.code);
+        EXPECT_EQ(result.Type, 16);
+        EXPECT_EQ(GetEncodeResultText(result), "Failed ZEL Encode.(" + std::to_string(c.code) + ")");
+        EXPECT_TRUE(CacheFiles().isEmpty()) << CacheFiles().join(",").toStdString();
+        EXPECT_TRUE(wave->GetEncodeFilePath().empty());
+    }
+}
+
+TEST_F(MaterialEncode, AacGoesThroughTheLoadedLibrary)
+{
+    WaveformEncodeSetting setting = Setting(EncodeType::AAC_M4A);
+    EncodeResultPair result = encoder.EncodeMaterial(setting);
+    EXPECT_EQ(result.Code, -257) << "not loaded yet";
+    EXPECT_EQ(result.Type, 17);
+    EXPECT_TRUE(Logged("Failed to Load QivAACEncoder.dylib. Please install Tesmar."));
+    EXPECT_TRUE(CacheFiles().isEmpty());
+
+    LoadEncoderLibraries();
+    ASSERT_TRUE(EncoderLibraryRegistry::Instance().IsLibraryLoaded("QivAACEncoder"));
+    result = encoder.EncodeMaterial(setting);
+    ASSERT_EQ(result.Type, 0) << result.Code;
+    std::vector<unsigned char> bytes = FileUtility::ReadAllBytes(setting.OutputPath);
+    ASSERT_GT(bytes.size(), 1000u);
+    EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 8), "ftyp");
+}
+
+TEST_F(MaterialEncode, RefusedEncodesSayWhy)
+{
+    SetEncoderPluginFolder(fakes);
+    WaveformEncodeSetting xpa = Setting(EncodeType::ZEL);
+    xpa.CodecNumber = 1;
+    EncodeResultPair result = encoder.EncodeMaterial(xpa);
+    EXPECT_EQ(result.Code, -1);
+    EXPECT_EQ(GetEncodeResultText(result), "Failed XPA Encode.(-1)");
+    EXPECT_TRUE(Logged("Encoder Error: Not Found " + fakes + "/QivKestoEncoderXpa"));
+
+    WaveformEncodeSetting raw = Setting(EncodeType::RAW32_LITTLE);
+    result = encoder.EncodeMaterial(raw);
+    EXPECT_EQ(result.Type, 2);
+    EXPECT_TRUE(Logged("Encode Error : No encoder for the encode type of \"source/tone.wav\""));
+    EXPECT_TRUE(CacheFiles().isEmpty());
+}
+
+TEST_F(MaterialEncode, FailureCheckReportsTheEncodersLinesOnce)
+{
+    Fake("QivKestoEncoderZel",
+         "echo 'first E2006110767' >&2; sleep 0.2; echo second >&2; sleep 0.2; "
+         "printf 'third\\nignored' >&2; exit 5");
+    WaveformEncodeSetting setting = Setting(EncodeType::ZEL);
+    EncodeResultPair result = encoder.EncodeMaterial(setting);
+    ASSERT_EQ(result.Type, 16);
+    KfMakeKwb converter(nullptr, nullptr, target.get(), nullptr);
+    encoder.LogStore.Clear();
+    EXPECT_FALSE(EncodeResultCheck(converter, encoder, "/banks/b.kwb")(result.Type, setting, result.Code));
+    ASSERT_EQ(converter.Messages.size(), 1u);
+    EXPECT_EQ(converter.Messages[0].MainText,
+              "Failed to encode. : Failed ZEL Encode.(5) \"/banks/b.kwb\" \"" + setting.OutputPath + "\" (tone.wav)");
+    Lines expectedDetails{
+        "Error : Encoder first E2006110767",
+        "Error : Invalid chunk is embedded. Please delete chunk information with audio editing software.",
+        "Error : Encoder second", "Error : Encoder third"};
+    EXPECT_EQ(converter.DetailLines, expectedDetails);
+    Lines log = encoder.LogStore.Lines();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[0], "Failed Encoding. (Failed ZEL Encode.(5))");
+    EXPECT_EQ(log[3], "\tEncoder second");
+}
+
+TEST_F(MaterialEncode, ConcurrentEncodesKeepTheirOwnMessages)
+{
+    Fake("QivKestoEncoderZel", "echo \"for $4\" >&2; exit 3");
+    // Materials of their own, as the encodes of one bank have.
+    std::vector<WaveformEncodeSetting> settings;
+    for (int i = 0; i < 4; ++i) {
+        KfOoWaveform* other = AddNode<KfOoWaveform>(folder, "tone" + std::to_string(i));
+        other->SetSrcFileAbsolutePath(source);
+        other->SetSamplingRate(44100);
+        other->SetChannels(2);
+        other->SetSampleFrames(44100);
+        other->SetChannelConfiguration(ChannelConfiguration::Stereo);
+        other->SetEncodeType(EncodeType::Default);
+        other->SetStreamType(StreamType::Default);
+        other->SetInputChannelType(InputChannelType::Default);
+        target->SetEncodeType(EncodeType::ZEL);
+        WaveformEncodeSetting setting(other, nullptr, nullptr, target.get());
+        UpdateWaveformEncodeSetting(setting, project, nullptr, cache, false);
+        setting.OutputPath = cache + "/out" + std::to_string(i) + ".zel";
+        settings.push_back(setting);
+    }
+    std::vector<std::future<EncodeResultPair>> runs;
+    for (const WaveformEncodeSetting& setting : settings) {
+        runs.push_back(std::async(std::launch::async, [&] { return encoder.EncodeMaterial(setting); }));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EncodeResultPair result = runs[i].get();
+        EXPECT_EQ(result.Code, 3);
+        Lines messages = encoder.GetEncoderMessages(settings[i].OutputPath);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind("Encoder for " + settings[i].OutputPath + ".part", 0), 0u) << messages[0];
+    }
+    EXPECT_EQ(encoder.ProgressValue, encoder.ProgressMax);
+    EXPECT_TRUE(CacheFiles().isEmpty());
+}
+
+TEST_F(MaterialEncode, ShortLoopsWarn)
+{
+    KfMakeKwb converter(nullptr, nullptr, target.get(), nullptr);
+    wave->SetSamplingRate(2000);
+    struct Case {
+        int loopType;
+        std::int64_t frames;
+        bool warns;
+    } cases[] = {{1, 200, true}, {1, 201, false}, {0, 10, false}};
+    for (const Case& c : cases) {
+        WaveformEncodeSetting job;
+        job.Material = wave;
+        job.LoopType = c.loopType;
+        job.LoopStart = 1000;
+        job.LoopEnd = 1000 + c.frames;
+        job.PlaybackLength = 5000.0;
+        converter.Messages.clear();
+        EXPECT_TRUE(EncodeResultCheck(converter, encoder, "b")(0, job, 0));
+        EXPECT_EQ(converter.Messages.size(), c.warns ? 1u : 0u) << c.frames;
+    }
+}
+
+TEST_F(MaterialEncode, PrefetchTakesTheHeaderAndWholeBlocks)
+{
+    QivEncoders::Zel::ZelInput input;
+    input.SamplingRate = 32000;
+    input.Channels.assign(2, std::vector<float>(32000, 0.25f));
+    QivEncoders::Zel::ZelOutput zel = QivEncoders::Zel::EncodeZel(input, {});
+    std::string encoded = cache + "/a.zel";
+    QDir().mkpath(QString::fromStdString(cache));
+    ASSERT_TRUE(FileUtility::WriteAllBytes(encoded, std::vector<unsigned char>(zel.Bytes.begin(), zel.Bytes.end())));
+    KfMakeKwb converter(nullptr, nullptr, target.get(), nullptr);
+    WaveformEncodeSetting job;
+    job.Material = wave;
+    job.StreamingType = 3;
+    job.OutputPath = encoded;
+    job.PrefetchPath = cache + "/a.prefetch";
+    job.PrefetchTime = 10; // 320 samples: 10 blocks
+    EXPECT_TRUE(MakePrefetchData(converter, job));
+    EXPECT_EQ(FileUtility::ReadAllBytes(job.PrefetchPath).size(), 48u + 10u * 36u);
+    job.PrefetchTime = 100000; // longer than the file: kept as it is
+    EXPECT_TRUE(MakePrefetchData(converter, job));
+    EXPECT_EQ(FileUtility::ReadAllBytes(job.PrefetchPath).size(), 48u + 10u * 36u);
+    QFile::remove(QString::fromStdString(job.PrefetchPath));
+    EXPECT_FALSE(MakePrefetchData(converter, job));
+    ASSERT_EQ(converter.Messages.size(), 1u);
+    EXPECT_EQ(converter.Messages[0].Level, LogType::Error);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(job.PrefetchPath)));
+}
+
+} // namespace

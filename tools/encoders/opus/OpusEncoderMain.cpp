@@ -1,0 +1,103 @@
+// Encoder program: -o output input --bitrate N --bitrate-control cbr|vbr [--disable-prediction]
+#include <opus/opusenc.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "runtime/wave/QivWaveStream.h"
+
+namespace {
+
+int Fail(int code, const std::string& text)
+{
+    std::cerr << "Opus encoder: " << text << std::endl;
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string input;
+    std::string output;
+    long bitrate = 96000;
+    bool constant = false;
+    bool noPrediction = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (option == "-o" && hasValue) {
+            output = argv[++i];
+        } else if (option == "--bitrate" && hasValue) {
+            char* end = nullptr;
+            bitrate = std::strtol(argv[++i], &end, 10);
+            if (end == nullptr || *end != '\0' || bitrate < 500 || bitrate > 512000) {
+                return Fail(1, "bad bitrate");
+            }
+        } else if (option == "--bitrate-control" && hasValue) {
+            std::string mode = argv[++i];
+            if (mode != "cbr" && mode != "vbr") {
+                return Fail(1, "bad bitrate control " + mode);
+            }
+            constant = mode == "cbr";
+        } else if (option == "--disable-prediction") {
+            noPrediction = true;
+        } else if (!option.empty() && option[0] != '-' && input.empty()) {
+            input = option;
+        } else {
+            return Fail(1, "unknown or incomplete option " + option);
+        }
+    }
+    if (input.empty() || output.empty()) {
+        return Fail(1, "an input and -o are needed");
+    }
+    std::ifstream file(input, std::ios::binary);
+    std::vector<char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    WSTM_Initialize();
+    WstmHn wave = WSTM_OpenRefMem(image.data(), std::int64_t(image.size()));
+    if (wave == nullptr) {
+        WSTM_Finalize();
+        return Fail(2, "not a wave file: " + input);
+    }
+    std::int32_t rate = WSTM_GetSamplingRate(wave);
+    std::int32_t channels = WSTM_GetNumChannels(wave);
+    std::int64_t frames = WSTM_GetNumSamples(wave);
+    std::vector<float> pcm;
+    if (channels >= 1 && channels <= 8) {
+        pcm.reserve(std::size_t(frames * channels));
+        std::vector<std::int32_t> values(std::size_t(channels), 0);
+        for (std::int64_t f = 0; f < frames && WSTM_GetSamples(wave, values.data(), channels) > 0; ++f) {
+            for (std::int32_t value : values) {
+                pcm.push_back(float(double(value) / 2147483648.0));
+            }
+        }
+    }
+    WSTM_Close(wave);
+    WSTM_Finalize();
+    if (channels < 1 || channels > 8) {
+        return Fail(4, "channel count " + std::to_string(channels) + " is not supported (1 to 8)");
+    }
+
+    OggOpusComments* comments = ope_comments_create();
+    int error = 0;
+    OggOpusEnc* encoder =
+        ope_encoder_create_file(output.c_str(), comments, rate, channels, channels > 2 ? 1 : 0, &error);
+    if (encoder == nullptr) {
+        ope_comments_destroy(comments);
+        return Fail(3, std::string("cannot create ") + output + ": " + ope_strerror(error));
+    }
+    bool ok = ope_encoder_ctl(encoder, OPUS_SET_BITRATE(opus_int32(bitrate))) == OPE_OK &&
+        ope_encoder_ctl(encoder, OPUS_SET_VBR(constant ? 0 : 1)) == OPE_OK &&
+        ope_encoder_ctl(encoder, OPUS_SET_PREDICTION_DISABLED(noPrediction ? 1 : 0)) == OPE_OK &&
+        ope_encoder_write_float(encoder, pcm.data(), int(frames)) == OPE_OK && ope_encoder_drain(encoder) == OPE_OK;
+    ope_encoder_destroy(encoder);
+    ope_comments_destroy(comments);
+    if (!ok) {
+        return Fail(3, "encoding failed: " + output);
+    }
+    return 0;
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "build/convert/KfImpulseFreqData.h"
 #include "build/tables/KcfCategoryTables.h"
 #include "build/tables/KcfDspTables.h"
 #include "build/tables/KcfKavunTables.h"
@@ -95,6 +96,18 @@ Converter MakeConverter(const BinaryMessageCallbacks& callbacks, const BinaryVer
     converter.kcfVersion = kcfVersion;
     converter.kcbVersion = kcbVersion;
     return converter;
+}
+
+// The frequency data of an impulse response, transformed while its row is
+// written; a layout the data cannot have stops the binary with a message.
+MakeBinaryTable::ImpulseFrequencyData PrepareImpulseFrequencies(const MakeBinaryTable::ImpulseRecord& record)
+{
+    QivKestoForge::KfMakeBinary::ImpulseSource source = QivKestoForge::KfMakeBinary::MakeImpulseSource(*record.item);
+    QivKestoForge::KfMakeBinary::ImpulseFreqData data;
+    std::string error;
+    if (!QivKestoForge::KfMakeBinary::MakeImpulseFreqData(source, data, error))
+        throw UtfTableError(error);
+    return {data.NumBlocks, std::move(data.Data)};
 }
 
 } // namespace
@@ -198,7 +211,9 @@ Bytes MakeKcfHeaderTable(Converter& converter, const KfTomConfig& config)
     MakeGameVariableTable(converter).MakeTable(config, header);
     MakeKcfSelectorTable(converter).MakeTable(config, header);
     MakeBusIdListForTavenGraphTypeTable(converter).MakeTable(config, header);
-    MakeKcfImpulseTable(converter).MakeTable(config, header);
+    MakeKcfImpulseTable impulses(converter);
+    impulses.prepare = PrepareImpulseFrequencies;
+    impulses.MakeTable(config, header);
     MakeKcfMixerTavenTable(converter).MakeTable(config, header);
     MakeKcfOutputPortTable(converter).MakeTable(config, header);
     MakeKcfChannelConfigTable(converter).MakeTable(config, header);

@@ -33,6 +33,7 @@ ImpulseRecord MakeKcfImpulseTable::PrepareImpulse(const KfTomIRReverbItem& impul
     record.fadeOutCurveStrength = impulse.GetFadeOutCurveStrength();
     record.fadeOutTime = impulse.GetFadeOutTime();
     record.trimmingEndPosition = impulse.GetTrimmingEndPosition();
+    record.item = &impulse;
     return record;
 }
 

@@ -24,6 +24,8 @@ struct ImpulseRecord {
     double fadeOutCurveStrength = 0.0;
     double fadeOutTime = 0.0;
     std::int64_t trimmingEndPosition = -1;
+    // The build object the record was made from.
+    const QivKestoForge::KfTomObjects::KfTomIRReverbItem* item = nullptr;
 };
 
 // The frequency-domain blocks of every channel.

@@ -60,6 +60,17 @@ TEST_F(KcfOutputPortTablesTest, ImpulsesAreNamedByTheirFileWithoutExtension)
     EXPECT_EQ(Header({1, 22, 0, 0}).At(0, "Impulses").size, 0u);
 }
 
+// The binary transforms each response's blocks; a file it cannot read still
+// gives silent blocks of the layout's size.
+TEST_F(KcfOutputPortTablesTest, BinaryCarriesTheFrequencyDataOfEveryBlock)
+{
+    AddImpulse("/nonexistent/Hall.wav", 2);
+    const UtfReadTable impulses = Header().Nested(0, "Impulses");
+    EXPECT_EQ(impulses.At(0, "NumBlocks").Uint(), 2u);
+    const std::vector<std::uint8_t>& data = impulses.At(0, "FreqData").bytes;
+    EXPECT_EQ(data.size(), 2u * 2u * 512u * 8u);
+}
+
 TEST_F(KcfOutputPortTablesTest, FrequencyDataComesFromThePreparationAligned)
 {
     AddImpulse("/ir/Hall.wav");

@@ -99,8 +99,6 @@ inline constexpr GenerateMessages BlocksNeedPolyphonic{148};
 inline constexpr GenerateMessages MidiObjectInvalid{152};
 inline constexpr GenerateMessages EmbedCueIdNotFound{153};
 inline constexpr GenerateMessages EmbedCueNameNotFound{154};
-inline constexpr GenerateMessages ActionLabelNotOfSelector{155};
-inline constexpr GenerateMessages ActionSnapshotNotOfSetting{156};
 inline constexpr GenerateMessages TrackTransitionBeatSyncUnlabelled{173};
 inline constexpr GenerateMessages TrackTransitionBeatSyncInfoUnlabelled{174};
 } // namespace BuildMessage

@@ -254,7 +254,8 @@ KfTomActionTrack* KfMakeKcbTomActionTrack::Convert(ActionTrackKind kind, KfOoCue
             std::int32_t snapshotIndex = -1;
             if (KfOoDspSettingSnapshot* snapshot = apply->GetDspBusSnapshot()) {
                 if (TreeWalk::AncestorOf<KfOoDspSetting>(snapshot) != setting) {
-                    Fail(BuildMessage::ActionSnapshotNotOfSetting, {PathOf(action)});
+                    FailWithText("ERR#The snapshot of the Action \"" + PathOf(action) +
+                                 "\" does not belong to the DSP setting of its track.");
                     return nullptr;
                 }
                 KfMakeTomStringValue::GetSnapshotIndex(*this, values, snapshot, snapshotIndex);
@@ -306,7 +307,8 @@ KfTomActionTrack* KfMakeKcbTomActionTrack::Convert(ActionTrackKind kind, KfOoCue
                 return nullptr;
             }
             if (TreeWalk::AncestorOf<KfOoSelector>(label) != target) {
-                Fail(BuildMessage::ActionLabelNotOfSelector, {PathOf(action)});
+                FailWithText("ERR#The selector label of the Action \"" + PathOf(action) +
+                             "\" does not belong to the selector of its track.");
                 return nullptr;
             }
             std::int32_t ignored = -1;

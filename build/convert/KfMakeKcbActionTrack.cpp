@@ -124,12 +124,12 @@ KfTomActionTrack* KfMakeKcbTomActionTrack::Convert(ActionTrackKind kind, KfOoCue
     auto* selector = kind == ActionTrackKind::Selector ? dynamic_cast<KfOoCueSynthSelectorActionTrack*>(object)
                                                        : nullptr;
     auto* mixer = kind == ActionTrackKind::Mixer ? dynamic_cast<KfOoCueSynthMixerActionTrack*>(object) : nullptr;
+    const auto named = [](const KfOoBase* target) { return target != nullptr && !target->GetName().empty(); };
     const bool targetKnown =
-        (generic != nullptr && (generic->GetTargetObjectType() != TargetObjectType::None ||
-                                (generic->GetTargetObject() != nullptr && !generic->GetTargetObject()->GetName().empty()))) ||
-        (selector != nullptr && selector->GetTargetObject() != nullptr &&
-         !selector->GetTargetObject()->GetName().empty()) ||
-        (mixer != nullptr && mixer->GetTargetObject() != nullptr && !mixer->GetTargetObject()->GetName().empty()) ||
+        (generic != nullptr &&
+         (generic->GetTargetObjectType() != TargetObjectType::None || named(generic->GetTargetObject()))) ||
+        (selector != nullptr && named(selector->GetTargetObject())) ||
+        (mixer != nullptr && named(mixer->GetTargetObject())) ||
         kind == ActionTrackKind::Player || kind == ActionTrackKind::Haptic;
     if (!targetKnown) {
         ReportUnknownTarget(object);
@@ -158,7 +158,9 @@ KfTomActionTrack* KfMakeKcbTomActionTrack::Convert(ActionTrackKind kind, KfOoCue
     const auto unsupported = [this](const KfOoActionBase* action) {
         Fail(BuildMessage::ActionTypeUnsupported, {PathOf(action)});
     };
-    const auto timeOf = [](const KfOoActionBase* action) { return MillisecondsToMicroseconds(action->GetDelayTimeMS()); };
+    const auto timeOf = [](const KfOoActionBase* action) {
+        return MillisecondsToMicroseconds(action->GetDelayTimeMS());
+    };
 
     switch (kind) {
     case ActionTrackKind::Generic: {
@@ -200,7 +202,8 @@ KfTomActionTrack* KfMakeKcbTomActionTrack::Convert(ActionTrackKind kind, KfOoCue
             track->SetTargetName({});
         }
         if (generic->GetTargetBeatSyncLabel() != nullptr) {
-            track->SetBeatSyncLabel(KfMakeTomStringValue::MakeNameStringValue(*this, generic->GetTargetBeatSyncLabel()));
+            track->SetBeatSyncLabel(
+                KfMakeTomStringValue::MakeNameStringValue(*this, generic->GetTargetBeatSyncLabel()));
         }
         events.insert(events.end(), sequenceEvents.begin(), sequenceEvents.end());
         const Events made = ConvertActions(object, actions, windowStart);
@@ -339,7 +342,8 @@ KfMakeKcbTomActionTrack::Events KfMakeKcbTomActionTrack::ConvertActions(const Kf
             return fade == 0 ? maker.MakeEvent(plain, time, windowStart)
                              : maker.MakeEvent(withFade, time, windowStart, {fade, 0}, {1.0f});
         };
-        if (auto* start = dynamic_cast<KfOoActionStart*>(action); start && TreeWalk::IsExactly<KfOoActionStart>(action)) {
+        if (TreeWalk::IsExactly<KfOoActionStart>(action)) {
+            const auto* start = static_cast<KfOoActionStart*>(action);
             const auto blockIndex = static_cast<std::int32_t>(start->GetStartBlockIndex());
             if (blockIndex == -1) {
                 event = maker.MakeEvent(7100, time, windowStart);

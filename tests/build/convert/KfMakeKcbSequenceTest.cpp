@@ -158,6 +158,34 @@ TEST_F(KfMakeKcbPlayablesTest, SynthOfTracksEndsItsCommandsWithTheLargestPitch)
     EXPECT_EQ(tomSheet->GetSynths().size(), synths);
 }
 
+TEST_F(KfMakeKcbPlayablesTest, TrackNeedsItsOwnSequenceOnlyForTimingOrRandomness)
+{
+    auto* sub = Add<KfCore::KfOoCueSynthSubSynth>(AddCue(sheet, "Cue", 1), "Sub");
+    auto* track = Add<KfCore::KfOoCueSynthTrack>(sub, "Track");
+    auto* region = Region(track, "Region");
+    auto* random = Add<KfCore::KfOoTaven>(root_.get(), "Random");
+    random->SetTavenActionType(KfCore::TavenActionType::Random);
+    auto* modulation = Add<KfCore::KfOoTaven>(root_.get(), "Modulation");
+    modulation->SetTavenActionType(KfCore::TavenActionType::AutoModulation);
+    using Tavens = Kcb::KfMakeKcbTomSynth::Tavens;
+    const auto needs = [&](const Tavens& synthTavens, const Tavens& trackTavens) {
+        return Kcb::KfMakeKcbTomSynth::NeedsTrackSequence(sub, track, synthTavens, trackTavens);
+    };
+
+    EXPECT_FALSE(needs({}, {}));
+    EXPECT_FALSE(needs({modulation}, {modulation}));
+    EXPECT_TRUE(needs({random}, {}));
+    EXPECT_TRUE(needs({}, {random}));
+    region->SetDelayTimeMS(100.0);
+    EXPECT_TRUE(needs({}, {}));
+    region->SetDelayTimeMS(0.0);
+    region->SetAutoRepeatInterval(50.0f);
+    EXPECT_TRUE(needs({}, {}));
+    region->SetAutoRepeatInterval(0.0f);
+    Add<KfCore::KfOoEventOn>(sub, "Marker");
+    EXPECT_TRUE(needs({}, {}));
+}
+
 // Cues of the track transition by selector: two labelled tracks of one
 // selector with one region each at the start, and an unlabelled beat sync
 // holding one piece of information at the start.

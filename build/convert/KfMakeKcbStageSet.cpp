@@ -1,6 +1,7 @@
 #include "build/convert/KfMakeKcbStageSet.h"
 
 #include "build/convert/KfMakeKcbSequence.h"
+#include "build/convert/KfMakeKcbSoundProgram.h"
 #include "build/convert/KfMakeKcbStages.h"
 #include "build/convert/KfMakeKcbSynth.h"
 #include "build/convert/KfMakeKcfParamPalette.h"
@@ -34,6 +35,11 @@ void InstallKcbStages()
         if (parameter != nullptr) {
             ConfigItem::KfMakeTomParameterPallet(item).ConvertParameter(*parameter, commands, cue, false);
         }
+    };
+    // The programs of a sound-program cue sheet are not a field of the cue
+    // sheet; only the banks of MIDI cues are converted here.
+    stages.ConvertMidiCueBanks = [](const KfMakeKcbItemBase& item, std::vector<KfCore::KfOoCueSynthCue*> cues) {
+        return KfMakeSoundProgramBank(item).ConvertMidiCueBanks(std::move(cues));
     };
 }
 

@@ -186,6 +186,16 @@ TEST_F(KfMakeKcbPlayablesTest, TrackNeedsItsOwnSequenceOnlyForTimingOrRandomness
     EXPECT_TRUE(needs({}, {}));
 }
 
+TEST_F(KfMakeKcbPlayablesTest, CueLinkingBackToItselfReportsItsCycle)
+{
+    auto* cue = AddCue(sheet, "Cue", 1);
+    cue->SetSynthType(SynthType::SynthSequential);
+    auto* track = Add<KfCore::KfOoCueSynthTrack>(cue, "Track");
+    Add<KfCore::KfOoCueSynthLink>(track, "Again")->SetLinkCueSynth(cue);
+    EXPECT_FALSE(Build());
+    EXPECT_TRUE(Reported("cyclic structure")) << ::testing::PrintToString(errors);
+}
+
 // Cues of the track transition by selector: two labelled tracks of one
 // selector with one region each at the start, and an unlabelled beat sync
 // holding one piece of information at the start.

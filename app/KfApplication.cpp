@@ -9,6 +9,8 @@
 #include "app/CommandlineWindow.h"
 #include "app/KfApplicationLog.h"
 #include "app/KfLog.h"
+#include "build/convert/KfMakeKcbStageSet.h"
+#include "registry/KfBuildMessageTexts.h"
 #include "registry/KfInitializeMeta.h"
 
 namespace Qivx::Zel2::QivKestoForge {
@@ -102,6 +104,8 @@ bool KfApplication::Initialize()
     Log("Initialize Meta");
     KfObjects::Metas::InitializeMeta();
     Log("Make Localized Texts");
+    KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
+    KfMakeBinary::KcbItem::InstallKcbStages();
     Log("Initialize CoreManager");
     coreManager_.Initialize();
     coreManager_.RegisterComponent(&applicationSetting_);

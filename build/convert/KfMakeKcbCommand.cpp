@@ -16,6 +16,7 @@
 #include "model/KfOoBusMap.h"
 #include "model/KfOoCueSheet.h"
 #include "model/KfOoCueSynth.h"
+#include "model/KfOoSoundProgram.h"
 #include "model/KfOoTaven.h"
 #include "model/KfOoTrack.h"
 #include "model/KfOoWaveformRegion.h"
@@ -296,6 +297,17 @@ KfTomCommand* KfMakeTomCommand::MakeOutputPortCommand(const KfOoCueSynth& o) con
 
 void KfMakeTomCommand::MakeEnvelopeCommands(const KfOoCueSynth& o, Commands& out) const
 {
+    MakeEnvelopeCommandsOf(o, out);
+}
+
+void KfMakeTomCommand::MakeEnvelopeCommands(const KfCore::KfOoSoundProgramKeyGroup& group, Commands& out) const
+{
+    MakeEnvelopeCommandsOf(group, out);
+}
+
+template <class Source>
+void KfMakeTomCommand::MakeEnvelopeCommandsOf(const Source& o, Commands& out) const
+{
     if (!o.GetEgEnableFlag()) {
         return;
     }
@@ -567,7 +579,7 @@ bool KfMakeTomCommand::HasDefaultSelectorLabel(const Selka::Selka2Object* object
     return voice != nullptr && voice->GetDefaultSelectorLabel() != nullptr;
 }
 
-KfTomCommand* KfMakeTomCommand::MakeCategoryCommand(KfOoCueSynth* object,
+KfTomCommand* KfMakeTomCommand::MakeCategoryCommand(Selka::Selka2Object* object,
                                                     const std::vector<KfCore::KfOoCategory*>& categories) const
 {
     std::vector<const KfTomCategory*> accepted;
@@ -621,7 +633,7 @@ KfTomCommand* KfMakeTomCommand::MakeCategoryCommand(KfOoCueSynth* object,
     return NewCommand(65, std::move(ints));
 }
 
-KfTomCommand* KfMakeTomCommand::MakeCategoryCommandFor(KfOoCueSynth* object) const
+KfTomCommand* KfMakeTomCommand::MakeCategoryCommandFor(Selka::Selka2Object* object) const
 {
     bool inherited = false;
     const std::vector<KfCore::KfOoCategory*> categories = KfCore::KfObjectQueries::GetEffectiveCategories(object, inherited);

@@ -10,6 +10,7 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfOoCategory;
 class KfOoCueSynth;
 class KfOoSelectorLabel;
+class KfOoSoundProgramKeyGroup;
 } // namespace Qivx::Zel2::QivKestoForge::KfCore
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcbItem {
@@ -37,9 +38,11 @@ public:
     KfTomObjects::KfTomCommand* MakeSelectorLabelCommand(const KfCore::KfOoSelectorLabel* label) const;
     KfTomObjects::KfTomCommand* MakePanTypeCommand(const KfCore::KfOoCueSynth* object) const;
     // Null after an error, and for no categories.
-    KfTomObjects::KfTomCommand* MakeCategoryCommand(KfCore::KfOoCueSynth* object,
+    KfTomObjects::KfTomCommand* MakeCategoryCommand(Selka::Selka2Object* object,
                                                     const std::vector<KfCore::KfOoCategory*>& categories) const;
-    KfTomObjects::KfTomCommand* MakeCategoryCommandFor(KfCore::KfOoCueSynth* object) const;
+    KfTomObjects::KfTomCommand* MakeCategoryCommandFor(Selka::Selka2Object* object) const;
+    // The envelope of a key group of a sound program.
+    void MakeEnvelopeCommands(const KfCore::KfOoSoundProgramKeyGroup& group, Commands& out) const;
     KfTomObjects::KfTomCommand* MakeBeatSyncCommand(const KfCore::KfOoCueSynth* object) const;
     void MakeRandom3dCommands(const KfCore::KfOoCueSynth* object, Commands& out) const;
     // The pallet commands of the object: a cue's own pallets and those of
@@ -62,6 +65,8 @@ private:
                                                     const KfCore::KfOoCueSynth* e) const;
     KfTomObjects::KfTomCommand* MakeOutputPortCommand(const KfCore::KfOoCueSynth& o) const;
     void MakeEnvelopeCommands(const KfCore::KfOoCueSynth& o, Commands& out) const;
+    template <class Source>
+    void MakeEnvelopeCommandsOf(const Source& o, Commands& out) const;
     void MakePanCommands(const KfCore::KfOoCueSynth& o, const KfCore::KfOoCueSynth* e, Commands& out) const;
     void MakePos3dCommands(const KfCore::KfOoCueSynth& o, const KfCore::KfOoCueSynth* e, Commands& out) const;
     void MakeBusSendCommands(const KfCore::KfOoCueSynth& o, const KfCore::KfOoCueSynth* e, Commands& out) const;

@@ -128,10 +128,11 @@ bool KfMakeKcbTomCue::ConvertCues(std::vector<KfCore::KfOoCueSynthCue*> cues)
     return true;
 }
 
-KfTomCue* KfMakeKcbTomCue::ConvertCue(const KfCore::KfOoCueSynthCue* cue)
+KfTomCue* KfMakeKcbTomCue::ConvertCue(const KfCore::KfOoCueSynthCue* cue, const std::optional<std::string>& name)
 {
+    const std::string& cueName = name ? *name : cue->GetName();
     auto& byName = GetHashTables()->CueByName;
-    if (byName.count(cue->GetName()) != 0) {
+    if (byName.count(cueName) != 0) {
         Fail(BuildMessage::CueNameDuplicated, {const_cast<KfCore::KfOoCueSynthCue*>(cue)->GetPath()});
     }
     auto* tomCue = NewBuildObject<KfTomCue>();
@@ -161,15 +162,15 @@ KfTomCue* KfMakeKcbTomCue::ConvertCue(const KfCore::KfOoCueSynthCue* cue)
         tomCue->SetMidiFilePath(cue->GetLinkMidi()->GetMidiPath());
     }
 
-    auto* name = NewBuildObject<KfTomCueName>();
-    if (name != nullptr) {
-        name->SetCueName(cue->GetName());
-        name->SetCue(tomCue);
+    auto* entry = NewBuildObject<KfTomCueName>();
+    if (entry != nullptr) {
+        entry->SetCueName(cueName);
+        entry->SetCue(tomCue);
         KfTomCueName::List names = GetCueSheet()->GetCueNames();
-        names.push_back(name);
+        names.push_back(entry);
         GetCueSheet()->SetCueNames(std::move(names));
     }
-    byName[cue->GetName()] = tomCue;
+    byName[cueName] = tomCue;
     return tomCue;
 }
 

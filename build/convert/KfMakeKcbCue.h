@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "build/convert/KfMakeKcbItemBase.h"
@@ -25,7 +27,9 @@ public:
     // during the conversion follow the converted ones.
     bool ConvertCues(std::vector<KfCore::KfOoCueSynthCue*> cues);
     // The cue with its name entry, not yet in the cue list; null on a cycle.
-    KfTomObjects::KfTomCue* ConvertCue(const KfCore::KfOoCueSynthCue* cue);
+    // An embedded cue is converted under the name given instead of its own.
+    KfTomObjects::KfTomCue* ConvertCue(const KfCore::KfOoCueSynthCue* cue,
+                                       const std::optional<std::string>& name = std::nullopt);
     // What the hidden cue of the sub-synth plays, or null.
     KfTomObjects::KfTomObjectBase* ConvertSubSynth(KfCore::KfOoCueSynthSubSynth* subSynth,
                                                    KfCore::KfOoCueSynth* enclosing, const TavenList& inheritedTavens);

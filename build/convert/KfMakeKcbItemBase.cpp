@@ -257,6 +257,9 @@ const KfTomObjects::KfTomObjectBase::List* SearchedChildren(const KfTomObjects::
     if (const auto* sequence = dynamic_cast<const KfTomObjects::KfTomSequence*>(object)) {
         return &sequence->GetChildren();
     }
+    if (const auto* blocks = dynamic_cast<const KfTomObjects::KfTomBlockSequence*>(object)) {
+        return &blocks->GetChildren();
+    }
     return nullptr;
 }
 

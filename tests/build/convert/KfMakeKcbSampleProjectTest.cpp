@@ -2,17 +2,21 @@
 #include <gtest/gtest.h>
 
 #include "build/convert/KfMakeKcb.h"
+#include "build/convert/KfMakeKcbStageSet.h"
+#include "build/convert/KfMakeKcbStages.h"
 #include "build/convert/KfMakeKcbTreeWalk.h"
 #include "build/convert/KfMakeKcbWaveform.h"
 #include "build/tom/KfTomConfig.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "build/tom/KfTomPlayables.h"
+#include "build/tables/KcbHeaderTable.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "model/KfOoParameterAction.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectReader.h"
 #include "project/KfWorkUnitUtility.h"
 #include "registry/KfBuildMessageTexts.h"
+#include "tests/build/support/UtfTableReader.h"
 #include "tests/project/ProjectTestSupport.h"
 
 namespace {
@@ -55,6 +59,21 @@ protected:
     std::shared_ptr<KfTomObjects::KfTomConfig> config_ = KfMakeBinary::ConfigItem::NewTomConfigRoot();
     std::vector<std::string> errors;
 };
+
+// Reads every table nested in the table's data cells; returns how many.
+std::size_t ReadNestedTables(const QivTest::UtfReadTable& table)
+{
+    std::size_t count = 1;
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+        for (const QivTest::UtfReadColumn& column : table.columns) {
+            const QivTest::UtfReadValue& value = table.At(row, column.name);
+            if (value.bytes.size() >= 4 && std::equal(value.bytes.begin(), value.bytes.begin() + 4, "@UTF")) {
+                count += ReadNestedTables(table.Nested(row, column.name));
+            }
+        }
+    }
+    return count;
+}
 
 TEST_F(KfMakeKcbSampleProjectTest, CuesWaveformsAndActionsConvert)
 {
@@ -112,6 +131,72 @@ TEST_F(KfMakeKcbSampleProjectTest, CuesWaveformsAndActionsConvert)
     EXPECT_EQ(result->GetParameterActions()[0]->GetTargetID(), 2);
     EXPECT_EQ(result->GetParameterActions()[0]->GetTargetKcbName(), "BGM");
     EXPECT_TRUE(result->GetStopActions().empty());
+}
+
+TEST_F(KfMakeKcbSampleProjectTest, EveryCueSheetBecomesAReadableBinaryTwiceTheSame)
+{
+    for (KfOoWaveform* material : TreeWalk::DescendantsOf<KfOoWaveform>(root_)) {
+        material->SetChannels(1);
+        material->SetSamplingRate(44100);
+        material->SetSampleFrames(44100);
+    }
+    // The title's action track stops the ambience of its own cue sheet.
+    KfOoCueSynthCue* ambience = nullptr;
+    for (KfOoCueSynthCue* cue : TreeWalk::DescendantsOf<KfOoCueSynthCue>(root_)) {
+        if (cue->GetName() == "ForestAmbience") {
+            ambience = cue;
+        }
+    }
+    ASSERT_NE(ambience, nullptr);
+    for (KfOoCueSynthActionTrack* track : TreeWalk::DescendantsOf<KfOoCueSynthActionTrack>(root_)) {
+        track->SetTargetObject(ambience);
+        track->SetTargetObjectType(TargetObjectType::Cue);
+    }
+    Kcb::InstallKcbStages();
+    struct StagesReset {
+        ~StagesReset() { Kcb::KfMakeKcbStages::Installed() = {}; }
+    } reset;
+
+    using Qivx::Zel2::TomToBinary::BinaryVersion;
+    const std::vector<std::pair<BinaryVersion, BinaryVersion>> versions{
+        {BinaryVersion{1, 22, 0, 0}, BinaryVersion{1, 30, 0, 0}},
+        {BinaryVersion{1, 31, 3, 0}, BinaryVersion{1, 42, 0, 0}},
+        {BinaryVersion{}, BinaryVersion{}}};
+    for (KfOoCueSheet* cueSheet : TreeWalk::DescendantsOf<KfOoCueSheet>(root_)) {
+        SCOPED_TRACE(cueSheet->GetName());
+        for (const auto& [kcf, kcb] : versions) {
+            std::vector<std::vector<std::uint8_t>> twice;
+            for (int run = 0; run < 2; ++run) {
+                auto tomSheet = Build(cueSheet);
+                ASSERT_TRUE(tomSheet) << ::testing::PrintToString(errors);
+                EXPECT_FALSE(tomSheet->GetWaveforms().empty());
+                EXPECT_EQ(tomSheet->GetCues().size(), TreeWalk::DescendantsOf<KfOoCueSynthCue>(cueSheet).size());
+                for (const KfTomObjects::KfTomCue* cue : tomSheet->GetCues()) {
+                    EXPECT_NE(cue->GetTarget(), nullptr);
+                }
+                Qivx::Zel2::TomToBinary::BinaryMessageCallbacks callbacks;
+                callbacks.error = [this](const std::string& text) { errors.push_back(text); };
+                auto config = KfMakeBinary::ConfigItem::NewTomConfigRoot();
+                config->SetTargetType(1);
+                twice.push_back(Qivx::Zel2::TomToBinary::ConvertKcb(callbacks, kcf, kcb, tomSheet, config, 0));
+                ASSERT_FALSE(twice.back().empty()) << ::testing::PrintToString(errors);
+            }
+            EXPECT_EQ(twice[0], twice[1]);
+            const QivTest::UtfReadTable header = QivTest::ReadUtfTable(twice[0]);
+            EXPECT_EQ(header.At(0, "Name").text, cueSheet->GetName());
+            EXPECT_GT(ReadNestedTables(header), 5u);
+            // Every cue plays a sequence of its tracks; the title's action
+            // track reaches its table.
+            const std::size_t cues = TreeWalk::DescendantsOf<KfOoCueSynthCue>(cueSheet).size();
+            EXPECT_EQ(header.Nested(0, "SequenceTable").RowCount(), cues);
+            EXPECT_EQ(header.Nested(0, "TrackTable").RowCount(),
+                      TreeWalk::DescendantsOf<KfOoCueSynthTrack>(cueSheet).size());
+            if (!TreeWalk::DescendantsOf<KfOoCueSynthActionTrack>(cueSheet).empty()) {
+                EXPECT_EQ(header.Nested(0, "ActionTrackTable").RowCount(), 1u);
+            }
+            EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+        }
+    }
 }
 
 } // namespace

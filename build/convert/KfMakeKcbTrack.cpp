@@ -1,0 +1,190 @@
+#include "build/convert/KfMakeKcbTrack.h"
+
+#include "build/convert/KfMakeKcbCommand.h"
+#include "build/convert/KfMakeKcbCue.h"
+#include "build/convert/KfMakeKcbEvent.h"
+#include "build/convert/KfMakeKcbTreeWalk.h"
+#include "build/convert/KfMakeKcfTaven.h"
+#include "model/KfOoCueSynth.h"
+#include "model/KfOoTaven.h"
+#include "model/KfOoTrack.h"
+#include "model/KfOoVoiceParam.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcbItem {
+
+using namespace KfTomObjects;
+namespace BuildMessage = KfLocalize::KfLocalizeBuilds::BuildMessage;
+
+namespace {
+constexpr std::size_t kControlMapSize = 32;
+
+bool IsOwner(const KfTomObjectBase* object, const Guid& ownerGuid)
+{
+    if (const auto* sequence = dynamic_cast<const KfTomSequence*>(object)) {
+        return sequence->GetGuid() == ownerGuid;
+    }
+    if (const auto* blocks = dynamic_cast<const KfTomBlockSequence*>(object)) {
+        return blocks->GetGuid() == ownerGuid;
+    }
+    if (const auto* synth = dynamic_cast<const KfTomSynth*>(object)) {
+        return synth->GetGuid() == ownerGuid;
+    }
+    return false;
+}
+
+} // namespace
+
+KfTomTaven::List MakeLocalTavens(const KfMakeKcbItemBase& item, const std::vector<KfCore::KfOoTaven*>& tavens,
+                                 double start, double end, const Guid& offset, bool references)
+{
+    KfTomTaven::List made;
+    ConfigItem::KfMakeTomTaven maker(item);
+    auto& map = item.GetProperties()->ControlMapAccumulator;
+    if (map.size() < kControlMapSize) {
+        map.resize(kControlMapSize, 0);
+    }
+    for (KfCore::KfOoTaven* taven : tavens) {
+        if (taven == nullptr) {
+            continue;
+        }
+        KfTomTaven* tomTaven = maker.MakeTomTaven(item.GetCueSheet(), item.GetConfig(), *taven, start, end, offset);
+        if (tomTaven == nullptr) {
+            continue;
+        }
+        if (references) {
+            maker.ConvertReferences(*taven, map, item.GetConfig(), item.GetCueSheet());
+        }
+        made.push_back(tomTaven);
+    }
+    return made;
+}
+
+void MergeControlMap(ByteVector& into, const ByteVector& from)
+{
+    if (into.size() < kControlMapSize) {
+        into.resize(kControlMapSize, 0);
+    }
+    for (std::size_t index = 0; index < from.size() && index < into.size(); ++index) {
+        into[index] |= from[index];
+    }
+}
+
+void SetTrackCommands(const KfMakeKcbItemBase& item, const KfCore::KfOoCueSynth* track, KfTomTrack& tomTrack,
+                      KfTomCommand::List commands)
+{
+    KfMakeTomCommand commandMaker(item);
+    for (KfTomCommand* command : commandMaker.ConvertTomObjectCommand(track, nullptr)) {
+        commands.push_back(command);
+    }
+    if (KfTomCommand* mono = commandMaker.MakeTrackMonoCommand(track)) {
+        commands.push_back(mono);
+    }
+    tomTrack.SetCommands(std::move(commands));
+    KfTomCommand::List pallets;
+    commandMaker.MakeParameterPalletCommands(track, pallets);
+    tomTrack.SetParameterPallet(std::move(pallets));
+}
+
+bool IsConvertedTrack(const KfMakeKcbItemBase& item, const KfCore::KfOoCueSynth* track)
+{
+    return track != nullptr && !track->GetOmit() &&
+           KfMakeKcbItemBase::IsForLanguage(track, item.GetLanguageSetting());
+}
+
+std::int64_t KfMakeKcbTomTrack::ConvertTracks(KfCore::KfOoCueSynth* sequenceObject, KfTomSequence& sequence,
+                                              const Events& sequenceEvents, const Events& extraEvents)
+{
+    const auto tracks = TreeWalk::ChildrenOf<KfCore::KfOoCueSynthTrack>(sequenceObject);
+    if (tracks.empty()) {
+        return 0;
+    }
+    GetSequenceWorkSize(sequence.GetType(), static_cast<std::int32_t>(tracks.size()), sequenceObject);
+    KfTomTrack::List list = sequence.GetTracks();
+    std::int64_t longest = 0;
+    float switchSum = 0.0f;
+    for (KfCore::KfOoCueSynthTrack* track : tracks) {
+        if (!IsConvertedTrack(*this, track)) {
+            continue;
+        }
+        if (const KfCore::KfOoSelectorLabel* label = track->GetSelectorLabel()) {
+            const Selka::Selka2Object* selector = label->GetParent();
+            FindOrAddLabelValue(label->GetName(), selector != nullptr ? selector->GetName() : std::string());
+        }
+        KfTomTrack* tomTrack = ConvertTrack(track, sequenceEvents, extraEvents, sequence, sequence.GetGuid(), 0.0);
+        if (tomTrack == nullptr) {
+            continue;
+        }
+        tomTrack->SetGuid(track->GetOoUniqId());
+        tomTrack->SetGuid2(track->GetOoUniqId());
+        SetTrackCommands(*this, track, *tomTrack);
+        KfTomTaven::List tavens = tomTrack->GetLocalTavens();
+        for (KfTomTaven* taven : MakeLocalTavens(*this, CollectTavens(track, track), 0.0, 0.0, Guid(), true)) {
+            tavens.push_back(taven);
+        }
+        tomTrack->SetLocalTavens(std::move(tavens));
+        list.push_back(tomTrack);
+        tomTrack->SetLength(KfMakeKcbTomEvent(*this).ComputeLength(*tomTrack));
+        longest = LongerLength(longest, tomTrack->GetLength());
+        SetTrackSelectionValue(sequence.GetType(), track, sequenceObject, tomTrack, switchSum);
+    }
+    sequence.SetTracks(std::move(list));
+    if (switchSum > 1.0f) {
+        Fail(BuildMessage::SwitchRangeOverOne, {sequenceObject->GetName()});
+    }
+    return longest;
+}
+
+KfTomTrack* KfMakeKcbTomTrack::ConvertTrack(KfCore::KfOoCueSynthTrack* track, const Events& sequenceEvents,
+                                            const Events& extraEvents, KfTomObjectBase& owner, const Guid& ownerGuid,
+                                            double windowOffset)
+{
+    return MakeTomTrack(TreeWalk::ChildrenOf<KfCore::KfOoCueSynth>(track), sequenceEvents, extraEvents, owner,
+                        ownerGuid, windowOffset);
+}
+
+KfTomTrack* KfMakeKcbTomTrack::MakeTomTrack(const std::vector<KfCore::KfOoCueSynth*>& items,
+                                            const Events& sequenceEvents, const Events& extraEvents,
+                                            KfTomObjectBase& owner, const Guid& ownerGuid, double windowOffset)
+{
+    Events events = sequenceEvents;
+    events.insert(events.end(), extraEvents.begin(), extraEvents.end());
+    auto* tomTrack = NewBuildObject<KfTomTrack>();
+    if (tomTrack == nullptr) {
+        return nullptr;
+    }
+    if (!items.empty()) {
+        ConvertTrackItems(items, owner, ownerGuid, events, windowOffset);
+    }
+    KfMakeKcbTomEvent(*this).FinishEventList(*tomTrack, std::move(events), false, 0.0, 0.0);
+    return tomTrack;
+}
+
+void KfMakeKcbTomTrack::ConvertTrackItems(const std::vector<KfCore::KfOoCueSynth*>& items, KfTomObjectBase& owner,
+                                          const Guid& ownerGuid, Events& events, double windowOffset)
+{
+    KfTomObjectBase::List played = owner.GetChildren();
+    ConvertPropertys& state = *GetProperties();
+    for (KfCore::KfOoCueSynth* item : items) {
+        if (item->GetOmit()) {
+            continue;
+        }
+        const bool remembered = state.SynthCreated;
+        state.SynthCreated = true;
+        KfTomObjectBase* object = KfMakeKcbTomCueSynth(*this).Convert(item, nullptr, {});
+        const bool reused = !state.SynthCreated;
+        state.SynthCreated = remembered;
+        if (object == nullptr) {
+            continue;
+        }
+        KfMakeKcbTomEvent(*this).MakeItemEvents(*item, object, events, windowOffset);
+        played.push_back(object);
+        // Only a build object made before can already hold the owner, or be it.
+        if (reused && (IsOwner(object, ownerGuid) || ContainsGuid(object, ownerGuid))) {
+            Fail(BuildMessage::CueCyclicStructure, {item->GetName()});
+            return;
+        }
+    }
+    owner.SetChildren(std::move(played));
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcbItem

@@ -1,6 +1,7 @@
 #include "framework/xml/Selka2XmlSerializer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -124,7 +125,57 @@ struct Selka2XmlSerializer::TypeEntry {
     std::vector<std::ptrdiff_t> partOffsets;
 };
 
-Selka2XmlSerializer::Selka2XmlSerializer(Selka2Manager* manager) : manager_(manager) {}
+// The texts of the floating values met last, by their bits: a file repeats
+// few values many times, and a text costs far more than a look-up.
+class Selka2XmlSerializer::NumberTexts {
+public:
+    std::string_view Float(float value, std::string& scratch)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return Find(floats_, bits, [&] { FloatToText(value, 7, scratch); }, scratch);
+    }
+    std::string_view Double(double value, std::string& scratch)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return Find(doubles_, bits, [&] { DoubleToText(value, 15, scratch); }, scratch);
+    }
+
+private:
+    static constexpr std::size_t kSlotBits = 11;
+    struct Slot {
+        std::uint64_t bits = 0;
+        // 0 while the slot is empty: no number has an empty text.
+        unsigned char size = 0;
+        char text[23];
+    };
+    using Slots = std::array<Slot, std::size_t{1} << kSlotBits>;
+
+    template <class MakeText>
+    static std::string_view Find(Slots& table, std::uint64_t bits, MakeText makeText, std::string& scratch)
+    {
+        const std::size_t index = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+        Slot& slot = table[index];
+        if (slot.size != 0 && slot.bits == bits)
+            return std::string_view(slot.text, slot.size);
+        makeText();
+        if (!scratch.empty() && scratch.size() <= sizeof slot.text) {
+            slot.bits = bits;
+            slot.size = static_cast<unsigned char>(scratch.size());
+            std::memcpy(slot.text, scratch.data(), scratch.size());
+        }
+        return scratch;
+    }
+
+    Slots floats_{};
+    Slots doubles_{};
+};
+
+Selka2XmlSerializer::Selka2XmlSerializer(Selka2Manager* manager)
+    : manager_(manager), numberTexts_(std::make_unique<NumberTexts>())
+{
+}
 
 Selka2XmlSerializer::~Selka2XmlSerializer() = default;
 
@@ -416,7 +467,7 @@ void Selka2XmlSerializer::WriteField(Selka2Object* object, const ClassEntry& ent
         XmlText::AppendEscapedValue(out_, text);
         out_ += '"';
     };
-    // Number texts hold nothing to escape.
+    // Number and identity texts hold nothing to escape.
     auto appendPlain = [&](std::string_view text) {
         out_.append(field.prefix);
         out_.append(text);
@@ -441,12 +492,10 @@ void Selka2XmlSerializer::WriteField(Selka2Object* object, const ClassEntry& ent
     case ValueType::Int64: appendNumber(Read<long long>(value)); return;
     case ValueType::UInt64: appendNumber(Read<unsigned long long>(value)); return;
     case ValueType::Float:
-        FloatToText(Read<float>(value), 7, text_);
-        appendPlain(text_);
+        appendPlain(numberTexts_->Float(Read<float>(value), text_));
         return;
     case ValueType::Double:
-        DoubleToText(Read<double>(value), 15, text_);
-        appendPlain(text_);
+        appendPlain(numberTexts_->Double(Read<double>(value), text_));
         return;
     case ValueType::Enum: {
         // A value without a name is written as its number.
@@ -472,8 +521,10 @@ void Selka2XmlSerializer::WriteField(Selka2Object* object, const ClassEntry& ent
         return;
     }
     case ValueType::Uuid:
+        // Left as it is when the identity has no text: empty then.
+        text_.clear();
         qiv_uuid::ToString(*static_cast<const qiv_uuid*>(value), text_);
-        appendText(text_);
+        appendPlain(text_);
         return;
     case ValueType::ObjectPointer:
         // No reference: an empty text, not written.

@@ -58,6 +58,7 @@ private:
     struct FieldEntry;
     struct ClassEntry;
     struct TypeEntry;
+    class NumberTexts;
 
     void WriteObject(int level, Selka2Object* object);
     void WriteChildren(int level, Selka2Object* first);
@@ -78,6 +79,7 @@ private:
     // The text of the file being written.
     std::string out_;
     std::string text_;
+    std::unique_ptr<NumberTexts> numberTexts_;
     Selka2ProgressHandler progress_;
     int done_ = 0;
     int total_ = 0;

@@ -97,6 +97,9 @@ struct Selka2XmlSerializer::FieldEntry {
     const Reflection::Field* field = nullptr;
     // ` key="`, the start of the field's attribute.
     std::string prefix;
+    // Copies of the field's own, kept beside the rest for a quick walk.
+    Reflection::DirectGetter direct;
+    bool omitIfDefault = false;
     ValueType type = ValueType::Other;
     // Only for a text field that is always written.
     bool nonEmptyDefault = false;
@@ -289,6 +292,8 @@ const Selka2XmlSerializer::ClassEntry& Selka2XmlSerializer::GetClassEntry(const 
         FieldEntry fieldEntry;
         fieldEntry.field = &field;
         fieldEntry.prefix = ' ' + std::string(XmlText::UpToNul(key)) + "=\"";
+        fieldEntry.direct = field.GetDirectGetter();
+        fieldEntry.omitIfDefault = field.IsOmitIfDefault();
         fieldEntry.type = GetValueType(field.GetTypeInfo());
         if (fieldEntry.type == ValueType::String && !field.IsOmitIfDefault())
             fieldEntry.nonEmptyDefault = HasNonEmptyDefault(classRecord, field);
@@ -361,7 +366,7 @@ const Selka2XmlSerializer::TypeEntry& Selka2XmlSerializer::GetTypeEntry(const Se
     typeEntry->entry = &GetClassEntry(GetClassTypeInfo(object->GetTypeInfo()));
     const char* start = reinterpret_cast<const char*>(object);
     for (const FieldEntry& field : typeEntry->entry->fields) {
-        const Reflection::DirectGetter& direct = field.field->GetDirectGetter();
+        const Reflection::DirectGetter& direct = field.direct;
         const void* part = direct.IsSet() ? direct.PartOf(object) : nullptr;
         typeEntry->partOffsets.push_back(part ? static_cast<const char*>(part) - start : kNoPart);
     }
@@ -456,9 +461,9 @@ void Selka2XmlSerializer::WriteField(Selka2Object* object, const ClassEntry& ent
     const TypeInfo& type = record.GetTypeInfo();
     // The value is read once, as the general getter would give it.
     const void* value = partOffset != kNoPart
-                            ? record.GetDirectGetter().Get(reinterpret_cast<const char*>(object) + partOffset)
+                            ? field.direct.Get(reinterpret_cast<const char*>(object) + partOffset)
                             : record.GetTypedValue(object, type);
-    if (record.IsOmitIfDefault() && IsDefault(object, value, entry, field))
+    if (field.omitIfDefault && IsDefault(object, value, entry, field))
         return;
     // Plain values are written straight into the file's text, as the
     // converter would give them.

@@ -141,23 +141,30 @@ template <class T>
 bool ShortestDigits(T magnitude, std::size_t most, char* digits, std::size_t& count, int& exponent)
 {
     char shortest[40];
-    const auto end = std::to_chars(shortest, shortest + sizeof shortest, magnitude, std::chars_format::scientific).ptr;
-    const std::string_view form(shortest, static_cast<std::size_t>(end - shortest));
-    const std::size_t mark = form.find('e');
-    if (mark == std::string_view::npos)
-        return false;
+    const char* const end =
+        std::to_chars(shortest, shortest + sizeof shortest, magnitude, std::chars_format::scientific).ptr;
+    // The form is "d[.ddd]e±dd".
     count = 0;
-    for (char c : form.substr(0, mark)) {
-        if (c == '.')
+    const char* at = shortest;
+    for (; at != end && *at != 'e'; ++at) {
+        if (*at == '.')
             continue;
         if (count == most)
             return false;
-        digits[count++] = c;
+        digits[count++] = *at;
     }
-    std::string_view power = form.substr(mark + 1);
-    if (!power.empty() && power[0] == '+')
-        power.remove_prefix(1);
-    return std::from_chars(power.data(), power.data() + power.size(), exponent).ec == std::errc();
+    if (at == end || ++at == end)
+        return false;
+    const bool negative = *at == '-';
+    if (*at == '-' || *at == '+')
+        ++at;
+    if (at == end)
+        return false;
+    int power = 0;
+    for (; at != end; ++at)
+        power = power * 10 + (*at - '0');
+    exponent = negative ? -power : power;
+    return true;
 }
 
 // A float's value at 7 significant digits: its shortest exact text when
@@ -239,6 +246,13 @@ bool DoubleFifteenDigits(double value, std::string& text)
 // counts as 1 in both. The precisions of files take quicker ways.
 void FloatingToText(double value, int precision, std::string& text, bool single)
 {
+    // A whole number of at most `precision` digits is its own text.
+    const double limit = precision == 7 ? 1e7 : precision == 15 ? 1e15 : 0.0;
+    if (std::fabs(value) < limit && value == std::trunc(value) && (value != 0.0 || !std::signbit(value))) {
+        char digits[24];
+        text.assign(digits, std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr);
+        return;
+    }
     if (single && precision == 7 &&
         (FloatShortestSevenDigits(static_cast<float>(value), text) || FloatSevenDigits(value, text)))
         return;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -15,6 +17,46 @@ namespace Qivx::Reflection {
 // itself adjusts to the class (or mix-in interface) that declares the field.
 using FieldGetter = std::function<const void*(const Selka::Selka2Object*)>;
 using FieldSetter = std::function<void(Selka::Selka2Object*, const void*)>;
+
+// A getter known by its member function, for readers of many objects: it
+// reaches the declaring part of an object once (`PartOf`, null when the object
+// has none) and reads the value from that part without the general getter's
+// checks. The part lies at a fixed distance from the object within objects of
+// one most-derived class, so a reader may keep that distance and skip the cast.
+class DirectGetter {
+public:
+    using Cast = const void* (*)(const Selka::Selka2Object* object);
+    using Call = const void* (*)(const void* part, const DirectGetter& self);
+
+    bool IsSet() const { return call_ != nullptr; }
+    const void* PartOf(const Selka::Selka2Object* object) const { return cast_(object); }
+    const void* Get(const void* part) const { return call_(part, *this); }
+
+    template <class C, class M>
+    static DirectGetter Make(M member)
+    {
+        static_assert(sizeof(M) <= kStorageSize, "member function pointer too large");
+        DirectGetter direct;
+        std::memcpy(direct.storage_, &member, sizeof member);
+        direct.cast_ = [](const Selka::Selka2Object* object) -> const void* { return AsPart<C>(object); };
+        direct.call_ = [](const void* part, const DirectGetter& self) -> const void* {
+            M getter;
+            std::memcpy(&getter, self.storage_, sizeof getter);
+            return &(static_cast<const C*>(part)->*getter)();
+        };
+        return direct;
+    }
+
+private:
+    static constexpr std::size_t kStorageSize = 4 * sizeof(void*);
+
+    template <class C>
+    static const C* AsPart(const Selka::Selka2Object* object);
+
+    Cast cast_ = nullptr;
+    Call call_ = nullptr;
+    alignas(std::max_align_t) unsigned char storage_[kStorageSize] = {};
+};
 
 // One property of a registered class: value type, accessors, serialised key,
 // persistence flags and metadata attributes. Copies share the attribute
@@ -35,6 +77,10 @@ public:
     bool IsOmitIfDefault() const { return omitIfDefault_; }
     bool HasSetter() const { return static_cast<bool>(setter_); }
     bool HasGetter() const { return static_cast<bool>(getter_); }
+
+    // Unset unless the field was made from a member function getter.
+    const DirectGetter& GetDirectGetter() const { return direct_; }
+    void SetDirectGetter(const DirectGetter& direct) { direct_ = direct; }
 
     // First attribute whose own class is exactly `attributeType`, or null.
     Attribute* GetAttribute(const TypeInfo& attributeType) const;
@@ -65,6 +111,7 @@ private:
     bool serialized_ = false;
     bool omitIfDefault_ = false;
     std::vector<Attribute*> attributes_;
+    DirectGetter direct_;
 };
 
 // Field keys hash with 64-bit FNV-1a: cheap for the short keys of a class.

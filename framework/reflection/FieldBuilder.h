@@ -65,6 +65,15 @@ FieldSetter MakeSetter(R (S::*setter)(A))
 
 } // namespace Detail
 
+template <class C>
+const C* DirectGetter::AsPart(const Selka::Selka2Object* object)
+{
+    if constexpr (std::is_base_of_v<Selka::Selka2Object, C>)
+        return static_cast<const C*>(object);
+    else
+        return dynamic_cast<const C*>(object);
+}
+
 // A field read and written through C's accessors: a const getter returning a
 // const reference to T and a setter taking T (by value or const reference).
 // The accessors may be declared by C or by one of its bases.
@@ -74,8 +83,10 @@ Field make_accessor_field(std::string key, const T& (G::*getter)() const, R (S::
 {
     static_assert(std::is_same_v<std::remove_cvref_t<A>, T>, "setter must take the getter's value type");
     Detail::RegisterReferenceType<T>();
-    return Field(TypeInfoOf<T>(), Detail::MakeGetter<C>(getter), Detail::MakeSetter<C, T>(setter), std::move(key),
-                 serialized, omitIfDefault, std::move(attributes));
+    Field field(TypeInfoOf<T>(), Detail::MakeGetter<C>(getter), Detail::MakeSetter<C, T>(setter), std::move(key),
+                serialized, omitIfDefault, std::move(attributes));
+    field.SetDirectGetter(DirectGetter::Make<C>(getter));
+    return field;
 }
 
 template <class C, class T, class G, class S, class R, class A>

@@ -1,7 +1,9 @@
 #include "framework/xml/Selka2XmlSerializer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include "framework/reflection/FrameworkError.h"
 #include "framework/reflection/QivColor.h"
 #include "framework/reflection/QivTime.h"
+#include "framework/reflection/QivUuid.h"
 #include "framework/xml/XmlTextOutput.h"
 
 namespace Qivx::Selka {
@@ -92,6 +95,11 @@ std::size_t PlainSize(ValueType type)
 
 struct Selka2XmlSerializer::FieldEntry {
     const Reflection::Field* field = nullptr;
+    // ` key="`, the start of the field's attribute.
+    std::string prefix;
+    // Copies of the field's own, kept beside the rest for a quick walk.
+    Reflection::DirectGetter direct;
+    bool omitIfDefault = false;
     ValueType type = ValueType::Other;
     // Only for a text field that is always written.
     bool nonEmptyDefault = false;
@@ -110,7 +118,67 @@ struct Selka2XmlSerializer::ClassEntry {
     std::vector<FieldEntry> fields;
 };
 
-Selka2XmlSerializer::Selka2XmlSerializer(Selka2Manager* manager) : manager_(manager) {}
+// A field's value is read through its direct getter from the object's address
+// plus the field's offset; without one (kNoPart), through the general getter.
+constexpr std::ptrdiff_t kNoPart = PTRDIFF_MIN;
+
+
+struct Selka2XmlSerializer::TypeEntry {
+    const ClassEntry* entry = nullptr;
+    std::vector<std::ptrdiff_t> partOffsets;
+};
+
+// The texts of the floating values met last, by their bits: a file repeats
+// few values many times, and a text costs far more than a look-up.
+class Selka2XmlSerializer::NumberTexts {
+public:
+    std::string_view Float(float value, std::string& scratch)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return Find(floats_, bits, [&] { FloatToText(value, 7, scratch); }, scratch);
+    }
+    std::string_view Double(double value, std::string& scratch)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return Find(doubles_, bits, [&] { DoubleToText(value, 15, scratch); }, scratch);
+    }
+
+private:
+    static constexpr std::size_t kSlotBits = 11;
+    struct Slot {
+        std::uint64_t bits = 0;
+        // 0 while the slot is empty: no number has an empty text.
+        unsigned char size = 0;
+        char text[23];
+    };
+    using Slots = std::array<Slot, std::size_t{1} << kSlotBits>;
+
+    template <class MakeText>
+    static std::string_view Find(Slots& table, std::uint64_t bits, MakeText makeText, std::string& scratch)
+    {
+        const std::size_t index = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+        Slot& slot = table[index];
+        if (slot.size != 0 && slot.bits == bits)
+            return std::string_view(slot.text, slot.size);
+        makeText();
+        if (!scratch.empty() && scratch.size() <= sizeof slot.text) {
+            slot.bits = bits;
+            slot.size = static_cast<unsigned char>(scratch.size());
+            std::memcpy(slot.text, scratch.data(), scratch.size());
+        }
+        return scratch;
+    }
+
+    Slots floats_{};
+    Slots doubles_{};
+};
+
+Selka2XmlSerializer::Selka2XmlSerializer(Selka2Manager* manager)
+    : manager_(manager), numberTexts_(std::make_unique<NumberTexts>())
+{
+}
 
 Selka2XmlSerializer::~Selka2XmlSerializer() = default;
 
@@ -223,6 +291,9 @@ const Selka2XmlSerializer::ClassEntry& Selka2XmlSerializer::GetClassEntry(const 
             continue;
         FieldEntry fieldEntry;
         fieldEntry.field = &field;
+        fieldEntry.prefix = ' ' + std::string(XmlText::UpToNul(key)) + "=\"";
+        fieldEntry.direct = field.GetDirectGetter();
+        fieldEntry.omitIfDefault = field.IsOmitIfDefault();
         fieldEntry.type = GetValueType(field.GetTypeInfo());
         if (fieldEntry.type == ValueType::String && !field.IsOmitIfDefault())
             fieldEntry.nonEmptyDefault = HasNonEmptyDefault(classRecord, field);
@@ -244,11 +315,8 @@ void Selka2XmlSerializer::ReportFieldError(Selka2Object* object, const std::stri
 
 void Selka2XmlSerializer::WriteFields(Selka2Object* object)
 {
-    const std::type_info* type = &object->GetTypeInfo().GetType();
-    auto known = classesByType_.find(type);
-    if (known == classesByType_.end())
-        known = classesByType_.emplace(type, &GetClassEntry(GetClassTypeInfo(object->GetTypeInfo()))).first;
-    const ClassEntry& entry = *known->second;
+    const TypeEntry& typeEntry = GetTypeEntry(object);
+    const ClassEntry& entry = *typeEntry.entry;
     const Selka2Object::ExtraAttributes& extras = object->GetExtraAttributes();
     // Extra attributes go between the fields in key order; a name met twice
     // is written once, and a field's own key is never written as extra.
@@ -272,11 +340,12 @@ void Selka2XmlSerializer::WriteFields(Selka2Object* object)
                 XmlText::AppendAttribute(out_, (*extra)->first, (*extra)->second);
         }
     };
-    for (const FieldEntry& field : entry.fields) {
+    for (std::size_t i = 0; i < entry.fields.size(); ++i) {
+        const FieldEntry& field = entry.fields[i];
         if (!sortedExtras.empty())
             writeExtrasBefore(&field.field->GetKey());
         try {
-            WriteField(object, entry, field);
+            WriteField(object, entry, field, typeEntry.partOffsets[i]);
         } catch (const FrameworkError& error) {
             ReportFieldError(object, field.field->GetKey(), error.what());
         }
@@ -285,6 +354,23 @@ void Selka2XmlSerializer::WriteFields(Selka2Object* object)
     }
     if (!sortedExtras.empty())
         writeExtrasBefore(nullptr);
+}
+
+const Selka2XmlSerializer::TypeEntry& Selka2XmlSerializer::GetTypeEntry(const Selka2Object* object)
+{
+    const std::type_info* type = &typeid(*object);
+    auto known = classesByType_.find(type);
+    if (known != classesByType_.end())
+        return *known->second;
+    auto typeEntry = std::make_unique<TypeEntry>();
+    typeEntry->entry = &GetClassEntry(GetClassTypeInfo(object->GetTypeInfo()));
+    const char* start = reinterpret_cast<const char*>(object);
+    for (const FieldEntry& field : typeEntry->entry->fields) {
+        const Reflection::DirectGetter& direct = field.direct;
+        const void* part = direct.IsSet() ? direct.PartOf(object) : nullptr;
+        typeEntry->partOffsets.push_back(part ? static_cast<const char*>(part) - start : kNoPart);
+    }
+    return *classesByType_.emplace(type, std::move(typeEntry)).first->second;
 }
 
 // Prototypes do not change once registered: the value of each plain field
@@ -305,14 +391,14 @@ void Selka2XmlSerializer::CopyDefault(const Selka2Object& prototype, FieldEntry&
     }
 }
 
-bool Selka2XmlSerializer::IsDefault(const Selka2Object* object, const ClassEntry& entry, const FieldEntry& field) const
+bool Selka2XmlSerializer::IsDefault(const Selka2Object* object, const void* value, const ClassEntry& entry,
+                                    const FieldEntry& field) const
 {
     const Reflection::Field& record = *field.field;
     if (!entry.prototype)
         return Selka2Converter::IsDefaultValue(object, *entry.classRecord, record);
     const TypeInfo& type = record.GetTypeInfo();
     if (field.hasDefault) {
-        const void* value = record.GetTypedValue(object, type);
         const void* fixed = field.defaultBytes;
         switch (field.type) {
         case ValueType::Bool: return Equal<bool>(value, fixed);
@@ -334,85 +420,96 @@ bool Selka2XmlSerializer::IsDefault(const Selka2Object* object, const ClassEntry
         }
     }
     switch (field.type) {
-    case ValueType::Bool: return Equal<bool>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
-    case ValueType::Short: return Equal<short>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+    case ValueType::Bool: return Equal<bool>(value, record.GetTypedValue(entry.prototype, type));
+    case ValueType::Short: return Equal<short>(value, record.GetTypedValue(entry.prototype, type));
     case ValueType::Int:
-    case ValueType::Enum: return Equal<int>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
-    case ValueType::Long: return Equal<long>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+    case ValueType::Enum: return Equal<int>(value, record.GetTypedValue(entry.prototype, type));
+    case ValueType::Long: return Equal<long>(value, record.GetTypedValue(entry.prototype, type));
     case ValueType::UChar:
-        return Equal<unsigned char>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+        return Equal<unsigned char>(value, record.GetTypedValue(entry.prototype, type));
     case ValueType::UShort:
-        return Equal<unsigned short>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+        return Equal<unsigned short>(value, record.GetTypedValue(entry.prototype, type));
     case ValueType::UInt:
-        return Equal<unsigned int>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+        return Equal<unsigned int>(value, record.GetTypedValue(entry.prototype, type));
     case ValueType::ULong:
-        return Equal<unsigned long>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+        return Equal<unsigned long>(value, record.GetTypedValue(entry.prototype, type));
     case ValueType::Int64:
-        return Equal<long long>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+        return Equal<long long>(value, record.GetTypedValue(entry.prototype, type));
     case ValueType::UInt64:
-        return Equal<unsigned long long>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
-    case ValueType::Float: return Equal<float>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+        return Equal<unsigned long long>(value, record.GetTypedValue(entry.prototype, type));
+    case ValueType::Float: return Equal<float>(value, record.GetTypedValue(entry.prototype, type));
     case ValueType::Double:
-        return Equal<double>(record.GetTypedValue(object, type), record.GetTypedValue(entry.prototype, type));
+        return Equal<double>(value, record.GetTypedValue(entry.prototype, type));
     case ValueType::String:
-        return *static_cast<const std::string*>(record.GetTypedValue(object, type)) ==
+        return *static_cast<const std::string*>(value) ==
                *static_cast<const std::string*>(record.GetTypedValue(entry.prototype, type));
     case ValueType::Color:
-        return *static_cast<const Graphics::QivColor*>(record.GetTypedValue(object, type)) ==
+        return *static_cast<const Graphics::QivColor*>(value) ==
                *static_cast<const Graphics::QivColor*>(record.GetTypedValue(entry.prototype, type));
     case ValueType::ObjectPointer:
-        return Read<const void*>(record.GetTypedValue(object, type)) ==
+        return Read<const void*>(value) ==
                Read<const void*>(record.GetTypedValue(entry.prototype, type));
     default:
         return Selka2Converter::IsDefaultValue(object, *entry.classRecord, record);
     }
 }
 
-void Selka2XmlSerializer::WriteField(Selka2Object* object, const ClassEntry& entry, const FieldEntry& field)
+void Selka2XmlSerializer::WriteField(Selka2Object* object, const ClassEntry& entry, const FieldEntry& field,
+                                     std::ptrdiff_t partOffset)
 {
     const Reflection::Field& record = *field.field;
-    if (record.IsOmitIfDefault() && IsDefault(object, entry, field))
-        return;
     const TypeInfo& type = record.GetTypeInfo();
-    const std::string& key = record.GetKey();
+    // The value is read once, as the general getter would give it.
+    const void* value = partOffset != kNoPart
+                            ? field.direct.Get(reinterpret_cast<const char*>(object) + partOffset)
+                            : record.GetTypedValue(object, type);
+    if (field.omitIfDefault && IsDefault(object, value, entry, field))
+        return;
     // Plain values are written straight into the file's text, as the
     // converter would give them.
+    auto appendText = [&](std::string_view text) {
+        out_.append(field.prefix);
+        XmlText::AppendEscapedValue(out_, text);
+        out_ += '"';
+    };
+    // Number and identity texts hold nothing to escape.
+    auto appendPlain = [&](std::string_view text) {
+        out_.append(field.prefix);
+        out_.append(text);
+        out_ += '"';
+    };
     auto appendNumber = [&](auto number) {
-        out_ += ' ';
-        out_.append(key);
-        out_.append("=\"");
+        out_.append(field.prefix);
         AppendInteger(out_, number);
         out_ += '"';
     };
     switch (field.type) {
     case ValueType::Bool:
-        XmlText::AppendAttribute(out_, key, *static_cast<const bool*>(record.GetTypedValue(object, type)) ? "True" : "False");
+        appendPlain(*static_cast<const bool*>(value) ? "True" : "False");
         return;
-    case ValueType::Short: appendNumber(Read<short>(record.GetTypedValue(object, type))); return;
-    case ValueType::Int: appendNumber(Read<int>(record.GetTypedValue(object, type))); return;
-    case ValueType::Long: appendNumber(Read<long>(record.GetTypedValue(object, type))); return;
-    case ValueType::UChar: appendNumber(static_cast<unsigned>(Read<unsigned char>(record.GetTypedValue(object, type)))); return;
-    case ValueType::UShort: appendNumber(Read<unsigned short>(record.GetTypedValue(object, type))); return;
-    case ValueType::UInt: appendNumber(Read<unsigned int>(record.GetTypedValue(object, type))); return;
-    case ValueType::ULong: appendNumber(Read<unsigned long>(record.GetTypedValue(object, type))); return;
-    case ValueType::Int64: appendNumber(Read<long long>(record.GetTypedValue(object, type))); return;
-    case ValueType::UInt64: appendNumber(Read<unsigned long long>(record.GetTypedValue(object, type))); return;
+    case ValueType::Short: appendNumber(Read<short>(value)); return;
+    case ValueType::Int: appendNumber(Read<int>(value)); return;
+    case ValueType::Long: appendNumber(Read<long>(value)); return;
+    case ValueType::UChar: appendNumber(static_cast<unsigned>(Read<unsigned char>(value))); return;
+    case ValueType::UShort: appendNumber(Read<unsigned short>(value)); return;
+    case ValueType::UInt: appendNumber(Read<unsigned int>(value)); return;
+    case ValueType::ULong: appendNumber(Read<unsigned long>(value)); return;
+    case ValueType::Int64: appendNumber(Read<long long>(value)); return;
+    case ValueType::UInt64: appendNumber(Read<unsigned long long>(value)); return;
     case ValueType::Float:
-        FloatToText(Read<float>(record.GetTypedValue(object, type)), 7, text_);
-        XmlText::AppendAttribute(out_, key, text_);
+        appendPlain(numberTexts_->Float(Read<float>(value), text_));
         return;
     case ValueType::Double:
-        DoubleToText(Read<double>(record.GetTypedValue(object, type)), 15, text_);
-        XmlText::AppendAttribute(out_, key, text_);
+        appendPlain(numberTexts_->Double(Read<double>(value), text_));
         return;
     case ValueType::Enum: {
         // A value without a name is written as its number.
-        const int number = Read<int>(record.GetTypedValue(object, type));
+        const int number = Read<int>(value);
         if (field.enumRecord) {
             const EnumEntries& entries = field.enumRecord->GetEntries();
             auto named = entries.find(number);
             if (named != entries.end()) {
-                XmlText::AppendAttribute(out_, key, named->second.name);
+                appendText(named->second.name);
                 return;
             }
         }
@@ -420,14 +517,29 @@ void Selka2XmlSerializer::WriteField(Selka2Object* object, const ClassEntry& ent
         return;
     }
     case ValueType::String: {
-        const std::string& text = *static_cast<const std::string*>(record.GetTypedValue(object, type));
+        const std::string& text = *static_cast<const std::string*>(value);
         // An empty text is not written when its prototype would not bring
         // it back as something else.
         if (text.empty() && !record.IsOmitIfDefault() && !field.nonEmptyDefault)
             return;
-        XmlText::AppendAttribute(out_, key, text);
+        appendText(text);
         return;
     }
+    case ValueType::Uuid:
+        // Left as it is when the identity has no text: empty then.
+        text_.clear();
+        qiv_uuid::ToString(*static_cast<const qiv_uuid*>(value), text_);
+        appendPlain(text_);
+        return;
+    case ValueType::ObjectPointer:
+        // No reference: an empty text, not written.
+        if (!Read<const void*>(value))
+            return;
+        break;
+    case ValueType::Time:
+        qiv_time::ToString(*static_cast<const qiv_time*>(value), text_);
+        appendText(text_);
+        return;
     default:
         break;
     }
@@ -435,7 +547,7 @@ void Selka2XmlSerializer::WriteField(Selka2Object* object, const ClassEntry& ent
     // An empty reference is not written.
     if (text.empty() && type.IsPointer())
         return;
-    XmlText::AppendAttribute(out_, key, text);
+    appendText(text);
 }
 
 } // namespace Qivx::Selka

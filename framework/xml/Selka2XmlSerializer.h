@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <typeinfo>
 #include <string>
@@ -56,12 +57,15 @@ public:
 private:
     struct FieldEntry;
     struct ClassEntry;
+    struct TypeEntry;
+    class NumberTexts;
 
     void WriteObject(int level, Selka2Object* object);
     void WriteChildren(int level, Selka2Object* first);
     void WriteFields(Selka2Object* object);
-    void WriteField(Selka2Object* object, const ClassEntry& entry, const FieldEntry& field);
-    bool IsDefault(const Selka2Object* object, const ClassEntry& entry, const FieldEntry& field) const;
+    const TypeEntry& GetTypeEntry(const Selka2Object* object);
+    void WriteField(Selka2Object* object, const ClassEntry& entry, const FieldEntry& field, std::ptrdiff_t partOffset);
+    bool IsDefault(const Selka2Object* object, const void* value, const ClassEntry& entry, const FieldEntry& field) const;
     static void CopyDefault(const Selka2Object& prototype, FieldEntry& field);
     const ClassEntry& GetClassEntry(const ClassTypeInfo& classRecord);
     void ReportFieldError(Selka2Object* object, const std::string& key, const char* what);
@@ -69,11 +73,13 @@ private:
     Selka2Manager* manager_;
     // The writable fields of each class met, in key order.
     std::unordered_map<TypeInfo, std::unique_ptr<ClassEntry>, TypeInfoHash> classes_;
-    // The same by the object's own type record, which hashes quicker.
-    std::unordered_map<const std::type_info*, const ClassEntry*> classesByType_;
+    // The same by the object's most-derived class, with where each field's
+    // declaring part lies in such objects.
+    std::unordered_map<const std::type_info*, std::unique_ptr<TypeEntry>> classesByType_;
     // The text of the file being written.
     std::string out_;
     std::string text_;
+    std::unique_ptr<NumberTexts> numberTexts_;
     Selka2ProgressHandler progress_;
     int done_ = 0;
     int total_ = 0;

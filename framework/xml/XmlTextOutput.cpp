@@ -6,12 +6,6 @@ namespace {
 
 constexpr int kMaxIndentLevel = 30;
 
-std::string_view UpToNul(std::string_view text)
-{
-    const std::size_t end = text.find('\0');
-    return end == std::string_view::npos ? text : text.substr(0, end);
-}
-
 const char* EscapeOf(char c)
 {
     switch (c) {
@@ -26,12 +20,24 @@ const char* EscapeOf(char c)
     }
 }
 
-bool NeedsEscape(char c)
-{
-    return c == '<' || c == '>' || c == '&' || c == '"' || c == '\n' || c == '\r' || c == '\t';
-}
+// The characters that end a run of plain text: those escaped, and NUL.
+struct SpecialTable {
+    bool special[256] = {};
+    constexpr SpecialTable()
+    {
+        for (unsigned char c : {'<', '>', '&', '"', '\n', '\r', '\t', '\0'})
+            special[c] = true;
+    }
+};
+constexpr SpecialTable kSpecial;
 
 } // namespace
+
+std::string_view UpToNul(std::string_view text)
+{
+    const std::size_t end = text.find('\0');
+    return end == std::string_view::npos ? text : text.substr(0, end);
+}
 
 void AppendIndent(std::string& out, int level)
 {
@@ -40,12 +46,13 @@ void AppendIndent(std::string& out, int level)
 
 void AppendEscapedValue(std::string& out, std::string_view value)
 {
-    value = UpToNul(value);
     std::size_t plainFrom = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
-        if (!NeedsEscape(value[i]))
+        if (!kSpecial.special[static_cast<unsigned char>(value[i])])
             continue;
         out.append(value.data() + plainFrom, i - plainFrom);
+        if (value[i] == '\0')
+            return;
         out.append(EscapeOf(value[i]));
         plainFrom = i + 1;
     }

@@ -13,6 +13,8 @@ void AppendIndent(std::string& out, int level);
 // library's texts end.
 void AppendAttribute(std::string& out, std::string_view name, std::string_view value);
 void AppendEscapedValue(std::string& out, std::string_view value);
+// The text up to its first NUL character.
+std::string_view UpToNul(std::string_view text);
 // `<!--text-->` and a line break.
 void AppendComment(std::string& out, std::string_view text);
 

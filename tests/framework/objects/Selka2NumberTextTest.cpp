@@ -48,7 +48,10 @@ TEST(Selka2NumberTextTest, FloatingTextsMatchTheStreamNotation)
     std::vector<double> values = {0.0, -0.0, 1e-300, 5e-324, -2.5e-310, 1e15, 1e16, 123456.75, 9.9999995,
                                   std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                                   std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
-                                  std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
+                                  std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+                                  // whole numbers about the widths of 7 and 15 digits
+                                  1.0, -5.0, 9999999.0, 1e7, -1e7, 12345678.0, 999999999999999.0, -1e15,
+                                  9007199254740993.0};
     std::uint64_t bits = 0x9E3779B97F4A7C15ull;
     for (int i = 0; i < 20000; ++i) {
         bits ^= bits << 13;
@@ -59,7 +62,8 @@ TEST(Selka2NumberTextTest, FloatingTextsMatchTheStreamNotation)
         values.push_back(value);
         values.push_back(static_cast<double>(bits % 2000000) / 1000.0 - 1000.0);
     }
-    std::vector<float> singles = {1234567.5f, 8388607.5f, 9999999.0f, 0.99999995f, 1e-5f, 123456789.0f};
+    std::vector<float> singles = {1234567.5f, 8388607.5f, 9999999.0f, 0.99999995f, 1e-5f, 123456789.0f,
+                                  -0.0f,      1.0f,       -9999999.0f, 1e7f,        16777216.0f};
     for (int i = 0; i < 200000; ++i) {
         bits ^= bits << 13;
         bits ^= bits >> 7;

@@ -315,6 +315,12 @@ TEST_F(TypeRegistryTest, MixinFieldsAreReachedThroughTheInterfacePart)
     // An object without the interface is refused, not misread.
     Selka::Selka2Object plain;
     EXPECT_EQ(ThrownText([&] { hue.GetValue<int>(&plain); }), "type error");
+    // The direct getter reads the same member through the interface part,
+    // and finds no part in an object without the interface.
+    const Reflection::DirectGetter& direct = hue.GetDirectGetter();
+    ASSERT_TRUE(direct.IsSet());
+    EXPECT_EQ(direct.Get(direct.PartOf(&object)), &hue.GetValue<int>(&object));
+    EXPECT_EQ(direct.PartOf(&plain), nullptr);
 }
 
 TEST_F(TypeRegistryTest, PrototypeHoldsTheDefaults)

@@ -11,6 +11,7 @@
 
 #include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2Manager.h"
+#include "framework/objects/Selka2NumberText.h"
 #include "framework/objects/Selka2UniquePath.h"
 #include "framework/xml/XmlDocument.h"
 #include "tests/framework/xml/XmlTestClasses.h"
@@ -229,3 +230,43 @@ TEST_F(Selka2XmlSerializerTest, ProgressCountsEveryObjectAndCancelWritesNothing)
 }
 
 } // namespace
+
+// Floating texts are remembered by their values: more values than are
+// remembered, and the same writer again with other values, must each still
+// give the value's own text.
+TEST_F(Selka2XmlSerializerTest, FloatingFieldsGiveEachValueItsOwnText)
+{
+    constexpr int kObjects = 5000;
+    QivTest::OwnedTree root(AddNode<FixtureObject>(nullptr, "Project"));
+    std::vector<FixtureObject*> objects;
+    for (int i = 0; i < kObjects; ++i)
+        objects.push_back(AddNode<FixtureObject>(root.get(), "N" + std::to_string(i)));
+    auto attributeOf = [](const std::string& line, const std::string& name) {
+        const std::size_t start = line.find(" " + name + "=\"");
+        if (start == std::string::npos)
+            return std::string("(missing)");
+        const std::size_t from = start + name.size() + 3;
+        return line.substr(from, line.find('"', from) - from);
+    };
+    Selka2XmlSerializer writer(&manager_);
+    for (const double shift : {0.0, 0.001}) {
+        for (int i = 0; i < kObjects; ++i) {
+            objects[i]->SetFloat(static_cast<float>(i) * 0.37f - 900.0f + static_cast<float>(shift));
+            objects[i]->SetDouble(i % 2 ? -0.0 : static_cast<double>(i) / 7.0 + shift);
+        }
+        ASSERT_TRUE(writer.Serialize(PathOf("floats.xml"), root.get()));
+        std::ifstream file(PathOf("floats.xml"));
+        std::string line;
+        int checked = 0;
+        while (std::getline(file, line)) {
+            const std::string name = attributeOf(line, "SelkaName");
+            if (name.size() < 2 || name[0] != 'N')
+                continue;
+            const FixtureObject& object = *objects[std::stoi(name.substr(1))];
+            ASSERT_EQ(attributeOf(line, "Float"), FloatToString(object.GetFloat(), 7)) << name;
+            ASSERT_EQ(attributeOf(line, "Double"), DoubleToString(object.GetDouble(), 15)) << name;
+            ++checked;
+        }
+        EXPECT_EQ(checked, kObjects);
+    }
+}

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on Debian 12; does nothing when
-# everything is there already.
+# Installs what building, testing and fuzzing need on Debian 12; does
+# nothing when everything is there already.
 set -euo pipefail
 
 packages=(
@@ -8,6 +8,7 @@ packages=(
   qtbase5-dev libqt5xml5
   libxml2-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

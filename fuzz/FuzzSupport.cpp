@@ -19,6 +19,9 @@
 #include "project/KfSearchObjectUtility.h"
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/KfCoreManager.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/EnumTypeInfo.h"
+#include "framework/reflection/ObjectFactory.h"
 #include "registry/KfInitializeMeta.h"
 
 namespace QivFuzz {
@@ -26,6 +29,21 @@ namespace QivFuzz {
 namespace {
 
 QTemporaryDir* scratch = nullptr;
+Qivx::Zel2::QivKestoForge::KfCore::KfCoreManager* core = nullptr;
+
+// As the application ends: the project, then the registries, so that the
+// leak check at exit sees only real leaks.
+void Shutdown()
+{
+    CloseProject();
+    delete core;
+    core = nullptr;
+    Qivx::Zel2::QivKestoForge::KfObjects::Metas::ShutdownMeta();
+    Qivx::ClearClassTypeInfos();
+    Qivx::ClearEnumTypeInfos();
+    Qivx::Selka::ClearObjectCreators();
+    delete scratch;
+}
 
 } // namespace
 
@@ -47,8 +65,7 @@ void Initialize(int* argc, char*** argv)
         std::abort();
     }
     Qivx::Zel2::QivKestoForge::KfObjects::Metas::InitializeMeta();
-    // The scratch folder goes when the fuzzer ends normally.
-    std::atexit([] { delete scratch; });
+    std::atexit(Shutdown);
 }
 
 std::string ScratchPath(const std::string& name) { return scratch->filePath(QString::fromStdString(name)).toStdString(); }
@@ -136,12 +153,11 @@ std::string WriteProjectFolder(const std::string& folder, const std::string& rep
 
 KfCoreManager& Core()
 {
-    static KfCoreManager* core = [] {
-        auto* made = new KfCoreManager();
-        made->Initialize();
-        made->SetLogSink([](int, const std::string&) {});
-        return made;
-    }();
+    if (!core) {
+        core = new KfCoreManager();
+        core->Initialize();
+        core->SetLogSink([](int, const std::string&) {});
+    }
     return *core;
 }
 
@@ -158,7 +174,7 @@ KfOoKestoForgeV2Root* LoadProject(const std::string& projectPath)
 
 void CloseProject()
 {
-    if (!Core().GetRootObject())
+    if (!core || !core->GetRootObject())
         return;
     Core().ClearUndoHistory(false, false);
     Core().ClearAndDeleteRoot();

@@ -70,7 +70,7 @@ for target in "${targets[@]}"; do
   if "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
       -print_final_stats=1 -artifact_prefix="$findings/" $(dictionary "$target") \
       "$corpus" "$seeds" >"$build/$target.log" 2>&1; then
-    grep -E '^stat::number_of_executed_units|^stat::average_exec_per_sec|^Done ' "$build/$target.log" || true
+    grep -a -E '^stat::number_of_executed_units|^stat::average_exec_per_sec|^Done ' "$build/$target.log" || true
   else
     failed+=("$target")
     tail -n 60 "$build/$target.log"

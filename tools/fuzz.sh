@@ -5,7 +5,8 @@
 #   tools/fuzz.sh [target|all] [seconds]
 #
 # Each target first replays its seeds (made afresh from the test fixtures and
-# the sample project) and the corpus it grew before (out/fuzz/corpus/NAME),
+# the sample project, with the inputs of faults found before from
+# fuzz/regressions/NAME) and the corpus it grew before (out/fuzz/corpus/NAME),
 # then fuzzes for the given seconds (60 by default) in one process. A crash,
 # leak, undefined behaviour or hang stops it: the input is kept in
 # out/fuzz/findings/NAME/ and the script fails. QIV_BUILD_JOBS sets the
@@ -48,6 +49,10 @@ seed() {
     converter | project)
       QIV_FUZZ_SEEDS="$PWD/$folder" "$build/fuzz/fuzz_$target" >/dev/null 2>&1 ;;
   esac
+  # Inputs of faults found before, kept in the repository.
+  if [ -d "fuzz/regressions/$target" ]; then
+    cp fuzz/regressions/"$target"/* "$folder"/
+  fi
 }
 
 dictionary() {

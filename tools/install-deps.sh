@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on Debian 12; does nothing when
-# everything is there already.
+# Installs what building, testing and fuzzing need on Debian 12; does
+# nothing when everything is there already.
 set -euo pipefail
 
 packages=(
@@ -9,6 +9,7 @@ packages=(
   libxml2-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libopus-dev libopusenc-dev opus-tools libavcodec-dev libavformat-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -315,7 +315,8 @@ bool Convert(Selka2Object* object, const Reflection::Field& field, const std::st
 std::string GetReferencePathText(Selka2Object* target)
 {
     std::string path = target ? target->GetUniquePath() : std::string();
-    if (path.size() >= 2 && path[0] == '/' && path[1] == '/')
+    // Every extra leading slash goes, as a placeholder's name may hold several.
+    while (path.size() >= 2 && path[0] == '/' && path[1] == '/')
         path.erase(0, 1);
     return path;
 }

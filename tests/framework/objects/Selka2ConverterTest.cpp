@@ -274,6 +274,19 @@ TEST_F(Selka2ConverterTest, ReferencesWriteThePathAndReadAsPlaceholders)
     EXPECT_EQ(placeholder->GetParent(), nullptr);
     EXPECT_EQ(placeholder->GetFirstChild(), nullptr);
     DeleteTree(placeholder);
+
+    // A text read from a file is written without a leading "//", and what is
+    // written reads back to itself.
+    for (const char* text : {"//Root/Elsewhere", "////Root/Elsewhere"}) {
+        EXPECT_TRUE(Convert(*holder, "Reference", text));
+        const std::string written = Text(*holder, "Reference");
+        DeleteTree(holder->GetReference());
+        EXPECT_EQ(written, "/Root/Elsewhere") << text;
+        EXPECT_TRUE(Convert(*holder, "Reference", written));
+        EXPECT_EQ(Text(*holder, "Reference"), written) << text;
+        DeleteTree(holder->GetReference());
+    }
+
     EXPECT_TRUE(Convert(*holder, "Reference", ""));
     EXPECT_EQ(holder->GetReference(), nullptr);
 }

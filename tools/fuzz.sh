@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer programs of fuzz/ with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer in out/fuzz and runs them:
+#
+#   tools/fuzz.sh [target|all] [seconds]
+#
+# Each target first replays its seeds (made afresh from the test fixtures and
+# the sample project, with the inputs of faults found before from
+# fuzz/regressions/NAME) and the corpus it grew before (out/fuzz/corpus/NAME),
+# then fuzzes for the given seconds (60 by default) in one process. A crash,
+# leak, undefined behaviour or hang stops it: the input is kept in
+# out/fuzz/findings/NAME/ and the script fails. QIV_BUILD_JOBS sets the
+# build's parallel jobs (3 by default).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+targets=(xml_tree csv_tree midi converter project csv_import)
+wanted="${1:-all}"
+seconds="${2:-60}"
+if [ "$wanted" != all ] && [[ " ${targets[*]} " != *" $wanted "* ]]; then
+  echo "usage: tools/fuzz.sh [all|${targets[*]// /|}] [seconds]" >&2
+  exit 2
+fi
+[ "$wanted" = all ] || targets=("$wanted")
+
+bash tools/install-deps.sh
+build=out/fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DQIV_SANITIZE=ON -DQIV_BUILD_FUZZ=ON -DQIV_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "${QIV_BUILD_JOBS:-3}" --target "${targets[@]/#/fuzz_}"
+
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export QT_QPA_PLATFORM=offscreen
+
+# Seeds: files of the fixtures and the sample project, or what the program
+# makes of them when its inputs are not plain files.
+seed() {
+  local target="$1" folder="$2"
+  rm -rf "$folder" && mkdir -p "$folder"
+  case "$target" in
+    xml_tree)
+      cp tests/fixtures/xml/*.xml tests/fixtures/registry/*.xml "$folder"/
+      find examples/SampleGame -type f ! -name '*.wav' ! -name '*.csv' -exec cp {} "$folder"/ \; ;;
+    csv_tree | csv_import)
+      cp tests/fixtures/csv/*.csv examples/SampleGame/Csv/*.csv "$folder"/ ;;
+    midi)
+      cp tests/fixtures/midi/*.mid "$folder"/ ;;
+    converter | project)
+      QIV_FUZZ_SEEDS="$PWD/$folder" "$build/fuzz/fuzz_$target" >/dev/null 2>&1 ;;
+  esac
+  # Inputs of faults found before, kept in the repository.
+  if [ -d "fuzz/regressions/$target" ]; then
+    cp fuzz/regressions/"$target"/* "$folder"/
+  fi
+}
+
+dictionary() {
+  case "$1" in
+    xml_tree | project) echo "-dict=fuzz/xml.dict" ;;
+    csv_tree | csv_import) echo "-dict=fuzz/csv.dict" ;;
+    midi) echo "-dict=fuzz/midi.dict" ;;
+  esac
+}
+
+failed=()
+for target in "${targets[@]}"; do
+  seeds="$build/seeds/$target"
+  corpus="$build/corpus/$target"
+  findings="$build/findings/$target"
+  seed "$target" "$seeds"
+  mkdir -p "$corpus" "$findings"
+  echo "== $target: $(ls "$seeds" | wc -l) seeds, $(ls "$corpus" | wc -l) corpus inputs, ${seconds}s"
+  # shellcheck disable=SC2046
+  if "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+      -print_final_stats=1 -artifact_prefix="$findings/" $(dictionary "$target") \
+      "$corpus" "$seeds" >"$build/$target.log" 2>&1; then
+    grep -a -E '^stat::number_of_executed_units|^stat::average_exec_per_sec|^Done ' "$build/$target.log" || true
+  else
+    failed+=("$target")
+    tail -n 60 "$build/$target.log"
+    echo "== $target: FINDING, inputs kept in $findings/ (log: $build/$target.log)"
+  fi
+done
+
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "fuzz targets with findings: ${failed[*]}"
+  exit 1
+fi
+echo "fuzz targets without findings: ${targets[*]}"

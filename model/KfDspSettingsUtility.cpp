@@ -1,8 +1,12 @@
 #include "model/KfDspSettingsUtility.h"
 
 #include <algorithm>
+#include <functional>
 #include <typeinfo>
 
+#include "framework/components/ComponentManager.h"
+#include "framework/objects/Selka2Tree.h"
+#include "framework/objects/SortChildObjects.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoDspFx.h"
 
@@ -274,6 +278,90 @@ std::vector<std::string> KfDspSettingsUtility::GetDspBusNames(const Object* root
         names.insert(names.begin(), "MasterOut");
     }
     return names;
+}
+
+std::vector<Selka::Selka2Object*> KfDspSettingsUtility::SortDSPSettingObjects(Core::ComponentManager* core,
+                                                                         KfOoDspSetting* setting)
+{
+    std::vector<Object*> moved;
+    if (!core || !setting)
+        return moved;
+    Selka::Selka2Manager* manager = core->GetSelka2Manager();
+    const auto isBus = [](const Object* o) { return dynamic_cast<const KfOoDspBus*>(o) != nullptr; };
+    const auto isMaster = [](const Object* o) { return dynamic_cast<const KfOoDspBusMaster*>(o) != nullptr; };
+    const auto isSnapshot = [](const Object* o) { return dynamic_cast<const KfOoDspSettingSnapshot*>(o) != nullptr; };
+
+    // Snapshots ahead of buses, keeping their own order.
+    const Selka::ChildComparator snapshotsFirst = [&](Object* a, Object* b) {
+        if (!isSnapshot(b))
+            return 0;
+        if (isBus(a))
+            return 1;
+        return isSnapshot(a) && a->GetIndex() >= b->GetIndex() ? 1 : 0;
+    };
+    moved = Selka::SortChildObjects(manager, setting, snapshotsFirst, false);
+
+    std::vector<KfOoDspBus*> buses;
+    const std::function<void(Object*)> collect = [&](Object* parent) {
+        for (Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling()) {
+            if (auto* bus = dynamic_cast<KfOoDspBus*>(child))
+                buses.push_back(bus);
+            collect(child);
+        }
+    };
+    collect(setting);
+
+    for (KfOoDspBus* bus : buses) {
+        Object* snapshot = nullptr;
+        for (Object* up = bus->GetParent(); up && !snapshot; up = up->GetParent()) {
+            if (isSnapshot(up))
+                snapshot = up;
+        }
+        if (isMaster(bus)) {
+            if (snapshot) {
+                if (Selka::CountChildren(snapshot, false) >= 2)
+                    core->MoveObject(snapshot, 0, bus, nullptr);
+            } else if (Object* parent = bus->GetParent(); dynamic_cast<KfOoDspSetting*>(parent)) {
+                int index = 0;
+                for (Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling()) {
+                    if (IsExactly<KfOoDspSettingSnapshot>(child))
+                        index = child->GetIndex() + 1;
+                }
+                core->MoveObject(parent, index, bus, nullptr);
+            }
+            continue;
+        }
+        if (!snapshot)
+            continue;
+        KfOoDspSetting* owner = nullptr;
+        for (Object* up = snapshot->GetParent(); up && !owner; up = up->GetParent())
+            owner = dynamic_cast<KfOoDspSetting*>(up);
+        const std::vector<KfOoDspBus*> order = GetDirectBuses(owner);
+        // The setting's index of the first of its buses matching the object; -1 for none.
+        const auto settingIndex = [&](Object* object) {
+            if (!isBus(object))
+                return -1;
+            for (KfOoDspBus* candidate : order) {
+                if (IsSameNamedObject(candidate, object))
+                    return candidate->GetIndex();
+            }
+            return -1;
+        };
+        const Selka::ChildComparator settingOrder = [&](Object* a, Object* b) {
+            // The master bus stays first: a bus the setting lacks would
+            // otherwise pass it, and a second sort would leave it there.
+            if (isMaster(a))
+                return 0;
+            if (isBus(a) && (!isBus(b) || isMaster(b)))
+                return 1;
+            const int ia = settingIndex(a);
+            const int ib = settingIndex(b);
+            return ib < 0 ? ia + 1 : ia - ib;
+        };
+        const std::vector<Object*> lower = Selka::SortChildObjects(manager, snapshot, settingOrder, false);
+        moved.insert(moved.end(), lower.begin(), lower.end());
+    }
+    return moved;
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+namespace Qivx::Core {
+class ComponentManager;
+}
 namespace Qivx::Selka {
 class Selka2Object;
 }
@@ -13,9 +16,10 @@ class KfOoDspBus;
 class KfOoDspFxBase;
 class KfOoDspSetting;
 
-// Read-only questions about the DSP settings of a project: which objects of
-// a setting and of its snapshots stand for the same bus or effect. Objects
-// match by display name; a null object matches nothing.
+// Questions about the DSP settings of a project: which objects of a setting
+// and of its snapshots stand for the same bus or effect. Objects match by
+// display name; a null object matches nothing. Only SortDSPSettingObjects
+// changes the project.
 class KfDspSettingsUtility {
 public:
     using Object = Selka::Selka2Object;
@@ -45,6 +49,12 @@ public:
     // Distinct bus names of every setting below the root's DSP setting folder,
     // in byte order; "MasterOut" first when asked for.
     static std::vector<std::string> GetDspBusNames(const Object* root, bool masterOutFirst);
+
+    // Snapshots ahead of buses, the master bus first among the buses, and
+    // each snapshot's buses in the order of the setting's buses, by recorded
+    // moves through the manager inside the caller's undo group. Answers the
+    // objects the child sorts moved.
+    static std::vector<Object*> SortDSPSettingObjects(Core::ComponentManager* core, KfOoDspSetting* setting);
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

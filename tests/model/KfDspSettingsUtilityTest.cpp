@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/components/ComponentManager.h"
+#include "framework/objects/Selka2Manager.h"
+#include "framework/objects/Undo/Selka2UndoManager.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoDspFxBuiltin.h"
 #include "model/KfOoProject.h"
@@ -110,4 +113,50 @@ TEST_F(KfDspSettingsUtilityTest, SnapshotBusesStandForTheSettingsBuses)
     reverb->SetAppliedSnapshot(day);
     master->SetAppliedSnapshot(night);
     EXPECT_EQ(U::GetBusesWithAppliedSnapshot(mixer), (std::vector<KfOoDspBus*>{master, dayReverb}));
+}
+
+namespace {
+
+std::vector<std::string> ChildNames(const Selka2Object* parent)
+{
+    std::vector<std::string> names;
+    for (const Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
+        names.push_back(child->GetName());
+    return names;
+}
+
+} // namespace
+
+// Snapshots come first, then the master bus; a snapshot's buses follow the
+// setting's order with its master bus first, a bus the setting lacks right
+// after it. Every move is a recorded step.
+TEST(KfDspSettingsUtilitySortTest, PutsSnapshotsMasterAndSnapshotBusesInTheSettingsOrder)
+{
+    Qivx::Core::ComponentManager core;
+    core.Initialize();
+    auto* setting = Add<KfOoDspSetting>(nullptr, "Mixer");
+    core.SetRoot(setting);
+    Add<KfOoDspBus>(setting, "Aux");
+    Add<KfOoDspBusMaster>(setting, "MasterOut");
+    auto* night = Add<KfOoDspSettingSnapshot>(setting, "Night");
+    Add<KfOoDspBus>(setting, "Reverb");
+    Add<KfOoDspSettingSnapshot>(setting, "Day");
+    Add<KfOoDspBus>(night, "Reverb");
+    Add<KfOoDspBusMaster>(night, "MasterOut");
+    Add<KfOoDspBus>(night, "Aux");
+    Add<KfOoDspBus>(night, "Stray");
+
+    const std::vector<Selka2Object*> moved = U::SortDSPSettingObjects(&core, setting);
+    EXPECT_EQ(ChildNames(setting), (std::vector<std::string>{"Night", "Day", "MasterOut", "Aux", "Reverb"}));
+    EXPECT_EQ(ChildNames(night), (std::vector<std::string>{"MasterOut", "Stray", "Aux", "Reverb"}));
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(moved.front(), night);
+    EXPECT_FALSE(core.GetSelka2Manager()->GetUndoManager()->GetHistory().empty());
+
+    // A sorted setting keeps its order.
+    U::SortDSPSettingObjects(&core, setting);
+    EXPECT_EQ(ChildNames(setting), (std::vector<std::string>{"Night", "Day", "MasterOut", "Aux", "Reverb"}));
+    EXPECT_EQ(ChildNames(night), (std::vector<std::string>{"MasterOut", "Stray", "Aux", "Reverb"}));
+    EXPECT_TRUE(U::SortDSPSettingObjects(nullptr, setting).empty());
+    core.Shutdown();
 }

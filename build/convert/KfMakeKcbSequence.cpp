@@ -161,6 +161,9 @@ KfTomSequence* ConvertTomSimpleSequence::Convert(KfOoCueSynth* object, KfOoCueSy
                                                                                false));
     }
     sequence->SetActionTracks(std::move(actions));
+    const std::int64_t instruments =
+        KfMakeKcbTomTrack(*this).ConvertInstrumentPluginTracks(object, *sequence, sequenceEvents, 0.0);
+    longest = LongerLength(longest, instruments);
     sequence->SetLength(longest);
     sequence->SetTavenControlMap(state.ControlMapAccumulator);
     SetWatchAndStopActions(*this, object, sequence->GetWatchActions(), sequence->GetStopActions());

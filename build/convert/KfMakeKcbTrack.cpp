@@ -5,7 +5,9 @@
 #include "build/convert/KfMakeKcbEvent.h"
 #include "build/convert/KfMakeKcbTreeWalk.h"
 #include "build/convert/KfMakeKcfTaven.h"
+#include "build/tom/KfTomCueSheet.h"
 #include "model/KfOoCueSynth.h"
+#include "model/KfOoSoundProgram.h"
 #include "model/KfOoTaven.h"
 #include "model/KfOoTrack.h"
 #include "model/KfOoVoiceParam.h"
@@ -185,6 +187,76 @@ void KfMakeKcbTomTrack::ConvertTrackItems(const std::vector<KfCore::KfOoCueSynth
         }
     }
     owner.SetChildren(std::move(played));
+}
+
+std::int64_t KfMakeKcbTomTrack::ConvertInstrumentPluginTracks(KfCore::KfOoCueSynth* sequenceObject,
+                                                              KfTomSequence& sequence, const Events& sequenceEvents,
+                                                              double windowOffset)
+{
+    const auto tracks = TreeWalk::ChildrenOf<KfCore::KfOoCueSynthInstrumentPluginTrack>(sequenceObject);
+    if (tracks.empty()) {
+        return 0;
+    }
+    GetProperties()->SynthCreated = true;
+    KfTomInstrumentTrack::List list = sequence.GetInstrumentTracks();
+    KfTomInstrumentTrack::List sheetList = GetCueSheet()->GetInstrumentTracks();
+    std::int64_t longest = 0;
+    // These tracks always carry the omit flag, so it is not consulted.
+    for (KfCore::KfOoCueSynthInstrumentPluginTrack* track : tracks) {
+        KfTomInstrumentTrack* tomTrack = ConvertInstrumentPluginTrack(track, sequenceEvents, windowOffset);
+        if (tomTrack == nullptr) {
+            continue;
+        }
+        list.push_back(tomTrack);
+        sheetList.push_back(tomTrack);
+        KfTomTaven::List tavens = tomTrack->GetLocalTavens();
+        for (KfTomTaven* taven : MakeLocalTavens(*this, CollectTavens(track, track), 0.0, 0.0, Guid(), true)) {
+            tavens.push_back(taven);
+        }
+        tomTrack->SetLocalTavens(std::move(tavens));
+        tomTrack->SetLength(KfMakeKcbTomEvent(*this).ComputeLength(*tomTrack));
+        longest = LongerLength(longest, tomTrack->GetLength());
+    }
+    sequence.SetInstrumentTracks(std::move(list));
+    GetCueSheet()->SetInstrumentTracks(std::move(sheetList));
+    return longest;
+}
+
+KfTomInstrumentTrack* KfMakeKcbTomTrack::ConvertInstrumentPluginTrack(KfCore::KfOoCueSynthInstrumentPluginTrack* track,
+                                                                      const Events& sequenceEvents,
+                                                                      double windowOffset)
+{
+    const bool unbound =
+        track->GetEffectName().empty() || track->GetVendorName().empty() || track->GetBoundPluginId() == 0;
+    if (unbound && !TreeWalk::DescendantsOf<KfCore::KfOoInstrumentNoteEvent>(track).empty()) {
+        ReportMessage("NoteEvent exists under Instrument Track. Instrument Track information is not exported.");
+        return nullptr;
+    }
+    auto* tomTrack = NewBuildObject<KfTomInstrumentTrack>();
+    if (tomTrack == nullptr) {
+        return nullptr;
+    }
+    tomTrack->SetGuid(track->GetOoUniqId());
+    tomTrack->SetPluginIndex(track->GetBoundPluginId());
+    tomTrack->SetPluginName(track->GetVendorName() + "/" + track->GetEffectName());
+
+    // The automation curves join the cue sheet's curves with their graphs;
+    // the track lists them among its own curves afterwards.
+    std::vector<KfCore::KfOoTaven*> automation;
+    for (KfCore::KfOoTaven* taven : TreeWalk::ChildrenOf<KfCore::KfOoTaven>(track)) {
+        if (TreeWalk::IsExactly<KfCore::KfOoTaven>(taven) &&
+            taven->GetTavenType() == KfCore::TavenType::InstrumentPluginAutomation) {
+            automation.push_back(taven);
+        }
+    }
+    MakeLocalTavens(*this, automation, 0.0, 0.0, Guid(), false);
+
+    Events events = sequenceEvents;
+    KfMakeKcbTomEvent eventMaker(*this);
+    eventMaker.MakeItemEvents(*track, tomTrack, events, windowOffset);
+    eventMaker.FinishEventList(*tomTrack, std::move(events), false, 0.0, 0.0);
+    tomTrack->SetCommands(KfMakeTomCommand(*this).ConvertTomObjectCommand(track, nullptr));
+    return tomTrack;
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcbItem

@@ -10,6 +10,7 @@
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfOoCueSynth;
 class KfOoCueSynthTrack;
+class KfOoCueSynthInstrumentPluginTrack;
 class KfOoTaven;
 } // namespace Qivx::Zel2::QivKestoForge::KfCore
 
@@ -51,6 +52,16 @@ public:
                                            const Events& sequenceEvents, const Events& extraEvents,
                                            KfTomObjects::KfTomObjectBase& owner, const KfTomObjects::Guid& ownerGuid,
                                            double windowOffset);
+
+    // Every instrument plug-in track of the sequence object into the
+    // sequence's and the cue sheet's lists; returns the longest length.
+    std::int64_t ConvertInstrumentPluginTracks(KfCore::KfOoCueSynth* sequenceObject,
+                                               KfTomObjects::KfTomSequence& sequence, const Events& sequenceEvents,
+                                               double windowOffset);
+    // Null when the track has notes but names no bound plug-in.
+    KfTomObjects::KfTomInstrumentTrack* ConvertInstrumentPluginTrack(KfCore::KfOoCueSynthInstrumentPluginTrack* track,
+                                                                     const Events& sequenceEvents,
+                                                                     double windowOffset);
 
 private:
     void ConvertTrackItems(const std::vector<KfCore::KfOoCueSynth*>& items, KfTomObjects::KfTomObjectBase& owner,

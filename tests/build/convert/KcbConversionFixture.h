@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "build/convert/KfMakeKcb.h"
+#include "build/tables/KcbHeaderTable.h"
 #include "build/tom/KfTomConfig.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
@@ -80,6 +81,16 @@ protected:
         return Build(maker);
     }
 
+    // The binary of a built cue sheet for a target of type 1; empty, with
+    // the table errors recorded, when it cannot be written.
+    std::vector<std::uint8_t> WriteKcb(const std::shared_ptr<Tom::KfTomCueSheet>& result)
+    {
+        config->SetTargetType(1);
+        Qivx::Zel2::TomToBinary::BinaryMessageCallbacks callbacks;
+        callbacks.error = [this](const std::string& text) { tableErrors.push_back(text); };
+        return Qivx::Zel2::TomToBinary::ConvertKcb(callbacks, {}, {}, result, config, 0);
+    }
+
     // An item of a conversion in progress on a fresh cue sheet.
     Kcb::KfMakeKcbItemBase& Item()
     {
@@ -103,6 +114,7 @@ protected:
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
     std::vector<std::string> infos;
+    std::vector<std::string> tableErrors;
 
 private:
     std::unique_ptr<Kcb::KfMakeKcb::MakeKcbPropertys> item_;

@@ -35,11 +35,7 @@ TEST_F(KfMakeKcbTest, CueSheetWithoutCuesGivesItsHeaderAndAValidBinary)
     EXPECT_EQ(result->GetCuePriorityType(), 255);
     EXPECT_EQ(result->GetNumCueLimit(), 0);
 
-    config->SetTargetType(1);
-    Qivx::Zel2::TomToBinary::BinaryMessageCallbacks callbacks;
-    std::vector<std::string> tableErrors;
-    callbacks.error = [&tableErrors](const std::string& text) { tableErrors.push_back(text); };
-    const auto bytes = Qivx::Zel2::TomToBinary::ConvertKcb(callbacks, {}, {}, result, config, 0);
+    const auto bytes = WriteKcb(result);
     ASSERT_FALSE(bytes.empty()) << ::testing::PrintToString(tableErrors);
     const QivTest::UtfReadTable header = QivTest::ReadUtfTable(bytes);
     EXPECT_EQ(header.At(0, "Name").text, "Sheet");

@@ -108,7 +108,7 @@ bool NeedsLoopInterpretation(IKfOoFileInfo* info)
 
 } // namespace
 
-bool KfProjectReader::ConvertProjectBySpecificationChange(KfOoProjectV2* project)
+bool KfProjectReader::ConvertOlderProject(KfOoProjectV2* project)
 {
     if (!project)
         return false;
@@ -143,7 +143,7 @@ bool KfProjectReader::ConvertProjectBySpecificationChange(KfOoProjectV2* project
     return changed;
 }
 
-bool KfProjectReader::ConvertMaterialInfoBySpecificationChange(KfOoMaterialInfoFile* file)
+bool KfProjectReader::ConvertOlderMaterialInfo(KfOoMaterialInfoFile* file)
 {
     if (!file)
         return false;
@@ -190,7 +190,7 @@ bool KfProjectReader::ConvertBusSends(Selka2Object* top, Selka2Object* root, boo
     return changed;
 }
 
-bool KfProjectReader::ConvertBySpecificationChange(KfOoGlobalFolder* globals)
+bool KfProjectReader::ConvertOlderGlobals(KfOoGlobalFolder* globals)
 {
     if (!globals)
         return false;
@@ -373,7 +373,7 @@ bool KfProjectReader::ConvertWorkUnitCueSheets(KfOoWorkUnit* workUnit, const std
     return changed;
 }
 
-bool KfProjectReader::ConvertBySpecificationChange(KfOoWorkUnit* workUnit)
+bool KfProjectReader::ConvertOlderWorkUnit(KfOoWorkUnit* workUnit)
 {
     if (!workUnit)
         return false;

@@ -190,7 +190,7 @@ KfOoKestoForgeV2Root* KfProjectReader::LoadProject(const std::string& path)
     project->SetBackupDirectory(GetBackupFolderPath(path));
     CheckProjectFileNameForSpaces(project);
     project->SetIsEdited(false);
-    if (ConvertProjectBySpecificationChange(project) || projectCheck == KfLoadFlagOlderFormat)
+    if (ConvertOlderProject(project) || projectCheck == KfLoadFlagOlderFormat)
         project->SetIsEdited(true);
 
     if (!FirstExactChild<KfOoWaveMarkerTagSetting>(project)) {
@@ -257,7 +257,7 @@ void KfProjectReader::LoadProjectGlobals(KfOoKestoForgeV2Root* root, KfOoProject
     KfProjectReLink relink(core_);
     relink.ReLinkTree(globals);
     globals->SetIsEdited(check == KfLoadFlagOlderFormat);
-    if (ConvertBySpecificationChange(globals))
+    if (ConvertOlderGlobals(globals))
         globals->SetIsEdited(true);
 
     // Reserved output ports of the layouts the project uses.
@@ -308,7 +308,7 @@ bool KfProjectReader::LoadProjectMaterialInfo(KfOoKestoForgeV2Root* root, const 
     KfProjectReLink relink(core_);
     relink.SetMaterialInfoFilePaths(file, path);
     relink.ReLinkTree(file);
-    if (ConvertMaterialInfoBySpecificationChange(file) || check == KfLoadFlagOlderFormat)
+    if (ConvertOlderMaterialInfo(file) || check == KfLoadFlagOlderFormat)
         file->SetIsEdited(true);
     return true;
 }
@@ -536,7 +536,7 @@ KfOoMaterialInfoFile* KfProjectReader::LoadMaterialInfoFile(KfOoWorkUnit* workUn
             existing->SetName(project->GetName());
         ApplyLocalizedDisplayNames(Selka::FindChildByType(existing, TypeInfoOf<KfOoWaveformFolder>(), false, true));
         relink.SetMaterialInfoFilePaths(existing, path);
-        if (ConvertMaterialInfoBySpecificationChange(existing) || check == KfLoadFlagOlderFormat)
+        if (ConvertOlderMaterialInfo(existing) || check == KfLoadFlagOlderFormat)
             existing->SetIsEdited(true);
     }
     if (!FileUtility::Exists(path))
@@ -551,7 +551,7 @@ KfOoMaterialInfoFile* KfProjectReader::LoadMaterialInfoFile(KfOoWorkUnit* workUn
     loaded = true;
     ApplyLocalizedDisplayNames(Selka::FindChildByType(file, TypeInfoOf<KfOoWaveformFolder>(), false, true));
     relink.SetMaterialInfoFilePaths(file, path);
-    if (ConvertMaterialInfoBySpecificationChange(file) || check == KfLoadFlagOlderFormat)
+    if (ConvertOlderMaterialInfo(file) || check == KfLoadFlagOlderFormat)
         file->SetIsEdited(true);
     return file;
 }
@@ -676,7 +676,7 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
             }
             unit->SetMaterialAbsolutePath(path);
             relink.ReLinkTree(material);
-            if (ConvertMaterialInfoBySpecificationChange(material))
+            if (ConvertOlderMaterialInfo(material))
                 material->SetIsEdited(true);
         } else if (loaded) {
             material = nullptr;
@@ -692,7 +692,7 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
 
     Log(KfLogDetail, std::string("[Reader] UsedMaterialFlag = ") + (unit->GetUsedMaterialFlag() ? "1" : "0"));
 
-    bool changed = ConvertBySpecificationChange(unit);
+    bool changed = ConvertOlderWorkUnit(unit);
     relink.ReLinkTree(unit);
 
     if (unit->GetName() != name) {

@@ -96,10 +96,10 @@ public:
 
     // Conversions of files of older formats; each answers whether it changed
     // something.
-    bool ConvertProjectBySpecificationChange(KfOoProjectV2* project);
-    bool ConvertBySpecificationChange(KfOoGlobalFolder* globals);
-    bool ConvertBySpecificationChange(KfOoWorkUnit* workUnit);
-    bool ConvertMaterialInfoBySpecificationChange(KfOoMaterialInfoFile* file);
+    bool ConvertOlderProject(KfOoProjectV2* project);
+    bool ConvertOlderGlobals(KfOoGlobalFolder* globals);
+    bool ConvertOlderWorkUnit(KfOoWorkUnit* workUnit);
+    bool ConvertOlderMaterialInfo(KfOoMaterialInfoFile* file);
     static bool ConvertTavenGraphTypePan3DSpreadToPan3DWideness(Object* top);
     bool UpdateLoopInterpretation(Object* object);
 

@@ -49,12 +49,12 @@ TEST_F(ConversionTest, ProjectTakesItsFileNameAndOlderMeanings)
 {
     KfProjectReader reader(&context_.Core());
     project_->SetProjectFilePath("/P/Game.ksfgproject");
-    EXPECT_FALSE(reader.ConvertProjectBySpecificationChange(project_));
+    EXPECT_FALSE(reader.ConvertOlderProject(project_));
     EXPECT_TRUE(reader.GetConversionReports().empty());
 
     project_->SetName("Old");
     project_->SetProjectFilePath("/P/New.ksfgproject");
-    EXPECT_TRUE(reader.ConvertProjectBySpecificationChange(project_));
+    EXPECT_TRUE(reader.ConvertOlderProject(project_));
     EXPECT_EQ(project_->GetName(), "New");
     ASSERT_EQ(reader.GetConversionReports().size(), 1u);
     EXPECT_EQ(reader.GetConversionReports()[0].first, "");
@@ -63,7 +63,7 @@ TEST_F(ConversionTest, ProjectTakesItsFileNameAndOlderMeanings)
     project_->SetName("Old");
     project_->SetKcfFileName("Sound");
     KfProjectReader quiet(&context_.Core());
-    EXPECT_TRUE(quiet.ConvertProjectBySpecificationChange(project_));
+    EXPECT_TRUE(quiet.ConvertOlderProject(project_));
     EXPECT_EQ(project_->GetName(), "New");
     EXPECT_TRUE(quiet.GetConversionReports().empty());
 
@@ -79,7 +79,7 @@ TEST_F(ConversionTest, ProjectTakesItsFileNameAndOlderMeanings)
         project_->SetVersionInfo(c.toolVersion);
         project_->SetLoopInterpretation(static_cast<LoopInterpretation>(1));
         project_->SetEncryptionKeyType(static_cast<EncryptionKeyType>(4));
-        EXPECT_TRUE(loops.ConvertProjectBySpecificationChange(project_));
+        EXPECT_TRUE(loops.ConvertOlderProject(project_));
         EXPECT_EQ(static_cast<int>(project_->GetLoopInterpretation()), c.loopAfter);
         EXPECT_EQ(static_cast<int>(project_->GetEncryptionKeyType()), 2);
         EXPECT_EQ(loops.GetConversionReports().size(), c.loopAfter == 2 ? 1u : 0u);
@@ -102,7 +102,7 @@ TEST_F(ConversionTest, MaterialInformationTakesCurrentEncodeTypes)
         file->SetFormatVersion(format);
         KfProjectReader reader(&context_.Core());
         const bool converted = std::string(format) == "Ver.1.03.00";
-        EXPECT_EQ(reader.ConvertMaterialInfoBySpecificationChange(file), converted) << format;
+        EXPECT_EQ(reader.ConvertOlderMaterialInfo(file), converted) << format;
         EXPECT_EQ(static_cast<int>(waveform->GetEncodeType()), converted ? 4 : 9) << format;
     }
 }
@@ -129,12 +129,12 @@ TEST_F(ConversionTest, GlobalsStepsFollowTheirFormatVersions)
     // Ver.1.14.00 runs the category TAVEN step only.
     globals_->SetFormatVersion("Ver.1.14.00");
     KfProjectReader current(&context_.Core());
-    EXPECT_FALSE(current.ConvertBySpecificationChange(globals_));
+    EXPECT_FALSE(current.ConvertOlderGlobals(globals_));
     EXPECT_EQ(surface->GetDefaultSelectorLabel(), nullptr);
 
     globals_->SetFormatVersion("Ver.1.04.00");
     KfProjectReader reader(&context_.Core());
-    EXPECT_TRUE(reader.ConvertBySpecificationChange(globals_));
+    EXPECT_TRUE(reader.ConvertOlderGlobals(globals_));
     EXPECT_EQ(surface->GetDefaultSelectorLabel(), grass);
     EXPECT_EQ(snapshotReverb->GetBypass(), DspFxBypassType::On);
     EXPECT_EQ(pc->GetDownMixMode(), KfOoTargetConfigBase::DownMixMode::StereoDownMix);
@@ -176,7 +176,7 @@ TEST_F(ConversionTest, LaterGlobalsStepsReservedPortsTargetsAndBusSends)
         pc->SetEncodeType(static_cast<EncodeType>(9));
         globals_->SetFormatVersion(c.format);
         KfProjectReader reader(&context_.Core());
-        EXPECT_TRUE(reader.ConvertBySpecificationChange(globals_));
+        EXPECT_TRUE(reader.ConvertOlderGlobals(globals_));
         EXPECT_EQ(ambisonics->GetChannelConfigurationPort(), c.portFlag);
         EXPECT_EQ(static_cast<int>(pc->GetEncodeType()), c.encodeType);
     }
@@ -213,13 +213,13 @@ TEST_F(ConversionTest, WorkUnitStepsFollowTheirFormatVersions)
     // Ver.1.05.04 converts sizes and curves but does not align the pan types.
     unit->SetFormatVersion("Ver.1.05.04");
     KfProjectReader later(&context_.Core());
-    EXPECT_TRUE(later.ConvertBySpecificationChange(unit));
+    EXPECT_TRUE(later.ConvertOlderWorkUnit(unit));
     EXPECT_EQ(static_cast<int>(regions[0]->GetPanType()), 1);
     EXPECT_EQ(static_cast<int>(sheet->GetEncryptionKeyType()), 3);
 
     unit->SetFormatVersion("Ver.1.04.00");
     KfProjectReader reader(&context_.Core());
-    EXPECT_TRUE(reader.ConvertBySpecificationChange(unit));
+    EXPECT_TRUE(reader.ConvertOlderWorkUnit(unit));
     EXPECT_EQ(static_cast<int>(sheet->GetEncryptionKeyType()), 1);
     EXPECT_EQ(static_cast<int>(cue->GetPanType()), 1);
     for (KfOoCueSynthWaveform* region : regions)

@@ -219,11 +219,16 @@ int main(int argc, char** argv)
         }
 
         Selka2XmlSerializer writer(nullptr);
+        writer.Serialize(path, project);
         const double save = Fastest(runs, [&] {
             if (!writer.Serialize(path, project))
                 std::fprintf(stderr, "save failed\n");
         });
         const std::string bytes = ReadAll(path);
+        // Every timed save replaces the file of the run before; so does every
+        // timed plain write, the first one included (replacing a file costs
+        // the file system more than making one).
+        DurableWrite(plainPath, bytes);
         const double plainWrite = Fastest(runs, [&] { DurableWrite(plainPath, bytes); });
 
         Selka2Object* read = nullptr;

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <iostream>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 #include <QSaveFile>
 #include <QString>
@@ -126,6 +131,9 @@ constexpr std::ptrdiff_t kNoPart = PTRDIFF_MIN;
 struct Selka2XmlSerializer::TypeEntry {
     const ClassEntry* entry = nullptr;
     std::vector<std::ptrdiff_t> partOffsets;
+    // How far into such an object its written values lie, as far as seen in
+    // the first one met: what to fetch ahead from memory.
+    std::size_t extent = 0;
 };
 
 // The texts of the floating values met last, by their bits: a file repeats
@@ -175,8 +183,62 @@ private:
     Slots doubles_{};
 };
 
+// Asks for the memory of an object before it is written: its values are read
+// in key order, which is no order in memory, and waiting for each in turn is
+// most of the cost of writing a large tree.
+constexpr std::size_t kMaxPrefetch = 8192;
+inline void Prefetch(const void* start, std::size_t size)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    const char* bytes = static_cast<const char*>(start);
+    for (std::size_t at = 0; at < size; at += 64)
+        __builtin_prefetch(bytes + at);
+#else
+    (void)start;
+    (void)size;
+#endif
+}
+
+// One object of the file, met in the order of the file.
+struct Selka2XmlSerializer::Item {
+    Selka2Object* object = nullptr;
+    const TypeEntry* type = nullptr;
+    int level = 0;
+};
+
+// A run of objects written as one piece of the file's text.
+struct Selka2XmlSerializer::Chunk {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string text;
+    std::vector<Selka2XmlFieldError> errors;
+    std::exception_ptr failure;
+    bool ready = false;
+};
+
+// What one thread needs of its own to write objects.
+class Selka2XmlSerializer::Context {
+public:
+    std::string* out = nullptr;
+    std::string text;
+    NumberTexts numbers;
+    std::vector<Selka2XmlFieldError>* errors = nullptr;
+};
+
+namespace {
+
+// Objects per piece of the file: a few pieces per thread so that threads
+// finishing early find more, and pieces large enough that handing one over
+// costs nothing beside writing it.
+std::size_t ChunkObjects(std::size_t objects, unsigned cores)
+{
+    return std::clamp<std::size_t>(objects / (std::size_t{cores} * 4), 256, 1024);
+}
+
+} // namespace
+
 Selka2XmlSerializer::Selka2XmlSerializer(Selka2Manager* manager)
-    : manager_(manager), numberTexts_(std::make_unique<NumberTexts>())
+    : manager_(manager)
 {
 }
 
@@ -193,81 +255,205 @@ void Selka2XmlSerializer::SetProgressHandler(Selka2ProgressHandler handler)
     progress_ = std::move(handler);
 }
 
+void Selka2XmlSerializer::SetThreads(unsigned threads)
+{
+    threads_ = threads;
+}
+
+void Selka2XmlSerializer::Collect(Selka2Object* object, int level)
+{
+    items_.push_back({object, &GetTypeEntry(object), level});
+    for (Selka2Object* child = object->GetFirstChild(); child; child = child->GetNextSibling())
+        Collect(child, level + 1);
+}
+
+// The objects are gathered first, with what their classes write, so that
+// pieces of the file can be written on several threads: writing only reads
+// the tree. The pieces reach the file in order as they are done, and the
+// progress handler is called on the caller's thread, once per object below
+// the top, as a single thread would call it.
 bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
 {
     cancel_ = false;
     fieldErrors_.clear();
     if (!top)
         return false;
+    items_.clear();
+    Collect(top, kTopLevel);
     done_ = 1;
-    total_ = CountDescendants(top) + 1;
+    total_ = static_cast<int>(items_.size());
 
-    const std::size_t lastSize = out_.capacity();
-    std::string().swap(out_);
-    out_.reserve(lastSize);
-    out_.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     // The format comment goes first so that it stands before the root element.
-    XmlText::AppendComment(out_, " Selka XML File Format ");
-    out_.append("<SelkaTrees");
-    XmlText::AppendAttribute(out_, "ObjectTypeExpression", "Full");
-    XmlText::AppendAttribute(out_, "BinaryEncodingType", "Base64");
-    XmlText::AppendAttribute(out_, "FileVersion", "3");
-    XmlText::AppendAttribute(out_, "FileRevision", "0");
-    out_.append(">\n");
-    XmlText::AppendIndent(out_, 1);
-    out_.append("<SelkaTree");
-    XmlText::AppendAttribute(out_, kNameKey, "(no name)");
-    out_.append(">\n");
-    WriteObject(kTopLevel, top);
-    XmlText::AppendIndent(out_, 1);
-    out_.append("</SelkaTree>\n</SelkaTrees>\n");
-    XmlText::AppendComment(out_, kRightsNotice);
-    XmlText::AppendComment(out_, " end of document ");
+    XmlText::AppendComment(head, " Selka XML File Format ");
+    head.append("<SelkaTrees");
+    XmlText::AppendAttribute(head, "ObjectTypeExpression", "Full");
+    XmlText::AppendAttribute(head, "BinaryEncodingType", "Base64");
+    XmlText::AppendAttribute(head, "FileVersion", "3");
+    XmlText::AppendAttribute(head, "FileRevision", "0");
+    head.append(">\n");
+    XmlText::AppendIndent(head, 1);
+    head.append("<SelkaTree");
+    XmlText::AppendAttribute(head, kNameKey, "(no name)");
+    head.append(">\n");
 
-    if (cancel_)
-        return false;
-    // Written aside and put in place only when complete: a failed save
-    // leaves an existing file as it was.
+    const unsigned cores = threads_ ? threads_ : std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t chunkObjects = ChunkObjects(items_.size(), cores);
+    std::vector<Chunk> chunks((items_.size() + chunkObjects - 1) / chunkObjects);
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        chunks[i].begin = i * chunkObjects;
+        chunks[i].end = std::min(items_.size(), chunks[i].begin + chunkObjects);
+    }
+    // The caller's thread writes pieces too while it waits for the next one.
+    const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(cores, chunks.size()) - 1);
+    while (contexts_.size() < helpers + 1)
+        contexts_.push_back(std::make_unique<Context>());
+
+    // Written aside and put in place only when complete: a failed or
+    // cancelled save leaves an existing file as it was.
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const bool written = file.write(out_.data(), static_cast<qint64>(out_.size())) == static_cast<qint64>(out_.size());
-    if (!written) {
+    bool written = file.write(head.data(), static_cast<qint64>(head.size())) == static_cast<qint64>(head.size());
+
+    std::mutex lock;
+    std::condition_variable readyChanged;
+    std::atomic<std::size_t> nextChunk{0};
+    std::atomic<bool> stop{false};
+    // Takes the next piece nobody has taken and writes it; false when none
+    // is left.
+    auto writeNext = [&](Context& context) {
+        const std::size_t i = nextChunk++;
+        if (i >= chunks.size() || stop)
+            return false;
+        try {
+            WriteChunk(context, chunks[i]);
+        } catch (...) {
+            chunks[i].failure = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            chunks[i].ready = true;
+        }
+        readyChanged.notify_all();
+        return true;
+    };
+    std::vector<std::thread> workers;
+    // However this ends, no thread outlives the tree's use here.
+    struct StopWorkers {
+        std::vector<std::thread>& workers;
+        std::atomic<bool>& stop;
+        void operator()()
+        {
+            stop = true;
+            for (std::thread& worker : workers) {
+                if (worker.joinable())
+                    worker.join();
+            }
+        }
+        ~StopWorkers() { (*this)(); }
+    } stopWorkers{workers, stop};
+    workers.reserve(helpers);
+    for (unsigned t = 1; t <= helpers; ++t) {
+        workers.emplace_back([&, t] {
+            while (writeNext(*contexts_[t])) {
+            }
+        });
+    }
+    for (Chunk& chunk : chunks) {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (chunk.ready)
+                    break;
+            }
+            if (!writeNext(*contexts_[0])) {
+                std::unique_lock<std::mutex> guard(lock);
+                readyChanged.wait(guard, [&] { return chunk.ready; });
+                break;
+            }
+        }
+        if (chunk.failure) {
+            // What a getter threw reaches the caller as before, once no
+            // thread uses the tree any more.
+            stopWorkers();
+            file.cancelWriting();
+            std::rethrow_exception(chunk.failure);
+        }
+        ReportFieldErrors(chunk);
+        if (written)
+            written = file.write(chunk.text.data(), static_cast<qint64>(chunk.text.size())) ==
+                      static_cast<qint64>(chunk.text.size());
+        std::string().swap(chunk.text);
+        if (progress_) {
+            for (std::size_t i = std::max<std::size_t>(chunk.begin, 1); i < chunk.end && !cancel_; ++i)
+                progress_(++done_, total_, cancel_);
+        }
+        if (cancel_ || !written)
+            break;
+    }
+    stopWorkers();
+    if (cancel_ || !written) {
+        file.cancelWriting();
+        return false;
+    }
+
+    std::string tail;
+    XmlText::AppendIndent(tail, 1);
+    tail.append("</SelkaTree>\n</SelkaTrees>\n");
+    XmlText::AppendComment(tail, kRightsNotice);
+    XmlText::AppendComment(tail, " end of document ");
+    if (file.write(tail.data(), static_cast<qint64>(tail.size())) != static_cast<qint64>(tail.size())) {
         file.cancelWriting();
         return false;
     }
     return file.commit();
 }
 
-void Selka2XmlSerializer::WriteObject(int level, Selka2Object* object)
+void Selka2XmlSerializer::WriteChunk(Context& context, Chunk& chunk) const
 {
-    XmlText::AppendIndent(out_, level);
-    out_.append("<Selka");
-    XmlText::AppendAttribute(out_, kNameKey, object->GetName());
-    WriteFields(object);
-    if (cancel_)
-        return;
-    XmlText::AppendAttribute(out_, kTypeKey, object->GetTypeName());
-    if (!object->HasChildren()) {
-        out_.append("/>\n");
-        return;
-    }
-    out_.append(">\n");
-    WriteChildren(level + 1, object->GetFirstChild());
-    XmlText::AppendIndent(out_, level);
-    out_.append("</Selka>\n");
+    // A guess at the text of that many objects; it grows as needed.
+    chunk.text.reserve((chunk.end - chunk.begin) * 384);
+    context.out = &chunk.text;
+    context.errors = &chunk.errors;
+    for (std::size_t i = chunk.begin; i < chunk.end; ++i)
+        WriteItem(context, i);
+    context.out = nullptr;
+    context.errors = nullptr;
 }
 
-void Selka2XmlSerializer::WriteChildren(int level, Selka2Object* first)
+void Selka2XmlSerializer::WriteItem(Context& context, std::size_t index) const
 {
-    for (Selka2Object* child = first; child && !cancel_; child = child->GetNextSibling()) {
-        WriteObject(level, child);
-        if (cancel_)
-            return;
-        ++done_;
-        if (progress_)
-            progress_(done_, total_, cancel_);
+    const Item& item = items_[index];
+    if (index + 1 < items_.size())
+        Prefetch(items_[index + 1].object, items_[index + 1].type->extent);
+    std::string& out = *context.out;
+    XmlText::AppendIndent(out, item.level);
+    out.append("<Selka");
+    XmlText::AppendAttribute(out, kNameKey, item.object->GetName());
+    WriteFields(context, item.object, *item.type);
+    XmlText::AppendAttribute(out, kTypeKey, item.object->GetTypeName());
+    if (item.object->HasChildren()) {
+        out.append(">\n");
+        return;
     }
+    out.append("/>\n");
+    // The elements that end here: those above this one down to the level
+    // of the next object, or down to the top after the last.
+    const int next = index + 1 < items_.size() ? items_[index + 1].level : kTopLevel;
+    for (int level = item.level - 1; level >= next; --level) {
+        XmlText::AppendIndent(out, level);
+        out.append("</Selka>\n");
+    }
+}
+
+void Selka2XmlSerializer::ReportFieldErrors(Chunk& chunk)
+{
+    for (Selka2XmlFieldError& error : chunk.errors) {
+        std::cerr << error.message << std::endl;
+        fieldErrors_.push_back(std::move(error));
+    }
+    chunk.errors.clear();
 }
 
 const Selka2XmlSerializer::ClassEntry& Selka2XmlSerializer::GetClassEntry(const ClassTypeInfo& classRecord)
@@ -306,16 +492,9 @@ const Selka2XmlSerializer::ClassEntry& Selka2XmlSerializer::GetClassEntry(const 
     return *classes_.emplace(classRecord.GetTypeInfo(), std::move(entry)).first->second;
 }
 
-void Selka2XmlSerializer::ReportFieldError(Selka2Object* object, const std::string& key, const char* what)
+void Selka2XmlSerializer::WriteFields(Context& context, Selka2Object* object, const TypeEntry& typeEntry) const
 {
-    const std::string message = std::string("EXCEPTION:QivNodeXmlDeserializer::SetProperty ") + what;
-    std::cerr << message << std::endl;
-    fieldErrors_.push_back({object->GetPath(), key, message});
-}
-
-void Selka2XmlSerializer::WriteFields(Selka2Object* object)
-{
-    const TypeEntry& typeEntry = GetTypeEntry(object);
+    std::string& out = *context.out;
     const ClassEntry& entry = *typeEntry.entry;
     const Selka2Object::ExtraAttributes& extras = object->GetExtraAttributes();
     // Extra attributes go between the fields in key order; a name met twice
@@ -337,7 +516,7 @@ void Selka2XmlSerializer::WriteFields(Selka2Object* object)
             if (key && (*extra)->first == *key)
                 continue;
             if (!entry.classRecord->HasField((*extra)->first))
-                XmlText::AppendAttribute(out_, (*extra)->first, (*extra)->second);
+                XmlText::AppendAttribute(out, (*extra)->first, (*extra)->second);
         }
     };
     for (std::size_t i = 0; i < entry.fields.size(); ++i) {
@@ -345,12 +524,11 @@ void Selka2XmlSerializer::WriteFields(Selka2Object* object)
         if (!sortedExtras.empty())
             writeExtrasBefore(&field.field->GetKey());
         try {
-            WriteField(object, entry, field, typeEntry.partOffsets[i]);
+            WriteField(context, object, entry, field, typeEntry.partOffsets[i]);
         } catch (const FrameworkError& error) {
-            ReportFieldError(object, field.field->GetKey(), error.what());
+            context.errors->push_back({object->GetPath(), field.field->GetKey(),
+                                       std::string("EXCEPTION:QivNodeXmlDeserializer::SetProperty ") + error.what()});
         }
-        if (cancel_)
-            return;
     }
     if (!sortedExtras.empty())
         writeExtrasBefore(nullptr);
@@ -369,6 +547,15 @@ const Selka2XmlSerializer::TypeEntry& Selka2XmlSerializer::GetTypeEntry(const Se
         const Reflection::DirectGetter& direct = field.direct;
         const void* part = direct.IsSet() ? direct.PartOf(object) : nullptr;
         typeEntry->partOffsets.push_back(part ? static_cast<const char*>(part) - start : kNoPart);
+        if (!part)
+            continue;
+        try {
+            const std::ptrdiff_t at = static_cast<const char*>(direct.Get(part)) - start;
+            if (at >= 0 && at < static_cast<std::ptrdiff_t>(kMaxPrefetch))
+                typeEntry->extent = std::max(typeEntry->extent, static_cast<std::size_t>(at) + sizeof(double));
+        } catch (...) {
+            // Only a hint: the value is read again when written.
+        }
     }
     return *classesByType_.emplace(type, std::move(typeEntry)).first->second;
 }
@@ -454,9 +641,11 @@ bool Selka2XmlSerializer::IsDefault(const Selka2Object* object, const void* valu
     }
 }
 
-void Selka2XmlSerializer::WriteField(Selka2Object* object, const ClassEntry& entry, const FieldEntry& field,
-                                     std::ptrdiff_t partOffset)
+void Selka2XmlSerializer::WriteField(Context& context, Selka2Object* object, const ClassEntry& entry,
+                                     const FieldEntry& field, std::ptrdiff_t partOffset) const
 {
+    std::string& out = *context.out;
+    std::string& scratch = context.text;
     const Reflection::Field& record = *field.field;
     const TypeInfo& type = record.GetTypeInfo();
     // The value is read once, as the general getter would give it.
@@ -468,20 +657,20 @@ void Selka2XmlSerializer::WriteField(Selka2Object* object, const ClassEntry& ent
     // Plain values are written straight into the file's text, as the
     // converter would give them.
     auto appendText = [&](std::string_view text) {
-        out_.append(field.prefix);
-        XmlText::AppendEscapedValue(out_, text);
-        out_ += '"';
+        out.append(field.prefix);
+        XmlText::AppendEscapedValue(out, text);
+        out += '"';
     };
     // Number and identity texts hold nothing to escape.
     auto appendPlain = [&](std::string_view text) {
-        out_.append(field.prefix);
-        out_.append(text);
-        out_ += '"';
+        out.append(field.prefix);
+        out.append(text);
+        out += '"';
     };
     auto appendNumber = [&](auto number) {
-        out_.append(field.prefix);
-        AppendInteger(out_, number);
-        out_ += '"';
+        out.append(field.prefix);
+        AppendInteger(out, number);
+        out += '"';
     };
     switch (field.type) {
     case ValueType::Bool:
@@ -497,10 +686,10 @@ void Selka2XmlSerializer::WriteField(Selka2Object* object, const ClassEntry& ent
     case ValueType::Int64: appendNumber(Read<long long>(value)); return;
     case ValueType::UInt64: appendNumber(Read<unsigned long long>(value)); return;
     case ValueType::Float:
-        appendPlain(numberTexts_->Float(Read<float>(value), text_));
+        appendPlain(context.numbers.Float(Read<float>(value), scratch));
         return;
     case ValueType::Double:
-        appendPlain(numberTexts_->Double(Read<double>(value), text_));
+        appendPlain(context.numbers.Double(Read<double>(value), scratch));
         return;
     case ValueType::Enum: {
         // A value without a name is written as its number.
@@ -527,9 +716,9 @@ void Selka2XmlSerializer::WriteField(Selka2Object* object, const ClassEntry& ent
     }
     case ValueType::Uuid:
         // Left as it is when the identity has no text: empty then.
-        text_.clear();
-        qiv_uuid::ToString(*static_cast<const qiv_uuid*>(value), text_);
-        appendPlain(text_);
+        scratch.clear();
+        qiv_uuid::ToString(*static_cast<const qiv_uuid*>(value), scratch);
+        appendPlain(scratch);
         return;
     case ValueType::ObjectPointer:
         // No reference: an empty text, not written.
@@ -537,8 +726,8 @@ void Selka2XmlSerializer::WriteField(Selka2Object* object, const ClassEntry& ent
             return;
         break;
     case ValueType::Time:
-        qiv_time::ToString(*static_cast<const qiv_time*>(value), text_);
-        appendText(text_);
+        qiv_time::ToString(*static_cast<const qiv_time*>(value), scratch);
+        appendText(scratch);
         return;
     default:
         break;

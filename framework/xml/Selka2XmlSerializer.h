@@ -43,7 +43,12 @@ public:
     // Forgets the manager and deletes the writer.
     virtual void Release();
 
+    // The progress handler is called on the caller's thread, once for each
+    // object below the top, in order.
     void SetProgressHandler(Selka2ProgressHandler handler);
+    // Threads that write a large tree, the caller's included; 0, the default,
+    // means one per core. The file is the same for every count.
+    void SetThreads(unsigned threads);
 
     // True when the file was written; false when the object is null, the
     // write was cancelled (no file is written then, an existing one stays as
@@ -58,17 +63,23 @@ private:
     struct FieldEntry;
     struct ClassEntry;
     struct TypeEntry;
+    struct Item;
+    struct Chunk;
+    class Context;
     class NumberTexts;
 
-    void WriteObject(int level, Selka2Object* object);
-    void WriteChildren(int level, Selka2Object* first);
-    void WriteFields(Selka2Object* object);
-    const TypeEntry& GetTypeEntry(const Selka2Object* object);
-    void WriteField(Selka2Object* object, const ClassEntry& entry, const FieldEntry& field, std::ptrdiff_t partOffset);
+    void Collect(Selka2Object* object, int level);
+    void WriteChunk(Context& context, Chunk& chunk) const;
+    void WriteItem(Context& context, std::size_t index) const;
+    void WriteFields(Context& context, Selka2Object* object, const TypeEntry& typeEntry) const;
+    void WriteField(Context& context, Selka2Object* object, const ClassEntry& entry, const FieldEntry& field,
+                    std::ptrdiff_t partOffset) const;
     bool IsDefault(const Selka2Object* object, const void* value, const ClassEntry& entry, const FieldEntry& field) const;
+    const TypeEntry& GetTypeEntry(const Selka2Object* object);
     static void CopyDefault(const Selka2Object& prototype, FieldEntry& field);
     const ClassEntry& GetClassEntry(const ClassTypeInfo& classRecord);
-    void ReportFieldError(Selka2Object* object, const std::string& key, const char* what);
+    // Reports what a chunk could not write, in the order of the file.
+    void ReportFieldErrors(Chunk& chunk);
 
     Selka2Manager* manager_;
     // The writable fields of each class met, in key order.
@@ -76,11 +87,12 @@ private:
     // The same by the object's most-derived class, with where each field's
     // declaring part lies in such objects.
     std::unordered_map<const std::type_info*, std::unique_ptr<TypeEntry>> classesByType_;
-    // The text of the file being written.
-    std::string out_;
-    std::string text_;
-    std::unique_ptr<NumberTexts> numberTexts_;
+    // The objects of the tree being written, in the order of the file.
+    std::vector<Item> items_;
+    // One per thread writing, kept from one file to the next.
+    std::vector<std::unique_ptr<Context>> contexts_;
     Selka2ProgressHandler progress_;
+    unsigned threads_ = 0;
     int done_ = 0;
     int total_ = 0;
     bool cancel_ = false;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/ClassTypeInfo.h"
+#include "framework/xml/Selka2XmlSerializer.h"
 #include "model/KfOoBeatSync.h"
 #include "model/KfOoCueSheet.h"
 #include "model/KfOoCueSynth.h"
@@ -101,4 +104,43 @@ TEST_F(RegisteredProjectTest, EnumerationsAreReadByName)
     auto* intro = dynamic_cast<KfOoBlock*>(Qivx::Selka::FindObjectByPath(top, "/KestoForge/Cue/Intro"));
     ASSERT_NE(intro, nullptr);
     EXPECT_EQ(intro->GetBlockTransitionMode(), KfOoBlock::BlockTransitionMode::Relative);
+}
+
+// Large trees are written on several threads, which only read the tree:
+// every registered class, many times over with references between the
+// copies, must give the file one thread gives.
+TEST_F(RegisteredProjectTest, LargeProjectsWriteTheSameOnEveryThreadCount)
+{
+    for (const std::string& path : RegisteredProjectFiles()) {
+        SCOPED_TRACE(path);
+        // The top object's children, repeated inside it.
+        const std::string text = QivTest::ReadFileBytes(path);
+        const std::size_t topStart = text.find("<Selka ", text.find("<SelkaTree"));
+        const std::size_t innerStart = text.find('>', topStart) + 1;
+        const std::size_t innerEnd = text.rfind("</Selka>", text.find("</SelkaTree>"));
+        ASSERT_NE(topStart, std::string::npos);
+        if (text[innerStart - 2] == '/')
+            continue;
+        const std::string inner = text.substr(innerStart, innerEnd - innerStart);
+        std::size_t objects = 0;
+        for (std::size_t at = inner.find("<Selka "); at != std::string::npos; at = inner.find("<Selka ", at + 1))
+            ++objects;
+        std::string large = text.substr(0, innerStart);
+        for (std::size_t copy = 0; copy < std::max<std::size_t>(2, 3000 / std::max<std::size_t>(objects, 1)); ++copy)
+            large += inner;
+        large += text.substr(innerEnd);
+
+        QivTest::ReadFile fixture(large);
+        ASSERT_NE(fixture.Top(), nullptr);
+        QTemporaryDir folder;
+        auto write = [&](unsigned threads) {
+            const std::string file = folder.path().toStdString() + "/" + std::to_string(threads) + ".xml";
+            Qivx::Selka::Selka2XmlSerializer writer(nullptr);
+            writer.SetThreads(threads);
+            EXPECT_TRUE(writer.Serialize(file, fixture.Top()));
+            return QivTest::ReadFileBytes(file);
+        };
+        const std::string one = write(1);
+        EXPECT_EQ(write(8), one);
+    }
 }

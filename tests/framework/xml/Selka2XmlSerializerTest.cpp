@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -269,4 +270,74 @@ TEST_F(Selka2XmlSerializerTest, FloatingFieldsGiveEachValueItsOwnText)
         }
         EXPECT_EQ(checked, kObjects);
     }
+}
+
+// A large tree is written in pieces on several threads: the file, the
+// failing fields in file order and the progress calls must be what one
+// thread gives, at every depth where a piece may end.
+TEST_F(Selka2XmlSerializerTest, LargeTreesWriteTheSameOnEveryThreadCount)
+{
+    QivTest::OwnedTree root(AddNode<FixtureObject>(nullptr, "Project"));
+    std::vector<XmlNote*> notes;
+    int fragile = 0;
+    for (int block = 0; block < 700; ++block) {
+        Selka2Object* parent = root.get();
+        // Chains of varying depth, so that pieces end inside and after
+        // elements of every level.
+        for (int depth = 0; depth < block % 6; ++depth) {
+            auto* node = AddNode<FixtureObject>(parent, "Level" + std::to_string(depth));
+            node->SetInt(block * 10 + depth);
+            parent = node;
+        }
+        auto* note = AddNode<XmlNote>(parent, "Note" + std::to_string(block));
+        note->SetLevel(block);
+        note->SetLink(block % 3 ? note : nullptr);
+        note->breakFragile = block % 97 == 0;
+        fragile += note->breakFragile;
+        notes.push_back(note);
+        AddNode(parent, "Plain")->GetExtraAttributes() = {{"Extra", std::to_string(block)}};
+    }
+
+    auto write = [&](unsigned threads, const std::string& name, std::vector<Selka2XmlFieldError>& errors) {
+        Selka2XmlSerializer writer(&manager_);
+        writer.SetThreads(threads);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(writer.Serialize(PathOf(name), root.get()));
+        testing::internal::GetCapturedStderr();
+        errors = writer.GetFieldErrors();
+        return QivTest::ReadFileBytes(PathOf(name));
+    };
+    std::vector<Selka2XmlFieldError> oneErrors;
+    const std::string one = write(1, "one.xml", oneErrors);
+    ASSERT_EQ(oneErrors.size(), static_cast<std::size_t>(fragile));
+    for (unsigned threads : {2u, 5u, 0u}) {
+        SCOPED_TRACE(threads);
+        std::vector<Selka2XmlFieldError> errors;
+        EXPECT_EQ(write(threads, "many.xml", errors), one);
+        ASSERT_EQ(errors.size(), oneErrors.size());
+        for (std::size_t i = 0; i < errors.size(); ++i)
+            EXPECT_EQ(errors[i].objectPath, oneErrors[i].objectPath);
+    }
+    for (XmlNote* note : notes)
+        note->breakFragile = false;
+    EXPECT_TRUE(QivTest::XmlRoundTrip(root.get()));
+
+    // Progress comes on the caller's thread, one call per object in order;
+    // cancelling half-way leaves the file before it.
+    const std::string path = PathOf("kept.xml");
+    std::ofstream(path) << "old";
+    Selka2XmlSerializer writer(&manager_);
+    writer.SetThreads(4);
+    const std::thread::id caller = std::this_thread::get_id();
+    int expected = 2;
+    int total = 0;
+    writer.SetProgressHandler([&](const int& done, const int& all, bool& cancel) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        EXPECT_EQ(done, expected++);
+        total = all;
+        cancel = done == all / 2;
+    });
+    EXPECT_FALSE(writer.Serialize(path, root.get()));
+    EXPECT_EQ(expected - 1, total / 2);
+    EXPECT_EQ(QivTest::ReadFileBytes(path), "old");
 }

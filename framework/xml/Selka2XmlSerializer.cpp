@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <exception>
 #include <iostream>
 #include <mutex>
@@ -208,12 +210,23 @@ struct Selka2XmlSerializer::Item {
 
 // A run of objects written as one piece of the file's text.
 struct Selka2XmlSerializer::Chunk {
-    std::size_t begin = 0;
-    std::size_t end = 0;
+    std::vector<Item> items;
+    // The level of the object after the last one: where its elements end.
+    int nextLevel = 0;
     std::string text;
     std::vector<Selka2XmlFieldError> errors;
     std::exception_ptr failure;
     bool ready = false;
+};
+
+// What the threads writing one file share.
+struct Selka2XmlSerializer::Pieces {
+    std::mutex lock;
+    std::condition_variable changed;
+    // Gathered, not yet taken by a thread.
+    std::deque<Chunk*> waiting;
+    bool gathering = true;
+    bool stop = false;
 };
 
 // What one thread needs of its own to write objects.
@@ -227,13 +240,11 @@ public:
 
 namespace {
 
-// Objects per piece of the file: a few pieces per thread so that threads
-// finishing early find more, and pieces large enough that handing one over
-// costs nothing beside writing it.
-std::size_t ChunkObjects(std::size_t objects, unsigned cores)
-{
-    return std::clamp<std::size_t>(objects / (std::size_t{cores} * 4), 256, 1024);
-}
+// Objects per piece of the file: small enough that the threads start while
+// the tree is still being gathered and that a tree of a few thousand objects
+// gives every thread work, large enough that handing a piece over costs
+// nothing beside writing it.
+constexpr std::size_t kChunkObjects = 512;
 
 } // namespace
 
@@ -260,28 +271,116 @@ void Selka2XmlSerializer::SetThreads(unsigned threads)
     threads_ = threads;
 }
 
-void Selka2XmlSerializer::Collect(Selka2Object* object, int level)
+void Selka2XmlSerializer::Collect(Selka2Object* object, int level, const std::function<void(Item)>& add)
 {
-    items_.push_back({object, &GetTypeEntry(object), level});
+    add({object, &GetTypeEntry(object), level});
     for (Selka2Object* child = object->GetFirstChild(); child; child = child->GetNextSibling())
-        Collect(child, level + 1);
+        Collect(child, level + 1, add);
 }
 
-// The objects are gathered first, with what their classes write, so that
-// pieces of the file can be written on several threads: writing only reads
-// the tree. The pieces reach the file in order as they are done, and the
-// progress handler is called on the caller's thread, once per object below
-// the top, as a single thread would call it.
+// The tree is gathered in pieces of the file in order; each piece, once the
+// object after it is known, is written to text by whichever thread takes it
+// first (the caller's too), while the gathering goes on: writing only reads
+// the tree. The texts reach the file in order, and the progress handler is
+// called on the caller's thread, once per object below the top, as a single
+// thread would call it.
 bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
 {
     cancel_ = false;
     fieldErrors_.clear();
     if (!top)
         return false;
-    items_.clear();
-    Collect(top, kTopLevel);
+
+    // Written aside and put in place only when complete: a failed or
+    // cancelled save leaves an existing file as it was.
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+
+    const unsigned threads = threads_ ? threads_ : std::max(1u, std::thread::hardware_concurrency());
+    while (contexts_.size() < threads)
+        contexts_.push_back(std::make_unique<Context>());
+    Pieces pieces;
+    std::vector<std::unique_ptr<Chunk>> chunks;
+    std::vector<std::thread> workers;
+    // However this ends, no thread outlives the tree's use here.
+    auto stopWorkers = [&] {
+        {
+            std::lock_guard<std::mutex> guard(pieces.lock);
+            pieces.stop = true;
+        }
+        pieces.changed.notify_all();
+        for (std::thread& worker : workers) {
+            if (worker.joinable())
+                worker.join();
+        }
+    };
+    struct StopOnExit {
+        std::function<void()> stop;
+        ~StopOnExit() { stop(); }
+    } stopOnExit{stopWorkers};
+
+    // Takes a gathered piece and writes it; false when none is waiting.
+    auto writeWaiting = [&](Context& context, std::unique_lock<std::mutex>& guard) {
+        if (pieces.waiting.empty() || pieces.stop)
+            return false;
+        Chunk* chunk = pieces.waiting.front();
+        pieces.waiting.pop_front();
+        guard.unlock();
+        try {
+            WriteChunk(context, *chunk);
+        } catch (...) {
+            chunk->failure = std::current_exception();
+        }
+        guard.lock();
+        chunk->ready = true;
+        pieces.changed.notify_all();
+        return true;
+    };
+    auto work = [&](Context& context) {
+        std::unique_lock<std::mutex> guard(pieces.lock);
+        for (;;) {
+            pieces.changed.wait(guard, [&] { return pieces.stop || !pieces.waiting.empty() || !pieces.gathering; });
+            if (!writeWaiting(context, guard))
+                return;
+        }
+    };
+    auto publish = [&](Chunk* chunk) {
+        {
+            std::lock_guard<std::mutex> guard(pieces.lock);
+            pieces.waiting.push_back(chunk);
+        }
+        pieces.changed.notify_one();
+        // A second piece means a tree worth more threads.
+        if (chunks.size() == 2) {
+            for (unsigned t = 1; t < threads; ++t)
+                workers.emplace_back([&work, this, t] { work(*contexts_[t]); });
+        }
+    };
+
+    chunks.push_back(std::make_unique<Chunk>());
+    chunks.back()->items.reserve(kChunkObjects);
+    Collect(top, kTopLevel, [&](Item item) {
+        if (chunks.back()->items.size() == kChunkObjects) {
+            chunks.back()->nextLevel = item.level;
+            publish(chunks.back().get());
+            chunks.push_back(std::make_unique<Chunk>());
+            chunks.back()->items.reserve(kChunkObjects);
+        }
+        chunks.back()->items.push_back(item);
+    });
+    chunks.back()->nextLevel = kTopLevel;
+    publish(chunks.back().get());
+    {
+        std::lock_guard<std::mutex> guard(pieces.lock);
+        pieces.gathering = false;
+    }
+    pieces.changed.notify_all();
+
     done_ = 1;
-    total_ = static_cast<int>(items_.size());
+    total_ = 0;
+    for (const auto& chunk : chunks)
+        total_ += static_cast<int>(chunk->items.size());
 
     std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     // The format comment goes first so that it stands before the root element.
@@ -296,99 +395,35 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
     head.append("<SelkaTree");
     XmlText::AppendAttribute(head, kNameKey, "(no name)");
     head.append(">\n");
-
-    const unsigned cores = threads_ ? threads_ : std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t chunkObjects = ChunkObjects(items_.size(), cores);
-    std::vector<Chunk> chunks((items_.size() + chunkObjects - 1) / chunkObjects);
-    for (std::size_t i = 0; i < chunks.size(); ++i) {
-        chunks[i].begin = i * chunkObjects;
-        chunks[i].end = std::min(items_.size(), chunks[i].begin + chunkObjects);
-    }
-    // The caller's thread writes pieces too while it waits for the next one.
-    const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(cores, chunks.size()) - 1);
-    while (contexts_.size() < helpers + 1)
-        contexts_.push_back(std::make_unique<Context>());
-
-    // Written aside and put in place only when complete: a failed or
-    // cancelled save leaves an existing file as it was.
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     bool written = file.write(head.data(), static_cast<qint64>(head.size())) == static_cast<qint64>(head.size());
 
-    std::mutex lock;
-    std::condition_variable readyChanged;
-    std::atomic<std::size_t> nextChunk{0};
-    std::atomic<bool> stop{false};
-    // Takes the next piece nobody has taken and writes it; false when none
-    // is left.
-    auto writeNext = [&](Context& context) {
-        const std::size_t i = nextChunk++;
-        if (i >= chunks.size() || stop)
-            return false;
-        try {
-            WriteChunk(context, chunks[i]);
-        } catch (...) {
-            chunks[i].failure = std::current_exception();
-        }
+    bool first = true;
+    for (const auto& chunk : chunks) {
         {
-            std::lock_guard<std::mutex> guard(lock);
-            chunks[i].ready = true;
-        }
-        readyChanged.notify_all();
-        return true;
-    };
-    std::vector<std::thread> workers;
-    // However this ends, no thread outlives the tree's use here.
-    struct StopWorkers {
-        std::vector<std::thread>& workers;
-        std::atomic<bool>& stop;
-        void operator()()
-        {
-            stop = true;
-            for (std::thread& worker : workers) {
-                if (worker.joinable())
-                    worker.join();
+            // The caller writes waiting pieces too while the next is not done.
+            std::unique_lock<std::mutex> guard(pieces.lock);
+            while (!chunk->ready) {
+                if (!writeWaiting(*contexts_[0], guard))
+                    pieces.changed.wait(guard, [&] { return chunk->ready || !pieces.waiting.empty(); });
             }
         }
-        ~StopWorkers() { (*this)(); }
-    } stopWorkers{workers, stop};
-    workers.reserve(helpers);
-    for (unsigned t = 1; t <= helpers; ++t) {
-        workers.emplace_back([&, t] {
-            while (writeNext(*contexts_[t])) {
-            }
-        });
-    }
-    for (Chunk& chunk : chunks) {
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                if (chunk.ready)
-                    break;
-            }
-            if (!writeNext(*contexts_[0])) {
-                std::unique_lock<std::mutex> guard(lock);
-                readyChanged.wait(guard, [&] { return chunk.ready; });
-                break;
-            }
-        }
-        if (chunk.failure) {
+        if (chunk->failure) {
             // What a getter threw reaches the caller as before, once no
             // thread uses the tree any more.
             stopWorkers();
             file.cancelWriting();
-            std::rethrow_exception(chunk.failure);
+            std::rethrow_exception(chunk->failure);
         }
-        ReportFieldErrors(chunk);
+        ReportFieldErrors(*chunk);
         if (written)
-            written = file.write(chunk.text.data(), static_cast<qint64>(chunk.text.size())) ==
-                      static_cast<qint64>(chunk.text.size());
-        std::string().swap(chunk.text);
+            written = file.write(chunk->text.data(), static_cast<qint64>(chunk->text.size())) ==
+                      static_cast<qint64>(chunk->text.size());
+        std::string().swap(chunk->text);
         if (progress_) {
-            for (std::size_t i = std::max<std::size_t>(chunk.begin, 1); i < chunk.end && !cancel_; ++i)
+            for (std::size_t i = first ? 1 : 0; i < chunk->items.size() && !cancel_; ++i)
                 progress_(++done_, total_, cancel_);
         }
+        first = false;
         if (cancel_ || !written)
             break;
     }
@@ -413,20 +448,20 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
 void Selka2XmlSerializer::WriteChunk(Context& context, Chunk& chunk) const
 {
     // A guess at the text of that many objects; it grows as needed.
-    chunk.text.reserve((chunk.end - chunk.begin) * 384);
+    chunk.text.reserve(chunk.items.size() * 384);
     context.out = &chunk.text;
     context.errors = &chunk.errors;
-    for (std::size_t i = chunk.begin; i < chunk.end; ++i)
-        WriteItem(context, i);
+    for (std::size_t i = 0; i < chunk.items.size(); ++i)
+        WriteItem(context, chunk, i);
     context.out = nullptr;
     context.errors = nullptr;
 }
 
-void Selka2XmlSerializer::WriteItem(Context& context, std::size_t index) const
+void Selka2XmlSerializer::WriteItem(Context& context, const Chunk& chunk, std::size_t index) const
 {
-    const Item& item = items_[index];
-    if (index + 1 < items_.size())
-        Prefetch(items_[index + 1].object, items_[index + 1].type->extent);
+    const Item& item = chunk.items[index];
+    if (index + 1 < chunk.items.size())
+        Prefetch(chunk.items[index + 1].object, chunk.items[index + 1].type->extent);
     std::string& out = *context.out;
     XmlText::AppendIndent(out, item.level);
     out.append("<Selka");
@@ -440,7 +475,7 @@ void Selka2XmlSerializer::WriteItem(Context& context, std::size_t index) const
     out.append("/>\n");
     // The elements that end here: those above this one down to the level
     // of the next object, or down to the top after the last.
-    const int next = index + 1 < items_.size() ? items_[index + 1].level : kTopLevel;
+    const int next = index + 1 < chunk.items.size() ? chunk.items[index + 1].level : chunk.nextLevel;
     for (int level = item.level - 1; level >= next; --level) {
         XmlText::AppendIndent(out, level);
         out.append("</Selka>\n");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <typeinfo>
 #include <string>
@@ -65,12 +66,13 @@ private:
     struct TypeEntry;
     struct Item;
     struct Chunk;
+    struct Pieces;
     class Context;
     class NumberTexts;
 
-    void Collect(Selka2Object* object, int level);
+    void Collect(Selka2Object* object, int level, const std::function<void(Item)>& add);
     void WriteChunk(Context& context, Chunk& chunk) const;
-    void WriteItem(Context& context, std::size_t index) const;
+    void WriteItem(Context& context, const Chunk& chunk, std::size_t index) const;
     void WriteFields(Context& context, Selka2Object* object, const TypeEntry& typeEntry) const;
     void WriteField(Context& context, Selka2Object* object, const ClassEntry& entry, const FieldEntry& field,
                     std::ptrdiff_t partOffset) const;
@@ -87,8 +89,6 @@ private:
     // The same by the object's most-derived class, with where each field's
     // declaring part lies in such objects.
     std::unordered_map<const std::type_info*, std::unique_ptr<TypeEntry>> classesByType_;
-    // The objects of the tree being written, in the order of the file.
-    std::vector<Item> items_;
     // One per thread writing, kept from one file to the next.
     std::vector<std::unique_ptr<Context>> contexts_;
     Selka2ProgressHandler progress_;

@@ -764,6 +764,9 @@ void Selka2XmlSerializer::WriteField(Context& context, Selka2Object* object, con
         qiv_time::ToString(*static_cast<const qiv_time*>(value), scratch);
         appendText(scratch);
         return;
+    case ValueType::Color:
+        appendText(Graphics::QivColor::ToString(*static_cast<const Graphics::QivColor*>(value)));
+        return;
     default:
         break;
     }

@@ -249,8 +249,7 @@ void KfOoCueSynthExternalSynthLink::SetExternalLinkCueName(std::string name)
 
 const bool& KfOoCueSynthExternalSynthLink::GetIsLinkCueSheetRestored() const
 {
-    mIsLinkCueSheetRestored = mLinkCueSheet && !Selka::IsNameAbsolutePath(mLinkCueSheet);
-    return mIsLinkCueSheetRestored;
+    return StoreCachedValue(mIsLinkCueSheetRestored, mLinkCueSheet && !Selka::IsNameAbsolutePath(mLinkCueSheet));
 }
 
 const std::string& KfOoCueSynthExternalSynthLink::RefreshLinkedCueSheetName()

@@ -9,6 +9,7 @@
 #include "model/KfOoActionTrack.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoCueSheet.h"
+#include "model/KfOoSoundProgram.h"
 #include "model/KfOoTaven.h"
 #include "model/KfOoTrack.h"
 #include "model/KfOoVoiceParam.h"
@@ -46,6 +47,8 @@ struct SharedTree {
         voice = AddNode<KfOoCategory>(categories, "Voice");
         cue->SetCategoryAt(0, se);
         cue->SetCategoryAt(2, voice);
+        bank = AddNode<KfOoSoundProgramBank>(sheet.get(), "Bank");
+        bank->SetBankIndex(3 << 7 | 5);
     }
 
     OwnedTree sheet;
@@ -59,6 +62,7 @@ struct SharedTree {
     KfOoCategoryGroup* categories;
     KfOoCategory* se;
     KfOoCategory* voice;
+    KfOoSoundProgramBank* bank;
 };
 
 } // namespace
@@ -87,7 +91,8 @@ TEST(KfCachedGettersTest, GettersAnswerTheRightValueFromManyThreadsAtOnce)
                                    tree.actionTrack->GetCueIdOfTargetObject() == 42u &&
                                    tree.actionTrack->GetCueSheetName() == "Music" &&
                                    tree.start->GetStartBlockIndex() == 2u &&
-                                   tree.cue->GetCategoryObjects() == expectedCategories;
+                                   tree.cue->GetCategoryObjects() == expectedCategories &&
+                                   tree.bank->GetBankIndexMSB() == 3 && tree.bank->GetBankIndexLSB() == 5;
                 if (!right)
                     wrong.fetch_add(1);
             }

@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "framework/objects/Selka2Tree.h"
+#include "model/KfCachedValue.h"
 #include "model/KfOoActionTrack.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoTrack.h"
@@ -60,11 +61,8 @@ KfOoActionVibrelBase::KfOoActionVibrelBase()
 
 const std::string& KfOoActionVibrelEffectBase::GetEffectName() const
 {
-    if (mDisplayEffectName.empty() || mDisplayEffectName == "None")
-        mEffectName.clear();
-    else
-        mEffectName = mDisplayEffectName;
-    return mEffectName;
+    const bool none = mDisplayEffectName.empty() || mDisplayEffectName == "None";
+    return StoreCachedValue(mEffectName, none ? std::string() : mDisplayEffectName);
 }
 
 KfOoActionStart::KfOoActionStart()
@@ -74,14 +72,14 @@ KfOoActionStart::KfOoActionStart()
 
 const unsigned int& KfOoActionStart::GetStartBlockIndex() const
 {
-    mStartBlockIndex = kNoBlockIndex;
+    unsigned int blockIndex = kNoBlockIndex;
     const KfOoCueSynthActionTrack* track = ParentActionTrack(*this);
     if (mStartBlock && track && track->GetTargetObjectType() == TargetObjectType::Cue) {
         const int index = Selka::GetIndexAmongSameType(mStartBlock);
         if (index >= 0)
-            mStartBlockIndex = static_cast<unsigned int>(index);
+            blockIndex = static_cast<unsigned int>(index);
     }
-    return mStartBlockIndex;
+    return StoreCachedValue(mStartBlockIndex, blockIndex);
 }
 
 KfOoActionStop::KfOoActionStop()
@@ -107,22 +105,16 @@ KfOoActionMute::KfOoActionMute()
 
 const std::string& KfOoActionMute::GetTrackName() const
 {
-    mTrackName.clear();
     const KfOoCueSynthActionTrack* track = ParentActionTrack(*this);
     const KfOoBase* target = track ? track->GetTargetObject() : nullptr;
-    if (!target)
-        return mTrackName;
+    const Selka::Selka2Object* named = nullptr;
     int count = 0;
-    for (const Selka::Selka2Object* child = target->GetFirstChild(); child; child = child->GetNextSibling()) {
-        if (typeid(*child) != typeid(KfOoCueSynthTrack))
-            continue;
-        if (count == mTrackIndex) {
-            mTrackName = child->GetName();
-            break;
-        }
-        ++count;
+    for (const Selka::Selka2Object* child = target ? target->GetFirstChild() : nullptr; child && !named;
+         child = child->GetNextSibling()) {
+        if (typeid(*child) == typeid(KfOoCueSynthTrack) && count++ == mTrackIndex)
+            named = child;
     }
-    return mTrackName;
+    return StoreCachedValue(mTrackName, named ? named->GetName() : std::string());
 }
 
 KfOoActionPlaybackParam::KfOoActionPlaybackParam()
@@ -146,14 +138,10 @@ bool KfOoActionPlaybackParam::IsFieldVisible(const std::string& fieldName) const
 
 KfOoBusMap* const& KfOoActionPlaybackParam::GetBusMap() const
 {
-    mChildBusMap = nullptr;
-    for (Selka::Selka2Object* child = GetFirstChild(); child; child = child->GetNextSibling()) {
-        if (auto* busMap = dynamic_cast<KfOoBusMap*>(child)) {
-            mChildBusMap = busMap;
-            break;
-        }
-    }
-    return mChildBusMap;
+    KfOoBusMap* found = nullptr;
+    for (Selka::Selka2Object* child = GetFirstChild(); child && !found; child = child->GetNextSibling())
+        found = dynamic_cast<KfOoBusMap*>(child);
+    return StoreCachedValue(mChildBusMap, found);
 }
 
 KfOoBusMap* KfOoActionPlaybackParam::GetInheritedBusMap() const
@@ -228,8 +216,7 @@ KfOoActionNextDestinationBlock::KfOoActionNextDestinationBlock()
 
 const int& KfOoActionNextDestinationBlock::GetBlockIndex() const
 {
-    mBlockIndex = Selka::GetIndexAmongSameType(mTargetBlock);
-    return mBlockIndex;
+    return StoreCachedValue(mBlockIndex, Selka::GetIndexAmongSameType(mTargetBlock));
 }
 
 KfOoActionSetGlobalReferenceLabel::KfOoActionSetGlobalReferenceLabel()

@@ -4,6 +4,7 @@
 
 #include "framework/objects/Selka2Text.h"
 #include "framework/objects/Selka2Tree.h"
+#include "model/KfCachedValue.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoCueSheet.h"
 #include "model/KfOoTaven.h"
@@ -145,16 +146,17 @@ const TargetObjectType& KfOoCueSynthActionTrack::GetTargetObjectType() const
 {
     const KfOoBase* target = mTargetObject;
     if (!target)
-        mTargetObjectType = TargetObjectType::None;
-    else if (dynamic_cast<const KfOoCueSynthCue*>(target))
-        mTargetObjectType = TargetObjectType::Cue;
-    else if (dynamic_cast<const KfOoCueSynthTrack*>(target))
-        mTargetObjectType = TargetObjectType::Track;
-    else if (dynamic_cast<const KfOoCategory*>(target))
-        mTargetObjectType = TargetObjectType::Category;
-    else if (mTargetObjectType == TargetObjectType::Category)
-        mTargetObjectType = TargetObjectType::None;
-    return mTargetObjectType;
+        return StoreCachedValue(mTargetObjectType, TargetObjectType::None);
+    if (dynamic_cast<const KfOoCueSynthCue*>(target))
+        return StoreCachedValue(mTargetObjectType, TargetObjectType::Cue);
+    if (dynamic_cast<const KfOoCueSynthTrack*>(target))
+        return StoreCachedValue(mTargetObjectType, TargetObjectType::Track);
+    if (dynamic_cast<const KfOoCategory*>(target))
+        return StoreCachedValue(mTargetObjectType, TargetObjectType::Category);
+    // Any other target keeps the loaded type, except a category that is gone.
+    return UpdateCachedValue(mTargetObjectType, [](TargetObjectType type) {
+        return type == TargetObjectType::Category ? TargetObjectType::None : type;
+    });
 }
 
 const std::string& KfOoCueSynthActionTrack::GetTargetName() const
@@ -162,8 +164,7 @@ const std::string& KfOoCueSynthActionTrack::GetTargetName() const
     if (!mTargetIdentificationText.empty() && GetTargetObjectType() == TargetObjectType::Cue &&
         mTargetIdentificationCondition != ConditionType::Matches)
         return mTargetIdentificationText;
-    mTargetName = ShortName(mTargetObject);
-    return mTargetName;
+    return StoreCachedValue(mTargetName, ShortName(mTargetObject));
 }
 
 void KfOoCueSynthActionTrack::SetTargetName(std::string name)
@@ -186,56 +187,53 @@ const unsigned int& KfOoCueSynthActionTrack::GetTargetId() const
 {
     const KfOoBase* target = mTargetObject;
     if (const auto* cue = dynamic_cast<const KfOoCueSynthCue*>(target))
-        mTargetId = cue->GetCueID();
-    else if (const auto* category = dynamic_cast<const KfOoCategory*>(target))
-        mTargetId = category->GetCategoryId();
-    else if (!target || dynamic_cast<const KfOoCueSynth*>(target))
-        mTargetId = kNoTargetId;
+        return StoreCachedValue(mTargetId, cue->GetCueID());
+    if (const auto* category = dynamic_cast<const KfOoCategory*>(target))
+        return StoreCachedValue(mTargetId, category->GetCategoryId());
+    if (!target || dynamic_cast<const KfOoCueSynth*>(target))
+        return StoreCachedValue(mTargetId, kNoTargetId);
+    // Any other target keeps the loaded id.
     return mTargetId;
 }
 
 const unsigned int& KfOoCueSynthActionTrack::GetCueIdOfTargetObject() const
 {
-    mCueIdOfTargetObject = GetTargetObjectType() == TargetObjectType::Cue ? GetTargetId() : kNoTargetId;
-    return mCueIdOfTargetObject;
+    return StoreCachedValue(mCueIdOfTargetObject,
+                            GetTargetObjectType() == TargetObjectType::Cue ? GetTargetId() : kNoTargetId);
 }
 
 const int& KfOoCueSynthActionTrack::GetTargetTrackIndex() const
 {
     const KfOoBase* target = mTargetObject;
     if (dynamic_cast<const KfOoCueSynthTrack*>(target))
-        mTargetTrackIndex = GetIndexAmongSameTypeSiblings(target);
-    else if (!target || dynamic_cast<const KfOoCueSynth*>(target) || dynamic_cast<const KfOoCategory*>(target))
-        mTargetTrackIndex = -1;
+        return StoreCachedValue(mTargetTrackIndex, GetIndexAmongSameTypeSiblings(target));
+    if (!target || dynamic_cast<const KfOoCueSynth*>(target) || dynamic_cast<const KfOoCategory*>(target))
+        return StoreCachedValue(mTargetTrackIndex, -1);
+    // Any other target keeps the loaded index.
     return mTargetTrackIndex;
 }
 
 const std::string& KfOoCueSynthActionTrack::GetCueSeetNameOfTargetObject() const
 {
     if (dynamic_cast<KfOoCueSynth*>(mTargetObject))
-        mCueSeetNameOfTargetObject = CueSheetNameAbove(mTargetObject);
+        return StoreCachedValue(mCueSeetNameOfTargetObject, CueSheetNameAbove(mTargetObject));
     return mCueSeetNameOfTargetObject;
 }
 
 const std::string& KfOoCueSynthActionTrack::GetCueSheetName() const
 {
-    if (mTargetIdentificationCondition == ConditionType::Matches || mIncludingCueSheetName)
-        mCueSheetName = GetCueSeetNameOfTargetObject();
-    else
-        mCueSheetName.clear();
-    return mCueSheetName;
+    const bool named = mTargetIdentificationCondition == ConditionType::Matches || mIncludingCueSheetName;
+    return StoreCachedValue(mCueSheetName, named ? GetCueSeetNameOfTargetObject() : std::string());
 }
 
 const std::string& KfOoCueSynthSelectorActionTrack::GetTargetObjectName() const
 {
-    mTargetObjectName = ShortName(mTargetObject);
-    return mTargetObjectName;
+    return StoreCachedValue(mTargetObjectName, ShortName(mTargetObject));
 }
 
 const std::string& KfOoCueSynthMixerActionTrack::GetTargetObjectName() const
 {
-    mTargetObjectName = ShortName(mTargetObject);
-    return mTargetObjectName;
+    return StoreCachedValue(mTargetObjectName, ShortName(mTargetObject));
 }
 
 KfOoCueSynthLinkBase::KfOoCueSynthLinkBase()
@@ -251,8 +249,7 @@ void KfOoCueSynthExternalSynthLink::SetExternalLinkCueName(std::string name)
 
 const bool& KfOoCueSynthExternalSynthLink::GetIsLinkCueSheetRestored() const
 {
-    mIsLinkCueSheetRestored = mLinkCueSheet && !Selka::IsNameAbsolutePath(mLinkCueSheet);
-    return mIsLinkCueSheetRestored;
+    return StoreCachedValue(mIsLinkCueSheetRestored, mLinkCueSheet && !Selka::IsNameAbsolutePath(mLinkCueSheet));
 }
 
 const std::string& KfOoCueSynthExternalSynthLink::RefreshLinkedCueSheetName()

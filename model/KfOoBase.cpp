@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "model/KfCachedValue.h"
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 namespace {
@@ -13,10 +15,8 @@ template <class NameOf>
 const std::string& BuildToolPath(const KfOoBase& object, NameOf nameOf, std::string& cache)
 {
     const std::string& ownName = nameOf(object);
-    if (!ownName.empty() && ownName.front() == '/') {
-        cache = ownName;
-        return cache;
-    }
+    if (!ownName.empty() && ownName.front() == '/')
+        return StoreCachedValue(cache, ownName);
     std::vector<const std::string*> names;
     std::size_t length = 0;
     for (const Selka::Selka2Object* node = &object; node; node = node->GetParent()) {
@@ -27,13 +27,13 @@ const std::string& BuildToolPath(const KfOoBase& object, NameOf nameOf, std::str
         if (base && base->IsToolPathRoot())
             break;
     }
-    cache.clear();
-    cache.reserve(length);
+    std::string path;
+    path.reserve(length);
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
-        cache += '/';
-        cache += **it;
+        path += '/';
+        path += **it;
     }
-    return cache;
+    return StoreCachedValue(cache, std::move(path));
 }
 
 } // namespace

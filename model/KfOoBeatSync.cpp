@@ -1,5 +1,7 @@
 #include "model/KfOoBeatSync.h"
 
+#include "model/KfCachedValue.h"
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 KfOoBeatSyncParam::KfOoBeatSyncParam()
@@ -10,11 +12,11 @@ KfOoBeatSyncParam::KfOoBeatSyncParam()
 
 const std::string& KfOoBeatSyncParam::GetBeatListStr() const
 {
-    mBeatListStr.clear();
-    mBeatListStr.reserve(mBeatList.size());
+    std::string text;
+    text.reserve(mBeatList.size());
     for (int beat : mBeatList)
-        mBeatListStr += beat == 1 ? '1' : '0';
-    return mBeatListStr;
+        text += beat == 1 ? '1' : '0';
+    return StoreCachedValue(mBeatListStr, std::move(text));
 }
 
 void KfOoBeatSyncParam::SetBeatListStr(std::string text)

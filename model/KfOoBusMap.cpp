@@ -5,6 +5,7 @@
 
 #include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2Tree.h"
+#include "model/KfCachedValue.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoTargetConfig.h"
 #include "model/KfOoUserSettings.h"
@@ -305,8 +306,7 @@ int KfOoSpeakerSetting::GetChannelCount(const KfOoSpeakerSetting* setting)
 
 const std::string& KfOoSpeakerSetting::GetSpeakerAnglesStr() const
 {
-    mSpeakerAnglesStr = Selka::Selka2Converter::JoinFloats(mSpeakerAngles);
-    return mSpeakerAnglesStr;
+    return StoreCachedValue(mSpeakerAnglesStr, Selka::Selka2Converter::JoinFloats(mSpeakerAngles));
 }
 
 bool KfOoSpeakerSetting::SetSpeakerAnglesStr(std::string text)

@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "model/KfCachedValue.h"
 #include "model/KfOoTaven.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -46,12 +47,10 @@ KfOoCueSynth::KfOoCueSynth()
 
 const bool& KfOoCueSynth::GetIsBlockUseCue() const
 {
-    mIsBlockUseCue = false;
-    for (const Selka::Selka2Object* child = GetFirstChild(); child; child = child->GetNextSibling()) {
-        if (typeid(*child) == typeid(KfOoBlock))
-            mIsBlockUseCue = true;
-    }
-    return mIsBlockUseCue;
+    bool usesBlocks = false;
+    for (const Selka::Selka2Object* child = GetFirstChild(); child && !usesBlocks; child = child->GetNextSibling())
+        usesBlocks = typeid(*child) == typeid(KfOoBlock);
+    return StoreCachedValue(mIsBlockUseCue, usesBlocks);
 }
 
 int KfOoCueSynth::GetSwitchVariableKind() const
@@ -117,19 +116,18 @@ KfOoBlock::KfOoBlock()
 
 const double& KfOoBlock::GetStartTime() const
 {
-    mStartTime = 0.0;
+    double start = 0.0;
     const Selka::Selka2Object* sibling = GetParent() ? GetParent()->GetFirstChild() : nullptr;
     for (; sibling && sibling != this; sibling = sibling->GetNextSibling()) {
         if (const auto* block = dynamic_cast<const KfOoBlock*>(sibling))
-            mStartTime += block->GetBlockDuration();
+            start += block->GetBlockDuration();
     }
-    return mStartTime;
+    return StoreCachedValue(mStartTime, start);
 }
 
 const double& KfOoBlock::GetEndTime() const
 {
-    mEndTime = GetStartTime() + mBlockDuration;
-    return mEndTime;
+    return StoreCachedValue(mEndTime, GetStartTime() + mBlockDuration);
 }
 
 int KfOoBlock::CheckFieldValue(const std::string& fieldName, const Selka::Selka2Variant& value) const
@@ -144,8 +142,7 @@ int KfOoBlock::CheckFieldValue(const std::string& fieldName, const Selka::Selka2
 
 const std::string& KfOoBlockDest::GetDestinationBlockName() const
 {
-    mDestinationBlockName = mDestinationBlock ? mDestinationBlock->GetName() : "NULL";
-    return mDestinationBlockName;
+    return StoreCachedValue(mDestinationBlockName, mDestinationBlock ? mDestinationBlock->GetName() : "NULL");
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

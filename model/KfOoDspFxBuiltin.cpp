@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "framework/utilities/SplitString.h"
+#include "model/KfCachedValue.h"
 #include "model/KfOoParamCurve.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -52,8 +53,7 @@ constexpr float kMinCutOff = 24.0f;
 
 const float& RefreshCutOffFrequency(float position, float& cache)
 {
-    cache = std::round(MapNormalizedLog(position, kMaxCutOff, kMinCutOff));
-    return cache;
+    return StoreCachedValue(cache, std::round(MapNormalizedLog(position, kMaxCutOff, kMinCutOff)));
 }
 
 float CutOffPosition(float frequency)
@@ -555,8 +555,7 @@ const int& KfDspFxBandEqualizerBase::GetActiveFilterCount() const
         if (band && band->GetUseFilter())
             ++count;
     }
-    mActiveFilterCount = count;
-    return mActiveFilterCount;
+    return StoreCachedValue(mActiveFilterCount, count);
 }
 
 KfOoDspFx32BandEQ::KfOoDspFx32BandEQ()

@@ -1,12 +1,12 @@
 #include "model/KfOoEncodeJob.h"
 
+#include "model/KfCachedValue.h"
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 const std::string& KfOoEncodeJobParamBase::Describe(const char* word, unsigned int value, std::string& cache)
 {
-    cache = word;
-    cache += std::to_string(value);
-    return cache;
+    return StoreCachedValue(cache, word + std::to_string(value));
 }
 
 KfOoEncodeJobParamInsertSilenceIntro::KfOoEncodeJobParamInsertSilenceIntro()

@@ -1,5 +1,7 @@
 #include "model/KfOoEvent.h"
 
+#include "model/KfCachedValue.h"
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 namespace {
@@ -19,8 +21,8 @@ KfOoEventBase::KfOoEventBase()
 
 const double& KfOoEventBase::GetEventLength() const
 {
-    mEventLength = GetEventType() == EventTypes::Loop ? GetEventEndTime() - GetEventStartTime() : 0.0;
-    return mEventLength;
+    return StoreCachedValue(mEventLength,
+                            GetEventType() == EventTypes::Loop ? GetEventEndTime() - GetEventStartTime() : 0.0);
 }
 
 void KfOoEventBase::InitEvent(EventTypes type, const QivColor& color)

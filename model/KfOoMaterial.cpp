@@ -6,6 +6,7 @@
 #include <limits>
 #include <typeinfo>
 
+#include "model/KfCachedValue.h"
 #include "model/KfOoSoundProgram.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -60,8 +61,7 @@ KfOoOscillator* FirstOscillator(const Selka::Selka2Object& material)
 
 const long long& KfOoWaveformEncodeParam::GetReloopDuration() const
 {
-    mReloopDuration = SaturatingSub(mReloopEnd, mReloopStart);
-    return mReloopDuration;
+    return StoreCachedValue(mReloopDuration, SaturatingSub(mReloopEnd, mReloopStart));
 }
 
 KfOoWaveform::KfOoWaveform()
@@ -103,8 +103,7 @@ double KfOoWaveform::SamplesToMsec(long long samples) const
 
 const double& KfOoWaveform::GetLengthMsec() const
 {
-    mLengthMsec = SamplesToMsec(mSampleFrames);
-    return mLengthMsec;
+    return StoreCachedValue(mLengthMsec, SamplesToMsec(mSampleFrames));
 }
 
 const std::string& KfOoWaveform::GetLengthTimeString() const
@@ -113,8 +112,7 @@ const std::string& KfOoWaveform::GetLengthTimeString() const
     char text[64];
     std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%03lld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
                   ms % 1000);
-    mLengthTimeString = text;
-    return mLengthTimeString;
+    return StoreCachedValue(mLengthTimeString, std::string(text));
 }
 
 const std::string& KfOoWaveform::GetLengthTimeSecString() const
@@ -127,34 +125,31 @@ const std::string& KfOoWaveform::GetLengthTimeSecString() const
         digits = std::max(1, static_cast<int>(std::trunc(std::log10(seconds) + 1.0)) + 7);
     char text[64];
     std::snprintf(text, sizeof text, "%.*g", digits, seconds);
-    mLengthTimeSecString = text;
-    return mLengthTimeSecString;
+    return StoreCachedValue(mLengthTimeSecString, std::string(text));
 }
 
 const bool& KfOoWaveform::GetIsLoop() const
 {
     const LoopInterpretation interpretation = GetLoopInterpretationActual();
-    mIsLoop = mLoopType == LoopType::Loop && interpretation != LoopInterpretation::IgnoreAllMarkers &&
-              !(interpretation == LoopInterpretation::UseLoopMarkers && mLoopMarkerType != LoopMarkerTypes::LoopMarker);
-    return mIsLoop;
+    const bool isLoop =
+        mLoopType == LoopType::Loop && interpretation != LoopInterpretation::IgnoreAllMarkers &&
+        !(interpretation == LoopInterpretation::UseLoopMarkers && mLoopMarkerType != LoopMarkerTypes::LoopMarker);
+    return StoreCachedValue(mIsLoop, isLoop);
 }
 
 const KfOoWaveform::LoopType& KfOoWaveform::GetDisplayLoopType() const
 {
-    mDisplayLoopType = GetIsLoop() ? mLoopType : LoopType::OneShot;
-    return mDisplayLoopType;
+    return StoreCachedValue(mDisplayLoopType, GetIsLoop() ? mLoopType : LoopType::OneShot);
 }
 
 const long long& KfOoWaveform::GetDisplayLoopStart() const
 {
-    mDisplayLoopStart = GetIsLoop() ? mLoopStart : 0;
-    return mDisplayLoopStart;
+    return StoreCachedValue(mDisplayLoopStart, GetIsLoop() ? mLoopStart : 0);
 }
 
 const long long& KfOoWaveform::GetDisplayLoopEnd() const
 {
-    mDisplayLoopEnd = GetIsLoop() ? mLoopEnd : 0;
-    return mDisplayLoopEnd;
+    return StoreCachedValue(mDisplayLoopEnd, GetIsLoop() ? mLoopEnd : 0);
 }
 
 long long KfOoWaveform::GetLoopRange(LoopType& type, long long& start, long long& end) const
@@ -180,21 +175,19 @@ long long KfOoWaveform::GetLoopRange(LoopType& type, long long& start, long long
 
 const long long& KfOoWaveform::GetSampleBytes() const
 {
-    mSampleBytes = static_cast<long long>(mBitsPerSamples / 8) * mChannels;
-    return mSampleBytes;
+    return StoreCachedValue(mSampleBytes, static_cast<long long>(mBitsPerSamples / 8) * mChannels);
 }
 
 const long long& KfOoWaveform::GetTotalSampleBytes() const
 {
-    mTotalSampleBytes = GetSampleBytes() * mSampleFrames;
-    return mTotalSampleBytes;
+    return StoreCachedValue(mTotalSampleBytes, GetSampleBytes() * mSampleFrames);
 }
 
 const qiv_time& KfOoWaveform::GetLocalFileLastWriteTime() const
 {
-    mLocalFileLastWriteTime.Clear();
-    qiv_time::GetFileModificationTime(mSrcFileAbsolutePath, mLocalFileLastWriteTime);
-    return mLocalFileLastWriteTime;
+    qiv_time time;
+    qiv_time::GetFileModificationTime(mSrcFileAbsolutePath, time);
+    return StoreCachedValue(mLocalFileLastWriteTime, time);
 }
 
 std::string KfOoWaveform::GetLipSyncJsonFilePath() const
@@ -237,8 +230,7 @@ KfOoMaterialSoundGenerator::KfOoMaterialSoundGenerator()
 const OscillatorWaveType& KfOoMaterialSoundGenerator::GetWave() const
 {
     const KfOoOscillator* oscillator = FirstOscillator(*this);
-    mWave = oscillator ? oscillator->GetWave() : OscillatorWaveType::None;
-    return mWave;
+    return StoreCachedValue(mWave, oscillator ? oscillator->GetWave() : OscillatorWaveType::None);
 }
 
 void KfOoMaterialSoundGenerator::SetWave(OscillatorWaveType wave)
@@ -250,8 +242,7 @@ void KfOoMaterialSoundGenerator::SetWave(OscillatorWaveType wave)
 const float& KfOoMaterialSoundGenerator::GetFrequency() const
 {
     const KfOoOscillator* oscillator = FirstOscillator(*this);
-    mFrequency = oscillator ? oscillator->GetFrequency() : 0.0f;
-    return mFrequency;
+    return StoreCachedValue(mFrequency, oscillator ? oscillator->GetFrequency() : 0.0f);
 }
 
 void KfOoMaterialSoundGenerator::SetFrequency(float hertz)

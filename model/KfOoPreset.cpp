@@ -25,10 +25,8 @@ const std::string& KfOoTargetPreviewSettingDefault::AddressConnectionText(std::s
     // Only an address that still begins with the unset one is refused; the
     // same digits later in an address are an address like any other.
     if (address.size() >= kUnsetAddress.size() && address.compare(0, kUnsetAddress.size(), kUnsetAddress) == 0)
-        cache = "Invalid IP (" + address + ")";
-    else
-        cache = "IP Address : " + address;
-    return cache;
+        return StoreCachedValue(cache, "Invalid IP (" + address + ")");
+    return StoreCachedValue(cache, "IP Address : " + address);
 }
 
 KfOoTargetPreviewSettingMap::KfOoTargetPreviewSettingMap()
@@ -39,10 +37,7 @@ KfOoTargetPreviewSettingMap::KfOoTargetPreviewSettingMap()
 
 const TypeInfo* const& KfOoTargetPreviewSettingMap::GetTargetConfigType() const
 {
-    mTargetConfigType = nullptr;
-    if (mTargetConfig)
-        mTargetConfigType = &mTargetConfig->GetTypeInfo();
-    return mTargetConfigType;
+    return StoreCachedValue(mTargetConfigType, mTargetConfig ? &mTargetConfig->GetTypeInfo() : nullptr);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

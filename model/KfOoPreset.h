@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/KfCachedValue.h"
 #include "model/KfOoBase.h"
 
 // Presets, wave-marker tags, the preview configuration and the target preview settings.
@@ -199,8 +200,7 @@ public:                                                                         
     {                                                                                                    \
         if (!mIsConnectInteriorLibrary)                                                                  \
             return AddressConnectionText(mInteriorTextCache);                                            \
-        mInteriorTextCache = "Use Internal Previewer";                                                   \
-        return mInteriorTextCache;                                                                       \
+        return StoreCachedValue(mInteriorTextCache, std::string("Use Internal Previewer"));               \
     }                                                                                                    \
                                                                                                          \
 private:                                                                                                 \

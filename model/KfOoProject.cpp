@@ -5,6 +5,7 @@
 
 #include "framework/objects/Selka2Text.h"
 #include "framework/objects/Selka2Tree.h"
+#include "model/KfCachedValue.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoTargetConfig.h"
 #include "model/SdkVersionTable.h"
@@ -150,9 +151,9 @@ const std::string& KfOoWorkUnitFolder::GetFileManagedByVersionControl() const
 {
     const KfOoProjectV2* project = FindManagedProject(*this);
     // Always the default folder name, whatever this folder is called.
-    mVersionControlPathCache = project ? DirectoryPart(project->GetProjectFilePath()) + "/" + GetDefaultName()
-                                       : GetDefaultName();
-    return mVersionControlPathCache;
+    return StoreCachedValue(mVersionControlPathCache,
+                            project ? DirectoryPart(project->GetProjectFilePath()) + "/" + GetDefaultName()
+                                    : std::string(GetDefaultName()));
 }
 
 std::string KfOoWorkUnitFolder::GetFolderAbsolutePath() const
@@ -166,8 +167,8 @@ std::string KfOoWorkUnitFolder::GetFolderAbsolutePath() const
 const std::string& KfOoWorkUnitSubFolder::GetFileManagedByVersionControl() const
 {
     const auto* parent = dynamic_cast<const KfOoWorkUnitFolder*>(GetParent());
-    mVersionControlPathCache = parent ? parent->GetFileManagedByVersionControl() + "/" + GetName() : GetName();
-    return mVersionControlPathCache;
+    return StoreCachedValue(mVersionControlPathCache,
+                            parent ? parent->GetFileManagedByVersionControl() + "/" + GetName() : GetName());
 }
 
 std::string KfOoWorkUnitSubFolder::GetFolderAbsolutePath() const

@@ -1,5 +1,7 @@
 #include "model/KfOoSoundProgram.h"
 
+#include "model/KfCachedValue.h"
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 KfOoSoundProgramBank::KfOoSoundProgramBank()
@@ -10,14 +12,12 @@ KfOoSoundProgramBank::KfOoSoundProgramBank()
 const int& KfOoSoundProgramBank::GetBankIndexMSB() const
 {
     // The shift keeps the sign, so the "none" index -1 gives 127.
-    mBankIndexPart = (mBankIndex >> 7) & 0x7F;
-    return mBankIndexPart;
+    return StoreCachedValue(mBankIndexMSB, (mBankIndex >> 7) & 0x7F);
 }
 
 const int& KfOoSoundProgramBank::GetBankIndexLSB() const
 {
-    mBankIndexPart = mBankIndex & 0x7F;
-    return mBankIndexPart;
+    return StoreCachedValue(mBankIndexLSB, mBankIndex & 0x7F);
 }
 
 KfOoSoundProgram::KfOoSoundProgram()
@@ -30,14 +30,12 @@ KfOoSoundProgram::KfOoSoundProgram()
 
 const std::string& KfOoSoundProgramKeyGroup::GetRefWaveformName() const
 {
-    mRefWaveformName = mRefWaveform ? mRefWaveform->GetName() : std::string();
-    return mRefWaveformName;
+    return StoreCachedValue(mRefWaveformName, mRefWaveform ? mRefWaveform->GetName() : std::string());
 }
 
 const double& KfOoInstrumentNoteEvent::GetNoteLength() const
 {
-    mNoteLength = GetNoteOffTimeMs() - GetDelayTimeMS();
-    return mNoteLength;
+    return StoreCachedValue(mNoteLength, GetNoteOffTimeMs() - GetDelayTimeMS());
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -34,7 +34,9 @@ public:
 
 private:
     int mBankIndex = -1;
-    mutable int mBankIndexPart = 0;
+    // Apart, so that reading both halves at once writes neither.
+    mutable int mBankIndexMSB = 0;
+    mutable int mBankIndexLSB = 0;
     // Kept and copied; nothing reads it.
     int mUnregisteredValue = 0;
     float mVolume = 1.0f;

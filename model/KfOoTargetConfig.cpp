@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "model/KfCachedValue.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
 
@@ -117,13 +118,10 @@ ChannelConfiguration GetEffectiveChannelLayout(const KfOoWaveform* waveform, con
 
 const OutputPortType& KfOoWaveformEncodeParamCommon::GetOutputPortTypeActual() const
 {
-    mOutputPortActual = OutputPortType::Unset;
     if (const KfOoWaveform* waveform = AsWaveform(*this)) {
         OutputPortType fixed = OutputPortOfLayout(*waveform);
-        if (fixed != OutputPortType::Default) {
-            mOutputPortActual = fixed;
-            return mOutputPortActual;
-        }
+        if (fixed != OutputPortType::Default)
+            return StoreCachedValue(mOutputPortActual, fixed);
     }
     const KfOoWaveformEncodeParamCommon* node = this;
     OutputPortType port = node->mOutputPort;
@@ -133,9 +131,7 @@ const OutputPortType& KfOoWaveformEncodeParamCommon::GetOutputPortTypeActual() c
             break;
         port = node->mOutputPort;
     }
-    if (port != OutputPortType::Default)
-        mOutputPortActual = port;
-    return mOutputPortActual;
+    return StoreCachedValue(mOutputPortActual, port != OutputPortType::Default ? port : OutputPortType::Unset);
 }
 
 HrtfType KfOoWaveformEncodeParamCommon::GetOutputPortBoundValueActual() const
@@ -156,18 +152,17 @@ HrtfType KfOoWaveformEncodeParamCommon::GetOutputPortBoundValueActual() const
 
 const HrtfType& KfOoWaveformEncodeParamCommon::GetHrtfTypeActual() const
 {
-    mHrtfTypeActual = HrtfType::None;
     const KfOoProjectV2* project = FindProjectOfTree(this);
     if (!IsSoundXrProject(project))
-        return mHrtfTypeActual;
-    mHrtfTypeActual = project->GetHrtfType();
+        return StoreCachedValue(mHrtfTypeActual, HrtfType::None);
+    HrtfType type = project->GetHrtfType();
     const KfOoWaveform* waveform = AsWaveform(*this);
-    if (waveform && OutputPortOfLayout(*waveform) != OutputPortType::Default)
-        return mHrtfTypeActual;
-    HrtfType bound = GetOutputPortBoundValueActual();
-    if (bound != HrtfType::Default)
-        mHrtfTypeActual = bound;
-    return mHrtfTypeActual;
+    if (!waveform || OutputPortOfLayout(*waveform) == OutputPortType::Default) {
+        HrtfType bound = GetOutputPortBoundValueActual();
+        if (bound != HrtfType::Default)
+            type = bound;
+    }
+    return StoreCachedValue(mHrtfTypeActual, type);
 }
 
 LoopInterpretation KfOoWaveformEncodeParamCommon::GetLoopInterpretationActual() const

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "framework/objects/Selka2Tree.h"
+#include "model/KfCachedValue.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoCueSheet.h"
 #include "model/KfOoVoiceParam.h"
@@ -44,14 +45,10 @@ std::string TavenControlTargetName(std::size_t position, const Selka::Selka2Obje
 
 KfOoBusMap* const& KfOoTaven::GetBusMap() const
 {
-    mBusMapChildCache = nullptr;
-    for (Selka::Selka2Object* child = GetFirstChild(); child; child = child->GetNextSibling()) {
-        if (auto* map = dynamic_cast<KfOoBusMap*>(child)) {
-            mBusMapChildCache = map;
-            break;
-        }
-    }
-    return mBusMapChildCache;
+    KfOoBusMap* found = nullptr;
+    for (Selka::Selka2Object* child = GetFirstChild(); child && !found; child = child->GetNextSibling())
+        found = dynamic_cast<KfOoBusMap*>(child);
+    return StoreCachedValue(mBusMapChildCache, found);
 }
 
 KfOoBusMap* KfOoTaven::GetInheritedBusMap() const
@@ -79,12 +76,12 @@ void KfOoTaven::SetTavenControl(KfOoTavenControl* control)
 
 const unsigned int& KfOoTaven::GetTavenControlId() const
 {
-    mTavenControlId = kNoControlId;
+    unsigned int id = kNoControlId;
     if (mControlLinkKind == 0 && mTavenControl)
-        mTavenControlId = mTavenControl->GetControlId();
+        id = mTavenControl->GetControlId();
     else if (mControlLinkKind == 1 && mGlobalTavenControl)
-        mTavenControlId = static_cast<unsigned int>(mGlobalTavenControl->GetVariableId());
-    return mTavenControlId;
+        id = static_cast<unsigned int>(mGlobalTavenControl->GetVariableId());
+    return StoreCachedValue(mTavenControlId, id);
 }
 
 const std::string& KfOoTaven::GetTavenControlName() const
@@ -98,32 +95,30 @@ const std::string& KfOoTaven::GetTavenControlName() const
 
 const TavenReferenceType& KfOoTaven::GetTavenReferenceType() const
 {
-    mTavenReferenceType = TavenReferenceType::Reference;
+    TavenReferenceType reference = TavenReferenceType::Reference;
     // The walk goes on after a match, so the topmost matching ancestor decides.
     for (const Selka::Selka2Object* node = GetParent(); node; node = node->GetParent()) {
         const std::type_info& type = typeid(*node);
         if (type == typeid(KfOoCueSheet))
-            mTavenReferenceType = TavenReferenceType::CueLocal;
+            reference = TavenReferenceType::CueLocal;
         else if (type == typeid(KfOoReferenceTavenFolder))
-            mTavenReferenceType = TavenReferenceType::Reference;
+            reference = TavenReferenceType::Reference;
         else if (type == typeid(KfOoGlobalTavenFolder))
-            mTavenReferenceType = TavenReferenceType::Global;
+            reference = TavenReferenceType::Global;
         else if (type == typeid(KfOoCategory))
-            mTavenReferenceType = TavenReferenceType::Category;
+            reference = TavenReferenceType::Category;
     }
-    return mTavenReferenceType;
+    return StoreCachedValue(mTavenReferenceType, reference);
 }
 
 const TavenType& KfOoTavenPoint::GetTavenType() const
 {
-    mTavenType = TavenType::Taven;
+    TavenType type = TavenType::Taven;
     const Selka::Selka2Object* graph = GetParent();
-    if (!graph || typeid(*graph) != typeid(KfOoTavenGraph))
-        return mTavenType;
-    const Selka::Selka2Object* taven = graph->GetParent();
+    const Selka::Selka2Object* taven = graph && typeid(*graph) == typeid(KfOoTavenGraph) ? graph->GetParent() : nullptr;
     if (taven && typeid(*taven) == typeid(KfOoTaven))
-        mTavenType = static_cast<const KfOoTaven*>(taven)->GetTavenType();
-    return mTavenType;
+        type = static_cast<const KfOoTaven*>(taven)->GetTavenType();
+    return StoreCachedValue(mTavenType, type);
 }
 
 void KfOoMixerTavenGraph::SetBusLink(KfOoDspBusLink* link)

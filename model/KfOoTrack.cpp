@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "framework/objects/Selka2Tree.h"
+#include "model/KfCachedValue.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoTaven.h"
 
@@ -46,8 +47,7 @@ KfOoCueSynthInstrumentPluginTrack::KfOoCueSynthInstrumentPluginTrack()
 
 const std::string& KfOoCueSynthInstrumentPluginTrack::GetDisplayName() const
 {
-    mDisplayNameCopy = GetName();
-    return mDisplayNameCopy;
+    return StoreCachedValue(mDisplayNameCopy, GetName());
 }
 
 void KfOoCueSynthInstrumentPluginTrack::SetOmit(bool)

@@ -1,5 +1,6 @@
 #include "model/KfOoUserSettings.h"
 
+#include "model/KfCachedValue.h"
 #include "model/KfOoBusMap.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -11,13 +12,13 @@ KfOoUserSettings::KfOoUserSettings()
 
 const std::string& KfOoUserSettings::GetCurrentDspSettingString() const
 {
-    mCurrentDspSettingString = "None";
+    std::string text = "None";
     if (mCurrentDspSetting) {
-        mCurrentDspSettingString = mCurrentDspSetting->GetName();
+        text = mCurrentDspSetting->GetName();
         if (mCurrentDspSettingSnapshot)
-            mCurrentDspSettingString += "/" + mCurrentDspSettingSnapshot->GetName();
+            text += "/" + mCurrentDspSettingSnapshot->GetName();
     }
-    return mCurrentDspSettingString;
+    return StoreCachedValue(mCurrentDspSettingString, std::move(text));
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "model/KfCachedValue.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoCueSynth.h"
 #include "model/KfOoParamCurve.h"
@@ -35,15 +36,12 @@ const KfOoCueSynthCue* OwningCue(const KfOoCueSynth& synth)
 
 const CategoryList& KfOoCategoryHolder::GetCategoryObjects() const
 {
-    if (mCategoriesChanged) {
-        mCategoryObjects.clear();
-        for (KfOoCategory* category : mCategories) {
-            if (category)
-                mCategoryObjects.push_back(category);
-        }
-        mCategoriesChanged = false;
+    CategoryList categories;
+    for (KfOoCategory* category : mCategories) {
+        if (category)
+            categories.push_back(category);
     }
-    return mCategoryObjects;
+    return StoreCachedValue(mCategoryObjects, std::move(categories));
 }
 
 void KfOoCategoryHolder::SetCategoryObjects(CategoryList categories)
@@ -51,7 +49,6 @@ void KfOoCategoryHolder::SetCategoryObjects(CategoryList categories)
     mCategories.fill(nullptr);
     std::size_t count = std::min(categories.size(), mCategories.size());
     std::copy_n(categories.begin(), count, mCategories.begin());
-    mCategoriesChanged = true;
 }
 
 KfOoCategory* KfOoCategoryHolder::GetCategoryAt(int index) const
@@ -64,7 +61,6 @@ void KfOoCategoryHolder::SetCategoryAt(int index, KfOoCategory* category)
     if (!IsCategorySlot(index))
         return;
     mCategories[index] = category;
-    mCategoriesChanged = true;
 }
 
 KfOoVoiceParam::KfOoVoiceParam()
@@ -74,8 +70,7 @@ KfOoVoiceParam::KfOoVoiceParam()
 
 const float& KfOoVoiceParam::GetBiquadFreq() const
 {
-    mBiquadFreq = MapNormalizedLog(mBiquadCof, kBiquadMaxFrequency, kBiquadMinFrequency);
-    return mBiquadFreq;
+    return StoreCachedValue(mBiquadFreq, MapNormalizedLog(mBiquadCof, kBiquadMaxFrequency, kBiquadMinFrequency));
 }
 
 std::string KfOoVoiceParam::GetBusNameFromBusMap(const std::string& key) const
@@ -90,8 +85,7 @@ std::string KfOoVoiceParam::GetBusNameFromBusMap(const std::string& key) const
 
 const std::string& KfOoVoiceParam::ResolveBusSendExName(int index) const
 {
-    mBusSends[index].name = GetBusNameFromBusMap(KfOoBusMap::GetDspBusNameKey(index));
-    return mBusSends[index].name;
+    return StoreCachedValue(mBusSends[index].name, GetBusNameFromBusMap(KfOoBusMap::GetDspBusNameKey(index)));
 }
 
 KfOoBusMap* KfOoVoiceParam::GetInheritedBusMap() const

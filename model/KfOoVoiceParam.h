@@ -60,8 +60,6 @@ public:
     void SetDependingParent(bool depending) { mDependingParent = depending; }
 
 private:
-    // Starts set so that the first read builds the (empty) list.
-    mutable bool mCategoriesChanged = true;
     mutable CategoryList mCategoryObjects;
     std::array<KfOoCategory*, kCategoryCount> mCategories{};
     bool mEnableDependedParent = false;

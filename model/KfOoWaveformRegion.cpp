@@ -1,5 +1,6 @@
 #include "model/KfOoWaveformRegion.h"
 
+#include "model/KfCachedValue.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoTrack.h"
 
@@ -18,15 +19,15 @@ int KfOoCueSynthWaveform::CheckFieldValue(const std::string& fieldName, const Se
 
 const std::string& KfOoCueSynthWaveform::GetDisplayLinkWaveformPath() const
 {
-    mDisplayLinkWaveformPath.clear();
-    if (!mLinkWaveform)
-        return mDisplayLinkWaveformPath;
-    const auto* folder = dynamic_cast<const KfOoBase*>(mLinkWaveform->GetParent());
-    if (folder && !mLinkWaveform->IsToolPathRoot())
-        mDisplayLinkWaveformPath = folder->GetDisplayToolObjectPath();
-    mDisplayLinkWaveformPath += '/';
-    mDisplayLinkWaveformPath += mLinkWaveform->GetDisplayName();
-    return mDisplayLinkWaveformPath;
+    std::string path;
+    if (mLinkWaveform) {
+        const auto* folder = dynamic_cast<const KfOoBase*>(mLinkWaveform->GetParent());
+        if (folder && !mLinkWaveform->IsToolPathRoot())
+            path = folder->GetDisplayToolObjectPath();
+        path += '/';
+        path += mLinkWaveform->GetDisplayName();
+    }
+    return StoreCachedValue(mDisplayLinkWaveformPath, std::move(path));
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -14,6 +14,7 @@ public:
     long long GetSeconds() const { return seconds_; }
     void Clear() { seconds_ = 0; }
     bool IsEmpty() const { return seconds_ == 0; }
+    bool operator==(const qiv_time& other) const = default;
 
     // Stores the current time into `time` and returns it.
     static const qiv_time& Now(qiv_time& time);

@@ -271,11 +271,31 @@ void Selka2XmlSerializer::SetThreads(unsigned threads)
     threads_ = threads;
 }
 
-void Selka2XmlSerializer::Collect(Selka2Object* object, int level, const std::function<void(Item)>& add)
+// The pieces of the file gathered so far, the last one still growing.
+struct Selka2XmlSerializer::Gathering {
+    std::vector<std::unique_ptr<Chunk>> chunks;
+    // Hands a complete piece to the threads.
+    std::function<void(Chunk*)> publish;
+
+    Chunk& Add()
+    {
+        chunks.push_back(std::make_unique<Chunk>());
+        chunks.back()->items.reserve(kChunkObjects);
+        return *chunks.back();
+    }
+};
+
+void Selka2XmlSerializer::Collect(Selka2Object* object, int level, Gathering& gathering)
 {
-    add({object, &GetTypeEntry(object), level});
+    Chunk* chunk = gathering.chunks.back().get();
+    if (chunk->items.size() == kChunkObjects) {
+        chunk->nextLevel = level;
+        gathering.publish(chunk);
+        chunk = &gathering.Add();
+    }
+    chunk->items.push_back({object, &GetTypeEntry(object), level});
     for (Selka2Object* child = object->GetFirstChild(); child; child = child->GetNextSibling())
-        Collect(child, level + 1, add);
+        Collect(child, level + 1, gathering);
 }
 
 // The tree is gathered in pieces of the file in order; each piece, once the
@@ -301,7 +321,8 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
     while (contexts_.size() < threads)
         contexts_.push_back(std::make_unique<Context>());
     Pieces pieces;
-    std::vector<std::unique_ptr<Chunk>> chunks;
+    Gathering gathering;
+    std::vector<std::unique_ptr<Chunk>>& chunks = gathering.chunks;
     std::vector<std::thread> workers;
     // However this ends, no thread outlives the tree's use here.
     auto stopWorkers = [&] {
@@ -358,17 +379,9 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
         }
     };
 
-    chunks.push_back(std::make_unique<Chunk>());
-    chunks.back()->items.reserve(kChunkObjects);
-    Collect(top, kTopLevel, [&](Item item) {
-        if (chunks.back()->items.size() == kChunkObjects) {
-            chunks.back()->nextLevel = item.level;
-            publish(chunks.back().get());
-            chunks.push_back(std::make_unique<Chunk>());
-            chunks.back()->items.reserve(kChunkObjects);
-        }
-        chunks.back()->items.push_back(item);
-    });
+    gathering.publish = publish;
+    gathering.Add();
+    Collect(top, kTopLevel, gathering);
     chunks.back()->nextLevel = kTopLevel;
     publish(chunks.back().get());
     {
@@ -572,9 +585,15 @@ void Selka2XmlSerializer::WriteFields(Context& context, Selka2Object* object, co
 const Selka2XmlSerializer::TypeEntry& Selka2XmlSerializer::GetTypeEntry(const Selka2Object* object)
 {
     const std::type_info* type = &typeid(*object);
+    // A tree alternates between a few classes: most look-ups end here.
+    auto& recent = recentTypes_[(reinterpret_cast<std::uintptr_t>(type) >> 4) % recentTypes_.size()];
+    if (recent.first == type)
+        return *recent.second;
     auto known = classesByType_.find(type);
-    if (known != classesByType_.end())
+    if (known != classesByType_.end()) {
+        recent = {type, known->second.get()};
         return *known->second;
+    }
     auto typeEntry = std::make_unique<TypeEntry>();
     typeEntry->entry = &GetClassEntry(GetClassTypeInfo(object->GetTypeInfo()));
     const char* start = reinterpret_cast<const char*>(object);

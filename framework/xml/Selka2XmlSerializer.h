@@ -1,7 +1,7 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <typeinfo>
 #include <string>
@@ -67,10 +67,11 @@ private:
     struct Item;
     struct Chunk;
     struct Pieces;
+    struct Gathering;
     class Context;
     class NumberTexts;
 
-    void Collect(Selka2Object* object, int level, const std::function<void(Item)>& add);
+    void Collect(Selka2Object* object, int level, Gathering& gathering);
     void WriteChunk(Context& context, Chunk& chunk) const;
     void WriteItem(Context& context, const Chunk& chunk, std::size_t index) const;
     void WriteFields(Context& context, Selka2Object* object, const TypeEntry& typeEntry) const;
@@ -89,6 +90,7 @@ private:
     // The same by the object's most-derived class, with where each field's
     // declaring part lies in such objects.
     std::unordered_map<const std::type_info*, std::unique_ptr<TypeEntry>> classesByType_;
+    std::array<std::pair<const std::type_info*, const TypeEntry*>, 32> recentTypes_{};
     // One per thread writing, kept from one file to the next.
     std::vector<std::unique_ptr<Context>> contexts_;
     Selka2ProgressHandler progress_;

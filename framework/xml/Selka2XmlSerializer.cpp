@@ -240,11 +240,11 @@ public:
 
 namespace {
 
-// Objects per piece of the file: small enough that the threads start while
-// the tree is still being gathered and that a tree of a few thousand objects
-// gives every thread work, large enough that handing a piece over costs
-// nothing beside writing it.
-constexpr std::size_t kChunkObjects = 512;
+// Objects per piece of the file: small enough that the threads start early
+// while the tree is still being gathered and finish together (the last piece
+// taken decides when the file is done), large enough that handing a piece
+// over costs nothing beside writing it.
+constexpr std::size_t kChunkObjects = 128;
 
 } // namespace
 
@@ -347,6 +347,10 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
             return false;
         Chunk* chunk = pieces.waiting.front();
         pieces.waiting.pop_front();
+        if (!spareTexts_.empty()) {
+            chunk->text = std::move(spareTexts_.back());
+            spareTexts_.pop_back();
+        }
         guard.unlock();
         try {
             WriteChunk(context, *chunk);
@@ -431,7 +435,13 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
         if (written)
             written = file.write(chunk->text.data(), static_cast<qint64>(chunk->text.size())) ==
                       static_cast<qint64>(chunk->text.size());
-        std::string().swap(chunk->text);
+        {
+            // Text memory goes back for the pieces still to write: fresh
+            // memory costs a page fault per page.
+            std::lock_guard<std::mutex> guard(pieces.lock);
+            chunk->text.clear();
+            spareTexts_.push_back(std::move(chunk->text));
+        }
         if (progress_) {
             for (std::size_t i = first ? 1 : 0; i < chunk->items.size() && !cancel_; ++i)
                 progress_(++done_, total_, cancel_);
@@ -441,6 +451,9 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
             break;
     }
     stopWorkers();
+    // A few kept for the next file.
+    if (spareTexts_.size() > threads)
+        spareTexts_.resize(threads);
     if (cancel_ || !written) {
         file.cancelWriting();
         return false;

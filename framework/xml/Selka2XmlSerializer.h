@@ -93,6 +93,8 @@ private:
     std::array<std::pair<const std::type_info*, const TypeEntry*>, 32> recentTypes_{};
     // One per thread writing, kept from one file to the next.
     std::vector<std::unique_ptr<Context>> contexts_;
+    // Texts of pieces already in the file, for the next pieces to reuse.
+    std::vector<std::string> spareTexts_;
     Selka2ProgressHandler progress_;
     unsigned threads_ = 0;
     int done_ = 0;

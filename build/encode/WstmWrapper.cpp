@@ -73,9 +73,8 @@ WstmWrapper::~WstmWrapper() { WSTM_Finalize(); }
 
 std::shared_ptr<WstmWrapper> WstmWrapper::GetInstance()
 {
-    if (auto held = gInstance.lock()) {
-        return held;
-    }
+    // The weak pointer is read and replaced under one lock: reading it while
+    // another thread replaces it is a race.
     std::lock_guard lock(gCreateMutex);
     if (auto held = gInstance.lock()) {
         return held;

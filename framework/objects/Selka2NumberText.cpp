@@ -281,10 +281,34 @@ std::string IntToStringPadded(int value, int width)
     return out.str();
 }
 
+// Seven digits do not tell every two neighbouring floats apart: in a few
+// ranges (all above 8.5e9) a value's text reads back as a neighbour whose
+// own text differs, so every save and load would change the file. Such a
+// value gets the nine digits that always read back to itself; every other
+// text stays as it is.
+static void StableFloatText(float value, int precision, std::string& text)
+{
+    FloatingToText(value, precision, text, true);
+    if (precision < 7 || precision >= 9 || !std::isfinite(value))
+        return;
+    float back = 0.0f;
+    try {
+        back = StringToFloat(text);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (back == value)
+        return;
+    std::string again;
+    FloatingToText(back, precision, again, true);
+    if (again != text)
+        FloatingToText(value, 9, text, true);
+}
+
 std::string FloatToString(float value, int precision)
 {
     std::string text;
-    FloatingToText(value, precision, text, true);
+    StableFloatText(value, precision, text);
     return text;
 }
 
@@ -297,7 +321,7 @@ std::string DoubleToString(double value, int precision)
 
 void FloatToText(float value, int precision, std::string& text)
 {
-    FloatingToText(value, precision, text, true);
+    StableFloatText(value, precision, text);
 }
 
 void DoubleToText(double value, int precision, std::string& text)

@@ -11,7 +11,8 @@ namespace Qivx::Selka {
 // the fill goes before a minus sign.
 std::string IntToStringPadded(int value, int width);
 // The default stream notation with at most `precision` significant digits:
-// 0.5 gives "0.5", 1e+20 stays in exponent form.
+// 0.5 gives "0.5", 1e+20 stays in exponent form. A float text of seven or
+// eight digits that would read back as a value of another text has nine.
 std::string FloatToString(float value, int precision);
 std::string DoubleToString(double value, int precision);
 // The same texts into `text`, which keeps its storage.

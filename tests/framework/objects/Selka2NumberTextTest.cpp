@@ -74,15 +74,42 @@ TEST(Selka2NumberTextTest, FloatingTextsMatchTheStreamNotation)
         singles.push_back(single);
         singles.push_back(static_cast<float>(word % 100000000) / 1000.0f);
     }
+    // Seven digits, or nine where the seven would read back as another text.
+    auto streamedFloat = [&](float single, int precision) {
+        const std::string text = streamed(single, precision);
+        if (precision != 7 || !std::isfinite(single) || streamed(std::strtof(text.c_str(), nullptr), 7) == text)
+            return text;
+        return streamed(single, 9);
+    };
     for (float single : singles)
-        ASSERT_EQ(FloatToString(single, 7), streamed(single, 7)) << single;
+        ASSERT_EQ(FloatToString(single, 7), streamedFloat(single, 7)) << single;
     for (double value : values) {
         const float single = static_cast<float>(value);
         for (int precision : {0, 1, 6, 7, 15, 17}) {
-            ASSERT_EQ(FloatToString(single, precision), streamed(single, precision)) << value << " " << precision;
+            ASSERT_EQ(FloatToString(single, precision), streamedFloat(single, precision)) << value << " " << precision;
             ASSERT_EQ(DoubleToString(value, precision), streamed(value, precision)) << value << " " << precision;
         }
     }
+}
+
+// A float's text, read back and written again, gives the same text: in the
+// ranges where seven digits cannot tell neighbouring floats apart as well as
+// elsewhere; ordinary values keep their seven-digit texts.
+TEST(Selka2NumberTextTest, FloatTextsReadBackToThemselves)
+{
+    EXPECT_EQ(FloatToString(0.1f, 7), "0.1");
+    EXPECT_EQ(FloatToString(1.0f / 3.0f, 7), "0.3333333");
+    EXPECT_EQ(FloatToString(0.70710677f, 7), "0.7071068");
+    int nineDigits = 0;
+    for (float start : {1e28f, 9.9e27f, 8.6e9f, 9.99e9f, 9.0e12f, 9.5e15f, 1e3f, 0.9f, 1.5e-7f}) {
+        float value = start;
+        for (int step = 0; step < 2000; ++step, value = std::nextafter(value, 2.0f * start)) {
+            const std::string text = FloatToString(value, 7);
+            ASSERT_EQ(FloatToString(StringToFloat(text), 7), text) << value;
+            nineDigits += text.size() > 12;
+        }
+    }
+    EXPECT_GT(nineDigits, 0) << "the ranges above should need nine digits somewhere";
 }
 
 // A decimal comma in the program's locale must not reach a file.

@@ -222,7 +222,10 @@ struct Selka2XmlSerializer::Chunk {
 // What the threads writing one file share.
 struct Selka2XmlSerializer::Pieces {
     std::mutex lock;
-    std::condition_variable changed;
+    // Workers wait for pieces to write; the caller, for the piece it needs
+    // next. Apart, a piece done wakes the caller alone.
+    std::condition_variable piecesWaiting;
+    std::condition_variable pieceDone;
     // Gathered, not yet taken by a thread.
     std::deque<Chunk*> waiting;
     bool gathering = true;
@@ -240,11 +243,11 @@ public:
 
 namespace {
 
-// Objects per piece of the file: small enough that the threads start early
-// while the tree is still being gathered and finish together (the last piece
-// taken decides when the file is done), large enough that handing a piece
-// over costs nothing beside writing it.
-constexpr std::size_t kChunkObjects = 128;
+// Objects per piece of the file: small enough that the threads start while
+// the tree is still being gathered and that a tree of a few thousand objects
+// gives every thread work, large enough that handing a piece over costs
+// nothing beside writing it (smaller pieces measured slower).
+constexpr std::size_t kChunkObjects = 512;
 
 } // namespace
 
@@ -330,7 +333,7 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
             std::lock_guard<std::mutex> guard(pieces.lock);
             pieces.stop = true;
         }
-        pieces.changed.notify_all();
+        pieces.piecesWaiting.notify_all();
         for (std::thread& worker : workers) {
             if (worker.joinable())
                 worker.join();
@@ -359,13 +362,14 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
         }
         guard.lock();
         chunk->ready = true;
-        pieces.changed.notify_all();
+        pieces.pieceDone.notify_one();
         return true;
     };
     auto work = [&](Context& context) {
         std::unique_lock<std::mutex> guard(pieces.lock);
         for (;;) {
-            pieces.changed.wait(guard, [&] { return pieces.stop || !pieces.waiting.empty() || !pieces.gathering; });
+            pieces.piecesWaiting.wait(guard,
+                                      [&] { return pieces.stop || !pieces.waiting.empty() || !pieces.gathering; });
             if (!writeWaiting(context, guard))
                 return;
         }
@@ -375,7 +379,7 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
             std::lock_guard<std::mutex> guard(pieces.lock);
             pieces.waiting.push_back(chunk);
         }
-        pieces.changed.notify_one();
+        pieces.piecesWaiting.notify_one();
         // A second piece means a tree worth more threads.
         if (chunks.size() == 2) {
             for (unsigned t = 1; t < threads; ++t)
@@ -392,7 +396,7 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
         std::lock_guard<std::mutex> guard(pieces.lock);
         pieces.gathering = false;
     }
-    pieces.changed.notify_all();
+    pieces.piecesWaiting.notify_all();
 
     done_ = 1;
     total_ = 0;
@@ -421,7 +425,7 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
             std::unique_lock<std::mutex> guard(pieces.lock);
             while (!chunk->ready) {
                 if (!writeWaiting(*contexts_[0], guard))
-                    pieces.changed.wait(guard, [&] { return chunk->ready || !pieces.waiting.empty(); });
+                    pieces.pieceDone.wait(guard, [&] { return chunk->ready || !pieces.waiting.empty(); });
             }
         }
         if (chunk->failure) {

@@ -204,24 +204,23 @@ int main(int argc, char** argv)
         const int runs = objects > 100000 ? 3 : 5;
         // For profiling one step: repeat it and print nothing else.
         if (const char* step = std::getenv("QIV_BENCH_STEP")) {
-            Selka2XmlSerializer writer(nullptr);
-            writer.Serialize(path, project);
-            Selka2XmlDeSerializer reader(nullptr);
+            Selka2XmlSerializer(nullptr).Serialize(path, project);
             for (int run = 0; run < 10 * runs; ++run) {
                 if (std::string(step) == "save")
-                    writer.Serialize(path, project);
+                    Selka2XmlSerializer(nullptr).Serialize(path, project);
                 else
-                    DeleteTree(reader.Deserialize(path));
+                    DeleteTree(Selka2XmlDeSerializer(nullptr).Deserialize(path));
             }
             DeleteTree(project);
             std::remove(path.c_str());
             continue;
         }
 
-        Selka2XmlSerializer writer(nullptr);
-        writer.Serialize(path, project);
+        Selka2XmlSerializer(nullptr).Serialize(path, project);
+        // A writer of its own for each save, as the application makes one
+        // per file.
         const double save = Fastest(runs, [&] {
-            if (!writer.Serialize(path, project))
+            if (!Selka2XmlSerializer(nullptr).Serialize(path, project))
                 std::fprintf(stderr, "save failed\n");
         });
         const std::string bytes = ReadAll(path);
@@ -232,8 +231,7 @@ int main(int argc, char** argv)
         const double plainWrite = Fastest(runs, [&] { DurableWrite(plainPath, bytes); });
 
         Selka2Object* read = nullptr;
-        Selka2XmlDeSerializer reader(nullptr);
-        const double readTime = Fastest(runs, [&] { read = reader.Deserialize(path); }, [&] {
+        const double readTime = Fastest(runs, [&] { read = Selka2XmlDeSerializer(nullptr).Deserialize(path); }, [&] {
             DeleteTree(read);
             read = nullptr;
         });
@@ -253,7 +251,7 @@ int main(int argc, char** argv)
         xmlFreeDoc(document);
         before = HeapInUse();
         ResetHeapPeak();
-        read = reader.Deserialize(path);
+        read = Selka2XmlDeSerializer(nullptr).Deserialize(path);
         const long long treeBytes = HeapInUse() - before;
         const long long extraBytes = HeapPeak() - before - treeBytes;
         DeleteTree(read);

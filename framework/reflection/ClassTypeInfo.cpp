@@ -224,6 +224,7 @@ void RegisterClassTypeInfo(const TypeInfo& type, const char* name, Reflection::F
     baseTypes.clear();
     attributes.clear();
 
+    NoteRegistryChange();
     ClassRegistry& registry = Registry();
     registry.names.emplace(record->name, type);
     if (registry.classes.count(type)) {
@@ -239,6 +240,7 @@ void RegisterClassTypeInfo(const TypeInfo& type, const char* name, Reflection::F
 
 bool AddClassFields(const TypeInfo& type, Reflection::FieldMap& fields)
 {
+    NoteRegistryChange();
     ClassRegistry& registry = Registry();
     auto record = registry.classes.find(type);
     std::vector<Attribute*> refused;
@@ -256,6 +258,7 @@ bool AddClassFields(const TypeInfo& type, Reflection::FieldMap& fields)
 
 void TypeInfo::RegisterPrototype(Selka::Selka2Object* prototype) const
 {
+    NoteRegistryChange();
     Registry().prototypes.emplace(*this, prototype);
 }
 
@@ -361,6 +364,7 @@ Selka::Selka2Object* GetPrototype(const TypeInfo& type)
 
 void ClearClassTypeInfos()
 {
+    NoteRegistryChange();
     ClassRegistry& registry = Registry();
     std::lock_guard<std::mutex> lock(registry.handleMutex);
     std::unordered_set<Attribute*> freed;
@@ -377,6 +381,20 @@ void ClearClassTypeInfos()
     registry.prototypes.clear();
     registry.names.clear();
     registry.handlesComplete.store(false, std::memory_order_release);
+}
+
+namespace {
+std::atomic<unsigned long long> registryGeneration{0};
+}
+
+unsigned long long GetRegistryGeneration()
+{
+    return registryGeneration.load(std::memory_order_acquire);
+}
+
+void NoteRegistryChange()
+{
+    registryGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 } // namespace Qivx

@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/FrameworkError.h"
 
 namespace Qivx {
@@ -130,6 +131,7 @@ bool EnumTypeInfo::HasName(const TypeInfo& type, const std::string& name)
 
 void RegisterEnumTypeInfo(TypeInfo type, EnumEntries entries)
 {
+    NoteRegistryChange();
     auto& registry = Registry();
     auto registered = registry.find(type);
     if (registered != registry.end()) {
@@ -146,6 +148,7 @@ void RegisterEnumTypeInfo(TypeInfo type, EnumEntries entries)
 
 void ClearEnumTypeInfos()
 {
+    NoteRegistryChange();
     std::unordered_set<Attribute*> freed;
     for (auto& [type, record] : Registry())
         DeleteAttributes(record.entries_, freed);

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <typeinfo>
+#include <unordered_map>
 
 #include <QSaveFile>
 #include <QString>
@@ -30,7 +32,9 @@
 #include "framework/reflection/QivColor.h"
 #include "framework/reflection/QivTime.h"
 #include "framework/reflection/QivUuid.h"
+#include "framework/utilities/ThreadTeam.h"
 #include "framework/xml/XmlTextOutput.h"
+#include "platform/file/WriteBack.h"
 
 namespace Qivx::Selka {
 
@@ -219,19 +223,6 @@ struct Selka2XmlSerializer::Chunk {
     bool ready = false;
 };
 
-// What the threads writing one file share.
-struct Selka2XmlSerializer::Pieces {
-    std::mutex lock;
-    // Workers wait for pieces to write; the caller, for the piece it needs
-    // next. Apart, a piece done wakes the caller alone.
-    std::condition_variable piecesWaiting;
-    std::condition_variable pieceDone;
-    // Gathered, not yet taken by a thread.
-    std::deque<Chunk*> waiting;
-    bool gathering = true;
-    bool stop = false;
-};
-
 // What one thread needs of its own to write objects.
 class Selka2XmlSerializer::Context {
 public:
@@ -241,13 +232,50 @@ public:
     std::vector<Selka2XmlFieldError>* errors = nullptr;
 };
 
+struct Selka2XmlSerializer::Kit {
+    // The writable fields of each class met, in key order, valid while the
+    // registries stay as they were.
+    std::unordered_map<TypeInfo, std::unique_ptr<ClassEntry>, TypeInfoHash> classes;
+    // The same by the object's most-derived class, with where each field's
+    // declaring part lies in such objects.
+    std::unordered_map<const std::type_info*, std::unique_ptr<TypeEntry>> classesByType;
+    std::array<std::pair<const std::type_info*, const TypeEntry*>, 32> recentTypes{};
+    unsigned long long registryGeneration = 0;
+    // One per thread writing.
+    std::vector<std::unique_ptr<Context>> contexts;
+    ThreadTeam team;
+    // Pieces and texts of files already written, for the next to reuse:
+    // fresh memory costs a page fault per page.
+    std::vector<std::unique_ptr<Chunk>> spareChunks;
+    std::vector<std::string> spareTexts;
+
+    // Forgets class tables that the registries have changed under.
+    void CheckRegistries()
+    {
+        const unsigned long long generation = GetRegistryGeneration();
+        if (generation == registryGeneration)
+            return;
+        recentTypes.fill({});
+        classesByType.clear();
+        classes.clear();
+        registryGeneration = generation;
+    }
+};
+
 namespace {
 
 // Objects per piece of the file: small enough that the threads start while
 // the tree is still being gathered and that a tree of a few thousand objects
-// gives every thread work, large enough that handing a piece over costs
-// nothing beside writing it (smaller pieces measured slower).
-constexpr std::size_t kChunkObjects = 512;
+// keeps every thread busy to the end, large enough that handing a piece over
+// costs little beside writing it (both smaller and larger pieces measured
+// slower).
+constexpr std::size_t kChunkObjects = 256;
+// Pieces and texts kept for the next file.
+constexpr std::size_t kSpareChunks = 64;
+constexpr std::size_t kSpareTexts = 16;
+// How much of the file is handed to the disk at a time while the rest is
+// still being written: the final sync then waits for little.
+constexpr long long kWriteBackBytes = 1 << 20;
 
 } // namespace
 
@@ -274,17 +302,176 @@ void Selka2XmlSerializer::SetThreads(unsigned threads)
     threads_ = threads;
 }
 
+// What the threads writing one file share. Pieces are written to text by
+// whichever thread takes them; each, once done, is put in the file by the
+// thread that finds it next in line, while the others go on.
+struct Selka2XmlSerializer::Pieces {
+    Pieces(Selka2XmlSerializer& writer, Kit& kit, QSaveFile& file)
+        : writer(writer), kit(kit), file(file)
+    {
+    }
+
+    Selka2XmlSerializer& writer;
+    Kit& kit;
+    QSaveFile& file;
+    std::mutex lock;
+    // Workers wait for pieces to write; the caller, for the piece it needs
+    // next. Apart, a piece done wakes the caller alone.
+    std::condition_variable piecesWaiting;
+    std::condition_variable pieceDone;
+    // Gathered, not yet taken by a thread.
+    std::deque<Chunk*> waiting;
+    // Every piece gathered, in the order of the file, and how many of them
+    // are in the file.
+    std::vector<Chunk*> order;
+    std::size_t inFile = 0;
+    bool gathering = true;
+    bool stop = false;
+    // A thread is putting pieces in the file.
+    bool filing = false;
+    // The piece whose getter threw, or false `written`: the file will not be
+    // completed.
+    Chunk* failed = nullptr;
+    bool written = true;
+    long long fileSize = 0;
+    long long handedToDisk = 0;
+
+    bool Ended() const { return failed || !written; }
+
+    void Publish(Chunk* chunk, unsigned threads, bool& stopped)
+    {
+        std::size_t published = 0;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            waiting.push_back(chunk);
+            order.push_back(chunk);
+            published = order.size();
+            stopped = Ended();
+        }
+        piecesWaiting.notify_one();
+        // A second piece means a tree worth more threads.
+        if (published == 2 && threads > 1)
+            kit.team.Start(threads - 1, [this](unsigned number) { Work(*kit.contexts[number]); });
+    }
+
+    void Work(Context& context)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        for (;;) {
+            piecesWaiting.wait(guard, [&] { return stop || !waiting.empty() || !gathering; });
+            if (!WriteWaiting(context, guard))
+                return;
+        }
+    }
+
+    // Takes a gathered piece and writes it; false when none is waiting.
+    bool WriteWaiting(Context& context, std::unique_lock<std::mutex>& guard)
+    {
+        if (waiting.empty() || stop)
+            return false;
+        Chunk* chunk = waiting.front();
+        waiting.pop_front();
+        if (!kit.spareTexts.empty()) {
+            chunk->text = std::move(kit.spareTexts.back());
+            kit.spareTexts.pop_back();
+        }
+        guard.unlock();
+        try {
+            writer.WriteChunk(context, *chunk);
+        } catch (...) {
+            chunk->failure = std::current_exception();
+        }
+        guard.lock();
+        chunk->ready = true;
+        if (!filing)
+            PutInFile(guard);
+        pieceDone.notify_one();
+        return true;
+    }
+
+    // Puts the pieces done, next in line, in the file.
+    void PutInFile(std::unique_lock<std::mutex>& guard)
+    {
+        filing = true;
+        while (!Ended() && inFile < order.size() && order[inFile]->ready) {
+            Chunk& chunk = *order[inFile];
+            if (chunk.failure) {
+                failed = &chunk;
+                break;
+            }
+            guard.unlock();
+            writer.ReportFieldErrors(chunk);
+            const auto size = static_cast<qint64>(chunk.text.size());
+            const bool done = file.write(chunk.text.data(), size) == size;
+            fileSize += size;
+            if (done && fileSize - handedToDisk >= kWriteBackBytes && file.flush()) {
+                Platform::StartWriteBack(static_cast<int>(file.handle()), handedToDisk, fileSize - handedToDisk);
+                handedToDisk = fileSize;
+            }
+            guard.lock();
+            // Its memory goes to the pieces still to write.
+            chunk.text.clear();
+            kit.spareTexts.push_back(std::move(chunk.text));
+            written = done;
+            if (done)
+                ++inFile;
+            pieceDone.notify_one();
+        }
+        filing = false;
+    }
+};
+
 // The pieces of the file gathered so far, the last one still growing.
 struct Selka2XmlSerializer::Gathering {
+    Gathering(Pieces& pieces, unsigned threads)
+        : pieces(pieces), threads(threads)
+    {
+    }
+
+    Pieces& pieces;
+    unsigned threads;
     std::vector<std::unique_ptr<Chunk>> chunks;
-    // Hands a complete piece to the threads.
-    std::function<void(Chunk*)> publish;
+    // Set when the file will not be completed: the rest of the tree is not
+    // needed.
+    bool stopped = false;
 
     Chunk& Add()
     {
-        chunks.push_back(std::make_unique<Chunk>());
-        chunks.back()->items.reserve(kChunkObjects);
+        Kit& kit = pieces.kit;
+        if (kit.spareChunks.empty()) {
+            chunks.push_back(std::make_unique<Chunk>());
+            chunks.back()->items.reserve(kChunkObjects);
+        } else {
+            chunks.push_back(std::move(kit.spareChunks.back()));
+            kit.spareChunks.pop_back();
+        }
         return *chunks.back();
+    }
+
+    void Publish(Chunk* chunk) { pieces.Publish(chunk, threads, stopped); }
+
+    // Gives the pieces back to the kit for the next file.
+    void GiveBack()
+    {
+        Kit& kit = pieces.kit;
+        if (kit.spareTexts.size() > kSpareTexts)
+            kit.spareTexts.resize(kSpareTexts);
+        for (auto& chunk : chunks) {
+            if (kit.spareChunks.size() == kSpareChunks)
+                break;
+            chunk->items.clear();
+            chunk->errors.clear();
+            chunk->failure = nullptr;
+            chunk->ready = false;
+            // Left by a piece that never reached the file.
+            if (!chunk->text.empty() && kit.spareTexts.size() < kSpareTexts) {
+                chunk->text.clear();
+                kit.spareTexts.push_back(std::move(chunk->text));
+            }
+            chunk->text = std::string();
+            kit.spareChunks.push_back(std::move(chunk));
+        }
+        chunks.clear();
     }
 };
 
@@ -293,20 +480,27 @@ void Selka2XmlSerializer::Collect(Selka2Object* object, int level, Gathering& ga
     Chunk* chunk = gathering.chunks.back().get();
     if (chunk->items.size() == kChunkObjects) {
         chunk->nextLevel = level;
-        gathering.publish(chunk);
+        gathering.Publish(chunk);
+        if (gathering.stopped)
+            return;
         chunk = &gathering.Add();
     }
+    // The next sibling is met only after this object's subtree: its memory
+    // can be on its way meanwhile.
+    if (Selka2Object* next = object->GetNextSibling())
+        Prefetch(next, 64);
     chunk->items.push_back({object, &GetTypeEntry(object), level});
-    for (Selka2Object* child = object->GetFirstChild(); child; child = child->GetNextSibling())
+    for (Selka2Object* child = object->GetFirstChild(); child && !gathering.stopped; child = child->GetNextSibling())
         Collect(child, level + 1, gathering);
 }
 
-// The tree is gathered in pieces of the file in order; each piece, once the
-// object after it is known, is written to text by whichever thread takes it
-// first (the caller's too), while the gathering goes on: writing only reads
-// the tree. The texts reach the file in order, and the progress handler is
-// called on the caller's thread, once per object below the top, as a single
-// thread would call it.
+// The caller's thread gathers the tree in pieces of the file, in order, and
+// hands each over once the object after it is known: writing only reads the
+// tree, so the other threads write while the gathering goes on. The texts
+// reach the file in order as soon as they are done, and the disk is given
+// them while the rest is written. The progress handler is called on the
+// caller's thread, once per object below the top, as a single thread would
+// call it, once the whole tree is gathered.
 bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
 {
     cancel_ = false;
@@ -320,88 +514,44 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
     if (!file.open(QIODevice::WriteOnly))
         return false;
 
+    // The process's kit serves one writer at a time. It is never destroyed:
+    // a writer may still run on another thread while the process ends.
+    static std::mutex* const sharedKitLock = new std::mutex;
+    static Kit* const sharedKit = new Kit;
+    std::unique_lock<std::mutex> sharedKitInUse(*sharedKitLock, std::try_to_lock);
+    if (!sharedKitInUse.owns_lock() && !ownKit_)
+        ownKit_ = std::make_unique<Kit>();
+    Kit& kit = sharedKitInUse.owns_lock() ? *sharedKit : *ownKit_;
+    kit.CheckRegistries();
+    kit_ = &kit;
+
     const unsigned threads = threads_ ? threads_ : std::max(1u, std::thread::hardware_concurrency());
-    while (contexts_.size() < threads)
-        contexts_.push_back(std::make_unique<Context>());
-    Pieces pieces;
-    Gathering gathering;
-    std::vector<std::unique_ptr<Chunk>>& chunks = gathering.chunks;
-    std::vector<std::thread> workers;
-    // However this ends, no thread outlives the tree's use here.
+    while (kit.contexts.size() < threads)
+        kit.contexts.push_back(std::make_unique<Context>());
+    Pieces pieces(*this, kit, file);
+    Gathering gathering(pieces, threads);
+    // However this ends, no thread outlives the tree's use here, and the
+    // memory goes back to the kit.
     auto stopWorkers = [&] {
         {
             std::lock_guard<std::mutex> guard(pieces.lock);
             pieces.stop = true;
         }
         pieces.piecesWaiting.notify_all();
-        for (std::thread& worker : workers) {
-            if (worker.joinable())
-                worker.join();
-        }
+        kit.team.Join();
     };
-    struct StopOnExit {
+    struct EndOnExit {
         std::function<void()> stop;
-        ~StopOnExit() { stop(); }
-    } stopOnExit{stopWorkers};
-
-    // Takes a gathered piece and writes it; false when none is waiting.
-    auto writeWaiting = [&](Context& context, std::unique_lock<std::mutex>& guard) {
-        if (pieces.waiting.empty() || pieces.stop)
-            return false;
-        Chunk* chunk = pieces.waiting.front();
-        pieces.waiting.pop_front();
-        if (!spareTexts_.empty()) {
-            chunk->text = std::move(spareTexts_.back());
-            spareTexts_.pop_back();
-        }
-        guard.unlock();
-        try {
-            WriteChunk(context, *chunk);
-        } catch (...) {
-            chunk->failure = std::current_exception();
-        }
-        guard.lock();
-        chunk->ready = true;
-        pieces.pieceDone.notify_one();
-        return true;
-    };
-    auto work = [&](Context& context) {
-        std::unique_lock<std::mutex> guard(pieces.lock);
-        for (;;) {
-            pieces.piecesWaiting.wait(guard,
-                                      [&] { return pieces.stop || !pieces.waiting.empty() || !pieces.gathering; });
-            if (!writeWaiting(context, guard))
-                return;
-        }
-    };
-    auto publish = [&](Chunk* chunk) {
+        std::function<void()> end;
+        ~EndOnExit()
         {
-            std::lock_guard<std::mutex> guard(pieces.lock);
-            pieces.waiting.push_back(chunk);
+            stop();
+            end();
         }
-        pieces.piecesWaiting.notify_one();
-        // A second piece means a tree worth more threads.
-        if (chunks.size() == 2) {
-            for (unsigned t = 1; t < threads; ++t)
-                workers.emplace_back([&work, this, t] { work(*contexts_[t]); });
-        }
-    };
-
-    gathering.publish = publish;
-    gathering.Add();
-    Collect(top, kTopLevel, gathering);
-    chunks.back()->nextLevel = kTopLevel;
-    publish(chunks.back().get());
-    {
-        std::lock_guard<std::mutex> guard(pieces.lock);
-        pieces.gathering = false;
-    }
-    pieces.piecesWaiting.notify_all();
-
-    done_ = 1;
-    total_ = 0;
-    for (const auto& chunk : chunks)
-        total_ += static_cast<int>(chunk->items.size());
+    } endOnExit{stopWorkers, [&] {
+                    gathering.GiveBack();
+                    kit_ = nullptr;
+                }};
 
     std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     // The format comment goes first so that it stands before the root element.
@@ -416,49 +566,59 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
     head.append("<SelkaTree");
     XmlText::AppendAttribute(head, kNameKey, "(no name)");
     head.append(">\n");
-    bool written = file.write(head.data(), static_cast<qint64>(head.size())) == static_cast<qint64>(head.size());
+    if (file.write(head.data(), static_cast<qint64>(head.size())) != static_cast<qint64>(head.size())) {
+        file.cancelWriting();
+        return false;
+    }
+    pieces.fileSize = static_cast<long long>(head.size());
 
-    bool first = true;
-    for (const auto& chunk : chunks) {
+    gathering.Add();
+    Collect(top, kTopLevel, gathering);
+    if (!gathering.stopped) {
+        gathering.chunks.back()->nextLevel = kTopLevel;
+        gathering.Publish(gathering.chunks.back().get());
+    }
+    {
+        std::lock_guard<std::mutex> guard(pieces.lock);
+        pieces.gathering = false;
+    }
+    pieces.piecesWaiting.notify_all();
+
+    done_ = 1;
+    total_ = 0;
+    for (const auto& chunk : gathering.chunks)
+        total_ += static_cast<int>(chunk->items.size());
+
+    // Each piece's objects are reported once the piece is in the file.
+    for (std::size_t index = 0; index < gathering.chunks.size(); ++index) {
         {
-            // The caller writes waiting pieces too while the next is not done.
+            // The caller writes waiting pieces too while it waits.
             std::unique_lock<std::mutex> guard(pieces.lock);
-            while (!chunk->ready) {
-                if (!writeWaiting(*contexts_[0], guard))
-                    pieces.pieceDone.wait(guard, [&] { return chunk->ready || !pieces.waiting.empty(); });
+            while (pieces.inFile <= index && !pieces.Ended()) {
+                if (!pieces.WriteWaiting(*kit.contexts[0], guard))
+                    pieces.pieceDone.wait(guard, [&] {
+                        return pieces.inFile > index || pieces.Ended() || !pieces.waiting.empty();
+                    });
             }
-        }
-        if (chunk->failure) {
-            // What a getter threw reaches the caller as before, once no
-            // thread uses the tree any more.
-            stopWorkers();
-            file.cancelWriting();
-            std::rethrow_exception(chunk->failure);
-        }
-        ReportFieldErrors(*chunk);
-        if (written)
-            written = file.write(chunk->text.data(), static_cast<qint64>(chunk->text.size())) ==
-                      static_cast<qint64>(chunk->text.size());
-        {
-            // Text memory goes back for the pieces still to write: fresh
-            // memory costs a page fault per page.
-            std::lock_guard<std::mutex> guard(pieces.lock);
-            chunk->text.clear();
-            spareTexts_.push_back(std::move(chunk->text));
+            if (pieces.inFile <= index)
+                break;
         }
         if (progress_) {
-            for (std::size_t i = first ? 1 : 0; i < chunk->items.size() && !cancel_; ++i)
+            const Chunk& chunk = *gathering.chunks[index];
+            for (std::size_t i = index == 0 ? 1 : 0; i < chunk.items.size() && !cancel_; ++i)
                 progress_(++done_, total_, cancel_);
         }
-        first = false;
-        if (cancel_ || !written)
+        if (cancel_)
             break;
     }
     stopWorkers();
-    // A few kept for the next file.
-    if (spareTexts_.size() > threads)
-        spareTexts_.resize(threads);
-    if (cancel_ || !written) {
+    if (pieces.failed) {
+        // What a getter threw reaches the caller as before, once no thread
+        // uses the tree any more.
+        file.cancelWriting();
+        std::rethrow_exception(pieces.failed->failure);
+    }
+    if (cancel_ || !pieces.written) {
         file.cancelWriting();
         return false;
     }
@@ -523,8 +683,8 @@ void Selka2XmlSerializer::ReportFieldErrors(Chunk& chunk)
 
 const Selka2XmlSerializer::ClassEntry& Selka2XmlSerializer::GetClassEntry(const ClassTypeInfo& classRecord)
 {
-    auto found = classes_.find(classRecord.GetTypeInfo());
-    if (found != classes_.end())
+    auto found = kit_->classes.find(classRecord.GetTypeInfo());
+    if (found != kit_->classes.end())
         return *found->second;
     auto entry = std::make_unique<ClassEntry>();
     entry->classRecord = &classRecord;
@@ -554,7 +714,7 @@ const Selka2XmlSerializer::ClassEntry& Selka2XmlSerializer::GetClassEntry(const 
             CopyDefault(*entry->prototype, fieldEntry);
         entry->fields.push_back(fieldEntry);
     }
-    return *classes_.emplace(classRecord.GetTypeInfo(), std::move(entry)).first->second;
+    return *kit_->classes.emplace(classRecord.GetTypeInfo(), std::move(entry)).first->second;
 }
 
 void Selka2XmlSerializer::WriteFields(Context& context, Selka2Object* object, const TypeEntry& typeEntry) const
@@ -603,11 +763,11 @@ const Selka2XmlSerializer::TypeEntry& Selka2XmlSerializer::GetTypeEntry(const Se
 {
     const std::type_info* type = &typeid(*object);
     // A tree alternates between a few classes: most look-ups end here.
-    auto& recent = recentTypes_[(reinterpret_cast<std::uintptr_t>(type) >> 4) % recentTypes_.size()];
+    auto& recent = kit_->recentTypes[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kit_->recentTypes.size()];
     if (recent.first == type)
         return *recent.second;
-    auto known = classesByType_.find(type);
-    if (known != classesByType_.end()) {
+    auto known = kit_->classesByType.find(type);
+    if (known != kit_->classesByType.end()) {
         recent = {type, known->second.get()};
         return *known->second;
     }
@@ -628,7 +788,7 @@ const Selka2XmlSerializer::TypeEntry& Selka2XmlSerializer::GetTypeEntry(const Se
             // Only a hint: the value is read again when written.
         }
     }
-    return *classesByType_.emplace(type, std::move(typeEntry)).first->second;
+    return *kit_->classesByType.emplace(type, std::move(typeEntry)).first->second;
 }
 
 // Prototypes do not change once registered: the value of each plain field

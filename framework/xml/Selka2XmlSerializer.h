@@ -1,14 +1,10 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <memory>
-#include <typeinfo>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "framework/reflection/TypeInfo.h"
 #include "framework/xml/Selka2XmlProgress.h"
 
 namespace Qivx {
@@ -70,6 +66,7 @@ private:
     struct Gathering;
     class Context;
     class NumberTexts;
+    struct Kit;
 
     void Collect(Selka2Object* object, int level, Gathering& gathering);
     void WriteChunk(Context& context, Chunk& chunk) const;
@@ -85,16 +82,11 @@ private:
     void ReportFieldErrors(Chunk& chunk);
 
     Selka2Manager* manager_;
-    // The writable fields of each class met, in key order.
-    std::unordered_map<TypeInfo, std::unique_ptr<ClassEntry>, TypeInfoHash> classes_;
-    // The same by the object's most-derived class, with where each field's
-    // declaring part lies in such objects.
-    std::unordered_map<const std::type_info*, std::unique_ptr<TypeEntry>> classesByType_;
-    std::array<std::pair<const std::type_info*, const TypeEntry*>, 32> recentTypes_{};
-    // One per thread writing, kept from one file to the next.
-    std::vector<std::unique_ptr<Context>> contexts_;
-    // Texts of pieces already in the file, for the next pieces to reuse.
-    std::vector<std::string> spareTexts_;
+    // What writing needs beyond the tree (class tables, threads, memory),
+    // kept from one file to the next: the process's own while this writer
+    // has it, else `ownKit_`.
+    Kit* kit_ = nullptr;
+    std::unique_ptr<Kit> ownKit_;
     Selka2ProgressHandler progress_;
     unsigned threads_ = 0;
     int done_ = 0;

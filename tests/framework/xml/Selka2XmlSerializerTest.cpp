@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2NumberText.h"
 #include "framework/objects/Selka2UniquePath.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/FieldBuilder.h"
 #include "framework/xml/XmlDocument.h"
 #include "tests/framework/xml/XmlTestClasses.h"
 #include "tests/support/FixtureClasses.h"
@@ -55,6 +59,36 @@ QivTest::OwnedTree MakeFixtureTree()
     return root;
 }
 
+// About 2,500 objects in chains of varying depth, so that pieces of the file
+// end inside and after elements of every level; with failing fields, every
+// 97th note has one.
+struct LargeTree {
+    QivTest::OwnedTree root;
+    std::vector<XmlNote*> notes;
+    int fragile = 0;
+};
+
+LargeTree MakeLargeTree(bool failingFields = true)
+{
+    LargeTree tree{QivTest::OwnedTree(AddNode<FixtureObject>(nullptr, "Project")), {}, 0};
+    for (int block = 0; block < 700; ++block) {
+        Selka2Object* parent = tree.root.get();
+        for (int depth = 0; depth < block % 6; ++depth) {
+            auto* node = AddNode<FixtureObject>(parent, "Level" + std::to_string(depth));
+            node->SetInt(block * 10 + depth);
+            parent = node;
+        }
+        auto* note = AddNode<XmlNote>(parent, "Note" + std::to_string(block));
+        note->SetLevel(block);
+        note->SetLink(block % 3 ? note : nullptr);
+        note->breakFragile = failingFields && block % 97 == 0;
+        tree.fragile += note->breakFragile;
+        tree.notes.push_back(note);
+        AddNode(parent, "Plain")->GetExtraAttributes() = {{"Extra", std::to_string(block)}};
+    }
+    return tree;
+}
+
 class Selka2XmlSerializerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { QivXmlTest::RegisterXmlTestClasses(); }
@@ -73,6 +107,14 @@ protected:
         for (XmlAttribute* a = element->GetFirstAttribute(); a; a = a->GetNextAttribute())
             attributes.emplace_back(a->GetName(), a->GetValue());
         return attributes;
+    }
+    // What one thread writes of the tree.
+    std::string WrittenOnOneThread(Selka2Object* top)
+    {
+        Selka2XmlSerializer writer(&manager_);
+        writer.SetThreads(1);
+        EXPECT_TRUE(writer.Serialize(PathOf("one-thread.xml"), top));
+        return QivTest::ReadFileBytes(PathOf("one-thread.xml"));
     }
     static bool Has(const Attributes& attributes, const std::string& name)
     {
@@ -277,26 +319,8 @@ TEST_F(Selka2XmlSerializerTest, FloatingFieldsGiveEachValueItsOwnText)
 // thread gives, at every depth where a piece may end.
 TEST_F(Selka2XmlSerializerTest, LargeTreesWriteTheSameOnEveryThreadCount)
 {
-    QivTest::OwnedTree root(AddNode<FixtureObject>(nullptr, "Project"));
-    std::vector<XmlNote*> notes;
-    int fragile = 0;
-    for (int block = 0; block < 700; ++block) {
-        Selka2Object* parent = root.get();
-        // Chains of varying depth, so that pieces end inside and after
-        // elements of every level.
-        for (int depth = 0; depth < block % 6; ++depth) {
-            auto* node = AddNode<FixtureObject>(parent, "Level" + std::to_string(depth));
-            node->SetInt(block * 10 + depth);
-            parent = node;
-        }
-        auto* note = AddNode<XmlNote>(parent, "Note" + std::to_string(block));
-        note->SetLevel(block);
-        note->SetLink(block % 3 ? note : nullptr);
-        note->breakFragile = block % 97 == 0;
-        fragile += note->breakFragile;
-        notes.push_back(note);
-        AddNode(parent, "Plain")->GetExtraAttributes() = {{"Extra", std::to_string(block)}};
-    }
+    LargeTree tree = MakeLargeTree();
+    QivTest::OwnedTree& root = tree.root;
 
     auto write = [&](unsigned threads, const std::string& name, std::vector<Selka2XmlFieldError>& errors) {
         Selka2XmlSerializer writer(&manager_);
@@ -309,7 +333,7 @@ TEST_F(Selka2XmlSerializerTest, LargeTreesWriteTheSameOnEveryThreadCount)
     };
     std::vector<Selka2XmlFieldError> oneErrors;
     const std::string one = write(1, "one.xml", oneErrors);
-    ASSERT_EQ(oneErrors.size(), static_cast<std::size_t>(fragile));
+    ASSERT_EQ(oneErrors.size(), static_cast<std::size_t>(tree.fragile));
     for (unsigned threads : {2u, 5u, 0u}) {
         SCOPED_TRACE(threads);
         std::vector<Selka2XmlFieldError> errors;
@@ -318,7 +342,7 @@ TEST_F(Selka2XmlSerializerTest, LargeTreesWriteTheSameOnEveryThreadCount)
         for (std::size_t i = 0; i < errors.size(); ++i)
             EXPECT_EQ(errors[i].objectPath, oneErrors[i].objectPath);
     }
-    for (XmlNote* note : notes)
+    for (XmlNote* note : tree.notes)
         note->breakFragile = false;
     EXPECT_TRUE(QivTest::XmlRoundTrip(root.get()));
 
@@ -340,4 +364,97 @@ TEST_F(Selka2XmlSerializerTest, LargeTreesWriteTheSameOnEveryThreadCount)
     EXPECT_FALSE(writer.Serialize(path, root.get()));
     EXPECT_EQ(expected - 1, total / 2);
     EXPECT_EQ(QivTest::ReadFileBytes(path), "old");
+}
+
+// A getter that throws what no field error covers ends the save on every
+// thread count, wherever the object lies: the caller gets the exception, the
+// old file stays, and the writing that follows is whole.
+TEST_F(Selka2XmlSerializerTest, GetterFailureReachesTheCallerAndKeepsTheOldFile)
+{
+    LargeTree tree = MakeLargeTree(false);
+    const std::string whole = WrittenOnOneThread(tree.root.get());
+    ASSERT_FALSE(whole.empty());
+
+    const std::string path = PathOf("kept.xml");
+    for (unsigned threads : {1u, 3u, 0u}) {
+        for (std::size_t at : {std::size_t{0}, tree.notes.size() / 2, tree.notes.size() - 1}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, note " << at);
+            std::ofstream(path) << "old";
+            Selka2XmlSerializer writer(&manager_);
+            writer.SetThreads(threads);
+            tree.notes[at]->crashFragile = true;
+            EXPECT_THROW(writer.Serialize(path, tree.root.get()), std::runtime_error);
+            tree.notes[at]->crashFragile = false;
+            EXPECT_EQ(QivTest::ReadFileBytes(path), "old");
+            ASSERT_TRUE(writer.Serialize(path, tree.root.get()));
+            EXPECT_EQ(QivTest::ReadFileBytes(path), whole);
+        }
+    }
+}
+
+// Writers on several threads at once each write their whole file, whether
+// they get the threads and memory that saves keep or their own.
+TEST_F(Selka2XmlSerializerTest, WritersOnSeveralThreadsAtOnceEachWriteTheirWholeFile)
+{
+    LargeTree tree = MakeLargeTree(false);
+    const std::string whole = WrittenOnOneThread(tree.root.get());
+    ASSERT_FALSE(whole.empty());
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> savers;
+    for (int saver = 0; saver < 3; ++saver) {
+        savers.emplace_back([&, saver] {
+            Selka2XmlSerializer writer(&manager_);
+            const std::string path = PathOf("saver" + std::to_string(saver) + ".xml");
+            for (int run = 0; run < 4; ++run) {
+                if (!writer.Serialize(path, tree.root.get()) || QivTest::ReadFileBytes(path) != whole)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& saver : savers)
+        saver.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+namespace {
+
+class LateNote : public Selka2Object {
+    QIV_SELKA_OBJECT(LateNote, "QivTest.LateNote")
+public:
+    const int& GetFirst() const { return first; }
+    void SetFirst(int value) { first = value; }
+    const int& GetSecond() const { return second; }
+    void SetSecond(int value) { second = value; }
+    int first = 1;
+    int second = 2;
+};
+
+} // namespace
+
+// What writers keep of a class from one file to the next follows the class's
+// registration when it changes.
+TEST_F(Selka2XmlSerializerTest, FieldsAddedToAClassReachTheNextFile)
+{
+    using Qivx::Reflection::make_accessor_field;
+    static LateNote prototype;
+    LateNote::GetStaticTypeInfo().RegisterPrototype(&prototype);
+    Qivx::Reflection::FieldMap fields;
+    fields.emplace("First", make_accessor_field<LateNote>("First", &LateNote::GetFirst, &LateNote::SetFirst, true, {}));
+    std::vector<Qivx::TypeInfo> bases{Qivx::TypeInfoOf<Selka2Object>()};
+    std::vector<Qivx::Attribute*> attributes;
+    Qivx::RegisterClassTypeInfo(Qivx::TypeInfoOf<LateNote>(), LateNote::kTypeName, fields, bases, attributes, false);
+
+    LateNote note;
+    note.SetName("Late");
+    EXPECT_TRUE(Has(WrittenAttributes(&note), "First"));
+    EXPECT_FALSE(Has(WrittenAttributes(&note), "Second"));
+
+    Qivx::Reflection::FieldMap added;
+    added.emplace("Second",
+                  make_accessor_field<LateNote>("Second", &LateNote::GetSecond, &LateNote::SetSecond, true, {}));
+    ASSERT_TRUE(Qivx::AddClassFields(Qivx::TypeInfoOf<LateNote>(), added));
+    const Attributes written = WrittenAttributes(&note);
+    EXPECT_TRUE(Has(written, "First"));
+    EXPECT_TRUE(Has(written, "Second"));
 }

@@ -1,6 +1,7 @@
 #include "tests/framework/xml/XmlTestClasses.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/FieldBuilder.h"
@@ -16,6 +17,8 @@ const int& XmlNote::GetFragile() const
 {
     if (breakFragile)
         throw Qivx::FrameworkError("fragile field");
+    if (crashFragile)
+        throw std::runtime_error("fragile getter");
     return mFragile;
 }
 

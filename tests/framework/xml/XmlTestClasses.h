@@ -28,11 +28,13 @@ public:
 
     const int& GetComputed() const { return mLevel; }
     // Its getter fails while `breakFragile` is set, its setter on a
-    // negative value.
+    // negative value. With `crashFragile` the getter throws what no field
+    // error covers.
     const int& GetFragile() const;
     void SetFragile(int value);
     int mFragile = 0;
     bool breakFragile = false;
+    bool crashFragile = false;
 };
 
 // Inherits every field of XmlNote, and none of its renamed keys.

@@ -15,10 +15,12 @@ struct ThreadTeam::State {
     std::condition_variable wake;
     std::condition_variable finished;
     std::function<void(unsigned)> job;
-    // Numbers 1 to `helpers` take part in the job of round `round`.
+    // Numbers 1 to `helpers` take part in the job of round `round`, those
+    // that wake before the round is closed.
     unsigned helpers = 0;
     unsigned running = 0;
     unsigned long long round = 0;
+    bool closed = true;
     bool quit = false;
     std::vector<std::thread> threads;
     // A child made by fork has none of its parent's threads.
@@ -33,8 +35,9 @@ struct ThreadTeam::State {
             if (quit)
                 return;
             seen = round;
-            if (number > helpers)
+            if (number > helpers || closed)
                 continue;
+            ++running;
             guard.unlock();
             job(number);
             guard.lock();
@@ -89,7 +92,7 @@ unsigned ThreadTeam::Start(unsigned helpers, std::function<void(unsigned)> job)
         }
         state.job = std::move(job);
         state.helpers = helpers;
-        state.running = helpers;
+        state.closed = false;
         ++state.round;
     }
     state.wake.notify_all();
@@ -101,6 +104,9 @@ void ThreadTeam::Join()
     AfterFork();
     State& state = *state_;
     std::unique_lock<std::mutex> guard(state.lock);
+    // A thread that has not woken yet stays out of the job: waking one can
+    // take longer than a short job itself.
+    state.closed = true;
     state.finished.wait(guard, [&] { return state.running == 0; });
     state.job = nullptr;
 }

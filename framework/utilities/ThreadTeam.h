@@ -16,12 +16,15 @@ public:
     ThreadTeam(const ThreadTeam&) = delete;
     ThreadTeam& operator=(const ThreadTeam&) = delete;
 
-    // Runs job(1) to job(helpers) on as many threads of the team, starting
+    // Offers job(1) to job(helpers) to as many threads of the team, starting
     // the ones still missing, and returns at once: the caller, number 0,
-    // goes on with its own share. Returns how many took the job: fewer when
-    // the system would start no more threads.
+    // goes on with its own share. A thread runs its number only if it wakes
+    // before Join: a job must not count on every number being run. Returns
+    // how many threads were offered the job: fewer when the system would
+    // start no more threads.
     unsigned Start(unsigned helpers, std::function<void(unsigned)> job);
-    // Waits until every thread of the job started last has returned from it.
+    // Closes the job to threads that have not taken it yet and waits until
+    // the others have returned from it.
     void Join();
 
 private:

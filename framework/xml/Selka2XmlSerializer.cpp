@@ -338,7 +338,8 @@ struct Selka2XmlSerializer::Pieces {
 
     bool Ended() const { return failed || !written; }
 
-    void Publish(Chunk* chunk, unsigned threads, bool& stopped)
+    // `more`: whether pieces follow.
+    void Publish(Chunk* chunk, bool more, unsigned threads, bool& stopped)
     {
         std::size_t published = 0;
         {
@@ -349,8 +350,8 @@ struct Selka2XmlSerializer::Pieces {
             stopped = Ended();
         }
         piecesWaiting.notify_one();
-        // A second piece means a tree worth more threads.
-        if (published == 2 && threads > 1)
+        // A full piece with more to come means a tree worth more threads.
+        if (published == 1 && more && threads > 1)
             kit.team.Start(threads - 1, [this](unsigned number) { Work(*kit.contexts[number]); });
     }
 
@@ -448,7 +449,7 @@ struct Selka2XmlSerializer::Gathering {
         return *chunks.back();
     }
 
-    void Publish(Chunk* chunk) { pieces.Publish(chunk, threads, stopped); }
+    void Publish(Chunk* chunk, bool more) { pieces.Publish(chunk, more, threads, stopped); }
 
     // Gives the pieces back to the kit for the next file.
     void GiveBack()
@@ -480,7 +481,7 @@ void Selka2XmlSerializer::Collect(Selka2Object* object, int level, Gathering& ga
     Chunk* chunk = gathering.chunks.back().get();
     if (chunk->items.size() == kChunkObjects) {
         chunk->nextLevel = level;
-        gathering.Publish(chunk);
+        gathering.Publish(chunk, true);
         if (gathering.stopped)
             return;
         chunk = &gathering.Add();
@@ -576,7 +577,7 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
     Collect(top, kTopLevel, gathering);
     if (!gathering.stopped) {
         gathering.chunks.back()->nextLevel = kTopLevel;
-        gathering.Publish(gathering.chunks.back().get());
+        gathering.Publish(gathering.chunks.back().get(), false);
     }
     {
         std::lock_guard<std::mutex> guard(pieces.lock);

@@ -394,7 +394,7 @@ struct Selka2XmlSerializer::Pieces {
     void PutInFile(std::unique_lock<std::mutex>& guard)
     {
         filing = true;
-        while (!Ended() && inFile < order.size() && order[inFile]->ready) {
+        while (!stop && !Ended() && inFile < order.size() && order[inFile]->ready) {
             Chunk& chunk = *order[inFile];
             if (chunk.failure) {
                 failed = &chunk;

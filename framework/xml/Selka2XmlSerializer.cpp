@@ -718,6 +718,33 @@ const Selka2XmlSerializer::ClassEntry& Selka2XmlSerializer::GetClassEntry(const 
     return *kit_->classes.emplace(classRecord.GetTypeInfo(), std::move(entry)).first->second;
 }
 
+// Compares a value with the copy of its prototype's value: 1 when equal, 0
+// when not, -1 when no copy was made.
+inline int Selka2XmlSerializer::SameAsKnownDefault(const void* value, const FieldEntry& field)
+{
+    if (!field.hasDefault)
+        return -1;
+    const void* fixed = field.defaultBytes;
+    switch (field.type) {
+    case ValueType::Bool: return Equal<bool>(value, fixed);
+    case ValueType::Short: return Equal<short>(value, fixed);
+    case ValueType::Int:
+    case ValueType::Enum: return Equal<int>(value, fixed);
+    case ValueType::Long: return Equal<long>(value, fixed);
+    case ValueType::UChar: return Equal<unsigned char>(value, fixed);
+    case ValueType::UShort: return Equal<unsigned short>(value, fixed);
+    case ValueType::UInt: return Equal<unsigned int>(value, fixed);
+    case ValueType::ULong: return Equal<unsigned long>(value, fixed);
+    case ValueType::Int64: return Equal<long long>(value, fixed);
+    case ValueType::UInt64: return Equal<unsigned long long>(value, fixed);
+    case ValueType::Float: return Equal<float>(value, fixed);
+    case ValueType::Double: return Equal<double>(value, fixed);
+    case ValueType::ObjectPointer: return Equal<const void*>(value, fixed);
+    case ValueType::String: return *static_cast<const std::string*>(value) == field.defaultText;
+    default: return -1;
+    }
+}
+
 void Selka2XmlSerializer::WriteFields(Context& context, Selka2Object* object, const TypeEntry& typeEntry) const
 {
     std::string& out = *context.out;
@@ -750,7 +777,17 @@ void Selka2XmlSerializer::WriteFields(Context& context, Selka2Object* object, co
         if (!sortedExtras.empty())
             writeExtrasBefore(&field.field->GetKey());
         try {
-            WriteField(context, object, entry, field, typeEntry.partOffsets[i]);
+            // The value is read once, as the general getter would give it.
+            const std::ptrdiff_t partOffset = typeEntry.partOffsets[i];
+            const void* value = partOffset != kNoPart
+                                    ? field.direct.Get(reinterpret_cast<const char*>(object) + partOffset)
+                                    : field.field->GetTypedValue(object, field.field->GetTypeInfo());
+            if (field.omitIfDefault) {
+                const int same = SameAsKnownDefault(value, field);
+                if (same > 0 || (same < 0 && IsDefault(object, value, entry, field)))
+                    continue;
+            }
+            WriteField(context, object, field, value);
         } catch (const FrameworkError& error) {
             context.errors->push_back({object->GetPath(), field.field->GetKey(),
                                        std::string("EXCEPTION:QivNodeXmlDeserializer::SetProperty ") + error.what()});
@@ -817,27 +854,9 @@ bool Selka2XmlSerializer::IsDefault(const Selka2Object* object, const void* valu
     if (!entry.prototype)
         return Selka2Converter::IsDefaultValue(object, *entry.classRecord, record);
     const TypeInfo& type = record.GetTypeInfo();
-    if (field.hasDefault) {
-        const void* fixed = field.defaultBytes;
-        switch (field.type) {
-        case ValueType::Bool: return Equal<bool>(value, fixed);
-        case ValueType::Short: return Equal<short>(value, fixed);
-        case ValueType::Int:
-        case ValueType::Enum: return Equal<int>(value, fixed);
-        case ValueType::Long: return Equal<long>(value, fixed);
-        case ValueType::UChar: return Equal<unsigned char>(value, fixed);
-        case ValueType::UShort: return Equal<unsigned short>(value, fixed);
-        case ValueType::UInt: return Equal<unsigned int>(value, fixed);
-        case ValueType::ULong: return Equal<unsigned long>(value, fixed);
-        case ValueType::Int64: return Equal<long long>(value, fixed);
-        case ValueType::UInt64: return Equal<unsigned long long>(value, fixed);
-        case ValueType::Float: return Equal<float>(value, fixed);
-        case ValueType::Double: return Equal<double>(value, fixed);
-        case ValueType::ObjectPointer: return Equal<const void*>(value, fixed);
-        case ValueType::String: return *static_cast<const std::string*>(value) == field.defaultText;
-        default: break;
-        }
-    }
+    const int same = SameAsKnownDefault(value, field);
+    if (same >= 0)
+        return same > 0;
     switch (field.type) {
     case ValueType::Bool: return Equal<bool>(value, record.GetTypedValue(entry.prototype, type));
     case ValueType::Short: return Equal<short>(value, record.GetTypedValue(entry.prototype, type));
@@ -873,19 +892,13 @@ bool Selka2XmlSerializer::IsDefault(const Selka2Object* object, const void* valu
     }
 }
 
-void Selka2XmlSerializer::WriteField(Context& context, Selka2Object* object, const ClassEntry& entry,
-                                     const FieldEntry& field, std::ptrdiff_t partOffset) const
+void Selka2XmlSerializer::WriteField(Context& context, Selka2Object* object, const FieldEntry& field,
+                                     const void* value) const
 {
     std::string& out = *context.out;
     std::string& scratch = context.text;
     const Reflection::Field& record = *field.field;
     const TypeInfo& type = record.GetTypeInfo();
-    // The value is read once, as the general getter would give it.
-    const void* value = partOffset != kNoPart
-                            ? field.direct.Get(reinterpret_cast<const char*>(object) + partOffset)
-                            : record.GetTypedValue(object, type);
-    if (field.omitIfDefault && IsDefault(object, value, entry, field))
-        return;
     // Plain values are written straight into the file's text, as the
     // converter would give them.
     auto appendText = [&](std::string_view text) {

@@ -72,9 +72,10 @@ private:
     void WriteChunk(Context& context, Chunk& chunk) const;
     void WriteItem(Context& context, const Chunk& chunk, std::size_t index) const;
     void WriteFields(Context& context, Selka2Object* object, const TypeEntry& typeEntry) const;
-    void WriteField(Context& context, Selka2Object* object, const ClassEntry& entry, const FieldEntry& field,
-                    std::ptrdiff_t partOffset) const;
+    // Writes a field's value that is not left out.
+    void WriteField(Context& context, Selka2Object* object, const FieldEntry& field, const void* value) const;
     bool IsDefault(const Selka2Object* object, const void* value, const ClassEntry& entry, const FieldEntry& field) const;
+    static int SameAsKnownDefault(const void* value, const FieldEntry& field);
     const TypeEntry& GetTypeEntry(const Selka2Object* object);
     static void CopyDefault(const Selka2Object& prototype, FieldEntry& field);
     const ClassEntry& GetClassEntry(const ClassTypeInfo& classRecord);

@@ -201,7 +201,8 @@ int main(int argc, char** argv)
         const int made = CountDescendants(project) + 1;
         const std::string path = std::string(folder) + "/Generated.ksfgunit";
         const std::string plainPath = std::string(folder) + "/Plain.ksfgunit";
-        const int runs = objects > 100000 ? 3 : 5;
+        // Enough runs that the fastest is not an accident of a busy moment.
+        const int runs = objects > 100000 ? 5 : 9;
         // For profiling one step: repeat it and print nothing else.
         if (const char* step = std::getenv("QIV_BENCH_STEP")) {
             Selka2XmlSerializer(nullptr).Serialize(path, project);

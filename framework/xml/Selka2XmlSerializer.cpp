@@ -274,7 +274,11 @@ constexpr std::size_t kChunkObjects = 256;
 constexpr std::size_t kSpareChunks = 64;
 constexpr std::size_t kSpareTexts = 16;
 // How much of the file is handed to the disk at a time while the rest is
-// still being written: the final sync then waits for little.
+// still being written, so that the final sync waits for little: small steps
+// for the first megabytes, which is all a small file has, larger ones after,
+// since each hand-over costs the thread that makes it.
+constexpr long long kEarlyWriteBackBytes = 1 << 18;
+constexpr long long kEarlyWriteBackEnd = 1 << 22;
 constexpr long long kWriteBackBytes = 1 << 20;
 
 } // namespace
@@ -405,7 +409,8 @@ struct Selka2XmlSerializer::Pieces {
             const auto size = static_cast<qint64>(chunk.text.size());
             const bool done = file.write(chunk.text.data(), size) == size;
             fileSize += size;
-            if (done && fileSize - handedToDisk >= kWriteBackBytes && file.flush()) {
+            const long long step = handedToDisk < kEarlyWriteBackEnd ? kEarlyWriteBackBytes : kWriteBackBytes;
+            if (done && fileSize - handedToDisk >= step && file.flush()) {
                 Platform::StartWriteBack(static_cast<int>(file.handle()), handedToDisk, fileSize - handedToDisk);
                 handedToDisk = fileSize;
             }

@@ -93,8 +93,11 @@ TEST(ThreadTeamTest, JoinWaitsForTheThreadsThatTookTheJob)
             joined = false;
         }
         // Left running: the team's end waits for it.
+        const int before = started;
         team.Start(4, job);
-        std::this_thread::sleep_for(5ms);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (started == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(100us);
     }
     EXPECT_EQ(started.load(), finished.load());
     EXPECT_GT(finished.load(), 0);

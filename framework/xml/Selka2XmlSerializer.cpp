@@ -859,9 +859,6 @@ bool Selka2XmlSerializer::IsDefault(const Selka2Object* object, const void* valu
     if (!entry.prototype)
         return Selka2Converter::IsDefaultValue(object, *entry.classRecord, record);
     const TypeInfo& type = record.GetTypeInfo();
-    const int same = SameAsKnownDefault(value, field);
-    if (same >= 0)
-        return same > 0;
     switch (field.type) {
     case ValueType::Bool: return Equal<bool>(value, record.GetTypedValue(entry.prototype, type));
     case ValueType::Short: return Equal<short>(value, record.GetTypedValue(entry.prototype, type));

@@ -74,6 +74,7 @@ private:
     void WriteFields(Context& context, Selka2Object* object, const TypeEntry& typeEntry) const;
     // Writes a field's value that is not left out.
     void WriteField(Context& context, Selka2Object* object, const FieldEntry& field, const void* value) const;
+    // For a field whose default SameAsKnownDefault does not know.
     bool IsDefault(const Selka2Object* object, const void* value, const ClassEntry& entry, const FieldEntry& field) const;
     static int SameAsKnownDefault(const void* value, const FieldEntry& field);
     const TypeEntry& GetTypeEntry(const Selka2Object* object);

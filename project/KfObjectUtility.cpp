@@ -176,7 +176,7 @@ void KfObjectUtility::UpdateCustomPluginType(KfCoreManager* core, KfOoDspFxCusto
     EffectPluginManager* manager = core ? core->GetEffectPluginManager() : nullptr;
     if (!manager || !plugin)
         return;
-    const int kind = manager->GetInstanceKind(static_cast<std::uint64_t>(plugin->GetFxInstanceID()));
+    const int kind = manager->GetPluginType(static_cast<std::uint64_t>(plugin->GetFxInstanceID()));
     int type = 0;
     if (kind == 1 || kind == 4) {
         type = kind;
@@ -186,7 +186,7 @@ void KfObjectUtility::UpdateCustomPluginType(KfCoreManager* core, KfOoDspFxCusto
         // effects while previewing.
         KfOoUserSettings* settings = UserSettingsOf(core->GetRootObject());
         KfOoTargetConfigBase* target = settings ? settings->GetCurrentPreviewTargetConfig() : nullptr;
-        const auto& names = EffectPluginManager::GetRemotePreviewPluginNames();
+        const auto& names = EffectPluginManager::GetBrandedPluginNames();
         if (target && static_cast<int>(settings->GetCurrentConnectionMode()) == 0 &&
             target->GetTypeInfo() != TypeInfoOf<KfOoTargetConfigPc>() &&
             !SprockQt::StringUtility::StartsWith(GetCurrentIpAddress(core, target), "127.") &&
@@ -200,9 +200,9 @@ std::uint64_t KfObjectUtility::CreateEffectPluginInstance(EffectPluginManager* m
 {
     if (!manager || !plugin)
         return 0;
-    return manager->GetPluginIDWithCreatePluginIntance({plugin->GetEffectName(), plugin->GetVendorName(),
-                                                        static_cast<int>(plugin->GetDspFxPluginType()),
-                                                        plugin->GetPluginFileHash()});
+    return manager->GetPluginIDWithCreatePluginIntance(plugin->GetEffectName(), plugin->GetVendorName(),
+                                                       static_cast<int>(plugin->GetDspFxPluginType()),
+                                                       plugin->GetPluginFileHash());
 }
 
 int KfObjectUtility::FindPluginKind(EffectPluginManager* manager, const std::string& effectName,
@@ -211,7 +211,7 @@ int KfObjectUtility::FindPluginKind(EffectPluginManager* manager, const std::str
     if (!manager)
         return 0;
     for (int kind : {3, 2, 1})
-        if (manager->IsPluginAvailable({effectName, vendorName, kind, std::string()}))
+        if (manager->GetPluginAvailability(effectName, vendorName, kind) != 0)
             return kind;
     return 0;
 }
@@ -222,8 +222,8 @@ std::vector<std::pair<std::string, float>> KfObjectUtility::GetPluginParameterLi
     std::vector<std::pair<std::string, float>> parameters;
     if (!manager || pluginId == 0)
         return parameters;
-    const int count = manager->GetParameterCount(pluginId);
-    for (int index = 0; index < count; ++index)
+    const std::uint32_t count = manager->GetParameterCount(pluginId);
+    for (std::int32_t index = 0; static_cast<std::uint32_t>(index) < count; ++index)
         parameters.emplace_back(SprockQt::StringUtility::Trim(manager->GetParameterName(pluginId, index)),
                                 manager->GetParameterValue(pluginId, index));
     return parameters;

@@ -247,11 +247,11 @@ bool KfProjectReader::ConvertOlderGlobals(KfOoGlobalFolder* globals)
 
     // 4. Plug-in effects take the names and type the plug-in host knows.
     if (Below(format, "Ver.1.10.00")) {
-        std::vector<EffectPluginEntry> plugins;
+        std::vector<PluginKey> plugins;
         if (core_ && core_->GetEffectPluginManager())
-            plugins = core_->GetEffectPluginManager()->GetKnownPlugins();
+            plugins = core_->GetEffectPluginManager()->GetPluginKeyList();
         for (KfOoDspFxCustomPluginKsr* effect : CollectBelow<KfOoDspFxCustomPluginKsr>(dspSettings)) {
-            for (const EffectPluginEntry& entry : plugins) {
+            for (const PluginKey& entry : plugins) {
                 if (entry.effectName != effect->GetEffectName() || entry.vendorName != effect->GetVendorName())
                     continue;
                 effect->SetEffectName(entry.effectName);

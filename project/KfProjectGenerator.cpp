@@ -19,6 +19,9 @@ using SprockQt::FileUtility;
 
 namespace {
 
+// The name of the IR reverb folder object, as its file names it.
+constexpr const char* kIRReverbFolderName = "IRReverb";
+
 template <class T>
 T* MakeNamed(const std::string& name)
 {
@@ -95,6 +98,17 @@ KfOoBookMarkFolder* KfProjectGenerator::CreateBookMarkFolder(Selka2Object* root)
     if (!root)
         return nullptr;
     auto* folder = MakeNamed<KfOoBookMarkFolder>(KfOoBookMarkFolder::GetDefaultName());
+    Selka::AppendChild(root, folder);
+    return folder;
+}
+
+KfOoIRReverbItemFolder* KfProjectGenerator::CreateIRReverbItemFolder(Selka2Object* root)
+{
+    const auto* project = root ? FirstExactChild<KfOoProjectV2>(root) : nullptr;
+    if (!project)
+        return nullptr;
+    auto* folder = MakeNamed<KfOoIRReverbItemFolder>(kIRReverbFolderName);
+    folder->SetIRFolderAbsolutePath(GetIRReverbFolderPath(project->GetProjectFilePath()));
     Selka::AppendChild(root, folder);
     return folder;
 }

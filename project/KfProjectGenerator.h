@@ -16,6 +16,7 @@ class KfOoCueSheetFolder;
 class KfOoWaveformFolder;
 class KfOoWorkUnit;
 class KfOoGlobalFolder;
+class KfOoIRReverbItemFolder;
 class KfOoKestoForgeV2Root;
 class KfOoOutputPort;
 class KfOoProjectV2;
@@ -38,6 +39,10 @@ public:
     // The root's work-unit folder, made and appended when it has none.
     static KfOoWorkUnitFolder* FindOrCreateWorkUnitFolder(Object* root);
     static KfOoBookMarkFolder* CreateBookMarkFolder(Object* root);
+    // A new IR reverb folder "IRReverb" appended to the root, pointing at the
+    // "IRReverb" folder beside the project file; null when the root holds no
+    // project to take that folder from.
+    static KfOoIRReverbItemFolder* CreateIRReverbItemFolder(Object* root);
     // New user settings inserted right after the project (appended without one).
     static KfOoUserSettings* CreateUserSettings(Object* root);
     static KfOoBasePresetFolder* CreatePresetFolder(Object* parent);

@@ -280,7 +280,7 @@ void KfProjectReader::LoadProjectGlobals(KfOoKestoForgeV2Root* root, KfOoProject
         effect->BuildParameters();
 
     const int channels = KfOoSpeakerSetting::GetChannelCount(KfSearchObjectUtility::GetCurrentSpeakerSetting(root));
-    core_->GetEffectPluginManager()->SetChannelCounts(channels, channels);
+    core_->GetEffectPluginManager()->SetChannelCount(channels, channels);
 
     if (CompareVersionStrings(globals->GetFormatVersion(), "Ver.1.08.01", 0) <= 0)
         project->SetLegacyGlobals(true);

@@ -1,113 +1,276 @@
 #include "project/core/EffectPluginManager.h"
 
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "build/convert/IKfEffectPluginHost.h"
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
-void EffectPluginManager::SetKnownPlugins(std::vector<EffectPluginEntry> plugins)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    known_ = std::move(plugins);
-}
+namespace {
 
-std::vector<EffectPluginEntry> EffectPluginManager::GetKnownPlugins() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return known_;
-}
+constexpr std::int32_t kInitialChannels = 8;
+constexpr std::int32_t kInitialSamplingRate = 48000;
+// Types 2 and 3 are always prepared at this rate and block size.
+constexpr std::int32_t kHostedSamplingRate = 48000;
+constexpr std::int32_t kBlockSize = 256;
 
-void EffectPluginManager::SetInstanceCreator(InstanceCreator creator)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    creator_ = std::move(creator);
-}
+// One slot of the instance table; a released slot holds type 0 and nothing.
+struct InstanceSlot {
+    std::int32_t type = 0;
+    std::unique_ptr<EffectPluginInstance> instance;
+    // Whether the description it was made from keeps the plug-in's input buses.
+    bool keepInputArrangement = false;
+};
 
-std::uint64_t EffectPluginManager::GetPluginIDWithCreatePluginIntance(const CustomPluginSubInformation& information)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const EffectPluginEntry& entry : known_) {
-        if (entry.effectName != information.effectName || entry.vendorName != information.vendorName ||
-            entry.pluginType != information.kind)
-            continue;
-        if (!entry.available || !creator_ || !creator_(entry))
-            return 0;
-        instances_.push_back(entry);
-        return instances_.size();
+} // namespace
+
+class EffectPluginManager::Impl {
+public:
+    // Serves the build's reads of plug-in states.
+    class BuildHost : public KfMakeBinary::IKfEffectPluginHost {
+    public:
+        explicit BuildHost(const Impl& impl) : impl_(impl) {}
+        std::vector<std::uint8_t> GetPluginState(std::uint64_t id, bool preset) const override
+        {
+            PluginChunk state = impl_.GetPluginState(id, preset);
+            return state.type == kEffectPluginVst2 ? std::move(state.chunk) : std::move(state.controllerState);
+        }
+
+    private:
+        const Impl& impl_;
+    };
+
+    Impl() : buildHost_(*this) {}
+    ~Impl() { ReleaseAll(); }
+
+    const CustomPluginSubInformation& FindPluginInformation(const PluginKey& key) const
+    {
+        for (const CustomPluginSubInformation& description : registered_) {
+            if (description.excluded || description.effectName != key.effectName ||
+                description.vendorName != key.vendorName || description.pluginType != key.pluginType)
+                continue;
+            if (!key.pluginFileHash.empty() && description.pluginFileHash != key.pluginFileHash)
+                continue;
+            return description;
+        }
+        return blank_;
     }
-    return 0;
-}
 
-std::size_t EffectPluginManager::GetInstanceCount() const
+    std::uint64_t CreatePluginInstance(const CustomPluginSubInformation& description)
+    {
+        if (description == blank_)
+            return 0;
+        const std::int32_t type = description.pluginType;
+        if (type != kEffectPluginVst2 && type != kEffectPluginVst3 && type != kEffectPluginOwnFormat)
+            return 0;
+        auto loader = loaders_.find(type);
+        if (loader == loaders_.end() || !loader->second)
+            return 0;
+        EffectPluginSetup setup;
+        setup.inputChannels = inputChannels_;
+        setup.outputChannels = outputChannels_;
+        setup.samplingRate = type == kEffectPluginOwnFormat ? samplingRate_ : kHostedSamplingRate;
+        setup.blockSize = kBlockSize;
+        setup.keepInputArrangement = description.keepInputArrangement;
+        std::unique_ptr<EffectPluginInstance> instance = loader->second->CreateInstance(description, setup);
+        if (!instance)
+            return 0;
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        slots_.push_back({type, std::move(instance), description.keepInputArrangement});
+        return slots_.size();
+    }
+
+    // The live slot of the id; null for 0, beyond the table or released.
+    // The caller holds the lock.
+    const InstanceSlot* Slot(std::uint64_t id) const
+    {
+        if (id == 0 || id > slots_.size())
+            return nullptr;
+        const InstanceSlot& slot = slots_[id - 1];
+        return slot.instance ? &slot : nullptr;
+    }
+
+    PluginChunk GetPluginState(std::uint64_t id, bool preset) const
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        PluginChunk result;
+        const InstanceSlot* slot = Slot(id);
+        if (!slot)
+            return result;
+        result.type = slot->type;
+        if (slot->type != kEffectPluginVst2 && slot->type != kEffectPluginVst3)
+            return result;
+        PluginChunk state = slot->instance->GetState(preset);
+        if (slot->type == kEffectPluginVst2) {
+            result.chunk = std::move(state.chunk);
+        } else {
+            result.componentState = std::move(state.componentState);
+            result.controllerState = std::move(state.controllerState);
+        }
+        return result;
+    }
+
+    void ReleaseAll()
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        for (InstanceSlot& slot : slots_) {
+            slot.instance.reset();
+            slot.type = 0;
+        }
+        slots_.clear();
+    }
+
+    mutable std::recursive_mutex mutex_;
+    std::vector<CustomPluginSubInformation> registered_;
+    std::vector<PluginKey> keys_;
+    const CustomPluginSubInformation blank_{};
+    std::vector<InstanceSlot> slots_;
+    std::map<std::int32_t, std::shared_ptr<EffectPluginLoader>> loaders_;
+    std::int32_t inputChannels_ = kInitialChannels;
+    std::int32_t outputChannels_ = kInitialChannels;
+    std::int32_t samplingRate_ = kInitialSamplingRate;
+    BuildHost buildHost_;
+};
+
+EffectPluginManager::EffectPluginManager() : impl_(std::make_unique<Impl>()) {}
+
+EffectPluginManager::~EffectPluginManager() = default;
+
+void EffectPluginManager::RegisterPlugin(CustomPluginSubInformation description)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return instances_.size();
+    impl_->keys_.push_back(description.GetKey());
+    impl_->registered_.push_back(std::move(description));
 }
 
-int EffectPluginManager::GetInstanceKind(std::uint64_t id) const
+void EffectPluginManager::SetPluginLoader(std::int32_t pluginType, std::shared_ptr<EffectPluginLoader> loader)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (id == 0 || id > instances_.size())
-        return 0;
-    return instances_[id - 1].pluginType;
+    impl_->loaders_[pluginType] = std::move(loader);
 }
 
-void EffectPluginManager::ReleaseAllPluginInstances()
+const std::vector<CustomPluginSubInformation>& EffectPluginManager::GetPluginList() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    instances_.clear();
+    return impl_->registered_;
 }
 
-bool EffectPluginManager::IsPluginAvailable(const CustomPluginSubInformation& information) const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const EffectPluginEntry& entry : known_)
-        if (entry.effectName == information.effectName && entry.vendorName == information.vendorName &&
-            entry.pluginType == information.kind)
-            return entry.available;
-    return false;
-}
+const std::vector<PluginKey>& EffectPluginManager::GetPluginKeyList() const { return impl_->keys_; }
 
-int EffectPluginManager::GetParameterCount(std::uint64_t id) const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (id == 0 || id > instances_.size())
-        return 0;
-    return static_cast<int>(instances_[id - 1].parameters.size());
-}
-
-const EffectPluginParameter* EffectPluginManager::FindParameter(std::uint64_t id, int index) const
-{
-    if (id == 0 || id > instances_.size() || index < 0)
-        return nullptr;
-    const auto& parameters = instances_[id - 1].parameters;
-    return static_cast<std::size_t>(index) < parameters.size() ? &parameters[index] : nullptr;
-}
-
-std::string EffectPluginManager::GetParameterName(std::uint64_t id, int index) const
-{
-    constexpr std::size_t kMaxNameLength = 128;
-    std::lock_guard<std::mutex> lock(mutex_);
-    const EffectPluginParameter* parameter = FindParameter(id, index);
-    return parameter ? parameter->name.substr(0, kMaxNameLength) : std::string();
-}
-
-float EffectPluginManager::GetParameterValue(std::uint64_t id, int index) const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    const EffectPluginParameter* parameter = FindParameter(id, index);
-    return parameter ? parameter->value : 0.0f;
-}
-
-const std::vector<std::string>& EffectPluginManager::GetRemotePreviewPluginNames()
+const std::vector<std::string>& EffectPluginManager::GetBrandedPluginNames()
 {
     static const std::vector<std::string> names{"AE600_for_QIVTONE", "FutzBox_for_QIVTONE", "ML4000_ML1_for_QIVTONE",
                                                 "SA2_for_QIVTONE"};
     return names;
 }
 
-void EffectPluginManager::SetChannelCounts(int inputChannels, int outputChannels)
+std::uint64_t EffectPluginManager::GetPluginIDWithCreatePluginIntance(const std::string& effectName,
+                                                                      const std::string& vendorName,
+                                                                      std::int32_t pluginType,
+                                                                      const std::string& pluginFileHash)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    inputChannels_ = inputChannels;
-    outputChannels_ = outputChannels;
+    return impl_->CreatePluginInstance(
+        impl_->FindPluginInformation({effectName, vendorName, pluginType, pluginFileHash}));
 }
+
+std::int32_t EffectPluginManager::GetPluginType(std::uint64_t id) const
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex_);
+    const InstanceSlot* slot = impl_->Slot(id);
+    return slot ? slot->type : 0;
+}
+
+std::int32_t EffectPluginManager::GetPluginAvailability(const std::string& effectName, const std::string& vendorName,
+                                                        std::int32_t pluginType) const
+{
+    return impl_->FindPluginInformation({effectName, vendorName, pluginType, std::string()}).availability;
+}
+
+std::uint32_t EffectPluginManager::GetParameterCount(std::uint64_t id) const
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex_);
+    const InstanceSlot* slot = impl_->Slot(id);
+    return slot ? slot->instance->GetParameterCount() : 0;
+}
+
+std::string EffectPluginManager::GetParameterName(std::uint64_t id, std::int32_t index) const
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex_);
+    const InstanceSlot* slot = impl_->Slot(id);
+    if (!slot)
+        return std::string();
+    char buffer[EffectPluginInstance::kParameterNameSize] = {};
+    slot->instance->GetParameterName(index, buffer, sizeof buffer);
+    // A plug-in may fill the whole buffer without a terminator.
+    std::string name(buffer, sizeof buffer);
+    name.erase(std::remove(name.begin(), name.end(), '\0'), name.end());
+    return name;
+}
+
+float EffectPluginManager::GetParameterValue(std::uint64_t id, std::int32_t index) const
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex_);
+    const InstanceSlot* slot = impl_->Slot(id);
+    return slot ? slot->instance->GetParameter(index) : 0.0f;
+}
+
+void EffectPluginManager::SetParameterValue(std::uint64_t id, std::int32_t index, float value)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex_);
+    if (const InstanceSlot* slot = impl_->Slot(id))
+        slot->instance->SetParameter(index, value);
+}
+
+PluginChunk EffectPluginManager::GetPluginState(std::uint64_t id, bool preset) const
+{
+    return impl_->GetPluginState(id, preset);
+}
+
+void EffectPluginManager::RestorePluginState(std::uint64_t id, bool preset, const PluginChunk& state)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex_);
+    const InstanceSlot* slot = impl_->Slot(id);
+    if (!slot)
+        return;
+    PluginChunk typed;
+    typed.type = slot->type;
+    if (slot->type == kEffectPluginVst2) {
+        typed.chunk = state.chunk;
+    } else if (slot->type == kEffectPluginVst3) {
+        typed.componentState = state.componentState;
+        typed.controllerState = state.controllerState;
+    } else {
+        return;
+    }
+    slot->instance->SetState(preset, typed);
+}
+
+void EffectPluginManager::SetChannelCount(std::int32_t inputs, std::int32_t outputs)
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex_);
+    if (inputs == impl_->inputChannels_ && outputs == impl_->outputChannels_)
+        return;
+    impl_->inputChannels_ = inputs;
+    impl_->outputChannels_ = outputs;
+    for (const InstanceSlot& slot : impl_->slots_) {
+        if (slot.type == kEffectPluginVst3 && slot.instance)
+            slot.instance->SetChannelLayout(slot.keepInputArrangement, inputs, outputs);
+    }
+}
+
+void EffectPluginManager::SetAudioFormat(std::int32_t channelCount, std::int32_t samplingRate)
+{
+    SetChannelCount(channelCount, channelCount);
+    impl_->samplingRate_ = samplingRate;
+}
+
+std::int32_t EffectPluginManager::GetInputChannelCount() const { return impl_->inputChannels_; }
+
+std::int32_t EffectPluginManager::GetOutputChannelCount() const { return impl_->outputChannels_; }
+
+std::int32_t EffectPluginManager::GetSamplingRate() const { return impl_->samplingRate_; }
+
+void EffectPluginManager::ReleaseAllPluginInstances() { impl_->ReleaseAll(); }
+
+KfMakeBinary::IKfEffectPluginHost* EffectPluginManager::GetBuildPluginHost() { return &impl_->buildHost_; }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

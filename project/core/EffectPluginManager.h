@@ -1,88 +1,195 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "build/convert/IKfEffectPluginHost.h"
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+class IKfEffectPluginHost;
+}
+
+namespace Qivx::Sprock {
+
+// The saved state of one plug-in instance. Type 2 keeps one opaque chunk;
+// type 3 a component state and a controller state.
+struct PluginChunk {
+    std::int32_t type = 0;
+    std::vector<std::uint8_t> chunk;
+    std::vector<std::uint8_t> componentState;
+    std::vector<std::uint8_t> controllerState;
+
+    bool operator==(const PluginChunk&) const = default;
+};
+
+} // namespace Qivx::Sprock
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
-// One parameter of a plug-in: its name and value.
-struct EffectPluginParameter {
-    std::string name;
-    float value = 0.0f;
+using Sprock::PluginChunk;
+
+// Plug-in types of the descriptions and instances.
+enum EffectPluginType : std::int32_t {
+    kEffectPluginVst2 = 2,
+    kEffectPluginVst3 = 3,
+    kEffectPluginOwnFormat = 4,
 };
 
-// One plug-in the host knows of; a new instance starts with its parameters.
-struct EffectPluginEntry {
+// What identifies a plug-in: the first four fields of its description.
+struct PluginKey {
     std::string effectName;
     std::string vendorName;
-    int pluginType = 0;
-    std::string information;
-    bool available = true;
-    std::vector<EffectPluginParameter> parameters;
+    std::int32_t pluginType = 0;
+    std::string pluginFileHash;
+
+    bool operator==(const PluginKey&) const = default;
 };
 
-// What identifies the plug-in behind an effect object.
+// The description of one installed plug-in. A default-constructed one is the
+// blank description that a failed lookup gives. Fields marked "kept" are
+// carried and compared but not used here.
 struct CustomPluginSubInformation {
     std::string effectName;
     std::string vendorName;
-    int kind = 0;
-    std::string fileHash;
+    std::int32_t pluginType = 0;
+    // Empty in a key matches any hash.
+    std::string pluginFileHash;
+    std::string previewName;
+    std::string furtherText1;  // kept
+    // 32 hexadecimal digits.
+    std::string vst3ClassId;
+    std::string furtherText2;  // kept
+    std::int32_t availability = 0;
+    std::array<std::int32_t, 3> furtherValues{};  // kept
+    std::string pluginFilePath;
+    std::string furtherText3;  // kept
+    std::int32_t integerSetting = 6;  // kept
+    // VST 3: leave the input buses as the plug-in reports them.
+    bool keepInputArrangement = false;
+    // Never found by a lookup.
+    bool excluded = false;
+    std::vector<std::string> textList;  // kept
+
+    bool operator==(const CustomPluginSubInformation&) const = default;
+    PluginKey GetKey() const { return {effectName, vendorName, pluginType, pluginFileHash}; }
 };
 
-// The live plug-in instances (numbered from 1) and the list of known
-// plug-ins. The hosting layer fills the list and creates instances through
-// the creator it installs; the project layer releases instances when a
-// project is replaced and reads the list when it converts older projects.
-class EffectPluginManager : public KfMakeBinary::IKfEffectPluginHost {
+// The format an instance is prepared for when it is made.
+struct EffectPluginSetup {
+    std::int32_t inputChannels = 8;
+    std::int32_t outputChannels = 8;
+    std::int32_t samplingRate = 48000;
+    std::int32_t blockSize = 256;
+    bool keepInputArrangement = false;
+};
+
+// One live plug-in instance as the manager reaches it, whatever its type:
+// the parameter and state calls of the type's access table.
+class EffectPluginInstance {
 public:
-    // No plug-in is hosted here, so every instance's state is empty.
-    std::vector<std::uint8_t> GetPluginState(std::uint64_t, bool) const override { return {}; }
+    static constexpr std::size_t kParameterNameSize = 128;
 
-    // Makes the instance of a known plug-in; false when it cannot.
-    using InstanceCreator = std::function<bool(const EffectPluginEntry&)>;
+    virtual ~EffectPluginInstance() = default;
 
-    void SetKnownPlugins(std::vector<EffectPluginEntry> plugins);
-    std::vector<EffectPluginEntry> GetKnownPlugins() const;
-    void SetInstanceCreator(InstanceCreator creator);
+    virtual std::uint32_t GetParameterCount() const = 0;
+    // Writes at most `size` bytes into the zero-filled buffer; an index out
+    // of range writes nothing.
+    virtual void GetParameterName(std::int32_t index, char* buffer, std::size_t size) const = 0;
+    // 0 to 1; 0 for an index out of range.
+    virtual float GetParameter(std::int32_t index) const = 0;
+    virtual void SetParameter(std::int32_t index, float value) = 0;
+    // Type 2 fills the chunk, type 3 both states; the manager keeps only
+    // the parts of the instance's type.
+    virtual PluginChunk GetState(bool preset) const = 0;
+    virtual void SetState(bool preset, const PluginChunk& state) = 0;
+    // Type 3: suspended, given the new buses and resumed.
+    virtual void SetChannelLayout(bool keepInputArrangement, std::int32_t inputs, std::int32_t outputs) = 0;
+};
 
-    // 0 when no known plug-in matches or its instance cannot be made.
-    std::uint64_t GetPluginIDWithCreatePluginIntance(const CustomPluginSubInformation& information);
-    std::size_t GetInstanceCount() const;
-    // 0 for id 0 or an id out of range, else the instance's plug-in type.
-    int GetInstanceKind(std::uint64_t id) const;
+// Makes the instances of one plug-in type: what a hosting layer installs.
+class EffectPluginLoader {
+public:
+    virtual ~EffectPluginLoader() = default;
+    // Null when the plug-in cannot be made (no library, no entry function,
+    // refused by the plug-in).
+    virtual std::unique_ptr<EffectPluginInstance> CreateInstance(const CustomPluginSubInformation& description,
+                                                                 const EffectPluginSetup& setup) = 0;
+};
+
+// The owner of the live effect plug-in instances that custom DSP effects and
+// instrument tracks refer to by instance id (1 for the first instance of
+// the table, 0 for none). Plug-ins are described in a registry filled at
+// start-up by RegisterPlugin; instances are made by the loader installed for
+// the description's type. The program installs no loader and registers no
+// plug-in, so every lookup gives the blank description and no instance is
+// made. The instance table is guarded by a recursive lock; the registry,
+// the loaders and the formats are set before use and only read afterwards.
+class EffectPluginManager {
+public:
+    EffectPluginManager();
+    ~EffectPluginManager();
+    EffectPluginManager(const EffectPluginManager&) = delete;
+    EffectPluginManager& operator=(const EffectPluginManager&) = delete;
+
+    // Start-up: one installed plug-in, and the maker of one type's instances.
+    void RegisterPlugin(CustomPluginSubInformation description);
+    void SetPluginLoader(std::int32_t pluginType, std::shared_ptr<EffectPluginLoader> loader);
+
+    // The registered descriptions, in registration order.
+    const std::vector<CustomPluginSubInformation>& GetPluginList() const;
+    const std::vector<PluginKey>& GetPluginKeyList() const;
+    // Effect names of outside plug-ins carrying the maker's brand.
+    static const std::vector<std::string>& GetBrandedPluginNames();
+
+    // A new instance of the plug-in that the key names; 0 when none was made.
+    // Every call makes another instance.
+    std::uint64_t GetPluginIDWithCreatePluginIntance(const std::string& effectName, const std::string& vendorName,
+                                                     std::int32_t pluginType, const std::string& pluginFileHash);
+    // 0 for id 0, an id beyond the table or a released one.
+    std::int32_t GetPluginType(std::uint64_t id) const;
+    // The availability value of the description found with an empty hash;
+    // 0 when none is found.
+    std::int32_t GetPluginAvailability(const std::string& effectName, const std::string& vendorName,
+                                       std::int32_t pluginType) const;
+
+    // Parameters of an instance by index; an id naming no instance has none,
+    // an empty name and value 0, and ignores a value set.
+    std::uint32_t GetParameterCount(std::uint64_t id) const;
+    // The name the plug-in writes into a 128-byte buffer, its zero bytes
+    // removed.
+    std::string GetParameterName(std::uint64_t id, std::int32_t index) const;
+    float GetParameterValue(std::uint64_t id, std::int32_t index) const;
+    void SetParameterValue(std::uint64_t id, std::int32_t index, float value);
+
+    // The instance's state, typed as the instance: the chunk of a type-2
+    // instance, the two states of a type-3 one, nothing else.
+    PluginChunk GetPluginState(std::uint64_t id, bool preset) const;
+    // Type 2 gets the chunk (also when empty), type 3 the component and then
+    // the controller state; other types nothing.
+    void RestorePluginState(std::uint64_t id, bool preset, const PluginChunk& state);
+
+    // New counts (both 8 at first) re-arrange every type-3 instance; the
+    // current counts change nothing.
+    void SetChannelCount(std::int32_t inputs, std::int32_t outputs);
+    // The counts as above, and the rate (48000 at first) that own-format
+    // instances are made for. Types 2 and 3 are always made at 48000 Hz.
+    void SetAudioFormat(std::int32_t channelCount, std::int32_t samplingRate);
+    std::int32_t GetInputChannelCount() const;
+    std::int32_t GetOutputChannelCount() const;
+    std::int32_t GetSamplingRate() const;
+
+    // Releases the instances in id order; the next one gets id 1 again.
     void ReleaseAllPluginInstances();
 
-    // The availability of the known plug-in with that name, vendor and kind;
-    // false when none is known.
-    bool IsPluginAvailable(const CustomPluginSubInformation& information) const;
-    // Parameters of an instance by index; id 0 or an unknown id has none.
-    int GetParameterCount(std::uint64_t id) const;
-    // At most 128 characters; empty for an index out of range.
-    std::string GetParameterName(std::uint64_t id, int index) const;
-    float GetParameterValue(std::uint64_t id, int index) const;
-
-    // The plug-ins that a remote preview of a non-PC target runs as the
-    // renderer's own effects.
-    static const std::vector<std::string>& GetRemotePreviewPluginNames();
-
-    void SetChannelCounts(int inputChannels, int outputChannels);
-    int GetInputChannelCount() const { return inputChannels_; }
-    int GetOutputChannelCount() const { return outputChannels_; }
+    // The plug-in states as the build conversions read them: the chunk of a
+    // type-2 instance, the controller state of a type-3 one.
+    KfMakeBinary::IKfEffectPluginHost* GetBuildPluginHost();
 
 private:
-    const EffectPluginParameter* FindParameter(std::uint64_t id, int index) const;
-
-    mutable std::mutex mutex_;
-    std::vector<EffectPluginEntry> known_;
-    std::vector<EffectPluginEntry> instances_;
-    InstanceCreator creator_;
-    int inputChannels_ = 2;
-    int outputChannels_ = 2;
+    class Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -9,6 +9,7 @@
 #include "project/core/KfCoreEventArgs.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
+#include "build/convert/IKfEffectPluginHost.h"
 #include "project/core/EffectPluginManager.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
@@ -21,14 +22,14 @@ using SprockQt::FileUtility;
 KfCoreManager::KfCoreManager() : effectPluginManager_(new EffectPluginManager)
 {
     // The build conversions reach the plug-in host through this registration.
-    KfMakeBinary::IKfEffectPluginHost::Register(effectPluginManager_);
+    KfMakeBinary::IKfEffectPluginHost::Register(effectPluginManager_->GetBuildPluginHost());
 }
 
 KfCoreManager::~KfCoreManager()
 {
     // The tree goes before the plug-in manager its effects may point into.
     Shutdown();
-    KfMakeBinary::IKfEffectPluginHost::Unregister(effectPluginManager_);
+    KfMakeBinary::IKfEffectPluginHost::Unregister(effectPluginManager_->GetBuildPluginHost());
     delete effectPluginManager_;
 }
 

@@ -17,6 +17,7 @@
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/EffectPluginManager.h"
 #include "tests/project/ProjectTestSupport.h"
+#include "tests/support/FakeEffectPlugin.h"
 
 namespace {
 
@@ -138,14 +139,12 @@ TEST_F(SampleProjectTest, PreviewAddressComesFromTheTargetsMappedPreviewSetting)
 TEST_F(SampleProjectTest, RemotePreviewRunsTheListedPluginsAsTheRenderersOwn)
 {
     EffectPluginManager& manager = *context_.Core().GetEffectPluginManager();
-    manager.SetKnownPlugins({{"SA2_for_QIVTONE", "V", 2, "", true, {}},
-                             {"Other", "V", 2, "", true, {}},
-                             {"SA2_for_QIVTONE", "V", 3, "", true, {}},
-                             {"Own", "V", 4, "", true, {}},
-                             {"Simple", "V", 1, "", true, {}}});
-    manager.SetInstanceCreator([](const EffectPluginEntry&) { return true; });
+    QivTest::InstallFakePluginKind(manager);
+    for (const auto& [name, kind] : std::vector<std::pair<std::string, int>>{
+             {"SA2_for_QIVTONE", 2}, {"Other", 2}, {"SA2_for_QIVTONE", 3}, {"Own", 4}})
+        manager.RegisterPlugin(QivTest::FakePluginDescription(name, "V", kind));
     const auto instance = [&](const std::string& name, int kind) {
-        return static_cast<int>(manager.GetPluginIDWithCreatePluginIntance({name, "V", kind, ""}));
+        return static_cast<int>(manager.GetPluginIDWithCreatePluginIntance(name, "V", kind, ""));
     };
     KfOoTargetConfigBase* pc = Target("PC");
     KfOoTargetConfigBase* nintendo = Target("Switch");
@@ -170,7 +169,6 @@ TEST_F(SampleProjectTest, RemotePreviewRunsTheListedPluginsAsTheRenderersOwn)
         {"no preview target", listed, sa2, nullptr, ConnectionMode{0}, 2},
         {"plug-in not listed", "Other", instance("Other", 2), nintendo, ConnectionMode{0}, 2},
         {"own format", "Own", instance("Own", 4), nintendo, ConnectionMode{0}, 4},
-        {"kind 1", "Simple", instance("Simple", 1), nintendo, ConnectionMode{0}, 1},
         {"unknown instance", listed, 99, nintendo, ConnectionMode{0}, 0},
     };
     KfOoDspFxCustomPlugin plugin;
@@ -201,15 +199,14 @@ TEST_F(SampleProjectTest, RemotePreviewRunsTheListedPluginsAsTheRenderersOwn)
 TEST(ObjectUtility, PluginInstancesKindsAndParameters)
 {
     EffectPluginManager manager;
-    manager.SetKnownPlugins({{"Echo", "Q", 2, "", true, {{"  Time ", 0.25f}, {"Feedback\t", 0.5f}}},
-                             {"Echo", "Q", 3, "", false, {}},
-                             {"Echo", "Q", 1, "", true, {}},
-                             {"Tape", "Q", 3, "", true, {}}});
-    std::vector<std::string> created;
-    manager.SetInstanceCreator([&](const EffectPluginEntry& entry) {
-        created.push_back(entry.effectName);
-        return true;
-    });
+    auto kind = QivTest::InstallFakePluginKind(manager);
+    kind->SetInitialParameters("Echo", {{"  Time ", 0.25f}, {"Feedback\t", 0.5f}});
+    manager.RegisterPlugin(QivTest::FakePluginDescription("Echo", "Q", 2));
+    auto unavailable = QivTest::FakePluginDescription("Echo", "Q", 3);
+    unavailable.availability = 0;
+    manager.RegisterPlugin(unavailable);
+    manager.RegisterPlugin(QivTest::FakePluginDescription("Echo", "Q", 1));
+    manager.RegisterPlugin(QivTest::FakePluginDescription("Tape", "Q", 3));
 
     KfOoDspFxCustomPlugin echo;
     echo.SetEffectName("Echo");
@@ -217,7 +214,7 @@ TEST(ObjectUtility, PluginInstancesKindsAndParameters)
     echo.SetDspFxPluginType(DspFxPluginType::VST);
     const std::uint64_t id = KfObjectUtility::CreateEffectPluginInstance(&manager, &echo);
     ASSERT_NE(id, 0u);
-    EXPECT_EQ(created, std::vector<std::string>{"Echo"});
+    EXPECT_EQ(kind->GetRecord().created, std::vector<std::string>{"Echo"});
     EXPECT_EQ(KfObjectUtility::GetPluginParameterList(&manager, id),
               (std::vector<std::pair<std::string, float>>{{"Time", 0.25f}, {"Feedback", 0.5f}}));
     EXPECT_TRUE(KfObjectUtility::GetPluginParameterList(&manager, 0).empty());

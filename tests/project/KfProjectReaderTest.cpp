@@ -19,6 +19,7 @@
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/EffectPluginManager.h"
 #include "tests/project/ProjectTestSupport.h"
+#include "tests/support/FakeEffectPlugin.h"
 
 namespace {
 
@@ -278,14 +279,14 @@ TEST_F(ProjectReaderTest, SecondLoadReplacesTheFirstAndKeepsCollectingFlags)
 {
     ReplaceInFile(directory_ + "/SampleGame.ksfgglobal", "FormatVersion=\"Ver.1.14.00\"",
                   "FormatVersion=\"Ver.1.15.00\"");
-    context_.Core().GetEffectPluginManager()->SetKnownPlugins({{"Echo", "Qiv", 4, "", true}});
-    context_.Core().GetEffectPluginManager()->SetInstanceCreator([](const EffectPluginEntry&) { return true; });
+    auto kind = QivTest::InstallFakePluginKind(*context_.Core().GetEffectPluginManager());
+    context_.Core().GetEffectPluginManager()->RegisterPlugin(QivTest::FakePluginDescription("Echo", "Qiv", 4));
     KfProjectReader reader(&context_.Core());
     KfOoKestoForgeV2Root* first = reader.LoadProject(projectPath_);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(reader.GetLoadFlags(), KfLoadFlagNewerFormat);
     EXPECT_TRUE(context_.Core().GetFileMarks().IsSaveRefused(directory_ + "/SampleGame.ksfgglobal"));
-    ASSERT_NE(context_.Core().GetEffectPluginManager()->GetPluginIDWithCreatePluginIntance({"Echo", "Qiv", 4, ""}), 0u);
+    ASSERT_EQ(context_.Core().GetEffectPluginManager()->GetPluginIDWithCreatePluginIntance("Echo", "Qiv", 4, ""), 1u);
 
     ReplaceInFile(directory_ + "/SampleGame.ksfgglobal", "FormatVersion=\"Ver.1.15.00\"",
                   "FormatVersion=\"Ver.1.14.00\"");
@@ -293,7 +294,8 @@ TEST_F(ProjectReaderTest, SecondLoadReplacesTheFirstAndKeepsCollectingFlags)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(context_.Core().GetRootObject(), second);
     EXPECT_EQ(reader.GetLoadFlags(), KfLoadFlagNewerFormat);
-    EXPECT_EQ(context_.Core().GetEffectPluginManager()->GetInstanceCount(), 0u);
+    EXPECT_EQ(kind->GetRecord().released, 1);
+    EXPECT_EQ(context_.Core().GetEffectPluginManager()->GetPluginType(1), 0);
     EXPECT_FALSE(context_.Core().GetFileMarks().IsSaveRefused(directory_ + "/SampleGame.ksfgglobal"));
 }
 

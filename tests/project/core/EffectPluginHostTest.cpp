@@ -13,7 +13,7 @@ TEST(EffectPluginHost, TheCoresPluginManagerServesTheBuildWhileTheCoreLives)
 {
     {
         KfCoreManager core;
-        ASSERT_EQ(IKfEffectPluginHost::GetRegistered(), core.GetEffectPluginManager());
+        ASSERT_EQ(IKfEffectPluginHost::GetRegistered(), core.GetEffectPluginManager()->GetBuildPluginHost());
         // No plug-in is hosted, so no instance has a state to give.
         EXPECT_TRUE(IKfEffectPluginHost::GetRegistered()->GetPluginState(1, true).empty());
     }

@@ -1,0 +1,172 @@
+#include "project/core/EffectPluginManager.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "build/convert/IKfEffectPluginHost.h"
+#include "tests/support/FakeEffectPlugin.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using QivTest::FakePluginDescription;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+class EffectPluginManagerTest : public ::testing::Test {
+protected:
+    EffectPluginManager manager;
+    std::shared_ptr<QivTest::FakeEffectPluginKind> kind = QivTest::InstallFakePluginKind(manager);
+};
+
+TEST_F(EffectPluginManagerTest, AnEmptyRegistryMakesNothing)
+{
+    EXPECT_EQ(manager.GetPluginIDWithCreatePluginIntance("Echo", "Q", 3, ""), 0u);
+    EXPECT_EQ(manager.GetPluginAvailability("Echo", "Q", 3), 0);
+    EXPECT_TRUE(kind->GetRecord().created.empty());
+    EXPECT_TRUE(manager.GetPluginKeyList().empty());
+}
+
+TEST_F(EffectPluginManagerTest, LookupComparesTheHashOnlyWhenTheKeyHasOne)
+{
+    auto hashed = FakePluginDescription("Echo", "Q", 3, "h1");
+    hashed.availability = 7;
+    manager.RegisterPlugin(hashed);
+    auto excluded = FakePluginDescription("Tape", "Q", 3);
+    excluded.excluded = true;
+    manager.RegisterPlugin(excluded);
+    manager.RegisterPlugin(FakePluginDescription("Echo", "Q", 2, "h2"));
+
+    struct Case {
+        const char* what;
+        const char* effect;
+        int type;
+        const char* hash;
+        bool found;
+    } cases[] = {
+        {"empty hash matches any", "Echo", 3, "", true},
+        {"same hash", "Echo", 3, "h1", true},
+        {"other hash", "Echo", 3, "h2", false},
+        {"other type", "Echo", 4, "", false},
+        {"excluded, exact key", "Tape", 3, "", false},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = kind->GetRecord().created.size();
+        EXPECT_EQ(manager.GetPluginIDWithCreatePluginIntance(c.effect, "Q", c.type, c.hash) != 0, c.found) << c.what;
+        EXPECT_EQ(kind->GetRecord().created.size(), before + (c.found ? 1 : 0)) << c.what;
+    }
+    EXPECT_EQ(manager.GetPluginAvailability("Echo", "Q", 3), 7);
+    EXPECT_EQ(manager.GetPluginAvailability("Tape", "Q", 3), 0);
+    ASSERT_EQ(manager.GetPluginKeyList().size(), 3u);
+    EXPECT_EQ(manager.GetPluginKeyList()[0], (PluginKey{"Echo", "Q", 3, "h1"}));
+}
+
+TEST_F(EffectPluginManagerTest, IdsCountFromOneAndStartAgainAfterRelease)
+{
+    manager.RegisterPlugin(FakePluginDescription("Echo", "Q", 3));
+    manager.RegisterPlugin(FakePluginDescription("Own", "Q", 4));
+    manager.RegisterPlugin(FakePluginDescription("Missing", "Q", 2));
+    kind->Refuse("Missing");
+    EXPECT_EQ(manager.GetPluginIDWithCreatePluginIntance("Echo", "Q", 3, ""), 1u);
+    // A plug-in that cannot be made takes no id.
+    EXPECT_EQ(manager.GetPluginIDWithCreatePluginIntance("Missing", "Q", 2, ""), 0u);
+    EXPECT_EQ(manager.GetPluginIDWithCreatePluginIntance("Own", "Q", 4, ""), 2u);
+    EXPECT_EQ(manager.GetPluginType(1), 3);
+    EXPECT_EQ(manager.GetPluginType(2), 4);
+    EXPECT_EQ(manager.GetPluginType(3), 0);
+    EXPECT_EQ(manager.GetPluginType(0), 0);
+
+    manager.ReleaseAllPluginInstances();
+    EXPECT_EQ(kind->GetRecord().released, 2);
+    EXPECT_EQ(manager.GetPluginType(1), 0);
+    EXPECT_EQ(manager.GetPluginIDWithCreatePluginIntance("Own", "Q", 4, ""), 1u);
+    EXPECT_EQ(manager.GetPluginType(1), 4);
+}
+
+TEST_F(EffectPluginManagerTest, ParametersGoThroughTheInstance)
+{
+    const std::string full(128, 'n');
+    kind->SetInitialParameters("Echo", {{"Time", 0.25f}, {full + "tail", 0.5f}});
+    manager.RegisterPlugin(FakePluginDescription("Echo", "Q", 2));
+    const std::uint64_t id = manager.GetPluginIDWithCreatePluginIntance("Echo", "Q", 2, "");
+    ASSERT_EQ(manager.GetParameterCount(id), 2u);
+    EXPECT_EQ(manager.GetParameterName(id, 0), "Time");
+    // A name filling the whole buffer comes back without anything after it.
+    EXPECT_EQ(manager.GetParameterName(id, 1), full);
+    EXPECT_EQ(manager.GetParameterName(id, 2), "");
+    manager.SetParameterValue(id, 1, 0.75f);
+    EXPECT_EQ(manager.GetParameterValue(id, 1), 0.75f);
+    EXPECT_EQ(manager.GetParameterValue(id, 5), 0.0f);
+
+    // Id 0 and ids beyond the table are answered without an instance.
+    for (std::uint64_t none : {std::uint64_t{0}, id + 1}) {
+        manager.SetParameterValue(none, 0, 1.0f);
+        EXPECT_EQ(manager.GetParameterCount(none), 0u);
+        EXPECT_EQ(manager.GetParameterName(none, 0), "");
+        EXPECT_EQ(manager.GetParameterValue(none, 0), 0.0f);
+    }
+    EXPECT_EQ(kind->GetRecord().parameterSets.size(), 1u);
+}
+
+TEST_F(EffectPluginManagerTest, StatesKeepThePartsOfTheInstancesType)
+{
+    const PluginChunk everything{3, Bytes("chunk"), Bytes("component"), Bytes("controller")};
+    for (int type : {2, 3, 4}) {
+        manager.RegisterPlugin(FakePluginDescription("Fx" + std::to_string(type), "Q", type));
+        kind->SetInitialState("Fx" + std::to_string(type), everything);
+    }
+    const std::uint64_t vst2 = manager.GetPluginIDWithCreatePluginIntance("Fx2", "Q", 2, "");
+    const std::uint64_t vst3 = manager.GetPluginIDWithCreatePluginIntance("Fx3", "Q", 3, "");
+    const std::uint64_t own = manager.GetPluginIDWithCreatePluginIntance("Fx4", "Q", 4, "");
+
+    EXPECT_EQ(manager.GetPluginState(vst2, false), (PluginChunk{2, Bytes("chunk"), {}, {}}));
+    EXPECT_EQ(manager.GetPluginState(vst3, false), (PluginChunk{3, {}, Bytes("component"), Bytes("controller")}));
+    EXPECT_EQ(manager.GetPluginState(own, false), (PluginChunk{4, {}, {}, {}}));
+    EXPECT_EQ(manager.GetPluginState(0, false), PluginChunk{});
+
+    // The build reads the chunk of type 2 and the controller state of type 3.
+    auto* host = manager.GetBuildPluginHost();
+    EXPECT_EQ(host->GetPluginState(vst2, true), Bytes("chunk"));
+    EXPECT_EQ(host->GetPluginState(vst3, true), Bytes("controller"));
+    EXPECT_TRUE(host->GetPluginState(own, true).empty());
+
+    // A type-2 instance is given its (empty) chunk; an own-format one nothing.
+    manager.RestorePluginState(vst2, false, PluginChunk{2, {}, Bytes("ignored"), {}});
+    EXPECT_EQ(manager.GetPluginState(vst2, false), (PluginChunk{2, {}, {}, {}}));
+    manager.RestorePluginState(vst3, false, PluginChunk{3, Bytes("ignored"), Bytes("c2"), {}});
+    EXPECT_EQ(manager.GetPluginState(vst3, false), (PluginChunk{3, {}, Bytes("c2"), {}}));
+    manager.RestorePluginState(own, false, PluginChunk{3, {}, Bytes("c3"), {}});
+    EXPECT_EQ(manager.GetPluginState(own, false), (PluginChunk{4, {}, {}, {}}));
+}
+
+TEST_F(EffectPluginManagerTest, ChannelCountsRearrangeOnlyVst3InstancesWhenTheyChange)
+{
+    manager.RegisterPlugin(FakePluginDescription("Fx3", "Q", 3));
+    manager.RegisterPlugin(FakePluginDescription("Fx2", "Q", 2));
+    manager.RegisterPlugin(FakePluginDescription("Fx4", "Q", 4));
+    for (const char* name : {"Fx3", "Fx2"})
+        manager.GetPluginIDWithCreatePluginIntance(name, "Q", name[2] - '0', "");
+    EXPECT_EQ(manager.GetInputChannelCount(), 8);
+    EXPECT_EQ(manager.GetSamplingRate(), 48000);
+
+    manager.SetChannelCount(8, 8);
+    EXPECT_EQ(kind->GetRecord().channelLayoutChanges, 0);
+    manager.SetChannelCount(2, 2);
+    EXPECT_EQ(kind->GetRecord().channelLayoutChanges, 1);
+
+    // Only the own format is made at the rate set; the others at 48000 Hz.
+    manager.SetAudioFormat(6, 44100);
+    EXPECT_EQ(kind->GetRecord().channelLayoutChanges, 2);
+    manager.GetPluginIDWithCreatePluginIntance("Fx4", "Q", 4, "");
+    manager.GetPluginIDWithCreatePluginIntance("Fx3", "Q", 3, "");
+    const auto& setups = kind->GetRecord().setups;
+    ASSERT_EQ(setups.size(), 4u);
+    EXPECT_EQ(setups[2].samplingRate, 44100);
+    EXPECT_EQ(setups[3].samplingRate, 48000);
+    EXPECT_EQ(setups[3].inputChannels, 6);
+    EXPECT_EQ(setups[3].blockSize, 256);
+}
+
+} // namespace

@@ -65,7 +65,7 @@ bool LiesBelow(const std::string& path, const std::string& root)
 {
     const std::string inner = CleanPath(path);
     const std::string outer = CleanPath(root);
-    if (outer.empty())
+    if (outer.empty() || inner.empty())
         return false;
     if (outer == ".")
         return inner != "." && inner != ".." && inner.front() != '/' && inner.rfind("../", 0) != 0;

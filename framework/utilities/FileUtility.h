@@ -94,6 +94,7 @@ public:
     // --- queries and contents -------------------------------------------------
 
     static long long GetFileSize(const std::string& path);
+    // True for an existing entry without its owner's write permission.
     static bool IsReadOnly(const std::string& path);
     // "yyyy/MM/dd hh:mm:ss" in local time.
     static std::string GetLastModifiedText(const std::string& path);

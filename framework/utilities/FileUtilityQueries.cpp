@@ -68,7 +68,9 @@ long long FileUtility::GetFileSize(const std::string& path)
 
 bool FileUtility::IsReadOnly(const std::string& path)
 {
-    return Exists(path) && !QFileInfo(ToQ(path)).permission(QFileDevice::WriteUser);
+    // The owner's write bit decides, as the file's read-only mark does, also
+    // for a user (such as root) whom the system would let write anyway.
+    return Exists(path) && !QFileInfo(ToQ(path)).permission(QFileDevice::WriteOwner);
 }
 
 std::string FileUtility::GetLastModifiedText(const std::string& path)

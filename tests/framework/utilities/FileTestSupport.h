@@ -64,18 +64,6 @@ public:
         ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)), QFileDevice::FileModificationTime));
     }
 
-    // False where the user bypasses file permissions (an administrator), so
-    // that tests of read-only files know whether they can run.
-    bool PermissionsBind() const
-    {
-        const std::string probe = Write("permission-probe", "x");
-        QFile::setPermissions(QString::fromStdString(probe), QFileDevice::ReadOwner);
-        const bool binds = !QFileInfo(QString::fromStdString(probe)).isWritable();
-        QFile::setPermissions(QString::fromStdString(probe), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QFile::remove(QString::fromStdString(probe));
-        return binds;
-    }
-
 private:
     QTemporaryDir m_directory;
 };

@@ -70,9 +70,8 @@ TEST(FileUtilityCopyTest, KeepsTheTargetWhenTheContentsCannotBeCompared)
 
 TEST(FileUtilityCopyTest, RefusesAReadOnlyTargetWhenAskedToCheck)
 {
+    // The owner's write bit decides, whoever runs the test.
     ScratchFolder scratch;
-    if (!scratch.PermissionsBind())
-        GTEST_SKIP() << "file permissions do not bind this user";
     const std::string source = scratch.Write("source", "new");
     const std::string target = scratch.Write("target", "old");
     QFile::setPermissions(QString::fromStdString(target), QFileDevice::ReadOwner);

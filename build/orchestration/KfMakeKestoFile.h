@@ -1,0 +1,227 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "build/messages/KfBuildMessageList.h"
+#include "build/tables/MakeBinaryTableBase.h"
+#include "framework/reflection/QivUuid.h"
+
+namespace Qivx::Selka {
+class Selka2Object;
+}
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+class KfCoreManager;
+class KfLanguageMaterialResolver;
+class KfOoCueSheet;
+class KfOoGlobalFolder;
+class KfOoLanguageSetting;
+class KfOoLanguageSettingFolder;
+class KfOoProjectV2;
+class KfOoTargetConfigBase;
+class KfOoUserSettings;
+class KfOoWaveformSubFolder;
+} // namespace Qivx::Zel2::QivKestoForge::KfCore
+
+namespace Qivx::Zel2::QivKestoForge::KfTomObjects {
+class KfTomConfig;
+class KfTomCueSheet;
+} // namespace Qivx::Zel2::QivKestoForge::KfTomObjects
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+// What a build item makes: 0 release build, 1 preview, 2 in-game build, 3
+// in-game preview. Previews write below the project's cache folder; the
+// in-game kinds add the "/inGamePreview" folder level.
+using BuildKind = TomToBinary::BinaryType;
+
+// The build worker: one build run (or one preview action) of the project
+// that the core manager holds. It is the run's message list, routes what the
+// converters, makers and encoders report into it, forms the output paths and
+// makes and writes the binaries. It borrows every project object and sees
+// the tree as it was when it was made; one thread uses it at a time.
+class KfMakeKestoFile : public KfBuildMessageList {
+public:
+    explicit KfMakeKestoFile(KfCore::KfCoreManager* coreManager);
+    ~KfMakeKestoFile();
+
+    // The project context: the project, global folder, language folder and
+    // user settings directly below the root (exact classes) and every
+    // language setting below the language folder, depth first.
+    void InitializeProjectObjects(Selka::Selka2Object* root);
+
+    KfCore::KfCoreManager* GetCoreManager() const { return mCoreManager; }
+    KfCore::KfOoProjectV2* GetProject() const { return mProject; }
+    KfCore::KfOoGlobalFolder* GetGlobalFolder() const { return mGlobalFolder; }
+    KfCore::KfOoLanguageSettingFolder* GetLanguageSettingFolder() const { return mLanguageSettingFolder; }
+    const std::vector<KfCore::KfOoLanguageSetting*>& GetLanguageSettings() const { return mLanguageSettings; }
+    KfCore::KfOoUserSettings* GetUserSettings() const { return mUserSettings; }
+
+    KfCore::KfOoTargetConfigBase* GetCurrentTarget() const { return mCurrentTarget; }
+    void SetCurrentTarget(KfCore::KfOoTargetConfigBase* target) { mCurrentTarget = target; }
+    BuildKind GetCurrentBuildKind() const { return mCurrentBuildKind; }
+    void SetCurrentBuildKind(BuildKind kind) { mCurrentBuildKind = kind; }
+    const std::shared_ptr<KfTomObjects::KfTomConfig>& GetLastConfig() const { return mLastConfig; }
+    void SetLastConfig(std::shared_ptr<KfTomObjects::KfTomConfig> config) { mLastConfig = std::move(config); }
+    const std::shared_ptr<KfTomObjects::KfTomCueSheet>& GetLastCueSheet() const { return mLastCueSheet; }
+    bool GetSkipKwbBuild() const { return mSkipKwbBuild; }
+    void SetSkipKwbBuild(bool skip) { mSkipKwbBuild = skip; }
+
+    // The project's packed format versions, one byte per part, most
+    // significant first; the newest versions without a project.
+    std::uint32_t GetPackedKcfVersion() const;
+    std::uint32_t GetPackedKcbVersion() const;
+
+    // The lookup of a waveform's counterpart in a language (the language's
+    // waveform folder, then the default language's), over the project's
+    // language settings.
+    KfCore::KfLanguageMaterialResolver FindWaveformByMaterialPath(KfCore::KfOoLanguageSetting* language) const;
+
+    // --- routing ------------------------------------------------------------
+
+    // The three callbacks that a converter or the table writer takes: errors
+    // and warnings become messages and result texts, debug texts are dropped.
+    TomToBinary::BinaryMessageCallbacks MakeConverterCallbacks();
+    // Passes each message of the wave-bank maker (a list whose parent is this
+    // worker) to this worker's callbacks at once, and folds its progress into
+    // this worker's: its total and its steps count on top of the worker's
+    // total and steps at the time of this call, and a stop request of the
+    // worker stops it.
+    void RouteWaveBankMaker(KfBuildMessageList& waveBankMaker);
+    // An error (level 4) or warning (level 3) message that is also a result text.
+    void ReportError(const std::string& text);
+    void ReportWarning(const std::string& text);
+
+    // --- shared by the makers -------------------------------------------------
+
+    // The identity recorded in the header of the KCB at the path; nil when
+    // there is no such file, it carries none or it is damaged. Reads only the
+    // header row and the identity's bytes.
+    void GetExistingKcbGuid(std::string path, qiv_uuid& identity);
+    // Whether the file, read as UTF-8 text, holds exactly the stream's text; an
+    // unreadable file is an error message and false. The stream is read from
+    // its current position, which is restored.
+    bool IsSameAsFileText(std::string path, std::iostream& text);
+    // Generated for sound-program banks.
+    static bool IsSoundProgramCueSheetName(const std::string& name);
+    // Equal, or equal once the first three fields of one are byte-reversed
+    // (an identity stored in the other byte order).
+    static bool IsSameIdentity(const qiv_uuid& a, const qiv_uuid& b);
+
+    // --- output paths ------------------------------------------------------------
+
+    // Every path is "/"-separated. A part that comes from the project (a name
+    // or a language's output folder) may not lead out of its folder, and an
+    // output root must not be empty: such a path is an error message and an
+    // empty text (or false).
+
+    // The current target's folder: below the build root for the release
+    // kinds, below the project's preview cache for the preview kinds.
+    std::string GetOutputRootFolder();
+    // The user settings' absolute build root as it stands.
+    std::string GetBuildRootPath() const;
+    // The project's cache folder; empty without a project.
+    std::string GetCacheFolderPath() const;
+    std::string GetCacheFolder() const { return GetCacheFolderPath(); }
+    // The same file below the cache folder instead of the output root.
+    std::string GetCachePathFor(std::string path);
+    // The KCF's name with ".kcf": the project's KCF name (or its name) without
+    // the characters a file name cannot hold; a warning tells of a change.
+    std::string GetKcfFileName(KfCore::KfOoProjectV2* project);
+    // The language's prefix, the cue sheet's name and the language's suffix.
+    std::string GetKcbBaseName(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoLanguageSetting* language);
+    // "/" and the language's output folder, or empty.
+    std::string GetLanguageFolder(KfCore::KfOoLanguageSetting* language);
+    // The cue sheet's sub folders below its cue-sheet folder, each after a "/".
+    std::string GetHierarchyFolder(KfCore::KfOoCueSheet* cueSheet);
+    std::string GetKwbFileName(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoWaveformSubFolder* streamBankFolder,
+                               KfCore::KfOoLanguageSetting* language);
+    // The KCF, KCB, temporary wave-bank and stream wave-bank paths of one
+    // build item below `rootFolder` (the output root of the current target
+    // and kind when it is empty), creating the folders of the KCB and the
+    // temporary wave bank. Without a cue sheet only the KCF path is set;
+    // false without a target, and nothing is set then.
+    bool MakeOutputPaths(std::string rootFolder, std::string& kcfPath, std::string& kcbPath,
+                         std::string& kwbTempPath, std::string& kwbPath, KfCore::KfOoCueSheet* cueSheet,
+                         KfCore::KfOoTargetConfigBase* target, KfCore::KfOoLanguageSetting* language, BuildKind kind,
+                         bool hierarchy);
+    // A cue sheet's files below the output root of the target and kind.
+    std::string GetKcbPath(KfCore::KfOoCueSheet* cueSheet, BuildKind kind, KfCore::KfOoLanguageSetting* language,
+                           KfCore::KfOoTargetConfigBase* target, bool hierarchy, bool createFolders);
+    std::string GetKwbTempPath(KfCore::KfOoCueSheet* cueSheet, BuildKind kind, KfCore::KfOoLanguageSetting* language,
+                               KfCore::KfOoTargetConfigBase* target, bool hierarchy, bool createFolders);
+    std::string GetKwbPath(KfCore::KfOoCueSheet* cueSheet, BuildKind kind, KfCore::KfOoLanguageSetting* language,
+                           KfCore::KfOoTargetConfigBase* target, bool hierarchy, bool createFolders);
+    // The files of a preview build of one object of a cue sheet (a cue, a
+    // track, a sub-synth), in a folder of its own; empty unless the kind is 1.
+    std::string GetObjectOutputFolder(Selka::Selka2Object* object, BuildKind kind,
+                                      KfCore::KfOoLanguageSetting* language, KfCore::KfOoTargetConfigBase* target,
+                                      bool hierarchy, bool createFolders);
+    std::string GetObjectKcbPath(Selka::Selka2Object* object, BuildKind kind, KfCore::KfOoLanguageSetting* language,
+                                 KfCore::KfOoTargetConfigBase* target, bool hierarchy, bool createFolders);
+    std::string GetObjectKwbTempPath(Selka::Selka2Object* object, BuildKind kind,
+                                     KfCore::KfOoLanguageSetting* language, KfCore::KfOoTargetConfigBase* target,
+                                     bool hierarchy, bool createFolders);
+    std::string GetObjectKwbPath(Selka::Selka2Object* object, BuildKind kind, KfCore::KfOoLanguageSetting* language,
+                                 KfCore::KfOoTargetConfigBase* target, bool hierarchy, bool createFolders);
+
+    // --- output files ------------------------------------------------------------
+
+    // Puts the bytes at the path through a temporary file beside it, leaving
+    // an identical file untouched. True when the path holds exactly the
+    // bytes; `written` tells whether the file was created or changed. On
+    // failure the file at the path stays as it was.
+    bool WriteKestoFile(std::vector<std::uint8_t> bytes, std::string path, bool& written);
+
+    // Converts the configuration for the target and, when `write` is set,
+    // writes its KCF; counts one progress step. Null when nothing could be
+    // made or written, or when the build is to stop.
+    std::shared_ptr<KfTomObjects::KfTomConfig> MakeKcf(KfCore::KfOoTargetConfigBase* target, const std::string& kcfPath,
+                                                       BuildKind kind, bool write);
+    // Converts the cue sheet with the target's configuration and writes its
+    // KCB, warning when it replaces the KCB of another cue sheet; records the
+    // path in the cue sheet and counts one progress step. False when the KCB
+    // cannot be made or written, or when the build is to stop.
+    bool MakeKcb(KfCore::KfOoCueSheet* cueSheet, const std::string& kcbPath,
+                 std::shared_ptr<KfTomObjects::KfTomConfig> config, KfCore::KfOoTargetConfigBase* target,
+                 KfCore::KfOoLanguageSetting* language, BuildKind kind);
+
+private:
+    class TargetAndKind;
+
+    std::shared_ptr<KfTomObjects::KfTomConfig> MakeTomConfig(KfCore::KfOoTargetConfigBase* target, BuildKind kind);
+
+    // Each reports what is wrong and answers false.
+    bool CheckOutputName(const std::string& name, const std::string& what, const Selka::Selka2Object* owner);
+    bool CheckLanguageFolder(const std::string& folder, const KfCore::KfOoLanguageSetting* language);
+    bool CheckBelow(const std::string& path, const std::string& root);
+    bool OutputRootFolder(std::string& root, std::string& base);
+    bool KcbBaseName(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoLanguageSetting* language, std::string& name);
+    bool LanguageFolder(KfCore::KfOoLanguageSetting* language, std::string& folder);
+    bool HierarchyFolder(KfCore::KfOoCueSheet* cueSheet, std::string& folder);
+    bool CacheFolderOrError(std::string& folder);
+    std::string CueSheetFilePath(KfCore::KfOoCueSheet* cueSheet, BuildKind kind,
+                                 KfCore::KfOoLanguageSetting* language, KfCore::KfOoTargetConfigBase* target,
+                                 bool hierarchy, bool createFolders, const char* extension);
+    std::string ObjectFilePath(Selka::Selka2Object* object, BuildKind kind, KfCore::KfOoLanguageSetting* language,
+                               KfCore::KfOoTargetConfigBase* target, bool hierarchy, bool createFolders,
+                               const char* extension);
+
+    KfCore::KfCoreManager* mCoreManager = nullptr;
+    std::shared_ptr<KfTomObjects::KfTomConfig> mLastConfig;
+    std::shared_ptr<KfTomObjects::KfTomCueSheet> mLastCueSheet;
+    KfCore::KfOoTargetConfigBase* mCurrentTarget = nullptr;
+    BuildKind mCurrentBuildKind = TomToBinary::kBinaryNormal;
+    KfCore::KfOoProjectV2* mProject = nullptr;
+    KfCore::KfOoGlobalFolder* mGlobalFolder = nullptr;
+    KfCore::KfOoLanguageSettingFolder* mLanguageSettingFolder = nullptr;
+    std::vector<KfCore::KfOoLanguageSetting*> mLanguageSettings;
+    KfCore::KfOoUserSettings* mUserSettings = nullptr;
+    bool mSkipKwbBuild = false;
+};
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

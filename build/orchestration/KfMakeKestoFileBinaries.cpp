@@ -1,0 +1,148 @@
+#include "build/orchestration/KfMakeKestoFile.h"
+
+#include "build/convert/KfMakeKcb.h"
+#include "build/convert/KfMakeKcf.h"
+#include "build/orchestration/KfBuildTexts.h"
+#include "build/tables/KcbHeaderTable.h"
+#include "build/tables/KcfHeaderTable.h"
+#include "build/tom/KfTomConfig.h"
+#include "build/tom/KfTomCueSheet.h"
+#include "model/KfOoCueSheet.h"
+#include "model/KfOoProject.h"
+#include "model/KfOoTargetConfig.h"
+#include "model/KfOoUserSettings.h"
+#include "model/SdkVersionTable.h"
+#include "project/KfProjectTexts.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/core/EffectPluginManager.h"
+#include "project/core/KfCoreManager.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+using ConfigItem::FormatVersion;
+using KfCore::FillArguments;
+using KfCore::LogType;
+using KfCore::Quoted;
+using KfTomObjects::KfTomConfig;
+using KfTomObjects::KfTomCueSheet;
+
+namespace {
+
+std::string NameOf(const Selka::Selka2Object* object)
+{
+    return object != nullptr ? object->GetName() : std::string();
+}
+
+} // namespace
+
+std::shared_ptr<KfTomConfig> KfMakeKestoFile::MakeTomConfig(KfCore::KfOoTargetConfigBase* target, BuildKind kind)
+{
+    if (target == nullptr)
+        return nullptr;
+    KfTomObjects::KfMakeKcf converter(mCoreManager != nullptr ? mCoreManager->GetEffectPluginManager() : nullptr);
+    converter.GetItemPrototype().SetKcfFormatVersion(FormatVersion::FromPacked(GetPackedKcfVersion()));
+    converter.GetItemPrototype().SetKcbFormatVersion(FormatVersion::FromPacked(GetPackedKcbVersion()));
+    TomToBinary::BinaryMessageCallbacks callbacks = MakeConverterCallbacks();
+    converter.MessageCallback = std::move(callbacks.error);
+    converter.WarningCallback = std::move(callbacks.warning);
+    converter.DebugCallback = std::move(callbacks.information);
+    return converter.MakeTomConfig(mGlobalFolder, target, mProject, kind);
+}
+
+std::shared_ptr<KfTomConfig> KfMakeKestoFile::MakeKcf(KfCore::KfOoTargetConfigBase* target,
+                                                      const std::string& kcfPath, BuildKind kind, bool write)
+{
+    const std::string name = NameOf(target);
+    AddSubMessage(LogType::Information, TranslateBuildText("Preprocessing to packing KCF (") + name + ")");
+    // Custom plug-in effects are converted with the parameter lists they
+    // hold; bringing those lists up to date with the live plug-in instances
+    // belongs here, before the conversion reads them.
+    std::shared_ptr<KfTomConfig> config = MakeTomConfig(target, kind);
+    if (config == nullptr)
+        return nullptr;
+    AddSubMessage(LogType::Information, TranslateBuildText("Packing KCF (") + name + ")");
+    TomToBinary::Bytes bytes =
+        TomToBinary::ConvertKcf(MakeConverterCallbacks(), TomToBinary::UnpackVersionBytes(GetPackedKcfVersion()),
+                                TomToBinary::UnpackVersionBytes(GetPackedKcbVersion()), config, kind);
+    if (bytes.empty())
+        return nullptr;
+    if (write) {
+        bool written = false;
+        if (!WriteKestoFile(std::move(bytes), kcfPath, written)) {
+            AddSubMessage(LogType::Error, TranslateBuildText("Failed to make KCF. ") + Quoted(kcfPath));
+            return nullptr;
+        }
+        AddSubMessage(LogType::Information, TranslateBuildText("Completed to make KCF. ") + Quoted(kcfPath));
+    }
+    ProgressValue += 1;
+    if (SetProgress(ProgressValue))
+        return nullptr;
+    return config;
+}
+
+bool KfMakeKestoFile::MakeKcb(KfCore::KfOoCueSheet* cueSheet, const std::string& kcbPath,
+                              std::shared_ptr<KfTomConfig> config, KfCore::KfOoTargetConfigBase* target,
+                              KfCore::KfOoLanguageSetting* language, BuildKind kind)
+{
+    const std::string name = NameOf(cueSheet);
+    AddSubMessage(LogType::Information, TranslateBuildText("Preprocessing to packing KCB (") + name + ")");
+    std::shared_ptr<KfTomCueSheet> tom;
+    TomToBinary::Bytes bytes;
+    {
+        KcbItem::KfMakeKcb converter(mProject);
+        converter.GetProperties().SetKcbFormatVersion(FormatVersion::FromPacked(GetPackedKcbVersion()));
+        TomToBinary::BinaryMessageCallbacks callbacks = MakeConverterCallbacks();
+        converter.OnError = callbacks.error;
+        converter.OnWarning = callbacks.warning;
+        converter.OnInfo = callbacks.information;
+        const bool preview = kind == TomToBinary::kBinaryPreview;
+        AddSubMessage(LogType::Debug, std::string("KCB build type: ") + (preview ? "Preview" : "Release"));
+        converter.PreviewBuild = preview;
+        converter.TargetConfig = target;
+        tom = converter.MakeTomCueSheet(cueSheet, config, mProject, language, mLanguageSettings);
+        // A single cue previewed alone gets an identity of its own on every
+        // build, so the previewer never takes it for the whole cue sheet.
+        if (tom != nullptr && preview && mUserSettings != nullptr && mUserSettings->GetSingleCueBuildPreviewFlag()) {
+            qiv_uuid fresh;
+            if (qiv_uuid::Create(fresh) == 0)
+                tom->SetKcbGuid(fresh);
+        }
+        AddSubMessage(LogType::Information, TranslateBuildText("Packing KCB (") + name + ")");
+        bytes = TomToBinary::ConvertKcb(callbacks, TomToBinary::UnpackVersionBytes(GetPackedKcfVersion()),
+                                        TomToBinary::UnpackVersionBytes(GetPackedKcbVersion()), tom, config, kind);
+    }
+
+    qiv_uuid previous;
+    GetExistingKcbGuid(kcbPath, previous);
+    bool written = false;
+    if (!WriteKestoFile(std::move(bytes), kcbPath, written)) {
+        AddSubMessage(LogType::Error, TranslateBuildText("Failed to make KCB. ") + Quoted(kcbPath));
+        return false;
+    }
+
+    if (written && !previous.IsNil() && !IsSameIdentity(previous, tom->GetKcbGuid())) {
+        KfCore::KfOoCueSheet* owner = nullptr;
+        for (KfCore::KfOoCueSheet* other :
+             KfCore::KfSearchObjectUtility::GetAllCueSheet(KfCore::KfSearchObjectUtility::GetTopAncestor(cueSheet))) {
+            if (other != cueSheet && IsSameIdentity(other->GetOoUniqId(), previous)) {
+                owner = other;
+                break;
+            }
+        }
+        if (owner != nullptr) {
+            ReportWarning(FillArguments(TranslateBuildText("WARN#Overwrote the existing KCB(%1) with different KCB(%2)."),
+                                        {owner->GetToolObjectPath(), cueSheet->GetToolObjectPath()}));
+        } else if (!IsSoundProgramCueSheetName(name)) {
+            ReportWarning(TranslateBuildText("WARN#Overwrote the existing KCB with another WorkUnit's KCB."));
+        }
+    }
+
+    AddSubMessage(LogType::Information, TranslateBuildText("Completed to make KCB. ") + Quoted(kcbPath));
+    tom->SetOutputPath(kcbPath);
+    cueSheet->SetKcbOutputDirectory(kcbPath);
+    mLastCueSheet = tom;
+    ProgressValue += 1;
+    return !SetProgress(ProgressValue);
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -1,0 +1,489 @@
+#include "build/orchestration/KfMakeKestoFile.h"
+
+#include <deque>
+
+#include <QDir>
+#include <QString>
+
+#include "build/orchestration/KfBuildTexts.h"
+#include "framework/objects/Selka2Tree.h"
+#include "framework/utilities/FileUtility.h"
+#include "framework/utilities/StringUtility.h"
+#include "model/KfOoCueSheet.h"
+#include "model/KfOoMaterial.h"
+#include "model/KfOoProject.h"
+#include "model/KfOoTargetConfig.h"
+#include "model/KfOoTrack.h"
+#include "model/KfOoUserSettings.h"
+#include "project/KfProjectPaths.h"
+#include "project/KfProjectTexts.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+using KfCore::FillArguments;
+using KfCore::Quoted;
+using SprockQt::FileUtility;
+using SprockQt::StringUtility;
+
+namespace {
+
+constexpr const char* kSoundProgramBankMarker = "__bcs_spb_";
+constexpr std::size_t kSoundProgramBankMarkerLength = 10;
+
+bool IsPreviewKind(BuildKind kind)
+{
+    return kind == TomToBinary::kBinaryPreview || kind == TomToBinary::kBinaryInGamePreview;
+}
+
+std::string InGameLevel(BuildKind kind)
+{
+    return kind == TomToBinary::kBinaryInGameBuild || kind == TomToBinary::kBinaryInGamePreview ? "/inGamePreview"
+                                                                                              : "";
+}
+
+std::string Describe(const Selka::Selka2Object* object)
+{
+    if (const auto* base = dynamic_cast<const KfCore::KfOoBase*>(object))
+        return base->GetToolObjectPath();
+    return object != nullptr ? object->GetName() : std::string();
+}
+
+// A name that would step out of its folder or into another one.
+bool IsUnsafeName(const std::string& name)
+{
+    return name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos;
+}
+
+std::string CleanPath(const std::string& path)
+{
+    return QDir::cleanPath(QString::fromStdString(path)).toStdString();
+}
+
+// Whether the path names something inside the root folder, from the texts
+// alone: the file system is not asked.
+bool LiesBelow(const std::string& path, const std::string& root)
+{
+    const std::string inner = CleanPath(path);
+    const std::string outer = CleanPath(root);
+    if (outer.empty() || inner.empty())
+        return false;
+    if (outer == ".")
+        return inner != "." && inner != ".." && inner.front() != '/' && inner.rfind("../", 0) != 0;
+    const std::string prefix = outer.back() == '/' ? outer : outer + "/";
+    return inner.size() > prefix.size() && inner.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+// Sets the worker's current target and kind for one path operation.
+class KfMakeKestoFile::TargetAndKind {
+public:
+    TargetAndKind(KfMakeKestoFile& worker, KfCore::KfOoTargetConfigBase* target, BuildKind kind)
+        : mWorker(worker), mTarget(worker.mCurrentTarget), mKind(worker.mCurrentBuildKind)
+    {
+        worker.mCurrentTarget = target;
+        worker.mCurrentBuildKind = kind;
+    }
+    ~TargetAndKind()
+    {
+        mWorker.mCurrentTarget = mTarget;
+        mWorker.mCurrentBuildKind = mKind;
+    }
+    TargetAndKind(const TargetAndKind&) = delete;
+    TargetAndKind& operator=(const TargetAndKind&) = delete;
+
+private:
+    KfMakeKestoFile& mWorker;
+    KfCore::KfOoTargetConfigBase* mTarget;
+    BuildKind mKind;
+};
+
+bool KfMakeKestoFile::CheckOutputName(const std::string& name, const std::string& what,
+                                      const Selka::Selka2Object* owner)
+{
+    if (!IsUnsafeName(name))
+        return true;
+    ReportError(FillArguments(TranslateBuildText("Can not use the %1 %2 of %3 in an output path: a name may not be "
+                                                 "\".\" or \"..\" and may not hold \"/\" or \"\\\"."),
+                              {what, Quoted(name), Quoted(Describe(owner))}));
+    return false;
+}
+
+bool KfMakeKestoFile::CheckLanguageFolder(const std::string& folder, const KfCore::KfOoLanguageSetting* language)
+{
+    bool safe = folder.front() != '/' && folder.front() != '\\';
+    std::string::size_type start = 0;
+    while (safe) {
+        const std::string::size_type end = folder.find_first_of("/\\", start);
+        const std::string level = folder.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        safe = !level.empty() && level != "." && level != "..";
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    if (!safe) {
+        ReportError(FillArguments(TranslateBuildText("Can not use the output folder %1 of %2: each of its levels must "
+                                                     "be a name other than \".\" and \"..\", and it may not begin "
+                                                     "with \"/\"."),
+                                  {Quoted(folder), Quoted(Describe(language))}));
+    }
+    return safe;
+}
+
+bool KfMakeKestoFile::CheckBelow(const std::string& path, const std::string& root)
+{
+    if (LiesBelow(path, root))
+        return true;
+    ReportError(FillArguments(TranslateBuildText("The output path %1 does not lie below %2."),
+                              {Quoted(path), Quoted(root)}));
+    return false;
+}
+
+bool KfMakeKestoFile::CacheFolderOrError(std::string& folder)
+{
+    folder = GetCacheFolderPath();
+    if (!folder.empty())
+        return true;
+    ReportError(TranslateBuildText("Can not make the output paths: the project has no file and so no cache folder."));
+    return false;
+}
+
+bool KfMakeKestoFile::OutputRootFolder(std::string& root, std::string& base)
+{
+    if (mCurrentTarget == nullptr) {
+        ReportError(TranslateBuildText("Can not make the output paths: no target is given."));
+        return false;
+    }
+    if (IsPreviewKind(mCurrentBuildKind)) {
+        if (!CacheFolderOrError(base))
+            return false;
+        root = base + "/PreviewCache/";
+    } else {
+        base = GetBuildRootPath();
+        // An empty build root would put every output at the top of the file system.
+        if (base.empty()) {
+            ReportError(FillArguments(TranslateBuildText("Can not make the output paths of the target %1: the build "
+                                                         "root folder is not set in the user settings."),
+                                      {Quoted(Describe(mCurrentTarget))}));
+            return false;
+        }
+        root = base.back() == '/' ? base : base + "/";
+    }
+    const std::string& name = mCurrentTarget->GetName();
+    if (!CheckOutputName(name, "name", mCurrentTarget))
+        return false;
+    root = FileUtility::ToSlashPath(root + name);
+    base = FileUtility::ToSlashPath(base);
+    return true;
+}
+
+std::string KfMakeKestoFile::GetOutputRootFolder()
+{
+    std::string root;
+    std::string base;
+    return OutputRootFolder(root, base) ? root : std::string();
+}
+
+std::string KfMakeKestoFile::GetBuildRootPath() const
+{
+    return mUserSettings != nullptr ? mUserSettings->GetBuildRootAbsolutePath() : std::string();
+}
+
+std::string KfMakeKestoFile::GetCacheFolderPath() const
+{
+    // A project without a file path would give a cache folder at the top of
+    // the file system.
+    if (mProject == nullptr || mProject->GetProjectFilePath().empty())
+        return {};
+    return KfCore::GetCacheFolderPath(mProject->GetProjectFilePath());
+}
+
+std::string KfMakeKestoFile::GetCachePathFor(std::string path)
+{
+    std::string root;
+    std::string base;
+    std::string cache;
+    if (!OutputRootFolder(root, base) || !CacheFolderOrError(cache))
+        return {};
+    const std::string rest = StringUtility::ReplaceAll(std::move(path), root, "");
+    const bool joined = cache.back() == '/' || (!rest.empty() && rest.front() == '/');
+    std::string result = cache + (joined ? "" : "/") + rest;
+    return CheckBelow(result, cache) ? result : std::string();
+}
+
+std::string KfMakeKestoFile::GetKcfFileName(KfCore::KfOoProjectV2* project)
+{
+    std::string given;
+    if (project != nullptr)
+        given = project->GetKcfFileName().empty() ? project->GetName() : project->GetKcfFileName();
+    std::string cleaned = given;
+    bool changed = false;
+    if (FileUtility::ValidateFileName(given, false) != 0) {
+        cleaned = FileUtility::RemoveInvalidFileNameChars(given, false);
+        changed = true;
+    }
+    const std::string::size_type length = cleaned.size();
+    std::erase(cleaned, ' ');
+    changed = changed || cleaned.size() != length;
+    if (changed) {
+        AddSubMessage(KfCore::LogType::Warning,
+                      FillArguments(TranslateBuildText("Invalid characters are included in the file name. Delete "
+                                                       "invalid characters and output the file.(%1 -> %2)"),
+                                    {given, cleaned}));
+    }
+    return cleaned + ".kcf";
+}
+
+bool KfMakeKestoFile::KcbBaseName(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoLanguageSetting* language,
+                                  std::string& name)
+{
+    if (cueSheet == nullptr || !CheckOutputName(cueSheet->GetName(), "name", cueSheet))
+        return false;
+    if (language == nullptr) {
+        name = cueSheet->GetName();
+        return true;
+    }
+    if (!CheckOutputName(language->GetOutputPrefix(), "output prefix", language) ||
+        !CheckOutputName(language->GetOutputSuffix(), "output suffix", language))
+        return false;
+    name = language->GetOutputPrefix() + cueSheet->GetName() + language->GetOutputSuffix();
+    return true;
+}
+
+std::string KfMakeKestoFile::GetKcbBaseName(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoLanguageSetting* language)
+{
+    std::string name;
+    return KcbBaseName(cueSheet, language, name) ? name : std::string();
+}
+
+bool KfMakeKestoFile::LanguageFolder(KfCore::KfOoLanguageSetting* language, std::string& folder)
+{
+    folder.clear();
+    if (language == nullptr || language->GetOutputFolderName().empty())
+        return true;
+    if (!CheckLanguageFolder(language->GetOutputFolderName(), language))
+        return false;
+    folder = "/" + language->GetOutputFolderName();
+    return true;
+}
+
+std::string KfMakeKestoFile::GetLanguageFolder(KfCore::KfOoLanguageSetting* language)
+{
+    std::string folder;
+    return LanguageFolder(language, folder) ? folder : std::string();
+}
+
+bool KfMakeKestoFile::HierarchyFolder(KfCore::KfOoCueSheet* cueSheet, std::string& folder)
+{
+    folder.clear();
+    Selka::Selka2Object* top =
+        Selka::FindAncestorByType(cueSheet, TypeInfoOf<KfCore::KfOoCueSheetFolder>(), false, false);
+    if (top == nullptr)
+        return true;
+    std::deque<Selka::Selka2Object*> levels;
+    for (Selka::Selka2Object* level = cueSheet->GetParent(); level != nullptr && level != top;
+         level = level->GetParent())
+        levels.push_front(level);
+    for (Selka::Selka2Object* level : levels) {
+        if (!CheckOutputName(level->GetName(), "name", level))
+            return false;
+        folder += "/" + level->GetName();
+    }
+    return true;
+}
+
+std::string KfMakeKestoFile::GetHierarchyFolder(KfCore::KfOoCueSheet* cueSheet)
+{
+    std::string folder;
+    return HierarchyFolder(cueSheet, folder) ? folder : std::string();
+}
+
+std::string KfMakeKestoFile::GetKwbFileName(KfCore::KfOoCueSheet* cueSheet,
+                                            KfCore::KfOoWaveformSubFolder* streamBankFolder,
+                                            KfCore::KfOoLanguageSetting* language)
+{
+    std::string name;
+    if (!KcbBaseName(cueSheet, language, name))
+        return {};
+    if (streamBankFolder == nullptr)
+        return name + ".kwb";
+    const std::string& folderName = streamBankFolder->GetName();
+    return CheckOutputName(folderName, "name", streamBankFolder) ? name + "_" + folderName + ".kwb" : std::string();
+}
+
+bool KfMakeKestoFile::MakeOutputPaths(std::string rootFolder, std::string& kcfPath, std::string& kcbPath,
+                                      std::string& kwbTempPath, std::string& kwbPath, KfCore::KfOoCueSheet* cueSheet,
+                                      KfCore::KfOoTargetConfigBase* target, KfCore::KfOoLanguageSetting* language,
+                                      BuildKind kind, bool hierarchy)
+{
+    if (target == nullptr)
+        return false;
+    if (mProject == nullptr) {
+        ReportError(TranslateBuildText("Can not make the output paths: no project is loaded."));
+        return false;
+    }
+    std::string root = std::move(rootFolder);
+    if (!root.empty() && root.back() == '/')
+        root.pop_back();
+    // The folder that every output of the item must lie in.
+    std::string base;
+    std::string targetLevel;
+    if (!root.empty()) {
+        if (!CheckOutputName(target->GetName(), "name", target))
+            return false;
+        base = root;
+        root += "/";
+        if (IsPreviewKind(kind))
+            root += KfCore::GetProjectBaseName(mProject->GetProjectFilePath()) + "_Cache" + "/PreviewCache/";
+        targetLevel = target->GetName();
+    } else {
+        const TargetAndKind scope(*this, target, kind);
+        if (!OutputRootFolder(root, base))
+            return false;
+    }
+    const std::string inGame = InGameLevel(kind);
+    const std::string kcf = root + targetLevel + inGame + "/" + GetKcfFileName(mProject);
+    if (!CheckBelow(kcf, base))
+        return false;
+    if (cueSheet == nullptr) {
+        kcfPath = kcf;
+        return true;
+    }
+
+    std::string name;
+    std::string languageFolder;
+    std::string hierarchyFolder;
+    std::string cache;
+    if (!KcbBaseName(cueSheet, language, name) || !LanguageFolder(language, languageFolder) ||
+        (hierarchy && !HierarchyFolder(cueSheet, hierarchyFolder)) || !CacheFolderOrError(cache))
+        return false;
+    // Cue sheets generated for sound-program banks begin with the marker.
+    if (name.find(kSoundProgramBankMarker) != std::string::npos)
+        name.erase(0, kSoundProgramBankMarkerLength);
+    const std::string levels = targetLevel + languageFolder + hierarchyFolder + inGame;
+    const std::string kcb = root + levels + "/" + name + ".kcb";
+    const std::string kwbTemp = cache + "/" + levels + "/" + name + ".kwbTmp";
+    const bool streamInCache = IsPreviewKind(kind);
+    const std::string kwb = (streamInCache ? cache + "/" : root) + levels + "/" + name + ".kwb";
+    if (!CheckBelow(kcb, base) || !CheckBelow(kwbTemp, cache) || !CheckBelow(kwb, streamInCache ? cache : base))
+        return false;
+    FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(kwbTemp));
+    FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(kcb));
+    kcfPath = kcf;
+    kcbPath = kcb;
+    kwbTempPath = kwbTemp;
+    kwbPath = kwb;
+    return true;
+}
+
+std::string KfMakeKestoFile::CueSheetFilePath(KfCore::KfOoCueSheet* cueSheet, BuildKind kind,
+                                              KfCore::KfOoLanguageSetting* language,
+                                              KfCore::KfOoTargetConfigBase* target, bool hierarchy,
+                                              bool createFolders, const char* extension)
+{
+    const TargetAndKind scope(*this, target, kind);
+    std::string root;
+    std::string base;
+    std::string languageFolder;
+    std::string hierarchyFolder;
+    std::string name;
+    if (!OutputRootFolder(root, base) || !LanguageFolder(language, languageFolder) ||
+        (hierarchy && !HierarchyFolder(cueSheet, hierarchyFolder)) || !KcbBaseName(cueSheet, language, name))
+        return {};
+    const std::string path = root + languageFolder + hierarchyFolder + InGameLevel(kind) + "/" + name + extension;
+    if (!CheckBelow(path, base))
+        return {};
+    if (createFolders)
+        FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(path));
+    return path;
+}
+
+std::string KfMakeKestoFile::GetKcbPath(KfCore::KfOoCueSheet* cueSheet, BuildKind kind,
+                                        KfCore::KfOoLanguageSetting* language, KfCore::KfOoTargetConfigBase* target,
+                                        bool hierarchy, bool createFolders)
+{
+    return CueSheetFilePath(cueSheet, kind, language, target, hierarchy, createFolders, ".kcb");
+}
+
+std::string KfMakeKestoFile::GetKwbTempPath(KfCore::KfOoCueSheet* cueSheet, BuildKind kind,
+                                            KfCore::KfOoLanguageSetting* language,
+                                            KfCore::KfOoTargetConfigBase* target, bool hierarchy, bool createFolders)
+{
+    return CueSheetFilePath(cueSheet, kind, language, target, hierarchy, createFolders, ".kwbTmp");
+}
+
+std::string KfMakeKestoFile::GetKwbPath(KfCore::KfOoCueSheet* cueSheet, BuildKind kind,
+                                        KfCore::KfOoLanguageSetting* language, KfCore::KfOoTargetConfigBase* target,
+                                        bool hierarchy, bool createFolders)
+{
+    return CueSheetFilePath(cueSheet, kind, language, target, hierarchy, createFolders, ".kwb");
+}
+
+std::string KfMakeKestoFile::ObjectFilePath(Selka::Selka2Object* object, BuildKind kind,
+                                            KfCore::KfOoLanguageSetting* language,
+                                            KfCore::KfOoTargetConfigBase* target, bool hierarchy,
+                                            bool createFolders, const char* extension)
+{
+    if (kind != TomToBinary::kBinaryPreview)
+        return {};
+    auto* cueSheet = static_cast<KfCore::KfOoCueSheet*>(
+        Selka::FindAncestorByType(object, TypeInfoOf<KfCore::KfOoCueSheet>(), false, false));
+    if (cueSheet == nullptr)
+        return {};
+    const TargetAndKind scope(*this, target, kind);
+    std::string root;
+    std::string base;
+    std::string languageFolder;
+    std::string hierarchyFolder;
+    if (!OutputRootFolder(root, base) || !LanguageFolder(language, languageFolder) ||
+        (hierarchy && !HierarchyFolder(cueSheet, hierarchyFolder)))
+        return {};
+    const auto* subSynth = dynamic_cast<const KfCore::KfOoCueSynthSubSynth*>(object);
+    const std::string& folderName = subSynth != nullptr ? subSynth->GetPreviewCueName() : object->GetName();
+    if (!CheckOutputName(folderName, "name", object))
+        return {};
+    const std::string folder = root + languageFolder + hierarchyFolder + "/" + folderName + "/";
+    std::string name;
+    if (extension != nullptr && !KcbBaseName(cueSheet, language, name))
+        return {};
+    const std::string path = extension != nullptr ? folder + name + extension : folder;
+    if (!CheckBelow(path, base))
+        return {};
+    if (createFolders)
+        FileUtility::CreateDirectories(folder);
+    return path;
+}
+
+std::string KfMakeKestoFile::GetObjectOutputFolder(Selka::Selka2Object* object, BuildKind kind,
+                                                   KfCore::KfOoLanguageSetting* language,
+                                                   KfCore::KfOoTargetConfigBase* target, bool hierarchy,
+                                                   bool createFolders)
+{
+    return ObjectFilePath(object, kind, language, target, hierarchy, createFolders, nullptr);
+}
+
+std::string KfMakeKestoFile::GetObjectKcbPath(Selka::Selka2Object* object, BuildKind kind,
+                                              KfCore::KfOoLanguageSetting* language,
+                                              KfCore::KfOoTargetConfigBase* target, bool hierarchy,
+                                              bool createFolders)
+{
+    return ObjectFilePath(object, kind, language, target, hierarchy, createFolders, ".kcb");
+}
+
+std::string KfMakeKestoFile::GetObjectKwbTempPath(Selka::Selka2Object* object, BuildKind kind,
+                                                  KfCore::KfOoLanguageSetting* language,
+                                                  KfCore::KfOoTargetConfigBase* target, bool hierarchy,
+                                                  bool createFolders)
+{
+    return ObjectFilePath(object, kind, language, target, hierarchy, createFolders, ".kwbTmp");
+}
+
+std::string KfMakeKestoFile::GetObjectKwbPath(Selka::Selka2Object* object, BuildKind kind,
+                                              KfCore::KfOoLanguageSetting* language,
+                                              KfCore::KfOoTargetConfigBase* target, bool hierarchy,
+                                              bool createFolders)
+{
+    return ObjectFilePath(object, kind, language, target, hierarchy, createFolders, ".kwb");
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include "tests/build/orchestration/WorkerTestSupport.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge;
+using KfCore::LogType;
+using KfMakeBinary::KfMakeKestoFile;
+using QivBuildTest::TextsOfLevel;
+using QivBuildTest::WorkerProject;
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool Has(const std::string& path)
+{
+    return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+class WriteKestoFileTest : public ::testing::Test {
+protected:
+    bool WriteBytes(const std::string& path, const std::string& text)
+    {
+        written = true;
+        return worker.WriteKestoFile(Bytes(text.begin(), text.end()), path, written);
+    }
+
+    WorkerProject p;
+    KfMakeKestoFile worker{&p.context.Core()};
+    bool written = false;
+};
+
+TEST_F(WriteKestoFileTest, MakesTheFolderAndTheFile)
+{
+    const std::string path = p.Path("/out/PC/en/Voice.kcb");
+    EXPECT_TRUE(WriteBytes(path, "first"));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(Read(path), "first");
+    EXPECT_TRUE(worker.Messages.empty());
+    EXPECT_EQ(p.FilesOnDisk(), (std::vector<std::string>{"/out", "/out/PC", "/out/PC/en", "/out/PC/en/Voice.kcb"}));
+}
+
+TEST_F(WriteKestoFileTest, TheSameBytesLeaveTheFileUntouched)
+{
+    const std::string path = p.Path("/Voice.kcb");
+    ASSERT_TRUE(WriteBytes(path, "same"));
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6));
+    ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    file.close();
+
+    EXPECT_TRUE(WriteBytes(path, "same"));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(path)).lastModified(), old);
+    EXPECT_EQ(TextsOfLevel(worker, LogType::Warning),
+              std::vector<std::string>{"There is no difference between the output destination file. I canceled the "
+                                       "update file. \"" + path + "\""});
+    EXPECT_EQ(p.FilesOnDisk(), std::vector<std::string>{"/Voice.kcb"});
+}
+
+TEST_F(WriteKestoFileTest, NewBytesReplaceTheFileAndLeaveNoTemporaryOrBackup)
+{
+    const std::string path = p.Path("/Voice.kcb");
+    Write(path, "old");
+    // A backup left by an interrupted run goes as well.
+    Write(path + "_bak", "stale");
+    EXPECT_TRUE(WriteBytes(path, "new"));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_EQ(p.FilesOnDisk(), std::vector<std::string>{"/Voice.kcb"});
+    EXPECT_TRUE(worker.Messages.empty());
+}
+
+TEST_F(WriteKestoFileTest, FailuresKeepTheFileAsItWas)
+{
+    const std::string path = p.Path("/Voice.kcb");
+    Write(path, "old");
+    {
+        // Refused by the owner's write bit, whoever runs the test.
+        SCOPED_TRACE("read-only destination");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+        EXPECT_FALSE(WriteBytes(path, "new"));
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        EXPECT_EQ(worker.Errors, std::vector<std::string>{"[WriteKestoFile] Failed to WriteFile \"Access to the path \"" +
+                                                          path + "\" is denied. Please check whether the file has "
+                                                                 "write permission.\""});
+        EXPECT_EQ(Read(path), "old");
+        EXPECT_EQ(p.FilesOnDisk(), std::vector<std::string>{"/Voice.kcb"});
+    }
+    {
+        SCOPED_TRACE("folder that is a file");
+        worker.Errors.clear();
+        const std::string below = path + "/Inner.kcb";
+        EXPECT_FALSE(WriteBytes(below, "new"));
+        EXPECT_EQ(worker.Errors, std::vector<std::string>{"[WriteKestoFile] Failed to WriteFile. " + below});
+        EXPECT_EQ(Read(path), "old");
+    }
+    {
+        // A temporary file on a full device takes no byte.
+        SCOPED_TRACE("short write");
+        if (!Has("/dev/full"))
+            GTEST_SKIP() << "no full device here";
+        worker.Errors.clear();
+        std::filesystem::create_symlink("/dev/full", path + "_tmp");
+        EXPECT_FALSE(WriteBytes(path, "new"));
+        EXPECT_EQ(worker.Errors, std::vector<std::string>{"[WriteKestoFile] Failed to WriteFile. " + path});
+        EXPECT_EQ(Read(path), "old");
+        EXPECT_EQ(p.FilesOnDisk(), std::vector<std::string>{"/Voice.kcb"});
+        EXPECT_TRUE(Has("/dev/full"));
+    }
+}
+
+TEST_F(WriteKestoFileTest, NoBytesWriteNothing)
+{
+    const std::string path = p.Path("/Voice.kcb");
+    written = true;
+    EXPECT_FALSE(worker.WriteKestoFile({}, path, written));
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(worker.Messages.empty());
+    EXPECT_TRUE(p.FilesOnDisk().empty());
+}
+
+} // namespace

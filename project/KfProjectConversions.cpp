@@ -17,8 +17,10 @@
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/EffectPluginManager.h"
 #include "project/core/KfCoreManager.h"
+#include "project/operations/KfUniqueNames.h"
 #include "registry/KfAttributeLookups.h"
 #include "registry/KfDisplayAttributes.h"
+#include "registry/KfEnumDisplayAttribute.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -392,7 +394,7 @@ bool KfProjectReader::ConvertOlderWorkUnit(KfOoWorkUnit* workUnit)
             if (params.empty())
                 continue;
             auto* track = new KfOoBeatSync();
-            track->SetName(KfProjectGenerator::MakeUniqueName(cue, "BeatSyncTrack"));
+            track->SetName(MakeUniqueName(cue, "BeatSyncTrack", 0, KfAttributes::GetDefaultEnumTypeInfo()));
             Selka::AppendChild(cue, track);
             for (Selka2Object* param : params) {
                 Selka::Detach(param);

@@ -309,17 +309,6 @@ void KfProjectGenerator::DeleteObjectWithoutUndo(KfCoreManager* core, Selka2Obje
         Selka::DeleteTree(object);
 }
 
-std::string KfProjectGenerator::MakeUniqueName(Selka2Object* parent, const std::string& name)
-{
-    if (!parent || !Selka::FindChildByName(parent, name))
-        return name;
-    for (int number = 1;; ++number) {
-        std::string candidate = name + std::to_string(number);
-        if (!Selka::FindChildByName(parent, candidate))
-            return candidate;
-    }
-}
-
 KfOoBusMap* KfProjectGenerator::CreateCustomBusMap(KfCoreManager* core, Object* object)
 {
     const bool owner = dynamic_cast<KfOoCueSynthCue*>(object) || dynamic_cast<KfOoTaven*>(object) ||

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "framework/objects/Selka2Tree.h"
+#include "model/KfObjectTreeSearch.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoCueSynth.h"
 #include "model/KfOoEncodeJob.h"
@@ -303,20 +304,9 @@ float FrequencyToNormalized(float hz)
 
 namespace {
 
-template <class T>
-T* FirstExactChildOf(const Object* parent)
+KfOoGlobalFolder* GlobalFolderOf(const Object* object)
 {
-    for (Object* child = parent ? parent->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-        if (typeid(*child) == typeid(T))
-            return static_cast<T*>(child);
-    return nullptr;
-}
-
-Object* TopOf(Object* object)
-{
-    while (object && object->GetParent())
-        object = object->GetParent();
-    return object;
+    return FindChildObject<KfOoGlobalFolder>(TopOfTree(object), false, false);
 }
 
 } // namespace
@@ -327,7 +317,7 @@ KfOoOutputPort* FetchOutputPortFromReservedName(Object* object, const std::strin
     const Kind kind = OutputPortNameKind(name);
     if (kind == Kind::None || !object)
         return nullptr;
-    auto* ports = FirstExactChildOf<KfOoOutputPortFolder>(FirstExactChildOf<KfOoGlobalFolder>(TopOf(object)));
+    auto* ports = FindChildObject<KfOoOutputPortFolder>(GlobalFolderOf(object), false, false);
     for (Object* child = ports ? ports->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
         if (typeid(*child) == typeid(KfOoOutputPort) && OutputPortNameKind(child->GetName()) == kind)
             return static_cast<KfOoOutputPort*>(child);
@@ -336,7 +326,7 @@ KfOoOutputPort* FetchOutputPortFromReservedName(Object* object, const std::strin
 
 KfOoVoicePool* FetchVoicePoolFromChannelConfiguration(Object* object, ChannelConfiguration configuration)
 {
-    auto* pools = FirstExactChildOf<KfOoVoicePoolFolder>(FirstExactChildOf<KfOoGlobalFolder>(TopOf(object)));
+    auto* pools = FindChildObject<KfOoVoicePoolFolder>(GlobalFolderOf(object), false, false);
     const int channels = GetChannelLayoutChannelCount(configuration);
     const bool ambisonics = IsAmbisonicsChannelLayout(configuration);
     for (Object* child = pools ? pools->GetFirstChild() : nullptr; child; child = child->GetNextSibling()) {

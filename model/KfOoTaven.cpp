@@ -6,6 +6,7 @@
 
 #include "framework/objects/Selka2Tree.h"
 #include "model/KfCachedValue.h"
+#include "model/KfObjectTreeSearch.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoCueSheet.h"
 #include "model/KfOoVoiceParam.h"
@@ -13,13 +14,6 @@
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 namespace {
-
-// The first direct child of exactly class T; null for no parent.
-template <class T>
-T* FirstChildOf(const Selka::Selka2Object* parent)
-{
-    return parent ? Selka::FindChildOf<T>(const_cast<Selka::Selka2Object*>(parent)) : nullptr;
-}
 
 std::string BusSendTargetName(int index, const Selka::Selka2Object* owner)
 {
@@ -31,14 +25,13 @@ std::string BusSendTargetName(int index, const Selka::Selka2Object* owner)
 
 std::string TavenControlTargetName(std::size_t position, const Selka::Selka2Object* owner)
 {
-    auto* folder = FirstChildOf<KfOoTavenControlFolder>(owner);
-    Selka::NodeList controls;
-    Selka::CollectChildrenByType(folder, controls, TypeInfoOf<KfOoTavenControl>(), false, false);
+    auto* folder = FindChildObject<KfOoTavenControlFolder>(owner, false, false);
+    const std::vector<KfOoTavenControl*> controls = FindChildObjects<KfOoTavenControl>(folder, false, false);
     if (controls.empty())
         return {};
     if (position >= controls.size())
         return "-";
-    return static_cast<const KfOoBase*>(controls[position])->GetDisplayName();
+    return controls[position]->GetDisplayName();
 }
 
 } // namespace

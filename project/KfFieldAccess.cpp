@@ -6,8 +6,8 @@
 #include "framework/objects/Selka2Variant.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "model/KfObjectQueries.h"
+#include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
-#include "project/KfTreeSearch.h"
 #include "registry/KfAttributeLookups.h"
 #include "registry/KfClassAttributes.h"
 
@@ -113,7 +113,7 @@ void CollectBeatSyncLabelReferences(const ReferenceFieldTable& table, const Type
     for (Selka2Object* object : deleting)
         if (auto* beatSync = dynamic_cast<KfOoBeatSync*>(object); beatSync && beatSync->GetTargetLabel())
             labels.push_back(beatSync->GetTargetLabel());
-    for (KfOoCueSynthActionTrack* track : CollectBelow<KfOoCueSynthActionTrack>(cue)) {
+    for (KfOoCueSynthActionTrack* track : FindChildObjects<KfOoCueSynthActionTrack>(cue, true, true)) {
         KfOoBeatSyncLabel* label = track->GetTargetBeatSyncLabel();
         if (label && std::find(labels.begin(), labels.end(), label) != labels.end() &&
             !result.HasFieldsToClear(track))

@@ -10,10 +10,10 @@
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
 #include "model/KfLanguageMaterialResolver.h"
+#include "model/KfObjectTreeSearch.h"
 #include "model/KfOoEncodeJob.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectPaths.h"
-#include "project/KfTreeSearch.h"
 #include "project/core/EffectPluginManager.h"
 #include "project/core/KfCoreManager.h"
 #include "registry/KfAttributeLookups.h"
@@ -47,7 +47,7 @@ const std::array<TargetPreviewPair, 8>& TargetPreviewPairs()
 
 KfOoUserSettings* UserSettingsOf(Selka2Object* root)
 {
-    return FirstChildOf<KfOoUserSettings>(root);
+    return FindChildObject<KfOoUserSettings>(root, false, true);
 }
 
 bool IsOmitted(const Selka2Object* object)
@@ -70,7 +70,7 @@ public:
         std::vector<KfOoCueSynth*> synths;
         if (auto* self = dynamic_cast<KfOoCueSynth*>(synth))
             synths.push_back(self);
-        CollectBelow(synth, synths);
+        FindChildObjects(synth, synths, true, true);
         for (KfOoCueSynth* object : synths) {
             auto* link = dynamic_cast<KfOoCueSynthLink*>(object);
             if (link && link->GetLinkCueSynth()) {
@@ -148,14 +148,14 @@ std::string KfObjectUtility::GetCurrentIpAddress(KfCoreManager* core, const KfOo
         return kLocal;
     const qiv_uuid& targetId = target->GetOoUniqId();
     std::vector<KfOoTargetPreviewSettingMap*> maps;
-    CollectBelow(settings, maps);
+    FindChildObjects(settings, maps, true, true);
     auto map = std::find_if(maps.begin(), maps.end(), [&](KfOoTargetPreviewSettingMap* candidate) {
         return candidate->GetTypeInfo() == TypeInfoOf<KfOoTargetPreviewSettingMap>() &&
                candidate->GetTargetConfigUniqId() == targetId;
     });
     if (map == maps.end())
         return kLocal;
-    for (auto* preview : CollectBelow<KfOoTargetPreviewSettingDefault>(core->GetPreviewSettings()))
+    for (auto* preview : FindChildObjects<KfOoTargetPreviewSettingDefault>(core->GetPreviewSettings(), true, true))
         if (preview->GetOoUniqId() == (*map)->GetPreviewSettingsUniqId())
             return preview->GetIpAddress();
     return {};

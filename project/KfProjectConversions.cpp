@@ -6,6 +6,7 @@
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/EnumTypeInfo.h"
 #include "framework/utilities/FileUtility.h"
+#include "model/KfObjectTreeSearch.h"
 #include "model/KfOoLegacyNames.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectFixups.h"
@@ -14,11 +15,12 @@
 #include "project/KfProjectTexts.h"
 #include "project/KfProjectVersions.h"
 #include "project/KfSearchObjectUtility.h"
-#include "project/KfTreeSearch.h"
 #include "project/core/EffectPluginManager.h"
 #include "project/core/KfCoreManager.h"
+#include "project/operations/KfUniqueNames.h"
 #include "registry/KfAttributeLookups.h"
 #include "registry/KfDisplayAttributes.h"
+#include "registry/KfEnumDisplayAttribute.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -48,7 +50,7 @@ std::vector<Selka2Object*> GetDspItemList(Selka2Object* effect)
     std::string relative;
     for (Selka2Object* node = effect; node && node != setting; node = node->GetParent())
         relative = "/" + node->GetName() + relative;
-    for (KfOoDspSettingSnapshot* snapshot : CollectBelow<KfOoDspSettingSnapshot>(setting, false))
+    for (KfOoDspSettingSnapshot* snapshot : FindChildObjects<KfOoDspSettingSnapshot>(setting, true, true))
         if (Selka2Object* item = Selka::ResolvePath(snapshot, relative.substr(1)))
             items.push_back(item);
     return items;
@@ -83,7 +85,7 @@ bool KfProjectReader::UpdateLoopInterpretation(Selka2Object* object)
         return true;
     }
     std::vector<KfOoWaveformEncodeParamCommon*> params;
-    for (KfOoWaveformEncodeParamCommon* param : CollectBelow<KfOoWaveformEncodeParamCommon>(object))
+    for (KfOoWaveformEncodeParamCommon* param : FindChildObjects<KfOoWaveformEncodeParamCommon>(object, true, true))
         if (static_cast<int>(param->GetLoopInterpretation()) == 1)
             params.push_back(param);
     if (params.empty())
@@ -151,7 +153,7 @@ bool KfProjectReader::ConvertOlderMaterialInfo(KfOoMaterialInfoFile* file)
     if (NeedsLoopInterpretation(file) && UpdateLoopInterpretation(file))
         changed = true;
     if (AtMost(file->GetFormatVersion(), "Ver.1.03.00"))
-        for (KfOoWaveformEncodeParamCommon* param : CollectBelow<KfOoWaveformEncodeParamCommon>(file))
+        for (KfOoWaveformEncodeParamCommon* param : FindChildObjects<KfOoWaveformEncodeParamCommon>(file, true, true))
             changed = ConvertLegacyPcmEncodeTypes(param) || changed;
     return changed;
 }
@@ -182,10 +184,10 @@ bool KfProjectReader::ConvertBusSends(Selka2Object* top, Selka2Object* root, boo
     const KfOoBusMap* busMap = FindTavenBusMapBelow(KfSearchObjectUtility::GetGlobalFolder(root));
     bool changed = false;
     if (tavens)
-        for (KfOoTaven* taven : CollectBelow<KfOoTaven>(top))
+        for (KfOoTaven* taven : FindChildObjects<KfOoTaven>(top, true, true))
             changed = ConvertTavenBusSendGraphsToLocalBusMap(taven, busMap) || changed;
     if (actions)
-        for (KfOoActionPlaybackParam* action : CollectBelow<KfOoActionPlaybackParam>(top))
+        for (KfOoActionPlaybackParam* action : FindChildObjects<KfOoActionPlaybackParam>(top, true, true))
             changed = ConvertPlaybackParamBusSendToLocalBusMap(action, busMap) || changed;
     return changed;
 }
@@ -204,7 +206,8 @@ bool KfProjectReader::ConvertOlderGlobals(KfOoGlobalFolder* globals)
     if (AtMost(format, "Ver.1.04.00") || (Below(v3, "Ver.3.41.00") && CompareVersionStrings(vi, "Ver.2.34.31", 0) >= 0 &&
                                           Below(vi, "Ver.2.35.00") && CompareVersionStrings(format, "Ver.1.06.00", 0) >= 0)) {
         std::string lines;
-        for (KfOoSelector* selector : CollectBelow<KfOoSelector>(FirstChildOf<KfOoSelectorFolder>(globals))) {
+        auto* selectors = FindChildObject<KfOoSelectorFolder>(globals, false, true);
+        for (KfOoSelector* selector : FindChildObjects<KfOoSelector>(selectors, true, true)) {
             auto* label = dynamic_cast<KfOoSelectorLabel*>(selector->GetFirstChild());
             if (!label || selector->GetDefaultSelectorLabel())
                 continue;
@@ -218,11 +221,11 @@ bool KfProjectReader::ConvertOlderGlobals(KfOoGlobalFolder* globals)
         }
     }
 
-    auto* dspSettings = FirstChildOf<KfOoDspSettingFolder>(globals);
+    auto* dspSettings = FindChildObject<KfOoDspSettingFolder>(globals, false, true);
     // 2. Snapshot bypass follows the DSP setting's.
     if (Below(format, "Ver.1.07.00")) {
         std::string lines;
-        for (KfOoDspFxBase* effect : CollectBelow<KfOoDspFxBase>(dspSettings)) {
+        for (KfOoDspFxBase* effect : FindChildObjects<KfOoDspFxBase>(dspSettings, true, true)) {
             if (IsInsideSnapshot(effect))
                 continue;
             for (Selka2Object* item : GetDspItemList(effect)) {
@@ -239,10 +242,10 @@ bool KfProjectReader::ConvertOlderGlobals(KfOoGlobalFolder* globals)
         }
     }
 
-    auto* targets = FirstChildOf<KfOoTargetConfigFolder>(globals);
+    auto* targets = FindChildObject<KfOoTargetConfigFolder>(globals, false, true);
     // 3. Retired PCM encode types of the target configurations.
     if (AtMost(format, "Ver.1.09.00"))
-        for (KfOoTargetConfigBase* target : CollectBelow<KfOoTargetConfigBase>(targets))
+        for (KfOoTargetConfigBase* target : FindChildObjects<KfOoTargetConfigBase>(targets, true, true))
             changed = ConvertLegacyPcmEncodeTypes(target) || changed;
 
     // 4. Plug-in effects take the names and type the plug-in host knows.
@@ -250,7 +253,7 @@ bool KfProjectReader::ConvertOlderGlobals(KfOoGlobalFolder* globals)
         std::vector<PluginKey> plugins;
         if (core_ && core_->GetEffectPluginManager())
             plugins = core_->GetEffectPluginManager()->GetPluginKeyList();
-        for (KfOoDspFxCustomPluginKsr* effect : CollectBelow<KfOoDspFxCustomPluginKsr>(dspSettings)) {
+        for (KfOoDspFxCustomPluginKsr* effect : FindChildObjects<KfOoDspFxCustomPluginKsr>(dspSettings, true, true)) {
             for (const PluginKey& entry : plugins) {
                 if (entry.effectName != effect->GetEffectName() || entry.vendorName != effect->GetVendorName())
                     continue;
@@ -268,7 +271,7 @@ bool KfProjectReader::ConvertOlderGlobals(KfOoGlobalFolder* globals)
 
     // 5. Down-mix mode 1 became 2.
     if (Below(format, "Ver.1.11.00"))
-        for (KfOoTargetConfigBase* target : CollectBelow<KfOoTargetConfigBase>(targets))
+        for (KfOoTargetConfigBase* target : FindChildObjects<KfOoTargetConfigBase>(targets, true, true))
             if (static_cast<int>(target->GetDownMixMode()) == 1) {
                 target->SetDownMixMode(static_cast<KfOoTargetConfigBase::DownMixMode>(2));
                 changed = true;
@@ -276,8 +279,8 @@ bool KfProjectReader::ConvertOlderGlobals(KfOoGlobalFolder* globals)
 
     // 6. Reserved ambisonics and 7.1.4 ports are channel-configuration ports.
     if (CompareVersionStrings(format, "Ver.1.12.00", 0) == 0)
-        for (Selka2Object* child = FirstChildOf<KfOoOutputPortFolder>(globals) ?
-                                       FirstChildOf<KfOoOutputPortFolder>(globals)->GetFirstChild()
+        for (Selka2Object* child = FindChildObject<KfOoOutputPortFolder>(globals, false, true) ?
+                                       FindChildObject<KfOoOutputPortFolder>(globals, false, true)->GetFirstChild()
                                                                              : nullptr;
              child; child = child->GetNextSibling())
             if (auto* port = dynamic_cast<KfOoOutputPort*>(child))
@@ -285,7 +288,7 @@ bool KfProjectReader::ConvertOlderGlobals(KfOoGlobalFolder* globals)
 
     // 7. Snapshot reverbs take the preset of the effect on the same bus.
     if (Below(format, "Ver.1.13.00")) {
-        for (KfOoDspFxI3DL2Reverb* effect : CollectBelow<KfOoDspFxI3DL2Reverb>(dspSettings)) {
+        for (KfOoDspFxI3DL2Reverb* effect : FindChildObjects<KfOoDspFxI3DL2Reverb>(dspSettings, true, true)) {
             if (IsInsideSnapshot(effect))
                 continue;
             Selka2Object* parent = effect->GetParent();
@@ -322,14 +325,15 @@ bool KfProjectReader::ConvertOlderGlobals(KfOoGlobalFolder* globals)
     // 10. TAVEN bus sends.
     if (AtMost(format, "Ver.1.14.00")) {
         if (Below(format, "Ver.1.14.00")) {
-            auto* globalTavens = FirstChildOf<KfOoGlobalTavenFolder>(globals);
+            auto* globalTavens = FindChildObject<KfOoGlobalTavenFolder>(globals, false, true);
             for (Selka2Object* child = globalTavens ? globalTavens->GetFirstChild() : nullptr; child;
                  child = child->GetNextSibling())
                 if (auto* taven = dynamic_cast<KfOoTaven*>(child))
                     changed = ConvertTavenBusSendGraphsToLocalBusMap(taven, FindTavenBusMapBelow(globals)) || changed;
         }
-        for (KfOoCategoryGroup* group : CollectBelow<KfOoCategoryGroup>(FirstChildOf<KfOoCategoryFolder>(globals), false))
-            for (KfOoCategory* category : CollectBelow<KfOoCategory>(group))
+        auto* categories = FindChildObject<KfOoCategoryFolder>(globals, false, true);
+        for (KfOoCategoryGroup* group : FindChildObjects<KfOoCategoryGroup>(categories, true, true))
+            for (KfOoCategory* category : FindChildObjects<KfOoCategory>(group, true, true))
                 changed = ConvertBusSends(category, root, true, false) || changed;
     }
     return changed;
@@ -338,7 +342,7 @@ bool KfProjectReader::ConvertOlderGlobals(KfOoGlobalFolder* globals)
 bool KfProjectReader::ConvertWorkUnitCueSheets(KfOoWorkUnit* workUnit, const std::string& format)
 {
     bool changed = false;
-    const std::vector<KfOoCueSheet*> sheets = CollectBelow<KfOoCueSheet>(workUnit);
+    const std::vector<KfOoCueSheet*> sheets = FindChildObjects<KfOoCueSheet>(workUnit, true, true);
     if (Below(format, "Ver.1.05.00"))
         for (KfOoCueSheet* sheet : sheets)
             changed = ConvertOldEncryptionKeyType(sheet) || changed;
@@ -346,16 +350,16 @@ bool KfProjectReader::ConvertWorkUnitCueSheets(KfOoWorkUnit* workUnit, const std
         return changed;
     for (KfOoCueSheet* sheet : sheets) {
         changed = ConvertCueSheetSizeSettings(sheet) || changed;
-        for (KfOoCueSynthCue* cue : CollectBelow<KfOoCueSynthCue>(sheet)) {
+        for (KfOoCueSynthCue* cue : FindChildObjects<KfOoCueSynthCue>(sheet, true, true)) {
             changed = ConvertCueMusicTransitionCurveType(cue) || changed;
-            for (KfOoActionPlayerFader* fader : CollectBelow<KfOoActionPlayerFader>(cue))
+            for (KfOoActionPlayerFader* fader : FindChildObjects<KfOoActionPlayerFader>(cue, true, true))
                 changed = ConvertPlayerFaderCurveType(fader) || changed;
-            for (KfOoCueSynthWaveformFade* fade : CollectBelow<KfOoCueSynthWaveformFade>(cue))
+            for (KfOoCueSynthWaveformFade* fade : FindChildObjects<KfOoCueSynthWaveformFade>(cue, true, true))
                 changed = ConvertWaveformFadeCurveTypes(fade) || changed;
             if (!Below(format, "Ver.1.05.03"))
                 continue;
             changed = UpgradeLegacyVirtualFields(cue) || changed;
-            const std::vector<KfOoCueSynthWaveform*> regions = CollectBelow<KfOoCueSynthWaveform>(cue);
+            const std::vector<KfOoCueSynthWaveform*> regions = FindChildObjects<KfOoCueSynthWaveform>(cue, true, true);
             if (regions.empty())
                 continue;
             const auto pan = regions.front()->GetPanType();
@@ -382,7 +386,7 @@ bool KfProjectReader::ConvertOlderWorkUnit(KfOoWorkUnit* workUnit)
 
     // Beat-sync parameters of a cue move into one beat-sync track.
     if (Below(format, "Ver.1.08.00")) {
-        for (KfOoCueSynthCue* cue : CollectBelow<KfOoCueSynthCue>(workUnit)) {
+        for (KfOoCueSynthCue* cue : FindChildObjects<KfOoCueSynthCue>(workUnit, true, true)) {
             std::vector<Selka2Object*> params;
             for (Selka2Object* child = cue->GetFirstChild(); child; child = child->GetNextSibling())
                 if (dynamic_cast<KfOoBeatSyncParam*>(child))
@@ -390,7 +394,7 @@ bool KfProjectReader::ConvertOlderWorkUnit(KfOoWorkUnit* workUnit)
             if (params.empty())
                 continue;
             auto* track = new KfOoBeatSync();
-            track->SetName(KfProjectGenerator::MakeUniqueName(cue, "BeatSyncTrack"));
+            track->SetName(MakeUniqueName(cue, "BeatSyncTrack", 0, KfAttributes::GetDefaultEnumTypeInfo()));
             Selka::AppendChild(cue, track);
             for (Selka2Object* param : params) {
                 Selka::Detach(param);

@@ -14,12 +14,13 @@
 #include "framework/reflection/FrameworkError.h"
 #include "framework/reflection/ObjectFactory.h"
 #include "framework/utilities/FileUtility.h"
+#include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectGenerator.h"
 #include "project/KfProjectPaths.h"
 #include "project/KfProjectTexts.h"
-#include "project/KfTreeSearch.h"
 #include "project/core/KfCoreManager.h"
+#include "project/operations/KfUniqueNames.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -78,7 +79,7 @@ std::vector<std::string> SortedIRNames(const KfOoDspFxIRReverb* effect)
     for (Selka2Object* up = effect ? effect->GetParent() : nullptr; up && !root; up = up->GetParent())
         if (up->GetTypeInfo() == TypeInfoOf<KfOoKestoForgeV2Root>())
             root = up;
-    for (KfOoIRReverbItem* item : CollectBelow<KfOoIRReverbItem>(FirstExactChild<KfOoIRReverbItemFolder>(root)))
+    for (KfOoIRReverbItem* item : FindChildObjects<KfOoIRReverbItem>(FindChildObject<KfOoIRReverbItemFolder>(root, false, false), true, true))
         names.push_back(item->GetName());
     std::sort(names.begin(), names.end());
     return names;
@@ -210,7 +211,7 @@ Document KfProjectDspSettingsUtility::BuildIRListDocument(KfCoreManager* core)
     document.nodes.push_back({Node::Kind::ProcessingInstruction, "xml", "version=\"1.0\" encoding=\"utf-8\"", {}, {}});
     Node& global = document.nodes.emplace_back();
     global.name = "Global";
-    auto* folder = FirstExactChild<KfOoIRReverbItemFolder>(core ? core->GetRootObject() : nullptr);
+    auto* folder = FindChildObject<KfOoIRReverbItemFolder>(core ? core->GetRootObject() : nullptr, false, false);
     if (!folder)
         return document;
     global.SetAttribute("FFTBlockSize", std::to_string(folder->GetBlockSize()));
@@ -220,9 +221,9 @@ Document KfProjectDspSettingsUtility::BuildIRListDocument(KfCoreManager* core)
         if (!item)
             continue;
         Node& impulse = global.AppendElement("Impulse");
-        if (auto* trim = FirstExactChild<KfOoCueSynthWaveformTrimmer>(item))
+        if (auto* trim = FindChildObject<KfOoCueSynthWaveformTrimmer>(item, false, false))
             impulse.SetAttribute("trimTimeSample", PluginStateXml::FormatDouble(trim->GetTrimmingEndPosition()));
-        if (auto* fade = FirstExactChild<KfOoCueSynthWaveformFade>(item)) {
+        if (auto* fade = FindChildObject<KfOoCueSynthWaveformFade>(item, false, false)) {
             impulse.SetAttribute("fadeOutCurveType", std::to_string(static_cast<int>(fade->GetFadeOutCurveType())));
             impulse.SetAttribute("fadeOutStrength", PluginStateXml::FormatDouble(fade->GetFadeOutCurveStrength()));
             impulse.SetAttribute("fadeOutTimeRatio", PluginStateXml::FormatDouble(fade->GetFadeOutTime()));
@@ -333,7 +334,7 @@ void KfProjectDspSettingsUtility::UpdateIRListFromPluginState(KfCoreManager* cor
     }
 
     Selka2Object* root = core->GetRootObject();
-    auto* folder = FirstExactChild<KfOoIRReverbItemFolder>(root);
+    auto* folder = FindChildObject<KfOoIRReverbItemFolder>(root, false, false);
     core->BeginUpdate("Update IR List");
     Core::ObjectList created;
     if (!folder) {
@@ -367,16 +368,16 @@ void KfProjectDspSettingsUtility::UpdateIRListFromPluginState(KfCoreManager* cor
         auto existing = std::find_if(items.begin(), items.end(),
                                      [&](KfOoIRReverbItem* item) { return item->GetName() == name; });
         if (existing != items.end()) {
-            if (auto* trim = FirstExactChild<KfOoCueSynthWaveformTrimmer>(*existing))
+            if (auto* trim = FindChildObject<KfOoCueSynthWaveformTrimmer>(*existing, false, false))
                 AddRecord(records, trim, "TrimmingEndPosition", ImpulseDouble(*impulse, "trimTimeSample"));
-            if (auto* fade = FirstExactChild<KfOoCueSynthWaveformFade>(*existing)) {
+            if (auto* fade = FindChildObject<KfOoCueSynthWaveformFade>(*existing, false, false)) {
                 AddRecord(records, fade, "FadeOutTime", ImpulseDouble(*impulse, "fadeOutTimeRatio"));
                 AddRecord(records, fade, "FadeOutCurveType", ImpulseInt(*impulse, "fadeOutCurveType"));
                 AddRecord(records, fade, "FadeOutCurveStrength", ImpulseDouble(*impulse, "fadeOutStrength"));
             }
             continue;
         }
-        auto* item = NewByTypeName<KfOoIRReverbItem>(KfProjectGenerator::MakeUniqueName(folder, name));
+        auto* item = NewByTypeName<KfOoIRReverbItem>(MakeUniqueName(folder, name, 0, StaticTypeInfoOf<KfOoIRReverbItem>()));
         auto* trim = NewByTypeName<KfOoCueSynthWaveformTrimmer>("Trim");
         auto* fade = NewByTypeName<KfOoCueSynthWaveformFade>("Fade");
         if (!item || !trim || !fade) {

@@ -4,9 +4,9 @@
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
 #include "framework/reflection/FrameworkError.h"
+#include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectTexts.h"
-#include "project/KfTreeSearch.h"
 #include "project/core/KfCoreManager.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -55,7 +55,7 @@ std::string DisplayNameOf(const Selka2Object* object)
 bool KfProjectDspSettingsUtility::IsDspItemListField(Object* object, const std::string& fieldKey)
 {
     KfOoDspSetting* setting = object ? GetOwningDspSetting(object) : nullptr;
-    if (!setting || !FirstExactChild<KfOoDspSettingSnapshot>(setting))
+    if (!setting || !FindChildObject<KfOoDspSettingSnapshot>(setting, false, false))
         return false;
     if (dynamic_cast<KfOoDspBus*>(object))
         return fieldKey == "DisplayName" || fieldKey == "SelkaName";

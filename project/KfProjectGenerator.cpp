@@ -4,8 +4,8 @@
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
 #include "framework/xml/Selka2XmlSerializer.h"
+#include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
-#include "project/KfTreeSearch.h"
 #include "project/KfProjectPaths.h"
 #include "project/KfProjectReLink.h"
 #include "project/KfSearchObjectUtility.h"
@@ -33,7 +33,7 @@ T* MakeNamed(const std::string& name)
 template <class T>
 void EnsureChild(Selka2Object* parent, const std::string& name)
 {
-    if (!FirstExactChild<T>(parent))
+    if (!FindChildObject<T>(parent, false, false))
         Selka::AppendChild(parent, MakeNamed<T>(name));
 }
 
@@ -86,7 +86,7 @@ KfOoWorkUnitFolder* KfProjectGenerator::FindOrCreateWorkUnitFolder(Selka2Object*
 {
     if (!root)
         return nullptr;
-    if (auto* folder = FirstExactChild<KfOoWorkUnitFolder>(root))
+    if (auto* folder = FindChildObject<KfOoWorkUnitFolder>(root, false, false))
         return folder;
     auto* folder = MakeNamed<KfOoWorkUnitFolder>(KfOoWorkUnitFolder::GetDefaultName());
     Selka::AppendChild(root, folder);
@@ -104,7 +104,7 @@ KfOoBookMarkFolder* KfProjectGenerator::CreateBookMarkFolder(Selka2Object* root)
 
 KfOoIRReverbItemFolder* KfProjectGenerator::CreateIRReverbItemFolder(Selka2Object* root)
 {
-    const auto* project = root ? FirstExactChild<KfOoProjectV2>(root) : nullptr;
+    const auto* project = root ? FindChildObject<KfOoProjectV2>(root, false, false) : nullptr;
     if (!project)
         return nullptr;
     auto* folder = MakeNamed<KfOoIRReverbItemFolder>(kIRReverbFolderName);
@@ -118,7 +118,7 @@ KfOoUserSettings* KfProjectGenerator::CreateUserSettings(Selka2Object* root)
     if (!root)
         return nullptr;
     auto* settings = MakeNamed<KfOoUserSettings>(KfOoUserSettings::GetDefaultName());
-    Selka2Object* project = FirstExactChild<KfOoProjectV2>(root);
+    Selka2Object* project = FindChildObject<KfOoProjectV2>(root, false, false);
     if (project && project->GetNextSibling())
         Selka::InsertBefore(project->GetNextSibling(), settings);
     else
@@ -166,7 +166,7 @@ KfOoTargetPreviewSettingMapFolder* KfProjectGenerator::FindOrCreateTargetPreview
 {
     if (!settings)
         return nullptr;
-    if (auto* folder = FirstExactChild<KfOoTargetPreviewSettingMapFolder>(settings))
+    if (auto* folder = FindChildObject<KfOoTargetPreviewSettingMapFolder>(settings, false, false))
         return folder;
     auto* folder = MakeNamed<KfOoTargetPreviewSettingMapFolder>("TargetPreviewSettingMapFolder");
     Selka::AppendChild(settings, folder);
@@ -191,7 +191,7 @@ constexpr int kEqualizerBandCount = 32;
 template <class Equalizer, class Band>
 void CompleteBands(Selka2Object* top)
 {
-    for (Equalizer* equalizer : CollectBelow<Equalizer>(top)) {
+    for (Equalizer* equalizer : FindChildObjects<Equalizer>(top, true, true)) {
         std::vector<bool> present(kEqualizerBandCount + 1, false);
         for (Selka2Object* child = equalizer->GetFirstChild(); child; child = child->GetNextSibling())
             if (auto* band = dynamic_cast<Band*>(child))
@@ -321,17 +321,6 @@ void KfProjectGenerator::DeleteObjectWithoutUndo(KfCoreManager* core, Selka2Obje
     core->ResumeUndo();
     if (!Selka::IsAttached(object))
         Selka::DeleteTree(object);
-}
-
-std::string KfProjectGenerator::MakeUniqueName(Selka2Object* parent, const std::string& name)
-{
-    if (!parent || !Selka::FindChildByName(parent, name))
-        return name;
-    for (int number = 1;; ++number) {
-        std::string candidate = name + std::to_string(number);
-        if (!Selka::FindChildByName(parent, candidate))
-            return candidate;
-    }
 }
 
 KfOoBusMap* KfProjectGenerator::CreateCustomBusMap(KfCoreManager* core, Object* object)

@@ -92,8 +92,6 @@ public:
     // component manager, for a cue, a TAVEN or a playback-parameter action
     // that has none; otherwise a logged refusal and none.
     static KfOoBusMap* CreateCustomBusMap(KfCoreManager* core, Object* object);
-    // The name made unique among the parent's children by a number.
-    static std::string MakeUniqueName(Object* parent, const std::string& name);
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -10,6 +10,7 @@
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "framework/xml/Selka2XmlDeSerializer.h"
+#include "model/KfObjectTreeSearch.h"
 #include "model/KfOoLegacyNames.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectFixups.h"
@@ -19,7 +20,6 @@
 #include "project/KfProjectTexts.h"
 #include "project/KfProjectVersions.h"
 #include "project/KfSearchObjectUtility.h"
-#include "project/KfTreeSearch.h"
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/EffectPluginManager.h"
 #include "project/core/KfCoreManager.h"
@@ -89,7 +89,7 @@ void ApplyGlobalsDisplayNames(KfOoGlobalFolder* globals)
             for (Selka2Object* item = child->GetFirstChild(); item; item = item->GetNextSibling())
                 ApplyLocalizedDisplayNames(item);
         if (dynamic_cast<KfOoDspSettingFolder*>(child))
-            for (KfOoDspFxBase* effect : CollectBelow<KfOoDspFxBase>(child))
+            for (KfOoDspFxBase* effect : FindChildObjects<KfOoDspFxBase>(child, true, true))
                 ApplyLocalizedDisplayNames(effect);
     }
 }
@@ -193,7 +193,7 @@ KfOoKestoForgeV2Root* KfProjectReader::LoadProject(const std::string& path)
     if (ConvertOlderProject(project) || projectCheck == KfLoadFlagOlderFormat)
         project->SetIsEdited(true);
 
-    if (!FirstExactChild<KfOoWaveMarkerTagSetting>(project)) {
+    if (!FindChildObject<KfOoWaveMarkerTagSetting>(project, false, false)) {
         auto* tags = new KfOoWaveMarkerTagSetting();
         tags->SetName(KfOoWaveMarkerTagSetting::GetDefaultName());
         Selka::AppendChild(project, tags);
@@ -253,7 +253,7 @@ KfOoKestoForgeV2Root* KfProjectReader::LoadProject(const std::string& path)
 void KfProjectReader::LoadProjectGlobals(KfOoKestoForgeV2Root* root, KfOoProjectV2* project,
                                          KfOoGlobalFolder* globals, int check)
 {
-    KfProjectGenerator::CompleteEqualizerBands(FirstExactChild<KfOoDspSettingFolder>(globals));
+    KfProjectGenerator::CompleteEqualizerBands(FindChildObject<KfOoDspSettingFolder>(globals, false, false));
     KfProjectReLink relink(core_);
     relink.ReLinkTree(globals);
     globals->SetIsEdited(check == KfLoadFlagOlderFormat);
@@ -261,7 +261,7 @@ void KfProjectReader::LoadProjectGlobals(KfOoKestoForgeV2Root* root, KfOoProject
         globals->SetIsEdited(true);
 
     // Reserved output ports of the layouts the project uses.
-    if (auto* ports = FirstExactChild<KfOoOutputPortFolder>(globals)) {
+    if (auto* ports = FindChildObject<KfOoOutputPortFolder>(globals, false, false)) {
         using Kind = KfOoOutputPort::ReservedNameType;
         auto hasKind = [&](Kind kind) {
             for (Selka2Object* child = ports->GetFirstChild(); child; child = child->GetNextSibling())
@@ -275,8 +275,8 @@ void KfProjectReader::LoadProjectGlobals(KfOoKestoForgeV2Root* root, KfOoProject
             KfProjectGenerator::CreateReservedOutputPort(ports, "_7_1_4");
     }
 
-    for (KfOoDspFxCustomPluginKsr* effect : CollectBelow<KfOoDspFxCustomPluginKsr>(
-             FirstExactChild<KfOoDspSettingFolder>(globals)))
+    auto* dspSettings = FindChildObject<KfOoDspSettingFolder>(globals, false, false);
+    for (KfOoDspFxCustomPluginKsr* effect : FindChildObjects<KfOoDspFxCustomPluginKsr>(dspSettings, true, true))
         effect->BuildParameters();
 
     const int channels = KfOoSpeakerSetting::GetChannelCount(KfSearchObjectUtility::GetCurrentSpeakerSetting(root));
@@ -296,7 +296,7 @@ bool KfProjectReader::LoadProjectMaterialInfo(KfOoKestoForgeV2Root* root, const 
     }
     file->SetIsEdited(false);
     const int check = CheckFileVersion(file, path);
-    auto* folder = FirstExactChild<KfOoMaterialInfoFolder>(root);
+    auto* folder = FindChildObject<KfOoMaterialInfoFolder>(root, false, false);
     if (!folder) {
         folder = new KfOoMaterialInfoFolder();
         folder->SetName(KfOoMaterialInfoFolder::GetDefaultName());
@@ -387,7 +387,7 @@ KfOoUserSettings* KfProjectReader::LoadUserSettingsFile(Selka2Object* root, cons
             const int check = CheckFileVersion(settings, path);
             ApplyLocalizedDisplayNames(settings);
             settings->SetUserSettingsFilePath(path);
-            Selka2Object* project = FirstExactChild<KfOoProjectV2>(root);
+            Selka2Object* project = FindChildObject<KfOoProjectV2>(root, false, false);
             if (project && project->GetNextSibling())
                 Selka::InsertBefore(project->GetNextSibling(), settings);
             else
@@ -414,7 +414,7 @@ KfOoUserSettings* KfProjectReader::LoadUserSettingsFile(Selka2Object* root, cons
 
 KfOoDefaultValuePreset* KfProjectReader::LoadDefaultValuePreset(const std::string& name, Selka2Object* root)
 {
-    auto* folder = FirstExactChild<KfOoBasePresetFolder>(root);
+    auto* folder = FindChildObject<KfOoBasePresetFolder>(root, false, false);
     if (!folder)
         folder = KfProjectGenerator::CreatePresetFolder(core_->GetRootObject());
     if (!folder)
@@ -426,7 +426,7 @@ KfOoDefaultValuePreset* KfProjectReader::LoadDefaultValuePreset(const std::strin
         Log(KfLogError, DescribeFileObjectNameProblem("preset", name));
         return nullptr;
     }
-    const std::string folderPath = GetPresetFolderPath(FirstExactChild<KfOoProjectV2>(root));
+    const std::string folderPath = GetPresetFolderPath(FindChildObject<KfOoProjectV2>(root, false, false));
     if (folderPath.empty())
         return nullptr;
     KfProjectReader presetReader(core_);
@@ -479,7 +479,7 @@ KfOoDefaultValuePreset* KfProjectReader::LoadDefaultValuePresetFile(const std::s
                 showName();
             }
             if (CompareVersionStrings(preset->GetFormatVersion(), "1.00.01", 0) < 0) {
-                for (KfOoCueSynthWaveform* region : CollectBelow<KfOoCueSynthWaveform>(preset)) {
+                for (KfOoCueSynthWaveform* region : FindChildObjects<KfOoCueSynthWaveform>(preset, true, true)) {
                     Selka2Object* parent = region->GetParent();
                     for (Selka2Object* sibling = parent ? parent->GetFirstChild() : nullptr; sibling;
                          sibling = sibling->GetNextSibling()) {
@@ -617,23 +617,23 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
     KfProjectReLink relink(core_);
     const int check = CheckFileVersion(unit, workUnitPath);
 
-    for (KfOoCueSheet* sheet : CollectBelow<KfOoCueSheet>(unit))
+    for (KfOoCueSheet* sheet : FindChildObjects<KfOoCueSheet>(unit, true, true))
         RenewKwbHash(sheet, false);
 
     // Reference folders.
-    auto* references = FirstExactChild<KfOoReferenceFolder>(unit);
+    auto* references = FindChildObject<KfOoReferenceFolder>(unit, false, false);
     if (!references) {
         references = new KfOoReferenceFolder();
         references->SetName(KfOoReferenceFolder::GetDefaultName());
         Selka::AppendChild(unit, references);
     }
-    auto* referenceTavens = FirstExactChild<KfOoReferenceTavenFolder>(references);
+    auto* referenceTavens = FindChildObject<KfOoReferenceTavenFolder>(references, false, false);
     if (!referenceTavens) {
         referenceTavens = new KfOoReferenceTavenFolder();
         referenceTavens->SetName(KfOoReferenceTavenFolder::GetDefaultName());
         Selka::AppendChild(references, referenceTavens);
     }
-    auto* cueSheets = FirstExactChild<KfOoCueSheetFolder>(unit);
+    auto* cueSheets = FindChildObject<KfOoCueSheetFolder>(unit, false, false);
     ApplyLocalizedDisplayNames(references);
     ApplyLocalizedDisplayNames(referenceTavens);
     ApplyLocalizedDisplayNames(cueSheets);

@@ -8,8 +8,8 @@
 
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
+#include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
-#include "project/KfTreeSearch.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -111,7 +111,7 @@ std::vector<KfOoWorkUnitFile*> KfSearchObjectUtility::GetAllWorkUnitFiles(Selka2
 
 KfOoWorkUnitFolder* KfSearchObjectUtility::FindWorkUnitFolderChild(Selka2Object* object)
 {
-    return FirstExactChild<KfOoWorkUnitFolder>(object);
+    return FindChildObject<KfOoWorkUnitFolder>(object, false, false);
 }
 
 std::vector<KfOoCueSheet*> KfSearchObjectUtility::GetAllCueSheet(Selka2Object* root)
@@ -129,11 +129,14 @@ std::vector<KfOoCueSheet*> KfSearchObjectUtility::GetAllCueSheet(Selka2Object* r
     return sheets;
 }
 
-KfOoProjectV2* KfSearchObjectUtility::GetProject(Selka2Object* root) { return FirstExactChild<KfOoProjectV2>(root); }
+KfOoProjectV2* KfSearchObjectUtility::GetProject(Selka2Object* root)
+{
+    return FindChildObject<KfOoProjectV2>(root, false, false);
+}
 
 KfOoGlobalFolder* KfSearchObjectUtility::GetGlobalFolder(Selka2Object* root)
 {
-    return FirstExactChild<KfOoGlobalFolder>(root);
+    return FindChildObject<KfOoGlobalFolder>(root, false, false);
 }
 
 KfOoMaterialInfoFile* KfSearchObjectUtility::GetMaterialInfoFile(Selka2Object* object)
@@ -197,18 +200,18 @@ std::vector<KfOoMaterialInfoFile*> KfSearchObjectUtility::GetAllMaterialInfoFile
 
 KfOoUserSettings* KfSearchObjectUtility::GetUserSettings(Selka2Object* root)
 {
-    return IsExactly<KfOoKestoForgeV2Root>(root) ? FirstExactChild<KfOoUserSettings>(root) : nullptr;
+    return IsExactly<KfOoKestoForgeV2Root>(root) ? FindChildObject<KfOoUserSettings>(root, false, false) : nullptr;
 }
 
 KfOoBasePresetFolder* KfSearchObjectUtility::GetPresetFolder(Selka2Object* root)
 {
-    return FirstExactChild<KfOoBasePresetFolder>(root);
+    return FindChildObject<KfOoBasePresetFolder>(root, false, false);
 }
 
 KfOoDefaultValuePreset* KfSearchObjectUtility::GetCurrentDefaultValuePreset(Selka2Object* root)
 {
-    auto* settings = FirstExactChild<KfOoUserSettings>(root);
-    auto* folder = FirstExactChild<KfOoBasePresetFolder>(root);
+    auto* settings = FindChildObject<KfOoUserSettings>(root, false, false);
+    auto* folder = FindChildObject<KfOoBasePresetFolder>(root, false, false);
     if (!settings || !folder)
         return nullptr;
     for (Selka2Object* child = folder->GetFirstChild(); child; child = child->GetNextSibling())
@@ -220,9 +223,9 @@ KfOoDefaultValuePreset* KfSearchObjectUtility::GetCurrentDefaultValuePreset(Selk
 KfOoBusMapFolder* KfSearchObjectUtility::GetBusMapFolder(Selka2Object* object, bool subFolder)
 {
     KfOoKestoForgeV2Root* root = GetProjectRoot(object);
-    Selka2Object* folder = FirstExactChild<KfOoBusMapRootFolder>(FirstExactChild<KfOoGlobalFolder>(root));
+    Selka2Object* folder = FindChildObject<KfOoBusMapRootFolder>(GetGlobalFolder(root), false, false);
     if (subFolder)
-        folder = FirstExactChild<KfOoBusMapFolder>(folder);
+        folder = FindChildObject<KfOoBusMapFolder>(folder, false, false);
     return static_cast<KfOoBusMapFolder*>(folder);
 }
 
@@ -233,13 +236,14 @@ KfOoOutputPort* KfSearchObjectUtility::FetchOutputPortFromReservedName(Selka2Obj
 
 KfOoSpeakerSetting* KfSearchObjectUtility::GetCurrentSpeakerSetting(Selka2Object* root)
 {
-    if (auto* settings = FirstExactChild<KfOoUserSettings>(root)) {
+    if (auto* settings = FindChildObject<KfOoUserSettings>(root, false, false)) {
         if (KfOoTargetConfigBase* target = settings->GetCurrentPreviewTargetConfig())
             if (KfOoSpeakerSetting* speaker = target->GetSpeakerSetting())
                 return speaker;
     }
-    auto* global = FirstExactChild<KfOoGlobalFolder>(GetTopAncestor(root));
-    return FirstExactChild<KfOoSpeakerSetting>(FirstExactChild<KfOoSpeakerSettingFolder>(global));
+    auto* global = FindChildObject<KfOoGlobalFolder>(GetTopAncestor(root), false, false);
+    auto* folder = FindChildObject<KfOoSpeakerSettingFolder>(global, false, false);
+    return FindChildObject<KfOoSpeakerSetting>(folder, false, false);
 }
 
 KfOoOutputPort* KfSearchObjectUtility::FetchOutputPortFromChannelConfiguration(Selka2Object* object,
@@ -272,7 +276,7 @@ KfOoTargetPreviewSettingDefault* KfSearchObjectUtility::GetTargetPreviewSetting(
     if (!target)
         return nullptr;
     auto* folder = static_cast<KfOoTargetPreviewSettingMapFolder*>(
-        Selka::FindChildByClassExact(FirstExactChild<KfOoUserSettings>(root),
+        Selka::FindChildByClassExact(FindChildObject<KfOoUserSettings>(root, false, false),
                                      TypeInfoOf<KfOoTargetPreviewSettingMapFolder>(), true));
     KfOoTargetPreviewSettingDefault* found = nullptr;
     WalkBelow(folder, [&](Selka2Object* object) {
@@ -357,7 +361,7 @@ std::vector<KfOoDspBus*> KfSearchObjectUtility::GetDspBusesNamedLike(Selka2Objec
     if (!object)
         return buses;
     Selka2Object* setting = Selka::FindAncestorByType(object, TypeInfoOf<KfOoDspSetting>(), true, true);
-    for (KfOoDspBus* bus : CollectBelow<KfOoDspBus>(setting))
+    for (KfOoDspBus* bus : FindChildObjects<KfOoDspBus>(setting, true, true))
         if (bus->GetName() == object->GetName())
             buses.push_back(bus);
     return buses;
@@ -366,7 +370,7 @@ std::vector<KfOoDspBus*> KfSearchObjectUtility::GetDspBusesNamedLike(Selka2Objec
 std::vector<KfOoTavenControl*> KfSearchObjectUtility::GetUsedTavenControls(Selka2Object* object)
 {
     std::vector<KfOoTavenControl*> controls;
-    for (KfOoTaven* taven : CollectBelow<KfOoTaven>(object)) {
+    for (KfOoTaven* taven : FindChildObjects<KfOoTaven>(object, true, true)) {
         KfOoTavenControl* control = taven->GetTavenControl();
         if (control && std::find(controls.begin(), controls.end(), control) == controls.end())
             controls.push_back(control);

@@ -9,6 +9,7 @@
 #include "build/encode/WaveformEncodeSetting.h"
 #include "build/messages/KfBuildMessageList.h"
 #include "framework/objects/Selka2Object.h"
+#include "model/KfObjectTreeSearch.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfCoreManager;
@@ -49,26 +50,7 @@ public:
     std::unique_ptr<KfCore::KfLanguageMaterialResolver> LanguageResolver;
 };
 
-// The children of `object` of type T (and, when recursive, theirs, depth
-// first after each child).
-template <typename T>
-std::vector<T*> FindChildObjects(Selka::Selka2Object* object, bool recursive)
-{
-    std::vector<T*> found;
-    if (object == nullptr) {
-        return found;
-    }
-    for (Selka::Selka2Object* child : object->GetChildren()) {
-        if (auto* typed = dynamic_cast<T*>(child)) {
-            found.push_back(typed);
-        }
-        if (recursive && child->HasChildren()) {
-            std::vector<T*> below = FindChildObjects<T>(child, true);
-            found.insert(found.end(), below.begin(), below.end());
-        }
-    }
-    return found;
-}
+using KfCore::FindChildObjects;
 
 // After each material encode: reports a failure (and answers false) and
 // warns about loops too short to play.

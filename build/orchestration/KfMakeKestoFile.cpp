@@ -16,10 +16,10 @@
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
 #include "model/KfLanguageMaterialResolver.h"
+#include "model/KfObjectTreeSearch.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoUserSettings.h"
 #include "model/SdkVersionTable.h"
-#include "project/KfTreeSearch.h"
 #include "project/core/KfCoreManager.h"
 #include "runtime/utf/QivUtf.h"
 
@@ -46,10 +46,10 @@ KfMakeKestoFile::~KfMakeKestoFile() = default;
 
 void KfMakeKestoFile::InitializeProjectObjects(Selka::Selka2Object* root)
 {
-    mProject = KfCore::FirstExactChild<KfCore::KfOoProjectV2>(root);
-    mGlobalFolder = KfCore::FirstExactChild<KfCore::KfOoGlobalFolder>(root);
-    mLanguageSettingFolder = KfCore::FirstExactChild<KfCore::KfOoLanguageSettingFolder>(mGlobalFolder);
-    mUserSettings = KfCore::FirstExactChild<KfCore::KfOoUserSettings>(root);
+    mProject = KfCore::FindChildObject<KfCore::KfOoProjectV2>(root, false, false);
+    mGlobalFolder = KfCore::FindChildObject<KfCore::KfOoGlobalFolder>(root, false, false);
+    mLanguageSettingFolder = KfCore::FindChildObject<KfCore::KfOoLanguageSettingFolder>(mGlobalFolder, false, false);
+    mUserSettings = KfCore::FindChildObject<KfCore::KfOoUserSettings>(root, false, false);
     mLanguageSettings.clear();
     if (mLanguageSettingFolder != nullptr) {
         Selka::NodeList found;

@@ -12,9 +12,9 @@
 #include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/objects/Undo/Selka2UndoManager.h"
+#include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectGenerator.h"
-#include "project/KfTreeSearch.h"
 #include "tests/project/ObjectEventRecorder.h"
 #include "tests/project/ProjectTestSupport.h"
 #include "tests/support/FakeEffectPlugin.h"
@@ -303,14 +303,14 @@ TEST_F(IRReverbStateTest, TheProjectTakesTheInstancesIRListInOneUndoStep)
     auto* room = static_cast<KfOoIRReverbItem*>(folder->GetLastChild());
     EXPECT_EQ(room->GetIRWaveName(), "room.wav");
     EXPECT_EQ(QivTest::ChildNames(room), (std::vector<std::string>{"Trim", "Fade"}));
-    auto* roomTrim = FirstExactChild<KfOoCueSynthWaveformTrimmer>(room);
-    auto* roomFade = FirstExactChild<KfOoCueSynthWaveformFade>(room);
+    auto* roomTrim = FindChildObject<KfOoCueSynthWaveformTrimmer>(room, false, false);
+    auto* roomFade = FindChildObject<KfOoCueSynthWaveformFade>(room, false, false);
     EXPECT_EQ(roomTrim->GetTrimmingEndPosition(), 20.0);
     EXPECT_EQ(roomFade->GetFadeOutTime(), 0.25);
     EXPECT_EQ(static_cast<int>(roomFade->GetFadeOutCurveType()), 1);
     EXPECT_EQ(roomFade->GetFadeOutCurveStrength(), 2.0);
-    auto* hallTrim = FirstExactChild<KfOoCueSynthWaveformTrimmer>(hall);
-    auto* hallFade = FirstExactChild<KfOoCueSynthWaveformFade>(hall);
+    auto* hallTrim = FindChildObject<KfOoCueSynthWaveformTrimmer>(hall, false, false);
+    auto* hallFade = FindChildObject<KfOoCueSynthWaveformFade>(hall, false, false);
     EXPECT_EQ(hallTrim->GetTrimmingEndPosition(), 10.0);
     EXPECT_EQ(hallFade->GetFadeOutTime(), 0.75);
     EXPECT_EQ(static_cast<int>(hallFade->GetFadeOutCurveType()), 3);
@@ -343,11 +343,11 @@ TEST_F(IRReverbStateTest, AMissingFolderIsMadeFirstAndRepeatedNamesGetANumber)
     std::vector<std::string> names;
     U::UpdateIRListFromPluginState(&Core(), effect, names);
     EXPECT_EQ(names, (std::vector<std::string>{"dir", "dir"}));
-    auto* made = FirstExactChild<KfOoIRReverbItemFolder>(root);
+    auto* made = FindChildObject<KfOoIRReverbItemFolder>(root, false, false);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetName(), "IRReverb");
     EXPECT_EQ(made->GetIRFolderAbsolutePath(), "/work/Game/IRReverb");
-    EXPECT_EQ(QivTest::ChildNames(made), (std::vector<std::string>{"dir", "dir1"}));
+    EXPECT_EQ(QivTest::ChildNames(made), (std::vector<std::string>{"dir", "dir_0"}));
     EXPECT_EQ(static_cast<KfOoIRReverbItem*>(made->GetLastChild())->GetIRWaveName(), "dir");
     ASSERT_EQ(events.created.size(), 1u);
     ASSERT_EQ(events.created[0].size(), 7u);

@@ -9,11 +9,11 @@
 
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/ClassTypeInfo.h"
+#include "model/KfObjectTreeSearch.h"
 #include "model/KfOoEncodeJob.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectReader.h"
 #include "project/KfSearchObjectUtility.h"
-#include "project/KfTreeSearch.h"
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/EffectPluginManager.h"
 #include "tests/project/ProjectTestSupport.h"
@@ -183,7 +183,7 @@ TEST_F(SampleProjectTest, RemotePreviewRunsTheListedPluginsAsTheRenderersOwn)
 
     // A local address on a non-PC target keeps the kind.
     MapPreviewSetting(Target("Switch"), "127.0.0.2");
-    auto* firstMap = FirstChildOf<KfOoTargetPreviewSettingMap>(settings_);
+    auto* firstMap = FindChildObject<KfOoTargetPreviewSettingMap>(settings_, false, true);
     Qivx::Selka::Detach(firstMap);
     Qivx::Selka::DeleteTree(firstMap);
     plugin.SetFxInstanceID(sa2);
@@ -275,7 +275,7 @@ TEST_F(SampleProjectTest, WaveformsOfACueFollowLinksUpToTheDepthLimit)
 TEST_F(SampleProjectTest, WaveformsOfACueCollectTheEncodeJobsOfLaterRegions)
 {
     auto* cue = At<KfOoCueSynthCue>("WorkUnits/Music/CueSheetFolder/BGM/ForestAmbience");
-    auto* track = FirstChildOf<KfOoCueSynthTrack>(cue);
+    auto* track = FindChildObject<KfOoCueSynthTrack>(cue, false, true);
     KfOoEncodeJob* jobA = AddChild<KfOoEncodeJob>(Material("forest_ambience.wav"), "JobA");
     KfOoEncodeJob* jobB = AddChild<KfOoEncodeJob>(Material("forest_ambience.wav"), "JobB");
     const auto region = [&](const std::string& name, KfOoEncodeJob* job) {

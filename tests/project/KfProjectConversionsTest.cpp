@@ -227,7 +227,7 @@ TEST_F(ConversionTest, WorkUnitStepsFollowTheirFormatVersions)
     EXPECT_EQ(static_cast<int>(mixedRegions[2]->GetPanType()), 2);
     EXPECT_EQ(static_cast<int>(mixedRegions[0]->GetPanType()), 1);
     // Beat-sync parameters move into a track of their own, named uniquely.
-    auto* track = dynamic_cast<KfOoBeatSync*>(Qivx::Selka::FindChildByName(cue, "BeatSyncTrack1"));
+    auto* track = dynamic_cast<KfOoBeatSync*>(Qivx::Selka::FindChildByName(cue, "BeatSyncTrack_0"));
     ASSERT_NE(track, nullptr);
     ASSERT_NE(track->GetFirstChild(), nullptr);
     EXPECT_EQ(track->GetFirstChild()->GetName(), "Beat1");

@@ -173,12 +173,6 @@ bool ReplacingFile::Commit()
         return false;
     }
     temporary_.clear();
-    // The new name itself reaches the disk with its folder.
-    const int folder = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)::fsync(folder);
-        ::close(folder);
-    }
     return true;
 }
 

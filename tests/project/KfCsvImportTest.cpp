@@ -1,6 +1,7 @@
 #include "project/KfCsvUtility.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -507,6 +508,16 @@ TEST_F(CsvImportTest, CharacterCodesAreDetectedAndUnreadableOnesAreRefused)
             EXPECT_NE(warnings[2].find("Shift_JIS"), std::string::npos);
         }
     }
+    // A file past the size limit is refused before it is read.
+    const std::string huge = WriteCsv("huge.csv", std::string(kCueSheetTag) + "\n");
+    std::filesystem::resize_file(huge, (256LL << 20) + 1);
+    context_.ClearLines();
+    EXPECT_FALSE(Import(huge, false));
+    EXPECT_NE(context_.Problems().find("4: File error \"" + huge + "\": the file holds 268435457 bytes, more than the "
+                                       "limit of 268435456 bytes"),
+              std::string::npos)
+        << context_.Problems();
+
     std::string code;
     context_.ClearLines();
     EXPECT_FALSE(csv.ReadCharacterCode(code, folder_.path().toStdString() + "/missing.csv", nullptr));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file/FileLock.h"
+
 namespace Qivx::Selka {
 class Selka2Object;
 }
@@ -67,6 +69,9 @@ public:
     void LogInfo(const std::string& text);
 
     // Steps; each answers whether the run goes on.
+    // A run that will save holds the project's lock from before the load to
+    // its end, so that two runs never save over each other's imports.
+    bool LockProject();
     bool LoadProject();
     bool PrepareWorkUnits();
     bool IncludeWorkUnits(const std::string& name);
@@ -75,6 +80,12 @@ public:
     bool Clean();
     bool Build();
     bool SaveProject();
+
+    // How long a run that will save waits for another run's lock on the
+    // project before it gives up.
+    void SetProjectLockWait(int milliseconds) { projectLockWaitMs_ = milliseconds; }
+    // The lock file of a project: the project file's path with ".lock".
+    static std::string GetProjectLockPath(const std::string& projectPath) { return projectPath + ".lock"; }
 
     // The parsed request, for the steps and for tests.
     const std::vector<CommandlineOption>& GetOptions() const { return options_; }
@@ -118,8 +129,11 @@ private:
                     const char* emptyMessage);
     bool HandleCsv(const std::vector<std::string>& arguments, std::size_t& index, std::vector<std::string>& list,
                    const std::string& hint);
-    // Work units the CSV steps import into, found or made.
+    // Work units the CSV steps import into, found or made. One on disk that
+    // is not loaded is refused: the import would replace its files.
     Object* FindOrCreateCsvWorkUnit(const std::string& name, const char* failurePrefix);
+    // Reports the work units that could not be loaded; false when there are.
+    bool ReportUnloadedWorkUnits();
 
     KfCore::KfCoreManager* manager_;
     Object* projectRoot_ = nullptr;
@@ -166,6 +180,12 @@ private:
     std::string scriptServerAddress_ = "127.0.0.1";
     int scriptServerPort_ = 9000;
     int exitCode_ = 0;
+    Platform::FileLock projectLock_;
+    int projectLockWaitMs_ = 5000;
+    // Work units asked for that could not be loaded, by name, and work-unit
+    // folders the load left out, by path.
+    std::vector<std::string> unloadedWorkUnits_;
+    std::vector<std::string> skippedWorkUnitFolders_;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge

@@ -16,6 +16,7 @@
 #include "project/KfSearchObjectUtility.h"
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/KfCoreManager.h"
+#include "platform/signal/Interrupts.h"
 
 namespace Qivx::Zel2::QivKestoForge {
 
@@ -40,7 +41,7 @@ void CommandlineBuildManager::Run()
 void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
 {
     PrintBanner();
-    bool ok = ParseArguments(arguments) && LoadProject() && PrepareWorkUnits();
+    bool ok = ParseArguments(arguments) && LockProject() && LoadProject() && PrepareWorkUnits();
     if (scriptFileFound_) {
         // Scripts need the script component, which this program does not
         // have yet.
@@ -48,6 +49,8 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
         ok = false;
     } else if (ok) {
         ok = ImportMaterialCsv() && ImportCueSheetCsv() && Clean() && Build() && SaveProject();
+        // The steps ran for what was loaded; what was not still fails the run.
+        ok = ReportUnloadedWorkUnits() && ok;
     }
     if (helpRequested_) {
         PrintUsage();
@@ -65,6 +68,7 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
         manager_->ClearAndDeleteRoot();
         projectRoot_ = nullptr;
     }
+    projectLock_.Release();
     exitCode_ = ok ? 0 : 1;
     if (ok)
         LogInfo("ExitCode = EXIT_SUCCESS (0)");
@@ -72,11 +76,34 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
         Log(4, "ExitCode = EXIT_FAILURE (1)");
 }
 
+bool CommandlineBuildManager::LockProject()
+{
+    if (!saveProject_ || projectPath_.empty())
+        return true;
+    const std::string lockPath = GetProjectLockPath(projectPath_);
+    long long holder = 0;
+    std::string error;
+    switch (projectLock_.Acquire(lockPath, projectLockWaitMs_, holder, error)) {
+    case Platform::FileLock::Result::Taken:
+        return true;
+    case Platform::FileLock::Result::Held:
+        Log(4, "The project \"" + projectPath_ + "\" is being saved by another run (process " +
+                   (holder > 0 ? std::to_string(holder) : std::string("unknown")) + ", lock \"" + lockPath +
+                   "\"). Try again when that run has ended.");
+        return false;
+    case Platform::FileLock::Result::Failed:
+        break;
+    }
+    Log(4, "Cannot lock the project \"" + projectPath_ + "\" with \"" + lockPath + "\": " + error);
+    return false;
+}
+
 bool CommandlineBuildManager::LoadProject()
 {
     KfProjectReader reader(manager_);
     manager_->NotifyCommon(nullptr, KfCommonBeforeProjectLoad);
     projectRoot_ = reader.LoadProject(projectPath_);
+    skippedWorkUnitFolders_ = reader.GetSkippedWorkUnitFolders();
     manager_->NotifyCommon(nullptr, KfCommonAfterProjectLoad);
     if (!projectRoot_) {
         Log(4, "Not found project path : \"" + projectPath_ + "\"");
@@ -91,6 +118,12 @@ bool CommandlineBuildManager::PrepareWorkUnits()
     if (allWorkUnits_) {
         KfWorkUnitUtility utility(manager_, {}, {});
         ok = utility.IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(projectRoot_));
+        // The entries left are the work units that failed to load; the run
+        // goes on with the others and fails at its end.
+        for (KfOoWorkUnitFile* entry : KfSearchObjectUtility::GetAllWorkUnitFiles(projectRoot_))
+            unloadedWorkUnits_.push_back(entry->GetName());
+        unloadedWorkUnits_.insert(unloadedWorkUnits_.end(), skippedWorkUnitFolders_.begin(),
+                                  skippedWorkUnitFolders_.end());
     } else if (workUnits_.empty()) {
         manager_->NotifyCommon(nullptr, KfCommonWorkUnitsIncluded);
         return true;
@@ -123,7 +156,21 @@ bool CommandlineBuildManager::IncludeWorkUnits(const std::string& name)
         Log(0, "include workunit : \"" + path + "\"");
         return true;
     }
+    // The file could not be read: the run goes on with the other work units
+    // and fails at its end.
     Log(4, "Failed to include workunit : \"" + path + "\"");
+    unloadedWorkUnits_.push_back(name);
+    return true;
+}
+
+bool CommandlineBuildManager::ReportUnloadedWorkUnits()
+{
+    if (unloadedWorkUnits_.empty())
+        return true;
+    std::string names;
+    for (const std::string& name : unloadedWorkUnits_)
+        names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    Log(4, "Not every work unit could be loaded; nothing was saved over these: " + names);
     return false;
 }
 
@@ -191,8 +238,17 @@ bool CommandlineBuildManager::SaveProject()
             refused = true;
         }
     }
+    // An interrupt waits until the file being replaced is whole again; then
+    // nothing more is written and the run ends.
+    Platform::InterruptDeferral deferral;
     KfProjectWriter writer(manager_, {}, {});
-    if (refused || !writer.SaveProject()) {
+    bool saved = !refused && writer.SaveProject();
+    if (const int signal = Platform::TakePendingInterrupt()) {
+        Log(4, std::string("The run was interrupted (") + Platform::InterruptName(signal) +
+                   ") while saving: every file written is whole, the others keep their previous content.");
+        saved = false;
+    }
+    if (!saved) {
         Log(4, "Failed to save project");
         return false;
     }

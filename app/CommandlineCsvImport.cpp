@@ -1,5 +1,7 @@
 #include "app/CommandlineBuildManager.h"
 
+#include <algorithm>
+
 #include "app/KfObjectTreeQuery.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
@@ -120,6 +122,18 @@ Selka::Selka2Object* CommandlineBuildManager::FindOrCreateCsvWorkUnit(const std:
     for (KfOoWorkUnit* unit : KfSearchObjectUtility::GetAllWorkUnits(projectRoot_))
         if (unit->GetName() == name)
             return unit;
+    for (KfOoWorkUnitFile* entry : KfSearchObjectUtility::GetAllWorkUnitFiles(projectRoot_)) {
+        if (StringUtility::ToLower(entry->GetName()) != StringUtility::ToLower(name))
+            continue;
+        const bool failed =
+            std::find(unloadedWorkUnits_.begin(), unloadedWorkUnits_.end(), entry->GetName()) != unloadedWorkUnits_.end();
+        Log(4, std::string(failurePrefix) + " The work unit " + Quoted(entry->GetName()) +
+                   (failed ? " failed to load" : " is not loaded") +
+                   ": an import into it would replace its files, which are kept as they are." +
+                   (failed ? "" : " Include it with -workunit (a later -workunit replaces the work units that "
+                                  "import options named) or -workunitall."));
+        return nullptr;
+    }
     auto* folder = FindChildOfType<KfOoWorkUnitFolder>(projectRoot_, false, false);
     auto* settings = FindChildOfType<KfOoUserSettings>(projectRoot_, false, false);
     KfOoWorkUnit* created = KfProjectGenerator::CreateWorkUnit(manager_, folder, name, true,

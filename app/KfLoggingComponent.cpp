@@ -1,7 +1,6 @@
 #include "app/KfLoggingComponent.h"
 
 #include <QLocale>
-#include <QThread>
 
 #include "project/core/KfCoreEventArgs.h"
 #include "project/core/KfCoreManager.h"
@@ -65,7 +64,7 @@ void KfLoggingComponent::Start(const std::string& productName, const std::string
         return;
     InitializeUsageLog(productName, settings->serviceHost, settings->serviceNumber, productCode, version,
                        settings->interval);
-    QThread::msleep(500);
+    // No pause for a sender to start: nothing is ever sent.
     SendStartInfoFor(version, manager);
 }
 

@@ -178,9 +178,15 @@ const long long& KfOoWaveform::GetSampleBytes() const
     return StoreCachedValue(mSampleBytes, static_cast<long long>(mBitsPerSamples / 8) * mChannels);
 }
 
+// A size that no file can have (negative frames, or a product past 64 bits)
+// means a bad file: it has no size.
 const long long& KfOoWaveform::GetTotalSampleBytes() const
 {
-    return StoreCachedValue(mTotalSampleBytes, GetSampleBytes() * mSampleFrames);
+    const long long frameBytes = GetSampleBytes();
+    long long total = 0;
+    if (mSampleFrames > 0 && frameBytes > 0 && mSampleFrames <= std::numeric_limits<long long>::max() / frameBytes)
+        total = frameBytes * mSampleFrames;
+    return StoreCachedValue(mTotalSampleBytes, total);
 }
 
 const qiv_time& KfOoWaveform::GetLocalFileLastWriteTime() const

@@ -33,14 +33,48 @@ namespace {
 constexpr const char* kTypeColumn = "Type";
 constexpr const char* kPathColumn = "Path";
 constexpr const char* kNameColumn = "SelkaName";
+// An import file is read whole; one larger than this is refused unread.
+constexpr qint64 kMaxCsvFileBytes = 256LL << 20;
 
-bool ReadWholeFile(const std::string& path, QByteArray& content)
+// False with `problem` set when the file cannot be read or is too large.
+bool ReadWholeFile(const std::string& path, QByteArray& content, std::string& problem)
 {
     QFile file(QString::fromUtf8(path.c_str()));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = file.errorString().toStdString();
         return false;
+    }
+    if (file.size() > kMaxCsvFileBytes) {
+        problem = FillArguments(TranslateProjectText("the file holds %1 bytes, more than the limit of %2 bytes"),
+                                {std::to_string(file.size()), std::to_string(kMaxCsvFileBytes)});
+        return false;
+    }
     content = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    if (file.error() != QFileDevice::NoError) {
+        problem = file.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool IsValidUtf8WithoutNul(const QByteArray& content)
+{
+    if (content.contains('\0'))
+        return false;
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(content.constData(), content.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+// The codec the detector named decodes the bytes without a fault.
+bool DecodesCleanlyAs(const QByteArray& content, const std::string& name)
+{
+    QTextCodec* codec = name.empty() ? nullptr : QTextCodec::codecForName(name.c_str());
+    if (!codec)
+        return false;
+    QTextCodec::ConverterState state;
+    const QString text = codec->toUnicode(content.constData(), content.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0 && !text.contains(QChar::ReplacementCharacter);
 }
 
 bool FirstLineHolds(const QByteArray& content, const char* tag)
@@ -169,17 +203,21 @@ bool KfCsvUtility::IsMaterialInfoCsvFile(const std::string& path)
 bool KfCsvUtility::ReadCharacterCode(std::string& codeName, const std::string& path, Sender* sender)
 {
     QByteArray content;
-    if (!ReadWholeFile(path, content)) {
-        Log(sender, KfLogError, TranslateProjectText("File error") + " " + Quoted(path));
+    std::string problem;
+    if (!ReadWholeFile(path, content, problem)) {
+        Log(sender, KfLogError, TranslateProjectText("File error") + " " + Quoted(path) + ": " + problem);
         return false;
     }
     codeName = DetectCharacterCode(content, path, sender);
-    return true;
+    return !codeName.empty();
 }
 
-// The files are written in UTF-8, ASCII or Shift_JIS only. The detector
-// takes some Shift_JIS text, half-width katakana above all, for EUC-JP; such
-// a file is read as Shift_JIS when it decodes cleanly as that.
+// The files are written in UTF-8, ASCII or Shift_JIS only. Another answer of
+// the detector is read as UTF-8 when the bytes are UTF-8 all the same. The
+// detector takes some Shift_JIS text, half-width katakana above all, for
+// EUC-JP; such a file is read as Shift_JIS when it decodes cleanly as that
+// and not as what the detector named. Anything else would arrive as garbled
+// names: it is refused, and the result is empty.
 std::string KfCsvUtility::DetectCharacterCode(const QByteArray& content, const std::string& path, Sender* sender)
 {
     const std::string detected = SprockQt::StringUtility::DetectEncoding(
@@ -188,46 +226,77 @@ std::string KfCsvUtility::DetectCharacterCode(const QByteArray& content, const s
         return detected;
     Log(sender, KfLogWarning,
         TranslateProjectText("Unkown Character code") + " " + Quoted(detected) + " " + Quoted(path));
-    Log(sender, KfLogWarning, TranslateProjectText("Read character code as UTF-8"));
-    if (DecodesAsShiftJis(content)) {
+    const bool utf8 = IsValidUtf8WithoutNul(content);
+    const bool shiftJis = !utf8 && DecodesAsShiftJis(content) && !DecodesCleanlyAs(content, detected);
+    if (utf8 || shiftJis)
+        Log(sender, KfLogWarning, TranslateProjectText("Read character code as UTF-8"));
+    if (utf8)
+        return "UTF-8";
+    if (shiftJis) {
         Log(sender, KfLogWarning,
             TranslateProjectText("The file decodes cleanly as Shift_JIS: read character code as Shift_JIS"));
         return "Shift_JIS";
     }
-    return "UTF-8";
+    Log(sender, KfLogError,
+        FillArguments(TranslateProjectText("The file %1 is in the character code %2, which the import cannot read. "
+                                           "Save it as UTF-8 or Shift_JIS."),
+                      {Quoted(path), Quoted(detected.empty() ? std::string("unknown") : detected)}));
+    return std::string();
 }
 
-std::vector<std::string> KfCsvUtility::SplitCsvLine(const std::string& line)
+std::vector<std::string> KfCsvUtility::SplitCsvLine(const std::string& line, std::vector<KfCsvQuoteProblem>* problems)
 {
     std::vector<std::string> cells;
-    std::string pending;
-    bool open = false;
+    // The pieces of a quoted cell still open, and the cell it began at.
+    std::vector<std::string> pending;
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = line.find(',', start);
-        const std::string piece = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string piece = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         const bool opens = !piece.empty() && piece.front() == '"';
         const bool closes = !piece.empty() && piece.back() == '"';
-        if (open) {
-            pending += "," + piece;
+        if (!pending.empty()) {
+            pending.push_back(std::move(piece));
             if (closes) {
-                cells.push_back(pending);
+                std::string cell = pending.front();
+                for (std::size_t i = 1; i < pending.size(); ++i)
+                    cell += "," + pending[i];
+                cells.push_back(std::move(cell));
                 pending.clear();
-                open = false;
             }
         } else if (opens && closes) {
-            cells.push_back(piece);
+            cells.push_back(std::move(piece));
         } else if (opens) {
-            pending = piece;
-            open = true;
+            pending.push_back(std::move(piece));
         } else {
-            cells.push_back(piece);
+            cells.push_back(std::move(piece));
         }
         if (comma == std::string::npos)
             break;
         start = comma + 1;
     }
-    // A quoted cell still open at the end of the line is dropped.
+    if (!pending.empty()) {
+        // A quoted cell still open at the end of the line keeps its text: its
+        // quote is taken as a plain character, so the cells after it keep
+        // their columns.
+        if (problems) {
+            const std::string& first = pending.front();
+            bool closedEarly = false;
+            for (std::size_t i = 1; i < first.size(); ++i) {
+                if (first[i] != '"')
+                    continue;
+                if (i + 1 < first.size() && first[i + 1] == '"') {
+                    ++i;
+                    continue;
+                }
+                closedEarly = true;
+                break;
+            }
+            problems->push_back({cells.size() + 1, closedEarly, first});
+        }
+        for (std::string& piece : pending)
+            cells.push_back(std::move(piece));
+    }
     return cells;
 }
 
@@ -288,13 +357,27 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
     // A file that cannot be read is named, rather than taken silently for a
     // file of another kind.
     QByteArray content;
-    if (!ReadWholeFile(csvPath, content)) {
-        Log(sender, KfLogError, TranslateProjectText("File error") + " " + Quoted(csvPath));
+    std::string problem;
+    if (!ReadWholeFile(csvPath, content, problem)) {
+        Log(sender, KfLogError, TranslateProjectText("File error") + " " + Quoted(csvPath) + ": " + problem);
         return nullptr;
     }
-    if (!FirstLineHolds(content, kind.kindTag))
+    const char* kindName = kind.material ? "material-information" : "cue-sheet";
+    if (content.trimmed().isEmpty()) {
+        Log(sender, KfLogError,
+            FillArguments(TranslateProjectText("The file %1 is empty: a %2 CSV file begins with the line %3."),
+                          {Quoted(csvPath), kindName, Quoted(kind.versionTag)}));
         return nullptr;
+    }
+    if (!FirstLineHolds(content, kind.kindTag)) {
+        Log(sender, KfLogError,
+            FillArguments(TranslateProjectText("The file %1 is not a %2 CSV file: its first line does not hold %3."),
+                          {Quoted(csvPath), kindName, Quoted(kind.kindTag)}));
+        return nullptr;
+    }
     const std::string code = DetectCharacterCode(content, csvPath, sender);
+    if (code.empty())
+        return nullptr;
     const std::vector<std::string> lines = SplitLines(CodecNamed(code)->toUnicode(content));
 
     Selka2CsvDeSerializer reader(core_ ? core_->GetSelka2Manager() : nullptr);
@@ -318,12 +401,23 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
             reader.GetColumnNames().push_back(name);
     }
     for (std::size_t i = 2; i < lines.size(); ++i) {
-        const std::vector<std::string> cells = SplitCsvLine(lines[i]);
+        std::vector<KfCsvQuoteProblem> problems;
+        const std::vector<std::string> cells = SplitCsvLine(lines[i], &problems);
         if (i + 1 == lines.size() && AllEmpty(cells))
             break;
         Selka2CsvRow row;
         FillCsvRow(row, cells, reader);
         const int line = row.index + kFirstDataLine;
+        for (const KfCsvQuoteProblem& quote : problems) {
+            const char* text = quote.textAfterClosingQuote
+                                   ? "%1, line %2, column %3: text follows the closing quote of the cell %4; the "
+                                     "text is kept as it stands."
+                                   : "%1, line %2, column %3: the quote that opens the cell %4 is not closed; the "
+                                     "text is kept as it stands.";
+            Log(sender, KfLogWarning,
+                FillArguments(TranslateProjectText(text), {Quoted(csvPath), std::to_string(line),
+                                                           std::to_string(quote.column), quote.cell}));
+        }
         if (row.type == kCsvTypePrefix) {
             Log(sender, KfLogError,
                 FillArguments(

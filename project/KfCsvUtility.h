@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,16 @@ class KfOoCueSheet;
 class KfOoWaveformSubFolder;
 struct KfCsvFileKind;
 
+// A quoted cell that was still open at the end of its line: its text is kept
+// as plain cells from `column` (counted from 1) on.
+struct KfCsvQuoteProblem {
+    std::size_t column = 0;
+    // The cell's quote was closed, but text follows it.
+    bool textAfterClosingQuote = false;
+    // The text from the opening quote to the next comma.
+    std::string cell;
+};
+
 // Imports cue sheets and material folders from CSV files: a tag line, a line
 // of column names and one object per further line. The objects are built
 // apart from the project by the framework's CSV reader and then placed under
@@ -40,11 +51,15 @@ public:
     // Whether the first line of the file holds the tag of that kind.
     static bool IsCueSheetCsvFile(const std::string& path);
     static bool IsMaterialInfoCsvFile(const std::string& path);
-    // "UTF-8", "ascii" or "Shift_JIS"; false, with "File error", only when
-    // the file cannot be read.
+    // "UTF-8", "ascii" or "Shift_JIS"; false, with "File error", when the
+    // file cannot be read, and false, with the file and the code named, when
+    // it is in a code the import cannot read.
     bool ReadCharacterCode(std::string& codeName, const std::string& path, Sender* sender);
     // Cells of one line; a quoted cell keeps its quotes and may hold commas.
-    static std::vector<std::string> SplitCsvLine(const std::string& line);
+    // One still open at the end of the line is kept as plain cells and, when
+    // `problems` is given, listed there.
+    static std::vector<std::string> SplitCsvLine(const std::string& line,
+                                                 std::vector<KfCsvQuoteProblem>* problems = nullptr);
     // Pairs the cells with the reader's column names; the row's index is the
     // number of rows the reader holds.
     static void FillCsvRow(Selka::Selka2CsvRow& row, const std::vector<std::string>& cells,
@@ -80,6 +95,7 @@ private:
     // The temporary root holding what the file describes; null after a
     // failure, which has been reported.
     Object* ReadObjects(Object* target, const std::string& csvPath, const KfCsvFileKind& kind, Sender* sender);
+    // Empty, reported, for a code the import cannot read.
     std::string DetectCharacterCode(const QByteArray& content, const std::string& path, Sender* sender);
     bool CheckRow(const Selka::Selka2CsvRow& row, int line, Object* target, const std::string& csvPath, Sender* sender);
     // False, with the refusal reported, when the objects cannot be deleted.

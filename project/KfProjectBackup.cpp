@@ -12,6 +12,7 @@
 #include "framework/utilities/StringUtility.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectPaths.h"
+#include "project/KfProjectTexts.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/KfCoreManager.h"
 #include "model/KfOoToolConfig.h"
@@ -28,6 +29,18 @@ const std::vector<std::string> kProjectLevelExtensions = {"ksfgproject",   "ksfg
                                                           "spb",           "irproj"};
 const std::vector<std::string> kWorkUnitExtensions = {"materialinfo", "ksfgunit"};
 const std::vector<std::string> kWaveformExtensions = {"wav", "aif", "aiff"};
+
+// The system's reason a logged copy gave, else a plain one.
+std::string CopyFailureReason(const std::string& copyLog)
+{
+    const std::string marker = "ERR#Copy Error : ";
+    const std::size_t at = copyLog.rfind(marker);
+    if (at == std::string::npos)
+        return TranslateProjectText("the copy failed");
+    std::string reason = copyLog.substr(at + marker.size());
+    const std::size_t end = reason.find_first_of("\r\n");
+    return end == std::string::npos ? reason : reason.substr(0, end);
+}
 
 std::vector<std::string> Extensions(const std::vector<std::string>& base, bool excludeWaveforms)
 {
@@ -85,7 +98,8 @@ bool KfProjectAutoBackup::Run(KfOoProjectV2* project, std::stringstream& log)
         return false;
     // The project's name becomes a folder name under the backup root.
     if (!IsValidFileObjectName(project->GetName())) {
-        log << DescribeFileObjectNameProblem("project", project->GetName()) << "\n";
+        log << TranslateProjectText("[Writer] No backup was made: ")
+            << DescribeFileObjectNameProblem("project", project->GetName()) << "\n";
         return false;
     }
     const std::string root = GetBackupRootPath(project);
@@ -104,8 +118,16 @@ bool KfProjectAutoBackup::BackupProject(const KfOoProjectV2* project, const std:
     if (!project)
         return false;
     const std::string projectDir = FileUtility::GetDirectoryPath(project->GetProjectFilePath());
-    if (!FileUtility::Exists(backupFolder))
-        FileUtility::CreateDirectories(backupFolder, log);
+    if (!FileUtility::Exists(backupFolder)) {
+        std::stringstream records;
+        FileUtility::CreateDirectories(backupFolder, records);
+    }
+    if (!FileUtility::IsDirectory(backupFolder)) {
+        log << FillArguments(TranslateProjectText("[Writer] No backup was made: the folder %1 cannot be made."),
+                             {Quoted(backupFolder)})
+            << "\n";
+        return false;
+    }
 
     std::future<TaskResult> projectTask = std::async(std::launch::async, [=] {
         return CopyProjectLevelFiles(project, projectDir, backupFolder, excludeWaveforms);
@@ -118,6 +140,11 @@ bool KfProjectAutoBackup::BackupProject(const KfOoProjectV2* project, const std:
     auto* top = KfSearchObjectUtility::GetTopAncestor(const_cast<KfOoProjectV2*>(project));
     for (KfOoWorkUnitFolder* folder : KfSearchObjectUtility::GetWorkUnitFolderList(top))
         FileUtility::GetDirectories(folder->GetFolderAbsolutePath(), workUnitFolders, false);
+    // A link among the work-unit folders leads elsewhere; the project does
+    // not follow it either.
+    workUnitFolders.erase(std::remove_if(workUnitFolders.begin(), workUnitFolders.end(),
+                                         [](const std::string& folder) { return FileUtility::IsSymbolicLink(folder); }),
+                          workUnitFolders.end());
 
     std::vector<std::future<TaskResult>> workUnitTasks;
     for (const std::string& workUnitFolder : workUnitFolders) {
@@ -191,12 +218,19 @@ bool KfProjectAutoBackup::CopyFilesToBackup(const std::vector<std::string>& file
         // Only what lies in the project folder has a place in the backup
         // folder; anything else would be copied onto itself.
         if (!StringUtility::StartsWith(file, prefix)) {
-            log << "File Copy Error : " << file << " is outside " << projectDir << "\n";
+            log << FillArguments(TranslateProjectText("[Writer] The backup skipped %1: it is outside %2."),
+                                 {Quoted(file), Quoted(projectDir)})
+                << "\n";
             return false;
         }
         const std::string target = backupFolder + "/" + file.substr(prefix.size());
-        if (!FileUtility::Copy(file, target, FileUtility::Overwrite, log))
+        std::stringstream records;
+        if (!FileUtility::Copy(file, target, FileUtility::Overwrite, records)) {
+            log << FillArguments(TranslateProjectText("[Writer] The backup could not copy %1 to %2: %3"),
+                                 {Quoted(file), Quoted(target), CopyFailureReason(records.str())})
+                << "\n";
             return false;
+        }
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectPaths.h"
 #include "project/KfProjectReLink.h"
+#include "project/KfProjectTexts.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/KfProjectVersions.h"
 #include "project/core/KfCoreManager.h"
@@ -254,7 +255,20 @@ KfOoWorkUnit* KfProjectGenerator::CreateWorkUnit(KfCoreManager* core, KfOoWorkUn
             core->SendLogs(nullptr, KfLogError, "Failed to create WorkUnit. \"" + name + "\" exists.");
             return nullptr;
         }
+    // A work unit on disk that is not loaded, or a folder of that name, would
+    // be replaced by the new one at the next save.
     const std::string directory = folder->GetFolderAbsolutePath() + "/" + name;
+    bool onDisk = SprockQt::FileUtility::Exists(directory);
+    for (KfOoWorkUnitFile* entry :
+         KfSearchObjectUtility::GetAllWorkUnitFiles(KfSearchObjectUtility::GetTopAncestor(folder)))
+        onDisk = onDisk || SprockQt::StringUtility::ToLower(entry->GetName()) == SprockQt::StringUtility::ToLower(name);
+    if (onDisk) {
+        core->SendLogs(nullptr, KfLogError,
+                       FillArguments(TranslateProjectText("Failed to create WorkUnit. %1 exists on disk but is not "
+                                                          "loaded: its files are kept as they are."),
+                                     {Quoted(name)}));
+        return nullptr;
+    }
 
     auto* unit = MakeNamed<KfOoWorkUnit>(name);
     auto* references = MakeNamed<KfOoReferenceFolder>(KfOoReferenceFolder::GetDefaultName());

@@ -19,6 +19,7 @@
 #include "project/KfProjectReLink.h"
 #include "project/KfProjectTexts.h"
 #include "project/KfProjectVersions.h"
+#include "project/KfSaveLeftovers.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/EffectPluginManager.h"
@@ -124,11 +125,13 @@ Selka2Object* KfProjectReader::LoadFileOfType(const std::string& path, const Typ
     reader.SetIgnoredTypeNames(GetObsoleteTypeNames());
     if (fileCallback_)
         fileCallback_(path);
-    if (!FileUtility::Exists(path) || FileUtility::IsDirectory(path))
+    if (!ExistsOrRestored(path) || FileUtility::IsDirectory(path))
         return nullptr;
     Selka2Object* tree = reader.Deserialize(path);
-    if (!tree)
+    if (!tree) {
+        Log(KfLogError, "[Reader] " + Quoted(path) + ": " + reader.GetError());
         return nullptr;
+    }
     Selka2Object* found = Selka::FindChildByType(tree, type, true, true);
     if (found) {
         Selka::Detach(found);
@@ -138,6 +141,11 @@ Selka2Object* KfProjectReader::LoadFileOfType(const std::string& path, const Typ
     }
     Selka::DeleteTree(tree);
     return found;
+}
+
+bool KfProjectReader::ExistsOrRestored(const std::string& path)
+{
+    return KfCore::ExistsOrRestored(path, core_, nullptr);
 }
 
 void KfProjectReader::DropRoot(KfOoKestoForgeV2Root* root)
@@ -172,7 +180,7 @@ KfOoKestoForgeV2Root* KfProjectReader::LoadProject(const std::string& path)
     KfProjectReLink relink(core_);
 
     // Project file.
-    if (!FileUtility::Exists(path)) {
+    if (!ExistsOrRestored(path)) {
         Log(KfLogError, TranslateProjectText("[Reader] Not found ProjectFile") + Quoted(path));
         DropRoot(root);
         return nullptr;
@@ -203,7 +211,7 @@ KfOoKestoForgeV2Root* KfProjectReader::LoadProject(const std::string& path)
 
     // Globals.
     if (!globalsPath.empty()) {
-        if (!FileUtility::Exists(globalsPath)) {
+        if (!ExistsOrRestored(globalsPath)) {
             Log(KfLogError, TranslateProjectText("[Reader] Not found GlobalsFile") + Quoted(globalsPath));
             DropRoot(root);
             return nullptr;
@@ -226,7 +234,7 @@ KfOoKestoForgeV2Root* KfProjectReader::LoadProject(const std::string& path)
 
     LoadBookmarksFile(root, path);
 
-    if (!materialInfoPath.empty() && FileUtility::Exists(materialInfoPath) &&
+    if (!materialInfoPath.empty() && ExistsOrRestored(materialInfoPath) &&
         !LoadProjectMaterialInfo(root, materialInfoPath)) {
         DropRoot(root);
         return nullptr;
@@ -241,6 +249,7 @@ KfOoKestoForgeV2Root* KfProjectReader::LoadProject(const std::string& path)
         ApplyLocalizedDisplayNames(workUnits);
         KfWorkUnitUtility scanner(core_, progress_, fileCallback_);
         scanner.AddWorkUnitFilesFromDisk(workUnits);
+        skippedWorkUnitFolders_ = scanner.GetSkippedFolders();
     }
 
     ProtectSoundInstrumentFiles(path);
@@ -381,7 +390,7 @@ KfOoUserSettings* KfProjectReader::LoadUserSettingsFile(Selka2Object* root, cons
 {
     const std::string path = GetUserSettingsFilePath(projectFilePath);
     KfProjectReLink relink(core_);
-    if (FileUtility::Exists(path)) {
+    if (ExistsOrRestored(path)) {
         Log(KfLogDetail, "[Reader] Load UserSettingsFile " + Quoted(path));
         if (auto* settings = LoadFile<KfOoUserSettings*>(path, RenamesOf(GetEmptyFieldAliasTable()))) {
             const int check = CheckFileVersion(settings, path);
@@ -457,7 +466,7 @@ KfOoDefaultValuePreset* KfProjectReader::LoadDefaultValuePresetFile(const std::s
                                                                     KfOoBasePresetFolder* folder)
 {
     KfOoDefaultValuePreset* preset = nullptr;
-    if (!path.empty() && FileUtility::Exists(path)) {
+    if (ExistsOrRestored(path)) {
         Log(KfLogDetail, TranslateProjectText("[Reader] Load DefaultValuePresetFile ") + Quoted(path));
         preset = LoadFile<KfOoDefaultValuePreset*>(path, RenamesOf(GetEmptyFieldAliasTable()));
         if (preset) {
@@ -504,7 +513,7 @@ KfOoBookMarkFolder* KfProjectReader::LoadBookmarksFile(Selka2Object* root, const
 {
     KfProjectReLink relink(core_);
     const std::string path = GetBookmarksFilePath(projectFilePath);
-    if (!path.empty() && FileUtility::Exists(path)) {
+    if (ExistsOrRestored(path)) {
         Log(KfLogDetail, "[Reader] Load BookMarksFile " + Quoted(path));
         if (auto* bookmarks = LoadFile<KfOoBookMarkFolder*>(path, RenamesOf(GetEmptyFieldAliasTable()))) {
             const int check = CheckFileVersion(bookmarks, path);
@@ -539,11 +548,14 @@ KfOoMaterialInfoFile* KfProjectReader::LoadMaterialInfoFile(KfOoWorkUnit* workUn
         if (ConvertOlderMaterialInfo(existing) || check == KfLoadFlagOlderFormat)
             existing->SetIsEdited(true);
     }
-    if (!FileUtility::Exists(path))
+    if (!ExistsOrRestored(path))
         return existing;
     auto* file = LoadFile<KfOoMaterialInfoFile*>(path, RenamesOf(GetFieldAliasTableOutputPort()));
     if (!file) {
         Log(KfLogError, FillArguments(TranslateProjectText("[Reader] Failed to load MaterialInfoFile %1"), {path}));
+        // The tree holds nothing of it, so a save would replace it with
+        // nothing: it is kept as it is.
+        core_->GetFileMarks().Mark(path, KfProjectFileMarks::kNotLoaded);
         return nullptr;
     }
     file->SetIsEdited(false);
@@ -607,6 +619,8 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
         Log(KfLogError, TranslateProjectText("[Reader] Not found WorkUnitFolder"));
     if (workUnitPath.empty())
         return nullptr;
+    if (!ExistsOrRestored(workUnitPath))
+        Log(KfLogError, "[Reader] " + Quoted(workUnitPath) + ": " + TranslateProjectText("the file does not exist"));
     auto* unit = LoadFile<KfOoWorkUnit*>(workUnitPath, RenamesOf(GetFieldAliasTablePan3d()));
     if (!unit) {
         Log(KfLogError,

@@ -54,11 +54,15 @@ public:
 
     // Bits of KfLoadFlag collected over every file this reader checked.
     int GetLoadFlags() const { return loadFlags_; }
+    // The folders among the work-unit folders that LoadProject left out
+    // (links, names taken by another work unit), each reported.
+    const std::vector<std::string>& GetSkippedWorkUnitFolders() const { return skippedWorkUnitFolders_; }
     std::vector<ConversionReport> GetConversionReports() const { return reports_; }
 
     // One file's top object of class T (a pointer type), detached from the
     // rest of what the file held; null when the file is missing, cannot be
-    // read or holds no such object.
+    // read (reported with the reason) or holds no such object. A missing
+    // file that a save which did not end left copies of is restored first.
     template <class T>
     T LoadFile(const std::string& path, const Selka::Selka2FieldRenames& renames)
     {
@@ -105,6 +109,9 @@ public:
 
 private:
     void Log(int level, const std::string& text);
+    // Whether the file exists, after restoring it, with a warning, from what
+    // a save that did not end left beside it.
+    bool ExistsOrRestored(const std::string& path);
     void AddReport(std::string title, std::string details);
     // Uninstalls and frees the root of a failed load.
     void DropRoot(KfOoKestoForgeV2Root* root);
@@ -125,6 +132,7 @@ private:
     FileCallback fileCallback_;
     int loadFlags_ = 0;
     std::vector<ConversionReport> reports_;
+    std::vector<std::string> skippedWorkUnitFolders_;
 };
 
 // Applies the localized display name of the object's class to the object.

@@ -15,6 +15,7 @@
 #include "project/KfProjectVersions.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/KfCoreManager.h"
+#include "platform/signal/Interrupts.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -123,23 +124,42 @@ bool KfProjectWriter::SaveFile(const std::string& path, KfOoBase* object)
         Log(KfLogError, "[Writer] " + refusal);
         return false;
     }
+    // Once the run was asked to end, nothing more is begun: every file
+    // written so far is whole, the others keep their previous content.
+    auto interrupted = [&] {
+        if (!Platform::PendingInterrupt())
+            return false;
+        Log(KfLogError, FillArguments(TranslateProjectText("[Writer] Not saved %1: the run was interrupted."),
+                                      {Quoted(path)}));
+        return true;
+    };
+    if (interrupted())
+        return false;
     if (fileCallback_)
         fileCallback_(path);
     Log(KfLogDetail, "[Writer] SaveFile " + Quoted(path));
     FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(path));
 
     bool written = false;
+    std::string failure;
     {
         Selka::Selka2XmlSerializer serializer(core_->GetSelka2Manager());
         if (progress_)
             serializer.SetProgressHandler(progress_);
         written = serializer.Serialize(temporary, object);
+        failure = serializer.GetError();
     }
     if (!written) {
+        Log(KfLogError, FillArguments(TranslateProjectText("[Writer] Failed to write %1: %2"),
+                                      {Quoted(path), failure.empty() ? std::string("write error") : failure}));
         // A partial temporary file is of no use to anyone; whatever else
         // stands at that name is left alone.
         if (FileUtility::Exists(temporary) && !FileUtility::IsDirectory(temporary))
             FileUtility::DeleteFile(temporary, true);
+        return false;
+    }
+    if (interrupted()) {
+        FileUtility::DeleteFile(temporary, true);
         return false;
     }
 
@@ -209,8 +229,14 @@ void KfProjectWriter::BackupOnce()
     auto* project = root ? FindChildOf<KfOoProjectV2>(root) : nullptr;
     std::stringstream log;
     KfProjectAutoBackup backup(core_);
-    if (!backup.Run(project, log) && !log.str().empty())
-        Log(KfLogInfo, log.str());
+    // What could not be backed up does not stop the save; each file is
+    // named on a line of its own.
+    if (!backup.Run(project, log)) {
+        std::string line;
+        while (std::getline(log, line))
+            if (!line.empty())
+                Log(KfLogWarning, line);
+    }
     backupDone_ = true;
 }
 

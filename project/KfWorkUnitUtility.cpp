@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
@@ -11,6 +12,7 @@
 #include "project/KfProjectReLink.h"
 #include "project/core/KfCoreEventArgs.h"
 #include "project/KfProjectTexts.h"
+#include "project/KfSaveLeftovers.h"
 #include "project/KfSearchObjectUtility.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -164,6 +166,7 @@ std::vector<KfOoWorkUnitFile*> KfWorkUnitUtility::ExcludeWorkUnits(std::vector<K
         KfProjectReLink relink(core_);
         Core::ObjectList deletions;
         for (KfOoWorkUnit* unit : workUnits) {
+            MarkNotLoaded(dynamic_cast<KfOoWorkUnitFolder*>(unit->GetParent()), unit->GetName());
             if (unit == current && settings) {
                 settings->SetCurrentWorkUnit(nullptr);
                 core_->NotifyCommon(this, KfCommonCurrentWorkUnitExcluded);
@@ -209,31 +212,82 @@ std::vector<KfOoWorkUnitFile*> KfWorkUnitUtility::ExcludeWorkUnits(std::vector<K
     return created;
 }
 
+void KfWorkUnitUtility::MarkNotLoaded(KfOoWorkUnitFolder* folder, const std::string& name)
+{
+    std::string unitPath;
+    std::string materialInfoPath;
+    GetWorkUnitFilePaths(folder, name, unitPath, materialInfoPath);
+    for (const std::string& path : {unitPath, materialInfoPath})
+        if (!path.empty())
+            core_->GetFileMarks().Mark(path, KfProjectFileMarks::kNotLoaded);
+}
+
+bool KfWorkUnitUtility::IsWorkUnitWithoutItsFile(const std::string& unitPath, const std::string& materialInfoPath)
+{
+    if (!FindSaveLeftovers(unitPath).empty()) {
+        ExistsOrRestored(unitPath, core_, this);
+        return true;
+    }
+    if (FileUtility::Exists(materialInfoPath)) {
+        core_->SendLogs(this, KfLogError,
+                        FillArguments(TranslateProjectText("[Reader] The work unit file %1 is missing."),
+                                      {Quoted(unitPath)}));
+        return true;
+    }
+    return false;
+}
+
 void KfWorkUnitUtility::AddWorkUnitFilesFromDisk(KfOoWorkUnitFolder* folder)
 {
     if (!folder)
         return;
     std::vector<std::string> directories;
     FileUtility::GetDirectories(folder->GetFolderAbsolutePath(), directories, false);
-    std::vector<std::string> known = GetWorkUnitNames(true);
+    // Work-unit names are unique in a project, whatever their letter case.
+    std::map<std::string, std::string> known;
+    Selka2Object* root = core_->GetRootObject();
+    for (KfOoWorkUnit* unit : KfSearchObjectUtility::GetAllWorkUnits(root))
+        known.emplace(UpperCase(unit->GetName()), unit->GetName());
+    for (KfOoWorkUnitFile* entry : KfSearchObjectUtility::GetAllWorkUnitFiles(root))
+        known.emplace(UpperCase(entry->GetName()), entry->GetName());
     for (const std::string& directory : directories) {
         const std::string name = FileUtility::GetFileName(directory);
         if (Selka::HasChildNamed(folder, name, true))
             continue;
+        // A link may lead above the project, or to a folder met already.
+        if (FileUtility::IsSymbolicLink(directory)) {
+            core_->SendLogs(this, KfLogWarning,
+                            FillArguments(TranslateProjectText("[Reader] %1 is a symbolic link: links in the "
+                                                               "work-unit folders are not followed."),
+                                          {Quoted(directory)}));
+            skippedFolders_.push_back(directory);
+            continue;
+        }
         if (!IsValidFileObjectName(name)) {
             core_->SendLogs(this, KfLogWarning, DescribeFileObjectNameProblem("work unit", name));
             continue;
         }
-        if (IsWorkUnitSubFolderDirectory(directory)) {
+        std::string unitPath;
+        std::string materialInfoPath;
+        GetWorkUnitFilePaths(folder, name, unitPath, materialInfoPath);
+        if (IsWorkUnitSubFolderDirectory(directory) && !IsWorkUnitWithoutItsFile(unitPath, materialInfoPath)) {
             if (KfOoWorkUnitSubFolder* sub = KfProjectGenerator::CreateWorkUnitSubFolder(core_, folder, name))
                 AddWorkUnitFilesFromDisk(sub);
             continue;
         }
-        if (std::find(known.begin(), known.end(), UpperCase(name)) != known.end())
+        if (auto same = known.find(UpperCase(name)); same != known.end()) {
+            core_->SendLogs(this, KfLogWarning,
+                            FillArguments(TranslateProjectText("[Reader] The work-unit folder %1 is skipped: the work "
+                                                               "unit %2 has the same name."),
+                                          {Quoted(directory), Quoted(same->second)}));
+            skippedFolders_.push_back(directory);
             continue;
+        }
         if (KfOoWorkUnitFile* entry = KfProjectGenerator::CreateWorkUnitFile(core_, folder, name)) {
             entry->SetWorkUnitAbsolutePath(directory);
-            known.push_back(UpperCase(name));
+            known.emplace(UpperCase(name), name);
+            // Not loaded: nothing may be saved over its files until it is.
+            MarkNotLoaded(folder, name);
         }
     }
 }

@@ -42,9 +42,18 @@ public:
     // found are returned.
     std::vector<std::string> IncludeWorkUnitsByName(Selka::Selka2Object* root, const std::vector<std::string>& names,
                                                     std::vector<KfOoWorkUnit*>& loaded);
-    // The entries that took the work units' places.
+    // The entries that took the work units' places; their files are marked
+    // as not loaded again.
     std::vector<KfOoWorkUnitFile*> ExcludeWorkUnits(std::vector<KfOoWorkUnit*> workUnits);
+    // Entries for the work units on disk, in name order, their files marked
+    // as not loaded until they are included. Links to folders are not
+    // followed, and a folder whose work unit's name is taken is skipped;
+    // both are reported and listed in GetSkippedFolders. A work-unit folder
+    // whose unit file a save that did not end left missing gets it back from
+    // what the save left; one that lost it otherwise is reported and still
+    // gets its entry.
     void AddWorkUnitFilesFromDisk(KfOoWorkUnitFolder* folder);
+    const std::vector<std::string>& GetSkippedFolders() const { return skippedFolders_; }
 
     static void GetWorkUnitFilePaths(KfOoWorkUnitFolder* folder, const std::string& name, std::string& unitPath,
                                      std::string& materialInfoPath);
@@ -56,7 +65,15 @@ public:
     int GetLoadFlags() const { return loadFlags_; }
 
 private:
+    // Marks the files of the work unit N in the folder: no save writes them.
+    void MarkNotLoaded(KfOoWorkUnitFolder* folder, const std::string& name);
+    // For a folder without a unit file: whether it is a work unit all the
+    // same (a save left copies of its file, restored here when one is whole,
+    // or its material information is there), reported.
+    bool IsWorkUnitWithoutItsFile(const std::string& unitPath, const std::string& materialInfoPath);
+
     KfCoreManager* core_;
+    std::vector<std::string> skippedFolders_;
     std::ostream* logStream_ = nullptr;
     int loadFlags_ = 0;
     Selka::Selka2ProgressHandler progress_;

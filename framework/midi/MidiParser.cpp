@@ -37,6 +37,8 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& data)
     const std::streamoff size = in.tellg();
     if (size < 0)
         return false;
+    if (static_cast<std::uint64_t>(size) > MidiParser::kMaxFileBytes)
+        throw MidiParser::ProcessStatus::TooLarge;
     in.seekg(0, std::ios::beg);
     data.resize(static_cast<std::size_t>(size));
     if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size))

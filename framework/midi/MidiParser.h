@@ -13,8 +13,10 @@ namespace Qivx::Sprock {
 // in ticks. Format 0 is split into one track per channel.
 class MidiParser {
 public:
-    // Thrown by value. Callers turn the two kinds into their own messages.
-    enum class ProcessStatus { OpenFailed = 1, InvalidHeader = 2 };
+    // Thrown by value. Callers turn the kinds into their own messages.
+    enum class ProcessStatus { OpenFailed = 1, InvalidHeader = 2, TooLarge = 3 };
+    // A file is read whole; one larger than this is refused unread.
+    static constexpr std::uint64_t kMaxFileBytes = 64ULL << 20;
 
     // Base of all records; kinds are told apart by GetType (0 for the base,
     // key signatures and markers).
@@ -208,9 +210,10 @@ public:
     MidiParser& operator=(const MidiParser&) = delete;
     ~MidiParser();
 
-    // Throws ProcessStatus::OpenFailed when the file cannot be read, and
-    // ProcessStatus::InvalidHeader when it is not a format 0 or 1 file or is
-    // cut short; the reader then holds no tracks or lists.
+    // Throws ProcessStatus::OpenFailed when the file cannot be read,
+    // ProcessStatus::TooLarge, before reading it, when it is larger than
+    // kMaxFileBytes, and ProcessStatus::InvalidHeader when it is not a format
+    // 0 or 1 file or is cut short; the reader then holds no tracks or lists.
     void Load(const std::string& path);
     void Clear();
 

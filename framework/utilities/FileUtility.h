@@ -35,10 +35,17 @@ public:
                                           bool deleteFirst, bool rename, bool checkWritable);
     // Puts `newFile` in place of `target` through `backup` when the contents
     // differ; `newFile` is gone afterwards in every successful case. On a
-    // failure the target keeps its old content.
+    // failure the target keeps its old content. An interrupt (Ctrl+C,
+    // SIGTERM) that arrives while the target is moved aside takes effect
+    // once the target is whole again.
     static bool CompareMd5HashAndReplaceFile(std::string newFile, std::string target, std::string backup,
                                              std::string& message, bool keepBackup, bool& replaced, bool deleteFirst,
                                              bool checkWritable);
+    // The points between the moves of a replace, where tests interrupt it.
+    enum class ReplaceStep { TargetMovedAside, NewFileInPlace };
+    using ReplaceStepHook = std::function<void(const std::string& target, ReplaceStep step)>;
+    // Tests only: called at each step of every replace; an empty hook ends that.
+    static void SetReplaceStepHookForTests(ReplaceStepHook hook);
     static bool Copy(std::string source, std::string target, int mode, std::stringstream& log);
     static bool CopyDirectory(std::string source, std::string target, std::stringstream& log);
 
@@ -80,9 +87,13 @@ public:
     static bool Exists(const std::string& path);
     static bool Exists(const QString& path);
     static bool IsDirectory(const std::string& path);
+    // The entry itself is a symbolic link, whatever it points to.
+    static bool IsSymbolicLink(const std::string& path);
     static bool IsAbsolutePath(const std::string& path);
-    // Listings skip hidden and system entries and go by name, ignoring case;
-    // a recursive listing gives each level's own entries before those below.
+    // Listings skip hidden and system entries and go by name, ignoring case
+    // (names that differ in case alone lower case first); a recursive
+    // listing gives each level's own entries before those below and does
+    // not enter links to directories.
     static std::vector<std::string> GetFiles(const std::string& directory, bool recursive);
     static void GetFiles(const std::string& directory, std::vector<std::string>& files, bool recursive);
     static std::vector<std::string> GetFiles(const std::string& directory, const EntryFilter& filter, bool recursive);

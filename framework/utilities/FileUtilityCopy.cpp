@@ -7,7 +7,10 @@
 #include <QFileInfo>
 
 #include <future>
+#include <mutex>
 #include <system_error>
+
+#include "platform/signal/Interrupts.h"
 
 namespace Qivx::SprockQt {
 
@@ -51,11 +54,30 @@ bool CopyOrRename(const std::string& source, const std::string& target, bool ren
     return rename ? QFile::rename(ToQ(source), ToQ(target)) : QFile::copy(ToQ(source), ToQ(target));
 }
 
+// A failed file copy adds the system's reason as a record of its own.
 bool CopyEntry(const std::string& source, const std::string& target, std::stringstream& log)
 {
     if (FileUtility::IsDirectory(source))
         return FileUtility::CopyDirectory(source, target, log);
-    return QFile::copy(ToQ(source), ToQ(target));
+    QFile file(ToQ(source));
+    if (file.copy(ToQ(target)))
+        return true;
+    log << "ERR#Copy Error : " << file.errorString().toStdString();
+    return false;
+}
+
+std::mutex gReplaceHookLock;
+FileUtility::ReplaceStepHook gReplaceHook;
+
+void ReachedReplaceStep(const std::string& target, FileUtility::ReplaceStep step)
+{
+    FileUtility::ReplaceStepHook hook;
+    {
+        std::lock_guard<std::mutex> guard(gReplaceHookLock);
+        hook = gReplaceHook;
+    }
+    if (hook)
+        hook(target, step);
 }
 
 bool IsInside(const std::string& path, const std::string& directory)
@@ -133,13 +155,19 @@ bool FileUtility::CompareMd5HashAndReplaceFile(std::string newFile, std::string 
     if (Exists(target)) {
         if (!CompareContents(newFile, target).Same()) {
             std::stringstream moveLog;
+            // Between the two moves the target is missing: an interrupt
+            // waits until it is whole again.
+            Platform::InterruptDeferral deferral;
             bool moved = MoveFile(target, backup, Overwrite, moveLog);
             if (moved) {
+                ReachedReplaceStep(target, ReplaceStep::TargetMovedAside);
                 moved = MoveFile(newFile, target, SkipIfSame, moveLog);
                 // The target must never be left missing: its old content
                 // goes back from the backup.
                 if (!moved)
                     MoveFile(backup, target, Overwrite, moveLog);
+                else
+                    ReachedReplaceStep(target, ReplaceStep::NewFileInPlace);
             }
             if (!moved) {
                 message += "Error :Can't Replace " + QuotedPair(newFile, target) + moveLog.str() + "\"\n";
@@ -165,6 +193,12 @@ bool FileUtility::CompareMd5HashAndReplaceFile(std::string newFile, std::string 
         return false;
     }
     return true;
+}
+
+void FileUtility::SetReplaceStepHookForTests(ReplaceStepHook hook)
+{
+    std::lock_guard<std::mutex> guard(gReplaceHookLock);
+    gReplaceHook = std::move(hook);
 }
 
 bool FileUtility::Copy(std::string source, std::string target, int mode, std::stringstream& log)

@@ -174,12 +174,37 @@ bool FileUtility::Exists(const QString& path)
 
 bool FileUtility::IsDirectory(const std::string& path) { return !path.empty() && QFileInfo(ToQ(path)).isDir(); }
 
+bool FileUtility::IsSymbolicLink(const std::string& path)
+{
+    return !path.empty() && QFileInfo(ToQ(path)).isSymLink();
+}
+
 bool FileUtility::IsAbsolutePath(const std::string& path) { return !QFileInfo(ToQ(path)).isRelative(); }
 
 namespace {
 
 constexpr QDir::Filters kFileListing = QDir::Files | QDir::NoDotAndDotDot;
 constexpr QDir::Filters kDirectoryListing = QDir::Dirs | QDir::NoDotAndDotDot;
+// A recursive listing never enters a link to a directory: a link to a
+// folder above would make it endless, one to "/" take in the whole disk.
+constexpr QDir::Filters kDescentListing = kDirectoryListing | QDir::NoSymLinks;
+
+// Name order ignoring case; names that differ in case alone go lower case
+// first, so the order never depends on how the file system lists them.
+bool ListedBefore(const QString& a, const QString& b)
+{
+    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+    if (folded != 0)
+        return folded < 0;
+    for (int i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        if (a[i].isLower() != b[i].isLower())
+            return a[i].isLower();
+        return a[i] < b[i];
+    }
+    return a.size() < b.size();
+}
 
 // Lists `filters` entries of `directory` in name order ignoring case; an
 // empty or missing directory lists nothing.
@@ -187,7 +212,9 @@ QStringList ListEntries(const QDir& directory, QDir::Filters filters)
 {
     if (directory.path().isEmpty() || !directory.exists())
         return {};
-    return directory.entryList(filters, QDir::Name | QDir::IgnoreCase);
+    QStringList names = directory.entryList(filters, QDir::Unsorted);
+    std::sort(names.begin(), names.end(), ListedBefore);
+    return names;
 }
 
 // The entries of `listed` kind that `filter` accepts, this level first,
@@ -205,7 +232,7 @@ std::vector<std::string> CollectEntries(const std::string& directory, const File
             result.push_back(std::move(path));
     }
     if (recursive) {
-        for (const QString& name : ListEntries(dir, kDirectoryListing)) {
+        for (const QString& name : ListEntries(dir, kDescentListing)) {
             std::vector<std::string> below = CollectEntries(dir.filePath(name).toStdString(), filter, true, listed);
             result.insert(result.end(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
         }
@@ -243,7 +270,8 @@ void FileUtility::GetDirectories(std::string directory, std::vector<std::string>
     if (recursive) {
         const std::size_t last = directories.size();
         for (std::size_t i = first; i < last; ++i)
-            GetDirectories(std::string(directories[i]), directories, true);
+            if (!IsSymbolicLink(directories[i]))
+                GetDirectories(std::string(directories[i]), directories, true);
     }
 }
 

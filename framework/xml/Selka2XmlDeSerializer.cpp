@@ -143,6 +143,7 @@ bool Selka2XmlDeSerializer::IsIgnoredType(std::string_view typeName) const
 Selka2Object* Selka2XmlDeSerializer::Deserialize(const std::string& path)
 {
     cancel_ = false;
+    error_.clear();
     // Placeholders of an earlier read belong to the tree it returned.
     placeholders_.HandOver();
     // A plain file is read without the library's document; any other, and
@@ -157,8 +158,9 @@ Selka2Object* Selka2XmlDeSerializer::Deserialize(const std::string& path)
     }
     XmlDocument document;
     if (document.Parse(path) != 0) {
+        error_ = document.GetError();
         Report("Failed to load the XML file. path: " + path);
-        Report(path + ": " + document.GetError());
+        Report(path + ": " + error_);
         return nullptr;
     }
     // The header of the root element is not read: any root with a content
@@ -172,6 +174,7 @@ template <class Walk>
 Selka2Object* Selka2XmlDeSerializer::ReadTree(Walk& walk, typename Walk::Node first)
 {
     if (first == Walk::kNone) {
+        error_ = "no content element below the root element";
         Report("Not found XML root node.");
         return nullptr;
     }
@@ -187,8 +190,10 @@ Selka2Object* Selka2XmlDeSerializer::ReadTree(Walk& walk, typename Walk::Node fi
     if (!read.GetRoot())
         return nullptr;
     read.GetRoot()->SetName("Root");
-    if (!ReadLevel(walk, read.GetRoot(), first))
+    if (!ReadLevel(walk, read.GetRoot(), first)) {
+        error_ = "the read was cancelled";
         return nullptr;
+    }
     return read.Keep();
 }
 

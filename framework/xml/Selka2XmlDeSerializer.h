@@ -44,6 +44,9 @@ public:
     // has no content element, or the read was cancelled. Undo recording on
     // the manager is suspended while the tree is built.
     Selka2Object* Deserialize(const std::string& path);
+    // Why the last Deserialize gave null ("line 3: ..."); empty after a
+    // success.
+    const std::string& GetError() const { return error_; }
     // Reads the element, its following siblings and all their descendants
     // under `parent`; false when the read was cancelled.
     bool ReadXmlNode(Selka2Object* parent, XmlNode* first);
@@ -73,6 +76,7 @@ private:
     int done_ = 0;
     int total_ = 0;
     bool cancel_ = false;
+    std::string error_;
     Selka2Placeholders placeholders_;
     std::unordered_map<TypeInfo, KeyTable, TypeInfoHash> keyTables_;
     Attributes attributes_;

@@ -17,9 +17,6 @@
 #include <typeinfo>
 #include <unordered_map>
 
-#include <QSaveFile>
-#include <QString>
-
 #include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2NumberText.h"
 #include "framework/objects/Selka2Object.h"
@@ -34,6 +31,7 @@
 #include "framework/reflection/QivUuid.h"
 #include "framework/utilities/ThreadTeam.h"
 #include "framework/xml/XmlTextOutput.h"
+#include "platform/file/ReplacingFile.h"
 #include "platform/file/WriteBack.h"
 
 namespace Qivx::Selka {
@@ -310,14 +308,14 @@ void Selka2XmlSerializer::SetThreads(unsigned threads)
 // whichever thread takes them; each, once done, is put in the file by the
 // thread that finds it next in line, while the others go on.
 struct Selka2XmlSerializer::Pieces {
-    Pieces(Selka2XmlSerializer& writer, Kit& kit, QSaveFile& file)
+    Pieces(Selka2XmlSerializer& writer, Kit& kit, Platform::ReplacingFile& file)
         : writer(writer), kit(kit), file(file)
     {
     }
 
     Selka2XmlSerializer& writer;
     Kit& kit;
-    QSaveFile& file;
+    Platform::ReplacingFile& file;
     std::mutex lock;
     // Workers wait for pieces to write; the caller, for the piece it needs
     // next. Apart, a piece done wakes the caller alone.
@@ -406,12 +404,11 @@ struct Selka2XmlSerializer::Pieces {
             }
             guard.unlock();
             writer.ReportFieldErrors(chunk);
-            const auto size = static_cast<qint64>(chunk.text.size());
-            const bool done = file.write(chunk.text.data(), size) == size;
-            fileSize += size;
+            const bool done = file.Write(chunk.text.data(), chunk.text.size());
+            fileSize += static_cast<long long>(chunk.text.size());
             const long long step = handedToDisk < kEarlyWriteBackEnd ? kEarlyWriteBackBytes : kWriteBackBytes;
-            if (done && fileSize - handedToDisk >= step && file.flush()) {
-                Platform::StartWriteBack(static_cast<int>(file.handle()), handedToDisk, fileSize - handedToDisk);
+            if (done && fileSize - handedToDisk >= step) {
+                Platform::StartWriteBack(file.Descriptor(), handedToDisk, fileSize - handedToDisk);
                 handedToDisk = fileSize;
             }
             guard.lock();
@@ -511,14 +508,19 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
 {
     cancel_ = false;
     fieldErrors_.clear();
-    if (!top)
+    error_.clear();
+    if (!top) {
+        error_ = "nothing to write";
         return false;
+    }
 
-    // Written aside and put in place only when complete: a failed or
-    // cancelled save leaves an existing file as it was.
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
+    // Written aside and put in place only when every byte reached the disk:
+    // a failed or cancelled save leaves an existing file as it was.
+    Platform::ReplacingFile file(path);
+    if (!file.Open()) {
+        error_ = file.GetError();
         return false;
+    }
 
     // The process's kit serves one writer at a time. It is never destroyed:
     // a writer may still run on another thread while the process ends.
@@ -572,8 +574,8 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
     head.append("<SelkaTree");
     XmlText::AppendAttribute(head, kNameKey, "(no name)");
     head.append(">\n");
-    if (file.write(head.data(), static_cast<qint64>(head.size())) != static_cast<qint64>(head.size())) {
-        file.cancelWriting();
+    if (!file.Write(head.data(), head.size())) {
+        error_ = file.GetError();
         return false;
     }
     pieces.fileSize = static_cast<long long>(head.size());
@@ -621,11 +623,12 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
     if (pieces.failed) {
         // What a getter threw reaches the caller as before, once no thread
         // uses the tree any more.
-        file.cancelWriting();
+        file.Cancel();
         std::rethrow_exception(pieces.failed->failure);
     }
     if (cancel_ || !pieces.written) {
-        file.cancelWriting();
+        error_ = cancel_ ? "the write was cancelled" : file.GetError();
+        file.Cancel();
         return false;
     }
 
@@ -634,11 +637,11 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
     tail.append("</SelkaTree>\n</SelkaTrees>\n");
     XmlText::AppendComment(tail, kRightsNotice);
     XmlText::AppendComment(tail, " end of document ");
-    if (file.write(tail.data(), static_cast<qint64>(tail.size())) != static_cast<qint64>(tail.size())) {
-        file.cancelWriting();
+    if (!file.Write(tail.data(), tail.size()) || !file.Commit()) {
+        error_ = file.GetError();
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 void Selka2XmlSerializer::WriteChunk(Context& context, Chunk& chunk) const

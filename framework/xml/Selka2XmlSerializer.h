@@ -47,10 +47,14 @@ public:
     // means one per core. The file is the same for every count.
     void SetThreads(unsigned threads);
 
-    // True when the file was written; false when the object is null, the
-    // write was cancelled (no file is written then, an existing one stays as
-    // it was) or the file could not be saved. The folder must exist.
+    // True when the file was written and every byte reached the disk; false
+    // when the object is null, the write was cancelled or the file could not
+    // be saved (no file is written then, an existing one stays as it was).
+    // The folder must exist.
     bool Serialize(const std::string& path, Selka2Object* top);
+    // Why the last Serialize failed, in the system's words where the system
+    // refused ("No space left on device"); empty after a success.
+    const std::string& GetError() const { return error_; }
 
     // Fields that the last Serialize could not write (each also reported on
     // the standard error stream): the file was written without them.
@@ -95,6 +99,7 @@ private:
     int total_ = 0;
     bool cancel_ = false;
     std::vector<Selka2XmlFieldError> fieldErrors_;
+    std::string error_;
 };
 
 } // namespace Qivx::Selka

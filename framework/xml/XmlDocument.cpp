@@ -1,5 +1,6 @@
 #include "framework/xml/XmlDocument.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlIO.h>
@@ -7,8 +8,9 @@
 #include <libxml/xmlsave.h>
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
+
+#include "platform/file/ReplacingFile.h"
 
 namespace Qivx::Selka {
 
@@ -46,18 +48,36 @@ xmlNode* FirstWalked(xmlNode* node)
     return node;
 }
 
-// Parse errors are collected here instead of going to the library's default
-// output, so that the caller can name the file together with the fault.
-thread_local std::string* parseError = nullptr;
+// What went wrong in a parse, collected here instead of going to the
+// library's default output, so that the caller can name the file together
+// with the fault.
+struct ParseFault {
+    std::string text;
+    bool documentType = false;
+};
+thread_local ParseFault* parseFault = nullptr;
 
 void CollectParseError(void*, xmlError* error)
 {
-    if (!parseError || !parseError->empty() || !error || error->level < XML_ERR_ERROR)
+    if (!parseFault || !parseFault->text.empty() || !error || error->level < XML_ERR_ERROR)
         return;
     std::string message = error->message ? error->message : "not well-formed";
     while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
         message.pop_back();
-    *parseError = "line " + std::to_string(error->line) + ": " + message;
+    parseFault->text = "line " + std::to_string(error->line) + ": " + message;
+}
+
+// Called at "<!DOCTYPE", before any declaration inside it is read: the parse
+// stops there.
+void RefuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    if (parseFault && !parseFault->documentType) {
+        parseFault->documentType = true;
+        parseFault->text = "line " + std::to_string(xmlSAX2GetLineNumber(context)) +
+                           ": document type declarations are not allowed";
+    }
+    xmlStopParser(parser);
 }
 
 // Only elements have child nodes to walk: the children of an entity
@@ -85,7 +105,9 @@ int ReadFromFile(void* context, char* buffer, int length)
 
 int WriteToFile(void* context, const char* buffer, int length)
 {
-    return static_cast<int>(static_cast<QSaveFile*>(context)->write(buffer, length));
+    if (length < 0 || !static_cast<Platform::ReplacingFile*>(context)->Write(buffer, static_cast<std::size_t>(length)))
+        return -1;
+    return length;
 }
 
 // The files are opened and closed by their owners; the library only reads or
@@ -127,22 +149,32 @@ int XmlDocument::Parse(const std::string& path)
         error_ = "cannot open the file (" + file.errorString().toStdString() + ")";
         return 1;
     }
+    if (file.size() > kMaxFileBytes) {
+        error_ = "the file holds " + std::to_string(file.size()) + " bytes, more than the limit of " +
+                 std::to_string(kMaxFileBytes) + " bytes";
+        return 1;
+    }
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (!context) {
         error_ = "out of memory";
         return 1;
     }
     context->sax->serror = &CollectParseError;
-    std::string collected;
-    parseError = &collected;
+    context->sax->internalSubset = &RefuseDocumentType;
+    ParseFault fault;
+    parseFault = &fault;
     // Files come from other people: nothing from the network, no DTD or
     // external entity is loaded, entities are not substituted.
     document_ = xmlCtxtReadIO(context, &ReadFromFile, &LeaveOpen, &file, path.c_str(), nullptr, XML_PARSE_NONET);
-    parseError = nullptr;
+    parseFault = nullptr;
+    if (document_ && fault.documentType) {
+        xmlFreeDoc(document_);
+        document_ = nullptr;
+    }
     if (!document_) {
-        if (collected.empty() && file.error() != QFileDevice::NoError)
-            collected = "cannot read the file (" + file.errorString().toStdString() + ")";
-        error_ = collected.empty() ? "not a well-formed XML document" : collected;
+        if (fault.text.empty() && file.error() != QFileDevice::NoError)
+            fault.text = "cannot read the file (" + file.errorString().toStdString() + ")";
+        error_ = fault.text.empty() ? "not a well-formed XML document" : fault.text;
     }
     xmlFreeParserCtxt(context);
     return document_ ? 0 : 1;
@@ -155,11 +187,11 @@ int XmlDocument::Save(const std::string& path)
         error_ = "no document to save";
         return 1;
     }
-    // Written aside and put in place only when complete: a failed save
-    // leaves an existing file as it was.
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        error_ = "cannot open the file for writing (" + file.errorString().toStdString() + ")";
+    // Written aside and put in place only when every byte reached the disk:
+    // a failed save leaves an existing file as it was.
+    Platform::ReplacingFile file(path);
+    if (!file.Open()) {
+        error_ = "cannot open the file for writing (" + file.GetError() + ")";
         return 1;
     }
     xmlCharEncodingHandlerPtr encoder = xmlFindCharEncodingHandler("UTF-8");
@@ -170,8 +202,8 @@ int XmlDocument::Save(const std::string& path)
     }
     // Closes the output buffer.
     const int written = xmlSaveFormatFileTo(output, document_, "UTF-8", 1);
-    if (written < 0 || !file.commit()) {
-        error_ = "cannot write the file (" + file.errorString().toStdString() + ")";
+    if (written < 0 || !file.Commit()) {
+        error_ = "cannot write the file (" + (file.Failed() ? file.GetError() : std::string("write error")) + ")";
         return 1;
     }
     return 0;

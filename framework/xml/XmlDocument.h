@@ -20,6 +20,10 @@ class XmlAttribute;
 
 class XmlDocument {
 public:
+    // The largest file Parse reads; a larger one is refused before a byte
+    // of it is read.
+    static constexpr long long kMaxFileBytes = 1LL << 30;
+
     // For parsing: no library document until Parse succeeds.
     XmlDocument();
     // For writing: an empty library document of that XML version.
@@ -28,12 +32,16 @@ public:
     XmlDocument(const XmlDocument&) = delete;
     XmlDocument& operator=(const XmlDocument&) = delete;
 
-    // 0 on success, 1 when the file cannot be read or is not well-formed
-    // (GetError then says why). Nothing is fetched from the network and no
-    // external DTD or entity is loaded.
+    // 0 on success, 1 when the file cannot be read, is larger than
+    // kMaxFileBytes, is not well-formed or has a document type declaration
+    // (GetError then says why). The files of this format never declare a
+    // document type, and entities declared in one could make a small file
+    // expand beyond any memory: such a file is refused before any entity is
+    // read. Nothing is fetched from the network.
     int Parse(const std::string& path);
     // 0 on success, 1 without a library document or when writing fails.
-    // Formatted output, encoding declared as UTF-8.
+    // Formatted output, encoding declared as UTF-8; the file takes the path's
+    // place only when every byte reached the disk.
     int Save(const std::string& path);
     // What the last failed Parse or Save found wrong, with the line number
     // for a parse error; empty after a success.

@@ -1,5 +1,7 @@
 #include "framework/xml/XmlElementTree.h"
 
+#include "framework/xml/XmlDocument.h"
+
 #include <libxml/parser.h>
 #include <libxml/dict.h>
 #include <libxml/parserInternals.h>
@@ -24,13 +26,15 @@ std::string_view View(const xmlChar* text)
     return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
 }
 
+// A file past the size limit is left alone unread: the document's way
+// refuses it with the limit named.
 bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat status {};
-    bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= XmlDocument::kMaxFileBytes;
     if (ok) {
         bytes.resize(static_cast<std::size_t>(status.st_size));
         std::size_t done = 0;
@@ -209,7 +213,7 @@ bool XmlElementTree::Read(const std::string& path)
 {
     Clear();
     std::string bytes;
-    if (!ReadWholeFile(path, bytes) || bytes.size() > static_cast<std::size_t>(INT32_MAX))
+    if (!ReadWholeFile(path, bytes))
         return false;
     xmlInitParser();
     xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));

@@ -8,6 +8,15 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <gtest/gtest.h>
+
+#include "framework/objects/Selka2Tree.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectReader.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/KfWorkUnitUtility.h"
+#include "project/core/KfCoreManager.h"
+
 
 namespace QivTest {
 
@@ -61,7 +70,8 @@ void ClearTestHome()
         std::filesystem::remove_all(entry.path(), ignored);
 }
 
-ProgramRun RunProgram(const std::string& home, const std::string& workingDirectory, const QStringList& arguments)
+std::unique_ptr<QProcess> StartProgram(const std::string& home, const std::string& workingDirectory,
+                                       const QStringList& arguments)
 {
     const QString homePath = QString::fromStdString(home);
     QProcessEnvironment environment;
@@ -73,10 +83,15 @@ ProgramRun RunProgram(const std::string& home, const std::string& workingDirecto
         if (qEnvironmentVariableIsSet(name))
             environment.insert(QLatin1String(name), qEnvironmentVariable(name));
     }
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(QString::fromStdString(workingDirectory));
-    process.start(QStringLiteral(QIV_PROGRAM_PATH), arguments);
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setWorkingDirectory(QString::fromStdString(workingDirectory));
+    process->start(QStringLiteral(QIV_PROGRAM_PATH), arguments);
+    return process;
+}
+
+ProgramRun FinishProgram(QProcess& process, const std::string& home)
+{
     ProgramRun run;
     if (!process.waitForFinished(120000))
         return run;
@@ -85,6 +100,59 @@ ProgramRun RunProgram(const std::string& home, const std::string& workingDirecto
     run.err = process.readAllStandardError().toStdString();
     run.log = ReadTextFile(home + "/Documents/QIVTONE/QivKestoForge/ApplicationLog.txt");
     return run;
+}
+
+ProgramRun RunProgram(const std::string& home, const std::string& workingDirectory, const QStringList& arguments)
+{
+    std::unique_ptr<QProcess> process = StartProgram(home, workingDirectory, arguments);
+    return FinishProgram(*process, home);
+}
+
+namespace {
+
+// Loads the project with every work unit and hands its root to `look`.
+template <class Look>
+void WithLoadedProject(const std::string& projectPath, Look look)
+{
+    using namespace Qivx::Zel2::QivKestoForge::KfCore;
+    KfCoreManager core;
+    core.Initialize();
+    {
+        KfProjectReader reader(&core);
+        KfOoKestoForgeV2Root* root = reader.LoadProject(projectPath);
+        EXPECT_NE(root, nullptr);
+        KfWorkUnitUtility units(&core, {}, {});
+        units.IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root));
+        look(root);
+    }
+    core.ClearAndDeleteRoot();
+    core.Shutdown();
+}
+
+} // namespace
+
+std::vector<std::string> CueSheetsAfterLoading(const std::string& projectPath, const std::string& folderPath)
+{
+    using namespace Qivx::Zel2::QivKestoForge::KfCore;
+    std::vector<std::string> names;
+    WithLoadedProject(projectPath, [&](Qivx::Selka::Selka2Object* root) {
+        Qivx::Selka::Selka2Object* folder = Qivx::Selka::FindObjectByPath(root, folderPath);
+        for (auto* child = folder ? folder->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
+            if (dynamic_cast<KfOoCueSheet*>(child))
+                names.push_back(child->GetName());
+    });
+    return names;
+}
+
+std::vector<std::string> WorkUnitsAfterLoading(const std::string& projectPath)
+{
+    using namespace Qivx::Zel2::QivKestoForge::KfCore;
+    std::vector<std::string> names;
+    WithLoadedProject(projectPath, [&](Qivx::Selka::Selka2Object* root) {
+        for (KfOoWorkUnit* unit : KfSearchObjectUtility::GetAllWorkUnits(root))
+            names.push_back(unit->GetName());
+    });
+    return names;
 }
 
 } // namespace QivTest

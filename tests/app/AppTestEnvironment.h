@@ -1,8 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <QStringList>
+
+class QProcess;
 
 namespace QivTest {
 
@@ -27,5 +31,15 @@ struct ProgramRun {
 // below it), no display, and `workingDirectory` as the directory it is
 // started in.
 ProgramRun RunProgram(const std::string& home, const std::string& workingDirectory, const QStringList& arguments);
+// The same in two halves, so that several runs go at once.
+std::unique_ptr<QProcess> StartProgram(const std::string& home, const std::string& workingDirectory,
+                                       const QStringList& arguments);
+ProgramRun FinishProgram(QProcess& process, const std::string& home);
+
+// The names of the cue sheets directly below `folderPath` in the project as
+// a new load with every work unit finds it.
+std::vector<std::string> CueSheetsAfterLoading(const std::string& projectPath, const std::string& folderPath);
+// The names of the work units that a new load with every work unit loads.
+std::vector<std::string> WorkUnitsAfterLoading(const std::string& projectPath);
 
 } // namespace QivTest

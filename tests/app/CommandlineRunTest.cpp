@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using QivTest::CueSheetsAfterLoading;
 using QivTest::ProgramRun;
 
 const QString kProject = QStringLiteral("SampleGame/SampleGame.ksfgproject");
@@ -181,28 +182,6 @@ TEST_F(CommandlineRunTest, SaveRefusesAProjectHoldingANewerFormatFile)
     EXPECT_TRUE(Contains(run.err, "Music.ksfgunit")) << run.err;
     EXPECT_TRUE(Contains(run.err, "Failed to save project")) << run.err;
     EXPECT_EQ(QivTest::ReadTextFile(unit.string()), text);
-}
-
-// The cue sheets below the path in the project as a new load finds it.
-std::vector<std::string> CueSheetsAfterLoading(const std::string& projectPath, const std::string& folderPath)
-{
-    KfCoreManager core;
-    core.Initialize();
-    std::vector<std::string> names;
-    {
-        KfProjectReader reader(&core);
-        KfOoKestoForgeV2Root* root = reader.LoadProject(projectPath);
-        EXPECT_NE(root, nullptr);
-        KfWorkUnitUtility units(&core, {}, {});
-        units.IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root));
-        Qivx::Selka::Selka2Object* folder = Qivx::Selka::FindObjectByPath(root, folderPath);
-        for (auto* child = folder ? folder->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-            if (dynamic_cast<KfOoCueSheet*>(child))
-                names.push_back(child->GetName());
-    }
-    core.ClearAndDeleteRoot();
-    core.Shutdown();
-    return names;
 }
 
 TEST_F(CommandlineRunTest, ImportedCueSheetsAreSavedAndLoadAgain)

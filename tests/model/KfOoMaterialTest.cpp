@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "model/KfOoMaterial.h"
@@ -215,6 +216,32 @@ TEST(KfOoMaterialTest, WaveformDefaultsAndDerivedSizes)
 
     waveform.SetSrcFileAbsolutePath("/materials/a.wav");
     EXPECT_EQ(waveform.GetFileManagedByVersionControl(), "/materials/a.wav");
+}
+
+// Counts a material file may hold whose product no file can have: a bad
+// file, without a size, never a wrapped or undefined one.
+TEST(KfOoMaterialTest, TotalSampleBytesOfImpossibleCountsIsZero)
+{
+    struct Case {
+        unsigned int bits;
+        unsigned short channels;
+        long long frames;
+        long long total;
+    };
+    const Case cases[] = {
+        {16, 2, 1LL << 40, 4LL << 40},
+        {0xFFFFFFFFu, 0xFFFF, 1LL << 40, 0},
+        {32, 0xFFFF, std::numeric_limits<long long>::max(), 0},
+        {24, 2, -1000, 0},
+        {24, 0, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        KfOoWaveform waveform;
+        waveform.SetBitsPerSamples(c.bits);
+        waveform.SetChannels(c.channels);
+        waveform.SetSampleFrames(c.frames);
+        EXPECT_EQ(waveform.GetTotalSampleBytes(), c.total) << c.bits << " " << c.channels << " " << c.frames;
+    }
 }
 
 TEST(KfOoMaterialTest, LocalFileTimeIsZeroWhenTheFileCannotBeRead)

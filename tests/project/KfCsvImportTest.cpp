@@ -1,6 +1,7 @@
 #include "project/KfCsvUtility.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -126,23 +127,37 @@ protected:
     KfOoKestoForgeV2Root* root_ = nullptr;
 };
 
-TEST(CsvLineTest, SplitsCellsKeepingQuotedCommasAndDroppingAnUnclosedCell)
+// A quoted cell still open at the end of its line keeps its text, its quote
+// taken as a plain character, and is listed with the column it began at.
+TEST(CsvLineTest, SplitsCellsKeepingQuotedCommasAndKeepingTheTextOfAnUnclosedCell)
 {
     struct Case {
         const char* line;
         std::vector<std::string> cells;
+        std::size_t brokenColumn; // 0: none
+        bool textAfterQuote;
     };
     const Case cases[] = {
-        {"a,\"b,c\",d", {"a", "\"b,c\"", "d"}},
-        {"\"open", {}},
-        {"x,\"open,still", {"x"}},
-        {"\"\",\"", {"\"\"", "\""}},
-        {"a,,b,", {"a", "", "b", ""}},
-        {"\"say \"\"hi\"\"\",z", {"\"say \"\"hi\"\"\"", "z"}},
-        {"", {""}},
+        {"a,\"b,c\",d", {"a", "\"b,c\"", "d"}, 0, false},
+        {"\"open", {"\"open"}, 1, false},
+        {"x,\"open,still", {"x", "\"open", "still"}, 2, false},
+        {"x,\"closed\"after,y", {"x", "\"closed\"after", "y"}, 2, true},
+        {"\"two \"\"quotes,z", {"\"two \"\"quotes", "z"}, 1, false},
+        {"\"\",\"", {"\"\"", "\""}, 0, false},
+        {"a,,b,", {"a", "", "b", ""}, 0, false},
+        {"\"say \"\"hi\"\"\",z", {"\"say \"\"hi\"\"\"", "z"}, 0, false},
+        {"", {""}, 0, false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        std::vector<KfCsvQuoteProblem> problems;
+        EXPECT_EQ(KfCsvUtility::SplitCsvLine(c.line, &problems), c.cells) << c.line;
+        ASSERT_EQ(problems.size(), c.brokenColumn ? 1u : 0u) << c.line;
+        if (c.brokenColumn) {
+            EXPECT_EQ(problems[0].column, c.brokenColumn) << c.line;
+            EXPECT_EQ(problems[0].textAfterClosingQuote, c.textAfterQuote) << c.line;
+        }
         EXPECT_EQ(KfCsvUtility::SplitCsvLine(c.line), c.cells) << c.line;
+    }
 }
 
 TEST_F(CsvImportTest, AppendsCueSheetsWithTheirContentsAndResolvesLinks)
@@ -304,7 +319,16 @@ TEST_F(CsvImportTest, RefusedFilesNameTheLineAndLeaveTheProjectAsItWas)
     };
     const std::string to = "\"<path>\" to \"CueSheetFolder\"";
     const Case cases[] = {
-        {"another kind of file", "KestoMaterialInfoCSV,1.0.1.0\nType,Path,SelkaName\n", false, ""},
+        {"another kind of file", "KestoMaterialInfoCSV,1.0.1.0\nType,Path,SelkaName\n", false,
+         "4: The file \"<path>\" is not a cue-sheet CSV file: its first line does not hold \"KestoCueSheetCSV\".\n"},
+        {"no tag line", "Type,Path,SelkaName\nCueSheet,@,Fresh\n", false,
+         "4: The file \"<path>\" is not a cue-sheet CSV file: its first line does not hold \"KestoCueSheetCSV\".\n"},
+        {"an empty file", "\r\n", false,
+         "4: The file \"<path>\" is empty: a cue-sheet CSV file begins with the line "
+         "\"KestoCueSheetCSV,1.0.1.0\".\n"},
+        {"EUC-JP names", "Type,Path,SelkaName\nCueSheet,@,\xB2\xBB\xB3\xDA\n", true,
+         "3: Unkown Character code \"euc-jp\" \"<path>\"\n4: The file \"<path>\" is in the character code "
+         "\"euc-jp\", which the import cannot read. Save it as UTF-8 or Shift_JIS.\n"},
         {"an older version", "KestoCueSheetCSV,1.0.0.0,,\nType,Path,SelkaName\n", false,
          "4: import version error (KestoCueSheetCSV,1.0.1.0)\"<path>\" to \"CueSheetFolder\" "
          "line:\"KestoCueSheetCSV,1.0.0.0,,\"\n"},
@@ -438,8 +462,9 @@ TEST_F(CsvImportTest, RowsAreReadAsTheColumnAndLineRulesSay)
 }
 
 // The detector may take a Shift_JIS file for another code; such a file is
-// read as Shift_JIS when it decodes as that, and as UTF-8 otherwise.
-TEST_F(CsvImportTest, CharacterCodesAreDetectedAndUnknownOnesAreReadAsAFileCanBeWritten)
+// read as Shift_JIS when it decodes as that and not as the other code. A file
+// in a code the import cannot read is refused, naming the file and the code.
+TEST_F(CsvImportTest, CharacterCodesAreDetectedAndUnreadableOnesAreRefused)
 {
     const std::string halfWidthKana = "\xBC\xDE\xDD\xB8\xDE\xD9 \xB6\xB2\xBC\xDE\xAE\xB3"; // "ｼﾞﾝｸﾞﾙ ｶｲｼﾞｮｳ"
     struct Case {
@@ -453,29 +478,51 @@ TEST_F(CsvImportTest, CharacterCodesAreDetectedAndUnknownOnesAreReadAsAFileCanBe
         {"utf-8", "\xE3\x81\x82,\xE3\x81\x84\n", "UTF-8", 0},
         {"shift_jis", "\x82\xA0\x82\xA2\x82\xA4\n", "Shift_JIS", 0},
         {"half-width shift_jis", halfWidthKana + "\n", "Shift_JIS", 3},
-        {"neither", "\xA4\xA2\xFE\xFE\xA4\xA4\n", "UTF-8", 2},
+        // Garbled names are never imported: a code that is neither is refused.
+        {"neither", "\xA4\xA2\xFE\xFE\xA4\xA4\n", "", 1},
+        {"euc-jp kanji", "\xB2\xBB\xB3\xDA,\xA4\xA2\n", "", 1},
     };
     KfCsvUtility csv(&context_.Core());
     for (const Case& c : cases) {
         const std::string path = WriteCsv("code.csv", c.bytes);
         context_.ClearLines();
         std::string code;
-        ASSERT_TRUE(csv.ReadCharacterCode(code, path, nullptr)) << c.what;
+        EXPECT_EQ(csv.ReadCharacterCode(code, path, nullptr), !std::string(c.code).empty()) << c.what;
         EXPECT_EQ(code, c.code) << c.what;
+        if (code.empty()) {
+            EXPECT_EQ(context_.LinesOfLevel(KfLogError),
+                      std::vector<std::string>{"The file \"" + path +
+                                               "\" is in the character code \"euc-jp\", which the import cannot "
+                                               "read. Save it as UTF-8 or Shift_JIS."})
+                << c.what;
+        }
         const std::vector<std::string> warnings = context_.LinesOfLevel(KfLogWarning);
         ASSERT_EQ(warnings.size(), static_cast<std::size_t>(c.warnings)) << c.what << context_.Problems();
-        if (c.warnings >= 2) {
+        if (c.warnings >= 1) {
             EXPECT_EQ(warnings[0], "Unkown Character code \"euc-jp\" \"" + path + "\"");
+        }
+        if (c.warnings >= 2) {
             EXPECT_EQ(warnings[1], "Read character code as UTF-8");
         }
         if (c.warnings == 3) {
             EXPECT_NE(warnings[2].find("Shift_JIS"), std::string::npos);
         }
     }
+    // A file past the size limit is refused before it is read.
+    const std::string huge = WriteCsv("huge.csv", std::string(kCueSheetTag) + "\n");
+    std::filesystem::resize_file(huge, (256LL << 20) + 1);
+    context_.ClearLines();
+    EXPECT_FALSE(Import(huge, false));
+    EXPECT_NE(context_.Problems().find("4: File error \"" + huge + "\": the file holds 268435457 bytes, more than the "
+                                       "limit of 268435456 bytes"),
+              std::string::npos)
+        << context_.Problems();
+
     std::string code;
     context_.ClearLines();
     EXPECT_FALSE(csv.ReadCharacterCode(code, folder_.path().toStdString() + "/missing.csv", nullptr));
-    EXPECT_EQ(context_.Problems(), "4: File error \"" + folder_.path().toStdString() + "/missing.csv\"\n");
+    EXPECT_EQ(context_.Problems(),
+              "4: File error \"" + folder_.path().toStdString() + "/missing.csv\": No such file or directory\n");
 
     // Names in half-width katakana arrive whole.
     const std::string path =
@@ -483,6 +530,24 @@ TEST_F(CsvImportTest, CharacterCodesAreDetectedAndUnknownOnesAreReadAsAFileCanBe
                                  ",Kana," + halfWidthKana + "\n");
     ASSERT_TRUE(Import(path, false));
     EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/Kana"), "Comment"), "ｼﾞﾝｸﾞﾙ ｶｲｼﾞｮｳ");
+}
+
+// A cell whose quote is never closed keeps its text, with a warning that
+// names the file, the line and the column.
+TEST_F(CsvImportTest, BrokenQuotingKeepsTheTextWithAWarning)
+{
+    const std::string path = WriteCueSheetCsv(
+        "Type,Path,SelkaName,Comment",
+        {"CueSheet,@,Quoted,\"unclosed, still", "CueSheet,@,After,\"done\"late"});
+    ASSERT_TRUE(Import(path, false)) << context_.Problems();
+    EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/Quoted"), "Comment"), "unclosed");
+    EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/After"), "Comment"), "donelate");
+    EXPECT_EQ(context_.LinesOfLevel(KfLogWarning),
+              (std::vector<std::string>{
+                  "\"" + path + "\", line 3, column 4: the quote that opens the cell \"unclosed is not closed; the "
+                                "text is kept as it stands.",
+                  "\"" + path + "\", line 4, column 4: text follows the closing quote of the cell \"done\"late; the "
+                                "text is kept as it stands."}));
 }
 
 TEST_F(CsvImportTest, NoTargetOrNoFileIsAFailure)

@@ -186,7 +186,10 @@ TEST_F(ProjectReaderTest, FailedLoadsLeaveNoTree)
         KfProjectReader reader(&context.Core());
         EXPECT_EQ(reader.LoadProject(project), nullptr);
         EXPECT_EQ(context.Core().GetRootObject(), nullptr);
+        // An unreadable file is named first with what is wrong in it.
         std::vector<std::string> expected;
+        if (!c.remove)
+            expected.push_back("[Reader] \"" + damaged + "\": line 1: Couldn't find end of Start Tag Selka line 1");
         for (std::string line : c.errors) {
             for (auto [marker, value] : {std::pair<std::string, std::string>{"%P", project}, {"%F", damaged}})
                 if (std::size_t at = line.find(marker); at != std::string::npos)

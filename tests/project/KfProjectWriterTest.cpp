@@ -1,6 +1,7 @@
 #include "project/KfProjectWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "project/KfWorkUnitUtility.h"
 #include "project/KfProjectVersions.h"
 #include "project/KfSearchObjectUtility.h"
+#include "platform/file/ReplacingFile.h"
 #include "tests/project/ProjectSaveTestSupport.h"
 
 namespace {
@@ -146,6 +148,35 @@ TEST_F(ProjectWriterTest, AFailedWriteKeepsThePreviousFileAndTheEditedFlag)
     EXPECT_EQ(Changed(), std::vector<std::string>{});
     EXPECT_NE(FileUtility::ReadTextFile(path, "UTF-8").find("\"Title\""), std::string::npos);
     EXPECT_TRUE(WrittenPayloads().empty());
+}
+
+// A disk that fills up, whether it refuses a write or only the sync before
+// the file takes its name: the save fails naming the file and the system's
+// reason, the previous file stays whole and the work unit stays edited.
+TEST_F(ProjectWriterTest, AFullDiskFailsTheSaveNamingTheFileAndTheReason)
+{
+    KfOoWorkUnit* music = project_.WorkUnit("Music");
+    Selka2Object* title = project_.Named("Title");
+    const std::string path = project_.Directory() + "/WorkUnits/Music/Music.ksfgunit";
+    for (const bool atSync : {false, true}) {
+        SCOPED_TRACE(atSync);
+        title->SetName(atSync ? "AtSync" : "AtWrite");
+        music->SetIsEdited(true);
+        project_.Context().ClearLines();
+        Qivx::Platform::SetWriteFaultForTests({"Music.ksfgunit_tmp", ENOSPC, 64, atSync});
+        EXPECT_FALSE(Save());
+        Qivx::Platform::ClearWriteFaultForTests();
+        EXPECT_TRUE(music->GetIsEdited());
+        EXPECT_TRUE(project_.Context().HasLine(KfLogError, "[Writer] Failed to write \"" + path +
+                                                               "\": No space left on device"))
+            << project_.Context().Problems();
+        EXPECT_EQ(Changed(), std::vector<std::string>{});
+        EXPECT_FALSE(FileUtility::Exists(path + "_tmp"));
+        EXPECT_TRUE(WrittenPayloads().empty());
+    }
+    // Room again: the same save goes through.
+    ASSERT_TRUE(Save()) << project_.Context().Problems();
+    EXPECT_EQ(Changed(), std::vector<std::string>{"WorkUnits/Music/Music.ksfgunit"});
 }
 
 TEST_F(ProjectWriterTest, NeverWritesOverAFileTheVersionCheckMarked)
@@ -404,7 +435,11 @@ TEST_F(ProjectBackupTest, AFailedCopyIsReportedAndTheSaveGoesOn)
     FileUtility::CreateDirectories(folder + "/SampleGame.ksfgglobal");
     std::stringstream log;
     EXPECT_FALSE(KfProjectAutoBackup(&Core()).BackupProject(project, folder, true, log));
-    EXPECT_NE(log.str().find("SampleGame.ksfgglobal"), std::string::npos) << log.str();
+    EXPECT_EQ(log.str().rfind("[Writer] The backup could not copy \"" + project_.Directory() +
+                                  "/SampleGame.ksfgglobal\" to \"" + folder + "/SampleGame.ksfgglobal\": ",
+                              0),
+              0u)
+        << log.str();
     // The work units were still copied.
     EXPECT_TRUE(FileUtility::Exists(folder + "/WorkUnits/Music/Music.ksfgunit"));
 
@@ -418,7 +453,15 @@ TEST_F(ProjectBackupTest, AFailedCopyIsReportedAndTheSaveGoesOn)
     music->SetIsEdited(true);
     project_.Context().ClearLines();
     EXPECT_TRUE(Save());
-    EXPECT_FALSE(project_.Context().LinesOfLevel(KfLogInfo).empty());
+    // One warning of its own, naming the folder.
+    const std::vector<std::string> warnings = project_.Context().LinesOfLevel(KfLogWarning);
+    ASSERT_EQ(warnings.size(), 1u) << project_.Context().Problems();
+    EXPECT_EQ(warnings[0].rfind("[Writer] No backup was made: the folder \"" +
+                                    KfProjectAutoBackup::GetBackupRootPath(project) + "SampleGame_Backup",
+                                0),
+              0u)
+        << warnings[0];
+    EXPECT_TRUE(project_.Context().LinesOfLevel(KfLogInfo).empty());
     EXPECT_EQ(Changed(), std::vector<std::string>{"WorkUnits/Music/Music.ksfgunit"});
 }
 

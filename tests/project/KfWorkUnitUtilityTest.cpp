@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <filesystem>
 
 #include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2Tree.h"
@@ -17,6 +21,7 @@
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/KfCoreEventArgs.h"
 #include "tests/project/ProjectTestSupport.h"
+#include "tests/support/XmlRoundTrip.h"
 
 namespace {
 
@@ -139,6 +144,9 @@ TEST_F(WorkUnitTest, ExcludePutsTheEntryBackInPlace)
     context_.Core().UnregisterComponent(&counter);
 }
 
+// Which of two folders whose names differ in case alone becomes the work
+// unit does not depend on the file system's listing order: the folders are
+// taken in name order, lower case first, and the other one is reported.
 TEST_F(WorkUnitTest, DiskScanComparesFolderNamesExactlyAndWorkUnitNamesWithoutCase)
 {
     FileUtility::CreateDirectories(directory_ + "/WorkUnits/levels/Cave");
@@ -148,10 +156,149 @@ TEST_F(WorkUnitTest, DiskScanComparesFolderNamesExactlyAndWorkUnitNamesWithoutCa
     FileUtility::CreateDirectories(directory_ + "/WorkUnits/MUSIC");
     ASSERT_TRUE(FileUtility::Copy(directory_ + "/WorkUnits/Music/Music.ksfgunit",
                                   directory_ + "/WorkUnits/MUSIC/MUSIC.ksfgunit", 0, log));
-    Load();
+    KfProjectReader reader(&context_.Core());
+    root_ = reader.LoadProject(projectPath_);
+    ASSERT_NE(root_, nullptr);
     EXPECT_NE(dynamic_cast<KfOoWorkUnitSubFolder*>(Qivx::Selka::FindObjectByPath(root_, "WorkUnits/levels")), nullptr);
     EXPECT_NE(Entry("levels/Cave"), nullptr);
+    EXPECT_NE(Entry("Music"), nullptr);
     EXPECT_EQ(Qivx::Selka::FindObjectByPath(root_, "WorkUnits/MUSIC"), nullptr);
+    EXPECT_TRUE(context_.HasLine(KfLogWarning, "[Reader] The work-unit folder \"" + directory_ +
+                                                   "/WorkUnits/MUSIC\" is skipped: the work unit \"Music\" has the "
+                                                   "same name."))
+        << context_.Problems();
+    EXPECT_EQ(reader.GetSkippedWorkUnitFolders(), std::vector<std::string>{directory_ + "/WorkUnits/MUSIC"});
+}
+
+// A link among the work-unit folders is named and left out, wherever it
+// leads: the scan ends at once with the project's own work units.
+TEST_F(WorkUnitTest, LinksAmongTheWorkUnitFoldersAreNotFollowed)
+{
+    ASSERT_TRUE(QFile::link(QString::fromStdString(directory_), QString::fromStdString(directory_ + "/WorkUnits/Up")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/"), QString::fromStdString(directory_ + "/WorkUnits/Levels/Top")));
+    KfProjectReader reader(&context_.Core());
+    root_ = reader.LoadProject(projectPath_);
+    ASSERT_NE(root_, nullptr);
+    EXPECT_EQ(KfSearchObjectUtility::GetAllWorkUnitFiles(root_).size(), 3u);
+    EXPECT_EQ(ChildNames(Folder()), (std::vector<std::string>{"Levels", "Music (entry)", "Voices (entry)"}));
+    const std::vector<std::string> links = {directory_ + "/WorkUnits/Levels/Top", directory_ + "/WorkUnits/Up"};
+    EXPECT_EQ(reader.GetSkippedWorkUnitFolders(), links);
+    for (const std::string& link : links) {
+        EXPECT_TRUE(context_.HasLine(KfLogWarning, "[Reader] \"" + link +
+                                                       "\" is a symbolic link: links in the work-unit folders are "
+                                                       "not followed."))
+            << context_.Problems();
+    }
+}
+
+// A save ended between its steps leaves the unit file missing and its
+// copies ("_tmp" new, "_bak" old) beside it: the newer copy that reads as a
+// whole file takes the name back, with a warning. The work unit is never
+// dropped: without a whole copy, or with only its material information
+// left, it keeps its entry and the load says what is missing.
+TEST_F(WorkUnitTest, AWorkUnitFileLostByAnInterruptedSaveComesBackFromWhatTheSaveLeft)
+{
+    const std::string unit = directory_ + "/WorkUnits/Music/Music.ksfgunit";
+    const std::string old = QivTest::ReadFileBytes(unit);
+    const std::string fresh = old + "<!-- new -->\n";
+    const std::string cut = old.substr(0, old.size() / 2);
+    struct Case {
+        const char* what;
+        const char* tmp; // "old", "new", "cut" or nullptr
+        const char* bak;
+        const char* restored; // what the unit file holds afterwards; nullptr: nothing
+    };
+    const Case cases[] = {
+        {"the new copy only", "new", nullptr, "new"},
+        {"the old copy only", nullptr, "old", "old"},
+        {"both, the new one whole", "new", "old", "new"},
+        {"both, the new one cut short", "cut", "old", "old"},
+        {"no whole copy", "cut", "cut", nullptr},
+    };
+    auto bytesOf = [&](const std::string& which) { return which == "old" ? old : which == "new" ? fresh : cut; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const std::string project = QivTest::CopySampleProject(folder);
+        const std::string path = FileUtility::GetDirectoryPath(project) + "/WorkUnits/Music/Music.ksfgunit";
+        ASSERT_TRUE(FileUtility::DeleteFile(path, false));
+        if (c.bak) {
+            ASSERT_TRUE(FileUtility::WriteTextFile(bytesOf(c.bak), path + "_bak", "UTF-8", false));
+            std::filesystem::last_write_time(path + "_bak", std::filesystem::last_write_time(path + "_bak") -
+                                                                std::chrono::hours(1));
+        }
+        if (c.tmp)
+            ASSERT_TRUE(FileUtility::WriteTextFile(bytesOf(c.tmp), path + "_tmp", "UTF-8", false));
+        QivTest::ProjectTestContext context;
+        KfProjectReader reader(&context.Core());
+        KfOoKestoForgeV2Root* root = reader.LoadProject(project);
+        ASSERT_NE(root, nullptr);
+        auto* entry = dynamic_cast<KfOoWorkUnitFile*>(Qivx::Selka::FindObjectByPath(root, "WorkUnits/Music"));
+        ASSERT_NE(entry, nullptr);
+        if (c.restored) {
+            EXPECT_EQ(QivTest::ReadFileBytes(path), bytesOf(c.restored));
+            EXPECT_TRUE(context.HasLine(KfLogWarning,
+                                        "[Reader] \"" + path + "\" was missing: a save that did not end left \"" +
+                                            path + (c.restored == std::string(c.tmp ? c.tmp : "") ? "_tmp" : "_bak") +
+                                            "\", which now takes its place."))
+                << context.Problems();
+            KfWorkUnitUtility units(&context.Core(), {}, {});
+            EXPECT_EQ(units.IncludeWorkUnits({entry}).size(), 1u) << context.Problems();
+        } else {
+            EXPECT_FALSE(FileUtility::Exists(path));
+            const std::vector<std::string> errors = context.LinesOfLevel(KfLogError);
+            ASSERT_EQ(errors.size(), 1u) << context.Problems();
+            EXPECT_EQ(errors[0].rfind("[Reader] \"" + path + "\" is missing, and what a save that did not end left of "
+                                                              "it cannot be read: ",
+                                      0),
+                      0u)
+                << errors[0];
+        }
+    }
+
+    // Its material information alone left: the entry stays, the file is named.
+    ASSERT_TRUE(FileUtility::DeleteFile(directory_ + "/WorkUnits/Voices/Voices.ksfgunit", false));
+    KfProjectReader reader(&context_.Core());
+    root_ = reader.LoadProject(projectPath_);
+    ASSERT_NE(Entry("Voices"), nullptr);
+    EXPECT_TRUE(context_.HasLine(KfLogError, "[Reader] The work unit file \"" + directory_ +
+                                                 "/WorkUnits/Voices/Voices.ksfgunit\" is missing."))
+        << context_.Problems();
+}
+
+// A work unit on disk that is not loaded, or failed to load, has its files
+// marked: no save writes them, and no new work unit takes its name.
+TEST_F(WorkUnitTest, WorkUnitsNotLoadedAreKeptFromEverySave)
+{
+    const std::string unit = directory_ + "/WorkUnits/Voices/Voices.ksfgunit";
+    const std::string materials = directory_ + "/WorkUnits/Voices/Voices.materialinfo";
+    const KfProjectFileMarks& marks = context_.Core().GetFileMarks();
+    Load();
+    EXPECT_EQ(marks.GetMark(unit), KfProjectFileMarks::kNotLoaded);
+    EXPECT_EQ(marks.GetMark(materials), KfProjectFileMarks::kNotLoaded);
+    EXPECT_EQ(KfProjectGenerator::CreateWorkUnit(&context_.Core(), Folder(), "voices", true, nullptr), nullptr);
+    EXPECT_TRUE(context_.HasLine(KfLogError, "Failed to create WorkUnit. \"voices\" exists on disk but is not "
+                                             "loaded: its files are kept as they are."))
+        << context_.Problems();
+
+    KfWorkUnitUtility units(&context_.Core(), {}, {});
+    std::vector<KfOoWorkUnit*> loaded = units.IncludeWorkUnits({Entry("Voices")});
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(marks.GetMark(unit), 0);
+    EXPECT_EQ(marks.GetMark(materials), 0);
+    units.ExcludeWorkUnits(loaded);
+    EXPECT_EQ(marks.GetMark(unit), KfProjectFileMarks::kNotLoaded);
+
+    // A file that cannot be read stays marked after the failed inclusion,
+    // and the reason is given.
+    ASSERT_TRUE(FileUtility::WriteTextFile("<?xml version=\"1.0\"?>\n<!DOCTYPE SelkaTrees>\n<SelkaTrees/>\n", unit,
+                                           "UTF-8", false));
+    context_.ClearLines();
+    EXPECT_TRUE(units.IncludeWorkUnits({Entry("Voices")}).empty());
+    EXPECT_EQ(marks.GetMark(unit), KfProjectFileMarks::kNotLoaded);
+    EXPECT_TRUE(context_.HasLine(KfLogError,
+                                 "[Reader] \"" + unit + "\": line 2: document type declarations are not allowed"))
+        << context_.Problems();
 }
 
 TEST_F(WorkUnitTest, FilesOfARenamedFolderAreRenamedButNeverOverAnother)

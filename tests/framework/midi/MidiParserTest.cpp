@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "framework/midi/MidiParser.h"
 #include "tests/framework/midi/MidiTestFiles.h"
 
@@ -71,6 +73,15 @@ TEST_F(MidiParserTest, HeaderAndTruncationErrors)
         ADD_FAILURE() << "a folder loaded";
     } catch (Status status) {
         EXPECT_EQ(status, Status::OpenFailed);
+    }
+    // A file past the limit is refused before it is read.
+    const std::string huge = folder.Write("huge.mid", Header(0, 1, 96) + Track(kNote60));
+    std::filesystem::resize_file(huge, MidiParser::kMaxFileBytes + 1);
+    try {
+        parser.Load(huge);
+        ADD_FAILURE() << "a file past the limit loaded";
+    } catch (Status status) {
+        EXPECT_EQ(status, Status::TooLarge);
     }
 }
 

@@ -226,7 +226,8 @@ enum class UnlistedMode : int { First = 0 };
 
 TEST_F(Selka2ConverterTest, EnumsWithoutATableWriteAndReadNumbers)
 {
-    static UnlistedMode stored = static_cast<UnlistedMode>(3);
+    static UnlistedMode stored;
+    stored = static_cast<UnlistedMode>(3);
     const Qivx::Reflection::Field field(
         TypeInfoOf<UnlistedMode>(), [](const Selka2Object*) -> const void* { return &stored; },
         [](Selka2Object*, const void* value) { stored = *static_cast<const UnlistedMode*>(value); }, "Unlisted",

@@ -30,14 +30,17 @@ TEST(ObjectFactoryTest, CreatesANewObjectOfTheRegisteredClass)
     EXPECT_NE(dynamic_cast<QivTest::FixtureDerived*>(second.get()), nullptr);
 }
 
+// Registrations stay for the program; each run takes a name of its own.
 TEST(ObjectFactoryTest, UnknownNameGivesNullAndALaterRegistrationStillWorks)
 {
-    EXPECT_EQ(CreateObjectByTypeName("QivTest.Late"), nullptr);
-    EXPECT_EQ(CreateObjectByTypeName(std::string("QivTest.Late")), nullptr);
-    EXPECT_FALSE(IsObjectCreatable("QivTest.Late"));
-    RegisterObjectCreator("QivTest.Late", &FirstCreator);
-    EXPECT_TRUE(IsObjectCreatable("QivTest.Late"));
-    auto object = Own(CreateObjectByTypeName("QivTest.Late"));
+    static int run = 0;
+    const std::string name = "QivTest.Late" + std::to_string(++run);
+    EXPECT_EQ(CreateObjectByTypeName(name.c_str()), nullptr);
+    EXPECT_EQ(CreateObjectByTypeName(name), nullptr);
+    EXPECT_FALSE(IsObjectCreatable(name.c_str()));
+    RegisterObjectCreator(name.c_str(), &FirstCreator);
+    EXPECT_TRUE(IsObjectCreatable(name.c_str()));
+    auto object = Own(CreateObjectByTypeName(name.c_str()));
     EXPECT_NE(object, nullptr);
 }
 

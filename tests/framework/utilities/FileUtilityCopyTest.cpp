@@ -5,6 +5,11 @@
 
 #include <QFile>
 
+#include <csignal>
+#include <vector>
+
+#include "platform/signal/Interrupts.h"
+
 using Qivx::SprockQt::FileUtility;
 using QivTest::QuotedPair;
 using QivTest::ScratchFolder;
@@ -177,6 +182,42 @@ TEST(FileUtilityCopyTest, FailedReplaceKeepsTheOldContentAtTheTarget)
                                QuotedPair(output.newFile, output.target) + "Move File : " +
                                QuotedPair(output.backup, output.target) + "\"\n");
         EXPECT_EQ(ScratchFolder::Read(output.target), "old");
+        EXPECT_FALSE(ScratchFolder::Has(output.backup));
+    }
+}
+
+// An interrupt between the moves of a replace waits until the target is
+// whole again: the replace ends with the new content in place.
+TEST(FileUtilityCopyTest, AnInterruptedReplaceStillEndsWithAWholeTarget)
+{
+    for (const auto interruptAt :
+         {FileUtility::ReplaceStep::TargetMovedAside, FileUtility::ReplaceStep::NewFileInPlace}) {
+        ScratchFolder scratch;
+        const Output output(scratch);
+        scratch.Write("out.bin", "old");
+        scratch.Write("out.bin_tmp", "new");
+        std::vector<FileUtility::ReplaceStep> steps;
+        FileUtility::SetReplaceStepHookForTests([&](const std::string& target, FileUtility::ReplaceStep step) {
+            EXPECT_EQ(target, output.target);
+            steps.push_back(step);
+            if (step == interruptAt)
+                ::raise(Qivx::Platform::InterruptSignal());
+        });
+        std::string message;
+        bool replaced = false;
+        {
+            // The caller's own deferral, as a save holds one, takes the request.
+            Qivx::Platform::InterruptDeferral caller;
+            EXPECT_TRUE(FileUtility::CompareMd5HashAndReplaceFile(output.newFile, output.target, output.backup,
+                                                                  message, false, replaced, false, false));
+            EXPECT_EQ(Qivx::Platform::TakePendingInterrupt(), Qivx::Platform::InterruptSignal());
+        }
+        FileUtility::SetReplaceStepHookForTests({});
+        EXPECT_EQ(steps, (std::vector<FileUtility::ReplaceStep>{FileUtility::ReplaceStep::TargetMovedAside,
+                                                                FileUtility::ReplaceStep::NewFileInPlace}));
+        EXPECT_TRUE(replaced) << message;
+        EXPECT_EQ(ScratchFolder::Read(output.target), "new");
+        EXPECT_FALSE(ScratchFolder::Has(output.newFile));
         EXPECT_FALSE(ScratchFolder::Has(output.backup));
     }
 }

@@ -188,3 +188,38 @@ TEST(FileUtilityPathsTest, ListsFoldersAppendingToWhatTheVectorHolds)
     const auto notY = [](const std::string& path) { return path.back() != 'y'; };
     EXPECT_EQ(FileUtility::GetDirectories(root, notY, true), (Strings{root + "/Z", root + "/Z/inner"}));
 }
+
+// Names that differ in case alone list lower case first, whatever order the
+// file system keeps; links to folders are listed where they stand but never
+// entered, so a link to a folder above or to "/" costs nothing.
+TEST(FileUtilityPathsTest, ListingsAreTheSameOnEveryFileSystemAndDoNotEnterLinks)
+{
+    for (const bool upperFirst : {true, false}) {
+        QivTest::ScratchFolder scratch;
+        for (const char* name : upperFirst ? std::vector<const char*>{"MUSIC", "Music", "music"}
+                                           : std::vector<const char*>{"music", "Music", "MUSIC"})
+            scratch.MakeFolder(name);
+        const std::string root = scratch.Root();
+        Strings folders;
+        FileUtility::GetDirectories(root, folders, false);
+        // A file system that keeps names apart by case alone lists all three.
+        if (folders.size() == 3) {
+            EXPECT_EQ(folders, (Strings{root + "/music", root + "/Music", root + "/MUSIC"}));
+        }
+    }
+
+    QivTest::ScratchFolder scratch;
+    scratch.Write("real/file", "");
+    const std::string root = scratch.Root();
+    ASSERT_TRUE(QFile::link(QString::fromStdString(root), QString::fromStdString(scratch.Path("real/up"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/"), QString::fromStdString(scratch.Path("real/top"))));
+    EXPECT_TRUE(FileUtility::IsSymbolicLink(scratch.Path("real/up")));
+    EXPECT_FALSE(FileUtility::IsSymbolicLink(scratch.Path("real")));
+
+    Strings folders;
+    FileUtility::GetDirectories(root, folders, true);
+    EXPECT_EQ(folders, (Strings{root + "/real", root + "/real/top", root + "/real/up"}));
+    EXPECT_EQ(FileUtility::GetFiles(root, true), Strings{root + "/real/file"});
+    EXPECT_EQ(FileUtility::GetDirectories(root, [](const std::string&) { return true; }, true),
+              (Strings{root + "/real", root + "/real/top", root + "/real/up"}));
+}

@@ -274,6 +274,10 @@ TEST_F(Selka2XmlDeSerializerTest, UnreadableFilesGiveNullWithTheFileAndTheFault)
          "Failed to load the XML file. path: "},
         {"garbage.xml", "not xml at all", "Failed to load the XML file. path: "},
         {"empty-root.xml", "<SelkaTrees>\n  \n</SelkaTrees>", "Not found XML root node.\n"},
+        {"doctype.xml",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE SelkaTrees [<!ENTITY who \"World\">]>\n<SelkaTrees><SelkaTree><Selka "
+         "SelkaName=\"&who;\" SelkaType=\"QivTest.XmlNote\"/></SelkaTree></SelkaTrees>",
+         "Failed to load the XML file. path: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,6 +287,10 @@ TEST_F(Selka2XmlDeSerializerTest, UnreadableFilesGiveNullWithTheFileAndTheFault)
         Read(reader, path, tree);
         EXPECT_EQ(tree.root, nullptr);
         EXPECT_EQ(tree.errors.rfind(c.report, 0), 0u) << tree.errors;
+        EXPECT_FALSE(reader.GetError().empty());
+        if (std::string(c.name) == "doctype.xml") {
+            EXPECT_EQ(reader.GetError(), "line 2: document type declarations are not allowed");
+        }
         if (c.report.back() != '\n') {
             EXPECT_NE(tree.errors.find(c.report + path + "\n" + path + ": line "), std::string::npos) << tree.errors;
         }
@@ -311,9 +319,6 @@ TEST_F(Selka2XmlDeSerializerTest, EveryFileReadsAsTheDocumentWalkReadsIt)
          "<Selka SelkaName=\"B\" " + note + " Label=\"&amp; &#38; &amp;#38; &lt;&gt;&quot;&apos; &#10;&#9;x\"/>\n"
          "<Selka SelkaName=\"C\" " + note + " Label=\"tab\tand\nline \xc3\xa9\" Link=\"/Root/A\"/><!-- inner -->\n"
          "<Folder Color=\"red\"><text/><Deep SelkaName=\"D\"/></Folder></Selka></SelkaTree></SelkaTrees><!-- after -->"},
-        {"entities.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE SelkaTrees [<!ENTITY who \"World &#38;#38; co\">]>\n"
-                         "<SelkaTrees><SelkaTree><Selka SelkaName=\"&who;\" " + note +
-                             " Label=\"Hi &who;!\">&who;</Selka></SelkaTree></SelkaTrees>"},
         {"sections.xml", Frame("<Selka SelkaName=\"P\" " + note + "><![CDATA[x]]><?pi data?><Selka SelkaName=\"Q\" " +
                                note + "/></Selka>")},
         {"prefixes.xml", Frame("<Selka xmlns:p=\"urn:p\" SelkaName=\"N\" " + note +

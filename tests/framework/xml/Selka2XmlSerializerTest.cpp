@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/FieldBuilder.h"
 #include "framework/xml/XmlDocument.h"
+#include "platform/file/ReplacingFile.h"
 #include "tests/framework/xml/XmlTestClasses.h"
 #include "tests/support/FixtureClasses.h"
 #include "tests/support/TimeZoneGuard.h"
@@ -366,6 +368,33 @@ TEST_F(Selka2XmlSerializerTest, LargeTreesWriteTheSameOnEveryThreadCount)
     EXPECT_EQ(QivTest::ReadFileBytes(path), "old");
 }
 
+// A disk that fills up part way, or only fails the sync at the end, fails the
+// save with the system's reason on every thread count: the old file stays.
+TEST_F(Selka2XmlSerializerTest, AFullDiskFailsTheSaveAndKeepsTheOldFile)
+{
+    LargeTree tree = MakeLargeTree(false);
+    const std::string path = PathOf("kept.xml");
+    struct Case {
+        long long afterBytes;
+        bool atSync;
+    };
+    for (const Case c : {Case{0, false}, Case{150000, false}, Case{0, true}}) {
+        for (unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(std::to_string(c.afterBytes) + (c.atSync ? " at the sync, " : ", ") + std::to_string(threads));
+            std::ofstream(path) << "old";
+            Qivx::Platform::SetWriteFaultForTests({"kept.xml", ENOSPC, c.afterBytes, c.atSync});
+            Selka2XmlSerializer writer(&manager_);
+            writer.SetThreads(threads);
+            EXPECT_FALSE(writer.Serialize(path, tree.root.get()));
+            Qivx::Platform::ClearWriteFaultForTests();
+            EXPECT_EQ(writer.GetError(), "No space left on device");
+            EXPECT_EQ(QivTest::ReadFileBytes(path), "old");
+            ASSERT_TRUE(writer.Serialize(path, tree.root.get()));
+            EXPECT_TRUE(writer.GetError().empty());
+        }
+    }
+}
+
 // A getter that throws what no field error covers ends the save on every
 // thread count, wherever the object lies: the caller gets the exception, the
 // old file stays, and the writing that follows is whole.
@@ -433,28 +462,35 @@ public:
 } // namespace
 
 // What writers keep of a class from one file to the next follows the class's
-// registration when it changes.
+// registration when it changes. The class stays registered once per
+// program; each run adds a field of its own, so the test repeats.
 TEST_F(Selka2XmlSerializerTest, FieldsAddedToAClassReachTheNextFile)
 {
     using Qivx::Reflection::make_accessor_field;
     static LateNote prototype;
-    LateNote::GetStaticTypeInfo().RegisterPrototype(&prototype);
-    Qivx::Reflection::FieldMap fields;
-    fields.emplace("First", make_accessor_field<LateNote>("First", &LateNote::GetFirst, &LateNote::SetFirst, true, {}));
-    std::vector<Qivx::TypeInfo> bases{Qivx::TypeInfoOf<Selka2Object>()};
-    std::vector<Qivx::Attribute*> attributes;
-    Qivx::RegisterClassTypeInfo(Qivx::TypeInfoOf<LateNote>(), LateNote::kTypeName, fields, bases, attributes, false);
+    static int run = 0;
+    if (!Qivx::TypeInfoOf<LateNote>().IsClassRegistered()) {
+        LateNote::GetStaticTypeInfo().RegisterPrototype(&prototype);
+        Qivx::Reflection::FieldMap fields;
+        fields.emplace("First",
+                       make_accessor_field<LateNote>("First", &LateNote::GetFirst, &LateNote::SetFirst, true, {}));
+        std::vector<Qivx::TypeInfo> bases{Qivx::TypeInfoOf<Selka2Object>()};
+        std::vector<Qivx::Attribute*> attributes;
+        Qivx::RegisterClassTypeInfo(Qivx::TypeInfoOf<LateNote>(), LateNote::kTypeName, fields, bases, attributes,
+                                    false);
+    }
+    const std::string added = "Second" + std::to_string(++run);
 
     LateNote note;
     note.SetName("Late");
     EXPECT_TRUE(Has(WrittenAttributes(&note), "First"));
-    EXPECT_FALSE(Has(WrittenAttributes(&note), "Second"));
+    EXPECT_FALSE(Has(WrittenAttributes(&note), added));
 
-    Qivx::Reflection::FieldMap added;
-    added.emplace("Second",
-                  make_accessor_field<LateNote>("Second", &LateNote::GetSecond, &LateNote::SetSecond, true, {}));
-    ASSERT_TRUE(Qivx::AddClassFields(Qivx::TypeInfoOf<LateNote>(), added));
+    Qivx::Reflection::FieldMap more;
+    more.emplace(added, make_accessor_field<LateNote>(added, &LateNote::GetSecond, &LateNote::SetSecond, true,
+                                                       {}));
+    ASSERT_TRUE(Qivx::AddClassFields(Qivx::TypeInfoOf<LateNote>(), more));
     const Attributes written = WrittenAttributes(&note);
     EXPECT_TRUE(Has(written, "First"));
-    EXPECT_TRUE(Has(written, "Second"));
+    EXPECT_TRUE(Has(written, added));
 }

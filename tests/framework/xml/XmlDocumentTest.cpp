@@ -4,10 +4,13 @@
 
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/file/ReplacingFile.h"
 #include "tests/support/XmlRoundTrip.h"
 
 namespace {
@@ -127,20 +130,47 @@ TEST_F(XmlDocumentTest, MalformedOrMissingFilesFailWithTheReason)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(PathOf("never.xml"))));
 }
 
-TEST_F(XmlDocumentTest, ExternalEntitiesAreNotLoaded)
+// The files of this format never declare a document type; one that does is
+// refused where its declaration begins, before any entity in it is read:
+// neither an outside file nor an expansion beyond all memory gets a chance.
+TEST_F(XmlDocumentTest, DocumentTypeDeclarationsAreRefusedBeforeAnyEntity)
 {
     Write("secret.txt", "<Leaked/>");
-    const std::string path = Write("entity.xml",
-                                   "<?xml version=\"1.0\"?>\n"
-                                   "<!DOCTYPE Root [<!ENTITY ext SYSTEM \"secret.txt\">]>\n"
-                                   "<Root><A>&ext;</A></Root>\n");
+    const std::string tenThousand(10000, 'x');
+    std::string references;
+    for (int i = 0; i < 8000; ++i)
+        references += "&e;";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"outside.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE Root [<!ENTITY ext SYSTEM \"secret.txt\">]>\n"
+                        "<Root><A>&ext;</A></Root>\n"},
+        {"expanding.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE Root [<!ENTITY e \"" + tenThousand +
+                              "\">]>\n<Root><A v=\"" + references + "\"/></Root>\n"},
+        {"bare.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE Root>\n<Root/>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlDocument document;
+        EXPECT_EQ(document.Parse(Write(c.name, c.bytes)), 1);
+        EXPECT_EQ(document.GetError(), "line 2: document type declarations are not allowed");
+        EXPECT_EQ(document.GetRootElement(), nullptr);
+    }
+}
+
+// The size is known before a byte is read: a file past the limit is refused
+// at once, the limit named.
+TEST_F(XmlDocumentTest, AFilePastTheSizeLimitIsRefusedUnread)
+{
+    const std::string path = Write("huge.xml", "<Root/>");
+    std::filesystem::resize_file(path, XmlDocument::kMaxFileBytes + 4096);
     XmlDocument document;
-    ASSERT_EQ(document.Parse(path), 0) << document.GetError();
-    XmlNode* a = document.GetRootElement()->GetFirstChild();
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(ChildNames(a), (std::vector<std::string>{"ext"}));
-    EXPECT_EQ(a->GetFirstChild()->GetFirstChild(), nullptr);
-    EXPECT_EQ(document.GetRootElement()->CountNodes(true), 3);
+    EXPECT_EQ(document.Parse(path), 1);
+    EXPECT_EQ(document.GetError(), "the file holds " + std::to_string(XmlDocument::kMaxFileBytes + 4096) +
+                                       " bytes, more than the limit of " + std::to_string(XmlDocument::kMaxFileBytes) +
+                                       " bytes");
 }
 
 TEST_F(XmlDocumentTest, PathsAreTakenAsFileNamesNotUris)
@@ -165,6 +195,17 @@ TEST_F(XmlDocumentTest, FailedSaveLeavesTheExistingFileAndReleaseIsIdempotent)
     document.Release();
     document.Release();
     EXPECT_EQ(document.Save(path), 1);
+    EXPECT_EQ(QivTest::ReadFileBytes(path), "old");
+
+    // A disk that fills up: the old file stays and the reason is the system's.
+    XmlDocument full("1.0");
+    full.AddTopLevelNode(XmlNode::kElement, "Root");
+    Qivx::Platform::SetWriteFaultForTests({"kept.xml", ENOSPC, 10, false});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(full.Save(path), 1);
+    testing::internal::GetCapturedStderr();
+    Qivx::Platform::ClearWriteFaultForTests();
+    EXPECT_EQ(full.GetError(), "cannot write the file (No space left on device)");
     EXPECT_EQ(QivTest::ReadFileBytes(path), "old");
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+namespace Qivx::Platform {
+
+// An exclusive lock that the operating system holds on a file for this
+// process: released by Release, by the destructor, or by the system when the
+// process ends in any way, so that a run that crashed or was killed never
+// leaves it held. The file names the process that holds it.
+class FileLock {
+public:
+    enum class Result {
+        Taken,
+        // Another process held it for the whole wait.
+        Held,
+        // The file could not be made or locked; see the error text.
+        Failed,
+    };
+
+    FileLock() = default;
+    ~FileLock() { Release(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Takes the lock on `path`, made when missing, trying again until
+    // `waitMilliseconds` have passed. When it is held elsewhere, `holder` is
+    // the holding process's id (0 when it cannot be read); when it fails,
+    // `error` says why in the system's words.
+    Result Acquire(const std::string& path, int waitMilliseconds, long long& holder, std::string& error);
+    // Removes the file and gives the lock up.
+    void Release();
+    bool IsHeld() const { return descriptor_ >= 0; }
+
+private:
+    std::string path_;
+    int descriptor_ = -1;
+};
+
+} // namespace Qivx::Platform

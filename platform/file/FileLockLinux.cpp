@@ -1,0 +1,96 @@
+#include "platform/file/FileLock.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/file/ReplacingFile.h"
+
+namespace Qivx::Platform {
+
+namespace {
+
+constexpr auto kRetryInterval = std::chrono::milliseconds(50);
+
+long long ReadHolder(int descriptor)
+{
+    char text[32] = {};
+    const ssize_t read = ::pread(descriptor, text, sizeof text - 1, 0);
+    if (read <= 0)
+        return 0;
+    return std::strtoll(text, nullptr, 10);
+}
+
+// Whether the open file is still the one at the path: a holder removes the
+// file as it releases it, and a later run makes a new one.
+bool StillAtPath(int descriptor, const std::string& path)
+{
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(descriptor, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+void WriteHolder(int descriptor)
+{
+    const std::string text = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(descriptor, 0) == 0)
+        (void)!::pwrite(descriptor, text.data(), text.size(), 0);
+}
+
+} // namespace
+
+FileLock::Result FileLock::Acquire(const std::string& path, int waitMilliseconds, long long& holder,
+                                   std::string& error)
+{
+    Release();
+    holder = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+    for (;;) {
+        const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (descriptor < 0) {
+            error = SystemErrorText(errno);
+            return Result::Failed;
+        }
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+            if (StillAtPath(descriptor, path)) {
+                WriteHolder(descriptor);
+                descriptor_ = descriptor;
+                path_ = path;
+                return Result::Taken;
+            }
+            ::close(descriptor);
+            continue;
+        }
+        const int failure = errno;
+        if (failure != EWOULDBLOCK && failure != EINTR) {
+            ::close(descriptor);
+            error = SystemErrorText(failure);
+            return Result::Failed;
+        }
+        holder = ReadHolder(descriptor);
+        ::close(descriptor);
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Result::Held;
+        std::this_thread::sleep_for(kRetryInterval);
+    }
+}
+
+void FileLock::Release()
+{
+    if (descriptor_ < 0)
+        return;
+    // Removed while still held, so that nobody takes a file about to vanish.
+    ::unlink(path_.c_str());
+    ::close(descriptor_);
+    descriptor_ = -1;
+    path_.clear();
+}
+
+} // namespace Qivx::Platform

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace Qivx::Platform {
+
+// The system's own words for an error number ("No space left on device").
+std::string SystemErrorText(int error);
+
+// A file written beside its final name and put there only when every byte
+// has reached the disk. Each write is checked, and so is the sync before the
+// file takes its name: a full disk, a failed sync or a failed rename leaves
+// whatever stood at the name as it was and says why in the system's words.
+// The file being written has no name of its own where the system allows
+// that, so an ended process leaves nothing behind.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(std::string path);
+    // An uncommitted file is cancelled.
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // Starts the file in the folder of the path, which must exist.
+    bool Open();
+    // The whole buffer, or false; after a failure every later call fails.
+    bool Write(const char* data, std::size_t size);
+    // Syncs the data to the disk and puts the file in place of the path. An
+    // existing file's permissions are kept.
+    bool Commit();
+    // Drops what was written; the path is left as it was.
+    void Cancel();
+
+    // For hints to the system about written data; -1 when not open.
+    int Descriptor() const { return descriptor_; }
+    bool Failed() const { return !error_.empty(); }
+    // Why the last call failed, in the system's words; empty without a failure.
+    const std::string& GetError() const { return error_; }
+
+private:
+    bool Fail(int error);
+    bool Fail(const std::string& text);
+    // Gives the nameless file a temporary name beside the path.
+    bool Name();
+
+    std::string path_;
+    std::string temporary_;
+    int descriptor_ = -1;
+    bool nameless_ = false;
+    long long written_ = 0;
+    std::string error_;
+};
+
+// Tests only: the files written through ReplacingFile whose final path ends
+// with `pathSuffix` fail with `error` once `afterBytes` bytes have been
+// written, or at the sync when `atSync` is set, as a full disk would make
+// them fail. Stays until cleared.
+struct WriteFaultForTests {
+    std::string pathSuffix;
+    int error = 0;
+    long long afterBytes = 0;
+    bool atSync = false;
+};
+void SetWriteFaultForTests(const WriteFaultForTests& fault);
+void ClearWriteFaultForTests();
+
+} // namespace Qivx::Platform

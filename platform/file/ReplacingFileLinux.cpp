@@ -1,0 +1,191 @@
+#include "platform/file/ReplacingFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <system_error>
+
+namespace Qivx::Platform {
+
+namespace {
+
+std::mutex gFaultLock;
+std::optional<WriteFaultForTests> gFault;
+
+// The fault that applies to `path`, if a test set one.
+std::optional<WriteFaultForTests> FaultFor(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(gFaultLock);
+    if (!gFault || gFault->pathSuffix.size() > path.size() ||
+        path.compare(path.size() - gFault->pathSuffix.size(), std::string::npos, gFault->pathSuffix) != 0)
+        return std::nullopt;
+    return gFault;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Names beside the path that no other writer of this process or another
+// one picks at the same time.
+std::string NextTemporaryName(const std::string& path)
+{
+    static std::atomic<unsigned long long> counter{0};
+    return path + ".part" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+}
+
+std::string DescriptorPath(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
+
+} // namespace
+
+std::string SystemErrorText(int error) { return std::generic_category().message(error); }
+
+void SetWriteFaultForTests(const WriteFaultForTests& fault)
+{
+    std::lock_guard<std::mutex> guard(gFaultLock);
+    gFault = fault;
+}
+
+void ClearWriteFaultForTests()
+{
+    std::lock_guard<std::mutex> guard(gFaultLock);
+    gFault.reset();
+}
+
+ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {}
+
+ReplacingFile::~ReplacingFile() { Cancel(); }
+
+bool ReplacingFile::Fail(int error) { return Fail(SystemErrorText(error)); }
+
+bool ReplacingFile::Fail(const std::string& text)
+{
+    if (error_.empty())
+        error_ = text;
+    return false;
+}
+
+bool ReplacingFile::Open()
+{
+    if (descriptor_ >= 0 || Failed())
+        return Fail("the file is open already");
+    const std::string folder = FolderOf(path_);
+    // A nameless file vanishes with the process however it ends; it gets a
+    // name only when it is complete.
+    descriptor_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (descriptor_ >= 0 && ::access(DescriptorPath(descriptor_).c_str(), F_OK) != 0) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
+    nameless_ = descriptor_ >= 0;
+    while (descriptor_ < 0) {
+        temporary_ = NextTemporaryName(path_);
+        descriptor_ = ::open(temporary_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (descriptor_ < 0 && errno != EEXIST && errno != EINTR) {
+            temporary_.clear();
+            return Fail(errno);
+        }
+    }
+    struct stat existing {};
+    if (::stat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        (void)::fchmod(descriptor_, existing.st_mode & 07777);
+    return true;
+}
+
+bool ReplacingFile::Write(const char* data, std::size_t size)
+{
+    if (descriptor_ < 0 || Failed())
+        return Fail("the file is not open");
+    std::optional<int> injected;
+    if (const auto fault = FaultFor(path_); fault && !fault->atSync) {
+        const long long room = fault->afterBytes > written_ ? fault->afterBytes - written_ : 0;
+        if (static_cast<long long>(size) > room) {
+            size = static_cast<std::size_t>(room);
+            injected = fault->error;
+        }
+    }
+    while (size > 0) {
+        const ssize_t done = ::write(descriptor_, data, size);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return Fail(errno);
+        }
+        // A write that took nothing would take nothing again.
+        if (done == 0)
+            return Fail(ENOSPC);
+        data += done;
+        size -= static_cast<std::size_t>(done);
+        written_ += done;
+    }
+    return injected ? Fail(*injected) : true;
+}
+
+bool ReplacingFile::Name()
+{
+    const std::string self = DescriptorPath(descriptor_);
+    for (;;) {
+        temporary_ = NextTemporaryName(path_);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST && errno != EINTR) {
+            const int error = errno;
+            temporary_.clear();
+            return Fail(error);
+        }
+    }
+}
+
+bool ReplacingFile::Commit()
+{
+    if (descriptor_ < 0 || Failed()) {
+        Fail("the file is not open");
+        Cancel();
+        return false;
+    }
+    bool ok = true;
+    if (const auto fault = FaultFor(path_); fault && fault->atSync)
+        ok = Fail(fault->error);
+    while (ok && ::fdatasync(descriptor_) != 0) {
+        if (errno != EINTR)
+            ok = Fail(errno);
+    }
+    if (ok && nameless_)
+        ok = Name();
+    // Some file systems report a failed write only when the file is closed.
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (::close(descriptor) != 0 && errno != EINTR && ok)
+        ok = Fail(errno);
+    if (ok && ::rename(temporary_.c_str(), path_.c_str()) != 0)
+        ok = Fail(errno);
+    if (!ok) {
+        Cancel();
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void ReplacingFile::Cancel()
+{
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+} // namespace Qivx::Platform

@@ -1,0 +1,29 @@
+#pragma once
+
+namespace Qivx::Platform {
+
+// Holds back the interrupt and termination requests (Ctrl+C, SIGTERM) while
+// work runs that must not be cut short, such as putting a file in place of
+// another. The first request that arrives meanwhile is kept; the work goes
+// on. Deferrals nest, on any thread: when the last one ends and nobody took
+// the request, it takes the effect it would have had at once.
+class InterruptDeferral {
+public:
+    InterruptDeferral();
+    ~InterruptDeferral();
+    InterruptDeferral(const InterruptDeferral&) = delete;
+    InterruptDeferral& operator=(const InterruptDeferral&) = delete;
+};
+
+// The signal held back and not taken yet; 0 for none.
+int PendingInterrupt();
+// Takes the held-back signal, which then has no further effect: the caller
+// ends the work itself. 0 for none.
+int TakePendingInterrupt();
+// "SIGINT", "SIGTERM", or "signal" for another number.
+const char* InterruptName(int signal);
+// The signal numbers, for callers and tests that raise one.
+int InterruptSignal();
+int TerminateSignal();
+
+} // namespace Qivx::Platform

@@ -1,0 +1,91 @@
+#include "platform/signal/Interrupts.h"
+
+#include <signal.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace Qivx::Platform {
+
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM};
+
+std::atomic<int> gDepth{0};
+std::atomic<int> gPending{0};
+std::mutex gInstallLock;
+// The actions in place before ours, one per signal of kSignals.
+struct sigaction gPrevious[2];
+
+int IndexOf(int signal) { return signal == SIGINT ? 0 : 1; }
+
+// The action the signal had before: it takes effect as it would have.
+void ActAsBefore(int signal)
+{
+    for (int each : kSignals)
+        ::sigaction(each, &gPrevious[IndexOf(each)], nullptr);
+    ::raise(signal);
+}
+
+void OnInterrupt(int signal)
+{
+    if (gDepth.load() > 0) {
+        int none = 0;
+        gPending.compare_exchange_strong(none, signal);
+        return;
+    }
+    ActAsBefore(signal);
+}
+
+// Puts the handler in place unless it is there; whatever stood there before
+// is what a request does outside a deferral.
+void Install()
+{
+    std::lock_guard<std::mutex> guard(gInstallLock);
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : kSignals) {
+        struct sigaction current {};
+        ::sigaction(signal, nullptr, &current);
+        if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == OnInterrupt)
+            continue;
+        ::sigaction(signal, &action, &gPrevious[IndexOf(signal)]);
+    }
+}
+
+} // namespace
+
+InterruptDeferral::InterruptDeferral()
+{
+    gDepth.fetch_add(1);
+    Install();
+}
+
+InterruptDeferral::~InterruptDeferral()
+{
+    if (gDepth.fetch_sub(1) != 1)
+        return;
+    if (const int signal = gPending.exchange(0))
+        ActAsBefore(signal);
+}
+
+int PendingInterrupt() { return gPending.load(); }
+
+int TakePendingInterrupt() { return gPending.exchange(0); }
+
+const char* InterruptName(int signal)
+{
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    default: return "signal";
+    }
+}
+
+int InterruptSignal() { return SIGINT; }
+
+int TerminateSignal() { return SIGTERM; }
+
+} // namespace Qivx::Platform

@@ -1,0 +1,361 @@
+#include "app/CommandlineBuildManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "framework/utilities/FileUtility.h"
+#include "platform/file/FileLock.h"
+#include "platform/file/ReplacingFile.h"
+#include "platform/signal/Interrupts.h"
+#include "project/KfProjectManagementComponent.h"
+#include "project/core/KfCoreManager.h"
+#include "tests/app/AppTestEnvironment.h"
+#include "tests/registry/KfMetaTestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Qivx::Zel2::QivKestoForge;
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using Qivx::SprockQt::FileUtility;
+using QivTest::CueSheetsAfterLoading;
+using QivTest::ProgramRun;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string Bytes(const fs::path& path) { return QivTest::ReadTextFile(path.string()); }
+
+// Runs on copies of the sample project, each in a folder of its own: the
+// program itself, or its request in this process where a test reaches into
+// it (a full disk, an interrupt, a lock held here).
+class CommandlineSafeSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override { QivTest::InitializeMetaOnce(); }
+    void TearDown() override
+    {
+        Qivx::Platform::ClearWriteFaultForTests();
+        FileUtility::SetReplaceStepHookForTests({});
+    }
+
+    fs::path Work() const { return fs::path(work.path().toStdString()); }
+    // A fresh copy of the sample project in Work()/name/SampleGame.
+    fs::path CopySample(const std::string& name)
+    {
+        const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+        const fs::path sample = fs::path(fixtures ? fixtures : "tests/fixtures") / "../../examples/SampleGame";
+        const fs::path folder = Work() / name / "SampleGame";
+        fs::create_directories(folder.parent_path());
+        fs::copy(sample, folder, fs::copy_options::recursive);
+        return folder;
+    }
+    QStringList Arguments(const std::string& name, QStringList options) const
+    {
+        options.prepend(QString::fromStdString(name + "/SampleGame/SampleGame.ksfgproject"));
+        return options;
+    }
+    ProgramRun RunProgram(const QStringList& arguments)
+    {
+        return QivTest::RunProgram((Work() / "home").string(), Work().string(), arguments);
+    }
+
+    // The request in this process; the lines it logged, by level.
+    struct InProcessRun {
+        int exitCode = -1;
+        std::vector<std::pair<int, std::string>> lines;
+        bool Has(int level, const std::string& part) const
+        {
+            for (const auto& line : lines)
+                if (line.first == level && Contains(line.second, part))
+                    return true;
+            return false;
+        }
+        std::string All() const
+        {
+            std::string text;
+            for (const auto& line : lines)
+                text += std::to_string(line.first) + ": " + line.second + "\n";
+            return text;
+        }
+    };
+    InProcessRun RunHere(const QStringList& arguments, int lockWaitMilliseconds = 5000)
+    {
+        InProcessRun run;
+        KfCoreManager core;
+        KfProjectManageComponent projectManagement;
+        core.Initialize();
+        core.RegisterComponent(&projectManagement);
+        core.SetLogSink([&](int level, const std::string& text) { run.lines.emplace_back(level, text); });
+        {
+            CommandlineBuildManager request(&core, Work().string());
+            request.SetProjectLockWait(lockWaitMilliseconds);
+            std::vector<std::string> options;
+            for (const QString& argument : arguments)
+                options.push_back(argument.toStdString());
+            request.Run(options);
+            run.exitCode = request.GetExitCode();
+        }
+        core.SetLogSink({});
+        core.ClearAndDeleteRoot();
+        core.UnregisterComponent(&projectManagement);
+        core.Shutdown();
+        return run;
+    }
+
+    QTemporaryDir work;
+};
+
+const QStringList kImportJingles = {QStringLiteral("-workunitall"), QStringLiteral("-nobuild"),
+                                    QStringLiteral("-saveproject"), QStringLiteral("-importcuesheetcsv"),
+                                    QStringLiteral("SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/")};
+
+// A disk that fills up during the save: the run fails naming the file and the
+// system's reason, and the project loads again as it was.
+TEST_F(CommandlineSafeSaveTest, AFullDiskFailsTheRunAndTheProjectStaysAsItWas)
+{
+    for (const bool atSync : {false, true}) {
+        SCOPED_TRACE(atSync);
+        const std::string name = atSync ? "sync" : "write";
+        const fs::path project = CopySample(name);
+        const fs::path music = project / "WorkUnits/Music/Music.ksfgunit";
+        const std::string before = Bytes(music);
+        Qivx::Platform::SetWriteFaultForTests({"Music.ksfgunit_tmp", ENOSPC, 100, atSync});
+        QStringList options = kImportJingles;
+        options.last() = QString::fromStdString(name + "/SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/");
+        const InProcessRun run = RunHere(Arguments(name, options));
+        Qivx::Platform::ClearWriteFaultForTests();
+
+        EXPECT_EQ(run.exitCode, 1) << run.All();
+        EXPECT_TRUE(run.Has(4, "[Writer] Failed to write \"" + music.string() + "\": No space left on device"))
+            << run.All();
+        EXPECT_TRUE(run.Has(4, "Failed to save project"));
+        EXPECT_FALSE(run.Has(0, "Saved project"));
+        EXPECT_EQ(Bytes(music), before);
+        EXPECT_EQ(CueSheetsAfterLoading((project / "SampleGame.ksfgproject").string(),
+                                        "WorkUnits/Music/CueSheetFolder"),
+                  std::vector<std::string>{"BGM"});
+    }
+}
+
+// A work unit that exists on disk but is not loaded (left out by a later
+// -workunit, or unreadable) is never replaced by an import's new one: the
+// import is refused naming it, the run fails and its files stay as they
+// were. With -workunitall the other work units are still imported and
+// saved.
+TEST_F(CommandlineSafeSaveTest, AWorkUnitThatIsNotLoadedIsNeverWrittenOver)
+{
+    struct Case {
+        const char* name;
+        QStringList options;
+        bool truncateVoices;
+        std::vector<std::string> printed;
+        bool musicImported;
+    };
+    const QString csv = QStringLiteral("SampleGame/Csv/Jingles.csv,Voices/CueSheetFolder/");
+    const QString materials = QStringLiteral("SampleGame/Csv/Ambience_sjis.csv,Voices/MaterialRootFolder/");
+    const Case cases[] = {
+        {"later-workunit",
+         {QStringLiteral("-importcuesheetcsv"), csv, QStringLiteral("-workunit"), QStringLiteral("Music"),
+          QStringLiteral("-nobuild"), QStringLiteral("-saveproject")},
+         false,
+         {"[CueSheet CSV Import] The work unit \"Voices\" is not loaded: an import into it would replace its files"},
+         false},
+        {"later-workunit-materials",
+         {QStringLiteral("-importmaterialcsv"), materials, QStringLiteral("-workunit"), QStringLiteral("Music"),
+          QStringLiteral("-nobuild"), QStringLiteral("-saveproject")},
+         false,
+         {"[Import Material CSV] The work unit \"Voices\" is not loaded"},
+         false},
+        {"truncated",
+         {QStringLiteral("-workunitall"), QStringLiteral("-importcuesheetcsv"), csv, QStringLiteral("-nobuild"),
+          QStringLiteral("-saveproject")},
+         true,
+         {"Voices.ksfgunit", "[CueSheet CSV Import] The work unit \"Voices\" failed to load"},
+         false},
+        {"truncated-other-import",
+         {QStringLiteral("-workunit"), QStringLiteral("Voices,Music"), QStringLiteral("-importcuesheetcsv"),
+          QStringLiteral("SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/"), QStringLiteral("-nobuild"),
+          QStringLiteral("-saveproject")},
+         true,
+         {"Failed to include WorkUnit. : Voices", "Saved project",
+          "Not every work unit could be loaded; nothing was saved over these: \"Voices\""},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path project = CopySample(c.name);
+        const fs::path voices = project / "WorkUnits/Voices";
+        if (c.truncateVoices) {
+            const std::string whole = Bytes(voices / "Voices.ksfgunit");
+            std::ofstream(voices / "Voices.ksfgunit", std::ios::binary) << whole.substr(0, whole.size() / 3);
+        }
+        const std::string unit = Bytes(voices / "Voices.ksfgunit");
+        const std::string materialInfo = Bytes(voices / "Voices.materialinfo");
+        QStringList options;
+        for (QString option : c.options)
+            options << option.replace(QStringLiteral("SampleGame/Csv"), QString::fromLatin1(c.name) + "/SampleGame/Csv");
+        const ProgramRun run = RunProgram(Arguments(c.name, options));
+        const std::string printed = run.out + run.err;
+        EXPECT_EQ(run.exitCode, 1) << printed;
+        for (const std::string& part : c.printed)
+            EXPECT_TRUE(Contains(printed, part)) << part << "\n" << printed;
+        EXPECT_EQ(Bytes(voices / "Voices.ksfgunit"), unit);
+        EXPECT_EQ(Bytes(voices / "Voices.materialinfo"), materialInfo);
+        EXPECT_EQ(Contains(Bytes(project / "WorkUnits/Music/Music.ksfgunit"), "SelkaName=\"Jingles\""),
+                  c.musicImported);
+    }
+}
+
+// Two runs that import into one work unit and save at the same moment: the
+// second waits for the first one's lock and then loads what it saved, or
+// gives up naming the lock; never do both succeed with an import lost.
+TEST_F(CommandlineSafeSaveTest, TwoRunsOnOneProjectNeverLoseAnImport)
+{
+    CopySample("shared");
+    const std::string home = (Work() / "home").string();
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const char* folder : {"First", "Second"}) {
+        QStringList options = kImportJingles;
+        options.last() = QStringLiteral("shared/SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/") + folder;
+        processes.push_back(QivTest::StartProgram(home, Work().string(), Arguments("shared", options)));
+    }
+    std::vector<ProgramRun> runs;
+    for (auto& process : processes)
+        runs.push_back(QivTest::FinishProgram(*process, home));
+    const std::string project = (Work() / "shared/SampleGame/SampleGame.ksfgproject").string();
+    int succeeded = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::string folder = i == 0 ? "First" : "Second";
+        const std::string printed = runs[i].out + runs[i].err;
+        if (runs[i].exitCode == 0) {
+            ++succeeded;
+            EXPECT_EQ(CueSheetsAfterLoading(project, "WorkUnits/Music/CueSheetFolder/" + folder),
+                      std::vector<std::string>{"Jingles"})
+                << folder << "\n" << printed;
+        } else {
+            EXPECT_EQ(runs[i].exitCode, 1) << printed;
+            EXPECT_TRUE(Contains(printed, "is being saved by another run (process ")) << printed;
+        }
+    }
+    EXPECT_GE(succeeded, 1);
+    EXPECT_FALSE(fs::exists(project + ".lock"));
+}
+
+// The lock: a run that will save waits for it and then fails naming the
+// project and the holder's process; one that only reads needs none; a lock
+// file left by a run that ended without removing it blocks nothing.
+TEST_F(CommandlineSafeSaveTest, TheProjectLockNamesItsHolderAndALeftoverBlocksNothing)
+{
+    CopySample("locked");
+    const std::string project = (Work() / "locked/SampleGame/SampleGame.ksfgproject").string();
+    const std::string lockPath = CommandlineBuildManager::GetProjectLockPath(project);
+    {
+        Qivx::Platform::FileLock elsewhere;
+        long long holder = 0;
+        std::string error;
+        ASSERT_EQ(elsewhere.Acquire(lockPath, 0, holder, error), Qivx::Platform::FileLock::Result::Taken);
+        const InProcessRun blocked = RunHere(
+            Arguments("locked", {QStringLiteral("-workunitall"), QStringLiteral("-nobuild"), QStringLiteral("-saveproject")}),
+            100);
+        EXPECT_EQ(blocked.exitCode, 1);
+        EXPECT_TRUE(blocked.Has(4, "The project \"" + project + "\" is being saved by another run (process " +
+                                       std::to_string(::getpid()) + ", lock \"" + lockPath + "\")"))
+            << blocked.All();
+        const InProcessRun reading =
+            RunHere(Arguments("locked", {QStringLiteral("-workunitall"), QStringLiteral("-nobuild")}), 100);
+        EXPECT_EQ(reading.exitCode, 0) << reading.All();
+    }
+    std::ofstream(lockPath) << "99999\n";
+    const ProgramRun run = RunProgram(
+        Arguments("locked", {QStringLiteral("-workunitall"), QStringLiteral("-nobuild"), QStringLiteral("-saveproject")}));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(fs::exists(lockPath));
+}
+
+// An interrupt at each step of replacing a file: the replace ends first, the
+// file whole with its new content; nothing more is written; the run says it
+// was interrupted and fails; the project reloads with every work unit.
+TEST_F(CommandlineSafeSaveTest, AnInterruptedSaveLeavesEveryWorkUnitWhole)
+{
+    for (const auto step :
+         {FileUtility::ReplaceStep::TargetMovedAside, FileUtility::ReplaceStep::NewFileInPlace}) {
+        const std::string name = step == FileUtility::ReplaceStep::TargetMovedAside ? "aside" : "inplace";
+        SCOPED_TRACE(name);
+        const fs::path project = CopySample(name);
+        FileUtility::SetReplaceStepHookForTests([&](const std::string& target, FileUtility::ReplaceStep reached) {
+            if (reached == step && Contains(target, "Music.ksfgunit"))
+                std::raise(Qivx::Platform::TerminateSignal());
+        });
+        QStringList options = kImportJingles;
+        options.last() = QString::fromStdString(name + "/SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/");
+        const InProcessRun run = RunHere(Arguments(name, options));
+        FileUtility::SetReplaceStepHookForTests({});
+
+        EXPECT_EQ(run.exitCode, 1) << run.All();
+        EXPECT_TRUE(run.Has(4, "The run was interrupted (SIGTERM) while saving")) << run.All();
+        EXPECT_EQ(Qivx::Platform::PendingInterrupt(), 0);
+        for (const char* leftover : {"Music.ksfgunit_tmp", "Music.ksfgunit_bak"})
+            EXPECT_FALSE(fs::exists(project / "WorkUnits/Music" / leftover)) << leftover;
+        const std::string projectFile = (project / "SampleGame.ksfgproject").string();
+        EXPECT_EQ(CueSheetsAfterLoading(projectFile, "WorkUnits/Music/CueSheetFolder"),
+                  (std::vector<std::string>{"BGM", "Jingles"}));
+        EXPECT_EQ(QivTest::WorkUnitsAfterLoading(projectFile), (std::vector<std::string>{"Music", "Voices", "Forest"}));
+    }
+}
+
+// Project folders made to hurt: an entity that would expand beyond memory,
+// links to the folder above and to "/", and a file past the size limit. Each
+// ends the run at once with its line and exit code 1.
+TEST_F(CommandlineSafeSaveTest, HostileProjectFoldersEndInAClearError)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> printed;
+    };
+    const Case cases[] = {
+        {"entity", {"document type declarations are not allowed", "Failed to include WorkUnit. : Voices"}},
+        {"links", {"WorkUnits/Up\" is a symbolic link", "WorkUnits/Levels/Top\" is a symbolic link"}},
+        {"sparse", {"bytes, more than the limit of 1073741824 bytes", "Failed to include WorkUnit. : Voices"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path project = CopySample(c.name);
+        const fs::path voices = project / "WorkUnits/Voices/Voices.ksfgunit";
+        const std::string name = c.name;
+        if (name == "entity") {
+            std::string references;
+            for (int i = 0; i < 8000; ++i)
+                references += "&e;";
+            std::ofstream(voices, std::ios::binary)
+                << "<?xml version=\"1.0\"?>\n<!DOCTYPE SelkaTrees [<!ENTITY e \"" << std::string(10000, 'x')
+                << "\">]>\n<SelkaTrees><SelkaTree><Selka SelkaName=\"Voices\" Comment=\"" << references
+                << "\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoWorkUnit\"/></SelkaTree></SelkaTrees>\n";
+        } else if (name == "links") {
+            ASSERT_TRUE(QFile::link(QString::fromStdString(project.string()),
+                                    QString::fromStdString((project / "WorkUnits/Up").string())));
+            ASSERT_TRUE(QFile::link(QStringLiteral("/"), QString::fromStdString((project / "WorkUnits/Levels/Top").string())));
+        } else {
+            fs::resize_file(voices, (1LL << 30) + 4096);
+        }
+        const ProgramRun run = RunProgram(Arguments(c.name, {QStringLiteral("-workunitall"), QStringLiteral("-nobuild")}));
+        const std::string printed = run.out + run.err;
+        EXPECT_EQ(run.exitCode, 1) << printed;
+        for (const std::string& part : c.printed)
+            EXPECT_TRUE(Contains(printed, part)) << part << "\n" << printed;
+        EXPECT_TRUE(Contains(printed, "Not every work unit could be loaded")) << printed;
+    }
+}
+
+} // namespace

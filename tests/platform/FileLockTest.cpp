@@ -1,0 +1,88 @@
+#include "platform/file/FileLock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <QTemporaryDir>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Qivx::Platform::FileLock;
+using Result = FileLock::Result;
+
+class FileLockTest : public ::testing::Test {
+protected:
+    std::string LockPath() const { return folder.path().toStdString() + "/Game.ksfgproject.lock"; }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(FileLockTest, ASecondHolderWaitsThenLearnsWhoHoldsIt)
+{
+    FileLock first;
+    long long holder = -1;
+    std::string error;
+    ASSERT_EQ(first.Acquire(LockPath(), 0, holder, error), Result::Taken) << error;
+    EXPECT_TRUE(first.IsHeld());
+
+    FileLock second;
+    EXPECT_EQ(second.Acquire(LockPath(), 120, holder, error), Result::Held);
+    EXPECT_EQ(holder, static_cast<long long>(::getpid()));
+    EXPECT_FALSE(second.IsHeld());
+
+    first.Release();
+    EXPECT_FALSE(fs::exists(LockPath())) << "the lock file goes with its lock";
+    EXPECT_EQ(second.Acquire(LockPath(), 0, holder, error), Result::Taken);
+
+    FileLock nowhere;
+    EXPECT_EQ(nowhere.Acquire(folder.path().toStdString() + "/missing/x.lock", 0, holder, error), Result::Failed);
+    EXPECT_EQ(error, "No such file or directory");
+}
+
+// The system lets go of a killed process's lock; a file left by it, locked
+// or not, never blocks the next run.
+TEST_F(FileLockTest, AKilledHolderOrALeftoverFileDoesNotBlock)
+{
+    std::ofstream(LockPath()) << "4242\n";
+    FileLock leftover;
+    long long holder = 0;
+    std::string error;
+    ASSERT_EQ(leftover.Acquire(LockPath(), 0, holder, error), Result::Taken);
+    leftover.Release();
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FileLock held;
+        long long ignored = 0;
+        std::string unused;
+        const char taken = held.Acquire(LockPath(), 0, ignored, unused) == Result::Taken ? 'y' : 'n';
+        (void)!::write(ready[1], &taken, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char taken = 0;
+    ASSERT_EQ(::read(ready[0], &taken, 1), 1);
+    ASSERT_EQ(taken, 'y');
+    FileLock waiting;
+    EXPECT_EQ(waiting.Acquire(LockPath(), 0, holder, error), Result::Held);
+    EXPECT_EQ(holder, static_cast<long long>(child));
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(waiting.Acquire(LockPath(), 0, holder, error), Result::Taken);
+}
+
+} // namespace

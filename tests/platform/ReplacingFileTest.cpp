@@ -1,0 +1,123 @@
+#include "platform/file/ReplacingFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <QTemporaryDir>
+
+#include "tests/support/XmlRoundTrip.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Qivx::Platform::ReplacingFile;
+
+std::string ReadAll(const fs::path& path) { return QivTest::ReadFileBytes(path.string()); }
+
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ReplacingFileTest : public ::testing::Test {
+protected:
+    void TearDown() override { Qivx::Platform::ClearWriteFaultForTests(); }
+
+    fs::path Folder() const { return fs::path(folder.path().toStdString()); }
+    std::string Target() const { return (Folder() / "unit.xml").string(); }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(ReplacingFileTest, TheFileTakesItsNameWhenCommittedAndKeepsTheOldOnesPermissions)
+{
+    std::ofstream(Target()) << "old";
+    fs::permissions(Target(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ReplacingFile file(Target());
+    ASSERT_TRUE(file.Open()) << file.GetError();
+    ASSERT_TRUE(file.Write("new ", 4));
+    ASSERT_TRUE(file.Write("content", 7));
+    EXPECT_EQ(ReadAll(Target()), "old") << "nothing shows before the commit";
+    ASSERT_TRUE(file.Commit()) << file.GetError();
+    EXPECT_EQ(ReadAll(Target()), "new content");
+    EXPECT_EQ(fs::status(Target()).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(Names(Folder()), std::vector<std::string>{"unit.xml"});
+    EXPECT_FALSE(file.Failed());
+}
+
+// A full disk may refuse a write, or only the sync that follows it: either
+// way the old file stays, nothing is left beside it, and the system's reason
+// is given.
+TEST_F(ReplacingFileTest, AFullDiskLeavesTheOldFileAndSaysWhy)
+{
+    struct Case {
+        const char* what;
+        long long afterBytes;
+        bool atSync;
+        bool writeFails;
+    };
+    const Case cases[] = {
+        {"first write", 0, false, true},
+        {"within a write", 5, false, true},
+        {"at the sync", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(Target()) << "old";
+        Qivx::Platform::SetWriteFaultForTests({"unit.xml", ENOSPC, c.afterBytes, c.atSync});
+        ReplacingFile file(Target());
+        ASSERT_TRUE(file.Open());
+        EXPECT_EQ(file.Write("new content", 11), !c.writeFails);
+        EXPECT_FALSE(file.Commit());
+        EXPECT_EQ(file.GetError(), "No space left on device");
+        EXPECT_EQ(ReadAll(Target()), "old");
+        EXPECT_EQ(Names(Folder()), std::vector<std::string>{"unit.xml"});
+        Qivx::Platform::ClearWriteFaultForTests();
+    }
+    // A fault for another file leaves this one alone.
+    Qivx::Platform::SetWriteFaultForTests({"other.xml", ENOSPC, 0, true});
+    ReplacingFile file(Target());
+    ASSERT_TRUE(file.Open());
+    ASSERT_TRUE(file.Write("fine", 4));
+    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(ReadAll(Target()), "fine");
+}
+
+TEST_F(ReplacingFileTest, CancelledOrAbandonedFilesLeaveNothing)
+{
+    {
+        ReplacingFile file(Target());
+        ASSERT_TRUE(file.Open());
+        ASSERT_TRUE(file.Write("dropped", 7));
+        file.Cancel();
+        EXPECT_FALSE(file.Commit());
+    }
+    {
+        ReplacingFile file(Target());
+        ASSERT_TRUE(file.Open());
+        ASSERT_TRUE(file.Write("dropped", 7));
+    }
+    EXPECT_TRUE(Names(Folder()).empty());
+
+    // A folder where the file would go, and a missing folder.
+    fs::create_directory(Target());
+    ReplacingFile onFolder(Target());
+    ASSERT_TRUE(onFolder.Open());
+    EXPECT_FALSE(onFolder.Commit());
+    EXPECT_EQ(onFolder.GetError(), "Is a directory");
+    ReplacingFile nowhere((Folder() / "missing" / "unit.xml").string());
+    EXPECT_FALSE(nowhere.Open());
+    EXPECT_EQ(nowhere.GetError(), "No such file or directory");
+    EXPECT_EQ(Names(Folder()), std::vector<std::string>{"unit.xml"});
+}
+
+} // namespace

@@ -174,11 +174,13 @@ TEST_F(AudioAnalysis, SamplerLoopBeyondTheEndIsCorrectedOnce)
 
 TEST_F(AudioAnalysis, ElevenChannelsFailButTheCountIsWritten)
 {
-    const std::string path = Write("eleven.wav", Wave(48000, 11, 100));
+    // Its loop end is corrected too, which leaves the failure standing.
+    const std::string path = Write("eleven.wav", Wave(48000, 11, 100, {10, 500}));
     KfOoWaveform* waveform = Material("eleven.wav", path);
     auto [failed, analysed] = AnalyzeAudio_RunAll({waveform}, &manager, {});
     EXPECT_EQ(failed, std::vector<KfOoWaveform*>{waveform});
     EXPECT_EQ(waveform->GetChannels(), 11);
+    EXPECT_EQ(waveform->GetLoopEnd(), 100);
     EXPECT_EQ(waveform->GetBitsPerSamples(), 16u);
     EXPECT_EQ(AnalyzeAudio_TakeErrors(),
               Lines{"[AnalyzeAudio] Error: Unsupported number of channels. channels: 11, path: \"" + path + "\""});
@@ -205,10 +207,14 @@ TEST_F(AudioAnalysis, MissingFileClearsRateAndSize)
 TEST_F(AudioAnalysis, OneUndoStepRevertsAWholeRun)
 {
     KfOoWaveform* first = Material("first.wav", Write("first.wav", Wave(44100, 2, 4410)));
-    KfOoWaveform* second = Material("second.wav", Write("second.wav", Wave(32000, 1, 3200, {10, 3000})));
+    // A material of another file: both files are saved afterwards.
+    auto* otherFile = AddNode<KfOoMaterialInfoFile>(file->GetParent(), "Other");
+    KfOoWaveform* second = Material("second.wav", Write("second.wav", Wave(32000, 1, 3200, {10, 3000})),
+                                    AddNode<KfOoWaveformFolder>(otherFile, "MaterialRootFolder"));
     first->SetResamplingRate(32000);
     first->SetSamplingRate(48000); // differs: the resampling rate is the user's and stays
     file->SetIsEdited(false);
+    otherFile->SetIsEdited(false);
     const std::size_t before = History();
     AnalyzeAudio_RunAll({first, second}, &manager, {});
     EXPECT_EQ(first->GetSamplingRate(), 44100u);
@@ -217,6 +223,7 @@ TEST_F(AudioAnalysis, OneUndoStepRevertsAWholeRun)
     EXPECT_EQ(second->GetLoopEnd(), 3000);
     EXPECT_FALSE(second->GetSourceFileMD5CacheString().empty());
     EXPECT_TRUE(file->GetIsEdited());
+    EXPECT_TRUE(otherFile->GetIsEdited());
     ASSERT_EQ(History(), before + 1);
     Qivx::Selka::Undo::ISelka2UndoCommand* step = manager.GetSelka2Manager()->GetUndoManager()->GetCurrentCommand();
     EXPECT_EQ(step->GetName(), "AnalyzeAudio");

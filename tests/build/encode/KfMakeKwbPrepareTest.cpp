@@ -159,6 +159,18 @@ TEST_F(WaveBankPreparation, OnlyLiveCuesGiveRegionsAndAllOmittedFails)
     EXPECT_EQ(missing.Errors, std::vector<std::string>{"There is no reference Material for the waveform region. \"" +
                                                        unlinked->GetPath() + "\""});
     EXPECT_EQ(missing.RegisteredSettings.count(Key(loud)), 1u);
+
+    // A reference the reader could not resolve is a missing material too,
+    // named by its path.
+    std::unique_ptr<KfOoWaveform> placeholder = std::make_unique<KfOoWaveform>();
+    placeholder->SetName(materials->GetPath() + "/gone.wav");
+    unlinked->SetLinkWaveform(placeholder.get());
+    KfMakeKwb unresolved(nullptr, sheet, target, nullptr);
+    EXPECT_FALSE(unresolved.CollectEncodeJobs().first);
+    EXPECT_EQ(unresolved.Errors,
+              std::vector<std::string>{"There is no reference Material for the waveform region. \"" +
+                                       unlinked->GetPath() + "\" material path: \"" + placeholder->GetName() + "\""});
+    unlinked->SetLinkWaveform(nullptr);
 }
 
 TEST_F(WaveBankPreparation, EqualSettingsShareOneRegistrationAndTrimsSplitIt)

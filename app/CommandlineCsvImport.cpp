@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/KfObjectTreeQuery.h"
+#include "build/encode/KfAudioFileUtility.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
 #include "project/KfCsvUtility.h"
@@ -211,6 +212,11 @@ bool CommandlineBuildManager::ImportMaterialCsv()
         if (!importer.ImportMaterialInfoCsv(target, ResolvePath(csv), merge_, nullptr))
             return false;
         KfProjectReLink(manager_).ReLink_FixSrcAbsolutePath(target);
+        // Materials the analysis has never seen get their format and loop.
+        for (KfOoWaveform* waveform : CollectChildrenOfType<KfOoWaveform>(target, true, true))
+            if (waveform->GetSourceFileMD5CacheString().empty() &&
+                FileUtility::Exists(waveform->GetSrcFileAbsolutePath()))
+                KfAudioFileUtility::AnalyzeAudio_Run(waveform, manager_);
         MarkLanguageFolders(target, languages);
         // Folders on disk only below the material root: a path from the
         // tree that leads elsewhere is left alone.

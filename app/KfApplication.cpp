@@ -10,6 +10,7 @@
 #include "app/KfApplicationLog.h"
 #include "app/KfLog.h"
 #include "build/convert/KfMakeKcbStageSet.h"
+#include "build/encode/KfEncodeServices.h"
 #include "registry/KfBuildMessageTexts.h"
 #include "registry/KfInitializeMeta.h"
 
@@ -27,6 +28,16 @@ void LogStamped(const std::string& text) { WriteApplicationLog(text, true); }
 
 const std::string kRule(68, '=');
 
+// The core manager's log as the encoding and the waveform analysis reach it.
+class CoreManagerLog final : public KfMakeBinary::IKfCoreLog {
+public:
+    void SendLogs(Core::ComponentManager* coreManager, int level, const std::string& text) override
+    {
+        if (auto* core = dynamic_cast<KfCore::KfCoreManager*>(coreManager))
+            core->SendLogs(nullptr, level, text);
+    }
+};
+
 } // namespace
 
 std::string VersionNumberToString(unsigned int version)
@@ -41,6 +52,9 @@ void AttachApplicationServices(KfCore::KfCoreManager& manager)
 {
     manager.SetApplicationLog([](const std::string& line) { WriteApplicationLog(line, false); });
     manager.SetApplicationDataFolder(KfCore::KfApplicationSetting::GetApplicationDataFolder());
+    static CoreManagerLog coreLog;
+    KfMakeBinary::RegisterCoreLog(&coreLog);
+    KfMakeBinary::RegisterParallelEncodeSetting(&KfCore::KfApplicationSetting_IsParallelEncodeEnabled);
 }
 
 std::string ChooseInterfaceLanguage(const std::string& systemLocale)

@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "build/encode/KfAudioFileUtility.h"
 #include "build/encode/KfRegionQueries.h"
 #include "build/encode/PrefetchFileMaker.h"
 #include "framework/utilities/FileUtility.h"
@@ -21,11 +22,9 @@ using Qivx::SprockQt::StringUtility;
 
 namespace {
 
-bool IsSupportedChannelCount(unsigned channels) { return channels <= 10 || channels == 12 || channels == 16; }
-
 bool IsUnchanged(const KfOoWaveform* waveform)
 {
-    return IsSupportedChannelCount(waveform->GetChannels()) &&
+    return KfAudioFileUtility::IsSupportedChannelCount(waveform->GetChannels()) &&
         FileUtility::GetFileMd5Hash(waveform->GetSrcFileAbsolutePath()) == waveform->GetSourceFileMD5CacheString();
 }
 
@@ -39,7 +38,7 @@ std::string ObjectPath(const WaveformEncodeSetting& job)
 
 } // namespace
 
-KfMakeKwb::KfMakeKwb(KfCoreManager* coreManager, KfOoCueSheet* cueSheet, KfOoTargetConfigBase* target,
+KfMakeKwb::KfMakeKwb(Core::ComponentManager* coreManager, KfOoCueSheet* cueSheet, KfOoTargetConfigBase* target,
                      KfBuildMessageList* parent)
     : KfBuildMessageList(parent), CoreManager(coreManager), CueSheet(cueSheet), Target(target)
 {
@@ -50,6 +49,13 @@ KfMakeKwb::~KfMakeKwb()
     LanguageResolver.reset();
     RegisteredSettings.clear();
     Languages.clear();
+}
+
+void KfMakeKwb::SetLanguage(KfOoLanguageSetting* language, std::vector<KfOoLanguageSetting*> languages)
+{
+    CurrentLanguage = language;
+    Languages = languages;
+    LanguageResolver = std::make_unique<KfLanguageMaterialResolver>(language, std::move(languages));
 }
 
 std::vector<KfOoWaveform*>::iterator KfMakeKwb::RemoveUnchangedWaveforms(std::vector<KfOoWaveform*>& waveforms)

@@ -12,26 +12,39 @@
 #include "model/KfObjectTreeSearch.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
-class KfCoreManager;
+class KfOoCueSynthCue;
 class KfOoLanguageSetting;
+class KfOoSoundProgram;
 class KfOoSoundProgramKeyGroup;
 class KfLanguageMaterialResolver;
 } // namespace Qivx::Zel2::QivKestoForge::KfCore
 
+namespace Qivx::Core {
+class ComponentManager;
+}
+
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
-// A registered encode with the regions and uses that share it.
-struct RegisteredEncodeSetting {
+// One encode of a wave bank: the setting with the regions and region-less
+// uses that share its encoded file, the key it was registered under (the
+// waveform's unique id as text), and, once the encode pipeline handled it,
+// its position in the list.
+struct EncodeJobEntry {
+    std::uint64_t Index = 0;
+    bool Done = false;
+    std::string Key;
     WaveformEncodeSetting Setting;
-    std::vector<KfCore::KfOoCueSynthWaveform*> SharingRegions;
-    std::vector<KfCore::KfOoWaveform*> SharingUses;
 };
+using EncodeJobList = std::vector<EncodeJobEntry>;
 
 // The wave-bank converter of one cue sheet (or of the sound programs): the
-// state its encode steps share, reported through its message list.
+// state its encode steps share, reported through its message list. Used by
+// one build thread at a time.
 class KfMakeKwb : public KfBuildMessageList {
 public:
-    KfMakeKwb(KfCore::KfCoreManager* coreManager, KfCore::KfOoCueSheet* cueSheet,
+    // The core manager gives the project root, the object events, the undo
+    // groups of the analysis and its log; it may be none.
+    KfMakeKwb(Core::ComponentManager* coreManager, KfCore::KfOoCueSheet* cueSheet,
               KfCore::KfOoTargetConfigBase* target, KfBuildMessageList* parent);
     ~KfMakeKwb();
 
@@ -40,14 +53,55 @@ public:
     static std::vector<KfCore::KfOoWaveform*>::iterator RemoveUnchangedWaveforms(
         std::vector<KfCore::KfOoWaveform*>& waveforms);
 
-    KfCore::KfCoreManager* CoreManager = nullptr;
+    // The language of a language build (none for others) among the
+    // project's languages.
+    void SetLanguage(KfCore::KfOoLanguageSetting* language, std::vector<KfCore::KfOoLanguageSetting*> languages);
+    // Set by a build that will not encode: nothing is analysed either.
+    void SetSkipAnalysis(bool skip) { ResultFlags[2] = skip; }
+
+    // The encode jobs of the cue sheet's wave banks, ordered so that the
+    // jobs of one source file are adjacent; (false, none) when a check,
+    // the analysis or the registration failed, or on cancellation.
+    std::pair<bool, EncodeJobList> CollectEncodeJobs();
+    // The same for the waveforms of the programs' key groups, every job
+    // held in memory.
+    std::pair<bool, EncodeJobList> CollectSoundProgramEncodeJobs(std::vector<KfCore::KfOoSoundProgram*> programs);
+    // Encodes the registered jobs (in parallel unless "EnableParallelsEncode"
+    // is off), checks each result, makes the prefetch files of trimmed
+    // streams and writes the encode log beside the bank. True when every
+    // handled job passed; false after a failed check or a cancellation.
+    bool EncodeAndTrim(EncodeJobList& jobs, const std::string& bankPath);
+
+    // Steps of the preparation.
+    std::vector<KfCore::KfOoCueSynthCue*> CollectCues();
+    bool CheckCuesAndRegister(const std::vector<KfCore::KfOoCueSynthCue*>& cues);
+    bool CheckRegionsAndRegister(const std::vector<KfCore::KfOoCueSynthWaveform*>& regions);
+    bool RegisterWaveforms(const std::vector<KfCore::KfOoWaveform*>& waveforms);
+    void RegisterEncodeSetting(KfCore::KfOoCueSynthWaveform* region, KfCore::KfOoWaveform* waveform);
+    std::vector<KfCore::KfOoWaveform*> CollectProgramWaveforms(KfCore::KfOoSoundProgram* program);
+    std::vector<KfCore::KfOoWaveform*> CollectSoundProgramWaveforms(
+        const std::vector<KfCore::KfOoSoundProgram*>& programs);
+    std::vector<KfCore::KfOoWaveform*> CollectSoundProgramBankWaveforms();
+    // Analyses the changed files among the waveforms; false when one failed.
+    bool AnalyzeWaveform(std::vector<KfCore::KfOoWaveform*> waveforms);
+
+    Core::ComponentManager* CoreManager = nullptr;
     KfCore::KfOoCueSheet* CueSheet = nullptr;
     KfCore::KfOoTargetConfigBase* Target = nullptr;
     KfCore::KfOoLanguageSetting* CurrentLanguage = nullptr;
     std::vector<KfCore::KfOoLanguageSetting*> Languages;
+    // The last one is the skip-analysis flag.
     bool ResultFlags[3] = {false, false, false};
-    std::multimap<std::string, RegisteredEncodeSetting> RegisteredSettings;
+    // Key: the waveform's unique id as text. A setting's shared lists hold
+    // the further regions and uses of its encoded file.
+    std::multimap<std::string, WaveformEncodeSetting> RegisteredSettings;
     std::unique_ptr<KfCore::KfLanguageMaterialResolver> LanguageResolver;
+
+private:
+    std::pair<bool, EncodeJobList> FetchCacheFileNameAndPath();
+    Selka::Selka2Object* ProjectRoot() const;
+
+    bool mLoopCorrectionShown = false;
 };
 
 using KfCore::FindChildObjects;

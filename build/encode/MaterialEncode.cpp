@@ -195,6 +195,16 @@ void MaterialEncoder::DiscardAfterFailure(std::vector<std::string>&, const std::
 
 EncodeResultPair MaterialEncoder::EncodeMaterial(const WaveformEncodeSetting& s)
 {
+    EncodeOutcome outcome = EncodeMaterialUnrecorded(s);
+    if (outcome.RecordDue) {
+        RecordEncodeResult(s, outcome.Result.Type != 0);
+    }
+    return outcome.Result;
+}
+
+MaterialEncoder::EncodeOutcome MaterialEncoder::EncodeMaterialUnrecorded(const WaveformEncodeSetting& s)
+{
+    bool recordDue = false;
     std::vector<std::string> messages;
     EncoderMessageList::SetThreadList(&messages);
     struct Restore {
@@ -228,7 +238,7 @@ EncodeResultPair MaterialEncoder::EncodeMaterial(const WaveformEncodeSetting& s)
         AddMessage(LogType::Debug, use);
         lines.push_back(unhash);
         AddMessage(LogType::Debug, unhash);
-        RecordEncodeResult(s, false);
+        recordDue = true;
     } else {
         // The encoder writes a temporary file beside the cache file, which
         // takes its name only after a complete encode.
@@ -258,11 +268,10 @@ EncodeResultPair MaterialEncoder::EncodeMaterial(const WaveformEncodeSetting& s)
                 }
             }
             RemoveFile(into.OutputPath);
+            recordDue = true;
             if (result.Type != 0) {
                 RemoveFile(s.OutputPath);
-                RecordEncodeResult(s, true);
             } else {
-                RecordEncodeResult(s, false);
                 AddSubMessage(LogType::Information,
                               "Encoded \"" + (s.Material != nullptr ? s.Material->GetSrcFilePath() : s.OutputPath) +
                                   "\"");
@@ -281,7 +290,7 @@ EncodeResultPair MaterialEncoder::EncodeMaterial(const WaveformEncodeSetting& s)
         }
     }
     LogStore.Append(lines);
-    return result;
+    return {result, recordDue};
 }
 
 EncodeResultPair MaterialEncoder::EncodeToFile(const WaveformEncodeSetting& s, std::vector<std::string>& lines)

@@ -81,6 +81,15 @@ public:
     // pre-encoded and encoded into a temporary file that replaces the cache
     // file only when the encoder succeeded and wrote something.
     EncodeResultPair EncodeMaterial(const WaveformEncodeSetting& setting);
+    // The same, leaving the record of the result on the material or region
+    // to the caller, so that a parallel encode changes no project object:
+    // RecordDue says whether one is due (the cache was used or an encode was
+    // tried), with failed = Result.Type != 0.
+    struct EncodeOutcome {
+        EncodeResultPair Result;
+        bool RecordDue = false;
+    };
+    EncodeOutcome EncodeMaterialUnrecorded(const WaveformEncodeSetting& setting);
     EncodeResultPair EncodeToFile(const WaveformEncodeSetting& setting, std::vector<std::string>& lines);
     void DiscardAfterFailure(std::vector<std::string>& lines, const std::string& preEncodedPath);
     static void OnEncoderMessage(void* context, const char* text);

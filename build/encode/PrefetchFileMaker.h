@@ -6,7 +6,7 @@ namespace Qivx::Zel2::Codecs {
 
 // Writes the leading part of an encoded file that covers a playing time: the
 // header and the whole blocks after it. The program may register the plug-in
-// host's maker; the built-in one knows the ZEL layout.
+// host's maker; the built-in one makes trimmed stream files.
 class IPrefetchFileMaker {
 public:
     virtual ~IPrefetchFileMaker() = default;
@@ -19,5 +19,13 @@ public:
 // None restores the built-in maker. The maker is not owned.
 void SetPrefetchFileMaker(IPrefetchFileMaker* maker);
 IPrefetchFileMaker& GetPrefetchFileMaker();
+
+// Copies the first bytes of an encoded stream (ZEL, XPA or WAV) that cover
+// `milliseconds` of audio into `destination`, as the runtime's stream-size
+// function counts them. Paths in the local 8-bit encoding. 0 made; -2 the
+// source holds 2,048 bytes or less; -1 no usable size (unknown header, a
+// source shorter than the size, a source that cannot be read) or the copy
+// could not be written whole; the destination is then not created.
+int MakeTrimmedStreamFile(const std::string& source, const std::string& destination, int milliseconds);
 
 } // namespace Qivx::Zel2::Codecs

@@ -232,6 +232,30 @@ bool IsSameEncode(const WaveformEncodeSetting& a, const WaveformEncodeSetting& b
            Region::AreFadesEquivalent(a.Fade, b.Fade);
 }
 
+void PrimeCachedValues(const WaveformEncodeSetting& s)
+{
+    for (KfOoWaveform* material : {s.Material, s.Region != nullptr ? s.Region->GetLinkWaveform() : nullptr}) {
+        if (material != nullptr) {
+            material->GetLengthMsec();
+            material->GetIsLoop();
+            material->GetToolObjectPath();
+            material->GetPath();
+        }
+    }
+    if (s.Region != nullptr) {
+        s.Region->GetToolObjectPath();
+        s.Region->GetPath();
+    }
+    if (s.EncodeJob != nullptr) {
+        for (const Selka::Selka2Object* child = s.EncodeJob->GetFirstChild(); child != nullptr;
+             child = child->GetNextSibling()) {
+            if (const auto* step = dynamic_cast<const KfOoEncodeJobParamBase*>(child)) {
+                step->GetDescriptor();
+            }
+        }
+    }
+}
+
 bool UpdateWaveformEncodeSetting(WaveformEncodeSetting& s, const KfOoProjectV2* project, const KfOoCueSheet* cueSheet,
                                  const std::string& baseFolder, bool asynchronous)
 {

@@ -97,6 +97,9 @@ bool UpdateWaveformEncodeSetting(WaveformEncodeSetting& setting, const KfCore::K
                                  const KfCore::KfOoCueSheet* cueSheet, const std::string& baseFolder,
                                  bool asynchronous);
 bool IsSameEncode(const WaveformEncodeSetting& a, const WaveformEncodeSetting& b);
+// Fills the values the model caches on first read that naming and encoding
+// ask of the setting's objects, so that parallel tasks only read them.
+void PrimeCachedValues(const WaveformEncodeSetting& setting);
 std::string GetCacheSubFolderName(const KfCore::KfOoCueSheet* cueSheet);
 std::string GetCacheFolder(const KfCore::KfOoProjectV2& project);
 

@@ -29,6 +29,13 @@ struct WstmObj {
     bool bigEndian = false;
     bool samplesWritten = false;
     std::vector<std::pair<std::int64_t, std::int64_t>> loops;
+    struct Marker {
+        std::uint32_t id = 0;
+        std::int64_t position = 0;
+        bool labelled = false;
+        std::string label;
+    };
+    std::vector<Marker> markers;
 };
 
 namespace {
@@ -122,6 +129,7 @@ bool ParseWav(WstmObj& w)
     bool haveFormat = false;
     std::int64_t dataOffset = -1;
     std::int64_t dataBytes = 0;
+    std::pair<std::int64_t, std::int64_t> labels{0, 0};
     for (std::int64_t p = 12; p + 8 <= end;) {
         std::int64_t size = Le32(d + p + 4);
         std::int64_t body = p + 8;
@@ -143,6 +151,15 @@ bool ParseWav(WstmObj& w)
         } else if (std::memcmp(d + p, "data", 4) == 0) {
             dataOffset = body;
             dataBytes = size;
+        } else if (std::memcmp(d + p, "cue ", 4) == 0 && bodyEnd - body >= 4) {
+            std::int64_t count = Le32(d + body);
+            for (std::int64_t i = 0; i < count && body + 4 + (i + 1) * 24 <= bodyEnd; ++i) {
+                const std::uint8_t* cue = d + body + 4 + i * 24;
+                w.markers.push_back({Le32(cue), std::int64_t(Le32(cue + 20)), false, {}});
+            }
+        } else if (std::memcmp(d + p, "LIST", 4) == 0 && bodyEnd - body >= 4 &&
+                   std::memcmp(d + body, "adtl", 4) == 0) {
+            labels = {body + 4, bodyEnd};
         } else if (std::memcmp(d + p, "smpl", 4) == 0 && bodyEnd - body >= 36) {
             std::int64_t count = Le32(d + body + 28);
             for (std::int64_t i = 0; i < count && body + 36 + (i + 1) * 24 <= bodyEnd; ++i) {
@@ -160,6 +177,25 @@ bool ParseWav(WstmObj& w)
         return false;
     }
     SetData(w, dataOffset, dataBytes);
+    // A label names its cue point by id; the first label of an id counts.
+    for (std::int64_t p = labels.first; p + 12 <= labels.second;) {
+        std::int64_t size = Le32(d + p + 4);
+        std::int64_t body = p + 8;
+        std::int64_t bodyEnd = std::min(labels.second, body + size);
+        if (std::memcmp(d + p, "labl", 4) == 0 && bodyEnd - body >= 4) {
+            std::uint32_t id = Le32(d + body);
+            const char* text = reinterpret_cast<const char*>(d + body + 4);
+            std::string label(text, std::size_t(bodyEnd - body - 4));
+            label.resize(std::strlen(label.c_str()));
+            for (WstmObj::Marker& marker : w.markers) {
+                if (marker.id == id && !marker.labelled) {
+                    marker.labelled = true;
+                    marker.label = label;
+                }
+            }
+        }
+        p = body + size + (size & 1);
+    }
     return true;
 }
 
@@ -212,6 +248,10 @@ bool ParseAiff(WstmObj& w, bool compressed)
             for (std::int64_t i = 0; i < count && q + 7 <= bodyEnd; ++i) {
                 markers.emplace_back(Be16(d + q), Be32(d + q + 2));
                 std::int64_t nameBytes = 1 + d[q + 6];
+                std::int64_t nameEnd = std::min(bodyEnd, q + 6 + nameBytes);
+                w.markers.push_back({Be16(d + q), std::int64_t(Be32(d + q + 2)), true,
+                                     std::string(reinterpret_cast<const char*>(d + q + 7),
+                                                 std::size_t(nameEnd - q - 7))});
                 q += 6 + nameBytes + (nameBytes & 1);
             }
         } else if (std::memcmp(d + p, "INST", 4) == 0 && bodyEnd - body >= 14) {
@@ -420,6 +460,26 @@ std::int32_t WSTM_GetLoop(WstmHn h, std::int32_t index, std::int64_t* start, std
     if (end != nullptr) {
         *end = h->loops[std::size_t(index)].second;
     }
+    return 0;
+}
+
+std::int32_t WSTM_GetNumMarkers(WstmHn h) { return h != nullptr ? std::int32_t(h->markers.size()) : 0; }
+
+std::int64_t WSTM_GetMarkerPosition(WstmHn h, std::int32_t index)
+{
+    if (h == nullptr || index < 0 || std::size_t(index) >= h->markers.size()) {
+        return -1;
+    }
+    return h->markers[std::size_t(index)].position;
+}
+
+std::int32_t WSTM_GetMarkerLabel(WstmHn h, std::int32_t index, std::string& label)
+{
+    if (h == nullptr || index < 0 || std::size_t(index) >= h->markers.size() ||
+        !h->markers[std::size_t(index)].labelled) {
+        return -1;
+    }
+    label = h->markers[std::size_t(index)].label;
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Wave-file streams: read WAV and AIFF images held in memory, write WAV
 // images into a caller's memory block. Samples pass as left-aligned 32-bit
@@ -57,6 +58,15 @@ std::int32_t WSTM_GetLoop(WstmHn handle, std::int32_t index, std::int64_t* start
 std::int32_t WSTM_SetNumLoops(WstmHn handle, std::int32_t count);
 std::int32_t WSTM_SetLoop(WstmHn handle, std::int32_t index, std::int64_t start, std::int64_t end);
 std::int32_t WSTM_UpdateHeader(WstmHn handle);
+
+// Markers (WAV cue points, AIFF markers), in the order the file lists them.
+std::int32_t WSTM_GetNumMarkers(WstmHn handle);
+// The marker's sample frame; -1 for an index out of range.
+std::int64_t WSTM_GetMarkerPosition(WstmHn handle, std::int32_t index);
+// 0 with the marker's label (the WAV "labl" text of its cue id, the AIFF
+// marker name) in `label`; -1, with `label` left alone, when it has none or
+// the index is out of range.
+std::int32_t WSTM_GetMarkerLabel(WstmHn handle, std::int32_t index, std::string& label);
 
 // Reads the next frame; stores at most `count` values. Answers the number of
 // values stored, or -1 at the end of the data.

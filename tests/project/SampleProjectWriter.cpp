@@ -100,7 +100,7 @@ void Write(Qivx::Selka::Selka2Manager& manager, const std::string& path, Selka2O
 }
 
 KfOoWaveform* AddWaveform(Selka2Object* folder, const std::string& name, const std::string& materials,
-                          double frequency)
+                          double frequency, double seconds = 0.25)
 {
     auto* waveform = Add<KfOoWaveform>(folder, name);
     std::string relative;
@@ -108,7 +108,7 @@ KfOoWaveform* AddWaveform(Selka2Object* folder, const std::string& name, const s
          node = node->GetParent())
         relative = node->GetName() == "MaterialRootFolder" ? relative : node->GetName() + "/" + relative;
     Set(waveform, "SrcFilePath", relative + name);
-    WriteTone(materials + "/" + relative + name, frequency, 0.25);
+    WriteTone(materials + "/" + relative + name, frequency, seconds);
     return waveform;
 }
 
@@ -217,10 +217,18 @@ void WriteSampleProject(const std::string& folder)
     const std::string materialDir = folder + "/Materials";
     auto* musicMaterials = Add<KfOoWaveformSubFolder>(materialRoot, "Music");
     KfOoWaveform* titleTheme = AddWaveform(musicMaterials, "title_theme.wav", materialDir, 220.0);
-    KfOoWaveform* forestLoop = AddWaveform(musicMaterials, "forest_ambience.wav", materialDir, 110.0);
+    KfOoWaveform* forestLoop = AddWaveform(musicMaterials, "forest_ambience.wav", materialDir, 110.0, 2.0);
     auto* seMaterials = Add<KfOoWaveformSubFolder>(materialRoot, "SE");
     KfOoWaveform* stepGrass = AddWaveform(seMaterials, "footstep_grass.wav", materialDir, 880.0);
     KfOoWaveform* stepStone = AddWaveform(seMaterials, "footstep_stone.wav", materialDir, 1320.0);
+    // For the PC target each codec that has an encoder here: the theme
+    // streamed, the ambience a memory-and-stream WAV long enough to stay one.
+    Set(titleTheme, "EncodeType", "ZEL");
+    Set(titleTheme, "StreamType", "Stream");
+    Set(forestLoop, "EncodeType", "WAV16");
+    Set(forestLoop, "StreamType", "ZeroLatencyStream");
+    Set(stepGrass, "EncodeType", "SwitchOpus");
+    Set(stepStone, "EncodeType", "AAC_M4A");
 
     // Work units.
     auto* workUnits = Add<KfOoWorkUnitFolder>(root, KfOoWorkUnitFolder::GetDefaultName());
@@ -251,6 +259,7 @@ void WriteSampleProject(const std::string& folder)
     auto* voiceRoot = Add<KfOoWaveformFolder>(voiceMaterials, KfOoWaveformFolder::GetDefaultName());
     KfOoWaveform* hello =
         AddWaveform(voiceRoot, "hero_hello.wav", folder + "/WorkUnits/Voices/Materials", 330.0);
+    Set(hello, "EncodeType", "ZEL");
     auto* lines = Add<KfOoCueSheet>(Qivx::Selka::FindChildOf<KfOoCueSheetFolder>(voices), "HeroLines");
     KfOoCueSynthCue* helloCue = AddCue(lines, "Hello", 1, hello);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/wave/QivWaveStream.h"
+#include "tests/support/WaveMarkerChunks.h"
 
 namespace {
 
@@ -207,6 +208,36 @@ TEST(QivWaveStream, BrokenImagesAreRefusedWithAnError)
     ASSERT_GE(seen.size(), 4u);
     EXPECT_EQ(seen[0][0], 'W');
     EXPECT_EQ(seen[1][0], 'E');
+}
+
+TEST(QivWaveStream, MarkersCarryTheirPositionsAndLabels)
+{
+    Bytes wav = WriteRamp(16, 1, 50, 1 << 16);
+    QivTest::AppendWavMarkers(wav, {{40, "LOOPEND"}, {7, ""}, {12, "odd"}});
+    Handle in(WSTM_OpenRefMem(wav.data(), std::int64_t(wav.size())));
+    ASSERT_TRUE(in);
+    EXPECT_EQ(WSTM_GetNumSamples(in.get()), 50) << "chunks after the data leave the samples alone";
+    ASSERT_EQ(WSTM_GetNumMarkers(in.get()), 3);
+    EXPECT_EQ(WSTM_GetMarkerPosition(in.get(), 0), 40);
+    EXPECT_EQ(WSTM_GetMarkerPosition(in.get(), 1), 7);
+    EXPECT_EQ(WSTM_GetMarkerPosition(in.get(), 3), -1);
+    std::string label = "kept";
+    EXPECT_EQ(WSTM_GetMarkerLabel(in.get(), 0, label), 0);
+    EXPECT_EQ(label, "LOOPEND");
+    label = "kept";
+    EXPECT_EQ(WSTM_GetMarkerLabel(in.get(), 1, label), -1);
+    EXPECT_EQ(label, "kept");
+    EXPECT_EQ(WSTM_GetMarkerLabel(in.get(), 2, label), 0);
+    EXPECT_EQ(label, "odd") << "a label of odd length is followed by its pad byte";
+    EXPECT_EQ(WSTM_GetMarkerLabel(in.get(), -1, label), -1);
+
+    Bytes aiff = MakeAiff();
+    Handle markedAiff(WSTM_OpenRefMem(aiff.data(), std::int64_t(aiff.size())));
+    ASSERT_TRUE(markedAiff);
+    ASSERT_EQ(WSTM_GetNumMarkers(markedAiff.get()), 2);
+    EXPECT_EQ(WSTM_GetMarkerPosition(markedAiff.get(), 1), 3);
+    EXPECT_EQ(WSTM_GetMarkerLabel(markedAiff.get(), 1, label), 0);
+    EXPECT_EQ(label, "") << "an AIFF marker's name is its label";
 }
 
 } // namespace

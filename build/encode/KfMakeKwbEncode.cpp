@@ -1,0 +1,242 @@
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "build/encode/KfAudioFileUtility.h"
+#include "build/encode/KfEncodeResults.h"
+#include "build/encode/KfEncodeServices.h"
+#include "build/encode/KfMakeKwb.h"
+#include "build/encode/KfTaskQueue.h"
+#include "framework/utilities/FileUtility.h"
+#include "model/KfOoMaterial.h"
+#include "model/KfOoWaveformRegion.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+using namespace KfCore;
+using SprockQt::FileUtility;
+
+namespace {
+
+constexpr int kAacCodec = 13;
+
+std::string SourceOf(const WaveformEncodeSetting& setting)
+{
+    return setting.Material != nullptr ? setting.Material->GetSrcFileAbsolutePath() : std::string();
+}
+
+std::vector<std::string> LogHeader(const EncodeJobList& jobs)
+{
+    std::vector<std::string> lines;
+    for (const EncodeJobEntry& job : jobs) {
+        const WaveformEncodeSetting& s = job.Setting;
+        if (s.Region == nullptr && s.Material == nullptr) {
+            continue;
+        }
+        const std::string name = s.Region != nullptr ? s.Region->GetName() : s.Material->GetName();
+        lines.push_back(name + " => " + s.OutputPath);
+        if (!s.PrefetchPath.empty()) {
+            lines.push_back("\t" + name + " => " + s.PrefetchPath);
+        }
+    }
+    return lines;
+}
+
+std::string Counted(const char* text, std::uint64_t done, std::uint64_t total)
+{
+    return std::string(text) + " (" + std::to_string(done) + "/" + std::to_string(total) + ")";
+}
+
+// The parallel phase: a producer starts one encode task per job (never two
+// of one source file at once, never an AAC job), a consumer checks the
+// results as they finish; the calling thread polls cancellation. Jobs it
+// leaves stay not done for the serial pass.
+class ParallelEncode {
+public:
+    ParallelEncode(KfMakeKwb& converter, MaterialEncoder& context, const EncodeResultCheck& check, EncodeJobList& jobs,
+                   std::uint64_t count)
+        : mConverter(converter), mContext(context), mCheck(check), mJobs(jobs), mCount(count),
+          mQueue(BoundedTaskCount(32)), mProgress(converter.ProgressValue)
+    {
+    }
+
+    // (result flag, cancelled)
+    std::pair<bool, bool> Run();
+
+private:
+    using Finished = std::pair<std::size_t, MaterialEncoder::EncodeOutcome>;
+
+    void Produce();
+    void Consume();
+    bool Poll();
+
+    KfMakeKwb& mConverter;
+    MaterialEncoder& mContext;
+    const EncodeResultCheck& mCheck;
+    EncodeJobList& mJobs;
+    const std::uint64_t mCount;
+    KfTaskQueue<Finished> mQueue;
+    std::mutex mInFlightLock;
+    std::vector<std::string> mInFlight;
+    // Serialises the result check with the calling thread's progress polls:
+    // both write the converter's progress.
+    std::mutex mCheckLock;
+    std::atomic<bool> mStop{false};
+    std::atomic<bool> mResult{true};
+    std::atomic<bool> mProducerFinished{false};
+    std::atomic<bool> mConsumerFinished{false};
+    std::atomic<std::uint64_t> mProgress;
+};
+
+void ParallelEncode::Produce()
+{
+    for (std::size_t i = 0; i < mJobs.size(); ++i) {
+        if (mStop || !mResult) {
+            break;
+        }
+        const WaveformEncodeSetting& setting = mJobs[i].Setting;
+        // AAC encodes on the calling thread; jobs without their own encode
+        // are recorded by the serial pass.
+        if (setting.CodecNumber == kAacCodec || !setting.RegistrationFlag) {
+            continue;
+        }
+        const std::string source = SourceOf(setting);
+        {
+            std::lock_guard lock(mInFlightLock);
+            if (std::find(mInFlight.begin(), mInFlight.end(), source) != mInFlight.end()) {
+                continue;
+            }
+        }
+        if (!mQueue.WaitForRoom([&] { return !mStop && !mConsumerFinished; })) {
+            break;
+        }
+        {
+            std::lock_guard lock(mInFlightLock);
+            mInFlight.push_back(source);
+        }
+        mQueue.Launch([this, i, &setting]() -> Finished {
+            try {
+                return {i, mContext.EncodeMaterialUnrecorded(setting)};
+            } catch (const std::exception& failure) {
+                mContext.AddSubMessage(LogType::Error, std::string("Encode Error : ") + failure.what());
+                return {i, {{-1, static_cast<int>(EncodeResult::CannotOpenInput)}, false}};
+            }
+        });
+    }
+    mQueue.Close();
+    mProducerFinished = true;
+}
+
+void ParallelEncode::Consume()
+{
+    std::uint64_t completed = 0;
+    while (std::optional<Finished> finished = mQueue.TakeFinished([&] { return mStop || !mResult; })) {
+        auto& [i, outcome] = *finished;
+        ++completed;
+        ++mProgress;
+        mConverter.AddMessage(LogType::Information, Counted("Parallels-Encoding...", completed, mCount));
+        EncodeJobEntry& job = mJobs[i];
+        job.Done = true;
+        job.Index = i;
+        // Recorded before the source is free again: no task of the same
+        // material runs meanwhile.
+        if (outcome.RecordDue) {
+            RecordEncodeResult(job.Setting, outcome.Result.Type != 0);
+        }
+        {
+            std::lock_guard lock(mInFlightLock);
+            mInFlight.erase(std::find(mInFlight.begin(), mInFlight.end(), SourceOf(job.Setting)));
+        }
+        std::lock_guard lock(mCheckLock);
+        if (!mCheck(outcome.Result.Type, job.Setting, outcome.Result.Code)) {
+            mResult = false;
+            break;
+        }
+    }
+    mConsumerFinished = true;
+}
+
+// True when the user cancelled.
+bool ParallelEncode::Poll()
+{
+    std::lock_guard lock(mCheckLock);
+    return mConverter.SetProgress(mProgress);
+}
+
+std::pair<bool, bool> ParallelEncode::Run()
+{
+    mConverter.AddMessage(LogType::Information, Counted("Parallels-Encoding...", 0, mCount));
+    for (const EncodeJobEntry& job : mJobs) {
+        PrimeCachedValues(job.Setting);
+    }
+    std::thread producer([this] { Produce(); });
+    std::thread consumer([this] { Consume(); });
+    bool cancelled = false;
+    while (!mConsumerFinished) {
+        if (!cancelled && Poll()) {
+            cancelled = true;
+            mStop = true;
+        }
+        KfAudioFileUtility::SleepForMicroseconds(32000);
+    }
+    producer.join();
+    consumer.join();
+    // A failed check has moved the progress to its total.
+    if (mResult) {
+        mConverter.ProgressValue = mProgress;
+    }
+    return {mResult, cancelled};
+}
+
+} // namespace
+
+bool KfMakeKwb::EncodeAndTrim(EncodeJobList& jobs, const std::string& bankPath)
+{
+    MaterialEncoder context(this);
+    context.LogStore.Clear();
+    std::vector<std::string> header = LogHeader(jobs);
+    context.LogStore.Append(header);
+    const auto count = static_cast<std::uint64_t>(std::count_if(
+        jobs.begin(), jobs.end(), [](const EncodeJobEntry& job) { return job.Setting.RegistrationFlag; }));
+    const bool parallel = KfApplicationSetting_IsParallelEncodeEnabled();
+    const EncodeResultCheck check(*this, context, bankPath);
+    bool result = true;
+    bool cancelled = false;
+
+    if (parallel) {
+        std::tie(result, cancelled) = ParallelEncode(*this, context, check, jobs, count).Run();
+    }
+    // A cancelled encode stops here: nothing of it is packed.
+    if (result && !cancelled) {
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            EncodeJobEntry& job = jobs[i];
+            if (!job.Done) {
+                job.Index = i;
+                job.Done = true;
+                if (!job.Setting.RegistrationFlag) {
+                    RecordEncodeResult(job.Setting, false);
+                    continue;
+                }
+                const EncodeResultPair encoded = context.EncodeMaterial(job.Setting);
+                if (SetProgress(++ProgressValue)) {
+                    cancelled = true;
+                    break;
+                }
+                AddMessage(LogType::Information, Counted("Serial-Encoding...", i, jobs.size()));
+                result = check(encoded.Type, job.Setting, encoded.Code) && result;
+            }
+            result = result && MakePrefetchData(*this, job.Setting);
+            if (!result) {
+                break;
+            }
+        }
+    }
+    // The bank's folder may not be made yet: the log goes there all the same.
+    const std::string bankFolder = FileUtility::GetDirectoryPath(bankPath);
+    FileUtility::CreateDirectories(bankFolder);
+    context.LogStore.WriteToFile(bankFolder, FileUtility::GetFileName(bankPath) + "encodeLog.txt");
+    return result && !cancelled;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

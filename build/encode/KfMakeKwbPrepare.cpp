@@ -1,0 +1,466 @@
+#include <QDir>
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include "build/encode/KfAudioFileUtility.h"
+#include "build/encode/KfEncodeServices.h"
+#include "build/encode/KfMakeKwb.h"
+#include "build/encode/KfTaskQueue.h"
+#include "framework/components/ComponentManager.h"
+#include "framework/objects/Selka2Tree.h"
+#include "model/KfLanguageMaterialResolver.h"
+#include "model/KfObjectQueries.h"
+#include "model/KfOoActionTrack.h"
+#include "model/KfOoCueSheet.h"
+#include "model/KfOoCueSynth.h"
+#include "model/KfOoMaterial.h"
+#include "model/KfOoProject.h"
+#include "model/KfOoSoundProgram.h"
+#include "model/KfOoTrack.h"
+#include "model/KfOoWaveformRegion.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+using namespace KfCore;
+
+namespace {
+
+constexpr const char* kSoundProgramBankFailed = "Waveform conversion in the sound program bank failed.";
+constexpr const char* kLoopCorrected =
+    "Corrected loop information of Waveform-Material.\nPlease check the contents of the log for details.";
+
+// The objects of class T below `object` (T or derived, with `derived`),
+// children in order, each before its own subtree.
+template <class T>
+std::vector<T*> Below(Selka::Selka2Object* object, bool derived)
+{
+    std::vector<T*> found;
+    if (object == nullptr) {
+        return found;
+    }
+    Selka::NodeList nodes;
+    Selka::CollectChildrenByType(object, nodes, TypeInfoOf<T>(), true, derived);
+    for (Selka::Selka2Object* node : nodes) {
+        found.push_back(static_cast<T*>(node));
+    }
+    return found;
+}
+
+std::string PathOf(Selka::Selka2Object* object) { return object != nullptr ? object->GetPath() : std::string(); }
+
+std::string Arg(std::string text, const std::vector<std::string>& values)
+{
+    for (std::size_t i = values.size(); i > 0; --i) {
+        const std::string marker = "%" + std::to_string(i);
+        for (std::size_t at = text.find(marker); at != std::string::npos;
+             at = text.find(marker, at + values[i - 1].size())) {
+            text.replace(at, marker.size(), values[i - 1]);
+        }
+    }
+    return text;
+}
+
+bool HasOwnOmit(const Selka::Selka2Object* object)
+{
+    const auto* omitable = dynamic_cast<const IKfOoOmitable*>(object);
+    return omitable != nullptr && omitable->GetOmit();
+}
+
+// False when an enclosing track lists languages and not this one.
+bool IsTrackForLanguage(Selka::Selka2Object* object, const std::string& language)
+{
+    for (Selka::Selka2Object* node = object; node != nullptr; node = node->GetParent()) {
+        if (auto* track = dynamic_cast<KfOoCueSynthTrack*>(node);
+            track != nullptr && !track->GetLanguageName().empty() && !KfObjectQueries::HasLanguageName(track, language)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A reference the reader could not resolve stays a free object named by its
+// path: it stands for no material.
+bool IsUnresolved(const KfOoWaveform* waveform)
+{
+    return waveform != nullptr && waveform->GetParent() == nullptr && !waveform->GetName().empty() &&
+           waveform->GetName().front() == '/';
+}
+
+// Jobs of one source file next to each other, by their trim and fade; the
+// registration order decides between equal texts, so a bank's order never
+// depends on which task finished first.
+void SortJobs(std::vector<std::pair<std::size_t, EncodeJobEntry>>& numbered, EncodeJobList& jobs)
+{
+    std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto text = [](const EncodeJobEntry& job) {
+        const std::string& source = job.Setting.Material != nullptr ? job.Setting.Material->GetSrcFileAbsolutePath()
+                                                                    : std::string();
+        return source + job.Setting.TrimDescription + job.Setting.FadeDescription;
+    };
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [&](const auto& a, const auto& b) { return text(a.second) < text(b.second); });
+    jobs.clear();
+    for (auto& [n, job] : numbered) {
+        jobs.push_back(std::move(job));
+    }
+}
+
+} // namespace
+
+Selka::Selka2Object* KfMakeKwb::ProjectRoot() const
+{
+    if (CoreManager != nullptr && CoreManager->GetRootObject() != nullptr) {
+        return CoreManager->GetRootObject();
+    }
+    Selka::Selka2Object* node = CueSheet != nullptr ? static_cast<Selka::Selka2Object*>(CueSheet) : Target;
+    while (node != nullptr && node->GetParent() != nullptr) {
+        node = node->GetParent();
+    }
+    return node;
+}
+
+std::vector<KfOoCueSynthCue*> KfMakeKwb::CollectCues()
+{
+    std::vector<KfOoCueSynthCue*> cues = Below<KfOoCueSynthCue>(CueSheet, true);
+    if (CueSheet == nullptr || !CueSheet->GetEmbedLinkCue()) {
+        return cues;
+    }
+    const std::vector<KfOoCueSynthExternalSynthLink*> links = Below<KfOoCueSynthExternalSynthLink>(CueSheet, true);
+    std::map<KfOoCueSheet*, std::vector<KfOoCueSynthCue*>> targets;
+    for (KfOoCueSynthExternalSynthLink* link : links) {
+        if (KfOoCueSheet* sheet = link->GetLinkCueSheet(); sheet != nullptr && !targets.count(sheet)) {
+            targets.emplace(sheet, Below<KfOoCueSynthCue>(sheet, true));
+        }
+    }
+    const KfOoProjectV2* project = FindProjectOfTree(CueSheet);
+    const bool byName =
+        project != nullptr && project->GetExternalCueSynthLinkType() == KfOoProjectV2::ExternalCueSynthLinkType::Name;
+    for (KfOoCueSynthExternalSynthLink* link : links) {
+        auto target = targets.find(link->GetLinkCueSheet());
+        if (target == targets.end()) {
+            continue;
+        }
+        for (KfOoCueSynthCue* cue : target->second) {
+            if (byName ? cue->GetName() == link->GetExternalLinkCueName()
+                       : cue->GetCueID() == link->GetExternalLinkCueId()) {
+                cues.push_back(cue);
+                break;
+            }
+        }
+    }
+    return cues;
+}
+
+bool KfMakeKwb::CheckCuesAndRegister(const std::vector<KfOoCueSynthCue*>& cues)
+{
+    if (cues.empty()) {
+        AddMessage(LogType::Error, "Not found Cue. \"" + PathOf(CueSheet) + "\"");
+        return false;
+    }
+    if (std::all_of(cues.begin(), cues.end(), [](const KfOoCueSynthCue* cue) { return HasOwnOmit(cue); })) {
+        AddMessage(LogType::Error, "All Cue are omitted.\"" + PathOf(CueSheet) + "\"");
+        return false;
+    }
+    std::vector<KfOoCueSynthWaveform*> regions;
+    for (KfOoCueSynthCue* cue : cues) {
+        if (!IsOmittedUpwards(cue)) {
+            std::vector<KfOoCueSynthWaveform*> below = Below<KfOoCueSynthWaveform>(cue, false);
+            regions.insert(regions.end(), below.begin(), below.end());
+        }
+    }
+    return CheckRegionsAndRegister(regions);
+}
+
+bool KfMakeKwb::CheckRegionsAndRegister(const std::vector<KfOoCueSynthWaveform*>& regions)
+{
+    bool result = true;
+    std::multimap<KfOoWaveform*, KfOoCueSynthWaveform*> pairs;
+    std::vector<KfOoWaveform*> waveforms;
+    std::size_t checked = 0;
+    for (KfOoCueSynthWaveform* region : regions) {
+        if (IsOmittedUpwards(region)) {
+            continue;
+        }
+        if (CurrentLanguage != nullptr && !IsTrackForLanguage(region->GetParent(), CurrentLanguage->GetName())) {
+            continue;
+        }
+        KfOoWaveform* linked = region->GetLinkWaveform();
+        std::pair<int, KfOoWaveform*> resolved{0, linked};
+        if (IsUnresolved(linked)) {
+            resolved.second = nullptr;
+        } else if (LanguageResolver != nullptr) {
+            resolved = LanguageResolver->ResolveWaveformWithKind(linked);
+        }
+        if (KfOoWaveform* waveform = resolved.second) {
+            waveforms.push_back(waveform);
+            pairs.emplace(waveform, region);
+            if (resolved.first == KfLanguageMaterialResolver::ReplacementLanguage) {
+                AddMessage(LogType::Information, Arg("An replace language was used. \"%1\" used material path: \"%2\"",
+                                                     {PathOf(region), PathOf(waveform)}));
+            }
+        } else {
+            result = false;
+            const std::string missing = "There is no reference Material for the waveform region. \"%1\" material "
+                                        "path: \"%2\"";
+            if (linked == nullptr) {
+                AddMessage(LogType::Error,
+                           "There is no reference Material for the waveform region. \"" + PathOf(region) + "\"");
+            } else if (!IsUnresolved(linked) && CurrentLanguage != nullptr && LanguageResolver != nullptr &&
+                       KfObjectQueries::HasFlaggedWaveformFolderAncestor(linked)) {
+                std::string text = Arg("There is no reference Material for the localization of the waveform region. "
+                                       "\"%1\". Original reference material path: \"%2\" Candidate localized material "
+                                       "path ",
+                                       {PathOf(region), PathOf(linked)});
+                text += Arg("\"%1: %2\"", {CurrentLanguage->GetName(),
+                                           LanguageResolver->GetLocalizedMaterialPath(linked, CurrentLanguage)});
+                if (KfOoLanguageSetting* replacement = CurrentLanguage->GetReplaceLanguage()) {
+                    text += Arg(", \"%1: %2\"", {replacement->GetName(),
+                                                 LanguageResolver->GetLocalizedMaterialPath(linked, replacement)});
+                }
+                AddMessage(LogType::Error, text);
+            } else {
+                AddMessage(LogType::Error, Arg(missing, {PathOf(region), PathOf(linked)}));
+            }
+        }
+        if (++checked % 10 == 0 && SetProgress(ProgressValue)) {
+            break;
+        }
+    }
+    ProgressMax = 3 * pairs.size();
+    if (!ResultFlags[2] && !AnalyzeWaveform(waveforms)) {
+        return false;
+    }
+    // A waveform listed once per region registers all its pairs each time.
+    for (KfOoWaveform* waveform : waveforms) {
+        auto [first, last] = pairs.equal_range(waveform);
+        for (auto it = first; it != last; ++it) {
+            RegisterEncodeSetting(it->second, waveform);
+        }
+    }
+    return result;
+}
+
+bool KfMakeKwb::RegisterWaveforms(const std::vector<KfOoWaveform*>& waveforms)
+{
+    ProgressMax += waveforms.size() * (ResultFlags[2] ? 2 : 3);
+    if (!ResultFlags[2] && !AnalyzeWaveform(waveforms)) {
+        return false;
+    }
+    for (KfOoWaveform* waveform : waveforms) {
+        RegisterEncodeSetting(nullptr, waveform);
+    }
+    return true;
+}
+
+void KfMakeKwb::RegisterEncodeSetting(KfOoCueSynthWaveform* region, KfOoWaveform* waveform)
+{
+    WaveformEncodeSetting setting(waveform, region, region != nullptr ? region->GetEncodeJob() : nullptr, Target);
+    std::string key;
+    qiv_uuid::ToString(waveform->GetOoUniqId(), key);
+    auto [first, last] = RegisteredSettings.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+        if (IsSameEncode(it->second, setting)) {
+            if (region != nullptr) {
+                it->second.SharedRegions.push_back(region);
+            } else {
+                it->second.SharedUses.push_back(waveform);
+            }
+            return;
+        }
+    }
+    setting.RegistrationFlag = true;
+    RegisteredSettings.emplace(std::move(key), std::move(setting));
+}
+
+std::vector<KfOoWaveform*> KfMakeKwb::CollectProgramWaveforms(KfOoSoundProgram* program)
+{
+    std::vector<KfOoWaveform*> waveforms;
+    for (KfOoSoundProgramKeyGroup* group : Below<KfOoSoundProgramKeyGroup>(program, true)) {
+        KfOoWaveform* waveform = group->GetRefWaveform();
+        if (waveform == nullptr || std::find(waveforms.begin(), waveforms.end(), waveform) != waveforms.end()) {
+            continue;
+        }
+        waveform->SetTomConverted(false);
+        waveforms.push_back(waveform);
+    }
+    return waveforms;
+}
+
+std::vector<KfOoWaveform*> KfMakeKwb::CollectSoundProgramWaveforms(const std::vector<KfOoSoundProgram*>& programs)
+{
+    std::vector<KfOoWaveform*> waveforms;
+    for (KfOoSoundProgram* program : programs) {
+        std::vector<KfOoWaveform*> own = CollectProgramWaveforms(program);
+        waveforms.insert(waveforms.end(), own.begin(), own.end());
+    }
+    return waveforms;
+}
+
+std::vector<KfOoWaveform*> KfMakeKwb::CollectSoundProgramBankWaveforms()
+{
+    std::vector<KfOoSoundProgram*> programs;
+    auto* instruments = Selka::FindChildOf<KfOoSoundInstrumentFolder>(ProjectRoot());
+    for (KfOoSoundProgramBank* bank : Below<KfOoSoundProgramBank>(instruments, true)) {
+        std::vector<KfOoSoundProgram*> own = Below<KfOoSoundProgram>(bank, false);
+        programs.insert(programs.end(), own.begin(), own.end());
+    }
+    return CollectSoundProgramWaveforms(programs);
+}
+
+bool KfMakeKwb::AnalyzeWaveform(std::vector<KfOoWaveform*> waveforms)
+{
+    waveforms.erase(RemoveUnchangedWaveforms(waveforms), waveforms.end());
+    const std::size_t remaining = waveforms.size();
+    std::sort(waveforms.begin(), waveforms.end());
+    waveforms.erase(std::unique(waveforms.begin(), waveforms.end()), waveforms.end());
+
+    if (CoreManager != nullptr) {
+        CoreManager->SuspendNotifyEvent();
+    }
+    auto [failed, analysed] = KfAudioFileUtility::AnalyzeAudio_RunAll(
+        waveforms, CoreManager, [this](std::uint64_t done, std::uint32_t, bool& cancel) { cancel = SetProgress(done); });
+    if (CoreManager != nullptr) {
+        CoreManager->ResumeNotifyEvent();
+    }
+    SetProgress(remaining);
+
+    for (std::string& line : KfAudioFileUtility::AnalyzeAudio_TakeMessages()) {
+        AddMessage(LogType::Warning, std::move(line));
+    }
+    if (!failed.empty()) {
+        for (std::string& line : KfAudioFileUtility::AnalyzeAudio_TakeErrors()) {
+            AddMessage(LogType::Error, std::move(line));
+        }
+        return false;
+    }
+    const auto codes = KfAudioFileUtility::AnalyzeAudio_GetResultCodes();
+    if (!mLoopCorrectionShown && std::any_of(codes.begin(), codes.end(), [](const auto& code) {
+            return code.first == KfAudioFileUtility::LoopCorrected;
+        })) {
+        AddMessage(LogType::Warning, kLoopCorrected);
+        AddDetailLine(kLoopCorrected);
+        mLoopCorrectionShown = true;
+    }
+    return true;
+}
+
+std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
+{
+    const KfOoProjectV2* project = Selka::FindChildOf<KfOoProjectV2>(ProjectRoot());
+    if (project == nullptr) {
+        AddMessage(LogType::Error, "Not found the project of the encode cache. \"" + PathOf(CueSheet) + "\"");
+        return {false, {}};
+    }
+    const std::string cacheFolder = GetCacheFolder(*project);
+    if (!QDir().mkpath(QString::fromStdString(cacheFolder))) {
+        AddMessage(LogType::Error, "Can't create the encode cache folder. \"" + cacheFolder + "\"");
+        return {false, {}};
+    }
+    const std::size_t total = RegisteredSettings.size();
+    const std::string totalText = "/" + std::to_string(total) + ")";
+    AddMessage(LogType::Information, "Preparation before encoding... (0" + totalText);
+    for (const auto& [key, setting] : RegisteredSettings) {
+        PrimeCachedValues(setting);
+    }
+
+    using Prepared = std::pair<bool, std::pair<std::size_t, EncodeJobEntry>>;
+    KfTaskQueue<Prepared> queue(BoundedTaskCount(32));
+    std::atomic<bool> stop{false};
+    std::atomic<bool> consumerFinished{false};
+    std::atomic<std::uint64_t> progress{ProgressValue};
+    std::vector<std::pair<std::size_t, EncodeJobEntry>> prepared;
+    KfOoCueSheet* cueSheet = CueSheet;
+
+    std::thread producer([&] {
+        std::size_t n = 0;
+        for (auto& [key, setting] : RegisteredSettings) {
+            if (!queue.WaitForRoom([&] { return !stop; }) || stop) {
+                break;
+            }
+            queue.Launch([&, n, key = key, setting = &setting]() -> Prepared {
+                bool valid = UpdateWaveformEncodeSetting(*setting, project, cueSheet, cacheFolder, true);
+                EncodeJobEntry job;
+                job.Key = key;
+                job.Setting = *setting;
+                return {valid, {n, std::move(job)}};
+            });
+            ++n;
+        }
+        queue.Close();
+    });
+    std::thread consumer([&] {
+        std::size_t count = 0;
+        while (std::optional<Prepared> result = queue.TakeFinished([&] { return bool(stop); })) {
+            ++count;
+            ++progress;
+            if (result->first) {
+                prepared.push_back(std::move(result->second));
+            }
+            AddMessage(LogType::Information,
+                       "Preparation before encoding... (" + std::to_string(count) + totalText);
+        }
+        consumerFinished = true;
+    });
+    bool cancelled = false;
+    while (!consumerFinished) {
+        if (SetProgress(progress)) {
+            cancelled = true;
+            stop = true;
+            break;
+        }
+        KfAudioFileUtility::SleepForMicroseconds(32000);
+    }
+    producer.join();
+    consumer.join();
+    ProgressValue = progress;
+    EncodeJobList jobs;
+    SortJobs(prepared, jobs);
+    return {!cancelled, std::move(jobs)};
+}
+
+std::pair<bool, EncodeJobList> KfMakeKwb::CollectEncodeJobs()
+{
+    RegisteredSettings.clear();
+    ProgressValue = 0;
+    const std::vector<KfOoCueSynthCue*> cues = CollectCues();
+    const bool playsMidi = std::any_of(cues.begin(), cues.end(), [](const KfOoCueSynthCue* cue) {
+        return !IsOmittedUpwards(cue) && cue->GetLinkMidi() != nullptr;
+    });
+    if (!CheckCuesAndRegister(cues)) {
+        return {false, {}};
+    }
+    if (playsMidi && !RegisterWaveforms(CollectSoundProgramBankWaveforms())) {
+        AddMessage(LogType::Error, kSoundProgramBankFailed);
+        return {false, {}};
+    }
+    auto [ok, jobs] = FetchCacheFileNameAndPath();
+    if (!ok) {
+        return {false, {}};
+    }
+    return {true, std::move(jobs)};
+}
+
+std::pair<bool, EncodeJobList> KfMakeKwb::CollectSoundProgramEncodeJobs(std::vector<KfOoSoundProgram*> programs)
+{
+    RegisteredSettings.clear();
+    ProgressValue = 0;
+    if (!CheckCuesAndRegister(CollectCues())) {
+        return {false, {}};
+    }
+    if (!RegisterWaveforms(CollectSoundProgramWaveforms(programs))) {
+        AddMessage(LogType::Error, kSoundProgramBankFailed);
+        return {false, {}};
+    }
+    auto [ok, jobs] = FetchCacheFileNameAndPath();
+    if (!ok) {
+        return {false, {}};
+    }
+    for (EncodeJobEntry& job : jobs) {
+        job.Setting.StreamingType = 1;
+    }
+    return {true, std::move(jobs)};
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <future>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+// The queue between the producer and the consumer of a parallel encode or
+// analysis stage: the producer starts asynchronous tasks in order, the
+// consumer takes their results, the first finished task in queue order
+// first. A task holds its place from its start until its result is taken,
+// so no more than `capacity` tasks are ever running or waiting.
+template <class Result>
+class KfTaskQueue {
+public:
+    explicit KfTaskQueue(std::size_t capacity) : mCapacity(capacity > 0 ? capacity : 1) {}
+    KfTaskQueue(const KfTaskQueue&) = delete;
+    KfTaskQueue& operator=(const KfTaskQueue&) = delete;
+
+    // Tasks whose results were never taken finish before the queue goes.
+    ~KfTaskQueue()
+    {
+        for (Entry& entry : mQueue) {
+            if (entry.Future.valid()) {
+                entry.Future.wait();
+            }
+        }
+    }
+
+    // Producer: true once a place is free. While the queue is full,
+    // `keepWaiting` is asked about every 10 ms (without the queue's lock) and
+    // ends the wait with false when it answers false.
+    template <class KeepWaiting>
+    bool WaitForRoom(KeepWaiting keepWaiting)
+    {
+        std::unique_lock lock(mMutex);
+        while (mQueue.size() >= mCapacity) {
+            lock.unlock();
+            if (!keepWaiting()) {
+                return false;
+            }
+            lock.lock();
+            mChanged.wait_for(lock, std::chrono::milliseconds(10), [&] { return mQueue.size() < mCapacity; });
+        }
+        return true;
+    }
+
+    // Starts `work` (a callable giving a Result) as an asynchronous task at
+    // the back of the queue.
+    template <class Work>
+    void Launch(Work work)
+    {
+        std::lock_guard lock(mMutex);
+        Entry& entry = mQueue.emplace_back();
+        try {
+            entry.Future = std::async(std::launch::async, [this, &entry, work = std::move(work)]() mutable {
+            // Marks the task finished however it ends, before its result is
+            // stored: a consumer that sees the mark waits only for that.
+            struct Finish {
+                KfTaskQueue& Queue;
+                Entry& Done;
+                ~Finish()
+                {
+                    {
+                        std::lock_guard guard(Queue.mMutex);
+                        Done.Finished = true;
+                    }
+                    Queue.mChanged.notify_all();
+                }
+            } finish{*this, entry};
+            return work();
+            });
+        } catch (...) {
+            // No thread could be started: the place is given back.
+            mQueue.pop_back();
+            throw;
+        }
+    }
+
+    // Producer: no task follows.
+    void Close()
+    {
+        {
+            std::lock_guard lock(mMutex);
+            mClosed = true;
+        }
+        mChanged.notify_all();
+    }
+
+    // Consumer: the result of the first finished task, waiting while none
+    // has finished. None once the queue is closed and empty, or when `stop`
+    // (asked every few milliseconds, under the queue's lock) answers true.
+    // A task's exception reaches the caller here.
+    template <class Stop>
+    std::optional<Result> TakeFinished(Stop stop)
+    {
+        std::unique_lock lock(mMutex);
+        for (;;) {
+            for (auto it = mQueue.begin(); it != mQueue.end(); ++it) {
+                if (it->Finished) {
+                    std::future<Result> future = std::move(it->Future);
+                    mQueue.erase(it);
+                    lock.unlock();
+                    mChanged.notify_all();
+                    return future.get();
+                }
+            }
+            if ((mClosed && mQueue.empty()) || stop()) {
+                return std::nullopt;
+            }
+            mChanged.wait_for(lock, std::chrono::milliseconds(5));
+        }
+    }
+
+    std::size_t Size() const
+    {
+        std::lock_guard lock(mMutex);
+        return mQueue.size();
+    }
+
+private:
+    struct Entry {
+        std::future<Result> Future;
+        bool Finished = false;
+    };
+
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::list<Entry> mQueue;
+    std::size_t mCapacity;
+    bool mClosed = false;
+};
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

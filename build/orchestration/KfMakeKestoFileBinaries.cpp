@@ -39,7 +39,8 @@ std::shared_ptr<KfTomConfig> KfMakeKestoFile::MakeTomConfig(KfCore::KfOoTargetCo
 {
     if (target == nullptr)
         return nullptr;
-    KfTomObjects::KfMakeKcf converter(mCoreManager != nullptr ? mCoreManager->GetEffectPluginManager() : nullptr);
+    KfCore::EffectPluginManager* plugins = mCoreManager != nullptr ? mCoreManager->GetEffectPluginManager() : nullptr;
+    KfTomObjects::KfMakeKcf converter(plugins != nullptr ? plugins->GetBuildPluginHost() : nullptr);
     converter.GetItemPrototype().SetKcfFormatVersion(FormatVersion::FromPacked(GetPackedKcfVersion()));
     converter.GetItemPrototype().SetKcbFormatVersion(FormatVersion::FromPacked(GetPackedKcbVersion()));
     TomToBinary::BinaryMessageCallbacks callbacks = MakeConverterCallbacks();

@@ -260,6 +260,18 @@ KfOoOutputPort* KfSearchObjectUtility::FetchOutputPortFromOutputPortType(Selka2O
     return FetchOutputPortFromReservedName(object, kNames[type - 2]);
 }
 
+std::vector<KfOoDspFxCustomPlugin*> KfSearchObjectUtility::CollectCustomPluginEffects(KfOoUserSettings* settings)
+{
+    std::vector<KfOoDspFxCustomPlugin*> effects;
+    KfOoDspSetting* current = settings ? settings->GetCurrentDspSetting() : nullptr;
+    if (!current)
+        return effects;
+    CollectBelow(current, effects);
+    if (KfOoOutputPort* port = FetchOutputPortFromReservedName(current, "_pass_through"))
+        CollectBelow(port->GetDefaultMixer(), effects);
+    return effects;
+}
+
 KfOoVoicePool* KfSearchObjectUtility::FetchVoicePoolFromChannelConfiguration(Selka2Object* object,
                                                                             ChannelConfiguration configuration)
 {

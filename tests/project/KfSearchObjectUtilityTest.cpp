@@ -123,6 +123,33 @@ TEST_F(SearchTest, ReservedOutputPortsAndVoicePools)
               nullptr);
 }
 
+TEST_F(SearchTest, CustomPluginEffectsOfTheCurrentAndThePassThroughSetting)
+{
+    auto* settingsFolder = Add<KfOoDspSettingFolder>(globals_, "DspSettings");
+    auto* current = Add<KfOoDspSetting>(settingsFolder, "Current");
+    auto* bus = Add<KfOoDspBus>(current, "Main");
+    Add<KfOoDspFxCustomPlugin>(bus, "A");
+    Add<KfOoDspFxReverb>(bus, "NotAPlugin");
+    Add<KfOoDspFxCustomPluginKsr>(Add<KfOoDspBus>(current, "Sub"), "B");
+    auto* passThrough = Add<KfOoDspSetting>(settingsFolder, "Direct");
+    Add<KfOoDspFxCustomPlugin>(Add<KfOoDspBus>(passThrough, "Main"), "C");
+    Add<KfOoDspFxCustomPlugin>(Add<KfOoDspBus>(Add<KfOoDspSetting>(settingsFolder, "Other"), "Main"), "D");
+    auto* settings = Add<KfOoUserSettings>(root_, "UserSettings");
+
+    EXPECT_TRUE(KfSearchObjectUtility::CollectCustomPluginEffects(settings).empty());
+    EXPECT_TRUE(KfSearchObjectUtility::CollectCustomPluginEffects(nullptr).empty());
+    settings->SetCurrentDspSetting(current);
+    EXPECT_EQ(Names(KfSearchObjectUtility::CollectCustomPluginEffects(settings)), (std::vector<std::string>{"A", "B"}));
+    auto* port = Add<KfOoOutputPort>(Add<KfOoOutputPortFolder>(globals_, "OutputPorts"), "_pass_through");
+    EXPECT_EQ(Names(KfSearchObjectUtility::CollectCustomPluginEffects(settings)), (std::vector<std::string>{"A", "B"}));
+    port->SetDefaultMixer(passThrough);
+    EXPECT_EQ(Names(KfSearchObjectUtility::CollectCustomPluginEffects(settings)),
+              (std::vector<std::string>{"A", "B", "C"}));
+    port->SetDefaultMixer(current);
+    EXPECT_EQ(Names(KfSearchObjectUtility::CollectCustomPluginEffects(settings)),
+              (std::vector<std::string>{"A", "B", "A", "B"}));
+}
+
 TEST_F(SearchTest, CuesByIdAndNameAndTimeWindows)
 {
     auto* unit = Add<KfOoWorkUnit>(units_, "Music");

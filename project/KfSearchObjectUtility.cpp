@@ -23,14 +23,6 @@ bool IsExactly(const Selka2Object* object)
     return object && object->GetTypeInfo() == TypeInfoOf<T>();
 }
 
-template <class T>
-void AppendExactChildren(Selka2Object* parent, std::vector<T*>& out)
-{
-    for (Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-        if (IsExactly<T>(child))
-            out.push_back(static_cast<T*>(child));
-}
-
 // Depth first below `node`; `visit` answers whether to enter the object.
 void WalkBelow(Selka2Object* node, const std::function<bool(Selka2Object*)>& visit)
 {

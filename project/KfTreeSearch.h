@@ -18,6 +18,39 @@ T* FirstExactChild(Selka::Selka2Object* parent)
     return nullptr;
 }
 
+// The direct children of exactly class T, in order, appended.
+template <class T>
+void AppendExactChildren(Selka::Selka2Object* parent, std::vector<T*>& out)
+{
+    for (Selka::Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child;
+         child = child->GetNextSibling())
+        if (child->GetTypeInfo() == TypeInfoOf<T>())
+            out.push_back(static_cast<T*>(child));
+}
+
+template <class T>
+std::vector<T*> ExactChildren(Selka::Selka2Object* parent)
+{
+    std::vector<T*> found;
+    AppendExactChildren(parent, found);
+    return found;
+}
+
+// Every object of exactly class T below `top`, each before its descendants,
+// children in order.
+template <class T>
+std::vector<T*> CollectExactBelow(Selka::Selka2Object* top)
+{
+    std::vector<T*> found;
+    for (Selka::Selka2Object* child = top ? top->GetFirstChild() : nullptr; child; child = child->GetNextSibling()) {
+        if (child->GetTypeInfo() == TypeInfoOf<T>())
+            found.push_back(static_cast<T*>(child));
+        std::vector<T*> below = CollectExactBelow<T>(child);
+        found.insert(found.end(), below.begin(), below.end());
+    }
+    return found;
+}
+
 // The first direct child that is a T (class or derived).
 template <class T>
 T* FirstChildOf(Selka::Selka2Object* parent)

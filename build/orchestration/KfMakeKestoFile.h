@@ -46,6 +46,11 @@ using BuildKind = TomToBinary::BinaryType;
 // the tree as it was when it was made; one thread uses it at a time.
 class KfMakeKestoFile : public KfBuildMessageList {
 public:
+    // The build descriptions written from one record gathered from the
+    // project (build/orchestration/descriptions/).
+    class KfMakeFileIntermediateInfo;
+    class KfMakeKcfCSharpFile;
+
     explicit KfMakeKestoFile(KfCore::KfCoreManager* coreManager);
     ~KfMakeKestoFile();
 

@@ -15,20 +15,12 @@ namespace {
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Qivx::Selka::Selka2Object;
+using QivTest::Names;
 
 template <class T>
 T* Add(Selka2Object* parent, const std::string& name)
 {
     return QivTest::AddChild<T>(parent, name);
-}
-
-template <class T>
-std::vector<std::string> Names(const std::vector<T*>& objects)
-{
-    std::vector<std::string> names;
-    for (T* object : objects)
-        names.push_back(object->GetName());
-    return names;
 }
 
 class SearchTest : public ::testing::Test {

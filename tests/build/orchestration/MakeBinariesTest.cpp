@@ -24,8 +24,6 @@
 #include "framework/objects/Undo/Selka2UndoManager.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfObjectUtility.h"
-#include "project/KfProjectReader.h"
-#include "project/KfWorkUnitUtility.h"
 #include "registry/KfBuildMessageTexts.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
 #include "tests/build/support/BuildMetaEnvironment.h"
@@ -38,6 +36,8 @@ namespace {
 using namespace Qivx::Zel2::QivKestoForge;
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using KfMakeBinary::KfMakeKestoFile;
+using QivBuildTest::ModifiedAt;
+using QivBuildTest::SetOldTime;
 using QivBuildTest::TextsOfLevel;
 namespace Kcb = KfMakeBinary::KcbItem;
 namespace TreeWalk = KfMakeBinary::KcbItem::TreeWalk;
@@ -53,18 +53,6 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void SetOldTime(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)), QFileDevice::FileModificationTime));
-}
-
-QDateTime ModifiedAt(const std::string& path)
-{
-    return QFileInfo(QString::fromStdString(path)).lastModified();
 }
 
 // A KCB header of 27 columns whose identity column holds the identity.
@@ -96,15 +84,9 @@ class MakeBinariesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QivBuildTest::InitializeMetaOnce();
         KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
-        KfProjectReader reader(&context_.Core());
-        root_ = reader.LoadProject(QivTest::CopySampleProject(folder_));
+        root_ = QivBuildTest::LoadSampleProject(context_, folder_);
         ASSERT_NE(root_, nullptr) << context_.Problems();
-        KfWorkUnitUtility units(&context_.Core(), {}, {});
-        std::vector<KfOoWorkUnit*> loaded;
-        ASSERT_TRUE(units.IncludeWorkUnitsByName(root_, {"Music", "Voices", "Forest"}, loaded).empty())
-            << context_.Problems();
         for (KfOoWaveform* material : TreeWalk::DescendantsOf<KfOoWaveform>(root_)) {
             material->SetChannels(1);
             material->SetSamplingRate(44100);

@@ -8,17 +8,24 @@
 #include "project/KfModelIncludes.h"
 #include "tests/build/orchestration/DescriptionTestSupport.h"
 
+namespace QivBuildTest {
+
+// A category of a class of its own, which an exact search passes over.
+// Outside the anonymous namespace: the class macro's type name would be an
+// unused constant there.
+class DerivedCategory : public Qivx::Zel2::QivKestoForge::KfCore::KfOoCategory {
+    QIV_SELKA_OBJECT(DerivedCategory, "QivTest.DerivedCategory")
+};
+
+} // namespace QivBuildTest
+
 namespace {
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Record = Qivx::Zel2::QivKestoForge::KfMakeBinary::KfMakeKestoFile::KfMakeFileIntermediateInfo;
+using QivBuildTest::DerivedCategory;
 using QivTest::AddChild;
 using QivTest::Names;
-
-// A category of a class of its own, which an exact search passes over.
-class DerivedCategory : public KfOoCategory {
-    QIV_SELKA_OBJECT(DerivedCategory, "QivTest.DerivedCategory")
-};
 
 TEST(BuildDescriptionRecord, GathersTheConfigurationAndTheCuesInTreeOrder)
 {

@@ -4,8 +4,6 @@
 #include <QSettings>
 #include <QStringList>
 
-#include <cstdio>
-
 #include "app/CommandlineWindow.h"
 #include "app/KfApplicationLog.h"
 #include "app/KfLog.h"
@@ -39,14 +37,6 @@ public:
 };
 
 } // namespace
-
-std::string VersionNumberToString(unsigned int version)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "Ver.%x.%x.%x", (version >> 24) & 0xFFu, (version >> 16) & 0xFFu,
-                  (version >> 8) & 0xFFu);
-    return text;
-}
 
 void AttachApplicationServices(KfCore::KfCoreManager& manager)
 {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include "app/KfApplicationSetting.h"
+#include "project/KfProjectVersions.h"
 #include "project/core/KfCoreManager.h"
 #include "app/KfLoggingComponent.h"
 
@@ -23,9 +24,7 @@ inline constexpr unsigned int kLatestKcfFormatVersion = 0x01330000;
 inline constexpr unsigned int kLatestKcbFormatVersion = 0x01440100;
 } // namespace Product
 
-// "Ver." and the three highest bytes in lower-case hexadecimal without
-// leading zeros: 0x01440100 gives "Ver.1.44.1".
-std::string VersionNumberToString(unsigned int version);
+using KfCore::VersionNumberToString;
 
 // Connects the core manager to the application log and the per-user data
 // folder.

@@ -229,6 +229,18 @@ std::vector<std::pair<std::string, float>> KfObjectUtility::GetPluginParameterLi
     return parameters;
 }
 
+bool KfObjectUtility::IsSamePluginParameterList(const std::vector<Selka::Selka2FieldValue<float>>& a,
+                                                const std::vector<Selka::Selka2FieldValue<float>>& b)
+{
+    // The difference is taken in double so that it is not rounded itself.
+    constexpr double kEpsilon = 1.1920929e-7f;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        const bool sameValue = x.value == y.value || (std::isnan(x.value) && std::isnan(y.value)) ||
+                               std::fabs(double(x.value) - double(y.value)) <= kEpsilon;
+        return x.key == y.key && sameValue;
+    });
+}
+
 std::vector<KfOoCategory*> KfObjectUtility::GetCategories(Object* object)
 {
     return KfObjectQueries::GetCategories(object);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/objects/Selka2FieldValue.h"
 #include "framework/reflection/TypeInfo.h"
 #include "model/KfObjectQueries.h"
 
@@ -72,6 +73,10 @@ public:
     // Each parameter's name, blanks trimmed, and current value, in order.
     static std::vector<std::pair<std::string, float>> GetPluginParameterList(EffectPluginManager* manager,
                                                                             std::uint64_t pluginId);
+    // Same length, byte-equal names and values within single-precision
+    // epsilon of each other (or both NaN), position by position.
+    static bool IsSamePluginParameterList(const std::vector<Selka::Selka2FieldValue<float>>& a,
+                                          const std::vector<Selka::Selka2FieldValue<float>>& b);
 
     // Categories.
     static std::vector<KfOoCategory*> GetCategories(Object* object);

@@ -1,12 +1,21 @@
 #include "project/KfProjectVersions.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 #include "framework/reflection/ClassTypeInfo.h"
 #include "project/KfModelIncludes.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+std::string VersionNumberToString(unsigned int version)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "Ver.%x.%x.%x", (version >> 24) & 0xFFu, (version >> 16) & 0xFFu,
+                  (version >> 8) & 0xFFu);
+    return text;
+}
 
 namespace {
 

@@ -15,6 +15,10 @@ inline constexpr const char* kToolVersion = "Ver.3.54.08";
 // Files written by an older tool are refused as unsupported.
 inline constexpr const char* kOldestSupportedToolVersion = "Ver.2.27.01";
 
+// "Ver." and the three highest bytes in lower-case hexadecimal without
+// leading zeros: 0x01440100 gives "Ver.1.44.1".
+std::string VersionNumberToString(unsigned int version);
+
 // Load flags of the version check, collected over every file a reader checks.
 enum KfLoadFlag : int {
     KfLoadFlagUnsupported = 0x1,

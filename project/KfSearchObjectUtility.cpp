@@ -23,14 +23,6 @@ bool IsExactly(const Selka2Object* object)
     return object && object->GetTypeInfo() == TypeInfoOf<T>();
 }
 
-template <class T>
-void AppendExactChildren(Selka2Object* parent, std::vector<T*>& out)
-{
-    for (Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-        if (IsExactly<T>(child))
-            out.push_back(static_cast<T*>(child));
-}
-
 // Depth first below `node`; `visit` answers whether to enter the object.
 void WalkBelow(Selka2Object* node, const std::function<bool(Selka2Object*)>& visit)
 {
@@ -97,7 +89,7 @@ std::vector<KfOoWorkUnit*> KfSearchObjectUtility::GetAllWorkUnits(Selka2Object* 
 {
     std::vector<KfOoWorkUnit*> units;
     for (KfOoWorkUnitFolder* folder : GetWorkUnitFolderList(object))
-        AppendExactChildren(folder, units);
+        FindChildObjects(folder, units, false, false);
     return units;
 }
 
@@ -105,7 +97,7 @@ std::vector<KfOoWorkUnitFile*> KfSearchObjectUtility::GetAllWorkUnitFiles(Selka2
 {
     std::vector<KfOoWorkUnitFile*> entries;
     for (KfOoWorkUnitFolder* folder : GetWorkUnitFolderList(object))
-        AppendExactChildren(folder, entries);
+        FindChildObjects(folder, entries, false, false);
     return entries;
 }
 
@@ -159,7 +151,7 @@ KfOoMaterialInfoFile* KfSearchObjectUtility::GetWorkUnitMaterialInfoFile(KfOoWor
     if (!folder)
         return nullptr;
     std::vector<KfOoMaterialInfoFile*> files;
-    AppendExactChildren(folder, files);
+    FindChildObjects(folder, files, false, false);
     using SprockQt::FileUtility;
     const std::string unitDirectory = FileUtility::GetDirectoryPath(workUnit->GetWorkUnitAbsolutePath());
     for (KfOoMaterialInfoFile* file : files) {
@@ -184,7 +176,7 @@ std::vector<KfOoMaterialInfoFile*> KfSearchObjectUtility::GetWorkUnitMaterialInf
 {
     std::vector<KfOoMaterialInfoFile*> files;
     for (KfOoWorkUnitFolder* folder : GetWorkUnitFolderList(GetProjectRoot(object)))
-        AppendExactChildren(folder, files);
+        FindChildObjects(folder, files, false, false);
     return files;
 }
 
@@ -264,6 +256,18 @@ KfOoOutputPort* KfSearchObjectUtility::FetchOutputPortFromOutputPortType(Selka2O
     return FetchOutputPortFromReservedName(object, kNames[type - 2]);
 }
 
+std::vector<KfOoDspFxCustomPlugin*> KfSearchObjectUtility::CollectCustomPluginEffects(KfOoUserSettings* settings)
+{
+    std::vector<KfOoDspFxCustomPlugin*> effects;
+    KfOoDspSetting* current = settings ? settings->GetCurrentDspSetting() : nullptr;
+    if (!current)
+        return effects;
+    FindChildObjects(current, effects, true, true);
+    if (KfOoOutputPort* port = FetchOutputPortFromReservedName(current, "_pass_through"))
+        FindChildObjects(port->GetDefaultMixer(), effects, true, true);
+    return effects;
+}
+
 KfOoVoicePool* KfSearchObjectUtility::FetchVoicePoolFromChannelConfiguration(Selka2Object* object,
                                                                             ChannelConfiguration configuration)
 {
@@ -306,7 +310,7 @@ KfOoTargetPreviewSettingMap* KfSearchObjectUtility::GetTargetPreviewSettingMap(S
     swapped.data2 = static_cast<std::uint16_t>((swapped.data2 << 8) | (swapped.data2 >> 8));
     swapped.data3 = static_cast<std::uint16_t>((swapped.data3 << 8) | (swapped.data3 >> 8));
     std::vector<KfOoTargetPreviewSettingMap*> maps;
-    AppendExactChildren(folder, maps);
+    FindChildObjects(folder, maps, false, false);
     for (KfOoTargetPreviewSettingMap* map : maps)
         if (qiv_uuid::Compare(map->GetTargetConfigUniqId(), target->GetOoUniqId()) == 0 ||
             qiv_uuid::Compare(map->GetTargetConfigUniqId(), swapped) == 0)
@@ -340,7 +344,7 @@ KfOoSoundProgramBank* KfSearchObjectUtility::FindReferenceSoundProgramBank(KfOoM
     Selka2Object* folder =
         Selka::FindAncestorByType(materialInfo, TypeInfoOf<KfOoSoundInstrumentFolder>(), false, false);
     std::vector<KfOoSoundProgramBank*> banks;
-    AppendExactChildren(folder, banks);
+    FindChildObjects(folder, banks, false, false);
     for (KfOoSoundProgramBank* candidate : banks)
         if (candidate->GetName() == bank)
             return candidate;

@@ -18,6 +18,7 @@ class KfOoCueSynthExternalSynthLink;
 class KfOoDspBus;
 class KfOoEventBase;
 class KfOoCueSynth;
+class KfOoDspFxCustomPlugin;
 class KfOoSoundProgramBank;
 class KfOoTargetConfigBase;
 class KfOoTargetPreviewSettingDefault;
@@ -107,6 +108,11 @@ public:
     static KfOoWaveformSubFolder* GetStreamKwbRootFolder(Object* object);
     // The buses of the enclosing DSP setting named exactly like the object.
     static std::vector<KfOoDspBus*> GetDspBusesNamedLike(Object* object);
+    // The custom plug-in effects (derived classes too) below the user
+    // settings' current DSP setting, then those below the DSP setting that
+    // the "_pass_through" output port applies (twice when that is the
+    // current one); depth first. Empty without a current DSP setting.
+    static std::vector<KfOoDspFxCustomPlugin*> CollectCustomPluginEffects(KfOoUserSettings* settings);
     // The distinct TAVEN controls the TAVENs below the object use, first seen first.
     static std::vector<KfOoTavenControl*> GetUsedTavenControls(Object* object);
 

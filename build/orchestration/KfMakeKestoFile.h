@@ -46,6 +46,11 @@ using BuildKind = TomToBinary::BinaryType;
 // the tree as it was when it was made; one thread uses it at a time.
 class KfMakeKestoFile : public KfBuildMessageList {
 public:
+    // The build descriptions written from one record gathered from the
+    // project (build/orchestration/descriptions/).
+    class KfMakeFileIntermediateInfo;
+    class KfMakeKcfCSharpFile;
+
     explicit KfMakeKestoFile(KfCore::KfCoreManager* coreManager);
     ~KfMakeKestoFile();
 
@@ -194,6 +199,10 @@ private:
     class TargetAndKind;
 
     std::shared_ptr<KfTomObjects::KfTomConfig> MakeTomConfig(KfCore::KfOoTargetConfigBase* target, BuildKind kind);
+    // Brings the stored parameter lists of the custom plug-in effects in use
+    // up to date with their live instances, so that the KCF carries the
+    // values the plug-ins really have.
+    void RefreshCustomPluginParameters();
 
     // Each reports what is wrong and answers false.
     bool CheckOutputName(const std::string& name, const std::string& what, const Selka::Selka2Object* owner);

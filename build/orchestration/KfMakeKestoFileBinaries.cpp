@@ -8,11 +8,13 @@
 #include "build/tom/KfTomConfig.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "model/KfOoCueSheet.h"
+#include "model/KfOoDspFx.h"
 #include "model/KfOoProject.h"
 #include "project/core/EffectPluginManager.h"
 #include "model/KfOoTargetConfig.h"
 #include "model/KfOoUserSettings.h"
 #include "model/SdkVersionTable.h"
+#include "project/KfObjectUtility.h"
 #include "project/KfProjectTexts.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/EffectPluginManager.h"
@@ -51,14 +53,32 @@ std::shared_ptr<KfTomConfig> KfMakeKestoFile::MakeTomConfig(KfCore::KfOoTargetCo
     return converter.MakeTomConfig(mGlobalFolder, target, mProject, kind);
 }
 
+void KfMakeKestoFile::RefreshCustomPluginParameters()
+{
+    KfCore::EffectPluginManager* plugins = mCoreManager != nullptr ? mCoreManager->GetEffectPluginManager() : nullptr;
+    if (mUserSettings == nullptr || plugins == nullptr)
+        return;
+    for (KfCore::KfOoDspFxCustomPlugin* effect : KfCore::KfSearchObjectUtility::CollectCustomPluginEffects(mUserSettings)) {
+        const auto instance = static_cast<std::uint64_t>(static_cast<std::uint32_t>(effect->GetFxInstanceID()));
+        // An id whose instance has been released reads as no parameters at
+        // all; it must not empty the stored list.
+        if (instance == 0 || plugins->GetPluginType(instance) == 0)
+            continue;
+        KfCore::FloatFieldValues live;
+        for (auto& [parameter, value] : KfCore::KfObjectUtility::GetPluginParameterList(plugins, instance))
+            live.emplace_back(std::move(parameter), value);
+        // Straight into the object: the build records no edit and sends no event.
+        if (!KfCore::KfObjectUtility::IsSamePluginParameterList(effect->GetParameters(), live))
+            effect->SetParameters(std::move(live));
+    }
+}
+
 std::shared_ptr<KfTomConfig> KfMakeKestoFile::MakeKcf(KfCore::KfOoTargetConfigBase* target,
                                                       const std::string& kcfPath, BuildKind kind, bool write)
 {
     const std::string name = NameOf(target);
     AddSubMessage(LogType::Information, TranslateBuildText("Preprocessing to packing KCF (") + name + ")");
-    // Custom plug-in effects are converted with the parameter lists they
-    // hold; bringing those lists up to date with the live plug-in instances
-    // belongs here, before the conversion reads them.
+    RefreshCustomPluginParameters();
     std::shared_ptr<KfTomConfig> config = MakeTomConfig(target, kind);
     if (config == nullptr)
         return nullptr;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTextCodec>
 #include <QTextStream>
 
 #include <algorithm>
@@ -177,6 +178,16 @@ bool FileUtility::WriteTextFile(const std::string& text, const std::string& path
     QFile file(ToQ(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
+    // Shift_JIS goes through the one conversion that keeps the characters
+    // the codec alone would lose.
+    const QTextCodec* codec = QTextCodec::codecForName(encoding.c_str());
+    if (codec != nullptr && codec->name() == "Shift_JIS") {
+        const std::string bytes = StringUtility::ToShiftJis(text, false);
+        const auto size = static_cast<qint64>(bytes.size());
+        const bool written = file.write(bytes.data(), size) == size && file.flush();
+        file.close();
+        return written && file.error() == QFileDevice::NoError;
+    }
     QTextStream stream(&file);
     if (writeBom && encoding == "UTF-8")
         stream.setGenerateByteOrderMark(true);

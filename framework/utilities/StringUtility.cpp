@@ -1,5 +1,7 @@
 #include "framework/utilities/StringUtility.h"
 
+#include <utility>
+
 #include <QByteArray>
 #include <QChar>
 #include <QString>
@@ -119,12 +121,21 @@ std::wstring StringUtility::ToWString(const std::string& text)
 
 std::string StringUtility::ToShiftJis(const std::string& text, bool keepUtf8)
 {
-    const QString unicode = QString::fromStdString(text);
+    QString unicode = QString::fromStdString(text);
     QTextCodec* codec = keepUtf8 ? nullptr : QTextCodec::codecForName("SJIS");
     // Without a Shift-JIS codec the text stays UTF-8 rather than losing its
     // non-ASCII characters.
     if (codec == nullptr)
         return unicode.toStdString();
+    // Text typed outside Windows carries these where Windows keyboards give
+    // the full-width forms; the codec knows only the latter and would write
+    // "?" for them.
+    static const std::pair<char16_t, char16_t> kWindowsForms[] = {
+        {u'\u301C', u'\uFF5E'}, {u'\u2212', u'\uFF0D'}, {u'\u2016', u'\u2225'},
+        {u'\u00A2', u'\uFFE0'}, {u'\u00A3', u'\uFFE1'}, {u'\u00AC', u'\uFFE2'},
+    };
+    for (const auto& [typed, windows] : kWindowsForms)
+        unicode.replace(QChar(typed), QChar(windows));
     return codec->fromUnicode(unicode).toStdString();
 }
 

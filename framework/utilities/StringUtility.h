@@ -33,9 +33,14 @@ public:
     static std::string Trim(std::string text);
     static std::string ToLocal8Bit(const std::string& text);
     static std::wstring ToWString(const std::string& text);
+    // Code page 932 bytes; with `keepUtf8` the text as it is. Characters the
+    // code page lacks become "?".
     static std::string ToShiftJis(const std::string& text, bool keepUtf8);
 
-    // Names in generated sources and the name checks.
+    // Names in generated sources and the name checks. MakeIdentifier maps
+    // the whole text to upper case first when asked (full Unicode mapping),
+    // turns each of . / blank - \ ( ) [ ] { } ! # , ' : into "_" and, when
+    // asked, puts "_" before a leading ASCII digit.
     static std::string MakeIdentifier(std::string text, bool prefixDigit, bool upperCase);
     static std::vector<int> FindInvalidNameCharacters(const QString& name, bool asciiLettersOnly, bool allowDot);
     static bool IsAlphanumeric(const QString& name, bool asciiLettersOnly, bool allowDot);

@@ -15,20 +15,12 @@ namespace {
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Qivx::Selka::Selka2Object;
+using QivTest::Names;
 
 template <class T>
 T* Add(Selka2Object* parent, const std::string& name)
 {
     return QivTest::AddChild<T>(parent, name);
-}
-
-template <class T>
-std::vector<std::string> Names(const std::vector<T*>& objects)
-{
-    std::vector<std::string> names;
-    for (T* object : objects)
-        names.push_back(object->GetName());
-    return names;
 }
 
 class SearchTest : public ::testing::Test {
@@ -121,6 +113,33 @@ TEST_F(SearchTest, ReservedOutputPortsAndVoicePools)
     coded->SetMaxChannels(2);
     EXPECT_EQ(KfSearchObjectUtility::FetchVoicePoolFromChannelConfiguration(root_, ChannelConfiguration::Ambisonics1P),
               nullptr);
+}
+
+TEST_F(SearchTest, CustomPluginEffectsOfTheCurrentAndThePassThroughSetting)
+{
+    auto* settingsFolder = Add<KfOoDspSettingFolder>(globals_, "DspSettings");
+    auto* current = Add<KfOoDspSetting>(settingsFolder, "Current");
+    auto* bus = Add<KfOoDspBus>(current, "Main");
+    Add<KfOoDspFxCustomPlugin>(bus, "A");
+    Add<KfOoDspFxReverb>(bus, "NotAPlugin");
+    Add<KfOoDspFxCustomPluginKsr>(Add<KfOoDspBus>(current, "Sub"), "B");
+    auto* passThrough = Add<KfOoDspSetting>(settingsFolder, "Direct");
+    Add<KfOoDspFxCustomPlugin>(Add<KfOoDspBus>(passThrough, "Main"), "C");
+    Add<KfOoDspFxCustomPlugin>(Add<KfOoDspBus>(Add<KfOoDspSetting>(settingsFolder, "Other"), "Main"), "D");
+    auto* settings = Add<KfOoUserSettings>(root_, "UserSettings");
+
+    EXPECT_TRUE(KfSearchObjectUtility::CollectCustomPluginEffects(settings).empty());
+    EXPECT_TRUE(KfSearchObjectUtility::CollectCustomPluginEffects(nullptr).empty());
+    settings->SetCurrentDspSetting(current);
+    EXPECT_EQ(Names(KfSearchObjectUtility::CollectCustomPluginEffects(settings)), (std::vector<std::string>{"A", "B"}));
+    auto* port = Add<KfOoOutputPort>(Add<KfOoOutputPortFolder>(globals_, "OutputPorts"), "_pass_through");
+    EXPECT_EQ(Names(KfSearchObjectUtility::CollectCustomPluginEffects(settings)), (std::vector<std::string>{"A", "B"}));
+    port->SetDefaultMixer(passThrough);
+    EXPECT_EQ(Names(KfSearchObjectUtility::CollectCustomPluginEffects(settings)),
+              (std::vector<std::string>{"A", "B", "C"}));
+    port->SetDefaultMixer(current);
+    EXPECT_EQ(Names(KfSearchObjectUtility::CollectCustomPluginEffects(settings)),
+              (std::vector<std::string>{"A", "B", "A", "B"}));
 }
 
 TEST_F(SearchTest, CuesByIdAndNameAndTimeWindows)

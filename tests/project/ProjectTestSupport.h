@@ -59,6 +59,16 @@ T* AddChild(Qivx::Selka::Selka2Object* parent, const std::string& name)
     return object;
 }
 
+// The objects' names, in order.
+template <class T>
+std::vector<std::string> Names(const std::vector<T*>& objects)
+{
+    std::vector<std::string> names;
+    for (T* object : objects)
+        names.push_back(object->GetName());
+    return names;
+}
+
 // Writes the sample project (files and materials) into the folder.
 void WriteSampleProject(const std::string& folder);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,20 +19,25 @@
 #include "build/tom/KfTomConfig.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "build/utf/QivUtfDefScript.h"
+#include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2Tree.h"
+#include "framework/objects/Undo/Selka2UndoManager.h"
 #include "project/KfModelIncludes.h"
-#include "project/KfProjectReader.h"
-#include "project/KfWorkUnitUtility.h"
+#include "project/KfObjectUtility.h"
 #include "registry/KfBuildMessageTexts.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
 #include "tests/build/support/BuildMetaEnvironment.h"
 #include "tests/build/support/UtfTableReader.h"
+#include "tests/project/ObjectEventRecorder.h"
+#include "tests/support/FakeEffectPlugin.h"
 
 namespace {
 
 using namespace Qivx::Zel2::QivKestoForge;
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using KfMakeBinary::KfMakeKestoFile;
+using QivBuildTest::ModifiedAt;
+using QivBuildTest::SetOldTime;
 using QivBuildTest::TextsOfLevel;
 namespace Kcb = KfMakeBinary::KcbItem;
 namespace TreeWalk = KfMakeBinary::KcbItem::TreeWalk;
@@ -46,18 +53,6 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void SetOldTime(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)), QFileDevice::FileModificationTime));
-}
-
-QDateTime ModifiedAt(const std::string& path)
-{
-    return QFileInfo(QString::fromStdString(path)).lastModified();
 }
 
 // A KCB header of 27 columns whose identity column holds the identity.
@@ -89,15 +84,9 @@ class MakeBinariesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QivBuildTest::InitializeMetaOnce();
         KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
-        KfProjectReader reader(&context_.Core());
-        root_ = reader.LoadProject(QivTest::CopySampleProject(folder_));
+        root_ = QivBuildTest::LoadSampleProject(context_, folder_);
         ASSERT_NE(root_, nullptr) << context_.Problems();
-        KfWorkUnitUtility units(&context_.Core(), {}, {});
-        std::vector<KfOoWorkUnit*> loaded;
-        ASSERT_TRUE(units.IncludeWorkUnitsByName(root_, {"Music", "Voices", "Forest"}, loaded).empty())
-            << context_.Problems();
         for (KfOoWaveform* material : TreeWalk::DescendantsOf<KfOoWaveform>(root_)) {
             material->SetChannels(1);
             material->SetSamplingRate(44100);
@@ -324,6 +313,87 @@ TEST_F(MakeBinariesTest, ASingleCuePreviewGetsAFreshIdentityEachBuild)
         EXPECT_FALSE(KfMakeKestoFile::IsSameIdentity(stored, cueSheet->GetOoUniqId()));
     }
     EXPECT_FALSE(KfMakeKestoFile::IsSameIdentity(identities[0], identities[1]));
+}
+
+TEST_F(MakeBinariesTest, CustomPluginParametersFollowTheirLiveInstanceBeforeTheKcf)
+{
+    using Parameters = QivTest::FakeEffectPluginKind::Parameters;
+    EffectPluginManager& plugins = *context_.Core().GetEffectPluginManager();
+    auto kind = QivTest::InstallFakePluginKind(plugins);
+    plugins.RegisterPlugin(QivTest::FakePluginDescription("Echo", "Q", 2));
+    auto* settings = TreeWalk::DescendantsOf<KfOoUserSettings>(root_).front();
+    auto* mixer = TreeWalk::DescendantsOf<KfOoDspSetting>(root_).front();
+    settings->SetCurrentDspSetting(mixer);
+    auto* echo = QivTest::AddChild<KfOoDspFxCustomPlugin>(TreeWalk::DescendantsOf<KfOoDspBus>(mixer).front(), "Echo");
+    echo->SetEffectName("Echo");
+    echo->SetVendorName("Q");
+    echo->SetDspFxPluginType(DspFxPluginType::VST);
+    QivTest::ObjectEventRecorder events;
+    context_.Core().RegisterComponent(&events);
+    const auto& history = context_.Core().GetSelka2Manager()->GetUndoManager()->GetHistory();
+    const std::size_t steps = history.size();
+
+    const float nan = std::nanf("");
+    const Parameters stored = {{"Time", 0.25f}, {"Feedback", 0.5f}};
+    enum Instance { Live, None, Released };
+    struct Case {
+        const char* what;
+        Parameters stored;
+        Parameters live;
+        Instance instance;
+        bool userSettings;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"equal", stored, stored, Live, true, false},
+        {"off by epsilon", stored, {{"Time", 0.25f + 0x1p-23f}, {"Feedback", 0.5f - 0x1p-23f}}, Live, true, false},
+        {"both NaN", {{"Time", nan}}, {{"Time", nan}}, Live, true, false},
+        {"off by 1e-6", stored, {{"Time", 0.25f}, {"Feedback", 0.500001f}}, Live, true, true},
+        {"NaN against a number", {{"Time", nan}}, {{"Time", 0.0f}}, Live, true, true},
+        {"renamed", stored, {{"Time", 0.25f}, {"FeedBack", 0.5f}}, Live, true, true},
+        {"one more", stored, {{"Time", 0.25f}, {"Feedback", 0.5f}, {"Mix", 1.0f}}, Live, true, true},
+        {"none left", stored, {}, Live, true, true},
+        {"instance id 0", stored, {{"Time", 1.0f}}, None, true, false},
+        {"instance released", stored, {{"Time", 1.0f}}, Released, true, false},
+        {"no user settings", stored, {{"Time", 1.0f}}, Live, false, false},
+    };
+    auto listOf = [](const Parameters& parameters) {
+        FloatFieldValues list;
+        for (const auto& [name, value] : parameters)
+            list.emplace_back(name, value);
+        return list;
+    };
+    auto same = [](const FloatFieldValues& a, const FloatFieldValues& b) {
+        // Bit for bit: a kept list is the stored one, NaN included.
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+                   return x.key == y.key && std::memcmp(&x.value, &y.value, sizeof x.value) == 0;
+               });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plugins.ReleaseAllPluginInstances();
+        kind->SetInitialParameters("Echo", c.live);
+        const std::uint64_t id = KfObjectUtility::CreateEffectPluginInstance(&plugins, echo);
+        ASSERT_NE(id, 0u);
+        echo->SetFxInstanceID(c.instance == None ? 0 : static_cast<int>(id));
+        if (c.instance == Released)
+            plugins.ReleaseAllPluginInstances();
+        echo->SetParameters(listOf(c.stored));
+        if (!c.userSettings)
+            Qivx::Selka::Detach(settings);
+
+        KfMakeKestoFile worker(&context_.Core());
+        EXPECT_NE(worker.MakeKcf(target_, "", Tom::kBinaryNormal, false), nullptr)
+            << testing::PrintToString(worker.Errors);
+        EXPECT_TRUE(same(echo->GetParameters(), listOf(c.replaced ? c.live : c.stored)))
+            << FieldValueListToString(echo->GetParameters());
+        if (!c.userSettings)
+            Qivx::Selka::AppendChild(root_, settings);
+    }
+    EXPECT_EQ(history.size(), steps);
+    EXPECT_TRUE(events.updated.empty());
+    context_.Core().UnregisterComponent(&events);
 }
 
 } // namespace

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <QFile>
+#include <QFileInfo>
+
+#include "project/KfProjectReader.h"
+#include "project/KfWorkUnitUtility.h"
 #include "tests/build/support/BuildMetaEnvironment.h"
 
 namespace QivBuildTest {
@@ -50,6 +55,32 @@ std::vector<std::string> WorkerProject::FilesOnDisk() const
         files.push_back(entry.path().string().substr(top.size()));
     std::sort(files.begin(), files.end());
     return files;
+}
+
+KfOoKestoForgeV2Root* LoadSampleProject(QivTest::ProjectTestContext& context, const QTemporaryDir& folder)
+{
+    InitializeMetaOnce();
+    KfProjectReader reader(&context.Core());
+    auto* root = reader.LoadProject(QivTest::CopySampleProject(folder));
+    if (root == nullptr)
+        return nullptr;
+    KfWorkUnitUtility units(&context.Core(), {}, {});
+    std::vector<KfOoWorkUnit*> loaded;
+    if (!units.IncludeWorkUnitsByName(root, {"Music", "Voices", "Forest"}, loaded).empty())
+        return nullptr;
+    return root;
+}
+
+void SetOldTime(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)), QFileDevice::FileModificationTime));
+}
+
+QDateTime ModifiedAt(const std::string& path)
+{
+    return QFileInfo(QString::fromStdString(path)).lastModified();
 }
 
 std::vector<std::string> TextsOfLevel(const Qivx::Zel2::QivKestoForge::KfBuildMessageList& list, LogType level)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QDateTime>
 #include <QTemporaryDir>
 
 #include "build/orchestration/KfMakeKestoFile.h"
@@ -44,6 +45,16 @@ public:
     Qivx::Zel2::QivKestoForge::KfCore::KfOoCueSheet* deep = nullptr;
     Qivx::Zel2::QivKestoForge::KfCore::KfOoTargetConfigPc* target = nullptr;
 };
+
+// A copy of the sample project in the folder, loaded into the context's
+// core manager with every work unit; null, with the problems in the
+// context, when it does not load.
+Qivx::Zel2::QivKestoForge::KfCore::KfOoKestoForgeV2Root* LoadSampleProject(QivTest::ProjectTestContext& context,
+                                                                           const QTemporaryDir& folder);
+
+// Sets the file's modification time to one long past, so that a rewrite shows.
+void SetOldTime(const std::string& path);
+QDateTime ModifiedAt(const std::string& path);
 
 // Every text the worker reported at the level, in order.
 std::vector<std::string> TextsOfLevel(const Qivx::Zel2::QivKestoForge::KfBuildMessageList& list,

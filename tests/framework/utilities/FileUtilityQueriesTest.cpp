@@ -142,6 +142,9 @@ TEST(FileUtilityQueriesTest, WritesTextInTheNamedEncoding)
     EXPECT_TRUE(FileUtility::WriteTextFile(text, path, "Shift_JIS", true));
     EXPECT_EQ(ScratchFolder::Read(path), "a\x82\xA0\n");
     EXPECT_EQ(FileUtility::ReadTextFile(path, "Shift_JIS"), text);
+    // Shift_JIS text keeps the characters typed outside Windows.
+    EXPECT_TRUE(FileUtility::WriteTextFile("\xE3\x80\x9C\xC2\xAC", path, "Shift_JIS", false));
+    EXPECT_EQ(ScratchFolder::Read(path), "\x81\x60\x81\xCA");
 
     EXPECT_FALSE(FileUtility::WriteTextFile(text, scratch.Path("no/folder/file"), "UTF-8", false));
 }

@@ -92,6 +92,12 @@ TEST(StringUtilityTest, CodePageConversions)
     EXPECT_EQ(StringUtility::ToShiftJis("a\xFF", true), "a\xEF\xBF\xBD");
     // A character Shift-JIS lacks becomes the codec's replacement.
     EXPECT_EQ(StringUtility::ToShiftJis("\xE2\x82\xAC", false), "?");
+    // Wave dash, minus, double vertical line, cent, pound and not sign as
+    // typed outside Windows come out as their code-page-932 characters.
+    EXPECT_EQ(StringUtility::ToShiftJis("\xE3\x80\x9C\xE2\x88\x92\xE2\x80\x96\xC2\xA2\xC2\xA3\xC2\xAC", false),
+              "\x81\x60\x81\x7C\x81\x61\x81\x91\x81\x92\x81\xCA");
+    EXPECT_EQ(StringUtility::ToShiftJis("\xEF\xBD\x9E", false), "\x81\x60");
+    EXPECT_EQ(StringUtility::ToShiftJis("\xE3\x80\x9C", true), "\xE3\x80\x9C");
 
     EXPECT_EQ(StringUtility::ToWString(test), L"\u30C6\u30B9\u30C8");
     EXPECT_EQ(StringUtility::ToWString(std::string("ab\0cd", 5)), L"ab");
@@ -106,6 +112,12 @@ TEST(StringUtilityTest, MakeIdentifierReplacesPunctuation)
     EXPECT_EQ(StringUtility::MakeIdentifier("./ -\\()[]{}!#,':", false, false), std::string(16, '_'));
     EXPECT_EQ(StringUtility::MakeIdentifier("a+b\xE9\x9F\xB3", true, false), "a+b\xE9\x9F\xB3");
     EXPECT_EQ(StringUtility::MakeIdentifier("", true, true), "");
+    // Upper case is the full mapping: accented letters change, sharp s
+    // becomes two letters, letters without case stay.
+    EXPECT_EQ(StringUtility::MakeIdentifier("stra\xC3\x9F" "e caf\xC3\xA9 \xE9\x9F\xB3", false, true),
+              "STRASSE_CAF\xC3\x89_\xE9\x9F\xB3");
+    EXPECT_EQ(StringUtility::MakeIdentifier("1st Hit", true, false), "_1st_Hit");
+    EXPECT_EQ(StringUtility::MakeIdentifier("1st Hit", false, true), "1ST_HIT");
 }
 
 TEST(StringUtilityTest, NameCharacterCheck)

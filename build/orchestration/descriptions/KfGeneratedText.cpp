@@ -1,0 +1,154 @@
+#include "build/orchestration/descriptions/KfGeneratedText.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+#include "framework/utilities/FileUtility.h"
+#include "framework/utilities/StringUtility.h"
+#include "model/KfOoProject.h"
+#include "project/KfProjectTexts.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::Descriptions {
+
+using SprockQt::FileUtility;
+using SprockQt::StringUtility;
+
+namespace {
+
+constexpr std::size_t kNameFieldWidth = 20;
+constexpr std::size_t kNumberFieldWidth = 2;
+
+// Code points, not bytes: a name with non-ASCII letters fills its field as
+// one with ASCII letters does.
+std::size_t CharacterCount(const std::string& text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string LeftAligned(const std::string& text, std::size_t width)
+{
+    const std::size_t count = CharacterCount(text);
+    return count >= width ? text : text + std::string(width - count, ' ');
+}
+
+std::string RightAligned(const std::string& text, std::size_t width)
+{
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string ListLineStart(const std::string& prefix, const std::string& kind, const std::string& nameField)
+{
+    return "#define QIV_" + prefix + kind + LeftAligned(nameField, kNameFieldWidth);
+}
+
+std::string CommentPart(const std::string& comment) { return " /* " + CCommentText(comment) + " */\n"; }
+
+bool ReplaceThroughTemporary(const std::string& path, const std::function<bool(const std::string&)>& writeTemporary,
+                             std::string& reason)
+{
+    const std::string temporary = path + "_tmp";
+    // A temporary file that did not take every byte must never replace
+    // the file at the path.
+    if (!writeTemporary(temporary)) {
+        FileUtility::DeleteFile(temporary, true);
+        reason = "Can't Write File " + KfCore::Quoted(temporary) + ".\n";
+        return false;
+    }
+    bool replaced = false;
+    if (FileUtility::CompareMd5HashAndReplaceFile(temporary, path, path + "_bak", reason, false, replaced, false,
+                                                  true))
+        return true;
+    FileUtility::DeleteFile(temporary, true);
+    return false;
+}
+
+} // namespace
+
+std::string MacroName(const std::string& name) { return StringUtility::MakeIdentifier(name, false, true); }
+
+std::string CCommentText(const std::string& text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        const char previous = escaped.empty() ? '\0' : escaped.back();
+        if ((previous == '*' && c == '/') || (previous == '/' && c == '*'))
+            escaped += ' ';
+        escaped += c;
+    }
+    return escaped;
+}
+
+std::string CStringText(const std::string& text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+std::string CSharpCommentText(const std::string& text)
+{
+    std::string flat = StringUtility::ReplaceAll(text, "\r\n", " ");
+    std::replace(flat.begin(), flat.end(), '\r', ' ');
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    return flat;
+}
+
+std::string CSharpEnumBase(const std::vector<std::uint32_t>& values)
+{
+    const bool fitsInt = std::all_of(values.begin(), values.end(), [](std::uint32_t value) {
+        return value <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+    });
+    return fitsInt ? std::string() : std::string(" : uint");
+}
+
+std::string ListLineWithNumber(const std::string& prefix, const std::string& kind, const std::string& nameField,
+                               std::uint32_t number, const std::string& comment)
+{
+    return ListLineStart(prefix, kind, nameField) + " (" + RightAligned(std::to_string(number), kNumberFieldWidth) +
+           ")" + CommentPart(comment);
+}
+
+std::string ListLineWithName(const std::string& prefix, const std::string& kind, const std::string& nameField,
+                             const std::string& name, const std::string& comment)
+{
+    return ListLineStart(prefix, kind, nameField) + " \"" + CStringText(name) + "\"" + CommentPart(comment);
+}
+
+bool ReplaceWithBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::string& reason)
+{
+    return ReplaceThroughTemporary(
+        path, [&](const std::string& temporary) { return FileUtility::WriteAllBytes(temporary, bytes); }, reason);
+}
+
+std::string SaveFailureText(const char* tag, const std::string& reason)
+{
+    return "[" + std::string(tag) + "] Failed to SaveFile " + KfCore::Quoted(reason);
+}
+
+bool WriteGeneratedText(const std::string& path, const std::string& text, const KfCore::KfOoProjectV2& project,
+                        const char* tag, std::string& errorMessage)
+{
+    const bool shiftJis = project.GetCharacterCodeType() == KfCore::KfOoProjectV2::CharacterCodeTypes::ShiftJis;
+    const std::string codec = shiftJis ? "Shift_JIS" : "UTF-8";
+    const bool byteOrderMark = !shiftJis && project.GetUseBom();
+    std::string reason;
+    if (ReplaceThroughTemporary(
+            path,
+            [&](const std::string& temporary) {
+                return FileUtility::WriteTextFile(text, temporary, codec, byteOrderMark);
+            },
+            reason))
+        return true;
+    errorMessage = SaveFailureText(tag, reason);
+    return false;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::Descriptions

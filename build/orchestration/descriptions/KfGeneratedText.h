@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+class KfOoProjectV2;
+} // namespace Qivx::Zel2::QivKestoForge::KfCore
+
+// What the generated C headers and C# files share: the encoding chosen by
+// the project, the escapes that keep project texts from breaking the code
+// around them, the layout of a header's list line and the replacement of an
+// output file through a temporary file beside it.
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::Descriptions {
+
+// The macro form of a name: upper case, punctuation turned into "_".
+std::string MacroName(const std::string& name);
+// A text inside a C block comment: "*/" would end the comment and "/*"
+// inside one is a warning, so a blank goes between their characters.
+std::string CCommentText(const std::string& text);
+// A text between the double quotes of a C string literal.
+std::string CStringText(const std::string& text);
+// A text on the line of a C# documentation comment: a line break would
+// leave the comment, so each becomes a blank.
+std::string CSharpCommentText(const std::string& text);
+// The members of a C# enum are int unless a value does not fit.
+std::string CSharpEnumBase(const std::vector<std::uint32_t>& values);
+
+// A list line of the C headers: "#define QIV_" + prefix + kind + the name
+// field (left-aligned in 20 characters, never cut), then the value part and
+// the comment. `prefix` ends before the kind part.
+std::string ListLineWithNumber(const std::string& prefix, const std::string& kind, const std::string& nameField,
+                               std::uint32_t number, const std::string& comment);
+std::string ListLineWithName(const std::string& prefix, const std::string& kind, const std::string& nameField,
+                             const std::string& name, const std::string& comment);
+
+// Writes the content to `path` + "_tmp" and puts it in place of `path`
+// (backup `path` + "_bak") unless the file there holds the same bytes,
+// which is then left untouched. On failure the reason is set, the temporary
+// file is gone and the file at `path` is as it was.
+bool ReplaceWithBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::string& reason);
+// "[<tag>] Failed to SaveFile " and the reason in double quotes.
+std::string SaveFailureText(const char* tag, const std::string& reason);
+// A generated text file, replaced as above, in Shift_JIS (never with a
+// byte-order mark) when the project's character code is Shift-JIS, else in
+// UTF-8 with a mark exactly when the project asks for one. On failure
+// `errorMessage` is the save failure text of the tag.
+bool WriteGeneratedText(const std::string& path, const std::string& text, const KfCore::KfOoProjectV2& project,
+                        const char* tag, std::string& errorMessage);
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::Descriptions

@@ -1,0 +1,60 @@
+#include "build/orchestration/descriptions/KfMakeFileIntermediateInfo.h"
+
+#include "build/orchestration/descriptions/KfGeneratedText.h"
+#include "framework/utilities/SplitString.h"
+#include "model/KfObjectTreeSearch.h"
+#include "project/KfModelIncludes.h"
+#include "project/core/KfCoreManager.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+using namespace KfCore;
+using Info = KfMakeKestoFile::KfMakeFileIntermediateInfo;
+
+Info::KfMakeFileIntermediateInfo(KfCoreManager* context) : mContext(context)
+{
+    Selka::Selka2Object* root = context != nullptr ? context->GetRootObject() : nullptr;
+    mProject = FindChildObject<KfOoProjectV2>(root, false, false);
+    mGlobalFolder = FindChildObject<KfOoGlobalFolder>(root, false, false);
+    GatherConfiguration();
+    for (KfOoCueSheet* cueSheet : FindChildObjects<KfOoCueSheet>(FindChildObject<KfOoWorkUnitFolder>(root, false, false), true, true))
+        mCues.Add(cueSheet, FindChildObjects<KfOoCueSynthCue>(cueSheet, true, true));
+}
+
+void Info::GatherConfiguration()
+{
+    if (mGlobalFolder == nullptr)
+        return;
+    for (KfOoCategoryGroup* group : FindChildObjects<KfOoCategoryGroup>(FindChildObject<KfOoCategoryFolder>(mGlobalFolder, false, false), false, false))
+        mCategories.Add(group, FindChildObjects<KfOoCategory>(group, false, false));
+    mVoiceLimitGroups = FindChildObjects<KfOoVoiceLimitGroup>(FindChildObject<KfOoVoiceLimitGroupFolder>(mGlobalFolder, false, false), true, true);
+    mKavuns = FindChildObjects<KfOoKavun>(FindChildObject<KfOoKavunFolder>(mGlobalFolder, false, false), true, true);
+    for (KfOoSelector* selector : FindChildObjects<KfOoSelector>(FindChildObject<KfOoSelectorFolder>(mGlobalFolder, false, false), true, true))
+        mSelectors.Add(selector, FindChildObjects<KfOoSelectorLabel>(selector, true, true));
+    mGameVariables = FindChildObjects<KfOoGameVariable>(FindChildObject<KfOoGameVariableFolder>(mGlobalFolder, false, false), true, true);
+    mDspSettings = FindChildObjects<KfOoDspSetting>(FindChildObject<KfOoDspSettingFolder>(mGlobalFolder, false, false), false, false);
+    for (KfOoDspSetting* setting : mDspSettings) {
+        mBuses.Add(setting, FindChildObjects<KfOoDspBus>(setting, false, false));
+        mSnapshots.Add(setting, FindChildObjects<KfOoDspSettingSnapshot>(setting, false, false));
+    }
+    mGlobalTavens = FindChildObjects<KfOoTaven>(FindChildObject<KfOoGlobalTavenFolder>(mGlobalFolder, false, false), true, true);
+    mTavenControls = FindChildObjects<KfOoTavenControl>(FindChildObject<KfOoTavenControlFolder>(mGlobalFolder, false, false), true, true);
+    mOutputPorts = FindChildObjects<KfOoOutputPort>(FindChildObject<KfOoOutputPortFolder>(mGlobalFolder, false, false), true, true);
+}
+
+bool Info::SaveFile(std::string path, std::string data)
+{
+    std::string reason;
+    if (Descriptions::ReplaceWithBytes(path, std::vector<unsigned char>(data.begin(), data.end()), reason))
+        return true;
+    // Whichever writer saves, the text names the tag the JSON files use.
+    mErrorText = Descriptions::SaveFailureText("CreateKcfJsonFile", reason);
+    return false;
+}
+
+void Info::SplitString(const std::string& text, const std::string& separator, std::vector<std::string>& out, bool all)
+{
+    Qivx::SplitString(text, separator, out, all);
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "build/orchestration/KfMakeKestoFile.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+class KfOoCategory;
+class KfOoCategoryGroup;
+class KfOoCueSynthCue;
+class KfOoDspBus;
+class KfOoDspSetting;
+class KfOoDspSettingSnapshot;
+class KfOoGameVariable;
+class KfOoKavun;
+class KfOoOutputPort;
+class KfOoSelector;
+class KfOoSelectorLabel;
+class KfOoTaven;
+class KfOoTavenControl;
+class KfOoVoiceLimitGroup;
+} // namespace Qivx::Zel2::QivKestoForge::KfCore
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+// Objects of one kind, each with a list of objects of another, in the order
+// the project holds them (so that two builds write the same bytes), with a
+// lookup by key.
+template <class Key, class Value>
+class KfObjectListMap {
+public:
+    using Entry = std::pair<Key*, std::vector<Value*>>;
+
+    void Add(Key* key, std::vector<Value*> values)
+    {
+        index_.emplace(key, entries_.size());
+        entries_.emplace_back(key, std::move(values));
+    }
+    // Null for a key that is not in the map.
+    const std::vector<Value*>* Find(const Key* key) const
+    {
+        const auto found = index_.find(key);
+        return found != index_.end() ? &entries_[found->second].second : nullptr;
+    }
+    const std::vector<Entry>& Entries() const { return entries_; }
+    typename std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+    typename std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+
+private:
+    std::vector<Entry> entries_;
+    std::unordered_map<const Key*, std::size_t> index_;
+};
+
+// What the C# and JSON descriptions of a build are written from: the
+// configuration objects of the global folder and the cues of every cue
+// sheet, gathered in one pass when the record is made. Each writer derives
+// from it, lives for one output file on its caller's stack and keeps the
+// text of its last failure. The tree must not change while a record exists.
+class KfMakeKestoFile::KfMakeFileIntermediateInfo {
+public:
+    explicit KfMakeFileIntermediateInfo(KfCore::KfCoreManager* context);
+    KfMakeFileIntermediateInfo(const KfMakeFileIntermediateInfo&) = delete;
+    KfMakeFileIntermediateInfo& operator=(const KfMakeFileIntermediateInfo&) = delete;
+
+    // Stores the bytes at `path` through `path` + "_tmp", leaving a file of
+    // the same bytes untouched; false with the error text set otherwise.
+    bool SaveFile(std::string path, std::string data);
+    std::string GetErrorText() const { return mErrorText; }
+
+    // Cuts `text` at every `separator` (at the first only without `all`);
+    // empty pieces are kept, an empty text gives none.
+    static void SplitString(const std::string& text, const std::string& separator, std::vector<std::string>& out,
+                            bool all);
+
+    KfCore::KfCoreManager* GetContext() const { return mContext; }
+    KfCore::KfOoGlobalFolder* GetGlobalFolder() const { return mGlobalFolder; }
+    KfCore::KfOoProjectV2* GetProject() const { return mProject; }
+    const KfObjectListMap<KfCore::KfOoCategoryGroup, KfCore::KfOoCategory>& GetCategories() const
+    {
+        return mCategories;
+    }
+    const std::vector<KfCore::KfOoVoiceLimitGroup*>& GetVoiceLimitGroups() const { return mVoiceLimitGroups; }
+    const std::vector<KfCore::KfOoKavun*>& GetKavuns() const { return mKavuns; }
+    const KfObjectListMap<KfCore::KfOoSelector, KfCore::KfOoSelectorLabel>& GetSelectors() const
+    {
+        return mSelectors;
+    }
+    const std::vector<KfCore::KfOoGameVariable*>& GetGameVariables() const { return mGameVariables; }
+    const std::vector<KfCore::KfOoDspSetting*>& GetDspSettings() const { return mDspSettings; }
+    const KfObjectListMap<KfCore::KfOoDspSetting, KfCore::KfOoDspSettingSnapshot>& GetSnapshots() const
+    {
+        return mSnapshots;
+    }
+    const KfObjectListMap<KfCore::KfOoDspSetting, KfCore::KfOoDspBus>& GetBuses() const { return mBuses; }
+    const std::vector<KfCore::KfOoTaven*>& GetGlobalTavens() const { return mGlobalTavens; }
+    const std::vector<KfCore::KfOoTavenControl*>& GetTavenControls() const { return mTavenControls; }
+    const std::vector<KfCore::KfOoOutputPort*>& GetOutputPorts() const { return mOutputPorts; }
+    const KfObjectListMap<KfCore::KfOoCueSheet, KfCore::KfOoCueSynthCue>& GetCues() const { return mCues; }
+
+protected:
+    void SetErrorText(std::string text) { mErrorText = std::move(text); }
+    // A writer may put the groups in the order it writes them.
+    std::vector<KfCore::KfOoVoiceLimitGroup*>& VoiceLimitGroups() { return mVoiceLimitGroups; }
+
+private:
+    void GatherConfiguration();
+
+    KfCore::KfCoreManager* mContext = nullptr;
+    std::string mErrorText;
+    KfCore::KfOoGlobalFolder* mGlobalFolder = nullptr;
+    KfCore::KfOoProjectV2* mProject = nullptr;
+    KfObjectListMap<KfCore::KfOoCategoryGroup, KfCore::KfOoCategory> mCategories;
+    std::vector<KfCore::KfOoVoiceLimitGroup*> mVoiceLimitGroups;
+    std::vector<KfCore::KfOoKavun*> mKavuns;
+    KfObjectListMap<KfCore::KfOoSelector, KfCore::KfOoSelectorLabel> mSelectors;
+    std::vector<KfCore::KfOoGameVariable*> mGameVariables;
+    std::vector<KfCore::KfOoDspSetting*> mDspSettings;
+    KfObjectListMap<KfCore::KfOoDspSetting, KfCore::KfOoDspSettingSnapshot> mSnapshots;
+    KfObjectListMap<KfCore::KfOoDspSetting, KfCore::KfOoDspBus> mBuses;
+    std::vector<KfCore::KfOoTaven*> mGlobalTavens;
+    std::vector<KfCore::KfOoTavenControl*> mTavenControls;
+    std::vector<KfCore::KfOoOutputPort*> mOutputPorts;
+    KfObjectListMap<KfCore::KfOoCueSheet, KfCore::KfOoCueSynthCue> mCues;
+};
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

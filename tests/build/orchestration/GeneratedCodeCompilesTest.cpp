@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "build/orchestration/descriptions/KfMakeKcbCHeader.h"
+#include "build/orchestration/descriptions/KfMakeKcbCSharpFile.h"
+#include "build/orchestration/descriptions/KfMakeKcfCHeader.h"
+#include "build/orchestration/descriptions/KfMakeKcfCSharpFile.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfSearchObjectUtility.h"
+#include "tests/build/orchestration/DescriptionTestSupport.h"
+
+// The generated headers and C# files go through the real compilers, as a
+// game's build would take them.
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using namespace Qivx::Zel2::QivKestoForge::KfMakeBinary;
+namespace fs = std::filesystem;
+
+struct GeneratedFiles {
+    std::vector<std::string> headers;
+    std::vector<std::string> csharp;
+};
+
+// Every description of the project that the root holds, written into the
+// folder: the KCF header and C# file, and a header and a C# file per cue
+// sheet (the first with a key).
+GeneratedFiles WriteDescriptions(KfCoreManager& core, const std::string& folder)
+{
+    Qivx::Selka::Selka2Object* root = core.GetRootObject();
+    KfOoProjectV2* project = KfSearchObjectUtility::GetProject(root);
+    GeneratedFiles files;
+    std::string error;
+    const std::string kcf = folder + "/" + project->GetName() + "_kcf";
+    EXPECT_TRUE(KfMakeKcfCHeader::CreateKcfCHeader(project, KfSearchObjectUtility::GetGlobalFolder(root),
+                                                   KfSearchObjectUtility::GetUserSettings(root), kcf + ".h",
+                                                   project->GetName(), "100", "2024/01/02 03:04:05", "PC", error))
+        << error;
+    files.headers.push_back(kcf + ".h");
+    KfMakeKestoFile::KfMakeKcfCSharpFile kcfCSharp(&core);
+    EXPECT_TRUE(kcfCSharp.CreateKcfCSharpFile(kcf + ".cs")) << kcfCSharp.GetErrorText();
+    files.csharp.push_back(kcf + ".cs");
+    std::uint64_t key = 0x1234567890ABCDEFull;
+    for (KfOoCueSheet* cueSheet : KfSearchObjectUtility::GetAllCueSheet(root)) {
+        const std::string base = folder + "/" + cueSheet->GetName();
+        EXPECT_TRUE(KfMakeKcbCHeader::CreateKcbCHeader(cueSheet, base + ".h", *project, "200", "2024/01/02 03:04:05",
+                                                       "PC", base + ".kwb", key, error))
+            << error;
+        std::vector<std::string> warnings;
+        EXPECT_TRUE(KfMakeKcbCSharpFile::CreateKcbCSharpFile(cueSheet, base + ".cs", project, key, error, warnings))
+            << error;
+        EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
+        files.headers.push_back(base + ".h");
+        files.csharp.push_back(base + ".cs");
+        key = 0;
+    }
+    return files;
+}
+
+// A C file that includes every header and uses each macro once.
+std::string WriteUseOfHeaders(const GeneratedFiles& files, const std::string& folder)
+{
+    std::string source;
+    std::string uses;
+    const std::regex define("^#define (QIV_[^ (]+)");
+    for (const std::string& header : files.headers) {
+        source += "#include \"" + fs::path(header).filename().string() + "\"\n";
+        std::ifstream in(header);
+        for (std::string line; std::getline(in, line);) {
+            std::smatch match;
+            if (std::regex_search(line, match, define))
+                uses += "    sizeof(" + match[1].str() + "),\n";
+        }
+    }
+    source += "\nconst unsigned long qiv_uses[] = {\n" + uses + "};\n";
+    const std::string path = folder + "/uses.c";
+    std::ofstream(path) << source;
+    return path;
+}
+
+// Exit code and output of the program, run without a shell.
+std::pair<int, std::string> Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000))
+        return {-1, "did not finish: " + process.errorString().toStdString()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAll().toStdString()};
+}
+
+void ExpectCompiles(const GeneratedFiles& files, const std::string& folder)
+{
+    const QString gcc = QStandardPaths::findExecutable("gcc");
+    const QString mcs = QStandardPaths::findExecutable("mcs");
+    if (gcc.isEmpty() || mcs.isEmpty())
+        GTEST_SKIP() << "gcc or mcs is not installed (tools/install-deps.sh installs both): the generated C headers "
+                        "and C# files are not compiled";
+    const std::string use = WriteUseOfHeaders(files, folder);
+    const auto [cExit, cOutput] =
+        Run(gcc, {"-std=c11", "-Wall", "-Werror", "-fsyntax-only", "-I", QString::fromStdString(folder),
+                  QString::fromStdString(use)});
+    EXPECT_EQ(cExit, 0) << cOutput;
+    QStringList csharp{"-target:library", "-out:" + QString::fromStdString(folder + "/Descriptions.dll")};
+    for (const std::string& file : files.csharp)
+        csharp << QString::fromStdString(file);
+    const auto [csExit, csOutput] = Run(mcs, csharp);
+    EXPECT_EQ(csExit, 0) << csOutput;
+}
+
+TEST(GeneratedCodeCompiles, TheSampleProjectsDescriptions)
+{
+    QivTest::ProjectTestContext context;
+    QTemporaryDir folder;
+    ASSERT_NE(QivBuildTest::LoadSampleProject(context, folder), nullptr) << context.Problems();
+    const std::string out = folder.path().toStdString() + "/out";
+    fs::create_directories(out);
+    const GeneratedFiles files = WriteDescriptions(context.Core(), out);
+    ASSERT_EQ(files.headers.size(), 4u);
+
+    // A second build writes the same bytes and leaves every file alone.
+    std::vector<std::string> first;
+    for (const auto* list : {&files.headers, &files.csharp}) {
+        for (const std::string& path : *list) {
+            first.push_back(QivBuildTest::ReadFileBytes(path));
+            QivBuildTest::SetOldTime(path);
+        }
+    }
+    const QDateTime old = QivBuildTest::ModifiedAt(files.headers[0]);
+    WriteDescriptions(context.Core(), out);
+    std::vector<std::string> second;
+    for (const auto* list : {&files.headers, &files.csharp}) {
+        for (const std::string& path : *list) {
+            second.push_back(QivBuildTest::ReadFileBytes(path));
+            EXPECT_EQ(QivBuildTest::ModifiedAt(path), old) << path;
+        }
+    }
+    EXPECT_EQ(second, first);
+    for (const auto& entry : fs::directory_iterator(out)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.ends_with("_tmp") || name.ends_with("_bak")) << name;
+    }
+    ExpectCompiles(files, out);
+}
+
+TEST(GeneratedCodeCompiles, CommentsWithCommentMarksLineBreaksAndSharedBusNames)
+{
+    QivBuildTest::DescriptionProject tree;
+    // An id beyond the int range.
+    tree.speed->SetControlId(4294967295u);
+    const std::string out = tree.Path("/out");
+    fs::create_directories(out);
+    ExpectCompiles(WriteDescriptions(tree.context.Core(), out), out);
+}
+
+} // namespace

@@ -83,10 +83,6 @@ bool ReplaceReferencesInto(Selka2Object* searchTop, Selka2Object* subtree)
 
 } // namespace
 
-KfProjectReLink::KfProjectReLink(KfCoreManager* core) : core_(core) {}
-
-KfProjectReLink::~KfProjectReLink() = default;
-
 int KfProjectReLink::ReLinkTree(Selka2Object* top)
 {
     Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(top);
@@ -100,8 +96,8 @@ int KfProjectReLink::ReLinkTree(Selka2Object* top)
             return;
         }
         ++unresolved;
-        if (core_)
-            core_->SendLogs(nullptr, KfLogDetail, "[ReLink] Not found \"" + target->GetName() + "\"");
+        if (coreManager_)
+            coreManager_->SendLogs(nullptr, KfLogDetail, "[ReLink] Not found \"" + target->GetName() + "\"");
     });
     return unresolved;
 }
@@ -161,12 +157,12 @@ bool KfProjectReLink::UnlinkObjectReferenceOfDifferentWorkUnit(Selka2Object* wor
 
 void KfProjectReLink::ReLinkBookMark()
 {
-    Selka2Object* root = core_ ? core_->GetRootObject() : nullptr;
+    Selka2Object* root = coreManager_ ? coreManager_->GetRootObject() : nullptr;
     for (Selka2Object* child = root ? root->GetFirstChild() : nullptr; child; child = child->GetNextSibling()) {
         if (child->GetTypeInfo() != TypeInfoOf<KfOoBookMarkFolder>())
             continue;
-        if (core_)
-            core_->SendLogs(nullptr, KfLogDetail, "[ReLink] Start ReLinkBookMark \"" + child->GetPath() + "\"");
+        if (coreManager_)
+            coreManager_->SendLogs(nullptr, KfLogDetail, "[ReLink] Start ReLinkBookMark \"" + child->GetPath() + "\"");
         ReLinkTree(child);
     }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace Qivx::Selka {
 class Selka2Object;
@@ -8,23 +11,133 @@ class Selka2Object;
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
+class IKfOoBusMapReferenceObject;
 class KfCoreManager;
+class KfOoActionNextDestinationBlock;
+class KfOoActionStart;
+class KfOoBusMapFolder;
+class KfOoCueSheet;
+class KfOoCueSynth;
+class KfOoCueSynthWaveform;
+class KfOoGlobalFolder;
 class KfOoMaterialInfoFile;
+class KfOoSelectorLabel;
+class KfOoTaven;
+class KfOoTavenControl;
+class KfOoTavenLink;
+class KfOoWaveform;
 
 // Relinks the references that a read left as path placeholders (free
-// objects named by the path of what they stand for) once the objects they
-// name are in the tree, and turns references back into placeholders when
-// their targets leave the tree, so that a later include links them again.
-// A placeholder that finds nothing stays in its field: it keeps the path
-// for the next save and is freed with the tree.
+// objects of the field's class named by the stored path, "/" and the names
+// from the root) once the objects they name are in the tree, and turns
+// references back into placeholders when their targets leave the tree, so
+// that a later include links them again. A placeholder that finds nothing
+// stays in its field: it keeps the path for the next save and is freed with
+// the tree; a resolved one is freed as soon as its field holds the target.
+//
+// One object serves one load or import step. Its passes report through
+// AddLog; the lines reach the core manager in one batch when the object's
+// outermost operation ends, or when the object is destroyed.
 class KfProjectReLink {
 public:
     using Object = Selka::Selka2Object;
 
-    explicit KfProjectReLink(KfCoreManager* core);
+    struct LogEntry {
+        std::string text;
+        int level = 0;
+        bool operator==(const LogEntry&) const = default;
+    };
+
+    // Brackets one top-level operation: entered on construction, left on
+    // every way out of the scope, an exception included.
+    class Operation {
+    public:
+        explicit Operation(KfProjectReLink& relink);
+        ~Operation();
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+
+    private:
+        KfProjectReLink& relink_;
+    };
+
+    explicit KfProjectReLink(KfCore::KfCoreManager* coreManager);
+    // Delivers whatever is still pending; deletes no project object.
     ~KfProjectReLink();
     KfProjectReLink(const KfProjectReLink&) = delete;
     KfProjectReLink& operator=(const KfProjectReLink&) = delete;
+
+    // --- The log. Safe to call from the tasks of an operation.
+    // Level 2 (a confirmation) is dropped; level 4 also goes to the error texts.
+    void AddLog(int level, std::string text);
+    // Sends the pending lines, a run of equal adjacent lines once, and empties
+    // the pending log. Runs when none of this object's tasks is running.
+    void FlushLogs();
+    std::vector<std::string> GetErrorTexts() const;
+    std::vector<LogEntry> GetPendingLogs() const;
+    // True when no operation of this object is under way.
+    bool IsIdle() const;
+    void EnterOperation();
+    // Leaving this object's outermost operation delivers its pending lines,
+    // whatever other relink objects still run: no object waits for another.
+    void LeaveOperation();
+    // Top-level operations under way on every relink object of the process.
+    static std::uint64_t GetOperationCount();
+
+    KfCoreManager* GetCoreManager() const { return coreManager_; }
+    KfOoGlobalFolder* GetGlobalFolder() const { return globalFolder_; }
+    // The root of the core manager's tree; null without one.
+    Object* GetRootObject() const;
+
+    // --- Lookup collections. The work-unit and globals relinks fill them
+    // before their passes run; the passes only read them. They point into
+    // the tree and own nothing. Maps keep the first object of a key.
+    std::vector<KfOoCueSynth*> cueSynths;
+    std::vector<KfOoCueSynthWaveform*> cueSynthWaveforms;
+    std::vector<Object*> waveformSubFolders;
+    std::vector<KfOoWaveform*> waveforms;
+    std::map<std::string, KfOoWaveform*> waveformsByPath;
+    std::map<std::string, KfOoTavenControl*> tavenControlsByName;
+    std::map<std::string, KfOoTaven*> referenceTavensByName;
+    std::map<std::string, KfOoTaven*> globalTavensByName;
+    std::map<std::string, KfOoSelectorLabel*> selectorLabelsByPath;
+    std::vector<KfOoTaven*> tavens;
+    std::vector<KfOoTavenLink*> tavenLinks;
+
+    // --- Passes. Each returns false when a reference it handled could not
+    // be settled, logs what it could not find and goes on; none throws for
+    // a missing target.
+
+    // Actions and action tracks.
+    bool ReLinkApplyDspBusSnapshotAction(Object* object);
+    bool ReLinkGlobalReferenceLabelAction(Object* object);
+    bool ReLinkSelectorLabelAction(Object* object);
+    bool ReLinkNextDestinationBlock(KfOoActionNextDestinationBlock* action);
+    bool ReLinkStartBlock(KfOoActionStart* action);
+    // Skips the start actions whose track target is still a placeholder.
+    bool ReLinkStartBlocks(Object* object);
+    bool ReLinkActionTrackTarget(Object* workUnit);
+    bool ReLinkMixerActionTrackTarget(Object* workUnit);
+
+    // Blocks, beat-sync labels and cue links.
+    bool ReLinkBlockDestination(Object* workUnit);
+    bool ReLinkBeatSyncLabel(Object* workUnit);
+    bool ReLinkCueLink(const std::vector<KfOoCueSheet*>& cueSheets);
+
+    // TAVENs.
+    bool ReLinkTavenControl();
+    bool ReLinkGlobalTavenControl(Object* object);
+    bool ReLinkGlobalTaven(Object* object);
+    bool ReLinkMixerTavenGraph();
+
+    // DSP settings, bus maps and default mixers.
+    bool ReLinkDspBusSetting();
+    bool ReLinkDspBusSettingSideChain();
+    bool ReLinkDefaultMixer();
+    bool ReLinkBusMapOfObjects(Object* object);
+    bool ReLinkBusMap(IKfOoBusMapReferenceObject* object, KfOoBusMapFolder* folder, const std::string& folderPath);
+
+    // --- Path resolution of the load path.
 
     // Resolves the placeholders held by the object and everything below it
     // against the project root above it; the number left unresolved.
@@ -53,7 +166,26 @@ public:
     void DropReferencesTo(Object* entry);
 
 private:
-    KfCoreManager* core_;
+    std::vector<std::string> errorTexts_;
+    std::vector<LogEntry> pendingLogs_;
+    KfCoreManager* coreManager_;
+    KfOoGlobalFolder* globalFolder_ = nullptr;
+    // This object's own nesting of operations, guarded by the relink mutex.
+    int operationDepth_ = 0;
+    bool idle_ = true;
 };
+
+// The stored path of a placeholder without its leading "/" and, with a
+// base, without as many more characters as the base's path has (the part
+// below the base when the path lies under it; not checked). Empty for null
+// and for a reference that is no placeholder.
+std::string MakeRelativeReferencePath(Selka::Selka2Object* base, const Selka::Selka2Object* placeholder);
+// Every TAVEN below the global folder's global TAVEN folder by name, the
+// first in depth-first order winning; empty without either folder.
+std::map<std::string, KfOoTaven*> CollectGlobalTavensByName(const Selka::Selka2Object* globalFolder);
+// The work unit a stored path points into: the last name before the first
+// "/CueSheetFolder/" (respectively "/References/"); empty without it.
+std::string GetWorkUnitNameBeforeCueSheetFolder(const std::string& path);
+std::string GetWorkUnitNameBeforeReferences(const std::string& path);
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

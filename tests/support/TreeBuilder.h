@@ -26,6 +26,16 @@ T* AddNode(Qivx::Selka::Selka2Object* parent, const std::string& name)
     return node;
 }
 
+// A reference placeholder as a read leaves it in a field: a free object of
+// the field's class T named by the stored path ("/" and the names from the
+// root). Whoever resolves it frees it; one left in its field goes with the
+// tree.
+template <class T>
+T* MakePlaceholder(const std::string& path)
+{
+    return AddNode<T>(nullptr, path);
+}
+
 // The names of the node's children, in list order.
 inline std::vector<std::string> ChildNames(const Qivx::Selka::Selka2Object* parent)
 {

@@ -1,0 +1,118 @@
+#pragma once
+
+// Helpers shared by the relink passes: how a stored reference looks, how it
+// is resolved and how a missing target is worded.
+
+#include <string>
+
+#include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2Tree.h"
+#include "model/KfOoProject.h"
+#include "project/KfProjectReLink.h"
+#include "project/KfProjectTexts.h"
+#include "project/core/KfCoreManager.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore::ReLink {
+
+using Selka::Selka2Object;
+
+// What a reference field holds.
+enum class Held {
+    Nothing,     // null
+    Unnamed,     // an object with an empty name: never resolvable
+    Object,      // a real object of the tree
+    Placeholder, // a stored path
+};
+
+inline Held Classify(const Selka2Object* reference)
+{
+    if (!reference)
+        return Held::Nothing;
+    if (reference->GetName().empty())
+        return Held::Unnamed;
+    return Selka::IsNameAbsolutePath(reference) ? Held::Placeholder : Held::Object;
+}
+
+inline bool IsPlaceholder(const Selka2Object* reference)
+{
+    return Selka::IsNameAbsolutePath(reference);
+}
+
+// The stored path without its leading "/".
+inline std::string StoredPathTail(const Selka2Object* placeholder)
+{
+    return placeholder ? placeholder->GetName().substr(1) : std::string();
+}
+
+// The text after the first occurrence of the marker; the whole text when
+// the marker does not occur.
+std::string RemoveThroughFirst(const std::string& text, const std::string& marker);
+// The text without its first `count` characters (empty when it is shorter).
+std::string DropFront(const std::string& text, std::size_t count);
+// The text without one leading "/".
+std::string DropOneSlash(std::string text);
+
+// The object that a stored path names from the project root (the first
+// component equal to the root's name is skipped), as a T; null when missing
+// or of another class.
+template <class T>
+T* ResolveFromRoot(const KfProjectReLink& relink, const std::string& storedPath)
+{
+    Selka2Object* root = relink.GetRootObject();
+    return root ? dynamic_cast<T*>(Selka::FindObjectByPath(root, storedPath)) : nullptr;
+}
+
+// The first child of the global folder of exactly class T, or null.
+template <class T>
+T* GlobalChild(const KfProjectReLink& relink)
+{
+    return Selka::FindChildOf<T>(relink.GetGlobalFolder());
+}
+
+// Stores the target through `store` and frees the placeholder it replaces.
+template <class Store, class Target>
+void StoreAndFree(Selka2Object* placeholder, Target* target, Store&& store)
+{
+    store(target);
+    Selka::DeleteTree(placeholder);
+}
+
+// The translated fixed text, a double quote, the value, a double quote.
+std::string Tr(const std::string& fixedText);
+std::string TrQuoted(const std::string& head, const std::string& value);
+
+// The outcome of resolving one reference field from the project root.
+enum class Outcome {
+    Untouched, // null or a real object: nothing to do
+    Unnamed,   // an empty name: unresolvable
+    Resolved,  // stored, placeholder freed
+    Missing,   // reported with the head and the stored path; placeholder kept
+};
+
+// Resolves a placeholder from the project root as the field's class,
+// stores it and frees the placeholder; a missing target is logged at the
+// error level as the head and the quoted stored path without its "/".
+template <class Target, class Store>
+Outcome ReLinkFromRoot(KfProjectReLink& relink, Target* reference, const char* head, Store&& store)
+{
+    switch (Classify(reference)) {
+    case Held::Nothing:
+    case Held::Object:
+        return Outcome::Untouched;
+    case Held::Unnamed:
+        return Outcome::Unnamed;
+    case Held::Placeholder:
+        break;
+    }
+    if (auto* found = ResolveFromRoot<Target>(relink, reference->GetName())) {
+        StoreAndFree(reference, found, store);
+        return Outcome::Resolved;
+    }
+    relink.AddLog(KfLogError, TrQuoted(head, StoredPathTail(reference)));
+    return Outcome::Missing;
+}
+
+// Local path of an object for messages; empty for a non-project object.
+std::string LocalPathOf(const Selka2Object* object);
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore::ReLink

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "framework/objects/Selka2Tree.h"
+#include "model/KfObjectQueryUtility.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoTrack.h"
@@ -289,17 +290,6 @@ bool IsInLanguageFolder(const KfOoWaveformFolder* folder)
     return folder != nullptr && (folder->GetLanguageUseFlag() || HasFlaggedWaveformFolderAncestor(folder));
 }
 
-bool IsOmittedUpwards(const Selka::Selka2Object* object)
-{
-    for (; object != nullptr; object = object->GetParent()) {
-        const auto* omitable = dynamic_cast<const IKfOoOmitable*>(object);
-        if (omitable != nullptr && omitable->GetOmit()) {
-            return true;
-        }
-    }
-    return false;
-}
-
 namespace {
 
 template <class Test>
@@ -322,12 +312,12 @@ bool NeedsLanguageBuild(const Selka::Selka2Object* object)
     }
     bool waveforms = AnyBelow(object, [](const Selka::Selka2Object* node) {
         const auto* region = dynamic_cast<const KfOoCueSynthWaveform*>(node);
-        return region != nullptr && !IsOmittedUpwards(region) &&
+        return region != nullptr && !IsOmittedInHierarchy(region) &&
                HasFlaggedWaveformFolderAncestor(region->GetLinkWaveform());
     });
     return waveforms || AnyBelow(object, [](const Selka::Selka2Object* node) {
                const auto* track = dynamic_cast<const KfOoCueSynthTrack*>(node);
-               return track != nullptr && !IsOmittedUpwards(track) && !track->GetLanguageName().empty();
+               return track != nullptr && !IsOmittedInHierarchy(track) && !track->GetLanguageName().empty();
            });
 }
 

@@ -50,7 +50,6 @@ private:
 };
 
 bool IsInLanguageFolder(const KfCore::KfOoWaveformFolder* folder);
-bool IsOmittedUpwards(const Selka::Selka2Object* object);
 // Does a language build change anything below the object.
 bool NeedsLanguageBuild(const Selka::Selka2Object* object);
 std::string JoinMaterialPath(const std::string& head, const std::string& folderName, const std::string& tail);

@@ -9,9 +9,11 @@
 #include "model/KfOoBusMap.h"
 #include "model/KfOoCueSynth.h"
 #include "model/KfOoEncodeJob.h"
+#include "model/KfOoPreset.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoTaven.h"
 #include "model/KfOoTargetConfig.h"
+#include "model/KfOoUserSettings.h"
 #include "model/KfOoVoiceParam.h"
 #include "model/KfOoWaveformRegion.h"
 
@@ -87,6 +89,18 @@ bool IsPlatformTargetConfig(const KfOoTargetConfigBase* target)
 bool IsNotPublicTargetConfig(const KfOoTargetConfigBase* target)
 {
     return !dynamic_cast<const KfOoTargetConfigPublic*>(target);
+}
+
+KfOoTargetPreviewSettingDefault* GetTargetPreviewSetting(Object* root, const KfOoTargetConfigBase* target)
+{
+    if (!target)
+        return nullptr;
+    const auto* settings = FindChildObject<KfOoUserSettings>(root, false, false);
+    const auto* folder = FindChildObject<KfOoTargetPreviewSettingMapFolder>(settings, true, false);
+    for (const KfOoTargetPreviewSettingMap* map : FindChildObjects<KfOoTargetPreviewSettingMap>(folder, true, false))
+        if (qiv_uuid::Compare(map->GetTargetConfigUniqId(), target->GetOoUniqId()) == 0)
+            return dynamic_cast<KfOoTargetPreviewSettingDefault*>(map->GetPreviewSettings());
+    return nullptr;
 }
 
 std::vector<KfOoCategory*> GetCategories(Object* object)

@@ -21,6 +21,7 @@ class KfOoCueSynthWaveform;
 class KfOoCueSynthWaveformFade;
 class KfOoCueSynthWaveformTrimmer;
 class KfOoTargetConfigBase;
+class KfOoTargetPreviewSettingDefault;
 
 // Which waveform stands for a linked one in the language being played. A
 // waveform outside every language folder always stands for itself.
@@ -63,6 +64,10 @@ using Object = Selka::Selka2Object;
 bool IsPlatformTargetConfig(const KfOoTargetConfigBase* target);
 // False only for the Public kind (or derived).
 bool IsNotPublicTargetConfig(const KfOoTargetConfigBase* target);
+// The preview setting that the user settings of the tree below `root` map to
+// the target; null when none is mapped or the mapped one is of no preview
+// kind.
+KfOoTargetPreviewSettingDefault* GetTargetPreviewSetting(Object* root, const KfOoTargetConfigBase* target);
 
 // The copy of a category holder's categories; empty for other objects.
 std::vector<KfOoCategory*> GetCategories(Object* object);

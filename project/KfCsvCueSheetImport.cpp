@@ -6,11 +6,11 @@
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/ObjectFactory.h"
+#include "model/KfObjectQueryUtility.h"
 #include "model/KfOoLegacyNames.h"
 #include "project/KfCsvImportSupport.h"
 #include "project/KfCsvUtility.h"
 #include "project/KfModelIncludes.h"
-#include "project/KfProjectFixups.h"
 #include "project/KfProjectReLink.h"
 #include "project/KfProjectTexts.h"
 #include "project/KfSearchObjectUtility.h"
@@ -83,7 +83,7 @@ std::vector<KfOoCueSheet*> CollectCueSheets(Selka2Object* root)
 void ApplyCueSheetFixups(KfOoCueSheet* cueSheet)
 {
     ConvertOldEncryptionKeyType(cueSheet);
-    RenewKwbHash(cueSheet, false);
+    UpdateKwbHash(cueSheet, false);
     ConvertCueSheetSizeSettings(cueSheet);
 }
 

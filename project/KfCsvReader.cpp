@@ -21,6 +21,7 @@
 #include "project/KfProjectPaths.h"
 #include "project/KfProjectTexts.h"
 #include "project/core/KfCoreManager.h"
+#include "project/operations/KfObjectQueryUtility.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -382,8 +383,8 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
 
     Selka2CsvDeSerializer reader(core_ ? core_->GetSelka2Manager() : nullptr);
     reader.SetKeyAliases(kind.aliases.GetEntries());
-    reader.SetErrorHandler([this, sender](const Selka::Selka2ErrorType&, const std::string& message, bool&) {
-        Log(sender, KfLogError, "Error: " + Quoted(message));
+    reader.SetErrorHandler([this, sender](const Selka::Selka2ErrorType& kind, const std::string& message, bool&) {
+        ReportCsvReadError(core_, sender, static_cast<int>(kind), message);
     });
     constexpr int kFirstDataLine = 3;
     reader.SetLineOffset(kFirstDataLine);

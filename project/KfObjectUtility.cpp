@@ -16,6 +16,7 @@
 #include "project/KfProjectPaths.h"
 #include "project/core/EffectPluginManager.h"
 #include "project/core/KfCoreManager.h"
+#include "project/operations/KfObjectQueryUtility.h"
 #include "registry/KfAttributeLookups.h"
 #include "registry/KfEnumValueText.h"
 
@@ -189,7 +190,7 @@ void KfObjectUtility::UpdateCustomPluginType(KfCoreManager* core, KfOoDspFxCusto
         const auto& names = EffectPluginManager::GetBrandedPluginNames();
         if (target && static_cast<int>(settings->GetCurrentConnectionMode()) == 0 &&
             target->GetTypeInfo() != TypeInfoOf<KfOoTargetConfigPc>() &&
-            !SprockQt::StringUtility::StartsWith(GetCurrentIpAddress(core, target), "127.") &&
+            !IsLocalPreviewTarget(core, target) &&
             std::find(names.begin(), names.end(), plugin->GetEffectName()) != names.end())
             type = 1;
     }
@@ -409,16 +410,6 @@ std::string KfObjectUtility::GetFieldValueText(const ClassTypeInfo& classInfo, c
 std::string KfObjectUtility::GetProjectFolderPath(const KfOoProjectV2* project)
 {
     return project ? SprockQt::FileUtility::GetDirectoryPath(project->GetProjectFilePath()) : std::string();
-}
-
-double KfObjectUtility::FloorToThreeDecimals(double value)
-{
-    const double thousandths = std::floor(value * 1000.0);
-    // Values past the 64-bit range (and NaN) have no integer form to pass
-    // through.
-    if (!(std::fabs(thousandths) < 9.2e18))
-        return thousandths / 1000.0;
-    return static_cast<double>(static_cast<long long>(thousandths)) / 1000.0;
 }
 
 float KfObjectUtility::FrequencyToNormalized(float hz)

@@ -123,7 +123,6 @@ public:
 
     // Small conversions.
     static std::string GetProjectFolderPath(const KfOoProjectV2* project);
-    static double FloorToThreeDecimals(double value);
     static float FrequencyToNormalized(float hz);
 };
 

@@ -10,10 +10,10 @@
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "framework/xml/Selka2XmlDeSerializer.h"
+#include "model/KfObjectQueryUtility.h"
 #include "model/KfObjectTreeSearch.h"
 #include "model/KfOoLegacyNames.h"
 #include "project/KfModelIncludes.h"
-#include "project/KfProjectFixups.h"
 #include "project/KfProjectGenerator.h"
 #include "project/KfProjectPaths.h"
 #include "project/KfProjectReLink.h"
@@ -631,8 +631,7 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
     KfProjectReLink relink(core_);
     const int check = CheckFileVersion(unit, workUnitPath);
 
-    for (KfOoCueSheet* sheet : FindChildObjects<KfOoCueSheet>(unit, true, true))
-        RenewKwbHash(sheet, false);
+    AssignMissingKwbHashes(unit);
 
     // Reference folders.
     auto* references = FindChildObject<KfOoReferenceFolder>(unit, false, false);

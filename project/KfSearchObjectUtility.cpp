@@ -277,25 +277,7 @@ KfOoVoicePool* KfSearchObjectUtility::FetchVoicePoolFromChannelConfiguration(Sel
 KfOoTargetPreviewSettingDefault* KfSearchObjectUtility::GetTargetPreviewSetting(Selka2Object* root,
                                                                               KfOoTargetConfigBase* target)
 {
-    if (!target)
-        return nullptr;
-    auto* folder = static_cast<KfOoTargetPreviewSettingMapFolder*>(
-        Selka::FindChildByClassExact(FindChildObject<KfOoUserSettings>(root, false, false),
-                                     TypeInfoOf<KfOoTargetPreviewSettingMapFolder>(), true));
-    KfOoTargetPreviewSettingDefault* found = nullptr;
-    WalkBelow(folder, [&](Selka2Object* object) {
-        if (found)
-            return false;
-        if (IsExactly<KfOoTargetPreviewSettingMap>(object)) {
-            auto* map = static_cast<KfOoTargetPreviewSettingMap*>(object);
-            if (qiv_uuid::Compare(map->GetTargetConfigUniqId(), target->GetOoUniqId()) == 0) {
-                found = dynamic_cast<KfOoTargetPreviewSettingDefault*>(map->GetPreviewSettings());
-                return false;
-            }
-        }
-        return true;
-    });
-    return found;
+    return KfObjectQueries::GetTargetPreviewSetting(root, target);
 }
 
 KfOoTargetPreviewSettingMap* KfSearchObjectUtility::GetTargetPreviewSettingMap(Selka2Object* object,

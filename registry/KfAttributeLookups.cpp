@@ -33,6 +33,12 @@ bool Lists(const std::vector<const KfEnumDisplayAttribute*>& attributes, bool di
 
 } // namespace
 
+std::vector<const KfCreateAttribute*> CollectFieldsWithCreateAttribute(const TypeInfo& classType)
+{
+    return AttributesAs<KfCreateAttribute>(
+        GetClassTypeInfo(classType).GetAttributes(TypeInfoOf<KfCreateAttribute>(), false));
+}
+
 const KfFieldDisplayAttribute* GetFieldDisplayAttribute(const ClassTypeInfo& classInfo, const std::string& key)
 {
     return AttributeAs<KfFieldDisplayAttribute>(

@@ -7,6 +7,7 @@
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/EnumTypeInfo.h"
 #include "registry/KfClassAttributes.h"
+#include "registry/KfCreateAttribute.h"
 #include "registry/KfDisplayAttributes.h"
 #include "registry/KfFieldEditorAttribute.h"
 
@@ -25,6 +26,11 @@ const A* AttributeAs(const Attribute* attribute)
         return nullptr;
     return static_cast<const A*>(attribute);
 }
+
+// The create commands registered with the class itself, in registration
+// order; those of its bases are not included. Throws the registry's error
+// for an unregistered class.
+std::vector<const KfCreateAttribute*> CollectFieldsWithCreateAttribute(const TypeInfo& classType);
 
 // The field's display attribute, from the class's own field of that key, else
 // from its bases' in order; null when none.

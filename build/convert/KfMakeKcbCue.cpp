@@ -9,6 +9,8 @@
 #include "build/convert/KfMakeKcbTreeWalk.h"
 #include "build/convert/KfMakeKcbWaveform.h"
 #include "build/tom/KfTomPlayables.h"
+#include "model/KfFadeTrimQueries.h"
+#include "model/KfObjectQueryUtility.h"
 #include "model/KfOoActionTrack.h"
 #include "model/KfOoCueSheet.h"
 #include "model/KfOoCueSynth.h"
@@ -17,7 +19,6 @@
 #include "model/KfOoTaven.h"
 #include "model/KfOoTrack.h"
 #include "model/KfOoWaveformRegion.h"
-#include "model/KfRegionProcessingQueries.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcbItem {
 
@@ -30,17 +31,6 @@ namespace {
 
 // Bytes of a cue's TAVEN control map: one bit per control.
 constexpr std::size_t kControlMapSize = 32;
-
-bool IsOmitted(const Selka::Selka2Object* object)
-{
-    for (; object != nullptr; object = object->GetParent()) {
-        const auto* omittable = dynamic_cast<const KfCore::IKfOoOmitable*>(object);
-        if (omittable != nullptr && omittable->GetOmit()) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Whether the tracks above the region let it play in the language built.
 bool TracksAllowLanguage(const KfCore::KfOoCueSynthWaveform* region, const KfCore::KfOoLanguageSetting* language)
@@ -79,7 +69,7 @@ std::int32_t CountRelatedWaveforms(const KfMakeKcbItemBase& item, const KfCore::
     };
     std::vector<Entry> entries;
     for (KfCore::KfOoCueSynthWaveform* region : TreeWalk::DescendantsOf<KfCore::KfOoCueSynthWaveform>(cue)) {
-        if (region->GetLinkWaveform() == nullptr || IsOmitted(region) ||
+        if (region->GetLinkWaveform() == nullptr || KfCore::IsOmittedInHierarchy(region) ||
             !TracksAllowLanguage(region, item.GetLanguageSetting())) {
             continue;
         }
@@ -91,7 +81,8 @@ std::int32_t CountRelatedWaveforms(const KfMakeKcbItemBase& item, const KfCore::
         bool known = false;
         for (const Entry& entry : entries) {
             if (entry.path == path &&
-                KfCore::KfRegionProcessingQueries::HasSameFadeAndTrimming(entry.region, region)) {
+                KfCore::IsSameFade(KfCore::GetWaveformFade(entry.region), KfCore::GetWaveformFade(region)) &&
+                KfCore::IsSameTrimmer(KfCore::GetWaveformTrimmer(entry.region), KfCore::GetWaveformTrimmer(region))) {
                 known = true;
                 break;
             }

@@ -49,6 +49,11 @@ public:
     // orders it and stores it in the track.
     void FinishEventList(KfTomObjects::KfTomTrackBase& track, Events events, bool windowEnd, double windowStart,
                          double windowEnd2) const;
+    // Appends the start, repeat, random-timing, note, MIDI and end commands of
+    // one track item. `counter` numbers the items that count; `endTime` is
+    // set only when the item's end is enabled.
+    void MakeItemCommands(KfCore::KfOoCueSynth& synth, KfTomObjects::KfTomBase* target, Events& commands,
+                          double originMs, std::int32_t& counter, std::int32_t& endTime);
     // The events that play an item of a track at its time.
     void MakeItemEvents(const KfCore::KfOoCueSynth& item, KfTomObjects::KfTomObjectBase* played, Events& events,
                         double windowOffset) const;
@@ -59,6 +64,11 @@ public:
                               std::int64_t& extension) const;
     // The length of a finished track.
     std::int64_t ComputeLength(const KfTomObjects::KfTomTrackBase& track) const;
+
+private:
+    // The events of the MIDI file's track that a MIDI track item plays;
+    // false when the item makes no commands at all.
+    bool MakeMidiCommands(const KfCore::KfOoCueSynth& item, Events& commands) const;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcbItem

@@ -142,11 +142,9 @@ KfTomSequence* ConvertTomSimpleSequence::Convert(KfOoCueSynth* object, KfOoCueSy
         KfMakeKcbTomEvent(*this).ConvertSequenceMarkers(sequenceEvents, markers, 0.0, loopId);
     }
 
-    // MIDI cues play their MIDI tracks, which do not reach the binary yet.
-    std::int64_t longest = 0;
-    if (object->GetSynthType() != KfOoCueSynth::SynthType::MIDI) {
-        longest = KfMakeKcbTomTrack(*this).ConvertTracks(object, *sequence, sequenceEvents, {});
-    }
+    std::int64_t longest = object->GetSynthType() == KfOoCueSynth::SynthType::MIDI
+                               ? KfMakeKcbTomTrack(*this).ConvertMidiCueTracks(object, *sequence, sequenceEvents)
+                               : KfMakeKcbTomTrack(*this).ConvertTracks(object, *sequence, sequenceEvents, {});
     KfMakeKcbTomActionTrack actionTracks(*this);
     KfTomActionTrack::List actions = sequence->GetActionTracks();
     for (ActionTrackKind kind : {ActionTrackKind::Generic, ActionTrackKind::Player, ActionTrackKind::Selector,

@@ -5,8 +5,10 @@
 #include "build/convert/KfMakeKcbEvent.h"
 #include "build/convert/KfMakeKcbTreeWalk.h"
 #include "build/convert/KfMakeKcfTaven.h"
+#include "build/convert/KfMidiImport.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "model/KfOoCueSynth.h"
+#include "model/KfOoMaterial.h"
 #include "model/KfOoSoundProgram.h"
 #include "model/KfOoTaven.h"
 #include "model/KfOoTrack.h"
@@ -32,6 +34,26 @@ bool IsOwner(const KfTomObjectBase* object, const Guid& ownerGuid)
         return synth->GetGuid() == ownerGuid;
     }
     return false;
+}
+
+// A track's selector label joins the cue sheet's string values under its
+// selector's name.
+void RegisterSelectorLabel(const KfMakeKcbItemBase& item, const KfCore::KfOoCueSynth& track)
+{
+    if (const KfCore::KfOoSelectorLabel* label = track.GetSelectorLabel()) {
+        const Selka::Selka2Object* selector = label->GetParent();
+        item.FindOrAddLabelValue(label->GetName(), selector != nullptr ? selector->GetName() : std::string());
+    }
+}
+
+// Appends a track's curves and the curves its links designate, with their
+// controls marked in the conversion's control map.
+void AppendTrackTavens(const KfMakeKcbItemBase& item, KfCore::KfOoCueSynth& track, KfTomTaven::List& tavens)
+{
+    for (KfTomTaven* taven : MakeLocalTavens(item, KfMakeKcbItemBase::CollectTavens(&track, &track), 0.0, 0.0, Guid(),
+                                             true)) {
+        tavens.push_back(taven);
+    }
 }
 
 } // namespace
@@ -108,10 +130,7 @@ std::int64_t KfMakeKcbTomTrack::ConvertTracks(KfCore::KfOoCueSynth* sequenceObje
         if (!IsConvertedTrack(*this, track)) {
             continue;
         }
-        if (const KfCore::KfOoSelectorLabel* label = track->GetSelectorLabel()) {
-            const Selka::Selka2Object* selector = label->GetParent();
-            FindOrAddLabelValue(label->GetName(), selector != nullptr ? selector->GetName() : std::string());
-        }
+        RegisterSelectorLabel(*this, *track);
         KfTomTrack* tomTrack = ConvertTrack(track, sequenceEvents, extraEvents, sequence, sequence.GetGuid(), 0.0);
         if (tomTrack == nullptr) {
             continue;
@@ -120,9 +139,7 @@ std::int64_t KfMakeKcbTomTrack::ConvertTracks(KfCore::KfOoCueSynth* sequenceObje
         tomTrack->SetGuid2(track->GetOoUniqId());
         SetTrackCommands(*this, track, *tomTrack);
         KfTomTaven::List tavens = tomTrack->GetLocalTavens();
-        for (KfTomTaven* taven : MakeLocalTavens(*this, CollectTavens(track, track), 0.0, 0.0, Guid(), true)) {
-            tavens.push_back(taven);
-        }
+        AppendTrackTavens(*this, *track, tavens);
         tomTrack->SetLocalTavens(std::move(tavens));
         list.push_back(tomTrack);
         tomTrack->SetLength(KfMakeKcbTomEvent(*this).ComputeLength(*tomTrack));
@@ -189,6 +206,96 @@ void KfMakeKcbTomTrack::ConvertTrackItems(const std::vector<KfCore::KfOoCueSynth
     owner.SetChildren(std::move(played));
 }
 
+std::int64_t KfMakeKcbTomTrack::ConvertMidiCueTracks(KfCore::KfOoCueSynth* sequenceObject, KfTomSequence& sequence,
+                                                     const Events& sequenceEvents)
+{
+    const auto tracks = TreeWalk::ChildrenOf<KfCore::KfOoCueSynthMIDITrack>(sequenceObject);
+    if (tracks.empty()) {
+        return 0;
+    }
+    GetSequenceWorkSize(sequence.GetType(), static_cast<std::int32_t>(tracks.size()), sequenceObject);
+    const auto* cue = dynamic_cast<const KfCore::KfOoCueSynthCue*>(sequenceObject);
+    const KfCore::KfOoMIDI* midi = cue != nullptr ? cue->GetLinkMidi() : nullptr;
+    if (midi == nullptr) {
+        Fail(BuildMessage::MidiObjectInvalid, {sequenceObject->GetName()});
+        return 0;
+    }
+    KfMidiImport::MidiParser reader;
+    if (const int failure = KfMidiImport::LoadMidiFile(reader, midi->GetMidiPath())) {
+        FailWithText(KfMidiImport::EnumTextForKind(failure));
+        return 0;
+    }
+    const std::uint16_t division = reader.GetDivision();
+
+    KfTomMIDITrack::List list = sequence.GetMidiTracks();
+    std::vector<KfTomMIDITrack*> sheetList = GetCueSheet()->GetMidiTracks();
+    std::int64_t longest = 0;
+    float switchSum = 0.0f;
+    std::uint16_t number = 0;
+    for (KfCore::KfOoCueSynthMIDITrack* track : tracks) {
+        if (!IsConvertedTrack(*this, track)) {
+            continue;
+        }
+        RegisterSelectorLabel(*this, *track);
+        KfTomMIDITrack* tomTrack = ConvertMidiTrack(track, sequenceEvents);
+        if (tomTrack == nullptr) {
+            continue;
+        }
+        tomTrack->SetGuid(track->GetOoUniqId());
+        tomTrack->SetGuid2(track->GetOoUniqId());
+        tomTrack->SetMidiGuid(track->GetOoUniqId());
+        // The MIDI-track rows read the commands, pallets and curves of their
+        // own fields.
+        SetTrackCommands(*this, track, *tomTrack);
+        tomTrack->SetMidiCommands(tomTrack->GetCommands());
+        tomTrack->SetMidiParameterPallet(tomTrack->GetParameterPallet());
+        KfTomTaven::List tavens = tomTrack->GetMidiTavens();
+        AppendTrackTavens(*this, *track, tavens);
+        tomTrack->SetMidiTavens(std::move(tavens));
+        tomTrack->SetSoundProgramNo(number++);
+        tomTrack->SetTPQN(division);
+        tomTrack->SetChannelNo(static_cast<std::uint16_t>(track->GetMidiChannel()));
+        if (!tomTrack->GetEvents().empty()) {
+            list.push_back(tomTrack);
+            sheetList.push_back(tomTrack);
+            tomTrack->SetLength(KfMakeKcbTomEvent(*this).ComputeLength(*tomTrack));
+            longest = LongerLength(longest, tomTrack->GetLength());
+        }
+        SetTrackSelectionValue(sequence.GetType(), track, sequenceObject, tomTrack, switchSum);
+    }
+    sequence.SetMidiTracks(std::move(list));
+    GetCueSheet()->SetMidiTracks(std::move(sheetList));
+    if (switchSum > 1.0f) {
+        Fail(BuildMessage::SwitchRangeOverOne, {sequenceObject->GetName()});
+    }
+    return longest;
+}
+
+KfTomMIDITrack* KfMakeKcbTomTrack::ConvertMidiTrack(KfCore::KfOoCueSynthMIDITrack* track, const Events& sequenceEvents)
+{
+    auto* tomTrack = NewBuildObject<KfTomMIDITrack>();
+    if (tomTrack == nullptr) {
+        return nullptr;
+    }
+    // Plug-in automation curves join the cue sheet's curves with their graphs.
+    std::vector<KfCore::KfOoTaven*> automation;
+    for (KfCore::KfOoTaven* taven : TreeWalk::ChildrenOf<KfCore::KfOoTaven>(track)) {
+        if (taven->GetTavenType() == KfCore::TavenType::InstrumentPluginAutomation) {
+            automation.push_back(taven);
+        }
+    }
+    MakeLocalTavens(*this, automation, 0.0, 0.0, Guid(), false);
+
+    Events events = sequenceEvents;
+    KfMakeKcbTomEvent eventMaker(*this);
+    std::int32_t counter = 0;
+    std::int32_t endTime = 0;
+    eventMaker.MakeItemCommands(*track, tomTrack, events, 0.0, counter, endTime);
+    eventMaker.FinishEventList(*tomTrack, std::move(events), false, 0.0, 0.0);
+    tomTrack->SetCommands(KfMakeTomCommand(*this).ConvertTomObjectCommand(track, nullptr));
+    return tomTrack;
+}
+
 std::int64_t KfMakeKcbTomTrack::ConvertInstrumentPluginTracks(KfCore::KfOoCueSynth* sequenceObject,
                                                               KfTomSequence& sequence, const Events& sequenceEvents,
                                                               double windowOffset)
@@ -210,9 +317,7 @@ std::int64_t KfMakeKcbTomTrack::ConvertInstrumentPluginTracks(KfCore::KfOoCueSyn
         list.push_back(tomTrack);
         sheetList.push_back(tomTrack);
         KfTomTaven::List tavens = tomTrack->GetLocalTavens();
-        for (KfTomTaven* taven : MakeLocalTavens(*this, CollectTavens(track, track), 0.0, 0.0, Guid(), true)) {
-            tavens.push_back(taven);
-        }
+        AppendTrackTavens(*this, *track, tavens);
         tomTrack->SetLocalTavens(std::move(tavens));
         tomTrack->SetLength(KfMakeKcbTomEvent(*this).ComputeLength(*tomTrack));
         longest = LongerLength(longest, tomTrack->GetLength());

@@ -11,6 +11,7 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfOoCueSynth;
 class KfOoCueSynthTrack;
 class KfOoCueSynthInstrumentPluginTrack;
+class KfOoCueSynthMIDITrack;
 class KfOoTaven;
 } // namespace Qivx::Zel2::QivKestoForge::KfCore
 
@@ -52,6 +53,13 @@ public:
                                            const Events& sequenceEvents, const Events& extraEvents,
                                            KfTomObjects::KfTomObjectBase& owner, const KfTomObjects::Guid& ownerGuid,
                                            double windowOffset);
+
+    // The MIDI tracks of a MIDI cue into the sequence's and the cue sheet's
+    // lists, each playing its track of the cue's MIDI file; returns the
+    // longest length. A cue without a readable MIDI file fails the build.
+    std::int64_t ConvertMidiCueTracks(KfCore::KfOoCueSynth* sequenceObject, KfTomObjects::KfTomSequence& sequence,
+                                      const Events& sequenceEvents);
+    KfTomObjects::KfTomMIDITrack* ConvertMidiTrack(KfCore::KfOoCueSynthMIDITrack* track, const Events& sequenceEvents);
 
     // Every instrument plug-in track of the sequence object into the
     // sequence's and the cue sheet's lists; returns the longest length.

@@ -9,6 +9,7 @@
 #include "build/tom/KfTomConfig.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "build/tom/KfTomPlayables.h"
+#include "model/KfFadeTrimQueries.h"
 #include "model/KfObjectQueries.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoEncodeJob.h"
@@ -18,7 +19,6 @@
 #include "model/KfOoTrack.h"
 #include "model/KfOoVoiceParam.h"
 #include "model/KfOoWaveformRegion.h"
-#include "model/KfRegionProcessingQueries.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcbItem {
 
@@ -333,7 +333,7 @@ KfTomWaveform* KfMakeKcbWaveform::ConvertRegion(KfCore::KfOoCueSynthWaveform* re
     // conversion made its waveform: the region's own mark alone would give
     // every further region of a material a waveform of its own.
     const KfCore::IKfOoTom* keyed = job != nullptr ? static_cast<const KfCore::IKfOoTom*>(job) : waveform;
-    if (KfCore::KfRegionProcessingQueries::HasFadeOrTrimming(region)) {
+    if (KfCore::HasEffectiveFade(region) || KfCore::HasEffectiveTrimmer(region)) {
         keyed = region;
         key = GuidKey(region->GetOoUniqId());
         for (const auto& [cachedKey, cached] : cache) {
@@ -388,7 +388,7 @@ KfTomWaveform* KfMakeKcbWaveform::ConvertRegion(KfCore::KfOoCueSynthWaveform* re
     tom->SetSamplingRate(static_cast<std::int32_t>(settings.SamplingRate));
     const KfCore::KfSilenceSamples silence = job != nullptr ? KfCore::KfObjectQueries::GetInsertSilenceSamples(job)
                                                             : KfCore::KfSilenceSamples{};
-    const KfCore::KfOoCueSynthWaveformTrimmer* trimmer = KfCore::KfRegionProcessingQueries::GetActiveTrimmer(region);
+    const KfCore::KfOoCueSynthWaveformTrimmer* trimmer = KfCore::GetWaveformTrimmer(region);
     std::int64_t regionSamples = waveform->GetSampleFrames();
     if (trimmer != nullptr) {
         const KfCore::KfTrimSamples trim = KfCore::KfObjectQueries::GetTrimRangeSamples(trimmer, region);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 
 #include "build/convert/BuildObjectRegistry.h"
 #include "build/convert/KfIrReverbItems.h"
@@ -14,6 +15,7 @@
 #include "build/convert/KfMakeKcfTaven.h"
 #include "build/tables/KcfHeaderTable.h"
 #include "framework/objects/Selka2Tree.h"
+#include "model/KfObjectQueryUtility.h"
 #include "model/KfOoBusMap.h"
 #include "model/KfOoPreset.h"
 #include "model/KfOoProject.h"
@@ -65,30 +67,6 @@ Selka::Selka2Object* TopOf(Selka::Selka2Object* object)
     return object;
 }
 
-// The target's preview setting among the user settings of the project's tree.
-KfOoTargetPreviewSettingBase* FindPreviewSetting(Selka::Selka2Object* root, const KfOoTargetConfigBase& target)
-{
-    auto* settings = KfMakeBinary::KcfTree::FirstExactChild<KfOoUserSettings>(root);
-    auto* folder = settings ? Selka::FindChildOf<KfOoTargetPreviewSettingMapFolder>(settings, true) : nullptr;
-    KfOoTargetPreviewSettingBase* found = nullptr;
-    std::vector<Selka::Selka2Object*> pending{folder};
-    while (found == nullptr && !pending.empty()) {
-        Selka::Selka2Object* node = pending.back();
-        pending.pop_back();
-        for (Selka::Selka2Object* child = node ? node->GetFirstChild() : nullptr; child; child = child->GetNextSibling()) {
-            if (typeid(*child) == typeid(KfOoTargetPreviewSettingMap)) {
-                auto* map = static_cast<KfOoTargetPreviewSettingMap*>(child);
-                if (qiv_uuid::Compare(map->GetTargetConfigUniqId(), target.GetOoUniqId()) == 0) {
-                    found = map->GetPreviewSettings();
-                    break;
-                }
-            }
-            pending.push_back(child);
-        }
-    }
-    return found;
-}
-
 } // namespace
 
 KfMakeKcf::KfMakeKcf(KfMakeBinary::IKfEffectPluginHost* pluginHost)
@@ -119,23 +97,13 @@ void KfMakeKcf::SetUsesExternalRuntime(Selka::Selka2Object* anyProjectObject, Kf
         return;
     }
     auto& flag = ItemPrototype.GetProperties()->UsesExternalRuntime;
-    const bool pc = typeid(*target) == typeid(KfOoTargetConfigPc);
-    const bool open = typeid(*target) == typeid(KfOoTargetConfigPublic);
-    if (!pc && !open) {
-        flag = 1;
-        return;
-    }
-    KfOoTargetPreviewSettingBase* setting = FindPreviewSetting(TopOf(anyProjectObject ? anyProjectObject : target), *target);
-    const KfOoTargetPreviewSettingPc* pcSetting = pc ? dynamic_cast<KfOoTargetPreviewSettingPc*>(setting) : nullptr;
-    const KfOoTargetPreviewSettingPublic* openSetting =
-        open ? dynamic_cast<KfOoTargetPreviewSettingPublic*>(setting) : nullptr;
-    if (pcSetting != nullptr) {
-        flag = pcSetting->GetIsConnectInteriorLibrary() ? 0 : 1;
-    } else if (openSetting != nullptr) {
-        flag = openSetting->GetIsConnectInteriorLibrary() ? 0 : 1;
-    } else if (DebugCallback) {
+    try {
+        flag = KfCore::IsConnectInteriorLibrary(TopOf(anyProjectObject ? anyProjectObject : target), target) ? 0 : 1;
+    } catch (const std::runtime_error&) {
         // "Invalid Preview Setting": the flag stays as it was.
-        DebugCallback("");
+        if (DebugCallback) {
+            DebugCallback("");
+        }
     }
 }
 

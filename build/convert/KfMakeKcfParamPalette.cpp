@@ -2,7 +2,7 @@
 
 #include "framework/reflection/ClassTypeInfo.h"
 #include "model/KfOoTaven.h"
-#include "registry/KfCreateAttribute.h"
+#include "registry/KfAttributeLookups.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::ConfigItem {
 
@@ -18,15 +18,15 @@ namespace {
 bool AlwaysNewCommand(ParamType type)
 {
     bool found = false;
-    const ClassTypeInfo& palette = GetClassTypeInfo(TypeInfoOf<KfOoParamPallet>(), found);
+    GetClassTypeInfo(TypeInfoOf<KfOoParamPallet>(), found);
     if (!found) {
         // Without the registry the palette's create table is not at hand;
         // only the output rack may be repeated there.
         return type == ParamType::OutputKsrRackId;
     }
-    for (Attribute* attribute : palette.GetAttributes(TypeInfoOf<KfAttributes::KfCreateAttribute>(), false)) {
-        const auto* create = dynamic_cast<const KfAttributes::KfCreateAttribute*>(attribute);
-        if (create != nullptr && create->InitialKind == static_cast<int>(type)) {
+    for (const KfAttributes::KfCreateAttribute* create :
+         KfAttributes::CollectFieldsWithCreateAttribute(TypeInfoOf<KfOoParamPallet>())) {
+        if (create->InitialKind == static_cast<int>(type)) {
             return create->Limit <= 0;
         }
     }

@@ -4,12 +4,15 @@
 #include <cmath>
 #include <string>
 
+#include "build/convert/KfMidiImport.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "build/tom/KfTomPlayables.h"
+#include "model/KfObjectTreeSearch.h"
 #include "model/KfOoCueSynth.h"
 #include "model/KfOoEvent.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoSoundProgram.h"
+#include "model/KfOoTrack.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcbItem {
 
@@ -222,9 +225,9 @@ void KfMakeKcbTomEvent::MakeItemCommands(KfOoCueSynth& synth, KfTomBase* target,
             }
         }
     } else if (type == 22) {
-        // MIDI items need the MIDI event conversion of the cue-sheet build,
-        // which is not part of this library yet: they make no commands.
-        return;
+        if (!MakeMidiCommands(synth, commands)) {
+            return;
+        }
     } else {
         add(kPlainStart, at, {});
     }
@@ -234,6 +237,50 @@ void KfMakeKcbTomEvent::MakeItemCommands(KfOoCueSynth& synth, KfTomBase* target,
     if (advance) {
         ++counter;
     }
+}
+
+bool KfMakeKcbTomEvent::MakeMidiCommands(const KfOoCueSynth& item, KfTomCommand::List& commands) const
+{
+    const auto* midiTrack = dynamic_cast<const KfOoCueSynthMIDITrack*>(&item);
+    std::vector<KfOoCueSynthMIDITrackEvent*> events;
+    FindChildObjects(&item, events, false, true);
+    if (midiTrack == nullptr || events.empty()) {
+        return false;
+    }
+    const KfOoCueSynthMIDITrackEvent* earliest = *std::min_element(
+        events.begin(), events.end(), [](const KfOoCueSynthMIDITrackEvent* a, const KfOoCueSynthMIDITrackEvent* b) {
+            return a->GetDelayTimeMS() < b->GetDelayTimeMS();
+        });
+    const auto* cue = FindParentObject<KfOoCueSynthCue>(earliest, true, false);
+    const KfOoMIDI* midi = cue != nullptr ? cue->GetLinkMidi() : nullptr;
+    if (midi == nullptr || midi->GetMidiPath().empty()) {
+        return false;
+    }
+    KfMidiImport::MidiParser reader;
+    if (const int failure = KfMidiImport::LoadMidiFile(reader, midi->GetMidiPath())) {
+        FailWithText(KfMidiImport::EnumTextForKind(failure));
+        return false;
+    }
+    const std::vector<KfMidiImport::MidiParser::Track> tracks = reader.GetTracks();
+    const auto matching = std::find_if(tracks.begin(), tracks.end(), [&](const KfMidiImport::MidiParser::Track& track) {
+        return static_cast<int>(track.GetChannel()) == midiTrack->GetMidiChannel() &&
+               track.name == midiTrack->GetRefTrackName();
+    });
+    if (matching == tracks.end()) {
+        const Selka::Selka2Object* parent = item.GetParent();
+        ReportWarning("Track (" + (parent != nullptr ? parent->GetName() : std::string()) + "/" + item.GetName() +
+                      ") will not be written out because there is no corresponding track of ch in the referenced MIDI.");
+        return true;
+    }
+    // The file's own timing: these commands are not shifted by the origin.
+    for (const KfMidiImport::MidiParser::Event* event :
+         matching->CollectEvents(reader.GetTempos(), reader.GetTimeSigns(), true)) {
+        if (KfTomCommand* command = NewBuildObject<KfTomCommand>()) {
+            KfMidiImport::ConvertMidiEventToCommand(*event, reader.GetDivision(), reader.GetTempos(), *command);
+            commands.push_back(command);
+        }
+    }
+    return true;
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcbItem

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "build/convert/KfMakeKcbEvent.h"
 #include "build/convert/KfMakeKcbItemBase.h"
 #include "build/tom/KfTomBase.h"
 
@@ -17,7 +18,8 @@ class KfTomSoundGenerator;
 }
 
 // Track items as timed commands, and sound generators, shared by the
-// cue-sheet converters.
+// cue-sheet converters; the item commands themselves are made by
+// KfMakeKcbTomEvent::MakeItemCommands.
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcbItem {
 
 // A project time (ms) as a command time (µs) relative to the origin (ms). An
@@ -41,16 +43,5 @@ KfTomObjects::KfTomCommand* NewEventCommand(const KfMakeKcbItemBase& item, std::
 // no material, and an error naming the material when the item has no cue sheet.
 KfTomObjects::KfTomSoundGenerator* MakeTomSoundGenerator(const KfMakeKcbItemBase& item,
                                                          KfCore::KfOoMaterialSoundGenerator* material);
-
-class KfMakeKcbTomEvent : public KfMakeKcbItemBase {
-public:
-    explicit KfMakeKcbTomEvent(const KfMakeKcbItemBase& parent) : KfMakeKcbItemBase(parent) {}
-    // Appends the start, repeat, random-timing, note and end commands of one
-    // track item. `counter` numbers the items that count; `endTime` is set
-    // only when the item's end is enabled.
-    void MakeItemCommands(KfCore::KfOoCueSynth& synth, KfTomObjects::KfTomBase* target,
-                          KfTomObjects::KfTomCommand::List& commands, double originMs, std::int32_t& counter,
-                          std::int32_t& endTime);
-};
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcbItem

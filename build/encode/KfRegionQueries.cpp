@@ -5,6 +5,7 @@
 
 #include "model/KfObjectQueries.h"
 #include "model/KfOoEncodeJob.h"
+#include "model/KfPlaybackLength.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfObjectUtility {
 
@@ -26,21 +27,18 @@ T* FirstChildOf(const Selka::Selka2Object* parent)
     return nullptr;
 }
 
-using T3 = double (*)(double);
-constexpr T3 Cut = TruncateToThousandths;
-
 } // namespace
 
-double TruncateToThousandths(double milliseconds) { return std::trunc(milliseconds * 1000.0) / 1000.0; }
+double TruncateToThousandths(double milliseconds) { return KfCore::FloorToThreeDecimals(milliseconds); }
 
 KfOoCueSynthWaveformTrimmer* FindTrimmer(const KfOoCueSynthWaveform* region)
 {
-    return FirstChildOf<KfOoCueSynthWaveformTrimmer>(region);
+    return KfCore::GetWaveformTrimmer(region);
 }
 
 KfOoCueSynthWaveformFade* FindFade(const KfOoCueSynthWaveform* region)
 {
-    return FirstChildOf<KfOoCueSynthWaveformFade>(region);
+    return KfCore::GetWaveformFade(region);
 }
 
 double GetRegionFullLength(const KfOoCueSynthWaveform* region)
@@ -50,46 +48,21 @@ double GetRegionFullLength(const KfOoCueSynthWaveform* region)
 
 bool IsTrimEffective(const KfOoCueSynthWaveform* region, const KfOoCueSynthWaveformTrimmer* trimmer)
 {
-    return trimmer != nullptr && (Cut(trimmer->GetTrimmingStartPosition()) > 0.0 ||
-                                  Cut(GetRegionFullLength(region)) > Cut(trimmer->GetTrimmingEndPosition()));
+    return KfCore::IsTrimmerEffective(region, trimmer);
 }
 
-bool IsTrimInEffect(const KfOoCueSynthWaveform* region) { return IsTrimEffective(region, FindTrimmer(region)); }
+bool IsTrimInEffect(const KfOoCueSynthWaveform* region) { return KfCore::HasEffectiveTrimmer(region); }
 
-bool IsFadeEffective(const KfOoCueSynthWaveformFade* fade)
-{
-    return fade != nullptr && (Cut(fade->GetFadeInTime()) > 0.0 || Cut(fade->GetFadeOutTime()) > 0.0);
-}
-
-bool IsFadeInEffect(const KfOoCueSynthWaveform* region) { return IsFadeEffective(FindFade(region)); }
+bool IsFadeInEffect(const KfOoCueSynthWaveform* region) { return KfCore::HasEffectiveFade(region); }
 
 bool AreTrimmersEquivalent(const KfOoCueSynthWaveformTrimmer* a, const KfOoCueSynthWaveformTrimmer* b)
 {
-    if (a == nullptr && b == nullptr) {
-        return true;
-    }
-    if (a != nullptr && b != nullptr) {
-        return Cut(a->GetTrimmingStartPosition()) == Cut(b->GetTrimmingStartPosition()) &&
-               Cut(a->GetTrimmingEndPosition()) == Cut(b->GetTrimmingEndPosition());
-    }
-    const auto* present = a != nullptr ? a : b;
-    return !IsTrimEffective(dynamic_cast<const KfOoCueSynthWaveform*>(present->GetParent()), present);
+    return KfCore::IsSameTrimmer(a, b);
 }
 
 bool AreFadesEquivalent(const KfOoCueSynthWaveformFade* a, const KfOoCueSynthWaveformFade* b)
 {
-    if (a == nullptr && b == nullptr) {
-        return true;
-    }
-    if (a != nullptr && b != nullptr) {
-        return Cut(a->GetFadeInTime()) == Cut(b->GetFadeInTime()) &&
-               Cut(a->GetFadeOutTime()) == Cut(b->GetFadeOutTime()) &&
-               a->GetFadeInCurveType() == b->GetFadeInCurveType() &&
-               a->GetFadeOutCurveType() == b->GetFadeOutCurveType() &&
-               a->GetFadeInCurveStrength() == b->GetFadeInCurveStrength() &&
-               a->GetFadeOutCurveStrength() == b->GetFadeOutCurveStrength();
-    }
-    return !IsFadeEffective(a != nullptr ? a : b);
+    return KfCore::IsSameFade(a, b);
 }
 
 bool HasFlaggedWaveformFolderAncestor(const KfOoBase* object)
@@ -97,22 +70,11 @@ bool HasFlaggedWaveformFolderAncestor(const KfOoBase* object)
     return KfCore::KfObjectQueries::HasFlaggedWaveformFolderAncestor(object);
 }
 
-bool CanRegionTrim(const KfOoCueSynthWaveform* region)
-{
-    return region != nullptr && region->GetEncodeJob() == nullptr && region->GetLinkWaveform() != nullptr &&
-           !HasFlaggedWaveformFolderAncestor(region->GetLinkWaveform()) &&
-           region->GetLinkWaveform()->GetSourceFileSize() != 0;
-}
+bool CanRegionTrim(const KfOoCueSynthWaveform* region) { return KfCore::CanApplyTrimmer(region); }
 
 double GetRegionPlaybackLength(const KfOoCueSynthWaveform* region, bool applyTrim)
 {
-    double full = GetRegionFullLength(region);
-    const KfOoCueSynthWaveformTrimmer* trimmer = FindTrimmer(region);
-    if (!applyTrim || !IsTrimEffective(region, trimmer)) {
-        return full;
-    }
-    double end = std::min(full, trimmer->GetTrimmingEndPosition());
-    return std::max(0.0, end - std::max(0.0, trimmer->GetTrimmingStartPosition()));
+    return KfCore::GetWaveformRegionLength(region, applyTrim);
 }
 
 std::pair<std::int64_t, std::int64_t> GetTrimRangeInSamples(const KfOoCueSynthWaveformTrimmer* trimmer,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "model/KfFadeTrimQueries.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoWaveformRegion.h"
 
@@ -25,7 +26,7 @@ double GetRegionFullLength(const KfOoCueSynthWaveform* region);
 
 bool IsTrimInEffect(const KfOoCueSynthWaveform* region);
 bool IsFadeInEffect(const KfOoCueSynthWaveform* region);
-bool IsFadeEffective(const KfOoCueSynthWaveformFade* fade);
+using KfCore::IsFadeEffective;
 bool IsTrimEffective(const KfOoCueSynthWaveform* region, const KfOoCueSynthWaveformTrimmer* trimmer);
 bool AreTrimmersEquivalent(const KfOoCueSynthWaveformTrimmer* a, const KfOoCueSynthWaveformTrimmer* b);
 bool AreFadesEquivalent(const KfOoCueSynthWaveformFade* a, const KfOoCueSynthWaveformFade* b);

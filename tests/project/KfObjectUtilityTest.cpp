@@ -398,15 +398,4 @@ TEST(ObjectUtility, FieldTextsShowWhatTheUserSees)
     EXPECT_EQ(KfObjectUtility::GetFieldValueText(linkInfo, &link, "NoSuchKey"), "");
 }
 
-TEST(ObjectUtility, FloorToThreeDecimalsCutsTowardsMinusInfinity)
-{
-    struct Case {
-        double value, expected;
-    };
-    for (const Case& c : {Case{1.23456, 1.234}, Case{-1.2341, -1.235}, Case{2.0, 2.0}, Case{0.0009, 0.0},
-                          Case{1e300, 1e300}})
-        EXPECT_DOUBLE_EQ(KfObjectUtility::FloorToThreeDecimals(c.value), c.expected) << c.value;
-    EXPECT_EQ(KfObjectUtility::FloorToThreeDecimals(-0.0005), -0.001);
-}
-
 } // namespace

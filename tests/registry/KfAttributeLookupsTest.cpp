@@ -99,7 +99,9 @@ protected:
                  },
                  {},
                  {new KfDragDropAttribute(17),
-                  new KfLinkedFieldAttribute(8, TypeInfoOf<EditedDerived>(), false, {"Typed"}, 2, 1)});
+                  new KfLinkedFieldAttribute(8, TypeInfoOf<EditedDerived>(), false, {"Typed"}, 2, 1),
+                  KfCreateAttribute::New(TypeInfoOf<EditedDerived>(), "Create", 1, true, true),
+                  KfCreateAttribute::NewWithLimit(TypeInfoOf<EditedBase>(), "Create base", 2, 4, true, false)});
         Register(TypeInfoOf<EditedDerived>(), EditedDerived::kTypeName,
                  {
                      {"Typed", {Display(KfAttributeFieldType::PopOnly)}},
@@ -114,6 +116,16 @@ protected:
 };
 
 } // namespace
+
+TEST_F(AttributeLookupsTest, CreateCommandsAreTheClassesOwnInRegistrationOrder)
+{
+    const std::vector<const KfCreateAttribute*> own = CollectFieldsWithCreateAttribute(TypeInfoOf<EditedBase>());
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0]->CreateType, TypeInfoOf<EditedDerived>());
+    EXPECT_EQ(own[1]->Limit, 4);
+    // The derived class declares none of its own.
+    EXPECT_TRUE(CollectFieldsWithCreateAttribute(TypeInfoOf<EditedDerived>()).empty());
+}
 
 TEST_F(AttributeLookupsTest, EffectiveEditorIsTheFieldsOwnThenItsValueTypesThenNone)
 {

@@ -11,6 +11,7 @@
 #include "model/KfOoEvent.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoSoundProgram.h"
+#include "model/KfOoTrack.h"
 #include "tests/build/support/BuildMetaEnvironment.h"
 #include "tests/support/TreeBuilder.h"
 
@@ -124,6 +125,28 @@ TEST_F(KfTrackItemCommandsTest, InstrumentNotesInStartOrderAndItemsBeforeTheOrig
     KfOoCueSynth* plain = AddSynth(SynthType(0), 5.0);
     EXPECT_EQ(Make(*plain, counter, 10.0), (Made{{2000, {}}}));
     EXPECT_GE(static_cast<std::uint64_t>(commands[0]->GetTime()), 1ULL << 63);
+}
+
+TEST_F(KfTrackItemCommandsTest, MidiTrackItemsWithoutEventsOrFileMakeNoCommandsAtAll)
+{
+    auto* cue = AddNode<KfOoCueSynthCue>(tree.get(), "Cue");
+    auto* midiTrack = AddNode<KfOoCueSynthMIDITrack>(cue, "Midi");
+    midiTrack->SetSynthEndEnableFlag(true);
+    midiTrack->SetSynthEndTime(900.0);
+    std::int32_t counter = 0;
+    EXPECT_TRUE(Make(*midiTrack, counter).empty()) << "no MIDI track events";
+
+    AddNode<KfOoCueSynthMIDITrackEvent>(midiTrack, "Event");
+    EXPECT_TRUE(Make(*midiTrack, counter).empty()) << "the cue links no MIDI file";
+    EXPECT_TRUE(messages.empty());
+
+    auto* midi = AddNode<KfOoMIDI>(tree.get(), "missing.mid");
+    midi->SetMidiPath("/nonexistent/missing.mid");
+    cue->SetLinkMidi(midi);
+    EXPECT_TRUE(Make(*midiTrack, counter).empty());
+    EXPECT_EQ(messages, (std::vector<std::string>{"ERR#Failed to load a MIDI file."}));
+    EXPECT_FALSE(item.GetProperties()->Succeeded);
+    EXPECT_EQ(counter, 0);
 }
 
 TEST_F(KfTrackItemCommandsTest, TimedCommandsCarryTheParametersOfTheirCode)

@@ -239,9 +239,11 @@ TEST(EncodeCacheNames, RegionJobFadeAndPrefetchParts)
     EXPECT_EQ(short_.UnhashCacheName,
               common + "_Job(intro100trim7)Trimmer(0.000000-800.000000)"
                        "Fade([10.000000,0,1.000000][20.000000,3,0.500000])" + tail);
-    EXPECT_EQ(short_.StreamingType, 1) << "an 800 ms region plays from memory";
+    // The job keeps the trimmer out of the length, and a material whose
+    // source file size is unknown plays 1000 ms.
+    EXPECT_EQ(short_.StreamingType, 1) << "a 1000 ms region plays from memory";
     EXPECT_TRUE(short_.PrefetchPath.empty());
-    EXPECT_DOUBLE_EQ(short_.PlaybackLength, 800.0);
+    EXPECT_DOUBLE_EQ(short_.PlaybackLength, 1000.0);
     EXPECT_EQ(short_.FadeDescription, "_fadein10.000000-0-1.000000-_fadeout20.000000-3-0.500000");
 
     WaveformEncodeSetting plain(p.wave, nullptr, nullptr, p.target.get());

@@ -12,6 +12,7 @@
 #include "framework/objects/Selka2Tree.h"
 #include "model/KfLanguageMaterialResolver.h"
 #include "model/KfObjectQueries.h"
+#include "model/KfObjectQueryUtility.h"
 #include "model/KfOoActionTrack.h"
 #include "model/KfOoCueSheet.h"
 #include "model/KfOoCueSynth.h"
@@ -165,7 +166,7 @@ bool KfMakeKwb::CheckCuesAndRegister(const std::vector<KfOoCueSynthCue*>& cues)
     }
     std::vector<KfOoCueSynthWaveform*> regions;
     for (KfOoCueSynthCue* cue : cues) {
-        if (!IsOmittedUpwards(cue)) {
+        if (!IsOmittedInHierarchy(cue)) {
             std::vector<KfOoCueSynthWaveform*> below = Below<KfOoCueSynthWaveform>(cue, false);
             regions.insert(regions.end(), below.begin(), below.end());
         }
@@ -180,7 +181,7 @@ bool KfMakeKwb::CheckRegionsAndRegister(const std::vector<KfOoCueSynthWaveform*>
     std::vector<KfOoWaveform*> waveforms;
     std::size_t checked = 0;
     for (KfOoCueSynthWaveform* region : regions) {
-        if (IsOmittedUpwards(region)) {
+        if (IsOmittedInHierarchy(region)) {
             continue;
         }
         if (CurrentLanguage != nullptr && !IsTrackForLanguage(region->GetParent(), CurrentLanguage->GetName())) {
@@ -426,7 +427,7 @@ std::pair<bool, EncodeJobList> KfMakeKwb::CollectEncodeJobs()
     ProgressValue = 0;
     const std::vector<KfOoCueSynthCue*> cues = CollectCues();
     const bool playsMidi = std::any_of(cues.begin(), cues.end(), [](const KfOoCueSynthCue* cue) {
-        return !IsOmittedUpwards(cue) && cue->GetLinkMidi() != nullptr;
+        return !IsOmittedInHierarchy(cue) && cue->GetLinkMidi() != nullptr;
     });
     if (!CheckCuesAndRegister(cues)) {
         return {false, {}};

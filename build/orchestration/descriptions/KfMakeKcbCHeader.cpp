@@ -6,6 +6,7 @@
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
 #include "model/KfLanguageMaterialResolver.h"
+#include "model/KfObjectQueryUtility.h"
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectVersions.h"
@@ -56,7 +57,7 @@ std::vector<KfOoCueSynthCue*> CollectPublicCues(KfCore::KfOoCueSheet* cueSheet, 
         return cues;
     CollectCues(cueSheet, belowCues, cues);
     cues.erase(std::remove_if(cues.begin(), cues.end(),
-                              [](KfOoCueSynthCue* cue) { return KfCore::IsOmittedUpwards(cue) || IsPrivate(cue); }),
+                              [](KfOoCueSynthCue* cue) { return KfCore::IsOmittedInHierarchy(cue) || IsPrivate(cue); }),
                cues.end());
     return cues;
 }

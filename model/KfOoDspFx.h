@@ -251,6 +251,15 @@ public:
     // FFT block size.
     QIV_KF_FX_FIELD(unsigned int, BlockSize, 512)
     QIV_KF_FX_FIELD(unsigned int, NumMaxIRBlocks, 0)
+
+public:
+    // Whether the project's IR list has been pushed into the live instance;
+    // it belongs to the running instance and is never saved.
+    bool IsPluginStateRestored() const { return mPluginStateRestored; }
+    void SetPluginStateRestored(bool restored) { mPluginStateRestored = restored; }
+
+private:
+    bool mPluginStateRestored = false;
 };
 
 // The base of effect sub-objects (the bands of the band equalizers).

@@ -137,6 +137,21 @@ public:
     bool ReLinkBusMapOfObjects(Object* object);
     bool ReLinkBusMap(IKfOoBusMapReferenceObject* object, KfOoBusMapFolder* folder, const std::string& folderPath);
 
+    // Live plug-in instances. None of these fails a load: an effect or track
+    // whose plug-in is missing keeps its stored values and gets no instance.
+    // True; the command line makes no instance for the custom effects.
+    bool ReLinkDspFxCustomPlugin();
+    // Gives the effect plug-ins the preview format, brings the stored
+    // parameter lists in line with the instances, pushes the project's IR
+    // list into each IR reverb and the stored values into the instances.
+    // Makes the IR reverb folder, and its directory beside the project file,
+    // when an IR reverb needs it. True.
+    bool ReLinkDspFxPluginState();
+    // Gives each instrument track without an instance one of its plug-in,
+    // warning about a plug-in that is not installed. Touches only the tracks
+    // and the plug-in manager, so it may run beside the other passes. True.
+    bool ReLinkInstrumentPlugin(const std::vector<KfOoCueSheet*>& cueSheets);
+
     // --- Path resolution of the load path.
 
     // Resolves the placeholders held by the object and everything below it

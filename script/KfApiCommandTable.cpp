@@ -1,0 +1,122 @@
+#include "script/KfApiDispatcher.h"
+
+#include "script/KfApiBase.h"
+#include "script/commands/ApiLogCommands.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfApi {
+
+namespace {
+
+template <class Command>
+std::unique_ptr<KfApiBase> Make()
+{
+    return std::make_unique<Command>();
+}
+
+} // namespace
+
+const std::vector<KfApiCommandRow>& GetApiCommandRows()
+{
+    static const std::vector<KfApiCommandRow> rows = {
+        {"build_cuesheet", nullptr},
+        {"clean_all", nullptr},
+        {"clear_log", &Make<ApiClearLog>},
+        {"get_script_argument", &Make<ApiGetScriptArgument>},
+        {"get_tool_version", &Make<ApiGetToolVersion>},
+        {"log", &Make<ApiLog>},
+        {"ping", &Make<ApiPing>},
+        {"stderr", &Make<ApiStderr>},
+        {"stdout", &Make<ApiStdout>},
+        {"warning", &Make<ApiWarning>},
+        {"start_playback_cue", nullptr},
+        {"stop_all", nullptr},
+        {"start_ingame_preview", nullptr},
+        {"stop_ingame_preview", nullptr},
+        {"get_playback_status", nullptr},
+        {"add_bookmark", nullptr},
+        {"add_bus_effect", nullptr},
+        {"add_category_to_cues", nullptr},
+        {"add_mixer_bus_send", nullptr},
+        {"copy_bus_effect", nullptr},
+        {"copy_object", nullptr},
+        {"create_taven", nullptr},
+        {"create_taven_graph", nullptr},
+        {"create_tavenlink", nullptr},
+        {"create_taven_point", nullptr},
+        {"create_automation", nullptr},
+        {"create_automation_point", nullptr},
+        {"create_beatsync", nullptr},
+        {"create_beatsynctrack", nullptr},
+        {"create_busmap_for_cue", nullptr},
+        {"create_cuelink", nullptr},
+        {"create_custom_busmap", nullptr},
+        {"create_external_cuelink", nullptr},
+        {"create_language_settings", nullptr},
+        {"create_lipsync_file", nullptr},
+        {"create_mixer", nullptr},
+        {"create_object", nullptr},
+        {"create_project", nullptr},
+        {"create_simple_cue", nullptr},
+        {"create_target_config", nullptr},
+        {"create_waveform_region", nullptr},
+        {"create_workunit", nullptr},
+        {"delete_object", nullptr},
+        {"delete_workunit", nullptr},
+        {"duplicate_object", nullptr},
+        {"exclude_workunit", nullptr},
+        {"find_object", nullptr},
+        {"find_objects", nullptr},
+        {"get_actual_value", nullptr},
+        {"get_taven_graph", nullptr},
+        {"get_automation", nullptr},
+        {"get_bookmarks", nullptr},
+        {"get_bus_effect", nullptr},
+        {"get_busmap_for_taven", nullptr},
+        {"get_busmap_for_cue", nullptr},
+        {"get_categories", nullptr},
+        {"get_child_object", nullptr},
+        {"get_child_objects", nullptr},
+        {"get_color", nullptr},
+        {"get_cuesheet_rootfolder", nullptr},
+        {"get_custom_busmap", nullptr},
+        {"get_global_folder", nullptr},
+        {"get_materialinfo", nullptr},
+        {"get_material_rootfolder", nullptr},
+        {"get_object_from_path", nullptr},
+        {"get_object_path", nullptr},
+        {"get_parent", nullptr},
+        {"get_project_materialinfo", nullptr},
+        {"get_project_material_rootfolder", nullptr},
+        {"get_selected_objects", nullptr},
+        {"get_type_name", nullptr},
+        {"get_user_settings", nullptr},
+        {"get_value", nullptr},
+        {"get_values", nullptr},
+        {"get_workunit", nullptr},
+        {"include_workunit", nullptr},
+        {"move_bus", nullptr},
+        {"move_object", nullptr},
+        {"open_project", nullptr},
+        {"register_material", nullptr},
+        {"register_unregistered_materials", nullptr},
+        {"remove_bookmark", nullptr},
+        {"remove_mixer_bus_send", nullptr},
+        {"save_project_all", nullptr},
+        {"save_workunit", nullptr},
+        {"select_object", nullptr},
+        {"set_categories", nullptr},
+        {"set_color", nullptr},
+        {"set_value", nullptr},
+        {"set_values", nullptr},
+        {"sync_local_files", nullptr},
+        {"sync_snapshot_effect_parameters", nullptr},
+        {"unset_color", nullptr},
+        {"get_file_path_with_dialog", nullptr},
+        {"show_dialog", nullptr},
+        {"get_root", nullptr},
+        {"get_script_file_path", &Make<ApiGetScriptFilePath>},
+    };
+    return rows;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfApi

@@ -1,0 +1,160 @@
+#include "script/KfApiJsonWriter.h"
+
+#include <cstring>
+#include <string>
+
+namespace Qivx::Zel2::QivKestoForge::KfApi {
+
+namespace {
+
+// The JSON form of a text: quotes, backslashes and control characters
+// escaped, everything else (UTF-8 included) as it is.
+void AppendEscaped(std::string& out, std::string_view text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (byte < 0x20) {
+                out += "\\u00";
+                out += kHex[byte >> 4];
+                out += kHex[byte & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void KfApiJsonWriter::Start(char* buffer, int capacity)
+{
+    buffer_ = buffer;
+    capacity_ = buffer && capacity > 0 ? static_cast<std::size_t>(capacity) : 0;
+    length_ = 0;
+    open_.clear();
+    needComma_ = false;
+    overflowed_ = capacity_ == 0;
+    if (capacity_ > 0)
+        buffer_[0] = '\0';
+}
+
+void KfApiJsonWriter::Put(std::string_view bytes)
+{
+    if (overflowed_)
+        return;
+    // One byte always stays free for the closing NUL.
+    if (bytes.size() >= capacity_ - length_) {
+        overflowed_ = true;
+        return;
+    }
+    std::memcpy(buffer_ + length_, bytes.data(), bytes.size());
+    length_ += bytes.size();
+    buffer_[length_] = '\0';
+}
+
+void KfApiJsonWriter::PutString(std::string_view text)
+{
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    AppendEscaped(quoted, text);
+    quoted += '"';
+    Put(quoted);
+}
+
+void KfApiJsonWriter::BeginMember()
+{
+    if (needComma_)
+        Put(",");
+    needComma_ = true;
+}
+
+void KfApiJsonWriter::Open(char bracket)
+{
+    Put(std::string_view(&bracket, 1));
+    open_.push_back(bracket == '{' ? '}' : ']');
+    needComma_ = false;
+}
+
+void KfApiJsonWriter::Shut(char bracket)
+{
+    if (open_.empty() || open_.back() != bracket)
+        return;
+    open_.pop_back();
+    Put(std::string_view(&bracket, 1));
+    needComma_ = true;
+}
+
+void KfApiJsonWriter::BeginObject()
+{
+    BeginMember();
+    Open('{');
+}
+
+void KfApiJsonWriter::BeginObject(std::string_view key)
+{
+    BeginMember();
+    PutString(key);
+    Put(":");
+    Open('{');
+}
+
+void KfApiJsonWriter::BeginArray(std::string_view key)
+{
+    BeginMember();
+    PutString(key);
+    Put(":");
+    Open('[');
+}
+
+void KfApiJsonWriter::Write(std::string_view key, std::string_view text)
+{
+    BeginMember();
+    PutString(key);
+    Put(":");
+    PutString(text);
+}
+
+void KfApiJsonWriter::WriteArrayItem(std::string_view text)
+{
+    BeginMember();
+    PutString(text);
+}
+
+void KfApiJsonWriter::EndArray() { Shut(']'); }
+
+void KfApiJsonWriter::EndObject() { Shut('}'); }
+
+void KfApiJsonWriter::Close()
+{
+    while (!open_.empty())
+        Shut(open_.back());
+    if (capacity_ > 0)
+        buffer_[length_] = '\0';
+}
+
+KfApiJsonWriter::Mark KfApiJsonWriter::GetMark() const { return Mark{length_, open_, needComma_}; }
+
+void KfApiJsonWriter::Rewind(const Mark& mark)
+{
+    if (mark.length > length_)
+        return;
+    length_ = mark.length;
+    open_ = mark.open;
+    needComma_ = mark.needComma;
+    overflowed_ = capacity_ == 0;
+    if (capacity_ > 0)
+        buffer_[length_] = '\0';
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfApi

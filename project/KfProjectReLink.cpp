@@ -12,7 +12,6 @@
 #include "framework/reflection/ObjectFactory.h"
 #include "framework/utilities/FileUtility.h"
 #include "project/KfModelIncludes.h"
-#include "project/KfProjectFileSync.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/KfCoreManager.h"
 
@@ -109,13 +108,10 @@ void KfProjectReLink::SetMaterialInfoFilePaths(KfOoMaterialInfoFile* file, const
     using SprockQt::FileUtility;
     file->SetMaterialInfoPath(FileUtility::GetFileName(path));
     file->SetMaterialInfoPathAbsolutePath(path);
-    std::string root = file->GetMaterialRootPath();
-    if (!root.empty())
-        file->SetMaterialRootAbsolutePath(FileUtility::IsAbsolutePath(root)
-                                              ? root
-                                              : FileUtility::GetDirectoryPath(path) + "/" + root);
-    else
-        file->SetMaterialRootAbsolutePath(FileUtility::GetDirectoryPath(path));
+    const std::string root = file->GetMaterialRootPath();
+    const std::string directory = FileUtility::GetDirectoryPath(path);
+    ReLink_FixMaterialInfoAbsolutePath(
+        file, root.empty() ? directory : (FileUtility::IsAbsolutePath(root) ? root : directory + "/" + root));
 }
 
 bool KfProjectReLink::ReLinkWorkUnit(Selka2Object* workUnit)
@@ -155,18 +151,6 @@ bool KfProjectReLink::UnlinkObjectReferenceOfDifferentWorkUnit(Selka2Object* wor
     return UnlinkReferencesInto(workUnit);
 }
 
-void KfProjectReLink::ReLinkBookMark()
-{
-    Selka2Object* root = coreManager_ ? coreManager_->GetRootObject() : nullptr;
-    for (Selka2Object* child = root ? root->GetFirstChild() : nullptr; child; child = child->GetNextSibling()) {
-        if (child->GetTypeInfo() != TypeInfoOf<KfOoBookMarkFolder>())
-            continue;
-        if (coreManager_)
-            coreManager_->SendLogs(nullptr, KfLogDetail, "[ReLink] Start ReLinkBookMark \"" + child->GetPath() + "\"");
-        ReLinkTree(child);
-    }
-}
-
 void KfProjectReLink::DropReferencesTo(Selka2Object* entry)
 {
     Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(entry);
@@ -176,29 +160,6 @@ void KfProjectReLink::DropReferencesTo(Selka2Object* entry)
         if (target == entry)
             Selka::SetReferencedObject(object, field, nullptr);
     });
-}
-
-void KfProjectReLink::ReLink_FixSrcAbsolutePath(Object* object)
-{
-    auto* file = Selka::FindAncestorOf<KfOoMaterialInfoFile>(object, true, false);
-    if (!file)
-        return;
-    const std::string root = file->GetMaterialRootAbsolutePath() + "/";
-    Selka::NodeList objects{object};
-    Selka::CollectChildrenIf(object, objects, [](Selka2Object*) { return true; }, true);
-    for (Selka2Object* each : objects) {
-        const std::string folder = KfProjectFileSyncManager::GetWaveformFolderDiskPath(each->GetParent());
-        if (folder.empty())
-            continue;
-        const std::string path = folder + "/" + each->GetName();
-        if (auto* waveform = dynamic_cast<KfOoWaveform*>(each)) {
-            waveform->SetSrcFileAbsolutePath(path);
-            if (path.compare(0, root.size(), root) == 0)
-                waveform->SetSrcFilePath(path.substr(root.size()));
-        } else if (auto* subFolder = dynamic_cast<KfOoWaveformFolder*>(each)) {
-            subFolder->SetSrcFileAbsolutePath(path);
-        }
-    }
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -26,6 +26,8 @@ class KfOoTaven;
 class KfOoTavenControl;
 class KfOoTavenLink;
 class KfOoWaveform;
+class KfOoWaveformFolder;
+class KfOoWorkUnit;
 
 // Relinks the references that a read left as path placeholders (free
 // objects of the field's class named by the stored path, "/" and the names
@@ -152,25 +154,72 @@ public:
     // and the plug-in manager, so it may run beside the other passes. True.
     bool ReLinkInstrumentPlugin(const std::vector<KfOoCueSheet*>& cueSheets);
 
+    // Categories, bookmarks, encode jobs and replacement languages. The
+    // category pass resolves the slots of `cueSynths` and of the category
+    // holders of the sound-instrument folder by the path below the category
+    // folder; the object names the caller in debug texts only.
+    bool ReLinkCategory(Object* object);
+    // From the root, else re-rooted at the work unit or material-info file
+    // the stored path names; a bookmark whose target is gone keeps its
+    // stored path without a line. True.
+    bool ReLinkBookMark();
+    bool ReLinkEncodeJob(const std::vector<KfOoCueSynthWaveform*>& regions, KfOoMaterialInfoFile* file);
+    bool ReLinkLanguageSetting();
+
+    // Material paths: the absolute paths of material folders, waveforms and
+    // MIDI materials recomputed from where the material root lies. None opens
+    // an operation.
+    bool ReLinkMaterialInfoOfWorkUnit(KfOoWorkUnit* workUnit);
+    void ReLink_FixMaterialInfoAbsolutePath(KfOoMaterialInfoFile* file, const std::string& rootPath);
+    // The paths at and below a waveform folder, sub-folder, waveform or MIDI
+    // material. Appends to `waveforms`: empty it between unrelated roots.
+    bool ReLink_FixSrcAbsolutePath(Object* object);
+    // Each entry of `waveformSubFolders` from its parent's path; parents
+    // come first in the list, so one sweep reaches every depth.
+    bool ReLink_FixSubFolderAbsolutePaths();
+    bool ReLink_FixWaveformPaths(KfOoWaveformFolder* rootFolder);
+    bool ReLink_FixMidiPaths(KfOoMaterialInfoFile* file);
+
+    // Material references, looked up by material key.
+    bool ReLinkWaveformLink();
+    // Recomputes `waveforms`, `waveformSubFolders` and `waveformsByPath` for
+    // each bank's material-info file as a side effect.
+    bool ReLinkSoundProgramBank();
+
+    // Selectors and switch variables.
+    bool ReLinkDefaultSelectorLabel();
+    bool ReLinkSelectorActionTrackTarget(Object* workUnit);
+    bool ReLinkSelectorLabel(Object* workUnit);
+    bool ReLinkSwitchVariable(Object* workUnit);
+    bool ReLinkSelectorReferences(Object* workUnit);
+
+    // TAVEN controls of cues, reference TAVENs, output ports and KAVUN.
+    bool ReLinkReferenceTaven(Object* workUnit);
+    bool ReLinkCueTavenControls();
+    bool ReLinkOutputPort(Object* workUnit);
+    bool ReLinkKavun();
+
+    // MIDI links, parameter-triggered and stop actions, voice-limit groups.
+    bool ReLinkLinkMidi();
+    bool ReLinkParameterAction();
+    // A target in another work unit is left to the relink between work
+    // units, silently.
+    bool ReLinkStopAction();
+    bool ReLinkVoiceLimitLink(const std::vector<KfOoCueSynth*>& synths);
+
     // --- Path resolution of the load path.
 
     // Resolves the placeholders held by the object and everything below it
     // against the project root above it; the number left unresolved.
     int ReLinkTree(Object* top);
     // The material-information file's path fields from the path it was read
-    // from, its material root folder's absolute path among them.
+    // from, and the absolute paths of everything below its material root.
     void SetMaterialInfoFilePaths(KfOoMaterialInfoFile* file, const std::string& path);
     // Every reference from outside `subtree` to it or below it becomes a
     // placeholder naming the target's path. True when one was replaced.
     bool UnlinkReferencesInto(Object* subtree);
     bool UnlinkBookMarks(Object* subtree);
     bool UnlinkObjectReferenceOfDifferentWorkUnit(Object* workUnit);
-    // Links the bookmarks again by path.
-    void ReLinkBookMark();
-    // The source paths of the waveforms and MIDI objects at or below the
-    // object from where the tree places them: relative to the material
-    // root, and absolute.
-    void ReLink_FixSrcAbsolutePath(Object* object);
     // Resolves the placeholders of one work unit (as ReLinkTree); true when
     // it was given one.
     bool ReLinkWorkUnit(Object* workUnit);

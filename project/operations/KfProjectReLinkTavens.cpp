@@ -36,7 +36,7 @@ bool KfProjectReLink::ReLinkTavenControl()
     const std::string variablesPath = variables->GetPath();
     bool result = true;
     for (KfOoTaven* taven : tavens) {
-        KfOoTavenControl* reference = taven->GetTavenControl();
+        KfOoTavenControl* reference = taven ? taven->GetTavenControl() : nullptr;
         if (!IsPlaceholder(reference))
             continue;
         const std::string key = Selka::GetLastPathComponent(reference->GetName());
@@ -51,7 +51,7 @@ bool KfProjectReLink::ReLinkTavenControl()
     // A game variable is found under the folder's current path; one that is
     // gone keeps its placeholder without a line.
     for (KfOoTaven* taven : tavens) {
-        KfOoGameVariable* reference = taven->GetGlobalTavenControl();
+        KfOoGameVariable* reference = taven ? taven->GetGlobalTavenControl() : nullptr;
         if (!IsPlaceholder(reference) || reference->GetName().find(variablesPath) == std::string::npos)
             continue;
         const std::string below = DropFront(StoredPathTail(reference), variablesPath.size());
@@ -65,7 +65,7 @@ bool KfProjectReLink::ReLinkGlobalTaven(Object*)
 {
     bool result = true;
     for (KfOoTavenLink* link : tavenLinks) {
-        KfOoTaven* reference = link->GetLinkTaven();
+        KfOoTaven* reference = link ? link->GetLinkTaven() : nullptr;
         const Held held = Classify(reference);
         if (held == Held::Unnamed)
             result = false;

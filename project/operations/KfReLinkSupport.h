@@ -51,6 +51,10 @@ std::string RemoveThroughFirst(const std::string& text, const std::string& marke
 std::string DropFront(const std::string& text, std::size_t count);
 // The text without one leading "/".
 std::string DropOneSlash(std::string text);
+// A material's key: the path from the first "MaterialRootFolder" on, the
+// whole path when the word does not occur, so that a material is found
+// wherever its root folder lies and whatever its work unit is called.
+std::string MaterialKeyOf(const std::string& path);
 
 // The object that a stored path names from the project root (the first
 // component equal to the root's name is skipped), as a T; null when missing

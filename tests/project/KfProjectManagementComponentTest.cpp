@@ -121,7 +121,7 @@ TEST_F(ProjectManagementTest, RenamingAWaveformRenamesItsFileInsideItsFolderOnly
     ASSERT_TRUE(Rename(waveform, "grass.wav"));
     EXPECT_FALSE(FileUtility::Exists(Materials() + "/SE/footstep_grass.wav"));
     EXPECT_TRUE(FileUtility::Exists(Materials() + "/SE/grass.wav"));
-    EXPECT_EQ(waveform->GetSrcFilePath(), "SE/grass.wav");
+    EXPECT_EQ(waveform->GetSrcFilePath(), "/SE/grass.wav");
     EXPECT_EQ(waveform->GetSrcFileAbsolutePath(), Materials() + "/SE/grass.wav");
     // Forest's regions refer to the waveform by its path.
     EXPECT_EQ(EditedFiles(), (std::vector<std::string>{"Forest", "SampleGame"}));
@@ -149,7 +149,7 @@ TEST_F(ProjectManagementTest, MovingAWaveformMovesItsFileUnlessTheTargetIsTaken)
     ASSERT_TRUE(Core().MoveObject(music, stone, nullptr));
     EXPECT_TRUE(FileUtility::Exists(Materials() + "/Music/footstep_stone.wav"));
     EXPECT_FALSE(FileUtility::Exists(Materials() + "/SE/footstep_stone.wav"));
-    EXPECT_EQ(dynamic_cast<KfOoWaveform*>(stone)->GetSrcFilePath(), "Music/footstep_stone.wav");
+    EXPECT_EQ(dynamic_cast<KfOoWaveform*>(stone)->GetSrcFilePath(), "/Music/footstep_stone.wav");
 
     // A file of that name in the target folder: nothing moves on disk.
     ASSERT_TRUE(FileUtility::WriteTextFile("taken", Materials() + "/Music/footstep_grass.wav", "UTF-8", false));

@@ -112,9 +112,12 @@ TEST_F(ProjectReaderTest, LoadsTheSampleProjectAsTheFilesHoldIt)
     auto* materials = KfSearchObjectUtility::GetMaterialInfoFile(root);
     ASSERT_NE(materials, nullptr);
     EXPECT_EQ(materials->GetMaterialInfoPathAbsolutePath(), directory_ + "/SampleGame.materialinfo");
-    EXPECT_EQ(FileValue(At(root, "MaterialInfoFolder/SampleGame/MaterialRootFolder/SE/footstep_grass.wav"),
-                        "SrcFilePath"),
-              "SE/footstep_grass.wav");
+    // The source paths are derived from where the material root lies.
+    auto* grass =
+        dynamic_cast<KfOoWaveform*>(At(root, "MaterialInfoFolder/SampleGame/MaterialRootFolder/SE/footstep_grass.wav"));
+    ASSERT_NE(grass, nullptr);
+    EXPECT_EQ(grass->GetSrcFilePath(), "/SE/footstep_grass.wav");
+    EXPECT_EQ(grass->GetSrcFileAbsolutePath(), materials->GetMaterialRootAbsolutePath() + "/SE/footstep_grass.wav");
 
     // Work units are known as entries until they are included.
     std::vector<std::string> entries;

@@ -1,0 +1,146 @@
+// Relink of category slots, bookmarks, encode jobs and replacement languages.
+
+#include <map>
+
+#include "framework/objects/Selka2UniquePath.h"
+#include "model/KfOoEncodeJob.h"
+#include "model/KfObjectTreeSearch.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectReLink.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/operations/KfReLinkResolvers.h"
+#include "project/operations/KfReLinkSupport.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+using Selka::Selka2Object;
+using namespace ReLink;
+
+namespace {
+
+// The first object of the list named `name`, or null.
+template <class T>
+T* FirstNamed(const std::vector<T*>& objects, const std::string& name)
+{
+    for (T* object : objects)
+        if (object && object->GetName() == name)
+            return object;
+    return nullptr;
+}
+
+// The part of the path after the first "/" + owner + "/", resolved from the
+// owner; null without an owner or without the marker.
+KfOoBase* ResolveBelowOwner(Selka2Object* owner, const std::string& path)
+{
+    if (!owner)
+        return nullptr;
+    const std::string marker = "/" + owner->GetName() + "/";
+    const std::string::size_type at = path.find(marker);
+    if (at == std::string::npos)
+        return nullptr;
+    return dynamic_cast<KfOoBase*>(Selka::FindObjectByUniquePath(owner, path.substr(at + marker.size())));
+}
+
+} // namespace
+
+bool KfProjectReLink::ReLinkCategory(Object*)
+{
+    auto* folder = GlobalChild<KfOoCategoryFolder>(*this);
+    if (!folder) {
+        AddLog(KfLogError, Tr("[ReLink] Not found CategoryFolder"));
+        return false;
+    }
+    const std::string folderPath = folder->GetPath();
+    std::map<std::string, KfOoCategory*> categories;
+    for (KfOoCategory* category : FindChildObjects<KfOoCategory>(folder, true, false))
+        categories.emplace(DropFront(category->GetPath(), folderPath.size() + 1), category);
+
+    auto resolveSlots = [&](KfOoCategoryHolder* holder) {
+        for (int slot = 0; slot < KfOoCategoryHolder::kCategoryCount; ++slot) {
+            KfOoCategory* reference = holder->GetCategoryAt(slot);
+            if (KfOoCategory* found = ResolveCategoryReference(*this, folderPath, categories, holder, reference))
+                StoreAndFree(reference, found, [&](KfOoCategory* category) { holder->SetCategoryAt(slot, category); });
+        }
+    };
+    // A preset without a cue leaves a null entry; the walk goes past it.
+    for (KfOoCueSynth* synth : cueSynths)
+        if (synth)
+            resolveSlots(synth);
+    auto* instruments = Selka::FindChildOf<KfOoSoundInstrumentFolder>(GetRootObject());
+    for (KfOoCategoryHolder* holder : FindChildObjects<KfOoCategoryHolder>(instruments, true, true))
+        resolveSlots(holder);
+    return true;
+}
+
+bool KfProjectReLink::ReLinkBookMark()
+{
+    Selka2Object* root = GetRootObject();
+    auto* folder = Selka::FindChildOf<KfOoBookMarkFolder>(root);
+    if (!folder)
+        return true;
+    const std::vector<KfOoWorkUnit*> workUnits = KfSearchObjectUtility::GetAllWorkUnits(root);
+    const std::vector<KfOoMaterialInfoFile*> files = KfSearchObjectUtility::GetWorkUnitMaterialInfoFiles(root);
+    for (Selka2Object* child = folder->GetFirstChild(); child; child = child->GetNextSibling()) {
+        auto* mark = dynamic_cast<KfOoBookMark*>(child);
+        KfOoBase* reference = mark ? mark->GetBookMarkObject() : nullptr;
+        if (!IsPlaceholder(reference))
+            continue;
+        const std::string path = StoredPathTail(reference);
+        auto* found = dynamic_cast<KfOoBase*>(Selka::FindObjectByUniquePath(root, path));
+        if (!found) {
+            const std::string workUnit = WorkUnitNameOfStoredPath(path);
+            if (!workUnit.empty())
+                found = ResolveBelowOwner(FirstNamed(workUnits, workUnit), path);
+            else if (const std::string owner = OwnerNameBeforeMaterialRoot(path); !owner.empty())
+                found = ResolveBelowOwner(FirstNamed(files, owner), path);
+        }
+        if (found)
+            StoreAndFree(reference, found, [mark](KfOoBase* target) { mark->SetBookMarkObject(target); });
+    }
+    return true;
+}
+
+bool KfProjectReLink::ReLinkEncodeJob(const std::vector<KfOoCueSynthWaveform*>& regions, KfOoMaterialInfoFile* file)
+{
+    if (!file) {
+        AddLog(KfLogError, Tr("[ReLink] Not found MaterialInfo. Cannot Search encode job."));
+        return false;
+    }
+    std::map<std::string, KfOoEncodeJob*> jobs;
+    for (KfOoEncodeJob* job : FindChildObjects<KfOoEncodeJob>(file, true, true))
+        jobs.emplace(MaterialKeyOf(job->GetPath()), job);
+    bool result = true;
+    for (KfOoCueSynthWaveform* region : regions) {
+        KfOoEncodeJob* reference = region ? region->GetEncodeJob() : nullptr;
+        const Held held = Classify(reference);
+        if (held == Held::Unnamed)
+            result = false;
+        if (held != Held::Placeholder)
+            continue;
+        const std::string key = MaterialKeyOf(reference->GetName());
+        if (auto it = jobs.find(key); it != jobs.end()) {
+            StoreAndFree(reference, it->second, [region](KfOoEncodeJob* job) { region->SetEncodeJob(job); });
+            continue;
+        }
+        AddLog(KfLogError, TrQuoted("[ReLink] Not found Reffered encode job ", key) + " from " +
+                               Quoted(LocalPathOf(region)));
+        result = false;
+    }
+    return result;
+}
+
+bool KfProjectReLink::ReLinkLanguageSetting()
+{
+    auto* folder = GlobalChild<KfOoLanguageSettingFolder>(*this);
+    bool result = true;
+    for (KfOoLanguageSetting* language : FindChildObjects<KfOoLanguageSetting>(folder, true, false)) {
+        // An unresolved replacement is reported but does not fail the pass.
+        if (ReLinkFromRoot(*this, language->GetReplaceLanguage(), "[ReLink] Not found ReplaceLanguage ",
+                           [language](KfOoLanguageSetting* found) { language->SetReplaceLanguage(found); }) ==
+            Outcome::Unnamed)
+            result = false;
+    }
+    return result;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -1,0 +1,145 @@
+// Relink of the MIDI files of cues, parameter-triggered and stop actions and
+// voice-limit groups.
+
+#include <algorithm>
+#include <map>
+
+#include "framework/objects/Selka2Text.h"
+#include "model/KfObjectTreeSearch.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectReLink.h"
+#include "project/operations/KfReLinkResolvers.h"
+#include "project/operations/KfReLinkSupport.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+using Selka::Selka2Object;
+using namespace ReLink;
+
+namespace {
+
+// The T objects below the synths, each once: an action below a sub-synth
+// lies below its cue as well.
+template <class T>
+std::vector<T*> CollectBelowSynths(const std::vector<KfOoCueSynth*>& synths)
+{
+    std::vector<T*> found;
+    for (KfOoCueSynth* synth : synths)
+        for (T* object : FindChildObjects<T>(synth, true, true))
+            if (std::find(found.begin(), found.end(), object) == found.end())
+                found.push_back(object);
+    return found;
+}
+
+} // namespace
+
+bool KfProjectReLink::ReLinkLinkMidi()
+{
+    bool result = true;
+    for (KfOoCueSynth* synth : cueSynths) {
+        auto* cue = dynamic_cast<KfOoCueSynthCue*>(synth);
+        KfOoMIDI* reference = cue ? cue->GetLinkMidi() : nullptr;
+        if (!IsPlaceholder(reference))
+            continue;
+        auto* midi = ResolveFromRoot<KfOoMIDI>(*this, reference->GetName());
+        if (!midi) {
+            AddLog(KfLogError, TrQuoted("[ReLink] Not found MIDI ", StoredPathTail(reference)));
+            result = false;
+            continue;
+        }
+        StoreAndFree(reference, midi, [cue](KfOoMIDI* found) { cue->SetLinkMidi(found); });
+        // Only the events right below a track take its channel and the file.
+        for (Selka2Object* child = cue->GetFirstChild(); child; child = child->GetNextSibling()) {
+            auto* track = dynamic_cast<KfOoCueSynthMIDITrack*>(child);
+            for (auto* event : FindChildObjects<KfOoCueSynthMIDITrackEvent>(track, false, false)) {
+                event->SetMidiChannel(track->GetMidiChannel());
+                event->SetMidiFilePath(midi->GetMidiPath());
+            }
+        }
+    }
+    return result;
+}
+
+bool KfProjectReLink::ReLinkParameterAction()
+{
+    auto first = std::find_if(cueSynths.begin(), cueSynths.end(), [](KfOoCueSynth* synth) { return synth; });
+    if (first == cueSynths.end())
+        return true;
+    auto* cueSheets = FindParentObject<KfOoCueSheetFolder>(*first, false, false);
+    std::string marker;
+    if (cueSheets && cueSheets->GetParent())
+        marker = "/" + cueSheets->GetParent()->GetName() + "/" + cueSheets->GetName() + "/";
+    Selka2Object* root = GetRootObject();
+    bool result = true;
+    auto resolve = [&](KfOoBase* reference, const char* head, auto&& store) {
+        if (!IsPlaceholder(reference))
+            return;
+        std::string rest = reference->GetName();
+        Selka::RemovePrefix(&rest, "/", false);
+        if (auto* found = dynamic_cast<KfOoBase*>(FindParameterActionTarget(marker, cueSheets, root, rest))) {
+            StoreAndFree(reference, found, store);
+            return;
+        }
+        AddLog(KfLogError, TrQuoted(head, rest));
+        result = false;
+    };
+    for (auto* action : CollectBelowSynths<KfOoParameterAction>(cueSynths))
+        resolve(action->GetParameterActionTarget(), "[ReLink] Not find object to work with Parameter-triggered Action ",
+                [action](KfOoBase* target) { action->SetParameterActionTarget(target); });
+    for (auto* condition : CollectBelowSynths<KfOoParameterActionCondition>(cueSynths))
+        resolve(condition->GetObserveObject(),
+                "[ReLink] The object observed by Parameter-triggered Action Condition is not found. ",
+                [condition](KfOoBase* target) { condition->SetObserveObject(target); });
+    return result;
+}
+
+bool KfProjectReLink::ReLinkStopAction()
+{
+    const std::string cueSheetFolder = KfOoCueSheetFolder::GetDefaultName();
+    const std::string marker = "/" + cueSheetFolder + "/";
+    bool result = true;
+    for (KfOoStopAction* action : CollectBelowSynths<KfOoStopAction>(cueSynths)) {
+        KfOoBase* reference = action->GetStopActionTarget();
+        if (!IsPlaceholder(reference))
+            continue;
+        // A target in another work unit waits for the relink between work
+        // units; so does one of an action outside every work unit.
+        auto* workUnit = FindParentObject<KfOoWorkUnit>(action, false, false);
+        if (!workUnit || workUnit->GetName() != GetWorkUnitNameBeforeCueSheetFolder(reference->GetName()))
+            continue;
+        const std::string joined = Selka::JoinPath(cueSheetFolder, RemoveThroughFirst(reference->GetName(), marker));
+        if (auto* found = dynamic_cast<KfOoBase*>(Selka::FindObjectByPath(workUnit, joined))) {
+            StoreAndFree(reference, found, [action](KfOoBase* target) { action->SetStopActionTarget(target); });
+            continue;
+        }
+        AddLog(KfLogError, TrQuoted("[ReLink] Not find object to work with On Stop Action ", joined));
+        result = false;
+    }
+    return result;
+}
+
+bool KfProjectReLink::ReLinkVoiceLimitLink(const std::vector<KfOoCueSynth*>& synths)
+{
+    if (synths.empty())
+        return true;
+    std::map<std::string, KfOoVoiceLimitGroup*> groups;
+    auto* folder = GlobalChild<KfOoVoiceLimitGroupFolder>(*this);
+    for (KfOoVoiceLimitGroup* group : FindChildObjects<KfOoVoiceLimitGroup>(folder, true, false))
+        groups.emplace(group->GetName(), group);
+    bool result = true;
+    for (KfOoCueSynth* synth : synths) {
+        KfOoVoiceLimitGroup* reference = synth ? synth->GetVoiceLimitGroup() : nullptr;
+        if (!IsPlaceholder(reference))
+            continue;
+        const std::string key = Selka::GetLastPathComponent(reference->GetName());
+        if (auto it = groups.find(key); it != groups.end() && it->second) {
+            StoreAndFree(reference, it->second, [synth](KfOoVoiceLimitGroup* group) { synth->SetVoiceLimitGroup(group); });
+            continue;
+        }
+        AddLog(KfLogError, TrQuoted("[ReLink] Not found Refferd VoiceLimitGroup ", key));
+        result = false;
+    }
+    return result;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -1,0 +1,171 @@
+// Relink of the TAVEN controls of cues, reference TAVENs, track output
+// ports and KAVUN settings.
+
+#include <map>
+
+#include "model/KfObjectTreeSearch.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectReLink.h"
+#include "project/operations/KfReLinkSupport.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+using Selka::Selka2Object;
+using namespace ReLink;
+
+namespace {
+
+using ControlGetter = KfOoTavenControl* const& (KfOoCueSynthCue::*)() const;
+using ControlSetter = void (KfOoCueSynthCue::*)(KfOoTavenControl*);
+
+struct CueControl {
+    ControlGetter get;
+    ControlSetter set;
+};
+
+constexpr CueControl kCueControls[] = {
+    {&KfOoCueSynthCue::GetPos3dDistanceTavenControl, &KfOoCueSynthCue::SetPos3dDistanceTavenControl},
+    {&KfOoCueSynthCue::GetPos3dListenerBasedAzimuthAngleTavenControl,
+     &KfOoCueSynthCue::SetPos3dListenerBasedAzimuthAngleTavenControl},
+    {&KfOoCueSynthCue::GetPos3dSoundSourceBasedAzimuthAngleTavenControl,
+     &KfOoCueSynthCue::SetPos3dSoundSourceBasedAzimuthAngleTavenControl},
+    {&KfOoCueSynthCue::GetPos3dListenerBasedElevationAngleTavenControl,
+     &KfOoCueSynthCue::SetPos3dListenerBasedElevationAngleTavenControl},
+    {&KfOoCueSynthCue::GetPos3dSoundSourceBasedElevationAngleTavenControl,
+     &KfOoCueSynthCue::SetPos3dSoundSourceBasedElevationAngleTavenControl},
+};
+
+// What became of one category of a KAVUN setting.
+enum class KavunStep { GoOn, Stop };
+
+template <class Store>
+KavunStep ReLinkKavunCategory(KfProjectReLink& relink, KfOoCategory* reference, const char* head, bool& result,
+                              Store&& store)
+{
+    switch (Classify(reference)) {
+    case Held::Nothing:
+        return KavunStep::GoOn;
+    case Held::Unnamed:
+        result = false;
+        return KavunStep::Stop;
+    case Held::Object:
+        return KavunStep::Stop;
+    case Held::Placeholder:
+        break;
+    }
+    // A missing category is reported without failing the pass.
+    ReLinkFromRoot(relink, reference, head, store);
+    return KavunStep::GoOn;
+}
+
+} // namespace
+
+bool KfProjectReLink::ReLinkReferenceTaven(Object* workUnit)
+{
+    if (!workUnit)
+        return true;
+    const std::string prefix = "/" + workUnit->GetName() + "/" + KfOoReferenceFolder::GetDefaultName() + "/" +
+                               KfOoReferenceTavenFolder::GetDefaultName() + "/";
+    bool result = true;
+    for (KfOoTavenLink* link : tavenLinks) {
+        KfOoTaven* reference = link ? link->GetLinkTaven() : nullptr;
+        const Held held = Classify(reference);
+        if (held == Held::Unnamed)
+            result = false;
+        if (held != Held::Placeholder || reference->GetName().find(prefix) == std::string::npos)
+            continue;
+        // A link into the global folder is the global TAVEN pass's.
+        auto it = referenceTavensByName.find(RemoveThroughFirst(reference->GetName(), prefix));
+        if (it != referenceTavensByName.end() && it->second)
+            StoreAndFree(reference, it->second, [link](KfOoTaven* taven) { link->SetLinkTaven(taven); });
+    }
+    return result;
+}
+
+bool KfProjectReLink::ReLinkCueTavenControls()
+{
+    auto* folder = GlobalChild<KfOoTavenControlFolder>(*this);
+    if (!folder) {
+        AddLog(KfLogError, "[ReLink] Not found TavenControlFolder");
+        return false;
+    }
+    const std::string folderPath = folder->GetPath();
+    bool result = true;
+    for (KfOoCueSynth* synth : cueSynths) {
+        auto* cue = dynamic_cast<KfOoCueSynthCue*>(synth);
+        if (!cue)
+            continue;
+        for (const CueControl& control : kCueControls) {
+            KfOoTavenControl* reference = (cue->*control.get)();
+            const Held held = Classify(reference);
+            if (held == Held::Unnamed)
+                result = false;
+            if (held != Held::Placeholder || reference->GetName().find(folderPath) == std::string::npos)
+                continue;
+            const std::string key = DropFront(StoredPathTail(reference), folderPath.size());
+            const std::string search = DropFront(folderPath + "/" + key, 1);
+            if (auto* found = ResolveFromRoot<KfOoTavenControl>(*this, search)) {
+                StoreAndFree(reference, found, [cue, &control](KfOoTavenControl* target) { (cue->*control.set)(target); });
+                continue;
+            }
+            AddLog(KfLogError, TrQuoted("[ReLink] Not found TAVEN-Controls ", key) + " SerachPath:" + Quoted(search));
+            result = false;
+        }
+    }
+    return result;
+}
+
+bool KfProjectReLink::ReLinkOutputPort(Object* workUnit)
+{
+    auto* folder = GlobalChild<KfOoOutputPortFolder>(*this);
+    if (!folder) {
+        AddLog(KfLogError, Tr("[ReLink] Not found OutputPort"));
+        return false;
+    }
+    const std::string folderPath = folder->GetPath();
+    std::map<std::string, KfOoOutputPort*> ports;
+    for (KfOoOutputPort* port : FindChildObjects<KfOoOutputPort>(folder, true, true))
+        ports.emplace(DropFront(port->GetPath(), folderPath.size() + 1), port);
+    bool result = true;
+    for (KfOoCueSynthTrack* track : FindChildObjects<KfOoCueSynthTrack>(workUnit, true, true)) {
+        KfOoOutputPort* reference = track->GetOutputPort();
+        const Held held = Classify(reference);
+        if (held == Held::Unnamed)
+            result = false;
+        if (held != Held::Placeholder)
+            continue;
+        const std::string key = DropFront(StoredPathTail(reference), folderPath.size());
+        if (auto it = ports.find(key); it != ports.end() && it->second) {
+            StoreAndFree(reference, it->second, [track](KfOoOutputPort* port) { track->SetOutputPort(port); });
+            continue;
+        }
+        AddLog(KfLogError, TrQuoted("[ReLink] Not found OutputPort ", key) + " " + Quoted(track->GetPath()));
+        result = false;
+    }
+    return result;
+}
+
+bool KfProjectReLink::ReLinkKavun()
+{
+    auto* folder = GlobalChild<KfOoKavunFolder>(*this);
+    bool result = true;
+    for (KfOoKavun* kavun : FindChildObjects<KfOoKavun>(folder, true, false)) {
+        if (ReLinkKavunCategory(*this, kavun->GetSourceCategory(), "[ReLink] Not found SourceCategory ", result,
+                                [kavun](KfOoCategory* category) { kavun->SetSourceCategory(category); }) ==
+            KavunStep::Stop)
+            continue;
+        if (ReLinkKavunCategory(*this, kavun->GetDestCategory(), "[ReLink] Not found DestCategory ", result,
+                                [kavun](KfOoCategory* category) { kavun->SetDestCategory(category); }) ==
+            KavunStep::Stop)
+            continue;
+        // Whatever the path names now, a TAVEN control or nothing.
+        KfOoTavenControl* parameter = kavun->GetChangeParameter();
+        if (IsPlaceholder(parameter)) {
+            kavun->SetChangeParameter(ResolveFromRoot<KfOoTavenControl>(*this, parameter->GetName()));
+            Selka::DeleteTree(parameter);
+        }
+    }
+    return result;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -84,7 +84,10 @@ protected:
         EXPECT_GT(Heard(), heardForUndo);
         EXPECT_EQ(Undo().GetHistory().size(), steps + 1);
     }
-    size_t Heard() const { return recorder.created.size() + recorder.deleted.size() + recorder.updated.size() + recorder.moves; }
+    size_t Heard() const
+    {
+        return recorder.created.size() + recorder.deleted.size() + recorder.updated.size() + recorder.moves;
+    }
 
     QivTest::LoadedSampleProject project;
     EditEventRecorder recorder;
@@ -97,9 +100,8 @@ protected:
 
 TEST_F(EditUndoRedoTest, Creation)
 {
-    ExpectOneStep([&] {
-        return Core().CreateObject(title, "Qivx.QivKestoForge.KfCore.KfOoCueSynthTrack", "NewTrack", nullptr);
-    });
+    ExpectOneStep(
+        [&] { return Core().CreateObject(title, "Qivx.QivKestoForge.KfCore.KfOoCueSynthTrack", "NewTrack", nullptr); });
 }
 
 TEST_F(EditUndoRedoTest, Deletion)
@@ -121,11 +123,11 @@ TEST_F(EditUndoRedoTest, FieldChange)
 TEST_F(EditUndoRedoTest, NamedGroupOfSeveralChanges)
 {
     auto category = [&](const std::string& name) {
-        return static_cast<KfOoCategory*>(Qivx::Selka::FindChildIf(
-            project.Root(), Qivx::Selka::NodePredicate([&](Selka2Object* object) {
-                return dynamic_cast<KfOoCategory*>(object) && object->GetName() == name;
-            }),
-            true));
+        return static_cast<KfOoCategory*>(
+            Qivx::Selka::FindChildIf(project.Root(), Qivx::Selka::NodePredicate([&](Selka2Object* object) {
+                                         return dynamic_cast<KfOoCategory*>(object) && object->GetName() == name;
+                                     }),
+                                     true));
     };
     KfOoCategory* bgm = category("BGM");
     KfOoCategory* se = category("SE");
@@ -133,7 +135,8 @@ TEST_F(EditUndoRedoTest, NamedGroupOfSeveralChanges)
     ExpectOneStep([&] {
         Core().BeginUpdate("change Parameter");
         UpdateGroupGuard guard(&Core());
-        bool set = Core().SetFieldValues(Utils::MakeCategorySlotChanges(title, std::vector<KfOoCategory*>{bgm, se}, false), nullptr);
+        bool set = Core().SetFieldValues(
+            Utils::MakeCategorySlotChanges(title, std::vector<KfOoCategory*>{bgm, se}, false), nullptr);
         using Synth = KfOoCueSynth::SynthType;
         return Core().SetFieldValue(UpdateObjectData(title, "SynthType", Synth::SynthRandom, Synth::SynthPolyphonic),
                                     nullptr) &&

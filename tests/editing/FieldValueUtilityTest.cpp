@@ -10,7 +10,7 @@
 
 #include "project/KfModelIncludes.h"
 #include "registry/KfAttributeLookups.h"
-#include "tests/project/ProjectTreeBuilder.h"
+#include "tests/editing/EditingTestTree.h"
 
 namespace {
 
@@ -19,7 +19,10 @@ using Qivx::ClassTypeInfo;
 using Qivx::TypeInfoOf;
 using Qivx::Selka::Selka2Variant;
 
-const ClassTypeInfo& ClassOf(const Qivx::TypeInfo& type) { return Qivx::GetClassTypeInfo(type); }
+const ClassTypeInfo& ClassOf(const Qivx::TypeInfo& type)
+{
+    return Qivx::GetClassTypeInfo(type);
+}
 
 template <class T>
 const ClassTypeInfo& ClassOf()
@@ -81,7 +84,10 @@ void ExpectTextConversions()
     }
 }
 
-TEST(FieldValueUtilityTest, TextsConvertByTheValueType) { ExpectTextConversions(); }
+TEST(FieldValueUtilityTest, TextsConvertByTheValueType)
+{
+    ExpectTextConversions();
+}
 
 TEST(FieldValueUtilityTest, TextsConvertTheSameWithADecimalCommaLocale)
 {
@@ -116,18 +122,18 @@ TEST(FieldValueUtilityTest, QVariantsBecomeFieldValuesOfTheFieldsType)
     EXPECT_EQ(FieldValueUtility::QVariantToFieldValue(cue, "Pos3dDistanceMax", QString("abc")).GetKind(),
               Selka2Variant::KindEmpty);
     EXPECT_EQ(FieldValueUtility::QVariantToFieldValue(cue, "NoSuchField", 1).GetKind(), Selka2Variant::KindEmpty);
-    Selka2Variant colour = FieldValueUtility::QVariantToFieldValue(ClassOf<KfOoCategory>(), "ObjectColor",
-                                                                  QString("128, 1, 2, 3"));
+    Selka2Variant colour =
+        FieldValueUtility::QVariantToFieldValue(ClassOf<KfOoCategory>(), "ObjectColor", QString("128, 1, 2, 3"));
     ASSERT_EQ(colour.GetKind(), Selka2Variant::KindColor);
     EXPECT_EQ(colour, Selka2Variant(Qivx::Graphics::QivColor(128, 1, 2, 3)));
 }
 
 TEST(FieldValueUtilityTest, CurrentValuesReadInBothForms)
 {
-    QivTest::ProjectTreeBuilder tree;
-    KfOoWorkUnit* unit = tree.AddWorkUnit("Unit");
-    auto* sheet = tree.Add<KfOoCueSheet>(QivTest::ProjectTreeBuilder::CueSheetFolderOf(unit), "Sheet");
-    auto* cue = tree.Add<KfOoCueSynthCue>(sheet, "Cue");
+    QivTest::CueSheetTree cueSheet;
+    QivTest::ProjectTreeBuilder& tree = cueSheet.tree;
+    KfOoCueSheet* sheet = cueSheet.sheet;
+    KfOoCueSynthCue* cue = cueSheet.cue;
     auto* categories = tree.GlobalFolder<KfOoCategoryFolder>();
     auto* category = tree.Add<KfOoCategory>(categories, "Cat");
     cue->SetCategoryAt(0, category);
@@ -137,7 +143,8 @@ TEST(FieldValueUtilityTest, CurrentValuesReadInBothForms)
     const ClassTypeInfo& cueClass = ClassOf<KfOoCueSynthCue>();
     EXPECT_EQ(FieldValueUtility::GetFieldQVariant(cue, cueClass, "SynthType"), QVariant(3));
     EXPECT_EQ(FieldValueUtility::GetFieldValue(cue, cueClass, "SynthType"), Selka2Variant(3));
-    EXPECT_EQ(FieldValueUtility::GetFieldQVariant(cue, cueClass, "Category0"), QString::fromStdString(category->GetPath()));
+    EXPECT_EQ(FieldValueUtility::GetFieldQVariant(cue, cueClass, "Category0"),
+              QString::fromStdString(category->GetPath()));
     EXPECT_EQ(FieldValueUtility::GetFieldQVariant(cue, cueClass, "Category1"), QString());
     EXPECT_EQ(FieldValueUtility::GetFieldValue(cue, cueClass, "Category0"), Selka2Variant(category));
     EXPECT_EQ(FieldValueUtility::GetFieldQVariant(cue, cueClass, "CategoryObjects"), QString("Cat"));
@@ -155,10 +162,9 @@ TEST(FieldValueUtilityTest, CurrentValuesReadInBothForms)
 
 TEST(FieldValueUtilityTest, BlockTextListsTheListedBlocksWithATrailingSeparator)
 {
-    QivTest::ProjectTreeBuilder tree;
-    KfOoWorkUnit* unit = tree.AddWorkUnit("Unit");
-    auto* sheet = tree.Add<KfOoCueSheet>(QivTest::ProjectTreeBuilder::CueSheetFolderOf(unit), "Sheet");
-    auto* cue = tree.Add<KfOoCueSynthCue>(sheet, "Cue");
+    QivTest::CueSheetTree cueSheet;
+    QivTest::ProjectTreeBuilder& tree = cueSheet.tree;
+    KfOoCueSynthCue* cue = cueSheet.cue;
     auto* a = tree.Add<KfOoBlock>(cue, "A");
     tree.Add<KfOoCueSynthTrack>(cue, "Track");
     tree.Add<KfOoBlock>(cue, "Skipped");
@@ -172,8 +178,8 @@ TEST(FieldValueUtilityTest, BlockTextListsTheListedBlocksWithATrailingSeparator)
 TEST(FieldValueUtilityTest, EditRangesFollowTheValueKind)
 {
     const ClassTypeInfo& sheet = ClassOf<KfOoCueSheet>();
-    FieldEditRange keyCode =
-        FieldValueUtility::GetEditRange(sheet, "KeyCode", Qivx::Zel2::QivKestoForge::KfAttributes::GetFieldEditorAttribute(sheet, "KeyCode"));
+    FieldEditRange keyCode = FieldValueUtility::GetEditRange(
+        sheet, "KeyCode", Qivx::Zel2::QivKestoForge::KfAttributes::GetFieldEditorAttribute(sheet, "KeyCode"));
     EXPECT_EQ(keyCode.valueKind, FieldValueKindUInt64);
     EXPECT_EQ(keyCode.maximum.toULongLong(), std::numeric_limits<qulonglong>::max());
 

@@ -6,7 +6,7 @@
 
 #include "model/KfOoToolConfig.h"
 #include "project/KfModelIncludes.h"
-#include "tests/project/ProjectTreeBuilder.h"
+#include "tests/editing/EditingTestTree.h"
 
 namespace {
 
@@ -27,14 +27,8 @@ FieldEditRange Range(int kind, QVariant minimum, QVariant maximum, int decimals)
     return range;
 }
 
-class EditRangesTest : public ::testing::Test {
+class EditRangesTest : public ::testing::Test, protected QivTest::CueSheetTree {
 protected:
-    void SetUp() override
-    {
-        KfOoWorkUnit* unit = tree.AddWorkUnit("Unit");
-        sheet = tree.Add<KfOoCueSheet>(QivTest::ProjectTreeBuilder::CueSheetFolderOf(unit), "Sheet");
-        cue = tree.Add<KfOoCueSynthCue>(sheet, "Cue");
-    }
     bool InRange(Selka2Object* object, const std::string& key, const QVariant& value, FieldEditRange& range)
     {
         return Utils::IsValueInRange(object, key, value, &tree.Core(), ClassOf(object), range);
@@ -44,10 +38,6 @@ protected:
         Utils::AdjustEditRange(range, ClassOf(object), key, object, tree.Core().GetToolConfig());
         return range;
     }
-
-    QivTest::ProjectTreeBuilder tree;
-    KfOoCueSheet* sheet = nullptr;
-    KfOoCueSynthCue* cue = nullptr;
 };
 
 TEST_F(EditRangesTest, LimitsAreRoundedToTheRangesDecimals)

@@ -8,7 +8,7 @@
 
 #include "model/KfOoToolConfig.h"
 #include "project/KfModelIncludes.h"
-#include "tests/project/ProjectTreeBuilder.h"
+#include "tests/editing/EditingTestTree.h"
 
 namespace {
 
@@ -18,20 +18,14 @@ using Qivx::Core::UpdateObjectData;
 using Qivx::Selka::Selka2Object;
 using Qivx::Selka::Selka2Variant;
 
-class EditingUtilityTest : public ::testing::Test {
+class EditingUtilityTest : public ::testing::Test, protected QivTest::CueSheetTree {
 protected:
     void SetUp() override
     {
-        KfOoWorkUnit* unit = tree.AddWorkUnit("Unit");
-        sheet = tree.Add<KfOoCueSheet>(QivTest::ProjectTreeBuilder::CueSheetFolderOf(unit), "Sheet");
-        cue = tree.Add<KfOoCueSynthCue>(sheet, "Cue");
         subSynth = tree.Add<KfOoCueSynthSubSynth>(cue, "Sub");
         track = tree.Add<KfOoCueSynthTrack>(subSynth, "Track");
     }
 
-    QivTest::ProjectTreeBuilder tree;
-    KfOoCueSheet* sheet = nullptr;
-    KfOoCueSynthCue* cue = nullptr;
     KfOoCueSynthSubSynth* subSynth = nullptr;
     KfOoCueSynthTrack* track = nullptr;
 };

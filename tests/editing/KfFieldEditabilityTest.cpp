@@ -8,7 +8,7 @@
 #include "framework/reflection/ClassTypeInfo.h"
 #include "project/KfModelIncludes.h"
 #include "registry/KfFieldEditorAttribute.h"
-#include "tests/project/ProjectTreeBuilder.h"
+#include "tests/editing/EditingTestTree.h"
 
 namespace {
 
@@ -24,13 +24,10 @@ void Set(Selka2Object* object, const std::string& key, const Selka2Variant& valu
     ASSERT_TRUE(Selka2Variant::SetFieldValueFromVariant(object, field, value)) << key;
 }
 
-class FieldEditabilityTest : public ::testing::Test {
+class FieldEditabilityTest : public ::testing::Test, protected QivTest::CueSheetTree {
 protected:
     void SetUp() override
     {
-        KfOoWorkUnit* unit = tree.AddWorkUnit("Unit");
-        sheet = tree.Add<KfOoCueSheet>(QivTest::ProjectTreeBuilder::CueSheetFolderOf(unit), "Sheet");
-        cue = tree.Add<KfOoCueSynthCue>(sheet, "Cue");
         track = tree.Add<KfOoCueSynthTrack>(cue, "Track");
         region = tree.Add<KfOoCueSynthWaveform>(track, "Region");
     }
@@ -39,10 +36,7 @@ protected:
         return Utils::IsEditableField(object, key, &writable, classHasField, &tree.Core());
     }
 
-    QivTest::ProjectTreeBuilder tree;
     KfFieldEditorAttribute writable{0, "", false};
-    KfOoCueSheet* sheet = nullptr;
-    KfOoCueSynthCue* cue = nullptr;
     KfOoCueSynthTrack* track = nullptr;
     KfOoCueSynthWaveform* region = nullptr;
 };

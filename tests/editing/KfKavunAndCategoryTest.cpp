@@ -16,8 +16,7 @@ using Qivx::Core::UpdateObjectData;
 using Qivx::Selka::Selka2Variant;
 using Categories = std::vector<KfOoCategory*>;
 
-constexpr const char* kSameCategory =
-    "Cannot set the same category for \"Trigger Category\" and \"Changing Category\"";
+constexpr const char* kSameCategory = "Cannot set the same category for \"Trigger Category\" and \"Changing Category\"";
 constexpr const char* kDuplicate = "KAVUN of the same category combination already exists.";
 constexpr const char* kCycle = "Can not set category. KAVUN circulates.";
 
@@ -111,8 +110,7 @@ protected:
     {
         KavunTest::SetUp();
         KfOoWorkUnit* unit = tree.AddWorkUnit("Unit");
-        auto* sheet = tree.Add<KfOoCueSheet>(QivTest::ProjectTreeBuilder::CueSheetFolderOf(unit), "Sheet");
-        cue = tree.Add<KfOoCueSynthCue>(sheet, "Cue");
+        cue = tree.Add<KfOoCueSynthCue>(QivTest::ProjectTreeBuilder::CueSheetFolderOf(unit), "Cue");
     }
     static std::vector<std::string> Keys(const std::vector<UpdateObjectData>& changes)
     {
@@ -143,6 +141,16 @@ TEST_F(CategorySlotTest, ListsBecomeSlotBySlotChanges)
     EXPECT_EQ(Keys(swapped), (std::vector<std::string>{"Category0", "Category1"}));
     EXPECT_EQ(swapped[0].GetNewValue(), Selka2Variant(Cat('A')));
     EXPECT_TRUE(Utils::MakeCategorySlotChanges(cue, Categories{Cat('B'), Cat('A')}, false).empty());
+}
+
+TEST_F(CategorySlotTest, NullEntriesClearTheirSlots)
+{
+    cue->SetCategoryAt(0, Cat('A'));
+    cue->SetCategoryAt(2, Cat('C'));
+    std::vector<UpdateObjectData> changes =
+        Utils::MakeCategorySlotChanges(cue, Categories{nullptr, Cat('B'), nullptr}, false);
+    EXPECT_EQ(Keys(changes), (std::vector<std::string>{"Category0", "Category1", "Category2"}));
+    EXPECT_EQ(changes[2].GetNewValue(), Selka2Variant(static_cast<Qivx::Selka::Selka2Object*>(nullptr)));
 }
 
 TEST_F(CategorySlotTest, SixteenEntriesAreComparedSlotBySlot)
@@ -178,7 +186,8 @@ TEST_F(CategorySlotTest, DependingOnTheParentGivesOnlyTheFlag)
     EXPECT_EQ(Keys(Utils::MakeCategorySlotChanges(cue, Categories{}, true)), std::vector<std::string>{"Category0"});
     EXPECT_TRUE(Utils::MakeCategorySlotChanges(Cat('A'), Categories{Cat('B')}, false).empty());
     // The Qt-list form gives the same records in the same order.
-    QList<UpdateObjectData> listed = Utils::MakeCategorySlotChanges(cue, QList<KfOoCategory*>{Cat('B'), Cat('C')}, false);
+    QList<UpdateObjectData> listed =
+        Utils::MakeCategorySlotChanges(cue, QList<KfOoCategory*>{Cat('B'), Cat('C')}, false);
     ASSERT_EQ(listed.size(), 2);
     EXPECT_EQ(listed[0].GetFieldName(), "Category0");
     EXPECT_EQ(listed[1].GetNewValue(), Selka2Variant(Cat('C')));

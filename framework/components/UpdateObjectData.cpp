@@ -42,4 +42,20 @@ UpdateObjectData::UpdateObjectData(Selka::Selka2Object* object, const Reflection
 {
 }
 
+UpdateObjectData::UpdateObjectData(Selka::Selka2Object* object, std::string fieldName, const TypeInfo& argumentType,
+                                   Selka::Selka2Variant newValue, Selka::Selka2Variant oldValue, FieldTypeLookup)
+    : UpdateObjectData(object, std::move(fieldName), argumentType, std::move(newValue), std::move(oldValue))
+{
+    if (!object)
+        return;
+    bool classFound = false;
+    const ClassTypeInfo& classInfo = GetClassTypeInfo(object->GetTypeInfo(), classFound);
+    bool fieldFound = false;
+    if (classFound) {
+        const Reflection::Field& field = classInfo.FindField(fieldName_, fieldFound);
+        if (fieldFound)
+            valueType_ = field.GetTypeInfo();
+    }
+}
+
 } // namespace Qivx::Core

@@ -1,0 +1,148 @@
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "editing/KfCategorySlotChanges.h"
+#include "editing/KfEditingUtility.h"
+#include "framework/objects/Selka2Manager.h"
+#include "framework/objects/Selka2Tree.h"
+#include "framework/objects/Undo/ISelka2UndoCommand.h"
+#include "framework/objects/Undo/Selka2UndoManager.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectWriter.h"
+#include "tests/project/ObjectEventRecorder.h"
+#include "tests/project/ProjectSaveTestSupport.h"
+#include "tests/support/XmlRoundTrip.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using Qivx::Core::UpdateObjectData;
+using Qivx::Selka::Selka2Object;
+using Qivx::Selka::Undo::ISelka2UndoCommand;
+
+// Counts the moves too.
+class EditEventRecorder : public QivTest::ObjectEventRecorder {
+public:
+    void OnMoveObjects(Qivx::Core::ComponentBase*, Qivx::Core::MoveObjectsEventArgs*) override { ++moves; }
+    size_t moves = 0;
+};
+
+// Each edit of a loaded copy of the sample project is one top-level undo
+// step whose own Undo and Redo give back the saved work unit byte for byte.
+class EditUndoRedoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(project.Root(), nullptr);
+        Core().RegisterComponent(&recorder);
+        unit = project.WorkUnit("Music");
+        ASSERT_NE(unit, nullptr);
+        title = dynamic_cast<KfOoCueSynthCue*>(project.Named("Title"));
+        ambience = dynamic_cast<KfOoCueSynthCue*>(project.Named("ForestAmbience"));
+        ASSERT_TRUE(title && ambience);
+    }
+    void TearDown() override { Core().UnregisterComponent(&recorder); }
+
+    KfCoreManager& Core() { return project.Context().Core(); }
+    Qivx::Selka::Undo::Selka2UndoManager& Undo() { return *Core().GetSelka2Manager()->GetUndoManager(); }
+
+    // The work unit as its file would hold it now.
+    std::string Saved()
+    {
+        std::string path = folder.path().toStdString() + "/Music_" + std::to_string(saves++) + ".ksfgunit";
+        KfProjectWriter writer(&Core(), {}, {});
+        EXPECT_TRUE(writer.SaveFile(path, unit)) << project.Context().Problems();
+        return QivTest::ReadFileBytes(path);
+    }
+
+    // Runs the edit and checks that it is one step whose undo and redo
+    // restore the files before and after it, and that components hear both.
+    void ExpectOneStep(const std::function<bool()>& edit)
+    {
+        std::string before = Saved();
+        size_t steps = Undo().GetHistory().size();
+        recorder.Clear();
+        ASSERT_TRUE(edit());
+        std::string after = Saved();
+        ASSERT_NE(after, before);
+        ASSERT_EQ(Undo().GetHistory().size(), steps + 1);
+        ISelka2UndoCommand* step = Undo().GetCurrentCommand();
+        ASSERT_NE(step, nullptr);
+        size_t heardForEdit = Heard();
+        EXPECT_GT(heardForEdit, 0u);
+
+        step->Undo();
+        EXPECT_EQ(Saved(), before);
+        EXPECT_GT(Heard(), heardForEdit);
+        size_t heardForUndo = Heard();
+        step->Redo();
+        EXPECT_EQ(Saved(), after);
+        EXPECT_GT(Heard(), heardForUndo);
+        EXPECT_EQ(Undo().GetHistory().size(), steps + 1);
+    }
+    size_t Heard() const
+    {
+        return recorder.created.size() + recorder.deleted.size() + recorder.updated.size() + recorder.moves;
+    }
+
+    QivTest::LoadedSampleProject project;
+    EditEventRecorder recorder;
+    QTemporaryDir folder;
+    int saves = 0;
+    KfOoWorkUnit* unit = nullptr;
+    KfOoCueSynthCue* title = nullptr;
+    KfOoCueSynthCue* ambience = nullptr;
+};
+
+TEST_F(EditUndoRedoTest, Creation)
+{
+    ExpectOneStep(
+        [&] { return Core().CreateObject(title, "Qivx.QivKestoForge.KfCore.KfOoCueSynthTrack", "NewTrack", nullptr); });
+}
+
+TEST_F(EditUndoRedoTest, Deletion)
+{
+    ExpectOneStep([&] { return Core().DeleteObject(ambience, nullptr); });
+}
+
+TEST_F(EditUndoRedoTest, Move)
+{
+    Selka2Object* track = title->GetFirstChild();
+    ExpectOneStep([&] { return Core().MoveObject(ambience, track, nullptr); });
+}
+
+TEST_F(EditUndoRedoTest, FieldChange)
+{
+    ExpectOneStep([&] { return Core().SetFieldValue(UpdateObjectData(title, "CueID", 7u, 1u), nullptr); });
+}
+
+TEST_F(EditUndoRedoTest, NamedGroupOfSeveralChanges)
+{
+    auto category = [&](const std::string& name) {
+        return static_cast<KfOoCategory*>(
+            Qivx::Selka::FindChildIf(project.Root(), Qivx::Selka::NodePredicate([&](Selka2Object* object) {
+                                         return dynamic_cast<KfOoCategory*>(object) && object->GetName() == name;
+                                     }),
+                                     true));
+    };
+    KfOoCategory* bgm = category("BGM");
+    KfOoCategory* se = category("SE");
+    ASSERT_TRUE(bgm && se);
+    ExpectOneStep([&] {
+        Core().BeginUpdate("change Parameter");
+        UpdateGroupGuard guard(&Core());
+        bool set = Core().SetFieldValues(
+            Utils::MakeCategorySlotChanges(title, std::vector<KfOoCategory*>{bgm, se}, false), nullptr);
+        using Synth = KfOoCueSynth::SynthType;
+        return Core().SetFieldValue(UpdateObjectData(title, "SynthType", Synth::SynthRandom, Synth::SynthPolyphonic),
+                                    nullptr) &&
+               set;
+    });
+    EXPECT_EQ(Undo().GetCurrentCommand()->GetName(), "change Parameter");
+}
+
+} // namespace

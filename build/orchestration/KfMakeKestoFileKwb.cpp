@@ -288,6 +288,7 @@ bool KfMakeKestoFile::MakeStreamKwbFile(std::vector<std::string> files, std::str
     if (mSkipKwbBuild || workPath == bankPath)
         return true;
     bool copied = false;
+    FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(bankPath));
     if (!FileUtility::CompareMd5HashAndCopyFile(workPath, bankPath, reason, copied, false, false, true)) {
         FileUtility::DeleteFile(workPath, false);
         AddSubMessage(LogType::Error, TranslateBuildText("Failed to write KWB information file.") + bankPath + "\"");

@@ -12,6 +12,7 @@
 #include "build/encode/EncoderCalls.h"
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "framework/objects/Selka2Tree.h"
+#include "model/KfObjectTreeSearch.h"
 #include "framework/utilities/FileUtility.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectReLink.h"
@@ -79,8 +80,8 @@ protected:
     void SetUp() override
     {
         KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
-        KfMakeBinary::SetEncoderPluginFolder({});
-        KfMakeBinary::LoadEncoderLibraries();
+        Qivx::Zel2::Codecs::SetEncoderPluginFolder({});
+        Qivx::Zel2::Codecs::LoadEncoderLibraries();
         Kcb::InstallKcbStages();
         root_ = QivBuildTest::LoadSampleProject(context_, folder_);
         ASSERT_NE(root_, nullptr) << context_.Problems();
@@ -93,7 +94,16 @@ protected:
             materials->SetSrcFileAbsolutePath(file->GetMaterialRootAbsolutePath());
             KfProjectReLink(&context_.Core()).ReLink_FixSrcAbsolutePath(materials);
         }
+        // The sample's action tracks name their targets by relinks that this
+        // load does not run: give each the first cue of its cue sheet.
+        for (KfOoCueSynthActionTrack* track : FindChildObjects<KfOoCueSynthActionTrack>(root_, true, true)) {
+            auto* sheet = FindParentObject<KfOoCueSheet>(track, false, false);
+            const auto cues = FindChildObjects<KfOoCueSynthCue>(sheet, true, false);
+            track->SetTargetObject(cues.empty() ? nullptr : cues.front());
+            track->SetTargetObjectType(TargetObjectType::Cue);
+        }
         out_ = folder_.path().toStdString() + "/out";
+        FindChildObject<KfOoUserSettings>(root_, false, false)->SetBuildRootAbsolutePath(out_);
         pc_ = FindChildObject<KfOoTargetConfigPc>(root_, true, false);
         ASSERT_NE(pc_, nullptr);
         sheets_ = FindChildObjects<KfOoCueSheet>(root_, true, false);
@@ -102,7 +112,7 @@ protected:
     void TearDown() override
     {
         Kcb::KfMakeKcbStages::Installed() = {};
-        KfMakeBinary::SetEncoderPluginFolder({});
+        Qivx::Zel2::Codecs::SetEncoderPluginFolder({});
     }
 
     bool BuildSheet(KfMakeKestoFile& worker, KfOoCueSheet* sheet)
@@ -136,6 +146,8 @@ TEST_F(BuildItemSampleTest, BanksHoldTheEncodedFilesAndASecondBuildPacksNothing)
 {
     KfMakeKestoFile worker(&context_.Core());
     std::vector<std::string> bankFiles;
+    int internalBanks = 0;
+    int streamBanks = 0;
     for (KfOoCueSheet* sheet : sheets_) {
         ASSERT_TRUE(BuildSheet(worker, sheet)) << ::testing::PrintToString(worker.Errors);
         const std::string kcb = out_ + "/PC/" + sheet->GetName() + ".kcb";
@@ -143,9 +155,12 @@ TEST_F(BuildItemSampleTest, BanksHoldTheEncodedFilesAndASecondBuildPacksNothing)
         EXPECT_TRUE(StartsWith(worker.DetailLines.back(), "OK\t\t\"" + kcb + "\"\t\"")) << worker.DetailLines.back();
         EXPECT_EQ(sheet->GetLastOutputCueSheetSize(), static_cast<unsigned int>(FileUtility::GetFileSize(kcb)));
         const std::uint16_t key = worker.GetKwbHashForBuild(pc_, sheet);
-        if (!sheet->GetKwbOutputPath().empty())
+        if (!sheet->GetKwbOutputPath().empty()) {
+            ++internalBanks;
             ExpectBankMatchesItsInformation(sheet->GetKwbOutputPath(), key);
+        }
         if (!sheet->GetKwbStreamFilePath().empty()) {
+            ++streamBanks;
             // The stream bank lies beside the KCB; its packed copy stays in the cache.
             EXPECT_EQ(sheet->GetKwbStreamFilePath(), out_ + "/PC/" + sheet->GetName() + ".kwb");
             EXPECT_EQ(ReadBytes(sheet->GetKwbStreamFilePath()),
@@ -161,17 +176,20 @@ TEST_F(BuildItemSampleTest, BanksHoldTheEncodedFilesAndASecondBuildPacksNothing)
             bankFiles.push_back(worker.GetStreamKwbWorkPath(file));
         }
     }
-    ASSERT_FALSE(bankFiles.empty());
+    EXPECT_GT(internalBanks, 0);
+    EXPECT_GT(streamBanks, 0);
     for (const std::string& file : bankFiles) {
         if (FileUtility::Exists(file))
             SetOldTime(file);
     }
     const QDateTime old = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6));
-    for (KfOoCueSheet* sheet : sheets_)
+    for (KfOoCueSheet* sheet : sheets_) {
         ASSERT_TRUE(BuildSheet(worker, sheet)) << ::testing::PrintToString(worker.Errors);
+    }
     for (const std::string& file : bankFiles) {
-        if (FileUtility::Exists(file))
+        if (FileUtility::Exists(file)) {
             EXPECT_EQ(ModifiedAt(file), old) << file;
+        }
     }
 }
 
@@ -185,6 +203,14 @@ TEST_F(BuildItemSampleTest, KcfItemsGiveReleaseThenInGameLines)
     EXPECT_TRUE(StartsWith(worker.DetailLines[0], "OK\t\t\"" + out_ + "/PC/" + name + "\"\t\""));
     EXPECT_TRUE(StartsWith(worker.DetailLines[1], "OK\t\t\"" + out_ + "/PC/inGamePreview/" + name + "\"\t\""));
     EXPECT_TRUE(FileUtility::Exists(out_ + "/PC/inGamePreview/" + name));
+
+    // An in-game item counts its own steps twice, not the run's total.
+    worker.SetProgressCallback([](std::uint64_t, std::uint64_t, bool&) {});
+    worker.ProgressMax = 1000;
+    for (int i = 0; i < 2; ++i)
+        worker.BuildItem(sheets_.front(), pc_, nullptr, out_, true, false, false, false, false, false, false);
+    EXPECT_GT(worker.ProgressMax, 1000u);
+    EXPECT_LT(worker.ProgressMax, 2000u);
 }
 
 TEST_F(BuildItemSampleTest, FailedBankMakesNoKcbAndAnNgLineWithTheFileOnDisk)

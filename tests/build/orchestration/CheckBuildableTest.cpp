@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "build/orchestration/KfMakeKestoFile.h"
+#include "model/KfObjectTreeSearch.h"
+#include "model/KfOoToolConfig.h"
 #include "project/KfModelIncludes.h"
 #include "registry/KfBuildMessageTexts.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
@@ -180,6 +182,7 @@ TEST_F(CheckBuildableTest, SubSequenceCueLimitAndBlockDestinations)
 
 TEST_F(CheckBuildableTest, MutedTrackFailsUnlessTheProjectBuildsThem)
 {
+    p_.project->SetBuildOfCuesheetWithMuteObject(false);
     auto* track = AddChild<KfOoCueSynthTrack>(voiceCue_, "Track");
     track->SetMuteFlag(true);
     EXPECT_FALSE(Check());
@@ -194,6 +197,7 @@ TEST_F(CheckBuildableTest, MutedTrackFailsUnlessTheProjectBuildsThem)
 
 TEST_F(CheckBuildableTest, DuplicateCueIdsFailReleaseBuildsOfAProjectWideIdSpace)
 {
+    p_.project->SetCueIdUniqType(KfOoProjectV2::CueIdUniqType::Global);
     auto* again = AddCue(p_.deep, "Again", 1);
     auto* twice = AddCue(p_.deep, "Twice", 2);
     EXPECT_TRUE(Check(Tom::kBinaryPreview));

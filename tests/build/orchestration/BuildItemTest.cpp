@@ -191,6 +191,23 @@ TEST_F(BuildItemSampleTest, BanksHoldTheEncodedFilesAndASecondBuildPacksNothing)
             EXPECT_EQ(ModifiedAt(file), old) << file;
         }
     }
+
+    // Skipping the wave banks with every bank on disk: nothing is encoded,
+    // and the stream banks' lines carry the files that are there.
+    for (KfOoCueSheet* sheet : sheets_) {
+        sheet->SetSkipKwbBuild(true);
+        ASSERT_TRUE(BuildSheet(worker, sheet)) << ::testing::PrintToString(worker.Errors);
+        EXPECT_TRUE(worker.GetSkipKwbBuild());
+        const std::vector<std::string> information = QivBuildTest::TextsOfLevel(worker, LogType::Information);
+        EXPECT_EQ(std::count(information.begin(), information.end(), "Encoding..."), 0);
+        const std::string& stream = sheet->GetKwbStreamFilePath();
+        if (stream.empty())
+            continue;
+        const std::string line = "OK\t\t\"" + stream + "\"\t\"" + std::to_string(FileUtility::GetFileSize(stream)) +
+                                 "\"\t\"" + FileUtility::GetLastModifiedText(stream) + "\"";
+        EXPECT_NE(std::find(worker.DetailLines.begin(), worker.DetailLines.end(), line), worker.DetailLines.end())
+            << ::testing::PrintToString(worker.DetailLines);
+    }
 }
 
 TEST_F(BuildItemSampleTest, KcfItemsGiveReleaseThenInGameLines)

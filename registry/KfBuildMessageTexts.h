@@ -101,10 +101,25 @@ inline constexpr GenerateMessages EmbedCueIdNotFound{153};
 inline constexpr GenerateMessages EmbedCueNameNotFound{154};
 inline constexpr GenerateMessages TrackTransitionBeatSyncUnlabelled{173};
 inline constexpr GenerateMessages TrackTransitionBeatSyncInfoUnlabelled{174};
+inline constexpr GenerateMessages WorkUnitNotInEditing{144};
+inline constexpr GenerateMessages FullWidthKcfName{157};
+inline constexpr GenerateMessages FullWidthKcbName{158};
 } // namespace BuildMessage
 
-// Registers the build message set with the catalogue. Start-up only; a
-// second call leaves the first registration in place.
+// Registers the build message sets (and the menu's error entries that the
+// build's checks report) with the catalogue. Start-up only; a second call
+// leaves the first registration in place.
 void RegisterBuildMessages();
 
 } // namespace Qivx::Zel2::QivKestoForge::KfLocalize::KfLocalizeBuilds
+
+namespace Qivx::Zel2::QivKestoForge::KfLocalize::KfLocalizeMenu::MenuError {
+inline constexpr Error DuplicateCategoryName{0};
+inline constexpr Error DistanceAttenuationInvalid{1};
+inline constexpr Error CueIdExistsInProject{3};
+inline constexpr Error OverlappingCueId{4};
+inline constexpr Error MutedTrack{7};
+inline constexpr Error OverlappingStreamBankFolders{8};
+inline constexpr Error BlockDestinationNotFound{9};
+inline constexpr Error SubSequenceCueLimit{10};
+} // namespace Qivx::Zel2::QivKestoForge::KfLocalize::KfLocalizeMenu::MenuError

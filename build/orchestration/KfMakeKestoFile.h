@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ class KfOoGlobalFolder;
 class KfOoLanguageSetting;
 class KfOoLanguageSettingFolder;
 class KfOoProjectV2;
+class KfOoSoundProgram;
 class KfOoTargetConfigBase;
 class KfOoUserSettings;
 class KfOoWaveformSubFolder;
@@ -33,6 +35,8 @@ class KfTomCueSheet;
 } // namespace Qivx::Zel2::QivKestoForge::KfTomObjects
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+struct EncodeJobEntry;
 
 // What a build item makes: 0 release build, 1 preview, 2 in-game build, 3
 // in-game preview. Previews write below the project's cache folder; the
@@ -195,8 +199,84 @@ public:
                  std::shared_ptr<KfTomObjects::KfTomConfig> config, KfCore::KfOoTargetConfigBase* target,
                  KfCore::KfOoLanguageSetting* language, BuildKind kind);
 
+    // --- wave banks ------------------------------------------------------------
+
+    // Gives every job its memory-bank and stream-bank index (-1: in no bank
+    // of that kind), stored in its regions or waveforms, and fills the
+    // internal list, the main stream list and the folder banks' lists in
+    // bank order; records the bank paths in the cue sheet. False when a job
+    // that shares an encoded file finds no job that encodes it.
+    bool AssignKwbIndices(KfCore::KfOoCueSheet* cueSheet, std::vector<EncodeJobEntry>& jobs, std::string kwbTempPath,
+                          std::string kwbPath, std::vector<std::string>& internalList,
+                          std::vector<std::string>& streamList,
+                          std::map<std::string, std::vector<std::string>>& additionalContents,
+                          KfCore::KfOoLanguageSetting* language);
+    // The stream banks of the cue sheet's last assignment and making: the
+    // main stream bank and the folder banks, sorted, each once.
+    const std::vector<std::string>& GetKwbStreamFilePaths(const KfCore::KfOoCueSheet* cueSheet) const;
+    // Encodes the cue sheet's waveforms and packs its internal bank (at the
+    // temporary path), its stream bank and its folder banks, with a result
+    // line per stream bank. True also when there is nothing to encode and
+    // when the build is to stop.
+    bool MakeKwb(KfCore::KfOoCueSheet* cueSheet, BuildKind kind, KfCore::KfOoTargetConfigBase* target,
+                 KfCore::KfOoLanguageSetting* language, std::string kwbTempPath, std::string kwbPath,
+                 std::uint16_t kwbHash);
+    // The internal bank of the sound programs' waveforms.
+    bool MakeSoundProgramKwb(std::vector<KfCore::KfOoSoundProgram*> programs, KfCore::KfOoCueSheet* cueSheet,
+                             KfCore::KfOoTargetConfigBase* target, std::string kwbTempPath, std::uint16_t kwbHash);
+    // Packs one bank and writes its information file beside it; a bank whose
+    // information file already lists the same files is left as it is.
+    bool MakeKwbFile(std::vector<std::string> files, std::string bankPath, std::uint16_t kwbHash);
+    // Packs the bank in the cache and copies it to its path when it differs.
+    bool MakeStreamKwbFile(std::vector<std::string> files, std::string bankPath, std::uint16_t kwbHash,
+                           std::string& reason);
+    // One line per file: its index, "," and its path.
+    static std::stringstream MakeKwbInfoText(const std::vector<std::string>& files);
+    static std::vector<std::string> GetPackErrorMessages(std::uint32_t code, std::string bankPath);
+    // "<folder>/<name>_<extension>_kwbInfo.txt" beside the bank.
+    static std::string GetKwbInfoFilePath(const std::string& bankPath);
+    // Where a stream bank is packed before it is copied out: below the
+    // cache, keeping the target's folder level, or the bank's own path when
+    // it already lies in the cache (previews). Empty with an error when
+    // there is no cache folder.
+    std::string GetStreamKwbWorkPath(const std::string& kwbPath);
+
+    // --- checks and build items ---------------------------------------------------
+
+    // Whether the cue sheets can be built for the kind (0 to 3); the reason
+    // is reported when not. Relinks the globals and the cue sheets' work
+    // units. True also for no cue sheets and when the build is to stop.
+    bool CheckBuildable(std::vector<KfCore::KfOoCueSheet*> cueSheets, BuildKind kind);
+    // Copies the relink's error texts into the all-messages, error and
+    // result lists, without callbacks.
+    void AppendReLinkErrors(const std::vector<std::string>& errorTexts);
+
+    // One item of a build run: the KCF of the target (no cue sheet, KCF
+    // phase on) or the wave banks and KCB of the cue sheet for the target
+    // and language, each ending with its OK/NG result line. With `inGame`
+    // the release item is made first, then the in-game one.
+    bool BuildItem(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
+                   KfCore::KfOoLanguageSetting* language, std::string outputFolder, bool inGame, bool copyToGameFolder,
+                   bool kcfPhase, bool hierarchy, bool infoXml, bool csFile, bool cHeader);
+    // True when the cue sheet asks to skip its wave banks and every bank it
+    // needs is on disk.
+    bool CanSkipKwbBuild(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
+                         KfCore::KfOoLanguageSetting* language, std::string kwbTempPath, std::string kwbPath);
+    // The key the cue sheet's banks carry for the target: its wave-bank hash
+    // when it is built with a key of its own, else 0.
+    std::uint16_t GetKwbHashForBuild(KfCore::KfOoTargetConfigBase* target, KfCore::KfOoCueSheet* cueSheet) const;
+
 private:
     class TargetAndKind;
+
+    // "OK" or "NG", the language, and the file's path, size in bytes and time.
+    static std::string MakeBankResultLine(bool ok, const std::string& languageName, const std::string& path);
+    // A result text that also joins the all-messages list.
+    void AddResultLine(const std::string& line);
+    bool BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
+                          KfCore::KfOoLanguageSetting* language, const std::string& outputFolder, bool inGame,
+                          bool copyToGameFolder, bool kcfPhase, bool hierarchy, bool infoXml, bool csFile,
+                          bool cHeader);
 
     std::shared_ptr<KfTomObjects::KfTomConfig> MakeTomConfig(KfCore::KfOoTargetConfigBase* target, BuildKind kind);
     // Brings the stored parameter lists of the custom plug-in effects in use
@@ -231,6 +311,9 @@ private:
     std::vector<KfCore::KfOoLanguageSetting*> mLanguageSettings;
     KfCore::KfOoUserSettings* mUserSettings = nullptr;
     bool mSkipKwbBuild = false;
+    // The build root of the item under way; the user settings' one outside items.
+    std::string mItemOutputFolder;
+    std::map<const KfCore::KfOoCueSheet*, std::vector<std::string>> mKwbStreamFilePaths;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

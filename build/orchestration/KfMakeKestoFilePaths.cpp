@@ -211,6 +211,24 @@ std::string KfMakeKestoFile::GetCachePathFor(std::string path)
     return CheckBelow(result, cache) ? result : std::string();
 }
 
+std::string KfMakeKestoFile::GetStreamKwbWorkPath(const std::string& kwbPath)
+{
+    std::string cache;
+    if (!CacheFolderOrError(cache))
+        return {};
+    if (LiesBelow(kwbPath, cache))
+        return kwbPath;
+    // Below the build root the path keeps the target's level, so the banks
+    // of two targets never share a working copy.
+    const std::string root = CleanPath(mItemOutputFolder.empty() ? GetBuildRootPath() : mItemOutputFolder);
+    const std::string bank = CleanPath(kwbPath);
+    std::string rest = FileUtility::GetFileName(bank);
+    if (LiesBelow(bank, root))
+        rest = bank.substr(root.size() + (root.back() == '/' ? 0 : 1));
+    const std::string result = cache + "/" + rest;
+    return CheckBelow(result, cache) ? result : std::string();
+}
+
 std::string KfMakeKestoFile::GetKcfFileName(KfCore::KfOoProjectV2* project)
 {
     std::string given;

@@ -199,7 +199,7 @@ TEST_F(KfMakeKcbTest, ListsLongerThanTheLimitFailTheBuild)
     converter.CheckListSizes();
     EXPECT_FALSE(Succeeded());
     EXPECT_EQ(errors, (std::vector<std::string>{
-                          "ERR#The number of synth(\"65535\") in cuesheet(\"Sheet\") exceeds the upper limit(65534)."}));
+                          "The number of synth(\"65535\") in cuesheet(\"Sheet\") exceeds the upper limit(65534)."}));
 }
 
 // Parameter and stop actions.

@@ -1,0 +1,183 @@
+#include "build/orchestration/KfMakeKestoFile.h"
+
+#include <algorithm>
+#include <set>
+#include <typeinfo>
+
+#include "build/encode/KfEncodeCacheUtility.h"
+#include "build/encode/KfRegionQueries.h"
+#include "build/orchestration/KfBuildTexts.h"
+#include "build/tom/KfTomConfig.h"
+#include "framework/utilities/FileUtility.h"
+#include "framework/utilities/StringUtility.h"
+#include "model/KfObjectTreeSearch.h"
+#include "model/KfOoCueSheet.h"
+#include "model/KfOoMaterial.h"
+#include "model/KfOoProject.h"
+#include "model/KfOoTargetConfig.h"
+#include "model/KfOoWaveformRegion.h"
+#include "project/KfProjectTexts.h"
+#include "project/KfSearchObjectUtility.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+using KfCore::Quoted;
+using SprockQt::FileUtility;
+using SprockQt::StringUtility;
+
+namespace {
+
+// Where a side file of the item is made once its writer is in place; until
+// then the step makes nothing and succeeds.
+bool SideFileStep([[maybe_unused]] bool asked)
+{
+    return true;
+}
+
+// An item's line: the size always in bytes, the time to the second; both
+// read from the file as it is now, also after a failure.
+std::string MakeItemResultLine(bool ok, const std::string& languageName, const std::string& path)
+{
+    const auto size = static_cast<unsigned long long>(std::max(0LL, FileUtility::GetFileSize(path)));
+    return std::string(ok ? "OK" : "NG") + "\t" + languageName + "\t" + Quoted(path) + "\t" +
+           Quoted(StringUtility::ToSizeText(size, 1)) + "\t" + Quoted(FileUtility::GetLastModifiedText(path));
+}
+
+} // namespace
+
+std::uint16_t KfMakeKestoFile::GetKwbHashForBuild(KfCore::KfOoTargetConfigBase* target,
+                                                  KfCore::KfOoCueSheet* cueSheet) const
+{
+    if (target == nullptr || cueSheet == nullptr || typeid(*target) == typeid(KfCore::KfOoTargetConfigPublic))
+        return 0;
+    if (KfEncodeCacheUtility::GetEffectiveEncryptionKeyType(mProject, cueSheet, target) != 2)
+        return 0;
+    if (KfEncodeCacheUtility::GetEffectiveKeyCode(mProject, *target, cueSheet) == 0)
+        return 0;
+    return cueSheet->GetKwbHash();
+}
+
+bool KfMakeKestoFile::CanSkipKwbBuild(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
+                                      KfCore::KfOoLanguageSetting* language, std::string kwbTempPath,
+                                      std::string kwbPath)
+{
+    if (cueSheet == nullptr || target == nullptr || !cueSheet->GetSkipKwbBuild())
+        return false;
+    bool memoryNeeded = false;
+    bool streamNeeded = false;
+    std::set<std::string> folderBanks;
+    for (KfCore::KfOoCueSynthWaveform* region :
+         KfCore::FindChildObjects<KfCore::KfOoCueSynthWaveform>(cueSheet, true, false)) {
+        KfCore::KfOoWaveform* waveform = region->GetLinkWaveform();
+        if (waveform == nullptr)
+            continue;
+        const int type = static_cast<int>(KfEncodeCacheUtility::GetEffectiveStreamTypeForRegion(
+            *waveform, KfObjectUtility::GetRegionPlaybackLength(region, true), *target));
+        if (type == 1 || type == 3)
+            memoryNeeded = true;
+        if (type != 2 && type != 3)
+            continue;
+        if (KfCore::KfOoWaveformSubFolder* folder = KfCore::KfSearchObjectUtility::GetStreamKwbRootFolder(waveform))
+            folderBanks.insert(FileUtility::GetDirectoryPath(kwbPath) + "/" + GetKwbFileName(cueSheet, folder, language));
+        else
+            streamNeeded = true;
+    }
+    if (memoryNeeded && !FileUtility::Exists(kwbTempPath))
+        return false;
+    if (streamNeeded && !FileUtility::Exists(kwbPath))
+        return false;
+    return std::all_of(folderBanks.begin(), folderBanks.end(),
+                       [](const std::string& path) { return FileUtility::Exists(path); });
+}
+
+bool KfMakeKestoFile::BuildItem(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
+                                KfCore::KfOoLanguageSetting* language, std::string outputFolder, bool inGame,
+                                bool copyToGameFolder, bool kcfPhase, bool hierarchy, bool infoXml, bool csFile,
+                                bool cHeader)
+{
+    // The lists hold one item's texts; the caller took the previous item's.
+    Errors.clear();
+    Warnings.clear();
+    Messages.clear();
+    MainTexts.clear();
+    DetailLines.clear();
+    std::replace(outputFolder.begin(), outputFolder.end(), '\\', '/');
+    mItemOutputFolder = outputFolder;
+    bool result = true;
+    if (inGame) {
+        // The in-game variant repeats the release variant's steps: count
+        // those once more, never the run's whole total, which grows with
+        // every item.
+        const std::uint64_t before = ProgressMax;
+        result = BuildItemVariant(cueSheet, target, language, outputFolder, false, copyToGameFolder, kcfPhase,
+                                  hierarchy, infoXml, csFile, cHeader);
+        if (ProgressMax > before)
+            ProgressMax += ProgressMax - before;
+    }
+    if (result) {
+        result = BuildItemVariant(cueSheet, target, language, outputFolder, inGame, copyToGameFolder, kcfPhase,
+                                  hierarchy, infoXml, csFile, cHeader);
+    }
+    mItemOutputFolder.clear();
+    return result;
+}
+
+bool KfMakeKestoFile::BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
+                                       KfCore::KfOoLanguageSetting* language, const std::string& outputFolder,
+                                       bool inGame, bool copyToGameFolder, bool kcfPhase, bool hierarchy,
+                                       bool infoXml, bool csFile, bool cHeader)
+{
+    const BuildKind kind = inGame ? TomToBinary::kBinaryInGameBuild : TomToBinary::kBinaryNormal;
+    mCurrentBuildKind = kind;
+    mCurrentTarget = target;
+    std::string kcfPath;
+    std::string kcbPath;
+    std::string kwbTempPath;
+    std::string kwbPath;
+    bool result = MakeOutputPaths(outputFolder, kcfPath, kcbPath, kwbTempPath, kwbPath, cueSheet, target, language,
+                                  kind, hierarchy);
+    if (result && cueSheet != nullptr) {
+        const std::uint16_t hash = GetKwbHashForBuild(target, cueSheet);
+        mSkipKwbBuild = CanSkipKwbBuild(cueSheet, target, language, kwbTempPath, kwbPath);
+        if (!MakeKwb(cueSheet, kind, target, language, kwbTempPath, kwbPath, hash)) {
+            ReportError(TranslateBuildText("Failed to make KWB file."));
+            result = false;
+        }
+    }
+    const std::string languageName = language != nullptr ? language->GetName() : std::string();
+
+    if (result) {
+        mLastConfig = MakeKcf(target, kcfPath, kind, kcfPhase);
+        if (mLastConfig == nullptr) {
+            result = false;
+        } else if (kcfPhase) {
+            // Side files of the KCF: headers, C# and JSON files, game-folder copy.
+            result = SideFileStep(cHeader || csFile || copyToGameFolder) && result;
+        }
+    }
+    if (kcfPhase)
+        AddResultLine(MakeItemResultLine(result, languageName, kcfPath));
+    if (cueSheet == nullptr)
+        return result;
+
+    if (result) {
+        if (MakeKcb(cueSheet, kcbPath, mLastConfig, target, language, kind)) {
+            // The field holds 32 bits: a larger KCB keeps its low bits.
+            const auto size = static_cast<unsigned long long>(std::max(0LL, FileUtility::GetFileSize(kcbPath)));
+            cueSheet->SetLastOutputCueSheetSize(static_cast<unsigned int>(size & 0xFFFFFFFFu));
+            // Side files of the KCB, in this order; a failure fails the item
+            // and the later ones are still made.
+            result = SideFileStep(cHeader) && result;                   // C header
+            result = SideFileStep(csFile) && result;                    // C# file
+            result = SideFileStep(true) && result;                      // JSON file
+            result = SideFileStep(copyToGameFolder) && result;          // game-folder copies
+            result = SideFileStep(infoXml) && result;                   // information XML
+        } else {
+            result = false;
+        }
+    }
+    AddResultLine(MakeItemResultLine(result, languageName, kcbPath));
+    return result;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -1,0 +1,446 @@
+#include "build/orchestration/KfMakeKestoFile.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "build/encode/KfMakeKwb.h"
+#include "build/orchestration/KfBuildTexts.h"
+#include "build/pack/WaveBankPacker.h"
+#include "framework/utilities/FileUtility.h"
+#include "framework/utilities/StringUtility.h"
+#include "model/KfOoCueSheet.h"
+#include "model/KfOoProject.h"
+#include "model/KfOoMaterial.h"
+#include "model/KfOoWaveformRegion.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/KfProjectTexts.h"
+#include "project/core/KfCoreManager.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+using KfCore::FillArguments;
+using KfCore::LogType;
+using KfCore::Quoted;
+using SprockQt::FileUtility;
+using SprockQt::StringUtility;
+
+namespace {
+
+// Preview events around an encode, so the previewer can release the files.
+constexpr int kPreviewEncodeStarted = 96;
+constexpr int kPreviewEncodeFinished = 97;
+
+// The bank layout the runtime reads: 32-byte aligned contents, 4-byte ids and offsets.
+constexpr std::int32_t kKwbAlignment = 32;
+constexpr std::uint16_t kKwbIdSize = 4;
+constexpr std::uint16_t kKwbOffsetSize = 4;
+
+void SetIndices(const WaveformEncodeSetting& job, int memory, int stream)
+{
+    if (job.Region != nullptr) {
+        job.Region->SetKwbId_Memory(memory);
+        job.Region->SetKwbId_Stream(stream);
+        for (KfCore::KfOoCueSynthWaveform* region : job.SharedRegions) {
+            region->SetKwbId_Memory(memory);
+            region->SetKwbId_Stream(stream);
+        }
+        return;
+    }
+    std::vector<KfCore::KfOoWaveform*> waveforms = job.SharedUses;
+    waveforms.insert(waveforms.begin(), job.Material);
+    for (KfCore::KfOoWaveform* waveform : waveforms) {
+        if (waveform == nullptr)
+            continue;
+        // The waveform fields are unsigned: -1 is kept as its bit pattern.
+        waveform->SetKwbId_Memory(static_cast<unsigned int>(memory));
+        waveform->SetKwbId_Stream(static_cast<unsigned int>(stream));
+    }
+}
+
+std::pair<int, int> GetIndices(const WaveformEncodeSetting& job)
+{
+    if (job.Region != nullptr)
+        return {job.Region->GetKwbId_Memory(), job.Region->GetKwbId_Stream()};
+    if (job.Material == nullptr)
+        return {-1, -1};
+    return {static_cast<int>(job.Material->GetKwbId_Memory()), static_cast<int>(job.Material->GetKwbId_Stream())};
+}
+
+void SortUnique(std::vector<std::string>& paths)
+{
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+}
+
+std::string NameOf(const Selka::Selka2Object* object)
+{
+    return object != nullptr ? object->GetName() : std::string();
+}
+
+} // namespace
+
+std::string KfMakeKestoFile::GetKwbInfoFilePath(const std::string& bankPath)
+{
+    const std::string folder = FileUtility::GetDirectoryPath(bankPath);
+    std::string extension = FileUtility::GetExtension(bankPath);
+    if (!extension.empty() && extension.front() == '.')
+        extension.erase(0, 1);
+    const std::string name = FileUtility::GetFileNameWithoutExtension(bankPath) + "_" + extension + "_kwbInfo.txt";
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+const std::vector<std::string>& KfMakeKestoFile::GetKwbStreamFilePaths(const KfCore::KfOoCueSheet* cueSheet) const
+{
+    static const std::vector<std::string> kNone;
+    const auto found = mKwbStreamFilePaths.find(cueSheet);
+    return found != mKwbStreamFilePaths.end() ? found->second : kNone;
+}
+
+std::string KfMakeKestoFile::MakeBankResultLine(bool ok, const std::string& languageName, const std::string& path)
+{
+    return std::string(ok ? "OK" : "NG") + "\t" + languageName + "\t" + Quoted(path) + "\t" +
+           Quoted(std::to_string(FileUtility::GetFileSize(path))) + "\t" +
+           Quoted(FileUtility::GetLastModifiedText(path));
+}
+
+void KfMakeKestoFile::AddResultLine(const std::string& line)
+{
+    DetailLines.push_back(line);
+    MainTexts.push_back(line);
+}
+
+bool KfMakeKestoFile::AssignKwbIndices(KfCore::KfOoCueSheet* cueSheet, std::vector<EncodeJobEntry>& jobs,
+                                       std::string kwbTempPath, std::string kwbPath,
+                                       std::vector<std::string>& internalList, std::vector<std::string>& streamList,
+                                       std::map<std::string, std::vector<std::string>>& additionalContents,
+                                       KfCore::KfOoLanguageSetting* language)
+{
+    int memoryIndex = 0;
+    int streamIndex = 0;
+    std::vector<std::string> additionalPaths;
+
+    // Places a streamed file: in its folder's own bank, or in the main stream bank.
+    const auto placeStream = [&](const WaveformEncodeSetting& job) -> int {
+        KfCore::KfOoWaveformSubFolder* folder = KfCore::KfSearchObjectUtility::GetStreamKwbRootFolder(job.Material);
+        const std::string bankName = GetKwbFileName(cueSheet, folder, language);
+        if (job.Material != nullptr)
+            job.Material->SetKwbFileName(FileUtility::GetFileNameWithoutExtension(bankName));
+        if (folder == nullptr) {
+            streamList.push_back(job.OutputPath);
+            return streamIndex++;
+        }
+        const std::string bankPath = FileUtility::GetDirectoryPath(kwbPath) + "/" + bankName;
+        auto found = additionalContents.find(bankPath);
+        if (found != additionalContents.end()) {
+            found->second.push_back(job.OutputPath);
+            return static_cast<int>(found->second.size()) - 1;
+        }
+        additionalContents.emplace(bankPath, std::vector<std::string>{job.OutputPath});
+        additionalPaths.push_back(bankPath);
+        return 0;
+    };
+
+    for (EncodeJobEntry& entry : jobs) {
+        const WaveformEncodeSetting& job = entry.Setting;
+        SetIndices(job, -1, -1);
+        if (!job.RegistrationFlag)
+            continue;
+        switch (job.StreamingType) {
+        case 1:
+            internalList.push_back(job.OutputPath);
+            SetIndices(job, memoryIndex++, -1);
+            break;
+        case 2:
+            // A streamed file still names memory bank 0: the runtime reads the
+            // memory index of every waveform.
+            SetIndices(job, 0, placeStream(job));
+            break;
+        case 3: {
+            const int stream = placeStream(job);
+            internalList.push_back(job.PrefetchPath);
+            SetIndices(job, memoryIndex++, stream);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    bool result = true;
+    for (EncodeJobEntry& entry : jobs) {
+        const WaveformEncodeSetting& job = entry.Setting;
+        if (job.RegistrationFlag)
+            continue;
+        const auto owner = std::find_if(jobs.begin(), jobs.end(), [&job](const EncodeJobEntry& other) {
+            return other.Setting.RegistrationFlag && other.Setting.OutputPath == job.OutputPath;
+        });
+        if (owner == jobs.end()) {
+            AddSubMessage(LogType::Error,
+                          FillArguments(TranslateBuildText("Detected the possibility of embedding unencoded materials. "
+                                                           "Region:%1, Material:%2"),
+                                        {NameOf(job.Region), NameOf(job.Material)}));
+            result = false;
+            continue;
+        }
+        const auto [memory, stream] = GetIndices(owner->Setting);
+        SetIndices(job, memory, stream);
+    }
+
+    cueSheet->SetKwbOutputPath(internalList.empty() ? std::string() : kwbTempPath);
+    std::vector<std::string>& streamPaths = mKwbStreamFilePaths[cueSheet];
+    if (streamList.empty()) {
+        // The folder banks join the list as they are made.
+        cueSheet->SetKwbStreamFilePath({});
+        streamPaths.clear();
+    } else {
+        additionalPaths.insert(additionalPaths.begin(), kwbPath);
+        SortUnique(additionalPaths);
+        cueSheet->SetKwbStreamFilePath(kwbPath);
+        streamPaths = std::move(additionalPaths);
+    }
+    return result;
+}
+
+std::stringstream KfMakeKestoFile::MakeKwbInfoText(const std::vector<std::string>& files)
+{
+    std::stringstream text;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        text << i << ',' << files[i] << '\n';
+    return text;
+}
+
+std::vector<std::string> KfMakeKestoFile::GetPackErrorMessages(std::uint32_t code, std::string bankPath)
+{
+    switch (code) {
+    case qiv::pack::kPackOk:
+        return {};
+    case qiv::pack::kPackBadIdSize:
+        return {"Invalid ID"};
+    case qiv::pack::kPackBadOffsetSize:
+        return {"Invalid Offset"};
+    case qiv::pack::kPackNoContent:
+        return qiv::pack::GetPackErrors();
+    case qiv::pack::kPackBadHeader: {
+        const std::vector<std::string> errors = qiv::pack::GetPackErrors();
+        std::string text = TranslateBuildText("Failed to create AFS Header.");
+        if (!errors.empty())
+            text += " : " + errors.front();
+        return {text};
+    }
+    case qiv::pack::kPackWriteFailed:
+        return {TranslateBuildText("Can not write out the KWB file. : ") + bankPath,
+                TranslateBuildText("The output folder may be read-only.")};
+    default:
+        return {"Error.(Memory may not be allocated.)"};
+    }
+}
+
+bool KfMakeKestoFile::MakeKwbFile(std::vector<std::string> files, std::string bankPath, std::uint16_t kwbHash)
+{
+    std::replace(bankPath.begin(), bankPath.end(), '\\', '/');
+    FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(bankPath));
+    std::stringstream infoText;
+    if (!mSkipKwbBuild)
+        infoText = MakeKwbInfoText(files);
+    const std::string infoPath = GetKwbInfoFilePath(bankPath);
+    if (mSkipKwbBuild) {
+        AddSubMessage(LogType::Information,
+                      "\"KWB build Skip\"" + TranslateBuildText(" flag is enabled. Skip Kwb build ") + Quoted(bankPath));
+        return true;
+    }
+    // A missing information file only means that the bank is packed: it is
+    // no failure to read.
+    if (FileUtility::Exists(bankPath) && FileUtility::Exists(infoPath) && IsSameAsFileText(infoPath, infoText)) {
+        AddSubMessage(LogType::Debug, "Skip Kwb build " + Quoted(bankPath));
+        return true;
+    }
+    AddSubMessage(LogType::Information, "Make Kwb... (" + FileUtility::GetFileName(bankPath) + ")");
+    const std::int32_t code =
+        qiv::pack::PackKwbFile(files, bankPath, kKwbAlignment, kKwbIdSize, kKwbOffsetSize, kwbHash);
+    if (code != qiv::pack::kPackOk) {
+        const std::vector<std::string> texts = GetPackErrorMessages(static_cast<std::uint32_t>(code), bankPath);
+        if (SetProgress(ProgressValue)) {
+            Errors.insert(Errors.end(), texts.begin(), texts.end());
+            MainTexts.insert(MainTexts.end(), texts.begin(), texts.end());
+        } else {
+            AddSubMessage(LogType::Error, TranslateBuildText("Failed to create KWB file."));
+            for (const std::string& text : texts)
+                AddSubMessage(LogType::Error, text);
+        }
+        return false;
+    }
+    if (!FileUtility::WriteTextFile(infoText.str(), infoPath, "UTF-8", false)) {
+        AddSubMessage(LogType::Error, TranslateBuildText("Failed to write KWB information file.") + bankPath + "\"");
+        return false;
+    }
+    return true;
+}
+
+bool KfMakeKestoFile::MakeStreamKwbFile(std::vector<std::string> files, std::string bankPath, std::uint16_t kwbHash,
+                                        std::string& reason)
+{
+    const std::string workPath = GetStreamKwbWorkPath(bankPath);
+    if (workPath.empty() || !MakeKwbFile(std::move(files), workPath, kwbHash)) {
+        AddSubMessage(LogType::Error, TranslateBuildText("Failed to create Stream KWB file.") + bankPath + "\"");
+        return false;
+    }
+    // A preview bank already lies in the cache and is packed where it is.
+    if (mSkipKwbBuild || workPath == bankPath)
+        return true;
+    bool copied = false;
+    FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(bankPath));
+    if (!FileUtility::CompareMd5HashAndCopyFile(workPath, bankPath, reason, copied, false, false, true)) {
+        FileUtility::DeleteFile(workPath, false);
+        AddSubMessage(LogType::Error, TranslateBuildText("Failed to write KWB information file.") + bankPath + "\"");
+        return false;
+    }
+    return true;
+}
+
+bool KfMakeKestoFile::MakeKwb(KfCore::KfOoCueSheet* cueSheet, BuildKind kind, KfCore::KfOoTargetConfigBase* target,
+                              KfCore::KfOoLanguageSetting* language, std::string kwbTempPath, std::string kwbPath,
+                              std::uint16_t kwbHash)
+{
+    mCurrentBuildKind = kind;
+    mCurrentTarget = target;
+    AddSubMessage(LogType::Information, TranslateBuildText("Preprocessing to encode..."));
+
+    std::vector<std::string> internalList;
+    std::vector<std::string> streamList;
+    std::map<std::string, std::vector<std::string>> additionalContents;
+    bool success = false;
+    {
+        KfMakeKwb encoder(mCoreManager, cueSheet, target, this);
+        encoder.SetLanguage(language, mLanguageSettings);
+        const std::uint64_t doneBefore = ProgressValue;
+        RouteWaveBankMaker(encoder);
+        encoder.SetSkipAnalysis(mSkipKwbBuild);
+        auto [collected, jobs] = encoder.CollectEncodeJobs();
+        if (kind == TomToBinary::kBinaryPreview && IsSoundProgramCueSheetName(NameOf(cueSheet))) {
+            for (EncodeJobEntry& job : jobs)
+                job.Setting.StreamingType = 1;
+        }
+        if (SetProgress(ProgressValue))
+            return true;
+        if (!collected) {
+            AddSubMessage(LogType::Error,
+                          TranslateBuildText("An error occurred while making kwb for kcb. ") + Quoted(kwbTempPath));
+            return false;
+        }
+        if (jobs.empty())
+            return true;
+        success = AssignKwbIndices(cueSheet, jobs, kwbTempPath, kwbPath, internalList, streamList,
+                                   additionalContents, language);
+        if (success && !mSkipKwbBuild) {
+            AddSubMessage(LogType::Information, TranslateBuildText("Encoding..."));
+            if (mCoreManager != nullptr)
+                mCoreManager->NotifyPreview(nullptr, kPreviewEncodeStarted);
+            success = encoder.EncodeAndTrim(jobs, kwbTempPath);
+            if (mCoreManager != nullptr)
+                mCoreManager->NotifyPreview(nullptr, kPreviewEncodeFinished);
+        }
+        if (success) {
+            // The encoder's steps (its collection and encoding of these jobs)
+            // reached this worker through the routing: count them once.
+            ProgressValue = std::max(ProgressValue, doneBefore + encoder.ProgressMax);
+            if (!internalList.empty()) {
+                AddSubMessage(LogType::Information, TranslateBuildText("Make Internal Kwb... "));
+                if (MakeKwbFile(internalList, kwbTempPath, kwbHash)) {
+                    AddSubMessage(LogType::Information,
+                                  TranslateBuildText("Completed make kwb for kcb. ") + Quoted(kwbTempPath));
+                } else {
+                    AddSubMessage(LogType::Error, TranslateBuildText("Failed to make kwb for kcb. ") + Quoted(kwbTempPath));
+                    success = false;
+                }
+            }
+        }
+    }
+
+    const std::string languageName = NameOf(language);
+    if (SetProgress(ProgressValue))
+        return true;
+    if (success && !streamList.empty()) {
+        AddSubMessage(LogType::Information, "Make Stream Kwb (" + FileUtility::GetFileName(kwbPath) + ")");
+        std::string reason;
+        if (MakeStreamKwbFile(streamList, kwbPath, kwbHash, reason)) {
+            AddSubMessage(LogType::Information, TranslateBuildText("Completed make kwb for stream. ") + Quoted(kwbPath));
+            AddResultLine(MakeBankResultLine(true, languageName, kwbPath));
+        } else {
+            AddResultLine(reason);
+            AddResultLine(MakeBankResultLine(false, languageName, kwbPath));
+            AddSubMessage(LogType::Error, TranslateBuildText("Failed to make kwb for stream. ") + Quoted(kwbPath));
+            success = false;
+        }
+    }
+    if (success) {
+        for (const auto& [bankPath, files] : additionalContents) {
+            std::string reason;
+            if (MakeStreamKwbFile(files, bankPath, kwbHash, reason)) {
+                AddSubMessage(LogType::Information,
+                              TranslateBuildText("Completed make kwb for additional contents. ") + Quoted(bankPath));
+                AddResultLine(MakeBankResultLine(true, languageName, bankPath));
+                std::vector<std::string>& paths = mKwbStreamFilePaths[cueSheet];
+                paths.push_back(bankPath);
+                SortUnique(paths);
+            } else {
+                AddResultLine(reason);
+                AddResultLine(MakeBankResultLine(false, languageName, bankPath));
+                AddSubMessage(LogType::Error,
+                              TranslateBuildText("Failed to make kwb for additional contents. ") + Quoted(bankPath));
+                success = false;
+            }
+        }
+    }
+    ProgressValue += 1;
+    if (SetProgress(ProgressValue))
+        return true;
+    return success;
+}
+
+bool KfMakeKestoFile::MakeSoundProgramKwb(std::vector<KfCore::KfOoSoundProgram*> programs,
+                                          KfCore::KfOoCueSheet* cueSheet, KfCore::KfOoTargetConfigBase* target,
+                                          std::string kwbTempPath, std::uint16_t kwbHash)
+{
+    mCurrentBuildKind = TomToBinary::kBinaryPreview;
+    mCurrentTarget = target;
+    ProgressMax = 3;
+    AddSubMessage(LogType::Information, TranslateBuildText("Preprocessing to encode..."));
+    bool success = false;
+    {
+        KfMakeKwb encoder(mCoreManager, cueSheet, target, this);
+        encoder.SetProgressCallback(ProgressCallback);
+        encoder.SetSkipAnalysis(mSkipKwbBuild);
+        auto [collected, jobs] = encoder.CollectSoundProgramEncodeJobs(std::move(programs));
+        if (SetProgress(ProgressValue))
+            return true;
+        std::vector<std::string> internalList;
+        std::vector<std::string> streamList;
+        std::map<std::string, std::vector<std::string>> additionalContents;
+        success = collected && AssignKwbIndices(cueSheet, jobs, kwbTempPath, {}, internalList, streamList,
+                                                additionalContents, nullptr);
+        if (success && !mSkipKwbBuild) {
+            if (mCoreManager != nullptr)
+                mCoreManager->NotifyPreview(nullptr, kPreviewEncodeStarted);
+            success = encoder.EncodeAndTrim(jobs, kwbTempPath);
+            if (mCoreManager != nullptr)
+                mCoreManager->NotifyPreview(nullptr, kPreviewEncodeFinished);
+        }
+        if (success) {
+            ProgressValue += encoder.ProgressMax;
+            if (!internalList.empty()) {
+                if (MakeKwbFile(internalList, kwbTempPath, kwbHash)) {
+                    AddSubMessage(LogType::Information,
+                                  TranslateBuildText("Completed make kwb for kcb. ") + Quoted(kwbTempPath));
+                } else {
+                    AddSubMessage(LogType::Error, TranslateBuildText("Failed to make kwb for kcb. ") + Quoted(kwbTempPath));
+                    success = false;
+                }
+            }
+        }
+    }
+    if (SetProgress(ProgressValue))
+        return true;
+    return success;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "build/convert/KfMakeKcbStageSet.h"
+#include "build/convert/KfMakeKcbStages.h"
+#include "build/encode/EncoderCalls.h"
+#include "build/orchestration/KfMakeKestoFile.h"
+#include "framework/objects/Selka2Tree.h"
+#include "model/KfObjectTreeSearch.h"
+#include "framework/utilities/FileUtility.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectReLink.h"
+#include "registry/KfBuildMessageTexts.h"
+#include "tests/build/orchestration/WorkerTestSupport.h"
+#include "tests/build/support/Afs2ArchiveReader.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge;
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using KfMakeBinary::KfMakeKestoFile;
+using Qivx::SprockQt::FileUtility;
+using QivBuildTest::ModifiedAt;
+using QivBuildTest::SetOldTime;
+using QivTest::AddChild;
+namespace Kcb = KfMakeBinary::KcbItem;
+namespace Tom = Qivx::Zel2::TomToBinary;
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    for (std::string part; std::getline(stream, part, separator);)
+        parts.push_back(part);
+    return parts;
+}
+
+bool StartsWith(const std::string& text, const std::string& start)
+{
+    return text.rfind(start, 0) == 0;
+}
+
+// Every bank of the path (and its information file) holds, at index i,
+// exactly the file that line i of the information file names.
+void ExpectBankMatchesItsInformation(const std::string& bank, std::uint16_t key)
+{
+    SCOPED_TRACE(bank);
+    const QivTest::Afs2Archive archive = QivTest::ReadAfs2Archive(ReadBytes(bank));
+    EXPECT_EQ(archive.alignment, 32);
+    EXPECT_EQ(archive.idSize, 4);
+    EXPECT_EQ(archive.offsetSize, 4);
+    EXPECT_EQ(archive.keyValue, key);
+    const std::vector<std::string> lines =
+        Split(FileUtility::ReadTextFile(KfMakeKestoFile::GetKwbInfoFilePath(bank), "UTF-8"), '\n');
+    ASSERT_EQ(lines.size(), archive.entries.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string prefix = std::to_string(i) + ",";
+        ASSERT_TRUE(StartsWith(lines[i], prefix)) << lines[i];
+        EXPECT_EQ(archive.entries[i].id, i);
+        EXPECT_EQ(archive.entries[i].bytes, ReadBytes(lines[i].substr(prefix.size())));
+    }
+}
+
+// The sample project as the PC target builds it, with the encoders and the
+// materials' absolute paths in place.
+class BuildItemSampleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
+        Qivx::Zel2::Codecs::SetEncoderPluginFolder({});
+        Qivx::Zel2::Codecs::LoadEncoderLibraries();
+        Kcb::InstallKcbStages();
+        root_ = QivBuildTest::LoadSampleProject(context_, folder_);
+        ASSERT_NE(root_, nullptr) << context_.Problems();
+        Qivx::Selka::NodeList files;
+        Qivx::Selka::CollectChildrenByType(root_, files, Qivx::TypeInfoOf<KfOoMaterialInfoFile>(), true, false);
+        for (Qivx::Selka::Selka2Object* node : files) {
+            auto* file = static_cast<KfOoMaterialInfoFile*>(node);
+            auto* materials = Qivx::Selka::FindChildOf<KfOoWaveformFolder>(file);
+            ASSERT_NE(materials, nullptr);
+            materials->SetSrcFileAbsolutePath(file->GetMaterialRootAbsolutePath());
+            KfProjectReLink(&context_.Core()).ReLink_FixSrcAbsolutePath(materials);
+        }
+        // The sample's action tracks name their targets by relinks that this
+        // load does not run: give each the first cue of its cue sheet.
+        for (KfOoCueSynthActionTrack* track : FindChildObjects<KfOoCueSynthActionTrack>(root_, true, true)) {
+            auto* sheet = FindParentObject<KfOoCueSheet>(track, false, false);
+            const auto cues = FindChildObjects<KfOoCueSynthCue>(sheet, true, false);
+            track->SetTargetObject(cues.empty() ? nullptr : cues.front());
+            track->SetTargetObjectType(TargetObjectType::Cue);
+        }
+        out_ = folder_.path().toStdString() + "/out";
+        FindChildObject<KfOoUserSettings>(root_, false, false)->SetBuildRootAbsolutePath(out_);
+        pc_ = FindChildObject<KfOoTargetConfigPc>(root_, true, false);
+        ASSERT_NE(pc_, nullptr);
+        sheets_ = FindChildObjects<KfOoCueSheet>(root_, true, false);
+        ASSERT_EQ(sheets_.size(), 3u);
+    }
+    void TearDown() override
+    {
+        Kcb::KfMakeKcbStages::Installed() = {};
+        Qivx::Zel2::Codecs::SetEncoderPluginFolder({});
+    }
+
+    bool BuildSheet(KfMakeKestoFile& worker, KfOoCueSheet* sheet)
+    {
+        return worker.BuildItem(sheet, pc_, nullptr, out_, false, false, false, false, false, false, false);
+    }
+
+    // Every bank file of the cue sheet's last build and its information file.
+    static std::vector<std::string> BankFiles(const KfMakeKestoFile& worker, KfOoCueSheet* sheet)
+    {
+        std::vector<std::string> files;
+        std::vector<std::string> banks = worker.GetKwbStreamFilePaths(sheet);
+        if (!sheet->GetKwbOutputPath().empty())
+            banks.push_back(sheet->GetKwbOutputPath());
+        for (const std::string& bank : banks) {
+            files.push_back(bank);
+            files.push_back(KfMakeKestoFile::GetKwbInfoFilePath(bank));
+        }
+        return files;
+    }
+
+    QivTest::ProjectTestContext context_;
+    QTemporaryDir folder_;
+    KfOoKestoForgeV2Root* root_ = nullptr;
+    KfOoTargetConfigPc* pc_ = nullptr;
+    std::vector<KfOoCueSheet*> sheets_;
+    std::string out_;
+};
+
+TEST_F(BuildItemSampleTest, BanksHoldTheEncodedFilesAndASecondBuildPacksNothing)
+{
+    KfMakeKestoFile worker(&context_.Core());
+    std::vector<std::string> bankFiles;
+    int internalBanks = 0;
+    int streamBanks = 0;
+    for (KfOoCueSheet* sheet : sheets_) {
+        ASSERT_TRUE(BuildSheet(worker, sheet)) << ::testing::PrintToString(worker.Errors);
+        const std::string kcb = out_ + "/PC/" + sheet->GetName() + ".kcb";
+        ASSERT_FALSE(worker.DetailLines.empty());
+        EXPECT_TRUE(StartsWith(worker.DetailLines.back(), "OK\t\t\"" + kcb + "\"\t\"")) << worker.DetailLines.back();
+        EXPECT_EQ(sheet->GetLastOutputCueSheetSize(), static_cast<unsigned int>(FileUtility::GetFileSize(kcb)));
+        const std::uint16_t key = worker.GetKwbHashForBuild(pc_, sheet);
+        if (!sheet->GetKwbOutputPath().empty()) {
+            ++internalBanks;
+            ExpectBankMatchesItsInformation(sheet->GetKwbOutputPath(), key);
+        }
+        if (!sheet->GetKwbStreamFilePath().empty()) {
+            ++streamBanks;
+            // The stream bank lies beside the KCB; its packed copy stays in the cache.
+            EXPECT_EQ(sheet->GetKwbStreamFilePath(), out_ + "/PC/" + sheet->GetName() + ".kwb");
+            EXPECT_EQ(ReadBytes(sheet->GetKwbStreamFilePath()),
+                      ReadBytes(worker.GetStreamKwbWorkPath(sheet->GetKwbStreamFilePath())));
+            ExpectBankMatchesItsInformation(worker.GetStreamKwbWorkPath(sheet->GetKwbStreamFilePath()), key);
+            bool lineFound = false;
+            for (const std::string& line : worker.DetailLines)
+                lineFound = lineFound || StartsWith(line, "OK\t\t\"" + sheet->GetKwbStreamFilePath() + "\"\t\"");
+            EXPECT_TRUE(lineFound);
+        }
+        for (const std::string& file : BankFiles(worker, sheet)) {
+            bankFiles.push_back(file);
+            bankFiles.push_back(worker.GetStreamKwbWorkPath(file));
+        }
+    }
+    EXPECT_GT(internalBanks, 0);
+    EXPECT_GT(streamBanks, 0);
+    for (const std::string& file : bankFiles) {
+        if (FileUtility::Exists(file))
+            SetOldTime(file);
+    }
+    const QDateTime old = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6));
+    for (KfOoCueSheet* sheet : sheets_) {
+        ASSERT_TRUE(BuildSheet(worker, sheet)) << ::testing::PrintToString(worker.Errors);
+    }
+    for (const std::string& file : bankFiles) {
+        if (FileUtility::Exists(file)) {
+            EXPECT_EQ(ModifiedAt(file), old) << file;
+        }
+    }
+
+    // Skipping the wave banks with every bank on disk: nothing is encoded,
+    // and the stream banks' lines carry the files that are there.
+    for (KfOoCueSheet* sheet : sheets_) {
+        sheet->SetSkipKwbBuild(true);
+        ASSERT_TRUE(BuildSheet(worker, sheet)) << ::testing::PrintToString(worker.Errors);
+        EXPECT_TRUE(worker.GetSkipKwbBuild());
+        const std::vector<std::string> information = QivBuildTest::TextsOfLevel(worker, LogType::Information);
+        EXPECT_EQ(std::count(information.begin(), information.end(), "Encoding..."), 0);
+        const std::string& stream = sheet->GetKwbStreamFilePath();
+        if (stream.empty())
+            continue;
+        const std::string line = "OK\t\t\"" + stream + "\"\t\"" + std::to_string(FileUtility::GetFileSize(stream)) +
+                                 "\"\t\"" + FileUtility::GetLastModifiedText(stream) + "\"";
+        EXPECT_NE(std::find(worker.DetailLines.begin(), worker.DetailLines.end(), line), worker.DetailLines.end())
+            << ::testing::PrintToString(worker.DetailLines);
+    }
+}
+
+TEST_F(BuildItemSampleTest, KcfItemsGiveReleaseThenInGameLines)
+{
+    KfMakeKestoFile worker(&context_.Core());
+    ASSERT_TRUE(worker.BuildItem(nullptr, pc_, nullptr, out_, true, false, true, false, false, false, false))
+        << ::testing::PrintToString(worker.Errors);
+    ASSERT_EQ(worker.DetailLines.size(), 2u) << ::testing::PrintToString(worker.DetailLines);
+    const std::string name = worker.GetKcfFileName(worker.GetProject());
+    EXPECT_TRUE(StartsWith(worker.DetailLines[0], "OK\t\t\"" + out_ + "/PC/" + name + "\"\t\""));
+    EXPECT_TRUE(StartsWith(worker.DetailLines[1], "OK\t\t\"" + out_ + "/PC/inGamePreview/" + name + "\"\t\""));
+    EXPECT_TRUE(FileUtility::Exists(out_ + "/PC/inGamePreview/" + name));
+
+    // An in-game item counts its own steps twice, not the run's total.
+    worker.SetProgressCallback([](std::uint64_t, std::uint64_t, bool&) {});
+    worker.ProgressMax = 1000;
+    for (int i = 0; i < 2; ++i)
+        worker.BuildItem(sheets_.front(), pc_, nullptr, out_, true, false, false, false, false, false, false);
+    EXPECT_GT(worker.ProgressMax, 1000u);
+    EXPECT_LT(worker.ProgressMax, 2000u);
+}
+
+TEST_F(BuildItemSampleTest, FailedBankMakesNoKcbAndAnNgLineWithTheFileOnDisk)
+{
+    // Materials whose files are gone cannot be encoded.
+    KfOoCueSheet* sheet = nullptr;
+    for (KfOoCueSheet* candidate : sheets_) {
+        if (!FindChildObjects<KfOoCueSynthWaveform>(candidate, true, false).empty())
+            sheet = candidate;
+    }
+    ASSERT_NE(sheet, nullptr);
+    for (KfOoCueSynthWaveform* region : FindChildObjects<KfOoCueSynthWaveform>(sheet, true, false)) {
+        if (KfOoWaveform* waveform = region->GetLinkWaveform())
+            std::remove(waveform->GetSrcFileAbsolutePath().c_str());
+    }
+    const std::string kcb = out_ + "/PC/" + sheet->GetName() + ".kcb";
+    KfMakeKestoFile worker(&context_.Core());
+    EXPECT_FALSE(BuildSheet(worker, sheet));
+    EXPECT_NE(std::find(worker.Errors.begin(), worker.Errors.end(), "Failed to make KWB file."), worker.Errors.end());
+    EXPECT_FALSE(FileUtility::Exists(kcb));
+    EXPECT_EQ(worker.DetailLines.back(), "NG\t\t\"" + kcb + "\"\t\"0.0Byte\"\t\" \"");
+
+    FileUtility::WriteAllBytes(kcb, std::vector<unsigned char>(1234, 1));
+    EXPECT_FALSE(BuildSheet(worker, sheet));
+    EXPECT_EQ(worker.DetailLines.back(),
+              "NG\t\t\"" + kcb + "\"\t\"1234Byte\"\t\"" + FileUtility::GetLastModifiedText(kcb) + "\"");
+}
+
+// Which banks a cue sheet that skips its wave-bank build needs on disk.
+TEST(CanSkipKwbBuildTest, EveryNeededBankMustBeOnDisk)
+{
+    QivBuildTest::WorkerProject p;
+    KfMakeKestoFile worker(&p.context.Core());
+    auto* info = AddChild<KfOoMaterialInfoFile>(AddChild<KfOoMaterialInfoFolder>(p.root, "MaterialInfoFolder"), "Game");
+    auto* materials = AddChild<KfOoWaveformFolder>(info, "Materials");
+    auto* bankFolder = AddChild<KfOoWaveformSubFolder>(materials, "Bank");
+    bankFolder->SetStreamKwbRoot(true);
+    auto* memory = AddChild<KfOoWaveform>(materials, "m");
+    memory->SetStreamType(StreamType::Memory);
+    auto* stream = AddChild<KfOoWaveform>(materials, "s");
+    stream->SetStreamType(StreamType::Stream);
+    auto* inFolder = AddChild<KfOoWaveform>(bankFolder, "f");
+    inFolder->SetStreamType(StreamType::Stream);
+
+    const std::string temp = p.Path("/cache/Voice.kwbTmp");
+    const std::string kwb = p.Path("/out/PC/Voice.kwb");
+    const std::string folderBank = p.Path("/out/PC/Voice_Bank.kwb");
+    struct Case {
+        KfOoWaveform* waveform;
+        std::vector<std::string> present;
+        bool skip;
+    };
+    const std::vector<Case> cases{
+        {memory, {temp}, true},         {memory, {}, false},        {memory, {kwb, folderBank}, false},
+        {stream, {kwb}, true},          {stream, {temp}, false},    {inFolder, {folderBank}, true},
+        {inFolder, {kwb, temp}, false},
+    };
+    auto* cue = AddChild<KfOoCueSynthCue>(p.voice, "Cue");
+    auto* track = AddChild<KfOoCueSynthTrack>(cue, "Track");
+    auto* region = AddChild<KfOoCueSynthWaveform>(track, "Region");
+    for (const Case& c : cases) {
+        for (const std::string& path : {temp, kwb, folderBank})
+            FileUtility::DeleteFile(path, false);
+        for (const std::string& path : c.present) {
+            FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(path));
+            FileUtility::WriteAllBytes(path, {1});
+        }
+        region->SetLinkWaveform(c.waveform);
+        p.voice->SetSkipKwbBuild(true);
+        EXPECT_EQ(worker.CanSkipKwbBuild(p.voice, p.target, nullptr, temp, kwb), c.skip)
+            << c.waveform->GetName() << " with " << ::testing::PrintToString(c.present);
+        p.voice->SetSkipKwbBuild(false);
+        EXPECT_FALSE(worker.CanSkipKwbBuild(p.voice, p.target, nullptr, temp, kwb));
+    }
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "build/encode/KfMakeKwb.h"
+#include "build/orchestration/KfMakeKestoFile.h"
+#include "build/pack/WaveBankPacker.h"
+#include "framework/utilities/FileUtility.h"
+#include "project/KfModelIncludes.h"
+#include "tests/build/orchestration/WorkerTestSupport.h"
+#include "tests/build/support/Afs2ArchiveReader.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge;
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using KfMakeBinary::EncodeJobEntry;
+using KfMakeBinary::EncodeJobList;
+using KfMakeBinary::KfMakeKestoFile;
+using Qivx::SprockQt::FileUtility;
+using QivBuildTest::ModifiedAt;
+using QivBuildTest::SetOldTime;
+using QivBuildTest::TextsOfLevel;
+using QivTest::AddChild;
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A worker on the small project, with materials in a material-info file:
+// "Plain" outside stream-bank folders, "A" and "B" two stream-bank folders.
+class WaveBankMakingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto* infoFolder = AddChild<KfOoMaterialInfoFolder>(p_.root, "MaterialInfoFolder");
+        auto* info = AddChild<KfOoMaterialInfoFile>(infoFolder, "Game");
+        auto* materials = AddChild<KfOoWaveformFolder>(info, "Materials");
+        plain_ = AddChild<KfOoWaveformSubFolder>(materials, "Plain");
+        a_ = AddChild<KfOoWaveformSubFolder>(materials, "A");
+        a_->SetStreamKwbRoot(true);
+        b_ = AddChild<KfOoWaveformSubFolder>(materials, "B");
+        b_->SetStreamKwbRoot(true);
+        kwbTemp_ = p_.Path("/cache/PC/Voice.kwbTmp");
+        kwb_ = p_.Path("/out/PC/Voice.kwb");
+    }
+
+    EncodeJobEntry& AddJob(Qivx::Selka::Selka2Object* folder, int placement, bool encodes = true)
+    {
+        auto* waveform = AddChild<KfOoWaveform>(folder, "w" + std::to_string(jobs_.size()));
+        EncodeJobEntry& job = jobs_.emplace_back();
+        job.Setting.Material = waveform;
+        job.Setting.StreamingType = placement;
+        job.Setting.RegistrationFlag = encodes;
+        job.Setting.OutputPath = "f" + std::to_string(jobs_.size() - 1);
+        job.Setting.PrefetchPath = "p" + std::to_string(jobs_.size() - 1);
+        return job;
+    }
+
+    static std::pair<int, int> Indices(const EncodeJobEntry& job)
+    {
+        return {static_cast<int>(job.Setting.Material->GetKwbId_Memory()),
+                static_cast<int>(job.Setting.Material->GetKwbId_Stream())};
+    }
+
+    bool Assign()
+    {
+        return worker_.AssignKwbIndices(p_.voice, jobs_, kwbTemp_, kwb_, internal_, stream_, additional_, nullptr);
+    }
+
+    // Files with distinct contents of distinct sizes in the test's folder.
+    std::vector<std::string> MakeFiles(int count, int first = 0)
+    {
+        std::vector<std::string> paths;
+        for (int i = first; i < first + count; ++i) {
+            const std::string path = p_.Path("/enc/e" + std::to_string(i) + ".bin");
+            FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(path));
+            FileUtility::WriteAllBytes(path, std::vector<unsigned char>(static_cast<std::size_t>(10 + i * 7),
+                                                                        static_cast<unsigned char>(i + 1)));
+            paths.push_back(path);
+        }
+        return paths;
+    }
+
+    QivBuildTest::WorkerProject p_;
+    KfMakeKestoFile worker_{&p_.context.Core()};
+    KfOoWaveformSubFolder* plain_ = nullptr;
+    KfOoWaveformSubFolder* a_ = nullptr;
+    KfOoWaveformSubFolder* b_ = nullptr;
+    std::string kwbTemp_;
+    std::string kwb_;
+    EncodeJobList jobs_;
+    std::vector<std::string> internal_;
+    std::vector<std::string> stream_;
+    std::map<std::string, std::vector<std::string>> additional_;
+};
+
+TEST_F(WaveBankMakingTest, PlacementsNumberTheMemoryAndStreamBanks)
+{
+    for (int placement : {1, 2, 1, 3, 0})
+        AddJob(plain_, placement);
+    ASSERT_TRUE(Assign());
+    EXPECT_EQ(Indices(jobs_[0]), std::make_pair(0, -1));
+    EXPECT_EQ(Indices(jobs_[1]), std::make_pair(0, 0));
+    EXPECT_EQ(Indices(jobs_[2]), std::make_pair(1, -1));
+    EXPECT_EQ(Indices(jobs_[3]), std::make_pair(2, 1));
+    EXPECT_EQ(Indices(jobs_[4]), std::make_pair(-1, -1));
+    EXPECT_EQ(internal_, (std::vector<std::string>{"f0", "f2", "p3"}));
+    EXPECT_EQ(stream_, (std::vector<std::string>{"f1", "f3"}));
+    EXPECT_TRUE(additional_.empty());
+    EXPECT_EQ(p_.voice->GetKwbOutputPath(), kwbTemp_);
+    EXPECT_EQ(p_.voice->GetKwbStreamFilePath(), kwb_);
+    EXPECT_EQ(worker_.GetKwbStreamFilePaths(p_.voice), std::vector<std::string>{kwb_});
+    EXPECT_EQ(jobs_[1].Setting.Material->GetKwbFileName(), "Voice");
+}
+
+TEST_F(WaveBankMakingTest, StreamBankFoldersNumberTheirOwnBanks)
+{
+    AddJob(a_, 2);
+    AddJob(a_, 2);
+    AddJob(b_, 3);
+    ASSERT_TRUE(Assign());
+    EXPECT_EQ(Indices(jobs_[0]), std::make_pair(0, 0));
+    EXPECT_EQ(Indices(jobs_[1]), std::make_pair(0, 1));
+    EXPECT_EQ(Indices(jobs_[2]), std::make_pair(0, 0));
+    EXPECT_TRUE(stream_.empty());
+    const std::map<std::string, std::vector<std::string>> expected{
+        {p_.Path("/out/PC/Voice_A.kwb"), {"f0", "f1"}}, {p_.Path("/out/PC/Voice_B.kwb"), {"f2"}}};
+    EXPECT_EQ(additional_, expected);
+    EXPECT_EQ(internal_, std::vector<std::string>{"p2"});
+    // Every stream lies in a folder bank: no main stream bank is named.
+    EXPECT_EQ(p_.voice->GetKwbStreamFilePath(), "");
+    EXPECT_TRUE(worker_.GetKwbStreamFilePaths(p_.voice).empty());
+    EXPECT_EQ(jobs_[0].Setting.Material->GetKwbFileName(), "Voice_A");
+
+    // A main stream job beside them starts the main bank at 0.
+    jobs_.clear();
+    internal_.clear();
+    additional_.clear();
+    AddJob(a_, 2);
+    AddJob(plain_, 2);
+    ASSERT_TRUE(Assign());
+    EXPECT_EQ(Indices(jobs_[1]), std::make_pair(0, 0));
+    EXPECT_EQ(worker_.GetKwbStreamFilePaths(p_.voice),
+              (std::vector<std::string>{kwb_, p_.Path("/out/PC/Voice_A.kwb")}));
+}
+
+TEST_F(WaveBankMakingTest, ReuseJobsTakeTheIndicesOfTheirEncodingJob)
+{
+    AddJob(plain_, 1);
+    AddJob(plain_, 2);
+    EncodeJobEntry& reuse = AddJob(plain_, 2, false);
+    reuse.Setting.OutputPath = "f1";
+    ASSERT_TRUE(Assign());
+    EXPECT_EQ(Indices(jobs_[2]), std::make_pair(0, 0));
+    EXPECT_EQ(stream_, std::vector<std::string>{"f1"});
+
+    EncodeJobEntry& orphan = AddJob(plain_, 1, false);
+    orphan.Setting.OutputPath = "nowhere";
+    internal_.clear();
+    stream_.clear();
+    EXPECT_FALSE(Assign());
+    EXPECT_EQ(Indices(jobs_[3]), std::make_pair(-1, -1));
+    EXPECT_EQ(worker_.Errors, std::vector<std::string>{
+                                  "Detected the possibility of embedding unencoded materials. Region:, Material:w3"});
+}
+
+TEST_F(WaveBankMakingTest, InformationTextAndPackerErrorTexts)
+{
+    EXPECT_EQ(KfMakeKestoFile::MakeKwbInfoText({"a/x.bin", "b"}).str(), "0,a/x.bin\n1,b\n");
+    EXPECT_EQ(KfMakeKestoFile::MakeKwbInfoText({}).str(), "");
+    EXPECT_EQ(KfMakeKestoFile::GetKwbInfoFilePath("/d/Foo.kwb"), "/d/Foo_kwb_kwbInfo.txt");
+
+    ASSERT_TRUE(worker_.MakeKwbFile(MakeFiles(1), p_.Path("/k/one.kwb"), 0));
+    const std::vector<std::pair<std::uint32_t, std::vector<std::string>>> cases{
+        {0, {}},
+        {2, {"Invalid ID"}},
+        {3, {"Invalid Offset"}},
+        {5, {"Failed to create AFS Header."}},
+        {6, {"Can not write out the KWB file. : /b.kwb", "The output folder may be read-only."}},
+        {7, {"Error.(Memory may not be allocated.)"}},
+    };
+    for (const auto& [code, texts] : cases)
+        EXPECT_EQ(KfMakeKestoFile::GetPackErrorMessages(code, "/b.kwb"), texts) << code;
+}
+
+TEST_F(WaveBankMakingTest, BankIsPackedOnceAndRepackedWhenItsFilesChange)
+{
+    const std::vector<std::string> files = MakeFiles(3);
+    const std::string bank = p_.Path("/k/Voice.kwbTmp");
+    const std::string info = p_.Path("/k/Voice_kwbTmp_kwbInfo.txt");
+    // No information file yet: packed without an error.
+    ASSERT_TRUE(worker_.MakeKwbFile(files, bank, 0x1234));
+    EXPECT_TRUE(worker_.Errors.empty()) << ::testing::PrintToString(worker_.Errors);
+    const QivTest::Afs2Archive archive = QivTest::ReadAfs2Archive(ReadBytes(bank));
+    EXPECT_EQ(archive.alignment, 32);
+    EXPECT_EQ(archive.keyValue, 0x1234);
+    ASSERT_EQ(archive.entries.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(archive.entries[i].id, i);
+        EXPECT_EQ(archive.entries[i].bytes, ReadBytes(files[i]));
+    }
+    EXPECT_EQ(FileUtility::ReadTextFile(info, "UTF-8"),
+              "0," + files[0] + "\n1," + files[1] + "\n2," + files[2] + "\n");
+
+    SetOldTime(bank);
+    SetOldTime(info);
+    const QDateTime old = ModifiedAt(bank);
+    ASSERT_TRUE(worker_.MakeKwbFile(files, bank, 0x1234));
+    EXPECT_EQ(ModifiedAt(bank), old);
+    EXPECT_EQ(ModifiedAt(info), old);
+
+    std::vector<std::string> more = files;
+    more.push_back(MakeFiles(1, 3).front());
+    ASSERT_TRUE(worker_.MakeKwbFile(more, bank, 0x1234));
+    EXPECT_NE(ModifiedAt(bank), old);
+    EXPECT_EQ(QivTest::ReadAfs2Archive(ReadBytes(bank)).entries.size(), 4u);
+
+    // With the skip flag nothing is packed, not even a changed list.
+    worker_.SetSkipKwbBuild(true);
+    SetOldTime(bank);
+    ASSERT_TRUE(worker_.MakeKwbFile(files, bank, 0x1234));
+    EXPECT_EQ(ModifiedAt(bank), old);
+    EXPECT_EQ(TextsOfLevel(worker_, LogType::Information).back(),
+              "\"KWB build Skip\" flag is enabled. Skip Kwb build \"" + bank + "\"");
+}
+
+TEST_F(WaveBankMakingTest, StreamBankWorkingCopyStaysInTheCacheBelowItsTarget)
+{
+    const std::vector<std::string> files = MakeFiles(2);
+    const std::string cache = worker_.GetCacheFolderPath();
+    EXPECT_EQ(worker_.GetStreamKwbWorkPath(kwb_), cache + "/PC/Voice.kwb");
+    std::string reason;
+    ASSERT_TRUE(worker_.MakeStreamKwbFile(files, kwb_, 0, reason)) << reason;
+    EXPECT_EQ(ReadBytes(kwb_), ReadBytes(cache + "/PC/Voice.kwb"));
+    EXPECT_TRUE(FileUtility::Exists(cache + "/PC/Voice_kwb_kwbInfo.txt"));
+    EXPECT_FALSE(FileUtility::Exists(p_.Path("/out/PC/Voice_kwb_kwbInfo.txt")));
+
+    // Unchanged: neither the working copy nor the output is written again.
+    SetOldTime(kwb_);
+    const QDateTime old = ModifiedAt(kwb_);
+    ASSERT_TRUE(worker_.MakeStreamKwbFile(files, kwb_, 0, reason)) << reason;
+    EXPECT_EQ(ModifiedAt(kwb_), old);
+
+    // A preview bank already lies in the cache: packed where it is.
+    const std::string preview = cache + "/PreviewCache/PC/Voice.kwb";
+    EXPECT_EQ(worker_.GetStreamKwbWorkPath(preview), preview);
+    ASSERT_TRUE(worker_.MakeStreamKwbFile(files, preview, 0, reason)) << reason;
+    EXPECT_EQ(QivTest::ReadAfs2Archive(ReadBytes(preview)).entries.size(), 2u);
+}
+
+} // namespace

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "build/orchestration/descriptions/KfMakeKcbJsonFile.h"
+#include "build/orchestration/descriptions/KfMakeKcfJsonFile.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "project/KfModelIncludes.h"
 #include "tests/build/orchestration/DescriptionTestSupport.h"
@@ -183,6 +187,36 @@ TEST_F(KcbJsonFileTest, ACueSheetOutsideTheProjectWritesNothing)
     EXPECT_FALSE(Write(&loose));
     EXPECT_EQ(error, "");
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(KcbJsonFileTest, ARenamedCueRewritesItsCueSheetsFileAlone)
+{
+    auto* cue = AddChild<KfOoCueSynthCue>(tree.voice, "Hello");
+    const std::string kcfPath = tree.Path("/out/PC/Game_kcf.json");
+    auto writeKcf = [&] {
+        Qivx::Zel2::QivKestoForge::KfMakeBinary::KfMakeKestoFile::KfMakeKcfJsonFile file(&tree.context.Core());
+        return file.CreateKcfJsonFile(kcfPath);
+    };
+    ASSERT_TRUE(Write(tree.voice)) << error;
+    ASSERT_TRUE(writeKcf());
+    // Both as an earlier build left them.
+    std::map<std::string, std::string> texts;
+    for (const std::string& file : {path, kcfPath}) {
+        texts[file] = std::regex_replace(QivBuildTest::ReadFileBytes(file), std::regex("\"BuildDate\": \"[0-9]{14}\""),
+                                         "\"BuildDate\": \"20010203040506\"");
+        std::ofstream(file, std::ios::binary) << texts[file];
+        QivBuildTest::SetOldTime(file);
+    }
+    const QDateTime before = QivBuildTest::ModifiedAt(kcfPath);
+
+    cue->SetName("Hi");
+    ASSERT_TRUE(Write(tree.voice)) << error;
+    ASSERT_TRUE(writeKcf());
+    const auto json = ParseJsonFile(path);
+    EXPECT_EQ(json.At("[0].Cue[0].Name"), "\"Hi\"");
+    EXPECT_NE(json.At("[0].BuildDate"), "\"20010203040506\"");
+    EXPECT_EQ(QivBuildTest::ReadFileBytes(kcfPath), texts[kcfPath]);
+    EXPECT_EQ(QivBuildTest::ModifiedAt(kcfPath), before);
 }
 
 } // namespace

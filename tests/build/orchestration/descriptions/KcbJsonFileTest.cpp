@@ -77,11 +77,8 @@ TEST_F(KcbJsonFileTest, DescribesEachCueAsAToolReadsIt)
     for (KfOoSelectorLabel* label : {grass, stone})
         AddChild<KfOoCueSynthTrack>(steps, label->GetName())->SetSelectorLabel(label);
     AddChild<KfOoTaven>(steps, "TAVEN")->SetTavenControl(speed);
-    double start = 0;
-    for (double duration : {1000.5, 2000.25, 10.0}) {
+    for (double duration : {1000.5, 2000.25, 10.0})
         AddChild<KfOoBlock>(steps, "Block")->SetBlockDuration(duration);
-        start += duration;
-    }
     auto* callback = AddChild<KfOoEventCallback>(steps, "Call");
     callback->SetEventType(EventTypes::Callback);
     callback->SetEventStartTime(500.0);

@@ -10,6 +10,7 @@
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 enum class EncryptionKeyType : int;
+class KfOoSoundProgram;
 
 // The unit that the build turns into one KCB file and its wave banks.
 class KfOoCueSheet : public KfOoBase, public IKfOoFolder, public IKfOoColor, public IKfOoBusMapReferenceObject {
@@ -91,6 +92,10 @@ public:
     void SetDivisor4RoundUpSetting(unsigned int divisor) { mDivisor4RoundUpSetting = divisor; }
     const unsigned int& GetMaxSize4ManualSetting() const { return mMaxSize4ManualSetting; }
     void SetMaxSize4ManualSetting(unsigned int bytes) { mMaxSize4ManualSetting = bytes; }
+    // The sound programs a generated sound-program cue sheet was last made
+    // for (borrowed, not saved): its cues stand for them in the build.
+    const std::vector<KfOoSoundProgram*>& GetSoundPrograms() const { return mSoundPrograms; }
+    void SetSoundPrograms(std::vector<KfOoSoundProgram*> programs) { mSoundPrograms = std::move(programs); }
 
 private:
     float mVolume = 1.0f;
@@ -122,6 +127,7 @@ private:
         InGamePreviewMaxSizeReservationType::AutomaticAdjustment;
     unsigned int mDivisor4RoundUpSetting = 2048;
     unsigned int mMaxSize4ManualSetting = 8388608;
+    std::vector<KfOoSoundProgram*> mSoundPrograms;
 };
 
 // The cues of a cue sheet in tree order, looking into cue folders only.

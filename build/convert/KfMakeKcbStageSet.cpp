@@ -6,6 +6,7 @@
 #include "build/convert/KfMakeKcbSynth.h"
 #include "build/convert/KfMakeKcfParamPalette.h"
 #include "model/KfOoActionTrack.h"
+#include "model/KfOoCueSheet.h"
 #include "model/KfOoCueSynth.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::KcbItem {
@@ -36,8 +37,10 @@ void InstallKcbStages()
             ConfigItem::KfMakeTomParameterPallet(item).ConvertParameter(*parameter, commands, cue, false);
         }
     };
-    // The programs of a sound-program cue sheet are not a field of the cue
-    // sheet; only the banks of MIDI cues are converted here.
+    // A generated sound-program cue sheet carries the programs it was made for.
+    stages.ConvertProgramCueSheet = [](const KfMakeKcbItemBase& item, const KfCore::KfOoCueSheet* cueSheet) {
+        return cueSheet != nullptr && KfMakeSoundProgramBank(item).ConvertProgramCueSheet(cueSheet->GetSoundPrograms());
+    };
     stages.ConvertMidiCueBanks = [](const KfMakeKcbItemBase& item, std::vector<KfCore::KfOoCueSynthCue*> cues) {
         return KfMakeSoundProgramBank(item).ConvertMidiCueBanks(std::move(cues));
     };

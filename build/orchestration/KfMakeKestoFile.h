@@ -54,6 +54,8 @@ public:
     // project (build/orchestration/descriptions/).
     class KfMakeFileIntermediateInfo;
     class KfMakeKcfCSharpFile;
+    class KfMakeKcfJsonFile;
+    class KfMakeKcbJsonFile;
 
     explicit KfMakeKestoFile(KfCore::KfCoreManager* coreManager);
     ~KfMakeKestoFile();

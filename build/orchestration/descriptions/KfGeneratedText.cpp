@@ -45,25 +45,6 @@ std::string ListLineStart(const std::string& prefix, const std::string& kind, co
 
 std::string CommentPart(const std::string& comment) { return " /* " + CCommentText(comment) + " */\n"; }
 
-bool ReplaceThroughTemporary(const std::string& path, const std::function<bool(const std::string&)>& writeTemporary,
-                             std::string& reason)
-{
-    const std::string temporary = path + "_tmp";
-    // A temporary file that did not take every byte must never replace
-    // the file at the path.
-    if (!writeTemporary(temporary)) {
-        FileUtility::DeleteFile(temporary, true);
-        reason = "Can't Write File " + KfCore::Quoted(temporary) + ".\n";
-        return false;
-    }
-    bool replaced = false;
-    if (FileUtility::CompareMd5HashAndReplaceFile(temporary, path, path + "_bak", reason, false, replaced, false,
-                                                  true))
-        return true;
-    FileUtility::DeleteFile(temporary, true);
-    return false;
-}
-
 } // namespace
 
 std::string MacroName(const std::string& name) { return StringUtility::MakeIdentifier(name, false, true); }
@@ -120,6 +101,25 @@ std::string ListLineWithName(const std::string& prefix, const std::string& kind,
                              const std::string& name, const std::string& comment)
 {
     return ListLineStart(prefix, kind, nameField) + " \"" + CStringText(name) + "\"" + CommentPart(comment);
+}
+
+bool ReplaceThroughTemporary(const std::string& path, const std::function<bool(const std::string&)>& writeTemporary,
+                             std::string& reason)
+{
+    const std::string temporary = path + "_tmp";
+    // A temporary file that did not take every byte must never replace
+    // the file at the path.
+    if (!writeTemporary(temporary)) {
+        FileUtility::DeleteFile(temporary, true);
+        reason = "Can't Write File " + KfCore::Quoted(temporary) + ".\n";
+        return false;
+    }
+    bool replaced = false;
+    if (FileUtility::CompareMd5HashAndReplaceFile(temporary, path, path + "_bak", reason, false, replaced, false,
+                                                  true))
+        return true;
+    FileUtility::DeleteFile(temporary, true);
+    return false;
 }
 
 bool ReplaceWithBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::string& reason)

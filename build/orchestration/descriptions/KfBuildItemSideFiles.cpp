@@ -1,0 +1,158 @@
+#include "build/orchestration/descriptions/KfBuildItemSideFiles.h"
+
+#include "build/encode/KfEncodeCacheUtility.h"
+#include "build/orchestration/KfBuildTexts.h"
+#include "build/orchestration/descriptions/KcbInfoXml.h"
+#include "build/orchestration/descriptions/KfMakeKcbCHeader.h"
+#include "build/orchestration/descriptions/KfMakeKcbCSharpFile.h"
+#include "build/orchestration/descriptions/KfMakeKcbJsonFile.h"
+#include "build/orchestration/descriptions/KfMakeKcfCHeader.h"
+#include "build/orchestration/descriptions/KfMakeKcfCSharpFile.h"
+#include "build/orchestration/descriptions/KfMakeKcfJsonFile.h"
+#include "framework/utilities/FileUtility.h"
+#include "model/KfObjectQueries.h"
+#include "model/KfObjectTreeSearch.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectTexts.h"
+
+using Qivx::SprockQt::FileUtility;
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+using namespace KfCore;
+
+namespace {
+
+bool JsonAsked(const KfMakeKestoFile& worker)
+{
+    return worker.GetUserSettings() != nullptr && worker.GetUserSettings()->GetJsonOutputFlag();
+}
+
+std::string TargetName(const KfOoTargetConfigBase* target) { return target != nullptr ? target->GetName() : ""; }
+
+// A failed copy is an error message that quotes the reason, and the reason
+// alone is a result text.
+bool CopyAndReport(KfMakeKestoFile& worker, const std::string& path, const std::string& outputFolder,
+                   KfOoTargetConfigBase* target, bool inGame)
+{
+    std::string error;
+    if (CopyToGameAssetsFolder(path, error, outputFolder, target, inGame))
+        return true;
+    worker.AddMessage(LogType::Error, TranslateBuildText("Error ") + Quoted(error));
+    worker.AddDetailLine(error);
+    return false;
+}
+
+} // namespace
+
+bool MakeKcbSideFiles(KfMakeKestoFile& worker, KfOoCueSheet* cueSheet, const std::string& kcbPath,
+                      KfOoTargetConfigBase* target, KfOoLanguageSetting* language, const std::string& outputFolder,
+                      const std::string& streamKwbPath, const std::vector<std::string>& streamKwbPaths,
+                      const KfSideFileFlags& flags)
+{
+    bool result = true;
+    const std::uint64_t keyCode = target != nullptr && KfObjectQueries::IsPlatformTargetConfig(target)
+                                      ? KfEncodeCacheUtility::GetEffectiveKeyCode(worker.GetProject(), *target, cueSheet)
+                                      : 0;
+    if (flags.cHeader) {
+        std::string error;
+        const bool made =
+            worker.GetProject() != nullptr &&
+            KfMakeKcbCHeader::CreateKcbCHeader(cueSheet, FileUtility::ChangeExtension(kcbPath, ".h"),
+                                               *worker.GetProject(), std::to_string(FileUtility::GetFileSize(kcbPath)),
+                                               FileUtility::GetLastModifiedText(kcbPath), TargetName(target),
+                                               streamKwbPath, keyCode, error);
+        if (!made) {
+            worker.ReportError(error);
+            result = false;
+        }
+    }
+    if (flags.cSharpFile) {
+        std::string error;
+        std::vector<std::string> warnings;
+        const bool made = KfMakeKcbCSharpFile::CreateKcbCSharpFile(
+            cueSheet, FileUtility::ChangeExtension(kcbPath, ".cs"), worker.GetProject(), keyCode, error, warnings);
+        if (!made) {
+            worker.ReportError(error);
+            result = false;
+        }
+        for (const std::string& warning : warnings)
+            worker.ReportWarning(warning);
+    }
+    if (JsonAsked(worker)) {
+        KfMakeKestoFile::KfMakeKcbJsonFile json(worker.GetCoreManager());
+        if (!json.CreateKcbJsonFile(FileUtility::ChangeExtension(kcbPath, "_kcb.json"), cueSheet,
+                                    worker.GetLastCueSheet(), language)) {
+            worker.ReportError(json.GetErrorText());
+            result = false;
+        }
+    }
+    if (flags.copyToGameFolder) {
+        result = CopyAndReport(worker, kcbPath, outputFolder, target, flags.inGame) && result;
+        const std::string& stream = cueSheet->GetKwbStreamFilePath();
+        if (!stream.empty())
+            result = CopyAndReport(worker, stream, outputFolder, target, flags.inGame) && result;
+        for (const std::string& path : streamKwbPaths)
+            if (!path.empty() && path != stream)
+                result = CopyAndReport(worker, path, outputFolder, target, flags.inGame) && result;
+    }
+    if (flags.infoXml) {
+        KcbInfoXml infoXml(worker.GetCoreManager());
+        if (!infoXml.Make(cueSheet, kcbPath, target, language, worker.GetLanguageSettings()))
+            result = false;
+    }
+    return result;
+}
+
+bool MakeKcfSideFiles(KfMakeKestoFile& worker, std::string kcfPath, std::string outputFolder,
+                      KfOoTargetConfigBase* target, bool cSharpFile, bool cHeader, bool copyToGameFolder, bool inGame)
+{
+    bool result = true;
+    if (cHeader) {
+        std::string error;
+        const std::string name = worker.GetProject() != nullptr ? worker.GetProject()->GetName() : std::string();
+        if (!KfMakeKcfCHeader::CreateKcfCHeader(
+                worker.GetProject(), worker.GetGlobalFolder(), worker.GetUserSettings(),
+                FileUtility::ChangeExtension(FileUtility::InsertSuffix(kcfPath, "_kcf"), ".h"), name,
+                std::to_string(FileUtility::GetFileSize(kcfPath)), FileUtility::GetLastModifiedText(kcfPath),
+                TargetName(target), error)) {
+            worker.ReportError(error);
+            result = false;
+        }
+    }
+    if (cSharpFile) {
+        KfMakeKestoFile::KfMakeKcfCSharpFile file(worker.GetCoreManager());
+        if (!file.CreateKcfCSharpFile(FileUtility::ChangeExtension(kcfPath, "_kcf.cs"))) {
+            worker.ReportError(file.GetErrorText());
+            result = false;
+        }
+    }
+    if (JsonAsked(worker)) {
+        KfMakeKestoFile::KfMakeKcfJsonFile json(worker.GetCoreManager());
+        if (!json.CreateKcfJsonFile(FileUtility::ChangeExtension(kcfPath, "_kcf.json"))) {
+            worker.ReportError(json.GetErrorText());
+            result = false;
+        }
+    }
+    if (copyToGameFolder)
+        result = CopyAndReport(worker, kcfPath, outputFolder, target, inGame) && result;
+    return result;
+}
+
+bool CopyToGameAssetsFolder(std::string sourcePath, std::string& errorText, std::string outputFolder,
+                            KfOoTargetConfigBase* target, bool inGame)
+{
+    const std::string folder = outputFolder + "/" + TargetName(target) +
+                               (inGame ? "/inGamePreview/Assets/StreamingAssets/" : "/Assets/StreamingAssets/");
+    if (!FileUtility::Exists(folder))
+        FileUtility::CreateDirectories(folder);
+    std::string error;
+    bool copied = false;
+    if (FileUtility::CompareMd5HashAndCopyFile(sourcePath, folder + FileUtility::GetFileName(sourcePath), error, copied,
+                                               false, false, true))
+        return true;
+    errorText += error;
+    return false;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

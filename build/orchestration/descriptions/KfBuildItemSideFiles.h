@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "build/orchestration/KfMakeKestoFile.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+
+// What a build item writes beside its KCF or KCB as the user settings ask.
+struct KfSideFileFlags {
+    bool cSharpFile = false;
+    bool cHeader = false;
+    bool copyToGameFolder = false;
+    bool infoXml = false;
+    // The in-game variant, whose game-folder copies go below "/inGamePreview".
+    bool inGame = false;
+};
+
+// The side files of a KCB just made at `kcbPath` for the cue sheet, in this
+// order: C header, C# file (with its warnings), JSON file (when the user
+// settings ask for JSON), copies of the KCB and of the stream wave banks
+// into the game's asset folder, information XML. Each failure is reported
+// through the worker and makes the result false; the later steps still run.
+// `streamKwbPath` is the item's stream wave-bank path, named in the header;
+// the copies take the cue sheet's stream banks, `streamKwbPaths` being its
+// list of every stream bank (empty paths are skipped: a cue sheet without a
+// stream bank has none to copy).
+bool MakeKcbSideFiles(KfMakeKestoFile& worker, KfCore::KfOoCueSheet* cueSheet, const std::string& kcbPath,
+                      KfCore::KfOoTargetConfigBase* target, KfCore::KfOoLanguageSetting* language,
+                      const std::string& outputFolder, const std::string& streamKwbPath,
+                      const std::vector<std::string>& streamKwbPaths, const KfSideFileFlags& flags);
+
+// The side files of the KCF at `kcfPath`: C header ("<name>_kcf.h"), C#
+// file, JSON file (when the user settings ask for JSON) and the copy into
+// the game's asset folder; reported and continued as above.
+bool MakeKcfSideFiles(KfMakeKestoFile& worker, std::string kcfPath, std::string outputFolder,
+                      KfCore::KfOoTargetConfigBase* target, bool cSharpFile, bool cHeader, bool copyToGameFolder,
+                      bool inGame);
+
+// Copies the file into "<output folder>/<target>/Assets/StreamingAssets/"
+// (".../<target>/inGamePreview/Assets/StreamingAssets/" in game), making the
+// folders; a destination with the same content is left untouched. On
+// failure the reason is appended to `errorText` and the source, a built
+// output, stays where it is.
+bool CopyToGameAssetsFolder(std::string sourcePath, std::string& errorText, std::string outputFolder,
+                            KfCore::KfOoTargetConfigBase* target, bool inGame);
+
+} // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

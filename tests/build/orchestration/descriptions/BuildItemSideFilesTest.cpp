@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "build/orchestration/descriptions/KfBuildItemSideFiles.h"
+#include "framework/objects/Selka2Object.h"
+#include "project/KfModelIncludes.h"
+#include "tests/build/orchestration/DescriptionTestSupport.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge;
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using KfMakeBinary::CopyToGameAssetsFolder;
+using KfMakeBinary::KfMakeKestoFile;
+using KfMakeBinary::KfSideFileFlags;
+using QivBuildTest::ModifiedAt;
+using QivBuildTest::ReadFileBytes;
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Contains(const std::vector<std::string>& texts, const std::string& part)
+{
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& text) { return text.find(part) != std::string::npos; });
+}
+
+// The description project with a built KCB and KCF on disk.
+class BuildItemSideFilesTest : public ::testing::Test {
+protected:
+    BuildItemSideFilesTest()
+    {
+        tree.project->SetUseBom(false);
+        tree.settings->SetJsonOutputFlag(true);
+        WriteFile(kcb, "kcb bytes");
+        WriteFile(kcf, "kcf bytes");
+    }
+
+    bool KcbSideFiles(KfMakeKestoFile& worker, const KfSideFileFlags& flags,
+                      const std::vector<std::string>& streamBanks = {})
+    {
+        return KfMakeBinary::MakeKcbSideFiles(worker, tree.voice, kcb, tree.target, nullptr, out, "", streamBanks,
+                                              flags);
+    }
+
+    QivBuildTest::DescriptionProject tree;
+    const std::string out = tree.Path("/out");
+    const std::string kcb = tree.Path("/out/PC/Voice.kcb");
+    const std::string kcf = tree.Path("/out/PC/Game.kcf");
+    const std::string assets = tree.Path("/out/PC/Assets/StreamingAssets/");
+    const KfSideFileFlags all{true, true, true, true, false};
+};
+
+TEST_F(BuildItemSideFilesTest, AFailingHeaderFailsTheItemWhileTheOtherFilesAreMade)
+{
+    const std::string header = tree.Path("/out/PC/Voice.h");
+    WriteFile(header, "old");
+    std::filesystem::permissions(header, std::filesystem::perms::owner_read);
+    KfMakeKestoFile worker(&tree.context.Core());
+    EXPECT_FALSE(KcbSideFiles(worker, all));
+    std::filesystem::permissions(header, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(ReadFileBytes(header), "old");
+    EXPECT_TRUE(Contains(worker.Errors, "[CreateKcbCHeader] Failed to SaveFile")) << testing::PrintToString(worker.Errors);
+    EXPECT_TRUE(Contains(worker.DetailLines, "[CreateKcbCHeader]"));
+    for (const char* made : {"/out/PC/Voice.cs", "/out/PC/Voice_kcb.json", "/out/PC/Voice_kcb_info.xml",
+                             "/out/PC/Assets/StreamingAssets/Voice.kcb"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(tree.Path(made))) << made;
+}
+
+TEST_F(BuildItemSideFilesTest, ASecondRunRewritesNoneOfTheFiles)
+{
+    KfMakeKestoFile worker(&tree.context.Core());
+    ASSERT_TRUE(KcbSideFiles(worker, all)) << testing::PrintToString(worker.Errors);
+    ASSERT_TRUE(KfMakeBinary::MakeKcfSideFiles(worker, kcf, out, tree.target, true, true, true, false))
+        << testing::PrintToString(worker.Errors);
+    std::map<std::string, QDateTime> times;
+    // The built files keep their times: the headers show them.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) {
+        if (!entry.is_regular_file() || entry.path() == kcb || entry.path() == kcf)
+            continue;
+        QivBuildTest::SetOldTime(entry.path().string());
+        times[entry.path().string()] = ModifiedAt(entry.path().string());
+    }
+    for (const char* name : {"Voice.h", "Voice.cs", "Voice_kcb.json", "Voice_kcb_info.xml", "Game_kcf.h",
+                             "Game_kcf.cs", "Game_kcf.json", "Assets/StreamingAssets/Game.kcf"})
+        EXPECT_EQ(times.count(tree.Path("/out/PC/") + name), 1u) << name;
+
+    ASSERT_TRUE(KcbSideFiles(worker, all)) << testing::PrintToString(worker.Errors);
+    ASSERT_TRUE(KfMakeBinary::MakeKcfSideFiles(worker, kcf, out, tree.target, true, true, true, false));
+    for (const auto& [path, time] : times)
+        EXPECT_EQ(ModifiedAt(path), time) << path;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out))
+        EXPECT_EQ(entry.path().string().find("_tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(BuildItemSideFilesTest, WithoutUserSettingsNoJsonIsMade)
+{
+    // Settings not directly below the root are none.
+    Qivx::Selka::Detach(tree.settings);
+    Qivx::Selka::AppendChild(tree.project, tree.settings);
+    KfMakeKestoFile worker(&tree.context.Core());
+    ASSERT_EQ(worker.GetUserSettings(), nullptr);
+    EXPECT_TRUE(KcbSideFiles(worker, {}));
+    EXPECT_TRUE(KfMakeBinary::MakeKcfSideFiles(worker, kcf, out, tree.target, false, false, false, false));
+    EXPECT_FALSE(std::filesystem::exists(tree.Path("/out/PC/Voice_kcb.json")));
+    EXPECT_FALSE(std::filesystem::exists(tree.Path("/out/PC/Game_kcf.json")));
+}
+
+TEST_F(BuildItemSideFilesTest, AFailedCopyIsReportedAndKeepsTheBuiltFile)
+{
+    WriteFile(assets + "Voice.kcb", "old");
+    std::filesystem::permissions(assets + "Voice.kcb", std::filesystem::perms::owner_read);
+    KfMakeKestoFile worker(&tree.context.Core());
+    EXPECT_FALSE(KcbSideFiles(worker, {false, false, true, false, false}));
+    std::filesystem::permissions(assets + "Voice.kcb",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(ReadFileBytes(kcb), "kcb bytes");
+    EXPECT_EQ(ReadFileBytes(assets + "Voice.kcb"), "old");
+    ASSERT_EQ(worker.DetailLines.size(), 1u);
+    EXPECT_FALSE(worker.DetailLines[0].empty());
+    EXPECT_TRUE(Contains(worker.Errors, "Error \"" + worker.DetailLines[0] + "\""))
+        << testing::PrintToString(worker.Errors);
+}
+
+TEST_F(BuildItemSideFilesTest, StreamBanksAreCopiedOnceAndMissingOnesSkipped)
+{
+    KfMakeKestoFile worker(&tree.context.Core());
+    // No stream bank: the KCB alone.
+    ASSERT_TRUE(KcbSideFiles(worker, {false, false, true, false, false}, {""}))
+        << testing::PrintToString(worker.Errors);
+    EXPECT_EQ(ReadFileBytes(assets + "Voice.kcb"), "kcb bytes");
+
+    const std::string stream = tree.Path("/out/PC/Voice.kwb");
+    const std::string extra = tree.Path("/out/PC/Extra.kwb");
+    WriteFile(stream, "stream");
+    WriteFile(extra, "extra");
+    tree.voice->SetKwbStreamFilePath(stream);
+    ASSERT_TRUE(KcbSideFiles(worker, {false, false, true, false, true}, {stream, extra}))
+        << testing::PrintToString(worker.Errors);
+    const std::string inGame = tree.Path("/out/PC/inGamePreview/Assets/StreamingAssets/");
+    EXPECT_EQ(ReadFileBytes(inGame + "Voice.kwb"), "stream");
+    EXPECT_EQ(ReadFileBytes(inGame + "Extra.kwb"), "extra");
+}
+
+TEST_F(BuildItemSideFilesTest, ACopyOntoAnIdenticalFileLeavesItUntouched)
+{
+    std::string error;
+    ASSERT_TRUE(CopyToGameAssetsFolder(kcf, error, out, tree.target, false)) << error;
+    QivBuildTest::SetOldTime(assets + "Game.kcf");
+    const QDateTime before = ModifiedAt(assets + "Game.kcf");
+    EXPECT_TRUE(CopyToGameAssetsFolder(kcf, error, out, tree.target, false)) << error;
+    EXPECT_EQ(ModifiedAt(assets + "Game.kcf"), before);
+    EXPECT_EQ(error, "");
+}
+
+} // namespace

@@ -207,7 +207,7 @@ TEST_F(PresetTest, OnlyAFileWhoseStemIsExactlyDefaultCounts)
     KfProjectGenerator(&Core()).CreateDefaultValuePresetFile(nullptr);  // no project: nothing
 }
 
-TEST_F(PresetTest, InitializingReplacesTheContentWithoutAnUndoStep)
+TEST_F(PresetTest, InitializingReplacesTheContentWithTheFourDefaults)
 {
     auto* preset = static_cast<KfOoDefaultValuePreset*>(Child<KfOoBasePresetFolder>(Root())->GetFirstChild());
     QivTest::AddChild<KfOoCueSynthCue>(preset, "Extra");

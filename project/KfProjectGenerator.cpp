@@ -162,7 +162,8 @@ KfOoUserSettings* KfProjectGenerator::CreateUserSettings(Selka2Object* root, KfO
     settings->SetBuildRootAbsolutePath(GetProjectDirectory(projectFilePath));
     settings->SetUserSettingsFilePath(TaggedUserSettingsFilePath(projectFilePath, kFileNameTag));
     Selka2Object* after = project && project->GetParent() == root ? project->GetNextSibling() : nullptr;
-    const bool added = after ? core_->InsertObject(after, settings, nullptr) : core_->AddObject(root, settings, nullptr);
+    const bool added =
+        after ? core_->InsertObject(after, settings, nullptr) : core_->AddObject(root, settings, nullptr);
     if (!added) {
         Selka::DeleteTree(settings);
         return nullptr;

@@ -267,10 +267,11 @@ void KfProjectReader::LoadProjectGlobals(KfOoKestoForgeV2Root* root, KfOoProject
                                          KfOoGlobalFolder* globals, int check)
 {
     auto* dspSettings = FindChildObject<KfOoDspSettingFolder>(globals, false, false);
+    constexpr int bands = KfProjectGenerator::kEqualizerBandCount;
     for (KfOoDspFx32BandEQ* equalizer : FindChildObjects<KfOoDspFx32BandEQ>(dspSettings, true, true))
-        KfProjectGenerator::EnsureBandFilters<KfOoDspFx32BandEQFilter>(equalizer, KfProjectGenerator::kEqualizerBandCount);
+        KfProjectGenerator::EnsureBandFilters<KfOoDspFx32BandEQFilter>(equalizer, bands);
     for (KfOoDspFxChannelSplitEQ* equalizer : FindChildObjects<KfOoDspFxChannelSplitEQ>(dspSettings, true, true))
-        KfProjectGenerator::EnsureBandFilters<KfOoDspFxChannelSplitEQFilter>(equalizer, KfProjectGenerator::kEqualizerBandCount);
+        KfProjectGenerator::EnsureBandFilters<KfOoDspFxChannelSplitEQFilter>(equalizer, bands);
     KfProjectReLink relink(core_);
     relink.ReLinkTree(globals);
     globals->SetIsEdited(check == KfLoadFlagOlderFormat);
@@ -380,7 +381,8 @@ KfOoGlobalFolder* KfProjectReader::LoadGlobalsFile(Selka2Object* root, const std
     if (globals) {
         KfProjectGenerator generator(core_);
         if (!FindChildObject<KfOoSoundProgramBankFolder>(globals, false, false))
-            Selka::AppendChild(globals, Selka::CreateNamedObject(KfOoSoundProgramBankFolder::kTypeName, "SoundProgramBanks"));
+            Selka::AppendChild(globals,
+                               Selka::CreateNamedObject(KfOoSoundProgramBankFolder::kTypeName, "SoundProgramBanks"));
         generator.CreateBusMapRootFolder(globals);
         generator.CreateOutputPortFolder(globals);
         generator.CreateVoicePoolFolder(globals);

@@ -147,7 +147,8 @@ ObjectList SearchRoots(int scope, Selka2Object* root, Selka2Object* scopeObject,
 }
 
 // The referrer's fields (of the table) that hold one of the objects.
-std::vector<Field> FieldsReferringTo(const ReferenceFieldTable& table, Selka2Object* referrer, const ObjectList& objects)
+std::vector<Field> FieldsReferringTo(const ReferenceFieldTable& table, Selka2Object* referrer,
+                                     const ObjectList& objects)
 {
     std::vector<Field> found;
     const auto entry = table.find(referrer->GetTypeInfo());

@@ -219,7 +219,8 @@ TEST_F(PresetTest, InitializingReplacesTheContentWithTheFourDefaults)
               0);
     KfProjectGenerator generator(&Core());
     EXPECT_EQ(generator.CreateDefaultValuePreset(Root(), "X"), nullptr);
-    EXPECT_TRUE(Context().HasLine(KfLogDetail, "Failed to create Preset. Parent is invalid.\"" + Root()->GetPath() + "\""));
+    EXPECT_TRUE(
+        Context().HasLine(KfLogDetail, "Failed to create Preset. Parent is invalid.\"" + Root()->GetPath() + "\""));
 }
 
 } // namespace

@@ -140,7 +140,7 @@ TEST_F(MaterialsTest, MakesFoldersAndAnalysedMaterialsOnceAndDropsOtherFiles)
     EXPECT_NE(material->GetSamplingRate(), 0u);  // analysed
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 1}}));
 
-    const size_t children = Qivx::Selka::CountDescendants(materials_);
+    const int children = Qivx::Selka::CountDescendants(materials_);
     EXPECT_EQ(Generator().CreateMaterials(paths, materials_, nullptr), made);
     EXPECT_EQ(Qivx::Selka::CountDescendants(materials_), children);
 }

@@ -223,7 +223,8 @@ TEST_F(NewProjectTest, ADspBusMasterGoesOnlyIntoSettingsAndSnapshots)
     EXPECT_NE(generator.CreateDspBusMaster(snapshot), nullptr);
     EXPECT_EQ(ChildNames(snapshot), Strings{"MasterOut"});
     EXPECT_EQ(generator.CreateDspBusMaster(Globals()), nullptr);
-    EXPECT_TRUE(Context().HasLine(KfLogDetail, "DspBusMaster作成 NG 親が不正です。\"" + Globals()->GetPath() + "\""));
+    EXPECT_TRUE(
+        Context().HasLine(KfLogDetail, "DspBusMaster作成 NG 親が不正です。\"" + Globals()->GetPath() + "\""));
     Qivx::Selka::DeleteTree(snapshot);
 }
 

@@ -1,6 +1,7 @@
 #include "app/CommandlineBuildManager.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "app/KfObjectTreeQuery.h"
 #include "build/encode/KfAudioFileUtility.h"
@@ -137,8 +138,8 @@ Selka::Selka2Object* CommandlineBuildManager::FindOrCreateCsvWorkUnit(const std:
     }
     auto* folder = FindChildOfType<KfOoWorkUnitFolder>(projectRoot_, false, false);
     auto* settings = FindChildOfType<KfOoUserSettings>(projectRoot_, false, false);
-    KfOoWorkUnit* created = KfProjectGenerator::CreateWorkUnit(manager_, folder, name, true,
-                                                              settings ? settings->GetCurrentBusMap() : nullptr);
+    KfOoWorkUnit* created = KfProjectGenerator(manager_).CreateWorkUnit(
+        folder, name, true, settings ? settings->GetCurrentBusMap() : nullptr);
     if (!created)
         Log(4, std::string(failurePrefix) + " Not Found Import Destination WorkUnit Name : " + Quoted(name));
     return created;
@@ -163,7 +164,11 @@ bool CommandlineBuildManager::ImportCueSheetCsv()
         Selka::Selka2Object* target = ResolveCsvFolder<KfOoCueSheetSubFolder>(
             *this, rootFolder, rootFolder, destination.subPath(), "[CueSheet CSV Import]",
             [&](std::string& report) {
-                return KfProjectGenerator::CreateCueSheetFolders(manager_, rootFolder, destination.subPath(), report);
+                std::ostringstream stream;
+                Selka::Selka2Object* made =
+                    KfProjectGenerator(manager_).CreateCueSheetFolderPath(rootFolder, destination.subPath(), stream);
+                report = stream.str();
+                return made;
             });
         if (!target)
             return false;
@@ -202,7 +207,11 @@ bool CommandlineBuildManager::ImportMaterialCsv()
         Selka::Selka2Object* target = ResolveCsvFolder<KfOoWaveformSubFolder>(
             *this, rootFolder, file, destination.subPath(), "[MaterialInfo CSV Import]",
             [&](std::string& report) {
-                return KfProjectGenerator::CreateMaterialFolders(manager_, rootFolder, destination.subPath(), report);
+                std::ostringstream stream;
+                Selka::Selka2Object* made =
+                    KfProjectGenerator(manager_).CreateMaterialFolderPath(rootFolder, destination.subPath(), stream);
+                report = stream.str();
+                return made;
             });
         if (!target)
             return false;

@@ -1,17 +1,17 @@
 #include "project/KfProjectGenerator.h"
 
-#include "framework/objects/Selka2Tree.h"
+#include <array>
+
+#include "framework/objects/SortChildObjects.h"
+#include "framework/reflection/ObjectFactory.h"
 #include "framework/utilities/FileUtility.h"
-#include "framework/utilities/StringUtility.h"
-#include "framework/xml/Selka2XmlSerializer.h"
+#include "model/KfObjectQueryUtility.h"
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectPaths.h"
-#include "project/KfProjectReLink.h"
+#include "project/KfProjectReader.h"
 #include "project/KfProjectTexts.h"
-#include "project/KfSearchObjectUtility.h"
-#include "project/KfProjectVersions.h"
-#include "project/core/KfCoreManager.h"
+#include "project/operations/KfProjectGeneratorSupport.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -20,61 +20,68 @@ using SprockQt::FileUtility;
 
 namespace {
 
-// The name of the IR reverb folder object, as its file names it.
 constexpr const char* kIRReverbFolderName = "IRReverb";
 
-template <class T>
-T* MakeNamed(const std::string& name)
+// The user-settings file recorded in a new project's settings:
+// <directory>/<base>_<tag>_<user>.user_settings.
+std::string TaggedUserSettingsFilePath(const std::string& projectFilePath, const std::string& tag)
 {
-    auto* object = new T();
-    object->SetName(name);
-    return object;
+    std::string path = GetProjectDirectory(projectFilePath) + "/" + GetProjectBaseName(projectFilePath);
+    if (!tag.empty())
+        path += "_" + tag;
+    return path + "_" + FileUtility::GetUserName() + "." + kUserSettingsFileExtension;
 }
 
-template <class T>
-void EnsureChild(Selka2Object* parent, const std::string& name)
+std::string ProjectFilePathOf(Selka2Object* root)
 {
-    if (!FindChildObject<T>(parent, false, false))
-        Selka::AppendChild(parent, MakeNamed<T>(name));
+    const auto* project = FindChildObject<KfOoProjectV2>(root, false, false);
+    return project ? project->GetProjectFilePath() : std::string();
 }
 
-// The sub folders of class Sub along the path below the root, made where
-// missing; each made one is reported. Their names become folder names on
-// disk (materials) or sit beside them, so they pass the file-name check.
-template <class Sub>
-Selka2Object* CreateSubFolders(KfCoreManager* core, Selka2Object* root, const std::string& path,
-                               std::string& report, const std::string& kind)
+// The rank of a direct child of the global folder; -1 for a class that has
+// no place of its own.
+int GlobalFolderRank(const Selka2Object* object)
 {
-    Selka2Object* current = root;
-    std::string walked;
-    for (const std::string& name : SprockQt::StringUtility::Split(path, "/")) {
-        walked += "/" + name;
-        Selka2Object* next = nullptr;
-        for (Selka2Object* child = current ? current->GetFirstChild() : nullptr; child && !next;
-             child = child->GetNextSibling())
-            if (dynamic_cast<Sub*>(child) && child->GetName() == name)
-                next = child;
-        if (!next && core && current && IsValidFileObjectName(name)) {
-            core->SuspendUndo();
-            next = core->CreateObject(current, Sub::kTypeName, name, nullptr);
-            core->ResumeUndo();
-            if (next)
-                report += "Create " + kind + " Folder. \"" + next->GetPath() + "\"\n";
-        }
-        if (!next) {
-            report += "Failed to create " + kind + " Folder. \"" + walked + "\"\n";
-            return nullptr;
-        }
-        current = next;
-    }
-    return current;
+    static const std::array<TypeInfo, 15> kOrder = {
+        TypeInfoOf<KfOoTargetConfigFolder>(),    TypeInfoOf<KfOoSpeakerSettingFolder>(),
+        TypeInfoOf<KfOoLanguageSettingFolder>(), TypeInfoOf<KfOoOutputPortFolder>(),
+        TypeInfoOf<KfOoVoicePoolFolder>(),       TypeInfoOf<KfOoDspSettingFolder>(),
+        TypeInfoOf<KfOoBusMapRootFolder>(),      TypeInfoOf<KfOoCategoryFolder>(),
+        TypeInfoOf<KfOoKavunFolder>(),           TypeInfoOf<KfOoVoiceLimitGroupFolder>(),
+        TypeInfoOf<KfOoTavenControlFolder>(),    TypeInfoOf<KfOoGlobalTavenFolder>(),
+        TypeInfoOf<KfOoGameVariableFolder>(),    TypeInfoOf<KfOoSelectorFolder>(),
+        TypeInfoOf<KfOoBeatSyncLabelFolder>(),
+    };
+    for (std::size_t rank = 0; rank < kOrder.size(); ++rank)
+        if (object->GetTypeInfo() == kOrder[rank])
+            return static_cast<int>(rank);
+    return -1;
+}
+
+int CompareGlobalFolderChildren(Selka2Object* a, Selka2Object* b)
+{
+    return GlobalFolderRank(a) - GlobalFolderRank(b);
 }
 
 } // namespace
 
+void KfProjectGenerator::Log(int level, const std::string& text) const
+{
+    if (core_)
+        core_->SendLogs(nullptr, level, text);
+}
+
+void KfProjectGenerator::SetLocalizedDisplayName(Selka2Object* object)
+{
+    ApplyLocalizedDisplayNames(object);
+}
+
 KfOoKestoForgeV2Root* KfProjectGenerator::CreateRoot()
 {
-    auto* root = MakeNamed<KfOoKestoForgeV2Root>("QivKestoForgeV2Root");
+    auto* root = dynamic_cast<KfOoKestoForgeV2Root*>(Selka::CreateObjectByTypeName(KfOoKestoForgeV2Root::kTypeName));
+    if (!root)
+        return nullptr;
+    root->SetName(KfOoKestoForgeV2Root::GetDefaultName());
     std::string display = root->GetName();
     for (char& c : display)
         if (c == '2')
@@ -83,247 +90,400 @@ KfOoKestoForgeV2Root* KfProjectGenerator::CreateRoot()
     return root;
 }
 
-KfOoWorkUnitFolder* KfProjectGenerator::FindOrCreateWorkUnitFolder(Selka2Object* root)
+KfOoProjectV2* KfProjectGenerator::CreateProject(Selka2Object* root, const std::string& name,
+                                                 const std::string& folder)
 {
-    if (!root)
+    if (!core_ || !root)
         return nullptr;
-    if (auto* folder = FindChildObject<KfOoWorkUnitFolder>(root, false, false))
-        return folder;
-    auto* folder = MakeNamed<KfOoWorkUnitFolder>(KfOoWorkUnitFolder::GetDefaultName());
-    Selka::AppendChild(root, folder);
-    return folder;
+    core_->SuspendNotifyEvent();
+    core_->SuspendUndo();
+    const auto finish = [this](KfOoProjectV2* result) {
+        core_->ResumeUndo();
+        core_->ResumeNotifyEvent();
+        return result;
+    };
+    const auto fail = [&](const char* text) {
+        Log(KfLogError, TranslateProjectText(text));
+        return finish(nullptr);
+    };
+
+    auto* project = FindChildObject<KfOoProjectV2>(root, false, false);
+    if (!project) {
+        project = Make<KfOoProjectV2>(root, name);
+        if (!project)
+            return fail("Failed to create Project.");
+        const std::string path = folder + "/" + name + "." + kProjectFileExtension;
+        project->SetVersionInfoV3(kToolVersion);
+        project->SetProjectFilePath(path);
+        project->SetCacheDirectory(GetCacheFolderPath(path));
+        project->SetBackupDirectory(GetBackupFolderPath(path));
+        project->SetEncryptionKeyType(EncryptionKeyType(2));
+        if (!FindChildObject<KfOoWaveMarkerTagSetting>(project, true, false)) {
+            auto* tags = new KfOoWaveMarkerTagSetting();
+            tags->SetName("WaveMarkerTagSetting");
+            Selka::AppendChild(project, tags);
+        }
+    }
+    if (!CreateUserSettings(root, project))
+        return fail("Falied to create UserSettings.");
+    auto* settings = FindChildObject<KfOoUserSettings>(root, false, false);
+    if (!settings)
+        return fail("Not found UserSettings.");
+    if (!CreateBookMarkFolder(root))
+        return fail("Falied to create BookMarks.");
+    if (!CreateIRReverbItemFolder(root))
+        return fail("Falied to create IRReverb Item Folder.");
+    if (!CreateGlobalFolder(root))
+        return fail("Falied to create Globals.");
+    if (!CreateWorkUnitFolder(root))
+        return fail("Falied to create workUnitFolder.");
+    if (!FindChildObject<KfOoTargetPreviewSettingMapFolder>(settings, true, false))
+        CreateTargetPreviewSettingMapFolder(root, settings);
+    return finish(project);
+}
+
+KfOoUserSettings* KfProjectGenerator::CreateUserSettings(Selka2Object* root, KfOoProjectV2* project)
+{
+    if (!core_ || !root)
+        return nullptr;
+    Log(KfLogDetail, "userSettings作成");
+    if (auto* existing = FindChildObject<KfOoUserSettings>(root, false, false)) {
+        SetLocalizedDisplayName(existing);
+        return existing;
+    }
+    auto* settings = dynamic_cast<KfOoUserSettings*>(Selka::CreateObjectByTypeName(KfOoUserSettings::kTypeName));
+    if (!settings)
+        return nullptr;
+    settings->SetName(BaseNameOf<KfOoUserSettings>());
+    settings->SetVersionInfoV3(kToolVersion);
+    settings->SetFormatVersion("Ver.1.04.00");
+    const std::string projectFilePath = project ? project->GetProjectFilePath() : ProjectFilePathOf(root);
+    settings->SetBuildRootPath(std::string());
+    settings->SetBuildRootAbsolutePath(GetProjectDirectory(projectFilePath));
+    settings->SetUserSettingsFilePath(TaggedUserSettingsFilePath(projectFilePath, kFileNameTag));
+    Selka2Object* after = project && project->GetParent() == root ? project->GetNextSibling() : nullptr;
+    const bool added =
+        after ? core_->InsertObject(after, settings, nullptr) : core_->AddObject(root, settings, nullptr);
+    if (!added) {
+        Selka::DeleteTree(settings);
+        return nullptr;
+    }
+    SetLocalizedDisplayName(settings);
+    return settings;
 }
 
 KfOoBookMarkFolder* KfProjectGenerator::CreateBookMarkFolder(Selka2Object* root)
 {
     if (!root)
         return nullptr;
-    auto* folder = MakeNamed<KfOoBookMarkFolder>(KfOoBookMarkFolder::GetDefaultName());
-    Selka::AppendChild(root, folder);
-    return folder;
+    Selka2Object* folder = Selka::CreateNamedObject(KfOoBookMarkFolder::kTypeName, BaseNameOf<KfOoBookMarkFolder>());
+    if (folder)
+        Selka::AppendChild(root, folder);
+    return dynamic_cast<KfOoBookMarkFolder*>(folder);
 }
 
 KfOoIRReverbItemFolder* KfProjectGenerator::CreateIRReverbItemFolder(Selka2Object* root)
 {
-    const auto* project = root ? FindChildObject<KfOoProjectV2>(root, false, false) : nullptr;
-    if (!project)
+    if (!root || !FindChildObject<KfOoProjectV2>(root, false, false))
         return nullptr;
-    auto* folder = MakeNamed<KfOoIRReverbItemFolder>(kIRReverbFolderName);
-    folder->SetIRFolderAbsolutePath(GetIRReverbFolderPath(project->GetProjectFilePath()));
+    // Named as its file is, so that a save and a load agree.
+    auto* folder = dynamic_cast<KfOoIRReverbItemFolder*>(
+        Selka::CreateNamedObject(KfOoIRReverbItemFolder::kTypeName, kIRReverbFolderName));
+    if (!folder)
+        return nullptr;
+    folder->SetIRFolderAbsolutePath(
+        FileUtility::GetDirectoryPath(GetIRReverbProjectPath(ProjectFilePathOf(root))));
     Selka::AppendChild(root, folder);
     return folder;
 }
 
-KfOoUserSettings* KfProjectGenerator::CreateUserSettings(Selka2Object* root)
+KfOoWorkUnitFolder* KfProjectGenerator::CreateWorkUnitFolder(Selka2Object* root)
 {
-    if (!root)
-        return nullptr;
-    auto* settings = MakeNamed<KfOoUserSettings>(KfOoUserSettings::GetDefaultName());
-    Selka2Object* project = FindChildObject<KfOoProjectV2>(root, false, false);
-    if (project && project->GetNextSibling())
-        Selka::InsertBefore(project->GetNextSibling(), settings);
-    else
-        Selka::AppendChild(root, settings);
-    return settings;
-}
-
-KfOoBasePresetFolder* KfProjectGenerator::CreatePresetFolder(Selka2Object* parent)
-{
-    if (!parent)
-        return nullptr;
-    auto* folder = MakeNamed<KfOoBasePresetFolder>("Preset");
-    Selka::AppendChild(parent, folder);
+    auto* folder = FindChildObject<KfOoWorkUnitFolder>(root, false, false);
+    if (!folder)
+        folder = Make<KfOoWorkUnitFolder>(root, KfOoWorkUnitFolder::GetDefaultName());
+    SetLocalizedDisplayName(folder);
     return folder;
 }
 
-bool KfProjectGenerator::CreateDefaultPresetFile(KfCoreManager* core, KfOoProjectV2* project, const std::string& name)
+KfOoGlobalFolder* KfProjectGenerator::CreateGlobalFolder(Selka2Object* root)
 {
-    const std::string folder = GetPresetFolderPath(project);
-    if (folder.empty() || !IsValidFileObjectName(name))
-        return false;
-    const std::string path = folder + name + "." + kPresetFileExtension;
-    if (FileUtility::Exists(path))
-        return true;
-    FileUtility::CreateDirectories(folder);
-    KfOoDefaultValuePreset preset;
-    preset.SetName(name);
-    StampFileVersions(&preset);
-    Selka::Selka2XmlSerializer writer(core ? core->GetSelka2Manager() : nullptr);
-    return writer.Serialize(path, &preset);
-}
-
-KfOoOutputPort* KfProjectGenerator::CreateReservedOutputPort(Selka2Object* outputPortFolder, const std::string& name)
-{
-    if (!outputPortFolder)
+    if (!core_ || !root)
         return nullptr;
-    auto* port = MakeNamed<KfOoOutputPort>(name);
-    port->SetChannelConfigurationPort(true);
-    Selka::AppendChild(outputPortFolder, port);
-    return port;
-}
+    auto* settings = FindChildObject<KfOoUserSettings>(root, false, false);
+    core_->SuspendUndo();
+    auto* globals = FindChildObject<KfOoGlobalFolder>(root, false, false);
+    if (!globals) {
+        globals = MakeWithBaseName<KfOoGlobalFolder>(root);
+        if (!globals) {
+            core_->ResumeUndo();
+            return nullptr;
+        }
+        globals->SetVersionInfoV3(kToolVersion);
+    }
+    SetLocalizedDisplayName(globals);
+    globals->SetGlobalAbsolutePath(GetGlobalsFilePath(ProjectFilePathOf(root)));
 
-KfOoTargetPreviewSettingMapFolder* KfProjectGenerator::FindOrCreateTargetPreviewSettingMapFolder(
-    KfOoUserSettings* settings)
-{
-    if (!settings)
-        return nullptr;
-    if (auto* folder = FindChildObject<KfOoTargetPreviewSettingMapFolder>(settings, false, false))
-        return folder;
-    auto* folder = MakeNamed<KfOoTargetPreviewSettingMapFolder>("TargetPreviewSettingMapFolder");
-    Selka::AppendChild(settings, folder);
-    return folder;
-}
-
-void KfProjectGenerator::CompleteGlobalFolders(KfOoGlobalFolder* globals)
-{
-    if (!globals)
-        return;
-    EnsureChild<KfOoSoundProgramBankFolder>(globals, "SoundProgramBanks");
-    EnsureChild<KfOoBusMapRootFolder>(globals, KfOoBusMapRootFolder::GetDefaultName());
-    EnsureChild<KfOoOutputPortFolder>(globals, "OutputPorts");
-    EnsureChild<KfOoVoicePoolFolder>(globals, KfOoVoicePoolFolder::GetDefaultName());
-    EnsureChild<KfOoBeatSyncLabelFolder>(globals, KfOoBeatSyncLabelFolder::GetDefaultName());
-}
-
-namespace {
-
-constexpr int kEqualizerBandCount = 32;
-
-template <class Equalizer, class Band>
-void CompleteBands(Selka2Object* top)
-{
-    for (Equalizer* equalizer : FindChildObjects<Equalizer>(top, true, true)) {
-        std::vector<bool> present(kEqualizerBandCount + 1, false);
-        for (Selka2Object* child = equalizer->GetFirstChild(); child; child = child->GetNextSibling())
-            if (auto* band = dynamic_cast<Band*>(child))
-                if (band->GetFilterNumber() >= 1 && band->GetFilterNumber() <= kEqualizerBandCount)
-                    present[band->GetFilterNumber()] = true;
-        for (int number = 1; number <= kEqualizerBandCount; ++number) {
-            if (present[number])
-                continue;
-            auto* band = MakeNamed<Band>("Band" + std::to_string(number));
-            band->SetFilterNumber(number);
-            Selka::AppendChild(equalizer, band);
+    // A second call on the same project must not grow the target list: a
+    // public target is added only where there is none yet.
+    auto* targets = GetOrMakeFolder<KfOoTargetConfigFolder>(globals);
+    if (!FindChildObject<KfOoTargetConfigPublic>(targets, false, true)) {
+        auto* target = CreateTargetConfig(targets, KfOoTargetConfigPublic::kTypeName,
+                                          BaseNameOf<KfOoTargetConfigPublic>(), core_, nullptr);
+        if (target) {
+            target->SetDownMixMode(KfOoWaveformEncodeParamCommon::DownMixMode::None);
+            if (settings) {
+                settings->SetCurrentTargetConfig(target);
+                settings->SetCurrentPreviewTargetConfig(target);
+            }
         }
     }
+    GetOrMakeFolder<KfOoLanguageSettingFolder>(globals);
+    CreateOutputPortFolder(globals);
+    CreateVoicePoolFolder(globals);
+    CreateBeatSyncLabelFolder(globals);
+
+    auto* dspFolder = FindChildObject<KfOoDspSettingFolder>(globals, false, false);
+    if (!dspFolder) {
+        dspFolder = MakeWithBaseName<KfOoDspSettingFolder>(globals);
+        if (dspFolder && !FindChildObject<KfOoDspSetting>(globals, false, true)) {
+            if (KfOoDspSetting* setting = CreateDspSetting(BaseNameOf<KfOoDspSetting>(), core_)) {
+                Selka::AppendChild(dspFolder, setting);
+                globals->SetDefaultMixer(setting);
+                if (settings)
+                    settings->SetCurrentDspSetting(setting);
+            }
+        }
+    }
+    SetLocalizedDisplayName(dspFolder);
+
+    auto* busMaps = CreateBusMapRootFolder(globals);
+    auto* busMapFolder = FindChildObject<KfOoBusMapFolder>(busMaps, false, true);
+    if (auto* busMap = FindChildObject<KfOoBusMap>(busMapFolder, false, true); busMap && settings)
+        settings->SetCurrentBusMap(busMap);
+
+    if (!FindChildObject<KfOoCategoryFolder>(globals, false, false)) {
+        auto* categories = MakeWithBaseName<KfOoCategoryFolder>(globals);
+        Log(KfLogDetail, "CategoryGroup作成");
+        auto* group = MakeWithBaseName<KfOoCategoryGroup>(categories);
+        Log(KfLogDetail, "Category作成");
+        MakeWithBaseName<KfOoCategory>(group);
+    }
+    SetLocalizedDisplayName(FindChildObject<KfOoCategoryFolder>(globals, false, false));
+    GetOrMakeFolder<KfOoKavunFolder>(globals);
+
+    if (!FindChildObject<KfOoVoiceLimitGroupFolder>(globals, false, false)) {
+        auto* limits = MakeWithBaseName<KfOoVoiceLimitGroupFolder>(globals);
+        Log(KfLogDetail, "VoiceLimitGroup作成作成");
+        MakeWithBaseName<KfOoVoiceLimitGroup>(limits);
+    }
+    SetLocalizedDisplayName(FindChildObject<KfOoVoiceLimitGroupFolder>(globals, false, false));
+
+    auto* controls = GetOrMakeFolder<KfOoTavenControlFolder>(globals);
+    if (controls && !controls->GetFirstChild())
+        for (unsigned int id = 0; id < 16; ++id) {
+            Log(KfLogDetail, "TAVEN-Control作成");
+            const std::string number = (id < 10 ? "0" : "") + std::to_string(id);
+            if (auto* control = Make<KfOoTavenControl>(controls, "TavenControl_" + number))
+                control->SetControlId(id);
+        }
+    GetOrMakeFolder<KfOoGlobalTavenFolder>(globals);
+
+    if (!FindChildObject<KfOoGameVariableFolder>(globals, false, false)) {
+        auto* variables = MakeWithBaseName<KfOoGameVariableFolder>(globals);
+        Log(KfLogDetail, "GameVariable作成");
+        Make<KfOoGameVariable>(variables, "Default");
+    }
+    SetLocalizedDisplayName(FindChildObject<KfOoGameVariableFolder>(globals, false, false));
+    CreateSelectorFolder(globals);
+    SortObjectInGlobalFolder(globals, core_);
+    core_->ResumeUndo();
+    return globals;
 }
 
-} // namespace
-
-void KfProjectGenerator::CompleteEqualizerBands(Selka2Object* top)
+KfOoOutputPortFolder* KfProjectGenerator::CreateOutputPortFolder(Selka2Object* globals)
 {
-    CompleteBands<KfOoDspFx32BandEQ, KfOoDspFx32BandEQFilter>(top);
-    CompleteBands<KfOoDspFxChannelSplitEQ, KfOoDspFxChannelSplitEQFilter>(top);
+    return GetOrMakeFolder<KfOoOutputPortFolder>(globals);
 }
 
-KfOoWorkUnitFile* KfProjectGenerator::CreateWorkUnitFile(KfCoreManager* core, Selka2Object* folder,
-                                                         const std::string& name)
+KfOoVoicePoolFolder* KfProjectGenerator::CreateVoicePoolFolder(Selka2Object* globals)
 {
-    if (!core || !folder)
+    return GetOrMakeFolder<KfOoVoicePoolFolder>(globals);
+}
+
+KfOoSelectorFolder* KfProjectGenerator::CreateSelectorFolder(Selka2Object* globals)
+{
+    return GetOrMakeFolder<KfOoSelectorFolder>(globals);
+}
+
+KfOoBeatSyncLabelFolder* KfProjectGenerator::CreateBeatSyncLabelFolder(Selka2Object* globals)
+{
+    return GetOrMakeFolder<KfOoBeatSyncLabelFolder>(globals);
+}
+
+KfOoBusMapRootFolder* KfProjectGenerator::CreateBusMapRootFolder(Selka2Object* globals)
+{
+    if (auto* existing = FindChildObject<KfOoBusMapRootFolder>(globals, false, false))
+        return existing;
+    auto* rootFolder = MakeWithBaseName<KfOoBusMapRootFolder>(globals);
+    if (!rootFolder)
         return nullptr;
-    return dynamic_cast<KfOoWorkUnitFile*>(
-        core->CreateObject(folder, KfOoWorkUnitFile::kTypeName, name, nullptr));
+    auto* busMaps = MakeWithBaseName<KfOoBusMapFolder>(rootFolder);
+    SetLocalizedDisplayName(busMaps);
+    Log(KfLogDetail, "BusMap作成");
+    Make<KfOoBusMap>(busMaps, "BusMap_Default");
+    SetLocalizedDisplayName(MakeWithBaseName<KfOoBusMapTavenGraph>(rootFolder));
+    SetLocalizedDisplayName(rootFolder);
+    return rootFolder;
 }
 
-KfOoWorkUnitSubFolder* KfProjectGenerator::CreateWorkUnitSubFolder(KfCoreManager* core, Selka2Object* folder,
-                                                                   const std::string& name)
+KfOoDspBusMaster* KfProjectGenerator::CreateDspBusMaster(Selka2Object* parent)
+{
+    if (!IsExactly<KfOoDspSetting>(parent) && !IsExactly<KfOoDspSettingSnapshot>(parent)) {
+        Log(KfLogDetail, WithQuotedPath("DspBusMaster作成 NG 親が不正です。", parent));
+        return nullptr;
+    }
+    Log(KfLogDetail, "DspBusMaster作成");
+    auto* master = dynamic_cast<KfOoDspBusMaster*>(Selka::CreateObjectByTypeName(KfOoDspBusMaster::kTypeName));
+    if (master)
+        Selka::AppendChild(parent, master);
+    return master;
+}
+
+KfOoTargetConfigBase* KfProjectGenerator::CreateTargetConfig(Selka2Object* parent, const std::string& typeName,
+                                                             const std::string& name, KfCoreManager* core,
+                                                             Sender* sender)
 {
     if (!core)
         return nullptr;
-    if (!folder) {
-        core->SendLogs(nullptr, KfLogError, "Failed to create WorkUnitSubFolder. Parent is null.");
-        return nullptr;
-    }
-    auto* created = dynamic_cast<KfOoWorkUnitSubFolder*>(
-        core->CreateObject(folder, KfOoWorkUnitSubFolder::kTypeName, name, nullptr));
-    if (created)
-        core->SendLogs(nullptr, KfLogDetail, "Create Workunit SubFolder \"" + created->GetFolderAbsolutePath() + "\"");
-    return created;
-}
-
-KfOoWorkUnit* KfProjectGenerator::CreateWorkUnit(KfCoreManager* core, KfOoWorkUnitFolder* folder,
-                                               const std::string& name, bool ownMaterialInfo, KfOoBusMap* busMap)
-{
-    if (!core || !folder)
-        return nullptr;
-    if (!IsValidFileObjectName(name)) {
-        core->SendLogs(nullptr, KfLogError, DescribeFileObjectNameProblem("work unit", name));
-        return nullptr;
-    }
-    for (KfOoWorkUnit* unit : KfSearchObjectUtility::GetAllWorkUnits(KfSearchObjectUtility::GetTopAncestor(folder)))
-        if (SprockQt::StringUtility::ToLower(unit->GetName()) == SprockQt::StringUtility::ToLower(name)) {
-            core->SendLogs(nullptr, KfLogError, "Failed to create WorkUnit. \"" + name + "\" exists.");
-            return nullptr;
+    core->SendLogs(nullptr, KfLogDetail, "Create TargetConfig");
+    core->BeginUpdate("Create TargetConfig");
+    Selka2Object* made = Selka::CreateObjectByTypeName(typeName);
+    auto* target = dynamic_cast<KfOoTargetConfigBase*>(made);
+    if (made && !target)
+        Selka::DeleteTree(made);
+    if (target) {
+        target->SetName(name);
+        if (IsExactly<KfOoTargetConfigiPhone>(target) || IsExactly<KfOoTargetConfigAndroid>(target) ||
+            IsExactly<KfOoTargetConfigPublic>(target)) {
+            target->SetXpamxPlaybackRate(48000);
+            target->SetForceResamplingRate(48000);
         }
-    // A work unit on disk that is not loaded, or a folder of that name, would
-    // be replaced by the new one at the next save.
-    const std::string directory = folder->GetFolderAbsolutePath() + "/" + name;
-    bool onDisk = SprockQt::FileUtility::Exists(directory);
-    for (KfOoWorkUnitFile* entry :
-         KfSearchObjectUtility::GetAllWorkUnitFiles(KfSearchObjectUtility::GetTopAncestor(folder)))
-        onDisk = onDisk || SprockQt::StringUtility::ToLower(entry->GetName()) == SprockQt::StringUtility::ToLower(name);
-    if (onDisk) {
-        core->SendLogs(nullptr, KfLogError,
-                       FillArguments(TranslateProjectText("Failed to create WorkUnit. %1 exists on disk but is not "
-                                                          "loaded: its files are kept as they are."),
-                                     {Quoted(name)}));
+        SetDefaultValues(target);
+        if (!core->AddObject(parent, target, sender)) {
+            Selka::DeleteTree(target);
+            target = nullptr;
+        }
+    }
+    if (target && target->HasSpeakerSetting() && parent &&
+        dynamic_cast<KfOoGlobalFolder*>(parent->GetParent()))
+        target->SetSpeakerSetting(CreateSpeakerSetting(parent->GetParent(), target->GetName(), core, sender));
+    core->EndUpdate();
+    return target;
+}
+
+KfOoSpeakerSetting* KfProjectGenerator::CreateSpeakerSetting(Selka2Object* globals, const std::string& name,
+                                                             KfCoreManager* core, Sender* sender)
+{
+    if (!core || !globals)
         return nullptr;
+    Selka2Object* folder = FindChildObject<KfOoSpeakerSettingFolder>(globals, false, false);
+    if (!folder) {
+        core->SendLogs(nullptr, KfLogDetail, "SpeakerSettingFolder作成");
+        folder = core->CreateObject(globals, KfOoSpeakerSettingFolder::kTypeName, "SpeakerSettings", sender);
     }
+    core->SendLogs(nullptr, KfLogDetail, "SpeakerSetting作成");
+    return folder ? dynamic_cast<KfOoSpeakerSetting*>(
+                        core->CreateObject(folder, KfOoSpeakerSetting::kTypeName, name, sender))
+                  : nullptr;
+}
 
-    auto* unit = MakeNamed<KfOoWorkUnit>(name);
-    auto* references = MakeNamed<KfOoReferenceFolder>(KfOoReferenceFolder::GetDefaultName());
-    Selka::AppendChild(unit, references);
-    Selka::AppendChild(references, MakeNamed<KfOoReferenceTavenFolder>(KfOoReferenceTavenFolder::GetDefaultName()));
-    auto* cueSheets = MakeNamed<KfOoCueSheetFolder>(KfOoCueSheetFolder::GetDefaultName());
-    cueSheets->SetBusMap(busMap);
-    Selka::AppendChild(unit, cueSheets);
-    auto* subFolder = MakeNamed<KfOoCueSheetSubFolder>(KfOoCueSheetSubFolder::GetDefaultName());
-    Selka::AppendChild(cueSheets, subFolder);
-    Selka::AppendChild(subFolder, MakeNamed<KfOoCueSheet>("CueSheet_0"));
-    unit->SetWorkUnitAbsolutePath(directory + "/" + name + "." + kWorkUnitFileExtension);
-    unit->SetIsEdited(true);
-
-    Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(folder);
-    KfOoMaterialInfoFile* materials = nullptr;
-    if (ownMaterialInfo || !KfSearchObjectUtility::GetMaterialInfoFile(root)) {
-        materials = MakeNamed<KfOoMaterialInfoFile>(name + "_MaterialInfo");
-        materials->SetMaterialRootPath("Materials");
-        Selka::AppendChild(materials, MakeNamed<KfOoWaveformFolder>(KfOoWaveformFolder::GetDefaultName()));
-        const std::string path = directory + "/" + name + "." + kMaterialInfoFileExtension;
-        KfProjectReLink(core).SetMaterialInfoFilePaths(materials, path);
-        materials->SetIsEdited(true);
-        unit->SetUsedMaterialFlag(true);
-        unit->SetMaterialAbsolutePath(path);
+void KfProjectGenerator::SetDefaultValues(Selka2Object* object)
+{
+    if (auto* cueSheet = dynamic_cast<KfOoCueSheet*>(object)) {
+        UpdateKwbHash(cueSheet, true);
+    } else if (auto* iPhone = dynamic_cast<KfOoTargetConfigiPhone*>(object)) {
+        iPhone->SetEncodeType(EncodeType(2));
+        iPhone->SetEncodeTypeStm(EncodeType(2));
+    } else if (auto* android = dynamic_cast<KfOoTargetConfigAndroid*>(object)) {
+        android->SetEncodeType(EncodeType(2));
+        android->SetEncodeTypeStm(EncodeType(2));
+        android->SetForceResamplingRateEnableFlag(false);
+        android->SetForceResamplingRate(48000);
+    } else if (auto* publicTarget = dynamic_cast<KfOoTargetConfigPublic*>(object)) {
+        publicTarget->SetEncodeType(EncodeType(2));
+    } else if (IsExactly<KfOoCueSynthWaveform>(object)) {
+        static_cast<KfOoCueSynthWaveform*>(object)->SetPanType(KfOoVoiceParam::PanType(0));
     }
+}
 
-    core->SuspendUndo();
-    // The material information goes in first, so that the components find
-    // it when they hear of the work unit.
-    const bool added = (!materials || core->AddObject(folder, materials, nullptr)) && core->AddObject(folder, unit, nullptr);
-    core->ResumeUndo();
+KfOoTargetPreviewSettingMapFolder* KfProjectGenerator::CreateTargetPreviewSettingMapFolder(Selka2Object* root,
+                                                                                           KfOoUserSettings* settings)
+{
+    auto* folder = MakeWithBaseName<KfOoTargetPreviewSettingMapFolder>(settings);
+    if (!folder)
+        return nullptr;
+    auto* globals = FindChildObject<KfOoGlobalFolder>(root, false, false);
+    auto* targetFolder = FindChildObject<KfOoTargetConfigFolder>(globals, false, false);
+    const std::vector<KfOoTargetPreviewSettingMap*> existing =
+        FindChildObjects<KfOoTargetPreviewSettingMap>(folder, false, false);
+    for (KfOoTargetConfigBase* target : FindChildObjects<KfOoTargetConfigBase>(targetFolder, false, true))
+        AddTargetPreviewSettingMap(folder, target, existing);
+    return folder;
+}
+
+KfOoTargetPreviewSettingMap* KfProjectGenerator::AddTargetPreviewSettingMap(
+    KfOoTargetPreviewSettingMapFolder* folder, KfOoTargetConfigBase* target,
+    const std::vector<KfOoTargetPreviewSettingMap*>& existing)
+{
+    if (!target)
+        return nullptr;
+    for (const KfOoTargetPreviewSettingMap* map : existing)
+        if (map->GetTargetConfig() && map->GetTargetConfig()->GetOoUniqId() == target->GetOoUniqId())
+            return nullptr;
+    KfOoTargetPreviewSettingBase* match = nullptr;
+    if (Selka2Object* previewFolder = core_ ? core_->GetPreviewSettings() : nullptr)
+        for (KfOoTargetPreviewSettingBase* setting :
+             FindChildObjects<KfOoTargetPreviewSettingBase>(previewFolder, false, true)) {
+            const TypeInfo* type = setting->GetTargetConfigType();
+            if (type && *type == target->GetTypeInfo()) {
+                match = setting;
+                break;
+            }
+        }
+    return CreateTargetPreviewSettingMap(folder, target, match);
+}
+
+KfOoTargetPreviewSettingMap* KfProjectGenerator::CreateTargetPreviewSettingMap(
+    KfOoTargetPreviewSettingMapFolder* folder, KfOoTargetConfigBase* target, KfOoTargetPreviewSettingBase* setting)
+{
+    if (!target || !core_ || !folder)
+        return nullptr;
+    auto* map = dynamic_cast<KfOoTargetPreviewSettingMap*>(
+        Selka::CreateNamedObject(KfOoTargetPreviewSettingMap::kTypeName, target->GetName()));
+    if (!map)
+        return nullptr;
+    map->SetTargetConfig(target);
+    map->SetTargetConfigUniqId(target->GetOoUniqId());
+    if (setting) {
+        map->SetPreviewSettings(setting);
+        map->SetPreviewSettingsUniqId(setting->GetOoUniqId());
+    }
+    core_->SuspendNotifyEvent();
+    const bool added = core_->AddObject(folder, map, nullptr);
+    core_->ResumeNotifyEvent();
     if (!added) {
-        for (Selka2Object* object : {static_cast<Selka2Object*>(materials), static_cast<Selka2Object*>(unit)})
-            if (object && !Selka::IsAttached(object))
-                Selka::DeleteTree(object);
-            else if (object)
-                DeleteObjectWithoutUndo(core, object);
-        core->SendLogs(nullptr, KfLogError, "Failed to create WorkUnit. \"" + name + "\"");
+        Selka::DeleteTree(map);
         return nullptr;
     }
-    core->SendLogs(nullptr, KfLogDetail, "Create WorkUnit \"" + unit->GetWorkUnitAbsolutePath() + "\"");
-    return unit;
+    return map;
 }
 
-KfOoCueSheetFolder* KfProjectGenerator::CreateCueSheetFolders(KfCoreManager* core, KfOoCueSheetFolder* root,
-                                                              const std::string& path, std::string& report)
+void KfProjectGenerator::SortObjectInGlobalFolder(Selka2Object* globals, KfCoreManager* core)
 {
-    return static_cast<KfOoCueSheetFolder*>(CreateSubFolders<KfOoCueSheetSubFolder>(core, root, path, report, "CueSheet"));
-}
-
-KfOoWaveformFolder* KfProjectGenerator::CreateMaterialFolders(KfCoreManager* core, KfOoWaveformFolder* root,
-                                                              const std::string& path, std::string& report)
-{
-    return static_cast<KfOoWaveformFolder*>(CreateSubFolders<KfOoWaveformSubFolder>(core, root, path, report, "Material"));
+    if (!globals || !core)
+        return;
+    Selka::SortChildObjects(core->GetSelka2Manager(), globals, CompareGlobalFolderChildren, false);
 }
 
 void KfProjectGenerator::DeleteObjectWithoutUndo(KfCoreManager* core, Selka2Object* object)
@@ -335,19 +495,6 @@ void KfProjectGenerator::DeleteObjectWithoutUndo(KfCoreManager* core, Selka2Obje
     core->ResumeUndo();
     if (!Selka::IsAttached(object))
         Selka::DeleteTree(object);
-}
-
-KfOoBusMap* KfProjectGenerator::CreateCustomBusMap(KfCoreManager* core, Object* object)
-{
-    const bool owner = dynamic_cast<KfOoCueSynthCue*>(object) || dynamic_cast<KfOoTaven*>(object) ||
-                       dynamic_cast<KfOoActionPlaybackParam*>(object);
-    if (!core || !owner || Selka::FindChildByType(object, TypeInfoOf<KfOoBusMap>(), false, true)) {
-        if (core)
-            core->SendLogs(nullptr, KfLogError,
-                           "Failed to create custom BusMap. " + std::string(object ? "\"" + object->GetPath() + "\"" : ""));
-        return nullptr;
-    }
-    return dynamic_cast<KfOoBusMap*>(core->CreateObject(object, KfOoBusMap::kTypeName, "BusMap_Local", nullptr));
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -465,7 +465,7 @@ bool KfProjectManageComponent::HandleUpdate(const Core::UpdateObjectData& change
         auto* action = static_cast<KfOoActionPlaybackParam*>(object);
         if (static_cast<int>(action->GetParameterType()) == kBusSendArbitrary && !action->GetBusMap()) {
             core->SuspendNotifyEvent();
-            KfProjectGenerator::CreateCustomBusMap(core, action);
+            KfProjectGenerator(core).CreateCustomBusMap(action);
             core->ResumeNotifyEvent();
         }
     }

@@ -228,7 +228,7 @@ KfOoKestoForgeV2Root* KfProjectReader::LoadProject(const std::string& path)
     // User settings and the preset they name.
     if (KfOoUserSettings* settings = LoadUserSettingsFile(root, path)) {
         if (!FileUtility::Exists(GetPresetFolderPath(project)))
-            KfProjectGenerator::CreateDefaultPresetFile(core_, project);
+            KfProjectGenerator(core_).CreateDefaultValuePresetFile(project);
         LoadCurrentDefaultValuePreset(root, settings);
     }
 
@@ -241,7 +241,7 @@ KfOoKestoForgeV2Root* KfProjectReader::LoadProject(const std::string& path)
     }
 
     // Work units: known from disk, loaded when included.
-    KfOoWorkUnitFolder* workUnits = KfProjectGenerator::FindOrCreateWorkUnitFolder(root);
+    KfOoWorkUnitFolder* workUnits = KfProjectGenerator(core_).CreateWorkUnitFolder(root);
     if (!workUnits) {
         Log(KfLogError, TranslateProjectText("[Reader] Failed to create WorkUnitFolder"));
     } else {
@@ -254,7 +254,11 @@ KfOoKestoForgeV2Root* KfProjectReader::LoadProject(const std::string& path)
 
     ProtectSoundInstrumentFiles(path);
     relink.ReLinkBookMark();
-    KfProjectGenerator::FindOrCreateTargetPreviewSettingMapFolder(KfSearchObjectUtility::GetUserSettings(root));
+    // An empty map folder: a map stands for a preview setting the user chose.
+    if (KfOoUserSettings* settings = KfSearchObjectUtility::GetUserSettings(root);
+        settings && !FindChildObject<KfOoTargetPreviewSettingMapFolder>(settings, false, false))
+        Selka::AppendChild(settings, Selka::CreateNamedObject(KfOoTargetPreviewSettingMapFolder::kTypeName,
+                                                              "TargetPreviewSettingMapFolder"));
     core_->SetRoot(root);
     return root;
 }
@@ -262,7 +266,12 @@ KfOoKestoForgeV2Root* KfProjectReader::LoadProject(const std::string& path)
 void KfProjectReader::LoadProjectGlobals(KfOoKestoForgeV2Root* root, KfOoProjectV2* project,
                                          KfOoGlobalFolder* globals, int check)
 {
-    KfProjectGenerator::CompleteEqualizerBands(FindChildObject<KfOoDspSettingFolder>(globals, false, false));
+    auto* dspSettings = FindChildObject<KfOoDspSettingFolder>(globals, false, false);
+    constexpr int bands = KfProjectGenerator::kEqualizerBandCount;
+    for (KfOoDspFx32BandEQ* equalizer : FindChildObjects<KfOoDspFx32BandEQ>(dspSettings, true, true))
+        KfProjectGenerator::EnsureBandFilters<KfOoDspFx32BandEQFilter>(equalizer, bands);
+    for (KfOoDspFxChannelSplitEQ* equalizer : FindChildObjects<KfOoDspFxChannelSplitEQ>(dspSettings, true, true))
+        KfProjectGenerator::EnsureBandFilters<KfOoDspFxChannelSplitEQFilter>(equalizer, bands);
     KfProjectReLink relink(core_);
     relink.ReLinkTree(globals);
     globals->SetIsEdited(check == KfLoadFlagOlderFormat);
@@ -279,12 +288,11 @@ void KfProjectReader::LoadProjectGlobals(KfOoKestoForgeV2Root* root, KfOoProject
             return false;
         };
         if (static_cast<int>(project->GetSpecialChannelConfigurationCode()) != 0 && !hasKind(Kind::Ambisonics))
-            KfProjectGenerator::CreateReservedOutputPort(ports, "_ambisonics");
+            KfProjectGenerator(core_).CreateOutputPort(ports, "_ambisonics");
         if (IsTwelveChannelLayout(project->GetChannelConfiguration12()) && !hasKind(Kind::_7_1_4))
-            KfProjectGenerator::CreateReservedOutputPort(ports, "_7_1_4");
+            KfProjectGenerator(core_).CreateOutputPort(ports, "_7_1_4");
     }
 
-    auto* dspSettings = FindChildObject<KfOoDspSettingFolder>(globals, false, false);
     for (KfOoDspFxCustomPluginKsr* effect : FindChildObjects<KfOoDspFxCustomPluginKsr>(dspSettings, true, true))
         effect->BuildParameters();
 
@@ -370,7 +378,16 @@ KfOoGlobalFolder* KfProjectReader::LoadGlobalsFile(Selka2Object* root, const std
         Selka::AppendChild(root, globals);
         ApplyGlobalsDisplayNames(globals);
     }
-    KfProjectGenerator::CompleteGlobalFolders(globals);
+    if (globals) {
+        KfProjectGenerator generator(core_);
+        if (!FindChildObject<KfOoSoundProgramBankFolder>(globals, false, false))
+            Selka::AppendChild(globals,
+                               Selka::CreateNamedObject(KfOoSoundProgramBankFolder::kTypeName, "SoundProgramBanks"));
+        generator.CreateBusMapRootFolder(globals);
+        generator.CreateOutputPortFolder(globals);
+        generator.CreateVoicePoolFolder(globals);
+        generator.CreateBeatSyncLabelFolder(globals);
+    }
     return globals;
 }
 
@@ -411,7 +428,8 @@ KfOoUserSettings* KfProjectReader::LoadUserSettingsFile(Selka2Object* root, cons
     }
     Log(KfLogDetail,
         TranslateProjectText("[Reader] Not found UserSettingsFile. Create a new UserSettingsFile. ") + Quoted(path));
-    KfOoUserSettings* created = KfProjectGenerator::CreateUserSettings(root);
+    KfOoUserSettings* created =
+        KfProjectGenerator(core_).CreateUserSettings(root, FindChildObject<KfOoProjectV2>(root, false, false));
     if (!created) {
         Log(KfLogError, TranslateProjectText("[Reader] Failed to create UserSettingsFile"));
         return nullptr;
@@ -425,7 +443,7 @@ KfOoDefaultValuePreset* KfProjectReader::LoadDefaultValuePreset(const std::strin
 {
     auto* folder = FindChildObject<KfOoBasePresetFolder>(root, false, false);
     if (!folder)
-        folder = KfProjectGenerator::CreatePresetFolder(core_->GetRootObject());
+        folder = KfProjectGenerator(core_).CreatePresetFolder(core_->GetRootObject(), "Preset");
     if (!folder)
         return nullptr;
     if (auto* loaded = dynamic_cast<KfOoDefaultValuePreset*>(folder->GetFirstChild()))
@@ -458,7 +476,7 @@ KfOoDefaultValuePreset* KfProjectReader::LoadCurrentDefaultValuePreset(Selka2Obj
         return preset;
     Log(KfLogError, TranslateProjectText("[Reader] Failed to load DefaultValuePreset ") + Quoted(name));
     settings->SetCurrentDefaultValuePresetName("Default");
-    KfProjectGenerator::CreateDefaultPresetFile(core_, KfSearchObjectUtility::GetProject(root));
+    KfProjectGenerator(core_).CreateDefaultValuePresetFile(KfSearchObjectUtility::GetProject(root));
     return LoadDefaultValuePreset("Default", root);
 }
 

@@ -271,7 +271,7 @@ void KfWorkUnitUtility::AddWorkUnitFilesFromDisk(KfOoWorkUnitFolder* folder)
         std::string materialInfoPath;
         GetWorkUnitFilePaths(folder, name, unitPath, materialInfoPath);
         if (IsWorkUnitSubFolderDirectory(directory) && !IsWorkUnitWithoutItsFile(unitPath, materialInfoPath)) {
-            if (KfOoWorkUnitSubFolder* sub = KfProjectGenerator::CreateWorkUnitSubFolder(core_, folder, name))
+            if (KfOoWorkUnitSubFolder* sub = KfProjectGenerator(core_).CreateWorkUnitSubFolder(folder, name))
                 AddWorkUnitFilesFromDisk(sub);
             continue;
         }
@@ -283,7 +283,7 @@ void KfWorkUnitUtility::AddWorkUnitFilesFromDisk(KfOoWorkUnitFolder* folder)
             skippedFolders_.push_back(directory);
             continue;
         }
-        if (KfOoWorkUnitFile* entry = KfProjectGenerator::CreateWorkUnitFile(core_, folder, name)) {
+        if (KfOoWorkUnitFile* entry = KfProjectGenerator(core_).CreateWorkUnitFile(folder, name)) {
             entry->SetWorkUnitAbsolutePath(directory);
             known.emplace(UpperCase(name), name);
             // Not loaded: nothing may be saved over its files until it is.

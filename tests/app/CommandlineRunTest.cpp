@@ -194,7 +194,7 @@ TEST_F(CommandlineRunTest, ImportedCueSheetsAreSavedAndLoadAgain)
                                                "SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/Imported/Again,"
                                                "SampleGame/Csv/Jingles.csv,Extra/CueSheetFolder/")});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_TRUE(Contains(run.out, "Create CueSheet Folder. \"/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder/Imported\""));
+    EXPECT_TRUE(Contains(run.out, "Create CueSheet Folder. \"Imported\""));
     EXPECT_TRUE(Contains(run.out, "[CueSheet CSV Import] Import Destination WorkUnit Name : \"Extra\""));
     EXPECT_TRUE(Contains(QivTest::ReadTextFile((ProjectFolder() / "WorkUnits/Music/Music.ksfgunit").string()),
                          "SelkaName=\"Jingles\""));

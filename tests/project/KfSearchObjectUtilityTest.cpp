@@ -168,15 +168,15 @@ TEST_F(SearchTest, EqualizersGetTheirMissingBands)
     auto* mixer = Add<KfOoDspSetting>(Add<KfOoDspSettingFolder>(globals_, "MixerFolder"), "Mixer");
     auto* equalizer = Add<KfOoDspFx32BandEQ>(Add<KfOoDspBus>(mixer, "Bus"), "EQ");
     Add<KfOoDspFx32BandEQFilter>(equalizer, "Low")->SetFilterNumber(3);
-    KfProjectGenerator::CompleteEqualizerBands(globals_);
+    KfProjectGenerator::EnsureBandFilters<KfOoDspFx32BandEQFilter>(equalizer, KfProjectGenerator::kEqualizerBandCount);
     std::vector<int> numbers;
     for (Selka2Object* child = equalizer->GetFirstChild(); child; child = child->GetNextSibling())
         numbers.push_back(static_cast<KfOoDspFx32BandEQFilter*>(child)->GetFilterNumber());
     ASSERT_EQ(numbers.size(), 32u);
-    std::sort(numbers.begin(), numbers.end());
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ(numbers[i], i + 1);
-    EXPECT_EQ(equalizer->GetFirstChild()->GetName(), "Low");
+    // The bands before the existing one go in front of it.
+    EXPECT_EQ(equalizer->GetFirstChild()->GetName(), "Filter01");
 }
 
 TEST(SearchUtility, SortUniqueObjectsDropsNullsAndDuplicates)

@@ -276,7 +276,7 @@ TEST_F(WorkUnitTest, WorkUnitsNotLoadedAreKeptFromEverySave)
     Load();
     EXPECT_EQ(marks.GetMark(unit), KfProjectFileMarks::kNotLoaded);
     EXPECT_EQ(marks.GetMark(materials), KfProjectFileMarks::kNotLoaded);
-    EXPECT_EQ(KfProjectGenerator::CreateWorkUnit(&context_.Core(), Folder(), "voices", true, nullptr), nullptr);
+    EXPECT_EQ(KfProjectGenerator(&context_.Core()).CreateWorkUnit(Folder(), "voices", true, nullptr), nullptr);
     EXPECT_TRUE(context_.HasLine(KfLogError, "Failed to create WorkUnit. \"voices\" exists on disk but is not "
                                              "loaded: its files are kept as they are."))
         << context_.Problems();
@@ -353,7 +353,7 @@ TEST_F(WorkUnitTest, EntryNamesThatWouldLeaveTheFolderAreRefused)
 {
     Load();
     KfWorkUnitUtility units(&context_.Core(), {}, {});
-    auto* escape = KfProjectGenerator::CreateWorkUnitFile(&context_.Core(), Folder(), "..");
+    auto* escape = KfProjectGenerator(&context_.Core()).CreateWorkUnitFile(Folder(), "..");
     ASSERT_NE(escape, nullptr);
     EXPECT_TRUE(units.IncludeWorkUnits({escape}).empty());
     EXPECT_EQ(context_.LinesOfLevel(KfLogError).size(), 2u) << context_.Problems();

@@ -1,23 +1,20 @@
 #include "runtime/base/QivEvent.h"
 
+#include "platform/thread/AddressWait.h"
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivErr.h"
 
 #include <atomic>
 #include <chrono>
 #include <new>
-#include <semaphore>
 
 // A mutex with a condition variable does not fit the 72 bytes callers
-// reserve, so waiters sleep on a semaphore. Set releases one token per
-// waiter counted at that moment; a waiter counts itself before it looks at
-// the state, so either it sees the event set or Set sees the waiter. A token
-// left by a waiter that timed out only causes one extra look later.
+// reserve, so waiters sleep on one 32-bit word: bit 0 tells whether the
+// event is set, the bits above count the Sets. A Set changes both in one
+// step, so a Set between a waiter's look and its sleep keeps the sleep from
+// beginning, and a waiter never mistakes an earlier Set for a new one.
 struct QivEvent {
-    std::atomic<std::uint32_t> isSet{0};
-    std::atomic<std::uint32_t> generation{0};
-    std::atomic<std::int32_t> waiters{0};
-    std::counting_semaphore<> wakeups{0};
+    std::atomic<std::uint32_t> state{0};
 };
 
 static_assert(sizeof(QivEvent) + 7 <= QIV_EVENT_WORK_SIZE,
@@ -28,30 +25,28 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::uint32_t SetBit = 1;
+
 // With no deadline the wait has no time-out.
 bool WaitUntilSet(QivEvent* event, const Clock::time_point* deadline)
 {
-    const std::uint32_t generation = event->generation.load();
-    event->waiters.fetch_add(1);
-    bool signalled = false;
-    for (;;) {
+    const std::uint32_t start = event->state.load();
+    for (std::uint32_t now = start;; now = event->state.load()) {
         // A Set since the wait began counts even when another waiter has
         // already reset the event, as all waiters of a manual-reset event wake.
-        if (event->isSet.load() != 0 || event->generation.load() != generation) {
-            signalled = true;
+        if ((now & SetBit) != 0 || (now >> 1) != (start >> 1))
             break;
+        std::int64_t timeout = -1;
+        if (deadline != nullptr) {
+            const auto left = *deadline - Clock::now();
+            if (left <= Clock::duration::zero())
+                return false;
+            timeout = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
         }
-        if (deadline == nullptr) {
-            event->wakeups.acquire();
-        } else if (!event->wakeups.try_acquire_until(*deadline)) {
-            signalled = event->isSet.load() != 0 || event->generation.load() != generation;
-            break;
-        }
+        Qivx::Platform::WaitOnAddress(event->state, now, timeout);
     }
-    event->waiters.fetch_sub(1);
-    if (signalled)
-        event->isSet.store(0);
-    return signalled;
+    event->state.fetch_and(~SetBit);
+    return true;
 }
 
 } // namespace
@@ -76,11 +71,10 @@ void qivEvent_Set(QivEvent* event)
 {
     if (event == nullptr)
         return;
-    event->isSet.store(1);
-    event->generation.fetch_add(1);
-    const std::int32_t waiting = event->waiters.load();
-    if (waiting > 0)
-        event->wakeups.release(waiting);
+    std::uint32_t state = event->state.load();
+    while (!event->state.compare_exchange_weak(state, (state | SetBit) + 2)) {
+    }
+    Qivx::Platform::WakeAllOnAddress(event->state);
 }
 
 void qivEvent_WaitAndReset(QivEvent* event)

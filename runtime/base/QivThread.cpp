@@ -1,5 +1,6 @@
 #include "runtime/base/QivThread.h"
 
+#include "platform/thread/AddressWait.h"
 #include "platform/thread/NativeThread.h"
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivErr.h"
@@ -37,7 +38,8 @@ void RunThread(void* record)
     // The creator waits for the id, so priority and affinity apply to the
     // right thread and the id is known once Create returns.
     thread->threadId.store(Qivx::Platform::CurrentNativeThreadId());
-    thread->threadId.notify_all();
+    thread->started.store(1);
+    Qivx::Platform::WakeAllOnAddress(thread->started);
     thread->body(thread->argument);
 }
 
@@ -72,11 +74,13 @@ bool StartIn(QivThread* thread, QivThreadFunc body, void* argument, const char* 
     thread->priority = QIV_THREAD_PRIORITY_NORMAL;
     thread->refusedPriority = QIV_THREAD_PRIORITY_NORMAL;
     thread->comInitialized = comInitializationFlag.load();
+    thread->started.store(0);
     if (body == nullptr
         || !Qivx::Platform::StartNativeThread(RunThread, thread, settings.stackSize,
                                               thread->handle))
         return false;
-    thread->threadId.wait(0);
+    while (thread->started.load() == 0)
+        Qivx::Platform::WaitOnAddress(thread->started, 0, -1);
     if (settings.priority != QIV_THREAD_PRIORITY_NORMAL)
         ApplyPriority(thread, settings.priority);
     if (settings.affinityMask != 0)

@@ -36,6 +36,7 @@ struct QivThread {
     // priority it had.
     std::int32_t refusedPriority;
     std::int32_t comInitialized;
+    std::atomic<std::uint32_t> started; // 1 once threadId is set
 };
 
 // A thread that runs body(argument) under `name`; null with "E20231204207"

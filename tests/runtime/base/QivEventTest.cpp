@@ -33,8 +33,7 @@ TEST(QivEventTest, StaysSetUntilAWaitResetsIt)
 TEST(QivEventTest, ReportsBadArguments)
 {
     ErrorCapture capture;
-    unsigned char small[8];
-    EXPECT_EQ(qivEvent_Create(small, sizeof small), nullptr);
+    EXPECT_EQ(qivEvent_Create(nullptr, QIV_EVENT_WORK_SIZE), nullptr);
     alignas(8) unsigned char area[QIV_EVENT_WORK_SIZE];
     QivEvent* event = qivEvent_Create(area, sizeof area);
     EXPECT_EQ(qivEvent_Wait(event, -1), 0);

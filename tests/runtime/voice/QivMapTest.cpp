@@ -123,7 +123,8 @@ TEST(QivMapTest, StaysBalancedAndAgreesWithASetOverRandomChanges)
     for (std::uint64_t key = 0; key < Keys * 3; ++key) {
         QivMapNode* found = qivMap_Find(&map, key);
         EXPECT_EQ(found != nullptr, expected.count(key) == 1) << key;
-        if (found != nullptr)
+        if (found != nullptr) {
             EXPECT_EQ(found->key, key);
+        }
     }
 }

@@ -31,7 +31,8 @@ constexpr std::uint32_t SetBit = 1;
 bool WaitUntilSet(QivEvent* event, const Clock::time_point* deadline)
 {
     const std::uint32_t start = event->state.load();
-    for (std::uint32_t now = start;; now = event->state.load()) {
+    std::uint32_t now = start;
+    for (;; now = event->state.load()) {
         // A Set since the wait began counts even when another waiter has
         // already reset the event, as all waiters of a manual-reset event wake.
         if ((now & SetBit) != 0 || (now >> 1) != (start >> 1))
@@ -45,7 +46,10 @@ bool WaitUntilSet(QivEvent* event, const Clock::time_point* deadline)
         }
         Qivx::Platform::WaitOnAddress(event->state, now, timeout);
     }
-    event->state.fetch_and(~SetBit);
+    // Resets only the Set this wait saw: a Set that came after it stays for
+    // the next wait.
+    if ((now & SetBit) != 0)
+        event->state.compare_exchange_strong(now, now & ~SetBit);
     return true;
 }
 

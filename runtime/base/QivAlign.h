@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The first address at or after `work` that is a multiple of `alignment`
+// (a power of two) and leaves `needed` bytes inside the area; null when the
+// area is null or too small.
+inline void* qivAlign_Pointer(void* work, std::size_t workSize, std::size_t alignment,
+                              std::size_t needed)
+{
+    if (work == nullptr)
+        return nullptr;
+    const auto address = reinterpret_cast<std::uintptr_t>(work);
+    const std::uintptr_t aligned = (address + alignment - 1) & ~(alignment - 1);
+    const std::size_t padding = aligned - address;
+    if (padding > workSize || workSize - padding < needed)
+        return nullptr;
+    return reinterpret_cast<void*>(aligned);
+}

@@ -1,0 +1,91 @@
+#include "runtime/base/QivCs.h"
+
+#include "runtime/base/QivAlign.h"
+#include "runtime/base/QivErr.h"
+#include "runtime/base/QivThread.h"
+
+#include <atomic>
+#include <mutex>
+#include <new>
+
+struct QivCs {
+    std::mutex mutex;
+    std::atomic<std::uint64_t> owner{0};
+    std::atomic<int> nestCount{0};
+};
+
+// Fits the callers' area even when that area starts off an 8-byte boundary.
+static_assert(sizeof(QivCs) + 7 <= QIV_CS_WORK_SIZE,
+              "a critical section must fit the work area callers reserve");
+static_assert(alignof(QivCs) <= 8);
+
+QivCs* qivCs_Create(void* work, std::size_t workSize)
+{
+    void* start = qivAlign_Pointer(work, workSize, 8, sizeof(QivCs));
+    if (start == nullptr) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR,
+                      "E20231204154:InitializeCriticalSection function has failed.");
+        return nullptr;
+    }
+    return new (start) QivCs;
+}
+
+void qivCs_Destroy(QivCs* section)
+{
+    if (section == nullptr)
+        return;
+    if (section->nestCount.load() != 0) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR,
+                      "E2010062902:Critical section object will be deleted while some process is "
+                      "still in the section.");
+        return;
+    }
+    section->~QivCs();
+}
+
+void qivCs_Enter(QivCs* section)
+{
+    if (section == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E20231204179", -2);
+        return;
+    }
+    const std::uint64_t self = qivThread_GetCurrentId();
+    // Only the owner itself can see its own id here, so a relaxed read is
+    // enough to tell a nested entry.
+    if (section->owner.load(std::memory_order_relaxed) == self) {
+        section->nestCount.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    section->mutex.lock();
+    section->owner.store(self, std::memory_order_relaxed);
+    section->nestCount.store(1, std::memory_order_relaxed);
+}
+
+void qivCs_Leave(QivCs* section)
+{
+    if (section == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E20231204180", -2);
+        return;
+    }
+    if (section->owner.load(std::memory_order_relaxed) != qivThread_GetCurrentId()
+        || section->nestCount.load(std::memory_order_relaxed) <= 0) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR,
+                      "E2010062901:Mismatch of the number of entering and leaving to critical "
+                      "section.");
+        return;
+    }
+    if (section->nestCount.fetch_sub(1, std::memory_order_relaxed) == 1) {
+        section->owner.store(0, std::memory_order_relaxed);
+        section->mutex.unlock();
+    }
+}
+
+std::uint64_t qivCs_GetOwner(const QivCs* section)
+{
+    return section != nullptr ? section->owner.load() : 0;
+}
+
+int qivCs_GetNestCount(const QivCs* section)
+{
+    return section != nullptr ? section->nestCount.load() : 0;
+}

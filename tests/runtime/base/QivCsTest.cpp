@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "runtime/base/QivCs.h"
+#include "runtime/base/QivThread.h"
+#include "tests/runtime/ErrorCapture.h"
+
+#include <thread>
+
+TEST(QivCsTest, NestsForItsOwnerAndNamesIt)
+{
+    alignas(8) unsigned char area[QIV_CS_WORK_SIZE];
+    QivCs* section = qivCs_Create(area, sizeof area);
+    ASSERT_NE(section, nullptr);
+    qivCs_Enter(section);
+    qivCs_Enter(section);
+    EXPECT_EQ(qivCs_GetNestCount(section), 2);
+    EXPECT_EQ(qivCs_GetOwner(section), qivThread_GetCurrentId());
+    qivCs_Leave(section);
+    qivCs_Leave(section);
+    EXPECT_EQ(qivCs_GetNestCount(section), 0);
+    EXPECT_EQ(qivCs_GetOwner(section), 0u);
+    qivCs_Destroy(section);
+}
+
+TEST(QivCsTest, FitsAnAreaThatIsNotAligned)
+{
+    alignas(8) unsigned char area[QIV_CS_WORK_SIZE + 1];
+    QivCs* section = qivCs_Create(area + 1, QIV_CS_WORK_SIZE);
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(section) % 8, 0u);
+    qivCs_Destroy(section);
+}
+
+TEST(QivCsTest, ReportsMisuse)
+{
+    ErrorCapture capture;
+    unsigned char small[16];
+    EXPECT_EQ(qivCs_Create(small, sizeof small), nullptr);
+    qivCs_Enter(nullptr);
+    qivCs_Leave(nullptr);
+    alignas(8) unsigned char area[QIV_CS_WORK_SIZE];
+    QivCs* section = qivCs_Create(area, sizeof area);
+    qivCs_Leave(section);
+    EXPECT_EQ(capture.Ids(), (std::vector<std::string>{"E20231204154", "E20231204179",
+                                                       "E20231204180", "E2010062901"}));
+}
+
+TEST(QivCsTest, DestroyWhileEnteredKeepsTheSectionAlive)
+{
+    ErrorCapture capture;
+    alignas(8) unsigned char area[QIV_CS_WORK_SIZE];
+    QivCs* section = qivCs_Create(area, sizeof area);
+    qivCs_Enter(section);
+    qivCs_Destroy(section);
+    EXPECT_EQ(capture.Ids(), std::vector<std::string>{"E2010062902"});
+    // Still a working lock: it can be left and then destroyed.
+    EXPECT_EQ(qivCs_GetNestCount(section), 1);
+    qivCs_Leave(section);
+    qivCs_Destroy(section);
+    EXPECT_EQ(capture.Messages().size(), 1u);
+}
+
+TEST(QivCsConcurrencyTest, ExcludesOtherThreads)
+{
+    alignas(8) unsigned char area[QIV_CS_WORK_SIZE];
+    QivCs* section = qivCs_Create(area, sizeof area);
+    int counter = 0; // guarded only by the section
+    auto add = [&] {
+        for (int i = 0; i < 5000; ++i) {
+            qivCs_Enter(section);
+            qivCs_Enter(section);
+            ++counter;
+            qivCs_Leave(section);
+            qivCs_Leave(section);
+        }
+    };
+    std::thread first(add);
+    std::thread second(add);
+    add();
+    first.join();
+    second.join();
+    EXPECT_EQ(counter, 15000);
+    qivCs_Destroy(section);
+}

@@ -241,31 +241,20 @@ void KfScriptServer::Pump()
 void KfScriptServer::ServeOne(std::uint64_t id)
 {
     Connection* connection = &connections_.at(id);
-    const char* data = connection->buffer.data() + connection->start;
-    const std::size_t size = connection->buffer.size() - connection->start;
-    if (!connection->frame.headerValid) {
-        if (size < kScriptServerHeaderSize) {
-            if (!CanBeginFrameHeader(data, size))
-                Fail(id, "Failed to analyze the received data.");
-            return;
-        }
-        if (!qivPkxServer_ParseHeader(data, size, connection->frame)) {
-            Fail(id, "Failed to analyze the received data.");
-            return;
-        }
-        if (connection->frame.expected > kScriptServerBufferSize) {
-            Fail(id, "Request is too large.");
-            return;
-        }
-        connection->start += kScriptServerHeaderSize;
-    }
-    const std::size_t expected = static_cast<std::size_t>(connection->frame.expected);
-    // The rest of the body comes with later reads.
-    if (connection->buffer.size() - connection->start < expected)
+    std::size_t used = 0;
+    std::size_t bodySize = 0;
+    const FrameStep step = TakeNextFrame(connection->buffer.data() + connection->start,
+                                         connection->buffer.size() - connection->start, connection->frame, used,
+                                         bodySize);
+    if (step == FrameStep::Broken || step == FrameStep::TooLarge) {
+        Fail(id, step == FrameStep::Broken ? "Failed to analyze the received data." : "Request is too large.");
         return;
-    const std::string request = connection->buffer.substr(connection->start, expected);
-    connection->start += expected;
-    connection->frame = ScriptServerFrameState{};
+    }
+    connection->start += used;
+    // The rest of the body comes with later reads.
+    if (step == FrameStep::NeedMore)
+        return;
+    const std::string request = connection->buffer.substr(connection->start - bodySize, bodySize);
 
     const int length = handler_ ? handler_(request, reply_.data(), static_cast<int>(reply_.size())) : 0;
     // The request may have run events in which the client went away.

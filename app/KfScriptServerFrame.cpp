@@ -37,6 +37,31 @@ bool CanBeginFrameHeader(const void* data, std::size_t size)
     return compared == 0 || std::memcmp(data, kFixedPart, compared) == 0;
 }
 
+FrameStep TakeNextFrame(const char* data, std::size_t size, ScriptServerFrameState& state, std::size_t& used,
+                        std::size_t& bodySize)
+{
+    used = 0;
+    bodySize = 0;
+    if (!state.headerValid) {
+        if (size < kScriptServerHeaderSize)
+            return CanBeginFrameHeader(data, size) ? FrameStep::NeedMore : FrameStep::Broken;
+        if (!qivPkxServer_ParseHeader(data, size, state))
+            return FrameStep::Broken;
+        if (state.expected > kScriptServerBufferSize) {
+            state = ScriptServerFrameState{};
+            return FrameStep::TooLarge;
+        }
+        used = kScriptServerHeaderSize;
+    }
+    const std::size_t expected = static_cast<std::size_t>(state.expected);
+    if (size - used < expected)
+        return FrameStep::NeedMore;
+    bodySize = expected;
+    used += expected;
+    state = ScriptServerFrameState{};
+    return FrameStep::Request;
+}
+
 std::array<char, kScriptServerHeaderSize> MakeFrameHeader(std::uint32_t length)
 {
     std::array<char, kScriptServerHeaderSize> header{};

@@ -32,6 +32,21 @@ bool qivPkxServer_ParseHeader(const void* data, std::size_t size, ScriptServerFr
 // waiting for bytes that never come.
 bool CanBeginFrameHeader(const void* data, std::size_t size);
 
+// What the bytes held for one connection give next.
+enum class FrameStep {
+    NeedMore,  // wait for more bytes
+    Request,   // a whole request body
+    Broken,    // the bytes break the frame rules
+    TooLarge,  // the body is larger than the server's buffer
+};
+
+// Cuts the next frame from `size` bytes, with `state` carrying a header
+// already taken. `used` is how many bytes were consumed (a header taken
+// while its body is incomplete counts); for a request the body is the last
+// `bodySize` of them and the state is cleared for the next frame.
+FrameStep TakeNextFrame(const char* data, std::size_t size, ScriptServerFrameState& state, std::size_t& used,
+                        std::size_t& bodySize);
+
 // The header in front of a body of `length` bytes.
 std::array<char, kScriptServerHeaderSize> MakeFrameHeader(std::uint32_t length);
 

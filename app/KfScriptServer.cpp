@@ -101,6 +101,8 @@ void KfScriptServer::AcceptConnections()
         }
         const std::uint64_t id = nextId_++;
         socket->setReadBufferSize(kSocketReadBuffer);
+        // A reply goes out as soon as it is written, not held back for more.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         Connection& connection = connections_[id];
         connection.socket = socket;
         QObject::connect(socket, &QTcpSocket::readyRead, context_.get(), [this, id] { Receive(id); });

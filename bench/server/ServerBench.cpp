@@ -74,6 +74,7 @@ double Measure(quint16 port, int clients, double seconds)
                 failed = true;
                 return;
             }
+            socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
             std::vector<char> body;
             for (long long n = 0; !stop; ++n) {
                 const std::string& request = requests[n % 2];

@@ -118,6 +118,8 @@ void KfScriptServer::Send(QTcpSocket* socket, const char* body, int length)
     const auto header = MakeFrameHeader(static_cast<std::uint32_t>(length));
     socket->write(header.data(), static_cast<qint64>(header.size()));
     socket->write(body, length);
+    // Out now rather than on the next turn of the event loop.
+    socket->flush();
 }
 
 void KfScriptServer::Refuse(QTcpSocket* socket, const std::string& message)

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "app/KfApplication.h"
+#include "app/KfScriptServerFrame.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
 #include "model/SdkVersionTable.h"
@@ -307,20 +308,35 @@ void CommandlineBuildManager::InitializeSupportedArgments()
         "[option IPAddress] [option PortNo]Start up the robot server.(Default IP: 127.0.0.1:9000)",
         [this](const std::vector<std::string>& arguments, std::size_t& index) {
             scriptServerMode_ = true;
-            const std::string address = ValueAfter(arguments, index);
-            ++index;
+            // Values are optional: an option that follows is not one.
+            auto takeValue = [&]() {
+                const std::string value = ValueAfter(arguments, index);
+                if (value.empty() || value.front() == '-')
+                    return std::string();
+                ++index;
+                return value;
+            };
+            const std::string address = takeValue();
+            const std::string port = address.empty() ? std::string() : takeValue();
+            if (!address.empty() && !KfScript::IsDottedIPv4Address(address)) {
+                Log(4, "The robot server cannot listen on \"" + address +
+                           "\": give a dotted IPv4 address such as 127.0.0.1.");
+                scriptServerMode_ = false;
+                return false;
+            }
             if (!address.empty())
                 scriptServerAddress_ = address;
-            const std::string port = ValueAfter(arguments, index);
-            ++index;
             if (!port.empty()) {
                 int value = 0;
-                if (ReadDecimal(port, value))
-                    scriptServerPort_ = value;
-                else
-                    Log(4, "Invalid port number : \"" + port + "\"");
+                if (!ReadDecimal(port, value) || value < 1 || value > 65535) {
+                    Log(4, "Invalid port number : \"" + port + "\" (1 to 65535)");
+                    scriptServerMode_ = false;
+                    return false;
+                }
+                scriptServerPort_ = value;
             }
-            return false;
+            // The server serves the project this run loads.
+            return true;
         });
     add({"serverexit"}, "End the server process and terminate the application as well.",
         [this](const std::vector<std::string>&, std::size_t&) {

@@ -80,6 +80,9 @@ public:
     bool Clean();
     bool Build();
     bool SaveProject();
+    // The console loop of the script server: serves requests until
+    // -serverexit, SIGINT or SIGTERM. False when the server cannot listen.
+    bool RunRobotServer();
 
     // How long a run that will save waits for another run's lock on the
     // project before it gives up.

@@ -41,13 +41,17 @@ void CommandlineBuildManager::Run()
 void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
 {
     PrintBanner();
-    bool ok = ParseArguments(arguments) && LockProject() && LoadProject() && PrepareWorkUnits();
+    bool ok = ParseArguments(arguments);
+    // The robot server may run without a project; given one, it serves it.
+    const bool serveWithoutProject = ok && scriptServerMode_ && projectPath_.empty() && !helpRequested_;
+    if (!serveWithoutProject)
+        ok = ok && LockProject() && LoadProject() && PrepareWorkUnits();
     if (scriptFileFound_) {
         // Scripts need the script component, which this program does not
         // have yet.
         Log(4, "Running scripts is not available yet : \"" + scriptPath_ + "\"");
         ok = false;
-    } else if (ok) {
+    } else if (ok && !serveWithoutProject) {
         ok = ImportMaterialCsv() && ImportCueSheetCsv() && Clean() && Build() && SaveProject();
         // The steps ran for what was loaded; what was not still fails the run.
         ok = ReportUnloadedWorkUnits() && ok;
@@ -56,12 +60,10 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
         PrintUsage();
         ok = true;
     }
-    if (scriptServerMode_ && !helpRequested_) {
-        // Reporting success for a server that never ran would hide the
-        // failure from the caller.
-        Log(4, "The robot server is not available yet.");
-        ok = false;
-    }
+    // A run whose steps failed serves nothing: its caller would drive a
+    // project that is not what it asked for.
+    if (scriptServerMode_ && !helpRequested_ && ok)
+        ok = RunRobotServer();
     // The tree goes before the components that watched it; references it
     // could not resolve are freed with it.
     if (projectRoot_) {

@@ -115,6 +115,11 @@ bool KfApplication::Initialize()
     coreManager_.RegisterComponent(&applicationSetting_);
     Log("Initialize Application Settings");
     applicationSetting_.LoadApplicationSettings();
+    coreManager_.SetScriptPluginHost(&scriptPluginHost_);
+    coreManager_.RegisterComponent(&scriptComponent_);
+    scriptPluginHost_.Setup(coreManager_);
+    scriptComponent_.SetServerConnectionLimit(KfCore::KfApplicationSetting_GetScriptServerConnectionLimit());
+    // No port is opened here: only -runrobotserver starts the script server.
     StartUsageStatistics();
     initialized_ = true;
     return true;
@@ -156,6 +161,7 @@ KfApplication::~KfApplication()
     LogStamped("Application: Release end");
     // Components go before the manager they are registered with.
     coreManager_.Shutdown();
+    coreManager_.SetScriptPluginHost(nullptr);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge

@@ -9,6 +9,8 @@
 #include "project/KfProjectVersions.h"
 #include "project/core/KfCoreManager.h"
 #include "app/KfLoggingComponent.h"
+#include "app/KfScriptComponent.h"
+#include "script/KfScriptPluginHost.h"
 
 namespace Qivx::Zel2::QivKestoForge {
 
@@ -57,6 +59,7 @@ public:
     KfCore::KfCoreManager* GetCoreManager() { return &coreManager_; }
     KfLog::KfLoggingComponent* GetLoggingComponent() { return &loggingComponent_; }
     KfCore::KfApplicationSetting* GetApplicationSetting() { return &applicationSetting_; }
+    KfScript::KfScriptComponent* GetScriptComponent() { return &scriptComponent_; }
     // Takes the window over.
     void SetCommandlineWindow(CommandlineWindow* window);
     bool IsInitialized() const { return initialized_; }
@@ -68,6 +71,8 @@ private:
     KfCore::KfCoreManager coreManager_;
     KfLog::KfLoggingComponent loggingComponent_;
     KfCore::KfApplicationSetting applicationSetting_;
+    KfScript::KfScriptPluginHost scriptPluginHost_;
+    KfScript::KfScriptComponent scriptComponent_;
     CommandlineWindow* window_ = nullptr;
     bool initialized_ = false;
 };

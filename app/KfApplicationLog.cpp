@@ -13,15 +13,15 @@ namespace {
 
 bool gLogWritten = false;
 
-std::string TimeStampText()
+} // namespace
+
+std::string ApplicationLogTimeStamp()
 {
     const QDateTime now = QDateTime::currentDateTime();
     if (!now.isValid())
         return {};
     return now.toString(QStringLiteral("yyyy/MM/dd H:mm:ss")).toStdString();
 }
-
-} // namespace
 
 std::string GetApplicationLogPath()
 {
@@ -39,7 +39,7 @@ void WriteApplicationLog(const std::string& text, bool withTimeStamp)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | (first ? QIODevice::Truncate : QIODevice::Append)))
         return;
-    std::string line = withTimeStamp ? TimeStampText() + ": " + text : text;
+    std::string line = withTimeStamp ? ApplicationLogTimeStamp() + ": " + text : text;
     line += '\n';
     file.write(line.data(), static_cast<qint64>(line.size()));
 }

@@ -12,5 +12,7 @@ std::string GetApplicationLogPath();
 // "yyyy/MM/dd H:mm:ss: text". The log's folder is created when missing;
 // other failures lose the line silently.
 void WriteApplicationLog(const std::string& text, bool withTimeStamp);
+// The local time as "yyyy/MM/dd H:mm:ss"; empty when the clock cannot be read.
+std::string ApplicationLogTimeStamp();
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -213,6 +213,14 @@ bool KfApplicationSetting_IsParallelEncodeEnabled()
     return StoreValue("EnableParallelsEncode", true).toBool();
 }
 
+int KfApplicationSetting_GetScriptServerConnectionLimit()
+{
+    constexpr int kLeast = 128;
+    bool read = false;
+    const int limit = StoreValue("ScriptServerMaxConnections", kLeast).toInt(&read);
+    return read && limit > kLeast ? limit : kLeast;
+}
+
 bool KfApplicationSetting::AssignTargetConfigType(KfOoTargetPreviewSettingBase* setting)
 {
     if (!setting)

@@ -84,5 +84,8 @@ private:
 };
 
 bool KfApplicationSetting_IsParallelEncodeEnabled();
+// How many clients the script server serves at once: the store's
+// "ScriptServerMaxConnections", never below 128.
+int KfApplicationSetting_GetScriptServerConnectionLimit();
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

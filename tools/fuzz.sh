@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(xml_tree csv_tree midi converter project csv_import)
+targets=(xml_tree csv_tree midi converter project csv_import script_request)
 wanted="${1:-all}"
 seconds="${2:-60}"
 if [ "$wanted" != all ] && [[ " ${targets[*]} " != *" $wanted "* ]]; then
@@ -46,7 +46,7 @@ seed() {
       cp tests/fixtures/csv/*.csv examples/SampleGame/Csv/*.csv "$folder"/ ;;
     midi)
       cp tests/fixtures/midi/*.mid "$folder"/ ;;
-    converter | project)
+    converter | project | script_request)
       QIV_FUZZ_SEEDS="$PWD/$folder" "$build/fuzz/fuzz_$target" >/dev/null 2>&1 ;;
   esac
   # Inputs of faults found before, kept in the repository.

@@ -11,6 +11,7 @@
 #include "framework/utilities/FileUtility.h"
 #include "build/convert/IKfEffectPluginHost.h"
 #include "project/core/EffectPluginManager.h"
+#include "project/core/KfQuestionPrompt.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoUserSettings.h"
@@ -19,7 +20,8 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 using SprockQt::FileUtility;
 
-KfCoreManager::KfCoreManager() : effectPluginManager_(new EffectPluginManager)
+KfCoreManager::KfCoreManager()
+    : effectPluginManager_(new EffectPluginManager), consolePrompt_(std::make_unique<KfLoggedQuestionPrompt>(this))
 {
     // The build conversions reach the plug-in host through this registration.
     KfMakeBinary::IKfEffectPluginHost::Register(effectPluginManager_->GetBuildPluginHost());
@@ -168,6 +170,8 @@ void KfCoreManager::SendLogs(Core::ComponentBase* sender, int level, std::string
     KfSendLogsEventArgs event(level, std::move(text));
     BroadcastEvent(sender, &event);
 }
+
+IKfQuestionPrompt& KfCoreManager::GetPrompt() { return prompt_ ? *prompt_ : *consolePrompt_; }
 
 bool KfCoreManager::IsPluginEnabled(const std::string& name) const
 {

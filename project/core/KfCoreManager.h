@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,9 @@ namespace Qivx::Selka {
 class Selka2Object;
 }
 
-namespace Qivx::Zel2::QivKestoForge {
-class ScriptPluginHost;
-} // namespace Qivx::Zel2::QivKestoForge
+namespace Qivx::Zel2::QivKestoForge::KfScript {
+class KfScriptPluginHost;
+} // namespace Qivx::Zel2::QivKestoForge::KfScript
 
 namespace Qivx::Zel2::QivKestoForge::KfLog {
 struct UsageSettings;
@@ -22,6 +23,7 @@ struct UsageSettings;
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class EffectPluginManager;
+class IKfQuestionPrompt;
 class KfCommonEventArgs;
 class KfOoLanguageSetting;
 class KfOoListPaneSettings;
@@ -120,8 +122,14 @@ public:
     void SetSavedUndoPosition(unsigned long long position) { savedUndoPosition_ = position; }
 
     EffectPluginManager* GetEffectPluginManager() const { return effectPluginManager_; }
-    ScriptPluginHost* GetScriptPluginHost() const { return scriptPluginHost_; }
-    void SetScriptPluginHost(ScriptPluginHost* host) { scriptPluginHost_ = host; }
+    KfScript::KfScriptPluginHost* GetScriptPluginHost() const { return scriptPluginHost_; }
+    void SetScriptPluginHost(KfScript::KfScriptPluginHost* host) { scriptPluginHost_ = host; }
+
+    // Where modal questions reach the user: the installed prompt, else the
+    // console form that logs each question and gives its safe answer.
+    IKfQuestionPrompt& GetPrompt();
+    // Not owned; null restores the console form.
+    void SetPrompt(IKfQuestionPrompt* prompt) { prompt_ = prompt; }
 
     // Whether an optional part of the program is available; false for
     // names it does not know.
@@ -143,7 +151,9 @@ private:
     KfLog::UsageSettings* usageSettings_ = nullptr;
     unsigned long long savedUndoPosition_ = 0;
     EffectPluginManager* effectPluginManager_;
-    ScriptPluginHost* scriptPluginHost_ = nullptr;
+    KfScript::KfScriptPluginHost* scriptPluginHost_ = nullptr;
+    std::unique_ptr<IKfQuestionPrompt> consolePrompt_;
+    IKfQuestionPrompt* prompt_ = nullptr;
     bool commandLineMode_ = false;
     LogSink logSink_;
     ApplicationLog applicationLog_;

@@ -60,13 +60,6 @@ bool HasAllowedCharacters(const std::string& name, bool asciiOnly, bool allowDot
 
 } // namespace
 
-bool KfLoggedQuestionPrompt::AskYesNo(const std::string&, const std::string& question)
-{
-    if (coreManager_)
-        coreManager_->SendLogs(nullptr, KfLogWarning, question);
-    return false;
-}
-
 KfNameCallback MakeNameCallback(KfCoreManager* coreManager, IKfQuestionPrompt& prompt, std::string title)
 {
     return [coreManager, &prompt, title = std::move(title)](const std::string& text, bool ask) {

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "project/core/KfQuestionPrompt.h"
+
 namespace Qivx {
 class TypeInfo;
 }
@@ -25,25 +27,6 @@ constexpr int kMaxNameLength = 128;
 // name was refused and the result is ignored. An empty callback asks
 // nothing and reports nothing.
 using KfNameCallback = std::function<bool(const std::string& text, bool ask)>;
-
-// Where a yes/no question reaches the user.
-class IKfQuestionPrompt {
-public:
-    virtual ~IKfQuestionPrompt() = default;
-    virtual bool AskYesNo(const std::string& title, const std::string& question) = 0;
-};
-
-// The prompt of runs without a window (the command line, scripts, tests):
-// nobody can answer, so the question is logged as a warning and answered No
-// rather than waiting for a box no one sees.
-class KfLoggedQuestionPrompt final : public IKfQuestionPrompt {
-public:
-    explicit KfLoggedQuestionPrompt(KfCoreManager* coreManager) : coreManager_(coreManager) {}
-    bool AskYesNo(const std::string& title, const std::string& question) override;
-
-private:
-    KfCoreManager* coreManager_;
-};
 
 // A callback that asks through the prompt (under `title`) and sends reports
 // as errors through the core manager, when there is one.

@@ -119,7 +119,10 @@ TEST_F(CommandlineOptionsTest, ParseFailures)
          "importCuesheetCsv option. ex. -importCuesheetCsv \"C:/CueSheet_0.csv\",\"WorkUnit_0/CueSheetFolder/\""},
         {{"-importmaterialcsv"}, 0,
          "importMaterialCsv option. ex. -importMaterialCsv \"C:/voice.csv\",\"WorkUnit_0/MaterialRootFolder/\""},
-        {{"-runrobotserver", "0.0.0.0", "port"}, 4, "Invalid port number : \"port\""},
+        {{"-runrobotserver", "0.0.0.0", "port"}, 4, "Invalid port number : \"port\" (1 to 65535)"},
+        {{"-runrobotserver", "127.0.0.1", "65536"}, 4, "Invalid port number : \"65536\" (1 to 65535)"},
+        {{"-runrobotserver", "localhost"}, 4,
+         "The robot server cannot listen on \"localhost\": give a dotted IPv4 address such as 127.0.0.1."},
         {{""}, 4, "Unkown Option : \"\""},
     };
     for (const Case& c : cases) {
@@ -170,16 +173,22 @@ TEST_F(CommandlineOptionsTest, CsvPairsDropQuotesAndNameTheirWorkUnitsOnce)
 
 TEST_F(CommandlineOptionsTest, RobotServerOptionsSetModeAndAddress)
 {
-    CommandlineBuildManager& defaults = Parse({"-runrobotserver"}, false);
-    EXPECT_FALSE(parsed);
+    // The server runs after the run's steps, so parsing goes on.
+    CommandlineBuildManager& defaults = Parse({"-runrobotserver", "-nobuild"}, false);
+    EXPECT_TRUE(parsed);
     EXPECT_TRUE(defaults.IsScriptServerMode());
+    EXPECT_TRUE(defaults.IsNoBuild());
     EXPECT_EQ(defaults.GetScriptServerAddress(), "127.0.0.1");
     EXPECT_EQ(defaults.GetScriptServerPort(), 9000);
 
     CommandlineBuildManager& chosen = Parse({"-runrobotserver", "0.0.0.0", "9100"}, false);
-    EXPECT_FALSE(parsed);
+    EXPECT_TRUE(parsed);
     EXPECT_EQ(chosen.GetScriptServerAddress(), "0.0.0.0");
     EXPECT_EQ(chosen.GetScriptServerPort(), 9100);
+
+    CommandlineBuildManager& refused = Parse({"-runrobotserver", "my.host"}, false);
+    EXPECT_FALSE(parsed);
+    EXPECT_FALSE(refused.IsScriptServerMode());
 }
 
 TEST_F(CommandlineOptionsTest, SdkVersionValueIsSplitAtDots)

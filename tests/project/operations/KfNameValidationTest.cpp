@@ -167,7 +167,8 @@ TEST_F(NameValidation, BankRenameAsksFirst)
     EXPECT_FALSE(ValidateRename(bank, "Strings", &context.Core(), MakeNameCallback(&context.Core(), prompt, "Rename")));
     EXPECT_EQ(context.LinesOfLevel(3),
               std::vector<std::string>{
-                  "Rename sound program bank name \"Piano\" to \"Strings\". This change cannot be undone. Are you sure?"});
+                  "Rename : Rename sound program bank name \"Piano\" to \"Strings\". This change cannot be undone. Are "
+                  "you sure? (answered \"No\")"});
     EXPECT_TRUE(context.LinesOfLevel(4).empty());
     EXPECT_FALSE(ValidateRename(cue, "", &context.Core(), MakeNameCallback(&context.Core(), prompt, "Rename")));
     EXPECT_EQ(context.LinesOfLevel(4), std::vector<std::string>{"The name entered is empty. \"\""});

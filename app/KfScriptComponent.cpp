@@ -1,0 +1,296 @@
+#include "app/KfScriptComponent.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QThread>
+#include <QtGlobal>
+
+#include <cstring>
+
+#include "app/KfApplicationLog.h"
+#include "app/KfLog.h"
+#include "app/KfScriptServer.h"
+#include "project/core/KfCoreEventArgs.h"
+#include "project/core/KfCoreManager.h"
+#include "project/core/KfQuestionPrompt.h"
+#include "script/KfApiJson.h"
+#include "script/KfApiJsonWriter.h"
+#include "script/KfScriptPluginHost.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfScriptView {
+
+void ScriptExecThread::Initialize(KfScript::KfScriptComponent* component, KfCore::KfCoreManager* manager,
+                                  KfScript::KfScriptPluginHost* host)
+{
+    component_ = component;
+    manager_ = manager;
+    host_ = host;
+}
+
+int ScriptExecThread::RequestCallback(void* user, const char* jsonRequest, int jsonRequestLength, char* jsonResponse,
+                                      int jsonResponseLength)
+{
+    auto* self = static_cast<ScriptExecThread*>(user);
+    if (!self || !self->component_)
+        return 0;
+    int responseSize = 0;
+    auto answer = [&] {
+        self->component_->notifyReceiveJsonApiBuffer(jsonRequest, jsonRequestLength, jsonResponse, jsonResponseLength,
+                                                     responseSize, false);
+    };
+    // The project is only ever touched by the main thread.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread())
+        answer();
+    else
+        QMetaObject::invokeMethod(self, answer, Qt::BlockingQueuedConnection);
+    return responseSize;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfScriptView
+
+namespace Qivx::Zel2::QivKestoForge::KfScript {
+
+namespace {
+
+constexpr int kScriptEventPluginLoaded = 0;
+constexpr int kScriptEventResetInterpreter = 1;
+constexpr int kScriptEventStartServer = 7;
+constexpr int kScriptEventStopServer = 8;
+constexpr int kScriptEventToggleServer = 9;
+constexpr int kScriptEventServerActiveChanged = 13;
+constexpr int kScriptEventProgressText = 14;
+constexpr int kCommonScriptRequestBegin = 17;
+constexpr int kCommonScriptRequestEnd = 18;
+
+// Copies a reply the component wrote itself into the caller's buffer, cut
+// to the buffer with its closing NUL; the length copied.
+int CopyReply(const std::string& reply, char* buffer, int capacity)
+{
+    if (!buffer || capacity <= 0)
+        return 0;
+    const int length = static_cast<int>(std::min<std::size_t>(reply.size(), static_cast<std::size_t>(capacity - 1)));
+    std::memcpy(buffer, reply.data(), static_cast<std::size_t>(length));
+    buffer[length] = '\0';
+    return length;
+}
+
+int WriteInputReply(const std::string& module, const std::string& input, char* buffer, int capacity)
+{
+    KfApi::KfApiJsonWriter writer(buffer, capacity);
+    writer.BeginObject();
+    writer.BeginObject("response");
+    writer.Write("module", module);
+    writer.Write("function", "stdin");
+    writer.Write("version", "1.0.0");
+    writer.Write("status", "success");
+    writer.Write("message_in", input);
+    writer.Close();
+    if (writer.HasOverflowed())
+        return CopyReply(MakeServerErrorReply("The reply does not fit the reply buffer."), buffer, capacity);
+    return writer.GetLength();
+}
+
+} // namespace
+
+KfScriptComponent::KfScriptComponent() = default;
+
+KfScriptComponent::~KfScriptComponent() = default;
+
+const TypeInfo& KfScriptComponent::GetTypeInfo() const { return TypeInfoOf<KfScriptComponent>(); }
+
+KfCore::KfCoreManager* KfScriptComponent::GetCoreManager() const
+{
+    return dynamic_cast<KfCore::KfCoreManager*>(GetManager());
+}
+
+void KfScriptComponent::SetComponentManager(Core::ComponentManager* manager)
+{
+    KfCoreComponent::SetComponentManager(manager);
+    KfCore::KfCoreManager* core = GetCoreManager();
+    host_ = core ? core->GetScriptPluginHost() : nullptr;
+    scriptThread_.Initialize(this, core, host_);
+}
+
+void KfScriptComponent::OnRefresh()
+{
+    // Bulk changes during a script run belong to the run's undo group.
+    KfCore::KfCoreManager* core = GetCoreManager();
+    if (host_ && core && !host_->GetCurrentScriptPath().empty() && !core->IsUpdating())
+        core->BeginUpdate("");
+}
+
+void KfScriptComponent::OnSendLogs(Core::ComponentBase* sender, KfCore::KfSendLogsEventArgs* event)
+{
+    // Errors of this component's requests make the script run fail.
+    if (sender == this && event && event->GetLevel() == KfCore::KfLogError && host_)
+        host_->SetErrorFlag(true);
+}
+
+void KfScriptComponent::OnScriptEvent(Core::ComponentBase*, KfCore::KfScriptEventArgs* event)
+{
+    if (!event)
+        return;
+    switch (event->GetCode()) {
+    case kScriptEventResetInterpreter:
+        if (host_) {
+            qWarning("[ResetInterpreter] Python3内包型インタプリタでは、再初期化処理に対応していない外部モジュール（numpyなど）を使用するとクラッシュする。");
+            qWarning("[ResetInterpreter] Python3以外に対応する場合、このコマンドが必要になった場合、Python3プラグイン側で最初期化をさせないような対応を行う。");
+        }
+        break;
+    case kScriptEventStartServer:
+        StartServer(event->GetSecondText(), static_cast<std::uint16_t>(event->GetNumber()));
+        break;
+    case kScriptEventStopServer:
+        StopServer();
+        break;
+    case kScriptEventToggleServer:
+        if (!host_)
+            break;
+        if (host_->GetServerState() == 0)
+            StartServer(host_->GetConfig().ipAddress, static_cast<std::uint16_t>(host_->GetConfig().port));
+        else
+            StopServer();
+        break;
+    case kScriptEventProgressText:
+        SendProgressLog(event->GetText());
+        break;
+    case kScriptEventPluginLoaded:
+    default:
+        break;
+    }
+}
+
+void KfScriptComponent::SendProgressLog(const std::string& text)
+{
+    if (progressReceiver_)
+        progressReceiver_(text);
+}
+
+std::string KfScriptComponent::MakeTimeStampedText(const std::string& text)
+{
+    return KfCore::ApplicationLogTimeStamp() + ": " + text;
+}
+
+void KfScriptComponent::notifyReceiveJsonApiBuffer(const char* jsonRequest, int, char* jsonResponse,
+                                                   int jsonResponseLength, int& responseSize, bool)
+{
+    responseSize = 0;
+    // Escapes are left to the JSON parser, which decodes them inside strings
+    // only: an escaped quotation mark stays part of its string.
+    const QJsonObject document = KfApi::ParseJsonObject(jsonRequest ? jsonRequest : "");
+    const QJsonObject request = KfApi::GetJsonObject(document, "request");
+    const std::string module = KfApi::GetJsonString(request, "module");
+    const std::string function = KfApi::GetJsonString(request, "function");
+    const QJsonObject arguments = KfApi::GetJsonObject(request, "arguments");
+
+    if (function.empty() || !host_) {
+        responseSize = CopyReply(MakeServerErrorReply("Failed to parse request."), jsonResponse, jsonResponseLength);
+        return;
+    }
+    if (function == "stdin") {
+        std::string input;
+        KfCore::KfCoreManager* core = GetCoreManager();
+        if (core)
+            core->GetPrompt().AskText(QCoreApplication::translate("KfScriptComponent", "Script requests inputs.")
+                                          .toStdString(),
+                                      std::string(), input);
+        responseSize = WriteInputReply(module, input, jsonResponse, jsonResponseLength);
+        return;
+    }
+    std::string errorText;
+    responseSize =
+        host_->DispatchRequest(this, module, function, arguments, jsonResponse, jsonResponseLength, errorText);
+    if (!errorText.empty())
+        SendProgressLog(MakeTimeStampedText(errorText));
+}
+
+int KfScriptComponent::HandleServerRequest(const std::string& request, char* reply, int capacity)
+{
+    KfCore::KfCoreManager* core = GetCoreManager();
+    // Sent straight to the components: one application log line per
+    // request would grow the log without bound on a busy server.
+    if (core) {
+        KfCore::KfCommonEventArgs begin(kCommonScriptRequestBegin, nullptr);
+        core->BroadcastEvent(nullptr, &begin);
+    }
+    int responseSize = 0;
+    notifyReceiveJsonApiBuffer(request.c_str(), static_cast<int>(request.size()) + 1, reply, capacity, responseSize,
+                               true);
+    if (core) {
+        KfCore::KfCommonEventArgs end(kCommonScriptRequestEnd, nullptr);
+        core->BroadcastEvent(nullptr, &end);
+    }
+    if (!remoteRequestReported_) {
+        remoteRequestReported_ = true;
+        KfLog::SendUsageEvent("robot", "mode", "remote", false);
+    }
+    return responseSize;
+}
+
+void KfScriptComponent::StartServer(const std::string& address, std::uint16_t port)
+{
+    serverAddress_ = address;
+    serverPort_ = port;
+    if (!server_) {
+        server_ = std::make_unique<KfScriptServer>(
+            [this](const std::string& request, char* reply, int capacity) {
+                return HandleServerRequest(request, reply, capacity);
+            },
+            [this](const std::string& text) {
+                if (KfCore::KfCoreManager* core = GetCoreManager())
+                    core->SendLogs(nullptr, KfCore::KfLogWarning, text);
+                SendProgressLog(text);
+            });
+        server_->SetConnectionLimit(connectionLimit_);
+    }
+    std::string error;
+    const bool listening = server_->Start(address, port, error);
+    SetServerActive(listening);
+    KfCore::KfCoreManager* core = GetCoreManager();
+    const std::string where = address + ":" + std::to_string(port);
+    if (!listening) {
+        if (core)
+            core->SendLogs(nullptr, KfCore::KfLogError,
+                           "The script server cannot listen on " + where + " : " + error);
+        return;
+    }
+    if (core && address.rfind("127.", 0) != 0)
+        core->SendLogs(nullptr, KfCore::KfLogWarning,
+                       "The script server listens on " + where +
+                           ", which other machines can reach. It has no authentication: whoever reaches it can "
+                           "read and change the loaded project.");
+    SendProgressLog(QCoreApplication::translate("KfScriptComponent", "Script server started.").toStdString());
+}
+
+void KfScriptComponent::StopServer()
+{
+    if (server_)
+        server_->Stop();
+    SetServerActive(false);
+    SendProgressLog(QCoreApplication::translate("KfScriptComponent", "Script server stopped.").toStdString());
+}
+
+void KfScriptComponent::SetServerActive(bool active)
+{
+    if (host_)
+        host_->SetServerState(active ? 1 : 0);
+    if (KfCore::KfCoreManager* core = GetCoreManager()) {
+        KfCore::KfScriptEventArgs event(kScriptEventServerActiveChanged);
+        core->Notify(nullptr, &event);
+    }
+}
+
+bool KfScriptComponent::IsServerListening() const { return server_ && server_->IsListening(); }
+
+std::uint16_t KfScriptComponent::GetServerPort() const { return server_ ? server_->GetPort() : 0; }
+
+void KfScriptComponent::SetServerConnectionLimit(int limit)
+{
+    connectionLimit_ = limit;
+    if (server_)
+        server_->SetConnectionLimit(limit);
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfScript

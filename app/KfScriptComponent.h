@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QObject>
+
+#include "project/core/KfCoreComponent.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+class KfCoreManager;
+}
+
+namespace Qivx::Zel2::QivKestoForge::KfScript {
+
+class KfScriptComponent;
+class KfScriptPluginHost;
+class KfScriptServer;
+
+} // namespace Qivx::Zel2::QivKestoForge::KfScript
+
+namespace Qivx::Zel2::QivKestoForge::KfScriptView {
+
+// The user value of the plug-in request callback. A plug-in may call back
+// on any thread; the request is always answered on the main thread, the
+// calling thread waiting until the reply is in its buffer.
+class ScriptExecThread : public QObject {
+public:
+    ScriptExecThread() = default;
+
+    void Initialize(KfScript::KfScriptComponent* component, KfCore::KfCoreManager* manager,
+                    KfScript::KfScriptPluginHost* host);
+
+    // The callback a plug-in engine is given, with this object as user
+    // value: the reply's length, 0 for a null user value.
+    static int RequestCallback(void* user, const char* jsonRequest, int jsonRequestLength, char* jsonResponse,
+                               int jsonResponseLength);
+
+private:
+    KfScript::KfScriptComponent* component_ = nullptr;
+    KfCore::KfCoreManager* manager_ = nullptr;
+    KfScript::KfScriptPluginHost* host_ = nullptr;
+};
+
+} // namespace Qivx::Zel2::QivKestoForge::KfScriptView
+
+namespace Qivx::Zel2::QivKestoForge::KfScript {
+
+// The component through which scripts reach the project: it answers JSON
+// requests from script plug-ins and from the script server (the "stdin"
+// function itself, every other one through the host's dispatcher), runs the
+// script server and reacts to the script events. Main thread only.
+class KfScriptComponent : public KfCore::KfCoreComponent {
+public:
+    KfScriptComponent();
+    ~KfScriptComponent() override;
+
+    std::string GetName() const override { return name_; }
+    void SetName(const std::string& name) override { name_ = name; }
+    const TypeInfo& GetTypeInfo() const override;
+    void SetComponentManager(Core::ComponentManager* manager) override;
+
+    void OnRefresh() override;
+    void OnSendLogs(Core::ComponentBase* sender, KfCore::KfSendLogsEventArgs* event) override;
+    void OnScriptEvent(Core::ComponentBase* sender, KfCore::KfScriptEventArgs* event) override;
+
+    // Answers one request: the reply goes into `jsonResponse` (at most
+    // `jsonResponseLength` bytes with its closing NUL) and its length into
+    // `responseSize`. The request is read up to its first NUL.
+    void notifyReceiveJsonApiBuffer(const char* jsonRequest, int jsonRequestLength, char* jsonResponse,
+                                    int jsonResponseLength, int& responseSize, bool fromExternal);
+
+    // Listens on the address (a dotted IPv4 address) and port, closing what
+    // was open before. A failure is logged as an error naming the address.
+    void StartServer(const std::string& address, std::uint16_t port);
+    void StopServer();
+    void SetServerActive(bool active);
+    bool IsServerListening() const;
+    // The port listened on (the one chosen when started with port 0).
+    std::uint16_t GetServerPort() const;
+    void SetServerConnectionLimit(int limit);
+
+    // Progress texts: the program has no receiver but the log of the
+    // "[ERROR]" texts; tests install one.
+    using ProgressReceiver = std::function<void(const std::string& text)>;
+    void SetProgressReceiver(ProgressReceiver receiver) { progressReceiver_ = std::move(receiver); }
+    void SendProgressLog(const std::string& text);
+
+    static std::string MakeTimeStampedText(const std::string& text);
+
+    KfScriptView::ScriptExecThread& GetScriptThread() { return scriptThread_; }
+
+private:
+    KfCore::KfCoreManager* GetCoreManager() const;
+    int HandleServerRequest(const std::string& request, char* reply, int capacity);
+
+    std::string name_ = "scriptConmponent";
+    KfScriptPluginHost* host_ = nullptr;
+    KfScriptView::ScriptExecThread scriptThread_;
+    std::unique_ptr<KfScriptServer> server_;
+    std::string serverAddress_;
+    std::uint16_t serverPort_ = 0;
+    ProgressReceiver progressReceiver_;
+    int connectionLimit_ = 128;
+    bool remoteRequestReported_ = false;
+};
+
+} // namespace Qivx::Zel2::QivKestoForge::KfScript

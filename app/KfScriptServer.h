@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/KfScriptServerFrame.h"
+
+class QObject;
+class QTcpServer;
+class QTcpSocket;
+
+namespace Qivx::Zel2::QivKestoForge::KfScript {
+
+// The script server's sockets: listens on one address, serves many clients
+// at once and hands each complete request frame to the request handler on
+// the main thread, in arrival order, as soon as it is complete. Bytes after
+// a frame's body begin the next frame. A client that breaks the frame rules
+// or sends a body larger than the buffer gets a framed error reply and only
+// its own connection is closed.
+class KfScriptServer {
+public:
+    // Answers one request body: writes the reply into the buffer and returns
+    // its length.
+    using RequestHandler = std::function<int(const std::string& request, char* reply, int capacity)>;
+    // Error texts for the log.
+    using ErrorLog = std::function<void(const std::string& text)>;
+
+    KfScriptServer(RequestHandler handler, ErrorLog errorLog);
+    ~KfScriptServer();
+    KfScriptServer(const KfScriptServer&) = delete;
+    KfScriptServer& operator=(const KfScriptServer&) = delete;
+
+    // Closes what was open, then listens; false with the reason in `error`.
+    // The address must be a dotted IPv4 address; port 0 takes a free one.
+    bool Start(const std::string& address, std::uint16_t port, std::string& error);
+    // Closes the listening socket and every connection.
+    void Stop();
+    bool IsListening() const;
+    // The port listened on (the one chosen for port 0).
+    std::uint16_t GetPort() const;
+
+    // Clients beyond the limit get an error reply and are closed at once.
+    void SetConnectionLimit(int limit) { connectionLimit_ = limit < 1 ? 1 : limit; }
+    int GetConnectionCount() const { return static_cast<int>(connections_.size()); }
+
+private:
+    struct Connection {
+        QTcpSocket* socket = nullptr;
+        std::string buffer;
+        std::size_t start = 0;
+        ScriptServerFrameState frame;
+        bool queued = false;
+    };
+
+    void AcceptConnections();
+    void Refuse(QTcpSocket* socket, const std::string& message);
+    void Receive(std::uint64_t id);
+    void Schedule(std::uint64_t id);
+    void Pump();
+    void ServeOne(std::uint64_t id);
+    // Sends the error reply and closes the connection once the client has
+    // had the time to read it.
+    void Fail(std::uint64_t id, const std::string& message);
+    void CloseAfterReply(QTcpSocket* socket);
+    void Remove(std::uint64_t id);
+    void Send(QTcpSocket* socket, const char* body, int length);
+    bool IsWriteBacklogged(const Connection& connection) const;
+    static bool HasWork(const Connection& connection);
+
+    RequestHandler handler_;
+    ErrorLog errorLog_;
+    std::unique_ptr<QObject> context_;
+    QTcpServer* server_ = nullptr;
+    std::map<std::uint64_t, Connection> connections_;
+    std::deque<std::uint64_t> ready_;
+    std::vector<char> reply_;
+    std::uint64_t nextId_ = 1;
+    int connectionLimit_ = 128;
+    bool pumping_ = false;
+};
+
+// The reply the server sends itself for a request it cannot take: the
+// parse-error form (module and function "err") with the message.
+std::string MakeServerErrorReply(const std::string& message);
+
+} // namespace Qivx::Zel2::QivKestoForge::KfScript

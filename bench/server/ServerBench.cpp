@@ -1,0 +1,165 @@
+// Requests per second that QivKestoForgeC answers in script-server mode on
+// the sample project: first one client, then eight, each sending "ping" and
+// "get_tool_version" in turn and waiting for every reply. Exits with 2 when
+// eight clients get fewer than 20,000 replies a second.
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/KfScriptServerFrame.h"
+
+using namespace Qivx::Zel2::QivKestoForge::KfScript;
+
+namespace {
+
+constexpr double kGoal = 20000.0;
+
+bool CopyFolder(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
+        const QString target = to + "/" + entry.fileName();
+        if (entry.isDir() ? !CopyFolder(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+std::string Frame(const std::string& body)
+{
+    const auto header = MakeFrameHeader(static_cast<std::uint32_t>(body.size()));
+    return std::string(header.data(), header.size()) + body;
+}
+
+bool ReadExactly(QTcpSocket& socket, char* data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(30000))
+            return false;
+        const qint64 read = socket.read(data + done, size - done);
+        if (read < 0)
+            return false;
+        done += read;
+    }
+    return true;
+}
+
+// Replies per second over `seconds` with `clients` connections.
+double Measure(quint16 port, int clients, double seconds)
+{
+    const std::string requests[] = {Frame(R"({"request":{"module":"b","function":"ping"}})"),
+                                    Frame(R"({"request":{"module":"b","function":"get_tool_version"}})")};
+    std::atomic<long long> replies{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back([&] {
+            QTcpSocket socket;
+            socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+            if (!socket.waitForConnected(30000)) {
+                failed = true;
+                return;
+            }
+            socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            std::vector<char> body;
+            for (long long n = 0; !stop; ++n) {
+                const std::string& request = requests[n % 2];
+                socket.write(request.data(), static_cast<qint64>(request.size()));
+                char header[16];
+                ScriptServerFrameState state;
+                if (!ReadExactly(socket, header, 16) || !qivPkxServer_ParseHeader(header, 16, state)) {
+                    failed = true;
+                    return;
+                }
+                body.resize(static_cast<std::size_t>(state.expected));
+                if (!ReadExactly(socket, body.data(), state.expected)) {
+                    failed = true;
+                    return;
+                }
+                ++replies;
+            }
+        });
+    }
+    const auto begin = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const long long counted = replies.load();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    stop = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    if (failed) {
+        std::fprintf(stderr, "a client lost its connection\n");
+        std::exit(1);
+    }
+    return static_cast<double>(counted) / elapsed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+    QTemporaryDir folder;
+    if (!folder.isValid() || !CopyFolder(QStringLiteral(QIV_SAMPLE_PROJECT), folder.path() + "/SampleGame")) {
+        std::fprintf(stderr, "cannot copy the sample project\n");
+        return 1;
+    }
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), folder.path() + "/home");
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.path() + "/home/data");
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path() + "/home/config");
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.start(QStringLiteral(QIV_PROGRAM_PATH),
+                  {folder.path() + "/SampleGame/SampleGame.ksfgproject", "-workunitall", "-nobuild", "-runrobotserver",
+                   "127.0.0.1", QString::number(port)});
+    // Ready once it answers.
+    bool up = false;
+    for (int i = 0; i < 600 && !up; ++i) {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        up = socket.waitForConnected(100);
+        if (!up)
+            QThread::msleep(100);
+    }
+    if (!up) {
+        std::fprintf(stderr, "the program did not start listening on port %u\n", port);
+        return 1;
+    }
+
+    const double one = Measure(port, 1, seconds);
+    const double eight = Measure(port, 8, seconds);
+    std::printf("1 client : %10.0f replies/s\n", one);
+    std::printf("8 clients: %10.0f replies/s (goal %.0f)\n", eight, kGoal);
+
+    program.write("-serverexit\n");
+    program.closeWriteChannel();
+    if (!program.waitForFinished(30000) || program.exitCode() != 0) {
+        std::fprintf(stderr, "the program did not end after -serverexit\n");
+        return 1;
+    }
+    return eight >= kGoal ? 0 : 2;
+}

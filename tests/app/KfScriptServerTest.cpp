@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/KfScriptComponent.h"
+#include "app/KfScriptServer.h"
+#include "app/KfScriptServerFrame.h"
+#include "project/core/KfCoreEventArgs.h"
+#include "project/core/KfCoreManager.h"
+#include "project/core/KfQuestionPrompt.h"
+#include "script/KfScriptPluginHost.h"
+#include "tests/registry/KfMetaTestEnvironment.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge;
+using namespace Qivx::Zel2::QivKestoForge::KfScript;
+
+const std::string kPing = R"({"request":{"module":"t","function":"ping"}})";
+const std::string kPingReply = R"({"response":{"module":"t","function":"ping","version":"1.0.0","status":"success"}})";
+const std::string kParseError = R"({"response":{"module":"err","function":"err","version":"1.0.0","status":"error",)"
+                                R"("message":"Failed to parse request."}})";
+
+std::string Frame(const std::string& body, std::uint32_t length)
+{
+    const auto header = MakeFrameHeader(length);
+    return std::string(header.data(), header.size()) + body;
+}
+std::string Frame(const std::string& body) { return Frame(body, static_cast<std::uint32_t>(body.size())); }
+
+std::string ErrorReply(const std::string& message)
+{
+    return R"({"response":{"module":"err","function":"err","version":"1.0.0","status":"error","message":")" + message +
+           "\"}}";
+}
+
+TEST(ScriptServerFrame, ParsesHeadersByTheFrameRules)
+{
+    const std::string good = Frame("", 10000);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool valid;
+    };
+    std::string version2 = good;
+    version2[6] = 2;
+    std::string byte7 = good;
+    byte7[7] = 1;
+    std::string sizeWord = good;
+    sizeWord[11] = 'x';
+    std::string magic = good;
+    magic[0] = 'q';
+    const std::vector<Case> cases = {
+        {"whole header", good, true},
+        {"header with body bytes after it", good + "{}", true},
+        {"15 bytes", good.substr(0, 15), false},
+        {"version 2", version2, false},
+        {"byte 7 not 0", byte7, false},
+        {"no \"size\"", sizeWord, false},
+        {"other magic", magic, false},
+        {"length with the top bit", Frame("", 0x80000000u), false},
+        {"largest length", Frame("", 0x7FFFFFFFu), true},
+    };
+    for (const Case& c : cases) {
+        ScriptServerFrameState state;
+        state.headerValid = 1;
+        EXPECT_EQ(qivPkxServer_ParseHeader(c.bytes.data(), c.bytes.size(), state), c.valid) << c.name;
+        EXPECT_EQ(state.headerValid, c.valid ? 1 : 0) << c.name;
+    }
+    ScriptServerFrameState state;
+    ASSERT_TRUE(qivPkxServer_ParseHeader(good.data(), good.size(), state));
+    EXPECT_EQ(state.version, 1);
+    EXPECT_EQ(state.headerSize, 16);
+    EXPECT_EQ(state.expected, 10000);
+
+    EXPECT_TRUE(CanBeginFrameHeader(good.data(), 5));
+    EXPECT_TRUE(CanBeginFrameHeader(good.data(), 0));
+    EXPECT_FALSE(CanBeginFrameHeader("hello", 5));
+    EXPECT_FALSE(CanBeginFrameHeader(version2.data(), 7));
+}
+
+TEST(ScriptServerFrame, AcceptsOnlyDottedIPv4Addresses)
+{
+    for (const char* good : {"127.0.0.1", "0.0.0.0", "192.168.10.255"})
+        EXPECT_TRUE(IsDottedIPv4Address(good)) << good;
+    for (const char* bad : {"", "localhost", "127.1", "127.0.0.1.5", "256.0.0.1", "1.2.3.", "::1", "1.2.3.4 ",
+                            "0127.0.0.1", "1..2.3"})
+        EXPECT_FALSE(IsDottedIPv4Address(bad)) << bad;
+}
+
+// Answers as the test scripts it and records what was asked.
+class ScriptedPrompt final : public KfCore::IKfQuestionPrompt {
+public:
+    KfCore::KfPromptAnswer Ask(const KfCore::KfPromptQuestion& question) override
+    {
+        asked.push_back(question.title);
+        return {};
+    }
+    bool AskText(const std::string& title, const std::string& label, std::string& text) override
+    {
+        asked.push_back(title + "|" + label);
+        text = answer;
+        return true;
+    }
+    std::string answer;
+    std::vector<std::string> asked;
+};
+
+class ScriptComponentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QivTest::InitializeMetaOnce();
+        manager.Initialize();
+        manager.SetLogSink([this](int level, const std::string& text) { logs.emplace_back(level, text); });
+        manager.SetScriptPluginHost(&host);
+        host.Setup(manager);
+        manager.RegisterComponent(&component);
+        component.SetProgressReceiver([this](const std::string& text) { progress.push_back(text); });
+    }
+    void TearDown() override
+    {
+        component.StopServer();
+        manager.SetPrompt(nullptr);
+        manager.SetLogSink({});
+        manager.Shutdown();
+        manager.SetScriptPluginHost(nullptr);
+    }
+
+    std::string Request(const std::string& text)
+    {
+        std::vector<char> reply(4096);
+        int size = -1;
+        component.notifyReceiveJsonApiBuffer(text.c_str(), static_cast<int>(text.size()) + 1, reply.data(),
+                                             static_cast<int>(reply.size()), size, false);
+        return std::string(reply.data(), static_cast<std::size_t>(size));
+    }
+
+    std::vector<std::string> LinesOfLevel(int level) const
+    {
+        std::vector<std::string> lines;
+        for (const auto& [each, text] : logs)
+            if (each == level)
+                lines.push_back(text);
+        return lines;
+    }
+
+    KfCore::KfCoreManager manager;
+    KfScriptPluginHost host;
+    KfScriptComponent component;
+    std::vector<std::pair<int, std::string>> logs;
+    std::vector<std::string> progress;
+};
+
+TEST_F(ScriptComponentTest, AnswersRequestsThroughTheDispatcher)
+{
+    EXPECT_EQ(Request(kPing), kPingReply);
+    // Escapes are decoded by the parser: in member names, and an escaped
+    // quotation mark stays inside its string.
+    EXPECT_EQ(Request(R"({"req\u0075est":{"module":"a\"b\\","function":"\u0070ing"}})"),
+              R"({"response":{"module":"a\"b\\","function":"ping","version":"1.0.0","status":"success"}})");
+    // Only "stdin" exactly is the input function.
+    for (const char* function : {"STDIN", "stdin "}) {
+        const std::string reply = Request(std::string(R"({"request":{"module":"m","function":")") + function + "\"}}");
+        EXPECT_NE(reply.find(R"("status":"error","message":"API name [)" + std::string(function) + "] is not found."),
+                  std::string::npos)
+            << reply;
+    }
+    // A failed request of this component marks the script run as failed.
+    EXPECT_TRUE(host.IsErrorFlagSet());
+    ASSERT_EQ(progress.size(), 0u);
+}
+
+TEST_F(ScriptComponentTest, AnswersTheParseErrorToWhatIsNoRequest)
+{
+    for (const char* text : {"hello", "{}", "", "[1,2]", R"({"request":{}})", R"({"request":{"module":"m"}})",
+                             R"({"request":{"module":"m","function":7}})", R"({"request":"ping"})"})
+        EXPECT_EQ(Request(text), kParseError) << text;
+    EXPECT_FALSE(host.IsErrorFlagSet());
+}
+
+TEST_F(ScriptComponentTest, AsksForStandardInputThroughThePrompt)
+{
+    // The console's prompt answers an empty text at once and logs the question.
+    EXPECT_EQ(Request(R"({"request":{"module":"m","function":"stdin"}})"),
+              R"({"response":{"module":"m","function":"stdin","version":"1.0.0","status":"success","message_in":""}})");
+    EXPECT_EQ(LinesOfLevel(3), std::vector<std::string>{"Script requests inputs. (answered with an empty text)"});
+
+    ScriptedPrompt prompt;
+    prompt.answer = "line \"two\"";
+    manager.SetPrompt(&prompt);
+    EXPECT_EQ(Request(R"({"request":{"module":"any text","function":"stdin"}})"),
+              R"({"response":{"module":"any text","function":"stdin","version":"1.0.0","status":"success",)"
+              R"("message_in":"line \"two\""}})");
+    EXPECT_EQ(prompt.asked, std::vector<std::string>{"Script requests inputs.|"});
+}
+
+TEST_F(ScriptComponentTest, AnswersAPlugInRequestFromAnotherThreadOnTheMainThread)
+{
+    std::vector<char> reply(4096, 'x');
+    std::atomic<int> length{-1};
+    std::atomic<bool> done{false};
+    std::thread engine([&] {
+        length = KfScriptView::ScriptExecThread::RequestCallback(&component.GetScriptThread(), kPing.c_str(), 0,
+                                                                 reply.data(), static_cast<int>(reply.size()));
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    engine.join();
+    ASSERT_EQ(length.load(), static_cast<int>(kPingReply.size()));
+    EXPECT_EQ(std::string(reply.data()), kPingReply);
+    EXPECT_EQ(KfScriptView::ScriptExecThread::RequestCallback(nullptr, kPing.c_str(), 0, reply.data(), 10), 0);
+}
+
+// A client on the test's own thread; waiting spins the event loop so that
+// the server answers meanwhile.
+class Client {
+public:
+    explicit Client(std::uint16_t port)
+    {
+        socket_.connectToHost(QStringLiteral("127.0.0.1"), port);
+        Wait([this] { return socket_.state() == QAbstractSocket::ConnectedState; });
+    }
+    void Send(const std::string& bytes) { socket_.write(bytes.data(), static_cast<qint64>(bytes.size())); }
+    // The next reply's body; empty when none came in time.
+    std::string Reply()
+    {
+        Wait([this] { return HasFrame(); });
+        if (!HasFrame())
+            return {};
+        ScriptServerFrameState state;
+        qivPkxServer_ParseHeader(received_.data(), received_.size(), state);
+        const std::string body = received_.substr(16, static_cast<std::size_t>(state.expected));
+        received_.erase(0, 16 + body.size());
+        return body;
+    }
+    bool IsClosedByServer()
+    {
+        Wait([this] { return socket_.state() == QAbstractSocket::UnconnectedState; });
+        return socket_.state() == QAbstractSocket::UnconnectedState;
+    }
+
+private:
+    bool HasFrame()
+    {
+        received_ += socket_.readAll().toStdString();
+        ScriptServerFrameState state;
+        return qivPkxServer_ParseHeader(received_.data(), received_.size(), state) &&
+               received_.size() >= 16 + static_cast<std::size_t>(state.expected);
+    }
+    template <class Done>
+    void Wait(Done done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    QTcpSocket socket_;
+    std::string received_;
+};
+
+class ScriptServerTest : public ScriptComponentTest {
+protected:
+    void SetUp() override
+    {
+        ScriptComponentTest::SetUp();
+        component.StartServer("127.0.0.1", 0);
+        ASSERT_TRUE(component.IsServerListening());
+        ASSERT_EQ(host.GetServerState(), 1);
+        port = component.GetServerPort();
+    }
+    std::uint16_t port = 0;
+};
+
+TEST_F(ScriptServerTest, AssemblesFramesAcrossReadsAndSplitsJoinedOnes)
+{
+    Client client(port);
+    // 10,000 bytes in three parts: one reply, after the last part.
+    std::string request = R"({"request":{"module":")" + std::string(9950, 'm') + R"(","function":"ping"}})";
+    request.resize(10000 - 0, ' ');
+    const std::string frame = Frame(request);
+    client.Send(frame.substr(0, 7));
+    client.Send(frame.substr(7, 5000));
+    client.Send(frame.substr(5007));
+    const std::string reply = client.Reply();
+    EXPECT_NE(reply.find(R"("status":"success")"), std::string::npos);
+    // Two frames in one send: two replies, in order.
+    client.Send(Frame(kPing) + Frame(R"({"request":{"module":"u","function":"ping"}})"));
+    EXPECT_EQ(client.Reply(), kPingReply);
+    EXPECT_EQ(client.Reply(), R"({"response":{"module":"u","function":"ping","version":"1.0.0","status":"success"}})");
+    // A length of 0 is an empty request.
+    client.Send(Frame(""));
+    EXPECT_EQ(client.Reply(), kParseError);
+}
+
+TEST_F(ScriptServerTest, ClosesOnlyTheConnectionThatBreaksTheRules)
+{
+    Client idle(port);
+    idle.Send(Frame("").substr(0, 9));
+    struct Case {
+        std::string bytes;
+        std::string message;
+    };
+    std::string version2 = Frame(kPing);
+    version2[6] = 2;
+    const std::vector<Case> cases = {
+        {version2, "Failed to analyze the received data."},
+        {"hello", "Failed to analyze the received data."},
+        {Frame("", kScriptServerBufferSize + 1), "Request is too large."},
+    };
+    for (const Case& c : cases) {
+        Client client(port);
+        client.Send(c.bytes);
+        EXPECT_EQ(client.Reply(), ErrorReply(c.message));
+        EXPECT_TRUE(client.IsClosedByServer());
+        EXPECT_EQ(LinesOfLevel(3).back(), "[ERROR] " + c.message + " Close the connection.");
+        // The server goes on for everyone else.
+        Client next(port);
+        next.Send(Frame(kPing));
+        EXPECT_EQ(next.Reply(), kPingReply);
+    }
+    // The half-sent header of the idle client still waits for its rest.
+    idle.Send(Frame(kPing).substr(9));
+    EXPECT_EQ(idle.Reply(), kPingReply);
+}
+
+TEST_F(ScriptServerTest, RefusesClientsBeyondTheLimitWithAReply)
+{
+    component.SetServerConnectionLimit(2);
+    Client first(port);
+    Client second(port);
+    first.Send(Frame(kPing));
+    EXPECT_EQ(first.Reply(), kPingReply);
+    Client third(port);
+    EXPECT_NE(third.Reply().find(R"("module":"err","function":"err")"), std::string::npos);
+    EXPECT_TRUE(third.IsClosedByServer());
+    second.Send(Frame(kPing));
+    EXPECT_EQ(second.Reply(), kPingReply);
+}
+
+TEST_F(ScriptServerTest, ReportsAnAddressItCannotListenOn)
+{
+    // The port is taken by the running server.
+    KfScriptComponent other;
+    manager.RegisterComponent(&other);
+    other.StartServer("127.0.0.1", port);
+    EXPECT_FALSE(other.IsServerListening());
+    ASSERT_FALSE(LinesOfLevel(4).empty());
+    EXPECT_NE(LinesOfLevel(4).back().find("127.0.0.1:" + std::to_string(port)), std::string::npos);
+    other.StartServer("localhost", 9000);
+    EXPECT_NE(LinesOfLevel(4).back().find("\"localhost\" is not a dotted IPv4 address"), std::string::npos);
+    EXPECT_EQ(host.GetServerState(), 0);
+
+    component.StopServer();
+    EXPECT_FALSE(component.IsServerListening());
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    EXPECT_FALSE(socket.waitForConnected(2000));
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+"""The script server of QivKestoForgeC driven by plain socket clients.
+
+usage: script_server_test.py <QivKestoForgeC> <examples/SampleGame folder>
+"""
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+PROGRAM = ""
+SAMPLE = ""
+TIMEOUT = 60
+
+PING_REPLY = b'{"response":{"module":"t","function":"ping","version":"1.0.0","status":"success"}}'
+PARSE_ERROR = (b'{"response":{"module":"err","function":"err","version":"1.0.0","status":"error",'
+               b'"message":"Failed to parse request."}}')
+
+
+def frame(body, length=None):
+    return b"QivPkx\x01\x00size" + struct.pack("<I", len(body) if length is None else length) + body
+
+
+def request(function, module="t", arguments=""):
+    return ('{"request":{"module":"%s","function":"%s"%s}}' % (module, function, arguments)).encode()
+
+
+def receive_exactly(connection, count):
+    data = b""
+    while len(data) < count:
+        chunk = connection.recv(count - len(data))
+        if not chunk:
+            raise ConnectionError("closed after %d of %d bytes" % (len(data), count))
+        data += chunk
+    return data
+
+
+def receive_reply(connection):
+    header = receive_exactly(connection, 16)
+    assert header[:12] == b"QivPkx\x01\x00size", header
+    return receive_exactly(connection, struct.unpack("<I", header[12:])[0])
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class ServerRun:
+    """One run of the program in server mode on a copy of the sample."""
+
+    def __init__(self, folder, *server_arguments):
+        self.home = os.path.join(folder, "home")
+        env = dict(os.environ, HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, "data"),
+                   XDG_CONFIG_HOME=os.path.join(self.home, "config"), QT_QPA_PLATFORM="offscreen")
+        project = os.path.join(folder, "SampleGame", "SampleGame.ksfgproject")
+        self.process = subprocess.Popen(
+            [PROGRAM, project, "-workunitall", "-nobuild", "-runrobotserver", *server_arguments],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+
+    def connect(self, port):
+        deadline = time.time() + TIMEOUT
+        while True:
+            try:
+                connection = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+                return connection
+            except OSError:
+                if time.time() > deadline or self.process.poll() is not None:
+                    raise
+                time.sleep(0.1)
+
+    def finish(self, console=b""):
+        output = self.process.communicate(console, timeout=TIMEOUT)[0].decode("utf-8", "replace")
+        return self.process.returncode, output
+
+
+class ScriptServerTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="qiv_script_server_")
+        shutil.copytree(SAMPLE, os.path.join(self.folder, "SampleGame"))
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def start(self, *arguments):
+        run = ServerRun(self.folder, *arguments)
+        self.addCleanup(lambda: run.process.poll() is None and run.process.kill())
+        return run
+
+    def test_requests_framing_and_console_exit(self):
+        port = free_port()
+        run = self.start("127.0.0.1", str(port))
+        client = run.connect(port)
+
+        def ask(body):
+            client.sendall(frame(body))
+            return receive_reply(client)
+
+        self.assertEqual(ask(request("ping")), PING_REPLY)
+        self.assertEqual(ask(b"hello"), PARSE_ERROR)
+        self.assertEqual(ask(b"{}"), PARSE_ERROR)
+        self.assertEqual(ask(b""), PARSE_ERROR)
+        self.assertEqual(ask(request("stdin", module="m")),
+                         b'{"response":{"module":"m","function":"stdin","version":"1.0.0","status":"success",'
+                         b'"message_in":""}}')
+        self.assertEqual(ask(b'{"req\\u0041est":{"module":"t","function":"ping"}}'),
+                         b'{"response":{"module":"err","function":"err","version":"1.0.0","status":"error",'
+                         b'"message":"Failed to parse request."}}')
+        self.assertEqual(ask(b'{"req\\u0075est":{"module":"t","function":"p\\u0069ng"}}'), PING_REPLY)
+        self.assertEqual(ask(request("ping", module='a\\"b')),
+                         b'{"response":{"module":"a\\"b","function":"ping","version":"1.0.0","status":"success"}}')
+
+        # 10,000 bytes in three parts, then two frames in one send.
+        body = request("ping", module="x" * 9000)
+        body += b" " * (10000 - len(body))
+        whole = frame(body)
+        for part in (whole[:5], whole[5:6000], whole[6000:]):
+            client.sendall(part)
+            time.sleep(0.05)
+        self.assertIn(b'"status":"success"', receive_reply(client))
+        client.sendall(frame(request("ping")) + frame(request("get_tool_version")))
+        self.assertEqual(receive_reply(client), PING_REPLY)
+        self.assertIn(b'"function":"get_tool_version"', receive_reply(client))
+
+        # A broken header and a body over the cap close their own connection only.
+        for data, message in ((b"QivPkx\x02\x00size" + struct.pack("<I", 2) + b"{}",
+                               b"Failed to analyze the received data."),
+                              (frame(b"", 4194305), b"Request is too large.")):
+            other = run.connect(port)
+            other.sendall(data)
+            self.assertIn(message, receive_reply(other))
+            self.assertEqual(other.recv(1), b"")
+            other.close()
+            self.assertEqual(ask(request("ping")), PING_REPLY)
+
+        # Bound to the loopback address only.
+        with open("/proc/net/tcp") as table:
+            listening = [line.split() for line in table.readlines()[1:]]
+        local = [row[1] for row in listening if row[3] == "0A" and int(row[1].split(":")[1], 16) == port]
+        self.assertEqual(local, ["0100007F:%04X" % port])
+
+        client.close()
+        code, output = run.finish(b"serverexit\n\n-SERVEREXIT\n")
+        self.assertEqual(code, 0, output)
+        self.assertIn('[Warning]', output)
+        self.assertIn('Unkown Command : "serverexit"', output)
+        self.assertIn("\t[-serverreboot]", output)
+        self.assertIn("\t[-serverexit]", output)
+        self.assertIn("Shutdown Robot Server ...", output)
+        self.assertIn("Complete.", output)
+        self.assertIn("Script requests inputs.", output)
+        self.assertNotIn("9000", output.split("Port : ")[1].splitlines()[0])
+
+    def test_many_clients_at_once(self):
+        port = free_port()
+        run = self.start("127.0.0.1", str(port))
+        run.connect(port).close()
+        failures = []
+
+        def client(index):
+            try:
+                with run.connect(port) as connection:
+                    for n in range(10):
+                        connection.sendall(frame(request("ping", module="c%d_%d" % (index, n))))
+                        reply = receive_reply(connection)
+                        if b'"module":"err"' in reply:
+                            return
+                        if b'"module":"c%d_%d"' % (index, n) not in reply:
+                            failures.append(reply)
+            except Exception as error:  # noqa: BLE001 - collected for the assertion
+                failures.append(repr(error))
+
+        started = time.time()
+        threads = [threading.Thread(target=client, args=(i,)) for i in range(100)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join(TIMEOUT)
+        self.assertLess(time.time() - started, TIMEOUT)
+        self.assertEqual(failures, [])
+        code, output = run.finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
+
+    def test_end_of_input_keeps_serving_and_sigterm_ends(self):
+        port = free_port()
+        run = self.start("127.0.0.1", str(port))
+        run.process.stdin.close()
+        connection = run.connect(port)
+        connection.sendall(frame(request("ping")))
+        self.assertEqual(receive_reply(connection), PING_REPLY)
+        connection.close()
+        run.process.terminate()
+        output = run.process.stdout.read().decode("utf-8", "replace")
+        run.process.stdout.close()
+        self.assertEqual(run.process.wait(TIMEOUT), 0, output)
+        self.assertIn("Complete.", output)
+
+    def test_refuses_what_it_cannot_listen_on(self):
+        taken = socket.socket()
+        taken.bind(("127.0.0.1", 0))
+        taken.listen(1)
+        port = taken.getsockname()[1]
+        self.addCleanup(taken.close)
+        code, output = self.start("127.0.0.1", str(port)).finish()
+        self.assertEqual(code, 1, output)
+        self.assertIn("127.0.0.1:%d" % port, output)
+        code, output = self.start("localhost", "9000").finish()
+        self.assertEqual(code, 1, output)
+        self.assertIn('"localhost"', output)
+
+
+if __name__ == "__main__":
+    PROGRAM, SAMPLE = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

@@ -60,7 +60,7 @@ KfOoWorkUnit* CreatePreviewWorkUnit(KfCoreManager* core, Selka::Selka2Object* ro
     KfOoBusMap* busMap = nullptr;
     if (KfOoBusMapFolder* busMaps = KfSearchObjectUtility::GetBusMapFolder(root, true))
         busMap = FindChildObject<KfOoBusMap>(busMaps, false, true);
-    return KfProjectGenerator::CreateWorkUnit(core, folder, kPreviewWorkUnitName, true, busMap);
+    return KfProjectGenerator(core).CreateWorkUnit(folder, kPreviewWorkUnitName, true, busMap);
 }
 
 std::string GeneratedName(const std::vector<KfOoSoundProgram*>& programs, bool previewNaming)

@@ -227,8 +227,9 @@ TEST_F(WorkUnitTest, AWorkUnitFileLostByAnInterruptedSaveComesBackFromWhatTheSav
             std::filesystem::last_write_time(path + "_bak", std::filesystem::last_write_time(path + "_bak") -
                                                                 std::chrono::hours(1));
         }
-        if (c.tmp)
+        if (c.tmp) {
             ASSERT_TRUE(FileUtility::WriteTextFile(bytesOf(c.tmp), path + "_tmp", "UTF-8", false));
+        }
         QivTest::ProjectTestContext context;
         KfProjectReader reader(&context.Core());
         KfOoKestoForgeV2Root* root = reader.LoadProject(project);

@@ -209,7 +209,8 @@ protected:
     SwitchCue MakeCue(bool withInformation = true)
     {
         SwitchCue made;
-        made.cue = AddCue(sheet, "Switch" + std::to_string(++count_), count_);
+        ++count_;
+        made.cue = AddCue(sheet, "Switch" + std::to_string(count_), count_);
         made.cue->SetSynthType(SynthType::TrackTransition);
         auto* selector = Add<KfCore::KfOoSelector>(root_.get(), "Selector");
         for (const char* name : {"A", "B"}) {

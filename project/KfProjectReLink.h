@@ -21,6 +21,9 @@ class KfOoCueSynth;
 class KfOoCueSynthWaveform;
 class KfOoGlobalFolder;
 class KfOoMaterialInfoFile;
+class KfOoDefaultValuePreset;
+class KfOoTargetPreviewSettingFolder;
+class KfOoUserSettings;
 class KfOoSelectorLabel;
 class KfOoTaven;
 class KfOoTavenControl;
@@ -206,6 +209,25 @@ public:
     // units, silently.
     bool ReLinkStopAction();
     bool ReLinkVoiceLimitLink(const std::vector<KfOoCueSynth*>& synths);
+
+    // User settings: the current target and preview target configurations
+    // (the first public one when the stored one is gone), a preview mixer
+    // that is not the pass-through one, the current snapshot and language,
+    // and the bus map that new work units get. Null settings are allowed.
+    bool ReLinkCurrentAndPreviewTargetConfig(KfOoUserSettings* settings);
+    bool ReLinkBusMapForNewWorkUnit(KfOoUserSettings* settings);
+    bool ReLinkCurrentDSPBusSettings(KfOoUserSettings* settings);
+    bool ReLinkCurrentLanguage(KfOoUserSettings* settings);
+    // Top-level: the passes above, the preview maps, the plug-in state and
+    // the build root path, once the user-settings file is read.
+    bool ReLinkUserSettings();
+    // The user settings' preview maps by identity; maps whose target
+    // configuration is gone are deleted in one group with one warning.
+    bool ReLinkTargetPreviewSettingMap(Object* root);
+    bool ReLinkPreviewSettingTargetConfigType(KfOoTargetPreviewSettingFolder* folder);
+    // Resolves, or creates, the speaker setting of each target configuration
+    // that uses one.
+    bool ReLinkReplaceSpeakerSetting();
 
     // --- Path resolution of the load path.
 

@@ -114,7 +114,7 @@ void KfProjectReLink::SetMaterialInfoFilePaths(KfOoMaterialInfoFile* file, const
         file, root.empty() ? directory : (FileUtility::IsAbsolutePath(root) ? root : directory + "/" + root));
 }
 
-bool KfProjectReLink::ReLinkWorkUnit(Selka2Object* workUnit)
+bool KfProjectReLink::ReLinkWorkUnitPaths(Selka2Object* workUnit)
 {
     if (!workUnit)
         return false;

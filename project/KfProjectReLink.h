@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -229,6 +230,21 @@ public:
     // that uses one.
     bool ReLinkReplaceSpeakerSetting();
 
+    // Top-level, after the globals file is read: the references of the
+    // global folder's subtree and where the globals file is saved. Leaves
+    // the global collections filled for the passes that follow.
+    bool ReLinkGlobals();
+    // A default-value preset just read from its file; the result is that of
+    // its voice-limit pass.
+    bool ReLinkDefaultValuePreset(KfOoDefaultValuePreset* preset);
+
+    // Top-level, after a work unit is read: builds the work unit's lookup
+    // collections, runs its passes (the material, settings and cue-sheet
+    // groups in parallel beside the instrument plug-in pass) and gives a
+    // cue-sheet folder without a bus map the one for new work units. True
+    // when every pass was.
+    bool ReLinkWorkUnit(KfOoWorkUnit* workUnit);
+
     // --- Path resolution of the load path.
 
     // Resolves the placeholders held by the object and everything below it
@@ -244,7 +260,7 @@ public:
     bool UnlinkObjectReferenceOfDifferentWorkUnit(Object* workUnit);
     // Resolves the placeholders of one work unit (as ReLinkTree); true when
     // it was given one.
-    bool ReLinkWorkUnit(Object* workUnit);
+    bool ReLinkWorkUnitPaths(Object* workUnit);
     // Resolves the placeholders of the whole project again, cue links among
     // them, by the paths they name.
     void ReLinkCueLinkReferences(Object* anyObject);
@@ -252,6 +268,15 @@ public:
     void DropReferencesTo(Object* entry);
 
 private:
+    // The cue-sheet group of the work-unit relink, in its order.
+    bool ReLinkCueSheets(KfOoWorkUnit* workUnit, const std::vector<KfOoCueSheet*>& cueSheets);
+    template <class Group>
+    std::future<bool> StartGroup(std::vector<LogEntry>& log, Group group);
+    // True when the calling thread runs a group of this object: the line
+    // went to the group's buffer.
+    bool LogToGroupBuffer(LogEntry& entry);
+    void AppendGroupLog(std::vector<LogEntry>& log);
+
     std::vector<std::string> errorTexts_;
     std::vector<LogEntry> pendingLogs_;
     KfCoreManager* coreManager_;
@@ -266,6 +291,8 @@ private:
 // below the base when the path lies under it; not checked). Empty for null
 // and for a reference that is no placeholder.
 std::string MakeRelativeReferencePath(Selka::Selka2Object* base, const Selka::Selka2Object* placeholder);
+// The regions as the cue synths they are.
+std::vector<KfOoCueSynth*> AsCueSynths(const std::vector<KfOoCueSynthWaveform*>& regions);
 // Every TAVEN below the global folder's global TAVEN folder by name, the
 // first in depth-first order winning; empty without either folder.
 std::map<std::string, KfOoTaven*> CollectGlobalTavensByName(const Selka::Selka2Object* globalFolder);

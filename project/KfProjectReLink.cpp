@@ -146,11 +146,6 @@ bool KfProjectReLink::UnlinkBookMarks(Selka2Object* subtree)
     return replaced;
 }
 
-bool KfProjectReLink::UnlinkObjectReferenceOfDifferentWorkUnit(Selka2Object* workUnit)
-{
-    return UnlinkReferencesInto(workUnit);
-}
-
 void KfProjectReLink::DropReferencesTo(Selka2Object* entry)
 {
     Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(entry);

@@ -245,6 +245,20 @@ public:
     // when every pass was.
     bool ReLinkWorkUnit(KfOoWorkUnit* workUnit);
 
+    // References between work units (external synth links, action-track
+    // and stop-action targets, and the blocks of start and next-destination
+    // actions): resolves those still stored as paths across the loaded work
+    // units; unresolved ones are reported only with `report`.
+    bool RelinkWorkUnitsWithObjectReferenceDifferentWorkUnit(bool report);
+    // Before a work unit leaves: the references other work units hold into
+    // it become stored paths again. True when one was replaced.
+    bool UnlinkObjectReferenceOfDifferentWorkUnit(Object* workUnit);
+    // Bookmarks at the object or below it become stored paths. True.
+    bool UnlinkBookMarksInto(Object* object);
+    // A freshly loaded work unit's cue sheets whose identity another work
+    // unit already uses get a new one, with one line each. True.
+    bool ChangeDuplicateCueSheetUniqId(KfOoWorkUnit* workUnit);
+
     // --- Path resolution of the load path.
 
     // Resolves the placeholders held by the object and everything below it
@@ -257,7 +271,6 @@ public:
     // placeholder naming the target's path. True when one was replaced.
     bool UnlinkReferencesInto(Object* subtree);
     bool UnlinkBookMarks(Object* subtree);
-    bool UnlinkObjectReferenceOfDifferentWorkUnit(Object* workUnit);
     // Resolves the placeholders of one work unit (as ReLinkTree); true when
     // it was given one.
     bool ReLinkWorkUnitPaths(Object* workUnit);
@@ -291,6 +304,11 @@ private:
 // below the base when the path lies under it; not checked). Empty for null
 // and for a reference that is no placeholder.
 std::string MakeRelativeReferencePath(Selka::Selka2Object* base, const Selka::Selka2Object* placeholder);
+// The object a stored path names in the work unit of that name among
+// `workUnits` (the first of that name), below its cue-sheet folder; null
+// without the folder marker, the work unit or the object.
+Selka::Selka2Object* ResolveCrossWorkUnitReference(const std::vector<KfOoWorkUnit*>& workUnits,
+                                                   const Selka::Selka2Object* placeholder);
 // The regions as the cue synths they are.
 std::vector<KfOoCueSynth*> AsCueSynths(const std::vector<KfOoCueSynthWaveform*>& regions);
 // Every TAVEN below the global folder's global TAVEN folder by name, the

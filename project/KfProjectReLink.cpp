@@ -136,16 +136,6 @@ bool KfProjectReLink::UnlinkReferencesInto(Selka2Object* subtree)
     return ReplaceReferencesInto(root, subtree);
 }
 
-bool KfProjectReLink::UnlinkBookMarks(Selka2Object* subtree)
-{
-    Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(subtree);
-    bool replaced = false;
-    for (Selka2Object* child = root ? root->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-        if (child->GetTypeInfo() == TypeInfoOf<KfOoBookMarkFolder>())
-            replaced = ReplaceReferencesInto(child, subtree) || replaced;
-    return replaced;
-}
-
 void KfProjectReLink::DropReferencesTo(Selka2Object* entry)
 {
     Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(entry);

@@ -270,7 +270,6 @@ public:
     // Every reference from outside `subtree` to it or below it becomes a
     // placeholder naming the target's path. True when one was replaced.
     bool UnlinkReferencesInto(Object* subtree);
-    bool UnlinkBookMarks(Object* subtree);
     // Resolves the placeholders of one work unit (as ReLinkTree); true when
     // it was given one.
     bool ReLinkWorkUnitPaths(Object* workUnit);

@@ -179,7 +179,7 @@ bool CommandlineBuildManager::ImportCueSheetCsv()
         if (!importer.ImportCueSheetCsv(target, ResolvePath(csv), merge_, nullptr))
             return false;
         KfProjectReLink relink(manager_);
-        if (!relink.ReLinkWorkUnit(FindAncestorOfType<KfOoWorkUnit>(target, false, false)))
+        if (!relink.ReLinkWorkUnitPaths(FindAncestorOfType<KfOoWorkUnit>(target, false, false)))
             return false;
         unit->SetIsEdited(true);
         return true;

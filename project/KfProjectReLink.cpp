@@ -114,7 +114,7 @@ void KfProjectReLink::SetMaterialInfoFilePaths(KfOoMaterialInfoFile* file, const
         file, root.empty() ? directory : (FileUtility::IsAbsolutePath(root) ? root : directory + "/" + root));
 }
 
-bool KfProjectReLink::ReLinkWorkUnit(Selka2Object* workUnit)
+bool KfProjectReLink::ReLinkWorkUnitPaths(Selka2Object* workUnit)
 {
     if (!workUnit)
         return false;
@@ -134,21 +134,6 @@ bool KfProjectReLink::UnlinkReferencesInto(Selka2Object* subtree)
     if (!subtree || root == subtree)
         return false;
     return ReplaceReferencesInto(root, subtree);
-}
-
-bool KfProjectReLink::UnlinkBookMarks(Selka2Object* subtree)
-{
-    Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(subtree);
-    bool replaced = false;
-    for (Selka2Object* child = root ? root->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-        if (child->GetTypeInfo() == TypeInfoOf<KfOoBookMarkFolder>())
-            replaced = ReplaceReferencesInto(child, subtree) || replaced;
-    return replaced;
-}
-
-bool KfProjectReLink::UnlinkObjectReferenceOfDifferentWorkUnit(Selka2Object* workUnit)
-{
-    return UnlinkReferencesInto(workUnit);
 }
 
 void KfProjectReLink::DropReferencesTo(Selka2Object* entry)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ class KfOoCueSynth;
 class KfOoCueSynthWaveform;
 class KfOoGlobalFolder;
 class KfOoMaterialInfoFile;
+class KfOoDefaultValuePreset;
+class KfOoTargetPreviewSettingFolder;
+class KfOoUserSettings;
 class KfOoSelectorLabel;
 class KfOoTaven;
 class KfOoTavenControl;
@@ -207,6 +211,54 @@ public:
     bool ReLinkStopAction();
     bool ReLinkVoiceLimitLink(const std::vector<KfOoCueSynth*>& synths);
 
+    // User settings: the current target and preview target configurations
+    // (the first public one when the stored one is gone), a preview mixer
+    // that is not the pass-through one, the current snapshot and language,
+    // and the bus map that new work units get. Null settings are allowed.
+    bool ReLinkCurrentAndPreviewTargetConfig(KfOoUserSettings* settings);
+    bool ReLinkBusMapForNewWorkUnit(KfOoUserSettings* settings);
+    bool ReLinkCurrentDSPBusSettings(KfOoUserSettings* settings);
+    bool ReLinkCurrentLanguage(KfOoUserSettings* settings);
+    // Top-level: the passes above, the preview maps, the plug-in state and
+    // the build root path, once the user-settings file is read.
+    bool ReLinkUserSettings();
+    // The user settings' preview maps by identity; maps whose target
+    // configuration is gone are deleted in one group with one warning.
+    bool ReLinkTargetPreviewSettingMap(Object* root);
+    bool ReLinkPreviewSettingTargetConfigType(KfOoTargetPreviewSettingFolder* folder);
+    // Resolves, or creates, the speaker setting of each target configuration
+    // that uses one.
+    bool ReLinkReplaceSpeakerSetting();
+
+    // Top-level, after the globals file is read: the references of the
+    // global folder's subtree and where the globals file is saved. Leaves
+    // the global collections filled for the passes that follow.
+    bool ReLinkGlobals();
+    // A default-value preset just read from its file; the result is that of
+    // its voice-limit pass.
+    bool ReLinkDefaultValuePreset(KfOoDefaultValuePreset* preset);
+
+    // Top-level, after a work unit is read: builds the work unit's lookup
+    // collections, runs its passes (the material, settings and cue-sheet
+    // groups in parallel beside the instrument plug-in pass) and gives a
+    // cue-sheet folder without a bus map the one for new work units. True
+    // when every pass was.
+    bool ReLinkWorkUnit(KfOoWorkUnit* workUnit);
+
+    // References between work units (external synth links, action-track
+    // and stop-action targets, and the blocks of start and next-destination
+    // actions): resolves those still stored as paths across the loaded work
+    // units; unresolved ones are reported only with `report`.
+    bool RelinkWorkUnitsWithObjectReferenceDifferentWorkUnit(bool report);
+    // Before a work unit leaves: the references other work units hold into
+    // it become stored paths again. True when one was replaced.
+    bool UnlinkObjectReferenceOfDifferentWorkUnit(Object* workUnit);
+    // Bookmarks at the object or below it become stored paths. True.
+    bool UnlinkBookMarksInto(Object* object);
+    // A freshly loaded work unit's cue sheets whose identity another work
+    // unit already uses get a new one, with one line each. True.
+    bool ChangeDuplicateCueSheetUniqId(KfOoWorkUnit* workUnit);
+
     // --- Path resolution of the load path.
 
     // Resolves the placeholders held by the object and everything below it
@@ -218,11 +270,9 @@ public:
     // Every reference from outside `subtree` to it or below it becomes a
     // placeholder naming the target's path. True when one was replaced.
     bool UnlinkReferencesInto(Object* subtree);
-    bool UnlinkBookMarks(Object* subtree);
-    bool UnlinkObjectReferenceOfDifferentWorkUnit(Object* workUnit);
     // Resolves the placeholders of one work unit (as ReLinkTree); true when
     // it was given one.
-    bool ReLinkWorkUnit(Object* workUnit);
+    bool ReLinkWorkUnitPaths(Object* workUnit);
     // Resolves the placeholders of the whole project again, cue links among
     // them, by the paths they name.
     void ReLinkCueLinkReferences(Object* anyObject);
@@ -230,6 +280,15 @@ public:
     void DropReferencesTo(Object* entry);
 
 private:
+    // The cue-sheet group of the work-unit relink, in its order.
+    bool ReLinkCueSheets(KfOoWorkUnit* workUnit, const std::vector<KfOoCueSheet*>& cueSheets);
+    template <class Group>
+    std::future<bool> StartGroup(std::vector<LogEntry>& log, Group group);
+    // True when the calling thread runs a group of this object: the line
+    // went to the group's buffer.
+    bool LogToGroupBuffer(LogEntry& entry);
+    void AppendGroupLog(std::vector<LogEntry>& log);
+
     std::vector<std::string> errorTexts_;
     std::vector<LogEntry> pendingLogs_;
     KfCoreManager* coreManager_;
@@ -244,6 +303,13 @@ private:
 // below the base when the path lies under it; not checked). Empty for null
 // and for a reference that is no placeholder.
 std::string MakeRelativeReferencePath(Selka::Selka2Object* base, const Selka::Selka2Object* placeholder);
+// The object a stored path names in the work unit of that name among
+// `workUnits` (the first of that name), below its cue-sheet folder; null
+// without the folder marker, the work unit or the object.
+Selka::Selka2Object* ResolveCrossWorkUnitReference(const std::vector<KfOoWorkUnit*>& workUnits,
+                                                   const Selka::Selka2Object* placeholder);
+// The regions as the cue synths they are.
+std::vector<KfOoCueSynth*> AsCueSynths(const std::vector<KfOoCueSynthWaveform*>& regions);
 // Every TAVEN below the global folder's global TAVEN folder by name, the
 // first in depth-first order winning; empty without either folder.
 std::map<std::string, KfOoTaven*> CollectGlobalTavensByName(const Selka::Selka2Object* globalFolder);

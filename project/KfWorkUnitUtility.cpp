@@ -172,12 +172,15 @@ std::vector<KfOoWorkUnitFile*> KfWorkUnitUtility::ExcludeWorkUnits(std::vector<K
                 core_->NotifyCommon(this, KfCommonCurrentWorkUnitExcluded);
             }
             relink.UnlinkObjectReferenceOfDifferentWorkUnit(unit);
-            relink.UnlinkBookMarks(unit);
+            relink.UnlinkBookMarksInto(unit);
+            // Any other reference from outside into the work unit would
+            // point at freed objects once it is deleted.
+            relink.UnlinkReferencesInto(unit);
             deletions.push_back(unit);
             if (unit->GetUsedMaterialFlag()) {
                 if (KfOoMaterialInfoFile* file = KfSearchObjectUtility::GetMaterialInfoFileFor(unit, root)) {
                     relink.UnlinkReferencesInto(file);
-                    relink.UnlinkBookMarks(file);
+                    relink.UnlinkBookMarksInto(file);
                     deletions.push_back(file);
                 }
             }

@@ -77,10 +77,13 @@ void KfProjectReLink::AddLog(int level, std::string text)
 {
     if (level == KfLogDetail)
         return;
+    LogEntry entry{std::move(text), level};
+    if (LogToGroupBuffer(entry))
+        return;
     std::lock_guard<std::mutex> lock(ReLinkMutex());
     if (level == KfLogError)
-        errorTexts_.push_back(text);
-    pendingLogs_.push_back(LogEntry{std::move(text), level});
+        errorTexts_.push_back(entry.text);
+    pendingLogs_.push_back(std::move(entry));
 }
 
 void KfProjectReLink::FlushLogs()

@@ -1,0 +1,212 @@
+// References between work units: resolved across the loaded work units,
+// turned back into stored paths before a work unit leaves, and clashing
+// cue-sheet identities renewed.
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include "framework/objects/Selka2Text.h"
+#include "framework/reflection/ObjectFactory.h"
+#include "model/KfObjectTreeSearch.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectReLink.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/operations/KfReLinkResolvers.h"
+#include "project/operations/KfReLinkSupport.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+using Selka::Selka2Object;
+using namespace ReLink;
+
+namespace {
+
+// The objects of exactly class T below the folders, in folder order, whose
+// reference is still a stored path.
+template <class T, class Get>
+std::vector<T*> CollectWithPathReference(const std::vector<KfOoCueSheetFolder*>& folders, Get get)
+{
+    std::vector<T*> found;
+    for (KfOoCueSheetFolder* folder : folders)
+        for (T* object : FindChildObjects<T>(folder, true, false))
+            if (IsPlaceholder(get(object)))
+                found.push_back(object);
+    return found;
+}
+
+// A new parentless placeholder of the type named, carrying the target's path.
+template <class T>
+T* MakePathPlaceholder(const char* typeName, Selka2Object* target)
+{
+    Selka2Object* created = Selka::CreateObjectByTypeName(typeName);
+    auto* placeholder = dynamic_cast<T*>(created);
+    if (!placeholder) {
+        if (created)
+            Selka::DeleteTree(created);
+        return nullptr;
+    }
+    placeholder->SetName(target->GetPath());
+    return placeholder;
+}
+
+} // namespace
+
+Selka2Object* ResolveCrossWorkUnitReference(const std::vector<KfOoWorkUnit*>& workUnits, const Selka2Object* placeholder)
+{
+    if (!placeholder)
+        return nullptr;
+    const std::string& stored = placeholder->GetName();
+    const std::string marker = "/" + std::string(KfOoCueSheetFolder::GetDefaultName()) + "/";
+    const std::string::size_type at = stored.find(marker);
+    if (at == std::string::npos)
+        return nullptr;
+    const std::string name = GetWorkUnitNameBeforeCueSheetFolder(stored);
+    for (KfOoWorkUnit* workUnit : workUnits)
+        if (workUnit->GetName() == name)
+            return Selka::FindObjectByPath(workUnit, std::string(KfOoCueSheetFolder::GetDefaultName()) + "/" +
+                                                         stored.substr(at + marker.size()));
+    return nullptr;
+}
+
+bool KfProjectReLink::RelinkWorkUnitsWithObjectReferenceDifferentWorkUnit(bool report)
+{
+    Operation operation(*this);
+    Selka2Object* root = GetRootObject();
+    if (!FindChildObject<KfOoWorkUnitFolder>(root, false, false))
+        return false;
+    const std::vector<KfOoWorkUnit*> workUnits = KfSearchObjectUtility::GetAllWorkUnits(root);
+    std::vector<KfOoCueSheetFolder*> folders;
+    for (KfOoWorkUnit* workUnit : workUnits)
+        if (auto* folder = FindChildObject<KfOoCueSheetFolder>(workUnit, false, false))
+            folders.push_back(folder);
+
+    auto linksTask = std::async(std::launch::async, [&folders] {
+        return CollectWithPathReference<KfOoCueSynthExternalSynthLink>(
+            folders, [](KfOoCueSynthExternalSynthLink* link) { return link->GetLinkCueSheet(); });
+    });
+    auto tracksTask = std::async(std::launch::async, [&folders] {
+        return CollectWithPathReference<KfOoCueSynthActionTrack>(
+            folders, [](KfOoCueSynthActionTrack* track) { return track->GetTargetObject(); });
+    });
+    auto stopsTask = std::async(std::launch::async, [&folders] {
+        return CollectWithPathReference<KfOoStopAction>(
+            folders, [](KfOoStopAction* action) { return action->GetStopActionTarget(); });
+    });
+
+    bool result = true;
+    auto notFound = [&](const char* head, const Selka2Object* placeholder, const Selka2Object* referring) {
+        if (!report)
+            return;
+        AddLog(KfLogError, TrQuoted(head, placeholder->GetName()) + " from " + Quoted(LocalPathOf(referring)));
+        result = false;
+    };
+    for (KfOoCueSynthExternalSynthLink* link : linksTask.get()) {
+        KfOoCueSheet* placeholder = link->GetLinkCueSheet();
+        if (auto* sheet = dynamic_cast<KfOoCueSheet*>(ResolveCrossWorkUnitReference(workUnits, placeholder)))
+            StoreAndFree(placeholder, sheet, [link](KfOoCueSheet* value) { link->SetLinkCueSheet(value); });
+        else
+            notFound("[ReLink] Not found Refferd CueSheet ", placeholder, link);
+    }
+    for (KfOoCueSynthActionTrack* track : tracksTask.get()) {
+        KfOoBase* placeholder = track->GetTargetObject();
+        auto* target = dynamic_cast<KfOoBase*>(ResolveCrossWorkUnitReference(workUnits, placeholder));
+        if (!target) {
+            notFound("[ReLink] Not found Refferd Cue ", placeholder, track);
+            continue;
+        }
+        StoreAndFree(placeholder, target, [track](KfOoBase* value) { track->SetTargetObject(value); });
+        for (Selka2Object* child = track->GetFirstChild(); child; child = child->GetNextSibling()) {
+            if (auto* next = dynamic_cast<KfOoActionNextDestinationBlock*>(child))
+                result = ReLinkNextDestinationBlock(next) && result;
+            else if (auto* start = dynamic_cast<KfOoActionStart*>(child))
+                result = ReLinkStartBlock(start) && result;
+        }
+    }
+    for (KfOoStopAction* action : stopsTask.get()) {
+        KfOoBase* placeholder = action->GetStopActionTarget();
+        if (auto* target = dynamic_cast<KfOoBase*>(ResolveCrossWorkUnitReference(workUnits, placeholder)))
+            StoreAndFree(placeholder, target, [action](KfOoBase* value) { action->SetStopActionTarget(value); });
+        else
+            notFound("[ReLink] Not found Refferd Cue ", placeholder, action);
+    }
+    return result;
+}
+
+bool KfProjectReLink::UnlinkObjectReferenceOfDifferentWorkUnit(Selka2Object* workUnit)
+{
+    auto* folder = FindParentObject<KfOoWorkUnitFolder>(workUnit, false, false);
+    if (!workUnit || !folder)
+        return false;
+    Selka::NodeList holders;
+    Selka::CollectDescendantsIf(
+        folder, holders,
+        [workUnit](Selka2Object* candidate, bool& descend) {
+            return IsReferenceIntoWorkUnit(workUnit, candidate, descend);
+        },
+        true);
+    for (Selka2Object* holder : holders) {
+        const TypeInfo& type = holder->GetTypeInfo();
+        if (type == TypeInfoOf<KfOoCueSynthExternalSynthLink>()) {
+            auto* link = static_cast<KfOoCueSynthExternalSynthLink*>(holder);
+            KfOoCueSheet* target = link->GetLinkCueSheet();
+            if (auto* placeholder = MakePathPlaceholder<KfOoCueSheet>(target->GetTypeName(), target))
+                link->SetLinkCueSheet(placeholder);
+        } else if (type == TypeInfoOf<KfOoCueSynthActionTrack>()) {
+            auto* track = static_cast<KfOoCueSynthActionTrack*>(holder);
+            if (auto* placeholder = MakePathPlaceholder<KfOoBase>(KfOoBase::kTypeName, track->GetTargetObject()))
+                track->SetTargetObject(placeholder);
+        } else if (type == TypeInfoOf<KfOoStopAction>()) {
+            auto* action = static_cast<KfOoStopAction*>(holder);
+            if (auto* placeholder = MakePathPlaceholder<KfOoBase>(KfOoBase::kTypeName, action->GetStopActionTarget()))
+                action->SetStopActionTarget(placeholder);
+        } else if (type == TypeInfoOf<KfOoActionStart>()) {
+            auto* action = static_cast<KfOoActionStart*>(holder);
+            if (auto* placeholder = MakePathPlaceholder<KfOoBlock>(KfOoBlock::kTypeName, action->GetStartBlock()))
+                action->SetStartBlock(placeholder);
+        } else if (type == TypeInfoOf<KfOoActionNextDestinationBlock>()) {
+            auto* action = static_cast<KfOoActionNextDestinationBlock*>(holder);
+            if (auto* placeholder = MakePathPlaceholder<KfOoBlock>(KfOoBlock::kTypeName, action->GetTargetBlock()))
+                action->SetTargetBlock(placeholder);
+        }
+    }
+    return !holders.empty();
+}
+
+bool KfProjectReLink::UnlinkBookMarksInto(Selka2Object* object)
+{
+    auto* folder = FindChildObject<KfOoBookMarkFolder>(GetRootObject(), false, false);
+    for (KfOoBookMark* mark : FindChildObjects<KfOoBookMark>(folder, false, true)) {
+        KfOoBase* target = mark->GetBookMarkObject();
+        if (!target || IsPlaceholder(target) || !object || (target != object && !Selka::IsDescendantOf(target, object)))
+            continue;
+        if (auto* placeholder = MakePathPlaceholder<KfOoBase>(target->GetTypeName(), target))
+            mark->SetBookMarkObject(placeholder);
+    }
+    return true;
+}
+
+bool KfProjectReLink::ChangeDuplicateCueSheetUniqId(KfOoWorkUnit* workUnit)
+{
+    std::vector<KfOoCueSheet*> others;
+    for (KfOoWorkUnit* other : KfSearchObjectUtility::GetAllWorkUnits(GetRootObject()))
+        if (other != workUnit)
+            for (KfOoCueSheet* sheet : FindChildObjects<KfOoCueSheet>(other, true, false))
+                others.push_back(sheet);
+    if (others.empty())
+        return true;
+    for (KfOoCueSheet* sheet : FindChildObjects<KfOoCueSheet>(workUnit, true, false)) {
+        for (const KfOoCueSheet* other : others) {
+            if (other->GetOoUniqId() != sheet->GetOoUniqId())
+                continue;
+            qiv_uuid renewed;
+            qiv_uuid::Create(renewed);
+            sheet->SetOoUniqId(renewed);
+            AddLog(KfLogInfo, TrQuoted("[ReLink] Change CueSheet UniqID ", sheet->GetPath()));
+            break;
+        }
+    }
+    return true;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -1,0 +1,108 @@
+#include <algorithm>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "tests/project/operations/ReLinkPassTest.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using QivTest::MakePlaceholder;
+using Lines = std::vector<std::string>;
+
+TEST(ReLinkWorkUnitNullTest, ANullWorkUnitGivesExactlyOneLine)
+{
+    QivTest::ProjectTreeBuilder tree;
+    KfProjectReLink relink(&tree.Core());
+    EXPECT_FALSE(relink.ReLinkWorkUnit(nullptr));
+    EXPECT_TRUE(relink.IsIdle());
+    EXPECT_EQ(tree.Context().Lines(), (std::vector<std::pair<int, std::string>>{{4, "[ReLink] Not found WorkUnit "}}));
+}
+
+// A work unit WU without material information, with a reference TAVEN in a
+// sub-folder, a cue with a TAVEN link and a track naming a missing output
+// port; no category folder, so the cue-sheet group reports that.
+struct WorkUnitProject {
+    WorkUnitProject()
+    {
+        tree.GlobalFolder<KfOoTavenControlFolder>();
+        tree.GlobalFolder<KfOoGameVariableFolder>();
+        tree.Add<KfOoOutputPortFolder>(tree.Global(), "OutputPorts");
+        settings = tree.Add<KfOoUserSettings>(tree.Root(), "UserSettings");
+        busMap = tree.Add<KfOoBusMap>(tree.Add<KfOoBusMapFolder>(tree.GlobalFolder<KfOoBusMapRootFolder>(), "BusMaps"),
+                                      "BusMap_0");
+        settings->SetCurrentBusMap(busMap);
+        workUnit = tree.AddWorkUnit("WU");
+        auto* references = tree.Add<KfOoReferenceFolder>(workUnit, KfOoReferenceFolder::GetDefaultName());
+        auto* tavens = tree.Add<KfOoReferenceTavenFolder>(references, KfOoReferenceTavenFolder::GetDefaultName());
+        fade = tree.Add<KfOoTaven>(tree.Add<KfOoBaseFolder>(tavens, "NewSub"), "Fade");
+        auto* cue = tree.Add<KfOoCueSynthCue>(
+            tree.Add<KfOoCueSheet>(QivTest::ProjectTreeBuilder::CueSheetFolderOf(workUnit), "Sheet"), "Cue");
+        link = tree.Add<KfOoTavenLink>(cue, "Link");
+        link->SetLinkTaven(MakePlaceholder<KfOoTaven>("/P/WorkUnits/WU/References/TAVEN/Fade"));
+        auto* track = tree.Add<KfOoCueSynthTrack>(cue, "Track");
+        track->SetOutputPort(MakePlaceholder<KfOoOutputPort>("/P/GlobalSettings/OutputPorts/Port9"));
+    }
+
+    QivTest::ProjectTreeBuilder tree;
+    KfOoUserSettings* settings = nullptr;
+    KfOoBusMap* busMap = nullptr;
+    KfOoWorkUnit* workUnit = nullptr;
+    KfOoTaven* fade = nullptr;
+    KfOoTavenLink* link = nullptr;
+};
+
+std::size_t IndexOf(const Lines& lines, const std::string& start)
+{
+    return static_cast<std::size_t>(
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; }) -
+        lines.begin());
+}
+
+TEST(ReLinkWorkUnitTest, ResolvesMovedLinksReportsMissingMaterialInformationOnceAndKeepsItsLogOrder)
+{
+    Lines first;
+    // The groups run on threads of their own: the log must not depend on
+    // how they interleave.
+    for (int run = 0; run < 10; ++run) {
+        WorkUnitProject project;
+        KfProjectReLink relink(&project.tree.Core());
+        EXPECT_FALSE(relink.ReLinkWorkUnit(project.workUnit));
+        EXPECT_TRUE(relink.IsIdle());
+        EXPECT_EQ(project.link->GetLinkTaven(), project.fade);
+        const Lines errors = project.tree.Errors();
+        if (run == 0) {
+            first = errors;
+            continue;
+        }
+        ASSERT_EQ(errors, first);
+    }
+    const Lines material{"[ReLink] Not found MaterialInfo. Can not Search Refferd material.",
+                         "[ReLink] MaterialInfoFile  WU", "[ReLink] UsedMaterialFlag = 0"};
+    for (const std::string& line : material)
+        EXPECT_EQ(std::count(first.begin(), first.end(), line), 1) << line;
+    // The settings group (categories, then output ports) before the
+    // cue-sheet group (its snapshot actions last), whatever finished first.
+    const std::size_t port = IndexOf(first, "[ReLink] Not found OutputPort");
+    ASSERT_LT(port, first.size());
+    EXPECT_LT(IndexOf(first, "[ReLink] Not found CategoryFolder"), port);
+    EXPECT_LT(port, first.size() - 1);
+    EXPECT_EQ(first.back(), "[ReLink] Not found Mixer.") << ::testing::PrintToString(first);
+}
+
+TEST(ReLinkWorkUnitTest, ACueSheetFolderWithoutABusMapGetsTheOneForNewWorkUnitsAndAnotherKeepsItsOwn)
+{
+    WorkUnitProject project;
+    auto* folder = QivTest::ProjectTreeBuilder::CueSheetFolderOf(project.workUnit);
+    KfProjectReLink relink(&project.tree.Core());
+    relink.ReLinkWorkUnit(project.workUnit);
+    EXPECT_EQ(folder->GetBusMap(), project.busMap);
+
+    auto* own = project.tree.Add<KfOoBusMap>(project.busMap->GetParent(), "Own");
+    folder->SetBusMap(own);
+    relink.ReLinkWorkUnit(project.workUnit);
+    EXPECT_EQ(folder->GetBusMap(), own);
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfObjectUtility.h"
+#include "project/KfProjectGenerator.h"
 #include "project/KfProjectReLink.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/operations/KfReLinkResolvers.h"
@@ -65,21 +66,6 @@ bool ReLinkTargetConfigOf(KfProjectReLink& relink, Selka2Object* folder,
     }
     store(found);
     return true;
-}
-
-// A new speaker setting in the global folder's speaker-setting folder, the
-// folder made first when it is missing; added through the core manager so
-// the creation is announced.
-KfOoSpeakerSetting* CreateSpeakerSetting(KfCoreManager* core, KfOoGlobalFolder* global, const std::string& name)
-{
-    if (!core || !global)
-        return nullptr;
-    Selka2Object* folder = FindChildObject<KfOoSpeakerSettingFolder>(global, false, false);
-    if (!folder)
-        folder = core->CreateObject(global, KfOoSpeakerSettingFolder::kTypeName, "SpeakerSettings", nullptr);
-    if (!folder)
-        return nullptr;
-    return dynamic_cast<KfOoSpeakerSetting*>(core->CreateObject(folder, KfOoSpeakerSetting::kTypeName, name, nullptr));
 }
 
 } // namespace
@@ -314,11 +300,13 @@ bool KfProjectReLink::ReLinkReplaceSpeakerSetting()
             path.erase(0, path.find_first_not_of('/'));
             KfOoSpeakerSetting* found = ResolveFromRoot<KfOoSpeakerSetting>(*this, path);
             if (!found && config->HasSpeakerSetting())
-                found = CreateSpeakerSetting(coreManager_, globalFolder_, Selka::GetLastPathComponent(path));
+                found = KfProjectGenerator::CreateSpeakerSetting(globalFolder_, Selka::GetLastPathComponent(path),
+                                                                  coreManager_, nullptr);
             if (found)
                 StoreAndFree(held, found, [config](KfOoSpeakerSetting* value) { config->SetSpeakerSetting(value); });
         } else if (!held && config->HasSpeakerSetting()) {
-            config->SetSpeakerSetting(CreateSpeakerSetting(coreManager_, globalFolder_, config->GetName()));
+            config->SetSpeakerSetting(
+                KfProjectGenerator::CreateSpeakerSetting(globalFolder_, config->GetName(), coreManager_, nullptr));
         }
     }
     return true;

@@ -40,6 +40,14 @@ qiv_compile_alone(registry
   metadata/MetaKfOoWaveformRegion.cpp)
 
 if(QIV_BUILD_TESTS)
+  qiv_compile_alone(tests/app
+    CommandlineSafeSaveTest.cpp)
+  qiv_compile_alone(tests/build
+    encode/KfMakeKwbPrepareTest.cpp
+    encode/MaterialEncodeTest.cpp
+    encode/PrefetchFileMakerTest.cpp
+    encode/WaveOperationsTest.cpp
+    utf/QivUtfDefScriptTest.cpp)
   qiv_compile_alone(tests/framework
     objects/Selka2TreeTest.cpp
     reflection/TypeRegistryTest.cpp

@@ -1,33 +1,47 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer programs of fuzz/ with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer in out/fuzz and runs them:
+# UndefinedBehaviorSanitizer in out/sanitize, the build the tests use too (see
+# tools/sanitize-build.sh), and runs them:
 #
-#   tools/fuzz.sh [target|all] [seconds]
+#   tools/fuzz.sh [target|all] [seconds | --total seconds]
 #
+# Each target fuzzes for the given seconds, or with --total for an equal share
+# of that many seconds, so adding a target does not lengthen the run.
 # Each target first replays its seeds (made afresh from the test fixtures and
 # the sample project, with the inputs of faults found before from
 # fuzz/regressions/NAME) and the corpus it grew before (out/fuzz/corpus/NAME),
 # then fuzzes for the given seconds (60 by default) in one process. A crash,
 # leak, undefined behaviour or hang stops it: the input is kept in
 # out/fuzz/findings/NAME/ and the script fails. QIV_BUILD_JOBS sets the
-# build's parallel jobs (3 by default).
+# build's parallel jobs (all cores by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/phase.sh
+source tools/sanitize-build.sh
 
 targets=(xml_tree csv_tree midi converter project csv_import script_request)
 wanted="${1:-all}"
 seconds="${2:-60}"
-if [ "$wanted" != all ] && [[ " ${targets[*]} " != *" $wanted "* ]]; then
-  echo "usage: tools/fuzz.sh [all|${targets[*]// /|}] [seconds]" >&2
+total=""
+if [ "$seconds" = --total ]; then
+  total="${3:-}"
+  seconds="$total"
+fi
+if [ "$wanted" != all ] && [[ " ${targets[*]} " != *" $wanted "* ]] || ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
+  echo "usage: tools/fuzz.sh [all|${targets[*]// /|}] [seconds | --total seconds]" >&2
   exit 2
 fi
 [ "$wanted" = all ] || targets=("$wanted")
+if [ -n "$total" ]; then
+  seconds=$((total / ${#targets[@]}))
+  [ "$seconds" -ge 1 ] || seconds=1
+fi
 
 bash tools/install-deps.sh
+qiv_configure_sanitize_build >/dev/null
+phase "fuzz build" cmake --build "$qiv_sanitize_build" -j "${QIV_BUILD_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
+bin="$qiv_sanitize_build/fuzz"
 build=out/fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DQIV_SANITIZE=ON -DQIV_BUILD_FUZZ=ON -DQIV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "${QIV_BUILD_JOBS:-3}" --target "${targets[@]/#/fuzz_}"
 
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -47,7 +61,7 @@ seed() {
     midi)
       cp tests/fixtures/midi/*.mid "$folder"/ ;;
     converter | project | script_request)
-      QIV_FUZZ_SEEDS="$PWD/$folder" "$build/fuzz/fuzz_$target" >/dev/null 2>&1 ;;
+      QIV_FUZZ_SEEDS="$PWD/$folder" "$bin/fuzz_$target" >/dev/null 2>&1 ;;
   esac
   # Inputs of faults found before, kept in the repository.
   if [ -d "fuzz/regressions/$target" ]; then
@@ -63,7 +77,8 @@ dictionary() {
   esac
 }
 
-failed=()
+fuzz_targets() {
+local failed=() target seeds corpus findings
 for target in "${targets[@]}"; do
   seeds="$build/seeds/$target"
   corpus="$build/corpus/$target"
@@ -72,7 +87,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   echo "== $target: $(ls "$seeds" | wc -l) seeds, $(ls "$corpus" | wc -l) corpus inputs, ${seconds}s"
   # shellcheck disable=SC2046
-  if "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+  if "$bin/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
       -print_final_stats=1 -artifact_prefix="$findings/" $(dictionary "$target") \
       "$corpus" "$seeds" >"$build/$target.log" 2>&1; then
     grep -a -E '^stat::number_of_executed_units|^stat::average_exec_per_sec|^Done ' "$build/$target.log" || true
@@ -85,6 +100,9 @@ done
 
 if [ ${#failed[@]} -ne 0 ]; then
   echo "fuzz targets with findings: ${failed[*]}"
-  exit 1
+  return 1
 fi
 echo "fuzz targets without findings: ${targets[*]}"
+}
+
+phase "fuzz runs" fuzz_targets

@@ -9,7 +9,7 @@ packages=(
   libxml2-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libopus-dev libopusenc-dev opus-tools libavcodec-dev libavformat-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   mono-mcs libxml2-utils
 )
 

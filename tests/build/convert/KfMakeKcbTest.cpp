@@ -118,7 +118,7 @@ TEST_F(KfMakeKcbTest, UnsetCallbacksPrintEachMessageOnItsOwnLine)
 TEST_F(KfMakeKcbTest, StreamBankIsHashedAndAMissingOneFailsTheBuild)
 {
     QTemporaryDir folder;
-    const std::string path = folder.path().toStdString() + "/voices.awb";
+    const std::string path = folder.path().toStdString() + "/voices.kwb";
     std::ofstream(path, std::ios::binary) << "abc";
     sheet->SetKwbStreamFilePath(path);
     auto result = Build();
@@ -130,10 +130,10 @@ TEST_F(KfMakeKcbTest, StreamBankIsHashedAndAMissingOneFailsTheBuild)
     EXPECT_EQ(bank.GetHash(), (Tom::ByteVector{0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0, 0xd6, 0x96, 0x3f, 0x7d,
                                                0x28, 0xe1, 0x7f, 0x72}));
 
-    sheet->SetKwbStreamFilePath(folder.path().toStdString() + "/missing.awb");
+    sheet->SetKwbStreamFilePath(folder.path().toStdString() + "/missing.kwb");
     EXPECT_FALSE(Build());
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("missing.awb"), std::string::npos);
+    EXPECT_NE(errors[0].find("missing.kwb"), std::string::npos);
 }
 
 TEST_F(KfMakeKcbTest, ThrownTextsBecomeBuildErrors)

@@ -89,7 +89,7 @@ ZelDecoded DecodeZel(const std::vector<std::uint8_t>& b, std::uint16_t keyStart,
             s1 = out[31] + 32769.0f / 17179869184.0f;
             s2 = out[30] + 32769.0f / 17179869184.0f;
             d.Samples[std::size_t(c)].insert(d.Samples[std::size_t(c)].end(), out, out + 32);
-            key = std::uint16_t(key * multiplier + addend);
+            key = std::uint16_t(std::uint32_t(key) * multiplier + addend); // wraps in 16 bits
         }
     }
     if (at < b.size() && !d.EndMarkerSeen && at + 2 <= b.size() && (Be16(b, at) & 0x8000)) {

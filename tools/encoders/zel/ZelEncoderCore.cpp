@@ -131,7 +131,7 @@ double EncodeFrames(const std::vector<std::vector<float>>& channels, std::int64_
             if (reconstruction != nullptr) {
                 (*reconstruction)[c].insert((*reconstruction)[c].end(), out, out + kSamplesPerFrame);
             }
-            running = std::uint16_t(running * key.Multiplier + key.Addend);
+            running = std::uint16_t(std::uint32_t(running) * key.Multiplier + key.Addend); // wraps in 16 bits
         }
     }
     return error;

@@ -104,13 +104,7 @@ bool KfMakeKestoFile::CheckBuildable(std::vector<KfCore::KfOoCueSheet*> cueSheet
     }
 
     KfCore::KfProjectReLink relink(mCoreManager);
-    KfCore::KfOoGlobalFolder* global = KfCore::FindChildObject<KfCore::KfOoGlobalFolder>(root, false, false);
-    if (global == nullptr) {
-        ReportError(TranslateBuildText("[ReLink] Not found the global folder of the project."));
-        return false;
-    }
-    relink.ReLinkTree(global);
-    if (!relink.GetErrorTexts().empty()) {
+    if (!relink.ReLinkGlobals()) {
         AppendReLinkErrors(relink.GetErrorTexts());
         return false;
     }
@@ -118,6 +112,7 @@ bool KfMakeKestoFile::CheckBuildable(std::vector<KfCore::KfOoCueSheet*> cueSheet
         return true;
 
     std::set<std::string> categoryNames;
+    auto* global = KfCore::FindChildObject<KfCore::KfOoGlobalFolder>(root, false, false);
     auto* categoryFolder = KfCore::FindChildObject<KfCore::KfOoCategoryFolder>(global, false, false);
     for (KfCore::KfOoCategory* category : KfCore::FindChildObjects<KfCore::KfOoCategory>(categoryFolder, false, false)) {
         if (!categoryNames.insert(category->GetName()).second) {
@@ -144,15 +139,14 @@ bool KfMakeKestoFile::CheckBuildable(std::vector<KfCore::KfOoCueSheet*> cueSheet
             return false;
         }
         if (std::find(relinked.begin(), relinked.end(), workUnit) == relinked.end()) {
-            const std::size_t errorsBefore = relink.GetErrorTexts().size();
-            if (!relink.ReLinkWorkUnit(workUnit) || relink.GetErrorTexts().size() != errorsBefore) {
+            if (!relink.ReLinkWorkUnit(workUnit)) {
                 AppendReLinkErrors(relink.GetErrorTexts());
                 return false;
             }
             relinked.push_back(workUnit);
         }
         if (!release)
-            relink.ReLinkCueLinkReferences(cueSheet);
+            relink.RelinkWorkUnitsWithObjectReferenceDifferentWorkUnit(false);
         if (SetProgress(0))
             return true;
 

@@ -7,6 +7,7 @@
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfRegionQueries.h"
 #include "build/orchestration/KfBuildTexts.h"
+#include "build/orchestration/descriptions/KfBuildItemSideFiles.h"
 #include "build/tom/KfTomConfig.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
@@ -26,13 +27,6 @@ using SprockQt::FileUtility;
 using SprockQt::StringUtility;
 
 namespace {
-
-// Where a side file of the item is made once its writer is in place; until
-// then the step makes nothing and succeeds.
-bool SideFileStep([[maybe_unused]] bool asked)
-{
-    return true;
-}
 
 // An item's line: the size always in bytes, the time to the second; both
 // read from the file as it is now, also after a failure.
@@ -151,8 +145,9 @@ bool KfMakeKestoFile::BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::K
         if (mLastConfig == nullptr) {
             result = false;
         } else if (kcfPhase) {
-            // Side files of the KCF: headers, C# and JSON files, game-folder copy.
-            result = SideFileStep(cHeader || csFile || copyToGameFolder) && result;
+            result = MakeKcfSideFiles(*this, kcfPath, outputFolder, target, csFile, cHeader, copyToGameFolder,
+                                      inGame) &&
+                     result;
         }
     }
     if (kcfPhase)
@@ -165,13 +160,15 @@ bool KfMakeKestoFile::BuildItemVariant(KfCore::KfOoCueSheet* cueSheet, KfCore::K
             // The field holds 32 bits: a larger KCB keeps its low bits.
             const auto size = static_cast<unsigned long long>(std::max(0LL, FileUtility::GetFileSize(kcbPath)));
             cueSheet->SetLastOutputCueSheetSize(static_cast<unsigned int>(size & 0xFFFFFFFFu));
-            // Side files of the KCB, in this order; a failure fails the item
-            // and the later ones are still made.
-            result = SideFileStep(cHeader) && result;                   // C header
-            result = SideFileStep(csFile) && result;                    // C# file
-            result = SideFileStep(true) && result;                      // JSON file
-            result = SideFileStep(copyToGameFolder) && result;          // game-folder copies
-            result = SideFileStep(infoXml) && result;                   // information XML
+            KfSideFileFlags flags;
+            flags.cSharpFile = csFile;
+            flags.cHeader = cHeader;
+            flags.copyToGameFolder = copyToGameFolder;
+            flags.infoXml = infoXml;
+            flags.inGame = inGame;
+            result = MakeKcbSideFiles(*this, cueSheet, kcbPath, target, language, outputFolder,
+                                      cueSheet->GetKwbStreamFilePath(), GetKwbStreamFilePaths(cueSheet), flags) &&
+                     result;
         } else {
             result = false;
         }

@@ -74,25 +74,21 @@ std::string GeneratedName(const std::vector<KfOoSoundProgram*>& programs, bool p
 
 // The generated work unit is never saved, so its objects go in without undo
 // steps; the components still hear of them.
-template <class T>
-T* AddGenerated(KfCoreManager* core, Selka::Selka2Object* parent, const std::string& name)
-{
-    auto* object = new T();
-    object->SetName(name);
-    core->SuspendUndo();
-    const bool added = core->AddObject(parent, object, nullptr);
-    core->ResumeUndo();
-    if (!added) {
-        delete object;
-        return nullptr;
-    }
-    return object;
-}
+class UndoPause {
+public:
+    explicit UndoPause(KfCoreManager* core) : core_(core) { core_->SuspendUndo(); }
+    ~UndoPause() { core_->ResumeUndo(); }
+    UndoPause(const UndoPause&) = delete;
+    UndoPause& operator=(const UndoPause&) = delete;
+
+private:
+    KfCoreManager* core_;
+};
 
 void CreateCue(KfCoreManager* core, KfOoCueSheet* cueSheet, const std::string& name)
 {
-    if (auto* cue = AddGenerated<KfOoCueSynthCue>(core, cueSheet, name))
-        cue->SetCueID(KfIdUtility::GetUniqueCueId(cueSheet, cueSheet->GetStartCueId()));
+    UndoPause pause(core);
+    KfProjectGenerator(core).CreateCue(cueSheet, name, true);
 }
 
 std::vector<std::string> IdentityNames(const std::vector<KfOoSoundProgram*>& programs)
@@ -166,7 +162,10 @@ KfOoCueSheet* MakeSoundProgramCueSheet(KfCoreManager* coreManager, std::vector<K
         UpdateCues(coreManager, cueSheet, names);
     } else {
         auto* folder = FindChildObject<KfOoCueSheetFolder>(unit, false, false);
-        cueSheet = folder != nullptr ? AddGenerated<KfOoCueSheet>(coreManager, folder, name) : nullptr;
+        if (folder != nullptr) {
+            UndoPause undoPause(coreManager);
+            cueSheet = KfProjectGenerator(coreManager).CreateCueSheet(folder, name);
+        }
         if (cueSheet == nullptr)
             return nullptr;
         CreateMissingCues(coreManager, cueSheet, names, false);

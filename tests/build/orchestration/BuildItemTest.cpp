@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -254,6 +255,71 @@ TEST_F(BuildItemSampleTest, FailedBankMakesNoKcbAndAnNgLineWithTheFileOnDisk)
     EXPECT_FALSE(BuildSheet(worker, sheet));
     EXPECT_EQ(worker.DetailLines.back(),
               "NG\t\t\"" + kcb + "\"\t\"1234Byte\"\t\"" + FileUtility::GetLastModifiedText(kcb) + "\"");
+}
+
+// The KCF item and every cue sheet's item with every side file asked for.
+bool BuildWithSideFiles(KfMakeKestoFile& worker, KfOoTargetConfigPc* target, const std::vector<KfOoCueSheet*>& sheets,
+                        const std::string& out)
+{
+    bool ok = worker.BuildItem(nullptr, target, nullptr, out, false, true, true, false, true, true, true);
+    for (KfOoCueSheet* sheet : sheets)
+        ok = worker.BuildItem(sheet, target, nullptr, out, false, true, false, false, true, true, true) && ok;
+    return ok;
+}
+
+TEST_F(BuildItemSampleTest, ASecondBuildWithEverySideFileRewritesNone)
+{
+    FindChildObject<KfOoUserSettings>(root_, false, false)->SetJsonOutputFlag(true);
+    KfMakeKestoFile worker(&context_.Core());
+    ASSERT_TRUE(BuildWithSideFiles(worker, pc_, sheets_, out_)) << ::testing::PrintToString(worker.Errors);
+    const std::string kcb = out_ + "/PC/" + sheets_.front()->GetName();
+    for (const std::string& made : {kcb + ".h", kcb + ".cs", kcb + "_kcb.json", kcb + "_kcb_info.xml",
+                                    out_ + "/PC/Assets/StreamingAssets/" + sheets_.front()->GetName() + ".kcb"})
+        EXPECT_TRUE(FileUtility::Exists(made)) << made;
+    // The times are left as built: the headers name the KCB's time, so
+    // moving it would change them.
+    std::vector<std::pair<std::string, QDateTime>> times;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out_)) {
+        if (entry.is_regular_file())
+            times.emplace_back(entry.path().string(), ModifiedAt(entry.path().string()));
+    }
+    KfMakeKestoFile second(&context_.Core());
+    ASSERT_TRUE(BuildWithSideFiles(second, pc_, sheets_, out_)) << ::testing::PrintToString(second.Errors);
+    for (const auto& [path, time] : times)
+        EXPECT_EQ(ModifiedAt(path), time) << path;
+}
+
+TEST_F(BuildItemSampleTest, AFailingHeaderGivesAnNgLineWhileTheOtherSideFilesAreWritten)
+{
+    KfOoCueSheet* sheet = sheets_.front();
+    const std::string base = out_ + "/PC/" + sheet->GetName();
+    std::filesystem::create_directories(out_ + "/PC");
+    FileUtility::WriteAllBytes(base + ".h", std::vector<unsigned char>(3, 'x'));
+    std::filesystem::permissions(base + ".h", std::filesystem::perms::owner_read);
+    KfMakeKestoFile worker(&context_.Core());
+    const bool built = worker.BuildItem(sheet, pc_, nullptr, out_, false, true, false, false, true, true, true);
+    std::filesystem::permissions(base + ".h", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_FALSE(built);
+    EXPECT_TRUE(std::any_of(worker.Errors.begin(), worker.Errors.end(), [](const std::string& text) {
+        return text.find("[CreateKcbCHeader]") != std::string::npos;
+    })) << ::testing::PrintToString(worker.Errors);
+    EXPECT_TRUE(StartsWith(worker.DetailLines.back(), "NG\t\t\"" + base + ".kcb\"")) << worker.DetailLines.back();
+    for (const std::string& made : {base + ".kcb", base + ".cs", base + "_kcb_info.xml",
+                                    out_ + "/PC/Assets/StreamingAssets/" + sheet->GetName() + ".kcb"})
+        EXPECT_TRUE(FileUtility::Exists(made)) << made;
+}
+
+TEST_F(BuildItemSampleTest, AFailedCopyLeavesTheKcbInPlace)
+{
+    KfOoCueSheet* sheet = sheets_.front();
+    const std::string kcb = out_ + "/PC/" + sheet->GetName() + ".kcb";
+    // A folder where the copy goes cannot be written over.
+    std::filesystem::create_directories(out_ + "/PC/Assets/StreamingAssets/" + sheet->GetName() + ".kcb/x");
+    KfMakeKestoFile worker(&context_.Core());
+    EXPECT_FALSE(worker.BuildItem(sheet, pc_, nullptr, out_, false, true, false, false, false, false, false));
+    EXPECT_TRUE(FileUtility::Exists(kcb));
+    EXPECT_FALSE(worker.Errors.empty());
+    EXPECT_TRUE(StartsWith(worker.DetailLines.back(), "NG\t\t\"" + kcb + "\"")) << worker.DetailLines.back();
 }
 
 // Which banks a cue sheet that skips its wave-bank build needs on disk.

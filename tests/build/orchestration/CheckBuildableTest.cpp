@@ -20,7 +20,7 @@ using KfMakeBinary::KfMakeKestoFile;
 using QivTest::AddChild;
 namespace Tom = Qivx::Zel2::TomToBinary;
 
-// The small project with a tool configuration, a category folder and one
+// The small complete project with a tool configuration and one
 // cue in each of its two cue sheets (ids 1 and 2), which pass every check.
 class CheckBuildableTest : public ::testing::Test {
 protected:
@@ -28,7 +28,8 @@ protected:
     {
         KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
         p_.context.Core().SetToolConfig(&toolConfig_);
-        categories_ = AddChild<KfOoCategoryFolder>(p_.global, "CategoryFolder");
+        materials_ = p_.Complete();
+        categories_ = FindChildObject<KfOoCategoryFolder>(p_.global, false, false);
         voiceCue_ = AddCue(p_.voice, "Hello", 1);
         AddCue(p_.deep, "Deep", 2);
     }
@@ -52,6 +53,7 @@ protected:
 
     QivBuildTest::WorkerProject p_;
     KfOoToolConfig toolConfig_;
+    KfOoMaterialInfoFile* materials_ = nullptr;
     KfOoCategoryFolder* categories_ = nullptr;
     KfOoCueSynthCue* voiceCue_ = nullptr;
     std::unique_ptr<KfMakeKestoFile> worker_;
@@ -61,7 +63,7 @@ TEST_F(CheckBuildableTest, AProjectWithoutProblemsAndAnEmptyListPass)
 {
     EXPECT_TRUE(Check());
     EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
-    EXPECT_TRUE(Check({}));
+    EXPECT_TRUE(Check(std::vector<KfOoCueSheet*>{}));
     EXPECT_TRUE(worker_->Messages.empty());
 }
 
@@ -110,8 +112,7 @@ TEST_F(CheckBuildableTest, CueSheetOutsideEveryWorkUnitIsNamed)
 
 TEST_F(CheckBuildableTest, StreamBankFoldersMayNotShareAName)
 {
-    auto* info = AddChild<KfOoMaterialInfoFile>(AddChild<KfOoMaterialInfoFolder>(p_.root, "MaterialInfoFolder"), "Game");
-    auto* materials = AddChild<KfOoWaveformFolder>(info, "Materials");
+    auto* materials = AddChild<KfOoWaveformFolder>(materials_, "Materials");
     auto* english = AddChild<KfOoWaveformSubFolder>(materials, "en");
     auto* japanese = AddChild<KfOoWaveformSubFolder>(materials, "ja");
     english->SetLanguageUseFlag(true);

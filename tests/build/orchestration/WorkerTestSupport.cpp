@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "project/KfProjectGenerator.h"
 #include "project/KfProjectReader.h"
 #include "project/KfWorkUnitUtility.h"
 #include "tests/build/support/BuildMetaEnvironment.h"
@@ -36,6 +37,14 @@ WorkerProject::WorkerProject()
     auto* s = AddChild<KfOoCueSheetSubFolder>(cueSheets, "S");
     subFolder = AddChild<KfOoCueSheetSubFolder>(s, "A");
     deep = AddChild<KfOoCueSheet>(subFolder, "Deep");
+}
+
+KfOoMaterialInfoFile* WorkerProject::Complete()
+{
+    KfProjectGenerator generator(&context.Core());
+    generator.CreateGlobalFolder(root);
+    auto* unit = dynamic_cast<KfOoWorkUnit*>(cueSheets->GetParent());
+    return generator.CreateMaterialInfoFile(unit, false);
 }
 
 KfOoLanguageSetting* WorkerProject::AddLanguage(const std::string& name, const std::string& folderName,

@@ -22,6 +22,11 @@ class WorkerProject {
 public:
     WorkerProject();
 
+    // Adds what the project generator gives every project (the global
+    // folder's default content, the project's material information), so
+    // that the build's relink finds every folder it expects; the material
+    // information file.
+    Qivx::Zel2::QivKestoForge::KfCore::KfOoMaterialInfoFile* Complete();
     // The temporary folder's path followed by the text.
     std::string Path(const std::string& rest) const { return top + rest; }
     Qivx::Zel2::QivKestoForge::KfCore::KfOoLanguageSetting* AddLanguage(const std::string& name,

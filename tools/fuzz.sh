@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(xml_tree csv_tree midi converter project csv_import script_request morna)
+targets=(xml_tree csv_tree midi converter project csv_import script_request morna wave_stream)
 wanted="${1:-all}"
 seconds="${2:-60}"
 if [ "$wanted" != all ] && [[ " ${targets[*]} " != *" $wanted "* ]]; then
@@ -46,6 +46,9 @@ seed() {
       cp tests/fixtures/csv/*.csv examples/SampleGame/Csv/*.csv "$folder"/ ;;
     midi)
       cp tests/fixtures/midi/*.mid "$folder"/ ;;
+    wave_stream)
+      find tests/fixtures examples/SampleGame -type f \( -iname '*.wav' -o -iname '*.aif*' \) -size -256k \
+        -exec cp {} "$folder"/ \; ;;
     morna)
       printf 'QIVMORNA\x02\x00\x00\x00\x00\x9c\x38%0256d' 0 >"$folder/two-literals" ;;
     converter | project | script_request)

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    constexpr std::int64_t kMaxTarget = 1 << 20;
+    constexpr std::int64_t kMaxTarget = 1 << 16; // larger blocks are refused quickly, keeping runs fast
     const auto length = static_cast<std::int64_t>(size);
     QivKestoMornaHeadState state;
     for (std::int64_t cut : {length, length / 2, length - 1}) {

@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 source tools/phase.sh
 source tools/sanitize-build.sh
 
-targets=(xml_tree csv_tree midi converter project csv_import script_request)
+targets=(xml_tree csv_tree midi converter project csv_import script_request morna wave_stream)
 wanted="${1:-all}"
 seconds="${2:-60}"
 total=""
@@ -60,6 +60,11 @@ seed() {
       cp tests/fixtures/csv/*.csv examples/SampleGame/Csv/*.csv "$folder"/ ;;
     midi)
       cp tests/fixtures/midi/*.mid "$folder"/ ;;
+    wave_stream)
+      find tests/fixtures examples/SampleGame -type f \( -iname '*.wav' -o -iname '*.aif*' \) -size -256k \
+        -exec cp {} "$folder"/ \; ;;
+    morna)
+      printf 'QIVMORNA\x02\x00\x00\x00\x00\x9c\x38%0256d' 0 >"$folder/two-literals" ;;
     converter | project | script_request)
       QIV_FUZZ_SEEDS="$PWD/$folder" "$bin/fuzz_$target" >/dev/null 2>&1 ;;
   esac

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libopus-dev libopusenc-dev opus-tools libavcodec-dev libavformat-dev
   clang libclang-rt-14-dev lld
-  mono-mcs libxml2-utils
+  mono-mcs libxml2-utils sox
 )
 
 missing=()

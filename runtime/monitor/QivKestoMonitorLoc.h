@@ -2,6 +2,11 @@
 
 #include "runtime/monitor/QivKestoMonitor.h"
 
+#include <cstdint>
+
+struct QivCs;
+struct QivSjRbf;
+
 using QivKestoSocketHandle = int;
 inline constexpr QivKestoSocketHandle QivKestoInvalidSocket = -1;
 
@@ -26,6 +31,25 @@ public:
     unsigned long long sentPacketCount = 0;
     int serverThread = -1;
     int captureRackId = -1;
+
+    // In-process use: the peer is the program the runtime is linked into.
+    void SetInProcessMode(bool flag) { inProcess = flag; }
+    // 0 attached, 1 detached.
+    void SetPeerDetached(int value) { peerDetached = value; }
+    // The packets the monitor sends, in the data lane.
+    QivSjRbf* GetSendRingBuffer() const { return sendBuffer; }
+    // Executes one packet on the caller's thread: 1 handled, 0 refused.
+    int ExecuteCommand(std::uint8_t* packet, std::int64_t size);
+
+    bool inProcess = false;
+    int peerDetached = 0;
+    bool logging = false;
+    std::uint32_t logCategoryMask = 0;
+    std::int32_t statusLogInterval = -1;
+    QivSjRbf* sendBuffer = nullptr;
+    QivCs* packetLock = nullptr;
+    int sendBufferNest = 0;
+    bool ownsWork = false;
 };
 
 // The process's one monitor context.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -36,6 +38,14 @@ struct WstmObj {
         std::string label;
     };
     std::vector<Marker> markers;
+    // File-backed handles: a reader owns the file's bytes; a writer keeps
+    // its header in `owned` and streams the frames to the file.
+    std::vector<std::uint8_t> owned;
+    std::FILE* file = nullptr;
+    std::string path;
+    std::int64_t framesWritten = 0;
+    std::int64_t declaredFrames = -1; // -1: the header declares what was written
+    bool writeFailed = false;
 };
 
 namespace {
@@ -361,6 +371,92 @@ void EncodeSample(const WstmObj& w, std::uint8_t* p, std::int32_t value)
     }
 }
 
+bool WriteAll(WstmObj& w, const void* bytes, std::int64_t count)
+{
+    if (!w.writeFailed && count > 0 && std::fwrite(bytes, 1, std::size_t(count), w.file) != std::size_t(count)) {
+        Report("E2026121713 : Failed to write the wave file. (" + w.path + ")");
+        w.writeFailed = true;
+    }
+    return !w.writeFailed;
+}
+
+bool SeekFile(WstmObj& w, std::int64_t offset)
+{
+    if (!w.writeFailed && std::fseek(w.file, long(offset), SEEK_SET) != 0) {
+        Report("E2026121713 : Failed to write the wave file. (" + w.path + ")");
+        w.writeFailed = true;
+    }
+    return !w.writeFailed;
+}
+
+// Pads missing declared frames with silence, so the header never claims
+// bytes that the file lacks, then writes the header and closes the file.
+void FinishFile(WstmObj& w)
+{
+    w.frames = std::max(w.framesWritten, w.declaredFrames);
+    const std::int64_t dataBytes = w.frames * w.frameStride;
+    if (SeekFile(w, w.dataOffset + w.framesWritten * w.frameStride)) {
+        const std::vector<std::uint8_t> silence(std::size_t(w.frameStride), 0);
+        for (std::int64_t i = w.framesWritten; i < w.frames && WriteAll(w, silence.data(), w.frameStride); ++i) {
+        }
+        if ((dataBytes & 1) != 0) {
+            WriteAll(w, silence.data(), 1);
+        }
+    }
+    w.writable = w.owned.data();
+    WriteWavHeader(w);
+    if (SeekFile(w, 0)) {
+        WriteAll(w, w.owned.data(), w.dataOffset);
+    }
+    if (std::fclose(w.file) != 0 && !w.writeFailed) {
+        Report("E2026121713 : Failed to write the wave file. (" + w.path + ")");
+    }
+    w.file = nullptr;
+}
+
+std::int32_t PutFileSamples(WstmObj& w, const std::int32_t* values, std::int32_t count)
+{
+    if (values == nullptr || (w.declaredFrames >= 0 && w.framesWritten >= w.declaredFrames) ||
+        (w.framesWritten + 1) * w.frameStride > std::int64_t(0xFFFFFFFF) - w.dataOffset) {
+        return -1;
+    }
+    if (w.framesWritten == 0 && !SeekFile(w, w.dataOffset)) {
+        return -1;
+    }
+    std::vector<std::uint8_t> frame(std::size_t(w.frameStride), 0);
+    for (std::int32_t c = 0; c < w.channels; ++c) {
+        EncodeSample(w, frame.data() + std::int64_t(c) * w.sampleBytes, c < count ? values[c] : 0);
+    }
+    if (!WriteAll(w, frame.data(), w.frameStride)) {
+        return -1;
+    }
+    w.samplesWritten = true;
+    ++w.framesWritten;
+    w.position = w.framesWritten;
+    return std::min(count, w.channels);
+}
+
+// The type a path's extension names, 0 for none.
+std::int32_t TypeFromExtension(const std::string& path)
+{
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return 0;
+    }
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) {
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (ext == "wav") {
+        return WSTM_FILETYPE_WAV;
+    }
+    if (ext == "aif" || ext == "aiff") {
+        return WSTM_FILETYPE_AIFF;
+    }
+    return ext == "caf" ? WSTM_FILETYPE_CAF : 0;
+}
+
 } // namespace
 
 void WSTM_Initialize() { ++gUseCount; }
@@ -431,7 +527,9 @@ WstmHn WSTM_CreateRefMem(void* block, std::int64_t length, std::int32_t sampling
 
 void WSTM_Close(WstmHn handle)
 {
-    if (handle != nullptr && handle->writing) {
+    if (handle != nullptr && handle->file != nullptr) {
+        FinishFile(*handle);
+    } else if (handle != nullptr && handle->writing) {
         WriteWavHeader(*handle);
     }
     delete handle;
@@ -508,6 +606,11 @@ std::int32_t WSTM_UpdateHeader(WstmHn h)
         Report("E2026121711 : The header cannot change after samples were written.");
         return -1;
     }
+    if (h->file != nullptr) {
+        h->dataOffset = HeaderLength(h->loops.size());
+        h->owned.assign(std::size_t(h->dataOffset), 0);
+        return 0;
+    }
     std::int64_t offset = HeaderLength(h->loops.size());
     if (h->frames > (h->length - offset) / h->frameStride) {
         Report("E2026121709 : The memory block is too small for the wave image.");
@@ -534,6 +637,9 @@ std::int32_t WSTM_GetSamples(WstmHn h, std::int32_t* values, std::int32_t count)
 
 std::int32_t WSTM_PutSamples(WstmHn h, const std::int32_t* values, std::int32_t count)
 {
+    if (h != nullptr && h->file != nullptr) {
+        return PutFileSamples(*h, values, count);
+    }
     if (h == nullptr || !h->writing || values == nullptr || h->position >= h->frames || h->position < 0) {
         return -1;
     }
@@ -548,7 +654,8 @@ std::int32_t WSTM_PutSamples(WstmHn h, const std::int32_t* values, std::int32_t 
 
 std::int32_t WSTM_Seek(WstmHn h, std::int64_t frames, std::int32_t origin)
 {
-    if (h == nullptr) {
+    // A file writer only appends.
+    if (h == nullptr || h->file != nullptr) {
         return -1;
     }
     std::int64_t base = origin == 0 ? 0 : origin == 1 ? h->position : origin == 2 ? h->frames : -1;
@@ -560,3 +667,86 @@ std::int32_t WSTM_Seek(WstmHn h, std::int64_t frames, std::int32_t origin)
 }
 
 std::int64_t WSTM_Tell(WstmHn h) { return h != nullptr ? h->position : -1; }
+
+WstmHn WSTM_Open(const char* path)
+{
+    std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    if (file == nullptr) {
+        Report(std::string("E2026121712 : Cannot open the wave file. (") + (path != nullptr ? path : "") + ")");
+        return nullptr;
+    }
+    // The whole file is read, so every chunk is checked against its real
+    // end exactly as an image in memory is.
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        Report(std::string("E2026121712 : Cannot read the wave file. (") + path + ")");
+        return nullptr;
+    }
+    WstmHn handle = WSTM_OpenRefMem(bytes.data(), std::int64_t(bytes.size()));
+    if (handle == nullptr) {
+        Report(std::string("E2026121712 : Not a readable wave file. (") + path + ")");
+        return nullptr;
+    }
+    // The vector's buffer keeps its address when moved.
+    handle->owned = std::move(bytes);
+    handle->data = handle->owned.data();
+    handle->path = path;
+    return handle;
+}
+
+WstmHn WSTM_CreateWithType(const char* path, std::int32_t samplingRate, std::int32_t channels,
+                           std::int32_t bitsWithFlags, std::int64_t frames, std::int32_t fileType)
+{
+    if (path == nullptr || samplingRate < 1 || frames < -1) {
+        return nullptr;
+    }
+    if (fileType != WSTM_FILETYPE_WAV) {
+        Report("E2026121714 : Only WAV files can be written. (" + std::string(path) + ")");
+        return nullptr;
+    }
+    auto w = std::make_unique<WstmObj>();
+    w->writing = true;
+    w->rate = samplingRate;
+    if (!SetFormat(*w, channels, bitsWithFlags & 0xFFFF, (bitsWithFlags & WSTM_FORMAT_FLOAT) != 0, 0)) {
+        return nullptr;
+    }
+    w->declaredFrames = frames;
+    w->dataOffset = HeaderLength(0);
+    w->owned.assign(std::size_t(w->dataOffset), 0);
+    w->path = path;
+    w->file = std::fopen(path, "wb");
+    if (w->file == nullptr) {
+        Report("E2026121712 : Cannot create the wave file. (" + w->path + ")");
+        return nullptr;
+    }
+    return w.release();
+}
+
+WstmHn WSTM_Create(const char* path, std::int32_t samplingRate, std::int32_t channels, std::int32_t bits,
+                   std::int32_t flags)
+{
+    const std::int32_t type = path != nullptr ? TypeFromExtension(path) : 0;
+    if (path != nullptr && type == 0) {
+        Report("E2026121714 : The file name has no wave-file extension. (" + std::string(path) + ")");
+        return nullptr;
+    }
+    return WSTM_CreateWithType(path, samplingRate, channels, bits | (flags & WSTM_FORMAT_FLOAT), -1, type);
+}
+
+std::int32_t WSTM_SetNumSamples(WstmHn h, std::int64_t count)
+{
+    // Only a file writer grows with its samples; fewer than were written
+    // would declare a header shorter than the data.
+    if (h == nullptr || h->file == nullptr || count < h->framesWritten ||
+        count > std::int64_t(0xFFFFFFFF) / std::max<std::int64_t>(1, h->frameStride)) {
+        return -1;
+    }
+    h->declaredFrames = count;
+    return 0;
+}

@@ -37,7 +37,21 @@ WstmHn WSTM_OpenRefMem(const void* block, std::int64_t length);
 // the header and every frame, or for a type other than WAV.
 WstmHn WSTM_CreateRefMem(void* block, std::int64_t length, std::int32_t samplingRate, std::int32_t channels,
                          std::int32_t bitsWithFlags, std::int64_t frames, std::int32_t fileType);
-// Rewrites the header of a writing handle, then frees the handle.
+// Reads a WAV or AIFF file whole; none when it cannot be read or parsed.
+WstmHn WSTM_Open(const char* path);
+// Writes a new file of the given type (WAV only) declaring `frames` frames,
+// or as many as were written when `frames` is -1. Frames go to the file as
+// they are put; closing pads missing declared frames with silence.
+WstmHn WSTM_CreateWithType(const char* path, std::int32_t samplingRate, std::int32_t channels,
+                           std::int32_t bitsWithFlags, std::int64_t frames, std::int32_t fileType);
+// The type follows the path's extension; `flags` may hold WSTM_FORMAT_FLOAT.
+WstmHn WSTM_Create(const char* path, std::int32_t samplingRate, std::int32_t channels, std::int32_t bits,
+                   std::int32_t flags);
+// The frame count a file writer's header declares; -1 when refused (not a
+// file writer, or fewer frames than were written).
+std::int32_t WSTM_SetNumSamples(WstmHn handle, std::int64_t count);
+// Rewrites the header of a writing handle (a file writer writes it, pads
+// and closes the file; a failed write is reported), then frees the handle.
 void WSTM_Close(WstmHn handle);
 
 std::int32_t WSTM_GetSamplingRate(WstmHn handle);

@@ -1,0 +1,484 @@
+#include "runtime/fs/QivFs.h"
+
+#include "runtime/base/QivAlign.h"
+#include "runtime/base/QivErr.h"
+#include "runtime/voice/QivSvm.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+constexpr std::int32_t kLibraryHeaderSize = 256;
+constexpr std::int32_t kStdioHandleSize = 64;
+constexpr std::int32_t kReadAlignment = 32;
+// Reads run in slices so that a stop is seen soon.
+constexpr std::int64_t kReadSlice = 64 * 1024;
+
+struct FsLibrary {
+    std::mutex mutex;
+    bool initialized = false;
+    QivFsConfig config;
+};
+
+FsLibrary& Library()
+{
+    static FsLibrary library;
+    return library;
+}
+
+const QivFsConfig& ConfigOrDefault(const QivFsConfig* config)
+{
+    static const QivFsConfig defaults;
+    return config != nullptr ? *config : defaults;
+}
+
+bool ValidConfig(const QivFsConfig& config)
+{
+    return config.numLoaders >= 0 && config.numStdioHandles >= 0 && config.numBinders >= 0 && config.maxPath > 0 &&
+           config.numFiles >= 0 && config.numBinds >= 0;
+}
+
+// Size of a file, -1 when it cannot be opened.
+std::int64_t FileSize(std::FILE* file)
+{
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    const long size = std::ftell(file);
+    return size < 0 ? -1 : std::int64_t{size};
+}
+
+} // namespace
+
+int qivFs_CalculateWorkSizeForLibrary(const QivFsConfig* config, std::int32_t* workSize)
+{
+    const QivFsConfig& c = ConfigOrDefault(config);
+    if (workSize == nullptr || !ValidConfig(c))
+        return -2;
+    const std::int64_t size = kLibraryHeaderSize + std::int64_t{c.numStdioHandles} * kStdioHandleSize +
+                              std::int64_t{c.numFiles} * c.maxPath;
+    if (size > 0x7FFFFFFF)
+        return -2;
+    *workSize = static_cast<std::int32_t>(size);
+    return 0;
+}
+
+int qivFs_InitializeLibrary(const QivFsConfig* config, void* work, std::int32_t workSize)
+{
+    std::int32_t needed = 0;
+    if (qivFs_CalculateWorkSizeForLibrary(config, &needed) != 0 || work == nullptr || workSize < needed)
+        return -2;
+    FsLibrary& library = Library();
+    std::lock_guard<std::mutex> guard(library.mutex);
+    if (library.initialized) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2008072813:The file system library is already initialized.");
+        return -1;
+    }
+    library.config = ConfigOrDefault(config);
+    library.initialized = true;
+    return 0;
+}
+
+void qivFs_FinalizeLibrary()
+{
+    FsLibrary& library = Library();
+    std::lock_guard<std::mutex> guard(library.mutex);
+    library.initialized = false;
+}
+
+bool qivFs_IsInitialized()
+{
+    FsLibrary& library = Library();
+    std::lock_guard<std::mutex> guard(library.mutex);
+    return library.initialized;
+}
+
+int qivFs_ExecuteMain()
+{
+    qivSvm_Execute();
+    return 0;
+}
+
+int qivFs_GetDeviceInfo(int device, std::int32_t info[8])
+{
+    if (device < 0 || device >= QIVFS_NUM_DEVICES || info == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2008091870", -2);
+        return -2;
+    }
+    std::memset(info, 0, sizeof(std::int32_t) * 8);
+    info[5] = kReadAlignment;
+    return 0;
+}
+
+int qivFsBinder_FindFileByPath(QivFsBinderHn binder, const char* path, QivFsFileEntry* entry, bool* found)
+{
+    if (path == nullptr || entry == nullptr || found == nullptr || binder != nullptr)
+        return -2;
+    *found = false;
+    *entry = QivFsFileEntry{0, 0};
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return 0;
+    const std::int64_t size = FileSize(file);
+    std::fclose(file);
+    if (size < 0)
+        return 0;
+    *entry = QivFsFileEntry{0, size};
+    *found = true;
+    return 0;
+}
+
+int qivFsBinder_FindFileById(QivFsBinderHn binder, std::int32_t id, QivFsFileEntry* entry, bool* found)
+{
+    if (id < 0) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2014012701", -2);
+        return -2;
+    }
+    if (entry == nullptr || found == nullptr || binder != nullptr)
+        return -2;
+    // Plain files have no ids; contents by id live in packed files.
+    *found = false;
+    *entry = QivFsFileEntry{0, 0};
+    return 0;
+}
+
+struct QivFsLoaderObj {
+    std::string path;
+    bool registered = false;
+    std::atomic<int> status{QIVFS_LOADER_STATUS_IDLE};
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> stopping{false};
+    std::atomic<std::int64_t> loaded{0};
+    std::atomic<std::int64_t> fileSize{-1};
+    std::uint8_t readMode = 0;
+    int priority = 0;
+    int setting = 0;
+    QivFsLoaderLoadEndCbFunc callback = nullptr;
+    void* callbackUser = nullptr;
+
+    // One worker per loader; the end callback runs on it and may start the
+    // next load or stop, so nothing here waits for the worker from itself.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool pending = false;
+    bool busy = false;
+    bool quit = false;
+    std::int64_t offset = 0;
+    std::int64_t size = 0;
+    std::uint8_t* buffer = nullptr;
+    std::thread worker;
+};
+
+namespace {
+
+void RunLoad(QivFsLoaderObj* loader, std::int64_t offset, std::int64_t size, std::uint8_t* buffer)
+{
+    int status = QIVFS_LOADER_STATUS_ERROR;
+    std::FILE* file = std::fopen(loader->path.c_str(), "rb");
+    if (file != nullptr) {
+        const std::int64_t fileSize = FileSize(file);
+        loader->fileSize = fileSize;
+        status = fileSize < 0 ? QIVFS_LOADER_STATUS_ERROR : QIVFS_LOADER_STATUS_COMPLETE;
+        if (status == QIVFS_LOADER_STATUS_COMPLETE && size > 0) {
+            // A range beyond the end of the file is an error, never a short
+            // buffer that looks complete.
+            if (offset > fileSize || size > fileSize - offset ||
+                std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
+                status = QIVFS_LOADER_STATUS_ERROR;
+            std::int64_t done = 0;
+            while (status == QIVFS_LOADER_STATUS_COMPLETE && done < size) {
+                if (loader->stopRequested) {
+                    status = QIVFS_LOADER_STATUS_IDLE;
+                    break;
+                }
+                const std::int64_t slice = std::min(kReadSlice, size - done);
+                const std::size_t got = std::fread(buffer + done, 1, static_cast<std::size_t>(slice), file);
+                done += static_cast<std::int64_t>(got);
+                loader->loaded = done;
+                if (got != static_cast<std::size_t>(slice))
+                    status = QIVFS_LOADER_STATUS_ERROR;
+            }
+        }
+        std::fclose(file);
+    }
+    if (loader->stopRequested)
+        status = QIVFS_LOADER_STATUS_IDLE;
+    loader->status = status;
+    if (status != QIVFS_LOADER_STATUS_IDLE && loader->callback != nullptr)
+        loader->callback(loader->callbackUser, loader, status, loader->loaded);
+}
+
+void WorkerLoop(QivFsLoaderObj* loader)
+{
+    std::unique_lock<std::mutex> lock(loader->mutex);
+    for (;;) {
+        loader->wake.wait(lock, [loader] { return loader->pending || loader->quit; });
+        if (loader->quit)
+            return;
+        loader->pending = false;
+        loader->busy = true;
+        const std::int64_t offset = loader->offset;
+        const std::int64_t size = loader->size;
+        std::uint8_t* buffer = loader->buffer;
+        lock.unlock();
+        RunLoad(loader, offset, size, buffer);
+        lock.lock();
+        loader->busy = false;
+        loader->wake.notify_all();
+    }
+}
+
+bool OnWorker(const QivFsLoaderObj* loader) { return loader->worker.get_id() == std::this_thread::get_id(); }
+
+// Cancels a queued load and, off the worker, waits for a running one.
+void Halt(QivFsLoaderObj* loader)
+{
+    loader->stopRequested = true;
+    std::unique_lock<std::mutex> lock(loader->mutex);
+    loader->pending = false;
+    if (!OnWorker(loader))
+        loader->wake.wait(lock, [loader] { return !loader->busy; });
+    loader->status = QIVFS_LOADER_STATUS_IDLE;
+}
+
+} // namespace
+
+int qivFsLoader_CalculateWorkSize(std::int32_t* workSize)
+{
+    if (workSize == nullptr)
+        return -2;
+    *workSize = static_cast<std::int32_t>(sizeof(QivFsLoaderObj) + alignof(QivFsLoaderObj));
+    return 0;
+}
+
+int qivFsLoader_Create(QivFsLoaderHn* loader, void* work, std::int32_t workSize)
+{
+    if (loader == nullptr || workSize < 0)
+        return -2;
+    *loader = nullptr;
+    void* start = qivAlign_Pointer(work, static_cast<std::size_t>(workSize), alignof(QivFsLoaderObj),
+                                   sizeof(QivFsLoaderObj));
+    if (start == nullptr)
+        return -3;
+    auto* object = new (start) QivFsLoaderObj();
+    try {
+        object->worker = std::thread(WorkerLoop, object);
+    } catch (const std::system_error&) {
+        object->~QivFsLoaderObj();
+        return -1;
+    }
+    *loader = object;
+    return 0;
+}
+
+void qivFsLoader_Destroy(QivFsLoaderHn loader)
+{
+    if (loader == nullptr)
+        return;
+    {
+        std::unique_lock<std::mutex> lock(loader->mutex);
+        loader->wake.wait(lock, [loader] { return !loader->busy; });
+        loader->quit = true;
+    }
+    loader->wake.notify_all();
+    loader->worker.join();
+    loader->~QivFsLoaderObj();
+}
+
+int qivFsLoader_RegisterFile(QivFsLoaderHn loader, QivFsBinderHn binder, const char* path)
+{
+    if (loader == nullptr || path == nullptr || binder != nullptr)
+        return -2;
+    if (loader->status == QIVFS_LOADER_STATUS_LOADING)
+        return -4;
+    loader->path = path;
+    loader->registered = true;
+    loader->fileSize = -1;
+    loader->loaded = 0;
+    loader->status = QIVFS_LOADER_STATUS_IDLE;
+    return 0;
+}
+
+int qivFsLoader_RegisterFileById(QivFsLoaderHn loader, QivFsBinderHn binder, std::int32_t id)
+{
+    if (loader == nullptr)
+        return -2;
+    QivFsFileEntry entry;
+    bool found = false;
+    const int result = qivFsBinder_FindFileById(binder, id, &entry, &found);
+    if (result != 0)
+        return result;
+    // Contents by id exist only in packed files, which plain files are not.
+    return -1;
+}
+
+void qivFsLoader_ResetFile(QivFsLoaderHn loader)
+{
+    if (loader == nullptr)
+        return;
+    Halt(loader);
+    loader->path.clear();
+    loader->registered = false;
+    loader->fileSize = -1;
+}
+
+int qivFsLoader_Load(QivFsLoaderHn loader, std::int64_t offset, std::int64_t size, void* buffer,
+                     std::int64_t bufferSize)
+{
+    if (loader == nullptr || !loader->registered || offset < 0 || size < 0)
+        return -2;
+    if (size > 0 && (buffer == nullptr || bufferSize < size))
+        return -2;
+    std::lock_guard<std::mutex> lock(loader->mutex);
+    if (loader->pending || (loader->busy && !OnWorker(loader)))
+        return -4;
+    loader->stopRequested = false;
+    loader->loaded = 0;
+    loader->offset = offset;
+    loader->size = size;
+    loader->buffer = static_cast<std::uint8_t*>(buffer);
+    loader->status = QIVFS_LOADER_STATUS_LOADING;
+    loader->pending = true;
+    loader->wake.notify_all();
+    return 0;
+}
+
+int qivFsLoader_Stop(QivFsLoaderHn loader)
+{
+    if (loader == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2008071729", -2);
+        return -2;
+    }
+    if (loader->stopping.exchange(true)) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2008071736", -4);
+        return -4;
+    }
+    Halt(loader);
+    loader->stopping = false;
+    return 0;
+}
+
+void qivFsLoader_SetReadMode(QivFsLoaderHn loader, std::uint8_t mode)
+{
+    if (loader != nullptr)
+        loader->readMode = mode;
+}
+
+int qivFsLoader_SetPriority(QivFsLoaderHn loader, int priority)
+{
+    if (loader == nullptr)
+        return -2;
+    loader->priority = priority;
+    return 0;
+}
+
+int qivFsLoader_SetSetting(QivFsLoaderHn loader, int setting)
+{
+    if (loader == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2008073101", -2);
+        return -2;
+    }
+    loader->setting = setting;
+    return 0;
+}
+
+void qivFsLoader_SetLoadEndCallback(QivFsLoaderHn loader, QivFsLoaderLoadEndCbFunc callback, void* user)
+{
+    if (loader == nullptr || loader->status == QIVFS_LOADER_STATUS_LOADING)
+        return;
+    loader->callback = callback;
+    loader->callbackUser = user;
+}
+
+int qivFsLoader_GetStatus(QivFsLoaderHn loader, int* status)
+{
+    if (status == nullptr)
+        return -2;
+    *status = loader == nullptr ? QIVFS_LOADER_STATUS_ERROR : loader->status.load();
+    return loader == nullptr ? -2 : 0;
+}
+
+int qivFsLoader_GetLoadedSize(QivFsLoaderHn loader, std::int64_t* loaded)
+{
+    if (loader == nullptr || loaded == nullptr)
+        return -2;
+    *loaded = loader->loaded;
+    return 0;
+}
+
+int qivFsLoader_GetFileSize(QivFsLoaderHn loader, std::int64_t* size)
+{
+    if (loader == nullptr || size == nullptr)
+        return -2;
+    *size = loader->fileSize;
+    return *size < 0 ? -1 : 0;
+}
+
+struct QivFsStdioObj {
+    std::FILE* file;
+};
+
+QivFsStdioHn qivFsStdio_OpenFile(QivFsBinderHn binder, const char* path, const char* mode)
+{
+    if (binder != nullptr || path == nullptr || mode == nullptr ||
+        (std::strcmp(mode, "rb") != 0 && std::strcmp(mode, "wb") != 0))
+        return nullptr;
+    std::FILE* file = std::fopen(path, mode);
+    if (file == nullptr)
+        return nullptr;
+    auto* handle = new (std::nothrow) QivFsStdioObj{file};
+    if (handle == nullptr)
+        std::fclose(file);
+    return handle;
+}
+
+std::int64_t qivFsStdio_GetFileSize(QivFsStdioHn file)
+{
+    if (file == nullptr)
+        return -1;
+    const long position = std::ftell(file->file);
+    const std::int64_t size = FileSize(file->file);
+    std::fseek(file->file, position, SEEK_SET);
+    return size;
+}
+
+int qivFsStdio_SeekFile(QivFsStdioHn file, std::int64_t offset, int origin)
+{
+    if (file == nullptr || origin < 0 || origin > 2)
+        return -2;
+    std::int64_t base = 0;
+    if (origin == 1)
+        base = std::ftell(file->file);
+    else if (origin == 2)
+        base = qivFsStdio_GetFileSize(file);
+    const std::int64_t target = std::max<std::int64_t>(0, base + offset);
+    std::fseek(file->file, static_cast<long>(target), SEEK_SET);
+    return 0;
+}
+
+std::int64_t qivFsStdio_ReadFile(QivFsStdioHn file, std::int64_t count, void* buffer, std::int64_t bufferSize)
+{
+    if (file == nullptr || buffer == nullptr || count < 0 || bufferSize < 0)
+        return -2;
+    const std::int64_t n = std::min(count, bufferSize);
+    const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(n), file->file);
+    if (got < static_cast<std::size_t>(n) && std::ferror(file->file))
+        return -1;
+    return static_cast<std::int64_t>(got);
+}
+
+void qivFsStdio_CloseFile(QivFsStdioHn file)
+{
+    if (file == nullptr)
+        return;
+    std::fclose(file->file);
+    delete file;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The runtime's file layer: library start and stop, loaders that read byte
+// ranges of a file on a thread of their own, plain standard-I/O handles and
+// the lookup of plain files. A null binder means the plain file system.
+
+struct QivFsConfig {
+    std::uint32_t threadModel = 0;
+    std::int32_t numBinders = 16;
+    std::int32_t numLoaders = 16;
+    std::int32_t numGroupLoaders = 2;
+    std::int32_t numStdioHandles = 16;
+    std::int32_t numInstallers = 2;
+    std::int32_t numBinds = 16;
+    std::int32_t numFiles = 32;
+    std::int32_t maxPath = 256;
+    std::int32_t version = -1;
+    const char* versionString = "2.87.31";
+    std::int32_t enableCrcCheck = 0;
+};
+
+struct QivFsBinderObj;
+using QivFsBinderHn = QivFsBinderObj*;
+
+int qivFs_CalculateWorkSizeForLibrary(const QivFsConfig* config, std::int32_t* workSize);
+int qivFs_InitializeLibrary(const QivFsConfig* config, void* work, std::int32_t workSize);
+void qivFs_FinalizeLibrary();
+bool qivFs_IsInitialized();
+int qivFs_ExecuteMain();
+
+inline constexpr int QIVFS_NUM_DEVICES = 8;
+// Eight values per device; the sixth is the read alignment in bytes.
+int qivFs_GetDeviceInfo(int device, std::int32_t info[8]);
+
+struct QivFsFileEntry {
+    std::int64_t offset;
+    std::int64_t size;
+};
+
+int qivFsBinder_FindFileByPath(QivFsBinderHn binder, const char* path, QivFsFileEntry* entry, bool* found);
+int qivFsBinder_FindFileById(QivFsBinderHn binder, std::int32_t id, QivFsFileEntry* entry, bool* found);
+
+// Loaders.
+struct QivFsLoaderObj;
+using QivFsLoaderHn = QivFsLoaderObj*;
+
+inline constexpr int QIVFS_LOADER_STATUS_IDLE = 0;
+inline constexpr int QIVFS_LOADER_STATUS_LOADING = 1;
+inline constexpr int QIVFS_LOADER_STATUS_COMPLETE = 2;
+inline constexpr int QIVFS_LOADER_STATUS_ERROR = 3;
+
+// Called on the loader's thread when a load ends, with the status and the
+// bytes loaded.
+using QivFsLoaderLoadEndCbFunc = void (*)(void* user, QivFsLoaderHn loader, std::int64_t status, std::int64_t loaded);
+
+int qivFsLoader_CalculateWorkSize(std::int32_t* workSize);
+int qivFsLoader_Create(QivFsLoaderHn* loader, void* work, std::int32_t workSize);
+// Waits while a load runs.
+void qivFsLoader_Destroy(QivFsLoaderHn loader);
+int qivFsLoader_RegisterFile(QivFsLoaderHn loader, QivFsBinderHn binder, const char* path);
+int qivFsLoader_RegisterFileById(QivFsLoaderHn loader, QivFsBinderHn binder, std::int32_t id);
+void qivFsLoader_ResetFile(QivFsLoaderHn loader);
+// Offset and size 0 start an empty load that only opens the file.
+int qivFsLoader_Load(QivFsLoaderHn loader, std::int64_t offset, std::int64_t size, void* buffer, std::int64_t bufferSize);
+int qivFsLoader_Stop(QivFsLoaderHn loader);
+void qivFsLoader_SetReadMode(QivFsLoaderHn loader, std::uint8_t mode);
+int qivFsLoader_SetPriority(QivFsLoaderHn loader, int priority);
+int qivFsLoader_SetSetting(QivFsLoaderHn loader, int setting);
+void qivFsLoader_SetLoadEndCallback(QivFsLoaderHn loader, QivFsLoaderLoadEndCbFunc callback, void* user);
+int qivFsLoader_GetStatus(QivFsLoaderHn loader, int* status);
+int qivFsLoader_GetLoadedSize(QivFsLoaderHn loader, std::int64_t* loaded);
+int qivFsLoader_GetFileSize(QivFsLoaderHn loader, std::int64_t* size);
+
+// Standard-I/O handles.
+struct QivFsStdioObj;
+using QivFsStdioHn = QivFsStdioObj*;
+
+QivFsStdioHn qivFsStdio_OpenFile(QivFsBinderHn binder, const char* path, const char* mode);
+std::int64_t qivFsStdio_GetFileSize(QivFsStdioHn file);
+int qivFsStdio_SeekFile(QivFsStdioHn file, std::int64_t offset, int origin);
+std::int64_t qivFsStdio_ReadFile(QivFsStdioHn file, std::int64_t count, void* buffer, std::int64_t bufferSize);
+void qivFsStdio_CloseFile(QivFsStdioHn file);

@@ -1,0 +1,323 @@
+#include "runtime/monitor/QivKestoLog.h"
+
+#include "runtime/base/QivErr.h"
+#include "runtime/base/QivSjRbf.h"
+#include "runtime/base/QivTimer.h"
+#include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/monitor/QivKestoMonitorNames.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t kLogIdParameter = 274;
+// The clock never reports a step longer than this between two updates.
+constexpr std::uint64_t kMaxElapsed = 1000000;
+
+struct LogState {
+    std::mutex mutex;
+    QivKestoLogTimerFunc timer = nullptr;
+    void* timerUser = nullptr;
+    std::uint64_t timeStamp = 0;
+    std::uint64_t previous = 0;
+    std::uint64_t elapsed = 0;
+    bool stamped = false;
+    std::uint64_t serverPeriod = 0;
+    std::int64_t frameCount = 0;
+    std::atomic<std::int64_t> logId{0};
+    struct Callback {
+        QivKestoLogCallbackFunc function;
+        void* user;
+        std::uint32_t mask;
+    };
+    std::vector<Callback> callbacks;
+};
+
+LogState& State()
+{
+    static LogState state;
+    return state;
+}
+
+std::uint64_t CounterMicroseconds()
+{
+    const std::uint64_t frequency = qivTimer_GetFrequency();
+    const std::uint64_t count = qivTimer_GetCount();
+    return frequency == 0 ? 0 : count / frequency * 1000000 + count % frequency * 1000000 / frequency;
+}
+
+// Bytes of a text item's value, NUL included; the length field has 16 bits,
+// so longer texts are cut.
+std::size_t TextBytes(const char* text)
+{
+    return text != nullptr ? std::min<std::size_t>(std::strlen(text) + 1, 0xFFFF) : 0;
+}
+
+// Bytes of an item's value in a packet.
+std::int64_t ValueBytes(const QivKestoLogParam& p)
+{
+    const std::int32_t type = qivKestoMonitor_GetParameterType(p.id);
+    switch (type) {
+    case QIVKESTO_MONITOR_TYPE_STRING:
+        return 2 + std::int64_t(TextBytes(static_cast<const char*>(p.value)));
+    case QIVKESTO_MONITOR_TYPE_INT_ARRAY:
+    case QIVKESTO_MONITOR_TYPE_FLOAT_ARRAY:
+    case QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY: {
+        const auto* array = static_cast<const QivKestoLogArray*>(p.value);
+        const std::int64_t count = array != nullptr ? std::clamp(array->count, 0, 0xFFFF) : 0;
+        return 2 + count * (type == QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY ? 12 : 4);
+    }
+    default:
+        return qivKestoMonitor_GetParameterSize(p.id);
+    }
+}
+
+void PutBig(std::uint8_t* p, std::uint64_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+        p[i] = static_cast<std::uint8_t>(value & 0xFF);
+}
+
+std::uint64_t ReadValue(const void* value, int bytes)
+{
+    std::uint64_t v = 0;
+    switch (bytes) {
+    case 1: v = *static_cast<const std::uint8_t*>(value); break;
+    case 2: { std::uint16_t x; std::memcpy(&x, value, 2); v = x; break; }
+    case 4: { std::uint32_t x; std::memcpy(&x, value, 4); v = x; break; }
+    default: std::memcpy(&v, value, 8); break;
+    }
+    return v;
+}
+
+// Writes one item at p; the value bytes follow the type's encoding.
+std::uint8_t* PutItem(std::uint8_t* p, const QivKestoLogParam& item)
+{
+    PutBig(p, item.id, 2);
+    p += 2;
+    const std::int32_t type = qivKestoMonitor_GetParameterType(item.id);
+    const std::int32_t size = qivKestoMonitor_GetParameterSize(item.id);
+    switch (type) {
+    case QIVKESTO_MONITOR_TYPE_STRING: {
+        const auto* text = static_cast<const char*>(item.value);
+        const std::size_t n = TextBytes(text);
+        PutBig(p, n, 2);
+        if (n > 0) {
+            std::memcpy(p + 2, text, n - 1);
+            p[2 + n - 1] = 0;
+        }
+        return p + 2 + n;
+    }
+    case QIVKESTO_MONITOR_TYPE_INT_ARRAY:
+    case QIVKESTO_MONITOR_TYPE_FLOAT_ARRAY:
+    case QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY: {
+        const auto* array = static_cast<const QivKestoLogArray*>(item.value);
+        const std::int32_t count = array != nullptr ? std::clamp(array->count, 0, 0xFFFF) : 0;
+        const std::size_t bytes = std::size_t(count) * (type == QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY ? 12 : 4);
+        PutBig(p, std::uint64_t(count), 2);
+        // Array elements travel in memory order.
+        if (bytes > 0)
+            std::memcpy(p + 2, array->elements, bytes);
+        return p + 2 + bytes;
+    }
+    case QIVKESTO_MONITOR_TYPE_BYTES16:
+        std::memcpy(p, item.value, 16);
+        return p + 16;
+    case QIVKESTO_MONITOR_TYPE_BLOCK128:
+    case QIVKESTO_MONITOR_TYPE_VECTOR: {
+        const int width = type == QIVKESTO_MONITOR_TYPE_VECTOR ? 4 : 2;
+        for (std::int32_t i = 0; i < size / width; ++i)
+            PutBig(p + i * width, ReadValue(static_cast<const std::uint8_t*>(item.value) + i * width, width), width);
+        return p + size;
+    }
+    default:
+        PutBig(p, item.value != nullptr ? ReadValue(item.value, size) : 0, size);
+        return p + size;
+    }
+}
+
+} // namespace
+
+void qivKestoLog_SetTimerCallback(QivKestoLogTimerFunc function, void* user)
+{
+    LogState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.timer = function;
+    s.timerUser = user;
+    s.stamped = false;
+}
+
+void qivKestoLog_UpdateTimeStamp()
+{
+    LogState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    const std::uint64_t now = s.timer != nullptr ? s.timer(s.timerUser) : CounterMicroseconds();
+    s.elapsed = s.stamped && now > s.timeStamp ? std::min(now - s.timeStamp, kMaxElapsed) : 0;
+    s.previous = s.timeStamp;
+    s.timeStamp = now;
+    s.stamped = true;
+}
+
+std::uint64_t qivKestoLog_GetTimeStamp()
+{
+    LogState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    return s.timeStamp;
+}
+
+std::uint64_t qivKestoLog_GetElapsedTime()
+{
+    LogState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    return s.elapsed;
+}
+
+void qivKestoLog_SetServerPeriod(std::uint64_t microseconds)
+{
+    LogState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.serverPeriod = microseconds;
+}
+
+std::uint64_t qivKestoLog_GetServerPeriod()
+{
+    LogState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    return s.serverPeriod;
+}
+
+void qivKestoLog_ResetFrameCount()
+{
+    LogState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.frameCount = 0;
+}
+
+std::int64_t qivKestoLog_GetFrameCount()
+{
+    LogState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    return s.frameCount;
+}
+
+void qivKestoLog_ResetLogId() { State().logId = 0; }
+
+bool qivKestoLog_WritePacket(std::uint16_t kind, std::uint8_t category, std::uint64_t timeStamp, std::uint16_t code,
+                             std::uint32_t targetId, std::uint64_t threadId, const QivKestoLogParam* params,
+                             std::int32_t count)
+{
+    QivKestoMonitorLoc* monitor = qivKestoExMonitor_GetMonitor();
+    if (monitor == nullptr || monitor->GetSendRingBuffer() == nullptr)
+        return false;
+    std::int64_t f = 0;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (params[i].id != 0 && params[i].id <= QIVKESTO_MONITOR_MAX_PARAMETER_ID)
+            f += 2 + ValueBytes(params[i]);
+    const std::int64_t size = (f + 39) / 8 * 8;
+    qivKestoMonitor_LockSendBuffer();
+    QivSjChunk chunk;
+    qivSjRbf_GetChunk(monitor->GetSendRingBuffer(), QIVSJ_LINE_FREE, std::int32_t(std::min<std::int64_t>(size, 0x7FFFFFFF)), &chunk);
+    if (chunk.size < size) {
+        if (chunk.size > 0)
+            qivSjRbf_UngetChunk(monitor->GetSendRingBuffer(), QIVSJ_LINE_FREE, &chunk);
+        qivKestoMonitor_UnlockSendBuffer();
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2023091301:Packet buffer overflow.");
+        return false;
+    }
+    std::uint8_t* p = chunk.data;
+    std::memset(p, 0, std::size_t(size));
+    PutBig(p, std::uint64_t(size), 4);
+    PutBig(p + 4, kind, 2);
+    p[6] = 8;
+    p[7] = category;
+    PutBig(p + 8, timeStamp, 8);
+    PutBig(p + 16, code, 2);
+    PutBig(p + 18, std::uint64_t(size - 32 - f), 2);
+    PutBig(p + 20, targetId, 4);
+    PutBig(p + 24, threadId, 8);
+    std::uint8_t* item = p + 32;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (params[i].id != 0 && params[i].id <= QIVKESTO_MONITOR_MAX_PARAMETER_ID)
+            item = PutItem(item, params[i]);
+    qivSjRbf_PutChunk(monitor->GetSendRingBuffer(), QIVSJ_LINE_DATA, &chunk);
+    qivKestoMonitor_UnlockSendBuffer();
+    return true;
+}
+
+void qivKestoLog_WriteRecord(std::uint16_t kind, std::uint8_t category, std::int32_t reserved, std::uint64_t threadId,
+                             std::uint64_t timeStamp, std::int32_t apiId, std::int32_t count,
+                             const QivKestoLogParam* params)
+{
+    QivKestoMonitorLoc* monitor = qivKestoExMonitor_GetMonitor();
+    if (monitor == nullptr || !monitor->logging || count < 0 || (count > 0 && params == nullptr))
+        return;
+    const bool error = category == 2;
+    if (!error && (category == 0 || category > 32 || (monitor->logCategoryMask & (1u << (category - 1))) == 0))
+        return;
+    std::vector<QivKestoLogParam> items(params, params + count);
+    const std::int64_t logId = State().logId++;
+    items.push_back({kLogIdParameter, &logId});
+    qivKestoLog_WritePacket(kind, category, timeStamp, std::uint16_t(QIVKESTO_LOG_CODE_BASE + apiId),
+                            std::uint32_t(reserved), threadId, items.data(), std::int32_t(items.size()));
+}
+
+void qivKestoLog_WriteVarRecord(std::uint16_t kind, std::uint8_t category, std::uint64_t timeStamp,
+                                std::uint64_t threadId, std::int32_t recordId, std::int32_t count, ...)
+{
+    std::vector<QivKestoLogParam> items;
+    va_list args;
+    va_start(args, count);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const int id = va_arg(args, int);
+        const void* value = va_arg(args, const void*);
+        items.push_back({std::uint16_t(id), value});
+    }
+    va_end(args);
+    qivKestoLog_WriteRecord(kind, category, 0, threadId, timeStamp, recordId, std::int32_t(items.size()),
+                            items.data());
+}
+
+bool qivKestoLog_AddLogCallback(QivKestoLogCallbackFunc function, void* user, std::uint32_t categoryMask)
+{
+    LogState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    if (function == nullptr || std::int32_t(s.callbacks.size()) >= QIVKESTO_LOG_MAX_CALLBACKS)
+        return false;
+    s.callbacks.push_back({function, user, categoryMask});
+    return true;
+}
+
+void qivKestoLog_RemoveLogCallbacks()
+{
+    LogState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.callbacks.clear();
+}
+
+void qivKestoLog_Print(std::uint32_t categoryMask, const char* format, ...)
+{
+    LogState& s = State();
+    std::vector<LogState::Callback> targets;
+    {
+        std::lock_guard<std::mutex> guard(s.mutex);
+        for (const LogState::Callback& c : s.callbacks)
+            if ((c.mask & categoryMask) != 0)
+                targets.push_back(c);
+    }
+    if (targets.empty() || format == nullptr)
+        return;
+    char line[513];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    for (const LogState::Callback& c : targets)
+        c.function(c.user, line);
+}

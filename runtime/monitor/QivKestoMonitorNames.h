@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+// The names the monitor and its log records use: API names by log id,
+// the parameter table (name, value type and size by parameter id), and the
+// enumeration names of the text state dumps.
+
+inline constexpr std::int32_t QIVKESTO_MONITOR_NUM_API_NAMES = 545;
+inline constexpr std::int32_t QIVKESTO_MONITOR_NUM_PARAMETERS = 479;
+// Packets carry ids up to this one; the row above it closes the table.
+inline constexpr std::int32_t QIVKESTO_MONITOR_MAX_PARAMETER_ID = 477;
+
+// Value types of parameter items.
+enum : std::int32_t {
+    QIVKESTO_MONITOR_TYPE_U8 = 0,
+    QIVKESTO_MONITOR_TYPE_S16 = 1,
+    QIVKESTO_MONITOR_TYPE_S32 = 2,
+    QIVKESTO_MONITOR_TYPE_S64 = 3,
+    QIVKESTO_MONITOR_TYPE_FLOAT = 4,
+    QIVKESTO_MONITOR_TYPE_STRING = 5,
+    QIVKESTO_MONITOR_TYPE_HANDLE = 6,
+    QIVKESTO_MONITOR_TYPE_BYTES16 = 7,
+    QIVKESTO_MONITOR_TYPE_BLOCK128 = 8,
+    QIVKESTO_MONITOR_TYPE_VECTOR = 9,
+    QIVKESTO_MONITOR_TYPE_INT_ARRAY = 10,
+    QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY = 11,
+    QIVKESTO_MONITOR_TYPE_FLOAT_ARRAY = 12,
+};
+
+// Ids outside the tables give entry 0 ("Non"), "" , -1 and 0.
+const char* qivKestoMonitor_GetApiName(std::int32_t id);
+const char* qivKestoMonitor_GetParameterName(std::int32_t id);
+std::int32_t qivKestoMonitor_GetParameterType(std::int32_t id);
+std::int32_t qivKestoMonitor_GetParameterSize(std::int32_t id);
+
+// Low 16 bits the renderer type, high 16 bits its variant.
+const char* qivKestoMonitor_GetSoundRendererName(std::uint32_t code);
+// 0 allocates once, 1 retries; others give "".
+const char* qivKestoMonitor_GetAllocationMethodName(std::int32_t method);

@@ -23,12 +23,15 @@ qiv_compile_alone(framework
   reflection/ObjectFactory.cpp
   xml/Selka2XmlSerializer.cpp)
 qiv_compile_alone(project
+  KfProjectManagementComponent.cpp
   KfProjectReLink.cpp
   KfSearchObjectUtility.cpp
   operations/KfObjectBaseNames.cpp
+  operations/KfProjectGeneratorWorkUnits.cpp
   operations/KfProjectReLinkBlocks.cpp
   operations/KfProjectReLinkDsp.cpp
   operations/KfProjectReLinkTavens.cpp
+  operations/KfProjectReLinkWorkUnit.cpp
   operations/KfReLinkResolvers.cpp)
 qiv_compile_alone(registry
   metadata/MetaKfOoBase.cpp
@@ -39,6 +42,14 @@ qiv_compile_alone(registry
   metadata/MetaKfOoVoiceParam.cpp
   metadata/MetaKfOoWaveformRegion.cpp)
 
+qiv_compile_alone(build/orchestration
+  KfMakeKestoFileKwb.cpp
+  KfMakeKestoFilePaths.cpp
+  KfSoundProgramCueSheet.cpp
+  descriptions/KcbInfoXml.cpp
+  descriptions/KfMakeKcfJsonFile.cpp)
+qiv_compile_alone(script
+  KfApiMessage.cpp)
 if(QIV_BUILD_TESTS)
   qiv_compile_alone(tests/app
     CommandlineSafeSaveTest.cpp)
@@ -47,6 +58,7 @@ if(QIV_BUILD_TESTS)
     encode/MaterialEncodeTest.cpp
     encode/PrefetchFileMakerTest.cpp
     encode/WaveOperationsTest.cpp
+    orchestration/MakeBinariesTest.cpp
     utf/QivUtfDefScriptTest.cpp)
   qiv_compile_alone(tests/framework
     objects/Selka2TreeTest.cpp
@@ -66,6 +78,8 @@ if(QIV_BUILD_TESTS)
     KfSearchObjectUtilityTest.cpp
     KfWorkUnitUtilityTest.cpp
     core/EffectPluginManagerTest.cpp
+    operations/KfProjectReLinkCueActionsTest.cpp
+    operations/KfProjectReLinkTavensTest.cpp
     operations/KfUniqueNamesTest.cpp)
   qiv_compile_alone(tests/registry
     KfClassRegistrationTest.cpp

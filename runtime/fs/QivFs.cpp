@@ -212,8 +212,16 @@ void RunLoad(QivFsLoaderObj* loader, std::int64_t offset, std::int64_t size, std
     if (loader->stopRequested)
         status = QIVFS_LOADER_STATUS_IDLE;
     loader->status = status;
-    if (status != QIVFS_LOADER_STATUS_IDLE && loader->callback != nullptr)
-        loader->callback(loader->callbackUser, loader, status, loader->loaded);
+    // The pair is read together: another thread may replace it meanwhile.
+    QivFsLoaderLoadEndCbFunc callback = nullptr;
+    void* user = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(loader->mutex);
+        callback = loader->callback;
+        user = loader->callbackUser;
+    }
+    if (status != QIVFS_LOADER_STATUS_IDLE && callback != nullptr)
+        callback(user, loader, status, loader->loaded);
 }
 
 void WorkerLoop(QivFsLoaderObj* loader)
@@ -394,6 +402,7 @@ void qivFsLoader_SetLoadEndCallback(QivFsLoaderHn loader, QivFsLoaderLoadEndCbFu
 {
     if (loader == nullptr || loader->status == QIVFS_LOADER_STATUS_LOADING)
         return;
+    std::lock_guard<std::mutex> lock(loader->mutex);
     loader->callback = callback;
     loader->callbackUser = user;
 }

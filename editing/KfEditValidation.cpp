@@ -8,6 +8,7 @@
 #include "editing/KfEditingUtility.h"
 #include "editing/KfFieldEditability.h"
 #include "editing/KfKavunRules.h"
+#include "framework/midi/MidiNoteNames.h"
 #include "framework/reflection/EnumTypeInfo.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
@@ -251,6 +252,92 @@ bool CheckLanguageFolderName(KfOoLanguageSetting* setting, const std::string& ke
     return true;
 }
 
+bool IsInteger(const QVariant& value, bool unsignedValue)
+{
+    bool ok = false;
+    if (unsignedValue)
+        value.toString().toUInt(&ok);
+    else
+        value.toString().toInt(&ok);
+    return ok;
+}
+
+// The class rows of the sound instruments and work-unit files.
+bool CheckSoundAndWorkUnitRules(Selka2Object* object, const std::string& key, const QVariant& value,
+                                KfCoreManager* coreManager, bool& lock)
+{
+    if (IsExactly<KfOoSoundProgram>(object)) {
+        lock = false;
+        if (key != "ProgramIndex")
+            return true;
+        if (!IsInteger(value, false))
+            return false;
+        auto* program = static_cast<KfOoSoundProgram*>(object);
+        const int index = value.toInt();
+        if (KfIdUtility::IsUniqueSoundProgramIndex(FindAncestorOfType<KfOoSoundProgramBank>(object, false, false),
+                                                   program, index))
+            return true;
+        Utils::SendLog(coreManager, KfLogError,
+                       "The specified SoundProgram-Index value (" + std::to_string(index) + ") is duplicated. : " +
+                           program->GetName());
+        return false;
+    }
+    if (IsExactly<KfOoSoundProgramBank>(object)) {
+        lock = false;
+        if (key != "BankIndex")
+            return true;
+        if (!IsInteger(value, false))
+            return false;
+        auto* bank = static_cast<KfOoSoundProgramBank*>(object);
+        const int index = value.toInt();
+        if (KfIdUtility::IsUniqueBankIndex(FindAncestorOfType<KfOoSoundInstrumentFolder>(object, false, false), bank,
+                                           index))
+            return true;
+        Utils::SendLog(coreManager, KfLogError,
+                       "The specified SoundBank-Index value (" + std::to_string(index) + ") is duplicated. : " +
+                           bank->GetName());
+        return false;
+    }
+    if (IsExactly<KfOoWorkUnitFile>(object) && key == "DisplayName") {
+        const QString name = value.toString().trimmed().toUpper();
+        Selka2Object* root = object;
+        while (root->GetParent())
+            root = root->GetParent();
+        std::vector<Selka2Object*> units;
+        for (auto* unit : CollectChildrenOfType<KfOoWorkUnit>(root, true, false))
+            units.push_back(unit);
+        for (auto* file : CollectChildrenOfType<KfOoWorkUnitFile>(root, true, false))
+            units.push_back(file);
+        for (Selka2Object* unit : units)
+            if (QString::fromStdString(unit->GetName()).toUpper() == name) {
+                Utils::SendLog(coreManager, KfLogError,
+                               "A file of same name exists. change name: \"" + value.toString().trimmed().toStdString() +
+                                   "\" path:" + object->GetPath());
+                return false;
+            }
+        return true;
+    }
+    if (IsExactly<KfOoSoundProgramKeyGroup>(object)) {
+        lock = false;
+        if (key != "MinNoteNumber" && key != "MaxNoteNumber")
+            return true;
+        if (!IsInteger(value, true))
+            return false;
+        const unsigned int note = value.toUInt();
+        auto* program = FindAncestorOfType<KfOoSoundProgram>(object, false, false);
+        const auto groups = program ? CollectChildrenOfType<KfOoSoundProgramKeyGroup>(program, false, false)
+                                    : std::vector<KfOoSoundProgramKeyGroup*>{};
+        const auto* self = static_cast<KfOoSoundProgramKeyGroup*>(object);
+        if (Utils::FindKeyGroupCoveringNote(groups.begin(), groups.end(), note, self) == groups.end())
+            return true;
+        Utils::SendLog(coreManager, KfLogError,
+                       Sprock::MidiNoteName(static_cast<int>(note), 2) +
+                           " cannot be used because it covers the range of another group.");
+        return false;
+    }
+    return true;
+}
+
 // Phase 2. `lock` is set when the encoding lock decides what a row leaves open.
 bool CheckClassRules(Selka2Object* object, const std::string& key, const QVariant& value,
                      KfCoreManager* coreManager, bool checkIds, bool& lock)
@@ -348,7 +435,7 @@ bool CheckClassRules(Selka2Object* object, const std::string& key, const QVarian
     }
     if (IsExactly<KfOoKavun>(object))
         return Utils::CheckKavunCategories(object, key, value, coreManager);
-    return true;
+    return CheckSoundAndWorkUnitRules(object, key, value, coreManager, lock);
 }
 
 } // namespace

@@ -136,6 +136,31 @@ TEST_F(EditValidationTest, EncodingLockOfWaveformFolders)
     EXPECT_TRUE(Check(waveform, "Comment", "note"));
 }
 
+TEST_F(EditValidationTest, KeyGroupsMayNotOverlap)
+{
+    auto* bank = t.tree.Add<KfOoSoundProgramBank>(t.tree.Root(), "Bank");
+    auto* program = t.tree.Add<KfOoSoundProgram>(bank, "Program");
+    auto* low = t.tree.Add<KfOoSoundProgramKeyGroup>(program, "Low");
+    auto* high = t.tree.Add<KfOoSoundProgramKeyGroup>(program, "High");
+    low->SetMinNoteNumber(0);
+    low->SetMaxNoteNumber(59);
+    high->SetMinNoteNumber(72);
+    high->SetMaxNoteNumber(127);
+
+    EXPECT_FALSE(Check(low, "MaxNoteNumber", 72));
+    EXPECT_TRUE(Logged(kError, "C4 cannot be used because it covers the range of another group."));
+    EXPECT_TRUE(Check(low, "MaxNoteNumber", 71));
+}
+
+TEST_F(EditValidationTest, WorkUnitFileNamesIgnoreCase)
+{
+    // In a sub folder, so that the siblings' check does not see "Unit".
+    auto* sub = t.tree.Add<KfOoWorkUnitSubFolder>(t.tree.WorkUnits(), "Sub");
+    auto* file = t.tree.Add<KfOoWorkUnitFile>(sub, "Other");
+    EXPECT_FALSE(Check(file, "DisplayName", "unit"));
+    EXPECT_TRUE(Logged(kError, "A file of same name exists. change name: \"unit\" path:" + file->GetPath()));
+}
+
 TEST(EditValidationMask, KeyCodeIsNeverShownExceptZero)
 {
     EXPECT_EQ(Utils::MaskKeyCode("KeyCode", 12345, "Invalid input value. \"12345\""),

@@ -3,6 +3,7 @@
 #include "script/KfApiBase.h"
 #include "script/commands/ApiLogCommands.h"
 #include "script/commands/ApiTreeQueryCommands.h"
+#include "script/commands/ApiValueCommands.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
@@ -67,7 +68,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"exclude_workunit", nullptr},
         {"find_object", &Make<ApiFindObject>},
         {"find_objects", &Make<ApiFindObjects>},
-        {"get_actual_value", nullptr},
+        {"get_actual_value", &Make<ApiGetActualValue>},
         {"get_taven_graph", nullptr},
         {"get_automation", nullptr},
         {"get_bookmarks", nullptr},
@@ -90,9 +91,9 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"get_project_material_rootfolder", &Make<ApiGetProjectMaterialRootFolder>},
         {"get_selected_objects", &Make<ApiGetSelectedObjects>},
         {"get_type_name", &Make<ApiGetTypeName>},
-        {"get_user_settings", nullptr},
-        {"get_value", nullptr},
-        {"get_values", nullptr},
+        {"get_user_settings", &Make<ApiGetUserSettings>},
+        {"get_value", &Make<ApiGetValue>},
+        {"get_values", &Make<ApiGetValues>},
         {"get_workunit", &Make<ApiGetWorkUnit>},
         {"include_workunit", nullptr},
         {"move_bus", nullptr},
@@ -107,8 +108,8 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"select_object", &Make<ApiSelectObject>},
         {"set_categories", nullptr},
         {"set_color", nullptr},
-        {"set_value", nullptr},
-        {"set_values", nullptr},
+        {"set_value", &Make<ApiSetValue>},
+        {"set_values", &Make<ApiSetValues>},
         {"sync_local_files", nullptr},
         {"sync_snapshot_effect_parameters", nullptr},
         {"unset_color", nullptr},

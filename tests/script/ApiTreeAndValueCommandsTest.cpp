@@ -37,7 +37,7 @@ protected:
     {
         QivTest::InitializeMetaOnce();
         manager.Initialize();
-        manager.SetLogSink([](int, const std::string&) {});
+        manager.SetLogSink([this](int, const std::string& text) { logs.push_back(text); });
         root = KfProjectGenerator::CreateRoot();
         manager.SetRoot(root);
         global = Add<KfOoGlobalFolder>(root, "GlobalSettings");
@@ -84,6 +84,7 @@ protected:
         return object;
     }
 
+    std::vector<std::string> logs;
     KfCoreManager manager;
     std::unique_ptr<KfApi::KfApiDispatcher> dispatcher;
     KfOoKestoForgeV2Root* root = nullptr;
@@ -156,6 +157,70 @@ TEST_F(ApiTreeQueryTest, SelectionRoundTrip)
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected[0].toString().toStdString(), cueB);
     EXPECT_TRUE(Send("get_selected_objects", Args({{"type", "CueSheet"}}))["data"].toArray().isEmpty());
+}
+
+TEST_F(ApiTreeQueryTest, ValuesSetAndReadBack)
+{
+    const std::string cue = Data("find_object", Args({{"type", "Cue"}, {"name", "B"}}));
+    EXPECT_EQ(Send("set_value", Args({{"target", cue}, {"field_name", "Volume"}, {"value", "0.5"}}))["status"], "success");
+    EXPECT_EQ(Data("get_value", Args({{"target", cue}, {"field", "Volume"}})), "0.5");
+    EXPECT_EQ(Error("get_value", Args({{"target", cue}, {"field", "NoSuchField"}})),
+              "Specified field [NoSuchField] is not available.");
+    EXPECT_EQ(Error("get_value", Args({{"target", cue}})), "Field name is not specified.");
+
+    QJsonObject twice = Args({{"target", cue}});
+    twice["field_names"] = QJsonArray{"Volume", "Name", "Volume"};
+    QJsonObject reply = Send("get_values", twice);
+    EXPECT_EQ(reply["status"].toString(), "success");
+    EXPECT_EQ(reply["data"].toObject()["Name"].toString(), "B");
+
+    // Applied in key order: CueID before Volume; the refused CueID stops it.
+    a->SetCueID(7);
+    QJsonObject values = Args({{"target", cue}});
+    values["field_name_and_values"] = QJsonObject{{"Volume", "0.25"}, {"CueID", "7"}};
+    EXPECT_EQ(Error("set_values", values), "Failed to set a value. CueID");
+    EXPECT_EQ(Data("get_value", Args({{"target", cue}, {"field", "Volume"}})), "0.5");
+    values["field_name_and_values"] = QJsonObject{{"Volume", "0.25"}, {"CueID", "8"}};
+    EXPECT_EQ(Send("set_values", values)["status"].toString(), "success");
+    EXPECT_EQ(b->GetCueID(), 8u);
+
+    EXPECT_EQ(Error("set_value", Args({{"target", cue}, {"field", "Name"}, {"value", std::string(129, 'x')}})),
+              "Failed to set a value.");
+}
+
+TEST_F(ApiTreeQueryTest, ReferencesReadAsIdsAndClearOnUnknownIds)
+{
+    auto* track = Add<KfOoCueSynthTrack>(b, "Track");
+    auto* link = Add<KfOoCueSynthLink>(track, "Link");
+    link->SetLinkCueSynth(a);
+    const std::string linkId = Data("find_object", Args({{"type", "CueSynthLink"}, {"name", "Link"}}));
+    const std::string cueA = Data("find_object", Args({{"type", "Cue"}, {"name", "A"}}));
+    EXPECT_EQ(Data("get_value", Args({{"target", linkId}, {"field", "LinkCueSynth"}})), cueA);
+    EXPECT_EQ(Send("set_value", Args({{"target", linkId}, {"field", "LinkCueSynth"}, {"value", "unknown"}}))["status"],
+              "success");
+    EXPECT_EQ(link->GetLinkCueSynth(), nullptr);
+    EXPECT_EQ(Data("get_value", Args({{"target", linkId}, {"field", "LinkCueSynth"}})), "");
+}
+
+TEST_F(ApiTreeQueryTest, EncryptionKeyIsNeverShown)
+{
+    const std::string bgm = Data("find_object", Args({{"type", "CueSheet"}, {"name", "BGM"}}));
+    EXPECT_EQ(Data("get_value", Args({{"target", bgm}, {"field", "KeyCode"}})), "0");
+    Send("set_value", Args({{"target", bgm}, {"field", "KeyCode"}, {"value", "987654321"}}));
+    EXPECT_EQ(sheet->GetKeyCode(), 987654321u);
+    EXPECT_EQ(Data("get_value", Args({{"target", bgm}, {"field", "KeyCode"}})), "********");
+    for (const std::string& line : logs)
+        EXPECT_EQ(line.find("987654321"), std::string::npos) << line;
+}
+
+TEST_F(ApiTreeQueryTest, UserSettingsAndActualValues)
+{
+    EXPECT_EQ(Error("get_user_settings"), "UserSettings is not found.");
+    Add<KfOoUserSettings>(root, "UserSettings");
+    EXPECT_FALSE(Data("get_user_settings").empty());
+    const std::string cue = Data("find_object", Args({{"type", "Cue"}, {"name", "B"}}));
+    EXPECT_EQ(Error("get_actual_value", Args({{"target", cue}, {"field", "Volume"}})), "Field name is not specified.");
+    EXPECT_EQ(Data("get_actual_value", Args({{"target", cue}, {"field_name", "Volume"}})), "1");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "script/KfApiDispatcher.h"
 
 #include "script/KfApiBase.h"
+#include "script/commands/ApiCleanAll.h"
 #include "script/commands/ApiLogCommands.h"
 #include "script/commands/ApiTreeQueryCommands.h"
 #include "script/commands/ApiValueCommands.h"
@@ -21,7 +22,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
 {
     static const std::vector<KfApiCommandRow> rows = {
         {"build_cuesheet", nullptr},
-        {"clean_all", nullptr},
+        {"clean_all", &Make<ApiCleanAll>},
         {"clear_log", &Make<ApiClearLog>},
         {"get_script_argument", &Make<ApiGetScriptArgument>},
         {"get_tool_version", &Make<ApiGetToolVersion>},

@@ -4,6 +4,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +224,22 @@ TEST_F(ApiTreeQueryTest, UserSettingsAndActualValues)
     const std::string cue = Data("find_object", Args({{"type", "Cue"}, {"name", "B"}}));
     EXPECT_EQ(Error("get_actual_value", Args({{"target", cue}, {"field", "Volume"}})), "Field name is not specified.");
     EXPECT_EQ(Data("get_actual_value", Args({{"target", cue}, {"field_name", "Volume"}})), "1");
+}
+
+TEST_F(ApiTreeQueryTest, CleanAllKeepsThePreviewCache)
+{
+    QTemporaryDir dir;
+    auto* project = Add<KfOoProjectV2>(root, "Game");
+    project->SetProjectFilePath(dir.filePath("Game.ksfgproj").toStdString());
+    // Without a cache folder there is nothing to do.
+    EXPECT_EQ(Send("clean_all")["status"].toString(), "success");
+    QDir().mkpath(dir.filePath("Game_Cache/PreviewCache"));
+    QDir().mkpath(dir.filePath("Game_Cache/Sheet"));
+    QFile(dir.filePath("Game_Cache/Sheet/a.bin")).open(QIODevice::WriteOnly);
+    QFile(dir.filePath("Game_Cache/top.bin")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(Send("clean_all")["status"].toString(), "success");
+    EXPECT_EQ(QDir(dir.filePath("Game_Cache")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"PreviewCache"});
 }
 
 } // namespace

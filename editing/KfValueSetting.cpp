@@ -141,6 +141,24 @@ void ResetActionParameters(KfOoActionPlaybackParam* action, const QVariant& valu
     ApplyInGroup(coreManager, ChangeOf(action, "Ratio", Converted(action, "Ratio", 1.0f)), sender);
 }
 
+// A new target cue leaves the start blocks of the old one behind.
+void ClearStartBlocks(KfOoCueSynthActionTrack* track, const QVariant& value, KfCoreManager* coreManager,
+                      Core::ComponentBase* sender)
+{
+    KfOoBase* current = track->GetTargetObject();
+    if (static_cast<int>(track->GetTargetObjectType()) != 1 || !current)
+        return;
+    // Reference values carry one marker character before the path.
+    if (value.toString().mid(1).toStdString() == current->GetPath())
+        return;
+    for (Selka2Object* child = track->GetFirstChild(); child; child = child->GetNextSibling()) {
+        auto* start = dynamic_cast<KfOoActionStart*>(child);
+        if (start && start->GetStartBlock())
+            ApplyInGroup(coreManager, ChangeOf(start, "StartBlock", Selka2Variant(static_cast<Selka2Object*>(nullptr))),
+                         sender);
+    }
+}
+
 bool SetField(Selka2Object* object, const QVariant& value, const std::string& key, KfCoreManager* coreManager,
               Core::ComponentBase* sender)
 {
@@ -200,6 +218,8 @@ bool SetValueInternal(Selka2Object* object, const QVariant& value, const std::st
     RenameLinks(object, fieldKey, shown, coreManager, sender);
     if (auto* synth = dynamic_cast<KfOoCueSynth*>(object); synth && fieldKey == "MuteFlag")
         FollowMuteFlag(synth, shown, coreManager, sender);
+    if (auto* track = dynamic_cast<KfOoCueSynthActionTrack*>(object); track && fieldKey == "TargetObject")
+        ClearStartBlocks(track, shown, coreManager, sender);
     if (auto* block = dynamic_cast<KfOoBlock*>(object)) {
         if (fieldKey == "BlockPlaybackLoopNum" && shown.toInt() == -1)
             ApplyInGroup(coreManager,

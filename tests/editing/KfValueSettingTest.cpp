@@ -106,6 +106,23 @@ TEST_F(ValueSettingTest, LongerBlockShiftsLaterItems)
     EXPECT_DOUBLE_EQ(late->GetDelayTimeMS(), 1250.0);
 }
 
+TEST_F(ValueSettingTest, NewTargetCueClearsStartBlocks)
+{
+    auto* first = t.tree.Add<KfOoCueSynthCue>(t.sheet, "First");
+    auto* second = t.tree.Add<KfOoCueSynthCue>(t.sheet, "Second");
+    auto* block = t.tree.Add<KfOoBlock>(first, "Block");
+    auto* track = t.tree.Add<KfOoCueSynthActionTrack>(t.cue, "Actions");
+    auto* start = t.tree.Add<KfOoActionStart>(track, "Start");
+    track->SetTargetObject(first);
+    start->SetStartBlock(block);
+
+    Set(track, "TargetObject", PathOf(first));
+    EXPECT_EQ(start->GetStartBlock(), block);
+    EXPECT_TRUE(Set(track, "TargetObject", PathOf(second)));
+    EXPECT_EQ(track->GetTargetObject(), second);
+    EXPECT_EQ(start->GetStartBlock(), nullptr);
+}
+
 TEST_F(ValueSettingTest, ReferenceToWhatItHoldsRecordsNothing)
 {
     auto* track = t.tree.Add<KfOoCueSynthTrack>(t.cue, "Track");

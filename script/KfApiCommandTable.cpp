@@ -1,7 +1,10 @@
 #include "script/KfApiDispatcher.h"
 
 #include "script/KfApiBase.h"
+#include "script/commands/ApiCleanAll.h"
 #include "script/commands/ApiLogCommands.h"
+#include "script/commands/ApiTreeQueryCommands.h"
+#include "script/commands/ApiValueCommands.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
@@ -19,7 +22,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
 {
     static const std::vector<KfApiCommandRow> rows = {
         {"build_cuesheet", nullptr},
-        {"clean_all", nullptr},
+        {"clean_all", &Make<ApiCleanAll>},
         {"clear_log", &Make<ApiClearLog>},
         {"get_script_argument", &Make<ApiGetScriptArgument>},
         {"get_tool_version", &Make<ApiGetToolVersion>},
@@ -64,9 +67,9 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"delete_workunit", nullptr},
         {"duplicate_object", nullptr},
         {"exclude_workunit", nullptr},
-        {"find_object", nullptr},
-        {"find_objects", nullptr},
-        {"get_actual_value", nullptr},
+        {"find_object", &Make<ApiFindObject>},
+        {"find_objects", &Make<ApiFindObjects>},
+        {"get_actual_value", &Make<ApiGetActualValue>},
         {"get_taven_graph", nullptr},
         {"get_automation", nullptr},
         {"get_bookmarks", nullptr},
@@ -74,25 +77,25 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"get_busmap_for_taven", nullptr},
         {"get_busmap_for_cue", nullptr},
         {"get_categories", nullptr},
-        {"get_child_object", nullptr},
-        {"get_child_objects", nullptr},
+        {"get_child_object", &Make<ApiGetChildObject>},
+        {"get_child_objects", &Make<ApiGetChildObjects>},
         {"get_color", nullptr},
-        {"get_cuesheet_rootfolder", nullptr},
+        {"get_cuesheet_rootfolder", &Make<ApiGetCueSheetRootFolder>},
         {"get_custom_busmap", nullptr},
-        {"get_global_folder", nullptr},
-        {"get_materialinfo", nullptr},
-        {"get_material_rootfolder", nullptr},
-        {"get_object_from_path", nullptr},
-        {"get_object_path", nullptr},
-        {"get_parent", nullptr},
-        {"get_project_materialinfo", nullptr},
-        {"get_project_material_rootfolder", nullptr},
-        {"get_selected_objects", nullptr},
-        {"get_type_name", nullptr},
-        {"get_user_settings", nullptr},
-        {"get_value", nullptr},
-        {"get_values", nullptr},
-        {"get_workunit", nullptr},
+        {"get_global_folder", &Make<ApiGetGlobalFolder>},
+        {"get_materialinfo", &Make<ApiGetMaterialInfo>},
+        {"get_material_rootfolder", &Make<ApiGetMaterialRootFolder>},
+        {"get_object_from_path", &Make<ApiGetObjectFromPath>},
+        {"get_object_path", &Make<ApiGetObjectPath>},
+        {"get_parent", &Make<ApiGetParent>},
+        {"get_project_materialinfo", &Make<ApiGetProjectMaterialInfo>},
+        {"get_project_material_rootfolder", &Make<ApiGetProjectMaterialRootFolder>},
+        {"get_selected_objects", &Make<ApiGetSelectedObjects>},
+        {"get_type_name", &Make<ApiGetTypeName>},
+        {"get_user_settings", &Make<ApiGetUserSettings>},
+        {"get_value", &Make<ApiGetValue>},
+        {"get_values", &Make<ApiGetValues>},
+        {"get_workunit", &Make<ApiGetWorkUnit>},
         {"include_workunit", nullptr},
         {"move_bus", nullptr},
         {"move_object", nullptr},
@@ -103,17 +106,17 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"remove_mixer_bus_send", nullptr},
         {"save_project_all", nullptr},
         {"save_workunit", nullptr},
-        {"select_object", nullptr},
+        {"select_object", &Make<ApiSelectObject>},
         {"set_categories", nullptr},
         {"set_color", nullptr},
-        {"set_value", nullptr},
-        {"set_values", nullptr},
+        {"set_value", &Make<ApiSetValue>},
+        {"set_values", &Make<ApiSetValues>},
         {"sync_local_files", nullptr},
         {"sync_snapshot_effect_parameters", nullptr},
         {"unset_color", nullptr},
         {"get_file_path_with_dialog", nullptr},
         {"show_dialog", nullptr},
-        {"get_root", nullptr},
+        {"get_root", &Make<ApiGetRoot>},
         {"get_script_file_path", &Make<ApiGetScriptFilePath>},
     };
     return rows;

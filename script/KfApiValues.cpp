@@ -1,0 +1,114 @@
+#include "script/KfApiValues.h"
+
+#include <QDebug>
+
+#include "editing/FieldValueUtility.h"
+#include "editing/KfEditValidation.h"
+#include "editing/KfEditingUtility.h"
+#include "model/KfObjectTreeQuery.h"
+#include "framework/components/UpdateObjectData.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/Field.h"
+#include "project/KfModelIncludes.h"
+#include "project/core/KfCoreManager.h"
+#include "registry/KfAttributeLookups.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfApi {
+
+using KfCore::FieldValueUtility;
+using Selka::Selka2Object;
+using Selka::Selka2Variant;
+
+namespace {
+
+// Applies one change as its own undo step, under the empty group name.
+bool ApplyChange(Core::ComponentBase* sender, KfCore::KfCoreManager& manager, Selka2Object* target,
+                 const std::string& key, const TypeInfo& type, Selka2Variant newValue, Selka2Variant oldValue)
+{
+    if (newValue == oldValue)
+        return true;
+    manager.BeginUpdate("");
+    const bool set =
+        manager.SetFieldValue(Core::UpdateObjectData(target, key, type, std::move(newValue), std::move(oldValue)),
+                              sender);
+    manager.EndUpdate();
+    return set;
+}
+
+} // namespace
+
+std::string GetFieldKeyFromApiFieldName(const std::string& name, const ClassTypeInfo& classRecord)
+{
+    if (name == "CodecType" && classRecord.HasField("VoicePoolCodecType"))
+        return "VoicePoolCodecType";
+    if (name == "StreamType" && classRecord.HasField("VoicePoolStreamType"))
+        return "VoicePoolStreamType";
+    if (name == "Name")
+        return classRecord.HasField("DisplayName") ? "DisplayName" : "SelkaName";
+    return name;
+}
+
+std::string ConvertApiValueName(const std::string&, const std::string& value, int)
+{
+    return value;
+}
+
+bool SetValue(Core::ComponentBase* sender, KfCore::KfCoreManager& manager, Selka2Object* target,
+              const std::string& fieldKey, const std::string& value)
+{
+    if (!target)
+        return false;
+    const ClassTypeInfo& classRecord = GetClassTypeInfo(target->GetTypeInfo());
+    bool found = false;
+    const Reflection::Field& field = classRecord.FindField(fieldKey, found);
+    if (!found)
+        return false;
+    if (field.GetTypeInfo().IsPointer()) {
+        qDebug() << "[KfApi::SetValue] a reference field is set through SetValueSelka:" << fieldKey.c_str();
+        return false;
+    }
+    if (!KfAttributes::GetFieldDisplayAttribute(classRecord, fieldKey))
+        return false;
+    const QVariant typed = FieldValueUtility::TextToQVariant(field.GetTypeInfo(), value);
+    if (!typed.isValid())
+        return false;
+    if (!KfCore::Utils::IsValidEdit(target, fieldKey, typed, &manager, true))
+        return false;
+    Selka2Variant converted = FieldValueUtility::QVariantToFieldValue(classRecord, fieldKey, typed);
+    if (converted.GetKind() == Selka2Variant::KindEmpty) {
+        qWarning("Failed to convert to Selka2Variant");
+        return false;
+    }
+    return ApplyChange(sender, manager, target, fieldKey, field.GetTypeInfo(), std::move(converted),
+                       FieldValueUtility::GetFieldValue(target, classRecord, fieldKey));
+}
+
+bool SetValueSelka(Core::ComponentBase* sender, KfCore::KfCoreManager& manager, Selka2Object* target,
+                   const std::string& fieldKey, Selka2Object* object)
+{
+    if (!target)
+        return false;
+    const ClassTypeInfo& classRecord = GetClassTypeInfo(target->GetTypeInfo());
+    bool found = false;
+    const Reflection::Field& field = classRecord.FindField(fieldKey, found);
+    if (!found)
+        return false;
+    if (!field.GetTypeInfo().IsPointer()) {
+        qDebug() << "[KfApi::SetValueSelka] a value field is set through SetValue:" << fieldKey.c_str();
+        return false;
+    }
+    // The edit check reads references as the path behind one marker.
+    const QVariant path = object ? QVariant(QString::fromStdString("@" + object->GetPath())) : QVariant(QString());
+    if (!KfCore::Utils::IsValidEdit(target, fieldKey, path, &manager, true))
+        return false;
+    if (!FindAncestorOfType<KfCore::KfOoKestoForgeV2Root>(target, false, false))
+        return false;
+    // Relinking a region's material is not available here; refusing keeps
+    // the region and its material in step.
+    if (fieldKey == "LinkWaveform" && KfCore::IsExactly<KfCore::KfOoCueSynthWaveform>(target))
+        return false;
+    return ApplyChange(sender, manager, target, fieldKey, field.GetTypeInfo(), Selka2Variant(object),
+                       FieldValueUtility::GetFieldValue(target, classRecord, fieldKey));
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfApi

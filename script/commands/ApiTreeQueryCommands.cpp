@@ -1,0 +1,443 @@
+#include "script/commands/ApiTreeQueryCommands.h"
+
+#include "project/KfModelIncludes.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/core/KfCoreManager.h"
+#include "script/KfApiJson.h"
+#include "script/KfApiJsonWriter.h"
+#include "script/KfApiMessage.h"
+#include "script/KfApiObjectTable.h"
+#include "script/KfApiScriptPath.h"
+#include "script/KfApiTypes.h"
+#include "script/KfApiValueTexts.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfApi {
+
+using KfCore::KfOoBase;
+using Selka::Selka2Object;
+
+namespace {
+
+// The event that tells the views a script selected an object.
+constexpr int kSelectObjectEvent = 21;
+
+// The second key is read only when the first reads empty.
+std::string GetEither(const QJsonObject& arguments, const char* first, const char* second)
+{
+    std::string text = GetJsonString(arguments, first);
+    return text.empty() ? GetJsonString(arguments, second) : text;
+}
+
+std::string TypeNameOf(const QJsonObject& arguments)
+{
+    return GetEither(arguments, "object_type", "type");
+}
+
+KfOoBase* Resolve(KfApiObjectTable& table, const QJsonObject& arguments, const char* key)
+{
+    const std::string id = GetJsonString(arguments, key);
+    return id.empty() ? nullptr : table.FindObject(id);
+}
+
+// The root; with `strict` it must be the project root.
+KfOoBase* TakeRoot(KfCore::KfCoreManager& manager, bool strict, std::string& error)
+{
+    Selka2Object* root = manager.GetRootObject();
+    auto* base = dynamic_cast<KfOoBase*>(root);
+    if (base && (!strict || base->GetTypeInfo() == TypeInfoOf<KfCore::KfOoKestoForgeV2Root>()))
+        return base;
+    error = KfApiMessage::NotFound(TypeInfoOf<KfCore::KfOoKestoForgeV2Root>());
+    return nullptr;
+}
+
+// The class a script type name names; false, with the refusal, for none.
+bool ResolveType(const std::string& name, TypeInfo& type, std::string& error)
+{
+    type = GetTypeInfoFromApiTypeName(name);
+    if (type != TypeInfoOfVoid())
+        return true;
+    error = KfApiMessage::TypeNotAvailable(name);
+    return false;
+}
+
+template <class T>
+KfOoBase* FirstChildOfExactly(Selka2Object* parent)
+{
+    for (Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
+        if (child->GetTypeInfo() == TypeInfoOf<T>())
+            return dynamic_cast<KfOoBase*>(child);
+    return nullptr;
+}
+
+} // namespace
+
+void ApiObjectResultCommand::Reset()
+{
+    typeName_.clear();
+    name_.clear();
+    start_ = nullptr;
+    found_ = nullptr;
+}
+
+bool ApiObjectResultCommand::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    writer.Write("data", table.GetObjectId(found_));
+    return true;
+}
+
+void ApiObjectListCommand::Reset()
+{
+    typeName_.clear();
+    start_ = nullptr;
+    found_.clear();
+}
+
+bool ApiObjectListCommand::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
+{
+    if (IsTooManyResponseObjects(static_cast<long long>(found_.size())))
+        return false;
+    WriteSuccess(writer);
+    writer.BeginArray("data");
+    for (KfOoBase* object : found_)
+        writer.WriteArrayItem(table.GetObjectId(object));
+    writer.EndArray();
+    return true;
+}
+
+bool ApiGetRoot::ParseArguments(KfApiObjectTable&, QJsonObject)
+{
+    return true;
+}
+
+bool ApiGetRoot::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
+{
+    std::string error;
+    found_ = TakeRoot(manager, false, error);
+    SetErrorMessage(error);
+    return found_ != nullptr;
+}
+
+bool ApiFindObject::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    start_ = StartKey() == std::string("parent") ? Resolve(table, arguments, "parent")
+                                                 : Resolve(table, arguments, "search_root");
+    if (!start_ && StartKey() != std::string("parent"))
+        start_ = Resolve(table, arguments, "root");
+    typeName_ = TypeNameOf(arguments);
+    name_ = GetEither(arguments, "object_name", "name");
+    if (typeName_.empty()) {
+        SetErrorMessage(KfApiMessage::NotSpecified("Object type"));
+        return false;
+    }
+    if (name_.empty()) {
+        SetErrorMessage(KfApiMessage::NotSpecified("Object name"));
+        return false;
+    }
+    return true;
+}
+
+bool ApiFindObject::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
+{
+    std::string error;
+    TypeInfo type = TypeInfoOfVoid();
+    const bool resolved = ResolveType(typeName_, type, error) && (start_ || (start_ = TakeRoot(manager, false, error)));
+    SetErrorMessage(error);
+    if (!resolved)
+        return false;
+    found_ = GetKfObject(start_, type, name_, Recursive());
+    return true;
+}
+
+bool ApiFindObjects::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    start_ = StartKey() == std::string("parent") ? Resolve(table, arguments, "parent")
+                                                 : Resolve(table, arguments, "search_root");
+    if (!start_ && StartKey() != std::string("parent"))
+        start_ = Resolve(table, arguments, "root");
+    typeName_ = TypeNameOf(arguments);
+    return true;
+}
+
+bool ApiFindObjects::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
+{
+    std::string error;
+    TypeInfo type = TypeInfoOfVoid();
+    const bool resolved = ResolveType(typeName_, type, error) && (start_ || (start_ = TakeRoot(manager, false, error)));
+    SetErrorMessage(error);
+    if (!resolved)
+        return false;
+    found_ = GetKfObjects(start_, type, Recursive());
+    return true;
+}
+
+bool ApiGetParent::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    start_ = Resolve(table, arguments, "target");
+    typeName_ = TypeNameOf(arguments);
+    return true;
+}
+
+bool ApiGetParent::Execute(Core::ComponentBase*, KfCore::KfCoreManager&)
+{
+    std::string error;
+    TypeInfo type = TypeInfoOfVoid();
+    if (!ResolveType(typeName_, type, error)) {
+        SetErrorMessage(error);
+        return false;
+    }
+    // The target itself is never the answer.
+    for (Selka2Object* above = start_ ? start_->GetParent() : nullptr; above && !found_; above = above->GetParent())
+        if (above->GetTypeInfo() == type)
+            found_ = dynamic_cast<KfOoBase*>(above);
+    return true;
+}
+
+void ApiTargetTextCommand::Reset()
+{
+    target_ = nullptr;
+    result_.clear();
+}
+
+bool ApiTargetTextCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    target_ = Resolve(table, arguments, "target");
+    if (target_)
+        return true;
+    SetErrorMessage(KfApiMessage::TargetNotFound());
+    return false;
+}
+
+bool ApiTargetTextCommand::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    writer.Write("data", result_);
+    return true;
+}
+
+bool ApiGetObjectPath::Execute(Core::ComponentBase*, KfCore::KfCoreManager&)
+{
+    result_ = GetScriptPath(target_);
+    return true;
+}
+
+bool ApiGetTypeName::Execute(Core::ComponentBase*, KfCore::KfCoreManager&)
+{
+    result_ = GetApiTypeName(target_->GetTypeInfo());
+    return true;
+}
+
+bool ApiGetObjectFromPath::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+{
+    name_ = GetJsonString(arguments, "object_path");
+    if (!name_.empty())
+        return true;
+    SetErrorMessage(KfApiMessage::NotSpecified("Object path"));
+    return false;
+}
+
+bool ApiGetObjectFromPath::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
+{
+    std::string error;
+    KfOoBase* root = TakeRoot(manager, false, error);
+    SetErrorMessage(error);
+    if (!root)
+        return false;
+    found_ = FindObjectByScriptPath(root, name_);
+    return true;
+}
+
+bool ApiGetGlobalFolder::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+{
+    typeName_ = TypeNameOf(arguments);
+    return true;
+}
+
+bool ApiGetGlobalFolder::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
+{
+    std::string error;
+    TypeInfo type = TypeInfoOfVoid();
+    KfOoBase* root = TakeRoot(manager, false, error);
+    if (!root || !ResolveType(typeName_, type, error)) {
+        SetErrorMessage(error);
+        return false;
+    }
+    KfOoBase* global = FirstChildOfExactly<KfCore::KfOoGlobalFolder>(root);
+    if (!global) {
+        SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfCore::KfOoGlobalFolder>()));
+        return false;
+    }
+    if (type == TypeInfoOf<KfCore::KfOoGlobalFolder>()) {
+        found_ = global;
+        return true;
+    }
+    for (Selka2Object* child = global->GetFirstChild(); child && !found_; child = child->GetNextSibling())
+        if (child->GetTypeInfo() == type)
+            found_ = dynamic_cast<KfOoBase*>(child);
+    if (found_)
+        return true;
+    SetErrorMessage(KfApiMessage::ObjectNotFound());
+    return false;
+}
+
+bool ApiWorkUnitQueryCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    start_ = Resolve(table, arguments, "workunit");
+    if (!start_) {
+        SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfCore::KfOoWorkUnit>()));
+        return false;
+    }
+    if (start_->GetTypeInfo() == TypeInfoOf<KfCore::KfOoWorkUnit>())
+        return true;
+    SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(TypeInfoOf<KfCore::KfOoWorkUnit>()));
+    return false;
+}
+
+bool ApiGetCueSheetRootFolder::Execute(Core::ComponentBase*, KfCore::KfCoreManager&)
+{
+    const auto folders = GetKfObjects(start_, TypeInfoOf<KfCore::KfOoCueSheetFolder>(), false);
+    if (!folders.empty()) {
+        found_ = folders.front();
+        return true;
+    }
+    SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfCore::KfOoCueSheetFolder>()));
+    return false;
+}
+
+namespace {
+
+KfOoBase* WorkUnitMaterialInfo(KfOoBase* workUnit)
+{
+    return KfCore::KfSearchObjectUtility::GetWorkUnitMaterialInfoFile(static_cast<KfCore::KfOoWorkUnit*>(workUnit));
+}
+
+bool FoundOrFail(KfOoBase* found, const TypeInfo& type, std::string& error)
+{
+    if (!found)
+        error = KfApiMessage::NotFound(type);
+    return found != nullptr;
+}
+
+} // namespace
+
+bool ApiGetMaterialInfo::Execute(Core::ComponentBase*, KfCore::KfCoreManager&)
+{
+    std::string error;
+    found_ = WorkUnitMaterialInfo(start_);
+    const bool ok = FoundOrFail(found_, TypeInfoOf<KfCore::KfOoMaterialInfoFile>(), error);
+    SetErrorMessage(error);
+    return ok;
+}
+
+bool ApiGetMaterialRootFolder::Execute(Core::ComponentBase*, KfCore::KfCoreManager&)
+{
+    std::string error;
+    KfOoBase* info = WorkUnitMaterialInfo(start_);
+    bool ok = FoundOrFail(info, TypeInfoOf<KfCore::KfOoMaterialInfoFile>(), error);
+    if (ok) {
+        found_ = FirstChildOfExactly<KfCore::KfOoWaveformFolder>(info);
+        ok = FoundOrFail(found_, TypeInfoOf<KfCore::KfOoWaveformFolder>(), error);
+    }
+    SetErrorMessage(error);
+    return ok;
+}
+
+bool ApiGetProjectMaterialInfo::ParseArguments(KfApiObjectTable&, QJsonObject)
+{
+    return true;
+}
+
+bool ApiGetProjectMaterialInfo::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
+{
+    std::string error;
+    KfOoBase* root = TakeRoot(manager, true, error);
+    bool ok = root != nullptr;
+    if (ok) {
+        found_ = KfCore::KfSearchObjectUtility::GetMaterialInfoFile(root);
+        ok = FoundOrFail(found_, TypeInfoOf<KfCore::KfOoMaterialInfoFile>(), error);
+    }
+    SetErrorMessage(error);
+    return ok;
+}
+
+bool ApiGetProjectMaterialRootFolder::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager)
+{
+    if (!ApiGetProjectMaterialInfo::Execute(sender, manager))
+        return false;
+    std::string error;
+    found_ = FirstChildOfExactly<KfCore::KfOoWaveformFolder>(found_);
+    const bool ok = FoundOrFail(found_, TypeInfoOf<KfCore::KfOoWaveformFolder>(), error);
+    SetErrorMessage(error);
+    return ok;
+}
+
+bool ApiGetWorkUnit::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+{
+    name_ = GetEither(arguments, "workunit_name", "name");
+    if (!name_.empty())
+        return true;
+    SetErrorMessage(KfApiMessage::NotSpecified("WorkUnit name"));
+    return false;
+}
+
+bool ApiGetWorkUnit::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
+{
+    std::string error;
+    KfOoBase* root = TakeRoot(manager, true, error);
+    SetErrorMessage(error);
+    if (!root)
+        return false;
+    for (KfCore::KfOoWorkUnit* unit : KfCore::KfSearchObjectUtility::GetAllWorkUnits(root))
+        if (!found_ && unit->GetName() == name_)
+            found_ = unit;
+    return true;
+}
+
+bool ApiGetSelectedObjects::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+{
+    typeName_ = TypeNameOf(arguments);
+    if (!typeName_.empty())
+        return true;
+    SetErrorMessage(KfApiMessage::NotSpecified("Object type"));
+    return false;
+}
+
+bool ApiGetSelectedObjects::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
+{
+    std::string error;
+    TypeInfo type = TypeInfoOfVoid();
+    if (!ResolveType(typeName_, type, error)) {
+        SetErrorMessage(error);
+        return false;
+    }
+    const Core::ObjectList selection = manager.GetSelectedObjects();
+    for (Selka2Object* object : selection)
+        if (object && object->GetTypeInfo() == type)
+            if (auto* base = dynamic_cast<KfOoBase*>(object))
+                found_.push_back(base);
+    return true;
+}
+
+bool ApiSelectObject::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    target_ = Resolve(table, arguments, "target");
+    if (target_)
+        return true;
+    SetErrorMessage(KfApiMessage::TargetNotFound());
+    return false;
+}
+
+bool ApiSelectObject::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager)
+{
+    manager.SetSelectedObjects({target_}, sender);
+    manager.NotifyCommon(sender, kSelectObjectEvent, target_);
+    return true;
+}
+
+bool ApiSelectObject::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    return true;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfApi

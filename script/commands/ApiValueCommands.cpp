@@ -1,0 +1,359 @@
+#include "script/commands/ApiValueCommands.h"
+
+#include "build/encode/KfEncodeCacheUtility.h"
+#include "framework/objects/Selka2Converter.h"
+#include "framework/objects/Selka2Tree.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/EnumTypeInfo.h"
+#include "framework/reflection/Field.h"
+#include "project/KfModelIncludes.h"
+#include "project/core/KfCoreManager.h"
+#include "script/KfApiJson.h"
+#include "script/KfApiJsonWriter.h"
+#include "script/KfApiMessage.h"
+#include "script/KfApiObjectTable.h"
+#include "script/KfApiValues.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfApi {
+
+using KfCore::KfOoBase;
+using Selka::Selka2Object;
+
+namespace {
+
+KfOoBase* ResolveTarget(KfApiObjectTable& table, const QJsonObject& arguments)
+{
+    const std::string id = GetJsonString(arguments, "target");
+    return id.empty() ? nullptr : table.FindObject(id);
+}
+
+const ClassTypeInfo& ClassOf(const Selka2Object* object)
+{
+    return GetClassTypeInfo(object->GetTypeInfo());
+}
+
+bool IsReferenceField(const ClassTypeInfo& classRecord, const std::string& key)
+{
+    bool found = false;
+    const Reflection::Field& field = classRecord.FindField(key, found);
+    return found && field.GetTypeInfo().IsPointer();
+}
+
+// The encryption key never leaves the program; 0 means no encryption.
+std::string Shown(const std::string& key, std::string text)
+{
+    return key == "KeyCode" && text != "0" ? std::string("********") : text;
+}
+
+void ReadField(KfCore::KfCoreManager& manager, KfOoBase* target, ApiFieldValue& field)
+{
+    const ClassTypeInfo& classRecord = ClassOf(target);
+    std::string text = Selka::Selka2Converter::FieldToString(target, classRecord, field.key);
+    if (!field.isReference) {
+        field.text = Shown(field.key, ConvertApiValueName(field.key, text, StoredToScript));
+        return;
+    }
+    if (!text.empty() && text.front() == '/')
+        text.erase(0, 1);
+    Selka2Object* root = manager.GetRootObject();
+    field.object = root && !text.empty() ? dynamic_cast<KfOoBase*>(Selka::FindObjectByPath(root, text)) : nullptr;
+}
+
+} // namespace
+
+void ApiGetValue::Reset()
+{
+    target_ = nullptr;
+    fields_.clear();
+}
+
+bool ApiGetValue::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    target_ = ResolveTarget(table, arguments);
+    if (!target_) {
+        SetErrorMessage(KfApiMessage::TargetNotFound());
+        return false;
+    }
+    std::string name = GetJsonString(arguments, "field_name");
+    if (name.empty())
+        name = GetJsonString(arguments, "field");
+    if (name.empty()) {
+        SetErrorMessage(KfApiMessage::NotSpecified("Field name"));
+        return false;
+    }
+    const ClassTypeInfo& classRecord = ClassOf(target_);
+    ApiFieldValue field;
+    field.name = name;
+    field.key = GetFieldKeyFromApiFieldName(name, classRecord);
+    if (!classRecord.HasField(field.key)) {
+        SetErrorMessage(KfApiMessage::FieldNotAvailable(field.key));
+        return false;
+    }
+    field.isReference = IsReferenceField(classRecord, field.key);
+    fields_.push_back(std::move(field));
+    return true;
+}
+
+bool ApiGetValue::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
+{
+    for (ApiFieldValue& field : fields_)
+        ReadField(manager, target_, field);
+    return true;
+}
+
+bool ApiGetValue::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    const ApiFieldValue& field = fields_.front();
+    writer.Write("data", field.isReference ? table.GetObjectId(field.object) : field.text);
+    return true;
+}
+
+bool ApiGetValues::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    target_ = ResolveTarget(table, arguments);
+    if (!target_) {
+        SetErrorMessage(KfApiMessage::TargetNotFound());
+        return false;
+    }
+    std::vector<std::string> names = GetJsonStringList(arguments, "field_names");
+    if (names.empty())
+        names = GetJsonStringList(arguments, "field");
+    if (names.empty()) {
+        SetErrorMessage(KfApiMessage::NotSpecified("Field name"));
+        return false;
+    }
+    const ClassTypeInfo& classRecord = ClassOf(target_);
+    for (const std::string& name : names) {
+        ApiFieldValue field;
+        field.name = name;
+        field.key = GetFieldKeyFromApiFieldName(name, classRecord);
+        if (!classRecord.HasField(field.key)) {
+            SetErrorMessage(KfApiMessage::FieldNotAvailable(name));
+            return false;
+        }
+        field.isReference = IsReferenceField(classRecord, field.key);
+        fields_.push_back(std::move(field));
+    }
+    return true;
+}
+
+bool ApiGetValues::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    writer.BeginObject("data");
+    for (const ApiFieldValue& field : fields_)
+        writer.Write(field.name, field.isReference ? table.GetObjectId(field.object) : field.text);
+    writer.EndObject();
+    return true;
+}
+
+void ApiSetValue::Reset()
+{
+    target_ = nullptr;
+    fields_.clear();
+    namesFailedKey_ = false;
+}
+
+bool ApiSetValue::AddField(KfApiObjectTable& table, const std::string& name, const std::string& value)
+{
+    const ClassTypeInfo& classRecord = ClassOf(target_);
+    ApiFieldValue field;
+    field.name = name;
+    field.key = GetFieldKeyFromApiFieldName(name, classRecord);
+    field.text = ConvertApiValueName(field.key, value, ScriptToStored);
+    if (!classRecord.HasField(field.key)) {
+        SetErrorMessage(KfApiMessage::FieldNotAvailable(field.key));
+        return false;
+    }
+    field.isReference = IsReferenceField(classRecord, field.key);
+    // An id the table does not know clears the reference.
+    if (field.isReference)
+        field.object = field.text.empty() ? nullptr : table.FindObject(field.text);
+    fields_.push_back(std::move(field));
+    return true;
+}
+
+bool ApiSetValue::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    target_ = ResolveTarget(table, arguments);
+    if (!target_) {
+        SetErrorMessage(KfApiMessage::TargetNotFound());
+        return false;
+    }
+    std::string name = GetJsonString(arguments, "field_name");
+    if (name.empty())
+        name = GetJsonString(arguments, "field");
+    if (name.empty()) {
+        SetErrorMessage(KfApiMessage::NotSpecified("Field name"));
+        return false;
+    }
+    return AddField(table, name, GetJsonString(arguments, "value"));
+}
+
+bool ApiSetValue::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager)
+{
+    for (const ApiFieldValue& field : fields_) {
+        const bool set = field.isReference ? SetValueSelka(sender, manager, target_, field.key, field.object)
+                                           : SetValue(sender, manager, target_, field.key, field.text);
+        if (!set) {
+            SetErrorMessage(namesFailedKey_ ? KfApiMessage::FailedToSetValue() + " " + field.key
+                                            : KfApiMessage::FailedToSetValue());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ApiSetValue::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    return true;
+}
+
+bool ApiSetValues::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    namesFailedKey_ = true;
+    target_ = ResolveTarget(table, arguments);
+    if (!target_) {
+        SetErrorMessage(KfApiMessage::TargetNotFound());
+        return false;
+    }
+    auto pairs = GetJsonStringMap(arguments, "field_name_and_values");
+    if (pairs.empty())
+        pairs = GetJsonStringMap(arguments, "data");
+    for (const auto& [name, value] : pairs)
+        if (!AddField(table, name, value))
+            return false;
+    return true;
+}
+
+bool ApiGetUserSettings::ParseArguments(KfApiObjectTable&, QJsonObject)
+{
+    return true;
+}
+
+bool ApiGetUserSettings::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
+{
+    Selka2Object* root = manager.GetRootObject();
+    if (!root) {
+        SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfCore::KfOoKestoForgeV2Root>()));
+        return false;
+    }
+    for (Selka2Object* child = root->GetFirstChild(); child && !settings_; child = child->GetNextSibling())
+        if (child->GetTypeInfo() == TypeInfoOf<KfCore::KfOoUserSettings>())
+            settings_ = dynamic_cast<KfOoBase*>(child);
+    if (settings_)
+        return true;
+    SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfCore::KfOoUserSettings>()));
+    return false;
+}
+
+bool ApiGetUserSettings::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    writer.Write("data", table.GetObjectId(settings_));
+    return true;
+}
+
+void ApiGetActualValue::Reset()
+{
+    target_ = nullptr;
+    config_ = nullptr;
+    key_.clear();
+    text_.clear();
+}
+
+bool ApiGetActualValue::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    target_ = ResolveTarget(table, arguments);
+    if (!target_) {
+        SetErrorMessage(KfApiMessage::TargetNotFound());
+        return false;
+    }
+    const std::string name = GetJsonString(arguments, "field_name");
+    if (name.empty()) {
+        SetErrorMessage(KfApiMessage::NotSpecified("Field name"));
+        return false;
+    }
+    const ClassTypeInfo& classRecord = ClassOf(target_);
+    key_ = GetFieldKeyFromApiFieldName(name, classRecord);
+    if (!classRecord.HasField(key_)) {
+        SetErrorMessage(KfApiMessage::FieldNotAvailable(key_));
+        return false;
+    }
+    const std::string configId = GetJsonString(arguments, "target_config");
+    if (configId.empty())
+        return true;
+    config_ = dynamic_cast<KfCore::KfOoTargetConfigBase*>(table.FindObject(configId));
+    if (config_)
+        return true;
+    SetErrorMessage(KfApiMessage::SpecifiedButNotFound("target_config"));
+    return false;
+}
+
+namespace {
+
+template <class T>
+T* ChildOfExactly(Selka2Object* parent)
+{
+    for (Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
+        if (child->GetTypeInfo() == TypeInfoOf<T>())
+            return static_cast<T*>(child);
+    return nullptr;
+}
+
+KfCore::KfOoTargetConfigBase* CurrentTargetConfig(Selka2Object* root)
+{
+    if (auto* settings = ChildOfExactly<KfCore::KfOoUserSettings>(root))
+        if (settings->GetCurrentTargetConfig())
+            return settings->GetCurrentTargetConfig();
+    auto* folder = ChildOfExactly<KfCore::KfOoTargetConfigFolder>(ChildOfExactly<KfCore::KfOoGlobalFolder>(root));
+    for (Selka2Object* child = folder ? folder->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
+        if (auto* config = dynamic_cast<KfCore::KfOoTargetConfigBase*>(child))
+            return config;
+    return nullptr;
+}
+
+} // namespace
+
+bool ApiGetActualValue::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
+{
+    if (!config_)
+        config_ = CurrentTargetConfig(manager.GetRootObject());
+    auto* material = dynamic_cast<KfCore::KfOoWaveformEncodeParamCommon*>(target_);
+    const bool computed =
+        material && (key_ == "StreamType" || key_ == "EncodeType" || key_ == "XpaQuality" || key_ == "OutputPort");
+    if (!computed) {
+        text_ = Shown(key_, ConvertApiValueName(key_, Selka::Selka2Converter::FieldToString(target_, ClassOf(target_), key_),
+                                                StoredToScript));
+        return true;
+    }
+    if (key_ != "OutputPort" && !config_) {
+        SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfCore::KfOoTargetConfigBase>()));
+        return false;
+    }
+    namespace Encode = KfEncodeCacheUtility;
+    int value = 0;
+    if (key_ == "StreamType")
+        value = static_cast<int>(Encode::GetEffectiveStreamType(*material, *config_));
+    else if (key_ == "EncodeType")
+        value = static_cast<int>(Encode::GetEffectiveEncodeType(*material, *config_));
+    else if (key_ == "XpaQuality")
+        value = static_cast<int>(Encode::GetEffectiveXpaQuality(*material, *config_));
+    else
+        value = static_cast<int>(material->GetOutputPortTypeActual());
+    bool found = false;
+    const Reflection::Field& field = ClassOf(target_).FindField(key_, found);
+    text_ = ConvertApiValueName(key_, EnumTypeInfo::GetString(field.GetTypeInfo(), value), StoredToScript);
+    return true;
+}
+
+bool ApiGetActualValue::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    writer.Write("data", text_);
+    return true;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfApi

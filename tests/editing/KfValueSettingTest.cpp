@@ -1,0 +1,163 @@
+#include <string>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "editing/KfValueSetting.h"
+#include "framework/objects/Selka2Manager.h"
+#include "framework/objects/Undo/ISelka2UndoCommand.h"
+#include "framework/objects/Undo/Selka2UndoManager.h"
+#include "model/KfOoToolConfig.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectWriter.h"
+#include "tests/editing/EditingTestTree.h"
+#include "tests/project/ProjectSaveTestSupport.h"
+#include "tests/support/XmlRoundTrip.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+
+class ValueSettingTest : public ::testing::Test {
+protected:
+    void SetUp() override { Core().SetToolConfig(&config); }
+    void TearDown() override { Core().SetToolConfig(nullptr); }
+    KfCoreManager& Core() { return t.tree.Core(); }
+    size_t Steps() { return Core().GetSelka2Manager()->GetUndoManager()->GetHistory().size(); }
+    bool Set(Qivx::Selka::Selka2Object* object, const char* key, const QVariant& value)
+    {
+        return Utils::SetValueInternal(object, value, key, &Core(), nullptr, true);
+    }
+    static QVariant PathOf(Qivx::Selka::Selka2Object* object)
+    {
+        return QString::fromStdString("@" + object->GetPath());
+    }
+
+    KfOoToolConfig config;
+    QivTest::CueSheetTree t;
+};
+
+TEST_F(ValueSettingTest, CueRenameRenamesItsLinksInTheSameStep)
+{
+    auto* other = t.tree.Add<KfOoCueSynthCue>(t.sheet, "Other");
+    auto* track = t.tree.Add<KfOoCueSynthTrack>(other, "Track");
+    auto* link = t.tree.Add<KfOoCueSynthLink>(track, "OldLinkName");
+    link->SetLinkCueSynth(t.cue);
+
+    const size_t steps = Steps();
+    EXPECT_TRUE(Set(t.cue, "DisplayName", " Renamed "));
+    EXPECT_EQ(t.cue->GetName(), "Renamed");
+    EXPECT_EQ(link->GetName(), "Renamed");
+    EXPECT_EQ(Steps(), steps + 1);
+    Core().GetSelka2Manager()->GetUndoManager()->GetCurrentCommand()->Undo();
+    EXPECT_EQ(t.cue->GetName(), "Cue");
+    EXPECT_EQ(link->GetName(), "OldLinkName");
+
+    config.SetSynchronizeCueLinkNameAtTheTimeOfCueNameChange(false);
+    EXPECT_TRUE(Set(t.cue, "DisplayName", "Alone"));
+    EXPECT_EQ(link->GetName(), "OldLinkName");
+}
+
+TEST_F(ValueSettingTest, MuteFlagsFollowTracksAndOwners)
+{
+    auto* track = t.tree.Add<KfOoCueSynthTrack>(t.cue, "Track");
+    auto* sub = t.tree.Add<KfOoCueSynthSubSynth>(track, "Sub");
+    auto* inner = t.tree.Add<KfOoCueSynthTrack>(sub, "Inner");
+    sub->SetMuteFlag(true);
+    inner->SetMuteFlag(true);
+
+    EXPECT_TRUE(Set(inner, "MuteFlag", false));
+    EXPECT_FALSE(sub->GetMuteFlag());
+    EXPECT_TRUE(Set(sub, "MuteFlag", true));
+    EXPECT_TRUE(inner->GetMuteFlag());
+}
+
+TEST_F(ValueSettingTest, ParameterTypeResetsParameterAndRatio)
+{
+    auto* track = t.tree.Add<KfOoCueSynthActionTrack>(t.cue, "Actions");
+    auto* action = t.tree.Add<KfOoActionPlaybackParam>(track, "Action");
+    action->SetParameter(0.5f);
+    action->SetRatio(0.25f);
+
+    EXPECT_TRUE(Set(action, "ParameterType", 9));
+    EXPECT_FLOAT_EQ(action->GetParameter(), 0.71f);
+    EXPECT_FLOAT_EQ(action->GetRatio(), 1.0f);
+    action->SetParameter(0.5f);
+    EXPECT_TRUE(Set(action, "ParameterType", 9));
+    EXPECT_FLOAT_EQ(action->GetParameter(), 0.5f);
+}
+
+TEST_F(ValueSettingTest, LongerBlockShiftsLaterItems)
+{
+    auto* first = t.tree.Add<KfOoBlock>(t.cue, "First");
+    auto* second = t.tree.Add<KfOoBlock>(t.cue, "Second");
+    first->SetBlockDuration(1000);
+    second->SetBlockDuration(2000);
+    auto* track = t.tree.Add<KfOoCueSynthTrack>(t.cue, "Track");
+    auto* early = t.tree.Add<KfOoCueSynthWaveform>(track, "early.wav");
+    auto* late = t.tree.Add<KfOoCueSynthWaveform>(track, "late.wav");
+    early->SetDelayTimeMS(500);
+    late->SetDelayTimeMS(1000);
+
+    EXPECT_TRUE(Set(first, "BlockEndPositionMs", 1250.0));
+    EXPECT_DOUBLE_EQ(first->GetBlockDuration(), 1250.0);
+    EXPECT_DOUBLE_EQ(early->GetDelayTimeMS(), 500.0);
+    EXPECT_DOUBLE_EQ(late->GetDelayTimeMS(), 1250.0);
+}
+
+TEST_F(ValueSettingTest, NewTargetCueClearsStartBlocks)
+{
+    auto* first = t.tree.Add<KfOoCueSynthCue>(t.sheet, "First");
+    auto* second = t.tree.Add<KfOoCueSynthCue>(t.sheet, "Second");
+    auto* block = t.tree.Add<KfOoBlock>(first, "Block");
+    auto* track = t.tree.Add<KfOoCueSynthActionTrack>(t.cue, "Actions");
+    auto* start = t.tree.Add<KfOoActionStart>(track, "Start");
+    track->SetTargetObject(first);
+    start->SetStartBlock(block);
+
+    Set(track, "TargetObject", PathOf(first));
+    EXPECT_EQ(start->GetStartBlock(), block);
+    EXPECT_TRUE(Set(track, "TargetObject", PathOf(second)));
+    EXPECT_EQ(track->GetTargetObject(), second);
+    EXPECT_EQ(start->GetStartBlock(), nullptr);
+}
+
+TEST_F(ValueSettingTest, ReferenceToWhatItHoldsRecordsNothing)
+{
+    auto* track = t.tree.Add<KfOoCueSynthTrack>(t.cue, "Track");
+    auto* link = t.tree.Add<KfOoCueSynthLink>(track, "Link");
+    auto* target = t.tree.Add<KfOoCueSynthCue>(t.sheet, "Target");
+
+    EXPECT_TRUE(Set(link, "LinkCueSynth", PathOf(target)));
+    EXPECT_EQ(link->GetLinkCueSynth(), target);
+    const size_t steps = Steps();
+    EXPECT_FALSE(Set(link, "LinkCueSynth", PathOf(target)));
+    EXPECT_EQ(Steps(), steps);
+}
+
+// The sample project: one accepted edit is one undo step that restores the
+// saved work unit byte for byte.
+TEST(ValueSettingSampleTest, EditIsOneUndoStep)
+{
+    QivTest::LoadedSampleProject project;
+    KfCoreManager& core = project.Context().Core();
+    KfOoWorkUnit* unit = project.WorkUnit("Music");
+    auto* cue = dynamic_cast<KfOoCueSynthCue*>(project.Named("Title"));
+    ASSERT_TRUE(unit && cue);
+    QTemporaryDir folder;
+    int saves = 0;
+    auto saved = [&] {
+        std::string path = folder.path().toStdString() + "/Music_" + std::to_string(saves++) + ".ksfgunit";
+        KfProjectWriter writer(&core, {}, {});
+        EXPECT_TRUE(writer.SaveFile(path, unit));
+        return QivTest::ReadFileBytes(path);
+    };
+    const std::string before = saved();
+    ASSERT_TRUE(Utils::SetValueInternal(cue, 0.5, "Volume", &core, nullptr, true));
+    EXPECT_NE(saved(), before);
+    core.GetSelka2Manager()->GetUndoManager()->GetCurrentCommand()->Undo();
+    EXPECT_EQ(saved(), before);
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+#include <string>
+#include <vector>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "framework/objects/Selka2Tree.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectGenerator.h"
+#include "project/core/KfCoreManager.h"
+#include "script/KfApiDispatcher.h"
+#include "script/KfApiTypes.h"
+#include "tests/registry/KfMetaTestEnvironment.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge;
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+
+template <class T>
+T* Add(Qivx::Selka::Selka2Object* parent, const std::string& name)
+{
+    auto* object = new T();
+    object->SetName(name);
+    Qivx::Selka::AppendChild(parent, object);
+    return object;
+}
+
+// Root, global folder, work unit "Music" with the cue sheet "BGM" holding the
+// cues "A" (in a folder) and "B".
+class ApiTreeQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QivTest::InitializeMetaOnce();
+        manager.Initialize();
+        manager.SetLogSink([this](int, const std::string& text) { logs.push_back(text); });
+        root = KfProjectGenerator::CreateRoot();
+        manager.SetRoot(root);
+        global = Add<KfOoGlobalFolder>(root, "GlobalSettings");
+        auto* units = Add<KfOoWorkUnitFolder>(root, "WorkUnits");
+        unit = Add<KfOoWorkUnit>(units, "Music");
+        auto* sheets = Add<KfOoCueSheetFolder>(unit, "CueSheet");
+        sheet = Add<KfOoCueSheet>(sheets, "BGM");
+        auto* folder = Add<KfOoCueFolder>(sheet, "Folder");
+        a = Add<KfOoCueSynthCue>(folder, "A");
+        b = Add<KfOoCueSynthCue>(sheet, "B");
+        dispatcher = std::make_unique<KfApi::KfApiDispatcher>(manager);
+    }
+    void TearDown() override
+    {
+        dispatcher.reset();
+        manager.SetLogSink({});
+        manager.Shutdown();
+    }
+
+    QJsonObject Send(const std::string& function, const QJsonObject& arguments = {})
+    {
+        std::vector<char> buffer(1 << 16);
+        std::string log;
+        dispatcher->Dispatch(nullptr, "m", function, arguments, buffer.data(), static_cast<int>(buffer.size()), log);
+        return QJsonDocument::fromJson(buffer.data()).object()["response"].toObject();
+    }
+    std::string Data(const std::string& function, const QJsonObject& arguments = {})
+    {
+        QJsonObject reply = Send(function, arguments);
+        EXPECT_EQ(reply["status"].toString(), "success") << reply["message"].toString().toStdString();
+        return reply["data"].toString().toStdString();
+    }
+    std::string Error(const std::string& function, const QJsonObject& arguments = {})
+    {
+        QJsonObject reply = Send(function, arguments);
+        EXPECT_EQ(reply["status"].toString(), "error");
+        return reply["message"].toString().toStdString();
+    }
+    static QJsonObject Args(std::initializer_list<std::pair<const char*, std::string>> items)
+    {
+        QJsonObject object;
+        for (const auto& [key, value] : items)
+            object[key] = QString::fromStdString(value);
+        return object;
+    }
+
+    std::vector<std::string> logs;
+    KfCoreManager manager;
+    std::unique_ptr<KfApi::KfApiDispatcher> dispatcher;
+    KfOoKestoForgeV2Root* root = nullptr;
+    KfOoGlobalFolder* global = nullptr;
+    KfOoWorkUnit* unit = nullptr;
+    KfOoCueSheet* sheet = nullptr;
+    KfOoCueSynthCue* a = nullptr;
+    KfOoCueSynthCue* b = nullptr;
+};
+
+TEST_F(ApiTreeQueryTest, TypeNames)
+{
+    EXPECT_EQ(KfApi::GetApiTypeName(Qivx::TypeInfoOf<KfOoCueSheet>()), "CueSheet");
+    EXPECT_EQ(KfApi::GetApiTypeName(Qivx::TypeInfoOf<KfOoCueSynthCue>()), "Cue");
+    EXPECT_EQ(KfApi::GetTypeInfoFromApiTypeName("Cue"), Qivx::TypeInfoOf<KfOoCueSynthCue>());
+    EXPECT_EQ(KfApi::GetTypeInfoFromApiTypeName("CueSheet"), Qivx::TypeInfoOf<KfOoCueSheet>());
+    for (const char* none : {"", "KfOoCueSheet", "cuesheet", "NoSuchType"})
+        EXPECT_EQ(KfApi::GetTypeInfoFromApiTypeName(none), Qivx::TypeInfoOfVoid()) << none;
+}
+
+TEST_F(ApiTreeQueryTest, FindsByTypeAndName)
+{
+    const std::string rootId = Data("get_root");
+    EXPECT_FALSE(rootId.empty());
+    const std::string bgm = Data("find_object", Args({{"type", "CueSheet"}, {"name", "BGM"}}));
+    EXPECT_FALSE(bgm.empty());
+    EXPECT_EQ(Data("find_object", Args({{"type", "CueSheet"}, {"name", "bgm"}})), "");
+    // An id the table does not hold searches from the root.
+    EXPECT_EQ(Data("find_object", Args({{"search_root", "nope"}, {"type", "CueSheet"}, {"name", "BGM"}})), bgm);
+    EXPECT_EQ(Error("get_child_object", Args({{"type", "Cue"}})), "Object name is not specified.");
+    EXPECT_EQ(Error("get_child_object"), "Object type is not specified.");
+    EXPECT_EQ(Error("find_objects"), "Specified type [] is not currently available.");
+
+    QJsonObject cues = Send("find_objects", Args({{"type", "Cue"}}));
+    const QJsonArray ids = cues["data"].toArray();
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_EQ(Data("get_type_name", Args({{"target", ids[0].toString().toStdString()}})), "Cue");
+    // Depth first: "A" inside the folder comes before "B".
+    EXPECT_EQ(Data("get_object_path", Args({{"target", ids[0].toString().toStdString()}})),
+              "/WorkUnits/Music/CueSheet/BGM/Folder/A");
+    EXPECT_EQ(Send("get_child_objects", Args({{"parent", bgm}, {"type", "Cue"}}))["data"].toArray().size(), 1);
+}
+
+TEST_F(ApiTreeQueryTest, ParentsPathsAndFolders)
+{
+    const std::string bgm = Data("find_object", Args({{"type", "CueSheet"}, {"name", "BGM"}}));
+    const std::string cueA = Data("find_object", Args({{"type", "Cue"}, {"name", "A"}}));
+    EXPECT_EQ(Data("get_parent", Args({{"target", cueA}, {"type", "CueSheet"}})), bgm);
+    EXPECT_EQ(Data("get_parent", Args({{"target", bgm}, {"type", "CueSheet"}})), "");
+
+    const std::string path = Data("get_object_path", Args({{"target", bgm}}));
+    EXPECT_EQ(Data("get_object_from_path", Args({{"object_path", path}})), bgm);
+    EXPECT_EQ(Data("get_object_from_path", Args({{"object_path", path.substr(1)}})), "");
+    EXPECT_EQ(Error("get_object_path", Args({{"target", "nope"}})), "Target is not found.");
+
+    EXPECT_FALSE(Data("get_global_folder", Args({{"type", "GlobalFolder"}})).empty());
+    const std::string music = Data("get_workunit", Args({{"name", "Music"}}));
+    EXPECT_FALSE(music.empty());
+    EXPECT_EQ(Data("get_workunit", Args({{"name", "music"}})), "");
+    EXPECT_FALSE(Data("get_cuesheet_rootfolder", Args({{"workunit", music}})).empty());
+    EXPECT_EQ(Error("get_cuesheet_rootfolder", Args({{"workunit", bgm}})), "Specified object is not WorkUnit.");
+}
+
+TEST_F(ApiTreeQueryTest, SelectionRoundTrip)
+{
+    EXPECT_TRUE(Send("get_selected_objects", Args({{"type", "Cue"}}))["data"].toArray().isEmpty());
+    const std::string cueB = Data("find_object", Args({{"type", "Cue"}, {"name", "B"}}));
+    EXPECT_EQ(Send("select_object", Args({{"target", cueB}}))["status"].toString(), "success");
+    const QJsonArray selected = Send("get_selected_objects", Args({{"type", "Cue"}}))["data"].toArray();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].toString().toStdString(), cueB);
+    EXPECT_TRUE(Send("get_selected_objects", Args({{"type", "CueSheet"}}))["data"].toArray().isEmpty());
+}
+
+TEST_F(ApiTreeQueryTest, ValuesSetAndReadBack)
+{
+    const std::string cue = Data("find_object", Args({{"type", "Cue"}, {"name", "B"}}));
+    EXPECT_EQ(Send("set_value", Args({{"target", cue}, {"field_name", "Volume"}, {"value", "0.5"}}))["status"], "success");
+    EXPECT_EQ(Data("get_value", Args({{"target", cue}, {"field", "Volume"}})), "0.5");
+    EXPECT_EQ(Error("get_value", Args({{"target", cue}, {"field", "NoSuchField"}})),
+              "Specified field [NoSuchField] is not available.");
+    EXPECT_EQ(Error("get_value", Args({{"target", cue}})), "Field name is not specified.");
+
+    QJsonObject twice = Args({{"target", cue}});
+    twice["field_names"] = QJsonArray{"Volume", "Name", "Volume"};
+    QJsonObject reply = Send("get_values", twice);
+    EXPECT_EQ(reply["status"].toString(), "success");
+    EXPECT_EQ(reply["data"].toObject()["Name"].toString(), "B");
+
+    // Applied in key order: CueID before Volume; the refused CueID stops it.
+    a->SetCueID(7);
+    QJsonObject values = Args({{"target", cue}});
+    values["field_name_and_values"] = QJsonObject{{"Volume", "0.25"}, {"CueID", "7"}};
+    EXPECT_EQ(Error("set_values", values), "Failed to set a value. CueID");
+    EXPECT_EQ(Data("get_value", Args({{"target", cue}, {"field", "Volume"}})), "0.5");
+    values["field_name_and_values"] = QJsonObject{{"Volume", "0.25"}, {"CueID", "8"}};
+    EXPECT_EQ(Send("set_values", values)["status"].toString(), "success");
+    EXPECT_EQ(b->GetCueID(), 8u);
+
+    EXPECT_EQ(Error("set_value", Args({{"target", cue}, {"field", "Name"}, {"value", std::string(129, 'x')}})),
+              "Failed to set a value.");
+}
+
+TEST_F(ApiTreeQueryTest, ReferencesReadAsIdsAndClearOnUnknownIds)
+{
+    auto* track = Add<KfOoCueSynthTrack>(b, "Track");
+    auto* link = Add<KfOoCueSynthLink>(track, "Link");
+    link->SetLinkCueSynth(a);
+    const std::string linkId = Data("find_object", Args({{"type", "CueSynthLink"}, {"name", "Link"}}));
+    const std::string cueA = Data("find_object", Args({{"type", "Cue"}, {"name", "A"}}));
+    EXPECT_EQ(Data("get_value", Args({{"target", linkId}, {"field", "LinkCueSynth"}})), cueA);
+    EXPECT_EQ(Send("set_value", Args({{"target", linkId}, {"field", "LinkCueSynth"}, {"value", "unknown"}}))["status"],
+              "success");
+    EXPECT_EQ(link->GetLinkCueSynth(), nullptr);
+    EXPECT_EQ(Data("get_value", Args({{"target", linkId}, {"field", "LinkCueSynth"}})), "");
+}
+
+TEST_F(ApiTreeQueryTest, EncryptionKeyIsNeverShown)
+{
+    const std::string bgm = Data("find_object", Args({{"type", "CueSheet"}, {"name", "BGM"}}));
+    EXPECT_EQ(Data("get_value", Args({{"target", bgm}, {"field", "KeyCode"}})), "0");
+    Send("set_value", Args({{"target", bgm}, {"field", "KeyCode"}, {"value", "987654321"}}));
+    EXPECT_EQ(sheet->GetKeyCode(), 987654321u);
+    EXPECT_EQ(Data("get_value", Args({{"target", bgm}, {"field", "KeyCode"}})), "********");
+    for (const std::string& line : logs)
+        EXPECT_EQ(line.find("987654321"), std::string::npos) << line;
+}
+
+TEST_F(ApiTreeQueryTest, UserSettingsAndActualValues)
+{
+    EXPECT_EQ(Error("get_user_settings"), "UserSettings is not found.");
+    Add<KfOoUserSettings>(root, "UserSettings");
+    EXPECT_FALSE(Data("get_user_settings").empty());
+    const std::string cue = Data("find_object", Args({{"type", "Cue"}, {"name", "B"}}));
+    EXPECT_EQ(Error("get_actual_value", Args({{"target", cue}, {"field", "Volume"}})), "Field name is not specified.");
+    EXPECT_EQ(Data("get_actual_value", Args({{"target", cue}, {"field_name", "Volume"}})), "1");
+}
+
+TEST_F(ApiTreeQueryTest, CleanAllKeepsThePreviewCache)
+{
+    QTemporaryDir dir;
+    auto* project = Add<KfOoProjectV2>(root, "Game");
+    project->SetProjectFilePath(dir.filePath("Game.ksfgproj").toStdString());
+    // Without a cache folder there is nothing to do.
+    EXPECT_EQ(Send("clean_all")["status"].toString(), "success");
+    QDir().mkpath(dir.filePath("Game_Cache/PreviewCache"));
+    QDir().mkpath(dir.filePath("Game_Cache/Sheet"));
+    QFile(dir.filePath("Game_Cache/Sheet/a.bin")).open(QIODevice::WriteOnly);
+    QFile(dir.filePath("Game_Cache/top.bin")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(Send("clean_all")["status"].toString(), "success");
+    EXPECT_EQ(QDir(dir.filePath("Game_Cache")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"PreviewCache"});
+}
+
+} // namespace

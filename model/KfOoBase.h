@@ -308,8 +308,8 @@ public:
 
 private:
     // Copied with the object; no rule of the project classes reads them.
-    bool mVersionControlManaged = true;
-    int mVersionControlState = 0;
+    [[maybe_unused]] bool mVersionControlManaged = true;
+    [[maybe_unused]] int mVersionControlState = 0;
 };
 
 // Objects that the cue-sheet build conversion turns into build objects, once.

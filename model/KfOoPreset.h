@@ -137,7 +137,7 @@ private:
     int mKestoExMaxFaders = 100;
     float mKestoExMaxPitch = 3600.0f;
     // Copied with the object; no field reads or writes it.
-    int mUnregisteredLimit = 8;
+    [[maybe_unused]] int mUnregisteredLimit = 8;
     int mKestoExMaxNsrVoices = 4;
     int mXPAMXMaxVoices = 200;
     int mXPAMXMaxInputChannels = 8;

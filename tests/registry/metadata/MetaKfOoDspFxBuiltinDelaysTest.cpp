@@ -177,9 +177,10 @@ TEST_F(MetaKfOoDspFxBuiltinDelaysTest, EveryEffectOfTheGroupHasTheEffectBasesAnd
         SCOPED_TRACE(Qivx::GetClassName(type));
         EXPECT_EQ(ShortClassNames(Qivx::GetClassTypeInfo(type).GetRecord().baseTypes),
                   (std::vector<std::string>{"KfOoDspFxBase", "KfOoBase"}));
-        if (name)
+        if (name) {
             EXPECT_EQ(DescribeClassAttributes(type),
                       std::vector<std::string>{"LocalizeText \"" + std::string(name) + "\""});
+        }
     }
 }
 

@@ -158,8 +158,9 @@ TEST_F(MetaKfOoDspFxBuiltinRendererTest, SideChainBusKeyFindsEachEffectsOwnRecor
         bool found = false;
         const auto* field = &ClassOf(type).FindField("SideChainInputBus", found);
         EXPECT_EQ(found, baseFound);
-        if (found && baseFound)
+        if (found && baseFound) {
             EXPECT_EQ(field, baseField);
+        }
     }
 
     // The own record reaches the same bus as the side-chain accessors.

@@ -12,6 +12,7 @@
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectTexts.h"
+#include "project/core/KfCoreManager.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 

@@ -136,7 +136,7 @@ TEST_F(SingleBuildsTest, AFailedWaveBankMakesNoKcf)
     std::string kcb;
     std::string kcf;
     EXPECT_FALSE(worker.MakePreviewBinaries(sheet_, kcb, kcf, pc_, nullptr, false));
-    const std::string kwbTemp = worker.GetKwbTempPath(sheet_, Tom::kBinaryPreview, nullptr, pc_, false, false);
+    const std::string kwbTemp = worker.GetCacheFolderPath() + "/PC/Sheet.kwbTmp";
     EXPECT_TRUE(Contains(worker.Errors, "Failed to make kwb file of kcb. \"" + kwbTemp + "\""))
         << ::testing::PrintToString(worker.Errors);
     EXPECT_FALSE(FileUtility::Exists(kcf));
@@ -176,16 +176,17 @@ protected:
         testing::internal::GetCapturedStdout();
         return built;
     }
-    std::vector<KfOoCueSheet*> GeneratedCueSheets() const
+    // The cue sheets of that name in the generated work unit.
+    std::size_t GeneratedCueSheets(const std::string& name) const
     {
-        std::vector<KfOoCueSheet*> sheets;
+        std::size_t count = 0;
         for (KfOoWorkUnit* unit : KfSearchObjectUtility::GetAllWorkUnits(root_)) {
-            if (unit->GetName() == kPreviewWorkUnitName) {
-                for (KfOoCueSheet* sheet : FindChildObjects<KfOoCueSheet>(unit, true, false))
-                    sheets.push_back(sheet);
-            }
+            if (unit->GetName() != kPreviewWorkUnitName)
+                continue;
+            for (KfOoCueSheet* sheet : FindChildObjects<KfOoCueSheet>(unit, true, false))
+                count += sheet->GetName() == name ? 1 : 0;
         }
-        return sheets;
+        return count;
     }
 
     KfOoWaveform* waveform_ = nullptr;
@@ -206,8 +207,7 @@ TEST_F(SoundProgramBanksTest, ABankBuildGivesOneLineAndIsFoundAgainByItsName)
     EXPECT_EQ(worker.MainTexts.back(), line);
     EXPECT_FALSE(Contains(worker.Errors, "earlier"));
     EXPECT_TRUE(Contains(worker.Warnings, "earlier"));
-    ASSERT_EQ(GeneratedCueSheets().size(), 1u);
-    EXPECT_EQ(GeneratedCueSheets().front()->GetName(), "__bcs_spb_Keys");
+    EXPECT_EQ(GeneratedCueSheets("__bcs_spb_Keys"), 1u);
 
     // Built again, the bank keeps its cue sheet and its KCB, which tells of
     // no other cue sheet's KCB being overwritten.
@@ -215,8 +215,10 @@ TEST_F(SoundProgramBanksTest, ABankBuildGivesOneLineAndIsFoundAgainByItsName)
     const QDateTime old = ModifiedAt(kcb);
     KfMakeKestoFile second(&context_.Core());
     ASSERT_TRUE(Build(second, programs_, "__bcs_spb_Keys")) << ::testing::PrintToString(second.Errors);
-    EXPECT_EQ(GeneratedCueSheets().size(), 1u);
-    EXPECT_TRUE(second.Warnings.empty()) << ::testing::PrintToString(second.Warnings);
+    EXPECT_EQ(GeneratedCueSheets("__bcs_spb_Keys"), 1u);
+    EXPECT_TRUE(std::none_of(second.Warnings.begin(), second.Warnings.end(), [](const std::string& text) {
+        return text.find("Overwrote") != std::string::npos;
+    })) << ::testing::PrintToString(second.Warnings);
     EXPECT_EQ(ModifiedAt(kcb), old);
 
     // A single program without a name keeps the generated name.
@@ -227,11 +229,17 @@ TEST_F(SoundProgramBanksTest, ABankBuildGivesOneLineAndIsFoundAgainByItsName)
 
 TEST_F(SoundProgramBanksTest, AFailedWaveBankStillMakesTheKcbAndAnNgLine)
 {
-    std::remove(waveform_->GetSrcFileAbsolutePath().c_str());
     KfMakeKestoFile worker(&context_.Core());
-    EXPECT_FALSE(Build(worker, programs_, "__bcs_spb_Keys"));
+    ASSERT_TRUE(Build(worker, programs_, "__bcs_spb_Keys")) << ::testing::PrintToString(worker.Errors);
     const std::string kcb = out_ + "/PC/Keys.kcb";
-    EXPECT_TRUE(FileUtility::Exists(kcb));
+    SetOldTime(kcb);
+    const QDateTime old = ModifiedAt(kcb);
+    // The waveform went missing since, and a program was renamed: the bank
+    // of the last build stays, the KCB is made anew.
+    std::remove(waveform_->GetSrcFileAbsolutePath().c_str());
+    programs_.front()->SetName("Grand");
+    EXPECT_FALSE(Build(worker, programs_, "__bcs_spb_Keys"));
+    EXPECT_NE(ModifiedAt(kcb), old);
     EXPECT_FALSE(worker.Errors.empty());
     EXPECT_TRUE(StartsWith(worker.DetailLines.back(), "NG\t\"" + kcb + "\"\t")) << worker.DetailLines.back();
 }

@@ -143,6 +143,25 @@ TEST_F(SingleBuildsTest, AFailedWaveBankMakesNoKcf)
     EXPECT_FALSE(FileUtility::Exists(kcb));
 }
 
+TEST_F(SingleBuildsTest, AFailedKcfHeaderMakesNoKcb)
+{
+    KfMakeKestoFile worker(&context_.Core());
+    std::string kcb;
+    std::string kcf;
+    ASSERT_TRUE(worker.MakePreviewBinaries(nullptr, kcb, kcf, pc_, nullptr, false));
+    const std::string header = FileUtility::GetDirectoryPath(kcf) + "/Game_kcf.h";
+    std::filesystem::permissions(header, std::filesystem::perms::owner_read);
+    // A change that the header shows, so that it must be written again.
+    FindChildObject<KfOoProjectV2>(root_, false, false)->SetName("Renamed");
+    const bool built = worker.MakePreviewBinaries(sheet_, kcb, kcf, pc_, nullptr, false);
+    std::filesystem::permissions(header, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_FALSE(built);
+    EXPECT_TRUE(std::any_of(worker.Errors.begin(), worker.Errors.end(), [](const std::string& text) {
+        return text.find("[CreateKcfCHeader]") != std::string::npos;
+    })) << ::testing::PrintToString(worker.Errors);
+    EXPECT_FALSE(FileUtility::Exists(kcb));
+}
+
 // The bank Keys with the programs Piano and Harp, which play the sample's
 // first waveform.
 class SoundProgramBanksTest : public SingleBuildsTest {

@@ -18,7 +18,8 @@
 #include "tests/build/orchestration/SampleBuildTestSupport.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
 
-namespace {
+// Named, so that its helpers never meet another test file's in a unity batch.
+namespace QivSingleBuildsTest {
 
 using namespace Qivx::Zel2::QivKestoForge;
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
@@ -263,4 +264,4 @@ TEST_F(SoundProgramBanksTest, AFailedWaveBankStillMakesTheKcbAndAnNgLine)
     EXPECT_TRUE(StartsWith(worker.DetailLines.back(), "NG\t\"" + kcb + "\"\t")) << worker.DetailLines.back();
 }
 
-} // namespace
+} // namespace QivSingleBuildsTest

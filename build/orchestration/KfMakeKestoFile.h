@@ -268,6 +268,34 @@ public:
     // when it is built with a key of its own, else 0.
     std::uint16_t GetKwbHashForBuild(KfCore::KfOoTargetConfigBase* target, KfCore::KfOoCueSheet* cueSheet) const;
 
+    // --- single cue-sheet builds ------------------------------------------------
+
+    // A preview's files of one cue sheet (or of the configuration alone),
+    // below the project's cache folder: sets the target and the kind, 1 (3
+    // in game), and makes them as MakePreviewFiles does.
+    bool MakePreviewBinaries(KfCore::KfOoCueSheet* cueSheet, std::string& kcbPath, std::string& kcfPath,
+                             KfCore::KfOoTargetConfigBase* target, KfCore::KfOoLanguageSetting* language,
+                             bool hierarchy);
+    bool MakeInGamePreviewBinaries(KfCore::KfOoCueSheet* cueSheet, std::string& kcbPath, std::string& kcfPath,
+                                   KfCore::KfOoTargetConfigBase* target, KfCore::KfOoLanguageSetting* language,
+                                   bool hierarchy);
+    // The cue sheet's wave banks, the target's KCF with its C header and the
+    // cue sheet's KCB with its C header, with the paths formed below the
+    // project's folder and handed to the caller; without a cue sheet the KCF
+    // and its header alone. Stops at the first failure; the configuration
+    // and the cue-sheet build object stay as the last ones made.
+    bool MakePreviewFiles(KfCore::KfOoCueSheet* cueSheet, std::string& kcbPath, std::string& kcfPath,
+                          KfCore::KfOoTargetConfigBase* target, BuildKind kind,
+                          KfCore::KfOoLanguageSetting* language, bool hierarchy);
+    // The sound programs' generated cue sheet (named `cueSheetName` when it
+    // is given), its internal wave bank and its KCB below the build root,
+    // converted with the configuration; the KCB is made even when the bank
+    // fails. Starts from empty error, message and result lists and ends with
+    // one OK/NG line: the KCB's path, size with its unit and time.
+    bool BuildSoundProgramBanks(std::vector<KfCore::KfOoSoundProgram*> soundPrograms,
+                                std::shared_ptr<KfTomObjects::KfTomConfig> config, KfCore::KfOoTargetConfigBase* target,
+                                BuildKind kind, std::string cueSheetName);
+
 private:
     class TargetAndKind;
 

@@ -54,19 +54,8 @@ bool MakeKcbSideFiles(KfMakeKestoFile& worker, KfOoCueSheet* cueSheet, const std
     const std::uint64_t keyCode = target != nullptr && KfObjectQueries::IsPlatformTargetConfig(target)
                                       ? KfEncodeCacheUtility::GetEffectiveKeyCode(worker.GetProject(), *target, cueSheet)
                                       : 0;
-    if (flags.cHeader) {
-        std::string error;
-        const bool made =
-            worker.GetProject() != nullptr &&
-            KfMakeKcbCHeader::CreateKcbCHeader(cueSheet, FileUtility::ChangeExtension(kcbPath, ".h"),
-                                               *worker.GetProject(), std::to_string(FileUtility::GetFileSize(kcbPath)),
-                                               FileUtility::GetLastModifiedText(kcbPath), TargetName(target),
-                                               streamKwbPath, keyCode, error);
-        if (!made) {
-            worker.ReportError(error);
-            result = false;
-        }
-    }
+    if (flags.cHeader)
+        result = MakeKcbCHeaderFile(worker, cueSheet, kcbPath, target, streamKwbPath, keyCode);
     if (flags.cSharpFile) {
         std::string error;
         std::vector<std::string> warnings;
@@ -104,22 +93,41 @@ bool MakeKcbSideFiles(KfMakeKestoFile& worker, KfOoCueSheet* cueSheet, const std
     return result;
 }
 
+bool MakeKcbCHeaderFile(KfMakeKestoFile& worker, KfOoCueSheet* cueSheet, const std::string& kcbPath,
+                        KfOoTargetConfigBase* target, const std::string& streamKwbPath, std::uint64_t keyCode)
+{
+    std::string error;
+    const bool made =
+        worker.GetProject() != nullptr &&
+        KfMakeKcbCHeader::CreateKcbCHeader(cueSheet, FileUtility::ChangeExtension(kcbPath, ".h"), *worker.GetProject(),
+                                           std::to_string(FileUtility::GetFileSize(kcbPath)),
+                                           FileUtility::GetLastModifiedText(kcbPath), TargetName(target),
+                                           streamKwbPath, keyCode, error);
+    if (!made)
+        worker.ReportError(error);
+    return made;
+}
+
+bool MakeKcfCHeaderFile(KfMakeKestoFile& worker, const std::string& kcfPath, KfOoTargetConfigBase* target)
+{
+    std::string error;
+    const std::string name = worker.GetProject() != nullptr ? worker.GetProject()->GetName() : std::string();
+    const bool made = KfMakeKcfCHeader::CreateKcfCHeader(
+        worker.GetProject(), worker.GetGlobalFolder(), worker.GetUserSettings(),
+        FileUtility::ChangeExtension(FileUtility::InsertSuffix(kcfPath, "_kcf"), ".h"), name,
+        std::to_string(FileUtility::GetFileSize(kcfPath)), FileUtility::GetLastModifiedText(kcfPath),
+        TargetName(target), error);
+    if (!made)
+        worker.ReportError(error);
+    return made;
+}
+
 bool MakeKcfSideFiles(KfMakeKestoFile& worker, std::string kcfPath, std::string outputFolder,
                       KfOoTargetConfigBase* target, bool cSharpFile, bool cHeader, bool copyToGameFolder, bool inGame)
 {
     bool result = true;
-    if (cHeader) {
-        std::string error;
-        const std::string name = worker.GetProject() != nullptr ? worker.GetProject()->GetName() : std::string();
-        if (!KfMakeKcfCHeader::CreateKcfCHeader(
-                worker.GetProject(), worker.GetGlobalFolder(), worker.GetUserSettings(),
-                FileUtility::ChangeExtension(FileUtility::InsertSuffix(kcfPath, "_kcf"), ".h"), name,
-                std::to_string(FileUtility::GetFileSize(kcfPath)), FileUtility::GetLastModifiedText(kcfPath),
-                TargetName(target), error)) {
-            worker.ReportError(error);
-            result = false;
-        }
-    }
+    if (cHeader)
+        result = MakeKcfCHeaderFile(worker, kcfPath, target);
     if (cSharpFile) {
         KfMakeKestoFile::KfMakeKcfCSharpFile file(worker.GetCoreManager());
         if (!file.CreateKcfCSharpFile(FileUtility::ChangeExtension(kcfPath, "_kcf.cs"))) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,13 @@ bool MakeKcbSideFiles(KfMakeKestoFile& worker, KfCore::KfOoCueSheet* cueSheet, c
 bool MakeKcfSideFiles(KfMakeKestoFile& worker, std::string kcfPath, std::string outputFolder,
                       KfCore::KfOoTargetConfigBase* target, bool cSharpFile, bool cHeader, bool copyToGameFolder,
                       bool inGame);
+
+// The C header beside the KCB ("<name>.h") and the one beside the KCF
+// ("<name>_kcf.h"), describing the file as it is on disk; a failure is
+// reported through the worker and answers false.
+bool MakeKcbCHeaderFile(KfMakeKestoFile& worker, KfCore::KfOoCueSheet* cueSheet, const std::string& kcbPath,
+                        KfCore::KfOoTargetConfigBase* target, const std::string& streamKwbPath, std::uint64_t keyCode);
+bool MakeKcfCHeaderFile(KfMakeKestoFile& worker, const std::string& kcfPath, KfCore::KfOoTargetConfigBase* target);
 
 // Copies the file into "<output folder>/<target>/Assets/StreamingAssets/"
 // (".../<target>/inGamePreview/Assets/StreamingAssets/" in game), making the

@@ -8,16 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "build/convert/KfMakeKcbStageSet.h"
-#include "build/convert/KfMakeKcbStages.h"
-#include "build/encode/EncoderCalls.h"
 #include "build/orchestration/KfMakeKestoFile.h"
-#include "framework/objects/Selka2Tree.h"
 #include "model/KfObjectTreeSearch.h"
 #include "framework/utilities/FileUtility.h"
 #include "project/KfModelIncludes.h"
-#include "project/KfProjectReLink.h"
-#include "registry/KfBuildMessageTexts.h"
+#include "tests/build/orchestration/SampleBuildTestSupport.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
 #include "tests/build/support/Afs2ArchiveReader.h"
 
@@ -30,8 +25,6 @@ using Qivx::SprockQt::FileUtility;
 using QivBuildTest::ModifiedAt;
 using QivBuildTest::SetOldTime;
 using QivTest::AddChild;
-namespace Kcb = KfMakeBinary::KcbItem;
-namespace Tom = Qivx::Zel2::TomToBinary;
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path)
 {
@@ -74,48 +67,8 @@ void ExpectBankMatchesItsInformation(const std::string& bank, std::uint16_t key)
     }
 }
 
-// The sample project as the PC target builds it, with the encoders and the
-// materials' absolute paths in place.
-class BuildItemSampleTest : public ::testing::Test {
+class BuildItemSampleTest : public QivBuildTest::SampleBuildTest {
 protected:
-    void SetUp() override
-    {
-        KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
-        Qivx::Zel2::Codecs::SetEncoderPluginFolder({});
-        Qivx::Zel2::Codecs::LoadEncoderLibraries();
-        Kcb::InstallKcbStages();
-        root_ = QivBuildTest::LoadSampleProject(context_, folder_);
-        ASSERT_NE(root_, nullptr) << context_.Problems();
-        Qivx::Selka::NodeList files;
-        Qivx::Selka::CollectChildrenByType(root_, files, Qivx::TypeInfoOf<KfOoMaterialInfoFile>(), true, false);
-        for (Qivx::Selka::Selka2Object* node : files) {
-            auto* file = static_cast<KfOoMaterialInfoFile*>(node);
-            auto* materials = Qivx::Selka::FindChildOf<KfOoWaveformFolder>(file);
-            ASSERT_NE(materials, nullptr);
-            materials->SetSrcFileAbsolutePath(file->GetMaterialRootAbsolutePath());
-            KfProjectReLink(&context_.Core()).ReLink_FixSrcAbsolutePath(materials);
-        }
-        // The sample's action tracks name their targets by relinks that this
-        // load does not run: give each the first cue of its cue sheet.
-        for (KfOoCueSynthActionTrack* track : FindChildObjects<KfOoCueSynthActionTrack>(root_, true, true)) {
-            auto* sheet = FindParentObject<KfOoCueSheet>(track, false, false);
-            const auto cues = FindChildObjects<KfOoCueSynthCue>(sheet, true, false);
-            track->SetTargetObject(cues.empty() ? nullptr : cues.front());
-            track->SetTargetObjectType(TargetObjectType::Cue);
-        }
-        out_ = folder_.path().toStdString() + "/out";
-        FindChildObject<KfOoUserSettings>(root_, false, false)->SetBuildRootAbsolutePath(out_);
-        pc_ = FindChildObject<KfOoTargetConfigPc>(root_, true, false);
-        ASSERT_NE(pc_, nullptr);
-        sheets_ = FindChildObjects<KfOoCueSheet>(root_, true, false);
-        ASSERT_EQ(sheets_.size(), 3u);
-    }
-    void TearDown() override
-    {
-        Kcb::KfMakeKcbStages::Installed() = {};
-        Qivx::Zel2::Codecs::SetEncoderPluginFolder({});
-    }
-
     bool BuildSheet(KfMakeKestoFile& worker, KfOoCueSheet* sheet)
     {
         return worker.BuildItem(sheet, pc_, nullptr, out_, false, false, false, false, false, false, false);
@@ -134,13 +87,6 @@ protected:
         }
         return files;
     }
-
-    QivTest::ProjectTestContext context_;
-    QTemporaryDir folder_;
-    KfOoKestoForgeV2Root* root_ = nullptr;
-    KfOoTargetConfigPc* pc_ = nullptr;
-    std::vector<KfOoCueSheet*> sheets_;
-    std::string out_;
 };
 
 TEST_F(BuildItemSampleTest, BanksHoldTheEncodedFilesAndASecondBuildPacksNothing)

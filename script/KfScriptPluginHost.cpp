@@ -215,8 +215,10 @@ bool KfScriptPluginHost::LoadPlugin(const std::string& path)
     UnloadPlugin();
     auto library = std::make_unique<QLibrary>(LibraryFilePath(path));
     // Modules that the engine's interpreter loads later resolve its symbols
-    // through the global scope.
-    library->setLoadHints(QLibrary::ExportExternalSymbolsHint);
+    // through the global scope. An embedded interpreter cannot be unmapped
+    // safely (those modules keep pointers into it), so an unloaded plug-in
+    // is forgotten but its code stays in place.
+    library->setLoadHints(QLibrary::ExportExternalSymbolsHint | QLibrary::PreventUnloadHint);
     if (!library->load()) {
         qWarning("%s", qUtf8Printable(library->errorString()));
     } else {

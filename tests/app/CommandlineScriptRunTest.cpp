@@ -38,7 +38,7 @@ protected:
     QTemporaryDir work;
 };
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool HasText(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST_F(CommandlineScriptRunTest, ScriptsDecideTheExitCode)
 {
@@ -72,13 +72,13 @@ TEST_F(CommandlineScriptRunTest, ScriptsDecideTheExitCode)
         const std::string printed = run.out + run.err;
         EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << printed;
         for (const std::string& part : c.printed)
-            EXPECT_TRUE(Contains(printed, part)) << c.what << ": " << part << "\n" << printed;
+            EXPECT_TRUE(HasText(printed, part)) << c.what << ": " << part << "\n" << printed;
     }
     // The type given stays configured.
     const std::string configs = QivTest::ReadTextFile(
         (Work() / "home/data/QIVTONE/Zel2/QivKestoForge/Config_1_10_00/QivKestoForge_ScriptConfigs.json")
             .string());
-    EXPECT_TRUE(Contains(configs, "\"PluginType\": \"5\"")) << configs;
+    EXPECT_TRUE(HasText(configs, "\"PluginType\": \"5\"")) << configs;
 }
 
 TEST_F(CommandlineScriptRunTest, MissingPluginIsReportedPerFolder)
@@ -90,9 +90,9 @@ TEST_F(CommandlineScriptRunTest, MissingPluginIsReportedPerFolder)
                                  Qivx::Platform::SharedLibraryFileName("QivKfApiPython37.dll"))
                                     .string();
     const std::string line = "Not Exists Plugin File : " + library;
-    EXPECT_TRUE(Contains(printed, line)) << printed;
+    EXPECT_TRUE(HasText(printed, line)) << printed;
     EXPECT_EQ(printed.find(line), printed.rfind(line)) << printed;
-    EXPECT_TRUE(Contains(printed, "Failed to load python script plugin.")) << printed;
+    EXPECT_TRUE(HasText(printed, "Failed to load python script plugin.")) << printed;
 }
 
 } // namespace

@@ -20,7 +20,7 @@ namespace {
 
 using namespace Qivx::Zel2::QivKestoForge::KfScript;
 
-std::string ReadAll(const std::string& path)
+std::string ReadConfigText(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
@@ -28,7 +28,7 @@ std::string ReadAll(const std::string& path)
     return text.str();
 }
 
-void WriteAll(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+void WriteConfigText(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
 
 // A configuration that differs from the defaults everywhere, so that a value
 // the file leaves alone shows.
@@ -77,7 +77,7 @@ TEST(KfScriptConfigsTest, ReadsEachKeyByItsRules)
     QTemporaryDir folder;
     const std::string path = folder.filePath("configs.json").toStdString();
     for (const Case& c : cases) {
-        WriteAll(path, c.content);
+        WriteConfigText(path, c.content);
         KfScriptConfigs configs = Preset();
         EXPECT_EQ(configs.ReadFile(path), c.read) << c.what;
         EXPECT_EQ(configs.pluginType, c.pluginType) << c.what;
@@ -102,7 +102,7 @@ TEST(KfScriptConfigsTest, WritesTextsWithoutEmptyFoldersAndReadsThemBack)
         configs.autoServerStart = autoStart;
         ASSERT_TRUE(configs.WriteFile(path));
         const QJsonObject settings =
-            QJsonDocument::fromJson(QByteArray::fromStdString(ReadAll(path))).object()["ScriptSettings"].toObject();
+            QJsonDocument::fromJson(QByteArray::fromStdString(ReadConfigText(path))).object()["ScriptSettings"].toObject();
         EXPECT_EQ(settings["AutoServerStart"].toString(), autoStart ? "True" : "False");
         EXPECT_EQ(settings["PluginType"].toString(), "5");
         EXPECT_EQ(settings["PortNo"].toString(), "9000");
@@ -172,11 +172,11 @@ TEST_F(ScriptConfigFileTest, MissingFileGivesDefaultsAndIsWrittenAtTheEnd)
 TEST_F(ScriptConfigFileTest, FileThatWasNotReadIsLeftAsItIs)
 {
     for (const std::string& content : {std::string("{\"a\":1}"), std::string("{ \"ScriptSettings\": broken")}) {
-        WriteAll(Path(), content);
+        WriteConfigText(Path(), content);
         host.LoadConfigs();
         host.GetConfig().pluginType = 5;
         EXPECT_FALSE(host.SaveConfigs());
-        EXPECT_EQ(ReadAll(Path()), content);
+        EXPECT_EQ(ReadConfigText(Path()), content);
     }
 }
 
@@ -184,12 +184,12 @@ TEST_F(ScriptConfigFileTest, InterruptedWriteLeavesTheOldFile)
 {
     host.GetConfig().pluginType = 2;
     ASSERT_TRUE(host.SaveConfigs());
-    const std::string before = ReadAll(Path());
+    const std::string before = ReadConfigText(Path());
     host.GetConfig().scriptFolders = {"a long folder name that makes the file longer"};
     Qivx::Platform::SetWriteFaultForTests({"QivKestoForge_ScriptConfigs.json", ENOSPC, 20, false});
     EXPECT_FALSE(host.SaveConfigs());
     Qivx::Platform::ClearWriteFaultForTests();
-    EXPECT_EQ(ReadAll(Path()), before);
+    EXPECT_EQ(ReadConfigText(Path()), before);
 }
 
 } // namespace

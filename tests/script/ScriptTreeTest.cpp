@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using namespace Qivx::Zel2::QivKestoForge;
 using namespace Qivx::Zel2::QivKestoForge::KfScript;
 
-void WriteAll(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+void WriteScriptText(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
 
 class ScriptTreeTest : public ::testing::Test {
 protected:
@@ -54,7 +54,7 @@ TEST_F(ScriptTreeTest, FilesCarryTheirHeaderDescriptionsAndUserVariables)
         {"unended.py", "#--BeginUserVariable\nA = 1\n", "", "", "", "", false},
     };
     for (const Case& c : cases) {
-        WriteAll(Folder() / c.file, c.content);
+        WriteScriptText(Folder() / c.file, c.content);
         const ScriptFile file(QString::fromStdString((Folder() / c.file).string()));
         EXPECT_TRUE(file.isFile) << c.file;
         EXPECT_EQ(file.description.toStdString(), c.description) << c.file;
@@ -75,13 +75,13 @@ TEST_F(ScriptTreeTest, FoldersListTheirScriptsInNameOrderSystemFoldersLast)
 {
     const fs::path user = Folder() / "my.scripts";
     fs::create_directories(user / "sub.py");
-    WriteAll(user / "b.py", "");
-    WriteAll(user / "Z.py", "");
-    WriteAll(user / "a.b.py", "");
-    WriteAll(user / "notes.txt", "");
+    WriteScriptText(user / "b.py", "");
+    WriteScriptText(user / "Z.py", "");
+    WriteScriptText(user / "a.b.py", "");
+    WriteScriptText(user / "notes.txt", "");
     const fs::path system = Folder() / "samples/robot/local/Python";
     fs::create_directories(system);
-    WriteAll(system / "s.py", "");
+    WriteScriptText(system / "s.py", "");
 
     ScriptTree tree;
     tree.Rebuild({user.string(), (Folder() / "missing").string()}, {system.string()});
@@ -121,11 +121,11 @@ TEST_F(ScriptTreeTest, FoldersListTheirScriptsInNameOrderSystemFoldersLast)
 }
 
 // Hears the script events.
-class ScriptEventRecorder : public KfCore::KfCoreComponent {
+class RefreshEventRecorder : public KfCore::KfCoreComponent {
 public:
     std::string GetName() const override { return "recorder"; }
     void SetName(const std::string&) override {}
-    const Qivx::TypeInfo& GetTypeInfo() const override { return Qivx::TypeInfoOf<ScriptEventRecorder>(); }
+    const Qivx::TypeInfo& GetTypeInfo() const override { return Qivx::TypeInfoOf<RefreshEventRecorder>(); }
     void OnScriptEvent(Qivx::Core::ComponentBase*, KfCore::KfScriptEventArgs* event) override
     {
         codes.push_back(event->GetCode());
@@ -157,7 +157,7 @@ protected:
     }
 
     KfCore::KfCoreManager manager;
-    ScriptEventRecorder recorder;
+    RefreshEventRecorder recorder;
     KfScriptPluginHost host;
 };
 

@@ -75,7 +75,8 @@ QString LibraryFilePath(const std::string& path)
     const QFileInfo info(QString::fromStdString(path));
     if (info.exists() || info.suffix().compare(QLatin1String("dll"), Qt::CaseInsensitive) != 0)
         return info.absoluteFilePath();
-    return info.absoluteDir().filePath(QString::fromStdString(Platform::SharedLibraryFileName(info.fileName().toStdString())));
+    const std::string fileName = Platform::SharedLibraryFileName(info.fileName().toStdString());
+    return info.absoluteDir().filePath(QString::fromStdString(fileName));
 }
 
 void WarnConfigFile(const std::string& path, const char* problem)
@@ -235,7 +236,8 @@ bool KfScriptPluginHost::LoadPlugin(const std::string& path)
             if (!engine->IsInitialized())
                 engine->Initialize();
             const QString programFolder = QFileInfo(QString::fromStdString(programFilePath_)).absolutePath();
-            const QString moduleFolder = QDir::cleanPath(programFolder + QLatin1Char('/') + QLatin1String(kModuleFolder));
+            const QString moduleFolder =
+                QDir::cleanPath(programFolder + QLatin1Char('/') + QLatin1String(kModuleFolder));
             engine->SetModuleFolder(moduleFolder.toLocal8Bit().constData());
         }
     }

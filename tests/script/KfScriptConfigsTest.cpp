@@ -28,7 +28,10 @@ std::string ReadConfigText(const std::string& path)
     return text.str();
 }
 
-void WriteConfigText(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+void WriteConfigText(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
 
 // A configuration that differs from the defaults everywhere, so that a value
 // the file leaves alone shows.
@@ -101,8 +104,8 @@ TEST(KfScriptConfigsTest, WritesTextsWithoutEmptyFoldersAndReadsThemBack)
     for (const bool autoStart : {true, false}) {
         configs.autoServerStart = autoStart;
         ASSERT_TRUE(configs.WriteFile(path));
-        const QJsonObject settings =
-            QJsonDocument::fromJson(QByteArray::fromStdString(ReadConfigText(path))).object()["ScriptSettings"].toObject();
+        const QJsonObject file = QJsonDocument::fromJson(QByteArray::fromStdString(ReadConfigText(path))).object();
+        const QJsonObject settings = file["ScriptSettings"].toObject();
         EXPECT_EQ(settings["AutoServerStart"].toString(), autoStart ? "True" : "False");
         EXPECT_EQ(settings["PluginType"].toString(), "5");
         EXPECT_EQ(settings["PortNo"].toString(), "9000");

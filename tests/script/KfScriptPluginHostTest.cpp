@@ -60,6 +60,18 @@ struct StubEngine {
     QLibrary library;
 };
 
+// The request callback that the script component would install, without
+// the component: straight to the host's dispatcher.
+int DispatchThroughHost(void* context, const char* request, int, char* reply, int capacity)
+{
+    auto* host = static_cast<KfScriptPluginHost*>(context);
+    const QJsonObject parsed = KfApi::GetJsonObject(KfApi::ParseJsonObject(request), "request");
+    std::string log;
+    return host->DispatchRequest(nullptr, KfApi::GetJsonString(parsed, "module"),
+                                 KfApi::GetJsonString(parsed, "function"), KfApi::GetJsonObject(parsed, "arguments"),
+                                 reply, capacity, log);
+}
+
 class KfScriptPluginHostTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -164,17 +176,7 @@ TEST_F(KfScriptPluginHostTest, RunsGetFreshIdsAndTheScriptPath)
                           << R"({"request":{"module":"m","function":"get_script_file_path"}})" << "\n";
     host.GetConfig().pluginType = 5;
     ASSERT_TRUE(host.LoadSelectedPlugin());
-    // The script component would install its own callback.
-    host.GetEngine()->SetRequestCallback(
-        [](void* context, const char* request, int, char* reply, int capacity) {
-            auto* self = static_cast<KfScriptPluginHost*>(context);
-            const QJsonObject parsed = KfApi::GetJsonObject(KfApi::ParseJsonObject(request), "request");
-            std::string log;
-            return self->DispatchRequest(nullptr, KfApi::GetJsonString(parsed, "module"),
-                                         KfApi::GetJsonString(parsed, "function"),
-                                         KfApi::GetJsonObject(parsed, "arguments"), reply, capacity, log);
-        },
-        &host);
+    host.GetEngine()->SetRequestCallback(&DispatchThroughHost, &host);
     host.SetErrorFlag(true);
     host.RunScript(script);
     EXPECT_FALSE(host.IsErrorFlagSet());
@@ -183,6 +185,30 @@ TEST_F(KfScriptPluginHostTest, RunsGetFreshIdsAndTheScriptPath)
     EXPECT_NE(replies.find(R"("status":"error","message":"Target is not found.")"), std::string::npos) << replies;
     EXPECT_NE(replies.find(R"("data":")" + script + "\""), std::string::npos) << replies;
     EXPECT_NE(stub.Calls().find("RunScript(" + script + "," + script + ");"), std::string::npos) << stub.Calls();
+}
+
+// The program's own Python plug-in: the interpreter starts again after a
+// reload, and scripts run as "__main__" with their path as argv.
+TEST_F(KfScriptPluginHostTest, PythonPluginRunsScriptsAcrossReloads)
+{
+    std::vector<std::string> logged;
+    manager.SetLogSink([&](int, const std::string& text) { logged.push_back(text); });
+    host.SetPluginFolders({std::string(QIV_PYTHON_PLUGIN_FOLDER) + "/"});
+    host.GetConfig().pluginType = 5;
+    QTemporaryDir folder;
+    const std::string script = folder.filePath("t.py").toStdString();
+    std::ofstream(script) << "import sys, json, qivkfapi\n"
+                             "message = '%s %s' % (__name__, sys.argv)\n"
+                             "qivkfapi.request(json.dumps({'request': {'function': 'log', "
+                             "'arguments': {'message': message}}}))\n";
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(host.LoadSelectedPlugin());
+        EXPECT_STREQ(host.GetPlugin()->text1, "Python");
+        EXPECT_EQ(std::string(host.GetPlugin()->text2).rfind("3.11.", 0), 0u) << host.GetPlugin()->text2;
+        host.GetEngine()->SetRequestCallback(&DispatchThroughHost, &host);
+        host.RunScript(script);
+    }
+    EXPECT_EQ(logged, std::vector<std::string>(2, "__main__ ['" + script + "']"));
 }
 
 } // namespace

@@ -23,7 +23,10 @@ namespace fs = std::filesystem;
 using namespace Qivx::Zel2::QivKestoForge;
 using namespace Qivx::Zel2::QivKestoForge::KfScript;
 
-void WriteScriptText(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+void WriteScriptText(const fs::path& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
 
 class ScriptTreeTest : public ::testing::Test {
 protected:

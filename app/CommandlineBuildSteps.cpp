@@ -17,6 +17,7 @@
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/KfCoreManager.h"
 #include "platform/signal/Interrupts.h"
+#include "script/KfScriptPluginHost.h"
 
 namespace Qivx::Zel2::QivKestoForge {
 
@@ -47,10 +48,9 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
     if (!serveWithoutProject)
         ok = ok && LockProject() && LoadProject() && PrepareWorkUnits();
     if (scriptFileFound_) {
-        // Scripts need the script component, which this program does not
-        // have yet.
-        Log(4, "Running scripts is not available yet : \"" + scriptPath_ + "\"");
-        ok = false;
+        // The script runs instead of the steps, on the loaded project.
+        KfScript::KfScriptPluginHost* host = manager_->GetScriptPluginHost();
+        ok = ok && host && host->RunCommandLineScript(scriptPath_, scriptPluginType_, scriptArgument_);
     } else if (ok && !serveWithoutProject) {
         ok = ImportMaterialCsv() && ImportCueSheetCsv() && Clean() && Build() && SaveProject();
         // The steps ran for what was loaded; what was not still fails the run.

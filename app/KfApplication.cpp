@@ -57,7 +57,12 @@ std::string ChooseInterfaceLanguage(const std::string& systemLocale)
     return "en_US";
 }
 
-std::string GetRobotPluginFolder() { return QDir::current().absoluteFilePath(QStringLiteral("plugins/Robot")).toStdString(); }
+std::string GetRobotPluginFolder()
+{
+    // The program's own folder, whatever the current directory: a plug-in is
+    // code that runs with the user's rights.
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("plugins/Robot")).toStdString();
+}
 
 KfCore::KfUiFont SetUiFontForLanguage()
 {
@@ -117,7 +122,13 @@ bool KfApplication::Initialize()
     applicationSetting_.LoadApplicationSettings();
     coreManager_.SetScriptPluginHost(&scriptPluginHost_);
     coreManager_.RegisterComponent(&scriptComponent_);
+    Log("Initialize Script Plugin Host");
+    scriptPluginHost_.SetProgramFilePath(QCoreApplication::applicationFilePath().toStdString());
+    scriptPluginHost_.SetConfigFilePath(KfCore::KfApplicationSetting::GetSettingsFolder());
+    scriptPluginHost_.LoadConfigs();
     scriptPluginHost_.Setup(coreManager_);
+    scriptPluginHost_.RefreshScriptFiles();
+    scriptPluginHost_.SetPluginFolders({GetRobotPluginFolder() + "/"});
     scriptComponent_.SetServerConnectionLimit(KfCore::KfApplicationSetting_GetScriptServerConnectionLimit());
     // No port is opened here: only -runrobotserver starts the script server.
     StartUsageStatistics();
@@ -145,6 +156,8 @@ KfApplication::~KfApplication()
         applicationSetting_.SaveApplicationSettings();
         LogStamped("Application Finalize: ReleaseApplicationSettings");
         applicationSetting_.ReleaseApplicationSettings();
+        LogStamped("Application Finalize: SaveScriptConfigs");
+        scriptPluginHost_.SaveConfigs();
     }
     if (window_) {
         LogStamped("Application: delete console window");

@@ -36,7 +36,7 @@ void AttachApplicationServices(KfCore::KfCoreManager& manager);
 // absent or "auto"; a language other than "en", "ja" or "zh" becomes "en_US".
 std::string ChooseInterfaceLanguage(const std::string& systemLocale);
 
-// The absolute "plugins/Robot" folder below the current directory.
+// The absolute "plugins/Robot" folder beside the program file.
 std::string GetRobotPluginFolder();
 
 // The interface font for the language: the settings store's font when it

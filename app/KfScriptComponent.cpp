@@ -48,6 +48,30 @@ int ScriptExecThread::RequestCallback(void* user, const char* jsonRequest, int j
     return responseSize;
 }
 
+void ScriptExecThread::InstallRequestCallback(IKfApiImplEngine* engine)
+{
+    if (engine)
+        engine->SetRequestCallback(&ScriptExecThread::RequestCallback, this);
+}
+
+void KfScriptDebugger::InvokeFirstCallback(void* first, void* second, void* third)
+{
+    if (firstCallback_)
+        firstCallback_(first, second, third);
+}
+
+void KfScriptDebugger::InvokeSecondCallback(void* first, int second, void* third)
+{
+    if (secondCallback_)
+        secondCallback_(first, second, third);
+}
+
+void KfScriptDebugger::InvokeThirdCallback(void* first, void* second, void* third)
+{
+    if (thirdCallback_)
+        thirdCallback_(first, second, third);
+}
+
 } // namespace Qivx::Zel2::QivKestoForge::KfScriptView
 
 namespace Qivx::Zel2::QivKestoForge::KfScript {
@@ -56,6 +80,8 @@ namespace {
 
 constexpr int kScriptEventPluginLoaded = 0;
 constexpr int kScriptEventResetInterpreter = 1;
+constexpr int kScriptEventRunScript = 4;
+constexpr int kScriptEventDebuggerRequest = 6;
 constexpr int kScriptEventStartServer = 7;
 constexpr int kScriptEventStopServer = 8;
 constexpr int kScriptEventToggleServer = 9;
@@ -111,6 +137,17 @@ void KfScriptComponent::SetComponentManager(Core::ComponentManager* manager)
     KfCore::KfCoreManager* core = GetCoreManager();
     host_ = core ? core->GetScriptPluginHost() : nullptr;
     scriptThread_.Initialize(this, core, host_);
+    if (host_)
+        host_->SetScriptDebugger(&debugger_);
+}
+
+void KfScriptComponent::OnCommonEvent(Core::ComponentBase*, KfCore::KfCommonEventArgs* event)
+{
+    // Script folders may name the project's folder, which a new or loaded
+    // project changes.
+    if (host_ && event
+        && (event->GetCode() == KfCore::KfCommonProjectCreated || event->GetCode() == KfCore::KfCommonAfterProjectLoad))
+        host_->RefreshScriptFiles();
 }
 
 void KfScriptComponent::OnRefresh()
@@ -157,8 +194,45 @@ void KfScriptComponent::OnScriptEvent(Core::ComponentBase*, KfCore::KfScriptEven
         SendProgressLog(event->GetText());
         break;
     case kScriptEventPluginLoaded:
+        if (host_)
+            scriptThread_.InstallRequestCallback(host_->GetEngine());
+        break;
+    case kScriptEventRunScript:
+        RunScript(event->GetText());
+        break;
+    case kScriptEventDebuggerRequest:
+        debugger_.SetFlagA(1);
+        break;
     default:
         break;
+    }
+}
+
+void KfScriptComponent::RunScript(const std::string& path)
+{
+    KfCore::KfCoreManager* core = GetCoreManager();
+    if (!host_ || !core)
+        return;
+    if (host_->GetConfig().pluginType == 0) {
+        core->SendLogs(this, KfCore::KfLogError,
+                       QCoreApplication::translate("KfScriptComponent", "Plugin type is not selected.").toStdString());
+        return;
+    }
+    if (!host_->IsPluginLoaded() && !host_->LoadSelectedPlugin()) {
+        core->SendLogs(
+            this, KfCore::KfLogError,
+            QCoreApplication::translate("KfScriptComponent", "No build-in script plugin is available.").toStdString());
+        return;
+    }
+    core->NotifyCommon(nullptr, kCommonScriptRequestBegin);
+    // The whole run is one undo step.
+    core->BeginUpdate("");
+    host_->RunScript(path);
+    core->EndUpdate();
+    core->NotifyCommon(nullptr, kCommonScriptRequestEnd);
+    if (!localRunReported_) {
+        localRunReported_ = true;
+        KfLog::SendUsageEvent("robot", "mode", "local", false);
     }
 }
 

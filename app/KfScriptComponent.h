@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include "project/core/KfCoreComponent.h"
+#include "script/IKfApiImplEngine.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfCoreManager;
@@ -37,11 +38,45 @@ public:
     // value: the reply's length, 0 for a null user value.
     static int RequestCallback(void* user, const char* jsonRequest, int jsonRequestLength, char* jsonResponse,
                                int jsonResponseLength);
+    // Gives the engine RequestCallback with this object as user value.
+    void InstallRequestCallback(IKfApiImplEngine* engine);
 
 private:
     KfScript::KfScriptComponent* component_ = nullptr;
     KfCore::KfCoreManager* manager_ = nullptr;
     KfScript::KfScriptPluginHost* host_ = nullptr;
+};
+
+// The debugger hooks handed to the script plug-in on every run. Nothing in
+// this program sets a callback; the plug-in may read and set the flags.
+class KfScriptDebugger final : public IScriptDebugger {
+public:
+    using Callback = std::function<void(void*, void*, void*)>;
+    using SecondCallback = std::function<void(void*, int, void*)>;
+
+    const char* GetFileName() override { return fileName_.c_str(); }
+    bool GetFlagD() override { return flagD_; }
+    bool GetFlagA() override { return flagA_; }
+    bool GetFlagB() override { return flagB_; }
+    bool GetFlagC() override { return flagC_; }
+    void SetFlagA(unsigned char value) override { flagA_ = value != 0; }
+    void SetFlagB(unsigned char value) override { flagB_ = value != 0; }
+    void SetFlagC(unsigned char value) override { flagC_ = value != 0; }
+    bool ReturnsFalse() override { return false; }
+    void InvokeFirstCallback(void* first, void* second, void* third) override;
+    void InvokeSecondCallback(void* first, int second, void* third) override;
+    void DoesNothing() override {}
+    void InvokeThirdCallback(void* first, void* second, void* third) override;
+
+private:
+    Callback firstCallback_;
+    SecondCallback secondCallback_;
+    Callback thirdCallback_;
+    std::string fileName_;
+    bool flagA_ = false;
+    bool flagB_ = false;
+    bool flagC_ = false;
+    bool flagD_ = false;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfScriptView
@@ -63,6 +98,7 @@ public:
     void SetComponentManager(Core::ComponentManager* manager) override;
 
     void OnRefresh() override;
+    void OnCommonEvent(Core::ComponentBase* sender, KfCore::KfCommonEventArgs* event) override;
     void OnSendLogs(Core::ComponentBase* sender, KfCore::KfSendLogsEventArgs* event) override;
     void OnScriptEvent(Core::ComponentBase* sender, KfCore::KfScriptEventArgs* event) override;
 
@@ -95,16 +131,19 @@ public:
 private:
     KfCore::KfCoreManager* GetCoreManager() const;
     int HandleServerRequest(const std::string& request, char* reply, int capacity);
+    void RunScript(const std::string& path);
 
     std::string name_ = "scriptConmponent";
     KfScriptPluginHost* host_ = nullptr;
     KfScriptView::ScriptExecThread scriptThread_;
+    KfScriptView::KfScriptDebugger debugger_;
     std::unique_ptr<KfScriptServer> server_;
     std::string serverAddress_;
     std::uint16_t serverPort_ = 0;
     ProgressReceiver progressReceiver_;
     int connectionLimit_ = 128;
     bool remoteRequestReported_ = false;
+    bool localRunReported_ = false;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfScript

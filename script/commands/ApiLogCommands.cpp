@@ -5,6 +5,7 @@
 #include "script/KfApiJson.h"
 #include "script/KfApiJsonWriter.h"
 #include "script/KfApiMessage.h"
+#include "script/KfScriptPluginHost.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
@@ -64,15 +65,17 @@ bool ApiGetToolVersion::Execute(Core::ComponentBase*, KfCore::KfCoreManager&)
 
 // The script host keeps the argument of the command line's script run and
 // the path of the running script; without a script run both are empty.
-bool ApiGetScriptArgument::Execute(Core::ComponentBase*, KfCore::KfCoreManager&)
+bool ApiGetScriptArgument::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
 {
-    result_.clear();
+    const KfScript::KfScriptPluginHost* host = manager.GetScriptPluginHost();
+    result_ = host ? host->GetScriptArgument() : std::string();
     return true;
 }
 
-bool ApiGetScriptFilePath::Execute(Core::ComponentBase*, KfCore::KfCoreManager&)
+bool ApiGetScriptFilePath::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
 {
-    result_.clear();
+    const KfScript::KfScriptPluginHost* host = manager.GetScriptPluginHost();
+    result_ = host ? host->GetCurrentScriptPath() : std::string();
     return true;
 }
 

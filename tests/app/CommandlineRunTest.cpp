@@ -83,10 +83,10 @@ TEST_F(CommandlineRunTest, CommandLinesAndTheirOutcomes)
           QStringLiteral("-ignoreErrorForTargetSDKVersion")},
          1,
          {"[Warning]", "Export with the latest version.", "Building is not available yet"}},
-        // Parts that are not built yet fail instead of pretending to run.
+        // No plug-in is configured for a new user.
         {{kProject, QStringLiteral("-script"), QStringLiteral("SampleGame/Csv/Jingles.csv")},
          1,
-         {"Running scripts is not available yet : \"" + work + "/SampleGame/Csv/Jingles.csv\""}},
+         {"Script plugin is not selected.", "Failed to load python script plugin.", "ExitCode = EXIT_FAILURE (1)"}},
         {{kProject, QStringLiteral("-runrobotserver"), QStringLiteral("::1")},
          1,
          {"The robot server cannot listen on \"::1\"", "ExitCode = EXIT_FAILURE (1)"}},

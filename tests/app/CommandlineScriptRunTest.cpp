@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <QTemporaryDir>
+
+#include "platform/library/SharedLibraryName.h"
+#include "tests/app/AppTestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// -script runs through the Python plug-in built beside the program, on a
+// copy of the sample project.
+class CommandlineScriptRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+        const fs::path sample = fs::path(fixtures ? fixtures : "tests/fixtures") / "../../examples/SampleGame";
+        fs::copy(sample, Work() / "SampleGame", fs::copy_options::recursive);
+    }
+    fs::path Work() const { return fs::path(work.path().toStdString()); }
+
+    QivTest::ProgramRun RunScript(const std::string& script, const QStringList& options)
+    {
+        std::ofstream(Work() / "t.py") << script;
+        QStringList arguments = {QStringLiteral("SampleGame/SampleGame.ksfgproject"), QStringLiteral("-workunitall"),
+                                 QStringLiteral("-script"), QStringLiteral("t.py")};
+        return QivTest::RunProgram((Work() / "home").string(), Work().string(), arguments + options);
+    }
+
+    QTemporaryDir work;
+};
+
+bool HasText(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(CommandlineScriptRunTest, ScriptsDecideTheExitCode)
+{
+    const QStringList python = {QStringLiteral("-scriptplugintype"), QStringLiteral("python3.11")};
+    struct Case {
+        const char* what;
+        std::string script;
+        int exitCode;
+        std::vector<std::string> printed;
+    };
+    const std::string path = (Work() / "t.py").string();
+    const Case cases[] = {
+        {"requests",
+         "import sys\nimport qivkfscript as kf\n"
+         "assert kf.request('ping')['status'] == 'success'\n"
+         "kf.call('log', message='argument=%s path=%s argv=%s' % (kf.call('get_script_argument'), "
+         "kf.call('get_script_file_path'), sys.argv[0]))\n",
+         0,
+         {"argument=hello path=" + path + " argv=" + path, "ExitCode = EXIT_SUCCESS (0)"}},
+        {"stderr", "import qivkfscript as kf\nkf.request('stderr', {'message': 'went wrong'})\n", 1,
+         {"[stderr] went wrong", "ExitCode = EXIT_FAILURE (1)"}},
+        {"unknown function", "import qivkfapi\nqivkfapi.request('{\"request\":{\"function\":\"nosuch\"}}')\n", 1,
+         {"API name [nosuch] is not found."}},
+        {"raise", "def f():\n    raise ValueError('boom')\nf()\n", 1,
+         {"Traceback (most recent call last):", "ValueError: boom", "[stderr] The script raised ValueError: boom"}},
+        {"exit 0", "import sys\nsys.exit(0)\n", 0, {"ExitCode = EXIT_SUCCESS (0)"}},
+        {"exit 2", "import sys\nsys.exit(2)\n", 1, {"The script exited with code 2."}},
+    };
+    for (const Case& c : cases) {
+        const QivTest::ProgramRun run = RunScript(c.script, python + QStringList{"-scriptargument", "hello"});
+        const std::string printed = run.out + run.err;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << printed;
+        for (const std::string& part : c.printed)
+            EXPECT_TRUE(HasText(printed, part)) << c.what << ": " << part << "\n" << printed;
+    }
+    // The type given stays configured.
+    const std::string configs = QivTest::ReadTextFile(
+        (Work() / "home/data/QIVTONE/Zel2/QivKestoForge/Config_1_10_00/QivKestoForge_ScriptConfigs.json")
+            .string());
+    EXPECT_TRUE(HasText(configs, "\"PluginType\": \"5\"")) << configs;
+}
+
+TEST_F(CommandlineScriptRunTest, MissingPluginIsReportedPerFolder)
+{
+    const QivTest::ProgramRun run = RunScript("", {QStringLiteral("-scriptplugintype"), QStringLiteral("python3.7")});
+    const std::string printed = run.out + run.err;
+    EXPECT_EQ(run.exitCode, 1) << printed;
+    const std::string library = (fs::path(QIV_PROGRAM_PATH).parent_path() / "plugins/Robot" /
+                                 Qivx::Platform::SharedLibraryFileName("QivKfApiPython37.dll"))
+                                    .string();
+    const std::string line = "Not Exists Plugin File : " + library;
+    EXPECT_TRUE(HasText(printed, line)) << printed;
+    EXPECT_EQ(printed.find(line), printed.rfind(line)) << printed;
+    EXPECT_TRUE(HasText(printed, "Failed to load python script plugin.")) << printed;
+}
+
+} // namespace

@@ -138,6 +138,11 @@ BusMapPointerFieldChange::BusMapPointerFieldChange(Selka2Object* owner, std::str
 
 bool IsCategory(const Selka2Object* object) { return dynamic_cast<const KfOoCategory*>(object) != nullptr; }
 
+bool CanAddTrimmerToRegion(const KfOoCueSynthWaveform* region)
+{
+    return region && region->GetLanguageName().empty() && !region->GetEncodeJob();
+}
+
 std::string SanitizeImportedName(const std::string& text)
 {
     QString name = QString::fromStdString(text);

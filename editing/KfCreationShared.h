@@ -41,6 +41,10 @@ public:
 
 bool IsCategory(const Selka::Selka2Object* object);
 
+// A trimmer cuts the material itself, which a region for a language or with
+// an encode job does not play as it is: false for such a region.
+bool CanAddTrimmerToRegion(const KfOoCueSynthWaveform* region);
+
 // A name read from a file as an object name: ":" and "/" become "_" and it
 // is cut to the longest name a user may type.
 std::string SanitizeImportedName(const std::string& text);

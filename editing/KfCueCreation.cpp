@@ -141,7 +141,12 @@ KfOoCueSynthWaveform* CreateCueFromWaveform(KfCoreManager* coreManager, Selka2Ob
                                             const QFileInfo& fileInfo, double start, Core::ComponentBase* sender,
                                             const std::string& name)
 {
+    if (!coreManager)
+        return nullptr;
     const std::string cueName = name.empty() ? fileInfo.completeBaseName().toStdString() : name;
+    // The cue with its track and region is undone in one step.
+    coreManager->BeginUpdate("waveform link");
+    UpdateGroupGuard group(coreManager);
     Selka2Object* cue = CreateByUtility(coreManager, parent, TypeInfoOf<KfOoCueSynthCue>(), cueName, sender);
     return cue ? CreateTrackFromWaveform(coreManager, cue, waveform, fileInfo, start, sender) : nullptr;
 }
@@ -150,7 +155,11 @@ KfOoCueSynthWaveform* CreateCueSheetFromWaveform(KfCoreManager* coreManager, Sel
                                                  KfOoWaveform* waveform, const QFileInfo& fileInfo, double start,
                                                  Core::ComponentBase* sender, const std::string& name)
 {
+    if (!coreManager)
+        return nullptr;
     const std::string baseName = fileInfo.completeBaseName().toStdString();
+    coreManager->BeginUpdate("waveform link");
+    UpdateGroupGuard group(coreManager);
     Selka2Object* cueSheet =
         CreateByUtility(coreManager, parent, TypeInfoOf<KfOoCueSheet>(), name.empty() ? baseName : name, sender);
     return cueSheet ? CreateCueFromWaveform(coreManager, cueSheet, waveform, fileInfo, start, sender, baseName)
@@ -161,8 +170,10 @@ KfOoCueSynthCue* CreateCueFromWaveformFolder(KfCoreManager* coreManager, Selka2O
                                              KfOoWaveformFolder* folder, Core::ComponentBase* sender,
                                              const std::string& name)
 {
-    if (!folder)
+    if (!folder || !coreManager)
         return nullptr;
+    coreManager->BeginUpdate("waveform link");
+    UpdateGroupGuard group(coreManager);
     auto* cue = dynamic_cast<KfOoCueSynthCue*>(CreateByUtility(
         coreManager, parent, TypeInfoOf<KfOoCueSynthCue>(), name.empty() ? folder->GetName() : name, sender));
     if (cue)
@@ -173,6 +184,10 @@ KfOoCueSynthCue* CreateCueFromWaveformFolder(KfCoreManager* coreManager, Selka2O
 KfOoCueSynthWaveform* CreateTrackFromWaveform(KfCoreManager* coreManager, Selka2Object* cue, KfOoWaveform* waveform,
                                               const QFileInfo& fileInfo, double start, Core::ComponentBase* sender)
 {
+    if (!coreManager)
+        return nullptr;
+    coreManager->BeginUpdate("waveform link");
+    UpdateGroupGuard group(coreManager);
     Selka2Object* track = CreateByUtility(coreManager, cue, TypeInfoOf<KfOoCueSynthTrack>(),
                                           "Track_" + fileInfo.completeBaseName().toStdString(), sender);
     return track ? CreateWaveformRegionFromFile(coreManager, track, waveform, fileInfo, start, sender) : nullptr;

@@ -14,6 +14,7 @@
 #include "editing/KfObjectCreation.h"
 #include "editing/KfTimelineCreation.h"
 #include "framework/objects/Selka2Tree.h"
+#include "framework/reflection/ClassTypeInfo.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfObjectUtility.h"
 #include "project/core/KfQuestionPrompt.h"
@@ -518,6 +519,38 @@ TEST_F(ObjectCreationTest, FolderTreeMirrorsTheWaveformFolder)
     ASSERT_NE(subFolders, nullptr);
     EXPECT_EQ(ChildNames(subFolders), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(subFolders->GetFirstChild()->GetTypeInfo(), TypeInfoOf<KfOoCueSheetSubFolder>());
+}
+
+TEST_F(ObjectCreationTest, SelectorLabelDialogMayMakeTheDefault)
+{
+    auto* selector = Add<KfOoSelector>(tree.tree.Global(), "Selector");
+    EXPECT_EQ(Create(selector, TypeInfoOf<KfOoSelectorLabel>(), "Quiet"), nullptr);
+    ScriptedPrompt accept(0);
+    Core().SetPrompt(&accept);
+    // The first label is offered as the default.
+    auto* first = dynamic_cast<KfOoSelectorLabel*>(Create(selector, TypeInfoOf<KfOoSelectorLabel>(), "Loud"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(selector->GetDefaultSelectorLabel(), first);
+    auto* second = Utils::CreateObject_KfOoSelectorLabel(&Core(), selector, "Soft", false, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(selector->GetDefaultSelectorLabel(), first);
+    ASSERT_TRUE(Core().SetFieldValue(ObjectPointerFieldChange(selector, "DefaultSelectorLabel", second, first), nullptr));
+    EXPECT_EQ(selector->GetDefaultSelectorLabel(), second);
+    EXPECT_EQ(Utils::CreateObject_KfOoSelectorLabel(&Core(), tree.cue, "NoSelector", false, nullptr), nullptr);
+}
+
+TEST_F(ObjectCreationTest, DefaultValuesAndChildCollections)
+{
+    EXPECT_EQ(GetDefaultFieldValueInt(Qivx::GetClassTypeInfo(TypeInfoOf<KfOoBlock>()), "BlockDivisionNum"), 2);
+    auto* track = Add<KfOoCueSynthTrack>(tree.cue, "Track");
+    auto* region = Add<KfOoCueSynthWaveform>(track, "R");
+    auto* sub = Add<KfOoCueSynthSubSynth>(track, "Sub");
+    auto* inner = Add<KfOoCueSynthWaveform>(Add<KfOoCueSynthTrack>(sub, "Inner"), "R2");
+    EXPECT_EQ(Utils::CollectChildObjects(tree.cue, Utils::ChildKind::WaveformRegions, true),
+              (std::vector<Selka2Object*>{region, inner}));
+    EXPECT_EQ(Utils::CollectChildObjects(tree.cue, Utils::ChildKind::WaveformRegions, false).size(), 0u);
+    EXPECT_EQ(Utils::CollectChildObjects(track, Utils::ChildKind::All, false),
+              (std::vector<Selka2Object*>{region, sub}));
 }
 
 TEST_F(ObjectCreationTest, CounterpartAtTheSamePlaceInAnotherCueSheet)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/objects/Selka2Tree.h"
+#include "model/KfOoEncodeJob.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectGenerator.h"
 #include "project/core/KfCoreManager.h"
@@ -172,6 +173,28 @@ TEST_F(ApiCreateCommandsTest, TypesWithCommandsOfTheirOwnAreRefused)
         const std::string name = KfApi::GetApiTypeName(c.type);
         EXPECT_EQ(CreateError(sheet, name, "X"), c.message) << name;
     }
+}
+
+TEST_F(ApiCreateCommandsTest, KindsWithRulesOfTheirOwn)
+{
+    auto* selector = Add<KfOoSelector>(root->GetFirstChild(), "Selector");
+    const std::string selectorId = Id("Selector", "Selector");
+    const std::string labelId = Create(selectorId, "SelectorLabel", "Loud");
+    EXPECT_EQ(labelId, Id("SelectorLabel", "Loud"));
+    EXPECT_EQ(selector->GetDefaultSelectorLabel(), nullptr);
+    EXPECT_EQ(CreateError(selectorId, "SelectorLabel", "LOUD"), "Already an object of the same name exists.");
+    EXPECT_EQ(CreateError(Id("Cue", "Cue"), "SelectorLabel", "Quiet").rfind("Parent object is not ", 0), 0u);
+    EXPECT_EQ(CreateError(Id("Cue", "Cue"), "DspBus", "Bus").rfind("Parent object is not ", 0), 0u);
+
+    const std::string trimmer = KfApi::GetApiTypeName(TypeInfoOf<KfOoCueSynthWaveformTrimmer>());
+    auto* region = Add<KfOoCueSynthWaveform>(track, "R");
+    auto* job = Add<KfOoEncodeJob>(root->GetFirstChild(), "Job");
+    region->SetEncodeJob(job);
+    const std::string regionId = Id("CueSynthWaveform", "R");
+    EXPECT_EQ(CreateError(regionId, trimmer, "Trim").rfind("Cannot create [", 0), 0u);
+    region->SetEncodeJob(nullptr);
+    Add<KfOoCueSynthWaveformTrimmer>(region, "Trim");
+    EXPECT_EQ(CreateError(regionId, trimmer, "Trim2"), "Already an object of the same type exists.");
 }
 
 TEST_F(ApiCreateCommandsTest, MarkerRequestIsAnsweredWithoutAWindow)

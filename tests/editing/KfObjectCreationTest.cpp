@@ -364,6 +364,12 @@ TEST_F(ObjectCreationTest, MarkerNamesFollowTheNameRules)
     EXPECT_EQ(loops[1]->GetName(), "LOOPSTART");
     EXPECT_TRUE(loops[1]->GetInfinityLoopFlag());
     EXPECT_EQ(loops[2]->GetName(), std::string(128, 'n'));
+
+    // A file that is gone or is no wave file has no markers.
+    for (const std::string& path : {folder.path().toStdString() + "/gone.wav", folder.path().toStdString()}) {
+        Utils::CreateEventsFromWaveMarkers(&Core(), tags, region, Material(path, 1000), nullptr, track);
+        EXPECT_EQ(Children<KfOoEventLoop>(tree.cue).size(), 3u);
+    }
 }
 
 TEST_F(ObjectCreationTest, CircularLinkIsRefusedAndLeavesNothing)

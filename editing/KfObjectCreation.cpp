@@ -127,7 +127,9 @@ Selka2Object* CreateObjectUtility(KfCoreManager* coreManager, Selka2Object* pare
                                   const QString& name, int argument, double position, Core::ComponentBase* sender,
                                   QObject*)
 {
-    if (!coreManager)
+    // Every kind needs a parent; the work-unit sub-folder's generator reports
+    // the missing one itself.
+    if (!coreManager || (!parent && !Is<KfOoWorkUnitSubFolder>(type)))
         return nullptr;
     bool registered = false;
     const ClassTypeInfo& classRecord = GetClassTypeInfo(type, registered);

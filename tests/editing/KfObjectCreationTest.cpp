@@ -205,6 +205,8 @@ TEST_F(ObjectCreationTest, ParentRulesGiveNullWithoutAskingOrChanging)
     EXPECT_EQ(Create(tree.cue, TypeInfoOf<KfOoMixerTaven>(), "M"), nullptr);
     EXPECT_EQ(Create(tree.cue, TypeInfoOf<KfOoBlockDestFolder>(), "F"), nullptr);
     EXPECT_EQ(Create(tree.cue, TypeInfoOf<KfOoBlockDest>(), "D"), nullptr);
+    EXPECT_EQ(Create(nullptr, TypeInfoOf<KfOoCueSheet>(), "S"), nullptr);
+    EXPECT_EQ(Create(tree.cue, TypeInfoOf<KfOoWorkUnitSubFolder>(), "W"), nullptr);
     EXPECT_TRUE(prompt.titles.empty());
     EXPECT_TRUE(recorder.created.empty());
     EXPECT_EQ(group->GetFirstChild(), nullptr);

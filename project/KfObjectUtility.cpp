@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 
+#include <iostream>
+
+#include "build/convert/KfMidiImport.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/FrameworkError.h"
@@ -325,6 +328,26 @@ bool KfObjectUtility::IsMaterialObject(const Object* object)
     const TypeInfo& type = object->GetTypeInfo();
     return type == TypeInfoOf<KfOoWaveformSubFolder>() || type == TypeInfoOf<KfOoWaveform>() ||
            type == TypeInfoOf<KfOoEncodeJob>() || dynamic_cast<const KfOoEncodeJobParamBase*>(object);
+}
+
+int KfObjectUtility::GetInitialProgramOfMidiTrack(const Object* midiTrack)
+{
+    auto* event = midiTrack ? FindChildObject<KfOoCueSynthMIDITrackEvent>(midiTrack, false, true) : nullptr;
+    auto* cue = event ? FindParentObject<KfOoCueSynthCue>(event, true, false) : nullptr;
+    KfOoMIDI* midi = cue ? cue->GetLinkMidi() : nullptr;
+    if (!midi)
+        return 0;
+    KfMidiImport::MidiParser reader;
+    const int failure = KfMidiImport::LoadMidiFile(reader, midi->GetMidiPath());
+    if (failure != KfMidiImport::MidiLoaded) {
+        const std::string text = KfMidiImport::EnumTextForKind(failure);
+        if (!text.empty())
+            std::cout << text << std::endl;
+        return 0;
+    }
+    const std::vector<std::uint8_t> programs = KfMidiImport::CollectTrackProgramNumbers(reader);
+    const int index = event->GetMidiChannel();
+    return index >= 0 && static_cast<std::size_t>(index) < programs.size() ? programs[index] : 0;
 }
 
 std::string KfObjectUtility::GetLipSyncFileName(const Object* object)

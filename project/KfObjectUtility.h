@@ -105,6 +105,12 @@ public:
     static bool IsMaterialObject(const Object* object);
     static std::string GetLipSyncFileName(const Object* object);
 
+    // The program that the MIDI track starts with: of the file its event
+    // plays, the first program change of the file track its channel value
+    // numbers (0 before a note or without one); 0 without an event, file or
+    // track. A file of the wrong format writes its message to standard output.
+    static int GetInitialProgramOfMidiTrack(const Object* midiTrack);
+
     // Blocks.
     static KfBlockPosition GetBlockAtTime(KfOoCueSynth* cueSynth, unsigned long long time);
     // The name of the index-th block below the object, depth first.

@@ -2,6 +2,8 @@
 
 #include "script/KfApiBase.h"
 #include "script/commands/ApiCleanAll.h"
+#include "script/commands/ApiCreateCommands.h"
+#include "script/commands/ApiLinkCommands.h"
 #include "script/commands/ApiLogCommands.h"
 #include "script/commands/ApiTreeQueryCommands.h"
 #include "script/commands/ApiValueCommands.h"
@@ -48,20 +50,20 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"create_taven_point", nullptr},
         {"create_automation", nullptr},
         {"create_automation_point", nullptr},
-        {"create_beatsync", nullptr},
-        {"create_beatsynctrack", nullptr},
+        {"create_beatsync", &Make<ApiCreateBeatSync>},
+        {"create_beatsynctrack", &Make<ApiCreateBeatSyncTrack>},
         {"create_busmap_for_cue", nullptr},
-        {"create_cuelink", nullptr},
+        {"create_cuelink", &Make<ApiCreateCueLink>},
         {"create_custom_busmap", nullptr},
-        {"create_external_cuelink", nullptr},
+        {"create_external_cuelink", &Make<ApiCreateExternalCueLink>},
         {"create_language_settings", nullptr},
         {"create_lipsync_file", nullptr},
         {"create_mixer", nullptr},
-        {"create_object", nullptr},
+        {"create_object", &Make<ApiCreateObject>},
         {"create_project", nullptr},
-        {"create_simple_cue", nullptr},
+        {"create_simple_cue", &Make<ApiCreateSimpleCue>},
         {"create_target_config", nullptr},
-        {"create_waveform_region", nullptr},
+        {"create_waveform_region", &Make<ApiCreateWaveformRegion>},
         {"create_workunit", nullptr},
         {"delete_object", nullptr},
         {"delete_workunit", nullptr},

@@ -618,13 +618,21 @@ std::vector<std::pair<std::int32_t, std::string>> AnalyzeAudio_GetResultCodes()
 
 std::vector<WaveFileMarker> AnalyzeAudio_ReadMarkers(KfOoWaveform* waveform)
 {
-    std::vector<WaveFileMarker> markers;
     if (waveform == nullptr) {
-        return markers;
+        return {};
     }
     const std::string& path = waveform->GetSrcFileAbsolutePath();
     if (!FileUtility::Exists(path)) {
         AddError("[AnalyzeAudio] Error: file not found. \"" + path + "\"");
+        return {};
+    }
+    return ReadWaveFileMarkers(path);
+}
+
+std::vector<WaveFileMarker> ReadWaveFileMarkers(const std::string& path)
+{
+    std::vector<WaveFileMarker> markers;
+    if (path.empty() || !FileUtility::Exists(path)) {
         return markers;
     }
     KfMakeBinary::WstmSharedHandle file = KfMakeBinary::WstmWrapper::GetInstance()->Open(StringUtility::ToLocal8Bit(path));

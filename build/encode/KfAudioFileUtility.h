@@ -73,6 +73,10 @@ struct WaveFileMarker {
 };
 // The markers of the waveform's source file; empty when it cannot be read.
 std::vector<WaveFileMarker> AnalyzeAudio_ReadMarkers(KfCore::KfOoWaveform* waveform);
+// The markers of the wave file (cue points with their labels) in file
+// order, positions in milliseconds; none for an absent or unreadable file.
+// Reports nothing, so it may serve outside an analysis run.
+std::vector<WaveFileMarker> ReadWaveFileMarkers(const std::string& path);
 
 // 0 to 10, 12 and 16.
 bool IsSupportedChannelCount(std::int32_t channels);

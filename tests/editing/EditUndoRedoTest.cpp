@@ -3,16 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "editing/KfCategorySlotChanges.h"
+#include "editing/KfCueCreation.h"
+#include "editing/KfObjectCreation.h"
+#include "editing/KfTimelineCreation.h"
 #include "editing/KfEditingUtility.h"
 #include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/objects/Undo/ISelka2UndoCommand.h"
 #include "framework/objects/Undo/Selka2UndoManager.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfProjectReader.h"
 #include "project/KfProjectWriter.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/KfWorkUnitUtility.h"
 #include "tests/project/ObjectEventRecorder.h"
 #include "tests/project/ProjectSaveTestSupport.h"
 #include "tests/support/XmlRoundTrip.h"
@@ -143,6 +150,60 @@ TEST_F(EditUndoRedoTest, NamedGroupOfSeveralChanges)
                set;
     });
     EXPECT_EQ(Undo().GetCurrentCommand()->GetName(), "change Parameter");
+}
+
+TEST_F(EditUndoRedoTest, EachCreationIsOneStep)
+{
+    Selka2Object* sheet = title->GetParent();
+    auto* material = static_cast<KfOoWaveform*>(Qivx::Selka::FindChildIf(
+        project.Root(), Qivx::Selka::NodePredicate([](Selka2Object* object) {
+            return object->GetTypeInfo() == Qivx::TypeInfoOf<KfOoWaveform>() && object->GetName() == "title_theme.wav";
+        }),
+        true));
+    ASSERT_NE(material, nullptr);
+    const QFileInfo file(QString::fromStdString(material->GetSrcFileAbsolutePath()));
+    const std::vector<std::function<bool()>> creations = {
+        [&] {
+            return CreateObjectUtility(&Core(), sheet, Qivx::TypeInfoOf<KfOoCueSynthCue>(), "NewCue", -1, 0.0, nullptr,
+                                       nullptr) != nullptr;
+        },
+        [&] {
+            return CreateObjectUtility(&Core(), title, Qivx::TypeInfoOf<KfOoBlock>(), "Block", -1, 0.0, nullptr,
+                                       nullptr) != nullptr;
+        },
+        [&] { return Utils::CreateBeatSyncWithParam(&Core(), ambience, nullptr, nullptr, nullptr) != nullptr; },
+        [&] { return Utils::CreateCueLink(&Core(), ambience, title, 0.0, false, nullptr) != nullptr; },
+        [&] { return Utils::CreateTrackFromWaveform(&Core(), ambience, material, file, 0.0, nullptr) != nullptr; },
+        [&] { return Utils::CreateCueFromWaveform(&Core(), sheet, material, file, 0.0, nullptr, {}) != nullptr; },
+    };
+    for (std::size_t i = 0; i < creations.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectOneStep(creations[i]);
+    }
+}
+
+TEST_F(EditUndoRedoTest, CreatedObjectsRelinkAfterReload)
+{
+    ASSERT_TRUE(Utils::CreateCueLink(&Core(), ambience, title, 0.0, false, nullptr));
+    ASSERT_TRUE(Utils::CreateBeatSyncWithParam(&Core(), title, nullptr, nullptr, nullptr));
+    Selka2Object* block =
+        CreateObjectUtility(&Core(), title, Qivx::TypeInfoOf<KfOoBlock>(), "Block", -1, 0.0, nullptr, nullptr);
+    ASSERT_NE(block, nullptr);
+    auto* folder = CreateObjectUtility(&Core(), block, Qivx::TypeInfoOf<KfOoBlockDestFolder>(), "Dest", -1, 0.0,
+                                       nullptr, nullptr);
+    ASSERT_NE(folder, nullptr);
+    const std::string unitPath = project.Directory() + "/WorkUnits/Music/Music.ksfgunit";
+    KfProjectWriter writer(&Core(), {}, {});
+    ASSERT_TRUE(writer.SaveFile(unitPath, unit)) << project.Context().Problems();
+
+    QivTest::ProjectTestContext reloaded;
+    KfProjectReader reader(&reloaded.Core());
+    KfOoKestoForgeV2Root* root = reader.LoadProject(project.ProjectPath());
+    ASSERT_NE(root, nullptr) << reloaded.Problems();
+    KfWorkUnitUtility units(&reloaded.Core(), {}, {});
+    EXPECT_TRUE(units.IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root)));
+    for (const auto& [level, line] : reloaded.Lines())
+        EXPECT_EQ(line.find("[ReLink]"), std::string::npos) << line;
 }
 
 } // namespace

@@ -1,0 +1,263 @@
+#include "editing/KfObjectCreation.h"
+
+#include "editing/FieldValueUtility.h"
+#include "editing/KfCreationShared.h"
+#include "editing/KfCueCreation.h"
+#include "editing/KfEditingUtility.h"
+#include "editing/KfTimelineCreation.h"
+#include "framework/objects/Selka2Tree.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/ObjectFactory.h"
+#include "model/KfObjectQueryUtility.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectGenerator.h"
+#include "project/core/KfCoreManager.h"
+#include "project/core/KfQuestionPrompt.h"
+#include "project/operations/KfIdUtility.h"
+#include "project/operations/KfUniqueNames.h"
+#include "registry/KfEnumDisplayAttribute.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+using Selka::Selka2Object;
+
+namespace {
+
+template <class T>
+bool Is(const TypeInfo& type)
+{
+    return type == TypeInfoOf<T>();
+}
+
+template <class T>
+bool Derives(const TypeInfo& type)
+{
+    return type.IsDerivedFrom(TypeInfoOf<T>());
+}
+
+// A free object of the class, or null (nothing left over) when the class's
+// creator makes something else.
+template <class T>
+T* MakeFree(const std::string& className)
+{
+    Selka2Object* made = Selka::CreateObjectByTypeName(className);
+    auto* typed = dynamic_cast<T*>(made);
+    if (!typed)
+        Selka::DeleteTree(made);
+    return typed;
+}
+
+template <class T>
+T* AddNamed(KfCoreManager* core, Selka2Object* parent, T* object, const std::string& name,
+            Core::ComponentBase* sender)
+{
+    if (!object)
+        return nullptr;
+    object->SetName(name);
+    return Utils::AddOrDiscard(core, parent, object, sender) ? object : nullptr;
+}
+
+// Actions, sub-synths and sound generators start at the position.
+template <class T>
+Selka2Object* CreateAtPosition(KfCoreManager* core, Selka2Object* parent, const std::string& className,
+                               const std::string& name, double position, Core::ComponentBase* sender)
+{
+    T* object = MakeFree<T>(className);
+    if (object)
+        object->SetDelayTimeMS(position);
+    return AddNamed(core, parent, object, name, sender);
+}
+
+Selka2Object* CreateExternalLinkWithDialog(KfCoreManager* core, Selka2Object* parent, const std::string& name,
+                                           double position, Core::ComponentBase* sender)
+{
+    if (!Utils::AcceptCreationDialog(core, "Create External Cue Link"))
+        return nullptr;
+    KfOoCueSynthExternalSynthLink* link = Utils::CreateObject_KfOoCueSynthExternalSynthLink(name, 0);
+    if (link)
+        link->SetDelayTimeMS(position);
+    return link && Utils::AddOrDiscard(core, parent, link, sender) ? link : nullptr;
+}
+
+Selka2Object* CreateLanguageSettingWithDialog(KfCoreManager* core, Selka2Object* parent, const std::string& name,
+                                              Core::ComponentBase* sender)
+{
+    if (!Utils::AcceptCreationDialog(core, "Add Language Setting"))
+        return nullptr;
+    return AddNamed(core, parent, MakeFree<KfOoLanguageSetting>(KfOoLanguageSetting::kTypeName), name, sender);
+}
+
+Selka2Object* CreateCategory(KfCoreManager* core, Selka2Object* parent, const std::string& className,
+                             const std::string& name, Core::ComponentBase* sender)
+{
+    // The folder above the parent: a category stands in a group.
+    auto* folder = parent ? Selka::FindAncestorOf<KfOoCategoryFolder>(parent, false, false) : nullptr;
+    if (!folder)
+        return nullptr;
+    auto* category = MakeFree<KfOoCategory>(className);
+    if (category)
+        category->SetCategoryId(KfIdUtility::GetUniqueCategoryId(folder, 0));
+    return AddNamed(core, parent, category, name, sender);
+}
+
+Selka2Object* CreateSoundProgram(KfCoreManager* core, Selka2Object* parent, const std::string& className,
+                                 const std::string& name, Core::ComponentBase* sender)
+{
+    // Taken before the program joins the bank, whose new member would
+    // otherwise count as using index 0.
+    const unsigned int index = KfIdUtility::GetUniqueSoundProgramIndex(dynamic_cast<KfOoSoundProgramBank*>(parent));
+    auto* program = dynamic_cast<KfOoSoundProgram*>(core->CreateObject(parent, className.c_str(), name, sender));
+    if (program)
+        program->SetProgramIndex(static_cast<int>(index));
+    return program;
+}
+
+Selka2Object* CreateOther(KfCoreManager* core, Selka2Object* parent, const std::string& className,
+                          const std::string& name, Core::ComponentBase* sender)
+{
+    Selka2Object* object = core->CreateObject(parent, className.c_str(), name, sender);
+    if (auto* cueSheet = dynamic_cast<KfOoCueSheet*>(object))
+        UpdateKwbHash(cueSheet, false);
+    return object;
+}
+
+} // namespace
+
+Selka2Object* CreateObjectUtility(KfCoreManager* coreManager, Selka2Object* parent, const TypeInfo& type,
+                                  const QString& name, int argument, double position, Core::ComponentBase* sender,
+                                  QObject*)
+{
+    // Every kind needs a parent; the work-unit sub-folder's generator reports
+    // the missing one itself.
+    if (!coreManager || (!parent && !Is<KfOoWorkUnitSubFolder>(type)))
+        return nullptr;
+    bool registered = false;
+    const ClassTypeInfo& classRecord = GetClassTypeInfo(type, registered);
+    if (!registered)
+        return nullptr;
+    const std::string className = classRecord.GetName();
+    const std::string unique = MakeUniqueName(parent, name.toStdString(),
+                                              GetNameSuffixStartNumber(coreManager->GetToolConfig()), type);
+    KfCoreManager* core = coreManager;
+    KfProjectGenerator generator(core);
+
+    // Rows in the order of their tests; the first match decides.
+    if (Is<KfOoWorkUnit>(type))
+        return nullptr; // made by the work-unit creator only
+    if (Is<KfOoWorkUnitSubFolder>(type))
+        return generator.CreateWorkUnitSubFolder(dynamic_cast<KfOoWorkUnitFolder*>(parent), unique);
+    if (Is<KfOoEventBase>(type))
+        return Utils::CreateMarkerWithDialog(core, parent, position, sender);
+    if (Is<KfOoCueSynthExternalSynthLink>(type))
+        return CreateExternalLinkWithDialog(core, parent, unique, position, sender);
+    if (Is<KfOoTaven>(type) || Is<KfOoMixerTaven>(type) || Is<KfOoMixerTavenGraph>(type))
+        return nullptr; // made by the TAVEN creators only
+    if (Is<KfOoLanguageSetting>(type))
+        return CreateLanguageSettingWithDialog(core, parent, unique, sender);
+    if (Is<KfOoDspSetting>(type)) {
+        KfOoDspSetting* setting = KfProjectGenerator::CreateDspSetting(unique, core);
+        return setting && Utils::AddOrDiscard(core, parent, setting, sender) ? setting : nullptr;
+    }
+    if (Is<KfOoCueSynthCue>(type))
+        return Utils::CreateCueWithUniqueId(core, classRecord, unique, argument, parent, sender);
+    if (Is<KfOoCueSynthTrack>(type)) {
+        auto* track = MakeFree<KfOoCueSynthTrack>(className);
+        return AddNamed(core, parent, Utils::ApplyDefaultValuePreset(core, track), unique, sender);
+    }
+    if (Is<KfOoCueSynthInstrumentPluginTrack>(type)) {
+        auto* track = MakeFree<KfOoCueSynthInstrumentPluginTrack>(className);
+        if (!track)
+            return nullptr;
+        track->SetDisplayName(unique);
+        return Utils::AddOrDiscard(core, parent, track, sender) ? track : nullptr;
+    }
+    if (Is<KfOoCueSynthSubSynth>(type) || Is<KfOoCueSynthSoundGenerator>(type))
+        return CreateAtPosition<KfOoCueSynth>(core, parent, className, unique, position, sender);
+    if (Derives<KfOoActionBase>(type))
+        return CreateAtPosition<KfOoActionBase>(core, parent, className, unique, position, sender);
+    if (Is<KfOoTavenControl>(type)) {
+        auto* control = MakeFree<KfOoTavenControl>(className);
+        if (control)
+            control->SetControlId(
+                KfIdUtility::GetUniqueTavenControlId(dynamic_cast<KfOoTavenControlFolder*>(parent), 0));
+        return AddNamed(core, parent, control, unique, sender);
+    }
+    if (Is<KfOoCategory>(type))
+        return CreateCategory(core, parent, className, unique, sender);
+    if (Is<KfOoGameVariable>(type)) {
+        auto* variable = MakeFree<KfOoGameVariable>(className);
+        if (variable)
+            variable->SetVariableId(
+                KfIdUtility::GetUniqueGameVariableId(dynamic_cast<KfOoGameVariableFolder*>(parent), 0));
+        return AddNamed(core, parent, variable, unique, sender);
+    }
+    if (Is<KfOoWaveformSubFolder>(type))
+        return generator.CreateWaveformSubFolder(parent, unique);
+    if (Is<KfOoBlock>(type))
+        return Utils::CreateBlocksToWaveformStarts(core, parent, sender);
+    if (Is<KfOoSelectorLabel>(type))
+        return Utils::CreateObject_KfOoSelectorLabel(core, parent, unique, true, sender);
+    if (Is<KfOoBlockDestFolder>(type))
+        return Utils::CreateBlockDestFolder(core, parent, unique, sender);
+    if (Is<KfOoBlockDest>(type))
+        return Utils::CreateBlockDest(core, parent, unique, sender);
+    if (Derives<KfOoDspFxBase>(type) || Derives<KfOoTargetConfigBase>(type))
+        return nullptr; // made by the effect and target creators only
+    if (Derives<KfOoParamBase>(type))
+        return generator.CreateParam(parent, className, unique, argument, sender);
+    if (Is<KfOoSoundProgram>(type))
+        return CreateSoundProgram(core, parent, className, unique, sender);
+    if (Is<KfOoBeatSyncParam>(type))
+        return Utils::CreateObject_KfOoBeatSyncParam(core, parent, position, sender);
+    if (Is<KfOoBeatSync>(type))
+        return Utils::CreateBeatSyncWithParam(core, parent, nullptr, nullptr, sender);
+    if (Is<KfOoSoundProgramBank>(type) || Is<KfOoVoicePool>(type))
+        return nullptr; // made by the bank and voice-pool creators only
+    if (Is<KfOoParameterActionCondition>(type))
+        return AddNamed(core, parent, MakeFree<KfOoParameterActionCondition>(className), unique, sender);
+    return CreateOther(core, parent, className, unique, sender);
+}
+
+int GetDefaultFieldValueInt(const ClassTypeInfo& classRecord, const std::string& fieldName)
+{
+    Selka2Object* prototype = classRecord.GetPrototype(classRecord.GetTypeInfo());
+    return FieldValueUtility::GetFieldQVariant(prototype, classRecord, fieldName).toInt();
+}
+
+namespace Utils {
+
+bool AddOrDiscard(KfCoreManager* coreManager, Selka2Object* parent, Selka2Object* object,
+                  Core::ComponentBase* sender)
+{
+    if (!object)
+        return false;
+    if (coreManager && parent && coreManager->AddObject(parent, object, sender))
+        return true;
+    Selka::DeleteTree(object);
+    return false;
+}
+
+bool AcceptCreationDialog(KfCoreManager* coreManager, const std::string& title)
+{
+    if (!coreManager)
+        return false;
+    KfPromptQuestion question;
+    question.title = title;
+    question.buttons = {"OK", "Cancel"};
+    question.safeButton = 1;
+    return coreManager->GetPrompt().Ask(question).button == 0;
+}
+
+std::string MakeUniqueChildName(const Selka2Object* parent, const std::string& baseName)
+{
+    return MakeUniqueName(parent, baseName, 0, KfAttributes::GetDefaultEnumTypeInfo());
+}
+
+QString MakeUniqueChildName(const Selka2Object* parent, const QString& baseName)
+{
+    return QString::fromStdString(MakeUniqueChildName(parent, baseName.toStdString()));
+}
+
+} // namespace Utils
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

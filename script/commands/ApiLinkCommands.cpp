@@ -1,0 +1,291 @@
+#include "script/commands/ApiLinkCommands.h"
+
+#include "editing/KfCreationShared.h"
+#include "editing/KfCueCreation.h"
+#include "editing/KfEditingUtility.h"
+#include "editing/KfObjectCreation.h"
+#include "editing/KfTimelineCreation.h"
+#include "framework/objects/Selka2Tree.h"
+#include "project/KfModelIncludes.h"
+#include "project/core/KfCoreManager.h"
+#include "script/KfApiJson.h"
+#include "script/KfApiJsonWriter.h"
+#include "script/KfApiMessage.h"
+#include "script/KfApiObjectTable.h"
+#include "script/KfApiValueTexts.h"
+#include "script/commands/ApiCreateCommands.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfApi {
+
+using namespace KfCore;
+using Selka::Selka2Object;
+
+namespace {
+
+template <class T>
+bool Is(const Selka2Object* object)
+{
+    return object && object->GetTypeInfo() == TypeInfoOf<T>();
+}
+
+KfOoBase* Resolve(KfApiObjectTable& table, const QJsonObject& arguments, const char* key)
+{
+    const std::string id = GetJsonString(arguments, key);
+    return id.empty() ? nullptr : table.FindObject(id);
+}
+
+KfOoBeatSyncLabel* ResolveLabel(KfApiObjectTable& table, const QJsonObject& arguments)
+{
+    return dynamic_cast<KfOoBeatSyncLabel*>(Resolve(table, arguments, "label"));
+}
+
+KfOoCueSheet* CueSheetOf(Selka2Object* object) { return Selka::FindAncestorOf<KfOoCueSheet>(object, false, false); }
+
+// The beat-sync tracks directly in the cue whose label is `label` (none
+// matching none).
+KfOoBeatSync* FindBeatSyncTrack(Selka2Object* cue, const KfOoBeatSyncLabel* label, bool exactClass)
+{
+    for (Selka2Object* child = cue->GetFirstChild(); child; child = child->GetNextSibling()) {
+        auto* track = dynamic_cast<KfOoBeatSync*>(child);
+        if (track && (!exactClass || Is<KfOoBeatSync>(child)) && track->GetTargetLabel() == label)
+            return track;
+    }
+    return nullptr;
+}
+
+bool WriteId(KfApiObjectTable& table, KfApiJsonWriter& writer, KfOoBase* object)
+{
+    writer.Write("data", table.GetObjectId(object));
+    return true;
+}
+
+} // namespace
+
+void ApiCreateCueLink::Reset()
+{
+    owner_ = nullptr;
+    linkedCue_ = nullptr;
+    link_ = nullptr;
+}
+
+bool ApiCreateCueLink::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    owner_ = Resolve(table, arguments, "target");
+    if (!owner_) {
+        SetErrorMessage(KfApiMessage::ParentNotFound());
+        return false;
+    }
+    if (!Is<KfOoCueSynthCue>(owner_) && !Is<KfOoCueSynthTrack>(owner_) && !Is<KfOoCueSynthSubSynth>(owner_)) {
+        SetErrorMessage(KfApiMessage::ParentNotCueTrackOrSubSequence());
+        return false;
+    }
+    KfOoBase* cue = Resolve(table, arguments, "cue");
+    if (!cue) {
+        SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoCueSynthCue>()));
+        return false;
+    }
+    if (!Is<KfOoCueSynthCue>(cue)) {
+        SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(TypeInfoOf<KfOoCueSynthCue>()));
+        return false;
+    }
+    linkedCue_ = static_cast<KfOoCueSynthCue*>(cue);
+    return true;
+}
+
+bool ApiCreateCueLink::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
+{
+    if (CueSheetOf(owner_) != CueSheetOf(linkedCue_)) {
+        SetErrorMessage(KfApiMessage::CueLinkAcrossCueSheets());
+        return false;
+    }
+    if (Is<KfOoCueSynthCue>(owner_))
+        link_ = Utils::CreateCueLink(&manager, owner_, linkedCue_, 0.0, false, sender);
+    else if (Is<KfOoCueSynthTrack>(owner_))
+        link_ = Utils::CreateCueLinkOnTrack(&manager, owner_, linkedCue_, 0.0, false, sender);
+    else
+        link_ = Utils::CreateCueLinkInSubSynth(&manager, owner_, linkedCue_, 0.0, false, sender);
+    if (!link_)
+        SetErrorMessage(KfApiMessage::FailedToCreate(TypeInfoOf<KfOoCueSynthLink>()));
+    return link_ != nullptr;
+}
+
+bool ApiCreateCueLink::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    return WriteId(table, writer, link_);
+}
+
+void ApiCreateExternalCueLink::Reset()
+{
+    owner_ = nullptr;
+    link_ = nullptr;
+    linkCueName_.clear();
+    linkCueId_ = 0;
+}
+
+bool ApiCreateExternalCueLink::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    owner_ = Resolve(table, arguments, "target");
+    if (!owner_) {
+        SetErrorMessage(KfApiMessage::TargetNotFound());
+        return false;
+    }
+    linkCueName_ = GetJsonString(arguments, "link_cue_name");
+    const std::string id = GetJsonString(arguments, "link_cue_id");
+    if (linkCueName_.empty() && id.empty()) {
+        SetErrorMessage(KfApiMessage::EitherNeedsToBeSpecified("link_cue_name", "link_cue_id"));
+        return false;
+    }
+    if (!id.empty()) {
+        bool ok = false;
+        linkCueId_ = TextToUInt(id, ok);
+        if (!ok) {
+            SetErrorMessage(KfApiMessage::FailedToParse("link_cue_id"));
+            return false;
+        }
+    }
+    if (linkCueName_.empty())
+        linkCueName_ = "LinkCue";
+    return true;
+}
+
+bool ApiCreateExternalCueLink::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
+{
+    const TypeInfo linkType = TypeInfoOf<KfOoCueSynthExternalSynthLink>();
+    if (!CanCreateChildType(owner_->GetTypeInfo(), linkType)) {
+        SetErrorMessage(KfApiMessage::CannotCreateUnder(linkType, owner_->GetName()));
+        return false;
+    }
+    std::string reason;
+    if (!IsValidName(manager, owner_, linkType, linkCueName_, reason)) {
+        SetErrorMessage(KfApiMessage::CannotUseAsName(linkCueName_) + reason);
+        return false;
+    }
+    KfOoCueSynthExternalSynthLink* link = Utils::CreateObject_KfOoCueSynthExternalSynthLink(linkCueName_, linkCueId_);
+    if (!link || !Utils::AddOrDiscard(&manager, owner_, link, sender)) {
+        SetErrorMessage(KfApiMessage::FailedToCreateObject());
+        return false;
+    }
+    link_ = link;
+    return true;
+}
+
+bool ApiCreateExternalCueLink::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    return WriteId(table, writer, link_);
+}
+
+void ApiCreateBeatSync::Reset()
+{
+    parent_ = nullptr;
+    startTime_ = 0.0;
+    bpm_ = 120.0;
+    numerator_ = 4;
+    beatPattern_.assign(KfOoBeatSyncParam::kDefaultBeatCount, 1);
+    label_ = nullptr;
+    point_ = nullptr;
+}
+
+bool ApiCreateBeatSync::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    parent_ = Resolve(table, arguments, "parent");
+    if (!parent_) {
+        SetErrorMessage(KfApiMessage::ParentNotFound());
+        return false;
+    }
+    if (!dynamic_cast<KfOoBeatSync*>(parent_) && !dynamic_cast<KfOoCueSynthCue*>(parent_)) {
+        SetErrorMessage(KfApiMessage::ParentIsNot("Cue or BeatSyncTrack"));
+        return false;
+    }
+    label_ = ResolveLabel(table, arguments);
+    bool ok = false;
+    const double time = TextToDouble(GetJsonString(arguments, "time_ms"), ok);
+    startTime_ = ok ? time : 0.0;
+    const double bpm = TextToDouble(GetJsonString(arguments, "bpm"), ok);
+    if (ok && (bpm < kMinBpm || bpm > kMaxBpm)) {
+        SetErrorMessage(KfApiMessage::FailedToParse("bpm"));
+        return false;
+    }
+    bpm_ = ok ? bpm : 120.0;
+    const unsigned int numerator = TextToUInt(GetJsonString(arguments, "numerator"), ok);
+    if (ok && (numerator < kMinNumerator || numerator > kMaxNumerator)) {
+        SetErrorMessage(KfApiMessage::FailedToParse("numerator"));
+        return false;
+    }
+    numerator_ = ok ? static_cast<int>(numerator) : 4;
+    const std::vector<std::string> pattern = GetJsonStringList(arguments, "beat_pattern");
+    for (std::size_t i = 0; i < pattern.size() && i < beatPattern_.size(); ++i)
+        beatPattern_[i] = pattern[i] == "0" ? 0 : 1;
+    return true;
+}
+
+bool ApiCreateBeatSync::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
+{
+    // A track made for the point and the point are one step.
+    manager.BeginUpdate("Create BeatSyncTrack");
+    UpdateGroupGuard group(&manager);
+    auto* track = dynamic_cast<KfOoBeatSync*>(parent_);
+    if (!track) {
+        track = FindBeatSyncTrack(parent_, label_, true);
+        if (!track)
+            track = Utils::CreateObject_KfOoBeatSync(&manager, parent_, label_, nullptr, sender);
+    }
+    if (!track) {
+        SetErrorMessage(KfApiMessage::ParentNotFound());
+        return false;
+    }
+    point_ = Utils::CreateObject_KfOoBeatSyncParam(&manager, track, startTime_, sender);
+    if (!point_) {
+        SetErrorMessage(KfApiMessage::FailedToCreateObject());
+        return false;
+    }
+    point_->SetBeatNumerator(numerator_);
+    point_->SetBpm(bpm_);
+    point_->SetBeatList(beatPattern_);
+    return true;
+}
+
+bool ApiCreateBeatSync::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    return WriteId(table, writer, point_);
+}
+
+void ApiCreateBeatSyncTrack::Reset()
+{
+    cue_ = nullptr;
+    label_ = nullptr;
+    track_ = nullptr;
+}
+
+bool ApiCreateBeatSyncTrack::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    cue_ = dynamic_cast<KfOoCueSynthCue*>(Resolve(table, arguments, "parent"));
+    if (!cue_) {
+        SetErrorMessage(KfApiMessage::ParentIsNot(TypeInfoOf<KfOoCueSynthCue>()));
+        return false;
+    }
+    label_ = ResolveLabel(table, arguments);
+    return true;
+}
+
+bool ApiCreateBeatSyncTrack::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
+{
+    if (FindBeatSyncTrack(cue_, label_, false)) {
+        SetErrorMessage(KfApiMessage::BeatSyncLabelExists(label_ ? label_->GetName() : std::string("None")));
+        return false;
+    }
+    track_ = Utils::CreateObject_KfOoBeatSync(&manager, cue_, label_, nullptr, sender);
+    if (!track_)
+        SetErrorMessage(KfApiMessage::FailedToCreate("BeatSyncTrack"));
+    return track_ != nullptr;
+}
+
+bool ApiCreateBeatSyncTrack::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    return WriteId(table, writer, track_);
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfApi

@@ -134,8 +134,11 @@ bool DeleteBlock(KfCoreManager* coreManager, KfOoBlock* block, Core::ComponentBa
         return false;
     const std::vector<KfOoBlock*> blocks = BlocksOf(parent);
     RetargetTransitions(coreManager, block, blocks, sender);
-    if (blocks.size() == 1 && blocks.front() == block)
+    if (blocks.size() == 1 && blocks.front() == block) {
+        coreManager->BeginUpdate("delete block");
+        UpdateGroupGuard group(coreManager);
         return coreManager->DeleteObject(block, sender);
+    }
 
     double start = 0;
     for (KfOoBlock* other : blocks) {

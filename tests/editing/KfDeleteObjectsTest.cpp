@@ -16,6 +16,7 @@
 #include "project/KfModelIncludes.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/KfWorkUnitUtility.h"
+#include "project/core/KfCoreComponent.h"
 #include "tests/editing/EditingTestTree.h"
 #include "tests/project/ProjectSaveTestSupport.h"
 
@@ -100,6 +101,85 @@ TEST_F(DeleteObjectsTest, MaterialFolderGoesFromDiskAndComesBackOnlyInTheTree)
     Undo().GetCurrentCommand()->Undo();
     EXPECT_TRUE(Qivx::Selka::IsAttached(folder));
     EXPECT_FALSE(Exists(directory));
+}
+
+// Notes whether the file was still there when the first change of the tree
+// was announced: the references go before the files do.
+class FileWitness : public KfCoreComponent {
+public:
+    explicit FileWitness(std::string path) : path_(std::move(path)) {}
+    const Qivx::TypeInfo& GetTypeInfo() const override
+    {
+        static const Qivx::TypeInfo type = Qivx::TypeInfoOf<FileWitness>();
+        return type;
+    }
+    std::string GetName() const override { return "FileWitness"; }
+    void SetName(const std::string&) override {}
+    void OnDeletingObjects(Qivx::Core::ComponentBase*, Qivx::Core::DeletingObjectsEventArgs*) override { Look(); }
+    void OnUpdateObjects(Qivx::Core::ComponentBase*, Qivx::Core::UpdateObjectsEventArgs*) override { Look(); }
+    int seen = 0;
+    bool presentAtFirst = false;
+
+private:
+    void Look()
+    {
+        if (seen++ == 0)
+            presentAtFirst = Exists(path_);
+    }
+    std::string path_;
+};
+
+TEST_F(DeleteObjectsTest, ReferencesAreReleasedBeforeTheFilesGo)
+{
+    auto* waveform = Named<KfOoWaveform>("title_theme.wav");
+    ASSERT_NE(waveform, nullptr);
+    const std::string source = waveform->GetSrcFileAbsolutePath();
+    FileWitness witness(source);
+    Core().RegisterComponent(&witness);
+    const bool deleted = Delete({waveform});
+    Core().UnregisterComponent(&witness);
+    ASSERT_TRUE(deleted) << project.Context().Problems();
+    EXPECT_GT(witness.seen, 0);
+    EXPECT_TRUE(witness.presentAtFirst);
+    EXPECT_FALSE(Exists(source));
+}
+
+TEST(ProjectFileRemovalTest, InsideMeansBelowTheFolderOnceResolved)
+{
+    QTemporaryDir temporary;
+    const std::string top = temporary.path().toStdString();
+    const std::string project = top + "/Project";
+    const std::string outside = top + "/Outside";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(project + "/Materials")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(outside)));
+    WriteFile(outside + "/a.wav");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(project + "/Linked")));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(outside + "/a.wav"), QString::fromStdString(project + "/a.wav")));
+    struct Row {
+        std::string path;
+        bool inside;
+    };
+    for (const Row& row : std::vector<Row>{
+             {project + "/Materials", true},
+             {project + "/Materials/new.wav", true},
+             {project + "/Materials/../../Outside/a.wav", false},
+             {project, false},
+             {project + "/Materials/..", false},
+             {outside + "/a.wav", false},
+             // A link is where it stands; what lies behind a linked folder is
+             // where the link leads.
+             {project + "/a.wav", true},
+             {project + "/Linked", true},
+             {project + "/Linked/a.wav", false},
+             {"", false},
+         })
+        EXPECT_EQ(IsPathInsideFolder(row.path, project), row.inside) << row.path;
+    EXPECT_FALSE(IsPathInsideFolder(project + "/Materials", ""));
+
+    // A linked folder goes as a link: what it leads to stays.
+    EXPECT_TRUE(RemoveProjectEntry(project + "/Linked"));
+    EXPECT_FALSE(Exists(project + "/Linked"));
+    EXPECT_TRUE(Exists(outside + "/a.wav"));
 }
 
 TEST_F(DeleteObjectsTest, ReadOnlyWaveformIsNamedAndNothingGoes)

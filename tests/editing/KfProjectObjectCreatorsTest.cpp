@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,15 @@ TEST_F(CreatorsTest, WorkUnitIsOnDiskAtOnceAndBecomesCurrent)
     ASSERT_NE(shared, nullptr);
     EXPECT_TRUE(Exists(folder + "/Shared/Shared.ksfgunit"));
     EXPECT_FALSE(Exists(folder + "/Shared/Shared.materialinfo"));
+}
+
+TEST_F(CreatorsTest, MissingProjectMaterialInformationIsWrittenWithTheNewWorkUnit)
+{
+    const std::string materials = GetMaterialInfoFilePath(project.ProjectPath());
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(materials)));
+    ASSERT_NE(Utils::CreateObject_KfOoWorkUnit(&Core(), WorkUnits(), "Shared", false, nullptr, nullptr), nullptr)
+        << project.Context().Problems();
+    EXPECT_TRUE(Exists(materials));
 }
 
 TEST_F(CreatorsTest, WorkUnitIsNeverMadeOverFilesThatExist)

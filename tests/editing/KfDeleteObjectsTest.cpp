@@ -228,6 +228,17 @@ TEST_F(DeleteObjectsTest, FilesOutsideTheProjectFolderStay)
     EXPECT_TRUE(ErrorMentions(outside.path().toStdString()));
 }
 
+TEST_F(DeleteObjectsTest, DeclinedQuestionKeepsFilesAndObjects)
+{
+    // Without a window the question is answered No.
+    auto* waveform = Named<KfOoWaveform>("footstep_grass.wav");
+    ASSERT_NE(waveform, nullptr);
+    EXPECT_FALSE(Utils::DeleteObjects(&Core(), {waveform}, true, nullptr, nullptr));
+    EXPECT_TRUE(Exists(waveform->GetSrcFileAbsolutePath()));
+    EXPECT_TRUE(Qivx::Selka::IsAttached(waveform));
+    EXPECT_NE(project.Context().Problems().find("File delete warning"), std::string::npos);
+}
+
 TEST_F(DeleteObjectsTest, WorkUnitDirectoryGoesAndTheHistoryIsCleared)
 {
     KfOoWorkUnitFile* file = Exclude("Music");

@@ -111,6 +111,18 @@ TEST_F(ProjectUtilityTest, CreateProjectAnnouncesItselfAndDiscardsTheOpenOne)
     EXPECT_EQ(Codes(recorder), (std::vector<int>{1, 7, 8, 2}));
 }
 
+TEST_F(ProjectUtilityTest, CreateProjectWhoseFolderCannotBeMadeFails)
+{
+    const std::string blocker = folder.path().toStdString() + "/file";
+    QFile file(QString::fromStdString(blocker));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(ProjectUtility::CreateProject(blocker + "/P/P.ksfgproject", &Core(), nullptr, nullptr));
+    EXPECT_EQ(Codes(recorder), std::vector<int>{1});
+    EXPECT_NE(context.Problems().find(blocker + "/P"), std::string::npos) << context.Problems();
+    EXPECT_EQ(Core().GetRootObject(), nullptr);
+}
+
 TEST_F(ProjectUtilityTest, LoadTurnsTheVersionVerdictIntoOneMessage)
 {
     std::string message = "stale";

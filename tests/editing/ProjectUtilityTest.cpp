@@ -16,7 +16,9 @@
 #include "project/KfModelIncludes.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/KfQuestionPrompt.h"
+#include "tests/editing/EditingTestTree.h"
 #include "tests/project/ProjectSaveTestSupport.h"
+#include "tests/support/FakeEffectPlugin.h"
 
 namespace {
 
@@ -291,6 +293,35 @@ TEST_F(ProjectUtilityTest, IncludedWorkUnitsStandWhereTheirRecordsStood)
     EXPECT_EQ(records.size(), units.size());
     EXPECT_EQ(Codes(recorder).front(), 24);
     EXPECT_TRUE(Utils::ExcludeWorkUnit(&Core(), {}, nullptr).empty());
+}
+
+TEST(RefreshCustomPluginParametersTest, RunningPluginsGiveTheirParameters)
+{
+    QivTest::CueSheetTree project;
+    KfCoreManager& core = project.tree.Core();
+    auto* settings = project.tree.Add<KfOoUserSettings>(project.tree.Root(), "UserSettings");
+    auto* mixer = project.tree.Add<KfOoDspSetting>(project.tree.Global(), "Mixer");
+    auto* bus = project.tree.Add<KfOoDspBus>(mixer, "Bus");
+    auto* running = project.tree.Add<KfOoDspFxCustomPlugin>(bus, "Echo");
+    auto* idle = project.tree.Add<KfOoDspFxCustomPlugin>(bus, "Idle");
+    settings->SetCurrentDspSetting(mixer);
+
+    auto kind = QivTest::InstallFakePluginKind(*core.GetEffectPluginManager());
+    kind->SetInitialParameters("Echo", {{"Gain", 0.5f}, {"Mix", 0.25f}});
+    core.GetEffectPluginManager()->RegisterPlugin(QivTest::FakePluginDescription("Echo", "Qiv", 4));
+    const auto id = core.GetEffectPluginManager()->GetPluginIDWithCreatePluginIntance("Echo", "Qiv", 4, "");
+    ASSERT_NE(id, 0u);
+    running->SetFxInstanceID(static_cast<int>(id));
+    idle->SetParameters({{"Kept", 1.0f}});
+
+    ProjectUtility::RefreshCustomPluginParameters(&core);
+    ASSERT_EQ(running->GetParameters().size(), 2u);
+    EXPECT_EQ(running->GetParameters()[0].key, "Gain");
+    EXPECT_FLOAT_EQ(running->GetParameters()[0].value, 0.5f);
+    EXPECT_EQ(running->GetParameters()[1].key, "Mix");
+    EXPECT_FLOAT_EQ(running->GetParameters()[1].value, 0.25f);
+    ASSERT_EQ(idle->GetParameters().size(), 1u);
+    EXPECT_EQ(idle->GetParameters()[0].key, "Kept");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "editing/KfCreationShared.h"
 #include "editing/KfCueCreation.h"
 #include "editing/KfEditingUtility.h"
+#include "editing/KfProjectObjectCreators.h"
 #include "editing/KfTimelineCreation.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/ClassTypeInfo.h"
@@ -11,6 +12,7 @@
 #include "model/KfObjectQueryUtility.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectGenerator.h"
+#include "project/KfWorkUnitUtility.h"
 #include "project/core/KfCoreManager.h"
 #include "project/core/KfQuestionPrompt.h"
 #include "project/operations/KfIdUtility.h"
@@ -121,6 +123,21 @@ Selka2Object* CreateOther(KfCoreManager* core, Selka2Object* parent, const std::
     return object;
 }
 
+// Work units are named apart from letter case, since each names a folder.
+Selka2Object* CreateWorkUnitWithDialog(KfCoreManager* core, Selka2Object* parent, const std::string& name,
+                                       Core::ComponentBase* sender)
+{
+    const SiblingNames taken = KfWorkUnitUtility(core, nullptr, nullptr).GetWorkUnitNames(true);
+    const std::string unique =
+        MakeUniqueNameAmong(taken, name, GetNameSuffixStartNumber(core->GetToolConfig()));
+    if (!Utils::AcceptCreationDialog(core, "Create WorkUnit"))
+        return nullptr;
+    Selka2Object* root = core->GetRootObject();
+    auto* settings = root ? FindChildObject<KfOoUserSettings>(root, false, false) : nullptr;
+    return Utils::CreateObject_KfOoWorkUnit(core, parent, unique, false,
+                                            settings ? settings->GetCurrentBusMap() : nullptr, sender);
+}
+
 } // namespace
 
 Selka2Object* CreateObjectUtility(KfCoreManager* coreManager, Selka2Object* parent, const TypeInfo& type,
@@ -143,7 +160,7 @@ Selka2Object* CreateObjectUtility(KfCoreManager* coreManager, Selka2Object* pare
 
     // Rows in the order of their tests; the first match decides.
     if (Is<KfOoWorkUnit>(type))
-        return nullptr; // made by the work-unit creator only
+        return CreateWorkUnitWithDialog(core, parent, name.toStdString(), sender);
     if (Is<KfOoWorkUnitSubFolder>(type))
         return generator.CreateWorkUnitSubFolder(dynamic_cast<KfOoWorkUnitFolder*>(parent), unique);
     if (Is<KfOoEventBase>(type))
@@ -201,8 +218,10 @@ Selka2Object* CreateObjectUtility(KfCoreManager* coreManager, Selka2Object* pare
         return Utils::CreateBlockDestFolder(core, parent, unique, sender);
     if (Is<KfOoBlockDest>(type))
         return Utils::CreateBlockDest(core, parent, unique, sender);
-    if (Derives<KfOoDspFxBase>(type) || Derives<KfOoTargetConfigBase>(type))
-        return nullptr; // made by the effect and target creators only
+    if (Derives<KfOoDspFxBase>(type))
+        return nullptr; // made by the effect creators only
+    if (Derives<KfOoTargetConfigBase>(type))
+        return Utils::CreateObject_KfOoTargetConfig(core, parent, type, unique, true, nullptr, sender);
     if (Derives<KfOoParamBase>(type))
         return generator.CreateParam(parent, className, unique, argument, sender);
     if (Is<KfOoSoundProgram>(type))
@@ -211,8 +230,11 @@ Selka2Object* CreateObjectUtility(KfCoreManager* coreManager, Selka2Object* pare
         return Utils::CreateObject_KfOoBeatSyncParam(core, parent, position, sender);
     if (Is<KfOoBeatSync>(type))
         return Utils::CreateBeatSyncWithParam(core, parent, nullptr, nullptr, sender);
-    if (Is<KfOoSoundProgramBank>(type) || Is<KfOoVoicePool>(type))
-        return nullptr; // made by the bank and voice-pool creators only
+    if (Is<KfOoSoundProgramBank>(type))
+        return Utils::CreateObject_KfOoSoundProgramBank(core, parent, unique, 1, true, nullptr, sender);
+    if (Is<KfOoVoicePool>(type))
+        return Utils::CreateObject_KfOoVoicePool(core, parent, unique, GetDefaultFieldValueInt(classRecord, "MinChannels"),
+                                                 GetDefaultFieldValueInt(classRecord, "MaxChannels"), sender);
     if (Is<KfOoParameterActionCondition>(type))
         return AddNamed(core, parent, MakeFree<KfOoParameterActionCondition>(className), unique, sender);
     return CreateOther(core, parent, className, unique, sender);

@@ -4,7 +4,9 @@
 #include "script/commands/ApiCleanAll.h"
 #include "script/commands/ApiCreateCommands.h"
 #include "script/commands/ApiLinkCommands.h"
+#include "script/commands/ApiDeleteObject.h"
 #include "script/commands/ApiLogCommands.h"
+#include "script/commands/ApiPreviewBookmarkDialogCommands.h"
 #include "script/commands/ApiTreeQueryCommands.h"
 #include "script/commands/ApiValueCommands.h"
 
@@ -33,12 +35,12 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"stderr", &Make<ApiStderr>},
         {"stdout", &Make<ApiStdout>},
         {"warning", &Make<ApiWarning>},
-        {"start_playback_cue", nullptr},
-        {"stop_all", nullptr},
-        {"start_ingame_preview", nullptr},
-        {"stop_ingame_preview", nullptr},
-        {"get_playback_status", nullptr},
-        {"add_bookmark", nullptr},
+        {"start_playback_cue", &Make<ApiStartPlaybackCue>},
+        {"stop_all", &Make<ApiStopAll>},
+        {"start_ingame_preview", &Make<ApiStartInGamePreview>},
+        {"stop_ingame_preview", &Make<ApiStopInGamePreview>},
+        {"get_playback_status", &Make<ApiGetPlaybackStatus>},
+        {"add_bookmark", &Make<ApiAddBookMark>},
         {"add_bus_effect", nullptr},
         {"add_category_to_cues", nullptr},
         {"add_mixer_bus_send", nullptr},
@@ -65,7 +67,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"create_target_config", nullptr},
         {"create_waveform_region", &Make<ApiCreateWaveformRegion>},
         {"create_workunit", nullptr},
-        {"delete_object", nullptr},
+        {"delete_object", &Make<ApiDeleteObject>},
         {"delete_workunit", nullptr},
         {"duplicate_object", nullptr},
         {"exclude_workunit", nullptr},
@@ -74,7 +76,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"get_actual_value", &Make<ApiGetActualValue>},
         {"get_taven_graph", nullptr},
         {"get_automation", nullptr},
-        {"get_bookmarks", nullptr},
+        {"get_bookmarks", &Make<ApiGetBookMarks>},
         {"get_bus_effect", nullptr},
         {"get_busmap_for_taven", nullptr},
         {"get_busmap_for_cue", nullptr},
@@ -104,7 +106,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"open_project", nullptr},
         {"register_material", nullptr},
         {"register_unregistered_materials", nullptr},
-        {"remove_bookmark", nullptr},
+        {"remove_bookmark", &Make<ApiRemoveBookMark>},
         {"remove_mixer_bus_send", nullptr},
         {"save_project_all", nullptr},
         {"save_workunit", nullptr},
@@ -116,8 +118,8 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"sync_local_files", nullptr},
         {"sync_snapshot_effect_parameters", nullptr},
         {"unset_color", nullptr},
-        {"get_file_path_with_dialog", nullptr},
-        {"show_dialog", nullptr},
+        {"get_file_path_with_dialog", &Make<ApiGetFilePathWithDialog>},
+        {"show_dialog", &Make<ApiShowDialog>},
         {"get_root", &Make<ApiGetRoot>},
         {"get_script_file_path", &Make<ApiGetScriptFilePath>},
     };

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+
+#include "framework/reflection/TypeInfo.h"
+
+class QWidget;
+
+namespace Qivx::Core {
+class ComponentBase;
+}
+
+namespace Qivx::Selka {
+class Selka2Object;
+}
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+class KfCoreManager;
+class KfOoBusMap;
+class KfOoSoundProgramBank;
+class KfOoTargetConfigBase;
+class KfOoTargetPreviewSettingDefault;
+class KfOoVoicePool;
+class KfOoWorkUnit;
+
+// The creators of project objects that are more than a node of the tree:
+// files on disk, preview settings, class defaults.
+namespace Utils {
+
+// A work unit, on disk at once with its material information where it needs
+// it, made current and its first cue sheet selected. Null for an empty name
+// or one that a work unit of the project or a folder on disk already has.
+KfOoWorkUnit* CreateObject_KfOoWorkUnit(KfCoreManager* coreManager, Selka::Selka2Object* parent,
+                                        const std::string& name, bool individualMaterials, KfOoBusMap* busMap,
+                                        Core::ComponentBase* sender);
+// With the dialog the name is asked for, and a cancel gives null.
+KfOoTargetConfigBase* CreateObject_KfOoTargetConfig(KfCoreManager* coreManager, Selka::Selka2Object* parent,
+                                                    const TypeInfo& type, const std::string& name, bool withDialog,
+                                                    QWidget* dialogParent, Core::ComponentBase* sender);
+// The class's default codec, stream type, voices and sampling rate.
+KfOoVoicePool* CreateObject_KfOoVoicePool(KfCoreManager* coreManager, Selka::Selka2Object* parent,
+                                          const std::string& name, int minChannels, int maxChannels,
+                                          Core::ComponentBase* sender);
+// A bank of `programs` sound programs with its folder and file beside the
+// project. With the dialog the name is asked for, starting from `name`.
+KfOoSoundProgramBank* CreateObject_KfOoSoundProgramBank(KfCoreManager* coreManager, Selka::Selka2Object* parent,
+                                                        const std::string& name, int programs, bool withDialog,
+                                                        QWidget* dialogParent, Core::ComponentBase* sender);
+// Linked without undo or events; null for a type that is no preview setting.
+KfOoTargetPreviewSettingDefault* CreateObject_KfOoTargetPreviewSetting(Selka::Selka2Object* parent,
+                                                                       const TypeInfo& type, const std::string& name);
+
+} // namespace Utils
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -1,0 +1,34 @@
+#include "script/commands/ApiDeleteObject.h"
+
+#include "editing/KfDeleteObjects.h"
+#include "model/KfOoBase.h"
+#include "script/KfApiJson.h"
+#include "script/KfApiMessage.h"
+#include "script/KfApiObjectTable.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfApi {
+
+bool ApiDeleteObject::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    target_ = table.FindObject(GetJsonString(arguments, "target"));
+    if (target_)
+        return true;
+    SetErrorMessage(KfApiMessage::TargetNotFound());
+    return false;
+}
+
+bool ApiDeleteObject::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager)
+{
+    if (KfCore::Utils::DeleteObjects(&manager, {target_}, false, sender, nullptr))
+        return true;
+    SetErrorMessage(KfApiMessage::FailedToDeleteObject());
+    return false;
+}
+
+bool ApiDeleteObject::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    return true;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfApi

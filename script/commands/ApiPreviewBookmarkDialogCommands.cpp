@@ -1,0 +1,278 @@
+#include "script/commands/ApiPreviewBookmarkDialogCommands.h"
+
+#include <QFileInfo>
+
+#include "editing/KfDeleteObjects.h"
+#include "editing/KfEditingUtility.h"
+#include "framework/objects/Selka2Tree.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectGenerator.h"
+#include "project/core/KfCoreManager.h"
+#include "script/KfApiJson.h"
+#include "script/KfApiJsonWriter.h"
+#include "script/KfApiMessage.h"
+#include "script/KfApiObjectTable.h"
+#include "script/KfApiValueTexts.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfApi {
+
+using KfCore::IsExactly;
+using KfCore::KfOoBookMark;
+using KfCore::KfOoBookMarkFolder;
+
+namespace {
+
+enum PreviewCode : int {
+    kPlayCue = 8,
+    kStopAll = 14,
+    kPlaybackStatus = 67,
+    kStopInGamePreview = 90,
+    kStartInGamePreview = 108,
+};
+
+// The root's own bookmark folder; null, with the failure set, when there is
+// none.
+KfOoBookMarkFolder* FindBookMarkFolder(KfCore::KfCoreManager& manager, std::string& error)
+{
+    Selka::Selka2Object* root = manager.GetRootObject();
+    for (Selka::Selka2Object* child = root ? root->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
+        if (IsExactly<KfOoBookMarkFolder>(child))
+            return static_cast<KfOoBookMarkFolder*>(child);
+    error = KfApiMessage::NotFound(TypeInfoOf<KfOoBookMarkFolder>());
+    return nullptr;
+}
+
+std::vector<KfOoBookMark*> BookMarksOf(KfOoBookMarkFolder* folder)
+{
+    std::vector<KfOoBookMark*> bookmarks;
+    for (Selka::Selka2Object* child = folder->GetFirstChild(); child; child = child->GetNextSibling())
+        if (IsExactly<KfOoBookMark>(child))
+            bookmarks.push_back(static_cast<KfOoBookMark*>(child));
+    return bookmarks;
+}
+
+} // namespace
+
+bool ApiPlainResultCommand::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    return true;
+}
+
+bool ApiCueCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    KfCore::KfOoBase* object = table.FindObject(GetJsonString(arguments, "cue"));
+    const TypeInfo& cue = TypeInfoOf<KfCore::KfOoCueSynthCue>();
+    if (!object) {
+        SetErrorMessage(KfApiMessage::NotFound(cue));
+        return false;
+    }
+    if (object->GetTypeInfo() != cue) {
+        SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(cue));
+        return false;
+    }
+    cue_ = static_cast<KfCore::KfOoCueSynthCue*>(object);
+    return true;
+}
+
+bool ApiStartPlaybackCue::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager)
+{
+    manager.NotifyPreviewWithData(sender, kPlayCue, cue_);
+    return true;
+}
+
+void ApiGetPlaybackStatus::Reset()
+{
+    ApiCueCommand::Reset();
+    status_ = 4;
+}
+
+bool ApiGetPlaybackStatus::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager)
+{
+    // The preview side has no way yet to write its answer into the request,
+    // so the status stays the untouched value.
+    manager.NotifyPreviewWithData(sender, kPlaybackStatus, cue_);
+    return true;
+}
+
+bool ApiGetPlaybackStatus::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& writer)
+{
+    writer.Write("status", status_ == 4 ? "success" : "error");
+    writer.Write("data", std::to_string(status_));
+    return true;
+}
+
+bool ApiStopAll::ParseArguments(KfApiObjectTable&, QJsonObject)
+{
+    return true;
+}
+
+bool ApiStopAll::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager)
+{
+    manager.NotifyPreview(sender, kStopAll);
+    return true;
+}
+
+bool ApiInGamePreviewCommand::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& writer)
+{
+    writer.Write("status", result_ ? "success" : "error");
+    return true;
+}
+
+void ApiStartInGamePreview::Reset()
+{
+    ApiInGamePreviewCommand::Reset();
+    targetConfigType_ = "pc";
+    ipAddress_ = "127.0.0.1";
+}
+
+bool ApiStartInGamePreview::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+{
+    if (std::string type = GetJsonString(arguments, "target_config_type"); !type.empty())
+        targetConfigType_ = std::move(type);
+    if (std::string address = GetJsonString(arguments, "ip_address"); !address.empty())
+        ipAddress_ = std::move(address);
+    return true;
+}
+
+bool ApiStartInGamePreview::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager)
+{
+    std::vector<std::string> texts{targetConfigType_, ipAddress_};
+    manager.NotifyPreview4(sender, kStartInGamePreview, &texts);
+    return true;
+}
+
+bool ApiStopInGamePreview::ParseArguments(KfApiObjectTable&, QJsonObject)
+{
+    return true;
+}
+
+bool ApiStopInGamePreview::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager)
+{
+    manager.NotifyPreview(sender, kStopInGamePreview);
+    return true;
+}
+
+bool ApiBookMarkTargetCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    target_ = table.FindObject(GetJsonString(arguments, "target"));
+    if (target_)
+        return true;
+    SetErrorMessage(KfApiMessage::TargetNotFound());
+    return false;
+}
+
+bool ApiAddBookMark::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
+{
+    std::string error;
+    KfOoBookMarkFolder* folder = FindBookMarkFolder(manager, error);
+    if (!folder) {
+        SetErrorMessage(error);
+        return false;
+    }
+    KfCore::KfProjectGenerator(&manager).CreateBookMarks(folder, {target_});
+    return true;
+}
+
+bool ApiRemoveBookMark::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager)
+{
+    std::string error;
+    KfOoBookMarkFolder* folder = FindBookMarkFolder(manager, error);
+    if (!folder) {
+        SetErrorMessage(error);
+        return false;
+    }
+    for (KfOoBookMark* bookmark : BookMarksOf(folder)) {
+        if (bookmark->GetBookMarkObject() == target_) {
+            KfCore::Utils::DeleteObjects(&manager, {bookmark}, false, sender, nullptr);
+            break;
+        }
+    }
+    return true;
+}
+
+bool ApiGetBookMarks::ParseArguments(KfApiObjectTable&, QJsonObject)
+{
+    return true;
+}
+
+bool ApiGetBookMarks::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
+{
+    std::string error;
+    KfOoBookMarkFolder* folder = FindBookMarkFolder(manager, error);
+    if (!folder) {
+        SetErrorMessage(error);
+        return false;
+    }
+    bookmarks_ = BookMarksOf(folder);
+    return true;
+}
+
+bool ApiGetBookMarks::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
+{
+    if (IsTooManyResponseObjects(static_cast<long long>(bookmarks_.size())))
+        return false;
+    WriteSuccess(writer);
+    writer.BeginArray("data");
+    for (KfOoBookMark* bookmark : bookmarks_)
+        writer.WriteArrayItem(table.GetObjectId(bookmark->GetBookMarkObject()));
+    writer.EndArray();
+    return true;
+}
+
+void ApiGetFilePathWithDialog::Reset()
+{
+    mode_.clear();
+    suffix_.clear();
+    folderPath_.clear();
+}
+
+bool ApiGetFilePathWithDialog::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+{
+    mode_ = GetJsonString(arguments, "mode");
+    suffix_ = GetJsonString(arguments, "suffix");
+    folderPath_ = GetJsonString(arguments, "folder_path");
+    if (mode_ != "open" && mode_ != "save") {
+        SetErrorMessage(KfApiMessage::CannotUseAs(mode_, "mode"));
+        return false;
+    }
+    if (!folderPath_.empty() && !QFileInfo(QString::fromStdString(folderPath_)).isDir()) {
+        SetErrorMessage(KfApiMessage::FolderDoesNotExist());
+        return false;
+    }
+    return true;
+}
+
+bool ApiGetFilePathWithDialog::Execute(Core::ComponentBase*, KfCore::KfCoreManager&)
+{
+    // The script API lives below the views: no dialog can be shown from here.
+    SetErrorMessage(KfApiMessage::ViewModuleUnavailable());
+    return false;
+}
+
+void ApiShowDialog::Reset()
+{
+    message_.clear();
+    buttons_.clear();
+}
+
+bool ApiShowDialog::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+{
+    message_ = GetJsonString(arguments, "message");
+    buttons_ = GetJsonStringList(arguments, "button_name_list");
+    if (buttons_.size() > 3) {
+        SetErrorMessage(KfApiMessage::ButtonsLimitedToThree());
+        return false;
+    }
+    if (buttons_.empty())
+        buttons_.push_back("OK");
+    return true;
+}
+
+bool ApiShowDialog::Execute(Core::ComponentBase*, KfCore::KfCoreManager&)
+{
+    SetErrorMessage(KfApiMessage::ViewModuleUnavailable());
+    return false;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfApi

@@ -1,0 +1,186 @@
+#include "editing/KfProjectObjectCreators.h"
+
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "framework/objects/Selka2Tree.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectPaths.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/core/KfCoreComponent.h"
+#include "project/core/KfCoreEventArgs.h"
+#include "project/core/KfQuestionPrompt.h"
+#include "project/operations/KfIdUtility.h"
+#include "tests/project/ProjectSaveTestSupport.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using Qivx::GetPrototype;
+using Qivx::TypeInfoOf;
+using Qivx::Selka::Selka2Object;
+
+bool Exists(const std::string& path)
+{
+    return QFileInfo::exists(QString::fromStdString(path));
+}
+
+// Counts the questions that reach the user.
+class CountingPrompt : public IKfQuestionPrompt {
+public:
+    KfPromptAnswer Ask(const KfPromptQuestion& question) override
+    {
+        ++asked;
+        return {question.safeButton, false};
+    }
+    bool AskText(const std::string&, const std::string&, std::string&) override
+    {
+        ++asked;
+        return false;
+    }
+    int asked = 0;
+};
+
+class CreatorsTest : public ::testing::Test {
+protected:
+    void SetUp() override { Core().SetPrompt(&prompt); }
+    void TearDown() override { Core().SetPrompt(nullptr); }
+    KfCoreManager& Core() { return project.Context().Core(); }
+    Selka2Object* Root() { return project.Root(); }
+    KfOoWorkUnitFolder* WorkUnits() { return KfSearchObjectUtility::FindWorkUnitFolderChild(Root()); }
+
+    QivTest::LoadedSampleProject project;
+    CountingPrompt prompt;
+};
+
+TEST_F(CreatorsTest, WorkUnitIsOnDiskAtOnceAndBecomesCurrent)
+{
+    const std::string folder = WorkUnits()->GetFolderAbsolutePath();
+    KfOoWorkUnit* unit = Utils::CreateObject_KfOoWorkUnit(&Core(), WorkUnits(), "Ambient", true, nullptr, nullptr);
+    ASSERT_NE(unit, nullptr) << project.Context().Problems();
+    EXPECT_TRUE(Exists(folder + "/Ambient/Ambient.ksfgunit"));
+    EXPECT_TRUE(Exists(folder + "/Ambient/Ambient.materialinfo"));
+    EXPECT_FALSE(unit->GetIsEdited());
+    EXPECT_EQ(KfSearchObjectUtility::GetUserSettings(Root())->GetCurrentWorkUnit(), unit);
+    ASSERT_EQ(Core().GetSelectedObjects().size(), 1u);
+    EXPECT_NE(dynamic_cast<KfOoCueSheet*>(Core().GetSelectedObjects().front()), nullptr);
+    EXPECT_TRUE(Qivx::Selka::IsDescendantOf(Core().GetSelectedObjects().front(), unit));
+    EXPECT_EQ(prompt.asked, 0);
+
+    // Without materials of its own it shares the project's.
+    KfOoWorkUnit* shared = Utils::CreateObject_KfOoWorkUnit(&Core(), WorkUnits(), "Shared", false, nullptr, nullptr);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_TRUE(Exists(folder + "/Shared/Shared.ksfgunit"));
+    EXPECT_FALSE(Exists(folder + "/Shared/Shared.materialinfo"));
+}
+
+TEST_F(CreatorsTest, MissingProjectMaterialInformationIsWrittenWithTheNewWorkUnit)
+{
+    const std::string materials = GetMaterialInfoFilePath(project.ProjectPath());
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(materials)));
+    ASSERT_NE(Utils::CreateObject_KfOoWorkUnit(&Core(), WorkUnits(), "Shared", false, nullptr, nullptr), nullptr)
+        << project.Context().Problems();
+    EXPECT_TRUE(Exists(materials));
+}
+
+TEST_F(CreatorsTest, WorkUnitIsNeverMadeOverFilesThatExist)
+{
+    const std::string folder = WorkUnits()->GetFolderAbsolutePath();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder + "/Stray")));
+    struct Row {
+        const char* name;
+        const char* error;
+    };
+    for (const Row& row : std::vector<Row>{{"", "The name entered is empty."},
+                                           {"music", "Failed to create WorkUnit. \"music\" exists."},
+                                           {"STRAY", nullptr},
+                                           {"..", nullptr}}) {
+        project.Context().ClearLines();
+        EXPECT_EQ(Utils::CreateObject_KfOoWorkUnit(&Core(), WorkUnits(), row.name, false, nullptr, nullptr), nullptr)
+            << row.name;
+        if (row.error)
+            EXPECT_TRUE(project.Context().HasLine(KfLogError, row.error)) << project.Context().Problems();
+        else
+            EXPECT_FALSE(project.Context().LinesOfLevel(KfLogError).empty()) << row.name;
+    }
+    EXPECT_TRUE(QDir(QString::fromStdString(folder + "/Stray")).isEmpty());
+}
+
+TEST_F(CreatorsTest, VoicePoolTakesTheClassDefaults)
+{
+    auto* prototype = dynamic_cast<KfOoVoicePool*>(GetPrototype(TypeInfoOf<KfOoVoicePool>()));
+    ASSERT_NE(prototype, nullptr);
+    auto* globals = KfSearchObjectUtility::GetGlobalFolder(Root());
+    KfOoVoicePool* pool = Utils::CreateObject_KfOoVoicePool(&Core(), globals, "Pool", 1, 2, nullptr);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->GetParent(), globals);
+    EXPECT_EQ(pool->GetVoicePoolCodecType(), prototype->GetVoicePoolCodecType());
+    EXPECT_EQ(pool->GetVoicePoolStreamType(), prototype->GetVoicePoolStreamType());
+    EXPECT_EQ(pool->GetNumVoices(), prototype->GetNumVoices());
+    EXPECT_EQ(pool->GetMaxSamplingRate(), prototype->GetMaxSamplingRate());
+    EXPECT_EQ(pool->GetMinChannels(), 1);
+    EXPECT_EQ(pool->GetMaxChannels(), 2);
+}
+
+TEST_F(CreatorsTest, BankGetsItsFolderAndFileBesideTheProject)
+{
+    auto* instruments = new KfOoSoundInstrumentFolder();
+    instruments->SetName("SoundInstrumentFolder");
+    Qivx::Selka::AppendChild(Root(), instruments);
+    KfOoSoundProgramBank* bank =
+        Utils::CreateObject_KfOoSoundProgramBank(&Core(), instruments, "Drums", 2, false, nullptr, nullptr);
+    ASSERT_NE(bank, nullptr) << project.Context().Problems();
+    const std::string path = GetSoundProgramBankFilePath(project.ProjectPath(), "Drums");
+    EXPECT_EQ(path, project.Directory() + "/SoundInstrumentsFolder/Drums/Drums.spb");
+    EXPECT_TRUE(Exists(path));
+    EXPECT_EQ(bank->GetName(), "Drums");
+    EXPECT_EQ(static_cast<unsigned int>(bank->GetBankIndex()), KfIdUtility::GetUniqueBankIndex(instruments) - 1);
+    EXPECT_EQ(Qivx::Selka::CountChildren(bank, false), 2);
+
+    // A name that would leave the folder is refused, and a cancelled
+    // question makes nothing.
+    EXPECT_EQ(Utils::CreateObject_KfOoSoundProgramBank(&Core(), instruments, "..", 1, false, nullptr, nullptr),
+              nullptr);
+    EXPECT_EQ(Utils::CreateObject_KfOoSoundProgramBank(&Core(), instruments, "Keys", 1, true, nullptr, nullptr),
+              nullptr);
+    EXPECT_EQ(prompt.asked, 1);
+}
+
+TEST_F(CreatorsTest, TargetConfigurationWithoutDialogAsksNothing)
+{
+    Selka2Object* targets = project.Named("TargetConfigs");
+    ASSERT_NE(targets, nullptr);
+    KfOoTargetConfigBase* target = Utils::CreateObject_KfOoTargetConfig(
+        &Core(), targets, TypeInfoOf<KfOoTargetConfigPc>(), "PC2", false, nullptr, nullptr);
+    ASSERT_NE(target, nullptr) << project.Context().Problems();
+    EXPECT_EQ(target->GetParent(), targets);
+    EXPECT_EQ(prompt.asked, 0);
+    EXPECT_EQ(Utils::CreateObject_KfOoTargetConfig(&Core(), targets, TypeInfoOf<KfOoTargetConfigPc>(), "PC3", true,
+                                                   nullptr, nullptr),
+              nullptr);
+    EXPECT_EQ(prompt.asked, 1);
+    EXPECT_FALSE(Core().IsUpdating());
+}
+
+TEST_F(CreatorsTest, PreviewSettingIsLinkedForItsTarget)
+{
+    auto* folder = new KfOoTargetPreviewSettingFolder();
+    EXPECT_EQ(Utils::CreateObject_KfOoTargetPreviewSetting(folder, TypeInfoOf<KfOoTargetConfigPc>(), "X"), nullptr);
+    KfOoTargetPreviewSettingDefault* setting =
+        Utils::CreateObject_KfOoTargetPreviewSetting(folder, TypeInfoOf<KfOoTargetPreviewSettingPc>(), "");
+    ASSERT_NE(setting, nullptr);
+    EXPECT_EQ(setting->GetParent(), folder);
+    EXPECT_FALSE(setting->GetName().empty());
+    ASSERT_NE(setting->GetTargetConfigType(), nullptr);
+    EXPECT_EQ(*setting->GetTargetConfigType(), TypeInfoOf<KfOoTargetConfigPc>());
+    Qivx::Selka::DeleteTree(folder);
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+"""Deletion, bookmark and dialog commands through the script server's socket.
+
+usage: script_commands_socket_test.py <QivKestoForgeC> <examples/SampleGame folder>
+"""
+import json
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
+import script_server_test as server  # noqa: E402
+
+
+class ScriptCommandsOverSocketTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="qiv_script_commands_")
+        shutil.copytree(server.SAMPLE, os.path.join(self.folder, "SampleGame"))
+        port = server.free_port()
+        self.run_ = server.ServerRun(self.folder, "127.0.0.1", str(port))
+        self.addCleanup(lambda: self.run_.process.poll() is None and self.run_.process.kill())
+        self.client = self.run_.connect(port)
+
+    def tearDown(self):
+        self.client.close()
+        code, output = self.run_.finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def ask(self, function, **arguments):
+        body = server.request(function, arguments=',"arguments":' + json.dumps(arguments))
+        self.client.sendall(server.frame(body))
+        return json.loads(server.receive_reply(self.client))["response"]
+
+    def find(self, type_name, name):
+        reply = self.ask("find_object", type=type_name, name=name)
+        self.assertEqual(reply["status"], "success", reply)
+        self.assertNotEqual(reply["data"], "")
+        return reply["data"]
+
+    def test_delete_bookmark_and_dialog_commands(self):
+        cue = self.find("CueSynthCue", "ForestAmbience")
+        self.assertEqual(self.ask("add_bookmark", target=cue)["status"], "success")
+        self.assertEqual(self.ask("add_bookmark", target=cue)["status"], "success")
+        self.assertEqual(self.ask("get_bookmarks")["data"].count(cue), 1)
+
+        sheet = self.find("CueSheet", "BGM")
+        self.assertEqual(self.ask("remove_bookmark", target=sheet)["status"], "success")
+
+        self.assertEqual(self.ask("delete_object", target=cue)["status"], "success")
+        self.assertEqual(self.ask("get_type_name", target=cue)["message"], "Target is not found.")
+        self.assertNotIn(cue, self.ask("get_bookmarks")["data"])
+
+        self.assertEqual(self.ask("show_dialog", button_name_list=["A", "B", "C", "D"])["message"],
+                         "The number of buttons is limited to three.")
+        self.assertEqual(self.ask("show_dialog")["message"],
+                         "The view module is not available from the console tool.")
+        self.assertEqual(self.ask("get_file_path_with_dialog", mode="read")["message"],
+                         "Cannot use [read] as mode.")
+
+
+if __name__ == "__main__":
+    server.PROGRAM, server.SAMPLE = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

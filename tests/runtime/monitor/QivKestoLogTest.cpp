@@ -7,7 +7,9 @@
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "tests/runtime/ErrorCapture.h"
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -294,4 +296,32 @@ TEST_F(QivKestoLogTest, GameVariableRecordsNameTheVariableByIdOrName)
     EXPECT_EQ(Be(&byName[42], 2), 147u);
     EXPECT_EQ(Be(&byName[44], 4), 0x3F800000u);
     EXPECT_EQ(byName[50], 2);
+}
+
+TEST_F(QivKestoLogTest, ConcurrencyRecordsFromManyThreadsKeepDistinctNumbersAndTheFrameCount)
+{
+    auto start = LogStartPacket(1u << 4);
+    ASSERT_EQ(qivKestoExMonitor_GetMonitor()->ExecuteCommand(start.data(), std::int64_t(start.size())), 1);
+    Drain();
+    qivKestoLog_ResetFrameCount();
+    constexpr int kThreads = 4, kRecords = 20; // 80 records of 48 bytes fit the 4096-byte buffer
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (std::int32_t i = 0; i < kRecords; ++i) {
+                const QivKestoLogParam params[] = {{48, &i}};
+                qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, 5, 0, std::uint64_t(t), 0, 31, 1, params);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    const auto packets = Packets(Drain());
+    ASSERT_EQ(packets.size(), std::size_t(kThreads * kRecords));
+    std::vector<std::uint64_t> ids;
+    for (const auto& p : packets)
+        ids.push_back(Be(&p[40], 8));
+    std::sort(ids.begin(), ids.end());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], i);
+    EXPECT_EQ(qivKestoLog_GetFrameCount(), kThreads * kRecords);
 }

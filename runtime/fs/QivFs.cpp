@@ -150,6 +150,32 @@ int qivFsBinder_FindFileById(QivFsBinderHn binder, std::int32_t id, QivFsFileEnt
     return 0;
 }
 
+int qivFsBinder_GetStatus(std::int32_t bindId, int* status)
+{
+    if (status == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2026121720", -2);
+        return -2;
+    }
+    *status = QIVFS_BINDER_STATUS_ERROR;
+    qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2026121721:Specified bind id (%d) is not bound.", bindId);
+    return -2;
+}
+
+int qivFsBinder_Unbind(std::int32_t bindId)
+{
+    qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2026121721:Specified bind id (%d) is not bound.", bindId);
+    return -2;
+}
+
+int qivFsBinder_Destroy(QivFsBinderHn binder)
+{
+    if (binder == nullptr)
+        return 0;
+    // No binder object is made here, so the handle cannot be one of ours.
+    qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2026121722", -2);
+    return -2;
+}
+
 struct QivFsLoaderObj {
     std::string path;
     bool registered = false;

@@ -43,6 +43,18 @@ struct QivFsFileEntry {
 int qivFsBinder_FindFileByPath(QivFsBinderHn binder, const char* path, QivFsFileEntry* entry, bool* found);
 int qivFsBinder_FindFileById(QivFsBinderHn binder, std::int32_t id, QivFsFileEntry* entry, bool* found);
 
+inline constexpr int QIVFS_BINDER_STATUS_STOP = 0;
+inline constexpr int QIVFS_BINDER_STATUS_BINDING = 1;
+inline constexpr int QIVFS_BINDER_STATUS_COMPLETE = 2;
+inline constexpr int QIVFS_BINDER_STATUS_ERROR = 3;
+
+// Binds belong to packed files; a plain file is read without one, so every
+// bind id is unknown here: the status is an error and the calls give -2.
+int qivFsBinder_GetStatus(std::int32_t bindId, int* status);
+int qivFsBinder_Unbind(std::int32_t bindId);
+// The plain file system (null) is not destroyed; other handles are refused.
+int qivFsBinder_Destroy(QivFsBinderHn binder);
+
 // Loaders.
 struct QivFsLoaderObj;
 using QivFsLoaderHn = QivFsLoaderObj*;

@@ -230,6 +230,10 @@ int QivKestoMonitorLoc::ExecuteCommand(std::uint8_t* packet, std::int64_t size)
         logCategoryMask = mask;
         qivKestoLog_ResetLogId();
         logging = true;
+        // The tool reads the session's settings from its first record and
+        // the runtime's current state from the dump that follows.
+        qivKestoLog_WriteSessionRecord(mask);
+        qivKestoLog_DumpState();
         return 1;
     }
     case QIVKESTO_PACKET_LOG_STOP:

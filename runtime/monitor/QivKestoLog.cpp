@@ -2,6 +2,7 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivSjRbf.h"
+#include "runtime/base/QivThread.h"
 #include "runtime/base/QivTimer.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
@@ -18,6 +19,18 @@
 namespace {
 
 constexpr std::uint16_t kLogIdParameter = 274;
+constexpr std::uint16_t kLogRecordModeParameter = 129;
+constexpr std::uint16_t kPacketVersionParameter = 275;
+constexpr std::uint16_t kVersionStringParameter = 437;
+constexpr std::uint16_t kWorkParameter = 47;
+constexpr std::uint16_t kWorkSizeParameter = 48;
+constexpr std::uint16_t kIdParameter = 43;
+constexpr std::uint16_t kResultParameter = 128;
+constexpr std::uint16_t kGameVariableParameter = 147;
+constexpr std::uint16_t kGameVariableNameParameter = 148;
+constexpr std::int32_t kSetGameVariableApi = 169;
+constexpr std::uint8_t kGameVariableCategory = 9;
+constexpr std::int32_t kMarkerParameter = 1;
 // The clock never reports a step longer than this between two updates.
 constexpr std::uint64_t kMaxElapsed = 1000000;
 
@@ -38,6 +51,22 @@ struct LogState {
         std::uint32_t mask;
     };
     std::vector<Callback> callbacks;
+    struct InitRecord {
+        std::int32_t apiId;
+        std::uint8_t category;
+        std::uint16_t configParameterId;
+        std::uint64_t timeStamp;
+        std::uint64_t threadId;
+        std::uint64_t config;
+        std::uint64_t work;
+        std::int32_t workSize;
+    };
+    std::vector<InitRecord> initRecords; // by API-name id
+    struct Dumper {
+        QivKestoLogDumpFunc function;
+        void* user;
+    };
+    std::vector<Dumper> dumpers;
 };
 
 LogState& State()
@@ -262,10 +291,14 @@ void qivKestoLog_WriteRecord(std::uint16_t kind, std::uint8_t category, std::int
     if (!error && (category == 0 || category > 32 || (monitor->logCategoryMask & (1u << (category - 1))) == 0))
         return;
     std::vector<QivKestoLogParam> items(params, params + count);
-    const std::int64_t logId = State().logId++;
+    LogState& s = State();
+    const std::int64_t logId = s.logId++;
     items.push_back({kLogIdParameter, &logId});
-    qivKestoLog_WritePacket(kind, category, timeStamp, std::uint16_t(QIVKESTO_LOG_CODE_BASE + apiId),
-                            std::uint32_t(reserved), threadId, items.data(), std::int32_t(items.size()));
+    if (qivKestoLog_WritePacket(kind, category, timeStamp, std::uint16_t(QIVKESTO_LOG_CODE_BASE + apiId),
+                                std::uint32_t(reserved), threadId, items.data(), std::int32_t(items.size()))) {
+        std::lock_guard<std::mutex> guard(s.mutex);
+        ++s.frameCount;
+    }
 }
 
 void qivKestoLog_WriteVarRecord(std::uint16_t kind, std::uint8_t category, std::uint64_t timeStamp,
@@ -320,4 +353,133 @@ void qivKestoLog_Print(std::uint32_t categoryMask, const char* format, ...)
     va_end(args);
     for (const LogState::Callback& c : targets)
         c.function(c.user, line);
+}
+
+bool qivKestoLog_WriteSessionRecord(std::uint32_t categoryMask)
+{
+    const std::uint64_t version = QIVKESTO_LOG_PACKET_VERSION;
+    const QivKestoLogParam params[] = {{kPacketVersionParameter, &version},
+                                       {kLogRecordModeParameter, &categoryMask},
+                                       {kVersionStringParameter, QIVKESTO_LOG_VERSION_STRING}};
+    return qivKestoLog_WritePacket(QIVKESTO_PACKET_LOG_RECORD, QIVKESTO_LOG_SESSION_CATEGORY, qivKestoLog_GetTimeStamp(),
+                                   QIVKESTO_LOG_SESSION_CODE, 0, qivThread_GetCurrentId(), params, 3);
+}
+
+void qivKestoLog_SaveInitRecord(std::int32_t apiId, std::uint8_t category, std::uint16_t configParameterId,
+                                const void* config, const void* work, std::int32_t workSize)
+{
+    const LogState::InitRecord record{apiId,
+                                      category,
+                                      configParameterId,
+                                      qivKestoLog_GetTimeStamp(),
+                                      qivThread_GetCurrentId(),
+                                      reinterpret_cast<std::uintptr_t>(config),
+                                      reinterpret_cast<std::uintptr_t>(work),
+                                      workSize};
+    LogState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    auto at = std::find_if(s.initRecords.begin(), s.initRecords.end(),
+                           [apiId](const LogState::InitRecord& r) { return r.apiId >= apiId; });
+    if (at != s.initRecords.end() && at->apiId == apiId)
+        *at = record;
+    else
+        s.initRecords.insert(at, record);
+}
+
+void qivKestoLog_ClearInitRecord(std::int32_t apiId)
+{
+    LogState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    std::erase_if(s.initRecords, [apiId](const LogState::InitRecord& r) { return r.apiId == apiId; });
+}
+
+namespace {
+
+bool FindInitRecord(std::int32_t apiId, LogState::InitRecord* out)
+{
+    LogState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    for (const LogState::InitRecord& r : s.initRecords)
+        if (r.apiId == apiId) {
+            *out = r;
+            return true;
+        }
+    return false;
+}
+
+void WriteInit(const LogState::InitRecord& r)
+{
+    const QivKestoLogParam params[] = {
+        {r.configParameterId, &r.config}, {kWorkParameter, &r.work}, {kWorkSizeParameter, &r.workSize}};
+    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, r.category, 0, r.threadId, r.timeStamp, r.apiId, 3, params);
+}
+
+} // namespace
+
+void qivKestoLog_WriteInitRecord(std::int32_t apiId)
+{
+    LogState::InitRecord r{};
+    if (FindInitRecord(apiId, &r))
+        WriteInit(r);
+}
+
+void qivKestoLog_PrintInitRecord(std::int32_t apiId)
+{
+    LogState::InitRecord r{};
+    if (!FindInitRecord(apiId, &r) || r.category == 0 || r.category > 32)
+        return;
+    // The text form shows the low 32 bits of each address.
+    qivKestoLog_Print(1u << (r.category - 1), "%s, %lld, %lld, %s, 0x%08X, 0x%08X, %d",
+                      qivKestoMonitor_GetParameterName(kMarkerParameter), static_cast<long long>(r.timeStamp),
+                      static_cast<long long>(r.threadId), qivKestoMonitor_GetApiName(r.apiId),
+                      static_cast<unsigned>(r.config & 0xFFFFFFFFu), static_cast<unsigned>(r.work & 0xFFFFFFFFu),
+                      r.workSize);
+}
+
+void qivKestoLog_WriteGameVariableRecord(std::int32_t id, const char* name, float value, std::int32_t result)
+{
+    const std::uint8_t code = static_cast<std::uint8_t>(result);
+    const QivKestoLogParam params[] = {name != nullptr ? QivKestoLogParam{kGameVariableNameParameter, name}
+                                                       : QivKestoLogParam{kIdParameter, &id},
+                                       {kGameVariableParameter, &value},
+                                       {kResultParameter, &code}};
+    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, kGameVariableCategory, 0, qivThread_GetCurrentId(),
+                            qivKestoLog_GetTimeStamp(), kSetGameVariableApi, 3, params);
+}
+
+bool qivKestoLog_AddStateDumper(QivKestoLogDumpFunc function, void* user)
+{
+    LogState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    if (function == nullptr)
+        return false;
+    for (const LogState::Dumper& d : s.dumpers)
+        if (d.function == function && d.user == user)
+            return false;
+    s.dumpers.push_back({function, user});
+    return true;
+}
+
+void qivKestoLog_RemoveStateDumper(QivKestoLogDumpFunc function, void* user)
+{
+    LogState& s = State();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    std::erase_if(s.dumpers, [&](const LogState::Dumper& d) { return d.function == function && d.user == user; });
+}
+
+void qivKestoLog_DumpState()
+{
+    LogState& s = State();
+    std::vector<LogState::InitRecord> records;
+    std::vector<LogState::Dumper> dumpers;
+    {
+        // Copied so that the dumpers, which write records, run without the lock.
+        std::lock_guard<std::mutex> guard(s.mutex);
+        records = s.initRecords;
+        dumpers = s.dumpers;
+    }
+    for (const LogState::InitRecord& r : records)
+        WriteInit(r);
+    for (const LogState::Dumper& d : dumpers)
+        d.function(d.user);
 }

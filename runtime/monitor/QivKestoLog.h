@@ -35,6 +35,7 @@ std::uint64_t qivKestoLog_GetTimeStamp();
 std::uint64_t qivKestoLog_GetElapsedTime();
 void qivKestoLog_SetServerPeriod(std::uint64_t microseconds);
 std::uint64_t qivKestoLog_GetServerPeriod();
+// Records written since the last reset (the server resets it every frame).
 void qivKestoLog_ResetFrameCount();
 std::int64_t qivKestoLog_GetFrameCount();
 
@@ -61,3 +62,41 @@ void qivKestoLog_Print(std::uint32_t categoryMask, const char* format, ...);
 
 // The logging session restarts the record numbering.
 void qivKestoLog_ResetLogId();
+
+// The runtime's version text, sent when a logging session opens.
+inline constexpr const char* QIVKESTO_LOG_VERSION_STRING = "2.28.296";
+inline constexpr std::uint64_t QIVKESTO_LOG_PACKET_VERSION = 0x01000100;
+// Code of the record that opens a logging session ("MakeLoggingStartTimePacket").
+inline constexpr std::uint16_t QIVKESTO_LOG_SESSION_CODE = 2141;
+inline constexpr std::uint8_t QIVKESTO_LOG_SESSION_CATEGORY = 9;
+
+// Opens a logging session: the record with the packet version, the category
+// mask and the version text. False when it does not fit.
+bool qivKestoLog_WriteSessionRecord(std::uint32_t categoryMask);
+
+// A module keeps its initialisation for the log: the time stamp and thread of
+// the call, its configuration (parameter id and address), work and work size.
+// A later save under the same API-name id replaces the earlier one.
+void qivKestoLog_SaveInitRecord(std::int32_t apiId, std::uint8_t category, std::uint16_t configParameterId,
+                                const void* config, const void* work, std::int32_t workSize);
+// Forgets the module's record (at its finalisation).
+void qivKestoLog_ClearInitRecord(std::int32_t apiId);
+// The saved record as a log record, or as the text line
+// "#QIVKESTO, <time stamp>, <thread id>, <API name>, <config>, <work>, <work size>";
+// nothing when the module saved none.
+void qivKestoLog_WriteInitRecord(std::int32_t apiId);
+void qivKestoLog_PrintInitRecord(std::int32_t apiId);
+
+// Results of a game-variable record.
+inline constexpr std::int32_t QIVKESTO_LOG_GAME_VARIABLE_UNCHANGED = 1;
+inline constexpr std::int32_t QIVKESTO_LOG_GAME_VARIABLE_NO_KCF = 2;
+// A "SetGameVariable" record: the variable by name when `name` is not null,
+// else by id, its value and the result.
+void qivKestoLog_WriteGameVariableRecord(std::int32_t id, const char* name, float value, std::int32_t result);
+
+// The state dump when logging starts: the saved initialisation records, then
+// every dump function the modules registered, in registration order.
+using QivKestoLogDumpFunc = void (*)(void* user);
+bool qivKestoLog_AddStateDumper(QivKestoLogDumpFunc function, void* user);
+void qivKestoLog_RemoveStateDumper(QivKestoLogDumpFunc function, void* user);
+void qivKestoLog_DumpState();

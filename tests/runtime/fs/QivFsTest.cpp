@@ -180,3 +180,28 @@ TEST_F(QivFsTest, FileLoaderEndsInErrorWhenALoadFails)
     EXPECT_EQ(loader->state, QIVKESTO_FILELOADER_STATE_IDLE);
     qivKestoFileLoader_Destroy(loader);
 }
+
+TEST_F(QivFsTest, BindOperationsOverPlainFilesFindNoBind)
+{
+    ErrorCapture errors;
+    int status = QIVFS_BINDER_STATUS_COMPLETE;
+    EXPECT_EQ(qivFsBinder_GetStatus(0, &status), -2);
+    EXPECT_EQ(status, QIVFS_BINDER_STATUS_ERROR);
+    EXPECT_EQ(qivFsBinder_GetStatus(5, nullptr), -2);
+    EXPECT_EQ(qivFsBinder_Unbind(3), -2);
+    EXPECT_EQ(errors.Ids(), (std::vector<std::string>{"E2026121721", "E2026121720", "E2026121721"}));
+    EXPECT_NE(errors.Messages()[2].find("(3)"), std::string::npos) << errors.Messages()[2];
+
+    // Destroying the plain file system is no error, and files are still found.
+    errors.Clear();
+    EXPECT_EQ(qivFsBinder_Destroy(nullptr), 0);
+    EXPECT_TRUE(errors.Ids().empty());
+    QivFsFileEntry entry{};
+    bool found = false;
+    ASSERT_EQ(qivFsBinder_FindFileByPath(nullptr, path.c_str(), &entry, &found), 0);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(entry.size, std::int64_t(content.size()));
+    int notABinder = 0;
+    EXPECT_EQ(qivFsBinder_Destroy(reinterpret_cast<QivFsBinderHn>(&notABinder)), -2);
+    EXPECT_EQ(errors.Count("E2026121722"), 1);
+}

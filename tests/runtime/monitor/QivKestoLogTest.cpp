@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "runtime/base/QivSjRbf.h"
+#include "runtime/base/QivThread.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "tests/runtime/ErrorCapture.h"
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,6 +35,25 @@ std::vector<std::uint8_t> Drain()
         bytes.insert(bytes.end(), chunk.data, chunk.data + chunk.size);
         qivSjRbf_PutChunk(ring, QIVSJ_LINE_FREE, &chunk);
     }
+}
+
+// Splits drained bytes into packets by their size fields.
+std::vector<std::vector<std::uint8_t>> Packets(const std::vector<std::uint8_t>& bytes)
+{
+    std::vector<std::vector<std::uint8_t>> packets;
+    for (std::size_t at = 0; at + 32 <= bytes.size();) {
+        const std::size_t size = Be(&bytes[at], 4);
+        if (size < 32 || at + size > bytes.size())
+            break;
+        packets.emplace_back(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + size));
+        at += size;
+    }
+    return packets;
+}
+
+std::string TextAt(const std::vector<std::uint8_t>& p, std::size_t at)
+{
+    return std::string(reinterpret_cast<const char*>(&p[at]));
 }
 
 std::vector<std::uint8_t> LogStartPacket(std::uint32_t mask)
@@ -102,6 +124,7 @@ TEST_F(QivKestoLogTest, RecordsReachTheSendBufferOnlyWhileLogging)
     auto start = LogStartPacket(1u << 2);
     ASSERT_EQ(qivKestoExMonitor_GetMonitor()->ExecuteCommand(start.data(), std::int64_t(start.size())), 1);
     EXPECT_TRUE(qivKestoMonitor_IsLogging());
+    Drain(); // the session's opening record
     qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, 3, 0, 77, qivKestoLog_GetTimeStamp(), 1, 3, params);
     qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, 4, 0, 77, qivKestoLog_GetTimeStamp(), 1, 3, params);
     const std::vector<std::uint8_t> p = Drain();
@@ -134,6 +157,7 @@ TEST_F(QivKestoLogTest, OverflowIsReportedAndClosePacketsFollowEachOther)
 {
     auto start = LogStartPacket(0xFFFFFFFF);
     ASSERT_EQ(qivKestoExMonitor_GetMonitor()->ExecuteCommand(start.data(), std::int64_t(start.size())), 1);
+    Drain();
     std::string longText(5000, 'x');
     const QivKestoLogParam params[] = {{57, longText.c_str()}};
     ErrorCapture errors;
@@ -162,4 +186,142 @@ TEST_F(QivKestoLogTest, TimeStampHoldsUntilUpdatedAndPrintReachesMatchingCallbac
                       static_cast<long long>(qivKestoLog_GetTimeStamp()), 7LL, qivKestoMonitor_GetApiName(1), 0xABCu);
     qivKestoLog_Print(1u << 4, "not for this callback");
     EXPECT_EQ(lines, std::vector<std::string>{"#QIVKESTO, 2000, 7, Ex_Initialize, 0x00000ABC"});
+}
+
+TEST_F(QivKestoLogTest, LoggingStartOpensTheSessionThenDumpsSavedInitRecordsAndModules)
+{
+    // Saved before logging starts, as a module does at its initialisation.
+    qivKestoLog_UpdateTimeStamp();
+    const auto* config = reinterpret_cast<const void*>(std::uintptr_t{0x1234ABCD});
+    const auto* work = reinterpret_cast<const void*>(std::uintptr_t{0x5678});
+    qivKestoLog_SaveInitRecord(87, 13, 80, config, work, 4096);
+    qivKestoLog_SaveInitRecord(89, 13, 82, config, nullptr, 0);
+    qivKestoLog_ClearInitRecord(89);
+    auto dumper = [](void* user) {
+        const std::int32_t value = *static_cast<std::int32_t*>(user);
+        const QivKestoLogParam params[] = {{48, &value}};
+        qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, 5, 0, 9, 0, 31, 1, params);
+    };
+    std::int32_t dumped = 77;
+    ASSERT_TRUE(qivKestoLog_AddStateDumper(dumper, &dumped));
+    EXPECT_FALSE(qivKestoLog_AddStateDumper(dumper, &dumped)) << "one registration per dumper";
+    qivKestoLog_UpdateTimeStamp();
+    qivKestoLog_ResetFrameCount();
+
+    const std::uint32_t mask = 1u << 12 | 1u << 4;
+    auto start = LogStartPacket(mask);
+    ASSERT_EQ(qivKestoExMonitor_GetMonitor()->ExecuteCommand(start.data(), std::int64_t(start.size())), 1);
+    qivKestoLog_RemoveStateDumper(dumper, &dumped);
+    const auto packets = Packets(Drain());
+    ASSERT_EQ(packets.size(), 3u);
+
+    // PacketVersion 2+8, Log Record Mode 2+4, VersionString 2+2+9: 29 bytes, size 64.
+    const auto& open = packets[0];
+    ASSERT_EQ(open.size(), 64u);
+    EXPECT_EQ(Be(&open[4], 2), 31u);
+    EXPECT_EQ(open[7], 9);
+    EXPECT_EQ(Be(&open[8], 8), 2000u);
+    EXPECT_EQ(Be(&open[16], 2), 2141u);
+    EXPECT_EQ(Be(&open[18], 2), 3u);
+    EXPECT_EQ(Be(&open[24], 8), qivThread_GetCurrentId());
+    EXPECT_EQ(Be(&open[32], 2), 275u);
+    EXPECT_EQ(Be(&open[34], 8), 0x01000100u);
+    EXPECT_EQ(Be(&open[42], 2), 129u);
+    EXPECT_EQ(Be(&open[44], 4), mask);
+    EXPECT_EQ(Be(&open[48], 2), 437u);
+    EXPECT_EQ(Be(&open[50], 2), 9u);
+    EXPECT_EQ(TextAt(open, 52), "2.28.296");
+
+    // The init record keeps the time stamp and thread of its saving.
+    const auto& init = packets[1];
+    EXPECT_EQ(init[7], 13);
+    EXPECT_EQ(Be(&init[8], 8), 1000u);
+    EXPECT_EQ(Be(&init[16], 2), 2087u);
+    EXPECT_EQ(Be(&init[24], 8), qivThread_GetCurrentId());
+    EXPECT_EQ(Be(&init[32], 2), 80u);
+    EXPECT_EQ(Be(&init[34], 8), 0x1234ABCDu);
+    EXPECT_EQ(Be(&init[42], 2), 47u);
+    EXPECT_EQ(Be(&init[44], 8), 0x5678u);
+    EXPECT_EQ(Be(&init[52], 2), 48u);
+    EXPECT_EQ(Be(&init[54], 4), 4096u);
+    EXPECT_EQ(Be(&init[58], 2), 274u);
+    EXPECT_EQ(Be(&init[60], 8), 0u);
+
+    const auto& module = packets[2];
+    EXPECT_EQ(Be(&module[16], 2), 2031u);
+    EXPECT_EQ(Be(&module[34], 4), 77u);
+    EXPECT_EQ(Be(&module[40], 8), 1u) << "numbering continues through the dump";
+    EXPECT_EQ(qivKestoLog_GetFrameCount(), 2);
+    qivKestoLog_ResetFrameCount();
+    EXPECT_EQ(qivKestoLog_GetFrameCount(), 0);
+
+    std::vector<std::string> lines;
+    ASSERT_TRUE(qivKestoLog_AddLogCallback(
+        [](void* user, const char* line) { static_cast<std::vector<std::string>*>(user)->push_back(line); }, &lines,
+        1u << 12));
+    qivKestoLog_PrintInitRecord(87);
+    qivKestoLog_PrintInitRecord(89);
+    const std::string thread = std::to_string(qivThread_GetCurrentId());
+    EXPECT_EQ(lines, std::vector<std::string>{"#QIVKESTO, 1000, " + thread + ", ExConfig, 0x1234ABCD, 0x00005678, 4096"});
+    qivKestoLog_ClearInitRecord(87);
+}
+
+TEST_F(QivKestoLogTest, GameVariableRecordsNameTheVariableByIdOrName)
+{
+    qivKestoLog_UpdateTimeStamp();
+    qivKestoLog_WriteGameVariableRecord(5, nullptr, 0.5f, QIVKESTO_LOG_GAME_VARIABLE_UNCHANGED);
+    EXPECT_TRUE(Drain().empty()) << "nothing while logging is off";
+
+    auto start = LogStartPacket(1u << 8);
+    ASSERT_EQ(qivKestoExMonitor_GetMonitor()->ExecuteCommand(start.data(), std::int64_t(start.size())), 1);
+    Drain();
+    qivKestoLog_WriteGameVariableRecord(5, nullptr, 0.5f, QIVKESTO_LOG_GAME_VARIABLE_UNCHANGED);
+    qivKestoLog_WriteGameVariableRecord(-1, "Speed", 1.0f, QIVKESTO_LOG_GAME_VARIABLE_NO_KCF);
+    const auto packets = Packets(Drain());
+    ASSERT_EQ(packets.size(), 2u);
+    const auto& byId = packets[0];
+    EXPECT_EQ(byId[7], 9);
+    EXPECT_EQ(Be(&byId[16], 2), 2169u);
+    EXPECT_EQ(Be(&byId[32], 2), 43u);
+    EXPECT_EQ(Be(&byId[34], 4), 5u);
+    EXPECT_EQ(Be(&byId[38], 2), 147u);
+    EXPECT_EQ(Be(&byId[40], 4), 0x3F000000u);
+    EXPECT_EQ(Be(&byId[44], 2), 128u);
+    EXPECT_EQ(byId[46], 1);
+    EXPECT_EQ(Be(&byId[47], 2), 274u);
+    const auto& byName = packets[1];
+    EXPECT_EQ(Be(&byName[32], 2), 148u);
+    EXPECT_EQ(Be(&byName[34], 2), 6u);
+    EXPECT_EQ(TextAt(byName, 36), "Speed");
+    EXPECT_EQ(Be(&byName[42], 2), 147u);
+    EXPECT_EQ(Be(&byName[44], 4), 0x3F800000u);
+    EXPECT_EQ(byName[50], 2);
+}
+
+TEST_F(QivKestoLogTest, ConcurrencyRecordsFromManyThreadsKeepDistinctNumbersAndTheFrameCount)
+{
+    auto start = LogStartPacket(1u << 4);
+    ASSERT_EQ(qivKestoExMonitor_GetMonitor()->ExecuteCommand(start.data(), std::int64_t(start.size())), 1);
+    Drain();
+    qivKestoLog_ResetFrameCount();
+    constexpr int kThreads = 4, kRecords = 20; // 80 records of 48 bytes fit the 4096-byte buffer
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (std::int32_t i = 0; i < kRecords; ++i) {
+                const QivKestoLogParam params[] = {{48, &i}};
+                qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, 5, 0, std::uint64_t(t), 0, 31, 1, params);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    const auto packets = Packets(Drain());
+    ASSERT_EQ(packets.size(), std::size_t(kThreads * kRecords));
+    std::vector<std::uint64_t> ids;
+    for (const auto& p : packets)
+        ids.push_back(Be(&p[40], 8));
+    std::sort(ids.begin(), ids.end());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], i);
+    EXPECT_EQ(qivKestoLog_GetFrameCount(), kThreads * kRecords);
 }

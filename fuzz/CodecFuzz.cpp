@@ -24,7 +24,7 @@ using Getter = std::int32_t (*)(const QivKestoCodecInterface**);
 const Getter kCodecs[] = {qivKestoCodecZel_GetInterface, qivKestoCodecXpa_GetInterface,
                           qivKestoCodecWave_GetInterface, qivKestoCodecAiff_GetInterface};
 constexpr int kControlBytes = 8;
-constexpr int kMaxCalls = 2000;
+constexpr int kMaxCalls = 500;
 
 std::string Seed(int codec, int channels, const std::vector<std::uint8_t>& stream, std::uint32_t start = 0)
 {

@@ -79,6 +79,7 @@ CodecDriveResult DriveCodec(const QivKestoCodecInterface* codec, const std::vect
         produced += made;
         offset += used;
         consumedTotal += used;
+        out.consumedBytes += used;
         if (!headerDone && consumedTotal >= info.dataOffset) {
             headerDone = true;
             offset = std::max(offset, startByte);

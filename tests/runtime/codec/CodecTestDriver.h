@@ -21,6 +21,7 @@ struct CodecDriveOptions {
 struct CodecDriveResult {
     std::int32_t result = 0; // the first failing decode result
     std::vector<std::vector<float>> samples;
+    std::int64_t consumedBytes = 0;
 };
 
 CodecDriveResult DriveCodec(const QivKestoCodecInterface* codec, const std::vector<std::uint8_t>& bytes,

@@ -230,6 +230,51 @@ TEST(QivXpaTest, OneCoefficientGivesAWindowedCosineInItsSubFrame)
     EXPECT_GT(checked, 30);
 }
 
+TEST(QivXpaTest, LoopsRepeatAndAStartInTheSecondPassWrapsIntoTheLoop)
+{
+    // Equal frames, so that the overlap carried into the loop start is the
+    // same on every pass.
+    Stream s = Silence(1, 3);
+    s.frameSize = 512;
+    s.loop = true;
+    s.loopStartFrame = 1;
+    s.loopEndFrame = 2;
+    for (auto& frame : s.frames) {
+        frame[0].scale[7] = 50;
+        frame[0].scale[60] = 45;
+        for (int sub = 0; sub < 8; ++sub) {
+            frame[0].values[sub][7] = 40 - 9 * sub;
+            frame[0].values[sub][60] = sub % 3 - 1;
+        }
+    }
+    const std::vector<std::uint8_t> bytes = XpaTestWriter::Write(s);
+    CodecDriveOptions options;
+    options.maxChannels = 1;
+    options.cutSeed = 4;
+    options.maxSamples = 500;
+    options.sampleCap = 3072 + 2 * 2048;
+    const CodecDriveResult looped = DriveCodec(Xpa(), bytes, options);
+    ASSERT_EQ(looped.result, 0);
+    const std::vector<float>& out = looped.samples[0];
+    ASSERT_GE(out.size(), 3072u + 2 * 2048u);
+    EXPECT_GT(std::fabs(out[1024 + 300]) + std::fabs(out[2048 + 700]), 1e-3);
+    for (std::size_t pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < 2048; ++i)
+            ASSERT_EQ(out[3072 + pass * 2048 + i], out[1024 + i]) << "pass " << pass + 2 << " at " << i;
+    }
+
+    // Sample 3372 lies 300 samples into the second pass: decoding starts at
+    // 1324, from the frame that holds it, with the samples a whole decode
+    // gives there.
+    options.startSample = 3072 + 300;
+    options.sampleCap = 3072 - 1324;
+    const CodecDriveResult started = DriveCodec(Xpa(), bytes, options);
+    ASSERT_EQ(started.result, 0);
+    ASSERT_GE(started.samples[0].size(), 3072u - 1324u);
+    for (std::size_t i = 0; i < 3072 - 1324; ++i)
+        ASSERT_EQ(started.samples[0][i], out[1324 + i]) << i;
+}
+
 TEST(QivXpaTest, PluginRefusesAHeaderItCannotDecode)
 {
     Stream s = Silence(3, 1);

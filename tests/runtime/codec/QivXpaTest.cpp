@@ -6,6 +6,7 @@
 #include "tests/runtime/codec/CodecTestDriver.h"
 #include "tests/runtime/codec/XpaTestWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -257,7 +258,10 @@ TEST(QivXpaTest, LoopsRepeatAndAStartInTheSecondPassWrapsIntoTheLoop)
     ASSERT_EQ(looped.result, 0);
     const std::vector<float>& out = looped.samples[0];
     ASSERT_GE(out.size(), 3072u + 2 * 2048u);
-    EXPECT_GT(std::fabs(out[1024 + 300]) + std::fabs(out[2048 + 700]), 1e-3);
+    float peak = 0.0f;
+    for (std::size_t i = 1024; i < 3072; ++i)
+        peak = std::max(peak, std::fabs(out[i]));
+    EXPECT_GT(peak, 1e-3f);
     for (std::size_t pass = 0; pass < 2; ++pass) {
         for (std::size_t i = 0; i < 2048; ++i)
             ASSERT_EQ(out[3072 + pass * 2048 + i], out[1024 + i]) << "pass " << pass + 2 << " at " << i;

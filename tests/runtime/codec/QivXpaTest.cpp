@@ -241,7 +241,7 @@ TEST(QivXpaTest, LoopsRepeatAndAStartInTheSecondPassWrapsIntoTheLoop)
     s.loopStartFrame = 1;
     s.loopEndFrame = 2;
     for (auto& frame : s.frames) {
-        frame[0].scale[7] = 50;
+        frame[0].scale[7] = 63;
         frame[0].scale[60] = 45;
         for (int sub = 0; sub < 8; ++sub) {
             frame[0].values[sub][7] = 40 - 9 * sub;

@@ -50,6 +50,12 @@ qiv_compile_alone(build/orchestration
   descriptions/KfMakeKcfJsonFile.cpp)
 qiv_compile_alone(script
   KfApiMessage.cpp)
+qiv_compile_alone(runtime
+  codec/QivKestoCodec.cpp
+  codec/QivKestoCodecPcm.cpp
+  codec/QivKestoCodecXpa.cpp
+  codec/QivKestoCodecZel.cpp
+  codec/QivXpa.cpp)
 if(QIV_BUILD_TESTS)
   qiv_compile_alone(tests/app
     CommandlineSafeSaveTest.cpp)
@@ -73,6 +79,11 @@ if(QIV_BUILD_TESTS)
     KfOoDspFxBuiltinTest.cpp
     KfOoDspFxTest.cpp
     KfPlaybackLengthTest.cpp)
+  qiv_compile_alone(tests/runtime
+    codec/QivKestoCodecPcmTest.cpp
+    codec/QivKestoCodecTest.cpp
+    codec/QivKestoCodecZelTest.cpp
+    codec/QivXpaTest.cpp)
   qiv_compile_alone(tests/project
     KfProjectWriterTest.cpp
     KfSearchObjectUtilityTest.cpp

@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 source tools/phase.sh
 source tools/sanitize-build.sh
 
-targets=(xml_tree csv_tree midi converter project csv_import script_request morna wave_stream)
+targets=(xml_tree csv_tree midi converter project csv_import script_request morna wave_stream codec)
 wanted="${1:-all}"
 seconds="${2:-60}"
 total=""
@@ -65,7 +65,7 @@ seed() {
         -exec cp {} "$folder"/ \; ;;
     morna)
       printf 'QIVMORNA\x02\x00\x00\x00\x00\x9c\x38%0256d' 0 >"$folder/two-literals" ;;
-    converter | project | script_request)
+    converter | project | script_request | codec)
       QIV_FUZZ_SEEDS="$PWD/$folder" "$bin/fuzz_$target" >/dev/null 2>&1 ;;
   esac
   # Inputs of faults found before, kept in the repository.

@@ -9,7 +9,7 @@
 #include <regex>
 
 #include "WaveTestImages.h"
-#include "ZelTestDecoder.h"
+#include "ZelRuntimeDecode.h"
 #include "build/encode/EncoderCalls.h"
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfMakeKwb.h"
@@ -138,9 +138,8 @@ TEST_F(MaterialEncode, WavZelAndOpusEncodeAndTheSecondRunIsACacheHit)
             ASSERT_EQ(samples.size(), 2u * 44100u);
             EXPECT_EQ(samples[2 * 500 + 1], Tone(500, 1));
         } else if (type == EncodeType::ZEL) {
-            auto key = QivEncoders::Zel::KeyFromU64(setting.Key);
-            QivTest::ZelDecoded decoded = QivTest::DecodeZel(std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
-                                                             key.Start, key.Multiplier, key.Addend);
+            QivTest::ZelDecoded decoded =
+                QivTest::DecodeZel(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), setting.Key);
             ASSERT_TRUE(decoded.Valid);
             EXPECT_EQ(decoded.Channels, 2);
             EXPECT_EQ(decoded.TotalSamples, 44100u);

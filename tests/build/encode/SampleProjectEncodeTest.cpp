@@ -4,7 +4,7 @@
 #include <set>
 
 #include "WaveTestImages.h"
-#include "ZelTestDecoder.h"
+#include "ZelRuntimeDecode.h"
 #include "build/encode/EncoderCalls.h"
 #include "build/encode/KfMakeKwb.h"
 #include "framework/objects/Selka2Tree.h"
@@ -150,9 +150,8 @@ TEST_F(SampleProjectEncode, EachMaterialGetsItsCodecAndASecondRunEncodesNothing)
         EXPECT_EQ(s.Material->GetSamplingRate(), 22050u) << "analysed before encoding";
         switch (s.CodecNumber) {
         case 0: {
-            auto key = QivEncoders::Zel::KeyFromU64(s.Key);
-            QivTest::ZelDecoded decoded = QivTest::DecodeZel(std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
-                                                             key.Start, key.Multiplier, key.Addend);
+            QivTest::ZelDecoded decoded =
+                QivTest::DecodeZel(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), s.Key);
             EXPECT_TRUE(decoded.Valid);
             EXPECT_EQ(decoded.Channels, 1);
             codecs.insert("ZEL");

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <random>
 
-#include "ZelTestDecoder.h"
+#include "ZelRuntimeDecode.h"
 #include "zel/ZelEncoderCore.h"
 
 namespace {
@@ -92,8 +92,7 @@ RoundTrip EncodeAndDecode(const ZelInput& input, std::uint64_t key, std::uint64_
 {
     RoundTrip r;
     r.encoded = EncodeZel(input, KeyFromU64(key));
-    ZelKey k = KeyFromU64(decodeKey);
-    r.decoded = QivTest::DecodeZel(r.encoded.Bytes, k.Start, k.Multiplier, k.Addend);
+    r.decoded = QivTest::DecodeZel(r.encoded.Bytes, decodeKey);
     return r;
 }
 

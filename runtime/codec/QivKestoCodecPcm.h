@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+// Uncompressed waveforms: RIFF/WAVE (little-endian, with the extensible
+// format) and FORM/AIFF (big-endian; AIFF-C is not accepted). The chunk
+// parsers read only the fields the plug-ins report and decode with.
+
+struct QivKestoWaveParseResult {
+    std::uint32_t fileSize; // RIFF size + 8
+    std::int32_t formatTag;
+    std::int32_t numChannels;
+    std::int32_t samplingRate;
+    std::int32_t blockAlign;
+    std::int32_t bitsPerSample;
+    std::int32_t validBits;
+    std::uint32_t channelMask;
+    std::uint32_t subFormat; // first word of the sub-format identifier
+    std::uint32_t factSamples;
+    std::int32_t hasLoop;
+    std::uint32_t loopStart;
+    std::uint32_t loopLength;
+    std::uint32_t dataOffset; // 0: no "data" chunk in the given bytes
+    std::uint32_t dataSize;
+    std::uint32_t loopStartByte;
+    std::uint32_t loopBytes;
+};
+
+struct QivKestoAiffParseResult {
+    std::uint32_t fileSize; // FORM size + 8
+    std::int32_t numChannels;
+    std::uint32_t sampleFrames;
+    std::int32_t bitsPerSample;
+    std::int32_t samplingRate;
+    const std::uint8_t* markers;
+    std::int32_t markerSize;
+    std::int32_t playMode;
+    std::int32_t beginMarker;
+    std::int32_t endMarker;
+    std::int32_t hasLoop;
+    std::uint32_t loopStart;
+    std::uint32_t loopLength;
+    std::uint32_t dataOffset; // 0: no "SSND" chunk in the given bytes
+    std::uint32_t dataSize;
+    std::uint32_t loopStartByte;
+    std::uint32_t loopBytes;
+};
+
+// The bytes examined (positive), or -1 when the header is refused.
+std::int32_t qivKestoWave_ParseHeader(const void* bytes, std::int32_t length, QivKestoWaveParseResult* result);
+std::int32_t qivKestoAiff_ParseHeader(const void* bytes, std::int32_t length, QivKestoAiffParseResult* result);
+// The 80-bit extended rate, truncated to an integer; 0 for values that do
+// not fit a positive 32-bit integer.
+std::int32_t qivKestoAiff_ReadExtended(const std::uint8_t* bytes);

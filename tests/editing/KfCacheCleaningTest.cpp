@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build/orchestration/KfMakeKestoFile.h"
 #include "editing/KfCacheCleaning.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfQuestionPrompt.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
+namespace KfMakeBinary = Qivx::Zel2::QivKestoForge::KfMakeBinary;
 
 // Answers every question with `yes` and keeps what it was asked.
 class ScriptedPrompt final : public IKfQuestionPrompt {
@@ -118,6 +120,71 @@ TEST_F(CacheCleaningTest, LinksAreRemovedNotFollowed)
         EXPECT_TRUE(Utils::DeleteCleanEntry(entry));
     EXPECT_FALSE(QFileInfo(QString::fromStdString(Path("Game_Cache/Link"))).isSymLink());
     EXPECT_TRUE(Exists("Outside/keep.txt"));
+}
+
+TEST_F(CacheCleaningTest, CueSheetCacheFoldersListFiveNamesAndDots)
+{
+    auto* unit = tree.AddWorkUnit("Unit");
+    std::vector<KfOoCueSheet*> sheets;
+    for (int i = 0; i < 6; ++i)
+        sheets.push_back(tree.Add<KfOoCueSheet>(QivTest::ProjectTreeBuilder::CueSheetFolderOf(unit),
+                                                "S" + std::to_string(i)));
+    Utils::DeleteCueSheetCacheFolders(&tree.Core(), sheets);
+    EXPECT_TRUE(prompt.asked.empty());
+    EXPECT_EQ(tree.Context().LinesOfLevel(3), std::vector<std::string>{"Not Found Delete Cache Folder."});
+
+    for (int i = 0; i < 6; ++i)
+        Touch("Game_Cache/Unit_S" + std::to_string(i) + "/x.bin");
+    prompt.yes = false;
+    Utils::DeleteCueSheetCacheFolders(&tree.Core(), sheets);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0], "Delete 6 cache files below. (You cannot undo this process.)\nIs it OK?\n"
+                               "Unit_S0,\nUnit_S1,\nUnit_S2,\nUnit_S3,\nUnit_S4,\n.\n.\n.");
+    EXPECT_TRUE(Exists("Game_Cache/Unit_S5"));
+    prompt.yes = true;
+    Utils::DeleteCueSheetCacheFolders(&tree.Core(), sheets);
+    EXPECT_FALSE(Exists("Game_Cache/Unit_S5"));
+}
+
+TEST_F(CacheCleaningTest, OutputFoldersOfFourAndFiveTargets)
+{
+    auto* unit = tree.AddWorkUnit("Unit");
+    auto* sheet = tree.Add<KfOoCueSheet>(QivTest::ProjectTreeBuilder::CueSheetFolderOf(unit), "Sheet");
+    KfMakeBinary::KfMakeKestoFile maker(&tree.Core());
+    std::vector<KfOoTargetConfigBase*> targets;
+    std::vector<std::string> folders;
+    for (int i = 0; i < 5; ++i) {
+        targets.push_back(tree.Add<KfOoTargetConfigPc>(tree.Global(), "T" + std::to_string(i)));
+        const std::string kcb = maker.GetKcbPath(sheet, KfMakeBinary::BuildKind::kBinaryNormal, nullptr,
+                                                 targets.back(), false, false);
+        Touch(kcb.substr(dir.path().size() + 1));
+        folders.push_back(QFileInfo(QString::fromStdString(kcb)).absolutePath().toStdString());
+    }
+    prompt.yes = false;
+    Utils::CleanCueSheetOutputFolders(&tree.Core(), std::vector<KfOoTargetConfigBase*>(targets.begin(), targets.begin() + 4),
+                                      {}, {sheet}, false);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].find("..."), std::string::npos);
+    EXPECT_NE(prompt.asked[0].find("\n\"" + folders[3] + "\","), std::string::npos);
+
+    prompt.yes = true;
+    Utils::CleanCueSheetOutputFolders(&tree.Core(), targets, {}, {sheet}, false);
+    EXPECT_NE(prompt.asked[1].find("\"" + folders[4] + "\",...\n5 folders."), std::string::npos);
+    for (const std::string& folder : folders)
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder))) << folder;
+}
+
+TEST_F(CacheCleaningTest, ConsolePromptDeletesNothingAndLogsTheQuestion)
+{
+    KfLoggedQuestionPrompt console(&tree.Core());
+    tree.Core().SetPrompt(&console);
+    Touch("Game_Cache/f0");
+    Utils::DeleteCacheFiles(&tree.Core(), {Path("Game_Cache/f0")});
+    EXPECT_TRUE(Exists("Game_Cache/f0"));
+    bool logged = false;
+    for (const auto& [level, text] : tree.Context().Lines())
+        logged = logged || text.find("Delete 1 cache files below.") != std::string::npos;
+    EXPECT_TRUE(logged);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "editing/KfCacheCleaning.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfQuestionPrompt.h"
+#include "model/KfObjectTreeQuery.h"
+#include "tests/project/ProjectSaveTestSupport.h"
 #include "tests/project/ProjectTreeBuilder.h"
 
 namespace {
@@ -185,6 +188,39 @@ TEST_F(CacheCleaningTest, ConsolePromptDeletesNothingAndLogsTheQuestion)
     for (const auto& [level, text] : tree.Context().Lines())
         logged = logged || text.find("Delete 1 cache files below.") != std::string::npos;
     EXPECT_TRUE(logged);
+}
+
+// The sample's waveforms encode to cache files; a file that two jobs name
+// (the same target given twice) is asked about and deleted once.
+TEST(CacheCleaningSampleTest, CacheFilesOfTheJobsAreListedOnce)
+{
+    QivTest::LoadedSampleProject project;
+    KfCoreManager& core = project.Context().Core();
+    ScriptedPrompt prompt;
+    core.SetPrompt(&prompt);
+    auto targets = Qivx::Zel2::QivKestoForge::CollectChildrenOfType<KfOoTargetConfigBase>(project.Root(), true, true);
+    auto sheets = Qivx::Zel2::QivKestoForge::CollectChildrenOfType<KfOoCueSheet>(project.Root(), true, false);
+    ASSERT_FALSE(targets.empty());
+    targets.resize(1);
+    const auto jobs = Utils::CollectEncodeJobs(&core, targets, {}, sheets);
+    ASSERT_FALSE(jobs.empty());
+    std::vector<std::string> files;
+    for (const auto& job : jobs)
+        for (const std::string& path : {job.Setting.OutputPath, job.Setting.PrefetchPath})
+            if (!path.empty() && std::find(files.begin(), files.end(), path) == files.end()) {
+                QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+                QFile(QString::fromStdString(path)).open(QIODevice::WriteOnly);
+                files.push_back(path);
+            }
+
+    Utils::CleanCueSheetCacheFiles(&core, {targets[0], targets[0]}, {}, sheets);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_NE(prompt.asked[0].find("Delete " + std::to_string(files.size()) + " cache files below."),
+              std::string::npos)
+        << prompt.asked[0];
+    for (const std::string& path : files)
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path))) << path;
+    core.SetPrompt(nullptr);
 }
 
 } // namespace

@@ -165,11 +165,12 @@ void DeleteCueSheetCacheFolders(KfCoreManager* coreManager, const std::vector<Kf
         if (cache.empty() || !IsPlainFolderName(name))
             continue;
         const std::string folder = cache + "/" + name;
-        if (!ExistsOrIsLink(folder) || Contains(found, Absolute(folder)))
+        const std::string absolute = Absolute(folder);
+        if (!ExistsOrIsLink(folder) || Contains(found, absolute))
             continue;
-        found.push_back(Absolute(folder));
+        found.push_back(absolute);
         if (shown.size() < 5)
-            shown.push_back(name + ",");
+            shown.push_back(absolute + ",");
     }
     if (found.empty()) {
         SendLog(coreManager, KfLogWarning, "Not Found Delete Cache Folder.");

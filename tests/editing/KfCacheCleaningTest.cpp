@@ -141,8 +141,11 @@ TEST_F(CacheCleaningTest, CueSheetCacheFoldersListFiveNamesAndDots)
     prompt.yes = false;
     Utils::DeleteCueSheetCacheFolders(&tree.Core(), sheets);
     ASSERT_EQ(prompt.asked.size(), 1u);
-    EXPECT_EQ(prompt.asked[0], "Delete 6 cache files below. (You cannot undo this process.)\nIs it OK?\n"
-                               "Unit_S0,\nUnit_S1,\nUnit_S2,\nUnit_S3,\nUnit_S4,\n.\n.\n.");
+    std::string listing;
+    for (int i = 0; i < 5; ++i)
+        listing += Path("Game_Cache/Unit_S" + std::to_string(i)) + ",\n";
+    EXPECT_EQ(prompt.asked[0],
+              "Delete 6 cache files below. (You cannot undo this process.)\nIs it OK?\n" + listing + ".\n.\n.");
     EXPECT_TRUE(Exists("Game_Cache/Unit_S5"));
     prompt.yes = true;
     Utils::DeleteCueSheetCacheFolders(&tree.Core(), sheets);

@@ -1,14 +1,18 @@
 #include "editing/KfCacheCleaning.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include "build/encode/WaveformEncodeSetting.h"
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "editing/KfEditingUtility.h"
 #include "framework/utilities/FileUtility.h"
+#include "project/KfModelIncludes.h"
+#include "project/core/KfCoreEventArgs.h"
 #include "project/core/KfCoreManager.h"
 #include "project/core/KfQuestionPrompt.h"
 
@@ -54,6 +58,27 @@ bool IsPlainFolderName(const std::string& name)
            name.find('\\') == std::string::npos;
 }
 
+bool Contains(const std::vector<std::string>& list, const std::string& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+bool ExistsOrIsLink(const std::string& path)
+{
+    return FileUtility::Exists(path) || QFileInfo(QString::fromStdString(path)).isSymLink();
+}
+
+// Progress goes out only every hundredth file, so that reporting does not
+// slow a large clean down.
+void ReportProgress(KfCoreManager* coreManager, std::size_t done, std::size_t count)
+{
+    if (!coreManager || done % 100 != 0)
+        return;
+    // The manager owns the event once it is sent.
+    coreManager->NotifyProgress(
+        nullptr, new KfProgressEventArgs(0, "Delete files...", static_cast<int>(done), static_cast<int>(count)));
+}
+
 } // namespace
 
 namespace Utils {
@@ -82,11 +107,147 @@ std::vector<std::string> GetCleanBuildCacheEntries(KfCoreManager* coreManager)
     return entries;
 }
 
+KfMakeBinary::EncodeJobList CollectEncodeJobs(KfCoreManager* coreManager,
+                                              const std::vector<KfOoTargetConfigBase*>& targets,
+                                              const std::vector<KfOoLanguageSetting*>& languages,
+                                              const std::vector<KfOoCueSheet*>& cueSheets)
+{
+    KfMakeBinary::EncodeJobList jobs;
+    auto collect = [&](KfOoTargetConfigBase* target, KfOoLanguageSetting* language, KfOoCueSheet* cueSheet) {
+        KfMakeBinary::KfMakeKwb maker(coreManager, cueSheet, target, nullptr);
+        maker.SetLanguage(language, languages);
+        auto [collected, found] = maker.CollectEncodeJobs();
+        if (!collected)
+            return;
+        for (auto& job : found)
+            jobs.push_back(std::move(job));
+    };
+    // With languages there is no pass without one: each language's files
+    // are all its cue sheets use.
+    for (KfOoTargetConfigBase* target : targets) {
+        if (languages.empty()) {
+            for (KfOoCueSheet* cueSheet : cueSheets)
+                collect(target, nullptr, cueSheet);
+            continue;
+        }
+        for (KfOoLanguageSetting* language : languages)
+            for (KfOoCueSheet* cueSheet : cueSheets)
+                collect(target, language, cueSheet);
+    }
+    return jobs;
+}
+
+void CleanCueSheetCacheFiles(KfCoreManager* coreManager, const std::vector<KfOoTargetConfigBase*>& targets,
+                             const std::vector<KfOoLanguageSetting*>& languages,
+                             const std::vector<KfOoCueSheet*>& cueSheets)
+{
+    std::vector<std::string> paths;
+    for (const auto& job : CollectEncodeJobs(coreManager, targets, languages, cueSheets)) {
+        const std::string& cacheFile = job.Setting.OutputPath;
+        const std::string& secondFile = job.Setting.PrefetchPath;
+        if (!Contains(paths, cacheFile))
+            paths.push_back(cacheFile);
+        if (!secondFile.empty() && !Contains(paths, secondFile))
+            paths.push_back(secondFile);
+    }
+    DeleteCacheFiles(coreManager, paths);
+}
+
+void DeleteCueSheetCacheFolders(KfCoreManager* coreManager, const std::vector<KfOoCueSheet*>& cueSheets)
+{
+    KfMakeBinary::KfMakeKestoFile maker(coreManager);
+    const std::string cache = maker.GetCacheFolderPath();
+    std::vector<std::string> found;
+    std::vector<std::string> shown;
+    for (KfOoCueSheet* cueSheet : cueSheets) {
+        const std::string name = KfMakeBinary::GetCacheSubFolderName(cueSheet);
+        // Only a folder directly inside the cache folder is ever deleted.
+        if (cache.empty() || !IsPlainFolderName(name))
+            continue;
+        const std::string folder = cache + "/" + name;
+        const std::string absolute = Absolute(folder);
+        if (!ExistsOrIsLink(folder) || Contains(found, absolute))
+            continue;
+        found.push_back(absolute);
+        if (shown.size() < 5)
+            shown.push_back(absolute + ",");
+    }
+    if (found.empty()) {
+        SendLog(coreManager, KfLogWarning, "Not Found Delete Cache Folder.");
+        return;
+    }
+    if (shown.size() < found.size())
+        shown.insert(shown.end(), {".", ".", "."});
+    std::string listing;
+    for (const std::string& entry : shown)
+        listing += (listing.empty() ? "" : "\n") + entry;
+    if (!Ask(coreManager, "Delete Cache File",
+             "Delete " + std::to_string(found.size()) +
+                 " cache files below. (You cannot undo this process.)\nIs it OK?\n" + listing))
+        return;
+    for (const std::string& folder : found)
+        DeleteCleanEntry(folder);
+}
+
+void CleanCueSheetOutputFolders(KfCoreManager* coreManager, const std::vector<KfOoTargetConfigBase*>& targets,
+                                const std::vector<KfOoLanguageSetting*>& languages,
+                                const std::vector<KfOoCueSheet*>& cueSheets, bool followCueSheetHierarchy)
+{
+    KfMakeBinary::KfMakeKestoFile maker(coreManager);
+    // Without a build root the output paths would fall outside any build.
+    if (maker.GetBuildRootPath().empty()) {
+        Tell(coreManager, "Error", "The build root is not set; nothing is deleted.");
+        return;
+    }
+    std::vector<std::string> listed;
+    std::vector<std::string> folders;
+    auto visit = [&](KfOoTargetConfigBase* target, KfOoLanguageSetting* language, KfOoCueSheet* cueSheet) {
+        for (auto kind : {KfMakeBinary::BuildKind::kBinaryNormal, KfMakeBinary::BuildKind::kBinaryInGamePreview}) {
+            const std::string kcb =
+                maker.GetKcbPath(cueSheet, kind, language, target, followCueSheetHierarchy, false);
+            const std::string folder = FileUtility::GetDirectoryPath(kcb);
+            if (folder.empty() || Contains(listed, folder))
+                continue;
+            listed.push_back(folder);
+            if (ExistsOrIsLink(folder))
+                folders.push_back(Absolute(folder));
+        }
+    };
+    for (KfOoTargetConfigBase* target : targets) {
+        if (languages.empty()) {
+            for (KfOoCueSheet* cueSheet : cueSheets)
+                visit(target, nullptr, cueSheet);
+            continue;
+        }
+        for (KfOoLanguageSetting* language : languages)
+            for (KfOoCueSheet* cueSheet : cueSheets)
+                visit(target, language, cueSheet);
+    }
+    if (folders.empty()) {
+        Tell(coreManager, "Error", "Not Found Delete folders.");
+        return;
+    }
+    std::string listing;
+    for (std::size_t i = 0; i < folders.size() && i < 5; ++i)
+        listing += "\n" + Quoted(folders[i]) + ",";
+    if (folders.size() >= 5)
+        listing += "...\n" + std::to_string(folders.size()) + " folders.";
+    if (!Ask(coreManager, "Delete Cache File",
+             "Delete folders below. (You cannot undo this process.) Is it OK?\n" + listing))
+        return;
+    for (const std::string& folder : folders) {
+        if (DeleteCleanEntry(folder))
+            SendLog(coreManager, KfLogInfo, "Delete file " + Quoted(folder));
+        else
+            SendLog(coreManager, KfLogError, "Failed to delete file " + Quoted(folder));
+    }
+}
+
 void DeleteCacheFiles(KfCoreManager* coreManager, const std::vector<std::string>& paths)
 {
     std::vector<std::string> existing;
     for (const std::string& path : paths)
-        if (FileUtility::Exists(path) || QFileInfo(QString::fromStdString(path)).isSymLink())
+        if (!path.empty() && ExistsOrIsLink(path))
             existing.push_back(Absolute(path));
     if (existing.empty()) {
         Tell(coreManager, "Error", "Not Found Delete Cache File.");
@@ -106,7 +267,9 @@ void DeleteCacheFiles(KfCoreManager* coreManager, const std::vector<std::string>
              "Delete " + std::to_string(count) + " cache files below. (You cannot undo this process.)\nIs it OK?\n" +
                  listing))
         return;
-    for (const std::string& path : existing) {
+    for (std::size_t i = 0; i < existing.size(); ++i) {
+        const std::string& path = existing[i];
+        ReportProgress(coreManager, i, count);
         if (DeleteCleanEntry(path))
             SendLog(coreManager, KfLogInfo, "Deleted File " + Quoted(path));
         else

@@ -3,15 +3,38 @@
 #include <string>
 #include <vector>
 
+#include "build/encode/KfMakeKwb.h"
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class KfCoreManager;
+class KfOoCueSheet;
+class KfOoLanguageSetting;
+class KfOoTargetConfigBase;
 
 namespace Utils {
 
 // What a clean build deletes: the cache folder's sub-folders except the
 // preview cache, then its files. Empty when there is no cache folder.
 std::vector<std::string> GetCleanBuildCacheEntries(KfCoreManager* coreManager);
+
+// The encode jobs of every cue sheet for every target and language (only
+// with a language when there are any); a failed collection adds none.
+KfMakeBinary::EncodeJobList CollectEncodeJobs(KfCoreManager* coreManager,
+                                              const std::vector<KfOoTargetConfigBase*>& targets,
+                                              const std::vector<KfOoLanguageSetting*>& languages,
+                                              const std::vector<KfOoCueSheet*>& cueSheets);
+// Deletes, after asking, the cache files those jobs encode to.
+void CleanCueSheetCacheFiles(KfCoreManager* coreManager, const std::vector<KfOoTargetConfigBase*>& targets,
+                             const std::vector<KfOoLanguageSetting*>& languages,
+                             const std::vector<KfOoCueSheet*>& cueSheets);
+// Deletes, after asking, each cue sheet's folder in the encode cache.
+void DeleteCueSheetCacheFolders(KfCoreManager* coreManager, const std::vector<KfOoCueSheet*>& cueSheets);
+// Deletes, after asking, the folders that hold the cue sheets' KCBs, normal
+// and in-game preview.
+void CleanCueSheetOutputFolders(KfCoreManager* coreManager, const std::vector<KfOoTargetConfigBase*>& targets,
+                                const std::vector<KfOoLanguageSetting*>& languages,
+                                const std::vector<KfOoCueSheet*>& cueSheets, bool followCueSheetHierarchy);
 
 // Deletes the existing ones of `paths` after asking, logging each outcome.
 void DeleteCacheFiles(KfCoreManager* coreManager, const std::vector<std::string>& paths);

@@ -12,6 +12,8 @@
 #include "editing/KfEditingUtility.h"
 #include "framework/components/UpdateObjectData.h"
 #include "framework/objects/Selka2Tree.h"
+#include "model/KfDspSettingsUtility.h"
+#include "model/KfObjectQueries.h"
 #include "model/KfOoToolConfig.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
@@ -159,6 +161,92 @@ void ClearStartBlocks(KfOoCueSynthActionTrack* track, const QVariant& value, KfC
     }
 }
 
+// A new selector makes the tracks' labels of another selector meaningless.
+// False when the cue has no project root to resolve the variable from.
+bool ClearSelectorLabels(KfOoCueSynth* synth, const QVariant& value, KfCoreManager* coreManager,
+                         Core::ComponentBase* sender)
+{
+    bool hasRoot = false;
+    Selka2Object* named = ResolveReference(synth, value, hasRoot);
+    if (!hasRoot)
+        return false;
+    if (!named || !IsExactly<KfOoSelector>(named))
+        return true;
+    std::vector<KfOoCueSynthTrack*> tracks;
+    for (Selka2Object* child = synth->GetFirstChild(); child; child = child->GetNextSibling())
+        if (auto* track = dynamic_cast<KfOoCueSynthTrack*>(child))
+            tracks.push_back(track);
+    bool clear = synth->GetSwitchVariable() && IsExactly<KfOoSelector>(synth->GetSwitchVariable());
+    for (std::size_t i = 0; !clear && i < tracks.size(); ++i) {
+        const KfOoSelectorLabel* label = tracks[i]->GetSelectorLabel();
+        const Selka2Object* selector = label ? label->GetParent() : nullptr;
+        clear = selector && selector != named;
+    }
+    if (!clear)
+        return true;
+    for (KfOoCueSynthTrack* track : tracks)
+        ApplyInGroup(coreManager,
+                     ChangeOf(track, "SelectorLabel", Selka2Variant(static_cast<Selka2Object*>(nullptr))), sender);
+    return true;
+}
+
+// A TAVEN takes its control from a TAVEN control or a game variable; the
+// object named decides which of the two fields changes.
+void SetTavenControlField(KfOoTaven* taven, const QVariant& value, KfCoreManager* coreManager,
+                          Core::ComponentBase* sender)
+{
+    bool hasRoot = false;
+    Selka2Object* named = ResolveReference(taven, value, hasRoot);
+    const char* key = nullptr;
+    if (dynamic_cast<KfOoTavenControl*>(named))
+        key = "TavenControl";
+    else if (dynamic_cast<KfOoGameVariable*>(named))
+        key = "GlobalTavenControl";
+    else if (!named && taven->GetControlLinkKind() == 0)
+        key = "TavenControl";
+    else if (!named && taven->GetControlLinkKind() == 1)
+        key = "GlobalTavenControl";
+    if (key)
+        ApplyInGroup(coreManager, ChangeOf(taven, key, Selka2Variant(named)), sender);
+}
+
+// Switching the current mixer or snapshot changes which snapshot each bus
+// shows.
+void UpdateBusSnapshots(KfOoUserSettings* settings, const QVariant& value, const std::string& key,
+                        KfCoreManager* coreManager, Core::ComponentBase* sender)
+{
+    bool hasRoot = false;
+    Selka2Object* named = ResolveReference(settings, value, hasRoot);
+    auto* snapshot = dynamic_cast<KfOoDspSettingSnapshot*>(named);
+    Core::UpdateObjectList changes;
+    auto showNone = [&](const KfOoDspSetting* setting) {
+        if (!setting)
+            return;
+        for (KfOoDspBus* bus : KfDspSettingsUtility::GetDirectBuses(setting))
+            if (auto change = ChangeOf(bus, "AppliedSnapshot", Selka2Variant(static_cast<Selka2Object*>(nullptr))))
+                changes.push_back(*change);
+    };
+    if (key != "CurrentDspSetting" && snapshot) {
+        // Only IR-reverb effects that register the field follow a snapshot.
+        for (KfOoDspBus* bus : KfDspSettingsUtility::GetDirectBuses(snapshot))
+            for (Selka2Object* child = bus->GetFirstChild(); child; child = child->GetNextSibling())
+                if (dynamic_cast<KfOoDspFxIRReverb*>(child))
+                    if (auto change = ChangeOf(child, "AppliedSnapshot", Selka2Variant(snapshot)))
+                        changes.push_back(*change);
+    } else if (key == "CurrentDspSettingSnapshot") {
+        showNone(settings->GetCurrentDspSetting());
+    } else if (key == "CurrentDspSetting") {
+        showNone(dynamic_cast<KfOoDspSetting*>(named));
+    } else {
+        const KfOoOutputPort* port = KfObjectQueries::FetchOutputPortFromReservedName(settings, "_pass_through");
+        showNone(port ? port->GetDefaultMixer() : nullptr);
+    }
+    coreManager->BeginUpdate("Update Bus Snapshot");
+    UpdateGroupGuard group(coreManager);
+    if (!changes.empty())
+        coreManager->SetFieldValues(std::move(changes), sender);
+}
+
 bool SetField(Selka2Object* object, const QVariant& value, const std::string& key, KfCoreManager* coreManager,
               Core::ComponentBase* sender)
 {
@@ -216,8 +304,12 @@ bool SetValueInternal(Selka2Object* object, const QVariant& value, const std::st
         return SetLockEditMaterial(static_cast<KfOoWaveformSubFolder*>(object), shown, fieldKey, coreManager,
                                    sender);
     RenameLinks(object, fieldKey, shown, coreManager, sender);
-    if (auto* synth = dynamic_cast<KfOoCueSynth*>(object); synth && fieldKey == "MuteFlag")
-        FollowMuteFlag(synth, shown, coreManager, sender);
+    if (auto* synth = dynamic_cast<KfOoCueSynth*>(object)) {
+        if (fieldKey == "MuteFlag")
+            FollowMuteFlag(synth, shown, coreManager, sender);
+        if (fieldKey == "SwitchVariable" && !ClearSelectorLabels(synth, shown, coreManager, sender))
+            return false;
+    }
     if (auto* track = dynamic_cast<KfOoCueSynthActionTrack*>(object); track && fieldKey == "TargetObject")
         ClearStartBlocks(track, shown, coreManager, sender);
     if (auto* block = dynamic_cast<KfOoBlock*>(object)) {
@@ -229,8 +321,17 @@ bool SetValueInternal(Selka2Object* object, const QVariant& value, const std::st
         if (fieldKey == "BlockEndPositionMs")
             return SetBlockEndPosition(block, shown, fieldKey, coreManager, sender);
     }
-    if (IsExactly<KfOoActionPlaybackParam>(object) && fieldKey == "ParameterType")
+    if (IsExactly<KfOoActionPlaybackParam>(object) && fieldKey == "ParameterType") {
         ResetActionParameters(static_cast<KfOoActionPlaybackParam*>(object), shown, coreManager, sender);
+    } else if (auto* taven = dynamic_cast<KfOoTaven*>(object);
+               taven && (fieldKey == "TavenControl" || fieldKey == "GlobalTavenControl")) {
+        SetTavenControlField(taven, shown, coreManager, sender);
+        return true;
+    } else if (auto* settings = dynamic_cast<KfOoUserSettings*>(object)) {
+        if (fieldKey == "CurrentDspSetting" || fieldKey == "CurrentDspSettingSnapshot" ||
+            fieldKey == "CurrentPassThroughSnapshot")
+            UpdateBusSnapshots(settings, shown, fieldKey, coreManager, sender);
+    }
     return SetField(object, shown, fieldKey, coreManager, sender);
 }
 

@@ -6,12 +6,14 @@
 #include "editing/KfEditValidation.h"
 #include "editing/KfEditingUtility.h"
 #include "model/KfObjectTreeQuery.h"
+#include "model/KfOoLegacyNames.h"
 #include "framework/components/UpdateObjectData.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
 #include "registry/KfAttributeLookups.h"
+#include "registry/KfFieldEditorAttribute.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
@@ -35,6 +37,37 @@ bool ApplyChange(Core::ComponentBase* sender, KfCore::KfCoreManager& manager, Se
     return set;
 }
 
+// Names scripts use for fields whose keys read differently; each applies
+// only to a class that registers the key.
+constexpr std::pair<const char*, const char*> kGeneralFieldAliases[] = {
+    {"TavenControlType", "TavenType"},
+    {"GraphType", "ControlDestinationType"},
+    {"CategoryCueLimitEnableFlag", "CueLimitEnableFlag"},
+    {"CategoryCueLimitNum", "CueLimits"},
+};
+
+// A bus-send flag of a voice parameter: "BusSendExUseFlag" and one digit
+// from 0 to 7, nothing else.
+bool IsBusSendFlagKey(const std::string& key)
+{
+    static const std::string prefix = "BusSendExUseFlag";
+    return key.size() == prefix.size() + 1 && key.compare(0, prefix.size(), prefix) == 0 &&
+           key.back() >= '0' && key.back() <= '7';
+}
+
+// Flags that are set from scripts although their editor shows them only
+// through another control.
+bool SkipsEditorCheck(Selka2Object* target, const std::string& key)
+{
+    if (IsBusSendFlagKey(key))
+        return dynamic_cast<KfCore::KfOoVoiceParam*>(target) != nullptr;
+    if (key == "XpaCutOffFrequencyFlag")
+        return dynamic_cast<KfCore::KfOoWaveformEncodeParam*>(target) != nullptr;
+    if (key == "PrefetchTimeEnableFlag")
+        return dynamic_cast<KfCore::KfOoWaveformEncodeParamCommon*>(target) != nullptr;
+    return false;
+}
+
 } // namespace
 
 std::string GetFieldKeyFromApiFieldName(const std::string& name, const ClassTypeInfo& classRecord)
@@ -43,8 +76,17 @@ std::string GetFieldKeyFromApiFieldName(const std::string& name, const ClassType
         return "VoicePoolCodecType";
     if (name == "StreamType" && classRecord.HasField("VoicePoolStreamType"))
         return "VoicePoolStreamType";
+    if (!classRecord.HasField(name)) {
+        bool found = false;
+        const std::string renamed = KfCore::FindRegisteredFieldKey(classRecord.GetTypeInfo(), name, found);
+        if (found && classRecord.HasField(renamed))
+            return renamed;
+    }
     if (name == "Name")
         return classRecord.HasField("DisplayName") ? "DisplayName" : "SelkaName";
+    for (const auto& [alias, key] : kGeneralFieldAliases)
+        if (name == alias && classRecord.HasField(key))
+            return key;
     return name;
 }
 
@@ -67,8 +109,14 @@ bool SetValue(Core::ComponentBase* sender, KfCore::KfCoreManager& manager, Selka
         qDebug() << "[KfApi::SetValue] a reference field is set through SetValueSelka:" << fieldKey.c_str();
         return false;
     }
-    if (!KfAttributes::GetFieldDisplayAttribute(classRecord, fieldKey))
+    const auto* display = KfAttributes::GetFieldDisplayAttribute(classRecord, fieldKey);
+    if (!display)
         return false;
+    if (!SkipsEditorCheck(target, fieldKey)) {
+        const auto* editor = KfAttributes::ResolveFieldEditorAttribute(classRecord, fieldKey, display);
+        if (!editor || editor->ReadOnly)
+            return false;
+    }
     const QVariant typed = FieldValueUtility::TextToQVariant(field.GetTypeInfo(), value);
     if (!typed.isValid())
         return false;

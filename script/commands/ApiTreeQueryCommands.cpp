@@ -3,6 +3,7 @@
 #include "project/KfModelIncludes.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/KfCoreManager.h"
+#include "script/KfApiArguments.h"
 #include "script/KfApiJson.h"
 #include "script/KfApiJsonWriter.h"
 #include "script/KfApiMessage.h"
@@ -21,43 +22,9 @@ namespace {
 // The event that tells the views a script selected an object.
 constexpr int kSelectObjectEvent = 21;
 
-// The second key is read only when the first reads empty.
-std::string GetEither(const QJsonObject& arguments, const char* first, const char* second)
-{
-    std::string text = GetJsonString(arguments, first);
-    return text.empty() ? GetJsonString(arguments, second) : text;
-}
-
 std::string TypeNameOf(const QJsonObject& arguments)
 {
     return GetEither(arguments, "object_type", "type");
-}
-
-KfOoBase* Resolve(KfApiObjectTable& table, const QJsonObject& arguments, const char* key)
-{
-    const std::string id = GetJsonString(arguments, key);
-    return id.empty() ? nullptr : table.FindObject(id);
-}
-
-// The root; with `strict` it must be the project root.
-KfOoBase* TakeRoot(KfCore::KfCoreManager& manager, bool strict, std::string& error)
-{
-    Selka2Object* root = manager.GetRootObject();
-    auto* base = dynamic_cast<KfOoBase*>(root);
-    if (base && (!strict || base->GetTypeInfo() == TypeInfoOf<KfCore::KfOoKestoForgeV2Root>()))
-        return base;
-    error = KfApiMessage::NotFound(TypeInfoOf<KfCore::KfOoKestoForgeV2Root>());
-    return nullptr;
-}
-
-// The class a script type name names; false, with the refusal, for none.
-bool ResolveType(const std::string& name, TypeInfo& type, std::string& error)
-{
-    type = GetTypeInfoFromApiTypeName(name);
-    if (type != TypeInfoOfVoid())
-        return true;
-    error = KfApiMessage::TypeNotAvailable(name);
-    return false;
 }
 
 template <class T>
@@ -70,6 +37,34 @@ KfOoBase* FirstChildOfExactly(Selka2Object* parent)
 }
 
 } // namespace
+
+KfOoBase* ApiTreeCommand::TakeRoot(KfCore::KfCoreManager& manager, bool strict)
+{
+    std::string error;
+    KfOoBase* root = GetRoot(manager, strict, error);
+    if (!root)
+        SetErrorMessage(error);
+    return root;
+}
+
+bool ApiTreeCommand::ResolveType(const std::string& name, TypeInfo& type)
+{
+    type = GetTypeInfoFromApiTypeName(name);
+    if (type != TypeInfoOfVoid())
+        return true;
+    SetErrorMessage(KfApiMessage::TypeNotAvailable(name));
+    return false;
+}
+
+bool ApiTreeCommand::Require(const QJsonObject& arguments, const char* first, const char* second, const char* what,
+                             std::string& text)
+{
+    std::string error;
+    text = GetRequired(arguments, first, second, what, error);
+    if (text.empty())
+        SetErrorMessage(error);
+    return !text.empty();
+}
 
 void ApiObjectResultCommand::Reset()
 {
@@ -112,38 +107,24 @@ bool ApiGetRoot::ParseArguments(KfApiObjectTable&, QJsonObject)
 
 bool ApiGetRoot::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
 {
-    std::string error;
-    found_ = TakeRoot(manager, false, error);
-    SetErrorMessage(error);
+    found_ = TakeRoot(manager, false);
     return found_ != nullptr;
 }
 
 bool ApiFindObject::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    start_ = StartKey() == std::string("parent") ? Resolve(table, arguments, "parent")
-                                                 : Resolve(table, arguments, "search_root");
+    start_ = StartKey() == std::string("parent") ? GetArgumentObject(table, arguments, "parent")
+                                                 : GetArgumentObject(table, arguments, "search_root");
     if (!start_ && StartKey() != std::string("parent"))
-        start_ = Resolve(table, arguments, "root");
-    typeName_ = TypeNameOf(arguments);
-    name_ = GetEither(arguments, "object_name", "name");
-    if (typeName_.empty()) {
-        SetErrorMessage(KfApiMessage::NotSpecified("Object type"));
-        return false;
-    }
-    if (name_.empty()) {
-        SetErrorMessage(KfApiMessage::NotSpecified("Object name"));
-        return false;
-    }
-    return true;
+        start_ = GetArgumentObject(table, arguments, "root");
+    return Require(arguments, "object_type", "type", "Object type", typeName_) &&
+           Require(arguments, "object_name", "name", "Object name", name_);
 }
 
 bool ApiFindObject::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
 {
-    std::string error;
     TypeInfo type = TypeInfoOfVoid();
-    const bool resolved = ResolveType(typeName_, type, error) && (start_ || (start_ = TakeRoot(manager, false, error)));
-    SetErrorMessage(error);
-    if (!resolved)
+    if (!ResolveType(typeName_, type) || !(start_ || (start_ = TakeRoot(manager, false))))
         return false;
     found_ = GetKfObject(start_, type, name_, Recursive());
     return true;
@@ -151,21 +132,18 @@ bool ApiFindObject::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager
 
 bool ApiFindObjects::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    start_ = StartKey() == std::string("parent") ? Resolve(table, arguments, "parent")
-                                                 : Resolve(table, arguments, "search_root");
+    start_ = StartKey() == std::string("parent") ? GetArgumentObject(table, arguments, "parent")
+                                                 : GetArgumentObject(table, arguments, "search_root");
     if (!start_ && StartKey() != std::string("parent"))
-        start_ = Resolve(table, arguments, "root");
+        start_ = GetArgumentObject(table, arguments, "root");
     typeName_ = TypeNameOf(arguments);
     return true;
 }
 
 bool ApiFindObjects::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
 {
-    std::string error;
     TypeInfo type = TypeInfoOfVoid();
-    const bool resolved = ResolveType(typeName_, type, error) && (start_ || (start_ = TakeRoot(manager, false, error)));
-    SetErrorMessage(error);
-    if (!resolved)
+    if (!ResolveType(typeName_, type) || !(start_ || (start_ = TakeRoot(manager, false))))
         return false;
     found_ = GetKfObjects(start_, type, Recursive());
     return true;
@@ -173,19 +151,16 @@ bool ApiFindObjects::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manage
 
 bool ApiGetParent::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    start_ = Resolve(table, arguments, "target");
+    start_ = GetArgumentObject(table, arguments, "target");
     typeName_ = TypeNameOf(arguments);
     return true;
 }
 
 bool ApiGetParent::Execute(Core::ComponentBase*, KfCore::KfCoreManager&)
 {
-    std::string error;
     TypeInfo type = TypeInfoOfVoid();
-    if (!ResolveType(typeName_, type, error)) {
-        SetErrorMessage(error);
+    if (!ResolveType(typeName_, type))
         return false;
-    }
     // The target itself is never the answer.
     for (Selka2Object* above = start_ ? start_->GetParent() : nullptr; above && !found_; above = above->GetParent())
         if (above->GetTypeInfo() == type)
@@ -201,7 +176,7 @@ void ApiTargetTextCommand::Reset()
 
 bool ApiTargetTextCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    target_ = Resolve(table, arguments, "target");
+    target_ = GetArgumentObject(table, arguments, "target");
     if (target_)
         return true;
     SetErrorMessage(KfApiMessage::TargetNotFound());
@@ -229,18 +204,12 @@ bool ApiGetTypeName::Execute(Core::ComponentBase*, KfCore::KfCoreManager&)
 
 bool ApiGetObjectFromPath::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
 {
-    name_ = GetJsonString(arguments, "object_path");
-    if (!name_.empty())
-        return true;
-    SetErrorMessage(KfApiMessage::NotSpecified("Object path"));
-    return false;
+    return Require(arguments, "object_path", "object_path", "Object path", name_);
 }
 
 bool ApiGetObjectFromPath::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
 {
-    std::string error;
-    KfOoBase* root = TakeRoot(manager, false, error);
-    SetErrorMessage(error);
+    KfOoBase* root = TakeRoot(manager, false);
     if (!root)
         return false;
     found_ = FindObjectByScriptPath(root, name_);
@@ -255,13 +224,10 @@ bool ApiGetGlobalFolder::ParseArguments(KfApiObjectTable&, QJsonObject arguments
 
 bool ApiGetGlobalFolder::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
 {
-    std::string error;
     TypeInfo type = TypeInfoOfVoid();
-    KfOoBase* root = TakeRoot(manager, false, error);
-    if (!root || !ResolveType(typeName_, type, error)) {
-        SetErrorMessage(error);
+    KfOoBase* root = TakeRoot(manager, false);
+    if (!root || !ResolveType(typeName_, type))
         return false;
-    }
     KfOoBase* global = FirstChildOfExactly<KfCore::KfOoGlobalFolder>(root);
     if (!global) {
         SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfCore::KfOoGlobalFolder>()));
@@ -282,7 +248,7 @@ bool ApiGetGlobalFolder::Execute(Core::ComponentBase*, KfCore::KfCoreManager& ma
 
 bool ApiWorkUnitQueryCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    start_ = Resolve(table, arguments, "workunit");
+    start_ = GetArgumentObject(table, arguments, "workunit");
     if (!start_) {
         SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfCore::KfOoWorkUnit>()));
         return false;
@@ -349,13 +315,12 @@ bool ApiGetProjectMaterialInfo::ParseArguments(KfApiObjectTable&, QJsonObject)
 
 bool ApiGetProjectMaterialInfo::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
 {
+    KfOoBase* root = TakeRoot(manager, true);
+    if (!root)
+        return false;
     std::string error;
-    KfOoBase* root = TakeRoot(manager, true, error);
-    bool ok = root != nullptr;
-    if (ok) {
-        found_ = KfCore::KfSearchObjectUtility::GetMaterialInfoFile(root);
-        ok = FoundOrFail(found_, TypeInfoOf<KfCore::KfOoMaterialInfoFile>(), error);
-    }
+    found_ = KfCore::KfSearchObjectUtility::GetMaterialInfoFile(root);
+    const bool ok = FoundOrFail(found_, TypeInfoOf<KfCore::KfOoMaterialInfoFile>(), error);
     SetErrorMessage(error);
     return ok;
 }
@@ -373,18 +338,12 @@ bool ApiGetProjectMaterialRootFolder::Execute(Core::ComponentBase* sender, KfCor
 
 bool ApiGetWorkUnit::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
 {
-    name_ = GetEither(arguments, "workunit_name", "name");
-    if (!name_.empty())
-        return true;
-    SetErrorMessage(KfApiMessage::NotSpecified("WorkUnit name"));
-    return false;
+    return Require(arguments, "workunit_name", "name", "WorkUnit name", name_);
 }
 
 bool ApiGetWorkUnit::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
 {
-    std::string error;
-    KfOoBase* root = TakeRoot(manager, true, error);
-    SetErrorMessage(error);
+    KfOoBase* root = TakeRoot(manager, true);
     if (!root)
         return false;
     for (KfCore::KfOoWorkUnit* unit : KfCore::KfSearchObjectUtility::GetAllWorkUnits(root))
@@ -395,21 +354,14 @@ bool ApiGetWorkUnit::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manage
 
 bool ApiGetSelectedObjects::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
 {
-    typeName_ = TypeNameOf(arguments);
-    if (!typeName_.empty())
-        return true;
-    SetErrorMessage(KfApiMessage::NotSpecified("Object type"));
-    return false;
+    return Require(arguments, "object_type", "type", "Object type", typeName_);
 }
 
 bool ApiGetSelectedObjects::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
 {
-    std::string error;
     TypeInfo type = TypeInfoOfVoid();
-    if (!ResolveType(typeName_, type, error)) {
-        SetErrorMessage(error);
+    if (!ResolveType(typeName_, type))
         return false;
-    }
     const Core::ObjectList selection = manager.GetSelectedObjects();
     for (Selka2Object* object : selection)
         if (object && object->GetTypeInfo() == type)
@@ -420,7 +372,7 @@ bool ApiGetSelectedObjects::Execute(Core::ComponentBase*, KfCore::KfCoreManager&
 
 bool ApiSelectObject::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    target_ = Resolve(table, arguments, "target");
+    target_ = GetArgumentObject(table, arguments, "target");
     if (target_)
         return true;
     SetErrorMessage(KfApiMessage::TargetNotFound());

@@ -14,8 +14,20 @@ class KfOoBase;
 // by type and name, parents, paths, fixed folders, work units, selection.
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
+// What the tree commands share; each refusal becomes the reply's message.
+class ApiTreeCommand : public KfApiBase {
+protected:
+    // The root (with `strict` only the project root); null when there is none.
+    KfCore::KfOoBase* TakeRoot(KfCore::KfCoreManager& manager, bool strict);
+    // The class a script type name names; false for none.
+    bool ResolveType(const std::string& name, TypeInfo& type);
+    // A text given under one of two keys; false when neither holds one.
+    bool Require(const QJsonObject& arguments, const char* first, const char* second, const char* what,
+                 std::string& text);
+};
+
 // Commands that answer one object's id ("" for none) as "data".
-class ApiObjectResultCommand : public KfApiBase {
+class ApiObjectResultCommand : public ApiTreeCommand {
 public:
     void Reset() override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
@@ -28,7 +40,7 @@ protected:
 };
 
 // Commands that answer a list of ids as "data".
-class ApiObjectListCommand : public KfApiBase {
+class ApiObjectListCommand : public ApiTreeCommand {
 public:
     void Reset() override;
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
@@ -94,7 +106,7 @@ public:
 };
 
 // Commands that answer a text about one required "target".
-class ApiTargetTextCommand : public KfApiBase {
+class ApiTargetTextCommand : public ApiTreeCommand {
 public:
     void Reset() override;
     bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
@@ -182,7 +194,7 @@ public:
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
 };
 
-class ApiSelectObject : public KfApiBase {
+class ApiSelectObject : public ApiTreeCommand {
 public:
     const char* GetApiName() const override { return "select_object"; }
     void Reset() override { target_ = nullptr; }

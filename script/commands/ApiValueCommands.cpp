@@ -8,6 +8,7 @@
 #include "framework/reflection/Field.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
+#include "script/KfApiArguments.h"
 #include "script/KfApiJson.h"
 #include "script/KfApiJsonWriter.h"
 #include "script/KfApiMessage.h"
@@ -23,8 +24,21 @@ namespace {
 
 KfOoBase* ResolveTarget(KfApiObjectTable& table, const QJsonObject& arguments)
 {
-    const std::string id = GetJsonString(arguments, "target");
-    return id.empty() ? nullptr : table.FindObject(id);
+    return GetArgumentObject(table, arguments, "target");
+}
+
+// The target and the one field name of a value command; false, with the
+// refusal in `error`, when either is missing.
+bool ReadTargetAndFieldName(KfApiObjectTable& table, const QJsonObject& arguments, KfOoBase*& target,
+                            std::string& name, std::string& error)
+{
+    target = ResolveTarget(table, arguments);
+    if (!target) {
+        error = KfApiMessage::TargetNotFound();
+        return false;
+    }
+    name = GetRequired(arguments, "field_name", "field", "Field name", error);
+    return !name.empty();
 }
 
 const ClassTypeInfo& ClassOf(const Selka2Object* object)
@@ -69,16 +83,10 @@ void ApiGetValue::Reset()
 
 bool ApiGetValue::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    target_ = ResolveTarget(table, arguments);
-    if (!target_) {
-        SetErrorMessage(KfApiMessage::TargetNotFound());
-        return false;
-    }
-    std::string name = GetJsonString(arguments, "field_name");
-    if (name.empty())
-        name = GetJsonString(arguments, "field");
-    if (name.empty()) {
-        SetErrorMessage(KfApiMessage::NotSpecified("Field name"));
+    std::string name;
+    std::string error;
+    if (!ReadTargetAndFieldName(table, arguments, target_, name, error)) {
+        SetErrorMessage(error);
         return false;
     }
     const ClassTypeInfo& classRecord = ClassOf(target_);
@@ -176,16 +184,10 @@ bool ApiSetValue::AddField(KfApiObjectTable& table, const std::string& name, con
 
 bool ApiSetValue::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    target_ = ResolveTarget(table, arguments);
-    if (!target_) {
-        SetErrorMessage(KfApiMessage::TargetNotFound());
-        return false;
-    }
-    std::string name = GetJsonString(arguments, "field_name");
-    if (name.empty())
-        name = GetJsonString(arguments, "field");
-    if (name.empty()) {
-        SetErrorMessage(KfApiMessage::NotSpecified("Field name"));
+    std::string name;
+    std::string error;
+    if (!ReadTargetAndFieldName(table, arguments, target_, name, error)) {
+        SetErrorMessage(error);
         return false;
     }
     return AddField(table, name, GetJsonString(arguments, "value"));

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,14 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include "build/orchestration/KfMakeKestoFile.h"
 #include "editing/KfCacheCleaning.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfQuestionPrompt.h"
+#include "model/KfObjectTreeQuery.h"
+#include "tests/project/ProjectSaveTestSupport.h"
 #include "tests/project/ProjectTreeBuilder.h"
 
 namespace {
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
+namespace KfMakeBinary = Qivx::Zel2::QivKestoForge::KfMakeBinary;
 
 // Answers every question with `yes` and keeps what it was asked.
 class ScriptedPrompt final : public IKfQuestionPrompt {
@@ -118,6 +123,107 @@ TEST_F(CacheCleaningTest, LinksAreRemovedNotFollowed)
         EXPECT_TRUE(Utils::DeleteCleanEntry(entry));
     EXPECT_FALSE(QFileInfo(QString::fromStdString(Path("Game_Cache/Link"))).isSymLink());
     EXPECT_TRUE(Exists("Outside/keep.txt"));
+}
+
+TEST_F(CacheCleaningTest, CueSheetCacheFoldersListFiveNamesAndDots)
+{
+    auto* unit = tree.AddWorkUnit("Unit");
+    std::vector<KfOoCueSheet*> sheets;
+    for (int i = 0; i < 6; ++i)
+        sheets.push_back(tree.Add<KfOoCueSheet>(QivTest::ProjectTreeBuilder::CueSheetFolderOf(unit),
+                                                "S" + std::to_string(i)));
+    Utils::DeleteCueSheetCacheFolders(&tree.Core(), sheets);
+    EXPECT_TRUE(prompt.asked.empty());
+    EXPECT_EQ(tree.Context().LinesOfLevel(3), std::vector<std::string>{"Not Found Delete Cache Folder."});
+
+    for (int i = 0; i < 6; ++i)
+        Touch("Game_Cache/Unit_S" + std::to_string(i) + "/x.bin");
+    prompt.yes = false;
+    Utils::DeleteCueSheetCacheFolders(&tree.Core(), sheets);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    std::string listing;
+    for (int i = 0; i < 5; ++i)
+        listing += Path("Game_Cache/Unit_S" + std::to_string(i)) + ",\n";
+    EXPECT_EQ(prompt.asked[0],
+              "Delete 6 cache files below. (You cannot undo this process.)\nIs it OK?\n" + listing + ".\n.\n.");
+    EXPECT_TRUE(Exists("Game_Cache/Unit_S5"));
+    prompt.yes = true;
+    Utils::DeleteCueSheetCacheFolders(&tree.Core(), sheets);
+    EXPECT_FALSE(Exists("Game_Cache/Unit_S5"));
+}
+
+TEST_F(CacheCleaningTest, OutputFoldersOfFourAndFiveTargets)
+{
+    auto* unit = tree.AddWorkUnit("Unit");
+    auto* sheet = tree.Add<KfOoCueSheet>(QivTest::ProjectTreeBuilder::CueSheetFolderOf(unit), "Sheet");
+    KfMakeBinary::KfMakeKestoFile maker(&tree.Core());
+    std::vector<KfOoTargetConfigBase*> targets;
+    std::vector<std::string> folders;
+    for (int i = 0; i < 5; ++i) {
+        targets.push_back(tree.Add<KfOoTargetConfigPc>(tree.Global(), "T" + std::to_string(i)));
+        const std::string kcb = maker.GetKcbPath(sheet, KfMakeBinary::BuildKind::kBinaryNormal, nullptr,
+                                                 targets.back(), false, false);
+        Touch(kcb.substr(dir.path().size() + 1));
+        folders.push_back(QFileInfo(QString::fromStdString(kcb)).absolutePath().toStdString());
+    }
+    prompt.yes = false;
+    Utils::CleanCueSheetOutputFolders(&tree.Core(), std::vector<KfOoTargetConfigBase*>(targets.begin(), targets.begin() + 4),
+                                      {}, {sheet}, false);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].find("..."), std::string::npos);
+    EXPECT_NE(prompt.asked[0].find("\n\"" + folders[3] + "\","), std::string::npos);
+
+    prompt.yes = true;
+    Utils::CleanCueSheetOutputFolders(&tree.Core(), targets, {}, {sheet}, false);
+    EXPECT_NE(prompt.asked[1].find("\"" + folders[4] + "\",...\n5 folders."), std::string::npos);
+    for (const std::string& folder : folders)
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder))) << folder;
+}
+
+TEST_F(CacheCleaningTest, ConsolePromptDeletesNothingAndLogsTheQuestion)
+{
+    KfLoggedQuestionPrompt console(&tree.Core());
+    tree.Core().SetPrompt(&console);
+    Touch("Game_Cache/f0");
+    Utils::DeleteCacheFiles(&tree.Core(), {Path("Game_Cache/f0")});
+    EXPECT_TRUE(Exists("Game_Cache/f0"));
+    bool logged = false;
+    for (const auto& [level, text] : tree.Context().Lines())
+        logged = logged || text.find("Delete 1 cache files below.") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+// The sample's waveforms encode to cache files; a file that two jobs name
+// (the same target given twice) is asked about and deleted once.
+TEST(CacheCleaningSampleTest, CacheFilesOfTheJobsAreListedOnce)
+{
+    QivTest::LoadedSampleProject project;
+    KfCoreManager& core = project.Context().Core();
+    ScriptedPrompt prompt;
+    core.SetPrompt(&prompt);
+    auto targets = Qivx::Zel2::QivKestoForge::CollectChildrenOfType<KfOoTargetConfigBase>(project.Root(), true, true);
+    auto sheets = Qivx::Zel2::QivKestoForge::CollectChildrenOfType<KfOoCueSheet>(project.Root(), true, false);
+    ASSERT_FALSE(targets.empty());
+    targets.resize(1);
+    const auto jobs = Utils::CollectEncodeJobs(&core, targets, {}, sheets);
+    ASSERT_FALSE(jobs.empty());
+    std::vector<std::string> files;
+    for (const auto& job : jobs)
+        for (const std::string& path : {job.Setting.OutputPath, job.Setting.PrefetchPath})
+            if (!path.empty() && std::find(files.begin(), files.end(), path) == files.end()) {
+                QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+                QFile(QString::fromStdString(path)).open(QIODevice::WriteOnly);
+                files.push_back(path);
+            }
+
+    Utils::CleanCueSheetCacheFiles(&core, {targets[0], targets[0]}, {}, sheets);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_NE(prompt.asked[0].find("Delete " + std::to_string(files.size()) + " cache files below."),
+              std::string::npos)
+        << prompt.asked[0];
+    for (const std::string& path : files)
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path))) << path;
+    core.SetPrompt(nullptr);
 }
 
 } // namespace

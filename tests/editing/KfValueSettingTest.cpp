@@ -136,6 +136,60 @@ TEST_F(ValueSettingTest, ReferenceToWhatItHoldsRecordsNothing)
     EXPECT_EQ(Steps(), steps);
 }
 
+TEST_F(ValueSettingTest, SelectorSwitchClearsTrackLabels)
+{
+    auto* selector = t.tree.Add<KfOoSelector>(t.tree.Global(), "Selector");
+    auto* label = t.tree.Add<KfOoSelectorLabel>(selector, "Label");
+    auto* track = t.tree.Add<KfOoCueSynthTrack>(t.cue, "Track");
+    track->SetSelectorLabel(label);
+    t.cue->SetSynthType(KfOoCueSynth::SynthType::SynthSwitch);
+
+    // The labels belong to the selector chosen again: nothing to clear.
+    EXPECT_TRUE(Set(t.cue, "SwitchVariable", PathOf(selector)));
+    EXPECT_EQ(t.cue->GetSwitchVariable(), selector);
+    EXPECT_EQ(track->GetSelectorLabel(), label);
+    // Already on a selector: choosing it again clears every label, though
+    // the variable itself does not change.
+    const size_t steps = Steps();
+    EXPECT_FALSE(Set(t.cue, "SwitchVariable", PathOf(selector)));
+    EXPECT_EQ(track->GetSelectorLabel(), nullptr);
+    EXPECT_EQ(Steps(), steps + 1);
+}
+
+TEST_F(ValueSettingTest, TavenControlFieldFollowsWhatThePathNames)
+{
+    auto* control = t.tree.Add<KfOoTavenControl>(t.tree.Global(), "Control");
+    auto* variable = t.tree.Add<KfOoGameVariable>(t.tree.Global(), "Variable");
+    auto* taven = t.tree.Add<KfOoTaven>(t.cue, "Taven");
+
+    EXPECT_TRUE(Set(taven, "TavenControl", PathOf(variable)));
+    EXPECT_EQ(taven->GetGlobalTavenControl(), variable);
+    EXPECT_EQ(taven->GetControlLinkKind(), 1);
+    EXPECT_TRUE(Set(taven, "GlobalTavenControl", PathOf(control)));
+    EXPECT_EQ(taven->GetTavenControl(), control);
+    EXPECT_EQ(taven->GetControlLinkKind(), 0);
+    // Naming nothing clears the field of the current kind.
+    EXPECT_TRUE(Set(taven, "GlobalTavenControl", QString("@/Nowhere")));
+    EXPECT_EQ(taven->GetTavenControl(), nullptr);
+}
+
+TEST_F(ValueSettingTest, SwitchingTheMixerShowsNoSnapshot)
+{
+    auto* settings = t.tree.Add<KfOoUserSettings>(t.tree.Root(), "UserSettings");
+    auto* mixer = t.tree.Add<KfOoDspSetting>(t.tree.Global(), "Mixer");
+    auto* bus = t.tree.Add<KfOoDspBus>(mixer, "MasterOut");
+    auto* snapshot = t.tree.Add<KfOoDspSettingSnapshot>(mixer, "Snapshot");
+    bus->SetAppliedSnapshot(snapshot);
+
+    const size_t steps = Steps();
+    EXPECT_TRUE(Set(settings, "CurrentDspSetting", PathOf(mixer)));
+    EXPECT_EQ(settings->GetCurrentDspSetting(), mixer);
+    EXPECT_EQ(bus->GetAppliedSnapshot(), nullptr);
+    EXPECT_EQ(Steps(), steps + 1);
+    Core().GetSelka2Manager()->GetUndoManager()->GetCurrentCommand()->Undo();
+    EXPECT_EQ(bus->GetAppliedSnapshot(), snapshot);
+}
+
 // The sample project: one accepted edit is one undo step that restores the
 // saved work unit byte for byte.
 TEST(ValueSettingSampleTest, EditIsOneUndoStep)

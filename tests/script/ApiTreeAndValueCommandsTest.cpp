@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "framework/objects/Selka2Tree.h"
+#include "framework/reflection/ClassTypeInfo.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectGenerator.h"
 #include "project/core/KfCoreManager.h"
 #include "script/KfApiDispatcher.h"
 #include "script/KfApiTypes.h"
+#include "script/KfApiValues.h"
 #include "tests/registry/KfMetaTestEnvironment.h"
 
 namespace {
@@ -189,6 +191,42 @@ TEST_F(ApiTreeQueryTest, ValuesSetAndReadBack)
 
     EXPECT_EQ(Error("set_value", Args({{"target", cue}, {"field", "Name"}, {"value", std::string(129, 'x')}})),
               "Failed to set a value.");
+}
+
+TEST(ApiFieldNames, AliasesApplyOnlyWhereTheClassHasTheKey)
+{
+    QivTest::InitializeMetaOnce();
+    struct Case {
+        Qivx::TypeInfo type;
+        const char* name;
+        const char* key;
+    };
+    const Case cases[] = {
+        {Qivx::TypeInfoOf<KfOoVoicePool>(), "CodecType", "VoicePoolCodecType"},
+        {Qivx::TypeInfoOf<KfOoVoicePool>(), "StreamType", "VoicePoolStreamType"},
+        {Qivx::TypeInfoOf<KfOoCueSynthCue>(), "StreamType", "StreamType"},
+        {Qivx::TypeInfoOf<KfOoCueSynthCue>(), "Pan3dAngle", "PanAngle"},
+        {Qivx::TypeInfoOf<KfOoTavenGraph>(), "GraphType", "ControlDestinationType"},
+        {Qivx::TypeInfoOf<KfOoCueSynthCue>(), "GraphType", "GraphType"},
+        {Qivx::TypeInfoOf<KfOoCategory>(), "CategoryCueLimitNum", "CueLimits"},
+        {Qivx::TypeInfoOf<KfOoCategory>(), "CategoryCueLimitEnableFlag", "CueLimitEnableFlag"},
+        {Qivx::TypeInfoOf<KfOoCueSynthCue>(), "Volume", "Volume"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KfApi::GetFieldKeyFromApiFieldName(c.name, Qivx::GetClassTypeInfo(c.type)), c.key) << c.name;
+}
+
+TEST_F(ApiTreeQueryTest, SetValueNeedsAnEditorThatWrites)
+{
+    auto* track = Add<KfOoCueSynthActionTrack>(b, "Actions");
+    auto* action = Add<KfOoActionPlaybackParam>(track, "Action");
+    const auto type = action->GetActionType();
+    // Shown, but its editor only reads.
+    EXPECT_FALSE(KfApi::SetValue(nullptr, manager, action, "ActionType", "0"));
+    EXPECT_EQ(action->GetActionType(), type);
+    // No display attribute at all.
+    EXPECT_FALSE(KfApi::SetValue(nullptr, manager, b, "BusSendExUseFlag0", "false"));
+    EXPECT_TRUE(KfApi::SetValue(nullptr, manager, b, "Volume", "0.5"));
 }
 
 TEST_F(ApiTreeQueryTest, ReferencesReadAsIdsAndClearOnUnknownIds)

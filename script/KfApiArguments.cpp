@@ -1,0 +1,46 @@
+#include "script/KfApiArguments.h"
+
+#include "project/KfModelIncludes.h"
+#include "project/core/KfCoreManager.h"
+#include "script/KfApiJson.h"
+#include "script/KfApiMessage.h"
+#include "script/KfApiObjectTable.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfApi {
+
+std::string GetEither(const QJsonObject& arguments, const char* first, const char* second)
+{
+    std::string text = GetJsonString(arguments, first);
+    return text.empty() ? GetJsonString(arguments, second) : text;
+}
+
+std::string GetRequired(const QJsonObject& arguments, const char* first, const char* second, const char* what,
+                        std::string& error)
+{
+    std::string text = GetEither(arguments, first, second);
+    if (text.empty())
+        error = KfApiMessage::NotSpecified(what);
+    return text;
+}
+
+KfCore::KfOoBase* GetArgumentObject(KfApiObjectTable& table, const QJsonObject& arguments, const char* key)
+{
+    const std::string id = GetJsonString(arguments, key);
+    return id.empty() ? nullptr : table.FindObject(id);
+}
+
+std::string GetFieldName(const QJsonObject& arguments)
+{
+    return GetEither(arguments, "field_name", "field");
+}
+
+KfCore::KfOoBase* GetRoot(KfCore::KfCoreManager& manager, bool strict, std::string& error)
+{
+    auto* root = dynamic_cast<KfCore::KfOoBase*>(manager.GetRootObject());
+    if (root && (!strict || root->GetTypeInfo() == TypeInfoOf<KfCore::KfOoKestoForgeV2Root>()))
+        return root;
+    error = KfApiMessage::NotFound(TypeInfoOf<KfCore::KfOoKestoForgeV2Root>());
+    return nullptr;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfApi

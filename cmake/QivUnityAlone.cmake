@@ -49,13 +49,17 @@ qiv_compile_alone(build/orchestration
   descriptions/KcbInfoXml.cpp
   descriptions/KfMakeKcfJsonFile.cpp)
 qiv_compile_alone(script
-  KfApiMessage.cpp)
+  KfApiMessage.cpp
+  commands/ApiTreeQueryCommands.cpp)
 qiv_compile_alone(runtime
   codec/QivKestoCodec.cpp
   codec/QivKestoCodecPcm.cpp
   codec/QivKestoCodecXpa.cpp
   codec/QivKestoCodecZel.cpp
-  codec/QivXpa.cpp)
+  codec/QivXpa.cpp
+  monitor/QivKestoLog.cpp)
+qiv_compile_alone(editing
+  KfDeleteBlock.cpp)
 if(QIV_BUILD_TESTS)
   qiv_compile_alone(tests/app
     CommandlineSafeSaveTest.cpp)
@@ -118,4 +122,8 @@ if(QIV_BUILD_TESTS)
     metadata/MetaKfOoWaveformRegionTest.cpp
     metadata/MetaKfOoWaveformTest.cpp
     metadata/MetaKfOoWorkUnitTest.cpp)
+  qiv_compile_alone(tests/editing
+    ProjectUtilityTest.cpp)
+  qiv_compile_alone(tests/script
+    ApiTreeAndValueCommandsTest.cpp)
 endif()

@@ -1,4 +1,9 @@
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <tuple>
 #include <gtest/gtest.h>
 
 #include "build/convert/KfMakeKcb.h"
@@ -6,6 +11,7 @@
 #include "build/convert/KfMakeKcbStages.h"
 #include "build/convert/KfMakeKcbTreeWalk.h"
 #include "build/convert/KfMakeKcbWaveform.h"
+#include "build/pack/WaveBankPacker.h"
 #include "build/tom/KfTomConfig.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "build/tom/KfTomPlayables.h"
@@ -195,6 +201,97 @@ TEST_F(KfMakeKcbSampleProjectTest, EveryCueSheetBecomesAReadableBinaryTwiceTheSa
                 EXPECT_EQ(header.Nested(0, "ActionTrackTable").RowCount(), 1u);
             }
             EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+        }
+    }
+}
+
+// The runtime's tests read cue-sheet binaries of the sample from
+// tests/fixtures/kcb. They must be what the build makes today: a run with
+// QIV_UPDATE_FIXTURES=1 writes them afresh.
+class KcbFixtures {
+public:
+    static std::filesystem::path Folder()
+    {
+        const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+        return std::filesystem::path(fixtures != nullptr ? fixtures : "tests/fixtures") / "kcb";
+    }
+
+    static void Check(const std::string& name, const std::vector<std::uint8_t>& built)
+    {
+        const std::filesystem::path path = Folder() / name;
+        if (std::getenv("QIV_UPDATE_FIXTURES") != nullptr) {
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(built.data()), static_cast<std::streamsize>(built.size()));
+            ASSERT_TRUE(out.good()) << path;
+            return;
+        }
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in) << path << " is missing: run with QIV_UPDATE_FIXTURES=1";
+        const std::vector<std::uint8_t> stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_TRUE(stored == built) << path << " differs from a fresh build: run with QIV_UPDATE_FIXTURES=1";
+    }
+};
+
+// A small memory bank packed by the build, for the cue sheet that carries one.
+std::string PackMemoryBank(const std::filesystem::path& folder, std::size_t count)
+{
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::filesystem::path path = folder / ("content" + std::to_string(i) + ".bin");
+        std::ofstream out(path, std::ios::binary);
+        for (std::size_t b = 0; b < 20 + i * 7; ++b)
+            out.put(static_cast<char>(i * 16 + b));
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        paths.push_back((folder / ("content" + std::to_string(i) + ".bin")).string());
+    const std::string bank = (folder / "memory.kwb").string();
+    return qiv::pack::PackKwbFile(paths, bank, 32, 2, 4, 0) == qiv::pack::kPackOk ? bank : std::string();
+}
+
+TEST_F(KfMakeKcbSampleProjectTest, TheRuntimeFixturesAreWhatTheBuildMakes)
+{
+    for (KfOoWaveform* material : TreeWalk::DescendantsOf<KfOoWaveform>(root_)) {
+        material->SetChannels(1);
+        material->SetSamplingRate(44100);
+        material->SetSampleFrames(44100);
+    }
+    KfOoCueSynthCue* ambience = nullptr;
+    for (KfOoCueSynthCue* cue : TreeWalk::DescendantsOf<KfOoCueSynthCue>(root_)) {
+        if (cue->GetName() == "ForestAmbience")
+            ambience = cue;
+    }
+    ASSERT_NE(ambience, nullptr);
+    for (KfOoCueSynthActionTrack* track : TreeWalk::DescendantsOf<KfOoCueSynthActionTrack>(root_)) {
+        track->SetTargetObject(ambience);
+        track->SetTargetObjectType(TargetObjectType::Cue);
+    }
+    Kcb::InstallKcbStages();
+    struct StagesReset {
+        ~StagesReset() { Kcb::KfMakeKcbStages::Installed() = {}; }
+    } reset;
+    using Qivx::Zel2::TomToBinary::BinaryVersion;
+    const std::vector<std::tuple<BinaryVersion, BinaryVersion, const char*>> versions{
+        {BinaryVersion{1, 22, 0, 0}, BinaryVersion{1, 30, 0, 0}, "1.30"},
+        {BinaryVersion{1, 31, 3, 0}, BinaryVersion{1, 42, 0, 0}, "1.42"},
+        {BinaryVersion{}, BinaryVersion{}, "newest"}};
+    const std::string bank = PackMemoryBank(std::filesystem::path(folder_.path().toStdString()), 3);
+    ASSERT_FALSE(bank.empty());
+    for (KfOoCueSheet* cueSheet : TreeWalk::DescendantsOf<KfOoCueSheet>(root_)) {
+        SCOPED_TRACE(cueSheet->GetName());
+        for (const auto& [kcf, kcb, label] : versions) {
+            auto tomSheet = Build(cueSheet);
+            ASSERT_TRUE(tomSheet) << ::testing::PrintToString(errors);
+            if (cueSheet->GetName() == "BGM")
+                tomSheet->SetMemoryKwbPath(bank);
+            Qivx::Zel2::TomToBinary::BinaryMessageCallbacks callbacks;
+            callbacks.error = [this](const std::string& text) { errors.push_back(text); };
+            auto config = KfMakeBinary::ConfigItem::NewTomConfigRoot();
+            config->SetTargetType(1);
+            const std::vector<std::uint8_t> bytes =
+                Qivx::Zel2::TomToBinary::ConvertKcb(callbacks, kcf, kcb, tomSheet, config, 0);
+            ASSERT_FALSE(bytes.empty()) << ::testing::PrintToString(errors);
+            KcbFixtures::Check(cueSheet->GetName() + "-" + label + ".kcb", bytes);
         }
     }
 }

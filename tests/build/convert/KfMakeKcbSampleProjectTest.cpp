@@ -282,6 +282,8 @@ TEST_F(KfMakeKcbSampleProjectTest, TheRuntimeFixturesAreWhatTheBuildMakes)
         for (const auto& [kcf, kcb, label] : versions) {
             auto tomSheet = Build(cueSheet);
             ASSERT_TRUE(tomSheet) << ::testing::PrintToString(errors);
+            // The identity is made afresh with each loaded project.
+            tomSheet->SetKcbGuid({});
             if (cueSheet->GetName() == "BGM")
                 tomSheet->SetMemoryKwbPath(bank);
             Qivx::Zel2::TomToBinary::BinaryMessageCallbacks callbacks;

@@ -1,4 +1,5 @@
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "model/KfOoParameterAction.h"
 #include "project/KfModelIncludes.h"
+#include "runtime/data/QivKestoExKcb.h"
 #include "project/KfProjectReader.h"
 #include "project/KfWorkUnitUtility.h"
 #include "registry/KfBuildMessageTexts.h"
@@ -249,6 +251,73 @@ std::string PackMemoryBank(const std::filesystem::path& folder, std::size_t coun
     return qiv::pack::PackKwbFile(paths, bank, 32, 2, 4, 0) == qiv::pack::kPackOk ? bank : std::string();
 }
 
+// The runtime's reader gives back what the build objects held.
+void ExpectRuntimeReadsAsBuilt(const KfTomObjects::KfTomCueSheet& tom, std::vector<std::uint8_t> bytes)
+{
+    qivKestoExKcb_InitializeRegistry();
+    struct RegistryReset {
+        ~RegistryReset() { qivKestoExKcb_FinalizeRegistry(); }
+    } registryReset;
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    std::vector<unsigned char> work(static_cast<std::size_t>(std::max(qivKestoExKcb_CalculateWorkSize(bytes.data(), size), 0)));
+    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(bytes.data(), size, nullptr, nullptr, work.data(),
+                                                    static_cast<std::int32_t>(work.size()));
+    ASSERT_NE(kcb, nullptr);
+    EXPECT_EQ(qivKestoExKcb_GetName(kcb), tom.GetName());
+    EXPECT_EQ(kcb->CuePriorityType, tom.GetCuePriorityType());
+    EXPECT_EQ(kcb->NumCueLimit, tom.GetNumCueLimit());
+    ASSERT_EQ(qivKestoExKcb_GetNumCues(kcb), static_cast<std::int32_t>(tom.GetCues().size()));
+    for (std::size_t i = 0; i < tom.GetCues().size(); ++i) {
+        const KfTomObjects::KfTomCue& cue = *tom.GetCues()[i];
+        QivKestoExKcbCueRow row{};
+        ASSERT_EQ(qivKestoExKcb_GetCueRow(kcb, static_cast<std::int32_t>(i), &row), 1);
+        EXPECT_EQ(row.cueId, static_cast<std::uint32_t>(cue.GetCueId()));
+        EXPECT_EQ(row.userData, cue.GetUserData());
+        EXPECT_EQ(row.headerVisibility, cue.GetHeaderVisibility());
+        EXPECT_EQ(row.referenceIndex, cue.GetSequenceIndex());
+    }
+    for (const KfTomObjects::KfTomCueName* name : tom.GetCueNames()) {
+        std::int32_t index = -1;
+        ASSERT_EQ(qivKestoExKcb_FindCueByName(kcb, name->GetCueName().c_str(), &index), 1);
+        QivKestoExKcbCueRow row{};
+        ASSERT_EQ(qivKestoExKcb_GetCueRow(kcb, index, &row), 1);
+        EXPECT_EQ(row.cueId, static_cast<std::uint32_t>(name->GetCue()->GetCueId()));
+    }
+    for (std::size_t i = 0; i < tom.GetWaveforms().size(); ++i) {
+        const KfTomObjects::KfTomWaveform& waveform = *tom.GetWaveforms()[i];
+        QivKestoExKcbWaveformRow row{};
+        ASSERT_EQ(qivKestoExKcb_GetWaveformRow(kcb, static_cast<std::int32_t>(i), &row), 1);
+        EXPECT_EQ(row.memoryKwbId, static_cast<std::uint16_t>(waveform.GetMemoryKwbId()));
+        EXPECT_EQ(row.streamKwbId,
+                  waveform.GetStreamKwb() != nullptr ? static_cast<std::uint16_t>(waveform.GetStreamKwbId()) : 0xFFFF);
+        if (const KfTomObjects::KfTomWaveformExtensionData* extension = waveform.GetExtensionData()) {
+            EXPECT_EQ(row.loopStart, static_cast<std::uint32_t>(extension->GetLoopStart()));
+            EXPECT_EQ(row.loopEnd, static_cast<std::uint32_t>(extension->GetLoopEnd()));
+        } else {
+            EXPECT_EQ(row.extensionIndex, 0xFFFF);
+        }
+        EXPECT_EQ(row.encodeType, static_cast<std::uint8_t>(waveform.GetEncodeType()));
+        EXPECT_EQ(row.streaming, waveform.GetStreaming());
+        EXPECT_EQ(row.numChannels, waveform.GetNumChannels());
+        EXPECT_EQ(row.samplingRate, static_cast<std::uint32_t>(waveform.GetSamplingRate()));
+        EXPECT_EQ(row.numSamples, static_cast<std::uint32_t>(waveform.GetNumSamples()));
+        EXPECT_EQ(row.loopFlag, waveform.GetLoopFlag());
+    }
+    // Command streams byte for byte, as the table holds them.
+    const QivTest::UtfReadTable header = QivTest::ReadUtfTable(bytes);
+    const QivTest::UtfReadTable events = header.Nested(0, "TrackEventTable");
+    for (std::size_t row = 0; row < events.RowCount(); ++row) {
+        QivKestoExKcbBytes stream{};
+        ASSERT_EQ(qivKestoExKcb_GetCommandStream(kcb, QIVKESTOEX_KCB_TABLE_TRACK_EVENT, static_cast<std::int32_t>(row),
+                                                 &stream),
+                  1);
+        EXPECT_EQ(std::vector<std::uint8_t>(stream.data, stream.data + stream.size), events.At(row, "Command").bytes);
+    }
+    const QivKestoKwbHn bank = qivKestoExKcb_GetMemoryBank(kcb);
+    EXPECT_EQ(bank != nullptr, !tom.GetMemoryKwbPath().empty());
+    qivKestoExKcb_Release(kcb);
+}
+
 TEST_F(KfMakeKcbSampleProjectTest, TheRuntimeFixturesAreWhatTheBuildMakes)
 {
     for (KfOoWaveform* material : TreeWalk::DescendantsOf<KfOoWaveform>(root_)) {
@@ -294,6 +363,7 @@ TEST_F(KfMakeKcbSampleProjectTest, TheRuntimeFixturesAreWhatTheBuildMakes)
                 Qivx::Zel2::TomToBinary::ConvertKcb(callbacks, kcf, kcb, tomSheet, config, 0);
             ASSERT_FALSE(bytes.empty()) << ::testing::PrintToString(errors);
             KcbFixtures::Check(cueSheet->GetName() + "-" + label + ".kcb", bytes);
+            ExpectRuntimeReadsAsBuilt(*tomSheet, bytes);
         }
     }
 }

@@ -208,7 +208,7 @@ float ReadBigFloat(const std::uint8_t* at)
     return value;
 }
 
-void Link(QivKestoExKcbObj* kcb)
+void LinkKcb(QivKestoExKcbObj* kcb)
 {
     qivKestoExKcb_LockList();
     kcb->tables->previous = registry_.tail;
@@ -221,7 +221,7 @@ void Link(QivKestoExKcbObj* kcb)
     qivKestoExKcb_UnlockList();
 }
 
-void Unlink(QivKestoExKcbObj* kcb)
+void UnlinkKcb(QivKestoExKcbObj* kcb)
 {
     QivKestoExKcbTables* own = kcb->tables;
     if (own->previous != nullptr)
@@ -236,7 +236,7 @@ void Unlink(QivKestoExKcbObj* kcb)
     own->next = nullptr;
 }
 
-void Free(QivKestoExKcbObj* kcb)
+void FreeKcb(QivKestoExKcbObj* kcb)
 {
     QivKestoExKcbTables* own = kcb->tables;
     if (own->memoryBank != nullptr)
@@ -313,8 +313,8 @@ void qivKestoExKcb_ReleaseAll()
     qivKestoExKcb_LockList();
     while (registry_.head != nullptr) {
         QivKestoExKcbObj* kcb = registry_.head;
-        Unlink(kcb);
-        Free(kcb);
+        UnlinkKcb(kcb);
+        FreeKcb(kcb);
     }
     qivKestoExKcb_UnlockList();
 }
@@ -435,7 +435,7 @@ QivKestoExKcbHn qivKestoExKcb_LoadKcbData(void* data, std::int64_t size, void* b
         if (own->memoryBank == nullptr)
             return fail("its memory wave bank is damaged");
     }
-    Link(kcb);
+    LinkKcb(kcb);
     if (kwbPath != nullptr) {
         const char* bankName = qivKestoExKcb_GetStreamBankName(kcb, 0);
         if (bankName != nullptr)
@@ -456,8 +456,8 @@ void qivKestoExKcb_Release(QivKestoExKcbHn kcb)
         kcb->tables->releaseRequested = true;
     } else {
         if (IsRegistered(kcb))
-            Unlink(kcb);
-        Free(kcb);
+            UnlinkKcb(kcb);
+        FreeKcb(kcb);
     }
     qivKestoExKcb_UnlockList();
 }
@@ -486,8 +486,8 @@ void qivKestoExKcb_ExecuteDeferredReleases()
     for (QivKestoExKcbObj* at = registry_.head; at != nullptr;) {
         QivKestoExKcbObj* next = at->tables->next;
         if (at->tables->releaseRequested && at->users <= 0) {
-            Unlink(at);
-            Free(at);
+            UnlinkKcb(at);
+            FreeKcb(at);
         }
         at = next;
     }

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::int64_t kHeadSize = 16;
+constexpr std::int64_t kTocHeadSize = 16;
 
 std::uint64_t ReadLittle(const std::uint8_t* at, int width)
 {
@@ -40,12 +40,12 @@ struct Toc {
 
     std::int64_t Id(std::int64_t index) const
     {
-        const std::uint64_t raw = ReadLittle(bytes + kHeadSize + index * idWidth, idWidth);
+        const std::uint64_t raw = ReadLittle(bytes + kTocHeadSize + index * idWidth, idWidth);
         return idWidth == 2 ? static_cast<std::int64_t>(raw) : static_cast<std::int32_t>(raw);
     }
     std::uint64_t Offset(std::int64_t index) const
     {
-        return ReadLittle(bytes + kHeadSize + count * idWidth + index * offsetWidth, offsetWidth);
+        return ReadLittle(bytes + kTocHeadSize + count * idWidth + index * offsetWidth, offsetWidth);
     }
 };
 
@@ -70,7 +70,7 @@ bool ReadToc(const void* data, std::int64_t size, Toc& toc)
 
 std::int32_t qivKestoKwbToc_IsValid(const void* data, std::int64_t size)
 {
-    if (data == nullptr || size < kHeadSize)
+    if (data == nullptr || size < kTocHeadSize)
         return 0;
     return std::memcmp(data, "AFS2", 4) == 0 || std::memcmp(data, "QIVP", 4) == 0 ? 1 : 0;
 }
@@ -81,7 +81,7 @@ std::int64_t qivKestoKwbToc_GetHeaderSize(const void* data, std::int64_t size)
         return -1;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     const std::int64_t count = static_cast<std::int64_t>(ReadLittle(bytes + 8, 4));
-    return kHeadSize + count * IdWidth(bytes) + (count + 1) * OffsetWidth(bytes);
+    return kTocHeadSize + count * IdWidth(bytes) + (count + 1) * OffsetWidth(bytes);
 }
 
 std::uint32_t qivKestoKwbToc_GetCount(const void* data, std::int64_t size)

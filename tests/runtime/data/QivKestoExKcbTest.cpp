@@ -29,12 +29,12 @@ Bytes ReadFixture(const std::string& name)
     return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void* TestAllocate(void*, std::uint32_t size)
+void* KcbTestAllocate(void*, std::uint32_t size)
 {
     return std::malloc(size);
 }
 
-void TestFree(void*, void* block)
+void KcbTestFree(void*, void* block)
 {
     std::free(block);
 }
@@ -43,8 +43,8 @@ class QivKestoExKcbTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qivKesto_SetUserMallocFunction(TestAllocate, nullptr);
-        qivKesto_SetUserFreeFunction(TestFree, nullptr);
+        qivKesto_SetUserMallocFunction(KcbTestAllocate, nullptr);
+        qivKesto_SetUserFreeFunction(KcbTestFree, nullptr);
         qivKestoExKcb_InitializeRegistry();
     }
 

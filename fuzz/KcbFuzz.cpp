@@ -169,6 +169,12 @@ void ReadEverything(QivKestoExKcbHn kcb)
         if (!qivKestoExKcb_GetTavenRow(kcb, i, &row))
             continue;
         qivKestoExKcb_GetTavenControlId(kcb, i);
+        QivKestoExKcbTavenInfo info{};
+        if (qivKestoExKcb_GetTavenInfo(kcb, i, &info)) {
+            QivKestoExKcbGraphAux aux{};
+            float value = 0;
+            qivKestoExKcb_EvaluateTavenGraph(kcb, i, info.controlId, 0, 0.25f, &info, &aux, &value);
+        }
         for (std::int32_t g = 0; g <= row.graphCount && g < kMaxRows; ++g) {
             qivKestoExKcb_GetTavenGraphType(kcb, i, g);
             QivKestoExKcbGraphRow graph{};

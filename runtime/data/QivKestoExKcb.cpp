@@ -1316,6 +1316,36 @@ std::int32_t qivKestoExKcb_EvaluateCurve(const QivKestoExKcbGraphRow* graph, flo
     return 1;
 }
 
+std::int32_t qivKestoExKcb_GetTavenInfo(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbTavenInfo* info)
+{
+    QivKestoExKcbTavenRow row{};
+    if (info == nullptr || index >= 0x4000 || qivKestoExKcb_GetTavenRow(kcb, index, &row) == 0)
+        return 0;
+    info->graphIndexes = row.graphIndexes;
+    info->graphCountDoubled = static_cast<std::uint16_t>(row.graphCount * 2);
+    info->randomRange = row.randomRange;
+    info->controlId = row.controlId;
+    info->reportCountdown = 0;
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_EvaluateTavenGraph(QivKestoExKcbHn kcb, std::int32_t tavenIndex, std::int32_t controlId,
+                                              std::int32_t graphNumber, float control,
+                                              const QivKestoExKcbTavenInfo* info, QivKestoExKcbGraphAux* aux,
+                                              float* value)
+{
+    if (kcb == nullptr || info == nullptr || info->controlId != controlId)
+        return 0;
+    const std::int32_t graphIndex = qivKestoExKcb_GetGraph(kcb, tavenIndex, graphNumber);
+    QivKestoExKcbGraphRow graph{};
+    if (graphIndex < 0 || qivKestoExKcb_GetGraphRow(kcb, graphIndex, &graph) == 0 ||
+        qivKestoExKcb_EvaluateCurve(&graph, control, value) == 0)
+        return 0;
+    if (aux != nullptr)
+        *aux = QivKestoExKcbGraphAux{graphIndex, graph.type, graph.typeValue};
+    return 1;
+}
+
 // --- Write-back --------------------------------------------------------------
 
 std::int32_t qivKestoExKcb_WriteCurrentIndex(QivKestoExKcbHn kcb, std::int32_t table, std::int32_t row,

@@ -431,6 +431,31 @@ std::uint16_t qivKestoExKcb_GetTavenGraphType(QivKestoExKcbHn kcb, std::int32_t 
 // (clamped to the first and last); 1 when the graph has points.
 std::int32_t qivKestoExKcb_EvaluateCurve(const QivKestoExKcbGraphRow* graph, float control, float* value);
 
+struct QivKestoExKcbTavenInfo {
+    QivKestoExKcbBytes graphIndexes;
+    std::uint16_t graphCountDoubled;
+    float randomRange;
+    std::uint16_t controlId;
+    std::uint8_t reportCountdown;
+};
+
+// What the last graph evaluation used, for the arbitrary-target lookup.
+struct QivKestoExKcbGraphAux {
+    std::int32_t graphIndex;
+    std::uint16_t type;
+    std::uint16_t typeValue;
+};
+
+// The record of a cue-sheet TAVEN; indexes from 0x4000 name configuration
+// TAVENs, which come with the configuration binary.
+std::int32_t qivKestoExKcb_GetTavenInfo(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbTavenInfo* info);
+// The output of the TAVEN's graph at the control value; 0 without the cue
+// sheet, the info, or when the control id is not the TAVEN's.
+std::int32_t qivKestoExKcb_EvaluateTavenGraph(QivKestoExKcbHn kcb, std::int32_t tavenIndex, std::int32_t controlId,
+                                              std::int32_t graphNumber, float control,
+                                              const QivKestoExKcbTavenInfo* info, QivKestoExKcbGraphAux* aux,
+                                              float* value);
+
 // --- Write-back --------------------------------------------------------------
 
 // Writes a current index into the ControlWorkArea1 of a synth or sequence

@@ -285,6 +285,20 @@ TEST_F(QivKestoExKcbTablesTest, TavensGiveTheirGraphsAndCurves)
         ASSERT_EQ(qivKestoExKcb_EvaluateCurve(&graph, point.control, &value), 1);
         EXPECT_FLOAT_EQ(value, point.value) << point.control;
     }
+    QivKestoExKcbTavenInfo info{};
+    ASSERT_EQ(qivKestoExKcb_GetTavenInfo(kcb, 0, &info), 1);
+    EXPECT_EQ(info.graphCountDoubled, 2);
+    EXPECT_EQ(qivKestoExKcb_GetTavenInfo(kcb, 0x4000, &info), 0);
+    QivKestoExKcbGraphAux aux{};
+    float value = 0.0f;
+    ASSERT_EQ(qivKestoExKcb_EvaluateTavenGraph(kcb, 0, 12, 0, 0.25f, &info, &aux, &value), 1);
+    EXPECT_FLOAT_EQ(value, 5000.0f);
+    EXPECT_EQ(aux.type, 54);
+    EXPECT_EQ(aux.typeValue, 4);
+    EXPECT_EQ(qivKestoExKcb_EvaluateTavenGraph(kcb, 0, 13, 0, 0.25f, &info, &aux, &value), 0);
+    EXPECT_EQ(qivKestoExKcb_EvaluateTavenGraph(nullptr, 0, 12, 0, 0.25f, &info, &aux, &value), 0);
+    EXPECT_EQ(qivKestoExKcb_EvaluateTavenGraph(kcb, 0, 12, 0, 0.25f, nullptr, &aux, &value), 0);
+
     // A graph without points gives nothing.
     ASSERT_EQ(qivKestoExKcb_GetGraphRow(kcb, 0, &graph), 1);
     EXPECT_EQ(qivKestoExKcb_EvaluateCurve(&graph, 0.5f, nullptr), 0);

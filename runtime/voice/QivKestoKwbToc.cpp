@@ -105,15 +105,23 @@ std::int32_t qivKestoKwbToc_GetContentByIndex(const void* data, std::int64_t siz
     if (index < 0 || !ReadToc(data, size, toc) || index >= toc.count)
         return 0;
     const std::uint64_t begin = toc.Offset(index);
-    const std::uint64_t end = toc.Offset(index + 1);
+    std::uint64_t end = toc.Offset(index + 1);
     const std::uint64_t alignment = static_cast<std::uint64_t>(toc.alignment);
     if (begin > static_cast<std::uint64_t>(size))
         return 0;
-    const std::uint64_t start = (begin + alignment - 1) / alignment * alignment;
-    // A content that ends before its aligned start, or past the bank, is not
-    // in this bank.
-    if (start > end || end > static_cast<std::uint64_t>(size) || end - start > 0x7FFFFFFF)
+    // A content that ends before its aligned start is not in this bank, nor
+    // is one with bytes past the bank's end. An empty one has no bytes to
+    // read: the packer may end it past the bank (after the padding it did not
+    // write), so it is given at the bank's end.
+    std::uint64_t start = begin == end ? begin : (begin + alignment - 1) / alignment * alignment;
+    if (start > end || end - start > 0x7FFFFFFF)
         return 0;
+    if (end > static_cast<std::uint64_t>(size)) {
+        if (start != end)
+            return 0;
+        start = static_cast<std::uint64_t>(size);
+        end = start;
+    }
     if (content != nullptr) {
         content->id = static_cast<std::int32_t>(toc.Id(index));
         content->size = static_cast<std::int32_t>(end - start);

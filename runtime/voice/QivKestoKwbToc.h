@@ -24,7 +24,8 @@ std::uint32_t qivKestoKwbToc_GetCount(const void* data, std::int64_t size);
 // The 16-bit value of bytes 14-15, 0 when invalid.
 std::uint16_t qivKestoKwbToc_GetHeaderValue(const void* data, std::int64_t size);
 // The content at an index below the count: 1 and the record, or 0 when the
-// bank or its header is cut short, or the content lies outside the bank.
+// bank or its header is cut short, or the content lies outside the bank. An
+// empty content is found with size 0 where it begins.
 std::int32_t qivKestoKwbToc_GetContentByIndex(const void* data, std::int64_t size, std::int32_t index,
                                               QivKestoKwbContent* content);
 // The same for the content of an id; only the first 65535 contents are

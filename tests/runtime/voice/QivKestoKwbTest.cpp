@@ -105,6 +105,16 @@ TEST(QivKestoKwbTocTest, DamagedOrEmptyBanksFindNothing)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(qivKestoKwbToc_GetContentByIndex(c.bank.data(), c.size, c.index, &content), 0);
     }
+    // An empty content needs no alignment, and one ended past the bank (as
+    // the packer ends a last empty one) lies at the bank's end.
+    const Bytes trailing = MakeBank("AFS2", {1, 2}, {32, 40, 40}, 2, 4, 32, 40);
+    ASSERT_EQ(qivKestoKwbToc_GetContentById(trailing.data(), 40, 2, &content), 1);
+    EXPECT_EQ(content.offset, 40);
+    EXPECT_EQ(content.size, 0);
+    const Bytes padded = MakeBank("AFS2", {1, 2}, {32, 40, 64}, 2, 4, 32, 40);
+    ASSERT_EQ(qivKestoKwbToc_GetContentById(padded.data(), 40, 2, &content), 1);
+    EXPECT_EQ(content.offset, 40);
+    EXPECT_EQ(content.size, 0);
     // An alignment of 0 counts as 1.
     const Bytes unaligned = MakeBank("AFS2", {7}, {33, 40}, 4, 8, 0, 64);
     ASSERT_EQ(qivKestoKwbToc_GetContentById(unaligned.data(), 64, 7, &content), 1);

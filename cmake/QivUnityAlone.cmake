@@ -107,4 +107,6 @@ if(QIV_BUILD_TESTS)
     metadata/MetaKfOoWaveformRegionTest.cpp
     metadata/MetaKfOoWaveformTest.cpp
     metadata/MetaKfOoWorkUnitTest.cpp)
+  qiv_compile_alone(tests/runtime
+    dsp/QivKfxFftTest.cpp)
 endif()

@@ -126,4 +126,6 @@ if(QIV_BUILD_TESTS)
     ProjectUtilityTest.cpp)
   qiv_compile_alone(tests/script
     ApiTreeAndValueCommandsTest.cpp)
+  qiv_compile_alone(tests/runtime
+    dsp/QivKfxFftTest.cpp)
 endif()

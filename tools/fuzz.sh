@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 source tools/phase.sh
 source tools/sanitize-build.sh
 
-targets=(xml_tree csv_tree midi converter project csv_import script_request morna wave_stream codec)
+targets=(xml_tree csv_tree midi converter project csv_import script_request morna wave_stream codec utf_table kwb_toc kcb)
 wanted="${1:-all}"
 seconds="${2:-60}"
 total=""
@@ -63,6 +63,15 @@ seed() {
     wave_stream)
       find tests/fixtures examples/SampleGame -type f \( -iname '*.wav' -o -iname '*.aif*' \) -size -256k \
         -exec cp {} "$folder"/ \; ;;
+    utf_table | kcb)
+      cp tests/fixtures/kcb/*.kcb "$folder"/ ;;
+    kwb_toc)
+      # Banks cut from the memory banks the fixtures carry, and a bare header.
+      for kcb in tests/fixtures/kcb/BGM-*.kcb; do
+        at=$(grep -obUa AFS2 "$kcb" | head -n 1 | cut -d: -f1)
+        dd if="$kcb" of="$folder/$(basename "$kcb" .kcb).kwb" bs=1 skip="$at" count=256 status=none
+      done
+      printf 'AFS2\x02\x04\x02\x00\x01\x00\x00\x00\x20\x00\x00\x00\x05\x00\x20\x00\x00\x00\x40\x00\x00\x00' >"$folder/one" ;;
     morna)
       printf 'QIVMORNA\x02\x00\x00\x00\x00\x9c\x38%0256d' 0 >"$folder/two-literals" ;;
     converter | project | script_request | codec)

@@ -64,3 +64,44 @@ std::int32_t qivUtf_GetFirstRowData(QivUtfHn table, std::int32_t column, std::ui
 // table's first byte.
 std::int64_t qivUtf_GetDataPoolPosition(QivUtfHn table);
 std::int64_t qivUtf_GetTableEnd(QivUtfHn table);
+
+// Tables read whole. Every getter below checks its row, column and type and
+// that the value (a string up to its NUL, a blob to its end) lies inside both
+// the table and the bytes given; a value out of reach reads as "none".
+
+// The same handle over bytes that the caller allows to be written: the row
+// table of a writable handle lets values be patched in place.
+QivUtfHn qivUtf_OpenWritable(void* bytes, std::int64_t size, void* work, std::int32_t workSize);
+// 1 when every row, the string pool and the data pool lie inside the bytes.
+std::int32_t qivUtf_IsComplete(QivUtfHn table);
+// The table's name ("" when out of reach).
+const char* qivUtf_GetTableName(QivUtfHn table);
+// Index of the first column with the name, -1 when none.
+std::int32_t qivUtf_FindColumn(QivUtfHn table, const char* name);
+// The column's name, null when unnamed or out of reach.
+const char* qivUtf_GetColumnName(QivUtfHn table, std::int32_t column);
+// 1 when the column is stored once for all rows.
+std::int32_t qivUtf_IsConstantColumn(QivUtfHn table, std::int32_t column);
+
+// An integer cell (types 0 to 7), sign-extended for the signed types. 0 when
+// the cell is not an integer or out of reach; `value` is then unchanged.
+std::int32_t qivUtf_GetInteger(QivUtfHn table, std::int32_t row, std::int32_t column, std::int64_t* value);
+// A float or double cell as a double.
+std::int32_t qivUtf_GetReal(QivUtfHn table, std::int32_t row, std::int32_t column, double* value);
+// A string cell's text, null when out of reach or unterminated.
+const char* qivUtf_GetString(QivUtfHn table, std::int32_t row, std::int32_t column);
+// A data cell's bytes and length; null with length 0 for an empty cell or
+// one out of reach.
+const std::uint8_t* qivUtf_GetData(QivUtfHn table, std::int32_t row, std::int32_t column,
+                                   std::uint32_t* length);
+// A 16-byte cell, in the order the table stores it.
+std::int32_t qivUtf_GetGuid(QivUtfHn table, std::int32_t row, std::int32_t column, std::uint8_t value[16]);
+// Where a per-row cell of a writable table lies, for patching in place;
+// null for a read-only table, a constant column or a cell out of range.
+std::uint8_t* qivUtf_GetWritableCell(QivUtfHn table, std::int32_t row, std::int32_t column);
+
+// What the row writers patch: the first row, the row width and each column's
+// offset within a row (-1 for a constant column). 0 for a read-only table.
+// `columnOffsets` must hold qivUtf_GetNumColumns values.
+std::int32_t qivUtf_GetRowLayout(QivUtfHn table, std::uint8_t** rows, std::int32_t* rowWidth,
+                                 std::int32_t* columnOffsets);

@@ -1,4 +1,10 @@
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <tuple>
 #include <gtest/gtest.h>
 
 #include "build/convert/KfMakeKcb.h"
@@ -6,6 +12,7 @@
 #include "build/convert/KfMakeKcbStages.h"
 #include "build/convert/KfMakeKcbTreeWalk.h"
 #include "build/convert/KfMakeKcbWaveform.h"
+#include "build/pack/WaveBankPacker.h"
 #include "build/tom/KfTomConfig.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "build/tom/KfTomPlayables.h"
@@ -13,6 +20,7 @@
 #include "framework/utilities/LocalizeTextAttribute.h"
 #include "model/KfOoParameterAction.h"
 #include "project/KfModelIncludes.h"
+#include "runtime/data/QivKestoExKcb.h"
 #include "project/KfProjectReader.h"
 #include "project/KfWorkUnitUtility.h"
 #include "registry/KfBuildMessageTexts.h"
@@ -195,6 +203,167 @@ TEST_F(KfMakeKcbSampleProjectTest, EveryCueSheetBecomesAReadableBinaryTwiceTheSa
                 EXPECT_EQ(header.Nested(0, "ActionTrackTable").RowCount(), 1u);
             }
             EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+        }
+    }
+}
+
+// The runtime's tests read cue-sheet binaries of the sample from
+// tests/fixtures/kcb. They must be what the build makes today: a run with
+// QIV_UPDATE_FIXTURES=1 writes them afresh.
+class KcbFixtures {
+public:
+    static std::filesystem::path Folder()
+    {
+        const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+        return std::filesystem::path(fixtures != nullptr ? fixtures : "tests/fixtures") / "kcb";
+    }
+
+    static void Check(const std::string& name, const std::vector<std::uint8_t>& built)
+    {
+        const std::filesystem::path path = Folder() / name;
+        if (std::getenv("QIV_UPDATE_FIXTURES") != nullptr) {
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(built.data()), static_cast<std::streamsize>(built.size()));
+            ASSERT_TRUE(out.good()) << path;
+            return;
+        }
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in) << path << " is missing: run with QIV_UPDATE_FIXTURES=1";
+        const std::vector<std::uint8_t> stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_TRUE(stored == built) << path << " differs from a fresh build: run with QIV_UPDATE_FIXTURES=1";
+    }
+};
+
+// A small memory bank packed by the build, for the cue sheet that carries one.
+std::string PackMemoryBank(const std::filesystem::path& folder, std::size_t count)
+{
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::filesystem::path path = folder / ("content" + std::to_string(i) + ".bin");
+        std::ofstream out(path, std::ios::binary);
+        for (std::size_t b = 0; b < 20 + i * 7; ++b)
+            out.put(static_cast<char>(i * 16 + b));
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        paths.push_back((folder / ("content" + std::to_string(i) + ".bin")).string());
+    const std::string bank = (folder / "memory.kwb").string();
+    return qiv::pack::PackKwbFile(paths, bank, 32, 2, 4, 0) == qiv::pack::kPackOk ? bank : std::string();
+}
+
+// The runtime's reader gives back what the build objects held.
+void ExpectRuntimeReadsAsBuilt(const KfTomObjects::KfTomCueSheet& tom, std::vector<std::uint8_t> bytes)
+{
+    qivKestoExKcb_InitializeRegistry();
+    struct RegistryReset {
+        ~RegistryReset() { qivKestoExKcb_FinalizeRegistry(); }
+    } registryReset;
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    std::vector<unsigned char> work(static_cast<std::size_t>(std::max(qivKestoExKcb_CalculateWorkSize(bytes.data(), size), 0)));
+    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(bytes.data(), size, nullptr, nullptr, work.data(),
+                                                    static_cast<std::int32_t>(work.size()));
+    ASSERT_NE(kcb, nullptr);
+    EXPECT_EQ(qivKestoExKcb_GetName(kcb), tom.GetName());
+    EXPECT_EQ(kcb->CuePriorityType, tom.GetCuePriorityType());
+    EXPECT_EQ(kcb->NumCueLimit, tom.GetNumCueLimit());
+    ASSERT_EQ(qivKestoExKcb_GetNumCues(kcb), static_cast<std::int32_t>(tom.GetCues().size()));
+    for (std::size_t i = 0; i < tom.GetCues().size(); ++i) {
+        const KfTomObjects::KfTomCue& cue = *tom.GetCues()[i];
+        QivKestoExKcbCueRow row{};
+        ASSERT_EQ(qivKestoExKcb_GetCueRow(kcb, static_cast<std::int32_t>(i), &row), 1);
+        EXPECT_EQ(row.cueId, static_cast<std::uint32_t>(cue.GetCueId()));
+        EXPECT_EQ(row.userData, cue.GetUserData());
+        EXPECT_EQ(row.headerVisibility, cue.GetHeaderVisibility());
+        EXPECT_EQ(row.referenceIndex, cue.GetSequenceIndex());
+    }
+    for (const KfTomObjects::KfTomCueName* name : tom.GetCueNames()) {
+        std::int32_t index = -1;
+        ASSERT_EQ(qivKestoExKcb_FindCueByName(kcb, name->GetCueName().c_str(), &index), 1);
+        QivKestoExKcbCueRow row{};
+        ASSERT_EQ(qivKestoExKcb_GetCueRow(kcb, index, &row), 1);
+        EXPECT_EQ(row.cueId, static_cast<std::uint32_t>(name->GetCue()->GetCueId()));
+    }
+    for (std::size_t i = 0; i < tom.GetWaveforms().size(); ++i) {
+        const KfTomObjects::KfTomWaveform& waveform = *tom.GetWaveforms()[i];
+        QivKestoExKcbWaveformRow row{};
+        ASSERT_EQ(qivKestoExKcb_GetWaveformRow(kcb, static_cast<std::int32_t>(i), &row), 1);
+        EXPECT_EQ(row.memoryKwbId, static_cast<std::uint16_t>(waveform.GetMemoryKwbId()));
+        EXPECT_EQ(row.streamKwbId,
+                  waveform.GetStreamKwb() != nullptr ? static_cast<std::uint16_t>(waveform.GetStreamKwbId()) : 0xFFFF);
+        if (const KfTomObjects::KfTomWaveformExtensionData* extension = waveform.GetExtensionData()) {
+            EXPECT_EQ(row.loopStart, static_cast<std::uint32_t>(extension->GetLoopStart()));
+            EXPECT_EQ(row.loopEnd, static_cast<std::uint32_t>(extension->GetLoopEnd()));
+        } else {
+            EXPECT_EQ(row.extensionIndex, 0xFFFF);
+        }
+        EXPECT_EQ(row.encodeType, static_cast<std::uint8_t>(waveform.GetEncodeType()));
+        EXPECT_EQ(row.streaming, waveform.GetStreaming());
+        EXPECT_EQ(row.numChannels, waveform.GetNumChannels());
+        EXPECT_EQ(row.samplingRate, static_cast<std::uint32_t>(waveform.GetSamplingRate()));
+        EXPECT_EQ(row.numSamples, static_cast<std::uint32_t>(waveform.GetNumSamples()));
+        EXPECT_EQ(row.loopFlag, waveform.GetLoopFlag());
+    }
+    // Command streams byte for byte, as the table holds them.
+    const QivTest::UtfReadTable header = QivTest::ReadUtfTable(bytes);
+    const QivTest::UtfReadTable events = header.Nested(0, "TrackEventTable");
+    for (std::size_t row = 0; row < events.RowCount(); ++row) {
+        QivKestoExKcbBytes stream{};
+        ASSERT_EQ(qivKestoExKcb_GetCommandStream(kcb, QIVKESTOEX_KCB_TABLE_TRACK_EVENT, static_cast<std::int32_t>(row),
+                                                 &stream),
+                  1);
+        EXPECT_EQ(std::vector<std::uint8_t>(stream.data, stream.data + stream.size), events.At(row, "Command").bytes);
+    }
+    const QivKestoKwbHn bank = qivKestoExKcb_GetMemoryBank(kcb);
+    EXPECT_EQ(bank != nullptr, !tom.GetMemoryKwbPath().empty());
+    qivKestoExKcb_Release(kcb);
+}
+
+TEST_F(KfMakeKcbSampleProjectTest, TheRuntimeFixturesAreWhatTheBuildMakes)
+{
+    for (KfOoWaveform* material : TreeWalk::DescendantsOf<KfOoWaveform>(root_)) {
+        material->SetChannels(1);
+        material->SetSamplingRate(44100);
+        material->SetSampleFrames(44100);
+    }
+    KfOoCueSynthCue* ambience = nullptr;
+    for (KfOoCueSynthCue* cue : TreeWalk::DescendantsOf<KfOoCueSynthCue>(root_)) {
+        if (cue->GetName() == "ForestAmbience")
+            ambience = cue;
+    }
+    ASSERT_NE(ambience, nullptr);
+    for (KfOoCueSynthActionTrack* track : TreeWalk::DescendantsOf<KfOoCueSynthActionTrack>(root_)) {
+        track->SetTargetObject(ambience);
+        track->SetTargetObjectType(TargetObjectType::Cue);
+    }
+    Kcb::InstallKcbStages();
+    struct StagesReset {
+        ~StagesReset() { Kcb::KfMakeKcbStages::Installed() = {}; }
+    } reset;
+    using Qivx::Zel2::TomToBinary::BinaryVersion;
+    const std::vector<std::tuple<BinaryVersion, BinaryVersion, const char*>> versions{
+        {BinaryVersion{1, 22, 0, 0}, BinaryVersion{1, 30, 0, 0}, "1.30"},
+        {BinaryVersion{1, 31, 3, 0}, BinaryVersion{1, 42, 0, 0}, "1.42"},
+        {BinaryVersion{}, BinaryVersion{}, "newest"}};
+    const std::string bank = PackMemoryBank(std::filesystem::path(folder_.path().toStdString()), 3);
+    ASSERT_FALSE(bank.empty());
+    for (KfOoCueSheet* cueSheet : TreeWalk::DescendantsOf<KfOoCueSheet>(root_)) {
+        SCOPED_TRACE(cueSheet->GetName());
+        for (const auto& [kcf, kcb, label] : versions) {
+            auto tomSheet = Build(cueSheet);
+            ASSERT_TRUE(tomSheet) << ::testing::PrintToString(errors);
+            // The identity is made afresh with each loaded project.
+            tomSheet->SetKcbGuid({});
+            if (cueSheet->GetName() == "BGM")
+                tomSheet->SetMemoryKwbPath(bank);
+            Qivx::Zel2::TomToBinary::BinaryMessageCallbacks callbacks;
+            callbacks.error = [this](const std::string& text) { errors.push_back(text); };
+            auto config = KfMakeBinary::ConfigItem::NewTomConfigRoot();
+            config->SetTargetType(1);
+            const std::vector<std::uint8_t> bytes =
+                Qivx::Zel2::TomToBinary::ConvertKcb(callbacks, kcf, kcb, tomSheet, config, 0);
+            ASSERT_FALSE(bytes.empty()) << ::testing::PrintToString(errors);
+            KcbFixtures::Check(cueSheet->GetName() + "-" + label + ".kcb", bytes);
+            ExpectRuntimeReadsAsBuilt(*tomSheet, bytes);
         }
     }
 }

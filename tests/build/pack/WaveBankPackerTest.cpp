@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "build/pack/WaveBankPacker.h"
+#include "runtime/voice/QivKestoKwbToc.h"
 #include "tests/build/support/Afs2ArchiveReader.h"
 
 using namespace qiv::pack;
@@ -187,3 +188,40 @@ TEST_F(WaveBankPackerTest, FileShrinkingWhilePackingLeavesNoArchive)
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(GetPackErrors(), std::vector<std::string>{unwritable});
 }
+
+TEST_F(WaveBankPackerTest, TheRuntimeFindsEveryPackedEntryWithItsBytes)
+{
+    struct Case {
+        const char* what;
+        std::vector<Bytes> contents;
+        std::int32_t alignment;
+        std::uint16_t idSize;
+        std::uint16_t offsetSize;
+    };
+    const Case cases[] = {
+        {"empty in the middle", {Filled(10, 1), {}, Filled(5, 50)}, 32, 4, 4},
+        {"empty first and last", {{}, Filled(33, 7), {}}, 32, 2, 4},
+        {"unaligned", {Filled(3, 9), Filled(4, 90)}, 1, 2, 2},
+        {"one large", {Filled(5000, 3)}, 2048, 4, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < c.contents.size(); ++i)
+            paths.push_back(WriteFile("entry" + std::to_string(i), c.contents[i]));
+        const std::string out = Path("bank.kwb");
+        ASSERT_EQ(PackKwbFile(paths, out, c.alignment, c.idSize, c.offsetSize, 0x77), kPackOk);
+        const Bytes bank = Read(out);
+        const auto size = static_cast<std::int64_t>(bank.size());
+        ASSERT_EQ(qivKestoKwbToc_GetCount(bank.data(), size), c.contents.size());
+        EXPECT_EQ(qivKestoKwbToc_GetHeaderValue(bank.data(), size), 0x77);
+        for (std::size_t i = 0; i < c.contents.size(); ++i) {
+            QivKestoKwbContent content{};
+            ASSERT_EQ(qivKestoKwbToc_GetContentById(bank.data(), size, static_cast<std::int32_t>(i), &content), 1) << i;
+            EXPECT_EQ(content.id, static_cast<std::int32_t>(i));
+            EXPECT_EQ(Bytes(bank.begin() + content.offset, bank.begin() + content.offset + content.size),
+                      c.contents[i]);
+        }
+    }
+}
+

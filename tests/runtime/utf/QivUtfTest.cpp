@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "runtime/utf/QivUtf.h"
+#include "tests/runtime/UtfTestTables.h"
 
 namespace {
 
@@ -174,6 +176,143 @@ TEST(QivUtfTest, RefusesBytesThatAreNoValidTable)
     std::vector<unsigned char> work(static_cast<std::size_t>(workSize));
     EXPECT_EQ(qivUtf_Open(small.bytes.data(), small.bytes.size(), work.data(), workSize - 1), nullptr);
     EXPECT_NE(qivUtf_Open(small.bytes.data(), small.bytes.size(), work.data(), workSize), nullptr);
+}
+
+using QivTest::Column;
+using QivTest::WriteTable;
+
+TEST(QivUtfTest, ReadsEveryTypeByNameAndNestedTables)
+{
+    const Bytes inner = WriteTable("Inner", {{"Value", QIVUTF_TYPE_U16, false, {7, 8}, {}}}, 2);
+    const std::string innerText(inner.begin(), inner.end());
+    const std::vector<Column> columns = {
+        {"Small", QIVUTF_TYPE_S8, false, {0xFF, 0x05}, {}},
+        {"Wide", QIVUTF_TYPE_U32, false, {0xFFFFFFFF, 3}, {}},
+        {"Big", QIVUTF_TYPE_S64, false, {0x8000000000000000, 9}, {}},
+        {"Real", QIVUTF_TYPE_FLOAT, false, {0x3FC00000, 0xC0000000}, {}},
+        {"Precise", QIVUTF_TYPE_DOUBLE, true, {0x3FF8000000000000}, {}},
+        {"Text", QIVUTF_TYPE_STRING, false, {}, {"first", ""}},
+        {"Same", QIVUTF_TYPE_STRING, true, {}, {"both"}},
+        {"Blob", QIVUTF_TYPE_DATA, false, {}, {innerText, ""}},
+        {"Id", QIVUTF_TYPE_GUID, false, {0x10, 0x20}, {}},
+    };
+    Bytes bytes = WriteTable("Outer", columns, 2);
+    std::vector<unsigned char> work(static_cast<std::size_t>(qivUtf_CalculateWorkSize(bytes.data(), bytes.size())));
+    QivUtfHn table = qivUtf_Open(bytes.data(), static_cast<std::int64_t>(bytes.size()), work.data(),
+                                 static_cast<std::int32_t>(work.size()));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(qivUtf_IsComplete(table), 1);
+    EXPECT_STREQ(qivUtf_GetTableName(table), "Outer");
+    EXPECT_EQ(qivUtf_FindColumn(table, "Blob"), 7);
+    EXPECT_EQ(qivUtf_FindColumn(table, "blob"), -1);
+    EXPECT_EQ(qivUtf_FindColumn(table, nullptr), -1);
+    EXPECT_STREQ(qivUtf_GetColumnName(table, 0), "Small");
+    EXPECT_EQ(qivUtf_IsConstantColumn(table, 4), 1);
+
+    std::int64_t value = 0;
+    ASSERT_EQ(qivUtf_GetInteger(table, 0, 0, &value), 1);
+    EXPECT_EQ(value, -1);
+    ASSERT_EQ(qivUtf_GetInteger(table, 0, 1, &value), 1);
+    EXPECT_EQ(value, 0xFFFFFFFF);
+    ASSERT_EQ(qivUtf_GetInteger(table, 0, 2, &value), 1);
+    EXPECT_EQ(value, INT64_MIN);
+    EXPECT_EQ(qivUtf_GetInteger(table, 0, 3, &value), 0) << "a float is no integer";
+    EXPECT_EQ(qivUtf_GetInteger(table, 2, 0, &value), 0) << "row out of range";
+    EXPECT_EQ(qivUtf_GetInteger(table, -1, 0, &value), 0);
+    double real = 0;
+    ASSERT_EQ(qivUtf_GetReal(table, 1, 3, &real), 1);
+    EXPECT_EQ(real, -2.0);
+    ASSERT_EQ(qivUtf_GetReal(table, 1, 4, &real), 1);
+    EXPECT_EQ(real, 1.5);
+    EXPECT_STREQ(qivUtf_GetString(table, 0, 5), "first");
+    EXPECT_STREQ(qivUtf_GetString(table, 1, 5), "");
+    EXPECT_STREQ(qivUtf_GetString(table, 1, 6), "both");
+    EXPECT_EQ(qivUtf_GetString(table, 0, 7), nullptr);
+    std::uint8_t guid[16] = {};
+    ASSERT_EQ(qivUtf_GetGuid(table, 1, 8, guid), 1);
+    EXPECT_EQ(guid[15], 0x2F);
+
+    std::uint32_t length = 1;
+    EXPECT_EQ(qivUtf_GetData(table, 1, 7, &length), nullptr);
+    EXPECT_EQ(length, 0u);
+    const std::uint8_t* blob = qivUtf_GetData(table, 0, 7, &length);
+    ASSERT_NE(blob, nullptr);
+    ASSERT_EQ(length, inner.size());
+    std::vector<unsigned char> innerWork(static_cast<std::size_t>(qivUtf_CalculateWorkSize(blob, length)));
+    QivUtfHn nested = qivUtf_Open(blob, length, innerWork.data(), static_cast<std::int32_t>(innerWork.size()));
+    ASSERT_NE(nested, nullptr);
+    ASSERT_EQ(qivUtf_GetInteger(nested, 1, qivUtf_FindColumn(nested, "Value"), &value), 1);
+    EXPECT_EQ(value, 8);
+
+    // A read-only table gives no place to write; a writable one patches rows.
+    EXPECT_EQ(qivUtf_GetWritableCell(table, 0, 1), nullptr);
+    EXPECT_EQ(qivUtf_GetRowLayout(table, nullptr, nullptr, nullptr), 0);
+    table = qivUtf_OpenWritable(bytes.data(), static_cast<std::int64_t>(bytes.size()), work.data(),
+                                static_cast<std::int32_t>(work.size()));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(qivUtf_GetWritableCell(table, 0, 4), nullptr) << "a constant is shared by all rows";
+    std::uint8_t* cell = qivUtf_GetWritableCell(table, 1, 1);
+    ASSERT_NE(cell, nullptr);
+    cell[3] = 42;
+    ASSERT_EQ(qivUtf_GetInteger(table, 1, 1, &value), 1);
+    EXPECT_EQ(value, 42);
+    std::uint8_t* rows = nullptr;
+    std::int32_t rowWidth = 0;
+    std::vector<std::int32_t> offsets(columns.size());
+    ASSERT_EQ(qivUtf_GetRowLayout(table, &rows, &rowWidth, offsets.data()), 1);
+    EXPECT_EQ(rowWidth, 1 + 4 + 8 + 4 + 4 + 8 + 16);
+    EXPECT_EQ(offsets, (std::vector<std::int32_t>{0, 1, 5, 13, -1, 17, -1, 21, 29}));
+    EXPECT_EQ(rows + rowWidth + offsets[1], cell);
+}
+
+TEST(QivUtfTest, ValuesOutOfReachReadAsNone)
+{
+    const std::vector<Column> columns = {
+        {"Text", QIVUTF_TYPE_STRING, false, {}, {"abc"}},
+        {"Blob", QIVUTF_TYPE_DATA, false, {}, {"wxyz"}},
+    };
+    const Bytes whole = WriteTable("T", columns, 1);
+    const std::size_t rowsAt = 8 + ((std::size_t{whole[10]} << 8) | whole[11]);
+    auto open = [](Bytes& bytes, std::vector<unsigned char>& work) {
+        work.assign(static_cast<std::size_t>(qivUtf_CalculateWorkSize(bytes.data(), bytes.size())), 0);
+        return qivUtf_Open(bytes.data(), static_cast<std::int64_t>(bytes.size()), work.data(),
+                           static_cast<std::int32_t>(work.size()));
+    };
+    std::vector<unsigned char> work;
+    {
+        // The bytes stop after the row: the pools are out of reach.
+        Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(rowsAt + 12));
+        QivUtfHn table = open(cut, work);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(qivUtf_IsComplete(table), 0);
+        EXPECT_EQ(qivUtf_GetString(table, 0, 0), nullptr);
+        EXPECT_EQ(qivUtf_GetData(table, 0, 1, nullptr), nullptr);
+        EXPECT_EQ(qivUtf_FindColumn(table, "Text"), -1);
+    }
+    {
+        // A string offset past the pool, a blob longer than the table.
+        Bytes bad = whole;
+        PutBig(bad, rowsAt, 0x7FFFFFF0, 4);
+        PutBig(bad, rowsAt + 8, 0x1000, 4);
+        QivUtfHn table = open(bad, work);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(qivUtf_GetString(table, 0, 0), nullptr);
+        std::uint32_t length = 7;
+        EXPECT_EQ(qivUtf_GetData(table, 0, 1, &length), nullptr);
+        EXPECT_EQ(length, 0u);
+    }
+    {
+        // A string without its NUL before the data pool.
+        Bytes bad = whole;
+        const std::size_t stringsAt = 8 + ((std::size_t{bad[14]} << 8) | bad[15]);
+        const std::size_t dataAt = 8 + ((std::size_t{bad[18]} << 8) | bad[19]);
+        for (std::size_t i = stringsAt; i < dataAt; ++i)
+            bad[i] = 'x';
+        QivUtfHn table = open(bad, work);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(qivUtf_GetString(table, 0, 0), nullptr);
+        EXPECT_STREQ(qivUtf_GetTableName(table), "");
+    }
 }
 
 } // namespace

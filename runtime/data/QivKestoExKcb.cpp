@@ -1,0 +1,1372 @@
+#include "runtime/data/QivKestoExKcb.h"
+
+#include "runtime/base/QivAlign.h"
+#include "runtime/base/QivCs.h"
+#include "runtime/base/QivErr.h"
+#include "runtime/base/QivMem.h"
+#include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoKwbToc.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <thread>
+
+struct QivKestoExKcbTables {
+    std::uint8_t* data;
+    std::int64_t size;
+    void* allocation; // from the runtime allocator, else null
+    QivUtfHn header;
+    QivUtfHn tables[QIVKESTOEX_KCB_TABLE_COUNT];
+    const char* name;
+    QivKestoKwbHn memoryBank;
+    alignas(8) unsigned char memoryBankArea[QIV_KESTO_KWB_ON_MEMORY_MIN_AREA + 8];
+    char attached[QIVKESTOEX_KCB_MAX_ATTACHED_BANKS][QIVKESTOEX_KCB_MAX_BANK_NAME];
+    bool releaseRequested;
+    QivKestoExKcbObj* previous;
+    QivKestoExKcbObj* next;
+};
+
+namespace {
+
+// The header column that holds each nested table.
+const char* const kTableColumns[QIVKESTOEX_KCB_TABLE_COUNT] = {
+    "CueTable",
+    "CueNameTable",
+    "WaveformTable",
+    "TavenTable",
+    "GraphTable",
+    "GlobalTavenReferenceTable",
+    "SynthTable",
+    "SequenceTable",
+    "TrackTable",
+    "ActionTrackTable",
+    "BlockSequenceTable",
+    "BlockTable",
+    "StringValueTable",
+    "OutsideLinkTable",
+    "KcfReferenceTable",
+    "WaveformExtensionDataTable",
+    "BeatSyncInfoTable",
+    "ParameterActionCondition",
+    "ParameterAction",
+    "StopAction",
+    "AutoModulationTable",
+    "SoundGeneratorTable",
+    "InstrumentPluginTrackTable",
+    "InstrumentPluginParameterTable",
+    "MIDITrackTable",
+    "SeqCommandTable",
+    "TrackCommandTable",
+    "SynthCommandTable",
+    "TrackEventTable",
+    "SeqParameterPalletTable",
+    "TrackParameterPalletTable",
+    "SynthParameterPalletTable",
+    "SoundProgramBankCommandTable",
+    "StreamKwbHash",
+};
+
+constexpr std::uint16_t kNone16 = 0xFFFF;
+// A cue-sheet header has about a hundred columns; one with far more is not
+// a cue sheet, and its description is not worth a work area.
+constexpr std::int32_t kMaxHeaderWork = 16384;
+
+struct Registry {
+    bool initialized = false;
+    QivCs* lock = nullptr;
+    alignas(8) unsigned char lockWork[QIV_CS_WORK_SIZE];
+    QivKestoExKcbObj* head = nullptr;
+    QivKestoExKcbObj* tail = nullptr;
+};
+
+Registry registry_;
+
+bool IsTable(const std::uint8_t* bytes, std::uint32_t size)
+{
+    return bytes != nullptr && size >= 4 && std::memcmp(bytes, "@UTF", 4) == 0;
+}
+
+std::int64_t AlignUp(std::int64_t value)
+{
+    return (value + 7) / 8 * 8;
+}
+
+// What loading lays out in its work: the record, then each table's handle.
+struct Plan {
+    std::int64_t total = 0;
+    std::int64_t tableWork[QIVKESTOEX_KCB_TABLE_COUNT] = {};
+    std::int64_t headerWork = 0;
+    bool valid = false;
+};
+
+std::int64_t RecordSize()
+{
+    return AlignUp(sizeof(QivKestoExKcbObj)) + AlignUp(sizeof(QivKestoExKcbTables));
+}
+
+Plan MakePlan(const void* data, std::int64_t size)
+{
+    Plan plan;
+    const std::int32_t headerWork = qivUtf_CalculateWorkSize(data, size);
+    if (headerWork < 0 || headerWork > kMaxHeaderWork)
+        return plan;
+    alignas(8) unsigned char scratch[kMaxHeaderWork];
+    QivUtfHn header = qivUtf_Open(data, size, scratch, headerWork);
+    if (header == nullptr || qivUtf_IsComplete(header) == 0 || qivUtf_GetNumRows(header) < 1)
+        return plan;
+    plan.headerWork = AlignUp(headerWork);
+    plan.total = RecordSize() + plan.headerWork;
+    for (std::int32_t t = 0; t < QIVKESTOEX_KCB_TABLE_COUNT; ++t) {
+        std::uint32_t length = 0;
+        const std::uint8_t* bytes = qivUtf_GetData(header, 0, qivUtf_FindColumn(header, kTableColumns[t]), &length);
+        if (!IsTable(bytes, length))
+            continue;
+        const std::int32_t work = qivUtf_CalculateWorkSize(bytes, length);
+        if (work < 0)
+            return plan;
+        plan.tableWork[t] = AlignUp(work);
+        plan.total += plan.tableWork[t];
+    }
+    plan.total += 8; // aligning the start
+    plan.valid = plan.total <= 0x7FFFFFFF;
+    return plan;
+}
+
+// Reading cells of one row by column name; a missing column or a cell of
+// another kind gives the fallback.
+struct Row {
+    QivUtfHn table;
+    std::int32_t row;
+
+    bool Has(const char* column) const { return qivUtf_FindColumn(table, column) >= 0; }
+    std::int64_t Int(const char* column, std::int64_t fallback) const
+    {
+        std::int64_t value = fallback;
+        qivUtf_GetInteger(table, row, qivUtf_FindColumn(table, column), &value);
+        return value;
+    }
+    std::uint8_t U8(const char* column, std::uint8_t fallback = 0) const
+    {
+        return static_cast<std::uint8_t>(Int(column, fallback));
+    }
+    std::uint16_t U16(const char* column, std::uint16_t fallback = kNone16) const
+    {
+        return static_cast<std::uint16_t>(Int(column, fallback));
+    }
+    std::uint32_t U32(const char* column, std::uint32_t fallback = 0) const
+    {
+        return static_cast<std::uint32_t>(Int(column, fallback));
+    }
+    float Float(const char* column, float fallback = 0.0f) const
+    {
+        double value = fallback;
+        qivUtf_GetReal(table, row, qivUtf_FindColumn(table, column), &value);
+        return static_cast<float>(value);
+    }
+    const char* Text(const char* column) const
+    {
+        const char* text = qivUtf_GetString(table, row, qivUtf_FindColumn(table, column));
+        return text != nullptr ? text : "";
+    }
+    QivKestoExKcbBytes Bytes(const char* column) const
+    {
+        QivKestoExKcbBytes bytes{};
+        bytes.data = qivUtf_GetData(table, row, qivUtf_FindColumn(table, column), &bytes.size);
+        return bytes;
+    }
+};
+
+QivUtfHn TableOf(QivKestoExKcbHn kcb, std::int32_t table)
+{
+    if (kcb == nullptr || kcb->tables == nullptr || table < 0 || table >= QIVKESTOEX_KCB_TABLE_COUNT)
+        return nullptr;
+    return kcb->tables->tables[table];
+}
+
+// The row of a table, when both exist.
+bool RowOf(QivKestoExKcbHn kcb, std::int32_t table, std::int32_t index, Row& row)
+{
+    QivUtfHn handle = TableOf(kcb, table);
+    if (handle == nullptr || index < 0 || index >= qivUtf_GetNumRows(handle))
+        return false;
+    row = Row{handle, index};
+    return true;
+}
+
+std::uint16_t ReadBig16(const std::uint8_t* at)
+{
+    return static_cast<std::uint16_t>(at[0] << 8 | at[1]);
+}
+
+float ReadBigFloat(const std::uint8_t* at)
+{
+    const std::uint32_t bits = static_cast<std::uint32_t>(at[0]) << 24 | static_cast<std::uint32_t>(at[1]) << 16 |
+                               static_cast<std::uint32_t>(at[2]) << 8 | at[3];
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void LinkKcb(QivKestoExKcbObj* kcb)
+{
+    qivKestoExKcb_LockList();
+    kcb->tables->previous = registry_.tail;
+    kcb->tables->next = nullptr;
+    if (registry_.tail != nullptr)
+        registry_.tail->tables->next = kcb;
+    else
+        registry_.head = kcb;
+    registry_.tail = kcb;
+    qivKestoExKcb_UnlockList();
+}
+
+void UnlinkKcb(QivKestoExKcbObj* kcb)
+{
+    QivKestoExKcbTables* own = kcb->tables;
+    if (own->previous != nullptr)
+        own->previous->tables->next = own->next;
+    else if (registry_.head == kcb)
+        registry_.head = own->next;
+    if (own->next != nullptr)
+        own->next->tables->previous = own->previous;
+    else if (registry_.tail == kcb)
+        registry_.tail = own->previous;
+    own->previous = nullptr;
+    own->next = nullptr;
+}
+
+void FreeKcb(QivKestoExKcbObj* kcb)
+{
+    QivKestoExKcbTables* own = kcb->tables;
+    if (own->memoryBank != nullptr)
+        qivKestoKwb_Destroy(own->memoryBank);
+    void* allocation = own->allocation;
+    kcb->tables = nullptr;
+    if (allocation != nullptr)
+        qivKesto_Free(allocation);
+}
+
+bool IsRegistered(QivKestoExKcbHn kcb)
+{
+    for (QivKestoExKcbObj* at = registry_.head; at != nullptr; at = at->tables->next)
+        if (at == kcb)
+            return true;
+    return false;
+}
+
+// The first registered cue sheet for which `has` answers 1.
+template <class Has>
+QivKestoExKcbHn FindRegistered(Has has)
+{
+    if (!registry_.initialized)
+        return nullptr;
+    qivKestoExKcb_LockList();
+    QivKestoExKcbHn found = nullptr;
+    for (QivKestoExKcbObj* at = registry_.head; at != nullptr && found == nullptr; at = at->tables->next)
+        if (!at->tables->releaseRequested && has(at))
+            found = at;
+    qivKestoExKcb_UnlockList();
+    return found;
+}
+
+void ReportBroken(const char* name, const char* what)
+{
+    char message[512];
+    qivStr_Format(message, sizeof message, "E2022030203:The cuesheet(%s) cannot be loaded: %s.", name, what);
+    qivErr_Notify(QIV_ERR_LEVEL_ERROR, message);
+}
+
+} // namespace
+
+// --- Registry and loading ----------------------------------------------------
+
+void qivKestoExKcb_InitializeRegistry()
+{
+    if (registry_.initialized)
+        return;
+    registry_.lock = qivCs_Create(registry_.lockWork, sizeof registry_.lockWork);
+    registry_.head = nullptr;
+    registry_.tail = nullptr;
+    registry_.initialized = true;
+}
+
+void qivKestoExKcb_FinalizeRegistry()
+{
+    if (!registry_.initialized)
+        return;
+    qivKestoExKcb_ReleaseAll();
+    qivCs_Destroy(registry_.lock);
+    registry_.lock = nullptr;
+    registry_.initialized = false;
+}
+
+std::int32_t qivKestoExKcb_IsRegistryInitialized()
+{
+    return registry_.initialized ? 1 : 0;
+}
+
+void qivKestoExKcb_ReleaseAll()
+{
+    if (!registry_.initialized)
+        return;
+    qivKestoExKcb_LockList();
+    while (registry_.head != nullptr) {
+        QivKestoExKcbObj* kcb = registry_.head;
+        UnlinkKcb(kcb);
+        FreeKcb(kcb);
+    }
+    qivKestoExKcb_UnlockList();
+}
+
+void qivKestoExKcb_LockList()
+{
+    if (registry_.lock != nullptr)
+        qivCs_Enter(registry_.lock);
+}
+
+void qivKestoExKcb_UnlockList()
+{
+    if (registry_.lock != nullptr)
+        qivCs_Leave(registry_.lock);
+}
+
+std::int32_t qivKestoExKcb_ForEachRegistered(std::int32_t (*callback)(void* user, QivKestoExKcbHn kcb), void* user)
+{
+    if (callback == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2014120501", -2);
+        return -1;
+    }
+    if (!registry_.initialized)
+        return 0;
+    std::int32_t visited = 0;
+    qivKestoExKcb_LockList();
+    for (QivKestoExKcbObj* at = registry_.head; at != nullptr;) {
+        QivKestoExKcbObj* next = at->tables->next;
+        ++visited;
+        if (callback(user, at) == 0)
+            break;
+        at = next;
+    }
+    qivKestoExKcb_UnlockList();
+    return visited;
+}
+
+std::int32_t qivKestoExKcb_CalculateWorkSize(const void* data, std::int64_t size)
+{
+    const Plan plan = MakePlan(data, size);
+    return plan.valid ? static_cast<std::int32_t>(plan.total) : -1;
+}
+
+QivKestoExKcbHn qivKestoExKcb_LoadKcbData(void* data, std::int64_t size, void* binder, const char* kwbPath, void* work,
+                                          std::int32_t workSize)
+{
+    if (!registry_.initialized) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030201", -6);
+        return nullptr;
+    }
+    if (data == nullptr || size <= 0 || (work == nullptr && workSize != 0) || workSize < 0) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030202", -2);
+        return nullptr;
+    }
+    const Plan plan = MakePlan(data, size);
+    if (!plan.valid) {
+        ReportBroken("(unnamed)", "the data are no cue-sheet table");
+        return nullptr;
+    }
+    void* allocation = nullptr;
+    if (work == nullptr) {
+        allocation = qivKesto_Allocate(static_cast<std::uint64_t>(plan.total));
+        if (allocation == nullptr)
+            return nullptr;
+        work = allocation;
+        workSize = static_cast<std::int32_t>(plan.total);
+    } else if (workSize < plan.total) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030204", -3);
+        return nullptr;
+    }
+    auto* start = static_cast<std::uint8_t*>(
+        qivAlign_Pointer(work, static_cast<std::size_t>(workSize), 8, static_cast<std::size_t>(plan.total - 8)));
+    qivMem_Clear(start, static_cast<std::size_t>(plan.total - 8));
+    auto* kcb = reinterpret_cast<QivKestoExKcbObj*>(start);
+    auto* own = reinterpret_cast<QivKestoExKcbTables*>(start + AlignUp(sizeof(QivKestoExKcbObj)));
+    kcb->tables = own;
+    own->data = static_cast<std::uint8_t*>(data);
+    own->size = size;
+    own->allocation = allocation;
+    std::uint8_t* at = start + RecordSize();
+    auto fail = [&](const char* what) -> QivKestoExKcbHn {
+        ReportBroken(own->name != nullptr ? own->name : "(unnamed)", what);
+        kcb->tables = nullptr;
+        if (allocation != nullptr)
+            qivKesto_Free(allocation);
+        return nullptr;
+    };
+    own->header = qivUtf_OpenWritable(data, size, at, static_cast<std::int32_t>(plan.headerWork));
+    at += plan.headerWork;
+    if (own->header == nullptr)
+        return fail("its header table is damaged");
+    const Row header{own->header, 0};
+    own->name = header.Text("Name");
+    for (std::int32_t t = 0; t < QIVKESTOEX_KCB_TABLE_COUNT; ++t) {
+        if (plan.tableWork[t] == 0)
+            continue;
+        std::uint32_t length = 0;
+        const std::uint8_t* bytes = qivUtf_GetData(own->header, 0, qivUtf_FindColumn(own->header, kTableColumns[t]),
+                                                   &length);
+        std::uint8_t* writable = own->data + (bytes - own->data);
+        QivUtfHn table = qivUtf_OpenWritable(writable, length, at, static_cast<std::int32_t>(plan.tableWork[t]));
+        at += plan.tableWork[t];
+        if (table == nullptr || qivUtf_IsComplete(table) == 0) {
+            char what[128];
+            qivStr_Format(what, sizeof what, "its table \"%s\" is damaged", kTableColumns[t]);
+            return fail(what);
+        }
+        own->tables[t] = table;
+    }
+    kcb->formatVersion = header.U32("Version", 0);
+    kcb->NumCueLimit = header.U16("NumCueLimit", 0);
+    kcb->CuePriorityType = header.U8("CuePriorityType", 0);
+
+    const QivKestoExKcbBytes bank = header.Bytes("KwbFile");
+    if (bank.data != nullptr) {
+        own->memoryBank = qivKestoKwb_CreateOnMemory(bank.data, bank.size, own->memoryBankArea,
+                                                     static_cast<std::int32_t>(sizeof own->memoryBankArea));
+        if (own->memoryBank == nullptr)
+            return fail("its memory wave bank is damaged");
+    }
+    LinkKcb(kcb);
+    if (kwbPath != nullptr) {
+        const char* bankName = qivKestoExKcb_GetStreamBankName(kcb, 0);
+        if (bankName != nullptr)
+            qivKestoExKcb_AttachKwbFile(kcb, binder, kwbPath, bankName, nullptr, 0);
+    }
+    return kcb;
+}
+
+void qivKestoExKcb_Release(QivKestoExKcbHn kcb)
+{
+    if (kcb == nullptr || kcb->tables == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030205", -2);
+        return;
+    }
+    qivKestoExKcb_LockList();
+    if (kcb->users > 0) {
+        // Players still read the data: the frame releases it once they leave.
+        kcb->tables->releaseRequested = true;
+    } else {
+        if (IsRegistered(kcb))
+            UnlinkKcb(kcb);
+        FreeKcb(kcb);
+    }
+    qivKestoExKcb_UnlockList();
+}
+
+void qivKestoExKcb_ReleaseWhenIdle(QivKestoExKcbHn kcb)
+{
+    if (kcb == nullptr || kcb->tables == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030205", -2);
+        return;
+    }
+    while (__atomic_load_n(&kcb->users, __ATOMIC_ACQUIRE) > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qivKestoExKcb_Release(kcb);
+}
+
+void qivKestoExKcb_ExecuteFrame()
+{
+    qivKestoExKcb_ExecuteDeferredReleases();
+}
+
+void qivKestoExKcb_ExecuteDeferredReleases()
+{
+    if (!registry_.initialized)
+        return;
+    qivKestoExKcb_LockList();
+    for (QivKestoExKcbObj* at = registry_.head; at != nullptr;) {
+        QivKestoExKcbObj* next = at->tables->next;
+        if (at->tables->releaseRequested && at->users <= 0) {
+            UnlinkKcb(at);
+            FreeKcb(at);
+        }
+        at = next;
+    }
+    qivKestoExKcb_UnlockList();
+}
+
+const void* qivKestoExKcb_GetData(QivKestoExKcbHn kcb)
+{
+    return kcb != nullptr && kcb->tables != nullptr ? kcb->tables->data : nullptr;
+}
+
+const char* qivKestoExKcb_GetName(QivKestoExKcbHn kcb)
+{
+    return kcb != nullptr && kcb->tables != nullptr && kcb->tables->name != nullptr ? kcb->tables->name : "";
+}
+
+std::uint32_t qivKestoExKcb_GetFormatVersion(QivKestoExKcbHn kcb)
+{
+    return kcb != nullptr ? kcb->formatVersion : 0;
+}
+
+QivKestoKwbHn qivKestoExKcb_GetMemoryBank(QivKestoExKcbHn kcb)
+{
+    return kcb != nullptr && kcb->tables != nullptr ? kcb->tables->memoryBank : nullptr;
+}
+
+std::int32_t qivKestoExKcb_HasTable(QivKestoExKcbHn kcb, std::int32_t table, QivUtfHn* handle)
+{
+    QivUtfHn found = TableOf(kcb, table);
+    if (found == nullptr)
+        return 0;
+    if (handle != nullptr)
+        *handle = found;
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_AttachKwbFile(QivKestoExKcbHn kcb, void*, const char* path, const char* name, void*,
+                                         std::int32_t)
+{
+    if (kcb == nullptr || kcb->tables == nullptr || path == nullptr || path[0] == '\0' || name == nullptr ||
+        name[0] == '\0' || std::strlen(name) >= QIVKESTOEX_KCB_MAX_BANK_NAME) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030206", -2);
+        return 0;
+    }
+    char (*free)[QIVKESTOEX_KCB_MAX_BANK_NAME] = nullptr;
+    for (auto& slot : kcb->tables->attached) {
+        if (std::strcmp(slot, name) == 0) {
+            qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2022030207:The KWB '%s' is already attached.",
+                           reinterpret_cast<std::intptr_t>(name));
+            return 0;
+        }
+        if (free == nullptr && slot[0] == '\0')
+            free = &slot;
+    }
+    if (free == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030208", -3);
+        return 0;
+    }
+    qivStr_Copy(*free, sizeof *free, name);
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_DetachKwbFile(QivKestoExKcbHn kcb, const char* name)
+{
+    if (kcb == nullptr || kcb->tables == nullptr || name == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030209", -2);
+        return 0;
+    }
+    for (auto& slot : kcb->tables->attached) {
+        if (slot[0] != '\0' && std::strcmp(slot, name) == 0) {
+            slot[0] = '\0';
+            return 1;
+        }
+    }
+    return 0;
+}
+
+const char* qivKestoExKcb_GetStreamBankName(QivKestoExKcbHn kcb, std::int32_t index)
+{
+    if (kcb == nullptr || kcb->tables == nullptr || index < 0)
+        return nullptr;
+    if (kcb->formatVersion < QIVKESTOEX_KCB_VERSION_1_26)
+        return index == 0 ? qivKestoExKcb_GetName(kcb) : nullptr;
+    Row row{};
+    if (!RowOf(kcb, QIVKESTOEX_KCB_TABLE_STREAM_KWB, index, row))
+        return nullptr;
+    return qivUtf_GetString(row.table, index, qivUtf_FindColumn(row.table, "Name"));
+}
+
+std::int32_t qivKestoExKcb_IsStreamBankAttached(QivKestoExKcbHn kcb, std::int32_t index)
+{
+    const char* name = qivKestoExKcb_GetStreamBankName(kcb, index);
+    if (name == nullptr)
+        return 0;
+    for (const auto& slot : kcb->tables->attached)
+        if (slot[0] != '\0' && std::strcmp(slot, name) == 0)
+            return 1;
+    return 0;
+}
+
+// --- Cues ------------------------------------------------------------------
+
+std::int32_t qivKestoExKcb_GetNumCues(QivKestoExKcbHn kcb)
+{
+    return qivUtf_GetNumRows(TableOf(kcb, QIVKESTOEX_KCB_TABLE_CUE));
+}
+
+std::int32_t qivKestoExKcb_FindCueById(QivKestoExKcbHn kcb, std::int32_t cueId, std::int32_t* cueIndex)
+{
+    QivUtfHn table = TableOf(kcb, QIVKESTOEX_KCB_TABLE_CUE);
+    const std::int32_t column = qivUtf_FindColumn(table, "CueId");
+    if (column < 0)
+        return 0;
+    const std::int32_t rows = qivUtf_GetNumRows(table);
+    for (std::int32_t r = 0; r < rows; ++r) {
+        std::int64_t id = -1;
+        if (qivUtf_GetInteger(table, r, column, &id) != 0 && id == static_cast<std::uint32_t>(cueId)) {
+            if (cueIndex != nullptr)
+                *cueIndex = r;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+std::int32_t qivKestoExKcb_FindCueByName(QivKestoExKcbHn kcb, const char* cueName, std::int32_t* cueIndex)
+{
+    if (kcb == nullptr || cueName == nullptr)
+        return 0;
+    QivUtfHn names = TableOf(kcb, QIVKESTOEX_KCB_TABLE_CUE_NAME);
+    if (names == nullptr) {
+        if (qivKestoExKcb_GetNumCues(kcb) > 0)
+            qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2015121605:The cuesheet(%s) has no cue name information.",
+                           reinterpret_cast<std::intptr_t>(qivKestoExKcb_GetName(kcb)));
+        return 0;
+    }
+    const std::int32_t nameColumn = qivUtf_FindColumn(names, "CueName");
+    const std::int32_t indexColumn = qivUtf_FindColumn(names, "CueIndex");
+    const std::int32_t rows = qivUtf_GetNumRows(names);
+    for (std::int32_t r = 0; r < rows; ++r) {
+        const char* name = qivUtf_GetString(names, r, nameColumn);
+        std::int64_t index = -1;
+        if (name != nullptr && std::strcmp(name, cueName) == 0 && qivUtf_GetInteger(names, r, indexColumn, &index) &&
+            qivKestoExKcb_HasCue(kcb, static_cast<std::int32_t>(index))) {
+            if (cueIndex != nullptr)
+                *cueIndex = static_cast<std::int32_t>(index);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+std::int32_t qivKestoExKcb_FindCueByReference(QivKestoExKcbHn kcb, std::int32_t type, std::int32_t index,
+                                              std::int32_t* cueId)
+{
+    const std::int32_t cues = qivKestoExKcb_GetNumCues(kcb);
+    for (std::int32_t r = 0; r < cues; ++r) {
+        QivKestoExKcbCueRow cue{};
+        if (qivKestoExKcb_GetCueRow(kcb, r, &cue) != 0 && cue.referenceType == type && cue.referenceIndex == index) {
+            if (cueId != nullptr)
+                *cueId = static_cast<std::int32_t>(cue.cueId);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+QivKestoExKcbHn qivKestoExKcb_FindByCueId(std::int32_t cueId)
+{
+    return FindRegistered([cueId](QivKestoExKcbHn kcb) { return qivKestoExKcb_FindCueById(kcb, cueId, nullptr); });
+}
+
+QivKestoExKcbHn qivKestoExKcb_FindByCueIndex(std::int32_t cueIndex)
+{
+    return FindRegistered([cueIndex](QivKestoExKcbHn kcb) { return qivKestoExKcb_GetNumCues(kcb) > cueIndex; });
+}
+
+QivKestoExKcbHn qivKestoExKcb_FindByCueName(const char* cueName)
+{
+    if (cueName == nullptr)
+        return nullptr;
+    return FindRegistered(
+        [cueName](QivKestoExKcbHn kcb) { return qivKestoExKcb_FindCueByName(kcb, cueName, nullptr) != 0; });
+}
+
+QivKestoExKcbHn qivKestoExKcb_FindByName(const char* name, std::int32_t cueId, std::int32_t* cueIndex)
+{
+    if (name == nullptr)
+        return nullptr;
+    QivKestoExKcbHn found =
+        FindRegistered([name](QivKestoExKcbHn kcb) { return std::strcmp(qivKestoExKcb_GetName(kcb), name) == 0; });
+    if (found != nullptr && cueId != -1 && cueIndex != nullptr) {
+        *cueIndex = -1;
+        qivKestoExKcb_FindCueById(found, cueId, cueIndex);
+    }
+    return found;
+}
+
+std::int32_t qivKestoExKcb_FindCueIndexById(QivKestoExKcbHn kcb, std::int32_t cueId)
+{
+    if (cueId < 0) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010053107", -2);
+        return -1;
+    }
+    if (kcb == nullptr)
+        kcb = qivKestoExKcb_FindByCueId(cueId);
+    std::int32_t index = -1;
+    if (kcb == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010053106", -2);
+        return -1;
+    }
+    qivKestoExKcb_FindCueById(kcb, cueId, &index);
+    return index;
+}
+
+std::int32_t qivKestoExKcb_FindCueIndexByName(QivKestoExKcbHn kcb, const char* cueName)
+{
+    if (cueName == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010053103", -2);
+        return -1;
+    }
+    if (kcb == nullptr)
+        kcb = qivKestoExKcb_FindByCueName(cueName);
+    std::int32_t index = -1;
+    if (kcb == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010053102", -2);
+        return -1;
+    }
+    qivKestoExKcb_FindCueByName(kcb, cueName, &index);
+    return index;
+}
+
+std::int32_t qivKestoExKcb_GetCueIndexById(QivKestoExKcbHn kcb, std::int32_t cueId)
+{
+    std::int32_t index = kNone16;
+    return qivKestoExKcb_FindCueById(kcb, cueId, &index) != 0 ? index : kNone16;
+}
+
+std::int32_t qivKestoExKcb_GetCueIndexByName(QivKestoExKcbHn kcb, const char* cueName)
+{
+    std::int32_t index = kNone16;
+    return qivKestoExKcb_FindCueByName(kcb, cueName, &index) != 0 ? index : kNone16;
+}
+
+const char* qivKestoExKcb_GetCueNameByIndex(QivKestoExKcbHn kcb, std::int32_t cueIndex)
+{
+    if (cueIndex < 0 || cueIndex > 0xFFFF) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010052813", -2);
+        return nullptr;
+    }
+    if (kcb == nullptr)
+        kcb = qivKestoExKcb_FindByCueIndex(cueIndex);
+    if (kcb == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010052812", -2);
+        return nullptr;
+    }
+    QivUtfHn names = TableOf(kcb, QIVKESTOEX_KCB_TABLE_CUE_NAME);
+    const std::int32_t nameColumn = qivUtf_FindColumn(names, "CueName");
+    const std::int32_t indexColumn = qivUtf_FindColumn(names, "CueIndex");
+    const std::int32_t rows = qivUtf_GetNumRows(names);
+    for (std::int32_t r = 0; r < rows; ++r) {
+        std::int64_t index = -1;
+        if (qivUtf_GetInteger(names, r, indexColumn, &index) != 0 && index == cueIndex)
+            return qivUtf_GetString(names, r, nameColumn);
+    }
+    return nullptr;
+}
+
+const char* qivKestoExKcb_GetCueNameById(QivKestoExKcbHn kcb, std::int32_t cueId)
+{
+    if (cueId < 0) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010053105", -2);
+        return nullptr;
+    }
+    if (kcb == nullptr)
+        kcb = qivKestoExKcb_FindByCueId(cueId);
+    if (kcb == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010053104", -2);
+        return nullptr;
+    }
+    std::int32_t index = -1;
+    if (qivKestoExKcb_FindCueById(kcb, cueId, &index) == 0)
+        return nullptr;
+    return qivKestoExKcb_GetCueNameByIndex(kcb, index);
+}
+
+std::int32_t qivKestoExKcb_HasCue(QivKestoExKcbHn kcb, std::int32_t cueIndex)
+{
+    return cueIndex >= 0 && cueIndex < qivKestoExKcb_GetNumCues(kcb) ? 1 : 0;
+}
+
+std::int32_t qivKestoExKcb_CheckCueIndex(QivKestoExKcbHn kcb, std::int32_t cueIndex)
+{
+    return qivKestoExKcb_HasCue(kcb, cueIndex);
+}
+
+std::int32_t qivKestoExKcb_HasCueId(QivKestoExKcbHn kcb, std::int32_t cueId)
+{
+    if (kcb == nullptr)
+        return qivKestoExKcb_FindByCueId(cueId) != nullptr ? 1 : 0;
+    return qivKestoExKcb_FindCueById(kcb, cueId, nullptr);
+}
+
+std::int32_t qivKestoExKcb_HasCueIndex(QivKestoExKcbHn kcb, std::int32_t cueIndex)
+{
+    if (cueIndex < 0 || cueIndex > 0xFFFF)
+        return 0;
+    if (kcb == nullptr)
+        return qivKestoExKcb_FindByCueIndex(cueIndex) != nullptr ? 1 : 0;
+    return qivKestoExKcb_HasCue(kcb, cueIndex);
+}
+
+std::int32_t qivKestoExKcb_HasCueName(QivKestoExKcbHn kcb, const char* cueName)
+{
+    if (kcb == nullptr)
+        return qivKestoExKcb_FindByCueName(cueName) != nullptr ? 1 : 0;
+    return qivKestoExKcb_FindCueByName(kcb, cueName, nullptr);
+}
+
+std::int32_t qivKestoExKcb_GetBlockIndexByName(QivKestoExKcbHn kcb, std::int32_t cueIndex, const char* name)
+{
+    QivKestoExKcbCueRow cue{};
+    QivKestoExKcbSequenceRow sequence{};
+    if (name == nullptr || qivKestoExKcb_GetCueRow(kcb, cueIndex, &cue) == 0 || cue.referenceType != 8 ||
+        qivKestoExKcb_GetBlockSequenceRow(kcb, cue.referenceIndex, &sequence) == 0)
+        return -1;
+    const std::uint32_t listed = sequence.blockIndexes.size / 2;
+    const std::uint32_t count = sequence.numBlocks < listed ? sequence.numBlocks : listed;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint16_t block = ReadBig16(sequence.blockIndexes.data + 2 * i);
+        QivKestoExKcbBlockRow row{};
+        if (qivKestoExKcb_GetBlockRow(kcb, block, &row) == 0)
+            continue;
+        const char* own = qivKestoExKcb_GetString(kcb, row.nameString);
+        if (own != nullptr && std::strcmp(own, name) == 0)
+            return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+// --- Rows ------------------------------------------------------------------
+
+std::int32_t qivKestoExKcb_GetCueRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbCueRow* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_CUE, index, row))
+        return 0;
+    out->cueId = row.U32("CueId", 0xFFFFFFFF);
+    out->referenceType = row.U8("ReferenceType");
+    out->referenceIndex = row.U16("ReferenceIndex");
+    out->userData = row.Text("UserData");
+    out->workSize = row.U16("Worksize", 0);
+    out->tavenControlMap = row.Bytes("TavenControlMap");
+    out->length = row.U32("Length");
+    out->numTavenControlMaps = row.U8("NumTavenControlMaps");
+    out->headerVisibility = row.U8("HeaderVisibility");
+    out->numRelatedWaveforms = row.U16("NumRelatedWaveforms", 0);
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_GetSynthRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbSynthRow* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_SYNTH, index, row))
+        return 0;
+    out->type = row.U8("Type");
+    out->voiceLimitGroupName = row.Text("VoiceLimitGroupName");
+    out->commandIndex = row.U16("CommandIndex");
+    out->referenceItems = row.Bytes("ReferenceItems");
+    out->localTavens = row.Bytes("LocalTavens");
+    out->globalTavenStart = row.U16("GlobalTavenStartIndex");
+    out->globalTavenCount = row.U16("GlobalTavenNumRefs", 0);
+    out->currentIndex = row.U16("ControlWorkArea1", 0);
+    out->secondWork = row.U16("ControlWorkArea2", 0);
+    out->weights = row.Bytes("TrackValues");
+    out->parameterPallet = row.U16("ParameterPallet");
+    out->actionTrackStart = row.U16("ActionTrackStartIndex");
+    out->actionTrackCount = row.U16("NumActionTracks", 0);
+    out->guid = row.Bytes("Guid");
+    return 1;
+}
+
+namespace {
+
+void ReadSequence(const Row& row, QivKestoExKcbSequenceRow* out)
+{
+    *out = QivKestoExKcbSequenceRow{};
+    out->playbackRatio = row.U16("PlaybackRatio", 0);
+    out->numTracks = row.U16("NumTracks", 0);
+    out->trackIndexes = row.Bytes("TrackIndex");
+    out->commandIndex = row.U16("CommandIndex");
+    out->localTavens = row.Bytes("LocalTavens");
+    out->globalTavenStart = row.U16("GlobalTavenStartIndex");
+    out->globalTavenCount = row.U16("GlobalTavenNumRefs", 0);
+    out->parameterPallet = row.U16("ParameterPallet");
+    out->actionTrackStart = row.U16("ActionTrackStartIndex");
+    out->actionTrackCount = row.U16("NumActionTracks", 0);
+    out->weights = row.Bytes("TrackValues");
+    out->type = row.U8("Type");
+    out->currentIndex = row.U16("ControlWorkArea1", 0);
+    out->secondWork = row.U16("ControlWorkArea2", 0);
+    out->recentList = row.Bytes("NumPlaybackTrackNoHistories");
+    out->instrumentTrackStart = row.U16("InstPluginTrackStartIndex");
+    out->instrumentTrackCount = row.U16("NumInstPluginTracks", 0);
+    out->midiTrackStart = row.U16("MIDITrackStartIndex");
+    out->midiTrackCount = row.U16("NumMIDITracks", 0);
+    out->watchActionStart = row.U16("WatchActionStartIndex");
+    out->watchActionCount = row.U16("NumWatchAction", 0);
+    out->stopActionStart = row.U16("StopActionStartIndex");
+    out->stopActionCount = row.U16("NumStopAction", 0);
+    out->numBlocks = row.U16("NumBlocks", 0);
+    out->blockIndexes = row.Bytes("BlockIndex");
+    out->guid = row.Bytes("Guid");
+}
+
+void ReadTrack(const Row& row, QivKestoExKcbTrackRow* out)
+{
+    out->eventIndex = row.U16("EventIndex");
+    out->commandIndex = row.U16("CommandIndex");
+    out->localTavens = row.Bytes("LocalTavens");
+    out->globalTavenStart = row.U16("GlobalTavenStartIndex");
+    out->globalTavenCount = row.U16("GlobalTavenNumRefs", 0);
+    out->parameterPallet = row.U16("ParameterPallet");
+    out->targetType = row.U8("TargetType");
+    out->targetName = row.Text("TargetName");
+    out->targetId = row.U32("TargetId", 0xFFFFFFFF);
+    out->targetKcbName = row.Text("TargetKcbName");
+    out->scope = row.U8("Scope");
+    out->targetTrackNo = row.U16("TargetTrackNo");
+    out->beatSyncLabel = row.U16("BeatSyncLabel");
+    out->targetIdentificationCondition = row.U8("TargetIdentificationCondition");
+}
+
+} // namespace
+
+std::int32_t qivKestoExKcb_GetSequenceRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbSequenceRow* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_SEQUENCE, index, row))
+        return 0;
+    ReadSequence(row, out);
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_GetBlockSequenceRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbSequenceRow* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_BLOCK_SEQUENCE, index, row))
+        return 0;
+    ReadSequence(row, out);
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_GetBlockRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbBlockRow* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_BLOCK, index, row))
+        return 0;
+    out->numTracks = row.U16("NumTracks", 0);
+    out->trackIndexes = row.Bytes("TrackIndex");
+    out->playbackType = row.U8("PlaybackType");
+    out->numLoops = row.U16("NumLoops", 0);
+    out->transitionTiming = row.U8("TransitionTiming");
+    out->transitionTimingValue = row.U16("TransitionTimingValue", 0);
+    out->jumpPreviousBehavior = row.U8("JumpPreviousBehavior");
+    out->jumpDestination = row.U8("JumpDestination");
+    out->nameString = row.U16("Name");
+    out->lengthMs = row.U32("Length");
+    out->startPositionMs = row.U32("StartPosition");
+    out->tavens = row.Bytes("Tavens");
+    out->actionTrackStart = row.U16("ActionTrackStartIndex");
+    out->actionTrackCount = row.U16("NumActionTracks", 0);
+    out->numDestinationBlocks = row.U16("NumDestinationBlocks", 0);
+    out->destinationBlocks = row.Bytes("DestinationBlocks");
+    out->destinationWeights = row.Bytes("DestinationBlockValues");
+    out->currentIndex = row.U16("LastTransitionBlockNo");
+    out->transitionMode = row.U8("TransitionMode");
+    out->lengthUs = row.U16("LengthUs", 0);
+    out->startPositionUs = row.U16("StartPositionUs", 0);
+    out->numForbiddenBlocks = row.U16("NumNoTransitionAllowedBlock", 0);
+    out->forbiddenBlocks = row.Bytes("NoTransitionAllowedBlocks");
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_GetTrackRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbTrackRow* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_TRACK, index, row))
+        return 0;
+    ReadTrack(row, out);
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_GetActionTrackRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbTrackRow* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_ACTION_TRACK, index, row))
+        return 0;
+    ReadTrack(row, out);
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_ReadActionTrack(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbTrackRow* row)
+{
+    return qivKestoExKcb_GetActionTrackRow(kcb, index, row);
+}
+
+std::int32_t qivKestoExKcb_GetWaveformRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbWaveformRow* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_WAVEFORM, index, row))
+        return 0;
+    out->memoryKwbId = row.U16("MemoryKwbId");
+    out->encodeType = row.U8("EncodeType");
+    out->streaming = row.U8("Streaming");
+    out->numChannels = row.U8("NumChannels");
+    out->loopFlag = row.U8("LoopFlag");
+    out->samplingRate = row.U32("SamplingRate");
+    out->numSamples = row.U32("NumSamples");
+    out->extensionIndex = row.U16("ExtensionData");
+    out->streamKwbPortNo = row.U16("StreamKwbPortNo");
+    out->streamKwbId = row.U16("StreamKwbId");
+    out->lipMorphIndex = row.U16("LipMorthIndex");
+    out->channelConfig = row.U32("ChConfig");
+    out->hrtfType = row.U8("HrtfType");
+    out->loopStart = 0;
+    out->loopEnd = 0;
+    Row extension{};
+    if (kcb->formatVersion >= QIVKESTOEX_KCB_VERSION_1_24 &&
+        RowOf(kcb, QIVKESTOEX_KCB_TABLE_WAVEFORM_EXTENSION, out->extensionIndex, extension)) {
+        out->loopStart = extension.U32("LoopStart");
+        out->loopEnd = extension.U32("LoopEnd");
+    }
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_GetInstrumentTrackRow(QivKestoExKcbHn kcb, std::int32_t index,
+                                                 QivKestoExKcbInstrumentTrackRow* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_INSTRUMENT_PLUGIN_TRACK, index, row))
+        return 0;
+    out->eventIndex = row.U16("EventIndex");
+    out->commandIndex = row.U16("CommandIndex");
+    out->pluginName = row.Text("PluginName");
+    out->localTavens = row.Bytes("LocalTavens");
+    out->numConfigParameters = row.U16("NumConfigParameters", 0);
+    out->configParameters = row.Bytes("ConfigParameters");
+    out->numParameters = row.U16("NumParameters", 0);
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_GetMidiTrackRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbMidiTrackRow* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_MIDI_TRACK, index, row))
+        return 0;
+    out->eventIndex = row.U16("EventIndex");
+    out->commandIndex = row.U16("CommandIndex");
+    out->localTavens = row.Bytes("LocalTavens");
+    out->globalTavenStart = row.U16("GlobalTavenStartIndex");
+    out->globalTavenCount = row.U16("GlobalTavenNumRefs", 0);
+    out->parameterPallet = row.U16("ParameterPallet");
+    out->ticksPerQuarter = row.U16("TPQN", 0);
+    out->program = row.U16("SoundProgramNo", 0);
+    out->channel = row.U16("ChannelNo", 0);
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_GetSoundGeneratorRow(QivKestoExKcbHn kcb, std::int32_t index,
+                                                QivKestoExKcbSoundGeneratorRow* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_SOUND_GENERATOR, index, row))
+        return 0;
+    out->type = row.U8("Type");
+    out->frequency = row.Float("Frequency");
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_GetOutsideLinkRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbOutsideLinkRow* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_OUTSIDE_LINK, index, row))
+        return 0;
+    out->cueId = static_cast<std::int32_t>(row.U32("Id", 0xFFFFFFFF));
+    const std::uint16_t name = row.U16("StringIndex");
+    const std::uint16_t sheet = row.U16("KcbNameStringIndex");
+    out->cueNameString = name == kNone16 ? -1 : name;
+    out->kcbNameString = sheet == kNone16 ? -1 : sheet;
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_GetBeatSyncInfo(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbBeatSyncInfo* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_BEAT_SYNC_INFO, index, row))
+        return 0;
+    out->bpm = row.Float("Bpm");
+    out->numBeats = static_cast<std::int32_t>(row.Int("NumBeats", 0));
+    out->beatDenominator = static_cast<std::int32_t>(row.Int("BeatDenominator", 0));
+    out->syncBeatFlags = row.U32("SyncBeatFlags");
+    if (row.Has("StartTime")) {
+        out->startTimeUs = row.Int("StartTime", 0);
+        out->endTimeUs = row.Int("EndTime", 0);
+    } else {
+        // Older formats keep a rate and two sample positions in the three
+        // columns after the flags.
+        const std::int32_t flags = qivUtf_FindColumn(row.table, "SyncBeatFlags");
+        std::int64_t rate = 0;
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+        qivUtf_GetInteger(row.table, index, flags + 1, &rate);
+        qivUtf_GetInteger(row.table, index, flags + 2, &start);
+        qivUtf_GetInteger(row.table, index, flags + 3, &end);
+        out->startTimeUs = rate > 0 ? start * 1000000 / rate : 0;
+        out->endTimeUs = rate > 0 ? end * 1000000 / rate : 0;
+    }
+    out->numWaitStartAction = static_cast<std::int32_t>(row.Int("NumWaitStartAction", 1));
+    out->enableCallback = static_cast<std::int32_t>(row.Int("EnableCallback", 1));
+    out->label = row.U16("Label");
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_GetSelectorLabelRef(QivKestoExKcbHn kcb, std::int32_t index, const char** selector,
+                                               const char** label)
+{
+    Row row{};
+    if (!RowOf(kcb, QIVKESTOEX_KCB_TABLE_KCF_REFERENCE, index, row))
+        return 0;
+    if (selector != nullptr)
+        *selector = row.Text("Name");
+    if (label != nullptr)
+        *label = row.Text("Name2");
+    return 1;
+}
+
+const char* qivKestoExKcb_GetGlobalTavenReference(QivKestoExKcbHn kcb, std::int32_t index)
+{
+    Row row{};
+    if (!RowOf(kcb, QIVKESTOEX_KCB_TABLE_GLOBAL_TAVEN_REFERENCE, index, row))
+        return nullptr;
+    return qivUtf_GetString(row.table, index, qivUtf_FindColumn(row.table, "Name"));
+}
+
+std::int32_t qivKestoExKcb_GetComparison(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbComparison* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_CONDITION, index, row))
+        return 0;
+    out->parameter = row.U16("ParameterType");
+    out->threshold = row.Float("Value");
+    out->op = row.U8("Operator");
+    out->combine = row.U8("Logic");
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_GetCondition(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbCondition* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_PARAMETER_ACTION, index, row))
+        return 0;
+    out->command = row.U16("ActionType");
+    out->type = row.U8("TargetType");
+    out->comparisonStart = row.U16("TriggerCondStart");
+    out->comparisonCount = row.U16("TriggerCondLength", 0);
+    out->resetComparisonStart = row.U16("ResetCondStart");
+    out->resetComparisonCount = row.U16("ResetCondLength", 0);
+    out->outOfBoundsReset = row.U8("OutOfBoundsReset");
+    out->targetName = row.Text("TargetName");
+    out->targetId = row.U32("TargetID", 0xFFFFFFFF);
+    out->targetKcbName = row.Text("TargetKcbName");
+    out->targetScope = row.U8("TargetScope");
+    out->targetTrackNo = row.U16("TargetTrackNo");
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_GetAutoModulation(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbAutoModulation* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_AUTO_MODULATION, index, row))
+        return 0;
+    out->type = row.U8("Type");
+    out->keyTrigger = row.U8("TriggerType");
+    out->time = row.U32("Time");
+    out->key = row.U32("Key");
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_GetSequenceCount(QivKestoExKcbHn kcb)
+{
+    return qivUtf_GetNumRows(TableOf(kcb, QIVKESTOEX_KCB_TABLE_SEQUENCE));
+}
+
+std::int32_t qivKestoExKcb_GetNumSequences(QivKestoExKcbHn kcb)
+{
+    return qivKestoExKcb_GetSequenceCount(kcb);
+}
+
+std::int32_t qivKestoExKcb_GetSequence(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbSequenceRow* row)
+{
+    return qivKestoExKcb_GetSequenceRow(kcb, index, row);
+}
+
+std::int32_t qivKestoExKcb_GetCommandStream(QivKestoExKcbHn kcb, std::int32_t table, std::int32_t index,
+                                            QivKestoExKcbBytes* stream)
+{
+    switch (table) {
+    case QIVKESTOEX_KCB_TABLE_SEQ_COMMAND:
+    case QIVKESTOEX_KCB_TABLE_TRACK_COMMAND:
+    case QIVKESTOEX_KCB_TABLE_SYNTH_COMMAND:
+    case QIVKESTOEX_KCB_TABLE_TRACK_EVENT:
+    case QIVKESTOEX_KCB_TABLE_SEQ_PARAMETER_PALLET:
+    case QIVKESTOEX_KCB_TABLE_TRACK_PARAMETER_PALLET:
+    case QIVKESTOEX_KCB_TABLE_SYNTH_PARAMETER_PALLET:
+    case QIVKESTOEX_KCB_TABLE_SOUND_PROGRAM_BANK_COMMAND: break;
+    default: return 0;
+    }
+    Row row{};
+    if (stream == nullptr || !RowOf(kcb, table, index, row))
+        return 0;
+    *stream = row.Bytes("Command");
+    return 1;
+}
+
+const char* qivKestoExKcb_GetString(QivKestoExKcbHn kcb, std::int32_t index)
+{
+    Row row{};
+    if (!RowOf(kcb, QIVKESTOEX_KCB_TABLE_STRING_VALUE, index, row))
+        return nullptr;
+    return qivUtf_GetString(row.table, index, qivUtf_FindColumn(row.table, "StringValue"));
+}
+
+// --- TAVENs ------------------------------------------------------------------
+
+std::int32_t qivKestoExKcb_GetTavenRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbTavenRow* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_TAVEN, index, row))
+        return 0;
+    out->id = static_cast<std::int16_t>(row.Int("Id", 0));
+    out->type = row.U8("Type");
+    out->controlId = row.U16("ControlId");
+    out->controlType = row.U8("ControlType");
+    out->randomRange = row.Float("RandomRange");
+    out->autoModulationIndex = row.U16("AutoModulationIndex");
+    out->defaultControlFlag = row.U8("DefaultControlFlag");
+    out->defaultControl = row.Float("DefaultControl");
+    out->graphBitFlag = row.U8("GraphBitFlag");
+    out->graphIndexes = row.Bytes("GraphIndexes");
+    out->graphTypeIndexes = row.Bytes("GraphTypeIndexes");
+    out->graphCount = static_cast<std::int32_t>(out->graphIndexes.size / 2);
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_GetTavenControlId(QivKestoExKcbHn kcb, std::int32_t index)
+{
+    QivKestoExKcbTavenRow row{};
+    return qivKestoExKcb_GetTavenRow(kcb, index, &row) != 0 ? row.controlId : -1;
+}
+
+std::int32_t qivKestoExKcb_GetGraphCount(QivKestoExKcbHn kcb, std::int32_t tavenIndex)
+{
+    QivKestoExKcbTavenRow row{};
+    return qivKestoExKcb_GetTavenRow(kcb, tavenIndex, &row) != 0 ? row.graphCount : 0;
+}
+
+std::int32_t qivKestoExKcb_GetGraph(QivKestoExKcbHn kcb, std::int32_t tavenIndex, std::int32_t graphNumber)
+{
+    QivKestoExKcbTavenRow row{};
+    if (qivKestoExKcb_GetTavenRow(kcb, tavenIndex, &row) == 0 || graphNumber < 0 || graphNumber >= row.graphCount)
+        return -1;
+    return ReadBig16(row.graphIndexes.data + 2 * graphNumber);
+}
+
+std::int32_t qivKestoExKcb_GetGraphRow(QivKestoExKcbHn kcb, std::int32_t graphIndex, QivKestoExKcbGraphRow* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_GRAPH, graphIndex, row))
+        return 0;
+    out->type = row.U16("Type", 0);
+    out->controls = row.Bytes("Controls");
+    out->destinations = row.Bytes("Destinations");
+    out->curve = row.Bytes("Curve");
+    out->typeValue = row.U16("TypeValue");
+    return 1;
+}
+
+std::uint16_t qivKestoExKcb_GetTavenGraphType(QivKestoExKcbHn kcb, std::int32_t tavenIndex, std::int32_t graphNumber)
+{
+    QivKestoExKcbGraphRow graph{};
+    const std::int32_t index = qivKestoExKcb_GetGraph(kcb, tavenIndex, graphNumber);
+    return index >= 0 && qivKestoExKcb_GetGraphRow(kcb, index, &graph) != 0 ? graph.type : 0;
+}
+
+std::int32_t qivKestoExKcb_EvaluateCurve(const QivKestoExKcbGraphRow* graph, float control, float* value)
+{
+    if (graph == nullptr || graph->controls.data == nullptr)
+        return 0;
+    const std::uint32_t points = graph->controls.size / 4;
+    // Destinations are 16-bit values, or floats when they take 4 bytes each.
+    const std::uint32_t width = graph->destinations.size >= points * 4 ? 4 : 2;
+    if (points == 0 || graph->destinations.data == nullptr || graph->destinations.size < points * width)
+        return 0;
+    auto x = [&](std::uint32_t i) { return ReadBigFloat(graph->controls.data + 4 * i); };
+    auto y = [&](std::uint32_t i) {
+        const std::uint8_t* at = graph->destinations.data + width * i;
+        return width == 4 ? ReadBigFloat(at) : static_cast<float>(ReadBig16(at));
+    };
+    float result = y(points - 1);
+    if (control <= x(0)) {
+        result = y(0);
+    } else {
+        for (std::uint32_t i = 0; i + 1 < points; ++i) {
+            const float from = x(i);
+            const float to = x(i + 1);
+            if (control < to) {
+                const float t = to > from ? (control - from) / (to - from) : 1.0f;
+                result = y(i) + (y(i + 1) - y(i)) * t;
+                break;
+            }
+        }
+    }
+    if (value != nullptr)
+        *value = result;
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_GetTavenInfo(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbTavenInfo* info)
+{
+    QivKestoExKcbTavenRow row{};
+    if (info == nullptr || index >= 0x4000 || qivKestoExKcb_GetTavenRow(kcb, index, &row) == 0)
+        return 0;
+    info->graphIndexes = row.graphIndexes;
+    info->graphCountDoubled = static_cast<std::uint16_t>(row.graphCount * 2);
+    info->randomRange = row.randomRange;
+    info->controlId = row.controlId;
+    info->reportCountdown = 0;
+    return 1;
+}
+
+std::int32_t qivKestoExKcb_EvaluateTavenGraph(QivKestoExKcbHn kcb, std::int32_t tavenIndex, std::int32_t controlId,
+                                              std::int32_t graphNumber, float control,
+                                              const QivKestoExKcbTavenInfo* info, QivKestoExKcbGraphAux* aux,
+                                              float* value)
+{
+    if (kcb == nullptr || info == nullptr || info->controlId != controlId)
+        return 0;
+    const std::int32_t graphIndex = qivKestoExKcb_GetGraph(kcb, tavenIndex, graphNumber);
+    QivKestoExKcbGraphRow graph{};
+    if (graphIndex < 0 || qivKestoExKcb_GetGraphRow(kcb, graphIndex, &graph) == 0 ||
+        qivKestoExKcb_EvaluateCurve(&graph, control, value) == 0)
+        return 0;
+    if (aux != nullptr)
+        *aux = QivKestoExKcbGraphAux{graphIndex, graph.type, graph.typeValue};
+    return 1;
+}
+
+// --- Write-back --------------------------------------------------------------
+
+std::int32_t qivKestoExKcb_WriteCurrentIndex(QivKestoExKcbHn kcb, std::int32_t table, std::int32_t row,
+                                             std::uint16_t value)
+{
+    const char* column = nullptr;
+    switch (table) {
+    case QIVKESTOEX_KCB_TABLE_SYNTH:
+    case QIVKESTOEX_KCB_TABLE_SEQUENCE:
+    case QIVKESTOEX_KCB_TABLE_BLOCK_SEQUENCE: column = "ControlWorkArea1"; break;
+    case QIVKESTOEX_KCB_TABLE_BLOCK: column = "LastTransitionBlockNo"; break;
+    default: return 0;
+    }
+    QivUtfHn handle = TableOf(kcb, table);
+    const std::int32_t index = qivUtf_FindColumn(handle, column);
+    if (qivUtf_GetColumnType(handle, index) != QIVUTF_TYPE_U16)
+        return 0;
+    std::uint8_t* cell = qivUtf_GetWritableCell(handle, row, index);
+    if (cell == nullptr)
+        return 0;
+    cell[0] = static_cast<std::uint8_t>(value >> 8);
+    cell[1] = static_cast<std::uint8_t>(value);
+    return 1;
+}

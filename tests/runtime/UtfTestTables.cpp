@@ -1,0 +1,95 @@
+#include "tests/runtime/UtfTestTables.h"
+
+#include <cstring>
+
+#include "runtime/utf/QivUtf.h"
+
+namespace QivTest {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void PutBig(Bytes& bytes, std::size_t at, std::uint32_t value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value >>= 8)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
+}
+
+void AppendBig(Bytes& bytes, std::uint32_t value, int width)
+{
+    bytes.resize(bytes.size() + static_cast<std::size_t>(width));
+    PutBig(bytes, bytes.size() - static_cast<std::size_t>(width), value, width);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> WriteTable(const std::string& name, const std::vector<Column>& columns, std::uint32_t rows)
+{
+    static const int widths[] = {1, 1, 2, 2, 4, 4, 8, 8, 4, 8, 4, 8, 16};
+    Bytes strings;
+    Bytes data;
+    auto addString = [&](const std::string& text) {
+        const auto at = static_cast<std::uint32_t>(strings.size());
+        strings.insert(strings.end(), text.begin(), text.end());
+        strings.push_back(0);
+        return at;
+    };
+    auto addData = [&](const std::string& blob) {
+        const auto at = static_cast<std::uint32_t>(data.size());
+        data.insert(data.end(), blob.begin(), blob.end());
+        return at;
+    };
+    addString(name);
+    auto writeCell = [&](Bytes& out, const Column& column, std::size_t index) {
+        if (column.type == QIVUTF_TYPE_STRING) {
+            AppendBig(out, addString(column.texts[index]), 4);
+        } else if (column.type == QIVUTF_TYPE_DATA) {
+            AppendBig(out, addData(column.texts[index]), 4);
+            AppendBig(out, static_cast<std::uint32_t>(column.texts[index].size()), 4);
+        } else if (column.type == QIVUTF_TYPE_GUID) {
+            for (int i = 0; i < 16; ++i)
+                out.push_back(static_cast<std::uint8_t>(column.bits[index] + static_cast<std::uint64_t>(i)));
+        } else {
+            const int width = widths[column.type];
+            for (int i = width - 1; i >= 0; --i)
+                out.push_back(static_cast<std::uint8_t>(column.bits[index] >> (8 * i)));
+        }
+    };
+    Bytes head(32, 0);
+    std::memcpy(head.data(), "@UTF", 4);
+    std::uint32_t rowWidth = 0;
+    for (const Column& column : columns) {
+        head.push_back(static_cast<std::uint8_t>(column.type | 0x10 | (column.constant ? 0x20 : 0x40)));
+        AppendBig(head, addString(column.name), 4);
+        if (column.constant)
+            writeCell(head, column, 0);
+        else
+            rowWidth += static_cast<std::uint32_t>(widths[column.type]);
+    }
+    const std::size_t rowsAt = head.size();
+    for (std::uint32_t row = 0; row < rows; ++row)
+        for (const Column& column : columns)
+            if (!column.constant)
+                writeCell(head, column, row);
+    const std::size_t stringsAt = head.size();
+    head.insert(head.end(), strings.begin(), strings.end());
+    const std::size_t dataAt = head.size();
+    head.insert(head.end(), data.begin(), data.end());
+    head.resize((head.size() + 3) / 4 * 4, 0);
+    PutBig(head, 4, static_cast<std::uint32_t>(head.size() - 8), 4);
+    PutBig(head, 10, static_cast<std::uint32_t>(rowsAt - 8), 2);
+    PutBig(head, 12, static_cast<std::uint32_t>(stringsAt - 8), 4);
+    PutBig(head, 16, static_cast<std::uint32_t>(dataAt - 8), 4);
+    PutBig(head, 24, static_cast<std::uint32_t>(columns.size()), 2);
+    PutBig(head, 26, rowWidth, 2);
+    PutBig(head, 28, rows, 4);
+    return head;
+}
+
+std::string AsBlob(const std::vector<std::uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+} // namespace QivTest

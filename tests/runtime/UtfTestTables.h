@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// "@UTF" tables written for the runtime's tests, the way the build writes
+// them, so that a test can give a reader the rows it needs.
+namespace QivTest {
+
+struct Column {
+    std::string name;
+    int type;
+    bool constant;
+    std::vector<std::uint64_t> bits; // per row (raw, big-endian), or one for a constant
+    std::vector<std::string> texts;  // strings, or the bytes of blobs
+};
+
+std::vector<std::uint8_t> WriteTable(const std::string& name, const std::vector<Column>& columns, std::uint32_t rows);
+
+// The bytes as the text of a data cell.
+std::string AsBlob(const std::vector<std::uint8_t>& bytes);
+
+} // namespace QivTest

@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "runtime/data/QivKestoExKcb.h"
+#include "runtime/voice/QivKestoCore.h"
+#include "tests/runtime/ErrorCapture.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Cue-sheet binaries of the sample project, made by the build (a build test
+// keeps them current), at the three format versions the build's tests use.
+const char* const kVersions[] = {"1.30", "1.42", "newest"};
+
+Bytes ReadFixture(const std::string& name)
+{
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    const std::string path = std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcb/" + name;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void* KcbTestAllocate(void*, std::uint32_t size)
+{
+    return std::malloc(size);
+}
+
+void KcbTestFree(void*, void* block)
+{
+    std::free(block);
+}
+
+class QivKestoExKcbTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qivKesto_SetUserMallocFunction(KcbTestAllocate, nullptr);
+        qivKesto_SetUserFreeFunction(KcbTestFree, nullptr);
+        qivKestoExKcb_InitializeRegistry();
+    }
+
+    void TearDown() override
+    {
+        qivKestoExKcb_FinalizeRegistry();
+        qivKesto_SetUserMallocFunction(nullptr, nullptr);
+        qivKesto_SetUserFreeFunction(nullptr, nullptr);
+    }
+
+    QivKestoExKcbHn Load(Bytes& bytes)
+    {
+        return qivKestoExKcb_LoadKcbData(bytes.data(), static_cast<std::int64_t>(bytes.size()), nullptr, nullptr,
+                                         nullptr, 0);
+    }
+};
+
+struct Expected {
+    const char* sheet;
+    std::vector<std::uint32_t> cueIds;
+    std::vector<std::string> cueNames; // by cue index
+    std::int32_t waveforms;
+    std::int32_t trackEvents;
+};
+
+TEST_F(QivKestoExKcbTest, EveryCueSheetOfTheSampleLoadsWithItsCuesAndWaveforms)
+{
+    const Expected sheets[] = {
+        {"BGM", {1, 2}, {"Title", "ForestAmbience"}, 2, 3},
+        {"ForestSE", {1}, {"Footstep"}, 2, 2},
+        {"HeroLines", {1}, {"Hello"}, 1, 1},
+    };
+    for (const Expected& expected : sheets) {
+        for (const char* version : kVersions) {
+            SCOPED_TRACE(std::string(expected.sheet) + " " + version);
+            Bytes bytes = ReadFixture(std::string(expected.sheet) + "-" + version + ".kcb");
+            ErrorCapture errors;
+            QivKestoExKcbHn kcb = Load(bytes);
+            ASSERT_NE(kcb, nullptr) << ::testing::PrintToString(errors.Messages());
+            EXPECT_STREQ(qivKestoExKcb_GetName(kcb), expected.sheet);
+            EXPECT_EQ(qivKestoExKcb_GetData(kcb), bytes.data());
+            const std::uint32_t format = qivKestoExKcb_GetFormatVersion(kcb);
+            EXPECT_EQ(format, std::string(version) == "1.30"   ? 0x01300000u
+                              : std::string(version) == "1.42" ? 0x01420000u
+                                                               : 0xFFFFFFFFu);
+            EXPECT_EQ(kcb->CuePriorityType, 255);
+            EXPECT_EQ(kcb->NumCueLimit, 0);
+
+            const auto cues = static_cast<std::int32_t>(expected.cueIds.size());
+            ASSERT_EQ(qivKestoExKcb_GetNumCues(kcb), cues);
+            EXPECT_EQ(qivKestoExKcb_GetSequenceCount(kcb), cues);
+            for (std::int32_t i = 0; i < cues; ++i) {
+                QivKestoExKcbCueRow cue{};
+                ASSERT_EQ(qivKestoExKcb_GetCueRow(kcb, i, &cue), 1);
+                EXPECT_EQ(cue.cueId, expected.cueIds[static_cast<std::size_t>(i)]);
+                EXPECT_EQ(cue.referenceType, 3);
+                EXPECT_EQ(cue.referenceIndex, i);
+                EXPECT_EQ(cue.length, 1000u);
+                const char* name = expected.cueNames[static_cast<std::size_t>(i)].c_str();
+                EXPECT_STREQ(qivKestoExKcb_GetCueNameByIndex(kcb, i), name);
+                EXPECT_STREQ(qivKestoExKcb_GetCueNameById(kcb, static_cast<std::int32_t>(cue.cueId)), name);
+                EXPECT_EQ(qivKestoExKcb_FindCueIndexByName(kcb, name), i);
+                EXPECT_EQ(qivKestoExKcb_GetCueIndexById(kcb, static_cast<std::int32_t>(cue.cueId)), i);
+                std::int32_t id = -1;
+                ASSERT_EQ(qivKestoExKcb_FindCueByReference(kcb, 3, i, &id), 1);
+                EXPECT_EQ(id, static_cast<std::int32_t>(cue.cueId));
+
+                QivKestoExKcbSequenceRow sequence{};
+                ASSERT_EQ(qivKestoExKcb_GetSequenceRow(kcb, i, &sequence), 1);
+                ASSERT_GE(sequence.numTracks, 1);
+                ASSERT_EQ(sequence.trackIndexes.size, 2u * sequence.numTracks);
+                QivKestoExKcbTrackRow track{};
+                const std::int32_t trackIndex = sequence.trackIndexes.data[0] << 8 | sequence.trackIndexes.data[1];
+                ASSERT_EQ(qivKestoExKcb_GetTrackRow(kcb, trackIndex, &track), 1);
+                QivKestoExKcbBytes stream{};
+                ASSERT_EQ(qivKestoExKcb_GetCommandStream(kcb, QIVKESTOEX_KCB_TABLE_TRACK_EVENT, track.eventIndex,
+                                                         &stream),
+                          format >= 0x01300000u ? 1 : 0);
+                EXPECT_GT(stream.size, 0u);
+            }
+            EXPECT_EQ(qivKestoExKcb_GetCueRow(kcb, cues, nullptr), 0);
+            QivKestoExKcbCueRow beyond{};
+            EXPECT_EQ(qivKestoExKcb_GetCueRow(kcb, cues, &beyond), 0);
+            EXPECT_EQ(qivKestoExKcb_GetCueIndexById(kcb, 99), 0xFFFF);
+            EXPECT_EQ(qivKestoExKcb_HasCueIndex(kcb, 0x10000), 0);
+
+            QivUtfHn events = nullptr;
+            ASSERT_EQ(qivKestoExKcb_HasTable(kcb, QIVKESTOEX_KCB_TABLE_TRACK_EVENT, &events), 1);
+            EXPECT_EQ(qivUtf_GetNumRows(events), expected.trackEvents);
+            EXPECT_EQ(qivKestoExKcb_HasTable(kcb, QIVKESTOEX_KCB_TABLE_BLOCK, nullptr), 0);
+
+            for (std::int32_t w = 0; w < expected.waveforms; ++w) {
+                QivKestoExKcbWaveformRow waveform{};
+                ASSERT_EQ(qivKestoExKcb_GetWaveformRow(kcb, w, &waveform), 1);
+                EXPECT_EQ(waveform.numChannels, 1);
+                EXPECT_EQ(waveform.samplingRate, 44100u);
+                EXPECT_EQ(waveform.numSamples, 44100u);
+                EXPECT_EQ(waveform.loopFlag, 1);
+                EXPECT_EQ(waveform.extensionIndex, 0xFFFF);
+                EXPECT_EQ(waveform.loopEnd, 0u);
+            }
+            EXPECT_TRUE(errors.Messages().empty()) << ::testing::PrintToString(errors.Messages());
+            qivKestoExKcb_Release(kcb);
+        }
+    }
+}
+
+TEST_F(QivKestoExKcbTest, TheMemoryBankComesFromTheKwbFileCell)
+{
+    for (const char* version : kVersions) {
+        SCOPED_TRACE(version);
+        Bytes bytes = ReadFixture(std::string("BGM-") + version + ".kcb");
+        QivKestoExKcbHn kcb = Load(bytes);
+        ASSERT_NE(kcb, nullptr);
+        QivKestoKwbHn bank = qivKestoExKcb_GetMemoryBank(kcb);
+        ASSERT_NE(bank, nullptr);
+        ASSERT_EQ(qivKestoKwb_GetNumContents(bank), 3);
+        for (std::int32_t id = 0; id < 3; ++id) {
+            const void* data = nullptr;
+            std::int64_t size = 0;
+            ASSERT_EQ(qivKestoKwb_GetContentById(bank, id, &data, &size), 1);
+            ASSERT_EQ(size, 20 + 7 * id);
+            const auto* content = static_cast<const std::uint8_t*>(data);
+            EXPECT_EQ(content[0], 16 * id);
+            EXPECT_EQ(content[size - 1], 16 * id + size - 1);
+        }
+        // The waveform played from memory names its content.
+        QivKestoExKcbWaveformRow waveform{};
+        ASSERT_EQ(qivKestoExKcb_GetWaveformRow(kcb, 1, &waveform), 1);
+        EXPECT_EQ(waveform.memoryKwbId, 0);
+        EXPECT_EQ(waveform.streaming, 2);
+        EXPECT_EQ(waveform.encodeType, 20);
+        qivKestoExKcb_Release(kcb);
+    }
+    Bytes hero = ReadFixture("HeroLines-newest.kcb");
+    QivKestoExKcbHn kcb = Load(hero);
+    ASSERT_NE(kcb, nullptr);
+    EXPECT_EQ(qivKestoExKcb_GetMemoryBank(kcb), nullptr);
+}
+
+TEST_F(QivKestoExKcbTest, ACurrentIndexWrittenBackLastsUntilTheDataAreLoadedAgain)
+{
+    const Bytes stored = ReadFixture("BGM-newest.kcb");
+    Bytes bytes = stored;
+    QivKestoExKcbHn kcb = Load(bytes);
+    ASSERT_NE(kcb, nullptr);
+    ASSERT_EQ(qivKestoExKcb_WriteCurrentIndex(kcb, QIVKESTOEX_KCB_TABLE_SEQUENCE, 1, 0x1234), 1);
+    QivKestoExKcbSequenceRow sequence{};
+    ASSERT_EQ(qivKestoExKcb_GetSequenceRow(kcb, 1, &sequence), 1);
+    EXPECT_EQ(sequence.currentIndex, 0x1234);
+    ASSERT_EQ(qivKestoExKcb_GetSequenceRow(kcb, 0, &sequence), 1);
+    EXPECT_EQ(sequence.currentIndex, 0) << "the other row keeps its value";
+    // Out of range, a table without the column, or a cell that all rows
+    // share (the sheet's synth types) are not written.
+    EXPECT_EQ(qivKestoExKcb_WriteCurrentIndex(kcb, QIVKESTOEX_KCB_TABLE_SEQUENCE, 2, 1), 0);
+    EXPECT_EQ(qivKestoExKcb_WriteCurrentIndex(kcb, QIVKESTOEX_KCB_TABLE_CUE, 0, 1), 0);
+    EXPECT_EQ(qivKestoExKcb_WriteCurrentIndex(kcb, QIVKESTOEX_KCB_TABLE_BLOCK, 0, 1), 0);
+    qivKestoExKcb_Release(kcb);
+
+    bytes = stored;
+    kcb = Load(bytes);
+    ASSERT_NE(kcb, nullptr);
+    ASSERT_EQ(qivKestoExKcb_GetSequenceRow(kcb, 1, &sequence), 1);
+    EXPECT_EQ(sequence.currentIndex, 1);
+}
+
+TEST_F(QivKestoExKcbTest, LookupsReportTheirIds)
+{
+    Bytes bytes = ReadFixture("BGM-newest.kcb");
+    QivKestoExKcbHn kcb = Load(bytes);
+    ASSERT_NE(kcb, nullptr);
+    struct Case {
+        const char* what;
+        std::int32_t (*call)(QivKestoExKcbHn);
+        const char* id;
+    };
+    const Case cases[] = {
+        {"negative id", [](QivKestoExKcbHn k) { return qivKestoExKcb_FindCueIndexById(k, -1); }, "E2010053107"},
+        {"null name", [](QivKestoExKcbHn k) { return qivKestoExKcb_FindCueIndexByName(k, nullptr); }, "E2010053103"},
+        {"no cue sheet has the id",
+         [](QivKestoExKcbHn) { return qivKestoExKcb_FindCueIndexById(nullptr, 77); }, "E2010053106"},
+        {"no cue sheet has the name",
+         [](QivKestoExKcbHn) { return qivKestoExKcb_FindCueIndexByName(nullptr, "Nope"); }, "E2010053102"},
+        {"name of a negative id",
+         [](QivKestoExKcbHn k) { return qivKestoExKcb_GetCueNameById(k, -5) == nullptr ? -1 : 0; }, "E2010053105"},
+        {"name of an unknown id",
+         [](QivKestoExKcbHn) { return qivKestoExKcb_GetCueNameById(nullptr, 77) == nullptr ? -1 : 0; },
+         "E2010053104"},
+        {"name of an index beyond 16 bits",
+         [](QivKestoExKcbHn k) { return qivKestoExKcb_GetCueNameByIndex(k, 0x10000) == nullptr ? -1 : 0; },
+         "E2010052813"},
+        {"name of an index no cue sheet has",
+         [](QivKestoExKcbHn) { return qivKestoExKcb_GetCueNameByIndex(nullptr, 500) == nullptr ? -1 : 0; },
+         "E2010052812"},
+        {"null callback", [](QivKestoExKcbHn) { return qivKestoExKcb_ForEachRegistered(nullptr, nullptr); },
+         "E2014120501"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ErrorCapture errors;
+        EXPECT_EQ(c.call(kcb), -1);
+        EXPECT_EQ(errors.Ids(), std::vector<std::string>{c.id});
+    }
+    // With no handle the registered cue sheets are searched.
+    EXPECT_EQ(qivKestoExKcb_FindCueIndexByName(nullptr, "ForestAmbience"), 1);
+    EXPECT_EQ(qivKestoExKcb_FindByCueId(2), kcb);
+    EXPECT_EQ(qivKestoExKcb_FindByCueIndex(1), kcb);
+    EXPECT_EQ(qivKestoExKcb_FindByCueIndex(2), nullptr);
+    std::int32_t cueIndex = -5;
+    EXPECT_EQ(qivKestoExKcb_FindByName("BGM", 2, &cueIndex), kcb);
+    EXPECT_EQ(cueIndex, 1);
+    EXPECT_EQ(qivKestoExKcb_HasCueName(nullptr, "Title"), 1);
+    EXPECT_EQ(qivKestoExKcb_HasCueId(kcb, 3), 0);
+
+    // A cue sheet that has cues but lost its cue names says so.
+    Bytes nameless = ReadFixture("HeroLines-newest.kcb");
+    const std::string column = "CueNameTable";
+    auto at = std::search(nameless.begin(), nameless.end(), column.begin(), column.end());
+    ASSERT_NE(at, nameless.end());
+    (*at) = 'X';
+    QivKestoExKcbHn hero = Load(nameless);
+    ASSERT_NE(hero, nullptr);
+    ErrorCapture errors;
+    EXPECT_EQ(qivKestoExKcb_FindCueByName(hero, "Hello", nullptr), 0);
+    EXPECT_EQ(errors.Messages(),
+              std::vector<std::string>{"E2015121605:The cuesheet(HeroLines) has no cue name information."});
+}
+
+TEST_F(QivKestoExKcbTest, TheRegistryListsLoadedCueSheetsUntilReleased)
+{
+    Bytes first = ReadFixture("BGM-1.42.kcb");
+    Bytes second = ReadFixture("ForestSE-1.42.kcb");
+    QivKestoExKcbHn bgm = Load(first);
+    // A caller's work area holds the second.
+    std::vector<unsigned char> work(
+        static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(second.data(), static_cast<std::int64_t>(second.size()))));
+    ASSERT_FALSE(work.empty());
+    QivKestoExKcbHn forest = qivKestoExKcb_LoadKcbData(second.data(), static_cast<std::int64_t>(second.size()), nullptr,
+                                                       "ForestSE_streamfiles.kwb", work.data(),
+                                                       static_cast<std::int32_t>(work.size()));
+    ASSERT_TRUE(bgm && forest);
+    std::vector<QivKestoExKcbHn> seen;
+    auto collect = [](void* user, QivKestoExKcbHn kcb) -> std::int32_t {
+        static_cast<std::vector<QivKestoExKcbHn>*>(user)->push_back(kcb);
+        return 1;
+    };
+    EXPECT_EQ(qivKestoExKcb_ForEachRegistered(collect, &seen), 2);
+    EXPECT_EQ(seen, (std::vector<QivKestoExKcbHn>{bgm, forest}));
+    EXPECT_EQ(qivKestoExKcb_ForEachRegistered([](void*, QivKestoExKcbHn) -> std::int32_t { return 0; }, nullptr), 1);
+    EXPECT_EQ(qivKestoExKcb_FindByName("ForestSE", -1, nullptr), forest);
+
+    // A cue sheet still played from is released once its players leave.
+    bgm->users = 1;
+    qivKestoExKcb_Release(bgm);
+    EXPECT_EQ(qivKestoExKcb_FindByName("BGM", -1, nullptr), nullptr);
+    qivKestoExKcb_ExecuteFrame();
+    seen.clear();
+    EXPECT_EQ(qivKestoExKcb_ForEachRegistered(collect, &seen), 2);
+    bgm->users = 0;
+    qivKestoExKcb_ExecuteFrame();
+    seen.clear();
+    EXPECT_EQ(qivKestoExKcb_ForEachRegistered(collect, &seen), 1);
+
+    qivKestoExKcb_ReleaseWhenIdle(forest);
+    EXPECT_EQ(qivKestoExKcb_ForEachRegistered(collect, &seen), 0);
+    ErrorCapture errors;
+    qivKestoExKcb_Release(nullptr);
+    EXPECT_EQ(errors.Ids(), std::vector<std::string>{"E2022030205"});
+}
+
+TEST_F(QivKestoExKcbTest, StreamBanksAreAttachedByName)
+{
+    Bytes bytes = ReadFixture("ForestSE-newest.kcb");
+    QivKestoExKcbHn kcb = Load(bytes);
+    ASSERT_NE(kcb, nullptr);
+    // The sample streams from no bank.
+    EXPECT_EQ(qivKestoExKcb_GetStreamBankName(kcb, 0), nullptr);
+    EXPECT_EQ(qivKestoExKcb_IsStreamBankAttached(kcb, 0), 0);
+    Bytes old = ReadFixture("ForestSE-1.30.kcb");
+    QivKestoExKcbHn older = Load(old);
+    ASSERT_NE(older, nullptr);
+    // Before format 1.26 the one stream bank carries the cue sheet's name.
+    older->formatVersion = 0x01250000;
+    EXPECT_STREQ(qivKestoExKcb_GetStreamBankName(older, 0), "ForestSE");
+    EXPECT_EQ(qivKestoExKcb_GetStreamBankName(older, 1), nullptr);
+    EXPECT_EQ(qivKestoExKcb_IsStreamBankAttached(older, 0), 0);
+    ASSERT_EQ(qivKestoExKcb_AttachKwbFile(older, nullptr, "forest.kwb", "ForestSE", nullptr, 0), 1);
+    EXPECT_EQ(qivKestoExKcb_IsStreamBankAttached(older, 0), 1);
+
+    ErrorCapture errors;
+    EXPECT_EQ(qivKestoExKcb_AttachKwbFile(older, nullptr, "forest.kwb", "ForestSE", nullptr, 0), 0);
+    EXPECT_EQ(qivKestoExKcb_AttachKwbFile(older, nullptr, "", "Other", nullptr, 0), 0);
+    EXPECT_EQ(qivKestoExKcb_AttachKwbFile(older, nullptr, "x.kwb", nullptr, nullptr, 0), 0);
+    EXPECT_EQ(errors.Ids(), (std::vector<std::string>{"E2022030207", "E2022030206", "E2022030206"}));
+    EXPECT_EQ(qivKestoExKcb_DetachKwbFile(older, "ForestSE"), 1);
+    EXPECT_EQ(qivKestoExKcb_IsStreamBankAttached(older, 0), 0);
+    EXPECT_EQ(qivKestoExKcb_DetachKwbFile(older, "ForestSE"), 0);
+}
+
+TEST_F(QivKestoExKcbTest, LoadingNeedsTheInitialisedLibraryAndSoundData)
+{
+    Bytes bytes = ReadFixture("HeroLines-1.42.kcb");
+    qivKestoExKcb_FinalizeRegistry();
+    {
+        ErrorCapture errors;
+        EXPECT_EQ(Load(bytes), nullptr);
+        EXPECT_EQ(errors.Ids(), std::vector<std::string>{"E2022030201"});
+    }
+    qivKestoExKcb_InitializeRegistry();
+
+    // A nested table cut short: the load fails naming the cue sheet.
+    Bytes broken = bytes;
+    const std::string magic = "@UTF";
+    auto nested = std::search(broken.begin() + 4, broken.end(), magic.begin(), magic.end());
+    ASSERT_NE(nested, broken.end());
+    nested[7] = 0xFF; // its size now reaches past the cell
+    ErrorCapture errors;
+    EXPECT_EQ(Load(broken), nullptr);
+    ASSERT_EQ(errors.Ids(), std::vector<std::string>{"E2022030203"});
+    EXPECT_NE(errors.Messages()[0].find("(HeroLines)"), std::string::npos) << errors.Messages()[0];
+
+    // Every cut of the bytes either loads or fails cleanly; nothing reads
+    // past the cut.
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 61) {
+        Bytes part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+        QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(part.data(), static_cast<std::int64_t>(part.size()), nullptr,
+                                                        nullptr, nullptr, 0);
+        if (kcb != nullptr)
+            qivKestoExKcb_Release(kcb);
+    }
+    std::vector<unsigned char> small(64);
+    errors.Clear();
+    EXPECT_EQ(qivKestoExKcb_LoadKcbData(bytes.data(), static_cast<std::int64_t>(bytes.size()), nullptr, nullptr,
+                                        small.data(), 64),
+              nullptr);
+    EXPECT_EQ(errors.Ids(), std::vector<std::string>{"E2022030204"});
+}
+
+} // namespace

@@ -87,7 +87,8 @@ if(QIV_BUILD_TESTS)
     codec/QivKestoCodecPcmTest.cpp
     codec/QivKestoCodecTest.cpp
     codec/QivKestoCodecZelTest.cpp
-    codec/QivXpaTest.cpp)
+    codec/QivXpaTest.cpp
+    dsp/QivKfxFftTest.cpp)
   qiv_compile_alone(tests/project
     KfProjectWriterTest.cpp
     KfSearchObjectUtilityTest.cpp
@@ -126,6 +127,4 @@ if(QIV_BUILD_TESTS)
     ProjectUtilityTest.cpp)
   qiv_compile_alone(tests/script
     ApiTreeAndValueCommandsTest.cpp)
-  qiv_compile_alone(tests/runtime
-    dsp/QivKfxFftTest.cpp)
 endif()

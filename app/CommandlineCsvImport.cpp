@@ -179,12 +179,14 @@ bool CommandlineBuildManager::ImportCueSheetCsv()
         if (!importer.ImportCueSheetCsv(target, ResolvePath(csv), merge_, nullptr))
             return false;
         KfProjectReLink relink(manager_);
-        if (!relink.ReLinkWorkUnitPaths(FindAncestorOfType<KfOoWorkUnit>(target, false, false)))
+        if (!relink.ReLinkWorkUnit(FindAncestorOfType<KfOoWorkUnit>(target, false, false)))
             return false;
         unit->SetIsEdited(true);
         return true;
     });
-    KfProjectReLink(manager_).ReLinkCueLinkReferences(projectRoot_);
+    // Links of the other work units into the imported cue sheets, which a
+    // replacement turned back into stored paths.
+    KfProjectReLink(manager_).RelinkWorkUnitsWithObjectReferenceDifferentWorkUnit(false);
     return result;
 }
 

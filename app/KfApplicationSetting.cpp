@@ -22,6 +22,7 @@
 #include "model/KfOoPreset.h"
 #include "model/KfOoTargetConfig.h"
 #include "model/KfOoToolConfig.h"
+#include "project/KfProjectReLink.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -80,29 +81,19 @@ std::string DefaultObjectName(const TypeInfo& type, const char* typeName)
 
 struct PreviewTarget {
     const TypeInfo& (*setting)();
-    const TypeInfo& (*config)();
     const char* typeName;
 };
 
-// Preview-setting kinds in the order of the default tree, each with the
-// target configuration it previews.
+// Preview-setting kinds in the order of the default tree.
 const PreviewTarget kPreviewTargets[] = {
-    {&TypeInfoOf<KfOoTargetPreviewSettingPc>, &TypeInfoOf<KfOoTargetConfigPc>,
-     KfOoTargetPreviewSettingPc::kTypeName},
-    {&TypeInfoOf<KfOoTargetPreviewSettingPs4>, &TypeInfoOf<KfOoTargetConfigPs4>,
-     KfOoTargetPreviewSettingPs4::kTypeName},
-    {&TypeInfoOf<KfOoTargetPreviewSettingXboxOne>, &TypeInfoOf<KfOoTargetConfigXboxOne>,
-     KfOoTargetPreviewSettingXboxOne::kTypeName},
-    {&TypeInfoOf<KfOoTargetPreviewSettingAndroid>, &TypeInfoOf<KfOoTargetConfigAndroid>,
-     KfOoTargetPreviewSettingAndroid::kTypeName},
-    {&TypeInfoOf<KfOoTargetPreviewSettingiPhone>, &TypeInfoOf<KfOoTargetConfigiPhone>,
-     KfOoTargetPreviewSettingiPhone::kTypeName},
-    {&TypeInfoOf<KfOoTargetPreviewSettingPublic>, &TypeInfoOf<KfOoTargetConfigPublic>,
-     KfOoTargetPreviewSettingPublic::kTypeName},
-    {&TypeInfoOf<KfOoTargetPreviewSettingWebGl>, &TypeInfoOf<KfOoTargetConfigWebGl>,
-     KfOoTargetPreviewSettingWebGl::kTypeName},
-    {&TypeInfoOf<KfOoTargetPreviewSettingSwitch>, &TypeInfoOf<KfOoTargetConfigSwitch>,
-     KfOoTargetPreviewSettingSwitch::kTypeName},
+    {&TypeInfoOf<KfOoTargetPreviewSettingPc>, KfOoTargetPreviewSettingPc::kTypeName},
+    {&TypeInfoOf<KfOoTargetPreviewSettingPs4>, KfOoTargetPreviewSettingPs4::kTypeName},
+    {&TypeInfoOf<KfOoTargetPreviewSettingXboxOne>, KfOoTargetPreviewSettingXboxOne::kTypeName},
+    {&TypeInfoOf<KfOoTargetPreviewSettingAndroid>, KfOoTargetPreviewSettingAndroid::kTypeName},
+    {&TypeInfoOf<KfOoTargetPreviewSettingiPhone>, KfOoTargetPreviewSettingiPhone::kTypeName},
+    {&TypeInfoOf<KfOoTargetPreviewSettingPublic>, KfOoTargetPreviewSettingPublic::kTypeName},
+    {&TypeInfoOf<KfOoTargetPreviewSettingWebGl>, KfOoTargetPreviewSettingWebGl::kTypeName},
+    {&TypeInfoOf<KfOoTargetPreviewSettingSwitch>, KfOoTargetPreviewSettingSwitch::kTypeName},
 };
 
 KfOoListPaneSettings* CreateDefaultListPaneSettings()
@@ -221,19 +212,6 @@ int KfApplicationSetting_GetScriptServerConnectionLimit()
     return read && limit > kLeast ? limit : kLeast;
 }
 
-bool KfApplicationSetting::AssignTargetConfigType(KfOoTargetPreviewSettingBase* setting)
-{
-    if (!setting)
-        return false;
-    for (const PreviewTarget& target : kPreviewTargets) {
-        if (setting->GetTypeInfo() == target.setting()) {
-            setting->SetTargetConfigType(&target.config());
-            return true;
-        }
-    }
-    return false;
-}
-
 void KfApplicationSetting::LoadApplicationSettings()
 {
     previousFolderName_.clear();
@@ -313,8 +291,8 @@ KfOoTargetPreviewSettingFolder* KfApplicationSetting::CreateDefaultPreviewSettin
         if (!child)
             continue;
         Selka::AppendChild(folder, child);
-        AssignTargetConfigType(dynamic_cast<KfOoTargetPreviewSettingBase*>(child));
     }
+    KfProjectReLink(GetCoreManager()).ReLinkPreviewSettingTargetConfigType(folder);
     Log("Finish");
     return folder;
 }
@@ -333,8 +311,7 @@ void KfApplicationSetting::LoadPreviewSetting()
         folder = ReadSettingsObject<KfOoTargetPreviewSettingFolder>(path);
         if (folder) {
             Log("ReLink...");
-            for (Selka2Object* child = folder->GetFirstChild(); child; child = child->GetNextSibling())
-                AssignTargetConfigType(dynamic_cast<KfOoTargetPreviewSettingBase*>(child));
+            KfProjectReLink(manager).ReLinkPreviewSettingTargetConfigType(folder);
             if (!previousFolderName_.empty() && CompareVersionText(kInteriorPreviewerVersion, previousFolderName_) < 1) {
                 Selka::NodeList settings;
                 Selka::CollectChildrenByType(folder, settings, TypeInfoOf<KfOoTargetPreviewSettingDefault>(), true,

@@ -14,7 +14,6 @@ class KfCoreManager;
 class KfOoListPaneSettings;
 class KfOoMidiSettings;
 class KfOoTargetPreviewSettingFolder;
-class KfOoTargetPreviewSettingBase;
 class KfOoToolConfig;
 
 // The interface font chosen in the settings store; a size of 0 or below
@@ -67,9 +66,6 @@ public:
     // manager or an object (the latter reported as an error log).
     static bool SaveSettingsFile(const std::string& path, Selka::Selka2Object* object, KfCoreManager* manager);
 
-    // Gives a preview-setting object the target-configuration class of its
-    // kind; false for a kind without one.
-    static bool AssignTargetConfigType(KfOoTargetPreviewSettingBase* setting);
 
 private:
     KfCoreManager* GetCoreManager() const;

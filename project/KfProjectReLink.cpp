@@ -6,7 +6,6 @@
 #include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2Placeholders.h"
 #include "framework/objects/Selka2Tree.h"
-#include "framework/objects/Selka2UniquePath.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
 #include "framework/reflection/ObjectFactory.h"
@@ -49,12 +48,6 @@ void ForEachReference(Selka2Object* top, const FieldVisitor& visit)
     }
 }
 
-bool IsPlaceholder(const Selka2Object* target)
-{
-    return target && !target->GetParent() && !target->HasChildren() && !target->GetOwnerManager() &&
-           !target->GetName().empty() && target->GetName().front() == '/';
-}
-
 bool IsAtOrBelow(const Selka2Object* object, const Selka2Object* top)
 {
     return object == top || Selka::IsDescendantOf(object, top);
@@ -82,25 +75,6 @@ bool ReplaceReferencesInto(Selka2Object* searchTop, Selka2Object* subtree)
 
 } // namespace
 
-int KfProjectReLink::ReLinkTree(Selka2Object* top)
-{
-    Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(top);
-    int unresolved = 0;
-    ForEachReference(top, [&](Selka2Object* object, const Reflection::Field& field, Selka2Object* target) {
-        if (!IsPlaceholder(target))
-            return;
-        Selka2Object* found = Selka::FindObjectByUniquePath(root, target->GetName());
-        if (found && Selka::SetReferencedObject(object, field, found)) {
-            Selka::DeleteTree(target);
-            return;
-        }
-        ++unresolved;
-        if (coreManager_)
-            coreManager_->SendLogs(nullptr, KfLogDetail, "[ReLink] Not found \"" + target->GetName() + "\"");
-    });
-    return unresolved;
-}
-
 void KfProjectReLink::SetMaterialInfoFilePaths(KfOoMaterialInfoFile* file, const std::string& path)
 {
     if (!file)
@@ -112,20 +86,6 @@ void KfProjectReLink::SetMaterialInfoFilePaths(KfOoMaterialInfoFile* file, const
     const std::string directory = FileUtility::GetDirectoryPath(path);
     ReLink_FixMaterialInfoAbsolutePath(
         file, root.empty() ? directory : (FileUtility::IsAbsolutePath(root) ? root : directory + "/" + root));
-}
-
-bool KfProjectReLink::ReLinkWorkUnitPaths(Selka2Object* workUnit)
-{
-    if (!workUnit)
-        return false;
-    ReLinkTree(workUnit);
-    return true;
-}
-
-void KfProjectReLink::ReLinkCueLinkReferences(Selka2Object* anyObject)
-{
-    if (Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(anyObject))
-        ReLinkTree(root);
 }
 
 bool KfProjectReLink::UnlinkReferencesInto(Selka2Object* subtree)

@@ -259,23 +259,14 @@ public:
     // unit already uses get a new one, with one line each. True.
     bool ChangeDuplicateCueSheetUniqId(KfOoWorkUnit* workUnit);
 
-    // --- Path resolution of the load path.
+    // --- Placement and paths of what a load or an import puts in.
 
-    // Resolves the placeholders held by the object and everything below it
-    // against the project root above it; the number left unresolved.
-    int ReLinkTree(Object* top);
     // The material-information file's path fields from the path it was read
     // from, and the absolute paths of everything below its material root.
     void SetMaterialInfoFilePaths(KfOoMaterialInfoFile* file, const std::string& path);
     // Every reference from outside `subtree` to it or below it becomes a
     // placeholder naming the target's path. True when one was replaced.
     bool UnlinkReferencesInto(Object* subtree);
-    // Resolves the placeholders of one work unit (as ReLinkTree); true when
-    // it was given one.
-    bool ReLinkWorkUnitPaths(Object* workUnit);
-    // Resolves the placeholders of the whole project again, cue links among
-    // them, by the paths they name.
-    void ReLinkCueLinkReferences(Object* anyObject);
     // Drops the references to an entry a loaded work unit replaces.
     void DropReferencesTo(Object* entry);
 

@@ -177,7 +177,6 @@ KfOoKestoForgeV2Root* KfProjectReader::LoadProject(const std::string& path)
     KfOoKestoForgeV2Root* root = KfProjectGenerator::CreateRoot();
     core_->SetRoot(root);
     UndoSuspension suspension(core_);
-    KfProjectReLink relink(core_);
 
     // Project file.
     if (!ExistsOrRestored(path)) {
@@ -253,7 +252,10 @@ KfOoKestoForgeV2Root* KfProjectReader::LoadProject(const std::string& path)
     }
 
     ProtectSoundInstrumentFiles(path);
+    // Made once the globals are in, so that its passes find them.
+    KfProjectReLink relink(core_);
     relink.ReLinkBookMark();
+    relink.ReLinkSoundProgramBank();
     // An empty map folder: a map stands for a preview setting the user chose.
     if (KfOoUserSettings* settings = KfSearchObjectUtility::GetUserSettings(root);
         settings && !FindChildObject<KfOoTargetPreviewSettingMapFolder>(settings, false, false))
@@ -272,8 +274,7 @@ void KfProjectReader::LoadProjectGlobals(KfOoKestoForgeV2Root* root, KfOoProject
         KfProjectGenerator::EnsureBandFilters<KfOoDspFx32BandEQFilter>(equalizer, bands);
     for (KfOoDspFxChannelSplitEQ* equalizer : FindChildObjects<KfOoDspFxChannelSplitEQ>(dspSettings, true, true))
         KfProjectGenerator::EnsureBandFilters<KfOoDspFxChannelSplitEQFilter>(equalizer, bands);
-    KfProjectReLink relink(core_);
-    relink.ReLinkTree(globals);
+    KfProjectReLink(core_).ReLinkGlobals();
     globals->SetIsEdited(check == KfLoadFlagOlderFormat);
     if (ConvertOlderGlobals(globals))
         globals->SetIsEdited(true);
@@ -322,9 +323,7 @@ bool KfProjectReader::LoadProjectMaterialInfo(KfOoKestoForgeV2Root* root, const 
     ApplyLocalizedDisplayNames(folder);
     Selka::AppendChild(folder, file);
     ApplyLocalizedDisplayNames(Selka::FindChildByType(file, TypeInfoOf<KfOoWaveformFolder>(), false, true));
-    KfProjectReLink relink(core_);
-    relink.SetMaterialInfoFilePaths(file, path);
-    relink.ReLinkTree(file);
+    KfProjectReLink(core_).SetMaterialInfoFilePaths(file, path);
     if (ConvertOlderMaterialInfo(file) || check == KfLoadFlagOlderFormat)
         file->SetIsEdited(true);
     return true;
@@ -418,7 +417,7 @@ KfOoUserSettings* KfProjectReader::LoadUserSettingsFile(Selka2Object* root, cons
                 Selka::InsertBefore(project->GetNextSibling(), settings);
             else
                 Selka::AppendChild(root, settings);
-            relink.ReLinkTree(settings);
+            relink.ReLinkUserSettings();
             settings->SetIsEdited(check == KfLoadFlagOlderFormat);
             return settings;
         }
@@ -435,7 +434,7 @@ KfOoUserSettings* KfProjectReader::LoadUserSettingsFile(Selka2Object* root, cons
         return nullptr;
     }
     created->SetUserSettingsFilePath(path);
-    relink.ReLinkTree(created);
+    relink.ReLinkUserSettings();
     return created;
 }
 
@@ -459,10 +458,8 @@ KfOoDefaultValuePreset* KfProjectReader::LoadDefaultValuePreset(const std::strin
     KfProjectReader presetReader(core_);
     KfOoDefaultValuePreset* preset =
         presetReader.LoadDefaultValuePresetFile(folderPath + name + "." + kPresetFileExtension, folder);
-    if (preset) {
-        KfProjectReLink relink(core_);
-        relink.ReLinkTree(folder);
-    }
+    if (preset)
+        KfProjectReLink(core_).ReLinkDefaultValuePreset(preset);
     return preset;
 }
 
@@ -706,7 +703,6 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
                     Selka::AppendChild(folder, material);
             }
             unit->SetMaterialAbsolutePath(path);
-            relink.ReLinkTree(material);
             if (ConvertOlderMaterialInfo(material))
                 material->SetIsEdited(true);
         } else if (loaded) {
@@ -724,7 +720,11 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
     Log(KfLogDetail, std::string("[Reader] UsedMaterialFlag = ") + (unit->GetUsedMaterialFlag() ? "1" : "0"));
 
     bool changed = ConvertOlderWorkUnit(unit);
-    relink.ReLinkTree(unit);
+    relink.ReLinkWorkUnit(unit);
+    // Links from and into the work units already loaded; a target whose
+    // work unit is not loaded keeps its stored path without a line.
+    relink.RelinkWorkUnitsWithObjectReferenceDifferentWorkUnit(false);
+    relink.ChangeDuplicateCueSheetUniqId(unit);
 
     if (unit->GetName() != name) {
         unit->SetName(name);

@@ -107,14 +107,6 @@ std::vector<KfOoWorkUnit*> KfWorkUnitUtility::IncludeWorkUnits(std::vector<KfOoW
             }
             loaded.push_back(unit);
         }
-        // References into the loaded work units from what was loaded before.
-        KfProjectReLink relink(core_);
-        Selka2Object* root = core_->GetRootObject();
-        for (Selka2Object* child = root ? root->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-            if (dynamic_cast<KfOoUserSettings*>(child) || dynamic_cast<KfOoBookMarkFolder*>(child))
-                relink.ReLinkTree(child);
-        for (KfOoWorkUnit* unit : KfSearchObjectUtility::GetAllWorkUnits(root))
-            relink.ReLinkTree(unit);
     }
     if (!loaded.empty()) {
         std::string names;

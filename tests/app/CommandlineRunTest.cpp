@@ -98,6 +98,12 @@ TEST_F(CommandlineRunTest, CommandLinesAndTheirOutcomes)
           QStringLiteral("SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/,SampleGame/Csv/Jingles.csv")},
          1,
          {"No import destination for the CSV file : \"SampleGame/Csv/Jingles.csv\""}},
+        // The material is the project's, and the new work unit has its own.
+        {{kProject, QStringLiteral("-workunitall"), QStringLiteral("-nobuild"), QStringLiteral("-importcuesheetcsv"),
+          QStringLiteral("SampleGame/Csv/Jingles.csv,Extra/CueSheetFolder/")},
+         1,
+         {"[ReLink] Not found Refferd material \"MaterialRootFolder/Music/title_theme.wav\"",
+          "ExitCode = EXIT_FAILURE (1)"}},
         {{kProject, QStringLiteral("-workunitall"), QStringLiteral("-nobuild"), QStringLiteral("-importmaterialcsv"),
           QStringLiteral("SampleGame/Csv/Ambience_sjis.csv,../../Outside/MaterialRootFolder/")},
          1,
@@ -188,13 +194,20 @@ TEST_F(CommandlineRunTest, SaveRefusesAProjectHoldingANewerFormatFile)
 
 TEST_F(CommandlineRunTest, ImportedCueSheetsAreSavedAndLoadAgain)
 {
+    // A new work unit has materials of its own: its cue sheets link none of
+    // the project's.
+    std::ofstream(Work() / "Stingers.csv") << "KestoCueSheetCSV,1.0.1.0\n"
+                                              "Type,Path,SelkaName,Comment\n"
+                                              "CueSheet,/QivKestoForgeV2Root/WorkUnits/Extra/CueSheetFolder,Stingers,\n"
+                                              "CueSynthCue,/QivKestoForgeV2Root/WorkUnits/Extra/CueSheetFolder/"
+                                              "Stingers,Hit,\n";
     // Relative CSV paths are taken from the directory the program starts in;
     // the second pair makes its folders and the third its work unit.
     const ProgramRun run = Run({kProject, QStringLiteral("-workunitall"), QStringLiteral("-nobuild"),
                                 QStringLiteral("-saveproject"), QStringLiteral("-importcuesheetcsv"),
                                 QStringLiteral("SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/,"
                                                "SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/Imported/Again,"
-                                               "SampleGame/Csv/Jingles.csv,Extra/CueSheetFolder/")});
+                                               "Stingers.csv,Extra/CueSheetFolder/")});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(Contains(run.out, "Create CueSheet Folder. \"Imported\""));
     EXPECT_TRUE(Contains(run.out, "[CueSheet CSV Import] Import Destination WorkUnit Name : \"Extra\""));
@@ -207,7 +220,7 @@ TEST_F(CommandlineRunTest, ImportedCueSheetsAreSavedAndLoadAgain)
     EXPECT_EQ(CueSheetsAfterLoading(project, "WorkUnits/Music/CueSheetFolder/Imported/Again"),
               std::vector<std::string>{"Jingles"});
     const std::vector<std::string> extra = CueSheetsAfterLoading(project, "WorkUnits/Extra/CueSheetFolder");
-    EXPECT_NE(std::find(extra.begin(), extra.end(), "Jingles"), extra.end());
+    EXPECT_NE(std::find(extra.begin(), extra.end(), "Stingers"), extra.end());
 }
 
 } // namespace

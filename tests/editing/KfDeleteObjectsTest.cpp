@@ -271,10 +271,11 @@ TEST_F(DeleteObjectsTest, TheOnlyTargetConfigurationStays)
 {
     auto* pc = Named<KfOoTargetConfigBase>("PC");
     auto* other = Named<KfOoTargetConfigBase>("Switch");
-    ASSERT_TRUE(pc && other);
-    EXPECT_FALSE(Utils::CanDeleteObjects({pc, other}));
-    EXPECT_TRUE(Utils::CanDeleteObjects({other}));
-    ASSERT_TRUE(Delete({other}));
+    auto* third = Named<KfOoTargetConfigBase>("Public");
+    ASSERT_TRUE(pc && other && third);
+    EXPECT_FALSE(Utils::CanDeleteObjects({pc, other, third}));
+    EXPECT_TRUE(Utils::CanDeleteObjects({other, third}));
+    ASSERT_TRUE(Delete({other, third}));
     EXPECT_FALSE(Utils::CanDeleteObjects({pc}));
     EXPECT_FALSE(Delete({pc}));
     EXPECT_NE(project.Named("PC"), nullptr);

@@ -113,10 +113,13 @@ protected:
         return csv.ImportCueSheetCsv(Target(), path, merge, nullptr);
     }
 
-    int Relink()
+    // As the command line does after an import into the work unit.
+    bool Relink()
     {
         KfProjectReLink relink(&context_.Core());
-        return relink.ReLinkTree(root_);
+        const bool relinked = relink.ReLinkWorkUnit(dynamic_cast<KfOoWorkUnit*>(At("WorkUnits/Music")));
+        relink.RelinkWorkUnitsWithObjectReferenceDifferentWorkUnit(false);
+        return relinked;
     }
 
     bool HistoryIsEmpty() { return context_.Core().GetSelka2Manager()->GetUndoManager()->GetHistory().empty(); }
@@ -678,14 +681,13 @@ TEST_F(MaterialCsvImportTest, ReplaceAppendsTheFileFolderInPlaceOfTheOldOne)
 TEST_F(CsvImportTest, SampleProjectFilesImportClean)
 {
     const std::string folder = QivTest::SampleProjectFolder() + "/Csv";
-    const int unresolved = Relink();
     KfCsvUtility csv(&context_.Core());
     context_.ClearLines();
     ASSERT_TRUE(csv.ImportCueSheetCsv(Target(), folder + "/Jingles.csv", false, nullptr));
     ASSERT_TRUE(csv.ImportMaterialInfoCsv(At("MaterialInfoFolder/SampleGame/MaterialRootFolder"),
                                           folder + "/Ambience_sjis.csv", false, nullptr));
+    EXPECT_TRUE(Relink());
     EXPECT_EQ(context_.Problems(), "");
-    EXPECT_EQ(Relink(), unresolved);
     EXPECT_EQ(FileValue(At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Ambience"), "Comment"),
               "環境音（森と川）");
 }

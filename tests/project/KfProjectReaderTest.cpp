@@ -142,9 +142,9 @@ TEST_F(ProjectReaderTest, LoadsTheSampleProjectAsTheFilesHoldIt)
     ASSERT_NE(beatSync, nullptr);
     EXPECT_EQ(beatSync->GetTargetLabel(), At(root, "GlobalSettings/BeatSyncLabelFolder/Downbeat"));
     auto* link = dynamic_cast<KfOoTavenLink*>(
-        At(root, "WorkUnits/Levels/Forest/CueSheetFolder/ForestSE/Footstep/DistanceFadeLink"));
+        At(root, "WorkUnits/Levels/Forest/CueSheetFolder/ForestSE/Footstep/FootstepFadeLink"));
     ASSERT_NE(link, nullptr);
-    EXPECT_EQ(link->GetLinkTaven(), fade);
+    EXPECT_EQ(link->GetLinkTaven(), At(root, "GlobalSettings/GlobalTAVENs/FootstepFade"));
     // Bookmarks into work units link once the work units are in.
     auto* bookmark = dynamic_cast<KfOoBookMark*>(At(root, "Bookmarks/Title theme"));
     ASSERT_NE(bookmark, nullptr);

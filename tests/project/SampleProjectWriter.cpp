@@ -122,12 +122,14 @@ KfOoCueSynthCue* AddCue(Selka2Object* sheet, const std::string& name, int id, Kf
     return cue;
 }
 
-KfOoWorkUnit* AddWorkUnit(Selka2Object* folder, const std::string& name)
+// A new work unit's cue sheets take the bus map the user settings give new
+// work units.
+KfOoWorkUnit* AddWorkUnit(Selka2Object* folder, const std::string& name, KfOoBusMap* busMap)
 {
     auto* unit = Add<KfOoWorkUnit>(folder, name);
     auto* references = Add<KfOoReferenceFolder>(unit, KfOoReferenceFolder::GetDefaultName());
     Add<KfOoReferenceTavenFolder>(references, KfOoReferenceTavenFolder::GetDefaultName());
-    Add<KfOoCueSheetFolder>(unit, KfOoCueSheetFolder::GetDefaultName());
+    SetReference(Add<KfOoCueSheetFolder>(unit, KfOoCueSheetFolder::GetDefaultName()), "BusMap", busMap);
     return unit;
 }
 
@@ -150,22 +152,31 @@ void WriteSampleProject(const std::string& folder)
     // Globals.
     auto* globals = Add<KfOoGlobalFolder>(root, KfOoGlobalFolder::GetDefaultName());
     auto* targets = Add<KfOoTargetConfigFolder>(globals, KfOoTargetConfigFolder::GetDefaultName());
-    Add<KfOoTargetConfigPc>(targets, KfOoTargetConfigPc::GetDefaultName());
+    auto* pc = Add<KfOoTargetConfigPc>(targets, KfOoTargetConfigPc::GetDefaultName());
     Add<KfOoTargetConfigSwitch>(targets, KfOoTargetConfigSwitch::GetDefaultName());
+    auto* publicTarget = Add<KfOoTargetConfigPublic>(targets, KfOoTargetConfigPublic::GetDefaultName());
     auto* speakers = Add<KfOoSpeakerSettingFolder>(globals, KfOoSpeakerSettingFolder::GetDefaultName());
-    Add<KfOoSpeakerSetting>(speakers, "Stereo");
+    auto* stereo = Add<KfOoSpeakerSetting>(speakers, "Stereo");
+    SetReference(pc, "SpeakerSetting", stereo);
+    SetReference(publicTarget, "SpeakerSetting", stereo);
+    SetReference(settings, "CurrentTargetConfig", pc);
+    SetReference(settings, "CurrentPreviewTargetConfig", pc);
     auto* mixers = Add<KfOoDspSettingFolder>(globals, KfOoDspSettingFolder::GetDefaultName());
+    // Snapshots ahead of the buses, as a load sorts a mixer.
     auto* mixer = Add<KfOoDspSetting>(mixers, KfOoDspSetting::GetDefaultName());
-    Add<KfOoDspBusMaster>(mixer, "MasterOut");
-    auto* reverbBus = Add<KfOoDspBus>(mixer, "Reverb");
-    Add<KfOoDspFxReverb>(reverbBus, "Reverb");
     auto* snapshot = Add<KfOoDspSettingSnapshot>(mixer, "Indoor");
     auto* snapshotBus = Add<KfOoDspBus>(snapshot, "Reverb");
     Add<KfOoDspFxReverb>(snapshotBus, "Reverb");
+    Add<KfOoDspBusMaster>(mixer, "MasterOut");
+    auto* reverbBus = Add<KfOoDspBus>(mixer, "Reverb");
+    Add<KfOoDspFxReverb>(reverbBus, "Reverb");
     auto* busMaps = Add<KfOoBusMapRootFolder>(globals, KfOoBusMapRootFolder::GetDefaultName());
     auto* tavenBusMap = Add<KfOoBusMapTavenGraph>(busMaps, KfOoBusMapTavenGraph::GetDefaultName());
     Set(tavenBusMap, KfOoBusMap::GetDspBusNameKey(0), "Reverb");
     auto* cueBusMaps = Add<KfOoBusMapFolder>(busMaps, KfOoBusMapFolder::GetDefaultName());
+    // New work units send to the master only, until their cues choose buses.
+    auto* dry = Add<KfOoBusMap>(cueBusMaps, "Dry");
+    SetReference(settings, "CurrentBusMap", dry);
     auto* outdoor = Add<KfOoBusMap>(cueBusMaps, "Outdoor");
     Set(outdoor, KfOoBusMap::GetDspBusNameKey(0), "Reverb");
     auto* controls = Add<KfOoTavenControlFolder>(globals, KfOoTavenControlFolder::GetDefaultName());
@@ -173,7 +184,13 @@ void WriteSampleProject(const std::string& folder)
     Set(distance, "ControlId", "3");
     auto* variables = Add<KfOoGameVariableFolder>(globals, KfOoGameVariableFolder::GetDefaultName());
     Add<KfOoGameVariable>(variables, "Weather");
-    Add<KfOoGlobalTavenFolder>(globals, KfOoGlobalTavenFolder::GetDefaultName());
+    auto* globalTavens = Add<KfOoGlobalTavenFolder>(globals, KfOoGlobalTavenFolder::GetDefaultName());
+    auto* footstepFade = Add<KfOoTaven>(globalTavens, "FootstepFade");
+    SetReference(footstepFade, "TavenControl", distance);
+    auto* footstepVolume = Add<KfOoTavenGraph>(footstepFade, "Volume");
+    auto* footstepPoint = Add<KfOoTavenPoint>(footstepVolume, KfOoTavenPoint::GetDefaultName());
+    Set(footstepPoint, "ControlValue", "1");
+    Set(footstepPoint, "DestinationValue", "0.5");
     auto* selectors = Add<KfOoSelectorFolder>(globals, KfOoSelectorFolder::GetDefaultName());
     auto* surface = Add<KfOoSelector>(selectors, "Surface");
     auto* grass = Add<KfOoSelectorLabel>(surface, "Grass");
@@ -232,7 +249,7 @@ void WriteSampleProject(const std::string& folder)
 
     // Work units.
     auto* workUnits = Add<KfOoWorkUnitFolder>(root, KfOoWorkUnitFolder::GetDefaultName());
-    KfOoWorkUnit* music = AddWorkUnit(workUnits, "Music");
+    KfOoWorkUnit* music = AddWorkUnit(workUnits, "Music", dry);
     auto* bgm = Add<KfOoCueSheet>(Qivx::Selka::FindChildOf<KfOoCueSheetFolder>(music), "BGM");
     KfOoCueSynthCue* title = AddCue(bgm, "Title", 1, titleTheme);
     auto* beatSync = Add<KfOoBeatSync>(title, "BeatSyncTrack");
@@ -243,16 +260,15 @@ void WriteSampleProject(const std::string& folder)
     AddCue(bgm, "ForestAmbience", 2, forestLoop);
 
     auto* levels = Add<KfOoWorkUnitSubFolder>(workUnits, "Levels");
-    KfOoWorkUnit* forest = AddWorkUnit(levels, "Forest");
+    KfOoWorkUnit* forest = AddWorkUnit(levels, "Forest", dry);
     auto* forestSheet = Add<KfOoCueSheet>(Qivx::Selka::FindChildOf<KfOoCueSheetFolder>(forest), "ForestSE");
     KfOoCueSynthCue* footstep = AddCue(forestSheet, "Footstep", 1, stepGrass);
     auto* stoneTrack = Add<KfOoCueSynthTrack>(footstep, "Stone");
     SetReference(Add<KfOoCueSynthWaveform>(stoneTrack, stepStone->GetName()), "LinkWaveform", stepStone);
     SetReference(footstep, "Selector", surface);
-    auto* duckLink = Add<KfOoTavenLink>(footstep, "DistanceFadeLink");
-    SetReference(duckLink, "LinkTaven", duck);
+    SetReference(Add<KfOoTavenLink>(footstep, "FootstepFadeLink"), "LinkTaven", footstepFade);
 
-    KfOoWorkUnit* voices = AddWorkUnit(workUnits, "Voices");
+    KfOoWorkUnit* voices = AddWorkUnit(workUnits, "Voices", dry);
     Set(voices, "UsedMaterialFlag", "True");
     auto* voiceMaterials = Add<KfOoMaterialInfoFile>(workUnits, "Voices_MaterialInfo");
     Set(voiceMaterials, "MaterialRootPath", "Materials");

@@ -1,3 +1,6 @@
+#include <memory>
+#include <vector>
+
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
@@ -49,6 +52,14 @@ protected:
         const auto projects = TreeWalk::DescendantsOf<KfOoProjectV2>(root_);
         ASSERT_FALSE(projects.empty());
         project_ = projects.front();
+        // The cue sheets send to the buses their bus maps name; the
+        // configuration knows the mixer's buses as a KCF build would.
+        std::vector<KfTomObjects::KfTomStringValue*> names{nullptr};
+        for (const char* bus : {"MasterOut", "Reverb"}) {
+            names.push_back(busNames_.emplace_back(std::make_unique<KfTomObjects::KfTomStringValue>()).get());
+            names.back()->SetStringValue(bus);
+        }
+        config_->SetBusNames(std::move(names));
     }
 
     std::shared_ptr<KfTomObjects::KfTomCueSheet> Build(const KfOoCueSheet* cueSheet)
@@ -64,6 +75,7 @@ protected:
     QTemporaryDir folder_;
     KfOoKestoForgeV2Root* root_ = nullptr;
     KfOoProjectV2* project_ = nullptr;
+    std::vector<std::unique_ptr<KfTomObjects::KfTomStringValue>> busNames_;
     std::shared_ptr<KfTomObjects::KfTomConfig> config_ = KfMakeBinary::ConfigItem::NewTomConfigRoot();
     std::vector<std::string> errors;
 };

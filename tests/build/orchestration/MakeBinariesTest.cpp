@@ -324,7 +324,7 @@ TEST_F(MakeBinariesTest, CustomPluginParametersFollowTheirLiveInstanceBeforeTheK
     auto* settings = TreeWalk::DescendantsOf<KfOoUserSettings>(root_).front();
     auto* mixer = TreeWalk::DescendantsOf<KfOoDspSetting>(root_).front();
     settings->SetCurrentDspSetting(mixer);
-    auto* echo = QivTest::AddChild<KfOoDspFxCustomPlugin>(TreeWalk::DescendantsOf<KfOoDspBus>(mixer).front(), "Echo");
+    auto* echo = QivTest::AddChild<KfOoDspFxCustomPlugin>(TreeWalk::ChildrenOf<KfOoDspBus>(mixer).front(), "Echo");
     echo->SetEffectName("Echo");
     echo->SetVendorName("Q");
     echo->SetDspFxPluginType(DspFxPluginType::VST);

@@ -45,8 +45,8 @@ bool BuildManager::Build()
         if (!message.isEmpty())
             Log(0, message);
     };
-    connect(worker_, &CueSheetBuildWorker::NotifyProgressMainLog, this, logProgress);
-    connect(worker_, &CueSheetBuildWorker::NotifyProgressSubLog, this, logProgress);
+    connect(worker_, &CueSheetBuildWorker::NotifyProgressMainLog, this, logProgress, Qt::DirectConnection);
+    connect(worker_, &CueSheetBuildWorker::NotifyProgressSubLog, this, logProgress, Qt::DirectConnection);
 
     // The whole build runs inside this emission, on this thread.
     emit startBuild();
@@ -63,8 +63,11 @@ bool BuildManager::Build()
 
 void BuildManager::ConnectWorker()
 {
+    // Direct within one thread: the build's encoding threads report through
+    // the worker too, and a queued notification would wait for an event
+    // loop that the windowless run never enters, losing their errors.
     const Qt::ConnectionType type =
-        worker_->thread() == thread() ? Qt::AutoConnection : Qt::BlockingQueuedConnection;
+        worker_->thread() == thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection;
     connect(worker_, &CueSheetBuildWorker::NotifyProgressMainLog, this, &BuildManager::progressReceivedMainMessage,
             type);
     connect(worker_, &CueSheetBuildWorker::NotifyProgressSubLog, this, &BuildManager::progressReceivedSubMessage,

@@ -8,7 +8,6 @@
 #include "app/KfApplicationLog.h"
 #include "app/KfLog.h"
 #include "build/convert/KfMakeKcbStageSet.h"
-#include "build/encode/EncoderCalls.h"
 #include "build/encode/KfEncodeServices.h"
 #include "registry/KfBuildMessageTexts.h"
 #include "registry/KfInitializeMeta.h"
@@ -111,8 +110,6 @@ bool KfApplication::Initialize()
     Log("Make Localized Texts");
     KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
     KfMakeBinary::KcbItem::InstallKcbStages();
-    // Before any build: the encoding threads only read the loaded libraries.
-    Codecs::LoadEncoderLibraries();
     Log("Initialize CoreManager");
     coreManager_.Initialize();
     coreManager_.RegisterComponent(&applicationSetting_);

@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include "build/encode/EncoderCalls.h"
 #include "build/orchestration/BuildManager.h"
 
 namespace Qivx::Zel2::QivKestoForge::Utils {
@@ -12,6 +13,9 @@ bool RunCueSheetBuild(KfCore::KfCoreManager* core, Selka::Selka2Object* projectR
                       const std::vector<KfCore::KfOoLanguageSetting*>& languages,
                       KfCore::KfOoUserSettings* userSettings)
 {
+    // Loaded once, by the first build that may encode; the encoding threads
+    // only read the loaded libraries.
+    Codecs::LoadEncoderLibraries();
     KfView::BuildManager manager(core, projectRoot, QList<KfCore::KfOoCueSheet*>(cueSheets.begin(), cueSheets.end()),
                                  QList<KfCore::KfOoTargetConfigBase*>(targets.begin(), targets.end()),
                                  QList<KfCore::KfOoLanguageSetting*>(languages.begin(), languages.end()),

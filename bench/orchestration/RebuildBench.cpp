@@ -14,10 +14,10 @@
 #include <vector>
 
 // Generates a project from the sample with a work unit of its own that holds
-// N two-second materials (ZEL and 16-bit WAV in turn) played by the cues of S cue
-// sheets, builds it for PC after -clean and then again with nothing changed,
-// and prints both times as the build step's "Build Time" lines give them,
-// with their ratio beside the goal of 5 %. Exits with 2 when the goal is
+// N two-second materials, encoded with ZEL as the sample's music is, played
+// by the cues of S cue sheets; builds it for PC after -clean and then again
+// with nothing changed, and prints both times as the build step's
+// "Build Time" lines give them, with their ratio beside the goal of 5 %. Exits with 2 when the goal is
 // missed and with 1 when a build fails.
 //
 //   rebuild_bench [materials] [cueSheets]
@@ -59,6 +59,14 @@ void WriteMaterial(const fs::path& path, int index)
     out.write(reinterpret_cast<const char*>(samples.data()), dataSize);
 }
 
+std::string MaterialName(int index)
+{
+    std::string name = std::to_string(index);
+    name.insert(0, 1, 'm');
+    name.append(".wav");
+    return name;
+}
+
 void GenerateWorkUnit(const fs::path& project, int materials, int cueSheets)
 {
     const fs::path unit = project / "WorkUnits/Bench";
@@ -69,10 +77,10 @@ void GenerateWorkUnit(const fs::path& project, int materials, int cueSheets)
          << "KfOoMaterialInfoFile\">\n      <Selka SelkaName=\"MaterialRootFolder\" SelkaType=\"" << kTypes
          << "KfOoWaveformFolder\">\n";
     for (int i = 0; i < materials; ++i) {
-        const std::string name = "m" + std::to_string(i) + ".wav";
+        const std::string name = MaterialName(i);
         WriteMaterial(unit / "Materials" / name, i);
-        info << "        <Selka SelkaName=\"" << name << "\" EncodeType=\"" << (i % 2 ? "WAV16" : "ZEL")
-             << "\" SrcFilePath=\"" << name << "\" SelkaType=\"" << kTypes << "KfOoWaveform\"/>\n";
+        info << "        <Selka SelkaName=\"" << name << "\" EncodeType=\"ZEL\" SrcFilePath=\"" << name
+             << "\" SelkaType=\"" << kTypes << "KfOoWaveform\"/>\n";
     }
     info << "      </Selka>\n    </Selka>\n" << kTail;
 
@@ -82,12 +90,12 @@ void GenerateWorkUnit(const fs::path& project, int materials, int cueSheets)
          << "      <Selka SelkaName=\"CueSheetFolder\" SelkaType=\"" << kTypes << "KfOoCueSheetFolder\">\n";
     for (int s = 0; s < cueSheets; ++s) {
         // A stored identity and bank key, as a saved project has them.
-        char identity[40];
+        char identity[64];
         std::snprintf(identity, sizeof identity, "6a1c%04x-2b3d-4e5f-8a9b-%012x", s, 0x1000 + s);
         work << "        <Selka SelkaName=\"Sheet" << s << "\" KwbHash=\"" << 1000 + s << "\" OoUniqId=\"" << identity
              << "\" SelkaType=\"" << kTypes << "KfOoCueSheet\">\n";
         for (int i = s; i < materials; i += cueSheets) {
-            const std::string name = "m" + std::to_string(i) + ".wav";
+            const std::string name = MaterialName(i);
             work << "          <Selka SelkaName=\"Cue" << i << "\" CueID=\"" << i + 1 << "\" SelkaType=\"" << kTypes
                  << "KfOoCueSynthCue\">\n            <Selka SelkaName=\"Track\" SelkaType=\"" << kTypes
                  << "KfOoCueSynthTrack\">\n              <Selka SelkaName=\"" << name

@@ -17,8 +17,8 @@
 // N two-second materials, encoded with ZEL as the sample's music is, played
 // by the cues of S cue sheets; builds it for PC after -clean and then again
 // with nothing changed, and prints both times as the build step's
-// "Build Time" lines give them, with their ratio beside the goal of 5 %. Exits with 2 when the goal is
-// missed and with 1 when a build fails.
+// "Build Time" lines give them, with their ratio beside the goal of 5 %.
+// Exits with 2 when the goal is missed and with 1 when a build fails.
 //
 //   rebuild_bench [materials] [cueSheets]
 namespace {

@@ -35,16 +35,16 @@ private:
     QByteArray previous_;
 };
 
-struct FileState {
+struct OutputState {
     std::string bytes;
     fs::file_time_type time;
-    bool operator==(const FileState&) const = default;
+    bool operator==(const OutputState&) const = default;
 };
 
 // Every file below the folder with its bytes and modification time.
-std::map<std::string, FileState> Snapshot(const std::string& folder)
+std::map<std::string, OutputState> Snapshot(const std::string& folder)
 {
-    std::map<std::string, FileState> files;
+    std::map<std::string, OutputState> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.is_regular_file())
             files[entry.path().string()] = {QivTest::ReadTextFile(entry.path().string()), entry.last_write_time()};
@@ -52,7 +52,7 @@ std::map<std::string, FileState> Snapshot(const std::string& folder)
     return files;
 }
 
-std::vector<std::string> WithExtension(const std::map<std::string, FileState>& files, const std::string& extension)
+std::vector<std::string> WithExtension(const std::map<std::string, OutputState>& files, const std::string& extension)
 {
     std::vector<std::string> found;
     for (const auto& [path, state] : files) {
@@ -128,8 +128,8 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
     const std::string pc = out_ + "/PC/";
     for (const char* name : {"SampleGame.kcf", "BGM.kcb", "ForestSE.kcb", "HeroLines.kcb", "BGM.kwb"})
         EXPECT_TRUE(fs::is_regular_file(pc + name)) << name;
-    const std::map<std::string, FileState> outputs = Snapshot(out_);
-    const std::map<std::string, FileState> cache = Snapshot(Cache());
+    const std::map<std::string, OutputState> outputs = Snapshot(out_);
+    const std::map<std::string, OutputState> cache = Snapshot(Cache());
     // The internal banks stay in the cache, beside the encoded materials.
     EXPECT_EQ(WithExtension(cache, ".kwbTmp").size(), 3u);
     for (const char* extension : {".wav", ".zel", ".switchopus", ".m4a"})

@@ -3,9 +3,12 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <sstream>
 
 #include "app/KfObjectTreeQuery.h"
+#include "build/orchestration/KfMakeKestoFile.h"
+#include "build/orchestration/RunCueSheetBuild.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
 #include "model/SdkVersionTable.h"
@@ -23,6 +26,7 @@ namespace Qivx::Zel2::QivKestoForge {
 
 using namespace KfCore;
 using SprockQt::FileUtility;
+using SprockQt::StringUtility;
 
 bool IsProjectObject(Selka::Selka2Object* object) { return dynamic_cast<KfOoProjectV2*>(object) != nullptr; }
 
@@ -180,9 +184,9 @@ bool CommandlineBuildManager::Clean()
 {
     if (!clean_)
         return true;
-    auto* project = KfSearchObjectUtility::GetProject(projectRoot_);
-    const std::string cache = GetCacheFolderPath(project ? project->GetProjectFilePath() : projectPath_);
-    if (!FileUtility::Exists(cache))
+    // The build's own rule for its cache folder, so that both name one folder.
+    const std::string cache = KfMakeBinary::KfMakeKestoFile(manager_).GetCacheFolderPath();
+    if (cache.empty() || !FileUtility::Exists(cache))
         return true;
     std::stringstream log;
     if (FileUtility::DeleteDirectory(cache, log)) {
@@ -198,32 +202,128 @@ bool CommandlineBuildManager::Build()
 {
     if (noBuild_ || (noKcf_ && noKcb_))
         return true;
-    if (targetSdkVersionParts_.size() >= 2) {
-        int major = 0;
-        int minor = 0;
-        int patch = 0;
-        const bool read = ReadDecimal(targetSdkVersionParts_[0], major) &&
-                          ReadDecimal(targetSdkVersionParts_[1], minor) &&
-                          (targetSdkVersionParts_.size() < 3 || ReadDecimal(targetSdkVersionParts_[2], patch));
-        if (read) {
-            const auto part = [](int value) { return static_cast<std::uint32_t>(static_cast<std::uint16_t>(value)); };
-            targetSdkVersionCode_ = ((part(major) << 8 | part(minor)) << 8 | part(patch)) << 8;
-        } else if (!ignoreSdkVersionErrors_) {
-            Log(4, "Invalid SDK Version!");
-            return false;
-        } else {
-            Log(3, "Invalid SDK Version!");
-            Log(3, "Export with the latest version.");
-            targetSdkVersionCode_ = TomToBinary::SdkVersionTable::LatestSdkVersion(TomToBinary::GetSdkVersionTable());
+    if (!targetSdkVersionParts_.empty()) {
+        if (targetSdkVersionParts_.size() >= 2) {
+            int major = 0;
+            int minor = 0;
+            int patch = 0;
+            const bool read = ReadDecimal(targetSdkVersionParts_[0], major) &&
+                              ReadDecimal(targetSdkVersionParts_[1], minor) &&
+                              (targetSdkVersionParts_.size() < 3 || ReadDecimal(targetSdkVersionParts_[2], patch));
+            if (read) {
+                const auto part = [](int value) {
+                    return static_cast<std::uint32_t>(static_cast<std::uint16_t>(value));
+                };
+                targetSdkVersionCode_ = ((part(major) << 8 | part(minor)) << 8 | part(patch)) << 8;
+            } else if (!ignoreSdkVersionErrors_) {
+                Log(4, "Invalid SDK Version!");
+                return false;
+            } else {
+                Log(3, "Invalid SDK Version!");
+                Log(3, "Export with the latest version.");
+                targetSdkVersionCode_ =
+                    TomToBinary::SdkVersionTable::LatestSdkVersion(TomToBinary::GetSdkVersionTable());
+            }
+        }
+        if (auto* project = FindChildOfType<KfOoProjectV2>(projectRoot_, false, false)) {
+            project->SetProjectVersionCode(targetSdkVersionCode_);
+            const auto version = [](std::uint32_t packed) {
+                return std::to_string(packed >> 24 & 0xFF) + "." + std::to_string(packed >> 16 & 0xFF) + "." +
+                       std::to_string(packed >> 8 & 0xFF);
+            };
+            LogInfo("KCF Format Version : " + version(project->GetExportKcfVersion()));
+            LogInfo("KCB Format Version : " + version(project->GetExportKcbVersion()));
         }
     }
-    if (!FindChildOfType<KfOoUserSettings>(projectRoot_, false, false)) {
+    auto* settings = FindChildOfType<KfOoUserSettings>(projectRoot_, false, false);
+    if (!settings) {
         LogInfo("Not found UserSettings");
         return false;
     }
-    Log(4, "Building is not available yet: add -nobuild to load, import and save the project without a build.");
-    Log(4, "Build Error");
-    return false;
+    if (noKcf_)
+        settings->SetKcfOutputFlag(false);
+    if (defaultOutputFolder_) {
+        std::string folder = StringUtility::ReplaceAll(projectPath_, "\\", "/");
+        while (!folder.empty() && folder.back() == '/')
+            folder.pop_back();
+        settings->SetBuildRootPath(folder.substr(0, folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/')));
+    }
+    if (!outputFolder_.empty())
+        settings->SetBuildRootPath(outputFolder_);
+    UpdateBuildRootAbsolutePath(FindChildOfType<KfOoProjectV2>(projectRoot_, false, false), settings);
+    settings->SetUnityInfoOutputFlag(unityAssets_);
+    settings->SetKcbInfoFileOutputFlag(kcbInfoXml_);
+    settings->SetCueSheetHierarchyOutputFlag(hierarchy_);
+    settings->SetCsHeaderOutputFlag(csHeader_);
+    settings->SetHeaderOutputFlag(header_);
+    settings->SetJsonOutputFlag(json_);
+    settings->SetMakeInGameKcbFlag(inGameBuild_);
+    settings->SetKcfHeaderWithDatetimeFlag(headerWithDateTime_);
+    settings->SetKcfHeaderWithFullPathFlag(headerWithFullPath_);
+
+    auto* global = FindChildOfType<KfOoGlobalFolder>(projectRoot_, false, false);
+    bool failed = false;
+    std::vector<KfOoTargetConfigBase*> targets;
+    if (targets_.empty()) {
+        // May be none: the build then reports the missing target.
+        targets.push_back(settings->GetCurrentTargetConfig());
+    } else {
+        auto* folder = FindChildOfType<KfOoTargetConfigFolder>(global, true, false);
+        const auto candidates = CollectChildrenOfType<KfOoTargetConfigBase>(folder, true, true);
+        for (const std::string& name : targets_) {
+            const auto found = std::find_if(candidates.begin(), candidates.end(),
+                                            [&name](KfOoTargetConfigBase* target) { return target->GetName() == name; });
+            if (found == candidates.end()) {
+                Log(4, "Not found target name : \"" + name + "\"");
+                failed = true;
+            } else {
+                targets.push_back(*found);
+            }
+        }
+    }
+    std::vector<KfOoCueSheet*> cueSheets;
+    std::vector<KfOoLanguageSetting*> languages;
+    if (!noKcb_) {
+        const auto allCueSheets = CollectChildrenOfType<KfOoCueSheet>(projectRoot_, true, false);
+        if (cueSheets_.empty())
+            cueSheets = allCueSheets;
+        for (const std::string& name : cueSheets_) {
+            const auto found = std::find_if(allCueSheets.begin(), allCueSheets.end(),
+                                            [&name](KfOoCueSheet* sheet) { return sheet->GetName() == name; });
+            if (found == allCueSheets.end()) {
+                Log(4, "Not found cueSheet name : \"" + name + "\"");
+                failed = true;
+            } else {
+                cueSheets.push_back(*found);
+            }
+        }
+        auto* languageFolder = FindChildOfType<KfOoLanguageSettingFolder>(global, false, false);
+        const auto allLanguages = CollectChildrenOfType<KfOoLanguageSetting>(languageFolder, true, false);
+        if (languages_.empty())
+            languages = allLanguages;
+        for (const std::string& name : languages_) {
+            const auto found =
+                std::find_if(allLanguages.begin(), allLanguages.end(),
+                             [&name](KfOoLanguageSetting* language) { return language->GetName() == name; });
+            if (found == allLanguages.end()) {
+                Log(4, "Not found language name : \"" + name + "\"");
+                failed = true;
+            } else {
+                languages.push_back(*found);
+            }
+        }
+    }
+    if (failed) {
+        Log(4, "Build Error");
+        return false;
+    }
+    LogInfo("Build Start \"" + StringUtility::GetCurrentTimeText() + "\"");
+    if (!Utils::RunCueSheetBuild(manager_, projectRoot_, cueSheets, targets, languages, settings)) {
+        Log(4, "Build Error");
+        return false;
+    }
+    LogInfo("Build End \"" + StringUtility::GetCurrentTimeText() + "\"");
+    return true;
 }
 
 bool CommandlineBuildManager::SaveProject()

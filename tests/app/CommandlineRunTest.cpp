@@ -76,13 +76,15 @@ TEST_F(CommandlineRunTest, CommandLinesAndTheirOutcomes)
         {{kProject, QStringLiteral("-workunit"), QStringLiteral("Missing,Music"), QStringLiteral("-nobuild")},
          1,
          {"Not found to include workunit : \"Missing\"", "include workunit : \"/QivKestoForgeV2Root/WorkUnits/Music\""}},
-        {{kProject, QStringLiteral("-workunitall")}, 1, {"Building is not available yet", "Build Error"}},
+        // The sample's user settings name no current target: nothing is built.
+        {{kProject, QStringLiteral("-workunitall")}, 1, {"No target to build for", "Build Error"}},
         {{kProject, QStringLiteral("-nokcf"), QStringLiteral("-nokcb")}, 0, {"ExitCode = EXIT_SUCCESS (0)"}},
         {{kProject, QStringLiteral("-targetSDKVersion"), QStringLiteral("x.y")}, 1, {"Invalid SDK Version!"}},
         {{kProject, QStringLiteral("-targetSDKVersion"), QStringLiteral("x.y"),
           QStringLiteral("-ignoreErrorForTargetSDKVersion")},
          1,
-         {"[Warning]", "Export with the latest version.", "Building is not available yet"}},
+         {"[Warning]", "Export with the latest version.", "KCF Format Version : 1.33.0",
+          "KCB Format Version : 1.44.1", "Build Error"}},
         // No plug-in is configured for a new user.
         {{kProject, QStringLiteral("-script"), QStringLiteral("SampleGame/Csv/Jingles.csv")},
          1,

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace Qivx::Selka {
+class Selka2Object;
+}
+
+class QThread;
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+class KfCoreManager;
+class KfOoCueSheet;
+class KfOoLanguageSetting;
+class KfOoTargetConfigBase;
+class KfOoUserSettings;
+} // namespace Qivx::Zel2::QivKestoForge::KfCore
+
+namespace Qivx::Zel2::QivKestoForge::KfView {
+
+class CueSheetBuildWorker;
+
+// Runs one cue-sheet build for one request: owns the worker, turns its
+// notifications into log lines and tells whether the build succeeded. This
+// is the windowless run, which needs no display; the windowed program adds
+// its run with dialogs over the same manager.
+class BuildManager : public QObject {
+    Q_OBJECT
+public:
+    // Common notifications sent, without a sender, around every run.
+    static constexpr int kCommonBuildStarted = 36;
+    static constexpr int kCommonBuildEnded = 37;
+
+    BuildManager(KfCore::KfCoreManager* core, Selka::Selka2Object* projectRoot,
+                 QList<KfCore::KfOoCueSheet*> cueSheets, QList<KfCore::KfOoTargetConfigBase*> targets,
+                 QList<KfCore::KfOoLanguageSetting*> languages, KfCore::KfOoUserSettings* userSettings,
+                 QObject* parent = nullptr);
+    ~BuildManager() override;
+
+    // Runs the worker to its end on the calling thread; true when every
+    // step that was not skipped succeeded.
+    bool Build();
+
+    int GetCueSheetResult() const { return cueSheetResult_; }
+    // The build-log lines of the run, each followed by a line feed.
+    const QString& GetLogText() const { return logText_; }
+    // The detailed log of the run: progress messages, detail lines, summary.
+    const QStringList& GetBuildLogLines() const { return buildLogLines_; }
+
+Q_SIGNALS:
+    void startBuild();
+    void startSoundProgramBuild();
+
+public Q_SLOTS:
+    void progressReceivedRate(double progressRate);
+    void progressReceivedMainMessage(QString progressMes);
+    void progressReceivedSubMessage(QString progressMes);
+    void errorReceived(QString message);
+    void warningReceived(QString message);
+    void buildLogReceived(QStringList log);
+    void buildAllLogReceived(QStringList log);
+    void resultReceived(int result);
+    void callCancelCueSheetThread();
+
+private:
+    // Connects the worker's notifications to this manager and this
+    // manager's start to the worker: direct when both live in one thread,
+    // else blocking, so that the worker waits for every notification.
+    void ConnectWorker();
+    void Log(int level, const QString& text);
+
+    KfCore::KfCoreManager* core_;
+    CueSheetBuildWorker* worker_;
+    int cueSheetResult_ = 0;
+    QThread* workerThread_;
+    QString logText_;
+    QStringList buildLogLines_;
+    QString lastSubMessage_;
+};
+
+} // namespace Qivx::Zel2::QivKestoForge::KfView

@@ -1,0 +1,311 @@
+#include "build/orchestration/CueSheetBuildWorker.h"
+
+#include <QFile>
+#include <QThread>
+
+#include "build/messages/KfBuildMessageList.h"
+#include "build/orchestration/KfMakeKestoFile.h"
+#include "framework/utilities/FileUtility.h"
+#include "framework/utilities/StringUtility.h"
+#include "model/KfLanguageMaterialResolver.h"
+#include "model/KfObjectTreeSearch.h"
+#include "project/KfModelIncludes.h"
+#include "project/core/KfCoreManager.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfView {
+
+using KfCore::LogType;
+using KfMakeBinary::KfMakeKestoFile;
+using SprockQt::FileUtility;
+using SprockQt::StringUtility;
+
+namespace {
+
+QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+QString NameOf(const Selka::Selka2Object* object) { return FromUtf8(object->GetName()); }
+
+// The send-log list goes out one to one, empty lines included.
+QStringList ToLines(const std::vector<std::string>& texts)
+{
+    QStringList lines;
+    for (const std::string& text : texts)
+        lines.append(FromUtf8(text));
+    return lines;
+}
+
+} // namespace
+
+// The state of one run of BuildAll.
+struct CueSheetBuildWorker::Run {
+    int kcfSteps = 0;
+    int kcbSteps = 0;
+    int total = 0;
+    int stepIndex = 0;
+    double fraction = 0.0;
+    double progress = 0.0;
+    bool canceled = false;
+    int kcfFailures = 0;
+    int kcbFailures = 0;
+    QString stepText;
+    std::vector<BuildMessage> detailLog;
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    std::vector<std::string> sendLog;
+};
+
+CueSheetBuildWorker::CueSheetBuildWorker(KfCore::KfCoreManager* core, Selka::Selka2Object* projectRoot,
+                                         QList<KfCore::KfOoCueSheet*> cueSheets,
+                                         QList<KfCore::KfOoTargetConfigBase*> targets,
+                                         QList<KfCore::KfOoLanguageSetting*> languages,
+                                         KfCore::KfOoUserSettings* userSettings)
+    : QObject(nullptr), core_(core), projectRoot_(projectRoot), cueSheets_(std::move(cueSheets)),
+      targets_(std::move(targets)), languages_(std::move(languages)), userSettings_(userSettings)
+{
+}
+
+CueSheetBuildWorker::~CueSheetBuildWorker() = default;
+
+void CueSheetBuildWorker::BuildAll()
+{
+    KfMakeKestoFile maker(core_);
+    Run run;
+    const int cueSheetCount = static_cast<int>(cueSheets_.size());
+    const int targetCount = static_cast<int>(targets_.size());
+    const int languageCount = static_cast<int>(languages_.size());
+    const bool kcfWanted = userSettings_ != nullptr && userSettings_->GetKcfOutputFlag();
+    run.kcfSteps = kcfWanted ? targetCount : 0;
+    run.kcbSteps = targetCount * (languageCount + 1) * cueSheetCount;
+    run.total = run.kcfSteps + run.kcbSteps;
+    if (run.total == 0) {
+        emit NotifyError(tr("No Items to build."));
+        emit NotifyResult(2);
+        return;
+    }
+    run.fraction = 1.0 / run.total;
+    InstallCallbacks(maker, run);
+
+    emit NotifyProgressMainLog(tr("Check Build Validation..."));
+    emit NotifyProgressCount(0.0);
+    const std::vector<KfCore::KfOoCueSheet*> sheets(cueSheets_.begin(), cueSheets_.end());
+    if (!maker.CheckBuildable(sheets, TomToBinary::kBinaryNormal)) {
+        Collect(maker, run);
+        emit NotifySendLog(ToLines(run.sendLog));
+        emit NotifyBuildDetailLog(DetailLines(run));
+        WriteErrorLog(run);
+        emit NotifyResult(2);
+        return;
+    }
+    const std::string canceledText = tr("Build canceled.").toStdString();
+    if (run.canceled) {
+        run.detailLog.push_back({LogType::Information, canceledText, {}});
+        run.sendLog.push_back(canceledText);
+        emit NotifyBuildDetailLog(DetailLines(run));
+        emit NotifySendLog(ToLines(run.sendLog));
+        emit NotifyResult(0);
+        return;
+    }
+
+    emit NotifyProgressMainLog(tr("Complete"));
+    emit NotifyProgressCount(0.0);
+    for (int i = 0; i < run.total; ++i) {
+        run.stepIndex = i;
+        const bool kcfStep = i < run.kcfSteps;
+        KfCore::KfOoCueSheet* cueSheet = nullptr;
+        KfCore::KfOoTargetConfigBase* target = nullptr;
+        KfCore::KfOoLanguageSetting* language = nullptr;
+        if (kcfStep) {
+            target = targets_[i];
+            run.stepText = tr("Building KCF");
+        } else {
+            // Targets outside, cue sheets in the middle, and per cue sheet the
+            // languages in order followed by one pass without a language.
+            const int j = i - run.kcfSteps;
+            const int languageIndex = j % (languageCount + 1);
+            cueSheet = cueSheets_[(j / (languageCount + 1)) % cueSheetCount];
+            target = targets_[(j / (languageCount + 1) / cueSheetCount) % targetCount];
+            language = languageIndex < languageCount ? languages_[languageIndex] : nullptr;
+            if (cueSheet == nullptr || target == nullptr) {
+                FailMissing(run, false, target == nullptr);
+                continue;
+            }
+            run.stepText = language != nullptr ? tr("[%1 / %2] Building [%3] %4 (%5)")
+                                                     .arg(j + 1)
+                                                     .arg(run.kcbSteps)
+                                                     .arg(NameOf(target), NameOf(cueSheet), NameOf(language))
+                                               : tr("[%1 / %2] Building [%3] %4")
+                                                     .arg(j + 1)
+                                                     .arg(run.kcbSteps)
+                                                     .arg(NameOf(target), NameOf(cueSheet));
+        }
+        run.progress = i * run.fraction;
+        Announce(run, run.stepText);
+        if (QThread::currentThread()->isInterruptionRequested()) {
+            run.canceled = true;
+            Collect(maker, run);
+            break;
+        }
+        if (target == nullptr) {
+            FailMissing(run, true, true);
+            continue;
+        }
+        if (!kcfStep) {
+            const bool languageData = KfCore::NeedsLanguageBuild(cueSheet);
+            if (languageData && language == nullptr) {
+                Announce(run, tr("This CueSheet contains language-data, but the language is not specified, the "
+                                 "build is skipped. language = \"None\""));
+                continue;
+            }
+            if (!languageData && language != nullptr) {
+                Announce(run, tr("This CueSheet does not contain language-data. the build is skipped. language = "
+                                 "\"%1\"")
+                                  .arg(NameOf(language)));
+                continue;
+            }
+        }
+        // The settings are read for every step: a step may change them.
+        KfCore::KfOoUserSettings* settings = userSettings_;
+        const bool built =
+            settings != nullptr
+                ? maker.BuildItem(cueSheet, target, language, settings->GetBuildRootAbsolutePath(),
+                                  settings->GetMakeInGameKcbFlag(), settings->GetUnityInfoOutputFlag(), kcfStep,
+                                  settings->GetCueSheetHierarchyOutputFlag(), settings->GetKcbInfoFileOutputFlag(),
+                                  settings->GetCsHeaderOutputFlag(), settings->GetHeaderOutputFlag())
+                : maker.BuildItem(cueSheet, target, language, std::string(), false, false, kcfStep, false, false,
+                                  false, false);
+        if (built) {
+            emit NotifyProgressMainLog(tr("Complete"));
+            emit NotifyProgressCount(run.progress);
+        } else if (kcfStep) {
+            ++run.kcfFailures;
+        } else {
+            ++run.kcbFailures;
+        }
+        Collect(maker, run);
+    }
+    emit NotifyProgressMainLog(tr("Complete"));
+    emit NotifyProgressCount(1.0);
+
+    int result = 1;
+    QString summary = tr("All builds are completed.");
+    if (run.canceled) {
+        result = 0;
+        summary = tr("Build was canceled.");
+    } else if (run.kcfFailures + run.kcbFailures > 0) {
+        result = 2;
+        summary = tr("A build error occurred.");
+    }
+    run.detailLog.push_back({LogType::Information, summary.toStdString(), {}});
+    emit NotifySendLog(QStringList{QStringLiteral("===================== %1 =====================").arg(summary)});
+    WriteErrorLog(run);
+    const auto addLine = [&run](const std::string& line) {
+        run.detailLog.push_back({LogType::Information, line, {}});
+        run.sendLog.push_back(line);
+    };
+    if (result != 0) {
+        if (run.kcfFailures > 0)
+            addLine(tr("KCF ERROR COUNT = %1").arg(run.kcfFailures).toStdString());
+        if (run.kcbFailures > 0)
+            addLine(tr("KCB ERROR COUNT = %1").arg(run.kcbFailures).toStdString());
+    } else {
+        addLine(canceledText);
+    }
+    emit NotifyBuildDetailLog(DetailLines(run));
+    emit NotifySendLog(ToLines(run.sendLog));
+    emit NotifyResult(result);
+}
+
+void CueSheetBuildWorker::InstallCallbacks(KfMakeKestoFile& maker, Run& run)
+{
+    maker.SetProgressCallback([this, &run](std::uint64_t done, std::uint64_t total, bool& cancel) {
+        const double part = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
+        run.progress = part * run.fraction + run.stepIndex * run.fraction;
+        emit NotifyProgressCount(run.progress);
+        if (QThread::currentThread()->isInterruptionRequested())
+            run.canceled = true;
+        cancel = run.canceled;
+    });
+    const auto report = [this](LogType level, const std::string& text, bool sub) {
+        const QString message = FromUtf8(text);
+        if (level == LogType::Error)
+            emit NotifyError(message);
+        else if (level == LogType::Warning)
+            emit NotifyWarning(message);
+        if (sub)
+            emit NotifyProgressSubLog(message);
+        else
+            emit NotifyProgressMainLog(message);
+    };
+    maker.SetCallback([report](LogType level, const std::string& text) { report(level, text, false); });
+    maker.SetSubCallback([report](LogType level, const std::string& text) { report(level, text, true); });
+}
+
+void CueSheetBuildWorker::Announce(Run& run, const QString& text)
+{
+    run.detailLog.push_back({LogType::Information, text.toStdString(), {}});
+    emit NotifyProgressMainLog(text);
+    emit NotifyProgressCount(run.progress);
+}
+
+void CueSheetBuildWorker::Collect(KfMakeKestoFile& maker, Run& run)
+{
+    for (const std::string& text : maker.MainTexts)
+        run.detailLog.push_back({LogType::Information, text, {}});
+    run.errors.insert(run.errors.end(), maker.Errors.begin(), maker.Errors.end());
+    run.warnings.insert(run.warnings.end(), maker.Warnings.begin(), maker.Warnings.end());
+    run.sendLog.insert(run.sendLog.end(), maker.DetailLines.begin(), maker.DetailLines.end());
+    // What was taken is not taken again when a step ends without an item
+    // (a cancel request) and the lists are collected once more.
+    maker.MainTexts.clear();
+    maker.Errors.clear();
+    maker.Warnings.clear();
+    maker.DetailLines.clear();
+}
+
+void CueSheetBuildWorker::FailMissing(Run& run, bool kcfStep, bool targetMissing)
+{
+    const QString text = targetMissing
+                             ? tr("No target to build for: the build step has no target configuration. Choose the "
+                                  "target to build (the current target of the user settings or a target by name).")
+                             : tr("No cue sheet to build: the build step's cue sheet is missing.");
+    run.detailLog.push_back({LogType::Error, text.toStdString(), {}});
+    run.errors.push_back(text.toStdString());
+    emit NotifyError(text);
+    emit NotifyProgressMainLog(text);
+    if (kcfStep)
+        ++run.kcfFailures;
+    else
+        ++run.kcbFailures;
+}
+
+void CueSheetBuildWorker::WriteErrorLog(const Run& run) const
+{
+    if (run.errors.empty())
+        return;
+    Selka::Selka2Object* root = projectRoot_ != nullptr ? projectRoot_
+                                : core_ != nullptr      ? core_->GetRootObject()
+                                                        : nullptr;
+    const auto* project = KfCore::FindChildObject<KfCore::KfOoProjectV2>(root, false, false);
+    if (project == nullptr)
+        return;
+    const std::string path = FileUtility::GetDirectoryPath(project->GetProjectFilePath()) + "/" + kErrorLogFileName;
+    QFile file(FromUtf8(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return;
+    std::string text = "======================== " + StringUtility::GetTimeStampText() + " ========================\n";
+    for (const std::string& error : run.errors)
+        text += error + "\n";
+    file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+QStringList CueSheetBuildWorker::DetailLines(const Run& run)
+{
+    QStringList lines;
+    for (const BuildMessage& record : run.detailLog) {
+        if (!record.MainText.empty())
+            lines.append(FromUtf8(record.MainText));
+    }
+    return lines;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfView

@@ -1,0 +1,26 @@
+#include "build/orchestration/RunCueSheetBuild.h"
+
+#include <QList>
+
+#include "build/encode/EncoderCalls.h"
+#include "build/orchestration/BuildManager.h"
+
+namespace Qivx::Zel2::QivKestoForge::Utils {
+
+bool RunCueSheetBuild(KfCore::KfCoreManager* core, Selka::Selka2Object* projectRoot,
+                      const std::vector<KfCore::KfOoCueSheet*>& cueSheets,
+                      const std::vector<KfCore::KfOoTargetConfigBase*>& targets,
+                      const std::vector<KfCore::KfOoLanguageSetting*>& languages,
+                      KfCore::KfOoUserSettings* userSettings)
+{
+    // Loaded once, by the first build that may encode; the encoding threads
+    // only read the loaded libraries.
+    Codecs::LoadEncoderLibraries();
+    KfView::BuildManager manager(core, projectRoot, QList<KfCore::KfOoCueSheet*>(cueSheets.begin(), cueSheets.end()),
+                                 QList<KfCore::KfOoTargetConfigBase*>(targets.begin(), targets.end()),
+                                 QList<KfCore::KfOoLanguageSetting*>(languages.begin(), languages.end()),
+                                 userSettings);
+    return manager.Build();
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::Utils

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "tests/app/AppTestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The options of the README's main job.
+const QStringList kDescriptionSwitches{"-header", "-csheader", "-json", "-kcbinfoxml"};
+
+// Libraries that the encoders load keep allocations that the leak check
+// can only attribute to them with full stack walks.
+class FullStackWalks {
+public:
+    FullStackWalks() : previous_(qgetenv("ASAN_OPTIONS"))
+    {
+        qputenv("ASAN_OPTIONS", previous_.isEmpty() ? "fast_unwind_on_malloc=0" : previous_ + ":fast_unwind_on_malloc=0");
+    }
+    ~FullStackWalks() { qputenv("ASAN_OPTIONS", previous_); }
+
+private:
+    QByteArray previous_;
+};
+
+struct OutputState {
+    std::string bytes;
+    fs::file_time_type time;
+    bool operator==(const OutputState&) const = default;
+};
+
+// Every file below the folder with its bytes and modification time.
+std::map<std::string, OutputState> Snapshot(const std::string& folder)
+{
+    std::map<std::string, OutputState> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files[entry.path().string()] = {QivTest::ReadTextFile(entry.path().string()), entry.last_write_time()};
+    }
+    return files;
+}
+
+std::vector<std::string> WithExtension(const std::map<std::string, OutputState>& files, const std::string& extension)
+{
+    std::vector<std::string> found;
+    for (const auto& [path, state] : files) {
+        if (fs::path(path).extension() == extension)
+            found.push_back(path);
+    }
+    return found;
+}
+
+// The exit code and output of a checking tool; -1 when it is not installed.
+std::pair<int, std::string> RunTool(const QString& program, const QStringList& arguments)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return {-1, program.toStdString() + " is not installed (tools/install-deps.sh installs it)"};
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    return {process.exitCode(), process.readAll().toStdString()};
+}
+
+void ExpectToolAccepts(const QString& program, const QStringList& arguments)
+{
+    const auto [code, output] = RunTool(program, arguments);
+    EXPECT_EQ(code, 0) << program.toStdString() << " " << arguments.join(' ').toStdString() << "\n" << output;
+}
+
+class CommandlineBuildTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+        sample_ = folder_.path().toStdString() + "/SampleGame";
+        fs::copy(fs::path(fixtures ? fixtures : "tests/fixtures") / "../../examples/SampleGame", sample_,
+                 fs::copy_options::recursive);
+        project_ = sample_ + "/SampleGame.ksfgproject";
+        out_ = folder_.path().toStdString() + "/build";
+    }
+
+    QivTest::ProgramRun Build(QStringList options)
+    {
+        FullStackWalks walks;
+        return QivTest::RunProgram(QivTest::TestHome(), folder_.path().toStdString(),
+                                   QStringList{QString::fromStdString(project_), "-workunitall"} + options);
+    }
+
+    // Errors go to the standard error, the rest to the standard output.
+    static std::string Console(const QivTest::ProgramRun& run) { return run.out + run.err; }
+    std::string Cache() const { return sample_ + "/SampleGame_Cache"; }
+
+    QTemporaryDir folder_;
+    std::string project_;
+    std::string sample_;
+    std::string out_;
+};
+
+TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBuildKeepsTheOutputs)
+{
+    // Without the description switches: the binaries only.
+    const QStringList plain{"-target", "PC", "-outdir", QString::fromStdString(folder_.path().toStdString() + "/plain")};
+    QivTest::ProgramRun run = Build(plain);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    for (const auto& [path, state] : Snapshot(folder_.path().toStdString() + "/plain")) {
+        const std::string extension = fs::path(path).extension().string();
+        EXPECT_TRUE(extension == ".kcf" || extension == ".kcb" || extension == ".kwb") << path;
+    }
+
+    const QStringList job = QStringList{"-target", "PC"} + kDescriptionSwitches +
+                            QStringList{"-outdir", QString::fromStdString(out_)};
+    run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("All builds are completed."), std::string::npos) << run.out;
+    const std::string pc = out_ + "/PC/";
+    for (const char* name : {"SampleGame.kcf", "BGM.kcb", "ForestSE.kcb", "HeroLines.kcb", "BGM.kwb"})
+        EXPECT_TRUE(fs::is_regular_file(pc + name)) << name;
+    const std::map<std::string, OutputState> outputs = Snapshot(out_);
+    const std::map<std::string, OutputState> cache = Snapshot(Cache());
+    // The internal banks stay in the cache, beside the encoded materials.
+    EXPECT_EQ(WithExtension(cache, ".kwbTmp").size(), 3u);
+    for (const char* extension : {".wav", ".zel", ".switchopus", ".m4a"})
+        EXPECT_FALSE(WithExtension(cache, extension).empty()) << "no material encoded to " << extension;
+
+    for (const std::string& header : WithExtension(outputs, ".h"))
+        ExpectToolAccepts("gcc", {"-std=c11", "-Wall", "-Werror", "-fsyntax-only", QString::fromStdString(header)});
+    QStringList csharp{"-target:library", "-out:" + folder_.path() + "/descriptions.dll"};
+    for (const std::string& file : WithExtension(outputs, ".cs"))
+        csharp << QString::fromStdString(file);
+    ExpectToolAccepts("mcs", csharp);
+    for (const std::string& json : WithExtension(outputs, ".json"))
+        ExpectToolAccepts("python3", {"-c", "import json,sys; json.load(open(sys.argv[1], encoding='utf-8'))",
+                                      QString::fromStdString(json)});
+    for (const std::string& xml : WithExtension(outputs, ".xml"))
+        ExpectToolAccepts("xmllint", {"--noout", QString::fromStdString(xml)});
+    for (const std::string& bank : WithExtension(outputs, ".kwb"))
+        EXPECT_EQ(outputs.at(bank).bytes.substr(0, 4), "AFS2") << bank;
+
+    // Nothing changed: nothing is written again and nothing is encoded.
+    run = Build(job);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(Snapshot(out_), outputs);
+    for (const auto& [path, state] : Snapshot(Cache())) {
+        if (path.find("encodeLog") == std::string::npos) {
+            EXPECT_TRUE(cache.count(path) && cache.at(path) == state) << path;
+        } else {
+            EXPECT_EQ(state.bytes.find("Failed"), std::string::npos) << state.bytes;
+            EXPECT_NE(state.bytes.find("Use cache."), std::string::npos) << state.bytes;
+        }
+    }
+
+    // Without the materials the build fails, naming them, and leaves every
+    // output of the earlier build as it was.
+    fs::remove_all(sample_ + "/Materials");
+    fs::remove_all(sample_ + "/WorkUnits/Voices/Materials");
+    run = Build(job);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(Console(run).find("(hero_hello.wav)"), std::string::npos) << Console(run);
+    EXPECT_NE(run.err.find("Build Error"), std::string::npos) << Console(run);
+    EXPECT_EQ(Snapshot(out_), outputs);
+}
+
+TEST_F(CommandlineBuildTest, WithoutTargetNothingIsBuiltAndTheRunFails)
+{
+    // The sample's user settings name no current target.
+    for (const QStringList& extra : {QStringList{}, QStringList{"-nokcf"}}) {
+        const QivTest::ProgramRun run = Build(extra + QStringList{"-outdir", QString::fromStdString(out_)});
+        EXPECT_EQ(run.exitCode, 1) << extra.join(' ').toStdString();
+        EXPECT_NE(run.err.find("No target to build for"), std::string::npos) << Console(run);
+        EXPECT_NE(run.err.find("Build Error"), std::string::npos) << Console(run);
+        EXPECT_FALSE(fs::exists(out_));
+    }
+}
+
+TEST(CommandlineProgramTest, LinksNoWidgetLibrary)
+{
+    const auto [code, output] = RunTool("ldd", {QIV_PROGRAM_PATH});
+    ASSERT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("libQt5Core"), std::string::npos) << output;
+    EXPECT_EQ(output.find("libQt5Widgets"), std::string::npos) << output;
+}
+
+} // namespace

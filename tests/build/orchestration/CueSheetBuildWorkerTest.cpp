@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QThread>
+
+#include "build/convert/KfMakeKcbStageSet.h"
+#include "build/convert/KfMakeKcbStages.h"
+#include "build/orchestration/BuildManager.h"
+#include "build/orchestration/CueSheetBuildWorker.h"
+#include "framework/utilities/FileUtility.h"
+#include "model/KfObjectTreeSearch.h"
+#include "model/KfOoToolConfig.h"
+#include "project/KfModelIncludes.h"
+#include "registry/KfBuildMessageTexts.h"
+#include "tests/build/orchestration/WorkerTestSupport.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge;
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using KfView::BuildManager;
+using KfView::CueSheetBuildWorker;
+using Qivx::SprockQt::FileUtility;
+using QivTest::AddChild;
+namespace Kcb = KfMakeBinary::KcbItem;
+
+// Every signal of one run, in emission order, as "kind: text".
+struct Recording {
+    std::vector<std::string> events;
+    std::vector<std::string> mainLines;
+    std::vector<std::string> errors;
+    QStringList sendLog;
+    QStringList detailLog;
+    std::vector<double> progress;
+    int result = -1;
+    int results = 0;
+
+    bool HasMain(const std::string& text) const
+    {
+        return std::find(mainLines.begin(), mainLines.end(), text) != mainLines.end();
+    }
+};
+
+void Record(CueSheetBuildWorker& worker, Recording& r)
+{
+    QObject::connect(&worker, &CueSheetBuildWorker::NotifyProgressMainLog, [&r](const QString& text) {
+        r.mainLines.push_back(text.toStdString());
+        r.events.push_back("main: " + text.toStdString());
+    });
+    QObject::connect(&worker, &CueSheetBuildWorker::NotifyError, [&r](const QString& text) {
+        r.errors.push_back(text.toStdString());
+        r.events.push_back("error: " + text.toStdString());
+    });
+    QObject::connect(&worker, &CueSheetBuildWorker::NotifyProgressCount, [&r](double value) { r.progress.push_back(value); });
+    // The summary line comes alone; the run's send log comes last.
+    QObject::connect(&worker, &CueSheetBuildWorker::NotifySendLog, [&r](const QStringList& log) {
+        r.sendLog = log;
+        r.events.push_back("sendlog");
+    });
+    QObject::connect(&worker, &CueSheetBuildWorker::NotifyBuildDetailLog, [&r](const QStringList& log) {
+        r.detailLog = log;
+        r.events.push_back("detaillog");
+    });
+    QObject::connect(&worker, &CueSheetBuildWorker::NotifyResult, [&r](int result) {
+        r.result = result;
+        ++r.results;
+        r.events.push_back("result: " + std::to_string(result));
+    });
+}
+
+// The small complete project that passes the build check: cue sheets
+// "Voice" and "Deep" with one cue each, one PC target, the KCF switch off.
+class CueSheetBuildWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
+        Kcb::InstallKcbStages();
+        p_.context.Core().SetToolConfig(&toolConfig_);
+        p_.Complete();
+        AddChild<KfOoCueSynthCue>(p_.voice, "Hello")->SetCueID(1);
+        AddChild<KfOoCueSynthCue>(p_.deep, "Deep")->SetCueID(2);
+        p_.settings->SetKcfOutputFlag(false);
+        // The project's folder, where the error log goes.
+        std::filesystem::create_directories(p_.Path("/proj"));
+        p_.context.ClearLines();
+    }
+    void TearDown() override
+    {
+        p_.context.Core().SetToolConfig(nullptr);
+        Kcb::KfMakeKcbStages::Installed() = {};
+    }
+
+    Recording Run(QList<KfOoCueSheet*> sheets, QList<KfOoTargetConfigBase*> targets,
+                  QList<KfOoLanguageSetting*> languages = {})
+    {
+        CueSheetBuildWorker worker(&p_.context.Core(), p_.root, std::move(sheets), std::move(targets),
+                                   std::move(languages), p_.settings);
+        Recording r;
+        Record(worker, r);
+        worker.BuildAll();
+        return r;
+    }
+
+    std::string ErrorLogPath() const { return p_.Path("/proj/buildErrorLog.txt"); }
+
+    QivBuildTest::WorkerProject p_;
+    KfOoToolConfig toolConfig_;
+};
+
+TEST_F(CueSheetBuildWorkerTest, AnnouncesLanguagesInOrderThenThePassWithoutLanguage)
+{
+    KfOoLanguageSetting* a = p_.AddLanguage("A", "a", "", "");
+    KfOoLanguageSetting* b = p_.AddLanguage("B", "b", "", "");
+    const Recording r = Run({p_.voice}, {p_.target}, {a, b});
+    std::vector<std::string> steps;
+    std::copy_if(r.mainLines.begin(), r.mainLines.end(), std::back_inserter(steps),
+                 [](const std::string& line) { return line.rfind("[", 0) == 0; });
+    EXPECT_EQ(steps, (std::vector<std::string>{"[1 / 3] Building [PC] Voice (A)", "[2 / 3] Building [PC] Voice (B)",
+                                                "[3 / 3] Building [PC] Voice"}));
+    // Without language data the language passes are skipped, naming the language.
+    EXPECT_TRUE(r.HasMain("This CueSheet does not contain language-data. the build is skipped. language = \"B\""));
+    EXPECT_EQ(r.result, 1) << ::testing::PrintToString(r.errors);
+    EXPECT_EQ(r.results, 1);
+    EXPECT_EQ(r.progress.back(), 1.0);
+    EXPECT_EQ(r.sendLog.size(), 1) << r.sendLog.join("\n").toStdString();
+    EXPECT_TRUE(r.sendLog.front().startsWith("OK\t\t\"" + QString::fromStdString(p_.Path("/out/PC/Voice.kcb"))));
+    EXPECT_EQ(r.detailLog.back(), "All builds are completed.");
+    EXPECT_TRUE(FileUtility::Exists(p_.Path("/out/PC/Voice.kcb")));
+    EXPECT_FALSE(FileUtility::Exists(ErrorLogPath()));
+}
+
+TEST_F(CueSheetBuildWorkerTest, ACueSheetWithLanguageDataIsSkippedWithoutALanguage)
+{
+    AddChild<KfOoCueSynthTrack>(FindChildObject<KfOoCueSynthCue>(p_.voice, false, false), "Track")
+        ->SetLanguageName("A");
+    const Recording r = Run({p_.voice}, {p_.target});
+    EXPECT_TRUE(r.HasMain("[1 / 1] Building [PC] Voice"));
+    EXPECT_TRUE(r.HasMain("This CueSheet contains language-data, but the language is not specified, the build is "
+                          "skipped. language = \"None\""));
+    // A skipped step is no failure and builds nothing.
+    EXPECT_EQ(r.result, 1);
+    EXPECT_FALSE(FileUtility::Exists(p_.Path("/out/PC/Voice.kcb")));
+}
+
+TEST_F(CueSheetBuildWorkerTest, AFailedStepIsCountedAndItsErrorsAppendedToTheErrorLog)
+{
+    // A name that would lead out of the output folder makes no KCB.
+    p_.voice->SetName("..");
+    p_.settings->SetKcfOutputFlag(true);
+    for (int run = 1; run <= 2; ++run) {
+        const Recording r = Run({p_.voice, p_.deep}, {p_.target});
+        EXPECT_EQ(r.result, 2);
+        EXPECT_TRUE(r.HasMain("Building KCF"));
+        EXPECT_FALSE(r.errors.empty());
+        ASSERT_GE(r.sendLog.size(), 2);
+        EXPECT_EQ(r.sendLog.back(), "KCB ERROR COUNT = 1") << r.sendLog.join("\n").toStdString();
+        EXPECT_FALSE(r.sendLog.contains("KCF ERROR COUNT = 1"));
+        EXPECT_TRUE(r.detailLog.contains("A build error occurred."));
+        EXPECT_EQ(r.events.back(), "result: 2");
+
+        const std::string log = FileUtility::ReadTextFile(ErrorLogPath(), "UTF-8");
+        std::vector<std::string> headers;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("======================== ", 0) == 0)
+                headers.push_back(line);
+        }
+        ASSERT_EQ(headers.size(), static_cast<std::size_t>(run)) << log;
+        // "yyyy-MM-dd_hhmmss" between the rules.
+        EXPECT_EQ(headers.back().size(), std::string("======================== ").size() * 2 + 17) << headers.back();
+        for (const std::string& error : r.errors)
+            EXPECT_NE(log.find(error + "\n"), std::string::npos) << error;
+    }
+}
+
+TEST_F(CueSheetBuildWorkerTest, NothingToBuildIsAnErrorAndNothingElse)
+{
+    for (const auto& [sheets, targets] : std::vector<std::pair<QList<KfOoCueSheet*>, QList<KfOoTargetConfigBase*>>>{
+             {{p_.voice}, {}}, {{}, {p_.target}}}) {
+        const Recording r = Run(sheets, targets);
+        EXPECT_EQ(r.events, (std::vector<std::string>{"error: No Items to build.", "result: 2"}));
+    }
+    EXPECT_EQ(p_.FilesOnDisk(), std::vector<std::string>{"/proj"});
+}
+
+TEST_F(CueSheetBuildWorkerTest, AStepWithoutTargetFailsWithALineSayingSo)
+{
+    // No current target: the list holds a null target.
+    for (const bool kcf : {false, true}) {
+        p_.settings->SetKcfOutputFlag(kcf);
+        const Recording r = Run({p_.voice}, {nullptr});
+        EXPECT_EQ(r.result, 2) << "KCF " << kcf;
+        ASSERT_FALSE(r.errors.empty());
+        EXPECT_NE(r.errors.front().find("no target"), std::string::npos) << r.errors.front();
+        EXPECT_TRUE(r.sendLog.contains("KCB ERROR COUNT = 1"));
+        EXPECT_EQ(r.sendLog.contains("KCF ERROR COUNT = 1"), kcf);
+    }
+    EXPECT_TRUE(FileUtility::Exists(ErrorLogPath()));
+}
+
+TEST_F(CueSheetBuildWorkerTest, ACancelRequestStopsBeforeTheNextStep)
+{
+    CueSheetBuildWorker worker(&p_.context.Core(), p_.root, {p_.voice, p_.deep}, {p_.target}, {}, p_.settings);
+    Recording r;
+    Record(worker, r);
+    // The request comes while the first cue sheet is being built.
+    QObject::connect(&worker, &CueSheetBuildWorker::NotifyProgressSubLog, [](const QString& text) {
+        if (text.startsWith("Packing KCB (Voice)"))
+            QThread::currentThread()->requestInterruption();
+    });
+    QThread* thread = QThread::create([&worker] { worker.BuildAll(); });
+    thread->start();
+    ASSERT_TRUE(thread->wait(60000));
+    delete thread;
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(r.HasMain("[2 / 2] Building [PC] Deep"));
+    EXPECT_FALSE(FileUtility::Exists(p_.Path("/out/PC/Deep.kcb")));
+    EXPECT_EQ(r.sendLog.back(), "Build canceled.");
+    EXPECT_EQ(r.detailLog.back(), "Build canceled.");
+    EXPECT_TRUE(r.detailLog.contains("Build was canceled."));
+    EXPECT_EQ(r.progress.back(), 1.0);
+}
+
+// --- the build manager -------------------------------------------------------
+
+TEST_F(CueSheetBuildWorkerTest, TheWindowlessRunLogsTheBuildAndItsTime)
+{
+    std::vector<std::string> applicationLog;
+    p_.context.Core().SetApplicationLog([&](const std::string& line) { applicationLog.push_back(line); });
+    {
+        BuildManager manager(&p_.context.Core(), p_.root, {p_.voice}, {}, {}, p_.settings);
+        EXPECT_FALSE(manager.Build());
+        EXPECT_EQ(manager.GetCueSheetResult(), 2);
+    }
+    EXPECT_EQ(applicationLog,
+              (std::vector<std::string>{"Notify Common type : (36)", "Notify Common type : (37)"}));
+    EXPECT_TRUE(p_.context.HasLine(4, "No Items to build."));
+    const std::vector<std::string> info = p_.context.LinesOfLevel(0);
+    ASSERT_FALSE(info.empty());
+    EXPECT_EQ(info.back().rfind("Build Time : 00:00:", 0), 0u) << info.back();
+    EXPECT_EQ(info.back().size(), std::string("Build Time : hh:mm:ss.zzz").size());
+
+    p_.context.ClearLines();
+    BuildManager manager(&p_.context.Core(), p_.root, {p_.voice}, {p_.target}, {}, p_.settings);
+    EXPECT_TRUE(manager.Build());
+    // Progress messages reach the log too; the build-log lines keep theirs.
+    EXPECT_TRUE(p_.context.HasLine(0, "[1 / 1] Building [PC] Voice"));
+    EXPECT_TRUE(manager.GetLogText().startsWith("===================== All builds are completed. =====================\n"));
+    EXPECT_TRUE(manager.GetBuildLogLines().contains("All builds are completed."));
+    p_.context.Core().SetApplicationLog({});
+}
+
+TEST_F(CueSheetBuildWorkerTest, BuildLogLinesAreLoggedAtTheLevelOfTheirPrefix)
+{
+    BuildManager manager(&p_.context.Core(), p_.root, {}, {}, {}, p_.settings);
+    p_.context.ClearLines();
+    manager.buildLogReceived({"WARN#careful", "ERR#broken", "err#quiet", "", "plain"});
+    EXPECT_EQ(p_.context.Lines(), (std::vector<std::pair<int, std::string>>{
+                                      {3, "WARN#careful"}, {4, "ERR#broken"}, {0, "err#quiet"}, {0, "plain"}}));
+    EXPECT_EQ(manager.GetLogText(), "WARN#careful\nERR#broken\nerr#quiet\nplain\n");
+
+    for (const char* text : {"a", "a", "", "b", "a"})
+        manager.progressReceivedSubMessage(text);
+    manager.progressReceivedMainMessage("");
+    EXPECT_EQ(manager.GetBuildLogLines(), (QStringList{"a", "b", "a"}));
+}
+
+} // namespace

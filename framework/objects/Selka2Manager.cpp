@@ -46,9 +46,13 @@ void Selka2Manager::Release()
     ReleaseAll();
 }
 
-// The history goes first: the objects it holds are not in the tree.
+// The history goes first: the objects it holds are not in the tree. A
+// reference of the tree into one of them (a deletion whose referrers were
+// left as they were) is emptied before they are freed.
 void Selka2Manager::ReleaseAll()
 {
+    if (undoManager_ && root_ && undoManager_->HasHeldObjects())
+        ClearReferencesInto(root_, [this](const Selka2Object* object) { return undoManager_->IsHeldObject(object); });
     delete undoManager_;
     undoManager_ = nullptr;
     DeleteRoot();

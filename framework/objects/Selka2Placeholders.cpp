@@ -1,6 +1,7 @@
 #include "framework/objects/Selka2Placeholders.h"
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -55,17 +56,17 @@ bool SetReferencedObject(Selka2Object* object, const Reflection::Field& field, S
     return true;
 }
 
-void DeleteUnresolvedPlaceholders(Selka2Object* root)
-{
-    if (!root)
-        return;
-    // The reference fields of each class, found once per class.
-    std::unordered_map<TypeInfo, std::vector<const Reflection::Field*>, TypeInfoHash> referenceFields;
-    auto fieldsOf = [&](const Selka2Object* object) -> const std::vector<const Reflection::Field*>& {
-        auto cached = referenceFields.find(object->GetTypeInfo());
-        if (cached != referenceFields.end())
+namespace {
+
+// The pointer fields with getter and setter of each class, found once per class.
+class ReferenceFieldCache {
+public:
+    const std::vector<const Reflection::Field*>& Of(const Selka2Object* object)
+    {
+        auto cached = fields_.find(object->GetTypeInfo());
+        if (cached != fields_.end())
             return cached->second;
-        std::vector<const Reflection::Field*>& fields = referenceFields[object->GetTypeInfo()];
+        std::vector<const Reflection::Field*>& fields = fields_[object->GetTypeInfo()];
         bool found = false;
         const ClassTypeInfo& classRecord = GetClassTypeInfo(object->GetTypeInfo(), found);
         if (found) {
@@ -76,14 +77,25 @@ void DeleteUnresolvedPlaceholders(Selka2Object* root)
             }
         }
         return fields;
-    };
+    }
 
+private:
+    std::unordered_map<TypeInfo, std::vector<const Reflection::Field*>, TypeInfoHash> fields_;
+};
+
+} // namespace
+
+void DeleteUnresolvedPlaceholders(Selka2Object* root)
+{
+    if (!root)
+        return;
+    ReferenceFieldCache cache;
     std::unordered_set<Selka2Object*> freed;
     std::vector<Selka2Object*> pending{root};
     while (!pending.empty()) {
         Selka2Object* object = pending.back();
         pending.pop_back();
-        for (const Reflection::Field* field : fieldsOf(object)) {
+        for (const Reflection::Field* field : cache.Of(object)) {
             Selka2Object* referenced = GetReferencedObject(object, *field);
             if (!referenced || referenced == root || referenced->GetParent() || referenced->HasChildren() ||
                 referenced->GetOwnerManager() || IsPending(referenced))
@@ -91,6 +103,31 @@ void DeleteUnresolvedPlaceholders(Selka2Object* root)
             SetReferencedObject(object, *field, nullptr);
             if (freed.insert(referenced).second)
                 DeleteTree(referenced);
+        }
+        for (Selka2Object* child = object->GetFirstChild(); child; child = child->GetNextSibling())
+            pending.push_back(child);
+    }
+}
+
+void ClearReferencesInto(Selka2Object* root, const std::function<bool(const Selka2Object*)>& doomed)
+{
+    if (!root)
+        return;
+    ReferenceFieldCache cache;
+    std::vector<Selka2Object*> pending{root};
+    while (!pending.empty()) {
+        Selka2Object* object = pending.back();
+        pending.pop_back();
+        for (const Reflection::Field* field : cache.Of(object)) {
+            Selka2Object* referenced = GetReferencedObject(object, *field);
+            if (!referenced)
+                continue;
+            for (const Selka2Object* above = referenced; above; above = above->GetParent()) {
+                if (doomed(above)) {
+                    SetReferencedObject(object, *field, nullptr);
+                    break;
+                }
+            }
         }
         for (Selka2Object* child = object->GetFirstChild(); child; child = child->GetNextSibling())
             pending.push_back(child);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -25,6 +26,10 @@ bool SetReferencedObject(Selka2Object* object, const Reflection::Field& field, S
 // Deleting a tree (Selka2Object::DeleteTree) calls it first, so the
 // placeholders go with their tree whoever deletes it.
 void DeleteUnresolvedPlaceholders(Selka2Object* root);
+// Empties every reference field in the tree below `root` that points to an
+// object that `doomed` names or into its subtree: those are about to be
+// freed, and a field left pointing into them would dangle.
+void ClearReferencesInto(Selka2Object* root, const std::function<bool(const Selka2Object*)>& doomed);
 
 // The reference placeholders that one read has made: free objects named by a
 // path, held in reference fields of the objects read. The read frees them

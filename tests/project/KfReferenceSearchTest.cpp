@@ -1,5 +1,7 @@
 #include "project/KfReferenceSearch.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "framework/objects/Selka2Tree.h"
@@ -113,16 +115,21 @@ TEST_F(ReferenceSearchTest, LinkedCueChainsEndAndListEachCueOnce)
     Objects others;
     KfSearchObjectUtility::CollectLinkedCues(title, Project(), links, others);
     EXPECT_EQ(links, Objects{title});
-    EXPECT_EQ(others, Objects{});
+    // Title's action track plays ForestAmbience.
+    KfOoCueSynthCue* ambience = Cue("ForestAmbience");
+    EXPECT_EQ(others, Objects{ambience});
 
     // Two cues of different cue sheets that link to each other.
     ExternalLink(title, "Hello", hello->GetCueID(), KfSearchObjectUtility::GetEnclosingCueSheet(hello));
     ExternalLink(hello, "Title", title->GetCueID(), KfSearchObjectUtility::GetEnclosingCueSheet(title));
     links.clear();
+    others.clear();
     KfSearchObjectUtility::CollectLinkedCues(hello, Project(), links, others);
     EXPECT_EQ(links, Objects{title});
-    ASSERT_EQ(others.size(), 2u);
-    EXPECT_TRUE((others == Objects{title, hello}) || (others == Objects{hello, title}));
+    std::sort(others.begin(), others.end());
+    Objects expected{title, hello, ambience};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(others, expected);
 
     // Without a project nothing is followed.
     links.clear();

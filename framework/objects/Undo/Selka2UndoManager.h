@@ -69,6 +69,7 @@ public:
     void ForgetHeldObject(const Selka2Object* object);
     void FreeHeldObject(const ISelka2UndoCommand* command, Selka2Object* object);
     bool IsHeldObject(const Selka2Object* object) const { return held_.count(object) != 0; }
+    bool HasHeldObjects() const { return !held_.empty(); }
 
 private:
     void Send(Selka2UndoRedoNotifyArgs& args);

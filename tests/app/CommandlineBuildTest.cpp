@@ -175,7 +175,16 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
 
 TEST_F(CommandlineBuildTest, WithoutTargetNothingIsBuiltAndTheRunFails)
 {
-    // The sample's user settings name no current target.
+    // A user without settings falls back to the first public target: a copy
+    // without one leaves nothing to build for.
+    const std::string globals = sample_ + "/SampleGame.ksfgglobal";
+    std::ifstream in(globals);
+    std::string kept;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("KfOoTargetConfigPublic") == std::string::npos)
+            kept += line + "\n";
+    in.close();
+    std::ofstream(globals, std::ios::trunc) << kept;
     for (const QStringList& extra : {QStringList{}, QStringList{"-nokcf"}}) {
         const QivTest::ProgramRun run = Build(extra + QStringList{"-outdir", QString::fromStdString(out_)});
         EXPECT_EQ(run.exitCode, 1) << extra.join(' ').toStdString();

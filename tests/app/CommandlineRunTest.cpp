@@ -76,15 +76,17 @@ TEST_F(CommandlineRunTest, CommandLinesAndTheirOutcomes)
         {{kProject, QStringLiteral("-workunit"), QStringLiteral("Missing,Music"), QStringLiteral("-nobuild")},
          1,
          {"Not found to include workunit : \"Missing\"", "include workunit : \"/QivKestoForgeV2Root/WorkUnits/Music\""}},
-        // The sample's user settings name no current target: nothing is built.
-        {{kProject, QStringLiteral("-workunitall")}, 1, {"No target to build for", "Build Error"}},
+        // A target the project lacks: nothing is built.
+        {{kProject, QStringLiteral("-workunitall"), QStringLiteral("-target"), QStringLiteral("Nothing")},
+         1,
+         {"Not found target name : \"Nothing\"", "ExitCode = EXIT_FAILURE (1)"}},
         {{kProject, QStringLiteral("-nokcf"), QStringLiteral("-nokcb")}, 0, {"ExitCode = EXIT_SUCCESS (0)"}},
         {{kProject, QStringLiteral("-targetSDKVersion"), QStringLiteral("x.y")}, 1, {"Invalid SDK Version!"}},
         {{kProject, QStringLiteral("-targetSDKVersion"), QStringLiteral("x.y"),
-          QStringLiteral("-ignoreErrorForTargetSDKVersion")},
+          QStringLiteral("-ignoreErrorForTargetSDKVersion"), QStringLiteral("-target"), QStringLiteral("Nothing")},
          1,
          {"[Warning]", "Export with the latest version.", "KCF Format Version : 1.33.0",
-          "KCB Format Version : 1.44.1", "Build Error"}},
+          "KCB Format Version : 1.44.1", "Not found target name"}},
         // No plug-in is configured for a new user.
         {{kProject, QStringLiteral("-script"), QStringLiteral("SampleGame/Csv/Jingles.csv")},
          1,

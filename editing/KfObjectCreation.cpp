@@ -167,8 +167,19 @@ Selka2Object* CreateObjectUtility(KfCoreManager* coreManager, Selka2Object* pare
         return Utils::CreateMarkerWithDialog(core, parent, position, sender);
     if (Is<KfOoCueSynthExternalSynthLink>(type))
         return CreateExternalLinkWithDialog(core, parent, unique, position, sender);
-    if (Is<KfOoTaven>(type) || Is<KfOoMixerTaven>(type) || Is<KfOoMixerTavenGraph>(type))
-        return nullptr; // made by the TAVEN creators only
+    // The TAVEN dialogs give the graph type, control and bus; the prompt of
+    // these programs has no such dialog, so its answer ends the request.
+    if (Is<KfOoTaven>(type)) {
+        Utils::AcceptCreationDialog(core, "Add TAVEN");
+        return nullptr;
+    }
+    if (Is<KfOoMixerTaven>(type) || Is<KfOoMixerTavenGraph>(type)) {
+        const bool placed = Is<KfOoMixerTaven>(type) ? dynamic_cast<KfOoDspSetting*>(parent) != nullptr
+                                                      : dynamic_cast<KfOoMixerTaven*>(parent) != nullptr;
+        if (placed)
+            Utils::AcceptCreationDialog(core, "Add Mixer TAVEN");
+        return nullptr;
+    }
     if (Is<KfOoLanguageSetting>(type))
         return CreateLanguageSettingWithDialog(core, parent, unique, sender);
     if (Is<KfOoDspSetting>(type)) {

@@ -3,6 +3,7 @@
 #include "editing/FieldValueUtility.h"
 #include "editing/KfCreationShared.h"
 #include "editing/KfCueCreation.h"
+#include "editing/KfDspFxCreation.h"
 #include "editing/KfEditingUtility.h"
 #include "editing/KfProjectObjectCreators.h"
 #include "editing/KfTimelineCreation.h"
@@ -229,8 +230,14 @@ Selka2Object* CreateObjectUtility(KfCoreManager* coreManager, Selka2Object* pare
         return Utils::CreateBlockDestFolder(core, parent, unique, sender);
     if (Is<KfOoBlockDest>(type))
         return Utils::CreateBlockDest(core, parent, unique, sender);
-    if (Derives<KfOoDspFxBase>(type))
-        return nullptr; // made by the effect creators only
+    if (Derives<KfOoDspFxBase>(type)) {
+        KfOoDspFxBase* effect = Utils::MakeDspFx(core, className, unique, name.toStdString());
+        // A plug-in effect is named after its plug-in, which a sibling may
+        // carry already.
+        if (effect && effect->GetName() != unique)
+            effect->SetName(Utils::MakeUniqueChildName(parent, effect->GetName()));
+        return effect && Utils::AddOrDiscard(core, parent, effect, sender) ? effect : nullptr;
+    }
     if (Derives<KfOoTargetConfigBase>(type))
         return Utils::CreateObject_KfOoTargetConfig(core, parent, type, unique, true, nullptr, sender);
     if (Derives<KfOoParamBase>(type))

@@ -5,6 +5,8 @@
 
 #include "editing/KfObjectCreation.h"
 #include "editing/KfTavenCreation.h"
+#include "editing/KfTavenQueries.h"
+#include "registry/KfTavenGraphTypeAttribute.h"
 #include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Undo/Selka2UndoManager.h"
 #include "framework/reflection/ClassTypeInfo.h"
@@ -155,6 +157,30 @@ TEST_F(TavenCreationTest, TavenDialogRowsTakeTheConsoleAnswer)
     EXPECT_EQ(tree.tree.Context().LinesOfLevel(3).size(), 2u);
     EXPECT_EQ(tree.cue->GetFirstChild(), nullptr);
     EXPECT_EQ(setting->GetFirstChild(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TavenCreationTest, QueriesReadGraphTypesAndBusNames)
+{
+    auto* taven = Utils::CreateTaven(&Core(), tree.cue, "T", nullptr, nullptr);
+    ASSERT_NE(taven, nullptr);
+    ASSERT_NE(Utils::CreateTavenGraph(&Core(), taven, 1, "", false, nullptr), nullptr);
+    ASSERT_NE(Utils::CreateTavenGraph(&Core(), taven, 23, "Echo", false, nullptr), nullptr);
+    EXPECT_EQ(Utils::CollectTavenGraphTypes(taven), (std::vector<int>{1, 23}));
+    EXPECT_TRUE(Utils::CollectTavenGraphTypes(nullptr).empty());
+
+    EXPECT_TRUE(IsTavenOfType(taven, 1));
+    EXPECT_FALSE(IsTavenOfType(taven, 2));
+    EXPECT_FALSE(IsTavenOfType(nullptr, 1));
+    EXPECT_FALSE(IsTavenOfType(tree.cue, 1));
+
+    Qivx::Zel2::QivKestoForge::KfAttributes::KfTavenGraphTypeAttribute attribute("Send", "", {});
+    EXPECT_EQ(Utils::GetTavenGraphTypeText(23, attribute, taven, nullptr), "Send (Echo)");
+    EXPECT_EQ(Utils::GetTavenGraphTypeText(24, attribute, taven, nullptr), "Send");
+    EXPECT_EQ(Utils::FormatNameWithDetail("A", ""), "A");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "script/commands/ApiDeleteObject.h"
 #include "script/commands/ApiLogCommands.h"
 #include "script/commands/ApiPreviewBookmarkDialogCommands.h"
+#include "script/commands/ApiTavenCommands.h"
 #include "script/commands/ApiTreeQueryCommands.h"
 #include "script/commands/ApiValueCommands.h"
 
@@ -46,10 +47,10 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"add_mixer_bus_send", nullptr},
         {"copy_bus_effect", nullptr},
         {"copy_object", nullptr},
-        {"create_taven", nullptr},
-        {"create_taven_graph", nullptr},
-        {"create_tavenlink", nullptr},
-        {"create_taven_point", nullptr},
+        {"create_taven", &Make<ApiCreateTaven>},
+        {"create_taven_graph", &Make<ApiCreateTavenGraph>},
+        {"create_tavenlink", &Make<ApiCreateTavenLink>},
+        {"create_taven_point", &Make<ApiCreateTavenPoint>},
         {"create_automation", nullptr},
         {"create_automation_point", nullptr},
         {"create_beatsync", &Make<ApiCreateBeatSync>},
@@ -74,7 +75,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"find_object", &Make<ApiFindObject>},
         {"find_objects", &Make<ApiFindObjects>},
         {"get_actual_value", &Make<ApiGetActualValue>},
-        {"get_taven_graph", nullptr},
+        {"get_taven_graph", &Make<ApiGetTavenGraph>},
         {"get_automation", nullptr},
         {"get_bookmarks", &Make<ApiGetBookMarks>},
         {"get_bus_effect", nullptr},

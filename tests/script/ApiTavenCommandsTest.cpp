@@ -1,0 +1,191 @@
+#include <string>
+#include <vector>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include "framework/objects/Selka2Tree.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectGenerator.h"
+#include "project/core/KfCoreManager.h"
+#include "script/KfApiDispatcher.h"
+#include "script/commands/ApiTavenCommands.h"
+#include "tests/registry/KfMetaTestEnvironment.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge;
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using Qivx::TypeInfoOf;
+using Qivx::Selka::Selka2Object;
+
+template <class T>
+T* Add(Selka2Object* parent, const std::string& name)
+{
+    auto* object = new T();
+    object->SetName(name);
+    Qivx::Selka::AppendChild(parent, object);
+    return object;
+}
+
+// A cue with the TAVEN "Curve" of a control, a global TAVEN, a reference
+// TAVEN and a category.
+class ApiTavenCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QivTest::InitializeMetaOnce();
+        manager.Initialize();
+        root = KfProjectGenerator::CreateRoot();
+        manager.SetRoot(root);
+        auto* global = Add<KfOoGlobalFolder>(root, "GlobalSettings");
+        control = Add<KfOoTavenControl>(Add<KfOoTavenControlFolder>(global, "Controls"), "Ctl");
+        globalTaven = Add<KfOoTaven>(Add<KfOoGlobalTavenFolder>(global, "Global"), "Wind");
+        referenceTaven = Add<KfOoTaven>(Add<KfOoReferenceTavenFolder>(global, "Reference"), "Rain");
+        category = Add<KfOoCategory>(Add<KfOoCategoryGroup>(Add<KfOoCategoryFolder>(global, "Categories"), "G"), "C");
+        auto* units = Add<KfOoWorkUnitFolder>(root, "WorkUnits");
+        auto* sheet = Add<KfOoCueSheet>(Add<KfOoCueSheetFolder>(Add<KfOoWorkUnit>(units, "Music"), "CueSheet"), "BGM");
+        cue = Add<KfOoCueSynthCue>(sheet, "Cue");
+        dispatcher = std::make_unique<KfApi::KfApiDispatcher>(manager);
+    }
+    void TearDown() override
+    {
+        dispatcher.reset();
+        manager.Shutdown();
+    }
+
+    std::string IdOf(Selka2Object* object)
+    {
+        return dispatcher->GetObjectTable().GetObjectId(dynamic_cast<KfOoBase*>(object));
+    }
+    QJsonObject Send(const std::string& function, const QJsonObject& arguments)
+    {
+        std::vector<char> buffer(1 << 16);
+        std::string log;
+        dispatcher->Dispatch(nullptr, "m", function, arguments, buffer.data(), static_cast<int>(buffer.size()), log);
+        return QJsonDocument::fromJson(buffer.data()).object()["response"].toObject();
+    }
+    std::string Data(const std::string& function, const QJsonObject& arguments)
+    {
+        QJsonObject reply = Send(function, arguments);
+        EXPECT_EQ(reply["status"].toString(), "success") << reply["message"].toString().toStdString();
+        return reply["data"].toString().toStdString();
+    }
+    std::string Error(const std::string& function, const QJsonObject& arguments)
+    {
+        QJsonObject reply = Send(function, arguments);
+        EXPECT_EQ(reply["status"].toString(), "error");
+        return reply["message"].toString().toStdString();
+    }
+    static QJsonObject Args(std::initializer_list<std::pair<const char*, std::string>> items)
+    {
+        QJsonObject object;
+        for (const auto& [key, value] : items)
+            object[key] = QString::fromStdString(value);
+        return object;
+    }
+    std::string MakeTaven()
+    {
+        return Data("create_taven", Args({{"parent", IdOf(cue)}, {"taven_control", IdOf(control)}, {"name", "Curve"}}));
+    }
+    std::string Point(const std::string& graph, const std::string& control, const std::string& destination)
+    {
+        return Data("create_taven_point", Args({{"taven_graph", graph},
+                                                {"taven_control_value", control},
+                                                {"taven_destination_value", destination}}));
+    }
+    std::string PointError(const std::string& graph, const std::string& control)
+    {
+        return Error("create_taven_point",
+                     Args({{"taven_graph", graph}, {"taven_control_value", control}, {"taven_destination_value", "1"}}));
+    }
+    std::vector<float> ControlValues(const std::string& graphId)
+    {
+        std::vector<float> values;
+        Selka2Object* graph = dispatcher->GetObjectTable().FindObject(graphId);
+        for (Selka2Object* child = graph->GetFirstChild(); child; child = child->GetNextSibling())
+            values.push_back(static_cast<KfOoTavenPoint*>(child)->GetControlValue());
+        return values;
+    }
+
+    KfCoreManager manager;
+    std::unique_ptr<KfApi::KfApiDispatcher> dispatcher;
+    KfOoKestoForgeV2Root* root = nullptr;
+    KfOoTavenControl* control = nullptr;
+    KfOoTaven* globalTaven = nullptr;
+    KfOoTaven* referenceTaven = nullptr;
+    KfOoCategory* category = nullptr;
+    KfOoCueSynthCue* cue = nullptr;
+};
+
+TEST_F(ApiTavenCommandsTest, GraphTypeNamesAndAliases)
+{
+    EXPECT_EQ(KfApi::GetTavenGraphType("Volume"), 1);
+    EXPECT_EQ(KfApi::GetTavenGraphType("PanAngle"), 11);
+    EXPECT_EQ(KfApi::GetTavenGraphType("BusSendLevel8"), 28);
+    EXPECT_EQ(KfApi::GetTavenGraphType("TavenControl15"), 46);
+    EXPECT_EQ(KfApi::GetTavenGraphType("non"), 0);
+    EXPECT_EQ(KfApi::GetTavenGraphType("volume"), 0);
+    EXPECT_EQ(KfApi::GetEffectTypeName(TypeInfoOf<KfOoDspFxComp>()), "Compressor");
+    EXPECT_EQ(KfApi::GetEffectTypeName(TypeInfoOf<KfOoDspFxBiquad>()), "BiquadFilter");
+    EXPECT_EQ(KfApi::GetEffectTypeName(TypeInfoOf<KfOoCueSynthCue>()), "");
+}
+
+TEST_F(ApiTavenCommandsTest, TavenNamesAreCheckedAgainstTheSiblings)
+{
+    const std::string taven = MakeTaven();
+    EXPECT_FALSE(taven.empty());
+    EXPECT_EQ(Error("create_taven", Args({{"parent", IdOf(cue)}, {"taven_control", IdOf(control)}, {"name", "CURVE"}})),
+              "Already an object of the same name exists.");
+    EXPECT_EQ(Error("create_taven", Args({{"parent", IdOf(cue)}, {"taven_control", IdOf(cue)}, {"name", "X"}})),
+              "Specified object is not TAVEN-Control. Cue");
+    EXPECT_EQ(Error("create_taven", Args({{"parent", IdOf(root)}, {"taven_control", IdOf(control)}, {"name", "X"}})),
+              "Cannot create TAVEN under " + root->GetName() + ".");
+}
+
+TEST_F(ApiTavenCommandsTest, OneGraphPerTypeAlsoThroughAliases)
+{
+    const std::string taven = MakeTaven();
+    const std::string graph = Data("create_taven_graph", Args({{"taven", taven}, {"graph_type", "Pan3DAngle"}}));
+    EXPECT_FALSE(graph.empty());
+    EXPECT_EQ(Error("create_taven_graph", Args({{"parent", taven}, {"param_type", "PanAngle"}})),
+              "A graph of the same type already exists.");
+    EXPECT_EQ(Error("create_taven_graph", Args({{"taven", taven}, {"graph_type", "Nothing"}})),
+              "Specified graph type is not supported.");
+    EXPECT_EQ(Data("get_taven_graph", Args({{"taven", taven}, {"graph_type", "PanAngle"}})), graph);
+    EXPECT_EQ(Data("get_taven_graph", Args({{"taven", taven}, {"graph_type", "Volume"}})), "");
+}
+
+TEST_F(ApiTavenCommandsTest, PointsStayOrderedAndDistinct)
+{
+    const std::string taven = MakeTaven();
+    const std::string graph = Data("create_taven_graph", Args({{"taven", taven}, {"graph_type", "Volume"}}));
+    for (const char* value : {"0.5", " 0.2 ", "0.8"})
+        EXPECT_FALSE(Point(graph, value, "1").empty());
+    EXPECT_EQ(ControlValues(graph), (std::vector<float>{0.2f, 0.5f, 0.8f}));
+    EXPECT_EQ(PointError(graph, "0.5004"), "Already a point of the same TAVEN Control value exists.");
+    EXPECT_FALSE(Point(graph, "0.5006", "1").empty());
+    EXPECT_FALSE(Point(graph, "1.0", "1").empty());
+    EXPECT_EQ(PointError(graph, "1.0006"), "TAVEN control value is out of range. [0.000, 1.000]");
+    EXPECT_FALSE(Point(graph, "-0.0001", "1").empty());
+    EXPECT_EQ(PointError(graph, "-0.001"), "TAVEN control value is out of range. [0.000, 1.000]");
+
+    QJsonObject number = Args({{"taven_graph", graph}, {"taven_destination_value", "1"}});
+    number["taven_control_value"] = 0.3;
+    EXPECT_EQ(Error("create_taven_point", number), "Failed to parse [TAVEN control value].");
+}
+
+TEST_F(ApiTavenCommandsTest, LinksFollowWhereTheTavenLives)
+{
+    EXPECT_FALSE(Data("create_tavenlink", Args({{"parent", IdOf(category)}, {"taven", IdOf(globalTaven)}})).empty());
+    EXPECT_EQ(Error("create_tavenlink", Args({{"parent", IdOf(category)}, {"taven", IdOf(referenceTaven)}})),
+              "Cannot create Reference TAVEN link under C.");
+    EXPECT_FALSE(Data("create_tavenlink", Args({{"parent", IdOf(cue)}, {"taven", IdOf(referenceTaven)}})).empty());
+    const std::string local = MakeTaven();
+    EXPECT_EQ(Error("create_tavenlink", Args({{"parent", IdOf(cue)}, {"taven", local}})),
+              "Specified TAVEN is not Global TAVEN nor Reference TAVEN.");
+}
+
+} // namespace

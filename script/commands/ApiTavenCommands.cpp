@@ -63,10 +63,62 @@ bool ParseNumberText(const QJsonObject& arguments, const char* key, double& valu
     return ok;
 }
 
-// Control values are compared at a resolution of 0.001.
-int ControlKey(float value)
+// Control values (and automation times) are compared at a resolution of
+// 0.001.
+long long ControlKey(float value)
 {
-    return static_cast<int>(value * 1000.0f + 0.5f);
+    return static_cast<long long>(static_cast<double>(value) * 1000.0 + 0.5);
+}
+
+// Where a point of that key goes among the graph's points: false when one
+// has the key already, else `before` is the first with a greater key (null
+// for the end).
+bool FindPointPosition(Selka2Object* graph, long long key, Selka2Object*& before)
+{
+    before = nullptr;
+    for (Selka2Object* child = graph->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (child->GetTypeInfo() != TypeInfoOf<KfOoTavenPoint>())
+            continue;
+        const long long pointKey = ControlKey(static_cast<KfOoTavenPoint*>(child)->GetControlValue());
+        if (pointKey == key)
+            return false;
+        if (pointKey > key) {
+            before = child;
+            break;
+        }
+    }
+    return true;
+}
+
+// The destination value rounded to the graph type's decimals; false when
+// it lies outside the type's range.
+bool RoundDestination(const KfOoTavenGraph* graph, double value, float& rounded)
+{
+    rounded = static_cast<float>(value);
+    const auto* info = GetTavenGraphTypeInfo(static_cast<int>(graph->GetControlDestinationType()));
+    if (!info)
+        return true;
+    rounded = static_cast<float>(Utils::RoundToDecimals(value, info->PointDecimals));
+    return rounded >= info->PointMinimum && rounded <= info->PointMaximum;
+}
+
+// A new point "Point" (made unique) before `before` or at the graph's end,
+// as one undoable creation; null when the factory or the tree refuses.
+KfOoTavenPoint* AddPoint(KfCoreManager& manager, KfOoTavenGraph* graph, Selka2Object* before, float control,
+                         float destination, Core::ComponentBase* sender)
+{
+    auto* point = dynamic_cast<KfOoTavenPoint*>(Selka::CreateObjectByTypeName(KfOoTavenPoint::kTypeName));
+    if (!point)
+        return nullptr;
+    point->SetName(Utils::MakeUniqueChildName(graph, KfObjectBaseNames::GetBaseName(TypeInfoOf<KfOoTavenPoint>())));
+    point->SetControlValue(control);
+    point->SetDestinationValue(destination);
+    const bool added = before ? manager.InsertObject(before, point, sender) : manager.AddObject(graph, point, sender);
+    if (!added) {
+        Selka::DeleteTree(point);
+        return nullptr;
+    }
+    return point;
 }
 
 // "graph_type" or "param_type", mapped to a supported graph type.
@@ -355,48 +407,25 @@ bool ApiCreateTavenPoint::ParseArguments(KfApiObjectTable& table, QJsonObject ar
 bool ApiCreateTavenPoint::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
 {
     const float control = static_cast<float>(Utils::RoundToDecimals(controlValue_, 3));
-    const int key = ControlKey(control);
-    if (control < 0.0f || key > 1000) {
+    if (control < 0.0f || ControlKey(control) > 1000) {
         SetErrorMessage(KfApiMessage::OutOfRange(KfApiMessage::LabelTavenControlValue()) + " [0.000, 1.000]");
         return false;
     }
     Selka2Object* before = nullptr;
-    for (Selka2Object* child = graph_->GetFirstChild(); child && !before; child = child->GetNextSibling()) {
-        auto* point = dynamic_cast<KfOoTavenPoint*>(child);
-        if (!point || point->GetTypeInfo() != TypeInfoOf<KfOoTavenPoint>())
-            continue;
-        const int pointKey = ControlKey(point->GetControlValue());
-        if (pointKey == key) {
-            SetErrorMessage(KfApiMessage::TavenPointExists());
-            return false;
-        }
-        if (pointKey > key)
-            before = point;
+    if (!FindPointPosition(graph_, ControlKey(control), before)) {
+        SetErrorMessage(KfApiMessage::TavenPointExists());
+        return false;
     }
-    const auto* info = GetTavenGraphTypeInfo(static_cast<int>(graph_->GetControlDestinationType()));
-    float destination = static_cast<float>(destinationValue_);
-    if (info) {
-        destination = static_cast<float>(Utils::RoundToDecimals(destinationValue_, info->PointDecimals));
-        if (destination < info->PointMinimum || destination > info->PointMaximum) {
-            SetErrorMessage(KfApiMessage::OutOfRange(KfApiMessage::LabelTavenDestinationValue()));
-            return false;
-        }
+    float destination = 0.0f;
+    if (!RoundDestination(graph_, destinationValue_, destination)) {
+        SetErrorMessage(KfApiMessage::OutOfRange(KfApiMessage::LabelTavenDestinationValue()));
+        return false;
     }
-    auto* point = dynamic_cast<KfOoTavenPoint*>(Selka::CreateObjectByTypeName(KfOoTavenPoint::kTypeName));
-    if (!point) {
+    created_ = AddPoint(manager, graph_, before, control, destination, sender);
+    if (!created_) {
         SetErrorMessage(KfApiMessage::FailedToCreate(TypeInfoOf<KfOoTavenPoint>()));
         return false;
     }
-    point->SetName(Utils::MakeUniqueChildName(graph_, KfObjectBaseNames::GetBaseName(TypeInfoOf<KfOoTavenPoint>())));
-    point->SetControlValue(control);
-    point->SetDestinationValue(destination);
-    const bool added = before ? manager.InsertObject(before, point, sender) : manager.AddObject(graph_, point, sender);
-    if (!added) {
-        Selka::DeleteTree(point);
-        SetErrorMessage(KfApiMessage::FailedToCreate(TypeInfoOf<KfOoTavenPoint>()));
-        return false;
-    }
-    created_ = point;
     return true;
 }
 
@@ -446,6 +475,132 @@ bool ApiGetTavenGraph::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& w
 {
     WriteSuccess(writer);
     writer.Write("data", found_ ? table.GetObjectId(found_) : std::string());
+    return true;
+}
+
+// create_automation, get_automation
+
+void ApiAutomationOwnerCommand::Reset()
+{
+    owner_ = nullptr;
+    graphType_ = 0;
+    result_ = nullptr;
+}
+
+bool ApiAutomationOwnerCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    owner_ = Resolve(table, arguments, "parent");
+    if (!owner_) {
+        SetErrorMessage(KfApiMessage::ParentNotFound());
+        return false;
+    }
+    if (!Is<KfOoCueSynthCue>(owner_) && !Is<KfOoCueSynthTrack>(owner_) && !Is<KfOoCueSynthSubSynth>(owner_)) {
+        SetErrorMessage(KfApiMessage::ParentNotCueTrackOrSubSequence());
+        return false;
+    }
+    std::string message;
+    if (!ParseGraphType(arguments, graphType_, message)) {
+        SetErrorMessage(std::move(message));
+        return false;
+    }
+    return true;
+}
+
+KfOoTavenGraph* ApiAutomationOwnerCommand::FindAutomationGraph() const
+{
+    KfOoTaven* automation = FindTavenByType(owner_, static_cast<int>(TavenType::Automation));
+    return automation ? FindGraphOfType(automation, graphType_) : nullptr;
+}
+
+bool ApiAutomationOwnerCommand::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    writer.Write("data", result_ ? table.GetObjectId(result_) : std::string());
+    return true;
+}
+
+bool ApiCreateAutomation::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
+{
+    if (FindAutomationGraph()) {
+        SetErrorMessage(KfApiMessage::AutomationExists());
+        return false;
+    }
+    result_ = Utils::CreateAutomationGraph(&manager, owner_, graphType_, std::string(), sender);
+    if (!result_) {
+        SetErrorMessage(KfApiMessage::FailedToCreate(KfApiMessage::LabelAutomation()));
+        return false;
+    }
+    return true;
+}
+
+bool ApiGetAutomation::Execute(Core::ComponentBase*, KfCoreManager&)
+{
+    result_ = FindAutomationGraph();
+    return true;
+}
+
+// create_automation_point
+
+void ApiCreateAutomationPoint::Reset()
+{
+    graph_ = nullptr;
+    time_ = -1.0;
+    destinationValue_ = 0.0;
+    created_ = nullptr;
+}
+
+bool ApiCreateAutomationPoint::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    KfOoBase* graph = ResolveFirstOf(table, arguments, "automation", "parent");
+    if (!graph) {
+        SetErrorMessage(KfApiMessage::NotFound(KfApiMessage::LabelAutomationGraph()));
+        return false;
+    }
+    if (!Is<KfOoTavenGraph>(graph)) {
+        SetErrorMessage(KfApiMessage::ParentIsNot(KfApiMessage::LabelAutomationGraph()));
+        return false;
+    }
+    graph_ = static_cast<KfOoTavenGraph*>(graph);
+    if (!ParseNumberText(arguments, "time_ms", time_)) {
+        SetErrorMessage(KfApiMessage::FailedToParse("time_ms"));
+        return false;
+    }
+    if (!ParseNumberText(arguments, "automation_destination_value", destinationValue_)) {
+        SetErrorMessage(KfApiMessage::FailedToParse("automation_destination_value"));
+        return false;
+    }
+    return true;
+}
+
+bool ApiCreateAutomationPoint::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
+{
+    const float time = static_cast<float>(Utils::RoundToDecimals(time_, 3));
+    if (time < 0.0f) {
+        SetErrorMessage(KfApiMessage::AutomationTimeNegative());
+        return false;
+    }
+    Selka2Object* before = nullptr;
+    if (!FindPointPosition(graph_, ControlKey(time), before)) {
+        SetErrorMessage(KfApiMessage::AutomationPointExists());
+        return false;
+    }
+    float destination = 0.0f;
+    if (!RoundDestination(graph_, destinationValue_, destination)) {
+        SetErrorMessage(KfApiMessage::OutOfRange(KfApiMessage::LabelAutomationDestinationValue()));
+        return false;
+    }
+    created_ = AddPoint(manager, graph_, before, time, destination, sender);
+    if (!created_) {
+        SetErrorMessage(KfApiMessage::FailedToCreate(KfApiMessage::LabelAutomationPoint()));
+        return false;
+    }
+    return true;
+}
+
+bool ApiCreateAutomationPoint::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    writer.Write("data", table.GetObjectId(created_));
     return true;
 }
 

@@ -98,4 +98,49 @@ private:
     KfCore::KfOoTavenGraph* found_ = nullptr;
 };
 
+// The automation of a cue, track or sub-sequence: a TAVEN of TAVEN type 2
+// with one graph per type, whose points are times in milliseconds.
+class ApiAutomationOwnerCommand : public KfApiBase {
+public:
+    void Reset() override;
+    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
+
+protected:
+    // The owner's automation graph of the type; null without one.
+    KfCore::KfOoTavenGraph* FindAutomationGraph() const;
+
+    KfCore::KfOoBase* owner_ = nullptr;
+    int graphType_ = 0;
+    // What the reply names.
+    KfCore::KfOoTavenGraph* result_ = nullptr;
+};
+
+class ApiCreateAutomation : public ApiAutomationOwnerCommand {
+public:
+    const char* GetApiName() const override { return "create_automation"; }
+    bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
+};
+
+class ApiGetAutomation : public ApiAutomationOwnerCommand {
+public:
+    const char* GetApiName() const override { return "get_automation"; }
+    bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
+};
+
+class ApiCreateAutomationPoint : public KfApiBase {
+public:
+    const char* GetApiName() const override { return "create_automation_point"; }
+    void Reset() override;
+    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
+    bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
+
+private:
+    KfCore::KfOoTavenGraph* graph_ = nullptr;
+    double time_ = -1.0;
+    double destinationValue_ = 0.0;
+    KfCore::KfOoTavenPoint* created_ = nullptr;
+};
+
 } // namespace Qivx::Zel2::QivKestoForge::KfApi

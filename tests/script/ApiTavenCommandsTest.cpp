@@ -189,3 +189,32 @@ TEST_F(ApiTavenCommandsTest, LinksFollowWhereTheTavenLives)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ApiTavenCommandsTest, AutomationsShareOneTavenAndOrderTheirTimes)
+{
+    const std::string volume = Data("create_automation", Args({{"parent", IdOf(cue)}, {"graph_type", "Volume"}}));
+    EXPECT_EQ(Error("create_automation", Args({{"parent", IdOf(cue)}, {"param_type", "Volume"}})),
+              "An automation of the same type already exists.");
+    const std::string pitch = Data("create_automation", Args({{"parent", IdOf(cue)}, {"graph_type", "Pitch"}}));
+    Selka2Object* table = dispatcher->GetObjectTable().FindObject(volume);
+    EXPECT_EQ(table->GetParent(), dispatcher->GetObjectTable().FindObject(pitch)->GetParent());
+    EXPECT_EQ(Data("get_automation", Args({{"parent", IdOf(cue)}, {"graph_type", "Pitch"}})), pitch);
+    EXPECT_EQ(Error("create_automation", Args({{"parent", IdOf(cue->GetParent())}, {"graph_type", "Volume"}})),
+              "Parent object is not Cue, Track nor SubSequence.");
+
+    auto point = [&](const std::string& time) {
+        return Send("create_automation_point",
+                    Args({{"automation", volume}, {"time_ms", time}, {"automation_destination_value", "1"}}));
+    };
+    for (const char* time : {"500", "100", "900", "250", "0", "3600000"})
+        EXPECT_EQ(point(time)["status"].toString(), "success") << time;
+    EXPECT_EQ(ControlValues(volume), (std::vector<float>{0.0f, 100.0f, 250.0f, 500.0f, 900.0f, 3600000.0f}));
+    EXPECT_EQ(point("250.0004")["message"].toString(), "Already a point of the same time exists.");
+    EXPECT_EQ(point("250.0006")["status"].toString(), "success");
+    EXPECT_EQ(point("-0.001")["message"].toString(), "Automation time is negative.");
+    EXPECT_EQ(Data("get_automation", Args({{"parent", IdOf(cue)}, {"graph_type", "Pan3DAngle"}})), "");
+}
+
+} // namespace

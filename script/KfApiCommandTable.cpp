@@ -1,6 +1,7 @@
 #include "script/KfApiDispatcher.h"
 
 #include "script/KfApiBase.h"
+#include "script/commands/ApiBusMapCommands.h"
 #include "script/commands/ApiCleanAll.h"
 #include "script/commands/ApiCreateCommands.h"
 #include "script/commands/ApiLinkCommands.h"
@@ -55,9 +56,9 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"create_automation_point", &Make<ApiCreateAutomationPoint>},
         {"create_beatsync", &Make<ApiCreateBeatSync>},
         {"create_beatsynctrack", &Make<ApiCreateBeatSyncTrack>},
-        {"create_busmap_for_cue", nullptr},
+        {"create_busmap_for_cue", &Make<ApiCreateBusMapForCue>},
         {"create_cuelink", &Make<ApiCreateCueLink>},
-        {"create_custom_busmap", nullptr},
+        {"create_custom_busmap", &Make<ApiCreateCustomBusMap>},
         {"create_external_cuelink", &Make<ApiCreateExternalCueLink>},
         {"create_language_settings", nullptr},
         {"create_lipsync_file", nullptr},
@@ -79,14 +80,14 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"get_automation", &Make<ApiGetAutomation>},
         {"get_bookmarks", &Make<ApiGetBookMarks>},
         {"get_bus_effect", nullptr},
-        {"get_busmap_for_taven", nullptr},
-        {"get_busmap_for_cue", nullptr},
+        {"get_busmap_for_taven", &Make<ApiGetBusMapForTaven>},
+        {"get_busmap_for_cue", &Make<ApiGetBusMapForCue>},
         {"get_categories", nullptr},
         {"get_child_object", &Make<ApiGetChildObject>},
         {"get_child_objects", &Make<ApiGetChildObjects>},
         {"get_color", nullptr},
         {"get_cuesheet_rootfolder", &Make<ApiGetCueSheetRootFolder>},
-        {"get_custom_busmap", nullptr},
+        {"get_custom_busmap", &Make<ApiGetCustomBusMap>},
         {"get_global_folder", &Make<ApiGetGlobalFolder>},
         {"get_materialinfo", &Make<ApiGetMaterialInfo>},
         {"get_material_rootfolder", &Make<ApiGetMaterialRootFolder>},

@@ -18,6 +18,7 @@
 #include "project/operations/KfObjectBaseNames.h"
 #include "registry/KfTavenGraphTypeAttribute.h"
 #include "script/KfApiJson.h"
+#include "script/commands/ApiArguments.h"
 #include "script/KfApiJsonWriter.h"
 #include "script/KfApiMessage.h"
 #include "script/KfApiObjectTable.h"
@@ -36,23 +37,6 @@ template <class T>
 bool Is(const Selka2Object* object)
 {
     return object && object->GetTypeInfo() == TypeInfoOf<T>();
-}
-
-KfOoBase* Resolve(KfApiObjectTable& table, const QJsonObject& arguments, const char* key)
-{
-    const std::string id = GetJsonString(arguments, key);
-    return id.empty() ? nullptr : table.FindObject(id);
-}
-
-KfOoBase* ResolveFirstOf(KfApiObjectTable& table, const QJsonObject& arguments, const char* key, const char* other)
-{
-    return GetJsonString(arguments, key).empty() ? Resolve(table, arguments, other) : Resolve(table, arguments, key);
-}
-
-std::string FirstOf(const QJsonObject& arguments, const char* key, const char* otherKey)
-{
-    std::string text = GetJsonString(arguments, key);
-    return text.empty() ? GetJsonString(arguments, otherKey) : text;
 }
 
 // A number sent as a JSON string; a JSON number reads as empty and fails.
@@ -124,7 +108,7 @@ KfOoTavenPoint* AddPoint(KfCoreManager& manager, KfOoTavenGraph* graph, Selka2Ob
 // "graph_type" or "param_type", mapped to a supported graph type.
 bool ParseGraphType(const QJsonObject& arguments, int& graphType, std::string& message)
 {
-    const std::string text = FirstOf(arguments, "graph_type", "param_type");
+    const std::string text = FirstArgument(arguments, "graph_type", "param_type");
     if (text.empty()) {
         message = KfApiMessage::NotSpecified(KfApiMessage::LabelGraphType());
         return false;
@@ -199,12 +183,12 @@ void ApiCreateTaven::Reset()
 
 bool ApiCreateTaven::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    parent_ = Resolve(table, arguments, "parent");
+    parent_ = ResolveArgument(table, arguments, "parent");
     if (!parent_) {
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
     }
-    KfOoBase* control = Resolve(table, arguments, "taven_control");
+    KfOoBase* control = ResolveArgument(table, arguments, "taven_control");
     if (!control) {
         SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoTavenControl>()));
         return false;
@@ -214,7 +198,7 @@ bool ApiCreateTaven::ParseArguments(KfApiObjectTable& table, QJsonObject argumen
         return false;
     }
     control_ = static_cast<KfOoTavenControl*>(control);
-    name_ = FirstOf(arguments, "object_name", "name");
+    name_ = FirstArgument(arguments, "object_name", "name");
     if (name_.empty()) {
         SetErrorMessage(KfApiMessage::NotSpecified(KfApiMessage::LabelObjectName()));
         return false;
@@ -263,7 +247,7 @@ void ApiCreateTavenGraph::Reset()
 
 bool ApiCreateTavenGraph::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    KfOoBase* taven = ResolveFirstOf(table, arguments, "taven", "parent");
+    KfOoBase* taven = ResolveFirstArgument(table, arguments, "taven", "parent");
     if (!taven) {
         SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoTaven>()));
         return false;
@@ -313,12 +297,12 @@ void ApiCreateTavenLink::Reset()
 
 bool ApiCreateTavenLink::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    parent_ = Resolve(table, arguments, "parent");
+    parent_ = ResolveArgument(table, arguments, "parent");
     if (!parent_) {
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
     }
-    KfOoBase* taven = Resolve(table, arguments, "taven");
+    KfOoBase* taven = ResolveArgument(table, arguments, "taven");
     if (!taven) {
         SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoTaven>()));
         return false;
@@ -383,7 +367,7 @@ void ApiCreateTavenPoint::Reset()
 
 bool ApiCreateTavenPoint::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    KfOoBase* graph = ResolveFirstOf(table, arguments, "taven_graph", "parent");
+    KfOoBase* graph = ResolveFirstArgument(table, arguments, "taven_graph", "parent");
     if (!graph) {
         SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoTavenGraph>()));
         return false;
@@ -447,7 +431,7 @@ void ApiGetTavenGraph::Reset()
 
 bool ApiGetTavenGraph::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    KfOoBase* taven = Resolve(table, arguments, "taven");
+    KfOoBase* taven = ResolveArgument(table, arguments, "taven");
     if (!taven) {
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
@@ -489,7 +473,7 @@ void ApiAutomationOwnerCommand::Reset()
 
 bool ApiAutomationOwnerCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    owner_ = Resolve(table, arguments, "parent");
+    owner_ = ResolveArgument(table, arguments, "parent");
     if (!owner_) {
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
@@ -551,7 +535,7 @@ void ApiCreateAutomationPoint::Reset()
 
 bool ApiCreateAutomationPoint::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    KfOoBase* graph = ResolveFirstOf(table, arguments, "automation", "parent");
+    KfOoBase* graph = ResolveFirstArgument(table, arguments, "automation", "parent");
     if (!graph) {
         SetErrorMessage(KfApiMessage::NotFound(KfApiMessage::LabelAutomationGraph()));
         return false;

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2Tree.h"
+#include "framework/objects/Undo/ISelka2UndoCommand.h"
+#include "framework/objects/Undo/Selka2UndoManager.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectGenerator.h"
 #include "project/core/KfCoreManager.h"
@@ -215,6 +218,39 @@ TEST_F(ApiTavenCommandsTest, AutomationsShareOneTavenAndOrderTheirTimes)
     EXPECT_EQ(point("250.0006")["status"].toString(), "success");
     EXPECT_EQ(point("-0.001")["message"].toString(), "Automation time is negative.");
     EXPECT_EQ(Data("get_automation", Args({{"parent", IdOf(cue)}, {"graph_type", "Pan3DAngle"}})), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ApiTavenCommandsTest, BusMapsForCuesAndTheCuesOwn)
+{
+    auto* global = Qivx::Selka::FindChildOf<KfOoGlobalFolder>(root);
+    EXPECT_EQ(Error("get_busmap_for_taven", {}), "BusMap Folder is not found.");
+    auto* folder = Add<KfOoBusMapRootFolder>(global, "BusMaps");
+    Add<KfOoBusMapFolder>(folder, "ForCue");
+    EXPECT_EQ(Data("get_busmap_for_taven", {}), "");
+
+    const std::string made = Data("create_busmap_for_cue", Args({{"busmap_name", ""}, {"name", "busmap_0"}}));
+    EXPECT_FALSE(made.empty());
+    EXPECT_EQ(Data("get_busmap_for_cue", Args({{"name", "busmap_0"}})), made);
+    EXPECT_EQ(Data("get_busmap_for_cue", Args({{"name", "BusMap_0"}})), "");
+    EXPECT_EQ(Error("get_busmap_for_cue", {}), "BusMap name is not specified.");
+
+    auto& undo = *manager.GetSelka2Manager()->GetUndoManager();
+    const size_t steps = undo.GetHistory().size();
+    const std::string own = Data("create_custom_busmap", Args({{"cue", IdOf(cue)}}));
+    EXPECT_EQ(undo.GetHistory().size(), steps + 1);
+    EXPECT_EQ(Error("create_custom_busmap", Args({{"cue", IdOf(cue)}})), "Already Custom Busmap exists.");
+    EXPECT_EQ(IdOf(cue->GetBusMap()), own);
+    EXPECT_EQ(Data("get_custom_busmap", Args({{"cue", IdOf(cue)}})), own);
+    undo.GetCurrentCommand()->Undo();
+    EXPECT_EQ(cue->GetFirstChild(), nullptr);
+    EXPECT_EQ(cue->GetBusMap(), nullptr);
+
+    auto* track = Add<KfOoCueSynthTrack>(cue, "Track");
+    EXPECT_EQ(Error("create_custom_busmap", Args({{"cue", IdOf(track)}})).rfind("Specified object is not ", 0), 0u);
 }
 
 } // namespace

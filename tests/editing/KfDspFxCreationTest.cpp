@@ -104,6 +104,26 @@ TEST_F(DspFxCreationTest, ListedPluginEqualisersGetTheirBandsInOrder)
     EXPECT_EQ(Nth(Nth(setting, 2), 1)->GetName(), "Band_EQ_0");
 }
 
+TEST_F(DspFxCreationTest, PluginEffectIsClonedIntoTheSnapshotsWithItsOwnIdentity)
+{
+    CustomPluginSubInformation listed;
+    listed.vendorName = "Maker";
+    listed.effectName = "Echo";
+    listed.pluginType = 2;
+    Core().GetEffectPluginManager()->RegisterPlugin(listed);
+    KfOoDspFxCustomPlugin* effect = Utils::CreateObject_KfOoDspFxCustomPlugin(
+        &Core(), setting, "BusA", TypeInfoOf<KfOoDspFxCustomPlugin>(), "Maker", "Echo", nullptr);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetParent(), Nth(setting, 0));
+    EXPECT_EQ(effect->GetDisplayName(), "Echo");
+    Selka2Object* snapshot = Nth(setting, 3);
+    ASSERT_EQ(Children(Nth(snapshot, 0)).size(), 1u);
+    EXPECT_TRUE(Children(Nth(snapshot, 1)).empty());
+    auto* clone = static_cast<KfOoDspFxCustomPlugin*>(Nth(Nth(snapshot, 0), 0));
+    EXPECT_EQ(clone->GetEffectName(), "Echo");
+    EXPECT_NE(clone->GetOoUniqId(), effect->GetOoUniqId());
+}
+
 TEST_F(DspFxCreationTest, PluginEffectNeedsAListedVendorAndName)
 {
     CustomPluginSubInformation listed;

@@ -114,6 +114,29 @@ private:
     KfCoreManager* core_;
 };
 
+// The mixer graph of the choice with its two points, free; null for a type
+// without information.
+KfOoMixerTavenGraph* MakeMixerGraph(const KfAddMixerTavenChoice& choice)
+{
+    const auto* info = GetMixerTavenGraphTypeInfo(choice.graphType);
+    if (!info) {
+        qWarning("%s", kNoGraphTypeInfo);
+        return nullptr;
+    }
+    auto* graph = MakeFree<KfOoMixerTavenGraph>(KfOoMixerTavenGraph::kTypeName);
+    if (!graph)
+        return nullptr;
+    graph->SetName(GraphName(TypeInfoOf<KfOoMixerTavenGraph>(), choice.graphType));
+    graph->SetMixerTavenGraphType(static_cast<MixerTavenGraphType>(choice.graphType));
+    graph->SetBus(choice.bus);
+    graph->SetBusLink(choice.busLink);
+    if (!AppendPointPair(graph, info->PointDefault)) {
+        Selka::DeleteTree(graph);
+        return nullptr;
+    }
+    return graph;
+}
+
 } // namespace
 
 bool IsTavenBusSendGraphType(int graphType)
@@ -217,6 +240,35 @@ KfOoTaven* CreateObject_KfOoPluginAutomationGraph(KfCoreManager* coreManager, Se
         return nullptr;
     }
     return AddOrDiscard(coreManager, parent, taven, sender) ? taven : nullptr;
+}
+
+KfOoMixerTaven* CreateMixerTavenFromChoice(KfCoreManager* coreManager, const ClassTypeInfo& mixerTavenClass,
+                                           Selka2Object* setting, const KfAddMixerTavenChoice& choice,
+                                           Core::ComponentBase* sender)
+{
+    if (!dynamic_cast<KfOoDspSetting*>(setting))
+        return nullptr;
+    KfOoMixerTavenGraph* graph = MakeMixerGraph(choice);
+    if (!graph)
+        return nullptr;
+    auto* taven = MakeFree<KfOoMixerTaven>(mixerTavenClass.GetName().c_str());
+    if (!taven || !Selka::AppendChild(taven, graph)) {
+        DeleteAll({taven, graph});
+        return nullptr;
+    }
+    taven->SetName(choice.name);
+    taven->SetTavenControl(choice.control);
+    return AddOrDiscard(coreManager, setting, taven, sender) ? taven : nullptr;
+}
+
+KfOoMixerTavenGraph* CreateMixerTavenGraphFromChoice(KfCoreManager* coreManager, KfOoMixerTaven* mixerTaven,
+                                                     const KfAddMixerTavenChoice& choice,
+                                                     Core::ComponentBase* sender)
+{
+    if (!mixerTaven)
+        return nullptr;
+    KfOoMixerTavenGraph* graph = MakeMixerGraph(choice);
+    return graph && AddOrDiscard(coreManager, mixerTaven, graph, sender) ? graph : nullptr;
 }
 
 KfOoTaven* CreateTaven(KfCoreManager* coreManager, Selka2Object* parent, const std::string& name,

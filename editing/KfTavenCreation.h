@@ -18,6 +18,11 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class KfCoreManager;
 class KfOoBusMap;
+class KfOoDspBus;
+class KfOoDspBusLink;
+class KfOoMixerTaven;
+class KfOoMixerTavenGraph;
+class KfOoTavenControl;
 class KfOoTaven;
 class KfOoTavenGraph;
 class KfOoTavenLink;
@@ -37,7 +42,27 @@ struct KfAddTavenChoice {
     int midiOrParameter = 0;
 };
 
+// What the add-mixer-TAVEN dialog gives; the name is unused by its
+// graph-only form.
+struct KfAddMixerTavenChoice {
+    int graphType = 0;
+    std::string name;
+    KfOoTavenControl* control = nullptr;
+    KfOoDspBus* bus = nullptr;
+    KfOoDspBusLink* busLink = nullptr;
+};
+
 namespace Utils {
+
+// A mixer TAVEN of the class under the DSP setting with its graph and two
+// points; null for a graph type without information.
+KfOoMixerTaven* CreateMixerTavenFromChoice(KfCoreManager* coreManager, const ClassTypeInfo& mixerTavenClass,
+                                           Selka::Selka2Object* setting, const KfAddMixerTavenChoice& choice,
+                                           Core::ComponentBase* sender);
+// A graph with two points under the mixer TAVEN.
+KfOoMixerTavenGraph* CreateMixerTavenGraphFromChoice(KfCoreManager* coreManager, KfOoMixerTaven* mixerTaven,
+                                                     const KfAddMixerTavenChoice& choice,
+                                                     Core::ComponentBase* sender);
 
 // The TAVEN that the add-TAVEN dialog's choice asks for: a plug-in
 // automation under an instrument plug-in track for graph type 55, else a

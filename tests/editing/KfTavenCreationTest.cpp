@@ -184,3 +184,31 @@ TEST_F(TavenCreationTest, QueriesReadGraphTypesAndBusNames)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TavenCreationTest, MixerTavenChoiceMakesTheGraphAndPoints)
+{
+    auto* setting = tree.tree.Add<KfOoDspSetting>(tree.tree.Global(), "Mixer");
+    auto* bus = tree.tree.Add<KfOoDspBus>(setting, "BusA");
+    bool registered = false;
+    const auto& mixerClass = Qivx::GetClassTypeInfo(TypeInfoOf<KfOoMixerTaven>(), registered);
+    KfAddMixerTavenChoice choice{1, "Fade", nullptr, bus, nullptr};
+    KfOoMixerTaven* taven = Utils::CreateMixerTavenFromChoice(&Core(), mixerClass, setting, choice, nullptr);
+    ASSERT_NE(taven, nullptr);
+    EXPECT_EQ(taven->GetName(), "Fade");
+    auto* graph = dynamic_cast<KfOoMixerTavenGraph*>(taven->GetFirstChild());
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->GetBus(), bus);
+    EXPECT_EQ(Children(graph).size(), 2u);
+
+    // A type without information leaves the setting as it was.
+    choice.graphType = 99;
+    EXPECT_EQ(Utils::CreateMixerTavenFromChoice(&Core(), mixerClass, setting, choice, nullptr), nullptr);
+    EXPECT_EQ(Children(setting).size(), 2u);
+    choice.graphType = 2;
+    EXPECT_NE(Utils::CreateMixerTavenGraphFromChoice(&Core(), taven, choice, nullptr), nullptr);
+    EXPECT_EQ(Children(taven).size(), 2u);
+}
+
+} // namespace

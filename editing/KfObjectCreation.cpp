@@ -3,6 +3,7 @@
 #include "editing/FieldValueUtility.h"
 #include "editing/KfCreationShared.h"
 #include "editing/KfCueCreation.h"
+#include "editing/KfDspFxCreation.h"
 #include "editing/KfEditingUtility.h"
 #include "editing/KfProjectObjectCreators.h"
 #include "editing/KfTimelineCreation.h"
@@ -167,8 +168,19 @@ Selka2Object* CreateObjectUtility(KfCoreManager* coreManager, Selka2Object* pare
         return Utils::CreateMarkerWithDialog(core, parent, position, sender);
     if (Is<KfOoCueSynthExternalSynthLink>(type))
         return CreateExternalLinkWithDialog(core, parent, unique, position, sender);
-    if (Is<KfOoTaven>(type) || Is<KfOoMixerTaven>(type) || Is<KfOoMixerTavenGraph>(type))
-        return nullptr; // made by the TAVEN creators only
+    // The TAVEN dialogs give the graph type, control and bus; the prompt of
+    // these programs has no such dialog, so its answer ends the request.
+    if (Is<KfOoTaven>(type)) {
+        Utils::AcceptCreationDialog(core, "Add TAVEN");
+        return nullptr;
+    }
+    if (Is<KfOoMixerTaven>(type) || Is<KfOoMixerTavenGraph>(type)) {
+        const bool placed = Is<KfOoMixerTaven>(type) ? dynamic_cast<KfOoDspSetting*>(parent) != nullptr
+                                                      : dynamic_cast<KfOoMixerTaven*>(parent) != nullptr;
+        if (placed)
+            Utils::AcceptCreationDialog(core, "Add Mixer TAVEN");
+        return nullptr;
+    }
     if (Is<KfOoLanguageSetting>(type))
         return CreateLanguageSettingWithDialog(core, parent, unique, sender);
     if (Is<KfOoDspSetting>(type)) {
@@ -218,8 +230,14 @@ Selka2Object* CreateObjectUtility(KfCoreManager* coreManager, Selka2Object* pare
         return Utils::CreateBlockDestFolder(core, parent, unique, sender);
     if (Is<KfOoBlockDest>(type))
         return Utils::CreateBlockDest(core, parent, unique, sender);
-    if (Derives<KfOoDspFxBase>(type))
-        return nullptr; // made by the effect creators only
+    if (Derives<KfOoDspFxBase>(type)) {
+        KfOoDspFxBase* effect = Utils::MakeDspFx(core, className, unique, name.toStdString());
+        // A plug-in effect is named after its plug-in, which a sibling may
+        // carry already.
+        if (effect && effect->GetName() != unique)
+            effect->SetName(Utils::MakeUniqueChildName(parent, effect->GetName()));
+        return effect && Utils::AddOrDiscard(core, parent, effect, sender) ? effect : nullptr;
+    }
     if (Derives<KfOoTargetConfigBase>(type))
         return Utils::CreateObject_KfOoTargetConfig(core, parent, type, unique, true, nullptr, sender);
     if (Derives<KfOoParamBase>(type))

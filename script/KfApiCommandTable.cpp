@@ -1,12 +1,14 @@
 #include "script/KfApiDispatcher.h"
 
 #include "script/KfApiBase.h"
+#include "script/commands/ApiBusMapCommands.h"
 #include "script/commands/ApiCleanAll.h"
 #include "script/commands/ApiCreateCommands.h"
 #include "script/commands/ApiLinkCommands.h"
 #include "script/commands/ApiDeleteObject.h"
 #include "script/commands/ApiLogCommands.h"
 #include "script/commands/ApiPreviewBookmarkDialogCommands.h"
+#include "script/commands/ApiTavenCommands.h"
 #include "script/commands/ApiTreeQueryCommands.h"
 #include "script/commands/ApiValueCommands.h"
 
@@ -46,17 +48,17 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"add_mixer_bus_send", nullptr},
         {"copy_bus_effect", nullptr},
         {"copy_object", nullptr},
-        {"create_taven", nullptr},
-        {"create_taven_graph", nullptr},
-        {"create_tavenlink", nullptr},
-        {"create_taven_point", nullptr},
-        {"create_automation", nullptr},
-        {"create_automation_point", nullptr},
+        {"create_taven", &Make<ApiCreateTaven>},
+        {"create_taven_graph", &Make<ApiCreateTavenGraph>},
+        {"create_tavenlink", &Make<ApiCreateTavenLink>},
+        {"create_taven_point", &Make<ApiCreateTavenPoint>},
+        {"create_automation", &Make<ApiCreateAutomation>},
+        {"create_automation_point", &Make<ApiCreateAutomationPoint>},
         {"create_beatsync", &Make<ApiCreateBeatSync>},
         {"create_beatsynctrack", &Make<ApiCreateBeatSyncTrack>},
-        {"create_busmap_for_cue", nullptr},
+        {"create_busmap_for_cue", &Make<ApiCreateBusMapForCue>},
         {"create_cuelink", &Make<ApiCreateCueLink>},
-        {"create_custom_busmap", nullptr},
+        {"create_custom_busmap", &Make<ApiCreateCustomBusMap>},
         {"create_external_cuelink", &Make<ApiCreateExternalCueLink>},
         {"create_language_settings", nullptr},
         {"create_lipsync_file", nullptr},
@@ -74,18 +76,18 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"find_object", &Make<ApiFindObject>},
         {"find_objects", &Make<ApiFindObjects>},
         {"get_actual_value", &Make<ApiGetActualValue>},
-        {"get_taven_graph", nullptr},
-        {"get_automation", nullptr},
+        {"get_taven_graph", &Make<ApiGetTavenGraph>},
+        {"get_automation", &Make<ApiGetAutomation>},
         {"get_bookmarks", &Make<ApiGetBookMarks>},
         {"get_bus_effect", nullptr},
-        {"get_busmap_for_taven", nullptr},
-        {"get_busmap_for_cue", nullptr},
+        {"get_busmap_for_taven", &Make<ApiGetBusMapForTaven>},
+        {"get_busmap_for_cue", &Make<ApiGetBusMapForCue>},
         {"get_categories", nullptr},
         {"get_child_object", &Make<ApiGetChildObject>},
         {"get_child_objects", &Make<ApiGetChildObjects>},
         {"get_color", nullptr},
         {"get_cuesheet_rootfolder", &Make<ApiGetCueSheetRootFolder>},
-        {"get_custom_busmap", nullptr},
+        {"get_custom_busmap", &Make<ApiGetCustomBusMap>},
         {"get_global_folder", &Make<ApiGetGlobalFolder>},
         {"get_materialinfo", &Make<ApiGetMaterialInfo>},
         {"get_material_rootfolder", &Make<ApiGetMaterialRootFolder>},

@@ -9,6 +9,7 @@
 #include "editing/KfCategorySlotChanges.h"
 #include "editing/KfCueCreation.h"
 #include "editing/KfObjectCreation.h"
+#include "editing/KfTavenCreation.h"
 #include "editing/KfTimelineCreation.h"
 #include "editing/KfEditingUtility.h"
 #include "framework/objects/Selka2Manager.h"
@@ -204,6 +205,19 @@ TEST_F(EditUndoRedoTest, CreatedObjectsRelinkAfterReload)
     EXPECT_TRUE(units.IncludeAllWorkUnits(KfSearchObjectUtility::FindWorkUnitFolderChild(root)));
     for (const auto& [level, line] : reloaded.Lines())
         EXPECT_EQ(line.find("[ReLink]"), std::string::npos) << line;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditUndoRedoTest, TavenAndAutomationCreation)
+{
+    ExpectOneStep([&] { return Utils::CreateAutomationGraph(&Core(), title, 23, "Echo", nullptr) != nullptr; });
+    ExpectOneStep([&] { return Utils::CreateAutomationGraph(&Core(), title, 1, "", nullptr) != nullptr; });
+    KfOoTaven* taven = Utils::CreateTaven(&Core(), ambience, "Curve", nullptr, nullptr);
+    ASSERT_NE(taven, nullptr);
+    ExpectOneStep([&] { return Utils::CreateTavenGraph(&Core(), taven, 22, "BusB", true, nullptr) != nullptr; });
 }
 
 } // namespace

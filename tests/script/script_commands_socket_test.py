@@ -59,6 +59,38 @@ class ScriptCommandsOverSocketTest(unittest.TestCase):
         self.assertEqual(self.ask("get_file_path_with_dialog", mode="read")["message"],
                          "Cannot use [read] as mode.")
 
+    def test_taven_automation_and_busmap_commands(self):
+        controls = self.ask("find_objects", type="TavenControlFolder")["data"]
+        self.assertTrue(controls)
+        control = self.ask("create_object", parent=controls[0], type="TavenControl", name="Wind")["data"]
+        cue = self.find("CueSynthCue", "Title")
+        taven = self.ask("create_taven", parent=cue, taven_control=control, name="Curve")["data"]
+        graph = self.ask("create_taven_graph", taven=taven, graph_type="Volume")["data"]
+        for value in ("0.5", "0.2", "0.8"):
+            self.assertEqual(self.ask("create_taven_point", taven_graph=graph, taven_control_value=value,
+                                      taven_destination_value="1")["status"], "success")
+        points = self.ask("get_child_objects", parent=graph, type="TavenPoint")["data"]
+        values = [self.ask("get_value", target=point, field_name="ControlValue")["data"] for point in points]
+        self.assertEqual([float(value) for value in values], [0.2, 0.5, 0.8])
+        self.assertEqual(self.ask("create_taven_point", taven_graph=graph, taven_control_value="1.0006",
+                                  taven_destination_value="1")["message"],
+                         "TAVEN control value is out of range. [0.000, 1.000]")
+        self.assertEqual(self.ask("create_taven_graph", parent=taven, param_type="Volume")["message"],
+                         "A graph of the same type already exists.")
+
+        automation = self.ask("create_automation", parent=cue, graph_type="Pitch")["data"]
+        self.assertEqual(self.ask("create_automation_point", automation=automation, time_ms="-0.001",
+                                  automation_destination_value="0")["message"], "Automation time is negative.")
+        self.assertEqual(self.ask("get_automation", parent=cue, graph_type="Pitch")["data"], automation)
+
+        own = self.ask("create_custom_busmap", cue=cue)["data"]
+        self.assertTrue(own)
+        self.assertEqual(self.ask("create_custom_busmap", cue=cue)["message"], "Already Custom Busmap exists.")
+        self.assertEqual(self.ask("get_custom_busmap", cue=cue)["data"], own)
+        made = self.ask("create_busmap_for_cue", name="Stage")["data"]
+        self.assertEqual(self.ask("get_busmap_for_cue", busmap_name="Stage")["data"], made)
+        self.assertEqual(self.ask("get_busmap_for_cue", busmap_name="stage")["data"], "")
+
 
 if __name__ == "__main__":
     server.PROGRAM, server.SAMPLE = sys.argv[1], sys.argv[2]

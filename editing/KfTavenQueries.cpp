@@ -1,0 +1,44 @@
+#include "editing/KfTavenQueries.h"
+
+#include "editing/KfTavenCreation.h"
+#include "project/KfModelIncludes.h"
+#include "registry/KfTavenGraphTypeAttribute.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+bool IsTavenOfType(const Selka::Selka2Object* object, int tavenType)
+{
+    if (!object || object->GetTypeInfo() != TypeInfoOf<KfOoTaven>())
+        return false;
+    return static_cast<int>(static_cast<const KfOoTaven*>(object)->GetTavenType()) == tavenType;
+}
+
+namespace Utils {
+
+std::vector<int> CollectTavenGraphTypes(const KfOoTaven* taven)
+{
+    std::vector<int> types;
+    for (const Selka::Selka2Object* child = taven ? taven->GetFirstChild() : nullptr; child;
+         child = child->GetNextSibling())
+        if (const auto* graph = dynamic_cast<const KfOoTavenGraph*>(child))
+            types.push_back(static_cast<int>(graph->GetControlDestinationType()));
+    return types;
+}
+
+QString GetTavenGraphTypeText(int graphType, const KfAttributes::KfTavenGraphTypeAttribute& attribute,
+                              const KfOoTaven* taven, const Selka::Selka2Object*)
+{
+    QString detail;
+    if (taven && IsTavenBusSendGraphType(graphType))
+        detail = QString::fromStdString(taven->GetBusMapBusName(graphType - 21));
+    return FormatNameWithDetail(QString::fromStdString(attribute.GraphName), detail);
+}
+
+QString FormatNameWithDetail(const QString& text, const QString& detail)
+{
+    return detail.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, detail);
+}
+
+} // namespace Utils
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <vector>
+
+#include <QString>
+
+namespace Qivx::Selka {
+class Selka2Object;
+}
+
+namespace Qivx::Zel2::QivKestoForge::KfAttributes {
+class KfTavenGraphTypeAttribute;
+}
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+
+class KfOoTaven;
+
+// True for an object of exactly the class KfOoTaven with that TAVEN type.
+bool IsTavenOfType(const Selka::Selka2Object* object, int tavenType);
+
+namespace Utils {
+
+// The graph type of each direct graph of the TAVEN, in order.
+std::vector<int> CollectTavenGraphTypes(const KfOoTaven* taven);
+// The type's display text with, for a bus-send type of a TAVEN, the name of
+// the bus that its bus map gives.
+QString GetTavenGraphTypeText(int graphType, const KfAttributes::KfTavenGraphTypeAttribute& attribute,
+                              const KfOoTaven* taven, const Selka::Selka2Object* settingsRoot);
+// "text (detail)", or the text alone without a detail.
+QString FormatNameWithDetail(const QString& text, const QString& detail);
+
+} // namespace Utils
+
+} // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -1,0 +1,256 @@
+#include <string>
+#include <vector>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include "framework/objects/Selka2Manager.h"
+#include "framework/objects/Selka2Tree.h"
+#include "framework/objects/Undo/ISelka2UndoCommand.h"
+#include "framework/objects/Undo/Selka2UndoManager.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfProjectGenerator.h"
+#include "project/core/KfCoreManager.h"
+#include "script/KfApiDispatcher.h"
+#include "script/commands/ApiTavenCommands.h"
+#include "tests/registry/KfMetaTestEnvironment.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge;
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using Qivx::TypeInfoOf;
+using Qivx::Selka::Selka2Object;
+
+template <class T>
+T* Add(Selka2Object* parent, const std::string& name)
+{
+    auto* object = new T();
+    object->SetName(name);
+    Qivx::Selka::AppendChild(parent, object);
+    return object;
+}
+
+// A cue with the TAVEN "Curve" of a control, a global TAVEN, a reference
+// TAVEN and a category.
+class ApiTavenCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QivTest::InitializeMetaOnce();
+        manager.Initialize();
+        root = KfProjectGenerator::CreateRoot();
+        manager.SetRoot(root);
+        auto* global = Add<KfOoGlobalFolder>(root, "GlobalSettings");
+        control = Add<KfOoTavenControl>(Add<KfOoTavenControlFolder>(global, "Controls"), "Ctl");
+        globalTaven = Add<KfOoTaven>(Add<KfOoGlobalTavenFolder>(global, "Global"), "Wind");
+        referenceTaven = Add<KfOoTaven>(Add<KfOoReferenceTavenFolder>(global, "Reference"), "Rain");
+        category = Add<KfOoCategory>(Add<KfOoCategoryGroup>(Add<KfOoCategoryFolder>(global, "Categories"), "G"), "C");
+        auto* units = Add<KfOoWorkUnitFolder>(root, "WorkUnits");
+        auto* sheet = Add<KfOoCueSheet>(Add<KfOoCueSheetFolder>(Add<KfOoWorkUnit>(units, "Music"), "CueSheet"), "BGM");
+        cue = Add<KfOoCueSynthCue>(sheet, "Cue");
+        dispatcher = std::make_unique<KfApi::KfApiDispatcher>(manager);
+    }
+    void TearDown() override
+    {
+        dispatcher.reset();
+        manager.Shutdown();
+    }
+
+    std::string IdOf(Selka2Object* object)
+    {
+        return dispatcher->GetObjectTable().GetObjectId(dynamic_cast<KfOoBase*>(object));
+    }
+    QJsonObject Send(const std::string& function, const QJsonObject& arguments)
+    {
+        std::vector<char> buffer(1 << 16);
+        std::string log;
+        dispatcher->Dispatch(nullptr, "m", function, arguments, buffer.data(), static_cast<int>(buffer.size()), log);
+        return QJsonDocument::fromJson(buffer.data()).object()["response"].toObject();
+    }
+    std::string Data(const std::string& function, const QJsonObject& arguments)
+    {
+        QJsonObject reply = Send(function, arguments);
+        EXPECT_EQ(reply["status"].toString(), "success") << reply["message"].toString().toStdString();
+        return reply["data"].toString().toStdString();
+    }
+    std::string Error(const std::string& function, const QJsonObject& arguments)
+    {
+        QJsonObject reply = Send(function, arguments);
+        EXPECT_EQ(reply["status"].toString(), "error");
+        return reply["message"].toString().toStdString();
+    }
+    static QJsonObject Args(std::initializer_list<std::pair<const char*, std::string>> items)
+    {
+        QJsonObject object;
+        for (const auto& [key, value] : items)
+            object[key] = QString::fromStdString(value);
+        return object;
+    }
+    std::string MakeTaven()
+    {
+        return Data("create_taven", Args({{"parent", IdOf(cue)}, {"taven_control", IdOf(control)}, {"name", "Curve"}}));
+    }
+    std::string Point(const std::string& graph, const std::string& control, const std::string& destination)
+    {
+        return Data("create_taven_point", Args({{"taven_graph", graph},
+                                                {"taven_control_value", control},
+                                                {"taven_destination_value", destination}}));
+    }
+    std::string PointError(const std::string& graph, const std::string& control)
+    {
+        return Error("create_taven_point",
+                     Args({{"taven_graph", graph}, {"taven_control_value", control}, {"taven_destination_value", "1"}}));
+    }
+    std::vector<float> ControlValues(const std::string& graphId)
+    {
+        std::vector<float> values;
+        Selka2Object* graph = dispatcher->GetObjectTable().FindObject(graphId);
+        for (Selka2Object* child = graph->GetFirstChild(); child; child = child->GetNextSibling())
+            values.push_back(static_cast<KfOoTavenPoint*>(child)->GetControlValue());
+        return values;
+    }
+
+    KfCoreManager manager;
+    std::unique_ptr<KfApi::KfApiDispatcher> dispatcher;
+    KfOoKestoForgeV2Root* root = nullptr;
+    KfOoTavenControl* control = nullptr;
+    KfOoTaven* globalTaven = nullptr;
+    KfOoTaven* referenceTaven = nullptr;
+    KfOoCategory* category = nullptr;
+    KfOoCueSynthCue* cue = nullptr;
+};
+
+TEST_F(ApiTavenCommandsTest, GraphTypeNamesAndAliases)
+{
+    EXPECT_EQ(KfApi::GetTavenGraphType("Volume"), 1);
+    EXPECT_EQ(KfApi::GetTavenGraphType("PanAngle"), 11);
+    EXPECT_EQ(KfApi::GetTavenGraphType("BusSendLevel8"), 28);
+    EXPECT_EQ(KfApi::GetTavenGraphType("TavenControl15"), 46);
+    EXPECT_EQ(KfApi::GetTavenGraphType("non"), 0);
+    EXPECT_EQ(KfApi::GetTavenGraphType("volume"), 0);
+    EXPECT_EQ(KfApi::GetEffectTypeName(TypeInfoOf<KfOoDspFxComp>()), "Compressor");
+    EXPECT_EQ(KfApi::GetEffectTypeName(TypeInfoOf<KfOoDspFxBiquad>()), "BiquadFilter");
+    EXPECT_EQ(KfApi::GetEffectTypeName(TypeInfoOf<KfOoCueSynthCue>()), "");
+}
+
+TEST_F(ApiTavenCommandsTest, TavenNamesAreCheckedAgainstTheSiblings)
+{
+    const std::string taven = MakeTaven();
+    EXPECT_FALSE(taven.empty());
+    EXPECT_EQ(Error("create_taven", Args({{"parent", IdOf(cue)}, {"taven_control", IdOf(control)}, {"name", "CURVE"}})),
+              "Already an object of the same name exists.");
+    EXPECT_EQ(Error("create_taven", Args({{"parent", IdOf(cue)}, {"taven_control", IdOf(cue)}, {"name", "X"}})),
+              "Specified object is not TAVEN-Control. Cue");
+    EXPECT_EQ(Error("create_taven", Args({{"parent", IdOf(root)}, {"taven_control", IdOf(control)}, {"name", "X"}})),
+              "Cannot create TAVEN under " + root->GetName() + ".");
+}
+
+TEST_F(ApiTavenCommandsTest, OneGraphPerTypeAlsoThroughAliases)
+{
+    const std::string taven = MakeTaven();
+    const std::string graph = Data("create_taven_graph", Args({{"taven", taven}, {"graph_type", "Pan3DAngle"}}));
+    EXPECT_FALSE(graph.empty());
+    EXPECT_EQ(Error("create_taven_graph", Args({{"parent", taven}, {"param_type", "PanAngle"}})),
+              "A graph of the same type already exists.");
+    EXPECT_EQ(Error("create_taven_graph", Args({{"taven", taven}, {"graph_type", "Nothing"}})),
+              "Specified graph type is not supported.");
+    EXPECT_EQ(Data("get_taven_graph", Args({{"taven", taven}, {"graph_type", "PanAngle"}})), graph);
+    EXPECT_EQ(Data("get_taven_graph", Args({{"taven", taven}, {"graph_type", "Volume"}})), "");
+}
+
+TEST_F(ApiTavenCommandsTest, PointsStayOrderedAndDistinct)
+{
+    const std::string taven = MakeTaven();
+    const std::string graph = Data("create_taven_graph", Args({{"taven", taven}, {"graph_type", "Volume"}}));
+    for (const char* value : {"0.5", " 0.2 ", "0.8"})
+        EXPECT_FALSE(Point(graph, value, "1").empty());
+    EXPECT_EQ(ControlValues(graph), (std::vector<float>{0.2f, 0.5f, 0.8f}));
+    EXPECT_EQ(PointError(graph, "0.5004"), "Already a point of the same TAVEN Control value exists.");
+    EXPECT_FALSE(Point(graph, "0.5006", "1").empty());
+    EXPECT_FALSE(Point(graph, "1.0", "1").empty());
+    EXPECT_EQ(PointError(graph, "1.0006"), "TAVEN control value is out of range. [0.000, 1.000]");
+    EXPECT_FALSE(Point(graph, "-0.0001", "1").empty());
+    EXPECT_EQ(PointError(graph, "-0.001"), "TAVEN control value is out of range. [0.000, 1.000]");
+
+    QJsonObject number = Args({{"taven_graph", graph}, {"taven_destination_value", "1"}});
+    number["taven_control_value"] = 0.3;
+    EXPECT_EQ(Error("create_taven_point", number), "Failed to parse [TAVEN control value].");
+}
+
+TEST_F(ApiTavenCommandsTest, LinksFollowWhereTheTavenLives)
+{
+    EXPECT_FALSE(Data("create_tavenlink", Args({{"parent", IdOf(category)}, {"taven", IdOf(globalTaven)}})).empty());
+    EXPECT_EQ(Error("create_tavenlink", Args({{"parent", IdOf(category)}, {"taven", IdOf(referenceTaven)}})),
+              "Cannot create Reference TAVEN link under C.");
+    EXPECT_FALSE(Data("create_tavenlink", Args({{"parent", IdOf(cue)}, {"taven", IdOf(referenceTaven)}})).empty());
+    const std::string local = MakeTaven();
+    EXPECT_EQ(Error("create_tavenlink", Args({{"parent", IdOf(cue)}, {"taven", local}})),
+              "Specified TAVEN is not Global TAVEN nor Reference TAVEN.");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ApiTavenCommandsTest, AutomationsShareOneTavenAndOrderTheirTimes)
+{
+    const std::string volume = Data("create_automation", Args({{"parent", IdOf(cue)}, {"graph_type", "Volume"}}));
+    EXPECT_EQ(Error("create_automation", Args({{"parent", IdOf(cue)}, {"param_type", "Volume"}})),
+              "An automation of the same type already exists.");
+    const std::string pitch = Data("create_automation", Args({{"parent", IdOf(cue)}, {"graph_type", "Pitch"}}));
+    Selka2Object* table = dispatcher->GetObjectTable().FindObject(volume);
+    EXPECT_EQ(table->GetParent(), dispatcher->GetObjectTable().FindObject(pitch)->GetParent());
+    EXPECT_EQ(Data("get_automation", Args({{"parent", IdOf(cue)}, {"graph_type", "Pitch"}})), pitch);
+    EXPECT_EQ(Error("create_automation", Args({{"parent", IdOf(cue->GetParent())}, {"graph_type", "Volume"}})),
+              "Parent object is not Cue, Track nor SubSequence.");
+
+    auto point = [&](const std::string& time) {
+        return Send("create_automation_point",
+                    Args({{"automation", volume}, {"time_ms", time}, {"automation_destination_value", "1"}}));
+    };
+    for (const char* time : {"500", "100", "900", "250", "0", "3600000"})
+        EXPECT_EQ(point(time)["status"].toString(), "success") << time;
+    EXPECT_EQ(ControlValues(volume), (std::vector<float>{0.0f, 100.0f, 250.0f, 500.0f, 900.0f, 3600000.0f}));
+    EXPECT_EQ(point("250.0004")["message"].toString(), "Already a point of the same time exists.");
+    EXPECT_EQ(point("250.0006")["status"].toString(), "success");
+    EXPECT_EQ(point("-0.001")["message"].toString(), "Automation time is negative.");
+    EXPECT_EQ(Data("get_automation", Args({{"parent", IdOf(cue)}, {"graph_type", "Pan3DAngle"}})), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ApiTavenCommandsTest, BusMapsForCuesAndTheCuesOwn)
+{
+    auto* global = Qivx::Selka::FindChildOf<KfOoGlobalFolder>(root);
+    EXPECT_EQ(Error("get_busmap_for_taven", {}), "BusMap Folder is not found.");
+    auto* folder = Add<KfOoBusMapRootFolder>(global, "BusMaps");
+    Add<KfOoBusMapFolder>(folder, "ForCue");
+    EXPECT_EQ(Data("get_busmap_for_taven", {}), "");
+
+    const std::string made = Data("create_busmap_for_cue", Args({{"busmap_name", ""}, {"name", "busmap_0"}}));
+    EXPECT_FALSE(made.empty());
+    EXPECT_EQ(Data("get_busmap_for_cue", Args({{"name", "busmap_0"}})), made);
+    EXPECT_EQ(Data("get_busmap_for_cue", Args({{"name", "BusMap_0"}})), "");
+    EXPECT_EQ(Error("get_busmap_for_cue", {}), "BusMap name is not specified.");
+
+    auto& undo = *manager.GetSelka2Manager()->GetUndoManager();
+    const size_t steps = undo.GetHistory().size();
+    const std::string own = Data("create_custom_busmap", Args({{"cue", IdOf(cue)}}));
+    EXPECT_EQ(undo.GetHistory().size(), steps + 1);
+    EXPECT_EQ(Error("create_custom_busmap", Args({{"cue", IdOf(cue)}})), "Already Custom Busmap exists.");
+    EXPECT_EQ(IdOf(cue->GetBusMap()), own);
+    EXPECT_EQ(Data("get_custom_busmap", Args({{"cue", IdOf(cue)}})), own);
+    undo.GetCurrentCommand()->Undo();
+    EXPECT_EQ(cue->GetFirstChild(), nullptr);
+    EXPECT_EQ(cue->GetBusMap(), nullptr);
+
+    auto* track = Add<KfOoCueSynthTrack>(cue, "Track");
+    EXPECT_EQ(Error("create_custom_busmap", Args({{"cue", IdOf(track)}})).rfind("Specified object is not ", 0), 0u);
+}
+
+} // namespace

@@ -26,12 +26,7 @@ std::string ProjectDirectory(KfCoreManager* coreManager)
     return project ? FileUtility::GetDirectoryPath(project->GetProjectFilePath()) : std::string();
 }
 
-std::string Arg(std::string text, const std::string& first, const std::string& second = {})
-{
-    return QString::fromStdString(text)
-        .arg(QString::fromStdString(first), QString::fromStdString(second))
-        .toStdString();
-}
+QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 void CollectExactWaveforms(Selka2Object* object, std::vector<KfOoWaveform*>& out)
 {
@@ -44,6 +39,22 @@ void CollectExactWaveforms(Selka2Object* object, std::vector<KfOoWaveform*>& out
 }
 
 } // namespace
+
+std::string ArgText(const char* text, const std::string& a)
+{
+    return QString::fromUtf8(text).arg(Q(a)).toStdString();
+}
+
+std::string ArgText(const char* text, const std::string& a, const std::string& b)
+{
+    return QString::fromUtf8(text).arg(Q(a), Q(b)).toStdString();
+}
+
+std::string ArgText(const char* text, const std::string& a, const std::string& b, const std::string& c,
+                    const std::string& d)
+{
+    return QString::fromUtf8(text).arg(Q(a), Q(b), Q(c), Q(d)).toStdString();
+}
 
 std::string RemoveThroughFirst(const std::string& text, const std::string& marker)
 {
@@ -62,7 +73,7 @@ std::vector<MaterialPathPair> MakeRelativeMaterialPaths(const std::vector<Selka2
         const std::string path = object->GetPath();
         std::string relative = rootPath.empty() ? std::string() : RemoveThroughFirst(path, rootPath);
         if (relative.empty())
-            throw std::runtime_error(Arg("Incomplete path. Relative path conversion failed. \"%1\"", path));
+            throw std::runtime_error(ArgText("Incomplete path. Relative path conversion failed. \"%1\"", path));
         pairs.push_back({object, std::move(relative)});
     }
     return pairs;
@@ -96,9 +107,9 @@ bool CheckLinkMaterialOfWaveformRegion(KfCoreManager* coreManager, KfOoCueSynthW
         return false;
     std::string error;
     if (!material) {
-        error = Arg("Cannot \"None\" the Link Material in a Waveform Region. path: \"%1\"", region->GetPath());
+        error = ArgText("Cannot \"None\" the Link Material in a Waveform Region. path: \"%1\"", region->GetPath());
     } else if (typeid(*material) != typeid(KfOoWaveform)) {
-        error = Arg("Cannot set other than Material as Link Material of a waveform regions. path: \"%1\", "
+        error = ArgText("Cannot set other than Material as Link Material of a waveform regions. path: \"%1\", "
                     "material path: \"%2\"",
                     region->GetPath(), material->GetPath());
     } else {
@@ -109,7 +120,7 @@ bool CheckLinkMaterialOfWaveformRegion(KfCoreManager* coreManager, KfOoCueSynthW
         auto* materialInfo = Selka::FindAncestorOf<KfOoMaterialInfoFile>(material, true, false);
         if (regionInfo && regionInfo == materialInfo)
             return true;
-        error = Arg("Cannot change to a Material in a different Material Info. path: \"%1\", material path: \"%2\"",
+        error = ArgText("Cannot change to a Material in a different Material Info. path: \"%1\", material path: \"%2\"",
                     region->GetPath(), material->GetPath());
     }
     if (onError)

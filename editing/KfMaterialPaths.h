@@ -27,6 +27,13 @@ struct MaterialPathPair {
     std::string relativePath;
 };
 
+// The message with its placeholders filled in one pass, so that a "%" in a
+// path is never taken for a placeholder.
+std::string ArgText(const char* text, const std::string& a);
+std::string ArgText(const char* text, const std::string& a, const std::string& b);
+std::string ArgText(const char* text, const std::string& a, const std::string& b, const std::string& c,
+                    const std::string& d);
+
 // The part of `text` after the first `marker`; empty when there is none.
 std::string RemoveThroughFirst(const std::string& text, const std::string& marker);
 

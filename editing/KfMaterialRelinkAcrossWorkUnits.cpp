@@ -6,6 +6,8 @@
 #include <typeinfo>
 
 #include "build/encode/KfAudioFileUtility.h"
+#include "editing/KfMaterialRegistration.h"
+#include "editing/KfWaveformReLink.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
 #include "model/KfObjectQueryUtility.h"
@@ -295,6 +297,96 @@ bool CopyMaterialsWhenOverWorkUnit(KfOoMaterialInfoFile* source, KfOoMaterialInf
     }
     for (const std::string& log : copyLogs)
         coreManager->SendLogs(nullptr, KfLogInfo, log);
+    return true;
+}
+
+bool ReLinkKeyGroupMaterialsWhenOverWorkUnit(KfOoMaterialInfoFile* source, KfOoMaterialInfoFile* destination,
+                                             const std::vector<Selka2Object*>& keyGroups,
+                                             KfOoSoundProgramBank* sourceBank, KfOoSoundProgramBank* destinationBank,
+                                             KfCoreManager* coreManager)
+{
+    if (source == destination || keyGroups.empty())
+        return true;
+    if (!coreManager || !destination)
+        return false;
+    std::vector<Selka2Object*> materials;
+    for (Selka2Object* object : keyGroups)
+        if (auto* keyGroup = dynamic_cast<KfOoSoundProgramKeyGroup*>(object); keyGroup && keyGroup->GetRefWaveform())
+            materials.push_back(keyGroup->GetRefWaveform());
+    std::vector<MaterialPathPair> missing;
+    try {
+        missing = FindMaterialsMissingInMaterialInfo(materials, source, destination);
+    } catch (const std::runtime_error& error) {
+        coreManager->SendLogs(nullptr, KfLogError, error.what());
+        return false;
+    }
+    const std::string sourceDirectory = GetSoundInstrumentMaterialDirectory(coreManager, sourceBank);
+    const std::string destinationDirectory = GetSoundInstrumentMaterialDirectory(coreManager, destinationBank);
+    std::vector<std::pair<Selka2Object*, std::string>> copied;
+    std::vector<std::string> copyLogs;
+    for (const MaterialPathPair& pair : missing) {
+        std::string program;
+        for (Selka2Object* object : keyGroups) {
+            auto* keyGroup = dynamic_cast<KfOoSoundProgramKeyGroup*>(object);
+            if (keyGroup && keyGroup->GetRefWaveform() == pair.material) {
+                if (auto* owner = Selka::FindAncestorOf<KfOoSoundProgram>(keyGroup, true, false))
+                    program = "/" + owner->GetName();
+                break;
+            }
+        }
+        const std::string remainder = RemoveThroughFirst(pair.relativePath, kMaterialRoot);
+        if (remainder.empty() || sourceDirectory.empty() || destinationDirectory.empty()) {
+            coreManager->SendLogs(nullptr, KfLogError,
+                                  ArgText("Unable to copy %1. Please copy manually.", pair.relativePath));
+            continue;
+        }
+        // A directory of its own for each copy, so that no file of another
+        // program is replaced.
+        const std::string planned = FileUtility::GetDirectoryPath(destinationDirectory + program + remainder);
+        std::string candidate = planned;
+        for (int n = 1; FileUtility::Exists(candidate); ++n)
+            candidate = FileUtility::GetDirectoryPath(planned) + "/" +
+                        FileUtility::GetFileNameWithoutExtension(planned) + "_" + std::to_string(n);
+        FileUtility::CreateDirectories(candidate);
+        const std::string target = candidate + "/" + FileUtility::GetFileName(remainder);
+        std::stringstream log;
+        FileUtility::Copy(sourceDirectory + remainder, target, FileUtility::Cancel, log);
+        copyLogs.push_back(log.str());
+        copied.emplace_back(pair.material, target);
+    }
+    if (auto* root = Selka::FindChildOf<KfOoWaveformFolder>(destination, true))
+        RegisterUnregisteredMaterials({root}, coreManager);
+    Selka::NodeList waveforms;
+    Selka::CollectChildrenIf(destination, waveforms,
+                             [](Selka2Object* each) { return dynamic_cast<KfOoWaveform*>(each) != nullptr; }, true);
+    std::vector<Core::UpdateObjectData> changes;
+    std::vector<MaterialMessage> messages;
+    for (Selka2Object* object : keyGroups) {
+        auto* keyGroup = dynamic_cast<KfOoSoundProgramKeyGroup*>(object);
+        if (!keyGroup)
+            continue;
+        for (const auto& [material, path] : copied) {
+            if (material != keyGroup->GetRefWaveform())
+                continue;
+            for (Selka2Object* each : waveforms) {
+                auto* waveform = static_cast<KfOoWaveform*>(each);
+                if (waveform->GetSrcFileAbsolutePath() == path) {
+                    MakeMaterialLinkChanges(keyGroup, waveform, waveform->GetPath(), changes, messages);
+                    break;
+                }
+            }
+        }
+    }
+    if (!changes.empty()) {
+        coreManager->BeginUpdate("ReLinkMaterialWhenOverWorkUnit");
+        for (const Core::UpdateObjectData& change : changes)
+            coreManager->SetFieldValue(change, nullptr);
+        coreManager->EndUpdate();
+    }
+    for (const std::string& log : copyLogs)
+        coreManager->SendLogs(nullptr, KfLogInfo, log);
+    for (const MaterialMessage& message : messages)
+        coreManager->SendLogs(nullptr, message.level, message.text);
     return true;
 }
 

@@ -17,6 +17,7 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class KfCoreManager;
 class KfOoMaterialInfoFile;
+class KfOoSoundProgramBank;
 class KfOoWaveformFolder;
 class KfOoWorkUnit;
 
@@ -45,6 +46,14 @@ bool CopyMaterialsWhenOverWorkUnit(KfOoMaterialInfoFile* source, KfOoMaterialInf
                                    const std::vector<Selka::Selka2Object*>& objects, KfOoWorkUnit* sourceWorkUnit,
                                    KfOoWorkUnit* destinationWorkUnit, KfCoreManager* coreManager,
                                    bool areMaterials = false);
+
+// Key groups whose sound program moves to a bank with another material
+// information: copies the missing waveforms into the destination bank's
+// material directory, registers them and points the key groups at them.
+bool ReLinkKeyGroupMaterialsWhenOverWorkUnit(KfOoMaterialInfoFile* source, KfOoMaterialInfoFile* destination,
+                                             const std::vector<Selka::Selka2Object*>& keyGroups,
+                                             KfOoSoundProgramBank* sourceBank, KfOoSoundProgramBank* destinationBank,
+                                             KfCoreManager* coreManager);
 
 // The deepest existing waveform folder of the destination along the path.
 KfOoWaveformFolder* FindExistingWaveformFolder(KfOoMaterialInfoFile* destination, WaveformFolderCache& cache,

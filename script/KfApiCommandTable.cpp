@@ -6,6 +6,7 @@
 #include "script/commands/ApiLinkCommands.h"
 #include "script/commands/ApiDeleteObject.h"
 #include "script/commands/ApiLogCommands.h"
+#include "script/commands/ApiMaterialCommands.h"
 #include "script/commands/ApiPreviewBookmarkDialogCommands.h"
 #include "script/commands/ApiTreeQueryCommands.h"
 #include "script/commands/ApiValueCommands.h"
@@ -104,8 +105,8 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"move_bus", nullptr},
         {"move_object", nullptr},
         {"open_project", nullptr},
-        {"register_material", nullptr},
-        {"register_unregistered_materials", nullptr},
+        {"register_material", &Make<ApiRegisterMaterial>},
+        {"register_unregistered_materials", &Make<ApiRegisterUnregisteredMaterials>},
         {"remove_bookmark", &Make<ApiRemoveBookMark>},
         {"remove_mixer_bus_send", nullptr},
         {"save_project_all", nullptr},
@@ -115,7 +116,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"set_color", nullptr},
         {"set_value", &Make<ApiSetValue>},
         {"set_values", &Make<ApiSetValues>},
-        {"sync_local_files", nullptr},
+        {"sync_local_files", &Make<ApiSyncLocalFiles>},
         {"sync_snapshot_effect_parameters", nullptr},
         {"unset_color", nullptr},
         {"get_file_path_with_dialog", &Make<ApiGetFilePathWithDialog>},

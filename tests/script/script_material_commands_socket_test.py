@@ -1,0 +1,67 @@
+"""Material commands through the script server's socket.
+
+usage: script_material_commands_socket_test.py <QivKestoForgeC> <examples/SampleGame folder>
+"""
+import json
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
+import script_server_test as server  # noqa: E402
+
+
+class MaterialCommandsOverSocketTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="qiv_material_commands_")
+        self.project = os.path.join(self.folder, "SampleGame")
+        shutil.copytree(server.SAMPLE, self.project)
+        port = server.free_port()
+        self.run_ = server.ServerRun(self.folder, "127.0.0.1", str(port))
+        self.addCleanup(lambda: self.run_.process.poll() is None and self.run_.process.kill())
+        self.client = self.run_.connect(port)
+
+    def tearDown(self):
+        self.client.close()
+        code, output = self.run_.finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def ask(self, function, **arguments):
+        body = server.request(function, arguments=',"arguments":' + json.dumps(arguments))
+        self.client.sendall(server.frame(body))
+        return json.loads(server.receive_reply(self.client))["response"]
+
+    def find(self, type_name, name):
+        reply = self.ask("find_object", type=type_name, name=name)
+        self.assertEqual(reply["status"], "success", reply)
+        self.assertNotEqual(reply["data"], "")
+        return reply["data"]
+
+    def test_register_sync_and_pick_up_materials(self):
+        music = self.find("WaveformSubFolder", "Music")
+        theme = os.path.join(self.project, "Materials", "Music", "title_theme.wav")
+        outside = os.path.join(self.folder, "fanfare.wav")
+        shutil.copyfile(theme, outside)
+
+        reply = self.ask("register_material", parent=music, file_path=outside)
+        self.assertEqual(reply["status"], "success", reply)
+        self.assertTrue(os.path.exists(os.path.join(self.project, "Materials", "Music", "fanfare.wav")))
+        self.assertEqual(self.find("Waveform", "fanfare.wav"), reply["data"])
+
+        self.assertEqual(self.ask("register_material", parent=music, file_path=self.folder)["message"],
+                         "Specified file does not exist. " + self.folder)
+
+        shutil.copyfile(theme, os.path.join(self.project, "Materials", "Music", "dropped.wav"))
+        self.assertEqual(self.ask("register_unregistered_materials", material_folder=music)["status"], "success")
+        self.find("Waveform", "dropped.wav")
+
+        self.assertEqual(self.ask("sync_local_files", target_list=[music])["status"], "success")
+        self.assertEqual(self.ask("sync_local_files", target=music)["message"], "Target is not found.")
+
+
+if __name__ == "__main__":
+    server.PROGRAM, server.SAMPLE = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

@@ -7,6 +7,7 @@
 #include "script/commands/ApiDeleteObject.h"
 #include "script/commands/ApiLogCommands.h"
 #include "script/commands/ApiMaterialCommands.h"
+#include "script/commands/ApiProjectCommands.h"
 #include "script/commands/ApiPreviewBookmarkDialogCommands.h"
 #include "script/commands/ApiTreeQueryCommands.h"
 #include "script/commands/ApiValueCommands.h"
@@ -60,7 +61,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"create_custom_busmap", nullptr},
         {"create_external_cuelink", &Make<ApiCreateExternalCueLink>},
         {"create_language_settings", nullptr},
-        {"create_lipsync_file", nullptr},
+        {"create_lipsync_file", &Make<ApiCreateLipSyncFile>},
         {"create_mixer", nullptr},
         {"create_object", &Make<ApiCreateObject>},
         {"create_project", nullptr},
@@ -69,9 +70,9 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"create_waveform_region", &Make<ApiCreateWaveformRegion>},
         {"create_workunit", nullptr},
         {"delete_object", &Make<ApiDeleteObject>},
-        {"delete_workunit", nullptr},
+        {"delete_workunit", &Make<ApiDeleteWorkUnit>},
         {"duplicate_object", nullptr},
-        {"exclude_workunit", nullptr},
+        {"exclude_workunit", &Make<ApiExcludeWorkUnit>},
         {"find_object", &Make<ApiFindObject>},
         {"find_objects", &Make<ApiFindObjects>},
         {"get_actual_value", &Make<ApiGetActualValue>},
@@ -101,16 +102,16 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"get_value", &Make<ApiGetValue>},
         {"get_values", &Make<ApiGetValues>},
         {"get_workunit", &Make<ApiGetWorkUnit>},
-        {"include_workunit", nullptr},
+        {"include_workunit", &Make<ApiIncludeWorkUnit>},
         {"move_bus", nullptr},
         {"move_object", nullptr},
-        {"open_project", nullptr},
+        {"open_project", &Make<ApiOpenProject>},
         {"register_material", &Make<ApiRegisterMaterial>},
         {"register_unregistered_materials", &Make<ApiRegisterUnregisteredMaterials>},
         {"remove_bookmark", &Make<ApiRemoveBookMark>},
         {"remove_mixer_bus_send", nullptr},
-        {"save_project_all", nullptr},
-        {"save_workunit", nullptr},
+        {"save_project_all", &Make<ApiSaveProjectAll>},
+        {"save_workunit", &Make<ApiSaveWorkUnit>},
         {"select_object", &Make<ApiSelectObject>},
         {"set_categories", nullptr},
         {"set_color", nullptr},

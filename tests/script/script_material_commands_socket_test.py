@@ -1,4 +1,4 @@
-"""Material commands through the script server's socket.
+"""Material, project and work-unit commands through the script server's socket.
 
 usage: script_material_commands_socket_test.py <QivKestoForgeC> <examples/SampleGame folder>
 """
@@ -60,6 +60,28 @@ class MaterialCommandsOverSocketTest(unittest.TestCase):
 
         self.assertEqual(self.ask("sync_local_files", target_list=[music])["status"], "success")
         self.assertEqual(self.ask("sync_local_files", target=music)["message"], "Target is not found.")
+
+    def test_project_and_work_unit_commands(self):
+        self.assertEqual(self.ask("open_project", file_path=self.project)["message"],
+                         "Specified file does not exist.")
+        upper = os.path.join(self.project, "SampleGame.KSFGPROJECT")
+        shutil.copyfile(os.path.join(self.project, "SampleGame.ksfgproject"), upper)
+        self.assertEqual(self.ask("open_project", file_path=upper)["message"],
+                         "Specified file is not a project file of QIV Kesto Forge.")
+        self.assertEqual(self.ask("open_project")["message"], "Project file path is not specified.")
+
+        unit = self.find("WorkUnit", "Music")
+        self.assertEqual(self.ask("save_workunit", workunit=unit)["status"], "success")
+        self.assertEqual(self.ask("exclude_workunit", workunit=unit)["status"], "success")
+        self.assertEqual(self.ask("include_workunit", name="music")["message"], "WorkUnitFile is not found.")
+        included = self.ask("include_workunit", name="Music")
+        self.assertEqual(included["status"], "success", included)
+        self.assertEqual(self.find("WorkUnit", "Music"), included["data"])
+        self.assertEqual(self.ask("save_project_all")["status"], "success")
+
+        theme = self.find("Waveform", "title_theme.wav")
+        reply = self.ask("create_lipsync_file", target=theme)
+        self.assertEqual((reply["status"], reply["message"]), ("error", ""))
 
 
 if __name__ == "__main__":

@@ -64,7 +64,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"create_lipsync_file", &Make<ApiCreateLipSyncFile>},
         {"create_mixer", nullptr},
         {"create_object", &Make<ApiCreateObject>},
-        {"create_project", nullptr},
+        {"create_project", &Make<ApiCreateProject>},
         {"create_simple_cue", &Make<ApiCreateSimpleCue>},
         {"create_target_config", nullptr},
         {"create_waveform_region", &Make<ApiCreateWaveformRegion>},

@@ -6,6 +6,8 @@
 #include "editing/ProjectUtility.h"
 #include "framework/utilities/FileUtility.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfProjectPaths.h"
+#include "project/KfProjectWriter.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/KfCoreManager.h"
 #include "project/core/KfQuestionPrompt.h"
@@ -13,6 +15,8 @@
 #include "script/KfApiJsonWriter.h"
 #include "script/KfApiMessage.h"
 #include "script/KfApiObjectTable.h"
+#include "script/KfApiValueTexts.h"
+#include "script/commands/ApiCreateCommands.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
@@ -22,6 +26,84 @@ using SprockQt::FileUtility;
 bool ApiProjectCommand::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& writer)
 {
     WriteSuccess(writer);
+    return true;
+}
+
+void ApiCreateProject::Reset()
+{
+    rootFolder_.clear();
+    name_.clear();
+    overwrite_ = false;
+}
+
+bool ApiCreateProject::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+{
+    rootFolder_ = GetJsonString(arguments, "project_root_folder");
+    if (rootFolder_.empty())
+        rootFolder_ = GetJsonString(arguments, "folder_path");
+    if (rootFolder_.empty()) {
+        SetErrorMessage(KfApiMessage::NotSpecified(KfApiMessage::LabelProjectFolder()));
+        return false;
+    }
+    name_ = GetJsonString(arguments, "project_name");
+    if (name_.empty())
+        name_ = GetJsonString(arguments, "name");
+    if (name_.empty()) {
+        SetErrorMessage(KfApiMessage::NotSpecified(KfApiMessage::LabelProjectName()));
+        return false;
+    }
+    const std::string overwrite = GetJsonString(arguments, "overwrite");
+    bool ok = true;
+    overwrite_ = !overwrite.empty() && TextToBool(overwrite, ok);
+    if (ok)
+        return true;
+    SetErrorMessage(KfApiMessage::FailedToParse("overwrite"));
+    return false;
+}
+
+bool ApiCreateProject::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
+{
+    if (!FileUtility::IsDirectory(rootFolder_)) {
+        SetErrorMessage(KfApiMessage::ProjectRootFolderMissing());
+        return false;
+    }
+    std::string reason;
+    // The name becomes a folder name: "." or ".." would name the root
+    // folder or its parent.
+    if (!IsValidName(manager, nullptr, TypeInfoOf<KfOoProjectV2>(), name_, reason) ||
+        !IsValidFileObjectName(name_)) {
+        SetErrorMessage(KfApiMessage::CannotUseAsName(name_) +
+                        (reason.empty() ? DescribeFileObjectNameProblem("project", name_) : reason));
+        return false;
+    }
+    const std::string folder = rootFolder_ + "/" + name_;
+    const std::string projectFile = folder + "/" + name_ + ".ksfgproject";
+    if (FileUtility::Exists(folder) || FileUtility::IsSymbolicLink(folder)) {
+        // Only a project folder is replaced, never a folder of other files
+        // and never through a link.
+        const bool projectFolder = !FileUtility::IsSymbolicLink(folder) && FileUtility::IsDirectory(folder) &&
+                                   FileUtility::Exists(projectFile) && !FileUtility::IsDirectory(projectFile);
+        if (!overwrite_ || !projectFolder) {
+            SetErrorMessage(KfApiMessage::ProjectFolderExists());
+            return false;
+        }
+        if (!FileUtility::RemoveDirectory(folder, true)) {
+            SetErrorMessage(KfApiMessage::FailedToCreate(KfApiMessage::LabelProjectFolder()));
+            return false;
+        }
+    }
+    FileUtility::CreateDirectories(folder);
+    if (!FileUtility::IsDirectory(folder)) {
+        SetErrorMessage(KfApiMessage::FailedToCreate(KfApiMessage::LabelProjectFolder()));
+        return false;
+    }
+    if (!ProjectUtility::CreateProject(projectFile, &manager, sender, nullptr) ||
+        !KfProjectWriter(&manager, {}, {}).SaveProject()) {
+        SetErrorMessage(KfApiMessage::FailedToCreate(TypeInfoOf<KfOoProjectV2>()));
+        return false;
+    }
+    manager.ClearUndoHistory(false, false);
+    manager.RefreshComponents();
     return true;
 }
 

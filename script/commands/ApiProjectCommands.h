@@ -20,6 +20,19 @@ public:
     bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 };
 
+class ApiCreateProject : public ApiProjectCommand {
+public:
+    const char* GetApiName() const override { return "create_project"; }
+    void Reset() override;
+    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
+
+private:
+    std::string rootFolder_;
+    std::string name_;
+    bool overwrite_ = false;
+};
+
 class ApiOpenProject : public ApiProjectCommand {
 public:
     const char* GetApiName() const override { return "open_project"; }

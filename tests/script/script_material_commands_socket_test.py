@@ -83,6 +83,42 @@ class MaterialCommandsOverSocketTest(unittest.TestCase):
         reply = self.ask("create_lipsync_file", target=theme)
         self.assertEqual((reply["status"], reply["message"]), ("error", ""))
 
+    def test_create_project_refusals_and_overwrite(self):
+        root = os.path.join(self.folder, "new")
+        os.mkdir(root)
+        refusals = [
+            ({"overwrite": "yes"}, "Failed to parse [overwrite]."),
+            ({"project_name": "a/b"}, "Cannot use [a/b] as Name."),
+            ({"project_name": ".."}, "Cannot use [..] as Name."),
+            ({"folder_path": os.path.join(self.folder, "missing")}, "Project root folder does not exists."),
+        ]
+        for changes, message in refusals:
+            arguments = {"folder_path": root, "project_name": "Game"}
+            arguments.update(changes)
+            reply = self.ask("create_project", **arguments)
+            self.assertEqual(reply["status"], "error", reply)
+            self.assertTrue(reply["message"].startswith(message), (changes, reply))
+        self.assertEqual(os.listdir(root), [])
+
+        # A folder of that name without a project file is never removed.
+        kept = os.path.join(root, "Game", "keep.txt")
+        os.makedirs(os.path.dirname(kept))
+        open(kept, "w").close()
+        self.assertEqual(self.ask("create_project", folder_path=root, project_name="Game", overwrite="True")["message"],
+                         "Project folder already exists.")
+        self.assertTrue(os.path.exists(kept))
+
+        reply = self.ask("create_project", folder_path=root, project_name="Fresh")
+        self.assertEqual(reply["status"], "success", reply)
+        project = os.path.join(root, "Fresh")
+        self.assertTrue(os.path.isfile(os.path.join(project, "Fresh.ksfgproject")))
+        self.assertEqual(self.ask("create_project", folder_path=root, project_name="Fresh")["message"],
+                         "Project folder already exists.")
+        open(os.path.join(project, "stale.txt"), "w").close()
+        self.assertEqual(self.ask("create_project", folder_path=root, project_name="Fresh",
+                                  overwrite="True")["status"], "success")
+        self.assertFalse(os.path.exists(os.path.join(project, "stale.txt")))
+
 
 if __name__ == "__main__":
     server.PROGRAM, server.SAMPLE = sys.argv[1], sys.argv[2]

@@ -68,7 +68,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"create_simple_cue", &Make<ApiCreateSimpleCue>},
         {"create_target_config", nullptr},
         {"create_waveform_region", &Make<ApiCreateWaveformRegion>},
-        {"create_workunit", nullptr},
+        {"create_workunit", &Make<ApiCreateWorkUnit>},
         {"delete_object", &Make<ApiDeleteObject>},
         {"delete_workunit", &Make<ApiDeleteWorkUnit>},
         {"duplicate_object", nullptr},

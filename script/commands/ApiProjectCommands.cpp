@@ -3,6 +3,8 @@
 #include <typeinfo>
 
 #include "editing/KfDeleteObjects.h"
+#include "editing/KfProjectObjectCreators.h"
+#include "framework/objects/Selka2Tree.h"
 #include "editing/ProjectUtility.h"
 #include "framework/utilities/FileUtility.h"
 #include "project/KfModelIncludes.h"
@@ -104,6 +106,87 @@ bool ApiCreateProject::Execute(Core::ComponentBase* sender, KfCoreManager& manag
     }
     manager.ClearUndoHistory(false, false);
     manager.RefreshComponents();
+    return true;
+}
+
+void ApiCreateWorkUnit::Reset()
+{
+    created_ = nullptr;
+    busMap_ = nullptr;
+    name_.clear();
+    individualMaterial_ = true;
+}
+
+bool ApiCreateWorkUnit::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
+{
+    name_ = GetJsonString(arguments, "workunit_name");
+    if (name_.empty())
+        name_ = GetJsonString(arguments, "name");
+    std::string individual = GetJsonString(arguments, "use_individual_material");
+    if (individual.empty())
+        individual = GetJsonString(arguments, "individual_material");
+    std::string busMapId = GetJsonString(arguments, "default_busmap");
+    if (busMapId.empty())
+        busMapId = GetJsonString(arguments, "busmap");
+    if (KfOoBase* busMap = busMapId.empty() ? nullptr : table.FindObject(busMapId)) {
+        if (typeid(*busMap) != typeid(KfOoBusMap)) {
+            SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(TypeInfoOf<KfOoBusMap>()) + " " + busMap->GetName());
+            return false;
+        }
+        if (!Selka::FindAncestorOf<KfOoBusMapFolder>(busMap, true, false)) {
+            SetErrorMessage(KfApiMessage::BusMapNotForCue());
+            return false;
+        }
+        busMap_ = static_cast<KfOoBusMap*>(busMap);
+    }
+    if (!individual.empty()) {
+        bool ok = true;
+        individualMaterial_ = TextToBool(individual, ok);
+        if (!ok) {
+            SetErrorMessage(KfApiMessage::FailedToParse("individual_material"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ApiCreateWorkUnit::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
+{
+    Selka::Selka2Object* root = manager.GetRootObject();
+    if (!root || typeid(*root) != typeid(KfOoKestoForgeV2Root)) {
+        SetErrorMessage(KfApiMessage::NotFound("Root"));
+        return false;
+    }
+    Selka::Selka2Object* folder = nullptr;
+    for (Selka::Selka2Object* child : root->GetChildren())
+        if (child && typeid(*child) == typeid(KfOoWorkUnitFolder)) {
+            folder = child;
+            break;
+        }
+    if (!folder) {
+        SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoWorkUnitFolder>()));
+        return false;
+    }
+    std::string reason;
+    if (!IsValidName(manager, folder, TypeInfoOf<KfOoWorkUnit>(), name_, reason)) {
+        SetErrorMessage(KfApiMessage::CannotUseAsName(name_) + reason);
+        return false;
+    }
+    if (Selka::HasChildNamed(folder, name_, false)) {
+        SetErrorMessage(KfApiMessage::SameNameExists());
+        return false;
+    }
+    created_ = Utils::CreateObject_KfOoWorkUnit(&manager, folder, name_, individualMaterial_, busMap_, sender);
+    if (created_)
+        return true;
+    SetErrorMessage(KfApiMessage::FailedToCreate(TypeInfoOf<KfOoWorkUnit>()));
+    return false;
+}
+
+bool ApiCreateWorkUnit::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    writer.Write("data", table.GetObjectId(created_));
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfOoBase;
+class KfOoBusMap;
 class KfOoWorkUnit;
 class KfOoWorkUnitFile;
 }
@@ -31,6 +32,21 @@ private:
     std::string rootFolder_;
     std::string name_;
     bool overwrite_ = false;
+};
+
+class ApiCreateWorkUnit : public KfApiBase {
+public:
+    const char* GetApiName() const override { return "create_workunit"; }
+    void Reset() override;
+    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
+    bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
+
+private:
+    KfCore::KfOoWorkUnit* created_ = nullptr;
+    KfCore::KfOoBusMap* busMap_ = nullptr;
+    std::string name_;
+    bool individualMaterial_ = true;
 };
 
 class ApiOpenProject : public ApiProjectCommand {

@@ -79,6 +79,14 @@ class MaterialCommandsOverSocketTest(unittest.TestCase):
         self.assertEqual(self.find("WorkUnit", "Music"), included["data"])
         self.assertEqual(self.ask("save_project_all")["status"], "success")
 
+        made = self.ask("create_workunit", name="WU1", individual_material="false")
+        self.assertEqual(made["status"], "success", made)
+        self.assertEqual(self.find("WorkUnit", "WU1"), made["data"])
+        self.assertEqual(self.ask("create_workunit", name="wu1")["message"],
+                         "Already an object of the same name exists.")
+        self.assertEqual(self.ask("create_workunit", name="WU2", individual_material="1")["message"],
+                         "Failed to parse [individual_material].")
+
         theme = self.find("Waveform", "title_theme.wav")
         reply = self.ask("create_lipsync_file", target=theme)
         self.assertEqual((reply["status"], reply["message"]), ("error", ""))

@@ -7,6 +7,7 @@
 #include "framework/objects/Selka2Tree.h"
 #include "editing/ProjectUtility.h"
 #include "framework/utilities/FileUtility.h"
+#include "framework/utilities/StringUtility.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectPaths.h"
 #include "project/KfProjectWriter.h"
@@ -17,6 +18,7 @@
 #include "script/KfApiJsonWriter.h"
 #include "script/KfApiMessage.h"
 #include "script/KfApiObjectTable.h"
+#include "script/KfApiTypes.h"
 #include "script/KfApiValueTexts.h"
 #include "script/commands/ApiCreateCommands.h"
 
@@ -189,6 +191,173 @@ bool ApiCreateWorkUnit::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& 
     writer.Write("data", table.GetObjectId(created_));
     return true;
 }
+
+namespace {
+
+// The first direct child of exactly that class.
+template <class T>
+T* ChildOfClass(Selka::Selka2Object* parent)
+{
+    if (!parent)
+        return nullptr;
+    for (Selka::Selka2Object* child : parent->GetChildren())
+        if (child && typeid(*child) == typeid(T))
+            return static_cast<T*>(child);
+    return nullptr;
+}
+
+std::string FirstOf(const QJsonObject& arguments, const char* key, const char* otherKey)
+{
+    std::string text = GetJsonString(arguments, key);
+    return text.empty() ? GetJsonString(arguments, otherKey) : text;
+}
+
+} // namespace
+
+bool ApiCreateInGlobals::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    writer.Write("data", table.GetObjectId(created_));
+    return true;
+}
+
+template <class Folder>
+Folder* ApiCreateInGlobals::FindGlobalFolder(KfCoreManager& manager)
+{
+    Selka::Selka2Object* root = manager.GetRootObject();
+    if (!root) {
+        SetErrorMessage(KfApiMessage::NotFound("Root"));
+        return nullptr;
+    }
+    auto* globals = ChildOfClass<KfOoGlobalFolder>(root);
+    auto* folder = ChildOfClass<Folder>(globals);
+    if (!folder)
+        SetErrorMessage(KfApiMessage::NotFound(globals ? TypeInfoOf<Folder>() : TypeInfoOf<KfOoGlobalFolder>()));
+    return folder;
+}
+
+void ApiCreateTargetConfig::Reset()
+{
+    created_ = nullptr;
+    name_.clear();
+    typeName_.clear();
+}
+
+bool ApiCreateTargetConfig::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+{
+    name_ = FirstOf(arguments, "target_config_name", "name");
+    typeName_ = FirstOf(arguments, "target_config_type", "type");
+    if (name_.empty()) {
+        SetErrorMessage(KfApiMessage::NotSpecified(KfApiMessage::LabelObjectName()));
+        return false;
+    }
+    if (typeName_.empty()) {
+        SetErrorMessage(KfApiMessage::NotSpecified(KfApiMessage::LabelObjectType()));
+        return false;
+    }
+    return true;
+}
+
+bool ApiCreateTargetConfig::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
+{
+    auto* folder = FindGlobalFolder<KfOoTargetConfigFolder>(manager);
+    if (!folder)
+        return false;
+    const TypeInfo type = GetTypeInfoFromApiTypeName(typeName_);
+    if (type == TypeInfoOfVoid() || !type.IsDerivedFrom(TypeInfoOf<KfOoTargetConfigBase>())) {
+        SetErrorMessage(KfApiMessage::SpecifiedObjectIsNot(TypeInfoOf<KfOoTargetConfigBase>()) + " " + typeName_);
+        return false;
+    }
+    std::string reason;
+    if (!IsValidName(manager, folder, type, name_, reason)) {
+        SetErrorMessage(KfApiMessage::CannotUseAsName(name_) + reason);
+        return false;
+    }
+    if (Selka::HasChildNamed(folder, name_, false)) {
+        SetErrorMessage(KfApiMessage::SameNameExists());
+        return false;
+    }
+    created_ = Utils::CreateObject_KfOoTargetConfig(&manager, folder, type, name_, false, nullptr, sender);
+    if (created_)
+        return true;
+    SetErrorMessage(KfApiMessage::FailedToCreateObject());
+    return false;
+}
+
+void ApiCreateLanguageSettings::Reset()
+{
+    created_ = nullptr;
+    name_.clear();
+    referenceFolder_.clear();
+    outputFolder_.clear();
+}
+
+bool ApiCreateLanguageSettings::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
+{
+    name_ = FirstOf(arguments, "object_name", "name");
+    if (name_.empty()) {
+        SetErrorMessage(KfApiMessage::NotSpecified(KfApiMessage::LabelLanguageName()));
+        return false;
+    }
+    referenceFolder_ = GetJsonString(arguments, "reference_folder_name");
+    if (referenceFolder_.empty()) {
+        SetErrorMessage(KfApiMessage::NotSpecified(KfApiMessage::LabelReferenceFolderName()));
+        return false;
+    }
+    outputFolder_ = GetJsonString(arguments, "output_folder_name");
+    return true;
+}
+
+bool ApiCreateLanguageSettings::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
+{
+    auto* folder = FindGlobalFolder<KfOoLanguageSettingFolder>(manager);
+    if (!folder)
+        return false;
+    std::string reason;
+    if (!IsValidName(manager, folder, TypeInfoOf<KfOoLanguageSetting>(), name_, reason)) {
+        SetErrorMessage(KfApiMessage::CannotUseAs(name_, KfApiMessage::LabelLanguageName()) + reason);
+        return false;
+    }
+    const auto folderName = [](const std::string& text) {
+        return SprockQt::StringUtility::IsAlphanumeric(QString::fromStdString(text), false, false);
+    };
+    if (!folderName(referenceFolder_)) {
+        SetErrorMessage(KfApiMessage::CannotUseAs(referenceFolder_, KfApiMessage::LabelReferenceFolderName()));
+        return false;
+    }
+    if (!outputFolder_.empty() && !folderName(outputFolder_)) {
+        SetErrorMessage(KfApiMessage::CannotUseAs(outputFolder_, KfApiMessage::LabelOutputFolderName()));
+        return false;
+    }
+    for (Selka::Selka2Object* child : folder->GetChildren()) {
+        if (!child || typeid(*child) != typeid(KfOoLanguageSetting))
+            continue;
+        const auto* other = static_cast<KfOoLanguageSetting*>(child);
+        std::string message;
+        if (other->GetName() == name_)
+            message = KfApiMessage::AlreadyUsedAs(name_, KfApiMessage::LabelLanguageName());
+        else if (other->GetReferenceFolderName() == referenceFolder_)
+            message = KfApiMessage::AlreadyUsedAs(referenceFolder_, KfApiMessage::LabelReferenceFolderName());
+        else if (!outputFolder_.empty() && other->GetOutputFolderName() == outputFolder_)
+            message = KfApiMessage::AlreadyUsedAs(outputFolder_, KfApiMessage::LabelOutputFolderName());
+        if (!message.empty()) {
+            SetErrorMessage(std::move(message));
+            return false;
+        }
+    }
+    auto* setting = new KfOoLanguageSetting();
+    setting->SetName(name_);
+    setting->SetReferenceFolderName(referenceFolder_);
+    setting->SetOutputFolderName(outputFolder_);
+    if (!manager.AddObject(folder, setting, sender)) {
+        delete setting;
+        SetErrorMessage(KfApiMessage::FailedToCreate(TypeInfoOf<KfOoLanguageSetting>()));
+        return false;
+    }
+    created_ = setting;
+    return true;
+}
+
 
 bool ApiOpenProject::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
 {

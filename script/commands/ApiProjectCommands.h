@@ -49,6 +49,46 @@ private:
     bool individualMaterial_ = true;
 };
 
+// Commands that add an object to a folder of the global settings and answer
+// its id.
+class ApiCreateInGlobals : public KfApiBase {
+public:
+    bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
+
+protected:
+    // The globals' folder of that class; null, with the message set, when
+    // the root, the globals or the folder is missing.
+    template <class Folder>
+    Folder* FindGlobalFolder(KfCore::KfCoreManager& manager);
+
+    KfCore::KfOoBase* created_ = nullptr;
+};
+
+class ApiCreateTargetConfig : public ApiCreateInGlobals {
+public:
+    const char* GetApiName() const override { return "create_target_config"; }
+    void Reset() override;
+    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
+
+private:
+    std::string name_;
+    std::string typeName_;
+};
+
+class ApiCreateLanguageSettings : public ApiCreateInGlobals {
+public:
+    const char* GetApiName() const override { return "create_language_settings"; }
+    void Reset() override;
+    bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
+    bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
+
+private:
+    std::string name_;
+    std::string referenceFolder_;
+    std::string outputFolder_;
+};
+
 class ApiOpenProject : public ApiProjectCommand {
 public:
     const char* GetApiName() const override { return "open_project"; }

@@ -87,6 +87,9 @@ class MaterialCommandsOverSocketTest(unittest.TestCase):
         self.assertEqual(self.ask("create_workunit", name="WU2", individual_material="1")["message"],
                          "Failed to parse [individual_material].")
 
+        self.assertEqual(self.ask("create_target_config", name="T", type="CueSheet")["message"],
+                         "Specified object is not Target Config. CueSheet")
+
         theme = self.find("Waveform", "title_theme.wav")
         reply = self.ask("create_lipsync_file", target=theme)
         self.assertEqual((reply["status"], reply["message"]), ("error", ""))
@@ -126,6 +129,14 @@ class MaterialCommandsOverSocketTest(unittest.TestCase):
         self.assertEqual(self.ask("create_project", folder_path=root, project_name="Fresh",
                                   overwrite="True")["status"], "success")
         self.assertFalse(os.path.exists(os.path.join(project, "stale.txt")))
+
+        # The new project is the open one.
+        self.assertEqual(self.ask("create_language_settings", name="fr", reference_folder_name="a.b")["message"],
+                         "Cannot use [a.b] as Reference folder name.")
+        made = self.ask("create_language_settings", name="fr", reference_folder_name="French")
+        self.assertEqual(made["status"], "success", made)
+        self.assertEqual(self.ask("create_language_settings", name="de", reference_folder_name="French")["message"],
+                         "[French] is already used as Reference folder name.")
 
 
 if __name__ == "__main__":

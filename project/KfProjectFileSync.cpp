@@ -1,9 +1,12 @@
 #include "project/KfProjectFileSync.h"
 
+#include <algorithm>
 #include <sstream>
+#include <typeinfo>
 
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
+#include "model/KfObjectQueryUtility.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectPaths.h"
 #include "project/KfProjectReLink.h"
@@ -74,6 +77,109 @@ std::string KfProjectFileSyncManager::GetWaveformFolderDiskPath(const Object* fo
     return above.empty() ? above : Join(above, folder->GetName());
 }
 
+bool KfProjectFileSyncManager::IsSupportedMaterialFile(const std::string& path)
+{
+    return IsMaterialFileExtension(FileUtility::GetExtension(path));
+}
+
+void KfProjectFileSyncManager::PlanFolder(const std::string& folder, const std::string& parentDestination,
+                                          CopyPlan& plan)
+{
+    const std::string destination = Join(parentDestination, FileUtility::GetFileName(folder));
+    const std::vector<std::string> folders =
+        FileUtility::GetDirectories(folder, [](const std::string&) { return true; }, false);
+    const std::vector<std::string> files = FileUtility::GetFiles(folder, &IsSupportedMaterialFile, false);
+    if (folders.empty() && files.empty()) {
+        plan.emplace(folder, destination);
+        return;
+    }
+    for (const std::string& each : folders)
+        PlanFolder(each, destination, plan);
+    for (const std::string& file : files)
+        plan.emplace(file, Join(destination, FileUtility::GetFileName(file)));
+}
+
+KfProjectFileSyncManager::CopyPlan
+KfProjectFileSyncManager::MakeCopySrcDstPathMapWithChildren(const std::vector<std::string>& paths,
+                                                            const std::string& destination)
+{
+    CopyPlan plan;
+    for (const std::string& path : paths) {
+        if (FileUtility::IsDirectory(path))
+            PlanFolder(path, destination, plan);
+        else if (IsSupportedMaterialFile(path))
+            plan.emplace(path, Join(destination, FileUtility::GetFileName(path)));
+    }
+    return plan;
+}
+
+KfProjectFileSyncManager::CopyPlan
+KfProjectFileSyncManager::TryAddExternalFilesAndFolders(const std::vector<std::string>& paths,
+                                                        Object* destinationFolder)
+{
+    const std::string root = GetWaveformFolderDiskPath(destinationFolder);
+    if (root.empty()) {
+        Refuse("Destination Material folder is not specified.");
+        return {};
+    }
+    CopyPlan plan = MakeCopySrcDstPathMapWithChildren(paths, root);
+    std::vector<std::string> registered;
+    Selka::NodeList below;
+    Selka::CollectChildrenIf(destinationFolder, below, [](Selka2Object*) { return true; }, true);
+    for (Selka2Object* each : below)
+        if (auto* waveform = dynamic_cast<KfOoWaveform*>(each))
+            registered.push_back(waveform->GetSrcFileAbsolutePath());
+    for (Selka2Object* each : below)
+        if (auto* midi = dynamic_cast<KfOoMIDI*>(each))
+            registered.push_back(midi->GetMidiPath());
+    for (auto entry = plan.begin(); entry != plan.end();) {
+        const auto& [source, destination] = *entry;
+        if (!FileUtility::Exists(source)) {
+            Refuse("Original waveform does not exist. " + Quoted(source));
+            entry = plan.erase(entry);
+        } else if (std::find(registered.begin(), registered.end(), destination) != registered.end() &&
+                   FileUtility::IsSameFileContent(source, destination)) {
+            Refuse("File contents are identical." + Quoted(destination));
+            entry = plan.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    return plan;
+}
+
+bool KfProjectFileSyncManager::CanAddExternalFilesAndFolders(const std::vector<std::string>& paths,
+                                                             Object* destinationFolder)
+{
+    return !TryAddExternalFilesAndFolders(paths, destinationFolder).empty();
+}
+
+void KfProjectFileSyncManager::AddExternalFileAndFolders(const CopyPlan& plan, const ProgressCallback& progress)
+{
+    const int count = static_cast<int>(plan.size());
+    int index = 0;
+    for (const auto& [source, destination] : plan) {
+        if (progress)
+            progress(index, count);
+        ++index;
+        std::stringstream log;
+        FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(destination));
+        if (!FileUtility::Copy(source, destination, 1, log))
+            Refuse("Failed to copy " + Quoted(destination));
+    }
+}
+
+std::string KfProjectFileSyncManager::GetProjectFilePath() const
+{
+    Selka2Object* root = core_ ? core_->GetRootObject() : nullptr;
+    if (!root)
+        return std::string();
+    for (Selka2Object* child : root->GetChildren())
+        if (child && typeid(*child) == typeid(KfOoProjectV2))
+            return static_cast<KfOoProjectV2*>(child)->GetProjectFilePath();
+    return std::string();
+}
+
 void KfProjectFileSyncManager::Refuse(const std::string& text) { core_->SendLogs(nullptr, KfLogError, text); }
 
 bool KfProjectFileSyncManager::CheckName(const char* what, const std::string& name)
@@ -102,12 +208,37 @@ bool KfProjectFileSyncManager::CanTransfer(const std::string& from, const std::s
     return true;
 }
 
+bool KfProjectFileSyncManager::CanMoveOnto(const std::string& from, const std::string& to, const std::string& name)
+{
+    if (!CheckName("file", name))
+        return false;
+    if (!FileUtility::Exists(from)) {
+        Refuse("Original waveform does not exist. " + Quoted(from));
+        return false;
+    }
+    // Replacing a file of the same name would lose another material's
+    // source; only a copy with the very same bytes may be dropped onto it.
+    if (from != to && FileUtility::Exists(to) &&
+        (FileUtility::IsDirectory(from) || FileUtility::IsDirectory(to) || !FileUtility::IsSameFileContent(from, to))) {
+        Refuse("Failed to move " + Quoted(to));
+        return false;
+    }
+    return true;
+}
+
 bool KfProjectFileSyncManager::Transfer(const std::string& from, const std::string& to)
 {
     if (from == to)
         return true;
-    FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(to));
     std::stringstream log;
+    if (FileUtility::Exists(to) && !FileUtility::IsDirectory(to)) {
+        // Only a file with the same bytes gets this far: the source goes.
+        if (FileUtility::DeleteFile(from, false))
+            return true;
+        Refuse("Failed to move " + Quoted(to));
+        return false;
+    }
+    FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(to));
     if (!FileUtility::RenameFile(from, to, log)) {
         Refuse(log.str());
         return false;
@@ -115,7 +246,7 @@ bool KfProjectFileSyncManager::Transfer(const std::string& from, const std::stri
     return true;
 }
 
-bool KfProjectFileSyncManager::CanRenameWaveformFile(Object* object, const std::string& newName)
+bool KfProjectFileSyncManager::CanRenameWaveformAndSubFolders(Object* object, const std::string& newName)
 {
     if (!IsWaveformFileObject(object)) {
         Refuse("Not supported type. ");
@@ -130,7 +261,7 @@ bool KfProjectFileSyncManager::CanRenameWaveformFile(Object* object, const std::
     return CheckName("file", newName);
 }
 
-bool KfProjectFileSyncManager::RenameWaveformFile(Object* object, const std::string& oldName,
+bool KfProjectFileSyncManager::RenameWaveformAndSubFolders(Object* object, const std::string& oldName,
                                                   const std::string& newName)
 {
     if (!IsWaveformFileObject(object))
@@ -146,7 +277,7 @@ bool KfProjectFileSyncManager::RenameWaveformFile(Object* object, const std::str
     return true;
 }
 
-bool KfProjectFileSyncManager::CanMoveWaveformFiles(const std::vector<Object*>& objects, Object* newParent,
+bool KfProjectFileSyncManager::CanMoveWaveformFileAndSubFolders(const std::vector<Object*>& objects, Object* newParent,
                                                     Object* oldParent)
 {
     const std::string to = GetWaveformFolderDiskPath(newParent);
@@ -161,7 +292,7 @@ bool KfProjectFileSyncManager::CanMoveWaveformFiles(const std::vector<Object*>& 
             return false;
         }
         const std::string& name = object->GetName();
-        if (!CanTransfer(Join(from, name), Join(to, name), name, "Original waveform does not exist. "))
+        if (!CanMoveOnto(Join(from, name), Join(to, name), name))
             return false;
     }
     return true;
@@ -170,7 +301,7 @@ bool KfProjectFileSyncManager::CanMoveWaveformFiles(const std::vector<Object*>& 
 bool KfProjectFileSyncManager::MoveWaveformFileAndSubFolders(const std::vector<Object*>& objects, Object* newParent,
                                                              Object* oldParent)
 {
-    if (!CanMoveWaveformFiles(objects, newParent, oldParent))
+    if (!CanMoveWaveformFileAndSubFolders(objects, newParent, oldParent))
         return false;
     const std::string to = GetWaveformFolderDiskPath(newParent);
     const std::string from = GetWaveformFolderDiskPath(oldParent);
@@ -215,7 +346,7 @@ bool KfProjectFileSyncManager::RenameWorkUnitFile(Object* entry, const std::stri
     return true;
 }
 
-bool KfProjectFileSyncManager::CanRenameWorkUnitSubFolder(Object* folder, const std::string& newName)
+bool KfProjectFileSyncManager::CanRenameWorkUnitFolder(Object* folder, const std::string& newName)
 {
     if (!dynamic_cast<KfOoWorkUnitSubFolder*>(folder)) {
         Refuse("Not supported type. ");
@@ -228,7 +359,7 @@ bool KfProjectFileSyncManager::CanRenameWorkUnitSubFolder(Object* folder, const 
     return CheckName("work-unit folder", newName);
 }
 
-bool KfProjectFileSyncManager::RenameWorkUnitSubFolder(Object* folder, const std::string& oldName,
+bool KfProjectFileSyncManager::RenameWorkUnitFolder(Object* folder, const std::string& oldName,
                                                        const std::string& newName)
 {
     const std::string parent =
@@ -243,7 +374,7 @@ bool KfProjectFileSyncManager::RenameWorkUnitSubFolder(Object* folder, const std
     return true;
 }
 
-bool KfProjectFileSyncManager::CanMoveWorkUnitFiles(const std::vector<Object*>& objects, Object* newParent,
+bool KfProjectFileSyncManager::CanMoveWorkUnitFileAndWorkUnitFolders(const std::vector<Object*>& objects, Object* newParent,
                                                     Object* oldParent)
 {
     const std::string to = WorkUnitFolderPath(newParent);
@@ -267,7 +398,7 @@ bool KfProjectFileSyncManager::CanMoveWorkUnitFiles(const std::vector<Object*>& 
 bool KfProjectFileSyncManager::MoveWorkUnitFileAndWorkUnitFolers(const std::vector<Object*>& objects,
                                                                  Object* newParent, Object* oldParent)
 {
-    if (!CanMoveWorkUnitFiles(objects, newParent, oldParent))
+    if (!CanMoveWorkUnitFileAndWorkUnitFolders(objects, newParent, oldParent))
         return false;
     const std::string to = WorkUnitFolderPath(newParent);
     const std::string from = WorkUnitFolderPath(oldParent);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,31 @@ class KfProjectFileSyncManager {
 public:
     using Object = Selka::Selka2Object;
 
+    // Source path -> destination path, one entry per source, in byte order
+    // of the source.
+    using CopyPlan = std::map<std::string, std::string>;
+    // (index of the entry about to be copied, number of entries)
+    using ProgressCallback = std::function<void(int, int)>;
+
     explicit KfProjectFileSyncManager(KfCoreManager* core) : core_(core) {}
+
+    // Whether the file's extension is one a material may have (any case).
+    static bool IsSupportedMaterialFile(const std::string& path);
+
+    // Plans the copy of outside files and folders (with their supported
+    // files, keeping the folder shape) under `destination`. A folder with
+    // nothing to copy is planned itself so that the copy creates it.
+    static CopyPlan MakeCopySrcDstPathMapWithChildren(const std::vector<std::string>& paths,
+                                                      const std::string& destination);
+    // The plan for a waveform folder, without missing sources and without
+    // files already registered there with the same contents.
+    CopyPlan TryAddExternalFilesAndFolders(const std::vector<std::string>& paths, Object* destinationFolder);
+    bool CanAddExternalFilesAndFolders(const std::vector<std::string>& paths, Object* destinationFolder);
+    // Copies every entry; a failed copy is logged and the rest go on.
+    void AddExternalFileAndFolders(const CopyPlan& plan, const ProgressCallback& progress = {});
+
+    // The project file of the project object right below the tree's root.
+    std::string GetProjectFilePath() const;
 
     // The folder on disk of a waveform folder: the material root for the
     // root folder of a material-information file, else its parent's folder
@@ -33,12 +59,13 @@ public:
     // under `newName` in the same folder. The object is still named as on
     // disk (`oldName` in Rename..., which runs after the object took the new
     // name).
-    bool CanRenameWaveformFile(Object* object, const std::string& newName);
-    bool RenameWaveformFile(Object* object, const std::string& oldName, const std::string& newName);
+    bool CanRenameWaveformAndSubFolders(Object* object, const std::string& newName);
+    bool RenameWaveformAndSubFolders(Object* object, const std::string& oldName, const std::string& newName);
 
     // The objects' files (a sub folder with everything in it) from the old
-    // parent's folder into the new parent's.
-    bool CanMoveWaveformFiles(const std::vector<Object*>& objects, Object* newParent, Object* oldParent);
+    // parent's folder into the new parent's. A file never replaces another
+    // one of its name unless both hold the same bytes.
+    bool CanMoveWaveformFileAndSubFolders(const std::vector<Object*>& objects, Object* newParent, Object* oldParent);
     bool MoveWaveformFileAndSubFolders(const std::vector<Object*>& objects, Object* newParent, Object* oldParent);
 
     // Work units live in a folder of their own name below their work-unit
@@ -46,9 +73,9 @@ public:
     // in it, renaming a sub folder renames its folder.
     bool CanRenameWorkUnitFile(Object* entry, const std::string& newName);
     bool RenameWorkUnitFile(Object* entry, const std::string& oldName, const std::string& newName);
-    bool CanRenameWorkUnitSubFolder(Object* folder, const std::string& newName);
-    bool RenameWorkUnitSubFolder(Object* folder, const std::string& oldName, const std::string& newName);
-    bool CanMoveWorkUnitFiles(const std::vector<Object*>& objects, Object* newParent, Object* oldParent);
+    bool CanRenameWorkUnitFolder(Object* folder, const std::string& newName);
+    bool RenameWorkUnitFolder(Object* folder, const std::string& oldName, const std::string& newName);
+    bool CanMoveWorkUnitFileAndWorkUnitFolders(const std::vector<Object*>& objects, Object* newParent, Object* oldParent);
     bool MoveWorkUnitFileAndWorkUnitFolers(const std::vector<Object*>& objects, Object* newParent, Object* oldParent);
 
     // A bank K lives in SoundInstrumentsFolder/K/K.spb; both are renamed.
@@ -59,6 +86,8 @@ private:
     // Checks a rename or move of `from` to `to` and logs the refusal.
     bool CanTransfer(const std::string& from, const std::string& to, const std::string& name,
                      const char* missingText);
+    bool CanMoveOnto(const std::string& from, const std::string& to, const std::string& name);
+    static void PlanFolder(const std::string& folder, const std::string& parentDestination, CopyPlan& plan);
     bool Transfer(const std::string& from, const std::string& to);
     void Refuse(const std::string& text);
     bool CheckName(const char* what, const std::string& name);

@@ -335,7 +335,7 @@ void KfProjectManageComponent::HandleMoveFiles(Object* object, Object* newParent
         const bool waveform = dynamic_cast<KfOoWaveform*>(object) || dynamic_cast<KfOoMIDI*>(object);
         const bool subFolder = dynamic_cast<KfOoWaveformSubFolder*>(object) != nullptr;
         if (waveform || subFolder) {
-            if (sync.CanMoveWaveformFiles({object}, newParent, oldParent) &&
+            if (sync.CanMoveWaveformFileAndSubFolders({object}, newParent, oldParent) &&
                 sync.MoveWaveformFileAndSubFolders({object}, newParent, oldParent)) {
                 KfProjectReLink(core).ReLink_FixSrcAbsolutePath(object);
                 if (subFolder)
@@ -346,7 +346,7 @@ void KfProjectManageComponent::HandleMoveFiles(Object* object, Object* newParent
         }
     } else if (workUnitTarget && newParent != oldParent) {
         if (IsExactly<KfOoWorkUnitFile>(object) || IsExactly<KfOoWorkUnitSubFolder>(object)) {
-            if (!sync.CanMoveWorkUnitFiles({object}, newParent, oldParent) ||
+            if (!sync.CanMoveWorkUnitFileAndWorkUnitFolders({object}, newParent, oldParent) ||
                 !sync.MoveWorkUnitFileAndWorkUnitFolers({object}, newParent, oldParent))
                 refuse();
         }
@@ -418,8 +418,8 @@ bool KfProjectManageComponent::HandleUpdate(const Core::UpdateObjectData& change
     KfProjectFileSyncManager sync(core);
 
     if (dynamic_cast<KfOoWaveformFolder*>(object) || IsExactly<KfOoWaveform>(object)) {
-        if (nameKey && newName != oldName && sync.CanRenameWaveformFile(object, newName))
-            sync.RenameWaveformFile(object, oldName, newName);
+        if (nameKey && newName != oldName && sync.CanRenameWaveformAndSubFolders(object, newName))
+            sync.RenameWaveformAndSubFolders(object, oldName, newName);
         if (nameKey && dynamic_cast<KfOoWaveformFolder*>(object))
             MarkMaterialInfoOwnersEdited(object);
         MarkEdited(Selka::FindAncestorOf<KfOoMaterialInfoFile>(object, true, false));
@@ -427,8 +427,8 @@ bool KfProjectManageComponent::HandleUpdate(const Core::UpdateObjectData& change
         if (newName != oldName && sync.CanRenameWorkUnitFile(object, newName))
             sync.RenameWorkUnitFile(object, oldName, newName);
     } else if (IsExactly<KfOoWorkUnitSubFolder>(object) && nameKey) {
-        if (newName != oldName && sync.CanRenameWorkUnitSubFolder(object, newName))
-            sync.RenameWorkUnitSubFolder(object, oldName, newName);
+        if (newName != oldName && sync.CanRenameWorkUnitFolder(object, newName))
+            sync.RenameWorkUnitFolder(object, oldName, newName);
     } else if (IsExactly<KfOoMaterialInfoFile>(object) && key == "MaterialRootPath") {
         if (!RelinkMaterialRoot(static_cast<KfOoMaterialInfoFile*>(object)))
             return false;

@@ -157,6 +157,8 @@ TEST_F(ProjectManagementTest, MovingAWaveformMovesItsFileUnlessTheTargetIsTaken)
     ASSERT_TRUE(Core().MoveObject(music, grass, nullptr));
     EXPECT_TRUE(project_.Context().HasLine(KfLogError, "Failed to Move \"footstep_grass.wav\""))
         << project_.Context().Problems();
+    EXPECT_TRUE(project_.Context().HasLine(KfLogError,
+                                           "Failed to move \"" + Materials() + "/Music/footstep_grass.wav\""));
     EXPECT_TRUE(FileUtility::Exists(Materials() + "/SE/footstep_grass.wav"));
     EXPECT_EQ(FileUtility::ReadTextFile(Materials() + "/Music/footstep_grass.wav", "UTF-8"), "taken");
 }

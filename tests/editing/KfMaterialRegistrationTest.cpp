@@ -1,0 +1,125 @@
+#include "editing/KfMaterialRegistration.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "framework/objects/Selka2Tree.h"
+#include "framework/utilities/FileUtility.h"
+#include "project/KfModelIncludes.h"
+#include "tests/project/ProjectSaveTestSupport.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using Qivx::Selka::Selka2Object;
+using Qivx::SprockQt::FileUtility;
+
+class MaterialRegistrationTest : public ::testing::Test {
+protected:
+    KfCoreManager& Core() { return project_.Context().Core(); }
+    std::string Materials() const { return project_.Directory() + "/Materials"; }
+    Selka2Object* Music() const { return project_.At("MaterialInfoFolder/SampleGame/MaterialRootFolder/Music"); }
+    // A copy of a sample waveform outside the project.
+    std::string Outside(const std::string& name)
+    {
+        const std::string path = dir_.path().toStdString() + "/" + name;
+        FileUtility::CreateDirectories(FileUtility::GetDirectoryPath(path));
+        EXPECT_TRUE(FileUtility::WriteAllBytes(path, FileUtility::ReadAllBytes(Materials() + "/Music/title_theme.wav")));
+        return path;
+    }
+    std::vector<std::string> Names(const std::vector<Selka2Object*>& objects)
+    {
+        std::vector<std::string> names;
+        for (Selka2Object* object : objects)
+            names.push_back(object->GetName());
+        return names;
+    }
+
+    QivTest::LoadedSampleProject project_;
+    QTemporaryDir dir_;
+};
+
+TEST_F(MaterialRegistrationTest, CopiesIntoTheFolderAndAnswersTheMaterials)
+{
+    const auto result = Utils::RegisterMaterial(&Core(), Music(), std::vector<std::string>{Outside("new.wav")}, nullptr);
+    ASSERT_EQ(Names(result), std::vector<std::string>{"new.wav"}) << project_.Context().Problems();
+    EXPECT_EQ(result[0]->GetParent(), Music());
+    EXPECT_EQ(dynamic_cast<KfOoWaveform*>(result[0])->GetSrcFileAbsolutePath(), Materials() + "/Music/new.wav");
+    EXPECT_TRUE(FileUtility::Exists(Materials() + "/Music/new.wav"));
+
+    // Registering the file where it already lies is no conflict.
+    const std::string placed = Materials() + "/Music/placed.wav";
+    ASSERT_TRUE(FileUtility::WriteAllBytes(placed, FileUtility::ReadAllBytes(Outside("x.wav"))));
+    EXPECT_EQ(Names(Utils::RegisterMaterial(&Core(), Music(), std::vector<std::string>{placed}, nullptr)),
+              std::vector<std::string>{"placed.wav"})
+        << project_.Context().Problems();
+}
+
+TEST_F(MaterialRegistrationTest, OneConflictAmongTenRegistersNone)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < 9; ++i)
+        files.push_back(Outside("batch" + std::to_string(i) + ".wav"));
+    const std::string clash = Outside("other/forest_ambience.wav");
+    ASSERT_TRUE(FileUtility::WriteTextFile("different", clash, "UTF-8", false));
+    files.push_back(clash);
+    EXPECT_TRUE(Utils::RegisterMaterial(&Core(), Music(), files, nullptr).empty());
+    EXPECT_EQ(project_.Context().LinesOfLevel(KfLogError),
+              (std::vector<std::string>{"Specified file already exists.", Materials() + "/Music/forest_ambience.wav"}));
+    EXPECT_FALSE(FileUtility::Exists(Materials() + "/Music/batch0.wav"));
+    EXPECT_NE(FileUtility::ReadTextFile(Materials() + "/Music/forest_ambience.wav", "UTF-8"), "different");
+}
+
+TEST_F(MaterialRegistrationTest, FindsTheTargetFolderFromTheParent)
+{
+    Selka2Object* cueSheet = project_.Named("ForestSE");
+    const auto viaSheet =
+        Utils::RegisterMaterial(&Core(), cueSheet, std::vector<std::string>{Outside("sheet.wav")}, nullptr);
+    ASSERT_EQ(Names(viaSheet), std::vector<std::string>{"sheet.wav"}) << project_.Context().Problems();
+    EXPECT_EQ(viaSheet[0]->GetParent()->GetName(), "MaterialRootFolder");
+    EXPECT_TRUE(FileUtility::Exists(Materials() + "/sheet.wav"));
+    EXPECT_NE(Qivx::Selka::FindChildIf(
+                  cueSheet,
+                  Qivx::Selka::NodePredicate([](Selka2Object* o) { return dynamic_cast<KfOoCueSynthCue*>(o) != nullptr &&
+                                                                          o->GetName().find("sheet") == 0; }),
+                  true),
+              nullptr);
+
+    auto* cueFolder = QivTest::AddChild<KfOoCueFolder>(cueSheet, "Folder");
+    for (Selka2Object* refused : {static_cast<Selka2Object*>(cueFolder), project_.Named("title_theme.wav")}) {
+        project_.Context().ClearLines();
+        EXPECT_TRUE(
+            Utils::RegisterMaterial(&Core(), refused, std::vector<std::string>{Outside("no.wav")}, nullptr).empty());
+        EXPECT_EQ(project_.Context().LinesOfLevel(KfLogError),
+                  std::vector<std::string>{"[RegisterMaterial] Target Waveform Dir is not found."});
+    }
+}
+
+TEST_F(MaterialRegistrationTest, AFileTheNameRulesRefuseIsReportedAndTheOthersRegistered)
+{
+    const std::string bad = Outside("a:b.wav");
+    const auto result =
+        Utils::RegisterMaterial(&Core(), Music(), std::vector<std::string>{bad, Outside("good.wav")}, nullptr);
+    EXPECT_EQ(Names(result), std::vector<std::string>{"good.wav"});
+    EXPECT_TRUE(project_.Context().HasLine(
+        KfLogError, "[RegisterMaterial] The name cannot be a material name. \"" + bad + "\""));
+    EXPECT_FALSE(FileUtility::Exists(Materials() + "/Music/a:b.wav"));
+}
+
+TEST_F(MaterialRegistrationTest, PicksUpDroppedFilesAndDirectories)
+{
+    ASSERT_TRUE(FileUtility::WriteAllBytes(Materials() + "/Music/dropped.wav",
+                                           FileUtility::ReadAllBytes(Materials() + "/Music/title_theme.wav")));
+    FileUtility::CreateDirectories(Materials() + "/Music/Empty/Deeper");
+    EXPECT_FALSE(Utils::RegisterUnregisteredMaterials({}, &Core()));
+    ASSERT_TRUE(Utils::RegisterUnregisteredMaterials({Music()}, &Core()));
+    EXPECT_NE(Qivx::Selka::FindChildByName(Music(), "dropped.wav"), nullptr) << project_.Context().Problems();
+    ASSERT_TRUE(Utils::CreateSubFoldersFromDirectories({Music()}, &Core()));
+    Selka2Object* empty = Qivx::Selka::FindChildByName(Music(), "Empty");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_NE(Qivx::Selka::FindChildByName(empty, "Deeper"), nullptr);
+    EXPECT_FALSE(Utils::CreateSubFoldersFromDirectories({project_.Named("ForestSE")}, &Core()));
+}
+
+} // namespace

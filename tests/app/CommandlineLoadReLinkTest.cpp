@@ -32,6 +32,10 @@ using Qivx::Selka::Selka2Object;
 
 constexpr const char* kRoot = "/QivKestoForgeV2Root/";
 // An action track's target as a save writes it, up to the stored path.
+// The sample's action track, with the target it plays.
+const std::string kSampleTrack =
+    "<Selka SelkaName=\"ActionTrack\" TargetObject=\"/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder/BGM/"
+    "ForestAmbience\" TargetObjectType=\"Cue\"";
 const std::string kTrackTarget = "CueSeetNameOfTargetObject=\"ForestSE\" TargetId=\"1\" TargetObject=\"";
 
 std::string Read(const fs::path& path)
@@ -156,7 +160,7 @@ TEST_F(CommandlineLoadReLinkTest, MovedTargetsResolveAndTheNextSaveWritesTheirNe
          "WorkUnits/Levels/Forest", "WorkUnits/Levels/Forest/Forest.ksfgunit", "LinkTaven=\"/QivKestoForgeV2Root/GlobalSettings/GlobalTAVENs/FootstepFade\""},
         {"action target in a work unit that moved into a sub-folder",
          [&](const fs::path& p) {
-             Replace(p / "WorkUnits/Music/Music.ksfgunit", "<Selka SelkaName=\"ActionTrack\"",
+             Replace(p / "WorkUnits/Music/Music.ksfgunit", kSampleTrack,
                      "<Selka SelkaName=\"ActionTrack\" " + kTrackTarget + "/QivKestoForgeV2Root/WorkUnits/Forest/" +
                          sheet + "\" TargetObjectType=\"Cue\"");
          },
@@ -210,7 +214,7 @@ TEST_F(CommandlineLoadReLinkTest, ALinkIntoAnotherWorkUnitFollowsThatWorkUnitInA
     const std::string footstep = "WorkUnits/Levels/Forest/CueSheetFolder/ForestSE/Footstep";
     const fs::path music = Project() / "WorkUnits/Music/Music.ksfgunit";
     const fs::path forest = Project() / "WorkUnits/Levels/Forest/Forest.ksfgunit";
-    Replace(music, "<Selka SelkaName=\"ActionTrack\"",
+    Replace(music, kSampleTrack,
             "<Selka SelkaName=\"ActionTrack\" " + kTrackTarget + std::string(kRoot) + footstep +
                 "\" TargetObjectType=\"Cue\"");
     const std::string track = "WorkUnits/Music/CueSheetFolder/BGM/Title/ActionTrack";
@@ -244,10 +248,9 @@ TEST_F(CommandlineLoadReLinkTest, ALinkIntoAnotherWorkUnitFollowsThatWorkUnitInA
 
 TEST_F(CommandlineLoadReLinkTest, ACueSheetIdentityTakenByAnotherWorkUnitIsRenewedOnce)
 {
-    const std::string id = " OoUniqId=\"6f1c2a4e-0b8d-4c3e-9a55-2d7e81b0c9f4\"";
-    Replace(Project() / "WorkUnits/Levels/Forest/Forest.ksfgunit", "<Selka SelkaName=\"ForestSE\"",
-            "<Selka SelkaName=\"ForestSE\"" + id);
-    Replace(Project() / "WorkUnits/Music/Music.ksfgunit", "<Selka SelkaName=\"BGM\"", "<Selka SelkaName=\"BGM\"" + id);
+    // ForestSE is given BGM's identity.
+    Replace(Project() / "WorkUnits/Levels/Forest/Forest.ksfgunit", "OoUniqId=\"c47a9e05-6b2d-4f81-8e3c-1a9d5f0b6e72\"",
+            "OoUniqId=\"3f6c2d81-7a4e-4b19-9c0d-5e2a8b7f1c34\"");
     Load({"-workunitall"});
     // Music is read first: Forest's cue sheet takes a new identity.
     std::vector<std::string> renewed;

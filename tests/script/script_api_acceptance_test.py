@@ -19,6 +19,9 @@ class ScriptApiAcceptanceTest(unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="qiv_script_api_")
         self.addCleanup(shutil.rmtree, folder, True)
         shutil.copytree(server.SAMPLE, os.path.join(folder, "SampleGame"))
+        # The sample's user, whose settings choose the PC target: the key code
+        # of a cue sheet can be edited only for a platform target.
+        os.environ["USER"] = "sample"
         port = server.free_port()
         self.run_ = server.ServerRun(folder, "127.0.0.1", str(port))
         self.addCleanup(self.stop)

@@ -50,6 +50,9 @@ qiv_compile_alone(build/orchestration
   descriptions/KfMakeKcfJsonFile.cpp)
 qiv_compile_alone(script
   KfApiMessage.cpp
+  commands/ApiLinkCommands.cpp
+  commands/ApiProjectCommands.cpp
+  commands/ApiTavenCommands.cpp
   commands/ApiTreeQueryCommands.cpp)
 qiv_compile_alone(runtime
   codec/QivKestoCodec.cpp
@@ -59,7 +62,8 @@ qiv_compile_alone(runtime
   codec/QivXpa.cpp
   monitor/QivKestoLog.cpp)
 qiv_compile_alone(editing
-  KfDeleteBlock.cpp)
+  KfDeleteBlock.cpp
+  KfTimelineCreation.cpp)
 if(QIV_BUILD_TESTS)
   qiv_compile_alone(tests/app
     CommandlineSafeSaveTest.cpp)
@@ -126,5 +130,6 @@ if(QIV_BUILD_TESTS)
   qiv_compile_alone(tests/editing
     ProjectUtilityTest.cpp)
   qiv_compile_alone(tests/script
+    ApiTavenCommandsTest.cpp
     ApiTreeAndValueCommandsTest.cpp)
 endif()

@@ -1,4 +1,5 @@
-"""Deletion, bookmark and dialog commands through the script server's socket.
+"""Creation, deletion, bookmark, dialog, TAVEN and bus-map commands through the
+script server's socket.
 
 usage: script_commands_socket_test.py <QivKestoForgeC> <examples/SampleGame folder>
 """
@@ -58,6 +59,36 @@ class ScriptCommandsOverSocketTest(unittest.TestCase):
                          "The view module is not available from the console tool.")
         self.assertEqual(self.ask("get_file_path_with_dialog", mode="read")["message"],
                          "Cannot use [read] as mode.")
+
+    def test_creation_commands(self):
+        sheet = self.find("CueSheet", "BGM")
+        made = self.ask("create_object", parent=sheet, type="Cue", name="C")
+        self.assertEqual(made["status"], "success", made)
+        self.assertEqual(self.find("Cue", "C"), made["data"])
+        self.assertEqual(self.ask("create_object", parent=sheet, type="Cue", name="c")["message"],
+                         "Already an object of the same name exists.")
+        self.assertEqual(self.ask("create_object", parent=sheet, object_type="KfOoCue", name="D")["message"],
+                         "Specified type [KfOoCue] is not currently available.")
+
+        # A cue sheet with a cue, its track and region, named after the file.
+        folder = self.ask("get_parent", target=sheet, type="CueSheetFolder")["data"]
+        material = self.find("Waveform", "hero_hello.wav")
+        cue = self.ask("create_simple_cue", parent=folder, material=material)
+        self.assertEqual(cue["status"], "success", cue)
+        track = self.ask("get_child_objects", parent=cue["data"], type="CueSynthTrack")["data"]
+        self.assertEqual(len(track), 1)
+        self.assertEqual(self.ask("get_value", target=track[0], field_name="Name")["data"], "Track_hero_hello")
+        region = self.ask("create_waveform_region", parent=track[0], material=material)
+        self.assertEqual(region["status"], "success", region)
+        # The simple cue's own region took the file's name with its extension.
+        self.assertEqual(self.ask("get_value", target=region["data"], field_name="Name")["data"], "hero_hello.wav_0")
+
+        title_track = self.ask("get_child_objects", parent=self.find("Cue", "Title"), type="CueSynthTrack")["data"]
+        link = self.ask("create_external_cuelink", target=title_track[0], link_cue_id="12")
+        self.assertEqual(link["status"], "success", link)
+        self.assertEqual(self.ask("get_value", target=link["data"], field_name="Name")["data"], "LinkCue")
+        self.assertEqual(self.ask("create_beatsync", parent=self.find("Cue", "Title"), bpm="10")["message"],
+                         "Failed to parse [bpm].")
 
     def test_taven_automation_and_busmap_commands(self):
         controls = self.ask("find_objects", type="TavenControlFolder")["data"]

@@ -2,6 +2,7 @@
 
 #include "script/KfApiBase.h"
 #include "script/commands/ApiBusMapCommands.h"
+#include "script/commands/ApiBuildCueSheet.h"
 #include "script/commands/ApiCleanAll.h"
 #include "script/commands/ApiCreateCommands.h"
 #include "script/commands/ApiLinkCommands.h"
@@ -29,7 +30,7 @@ std::unique_ptr<KfApiBase> Make()
 const std::vector<KfApiCommandRow>& GetApiCommandRows()
 {
     static const std::vector<KfApiCommandRow> rows = {
-        {"build_cuesheet", nullptr},
+        {"build_cuesheet", &Make<ApiBuildCueSheet>},
         {"clean_all", &Make<ApiCleanAll>},
         {"clear_log", &Make<ApiClearLog>},
         {"get_script_argument", &Make<ApiGetScriptArgument>},

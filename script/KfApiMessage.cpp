@@ -144,7 +144,8 @@ std::string KfApiMessage::ParentNotFound() { return Text("Parent object is not f
 std::string KfApiMessage::NotFound(const std::string& label) { return Text("%1 is not found.", label); }
 std::string KfApiMessage::NotFound(const TypeInfo& type) { return NotFound(GetTypeLabel(type)); }
 std::string KfApiMessage::NotFoundInSnapshot(const TypeInfo& type) { return Text("%1 is not found in the Snapshot.", GetTypeLabel(type)); }
-std::string KfApiMessage::SpecifiedObjectIsNot(const TypeInfo& type) { return Text("Specified object is not %1.", GetTypeLabel(type)); }
+std::string KfApiMessage::SpecifiedObjectIsNot(const TypeInfo& type) { return SpecifiedObjectIsNot(GetTypeLabel(type)); }
+std::string KfApiMessage::SpecifiedObjectIsNot(const std::string& label) { return Text("Specified object is not %1.", label); }
 std::string KfApiMessage::ParentIsNot(const std::string& label) { return Text("Parent object is not %1.", label); }
 std::string KfApiMessage::ParentIsNot(const TypeInfo& type) { return ParentIsNot(GetTypeLabel(type)); }
 std::string KfApiMessage::ParentNotCueSheetOrFolder() { return Text("Parent object is not CueSheet, CueSheetFolder nor CueFolder."); }

@@ -48,6 +48,7 @@ public:
     static std::string NotFound(const TypeInfo& type);
     static std::string NotFoundInSnapshot(const TypeInfo& type);
     static std::string SpecifiedObjectIsNot(const TypeInfo& type);
+    static std::string SpecifiedObjectIsNot(const std::string& label);
     static std::string ParentIsNot(const std::string& label);
     static std::string ParentIsNot(const TypeInfo& type);
     static std::string ParentNotCueSheetOrFolder();

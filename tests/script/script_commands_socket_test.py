@@ -90,6 +90,22 @@ class ScriptCommandsOverSocketTest(unittest.TestCase):
         self.assertEqual(self.ask("create_beatsync", parent=self.find("Cue", "Title"), bpm="10")["message"],
                          "Failed to parse [bpm].")
 
+    def test_build_cuesheet(self):
+        sheet = self.find("CueSheet", "BGM")
+        target = self.find("TargetConfigPc", "PC")
+        cue = self.find("Cue", "Title")
+        self.assertEqual(self.ask("build_cuesheet", cuesheet=cue, target=target)["message"],
+                         "Specified object is not CueSheet. Title")
+        folder = self.ask("get_parent", target=target, type="TargetConfigFolder")["data"]
+        self.assertEqual(self.ask("build_cuesheet", cuesheet=sheet, target=folder)["message"],
+                         "Specified object is not Target Config. TargetConfigs")
+        self.assertEqual(self.ask("build_cuesheet", cuesheet=sheet)["message"], "Target Config is not found.")
+        # A language that names nothing is no language.
+        built = self.ask("build_cuesheet", cuesheet=sheet, target=target, language="nothing")
+        self.assertEqual(built["status"], "success", built)
+        kcbs = [name for _, _, files in os.walk(self.folder) for name in files if name == "BGM.kcb"]
+        self.assertTrue(kcbs)
+
     def test_taven_automation_and_busmap_commands(self):
         controls = self.ask("find_objects", type="TavenControlFolder")["data"]
         self.assertTrue(controls)

@@ -9,7 +9,13 @@
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
-using namespace KfCore;
+using KfCore::KfCoreManager;
+using KfCore::KfOoBase;
+using KfCore::KfOoCueSheet;
+using KfCore::KfOoKestoForgeV2Root;
+using KfCore::KfOoLanguageSetting;
+using KfCore::KfOoTargetConfigBase;
+using KfCore::KfOoUserSettings;
 
 namespace {
 
@@ -79,7 +85,7 @@ bool ApiBuildCueSheet::Execute(Core::ComponentBase*, KfCoreManager& manager)
     std::vector<KfOoLanguageSetting*> languages;
     if (language_)
         languages.push_back(language_);
-    if (Utils::RunCueSheetBuild(&manager, root, {cueSheet_}, {target_}, languages, settings))
+    if (QivKestoForge::Utils::RunCueSheetBuild(&manager, root, {cueSheet_}, {target_}, languages, settings))
         return true;
     SetErrorMessage(KfApiMessage::FailedToBuild());
     return false;

@@ -229,7 +229,7 @@ void CleanCueSheetOutputFolders(KfCoreManager* coreManager, const std::vector<Kf
     }
     std::string listing;
     for (std::size_t i = 0; i < folders.size() && i < 5; ++i)
-        listing += "\n" + Quoted(folders[i]) + ",";
+        listing.append("\n").append(Quoted(folders[i])).append(",");
     if (folders.size() >= 5)
         listing += "...\n" + std::to_string(folders.size()) + " folders.";
     if (!Ask(coreManager, "Delete Cache File",

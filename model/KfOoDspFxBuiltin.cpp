@@ -587,7 +587,7 @@ namespace {
 // Two decimal digits at least, as routing names write rows and columns.
 std::string TwoDigits(int number)
 {
-    return number < 10 ? "0" + std::to_string(number) : std::to_string(number);
+    return number < 10 ? std::string("0").append(std::to_string(number)) : std::to_string(number);
 }
 
 // The decimal value of a run of digits; false when a character is no digit.

@@ -283,7 +283,7 @@ KfOoGlobalFolder* KfProjectGenerator::CreateGlobalFolder(Selka2Object* root)
     if (controls && !controls->GetFirstChild())
         for (unsigned int id = 0; id < 16; ++id) {
             Log(KfLogDetail, "TAVEN-Control作成");
-            const std::string number = (id < 10 ? "0" : "") + std::to_string(id);
+            const std::string number = std::string(id < 10 ? "0" : "").append(std::to_string(id));
             if (auto* control = Make<KfOoTavenControl>(controls, "TavenControl_" + number))
                 control->SetControlId(id);
         }

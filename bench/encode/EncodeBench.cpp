@@ -104,7 +104,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < materials; ++i) {
         const std::string path = folder + "/m" + std::to_string(i) + ".wav";
         Qivx::SprockQt::FileUtility::WriteAllBytes(path, Material(i));
-        auto* waveform = Add<KfOoWaveform>(waveforms, "m" + std::to_string(i) + ".wav");
+        auto* waveform = Add<KfOoWaveform>(waveforms, std::string("m").append(std::to_string(i)).append(".wav"));
         waveform->SetSrcFileAbsolutePath(path);
         waveform->SetSamplingRate(48000);
         waveform->SetChannels(2);

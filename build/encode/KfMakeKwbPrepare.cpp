@@ -54,7 +54,7 @@ std::string PathOf(Selka::Selka2Object* object) { return object != nullptr ? obj
 std::string Arg(std::string text, const std::vector<std::string>& values)
 {
     for (std::size_t i = values.size(); i > 0; --i) {
-        const std::string marker = "%" + std::to_string(i);
+        const std::string marker = std::string("%").append(std::to_string(i));
         for (std::size_t at = text.find(marker); at != std::string::npos;
              at = text.find(marker, at + values[i - 1].size())) {
             text.replace(at, marker.size(), values[i - 1]);

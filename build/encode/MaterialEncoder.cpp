@@ -31,7 +31,7 @@ std::string Number(double value) { return QString::number(value).toStdString(); 
 std::string Arg(std::string text, const std::vector<std::string>& args)
 {
     for (std::size_t i = args.size(); i > 0; --i) {
-        std::string marker = "%" + std::to_string(i);
+        std::string marker = std::string("%").append(std::to_string(i));
         for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + args[i - 1].size())) {
             text.replace(at, marker.size(), args[i - 1]);
         }

@@ -304,14 +304,18 @@ bool UpdateWaveformEncodeSetting(WaveformEncodeSetting& s, const KfOoProjectV2* 
         qualityText += "_cof(" + D(s.CutOffFrequency) + ")_";
     }
     if (sourceRate != s.SamplingRate) {
-        qualityText += "(" + D(std::min(sourceRate, s.SamplingRate)) + "_" + D(std::max(sourceRate, s.SamplingRate)) + ")";
+        qualityText.append("(")
+            .append(D(std::min(sourceRate, s.SamplingRate)))
+            .append("_")
+            .append(D(std::max(sourceRate, s.SamplingRate)))
+            .append(")");
     }
     if (s.CutOffFrequency == 0) {
         s.CutOffFrequency = std::min(sourceRate, s.SamplingRate) / 2;
     }
 
     s.ChannelCount = Util::GetEffectiveChannelCount(m, t);
-    std::string channelText = s.ChannelCount != 1 ? "_" + D(s.ChannelCount) + "ch" : "";
+    std::string channelText = s.ChannelCount != 1 ? std::string("_").append(D(s.ChannelCount)).append("ch") : "";
     if (s.ChannelCount != int(m.GetChannels())) {
         if (s.InputChannelMode == 2) {
             channelText += kFirstChannelMarker;

@@ -168,12 +168,12 @@ std::map<std::string, KfOoTaven*> CollectGlobalTavensByName(const Selka2Object* 
 
 std::string GetWorkUnitNameBeforeCueSheetFolder(const std::string& path)
 {
-    return WorkUnitNameBefore(path, "/" + std::string(KfOoCueSheetFolder::GetDefaultName()) + "/");
+    return WorkUnitNameBefore(path, std::string("/").append(KfOoCueSheetFolder::GetDefaultName()).append("/"));
 }
 
 std::string GetWorkUnitNameBeforeReferences(const std::string& path)
 {
-    return WorkUnitNameBefore(path, "/" + std::string(KfOoReferenceFolder::GetDefaultName()) + "/");
+    return WorkUnitNameBefore(path, std::string("/").append(KfOoReferenceFolder::GetDefaultName()).append("/"));
 }
 
 namespace ReLink {

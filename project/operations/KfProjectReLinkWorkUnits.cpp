@@ -57,7 +57,7 @@ Selka2Object* ResolveCrossWorkUnitReference(const std::vector<KfOoWorkUnit*>& wo
     if (!placeholder)
         return nullptr;
     const std::string& stored = placeholder->GetName();
-    const std::string marker = "/" + std::string(KfOoCueSheetFolder::GetDefaultName()) + "/";
+    const std::string marker = std::string("/").append(KfOoCueSheetFolder::GetDefaultName()).append("/");
     const std::string::size_type at = stored.find(marker);
     if (at == std::string::npos)
         return nullptr;

@@ -130,7 +130,7 @@ bool ReplaceWithBytes(const std::string& path, const std::vector<unsigned char>&
 
 std::string SaveFailureText(const char* tag, const std::string& reason)
 {
-    return "[" + std::string(tag) + "] Failed to SaveFile " + KfCore::Quoted(reason);
+    return std::string("[").append(tag).append("] Failed to SaveFile ").append(KfCore::Quoted(reason));
 }
 
 bool WriteGeneratedText(const std::string& path, const std::string& text, const KfCore::KfOoProjectV2& project,

@@ -29,6 +29,12 @@ KfCore::KfOoBase* GetArgumentObject(KfApiObjectTable& table, const QJsonObject& 
     return id.empty() ? nullptr : table.FindObject(id);
 }
 
+KfCore::KfOoBase* GetEitherObject(KfApiObjectTable& table, const QJsonObject& arguments, const char* first,
+                                  const char* second)
+{
+    return GetArgumentObject(table, arguments, GetJsonString(arguments, first).empty() ? second : first);
+}
+
 std::string GetFieldName(const QJsonObject& arguments)
 {
     return GetEither(arguments, "field_name", "field");

@@ -23,6 +23,10 @@ std::string GetRequired(const QJsonObject& arguments, const char* first, const c
                         std::string& error);
 // The object handed out under the id at `key`; null for no id or an unknown one.
 KfCore::KfOoBase* GetArgumentObject(KfApiObjectTable& table, const QJsonObject& arguments, const char* key);
+// The object that the first key names, or the second when the first reads
+// empty.
+KfCore::KfOoBase* GetEitherObject(KfApiObjectTable& table, const QJsonObject& arguments, const char* first,
+                                  const char* second);
 // The field name of a value command: "field_name", else "field".
 std::string GetFieldName(const QJsonObject& arguments);
 // The tree's root (with `strict` only the project root); null, with the

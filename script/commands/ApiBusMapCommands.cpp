@@ -12,7 +12,7 @@
 #include "script/KfApiMessage.h"
 #include "script/KfApiObjectTable.h"
 #include "script/KfApiValues.h"
-#include "script/commands/ApiArguments.h"
+#include "script/KfApiArguments.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
@@ -71,7 +71,7 @@ void ApiBusMapForCueCommand::Reset()
 
 bool ApiBusMapForCueCommand::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
 {
-    name_ = FirstArgument(arguments, "busmap_name", "name");
+    name_ = GetEither(arguments, "busmap_name", "name");
     if (name_.empty()) {
         SetErrorMessage(KfApiMessage::NotSpecified(KfApiMessage::LabelBusMapName()));
         return false;
@@ -161,7 +161,7 @@ void ApiCustomBusMapCommand::Reset()
 
 bool ApiCustomBusMapCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    KfOoBase* cue = ResolveArgument(table, arguments, "cue");
+    KfOoBase* cue = GetArgumentObject(table, arguments, "cue");
     if (!cue) {
         SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoCueSynthCue>()));
         return false;

@@ -13,6 +13,7 @@
 #include "project/operations/KfNameValidation.h"
 #include "registry/KfAttributeLookups.h"
 #include "registry/KfCreateAttribute.h"
+#include "script/KfApiArguments.h"
 #include "script/KfApiJson.h"
 #include "script/KfApiJsonWriter.h"
 #include "script/KfApiMessage.h"
@@ -38,18 +39,6 @@ template <class T>
 bool Is(const TypeInfo& type)
 {
     return type == TypeInfoOf<T>();
-}
-
-KfOoBase* Resolve(KfApiObjectTable& table, const QJsonObject& arguments, const char* key)
-{
-    const std::string id = GetJsonString(arguments, key);
-    return id.empty() ? nullptr : table.FindObject(id);
-}
-
-std::string FirstOf(const QJsonObject& arguments, const char* key, const char* otherKey)
-{
-    std::string text = GetJsonString(arguments, key);
-    return text.empty() ? GetJsonString(arguments, otherKey) : text;
 }
 
 bool IsAutomationTaven(const Selka2Object* object)
@@ -141,13 +130,13 @@ void ApiCreateObject::Reset()
 
 bool ApiCreateObject::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    parent_ = Resolve(table, arguments, "parent");
+    parent_ = GetArgumentObject(table, arguments, "parent");
     if (!parent_) {
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
     }
-    typeName_ = FirstOf(arguments, "object_type", "type");
-    objectName_ = FirstOf(arguments, "object_name", "name");
+    typeName_ = GetEither(arguments, "object_type", "type");
+    objectName_ = GetEither(arguments, "object_name", "name");
     if (typeName_.empty()) {
         SetErrorMessage(KfApiMessage::NotSpecified(KfApiMessage::LabelObjectType()));
         return false;
@@ -272,7 +261,7 @@ void ApiCreateFromMaterial::Reset()
 
 bool ApiCreateFromMaterial::ParseMaterial(KfApiObjectTable& table, const QJsonObject& arguments)
 {
-    KfOoBase* material = Resolve(table, arguments, "material");
+    KfOoBase* material = GetArgumentObject(table, arguments, "material");
     if (!material) {
         SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoWaveform>()));
         return false;
@@ -302,7 +291,7 @@ bool ApiCreateFromMaterial::WriteResponse(KfApiObjectTable& table, KfApiJsonWrit
 
 bool ApiCreateSimpleCue::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    parent_ = Resolve(table, arguments, "parent");
+    parent_ = GetArgumentObject(table, arguments, "parent");
     if (!parent_) {
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
@@ -337,7 +326,7 @@ bool ApiCreateSimpleCue::Execute(Core::ComponentBase* sender, KfCoreManager& man
 
 bool ApiCreateWaveformRegion::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    parent_ = Resolve(table, arguments, "parent");
+    parent_ = GetArgumentObject(table, arguments, "parent");
     if (!parent_) {
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;

@@ -8,6 +8,7 @@
 #include "framework/objects/Selka2Tree.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
+#include "script/KfApiArguments.h"
 #include "script/KfApiJson.h"
 #include "script/KfApiJsonWriter.h"
 #include "script/KfApiMessage.h"
@@ -28,15 +29,9 @@ bool Is(const Selka2Object* object)
     return object && object->GetTypeInfo() == TypeInfoOf<T>();
 }
 
-KfOoBase* Resolve(KfApiObjectTable& table, const QJsonObject& arguments, const char* key)
-{
-    const std::string id = GetJsonString(arguments, key);
-    return id.empty() ? nullptr : table.FindObject(id);
-}
-
 KfOoBeatSyncLabel* ResolveLabel(KfApiObjectTable& table, const QJsonObject& arguments)
 {
-    return dynamic_cast<KfOoBeatSyncLabel*>(Resolve(table, arguments, "label"));
+    return dynamic_cast<KfOoBeatSyncLabel*>(GetArgumentObject(table, arguments, "label"));
 }
 
 KfOoCueSheet* CueSheetOf(Selka2Object* object) { return Selka::FindAncestorOf<KfOoCueSheet>(object, false, false); }
@@ -70,7 +65,7 @@ void ApiCreateCueLink::Reset()
 
 bool ApiCreateCueLink::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    owner_ = Resolve(table, arguments, "target");
+    owner_ = GetArgumentObject(table, arguments, "target");
     if (!owner_) {
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
@@ -79,7 +74,7 @@ bool ApiCreateCueLink::ParseArguments(KfApiObjectTable& table, QJsonObject argum
         SetErrorMessage(KfApiMessage::ParentNotCueTrackOrSubSequence());
         return false;
     }
-    KfOoBase* cue = Resolve(table, arguments, "cue");
+    KfOoBase* cue = GetArgumentObject(table, arguments, "cue");
     if (!cue) {
         SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoCueSynthCue>()));
         return false;
@@ -125,7 +120,7 @@ void ApiCreateExternalCueLink::Reset()
 
 bool ApiCreateExternalCueLink::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    owner_ = Resolve(table, arguments, "target");
+    owner_ = GetArgumentObject(table, arguments, "target");
     if (!owner_) {
         SetErrorMessage(KfApiMessage::TargetNotFound());
         return false;
@@ -189,7 +184,7 @@ void ApiCreateBeatSync::Reset()
 
 bool ApiCreateBeatSync::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    parent_ = Resolve(table, arguments, "parent");
+    parent_ = GetArgumentObject(table, arguments, "parent");
     if (!parent_) {
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
@@ -261,7 +256,7 @@ void ApiCreateBeatSyncTrack::Reset()
 
 bool ApiCreateBeatSyncTrack::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    cue_ = dynamic_cast<KfOoCueSynthCue*>(Resolve(table, arguments, "parent"));
+    cue_ = dynamic_cast<KfOoCueSynthCue*>(GetArgumentObject(table, arguments, "parent"));
     if (!cue_) {
         SetErrorMessage(KfApiMessage::ParentIsNot(TypeInfoOf<KfOoCueSynthCue>()));
         return false;

@@ -14,6 +14,7 @@
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/KfCoreManager.h"
 #include "project/core/KfQuestionPrompt.h"
+#include "script/KfApiArguments.h"
 #include "script/KfApiJson.h"
 #include "script/KfApiJsonWriter.h"
 #include "script/KfApiMessage.h"
@@ -206,12 +207,6 @@ T* ChildOfClass(Selka::Selka2Object* parent)
     return nullptr;
 }
 
-std::string FirstOf(const QJsonObject& arguments, const char* key, const char* otherKey)
-{
-    std::string text = GetJsonString(arguments, key);
-    return text.empty() ? GetJsonString(arguments, otherKey) : text;
-}
-
 } // namespace
 
 bool ApiCreateInGlobals::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
@@ -245,8 +240,8 @@ void ApiCreateTargetConfig::Reset()
 
 bool ApiCreateTargetConfig::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
 {
-    name_ = FirstOf(arguments, "target_config_name", "name");
-    typeName_ = FirstOf(arguments, "target_config_type", "type");
+    name_ = GetEither(arguments, "target_config_name", "name");
+    typeName_ = GetEither(arguments, "target_config_type", "type");
     if (name_.empty()) {
         SetErrorMessage(KfApiMessage::NotSpecified(KfApiMessage::LabelObjectName()));
         return false;
@@ -294,7 +289,7 @@ void ApiCreateLanguageSettings::Reset()
 
 bool ApiCreateLanguageSettings::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
 {
-    name_ = FirstOf(arguments, "object_name", "name");
+    name_ = GetEither(arguments, "object_name", "name");
     if (name_.empty()) {
         SetErrorMessage(KfApiMessage::NotSpecified(KfApiMessage::LabelLanguageName()));
         return false;

@@ -18,7 +18,7 @@
 #include "project/operations/KfObjectBaseNames.h"
 #include "registry/KfTavenGraphTypeAttribute.h"
 #include "script/KfApiJson.h"
-#include "script/commands/ApiArguments.h"
+#include "script/KfApiArguments.h"
 #include "script/KfApiJsonWriter.h"
 #include "script/KfApiMessage.h"
 #include "script/KfApiObjectTable.h"
@@ -108,7 +108,7 @@ KfOoTavenPoint* AddPoint(KfCoreManager& manager, KfOoTavenGraph* graph, Selka2Ob
 // "graph_type" or "param_type", mapped to a supported graph type.
 bool ParseGraphType(const QJsonObject& arguments, int& graphType, std::string& message)
 {
-    const std::string text = FirstArgument(arguments, "graph_type", "param_type");
+    const std::string text = GetEither(arguments, "graph_type", "param_type");
     if (text.empty()) {
         message = KfApiMessage::NotSpecified(KfApiMessage::LabelGraphType());
         return false;
@@ -183,12 +183,12 @@ void ApiCreateTaven::Reset()
 
 bool ApiCreateTaven::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    parent_ = ResolveArgument(table, arguments, "parent");
+    parent_ = GetArgumentObject(table, arguments, "parent");
     if (!parent_) {
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
     }
-    KfOoBase* control = ResolveArgument(table, arguments, "taven_control");
+    KfOoBase* control = GetArgumentObject(table, arguments, "taven_control");
     if (!control) {
         SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoTavenControl>()));
         return false;
@@ -198,7 +198,7 @@ bool ApiCreateTaven::ParseArguments(KfApiObjectTable& table, QJsonObject argumen
         return false;
     }
     control_ = static_cast<KfOoTavenControl*>(control);
-    name_ = FirstArgument(arguments, "object_name", "name");
+    name_ = GetEither(arguments, "object_name", "name");
     if (name_.empty()) {
         SetErrorMessage(KfApiMessage::NotSpecified(KfApiMessage::LabelObjectName()));
         return false;
@@ -247,7 +247,7 @@ void ApiCreateTavenGraph::Reset()
 
 bool ApiCreateTavenGraph::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    KfOoBase* taven = ResolveFirstArgument(table, arguments, "taven", "parent");
+    KfOoBase* taven = GetEitherObject(table, arguments, "taven", "parent");
     if (!taven) {
         SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoTaven>()));
         return false;
@@ -297,12 +297,12 @@ void ApiCreateTavenLink::Reset()
 
 bool ApiCreateTavenLink::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    parent_ = ResolveArgument(table, arguments, "parent");
+    parent_ = GetArgumentObject(table, arguments, "parent");
     if (!parent_) {
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
     }
-    KfOoBase* taven = ResolveArgument(table, arguments, "taven");
+    KfOoBase* taven = GetArgumentObject(table, arguments, "taven");
     if (!taven) {
         SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoTaven>()));
         return false;
@@ -367,7 +367,7 @@ void ApiCreateTavenPoint::Reset()
 
 bool ApiCreateTavenPoint::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    KfOoBase* graph = ResolveFirstArgument(table, arguments, "taven_graph", "parent");
+    KfOoBase* graph = GetEitherObject(table, arguments, "taven_graph", "parent");
     if (!graph) {
         SetErrorMessage(KfApiMessage::NotFound(TypeInfoOf<KfOoTavenGraph>()));
         return false;
@@ -431,7 +431,7 @@ void ApiGetTavenGraph::Reset()
 
 bool ApiGetTavenGraph::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    KfOoBase* taven = ResolveArgument(table, arguments, "taven");
+    KfOoBase* taven = GetArgumentObject(table, arguments, "taven");
     if (!taven) {
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
@@ -473,7 +473,7 @@ void ApiAutomationOwnerCommand::Reset()
 
 bool ApiAutomationOwnerCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    owner_ = ResolveArgument(table, arguments, "parent");
+    owner_ = GetArgumentObject(table, arguments, "parent");
     if (!owner_) {
         SetErrorMessage(KfApiMessage::ParentNotFound());
         return false;
@@ -535,7 +535,7 @@ void ApiCreateAutomationPoint::Reset()
 
 bool ApiCreateAutomationPoint::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    KfOoBase* graph = ResolveFirstArgument(table, arguments, "automation", "parent");
+    KfOoBase* graph = GetEitherObject(table, arguments, "automation", "parent");
     if (!graph) {
         SetErrorMessage(KfApiMessage::NotFound(KfApiMessage::LabelAutomationGraph()));
         return false;

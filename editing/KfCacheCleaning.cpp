@@ -139,7 +139,8 @@ KfMakeBinary::EncodeJobList CollectEncodeJobs(KfCoreManager* coreManager,
 
 void CleanCueSheetCacheFiles(KfCoreManager* coreManager, const std::vector<KfOoTargetConfigBase*>& targets,
                              const std::vector<KfOoLanguageSetting*>& languages,
-                             const std::vector<KfOoCueSheet*>& cueSheets)
+                             const std::vector<KfOoCueSheet*>& cueSheets,
+                             const CleanAbortRequested& abortRequested)
 {
     std::vector<std::string> paths;
     for (const auto& job : CollectEncodeJobs(coreManager, targets, languages, cueSheets)) {
@@ -150,7 +151,7 @@ void CleanCueSheetCacheFiles(KfCoreManager* coreManager, const std::vector<KfOoT
         if (!secondFile.empty() && !Contains(paths, secondFile))
             paths.push_back(secondFile);
     }
-    DeleteCacheFiles(coreManager, paths);
+    DeleteCacheFiles(coreManager, paths, abortRequested);
 }
 
 void DeleteCueSheetCacheFolders(KfCoreManager* coreManager, const std::vector<KfOoCueSheet*>& cueSheets)
@@ -243,7 +244,8 @@ void CleanCueSheetOutputFolders(KfCoreManager* coreManager, const std::vector<Kf
     }
 }
 
-void DeleteCacheFiles(KfCoreManager* coreManager, const std::vector<std::string>& paths)
+void DeleteCacheFiles(KfCoreManager* coreManager, const std::vector<std::string>& paths,
+                      const CleanAbortRequested& abortRequested)
 {
     std::vector<std::string> existing;
     for (const std::string& path : paths)
@@ -274,6 +276,8 @@ void DeleteCacheFiles(KfCoreManager* coreManager, const std::vector<std::string>
             SendLog(coreManager, KfLogInfo, "Deleted File " + Quoted(path));
         else
             SendLog(coreManager, KfLogError, "Failed to delete file " + Quoted(path));
+        if (abortRequested && abortRequested())
+            break;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,16 @@ KfMakeBinary::EncodeJobList CollectEncodeJobs(KfCoreManager* coreManager,
                                               const std::vector<KfOoTargetConfigBase*>& targets,
                                               const std::vector<KfOoLanguageSetting*>& languages,
                                               const std::vector<KfOoCueSheet*>& cueSheets);
+// Answers whether the user stopped a deletion in progress (the progress
+// dialog's Abort). An empty one never stops: nobody can press it in a run
+// without a window.
+using CleanAbortRequested = std::function<bool()>;
+
 // Deletes, after asking, the cache files those jobs encode to.
 void CleanCueSheetCacheFiles(KfCoreManager* coreManager, const std::vector<KfOoTargetConfigBase*>& targets,
                              const std::vector<KfOoLanguageSetting*>& languages,
-                             const std::vector<KfOoCueSheet*>& cueSheets);
+                             const std::vector<KfOoCueSheet*>& cueSheets,
+                             const CleanAbortRequested& abortRequested = {});
 // Deletes, after asking, each cue sheet's folder in the encode cache.
 void DeleteCueSheetCacheFolders(KfCoreManager* coreManager, const std::vector<KfOoCueSheet*>& cueSheets);
 // Deletes, after asking, the folders that hold the cue sheets' KCBs, normal
@@ -36,8 +43,10 @@ void CleanCueSheetOutputFolders(KfCoreManager* coreManager, const std::vector<Kf
                                 const std::vector<KfOoLanguageSetting*>& languages,
                                 const std::vector<KfOoCueSheet*>& cueSheets, bool followCueSheetHierarchy);
 
-// Deletes the existing ones of `paths` after asking, logging each outcome.
-void DeleteCacheFiles(KfCoreManager* coreManager, const std::vector<std::string>& paths);
+// Deletes the existing ones of `paths` after asking, logging each outcome;
+// an abort stops after the file in hand, and what is deleted stays deleted.
+void DeleteCacheFiles(KfCoreManager* coreManager, const std::vector<std::string>& paths,
+                      const CleanAbortRequested& abortRequested = {});
 
 // Deletes the output folder of each named target below the build root,
 // after asking; stops at the first failure.

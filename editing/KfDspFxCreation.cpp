@@ -1,16 +1,21 @@
 #include "editing/KfDspFxCreation.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 
 #include "editing/KfCreationShared.h"
 #include "editing/KfEditingUtility.h"
 #include "editing/KfObjectCreation.h"
+#include "editing/KfProjectFileRemoval.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/ObjectFactory.h"
+#include "framework/utilities/FileUtility.h"
 #include "model/KfDspSettingsUtility.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfObjectUtility.h"
+#include "project/KfProjectDspSettingsUtility.h"
 #include "project/KfProjectGenerator.h"
 #include "project/core/EffectPluginManager.h"
 #include "project/core/KfCoreManager.h"
@@ -19,6 +24,7 @@
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 using Selka::Selka2Object;
+using SprockQt::FileUtility;
 
 namespace {
 
@@ -57,6 +63,56 @@ std::vector<Selka2Object*> SnapshotsOf(Selka2Object* setting)
     return snapshots;
 }
 
+using PluginParameters = std::vector<std::pair<std::string, float>>;
+
+void Append(FloatFieldValues& entries, const PluginParameters& parameters)
+{
+    for (const auto& [name, value] : parameters)
+        entries.emplace_back(name, value);
+}
+
+FloatFieldValues AsEntries(const PluginParameters& parameters)
+{
+    FloatFieldValues entries;
+    Append(entries, parameters);
+    return entries;
+}
+
+// The project's IR folder, made when missing: the IR list that the reverb's
+// instance is given is read from it.
+void PrepareIRReverbFolder(KfCoreManager* core)
+{
+    Selka2Object* root = core->GetRootObject();
+    if (!root)
+        return;
+    auto* folder = FindChildObject<KfOoIRReverbItemFolder>(root, false, false);
+    if (!folder) {
+        folder = KfProjectGenerator::CreateIRReverbItemFolder(root);
+        if (!folder)
+            return;
+        folder->SetIsEdited(true);
+    }
+    // The folder's path is project data: a directory is made for it only
+    // inside the project's own folder.
+    const std::string& directory = folder->GetIRFolderAbsolutePath();
+    if (!directory.empty() && !FileUtility::Exists(directory) &&
+        IsPathInsideFolder(directory, GetOpenProjectDirectory(core)))
+        FileUtility::CreateDirectories(directory);
+}
+
+// Gives the reverb's instance the project's IR list.
+void RestoreIRList(KfCoreManager* core, KfOoDspFxIRReverb* reverb, bool prepareFolder)
+{
+    EffectPluginManager* manager = core ? core->GetEffectPluginManager() : nullptr;
+    if (!manager)
+        return;
+    if (prepareFolder)
+        PrepareIRReverbFolder(core);
+    const auto instance = static_cast<std::uint64_t>(std::max(reverb->GetFxInstanceID(), 0));
+    manager->RestorePluginState(instance, false, KfProjectDspSettingsUtility::CreateIRReverbXMLState(core, reverb));
+    reverb->SetPluginStateRestored(true);
+}
+
 // Fills a plug-in effect from the manager's entry for "vendor/name"; false
 // for a name of another shape or a plug-in that is not listed.
 bool SetUpPlugin(KfCoreManager* core, KfOoDspFxCustomPlugin* plugin, const std::string& requestedName)
@@ -75,11 +131,25 @@ bool SetUpPlugin(KfCoreManager* core, KfOoDspFxCustomPlugin* plugin, const std::
     plugin->SetVendorName(entry->vendorName);
     plugin->SetDspFxPluginType(static_cast<DspFxPluginType>(entry->pluginType));
     plugin->SetPluginFileHash(entry->pluginFileHash);
-    plugin->SetFxInstanceID(static_cast<int>(KfObjectUtility::CreateEffectPluginInstance(manager, plugin)));
+    const std::uint64_t instance = KfObjectUtility::CreateEffectPluginInstance(manager, plugin);
+    plugin->SetFxInstanceID(static_cast<int>(instance));
     // An outside library's name becomes an object name only through the
     // name rules.
     plugin->SetName(SanitizeImportedName(entry->effectName));
-    if (!IsDspFxCustomPluginKsr(plugin))
+    plugin->SetParameters(AsEntries(KfObjectUtility::GetPluginParameterList(manager, instance)));
+    if (entry->pluginType == kEffectPluginOwnFormat) {
+        // The own format describes its configuration apart from its
+        // parameters; both go after what the effect already holds.
+        FloatFieldValues config = plugin->GetConfigParameters();
+        FloatFieldValues parameters = plugin->GetParameters();
+        Append(config, manager->GetConfigParameterDescriptions(instance));
+        Append(parameters, manager->GetParameterDescriptions(instance));
+        plugin->SetConfigParameters(std::move(config));
+        plugin->SetParameters(std::move(parameters));
+    }
+    if (auto* reverb = dynamic_cast<KfOoDspFxIRReverb*>(plugin))
+        RestoreIRList(core, reverb, true);
+    else if (!IsDspFxCustomPluginKsr(plugin))
         plugin->SetDisplayName(entry->effectName);
     return true;
 }
@@ -206,6 +276,8 @@ KfOoDspFxCustomPlugin* CreateObject_KfOoDspFxCustomPlugin(KfCoreManager* coreMan
             clone->SetFxInstanceID(static_cast<int>(
                 KfObjectUtility::CreateEffectPluginInstance(coreManager->GetEffectPluginManager(), clone)));
             RenewUniqueIds(clone);
+            if (auto* reverb = dynamic_cast<KfOoDspFxIRReverb*>(clone))
+                RestoreIRList(coreManager, reverb, false);
             AddOrDiscard(coreManager, twin, clone, sender);
         }
     }

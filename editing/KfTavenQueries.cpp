@@ -26,12 +26,15 @@ std::vector<int> CollectTavenGraphTypes(const KfOoTaven* taven)
 }
 
 QString GetTavenGraphTypeText(int graphType, const KfAttributes::KfTavenGraphTypeAttribute& attribute,
-                              const KfOoTaven* taven, const Selka::Selka2Object*)
+                              const KfOoTaven* taven, const Selka::Selka2Object* settingsRoot)
 {
-    QString detail;
-    if (taven && IsTavenBusSendGraphType(graphType))
-        detail = QString::fromStdString(taven->GetBusMapBusName(graphType - 21));
-    return FormatNameWithDetail(QString::fromStdString(attribute.GraphName), detail);
+    // A TAVEN's own bus map names its sends; without one the project's
+    // folders name what the type addresses.
+    const std::string detail =
+        taven && IsTavenBusSendGraphType(graphType)
+            ? taven->GetBusMapBusName(graphType - 21)
+            : GetTavenGraphTargetName(static_cast<TavenControlGraphType>(graphType), settingsRoot);
+    return FormatNameWithDetail(QString::fromStdString(attribute.GraphName), QString::fromStdString(detail));
 }
 
 QString FormatNameWithDetail(const QString& text, const QString& detail)

@@ -24,7 +24,8 @@ namespace Utils {
 // The graph type of each direct graph of the TAVEN, in order.
 std::vector<int> CollectTavenGraphTypes(const KfOoTaven* taven);
 // The type's display text with, for a bus-send type of a TAVEN, the name of
-// the bus that its bus map gives.
+// the bus that its bus map gives, and otherwise the name of the send or
+// TAVEN control that the type addresses below the settings root.
 QString GetTavenGraphTypeText(int graphType, const KfAttributes::KfTavenGraphTypeAttribute& attribute,
                               const KfOoTaven* taven, const Selka::Selka2Object* settingsRoot);
 // "text (detail)", or the text alone without a detail.

@@ -16,6 +16,7 @@
 #include "model/KfObjectQueries.h"
 #include "model/KfOoToolConfig.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfProjectDspSettingsUtility.h"
 #include "project/core/KfCoreManager.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -247,6 +248,32 @@ void UpdateBusSnapshots(KfOoUserSettings* settings, const QVariant& value, const
         coreManager->SetFieldValues(std::move(changes), sender);
 }
 
+// A field that a DSP setting shares with its snapshots changes in every
+// counterpart first, in its own group.
+void FollowSharedDspField(Selka2Object* object, const QVariant& value, const std::string& key,
+                          KfCoreManager* coreManager, Core::ComponentBase* sender)
+{
+    if (!KfProjectDspSettingsUtility::IsDspItemListField(object, key))
+        return;
+    bool found = false;
+    const TypeInfo& type = FieldTypeOf(object, key, found);
+    if (!found)
+        return;
+    Selka2Variant newValue;
+    if (type.IsPointer()) {
+        bool hasRoot = false;
+        newValue = Selka2Variant(ResolveReference(object, value, hasRoot));
+    } else {
+        newValue = Converted(object, key, value);
+    }
+    // A value that cannot be converted is refused when the field itself is set.
+    if (newValue.GetKind() == Selka2Variant::KindEmpty)
+        return;
+    coreManager->BeginUpdate(("Update " + key).c_str());
+    UpdateGroupGuard group(coreManager);
+    KfProjectDspSettingsUtility::SetValueToDspItemList(coreManager, sender, object, key, newValue, Selka2Variant());
+}
+
 bool SetField(Selka2Object* object, const QVariant& value, const std::string& key, KfCoreManager* coreManager,
               Core::ComponentBase* sender)
 {
@@ -332,6 +359,8 @@ bool SetValueInternal(Selka2Object* object, const QVariant& value, const std::st
             fieldKey == "CurrentPassThroughSnapshot")
             UpdateBusSnapshots(settings, shown, fieldKey, coreManager, sender);
     }
+    if (!dynamic_cast<KfOoUserSettings*>(object))
+        FollowSharedDspField(object, shown, fieldKey, coreManager, sender);
     return SetField(object, shown, fieldKey, coreManager, sender);
 }
 

@@ -244,6 +244,24 @@ void EffectPluginManager::RestorePluginState(std::uint64_t id, bool preset, cons
     slot->instance->SetState(preset, typed);
 }
 
+std::vector<std::pair<std::string, float>> EffectPluginManager::GetConfigParameterDescriptions(std::uint64_t id) const
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex_);
+    const InstanceSlot* slot = impl_->Slot(id);
+    if (!slot || slot->type != kEffectPluginOwnFormat)
+        return {};
+    return slot->instance->GetConfigParameterDescriptions();
+}
+
+std::vector<std::pair<std::string, float>> EffectPluginManager::GetParameterDescriptions(std::uint64_t id) const
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex_);
+    const InstanceSlot* slot = impl_->Slot(id);
+    if (!slot || slot->type != kEffectPluginOwnFormat)
+        return {};
+    return slot->instance->GetParameterDescriptions();
+}
+
 void EffectPluginManager::SetChannelCount(std::int32_t inputs, std::int32_t outputs)
 {
     std::lock_guard<std::recursive_mutex> lock(impl_->mutex_);

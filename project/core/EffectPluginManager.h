@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
@@ -106,6 +107,11 @@ public:
     virtual void SetState(bool preset, const PluginChunk& state) = 0;
     // Type 3: suspended, given the new buses and resumed.
     virtual void SetChannelLayout(bool keepInputArrangement, std::int32_t inputs, std::int32_t outputs) = 0;
+    // Own format: the configuration parameters and the parameters, each a
+    // name and a value, as the plug-in described them when the instance was
+    // made. Other types describe none.
+    virtual std::vector<std::pair<std::string, float>> GetConfigParameterDescriptions() const { return {}; }
+    virtual std::vector<std::pair<std::string, float>> GetParameterDescriptions() const { return {}; }
 };
 
 // Makes the instances of one plug-in type: what a hosting layer installs.
@@ -169,6 +175,11 @@ public:
     // Type 2 gets the chunk (also when empty), type 3 the component and then
     // the controller state; other types nothing.
     void RestorePluginState(std::uint64_t id, bool preset, const PluginChunk& state);
+
+    // The descriptions recorded for an own-format instance; empty for any
+    // other id.
+    std::vector<std::pair<std::string, float>> GetConfigParameterDescriptions(std::uint64_t id) const;
+    std::vector<std::pair<std::string, float>> GetParameterDescriptions(std::uint64_t id) const;
 
     // New counts (both 8 at first) re-arrange every type-3 instance; the
     // current counts change nothing.

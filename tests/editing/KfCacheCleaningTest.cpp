@@ -90,6 +90,22 @@ TEST_F(CacheCleaningTest, ListingsOfFiveAndSixFiles)
     EXPECT_FALSE(Exists("Game_Cache/f5"));
 }
 
+TEST_F(CacheCleaningTest, AbortStopsAfterTheFileInHand)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i) {
+        Touch("Game_Cache/f" + std::to_string(i));
+        paths.push_back(Path("Game_Cache/f" + std::to_string(i)));
+    }
+    int asked = 0;
+    Utils::DeleteCacheFiles(&tree.Core(), paths, [&] { return ++asked == 2; });
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(Exists("Game_Cache/f0"));
+    EXPECT_FALSE(Exists("Game_Cache/f1"));
+    EXPECT_TRUE(Exists("Game_Cache/f2"));
+    EXPECT_TRUE(Exists("Game_Cache/f3"));
+}
+
 TEST_F(CacheCleaningTest, TargetFoldersAskWithTheirNames)
 {
     QDir().mkpath(QString::fromStdString(Path("Build/A")));

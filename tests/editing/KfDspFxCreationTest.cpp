@@ -1,6 +1,9 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "editing/KfDspFxCreation.h"
@@ -11,6 +14,7 @@
 #include "project/core/EffectPluginManager.h"
 #include "tests/editing/EditingTestTree.h"
 #include "tests/project/ObjectEventRecorder.h"
+#include "tests/support/FakeEffectPlugin.h"
 
 namespace {
 
@@ -122,6 +126,83 @@ TEST_F(DspFxCreationTest, PluginEffectIsClonedIntoTheSnapshotsWithItsOwnIdentity
     auto* clone = static_cast<KfOoDspFxCustomPlugin*>(Nth(Nth(snapshot, 0), 0));
     EXPECT_EQ(clone->GetEffectName(), "Echo");
     EXPECT_NE(clone->GetOoUniqId(), effect->GetOoUniqId());
+}
+
+// Own-format plug-ins describe their configuration and parameters apart:
+// both lists are appended to what the instance's parameters gave.
+TEST_F(DspFxCreationTest, PluginParametersComeFromTheInstanceAndOwnFormatDescriptions)
+{
+    EffectPluginManager& manager = *Core().GetEffectPluginManager();
+    auto kind = QivTest::InstallFakePluginKind(manager);
+    for (int type : {2, 4}) {
+        const std::string name = "Fx" + std::to_string(type);
+        manager.RegisterPlugin(QivTest::FakePluginDescription(name, "Maker", type));
+        kind->SetInitialParameters(name, {{" Mix ", 0.25f}});
+        kind->SetDescriptions(name, {{"Size", 2.0f}}, {{"Gain", 0.5f}});
+    }
+    auto make = [&](const char* requested) {
+        return dynamic_cast<KfOoDspFxCustomPlugin*>(CreateObjectUtility(
+            &Core(), Nth(setting, 2), TypeInfoOf<KfOoDspFxCustomPlugin>(), requested, -1, 0.0, nullptr, nullptr));
+    };
+    using Entries = std::vector<std::pair<std::string, float>>;
+    auto entries = [](const FloatFieldValues& values) {
+        Entries found;
+        for (const auto& value : values)
+            found.emplace_back(value.key, value.value);
+        return found;
+    };
+
+    KfOoDspFxCustomPlugin* own = make("Maker/Fx4");
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own->GetFxInstanceID(), 0);
+    EXPECT_EQ(entries(own->GetParameters()), (Entries{{"Mix", 0.25f}, {"Gain", 0.5f}}));
+    EXPECT_EQ(entries(own->GetConfigParameters()), (Entries{{"Size", 2.0f}}));
+
+    KfOoDspFxCustomPlugin* other = make("Maker/Fx2");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(entries(other->GetParameters()), (Entries{{"Mix", 0.25f}}));
+    EXPECT_TRUE(other->GetConfigParameters().empty());
+}
+
+// A new IR reverb, in the setting and cloned into a snapshot, hands its
+// instance the project's IR list; the IR folder is made when missing.
+TEST_F(DspFxCreationTest, IRReverbInstancesReceiveTheProjectsIRList)
+{
+    QTemporaryDir project;
+    ASSERT_TRUE(project.isValid());
+    const std::string projectDir = project.path().toStdString();
+    tree.tree.Add<KfOoProjectV2>(tree.tree.Root(), "Game")->SetProjectFilePath(projectDir + "/Game.ksfgproject");
+    EffectPluginManager& manager = *Core().GetEffectPluginManager();
+    auto kind = QivTest::InstallFakePluginKind(manager);
+    manager.RegisterPlugin(QivTest::FakePluginDescription("IRReverb", "QIVTONE", 3));
+    const std::string initial = R"(<PluginState IRList="" ProcessorState=""/>)";
+    kind->SetInitialState("IRReverb", Qivx::Sprock::PluginChunk{3, {}, {initial.begin(), initial.end()}, {}});
+
+    auto* effect = dynamic_cast<KfOoDspFxIRReverb*>(Utils::CreateObject_KfOoDspFxCustomPlugin(
+        &Core(), setting, "BusA", TypeInfoOf<KfOoDspFxIRReverb>(), "QIVTONE", "IRReverb", nullptr));
+    ASSERT_NE(effect, nullptr);
+    auto* clone = dynamic_cast<KfOoDspFxIRReverb*>(Nth(Nth(Nth(setting, 3), 0), 0));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone->GetFxInstanceID(), effect->GetFxInstanceID());
+    for (KfOoDspFxIRReverb* reverb : {effect, clone}) {
+        EXPECT_TRUE(reverb->IsPluginStateRestored());
+        const auto state =
+            manager.GetPluginState(static_cast<std::uint64_t>(reverb->GetFxInstanceID()), false).componentState;
+        // The state written for the instance, not the one it started with.
+        EXPECT_EQ(std::string(state.begin(), state.begin() + std::min<size_t>(4, state.size())), "QIV!");
+    }
+    auto* folder = Qivx::Selka::FindChildOf<KfOoIRReverbItemFolder>(tree.tree.Root());
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(folder->GetIsEdited());
+    EXPECT_TRUE(QDir(QString::fromStdString(projectDir + "/IRReverb")).exists());
+
+    // A folder path outside the project is project data, never made.
+    QTemporaryDir elsewhere;
+    folder->SetIRFolderAbsolutePath(elsewhere.path().toStdString() + "/IR");
+    ASSERT_NE(Utils::CreateObject_KfOoDspFxCustomPlugin(&Core(), setting, "BusB", TypeInfoOf<KfOoDspFxIRReverb>(),
+                                                        "QIVTONE", "IRReverb", nullptr),
+              nullptr);
+    EXPECT_FALSE(QDir(elsewhere.path() + "/IR").exists());
 }
 
 TEST_F(DspFxCreationTest, PluginEffectNeedsAListedVendorAndName)

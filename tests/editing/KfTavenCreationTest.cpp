@@ -181,6 +181,19 @@ TEST_F(TavenCreationTest, QueriesReadGraphTypesAndBusNames)
     EXPECT_EQ(Utils::GetTavenGraphTypeText(23, attribute, taven, nullptr), "Send (Echo)");
     EXPECT_EQ(Utils::GetTavenGraphTypeText(24, attribute, taven, nullptr), "Send");
     EXPECT_EQ(Utils::FormatNameWithDetail("A", ""), "A");
+
+    // Without a TAVEN the project's bus map and controls name the target.
+    auto* map = tree.tree.Add<KfOoBusMapTavenGraph>(tree.tree.GlobalFolder<KfOoBusMapRootFolder>(), "Map");
+    map->SetDspBusName0("");
+    map->SetDspBusName2("Reverb");
+    tree.tree.Add<KfOoTavenControl>(tree.tree.GlobalFolder<KfOoTavenControlFolder>(), "Ctl");
+    const Qivx::Selka::Selka2Object* settings = tree.tree.Global();
+    EXPECT_EQ(Utils::GetTavenGraphTypeText(23, attribute, nullptr, settings), "Send (Reverb)");
+    EXPECT_EQ(Utils::GetTavenGraphTypeText(21, attribute, nullptr, settings), "Send (-)");
+    EXPECT_EQ(Utils::GetTavenGraphTypeText(30, attribute, taven, settings), "Send (Ctl)");
+    EXPECT_EQ(Utils::GetTavenGraphTypeText(1, attribute, nullptr, settings), "Send");
+    // A TAVEN's own map answers for its sends, even with the name empty.
+    EXPECT_EQ(Utils::GetTavenGraphTypeText(24, attribute, taven, settings), "Send");
 }
 
 } // namespace

@@ -190,6 +190,53 @@ TEST_F(ValueSettingTest, SwitchingTheMixerShowsNoSnapshot)
     EXPECT_EQ(bus->GetAppliedSnapshot(), snapshot);
 }
 
+// Names, bypass and side chains stay equal in a mixer and its snapshots:
+// the snapshot's counterpart changes in the same undo step.
+TEST_F(ValueSettingTest, SharedDspFieldsReachTheSnapshotsInTheSameStep)
+{
+    auto* mixer = t.tree.Add<KfOoDspSetting>(t.tree.Global(), "Mixer");
+    auto* snapshot = t.tree.Add<KfOoDspSettingSnapshot>(mixer, "Snapshot");
+    struct Place {
+        KfOoDspBus* bus;
+        KfOoDspBus* sub;
+        KfOoDspFxComp* comp;
+    };
+    auto fill = [&](Qivx::Selka::Selka2Object* parent) {
+        Place place{t.tree.Add<KfOoDspBus>(parent, "BusA"), t.tree.Add<KfOoDspBus>(parent, "Sub"), nullptr};
+        place.comp = t.tree.Add<KfOoDspFxComp>(place.bus, "Comp");
+        return place;
+    };
+    const Place main = fill(mixer);
+    const Place twin = fill(snapshot);
+    auto* undo = Core().GetSelka2Manager()->GetUndoManager();
+
+    size_t steps = Steps();
+    EXPECT_TRUE(Set(main.bus, "SelkaName", "Front"));
+    EXPECT_EQ(main.bus->GetName(), "Front");
+    EXPECT_EQ(twin.bus->GetName(), "Front");
+    EXPECT_EQ(Steps(), steps + 1);
+    undo->GetCurrentCommand()->Undo();
+    EXPECT_EQ(main.bus->GetName(), "BusA");
+    EXPECT_EQ(twin.bus->GetName(), "BusA");
+
+    EXPECT_TRUE(Set(main.comp, "Bypass", static_cast<int>(DspFxBypassType::On)));
+    EXPECT_EQ(twin.comp->GetBypass(), DspFxBypassType::On);
+
+    // Each snapshot's effect listens to its own bus of that name.
+    steps = Steps();
+    EXPECT_TRUE(Set(main.comp, "SideChainInputBus", PathOf(main.sub)));
+    EXPECT_EQ(main.comp->GetSideChainInputBus(), main.sub);
+    EXPECT_EQ(twin.comp->GetSideChainInputBus(), twin.sub);
+    EXPECT_EQ(Steps(), steps + 1);
+    undo->GetCurrentCommand()->Undo();
+    EXPECT_EQ(twin.comp->GetSideChainInputBus(), nullptr);
+
+    // A snapshot keeps its own volume.
+    EXPECT_TRUE(Set(main.bus, "Volume", 0.5));
+    EXPECT_FLOAT_EQ(main.bus->GetVolume(), 0.5f);
+    EXPECT_FLOAT_EQ(twin.bus->GetVolume(), 1.0f);
+}
+
 // The sample project: one accepted edit is one undo step that restores the
 // saved work unit byte for byte.
 TEST(ValueSettingSampleTest, EditIsOneUndoStep)

@@ -41,9 +41,11 @@ public:
 
     class Instance : public Qivx::Zel2::QivKestoForge::KfCore::EffectPluginInstance {
     public:
-        Instance(std::shared_ptr<Record> record, std::string effectName, Parameters parameters, PluginChunk state)
+        Instance(std::shared_ptr<Record> record, std::string effectName, Parameters parameters, PluginChunk state,
+                 Parameters configDescriptions = {}, Parameters parameterDescriptions = {})
             : record_(std::move(record)), effectName_(std::move(effectName)), parameters_(std::move(parameters)),
-              state_(std::move(state))
+              state_(std::move(state)), configDescriptions_(std::move(configDescriptions)),
+              parameterDescriptions_(std::move(parameterDescriptions))
         {
         }
         ~Instance() override { ++record_->released; }
@@ -71,12 +73,16 @@ public:
         PluginChunk GetState(bool) const override { return state_; }
         void SetState(bool, const PluginChunk& state) override { state_ = state; }
         void SetChannelLayout(bool, std::int32_t, std::int32_t) override { ++record_->channelLayoutChanges; }
+        Parameters GetConfigParameterDescriptions() const override { return configDescriptions_; }
+        Parameters GetParameterDescriptions() const override { return parameterDescriptions_; }
 
     private:
         std::shared_ptr<Record> record_;
         std::string effectName_;
         Parameters parameters_;
         PluginChunk state_;
+        Parameters configDescriptions_;
+        Parameters parameterDescriptions_;
     };
 
     // Parameters and state that a new instance of the effect starts with.
@@ -85,6 +91,11 @@ public:
         parameters_[effectName] = std::move(parameters);
     }
     void SetInitialState(const std::string& effectName, PluginChunk state) { states_[effectName] = std::move(state); }
+    // What an own-format effect describes when an instance is made.
+    void SetDescriptions(const std::string& effectName, Parameters config, Parameters parameters)
+    {
+        descriptions_[effectName] = {std::move(config), std::move(parameters)};
+    }
     // Effects whose instances cannot be made, as when a library is missing.
     void Refuse(const std::string& effectName) { refused_.push_back(effectName); }
 
@@ -97,14 +108,16 @@ public:
             return nullptr;
         record_->created.push_back(description.effectName);
         record_->setups.push_back(setup);
+        const auto& described = descriptions_[description.effectName];
         return std::make_unique<Instance>(record_, description.effectName, parameters_[description.effectName],
-                                          states_[description.effectName]);
+                                          states_[description.effectName], described.first, described.second);
     }
 
 private:
     std::shared_ptr<Record> record_ = std::make_shared<Record>();
     std::map<std::string, Parameters> parameters_;
     std::map<std::string, PluginChunk> states_;
+    std::map<std::string, std::pair<Parameters, Parameters>> descriptions_;
     std::vector<std::string> refused_;
 };
 

@@ -110,6 +110,24 @@ TEST_F(EffectPluginManagerTest, ParametersGoThroughTheInstance)
     EXPECT_EQ(kind->GetRecord().parameterSets.size(), 1u);
 }
 
+TEST_F(EffectPluginManagerTest, OnlyOwnFormatInstancesDescribeTheirParameters)
+{
+    using Parameters = QivTest::FakeEffectPluginKind::Parameters;
+    for (std::int32_t type : {3, 4}) {
+        const std::string name = "Fx" + std::to_string(type);
+        manager.RegisterPlugin(FakePluginDescription(name, "Q", type));
+        kind->SetDescriptions(name, {{"Size", 2.0f}}, {{"Gain", 0.5f}});
+    }
+    const std::uint64_t vst3 = manager.GetPluginIDWithCreatePluginIntance("Fx3", "Q", 3, "");
+    const std::uint64_t own = manager.GetPluginIDWithCreatePluginIntance("Fx4", "Q", 4, "");
+    EXPECT_EQ(manager.GetConfigParameterDescriptions(own), (Parameters{{"Size", 2.0f}}));
+    EXPECT_EQ(manager.GetParameterDescriptions(own), (Parameters{{"Gain", 0.5f}}));
+    for (std::uint64_t id : {vst3, std::uint64_t{0}, own + 1}) {
+        EXPECT_TRUE(manager.GetConfigParameterDescriptions(id).empty()) << id;
+        EXPECT_TRUE(manager.GetParameterDescriptions(id).empty()) << id;
+    }
+}
+
 TEST_F(EffectPluginManagerTest, StatesKeepThePartsOfTheInstancesType)
 {
     const PluginChunk everything{3, Bytes("chunk"), Bytes("component"), Bytes("controller")};

@@ -613,8 +613,11 @@ bool WriteVariable(std::int32_t index, float value)
     std::uint8_t* cell = qivUtf_GetColumnType(table, column) == QIVUTF_TYPE_FLOAT
                              ? qivUtf_GetWritableCell(table, index, column)
                              : nullptr;
-    if (cell == nullptr)
+    if (cell == nullptr) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR,
+                      "E2019040803:The value can not be recorded because the KCF format is invalid.");
         return false;
+    }
     std::uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     for (int i = 0; i < 4; ++i)
@@ -916,6 +919,19 @@ std::uint16_t qivKestoExKcf_FindGlobalTaven(const char* name)
         return kNone16;
     const std::int32_t index = IndexByName(QIVKESTOEX_KCF_TABLE_GLOBAL_TAVEN_NAME, "Name", name);
     return index < 0 ? kNone16 : static_cast<std::uint16_t>(index);
+}
+
+std::int32_t qivKestoExKcf_GetGraphRow(std::int32_t graphIndex, QivKestoExKcbGraphRow* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(QIVKESTOEX_KCF_TABLE_GRAPH, graphIndex, row))
+        return 0;
+    out->type = row.U16("Type", 0);
+    out->controls = row.Data<QivKestoExKcbBytes>("Controls");
+    out->destinations = row.Data<QivKestoExKcbBytes>("Destinations");
+    out->curve = row.Data<QivKestoExKcbBytes>("Curve");
+    out->typeValue = row.U16("TypeValue");
+    return 1;
 }
 
 std::int32_t qivKestoExKcf_FindControlIdByName(const QivKestoExKcfReader* reader, const char* name)

@@ -282,6 +282,9 @@ struct QivKestoExKcfTavenInfo {
 std::int32_t qivKestoExKcf_GetTaven(std::int32_t tavenId, QivKestoExKcfTavenInfo* info);
 std::int32_t qivKestoExKcf_GetGlobalTaven(std::int32_t index, QivKestoExKcbTavenRow* row);
 std::uint16_t qivKestoExKcf_FindGlobalTaven(const char* name);
+// A row of the graph table that the TAVENs' graph lists name; evaluated
+// with qivKestoExKcb_EvaluateCurve.
+std::int32_t qivKestoExKcf_GetGraphRow(std::int32_t graphIndex, QivKestoExKcbGraphRow* row);
 std::int32_t qivKestoExKcf_FindControlIdByName(const QivKestoExKcfReader* reader, const char* name);
 const char* qivKestoExKcf_GetTavenControlName(const QivKestoExKcfReader* reader, std::int32_t controlId);
 // Graph types 7 to 14, send parameters 106 to 113; 0xFFFF without KCF.

@@ -23,12 +23,12 @@ std::vector<std::uint8_t> ReadSampleKcf()
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void* TestAllocate(void*, std::uint32_t size)
+void* ConfigTestAllocate(void*, std::uint32_t size)
 {
     return std::malloc(size);
 }
 
-void TestFree(void*, void* block)
+void ConfigTestFree(void*, void* block)
 {
     std::free(block);
 }
@@ -37,8 +37,8 @@ class QivKestoExKcfConfigTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qivKesto_SetUserMallocFunction(TestAllocate, nullptr);
-        qivKesto_SetUserFreeFunction(TestFree, nullptr);
+        qivKesto_SetUserMallocFunction(ConfigTestAllocate, nullptr);
+        qivKesto_SetUserFreeFunction(ConfigTestFree, nullptr);
     }
     void TearDown() override
     {

@@ -276,11 +276,7 @@ std::int32_t qivKestoExKcf_ReadConfiguration(const void* data, std::int64_t size
         return 0;
     }
     *record = QivKestoExKcfInitRecord{};
-    // The reader is larger than a thread's stack should carry.
-    auto* reader = static_cast<QivKestoExKcfReader*>(qivKesto_Allocate(sizeof(QivKestoExKcfReader)));
-    if (reader == nullptr)
-        return 0;
-    qivMem_Clear(reader, sizeof *reader);
+    QivKestoExKcfReader* reader = qivKestoExKcf_TakeScratchReader();
     std::int32_t result = 0;
     QivKestoExKcfSummary summary{};
     if (qivKestoExKcf_OpenReader(reader, data, size) != 0 && qivKestoExKcf_GetSummary(reader, &summary) != 0) {
@@ -303,7 +299,7 @@ std::int32_t qivKestoExKcf_ReadConfiguration(const void* data, std::int64_t size
         record->maxFaders = row.maxFaders;
         result = 1;
     }
-    qivKesto_Free(reader);
+    qivKestoExKcf_ReturnScratchReader();
     return result;
 }
 
@@ -370,16 +366,13 @@ bool qivKestoExKcf_RegisterLoaded(void* work, std::int32_t workSize)
     }
     // The reader, the cue-limit lists and nodes and the voice limits share
     // one block; the counts come from the header, which opening checks.
-    auto* scratch = static_cast<QivKestoExKcfReader*>(qivKesto_Allocate(sizeof(QivKestoExKcfReader)));
-    if (scratch == nullptr)
-        return false;
-    qivMem_Clear(scratch, sizeof *scratch);
-    if (qivKestoExKcf_Open(scratch, state_.loadedData, state_.loadedSize, true) == 0) {
-        qivKesto_Free(scratch);
-        return false;
-    }
+    QivKestoExKcfReader* scratch = qivKestoExKcf_TakeScratchReader();
     QivKestoExKcfSummary summary{};
-    qivKestoExKcf_GetSummary(scratch, &summary);
+    const bool open = qivKestoExKcf_Open(scratch, state_.loadedData, state_.loadedSize, true) != 0 &&
+                      qivKestoExKcf_GetSummary(scratch, &summary) != 0;
+    qivKestoExKcf_ReturnScratchReader();
+    if (!open)
+        return false;
     const std::int64_t lists = AlignUp(2 * summary.numCueLimitListWorks * std::int64_t{sizeof(QivKestoExKcfCueLimitList)});
     const std::int64_t nodes = AlignUp(summary.numCueLimitNodeWorks * std::int64_t{sizeof(QivKestoExKcfCueLimitNode)});
     const std::int64_t limits = AlignUp(summary.numVoiceLimitGroups * std::int64_t{sizeof(std::uint32_t)});
@@ -387,14 +380,11 @@ bool qivKestoExKcf_RegisterLoaded(void* work, std::int32_t workSize)
     void* block = nullptr;
     if (work == nullptr) {
         block = qivKesto_Allocate(static_cast<std::uint64_t>(total));
-        if (block == nullptr) {
-            qivKesto_Free(scratch);
+        if (block == nullptr)
             return false;
-        }
         work = block;
         workSize = static_cast<std::int32_t>(total);
     } else if (workSize < total) {
-        qivKesto_Free(scratch);
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2017111753", -3);
         return false;
     }
@@ -402,7 +392,6 @@ bool qivKestoExKcf_RegisterLoaded(void* work, std::int32_t workSize)
         qivAlign_Pointer(work, static_cast<std::size_t>(workSize), 8, static_cast<std::size_t>(total - 8)));
     qivMem_Clear(start, static_cast<std::size_t>(total - 8));
     auto* reader = reinterpret_cast<QivKestoExKcfReader*>(start);
-    qivKesto_Free(scratch);
     // Opening again places the table handles in the reader's own work.
     qivKestoExKcf_Open(reader, state_.loadedData, state_.loadedSize, true);
     std::uint8_t* at = start + AlignUp(sizeof(QivKestoExKcfReader));

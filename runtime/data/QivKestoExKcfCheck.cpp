@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 namespace {
 
@@ -383,4 +384,24 @@ bool qivKestoExKcf_ReaderRow(const QivKestoExKcfReader* reader, std::int32_t tab
         return false;
     row = QivKestoExKcfRow{handle, index};
     return true;
+}
+
+namespace {
+
+std::mutex scratchLock_;
+QivKestoExKcfReader scratch_;
+
+} // namespace
+
+QivKestoExKcfReader* qivKestoExKcf_TakeScratchReader()
+{
+    scratchLock_.lock();
+    qivMem_Clear(&scratch_, sizeof scratch_);
+    return &scratch_;
+}
+
+void qivKestoExKcf_ReturnScratchReader()
+{
+    qivMem_Clear(&scratch_, sizeof scratch_);
+    scratchLock_.unlock();
 }

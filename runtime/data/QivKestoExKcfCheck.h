@@ -7,7 +7,7 @@
 
 // Opening a KCF reader: the header and its nested tables are opened in the
 // reader's work and checked whole before the reader counts as open. Used by
-// the KCF readers only.
+// the KCF readers and the library's configuration record only.
 
 using QivKestoExKcfRow = QivKestoExUtfRow;
 
@@ -19,3 +19,9 @@ QivUtfHn qivKestoExKcf_ReaderTable(const QivKestoExKcfReader* reader, std::int32
 // The row of a reader's table, when both exist.
 bool qivKestoExKcf_ReaderRow(const QivKestoExKcfReader* reader, std::int32_t table, std::int32_t index,
                              QivKestoExKcfRow& row);
+
+// A reader for one-off reads of bytes that are not registered (too large for
+// a thread's stack, and needed before any allocator exists); one user at a
+// time, cleared when taken.
+QivKestoExKcfReader* qivKestoExKcf_TakeScratchReader();
+void qivKestoExKcf_ReturnScratchReader();

@@ -353,13 +353,10 @@ std::int32_t qivKestoKcf_GetPluginMode()
 
 std::int32_t qivKestoKcf_FindBinauralizerType(const void* data, std::int64_t size, std::int32_t* type)
 {
-    auto* reader = static_cast<QivKestoExKcfReader*>(qivKesto_Allocate(sizeof(QivKestoExKcfReader)));
-    if (reader == nullptr)
-        return 0;
-    qivMem_Clear(reader, sizeof *reader);
+    QivKestoExKcfReader* reader = qivKestoExKcf_TakeScratchReader();
     const std::int32_t found =
         qivKestoExKcf_OpenReader(reader, data, size) != 0 ? qivKestoExKcf_GetBinauralizerType(reader, type) : 0;
-    qivKesto_Free(reader);
+    qivKestoExKcf_ReturnScratchReader();
     return found;
 }
 

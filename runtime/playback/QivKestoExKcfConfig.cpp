@@ -2,7 +2,7 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivMem.h"
-#include "runtime/voice/QivKestoCore.h"
+#include "runtime/data/QivKestoExKcfCheck.h"
 
 std::int32_t qivKestoExKcfConfig_Read(const void* data, std::int64_t size, QivKestoExKcfConfig* record)
 {
@@ -11,11 +11,7 @@ std::int32_t qivKestoExKcfConfig_Read(const void* data, std::int64_t size, QivKe
         return 0;
     }
     qivMem_Clear(record, sizeof *record);
-    // The reader is larger than a thread's stack should carry.
-    auto* reader = static_cast<QivKestoExKcfReader*>(qivKesto_Allocate(sizeof(QivKestoExKcfReader)));
-    if (reader == nullptr)
-        return 0;
-    qivMem_Clear(reader, sizeof *reader);
+    QivKestoExKcfReader* reader = qivKestoExKcf_TakeScratchReader();
     bool read = qivKestoExKcf_OpenReader(reader, data, size) != 0 && qivKestoExKcf_SetCurrentReader(reader) != 0 &&
                 qivKestoExKcf_GetSummary(reader, &record->summary) != 0;
     if (read) {
@@ -29,7 +25,7 @@ std::int32_t qivKestoExKcfConfig_Read(const void* data, std::int64_t size, QivKe
     }
     if (qivKestoExKcf_GetCurrentReader() == reader)
         qivKestoExKcf_SetCurrentReader(nullptr);
-    qivKesto_Free(reader);
+    qivKestoExKcf_ReturnScratchReader();
     if (!read)
         qivMem_Clear(record, sizeof *record);
     return read ? 1 : 0;

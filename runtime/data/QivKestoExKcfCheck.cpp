@@ -178,8 +178,10 @@ private:
         QivUtfHn table = Table(rule.table);
         const std::int32_t rows = qivUtf_GetNumRows(table);
         const std::int32_t limit = Rows(rule.target);
+        const std::int32_t column = qivUtf_FindColumn(table, rule.column);
         for (std::int32_t r = 0; r < rows; ++r) {
-            const std::int64_t value = Row{table, r}.Int(rule.column, kNone16);
+            std::int64_t value = kNone16;
+            qivUtf_GetInteger(table, r, column, &value);
             if (value != kNone16 && (value < 0 || value >= limit))
                 return Fault(rule.table, r, rule.column, "names a row its table does not have");
         }
@@ -191,10 +193,13 @@ private:
         QivUtfHn table = Table(rule.table);
         const std::int32_t rows = qivUtf_GetNumRows(table);
         const std::int32_t limit = Rows(rule.target);
+        const std::int32_t countColumn = qivUtf_FindColumn(table, rule.count);
+        const std::int32_t startColumn = qivUtf_FindColumn(table, rule.start);
         for (std::int32_t r = 0; r < rows; ++r) {
-            const Row row{table, r};
-            const std::int64_t count = row.Int(rule.count, 0);
-            const std::int64_t start = row.Int(rule.start, 0);
+            std::int64_t count = 0;
+            std::int64_t start = 0;
+            qivUtf_GetInteger(table, r, countColumn, &count);
+            qivUtf_GetInteger(table, r, startColumn, &start);
             if (count > 0 && (start < 0 || start + count > limit))
                 return Fault(rule.table, r, rule.start, "runs past the rows of its table");
         }
@@ -356,7 +361,9 @@ std::int32_t qivKestoExKcf_Open(QivKestoExKcfReader* reader, void* data, std::in
             return fail(what);
         QivUtfHn table = OpenTable(bytes + (cell - bytes), length, writable, reader->work + used, work);
         used += AlignUp(work);
-        if (table == nullptr || qivUtf_IsComplete(table) == 0)
+        // Every reference into a table is a 16-bit row, so no table can use
+        // more rows; refusing them also bounds the checks' time.
+        if (table == nullptr || qivUtf_IsComplete(table) == 0 || qivUtf_GetNumRows(table) > kNone16)
             return fail(what);
         reader->tables[t] = table;
     }

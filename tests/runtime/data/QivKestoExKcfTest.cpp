@@ -14,6 +14,7 @@
 #include "runtime/data/QivKestoKcf.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/UtfTestTables.h"
 
 namespace {
 
@@ -333,6 +334,32 @@ TEST_F(QivKestoExKcfTest, AConfigurationWhoseTablesFailTheChecksIsRefusedWhole)
         EXPECT_EQ(qivKestoExKcf_GetSummary(reader.get(), &summary), 0);
         qivKestoExKcf_ResetRegistration();
     }
+}
+
+// A header of the format version and one KAVUN table whose rows all share
+// their cells, so the rows take no bytes.
+Bytes MakeKcfWithKavunRows(std::uint32_t rows)
+{
+    using QivTest::Column;
+    const Bytes kavun = QivTest::WriteTable("Kavun", {Column{"Src", QIVUTF_TYPE_U16, true, {0xFFFF}, {}}}, rows);
+    return QivTest::WriteTable("Header",
+                               {Column{"Version", QIVUTF_TYPE_U32, false, {0x01330000}, {}},
+                                Column{"KavunTable", QIVUTF_TYPE_DATA, false, {}, {QivTest::AsBlob(kavun)}}},
+                               1);
+}
+
+TEST_F(QivKestoExKcfTest, ATableWithMoreRowsThanSixteenBitIndexesReachIsRefused)
+{
+    auto reader = std::make_unique<QivKestoExKcfReader>();
+    Bytes small = MakeKcfWithKavunRows(2);
+    ASSERT_EQ(qivKestoExKcf_OpenReader(reader.get(), small.data(), static_cast<std::int64_t>(small.size())), 1);
+    QivKestoExKcfSummary summary{};
+    ASSERT_EQ(qivKestoExKcf_GetSummary(reader.get(), &summary), 1);
+    EXPECT_EQ(summary.numKavunRules, 2);
+    ErrorCapture errors;
+    Bytes huge = MakeKcfWithKavunRows(0x10000);
+    EXPECT_EQ(qivKestoExKcf_OpenReader(reader.get(), huge.data(), static_cast<std::int64_t>(huge.size())), 0);
+    EXPECT_EQ(errors.Count("E2015042303"), 1);
 }
 
 TEST_F(QivKestoExKcfTest, RegistrationHappensOnceAndOnlyBeforeTheLibraryRuns)

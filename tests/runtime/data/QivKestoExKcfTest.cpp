@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -360,6 +362,77 @@ TEST_F(QivKestoExKcfTest, ATableWithMoreRowsThanSixteenBitIndexesReachIsRefused)
     Bytes huge = MakeKcfWithKavunRows(0x10000);
     EXPECT_EQ(qivKestoExKcf_OpenReader(reader.get(), huge.data(), static_cast<std::int64_t>(huge.size())), 0);
     EXPECT_EQ(errors.Count("E2015042303"), 1);
+}
+
+std::uint64_t FloatBits(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+std::string BigFloats(std::initializer_list<float> values)
+{
+    std::string bytes;
+    for (float value : values) {
+        const std::uint64_t bits = FloatBits(value);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<char>(bits >> shift));
+    }
+    return bytes;
+}
+
+TEST_F(QivKestoExKcfTest, MixerGraphsAreEvaluatedOnceForEachControlValue)
+{
+    using QivTest::Column;
+    // One mixer TAVEN with one graph from (0, 0) to (1, 2) driving bus 3;
+    // the work cells start at a value no control takes.
+    const Bytes taven = QivTest::WriteTable(
+        "MixerTaven", {Column{"ControlId", QIVUTF_TYPE_U16, false, {40}, {}},
+                       Column{"GraphIndexes", QIVUTF_TYPE_DATA, false, {}, {std::string("\0\0", 2)}},
+                       Column{"DefaultControl", QIVUTF_TYPE_FLOAT, false, {FloatBits(0.25f)}, {}}},
+        1);
+    const Bytes graph = QivTest::WriteTable(
+        "MixerTavenGraph",
+        {Column{"Type", QIVUTF_TYPE_U16, false, {7}, {}},
+         Column{"Controls", QIVUTF_TYPE_DATA, false, {}, {BigFloats({0.0f, 1.0f})}},
+         Column{"Destinations", QIVUTF_TYPE_DATA, false, {}, {BigFloats({0.0f, 2.0f})}},
+         Column{"Curve", QIVUTF_TYPE_DATA, false, {}, {std::string(4, '\0')}},
+         Column{"BusNo", QIVUTF_TYPE_U16, false, {3}, {}}, Column{"BusSendNo", QIVUTF_TYPE_U16, false, {0xFFFF}, {}},
+         Column{"ControlWorkArea", QIVUTF_TYPE_FLOAT, false, {FloatBits(-1.0f)}, {}},
+         Column{"DestinationWorkArea", QIVUTF_TYPE_FLOAT, false, {FloatBits(0.0f)}, {}}},
+        1);
+    Bytes bytes = QivTest::WriteTable(
+        "Header",
+        {Column{"Version", QIVUTF_TYPE_U32, false, {0x01330000}, {}},
+         Column{"MixerTavenTable", QIVUTF_TYPE_DATA, false, {}, {QivTest::AsBlob(taven)}},
+         Column{"MixerTavenGraphTable", QIVUTF_TYPE_DATA, false, {}, {QivTest::AsBlob(graph)}}},
+        1);
+    ASSERT_TRUE(Register(bytes));
+    std::int32_t control = 0;
+    float fallback = 0.0f;
+    ASSERT_EQ(qivKestoKcf_GetTavenControlDefault(0, &control, &fallback), 1);
+    EXPECT_EQ(control, 40);
+    EXPECT_EQ(fallback, 0.25f);
+    ASSERT_EQ(qivKestoKcf_GetGraphCount(0), 1);
+    const std::int32_t index = qivKestoKcf_GetGraph(0, 0);
+    QivKestoKcfGraphTarget target{};
+    ASSERT_EQ(qivKestoKcf_GetGraphTarget(index, &target), 1);
+    EXPECT_EQ(target.bus, 3);
+    float value = 0.0f;
+    ASSERT_EQ(qivKestoKcf_EvaluateGraph(index, 0.5f, &value), 1);
+    EXPECT_FLOAT_EQ(value, 1.0f);
+    // The row now keeps the input and its output: the same input reads them.
+    const std::string text = BigFloats({0.5f, 1.0f});
+    const Bytes kept(text.begin(), text.end());
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), kept.begin(), kept.end()), bytes.end());
+    ASSERT_EQ(qivKestoKcf_EvaluateGraph(index, 0.5f, &value), 1);
+    EXPECT_FLOAT_EQ(value, 1.0f);
+    ASSERT_EQ(qivKestoKcf_EvaluateGraph(index, 0.75f, &value), 1);
+    EXPECT_FLOAT_EQ(value, 1.5f);
+    ErrorCapture errors;
+    EXPECT_EQ(qivKestoKcf_GetGraph(0, 1), 0);
+    EXPECT_EQ(errors.Ids(), std::vector<std::string>{"W2021012002"});
 }
 
 TEST_F(QivKestoExKcfTest, RegistrationHappensOnceAndOnlyBeforeTheLibraryRuns)

@@ -432,7 +432,7 @@ void qivKestoExKcf_ApplyToRuntime()
 
 void qivKestoExKcf_ResetLoadState()
 {
-    state_.loadedPending = false;
+    state_.loadedPending = state_.loadedData != nullptr && state_.registered == nullptr;
 }
 
 void qivKestoExKcf_ResetRegistration()

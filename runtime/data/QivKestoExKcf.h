@@ -170,6 +170,7 @@ bool qivKestoExKcf_RegisterLoaded(void* work, std::int32_t workSize);
 bool qivKestoExKcf_ApplyLoaded();
 // Applies the registered KCF to the running mixer.
 void qivKestoExKcf_ApplyToRuntime();
+// Marks the loaded KCF as not yet registered.
 void qivKestoExKcf_ResetLoadState();
 void qivKestoExKcf_ResetRegistration();
 // Releases what depends on the registered KCF and frees its loaded bytes.

@@ -60,6 +60,9 @@ qiv_compile_alone(runtime
   codec/QivKestoCodecXpa.cpp
   codec/QivKestoCodecZel.cpp
   codec/QivXpa.cpp
+  data/QivKestoExKcf.cpp
+  data/QivKestoExKcfCheck.cpp
+  data/QivKestoKcf.cpp
   monitor/QivKestoLog.cpp)
 qiv_compile_alone(editing
   KfDeleteBlock.cpp
@@ -92,6 +95,7 @@ if(QIV_BUILD_TESTS)
     codec/QivKestoCodecTest.cpp
     codec/QivKestoCodecZelTest.cpp
     codec/QivXpaTest.cpp
+    data/QivKestoExKcfTest.cpp
     dsp/QivKfxFftTest.cpp)
   qiv_compile_alone(tests/project
     KfProjectWriterTest.cpp

@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 source tools/phase.sh
 source tools/sanitize-build.sh
 
-targets=(xml_tree csv_tree midi converter project csv_import script_request morna wave_stream codec utf_table kwb_toc kcb)
+targets=(xml_tree csv_tree midi converter project csv_import script_request morna wave_stream codec utf_table kwb_toc kcb kcf)
 wanted="${1:-all}"
 seconds="${2:-60}"
 total=""
@@ -65,6 +65,8 @@ seed() {
         -exec cp {} "$folder"/ \; ;;
     utf_table | kcb)
       cp tests/fixtures/kcb/*.kcb "$folder"/ ;;
+    kcf)
+      cp tests/fixtures/kcf/*.kcf "$folder"/ ;;
     kwb_toc)
       # Banks cut from the memory banks the fixtures carry, and a bare header.
       for kcb in tests/fixtures/kcb/BGM-*.kcb; do

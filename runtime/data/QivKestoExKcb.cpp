@@ -1,5 +1,7 @@
 #include "runtime/data/QivKestoExKcb.h"
 
+#include "runtime/data/QivKestoExUtfRow.h"
+
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
@@ -133,48 +135,9 @@ Plan MakePlan(const void* data, std::int64_t size)
     return plan;
 }
 
-// Reading cells of one row by column name; a missing column or a cell of
-// another kind gives the fallback.
-struct Row {
-    QivUtfHn table;
-    std::int32_t row;
-
-    bool Has(const char* column) const { return qivUtf_FindColumn(table, column) >= 0; }
-    std::int64_t Int(const char* column, std::int64_t fallback) const
-    {
-        std::int64_t value = fallback;
-        qivUtf_GetInteger(table, row, qivUtf_FindColumn(table, column), &value);
-        return value;
-    }
-    std::uint8_t U8(const char* column, std::uint8_t fallback = 0) const
-    {
-        return static_cast<std::uint8_t>(Int(column, fallback));
-    }
-    std::uint16_t U16(const char* column, std::uint16_t fallback = kNone16) const
-    {
-        return static_cast<std::uint16_t>(Int(column, fallback));
-    }
-    std::uint32_t U32(const char* column, std::uint32_t fallback = 0) const
-    {
-        return static_cast<std::uint32_t>(Int(column, fallback));
-    }
-    float Float(const char* column, float fallback = 0.0f) const
-    {
-        double value = fallback;
-        qivUtf_GetReal(table, row, qivUtf_FindColumn(table, column), &value);
-        return static_cast<float>(value);
-    }
-    const char* Text(const char* column) const
-    {
-        const char* text = qivUtf_GetString(table, row, qivUtf_FindColumn(table, column));
-        return text != nullptr ? text : "";
-    }
-    QivKestoExKcbBytes Bytes(const char* column) const
-    {
-        QivKestoExKcbBytes bytes{};
-        bytes.data = qivUtf_GetData(table, row, qivUtf_FindColumn(table, column), &bytes.size);
-        return bytes;
-    }
+// Cells of one row, read by column name.
+struct Row : QivKestoExUtfRow {
+    QivKestoExKcbBytes Bytes(const char* column) const { return Data<QivKestoExKcbBytes>(column); }
 };
 
 QivUtfHn TableOf(QivKestoExKcbHn kcb, std::int32_t table)
@@ -190,7 +153,7 @@ bool RowOf(QivKestoExKcbHn kcb, std::int32_t table, std::int32_t index, Row& row
     QivUtfHn handle = TableOf(kcb, table);
     if (handle == nullptr || index < 0 || index >= qivUtf_GetNumRows(handle))
         return false;
-    row = Row{handle, index};
+    row = Row{{handle, index}};
     return true;
 }
 
@@ -406,7 +369,7 @@ QivKestoExKcbHn qivKestoExKcb_LoadKcbData(void* data, std::int64_t size, void* b
     at += plan.headerWork;
     if (own->header == nullptr)
         return fail("its header table is damaged");
-    const Row header{own->header, 0};
+    const Row header{{own->header, 0}};
     own->name = header.Text("Name");
     for (std::int32_t t = 0; t < QIVKESTOEX_KCB_TABLE_COUNT; ++t) {
         if (plan.tableWork[t] == 0)

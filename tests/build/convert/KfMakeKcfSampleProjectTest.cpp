@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <QTemporaryDir>
@@ -9,11 +12,14 @@
 #include "build/convert/KfMakeKcf.h"
 #include "build/tables/KcfHeaderTable.h"
 #include "model/KfOoProject.h"
+#include "model/KfOoTaven.h"
+#include "model/KfOoVoiceParam.h"
 #include "model/KfOoTargetConfig.h"
 #include "project/KfProjectReader.h"
 #include "project/core/KfCoreManager.h"
 #include "tests/build/support/BuildMetaEnvironment.h"
 #include "tests/build/support/UtfTableReader.h"
+#include "tests/project/ProjectTestSupport.h"
 
 namespace {
 
@@ -106,4 +112,95 @@ TEST(KfMakeKcfSampleProject, ConvertsToASortedConfigurationAndReadableBytes)
     ASSERT_FALSE(bytes.empty()) << (tableErrors.empty() ? std::string() : tableErrors.front());
     const QivTest::UtfReadTable header = QivTest::ReadUtfTable(bytes);
     ASSERT_EQ(header.RowCount(), 1u);
+}
+
+namespace {
+
+std::filesystem::path FixturesFolder()
+{
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    return std::filesystem::path(fixtures ? fixtures : "tests/fixtures");
+}
+
+// The runtime's tests read the sample's configuration from tests/fixtures/kcf;
+// it must be what the build makes today: a run with QIV_UPDATE_FIXTURES=1
+// writes it afresh.
+void CheckKcfFixture(const std::string& name, const std::vector<std::uint8_t>& built)
+{
+    const std::filesystem::path path = FixturesFolder() / "kcf" / name;
+    if (std::getenv("QIV_UPDATE_FIXTURES") != nullptr) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(built.data()), static_cast<std::streamsize>(built.size()));
+        ASSERT_TRUE(out.good()) << path;
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path << " is missing: run with QIV_UPDATE_FIXTURES=1";
+    const std::vector<std::uint8_t> stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(stored == built) << path << " differs from a fresh build: run with QIV_UPDATE_FIXTURES=1";
+}
+
+} // namespace
+
+// The sample's configuration, with a voice-limit group and a KAVUN rule that
+// ducks the music through a TAVEN control while voices play, in the oldest
+// and the newest format the runtime compares with.
+TEST(KfMakeKcfSampleProject, ConfigurationFixturesAreWhatTheBuildMakes)
+{
+    QivBuildTest::InitializeMetaOnce();
+    KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
+    const std::filesystem::path sample = FixturesFolder() / ".." / ".." / "examples" / "SampleGame";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path copy = std::filesystem::path(folder.path().toStdString()) / "SampleGame";
+    std::filesystem::copy(sample, copy, std::filesystem::copy_options::recursive);
+    KfCoreManager core;
+    core.Initialize();
+    KfProjectReader reader(&core);
+    KfOoKestoForgeV2Root* root = reader.LoadProject((copy / "SampleGame.ksfgproject").string());
+    ASSERT_NE(root, nullptr);
+    auto* global = FindBelow<KfOoGlobalFolder>(root);
+    auto* project = FindBelow<KfOoProjectV2>(root);
+    auto* target = FindBelow<KfOoTargetConfigPc>(root);
+    ASSERT_TRUE(global && project && target);
+    KfOoCategory* bgm = nullptr;
+    KfOoCategory* voice = nullptr;
+    for (KfOoCategory* category = FindBelow<KfOoCategory>(global); category != nullptr;
+         category = dynamic_cast<KfOoCategory*>(category->GetNextSibling())) {
+        (category->GetName() == "BGM" ? bgm : category->GetName() == "Voice" ? voice : category) = category;
+    }
+    ASSERT_TRUE(bgm && voice);
+    auto* groups = QivTest::AddChild<KfOoVoiceLimitGroupFolder>(global, "VoiceLimitGroups");
+    QivTest::AddChild<KfOoVoiceLimitGroup>(groups, "Footsteps")->SetVoiceLimitNum(3);
+    auto* duck = QivTest::AddChild<KfOoTavenControl>(FindBelow<KfOoTavenControlFolder>(global), "Duck");
+    duck->SetControlId(1005);
+    auto* kavun = QivTest::AddChild<KfOoKavun>(QivTest::AddChild<KfOoKavunFolder>(global, "KAVUN"), "VoiceOverMusic");
+    kavun->SetKavunType(KavunType::Dacker);
+    kavun->SetSourceCategory(voice);
+    kavun->SetDestCategory(bgm);
+    kavun->SetDecrementTime(250);
+    kavun->SetLevel(0.5f);
+    kavun->SetChangeParameter(duck);
+
+    using Qivx::Zel2::TomToBinary::BinaryVersion;
+    const std::pair<const char*, BinaryVersion> versions[] = {{"SampleGame-1.22.kcf", BinaryVersion{1, 22, 0, 0}},
+                                                              {"SampleGame-1.33.kcf", BinaryVersion{1, 33, 0, 0}}};
+    for (const auto& [name, version] : versions) {
+        std::vector<std::string> errors;
+        KfMakeKcf maker;
+        maker.MessageCallback = [&](const std::string& text) { errors.push_back(text); };
+        maker.WarningCallback = [](const std::string&) {};
+        maker.DebugCallback = [](const std::string&) {};
+        const std::shared_ptr<KfTomConfig> config =
+            maker.MakeTomConfig(global, target, project, KfTomConfig::CodeGenBuild);
+        ASSERT_NE(config, nullptr) << (errors.empty() ? std::string() : errors.front());
+        ASSERT_EQ(config->GetKavuns().size(), 1u);
+        Qivx::Zel2::TomToBinary::BinaryMessageCallbacks callbacks;
+        callbacks.error = [&](const std::string& text) { errors.push_back(text); };
+        const auto bytes =
+            Qivx::Zel2::TomToBinary::ConvertKcf(callbacks, version, {}, config, Qivx::Zel2::TomToBinary::kBinaryNormal);
+        ASSERT_FALSE(bytes.empty()) << (errors.empty() ? std::string() : errors.front());
+        CheckKcfFixture(name, bytes);
+    }
 }

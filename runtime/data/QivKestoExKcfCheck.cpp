@@ -1,0 +1,414 @@
+#include "runtime/data/QivKestoExKcfCheck.h"
+
+#include "runtime/base/QivErr.h"
+#include "runtime/base/QivMem.h"
+#include "runtime/codec/QivKestoCodecBytes.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <mutex>
+
+namespace {
+
+using QivKestoCodecBytes::Be16;
+using Row = QivKestoExKcfRow;
+
+constexpr std::uint16_t kNone16 = 0xFFFF;
+
+// The header column that holds each nested table.
+const char* const kTableColumns[QIVKESTOEX_KCF_TABLE_COUNT] = {
+    "VoiceLimitGroupTable",
+    "DspSettingTable",
+    "DspSettingSnapshotTable",
+    "BusTable",
+    "DspFxTable",
+    "BusLinkTable",
+    "TavenControlNameTable",
+    "TavenControlIdTable",
+    "GlobalTavenTable",
+    "GlobalTavenNameTable",
+    "TavenTable",
+    "GraphTable",
+    "AutoModulationTable",
+    "CategoryTable",
+    "CategoryNameTable",
+    "CommandTable",
+    "KavunTable",
+    "GameVariableTable",
+    "GameVariableNameTable",
+    "SelectorTable",
+    "StringValueTable",
+    "BusNameTable",
+    "BusNameIndexListForTavenGraphType",
+    "RegistrationOption",
+    "Impulses",
+    "MixerTavenTable",
+    "MixerTavenGraphTable",
+    "OutputPortTable",
+    "ChConfigTable",
+    "BehaviorAtKcfRegistration",
+};
+
+// A cell that holds a row of another table (0xFFFF for none).
+struct IndexRule {
+    std::int32_t table;
+    const char* column;
+    std::int32_t target;
+};
+
+const IndexRule kIndexRules[] = {
+    {QIVKESTOEX_KCF_TABLE_CATEGORY_NAME, "Index", QIVKESTOEX_KCF_TABLE_CATEGORY},
+    {QIVKESTOEX_KCF_TABLE_GAME_VARIABLE_NAME, "Index", QIVKESTOEX_KCF_TABLE_GAME_VARIABLE},
+    {QIVKESTOEX_KCF_TABLE_GLOBAL_TAVEN_NAME, "Index", QIVKESTOEX_KCF_TABLE_GLOBAL_TAVEN},
+    {QIVKESTOEX_KCF_TABLE_CATEGORY, "CommandIndex", QIVKESTOEX_KCF_TABLE_COMMAND},
+    {QIVKESTOEX_KCF_TABLE_CATEGORY, "ParameterPallet", QIVKESTOEX_KCF_TABLE_COMMAND},
+    {QIVKESTOEX_KCF_TABLE_KAVUN, "Src", QIVKESTOEX_KCF_TABLE_CATEGORY},
+    {QIVKESTOEX_KCF_TABLE_KAVUN, "Dest", QIVKESTOEX_KCF_TABLE_CATEGORY},
+    {QIVKESTOEX_KCF_TABLE_GLOBAL_TAVEN, "AutoModulationIndex", QIVKESTOEX_KCF_TABLE_AUTO_MODULATION},
+    {QIVKESTOEX_KCF_TABLE_TAVEN, "AutoModulationIndex", QIVKESTOEX_KCF_TABLE_AUTO_MODULATION},
+    {QIVKESTOEX_KCF_TABLE_BUS, "BusNameIndex", QIVKESTOEX_KCF_TABLE_BUS_NAME},
+    {QIVKESTOEX_KCF_TABLE_BUS_LINK, "BusNameIndex", QIVKESTOEX_KCF_TABLE_BUS_NAME},
+    {QIVKESTOEX_KCF_TABLE_BUS_FOR_GRAPH_TYPE, "Id", QIVKESTOEX_KCF_TABLE_BUS_NAME},
+};
+
+// A run of rows of another table: first row and count.
+struct RangeRule {
+    std::int32_t table;
+    const char* start;
+    const char* count;
+    std::int32_t target;
+};
+
+const RangeRule kRangeRules[] = {
+    {QIVKESTOEX_KCF_TABLE_DSP_SETTING, "StartIndex", "NumBuses", QIVKESTOEX_KCF_TABLE_BUS},
+    {QIVKESTOEX_KCF_TABLE_DSP_SETTING, "StartExtendBusIndex", "NumExtendBuses", QIVKESTOEX_KCF_TABLE_BUS},
+    {QIVKESTOEX_KCF_TABLE_DSP_SETTING, "SnapshotStartIndex", "NumSnapshots",
+     QIVKESTOEX_KCF_TABLE_DSP_SETTING_SNAPSHOT},
+    {QIVKESTOEX_KCF_TABLE_DSP_SETTING, "MixerTavenStartIndex", "NumMixerTavens", QIVKESTOEX_KCF_TABLE_MIXER_TAVEN},
+    {QIVKESTOEX_KCF_TABLE_DSP_SETTING_SNAPSHOT, "StartIndex", "NumBuses", QIVKESTOEX_KCF_TABLE_BUS},
+    {QIVKESTOEX_KCF_TABLE_DSP_SETTING_SNAPSHOT, "StartExtendBusIndex", "NumExtendBuses", QIVKESTOEX_KCF_TABLE_BUS},
+    {QIVKESTOEX_KCF_TABLE_BUS, "StartFxIndex", "NumFxs", QIVKESTOEX_KCF_TABLE_DSP_FX},
+    {QIVKESTOEX_KCF_TABLE_BUS, "StartBusLinkIndex", "NumBusLinks", QIVKESTOEX_KCF_TABLE_BUS_LINK},
+    {QIVKESTOEX_KCF_TABLE_SELECTOR, "LabelStartIndex", "NumLabels", QIVKESTOEX_KCF_TABLE_STRING_VALUE},
+};
+
+// A data cell of 16-bit rows of another table.
+struct ListRule {
+    std::int32_t table;
+    const char* column;
+    std::int32_t target;
+};
+
+const ListRule kListRules[] = {
+    {QIVKESTOEX_KCF_TABLE_GLOBAL_TAVEN, "GraphIndexes", QIVKESTOEX_KCF_TABLE_GRAPH},
+    {QIVKESTOEX_KCF_TABLE_TAVEN, "GraphIndexes", QIVKESTOEX_KCF_TABLE_GRAPH},
+    {QIVKESTOEX_KCF_TABLE_MIXER_TAVEN, "GraphIndexes", QIVKESTOEX_KCF_TABLE_MIXER_TAVEN_GRAPH},
+};
+
+std::int64_t AlignUp(std::int64_t value)
+{
+    return (value + 7) / 8 * 8;
+}
+
+class Checker {
+public:
+    explicit Checker(const QivKestoExKcfReader* reader) : reader_(reader) {}
+
+    // Null when every check holds, else what is wrong.
+    const char* Check()
+    {
+        for (std::int32_t t = 0; t < QIVKESTOEX_KCF_TABLE_COUNT; ++t)
+            if (const char* fault = CheckCells(t))
+                return fault;
+        for (const IndexRule& rule : kIndexRules)
+            if (const char* fault = CheckIndexes(rule))
+                return fault;
+        for (const RangeRule& rule : kRangeRules)
+            if (const char* fault = CheckRanges(rule))
+                return fault;
+        for (const ListRule& rule : kListRules)
+            if (const char* fault = CheckLists(rule))
+                return fault;
+        if (const char* fault = CheckCategoryTavens())
+            return fault;
+        if (const char* fault = CheckSelectorLabels())
+            return fault;
+        for (std::int32_t t : {QIVKESTOEX_KCF_TABLE_GRAPH, QIVKESTOEX_KCF_TABLE_MIXER_TAVEN_GRAPH})
+            if (const char* fault = CheckGraphs(t))
+                return fault;
+        return CheckEffects();
+    }
+
+private:
+    QivUtfHn Table(std::int32_t table) const { return qivKestoExKcf_ReaderTable(reader_, table); }
+    std::int32_t Rows(std::int32_t table) const
+    {
+        QivUtfHn handle = Table(table);
+        return handle != nullptr ? qivUtf_GetNumRows(handle) : 0;
+    }
+
+    const char* Fault(std::int32_t table, std::int32_t row, const char* column, const char* what)
+    {
+        qivStr_Format(text_, sizeof text_, "row %d of \"%s\": \"%s\" %s", row, kTableColumns[table], column, what);
+        return text_;
+    }
+
+    // Every string and data cell lies inside the table.
+    const char* CheckCells(std::int32_t t)
+    {
+        QivUtfHn table = Table(t);
+        const std::int32_t rows = qivUtf_GetNumRows(table);
+        const std::int32_t columns = qivUtf_GetNumColumns(table);
+        for (std::int32_t c = 0; c < columns; ++c) {
+            const std::int32_t type = qivUtf_GetColumnType(table, c);
+            if (type != QIVUTF_TYPE_STRING)
+                continue;
+            for (std::int32_t r = 0; r < rows; ++r) {
+                if (qivUtf_GetString(table, r, c) == nullptr) {
+                    const char* name = qivUtf_GetColumnName(table, c);
+                    return Fault(t, r, name != nullptr ? name : "?", "is a text out of reach");
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    const char* CheckIndexes(const IndexRule& rule)
+    {
+        QivUtfHn table = Table(rule.table);
+        const std::int32_t rows = qivUtf_GetNumRows(table);
+        const std::int32_t limit = Rows(rule.target);
+        const std::int32_t column = qivUtf_FindColumn(table, rule.column);
+        for (std::int32_t r = 0; r < rows; ++r) {
+            std::int64_t value = kNone16;
+            qivUtf_GetInteger(table, r, column, &value);
+            if (value != kNone16 && (value < 0 || value >= limit))
+                return Fault(rule.table, r, rule.column, "names a row its table does not have");
+        }
+        return nullptr;
+    }
+
+    const char* CheckRanges(const RangeRule& rule)
+    {
+        QivUtfHn table = Table(rule.table);
+        const std::int32_t rows = qivUtf_GetNumRows(table);
+        const std::int32_t limit = Rows(rule.target);
+        const std::int32_t countColumn = qivUtf_FindColumn(table, rule.count);
+        const std::int32_t startColumn = qivUtf_FindColumn(table, rule.start);
+        for (std::int32_t r = 0; r < rows; ++r) {
+            std::int64_t count = 0;
+            std::int64_t start = 0;
+            qivUtf_GetInteger(table, r, countColumn, &count);
+            qivUtf_GetInteger(table, r, startColumn, &start);
+            if (count > 0 && (start < 0 || start + count > limit))
+                return Fault(rule.table, r, rule.start, "runs past the rows of its table");
+        }
+        return nullptr;
+    }
+
+    const char* CheckLists(const ListRule& rule)
+    {
+        QivUtfHn table = Table(rule.table);
+        const std::int32_t rows = qivUtf_GetNumRows(table);
+        const std::int32_t limit = Rows(rule.target);
+        for (std::int32_t r = 0; r < rows; ++r) {
+            std::uint32_t size = 0;
+            const std::uint8_t* list = qivUtf_GetData(table, r, qivUtf_FindColumn(table, rule.column), &size);
+            if (size % 2 != 0)
+                return Fault(rule.table, r, rule.column, "has an odd length");
+            for (std::uint32_t i = 0; list != nullptr && i < size; i += 2)
+                if (Be16(list + i) >= static_cast<std::uint32_t>(limit))
+                    return Fault(rule.table, r, rule.column, "names a graph its table does not have");
+        }
+        return nullptr;
+    }
+
+    // A category's TAVENs are global ones (bit 0x8000) or its own.
+    const char* CheckCategoryTavens()
+    {
+        QivUtfHn table = Table(QIVKESTOEX_KCF_TABLE_CATEGORY);
+        const std::int32_t rows = qivUtf_GetNumRows(table);
+        const auto globals = static_cast<std::uint32_t>(Rows(QIVKESTOEX_KCF_TABLE_GLOBAL_TAVEN));
+        const auto own = static_cast<std::uint32_t>(Rows(QIVKESTOEX_KCF_TABLE_TAVEN));
+        for (std::int32_t r = 0; r < rows; ++r) {
+            std::uint32_t size = 0;
+            const std::uint8_t* list = qivUtf_GetData(table, r, qivUtf_FindColumn(table, "Tavens"), &size);
+            if (size % 2 != 0)
+                return Fault(QIVKESTOEX_KCF_TABLE_CATEGORY, r, "Tavens", "has an odd length");
+            for (std::uint32_t i = 0; list != nullptr && i < size; i += 2) {
+                const std::uint32_t id = Be16(list + i);
+                const bool global = (id & 0x8000) != 0;
+                if (id != kNone16 && (global ? (id & 0x7FFF) >= globals : id >= own))
+                    return Fault(QIVKESTOEX_KCF_TABLE_CATEGORY, r, "Tavens", "names a TAVEN the KCF does not have");
+            }
+        }
+        return nullptr;
+    }
+
+    const char* CheckSelectorLabels()
+    {
+        QivUtfHn table = Table(QIVKESTOEX_KCF_TABLE_SELECTOR);
+        const std::int32_t rows = qivUtf_GetNumRows(table);
+        for (std::int32_t r = 0; r < rows; ++r) {
+            const Row row{table, r};
+            const std::int64_t current = row.Int("GlobalLabelIndex", kNone16);
+            if (current != kNone16 && (current < 0 || current >= row.Int("NumLabels", 0)))
+                return Fault(QIVKESTOEX_KCF_TABLE_SELECTOR, r, "GlobalLabelIndex", "is not one of its labels");
+        }
+        return nullptr;
+    }
+
+    // Points: 4-byte controls, destinations of 4 or 2 bytes each, two curve
+    // bytes each.
+    const char* CheckGraphs(std::int32_t t)
+    {
+        QivUtfHn table = Table(t);
+        const std::int32_t rows = qivUtf_GetNumRows(table);
+        for (std::int32_t r = 0; r < rows; ++r) {
+            std::uint32_t controls = 0;
+            std::uint32_t destinations = 0;
+            std::uint32_t curve = 0;
+            qivUtf_GetData(table, r, qivUtf_FindColumn(table, "Controls"), &controls);
+            qivUtf_GetData(table, r, qivUtf_FindColumn(table, "Destinations"), &destinations);
+            qivUtf_GetData(table, r, qivUtf_FindColumn(table, "Curve"), &curve);
+            const std::uint32_t points = controls / 4;
+            if (controls % 4 != 0 || (destinations != 4 * points && destinations != 2 * points) ||
+                (curve != 0 && curve != 2 * points))
+                return Fault(t, r, "Controls", "do not match the graph's other points");
+        }
+        return nullptr;
+    }
+
+    const char* CheckEffects()
+    {
+        QivUtfHn table = Table(QIVKESTOEX_KCF_TABLE_DSP_FX);
+        const std::int32_t rows = qivUtf_GetNumRows(table);
+        for (std::int32_t r = 0; r < rows; ++r) {
+            for (const char* column : {"Parameters", "ConfigParameters"}) {
+                std::uint32_t size = 0;
+                qivUtf_GetData(table, r, qivUtf_FindColumn(table, column), &size);
+                if (size % 4 != 0)
+                    return Fault(QIVKESTOEX_KCF_TABLE_DSP_FX, r, column, "is not made of 4-byte values");
+            }
+        }
+        return nullptr;
+    }
+
+    const QivKestoExKcfReader* reader_;
+    char text_[256] = {};
+};
+
+void Report(const QivKestoExKcfReader* reader, const char* what)
+{
+    const char* name = "(unnamed)";
+    if (reader->header != nullptr) {
+        const char* text = qivUtf_GetString(reader->header, 0, qivUtf_FindColumn(reader->header, "Name"));
+        if (text != nullptr && text[0] != '\0')
+            name = text;
+    }
+    qivErr_Notify2(QIV_ERR_LEVEL_ERROR, "E2015042303:The KCF(%s) cannot be read: %s.",
+                   reinterpret_cast<std::intptr_t>(name), reinterpret_cast<std::intptr_t>(what));
+}
+
+QivUtfHn OpenTable(void* bytes, std::int64_t size, bool writable, unsigned char* work, std::int32_t workSize)
+{
+    return writable ? qivUtf_OpenWritable(bytes, size, work, workSize) : qivUtf_Open(bytes, size, work, workSize);
+}
+
+} // namespace
+
+std::int32_t qivKestoExKcf_Open(QivKestoExKcfReader* reader, void* data, std::int64_t size, bool writable)
+{
+    if (reader == nullptr || data == nullptr || size <= 0) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2015042302", -2);
+        return 0;
+    }
+    qivMem_Clear(reader, sizeof *reader);
+    auto fail = [reader](const char* what) {
+        Report(reader, what);
+        qivMem_Clear(reader, sizeof *reader);
+        return 0;
+    };
+    std::int64_t used = 0;
+    const std::int32_t headerWork = qivUtf_CalculateWorkSize(data, size);
+    if (headerWork < 0 || headerWork > QIVKESTOEX_KCF_READER_WORK_SIZE)
+        return fail("the data are no configuration table");
+    reader->header = OpenTable(data, size, writable, reader->work, headerWork);
+    used = AlignUp(headerWork);
+    if (reader->header == nullptr || qivUtf_IsComplete(reader->header) == 0 ||
+        qivUtf_GetNumRows(reader->header) < 1)
+        return fail("its header table is damaged");
+    const Row header{reader->header, 0};
+    if (!header.Has("Version"))
+        return fail("its header has no format version");
+    reader->formatVersion = header.U32("Version", 0);
+    if (reader->formatVersion < QIVKESTOEX_KCF_VERSION_OLDEST) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010031601:KCF file is made by older format.");
+        qivMem_Clear(reader, sizeof *reader);
+        return 0;
+    }
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    for (std::int32_t t = 0; t < QIVKESTOEX_KCF_TABLE_COUNT; ++t) {
+        std::uint32_t length = 0;
+        const std::uint8_t* cell =
+            qivUtf_GetData(reader->header, 0, qivUtf_FindColumn(reader->header, kTableColumns[t]), &length);
+        if (cell == nullptr || length == 0)
+            continue;
+        char what[128];
+        qivStr_Format(what, sizeof what, "its table \"%s\" is damaged", kTableColumns[t]);
+        const std::int32_t work = qivUtf_CalculateWorkSize(cell, length);
+        if (work < 0 || used + AlignUp(work) > QIVKESTOEX_KCF_READER_WORK_SIZE)
+            return fail(what);
+        QivUtfHn table = OpenTable(bytes + (cell - bytes), length, writable, reader->work + used, work);
+        used += AlignUp(work);
+        // Every reference into a table is a 16-bit row, so no table can use
+        // more rows; refusing them also bounds the checks' time.
+        if (table == nullptr || qivUtf_IsComplete(table) == 0 || qivUtf_GetNumRows(table) > kNone16)
+            return fail(what);
+        reader->tables[t] = table;
+    }
+    reader->data = bytes;
+    reader->size = size;
+    reader->writable = writable ? 1 : 0;
+    Checker checker(reader);
+    if (const char* fault = checker.Check())
+        return fail(fault);
+    return 1;
+}
+
+QivUtfHn qivKestoExKcf_ReaderTable(const QivKestoExKcfReader* reader, std::int32_t table)
+{
+    if (reader == nullptr || reader->header == nullptr || table < 0 || table >= QIVKESTOEX_KCF_TABLE_COUNT)
+        return nullptr;
+    return reader->tables[table];
+}
+
+bool qivKestoExKcf_ReaderRow(const QivKestoExKcfReader* reader, std::int32_t table, std::int32_t index,
+                             QivKestoExKcfRow& row)
+{
+    QivUtfHn handle = qivKestoExKcf_ReaderTable(reader, table);
+    if (handle == nullptr || index < 0 || index >= qivUtf_GetNumRows(handle))
+        return false;
+    row = QivKestoExKcfRow{handle, index};
+    return true;
+}
+
+namespace {
+
+std::mutex scratchLock_;
+QivKestoExKcfReader scratch_;
+
+} // namespace
+
+QivKestoExKcfReader* qivKestoExKcf_TakeScratchReader()
+{
+    scratchLock_.lock();
+    qivMem_Clear(&scratch_, sizeof scratch_);
+    return &scratch_;
+}
+
+void qivKestoExKcf_ReturnScratchReader()
+{
+    qivMem_Clear(&scratch_, sizeof scratch_);
+    scratchLock_.unlock();
+}

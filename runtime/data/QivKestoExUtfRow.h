@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/utf/QivUtf.h"
+
+// Reading the cells of one row of a loaded table by column name; a missing
+// column, a cell of another kind or one out of reach gives the fallback.
+struct QivKestoExUtfRow {
+    QivUtfHn table;
+    std::int32_t row;
+
+    bool Has(const char* column) const { return qivUtf_FindColumn(table, column) >= 0; }
+    std::int64_t Int(const char* column, std::int64_t fallback) const
+    {
+        std::int64_t value = fallback;
+        qivUtf_GetInteger(table, row, qivUtf_FindColumn(table, column), &value);
+        return value;
+    }
+    std::uint8_t U8(const char* column, std::uint8_t fallback = 0) const
+    {
+        return static_cast<std::uint8_t>(Int(column, fallback));
+    }
+    std::uint16_t U16(const char* column, std::uint16_t fallback = 0xFFFF) const
+    {
+        return static_cast<std::uint16_t>(Int(column, fallback));
+    }
+    std::uint32_t U32(const char* column, std::uint32_t fallback = 0) const
+    {
+        return static_cast<std::uint32_t>(Int(column, fallback));
+    }
+    float Float(const char* column, float fallback = 0.0f) const
+    {
+        double value = fallback;
+        qivUtf_GetReal(table, row, qivUtf_FindColumn(table, column), &value);
+        return static_cast<float>(value);
+    }
+    const char* Text(const char* column) const
+    {
+        const char* text = qivUtf_GetString(table, row, qivUtf_FindColumn(table, column));
+        return text != nullptr ? text : "";
+    }
+    // Bytes of a data cell; null with size 0 when it is empty or missing.
+    template <class Bytes>
+    Bytes Data(const char* column) const
+    {
+        Bytes bytes{};
+        bytes.data = qivUtf_GetData(table, row, qivUtf_FindColumn(table, column), &bytes.size);
+        return bytes;
+    }
+};

@@ -304,16 +304,16 @@ TEST_F(ApiSampleProjectTest, PreviewRequestsGoToThePreviewComponent)
 
     // The commands answer what the preview wrote into the request.
     listener.answers = true;
-    for (const auto& [status, statusText, result, resultText] :
+    for (const auto& [answeredStatus, statusReply, answeredResult, resultReply] :
          {std::tuple{4, "success", true, "success"}, std::tuple{-1, "error", false, "error"},
           std::tuple{2, "error", true, "success"}}) {
-        listener.status = status;
-        listener.result = result;
+        listener.status = answeredStatus;
+        listener.result = answeredResult;
         QJsonObject reply = Send("get_playback_status", argument);
-        EXPECT_EQ(Status(reply), statusText);
-        EXPECT_EQ(reply["data"].toString().toStdString(), std::to_string(status));
-        EXPECT_EQ(Status(Send("start_ingame_preview")), resultText);
-        EXPECT_EQ(Status(Send("stop_ingame_preview")), resultText);
+        EXPECT_EQ(Status(reply), statusReply);
+        EXPECT_EQ(reply["data"].toString().toStdString(), std::to_string(answeredStatus));
+        EXPECT_EQ(Status(Send("start_ingame_preview")), resultReply);
+        EXPECT_EQ(Status(Send("stop_ingame_preview")), resultReply);
     }
 
     EXPECT_EQ(Message(Send("get_playback_status", {{"cue", QString::fromStdString(Find("CueSheet", "BGM"))}})),

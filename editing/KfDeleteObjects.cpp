@@ -102,12 +102,24 @@ bool Confirm(KfCoreManager* coreManager, bool interactive, const char* question)
     return !interactive || coreManager->GetPrompt().AskYesNo(kFileDeleteTitle, question);
 }
 
-void AnnounceFileStep(KfCoreManager* coreManager, bool interactive, int code, Selka2Object* object = nullptr)
+void AnnounceFileStep(KfCoreManager* coreManager, bool interactive, int code)
 {
     if (!interactive)
         return;
-    KfVersionControlEventArgs event(code, object);
+    KfVersionControlEventArgs event(code);
     coreManager->Notify(nullptr, &event);
+}
+
+// Offers the object's file or folder to the components. True when one took
+// the removal over; `succeeded` then holds its outcome.
+bool RemovedByComponent(KfCoreManager* coreManager, bool interactive, Selka2Object* object, bool& succeeded)
+{
+    if (!interactive)
+        return false;
+    KfVersionControlEventArgs event(kDeleteAttachedFile, object);
+    coreManager->Notify(nullptr, &event);
+    succeeded = event.GetResult() == 0;
+    return event.IsHandled();
 }
 
 // Whether the entry may be removed: nothing there, or a place inside the
@@ -172,14 +184,15 @@ bool RemoveMaterialFiles(KfCoreManager* coreManager, const Utils::DeleteObjectLi
     for (Selka2Object* object : objects) {
         if (!IsMaterialFileObject(object))
             continue;
-        AnnounceFileStep(coreManager, interactive, kDeleteAttachedFile, object);
-        if (IsExactly<KfOoWaveformSubFolder>(object)) {
-            ok = RemoveIfPresent(static_cast<KfOoWaveformSubFolder*>(object)->GetSrcFileAbsolutePath());
-        } else if (IsExactly<KfOoWaveform>(object)) {
-            auto* waveform = static_cast<KfOoWaveform*>(object);
-            ok = Utils::RemoveWaveformLipSyncFile(waveform) && RemoveIfPresent(waveform->GetSrcFileAbsolutePath());
-        } else {
-            ok = RemoveIfPresent(static_cast<KfOoMIDI*>(object)->GetMidiPath());
+        auto* waveform = IsExactly<KfOoWaveform>(object) ? static_cast<KfOoWaveform*>(object) : nullptr;
+        ok = !waveform || Utils::RemoveWaveformLipSyncFile(waveform);
+        if (ok && !RemovedByComponent(coreManager, interactive, object, ok)) {
+            if (IsExactly<KfOoWaveformSubFolder>(object))
+                ok = RemoveIfPresent(static_cast<KfOoWaveformSubFolder*>(object)->GetSrcFileAbsolutePath());
+            else if (waveform)
+                ok = RemoveIfPresent(waveform->GetSrcFileAbsolutePath());
+            else
+                ok = RemoveIfPresent(static_cast<KfOoMIDI*>(object)->GetMidiPath());
         }
         if (!ok) {
             LogError(coreManager, "Failed to delete file of \"" + object->GetName() + "\"");
@@ -208,9 +221,16 @@ bool RemoveDirectories(KfCoreManager* coreManager, const std::vector<T*>& object
     AnnounceFileStep(coreManager, interactive, kFileDeletionBegins);
     bool ok = true;
     for (T* object : objects) {
-        AnnounceFileStep(coreManager, interactive, kDeleteAttachedFile, object);
         const std::string path = pathOf(object);
-        if (!RemoveIfPresent(path)) {
+        bool removed = true;
+        if (RemovedByComponent(coreManager, interactive, object, removed)) {
+            // The component's own failure always counts.
+            if (!removed) {
+                LogError(coreManager, "Failed to delete folder \"" + path + "\"");
+                ok = false;
+                break;
+            }
+        } else if (!RemoveIfPresent(path)) {
             LogError(coreManager, "Failed to delete folder \"" + path + "\"");
             if (failureCounts) {
                 ok = false;

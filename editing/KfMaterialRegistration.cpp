@@ -5,6 +5,7 @@
 
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
+#include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectFileSync.h"
 #include "project/KfProjectGenerator.h"
@@ -134,11 +135,17 @@ bool RegisterUnregisteredMaterials(const std::vector<Selka2Object*>& objects, Kf
 {
     if (objects.empty() || !coreManager)
         return false;
+    KfOoGlobalFolder* global = KfSearchObjectUtility::GetGlobalFolder(coreManager->GetRootObject());
+    auto* languageFolder = global ? FindChildObject<KfOoLanguageSettingFolder>(global, false, false) : nullptr;
+    const std::vector<KfOoLanguageSetting*> languages =
+        languageFolder ? FindChildObjects<KfOoLanguageSetting>(languageFolder, true, true)
+                       : std::vector<KfOoLanguageSetting*>();
     std::vector<KfOoWaveformFolder*> scan;
     std::vector<std::string> registered;
     auto take = [&](KfOoWaveformFolder* folder) {
         scan.push_back(folder);
         KfProjectReLink(coreManager).ReLink_FixSrcAbsolutePath(folder);
+        MarkLanguageFolders(folder, languages);
         for (KfOoWaveform* waveform : Below<KfOoWaveform>(folder))
             registered.push_back(waveform->GetSrcFileAbsolutePath());
         for (KfOoMIDI* midi : Below<KfOoMIDI>(folder))

@@ -80,18 +80,6 @@ KfOoProjectV2* ProjectOf(KfCoreManager* coreManager)
     return root ? FindChildObject<KfOoProjectV2>(root, false, false) : nullptr;
 }
 
-// The bank's folder and file beside the project.
-bool CreateSoundProgramBankFiles(KfCoreManager* coreManager, KfOoSoundProgramBank* bank, KfOoProjectV2* project)
-{
-    const std::string path = GetSoundProgramBankFilePath(project->GetProjectFilePath(), bank->GetName());
-    if (!QDir().mkpath(QString::fromStdString(FileUtility::GetDirectoryPath(path)))) {
-        coreManager->SendLogs(nullptr, KfLogError, "Failed to create the folder of \"" + path + "\"");
-        return false;
-    }
-    KfProjectWriter writer(coreManager, {}, {});
-    return writer.SaveFile(path, bank);
-}
-
 } // namespace
 
 namespace Utils {
@@ -199,7 +187,7 @@ KfOoSoundProgramBank* CreateObject_KfOoSoundProgramBank(KfCoreManager* coreManag
     bank->SetDisplayName(chosen);
     if (auto* folder = dynamic_cast<KfOoSoundInstrumentFolder*>(parent))
         bank->SetBankIndex(static_cast<int>(KfIdUtility::GetUniqueBankIndex(folder)));
-    CreateSoundProgramBankFiles(coreManager, bank, project);
+    KfProjectGenerator(coreManager).CreateSoundProgramBankFiles(bank, project);
     return bank;
 }
 

@@ -72,6 +72,25 @@ void CollectMaterials(Selka2Object* object, std::vector<KfOoMaterial*>& out)
 
 } // namespace
 
+std::string MaterialKey(Selka2Object* material)
+{
+    return material ? RemoveThroughFirst(material->GetPath(), kMaterialRoot) : std::string();
+}
+
+void ApplyMaterialLinkChanges(KfCoreManager* coreManager, const char* groupName,
+                              const std::vector<Core::UpdateObjectData>& changes,
+                              const std::vector<MaterialMessage>& messages, Core::ComponentBase* sender)
+{
+    if (!changes.empty()) {
+        coreManager->BeginUpdate(groupName);
+        for (const Core::UpdateObjectData& change : changes)
+            coreManager->SetFieldValue(change, sender);
+        coreManager->EndUpdate();
+    }
+    for (const MaterialMessage& message : messages)
+        coreManager->SendLogs(sender, message.level, message.text);
+}
+
 void MakeMaterialLinkChanges(Selka2Object* object, KfOoWaveform* material, const std::string& keyText,
                              std::vector<Core::UpdateObjectData>& changes, std::vector<MaterialMessage>& messages)
 {
@@ -129,7 +148,7 @@ bool ReLinkWaveformLink(KfOoMaterialInfoFile* source, KfOoMaterialInfoFile* dest
     CollectMaterials(destination, materials);
     std::map<std::string, KfOoMaterial*> index;
     for (KfOoMaterial* material : materials) {
-        std::string key = RemoveThroughFirst(material->GetPath(), kMaterialRoot);
+        std::string key = MaterialKey(material);
         if (!key.empty())
             index.emplace(std::move(key), material);
     }
@@ -139,7 +158,7 @@ bool ReLinkWaveformLink(KfOoMaterialInfoFile* source, KfOoMaterialInfoFile* dest
         auto* region = dynamic_cast<KfOoCueSynthWaveform*>(object);
         if (!region || !region->GetLinkWaveform())
             continue;
-        const std::string key = RemoveThroughFirst(region->GetLinkWaveform()->GetPath(), kMaterialRoot);
+        const std::string key = MaterialKey(region->GetLinkWaveform());
         const auto found = index.find(key);
         auto* material = found == index.end() ? nullptr : dynamic_cast<KfOoWaveform*>(found->second);
         if (material)
@@ -148,14 +167,7 @@ bool ReLinkWaveformLink(KfOoMaterialInfoFile* source, KfOoMaterialInfoFile* dest
             messages.push_back({KfLogError, ArgText("Not found Refferd material \"%1\" from \"%2\"", key,
                                                 region->GetPath())});
     }
-    if (!changes.empty()) {
-        coreManager->BeginUpdate("ReLinkMaterialWhenOverWorkUnit");
-        for (const Core::UpdateObjectData& change : changes)
-            coreManager->SetFieldValue(change, sender);
-        coreManager->EndUpdate();
-    }
-    for (const MaterialMessage& message : messages)
-        coreManager->SendLogs(sender, message.level, message.text);
+    ApplyMaterialLinkChanges(coreManager, "ReLinkMaterialWhenOverWorkUnit", changes, messages, sender);
     return true;
 }
 

@@ -33,6 +33,17 @@ struct MaterialMessage {
 void MakeMaterialLinkChanges(Selka::Selka2Object* object, KfOoWaveform* material, const std::string& keyText,
                              std::vector<Core::UpdateObjectData>& changes, std::vector<MaterialMessage>& messages);
 
+// The part of the material's object path below the material root ("" when
+// it lies elsewhere): materials of two material informations are the same
+// material when these are equal.
+std::string MaterialKey(Selka::Selka2Object* material);
+
+// Applies the changes as one undo step named `groupName`, then logs the
+// messages, so that the log describes what stands.
+void ApplyMaterialLinkChanges(KfCoreManager* coreManager, const char* groupName,
+                              const std::vector<Core::UpdateObjectData>& changes,
+                              const std::vector<MaterialMessage>& messages, Core::ComponentBase* sender);
+
 // Relinks the waveform regions among `objects` to the materials at the same
 // place below the destination's material root, as one undo step.
 bool ReLinkWaveformLink(KfOoMaterialInfoFile* source, KfOoMaterialInfoFile* destination,

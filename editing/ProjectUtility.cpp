@@ -98,6 +98,22 @@ bool CollectMaterialInfo(KfCoreManager* coreManager, SaveList& list, KfOoWorkUni
     return AddMaterialInfoEntry(coreManager, list, workUnit);
 }
 
+// The folders a new project has on disk: its work units, its encode cache
+// and its backups.
+bool CreateProjectFolders(KfCoreManager* coreManager, Core::ComponentBase* sender, KfOoProjectV2* project)
+{
+    const std::string path = project->GetProjectFilePath();
+    auto* workUnits = FindChildObject<KfOoWorkUnitFolder>(project->GetParent(), false, false);
+    for (const std::string& folder : {workUnits ? workUnits->GetFolderAbsolutePath() : std::string(),
+                                      project->GetCacheDirectory(), project->GetBackupDirectory()}) {
+        if (folder.empty() || QDir().mkpath(QString::fromStdString(folder)))
+            continue;
+        Log(coreManager, sender, KfLogError, "Failed to create the project directory. \"" + folder + "\"");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ProjectUtility::CreateProject(const std::string& path, KfCoreManager* coreManager, Core::ComponentBase* sender,
@@ -142,7 +158,7 @@ bool ProjectUtility::CreateProject(const std::string& path, KfCoreManager* coreM
     }
     coreManager->ResumeUndo();
     coreManager->ResumeNotifyEvent();
-    if (!project)
+    if (!project || !CreateProjectFolders(coreManager, sender, project))
         return false;
 
     coreManager->NotifyCommon(nullptr, kCreated);

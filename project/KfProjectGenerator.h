@@ -173,6 +173,10 @@ public:
     KfOoWorkUnitFile* CreateWorkUnitFile(Object* folder, const std::string& name);
     KfOoWorkUnitSubFolder* CreateWorkUnitSubFolder(Object* parent, const std::string& name);
     KfOoMaterialInfoFile* CreateSoundInstrumentMaterialInfoFile(KfOoSoundProgramBank* bank, KfOoProjectV2* project);
+    // The bank's folder beside the project with its bank file, its material
+    // information and their "Materials" folder; false, with an error naming
+    // the file, when one of them could not be made.
+    bool CreateSoundProgramBankFiles(KfOoSoundProgramBank* bank, KfOoProjectV2* project);
 
     // The default-value preset.
     // Makes and saves Preset/Default.ksfgpreset unless a file of stem

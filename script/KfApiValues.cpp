@@ -5,6 +5,8 @@
 #include "editing/FieldValueUtility.h"
 #include "editing/KfEditValidation.h"
 #include "editing/KfEditingUtility.h"
+#include "editing/KfMaterialPaths.h"
+#include "editing/KfWaveformReLink.h"
 #include "model/KfObjectTreeQuery.h"
 #include "model/KfOoLegacyNames.h"
 #include "framework/components/UpdateObjectData.h"
@@ -66,6 +68,23 @@ bool SkipsEditorCheck(Selka2Object* target, const std::string& key)
     if (key == "PrefetchTimeEnableFlag")
         return dynamic_cast<KfCore::KfOoWaveformEncodeParamCommon*>(target) != nullptr;
     return false;
+}
+
+// Points the region at a material of its own material information; the
+// material takes over the settings of the one it replaces, in the same undo
+// step.
+bool ReLinkRegion(Core::ComponentBase* sender, KfCore::KfCoreManager& manager, KfCore::KfOoCueSynthWaveform* region,
+                  Selka2Object* object)
+{
+    if (!KfCore::Utils::CheckLinkMaterialOfWaveformRegion(&manager, region, object))
+        return false;
+    // The check has made sure that it is exactly a waveform.
+    auto* material = static_cast<KfCore::KfOoWaveform*>(object);
+    std::vector<Core::UpdateObjectData> changes;
+    std::vector<KfCore::Utils::MaterialMessage> messages;
+    KfCore::Utils::MakeMaterialLinkChanges(region, material, KfCore::Utils::MaterialKey(material), changes, messages);
+    KfCore::Utils::ApplyMaterialLinkChanges(&manager, "", changes, messages, sender);
+    return region->GetLinkWaveform() == material;
 }
 
 } // namespace
@@ -151,10 +170,8 @@ bool SetValueSelka(Core::ComponentBase* sender, KfCore::KfCoreManager& manager, 
         return false;
     if (!FindAncestorOfType<KfCore::KfOoKestoForgeV2Root>(target, false, false))
         return false;
-    // Relinking a region's material is not available here; refusing keeps
-    // the region and its material in step.
     if (fieldKey == "LinkWaveform" && KfCore::IsExactly<KfCore::KfOoCueSynthWaveform>(target))
-        return false;
+        return ReLinkRegion(sender, manager, static_cast<KfCore::KfOoCueSynthWaveform*>(target), object);
     return ApplyChange(sender, manager, target, fieldKey, field.GetTypeInfo(), Selka2Variant(object),
                        FieldValueUtility::GetFieldValue(target, classRecord, fieldKey));
 }

@@ -111,9 +111,17 @@ public:
     Selka::Selka2Object* GetPayload() const { return payload_; }
     const std::string& GetFirstText() const { return firstText_; }
     const std::string& GetSecondText() const { return secondText_; }
+    // A component that did the work itself marks the event handled and
+    // sets the result, 0 for done; the sender then leaves the file alone.
+    bool IsHandled() const { return handled_; }
+    void SetHandled(bool handled) { handled_ = handled; }
+    int GetResult() const { return result_; }
+    void SetResult(int result) { result_ = result; }
 
 private:
     unsigned char answer_ = 0;
+    bool handled_ = false;
+    int result_ = 1;
     int number_ = 1;
     Selka::Selka2Object* payload_;
     std::string firstText_;
@@ -138,8 +146,17 @@ public:
     void* GetEffect() const { return effect_; }
     int GetValue() const { return value_; }
     const std::vector<Selka::Selka2Object*>& GetObjects() const { return objects_; }
+    // Answers the preview writes back before the broadcast returns: a cue's
+    // playback status (4 while nobody answered) and whether a request
+    // succeeded.
+    int GetPlaybackStatus() const { return playbackStatus_; }
+    void SetPlaybackStatus(int status) { playbackStatus_ = status; }
+    bool GetResult() const { return result_; }
+    void SetResult(bool result) { result_ = result; }
 
 private:
+    int playbackStatus_ = 4;
+    bool result_ = false;
     int number_ = 100;
     void* data_ = nullptr;
     Selka::Selka2Object* target_ = nullptr;

@@ -3,6 +3,7 @@
 #include "model/KfObjectQueryUtility.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectPaths.h"
+#include "project/KfProjectWriter.h"
 #include "project/KfProjectTexts.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/KfWorkUnitUtility.h"
@@ -205,6 +206,30 @@ KfOoMaterialInfoFile* KfProjectGenerator::CreateSoundInstrumentMaterialInfoFile(
         SetLocalizedDisplayName(Make<KfOoWaveformFolder>(file, "MaterialRootFolder"));
     SetMaterialInfoFilePath(file, directory + "/" + bankName + "." + kMaterialInfoFileExtension);
     return file;
+}
+
+bool KfProjectGenerator::CreateSoundProgramBankFiles(KfOoSoundProgramBank* bank, KfOoProjectV2* project)
+{
+    // The bank's name becomes its folder's and its files' names.
+    if (!core_ || !bank || !project || !IsValidFileObjectName(bank->GetName()))
+        return false;
+    const std::string path = GetSoundProgramBankFilePath(project->GetProjectFilePath(), bank->GetName());
+    const std::string directory = FileUtility::GetDirectoryPath(path);
+    FileUtility::CreateDirectories(directory);
+    if (!FileUtility::IsDirectory(directory)) {
+        Log(KfLogError, "Failed to create the folder of \"" + path + "\"");
+        return false;
+    }
+    KfOoMaterialInfoFile* materials = KfSearchObjectUtility::GetSoundInstrumentMaterialInfo(bank);
+    if (!materials)
+        materials = CreateSoundInstrumentMaterialInfoFile(bank, project);
+    if (!materials) {
+        Log(KfLogError, "Failed to MaterialInfoFile.");
+        return false;
+    }
+    KfProjectWriter writer(core_, {}, {});
+    const bool bankWritten = writer.SaveFile(path, bank);
+    return writer.SaveFile(materials->GetMaterialInfoPathAbsolutePath(), materials) && bankWritten;
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

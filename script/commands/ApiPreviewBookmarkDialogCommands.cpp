@@ -7,6 +7,7 @@
 #include "framework/objects/Selka2Tree.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectGenerator.h"
+#include "project/core/KfCoreEventArgs.h"
 #include "project/core/KfCoreManager.h"
 #include "script/KfApiJson.h"
 #include "script/KfApiJsonWriter.h"
@@ -89,9 +90,9 @@ void ApiGetPlaybackStatus::Reset()
 
 bool ApiGetPlaybackStatus::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager)
 {
-    // The preview side has no way yet to write its answer into the request,
-    // so the status stays the untouched value.
-    manager.NotifyPreviewWithData(sender, kPlaybackStatus, cue_);
+    KfCore::KfPreviewEventArgs event(kPlaybackStatus, cue_);
+    manager.Notify(sender, &event);
+    status_ = event.GetPlaybackStatus();
     return true;
 }
 
@@ -138,7 +139,9 @@ bool ApiStartInGamePreview::ParseArguments(KfApiObjectTable&, QJsonObject argume
 bool ApiStartInGamePreview::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager)
 {
     std::vector<std::string> texts{targetConfigType_, ipAddress_};
-    manager.NotifyPreview4(sender, kStartInGamePreview, &texts);
+    KfCore::KfPreviewEventArgs event(kStartInGamePreview, static_cast<void*>(&texts));
+    manager.Notify(sender, &event);
+    result_ = event.GetResult();
     return true;
 }
 
@@ -149,7 +152,9 @@ bool ApiStopInGamePreview::ParseArguments(KfApiObjectTable&, QJsonObject)
 
 bool ApiStopInGamePreview::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager)
 {
-    manager.NotifyPreview(sender, kStopInGamePreview);
+    KfCore::KfPreviewEventArgs event(kStopInGamePreview);
+    manager.Notify(sender, &event);
+    result_ = event.GetResult();
     return true;
 }
 

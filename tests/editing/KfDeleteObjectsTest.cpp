@@ -17,6 +17,8 @@
 #include "project/KfSearchObjectUtility.h"
 #include "project/KfWorkUnitUtility.h"
 #include "project/core/KfCoreComponent.h"
+#include "project/core/KfCoreEventArgs.h"
+#include "project/core/KfQuestionPrompt.h"
 #include "tests/editing/EditingTestTree.h"
 #include "tests/project/ProjectSaveTestSupport.h"
 
@@ -237,6 +239,74 @@ TEST_F(DeleteObjectsTest, DeclinedQuestionKeepsFilesAndObjects)
     EXPECT_TRUE(Exists(waveform->GetSrcFileAbsolutePath()));
     EXPECT_TRUE(Qivx::Selka::IsAttached(waveform));
     EXPECT_NE(project.Context().Problems().find("File delete warning"), std::string::npos);
+}
+
+// Stands for a version-control component that deletes files itself.
+class FileDeleter : public KfCoreComponent {
+public:
+    const Qivx::TypeInfo& GetTypeInfo() const override
+    {
+        static const Qivx::TypeInfo type = Qivx::TypeInfoOf<FileDeleter>();
+        return type;
+    }
+    std::string GetName() const override { return "FileDeleter"; }
+    void SetName(const std::string&) override {}
+    void OnVersionControl(Qivx::Core::ComponentBase*, KfVersionControlEventArgs* event) override
+    {
+        codes.push_back(event->GetCode());
+        if (event->GetCode() != 7 || !handles)
+            return;
+        event->SetHandled(true);
+        event->SetResult(result);
+    }
+    bool handles = true;
+    int result = 0;
+    std::vector<int> codes;
+};
+
+class AnswerYes : public IKfQuestionPrompt {
+public:
+    KfPromptAnswer Ask(const KfPromptQuestion&) override { return {0, false}; }
+    bool AskText(const std::string&, const std::string&, std::string&) override { return false; }
+};
+
+TEST_F(DeleteObjectsTest, AComponentThatTakesTheRemovalOverDecidesItsOutcome)
+{
+    AnswerYes yes;
+    FileDeleter deleter;
+    Core().SetPrompt(&yes);
+    Core().RegisterComponent(&deleter);
+    auto remove = [this](Selka2Object* object) {
+        return Utils::DeleteObjects(&Core(), {object}, true, nullptr, nullptr);
+    };
+
+    // Done by the component: the program leaves the file alone.
+    auto* grass = Named<KfOoWaveform>("footstep_grass.wav");
+    const std::string grassFile = grass->GetSrcFileAbsolutePath();
+    EXPECT_TRUE(remove(grass)) << project.Context().Problems();
+    EXPECT_FALSE(Qivx::Selka::IsAttached(grass));
+    EXPECT_TRUE(Exists(grassFile));
+    EXPECT_EQ(deleter.codes, (std::vector<int>{6, 7, 8}));
+
+    // Failed in the component: nothing goes.
+    deleter.result = 1;
+    auto* stone = Named<KfOoWaveform>("footstep_stone.wav");
+    EXPECT_FALSE(remove(stone));
+    EXPECT_TRUE(Qivx::Selka::IsAttached(stone));
+    EXPECT_TRUE(Exists(stone->GetSrcFileAbsolutePath()));
+    KfOoWorkUnitFile* file = Exclude("Music");
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(remove(file));
+    EXPECT_TRUE(Qivx::Selka::IsAttached(file));
+    EXPECT_TRUE(Exists(file->GetWorkUnitAbsolutePath()));
+
+    // Not taken over: the program removes it.
+    deleter.handles = false;
+    EXPECT_TRUE(remove(stone)) << project.Context().Problems();
+    EXPECT_FALSE(Exists(stone->GetSrcFileAbsolutePath()));
+
+    Core().UnregisterComponent(&deleter);
+    Core().SetPrompt(nullptr);
 }
 
 TEST_F(DeleteObjectsTest, WorkUnitDirectoryGoesAndTheHistoryIsCleared)

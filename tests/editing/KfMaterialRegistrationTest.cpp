@@ -7,6 +7,7 @@
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfSearchObjectUtility.h"
 #include "tests/project/ProjectSaveTestSupport.h"
 
 namespace {
@@ -120,6 +121,28 @@ TEST_F(MaterialRegistrationTest, PicksUpDroppedFilesAndDirectories)
     ASSERT_NE(empty, nullptr);
     EXPECT_NE(Qivx::Selka::FindChildByName(empty, "Deeper"), nullptr);
     EXPECT_FALSE(Utils::CreateSubFoldersFromDirectories({project_.Named("ForestSE")}, &Core()));
+
+    // A rescan marks the sub-folders named after a language's reference
+    // folder, and their parent as a language root.
+    KfOoGlobalFolder* global = KfSearchObjectUtility::GetGlobalFolder(Core().GetRootObject());
+    ASSERT_NE(global, nullptr);
+    auto* languages = Qivx::Selka::FindChildOf<KfOoLanguageSettingFolder>(global, false);
+    if (!languages) {
+        languages = new KfOoLanguageSettingFolder();
+        languages->SetName("LanguageSettingFolder");
+        Qivx::Selka::AppendChild(global, languages);
+    }
+    auto* french = new KfOoLanguageSetting();
+    french->SetName("fr");
+    french->SetReferenceFolderName("Empty");
+    Qivx::Selka::AppendChild(languages, french);
+    ASSERT_TRUE(Utils::RegisterUnregisteredMaterials({Music()}, &Core()));
+    auto* emptyFolder = static_cast<KfOoWaveformFolder*>(empty);
+    auto* music = static_cast<KfOoWaveformFolder*>(Music());
+    EXPECT_TRUE(emptyFolder->GetLanguageUseFlag());
+    EXPECT_EQ(emptyFolder->GetLanguageInfoString(), "fr");
+    EXPECT_TRUE(music->GetLanguageUseFlag());
+    EXPECT_EQ(music->GetLanguageInfoString(), "Language Root");
 }
 
 } // namespace

@@ -143,6 +143,14 @@ TEST_F(CreatorsTest, BankGetsItsFolderAndFileBesideTheProject)
     EXPECT_EQ(bank->GetName(), "Drums");
     EXPECT_EQ(static_cast<unsigned int>(bank->GetBankIndex()), KfIdUtility::GetUniqueBankIndex(instruments) - 1);
     EXPECT_EQ(Qivx::Selka::CountChildren(bank, false), 2);
+    // Its material information lies beside it, with its own material root.
+    KfOoMaterialInfoFile* materials = KfSearchObjectUtility::GetSoundInstrumentMaterialInfo(bank);
+    ASSERT_NE(materials, nullptr);
+    EXPECT_EQ(materials->GetName(), "Drums_MaterialInfo");
+    EXPECT_EQ(materials->GetMaterialInfoPathAbsolutePath(), project.Directory() + "/SoundInstrumentsFolder/Drums/Drums.materialinfo");
+    EXPECT_TRUE(Exists(materials->GetMaterialInfoPathAbsolutePath()));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(project.Directory() + "/SoundInstrumentsFolder/Drums/Materials")).isDir());
+    EXPECT_NE(Qivx::Selka::FindChildOf<KfOoWaveformFolder>(materials), nullptr);
 
     // A name that would leave the folder is refused, and a cancelled
     // question makes nothing.

@@ -106,6 +106,9 @@ TEST_F(ProjectUtilityTest, CreateProjectAnnouncesItselfAndDiscardsTheOpenOne)
     EXPECT_EQ(project->GetName(), "Fresh");
     EXPECT_EQ(project->GetProjectFilePath(), path);
     EXPECT_TRUE(Core().GetSelka2Manager()->GetUndoManager()->GetHistory().empty());
+    const QString deep = folder.path() + "/Fresh/Deep/";
+    for (const char* made : {"WorkUnits", "Fresh_Cache", "Fresh_Backup"})
+        EXPECT_TRUE(QFileInfo(deep + made).isDir()) << made;
 
     recorder.events.clear();
     ASSERT_TRUE(ProjectUtility::CreateProject(folder.path().toStdString() + "/Other/Other.ksfgproject", &Core(),
@@ -123,6 +126,16 @@ TEST_F(ProjectUtilityTest, CreateProjectWhoseFolderCannotBeMadeFails)
     EXPECT_EQ(Codes(recorder), std::vector<int>{1});
     EXPECT_NE(context.Problems().find(blocker + "/P"), std::string::npos) << context.Problems();
     EXPECT_EQ(Core().GetRootObject(), nullptr);
+
+    // A file where one of its folders belongs fails the creation by name.
+    QDir().mkpath(folder.path() + "/Q");
+    QFile cache(folder.path() + "/Q/Q_Cache");
+    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+    cache.close();
+    EXPECT_FALSE(ProjectUtility::CreateProject(folder.path().toStdString() + "/Q/Q.ksfgproject", &Core(), nullptr,
+                                               nullptr));
+    EXPECT_EQ(Codes(recorder), (std::vector<int>{1, 1}));
+    EXPECT_NE(context.Problems().find("/Q/Q_Cache"), std::string::npos) << context.Problems();
 }
 
 TEST_F(ProjectUtilityTest, LoadTurnsTheVersionVerdictIntoOneMessage)

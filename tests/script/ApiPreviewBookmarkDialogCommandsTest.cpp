@@ -1,5 +1,6 @@
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QJsonArray>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/objects/Selka2Tree.h"
+#include "framework/objects/Selka2Manager.h"
+#include "framework/objects/Undo/Selka2UndoManager.h"
 #include "framework/utilities/FileUtility.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectReader.h"
@@ -44,7 +47,15 @@ public:
         targets.push_back(event->GetTarget());
         if (event->GetCode() == 108)
             texts = *static_cast<std::vector<std::string>*>(event->GetData());
+        if (answers && event->GetCode() == 67)
+            event->SetPlaybackStatus(status);
+        if (answers && (event->GetCode() == 108 || event->GetCode() == 90))
+            event->SetResult(result);
     }
+    // Whether it writes answers into the requests, and which.
+    bool answers = false;
+    int status = 4;
+    bool result = false;
     std::vector<int> codes;
     std::vector<Selka2Object*> targets;
     std::vector<std::string> texts;
@@ -213,6 +224,62 @@ TEST_F(ApiSampleProjectTest, DialogsAreRefusedInTheConsoleAfterTheirArgumentsAre
     }
 }
 
+TEST_F(ApiSampleProjectTest, SettingARegionsMaterialRelinksItWithinItsMaterialInformation)
+{
+    const QString region = QString::fromStdString(Find("CueSynthWaveform", "title_theme.wav"));
+    const QString theme = QString::fromStdString(Find("Waveform", "title_theme.wav"));
+    const QString forest = QString::fromStdString(Find("Waveform", "forest_ambience.wav"));
+    ASSERT_EQ(Status(Send("set_value", {{"target", theme}, {"field", "Comment"}, {"value", "loud"}})), "success");
+    auto* regionObject = dynamic_cast<KfOoCueSynthWaveform*>(Qivx::Selka::FindChildIf(
+        root,
+        [](Selka2Object* object) {
+            return dynamic_cast<KfOoCueSynthWaveform*>(object) && object->GetName() == "title_theme.wav";
+        },
+        true));
+    ASSERT_NE(regionObject, nullptr);
+    KfOoWaveform* themeMaterial = regionObject->GetLinkWaveform();
+    auto& undo = *manager.GetSelka2Manager()->GetUndoManager();
+    const std::size_t steps = undo.GetHistory().size();
+
+    logs.clear();
+    ASSERT_EQ(Status(Send("set_value", {{"target", region}, {"field", "LinkWaveform"}, {"value", forest}})),
+              "success");
+    KfOoWaveform* forestMaterial = regionObject->GetLinkWaveform();
+    ASSERT_NE(forestMaterial, themeMaterial);
+    EXPECT_EQ(forestMaterial->GetName(), "forest_ambience.wav");
+    EXPECT_EQ(forestMaterial->GetComment(), "loud");
+    EXPECT_TRUE(Logged(0, "Changes the path of the material the region references from \"/Music/forest_ambience.wav\" "
+                          "to \"" + regionObject->GetPath() + "\"."));
+    EXPECT_TRUE(Logged(3, "Before: \"\" After: \"loud\" Path: " + forestMaterial->GetPath()));
+    EXPECT_EQ(Send("get_value", {{"target", region}, {"field", "LinkWaveform"}})["data"].toString(), forest);
+
+    // The link and the settings the material took over are one step.
+    ASSERT_EQ(undo.GetHistory().size(), steps + 1);
+    undo.GetCurrentCommand()->Undo();
+    EXPECT_EQ(regionObject->GetLinkWaveform(), themeMaterial);
+    EXPECT_EQ(forestMaterial->GetComment(), "");
+
+    // Refused: none, an object that is no material, a material of another
+    // material information; the region keeps its material.
+    const QString hello = QString::fromStdString(Find("Waveform", "hero_hello.wav"));
+    const QString cue = QString::fromStdString(Find("CueSynthCue", "Title"));
+    const struct {
+        QString value;
+        std::string logged;
+    } refusals[] = {
+        {"", "Cannot \"None\" the Link Material in a Waveform Region."},
+        {cue, "Cannot set other than Material as Link Material of a waveform regions."},
+        {hello, "Cannot change to a Material in a different Material Info."},
+    };
+    for (const auto& refusal : refusals) {
+        logs.clear();
+        const QJsonObject reply = Send("set_value", {{"target", region}, {"field", "LinkWaveform"}, {"value", refusal.value}});
+        EXPECT_EQ(Message(reply), "Failed to set a value.") << refusal.logged;
+        EXPECT_TRUE(Logged(4, refusal.logged)) << refusal.logged;
+        EXPECT_EQ(regionObject->GetLinkWaveform(), themeMaterial);
+    }
+}
+
 TEST_F(ApiSampleProjectTest, PreviewRequestsGoToThePreviewComponent)
 {
     const std::string cue = Find("CueSynthCue", "Title");
@@ -234,6 +301,20 @@ TEST_F(ApiSampleProjectTest, PreviewRequestsGoToThePreviewComponent)
     EXPECT_EQ(listener.codes, (std::vector<int>{8, 67, 14, 108, 108, 90}));
     ASSERT_GE(listener.targets.size(), 2u);
     EXPECT_NE(listener.targets[0], nullptr);
+
+    // The commands answer what the preview wrote into the request.
+    listener.answers = true;
+    for (const auto& [answeredStatus, statusReply, answeredResult, resultReply] :
+         {std::tuple{4, "success", true, "success"}, std::tuple{-1, "error", false, "error"},
+          std::tuple{2, "error", true, "success"}}) {
+        listener.status = answeredStatus;
+        listener.result = answeredResult;
+        QJsonObject reply = Send("get_playback_status", argument);
+        EXPECT_EQ(Status(reply), statusReply);
+        EXPECT_EQ(reply["data"].toString().toStdString(), std::to_string(answeredStatus));
+        EXPECT_EQ(Status(Send("start_ingame_preview")), resultReply);
+        EXPECT_EQ(Status(Send("stop_ingame_preview")), resultReply);
+    }
 
     EXPECT_EQ(Message(Send("get_playback_status", {{"cue", QString::fromStdString(Find("CueSheet", "BGM"))}})),
               "Specified object is not Cue.");

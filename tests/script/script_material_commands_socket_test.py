@@ -20,13 +20,14 @@ class MaterialCommandsOverSocketTest(unittest.TestCase):
         shutil.copytree(server.SAMPLE, self.project)
         port = server.free_port()
         self.run_ = server.ServerRun(self.folder, "127.0.0.1", str(port))
-        self.addCleanup(lambda: self.run_.process.poll() is None and self.run_.process.kill())
+        self.addCleanup(lambda: self.run_ and self.run_.process.poll() is None and self.run_.process.kill())
         self.client = self.run_.connect(port)
 
     def tearDown(self):
-        self.client.close()
-        code, output = self.run_.finish(b"-serverexit\n")
-        self.assertEqual(code, 0, output)
+        if self.run_:
+            self.client.close()
+            code, output = self.run_.finish(b"-serverexit\n")
+            self.assertEqual(code, 0, output)
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def ask(self, function, **arguments):
@@ -60,6 +61,62 @@ class MaterialCommandsOverSocketTest(unittest.TestCase):
 
         self.assertEqual(self.ask("sync_local_files", target_list=[music])["status"], "success")
         self.assertEqual(self.ask("sync_local_files", target=music)["message"], "Target is not found.")
+
+    def test_region_material_set_by_value(self):
+        region = self.find("CueSynthWaveform", "title_theme.wav")
+        forest = self.find("Waveform", "forest_ambience.wav")
+        reply = self.ask("set_value", target=region, field="LinkWaveform", value=forest)
+        self.assertEqual(reply["status"], "success", reply)
+        self.assertEqual(self.ask("get_value", target=region, field="LinkWaveform")["data"], forest)
+        hello = self.find("Waveform", "hero_hello.wav")
+        self.assertEqual(self.ask("set_value", target=region, field="LinkWaveform", value=hello)["message"],
+                         "Failed to set a value.")
+        self.assertEqual(self.ask("get_value", target=region, field="LinkWaveform")["data"], forest)
+
+    def test_new_project_survives_a_restart(self):
+        reply = self.ask("create_project", folder_path=self.folder, project_name="Fresh")
+        self.assertEqual(reply["status"], "success", reply)
+        project = os.path.join(self.folder, "Fresh")
+        project_file = os.path.join(project, "Fresh.ksfgproject")
+        self.assertTrue(os.path.isfile(project_file))
+        for folder in ("Fresh_Cache", "Fresh_Backup", "WorkUnits"):
+            self.assertTrue(os.path.isdir(os.path.join(project, folder)), folder)
+
+        made = self.ask("create_workunit", name="WU1")
+        self.assertEqual(made["status"], "success", made)
+        self.assertEqual(self.ask("get_workunit", name="WU1")["data"], made["data"])
+        self.assertEqual(self.ask("get_workunit", name="wu1")["data"], "")
+        self.assertEqual(self.ask("create_workunit", name="wu1")["message"],
+                         "Already an object of the same name exists.")
+        self.assertTrue(os.path.isfile(os.path.join(project, "WorkUnits", "WU1", "WU1.ksfgunit")))
+        folder = self.ask("find_object", search_root=made["data"], type="CueSheetSubFolder", name="WU1")["data"]
+        sheet = self.ask("create_object", parent=folder, type="CueSheet", name="Lines")
+        self.assertEqual(sheet["status"], "success", sheet)
+        cue = self.ask("create_object", parent=sheet["data"], type="Cue", name="Hello")
+        self.assertEqual(cue["status"], "success", cue)
+        self.assertEqual(self.ask("save_project_all")["status"], "success")
+
+        # A new server process opens what the first one saved.
+        self.client.close()
+        code, output = self.run_.finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
+        port = server.free_port()
+        self.run_ = server.ServerRun(self.folder, "127.0.0.1", str(port))
+        self.client = self.run_.connect(port)
+        reply = self.ask("open_project", file_path=project_file)
+        self.assertEqual(reply["status"], "success", reply)
+        # Work units are loaded when asked for, not with the project.
+        self.assertEqual(self.ask("get_workunit", name="WU1")["data"], "")
+        included = self.ask("include_workunit", name="WU1")
+        self.assertEqual(included["status"], "success", included)
+        self.find("CueSheet", "Lines")
+        self.find("Cue", "Hello")
+        self.client.close()
+        code, output = self.run_.finish(b"-serverexit\n")
+        self.assertEqual(code, 0, output)
+        self.assertNotIn("[ReLink]", output)
+        self.client = None
+        self.run_ = None
 
     def test_project_and_work_unit_commands(self):
         self.assertEqual(self.ask("open_project", file_path=self.project)["message"],

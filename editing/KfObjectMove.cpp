@@ -432,8 +432,7 @@ bool MoveObjectInternal(KfCoreManager* coreManager, Selka2Object* object, Selka2
         return false;
     if (before && before->GetParent() != newParent)
         return false;
-    if (IsInPlace(object, newParent, before) ||
-        (!before && object->GetParent() == newParent && !object->GetNextSibling()))
+    if (IsInPlace(object, newParent, before))
         return true;
     switch (RunChecks(coreManager, object, newParent, before, Mode::Move, sender)) {
     case Verdict::Refuse:

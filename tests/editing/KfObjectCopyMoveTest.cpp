@@ -307,6 +307,56 @@ TEST_F(CopyMoveTest, CopiedCueTakesAFreeIdAndAUniqueName)
     EXPECT_FALSE(Qivx::Selka::IsAttached(copy));
 }
 
+TEST_F(CopyMoveTest, CopiedCueKeepsAFreeIdFromTheFolderStart)
+{
+    auto* folder = tree.Add<KfOoCueFolder>(sheet, "Folder");
+    folder->SetStartCueId(100);
+    auto* source = AddSheet("Source");
+    struct Case {
+        unsigned int id;
+        unsigned int expected;
+    };
+    for (const Case& c : std::vector<Case>{{150, 150}, {20, 151}}) {
+        auto* original = AddCue(source, "C" + std::to_string(c.id), c.id);
+        auto* copy = dynamic_cast<KfOoCueSynthCue*>(Utils::CopyObject(&Core(), original, folder, nullptr, nullptr,
+                                                                       nullptr));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetCueID(), c.expected);
+    }
+}
+
+TEST_F(CopyMoveTest, CopiedSheetRenumbersCuesWhenIdsAreProjectWide)
+{
+    tree.Add<KfOoProjectV2>(tree.Root(), "Project")->SetCueIdUniqType(KfOoProjectV2::CueIdUniqType::Global);
+    cue->SetCueID(1);
+    auto* copy = Utils::CopyObject(&Core(), sheet, sheet->GetParent(), nullptr, nullptr, nullptr);
+    ASSERT_NE(copy, nullptr);
+    auto* copiedCue = Qivx::Selka::FindChildOf<KfOoCueSynthCue>(copy, true);
+    ASSERT_NE(copiedCue, nullptr);
+    EXPECT_EQ(copiedCue->GetCueID(), 2u);
+}
+
+TEST_F(CopyMoveTest, CopiedCueFollowsToItsOwnCustomBusMap)
+{
+    auto* custom = tree.Add<KfOoBusMap>(cue, "Custom");
+    custom->SetDspBusName0("MasterOut");
+    cue->SetBusMap(custom);
+    auto* copy = dynamic_cast<KfOoCueSynthCue*>(Utils::CopyObject(&Core(), cue, sheet, nullptr, nullptr, nullptr));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->GetBusMap(), nullptr);
+    EXPECT_EQ(copy->GetBusMap()->GetParent(), copy);
+    EXPECT_EQ(cue->GetBusMap(), custom);
+}
+
+TEST_F(CopyMoveTest, TargetConfigWithoutPreviewMapCopiesWithoutOne)
+{
+    auto* folder = tree.GlobalFolder<KfOoTargetConfigFolder>();
+    auto* target = tree.Add<KfOoTargetConfigPc>(folder, "PC");
+    auto* copy = Utils::CopyObject(&Core(), target, folder, nullptr, nullptr, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->GetName(), "PC");
+}
+
 TEST_F(CopyMoveTest, SecondSequenceEndIsRefusedSilently)
 {
     auto* track = tree.Add<KfOoCueSynthTrack>(cue, "Track");

@@ -56,15 +56,6 @@ void CollectItems(KfCoreManager* coreManager, Selka2Object* parent, Core::Compon
     }
 }
 
-std::vector<KfOoBlock*> BlocksOf(Selka2Object* parent)
-{
-    std::vector<KfOoBlock*> blocks;
-    for (Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
-        if (IsExactly<KfOoBlock>(child))
-            blocks.push_back(static_cast<KfOoBlock*>(child));
-    return blocks;
-}
-
 } // namespace
 
 TrackItemPositionAccessor GetTrackItemPositionAccessor(KfCoreManager* coreManager, Selka2Object* item,
@@ -107,7 +98,7 @@ void MovePositionTrackItemsInRange(KfCoreManager* coreManager, KfOoBlock* block,
     double destination = 0;
     bool startFound = false;
     bool beforeFound = false;
-    for (KfOoBlock* each : BlocksOf(parent)) {
+    for (KfOoBlock* each : CollectChildrenOfType<KfOoBlock>(parent, false, false)) {
         if (each == before)
             beforeFound = true;
         if (each == block)
@@ -155,7 +146,7 @@ bool MoveBlock(KfCoreManager* coreManager, KfOoBlock* block, Selka2Object* newPa
         return true;
     if (before && before->GetParent() != newParent)
         return false;
-    const std::vector<KfOoBlock*> blocks = BlocksOf(newParent);
+    const std::vector<KfOoBlock*> blocks = CollectChildrenOfType<KfOoBlock>(newParent, false, false);
     // The lists name blocks by position; they follow the blocks, not the
     // positions. An entry naming no block is dropped.
     std::vector<std::pair<KfOoBlock*, std::vector<KfOoBlock*>>> lists;

@@ -40,18 +40,18 @@ KfOoDspFxBase* FindMatching(Selka2Object* bus, const KfOoDspFxBase* model)
     return nullptr;
 }
 
-int CountOtherEffects(const KfOoDspBus* bus, const KfOoDspFxBase* effect)
+} // namespace
+
+namespace Utils {
+
+int CountOtherBusEffects(const KfOoDspBus* bus, const KfOoDspFxBase* effect)
 {
     int count = 0;
-    for (Selka2Object* child = bus->GetFirstChild(); child; child = child->GetNextSibling())
+    for (Selka2Object* child = bus ? bus->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
         if (child != effect && dynamic_cast<KfOoDspFxBase*>(child))
             ++count;
     return count;
 }
-
-} // namespace
-
-namespace Utils {
 
 bool MoveDspFxToBus(KfCoreManager* coreManager, KfOoDspFxBase* effect, KfOoDspBus* destination, Selka2Object* before,
                     Core::ComponentBase* sender, QWidget*)
@@ -66,7 +66,7 @@ bool MoveDspFxToBus(KfCoreManager* coreManager, KfOoDspFxBase* effect, KfOoDspBu
     if (FindAncestorOfType<KfOoDspSetting>(sourceBus, true, false) !=
         FindAncestorOfType<KfOoDspSetting>(destination, true, false))
         return false;
-    if (CountOtherEffects(destination, effect) >= kMaxBusEffects)
+    if (CountOtherBusEffects(destination, effect) >= kMaxBusEffects)
         return false;
     const std::vector<KfOoDspBus*> sourceFamily = KfDspSettingsUtility::GetSameNamedBuses(sourceBus);
     const std::vector<KfOoDspBus*> destinationFamily = KfDspSettingsUtility::GetSameNamedBuses(destination);

@@ -18,6 +18,9 @@ class KfOoDspFxBase;
 
 namespace Utils {
 
+// The effects directly on the bus other than `effect`.
+int CountOtherBusEffects(const KfOoDspBus* bus, const KfOoDspFxBase* effect);
+
 // Moves the effect to the destination bus, in front of the effect that
 // matches `before` when given, in the DSP setting and in every snapshot, so
 // that they keep one effect chain; one undo step "Move Dsp Fx", announced

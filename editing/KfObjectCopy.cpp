@@ -29,12 +29,12 @@ using Selka::Selka2Object;
 
 namespace {
 
-constexpr int kWarningLevel = 3;
-constexpr int kErrorLevel = 4;
+constexpr int kCopyWarningLevel = 3;
+constexpr int kCopyErrorLevel = 4;
 
-std::string Tr(const char* text) { return QCoreApplication::translate("Utils", text).toStdString(); }
+std::string CopyText(const char* text) { return QCoreApplication::translate("Utils", text).toStdString(); }
 
-std::string PathLine(Selka2Object* object)
+std::string CopyPathLine(Selka2Object* object)
 {
     auto* base = dynamic_cast<KfOoBase*>(object);
     return QCoreApplication::translate("Utils", "\n%1: %2")
@@ -68,11 +68,11 @@ bool CanPasteStartMarker(KfCoreManager* coreManager, KfOoEventOn* marker, Selka2
     auto* ownCue = FindAncestorOfType<KfOoCueSynthCue>(marker, true, false);
     auto* destinationCue = FindAncestorOfType<KfOoCueSynthCue>(destination, true, true);
     if (ownCue && destinationCue && ownCue->GetStartMarkerSelector() != destinationCue->GetStartMarkerSelector()) {
-        coreManager->SendLogs(sender, kErrorLevel,
-                              Tr("Failed to copy.") +
-                                  Tr(" The start marker selectors set for the cue do not match. The selectors must "
+        coreManager->SendLogs(sender, kCopyErrorLevel,
+                              CopyText("Failed to copy.") +
+                                  CopyText(" The start marker selectors set for the cue do not match. The selectors must "
                                      "be the same.") +
-                                  PathLine(marker));
+                                  CopyPathLine(marker));
         return false;
     }
     KfOoSelectorLabel* label = marker->GetSelectorLabel();
@@ -81,14 +81,14 @@ bool CanPasteStartMarker(KfCoreManager* coreManager, KfOoEventOn* marker, Selka2
     for (KfOoEventOn* other : CollectChildrenOfType<KfOoEventOn>(destination, true, false)) {
         if (other->GetSelectorLabel() == label) {
             coreManager->SendLogs(
-                sender, kErrorLevel,
-                Tr("Failed to copy.") +
+                sender, kCopyErrorLevel,
+                CopyText("Failed to copy.") +
                     QCoreApplication::translate("Utils",
                                                 " A start marker with the same selector label \"%1\" exists at the "
                                                 "copy destination.")
                         .arg(QString::fromStdString(label->GetName()))
                         .toStdString() +
-                    PathLine(marker));
+                    CopyPathLine(marker));
             return false;
         }
     }
@@ -159,11 +159,11 @@ void RepairCopiedCueFolder(KfCoreManager* coreManager, Selka2Object* copy, Core:
     }
     const bool renumbered = RenumberArrivingCues(coreManager, arriving, true, sender);
     if (renamed && renumbered)
-        coreManager->SendLogs(sender, kWarningLevel, Tr("Cue id and name are duplicated, so both have been changed."));
+        coreManager->SendLogs(sender, kCopyWarningLevel, CopyText("Cue id and name are duplicated, so both have been changed."));
     else if (renamed)
-        coreManager->SendLogs(sender, kWarningLevel, Tr("Renamed due to duplicate cue names."));
+        coreManager->SendLogs(sender, kCopyWarningLevel, CopyText("Renamed due to duplicate cue names."));
     else if (renumbered)
-        coreManager->SendLogs(sender, kWarningLevel, Tr("Cue ID changed due to duplicate cue id."));
+        coreManager->SendLogs(sender, kCopyWarningLevel, CopyText("Cue ID changed due to duplicate cue id."));
 }
 
 template <class Action>

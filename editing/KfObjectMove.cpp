@@ -32,15 +32,15 @@ using Selka::Selka2Object;
 
 namespace {
 
-constexpr int kErrorLevel = 4;
+constexpr int kMoveErrorLevel = 4;
 
 enum class Mode { Move, Check };
 
 // What a check decided: go on with the preparation, stop with this result.
 enum class Verdict { Continue, Refuse, Accept };
 
-QString Tr(const char* text) { return QCoreApplication::translate("Utils", text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString MoveText(const char* text) { return QCoreApplication::translate("Utils", text); }
+QString ToQString(const std::string& text) { return QString::fromStdString(text); }
 
 std::string ToolPath(Selka2Object* object)
 {
@@ -48,14 +48,14 @@ std::string ToolPath(Selka2Object* object)
     return base ? base->GetToolObjectPath() : std::string();
 }
 
-std::string PathLine(const std::string& path) { return Tr("\n%1: %2").arg(Tr("Path"), Q(path)).toStdString(); }
+std::string MovePathLine(const std::string& path) { return MoveText("\n%1: %2").arg(MoveText("Path"), ToQString(path)).toStdString(); }
 
-void Refuse(KfCoreManager* coreManager, Core::ComponentBase* sender, const std::string& text)
+void RefuseMove(KfCoreManager* coreManager, Core::ComponentBase* sender, const std::string& text)
 {
-    coreManager->SendLogs(sender, kErrorLevel, text);
+    coreManager->SendLogs(sender, kMoveErrorLevel, text);
 }
 
-bool IsCueStructure(const Selka2Object* object)
+bool IsMovedCueStructure(const Selka2Object* object)
 {
     return dynamic_cast<const KfOoCueFolder*>(object) || IsExactly<KfOoCueSynthCue>(object) ||
            IsExactly<KfOoCueSynthTrack>(object) || IsExactly<KfOoCueSynthSubSynth>(object) ||
@@ -92,13 +92,13 @@ std::string EndMarkerRefusal(Selka2Object* object)
     std::string first;
     if (auto* localized = SprockQt::Attributes::GetLocalizeTextAttribute(object->GetTypeInfo())) {
         const QString name = localized->GetSystemLocaleText();
-        first = Tr("Failed to move. \"%1\" is exists in the destination. Can not multiple %1s on the same parent.")
+        first = MoveText("Failed to move. \"%1\" is exists in the destination. Can not multiple %1s on the same parent.")
                     .arg(name)
                     .toStdString();
     } else {
-        first = Tr("The same marker exists in the move destination. \"%1\"").arg(Q(ToolPath(object))).toStdString();
+        first = MoveText("The same marker exists in the move destination. \"%1\"").arg(ToQString(ToolPath(object))).toStdString();
     }
-    return first + PathLine(object->GetPath());
+    return first + MovePathLine(object->GetPath());
 }
 
 bool CheckStartMarker(KfCoreManager* coreManager, KfOoEventOn* marker, Selka2Object* newParent,
@@ -107,11 +107,11 @@ bool CheckStartMarker(KfCoreManager* coreManager, KfOoEventOn* marker, Selka2Obj
     auto* ownCue = FindAncestorOfType<KfOoCueSynthCue>(marker, true, false);
     auto* destinationCue = FindAncestorOfType<KfOoCueSynthCue>(newParent, true, true);
     if (ownCue && destinationCue && ownCue->GetStartMarkerSelector() != destinationCue->GetStartMarkerSelector()) {
-        Refuse(coreManager, sender,
-               Tr("Failed to move.").toStdString() +
-                   Tr(" The start marker selectors set for the cue do not match. The selectors must be the same.")
+        RefuseMove(coreManager, sender,
+               MoveText("Failed to move.").toStdString() +
+                   MoveText(" The start marker selectors set for the cue do not match. The selectors must be the same.")
                        .toStdString() +
-                   PathLine(ToolPath(marker)));
+                   MovePathLine(ToolPath(marker)));
         return false;
     }
     KfOoSelectorLabel* label = marker->GetSelectorLabel();
@@ -120,12 +120,12 @@ bool CheckStartMarker(KfCoreManager* coreManager, KfOoEventOn* marker, Selka2Obj
     std::vector<KfOoEventOn*> markers = CollectChildrenOfType<KfOoEventOn>(newParent, true, false);
     for (KfOoEventOn* other : markers) {
         if (other != marker && other->GetSelectorLabel() == label) {
-            Refuse(coreManager, sender,
-                   Tr("Failed to move.").toStdString() +
-                       Tr(" A start marker with the same selector label \"%1\" exists at the destination.")
-                           .arg(Q(label->GetName()))
+            RefuseMove(coreManager, sender,
+                   MoveText("Failed to move.").toStdString() +
+                       MoveText(" A start marker with the same selector label \"%1\" exists at the destination.")
+                           .arg(ToQString(label->GetName()))
                            .toStdString() +
-                       PathLine(ToolPath(marker)));
+                       MovePathLine(ToolPath(marker)));
             return false;
         }
     }
@@ -155,9 +155,9 @@ bool CheckOtherWorkUnitReferences(KfCoreManager* coreManager, Selka2Object* obje
             for (Selka2Object* referrer : referring) {
                 if (referrer == object || Selka::IsDescendantOf(referrer, object))
                     continue;
-                Refuse(coreManager, sender,
-                       Tr("Failed to move.There is an item that refered to the moving object. %1")
-                           .arg(Q(ToolPath(referrer)))
+                RefuseMove(coreManager, sender,
+                       MoveText("Failed to move.There is an item that refered to the moving object. %1")
+                           .arg(ToQString(ToolPath(referrer)))
                            .toStdString());
                 return false;
             }
@@ -173,30 +173,30 @@ Verdict RunChecks(KfCoreManager* coreManager, Selka2Object* object, Selka2Object
 {
     Selka2Object* oldParent = object->GetParent();
     if (!oldParent || object == newParent || Selka::IsDescendantOf(newParent, object)) {
-        Refuse(coreManager, sender, Tr("Failed to move.").toStdString() + PathLine(ToolPath(object)));
+        RefuseMove(coreManager, sender, MoveText("Failed to move.").toStdString() + MovePathLine(ToolPath(object)));
         return Verdict::Refuse;
     }
     if (KfObjectUtility::IsMaterialObject(object) && IsInLockedMaterialFolder(object)) {
-        Refuse(coreManager, sender, Tr("%1 is locked and can not be moved.").arg(Q(object->GetName())).toStdString());
+        RefuseMove(coreManager, sender, MoveText("%1 is locked and can not be moved.").arg(ToQString(object->GetName())).toStdString());
         return Verdict::Refuse;
     }
     const bool isMaterial = IsExactly<KfOoWaveform>(object) || IsExactly<KfOoWaveformSubFolder>(object);
     if (isMaterial) {
         if (!IsWaveformFolder(newParent)) {
-            Refuse(coreManager, sender, Tr("Destination is not MaterialRoot Folder nor Material Sub Folder.").toStdString());
+            RefuseMove(coreManager, sender, MoveText("Destination is not MaterialRoot Folder nor Material Sub Folder.").toStdString());
             return Verdict::Refuse;
         }
         if (IsInLockedMaterialFolder(newParent)) {
-            Refuse(coreManager, sender,
-                   Tr("Because %1 is locked, it can not be specified as the move destination.")
-                       .arg(Q(newParent->GetName()))
+            RefuseMove(coreManager, sender,
+                   MoveText("Because %1 is locked, it can not be specified as the move destination.")
+                       .arg(ToQString(newParent->GetName()))
                        .toStdString());
             return Verdict::Refuse;
         }
         if (newParent != oldParent) {
             KfProjectFileSyncManager files(coreManager);
             if (!files.CanMoveWaveformFileAndSubFolders({object}, newParent, oldParent)) {
-                Refuse(coreManager, sender, Tr("Failed to move original file(s).").toStdString());
+                RefuseMove(coreManager, sender, MoveText("Failed to move original file(s).").toStdString());
                 return Verdict::Refuse;
             }
         }
@@ -215,7 +215,7 @@ Verdict RunChecks(KfCoreManager* coreManager, Selka2Object* object, Selka2Object
             return Verdict::Refuse;
     } else if (IsExactly<KfOoEventOff>(object) || IsExactly<KfOoEventSequenceEndForKavun>(object)) {
         if (Selka::FindChildByType(newParent, object->GetTypeInfo(), false, false)) {
-            Refuse(coreManager, sender, EndMarkerRefusal(object));
+            RefuseMove(coreManager, sender, EndMarkerRefusal(object));
             return Verdict::Refuse;
         }
     } else if (IsExactly<KfOoWorkUnit>(object) || IsExactly<KfOoMaterialInfoFile>(object)) {
@@ -223,9 +223,9 @@ Verdict RunChecks(KfCoreManager* coreManager, Selka2Object* object, Selka2Object
             return Verdict::Refuse;
     } else if (IsExactly<KfOoWorkUnitSubFolder>(object)) {
         if (!static_cast<KfOoBase*>(object)->CanCopy()) {
-            Refuse(coreManager, sender,
-                   Tr("Movements involving work units that are being edited are not allowed. path:\"%1\"")
-                       .arg(Q(ToolPath(object)))
+            RefuseMove(coreManager, sender,
+                   MoveText("Movements involving work units that are being edited are not allowed. path:\"%1\"")
+                       .arg(ToQString(ToolPath(object)))
                        .toStdString());
             return Verdict::Refuse;
         }
@@ -235,7 +235,7 @@ Verdict RunChecks(KfCoreManager* coreManager, Selka2Object* object, Selka2Object
     }
     const auto sourceInfo = KfWorkUnitUtility::GetMaterialInfoAndWorkUnit(object).first;
     const auto destinationInfo = KfWorkUnitUtility::GetMaterialInfoAndWorkUnit(newParent).first;
-    if (IsCueStructure(object)) {
+    if (IsMovedCueStructure(object)) {
         if (!CheckOtherWorkUnitReferences(coreManager, object, newParent, sender))
             return Verdict::Refuse;
         if (!Utils::ConfirmMaterialCopyWhenOverWorkUnit(sourceInfo, destinationInfo, ExactRegionsOf(object),
@@ -323,7 +323,7 @@ std::string UniqueNameFor(KfCoreManager* coreManager, Selka2Object* object, Selk
     return MakeUniqueNameAmong(names, object->GetName(), GetNameSuffixStartNumber(coreManager->GetToolConfig()));
 }
 
-void Rename(KfCoreManager* coreManager, Selka2Object* object, const std::string& name, Core::ComponentBase* sender)
+void RenameMoved(KfCoreManager* coreManager, Selka2Object* object, const std::string& name, Core::ComponentBase* sender)
 {
     if (name != object->GetName())
         SetFieldValueInGroup(*coreManager, StringFieldChange(object, "SelkaName", name, object->GetName()), sender);
@@ -468,17 +468,17 @@ bool MoveObjectInternal(KfCoreManager* coreManager, Selka2Object* object, Selka2
 
     if (clashed) {
         if (IsExactly<KfOoCueFolder>(object) || IsExactly<KfOoCueFolderPrivate>(object))
-            Rename(coreManager, object, UniqueNameFor(coreManager, object, newParent, renameMap), sender);
+            RenameMoved(coreManager, object, UniqueNameFor(coreManager, object, newParent, renameMap), sender);
         for (const auto& [cue, clash] : clashes)
             if (clash.name)
-                Rename(coreManager, cue, UniqueNameFor(coreManager, cue, cue->GetParent(), renameMap), sender);
+                RenameMoved(coreManager, cue, UniqueNameFor(coreManager, cue, cue->GetParent(), renameMap), sender);
         for (const auto& [cue, clash] : clashes)
             if (clash.id)
                 FixCueIdAndBusMap(coreManager, cue, cue->GetParent(), sender);
     }
     if (dynamic_cast<KfOoCueSheet*>(object))
         if (auto mapped = renameMap.find(object->GetName()); mapped != renameMap.end())
-            Rename(coreManager, object, mapped->second, sender);
+            RenameMoved(coreManager, object, mapped->second, sender);
 
     if (objectInfo && parentInfo && objectInfo != parentInfo) {
         std::vector<Selka2Object*> regions;

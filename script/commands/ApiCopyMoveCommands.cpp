@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "editing/KfDspFxMove.h"
 #include "editing/KfEditingUtility.h"
 #include "editing/KfObjectCopy.h"
 #include "editing/KfObjectMove.h"
@@ -25,15 +26,6 @@ constexpr int kMaxBusEffects = 8;
 
 std::string Text(const char* english) { return QCoreApplication::translate("KfApiMessage", english).toStdString(); }
 
-int CountOtherEffects(const KfOoDspBus* bus, const KfOoDspFxBase* effect)
-{
-    int count = 0;
-    for (Selka::Selka2Object* child = bus->GetFirstChild(); child; child = child->GetNextSibling())
-        if (child != effect && dynamic_cast<KfOoDspFxBase*>(child))
-            ++count;
-    return count;
-}
-
 } // namespace
 
 bool MoveBusEffect(Core::ComponentBase* sender, KfCoreManager& manager, KfOoDspFxBase* effect,
@@ -48,7 +40,7 @@ bool MoveBusEffect(Core::ComponentBase* sender, KfCoreManager& manager, KfOoDspF
         message = Text("Moving between defferent DSP Bus Settings is not available now.");
         return false;
     }
-    if (CountOtherEffects(destination, effect) >= kMaxBusEffects) {
+    if (Utils::CountOtherBusEffects(destination, effect) >= kMaxBusEffects) {
         message = KfApiMessage::CannotAddBusEffectMoreThan8();
         return false;
     }

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "editing/KfBlockTrackItems.h"
+#include "editing/KfDspFxCreation.h"
 #include "editing/KfCopyRepairs.h"
 #include "editing/KfObjectCopy.h"
 #include "editing/KfObjectMove.h"
@@ -13,8 +15,10 @@
 #include "framework/objects/Undo/Selka2UndoManager.h"
 #include "model/KfObjectTreeQuery.h"
 #include "project/KfModelIncludes.h"
+#include "project/core/EffectPluginManager.h"
 #include "tests/editing/EditingTestTree.h"
 #include "tests/project/ObjectEventRecorder.h"
+#include "tests/support/FakeEffectPlugin.h"
 
 namespace {
 
@@ -244,6 +248,26 @@ TEST_F(DspFxTest, PastedEffectGivesACopyPerBusInOneStepAndOneEvent)
     EXPECT_EQ(events.kinds, std::vector<std::string>{"create 3"});
     ASSERT_EQ(Steps(), steps + 1);
     EXPECT_EQ(LastStep(), "Copy DSP Fx");
+}
+
+TEST_F(DspFxTest, EachCopiedPluginEffectHasAnInstanceOfItsOwn)
+{
+    EffectPluginManager& manager = *Core().GetEffectPluginManager();
+    auto kind = QivTest::InstallFakePluginKind(manager);
+    manager.RegisterPlugin(QivTest::FakePluginDescription("Echo", "Maker", 2));
+    KfOoDspFxCustomPlugin* plugin = Utils::CreateObject_KfOoDspFxCustomPlugin(
+        &Core(), setting, "A", Qivx::TypeInfoOf<KfOoDspFxCustomPlugin>(), "Maker", "Echo", nullptr);
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_NE(Utils::CopyObject(&Core(), plugin, b[0], nullptr, nullptr, nullptr), nullptr);
+    std::vector<int> instances{plugin->GetFxInstanceID()};
+    for (KfOoDspBus* bus : b) {
+        auto* copy = dynamic_cast<KfOoDspFxCustomPlugin*>(bus->GetFirstChild());
+        ASSERT_NE(copy, nullptr);
+        instances.push_back(copy->GetFxInstanceID());
+    }
+    EXPECT_EQ(std::count(instances.begin(), instances.end(), 0), 0);
+    std::sort(instances.begin(), instances.end());
+    EXPECT_EQ(std::adjacent_find(instances.begin(), instances.end()), instances.end());
 }
 
 TEST_F(DspFxTest, SnapshotPastesOnlyIntoItsOwnSetting)
@@ -495,6 +519,41 @@ TEST_F(CopyMoveTest, RefusalsNameTheirReasonAndChangeNothing)
         }
     }
     EXPECT_EQ(Steps(), steps);
+}
+
+TEST_F(CopyMoveTest, RefusedMoveKeepsTheActionTargetsOfItsSheet)
+{
+    auto* other = AddSheet("Other");
+    auto* actions = tree.Add<KfOoCueSynthActionTrack>(AddCue(sheet, "Trigger", 5), "Actions");
+    auto* action = tree.Add<KfOoParameterAction>(actions, "Param");
+    action->SetParameterActionTarget(cue);
+    auto* otherUnit = tree.AddWorkUnit("Far");
+    auto* farSheet = tree.Add<KfOoCueSheet>(QivTest::ProjectTreeBuilder::CueSheetFolderOf(otherUnit), "FarSheet");
+    auto* farActions = tree.Add<KfOoCueSynthActionTrack>(AddCue(farSheet, "FarCue", 3), "Actions");
+    tree.Add<KfOoStopAction>(farActions, "Stop")->SetStopActionTarget(cue);
+    const size_t steps = Steps();
+    EXPECT_FALSE(Utils::MoveObject(&Core(), cue, other, nullptr, nullptr, nullptr));
+    EXPECT_EQ(action->GetParameterActionTarget(), cue);
+    EXPECT_EQ(Steps(), steps);
+}
+
+TEST_F(CopyMoveTest, CheckRefusesStartMarkersThatDoNotFit)
+{
+    auto* selector = tree.Add<KfOoSelector>(tree.Root(), "Selector");
+    auto* label = tree.Add<KfOoSelectorLabel>(selector, "Label");
+    auto* other = AddCue(sheet, "Other", 4);
+    auto* marker = tree.Add<KfOoEventOn>(cue, "Start");
+    marker->SetSelectorLabel(label);
+    tree.Add<KfOoEventOn>(other, "Taken")->SetSelectorLabel(label);
+    EXPECT_FALSE(Utils::CheckMoveObject(&Core(), marker, other, nullptr, {}, nullptr));
+    other->SetStartMarkerSelector(selector);
+    EXPECT_FALSE(Utils::CheckMoveObject(&Core(), marker, other, nullptr, {}, nullptr));
+    const auto errors = tree.Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].rfind("Failed to move. A start marker with the same selector label \"Label\"", 0), 0u);
+    EXPECT_EQ(errors[1].rfind("Failed to move. The start marker selectors set for the cue do not match.", 0), 0u);
+    EXPECT_TRUE(Utils::CheckMoveObject(&Core(), marker, cue, nullptr, {}, nullptr));
+    EXPECT_EQ(marker->GetParent(), cue);
 }
 
 } // namespace

@@ -739,6 +739,8 @@ void qivKestoPlayer_Destroy(QivKestoPlayerHn p)
     if (p == nullptr)
         return;
     qivKesto_EnterServerLock();
+    p->statusCallback = nullptr;
+    p->dataEndCallback = nullptr;
     StopNow(p, QIVKESTO_PLAYER_STATUS_STOP);
     Unlink(p);
     qivKesto_LeaveServerLock();

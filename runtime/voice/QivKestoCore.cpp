@@ -4,6 +4,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivMem.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"
+#include "runtime/voice/QivKestoVoicePool.h"
 #include "runtime/voice/QivSvm.h"
 
 #include <algorithm>
@@ -152,6 +153,7 @@ bool qivKesto_Initialize(const QivKestoCoreConfig* config)
     qivSvm_SetServerFrequency(core.serverFrequency);
     core.initCount.store(1);
     qivSvm_SetServerFunction(CoreServerFunction, QIVKESTO_CORE_SERVER_SLOT);
+    qivKestoVoicePool_StartRegistry();
     qivKesto_Unlock();
     return true;
 }
@@ -163,6 +165,7 @@ void qivKesto_Finalize()
     if (count > 1) {
         core.initCount.fetch_sub(1);
     } else if (count == 1) {
+        qivKestoVoicePool_StopRegistry();
         qivSvm_SetServerFunction(nullptr, QIVKESTO_CORE_SERVER_SLOT);
         qivSvm_Finalize();
         core.initCount.store(0);

@@ -88,6 +88,7 @@ struct QivKestoPlayerObj {
     std::int32_t decodeLatency;
     std::int64_t cacheId;
     std::uint32_t playbackId;
+    QivKestoPlayerDestroyHookFunc destroyHook;
 };
 
 namespace {
@@ -738,6 +739,10 @@ void qivKestoPlayer_Destroy(QivKestoPlayerHn p)
 {
     if (p == nullptr)
         return;
+    if (QivKestoPlayerDestroyHookFunc hook = p->destroyHook) {
+        p->destroyHook = nullptr;
+        hook(p);
+    }
     qivKesto_EnterServerLock();
     p->statusCallback = nullptr;
     p->dataEndCallback = nullptr;
@@ -752,6 +757,12 @@ void qivKestoPlayer_Destroy(QivKestoPlayerHn p)
     void* block = p->allocatedBlock;
     p->~QivKestoPlayerObj();
     qivKesto_SafeFree(block);
+}
+
+void qivKestoPlayer_SetDestroyHook(QivKestoPlayerHn player, QivKestoPlayerDestroyHookFunc hook)
+{
+    if (player != nullptr)
+        player->destroyHook = hook;
 }
 
 void qivKestoPlayer_SetAllocatedBlock(QivKestoPlayerHn player, void* block)

@@ -74,6 +74,9 @@ QivKestoPlayerHn qivKestoPlayer_CreateLocked(const QivKestoPlayerConfig* config,
                                              std::int32_t workSize);
 // Stops and releases the player, its decoders and a work block it owns.
 void qivKestoPlayer_Destroy(QivKestoPlayerHn player);
+// Runs first when the player is destroyed, for what a creator attached.
+using QivKestoPlayerDestroyHookFunc = void (*)(QivKestoPlayerHn player);
+void qivKestoPlayer_SetDestroyHook(QivKestoPlayerHn player, QivKestoPlayerDestroyHookFunc hook);
 // A block from the runtime allocator that is freed with the player.
 void qivKestoPlayer_SetAllocatedBlock(QivKestoPlayerHn player, void* block);
 

@@ -121,7 +121,7 @@ void Step(Group* g)
                 continue;
             if (s->ops->hasExcess(s->instance) != 0)
                 s->ops->setRequestSize(s->instance, 0);
-            if (s->ops->isReading(s->instance) == 0) {
+            else if (s->ops->isReading(s->instance) == 0) {
                 s->ops->setRequestSize(s->instance, RequestSize(s, target, 0.0));
                 s->targetTime = t;
                 g->current = s;

@@ -361,3 +361,32 @@ TEST(QivKestoFileSourceTest, AlignedReadDeliversTheStartByteFirstAndChecksTheRan
     }
     qivKestoFileSource_SetReadAlignment(alignment);
 }
+
+TEST_F(QivKestoPlayerTest, AStreamedFirstBankIsSkippedForAnInMemorySecondAndAStopEndsTheStream)
+{
+    ErrorCapture capture;
+    const Bytes wav = MakeWav16(2, 44100, Ramp(2, 30000, 5));
+    const Bytes bank = MakeKwb({1}, {wav});
+    const std::string path = WriteTempFile("second.kwb", bank);
+    QivKestoKwbHn streamed = qivKestoKwb_CreateOnFile(nullptr, path.c_str());
+    QivKestoKwbHn memory = qivKestoKwb_CreateOnMemory(bank.data(), std::int64_t(bank.size()), nullptr, 0);
+    TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
+    ASSERT_EQ(qivKestoPlayer_SetWaveIdWithSecondBank(p.player, streamed, memory, 1), 0);
+    EXPECT_EQ(capture.Ids(), std::vector<std::string>{"W2015051101"});
+    EXPECT_FALSE(qivKestoPlayer_IsStreaming(p.player));
+
+    // Streamed: stopping while reading ends in the stopped state, and the
+    // player starts again from the beginning.
+    ASSERT_EQ(qivKestoPlayer_SetWaveId(p.player, streamed, 1), 0);
+    qivKestoPlayer_Start(p.player);
+    ASSERT_TRUE(CoreSession::StepUntil([&] { return qivKestoPlayer_GetStatus(p.player) == QIVKESTO_PLAYER_STATUS_PLAYING; }));
+    EXPECT_EQ(qivKestoPlayer_Stop(p.player, 0), 0);
+    CoreSession::Step();
+    EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_STOP);
+    ASSERT_EQ(qivKestoPlayer_SetWaveId(p.player, streamed, 1), 0);
+    qivKestoPlayer_Start(p.player);
+    ASSERT_TRUE(p.PlayToEnd());
+    EXPECT_EQ(p.Voice()->samples[0], Decoded(QIVKESTO_CODEC_TYPE_WAVE, wav)[0]);
+    qivKestoKwb_Destroy(streamed);
+    qivKestoKwb_Destroy(memory);
+}

@@ -218,6 +218,26 @@ TEST_F(QivKestoVoicePoolTest, GroupVictimsAreFreedReusedOrJoinTheSteal)
     EXPECT_EQ(qivKestoVoicePool_GetFreeCount(pool), 0);
 }
 
+TEST_F(QivKestoVoicePoolTest, AStealAlsoFreesAGroupVictimOfAnotherPool)
+{
+    ASSERT_NE(WavePool(1), nullptr);
+    ASSERT_NE(qivKestoExVoicePool_AllocateZelVoicePool(nullptr, nullptr, 0), nullptr);
+    std::int32_t reason = 0;
+    QivKestoPoolVoice* wave = Take(Spec(QIVKESTO_FORMAT_BIT_WAVE), 1, 1, &reason);
+    QivKestoPoolVoice* zel = Take(Spec(QIVKESTO_FORMAT_BIT_ZEL), 1, 2, &reason);
+    ASSERT_TRUE(wave != nullptr && zel != nullptr);
+    // The group's victim cannot play WAVE, so the weakest WAVE voice is
+    // taken (15) and the victim is freed with it (16).
+    QivKestoPoolVoice* members[] = {zel};
+    const QivKestoVoiceGroup group{members, 1};
+    releaseReasons.clear();
+    EXPECT_EQ(Take(Spec(QIVKESTO_FORMAT_BIT_WAVE), 2, 3, &reason, &group), wave);
+    EXPECT_EQ(reason, QIVKESTO_VOICE_REASON_STOLEN);
+    EXPECT_EQ(releaseReasons, (std::vector<std::int32_t>{QIVKESTO_VOICE_REASON_STOLEN,
+                                                         QIVKESTO_VOICE_REASON_STOLEN_GROUP}));
+    EXPECT_EQ(zel->soundVoice, nullptr);
+}
+
 TEST_F(QivKestoVoicePoolTest, AnIdleVoiceIsPreferredOverOneStillPlaying)
 {
     const auto wav = MakeWav16(1, 44100, Ramp(1, 40000, 2));

@@ -89,6 +89,7 @@ struct QivKestoPlayerObj {
     std::int64_t cacheId;
     std::uint32_t playbackId;
     QivKestoPlayerDestroyHookFunc destroyHook;
+    bool inDataEnd; // new data may be chained only from the data-end callback
 };
 
 namespace {
@@ -379,7 +380,9 @@ bool ChainNext(QivKestoPlayerObj* p)
     p->fileChanged = false;
     const std::int64_t before = p->kind == SourceKind::Memory ? reinterpret_cast<std::intptr_t>(p->data) : 0;
     p->nextDataPending = false;
+    p->inDataEnd = true;
     p->dataEndCallback(p->dataEndUser, p);
+    p->inDataEnd = false;
     if (p->kind == SourceKind::Memory && p->nextDataPending) {
         (void)before;
         p->nextDataPending = false;
@@ -843,6 +846,11 @@ std::int32_t qivKestoPlayer_SetData(QivKestoPlayerHn p, const void* data, std::i
 {
     if (!CheckPlayer(p, "E2019082240"))
         return -2;
+    // Swapping the bytes under a running decoder would mix two streams.
+    if (IsActive(p) && !p->inDataEnd) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2019082244:Data cannot be set while playing or preparing.");
+        return -1;
+    }
     p->kind = SourceKind::Memory;
     p->data = static_cast<const std::uint8_t*>(data);
     p->dataSize = std::max(size, 0);
@@ -1218,4 +1226,41 @@ void qivKestoPlayer_ExecuteAll()
     for (QivKestoPlayerObj* p = firstPlayer; p != nullptr; p = p->next)
         Step(p);
     qivKesto_LeaveServerLock();
+}
+
+std::int32_t qivKestoPlayer_GetStreamerStatus(QivKestoPlayerHn p)
+{
+    if (p == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2011080501", -2);
+        return -1;
+    }
+    return p->source != nullptr ? p->source->state : -1;
+}
+
+std::int32_t qivKestoPlayer_GetVoiceStatus(QivKestoPlayerHn p)
+{
+    if (p == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2011080502", -2);
+        return -1;
+    }
+    const QivKestoVoiceInterface* ops = p->voice->ops;
+    return p->voiceStarted && ops->isPlaying != nullptr ? ops->isPlaying(p->voice->handle) : 0;
+}
+
+std::int32_t qivKestoPlayer_GetStopRequest(QivKestoPlayerHn p)
+{
+    if (p == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2009030350", -2);
+        return 0;
+    }
+    return p->stopRequested ? 1 : 0;
+}
+
+std::int64_t qivKestoPlayer_GetPlayedTimeMs(QivKestoPlayerHn p)
+{
+    std::int64_t samples = 0;
+    std::int32_t rate = 0;
+    if (!qivKestoPlayer_GetNumPlayedSamples(p, &samples, &rate) || rate <= 0)
+        return 0;
+    return samples * 1000 / rate;
 }

@@ -139,6 +139,12 @@ bool qivKestoPlayer_GetNumPlayedSamples(QivKestoPlayerHn player, std::int64_t* s
 std::int32_t qivKestoPlayer_HasPendingNextData(QivKestoPlayerHn player);
 // Format, channels, sampling rate and total samples once the header is known.
 bool qivKestoPlayer_GetFormatInfo(QivKestoPlayerHn player, QivKestoCodecHeaderInfo* info);
+// The file source's state (-1 without one), whether the voice plays, and
+// whether a stop is pending.
+std::int32_t qivKestoPlayer_GetStreamerStatus(QivKestoPlayerHn player);
+std::int32_t qivKestoPlayer_GetVoiceStatus(QivKestoPlayerHn player);
+std::int32_t qivKestoPlayer_GetStopRequest(QivKestoPlayerHn player);
+std::int64_t qivKestoPlayer_GetPlayedTimeMs(QivKestoPlayerHn player);
 // Whether the data is streamed from a file.
 bool qivKestoPlayer_IsStreaming(QivKestoPlayerHn player);
 

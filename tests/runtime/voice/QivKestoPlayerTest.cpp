@@ -290,6 +290,12 @@ TEST_F(QivKestoPlayerTest, FilesChainedFromTheDataEndPlayWithoutAGap)
             qivKestoPlayer_SetDataEndCallback(p.player, ChainNextData, &chain);
         }
         qivKestoPlayer_Start(p.player);
+        if (!streamed) {
+            // Outside the data-end callback a running player keeps its data.
+            ErrorCapture capture;
+            EXPECT_EQ(qivKestoPlayer_SetData(p.player, second.data(), std::int32_t(second.size())), -1);
+            EXPECT_EQ(capture.Ids(), std::vector<std::string>{"E2019082244"});
+        }
         ASSERT_TRUE(p.PlayToEnd());
         EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_PLAYEND);
         EXPECT_EQ(p.Voice()->samples[1], expected);

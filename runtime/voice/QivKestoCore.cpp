@@ -4,6 +4,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivMem.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"
+#include "runtime/voice/QivKestoStreamBandwidth.h"
 #include "runtime/voice/QivKestoVoicePool.h"
 #include "runtime/voice/QivSvm.h"
 
@@ -253,6 +254,8 @@ void qivKesto_BeginServerFrame()
     qivKesto_EnterServerLock();
     core.playingThisStep.store(false);
     qivKestoOutput_BeginServerCycle();
+    if (qivKestoStreamBandwidth_IsInitialized())
+        qivKestoStreamBandwidth_ExecuteServer();
     for (int i = 0; i < core.numSteps; ++i)
         core.steps[i].function(core.steps[i].user);
     qivKesto_LeaveServerLock();

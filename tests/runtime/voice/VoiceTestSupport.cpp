@@ -230,9 +230,22 @@ std::vector<std::uint8_t> MakeKwb(const std::vector<std::uint32_t>& ids,
 
 std::string WriteTempFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("qiv_voice_tests_" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir);
-    const auto path = dir / name;
+    // One folder per run, removed when the test program ends.
+    struct Folder {
+        Folder()
+            : path(std::filesystem::temp_directory_path() / ("qiv_voice_tests_" + std::to_string(std::random_device{}())))
+        {
+            std::filesystem::create_directories(path);
+        }
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+        std::filesystem::path path;
+    };
+    static const Folder folder;
+    const auto path = folder.path / name;
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path.string();

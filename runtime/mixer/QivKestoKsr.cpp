@@ -561,6 +561,15 @@ QivKsrRackOutputHook qivKestoKsr_GetRackOutputHook(std::int32_t rackId)
     return rack->outputHook;
 }
 
+void* qivKestoKsr_GetRackOutputHookData(std::int32_t rackId)
+{
+    QivKsrRack* rack = qivKestoKsr_GetRack(rackId);
+    if (rack == nullptr)
+        return nullptr;
+    RackLock lock(rack);
+    return rack->outputHookData;
+}
+
 QivKsrBusMixer* qivKestoExKsrRack_GetHandle(std::int32_t rackId)
 {
     QivKsrRack* rack = qivKestoKsr_GetRack(rackId);

@@ -49,6 +49,7 @@ std::int32_t qivKestoKsr_GetRackSamplingRate(std::int32_t rackId);
 // Under the rack lock; null removes it. The bounce writer reads it back.
 void qivKestoKsr_SetRackOutputHook(std::int32_t rackId, QivKsrRackOutputHook hook, void* data);
 QivKsrRackOutputHook qivKestoKsr_GetRackOutputHook(std::int32_t rackId);
+void* qivKestoKsr_GetRackOutputHookData(std::int32_t rackId);
 
 // The rack's internal object, null when the renderer is off or the id
 // invalid.

@@ -444,6 +444,11 @@ void qivKestoBounce_DetachFromRack(std::int32_t rackId, QivKestoBounce* b)
         qivErr_Notify(QIV_ERR_LEVEL_WARNING, "W2023011601:Bounce not started. This request will be cancelled.");
         return;
     }
+    // Another bounce's hook on that rack stays where it is.
+    if (qivKestoKsr_GetRackOutputHookData(rackId) != b) {
+        qivErr_Notify(QIV_ERR_LEVEL_WARNING, "W2023011601:Bounce not started. This request will be cancelled.");
+        return;
+    }
     qivKestoKsr_SetRackOutputHook(rackId, nullptr, nullptr);
     qivKestoBounce_Flush(b);
     {
@@ -463,8 +468,11 @@ void qivKestoBounce_StartRecording(std::int32_t rackId, const char* path, std::i
 void qivKestoBounce_StopRecording(std::int32_t rackId)
 {
     qivKestoBounce_DetachFromRack(rackId, module.defaultContext);
-    if (module.defaultContext != nullptr)
-        qivKestoBounce_Stop(module.defaultContext);
+    // A context still recording another rack is kept: freeing it would
+    // leave that rack's hook pointing at freed memory.
+    if (module.defaultContext == nullptr || module.defaultContext->active != 0)
+        return;
+    qivKestoBounce_Stop(module.defaultContext);
     module.defaultContext = nullptr;
 }
 

@@ -189,11 +189,24 @@ void qivKsrBusMixer_RebuildOrder(QivKsrBusMixer* m)
     for (std::int32_t b = 0; b < m->numBuses; ++b)
         Depth(m, m->buses[b]);
     std::copy(m->buses, m->buses + QIVKSR_MAX_BUSES, m->order);
-    std::stable_sort(m->order, m->order + QIVKSR_MAX_BUSES, [](const QivKsrBus* a, const QivKsrBus* b) {
+    // Deepest first; among equals the master bus goes last, since the
+    // cycle ends with it. An insertion sort: stable, and it allocates
+    // nothing.
+    QivKsrBus* master = m->buses[0];
+    auto before = [master](const QivKsrBus* a, const QivKsrBus* b) {
         if (a == nullptr || b == nullptr)
             return a != nullptr && b == nullptr;
-        return a->depth > b->depth;
-    });
+        if (a->depth != b->depth)
+            return a->depth > b->depth;
+        return a != master && b == master;
+    };
+    for (std::int32_t i = 1; i < QIVKSR_MAX_BUSES; ++i) {
+        QivKsrBus* bus = m->order[i];
+        std::int32_t j = i;
+        for (; j > 0 && before(bus, m->order[j - 1]); --j)
+            m->order[j] = m->order[j - 1];
+        m->order[j] = bus;
+    }
 }
 
 std::int32_t qivKsrBusMixer_Process(QivKsrBusMixer* m, std::int32_t samples, std::int64_t samplePosition)

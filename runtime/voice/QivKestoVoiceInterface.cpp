@@ -1,6 +1,7 @@
 #include "runtime/voice/QivKestoVoiceInterface.h"
 
 #include "runtime/base/QivErr.h"
+#include "runtime/voice/QivKestoCore.h"
 
 #include <algorithm>
 #include <atomic>
@@ -372,7 +373,7 @@ std::int32_t qivKestoOutputVoice_GetLayoutCode(std::int32_t channels)
     case 6:
     case 7: return 4;
     case 8:
-    case 9: return 5;
+    case 9: return qivKesto_GetChannelMask(8) == QIVKESTO_CHANNEL_MASK_ALT_8CH ? 6 : 5;
     case 10:
     case 11: return 7;
     case 16: return 9;

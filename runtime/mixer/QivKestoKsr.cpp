@@ -148,8 +148,8 @@ void DestroyAll()
 
 } // namespace
 
-void qivKestoKsr_LockServer() { qivKesto_Lock(); }
-void qivKestoKsr_UnlockServer() { qivKesto_Unlock(); }
+void qivKestoKsr_LockServer() { qivKesto_EnterServerLock(); }
+void qivKestoKsr_UnlockServer() { qivKesto_LeaveServerLock(); }
 
 std::int32_t qivKestoKsr_ValidateConfig(const QivKestoExKsrRackConfig* config)
 {
@@ -408,6 +408,10 @@ std::int32_t qivKestoKsr_CalculateWorkSize(const QivKestoExKsrConfig* config)
 
 void qivKestoKsr_Initialize(const QivKestoExKsrConfig* config, void* work, std::int32_t workSize)
 {
+    if (qivKesto_IsInitialized() == 0) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2011081001:Initialize Kesto library before initializing KSR.");
+        return;
+    }
     ServerLock lock;
     if (table.initialized)
         return;

@@ -208,7 +208,13 @@ void SetRequestCallback(QivKestoVoiceHn handle, const QivKestoVoiceRequestCallba
     qivKsrVoice_SetRequestCallback(v, CallOwnerRequest, const_cast<QivKestoVoiceRequestCallback*>(callback));
 }
 
-std::int32_t IsFinished(QivKestoVoiceHn handle) { return V(handle)->finishCode != 0 ? 1 : 0; }
+// A voice that played out its data has ended too, not only one that was
+// cut short: players wait on this to leave their playing state.
+std::int32_t IsFinished(QivKestoVoiceHn handle)
+{
+    const QivKsrVoice* v = V(handle);
+    return v->finishCode != 0 || (v->status & (QIVKSR_VOICE_PLAYING | QIVKSR_VOICE_PREPARED)) == 0 ? 1 : 0;
+}
 std::int32_t FinishCode(QivKestoVoiceHn handle) { return std::int32_t(V(handle)->finishCode); }
 
 void SetPcm(QivKestoVoiceHn handle, QivKestoVoicePcmCbFunc function, void* data)

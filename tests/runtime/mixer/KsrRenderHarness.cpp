@@ -1,6 +1,7 @@
 #include "tests/runtime/mixer/KsrRenderHarness.h"
 
 #include "runtime/mixer/QivKestoKsr.h"
+#include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoDeviceOutput.h"
 #include "runtime/wave/QivWaveStream.h"
 
@@ -10,6 +11,9 @@
 KsrRenderHarness::KsrRenderHarness(std::int32_t channels, std::int32_t samplingRate, bool offline)
     : device_(samplingRate), channels_(channels), samplingRate_(samplingRate), offline_(offline)
 {
+    QivKestoCoreConfig core;
+    core.threadModel = 2;
+    qivKesto_Initialize(&core);
     qivKestoOutput_ResetForTest();
     if (offline_) {
         qivKestoDeviceOutput_SetDevice(&device_);
@@ -33,12 +37,24 @@ KsrRenderHarness::~KsrRenderHarness()
     qivKestoDeviceOutput_Finalize();
     qivKestoDeviceOutput_SetDevice(nullptr);
     qivKestoOutput_ResetForTest();
+    qivKesto_Finalize();
 }
 
 void KsrRenderHarness::Step()
 {
     qivKestoOutput_BeginServerCycle();
     qivKestoOutput_EndServerCycle();
+    Take();
+}
+
+void KsrRenderHarness::StepCore()
+{
+    qivKesto_ExecuteServer();
+    Take();
+}
+
+void KsrRenderHarness::Take()
+{
     if (!offline_)
         return;
     const std::int32_t frames = device_.Take(scratch_.data(), samplingRate_ / 60);

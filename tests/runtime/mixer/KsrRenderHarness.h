@@ -21,11 +21,14 @@ public:
 
     // One server step; with the offline device, takes rate / 60 frames.
     void Step();
+    // The same through the low-level core's server step.
+    void StepCore();
     const std::vector<float>& Rendered() const { return rendered_; }
     Qivx::Platform::OfflineAudioOutput& Device() { return device_; }
     std::int32_t Channels() const { return channels_; }
 
 private:
+    void Take();
     Qivx::Platform::OfflineAudioOutput device_;
     std::unique_ptr<Qivx::Platform::AudioOutputDevice> null_;
     std::vector<std::uint8_t> work_;

@@ -105,19 +105,23 @@ std::int32_t RenderChunk(QivKsrRack* rack, std::int32_t n)
         if (buffer == nullptr)
             return 0;
         const std::int32_t channels = rack->mixer->channels;
+        std::int32_t index = 0;
+        while (index + 1 < QIVKSR_RACK_PCM_BUFFERS && rack->buffers[index] != buffer)
+            ++index;
+        float* const* blocks = rack->blocks[index];
         for (std::int32_t c = 0; c < channels; ++c)
-            qivKestoStreamBuffer_SetChannel(buffer, c, rack->blocks[c]);
+            qivKestoStreamBuffer_SetChannel(buffer, c, blocks[c]);
         qivKestoStreamBuffer_SetSize(buffer, 0);
         const std::int32_t valid = qivKsrBusMixer_Process(rack->mixer, n, rack->totalSamples);
         QivKsrBus* master = rack->mixer->buses[0];
         for (std::int32_t c = 0; c < channels; ++c) {
             const std::int32_t copy = c < master->dataChannels ? valid : 0;
-            std::memcpy(rack->blocks[c], master->channels[c], sizeof(float) * std::size_t(copy));
-            std::fill(rack->blocks[c] + copy, rack->blocks[c] + n, 0.0F);
+            std::memcpy(blocks[c], master->channels[c], sizeof(float) * std::size_t(copy));
+            std::fill(blocks[c] + copy, blocks[c] + n, 0.0F);
         }
         rack->totalSamples += n;
         if (rack->outputHook != nullptr)
-            rack->outputHook(rack->outputHookData, channels, n, rack->blocks);
+            rack->outputHook(rack->outputHookData, channels, n, blocks);
         qivKestoStreamBuffer_SetSize(buffer, n * 4);
     }
     const std::int32_t before = buffer->remaining;
@@ -177,7 +181,8 @@ std::int32_t qivKestoKsr_ValidateConfig(const QivKestoExKsrRackConfig* config)
         return -1;
     const std::int32_t channels = qivKsr_GetLayoutChannels(layout);
     return std::int32_t(sizeof(QivKsrRack)) + 8 + voice + 8 + mixer + 16 +
-           std::int32_t(qivKestoStreamBuffer_CalculateWorkSize(16)) + channels * kBlockBytes + 16;
+           (std::int32_t(qivKestoStreamBuffer_CalculateWorkSize(16)) + channels * kBlockBytes + 16) *
+               QIVKSR_RACK_PCM_BUFFERS;
 }
 
 QivKsrRack* qivKsrRack_Create(const QivKestoExKsrRackConfig* config, void* work, std::int32_t workSize)
@@ -272,26 +277,30 @@ QivKsrRack* qivKsrRack_Create(const QivKestoExKsrRackConfig* config, void* work,
     if (ops->setFrequency != nullptr)
         ops->setFrequency(rack->outputVoice->handle, float(c.output_sampling_rate));
 
-    // One PCM buffer of one block per channel.
-    void* bufferWork = qivWorkArea_Allocate(&area, qivKestoStreamBuffer_CalculateWorkSize(16), 8);
-    auto* blocks = static_cast<float*>(qivWorkArea_Allocate(&area, std::size_t(channels * kBlockBytes), 16));
-    rack->buffer = bufferWork != nullptr ? qivKestoStreamBuffer_InitializeInWork(
-                                               bufferWork, qivKestoStreamBuffer_CalculateWorkSize(16), channels)
-                                         : nullptr;
-    if (rack->buffer == nullptr || blocks == nullptr) {
-        qivKsrRack_Destroy(rack);
-        return nullptr;
-    }
-    std::memset(blocks, 0, std::size_t(channels * kBlockBytes));
-    for (std::int32_t ch = 0; ch < channels; ++ch)
-        rack->blocks[ch] = blocks + ch * QIVKSR_BLOCK_SAMPLES;
+    // PCM buffers of one block per channel, all free.
     qivKestoBufferQueue_Initialize(&rack->queue);
-    rack->buffer->homeQueue = &rack->queue;
-    rack->buffer->homeList = kFreeList;
-    // A rack's blocks reach the next rack without underrun reports: a rack
-    // that has not rendered yet is not a starved player.
-    rack->buffer->flags = QIVKSR_PACKET_NO_UNDERRUN_WARNING;
-    qivKestoBufferQueue_Append(&rack->queue, kFreeList, rack->buffer);
+    for (std::uint64_t b = 0; b < QIVKSR_RACK_PCM_BUFFERS; ++b) {
+        void* bufferWork = qivWorkArea_Allocate(&area, qivKestoStreamBuffer_CalculateWorkSize(16), 8);
+        auto* blocks = static_cast<float*>(qivWorkArea_Allocate(&area, std::size_t(channels * kBlockBytes), 16));
+        QivKestoStreamBuffer* buffer =
+            bufferWork != nullptr
+                ? qivKestoStreamBuffer_InitializeInWork(bufferWork, qivKestoStreamBuffer_CalculateWorkSize(16), channels)
+                : nullptr;
+        if (buffer == nullptr || blocks == nullptr) {
+            qivKsrRack_Destroy(rack);
+            return nullptr;
+        }
+        std::memset(blocks, 0, std::size_t(channels * kBlockBytes));
+        for (std::int32_t ch = 0; ch < channels; ++ch)
+            rack->blocks[b][ch] = blocks + ch * QIVKSR_BLOCK_SAMPLES;
+        buffer->homeQueue = &rack->queue;
+        buffer->homeList = kFreeList;
+        // A rack's blocks reach the next rack without underrun reports: a
+        // rack that has not rendered yet is not a starved player.
+        buffer->flags = QIVKSR_PACKET_NO_UNDERRUN_WARNING;
+        rack->buffers[b] = buffer;
+        qivKestoBufferQueue_Append(&rack->queue, kFreeList, buffer);
+    }
     return rack;
 }
 

@@ -23,6 +23,8 @@ struct QivKestoExKsrRackConfig {
     void* context = nullptr;
 };
 
+inline constexpr std::int32_t QIVKSR_RACK_PCM_BUFFERS = 6;
+
 // Called after the meters with every rendered block; returns frames taken.
 using QivKsrRackOutputHook = std::int32_t (*)(void* context, std::int32_t channels, std::int32_t frames,
                                              float* const* samples);
@@ -34,8 +36,11 @@ struct QivKsrRack {
     std::int32_t rendererCode;
     void* allocated;
     QivKestoBufferQueue queue; // list 0 free, list 1 pending
-    QivKestoStreamBuffer* buffer;
-    float* blocks[16];
+    // A rack whose output pulls needs one buffer; one that pushes into a
+    // voice that keeps the buffers until it has played them needs a
+    // cycle's worth, or it would render less than a cycle per cycle.
+    QivKestoStreamBuffer* buffers[QIVKSR_RACK_PCM_BUFFERS];
+    float* blocks[QIVKSR_RACK_PCM_BUFFERS][16];
     std::uint32_t samplesPerCycle;
     std::int32_t paused;
     std::int32_t pulls; // the output voice asks for samples itself

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-KsrRenderHarness::KsrRenderHarness(std::int32_t channels, std::int32_t samplingRate, bool offline)
-    : device_(samplingRate), channels_(channels), samplingRate_(samplingRate), offline_(offline)
+KsrRenderHarness::KsrRenderHarness(std::int32_t channels, std::int32_t samplingRate, Output output)
+    : device_(samplingRate), channels_(channels), samplingRate_(samplingRate), offline_(output == Output::Offline)
 {
     QivKestoCoreConfig core;
     core.threadModel = 2;
@@ -22,7 +22,10 @@ KsrRenderHarness::KsrRenderHarness(std::int32_t channels, std::int32_t samplingR
         qivKestoDeviceOutput_SetDevice(null_.get());
     }
     qivKestoDeviceOutput_Initialize();
-    qivKestoDeviceOutput_RegisterInterfaces();
+    if (output == Output::Silent)
+        qivKestoOutput_SelectSilent();
+    else
+        qivKestoDeviceOutput_RegisterInterfaces();
     QivKestoExKsrConfig config;
     config.output_channels = channels;
     config.output_sampling_rate = samplingRate;

@@ -14,7 +14,8 @@
 // taken from the device.
 class KsrRenderHarness {
 public:
-    KsrRenderHarness(std::int32_t channels, std::int32_t samplingRate = 48000, bool offline = true);
+    enum class Output { Offline, Null, Silent };
+    KsrRenderHarness(std::int32_t channels, std::int32_t samplingRate = 48000, Output output = Output::Offline);
     ~KsrRenderHarness();
     KsrRenderHarness(const KsrRenderHarness&) = delete;
     KsrRenderHarness& operator=(const KsrRenderHarness&) = delete;

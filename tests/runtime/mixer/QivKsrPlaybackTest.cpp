@@ -170,7 +170,7 @@ TEST(QivKsrPlayback, RepeatedRenderGivesIdenticalBytesAndAReadableWave)
 
 TEST(QivKsrPlayback, NullDeviceAdvancesRackTimeOneStepPerStep)
 {
-    KsrRenderHarness harness(2, 48000, false);
+    KsrRenderHarness harness(2, 48000, KsrRenderHarness::Output::Null);
     for (int step = 1; step <= 10; ++step) {
         harness.Step();
         std::int64_t samples = 0;
@@ -205,4 +205,19 @@ TEST(QivKsrPlayback, DeviceChangeRecoversOnceAtTheNextStep)
     EXPECT_EQ(harness.Rendered().size(), std::size_t(3 * 800 * 2));
     qivKestoDeviceOutput_SetDeviceChangeCallback(0, nullptr, nullptr);
     qivKestoDeviceOutput_SetDeviceChangeCallback(1, nullptr, nullptr);
+}
+
+TEST(QivKsrPlayback, SilentOutputKeepsRackTimeRunning)
+{
+    KsrRenderHarness harness(2, 48000, KsrRenderHarness::Output::Silent);
+    for (int s = 0; s < 30; ++s)
+        harness.Step();
+    std::int64_t before = 0, after = 0;
+    qivKestoExKsrRack_GetSampleCount(0, &before, nullptr);
+    for (int s = 0; s < 60; ++s)
+        harness.Step();
+    qivKestoExKsrRack_GetSampleCount(0, &after, nullptr);
+    // One second of server steps is one second of samples, give or take the
+    // blocks the output holds.
+    EXPECT_NEAR(double(after - before), 48000.0, 6.0 * 256.0);
 }

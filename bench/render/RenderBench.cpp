@@ -1,7 +1,7 @@
 // Render cost of the mixer's voice path: N voices playing 16-bit PCM from a
 // WAVE voice pool on rack 0, rendered into the offline device on one
 // thread. Prints, per N, the ratio of render time to audio time and the
-// cost per voice.
+// cost per voice (each the fastest of three runs).
 
 #include "platform/audio/AudioOutput.h"
 #include "runtime/mixer/QivKestoKsr.h"
@@ -113,7 +113,14 @@ int main()
     }
     std::printf("%8s %12s %22s %10s\n", "voices", "render/audio", "us per voice-second", "playing");
     for (int voices : {500, 1000, 2000, 4000}) {
-        const Result r = Run(voices, wave);
+        // The fastest of three runs: the others measure the machine's
+        // other work as well.
+        Result r = Run(voices, wave);
+        for (int round = 1; round < 3; ++round) {
+            const Result again = Run(voices, wave);
+            if (again.ratio < r.ratio)
+                r = again;
+        }
         std::printf("%8d %12.3f %22.2f %10d\n", voices, r.ratio, r.microsecondsPerVoiceSecond, r.playing);
     }
     return 0;

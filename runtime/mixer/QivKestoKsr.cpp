@@ -425,9 +425,10 @@ void qivKestoKsr_Initialize(const QivKestoExKsrConfig* config, void* work, std::
     if (table.initialized)
         return;
     const QivKestoExKsrConfig c = config != nullptr ? *config : QivKestoExKsrConfig{};
-    if (c.max_racks < 0 || c.max_racks > kMaxRackLimit) {
+    const std::int32_t rackLimit = c.ambisonics_order_type == 0 ? kMaxRackLimit : kMaxRackLimit - 1;
+    if (c.max_racks < 0 || c.max_racks > rackLimit) {
         qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2015091030:The max_racks of QivKestoExKsrConfig must be %d or less.",
-                       kMaxRackLimit);
+                       rackLimit);
         return;
     }
     void* allocated = nullptr;

@@ -150,6 +150,14 @@ void DestroyAll()
     }
 }
 
+// A start that failed half-way leaves nothing behind.
+void AbandonStart()
+{
+    DestroyAll();
+    qivKesto_SafeFree(table.allocated);
+    table = RackTable{};
+}
+
 } // namespace
 
 void qivKestoKsr_LockServer() { qivKesto_EnterServerLock(); }
@@ -482,6 +490,7 @@ void qivKestoKsr_Initialize(const QivKestoExKsrConfig* config, void* work, std::
     QivKsrRack* out = underlyingWork != nullptr ? qivKsrRack_Create(&underlying, underlyingWork, underlyingSize) : nullptr;
     if (out == nullptr) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2023022400:Failed to create Underlying Output KSR Rack.");
+        AbandonStart();
         return;
     }
     table.racks[underlyingId] = out;
@@ -493,6 +502,7 @@ void qivKestoKsr_Initialize(const QivKestoExKsrConfig* config, void* work, std::
     QivKsrRack* main = rack0Work != nullptr ? qivKsrRack_Create(&rack0, rack0Work, rack0Size) : nullptr;
     if (main == nullptr) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E16061401LV:Failed to create KSR.");
+        AbandonStart();
         return;
     }
     table.racks[0] = main;

@@ -53,6 +53,15 @@ TEST(QivKestoKsr, ConfigurationsAreChecked)
     qivKestoKsr_Initialize(nullptr, nullptr, 16);
     EXPECT_EQ(errors.Count("E2011061640"), 1);
     EXPECT_FALSE(qivKestoKsr_IsInitialized());
+    // A rack that cannot be made leaves no renderer half started.
+    QivKestoExKsrConfig silent;
+    silent.output_sampling_rate = 0;
+    std::vector<std::uint8_t> work(1 << 16);
+    qivKestoKsr_Initialize(&silent, work.data(), std::int32_t(work.size()));
+    EXPECT_EQ(errors.Count("E2016052602"), 1);
+    EXPECT_EQ(errors.Count("E2023022400"), 1);
+    EXPECT_FALSE(qivKestoKsr_IsInitialized());
+    EXPECT_EQ(qivKestoExKsrRack_GetHandle(0), nullptr);
     qivKesto_Finalize();
 }
 

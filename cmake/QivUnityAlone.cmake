@@ -60,7 +60,17 @@ qiv_compile_alone(runtime
   codec/QivKestoCodecXpa.cpp
   codec/QivKestoCodecZel.cpp
   codec/QivXpa.cpp
-  monitor/QivKestoLog.cpp)
+  mixer/QivKestoExOutputPort.cpp
+  mixer/QivKestoKsr.cpp
+  mixer/QivKsrBusMixer.cpp
+  mixer/QivKsrSendRouter.cpp
+  monitor/QivKestoLog.cpp
+  output/QivKsrRackVoice.cpp
+  output/QivKsrVoice.cpp
+  playback/QivKestoMonitorCapture.cpp
+  voice/QivKestoBounce.cpp
+  voice/QivKestoDeviceOutput.cpp
+  voice/QivKestoResampler.cpp)
 qiv_compile_alone(editing
   KfDeleteBlock.cpp
   KfTimelineCreation.cpp)

@@ -125,3 +125,39 @@ TEST(QivKestoKsr, StoppedVoiceFadesOverOneBlockAndFinishesAtTheNextExecute)
     voice.Execute();
     EXPECT_FALSE(voice.IsPlaying());
 }
+
+TEST(QivKestoKsr, DelayAndStereoBalanceShapeTheVoice)
+{
+    const QivKestoVoiceInterface* ops = qivKsrRackVoice_GetInterface();
+    {
+        std::vector<std::vector<float>> ones(1, std::vector<float>(2000, 0.5F));
+        KsrRenderHarness harness(1);
+        FedVoice voice(1, 48000);
+        ops->setParameter(voice.Handle(), 15, 0, 1.5F); // 1.5 ms
+        voice.Feed(ones, 0, 2000);
+        voice.Start();
+        harness.Step();
+        const std::vector<float>& out = harness.Rendered();
+        EXPECT_EQ(out[71], 0.0F);
+        EXPECT_EQ(out[72], 0.5F);
+    }
+    {
+        std::vector<std::vector<float>> lr{std::vector<float>(4000, 0.2F), std::vector<float>(4000, 0.4F)};
+        KsrRenderHarness harness(2);
+        FedVoice voice(2, 48000);
+        ops->enableParameterGroup(voice.Handle(), 37, 1);
+        ops->setParameter(voice.Handle(), 37, 30, 1.0F);
+        ops->setParameter(voice.Handle(), 37, 31, 1.0F);
+        ops->setParameter(voice.Handle(), 37, 32, 0.0F);
+        const float row0[2] = {1.0F, 0.0F}, row1[2] = {0.0F, 1.0F};
+        const float* rows[2] = {row0, row1};
+        ops->setSendLevels(voice.Handle(), 2, 2, rows);
+        voice.Feed(lr, 0, 4000);
+        voice.Start();
+        harness.Step();
+        const std::vector<float>& out = harness.Rendered();
+        // After the first block's ramp: (L + R) × 0.707 left, nothing right.
+        EXPECT_NEAR(out[2 * 300], (0.2F + 0.4F) * 0.707F, 1e-6F);
+        EXPECT_EQ(out[2 * 300 + 1], 0.0F);
+    }
+}

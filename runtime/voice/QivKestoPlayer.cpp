@@ -489,7 +489,9 @@ void HandOver(QivKestoPlayerObj* p)
         if (!offer(packet))
             return;
     }
-    for (;;) {
+    // A voice that takes every packet at once would otherwise let a
+    // looping sound decode forever within one step.
+    for (std::int32_t handed = 0; handed < QIVKESTO_PLAYER_NUM_PACKETS; ++handed) {
         Fill(p);
         if (p->status == QIVKESTO_PLAYER_STATUS_ERROR || p->filling == nullptr)
             return;

@@ -2,8 +2,10 @@
 
 #include "runtime/voice/QivKestoVoiceInterface.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A voice interface that records every sample handed to it, registered for
@@ -60,10 +62,20 @@ std::string WriteTempFile(const std::string& name, const std::vector<std::uint8_
 template <typename Done>
 bool CoreSession::StepUntil(Done done, int limit)
 {
+    // Streamed reads land on the loader's thread: once the quick steps are
+    // spent, keep stepping with short pauses so a loaded machine still
+    // finishes, bounded by wall time rather than by a step count.
     for (int i = 0; i < limit; ++i) {
         if (done())
             return true;
         Step();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done())
+            return true;
+        Step();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return done();
 }

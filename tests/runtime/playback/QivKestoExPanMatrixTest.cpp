@@ -217,3 +217,26 @@ TEST(QivKesto3dLevels, PeakSumAndDecibels)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QivKestoExPanMatrixTest, RotatedAmbisonicRowsKeepTheirPower)
+{
+    QivKestoExPanMatrixSources src = NoSources();
+    src.overrides.byInputs[9] = QIVKESTOEX_CONFIG_AMBISONIC_1 + 1;
+    QivKestoExPanSettings s = Settings(0.0f, 1.0f);
+    s.yaw = 30.0f;
+    s.pitch = -20.0f;
+    s.roll = 10.0f;
+    QivKestoExPanMatrix m = Matrix(9, 16, 11);
+    qivKestoExPan_CalculateMatrix(&src, &s, nullptr, 1, &m);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(RowPower(m, i), 1.0f, 1e-4f) << i;
+    // The omni channel does not turn; a turned first-order row stays first order.
+    EXPECT_NEAR(m.cells[0][0], 1.0f, 1e-5f);
+    for (int k = 4; k < 9; ++k)
+        EXPECT_NEAR(m.cells[1][k], 0.0f, 1e-5f);
+    EXPECT_GT(std::fabs(m.cells[1][3]) + std::fabs(m.cells[3][1]), 0.01f);
+}
+
+} // namespace

@@ -253,6 +253,34 @@ TEST_F(QivKestoEx3dTest, DistanceGainInteriorRatioAndDoppler)
     EXPECT_NEAR(Compute(moving).dopplerRatio, 340.0f / 306.0f, 1e-4f);
 }
 
+TEST_F(QivKestoEx3dTest, DegenerateBlocksGiveDefinedValues)
+{
+    // Zero-length vectors everywhere: coincident objects, no orientation.
+    QivKestoEx3dListenerParameter listener{};
+    QivKestoEx3dSourceParameter source{};
+    source.attenuationEnabled = 1;
+    source.attenuationDistanceScale = 1.0f;
+    QivKestoEx3dAttributes attributes{};
+    qivKestoEx3d_CopyDefaultAttributes(&attributes);
+    attributes.coneInsideAngle = 0.5f;
+    attributes.coneOutsideAngle = 1.0f;
+    attributes.dopplerFactor = 1.0f;
+    for (int rightHanded : {0, 1}) {
+        qivKestoEx3d_SetCoordinateSystem(rightHanded);
+        QivKestoEx3dResult r{};
+        qivKestoEx3d_Calculate(&listener, &source, &attributes, &r);
+        const float values[] = {r.gain,          r.interiorRatio, r.azimuth,      r.elevation,
+                                r.sourceAzimuth, r.sourceElevation, r.relativeRoll, r.relativePitch,
+                                r.relativeYaw,   r.distance,      r.dopplerRatio, r.normalizedDistance,
+                                r.distanceAndConeGain};
+        for (float v : values)
+            EXPECT_FALSE(std::isnan(v) || std::isinf(v));
+        EXPECT_EQ(r.gain, 1.0f);
+        EXPECT_EQ(r.dopplerRatio, 1.0f);
+        EXPECT_EQ(r.azimuth, 0.0f);
+    }
+}
+
 TEST_F(QivKestoEx3dTest, ConeAttenuatesBehindTheSource)
 {
     Placement p = Place(0, 0, 15);

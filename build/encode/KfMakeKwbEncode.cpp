@@ -85,7 +85,7 @@ private:
     std::atomic<bool> mStop{false};
     std::atomic<bool> mResult{true};
     std::atomic<bool> mProducerFinished{false};
-    std::atomic<bool> mConsumerFinished{false};
+    KfStageEnd mConsumerFinished;
     std::atomic<std::uint64_t> mProgress;
 };
 
@@ -108,7 +108,7 @@ void ParallelEncode::Produce()
                 continue;
             }
         }
-        if (!mQueue.WaitForRoom([&] { return !mStop && !mConsumerFinished; })) {
+        if (!mQueue.WaitForRoom([&] { return !mStop && !mConsumerFinished.IsSet(); })) {
             break;
         }
         {
@@ -154,7 +154,7 @@ void ParallelEncode::Consume()
             break;
         }
     }
-    mConsumerFinished = true;
+    mConsumerFinished.Set();
 }
 
 // True when the user cancelled.
@@ -173,12 +173,12 @@ std::pair<bool, bool> ParallelEncode::Run()
     std::thread producer([this] { Produce(); });
     std::thread consumer([this] { Consume(); });
     bool cancelled = false;
-    while (!mConsumerFinished) {
+    while (!mConsumerFinished.IsSet()) {
         if (!cancelled && Poll()) {
             cancelled = true;
             mStop = true;
         }
-        KfAudioFileUtility::SleepForMicroseconds(32000);
+        mConsumerFinished.WaitFor(std::chrono::microseconds(32000));
     }
     producer.join();
     consumer.join();

@@ -369,7 +369,7 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
     using Prepared = std::pair<bool, std::pair<std::size_t, EncodeJobEntry>>;
     KfTaskQueue<Prepared> queue(BoundedTaskCount(32));
     std::atomic<bool> stop{false};
-    std::atomic<bool> consumerFinished{false};
+    KfStageEnd consumerFinished;
     std::atomic<std::uint64_t> progress{ProgressValue};
     std::vector<std::pair<std::size_t, EncodeJobEntry>> prepared;
     KfOoCueSheet* cueSheet = CueSheet;
@@ -402,16 +402,16 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
             AddMessage(LogType::Information,
                        "Preparation before encoding... (" + std::to_string(count) + totalText);
         }
-        consumerFinished = true;
+        consumerFinished.Set();
     });
     bool cancelled = false;
-    while (!consumerFinished) {
+    while (!consumerFinished.IsSet()) {
         if (SetProgress(progress)) {
             cancelled = true;
             stop = true;
             break;
         }
-        KfAudioFileUtility::SleepForMicroseconds(32000);
+        consumerFinished.WaitFor(std::chrono::microseconds(32000));
     }
     producer.join();
     consumer.join();

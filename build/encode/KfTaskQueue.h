@@ -137,4 +137,37 @@ private:
     bool mClosed = false;
 };
 
+// Marks the end of a parallel stage for the thread that polls progress and
+// cancellation meanwhile: its wait between two polls ends as soon as the
+// stage is over, so a short stage never costs a whole polling interval.
+class KfStageEnd {
+public:
+    void Set()
+    {
+        {
+            std::lock_guard lock(mMutex);
+            mSet = true;
+        }
+        mChanged.notify_all();
+    }
+
+    bool IsSet() const
+    {
+        std::lock_guard lock(mMutex);
+        return mSet;
+    }
+
+    // Waits at most `interval`; true once the stage is over.
+    bool WaitFor(std::chrono::microseconds interval)
+    {
+        std::unique_lock lock(mMutex);
+        return mChanged.wait_for(lock, interval, [this] { return mSet; });
+    }
+
+private:
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mSet = false;
+};
+
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -312,7 +312,7 @@ std::vector<KfOoWaveform*> KfMakeKwb::CollectSoundProgramBankWaveforms()
 
 bool KfMakeKwb::AnalyzeWaveform(std::vector<KfOoWaveform*> waveforms)
 {
-    waveforms.erase(RemoveUnchangedWaveforms(waveforms), waveforms.end());
+    waveforms.erase(RemoveUnchangedWaveforms(waveforms, &mSourceDigests), waveforms.end());
     const std::size_t remaining = waveforms.size();
     std::sort(waveforms.begin(), waveforms.end());
     waveforms.erase(std::unique(waveforms.begin(), waveforms.end()), waveforms.end());
@@ -381,7 +381,7 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
                 break;
             }
             queue.Launch([&, n, key = key, setting = &setting]() -> Prepared {
-                bool valid = UpdateWaveformEncodeSetting(*setting, project, cueSheet, cacheFolder, true);
+                bool valid = UpdateWaveformEncodeSetting(*setting, project, cueSheet, cacheFolder, true, &mSourceDigests);
                 EncodeJobEntry job;
                 job.Key = key;
                 job.Setting = *setting;

@@ -115,14 +115,20 @@ void ParallelEncode::Produce()
             std::lock_guard lock(mInFlightLock);
             mInFlight.push_back(source);
         }
-        mQueue.Launch([this, i, &setting]() -> Finished {
+        const auto task = [this, i, &setting]() -> Finished {
             try {
                 return {i, mContext.EncodeMaterialUnrecorded(setting)};
             } catch (const std::exception& failure) {
                 mContext.AddSubMessage(LogType::Error, std::string("Encode Error : ") + failure.what());
                 return {i, {{-1, static_cast<int>(EncodeResult::CannotOpenInput)}, false}};
             }
-        });
+        };
+        // A job whose file is in the cache only records that it uses it: a
+        // thread of its own would cost more than the job.
+        if (IsCachedFile(setting.OutputPath))
+            mQueue.RunHere(task);
+        else
+            mQueue.Launch(task);
     }
     mQueue.Close();
     mProducerFinished = true;

@@ -380,13 +380,19 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
             if (!queue.WaitForRoom([&] { return !stop; }) || stop) {
                 break;
             }
-            queue.Launch([&, n, key = key, setting = &setting]() -> Prepared {
+            const auto task = [&, n, key = key, setting = &setting]() -> Prepared {
                 bool valid = UpdateWaveformEncodeSetting(*setting, project, cueSheet, cacheFolder, true, &mSourceDigests);
                 EncodeJobEntry job;
                 job.Key = key;
                 job.Setting = *setting;
                 return {valid, {n, std::move(job)}};
-            });
+            };
+            // Without a file to read, naming is too short to be worth a thread.
+            if (setting.Material != nullptr && mSourceDigests.Holds(setting.Material->GetSrcFileAbsolutePath())) {
+                queue.RunHere(task);
+            } else {
+                queue.Launch(task);
+            }
             ++n;
         }
         queue.Close();

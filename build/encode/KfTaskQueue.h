@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <future>
 #include <list>
 #include <mutex>
@@ -81,6 +82,27 @@ public:
             mQueue.pop_back();
             throw;
         }
+    }
+
+    // Runs `work` on the calling thread and queues its result as a finished
+    // task, for work too short to be worth a thread of its own. Its result
+    // or exception reaches the consumer as a started task's would.
+    template <class Work>
+    void RunHere(Work work)
+    {
+        std::promise<Result> promise;
+        try {
+            promise.set_value(work());
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+        }
+        {
+            std::lock_guard lock(mMutex);
+            Entry& entry = mQueue.emplace_back();
+            entry.Future = promise.get_future();
+            entry.Finished = true;
+        }
+        mChanged.notify_all();
     }
 
     // Producer: no task follows.

@@ -25,6 +25,16 @@ SourceDigestMemo::Stamp SourceDigestMemo::StampOf(const std::string& path)
     return stamp;
 }
 
+bool SourceDigestMemo::Holds(const std::string& path)
+{
+    const Stamp now = StampOf(path);
+    if (!now.Known)
+        return false;
+    std::lock_guard lock(mMutex);
+    const auto found = mEntries.find(path);
+    return found != mEntries.end() && found->second.Taken == now;
+}
+
 std::string SourceDigestMemo::Get(const std::string& path)
 {
     const Stamp before = StampOf(path);

@@ -15,6 +15,8 @@ namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 class SourceDigestMemo {
 public:
     std::string Get(const std::string& path);
+    // True when Get would answer without reading the file.
+    bool Holds(const std::string& path);
 
 private:
     struct Stamp {

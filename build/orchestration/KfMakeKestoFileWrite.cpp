@@ -28,7 +28,8 @@ bool FileHoldsBytes(const std::string& path, const std::vector<std::uint8_t>& by
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    // Small enough to come from the heap rather than fresh pages each call.
+    constexpr std::size_t kPiece = std::size_t{64} << 10;
     std::vector<char> piece(std::min(kPiece, bytes.size()));
     std::size_t at = 0;
     while (at < bytes.size()) {

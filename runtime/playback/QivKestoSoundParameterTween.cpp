@@ -82,10 +82,9 @@ void qivKestoSoundParameter_StartTransitionAtVelocity(KestoSoundParameter* set, 
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2013102477:Velocity must be higher than +0.");
         return;
     }
-    const double duration =
-        std::fabs((static_cast<double>(target) - static_cast<double>(std::bit_cast<float>(current))) /
-                  static_cast<double>(velocity) * 1000.0);
-    const auto ms = static_cast<std::uint32_t>(duration < 4294967295.0 ? duration : 4294967295.0);
+    // In single precision 0.8 / 0.4 stays exactly 2000 ms.
+    const float duration = std::fabs((target - std::bit_cast<float>(current)) / velocity * 1000.0F);
+    const auto ms = static_cast<std::uint32_t>(duration < 4294967040.0F ? duration : 4294967040.0F);
     qivKestoSoundParameter_SetTransition(set, id, NowMs(), std::bit_cast<float>(current), target, ms, curveType,
                                          curveStrength, 0, 0, static_cast<std::int16_t>(bus));
 }

@@ -571,6 +571,15 @@ float qivKestoEx_GetGameVariableByName(const char* name)
                                                                       : -1.0F;
 }
 
+void qivKestoEx_ReleaseLoadedKcf()
+{
+    if (!g_lib.kcfLoaded || g_lib.initialized.load())
+        return;
+    qivKestoExKcf_ResetRegistration();
+    g_lib.kcfLoaded = false;
+    g_lib.kcfInit = QivKestoExKcfInitRecord{};
+}
+
 std::int32_t qivKestoExKcf_GetStateWorkSize() { return kKcfStateWorkSize; }
 std::int32_t qivKestoEx_GetVibrationRackId() { return g_lib.vibrationRackId; }
 void qivKestoEx_SetVibrationRackId(std::int32_t rackId) { g_lib.vibrationRackId = rackId; }

@@ -89,6 +89,9 @@ std::int32_t qivKestoEx_GetBinauralizerType(std::uint32_t* type);
 float qivKestoEx_GetGameVariableById(std::uint32_t id);
 float qivKestoEx_GetGameVariableByName(const char* name);
 std::int32_t qivKestoExKcf_GetStateWorkSize();
+// Forgets a KCF that a work-size calculation loaded and no initialisation
+// registered, so that a start that fails leaves nothing behind.
+void qivKestoEx_ReleaseLoadedKcf();
 // The KCF's sizes read for the work-size calculation, or null.
 const QivKestoExKcfInitRecord* qivKestoEx_GetWorkSizeConfig();
 // The application's vibration rack id, -1 when unset.

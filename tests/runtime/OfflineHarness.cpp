@@ -6,6 +6,8 @@
 #include "runtime/data/QivKestoRandom.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoDeviceOutput.h"
+#include "runtime/voice/QivKestoVoiceInterface.h"
 
 namespace {
 
@@ -70,11 +72,16 @@ OfflineHarness::OfflineHarness()
     qivKesto_SetUserFreeFunction(CountingFree, nullptr);
     qivKestoLog_SetTimerCallback(ReadClock, &clockUs_);
     qivKestoLog_UpdateTimeStamp();
+    qivKestoOutput_ResetForTest();
+    qivKestoDeviceOutput_SetDevice(&device_);
 }
 
 OfflineHarness::~OfflineHarness()
 {
+    StopPlatform();
     StopLibrary();
+    qivKestoDeviceOutput_SetDevice(nullptr);
+    qivKestoOutput_ResetForTest();
     qivKestoLog_SetTimerCallback(nullptr, nullptr);
     qivKestoRandom_SetInterface(nullptr);
 }
@@ -97,6 +104,26 @@ void OfflineHarness::StopLibrary()
 {
     if (qivKestoEx_IsInitialized() != 0)
         qivKestoEx_Finalize();
+}
+
+QivKestoExConfig_WASAPI OfflineHarness::PlatformConfig()
+{
+    QivKestoExConfig_WASAPI config;
+    config.kesto_ex = Config();
+    return config;
+}
+
+void OfflineHarness::StartPlatform(const QivKestoExConfig_WASAPI* config, void* work, std::int32_t workSize)
+{
+    periodUs_ = static_cast<std::uint64_t>(
+        1000000.0 / static_cast<double>(config != nullptr ? config->kesto_ex.server_frequency : 60.0F));
+    qivKestoEx_InitializeWASAPI(config, work, workSize);
+}
+
+void OfflineHarness::StopPlatform()
+{
+    if (qivKesto_GetInitializationMethod() == QIVKESTO_INITIALIZATION_METHOD_PLATFORM)
+        qivKestoEx_FinalizeWASAPI();
 }
 
 void OfflineHarness::Execute(std::int32_t count)

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/AudioOutput.h"
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/voice/QivKestoExPlatform.h"
 #include "tests/runtime/ErrorCapture.h"
 
 // Runs the library without a device or a server thread: the application
@@ -23,6 +25,12 @@ public:
     // Starts the library with its memory from the counting allocator.
     bool StartLibrary(const QivKestoExConfig& config);
     void StopLibrary();
+    // The platform start and stop with the application-driven thread model
+    // and the offline device.
+    static QivKestoExConfig_WASAPI PlatformConfig();
+    void StartPlatform(const QivKestoExConfig_WASAPI* config, void* work = nullptr, std::int32_t workSize = 0);
+    void StopPlatform();
+    Qivx::Platform::OfflineAudioOutput& Device() { return device_; }
     // `count` server executions from this thread.
     void Execute(std::int32_t count);
 
@@ -33,6 +41,7 @@ public:
 
 private:
     ErrorCapture errors_;
+    Qivx::Platform::OfflineAudioOutput device_;
     std::uint64_t clockUs_ = 1000000;
     std::uint64_t periodUs_ = 16667;
 };

@@ -73,6 +73,7 @@ qiv_compile_alone(runtime
   playback/QivKestoMonitorCapture.cpp
   voice/QivKestoBounce.cpp
   voice/QivKestoDeviceOutput.cpp
+  voice/QivKestoKwbFile.cpp
   voice/QivKestoResampler.cpp)
 qiv_compile_alone(editing
   KfDeleteBlock.cpp

@@ -10,6 +10,7 @@
 #include "runtime/data/QivKestoExPan.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
+#include "runtime/playback/QivKestoExSequencerEvent.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
 #include "runtime/playback/QivKestoSoundParameterTween.h"
@@ -202,7 +203,7 @@ TEST(QivKestoExTest, FinalisingWhileLockedKeepsTheLock)
     EXPECT_EQ(harness.BlocksHeld(), 0);
 }
 
-TEST(QivKestoExTest, CueLinkCallbackIsStored)
+TEST(QivKestoExTest, CallbacksAreStored)
 {
     OfflineHarness harness;
     ASSERT_TRUE(harness.StartLibrary(OfflineHarness::Config()));
@@ -212,6 +213,11 @@ TEST(QivKestoExTest, CueLinkCallbackIsStored)
     qivKestoEx_SetCueLinkCallback(nullptr, nullptr);
     qivKestoEx_CallCueLinkCallback(nullptr);
     EXPECT_EQ(calls, 1);
+    qivKestoExSequencer_SetEventCallback([](void* user, const void*) { *static_cast<int*>(user) += 10; }, &calls);
+    qivKestoExSequencer_CallEventCallback(nullptr);
+    qivKestoExSequencer_SetEventCallback(nullptr, nullptr);
+    qivKestoExSequencer_CallEventCallback(nullptr);
+    EXPECT_EQ(calls, 11);
 }
 
 TEST(QivKestoExConcurrencyTest, ApiCallsInterleaveWithTheServerThread)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +130,54 @@ TEST(QivKestoExPlatformConcurrencyTest, StartAndStopFromSeveralThreads)
         thread.join();
     EXPECT_EQ(qivKesto_GetInitializationMethod(), 0);
     EXPECT_EQ(qivKestoEx_IsInitialized(), 0);
+    EXPECT_EQ(harness.BlocksHeld(), 0);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::uint8_t> ReadSampleKcf()
+{
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    const std::string path = std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcf/SampleGame-1.33.kcf";
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(QivKestoExPlatformTest, KcfInMemoryIsRegisteredAtStartAndReleasedAtStop)
+{
+    OfflineHarness harness;
+    std::vector<std::uint8_t> kcf = ReadSampleKcf();
+    ASSERT_FALSE(kcf.empty());
+    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    const QivKestoExKcfLocation location{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf.data(), nullptr, 0,
+                                         static_cast<std::int64_t>(kcf.size())};
+    config.kesto_ex.kcf_info = &location;
+    harness.StartPlatform(&config);
+    ASSERT_EQ(qivKestoEx_IsInitialized(), 1) << ::testing::PrintToString(harness.ErrorIds());
+    EXPECT_EQ(qivKestoExKcf_IsRegistered(0), 1);
+    EXPECT_NE(qivKestoEx_GetWorkSizeConfig(), nullptr);
+    harness.Execute(2);
+    harness.StopPlatform();
+    EXPECT_EQ(qivKestoExKcf_IsRegistered(0), 0);
+    EXPECT_EQ(qivKestoEx_GetWorkSizeConfig(), nullptr);
+    EXPECT_EQ(harness.BlocksHeld(), 0);
+}
+
+TEST(QivKestoExPlatformTest, UnreadableKcfFailsTheStartAndLeavesNothing)
+{
+    OfflineHarness harness;
+    std::vector<std::uint8_t> bytes(64, 0x5A);
+    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    const QivKestoExKcfLocation location{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, bytes.data(), nullptr, 0,
+                                         static_cast<std::int64_t>(bytes.size())};
+    config.kesto_ex.kcf_info = &location;
+    harness.StartPlatform(&config);
+    EXPECT_EQ(qivKesto_GetInitializationMethod(), 0);
+    EXPECT_EQ(harness.ErrorIds().back(), "E2014070901");
+    EXPECT_EQ(qivKestoEx_GetWorkSizeConfig(), nullptr);
     EXPECT_EQ(harness.BlocksHeld(), 0);
 }
 

@@ -10,6 +10,8 @@
 
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/playback/QivKestoExKsr.h"
+#include "runtime/playback/QivKestoExParameterBlock.h"
+#include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoExPlatform.h"
 #include "tests/runtime/OfflineHarness.h"
@@ -160,6 +162,23 @@ TEST(QivKestoExPlatformTest, KcfInMemoryIsRegisteredAtStartAndReleasedAtStop)
     EXPECT_EQ(qivKestoExKcf_IsRegistered(0), 1);
     EXPECT_NE(qivKestoEx_GetWorkSizeConfig(), nullptr);
     harness.Execute(2);
+
+    // A game variable marks the global set changed only when its value moves.
+    std::uint32_t id = 0;
+    float value = 0.0F;
+    if (qivKestoEx_GetNumGameVariables() > 0 && qivKestoEx_GetGameVariableInfo(0, &id, &value) != 0) {
+        const float other = value > 0.5F ? 0.25F : 0.75F;
+        qivKestoSoundParameter_ClearAllChangedFlags();
+        qivKestoEx_SetGameVariableById(static_cast<std::int32_t>(id), other);
+        EXPECT_EQ(qivKestoSoundParameter_IsChanged(qivKestoExGlobalParameter_Get()), 1);
+        EXPECT_EQ(qivKestoEx_GetGameVariableById(id), other);
+        qivKestoSoundParameter_ClearAllChangedFlags();
+        qivKestoEx_SetGameVariableById(static_cast<std::int32_t>(id), other);
+        EXPECT_EQ(qivKestoSoundParameter_IsChanged(qivKestoExGlobalParameter_Get()), 0);
+    } else {
+        ADD_FAILURE() << "the sample KCF has no game variable";
+    }
+    EXPECT_EQ(qivKestoEx_GetGameVariableById(0xFFFF), -1.0F);
     harness.StopPlatform();
     EXPECT_EQ(qivKestoExKcf_IsRegistered(0), 0);
     EXPECT_EQ(qivKestoEx_GetWorkSizeConfig(), nullptr);

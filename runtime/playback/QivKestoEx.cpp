@@ -4,6 +4,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
 #include "runtime/data/QivKestoExPan.h"
+#include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
@@ -143,6 +144,17 @@ void RaiseLimits(QivKestoExConfig& c, const QivKestoExKcfInitRecord& r)
 }
 
 void FinalizeLocked();
+
+constexpr std::int32_t kApiExecuteMain = 481;
+constexpr std::int32_t kApiExecuteAudioProcess = 482;
+constexpr std::uint8_t kCategoryServer = 9;
+
+// An API record without parameters, written only while the monitor logs.
+void WriteApiRecord(std::uint8_t category, std::int32_t apiId)
+{
+    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, category, 0, qivThread_GetCurrentId(),
+                            qivKestoLog_GetTimeStamp(), apiId, 0, nullptr);
+}
 
 } // namespace
 
@@ -411,10 +423,15 @@ void qivKestoEx_LeaveLock()
     qivCs_Leave(g_lib.lock);
 }
 
-void qivKestoEx_ExecuteMain() { qivSvm_ExecuteMain(); }
+void qivKestoEx_ExecuteMain()
+{
+    WriteApiRecord(kCategoryServer, kApiExecuteMain);
+    qivSvm_ExecuteMain();
+}
 
 void qivKestoEx_ExecuteAudioProcess()
 {
+    WriteApiRecord(kCategoryServer, kApiExecuteAudioProcess);
     if (!g_lib.initialized.load())
         return;
     ++g_lib.serverSteps;

@@ -2,6 +2,7 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
+#include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoExKsr.h"
 #include "runtime/voice/QivKestoCore.h"
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr std::int32_t kSilentSlot = 5;
+constexpr std::int32_t kApiFinalizeWASAPI = 531;
+constexpr std::uint8_t kCategoryPlatform = 4;
 
 struct Platform {
     bool ksrInitialized = false;
@@ -170,6 +173,8 @@ void qivKestoEx_InitializeWASAPI(const QivKestoExConfig_WASAPI* config, void* wo
 void qivKestoEx_FinalizeWASAPI()
 {
     std::lock_guard<std::mutex> guard(g_entry);
+    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, kCategoryPlatform, 0, qivThread_GetCurrentId(),
+                            qivKestoLog_GetTimeStamp(), kApiFinalizeWASAPI, 0, nullptr);
     if (qivKesto_GetInitializationMethod() != QIVKESTO_INITIALIZATION_METHOD_PLATFORM) {
         qivKestoPc_Finalize(); // reports why nothing is done
         return;

@@ -3,15 +3,18 @@
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
+#include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExPan.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
+#include "runtime/playback/QivKestoExLoadList.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterBus.h"
 #include "runtime/playback/QivKestoSoundParameterTween.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoCuePlayConfig.h"
+#include "runtime/voice/QivKestoVoicePool.h"
 #include "runtime/voice/QivSvm.h"
 
 #include <atomic>
@@ -313,6 +316,8 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
             ok = module.initialize(&c, cursor, share);
         cursor += share;
     }
+    qivKestoExKcb_InitializeRegistry();
+    qivKestoExLoadList_Initialize();
     qivKestoExGlobalParameter_Initialize();
     g_lib.firstFrame = true;
     g_lib.serverSteps = 0;
@@ -362,6 +367,8 @@ namespace {
 
 void FinalizeLocked()
 {
+    qivKestoExVoicePool_FreeAll();
+    qivKestoExKcb_ReleaseAll();
     if (qivKestoExKcf_IsRegistered(0) != 0)
         qivKestoEx_UnregisterKcfCore();
     if (g_lib.serverRng != nullptr)
@@ -372,6 +379,8 @@ void FinalizeLocked()
     g_lib.rng = nullptr;
     qivSvm_SetServerFunction(nullptr, QIVKESTO_CORE_SERVER_SLOT);
     qivKesto_Finalize();
+    qivKestoExLoadList_Finalize();
+    qivKestoExKcb_FinalizeRegistry();
     for (std::int32_t m = QIVKESTOEX_MODULE_COUNT; m-- > 0;)
         if (g_lib.modules[m].calculateWorkSize != nullptr && g_lib.modules[m].finalize != nullptr)
             g_lib.modules[m].finalize();
@@ -440,6 +449,7 @@ void qivKestoEx_ExecuteAudioProcess()
         return;
     }
     RunStage(QIVKESTOEX_STAGE_PLAYER_UPDATES);
+    qivKestoExKcb_ExecuteFrame();
     RunStage(QIVKESTOEX_STAGE_KCB_FRAME);
     qivKestoEx_EnterLock();
     qivKestoLog_UpdateTimeStamp();
@@ -473,6 +483,7 @@ void qivKestoEx_ExecuteAudioProcess()
     RunStage(QIVKESTOEX_STAGE_PLAYER_SERVER_STEP);
     qivKestoEx_LeaveLock();
     qivKesto_EndServerFrame();
+    qivKestoExKcb_ExecuteDeferredReleases();
     RunStage(QIVKESTOEX_STAGE_KCB_DEFERRED);
     g_lib.firstFrame = false;
 }

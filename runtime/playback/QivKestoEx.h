@@ -123,7 +123,7 @@ void qivKestoEx_SetModuleHooks(QivKestoExModule module, const QivKestoExModuleHo
 // run inside the API lock.
 enum QivKestoExFrameStage : std::int32_t {
     QIVKESTOEX_STAGE_PLAYER_UPDATES,
-    QIVKESTOEX_STAGE_KCB_FRAME,
+    QIVKESTOEX_STAGE_KCB_FRAME,          // after the KCB layer's own frame step
     QIVKESTOEX_STAGE_DSP_BUS_SETTINGS,   // locked
     QIVKESTOEX_STAGE_CATEGORIES,         // locked
     QIVKESTOEX_STAGE_SEQUENCER,          // locked
@@ -134,7 +134,7 @@ enum QivKestoExFrameStage : std::int32_t {
     QIVKESTOEX_STAGE_SOUND_PLAYER_END,   // locked
     QIVKESTOEX_STAGE_VOICE_RECOUNT,      // locked
     QIVKESTOEX_STAGE_PLAYER_SERVER_STEP, // locked
-    QIVKESTOEX_STAGE_KCB_DEFERRED,
+    QIVKESTOEX_STAGE_KCB_DEFERRED,       // after the KCB layer's deferred releases
     QIVKESTOEX_STAGE_COUNT
 };
 // `argument` is the sound-player group for that stage, else 0.

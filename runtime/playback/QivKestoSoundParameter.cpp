@@ -3,7 +3,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/data/QivKestoExPan.h"
-#include "runtime/playback/QivKestoEx3dDefaults.h"
+#include "runtime/playback/QivKestoEx3d.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
 #include "runtime/playback/QivKestoSoundParameterTransition.h"

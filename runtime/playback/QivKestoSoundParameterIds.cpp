@@ -2,7 +2,7 @@
 
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/data/QivKestoExPan.h"
-#include "runtime/playback/QivKestoEx3dDefaults.h"
+#include "runtime/playback/QivKestoEx3d.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterBus.h"
@@ -359,6 +359,22 @@ std::int32_t qivKestoSoundParameter_GetCurrent(KestoSoundParameter* set, std::in
     return 1;
 }
 
+namespace {
+
+// The 3D default record in the order of ids 99, 86 to 93 and 100, as stored bits.
+std::uint32_t DefaultAttributeBits(std::int32_t id)
+{
+    const QivKestoEx3dAttributes& a = *qivKestoEx3d_GetDefaultAttributes();
+    if (id == 100)
+        return static_cast<std::uint32_t>(a.distanceAttenuationMode);
+    const float values[] = {a.volume,          a.coneInsideAngle,        a.coneOutsideAngle,
+                            a.coneOutsideVolume, a.minAttenuationDistance, a.maxAttenuationDistance,
+                            a.sourceRadius,    a.interiorDistance,       a.dopplerFactor};
+    return std::bit_cast<std::uint32_t>(values[id == 99 ? 0 : id - 85]);
+}
+
+} // namespace
+
 std::uint32_t qivKestoSoundParameter_GetDefault(std::int32_t id)
 {
     switch (id) {
@@ -376,12 +392,8 @@ std::uint32_t qivKestoSoundParameter_GetDefault(std::int32_t id)
     default:
         break;
     }
-    if (id == 99)
-        return qivKestoEx3d_GetDefaultAttributes()->values[0];
-    if (InRange(id, 86, 93))
-        return qivKestoEx3d_GetDefaultAttributes()->values[id - 85];
-    if (id == 100)
-        return qivKestoEx3d_GetDefaultAttributes()->values[9];
+    if (id == 99 || InRange(id, 86, 93) || id == 100)
+        return DefaultAttributeBits(id);
     if (InRange(id, 189, 209) || InRange(id, 212, 0xFFFF))
         return KESTO_PARAMETER_UNSET;
     return 0;

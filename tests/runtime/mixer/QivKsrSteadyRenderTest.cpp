@@ -8,6 +8,18 @@
 #include <cstdlib>
 #include <new>
 
+// ThreadSanitizer brings its own operator new; the count needs ours.
+#if defined(__SANITIZE_THREAD__)
+#define QIV_COUNTS_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QIV_COUNTS_HEAP 0
+#endif
+#endif
+#ifndef QIV_COUNTS_HEAP
+#define QIV_COUNTS_HEAP 1
+#endif
+
 // Heap allocations through operator new while counting is on; the whole
 // test program uses these.
 namespace {
@@ -15,7 +27,7 @@ std::atomic<bool> counting{false};
 std::atomic<long> heapAllocations{0};
 std::atomic<long> runtimeAllocations{0};
 
-void* Allocate(std::size_t size)
+[[maybe_unused]] void* Allocate(std::size_t size)
 {
     if (counting.load(std::memory_order_relaxed))
         heapAllocations.fetch_add(1, std::memory_order_relaxed);
@@ -25,6 +37,7 @@ void* Allocate(std::size_t size)
 }
 } // namespace
 
+#if QIV_COUNTS_HEAP
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
@@ -42,9 +55,12 @@ void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+#endif
 
 TEST(QivKsrSteadyRender, SixtyFourVoicesRenderWithoutAllocating)
 {
+    if (!QIV_COUNTS_HEAP)
+        GTEST_SKIP() << "heap allocations are not counted under ThreadSanitizer";
     qivKesto_SetUserMallocFunction(
         [](void*, std::uint32_t size) {
             runtimeAllocations.fetch_add(1);

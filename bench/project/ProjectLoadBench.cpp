@@ -43,6 +43,8 @@
 // reader's, and exits with 2 when a goal is missed.
 //
 //   project_load_bench [cues...]            sizes (5000 30000 100000 unless given)
+//   QIV_BENCH_STEP=load|import project_load_bench [cues...]
+//                                           one step alone, for a profiler
 //   project_load_bench --generate N FOLDER  writes the project of N cues to FOLDER
 //   project_load_bench --dump PROJECT       loads as the command line does and
 //                                           prints every log line and object
@@ -307,7 +309,12 @@ bool RunSize(const fs::path& work, int cues, int runs)
     for (const std::string& file : files)
         bytes += static_cast<long long>(fs::file_size(file));
 
-    const Measure read = ReadAll(runs, files);
+    // One step alone, for a profiler.
+    const char* only = std::getenv("QIV_BENCH_STEP");
+    const std::string step = only ? only : "";
+    const Measure read = step.empty() ? ReadAll(runs, files) : Measure{};
+    if (!step.empty() && step != "load")
+        runs = 0;
     std::unique_ptr<CommandLineRun> run;
     const Measure load = Fastest(
         runs,
@@ -324,7 +331,8 @@ bool RunSize(const fs::path& work, int cues, int runs)
     WriteCueSheetCsv(csv, cues);
     const fs::path copy = work / Numbered("i", cues);
     double importSeconds = 1e30;
-    for (int attempt = 0; attempt < runs; ++attempt) {
+    const int importRuns = step.empty() ? runs : (step == "import" ? 1 : 0);
+    for (int attempt = 0; attempt < importRuns; ++attempt) {
         fs::remove_all(copy);
         fs::copy(project, copy, fs::copy_options::recursive);
         std::vector<std::string> arguments = LoadArguments(copy);
@@ -336,10 +344,12 @@ bool RunSize(const fs::path& work, int cues, int runs)
             Fail("The import and save", importRun);
         importSeconds = std::min(importSeconds, Seconds(Clock::now() - start));
     }
-    const std::vector<std::string> saved = WorkUnitFiles(copy);
-    const Measure readSaved = ReadAll(runs, saved);
+    const std::vector<std::string> saved = importRuns > 0 ? WorkUnitFiles(copy) : std::vector<std::string>();
+    const Measure readSaved = step.empty() ? ReadAll(runs, saved) : Measure{};
     fs::remove_all(copy);
     fs::remove_all(project);
+    if (!step.empty())
+        return true;
 
     const double loadRatio = load.seconds / read.seconds;
     const double importRatio = importSeconds / readSaved.seconds;

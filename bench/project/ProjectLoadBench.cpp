@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -244,6 +245,11 @@ private:
     std::vector<std::pair<int, std::string>> lines_;
 };
 
+// Thrown so that the generated projects are removed on the way out.
+struct StepFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 double Seconds(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
 
 struct Measure {
@@ -276,10 +282,8 @@ Measure ReadAll(int runs, const std::vector<std::string>& files)
         [&] {
             for (const std::string& file : files) {
                 trees.push_back(Qivx::Selka::Selka2XmlDeSerializer(nullptr).Deserialize(file));
-                if (!trees.back()) {
-                    std::fprintf(stderr, "The reader failed on %s\n", file.c_str());
-                    std::exit(1);
-                }
+                if (!trees.back())
+                    throw StepFailed("The reader failed on " + file);
             }
         },
         [&] {
@@ -291,8 +295,7 @@ Measure ReadAll(int runs, const std::vector<std::string>& files)
 
 void Fail(const char* what, const CommandLineRun& run)
 {
-    std::fprintf(stderr, "%s failed:\n%s", what, run.Errors().c_str());
-    std::exit(1);
+    throw StepFailed(std::string(what) + " failed:\n" + run.Errors());
 }
 
 std::vector<std::string> LoadArguments(const fs::path& project)
@@ -436,7 +439,12 @@ int main(int argc, char** argv)
     QTemporaryDir folder(QDir::current().absoluteFilePath(QStringLiteral("project_load_bench-XXXXXX")));
     const fs::path work = folder.path().toStdString();
     bool met = true;
-    for (int cues : sizes)
-        met = RunSize(work, cues, cues > 50000 ? 2 : 3) && met;
+    try {
+        for (int cues : sizes)
+            met = RunSize(work, cues, cues > 50000 ? 2 : 3) && met;
+    } catch (const StepFailed& failure) {
+        std::fprintf(stderr, "%s\n", failure.what());
+        return 1;
+    }
     return met ? 0 : 2;
 }

@@ -4,6 +4,7 @@
 #include "script/commands/ApiBusMapCommands.h"
 #include "script/commands/ApiBuildCueSheet.h"
 #include "script/commands/ApiCleanAll.h"
+#include "script/commands/ApiColorCategoryCommands.h"
 #include "script/commands/ApiCreateCommands.h"
 #include "script/commands/ApiLinkCommands.h"
 #include "script/commands/ApiDeleteObject.h"
@@ -47,7 +48,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"get_playback_status", &Make<ApiGetPlaybackStatus>},
         {"add_bookmark", &Make<ApiAddBookMark>},
         {"add_bus_effect", nullptr},
-        {"add_category_to_cues", nullptr},
+        {"add_category_to_cues", &Make<ApiAddCategoryToCues>},
         {"add_mixer_bus_send", nullptr},
         {"copy_bus_effect", nullptr},
         {"copy_object", nullptr},
@@ -85,10 +86,10 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"get_bus_effect", nullptr},
         {"get_busmap_for_taven", &Make<ApiGetBusMapForTaven>},
         {"get_busmap_for_cue", &Make<ApiGetBusMapForCue>},
-        {"get_categories", nullptr},
+        {"get_categories", &Make<ApiGetCategories>},
         {"get_child_object", &Make<ApiGetChildObject>},
         {"get_child_objects", &Make<ApiGetChildObjects>},
-        {"get_color", nullptr},
+        {"get_color", &Make<ApiGetColor>},
         {"get_cuesheet_rootfolder", &Make<ApiGetCueSheetRootFolder>},
         {"get_custom_busmap", &Make<ApiGetCustomBusMap>},
         {"get_global_folder", &Make<ApiGetGlobalFolder>},
@@ -116,13 +117,13 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"save_project_all", &Make<ApiSaveProjectAll>},
         {"save_workunit", &Make<ApiSaveWorkUnit>},
         {"select_object", &Make<ApiSelectObject>},
-        {"set_categories", nullptr},
-        {"set_color", nullptr},
+        {"set_categories", &Make<ApiSetCategories>},
+        {"set_color", &Make<ApiSetColor>},
         {"set_value", &Make<ApiSetValue>},
         {"set_values", &Make<ApiSetValues>},
         {"sync_local_files", &Make<ApiSyncLocalFiles>},
         {"sync_snapshot_effect_parameters", nullptr},
-        {"unset_color", nullptr},
+        {"unset_color", &Make<ApiUnsetColor>},
         {"get_file_path_with_dialog", &Make<ApiGetFilePathWithDialog>},
         {"show_dialog", &Make<ApiShowDialog>},
         {"get_root", &Make<ApiGetRoot>},

@@ -50,7 +50,9 @@ qiv_compile_alone(build/orchestration
   descriptions/KfMakeKcfJsonFile.cpp)
 qiv_compile_alone(script
   KfApiMessage.cpp
+  commands/ApiColorCategoryCommands.cpp
   commands/ApiLinkCommands.cpp
+  commands/ApiMixerCommands.cpp
   commands/ApiProjectCommands.cpp
   commands/ApiTavenCommands.cpp
   commands/ApiTreeQueryCommands.cpp)

@@ -11,6 +11,7 @@
 #include "script/commands/ApiDeleteObject.h"
 #include "script/commands/ApiLogCommands.h"
 #include "script/commands/ApiMaterialCommands.h"
+#include "script/commands/ApiMixerCommands.h"
 #include "script/commands/ApiProjectCommands.h"
 #include "script/commands/ApiPreviewBookmarkDialogCommands.h"
 #include "script/commands/ApiTavenCommands.h"
@@ -48,10 +49,10 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"stop_ingame_preview", &Make<ApiStopInGamePreview>},
         {"get_playback_status", &Make<ApiGetPlaybackStatus>},
         {"add_bookmark", &Make<ApiAddBookMark>},
-        {"add_bus_effect", nullptr},
+        {"add_bus_effect", &Make<ApiAddBusEffect>},
         {"add_category_to_cues", &Make<ApiAddCategoryToCues>},
-        {"add_mixer_bus_send", nullptr},
-        {"copy_bus_effect", nullptr},
+        {"add_mixer_bus_send", &Make<ApiAddMixerBusSend>},
+        {"copy_bus_effect", &Make<ApiCopyBusEffect>},
         {"copy_object", &Make<ApiCopyObject>},
         {"create_taven", &Make<ApiCreateTaven>},
         {"create_taven_graph", &Make<ApiCreateTavenGraph>},
@@ -67,7 +68,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"create_external_cuelink", &Make<ApiCreateExternalCueLink>},
         {"create_language_settings", &Make<ApiCreateLanguageSettings>},
         {"create_lipsync_file", &Make<ApiCreateLipSyncFile>},
-        {"create_mixer", nullptr},
+        {"create_mixer", &Make<ApiCreateMixer>},
         {"create_object", &Make<ApiCreateObject>},
         {"create_project", &Make<ApiCreateProject>},
         {"create_simple_cue", &Make<ApiCreateSimpleCue>},
@@ -84,7 +85,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"get_taven_graph", &Make<ApiGetTavenGraph>},
         {"get_automation", &Make<ApiGetAutomation>},
         {"get_bookmarks", &Make<ApiGetBookMarks>},
-        {"get_bus_effect", nullptr},
+        {"get_bus_effect", &Make<ApiGetBusEffect>},
         {"get_busmap_for_taven", &Make<ApiGetBusMapForTaven>},
         {"get_busmap_for_cue", &Make<ApiGetBusMapForCue>},
         {"get_categories", &Make<ApiGetCategories>},
@@ -108,13 +109,13 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"get_values", &Make<ApiGetValues>},
         {"get_workunit", &Make<ApiGetWorkUnit>},
         {"include_workunit", &Make<ApiIncludeWorkUnit>},
-        {"move_bus", nullptr},
+        {"move_bus", &Make<ApiMoveBus>},
         {"move_object", &Make<ApiMoveObject>},
         {"open_project", &Make<ApiOpenProject>},
         {"register_material", &Make<ApiRegisterMaterial>},
         {"register_unregistered_materials", &Make<ApiRegisterUnregisteredMaterials>},
         {"remove_bookmark", &Make<ApiRemoveBookMark>},
-        {"remove_mixer_bus_send", nullptr},
+        {"remove_mixer_bus_send", &Make<ApiRemoveMixerBusSend>},
         {"save_project_all", &Make<ApiSaveProjectAll>},
         {"save_workunit", &Make<ApiSaveWorkUnit>},
         {"select_object", &Make<ApiSelectObject>},
@@ -123,7 +124,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"set_value", &Make<ApiSetValue>},
         {"set_values", &Make<ApiSetValues>},
         {"sync_local_files", &Make<ApiSyncLocalFiles>},
-        {"sync_snapshot_effect_parameters", nullptr},
+        {"sync_snapshot_effect_parameters", &Make<ApiSyncSnapshotEffectParameters>},
         {"unset_color", &Make<ApiUnsetColor>},
         {"get_file_path_with_dialog", &Make<ApiGetFilePathWithDialog>},
         {"show_dialog", &Make<ApiShowDialog>},

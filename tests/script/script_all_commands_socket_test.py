@@ -173,7 +173,8 @@ class AllCommandsOverSocketTest(support.SampleServerCase):
         folder = self.data("get_parent", target=bgm, type="CueSheetFolder")
         sheet = self.data("create_object", parent=folder, type="CueSheet", name="Scenario")
         self.refused("Parent object is not found.", "create_object", parent="nothing", type="Cue", name="X")
-        material = self.find("Waveform", "hero_hello.wav")
+        # A material of the cue sheet's own work unit.
+        material = self.find("Waveform", "title_theme.wav")
         cue = self.data("create_simple_cue", parent=sheet, material=material)
         self.refused("Parent object is not found.", "create_simple_cue", parent="nothing", material=material)
         track = self.data("get_child_objects", parent=cue, type="CueSynthTrack")[0]

@@ -67,6 +67,7 @@ qiv_compile_alone(runtime
   data/QivKestoKcf.cpp
   monitor/QivKestoLog.cpp)
 qiv_compile_alone(editing
+  KfColor.cpp
   KfDeleteBlock.cpp
   KfTimelineCreation.cpp)
 if(QIV_BUILD_TESTS)

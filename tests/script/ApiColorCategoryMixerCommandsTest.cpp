@@ -9,6 +9,7 @@
 
 #include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2Tree.h"
+#include "framework/objects/Undo/ISelka2UndoCommand.h"
 #include "framework/objects/Undo/Selka2UndoManager.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectGenerator.h"
@@ -294,6 +295,14 @@ TEST_F(ApiColorCategoryMixerCommandsTest, SnapshotEffectIsReplacedByACopyInOneSt
     EXPECT_NE(KfApi::GetUniqIdText(*copy), KfApi::GetUniqIdText(*source));
     EXPECT_EQ(ChildNames(snapshotA), (std::vector<std::string>{"Reverb", "Echo"}));
     EXPECT_EQ(Error("get_type_name", {{"target", oldId}}), "Target is not found.");
+
+    // One undo step gives the snapshot its own effect back in its place.
+    const std::string oldText = oldId.toStdString();
+    manager.GetSelka2Manager()->GetUndoManager()->GetCurrentCommand()->Undo();
+    EXPECT_EQ(KfApi::GetUniqIdText(*static_cast<KfOoBase*>(snapshotA->GetFirstChild())), oldText);
+    EXPECT_EQ(ChildNames(snapshotA), (std::vector<std::string>{"Reverb", "Echo"}));
+    manager.GetSelka2Manager()->GetUndoManager()->GetCurrentCommand()->Redo();
+    EXPECT_EQ(snapshotA->GetFirstChild(), copy);
 
     EXPECT_EQ(Error("sync_snapshot_effect_parameters", {{"bus_effect", Id(copy)}, {"mixer_snapshot", snapshotId}}),
               "Specified Snapshot is same to the parent Snapshot of the Bus Effect.");

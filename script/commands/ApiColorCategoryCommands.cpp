@@ -1,5 +1,7 @@
 #include "script/commands/ApiColorCategoryCommands.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 
 #include "editing/KfCategorySlotChanges.h"
@@ -21,7 +23,8 @@ using Selka::Selka2Object;
 
 namespace {
 
-// A cue holds at most this many categories when the project sets no limit.
+// A cue holds at most this many categories when the project has no global
+// settings.
 constexpr int kDefaultMaxCategories = 16;
 
 Selka2Object* TopOf(Selka2Object* object)
@@ -36,11 +39,13 @@ KfCore::KfOoGlobalFolder* GlobalFolderOf(Selka2Object* object)
     return Selka::FindChildOf<KfCore::KfOoGlobalFolder>(TopOf(object));
 }
 
-// The "Max Number Categories" of the project's global settings.
+// The "Max Number Categories" of the project's global settings, never more
+// than a cue has slots.
 int MaxCategoriesOf(Selka2Object* object)
 {
     const KfCore::KfOoGlobalFolder* global = GlobalFolderOf(object);
-    return global ? global->GetNumMaxCategories() : kDefaultMaxCategories;
+    return std::min(global ? global->GetNumMaxCategories() : kDefaultMaxCategories,
+                    static_cast<int>(KfCore::KfOoCategoryHolder::kCategoryCount));
 }
 
 std::string CategoryLimitText(int maximum)

@@ -50,7 +50,9 @@ qiv_compile_alone(build/orchestration
   descriptions/KfMakeKcfJsonFile.cpp)
 qiv_compile_alone(script
   KfApiMessage.cpp
+  commands/ApiColorCategoryCommands.cpp
   commands/ApiLinkCommands.cpp
+  commands/ApiMixerCommands.cpp
   commands/ApiProjectCommands.cpp
   commands/ApiTavenCommands.cpp
   commands/ApiTreeQueryCommands.cpp)
@@ -76,6 +78,7 @@ qiv_compile_alone(runtime
   voice/QivKestoKwbFile.cpp
   voice/QivKestoResampler.cpp)
 qiv_compile_alone(editing
+  KfColor.cpp
   KfDeleteBlock.cpp
   KfTimelineCreation.cpp)
 if(QIV_BUILD_TESTS)

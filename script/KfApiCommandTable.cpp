@@ -4,12 +4,14 @@
 #include "script/commands/ApiBusMapCommands.h"
 #include "script/commands/ApiBuildCueSheet.h"
 #include "script/commands/ApiCleanAll.h"
+#include "script/commands/ApiColorCategoryCommands.h"
 #include "script/commands/ApiCopyMoveCommands.h"
 #include "script/commands/ApiCreateCommands.h"
 #include "script/commands/ApiLinkCommands.h"
 #include "script/commands/ApiDeleteObject.h"
 #include "script/commands/ApiLogCommands.h"
 #include "script/commands/ApiMaterialCommands.h"
+#include "script/commands/ApiMixerCommands.h"
 #include "script/commands/ApiProjectCommands.h"
 #include "script/commands/ApiPreviewBookmarkDialogCommands.h"
 #include "script/commands/ApiTavenCommands.h"
@@ -47,10 +49,10 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"stop_ingame_preview", &Make<ApiStopInGamePreview>},
         {"get_playback_status", &Make<ApiGetPlaybackStatus>},
         {"add_bookmark", &Make<ApiAddBookMark>},
-        {"add_bus_effect", nullptr},
-        {"add_category_to_cues", nullptr},
-        {"add_mixer_bus_send", nullptr},
-        {"copy_bus_effect", nullptr},
+        {"add_bus_effect", &Make<ApiAddBusEffect>},
+        {"add_category_to_cues", &Make<ApiAddCategoryToCues>},
+        {"add_mixer_bus_send", &Make<ApiAddMixerBusSend>},
+        {"copy_bus_effect", &Make<ApiCopyBusEffect>},
         {"copy_object", &Make<ApiCopyObject>},
         {"create_taven", &Make<ApiCreateTaven>},
         {"create_taven_graph", &Make<ApiCreateTavenGraph>},
@@ -66,7 +68,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"create_external_cuelink", &Make<ApiCreateExternalCueLink>},
         {"create_language_settings", &Make<ApiCreateLanguageSettings>},
         {"create_lipsync_file", &Make<ApiCreateLipSyncFile>},
-        {"create_mixer", nullptr},
+        {"create_mixer", &Make<ApiCreateMixer>},
         {"create_object", &Make<ApiCreateObject>},
         {"create_project", &Make<ApiCreateProject>},
         {"create_simple_cue", &Make<ApiCreateSimpleCue>},
@@ -83,13 +85,13 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"get_taven_graph", &Make<ApiGetTavenGraph>},
         {"get_automation", &Make<ApiGetAutomation>},
         {"get_bookmarks", &Make<ApiGetBookMarks>},
-        {"get_bus_effect", nullptr},
+        {"get_bus_effect", &Make<ApiGetBusEffect>},
         {"get_busmap_for_taven", &Make<ApiGetBusMapForTaven>},
         {"get_busmap_for_cue", &Make<ApiGetBusMapForCue>},
-        {"get_categories", nullptr},
+        {"get_categories", &Make<ApiGetCategories>},
         {"get_child_object", &Make<ApiGetChildObject>},
         {"get_child_objects", &Make<ApiGetChildObjects>},
-        {"get_color", nullptr},
+        {"get_color", &Make<ApiGetColor>},
         {"get_cuesheet_rootfolder", &Make<ApiGetCueSheetRootFolder>},
         {"get_custom_busmap", &Make<ApiGetCustomBusMap>},
         {"get_global_folder", &Make<ApiGetGlobalFolder>},
@@ -107,23 +109,23 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"get_values", &Make<ApiGetValues>},
         {"get_workunit", &Make<ApiGetWorkUnit>},
         {"include_workunit", &Make<ApiIncludeWorkUnit>},
-        {"move_bus", nullptr},
+        {"move_bus", &Make<ApiMoveBus>},
         {"move_object", &Make<ApiMoveObject>},
         {"open_project", &Make<ApiOpenProject>},
         {"register_material", &Make<ApiRegisterMaterial>},
         {"register_unregistered_materials", &Make<ApiRegisterUnregisteredMaterials>},
         {"remove_bookmark", &Make<ApiRemoveBookMark>},
-        {"remove_mixer_bus_send", nullptr},
+        {"remove_mixer_bus_send", &Make<ApiRemoveMixerBusSend>},
         {"save_project_all", &Make<ApiSaveProjectAll>},
         {"save_workunit", &Make<ApiSaveWorkUnit>},
         {"select_object", &Make<ApiSelectObject>},
-        {"set_categories", nullptr},
-        {"set_color", nullptr},
+        {"set_categories", &Make<ApiSetCategories>},
+        {"set_color", &Make<ApiSetColor>},
         {"set_value", &Make<ApiSetValue>},
         {"set_values", &Make<ApiSetValues>},
         {"sync_local_files", &Make<ApiSyncLocalFiles>},
-        {"sync_snapshot_effect_parameters", nullptr},
-        {"unset_color", nullptr},
+        {"sync_snapshot_effect_parameters", &Make<ApiSyncSnapshotEffectParameters>},
+        {"unset_color", &Make<ApiUnsetColor>},
         {"get_file_path_with_dialog", &Make<ApiGetFilePathWithDialog>},
         {"show_dialog", &Make<ApiShowDialog>},
         {"get_root", &Make<ApiGetRoot>},

@@ -71,6 +71,12 @@ Graphics::QivColor TextToColor(const std::string& text, bool& ok, const Graphics
     return color;
 }
 
+std::string ColorToText(const Graphics::QivColor& color)
+{
+    auto component = [](int value) { return std::to_string(value < 0 ? 0 : (value > 255 ? 255 : value)); };
+    return component(color.GetRed()) + "," + component(color.GetGreen()) + "," + component(color.GetBlue());
+}
+
 bool IsTooManyResponseObjects(long long count) { return count > kMaxResponseObjects; }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfApi

@@ -25,6 +25,8 @@ unsigned int TextToUInt(const std::string& text, bool& ok);
 // counts as 0. Without a match `ok` is cleared and the colour left as it was.
 Graphics::QivColor TextToColor(const std::string& text, bool& ok,
                                const Graphics::QivColor& fallback = Graphics::QivColor());
+// "red,green,blue" in decimal, each clamped to 0..255; alpha is not written.
+std::string ColorToText(const Graphics::QivColor& color);
 bool IsTooManyResponseObjects(long long count);
 
 } // namespace Qivx::Zel2::QivKestoForge::KfApi

@@ -4,6 +4,7 @@
 
 #include "editing/KfCreationShared.h"
 #include "editing/KfCueCreation.h"
+#include "editing/KfDspFxCreation.h"
 #include "editing/KfEditingUtility.h"
 #include "editing/KfObjectCreation.h"
 #include "editing/KfTimelineCreation.h"
@@ -102,7 +103,10 @@ KfOoDspBus* CreateDspBus(Core::ComponentBase* sender, KfCoreManager& manager, Se
         message = "Cannot create bus more than 64.";
         return nullptr;
     }
-    auto* bus = dynamic_cast<KfOoDspBus*>(manager.CreateObject(dspSetting, KfOoDspBus::kTypeName, name, sender));
+    // The snapshots get their bus of that name too, so that later edits of
+    // the bus find it in every setting.
+    auto* bus = dynamic_cast<KfOoDspBus*>(
+        Utils::CreateDspSettingItem(&manager, dspSetting, TypeInfoOf<KfOoDspBus>(), nullptr, sender, name));
     if (!bus)
         message = KfApiMessage::FailedToCreateObject();
     return bus;

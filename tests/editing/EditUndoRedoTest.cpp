@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "editing/KfCategorySlotChanges.h"
+#include "editing/KfColor.h"
 #include "editing/KfCueCreation.h"
 #include "editing/KfObjectCreation.h"
 #include "editing/KfTavenCreation.h"
@@ -160,6 +161,23 @@ TEST_F(EditUndoRedoTest, NamedGroupOfSeveralChanges)
                set;
     });
     EXPECT_EQ(Undo().GetCurrentCommand()->GetName(), "change Parameter");
+}
+
+TEST_F(EditUndoRedoTest, ColorChangeIsOneNamedStepAndAnEqualColorNone)
+{
+    const Qivx::Graphics::QivColor red(255, 0, 0);
+    ExpectOneStep([&] {
+        Utils::SetColor(title, red, &Core(), nullptr);
+        return title->GetObjectColor() == red;
+    });
+    EXPECT_EQ(Undo().GetCurrentCommand()->GetName(), "Set color");
+    const size_t steps = Undo().GetHistory().size();
+    Utils::SetColor(title, red, &Core(), nullptr);
+    EXPECT_EQ(Undo().GetHistory().size(), steps);
+    ExpectOneStep([&] {
+        Utils::SetColor(title, Utils::GetDefaultColor(title), &Core(), nullptr);
+        return title->GetObjectColor() == Qivx::Graphics::QivColor(196, 99, 2);
+    });
 }
 
 TEST_F(EditUndoRedoTest, EachCreationIsOneStep)

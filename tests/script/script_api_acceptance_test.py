@@ -5,48 +5,20 @@ usage: script_api_acceptance_test.py <QivKestoForgeC> <examples/SampleGame folde
 """
 import json
 import os
-import shutil
 import sys
-import tempfile
-import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
-import script_server_test as server  # noqa: E402  (the shared socket client)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import script_socket_support as support  # noqa: E402
 
 
-class ScriptApiAcceptanceTest(unittest.TestCase):
+class ScriptApiAcceptanceTest(support.SampleServerCase):
+    prefix = "qiv_script_api_"
+
     def setUp(self):
-        folder = tempfile.mkdtemp(prefix="qiv_script_api_")
-        self.addCleanup(shutil.rmtree, folder, True)
-        shutil.copytree(server.SAMPLE, os.path.join(folder, "SampleGame"))
         # The sample's user, whose settings choose the PC target: the key code
         # of a cue sheet can be edited only for a platform target.
         os.environ["USER"] = "sample"
-        port = server.free_port()
-        self.run_ = server.ServerRun(folder, "127.0.0.1", str(port))
-        self.addCleanup(self.stop)
-        self.client = self.run_.connect(port)
-        self.addCleanup(self.client.close)
-
-    def stop(self):
-        if self.run_.process.poll() is None:
-            self.run_.process.kill()
-        self.run_.process.communicate()
-
-    def call(self, function, **arguments):
-        body = json.dumps({"request": {"module": "m", "function": function, "arguments": arguments}})
-        self.client.sendall(server.frame(body.encode()))
-        return json.loads(server.receive_reply(self.client))["response"]
-
-    def data(self, function, **arguments):
-        reply = self.call(function, **arguments)
-        self.assertEqual(reply["status"], "success", reply)
-        return reply.get("data")
-
-    def error(self, function, **arguments):
-        reply = self.call(function, **arguments)
-        self.assertEqual(reply["status"], "error", reply)
-        return reply["message"]
+        super().setUp()
 
     def names(self, ids):
         return [self.data("get_value", target=each, field="Name") for each in ids]
@@ -106,9 +78,7 @@ class ScriptApiAcceptanceTest(unittest.TestCase):
             self.assertNotIn(key, json.dumps(reply))
         self.assertEqual(self.data("get_value", target=bgm, field="KeyCode"), "********")
 
-        self.client.close()
-        code, output = self.run_.finish(b"-serverexit\n")
-        self.assertEqual(code, 0, output)
+        output = self.finish()
         self.assertIn("Invalid input value. Over 128 characters.", output)
         self.assertIn("Cannot specify a CueID(2) already being used.", output)
         self.assertIn('ERR#Value Range is over. "Title"', output)
@@ -116,5 +86,4 @@ class ScriptApiAcceptanceTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    server.PROGRAM, server.SAMPLE = sys.argv[1], sys.argv[2]
-    unittest.main(argv=sys.argv[:1])
+    support.main()

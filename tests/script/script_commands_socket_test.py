@@ -3,42 +3,15 @@ script server's socket.
 
 usage: script_commands_socket_test.py <QivKestoForgeC> <examples/SampleGame folder>
 """
-import json
 import os
-import shutil
 import sys
-import tempfile
-import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
-import script_server_test as server  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import script_socket_support as support  # noqa: E402
 
 
-class ScriptCommandsOverSocketTest(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="qiv_script_commands_")
-        shutil.copytree(server.SAMPLE, os.path.join(self.folder, "SampleGame"))
-        port = server.free_port()
-        self.run_ = server.ServerRun(self.folder, "127.0.0.1", str(port))
-        self.addCleanup(lambda: self.run_.process.poll() is None and self.run_.process.kill())
-        self.client = self.run_.connect(port)
-
-    def tearDown(self):
-        self.client.close()
-        code, output = self.run_.finish(b"-serverexit\n")
-        self.assertEqual(code, 0, output)
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-    def ask(self, function, **arguments):
-        body = server.request(function, arguments=',"arguments":' + json.dumps(arguments))
-        self.client.sendall(server.frame(body))
-        return json.loads(server.receive_reply(self.client))["response"]
-
-    def find(self, type_name, name):
-        reply = self.ask("find_object", type=type_name, name=name)
-        self.assertEqual(reply["status"], "success", reply)
-        self.assertNotEqual(reply["data"], "")
-        return reply["data"]
+class ScriptCommandsOverSocketTest(support.SampleServerCase):
+    prefix = "qiv_script_commands_"
 
     def test_delete_bookmark_and_dialog_commands(self):
         cue = self.find("CueSynthCue", "ForestAmbience")
@@ -140,5 +113,4 @@ class ScriptCommandsOverSocketTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    server.PROGRAM, server.SAMPLE = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    support.main()

@@ -3,50 +3,15 @@ of the sample project.
 
 usage: script_copy_move_socket_test.py <QivKestoForgeC> <examples/SampleGame folder>
 """
-import json
 import os
-import shutil
 import sys
-import tempfile
-import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
-import script_server_test as server  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import script_socket_support as support  # noqa: E402
 
 
-class CopyMoveOverSocketTest(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="qiv_copy_move_")
-        self.addCleanup(shutil.rmtree, self.folder, True)
-        shutil.copytree(server.SAMPLE, os.path.join(self.folder, "SampleGame"))
-        self.start()
-
-    def start(self):
-        port = server.free_port()
-        self.run_ = server.ServerRun(self.folder, "127.0.0.1", str(port))
-        self.addCleanup(lambda run=self.run_: run.process.poll() is None and run.process.kill())
-        self.client = self.run_.connect(port)
-
-    def finish(self):
-        self.client.close()
-        code, output = self.run_.finish(b"-serverexit\n")
-        self.assertEqual(code, 0, output)
-        return output
-
-    def call(self, function, **arguments):
-        body = json.dumps({"request": {"module": "m", "function": function, "arguments": arguments}})
-        self.client.sendall(server.frame(body.encode()))
-        return json.loads(server.receive_reply(self.client))["response"]
-
-    def data(self, function, **arguments):
-        reply = self.call(function, **arguments)
-        self.assertEqual(reply["status"], "success", reply)
-        return reply.get("data")
-
-    def error(self, function, **arguments):
-        reply = self.call(function, **arguments)
-        self.assertEqual(reply["status"], "error", reply)
-        return reply["message"]
+class CopyMoveOverSocketTest(support.SampleServerCase):
+    prefix = "qiv_copy_move_"
 
     def value(self, target, field):
         return self.data("get_value", target=target, field=field)
@@ -101,5 +66,4 @@ class CopyMoveOverSocketTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    server.PROGRAM, server.SAMPLE = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    support.main()

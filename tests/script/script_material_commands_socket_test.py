@@ -2,44 +2,16 @@
 
 usage: script_material_commands_socket_test.py <QivKestoForgeC> <examples/SampleGame folder>
 """
-import json
 import os
 import shutil
 import sys
-import tempfile
-import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
-import script_server_test as server  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import script_socket_support as support  # noqa: E402
 
 
-class MaterialCommandsOverSocketTest(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="qiv_material_commands_")
-        self.project = os.path.join(self.folder, "SampleGame")
-        shutil.copytree(server.SAMPLE, self.project)
-        port = server.free_port()
-        self.run_ = server.ServerRun(self.folder, "127.0.0.1", str(port))
-        self.addCleanup(lambda: self.run_ and self.run_.process.poll() is None and self.run_.process.kill())
-        self.client = self.run_.connect(port)
-
-    def tearDown(self):
-        if self.run_:
-            self.client.close()
-            code, output = self.run_.finish(b"-serverexit\n")
-            self.assertEqual(code, 0, output)
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-    def ask(self, function, **arguments):
-        body = server.request(function, arguments=',"arguments":' + json.dumps(arguments))
-        self.client.sendall(server.frame(body))
-        return json.loads(server.receive_reply(self.client))["response"]
-
-    def find(self, type_name, name):
-        reply = self.ask("find_object", type=type_name, name=name)
-        self.assertEqual(reply["status"], "success", reply)
-        self.assertNotEqual(reply["data"], "")
-        return reply["data"]
+class MaterialCommandsOverSocketTest(support.SampleServerCase):
+    prefix = "qiv_material_commands_"
 
     def test_register_sync_and_pick_up_materials(self):
         music = self.find("WaveformSubFolder", "Music")
@@ -97,12 +69,8 @@ class MaterialCommandsOverSocketTest(unittest.TestCase):
         self.assertEqual(self.ask("save_project_all")["status"], "success")
 
         # A new server process opens what the first one saved.
-        self.client.close()
-        code, output = self.run_.finish(b"-serverexit\n")
-        self.assertEqual(code, 0, output)
-        port = server.free_port()
-        self.run_ = server.ServerRun(self.folder, "127.0.0.1", str(port))
-        self.client = self.run_.connect(port)
+        self.finish()
+        self.start()
         reply = self.ask("open_project", file_path=project_file)
         self.assertEqual(reply["status"], "success", reply)
         # Work units are loaded when asked for, not with the project.
@@ -111,12 +79,7 @@ class MaterialCommandsOverSocketTest(unittest.TestCase):
         self.assertEqual(included["status"], "success", included)
         self.find("CueSheet", "Lines")
         self.find("Cue", "Hello")
-        self.client.close()
-        code, output = self.run_.finish(b"-serverexit\n")
-        self.assertEqual(code, 0, output)
-        self.assertNotIn("[ReLink]", output)
-        self.client = None
-        self.run_ = None
+        self.assertNotIn("[ReLink]", self.finish())
 
     def test_project_and_work_unit_commands(self):
         self.assertEqual(self.ask("open_project", file_path=self.project)["message"],
@@ -197,5 +160,4 @@ class MaterialCommandsOverSocketTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    server.PROGRAM, server.SAMPLE = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    support.main()

@@ -81,6 +81,34 @@ TEST_F(CommandlineScriptRunTest, ScriptsDecideTheExitCode)
     EXPECT_TRUE(HasText(configs, "\"PluginType\": \"5\"")) << configs;
 }
 
+TEST_F(CommandlineScriptRunTest, AScriptEditsAndSavesTheProject)
+{
+    const std::string script = "import qivkfscript as kf\n"
+                               "sheet = kf.call('find_object', type='CueSheet', name='BGM')\n"
+                               "material = kf.call('find_object', type='Waveform', name='title_theme.wav')\n"
+                               "cue = kf.call('create_simple_cue', parent=sheet, material=material)\n"
+                               "kf.call('set_value', target=cue, field='Volume', value='0.25')\n"
+                               "kf.call('save_project_all')\n"
+                               "kf.call('log', message='made ' + kf.call('get_object_path', target=cue))\n";
+    const QivTest::ProgramRun run = RunScript(script, {QStringLiteral("-scriptplugintype"), QStringLiteral("python3.11")});
+    const std::string printed = run.out + run.err;
+    ASSERT_EQ(run.exitCode, 0) << printed;
+    const std::size_t made = printed.find("made ");
+    ASSERT_NE(made, std::string::npos) << printed;
+    const std::string path = printed.substr(made + 5, printed.find('\n', made) - made - 5);
+    const std::string cueName = path.substr(path.rfind('/') + 1);
+    ASSERT_FALSE(cueName.empty()) << printed;
+
+    // The saved Music work unit holds the new cue with its volume.
+    std::string saved;
+    for (const auto& entry : fs::recursive_directory_iterator(Work() / "SampleGame/WorkUnits/Music")) {
+        if (entry.path().extension() == ".ksfgunit")
+            saved += QivTest::ReadTextFile(entry.path().string());
+    }
+    EXPECT_TRUE(HasText(saved, "\"" + cueName + "\"")) << cueName;
+    EXPECT_TRUE(HasText(saved, "0.25")) << cueName;
+}
+
 TEST_F(CommandlineScriptRunTest, MissingPluginIsReportedPerFolder)
 {
     const QivTest::ProgramRun run = RunScript("", {QStringLiteral("-scriptplugintype"), QStringLiteral("python3.7")});

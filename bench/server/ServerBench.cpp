@@ -1,7 +1,8 @@
 // Requests per second that QivKestoForgeC answers in script-server mode on
-// the sample project: first one client, then eight, each sending "ping" and
-// "get_tool_version" in turn and waiting for every reply. Exits with 2 when
-// eight clients get fewer than 20,000 replies a second.
+// the sample project: first one client, then eight, each sending "ping",
+// "get_tool_version" and a "get_value" of a cue sheet's name in turn and
+// waiting for every reply. Exits with 2 when eight clients get fewer than
+// 20,000 replies a second.
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -57,11 +58,31 @@ bool ReadExactly(QTcpSocket& socket, char* data, qint64 size)
     return true;
 }
 
-// Replies per second over `seconds` with `clients` connections.
-double Measure(quint16 port, int clients, double seconds)
+// One request on a connection of its own; the reply's body, or "" when none came.
+std::string Ask(quint16 port, const std::string& body)
 {
-    const std::string requests[] = {Frame(R"({"request":{"module":"b","function":"ping"}})"),
-                                    Frame(R"({"request":{"module":"b","function":"get_tool_version"}})")};
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(30000))
+        return {};
+    const std::string request = Frame(body);
+    socket.write(request.data(), static_cast<qint64>(request.size()));
+    char header[16];
+    ScriptServerFrameState state;
+    if (!ReadExactly(socket, header, 16) || !qivPkxServer_ParseHeader(header, 16, state))
+        return {};
+    std::string reply(static_cast<std::size_t>(state.expected), '\0');
+    return ReadExactly(socket, reply.data(), state.expected) ? reply : std::string();
+}
+
+// Replies per second over `seconds` with `clients` connections.
+double Measure(quint16 port, int clients, double seconds, const std::string& cueSheetId)
+{
+    const std::string requests[] = {
+        Frame(R"({"request":{"module":"b","function":"ping"}})"),
+        Frame(R"({"request":{"module":"b","function":"get_tool_version"}})"),
+        Frame(R"({"request":{"module":"b","function":"get_value","arguments":{"target":")" + cueSheetId +
+              R"(","field_name":"Name"}}})")};
     std::atomic<long long> replies{0};
     std::atomic<bool> stop{false};
     std::atomic<bool> failed{false};
@@ -77,7 +98,7 @@ double Measure(quint16 port, int clients, double seconds)
             socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
             std::vector<char> body;
             for (long long n = 0; !stop; ++n) {
-                const std::string& request = requests[n % 2];
+                const std::string& request = requests[n % 3];
                 socket.write(request.data(), static_cast<qint64>(request.size()));
                 char header[16];
                 ScriptServerFrameState state;
@@ -150,8 +171,21 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const double one = Measure(port, 1, seconds);
-    const double eight = Measure(port, 8, seconds);
+    // The id of a cue sheet, whose name every third request reads.
+    const std::string found =
+        Ask(port, R"({"request":{"module":"b","function":"find_object","arguments":{"type":"CueSheet","name":"BGM"}}})");
+    const std::size_t key = found.find("\"data\":\"");
+    const std::string cueSheetId =
+        key == std::string::npos ? std::string() : found.substr(key + 8, found.find('"', key + 8) - key - 8);
+    if (cueSheetId.empty() || Ask(port, R"({"request":{"module":"b","function":"get_value","arguments":{"target":")" +
+                                            cueSheetId + R"(","field_name":"Name"}}})")
+                                      .find("BGM") == std::string::npos) {
+        std::fprintf(stderr, "cannot read the cue sheet BGM: %s\n", found.c_str());
+        return 1;
+    }
+
+    const double one = Measure(port, 1, seconds, cueSheetId);
+    const double eight = Measure(port, 8, seconds, cueSheetId);
     std::printf("1 client : %10.0f replies/s\n", one);
     std::printf("8 clients: %10.0f replies/s (goal %.0f)\n", eight, kGoal);
 

@@ -9,6 +9,7 @@
 #include "framework/components/UpdateObjectData.h"
 #include "model/KfOoBeatSync.h"
 #include "project/KfModelIncludes.h"
+#include "framework/objects/Selka2Tree.h"
 #include "project/core/KfCoreManager.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -85,6 +86,97 @@ TrackItemPositionAccessor GetTrackItemPositionAccessor(KfCoreManager* coreManage
     if (IsExactly<KfOoBeatSyncParam>(item))
         return delayed("DelayTimeMS");
     return {};
+}
+
+void MovePositionTrackItemsInRange(KfCoreManager* coreManager, KfOoBlock* block, KfOoBlock* before,
+                                   Core::ComponentBase* sender)
+{
+    Selka2Object* parent = block ? block->GetParent() : nullptr;
+    if (!parent)
+        return;
+    double start = 0;
+    double destination = 0;
+    bool startFound = false;
+    bool beforeFound = false;
+    for (KfOoBlock* each : CollectChildrenOfType<KfOoBlock>(parent, false, false)) {
+        if (each == before)
+            beforeFound = true;
+        if (each == block)
+            startFound = true;
+        const double length = ReadMs(each, "BlockEndPositionMs");
+        if (!startFound)
+            start += length;
+        if (!beforeFound)
+            destination += length;
+    }
+    const double length = ReadMs(block, "BlockEndPositionMs");
+    const std::int64_t s = Ticks(start);
+    const std::int64_t e = Ticks(start + length);
+    const std::int64_t d = Ticks(destination);
+    std::vector<TrackItemPositionAccessor> items;
+    CollectItems(coreManager, parent, sender, items);
+    if (coreManager)
+        coreManager->BeginUpdate("MovePositionTrackItemsInRange");
+    UpdateGroupGuard group(coreManager);
+    for (const TrackItemPositionAccessor& item : items) {
+        const double position = item.get();
+        const std::int64_t g = Ticks(position);
+        double moved = position;
+        if (e < d) {
+            if (s <= g && g < e)
+                moved = position + (destination - (start + length));
+            else if (e <= g && g < d)
+                moved = position - length;
+        } else if (d < s) {
+            if (s <= g && g < e)
+                moved = position - (start - destination);
+            else if (d <= g && g < s)
+                moved = position + length;
+        }
+        item.set(moved);
+    }
+}
+
+bool MoveBlock(KfCoreManager* coreManager, KfOoBlock* block, Selka2Object* newParent, KfOoBlock* before,
+               Core::ComponentBase* sender)
+{
+    if (!coreManager || !block || !newParent || block->GetParent() != newParent)
+        return false;
+    if (before == block || (before && before == block->GetNextSibling()))
+        return true;
+    if (before && before->GetParent() != newParent)
+        return false;
+    const std::vector<KfOoBlock*> blocks = CollectChildrenOfType<KfOoBlock>(newParent, false, false);
+    // The lists name blocks by position; they follow the blocks, not the
+    // positions. An entry naming no block is dropped.
+    std::vector<std::pair<KfOoBlock*, std::vector<KfOoBlock*>>> lists;
+    for (KfOoBlock* each : blocks) {
+        const std::vector<int>& positions = each->GetNoTransitionAllowedBlock();
+        if (positions.empty())
+            continue;
+        std::vector<KfOoBlock*> named;
+        for (int position : positions)
+            if (position >= 0 && static_cast<std::size_t>(position) < blocks.size())
+                named.push_back(blocks[static_cast<std::size_t>(position)]);
+        lists.emplace_back(each, std::move(named));
+    }
+    coreManager->BeginUpdate("Move Block");
+    UpdateGroupGuard group(coreManager);
+    MovePositionTrackItemsInRange(coreManager, block, before, sender);
+    const bool moved = before ? coreManager->InsertMoveObject(before, block, sender)
+                              : coreManager->MoveObject(newParent, block, sender);
+    Core::UpdateObjectList changes;
+    for (const auto& [owner, named] : lists) {
+        std::vector<int> positions;
+        for (KfOoBlock* each : named)
+            positions.push_back(Selka::GetIndexAmongSameType(each));
+        if (positions != owner->GetNoTransitionAllowedBlock())
+            changes.emplace_back(owner, "NoTransitionAllowedBlock", Selka::Selka2Variant(positions),
+                                 Selka::Selka2Variant(owner->GetNoTransitionAllowedBlock()));
+    }
+    if (!changes.empty())
+        coreManager->SetFieldValues(std::move(changes), sender);
+    return moved;
 }
 
 void ShiftTrackItemsAfterBlock(KfCoreManager* coreManager, KfOoBlock* block, double difference,

@@ -16,6 +16,13 @@ Core::UpdateObjectData MakeEnumFieldChange(Selka::Selka2Object* object, const st
 
 } // namespace
 
+StringFieldChange::StringFieldChange(Selka::Selka2Object* object, const std::string& key, std::string newText,
+                                     std::string oldText)
+    : Core::UpdateObjectData(object, key, TypeInfoOf<std::string>(), Selka::Selka2Variant(std::move(newText)),
+                             Selka::Selka2Variant(std::move(oldText)))
+{
+}
+
 Core::UpdateObjectData MakeUIntFieldChange(Selka::Selka2Object* object, const std::string& key, unsigned int newValue,
                                            unsigned int oldValue)
 {

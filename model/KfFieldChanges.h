@@ -9,6 +9,13 @@
 // whose records the analysis and the build fill without reading the field.
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
+// A change of a text field (a name, say) from plain texts, in the order of
+// the other change records: the new text, then the old one.
+class StringFieldChange : public Core::UpdateObjectData {
+public:
+    StringFieldChange(Selka::Selka2Object* object, const std::string& key, std::string newText, std::string oldText);
+};
+
 Core::UpdateObjectData MakeUIntFieldChange(Selka::Selka2Object* object, const std::string& key, unsigned int newValue,
                                            unsigned int oldValue);
 Core::UpdateObjectData MakeUInt64FieldChange(Selka::Selka2Object* object, const std::string& key,

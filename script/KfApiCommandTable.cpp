@@ -4,6 +4,7 @@
 #include "script/commands/ApiBusMapCommands.h"
 #include "script/commands/ApiBuildCueSheet.h"
 #include "script/commands/ApiCleanAll.h"
+#include "script/commands/ApiCopyMoveCommands.h"
 #include "script/commands/ApiCreateCommands.h"
 #include "script/commands/ApiLinkCommands.h"
 #include "script/commands/ApiDeleteObject.h"
@@ -50,7 +51,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"add_category_to_cues", nullptr},
         {"add_mixer_bus_send", nullptr},
         {"copy_bus_effect", nullptr},
-        {"copy_object", nullptr},
+        {"copy_object", &Make<ApiCopyObject>},
         {"create_taven", &Make<ApiCreateTaven>},
         {"create_taven_graph", &Make<ApiCreateTavenGraph>},
         {"create_tavenlink", &Make<ApiCreateTavenLink>},
@@ -107,7 +108,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"get_workunit", &Make<ApiGetWorkUnit>},
         {"include_workunit", &Make<ApiIncludeWorkUnit>},
         {"move_bus", nullptr},
-        {"move_object", nullptr},
+        {"move_object", &Make<ApiMoveObject>},
         {"open_project", &Make<ApiOpenProject>},
         {"register_material", &Make<ApiRegisterMaterial>},
         {"register_unregistered_materials", &Make<ApiRegisterUnregisteredMaterials>},

@@ -12,6 +12,8 @@
 #include "editing/KfTavenCreation.h"
 #include "editing/KfTimelineCreation.h"
 #include "editing/KfEditingUtility.h"
+#include "editing/KfObjectCopy.h"
+#include "editing/KfObjectMove.h"
 #include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/objects/Undo/ISelka2UndoCommand.h"
@@ -121,6 +123,13 @@ TEST_F(EditUndoRedoTest, Move)
 {
     Selka2Object* track = title->GetFirstChild();
     ExpectOneStep([&] { return Core().MoveObject(ambience, track, nullptr); });
+}
+
+TEST_F(EditUndoRedoTest, CopyAndMoveOfCues)
+{
+    Selka2Object* sheet = title->GetParent();
+    ExpectOneStep([&] { return Utils::CopyObject(&Core(), title, sheet, nullptr, nullptr, nullptr) != nullptr; });
+    ExpectOneStep([&] { return Utils::MoveObject(&Core(), ambience, sheet, title, nullptr, nullptr); });
 }
 
 TEST_F(EditUndoRedoTest, FieldChange)

@@ -172,9 +172,11 @@ TEST_F(KfApiDispatcherTest, WholeReplies)
         {"ping ", {}, "m", Head("ping ") + R"("status":"error","message":"API name [ping ] is not found."}})", "",
          {{4, "API name [ping ] is not found."}}},
         // A command of the API that is not built here.
-        {"copy_object", {}, "m",
-         Head("copy_object") + R"("status":"error","message":"API name [copy_object] is not found."}})", "",
-         {{4, "API name [copy_object] is not found."}}},
+        {"sync_snapshot_effect_parameters", {}, "m",
+         Head("sync_snapshot_effect_parameters") +
+             R"("status":"error","message":"API name [sync_snapshot_effect_parameters] is not found."}})",
+         "",
+         {{4, "API name [sync_snapshot_effect_parameters] is not found."}}},
         {"build_cuesheet", {}, "m", Head("build_cuesheet") + R"("status":"error","message":"CueSheet is not found."}})",
          "[build_cuesheet] CueSheet is not found.", {{4, "[build_cuesheet] CueSheet is not found."}}},
         {"log", {{"message", 5}}, "m", Head("log") + R"("status":"error","message":"Failed to parse [message]."}})",

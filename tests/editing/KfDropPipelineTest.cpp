@@ -336,6 +336,33 @@ TEST_F(DropPipelineTest, LinkLeavingItsTargetsSheetBecomesExternal)
     EXPECT_EQ(link->GetLinkCueSynth(), target);
 }
 
+TEST_F(DropPipelineTest, LinkToACueTheDestinationAlsoHasIsRelinkedWhenAsked)
+{
+    auto* target = AddCue(sheet, "Target", 9);
+    auto* holder = AddCue(sheet, "Holder", 3);
+    auto* link = Add<KfOoCueSynthLink>(holder, "Link");
+    link->SetLinkCueSynth(target);
+    auto* otherSheet = Add<KfOoCueSheet>(SheetFolder(), "Other");
+    auto* twin = AddCue(otherSheet, "Target", 9);
+    EXPECT_EQ(Utils::CollectCueLinkReferences({holder}, otherSheet).at(link),
+              Utils::kRefDuplicateInDestination | Utils::kRefConvertExternal | Utils::kRefReLink);
+
+    Core().SetPrompt(nullptr);
+    EXPECT_TRUE(Utils::DropObjects(&Core(), {holder}, otherSheet, nullptr, Utils::kDropModeCopy, 0, nullptr).empty());
+    EXPECT_EQ(ChildNames(otherSheet), std::vector<std::string>{"Target"});
+
+    ScriptedPrompt prompt({{0, false}});
+    Core().SetPrompt(&prompt);
+    const auto made = Utils::DropObjects(&Core(), {holder}, otherSheet, nullptr, Utils::kDropModeCopy, 0, nullptr);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].buttons.front(), "Re-Link to copy destination Cue");
+    auto* copiedLink = dynamic_cast<KfOoCueSynthLink*>(made[0]->GetFirstChild());
+    ASSERT_NE(copiedLink, nullptr);
+    EXPECT_EQ(copiedLink->GetLinkCueSynth(), twin);
+    EXPECT_EQ(link->GetLinkCueSynth(), target);
+}
+
 TEST_F(DropPipelineTest, WaveformOnACueSheetFolderBuildsSheetCueTrackAndRegion)
 {
     auto* materials = Add<KfOoWaveformFolder>(tree.Global(), "Materials");

@@ -63,7 +63,18 @@ qiv_compile_alone(runtime
   data/QivKestoExKcf.cpp
   data/QivKestoExKcfCheck.cpp
   data/QivKestoKcf.cpp
-  monitor/QivKestoLog.cpp)
+  mixer/QivKestoExOutputPort.cpp
+  mixer/QivKestoKsr.cpp
+  mixer/QivKsrBusMixer.cpp
+  mixer/QivKsrSendRouter.cpp
+  monitor/QivKestoLog.cpp
+  output/QivKsrRackVoice.cpp
+  output/QivKsrVoice.cpp
+  playback/QivKestoMonitorCapture.cpp
+  voice/QivKestoBounce.cpp
+  voice/QivKestoDeviceOutput.cpp
+  voice/QivKestoKwbFile.cpp
+  voice/QivKestoResampler.cpp)
 qiv_compile_alone(editing
   KfDeleteBlock.cpp
   KfTimelineCreation.cpp)

@@ -31,19 +31,12 @@ bool IsFreePlaceholder(const Selka2Object* object)
 }
 
 // The settable reference fields of the object's class.
-std::vector<const Reflection::Field*> ReferenceFields(const Selka2Object* object)
+const std::vector<const Reflection::Field*>& ReferenceFields(const Selka2Object* object)
 {
-    std::vector<const Reflection::Field*> fields;
+    static const std::vector<const Reflection::Field*> none;
     bool found = false;
     const ClassTypeInfo& record = GetClassTypeInfo(object->GetTypeInfo(), found);
-    if (!found)
-        return fields;
-    for (const std::string& key : record.GetFieldNames(true)) {
-        const Reflection::Field& field = record.GetField(key);
-        if (field.GetTypeInfo().IsPointer() && field.HasGetter() && field.HasSetter())
-            fields.push_back(&field);
-    }
-    return fields;
+    return found ? record.GetReferenceFields() : none;
 }
 
 // Stores a new placeholder of that class and name; a field that cannot hold

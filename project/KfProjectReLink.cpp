@@ -1,9 +1,11 @@
 #include "project/KfProjectReLink.h"
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/objects/Selka2Converter.h"
+#include "framework/objects/Selka2ObjectPointer.h"
 #include "framework/objects/Selka2Placeholders.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/ClassTypeInfo.h"
@@ -21,10 +23,14 @@ using Selka::Selka2Object;
 namespace {
 
 using FieldVisitor = std::function<void(Selka2Object* object, const Reflection::Field& field, Selka2Object* target)>;
+using FieldList = std::vector<const Reflection::Field*>;
+// The reference fields of a class that the walk reads.
+using FieldChoice = std::function<const FieldList&(const ClassTypeInfo& record)>;
 
 // Calls `visit` for every settable reference field of every object at or
-// below `top` that holds an object.
-void ForEachReference(Selka2Object* top, const FieldVisitor& visit)
+// below `top` that holds an object; `choose`, when given, names the fields
+// worth reading in each class.
+void ForEachReference(Selka2Object* top, const FieldVisitor& visit, const FieldChoice& choose = {})
 {
     std::vector<Selka2Object*> pending{top};
     while (!pending.empty()) {
@@ -35,12 +41,9 @@ void ForEachReference(Selka2Object* top, const FieldVisitor& visit)
         bool found = false;
         const ClassTypeInfo& record = GetClassTypeInfo(object->GetTypeInfo(), found);
         if (found) {
-            for (const std::string& key : record.GetFieldNames(true)) {
-                const Reflection::Field& field = record.GetField(key);
-                if (!field.GetTypeInfo().IsPointer() || !field.HasGetter() || !field.HasSetter())
-                    continue;
-                if (Selka2Object* target = Selka::GetReferencedObject(object, field))
-                    visit(object, field, target);
+            for (const Reflection::Field* field : choose ? choose(record) : record.GetReferenceFields()) {
+                if (Selka2Object* target = Selka::GetReferencedObject(object, *field))
+                    visit(object, *field, target);
             }
         }
         for (Selka2Object* child = object->GetFirstChild(); child; child = child->GetNextSibling())
@@ -101,10 +104,25 @@ void KfProjectReLink::DropReferencesTo(Selka2Object* entry)
     Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(entry);
     if (!entry || root == entry)
         return;
-    ForEachReference(root, [&](Selka2Object* object, const Reflection::Field& field, Selka2Object* target) {
-        if (target == entry)
-            Selka::SetReferencedObject(object, field, nullptr);
-    });
+    // Each load of a work unit drops the references to its entry across the
+    // whole tree: only the fields whose type can hold the entry are read.
+    std::unordered_map<const ClassTypeInfo*, FieldList> holders;
+    const auto choose = [&](const ClassTypeInfo& record) -> const FieldList& {
+        auto [it, added] = holders.try_emplace(&record);
+        if (added) {
+            for (const Reflection::Field* field : record.GetReferenceFields())
+                if (Selka::FromSelka2Object(field->GetTypeInfo().GetPointeeType(), entry))
+                    it->second.push_back(field);
+        }
+        return it->second;
+    };
+    ForEachReference(
+        root,
+        [&](Selka2Object* object, const Reflection::Field& field, Selka2Object* target) {
+            if (target == entry)
+                Selka::SetReferencedObject(object, field, nullptr);
+        },
+        choose);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -350,13 +350,13 @@ void RunParallel(AnalysisContext& context, const ProgressCallback& progress)
         waveform->GetToolObjectPath();
     }
     const auto total = static_cast<std::uint32_t>(context.waveforms.size());
-    std::atomic<bool> consumerFinished{false};
+    KfMakeBinary::KfStageEnd consumerFinished;
     std::thread producer([&] { RunAnalysisProducer(context); });
     std::thread consumer([&] {
         RunAnalysisConsumer(context);
-        consumerFinished = true;
+        consumerFinished.Set();
     });
-    while (!consumerFinished) {
+    while (!consumerFinished.IsSet()) {
         if (progress) {
             bool cancel = false;
             progress(context.done, total, cancel);
@@ -365,7 +365,7 @@ void RunParallel(AnalysisContext& context, const ProgressCallback& progress)
                 break;
             }
         }
-        SleepForMicroseconds(32000);
+        consumerFinished.WaitFor(std::chrono::microseconds(32000));
     }
     producer.join();
     consumer.join();

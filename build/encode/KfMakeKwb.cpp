@@ -22,10 +22,13 @@ using Qivx::SprockQt::StringUtility;
 
 namespace {
 
-bool IsUnchanged(const KfOoWaveform* waveform)
+bool IsUnchanged(const KfOoWaveform* waveform, SourceDigestMemo* digests)
 {
-    return KfAudioFileUtility::IsSupportedChannelCount(waveform->GetChannels()) &&
-        FileUtility::GetFileMd5Hash(waveform->GetSrcFileAbsolutePath()) == waveform->GetSourceFileMD5CacheString();
+    if (!KfAudioFileUtility::IsSupportedChannelCount(waveform->GetChannels()))
+        return false;
+    const std::string& path = waveform->GetSrcFileAbsolutePath();
+    const std::string digest = digests != nullptr ? digests->Get(path) : FileUtility::GetFileMd5Hash(path);
+    return digest == waveform->GetSourceFileMD5CacheString();
 }
 
 std::string ObjectPath(const WaveformEncodeSetting& job)
@@ -58,7 +61,8 @@ void KfMakeKwb::SetLanguage(KfOoLanguageSetting* language, std::vector<KfOoLangu
     LanguageResolver = std::make_unique<KfLanguageMaterialResolver>(language, std::move(languages));
 }
 
-std::vector<KfOoWaveform*>::iterator KfMakeKwb::RemoveUnchangedWaveforms(std::vector<KfOoWaveform*>& waveforms)
+std::vector<KfOoWaveform*>::iterator KfMakeKwb::RemoveUnchangedWaveforms(std::vector<KfOoWaveform*>& waveforms,
+                                                                         SourceDigestMemo* digests)
 {
     // Each test reads a whole source file: the tests run in chunks on several
     // threads, then the kept entries move down in order.
@@ -66,7 +70,7 @@ std::vector<KfOoWaveform*>::iterator KfMakeKwb::RemoveUnchangedWaveforms(std::ve
     std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
     if (waveforms.size() < 2 || workers < 2) {
         for (std::size_t i = 0; i < waveforms.size(); ++i) {
-            unchanged[i] = IsUnchanged(waveforms[i]);
+            unchanged[i] = IsUnchanged(waveforms[i], digests);
         }
     } else {
         workers = std::min(workers, waveforms.size());
@@ -76,7 +80,7 @@ std::vector<KfOoWaveform*>::iterator KfMakeKwb::RemoveUnchangedWaveforms(std::ve
             std::size_t end = std::min(begin + chunk, waveforms.size());
             tasks.push_back(std::async(std::launch::async, [&, begin, end] {
                 for (std::size_t i = begin; i < end; ++i) {
-                    unchanged[i] = IsUnchanged(waveforms[i]);
+                    unchanged[i] = IsUnchanged(waveforms[i], digests);
                 }
             }));
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "build/encode/MaterialEncoder.h"
+#include "build/encode/SourceDigestMemo.h"
 #include "build/encode/WaveformEncodeSetting.h"
 #include "build/messages/KfBuildMessageList.h"
 #include "framework/objects/Selka2Object.h"
@@ -49,9 +50,10 @@ public:
     ~KfMakeKwb();
 
     // Moves the waveforms that need no new analysis to the tail, keeping the
-    // order of the others; answers the new end.
+    // order of the others; answers the new end. The digests read go to
+    // `digests` when one is given.
     static std::vector<KfCore::KfOoWaveform*>::iterator RemoveUnchangedWaveforms(
-        std::vector<KfCore::KfOoWaveform*>& waveforms);
+        std::vector<KfCore::KfOoWaveform*>& waveforms, SourceDigestMemo* digests = nullptr);
 
     // The language of a language build (none for others) among the
     // project's languages.
@@ -102,6 +104,8 @@ private:
     Selka::Selka2Object* ProjectRoot() const;
 
     bool mLoopCorrectionShown = false;
+    // The change test and the cache names of one step read each source once.
+    SourceDigestMemo mSourceDigests;
 };
 
 using KfCore::FindChildObjects;

@@ -85,7 +85,7 @@ private:
     std::atomic<bool> mStop{false};
     std::atomic<bool> mResult{true};
     std::atomic<bool> mProducerFinished{false};
-    std::atomic<bool> mConsumerFinished{false};
+    KfStageEnd mConsumerFinished;
     std::atomic<std::uint64_t> mProgress;
 };
 
@@ -108,21 +108,27 @@ void ParallelEncode::Produce()
                 continue;
             }
         }
-        if (!mQueue.WaitForRoom([&] { return !mStop && !mConsumerFinished; })) {
+        if (!mQueue.WaitForRoom([&] { return !mStop && !mConsumerFinished.IsSet(); })) {
             break;
         }
         {
             std::lock_guard lock(mInFlightLock);
             mInFlight.push_back(source);
         }
-        mQueue.Launch([this, i, &setting]() -> Finished {
+        const auto task = [this, i, &setting]() -> Finished {
             try {
                 return {i, mContext.EncodeMaterialUnrecorded(setting)};
             } catch (const std::exception& failure) {
                 mContext.AddSubMessage(LogType::Error, std::string("Encode Error : ") + failure.what());
                 return {i, {{-1, static_cast<int>(EncodeResult::CannotOpenInput)}, false}};
             }
-        });
+        };
+        // A job whose file is in the cache only records that it uses it: a
+        // thread of its own would cost more than the job.
+        if (IsCachedFile(setting.OutputPath))
+            mQueue.RunHere(task);
+        else
+            mQueue.Launch(task);
     }
     mQueue.Close();
     mProducerFinished = true;
@@ -154,7 +160,7 @@ void ParallelEncode::Consume()
             break;
         }
     }
-    mConsumerFinished = true;
+    mConsumerFinished.Set();
 }
 
 // True when the user cancelled.
@@ -173,12 +179,12 @@ std::pair<bool, bool> ParallelEncode::Run()
     std::thread producer([this] { Produce(); });
     std::thread consumer([this] { Consume(); });
     bool cancelled = false;
-    while (!mConsumerFinished) {
+    while (!mConsumerFinished.IsSet()) {
         if (!cancelled && Poll()) {
             cancelled = true;
             mStop = true;
         }
-        KfAudioFileUtility::SleepForMicroseconds(32000);
+        mConsumerFinished.WaitFor(std::chrono::microseconds(32000));
     }
     producer.join();
     consumer.join();

@@ -312,7 +312,7 @@ std::vector<KfOoWaveform*> KfMakeKwb::CollectSoundProgramBankWaveforms()
 
 bool KfMakeKwb::AnalyzeWaveform(std::vector<KfOoWaveform*> waveforms)
 {
-    waveforms.erase(RemoveUnchangedWaveforms(waveforms), waveforms.end());
+    waveforms.erase(RemoveUnchangedWaveforms(waveforms, &mSourceDigests), waveforms.end());
     const std::size_t remaining = waveforms.size();
     std::sort(waveforms.begin(), waveforms.end());
     waveforms.erase(std::unique(waveforms.begin(), waveforms.end()), waveforms.end());
@@ -369,7 +369,7 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
     using Prepared = std::pair<bool, std::pair<std::size_t, EncodeJobEntry>>;
     KfTaskQueue<Prepared> queue(BoundedTaskCount(32));
     std::atomic<bool> stop{false};
-    std::atomic<bool> consumerFinished{false};
+    KfStageEnd consumerFinished;
     std::atomic<std::uint64_t> progress{ProgressValue};
     std::vector<std::pair<std::size_t, EncodeJobEntry>> prepared;
     KfOoCueSheet* cueSheet = CueSheet;
@@ -380,13 +380,19 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
             if (!queue.WaitForRoom([&] { return !stop; }) || stop) {
                 break;
             }
-            queue.Launch([&, n, key = key, setting = &setting]() -> Prepared {
-                bool valid = UpdateWaveformEncodeSetting(*setting, project, cueSheet, cacheFolder, true);
+            const auto task = [&, n, key = key, setting = &setting]() -> Prepared {
+                bool valid = UpdateWaveformEncodeSetting(*setting, project, cueSheet, cacheFolder, true, &mSourceDigests);
                 EncodeJobEntry job;
                 job.Key = key;
                 job.Setting = *setting;
                 return {valid, {n, std::move(job)}};
-            });
+            };
+            // Without a file to read, naming is too short to be worth a thread.
+            if (setting.Material != nullptr && mSourceDigests.Holds(setting.Material->GetSrcFileAbsolutePath())) {
+                queue.RunHere(task);
+            } else {
+                queue.Launch(task);
+            }
             ++n;
         }
         queue.Close();
@@ -402,16 +408,16 @@ std::pair<bool, EncodeJobList> KfMakeKwb::FetchCacheFileNameAndPath()
             AddMessage(LogType::Information,
                        "Preparation before encoding... (" + std::to_string(count) + totalText);
         }
-        consumerFinished = true;
+        consumerFinished.Set();
     });
     bool cancelled = false;
-    while (!consumerFinished) {
+    while (!consumerFinished.IsSet()) {
         if (SetProgress(progress)) {
             cancelled = true;
             stop = true;
             break;
         }
-        KfAudioFileUtility::SleepForMicroseconds(32000);
+        consumerFinished.WaitFor(std::chrono::microseconds(32000));
     }
     producer.join();
     consumer.join();

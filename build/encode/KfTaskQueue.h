@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <future>
 #include <list>
 #include <mutex>
@@ -83,6 +84,27 @@ public:
         }
     }
 
+    // Runs `work` on the calling thread and queues its result as a finished
+    // task, for work too short to be worth a thread of its own. Its result
+    // or exception reaches the consumer as a started task's would.
+    template <class Work>
+    void RunHere(Work work)
+    {
+        std::promise<Result> promise;
+        try {
+            promise.set_value(work());
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+        }
+        {
+            std::lock_guard lock(mMutex);
+            Entry& entry = mQueue.emplace_back();
+            entry.Future = promise.get_future();
+            entry.Finished = true;
+        }
+        mChanged.notify_all();
+    }
+
     // Producer: no task follows.
     void Close()
     {
@@ -135,6 +157,39 @@ private:
     std::list<Entry> mQueue;
     std::size_t mCapacity;
     bool mClosed = false;
+};
+
+// Marks the end of a parallel stage for the thread that polls progress and
+// cancellation meanwhile: its wait between two polls ends as soon as the
+// stage is over, so a short stage never costs a whole polling interval.
+class KfStageEnd {
+public:
+    void Set()
+    {
+        {
+            std::lock_guard lock(mMutex);
+            mSet = true;
+        }
+        mChanged.notify_all();
+    }
+
+    bool IsSet() const
+    {
+        std::lock_guard lock(mMutex);
+        return mSet;
+    }
+
+    // Waits at most `interval`; true once the stage is over.
+    bool WaitFor(std::chrono::microseconds interval)
+    {
+        std::unique_lock lock(mMutex);
+        return mChanged.wait_for(lock, interval, [this] { return mSet; });
+    }
+
+private:
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mSet = false;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

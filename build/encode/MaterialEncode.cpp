@@ -33,14 +33,6 @@ void RemoveFile(const std::string& path)
     }
 }
 
-// A cache file counts only when it holds something: an empty file is what an
-// interrupted encode may leave.
-bool IsCachedFile(const std::string& path)
-{
-    QFileInfo info(Q(path));
-    return info.isFile() && info.size() > 0;
-}
-
 bool HasEncoder(EncodeType type)
 {
     switch (type) {
@@ -85,6 +77,12 @@ const std::vector<std::pair<std::string, std::string>>& KnownErrors()
 }
 
 } // namespace
+
+bool IsCachedFile(const std::string& path)
+{
+    QFileInfo info(Q(path));
+    return info.isFile() && info.size() > 0;
+}
 
 std::string GetEncodeResultText(const EncodeResultPair& result)
 {

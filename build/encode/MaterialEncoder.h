@@ -51,6 +51,10 @@ private:
 
 void AppendLine(std::vector<std::string>& lines, std::string line);
 
+// True when the encode cache holds a file at `path`: an empty file is what an
+// interrupted encode may leave and does not count.
+bool IsCachedFile(const std::string& path);
+
 // "ZEL", "XPA", ... for a codec number.
 std::string GetCodecDisplayName(int codecNumber);
 // The layout class of a channel-layout code, as the channel conversion takes it.

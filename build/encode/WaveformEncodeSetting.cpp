@@ -8,6 +8,7 @@
 
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfRegionQueries.h"
+#include "build/encode/SourceDigestMemo.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
 #include "model/KfOoCueSheet.h"
@@ -257,7 +258,7 @@ void PrimeCachedValues(const WaveformEncodeSetting& s)
 }
 
 bool UpdateWaveformEncodeSetting(WaveformEncodeSetting& s, const KfOoProjectV2* project, const KfOoCueSheet* cueSheet,
-                                 const std::string& baseFolder, bool asynchronous)
+                                 const std::string& baseFolder, bool asynchronous, SourceDigestMemo* digests)
 {
     s.OutputPath.clear();
     s.PrefetchPath.clear();
@@ -270,7 +271,8 @@ bool UpdateWaveformEncodeSetting(WaveformEncodeSetting& s, const KfOoProjectV2* 
     s.PlaybackLength = s.Region != nullptr ? Region::GetRegionPlaybackLength(s.Region, true) : m.GetLengthMsec();
 
     std::future<std::pair<std::string, std::string>> sourceTask;
-    if (asynchronous) {
+    // A memo answers at once for a file the change test has read.
+    if (asynchronous && digests == nullptr) {
         sourceTask = std::async(std::launch::async, SourcePair, m.GetSrcFileAbsolutePath());
     }
 
@@ -341,7 +343,10 @@ bool UpdateWaveformEncodeSetting(WaveformEncodeSetting& s, const KfOoProjectV2* 
     std::string subFolder = GetCacheSubFolderName(cueSheet);
     std::string folder = subFolder.empty() ? baseFolder : baseFolder + "/" + subFolder;
 
-    auto [sourcePath, sourceDigest] = asynchronous ? sourceTask.get() : SourcePair(m.GetSrcFileAbsolutePath());
+    auto [sourcePath, sourceDigest] = digests != nullptr ? std::pair(m.GetSrcFileAbsolutePath(),
+                                                                     digests->Get(m.GetSrcFileAbsolutePath()))
+                                      : asynchronous ? sourceTask.get()
+                                                     : SourcePair(m.GetSrcFileAbsolutePath());
 
     std::string jobText = JobText(s.EncodeJob);
     std::string trimmerText;

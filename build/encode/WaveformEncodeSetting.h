@@ -17,6 +17,8 @@ class KfOoWaveform;
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
+class SourceDigestMemo;
+
 // One encode of a material for a target, as played by one region, with every
 // encode parameter resolved. Naming completes it with the files it produces
 // in the encode cache.
@@ -92,10 +94,12 @@ public:
 
 // Completes the setting with its cache names and paths under `baseFolder`
 // (or its cue sheet's sub folder). With `asynchronous` the source digest is
-// computed on a task while the rest of the name is made. Always true.
+// computed on a task while the rest of the name is made; with `digests` it
+// comes from there instead, read only when the memo does not hold it. Always
+// true.
 bool UpdateWaveformEncodeSetting(WaveformEncodeSetting& setting, const KfCore::KfOoProjectV2* project,
                                  const KfCore::KfOoCueSheet* cueSheet, const std::string& baseFolder,
-                                 bool asynchronous);
+                                 bool asynchronous, SourceDigestMemo* digests = nullptr);
 bool IsSameEncode(const WaveformEncodeSetting& a, const WaveformEncodeSetting& b);
 // Fills the values the model caches on first read that naming and encoding
 // ask of the setting's objects, so that parallel tasks only read them.

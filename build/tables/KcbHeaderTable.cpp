@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 
 #include "build/tables/KcbActionTables.h"
 #include "build/tables/KcbBlockTables.h"
@@ -318,12 +319,16 @@ bool MakeKwbFileColumn(Converter& converter, const KfTomCueSheet& cueSheet, QivU
         converter.ReportError("The memory wave bank \"" + path + "\" is larger than a cue-sheet binary can hold");
         return false;
     }
-    Bytes bytes(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    if (size == 0)
+        return true;
+    // Read straight into the cell's own blob: a bank is large, and a zeroed
+    // buffer copied once more is pure cost on every build.
+    auto blob = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(blob.get()), static_cast<std::streamsize>(size))) {
         converter.ReportError("The memory wave bank \"" + path + "\" cannot be read");
         return false;
     }
-    SetBytesCellByName(header, 0, "KwbFile", bytes);
+    SetDataCellByName(header, 0, "KwbFile", blob.release(), static_cast<std::uint32_t>(size));
     return true;
 }
 

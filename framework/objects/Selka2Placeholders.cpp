@@ -3,7 +3,6 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -58,30 +57,14 @@ bool SetReferencedObject(Selka2Object* object, const Reflection::Field& field, S
 
 namespace {
 
-// The pointer fields with getter and setter of each class, found once per class.
-class ReferenceFieldCache {
-public:
-    const std::vector<const Reflection::Field*>& Of(const Selka2Object* object)
-    {
-        auto cached = fields_.find(object->GetTypeInfo());
-        if (cached != fields_.end())
-            return cached->second;
-        std::vector<const Reflection::Field*>& fields = fields_[object->GetTypeInfo()];
-        bool found = false;
-        const ClassTypeInfo& classRecord = GetClassTypeInfo(object->GetTypeInfo(), found);
-        if (found) {
-            for (const std::string& key : classRecord.GetFieldNames(true)) {
-                const Reflection::Field& field = classRecord.GetField(key);
-                if (field.GetTypeInfo().IsPointer() && field.HasGetter() && field.HasSetter())
-                    fields.push_back(&field);
-            }
-        }
-        return fields;
-    }
-
-private:
-    std::unordered_map<TypeInfo, std::vector<const Reflection::Field*>, TypeInfoHash> fields_;
-};
+// The pointer fields with getter and setter of the object's class.
+const std::vector<const Reflection::Field*>& ReferenceFieldsOf(const Selka2Object* object)
+{
+    static const std::vector<const Reflection::Field*> none;
+    bool found = false;
+    const ClassTypeInfo& classRecord = GetClassTypeInfo(object->GetTypeInfo(), found);
+    return found ? classRecord.GetReferenceFields() : none;
+}
 
 } // namespace
 
@@ -89,13 +72,12 @@ void DeleteUnresolvedPlaceholders(Selka2Object* root)
 {
     if (!root)
         return;
-    ReferenceFieldCache cache;
     std::unordered_set<Selka2Object*> freed;
     std::vector<Selka2Object*> pending{root};
     while (!pending.empty()) {
         Selka2Object* object = pending.back();
         pending.pop_back();
-        for (const Reflection::Field* field : cache.Of(object)) {
+        for (const Reflection::Field* field : ReferenceFieldsOf(object)) {
             Selka2Object* referenced = GetReferencedObject(object, *field);
             if (!referenced || referenced == root || referenced->GetParent() || referenced->HasChildren() ||
                 referenced->GetOwnerManager() || IsPending(referenced))
@@ -113,12 +95,11 @@ void ClearReferencesInto(Selka2Object* root, const std::function<bool(const Selk
 {
     if (!root)
         return;
-    ReferenceFieldCache cache;
     std::vector<Selka2Object*> pending{root};
     while (!pending.empty()) {
         Selka2Object* object = pending.back();
         pending.pop_back();
-        for (const Reflection::Field* field : cache.Of(object)) {
+        for (const Reflection::Field* field : ReferenceFieldsOf(object)) {
             Selka2Object* referenced = GetReferencedObject(object, *field);
             if (!referenced)
                 continue;

@@ -83,6 +83,32 @@ const ClassTypeInfo* BuildHandle(ClassRegistry& registry, const TypeInfo& type)
 ClassTypeInfo::ClassTypeInfo(const ClassTypeRecord* record, std::vector<const ClassTypeRecord*> bases)
     : record_(record), bases_(std::move(bases))
 {
+    BuildTables();
+}
+
+void ClassTypeInfo::BuildTables()
+{
+    const auto sortedNames = [](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        return names;
+    };
+    std::vector<std::string> names;
+    for (const auto& entry : record_->fields)
+        names.push_back(entry.first);
+    ownFieldNames_ = sortedNames(names);
+    for (const ClassTypeRecord* base : bases_) {
+        for (const auto& entry : base->fields)
+            names.push_back(entry.first);
+    }
+    allFieldNames_ = sortedNames(std::move(names));
+    referenceFields_.clear();
+    for (const std::string& key : allFieldNames_) {
+        bool found = false;
+        const Reflection::Field& field = FindField(key, found);
+        if (found && field.GetTypeInfo().IsPointer() && field.HasGetter() && field.HasSetter())
+            referenceFields_.push_back(&field);
+    }
 }
 
 template <class Visit>
@@ -127,21 +153,9 @@ bool ClassTypeInfo::HasField(const std::string& key) const
     return found;
 }
 
-std::vector<std::string> ClassTypeInfo::GetFieldNames(bool includeBases) const
+const std::vector<std::string>& ClassTypeInfo::GetFieldNames(bool includeBases) const
 {
-    std::vector<std::string> names;
-    auto append = [&](const ClassTypeRecord& record) {
-        for (const auto& entry : record.fields)
-            names.push_back(entry.first);
-    };
-    append(*record_);
-    if (includeBases) {
-        for (const ClassTypeRecord* base : bases_)
-            append(*base);
-    }
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
+    return includeBases ? allFieldNames_ : ownFieldNames_;
 }
 
 Attribute* ClassTypeInfo::GetAttribute(const TypeInfo& attributeType, bool includeBases) const
@@ -253,6 +267,13 @@ bool AddClassFields(const TypeInfo& type, Reflection::FieldMap& fields)
     fields.clear();
     std::unordered_set<Attribute*> freed;
     DeleteAttributesOnce(refused, freed);
+    // Any handle may see the class as a base; the map's nodes do not move, so
+    // the field addresses held by the other handles stay good.
+    {
+        std::lock_guard<std::mutex> lock(registry.handleMutex);
+        for (auto& handle : registry.handles)
+            handle.second.BuildTables();
+    }
     return record != registry.classes.end();
 }
 

@@ -37,7 +37,10 @@ public:
     const Reflection::Field& FindField(const std::string& key, bool& found) const;
     bool HasField(const std::string& key) const;
     // Sorted byte-wise and without duplicates.
-    std::vector<std::string> GetFieldNames(bool includeBases) const;
+    const std::vector<std::string>& GetFieldNames(bool includeBases) const;
+    // The pointer fields with a getter and a setter (the references an object
+    // of the class can hold), in the order of their names.
+    const std::vector<const Reflection::Field*>& GetReferenceFields() const { return referenceFields_; }
 
     Attribute* GetAttribute(const TypeInfo& attributeType, bool includeBases) const;
     std::vector<Attribute*> GetAttributes(const TypeInfo& attributeType, bool includeBases) const;
@@ -48,11 +51,20 @@ public:
     Selka::Selka2Object* GetPrototype(const TypeInfo& type) const;
 
 private:
+    friend bool AddClassFields(const TypeInfo& type, Reflection::FieldMap& fields);
+
     template <class Visit>
     bool ForEachRecord(Visit&& visit) const;
+    // The name lists and the reference fields are worked out once, when the
+    // handle is made, and again when a class gains fields at start-up: the
+    // loads and saves ask for them once per object.
+    void BuildTables();
 
     const ClassTypeRecord* record_;
     std::vector<const ClassTypeRecord*> bases_;
+    std::vector<std::string> ownFieldNames_;
+    std::vector<std::string> allFieldNames_;
+    std::vector<const Reflection::Field*> referenceFields_;
 };
 
 // Registers a class; the containers are taken over. A second registration of

@@ -1,5 +1,7 @@
 #include "runtime/data/QivKestoExPan.h"
 
+#include "runtime/playback/QivKestoExPanMatrix.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -59,4 +61,28 @@ const float* qivKestoExSpeaker_GetAngles(std::int32_t system)
     if (system == QIVKESTOEX_SPEAKER_SYSTEM_7_1)
         return defaults_.angles8;
     return nullptr;
+}
+
+void qivKestoExPan_AddCenterLfeSends(QivKestoExPanMatrix* matrix, const QivKestoExPanSettings* settings,
+                                     const QivKestoExChannelConfigOverrides* overrides)
+{
+    if (matrix == nullptr || settings == nullptr)
+        return;
+    if (matrix->layoutType == 12 || matrix->layoutType == 13)
+        return;
+    const std::uint32_t config = qivKestoExPan_GetInputConfig(overrides, matrix->inputs);
+    if (qivKestoExPan_IsAmbisonicConfig(config))
+        return;
+    const std::int32_t* positions = qivKestoExPan_GetInputPositions(matrix->inputs, config);
+    if (positions == nullptr)
+        return;
+    const std::int32_t inputs = std::min(matrix->inputs, QIVKESTOEX_PAN_MAX_CHANNELS);
+    for (std::int32_t i = 0; i < inputs; ++i) {
+        if (positions[i] < 0)
+            continue;
+        if (matrix->outputs > 2)
+            matrix->cells[i][2] += settings->centerLevel;
+        if (matrix->outputs > 3)
+            matrix->cells[i][3] += settings->lfeLevel;
+    }
 }

@@ -6,11 +6,13 @@
 #include "runtime/base/QivSjRbf.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
+#include "runtime/playback/QivKestoMonitorCapture.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -33,6 +35,87 @@ std::uint32_t BigAt(const std::uint8_t* p, int bytes)
         v = v << 8 | p[i];
     return v;
 }
+
+constexpr std::uint16_t kPathParameter = 57;
+constexpr std::uint16_t kNumChParameter = 130;
+constexpr std::uint16_t kNumLoadersParameter = 131;
+constexpr std::uint16_t kRackIdParameter = 250;
+
+// The parameter items of a packet, one at a time; stops at the first item
+// that is unknown or does not fit.
+class ParameterReader {
+public:
+    ParameterReader(const std::uint8_t* packet, std::int64_t end) : packet_(packet), end_(end) {}
+
+    // Calls f(id, value, length) for every item; a string's value starts at
+    // its 16-bit length.
+    template <typename F>
+    void ForEach(F&& f) const
+    {
+        for (std::int64_t p = QIVKESTO_PACKET_HEADER_SIZE; p + 2 <= end_;) {
+            const std::int32_t id = std::int32_t(BigAt(packet_ + p, 2));
+            if (id > QIVKESTO_MONITOR_MAX_PARAMETER_ID)
+                return;
+            const std::int32_t type = qivKestoMonitor_GetParameterType(id);
+            std::int64_t length = qivKestoMonitor_GetParameterSize(id);
+            if (type == QIVKESTO_MONITOR_TYPE_HANDLE)
+                length = packet_[6];
+            if (p + 2 + length > end_)
+                return;
+            if (type == QIVKESTO_MONITOR_TYPE_STRING || type >= QIVKESTO_MONITOR_TYPE_INT_ARRAY) {
+                const std::int64_t n = BigAt(packet_ + p + 2, 2);
+                length = 2 + (type == QIVKESTO_MONITOR_TYPE_STRING ? n : n * (type == QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY ? 12 : 4));
+                if (p + 2 + length > end_)
+                    return;
+            }
+            f(id, packet_ + p + 2, length);
+            p += 2 + length;
+        }
+    }
+
+    // The last 32-bit value of the parameter; false when absent.
+    bool Int32(std::uint16_t wanted, std::int32_t* value) const
+    {
+        bool found = false;
+        ForEach([&](std::int32_t id, const std::uint8_t* v, std::int64_t length) {
+            if (id == wanted && length == 4) {
+                *value = std::int32_t(BigAt(v, 4));
+                found = true;
+            }
+        });
+        return found;
+    }
+
+    bool Int8(std::uint16_t wanted, std::int32_t* value) const
+    {
+        bool found = false;
+        ForEach([&](std::int32_t id, const std::uint8_t* v, std::int64_t length) {
+            if (id == wanted && length == 1) {
+                *value = v[0];
+                found = true;
+            }
+        });
+        return found;
+    }
+
+    bool Text(std::uint16_t wanted, std::string* value) const
+    {
+        bool found = false;
+        ForEach([&](std::int32_t id, const std::uint8_t* v, std::int64_t length) {
+            if (id == wanted && length >= 2 && qivKestoMonitor_GetParameterType(id) == QIVKESTO_MONITOR_TYPE_STRING) {
+                value->assign(reinterpret_cast<const char*>(v + 2), std::size_t(length - 2));
+                // A text ends at its first NUL, as the tool writes it.
+                value->resize(std::strlen(value->c_str()));
+                found = true;
+            }
+        });
+        return found;
+    }
+
+private:
+    const std::uint8_t* packet_;
+    std::int64_t end_;
+};
 
 } // namespace
 
@@ -110,6 +193,7 @@ void qivKestoExMonitor_Finalize()
     QivKestoMonitorLoc* m = gMonitor.exchange(nullptr);
     if (m == nullptr)
         return;
+    qivKestoMonitor_FinalizeFs(m);
     qivSjRbf_Destroy(m->sendBuffer);
     qivCs_Destroy(m->packetLock);
     if (m->ownsWork)
@@ -209,24 +293,10 @@ int QivKestoMonitorLoc::ExecuteCommand(std::uint8_t* packet, std::int64_t size)
     case QIVKESTO_PACKET_LOG_START: {
         std::uint32_t mask = 0;
         // "Log Record Mode" among the parameters; other items are skipped.
-        for (std::int64_t p = 32; p + 2 <= declared - padding;) {
-            const std::int32_t id = std::int32_t(BigAt(packet + p, 2));
-            if (id > QIVKESTO_MONITOR_MAX_PARAMETER_ID)
-                break;
-            const std::int32_t type = qivKestoMonitor_GetParameterType(id);
-            std::int64_t length = qivKestoMonitor_GetParameterSize(id);
-            if (type == QIVKESTO_MONITOR_TYPE_HANDLE)
-                length = packet[6];
-            if (p + 2 + length > declared - padding)
-                break;
-            if (type == QIVKESTO_MONITOR_TYPE_STRING || type >= QIVKESTO_MONITOR_TYPE_INT_ARRAY) {
-                const std::int64_t n = BigAt(packet + p + 2, 2);
-                length = 2 + (type == QIVKESTO_MONITOR_TYPE_STRING ? n : n * (type == QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY ? 12 : 4));
-            } else if (id == kLogRecordModeParameter && length == 4) {
-                mask = BigAt(packet + p + 2, 4);
-            }
-            p += 2 + length;
-        }
+        ParameterReader(packet, declared - padding).ForEach([&](std::int32_t id, const std::uint8_t* v, std::int64_t length) {
+            if (id == kLogRecordModeParameter && length == 4)
+                mask = BigAt(v, 4);
+        });
         logCategoryMask = mask;
         qivKestoLog_ResetLogId();
         logging = true;
@@ -239,6 +309,31 @@ int QivKestoMonitorLoc::ExecuteCommand(std::uint8_t* packet, std::int64_t size)
     case QIVKESTO_PACKET_LOG_STOP:
         logging = false;
         return 1;
+    case QIVKESTO_COMMAND_FILE_SYSTEM: {
+        std::int32_t loaders = 0;
+        const bool given = ParameterReader(packet, declared - padding).Int32(kNumLoadersParameter, &loaders);
+        return qivKestoMonitor_ExecuteFsCommand(this, std::uint16_t(BigAt(packet + 16, 2)), given ? &loaders : nullptr);
+    }
+    case QIVKESTO_COMMAND_START_CAPTURE:
+    case QIVKESTO_COMMAND_STOP_CAPTURE: {
+        // Only the program the runtime is linked into may name a capture
+        // file: a remote peer must not write where it likes.
+        if (!inProcess)
+            return 0;
+        const ParameterReader reader(packet, declared - padding);
+        std::int32_t rackId = -1;
+        reader.Int32(kRackIdParameter, &rackId);
+        if (kind == QIVKESTO_COMMAND_STOP_CAPTURE) {
+            qivKestoMonitor_StopCapture(rackId);
+            return 1;
+        }
+        std::string path;
+        std::int32_t channels = 0;
+        reader.Text(kPathParameter, &path);
+        reader.Int8(kNumChParameter, &channels);
+        qivKestoMonitor_StartCapture(path.c_str(), channels, rackId);
+        return 1;
+    }
     default:
         return 0;
     }

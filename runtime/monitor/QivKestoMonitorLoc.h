@@ -50,6 +50,11 @@ public:
     QivCs* packetLock = nullptr;
     int sendBufferNest = 0;
     bool ownsWork = false;
+    // The file system the monitor set up itself, its work and its count of
+    // binders, loaders and binds.
+    bool fsSetUp = false;
+    void* fsWork = nullptr;
+    int fsCount = 0;
 };
 
 // The process's one monitor context.

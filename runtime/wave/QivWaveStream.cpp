@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,7 @@ struct WstmObj {
     std::int64_t framesWritten = 0;
     std::int64_t declaredFrames = -1; // -1: the header declares what was written
     bool writeFailed = false;
+    bool createdFile = false; // nothing stood at the path before
 };
 
 namespace {
@@ -84,6 +86,17 @@ void PutLe16(std::uint8_t* p, std::uint16_t v)
     p[0] = std::uint8_t(v);
     p[1] = std::uint8_t(v >> 8);
 }
+void PutBe32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) {
+        p[i] = std::uint8_t(v >> (8 * (3 - i)));
+    }
+}
+void PutBe16(std::uint8_t* p, std::uint16_t v)
+{
+    p[0] = std::uint8_t(v >> 8);
+    p[1] = std::uint8_t(v);
+}
 
 // The 80-bit extended float of an AIFF "COMM" chunk.
 double ReadExtended(const std::uint8_t* p)
@@ -98,6 +111,22 @@ double ReadExtended(const std::uint8_t* p)
     }
     double value = std::ldexp(double(mantissa), exponent - 16383 - 63);
     return (p[0] & 0x80) != 0 ? -value : value;
+}
+
+// A positive value (a sampling rate) as an 80-bit extended float.
+void WriteExtended(std::uint8_t* p, double value)
+{
+    std::memset(p, 0, 10);
+    if (!(value > 0.0)) {
+        return;
+    }
+    int exponent = 0;
+    const double fraction = std::frexp(value, &exponent); // in [0.5, 1): the top mantissa bit is set
+    PutBe16(p, std::uint16_t(exponent - 1 + 16383));
+    const std::uint64_t mantissa = std::uint64_t(std::ldexp(fraction, 64));
+    for (int i = 0; i < 8; ++i) {
+        p[2 + i] = std::uint8_t(mantissa >> (8 * (7 - i)));
+    }
 }
 
 bool SetFormat(WstmObj& w, std::int64_t channels, std::int64_t bits, bool isFloat, std::int64_t stride)
@@ -293,7 +322,16 @@ bool ParseAiff(WstmObj& w, bool compressed)
     return true;
 }
 
-std::int64_t HeaderLength(std::size_t loops) { return 44 + (loops == 0 ? 0 : 8 + 36 + 24 * std::int64_t(loops)); }
+// An AIFF header holds one loop: two markers and the instrument's sustain loop.
+constexpr std::int64_t kAiffLoopChunks = 8 + 2 + 2 * 8 + 8 + 20;
+
+std::int64_t HeaderLength(std::int32_t fileType, std::size_t loops)
+{
+    if (fileType == WSTM_FILETYPE_AIFF) {
+        return 54 + (loops == 0 ? 0 : kAiffLoopChunks);
+    }
+    return 44 + (loops == 0 ? 0 : 8 + 36 + 24 * std::int64_t(loops));
+}
 
 void WriteWavHeader(WstmObj& w)
 {
@@ -311,7 +349,7 @@ void WriteWavHeader(WstmObj& w)
     PutLe16(d + 34, std::uint16_t(w.bits));
     std::uint8_t* p = d + 36;
     // Loops that no header update made room for stay out of the image.
-    if (!w.loops.empty() && w.dataOffset == HeaderLength(w.loops.size())) {
+    if (!w.loops.empty() && w.dataOffset == HeaderLength(w.fileType, w.loops.size())) {
         std::memcpy(p, "smpl", 4);
         PutLe32(p + 4, std::uint32_t(36 + 24 * w.loops.size()));
         std::memset(p + 8, 0, 36);
@@ -328,6 +366,58 @@ void WriteWavHeader(WstmObj& w)
     }
     std::memcpy(p, "data", 4);
     PutLe32(p + 4, std::uint32_t(dataBytes));
+}
+
+void WriteAiffHeader(WstmObj& w)
+{
+    std::uint8_t* d = w.writable;
+    const std::int64_t dataBytes = w.frames * w.frameStride;
+    std::memcpy(d, "FORM", 4);
+    PutBe32(d + 4, std::uint32_t(w.dataOffset + dataBytes + (dataBytes & 1) - 8));
+    std::memcpy(d + 8, "AIFFCOMM", 8);
+    PutBe32(d + 16, 18);
+    PutBe16(d + 20, std::uint16_t(w.channels));
+    PutBe32(d + 22, std::uint32_t(w.frames));
+    PutBe16(d + 26, std::uint16_t(w.bits));
+    WriteExtended(d + 28, double(w.rate));
+    std::uint8_t* p = d + 38;
+    if (w.loops.size() == 1 && w.dataOffset == HeaderLength(w.fileType, 1)) {
+        // Markers 1 and 2, without names, at the loop's first frame and
+        // the frame after it.
+        std::memcpy(p, "MARK", 4);
+        PutBe32(p + 4, 2 + 2 * 8);
+        PutBe16(p + 8, 2);
+        p += 10;
+        for (std::uint16_t id = 1; id <= 2; ++id, p += 8) {
+            PutBe16(p, id);
+            PutBe32(p + 2, std::uint32_t(id == 1 ? w.loops[0].first : w.loops[0].second));
+            p[6] = 0;
+            p[7] = 0;
+        }
+        std::memcpy(p, "INST", 4);
+        PutBe32(p + 4, 20);
+        std::memset(p + 8, 0, 20);
+        p[8] = 60;   // base note
+        p[11] = 127; // high note
+        p[12] = 1;   // low velocity
+        p[13] = 127; // high velocity
+        PutBe16(p + 16, 1); // sustain loop: forward, markers 1 to 2
+        PutBe16(p + 18, 1);
+        PutBe16(p + 20, 2);
+        p += 28;
+    }
+    std::memcpy(p, "SSND", 4);
+    PutBe32(p + 4, std::uint32_t(8 + dataBytes));
+    std::memset(p + 8, 0, 8); // no offset, no block size
+}
+
+void WriteHeader(WstmObj& w)
+{
+    if (w.fileType == WSTM_FILETYPE_AIFF) {
+        WriteAiffHeader(w);
+    } else {
+        WriteWavHeader(w);
+    }
 }
 
 std::int32_t DecodeSample(const WstmObj& w, const std::uint8_t* p)
@@ -363,11 +453,11 @@ void EncodeSample(const WstmObj& w, std::uint8_t* p, std::int32_t value)
         return;
     }
     std::uint32_t v = std::uint32_t(value);
-    if (w.sampleBytes == 1) {
-        v ^= 0x80000000u;
+    if (w.sampleBytes == 1 && w.fileType == WSTM_FILETYPE_WAV) {
+        v ^= 0x80000000u; // 8-bit WAV samples are unsigned
     }
     for (int i = 0; i < w.sampleBytes; ++i) {
-        p[w.sampleBytes - 1 - i] = std::uint8_t(v >> (8 * (3 - i)));
+        p[w.bigEndian ? i : w.sampleBytes - 1 - i] = std::uint8_t(v >> (8 * (3 - i)));
     }
 }
 
@@ -404,20 +494,36 @@ void FinishFile(WstmObj& w)
         }
     }
     w.writable = w.owned.data();
-    WriteWavHeader(w);
+    WriteHeader(w);
     if (SeekFile(w, 0)) {
         WriteAll(w, w.owned.data(), w.dataOffset);
     }
+    // Buffered bytes may fail only now, at the flush or the close.
+    if (!w.writeFailed && std::fflush(w.file) != 0) {
+        Report("E2026121713 : Failed to write the wave file. (" + w.path + ")");
+        w.writeFailed = true;
+    }
     if (std::fclose(w.file) != 0 && !w.writeFailed) {
         Report("E2026121713 : Failed to write the wave file. (" + w.path + ")");
+        w.writeFailed = true;
     }
     w.file = nullptr;
+    if (w.writeFailed && w.createdFile) {
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(w.path), ignored);
+    }
+}
+
+// The most frames whose chunk and container sizes still fit in 32 bits.
+std::int64_t MaxFrames(const WstmObj& w)
+{
+    return (std::int64_t(0xFFFFFFFF) - w.dataOffset - 1) / w.frameStride;
 }
 
 std::int32_t PutFileSamples(WstmObj& w, const std::int32_t* values, std::int32_t count)
 {
     if (values == nullptr || (w.declaredFrames >= 0 && w.framesWritten >= w.declaredFrames) ||
-        (w.framesWritten + 1) * w.frameStride > std::int64_t(0xFFFFFFFF) - w.dataOffset) {
+        w.framesWritten >= MaxFrames(w)) {
         return -1;
     }
     if (w.framesWritten == 0 && !SeekFile(w, w.dataOffset)) {
@@ -516,12 +622,12 @@ WstmHn WSTM_CreateRefMem(void* block, std::int64_t length, std::int32_t sampling
         return nullptr;
     }
     w->frames = frames;
-    w->dataOffset = HeaderLength(0);
+    w->dataOffset = HeaderLength(w->fileType, 0);
     if (frames > (length - w->dataOffset) / w->frameStride) {
         Report("E2026121709 : The memory block is too small for the wave image.");
         return nullptr;
     }
-    WriteWavHeader(*w);
+    WriteHeader(*w);
     return w.release();
 }
 
@@ -530,7 +636,7 @@ void WSTM_Close(WstmHn handle)
     if (handle != nullptr && handle->file != nullptr) {
         FinishFile(*handle);
     } else if (handle != nullptr && handle->writing) {
-        WriteWavHeader(*handle);
+        WriteHeader(*handle);
     }
     delete handle;
 }
@@ -583,7 +689,9 @@ std::int32_t WSTM_GetMarkerLabel(WstmHn h, std::int32_t index, std::string& labe
 
 std::int32_t WSTM_SetNumLoops(WstmHn h, std::int32_t count)
 {
-    if (h == nullptr || !h->writing || h->samplesWritten || count < 0 || count > 64) {
+    // An AIFF header has room for one loop.
+    const std::int32_t most = h != nullptr && h->fileType == WSTM_FILETYPE_AIFF ? 1 : 64;
+    if (h == nullptr || !h->writing || h->samplesWritten || count < 0 || count > most) {
         return -1;
     }
     h->loops.resize(std::size_t(count), {0, 1});
@@ -607,17 +715,23 @@ std::int32_t WSTM_UpdateHeader(WstmHn h)
         return -1;
     }
     if (h->file != nullptr) {
-        h->dataOffset = HeaderLength(h->loops.size());
+        const std::int64_t offset = h->dataOffset;
+        h->dataOffset = HeaderLength(h->fileType, h->loops.size());
+        if (h->declaredFrames > MaxFrames(*h)) {
+            h->dataOffset = offset;
+            Report("E2026121715 : Too many frames for the wave file. (" + h->path + ")");
+            return -1;
+        }
         h->owned.assign(std::size_t(h->dataOffset), 0);
         return 0;
     }
-    std::int64_t offset = HeaderLength(h->loops.size());
+    std::int64_t offset = HeaderLength(h->fileType, h->loops.size());
     if (h->frames > (h->length - offset) / h->frameStride) {
         Report("E2026121709 : The memory block is too small for the wave image.");
         return -1;
     }
     h->dataOffset = offset;
-    WriteWavHeader(*h);
+    WriteHeader(*h);
     return 0;
 }
 
@@ -706,20 +820,33 @@ WstmHn WSTM_CreateWithType(const char* path, std::int32_t samplingRate, std::int
     if (path == nullptr || samplingRate < 1 || frames < -1) {
         return nullptr;
     }
-    if (fileType != WSTM_FILETYPE_WAV) {
-        Report("E2026121714 : Only WAV files can be written. (" + std::string(path) + ")");
+    const bool isFloat = (bitsWithFlags & WSTM_FORMAT_FLOAT) != 0;
+    if (fileType != WSTM_FILETYPE_WAV && fileType != WSTM_FILETYPE_AIFF) {
+        Report("E2026121714 : Only WAV and AIFF files can be written. (" + std::string(path) + ")");
+        return nullptr;
+    }
+    if (fileType == WSTM_FILETYPE_AIFF && isFloat) {
+        Report("E2026121714 : AIFF files are written with integer samples only. (" + std::string(path) + ")");
         return nullptr;
     }
     auto w = std::make_unique<WstmObj>();
     w->writing = true;
+    w->fileType = fileType;
+    w->bigEndian = fileType == WSTM_FILETYPE_AIFF;
     w->rate = samplingRate;
-    if (!SetFormat(*w, channels, bitsWithFlags & 0xFFFF, (bitsWithFlags & WSTM_FORMAT_FLOAT) != 0, 0)) {
+    if (!SetFormat(*w, channels, bitsWithFlags & 0xFFFF, isFloat, 0)) {
         return nullptr;
     }
     w->declaredFrames = frames;
-    w->dataOffset = HeaderLength(0);
+    w->dataOffset = HeaderLength(fileType, 0);
+    if (frames > MaxFrames(*w)) {
+        Report("E2026121715 : Too many frames for the wave file. (" + std::string(path) + ")");
+        return nullptr;
+    }
     w->owned.assign(std::size_t(w->dataOffset), 0);
     w->path = path;
+    std::error_code ignored;
+    w->createdFile = !std::filesystem::exists(std::filesystem::path(w->path), ignored);
     w->file = std::fopen(path, "wb");
     if (w->file == nullptr) {
         Report("E2026121712 : Cannot create the wave file. (" + w->path + ")");
@@ -743,8 +870,7 @@ std::int32_t WSTM_SetNumSamples(WstmHn h, std::int64_t count)
 {
     // Only a file writer grows with its samples; fewer than were written
     // would declare a header shorter than the data.
-    if (h == nullptr || h->file == nullptr || count < h->framesWritten ||
-        count > std::int64_t(0xFFFFFFFF) / std::max<std::int64_t>(1, h->frameStride)) {
+    if (h == nullptr || h->file == nullptr || count < h->framesWritten || count > MaxFrames(*h)) {
         return -1;
     }
     h->declaredFrames = count;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-// Wave-file streams: read WAV and AIFF images held in memory, write WAV
-// images into a caller's memory block. Samples pass as left-aligned 32-bit
+// Wave-file streams: read WAV and AIFF images held in memory or files, write
+// WAV images into a caller's memory block and WAV or AIFF files by path. Samples pass as left-aligned 32-bit
 // integers, one frame at a time. Every handle is used by one thread at a time;
 // the use count and the error handler are process-wide.
 
@@ -39,16 +39,20 @@ WstmHn WSTM_CreateRefMem(void* block, std::int64_t length, std::int32_t sampling
                          std::int32_t bitsWithFlags, std::int64_t frames, std::int32_t fileType);
 // Reads a WAV or AIFF file whole; none when it cannot be read or parsed.
 WstmHn WSTM_Open(const char* path);
-// Writes a new file of the given type (WAV only) declaring `frames` frames,
-// or as many as were written when `frames` is -1. Frames go to the file as
-// they are put; closing pads missing declared frames with silence.
+// Writes a new file of the given type (WAV, or AIFF with integer samples)
+// declaring `frames` frames, or as many as were written when `frames` is -1.
+// Frames go to the file as they are put; closing pads missing declared
+// frames with silence. A file that could not be written whole is removed
+// when nothing stood at the path before.
 WstmHn WSTM_CreateWithType(const char* path, std::int32_t samplingRate, std::int32_t channels,
                            std::int32_t bitsWithFlags, std::int64_t frames, std::int32_t fileType);
-// The type follows the path's extension; `flags` may hold WSTM_FORMAT_FLOAT.
+// The type follows the path's extension (".wav", ".aif", ".aiff"); `flags`
+// may hold WSTM_FORMAT_FLOAT.
 WstmHn WSTM_Create(const char* path, std::int32_t samplingRate, std::int32_t channels, std::int32_t bits,
                    std::int32_t flags);
 // The frame count a file writer's header declares; -1 when refused (not a
-// file writer, or fewer frames than were written).
+// file writer, fewer frames than were written, or more than the
+// header's 32-bit sizes can hold).
 std::int32_t WSTM_SetNumSamples(WstmHn handle, std::int64_t count);
 // Rewrites the header of a writing handle (a file writer writes it, pads
 // and closes the file; a failed write is reported), then frees the handle.
@@ -68,7 +72,7 @@ std::int64_t WSTM_GetFileSize(WstmHn handle);
 std::int32_t WSTM_GetNumLoops(WstmHn handle);
 std::int32_t WSTM_GetLoop(WstmHn handle, std::int32_t index, std::int64_t* start, std::int64_t* end);
 // Writing handles only, before any sample was written; WSTM_UpdateHeader
-// makes the loops part of the header.
+// makes the loops part of the header. An AIFF file holds one loop.
 std::int32_t WSTM_SetNumLoops(WstmHn handle, std::int32_t count);
 std::int32_t WSTM_SetLoop(WstmHn handle, std::int32_t index, std::int64_t start, std::int64_t end);
 std::int32_t WSTM_UpdateHeader(WstmHn handle);

@@ -144,6 +144,27 @@ TEST_F(WorkUnitTest, ExcludePutsTheEntryBackInPlace)
     context_.Core().UnregisterComponent(&counter);
 }
 
+// The entry goes when its work unit is loaded: a reference to it is emptied
+// rather than left pointing at freed memory, and other references stay.
+TEST_F(WorkUnitTest, IncludeEmptiesReferencesToTheEntryAndKeepsTheOthers)
+{
+    Load();
+    auto* toEntry = dynamic_cast<KfOoBookMark*>(Qivx::Selka::FindObjectByPath(root_, "Bookmarks/Title theme"));
+    ASSERT_NE(toEntry, nullptr);
+    KfOoBase* kept = toEntry->GetBookMarkObject();
+    toEntry->SetBookMarkObject(Entry("Voices"));
+    auto* other = new KfOoBookMark();
+    other->SetName("Music entry");
+    other->SetBookMarkObject(Entry("Music"));
+    Qivx::Selka::AppendChild(toEntry->GetParent(), other);
+
+    KfWorkUnitUtility units(&context_.Core(), {}, {});
+    ASSERT_EQ(units.IncludeWorkUnits({Entry("Voices")}).size(), 1u);
+    EXPECT_EQ(toEntry->GetBookMarkObject(), nullptr);
+    EXPECT_EQ(other->GetBookMarkObject(), Entry("Music"));
+    toEntry->SetBookMarkObject(kept);
+}
+
 // Which of two folders whose names differ in case alone becomes the work
 // unit does not depend on the file system's listing order: the folders are
 // taken in name order, lower case first, and the other one is reported.

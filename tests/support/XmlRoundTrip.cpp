@@ -25,12 +25,8 @@ namespace {
 template <class Visit>
 void ForEachReference(Selka2Object* object, Visit&& visit)
 {
-    const Qivx::ClassTypeInfo& classRecord = Qivx::GetClassTypeInfo(object->GetTypeInfo());
-    for (const std::string& key : classRecord.GetFieldNames(true)) {
-        const Qivx::Reflection::Field& field = classRecord.GetField(key);
-        if (field.GetTypeInfo().IsPointer() && field.HasGetter() && field.HasSetter())
-            visit(field);
-    }
+    for (const Qivx::Reflection::Field* field : Qivx::GetClassTypeInfo(object->GetTypeInfo()).GetReferenceFields())
+        visit(*field);
 }
 
 // What the writer keeps of the extra attributes: one per name, the first.

@@ -92,6 +92,30 @@ TEST_F(WriteKestoFileTest, NewBytesReplaceTheFileAndLeaveNoTemporaryOrBackup)
     EXPECT_TRUE(worker.Messages.empty());
 }
 
+TEST_F(WriteKestoFileTest, ALargeFileIsComparedToItsLastByte)
+{
+    const std::string path = p.Path("/Bank.kcb");
+    std::string text(3 * 1024 * 1024 + 7, 'a');
+    Write(path, text);
+    EXPECT_TRUE(WriteBytes(path, text));
+    EXPECT_FALSE(written);
+    text.back() = 'b';
+    EXPECT_TRUE(WriteBytes(path, text));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(Read(path), text);
+}
+
+TEST_F(WriteKestoFileTest, TheSameBytesStillRemoveABackupLeftBehind)
+{
+    const std::string path = p.Path("/Voice.kcb");
+    Write(path, "same");
+    Write(path + "_bak", "stale");
+    EXPECT_TRUE(WriteBytes(path, "same"));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(Read(path), "same");
+    EXPECT_EQ(p.FilesOnDisk(), std::vector<std::string>{"/Voice.kcb"});
+}
+
 TEST_F(WriteKestoFileTest, FailuresKeepTheFileAsItWas)
 {
     const std::string path = p.Path("/Voice.kcb");
@@ -101,10 +125,12 @@ TEST_F(WriteKestoFileTest, FailuresKeepTheFileAsItWas)
         SCOPED_TRACE("read-only destination");
         std::filesystem::permissions(path, std::filesystem::perms::owner_read);
         EXPECT_FALSE(WriteBytes(path, "new"));
+        // Refused even when the bytes are the ones it holds.
+        EXPECT_FALSE(WriteBytes(path, "old"));
         std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-        EXPECT_EQ(worker.Errors, std::vector<std::string>{"[WriteKestoFile] Failed to WriteFile \"Access to the path \"" +
-                                                          path + "\" is denied. Please check whether the file has "
-                                                                 "write permission.\""});
+        const std::string refused = "[WriteKestoFile] Failed to WriteFile \"Access to the path \"" + path +
+                                    "\" is denied. Please check whether the file has write permission.\"";
+        EXPECT_EQ(worker.Errors, (std::vector<std::string>{refused, refused}));
         EXPECT_EQ(Read(path), "old");
         EXPECT_EQ(p.FilesOnDisk(), std::vector<std::string>{"/Voice.kcb"});
     }

@@ -150,6 +150,18 @@ TEST_F(TypeRegistryTest, FieldNamesAreSortedByteWiseAndUnique)
     EXPECT_EQ(GetClassTypeInfo(TypeInfoOf<FixtureDerived>()).GetFieldNames(false), std::vector<std::string>{"Int"});
 }
 
+// A base's settable pointer field is a reference of the derived class too,
+// and the list names the very field a lookup by key finds.
+TEST_F(TypeRegistryTest, ReferenceFieldsAreTheSettablePointerFieldsWithTheBases)
+{
+    for (const TypeInfo& type : {TypeInfoOf<FixtureObject>(), TypeInfoOf<FixtureDerived>()}) {
+        const ClassTypeInfo& handle = GetClassTypeInfo(type);
+        ASSERT_EQ(handle.GetReferenceFields().size(), 1u) << handle.GetName();
+        EXPECT_EQ(handle.GetReferenceFields()[0], &handle.GetField("Reference"));
+    }
+    EXPECT_TRUE(GetClassTypeInfo(TypeInfoOf<Selka::Selka2Object>()).GetReferenceFields().empty());
+}
+
 TEST_F(TypeRegistryTest, AttributesMatchOnlyTheirOwnClass)
 {
     const ClassTypeInfo& base = GetClassTypeInfo(TypeInfoOf<FixtureObject>());

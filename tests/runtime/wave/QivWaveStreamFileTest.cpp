@@ -93,10 +93,144 @@ TEST_F(QivWaveStreamFile, WriterDeclaringFramesStopsThereAndUndeclaredCountsWhat
     WSTM_Close(in);
     EXPECT_EQ(std::filesystem::file_size(open) % 2, 0u) << "odd data is padded";
 
-    EXPECT_EQ(WSTM_Create(Path("x.aiff").c_str(), 8000, 1, 16, 0), nullptr);
+    EXPECT_EQ(WSTM_Create(Path("x.caf").c_str(), 8000, 1, 16, 0), nullptr);
     EXPECT_EQ(WSTM_Create(Path("x.txt").c_str(), 8000, 1, 16, 0), nullptr);
+    EXPECT_EQ(WSTM_Create(Path("float.aif").c_str(), 8000, 1, 32, WSTM_FORMAT_FLOAT), nullptr);
+    EXPECT_EQ(WSTM_Create(Path("no/such/folder/x.aif").c_str(), 8000, 1, 16, 0), nullptr);
     EXPECT_EQ(WSTM_Open(Path("missing.wav").c_str()), nullptr);
-    EXPECT_FALSE(std::filesystem::exists(Path("x.aiff")));
+    EXPECT_FALSE(std::filesystem::exists(Path("x.caf")));
+    EXPECT_FALSE(std::filesystem::exists(Path("float.aif")));
+}
+
+TEST_F(QivWaveStreamFile, AiffRoundTripAtEveryDepthAndChannelCount)
+{
+    struct Case {
+        std::int32_t bits;
+        std::int32_t channels;
+        std::int32_t rate;
+        const char* name; // nullptr: written through the type argument
+    };
+    const bool haveSoxi = std::system("command -v soxi >/dev/null 2>&1") == 0;
+    const auto soxi = [&](const std::string& path, const char* option) {
+        const std::string reply = Path("soxi.txt");
+        EXPECT_EQ(std::system(("soxi " + std::string(option) + " '" + path + "' > '" + reply + "'").c_str()), 0);
+        std::string line;
+        std::getline(std::ifstream(reply), line);
+        return line;
+    };
+    for (const Case c : {Case{8, 1, 8000, "a.aif"}, Case{16, 2, 44100, "b.aiff"}, Case{24, 6, 48000, nullptr},
+                         Case{32, 1, 22050, "d.AIF"}, Case{8, 2, 11025, nullptr}, Case{16, 1, 96000, nullptr}}) {
+        SCOPED_TRACE(c.bits * 100 + c.channels);
+        const std::string path = Path(c.name != nullptr ? c.name : "typed.bin");
+        const std::int32_t step = std::int32_t(1u << (32 - c.bits));
+        WstmHn out = c.name != nullptr ? WSTM_Create(path.c_str(), c.rate, c.channels, c.bits, 0)
+                                       : WSTM_CreateWithType(path.c_str(), c.rate, c.channels, c.bits, -1,
+                                                             WSTM_FILETYPE_AIFF);
+        ASSERT_NE(out, nullptr);
+        // Three written frames, two more declared: the close pads them with
+        // silence; an odd count of 8-bit mono bytes gets a pad byte.
+        const std::int32_t written = 3;
+        std::vector<std::int32_t> frame(std::size_t(c.channels));
+        for (std::int32_t f = 0; f < written; ++f) {
+            for (std::int32_t ch = 0; ch < c.channels; ++ch)
+                frame[std::size_t(ch)] = (f * c.channels + ch - 5) * step;
+            ASSERT_EQ(WSTM_PutSamples(out, frame.data(), c.channels), c.channels);
+        }
+        ASSERT_EQ(WSTM_SetNumSamples(out, written + 2), 0);
+        WSTM_Close(out);
+        EXPECT_EQ(std::filesystem::file_size(path) % 2, 0u);
+
+        if (haveSoxi) {
+            EXPECT_EQ(soxi(path, "-s"), std::to_string(written + 2));
+            EXPECT_EQ(soxi(path, "-r"), std::to_string(c.rate));
+            EXPECT_EQ(soxi(path, "-c"), std::to_string(c.channels));
+            EXPECT_EQ(soxi(path, "-b"), std::to_string(c.bits));
+        }
+
+        WstmHn in = WSTM_Open(path.c_str());
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(WSTM_GetFileFormat(in), WSTM_FILETYPE_AIFF);
+        EXPECT_EQ(WSTM_GetSamplingRate(in), c.rate);
+        EXPECT_EQ(WSTM_GetNumChannels(in), c.channels);
+        EXPECT_EQ(WSTM_GetBitsPerSample(in), c.bits);
+        EXPECT_EQ(WSTM_GetNumSamples(in), written + 2);
+        for (std::int32_t f = 0; f < written + 2; ++f) {
+            ASSERT_EQ(WSTM_GetSamples(in, frame.data(), c.channels), c.channels);
+            for (std::int32_t ch = 0; ch < c.channels; ++ch)
+                EXPECT_EQ(frame[std::size_t(ch)], f < written ? (f * c.channels + ch - 5) * step : 0) << f;
+        }
+        EXPECT_EQ(WSTM_GetSamples(in, frame.data(), c.channels), -1);
+        WSTM_Close(in);
+    }
+}
+
+TEST_F(QivWaveStreamFile, AiffSamplesAreSignedBigEndianAndItsLoopReadsBack)
+{
+    const std::string path = Path("loop.aif");
+    WstmHn out = WSTM_CreateWithType(path.c_str(), 8000, 2, 16, 8, WSTM_FILETYPE_AIFF);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(WSTM_SetNumLoops(out, 2), -1) << "one loop only";
+    ASSERT_EQ(WSTM_SetNumLoops(out, 1), 0);
+    ASSERT_EQ(WSTM_SetLoop(out, 0, 2, 5), 0);
+    ASSERT_EQ(WSTM_UpdateHeader(out), 0);
+    const std::array<std::int32_t, 2> first{0x1234 << 16, -(1 << 16)};
+    ASSERT_EQ(WSTM_PutSamples(out, first.data(), 2), 2);
+    WSTM_Close(out);
+
+    WstmHn in = WSTM_Open(path.c_str());
+    ASSERT_NE(in, nullptr);
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    ASSERT_EQ(WSTM_GetNumLoops(in), 1);
+    ASSERT_EQ(WSTM_GetLoop(in, 0, &start, &end), 0);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(end, 5);
+    EXPECT_EQ(WSTM_GetNumSamples(in), 8);
+    const std::int64_t offset = WSTM_GetDataOffset(in);
+    WSTM_Close(in);
+
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_GE(bytes.size(), std::size_t(offset + 4));
+    EXPECT_EQ(bytes[std::size_t(offset)], 0x12);
+    EXPECT_EQ(bytes[std::size_t(offset) + 1], 0x34);
+    EXPECT_EQ(bytes[std::size_t(offset) + 2], 0xFF);
+    EXPECT_EQ(bytes[std::size_t(offset) + 3], 0xFF);
+    if (std::system("command -v soxi >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("soxi '" + path + "' >/dev/null 2>&1").c_str()), 0);
+    }
+}
+
+TEST_F(QivWaveStreamFile, FrameCountsBeyondThe32BitSizesAndFailedWritesAreRefused)
+{
+    for (const char* name : {"big.wav", "big.aif"}) {
+        SCOPED_TRACE(name);
+        const std::string path = Path(name);
+        WstmHn out = WSTM_Create(path.c_str(), 8000, 2, 16, 0);
+        ASSERT_NE(out, nullptr);
+        // The largest count whose container size still fits, and one more.
+        const std::int64_t header = WSTM_GetDataOffset(out);
+        const std::int64_t most = (std::int64_t(0xFFFFFFFF) - header - 1) / 4;
+        EXPECT_EQ(WSTM_SetNumSamples(out, most + 1), -1);
+        EXPECT_EQ(WSTM_SetNumSamples(out, std::int64_t(0xFFFFFFFF) / 4), -1);
+        EXPECT_EQ(WSTM_SetNumSamples(out, 1), 0);
+        WSTM_Close(out);
+        WstmHn in = WSTM_Open(path.c_str());
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(WSTM_GetNumSamples(in), 1);
+        WSTM_Close(in);
+    }
+
+    // A device that is always full: every byte fails at the flush.
+    if (std::filesystem::exists("/dev/full")) {
+        WstmHn out = WSTM_CreateWithType("/dev/full", 8000, 1, 16, 4, WSTM_FILETYPE_AIFF);
+        ASSERT_NE(out, nullptr);
+        messages.clear();
+        WSTM_Close(out);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind("E2026121713", 0), 0u) << messages[0];
+        EXPECT_TRUE(std::filesystem::exists("/dev/full")) << "what stood at the path stays";
+    }
 }
 
 TEST_F(QivWaveStreamFile, ReadingClipsADataChunkThatPassesTheFileEnd)

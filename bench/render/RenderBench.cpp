@@ -1,0 +1,127 @@
+// Render cost of the mixer's voice path: N voices playing 16-bit PCM from a
+// WAVE voice pool on rack 0, rendered into the offline device on one
+// thread. Prints, per N, the ratio of render time to audio time and the
+// cost per voice (each the fastest of three runs).
+
+#include "platform/audio/AudioOutput.h"
+#include "runtime/mixer/QivKestoKsr.h"
+#include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoDeviceOutput.h"
+#include "runtime/voice/QivKestoExVoicePool.h"
+#include "runtime/voice/QivKestoPlayer.h"
+#include "runtime/wave/QivWaveStream.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kStepsPerSecond = 60;
+constexpr int kMeasuredSteps = 300; // five seconds of audio
+constexpr int kWarmUpSteps = 10;
+
+std::vector<std::uint8_t> MakeWave(int seconds)
+{
+    const std::int64_t frames = std::int64_t(seconds) * kRate;
+    std::vector<std::uint8_t> bytes(std::size_t(frames * 2 + 4096));
+    WstmHn wave = WSTM_CreateRefMem(bytes.data(), std::int64_t(bytes.size()), kRate, 1, 16, frames, WSTM_FILETYPE_WAV);
+    if (wave == nullptr)
+        return {};
+    for (std::int64_t f = 0; f < frames; ++f) {
+        const std::int32_t value = std::int32_t(std::lround(8000.0 * std::sin(0.013 * double(f)))) * 65536;
+        WSTM_PutSamples(wave, &value, 1);
+    }
+    const std::int64_t size = WSTM_GetFileSize(wave);
+    WSTM_Close(wave);
+    bytes.resize(std::size_t(size));
+    return bytes;
+}
+
+struct Result {
+    double ratio;
+    double microsecondsPerVoiceSecond;
+    int playing;
+};
+
+Result Run(int voices, const std::vector<std::uint8_t>& wave)
+{
+    Qivx::Platform::OfflineAudioOutput device(kRate);
+    QivKestoCoreConfig core;
+    core.threadModel = 2;
+    qivKesto_Initialize(&core);
+    qivKestoDeviceOutput_SetDevice(&device);
+    qivKestoDeviceOutput_Initialize();
+    qivKestoDeviceOutput_RegisterInterfaces();
+    QivKestoExKsrConfig config;
+    config.output_channels = 2;
+    qivKestoKsr_Initialize(&config, nullptr, 0);
+
+    QivKestoExWaveVoicePoolConfig poolConfig;
+    poolConfig.num_voices = voices;
+    poolConfig.player_config.max_channels = 1;
+    QivKestoExVoicePoolHn pool = qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0);
+    if (pool == nullptr) {
+        std::fprintf(stderr, "render_bench: a pool of %d voices could not be allocated\n", voices);
+        std::exit(1);
+    }
+    std::vector<QivKestoPlayerHn> players;
+    for (int v = 0; v < voices; ++v) {
+        QivKestoPlayerHn player = qivKestoVoicePool_GetVoice(pool, v)->player;
+        qivKestoPlayer_SetData(player, wave.data(), std::int32_t(wave.size()));
+        qivKestoPlayer_SetRackId(player, 0);
+        qivKestoPlayer_Start(player);
+        players.push_back(player);
+    }
+    std::vector<float> taken(std::size_t(kRate / kStepsPerSecond) * 2);
+    auto step = [&] {
+        qivKesto_ExecuteServer();
+        device.Take(taken.data(), kRate / kStepsPerSecond);
+    };
+    for (int s = 0; s < kWarmUpSteps; ++s)
+        step();
+    const auto begin = std::chrono::steady_clock::now();
+    for (int s = 0; s < kMeasuredSteps; ++s)
+        step();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    int playing = 0;
+    for (QivKestoPlayerHn player : players)
+        playing += qivKestoPlayer_GetStatus(player) == QIVKESTO_PLAYER_STATUS_PLAYING ? 1 : 0;
+
+    qivKestoExVoicePool_Free(pool);
+    qivKestoKsr_Finalize();
+    qivKestoDeviceOutput_Finalize();
+    qivKestoDeviceOutput_SetDevice(nullptr);
+    qivKesto_Finalize();
+    const double audio = double(kMeasuredSteps) / kStepsPerSecond;
+    return Result{elapsed / audio, elapsed * 1e6 / (double(voices) * audio), playing};
+}
+
+} // namespace
+
+int main()
+{
+    qivKesto_SetUserMallocFunction([](void*, std::uint32_t size) { return std::malloc(size); }, nullptr);
+    qivKesto_SetUserFreeFunction([](void*, void* block) { std::free(block); }, nullptr);
+    const std::vector<std::uint8_t> wave = MakeWave(8);
+    if (wave.empty()) {
+        std::fprintf(stderr, "render_bench: the test waveform could not be built\n");
+        return 1;
+    }
+    std::printf("%8s %12s %22s %10s\n", "voices", "render/audio", "us per voice-second", "playing");
+    for (int voices : {500, 1000, 2000, 4000}) {
+        // The fastest of three runs: the others measure the machine's
+        // other work as well.
+        Result r = Run(voices, wave);
+        for (int round = 1; round < 3; ++round) {
+            const Result again = Run(voices, wave);
+            if (again.ratio < r.ratio)
+                r = again;
+        }
+        std::printf("%8d %12.3f %22.2f %10d\n", voices, r.ratio, r.microsecondsPerVoiceSecond, r.playing);
+    }
+    return 0;
+}

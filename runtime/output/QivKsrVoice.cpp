@@ -1,0 +1,557 @@
+#include "runtime/output/QivKsrVoice.h"
+
+#include "runtime/base/QivCs.h"
+#include "runtime/base/QivErr.h"
+#include "runtime/base/QivWorkArea.h"
+#include "runtime/mixer/QivKsrSendRouter.h"
+#include "runtime/voice/QivInterlock.h"
+#include "runtime/voice/QivKestoResampler.h"
+#include "runtime/voice/QivKestoVoiceInterface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr std::int32_t kBytesPerSample = 4;
+constexpr std::int32_t kRouterOutputs = 16;
+constexpr std::int32_t kEnvelopeDelayMs = 11;
+constexpr std::int32_t kEnvelopeDelayUs = 12;
+
+struct Locked {
+    explicit Locked(QivCs* cs) : cs(cs) { qivCs_Enter(cs); }
+    ~Locked() { qivCs_Leave(cs); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    QivCs* cs;
+};
+
+void SetPlayed(QivKsrVoice* v)
+{
+    const std::int64_t played = std::max<std::int64_t>(0, std::int64_t(v->consumed) - std::int64_t(v->latencySamples));
+    qivInterlock_Exchange(&v->played, std::int32_t(std::min<std::int64_t>(played, INT32_MAX)));
+}
+
+void Finish(QivKsrVoice* v)
+{
+    v->status &= ~(QIVKSR_VOICE_PLAYING | QIVKSR_VOICE_STOPPING | QIVKSR_VOICE_END_OF_DATA);
+    v->consumed = 0;
+    qivInterlock_Exchange(&v->played, 0);
+}
+
+void ReleaseAllPackets(QivKsrVoice* v)
+{
+    Locked lock(v->packetLock);
+    while (v->head != nullptr) {
+        QivKestoBufferRecord* packet = v->head;
+        v->head = packet->next;
+        packet->next = nullptr;
+        qivKestoVoice_ReturnBuffer(packet);
+    }
+    v->tail = nullptr;
+}
+
+void Silence(float* const* buffers, std::int32_t channels, std::int32_t offset, std::int32_t count)
+{
+    for (std::int32_t c = 0; c < channels; ++c)
+        std::fill(buffers[c] + offset, buffers[c] + offset + count, 0.0F);
+}
+
+// Fills up to `wanted` samples of `channels` buffers from `offset` on from
+// the queued packets; the number written.
+std::int32_t Pull(QivKsrVoice* v, std::int32_t channels, float* const* buffers, std::int32_t offset,
+                  std::int32_t wanted)
+{
+    Locked lock(v->packetLock);
+    std::int32_t written = 0;
+    while (written < wanted) {
+        QivKestoBufferRecord* packet = v->head;
+        if (packet == nullptr && v->requestCallback != nullptr) {
+            v->requestCallback(v->requestData, v, wanted - written);
+            packet = v->head;
+        }
+        if (packet == nullptr)
+            break;
+        v->packetFlags = packet->flags;
+        const std::int32_t available = packet->remaining / kBytesPerSample;
+        const std::int32_t packetChannels = std::min<std::int32_t>(packet->numChannels, channels);
+        const float* inputs[QIVKSR_MAX_VOICE_CHANNELS];
+        float* outputs[QIVKSR_MAX_VOICE_CHANNELS];
+        for (std::int32_t c = 0; c < channels; ++c) {
+            inputs[c] = c < packetChannels ? reinterpret_cast<const float*>(packet->channels[c]) : nullptr;
+            outputs[c] = buffers[c] + offset + written;
+        }
+        std::int32_t taken = 0;
+        if (qivKestoResampler_IsActive(v->resampler)) {
+            const std::int32_t need = qivKestoResampler_GetInputCount(v->resampler, wanted - written);
+            taken = std::min(need, available);
+            std::int32_t produced = wanted - written, processed = 0;
+            Locked processing(v->processingLock);
+            qivKestoResampler_Process(v->resampler, packetChannels, taken, inputs, &processed, &produced, outputs);
+            // A packet too short to give one output stays queued for the
+            // next block instead of being offered again forever.
+            if (produced <= 0)
+                break;
+            for (std::int32_t c = packetChannels; c < channels; ++c)
+                std::fill(outputs[c], outputs[c] + produced, 0.0F);
+            written += produced;
+        } else {
+            taken = std::min(wanted - written, available);
+            for (std::int32_t c = 0; c < channels; ++c) {
+                if (inputs[c] != nullptr)
+                    std::memcpy(outputs[c], inputs[c], sizeof(float) * std::size_t(taken));
+                else
+                    std::fill(outputs[c], outputs[c] + taken, 0.0F);
+            }
+            written += taken;
+        }
+        v->consumed += std::uint32_t(taken);
+        SetPlayed(v);
+        qivKestoStreamBuffer_Advance(packet, taken * kBytesPerSample);
+        if (packet->remaining <= 0) {
+            v->head = packet->next;
+            if (v->head == nullptr)
+                v->tail = nullptr;
+            packet->next = nullptr;
+            qivKestoVoice_ReturnBuffer(packet);
+        }
+    }
+    return written;
+}
+
+std::uint32_t InputNeeded(const QivKsrVoice* v, std::int32_t outputs)
+{
+    return std::uint32_t(std::max(qivKestoResampler_GetInputCount(v->resampler, outputs), 0));
+}
+
+} // namespace
+
+std::int32_t qivKsrVoice_CalculateWorkSize(std::int32_t channels, std::int32_t, std::int32_t maxRoutes)
+{
+    const std::int32_t router = qivKsrSendRouter_CalculateWorkSize(maxRoutes, channels, kRouterOutputs);
+    if (router < 0 || channels <= 0 || channels > QIVKSR_MAX_VOICE_CHANNELS)
+        return -1;
+    return std::int32_t(sizeof(QivKsrVoice)) + 16 + router + 16 + qivKestoResampler_CalculateWorkSize(channels) + 8;
+}
+
+QivKsrVoice* qivKsrVoice_Create(std::int32_t channels, std::int32_t sourceRate, std::int32_t maxRoutes,
+                                std::uint64_t ownerData, void* work, std::int32_t workSize)
+{
+    const std::int32_t routerSize = qivKsrSendRouter_CalculateWorkSize(maxRoutes, channels, kRouterOutputs);
+    if (routerSize < 0 || channels <= 0 || channels > QIVKSR_MAX_VOICE_CHANNELS)
+        return nullptr;
+    QivWorkArea area;
+    qivWorkArea_Initialize(work, std::size_t(std::max(workSize, 0)), &area);
+    auto* v = static_cast<QivKsrVoice*>(qivWorkArea_Allocate(&area, sizeof(QivKsrVoice), 16));
+    void* routerWork = qivWorkArea_Allocate(&area, std::size_t(routerSize), 16);
+    void* resamplerWork = qivWorkArea_Allocate(&area, std::size_t(qivKestoResampler_CalculateWorkSize(channels)), 8);
+    if (v == nullptr || routerWork == nullptr || resamplerWork == nullptr)
+        return nullptr;
+    std::memset(static_cast<void*>(v), 0, sizeof(QivKsrVoice));
+    v->inputChannels = std::uint16_t(channels);
+    v->sourceRate = std::uint32_t(std::max(sourceRate, 0));
+    v->ownerData = ownerData;
+    v->startTime = -1;
+    v->objectSlot = -1;
+    v->objectRack = -1;
+    v->rackId = -1;
+    v->router = qivKsrSendRouter_Create(maxRoutes, channels, kRouterOutputs, routerWork, routerSize);
+    v->resampler = qivKestoResampler_Initialize(channels, resamplerWork);
+    if (v->router == nullptr || v->resampler == nullptr)
+        return nullptr;
+    v->packetLock = qivCs_Create(v->packetLockWork, sizeof(v->packetLockWork));
+    v->processingLock = qivCs_Create(v->processingLockWork, sizeof(v->processingLockWork));
+    if (v->packetLock == nullptr || v->processingLock == nullptr)
+        return nullptr;
+    return v;
+}
+
+void qivKsrVoice_Destroy(QivKsrVoice* v)
+{
+    if (v == nullptr)
+        return;
+    v->pcmCallback = nullptr;
+    if (v->list != nullptr) {
+        // Destruction unlinks whatever the voice is doing.
+        v->ownerData = 0;
+        qivKsrVoiceList_Remove(v->list, v);
+    }
+    ReleaseAllPackets(v);
+    qivCs_Destroy(v->packetLock);
+    qivCs_Destroy(v->processingLock);
+}
+
+void qivKsrVoice_Prepare(QivKsrVoice* v, std::int32_t inputChannels, std::int32_t rackChannels, std::int32_t rackRate)
+{
+    ReleaseAllPackets(v);
+    v->inputChannels = std::uint16_t(std::clamp(inputChannels, 1, QIVKSR_MAX_VOICE_CHANNELS));
+    v->rackChannels = std::uint16_t(rackChannels);
+    v->rackRate = std::uint32_t(std::max(rackRate, 0));
+    v->consumed = 0;
+    qivInterlock_Exchange(&v->played, 0);
+    v->startTime = -1;
+    v->finishCode = 0;
+    v->biquadChanged = v->bandPassChanged = 0;
+    v->latencySamples = 0;
+    v->latencyMs = 0.0F;
+    v->delaySamples = 0;
+    qivKestoResampler_Reset(v->resampler);
+    if (v->sourceRate > 0)
+        qivKestoResampler_SetRatio(v->resampler, std::int32_t(v->sourceRate), std::int32_t(v->rackRate));
+    v->status = (v->status & ~0xFFu) | QIVKSR_VOICE_PREPARED;
+}
+
+void qivKsrVoice_Start(QivKsrVoice* v)
+{
+    if ((v->status & QIVKSR_VOICE_PLAYING) != 0)
+        return;
+    v->consumed = 0;
+    v->status = (v->status & ~QIVKSR_VOICE_PREPARED) | QIVKSR_VOICE_PLAYING;
+    qivInterlock_Exchange(&v->played, 0);
+    const double ms = double(v->rackRate) * double(v->delayMs) * 0.001;
+    const double whole = std::floor(ms);
+    v->delaySamples += std::uint32_t(whole);
+    v->delaySamples += std::uint32_t(std::lround(double(v->rackRate) * double(v->delayUs) * 0.000001 + (ms - whole)));
+    v->latencySamples = (v->latencyMs > 0.0F && v->sourceRate > 0)
+                            ? std::uint32_t(double(v->sourceRate) * double(v->latencyMs) * 0.001)
+                            : 0;
+    qivKsrSendRouter_SetVolume(v->router, 1.0F);
+    qivKsrSendRouter_Commit(v->router);
+}
+
+void qivKsrVoice_Stop(QivKsrVoice* v)
+{
+    v->status &= ~QIVKSR_VOICE_PREPARED;
+    if ((v->status & QIVKSR_VOICE_PLAYING) == 0)
+        return;
+    if ((v->status & QIVKSR_VOICE_PAUSED) != 0) {
+        Finish(v);
+        return;
+    }
+    v->status |= QIVKSR_VOICE_STOPPING;
+}
+
+void qivKsrVoice_Execute(QivKsrVoice* v)
+{
+    // Without envelope processing a stopping voice has faded over its last
+    // block and finishes now.
+    if ((v->status & QIVKSR_VOICE_STOPPING) != 0)
+        Finish(v);
+}
+
+std::int32_t qivKsrVoice_Process(QivKsrVoice* v, const QivKsrVoiceContext* context, std::int64_t rackTime)
+{
+    if ((v->status & QIVKSR_VOICE_PLAYING) == 0 || (v->status & QIVKSR_VOICE_PAUSED) != 0)
+        return 0;
+    const std::int32_t n = context->samples;
+    const std::int32_t channels = v->inputChannels;
+    float* const* buffers = context->buffers;
+    std::int32_t lead = 0;
+    if (v->startTime > 0 && rackTime < v->startTime) {
+        lead = std::int32_t(std::min<std::int64_t>(v->startTime - rackTime, n));
+        Silence(buffers, channels, 0, lead);
+    }
+    std::int32_t silent = lead;
+    if (v->delaySamples > 0) {
+        const std::int32_t d = std::int32_t(std::min<std::uint32_t>(v->delaySamples, std::uint32_t(n - silent)));
+        Silence(buffers, channels, silent, d);
+        v->delaySamples -= std::uint32_t(d);
+        silent += d;
+    }
+    std::int32_t produced = silent + (n > silent ? Pull(v, channels, buffers, silent, n - silent) : 0);
+    if ((v->status & QIVKSR_VOICE_END_OF_DATA) == 0) {
+        if (produced < n) {
+            v->status |= QIVKSR_VOICE_STARVING;
+            if (v->latencySamples > 0)
+                v->latencySamples -= std::min(v->latencySamples, InputNeeded(v, n - produced));
+        } else if ((v->status & QIVKSR_VOICE_STARVING) != 0) {
+            if ((v->packetFlags & QIVKSR_PACKET_NO_UNDERRUN_WARNING) == 0)
+                qivErr_Notify(QIV_ERR_LEVEL_WARNING, "W2015080610:Voice buffer underrun.");
+            v->status &= ~QIVKSR_VOICE_STARVING;
+        }
+    } else if (produced == 0) {
+        if (v->latencySamples == 0) {
+            v->status &= ~(QIVKSR_VOICE_PLAYING | QIVKSR_VOICE_STOPPING | QIVKSR_VOICE_END_OF_DATA);
+            return 0;
+        }
+        Silence(buffers, std::max<std::int32_t>(channels, v->rackChannels), 0, n);
+        produced = n;
+        v->latencySamples -= std::min(v->latencySamples, InputNeeded(v, n));
+    }
+    SetPlayed(v);
+    if ((v->status & QIVKSR_VOICE_PAUSE_REQUESTED) != 0)
+        v->status = (v->status & ~QIVKSR_VOICE_PAUSE_REQUESTED) | QIVKSR_VOICE_PAUSED;
+    const float volume = (v->status & QIVKSR_VOICE_STOPPING) != 0 ? 0.0F : 1.0F;
+    {
+        Locked processing(v->processingLock);
+        qivKsrSendRouter_SetVolume(v->router, (v->status & QIVKSR_VOICE_PAUSED) != 0 ? 0.0F : volume);
+        if (v->pcmCallback != nullptr)
+            v->pcmCallback(v->pcmData, v->rackChannels, buffers, produced);
+    }
+    return produced;
+}
+
+std::int32_t qivKsrVoice_AddPacket(QivKsrVoice* v, QivKestoBufferRecord* packet)
+{
+    Locked lock(v->packetLock);
+    packet->next = nullptr;
+    if (v->tail != nullptr)
+        v->tail->next = packet;
+    else
+        v->head = packet;
+    v->tail = packet;
+    return 0;
+}
+
+void qivKsrVoice_SetEndOfData(QivKsrVoice* v) { v->status |= QIVKSR_VOICE_END_OF_DATA; }
+
+void qivKsrVoice_SetPause(QivKsrVoice* v, std::int32_t on)
+{
+    if (on != 0)
+        v->status |= QIVKSR_VOICE_PAUSE_REQUESTED;
+    else
+        v->status &= ~(QIVKSR_VOICE_PAUSE_REQUESTED | QIVKSR_VOICE_PAUSED);
+}
+
+void qivKsrVoice_SetFrequency(QivKsrVoice* v, std::int32_t sourceRate)
+{
+    Locked processing(v->processingLock);
+    v->sourceRate = std::uint32_t(std::max(sourceRate, 0));
+    qivKestoResampler_SetRatio(v->resampler, sourceRate, std::int32_t(v->rackRate));
+}
+
+void qivKsrVoice_SetParameter(QivKsrVoice* v, std::int32_t group, std::int32_t index, float value)
+{
+    Locked processing(v->processingLock);
+    switch (group) {
+    case 1:
+        if (index >= 0 && index < QIVKSR_BIQUAD_PARAMETERS)
+            v->biquad[index] = value;
+        break;
+    case 2:
+        if (index >= 0 && index < QIVKSR_BANDPASS_PARAMETERS)
+            v->bandPass[index] = value;
+        break;
+    case 14:
+        if (index >= 0 && index < QIVKSR_ENVELOPE_PARAMETERS)
+            v->envelope[index] = value;
+        break;
+    case 15:
+        if (index == 0) {
+            v->delayMs = std::max(value, 0.0F);
+            v->envelope[kEnvelopeDelayMs] = v->delayMs;
+        }
+        break;
+    case 36:
+        if (index == 0) {
+            v->delayUs = std::max(value, 0.0F);
+            v->envelope[kEnvelopeDelayUs] = v->delayUs;
+        }
+        break;
+    case 37:
+        if (index == 30)
+            v->balanceMode = value != 0.0F ? 1 : 0;
+        else if (index == 31)
+            v->balanceLeft = value;
+        else if (index == 32)
+            v->balanceRight = value;
+        break;
+    default:
+        break;
+    }
+}
+
+void qivKsrVoice_EnableGroup(QivKsrVoice* v, std::int32_t group, std::int32_t on)
+{
+    std::uint32_t bit = 0;
+    switch (group) {
+    case 1: bit = QIVKSR_VOICE_BIQUAD_ON; break;
+    case 2: bit = QIVKSR_VOICE_BANDPASS_ON; break;
+    case 14: bit = QIVKSR_VOICE_ENVELOPE_ON; break;
+    case 37: bit = QIVKSR_VOICE_BALANCE_ON; break;
+    default: return;
+    }
+    if (on != 0)
+        v->status |= bit;
+    else
+        v->status &= ~bit;
+}
+
+void qivKsrVoice_MarkGroupChanged(QivKsrVoice* v, std::int32_t group)
+{
+    if (group == 1)
+        v->biquadChanged = 1;
+    else if (group == 2)
+        v->bandPassChanged = 1;
+}
+
+void qivKsrVoice_SetSendMatrix(QivKsrVoice* v, std::int32_t rows, std::int32_t columns, const float* levels)
+{
+    Locked processing(v->processingLock);
+    rows = std::clamp(rows, 0, QIVKSR_MAX_VOICE_CHANNELS);
+    columns = std::clamp(columns, 0, QIVKSR_MAX_VOICE_CHANNELS);
+    if ((v->status & QIVKSR_VOICE_BALANCE_ON) == 0 || columns < 2) {
+        qivKsrSendRouter_SetMatrix(v->router, rows, columns, levels);
+        return;
+    }
+    float copy[QIVKSR_MAX_VOICE_CHANNELS * QIVKSR_MAX_VOICE_CHANNELS];
+    std::copy(levels, levels + rows * columns, copy);
+    for (std::int32_t r = 0; r < rows; ++r) {
+        float* row = copy + r * columns;
+        const float l = row[0], rr = row[1];
+        if (v->balanceMode == 1) {
+            const float c = (l + rr) * 0.707F;
+            row[0] = c * v->balanceLeft;
+            row[1] = c * v->balanceRight;
+        } else {
+            row[0] = l * 0.707F * v->balanceLeft;
+            row[1] = rr * 0.707F * v->balanceRight;
+        }
+    }
+    qivKsrSendRouter_SetMatrix(v->router, rows, columns, copy);
+}
+
+void qivKsrVoice_AddRoute(QivKsrVoice* v, std::int32_t bus, std::int32_t sendType, float level)
+{
+    Locked processing(v->processingLock);
+    if (qivKsrSendRouter_SetSend(v->router, bus, sendType, level) == 0)
+        qivErr_Notify1(QIV_ERR_LEVEL_ERROR,
+                       "E2021121700:Failed to add route. The maximum size of route is %u. (Increase max_routes of "
+                       "QivKestoPlayerConfig_KSR.)",
+                       v->router->numSlots);
+}
+
+void qivKsrVoice_ClearRoutes(QivKsrVoice* v)
+{
+    Locked processing(v->processingLock);
+    qivKsrSendRouter_ClearSends(v->router);
+}
+
+std::int32_t qivKsrVoice_GetRouteCount(QivKsrVoice* v) { return qivKsrSendRouter_GetNumSends(v->router); }
+
+void qivKsrVoice_ResetParameters(QivKsrVoice* v)
+{
+    Locked processing(v->processingLock);
+    v->biquad[1] = float(v->rackRate);
+    v->biquad[2] = v->biquad[3] = 1.0F;
+    v->bandPass[1] = 0.0F;
+    v->bandPass[2] = float(v->rackRate);
+    std::fill(v->envelope, v->envelope + QIVKSR_ENVELOPE_PARAMETERS, 0.0F);
+    v->status &= ~(QIVKSR_VOICE_BIQUAD_ON | QIVKSR_VOICE_BANDPASS_ON | QIVKSR_VOICE_ENVELOPE_ON);
+    v->delaySamples = 0;
+    v->delayMs = v->delayUs = 0.0F;
+}
+
+void qivKsrVoice_SetPcmCallback(QivKsrVoice* v, QivKsrVoicePcmFunc function, void* data)
+{
+    Locked processing(v->processingLock);
+    v->pcmCallback = function;
+    v->pcmData = data;
+}
+
+QivKsrVoicePcmFunc qivKsrVoice_GetPcmCallback(QivKsrVoice* v, void** data)
+{
+    Locked processing(v->processingLock);
+    if (data != nullptr)
+        *data = v->pcmData;
+    return v->pcmCallback;
+}
+
+void qivKsrVoice_SetRequestCallback(QivKsrVoice* v, QivKsrVoiceRequestFunc function, void* data)
+{
+    Locked lock(v->packetLock);
+    v->requestCallback = function;
+    v->requestData = data;
+}
+
+std::int32_t qivKsrVoice_GetPlayed(QivKsrVoice* v)
+{
+    std::int32_t expected = 0;
+    qivInterlock_CompareExchange(&v->played, &expected, 0);
+    return expected;
+}
+
+void qivKsrVoiceList_Initialize(QivKsrVoiceList* list)
+{
+    list->head = list->tail = nullptr;
+    list->count = 0;
+    list->lock = qivCs_Create(list->lockWork, sizeof(list->lockWork));
+}
+
+void qivKsrVoiceList_Finalize(QivKsrVoiceList* list)
+{
+    qivKsrVoiceList_Clear(list);
+    qivCs_Destroy(list->lock);
+    list->lock = nullptr;
+}
+
+namespace {
+
+void Unlink(QivKsrVoiceList* list, QivKsrVoice* v)
+{
+    if (v->previous != nullptr)
+        v->previous->next = v->next;
+    else
+        list->head = v->next;
+    if (v->next != nullptr)
+        v->next->previous = v->previous;
+    else
+        list->tail = v->previous;
+    v->previous = v->next = nullptr;
+    v->list = nullptr;
+    --list->count;
+}
+
+} // namespace
+
+void qivKsrVoiceList_Add(QivKsrVoiceList* list, QivKsrVoice* v)
+{
+    if (v->list != nullptr) {
+        Locked other(v->list->lock);
+        Unlink(v->list, v);
+    }
+    Locked lock(list->lock);
+    v->previous = list->tail;
+    v->next = nullptr;
+    if (list->tail != nullptr)
+        list->tail->next = v;
+    else
+        list->head = v;
+    list->tail = v;
+    v->list = list;
+    ++list->count;
+}
+
+void qivKsrVoiceList_Remove(QivKsrVoiceList* list, QivKsrVoice* v)
+{
+    Locked lock(list->lock);
+    if (v->list != list)
+        return;
+    if (v->ownerData != 0 && (v->status & QIVKSR_VOICE_PLAYING) != 0 && v->objectRack == -1)
+        return;
+    Unlink(list, v);
+}
+
+void qivKsrVoiceList_Process(QivKsrVoiceList* list, const QivKsrVoiceContext* context, std::int64_t rackTime)
+{
+    Locked lock(list->lock);
+    for (QivKsrVoice* v = list->head; v != nullptr;) {
+        QivKsrVoice* next = v->next;
+        const std::int32_t produced = qivKsrVoice_Process(v, context, rackTime);
+        {
+            Locked processing(v->processingLock);
+            qivKsrSendRouter_Mix(v->router, context->mixer, v->inputChannels, produced, context->buffers);
+        }
+        if ((v->status & (QIVKSR_VOICE_PLAYING | QIVKSR_VOICE_PREPARED)) == 0)
+            Unlink(list, v);
+        v = next;
+    }
+}
+
+void qivKsrVoiceList_Clear(QivKsrVoiceList* list)
+{
+    Locked lock(list->lock);
+    while (list->head != nullptr)
+        Unlink(list, list->head);
+}

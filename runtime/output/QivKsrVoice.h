@@ -1,0 +1,139 @@
+#pragma once
+
+#include "runtime/voice/QivKestoStreamBuffer.h"
+
+#include <cstdint>
+
+// The renderer's software voice: takes decoded float packets, converts them
+// to the rack's rate, and hands each block to its send router, which mixes
+// it into the rack's buses. A rack keeps its voices in a voice list.
+
+struct QivCs;
+struct QivKestoResampler;
+struct QivKsrBusMixer;
+struct QivKsrSendRouter;
+struct QivKsrVoiceList;
+
+inline constexpr std::uint32_t QIVKSR_VOICE_PLAYING = 0x1;
+inline constexpr std::uint32_t QIVKSR_VOICE_STOPPING = 0x2;
+inline constexpr std::uint32_t QIVKSR_VOICE_PAUSED = 0x4;
+inline constexpr std::uint32_t QIVKSR_VOICE_PAUSE_REQUESTED = 0x8;
+inline constexpr std::uint32_t QIVKSR_VOICE_END_OF_DATA = 0x10;
+inline constexpr std::uint32_t QIVKSR_VOICE_PREPARED = 0x40;
+inline constexpr std::uint32_t QIVKSR_VOICE_STARVING = 0x80;
+inline constexpr std::uint32_t QIVKSR_VOICE_ENVELOPE_ON = 0x400;
+inline constexpr std::uint32_t QIVKSR_VOICE_BIQUAD_ON = 0x800;
+inline constexpr std::uint32_t QIVKSR_VOICE_BANDPASS_ON = 0x1000;
+inline constexpr std::uint32_t QIVKSR_VOICE_BALANCE_ON = 0x4000;
+
+// Packet flag that keeps a starved voice quiet about the underrun.
+inline constexpr std::uint8_t QIVKSR_PACKET_NO_UNDERRUN_WARNING = 0x20;
+
+// Asks for more packets: (data, voice, samples needed).
+struct QivKsrVoice;
+using QivKsrVoiceRequestFunc = void (*)(void* data, QivKsrVoice* voice, std::int32_t samples);
+using QivKsrVoicePcmFunc = void (*)(void* data, std::int32_t channels, float* const* samples, std::int32_t frames);
+
+inline constexpr std::int32_t QIVKSR_MAX_VOICE_CHANNELS = 16;
+inline constexpr std::int32_t QIVKSR_ENVELOPE_PARAMETERS = 16;
+inline constexpr std::int32_t QIVKSR_BIQUAD_PARAMETERS = 4;
+inline constexpr std::int32_t QIVKSR_BANDPASS_PARAMETERS = 3;
+
+struct QivKsrVoice {
+    QivKsrVoiceList* list;
+    QivKsrVoice* previous;
+    QivKsrVoice* next;
+    QivKsrSendRouter* router;
+    std::uint16_t inputChannels;
+    std::uint16_t rackChannels;
+    std::uint32_t sourceRate;
+    std::uint32_t rackRate;
+    std::uint32_t consumed;
+    std::uint32_t status;
+    std::uint32_t finishCode;
+    std::int64_t startTime; // rack samples; -1 at once
+    std::int32_t played;    // interlocked
+    QivKestoBufferRecord* head;
+    QivKestoBufferRecord* tail;
+    QivCs* packetLock;
+    std::uint64_t packetFlags;
+    std::uint32_t delaySamples;
+    float delayMs;
+    float delayUs;
+    QivKestoResampler* resampler;
+    // Envelope and filter settings are kept; their processing is not part
+    // of this voice yet.
+    float envelope[QIVKSR_ENVELOPE_PARAMETERS];
+    float biquad[QIVKSR_BIQUAD_PARAMETERS];
+    float bandPass[QIVKSR_BANDPASS_PARAMETERS];
+    std::uint8_t biquadChanged;
+    std::uint8_t bandPassChanged;
+    std::uint32_t latencySamples;
+    float latencyMs;
+    std::int64_t rackId;
+    std::uint64_t ownerData;
+    void* requestData;
+    QivKsrVoiceRequestFunc requestCallback;
+    std::uint32_t objectMode;
+    std::int32_t objectSlot;
+    std::int32_t objectRack;
+    std::uint32_t balanceMode;
+    float balanceLeft;
+    float balanceRight;
+    QivCs* processingLock;
+    QivKsrVoicePcmFunc pcmCallback;
+    void* pcmData;
+    alignas(8) std::uint8_t packetLockWork[72];
+    alignas(8) std::uint8_t processingLockWork[72];
+};
+
+struct QivKsrVoiceList {
+    QivKsrVoice* head;
+    QivKsrVoice* tail;
+    std::int32_t count;
+    QivCs* lock;
+    alignas(8) std::uint8_t lockWork[72];
+};
+
+// What a rack hands each voice per block.
+struct QivKsrVoiceContext {
+    std::int32_t samples;
+    float* const* buffers; // 16 scratch buffers of at least one block
+    QivKsrBusMixer* mixer;
+    std::int64_t rackTime; // rack samples
+};
+
+std::int32_t qivKsrVoice_CalculateWorkSize(std::int32_t channels, std::int32_t sourceRate, std::int32_t maxRoutes);
+QivKsrVoice* qivKsrVoice_Create(std::int32_t channels, std::int32_t sourceRate, std::int32_t maxRoutes,
+                                std::uint64_t ownerData, void* work, std::int32_t workSize);
+void qivKsrVoice_Destroy(QivKsrVoice* voice);
+void qivKsrVoice_Prepare(QivKsrVoice* voice, std::int32_t inputChannels, std::int32_t rackChannels,
+                         std::int32_t rackRate);
+void qivKsrVoice_Start(QivKsrVoice* voice);
+void qivKsrVoice_Stop(QivKsrVoice* voice);
+void qivKsrVoice_Execute(QivKsrVoice* voice);
+std::int32_t qivKsrVoice_Process(QivKsrVoice* voice, const QivKsrVoiceContext* context, std::int64_t rackTime);
+std::int32_t qivKsrVoice_AddPacket(QivKsrVoice* voice, QivKestoBufferRecord* packet);
+void qivKsrVoice_SetEndOfData(QivKsrVoice* voice);
+void qivKsrVoice_SetPause(QivKsrVoice* voice, std::int32_t on);
+void qivKsrVoice_SetFrequency(QivKsrVoice* voice, std::int32_t sourceRate);
+void qivKsrVoice_SetParameter(QivKsrVoice* voice, std::int32_t group, std::int32_t index, float value);
+void qivKsrVoice_EnableGroup(QivKsrVoice* voice, std::int32_t group, std::int32_t on);
+void qivKsrVoice_MarkGroupChanged(QivKsrVoice* voice, std::int32_t group);
+void qivKsrVoice_SetSendMatrix(QivKsrVoice* voice, std::int32_t rows, std::int32_t columns, const float* levels);
+void qivKsrVoice_AddRoute(QivKsrVoice* voice, std::int32_t bus, std::int32_t sendType, float level);
+void qivKsrVoice_ClearRoutes(QivKsrVoice* voice);
+std::int32_t qivKsrVoice_GetRouteCount(QivKsrVoice* voice);
+void qivKsrVoice_ResetParameters(QivKsrVoice* voice);
+void qivKsrVoice_SetPcmCallback(QivKsrVoice* voice, QivKsrVoicePcmFunc function, void* data);
+QivKsrVoicePcmFunc qivKsrVoice_GetPcmCallback(QivKsrVoice* voice, void** data);
+void qivKsrVoice_SetRequestCallback(QivKsrVoice* voice, QivKsrVoiceRequestFunc function, void* data);
+std::int32_t qivKsrVoice_GetPlayed(QivKsrVoice* voice);
+
+void qivKsrVoiceList_Initialize(QivKsrVoiceList* list);
+void qivKsrVoiceList_Finalize(QivKsrVoiceList* list);
+void qivKsrVoiceList_Add(QivKsrVoiceList* list, QivKsrVoice* voice);
+void qivKsrVoiceList_Remove(QivKsrVoiceList* list, QivKsrVoice* voice);
+// Processes every voice and routes its block into the context's buses.
+void qivKsrVoiceList_Process(QivKsrVoiceList* list, const QivKsrVoiceContext* context, std::int64_t rackTime);
+void qivKsrVoiceList_Clear(QivKsrVoiceList* list);

@@ -1,0 +1,24 @@
+#include "runtime/playback/QivKestoExSequencerEvent.h"
+
+#include "runtime/playback/QivKestoEx.h"
+
+namespace {
+
+QivKestoExSequencerEventCbFunc g_eventCallback = nullptr;
+void* g_eventUser = nullptr;
+
+} // namespace
+
+void qivKestoExSequencer_SetEventCallback(QivKestoExSequencerEventCbFunc callback, void* user)
+{
+    qivKestoEx_EnterLock();
+    g_eventCallback = callback;
+    g_eventUser = user;
+    qivKestoEx_LeaveLock();
+}
+
+void qivKestoExSequencer_CallEventCallback(const void* event)
+{
+    if (g_eventCallback != nullptr)
+        g_eventCallback(g_eventUser, event);
+}

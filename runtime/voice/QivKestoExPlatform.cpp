@@ -1,0 +1,282 @@
+#include "runtime/voice/QivKestoExPlatform.h"
+
+#include "runtime/base/QivErr.h"
+#include "runtime/base/QivThread.h"
+#include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/playback/QivKestoExKsr.h"
+#include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoDelegate.h"
+#include "runtime/voice/QivKestoDeviceOutput.h"
+#include "runtime/voice/QivKestoVoiceInterface.h"
+
+#include <mutex>
+
+namespace {
+
+constexpr std::int32_t kSilentSlot = 5;
+constexpr std::int32_t kApiFinalizeWASAPI = 531;
+constexpr std::uint8_t kCategoryPlatform = 4;
+
+struct Platform {
+    bool ksrInitialized = false;
+    bool deviceOutputInitialized = false;
+    void* allocated = nullptr;
+    QivKestoExPlatformRecord record{};
+    bool hasRecord = false;
+};
+
+Platform g_platform;
+// Starts and stops from several application threads run one at a time.
+std::mutex g_entry;
+
+struct InitializeCall {
+    const QivKestoPcConfig* config;
+    void* work;
+    std::int32_t workSize;
+};
+
+void RunInitialize(void* user)
+{
+    const auto* call = static_cast<const InitializeCall*>(user);
+    qivKestoPc_Initialize(call->config, call->work, call->workSize);
+}
+
+void RunFinalize(void*) { qivKestoPc_Finalize(); }
+
+void SelectOutputs(const QivKestoExConfig& config)
+{
+    if (config.enable_kesto_sound_disabled_mode == 1) {
+        qivKestoOutput_SelectSilent();
+    } else {
+        // This system has no spatial sound output; the platform device
+        // takes its place.
+        qivErr_Notify(QIV_ERR_LEVEL_WARNING,
+                      "W2023100501:Microsoft Spatial Sound is not available on this platform. Uses WASAPI instead.");
+        qivKestoDeviceOutput_Initialize();
+        g_platform.deviceOutputInitialized = true;
+        qivKestoOutput_SetDefaultInterface(qivKestoDeviceOutput_GetInterface());
+        qivKestoDeviceOutput_RegisterInterfaces();
+    }
+    qivKestoOutput_SetInterface(kSilentSlot, qivKestoOutput_GetSilentInterface());
+}
+
+void ReleaseOutputs()
+{
+    if (g_platform.deviceOutputInitialized) {
+        qivKestoDeviceOutput_Finalize();
+        g_platform.deviceOutputInitialized = false;
+    }
+}
+
+// The core of the start; false when it failed (the caller resets the
+// initialisation method).
+bool InitializeCore(const QivKestoPcConfig& config, void* work, std::int32_t workSize)
+{
+    const std::int32_t total = qivKestoPc_CalculateWorkSize(&config);
+    QivKestoExConfig working;
+    const std::int32_t high = total < 0 ? -1 : qivKestoEx_CalculateWorkSize(&config.kesto_ex, &working);
+    if (total < 0 || high < 0)
+        return false;
+    const bool callerArea = work != nullptr || workSize != 0;
+    void* block = work;
+    if (callerArea) {
+        if (work == nullptr || workSize < total) {
+            qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2012051401", -3);
+            return false;
+        }
+    } else {
+        block = qivKesto_Allocate(static_cast<std::uint64_t>(high));
+        if (block == nullptr) {
+            qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2012051401", -3);
+            return false;
+        }
+    }
+    if (qivKestoEx_Initialize(&config.kesto_ex, block, high) != 1) {
+        if (!callerArea)
+            qivKesto_Free(block);
+        return false;
+    }
+    if (config.ksr_enabled != 0) {
+        QivKestoExKsrConfig ksr;
+        const std::int32_t ksrSize = qivKestoExKsr_CalculateWorkSize(&config.ksr, &ksr);
+        if (ksrSize < 0) {
+            qivKestoEx_Finalize();
+            if (!callerArea)
+                qivKesto_Free(block);
+            return false;
+        }
+        if (!callerArea && qivKesto_IsUserAllocatorRegistered() != 0)
+            qivKestoExKsr_Initialize(&ksr, nullptr, 0);
+        else
+            qivKestoExKsr_Initialize(&ksr, static_cast<unsigned char*>(work) + high, ksrSize);
+        if (!qivKestoKsr_IsInitialized()) {
+            qivKestoEx_Finalize();
+            if (!callerArea)
+                qivKesto_Free(block);
+            return false;
+        }
+        g_platform.ksrInitialized = true;
+    }
+    g_platform.allocated = callerArea ? nullptr : block;
+    if (qivKestoEx_GetKcfInitConfig() != nullptr && qivKestoExKcf_IsRegistered(0) != 0)
+        qivKestoExKcf_ApplyToRuntime();
+    return true;
+}
+
+void SaveRecord(const QivKestoExConfig_WASAPI& config, void* work, std::int32_t workSize)
+{
+    QivKestoExPlatformRecord& r = g_platform.record;
+    r.threadId = qivThread_GetCurrentId();
+    r.timeStamp = qivKestoLog_GetTimeStamp();
+    r.work = work;
+    r.workSize = workSize;
+    r.config = config;
+    r.kcfLocation = config.kesto_ex.kcf_info != nullptr ? *config.kesto_ex.kcf_info
+                                                        : QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr,
+                                                                                nullptr, nullptr, 0, 0};
+    // The record outlives the caller's pointers: only their values stay.
+    r.config.kesto_ex.kcf_info = nullptr;
+    r.config.kesto_ex.fs_config = nullptr;
+    g_platform.hasRecord = true;
+}
+
+} // namespace
+
+void qivKestoEx_InitializeWASAPI(const QivKestoExConfig_WASAPI* config, void* work, std::int32_t workSize)
+{
+    std::lock_guard<std::mutex> guard(g_entry);
+    const QivKestoExConfig_WASAPI defaults;
+    const QivKestoExConfig_WASAPI& c = config != nullptr ? *config : defaults;
+    QivKestoPcConfig pc;
+    pc.kesto_ex = c.kesto_ex;
+    pc.ksr = c.ksr;
+    pc.xpa_mx = c.xpa_mx;
+    // A second start is refused before it touches the outputs or the
+    // delegate thread that the first start owns.
+    if (qivKesto_GetInitializationMethod() != 0) {
+        qivKestoPc_Initialize(&pc, work, workSize);
+        return;
+    }
+    SelectOutputs(c.kesto_ex);
+    qivKestoDelegate_Initialize();
+    InitializeCall call{&pc, work, workSize};
+    qivKesto_ExecuteOnDelegateThread(RunInitialize, &call);
+    if (qivKesto_GetInitializationMethod() != QIVKESTO_INITIALIZATION_METHOD_PLATFORM) {
+        qivKestoDelegate_Finalize();
+        ReleaseOutputs();
+        return;
+    }
+    SaveRecord(c, work, workSize);
+}
+
+void qivKestoEx_FinalizeWASAPI()
+{
+    std::lock_guard<std::mutex> guard(g_entry);
+    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, kCategoryPlatform, 0, qivThread_GetCurrentId(),
+                            qivKestoLog_GetTimeStamp(), kApiFinalizeWASAPI, 0, nullptr);
+    if (qivKesto_GetInitializationMethod() != QIVKESTO_INITIALIZATION_METHOD_PLATFORM) {
+        qivKestoPc_Finalize(); // reports why nothing is done
+        return;
+    }
+    qivKesto_ExecuteOnDelegateThread(RunFinalize, nullptr);
+    qivKestoDelegate_Finalize();
+    ReleaseOutputs();
+}
+
+std::int32_t qivKestoPc_CalculateWorkSize(const QivKestoPcConfig* config)
+{
+    const QivKestoPcConfig defaults;
+    const QivKestoPcConfig& c = config != nullptr ? *config : defaults;
+    if (c.ksr_enabled == 0 && c.xpa_mx.sound_renderer_type != 1) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010070210:KSR is not initialized, but XPA-MX's output is specified as KSR.");
+        return -1;
+    }
+    if (c.kesto_ex.kcf_info != nullptr) {
+        if (!qivErr_IsCallbackSet()) {
+            qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2016030421:Error callback function has not been set.");
+            return -1;
+        }
+        if (qivKesto_IsUserAllocatorRegistered() == 0) {
+            qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2016030422:User allocator function has not been set.");
+            return -1;
+        }
+    }
+    QivKestoExConfig working;
+    const std::int64_t high = qivKestoEx_CalculateWorkSize(&c.kesto_ex, &working);
+    std::int64_t ksr = 0;
+    if (high >= 0 && c.ksr_enabled != 0) {
+        QivKestoExKsrConfig adjusted;
+        ksr = qivKestoExKsr_CalculateWorkSize(&c.ksr, &adjusted);
+    }
+    if (high < 0 || ksr < 0 || high + ksr > 2147483647) {
+        qivKestoEx_ReleaseLoadedKcf();
+        return -1;
+    }
+    return static_cast<std::int32_t>(high + ksr);
+}
+
+void qivKestoPc_Initialize(const QivKestoPcConfig* config, void* work, std::int32_t workSize)
+{
+    const std::int32_t method = qivKesto_GetInitializationMethod();
+    if (method != 0) {
+        if (method == QIVKESTO_INITIALIZATION_METHOD_PLATFORM)
+            qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2012042041:The library has been already initialized.");
+        else
+            qivErr_Notify(QIV_ERR_LEVEL_ERROR,
+                          "E2012042042:The library has been already initialized via other initialization API.");
+        return;
+    }
+    const QivKestoPcConfig defaults;
+    const QivKestoPcConfig& c = config != nullptr ? *config : defaults;
+    if (c.kesto_ex.kcf_info != nullptr) {
+        if (!qivErr_IsCallbackSet()) {
+            qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2016030431:Error callback function has not been set.");
+            return;
+        }
+        if (qivKesto_IsUserAllocatorRegistered() == 0) {
+            qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2016030432:User allocator function has not been set.");
+            return;
+        }
+        if (work != nullptr || workSize != 0) {
+            qivErr_Notify(QIV_ERR_LEVEL_ERROR,
+                          "E2016030433:If kcf_info member is enabled, can not specify the work area.");
+            return;
+        }
+    }
+    qivKesto_SetInitializationMethod(QIVKESTO_INITIALIZATION_METHOD_PLATFORM);
+    if (!InitializeCore(c, work, workSize)) {
+        qivKestoEx_ReleaseLoadedKcf();
+        qivKesto_SetInitializationMethod(0);
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2014070901:Failed to initialize QIV Kesto library.");
+    }
+}
+
+void qivKestoPc_Finalize()
+{
+    const std::int32_t method = qivKesto_GetInitializationMethod();
+    if (method == 0) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2012042043:The library has not been initialized.");
+        return;
+    }
+    if (method != QIVKESTO_INITIALIZATION_METHOD_PLATFORM) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR,
+                      "E2012042044:Finalization method does not match with initialization method.");
+        return;
+    }
+    if (g_platform.ksrInitialized) {
+        qivKestoEx_EnterLock();
+        qivKestoExKsr_Finalize();
+        qivKestoEx_LeaveLock();
+        g_platform.ksrInitialized = false;
+    }
+    qivKestoEx_Finalize();
+    qivKesto_SafeFree(g_platform.allocated);
+    g_platform.allocated = nullptr;
+    qivKesto_SetInitializationMethod(0);
+}
+
+const QivKestoExPlatformRecord* qivKestoEx_GetPlatformRecord()
+{
+    return g_platform.hasRecord ? &g_platform.record : nullptr;
+}

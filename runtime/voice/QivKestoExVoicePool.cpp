@@ -1,0 +1,318 @@
+#include "runtime/voice/QivKestoExVoicePool.h"
+
+#include "runtime/base/QivErr.h"
+#include "runtime/codec/QivKestoCodecPlayer.h"
+#include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoInstrument.h"
+
+#include <cstring>
+
+namespace {
+
+// What differs between the pool kinds.
+struct PoolKind {
+    std::uint32_t formatBit;
+    const char* apiMessage;
+    const char* buildMessage;
+    const char* channelWarning; // null: no minimum channel count
+};
+
+const PoolKind kZel{QIVKESTO_FORMAT_BIT_ZEL, "E2013062830", "E2010031221",
+                    "W2023032201:The minimum number of channels must be greater than or equal to the maximum number of "
+                    "channels."};
+const PoolKind kXpa{QIVKESTO_FORMAT_BIT_XPA, "E2013062839", "E2010031229",
+                    "W2022121323:The minimum number of channels must be greater than or equal to the maximum number of "
+                    "channels."};
+const PoolKind kXpaMx{QIVKESTO_FORMAT_BIT_XPAMX, "E2013062838", "E2010031227",
+                      "W2023032204:The minimum number of channels must be greater than or equal to the maximum number "
+                      "of channels."};
+const PoolKind kWave{QIVKESTO_FORMAT_BIT_WAVE, "E2013062844", "E2010031223",
+                     "W2023032203:The minimum number of channels must be greater than or equal to the maximum number "
+                     "of channels."};
+const PoolKind kAiff{QIVKESTO_FORMAT_BIT_AIFF, "E2014031960", "E2014032023",
+                     "W2023032205:The minimum number of channels must be greater than or equal to the maximum number "
+                     "of channels."};
+const PoolKind kInstrument{QIVKESTO_FORMAT_BIT_INSTRUMENT, "E2019080700", "E2019100922", nullptr};
+
+// One pool request, whatever its configuration type.
+struct PoolPlan {
+    const PoolKind* kind;
+    std::uint32_t identifier;
+    std::int32_t numVoices;
+    QivKestoPlayerConfig capabilities;
+    std::int32_t streamingOnly;
+    std::int32_t minChannels;
+    std::int32_t extraBytes;
+    std::int32_t (*voiceWorkSize)(const void* config);
+    QivKestoPlayerHn (*createVoice)(const void* config, void* work, std::int32_t size);
+    const void* voiceConfig;
+    const void* extra;
+};
+
+std::int32_t Align16(std::int32_t value) { return (value + 15) / 16 * 16; }
+
+std::int32_t WorkSize(const PoolPlan& plan)
+{
+    const std::int32_t base = qivKestoVoicePool_CalculateBaseWorkSize(plan.numVoices);
+    if (base < 0)
+        return -1;
+    const std::int32_t voice = plan.voiceWorkSize(plan.voiceConfig);
+    if (voice < 0)
+        return -1;
+    const std::int64_t total = std::int64_t(Align16(base)) + std::int64_t(plan.numVoices) * Align16(voice) +
+                               plan.extraBytes + 16;
+    return total > 0x7FFFFFFF ? -1 : static_cast<std::int32_t>(total);
+}
+
+QivKestoVoicePoolHn Build(const PoolPlan& plan, void* work, std::int32_t workSize)
+{
+    const std::int32_t needed = WorkSize(plan);
+    if (needed < 0 || work == nullptr || workSize < needed) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, plan.kind->buildMessage, -3);
+        return nullptr;
+    }
+    const auto start = (reinterpret_cast<std::uintptr_t>(work) + 15) & ~std::uintptr_t{15};
+    auto* bytes = reinterpret_cast<std::uint8_t*>(start);
+    const std::int32_t base = Align16(qivKestoVoicePool_CalculateBaseWorkSize(plan.numVoices));
+    QivKestoVoicePoolHn pool = qivKestoVoicePool_CreateBase(plan.numVoices, bytes, base);
+    if (pool == nullptr)
+        return nullptr;
+    const std::int32_t voiceSize = Align16(plan.voiceWorkSize(plan.voiceConfig));
+    for (std::int32_t i = 0; i < plan.numVoices; ++i) {
+        QivKestoPlayerHn player = plan.createVoice(plan.voiceConfig, bytes + base + std::int64_t(i) * voiceSize, voiceSize);
+        if (player == nullptr) {
+            qivKestoVoicePool_ReleasePlayers(pool);
+            return nullptr;
+        }
+        qivKestoVoicePool_AddPlayer(pool, player);
+    }
+    if (plan.extraBytes > 0) {
+        void* copy = bytes + base + std::int64_t(plan.numVoices) * voiceSize;
+        std::memcpy(copy, plan.extra, std::size_t(plan.extraBytes));
+        qivKestoVoicePool_SetExtra(pool, copy);
+    }
+    qivKestoVoicePool_SetIdentity(pool, plan.identifier, plan.kind->formatBit, &plan.capabilities);
+    if (plan.kind->channelWarning != nullptr) {
+        std::int32_t minimum = plan.minChannels;
+        if (plan.capabilities.maxChannels < minimum) {
+            qivErr_Notify(QIV_ERR_LEVEL_WARNING, plan.kind->channelWarning);
+            minimum = plan.capabilities.maxChannels;
+        }
+        qivKestoVoicePool_SetMinChannels(pool, minimum);
+        qivKestoVoicePool_SetStreamingOnly(pool, plan.streamingOnly);
+    }
+    return pool;
+}
+
+QivKestoVoicePoolHn Allocate(const PoolPlan& plan, void* work, std::int32_t workSize)
+{
+    const std::int32_t needed = WorkSize(plan);
+    if (needed < 0)
+        return nullptr;
+    void* allocated = nullptr;
+    if (work == nullptr && workSize == 0) {
+        allocated = qivKesto_Allocate(std::uint64_t(needed));
+        work = allocated;
+        workSize = allocated != nullptr ? needed : 0;
+    }
+    if (work == nullptr || workSize < needed) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, plan.kind->apiMessage, -3);
+        qivKesto_SafeFree(allocated);
+        return nullptr;
+    }
+    QivKestoVoicePoolHn pool = Build(plan, work, workSize);
+    if (pool == nullptr) {
+        qivKesto_SafeFree(allocated);
+        return nullptr;
+    }
+    qivKestoVoicePool_SetAllocatedWork(pool, allocated);
+    qivKesto_Lock();
+    qivKestoVoicePool_Register(pool);
+    qivKesto_Unlock();
+    return pool;
+}
+
+// Voices of standard pools are sized with a streamer when the pool is for
+// streaming only.
+struct StandardVoice {
+    QivKestoCodecPlayerConfig config;
+    std::int32_t (*workSize)(const QivKestoCodecPlayerConfig*);
+    QivKestoPlayerHn (*create)(const QivKestoCodecPlayerConfig*, void*, std::int32_t);
+};
+
+PoolPlan StandardPlan(const PoolKind& kind, const QivKestoExStandardVoicePoolConfig* config, StandardVoice& voice)
+{
+    const QivKestoExStandardVoicePoolConfig defaults;
+    if (config == nullptr)
+        config = &defaults;
+    voice.config = config->player_config;
+    voice.config.streaming_flag = config->player_config.streaming_flag != 0 || config->is_streaming_only != 0 ? 1 : 0;
+    PoolPlan plan{};
+    plan.kind = &kind;
+    plan.identifier = config->identifier;
+    plan.numVoices = config->num_voices;
+    qivKestoPlayer_ConvertConfig(&voice.config, &plan.capabilities, nullptr);
+    plan.streamingOnly = config->is_streaming_only;
+    plan.minChannels = config->min_channels;
+    plan.voiceConfig = &voice;
+    plan.voiceWorkSize = [](const void* c) {
+        const auto* v = static_cast<const StandardVoice*>(c);
+        return v->workSize(&v->config);
+    };
+    plan.createVoice = [](const void* c, void* work, std::int32_t size) {
+        const auto* v = static_cast<const StandardVoice*>(c);
+        return v->create(&v->config, work, size);
+    };
+    return plan;
+}
+
+struct XpaMxVoice {
+    QivKestoXpaMxPlayerConfig config;
+};
+
+PoolPlan XpaMxPlan(const QivKestoExXpaMxVoicePoolConfig* config, XpaMxVoice& voice)
+{
+    const QivKestoExXpaMxVoicePoolConfig defaults;
+    if (config == nullptr)
+        config = &defaults;
+    voice.config.max_channels = config->max_channels;
+    voice.config.max_sampling_rate = config->max_sampling_rate;
+    voice.config.streaming_flag = config->streaming_flag != 0 || config->is_streaming_only != 0 ? 1 : 0;
+    PoolPlan plan{};
+    plan.kind = &kXpaMx;
+    plan.identifier = config->identifier;
+    plan.numVoices = config->num_voices;
+    plan.capabilities.maxChannels = config->max_channels;
+    plan.capabilities.maxSamplingRate = config->max_sampling_rate;
+    plan.capabilities.streamingFlag = voice.config.streaming_flag;
+    plan.capabilities.soundRendererType = 2;
+    plan.streamingOnly = config->is_streaming_only;
+    plan.minChannels = config->min_channels;
+    plan.voiceConfig = &voice;
+    plan.voiceWorkSize = [](const void* c) {
+        return qivKestoXpaMxPlayer_CalculateWorkSize(&static_cast<const XpaMxVoice*>(c)->config);
+    };
+    plan.createVoice = [](const void* c, void* work, std::int32_t size) {
+        return qivKestoXpaMxPlayer_Create(&static_cast<const XpaMxVoice*>(c)->config, work, size);
+    };
+    return plan;
+}
+
+PoolPlan InstrumentPlan(const QivKestoExInstrumentVoicePoolConfig* config)
+{
+    static const QivKestoExInstrumentVoicePoolConfig defaults;
+    if (config == nullptr)
+        config = &defaults;
+    PoolPlan plan{};
+    plan.kind = &kInstrument;
+    plan.identifier = config->identifier;
+    plan.numVoices = config->num_voices;
+    qivKestoInstrument_SplitConfig(&config->player_config, &plan.capabilities, nullptr);
+    plan.minChannels = 1;
+    plan.extraBytes = 32;
+    static_assert(sizeof(QivKestoInstrumentPlayerConfig) <= 32);
+    plan.extra = &config->player_config;
+    plan.voiceConfig = &config->player_config;
+    plan.voiceWorkSize = [](const void* c) {
+        return qivKestoInstrument_CalculateWorkSize(static_cast<const QivKestoInstrumentPlayerConfig*>(c));
+    };
+    plan.createVoice = [](const void* c, void* work, std::int32_t size) {
+        return qivKestoInstrumentPlayer_Create(static_cast<const QivKestoInstrumentPlayerConfig*>(c), work, size);
+    };
+    return plan;
+}
+
+const StandardVoice kZelVoice{{}, qivKestoZelPlayer_CalculateWorkSize, qivKestoZelPlayer_Create};
+const StandardVoice kXpaVoice{{}, qivKestoXpaPlayer_CalculateWorkSize, qivKestoXpaPlayer_Create};
+const StandardVoice kWaveVoice{{}, qivKestoWavePlayer_CalculateWorkSize, qivKestoWavePlayer_Create};
+const StandardVoice kAiffVoice{{}, qivKestoAiffPlayer_CalculateWorkSize, qivKestoAiffPlayer_Create};
+
+std::int32_t StandardSize(const PoolKind& kind, const StandardVoice& proto, const QivKestoExStandardVoicePoolConfig* c)
+{
+    StandardVoice voice = proto;
+    return WorkSize(StandardPlan(kind, c, voice));
+}
+
+QivKestoVoicePoolHn StandardAllocate(const PoolKind& kind, const StandardVoice& proto,
+                                     const QivKestoExStandardVoicePoolConfig* c, void* work, std::int32_t size)
+{
+    StandardVoice voice = proto;
+    return Allocate(StandardPlan(kind, c, voice), work, size);
+}
+
+} // namespace
+
+std::int32_t qivKestoExVoicePool_CalculateWorkSizeForZelVoicePool(const QivKestoExZelVoicePoolConfig* config)
+{
+    return StandardSize(kZel, kZelVoice, config);
+}
+
+std::int32_t qivKestoExVoicePool_CalculateWorkSizeForXpaVoicePool(const QivKestoExXpaVoicePoolConfig* config)
+{
+    return StandardSize(kXpa, kXpaVoice, config);
+}
+
+std::int32_t qivKestoExVoicePool_CalculateWorkSizeForWaveVoicePool(const QivKestoExWaveVoicePoolConfig* config)
+{
+    return StandardSize(kWave, kWaveVoice, config);
+}
+
+std::int32_t qivKestoExVoicePool_CalculateWorkSizeForAiffVoicePool(const QivKestoExAiffVoicePoolConfig* config)
+{
+    return StandardSize(kAiff, kAiffVoice, config);
+}
+
+std::int32_t qivKestoExVoicePool_CalculateWorkSizeForXpaMxVoicePool(const QivKestoExXpaMxVoicePoolConfig* config)
+{
+    XpaMxVoice voice;
+    return WorkSize(XpaMxPlan(config, voice));
+}
+
+std::int32_t qivKestoExVoicePool_CalculateWorkSizeForInstrumentVoicePool(
+    const QivKestoExInstrumentVoicePoolConfig* config)
+{
+    return WorkSize(InstrumentPlan(config));
+}
+
+QivKestoExVoicePoolHn qivKestoExVoicePool_AllocateZelVoicePool(const QivKestoExZelVoicePoolConfig* config, void* work,
+                                                              std::int32_t workSize)
+{
+    return StandardAllocate(kZel, kZelVoice, config, work, workSize);
+}
+
+QivKestoExVoicePoolHn qivKestoExVoicePool_AllocateXpaVoicePool(const QivKestoExXpaVoicePoolConfig* config, void* work,
+                                                              std::int32_t workSize)
+{
+    return StandardAllocate(kXpa, kXpaVoice, config, work, workSize);
+}
+
+QivKestoExVoicePoolHn qivKestoExVoicePool_AllocateXpaVoicePoolInternal(const QivKestoExXpaVoicePoolConfig* config,
+                                                                      void* work, std::int32_t workSize)
+{
+    return StandardAllocate(kXpa, kXpaVoice, config, work, workSize);
+}
+
+QivKestoExVoicePoolHn qivKestoExVoicePool_AllocateWaveVoicePool(const QivKestoExWaveVoicePoolConfig* config,
+                                                               void* work, std::int32_t workSize)
+{
+    return StandardAllocate(kWave, kWaveVoice, config, work, workSize);
+}
+
+QivKestoExVoicePoolHn qivKestoExVoicePool_AllocateAiffVoicePool(const QivKestoExAiffVoicePoolConfig* config,
+                                                               void* work, std::int32_t workSize)
+{
+    return StandardAllocate(kAiff, kAiffVoice, config, work, workSize);
+}
+
+QivKestoExVoicePoolHn qivKestoExVoicePool_AllocateXpaMxVoicePool(const QivKestoExXpaMxVoicePoolConfig* config,
+                                                                void* work, std::int32_t workSize)
+{
+    XpaMxVoice voice;
+    return Allocate(XpaMxPlan(config, voice), work, workSize);
+}
+
+QivKestoExVoicePoolHn qivKestoExVoicePool_AllocateInstrumentVoicePool(
+    const QivKestoExInstrumentVoicePoolConfig* config, void* work, std::int32_t workSize)
+{
+    return Allocate(InstrumentPlan(config), work, workSize);
+}

@@ -1,0 +1,358 @@
+#include "runtime/voice/QivKestoFileSource.h"
+
+#include "runtime/base/QivErr.h"
+#include "runtime/base/QivWorkArea.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+
+namespace {
+
+std::atomic<std::int32_t> readAlignment{0};
+
+std::int32_t LoaderWorkSize()
+{
+    std::int32_t size = 0;
+    return qivFsLoader_CalculateWorkSize(&size) == 0 ? size : -1;
+}
+
+void ReturnCurrent(QivKestoFileSource* source)
+{
+    if (source->current == nullptr)
+        return;
+    qivKestoStreamBuffer_SetSize(source->current, 0);
+    source->current->flags = 0;
+    qivKestoBufferQueue_PushFront(&source->queue, source->current);
+    source->current = nullptr;
+}
+
+// The loader only opens the file for an empty load, after which its size
+// is known.
+bool IssueRequest(QivKestoFileSource* source)
+{
+    const bool lengthKnown = source->length >= 0;
+    const std::int64_t left = lengthKnown ? source->length - source->delivered : source->bufferBytes;
+    QivKestoBufferRecord* buffer = qivKestoBufferQueue_Take(&source->queue, QIVKESTO_FILESOURCE_LIST_FREE);
+    if (buffer == nullptr)
+        return false;
+    std::int64_t size = 0;
+    if (lengthKnown && left <= 0)
+        source->flags |= QIVKESTO_FILESOURCE_FLAG_LAST;
+    else if (lengthKnown)
+        size = std::min<std::int64_t>(left, source->bufferBytes);
+    qivKestoStreamBuffer_SetSize(buffer, 0);
+    buffer->flags = 0;
+    source->current = buffer;
+    const std::int64_t offset = size > 0 ? source->contentBase + source->readStart + source->delivered : 0;
+    if (qivFsLoader_Load(source->loader, offset, size, buffer->channels[0], source->bufferBytes) != 0) {
+        ReturnCurrent(source);
+        source->state = QIVKESTO_FILESOURCE_STATE_ERROR;
+        return false;
+    }
+    source->unitsInFlight = size > 0 ? 1 : 0;
+    source->flags |= QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT;
+    return true;
+}
+
+} // namespace
+
+std::int32_t qivKestoFileSource_GetReadAlignment()
+{
+    std::int32_t value = readAlignment.load();
+    if (value <= 0) {
+        std::int32_t info[8] = {};
+        value = qivFs_GetDeviceInfo(0, info) == 0 && info[5] > 0 ? info[5] : 1;
+        readAlignment.store(value);
+    }
+    return value;
+}
+
+void qivKestoFileSource_SetReadAlignment(std::int32_t bytes) { readAlignment.store(bytes > 0 ? bytes : 0); }
+
+std::int32_t qivKestoFileSource_CalculateWorkSize(std::int32_t bufferBytes, std::int32_t numBuffers)
+{
+    const std::int32_t loader = LoaderWorkSize();
+    if (loader < 0 || bufferBytes <= 0 || numBuffers <= 0)
+        return -1;
+    const std::int64_t perBuffer = std::int64_t(qivKestoStreamBuffer_RecordSize(1)) + bufferBytes + 16;
+    const std::int64_t total = std::int64_t(sizeof(QivKestoFileSource)) + 16 + loader + 16 + perBuffer * numBuffers;
+    return total > 0x7FFFFFFF ? -1 : static_cast<std::int32_t>(total);
+}
+
+QivKestoFileSource* qivKestoFileSource_Create(std::int32_t bufferBytes, std::int32_t numBuffers, void* work,
+                                              std::int32_t workSize)
+{
+    const std::int32_t needed = qivKestoFileSource_CalculateWorkSize(bufferBytes, numBuffers);
+    if (work == nullptr || needed < 0 || workSize < needed)
+        return nullptr;
+    QivWorkArea area;
+    qivWorkArea_Initialize(work, static_cast<std::size_t>(workSize), &area);
+    void* at = qivWorkArea_Allocate(&area, sizeof(QivKestoFileSource), 16);
+    auto* source = new (at) QivKestoFileSource{};
+    qivKestoBufferQueue_Initialize(&source->queue);
+    source->bufferBytes = bufferBytes;
+    source->numBuffers = numBuffers;
+    source->length = -1;
+    source->contentSize = -1;
+    const std::int32_t loaderSize = LoaderWorkSize();
+    void* loaderWork = qivWorkArea_Allocate(&area, static_cast<std::size_t>(loaderSize), 16);
+    if (qivFsLoader_Create(&source->loader, loaderWork, loaderSize) != 0)
+        return nullptr;
+    for (std::int32_t i = 0; i < numBuffers; ++i) {
+        void* recordWork = qivWorkArea_Allocate(&area, qivKestoStreamBuffer_RecordSize(1), 16);
+        auto* record = static_cast<QivKestoBufferRecord*>(recordWork);
+        qivKestoStreamBuffer_Initialize(record, 1);
+        record->channels[0] = static_cast<std::uint8_t*>(qivWorkArea_Allocate(&area, std::size_t(bufferBytes), 16));
+        record->homeQueue = &source->queue;
+        record->homeList = QIVKESTO_FILESOURCE_LIST_FREE;
+        qivKestoBufferQueue_Append(&source->queue, QIVKESTO_FILESOURCE_LIST_FREE, record);
+    }
+    return source;
+}
+
+void qivKestoFileSource_Destroy(QivKestoFileSource* source)
+{
+    if (source == nullptr || source->loader == nullptr)
+        return;
+    qivFsLoader_Destroy(source->loader);
+    source->loader = nullptr;
+}
+
+std::int32_t qivKestoFileSource_SetFileInfo(QivKestoFileSource* source, const QivKestoFileInfo* info)
+{
+    if (source == nullptr || info == nullptr)
+        return -2;
+    if (source->state == QIVKESTO_FILESOURCE_STATE_RUNNING && source->inCallback == 0) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2009052669:Can not set file information while loading.");
+        return -1;
+    }
+    if ((source->flags & QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT) != 0) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2009052670:Can not set file information while loading.");
+        return -1;
+    }
+    if (info->path != nullptr || info->contentId >= 0) {
+        if (info->binder != nullptr) {
+            QivFsFileEntry entry{};
+            bool found = false;
+            if (info->path == nullptr && info->contentId < 0) {
+                qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010030250:Invalid file info.");
+                return -1;
+            }
+            if (info->path != nullptr)
+                qivFsBinder_FindFileByPath(info->binder, info->path, &entry, &found);
+            else
+                qivFsBinder_FindFileById(info->binder, info->contentId, &entry, &found);
+            if (!found) {
+                qivErr_Notify(QIV_ERR_LEVEL_ERROR, info->path != nullptr ? "E2010021201:File not found in KPK."
+                                                                        : "E2010021202:Specified ID is out of range.");
+                qivFsLoader_ResetFile(source->loader);
+                source->fileKnown = false;
+                return -1;
+            }
+            if (info->path != nullptr)
+                qivFsLoader_RegisterFile(source->loader, info->binder, info->path);
+            else
+                qivFsLoader_RegisterFileById(source->loader, info->binder, info->contentId);
+            source->contentBase = entry.offset;
+            source->contentSize = entry.size;
+        } else {
+            if (info->path == nullptr || qivFsLoader_RegisterFile(source->loader, nullptr, info->path) != 0) {
+                qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010030250:Invalid file info.");
+                return -1;
+            }
+            source->contentBase = info->contentBase >= 0 ? info->contentBase : 0;
+            source->contentSize = info->contentBase >= 0 ? info->contentSize : -1;
+        }
+        source->fileKnown = true;
+        source->length = info->length == -1 ? source->contentSize : info->length;
+        if (info->length == -1 && source->contentSize >= 0)
+            source->length = source->contentSize - info->start;
+    } else {
+        source->length = info->length;
+        if (info->length == -1)
+            source->length = source->contentSize >= 0 ? source->contentSize - info->start : -1;
+        else if (source->contentSize >= 0)
+            source->length = std::min(info->length, source->contentSize - info->start);
+    }
+    if (source->length < -1 || info->start < 0 || (source->contentSize >= 0 && info->start > source->contentSize)) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010030250:Invalid file info.");
+        source->length = 0;
+    }
+    source->delivered = 0;
+    source->tag = info->tag;
+    std::int64_t position = source->contentBase + std::max<std::int64_t>(info->start, 0);
+    const std::int64_t residue = position % qivKestoFileSource_GetReadAlignment();
+    position -= residue;
+    if (source->length >= 0)
+        source->length += residue;
+    source->skip = residue;
+    source->flags &= ~QIVKESTO_FILESOURCE_FLAG_LAST;
+    source->readStart = position - source->contentBase;
+    return 0;
+}
+
+void qivKestoFileSource_SetEndCallback(QivKestoFileSource* source, QivKestoFileSourceEndCbFunc callback, void* user)
+{
+    source->endCallback = callback;
+    source->endUser = user;
+}
+
+std::int32_t qivKestoFileSource_Start(QivKestoFileSource* source)
+{
+    source->flags &= ~(QIVKESTO_FILESOURCE_FLAG_STOP | QIVKESTO_FILESOURCE_FLAG_ERROR);
+    source->delivered = 0;
+    source->unitsInFlight = 0;
+    source->state = source->fileKnown ? QIVKESTO_FILESOURCE_STATE_RUNNING : QIVKESTO_FILESOURCE_STATE_ERROR;
+    return 0;
+}
+
+void qivKestoFileSource_Stop(QivKestoFileSource* source)
+{
+    if (source->state == QIVKESTO_FILESOURCE_STATE_RUNNING && (source->flags & QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT) != 0)
+        source->flags |= QIVKESTO_FILESOURCE_FLAG_STOP;
+    else
+        source->state = QIVKESTO_FILESOURCE_STATE_STOPPED;
+}
+
+std::int32_t qivKestoFileSource_GetState(const QivKestoFileSource* source) { return source->state; }
+
+std::int32_t qivKestoFileSource_OnIdle(QivKestoFileSource* source)
+{
+    source->flags &= ~QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT;
+    ReturnCurrent(source);
+    if ((source->flags & QIVKESTO_FILESOURCE_FLAG_STOP) != 0) {
+        source->state = QIVKESTO_FILESOURCE_STATE_STOPPED;
+        return -1;
+    }
+    return 0;
+}
+
+std::int32_t qivKestoFileSource_OnLoading(QivKestoFileSource* source)
+{
+    if ((source->flags & QIVKESTO_FILESOURCE_FLAG_STOP) != 0 && (source->flags & QIVKESTO_FILESOURCE_FLAG_LAST) == 0)
+        qivFsLoader_Stop(source->loader);
+    return -1;
+}
+
+std::int32_t qivKestoFileSource_OnComplete(QivKestoFileSource* source)
+{
+    source->flags &= ~QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT;
+    std::int64_t fileSize = -1;
+    const bool sizeKnown = qivFsLoader_GetFileSize(source->loader, &fileSize) == 0;
+    if (source->length < 0) {
+        if (!sizeKnown && (source->flags & (QIVKESTO_FILESOURCE_FLAG_STOP | QIVKESTO_FILESOURCE_FLAG_ERROR)) == 0)
+            return -1;
+        source->length = std::max<std::int64_t>(fileSize - source->contentBase - source->readStart, 0);
+    }
+    // A range that reaches past the file (a short or damaged bank) ends the
+    // stream in error instead of asking the loader for bytes it lacks.
+    if (sizeKnown && source->contentBase + source->readStart + source->length > fileSize) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2009052671:Stream range lies outside the file.");
+        ReturnCurrent(source);
+        source->state = QIVKESTO_FILESOURCE_STATE_ERROR;
+        return -1;
+    }
+    std::int64_t loaded = 0;
+    qivFsLoader_GetLoadedSize(source->loader, &loaded);
+    if (loaded > 0 && source->current != nullptr) {
+        const auto size = static_cast<std::int32_t>(std::min(loaded, source->length - source->delivered));
+        QivKestoBufferRecord* buffer = source->current;
+        qivKestoStreamBuffer_SetSize(buffer, size);
+        if (source->skip > 0) {
+            qivKestoStreamBuffer_Advance(buffer, static_cast<std::int32_t>(source->skip));
+            source->skip = 0;
+        }
+        buffer->tag = source->tag;
+        qivKestoBufferQueue_Append(&source->queue, QIVKESTO_FILESOURCE_LIST_FILLED, buffer);
+        source->totalUnits += source->unitsInFlight;
+        source->delivered += size;
+        source->current = nullptr;
+        return 0;
+    }
+    if ((source->flags & QIVKESTO_FILESOURCE_FLAG_LAST) == 0) {
+        ReturnCurrent(source);
+        return 0;
+    }
+    if ((source->flags & QIVKESTO_FILESOURCE_FLAG_STOP) != 0) {
+        ReturnCurrent(source);
+        source->state = QIVKESTO_FILESOURCE_STATE_STOPPED;
+        return -1;
+    }
+    if ((source->flags & QIVKESTO_FILESOURCE_FLAG_ERROR) != 0) {
+        ReturnCurrent(source);
+        source->state = QIVKESTO_FILESOURCE_STATE_ERROR;
+        return -1;
+    }
+    QivKestoBufferRecord* end = source->current;
+    source->current = nullptr;
+    if (end != nullptr) {
+        qivKestoStreamBuffer_SetSize(end, 0);
+        end->flags = QIVKESTO_STREAMBUFFER_FLAG_END;
+        end->tag = source->tag;
+        qivKestoBufferQueue_Append(&source->queue, QIVKESTO_FILESOURCE_LIST_FILLED, end);
+    }
+    if (source->endCallback != nullptr) {
+        source->inCallback = 1;
+        source->endCallback(source->endUser, source);
+        source->inCallback = 0;
+    }
+    if (source->length != 0 && source->delivered == 0 && (source->flags & QIVKESTO_FILESOURCE_FLAG_LAST) == 0)
+        return 0;
+    source->state = QIVKESTO_FILESOURCE_STATE_END;
+    return -1;
+}
+
+std::int32_t qivKestoFileSource_OnError(QivKestoFileSource* source)
+{
+    source->flags &= ~QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT;
+    ReturnCurrent(source);
+    if ((source->flags & QIVKESTO_FILESOURCE_FLAG_LAST) != 0) {
+        source->state = QIVKESTO_FILESOURCE_STATE_ERROR;
+        return -1;
+    }
+    source->flags |= QIVKESTO_FILESOURCE_FLAG_ERROR;
+    // Nothing more can be read once the loader failed; the next request
+    // is the last and ends the stream in error.
+    source->length = source->delivered;
+    return 0;
+}
+
+void qivKestoFileSource_Execute(QivKestoFileSource* source)
+{
+    if (source == nullptr)
+        return;
+    for (int guard = 0; guard < source->numBuffers + 2; ++guard) {
+        if (source->state != QIVKESTO_FILESOURCE_STATE_RUNNING)
+            return;
+        if ((source->flags & QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT) != 0) {
+            int status = QIVFS_LOADER_STATUS_ERROR;
+            qivFsLoader_GetStatus(source->loader, &status);
+            std::int32_t result = -1;
+            switch (status) {
+            case QIVFS_LOADER_STATUS_IDLE: result = qivKestoFileSource_OnIdle(source); break;
+            case QIVFS_LOADER_STATUS_LOADING: result = qivKestoFileSource_OnLoading(source); break;
+            case QIVFS_LOADER_STATUS_COMPLETE: result = qivKestoFileSource_OnComplete(source); break;
+            default: result = qivKestoFileSource_OnError(source); break;
+            }
+            if (result < 0)
+                return;
+            continue;
+        }
+        if ((source->flags & QIVKESTO_FILESOURCE_FLAG_STOP) != 0) {
+            source->state = QIVKESTO_FILESOURCE_STATE_STOPPED;
+            return;
+        }
+        if ((source->flags & QIVKESTO_FILESOURCE_FLAG_LAST) != 0 || !IssueRequest(source))
+            return;
+    }
+}
+
+void qivKestoFileSource_ReleaseBuffer(QivKestoFileSource* source, QivKestoBufferRecord* buffer)
+{
+    if (source == nullptr || buffer == nullptr)
+        return;
+    qivKestoStreamBuffer_SetSize(buffer, 0);
+    buffer->flags = 0;
+    qivKestoBufferQueue_Append(&source->queue, QIVKESTO_FILESOURCE_LIST_FREE, buffer);
+}

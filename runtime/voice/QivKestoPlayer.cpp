@@ -1,0 +1,1266 @@
+#include "runtime/voice/QivKestoPlayer.h"
+
+#include "runtime/base/QivErr.h"
+#include "runtime/base/QivWorkArea.h"
+#include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoFileSource.h"
+#include "runtime/voice/QivKestoKwbFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+namespace {
+
+enum class SourceKind { None, Memory, File };
+
+constexpr std::int32_t kMaxSends = 8;
+constexpr std::int32_t kMaxPath = 512;
+constexpr std::int32_t kBytesPerSample = 4;
+
+} // namespace
+
+struct QivKestoPlayerObj {
+    QivKestoPlayerConfig config;
+    QivKestoStreamingParams params;
+    QivKestoPlayerObj* next;
+    QivKestoPlayerObj* previous;
+    QivKestoVoice* voice;
+    QivKestoFileSource* source;
+    void* allocatedBlock;
+    std::int32_t codecType;
+    std::int32_t numDecoders;
+    QivKestoCodecInstance* decoders[QIVKESTO_PLAYER_NUM_DECODERS];
+    std::int32_t decoderCodecTypes[QIVKESTO_PLAYER_NUM_DECODERS];
+    QivKestoCodecInstance* decoder; // selected by the header
+    QivKestoCodecHeaderInfo info;
+    bool headerKnown;
+    bool headerConsumed;
+    std::int64_t consumedTotal;
+    std::int64_t startByte;
+    std::int64_t startSample;
+    std::int64_t startTimeUs;
+    std::int32_t loopLimit;
+    bool loops;
+
+    std::int32_t status;
+    bool stopRequested;
+    bool forceStopped;
+    std::int32_t stopReason;
+    bool voiceStarted;
+    bool dataEnd;
+    bool endOfDataSent;
+
+    SourceKind kind;
+    const std::uint8_t* data;
+    std::int64_t dataSize;
+    std::int64_t position;
+    bool nextDataPending;
+    QivFsBinderHn binder;
+    char path[kMaxPath];
+    std::int64_t fileStart;
+    std::int64_t fileLength;
+    std::int64_t contentBase;
+    std::int64_t contentSize;
+    bool fileChanged;
+
+    QivKestoBufferQueue packets;
+    QivKestoBufferRecord* filling; // a packet being filled
+    QivKestoBufferRecord* pending; // a packet the voice gave back
+    std::int64_t delivered;
+
+    QivKestoDecrypter decrypter;
+    QivKestoPlayerDataEndCbFunc dataEndCallback;
+    void* dataEndUser;
+    QivKestoPlayerStatusCbFunc statusCallback;
+    void* statusUser;
+    float volume;
+    float frequencyRatio;
+    float maxFrequencyRatio;
+    std::int32_t rackId;
+    std::int32_t mixerId;
+    float sends[kMaxSends];
+    float pans[2];
+    std::int32_t layoutChannels;
+    std::int32_t layoutMapping;
+    std::int32_t decodeLatency;
+    std::int64_t cacheId;
+    std::uint32_t playbackId;
+    QivKestoPlayerDestroyHookFunc destroyHook;
+    bool inDataEnd; // new data may be chained only from the data-end callback
+};
+
+namespace {
+
+QivKestoPlayerObj* firstPlayer = nullptr;
+
+void PlayersStep(void*) { qivKestoPlayer_ExecuteAll(); }
+QivKestoPlayerObj* lastPlayer = nullptr;
+
+bool IsActive(const QivKestoPlayerObj* p)
+{
+    return p->status == QIVKESTO_PLAYER_STATUS_PREP || p->status == QIVKESTO_PLAYER_STATUS_PLAYING;
+}
+
+QivKestoVoiceConfig VoiceConfigOf(const QivKestoPlayerConfig& config)
+{
+    QivKestoVoiceConfig voice{};
+    voice.serverFrequency = qivKesto_GetServerFrequency();
+    voice.channels = config.maxChannels;
+    voice.samplingRate = config.maxSamplingRate;
+    voice.rendererCode = 0;
+    voice.deviceIndex = 0;
+    voice.ownerData = config.rendererOption;
+    return voice;
+}
+
+std::int64_t PacketBytes(const QivKestoPlayerConfig& config)
+{
+    return std::int64_t(qivKestoStreamBuffer_RecordSize(config.maxChannels)) + 16 +
+           std::int64_t(config.maxChannels) * QIVKESTO_PLAYER_PACKET_FRAMES * kBytesPerSample + 16;
+}
+
+void SetStatus(QivKestoPlayerObj* p, std::int32_t status)
+{
+    if (p->status == status)
+        return;
+    p->status = status;
+    if (p->statusCallback != nullptr)
+        p->statusCallback(p->statusUser, p, status);
+}
+
+void Link(QivKestoPlayerObj* p)
+{
+    qivKesto_EnterServerLock();
+    p->previous = lastPlayer;
+    p->next = nullptr;
+    if (lastPlayer != nullptr)
+        lastPlayer->next = p;
+    else
+        firstPlayer = p;
+    lastPlayer = p;
+    qivKesto_AddServerStep(PlayersStep, nullptr);
+    qivKesto_LeaveServerLock();
+}
+
+void Unlink(QivKestoPlayerObj* p)
+{
+    qivKesto_EnterServerLock();
+    if (p->previous != nullptr)
+        p->previous->next = p->next;
+    else if (firstPlayer == p)
+        firstPlayer = p->next;
+    if (p->next != nullptr)
+        p->next->previous = p->previous;
+    else if (lastPlayer == p)
+        lastPlayer = p->previous;
+    p->next = p->previous = nullptr;
+    if (firstPlayer == nullptr)
+        qivKesto_RemoveServerStep(PlayersStep, nullptr);
+    qivKesto_LeaveServerLock();
+}
+
+void ReturnPacket(QivKestoPlayerObj* p, QivKestoBufferRecord* packet)
+{
+    if (packet == nullptr)
+        return;
+    qivKestoStreamBuffer_SetSize(packet, 0);
+    packet->flags = 0;
+    qivKestoBufferQueue_Append(&p->packets, 0, packet);
+}
+
+// Drops filled stream buffers and stops the reader at once.
+void AbortSource(QivKestoPlayerObj* p)
+{
+    QivKestoFileSource* s = p->source;
+    if (s == nullptr)
+        return;
+    if ((s->flags & QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT) != 0) {
+        qivFsLoader_Stop(s->loader);
+        s->flags &= ~QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT;
+    }
+    if (s->current != nullptr) {
+        qivKestoFileSource_ReleaseBuffer(s, s->current);
+        s->current = nullptr;
+    }
+    while (QivKestoBufferRecord* b = qivKestoBufferQueue_Take(&s->queue, QIVKESTO_FILESOURCE_LIST_FILLED))
+        qivKestoFileSource_ReleaseBuffer(s, b);
+    s->flags = 0;
+    s->state = QIVKESTO_FILESOURCE_STATE_STOPPED;
+}
+
+void StopNow(QivKestoPlayerObj* p, std::int32_t status)
+{
+    if (p->voice != nullptr && p->voice->ops->stop != nullptr)
+        p->voice->ops->stop(p->voice->handle);
+    AbortSource(p);
+    if (p->filling != nullptr)
+        ReturnPacket(p, p->filling);
+    if (p->pending != nullptr)
+        ReturnPacket(p, p->pending);
+    p->filling = p->pending = nullptr;
+    p->stopRequested = false;
+    p->voiceStarted = false;
+    SetStatus(p, status);
+}
+
+void ResetDecoder(QivKestoPlayerObj* p)
+{
+    QivKestoCodecInstance* d = p->decoder;
+    qivKestoCodecInstance_Reset(d);
+    qivKestoCodecInstance_SetDecrypter(d, &p->decrypter);
+    if (!p->loops)
+        qivKestoCodecInstance_IgnoreLoop(d);
+    if (p->codecType == QIVKESTO_CODEC_TYPE_WAVE || p->codecType == QIVKESTO_CODEC_TYPE_AIFF)
+        qivKestoCodecInstance_SetLoopPlayback(d, p->loops && p->info.loopFlag != 0 ? 1 : 0);
+    p->consumedTotal = 0;
+    p->headerConsumed = false;
+}
+
+void ReportUnknownFormat(const std::uint8_t* data, std::int64_t size)
+{
+    // Only the bytes present are shown: a short buffer is never read past.
+    std::uint32_t first = 0;
+    for (std::int64_t i = 0; i < std::min<std::int64_t>(size, 4); ++i)
+        first = (first << 8) | data[i];
+    const char* text = qivErr_FormatMessage("E2009010901:Cannot decode this file format. (First 4Byte = 0x%08X, "
+                                            "Size = %d Byte, Address is stored in the last parameter.)",
+                                            first, size);
+    qivErr_NotifyCore(QIV_ERR_LEVEL_ERROR, text, first, size, data);
+}
+
+// Picks the decoder by the header at the start of the data.
+bool ProbeHeader(QivKestoPlayerObj* p, const std::uint8_t* data, std::int64_t size)
+{
+    if (data == nullptr || size <= 0) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR,
+                      "E2009010902:Input audio data buffer is invalid. KCB and KWB might not be same version.");
+        return false;
+    }
+    for (std::int32_t i = 0; i < p->numDecoders; ++i) {
+        QivKestoCodecInstance* d = p->decoders[i];
+        const char* version = nullptr;
+        qivKestoCodecInterface_GetVersionString(d->codecInterface, &version);
+        if (version != nullptr && (std::strcmp(version, "AudioBuffer") == 0 || std::strcmp(version, "WinMF AAC") == 0 ||
+                                   std::strcmp(version, "MAC AAC") == 0))
+            qivKestoCodecInterface_SetExternalParameter(d->codecInterface, d->handle, 0);
+        QivKestoCodecHeaderInfo info{};
+        std::int32_t headerLength = 0;
+        const auto length = static_cast<std::int32_t>(std::min<std::int64_t>(size, 0x7FFFFFFF));
+        if (qivKestoCodecInterface_AnalyzeHeader(d->codecInterface, data, length, 0, 0, &info, &headerLength) >= 0) {
+            p->decoder = d;
+            p->codecType = p->decoderCodecTypes[i];
+            p->info = info;
+            p->headerKnown = true;
+            return true;
+        }
+    }
+    ReportUnknownFormat(data, size);
+    return false;
+}
+
+// Resolves the start, prepares the decoder and sets the voice up.
+bool PrepareAfterHeader(QivKestoPlayerObj* p)
+{
+    p->loops = p->info.loopFlag != 0 && p->loopLimit != 0 && p->kind == SourceKind::Memory;
+    ResetDecoder(p);
+    std::int64_t wanted = p->startSample;
+    if (p->startTimeUs > 0 && p->info.samplingRate > 0)
+        wanted = p->startTimeUs * p->info.samplingRate / 1000000;
+    p->startByte = p->info.dataOffset;
+    if (wanted > 0) {
+        if (p->info.unitSamples == 0 && p->kind == SourceKind::File)
+            qivErr_Notify(QIV_ERR_LEVEL_WARNING,
+                          "W2019040301:Specified audio data does not support seek playback.");
+        std::int64_t sample = 0;
+        std::int64_t byte = 0;
+        if (qivKestoCodec_ResolveStartPosition(&p->info, wanted, &sample, &byte) != 0)
+            return false;
+        qivKestoCodecInstance_SetStartSample(p->decoder, sample);
+        p->startSample = sample;
+        p->startByte = byte;
+    } else {
+        p->startSample = 0;
+    }
+    if (p->info.numChannels <= 0 || p->info.numChannels > p->config.maxChannels ||
+        p->info.samplingRate > p->config.maxSamplingRate)
+        return false;
+    std::int32_t rack = p->rackId;
+    if (p->voice->ops->setUp == nullptr ||
+        p->voice->ops->setUp(p->voice->handle, p->info.numChannels, p->info.samplingRate, &rack) == 0)
+        return false;
+    if (p->voice->ops->setFrequency != nullptr)
+        p->voice->ops->setFrequency(p->voice->handle, float(p->info.samplingRate) * p->frequencyRatio);
+    return true;
+}
+
+// The two pieces of input the decoder sees next. Memory: the rest of the
+// data (up to the loop end while looping). Stream: the first two filled
+// buffers.
+struct Input {
+    const std::uint8_t* piece1 = nullptr;
+    std::int32_t length1 = 0;
+    const std::uint8_t* piece2 = nullptr;
+    std::int32_t length2 = 0;
+    bool atEnd = false; // nothing more will come for this data
+    bool boundary = false; // the next file follows after this input
+};
+
+QivKestoBufferRecord* FilledHead(QivKestoPlayerObj* p)
+{
+    return p->source->queue.heads[QIVKESTO_FILESOURCE_LIST_FILLED];
+}
+
+Input GetInput(QivKestoPlayerObj* p)
+{
+    Input in;
+    if (p->kind == SourceKind::Memory) {
+        std::int64_t end = p->dataSize;
+        if (p->loops && p->headerConsumed)
+            end = std::min<std::int64_t>(p->info.loopEndByte, p->dataSize);
+        if (p->loops && p->headerConsumed && p->position >= end)
+            p->position = p->info.loopStartByte;
+        in.piece1 = p->data + p->position;
+        in.length1 = static_cast<std::int32_t>(std::max<std::int64_t>(0, end - p->position));
+        in.atEnd = !p->loops;
+        return in;
+    }
+    QivKestoBufferRecord* first = FilledHead(p);
+    if (first != nullptr && (first->flags & QIVKESTO_STREAMBUFFER_FLAG_END) == 0) {
+        in.piece1 = first->channels[0];
+        in.length1 = first->remaining;
+        QivKestoBufferRecord* second = first->next;
+        if (second != nullptr && (second->flags & QIVKESTO_STREAMBUFFER_FLAG_END) == 0) {
+            in.piece2 = second->channels[0];
+            in.length2 = second->remaining;
+        } else if (second != nullptr) {
+            in.atEnd = true;
+        }
+    } else if (first != nullptr) {
+        in.atEnd = true;
+        in.boundary = true;
+    } else {
+        in.atEnd = p->source->state != QIVKESTO_FILESOURCE_STATE_RUNNING;
+    }
+    return in;
+}
+
+void Consume(QivKestoPlayerObj* p, std::int64_t bytes)
+{
+    p->consumedTotal += bytes;
+    if (p->kind == SourceKind::Memory) {
+        p->position += bytes;
+        return;
+    }
+    while (bytes > 0) {
+        QivKestoBufferRecord* b = FilledHead(p);
+        if (b == nullptr || (b->flags & QIVKESTO_STREAMBUFFER_FLAG_END) != 0)
+            break;
+        const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(bytes, b->remaining));
+        qivKestoStreamBuffer_Advance(b, n);
+        p->source->queue.bytes[QIVKESTO_FILESOURCE_LIST_FILLED] -= n;
+        bytes -= n;
+        if (b->remaining == 0)
+            qivKestoFileSource_ReleaseBuffer(p->source, qivKestoBufferQueue_Take(&p->source->queue, QIVKESTO_FILESOURCE_LIST_FILLED));
+    }
+    while (QivKestoBufferRecord* b = FilledHead(p)) {
+        if (b->remaining != 0 || (b->flags & QIVKESTO_STREAMBUFFER_FLAG_END) != 0)
+            break;
+        qivKestoFileSource_ReleaseBuffer(p->source, qivKestoBufferQueue_Take(&p->source->queue, QIVKESTO_FILESOURCE_LIST_FILLED));
+    }
+}
+
+// Gives the data-end callback its chance to chain the next data.
+bool ChainNext(QivKestoPlayerObj* p)
+{
+    if (p->dataEndCallback == nullptr)
+        return false;
+    p->fileChanged = false;
+    const std::int64_t before = p->kind == SourceKind::Memory ? reinterpret_cast<std::intptr_t>(p->data) : 0;
+    p->nextDataPending = false;
+    p->inDataEnd = true;
+    p->dataEndCallback(p->dataEndUser, p);
+    p->inDataEnd = false;
+    if (p->kind == SourceKind::Memory && p->nextDataPending) {
+        (void)before;
+        p->nextDataPending = false;
+        ResetDecoder(p);
+        p->startByte = 0;
+        return true;
+    }
+    return false;
+}
+
+// Decodes into the packet being filled until it is full or input runs dry.
+void Fill(QivKestoPlayerObj* p)
+{
+    while (!p->dataEnd) {
+        if (p->filling == nullptr) {
+            p->filling = qivKestoBufferQueue_Take(&p->packets, 0);
+            if (p->filling == nullptr)
+                return;
+            p->filling->numChannels = static_cast<std::uint8_t>(p->info.numChannels);
+            qivKestoStreamBuffer_SetSize(p->filling, 0);
+        }
+        QivKestoBufferRecord* packet = p->filling;
+        const std::int32_t framesFilled = packet->size / kBytesPerSample;
+        const std::int32_t room = QIVKESTO_PLAYER_PACKET_FRAMES - framesFilled;
+        if (room <= 0)
+            return;
+        Input in = GetInput(p);
+        if (p->headerConsumed && p->consumedTotal < p->startByte) {
+            // Stream bytes before the start position are read and dropped.
+            const std::int64_t skip = std::min<std::int64_t>(p->startByte - p->consumedTotal,
+                                                             std::int64_t(in.length1) + in.length2);
+            if (p->kind == SourceKind::Memory) {
+                p->position = p->startByte;
+                p->consumedTotal = p->startByte;
+                continue;
+            }
+            if (skip > 0) {
+                Consume(p, skip);
+                continue;
+            }
+        }
+        float* channels[16] = {};
+        for (std::int32_t c = 0; c < p->info.numChannels && c < 16; ++c)
+            channels[c] = reinterpret_cast<float*>(packet->channels[c]) + framesFilled;
+        std::int32_t used = 0;
+        std::int32_t made = 0;
+        const std::int32_t result = qivKestoCodecInstance_Decode(p->decoder, in.piece1, in.length1, in.piece2,
+                                                                 in.length2, channels, room, &used, &made);
+        if (result != 0 && result != 1) {
+            qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2009051801:Decoding error occurred. (%d)", result);
+            StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
+            return;
+        }
+        Consume(p, used);
+        if (!p->headerConsumed && p->consumedTotal >= p->info.dataOffset)
+            p->headerConsumed = true;
+        packet->size += made * kBytesPerSample;
+        packet->remaining += made * kBytesPerSample;
+        if (used != 0 || made != 0)
+            continue;
+        if (in.boundary) {
+            // A chained file follows: drop the end mark, start the decoder
+            // afresh on the next header and keep filling the same packet.
+            QivKestoBufferRecord* mark = qivKestoBufferQueue_Take(&p->source->queue, QIVKESTO_FILESOURCE_LIST_FILLED);
+            qivKestoFileSource_ReleaseBuffer(p->source, mark);
+            if (FilledHead(p) != nullptr || p->source->state == QIVKESTO_FILESOURCE_STATE_RUNNING) {
+                ResetDecoder(p);
+                p->startByte = 0;
+                continue;
+            }
+            p->dataEnd = true;
+            return;
+        }
+        if (!in.atEnd)
+            return; // waiting for the stream
+        if (p->kind == SourceKind::Memory && ChainNext(p))
+            continue;
+        p->dataEnd = true;
+    }
+}
+
+void HandOver(QivKestoPlayerObj* p)
+{
+    const QivKestoVoiceInterface* ops = p->voice->ops;
+    auto offer = [&](QivKestoBufferRecord* packet) {
+        const std::int64_t frames = packet->remaining / kBytesPerSample;
+        QivKestoBufferRecord* back = !p->voiceStarted && ops->addFirstPacket != nullptr
+                                         ? ops->addFirstPacket(p->voice->handle, packet)
+                                         : ops->addPacket(p->voice->handle, packet);
+        if (!p->voiceStarted) {
+            p->voiceStarted = true;
+            if (ops->start != nullptr)
+                ops->start(p->voice->handle);
+            SetStatus(p, QIVKESTO_PLAYER_STATUS_PLAYING);
+        }
+        if (back != nullptr) {
+            p->pending = back;
+            p->delivered += frames - back->remaining / kBytesPerSample;
+            return false;
+        }
+        p->delivered += frames;
+        return true;
+    };
+    if (p->pending != nullptr) {
+        QivKestoBufferRecord* packet = p->pending;
+        p->pending = nullptr;
+        if (!offer(packet))
+            return;
+    }
+    // A voice that takes every packet at once would otherwise let a
+    // looping sound decode forever within one step.
+    for (std::int32_t handed = 0; handed < QIVKESTO_PLAYER_NUM_PACKETS; ++handed) {
+        Fill(p);
+        if (p->status == QIVKESTO_PLAYER_STATUS_ERROR || p->filling == nullptr)
+            return;
+        const bool full = p->filling->size >= QIVKESTO_PLAYER_PACKET_FRAMES * kBytesPerSample;
+        if (!full && !(p->dataEnd && p->filling->size > 0)) {
+            if (p->dataEnd && p->filling->size == 0) {
+                ReturnPacket(p, p->filling);
+                p->filling = nullptr;
+            }
+            return;
+        }
+        QivKestoBufferRecord* packet = p->filling;
+        p->filling = nullptr;
+        if (!offer(packet))
+            return;
+    }
+}
+
+void Step(QivKestoPlayerObj* p)
+{
+    if (p->source != nullptr && p->source->state == QIVKESTO_FILESOURCE_STATE_RUNNING)
+        qivKestoFileSource_Execute(p->source);
+    if (p->stopRequested) {
+        StopNow(p, QIVKESTO_PLAYER_STATUS_STOP);
+        return;
+    }
+    if (!IsActive(p))
+        return;
+    if (p->kind == SourceKind::File && p->source->state == QIVKESTO_FILESOURCE_STATE_ERROR) {
+        StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
+        return;
+    }
+    if (!p->headerKnown) {
+        const std::uint8_t* data = p->data;
+        std::int64_t size = p->dataSize;
+        if (p->kind == SourceKind::File) {
+            QivKestoBufferRecord* head = FilledHead(p);
+            if (head == nullptr)
+                return;
+            data = head->channels[0];
+            size = head->remaining;
+        }
+        if (!ProbeHeader(p, data, size) || !PrepareAfterHeader(p)) {
+            StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
+            return;
+        }
+    }
+    qivKesto_NotePlaying();
+    HandOver(p);
+    if (p->status == QIVKESTO_PLAYER_STATUS_ERROR)
+        return;
+    const QivKestoVoiceInterface* ops = p->voice->ops;
+    if (p->voiceStarted && ops->execute != nullptr)
+        ops->execute(p->voice->handle);
+    if (p->dataEnd && p->filling == nullptr && p->pending == nullptr) {
+        if (!p->endOfDataSent) {
+            p->endOfDataSent = true;
+            if (!p->voiceStarted) {
+                p->voiceStarted = true;
+                if (ops->start != nullptr)
+                    ops->start(p->voice->handle);
+                SetStatus(p, QIVKESTO_PLAYER_STATUS_PLAYING);
+            }
+            if (ops->endOfData != nullptr)
+                ops->endOfData(p->voice->handle);
+        }
+        const bool finished = ops->isFinished != nullptr ? ops->isFinished(p->voice->handle) != 0
+                                                         : ops->isPlaying == nullptr || ops->isPlaying(p->voice->handle) == 0;
+        if (finished) {
+            AbortSource(p);
+            SetStatus(p, QIVKESTO_PLAYER_STATUS_PLAYEND);
+        }
+    }
+}
+
+bool CheckPlayer(QivKestoPlayerHn player, const char* id)
+{
+    if (player == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, id, -2);
+        return false;
+    }
+    return true;
+}
+
+bool ValidConfig(const QivKestoPlayerConfig* config, const char* nullId)
+{
+    if (config == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, nullId, -2);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void qivKestoPlayer_ConvertConfig(const QivKestoCodecPlayerConfig* codecConfig, QivKestoPlayerConfig* config,
+                                  std::int32_t* decoderChannels)
+{
+    const QivKestoCodecPlayerConfig defaults;
+    const QivKestoCodecPlayerConfig& c = codecConfig != nullptr ? *codecConfig : defaults;
+    if (config != nullptr) {
+        config->streamingFlag = c.streaming_flag;
+        config->maxChannels = c.max_channels;
+        config->soundRendererType = c.sound_renderer_type;
+        config->maxSamplingRate = c.max_sampling_rate;
+        config->rendererOption = c.renderer_option;
+    }
+    if (decoderChannels != nullptr)
+        *decoderChannels = c.max_channels;
+}
+
+std::int32_t qivKestoPlayer_CalculateWorkSize(const QivKestoPlayerConfig* config,
+                                              const QivKestoStreamingParams* params, std::int32_t,
+                                              std::uint32_t)
+{
+    if (!ValidConfig(config, "E2009010501"))
+        return -1;
+    if (qivKesto_IsInitialized() == 0) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2011112202", -6);
+        return -1;
+    }
+    if (config->maxChannels <= 0 || config->maxChannels > 16) {
+        qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2010121310:[max_channels=%d] is not supported.", config->maxChannels);
+        return -1;
+    }
+    const QivKestoStreamingParams defaults;
+    if (params == nullptr)
+        params = &defaults;
+    const QivKestoVoiceConfig voiceConfig = VoiceConfigOf(*config);
+    const std::int32_t voice = qivKestoVoice_CalculateWorkSize(config->soundRendererType, &voiceConfig);
+    if (voice < 0)
+        return -1;
+    std::int64_t total = std::int64_t(sizeof(QivKestoPlayerObj)) + 16 + voice + 16 +
+                         PacketBytes(*config) * QIVKESTO_PLAYER_NUM_PACKETS;
+    if (config->streamingFlag != 0) {
+        const std::int32_t source = qivKestoFileSource_CalculateWorkSize(params->bufferBytes, params->numBuffers);
+        if (source < 0)
+            return -1;
+        total += source + 16;
+    }
+    return total > 0x7FFFFFFF ? -1 : static_cast<std::int32_t>(total);
+}
+
+std::int32_t qivKestoPlayer_CalculateDefaultWorkSize(const QivKestoPlayerConfig* config)
+{
+    const QivKestoStreamingParams params;
+    return qivKestoPlayer_CalculateWorkSize(config, &params, 1, QIVKESTO_PLAYER_FORMAT_WORD);
+}
+
+QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
+                                             const QivKestoStreamingParams* params, std::int32_t option,
+                                             std::uint32_t formatWord, void* work, std::int32_t workSize)
+{
+    if (!ValidConfig(config, "E2008122402"))
+        return nullptr;
+    if (qivKesto_IsInitialized() == 0) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2019082236", -6);
+        return nullptr;
+    }
+    const QivKestoStreamingParams defaults;
+    if (params == nullptr)
+        params = &defaults;
+    const std::int32_t needed = qivKestoPlayer_CalculateWorkSize(config, params, option, formatWord);
+    if (needed < 0)
+        return nullptr;
+    if (work == nullptr || workSize < needed) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2008122403", -3);
+        return nullptr;
+    }
+    std::memset(work, 0, static_cast<std::size_t>(needed));
+    QivWorkArea area;
+    qivWorkArea_Initialize(work, static_cast<std::size_t>(workSize), &area);
+    auto* p = new (qivWorkArea_Allocate(&area, sizeof(QivKestoPlayerObj), 16)) QivKestoPlayerObj{};
+    p->config = *config;
+    p->params = *params;
+    p->volume = 1.0f;
+    p->frequencyRatio = 1.0f;
+    p->maxFrequencyRatio = 2.0f;
+    p->loopLimit = -1;
+    p->cacheId = -1;
+    p->rackId = 0;
+    const QivKestoVoiceConfig voiceConfig = VoiceConfigOf(*config);
+    const std::int32_t voiceSize = qivKestoVoice_CalculateWorkSize(config->soundRendererType, &voiceConfig);
+    void* voiceWork = qivWorkArea_Allocate(&area, static_cast<std::size_t>(voiceSize), 16);
+    p->voice = qivKestoVoice_Create(config->soundRendererType, &voiceConfig, voiceWork, voiceSize);
+    if (p->voice == nullptr)
+        return nullptr;
+    qivKestoBufferQueue_Initialize(&p->packets);
+    for (std::int32_t i = 0; i < QIVKESTO_PLAYER_NUM_PACKETS; ++i) {
+        auto* packet = static_cast<QivKestoBufferRecord*>(
+            qivWorkArea_Allocate(&area, qivKestoStreamBuffer_RecordSize(config->maxChannels), 16));
+        qivKestoStreamBuffer_Initialize(packet, config->maxChannels);
+        auto* samples = static_cast<std::uint8_t*>(qivWorkArea_Allocate(
+            &area, std::size_t(config->maxChannels) * QIVKESTO_PLAYER_PACKET_FRAMES * kBytesPerSample, 16));
+        for (std::int32_t c = 0; c < config->maxChannels; ++c)
+            packet->channels[c] = samples + std::size_t(c) * QIVKESTO_PLAYER_PACKET_FRAMES * kBytesPerSample;
+        packet->homeQueue = &p->packets;
+        packet->homeList = 0;
+        qivKestoBufferQueue_Append(&p->packets, 0, packet);
+    }
+    if (config->streamingFlag != 0) {
+        const std::int32_t sourceSize = qivKestoFileSource_CalculateWorkSize(params->bufferBytes, params->numBuffers);
+        void* sourceWork = qivWorkArea_Allocate(&area, static_cast<std::size_t>(sourceSize), 16);
+        p->source = qivKestoFileSource_Create(params->bufferBytes, params->numBuffers, sourceWork, sourceSize);
+        if (p->source == nullptr) {
+            qivKestoVoice_Destroy(p->voice);
+            return nullptr;
+        }
+        qivKestoFileSource_SetEndCallback(
+            p->source,
+            [](void* user, QivKestoFileSource*) {
+                auto* player = static_cast<QivKestoPlayerObj*>(user);
+                if (player->dataEndCallback != nullptr)
+                    player->dataEndCallback(player->dataEndUser, player);
+            },
+            p);
+    }
+    Link(p);
+    return p;
+}
+
+QivKestoPlayerHn qivKestoPlayer_CreateDefaultInWork(const QivKestoPlayerConfig* config, void* work,
+                                                    std::int32_t workSize)
+{
+    const QivKestoStreamingParams params;
+    return qivKestoPlayer_CreateInWork(config, &params, 1, QIVKESTO_PLAYER_FORMAT_WORD, work, workSize);
+}
+
+QivKestoPlayerHn qivKestoPlayer_CreateLocked(const QivKestoPlayerConfig* config, std::int32_t codecType, void* work,
+                                             std::int32_t workSize)
+{
+    if (!ValidConfig(config, "E2008122402"))
+        return nullptr;
+    if (qivKesto_IsInitialized() == 0) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2019082236", -6);
+        return nullptr;
+    }
+    qivKesto_EnterServerLock();
+    QivKestoPlayerHn player = qivKestoPlayer_CreateDefaultInWork(config, work, workSize);
+    if (player != nullptr)
+        player->codecType = codecType;
+    qivKesto_LeaveServerLock();
+    return player;
+}
+
+void qivKestoPlayer_Destroy(QivKestoPlayerHn p)
+{
+    if (p == nullptr)
+        return;
+    if (QivKestoPlayerDestroyHookFunc hook = p->destroyHook) {
+        p->destroyHook = nullptr;
+        hook(p);
+    }
+    qivKesto_EnterServerLock();
+    p->statusCallback = nullptr;
+    p->dataEndCallback = nullptr;
+    StopNow(p, QIVKESTO_PLAYER_STATUS_STOP);
+    Unlink(p);
+    qivKesto_LeaveServerLock();
+    for (std::int32_t i = 0; i < p->numDecoders; ++i)
+        qivKestoCodecInstance_Destroy(p->decoders[i]);
+    p->numDecoders = 0;
+    qivKestoFileSource_Destroy(p->source);
+    qivKestoVoice_Destroy(p->voice);
+    void* block = p->allocatedBlock;
+    p->~QivKestoPlayerObj();
+    qivKesto_SafeFree(block);
+}
+
+void qivKestoPlayer_SetDestroyHook(QivKestoPlayerHn player, QivKestoPlayerDestroyHookFunc hook)
+{
+    if (player != nullptr)
+        player->destroyHook = hook;
+}
+
+void qivKestoPlayer_SetAllocatedBlock(QivKestoPlayerHn player, void* block)
+{
+    if (player != nullptr)
+        player->allocatedBlock = block;
+}
+
+std::int32_t qivKestoPlayer_CalculateDecoderWorkSize(const QivKestoCodecInterface* codec, std::int32_t maxChannels)
+{
+    QivKestoCodecConfig config;
+    config.maxChannels = maxChannels;
+    config.maxSamplingRate = 48000;
+    std::int32_t size = 0;
+    if (codec == nullptr || qivKestoCodecInstance_CalculateWorkSize(codec, &config, &size) != 0 || size < 0) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2009031612:Failed to calculate work size.");
+        return -1;
+    }
+    return size + 8;
+}
+
+std::int32_t qivKestoPlayer_AttachDecoder(QivKestoPlayerHn p, const QivKestoCodecInterface* codec,
+                                          std::int32_t maxChannels, void* work, std::int32_t workSize)
+{
+    if (p == nullptr || codec == nullptr)
+        return 0;
+    if (IsActive(p)) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR,
+                      "E2009011421:Attaching function has been called though the playback is still active.");
+        return 0;
+    }
+    if (p->numDecoders >= QIVKESTO_PLAYER_NUM_DECODERS) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2009011403:Too many codecs. Cannot register decoders any more.");
+        return 0;
+    }
+    QivKestoCodecConfig config;
+    config.maxChannels = maxChannels;
+    config.maxSamplingRate = 48000;
+    QivKestoCodecInstance* instance = nullptr;
+    if (qivKestoCodecInstance_Create(codec, &config, work, workSize, &instance) != 0 || instance == nullptr) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2009011406:Failed to create decoder.");
+        return 0;
+    }
+    p->decoderCodecTypes[p->numDecoders] = p->codecType;
+    p->decoders[p->numDecoders++] = instance;
+    return 1;
+}
+
+void qivKestoPlayer_SetDecodeLatency(QivKestoPlayerHn p, std::int32_t latency)
+{
+    if (p != nullptr)
+        p->decodeLatency = latency;
+}
+
+std::int32_t qivKestoPlayer_GetCodecType(QivKestoPlayerHn p) { return p != nullptr ? p->codecType : 0; }
+
+void qivKestoPlayer_SetCodecType(QivKestoPlayerHn p, std::int32_t codecType)
+{
+    if (p == nullptr)
+        return;
+    p->codecType = codecType;
+    for (std::int32_t i = 0; i < p->numDecoders; ++i)
+        if (p->decoderCodecTypes[i] == 0)
+            p->decoderCodecTypes[i] = codecType;
+}
+
+QivKestoCodecInstance* qivKestoPlayer_GetDecoderInstance(QivKestoPlayerHn p, std::int32_t slot)
+{
+    return p != nullptr && slot >= 0 && slot < p->numDecoders ? p->decoders[slot] : nullptr;
+}
+
+const QivKestoPlayerConfig* qivKestoPlayer_GetConfig(QivKestoPlayerHn p) { return p != nullptr ? &p->config : nullptr; }
+QivKestoVoice* qivKestoPlayer_GetVoice(QivKestoPlayerHn p) { return p != nullptr ? p->voice : nullptr; }
+
+std::int32_t qivKestoPlayer_SetData(QivKestoPlayerHn p, const void* data, std::int32_t size)
+{
+    if (!CheckPlayer(p, "E2019082240"))
+        return -2;
+    // Swapping the bytes under a running decoder would mix two streams.
+    if (IsActive(p) && !p->inDataEnd) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2019082244:Data cannot be set while playing or preparing.");
+        return -1;
+    }
+    p->kind = SourceKind::Memory;
+    p->data = static_cast<const std::uint8_t*>(data);
+    p->dataSize = std::max(size, 0);
+    p->position = 0;
+    p->nextDataPending = true;
+    return 0;
+}
+
+std::int32_t qivKestoPlayer_SetFile(QivKestoPlayerHn p, QivFsBinderHn binder, const char* path)
+{
+    if (!CheckPlayer(p, "E2019082241") || path == nullptr)
+        return -2;
+    if (p->source == nullptr) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "W2010072215:No voice pool has streamer. (Enable streaming_flag of the player pool config.)");
+        return -1;
+    }
+    QivKestoFileInfo info;
+    info.binder = binder;
+    info.path = path;
+    const bool running = p->source->state == QIVKESTO_FILESOURCE_STATE_RUNNING;
+    if (running && p->source->inCallback == 0)
+        return -1;
+    p->kind = SourceKind::File;
+    return qivKestoFileSource_SetFileInfo(p->source, &info);
+}
+
+std::int32_t qivKestoPlayer_SetWaveId(QivKestoPlayerHn p, QivKestoKwbHn bank, std::int32_t waveId)
+{
+    if (!CheckPlayer(p, "E2019082242") || bank == nullptr)
+        return -2;
+    if (bank->operations->isInMemory(bank) != 0) {
+        const void* data = nullptr;
+        std::int64_t size = 0;
+        if (qivKestoKwb_GetContentById(bank, waveId, &data, &size) == 0) {
+            qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010012701:Specified ID is out of range.");
+            return -1;
+        }
+        return qivKestoPlayer_SetData(p, data, static_cast<std::int32_t>(size));
+    }
+    std::int64_t offset = -1;
+    std::int64_t size = 0;
+    if (bank->operations->fileInformationById(bank, waveId, &offset, &size) == 0)
+        return -1;
+    if (p->source == nullptr) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "W2010072215:No voice pool has streamer. (Enable streaming_flag of the player pool config.)");
+        return -1;
+    }
+    if (p->source->state == QIVKESTO_FILESOURCE_STATE_RUNNING && p->source->inCallback == 0)
+        return -1;
+    QivKestoFileInfo info;
+    info.path = qivKestoKwbFile_GetPath(bank);
+    info.contentBase = offset;
+    info.contentSize = size;
+    info.contentId = waveId;
+    p->kind = SourceKind::File;
+    return qivKestoFileSource_SetFileInfo(p->source, &info);
+}
+
+std::int32_t qivKestoPlayer_SetWaveIdWithSecondBank(QivKestoPlayerHn p, QivKestoKwbHn first, QivKestoKwbHn second,
+                                                    std::int32_t waveId)
+{
+    if (first != nullptr && second != nullptr && first->operations->isInMemory(first) == 0 &&
+        second->operations->isInMemory(second) != 0) {
+        qivErr_Notify(QIV_ERR_LEVEL_WARNING, "W2015051101:Invalid KWB location. First KWB is skipped.");
+        return qivKestoPlayer_SetWaveId(p, second, waveId);
+    }
+    return qivKestoPlayer_SetWaveId(p, first != nullptr ? first : second, waveId);
+}
+
+void qivKestoPlayer_SetDataEndCallback(QivKestoPlayerHn p, QivKestoPlayerDataEndCbFunc callback, void* user)
+{
+    if (p == nullptr)
+        return;
+    p->dataEndCallback = callback;
+    p->dataEndUser = user;
+}
+
+void qivKestoPlayer_SetStatusCallback(QivKestoPlayerHn p, QivKestoPlayerStatusCbFunc callback, void* user)
+{
+    if (p == nullptr)
+        return;
+    p->statusCallback = callback;
+    p->statusUser = user;
+}
+
+void qivKestoPlayer_SetDecrypter(QivKestoPlayerHn p, const QivKestoDecrypter* decrypter)
+{
+    if (p != nullptr)
+        p->decrypter = decrypter != nullptr ? *decrypter : QivKestoDecrypter{};
+}
+
+void qivKestoPlayer_SetStartSample(QivKestoPlayerHn p, std::int64_t sample)
+{
+    if (p != nullptr) {
+        p->startSample = std::max<std::int64_t>(sample, 0);
+        p->startTimeUs = 0;
+    }
+}
+
+void qivKestoPlayer_SetStartTime(QivKestoPlayerHn p, std::int64_t microseconds)
+{
+    if (p != nullptr)
+        p->startTimeUs = std::max<std::int64_t>(microseconds, 0);
+}
+
+std::int32_t qivKestoPlayer_SetLoopLimit(QivKestoPlayerHn p, std::int32_t limit)
+{
+    if (!CheckPlayer(p, "E2019082254"))
+        return -2;
+    if (limit < -3) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2019082255", -2);
+        return -2;
+    }
+    p->loopLimit = limit;
+    return 0;
+}
+
+void qivKestoPlayer_SetVolume(QivKestoPlayerHn p, float volume)
+{
+    if (p != nullptr)
+        p->volume = volume <= 1.0f / 65536.0f ? 0.0f : volume;
+}
+
+float qivKestoPlayer_GetVolume(QivKestoPlayerHn p) { return p != nullptr ? p->volume : 0.0f; }
+
+void qivKestoPlayer_SetFrequencyRatio(QivKestoPlayerHn p, float ratio)
+{
+    if (p == nullptr || !(ratio > 0.0f))
+        return;
+    p->frequencyRatio = std::min(ratio, p->maxFrequencyRatio);
+    if (p->headerKnown && p->voice->ops->setFrequency != nullptr)
+        p->voice->ops->setFrequency(p->voice->handle, float(p->info.samplingRate) * p->frequencyRatio);
+}
+
+void qivKestoPlayer_SetMaxFrequencyRatio(QivKestoPlayerHn p, float ratio)
+{
+    if (p != nullptr && ratio > 0.0f)
+        p->maxFrequencyRatio = ratio;
+}
+
+float qivKestoPlayer_GetFrequencyRatio(QivKestoPlayerHn p) { return p != nullptr ? p->frequencyRatio : 0.0f; }
+
+std::int32_t qivKestoPlayer_SetRackId(QivKestoPlayerHn p, std::int32_t rackId)
+{
+    if (!CheckPlayer(p, "E2019082257"))
+        return -2;
+    if (rackId < 0 || rackId >= 256) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2019082256", -2);
+        return -2;
+    }
+    p->rackId = rackId;
+    return 0;
+}
+
+std::int32_t qivKestoPlayer_SetMixerId(QivKestoPlayerHn p, std::int32_t mixerId)
+{
+    if (!CheckPlayer(p, "E2011020701"))
+        return -2;
+    if (mixerId < 0 || mixerId >= 256) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2011020702", -2);
+        return -2;
+    }
+    p->mixerId = mixerId;
+    return 0;
+}
+
+std::int32_t qivKestoPlayer_GetRackId(QivKestoPlayerHn p) { return p != nullptr ? p->rackId : -1; }
+
+void qivKestoPlayer_SetSendLevel(QivKestoPlayerHn p, std::int32_t bus, float level)
+{
+    if (p == nullptr || bus < 0 || bus >= kMaxSends)
+        return;
+    p->sends[bus] = level;
+    if (p->voice->ops->addSend != nullptr)
+        p->voice->ops->addSend(p->voice->handle, bus, 0, level);
+}
+
+void qivKestoPlayer_ClearSends(QivKestoPlayerHn p)
+{
+    if (p == nullptr)
+        return;
+    std::fill(std::begin(p->sends), std::end(p->sends), 0.0f);
+    if (p->voice->ops->clearSends != nullptr)
+        p->voice->ops->clearSends(p->voice->handle);
+}
+
+std::int32_t qivKestoPlayer_GetSendCount(QivKestoPlayerHn p)
+{
+    if (p == nullptr)
+        return 0;
+    return static_cast<std::int32_t>(std::count_if(std::begin(p->sends), std::end(p->sends), [](float v) { return v != 0.0f; }));
+}
+
+void qivKestoPlayer_SetPan(QivKestoPlayerHn p, std::int32_t slot, float azimuth)
+{
+    if (p != nullptr && (slot == 0 || slot == 1))
+        p->pans[slot] = azimuth;
+}
+
+std::int32_t qivKestoPlayer_SetChannelLayout(QivKestoPlayerHn p, std::int32_t channels, std::int32_t mapping)
+{
+    if (p == nullptr)
+        return -2;
+    if (mapping != 0 && qivKestoOutputVoice_GetLayoutCode(channels) != mapping) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2022092203:Channel configuration and speaker mapping are mismatch.");
+        SetStatus(p, QIVKESTO_PLAYER_STATUS_ERROR);
+        return -1;
+    }
+    p->layoutChannels = channels;
+    p->layoutMapping = mapping;
+    return 0;
+}
+
+void qivKestoPlayer_SwitchStage(QivKestoPlayerHn p, std::int32_t stage, std::int32_t on)
+{
+    if (p != nullptr && p->voice->ops->enableParameterGroup != nullptr)
+        p->voice->ops->enableParameterGroup(p->voice->handle, stage, on);
+}
+
+void qivKestoPlayer_SetInstrumentParameter(QivKestoPlayerHn p, std::int32_t stage, std::int32_t parameter, float value)
+{
+    if (p != nullptr && p->voice->ops->setParameter != nullptr)
+        p->voice->ops->setParameter(p->voice->handle, stage, parameter, value);
+}
+
+void qivKestoPlayer_ApplyInstrumentParameters(QivKestoPlayerHn p, std::int32_t stage)
+{
+    if (p != nullptr && p->voice->ops->markGroupChanged != nullptr)
+        p->voice->ops->markGroupChanged(p->voice->handle, stage);
+}
+
+std::int32_t qivKestoPlayer_SetStreamingCacheId(QivKestoPlayerHn p, std::int64_t cacheId)
+{
+    if (p == nullptr)
+        return -2;
+    if (IsActive(p)) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR,
+                      "E2011070703:SetStreamingCacheId function cannot be called while playing or preparing.");
+        return -1;
+    }
+    p->cacheId = cacheId;
+    return 0;
+}
+
+void qivKestoPlayer_SetPlaybackId(QivKestoPlayerHn p, std::uint32_t playbackId)
+{
+    if (p != nullptr)
+        p->playbackId = playbackId;
+}
+
+std::uint32_t qivKestoPlayer_GetPlaybackId(QivKestoPlayerHn p) { return p != nullptr ? p->playbackId : 0; }
+
+std::int32_t qivKestoPlayer_Start(QivKestoPlayerHn p)
+{
+    if (!CheckPlayer(p, "E2019082243"))
+        return -2;
+    qivKesto_EnterServerLock();
+    if (IsActive(p))
+        StopNow(p, QIVKESTO_PLAYER_STATUS_STOP);
+    p->headerKnown = false;
+    p->headerConsumed = false;
+    p->consumedTotal = 0;
+    p->decoder = nullptr;
+    p->dataEnd = false;
+    p->endOfDataSent = false;
+    p->voiceStarted = false;
+    p->delivered = 0;
+    p->forceStopped = false;
+    p->stopRequested = false;
+    p->position = 0;
+    p->nextDataPending = false;
+    std::int32_t result = 0;
+    if (p->kind == SourceKind::None || p->numDecoders == 0) {
+        SetStatus(p, QIVKESTO_PLAYER_STATUS_ERROR);
+        result = -1;
+    } else {
+        if (p->kind == SourceKind::File)
+            qivKestoFileSource_Start(p->source);
+        SetStatus(p, QIVKESTO_PLAYER_STATUS_PREP);
+    }
+    qivKesto_LeaveServerLock();
+    return result;
+}
+
+std::int32_t qivKestoPlayer_Stop(QivKestoPlayerHn p, std::int32_t reason)
+{
+    if (!CheckPlayer(p, "E2009010524"))
+        return -2;
+    qivKesto_EnterServerLock();
+    std::int32_t result = 0;
+    if (!IsActive(p)) {
+        StopNow(p, QIVKESTO_PLAYER_STATUS_STOP);
+    } else if (p->stopRequested) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2009010525", -4);
+        result = -4;
+    } else {
+        p->stopReason = reason;
+        p->stopRequested = true;
+    }
+    qivKesto_LeaveServerLock();
+    return result;
+}
+
+void qivKestoPlayer_ForceStop(QivKestoPlayerHn p)
+{
+    if (p == nullptr)
+        return;
+    qivKesto_EnterServerLock();
+    if (IsActive(p) || p->status == QIVKESTO_PLAYER_STATUS_ERROR)
+        p->forceStopped = true;
+    p->stopReason = 9;
+    StopNow(p, QIVKESTO_PLAYER_STATUS_STOP);
+    qivKesto_LeaveServerLock();
+}
+
+std::int32_t qivKestoPlayer_GetStatus(QivKestoPlayerHn p)
+{
+    if (p == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2009010515", -2);
+        return QIVKESTO_PLAYER_STATUS_ERROR;
+    }
+    return p->status;
+}
+
+bool qivKestoPlayer_IsForceStopped(QivKestoPlayerHn p) { return p != nullptr && p->forceStopped; }
+
+bool qivKestoPlayer_GetNumPlayedSamples(QivKestoPlayerHn p, std::int64_t* samples, std::int32_t* samplingRate)
+{
+    if (p == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2020082401", -2);
+        return false;
+    }
+    std::int64_t played = 0;
+    std::int32_t rate = p->info.samplingRate;
+    if (p->voiceStarted && p->voice->ops->getTime != nullptr) {
+        std::int32_t voiceRate = -1;
+        p->voice->ops->getTime(p->voice->handle, &played, &voiceRate);
+        if (voiceRate < 0)
+            played = p->delivered;
+    } else if (p->status == QIVKESTO_PLAYER_STATUS_PLAYEND) {
+        played = p->delivered;
+    }
+    if (samples != nullptr)
+        *samples = played + (p->headerKnown ? p->startSample : 0);
+    if (samplingRate != nullptr)
+        *samplingRate = rate;
+    return true;
+}
+
+std::int32_t qivKestoPlayer_HasPendingNextData(QivKestoPlayerHn p)
+{
+    if (p == nullptr || p->source == nullptr)
+        return 0;
+    return p->dataEndCallback != nullptr && p->source->queue.heads[QIVKESTO_FILESOURCE_LIST_FILLED] != nullptr ? 1 : 0;
+}
+
+bool qivKestoPlayer_GetFormatInfo(QivKestoPlayerHn p, QivKestoCodecHeaderInfo* info)
+{
+    if (p == nullptr || !p->headerKnown || info == nullptr)
+        return false;
+    *info = p->info;
+    return true;
+}
+
+bool qivKestoPlayer_IsStreaming(QivKestoPlayerHn p) { return p != nullptr && p->kind == SourceKind::File; }
+
+QivKestoPlayerHn qivKestoPlayer_First() { return firstPlayer; }
+QivKestoPlayerHn qivKestoPlayer_Next(QivKestoPlayerHn player) { return player != nullptr ? player->next : nullptr; }
+
+void qivKestoPlayer_ExecuteAll()
+{
+    qivKesto_EnterServerLock();
+    for (QivKestoPlayerObj* p = firstPlayer; p != nullptr; p = p->next)
+        Step(p);
+    qivKesto_LeaveServerLock();
+}
+
+std::int32_t qivKestoPlayer_GetStreamerStatus(QivKestoPlayerHn p)
+{
+    if (p == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2011080501", -2);
+        return -1;
+    }
+    return p->source != nullptr ? p->source->state : -1;
+}
+
+std::int32_t qivKestoPlayer_GetVoiceStatus(QivKestoPlayerHn p)
+{
+    if (p == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2011080502", -2);
+        return -1;
+    }
+    const QivKestoVoiceInterface* ops = p->voice->ops;
+    return p->voiceStarted && ops->isPlaying != nullptr ? ops->isPlaying(p->voice->handle) : 0;
+}
+
+std::int32_t qivKestoPlayer_GetStopRequest(QivKestoPlayerHn p)
+{
+    if (p == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2009030350", -2);
+        return 0;
+    }
+    return p->stopRequested ? 1 : 0;
+}
+
+std::int64_t qivKestoPlayer_GetPlayedTimeMs(QivKestoPlayerHn p)
+{
+    std::int64_t samples = 0;
+    std::int32_t rate = 0;
+    if (!qivKestoPlayer_GetNumPlayedSamples(p, &samples, &rate) || rate <= 0)
+        return 0;
+    return samples * 1000 / rate;
+}

@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include "runtime/codec/QivKestoCodec.h"
+#include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoFileSource.h"
+#include "runtime/voice/QivKestoKwbFile.h"
+#include "runtime/voice/QivKestoPlayer.h"
+#include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/codec/CodecTestDriver.h"
+#include "tests/runtime/voice/VoiceTestSupport.h"
+#include "zel/ZelEncoderCore.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const QivKestoCodecInterface* Codec(std::int32_t type)
+{
+    const QivKestoCodecInterface* codec = nullptr;
+    if (type == QIVKESTO_CODEC_TYPE_ZEL)
+        qivKestoCodecZel_GetInterface(&codec);
+    else
+        qivKestoCodecWave_GetInterface(&codec);
+    return codec;
+}
+
+// A player with one decoder in memory the test owns.
+struct TestPlayer {
+    explicit TestPlayer(std::int32_t codecType, bool streaming = false)
+    {
+        QivKestoPlayerConfig config;
+        config.streamingFlag = streaming ? 1 : 0;
+        const std::int32_t size = qivKestoPlayer_CalculateDefaultWorkSize(&config);
+        work.resize(std::size_t(size) + 16);
+        player = qivKestoPlayer_CreateDefaultInWork(&config, Aligned(work), size);
+        qivKestoPlayer_SetCodecType(player, codecType);
+        const std::int32_t decoderSize = qivKestoPlayer_CalculateDecoderWorkSize(Codec(codecType), 2);
+        decoderWork.resize(std::size_t(decoderSize) + 16);
+        qivKestoPlayer_AttachDecoder(player, Codec(codecType), 2, Aligned(decoderWork), decoderSize);
+    }
+    ~TestPlayer() { qivKestoPlayer_Destroy(player); }
+    static void* Aligned(std::vector<std::uint8_t>& bytes)
+    {
+        auto address = (reinterpret_cast<std::uintptr_t>(bytes.data()) + 15) & ~std::uintptr_t{15};
+        return reinterpret_cast<void*>(address);
+    }
+    CapturedVoice* Voice() const { return CaptureOutput::Of(qivKestoPlayer_GetVoice(player)); }
+    bool PlayToEnd() const
+    {
+        return CoreSession::StepUntil([this] {
+            const std::int32_t status = qivKestoPlayer_GetStatus(player);
+            return status == QIVKESTO_PLAYER_STATUS_PLAYEND || status == QIVKESTO_PLAYER_STATUS_ERROR ||
+                   status == QIVKESTO_PLAYER_STATUS_STOP;
+        });
+    }
+    std::vector<std::uint8_t> work;
+    std::vector<std::uint8_t> decoderWork;
+    QivKestoPlayerHn player = nullptr;
+};
+
+std::vector<std::vector<float>> Decoded(std::int32_t codecType, const Bytes& bytes, std::int64_t start = 0)
+{
+    CodecDriveOptions options;
+    options.startSample = start;
+    return DriveCodec(Codec(codecType), bytes, options).samples;
+}
+
+class QivKestoPlayerTest : public ::testing::Test {
+protected:
+    CoreSession core;
+    CaptureOutput output{2};
+};
+
+} // namespace
+
+TEST_F(QivKestoPlayerTest, PlaysFromMemoryBankAndStreamExactlyAsDecoded)
+{
+    const Bytes wav = MakeWav16(2, 44100, Ramp(2, 5000, 1));
+    const Bytes zel = MakeZel(2, 4000);
+    const Bytes bank = MakeKwb({3, 7}, {wav, zel});
+    const std::string bankPath = WriteTempFile("bank.kwb", bank);
+    QivKestoKwbHn memoryBank = qivKestoKwb_CreateOnMemory(bank.data(), std::int64_t(bank.size()), nullptr, 0);
+    QivKestoKwbHn fileBank = qivKestoKwb_CreateOnFile(nullptr, bankPath.c_str());
+    ASSERT_NE(memoryBank, nullptr);
+    ASSERT_NE(fileBank, nullptr);
+
+    struct Case {
+        std::int32_t codec;
+        std::int32_t id;
+        const Bytes* bytes;
+    };
+    for (const Case& c : {Case{QIVKESTO_CODEC_TYPE_WAVE, 3, &wav}, Case{QIVKESTO_CODEC_TYPE_ZEL, 7, &zel}}) {
+        const auto expected = Decoded(c.codec, *c.bytes);
+        ASSERT_GT(expected[0].size(), 3000u);
+        for (int source = 0; source < 3; ++source) {
+            SCOPED_TRACE(testing::Message() << "codec " << c.codec << " source " << source);
+            TestPlayer p(c.codec, source == 2);
+            std::vector<std::int32_t> statuses;
+            qivKestoPlayer_SetStatusCallback(
+                p.player, [](void* user, QivKestoPlayerHn, std::int32_t status) {
+                    static_cast<std::vector<std::int32_t>*>(user)->push_back(status);
+                }, &statuses);
+            if (source == 0)
+                qivKestoPlayer_SetData(p.player, c.bytes->data(), std::int32_t(c.bytes->size()));
+            else
+                qivKestoPlayer_SetWaveId(p.player, source == 1 ? memoryBank : fileBank, c.id);
+            ASSERT_EQ(qivKestoPlayer_Start(p.player), 0);
+            ASSERT_TRUE(p.PlayToEnd());
+            EXPECT_EQ(statuses, (std::vector<std::int32_t>{1, 2, 3}));
+            ASSERT_EQ(p.Voice()->samples.size(), 2u);
+            EXPECT_EQ(p.Voice()->samples[0], expected[0]);
+            EXPECT_EQ(p.Voice()->samples[1], expected[1]);
+            std::int64_t played = 0;
+            std::int32_t rate = 0;
+            ASSERT_TRUE(qivKestoPlayer_GetNumPlayedSamples(p.player, &played, &rate));
+            EXPECT_EQ(played, std::int64_t(expected[0].size()));
+            EXPECT_EQ(rate, 44100);
+        }
+    }
+    qivKestoKwb_Destroy(fileBank);
+    qivKestoKwb_Destroy(memoryBank);
+    EXPECT_EQ(CoreSession::LiveBlocks(), 0);
+}
+
+namespace {
+
+Bytes LoopedZel(std::int64_t loopStart, std::int64_t loopEnd, int frames)
+{
+    QivEncoders::Zel::ZelInput input;
+    input.SamplingRate = 44100;
+    for (int c = 0; c < 2; ++c) {
+        std::vector<float> channel(static_cast<std::size_t>(frames), 0.0f);
+        for (int i = 0; i < frames; ++i)
+            channel[std::size_t(i)] = float(0.3 * std::sin(0.02 * i * (c + 1)));
+        input.Channels.push_back(channel);
+    }
+    input.Loop = true;
+    input.LoopStart = loopStart;
+    input.LoopEnd = loopEnd;
+    return QivEncoders::Zel::EncodeZel(input, QivEncoders::Zel::KeyFromU64(0)).Bytes;
+}
+
+} // namespace
+
+TEST_F(QivKestoPlayerTest, StartPositionRoundsDownToTheGranularityAndWrapsIntoTheLoop)
+{
+    const Bytes zel = LoopedZel(1024, 3072, 4000);
+    QivKestoCodecHeaderInfo info{};
+    std::int32_t headerLength = 0;
+    ASSERT_GE(Codec(QIVKESTO_CODEC_TYPE_ZEL)->AnalyzeHeader(zel.data(), std::int32_t(zel.size()), 0, 0, &info,
+                                                            &headerLength), 0);
+    ASSERT_NE(info.loopFlag, 0u);
+    const std::int64_t wanted = 5000 + 7;
+    std::int64_t sample = 0;
+    std::int64_t byte = 0;
+    ASSERT_EQ(qivKestoCodec_ResolveStartPosition(&info, wanted, &sample, &byte), 0);
+    EXPECT_GE(sample, std::int64_t(info.loopStartSample));
+    EXPECT_LT(sample, std::int64_t(info.loopEndSample));
+    EXPECT_EQ(sample % std::max<std::int64_t>(info.seekGranularity, 1), 0);
+
+    TestPlayer p(QIVKESTO_CODEC_TYPE_ZEL);
+    qivKestoPlayer_SetData(p.player, zel.data(), std::int32_t(zel.size()));
+    qivKestoPlayer_SetStartSample(p.player, wanted);
+    qivKestoPlayer_Start(p.player);
+    ASSERT_TRUE(CoreSession::StepUntil([&] { return !p.Voice()->samples.empty() && p.Voice()->samples[0].size() > 6000; }));
+    CodecDriveOptions options;
+    options.startSample = wanted;
+    options.sampleCap = 6000;
+    const auto expected = DriveCodec(Codec(QIVKESTO_CODEC_TYPE_ZEL), zel, options).samples;
+    ASSERT_GE(expected[0].size(), 6000u);
+    const std::vector<float> head(p.Voice()->samples[0].begin(), p.Voice()->samples[0].begin() + 6000);
+    EXPECT_EQ(head, std::vector<float>(expected[0].begin(), expected[0].begin() + 6000));
+    std::int64_t played = 0;
+    qivKestoPlayer_GetNumPlayedSamples(p.player, &played, nullptr);
+    EXPECT_EQ(played, sample + std::int64_t(p.Voice()->samples[0].size()));
+    qivKestoPlayer_Stop(p.player, 0);
+    CoreSession::Step();
+    EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_STOP);
+}
+
+namespace {
+
+// A codec whose streams cannot be sought.
+const QivKestoCodecInterface* Unseekable()
+{
+    static QivKestoCodecInterface codec = [] {
+        QivKestoCodecInterface c = *Codec(QIVKESTO_CODEC_TYPE_WAVE);
+        c.AnalyzeHeader = [](const void* header, std::int32_t length, std::int32_t a, std::int32_t b,
+                             QivKestoCodecHeaderInfo* info, std::int32_t* headerLength) {
+            const std::int32_t result =
+                Codec(QIVKESTO_CODEC_TYPE_WAVE)->AnalyzeHeader(header, length, a, b, info, headerLength);
+            info->unitSamples = 0;
+            return result;
+        };
+        return c;
+    }();
+    return &codec;
+}
+
+} // namespace
+
+TEST_F(QivKestoPlayerTest, UnplayableDataEndsInErrorWithTheMessage)
+{
+    ErrorCapture capture;
+    const Bytes shortData = {'a', 'b', 'c'};
+    const Bytes wav = MakeWav16(1, 44100, Ramp(1, 100, 0));
+    struct Case {
+        const Bytes* data;
+        bool unseekable;
+        const char* message;
+    };
+    const Bytes empty;
+    for (const Case& c : {Case{&shortData, false,
+                               "E2009010901:Cannot decode this file format. (First 4Byte = 0x00616263, Size = 3 Byte, "
+                               "Address is stored in the last parameter.)"},
+                          Case{&empty, false,
+                               "E2009010902:Input audio data buffer is invalid. KCB and KWB might not be same "
+                               "version."},
+                          Case{&wav, true, "E2010012801:Specified audio format is not seekable."}}) {
+        TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE);
+        if (c.unseekable) {
+            qivKestoPlayer_Destroy(p.player);
+            QivKestoPlayerConfig config;
+            const std::int32_t size = qivKestoPlayer_CalculateDefaultWorkSize(&config);
+            p.player = qivKestoPlayer_CreateDefaultInWork(&config, TestPlayer::Aligned(p.work), size);
+            qivKestoPlayer_AttachDecoder(p.player, Unseekable(), 2, TestPlayer::Aligned(p.decoderWork),
+                                         std::int32_t(p.decoderWork.size() - 16));
+            qivKestoPlayer_SetStartSample(p.player, 10);
+        }
+        capture.Clear();
+        qivKestoPlayer_SetData(p.player, c.data->data(), std::int32_t(c.data->size()));
+        qivKestoPlayer_Start(p.player);
+        CoreSession::Step();
+        EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_ERROR) << c.message;
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>{c.message});
+    }
+}
+
+namespace {
+
+struct Chain {
+    QivKestoPlayerHn player = nullptr;
+    std::vector<std::string> files;
+    std::vector<const Bytes*> datas;
+    std::size_t next = 1;
+};
+
+void ChainNextFile(void* user, QivKestoPlayerHn player)
+{
+    auto* chain = static_cast<Chain*>(user);
+    if (chain->next < chain->files.size())
+        qivKestoPlayer_SetFile(player, nullptr, chain->files[chain->next++].c_str());
+}
+
+void ChainNextData(void* user, QivKestoPlayerHn player)
+{
+    auto* chain = static_cast<Chain*>(user);
+    if (chain->next < chain->datas.size()) {
+        const Bytes* data = chain->datas[chain->next++];
+        qivKestoPlayer_SetData(player, data->data(), std::int32_t(data->size()));
+    }
+}
+
+} // namespace
+
+TEST_F(QivKestoPlayerTest, FilesChainedFromTheDataEndPlayWithoutAGap)
+{
+    const Bytes first = MakeWav16(2, 44100, Ramp(2, 1500, 1));
+    const Bytes second = MakeWav16(2, 44100, Ramp(2, 2200, 2));
+    auto expected = Decoded(QIVKESTO_CODEC_TYPE_WAVE, first)[1];
+    const auto tail = Decoded(QIVKESTO_CODEC_TYPE_WAVE, second)[1];
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    for (bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed" : "memory");
+        Chain chain;
+        TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, streamed);
+        if (streamed) {
+            chain.files = {WriteTempFile("first.wav", first), WriteTempFile("second.wav", second)};
+            qivKestoPlayer_SetFile(p.player, nullptr, chain.files[0].c_str());
+            qivKestoPlayer_SetDataEndCallback(p.player, ChainNextFile, &chain);
+        } else {
+            chain.datas = {&first, &second};
+            qivKestoPlayer_SetData(p.player, first.data(), std::int32_t(first.size()));
+            qivKestoPlayer_SetDataEndCallback(p.player, ChainNextData, &chain);
+        }
+        qivKestoPlayer_Start(p.player);
+        if (!streamed) {
+            // Outside the data-end callback a running player keeps its data.
+            ErrorCapture capture;
+            EXPECT_EQ(qivKestoPlayer_SetData(p.player, second.data(), std::int32_t(second.size())), -1);
+            EXPECT_EQ(capture.Ids(), std::vector<std::string>{"E2019082244"});
+        }
+        ASSERT_TRUE(p.PlayToEnd());
+        EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_PLAYEND);
+        EXPECT_EQ(p.Voice()->samples[1], expected);
+    }
+}
+
+TEST(QivKestoFileSourceTest, AlignedReadDeliversTheStartByteFirstAndChecksTheRange)
+{
+    std::vector<std::uint8_t> bytes(12000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = std::uint8_t(i * 7 + i / 256);
+    const std::string path = WriteTempFile("raw.bin", bytes);
+    const std::int32_t alignment = qivKestoFileSource_GetReadAlignment();
+    qivKestoFileSource_SetReadAlignment(2048);
+    const std::int32_t size = qivKestoFileSource_CalculateWorkSize(4096, 3);
+    std::vector<std::uint8_t> work(static_cast<std::size_t>(size), 0);
+
+    struct Case {
+        std::int64_t contentBase;
+        std::int64_t contentSize;
+        std::int64_t start;
+        std::int64_t readStart;
+        std::int64_t length;
+        std::int32_t endState;
+    };
+    // A plain file; a bank entry of 10000 bytes; an entry that claims more
+    // than the file holds.
+    for (const Case& c : {Case{-1, -1, 5000, 4096, -1, QIVKESTO_FILESOURCE_STATE_END},
+                          Case{1000, 10000, 1000, 0, 9000 + 2000 - 0, QIVKESTO_FILESOURCE_STATE_END},
+                          Case{4096, 20000, 0, 0, 20000, QIVKESTO_FILESOURCE_STATE_ERROR}}) {
+        SCOPED_TRACE(c.contentBase);
+        QivKestoFileSource* source = qivKestoFileSource_Create(4096, 3, work.data(), size);
+        ASSERT_NE(source, nullptr);
+        QivKestoFileInfo info;
+        info.path = path.c_str();
+        info.start = c.start;
+        info.contentBase = c.contentBase;
+        info.contentSize = c.contentSize;
+        ErrorCapture capture;
+        ASSERT_EQ(qivKestoFileSource_SetFileInfo(source, &info), 0);
+        const std::int64_t base = std::max<std::int64_t>(c.contentBase, 0);
+        const std::int64_t residue = (base + c.start) % 2048;
+        EXPECT_EQ(source->readStart + base, base + c.start - residue);
+        EXPECT_EQ(source->skip, residue);
+        if (c.length >= 0) {
+            EXPECT_EQ(source->length, c.contentSize - c.start + residue);
+        }
+        qivKestoFileSource_Start(source);
+        std::vector<std::uint8_t> got;
+        // The reads run on the loader's own thread; the test waits for them.
+        for (int i = 0; i < 5000 && source->state == QIVKESTO_FILESOURCE_STATE_RUNNING; ++i) {
+            qivKestoFileSource_Execute(source);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            while (QivKestoBufferRecord* b = qivKestoBufferQueue_Take(&source->queue, QIVKESTO_FILESOURCE_LIST_FILLED)) {
+                got.insert(got.end(), b->channels[0], b->channels[0] + b->remaining);
+                qivKestoFileSource_ReleaseBuffer(source, b);
+            }
+        }
+        EXPECT_EQ(source->state, c.endState);
+        if (c.endState == QIVKESTO_FILESOURCE_STATE_END) {
+            const std::int64_t from = base + c.start;
+            const std::int64_t to = c.contentSize >= 0 ? base + c.contentSize : std::int64_t(bytes.size());
+            EXPECT_EQ(got, std::vector<std::uint8_t>(bytes.begin() + from, bytes.begin() + to));
+        } else {
+            EXPECT_TRUE(got.empty());
+            EXPECT_EQ(capture.Count("E2009052671"), 1);
+        }
+        qivKestoFileSource_Destroy(source);
+    }
+    qivKestoFileSource_SetReadAlignment(alignment);
+}
+
+TEST_F(QivKestoPlayerTest, AStreamedFirstBankIsSkippedForAnInMemorySecondAndAStopEndsTheStream)
+{
+    ErrorCapture capture;
+    const Bytes wav = MakeWav16(2, 44100, Ramp(2, 30000, 5));
+    const Bytes bank = MakeKwb({1}, {wav});
+    const std::string path = WriteTempFile("second.kwb", bank);
+    QivKestoKwbHn streamed = qivKestoKwb_CreateOnFile(nullptr, path.c_str());
+    QivKestoKwbHn memory = qivKestoKwb_CreateOnMemory(bank.data(), std::int64_t(bank.size()), nullptr, 0);
+    TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
+    ASSERT_EQ(qivKestoPlayer_SetWaveIdWithSecondBank(p.player, streamed, memory, 1), 0);
+    EXPECT_EQ(capture.Ids(), std::vector<std::string>{"W2015051101"});
+    EXPECT_FALSE(qivKestoPlayer_IsStreaming(p.player));
+
+    // Streamed: stopping while reading ends in the stopped state, and the
+    // player starts again from the beginning.
+    ASSERT_EQ(qivKestoPlayer_SetWaveId(p.player, streamed, 1), 0);
+    qivKestoPlayer_Start(p.player);
+    ASSERT_TRUE(CoreSession::StepUntil([&] { return qivKestoPlayer_GetStatus(p.player) == QIVKESTO_PLAYER_STATUS_PLAYING; }));
+    EXPECT_EQ(qivKestoPlayer_Stop(p.player, 0), 0);
+    CoreSession::Step();
+    EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_STOP);
+    ASSERT_EQ(qivKestoPlayer_SetWaveId(p.player, streamed, 1), 0);
+    qivKestoPlayer_Start(p.player);
+    ASSERT_TRUE(p.PlayToEnd());
+    EXPECT_EQ(p.Voice()->samples[0], Decoded(QIVKESTO_CODEC_TYPE_WAVE, wav)[0]);
+    qivKestoKwb_Destroy(streamed);
+    qivKestoKwb_Destroy(memory);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "runtime/voice/QivKestoVoiceInterface.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A voice interface that records every sample handed to it, registered for
+// one renderer type while the object lives.
+struct CapturedVoice {
+    std::int32_t channels = 0;
+    std::int32_t samplingRate = 0;
+    bool started = false;
+    bool endOfData = false;
+    bool finished = false;
+    bool refuse = false; // give packets back untaken
+    std::int32_t setUps = 0;
+    std::vector<std::vector<float>> samples;
+    std::vector<std::pair<std::int32_t, float>> parameters;
+};
+
+class CaptureOutput {
+public:
+    explicit CaptureOutput(std::int32_t type = 2);
+    ~CaptureOutput();
+    CaptureOutput(const CaptureOutput&) = delete;
+    CaptureOutput& operator=(const CaptureOutput&) = delete;
+    static CapturedVoice* Of(QivKestoVoice* voice);
+
+private:
+    std::int32_t type_;
+};
+
+// The runtime allocator counts its live blocks while the object lives; the
+// core runs with a thread model the test drives.
+class CoreSession {
+public:
+    CoreSession();
+    ~CoreSession();
+    CoreSession(const CoreSession&) = delete;
+    CoreSession& operator=(const CoreSession&) = delete;
+    static std::int64_t LiveBlocks();
+    // Runs server steps until the condition holds or the limit is reached
+    // (a stream waits on its loader's reads).
+    template <typename Done>
+    static bool StepUntil(Done done, int limit = 20000);
+    static void Step();
+};
+
+// Audio fixtures.
+std::vector<std::uint8_t> MakeWav16(int channels, int rate, const std::vector<std::vector<std::int16_t>>& samples);
+std::vector<std::vector<std::int16_t>> Ramp(int channels, int frames, int seed);
+std::vector<std::uint8_t> MakeZel(int channels, int frames);
+// A KWB bank holding the contents with the given ids, aligned to 32 bytes.
+std::vector<std::uint8_t> MakeKwb(const std::vector<std::uint32_t>& ids,
+                                  const std::vector<std::vector<std::uint8_t>>& contents);
+std::string WriteTempFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
+
+template <typename Done>
+bool CoreSession::StepUntil(Done done, int limit)
+{
+    // Streamed reads land on the loader's thread: once the quick steps are
+    // spent, keep stepping with short pauses so a loaded machine still
+    // finishes, bounded by wall time rather than by a step count.
+    for (int i = 0; i < limit; ++i) {
+        if (done())
+            return true;
+        Step();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done())
+            return true;
+        Step();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return done();
+}

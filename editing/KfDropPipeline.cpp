@@ -261,7 +261,7 @@ Selka2Object* DropSetting(KfCoreManager* coreManager, Selka2Object* source, Selk
         return CueLinkInto(coreManager, source, target, dropFlags, sender);
     if ((cue || track) && AsTavenOfType(target, true)) {
         const Selka2Object* folder = target->GetParent();
-        if (cue && (IsExactly<KfOoGlobalTavenFolder>(folder) || IsExactly<KfOoReferenceTavenFolder>(folder)))
+        if (IsExactly<KfOoGlobalTavenFolder>(folder) || IsExactly<KfOoReferenceTavenFolder>(folder))
             return LinkTavenInto(coreManager, source, target, sender);
         return CopyInto(coreManager, source, target, insertBefore, renameMap, createdPairs, sender);
     }

@@ -363,6 +363,37 @@ TEST_F(DropPipelineTest, LinkToACueTheDestinationAlsoHasIsRelinkedWhenAsked)
     EXPECT_EQ(link->GetLinkCueSynth(), target);
 }
 
+TEST_F(DropPipelineTest, SettingDropsAssignOrLinkInOneStep)
+{
+    auto* track = Add<KfOoCueSynthTrack>(cue, "Track");
+    auto* region = Add<KfOoCueSynthWaveform>(track, "a.wav");
+    auto* group = Add<KfOoVoiceLimitGroup>(tree.GlobalFolder<KfOoVoiceLimitGroupFolder>(), "Limit");
+    auto* actions = Add<KfOoCueSynthActionTrack>(AddCue(sheet, "Actions", 2), "Action");
+    KfOoCategory* category = AddCategory("Kinds", "SE");
+    auto* taven = Add<KfOoTaven>(tree.GlobalFolder<KfOoGlobalTavenFolder>(), "Wind");
+    taven->SetTavenType(TavenType::Taven);
+
+    const auto drop = [&](Selka2Object* source, Selka2Object* target) {
+        return Utils::DropObjects(&Core(), {source}, target, nullptr, Utils::kDropModeDrop, 0, nullptr);
+    };
+    EXPECT_EQ(drop(cue, group).size(), 1u);
+    EXPECT_EQ(region->GetVoiceLimitGroup(), group);
+    EXPECT_EQ(LastStep(), "dragdrop");
+    Undo().GetCurrentCommand()->Undo();
+    EXPECT_EQ(region->GetVoiceLimitGroup(), nullptr);
+
+    EXPECT_EQ(drop(category, actions).size(), 1u);
+    EXPECT_EQ(actions->GetTargetObject(), category);
+
+    const auto links = drop(taven, track);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0]->GetParent(), track);
+    EXPECT_EQ(links[0]->GetName(), "LinkWind");
+
+    // A pair without a rule changes nothing.
+    EXPECT_TRUE(drop(group, cue).empty());
+}
+
 TEST_F(DropPipelineTest, WaveformOnACueSheetFolderBuildsSheetCueTrackAndRegion)
 {
     auto* materials = Add<KfOoWaveformFolder>(tree.Global(), "Materials");

@@ -72,6 +72,7 @@ qiv_compile_alone(runtime
   monitor/QivKestoLog.cpp
   output/QivKsrRackVoice.cpp
   output/QivKsrVoice.cpp
+  playback/QivKestoEx.cpp
   playback/QivKestoMonitorCapture.cpp
   voice/QivKestoBounce.cpp
   voice/QivKestoDeviceOutput.cpp

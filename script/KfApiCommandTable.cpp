@@ -9,6 +9,7 @@
 #include "script/commands/ApiCreateCommands.h"
 #include "script/commands/ApiLinkCommands.h"
 #include "script/commands/ApiDeleteObject.h"
+#include "script/commands/ApiDuplicateObject.h"
 #include "script/commands/ApiLogCommands.h"
 #include "script/commands/ApiMaterialCommands.h"
 #include "script/commands/ApiMixerCommands.h"
@@ -77,7 +78,7 @@ const std::vector<KfApiCommandRow>& GetApiCommandRows()
         {"create_workunit", &Make<ApiCreateWorkUnit>},
         {"delete_object", &Make<ApiDeleteObject>},
         {"delete_workunit", &Make<ApiDeleteWorkUnit>},
-        {"duplicate_object", nullptr},
+        {"duplicate_object", &Make<ApiDuplicateObject>},
         {"exclude_workunit", &Make<ApiExcludeWorkUnit>},
         {"find_object", &Make<ApiFindObject>},
         {"find_objects", &Make<ApiFindObjects>},

@@ -106,6 +106,11 @@ public:
     bool SetFieldValues(UpdateObjectList changes, ComponentBase* sender);
     void SetSelectedObjects(ObjectList objects, ComponentBase* sender);
     const ObjectList& GetSelectedObjects() const { return selection_; }
+    // What a paste does with the remembered objects: 1 copies them, 2 moves
+    // them (after a cut), anything else drops them. Nothing here cuts, so it
+    // starts as a copy.
+    int GetClipboardMode() const { return clipboardMode_; }
+    void SetClipboardMode(int mode) { clipboardMode_ = mode; }
 
     // Notifiers: build one event and broadcast it.
     void NotifyCreateObjects(ComponentBase* sender, ObjectList objects);
@@ -140,6 +145,7 @@ private:
     EventHook eventHook_;
     Selka::Selka2Manager* objectManager_ = nullptr;
     ObjectList selection_;
+    int clipboardMode_ = 1;
     std::vector<std::pair<ComponentBase*, INotifyEventArgs*>> queue_;
     bool discarding_ = false;
     int deferralCount_ = 0;

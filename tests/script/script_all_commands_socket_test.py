@@ -224,8 +224,11 @@ class AllCommandsOverSocketTest(support.SampleServerCase):
         self.refused("BusMap name is not specified.", "get_busmap_for_cue")
         self.data("get_busmap_for_taven")
 
-        # Copy and move. The place of "duplicate_object", whose success and
-        # refusal join here once that command is registered.
+        # Copy, duplicate and move.
+        duplicate = self.data("duplicate_object", target=other)
+        self.assertTrue(duplicate)
+        self.assertNotEqual(duplicate, other)
+        self.refused("Target is not found.", "duplicate_object", target="nothing")
         copy = self.data("copy_object", target=other, destination_parent=bgm)
         self.assertTrue(copy)
         self.refused("Target is not found.", "copy_object", target="nothing", destination_parent=bgm)

@@ -90,6 +90,7 @@ if(QIV_BUILD_TESTS)
     encode/MaterialEncodeTest.cpp
     encode/PrefetchFileMakerTest.cpp
     encode/WaveOperationsTest.cpp
+    orchestration/CueSheetBuildWorkerTest.cpp
     orchestration/MakeBinariesTest.cpp
     utf/QivUtfDefScriptTest.cpp)
   qiv_compile_alone(tests/framework
@@ -147,6 +148,7 @@ if(QIV_BUILD_TESTS)
     metadata/MetaKfOoWaveformTest.cpp
     metadata/MetaKfOoWorkUnitTest.cpp)
   qiv_compile_alone(tests/editing
+    KfDropPipelineTest.cpp
     ProjectUtilityTest.cpp)
   qiv_compile_alone(tests/script
     ApiTavenCommandsTest.cpp

@@ -96,7 +96,9 @@ QivKestoExConfig OfflineHarness::Config()
 
 bool OfflineHarness::StartLibrary(const QivKestoExConfig& config)
 {
-    periodUs_ = static_cast<std::uint64_t>(1000000.0 / static_cast<double>(config.server_frequency));
+    // Refused frequencies (not a number, too low) are tried too: no period then.
+    const double frequency = static_cast<double>(config.server_frequency);
+    periodUs_ = frequency >= 1.0 ? static_cast<std::uint64_t>(1000000.0 / frequency) : 0;
     return qivKestoEx_Initialize(&config, nullptr, 0) == 1;
 }
 

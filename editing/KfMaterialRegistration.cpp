@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "editing/KfCreationShared.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
 #include "model/KfObjectTreeSearch.h"
@@ -111,8 +112,17 @@ std::vector<Selka2Object*> RegisterMaterial(KfCoreManager* coreManager, Selka2Ob
     std::vector<Selka2Object*> result = generator.CreateMaterials(destinations, target, nullptr);
     if (auto* cueSheet = dynamic_cast<KfOoCueSheet*>(parent)) {
         for (const std::string& path : paths) {
-            if (FileUtility::IsDirectory(path))
+            if (FileUtility::IsDirectory(path)) {
+                // A registered directory becomes a cue folder of its name, with a cue per material.
+                std::string name = path;
+                while (name.size() > 1 && name.back() == '/')
+                    name.pop_back();
+                auto* folder = dynamic_cast<KfOoWaveformSubFolder*>(
+                    Selka::FindChildByName(target, FileUtility::GetFileName(name)));
+                if (folder)
+                    CreateCueFolderFromWaveformFolder(coreManager, cueSheet, folder, sender, {});
                 continue;
+            }
             auto* waveform =
                 dynamic_cast<KfOoWaveform*>(Selka::FindChildByName(target, FileUtility::GetFileName(path)));
             if (waveform)

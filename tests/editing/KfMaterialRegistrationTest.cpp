@@ -97,6 +97,29 @@ TEST_F(MaterialRegistrationTest, FindsTheTargetFolderFromTheParent)
     }
 }
 
+TEST_F(MaterialRegistrationTest, ADirectoryRegisteredIntoACueSheetBecomesACueFolder)
+{
+    Outside("Steps/grass.wav");
+    Outside("Steps/Wet/puddle.wav");
+    Selka2Object* cueSheet = project_.Named("ForestSE");
+    const auto made = Utils::RegisterMaterial(
+        &Core(), cueSheet, std::vector<std::string>{dir_.path().toStdString() + "/Steps/"}, nullptr);
+    ASSERT_FALSE(made.empty()) << project_.Context().Problems();
+    EXPECT_TRUE(FileUtility::Exists(Materials() + "/Steps/Wet/puddle.wav"));
+
+    Selka2Object* folder = Qivx::Selka::FindChildByName(cueSheet, "Steps");
+    ASSERT_NE(dynamic_cast<KfOoCueFolder*>(folder), nullptr) << project_.Context().Problems();
+    auto cueNamed = [](Selka2Object* parent, const std::string& prefix) {
+        return Qivx::Selka::FindChildIf(parent, Qivx::Selka::NodePredicate([&](Selka2Object* o) {
+                                            return dynamic_cast<KfOoCueSynthCue*>(o) != nullptr &&
+                                                   o->GetName().find(prefix) == 0;
+                                        }),
+                                        true);
+    };
+    EXPECT_NE(cueNamed(folder, "grass"), nullptr);
+    EXPECT_NE(cueNamed(folder, "puddle"), nullptr);
+}
+
 TEST_F(MaterialRegistrationTest, AFileTheNameRulesRefuseIsReportedAndTheOthersRegistered)
 {
     const std::string bad = Outside("a:b.wav");

@@ -8,6 +8,7 @@
 
 #include "editing/KfCategorySlotChanges.h"
 #include "editing/KfColor.h"
+#include "editing/KfCopyPaste.h"
 #include "editing/KfCueCreation.h"
 #include "editing/KfObjectCreation.h"
 #include "editing/KfTavenCreation.h"
@@ -131,6 +132,11 @@ TEST_F(EditUndoRedoTest, CopyAndMoveOfCues)
     Selka2Object* sheet = title->GetParent();
     ExpectOneStep([&] { return Utils::CopyObject(&Core(), title, sheet, nullptr, nullptr, nullptr) != nullptr; });
     ExpectOneStep([&] { return Utils::MoveObject(&Core(), ambience, sheet, title, nullptr, nullptr); });
+}
+
+TEST_F(EditUndoRedoTest, DuplicateOfACue)
+{
+    ExpectOneStep([&] { return Utils::DuplicateObject(&Core(), {title}, nullptr).size() == 1; });
 }
 
 TEST_F(EditUndoRedoTest, FieldChange)

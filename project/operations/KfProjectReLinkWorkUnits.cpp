@@ -3,6 +3,7 @@
 // cue-sheet identities renewed.
 
 #include <future>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -176,7 +177,7 @@ bool KfProjectReLink::UnlinkObjectReferenceOfDifferentWorkUnit(Selka2Object* wor
 bool KfProjectReLink::UnlinkBookMarksInto(Selka2Object* object)
 {
     auto* folder = FindChildObject<KfOoBookMarkFolder>(GetRootObject(), false, false);
-    for (KfOoBookMark* mark : FindChildObjects<KfOoBookMark>(folder, false, true)) {
+    for (KfOoBookMark* mark : FindBelow<KfOoBookMark>(folder, false)) {
         KfOoBase* target = mark->GetBookMarkObject();
         if (!target || IsPlaceholder(target) || !object || (target != object && !Selka::IsDescendantOf(target, object)))
             continue;
@@ -188,23 +189,23 @@ bool KfProjectReLink::UnlinkBookMarksInto(Selka2Object* object)
 
 bool KfProjectReLink::ChangeDuplicateCueSheetUniqId(KfOoWorkUnit* workUnit)
 {
-    std::vector<KfOoCueSheet*> others;
+    // The other work units' ids in a set: a sheet is checked in log time
+    // rather than against every other sheet.
+    const auto before = [](const qiv_uuid& a, const qiv_uuid& b) { return qiv_uuid::Compare(a, b) < 0; };
+    std::set<qiv_uuid, decltype(before)> others(before);
     for (KfOoWorkUnit* other : KfSearchObjectUtility::GetAllWorkUnits(GetRootObject()))
         if (other != workUnit)
             for (KfOoCueSheet* sheet : FindChildObjects<KfOoCueSheet>(other, true, false))
-                others.push_back(sheet);
+                others.insert(sheet->GetOoUniqId());
     if (others.empty())
         return true;
     for (KfOoCueSheet* sheet : FindChildObjects<KfOoCueSheet>(workUnit, true, false)) {
-        for (const KfOoCueSheet* other : others) {
-            if (other->GetOoUniqId() != sheet->GetOoUniqId())
-                continue;
-            qiv_uuid renewed;
-            qiv_uuid::Create(renewed);
-            sheet->SetOoUniqId(renewed);
-            AddLog(KfLogInfo, TrQuoted("[ReLink] Change CueSheet UniqID ", sheet->GetPath()));
-            break;
-        }
+        if (others.count(sheet->GetOoUniqId()) == 0)
+            continue;
+        qiv_uuid renewed;
+        qiv_uuid::Create(renewed);
+        sheet->SetOoUniqId(renewed);
+        AddLog(KfLogInfo, TrQuoted("[ReLink] Change CueSheet UniqID ", sheet->GetPath()));
     }
     return true;
 }

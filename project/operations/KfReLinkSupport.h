@@ -4,6 +4,9 @@
 // is resolved and how a missing target is worded.
 
 #include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2Tree.h"
@@ -118,5 +121,43 @@ Outcome ReLinkFromRoot(KfProjectReLink& relink, Target* reference, const char* h
 
 // Local path of an object for messages; empty for a non-project object.
 std::string LocalPathOf(const Selka2Object* object);
+
+// The objects below `parent` that are a T (class or derived), in the order
+// and with the descent of FindChildObjects. Each class's answer to the
+// run-time cast is kept for the walk, so only the objects that are a T pay
+// for the cast: a pass over a large work unit meets a few classes many times.
+template <class T>
+std::vector<T*> FindBelow(const Selka2Object* parent, bool recursive)
+{
+    std::vector<T*> found;
+    std::vector<std::pair<const std::type_info*, bool>> known;
+    const auto isT = [&known](Selka2Object* object) {
+        const std::type_info* type = &typeid(*object);
+        for (const auto& entry : known)
+            if (entry.first == type)
+                return entry.second;
+        const bool answer = dynamic_cast<T*>(object) != nullptr;
+        known.emplace_back(type, answer);
+        return answer;
+    };
+    std::vector<Selka2Object*> pending;
+    for (Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child;) {
+        if (isT(child))
+            found.push_back(dynamic_cast<T*>(child));
+        if (recursive && child->GetFirstChild()) {
+            if (child->GetNextSibling())
+                pending.push_back(child->GetNextSibling());
+            child = child->GetFirstChild();
+        } else if (child->GetNextSibling()) {
+            child = child->GetNextSibling();
+        } else if (!pending.empty()) {
+            child = pending.back();
+            pending.pop_back();
+        } else {
+            child = nullptr;
+        }
+    }
+    return found;
+}
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore::ReLink

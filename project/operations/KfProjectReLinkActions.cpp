@@ -122,7 +122,7 @@ bool KfProjectReLink::ReLinkActionTrackTarget(Object* workUnit)
         marker = "/" + workUnit->GetName() + "/" + cueSheetFolder->GetName() + "/";
     }
     bool result = true;
-    for (KfOoCueSynthActionTrack* track : FindChildObjects<KfOoCueSynthActionTrack>(workUnit, true, true)) {
+    for (KfOoCueSynthActionTrack* track : FindBelow<KfOoCueSynthActionTrack>(workUnit, true)) {
         const KfOoBase* target = track->GetTargetObject();
         if (!target)
             continue;
@@ -162,7 +162,7 @@ bool KfProjectReLink::ReLinkMixerActionTrackTarget(Object* workUnit)
     const std::string folderPath = folder->GetPath();
     auto* cueSheetFolder = Selka::FindChildOf<KfOoCueSheetFolder>(workUnit);
     bool result = true;
-    for (auto* track : FindChildObjects<KfOoCueSynthMixerActionTrack>(cueSheetFolder, true, true)) {
+    for (auto* track : FindBelow<KfOoCueSynthMixerActionTrack>(cueSheetFolder, true)) {
         KfOoDspSetting* target = track->GetTargetObject();
         const Held held = Classify(target);
         if (held == Held::Unnamed) {

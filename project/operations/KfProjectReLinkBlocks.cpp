@@ -36,7 +36,7 @@ std::map<std::string, KfOoCueSynthCue*> CollectCueLinkDestinations(const KfOoCue
                                                                    const std::string& sheetKey)
 {
     std::map<std::string, KfOoCueSynthCue*> cues;
-    for (KfOoCueSynthCue* cue : FindChildObjects<KfOoCueSynthCue>(cueSheet, true, true)) {
+    for (KfOoCueSynthCue* cue : FindBelow<KfOoCueSynthCue>(cueSheet, true)) {
         const std::string path = cue->GetPath();
         const std::string::size_type at = path.find(sheetKey);
         cues.emplace(at == std::string::npos ? path : DropOneSlash(path.substr(at + sheetKey.size())), cue);
@@ -74,7 +74,7 @@ bool KfProjectReLink::ReLinkBlockDestination(Object* workUnit)
 
 bool KfProjectReLink::ReLinkBeatSyncLabel(Object* workUnit)
 {
-    const std::vector<KfOoCueSynthCue*> cues = FindChildObjects<KfOoCueSynthCue>(workUnit, true, true);
+    const std::vector<KfOoCueSynthCue*> cues = FindBelow<KfOoCueSynthCue>(workUnit, true);
     if (cues.empty())
         return true;
     const auto labels = BeatSyncLabelsByPath(workUnit);
@@ -93,7 +93,7 @@ bool KfProjectReLink::ReLinkBeatSyncLabel(Object* workUnit)
         for (KfOoBeatSync* beatSync : FindChildObjects<KfOoBeatSync>(cue, false, false))
             relinkLabel(beatSync, beatSync->GetTargetLabel(),
                         [beatSync](KfOoBeatSyncLabel* label) { beatSync->SetTargetLabel(label); });
-        for (KfOoCueSynthActionTrack* track : FindChildObjects<KfOoCueSynthActionTrack>(cue, true, true))
+        for (KfOoCueSynthActionTrack* track : FindBelow<KfOoCueSynthActionTrack>(cue, true))
             relinkLabel(track, track->GetTargetBeatSyncLabel(),
                         [track](KfOoBeatSyncLabel* label) { track->SetTargetBeatSyncLabel(label); });
     }

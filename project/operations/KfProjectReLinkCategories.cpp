@@ -67,7 +67,7 @@ bool KfProjectReLink::ReLinkCategory(Object*)
         if (synth)
             resolveSlots(synth);
     auto* instruments = Selka::FindChildOf<KfOoSoundInstrumentFolder>(GetRootObject());
-    for (KfOoCategoryHolder* holder : FindChildObjects<KfOoCategoryHolder>(instruments, true, true))
+    for (KfOoCategoryHolder* holder : FindBelow<KfOoCategoryHolder>(instruments, true))
         resolveSlots(holder);
     return true;
 }
@@ -107,7 +107,7 @@ bool KfProjectReLink::ReLinkEncodeJob(const std::vector<KfOoCueSynthWaveform*>& 
         return false;
     }
     std::map<std::string, KfOoEncodeJob*> jobs;
-    for (KfOoEncodeJob* job : FindChildObjects<KfOoEncodeJob>(file, true, true))
+    for (KfOoEncodeJob* job : FindBelow<KfOoEncodeJob>(file, true))
         jobs.emplace(MaterialKeyOf(job->GetPath()), job);
     bool result = true;
     for (KfOoCueSynthWaveform* region : regions) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
 #include "framework/objects/Selka2Text.h"
 #include "model/KfObjectTreeSearch.h"
@@ -24,9 +25,10 @@ template <class T>
 std::vector<T*> CollectBelowSynths(const std::vector<KfOoCueSynth*>& synths)
 {
     std::vector<T*> found;
+    std::unordered_set<const T*> seen;
     for (KfOoCueSynth* synth : synths)
-        for (T* object : FindChildObjects<T>(synth, true, true))
-            if (std::find(found.begin(), found.end(), object) == found.end())
+        for (T* object : FindBelow<T>(synth, true))
+            if (seen.insert(object).second)
                 found.push_back(object);
     return found;
 }

@@ -71,7 +71,7 @@ bool KfProjectReLink::ReLinkDspBusSetting()
     std::vector<KfOoDspBus*> removed;
     bool result = true;
     for (KfOoDspSetting* setting : FindChildObjects<KfOoDspSetting>(folder, false, false)) {
-        const std::vector<KfOoDspBus*> buses = FindChildObjects<KfOoDspBus>(setting, true, true);
+        const std::vector<KfOoDspBus*> buses = FindBelow<KfOoDspBus>(setting, true);
         for (KfOoDspBus* bus : buses) {
             KfOoDspSettingSnapshot* snapshot = bus->GetAppliedSnapshot();
             if (FindParentObject<KfOoDspSettingSnapshot>(bus, true, false)) {
@@ -126,7 +126,7 @@ bool KfProjectReLink::ReLinkDspBusSettingSideChain()
 {
     auto* folder = GlobalChild<KfOoDspSettingFolder>(*this);
     bool result = true;
-    for (KfOoDspFxSideChainInput* effect : FindChildObjects<KfOoDspFxSideChainInput>(folder, true, true)) {
+    for (KfOoDspFxSideChainInput* effect : FindBelow<KfOoDspFxSideChainInput>(folder, true)) {
         KfOoDspBus* reference = effect->GetSideChainInputBus();
         const Held held = Classify(reference);
         if (held == Held::Unnamed)
@@ -171,7 +171,7 @@ bool KfProjectReLink::ReLinkBusMapOfObjects(Object* object)
 {
     if (!object)
         return false;
-    const auto holders = FindChildObjects<IKfOoBusMapReferenceObject>(object, true, true);
+    const auto holders = FindBelow<IKfOoBusMapReferenceObject>(object, true);
     if (holders.empty())
         return true;
     auto* root = GlobalChild<KfOoBusMapRootFolder>(*this);

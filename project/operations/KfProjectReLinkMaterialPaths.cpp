@@ -22,7 +22,7 @@ namespace {
 std::vector<Selka2Object*> SubFoldersBelow(Selka2Object* folder)
 {
     std::vector<Selka2Object*> found;
-    for (KfOoWaveformSubFolder* subFolder : FindChildObjects<KfOoWaveformSubFolder>(folder, true, true))
+    for (KfOoWaveformSubFolder* subFolder : FindBelow<KfOoWaveformSubFolder>(folder, true))
         found.push_back(subFolder);
     return found;
 }
@@ -89,7 +89,7 @@ void KfProjectReLink::ReLink_FixMaterialInfoAbsolutePath(KfOoMaterialInfoFile* f
     if (rootFolder) {
         rootFolder->SetSrcFileAbsolutePath(rootPath);
         auto collect = std::async(std::launch::async,
-                                  [rootFolder] { return FindChildObjects<KfOoWaveform>(rootFolder, true, true); });
+                                  [rootFolder] { return FindBelow<KfOoWaveform>(rootFolder, true); });
         std::vector<Selka2Object*> subFolders = SubFoldersBelow(rootFolder);
         waveforms = collect.get();
         waveformSubFolders = std::move(subFolders);
@@ -98,7 +98,7 @@ void KfProjectReLink::ReLink_FixMaterialInfoAbsolutePath(KfOoMaterialInfoFile* f
     }
     ReLink_FixMidiPaths(file);
     auto* languageFolder = GlobalChild<KfOoLanguageSettingFolder>(*this);
-    MarkLanguageFolders(rootFolder, FindChildObjects<KfOoLanguageSetting>(languageFolder, true, true));
+    MarkLanguageFolders(rootFolder, FindBelow<KfOoLanguageSetting>(languageFolder, true));
 }
 
 bool KfProjectReLink::ReLink_FixSubFolderAbsolutePaths()
@@ -148,7 +148,7 @@ bool KfProjectReLink::ReLink_FixSrcAbsolutePath(Object* object)
     const TypeInfo& type = object->GetTypeInfo();
     if (type == TypeInfoOf<KfOoWaveformFolder>() || type == TypeInfoOf<KfOoWaveformSubFolder>()) {
         auto collect = std::async(std::launch::async,
-                                  [object] { return FindChildObjects<KfOoWaveform>(object, true, true); });
+                                  [object] { return FindBelow<KfOoWaveform>(object, true); });
         std::vector<Selka2Object*> subFolders;
         if (type == TypeInfoOf<KfOoWaveformSubFolder>())
             subFolders.push_back(object);

@@ -70,7 +70,7 @@ bool KfProjectReLink::ReLinkSoundProgramBank()
     if (!folder)
         return true;
     bool result = true;
-    for (KfOoSoundProgramBank* bank : FindChildObjects<KfOoSoundProgramBank>(folder, true, true)) {
+    for (KfOoSoundProgramBank* bank : FindBelow<KfOoSoundProgramBank>(folder, true)) {
         // A bank's materials are in the information file named after it.
         KfOoMaterialInfoFile* file = KfSearchObjectUtility::GetSoundInstrumentMaterialInfo(bank);
         if (!file)
@@ -82,7 +82,7 @@ bool KfProjectReLink::ReLinkSoundProgramBank()
         if (rootFolder)
             ReLink_FixSrcAbsolutePath(rootFolder);
         waveformsByPath = std::async(std::launch::async, CollectWaveformsByMaterialPath, std::cref(waveforms)).get();
-        for (KfOoSoundProgramKeyGroup* group : FindChildObjects<KfOoSoundProgramKeyGroup>(bank, true, true))
+        for (KfOoSoundProgramKeyGroup* group : FindBelow<KfOoSoundProgramKeyGroup>(bank, true))
             result = ReLinkWaveformReference(*this, waveformsByPath, group->GetRefWaveform(), group,
                                              [group](KfOoWaveform* waveform) { group->SetRefWaveform(waveform); }) &&
                      result;

@@ -124,10 +124,10 @@ bool KfProjectReLink::ReLinkOutputPort(Object* workUnit)
     }
     const std::string folderPath = folder->GetPath();
     std::map<std::string, KfOoOutputPort*> ports;
-    for (KfOoOutputPort* port : FindChildObjects<KfOoOutputPort>(folder, true, true))
+    for (KfOoOutputPort* port : FindBelow<KfOoOutputPort>(folder, true))
         ports.emplace(DropFront(port->GetPath(), folderPath.size() + 1), port);
     bool result = true;
-    for (KfOoCueSynthTrack* track : FindChildObjects<KfOoCueSynthTrack>(workUnit, true, true)) {
+    for (KfOoCueSynthTrack* track : FindBelow<KfOoCueSynthTrack>(workUnit, true)) {
         KfOoOutputPort* reference = track->GetOutputPort();
         const Held held = Classify(reference);
         if (held == Held::Unnamed)

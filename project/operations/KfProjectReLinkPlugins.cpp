@@ -105,8 +105,8 @@ void PushIRLists(KfCoreManager* core, EffectPluginManager& manager, Selka2Object
 {
     bool folderChecked = false;
     for (KfOoDspSetting* setting : FindChildObjects<KfOoDspSetting>(settingFolder, false, false)) {
-        for (KfOoDspBus* bus : FindChildObjects<KfOoDspBus>(setting, true, true)) {
-            for (KfOoDspFxIRReverb* reverb : FindChildObjects<KfOoDspFxIRReverb>(bus, false, true)) {
+        for (KfOoDspBus* bus : FindBelow<KfOoDspBus>(setting, true)) {
+            for (KfOoDspFxIRReverb* reverb : FindBelow<KfOoDspFxIRReverb>(bus, false)) {
                 if (reverb->GetFxInstanceID() == 0)
                     reverb->SetFxInstanceID(
                         static_cast<int>(KfObjectUtility::CreateEffectPluginInstance(&manager, reverb)));
@@ -140,7 +140,7 @@ bool KfProjectReLink::ReLinkDspFxPluginState()
         return true;
     Selka2Object* root = GetRootObject();
     auto* settingFolder = GlobalChild<KfOoDspSettingFolder>(*this);
-    const auto plugins = FindChildObjects<KfOoDspFxCustomPlugin>(settingFolder, true, true);
+    const auto plugins = FindBelow<KfOoDspFxCustomPlugin>(settingFolder, true);
 
     ApplyPreviewFormat(*manager, root);
     RefreshParameterLists(*manager, plugins);
@@ -157,7 +157,7 @@ bool KfProjectReLink::ReLinkInstrumentPlugin(const std::vector<KfOoCueSheet*>& c
     EffectPluginManager* manager = coreManager_ ? coreManager_->GetEffectPluginManager() : nullptr;
     for (KfOoCueSheet* sheet : cueSheets) {
         for (KfOoCueSynthInstrumentPluginTrack* track :
-             FindChildObjects<KfOoCueSynthInstrumentPluginTrack>(sheet, true, true)) {
+             FindBelow<KfOoCueSynthInstrumentPluginTrack>(sheet, true)) {
             if (track->GetBoundPluginId() != 0)
                 continue;
             const std::uint64_t id =

@@ -69,7 +69,7 @@ bool KfProjectReLink::ReLinkSelectorActionTrackTarget(Object* workUnit)
     const std::string folderPath = folder->GetPath();
     auto* cueSheets = Selka::FindChildOf<KfOoCueSheetFolder>(workUnit);
     bool result = true;
-    for (auto* track : FindChildObjects<KfOoCueSynthSelectorActionTrack>(cueSheets, true, true)) {
+    for (auto* track : FindBelow<KfOoCueSynthSelectorActionTrack>(cueSheets, true)) {
         KfOoSelector* reference = track->GetTargetObject();
         const Held held = Classify(reference);
         if (held == Held::Unnamed) {
@@ -164,7 +164,7 @@ bool KfProjectReLink::ReLinkSelectorReferences(Object* workUnit)
     bool result = true;
     if (auto* folder = GlobalChild<KfOoSelectorFolder>(*this)) {
         const std::string folderPath = folder->GetPath();
-        for (KfOoEventOn* event : FindChildObjects<KfOoEventOn>(workUnit, true, true)) {
+        for (KfOoEventOn* event : FindBelow<KfOoEventOn>(workUnit, true)) {
             KfOoSelectorLabel* reference = event->GetSelectorLabel();
             if (MakeRelativeReferencePath(folder, reference).empty())
                 continue;

@@ -91,10 +91,10 @@ bool KfProjectReLink::ReLinkMixerTavenGraph()
         if (outcome == Outcome::Unnamed || outcome == Outcome::Missing)
             result = false;
     };
-    for (KfOoMixerTaven* taven : FindChildObjects<KfOoMixerTaven>(folder, true, true))
+    for (KfOoMixerTaven* taven : FindBelow<KfOoMixerTaven>(folder, true))
         note(ReLinkFromRoot(*this, taven->GetTavenControl(), "[ReLink] Not found Taven Control of Mixer Taven ",
                             [taven](KfOoTavenControl* control) { taven->SetTavenControl(control); }));
-    for (KfOoMixerTavenGraph* graph : FindChildObjects<KfOoMixerTavenGraph>(folder, true, true)) {
+    for (KfOoMixerTavenGraph* graph : FindBelow<KfOoMixerTavenGraph>(folder, true)) {
         note(ReLinkFromRoot(*this, graph->GetBus(), "[ReLink] Not found Bus of Mixer Taven Graph ",
                             [graph](KfOoDspBus* bus) { graph->SetBus(bus); }));
         note(ReLinkFromRoot(*this, graph->GetBusLink(), "[ReLink] Not found BusLink of Mixer Taven Graph ",

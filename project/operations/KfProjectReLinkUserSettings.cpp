@@ -75,7 +75,7 @@ bool KfProjectReLink::ReLinkCurrentAndPreviewTargetConfig(KfOoUserSettings* sett
     if (!settings)
         return true;
     auto* folder = GlobalChild<KfOoTargetConfigFolder>(*this);
-    const auto configs = FindChildObjects<KfOoTargetConfigBase>(folder, true, true);
+    const auto configs = FindBelow<KfOoTargetConfigBase>(folder, true);
     bool result = ReLinkTargetConfigOf(
         *this, folder, configs, settings->GetCurrentTargetConfig(), "[ReLink] Not found Public TargetConfig.",
         [settings](KfOoTargetConfigBase* config) { settings->SetCurrentTargetConfig(config); });
@@ -111,7 +111,7 @@ bool KfProjectReLink::ReLinkBusMapForNewWorkUnit(KfOoUserSettings* settings)
     if (!settings)
         return false;
     auto* root = GlobalChild<KfOoBusMapRootFolder>(*this);
-    const auto busMaps = FindChildObjects<KfOoBusMap>(FindChildObject<KfOoBusMapFolder>(root, false, false), true, true);
+    const auto busMaps = FindBelow<KfOoBusMap>(FindChildObject<KfOoBusMapFolder>(root, false, false), true);
     if (busMaps.empty()) {
         AddLog(KfLogError, Tr("Not found BusMap. "));
         return false;
@@ -214,9 +214,9 @@ bool KfProjectReLink::ReLinkTargetPreviewSettingMap(Selka2Object* root)
     auto* mapFolder = FindChildObject<KfOoTargetPreviewSettingMapFolder>(settings, false, false);
     const auto maps = FindChildObjects<KfOoTargetPreviewSettingMap>(mapFolder, false, false);
     const auto configs =
-        FindChildObjects<KfOoTargetConfigBase>(GlobalChild<KfOoTargetConfigFolder>(*this), false, true);
+        FindBelow<KfOoTargetConfigBase>(GlobalChild<KfOoTargetConfigFolder>(*this), false);
     KfOoTargetPreviewSettingFolder* presetFolder = coreManager_ ? coreManager_->GetPreviewSettings() : nullptr;
-    const auto presets = FindChildObjects<KfOoTargetPreviewSettingBase>(presetFolder, false, true);
+    const auto presets = FindBelow<KfOoTargetPreviewSettingBase>(presetFolder, false);
 
     bool result = true;
     Core::ObjectList stale;
@@ -279,7 +279,7 @@ bool KfProjectReLink::ReLinkTargetPreviewSettingMap(Selka2Object* root)
 bool KfProjectReLink::ReLinkPreviewSettingTargetConfigType(KfOoTargetPreviewSettingFolder* folder)
 {
     bool result = true;
-    for (KfOoTargetPreviewSettingBase* preset : FindChildObjects<KfOoTargetPreviewSettingBase>(folder, false, true)) {
+    for (KfOoTargetPreviewSettingBase* preset : FindBelow<KfOoTargetPreviewSettingBase>(folder, false)) {
         if (const TypeInfo* type = KfObjectUtility::GetTargetConfigTypeOfPreviewSetting(preset->GetTypeInfo()))
             preset->SetTargetConfigType(type);
         else
@@ -293,7 +293,7 @@ bool KfProjectReLink::ReLinkReplaceSpeakerSetting()
     auto* folder = GlobalChild<KfOoTargetConfigFolder>(*this);
     if (!folder)
         return false;
-    for (KfOoTargetConfigBase* config : FindChildObjects<KfOoTargetConfigBase>(folder, false, true)) {
+    for (KfOoTargetConfigBase* config : FindBelow<KfOoTargetConfigBase>(folder, false)) {
         KfOoSpeakerSetting* held = config->GetSpeakerSetting();
         if (IsPlaceholder(held)) {
             std::string path = held->GetName();

@@ -51,9 +51,9 @@ std::map<std::string, KfOoTaven*> CollectReferenceTavensByName(KfOoWorkUnit* wor
 std::vector<KfOoCueSynth*> CollectCueSynths(KfOoWorkUnit* workUnit)
 {
     std::vector<KfOoCueSynth*> synths;
-    for (KfOoCueSynthCue* cue : FindChildObjects<KfOoCueSynthCue>(workUnit, true, true))
+    for (KfOoCueSynthCue* cue : FindBelow<KfOoCueSynthCue>(workUnit, true))
         synths.push_back(cue);
-    for (KfOoCueSynthSubSynth* sub : FindChildObjects<KfOoCueSynthSubSynth>(workUnit, true, true))
+    for (KfOoCueSynthSubSynth* sub : FindBelow<KfOoCueSynthSubSynth>(workUnit, true))
         synths.push_back(sub);
     return synths;
 }
@@ -124,10 +124,10 @@ bool KfProjectReLink::ReLinkWorkUnit(KfOoWorkUnit* workUnit)
     auto references = std::async(std::launch::async, CollectReferenceTavensByName, workUnit);
     auto synths = std::async(std::launch::async, CollectCueSynths, workUnit);
     auto regions = std::async(std::launch::async, [workUnit] {
-        return FindChildObjects<KfOoCueSynthWaveform>(workUnit, true, true);
+        return FindBelow<KfOoCueSynthWaveform>(workUnit, true);
     });
     auto materials = std::async(std::launch::async, [workUnit, root] {
-        return FindChildObjects<KfOoWaveform>(KfSearchObjectUtility::GetMaterialInfoFileFor(workUnit, root), true, true);
+        return FindBelow<KfOoWaveform>(KfSearchObjectUtility::GetMaterialInfoFileFor(workUnit, root), true);
     });
     tavenLinks = FindChildObjects<KfOoTavenLink>(workUnit, true, false);
     referenceTavensByName = references.get();

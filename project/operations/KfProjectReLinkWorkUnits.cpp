@@ -2,7 +2,7 @@
 // turned back into stored paths before a work unit leaves, and clashing
 // cue-sheet identities renewed.
 
-#include <future>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,16 +22,38 @@ using namespace ReLink;
 
 namespace {
 
-// The objects of exactly class T below the folders, in folder order, whose
-// reference is still a stored path.
-template <class T, class Get>
-std::vector<T*> CollectWithPathReference(const std::vector<KfOoCueSheetFolder*>& folders, Get get)
+// The links, action tracks and stop actions (each of exactly its class)
+// below the folders whose reference is still a stored path, each kind in
+// folder and tree order; one walk serves the three.
+struct CrossReferences {
+    std::vector<KfOoCueSynthExternalSynthLink*> links;
+    std::vector<KfOoCueSynthActionTrack*> tracks;
+    std::vector<KfOoStopAction*> stops;
+};
+
+CrossReferences CollectCrossReferences(const std::vector<KfOoCueSheetFolder*>& folders)
 {
-    std::vector<T*> found;
+    const TypeInfo& linkType = StaticTypeInfoOf<KfOoCueSynthExternalSynthLink>();
+    const TypeInfo& trackType = StaticTypeInfoOf<KfOoCueSynthActionTrack>();
+    const TypeInfo& stopType = StaticTypeInfoOf<KfOoStopAction>();
+    CrossReferences found;
     for (KfOoCueSheetFolder* folder : folders)
-        for (T* object : FindChildObjects<T>(folder, true, false))
-            if (IsPlaceholder(get(object)))
-                found.push_back(object);
+        ForEachBelow(folder, true, [&](Selka2Object* object) {
+            const TypeInfo& type = object->GetTypeInfo();
+            if (type == linkType) {
+                auto* link = dynamic_cast<KfOoCueSynthExternalSynthLink*>(object);
+                if (link && IsPlaceholder(link->GetLinkCueSheet()))
+                    found.links.push_back(link);
+            } else if (type == trackType) {
+                auto* track = dynamic_cast<KfOoCueSynthActionTrack*>(object);
+                if (track && IsPlaceholder(track->GetTargetObject()))
+                    found.tracks.push_back(track);
+            } else if (type == stopType) {
+                auto* action = dynamic_cast<KfOoStopAction*>(object);
+                if (action && IsPlaceholder(action->GetStopActionTarget()))
+                    found.stops.push_back(action);
+            }
+        });
     return found;
 }
 
@@ -81,18 +103,7 @@ bool KfProjectReLink::RelinkWorkUnitsWithObjectReferenceDifferentWorkUnit(bool r
         if (auto* folder = FindChildObject<KfOoCueSheetFolder>(workUnit, false, false))
             folders.push_back(folder);
 
-    auto linksTask = std::async(std::launch::async, [&folders] {
-        return CollectWithPathReference<KfOoCueSynthExternalSynthLink>(
-            folders, [](KfOoCueSynthExternalSynthLink* link) { return link->GetLinkCueSheet(); });
-    });
-    auto tracksTask = std::async(std::launch::async, [&folders] {
-        return CollectWithPathReference<KfOoCueSynthActionTrack>(
-            folders, [](KfOoCueSynthActionTrack* track) { return track->GetTargetObject(); });
-    });
-    auto stopsTask = std::async(std::launch::async, [&folders] {
-        return CollectWithPathReference<KfOoStopAction>(
-            folders, [](KfOoStopAction* action) { return action->GetStopActionTarget(); });
-    });
+    const CrossReferences references = CollectCrossReferences(folders);
 
     bool result = true;
     auto notFound = [&](const char* head, const Selka2Object* placeholder, const Selka2Object* referring) {
@@ -101,14 +112,14 @@ bool KfProjectReLink::RelinkWorkUnitsWithObjectReferenceDifferentWorkUnit(bool r
         AddLog(KfLogError, TrQuoted(head, placeholder->GetName()) + " from " + Quoted(LocalPathOf(referring)));
         result = false;
     };
-    for (KfOoCueSynthExternalSynthLink* link : linksTask.get()) {
+    for (KfOoCueSynthExternalSynthLink* link : references.links) {
         KfOoCueSheet* placeholder = link->GetLinkCueSheet();
         if (auto* sheet = dynamic_cast<KfOoCueSheet*>(ResolveCrossWorkUnitReference(workUnits, placeholder)))
             StoreAndFree(placeholder, sheet, [link](KfOoCueSheet* value) { link->SetLinkCueSheet(value); });
         else
             notFound("[ReLink] Not found Refferd CueSheet ", placeholder, link);
     }
-    for (KfOoCueSynthActionTrack* track : tracksTask.get()) {
+    for (KfOoCueSynthActionTrack* track : references.tracks) {
         KfOoBase* placeholder = track->GetTargetObject();
         auto* target = dynamic_cast<KfOoBase*>(ResolveCrossWorkUnitReference(workUnits, placeholder));
         if (!target) {
@@ -123,7 +134,7 @@ bool KfProjectReLink::RelinkWorkUnitsWithObjectReferenceDifferentWorkUnit(bool r
                 result = ReLinkStartBlock(start) && result;
         }
     }
-    for (KfOoStopAction* action : stopsTask.get()) {
+    for (KfOoStopAction* action : references.stops) {
         KfOoBase* placeholder = action->GetStopActionTarget();
         if (auto* target = dynamic_cast<KfOoBase*>(ResolveCrossWorkUnitReference(workUnits, placeholder)))
             StoreAndFree(placeholder, target, [action](KfOoBase* value) { action->SetStopActionTarget(value); });
@@ -176,7 +187,7 @@ bool KfProjectReLink::UnlinkObjectReferenceOfDifferentWorkUnit(Selka2Object* wor
 bool KfProjectReLink::UnlinkBookMarksInto(Selka2Object* object)
 {
     auto* folder = FindChildObject<KfOoBookMarkFolder>(GetRootObject(), false, false);
-    for (KfOoBookMark* mark : FindChildObjects<KfOoBookMark>(folder, false, true)) {
+    for (KfOoBookMark* mark : FindBelow<KfOoBookMark>(folder, false)) {
         KfOoBase* target = mark->GetBookMarkObject();
         if (!target || IsPlaceholder(target) || !object || (target != object && !Selka::IsDescendantOf(target, object)))
             continue;
@@ -188,23 +199,23 @@ bool KfProjectReLink::UnlinkBookMarksInto(Selka2Object* object)
 
 bool KfProjectReLink::ChangeDuplicateCueSheetUniqId(KfOoWorkUnit* workUnit)
 {
-    std::vector<KfOoCueSheet*> others;
+    // The other work units' ids in a set: a sheet is checked in log time
+    // rather than against every other sheet.
+    const auto before = [](const qiv_uuid& a, const qiv_uuid& b) { return qiv_uuid::Compare(a, b) < 0; };
+    std::set<qiv_uuid, decltype(before)> others(before);
     for (KfOoWorkUnit* other : KfSearchObjectUtility::GetAllWorkUnits(GetRootObject()))
         if (other != workUnit)
             for (KfOoCueSheet* sheet : FindChildObjects<KfOoCueSheet>(other, true, false))
-                others.push_back(sheet);
+                others.insert(sheet->GetOoUniqId());
     if (others.empty())
         return true;
     for (KfOoCueSheet* sheet : FindChildObjects<KfOoCueSheet>(workUnit, true, false)) {
-        for (const KfOoCueSheet* other : others) {
-            if (other->GetOoUniqId() != sheet->GetOoUniqId())
-                continue;
-            qiv_uuid renewed;
-            qiv_uuid::Create(renewed);
-            sheet->SetOoUniqId(renewed);
-            AddLog(KfLogInfo, TrQuoted("[ReLink] Change CueSheet UniqID ", sheet->GetPath()));
-            break;
-        }
+        if (others.count(sheet->GetOoUniqId()) == 0)
+            continue;
+        qiv_uuid renewed;
+        qiv_uuid::Create(renewed);
+        sheet->SetOoUniqId(renewed);
+        AddLog(KfLogInfo, TrQuoted("[ReLink] Change CueSheet UniqID ", sheet->GetPath()));
     }
     return true;
 }

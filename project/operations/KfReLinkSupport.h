@@ -3,7 +3,11 @@
 // Helpers shared by the relink passes: how a stored reference looks, how it
 // is resolved and how a missing target is worded.
 
+#include <algorithm>
 #include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2Tree.h"
@@ -118,5 +122,48 @@ Outcome ReLinkFromRoot(KfProjectReLink& relink, Target* reference, const char* h
 
 // Local path of an object for messages; empty for a non-project object.
 std::string LocalPathOf(const Selka2Object* object);
+
+// Calls `visit` on every object below `parent` (only its children unless
+// `recursive`) in the order of FindChildObjects: a child, then its subtree.
+template <class Visit>
+void ForEachBelow(const Selka2Object* parent, bool recursive, Visit&& visit)
+{
+    std::vector<Selka2Object*> pending;
+    for (Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child;) {
+        visit(child);
+        if (recursive && child->GetFirstChild()) {
+            if (child->GetNextSibling())
+                pending.push_back(child->GetNextSibling());
+            child = child->GetFirstChild();
+        } else if (child->GetNextSibling()) {
+            child = child->GetNextSibling();
+        } else if (!pending.empty()) {
+            child = pending.back();
+            pending.pop_back();
+        } else {
+            child = nullptr;
+        }
+    }
+}
+
+// The objects below `parent` that are a T (class or derived), as
+// FindChildObjects finds them. Each class's answer to the run-time cast is
+// kept for the walk, so only the objects that are a T pay for the cast: a
+// pass over a large work unit meets a few classes many times.
+template <class T>
+std::vector<T*> FindBelow(const Selka2Object* parent, bool recursive)
+{
+    std::vector<T*> found;
+    std::vector<std::pair<const std::type_info*, bool>> known;
+    ForEachBelow(parent, recursive, [&](Selka2Object* object) {
+        const std::type_info* type = &typeid(*object);
+        auto entry = std::find_if(known.begin(), known.end(), [type](const auto& item) { return item.first == type; });
+        if (entry == known.end())
+            entry = known.emplace(known.end(), type, dynamic_cast<T*>(object) != nullptr);
+        if (entry->second)
+            found.push_back(dynamic_cast<T*>(object));
+    });
+    return found;
+}
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore::ReLink

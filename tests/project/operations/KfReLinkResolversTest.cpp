@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/objects/Selka2Tree.h"
+#include "model/KfObjectTreeSearch.h"
+#include "project/operations/KfReLinkSupport.h"
 #include "tests/project/operations/ReLinkPassTest.h"
 
 namespace {
@@ -182,3 +184,34 @@ TEST_F(ReLinkResolversTest, BusMapsAreFoundByNameAmongTheBasesChildren)
 }
 
 } // namespace
+
+// The walk that keeps each class's cast answer finds what the framework's
+// search finds, in its order: a match's own subtree comes before its next
+// sibling, nested matches and mix-in classes included, and without recursion
+// only the children.
+TEST_F(ReLinkResolversTest, FindBelowMatchesTheFrameworkSearch)
+{
+    auto* second = tree.Add<KfOoCueSheet>(sheetFolder, "Second");
+    auto* track = tree.Add<KfOoCueSynthTrack>(cue, "Track");
+    tree.Add<KfOoCueSynthWaveform>(track, "a.wav");
+    auto* sub = tree.Add<KfOoCueSynthSubSynth>(cue, "Sub");
+    auto* inner = tree.Add<KfOoCueSynthSubSynth>(sub, "Inner");
+    tree.Add<KfOoCueSynthTrack>(inner, "Deep");
+    tree.Add<KfOoCueSynthCue>(second, "Later");
+    tree.Add<KfOoCueSheet>(tree.Add<KfOoCueSheetFolder>(sheetFolder, "Nested"), "Third");
+
+    for (const bool recursive : {true, false}) {
+        for (Qivx::Selka::Selka2Object* from : {static_cast<Qivx::Selka::Selka2Object*>(tree.Root()),
+                                                static_cast<Qivx::Selka::Selka2Object*>(sheetFolder),
+                                                static_cast<Qivx::Selka::Selka2Object*>(cue)}) {
+            EXPECT_EQ(ReLink::FindBelow<KfOoCueSynth>(from, recursive), FindChildObjects<KfOoCueSynth>(from, recursive))
+                << from->GetPath() << recursive;
+            EXPECT_EQ(ReLink::FindBelow<KfOoCueSynthTrack>(from, recursive),
+                      FindChildObjects<KfOoCueSynthTrack>(from, recursive));
+            EXPECT_EQ(ReLink::FindBelow<IKfOoBusMapReferenceObject>(from, recursive),
+                      FindChildObjects<IKfOoBusMapReferenceObject>(from, recursive));
+        }
+    }
+    EXPECT_EQ(ReLink::FindBelow<KfOoCueSynthSubSynth>(tree.Root(), true), (std::vector<KfOoCueSynthSubSynth*>{sub, inner}));
+    EXPECT_TRUE(ReLink::FindBelow<KfOoCueSynth>(nullptr, true).empty());
+}

@@ -203,7 +203,12 @@ class AllCommandsOverSocketTest(support.SampleServerCase):
                      taven_control_value="2", taven_destination_value="1")
         self.assertEqual(self.data("get_taven_graph", taven=taven, graph_type="Volume"), graph)
         self.refused("Parent object is not found.", "get_taven_graph", taven="nothing", graph_type="Volume")
-        # The sample holds no shared TAVEN to link to; a cue's own one is refused.
+        # A link goes to a shared TAVEN (here one in the Music work unit's own
+        # reference folder); a cue's own one is refused.
+        references = [folder for folder in self.data("find_objects", type="ReferenceTavenFolder")
+                      if self.data("get_object_path", target=folder).startswith("/WorkUnits/Music/")][0]
+        shared = self.data("create_taven", parent=references, taven_control=control, name="Shared")
+        self.assertTrue(self.data("create_tavenlink", parent=other, taven=shared))
         self.refused("Specified TAVEN is not Global TAVEN nor Reference TAVEN.", "create_tavenlink", parent=other,
                      taven=taven)
         automation = self.data("create_automation", parent=cue, graph_type="Pitch")

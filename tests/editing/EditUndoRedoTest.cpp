@@ -10,6 +10,8 @@
 #include "editing/KfColor.h"
 #include "editing/KfCopyPaste.h"
 #include "editing/KfCueCreation.h"
+#include "editing/KfDspFxCreation.h"
+#include "editing/KfDspFxMove.h"
 #include "editing/KfObjectCreation.h"
 #include "editing/KfTavenCreation.h"
 #include "editing/KfTimelineCreation.h"
@@ -62,12 +64,12 @@ protected:
     KfCoreManager& Core() { return project.Context().Core(); }
     Qivx::Selka::Undo::Selka2UndoManager& Undo() { return *Core().GetSelka2Manager()->GetUndoManager(); }
 
-    // The work unit as its file would hold it now.
+    // The saved file (the work unit, unless a test saves another) as it would hold it now.
     std::string Saved()
     {
-        std::string path = folder.path().toStdString() + "/Music_" + std::to_string(saves++) + ".ksfgunit";
+        std::string path = folder.path().toStdString() + "/Saved_" + std::to_string(saves++) + ".xml";
         KfProjectWriter writer(&Core(), {}, {});
-        EXPECT_TRUE(writer.SaveFile(path, unit)) << project.Context().Problems();
+        EXPECT_TRUE(writer.SaveFile(path, saved ? saved : unit)) << project.Context().Problems();
         return QivTest::ReadFileBytes(path);
     }
 
@@ -106,6 +108,7 @@ protected:
     QTemporaryDir folder;
     int saves = 0;
     KfOoWorkUnit* unit = nullptr;
+    KfOoBase* saved = nullptr;
     KfOoCueSynthCue* title = nullptr;
     KfOoCueSynthCue* ambience = nullptr;
 };
@@ -137,6 +140,34 @@ TEST_F(EditUndoRedoTest, CopyAndMoveOfCues)
 TEST_F(EditUndoRedoTest, DuplicateOfACue)
 {
     ExpectOneStep([&] { return Utils::DuplicateObject(&Core(), {title}, nullptr).size() == 1; });
+}
+
+TEST_F(EditUndoRedoTest, MixerEdits)
+{
+    auto* mixer = dynamic_cast<KfOoDspSetting*>(project.Named("Mixer"));
+    ASSERT_NE(mixer, nullptr);
+    saved = Qivx::Selka::FindAncestorOf<KfOoGlobalFolder>(mixer);
+    ASSERT_NE(saved, nullptr);
+    Selka2Object* busB = nullptr;
+    ExpectOneStep([&] {
+        busB = Utils::CreateDspSettingItem(&Core(), mixer, Qivx::TypeInfoOf<KfOoDspBus>(), nullptr, nullptr, "BusB");
+        return busB != nullptr;
+    });
+    ExpectOneStep([&] {
+        return Utils::CreateObject_KfOoDspFxBase(&Core(), mixer, "BusB", Qivx::TypeInfoOf<KfOoDspFxReverb>(),
+                                                 nullptr) != nullptr;
+    });
+    auto* reverbBus = dynamic_cast<KfOoDspBus*>(Qivx::Selka::FindChildByName(mixer, "Reverb"));
+    ASSERT_NE(reverbBus, nullptr);
+    auto* reverb = dynamic_cast<KfOoDspFxBase*>(reverbBus->GetFirstChild());
+    ASSERT_NE(reverb, nullptr);
+    ExpectOneStep([&] {
+        return Utils::MoveDspFxToBus(&Core(), reverb, static_cast<KfOoDspBus*>(busB), nullptr, nullptr, nullptr);
+    });
+    ExpectOneStep([&] {
+        return Utils::CreateDspSettingItem(&Core(), busB, Qivx::TypeInfoOf<KfOoDspBusLink>(), reverbBus, nullptr,
+                                           "Send") != nullptr;
+    });
 }
 
 TEST_F(EditUndoRedoTest, FieldChange)

@@ -5,6 +5,7 @@ arguments that succeed and, where it takes arguments, once refused.
 usage: script_all_commands_socket_test.py <QivKestoForgeC> <examples/SampleGame folder>
 """
 import os
+import re
 import socket
 import sys
 
@@ -28,6 +29,22 @@ class AllCommandsOverSocketTest(support.SampleServerCase):
         self.assertNotIn("API name [", reply.get("message", ""), function)
         self.assertNotIn('"KeyCode"', str(reply.get("data", "")))
         return reply
+
+    def finish(self):
+        output = super().finish()
+        # An encryption key never reaches the console either.
+        self.assertIsNone(re.search(r"KeyCode\W*[1-9]|12345", output), output)
+        return output
+
+    def test_encryption_key_is_never_shown(self):
+        target = self.find("TargetConfigPc", "PC")
+        replies = (self.call("set_value", target=target, field="KeyCode", value="12345"),
+                   self.call("get_value", target=target, field="KeyCode"),
+                   self.call("get_values", target=target, field_names=["KeyCode"]))
+        for reply in replies:
+            self.assertNotIn("12345", str(reply), reply)
+        self.assertEqual(replies[0]["status"], "success", replies[0])
+        self.assertEqual(replies[1]["data"], "********", replies[1])
 
     def refused(self, expected, function, /, **arguments):
         self.assertEqual(self.error(function, **arguments), expected, function)

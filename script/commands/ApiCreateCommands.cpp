@@ -10,6 +10,7 @@
 #include "editing/KfTimelineCreation.h"
 #include "framework/objects/Selka2Tree.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfSearchObjectUtility.h"
 #include "project/core/KfCoreManager.h"
 #include "project/operations/KfNameValidation.h"
 #include "registry/KfAttributeLookups.h"
@@ -286,6 +287,20 @@ bool ApiCreateFromMaterial::HasSourceFile()
     return false;
 }
 
+bool ApiCreateFromMaterial::MaterialFitsParent(KfCoreManager& manager)
+{
+    auto* workUnit = Selka::FindAncestorOf<KfOoWorkUnit>(parent_, true, true);
+    KfOoMaterialInfoFile* parentInfo =
+        workUnit ? KfSearchObjectUtility::GetMaterialInfoFileFor(workUnit, manager.GetRootObject()) : nullptr;
+    auto* materialInfo = Selka::FindAncestorOf<KfOoMaterialInfoFile>(material_, true, false);
+    if (!parentInfo || !materialInfo || parentInfo == materialInfo)
+        return true;
+    manager.SendLogs(nullptr, KfLogError,
+                     "Cannot link a Material in a different Material Info. path: \"" + parent_->GetPath() +
+                         "\", material path: \"" + material_->GetPath() + "\"");
+    return false;
+}
+
 bool ApiCreateFromMaterial::WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer)
 {
     WriteSuccess(writer);
@@ -312,6 +327,10 @@ bool ApiCreateSimpleCue::Execute(Core::ComponentBase* sender, KfCoreManager& man
 {
     if (!HasSourceFile())
         return false;
+    if (!MaterialFitsParent(manager)) {
+        SetErrorMessage(KfApiMessage::FailedToCreate(TypeInfoOf<KfOoCueSynthCue>()));
+        return false;
+    }
     // What one request makes is undone in one step.
     manager.BeginUpdate("waveform link");
     UpdateGroupGuard group(&manager);
@@ -346,6 +365,10 @@ bool ApiCreateWaveformRegion::Execute(Core::ComponentBase* sender, KfCoreManager
 {
     if (!HasSourceFile())
         return false;
+    if (!MaterialFitsParent(manager)) {
+        SetErrorMessage(KfApiMessage::FailedToCreate(TypeInfoOf<KfOoCueSynthWaveform>()));
+        return false;
+    }
     // What one request makes is undone in one step.
     manager.BeginUpdate("waveform link");
     UpdateGroupGuard group(&manager);

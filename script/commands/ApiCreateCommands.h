@@ -63,6 +63,9 @@ protected:
     bool ParseMaterial(KfApiObjectTable& table, const QJsonObject& arguments);
     // False, with the message, when the material's file is gone.
     bool HasSourceFile();
+    // A region may only play a material of the material information its
+    // work unit uses: a link to another one could not be found at the next load.
+    bool MaterialFitsParent(KfCore::KfCoreManager& manager);
 
     KfCore::KfOoBase* parent_ = nullptr;
     KfCore::KfOoWaveform* material_ = nullptr;

@@ -194,6 +194,10 @@ class AllCommandsOverSocketTest(support.SampleServerCase):
         material = self.find("Waveform", "title_theme.wav")
         cue = self.data("create_simple_cue", parent=sheet, material=material)
         self.refused("Parent object is not found.", "create_simple_cue", parent="nothing", material=material)
+        # A material of another work unit's material information could not be
+        # found again at the next load: refused before anything is made.
+        voices = self.find("Waveform", "hero_hello.wav")
+        self.assertTrue(self.error("create_simple_cue", parent=sheet, material=voices).startswith("Failed to create"))
         track = self.data("get_child_objects", parent=cue, type="CueSynthTrack")[0]
         self.assertTrue(self.data("create_waveform_region", parent=track, material=material))
         self.refused("Parent object is not found.", "create_waveform_region", parent="nothing", material=material)

@@ -45,16 +45,16 @@ class ScriptCommandsOverSocketTest(support.SampleServerCase):
 
         # A cue sheet with a cue, its track and region, named after the file.
         folder = self.ask("get_parent", target=sheet, type="CueSheetFolder")["data"]
-        material = self.find("Waveform", "hero_hello.wav")
+        material = self.find("Waveform", "title_theme.wav")
         cue = self.ask("create_simple_cue", parent=folder, material=material)
         self.assertEqual(cue["status"], "success", cue)
         track = self.ask("get_child_objects", parent=cue["data"], type="CueSynthTrack")["data"]
         self.assertEqual(len(track), 1)
-        self.assertEqual(self.ask("get_value", target=track[0], field_name="Name")["data"], "Track_hero_hello")
+        self.assertEqual(self.ask("get_value", target=track[0], field_name="Name")["data"], "Track_title_theme")
         region = self.ask("create_waveform_region", parent=track[0], material=material)
         self.assertEqual(region["status"], "success", region)
         # The simple cue's own region took the file's name with its extension.
-        self.assertEqual(self.ask("get_value", target=region["data"], field_name="Name")["data"], "hero_hello.wav_0")
+        self.assertEqual(self.ask("get_value", target=region["data"], field_name="Name")["data"], "title_theme.wav_0")
 
         title_track = self.ask("get_child_objects", parent=self.find("Cue", "Title"), type="CueSynthTrack")["data"]
         link = self.ask("create_external_cuelink", target=title_track[0], link_cue_id="12")

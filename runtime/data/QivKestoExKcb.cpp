@@ -1186,11 +1186,8 @@ const char* qivKestoExKcb_GetString(QivKestoExKcbHn kcb, std::int32_t index)
 
 // --- TAVENs ------------------------------------------------------------------
 
-std::int32_t qivKestoExKcb_GetTavenRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbTavenRow* out)
+void qivKestoExKcb_ReadTavenRow(const QivKestoExUtfRow& row, QivKestoExKcbTavenRow* out)
 {
-    Row row{};
-    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_TAVEN, index, row))
-        return 0;
     out->id = static_cast<std::int16_t>(row.Int("Id", 0));
     out->type = row.U8("Type");
     out->controlId = row.U16("ControlId");
@@ -1200,9 +1197,17 @@ std::int32_t qivKestoExKcb_GetTavenRow(QivKestoExKcbHn kcb, std::int32_t index, 
     out->defaultControlFlag = row.U8("DefaultControlFlag");
     out->defaultControl = row.Float("DefaultControl");
     out->graphBitFlag = row.U8("GraphBitFlag");
-    out->graphIndexes = row.Bytes("GraphIndexes");
-    out->graphTypeIndexes = row.Bytes("GraphTypeIndexes");
+    out->graphIndexes = row.Data<QivKestoExKcbBytes>("GraphIndexes");
+    out->graphTypeIndexes = row.Data<QivKestoExKcbBytes>("GraphTypeIndexes");
     out->graphCount = static_cast<std::int32_t>(out->graphIndexes.size / 2);
+}
+
+std::int32_t qivKestoExKcb_GetTavenRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbTavenRow* out)
+{
+    Row row{};
+    if (out == nullptr || !RowOf(kcb, QIVKESTOEX_KCB_TABLE_TAVEN, index, row))
+        return 0;
+    qivKestoExKcb_ReadTavenRow(row, out);
     return 1;
 }
 

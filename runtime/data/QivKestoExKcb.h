@@ -5,6 +5,8 @@
 #include "runtime/utf/QivUtf.h"
 #include "runtime/voice/QivKestoKwb.h"
 
+struct QivKestoExUtfRow;
+
 // Cue-sheet binaries (KCB) loaded by the runtime: a registry of loaded cue
 // sheets and readers of their tables. The data are big-endian "@UTF" tables
 // read in place; every index a reader is given, and every index or length
@@ -420,6 +422,8 @@ const char* qivKestoExKcb_GetString(QivKestoExKcbHn kcb, std::int32_t index);
 
 // TAVENs and their graphs.
 std::int32_t qivKestoExKcb_GetTavenRow(QivKestoExKcbHn kcb, std::int32_t index, QivKestoExKcbTavenRow* row);
+// A TAVEN row of either binary (the KCF's global TAVENs share the layout).
+void qivKestoExKcb_ReadTavenRow(const QivKestoExUtfRow& row, QivKestoExKcbTavenRow* out);
 std::int32_t qivKestoExKcb_GetTavenControlId(QivKestoExKcbHn kcb, std::int32_t index);
 std::int32_t qivKestoExKcb_GetGraphCount(QivKestoExKcbHn kcb, std::int32_t tavenIndex);
 // The graph row of a TAVEN's graph, -1 when none.

@@ -887,18 +887,7 @@ std::int32_t qivKestoExKcf_GetGlobalTaven(std::int32_t index, QivKestoExKcbTaven
     Row row{};
     if (out == nullptr || !RowOf(QIVKESTOEX_KCF_TABLE_GLOBAL_TAVEN, index, row))
         return 0;
-    out->id = static_cast<std::int16_t>(row.Int("Id", 0));
-    out->type = row.U8("Type");
-    out->controlId = row.U16("ControlId");
-    out->controlType = row.U8("ControlType");
-    out->randomRange = row.Float("RandomRange");
-    out->autoModulationIndex = row.U16("AutoModulationIndex");
-    out->defaultControlFlag = row.U8("DefaultControlFlag");
-    out->defaultControl = row.Float("DefaultControl");
-    out->graphBitFlag = row.U8("GraphBitFlag");
-    out->graphIndexes = row.Data<QivKestoExKcbBytes>("GraphIndexes");
-    out->graphTypeIndexes = row.Data<QivKestoExKcbBytes>("GraphTypeIndexes");
-    out->graphCount = static_cast<std::int32_t>(out->graphIndexes.size / 2);
+    qivKestoExKcb_ReadTavenRow(row, out);
     return 1;
 }
 

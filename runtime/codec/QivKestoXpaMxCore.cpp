@@ -19,7 +19,6 @@ struct Layout {
     std::int64_t record;
     std::int64_t accumulators;
     std::int64_t transforms;
-    std::int64_t channelTable;
     std::int64_t slots;
     std::int64_t gains;
     std::int64_t total;
@@ -34,7 +33,6 @@ struct alignas(8) QivXpaMxMixer {
     std::uint32_t blockCounter;
     float* accumulators; // outputs x 128
     float* transforms; // outputs x 128 of overlap
-    float** channelTable; // channelsPerStream
     QivXpaMxSlot* slots;
 };
 
@@ -50,8 +48,6 @@ Layout MakeLayout(std::int32_t slots, std::int32_t channels, std::int32_t output
     at = Align8(at + std::int64_t(outputs) * kBlock * std::int64_t(sizeof(float)));
     l.transforms = at;
     at = Align8(at + std::int64_t(outputs) * kBlock * std::int64_t(sizeof(float)));
-    l.channelTable = at;
-    at = Align8(at + std::int64_t(channels) * std::int64_t(sizeof(float*)));
     l.slots = at;
     at = Align8(at + std::int64_t(slots) * std::int64_t(sizeof(QivXpaMxSlot)));
     l.gains = at;
@@ -85,7 +81,8 @@ void ClearSlot(QivXpaMxSlot* slot, std::int32_t gainCount)
 // Adds one stream's sub-frame into the accumulators, limited to the channels
 // the slot has gains for and the coefficients an accumulator holds, whatever
 // the stream's header claims.
-void Accumulate(QivXpaMxMixer* m, const QivXpaMxSlot& slot, std::int32_t streamChannels, std::int32_t bands)
+void Accumulate(QivXpaMxMixer* m, const QivXpaMxSlot& slot, float* const* spectra, std::int32_t streamChannels,
+                std::int32_t bands)
 {
     const std::int32_t channels = std::min(streamChannels, m->channelsPerStream);
     const std::int32_t total = std::clamp(bands, 0, kBands);
@@ -94,7 +91,7 @@ void Accumulate(QivXpaMxMixer* m, const QivXpaMxSlot& slot, std::int32_t streamC
     if (length <= 0)
         return;
     for (std::int32_t i = 0; i < channels; ++i) {
-        const float* source = m->channelTable[i] + start;
+        const float* source = spectra[i] + start;
         for (std::int32_t j = 0; j < m->outputs; ++j) {
             const float g = slot.volume * slot.gains[i * m->outputs + j];
             if (g <= kSilentGain)
@@ -121,11 +118,14 @@ bool MixSlot(QivXpaMxMixer* m, const QivXpaMxSlot& slot)
     std::int32_t produced = 0;
     if (qivXpa_DecodeSpectrum(slot.decoder, &produced) != QIVXPA_OK || produced <= 0)
         return false;
+    // Room for every channel a decoder can have, so that a stream with more
+    // channels than the slot has gains for still plays its first ones.
+    float* spectra[QIVXPAMX_MAX_CHANNELS_PER_STREAM] = {};
     std::int32_t channels = 0;
     std::int32_t bands = 0;
-    if (qivXpa_GetSpectra(slot.decoder, m->channelTable, m->channelsPerStream, &channels, &bands) != QIVXPA_OK)
+    if (qivXpa_GetSpectra(slot.decoder, spectra, QIVXPAMX_MAX_CHANNELS_PER_STREAM, &channels, &bands) != QIVXPA_OK)
         return false;
-    Accumulate(m, slot, channels, bands);
+    Accumulate(m, slot, spectra, channels, bands);
     return true;
 }
 
@@ -187,7 +187,6 @@ int qivXpaMx_Create(std::int32_t slots, std::int32_t channelsPerStream, std::int
     m->slotCount = slots;
     m->accumulators = reinterpret_cast<float*>(base + l.accumulators);
     m->transforms = reinterpret_cast<float*>(base + l.transforms);
-    m->channelTable = reinterpret_cast<float**>(base + l.channelTable);
     m->slots = reinterpret_cast<QivXpaMxSlot*>(base + l.slots);
     auto* gains = reinterpret_cast<float*>(base + l.gains);
     const std::int32_t gainCount = channelsPerStream * outputs;

@@ -392,7 +392,12 @@ void qivKestoXpaMxVoice_Start(QivKestoXpaMxVoice* voice)
     if (ops->start != nullptr)
         ops->start(handle);
     voice->mixing = true; // returned buffers wait for the first request
-    while (QivKestoStreamBuffer* buffer = qivKestoBufferRecord_Pop(&voice->queue, kFree)) {
+    // Each buffer is offered once: a renderer that hands buffers back at
+    // once would otherwise keep this loop going.
+    for (std::int32_t i = 0; i < voice->bufferCount; ++i) {
+        QivKestoStreamBuffer* buffer = qivKestoBufferRecord_Pop(&voice->queue, kFree);
+        if (buffer == nullptr)
+            break;
         qivKestoStreamBuffer_SetSize(buffer, kBlockBytes);
         ClearChannels(buffer, channels);
         if (ops->addPacket == nullptr || ops->addPacket(handle, buffer) != nullptr) {

@@ -3,6 +3,10 @@
 #include "runtime/playback/QivKestoExXpaMx.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "tests/runtime/OfflineHarness.h"
+#include "tests/runtime/codec/XpaMxTestStreams.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -55,6 +59,37 @@ TEST(QivKestoExXpaMxTest, PlatformStartRunsTheDefaultMixer)
     EXPECT_EQ(harness.ErrorIds(), Ids{"W2023100501"});
     harness.StopPlatform();
     EXPECT_EQ(qivKestoXpaMx_IsInitialized(), 0);
+    EXPECT_EQ(harness.ErrorIds(), Ids{"W2023100501"});
+    EXPECT_EQ(harness.BlocksHeld(), 0);
+}
+
+// A stream connected to the default mixer reaches the device through the
+// software mixer, which asks for each block as it renders.
+TEST(QivKestoExXpaMxTest, ConnectedStreamIsHeardThroughTheSoftwareMixer)
+{
+    OfflineHarness harness;
+    harness.StartPlatform(nullptr);
+    QivKestoXpaMxVoice* voice = qivKestoXpaMxMixer_GetVoice(0);
+    ASSERT_NE(voice, nullptr);
+    XpaMxTestStreams::Player stream(XpaMxTestStreams::Make(2, 4, 21));
+    std::int32_t slot = -1;
+    ASSERT_EQ(qivKestoXpaMxVoice_ConnectStream(voice, stream.get(), &slot), QIVKESTO_XPAMX_VOICE_OK);
+    qivKestoXpaMxVoice_SetSendLevel(voice, slot, 0, 0, 1.0f);
+    qivKestoXpaMxVoice_SetSendLevel(voice, slot, 1, 1, 1.0f);
+    float peak = 0.0f;
+    std::vector<float> frames;
+    for (int step = 0; step < 20; ++step) {
+        harness.Execute(1);
+        const std::int32_t available = harness.Device().GetAvailableFrames();
+        frames.resize(std::size_t(available) * std::size_t(harness.Device().GetChannels()));
+        harness.Device().Take(frames.data(), available);
+        for (float x : frames)
+            peak = std::max(peak, std::fabs(x));
+    }
+    EXPECT_EQ(qivKestoXpaMxVoice_GetMixedSamples(voice), 4096);
+    EXPECT_GT(peak, 0.0f);
+    qivKestoXpaMxVoice_DisconnectStream(voice, slot);
+    harness.StopPlatform();
     EXPECT_EQ(harness.ErrorIds(), Ids{"W2023100501"});
     EXPECT_EQ(harness.BlocksHeld(), 0);
 }

@@ -16,6 +16,7 @@ struct alignas(8) QivKestoXpaMxStream {
 
 namespace {
 
+constexpr int kAttemptsPerCall = 16;
 constexpr std::int32_t kRecord = std::int32_t((sizeof(QivKestoXpaMxStream) + 7) & ~std::size_t(7));
 
 std::int32_t PieceSize(std::int64_t remaining)
@@ -95,9 +96,10 @@ std::int32_t qivKestoXpaMxStream_IsActive(QivKestoXpaMxStream* stream)
         return 0;
     std::int32_t needs = 1;
     qivXpa_NeedsFrame(stream->decoder, &needs);
-    // Every refused attempt moves past at least one byte, so damaged data
-    // ends the loop by running out.
-    while (needs != 0 && stream->position < stream->size) {
+    // Every refused attempt moves past at least one byte, and a call makes
+    // only a few, so damaged data costs a bounded time per block and ends
+    // the stream by running out.
+    for (int attempt = 0; needs != 0 && stream->position < stream->size && attempt < kAttemptsPerCall; ++attempt) {
         std::int32_t taken = 0;
         const int result = qivXpa_FeedFrame(stream->decoder, stream->data + stream->position,
                                             PieceSize(stream->size - stream->position), nullptr, 0, &taken);

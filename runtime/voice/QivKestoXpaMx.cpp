@@ -17,6 +17,8 @@ struct Mixers {
     void* allocated = nullptr;
 };
 
+constexpr int kStopPolls = 1000; // 10 ms each
+
 // Changed only under the core lock; the server cycle reads it under the
 // same lock.
 Mixers g_mixers;
@@ -214,8 +216,9 @@ void qivKestoXpaMx_Finalize()
     qivKestoXpaMxMixer_StopOutputs();
     qivKesto_Unlock();
     // The lock is let go between the tests so that the server step can
-    // finish what the stop began.
-    for (;;) {
+    // finish what the stop began. A renderer that never stops must not hold
+    // the caller forever: after the bound the mixers go with a warning.
+    for (int poll = 0; poll < kStopPolls; ++poll) {
         qivKesto_Lock();
         const bool stopped = qivKestoXpaMxMixer_AreOutputsStopped() != 0;
         qivKesto_Unlock();

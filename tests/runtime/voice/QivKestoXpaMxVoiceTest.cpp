@@ -239,6 +239,26 @@ TEST_F(XpaMxVoiceTest, MixIsLinearInItsStreams)
     }
 }
 
+// A frame whose check value fails is skipped, and bytes that are no frame
+// at all end the stream without reading past it.
+TEST_F(XpaMxVoiceTest, DamagedFramesAreSkipped)
+{
+    auto bytes = Make(2, 3, 13);
+    const std::size_t header = bytes.size() - 3 * 1024;
+    bytes[header + 1024 + 100] ^= 0x5A;
+    bytes.insert(bytes.end(), {0xFF, 0xFF, 0x12, 0xFF});
+    Voice v(Config());
+    qivKestoXpaMxVoice_Start(v.voice);
+    Player stream(bytes);
+    std::int32_t slot = -1;
+    qivKestoXpaMxVoice_ConnectStream(v.voice, stream.get(), &slot);
+    qivKestoXpaMxVoice_SetSendLevel(v.voice, slot, 0, 0, 1.0f);
+    for (int step = 0; step < 4; ++step)
+        qivKestoXpaMxVoice_Execute(v.voice);
+    EXPECT_EQ(qivKestoXpaMxVoice_GetMixedSamples(v.voice), 2048);
+    EXPECT_EQ(qivKestoXpaMxStream_IsActive(stream.get()), 0);
+}
+
 TEST_F(XpaMxVoiceTest, StreamTableChecksItsIndexes)
 {
     Voice v(Config());

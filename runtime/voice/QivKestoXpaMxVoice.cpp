@@ -7,6 +7,7 @@
 #include "runtime/voice/QivKestoVoiceInterface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -45,8 +46,9 @@ struct alignas(8) QivKestoXpaMxVoice {
     std::uint8_t* channelData[2];
     std::int32_t bufferCount;
     std::int32_t blocksPerStep;
-    std::int32_t tail;
-    std::int64_t mixed;
+    // Written by the mixing thread, read by the application's queries.
+    std::atomic<std::int32_t> tail;
+    std::atomic<std::int64_t> mixed;
     BusSend sends[kBusSends];
     void* allocated;
     bool mixing;
@@ -186,7 +188,7 @@ void MixBlocks(QivKestoXpaMxVoice* v, std::int32_t blocks)
             }
         } else if (v->tail > 0) {
             result = qivXpaMx_Mix(v->mixer, outputs, channels, kBlock, &samples);
-            --v->tail;
+            v->tail.fetch_sub(1);
         }
         if (result != QIVXPAMX_OK || samples <= 0)
             ClearChannels(buffer, channels);
@@ -463,12 +465,12 @@ std::int32_t qivKestoXpaMxVoice_GetBlocksPerServerStep(const QivKestoXpaMxVoice*
 
 std::int32_t qivKestoXpaMxVoice_GetTailBlocks(const QivKestoXpaMxVoice* voice)
 {
-    return voice != nullptr ? voice->tail : 0;
+    return voice != nullptr ? voice->tail.load() : 0;
 }
 
 std::int64_t qivKestoXpaMxVoice_GetMixedSamples(const QivKestoXpaMxVoice* voice)
 {
-    return voice != nullptr ? voice->mixed : 0;
+    return voice != nullptr ? voice->mixed.load() : 0;
 }
 
 std::int32_t qivKestoXpaMxVoice_ConnectStream(QivKestoXpaMxVoice* voice, QivKestoXpaMxStream* stream,
@@ -558,6 +560,6 @@ std::int32_t qivKestoXpaMxVoice_GetPlayingPosition(QivKestoXpaMxVoice* voice, st
     if (slotIndex < 0 || slotIndex >= voice->config.max_voices || voice->streams[slotIndex] == nullptr)
         return QIVKESTO_XPAMX_VOICE_BAD_INDEX;
     if (samples != nullptr)
-        *samples = Playing(voice) ? voice->mixed : 0;
+        *samples = Playing(voice) ? voice->mixed.load() : 0;
     return QIVKESTO_XPAMX_VOICE_OK;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -19,8 +20,10 @@ struct Mixers {
 
 constexpr int kStopPolls = 1000; // 10 ms each
 
-// Changed only under the core lock; the server cycle reads it under the
-// same lock.
+// Guards the mixers between the application's set-up calls (which hold the
+// core lock as well) and the server cycle. The cycle does not take the core
+// lock: the core holds it while it waits for the server thread to end.
+std::mutex g_lock;
 Mixers g_mixers;
 
 QivKestoXpaMxVoiceConfig VoiceConfig(const QivKestoExXpaMxConfig& c)
@@ -50,10 +53,9 @@ std::int32_t InitializeLibrary(const void* config, void* work, std::int32_t size
 
 void ExecuteMixers()
 {
-    qivKesto_Lock();
+    std::lock_guard<std::mutex> guard(g_lock);
     for (std::int32_t i = 0; i < g_mixers.count; ++i)
         qivKestoXpaMxVoice_Execute(g_mixers.voices[i]);
-    qivKesto_Unlock();
 }
 
 const QivKestoVoiceInterface kInterface = [] {
@@ -203,30 +205,41 @@ void qivKestoXpaMx_Initialize(const QivKestoExXpaMxConfig* config, void* work, s
         qivKesto_Unlock();
         return;
     }
-    const bool ownsSlot = !g_mixers.created;
-    qivKestoOutput_SetInterface(QIVKESTO_XPAMX_RENDERER_TYPE, &kInterface);
-    if (!qivKestoOutput_InitializeType(QIVKESTO_XPAMX_RENDERER_TYPE, &c, work, workSize) && ownsSlot)
-        qivKestoOutput_SetInterface(QIVKESTO_XPAMX_RENDERER_TYPE, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        const bool ownsSlot = !g_mixers.created;
+        qivKestoOutput_SetInterface(QIVKESTO_XPAMX_RENDERER_TYPE, &kInterface);
+        if (!qivKestoOutput_InitializeType(QIVKESTO_XPAMX_RENDERER_TYPE, &c, work, workSize) && ownsSlot)
+            qivKestoOutput_SetInterface(QIVKESTO_XPAMX_RENDERER_TYPE, nullptr);
+    }
     qivKesto_Unlock();
 }
 
 void qivKestoXpaMx_Finalize()
 {
     qivKesto_Lock();
-    qivKestoXpaMxMixer_StopOutputs();
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        qivKestoXpaMxMixer_StopOutputs();
+    }
     qivKesto_Unlock();
     // The lock is let go between the tests so that the server step can
     // finish what the stop began. A renderer that never stops must not hold
     // the caller forever: after the bound the mixers go with a warning.
     for (int poll = 0; poll < kStopPolls; ++poll) {
         qivKesto_Lock();
-        const bool stopped = qivKestoXpaMxMixer_AreOutputsStopped() != 0;
+        bool stopped = false;
+        {
+            std::lock_guard<std::mutex> guard(g_lock);
+            stopped = qivKestoXpaMxMixer_AreOutputsStopped() != 0;
+        }
         qivKesto_Unlock();
         if (stopped)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     qivKesto_Lock();
+    std::unique_lock<std::mutex> guard(g_lock);
     const bool created = g_mixers.created;
     if (created)
         qivKestoOutput_FinalizeType(QIVKESTO_XPAMX_RENDERER_TYPE);
@@ -236,21 +249,24 @@ void qivKestoXpaMx_Finalize()
         qivKestoXpaMxMixer_Destroy();
     if (qivKestoOutput_GetInterface(QIVKESTO_XPAMX_RENDERER_TYPE) == &kInterface)
         qivKestoOutput_SetInterface(QIVKESTO_XPAMX_RENDERER_TYPE, nullptr);
+    guard.unlock();
     qivKesto_Unlock();
 }
 
 std::int32_t qivKestoXpaMx_IsInitialized()
 {
-    qivKesto_Lock();
-    const bool created = g_mixers.created;
-    qivKesto_Unlock();
-    return created ? 1 : 0;
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_mixers.created ? 1 : 0;
 }
 
 std::int32_t qivKestoXpaMx_GetKsrRackId(std::int32_t index)
 {
     qivKesto_Lock();
-    const std::int32_t id = qivKestoXpaMxMixer_GetKsrRackId(index);
+    std::int32_t id = -1;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        id = qivKestoXpaMxMixer_GetKsrRackId(index);
+    }
     qivKesto_Unlock();
     return id;
 }

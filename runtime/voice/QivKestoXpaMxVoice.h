@@ -10,7 +10,7 @@
 // blocks of 128 samples.
 
 struct QivKestoXpaMxVoiceConfig {
-    float server_frequency; // 0: the runtime core's
+    float server_frequency = 0.0f; // 0: the runtime core's
     std::int32_t max_voices = 16;
     std::int32_t max_input_channels = 2;
     std::int32_t max_sampling_rate = 48000;

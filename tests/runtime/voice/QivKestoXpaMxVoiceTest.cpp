@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -362,6 +364,43 @@ TEST_F(XpaMxSetUpTest, FinalizationReturnsOnlyOnceEveryOutputStopped)
     EXPECT_TRUE(g_sinks.empty());
     EXPECT_EQ(g_destroyedPlaying, 0);
     EXPECT_TRUE(errors_.Ids().empty());
+}
+
+// The server thread steps the mixers while the application connects a
+// stream, polls the position and finalises.
+TEST(XpaMxConcurrencyTest, ServerThreadMixesWhileTheApplicationConnects)
+{
+    g_stopDelay = 0;
+    qivKestoOutput_SetInterface(1, &kSinkInterface);
+    qivKestoOutput_SetInterface(2, &kSinkInterface);
+    QivKestoCoreConfig core;
+    core.threadModel = 0;
+    core.serverFrequency = 60.0f;
+    ASSERT_TRUE(qivKesto_Initialize(&core));
+    QivKestoExXpaMxConfig c;
+    c.max_voices = 2;
+    c.output_channels = 2;
+    c.sound_renderer_type = 1;
+    std::vector<std::uint8_t> work(static_cast<std::size_t>(qivKestoXpaMx_CalculateWorkSize(&c)));
+    qivKestoXpaMx_Initialize(&c, work.data(), std::int32_t(work.size()));
+    ASSERT_EQ(qivKestoXpaMx_IsInitialized(), 1);
+    Player stream(Make(2, 8, 31));
+    QivKestoXpaMxVoice* voice = qivKestoXpaMxMixer_GetVoice(0);
+    std::int32_t slot = -1;
+    qivKestoXpaMxVoice_ConnectStream(voice, stream.get(), &slot);
+    qivKestoXpaMxVoice_SetSendLevel(voice, slot, 0, 0, 1.0f);
+    std::int64_t position = 0;
+    for (int wait = 0; wait < 2000 && position < 8192; ++wait) {
+        qivKestoXpaMxVoice_GetPlayingPosition(voice, slot, &position);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(position, 8192);
+    qivKestoXpaMxVoice_DisconnectStream(voice, slot);
+    qivKestoXpaMx_Finalize();
+    qivKesto_Finalize();
+    EXPECT_TRUE(g_sinks.empty());
+    qivKestoOutput_SetInterface(1, nullptr);
+    qivKestoOutput_SetInterface(2, nullptr);
 }
 
 } // namespace

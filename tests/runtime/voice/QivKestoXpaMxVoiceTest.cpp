@@ -202,27 +202,64 @@ TEST_F(XpaMxVoiceTest, NineBlocksFollowTheLastStreamThenSilence)
     EXPECT_EQ(qivKestoXpaMxVoice_GetMixedSamples(v.voice), 1024);
 }
 
+struct Band {
+    float lowHz = -1.0f; // below 0: not set
+    float highHz = 0.0f;
+};
+
+// Four server steps of a fresh voice with the streams connected at their
+// gains (and a little of the first channel on the second output).
+std::vector<std::vector<float>> RenderThroughVoice(
+    const std::vector<std::pair<const std::vector<std::uint8_t>*, float>>& inputs, Band band = {})
+{
+    QivKestoXpaMxVoiceConfig config;
+    config.server_frequency = 60.0f;
+    config.max_voices = 2;
+    config.output_channels = 2;
+    config.sound_renderer_type = 1;
+    Voice v(config);
+    qivKestoXpaMxVoice_Start(v.voice);
+    const std::size_t primed = g_sinks.back()->samples[0].size();
+    std::vector<std::unique_ptr<Player>> players;
+    for (const auto& [bytes, gain] : inputs) {
+        players.push_back(std::make_unique<Player>(*bytes));
+        std::int32_t slot = -1;
+        qivKestoXpaMxVoice_ConnectStream(v.voice, players.back()->get(), &slot);
+        qivKestoXpaMxVoice_SetSendLevel(v.voice, slot, 0, 0, gain);
+        qivKestoXpaMxVoice_SetSendLevel(v.voice, slot, 1, 1, gain);
+        qivKestoXpaMxVoice_SetSendLevel(v.voice, slot, 0, 1, 0.25f * gain);
+        if (band.lowHz >= 0.0f)
+            qivKestoXpaMxVoice_SetBandRange(v.voice, slot, band.lowHz, band.highHz);
+    }
+    for (int step = 0; step < 4; ++step)
+        qivKestoXpaMxVoice_Execute(v.voice);
+    return Rendered(primed);
+}
+
+// A range in Hz selects bands at the output rate: 375 Hz at 48000 Hz is band
+// 2 (the test streams code the lower 64 bands only).
+TEST_F(XpaMxVoiceTest, BandRangeInHzSelectsTheCoefficients)
+{
+    const auto full = Make(2, 2, 17);
+    const auto twoSilent = Make(2, 2, 17, 2);
+    const auto banded = RenderThroughVoice({{&full, 1.0f}}, Band{375.0f, 24000.0f});
+    const auto reference = RenderThroughVoice({{&twoSilent, 1.0f}});
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+        ASSERT_EQ(banded[ch].size(), reference[ch].size());
+        for (std::size_t i = 0; i < banded[ch].size(); ++i)
+            ASSERT_NEAR(banded[ch][i], reference[ch][i], 1e-6f) << "channel " << ch << " sample " << i;
+    }
+    const auto low = RenderThroughVoice({{&full, 1.0f}}, Band{0.0f, 375.0f});
+    EXPECT_NE(low[0], reference[0]);
+}
+
 // g1 x A + g2 x B, A and B rendered alone through the same kind of voice.
 TEST_F(XpaMxVoiceTest, MixIsLinearInItsStreams)
 {
     const auto a = Make(2, 3, 11);
     const auto b = Make(2, 3, 12);
     const auto render = [](const std::vector<std::pair<const std::vector<std::uint8_t>*, float>>& inputs) {
-        Voice v(Config());
-        qivKestoXpaMxVoice_Start(v.voice);
-        const std::size_t primed = g_sinks.back()->samples[0].size();
-        std::vector<std::unique_ptr<Player>> players;
-        for (const auto& [bytes, gain] : inputs) {
-            players.push_back(std::make_unique<Player>(*bytes));
-            std::int32_t slot = -1;
-            qivKestoXpaMxVoice_ConnectStream(v.voice, players.back()->get(), &slot);
-            qivKestoXpaMxVoice_SetSendLevel(v.voice, slot, 0, 0, gain);
-            qivKestoXpaMxVoice_SetSendLevel(v.voice, slot, 1, 1, gain);
-            qivKestoXpaMxVoice_SetSendLevel(v.voice, slot, 0, 1, 0.25f * gain);
-        }
-        for (int step = 0; step < 4; ++step)
-            qivKestoXpaMxVoice_Execute(v.voice);
-        return Rendered(primed);
+        return RenderThroughVoice(inputs);
     };
     const float g1 = 0.7f;
     const float g2 = 1.3f;
@@ -277,8 +314,7 @@ TEST_F(XpaMxVoiceTest, StreamTableChecksItsIndexes)
     EXPECT_EQ(qivKestoXpaMxVoice_SetPause(v.voice, 2, 1), QIVKESTO_XPAMX_VOICE_BAD_INDEX);
     EXPECT_EQ(qivKestoXpaMxVoice_DisconnectStream(v.voice, -1), QIVKESTO_XPAMX_VOICE_BAD_INDEX);
     EXPECT_EQ(qivKestoXpaMxVoice_SetBandRange(nullptr, 0, 0.0f, 1.0f), QIVKESTO_XPAMX_VOICE_NO_CORE);
-    // The whole range at 48000 Hz covers bands 0 to 127.
-    EXPECT_EQ(qivKestoXpaMxVoice_SetBandRange(v.voice, 1, 0.0f, 24000.0f), QIVKESTO_XPAMX_VOICE_OK);
+    EXPECT_EQ(qivKestoXpaMxVoice_SetBandRange(v.voice, 2, 0.0f, 24000.0f), QIVKESTO_XPAMX_VOICE_BAD_INDEX);
     EXPECT_EQ(qivKestoXpaMxVoice_DisconnectStream(v.voice, 0), QIVKESTO_XPAMX_VOICE_OK);
     EXPECT_EQ(qivKestoXpaMxVoice_ConnectStream(v.voice, c.get(), &slot), QIVKESTO_XPAMX_VOICE_OK);
     EXPECT_EQ(slot, 0);

@@ -325,15 +325,17 @@ std::int32_t qivKestoSgVoice_Execute(QivKestoVoiceHn handle)
     QivKestoStreamBuffer* buffer = qivKestoBufferQueue_Take(&voice->queue, kFreeList);
     if (buffer == nullptr)
         return 1;
+    // A packet comes back advanced by what its voice consumed.
+    qivKestoStreamBuffer_SetSize(buffer, g_module->blockBytes);
     auto* samples = reinterpret_cast<float*>(buffer->channels[0]);
     std::fill_n(samples, g_module->blockSamples, 0.0f);
     const std::int32_t written = qivKestoSgVoice_Render(voice, samples, g_module->blockSamples);
     QivKestoVoice* real = voice->realVoice;
+    qivKestoStreamBuffer_SetSize(buffer, written * 4);
     if (written <= 0 || real->ops->addPacket == nullptr) {
         qivKestoBufferQueue_Append(&voice->queue, kFreeList, buffer);
         return 1;
     }
-    qivKestoStreamBuffer_SetSize(buffer, written * 4);
     // A full voice gives the packet back; it is offered again next step.
     if (real->ops->addPacket(real->handle, buffer) != nullptr)
         qivKestoBufferQueue_PushFront(&voice->queue, buffer);

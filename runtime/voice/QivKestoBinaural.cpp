@@ -373,10 +373,13 @@ void* ObjectCreate(const void* config, void* work, std::int32_t size)
     Carver carver(work, size);
     auto* instance = new (carver.Take(sizeof(ObjectInstance), alignof(ObjectInstance))) ObjectInstance{};
     const std::int32_t kitSize = Kit()->instanceSize();
-    for (void*& kit : instance->kit) {
-        kit = Kit()->createInstance(carver.Take(kitSize, kAlign), kitSize);
-        if (kit == nullptr)
+    for (std::int32_t i = 0; i < QIVKESTO_BINAURAL_NUM_OBJECTS; ++i) {
+        instance->kit[i] = Kit()->createInstance(carver.Take(kitSize, kAlign), kitSize);
+        if (instance->kit[i] == nullptr) {
+            while (i-- > 0)
+                Kit()->destroyInstance(instance->kit[i]);
             return nullptr;
+        }
     }
     return instance;
 }

@@ -91,8 +91,7 @@ const SpeakerPosition* SpeakerTable(std::int32_t speakers, std::int32_t flag)
 
 // --- channel binauralizer ---
 
-constexpr std::int32_t kLeft = 0;
-constexpr std::int32_t kRight = 1;
+// Channel order: left, right, centre, LFE, then the rest.
 constexpr std::int32_t kCentre = 2;
 constexpr std::int32_t kLfe = 3;
 

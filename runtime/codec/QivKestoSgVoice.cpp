@@ -15,6 +15,8 @@ namespace {
 QivKestoSgModule* g_module = nullptr;
 
 constexpr std::int32_t kFreeList = 0;
+// A rendered block the real voice refused, offered again before the next.
+constexpr std::int32_t kRefusedList = 1;
 constexpr std::int32_t kBufferCount = 2;
 // The voice record, its two buffer records and alignment slack.
 constexpr std::int32_t kVoiceFixedBytes = 480;
@@ -261,6 +263,8 @@ void qivKestoSgVoice_Destroy(QivKestoVoiceHn handle)
     qivKestoVoice_Destroy(voice->realVoice);
     voice->realVoice = nullptr;
     Unlink(voice);
+    // Without its real voice it can no longer release.
+    voice->state = QIVKESTO_SG_STATE_STOPPED;
     voice->inUse = 0;
 }
 
@@ -287,6 +291,11 @@ std::int32_t qivKestoSgVoice_Prepare(QivKestoSgVoice* voice, const QivKestoSgPre
 void qivKestoSgVoice_Start(QivKestoVoiceHn handle)
 {
     QivKestoSgVoice* voice = Voice(handle);
+    if (voice->inUse == 0)
+        return;
+    // A block refused before a stop belongs to the old sound.
+    while (QivKestoStreamBuffer* stale = qivKestoBufferQueue_Take(&voice->queue, kRefusedList))
+        qivKestoBufferQueue_Append(&voice->queue, kFreeList, stale);
     QivKestoSgEnvelope* envelope = voice->envelope;
     voice->state = QIVKESTO_SG_STATE_PLAYING;
     envelope->state = QIVKESTO_SG_ENV_ATTACK;
@@ -319,9 +328,18 @@ void qivKestoSgVoice_Stop(QivKestoVoiceHn handle)
 std::int32_t qivKestoSgVoice_Execute(QivKestoVoiceHn handle)
 {
     QivKestoSgVoice* voice = Voice(handle);
-    if (voice->paused != 0 ||
+    if (voice->inUse == 0 || voice->paused != 0 ||
         (voice->state != QIVKESTO_SG_STATE_PLAYING && voice->state != QIVKESTO_SG_STATE_RELEASING))
         return 1;
+    QivKestoVoice* real = voice->realVoice;
+    if (real->ops->addPacket == nullptr)
+        return 1;
+    if (QivKestoStreamBuffer* refused = qivKestoBufferQueue_Take(&voice->queue, kRefusedList)) {
+        if (real->ops->addPacket(real->handle, refused) != nullptr) {
+            qivKestoBufferQueue_Append(&voice->queue, kRefusedList, refused);
+            return 1;
+        }
+    }
     QivKestoStreamBuffer* buffer = qivKestoBufferQueue_Take(&voice->queue, kFreeList);
     if (buffer == nullptr)
         return 1;
@@ -330,21 +348,23 @@ std::int32_t qivKestoSgVoice_Execute(QivKestoVoiceHn handle)
     auto* samples = reinterpret_cast<float*>(buffer->channels[0]);
     std::fill_n(samples, g_module->blockSamples, 0.0f);
     const std::int32_t written = qivKestoSgVoice_Render(voice, samples, g_module->blockSamples);
-    QivKestoVoice* real = voice->realVoice;
     qivKestoStreamBuffer_SetSize(buffer, written * 4);
-    if (written <= 0 || real->ops->addPacket == nullptr) {
+    if (written <= 0) {
         qivKestoBufferQueue_Append(&voice->queue, kFreeList, buffer);
         return 1;
     }
-    // A full voice gives the packet back; it is offered again next step.
+    // A full voice gives the packet back; it keeps its samples and is
+    // offered again next step, so no block is lost.
     if (real->ops->addPacket(real->handle, buffer) != nullptr)
-        qivKestoBufferQueue_PushFront(&voice->queue, buffer);
+        qivKestoBufferQueue_Append(&voice->queue, kRefusedList, buffer);
     return 1;
 }
 
 void qivKestoSgVoice_SetPause(QivKestoVoiceHn handle, std::int32_t on)
 {
     QivKestoSgVoice* voice = Voice(handle);
+    if (voice->inUse == 0)
+        return;
     voice->paused = on != 0 ? 1 : 0;
     if (voice->realVoice->ops->pause != nullptr)
         voice->realVoice->ops->pause(voice->realVoice->handle, on);

@@ -130,6 +130,39 @@ TEST(QivKestoSgVoiceTest, ZeroEnvelopeTimesRenderTheTableAtTheTargetLevelFromThe
     EXPECT_FLOAT_EQ(voice.voice->outputLevel, level);
 }
 
+TEST(QivKestoSgVoiceTest, ABlockTheRealVoiceRefusesIsOfferedAgainBeforeTheNext)
+{
+    SgSession session;
+    SgTestVoice voice;
+    ASSERT_NE(voice.voice, nullptr);
+    voice.record->ops->start(voice.record->handle);
+    voice.Real()->refuse = true;
+    voice.Execute(3);
+    EXPECT_TRUE(voice.Samples().empty());
+    voice.Real()->refuse = false;
+    voice.Execute(1);
+    const std::vector<float>& samples = voice.Samples();
+    ASSERT_EQ(samples.size(), std::size_t(2 * kBlock));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::uint32_t phase = static_cast<std::uint32_t>(i) * 39370533u;
+        ASSERT_EQ(samples[i], voice.voice->sine[(phase >> 20) & 0xFFF]) << i;
+    }
+}
+
+TEST(QivKestoSgVoiceTest, FinalisationDestroysLiveVoices)
+{
+    SgSession session;
+    SgTestVoice voice;
+    ASSERT_NE(voice.voice, nullptr);
+    voice.record->ops->start(voice.record->handle);
+    EXPECT_EQ(qivKestoSgVoice_GetModule()->count, 1);
+    qivKestoSoundGenerator_Finalize();
+    EXPECT_EQ(voice.voice->inUse, 0);
+    EXPECT_EQ(voice.voice->realVoice, nullptr);
+    EXPECT_EQ(voice.record->ops->isPlaying(voice.record->handle), 0);
+    voice.Execute(1);
+}
+
 TEST(QivKestoSgVoiceTest, AttackRampsLinearlyThenHoldsTheTarget)
 {
     SgSession session;

@@ -151,7 +151,8 @@ void ChannelDestroy(void* handle)
 
 void* ChannelCreate(const QivKestoBinauralChannelConfig* config, void* work, std::int32_t size)
 {
-    if (config == nullptr || work == nullptr || size < ChannelWorkSize(config) || ChannelWorkSize(config) < 0)
+    const std::int32_t needed = ChannelWorkSize(config);
+    if (needed < 0 || work == nullptr || size < needed)
         return nullptr;
     Carver carver(work, size);
     auto* instance = new (carver.Take(sizeof(ChannelInstance), 8)) ChannelInstance{};

@@ -29,7 +29,8 @@ void SetGains(PanInstance* instance, float x, float z)
     instance->right = std::sin(angle);
 }
 
-const char* Name() { return "Yamaha, Sound xR Core, v1.2"; }
+// Our own stand-in: it names itself, not the kit it stands in for.
+const char* Name() { return "QIV binaural pan stand-in, v1.0"; }
 
 std::int32_t InstanceSize() { return static_cast<std::int32_t>(sizeof(PanInstance) + alignof(PanInstance)); }
 

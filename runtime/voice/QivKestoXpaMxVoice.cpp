@@ -39,7 +39,11 @@ struct alignas(8) QivKestoXpaMxVoice {
     QivXpaMxMixer* mixer;
     QivKestoXpaMxStream** streams;
     QivKestoVoice* renderer;
-    std::int32_t rendererType;
+    std::int32_t rendererType; // as the renderer voice was made
+    // Guards the mixing core and the stream table. Taken inside the queue's
+    // lock when a returned buffer asks for a block, never around a call
+    // into the renderer from outside a mix.
+    QivCs* mixLock;
     std::int32_t rackId;
     QivKestoBufferQueue queue;
     QivKestoStreamBuffer* buffers[2];
@@ -77,9 +81,17 @@ QivKestoVoiceConfig RendererConfig(const QivKestoXpaMxVoiceConfig& c)
 
 std::int32_t RendererType(const QivKestoXpaMxVoiceConfig& c) { return c.sound_renderer_type & 0xFF; }
 
+// The type the renderer voice is actually made with: a native voice may be
+// rendered by the software mixer, which then asks for its blocks.
+std::int32_t RenderedBy(const QivKestoXpaMxVoiceConfig& c)
+{
+    const QivKestoVoiceConfig vc = RendererConfig(c);
+    return qivKestoVoice_ConvertType(RendererType(c), &vc);
+}
+
 std::int32_t BufferCount(const QivKestoXpaMxVoiceConfig& c)
 {
-    return RendererType(c) == kSoftwareMixer ? 2 : 1;
+    return RenderedBy(c) == kSoftwareMixer ? 2 : 1;
 }
 
 struct Layout {
@@ -90,6 +102,7 @@ struct Layout {
     std::int64_t bufferStride;
     std::int64_t channelData;
     std::int64_t lock;
+    std::int64_t mixLock;
     std::int64_t renderer;
     std::int64_t total;
 };
@@ -111,6 +124,8 @@ Layout MakeLayout(const QivKestoXpaMxVoiceConfig& c, std::int32_t mixerSize, std
     l.channelData = at;
     at += std::int64_t(BufferCount(c)) * c.output_channels * kBlockBytes;
     l.lock = at;
+    at = Align8(at + std::int64_t(QIV_CS_WORK_SIZE));
+    l.mixLock = at;
     at = Align8(at + std::int64_t(QIV_CS_WORK_SIZE));
     l.renderer = at;
     at = Align8(at + rendererSize);
@@ -158,10 +173,22 @@ std::int32_t CountActiveStreams(QivKestoXpaMxVoice* v)
     return active;
 }
 
+class MixLock {
+public:
+    explicit MixLock(QivKestoXpaMxVoice* v) : lock_(v->mixLock) { qivCs_Enter(lock_); }
+    ~MixLock() { qivCs_Leave(lock_); }
+    MixLock(const MixLock&) = delete;
+    MixLock& operator=(const MixLock&) = delete;
+
+private:
+    QivCs* lock_;
+};
+
 void MixBlocks(QivKestoXpaMxVoice* v, std::int32_t blocks)
 {
+    MixLock lock(v);
     if (v->mixing)
-        return; // a buffer came back while this voice was already mixing
+        return; // a buffer came back on this thread while it was mixing
     v->mixing = true;
     const std::int32_t channels = v->config.output_channels;
     for (std::int32_t b = 0; b < blocks; ++b) {
@@ -208,16 +235,6 @@ void OnBufferReturned(void* user, int list)
         MixBlocks(static_cast<QivKestoXpaMxVoice*>(user), 1);
 }
 
-class QueueLock {
-public:
-    explicit QueueLock(QivKestoXpaMxVoice* v) : lock_(v->queue.lock) { qivCs_Enter(lock_); }
-    ~QueueLock() { qivCs_Leave(lock_); }
-    QueueLock(const QueueLock&) = delete;
-    QueueLock& operator=(const QueueLock&) = delete;
-
-private:
-    QivCs* lock_;
-};
 
 bool Playing(const QivKestoXpaMxVoice* v)
 {
@@ -241,6 +258,9 @@ void ReleaseParts(QivKestoXpaMxVoice* v)
         v->renderer = nullptr;
     }
     qivKestoBufferQueue_DestroyLock(&v->queue);
+    if (v->mixLock != nullptr)
+        qivCs_Destroy(v->mixLock);
+    v->mixLock = nullptr;
     if (v->mixer != nullptr)
         qivXpaMx_Destroy(v->mixer);
     if (v->libraryHeld)
@@ -306,7 +326,7 @@ QivKestoXpaMxVoice* qivKestoXpaMxVoice_Create(const QivKestoXpaMxVoiceConfig* co
     auto* v = new (base + l.record) QivKestoXpaMxVoice{};
     v->allocated = allocated;
     v->config = c;
-    v->rendererType = RendererType(c);
+    v->rendererType = RenderedBy(c);
     v->rackId = v->rendererType == kSoftwareMixer ? 0 : -1;
     v->streams = reinterpret_cast<QivKestoXpaMxStream**>(base + l.streams);
 
@@ -320,13 +340,14 @@ QivKestoXpaMxVoice* qivKestoXpaMxVoice_Create(const QivKestoXpaMxVoiceConfig* co
         return nullptr;
     }
     const QivKestoVoiceConfig vc = RendererConfig(c);
-    v->renderer = qivKestoVoice_Create(v->rendererType, &vc, base + l.renderer, rendererSize);
+    v->renderer = qivKestoVoice_Create(RendererType(c), &vc, base + l.renderer, rendererSize);
     if (v->renderer == nullptr) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2011042802:Failed to create output voice of XPA-MX.");
         ReleaseParts(v);
         return nullptr;
     }
     qivKestoBufferQueue_InitializeWithLock(&v->queue, base + l.lock, QIV_CS_WORK_SIZE);
+    v->mixLock = qivCs_Create(base + l.mixLock, QIV_CS_WORK_SIZE);
     v->bufferCount = BufferCount(c);
     for (std::int32_t i = 0; i < v->bufferCount; ++i) {
         QivKestoStreamBuffer* buffer = qivKestoStreamBuffer_InitializeInWork(
@@ -381,7 +402,6 @@ void qivKestoXpaMxVoice_Start(QivKestoXpaMxVoice* voice)
         }
         ops->setSendLevels(handle, channels, channels, levels);
     }
-    QueueLock lock(voice);
     // The renderer starts on a block of silence so that its first request
     // finds data.
     if (QivKestoStreamBuffer* prime = qivKestoBufferRecord_Pop(&voice->queue, kFree)) {
@@ -393,7 +413,6 @@ void qivKestoXpaMxVoice_Start(QivKestoXpaMxVoice* voice)
     voice->mixed = 0;
     if (ops->start != nullptr)
         ops->start(handle);
-    voice->mixing = true; // returned buffers wait for the first request
     // Each buffer is offered once: a renderer that hands buffers back at
     // once would otherwise keep this loop going.
     for (std::int32_t i = 0; i < voice->bufferCount; ++i) {
@@ -407,7 +426,6 @@ void qivKestoXpaMxVoice_Start(QivKestoXpaMxVoice* voice)
             break;
         }
     }
-    voice->mixing = false;
 }
 
 void qivKestoXpaMxVoice_Stop(QivKestoXpaMxVoice* voice)
@@ -439,10 +457,8 @@ void qivKestoXpaMxVoice_Execute(QivKestoXpaMxVoice* voice)
         return;
     if (voice->renderer->ops->execute != nullptr)
         voice->renderer->ops->execute(voice->renderer->handle);
-    if (voice->rendererType != kSoftwareMixer) {
-        QueueLock lock(voice);
+    if (voice->rendererType != kSoftwareMixer)
         MixBlocks(voice, voice->blocksPerStep);
-    }
 }
 
 std::int32_t qivKestoXpaMxVoice_GetKsrRackId(const QivKestoXpaMxVoice* voice)
@@ -480,7 +496,7 @@ std::int32_t qivKestoXpaMxVoice_ConnectStream(QivKestoXpaMxVoice* voice, QivKest
         *slotIndex = -1;
     if (voice == nullptr || voice->mixer == nullptr)
         return QIVKESTO_XPAMX_VOICE_NO_CORE;
-    QueueLock lock(voice);
+    MixLock lock(voice);
     std::int32_t slot = -1;
     if (qivXpaMx_AddStream(voice->mixer, qivKestoXpaMxStream_GetDecoder(stream), &slot) == QIVXPAMX_OK)
         voice->streams[slot] = stream;
@@ -495,7 +511,7 @@ std::int32_t qivKestoXpaMxVoice_DisconnectStream(QivKestoXpaMxVoice* voice, std:
         return QIVKESTO_XPAMX_VOICE_NO_CORE;
     if (slotIndex < 0 || slotIndex >= voice->config.max_voices)
         return QIVKESTO_XPAMX_VOICE_BAD_INDEX;
-    QueueLock lock(voice);
+    MixLock lock(voice);
     qivXpaMx_RemoveStream(voice->mixer, slotIndex);
     voice->streams[slotIndex] = nullptr;
     return QIVKESTO_XPAMX_VOICE_OK;
@@ -508,7 +524,7 @@ std::int32_t qivKestoXpaMxVoice_SetPause(QivKestoXpaMxVoice* voice, std::int32_t
     QivXpaMxSlot* slot = qivXpaMx_GetSlot(voice->mixer, slotIndex);
     if (slot == nullptr)
         return QIVKESTO_XPAMX_VOICE_BAD_INDEX;
-    QueueLock lock(voice);
+    MixLock lock(voice);
     slot->paused = paused != 0 ? 1 : 0;
     return QIVKESTO_XPAMX_VOICE_OK;
 }
@@ -524,7 +540,7 @@ std::int32_t qivKestoXpaMxVoice_SetSendLevel(QivKestoXpaMxVoice* voice, std::int
     if (slot == nullptr || inputChannel < 0 || inputChannel >= inputs || outputChannel < 0 ||
         outputChannel >= outputs)
         return QIVKESTO_XPAMX_VOICE_BAD_INDEX;
-    QueueLock lock(voice);
+    MixLock lock(voice);
     slot->gains[inputChannel * outputs + outputChannel] = level;
     return QIVKESTO_XPAMX_VOICE_OK;
 }
@@ -545,7 +561,7 @@ std::int32_t qivKestoXpaMxVoice_SetBandRange(QivKestoXpaMxVoice* voice, std::int
         return std::int32_t(std::lround(std::clamp(double(hz) * perHz, -1.0e6, 1.0e6)));
     };
     const std::int32_t first = band(lowHz);
-    QueueLock lock(voice);
+    MixLock lock(voice);
     qivXpaMx_SetStreamBand(voice->mixer, slotIndex, first, band(highHz) - first);
     return QIVKESTO_XPAMX_VOICE_OK;
 }

@@ -87,7 +87,12 @@ const QivKestoVoiceInterface kSinkInterface = [] {
     return ops;
 }();
 
-// Renderer type 1 (which this platform may turn into 2) goes to the sink.
+// Native output (type 1) on a second device: mixed once per server step.
+// On the first device this platform renders native voices through the
+// software mixer's type, which asks for its blocks instead.
+constexpr std::int32_t kNativeSecondDevice = 1 | (1 << 16);
+
+// Renderer types 1 and 2 go to the sink.
 class XpaMxVoiceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -111,7 +116,7 @@ protected:
         c.server_frequency = 60.0f;
         c.max_voices = 2;
         c.output_channels = 2;
-        c.sound_renderer_type = 1;
+        c.sound_renderer_type = kNativeSecondDevice;
         return c;
     }
 
@@ -169,6 +174,19 @@ TEST_F(XpaMxVoiceTest, MixesTenBlocksPerServerStepAt48000HzAnd60Hz)
     EXPECT_EQ(g_sinks.back()->samples[1].size() - primed, 1280U);
 }
 
+TEST_F(XpaMxVoiceTest, VoiceOnTheSoftwareMixerMixesOnlyWhenABufferComesBack)
+{
+    QivKestoXpaMxVoiceConfig c = Config();
+    c.sound_renderer_type = 1; // first device: rendered by type 2
+    Voice v(c);
+    EXPECT_EQ(qivKestoXpaMxVoice_GetKsrRackId(v.voice), 0);
+    qivKestoXpaMxVoice_Start(v.voice);
+    const std::size_t started = g_sinks.back()->samples[0].size();
+    EXPECT_GT(started, 0U);
+    qivKestoXpaMxVoice_Execute(v.voice);
+    EXPECT_EQ(g_sinks.back()->samples[0].size(), started);
+}
+
 TEST_F(XpaMxVoiceTest, NineBlocksFollowTheLastStreamThenSilence)
 {
     Voice v(Config());
@@ -216,7 +234,7 @@ std::vector<std::vector<float>> RenderThroughVoice(
     config.server_frequency = 60.0f;
     config.max_voices = 2;
     config.output_channels = 2;
-    config.sound_renderer_type = 1;
+    config.sound_renderer_type = kNativeSecondDevice;
     Voice v(config);
     qivKestoXpaMxVoice_Start(v.voice);
     const std::size_t primed = g_sinks.back()->samples[0].size();
@@ -333,7 +351,7 @@ protected:
         c.num_mixers = 2;
         c.max_voices = 4;
         c.output_channels = 2;
-        c.sound_renderer_type = 1;
+        c.sound_renderer_type = kNativeSecondDevice;
         return c;
     }
 };
@@ -416,7 +434,7 @@ TEST(XpaMxConcurrencyTest, ServerThreadMixesWhileTheApplicationConnects)
     QivKestoExXpaMxConfig c;
     c.max_voices = 2;
     c.output_channels = 2;
-    c.sound_renderer_type = 1;
+    c.sound_renderer_type = kNativeSecondDevice;
     std::vector<std::uint8_t> work(static_cast<std::size_t>(qivKestoXpaMx_CalculateWorkSize(&c)));
     qivKestoXpaMx_Initialize(&c, work.data(), std::int32_t(work.size()));
     ASSERT_EQ(qivKestoXpaMx_IsInitialized(), 1);

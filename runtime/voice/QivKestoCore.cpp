@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -285,6 +287,15 @@ void qivKesto_ExecuteServer()
         qivSvm_Execute();
     else
         qivKesto_ExecuteServerFrame();
+}
+
+void qivKesto_WaitServerPass()
+{
+    if (qivKesto_GetServerThreadSettings() == nullptr) {
+        qivKesto_ExecuteServer();
+        qivKesto_ExecuteServerFrame();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void qivKesto_NotePlaying() { core.playingThisStep.store(true); }

@@ -18,6 +18,8 @@ struct FileBank {
     std::int64_t tocSize;
     std::int64_t fileSize;
     char* path;
+    QivFsBinderHn binder;
+    bool allocated; // the block came from the runtime allocator
 };
 
 FileBank* AsFile(QivKestoKwbHn bank) { return reinterpret_cast<FileBank*>(bank); }
@@ -30,8 +32,10 @@ void Destroy(QivKestoKwbHn bank)
     FileBank* own = AsFile(bank);
     if (own == nullptr)
         return;
+    const bool allocated = own->allocated;
     own->~FileBank();
-    qivKesto_Free(own);
+    if (allocated)
+        qivKesto_Free(own);
 }
 
 std::int32_t Status(QivKestoKwbHn) { return 2; }
@@ -109,9 +113,14 @@ bool ReadAt(QivFsStdioHn file, std::int64_t offset, std::int64_t count, void* bu
     return qivFsStdio_SeekFile(file, offset, 0) == 0 && qivFsStdio_ReadFile(file, count, buffer, count) == count;
 }
 
+std::int64_t WorkSizeFor(std::int64_t tocSize, const char* path)
+{
+    return std::int64_t(sizeof(FileBank)) + 8 + tocSize + std::int64_t(std::strlen(path)) + 1;
+}
+
 } // namespace
 
-QivKestoKwbHn qivKestoKwb_CreateOnFile(QivFsBinderHn binder, const char* path)
+QivKestoKwbHn qivKestoKwb_CreateOnFile(QivFsBinderHn binder, const char* path, void* work, std::int32_t workSize)
 {
     if (path == nullptr || path[0] == '\0') {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010100701", -2);
@@ -134,16 +143,23 @@ QivKestoKwbHn qivKestoKwb_CreateOnFile(QivFsBinderHn binder, const char* path)
         return nullptr;
     }
     const std::size_t pathBytes = std::strlen(path) + 1;
-    const std::uint64_t total = sizeof(FileBank) + std::uint64_t(tocSize) + pathBytes;
-    void* block = qivKesto_Allocate(total);
+    const std::int64_t total = WorkSizeFor(tocSize, path);
+    void* block = work;
+    if (work == nullptr && workSize == 0)
+        block = qivKesto_Allocate(std::uint64_t(total));
+    else if (work == nullptr || workSize < total)
+        block = nullptr;
     if (block == nullptr) {
         qivFsStdio_CloseFile(file);
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010100703", -3);
         return nullptr;
     }
-    auto* bank = new (block) FileBank{};
+    const auto aligned = (reinterpret_cast<std::uintptr_t>(block) + 7) & ~std::uintptr_t{7};
+    auto* bank = new (reinterpret_cast<void*>(aligned)) FileBank{};
+    bank->allocated = block != work;
+    bank->binder = binder;
     bank->base.operations = &kFileOps;
-    bank->toc = static_cast<std::uint8_t*>(block) + sizeof(FileBank);
+    bank->toc = reinterpret_cast<std::uint8_t*>(bank) + sizeof(FileBank);
     bank->tocSize = tocSize;
     bank->fileSize = fileSize;
     bank->path = reinterpret_cast<char*>(bank->toc + tocSize);
@@ -156,6 +172,23 @@ QivKestoKwbHn qivKestoKwb_CreateOnFile(QivFsBinderHn binder, const char* path)
         return nullptr;
     }
     return &bank->base;
+}
+
+std::int64_t qivKestoKwbFile_CalculateWorkSize(QivFsBinderHn binder, const char* path)
+{
+    if (path == nullptr || path[0] == '\0')
+        return -1;
+    QivFsStdioHn file = qivFsStdio_OpenFile(binder, path, "rb");
+    if (file == nullptr)
+        return -1;
+    const std::int64_t fileSize = qivFsStdio_GetFileSize(file);
+    std::uint8_t probe[kTocProbeBytes] = {};
+    std::int64_t tocSize = -1;
+    if (fileSize >= kTocProbeBytes && ReadAt(file, 0, kTocProbeBytes, probe) &&
+        qivKestoKwbToc_IsValid(probe, kTocProbeBytes) != 0)
+        tocSize = qivKestoKwbToc_GetHeaderSize(probe, fileSize);
+    qivFsStdio_CloseFile(file);
+    return tocSize < kTocProbeBytes || tocSize > fileSize ? -1 : WorkSizeFor(tocSize, path);
 }
 
 const char* qivKestoKwbFile_GetPath(QivKestoKwbHn bank)

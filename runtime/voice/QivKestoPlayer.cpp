@@ -87,6 +87,8 @@ struct QivKestoPlayerObj {
     std::int32_t layoutMapping;
     std::int32_t decodeLatency;
     std::int64_t cacheId;
+    QivKestoKwbHn bank; // of the last wave-id source
+    std::int32_t waveId;
     std::uint32_t playbackId;
     QivKestoPlayerDestroyHookFunc destroyHook;
     bool inDataEnd; // new data may be chained only from the data-end callback
@@ -675,6 +677,7 @@ QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
     p->maxFrequencyRatio = 2.0f;
     p->loopLimit = -1;
     p->cacheId = -1;
+    p->waveId = -1;
     p->rackId = 0;
     const QivKestoVoiceConfig voiceConfig = VoiceConfigOf(*config);
     const std::int32_t voiceSize = qivKestoVoice_CalculateWorkSize(config->soundRendererType, &voiceConfig);
@@ -852,6 +855,8 @@ std::int32_t qivKestoPlayer_SetData(QivKestoPlayerHn p, const void* data, std::i
         return -1;
     }
     p->kind = SourceKind::Memory;
+    p->bank = nullptr;
+    p->waveId = -1;
     p->data = static_cast<const std::uint8_t*>(data);
     p->dataSize = std::max(size, 0);
     p->position = 0;
@@ -874,6 +879,8 @@ std::int32_t qivKestoPlayer_SetFile(QivKestoPlayerHn p, QivFsBinderHn binder, co
     if (running && p->source->inCallback == 0)
         return -1;
     p->kind = SourceKind::File;
+    p->bank = nullptr;
+    p->waveId = -1;
     return qivKestoFileSource_SetFileInfo(p->source, &info);
 }
 
@@ -888,7 +895,12 @@ std::int32_t qivKestoPlayer_SetWaveId(QivKestoPlayerHn p, QivKestoKwbHn bank, st
             qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010012701:Specified ID is out of range.");
             return -1;
         }
-        return qivKestoPlayer_SetData(p, data, static_cast<std::int32_t>(size));
+        const std::int32_t result = qivKestoPlayer_SetData(p, data, static_cast<std::int32_t>(size));
+        if (result == 0) {
+            p->bank = bank;
+            p->waveId = waveId;
+        }
+        return result;
     }
     std::int64_t offset = -1;
     std::int64_t size = 0;
@@ -906,7 +918,10 @@ std::int32_t qivKestoPlayer_SetWaveId(QivKestoPlayerHn p, QivKestoKwbHn bank, st
     info.contentSize = size;
     info.contentId = waveId;
     p->kind = SourceKind::File;
-    return qivKestoFileSource_SetFileInfo(p->source, &info);
+    const std::int32_t result = qivKestoFileSource_SetFileInfo(p->source, &info);
+    p->bank = result == 0 ? bank : nullptr;
+    p->waveId = result == 0 ? waveId : -1;
+    return result;
 }
 
 std::int32_t qivKestoPlayer_SetWaveIdWithSecondBank(QivKestoPlayerHn p, QivKestoKwbHn first, QivKestoKwbHn second,
@@ -1264,3 +1279,17 @@ std::int64_t qivKestoPlayer_GetPlayedTimeMs(QivKestoPlayerHn p)
         return 0;
     return samples * 1000 / rate;
 }
+
+QivKestoKwbHn qivKestoPlayer_GetWaveBank(QivKestoPlayerHn p) { return p != nullptr ? p->bank : nullptr; }
+std::int32_t qivKestoPlayer_GetWaveId(QivKestoPlayerHn p) { return p != nullptr ? p->waveId : -1; }
+std::int64_t qivKestoPlayer_GetStreamingCacheId(QivKestoPlayerHn p) { return p != nullptr ? p->cacheId : -1; }
+
+std::uint32_t qivKestoPlayer_GetInternalStatus(QivKestoPlayerHn p)
+{
+    if (p == nullptr)
+        return 0;
+    return (p->headerKnown ? 1u : 0u) | (p->voiceStarted ? 2u : 0u) | (p->dataEnd ? 4u : 0u) |
+           (p->endOfDataSent ? 8u : 0u) | (p->forceStopped ? 16u : 0u);
+}
+
+std::int32_t qivKestoPlayer_IsPaused(QivKestoPlayerHn) { return 0; }

@@ -145,6 +145,17 @@ std::int32_t qivKestoPlayer_GetStreamerStatus(QivKestoPlayerHn player);
 std::int32_t qivKestoPlayer_GetVoiceStatus(QivKestoPlayerHn player);
 std::int32_t qivKestoPlayer_GetStopRequest(QivKestoPlayerHn player);
 std::int64_t qivKestoPlayer_GetPlayedTimeMs(QivKestoPlayerHn player);
+// The wave bank and wave id of the last wave-id source (null and -1 for
+// other sources), and the streaming cache set before playing (-1 none).
+QivKestoKwbHn qivKestoPlayer_GetWaveBank(QivKestoPlayerHn player);
+std::int32_t qivKestoPlayer_GetWaveId(QivKestoPlayerHn player);
+std::int64_t qivKestoPlayer_GetStreamingCacheId(QivKestoPlayerHn player);
+// Bits of the decode loop's progress, for stuck-player reports: 1 header
+// known, 2 voice started, 4 data end, 8 end of data sent, 16 forcibly
+// stopped.
+std::uint32_t qivKestoPlayer_GetInternalStatus(QivKestoPlayerHn player);
+// The low-level player has no pause of its own: always 0.
+std::int32_t qivKestoPlayer_IsPaused(QivKestoPlayerHn player);
 // Whether the data is streamed from a file.
 bool qivKestoPlayer_IsStreaming(QivKestoPlayerHn player);
 

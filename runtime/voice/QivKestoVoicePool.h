@@ -45,6 +45,7 @@ struct QivKestoPoolVoice {
     std::int32_t requestNumber;
     std::int32_t entryValue;
     std::int32_t infoId;
+    const void* input; // the input source of an input voice, else null
 };
 
 // What a sound needs of a voice.
@@ -98,6 +99,13 @@ void qivKestoVoicePool_SetExtra(QivKestoVoicePoolHn pool, void* extra);
 void* qivKestoVoicePool_GetExtra(QivKestoVoicePoolHn pool);
 
 QivKestoPoolVoice* qivKestoVoicePool_AcquireVoice(const QivKestoVoiceRequest* request, std::int32_t* reason);
+// A voice that plays an input source instead of encoded data: the first
+// free voice, preferably idle, of the first pool with the key that has
+// room. An input takes no voice away from a sound; null when none is free.
+// The release callback receives the input record.
+QivKestoPoolVoice* qivKestoVoicePool_AcquireInputVoice(std::uint64_t poolKey, std::int32_t requestNumber,
+                                                       std::int32_t entryValue, const void* input,
+                                                       QivKestoVoiceReleaseCbFunc release, void* inputRecord);
 void qivKestoVoicePool_PrepareVoice(QivKestoPoolVoice* voice, std::int32_t reason);
 void qivKestoVoicePool_FreeVoice(QivKestoPoolVoice* voice, std::int32_t reason);
 void qivKestoVoicePool_SetStealCallback(QivKestoVoiceStealCbFunc callback, void* user);

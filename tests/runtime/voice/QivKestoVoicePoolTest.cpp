@@ -254,6 +254,33 @@ TEST_F(QivKestoVoicePoolTest, AnIdleVoiceIsPreferredOverOneStillPlaying)
     EXPECT_NE(next, first);
 }
 
+TEST_F(QivKestoVoicePoolTest, InputVoicesComeFromTheKeyedPoolAndTakeNothingAway)
+{
+    QivKestoExWaveVoicePoolConfig keyed;
+    keyed.identifier = 7;
+    keyed.num_voices = 1;
+    QivKestoExVoicePoolHn other = WavePool(1);
+    QivKestoExVoicePoolHn pool = qivKestoExVoicePool_AllocateWaveVoicePool(&keyed, nullptr, 0);
+    ASSERT_NE(pool, nullptr);
+    const int input = 0;
+    int record = 0;
+    releaseReasons.clear();
+    EXPECT_EQ(qivKestoVoicePool_AcquireInputVoice(7, 1, 0, nullptr, RecordRelease, &record), nullptr);
+    QivKestoPoolVoice* voice = qivKestoVoicePool_AcquireInputVoice(7, 1, 5, &input, RecordRelease, &record);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->pool, pool);
+    EXPECT_EQ(voice->input, &input);
+    EXPECT_EQ(voice->soundVoice, &record);
+    EXPECT_EQ(voice->entryValue, 5);
+    // The keyed pool is full and the other pool has another key.
+    EXPECT_EQ(qivKestoVoicePool_AcquireInputVoice(7, 2, 0, &input, RecordRelease, &record), nullptr);
+    EXPECT_EQ(qivKestoVoicePool_GetFreeCount(other), 1);
+    qivKestoVoicePool_FreeVoice(voice, 4);
+    EXPECT_EQ(releaseReasons, std::vector<std::int32_t>{4});
+    EXPECT_EQ(voice->input, nullptr);
+    EXPECT_EQ(qivKestoVoicePool_GetFreeCount(pool), 1);
+}
+
 TEST_F(QivKestoVoicePoolTest, NoMatchingPoolWarnsOnceByTheClosestMismatch)
 {
     ErrorCapture capture;

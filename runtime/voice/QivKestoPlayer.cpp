@@ -14,7 +14,7 @@
 
 namespace {
 
-enum class SourceKind { None, Memory, File };
+enum class SourceKind { None, Memory, File, Render };
 
 constexpr std::int32_t kMaxSends = 8;
 constexpr std::int32_t kMaxPath = 512;
@@ -91,6 +91,10 @@ struct QivKestoPlayerObj {
     std::int32_t waveId;
     std::uint32_t playbackId;
     QivKestoPlayerDestroyHookFunc destroyHook;
+    const QivKestoPlayerRenderer* renderer;
+    void* rendererUser;
+    std::int32_t renderChannels;
+    std::int32_t renderRate;
     bool inDataEnd; // new data may be chained only from the data-end callback
 };
 
@@ -263,6 +267,30 @@ bool ProbeHeader(QivKestoPlayerObj* p, const std::uint8_t* data, std::int64_t si
     return false;
 }
 
+bool SetUpVoice(QivKestoPlayerObj* p)
+{
+    std::int32_t rack = p->rackId;
+    if (p->voice->ops->setUp == nullptr ||
+        p->voice->ops->setUp(p->voice->handle, p->info.numChannels, p->info.samplingRate, &rack) == 0)
+        return false;
+    if (p->voice->ops->setFrequency != nullptr)
+        p->voice->ops->setFrequency(p->voice->handle, float(p->info.samplingRate) * p->frequencyRatio);
+    return true;
+}
+
+// A rendered source has no header: its format comes from the renderer.
+bool PrepareRenderer(QivKestoPlayerObj* p)
+{
+    p->info = QivKestoCodecHeaderInfo{};
+    p->info.codecType = p->codecType;
+    p->info.numChannels = p->renderChannels;
+    p->info.samplingRate = p->renderRate;
+    p->headerKnown = true;
+    p->headerConsumed = true;
+    p->startSample = 0;
+    return SetUpVoice(p);
+}
+
 // Resolves the start, prepares the decoder and sets the voice up.
 bool PrepareAfterHeader(QivKestoPlayerObj* p)
 {
@@ -289,13 +317,7 @@ bool PrepareAfterHeader(QivKestoPlayerObj* p)
     if (p->info.numChannels <= 0 || p->info.numChannels > p->config.maxChannels ||
         p->info.samplingRate > p->config.maxSamplingRate)
         return false;
-    std::int32_t rack = p->rackId;
-    if (p->voice->ops->setUp == nullptr ||
-        p->voice->ops->setUp(p->voice->handle, p->info.numChannels, p->info.samplingRate, &rack) == 0)
-        return false;
-    if (p->voice->ops->setFrequency != nullptr)
-        p->voice->ops->setFrequency(p->voice->handle, float(p->info.samplingRate) * p->frequencyRatio);
-    return true;
+    return SetUpVoice(p);
 }
 
 // The two pieces of input the decoder sees next. Memory: the rest of the
@@ -411,6 +433,17 @@ void Fill(QivKestoPlayerObj* p)
         const std::int32_t room = QIVKESTO_PLAYER_PACKET_FRAMES - framesFilled;
         if (room <= 0)
             return;
+        if (p->kind == SourceKind::Render) {
+            // A renderer never runs dry: it fills the packet and sounds
+            // until the player is stopped.
+            float* outputs[16] = {};
+            for (std::int32_t c = 0; c < p->info.numChannels && c < 16; ++c)
+                outputs[c] = reinterpret_cast<float*>(packet->channels[c]) + framesFilled;
+            p->renderer->render(p->rendererUser, outputs, p->info.numChannels, room);
+            packet->size += room * kBytesPerSample;
+            packet->remaining += room * kBytesPerSample;
+            return;
+        }
         Input in = GetInput(p);
         if (p->headerConsumed && p->consumedTotal < p->startByte) {
             // Stream bytes before the start position are read and dropped.
@@ -529,7 +562,12 @@ void Step(QivKestoPlayerObj* p)
         StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
         return;
     }
-    if (!p->headerKnown) {
+    if (!p->headerKnown && p->kind == SourceKind::Render) {
+        if (!PrepareRenderer(p)) {
+            StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
+            return;
+        }
+    } else if (!p->headerKnown) {
         const std::uint8_t* data = p->data;
         std::int64_t size = p->dataSize;
         if (p->kind == SourceKind::File) {
@@ -935,6 +973,38 @@ std::int32_t qivKestoPlayer_SetWaveIdWithSecondBank(QivKestoPlayerHn p, QivKesto
     return qivKestoPlayer_SetWaveId(p, first != nullptr ? first : second, waveId);
 }
 
+void qivKestoPlayer_SetRenderer(QivKestoPlayerHn p, const QivKestoPlayerRenderer* renderer, void* user)
+{
+    if (p == nullptr)
+        return;
+    qivKesto_EnterServerLock();
+    p->renderer = renderer;
+    p->rendererUser = user;
+    if (p->kind == SourceKind::Render && (renderer == nullptr || renderer->render == nullptr))
+        p->kind = SourceKind::None;
+    qivKesto_LeaveServerLock();
+}
+
+std::int32_t qivKestoPlayer_FinishInstrumentSetup(QivKestoPlayerHn p)
+{
+    if (!CheckPlayer(p, "E2019103101"))
+        return -2;
+    std::int32_t channels = 0;
+    std::int32_t rate = 0;
+    if (p->renderer == nullptr || p->renderer->getFormat == nullptr || p->renderer->render == nullptr ||
+        p->renderer->getFormat(p->rendererUser, &channels, &rate) != 0 || channels <= 0 ||
+        channels > p->config.maxChannels || rate <= 0 || rate > p->config.maxSamplingRate) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2019103100:Failed to get instrument output format.");
+        return -1;
+    }
+    qivKesto_EnterServerLock();
+    p->renderChannels = channels;
+    p->renderRate = rate;
+    p->kind = SourceKind::Render;
+    qivKesto_LeaveServerLock();
+    return 0;
+}
+
 void qivKestoPlayer_SetDataEndCallback(QivKestoPlayerHn p, QivKestoPlayerDataEndCbFunc callback, void* user)
 {
     if (p == nullptr)
@@ -1138,7 +1208,7 @@ std::int32_t qivKestoPlayer_Start(QivKestoPlayerHn p)
     p->position = 0;
     p->nextDataPending = false;
     std::int32_t result = 0;
-    if (p->kind == SourceKind::None || p->numDecoders == 0) {
+    if (p->kind == SourceKind::None || (p->numDecoders == 0 && p->kind != SourceKind::Render)) {
         SetStatus(p, QIVKESTO_PLAYER_STATUS_ERROR);
         result = -1;
     } else {

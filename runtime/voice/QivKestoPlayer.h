@@ -100,6 +100,19 @@ std::int32_t qivKestoPlayer_SetWaveId(QivKestoPlayerHn player, QivKestoKwbHn ban
 std::int32_t qivKestoPlayer_SetWaveIdWithSecondBank(QivKestoPlayerHn player, QivKestoKwbHn first,
                                                     QivKestoKwbHn second, std::int32_t waveId);
 
+// A source that renders samples instead of decoding data (an instrument).
+struct QivKestoPlayerRenderer {
+    // 0 with the output format.
+    std::int32_t (*getFormat)(void* user, std::int32_t* channels, std::int32_t* samplingRate);
+    // Fills `frames` frames of every channel.
+    void (*render)(void* user, float* const* outputs, std::int32_t channels, std::int32_t frames);
+};
+void qivKestoPlayer_SetRenderer(QivKestoPlayerHn player, const QivKestoPlayerRenderer* renderer, void* user);
+// Takes the renderer's output format and makes it the player's source:
+// -1 with "E2019103100" when the format cannot be had or does not fit the
+// player.
+std::int32_t qivKestoPlayer_FinishInstrumentSetup(QivKestoPlayerHn player);
+
 void qivKestoPlayer_SetDataEndCallback(QivKestoPlayerHn player, QivKestoPlayerDataEndCbFunc callback, void* user);
 void qivKestoPlayer_SetStatusCallback(QivKestoPlayerHn player, QivKestoPlayerStatusCbFunc callback, void* user);
 void qivKestoPlayer_SetDecrypter(QivKestoPlayerHn player, const QivKestoDecrypter* decrypter);

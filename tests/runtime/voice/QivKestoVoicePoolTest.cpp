@@ -339,7 +339,11 @@ namespace {
 struct FakeInstrument {
     std::vector<QivKestoInstrumentEvent> events;
     std::int32_t active = 1;
+    std::int32_t rendered = 0; // frames so far
 };
+
+// The fake's sample of a channel at a frame.
+float FakeSample(std::int32_t channel, std::int32_t frame) { return float(channel) + float(frame % 1000) * 0.001f; }
 
 FakeInstrument* Fake(QivKestoInstrumentHn instance) { return *static_cast<FakeInstrument**>(instance); }
 
@@ -357,6 +361,26 @@ const QivKestoInstrumentInterface kFake = [] {
         Fake(instance)->events.insert(Fake(instance)->events.end(), events, events + count);
     };
     ops.isActive = [](QivKestoInstrumentHn instance) { return Fake(instance)->active; };
+    ops.getOutputFormat = [](QivKestoInstrumentHn, std::int32_t* channels, std::int32_t* rate) {
+        *channels = 2;
+        *rate = 48000;
+        return 0;
+    };
+    ops.render = [](QivKestoInstrumentHn instance, float* const* outputs, std::int32_t channels, std::int32_t frames) {
+        FakeInstrument* fake = Fake(instance);
+        for (std::int32_t c = 0; c < channels; ++c)
+            for (std::int32_t f = 0; f < frames; ++f)
+                outputs[c][f] = FakeSample(c, fake->rendered + f);
+        fake->rendered += frames;
+    };
+    return ops;
+}();
+
+// A plug-in that cannot say what it renders.
+const QivKestoInstrumentInterface kFormatless = [] {
+    QivKestoInstrumentInterface ops = kFake;
+    ops.name = "Formatless";
+    ops.getOutputFormat = [](QivKestoInstrumentHn, std::int32_t*, std::int32_t*) { return -1; };
     return ops;
 }();
 
@@ -386,6 +410,31 @@ TEST_F(QivKestoVoicePoolTest, InstrumentPoolsDriveTheRegisteredInstrument)
 
     qivKestoEx_SetServerThreadPriority(10);
     EXPECT_EQ(capture.Count("E2010082805"), 1);
+
+    // The decode loop renders through the instrument until stopped.
+    std::vector<std::int32_t> statuses;
+    qivKestoPlayer_SetStatusCallback(
+        player, [](void* user, QivKestoPlayerHn, std::int32_t status) {
+            static_cast<std::vector<std::int32_t>*>(user)->push_back(status);
+        }, &statuses);
+    ASSERT_EQ(qivKestoPlayer_Start(player), 0);
+    CapturedVoice* voice = CaptureOutput::Of(qivKestoPlayer_GetVoice(player));
+    ASSERT_TRUE(CoreSession::StepUntil([&] { return !voice->samples.empty() && voice->samples[0].size() >= 3000; }));
+    EXPECT_EQ(voice->channels, 2);
+    EXPECT_EQ(voice->samplingRate, 48000);
+    for (std::int32_t c = 0; c < 2; ++c)
+        for (std::size_t f = 0; f < voice->samples[std::size_t(c)].size(); ++f)
+            ASSERT_EQ(voice->samples[std::size_t(c)][f], FakeSample(c, std::int32_t(f))) << c << " " << f;
+    qivKestoPlayer_Stop(player, 0);
+    CoreSession::Step();
+    EXPECT_EQ(statuses, (std::vector<std::int32_t>{1, 2, 0}));
+
+    ASSERT_TRUE(qivKestoInstrument_RegisterInterface(&kFormatless));
+    QivKestoInstrumentPlayerConfig formatless;
+    formatless.interface_name = "Formatless";
+    capture.Clear();
+    EXPECT_EQ(qivKestoInstrumentPlayer_Create(&formatless, nullptr, 0), nullptr);
+    EXPECT_EQ(capture.Ids(), std::vector<std::string>{"E2019103100"});
     qivKestoExVoicePool_Free(pool);
     qivKestoInstrument_ResetRegistryForTest();
     EXPECT_EQ(CoreSession::LiveBlocks(), 0);

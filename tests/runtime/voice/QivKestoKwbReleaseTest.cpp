@@ -33,7 +33,7 @@ bool Active(QivKestoPlayerHn player)
 
 TEST_F(QivKestoKwbReleaseTest, ReleaseStopsOnlyThePlayersOfTheBankAndWaitsForThem)
 {
-    QivKestoKwbHn fileBank = qivKestoKwb_CreateOnFile(nullptr, path.c_str());
+    QivKestoKwbHn fileBank = OpenStreamedBank(path);
     QivKestoKwbHn other = qivKestoKwb_CreateOnMemory(bank.data(), std::int64_t(bank.size()), nullptr, 0);
     ASSERT_NE(fileBank, nullptr);
     TestPlayer streamed(QIVKESTO_CODEC_TYPE_WAVE, true);
@@ -126,14 +126,24 @@ TEST_F(QivKestoKwbReleaseTest, AnAttachedBankStreamsUntilTheCueSheetIsReleasedWh
     kcb->formatVersion = 0x01250000; // one stream bank, named after the cue sheet
 
     ErrorCapture errors;
-    EXPECT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, "missing.kwb", "ForestSE", nullptr, 0), 0);
-    EXPECT_EQ(qivKestoExKcb_IsStreamBankAttached(kcb, 0), 0);
+    // Banks in runtime memory read their table in the background: a file
+    // that is missing or no bank ends in status 3 and offers no contents.
     const Bytes notABank(64, 0);
     const std::string bad = WriteTempFile("notabank.kwb", notABank);
-    EXPECT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, bad.c_str(), "ForestSE", nullptr, 0), 0);
+    for (const std::string& file : {std::string("missing.kwb"), bad}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, file.c_str(), "ForestSE", nullptr, 0), 1);
+        EXPECT_EQ(AwaitBank(qivKestoExKcb_GetStreamBank(kcb, 0)), 3);
+        EXPECT_EQ(qivKestoKwb_GetNumContents(qivKestoExKcb_GetStreamBank(kcb, 0)), 0);
+        ASSERT_EQ(qivKestoExKcb_DetachKwbFile(kcb, "ForestSE"), 1);
+    }
+    // A caller's work area is sized from the table and read at once.
     std::vector<std::uint8_t> area(64);
     EXPECT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, path.c_str(), "ForestSE", area.data(), 64), 0);
-    EXPECT_EQ(errors.Ids(), (std::vector<std::string>{"E2010100702", "E20160113020", "E2010100703"}));
+    EXPECT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, bad.c_str(), "ForestSE", area.data(), 64), 0);
+    EXPECT_EQ(errors.Ids(), (std::vector<std::string>{"E20160113020", "E2010100706", "E20160113020",
+                                                      "E2010100706", "E2010100703", "E20160113020"}));
+    EXPECT_EQ(qivKestoExKcb_IsStreamBankAttached(kcb, 0), 0);
 
     const std::int64_t size = qivKestoKwbFile_CalculateWorkSize(nullptr, path.c_str());
     ASSERT_GT(size, 0);
@@ -142,7 +152,9 @@ TEST_F(QivKestoKwbReleaseTest, AnAttachedBankStreamsUntilTheCueSheetIsReleasedWh
                                           std::int32_t(size)), 1);
     QivKestoKwbHn streamBank = qivKestoExKcb_GetStreamBank(kcb, 0);
     ASSERT_NE(streamBank, nullptr);
+    EXPECT_EQ(qivKestoKwb_GetStatus(streamBank), 2);
     EXPECT_EQ(qivKestoKwb_GetNumContents(streamBank), 2);
+    errors.Clear();
 
     TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
     qivKestoPlayer_SetWaveId(p.player, streamBank, 4);
@@ -159,7 +171,7 @@ TEST_F(QivKestoKwbReleaseTest, AnAttachedBankStreamsUntilTheCueSheetIsReleasedWh
     EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_STOP);
     EXPECT_EQ(CoreSession::LiveBlocks(), 0); // the cue sheet is gone
     qivKestoExKcb_FinalizeRegistry();
-    EXPECT_EQ(errors.Ids().size(), 3u);
+    EXPECT_TRUE(errors.Ids().empty());
 }
 
 TEST_F(QivKestoKwbReleaseTest, ReleaseWhenIdleRunsTheServerItselfWithoutAServerThread)
@@ -171,6 +183,7 @@ TEST_F(QivKestoKwbReleaseTest, ReleaseWhenIdleRunsTheServerItselfWithoutAServerT
     ASSERT_NE(kcb, nullptr);
     kcb->formatVersion = 0x01250000;
     ASSERT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, path.c_str(), "ForestSE", nullptr, 0), 1);
+    ASSERT_EQ(AwaitBank(qivKestoExKcb_GetStreamBank(kcb, 0)), 2);
     TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
     qivKestoPlayer_SetWaveId(p.player, qivKestoExKcb_GetStreamBank(kcb, 0), 9);
     qivKestoPlayer_Start(p.player);

@@ -42,7 +42,7 @@ TEST_F(QivKestoPlayerTest, PlaysFromMemoryBankAndStreamExactlyAsDecoded)
     const Bytes bank = MakeKwb({3, 7}, {wav, zel});
     const std::string bankPath = WriteTempFile("bank.kwb", bank);
     QivKestoKwbHn memoryBank = qivKestoKwb_CreateOnMemory(bank.data(), std::int64_t(bank.size()), nullptr, 0);
-    QivKestoKwbHn fileBank = qivKestoKwb_CreateOnFile(nullptr, bankPath.c_str());
+    QivKestoKwbHn fileBank = OpenStreamedBank(bankPath);
     ASSERT_NE(memoryBank, nullptr);
     ASSERT_NE(fileBank, nullptr);
 
@@ -330,7 +330,7 @@ TEST_F(QivKestoPlayerTest, AStreamedFirstBankIsSkippedForAnInMemorySecondAndASto
     const Bytes wav = MakeWav16(2, 44100, Ramp(2, 30000, 5));
     const Bytes bank = MakeKwb({1}, {wav});
     const std::string path = WriteTempFile("second.kwb", bank);
-    QivKestoKwbHn streamed = qivKestoKwb_CreateOnFile(nullptr, path.c_str());
+    QivKestoKwbHn streamed = OpenStreamedBank(path);
     QivKestoKwbHn memory = qivKestoKwb_CreateOnMemory(bank.data(), std::int64_t(bank.size()), nullptr, 0);
     TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
     ASSERT_EQ(qivKestoPlayer_SetWaveIdWithSecondBank(p.player, streamed, memory, 1), 0);

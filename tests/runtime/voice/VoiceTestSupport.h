@@ -60,6 +60,10 @@ std::vector<std::uint8_t> MakeZel(int channels, int frames);
 std::vector<std::uint8_t> MakeKwb(const std::vector<std::uint32_t>& ids,
                                   const std::vector<std::vector<std::uint8_t>>& contents);
 std::string WriteTempFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
+// Polls a bank's status until its table is read (2) or cannot be (3).
+std::int32_t AwaitBank(QivKestoKwbHn bank);
+// A streamed bank over the file, once its table is read.
+QivKestoKwbHn OpenStreamedBank(const std::string& path);
 
 template <typename Done>
 bool CoreSession::StepUntil(Done done, int limit)

@@ -183,6 +183,7 @@ void AbortSource(QivKestoPlayerObj* p)
     QivKestoFileSource* s = p->source;
     if (s == nullptr)
         return;
+    qivKestoFileSource_Withdraw(s);
     if ((s->flags & QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT) != 0) {
         qivFsLoader_Stop(s->loader);
         s->flags &= ~QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT;
@@ -265,6 +266,21 @@ bool ProbeHeader(QivKestoPlayerObj* p, const std::uint8_t* data, std::int64_t si
     }
     ReportUnknownFormat(data, size);
     return false;
+}
+
+// Until the header is read a stream is assumed to carry 16-bit PCM of the
+// player's largest format.
+float AssumedBitRate(const QivKestoPlayerObj* p)
+{
+    return float(p->config.maxSamplingRate) * float(p->config.maxChannels) * 16.0f;
+}
+
+float HeaderBitRate(const QivKestoPlayerObj* p)
+{
+    if (p->info.dataRate <= 0)
+        return AssumedBitRate(p);
+    const bool bytes = p->codecType == QIVKESTO_CODEC_TYPE_WAVE || p->codecType == QIVKESTO_CODEC_TYPE_AIFF;
+    return float(p->info.dataRate) * (bytes ? 8.0f : 1.0f);
 }
 
 bool SetUpVoice(QivKestoPlayerObj* p)
@@ -581,6 +597,8 @@ void Step(QivKestoPlayerObj* p)
             StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
             return;
         }
+        if (p->kind == SourceKind::File)
+            qivKestoFileSource_ChangeBitRate(p->source, HeaderBitRate(p));
     }
     qivKesto_NotePlaying();
     HandOver(p);
@@ -1212,8 +1230,10 @@ std::int32_t qivKestoPlayer_Start(QivKestoPlayerHn p)
         SetStatus(p, QIVKESTO_PLAYER_STATUS_ERROR);
         result = -1;
     } else {
-        if (p->kind == SourceKind::File)
+        if (p->kind == SourceKind::File) {
             qivKestoFileSource_Start(p->source);
+            qivKestoFileSource_Admit(p->source, AssumedBitRate(p), 0);
+        }
         SetStatus(p, QIVKESTO_PLAYER_STATUS_PREP);
     }
     qivKesto_LeaveServerLock();

@@ -5,6 +5,7 @@
 #include "runtime/voice/QivKestoFileSource.h"
 #include "runtime/voice/QivKestoKwbFile.h"
 #include "runtime/voice/QivKestoPlayer.h"
+#include "runtime/voice/QivKestoStreamBandwidth.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/codec/CodecTestDriver.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
@@ -351,4 +352,28 @@ TEST_F(QivKestoPlayerTest, AStreamedFirstBankIsSkippedForAnInMemorySecondAndASto
     EXPECT_EQ(p.Voice()->samples[0], Decoded(QIVKESTO_CODEC_TYPE_WAVE, wav)[0]);
     qivKestoKwb_Destroy(streamed);
     qivKestoKwb_Destroy(memory);
+}
+
+TEST_F(QivKestoPlayerTest, AStreamCountsInTheBitRateControlWhileItPlays)
+{
+    const Bytes wav = MakeWav16(2, 44100, Ramp(2, 30000, 5));
+    const std::string path = WriteTempFile("bitrate.wav", wav);
+    TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
+    qivKestoPlayer_SetFile(p.player, nullptr, path.c_str());
+    QivKestoStreamBandwidthInfo info{};
+    ASSERT_EQ(qivKestoStreamBandwidth_GetInfo(0, &info), 1);
+    EXPECT_EQ(info.numStreams, 0);
+    ASSERT_EQ(qivKestoPlayer_Start(p.player), 0);
+    ASSERT_TRUE(CoreSession::StepUntil([&] { return !p.Voice()->samples.empty(); }));
+    CoreSession::Step();
+    qivKestoStreamBandwidth_GetInfo(0, &info);
+    EXPECT_EQ(info.numStreams, 1);
+    // Admitted with the player's largest PCM format, then at the header's rate.
+    EXPECT_FLOAT_EQ(info.totalBitRate, 44100.0f * 2 * 16);
+    EXPECT_GT(info.targetTime, 0.0f);
+    ASSERT_TRUE(p.PlayToEnd());
+    EXPECT_EQ(p.Voice()->samples[0], Decoded(QIVKESTO_CODEC_TYPE_WAVE, wav)[0]);
+    qivKestoStreamBandwidth_GetInfo(0, &info);
+    EXPECT_EQ(info.numStreams, 0);
+    EXPECT_FLOAT_EQ(info.totalBitRate, 0.0f);
 }

@@ -6,6 +6,9 @@
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivMem.h"
+#include "runtime/base/QivThread.h"
+#include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/monitor/QivKestoLog.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoKwbFile.h"
 #include "runtime/voice/QivKestoKwbRelease.h"
@@ -519,9 +522,28 @@ std::int32_t qivKestoExKcb_HasTable(QivKestoExKcbHn kcb, std::int32_t table, Qiv
     return 1;
 }
 
+namespace {
+
+// The call's API-log record, written before the arguments are checked: a
+// missing text leaves its slot empty.
+void WriteBankRecord(std::int32_t apiId, std::initializer_list<QivKestoLogParam> params)
+{
+    QivKestoLogParam items[8] = {};
+    std::int32_t count = 0;
+    for (const QivKestoLogParam& p : params)
+        if (count < 8)
+            items[count++] = p.value != nullptr ? p : QivKestoLogParam{0, nullptr};
+    qivKestoLog_UpdateTimeStamp();
+    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, 5, 0, qivThread_GetCurrentId(), qivKestoLog_GetTimeStamp(),
+                            apiId, count, items);
+}
+
+} // namespace
+
 std::int32_t qivKestoExKcb_AttachKwbFile(QivKestoExKcbHn kcb, void* binder, const char* path, const char* name,
                                          void* work, std::int32_t workSize)
 {
+    WriteBankRecord(476, {{64, &kcb}, {56, &binder}, {60, path}, {196, name}, {47, &work}, {48, &workSize}});
     if (kcb == nullptr || kcb->tables == nullptr || path == nullptr || path[0] == '\0' || name == nullptr ||
         name[0] == '\0' || std::strlen(name) >= QIVKESTOEX_KCB_MAX_BANK_NAME) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030206", -2);
@@ -552,6 +574,7 @@ std::int32_t qivKestoExKcb_AttachKwbFile(QivKestoExKcbHn kcb, void* binder, cons
 
 std::int32_t qivKestoExKcb_DetachKwbFile(QivKestoExKcbHn kcb, const char* name)
 {
+    WriteBankRecord(477, {{64, &kcb}, {196, name}});
     if (kcb == nullptr || kcb->tables == nullptr || name == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030209", -2);
         return 0;

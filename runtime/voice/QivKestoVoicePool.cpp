@@ -2,6 +2,9 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivMem.h"
+#include "runtime/base/QivThread.h"
+#include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/monitor/QivKestoLog.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <algorithm>
@@ -288,6 +291,16 @@ void qivKestoVoicePool_Register(QivKestoVoicePoolHn pool)
     *at = pool;
     pool->registered = true;
     qivKesto_LeaveServerLock();
+}
+
+void qivKestoVoicePool_LogRecord(QivKestoVoicePoolHn pool)
+{
+    if (pool == nullptr)
+        return;
+    const std::int32_t format = static_cast<std::int32_t>(pool->formatBit);
+    const QivKestoLogParam params[] = {{38, &pool}, {241, &format}};
+    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, 5, 0, qivThread_GetCurrentId(), qivKestoLog_GetTimeStamp(), 80,
+                            2, params);
 }
 
 void qivKestoVoicePool_Unlink(QivKestoVoicePoolHn pool)

@@ -81,6 +81,8 @@ void qivKestoVoicePool_StartRegistry();
 void qivKestoVoicePool_StopRegistry();
 bool qivKestoVoicePool_IsRegistryStarted();
 void qivKestoVoicePool_Register(QivKestoVoicePoolHn pool);
+// The pool's API-log record: its handle and format bit.
+void qivKestoVoicePool_LogRecord(QivKestoVoicePoolHn pool);
 void qivKestoVoicePool_Unlink(QivKestoVoicePoolHn pool);
 QivKestoVoicePoolHn qivKestoVoicePool_First();
 QivKestoVoicePoolHn qivKestoVoicePool_Next(QivKestoVoicePoolHn pool);

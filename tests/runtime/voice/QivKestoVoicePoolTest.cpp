@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/codec/QivKestoCodecPlayer.h"
+#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/QivKestoInstrument.h"
@@ -9,6 +11,7 @@
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -438,4 +441,50 @@ TEST_F(QivKestoVoicePoolTest, InstrumentPoolsDriveTheRegisteredInstrument)
     qivKestoExVoicePool_Free(pool);
     qivKestoInstrument_ResetRegistryForTest();
     EXPECT_EQ(CoreSession::LiveBlocks(), 0);
+}
+
+namespace {
+
+// Log lines without the marker, time stamp and thread id.
+std::vector<std::string> logLines;
+
+void KeepLine(void*, const char* line)
+{
+    std::string text = line;
+    for (int field = 0; field < 3; ++field)
+        text = text.substr(text.find(", ") + 2);
+    logLines.push_back(text);
+}
+
+} // namespace
+
+TEST_F(QivKestoVoicePoolTest, AllocationsWriteTheirLogLines)
+{
+    logLines.clear();
+    ASSERT_TRUE(qivKestoLog_AddLogCallback(KeepLine, nullptr, 1u << 15));
+    QivKestoExVoicePoolHn xpa = qivKestoExVoicePool_AllocateXpaVoicePool(nullptr, nullptr, 0);
+    QivKestoExXpaMxVoicePoolConfig mx;
+    mx.identifier = 3;
+    mx.streaming_flag = 1;
+    QivKestoExVoicePoolHn xpaMx = qivKestoExVoicePool_AllocateXpaMxVoicePool(&mx, nullptr, 0);
+    QivKestoExXpaVoicePoolConfig internal;
+    internal.num_voices = 0;
+    EXPECT_EQ(qivKestoExVoicePool_AllocateXpaVoicePoolInternal(&internal, nullptr, 0), nullptr);
+    qivKestoLog_RemoveLogCallbacks();
+    ASSERT_NE(xpa, nullptr);
+    ASSERT_NE(xpaMx, nullptr);
+    auto hex = [](const void* p) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08X", unsigned(reinterpret_cast<std::uintptr_t>(p) & 0xFFFFFFFFu));
+        return std::string(text);
+    };
+    const std::string renderer = qivKestoMonitor_GetSoundRendererName(2);
+    EXPECT_EQ(logLines, (std::vector<std::string>{
+                            "ExVoicePool_AllocateXpaVoicePool, 0x00000000, 0x00000000, 0",
+                            "ExXpaVoicePoolConfig, 0, 8, 2, 48000, FALSE, " + renderer + ", 0",
+                            "ExVoicePoolHn, " + hex(xpa),
+                            "ExVoicePool_AllocateXpaMxVoicePool, " + hex(&mx) + ", 0x00000000, 0",
+                            "ExXpaMxVoicePoolConfig, 3, 8, 2, 48000, TRUE",
+                            "ExVoicePoolHn, " + hex(xpaMx),
+                        }));
 }

@@ -4,7 +4,9 @@
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoFileSource.h"
 #include "runtime/voice/QivKestoKwbFile.h"
+#include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/QivKestoPlayer.h"
+#include "runtime/voice/QivKestoVoicePool.h"
 #include "runtime/voice/QivKestoStreamBandwidth.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/codec/CodecTestDriver.h"
@@ -47,39 +49,61 @@ TEST_F(QivKestoPlayerTest, PlaysFromMemoryBankAndStreamExactlyAsDecoded)
     ASSERT_NE(memoryBank, nullptr);
     ASSERT_NE(fileBank, nullptr);
 
+    // Every source plays on a voice of an allocated pool of the codec.
+    QivKestoExStandardVoicePoolConfig poolConfig;
+    poolConfig.num_voices = 3;
+    poolConfig.player_config.streaming_flag = 1;
+    QivKestoExVoicePoolHn wavePool = qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0);
+    QivKestoExVoicePoolHn zelPool = qivKestoExVoicePool_AllocateZelVoicePool(&poolConfig, nullptr, 0);
+    ASSERT_NE(wavePool, nullptr);
+    ASSERT_NE(zelPool, nullptr);
     struct Case {
         std::int32_t codec;
+        std::uint32_t formatBit;
         std::int32_t id;
         const Bytes* bytes;
     };
-    for (const Case& c : {Case{QIVKESTO_CODEC_TYPE_WAVE, 3, &wav}, Case{QIVKESTO_CODEC_TYPE_ZEL, 7, &zel}}) {
+    for (const Case& c : {Case{QIVKESTO_CODEC_TYPE_WAVE, QIVKESTO_FORMAT_BIT_WAVE, 3, &wav},
+                          Case{QIVKESTO_CODEC_TYPE_ZEL, QIVKESTO_FORMAT_BIT_ZEL, 7, &zel}}) {
         const auto expected = Decoded(c.codec, *c.bytes);
         ASSERT_GT(expected[0].size(), 3000u);
         for (int source = 0; source < 3; ++source) {
             SCOPED_TRACE(testing::Message() << "codec " << c.codec << " source " << source);
-            TestPlayer p(c.codec, source == 2);
+            QivKestoVoiceRequest request;
+            request.spec.formatBit = c.formatBit;
+            request.spec.channels = 2;
+            request.spec.samplingRate = 44100;
+            request.spec.streaming = source == 2 ? 1 : 0;
+            std::int32_t reason = 0;
+            QivKestoPoolVoice* voice = qivKestoVoicePool_AcquireVoice(&request, &reason);
+            ASSERT_NE(voice, nullptr);
+            QivKestoPlayerHn player = voice->player;
+            const CapturedVoice* captured = CaptureOutput::Of(qivKestoPlayer_GetVoice(player));
             std::vector<std::int32_t> statuses;
             qivKestoPlayer_SetStatusCallback(
-                p.player, [](void* user, QivKestoPlayerHn, std::int32_t status) {
+                player, [](void* user, QivKestoPlayerHn, std::int32_t status) {
                     static_cast<std::vector<std::int32_t>*>(user)->push_back(status);
                 }, &statuses);
             if (source == 0)
-                qivKestoPlayer_SetData(p.player, c.bytes->data(), std::int32_t(c.bytes->size()));
+                qivKestoPlayer_SetData(player, c.bytes->data(), std::int32_t(c.bytes->size()));
             else
-                qivKestoPlayer_SetWaveId(p.player, source == 1 ? memoryBank : fileBank, c.id);
-            ASSERT_EQ(qivKestoPlayer_Start(p.player), 0);
-            ASSERT_TRUE(p.PlayToEnd());
+                qivKestoPlayer_SetWaveId(player, source == 1 ? memoryBank : fileBank, c.id);
+            ASSERT_EQ(qivKestoPlayer_Start(player), 0);
+            ASSERT_TRUE(CoreSession::StepUntil(
+                [&] { return qivKestoPlayer_GetStatus(player) > QIVKESTO_PLAYER_STATUS_PLAYING; }));
             EXPECT_EQ(statuses, (std::vector<std::int32_t>{1, 2, 3}));
-            ASSERT_EQ(p.Voice()->samples.size(), 2u);
-            EXPECT_EQ(p.Voice()->samples[0], expected[0]);
-            EXPECT_EQ(p.Voice()->samples[1], expected[1]);
+            ASSERT_EQ(captured->samples.size(), 2u);
+            EXPECT_EQ(captured->samples[0], expected[0]);
+            EXPECT_EQ(captured->samples[1], expected[1]);
             std::int64_t played = 0;
             std::int32_t rate = 0;
-            ASSERT_TRUE(qivKestoPlayer_GetNumPlayedSamples(p.player, &played, &rate));
+            ASSERT_TRUE(qivKestoPlayer_GetNumPlayedSamples(player, &played, &rate));
             EXPECT_EQ(played, std::int64_t(expected[0].size()));
             EXPECT_EQ(rate, 44100);
         }
     }
+    qivKestoExVoicePool_Free(wavePool);
+    qivKestoExVoicePool_Free(zelPool);
     qivKestoKwb_Destroy(fileBank);
     qivKestoKwb_Destroy(memoryBank);
     EXPECT_EQ(CoreSession::LiveBlocks(), 0);

@@ -7,6 +7,7 @@
 #include "runtime/voice/QivKestoKwbFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -45,7 +46,7 @@ struct QivKestoPlayerObj {
     std::int32_t loopLimit;
     bool loops;
 
-    std::int32_t status;
+    std::atomic<std::int32_t> status; // read by application threads while the server steps
     bool stopRequested;
     bool forceStopped;
     std::int32_t stopReason;

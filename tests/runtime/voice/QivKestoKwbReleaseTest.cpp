@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "runtime/data/QivKestoExKcb.h"
+#include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoKwbFile.h"
 #include "runtime/voice/QivKestoKwbRelease.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -195,4 +198,24 @@ TEST_F(QivKestoKwbReleaseTest, ReleaseWhenIdleRunsTheServerItselfWithoutAServerT
     EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_STOP);
     EXPECT_EQ(CoreSession::LiveBlocks(), 0); // the cue sheet and its bank are gone
     qivKestoExKcb_FinalizeRegistry();
+}
+
+TEST(QivKestoKwbReleaseThreadTest, WithAServerThreadTheReleaseOnlyWaitsForIt)
+{
+    CoreSession core(0);
+    CaptureOutput output{2};
+    ASSERT_NE(qivKesto_GetServerThreadSettings(), nullptr);
+    const Bytes wav = MakeWav16(2, 44100, Ramp(2, 200000, 6));
+    const std::string path = WriteTempFile("threaded.kwb", MakeKwb({2}, {wav}));
+    QivKestoKwbHn bank = OpenStreamedBank(path);
+    ASSERT_NE(bank, nullptr);
+    TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
+    qivKestoPlayer_SetWaveId(p.player, bank, 2);
+    qivKestoPlayer_Start(p.player);
+    // The server thread steps the player; this thread only watches.
+    for (int i = 0; i < 5000 && qivKestoPlayer_GetStatus(p.player) != QIVKESTO_PLAYER_STATUS_PLAYING; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_PLAYING);
+    qivKestoKwb_Release(bank);
+    EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_STOP);
 }

@@ -133,12 +133,12 @@ CaptureOutput::CaptureOutput(std::int32_t type) : type_(type) { qivKestoOutput_S
 CaptureOutput::~CaptureOutput() { qivKestoOutput_SetInterface(type_, nullptr); }
 CapturedVoice* CaptureOutput::Of(QivKestoVoice* voice) { return voice != nullptr ? Cap(voice->handle) : nullptr; }
 
-CoreSession::CoreSession()
+CoreSession::CoreSession(std::int32_t threadModel)
 {
     qivKesto_SetUserMallocFunction(CountingAllocate, nullptr);
     qivKesto_SetUserFreeFunction(CountingFree, nullptr);
     QivKestoCoreConfig config;
-    config.threadModel = 1;
+    config.threadModel = threadModel;
     config.serverFrequency = 60.0f;
     qivKesto_Initialize(&config);
 }

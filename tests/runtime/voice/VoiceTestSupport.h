@@ -37,10 +37,11 @@ private:
 };
 
 // The runtime allocator counts its live blocks while the object lives; the
-// core runs with a thread model the test drives.
+// core runs with a thread model the test drives (1), or on the server
+// manager's own thread (0).
 class CoreSession {
 public:
-    CoreSession();
+    explicit CoreSession(std::int32_t threadModel = 1);
     ~CoreSession();
     CoreSession(const CoreSession&) = delete;
     CoreSession& operator=(const CoreSession&) = delete;

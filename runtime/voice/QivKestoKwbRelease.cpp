@@ -4,7 +4,6 @@
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoPlayer.h"
 
-#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -14,7 +13,8 @@ constexpr std::int32_t kReleaseStage = 14;
 constexpr std::int32_t kStopReasonBankRelease = 7;
 constexpr std::int32_t kStopReasonCacheRelease = 8;
 
-std::atomic<std::int32_t> stuckReportInterval{3000};
+// Polls of 10 ms before the players still on a bank are reported: 30 s.
+constexpr std::int64_t kStuckReportInterval = 3000;
 
 using PlayerCallback = void (*)(QivKestoPlayerCheckRequest* request, QivKestoPlayerHn player);
 
@@ -114,10 +114,9 @@ void qivKestoKwb_WaitForPlayersToStop(QivKestoKwbHn bank)
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2009102004", -2);
         return;
     }
-    const std::int32_t interval = stuckReportInterval.load();
     for (std::int64_t pass = 0; qivKestoKwb_CheckPlayersInUse(bank, 1) != 0; ++pass) {
         qivKesto_WaitServerPass();
-        if (pass % interval == interval - 1)
+        if (pass % kStuckReportInterval == kStuckReportInterval - 1)
             qivKestoKwb_ReportStuckPlayers(bank);
     }
 }
@@ -140,5 +139,3 @@ std::int32_t qivKestoKwb_IsReleasable(QivKestoKwbHn bank)
     }
     return qivKestoKwb_CheckPlayersInUse(bank, 1) == 0 ? 1 : 0;
 }
-
-void qivKestoKwb_SetStuckReportInterval(std::int32_t polls) { stuckReportInterval.store(polls > 0 ? polls : 3000); }

@@ -36,6 +36,3 @@ void qivKestoKwb_Release(QivKestoKwbHn bank);
 // 1 when no player uses the bank (asking the users to stop otherwise); 1
 // with "E2010092401" for null. Called under the API lock and polled.
 std::int32_t qivKestoKwb_IsReleasable(QivKestoKwbHn bank);
-
-// The polls before stuck players are reported (tests shorten it).
-void qivKestoKwb_SetStuckReportInterval(std::int32_t polls);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,9 +16,12 @@
 #include "build/tables/MakeCommandTable.h"
 #include "build/tom/KfTomBase.h"
 #include "runtime/monitor/QivKestoLog.h"
+#include "runtime/playback/QivKestoExCueParameter.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/QivKestoSoundParameterBus.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/ParameterSetFixture.h"
 
 namespace {
@@ -188,6 +195,17 @@ TEST_F(CommandStreamTest, ProhibitionRefusesARepeatWithinItsTimeAndRenewsTheStam
     EXPECT_EQ(Run(set, stream), 1);
     EXPECT_EQ(Bytes(stream.begin() + 5, stream.end()), (Bytes{0, 0, 0, 0, 0, 0xA1, 0xBE, 0x40}));
 
+    // Category set-up hands the stamp's place and time to its caller.
+    Bytes category = Encode({{120, {250}}});
+    QivKestoExCueLimitRecord record{};
+    const QivKestoExCommandBytes categoryBytes{category.data(), static_cast<std::uint32_t>(category.size()),
+                                               category.data()};
+    std::int32_t proceeds = -1;
+    qivKestoExParameterCommand_Apply(set, &categoryBytes, nullptr, &record, QIVKESTO_COMMAND_MODE_CATEGORY, &proceeds);
+    EXPECT_EQ(proceeds, 1);
+    EXPECT_EQ(record.stamp, category.data() + 5);
+    EXPECT_EQ(record.prohibition_ms, 250);
+
     // Read-only data keeps its stamp: nothing is written, nothing refused.
     Bytes frozen = Encode({{120, {500}}});
     const QivKestoExCommandBytes bytes{frozen.data(), static_cast<std::uint32_t>(frozen.size()), nullptr};
@@ -254,6 +272,58 @@ TEST_F(CommandStreamTest, VolumeFormsRunOnlyVolumeCommands)
     EXPECT_FLOAT_EQ(qivKestoExParameterCommand_ReadVolume(stream.data(), static_cast<std::uint32_t>(stream.size())),
                     0.5F);
     EXPECT_FLOAT_EQ(qivKestoExParameterCommand_ReadVolume(nullptr, 0), 1.0F);
+}
+
+Bytes ReadSampleKcf()
+{
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    const std::string path = std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcf/SampleGame-1.33.kcf";
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(CommandStreamCategoryTest, CueCategoriesJoinThePlaybackAndUnknownIdsAreNamed)
+{
+    Bytes kcf = ReadSampleKcf();
+    QivKestoExKcfLocation location{};
+    location.type = QIVKESTOEX_KCF_LOCATION_MEMORY;
+    location.data = kcf.data();
+    location.size = static_cast<std::int64_t>(kcf.size());
+    OfflineHarness harness;
+    QivKestoExConfig config = OfflineHarness::Config();
+    config.kcf_info = &location;
+    ASSERT_TRUE(harness.StartLibrary(config));
+    harness.ClearErrors();
+
+    QivKestoExPlaybackInfo* playback = qivKestoExPlaybackInfo_Allocate(nullptr, nullptr, 0);
+    ASSERT_NE(playback, nullptr);
+    const std::int32_t setsBefore = qivKestoSoundParameter_GetCount();
+    QivKestoCueParameter* cue = qivKestoCueParameterPool_Allocate();
+    ASSERT_NE(cue, nullptr);
+    playback->cue_parameters = cue;
+    QivKestoCueEngineContext engine{};
+    engine.playback = playback;
+    engine.cue_name = "Footsteps";
+    Bytes stream = Encode({{65, {3, 1, 99, 2}}});
+    const QivKestoExCommandBytes bytes{stream.data(), static_cast<std::uint32_t>(stream.size()), nullptr};
+    QivKestoExCueLimitRecord record{};
+    std::int32_t proceeds = -1;
+    qivKestoExParameterCommand_Apply(cue->parameters, &bytes, &engine, &record, QIVKESTO_COMMAND_MODE_CUE, &proceeds);
+    EXPECT_EQ(proceeds, 1);
+    EXPECT_EQ(playback->categories[0], qivKestoExKcf_FindCategoryById(1));
+    // Voice shares SE's group, which a cue cannot hold twice.
+    EXPECT_EQ(playback->categories[1], QIVKESTOEX_CATEGORY_NONE);
+    EXPECT_EQ(qivKestoSoundParameter_GetCategoryGroupCount(cue->parameters), 1);
+    EXPECT_EQ(playback->category_playing_count, 1);
+    EXPECT_EQ(playback->category_registration, 1);
+    const auto messages = harness.ErrorIds();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "W2021061001"), messages.end());
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "E2013102177"), messages.end());
+
+    qivKestoExPlaybackInfo_Free(playback);
+    EXPECT_EQ(qivKestoSoundParameter_GetCount(), setsBefore);
+    harness.StopLibrary();
 }
 
 } // namespace

@@ -323,7 +323,33 @@ TEST(CommandStreamCategoryTest, CueCategoriesJoinThePlaybackAndUnknownIdsAreName
 
     qivKestoExPlaybackInfo_Free(playback);
     EXPECT_EQ(qivKestoSoundParameter_GetCount(), setsBefore);
+
+    // A track's game-variable reference reads the configuration's value, and
+    // so does a cue's switch command.
+    QivKestoExKcfGameVariable weather{};
+    ASSERT_EQ(qivKestoExKcf_GetGameVariableByName("Weather", &weather), 1);
+    std::uint32_t weatherId = 0;
+    float weatherValue = 0.0F;
+    ASSERT_EQ(qivKestoEx_GetGameVariableInfo(weather.index, &weatherId, &weatherValue), 1);
+    ASSERT_EQ(qivKestoExKcf_SetGameVariableById(weatherId, 0.75F), 1);
+    Bytes reference = Encode({{5, {}, {3.0F}}, {91, {static_cast<std::int32_t>(weatherId)}}});
+    QivKestoExKcbTrackReferences references{};
+    qivKestoExKcb_ReadTrackReferences(nullptr, reference.data(), static_cast<std::uint32_t>(reference.size()),
+                                      &references);
+    EXPECT_EQ(references.has_game_variable, 1);
+    EXPECT_FLOAT_EQ(references.game_variable, 0.75F);
+    const QivKestoExCommandBytes referenceBytes{reference.data(), static_cast<std::uint32_t>(reference.size()),
+                                                nullptr};
+    QivKestoCueEngineContext switching{};
+    QivKestoCueParameter* sequence = qivKestoCueParameterPool_Allocate();
+    ASSERT_NE(sequence, nullptr);
+    qivKestoExParameterCommand_Apply(sequence->parameters, &referenceBytes, &switching, nullptr, QIVKESTO_COMMAND_MODE_SEQUENCE,
+                                     &proceeds);
+    EXPECT_EQ(proceeds, 1);
+    EXPECT_FLOAT_EQ(switching.switch_value, 0.75F);
+    qivKestoCueParameterPool_Free(sequence);
     harness.StopLibrary();
+    EXPECT_EQ(harness.ErrorIds(), messages);
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/playback/QivKestoEx.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace {
 
 QivKestoExKsrConfig g_last;
 bool g_hasLast = false;
+std::atomic<const void*> g_soundxr{nullptr};
 
 } // namespace
 
@@ -59,3 +61,6 @@ void qivKestoExKsr_Initialize(const QivKestoExKsrConfig* config, void* work, std
 void qivKestoExKsr_Finalize() { qivKestoKsr_Finalize(); }
 
 const QivKestoExKsrConfig* qivKestoExKsr_GetLastConfig() { return g_hasLast ? &g_last : nullptr; }
+
+void qivKestoExKsr_RegisterSoundxRPluginInterface(const void* plugin) { g_soundxr.store(plugin); }
+bool qivKestoExKsr_IsSoundxRRegistered() { return g_soundxr.load() != nullptr; }

@@ -14,3 +14,8 @@ void qivKestoExKsr_Initialize(const QivKestoExKsrConfig* config, void* work, std
 void qivKestoExKsr_Finalize();
 // The last configuration accepted by initialisation, or null.
 const QivKestoExKsrConfig* qivKestoExKsr_GetLastConfig();
+// Records the binaural effect interfaces the mixer's effects call; the
+// platform start compares it with the KCF's binauralizer type.
+void qivKestoExKsr_RegisterSoundxRPluginInterface(const void* plugin);
+// True when a Sound xR binauralizer plug-in was registered.
+bool qivKestoExKsr_IsSoundxRRegistered();

@@ -16,6 +16,7 @@
 #include "runtime/playback/QivKestoSoundParameterTween.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoCuePlayConfig.h"
+#include "runtime/voice/QivKestoFader.h"
 #include "runtime/voice/QivKestoVoicePool.h"
 #include "runtime/voice/QivSvm.h"
 
@@ -373,6 +374,7 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
             ok = module.initialize(&c, cursor, share);
         cursor += share;
     }
+    qivKestoFader_InitializeModule();
     qivKestoExKcb_InitializeRegistry();
     qivKestoExLoadList_Initialize();
     qivKestoExGlobalParameter_Initialize();
@@ -443,6 +445,7 @@ void FinalizeLocked()
     qivKesto_Finalize();
     qivKestoExLoadList_Finalize();
     qivKestoExKcb_FinalizeRegistry();
+    qivKestoFader_FinalizeModule();
     for (std::int32_t m = QIVKESTOEX_MODULE_COUNT; m-- > 0;)
         if (g_lib.modules[m].calculateWorkSize != nullptr && g_lib.modules[m].finalize != nullptr)
             g_lib.modules[m].finalize();
@@ -523,6 +526,8 @@ void qivKestoEx_ExecuteAudioProcess()
     RunStage(QIVKESTOEX_STAGE_CATEGORIES);
     RunStage(QIVKESTOEX_STAGE_SEQUENCER);
     RunStage(QIVKESTOEX_STAGE_BEAT_SYNC);
+    // The sound layer's frame step: its faders, then the voice pools.
+    qivKestoFader_ExecuteServer(qivKestoLog_GetTimeStamp() / 1000U);
     RunStage(QIVKESTOEX_STAGE_VOICE_POOLS);
     qivKestoEx_LeaveLock();
     for (std::int32_t n = 4; n >= 1; --n) {

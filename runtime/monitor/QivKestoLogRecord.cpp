@@ -10,7 +10,7 @@ namespace {
 
 // The value in the width the parameter table gives, in host order, which is
 // how the packet writer reads it.
-void StoreInt(std::uint64_t* slot, std::int32_t size, std::int64_t value)
+void StoreLogInt(std::uint64_t* slot, std::int32_t size, std::int64_t value)
 {
     switch (size) {
     case 1: {
@@ -76,7 +76,7 @@ QivKestoLogRecord& QivKestoLogRecord::Int(const char* name, std::int64_t value)
         break;
     }
     default:
-        StoreInt(slot, qivKestoMonitor_GetParameterSize(p->id), value);
+        StoreLogInt(slot, qivKestoMonitor_GetParameterSize(p->id), value);
         break;
     }
     return *this;
@@ -92,7 +92,7 @@ QivKestoLogRecord& QivKestoLogRecord::Float(const char* name, double value)
         const auto f = static_cast<float>(value);
         std::memcpy(slot, &f, sizeof f);
     } else {
-        StoreInt(slot, qivKestoMonitor_GetParameterSize(p->id), static_cast<std::int64_t>(value));
+        StoreLogInt(slot, qivKestoMonitor_GetParameterSize(p->id), static_cast<std::int64_t>(value));
     }
     return *this;
 }

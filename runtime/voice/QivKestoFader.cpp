@@ -23,7 +23,7 @@ struct FaderModule {
 
 FaderModule g_faders;
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using FaderGuard = std::lock_guard<std::recursive_mutex>;
 
 bool HasFadeOutSide(const QivKestoFader& f) { return f.sides.fadeOutVolume != nullptr; }
 bool HasFadeInSide(const QivKestoFader& f) { return f.sides.fadeInVolume != nullptr; }
@@ -111,7 +111,7 @@ void StepOne(QivKestoFader& f, std::int64_t stepMs)
 
 void qivKestoFader_InitializeModule()
 {
-    Guard guard(g_faders.lock);
+    FaderGuard guard(g_faders.lock);
     if (g_faders.useCount++ > 0)
         return;
     g_faders.head = g_faders.tail = g_faders.visitNext = nullptr;
@@ -120,7 +120,7 @@ void qivKestoFader_InitializeModule()
 
 void qivKestoFader_FinalizeModule()
 {
-    Guard guard(g_faders.lock);
+    FaderGuard guard(g_faders.lock);
     if (g_faders.useCount == 0 || --g_faders.useCount > 0)
         return;
     while (g_faders.head != nullptr)
@@ -129,7 +129,7 @@ void qivKestoFader_FinalizeModule()
 
 void qivKestoFader_ExecuteServer(std::uint64_t nowMs)
 {
-    Guard guard(g_faders.lock);
+    FaderGuard guard(g_faders.lock);
     if (g_faders.useCount == 0)
         return;
     std::int64_t stepMs = 0;
@@ -154,7 +154,7 @@ QivKestoFaderHn qivKestoFader_Create(QivKestoFader* record)
     std::memset(static_cast<void*>(record), 0, sizeof *record);
     record->fadeOutTime = record->workFadeOutTime = QIVKESTO_FADER_DEFAULT_FADE_OUT_MS;
     record->fadeOutEndDelay = record->workFadeOutEndDelay = QIVKESTO_FADER_DEFAULT_FADE_OUT_MS;
-    Guard guard(g_faders.lock);
+    FaderGuard guard(g_faders.lock);
     if (g_faders.useCount == 0) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010052203:Failed to register fader.");
         return nullptr;
@@ -172,7 +172,7 @@ void qivKestoFader_Destroy(QivKestoFaderHn fader)
         return;
     void* owned = nullptr;
     {
-        Guard guard(g_faders.lock);
+        FaderGuard guard(g_faders.lock);
         Unregister(fader);
         owned = fader->ownedBlock;
         std::memset(static_cast<void*>(fader), 0, sizeof *fader);
@@ -183,7 +183,7 @@ void qivKestoFader_Destroy(QivKestoFaderHn fader)
 
 void qivKestoFader_SetInterface(QivKestoFaderHn fader, const QivKestoFaderInterface* sides)
 {
-    Guard guard(g_faders.lock);
+    FaderGuard guard(g_faders.lock);
     if (fader == nullptr)
         return;
     fader->sides = sides != nullptr ? *sides : QivKestoFaderInterface{};
@@ -192,7 +192,7 @@ void qivKestoFader_SetInterface(QivKestoFaderHn fader, const QivKestoFaderInterf
 
 void qivKestoFader_SetFadeInTime(QivKestoFaderHn fader, std::int32_t ms)
 {
-    Guard guard(g_faders.lock);
+    FaderGuard guard(g_faders.lock);
     if (fader == nullptr || ms < 0) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010052503", -2);
         return;
@@ -202,14 +202,14 @@ void qivKestoFader_SetFadeInTime(QivKestoFaderHn fader, std::int32_t ms)
 
 void qivKestoFader_SetFadeOutTime(QivKestoFaderHn fader, std::int32_t ms)
 {
-    Guard guard(g_faders.lock);
+    FaderGuard guard(g_faders.lock);
     if (fader != nullptr)
         fader->fadeOutTime = ms;
 }
 
 void qivKestoFader_SetFadeOutEndDelay(QivKestoFaderHn fader, std::int32_t ms)
 {
-    Guard guard(g_faders.lock);
+    FaderGuard guard(g_faders.lock);
     if (fader == nullptr || ms < 0) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010052509", -2);
         return;
@@ -219,7 +219,7 @@ void qivKestoFader_SetFadeOutEndDelay(QivKestoFaderHn fader, std::int32_t ms)
 
 void qivKestoFader_SetStartOffset(QivKestoFaderHn fader, std::int32_t ms)
 {
-    Guard guard(g_faders.lock);
+    FaderGuard guard(g_faders.lock);
     if (fader == nullptr)
         return;
     fader->fadeOutOffset = ms < 0 ? -ms : 0;
@@ -228,14 +228,14 @@ void qivKestoFader_SetStartOffset(QivKestoFaderHn fader, std::int32_t ms)
 
 void qivKestoFader_SetPause(QivKestoFaderHn fader, std::int32_t flags)
 {
-    Guard guard(g_faders.lock);
+    FaderGuard guard(g_faders.lock);
     if (fader != nullptr)
         fader->pause = flags;
 }
 
 void qivKestoFader_Start(QivKestoFaderHn fader)
 {
-    Guard guard(g_faders.lock);
+    FaderGuard guard(g_faders.lock);
     if (fader == nullptr)
         return;
     if (!fader->hasInterface) {
@@ -257,7 +257,7 @@ void qivKestoFader_Start(QivKestoFaderHn fader)
 
 void qivKestoFader_Stop(QivKestoFaderHn fader)
 {
-    Guard guard(g_faders.lock);
+    FaderGuard guard(g_faders.lock);
     if (fader != nullptr)
         fader->status = QIVKESTO_FADER_STATUS_STOP;
 }

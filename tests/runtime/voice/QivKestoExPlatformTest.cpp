@@ -308,7 +308,7 @@ TEST(QivKestoExPlatformTest, KcfWithoutBinauralizerSilencesARegisteredOne)
     }
 }
 
-std::uint64_t Be(const std::uint8_t* p, int bytes)
+std::uint64_t BigEndian(const std::uint8_t* p, int bytes)
 {
     std::uint64_t v = 0;
     for (int i = 0; i < bytes; ++i)
@@ -332,23 +332,23 @@ std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>> DrainRecords()
     }
     std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>> records;
     for (std::size_t at = 0; at + 32 <= bytes.size();) {
-        const std::size_t size = Be(&bytes[at], 4);
+        const std::size_t size = BigEndian(&bytes[at], 4);
         if (size < 32 || at + size > bytes.size())
             break;
-        const auto code = static_cast<std::int32_t>(Be(&bytes[at + 16], 2));
+        const auto code = static_cast<std::int32_t>(BigEndian(&bytes[at + 16], 2));
         std::vector<std::int32_t> ids;
         const std::size_t end = at + size;
         for (std::size_t p = at + 32; p + 4 <= end;) {
-            const auto id = static_cast<std::int32_t>(Be(&bytes[p], 2));
+            const auto id = static_cast<std::int32_t>(BigEndian(&bytes[p], 2));
             ids.push_back(id);
             if (id == qivKestoMonitor_FindParameterId("LogId"))
                 break;
             p += 2;
             const std::int32_t type = qivKestoMonitor_GetParameterType(id);
             if (type == QIVKESTO_MONITOR_TYPE_STRING)
-                p += 2 + Be(&bytes[p], 2);
+                p += 2 + BigEndian(&bytes[p], 2);
             else if (type == QIVKESTO_MONITOR_TYPE_FLOAT_ARRAY || type == QIVKESTO_MONITOR_TYPE_INT_ARRAY)
-                p += 2 + 4 * Be(&bytes[p], 2);
+                p += 2 + 4 * BigEndian(&bytes[p], 2);
             else
                 p += std::size_t(qivKestoMonitor_GetParameterSize(id));
         }

@@ -35,9 +35,11 @@ private:
     std::uint8_t category_;
     bool active_;
     std::int32_t count_ = 0;
-    QivKestoLogParam params_[kMaxParams] = {};
-    std::uint64_t values_[kMaxParams] = {};
-    QivKestoLogArray arrays_[4] = {};
+    // Filled up to count_ before any use, so a record that is not logged
+    // costs no clearing.
+    QivKestoLogParam params_[kMaxParams];
+    std::uint64_t values_[kMaxParams];
+    QivKestoLogArray arrays_[4];
     std::int32_t numArrays_ = 0;
 };
 

@@ -154,7 +154,11 @@ bool InitializeCore(const QivKestoPcConfig& config, void* work, std::int32_t wor
     return true;
 }
 
-void WriteStartRecord(const QivKestoExConfig_WASAPI& config, void* work, std::int32_t workSize)
+// The configuration's file-system and KCF-location records are given apart:
+// the saved copy keeps them by value.
+void WriteStartRecord(const QivKestoExConfig_WASAPI& config, const QivFsConfig* fsConfig,
+                      const QivKestoExKcfLocation* kcfLocation, const void* work, std::int32_t workSize,
+                      std::uint64_t threadId, std::uint64_t timeStamp)
 {
     QivKestoLogRecord r(kCategoryPlatformStart);
     if (!r.Active())
@@ -183,7 +187,7 @@ void WriteStartRecord(const QivKestoExConfig_WASAPI& config, void* work, std::in
         .Int("EnableCategoryOverrideByExPlayer", k.enable_category_override_by_ex_player)
         .Float("SequencePrepareRatio", k.sequence_prepare_ratio)
         .Pointer("rng_if", k.rng_if);
-    if (const QivFsConfig* fs = k.fs_config) {
+    if (const QivFsConfig* fs = fsConfig) {
         r.Int("FsThreadModel", fs->threadModel)
             .Int("NumBinders", fs->numBinders)
             .Int("NumLoaders", fs->numLoaders)
@@ -199,7 +203,7 @@ void WriteStartRecord(const QivKestoExConfig_WASAPI& config, void* work, std::in
     } else {
         r.Empty(12);
     }
-    if (const QivKestoExKcfLocation* kcf = k.kcf_info) {
+    if (const QivKestoExKcfLocation* kcf = kcfLocation) {
         r.Int("ExKcfLocationInfoType", kcf->type)
             .Pointer("QivFsBinderHn", kcf->binder)
             .Text("path", kcf->path)
@@ -235,7 +239,16 @@ void WriteStartRecord(const QivKestoExConfig_WASAPI& config, void* work, std::in
         .Int("output_channels", mx.output_channels)
         .Int("output_sampling_rate", mx.output_sampling_rate)
         .Int("SoundRendererTyoe", mx.sound_renderer_type);
-    r.Pointer("work", work).Int("work_size", workSize).Write("Ex_InitializeWASAPI");
+    r.Pointer("work", work).Int("work_size", workSize).Write("Ex_InitializeWASAPI", threadId, timeStamp);
+}
+
+// A log that starts while the runtime runs learns of the start again.
+void DumpStartRecord(void*)
+{
+    if (!g_platform.hasRecord)
+        return;
+    const QivKestoExPlatformRecord& r = g_platform.record;
+    WriteStartRecord(r.config, &r.fsConfig, &r.kcfLocation, r.work, r.workSize, r.threadId, r.timeStamp);
 }
 
 void SaveRecord(const QivKestoExConfig_WASAPI& config, void* work, std::int32_t workSize)
@@ -277,13 +290,15 @@ void qivKestoEx_InitializeWASAPI(const QivKestoExConfig_WASAPI* config, void* wo
     qivKestoDelegate_Initialize();
     InitializeCall call{&pc, work, workSize};
     qivKesto_ExecuteOnDelegateThread(RunInitialize, &call);
-    WriteStartRecord(c, work, workSize);
+    WriteStartRecord(c, c.kesto_ex.fs_config, c.kesto_ex.kcf_info, work, workSize, qivThread_GetCurrentId(),
+                     qivKestoLog_GetTimeStamp());
     if (qivKesto_GetInitializationMethod() != QIVKESTO_INITIALIZATION_METHOD_PLATFORM) {
         qivKestoDelegate_Finalize();
         ReleaseOutputs();
         return;
     }
     SaveRecord(c, work, workSize);
+    qivKestoLog_AddStateDumper(DumpStartRecord, nullptr);
 }
 
 void qivKestoEx_FinalizeWASAPI()
@@ -298,6 +313,7 @@ void qivKestoEx_FinalizeWASAPI()
     qivKesto_ExecuteOnDelegateThread(RunFinalize, nullptr);
     qivKestoDelegate_Finalize();
     ReleaseOutputs();
+    qivKestoLog_RemoveStateDumper(DumpStartRecord, nullptr);
 }
 
 std::int32_t qivKestoPc_CalculateWorkSize(const QivKestoPcConfig* config)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -384,9 +385,25 @@ TEST(QivKestoExPlatformTest, StartAndLibraryCallsWriteTheirLogRecords)
     QivKestoExMonitorConfig monitor;
     monitor.communicationBufferSize = 1 << 16;
     ASSERT_TRUE(qivKestoExMonitor_Initialize(&monitor, nullptr, 0, true));
+    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    harness.StartPlatform(&config);
+    ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
+    // A log started afterwards is told of the start from its saved copy,
+    // which holds the file system's defaults and an empty KCF location.
+    StartLogging();
+    const auto dumped = DrainRecords();
+    const std::int32_t startApi = qivKestoMonitor_FindApiId("Ex_InitializeWASAPI");
+    const auto saved = std::find_if(dumped.begin(), dumped.end(), [&](const auto& r) { return r.first == startApi; });
+    ASSERT_NE(saved, dumped.end());
+    ASSERT_EQ(saved->second.size(), 23u + 12 + 5 + 5 + 10 + 9 + 2 + 1);
+    EXPECT_EQ(saved->second[23], qivKestoMonitor_FindParameterId("FsThreadModel"));
+    EXPECT_EQ(std::vector<std::int32_t>(saved->second.begin() + 35, saved->second.begin() + 37),
+              IdsOf({"ExKcfLocationInfoType", "QivFsBinderHn"}));
+    qivKestoExMonitor_Finalize();
+    ASSERT_TRUE(qivKestoExMonitor_Initialize(&monitor, nullptr, 0, true));
     StartLogging();
     DrainRecords();
-    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    harness.StopPlatform();
     harness.StartPlatform(&config);
     ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
     qivKestoEx_SetGameVariableById(3, 2.0F);

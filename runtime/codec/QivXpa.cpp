@@ -510,19 +510,7 @@ void ApplyStereo(QivXpaHn h, int subFrame)
 // scale.
 void InverseTransform(const Channel* ch, Transform* state, float* out)
 {
-    const Tables& t = GetTables();
-    float block[2 * kSubFrame];
-    for (int n = 0; n < 2 * kSubFrame; ++n) {
-        float sum = 0.0f;
-        const float* row = t.cosine[n];
-        for (int k = 0; k < kSubFrame; ++k)
-            sum += ch->coefficients[k] * row[k];
-        block[n] = sum * t.window[n] * (2.0f / kSubFrame);
-    }
-    for (int n = 0; n < kSubFrame; ++n) {
-        out[n] = block[n] + state->overlap[n];
-        state->overlap[n] = block[kSubFrame + n];
-    }
+    qivXpa_InverseTransform(ch->coefficients, state->overlap, out);
 }
 
 void AdvanceSubFrame(QivXpaHn h, bool skipped)
@@ -580,6 +568,23 @@ void ClearDecodeState(QivXpaHn h)
 }
 
 } // namespace
+
+void qivXpa_InverseTransform(const float* coefficients, float* overlap, float* out)
+{
+    const Tables& t = GetTables();
+    float block[2 * kSubFrame];
+    for (int n = 0; n < 2 * kSubFrame; ++n) {
+        float sum = 0.0f;
+        const float* row = t.cosine[n];
+        for (int k = 0; k < kSubFrame; ++k)
+            sum += coefficients[k] * row[k];
+        block[n] = sum * t.window[n] * (2.0f / kSubFrame);
+    }
+    for (int n = 0; n < kSubFrame; ++n) {
+        out[n] = block[n] + overlap[n];
+        overlap[n] = block[kSubFrame + n];
+    }
+}
 
 int qivXpa_ParseHeader(const std::uint8_t* b, std::int64_t length, QivXpaHeader* header)
 {

@@ -92,5 +92,8 @@ int qivXpa_GetLoopInfo(QivXpaHn handle, std::int32_t* startFrame, std::int32_t* 
 int qivXpa_GetNumChannels(QivXpaHn handle, std::int32_t* numChannels);
 int qivXpa_GetSamplingRate(QivXpaHn handle, std::int32_t* samplingRate);
 int qivXpa_GetFrameSize(QivXpaHn handle, std::int32_t* frameSize);
+// The windowed inverse transform of one sub-frame: 128 coefficients into 128
+// samples, overlap-added with the 128 values kept from the previous call.
+void qivXpa_InverseTransform(const float* coefficients, float* overlap, float* out);
 int qivXpa_GetSpectra(QivXpaHn handle, float** table, std::int32_t tableSize, std::int32_t* numChannels,
                       std::int32_t* numBands);

@@ -6,13 +6,16 @@
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivMem.h"
+#include "runtime/base/QivThread.h"
+#include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/monitor/QivKestoLog.h"
 #include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoKwbFile.h"
+#include "runtime/voice/QivKestoKwbRelease.h"
 #include "runtime/voice/QivKestoKwbToc.h"
 
-#include <chrono>
 #include <cstddef>
 #include <cstring>
-#include <thread>
 
 struct QivKestoExKcbTables {
     std::uint8_t* data;
@@ -24,6 +27,7 @@ struct QivKestoExKcbTables {
     QivKestoKwbHn memoryBank;
     alignas(8) unsigned char memoryBankArea[QIV_KESTO_KWB_ON_MEMORY_MIN_AREA + 8];
     char attached[QIVKESTOEX_KCB_MAX_ATTACHED_BANKS][QIVKESTOEX_KCB_MAX_BANK_NAME];
+    QivKestoKwbHn attachedBanks[QIVKESTOEX_KCB_MAX_ATTACHED_BANKS];
     bool releaseRequested;
     QivKestoExKcbObj* previous;
     QivKestoExKcbObj* next;
@@ -199,9 +203,33 @@ void UnlinkKcb(QivKestoExKcbObj* kcb)
     own->next = nullptr;
 }
 
+// Asks the players still streaming from the attached banks to stop; true
+// while any of them plays.
+bool StreamBanksInUse(const QivKestoExKcbObj* kcb)
+{
+    bool inUse = false;
+    for (QivKestoKwbHn bank : kcb->tables->attachedBanks)
+        if (bank != nullptr && qivKestoKwb_CheckPlayersInUse(bank, 1) != 0)
+            inUse = true;
+    return inUse;
+}
+
+// Players may still read the memory bank while the cue sheet waits for its
+// streams, so it is checked as well.
+bool BanksInUse(const QivKestoExKcbObj* kcb)
+{
+    const bool memory = kcb->tables->memoryBank != nullptr &&
+                        qivKestoKwb_CheckPlayersInUse(kcb->tables->memoryBank, 1) != 0;
+    return StreamBanksInUse(kcb) || memory;
+}
+
 void FreeKcb(QivKestoExKcbObj* kcb)
 {
     QivKestoExKcbTables* own = kcb->tables;
+    for (QivKestoKwbHn& bank : own->attachedBanks) {
+        qivKestoKwb_Destroy(bank);
+        bank = nullptr;
+    }
     if (own->memoryBank != nullptr)
         qivKestoKwb_Destroy(own->memoryBank);
     void* allocation = own->allocation;
@@ -413,8 +441,9 @@ void qivKestoExKcb_Release(QivKestoExKcbHn kcb)
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030205", -2);
         return;
     }
+    const bool banksInUse = BanksInUse(kcb);
     qivKestoExKcb_LockList();
-    if (kcb->users > 0) {
+    if (kcb->users > 0 || banksInUse) {
         // Players still read the data: the frame releases it once they leave.
         kcb->tables->releaseRequested = true;
     } else {
@@ -431,8 +460,14 @@ void qivKestoExKcb_ReleaseWhenIdle(QivKestoExKcbHn kcb)
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030205", -2);
         return;
     }
-    while (__atomic_load_n(&kcb->users, __ATOMIC_ACQUIRE) > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Without a server thread nothing else would retire the players, so the
+    // wait runs the server itself.
+    for (;;) {
+        const bool busy = BanksInUse(kcb) || __atomic_load_n(&kcb->users, __ATOMIC_ACQUIRE) > 0;
+        if (!busy)
+            break;
+        qivKesto_WaitServerPass();
+    }
     qivKestoExKcb_Release(kcb);
 }
 
@@ -448,7 +483,7 @@ void qivKestoExKcb_ExecuteDeferredReleases()
     qivKestoExKcb_LockList();
     for (QivKestoExKcbObj* at = registry_.head; at != nullptr;) {
         QivKestoExKcbObj* next = at->tables->next;
-        if (at->tables->releaseRequested && at->users <= 0) {
+        if (at->tables->releaseRequested && at->users <= 0 && !BanksInUse(at)) {
             UnlinkKcb(at);
             FreeKcb(at);
         }
@@ -487,45 +522,87 @@ std::int32_t qivKestoExKcb_HasTable(QivKestoExKcbHn kcb, std::int32_t table, Qiv
     return 1;
 }
 
-std::int32_t qivKestoExKcb_AttachKwbFile(QivKestoExKcbHn kcb, void*, const char* path, const char* name, void*,
-                                         std::int32_t)
+namespace {
+
+// The call's API-log record, written before the arguments are checked: a
+// missing text leaves its slot empty.
+void WriteBankRecord(std::int32_t apiId, std::initializer_list<QivKestoLogParam> params)
 {
+    QivKestoLogParam items[8] = {};
+    std::int32_t count = 0;
+    for (const QivKestoLogParam& p : params)
+        if (count < 8)
+            items[count++] = p.value != nullptr ? p : QivKestoLogParam{0, nullptr};
+    qivKestoLog_UpdateTimeStamp();
+    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, 5, 0, qivThread_GetCurrentId(), qivKestoLog_GetTimeStamp(),
+                            apiId, count, items);
+}
+
+} // namespace
+
+std::int32_t qivKestoExKcb_AttachKwbFile(QivKestoExKcbHn kcb, void* binder, const char* path, const char* name,
+                                         void* work, std::int32_t workSize)
+{
+    WriteBankRecord(476, {{64, &kcb}, {56, &binder}, {60, path}, {196, name}, {47, &work}, {48, &workSize}});
     if (kcb == nullptr || kcb->tables == nullptr || path == nullptr || path[0] == '\0' || name == nullptr ||
         name[0] == '\0' || std::strlen(name) >= QIVKESTOEX_KCB_MAX_BANK_NAME) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030206", -2);
         return 0;
     }
-    char (*free)[QIVKESTOEX_KCB_MAX_BANK_NAME] = nullptr;
-    for (auto& slot : kcb->tables->attached) {
+    std::int32_t free = -1;
+    for (std::int32_t i = 0; i < QIVKESTOEX_KCB_MAX_ATTACHED_BANKS; ++i) {
+        const char* slot = kcb->tables->attached[i];
         if (std::strcmp(slot, name) == 0) {
             qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2022030207:The KWB '%s' is already attached.",
                            reinterpret_cast<std::intptr_t>(name));
             return 0;
         }
-        if (free == nullptr && slot[0] == '\0')
-            free = &slot;
+        if (free < 0 && slot[0] == '\0')
+            free = i;
     }
-    if (free == nullptr) {
+    if (free < 0) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030208", -3);
         return 0;
     }
-    qivStr_Copy(*free, sizeof *free, name);
+    QivKestoKwbHn bank = qivKestoKwb_CreateOnFile(static_cast<QivFsBinderHn>(binder), path, work, workSize);
+    if (bank == nullptr)
+        return 0;
+    qivStr_Copy(kcb->tables->attached[free], sizeof kcb->tables->attached[free], name);
+    kcb->tables->attachedBanks[free] = bank;
     return 1;
 }
 
 std::int32_t qivKestoExKcb_DetachKwbFile(QivKestoExKcbHn kcb, const char* name)
 {
+    WriteBankRecord(477, {{64, &kcb}, {196, name}});
     if (kcb == nullptr || kcb->tables == nullptr || name == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030209", -2);
         return 0;
     }
-    for (auto& slot : kcb->tables->attached) {
+    for (std::int32_t i = 0; i < QIVKESTOEX_KCB_MAX_ATTACHED_BANKS; ++i) {
+        char* slot = kcb->tables->attached[i];
         if (slot[0] != '\0' && std::strcmp(slot, name) == 0) {
+            // The cue sheet forgets the bank first, so no new playback starts
+            // on it while its players are stopped.
+            QivKestoKwbHn bank = kcb->tables->attachedBanks[i];
+            kcb->tables->attachedBanks[i] = nullptr;
             slot[0] = '\0';
+            qivKestoKwb_Release(bank);
             return 1;
         }
     }
     return 0;
+}
+
+QivKestoKwbHn qivKestoExKcb_GetStreamBank(QivKestoExKcbHn kcb, std::int32_t index)
+{
+    const char* name = qivKestoExKcb_GetStreamBankName(kcb, index);
+    if (name == nullptr)
+        return nullptr;
+    for (std::int32_t i = 0; i < QIVKESTOEX_KCB_MAX_ATTACHED_BANKS; ++i)
+        if (kcb->tables->attached[i][0] != '\0' && std::strcmp(kcb->tables->attached[i], name) == 0)
+            return kcb->tables->attachedBanks[i];
+    return nullptr;
 }
 
 const char* qivKestoExKcb_GetStreamBankName(QivKestoExKcbHn kcb, std::int32_t index)

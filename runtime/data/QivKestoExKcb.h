@@ -123,11 +123,14 @@ QivKestoKwbHn qivKestoExKcb_GetMemoryBank(QivKestoExKcbHn kcb);
 // 1 with the table's handle when the cue sheet has the table.
 std::int32_t qivKestoExKcb_HasTable(QivKestoExKcbHn kcb, std::int32_t table, QivUtfHn* handle);
 
-// Stream banks are attached by name; the file bank behind a name comes with
-// file streaming.
+// Stream banks are attached by name: the KWB file is opened as a streamed
+// wave bank (in the caller's work area, or in runtime memory with none).
+// Detaching stops the bank's players, waits for them and releases it.
 std::int32_t qivKestoExKcb_AttachKwbFile(QivKestoExKcbHn kcb, void* binder, const char* path, const char* name,
                                          void* work, std::int32_t workSize);
 std::int32_t qivKestoExKcb_DetachKwbFile(QivKestoExKcbHn kcb, const char* name);
+// The streamed bank attached under the stream bank's name; null when none.
+QivKestoKwbHn qivKestoExKcb_GetStreamBank(QivKestoExKcbHn kcb, std::int32_t index);
 // The stream bank's name (the cue sheet's name before format 1.26); null
 // for an index out of range.
 const char* qivKestoExKcb_GetStreamBankName(QivKestoExKcbHn kcb, std::int32_t index);

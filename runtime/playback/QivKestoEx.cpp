@@ -497,9 +497,12 @@ void qivKestoEx_LeaveLock()
 void qivKestoEx_ExecuteMain()
 {
     WriteApiRecord(kCategoryServer, kApiExecuteMain);
-    // With a server thread this wakes it (or, timed, leaves the step to
-    // it) rather than running a second execution beside it.
-    qivSvm_Execute();
+    // With thread model 3 the request wakes the server thread for one
+    // execution; otherwise the pass runs on the calling thread.
+    if (g_lib.initialized.load() && g_lib.config.thread_model == 3)
+        qivSvm_Execute();
+    else
+        qivSvm_ExecuteMain();
 }
 
 void qivKestoEx_ExecuteAudioProcess()

@@ -2,15 +2,28 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/voice/QivKestoBinaural.h"
+#include "runtime/voice/QivKestoCore.h"
 
 #include <atomic>
+#include <cstring>
+
 #include <cmath>
 
 namespace {
 
 QivKestoExKsrConfig g_last;
 bool g_hasLast = false;
-std::atomic<const void*> g_soundxr{nullptr};
+
+std::atomic<const QivKestoBinauralObjectInterface*> g_soundxrSpatializer{nullptr};
+std::atomic<const QivKestoBinauralChannelInterface*> g_soundxrBinauralizer{nullptr};
+std::atomic<bool> g_soundxrRegistered{false};
+
+bool NameIs(const char* (*name)(), const char* expected)
+{
+    const char* actual = name != nullptr ? name() : nullptr;
+    return actual != nullptr && std::strcmp(actual, expected) == 0;
+}
 
 } // namespace
 
@@ -62,5 +75,30 @@ void qivKestoExKsr_Finalize() { qivKestoKsr_Finalize(); }
 
 const QivKestoExKsrConfig* qivKestoExKsr_GetLastConfig() { return g_hasLast ? &g_last : nullptr; }
 
-void qivKestoExKsr_RegisterSoundxRPluginInterface(const void* plugin) { g_soundxr.store(plugin); }
-bool qivKestoExKsr_IsSoundxRRegistered() { return g_soundxr.load() != nullptr; }
+std::int32_t qivKestoExKsr_RegisterSoundxRPluginInterface(const QivKestoSoundxrPluginInterface* record)
+{
+    if (qivKesto_IsInitialized() != 0) {
+        qivErr_Notify(QIV_ERR_LEVEL_WARNING, "W2024101101:The qivKestoExKsr_RegisterSoundxRPluginInterface function "
+                                             "must be called before library initialization.");
+        return 0;
+    }
+    const auto* spatializer =
+        record != nullptr ? static_cast<const QivKestoBinauralObjectInterface*>(record->objectRenderer.table) : nullptr;
+    const auto* binauralizer = record != nullptr ? static_cast<const QivKestoBinauralChannelInterface*>(
+                                                      record->channelBinauralizer.table)
+                                                : nullptr;
+    g_soundxrSpatializer.store(spatializer);
+    g_soundxrBinauralizer.store(binauralizer);
+    g_soundxrRegistered.store((spatializer != nullptr && NameIs(spatializer->name, "QIVTONE/SoundxR")) ||
+                              (binauralizer != nullptr && NameIs(binauralizer->name, "SoundxR/ChannelBinauralizer")));
+    return 1;
+}
+
+bool qivKestoExKsr_IsSoundxRRegistered() { return g_soundxrRegistered.load(); }
+
+const QivKestoBinauralObjectInterface* qivKestoExKsr_GetSoundxRSpatializer() { return g_soundxrSpatializer.load(); }
+
+const QivKestoBinauralChannelInterface* qivKestoExKsr_GetSoundxRBinauralizer()
+{
+    return g_soundxrBinauralizer.load();
+}

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -110,6 +112,7 @@ struct CoreState {
     int numSteps = 0;
     std::atomic<bool> playingThisStep{false};
     std::atomic<bool> playedLastStep{false};
+    alignas(8) unsigned char bandwidthWork[1472] = {};
     QivKestoSequenceCommandCbFunc sequenceCallback = nullptr;
     void* sequenceUser = nullptr;
 };
@@ -155,6 +158,8 @@ bool qivKesto_Initialize(const QivKestoCoreConfig* config)
     core.initCount.store(1);
     qivSvm_SetServerFunction(CoreServerFunction, QIVKESTO_CORE_SERVER_SLOT);
     qivKestoVoicePool_StartRegistry();
+    // Streams share the device's bit rate through the groups of the control.
+    qivKestoStreamBandwidth_Initialize(core.bandwidthWork, static_cast<std::int32_t>(sizeof core.bandwidthWork));
     qivKesto_Unlock();
     return true;
 }
@@ -167,6 +172,7 @@ void qivKesto_Finalize()
         core.initCount.fetch_sub(1);
     } else if (count == 1) {
         qivKestoVoicePool_StopRegistry();
+        qivKestoStreamBandwidth_Finalize();
         qivSvm_SetServerFunction(nullptr, QIVKESTO_CORE_SERVER_SLOT);
         qivSvm_Finalize();
         core.initCount.store(0);
@@ -285,6 +291,15 @@ void qivKesto_ExecuteServer()
         qivSvm_Execute();
     else
         qivKesto_ExecuteServerFrame();
+}
+
+void qivKesto_WaitServerPass()
+{
+    if (qivKesto_GetServerThreadSettings() == nullptr) {
+        qivKesto_ExecuteServer();
+        qivKesto_ExecuteServerFrame();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void qivKesto_NotePlaying() { core.playingThisStep.store(true); }

@@ -90,6 +90,11 @@ void qivKesto_BeginServerFrame();
 void qivKesto_EndServerFrame();
 // One step through the server manager (slot order), for callers that wait.
 void qivKesto_ExecuteServer();
+// One pass of a caller that polls until the server has done something:
+// without a server thread the caller runs the server and the core's step
+// itself; with one it only waits, so two server executions never overlap.
+// Then it sleeps 10 ms.
+void qivKesto_WaitServerPass();
 
 // Players report whether they played during a step; the warning below
 // reads the result of the last step.

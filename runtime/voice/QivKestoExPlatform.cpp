@@ -6,6 +6,7 @@
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoLogRecord.h"
 #include "runtime/playback/QivKestoExKsr.h"
+#include "runtime/playback/QivKestoExXpaMx.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoDelegate.h"
 #include "runtime/voice/QivKestoDeviceOutput.h"
@@ -23,6 +24,7 @@ constexpr std::uint32_t kBinauralizerSoundxR = 2;
 
 struct Platform {
     bool ksrInitialized = false;
+    bool xpaMxInitialized = false;
     bool deviceOutputInitialized = false;
     void* allocated = nullptr;
     QivKestoExPlatformRecord record{};
@@ -124,9 +126,10 @@ bool InitializeCore(const QivKestoPcConfig& config, void* work, std::int32_t wor
             qivKesto_Free(block);
         return false;
     }
+    std::int32_t ksrSize = 0;
     if (config.ksr_enabled != 0) {
         QivKestoExKsrConfig ksr;
-        const std::int32_t ksrSize = qivKestoExKsr_CalculateWorkSize(&config.ksr, &ksr);
+        ksrSize = qivKestoExKsr_CalculateWorkSize(&config.ksr, &ksr);
         if (ksrSize < 0) {
             qivKestoEx_Finalize();
             if (!callerArea)
@@ -144,6 +147,16 @@ bool InitializeCore(const QivKestoPcConfig& config, void* work, std::int32_t wor
             return false;
         }
         g_platform.ksrInitialized = true;
+    }
+    if (config.xpa_mx_enabled != 0) {
+        // Without a caller area the mixers take their memory from the
+        // runtime allocator.
+        if (!callerArea)
+            qivKestoExXpaMx_Initialize(&config.xpa_mx, nullptr, 0);
+        else
+            qivKestoExXpaMx_Initialize(&config.xpa_mx, static_cast<unsigned char*>(work) + high + ksrSize,
+                                       workSize - high - ksrSize);
+        g_platform.xpaMxInitialized = qivKestoXpaMx_IsInitialized() != 0;
     }
     g_platform.allocated = callerArea ? nullptr : block;
     if (qivKestoEx_GetKcfInitConfig() != nullptr) {
@@ -341,11 +354,14 @@ std::int32_t qivKestoPc_CalculateWorkSize(const QivKestoPcConfig* config)
         QivKestoExKsrConfig adjusted;
         ksr = qivKestoExKsr_CalculateWorkSize(&c.ksr, &adjusted);
     }
-    if (high < 0 || ksr < 0 || high + ksr > 2147483647) {
+    std::int64_t xpaMx = 0;
+    if (high >= 0 && ksr >= 0 && c.xpa_mx_enabled != 0)
+        xpaMx = qivKestoExXpaMx_CalculateWorkSize(&c.xpa_mx);
+    if (high < 0 || ksr < 0 || xpaMx < 0 || high + ksr + xpaMx > 2147483647) {
         qivKestoEx_ReleaseLoadedKcf();
         return -1;
     }
-    return static_cast<std::int32_t>(high + ksr);
+    return static_cast<std::int32_t>(high + ksr + xpaMx);
 }
 
 void qivKestoPc_Initialize(const QivKestoPcConfig* config, void* work, std::int32_t workSize)
@@ -395,6 +411,10 @@ void qivKestoPc_Finalize()
         qivErr_Notify(QIV_ERR_LEVEL_ERROR,
                       "E2012042044:Finalization method does not match with initialization method.");
         return;
+    }
+    if (g_platform.xpaMxInitialized) {
+        qivKestoExXpaMx_Finalize();
+        g_platform.xpaMxInitialized = false;
     }
     if (g_platform.ksrInitialized) {
         qivKestoEx_EnterLock();

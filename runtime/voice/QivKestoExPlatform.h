@@ -5,22 +5,12 @@
 #include "runtime/fs/QivFs.h"
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/voice/QivKestoXpaMx.h"
 
 // The platform entry into the runtime: one call starts the library and the
 // sound renderer on the delegate thread in one work area, one call stops
 // them again. The names are kept from the platform the interface was first
 // made for; on this system the platform device of platform/audio plays.
-
-struct QivKestoExXpaMxConfig {
-    float server_frequency = 60.0F;
-    std::int32_t num_mixers = 1;
-    std::int32_t max_voices = 16;
-    std::int32_t max_input_channels = 2;
-    std::int32_t max_sampling_rate = 48000;
-    std::int32_t output_channels = 6;
-    std::int32_t output_sampling_rate = 48000;
-    std::int32_t sound_renderer_type = 2;
-};
 
 struct QivKestoExConfig_WASAPI {
     QivKestoExConfig kesto_ex = [] {

@@ -1,7 +1,11 @@
 #include "runtime/voice/QivKestoExVoicePool.h"
 
 #include "runtime/base/QivErr.h"
+#include "runtime/base/QivThread.h"
 #include "runtime/codec/QivKestoCodecPlayer.h"
+#include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoInstrument.h"
 
@@ -9,30 +13,76 @@
 
 namespace {
 
+// How a pool kind is logged.
+enum class LogForm {
+    Standard,   // text lines and records of the call, the configuration and the handle
+    NoHandle,   // the same, the configuration record without the handle
+    XpaMx,      // the configuration without renderer and latency
+    RecordOnly, // the call's record without its text line, then as Standard
+    Instrument, // the call's record and the instrument configuration record only
+};
+
 // What differs between the pool kinds.
 struct PoolKind {
     std::uint32_t formatBit;
     const char* apiMessage;
     const char* buildMessage;
     const char* channelWarning; // null: no minimum channel count
+    std::int32_t apiId;
+    std::uint16_t configParameter; // the configuration pointer's parameter id
+    std::int32_t configApiId; // the configuration's log name
+    LogForm log;
 };
 
 const PoolKind kZel{QIVKESTO_FORMAT_BIT_ZEL, "E2013062830", "E2010031221",
                     "W2023032201:The minimum number of channels must be greater than or equal to the maximum number of "
-                    "channels."};
+                    "channels.",
+                    12, 86, 93, LogForm::Standard};
 const PoolKind kXpa{QIVKESTO_FORMAT_BIT_XPA, "E2013062839", "E2010031229",
                     "W2022121323:The minimum number of channels must be greater than or equal to the maximum number of "
-                    "channels."};
+                    "channels.",
+                    14, 88, 95, LogForm::Standard};
+const PoolKind kXpaInternal{kXpa.formatBit, kXpa.apiMessage, kXpa.buildMessage, kXpa.channelWarning,
+                            478, 88, 95, LogForm::RecordOnly};
 const PoolKind kXpaMx{QIVKESTO_FORMAT_BIT_XPAMX, "E2013062838", "E2010031227",
                       "W2023032204:The minimum number of channels must be greater than or equal to the maximum number "
-                      "of channels."};
+                      "of channels.",
+                      15, 89, 96, LogForm::XpaMx};
 const PoolKind kWave{QIVKESTO_FORMAT_BIT_WAVE, "E2013062844", "E2010031223",
                      "W2023032203:The minimum number of channels must be greater than or equal to the maximum number "
-                     "of channels."};
+                     "of channels.",
+                     16, 90, 97, LogForm::Standard};
 const PoolKind kAiff{QIVKESTO_FORMAT_BIT_AIFF, "E2014031960", "E2014032023",
                      "W2023032205:The minimum number of channels must be greater than or equal to the maximum number "
-                     "of channels."};
-const PoolKind kInstrument{QIVKESTO_FORMAT_BIT_INSTRUMENT, "E2019080700", "E2019100922", nullptr};
+                     "of channels.",
+                     145, 176, 146, LogForm::NoHandle};
+const PoolKind kInstrument{QIVKESTO_FORMAT_BIT_INSTRUMENT, "E2019080700", "E2019100922", nullptr,
+                           498, 418, 499, LogForm::Instrument};
+
+constexpr std::uint8_t kRecordCategory = 5;
+constexpr std::uint32_t kTextMask = 1u << (16 - 1);
+
+unsigned Low32(const void* address) { return unsigned(reinterpret_cast<std::uintptr_t>(address) & 0xFFFFFFFFu); }
+const char* Marker() { return qivKestoMonitor_GetParameterName(1); }
+
+void WriteRecord(std::int32_t apiId, std::initializer_list<QivKestoLogParam> params)
+{
+    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, kRecordCategory, 0, qivThread_GetCurrentId(),
+                            qivKestoLog_GetTimeStamp(), apiId, static_cast<std::int32_t>(params.size()),
+                            params.begin());
+}
+
+// The call itself, before anything is checked.
+void LogCall(const PoolKind& kind, const void* config, void* work, std::int32_t workSize)
+{
+    qivKestoLog_UpdateTimeStamp();
+    if (kind.log != LogForm::RecordOnly && kind.log != LogForm::Instrument)
+        qivKestoLog_Print(kTextMask, "%s, %lld, %lld, %s, 0x%08X, 0x%08X, %d", Marker(),
+                          static_cast<long long>(qivKestoLog_GetTimeStamp()),
+                          static_cast<long long>(qivThread_GetCurrentId()), qivKestoMonitor_GetApiName(kind.apiId),
+                          Low32(config), Low32(work), workSize);
+    WriteRecord(kind.apiId, {{kind.configParameter, &config}, {47, &work}, {48, &workSize}});
+}
 
 // One pool request, whatever its configuration type.
 struct PoolPlan {
@@ -47,7 +97,55 @@ struct PoolPlan {
     QivKestoPlayerHn (*createVoice)(const void* config, void* work, std::int32_t size);
     const void* voiceConfig;
     const void* extra;
+    // For the configuration's log lines.
+    std::int32_t decodeLatency;
+    const char* interfaceName;
+    const char* instrumentName;
 };
+
+void LogPool(const PoolPlan& plan, QivKestoVoicePoolHn pool)
+{
+    const PoolKind& kind = *plan.kind;
+    const auto ts = static_cast<long long>(qivKestoLog_GetTimeStamp());
+    const auto tid = static_cast<long long>(qivThread_GetCurrentId());
+    const std::int32_t identifier = static_cast<std::int32_t>(plan.identifier);
+    const auto channels = static_cast<std::uint8_t>(plan.capabilities.maxChannels);
+    const auto streaming = static_cast<std::uint8_t>(plan.capabilities.streamingFlag != 0 ? 1 : 0);
+    const std::int32_t renderer = plan.capabilities.soundRendererType;
+    const char* streamingText = streaming != 0 ? "TRUE" : "FALSE";
+    const char* configName = qivKestoMonitor_GetApiName(kind.configApiId);
+    switch (kind.log) {
+    case LogForm::Instrument:
+        WriteRecord(kind.configApiId, {{26, &identifier}, {34, &plan.numVoices}, {416, plan.interfaceName},
+                                       {417, plan.instrumentName}, {35, &channels},
+                                       {25, &plan.capabilities.maxSamplingRate}, {177, &renderer}, {38, &pool}});
+        return;
+    case LogForm::XpaMx:
+        qivKestoLog_Print(kTextMask, "%s, %lld, %lld, %s, %d, %d, %d, %d, %s", Marker(), ts, tid, configName,
+                          identifier, plan.numVoices, plan.capabilities.maxChannels,
+                          plan.capabilities.maxSamplingRate, streamingText);
+        WriteRecord(kind.configApiId, {{26, &identifier}, {34, &plan.numVoices}, {35, &channels},
+                                       {25, &plan.capabilities.maxSamplingRate}, {36, &streaming}, {38, &pool}});
+        break;
+    default:
+        qivKestoLog_Print(kTextMask, "%s, %lld, %lld, %s, %d, %d, %d, %d, %s, %s, %d", Marker(), ts, tid,
+                          configName, identifier, plan.numVoices, plan.capabilities.maxChannels,
+                          plan.capabilities.maxSamplingRate, streamingText,
+                          qivKestoMonitor_GetSoundRendererName(std::uint32_t(renderer)), plan.decodeLatency);
+        if (kind.log == LogForm::NoHandle)
+            WriteRecord(kind.configApiId, {{26, &identifier}, {34, &plan.numVoices}, {35, &channels},
+                                           {25, &plan.capabilities.maxSamplingRate}, {36, &streaming},
+                                           {177, &renderer}, {37, &plan.decodeLatency}});
+        else
+            WriteRecord(kind.configApiId, {{26, &identifier}, {34, &plan.numVoices}, {35, &channels},
+                                           {25, &plan.capabilities.maxSamplingRate}, {36, &streaming},
+                                           {177, &renderer}, {37, &plan.decodeLatency}, {38, &pool}});
+        break;
+    }
+    qivKestoLog_Print(kTextMask, "%s, %lld, %lld, %s, 0x%08X", Marker(), ts, tid, qivKestoMonitor_GetApiName(80),
+                      Low32(pool));
+    qivKestoVoicePool_LogRecord(pool);
+}
 
 std::int32_t Align16(std::int32_t value) { return (value + 15) / 16 * 16; }
 
@@ -104,8 +202,9 @@ QivKestoVoicePoolHn Build(const PoolPlan& plan, void* work, std::int32_t workSiz
     return pool;
 }
 
-QivKestoVoicePoolHn Allocate(const PoolPlan& plan, void* work, std::int32_t workSize)
+QivKestoVoicePoolHn Allocate(const PoolPlan& plan, const void* config, void* work, std::int32_t workSize)
 {
+    LogCall(*plan.kind, config, work, workSize);
     const std::int32_t needed = WorkSize(plan);
     if (needed < 0)
         return nullptr;
@@ -129,6 +228,7 @@ QivKestoVoicePoolHn Allocate(const PoolPlan& plan, void* work, std::int32_t work
     qivKesto_Lock();
     qivKestoVoicePool_Register(pool);
     qivKesto_Unlock();
+    LogPool(plan, pool);
     return pool;
 }
 
@@ -154,6 +254,7 @@ PoolPlan StandardPlan(const PoolKind& kind, const QivKestoExStandardVoicePoolCon
     qivKestoPlayer_ConvertConfig(&voice.config, &plan.capabilities, nullptr);
     plan.streamingOnly = config->is_streaming_only;
     plan.minChannels = config->min_channels;
+    plan.decodeLatency = config->player_config.decode_latency;
     plan.voiceConfig = &voice;
     plan.voiceWorkSize = [](const void* c) {
         const auto* v = static_cast<const StandardVoice*>(c);
@@ -212,6 +313,9 @@ PoolPlan InstrumentPlan(const QivKestoExInstrumentVoicePoolConfig* config)
     plan.extraBytes = 32;
     static_assert(sizeof(QivKestoInstrumentPlayerConfig) <= 32);
     plan.extra = &config->player_config;
+    plan.interfaceName = config->player_config.interface_name != nullptr ? config->player_config.interface_name : "";
+    plan.instrumentName =
+        config->player_config.instrument_name != nullptr ? config->player_config.instrument_name : "";
     plan.voiceConfig = &config->player_config;
     plan.voiceWorkSize = [](const void* c) {
         return qivKestoInstrument_CalculateWorkSize(static_cast<const QivKestoInstrumentPlayerConfig*>(c));
@@ -237,7 +341,7 @@ QivKestoVoicePoolHn StandardAllocate(const PoolKind& kind, const StandardVoice& 
                                      const QivKestoExStandardVoicePoolConfig* c, void* work, std::int32_t size)
 {
     StandardVoice voice = proto;
-    return Allocate(StandardPlan(kind, c, voice), work, size);
+    return Allocate(StandardPlan(kind, c, voice), c, work, size);
 }
 
 } // namespace
@@ -289,7 +393,7 @@ QivKestoExVoicePoolHn qivKestoExVoicePool_AllocateXpaVoicePool(const QivKestoExX
 QivKestoExVoicePoolHn qivKestoExVoicePool_AllocateXpaVoicePoolInternal(const QivKestoExXpaVoicePoolConfig* config,
                                                                       void* work, std::int32_t workSize)
 {
-    return StandardAllocate(kXpa, kXpaVoice, config, work, workSize);
+    return StandardAllocate(kXpaInternal, kXpaVoice, config, work, workSize);
 }
 
 QivKestoExVoicePoolHn qivKestoExVoicePool_AllocateWaveVoicePool(const QivKestoExWaveVoicePoolConfig* config,
@@ -308,11 +412,11 @@ QivKestoExVoicePoolHn qivKestoExVoicePool_AllocateXpaMxVoicePool(const QivKestoE
                                                                 void* work, std::int32_t workSize)
 {
     XpaMxVoice voice;
-    return Allocate(XpaMxPlan(config, voice), work, workSize);
+    return Allocate(XpaMxPlan(config, voice), config, work, workSize);
 }
 
 QivKestoExVoicePoolHn qivKestoExVoicePool_AllocateInstrumentVoicePool(
     const QivKestoExInstrumentVoicePoolConfig* config, void* work, std::int32_t workSize)
 {
-    return Allocate(InstrumentPlan(config), work, workSize);
+    return Allocate(InstrumentPlan(config), config, work, workSize);
 }

@@ -31,6 +31,9 @@ void ReturnCurrent(QivKestoFileSource* source)
 // is known.
 bool IssueRequest(QivKestoFileSource* source)
 {
+    if (source->admitted && source->requestSize == 0)
+        return false; // the bit-rate control holds this stream back
+
     const bool lengthKnown = source->length >= 0;
     const std::int64_t left = lengthKnown ? source->length - source->delivered : source->bufferBytes;
     QivKestoBufferRecord* buffer = qivKestoBufferQueue_Take(&source->queue, QIVKESTO_FILESOURCE_LIST_FREE);
@@ -55,7 +58,59 @@ bool IssueRequest(QivKestoFileSource* source)
     return true;
 }
 
+QivKestoFileSource* Sorv(void* stream) { return static_cast<QivKestoFileSource*>(stream); }
+
+std::int64_t Buffered(void* stream) { return Sorv(stream)->queue.bytes[QIVKESTO_FILESOURCE_LIST_FILLED]; }
+std::int64_t Capacity(void* stream) { return std::int64_t(Sorv(stream)->bufferBytes) * Sorv(stream)->numBuffers; }
+
+// The stream as the bit-rate control sees it.
+const QivKestoSorvStreamOps kSorvOps = {
+    [](void* s) { return std::int32_t(Sorv(s)->state == QIVKESTO_FILESOURCE_STATE_RUNNING ? 1 : 0); },
+    Buffered,
+    Capacity,
+    [](void* s) { return Sorv(s)->bitRate; },
+    [](void* s) { return Sorv(s)->bufferBytes; },
+    [](void* s, std::int32_t bytes) { Sorv(s)->requestSize = bytes; },
+    [](void*) { return std::int32_t(0); },
+    // In excess: no free buffer is left to read into.
+    [](void* s) { return std::int32_t(Buffered(s) + Sorv(s)->bufferBytes > Capacity(s) ? 1 : 0); },
+    [](void* s) { return std::int32_t(Sorv(s)->requestSize != 0 ? 1 : 0); },
+    [](void* s) {
+        return std::int32_t(Sorv(s)->state == QIVKESTO_FILESOURCE_STATE_RUNNING && Buffered(s) == 0 &&
+                                    Sorv(s)->requestSize == 0
+                                ? 1
+                                : 0);
+    },
+};
+
 } // namespace
+
+void qivKestoFileSource_Admit(QivKestoFileSource* source, float bitRate, std::int32_t group)
+{
+    if (source == nullptr || source->admitted || !qivKestoStreamBandwidth_IsInitialized())
+        return;
+    source->bitRate = bitRate;
+    source->requestSize = source->bufferBytes;
+    source->group = group;
+    source->sorv = QivKestoSorvStream{&kSorvOps, source, 0.0f, nullptr};
+    source->admitted = qivKestoStreamBandwidth_AddStream(&source->sorv, group) != 0;
+}
+
+void qivKestoFileSource_ChangeBitRate(QivKestoFileSource* source, float bitRate)
+{
+    if (source == nullptr || !source->admitted || bitRate == source->bitRate)
+        return;
+    if (qivKestoStreamBandwidth_ChangeStreamBitRate(source->group, source->bitRate, bitRate) != 0)
+        source->bitRate = bitRate;
+}
+
+void qivKestoFileSource_Withdraw(QivKestoFileSource* source)
+{
+    if (source == nullptr || !source->admitted)
+        return;
+    qivKestoStreamBandwidth_RemoveStream(&source->sorv, source->group);
+    source->admitted = false;
+}
 
 std::int32_t qivKestoFileSource_GetReadAlignment()
 {
@@ -115,6 +170,7 @@ void qivKestoFileSource_Destroy(QivKestoFileSource* source)
 {
     if (source == nullptr || source->loader == nullptr)
         return;
+    qivKestoFileSource_Withdraw(source);
     qivFsLoader_Destroy(source->loader);
     source->loader = nullptr;
 }

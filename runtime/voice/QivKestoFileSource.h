@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/fs/QivFs.h"
+#include "runtime/voice/QivKestoStreamBandwidth.h"
 #include "runtime/voice/QivKestoStreamBuffer.h"
 
 #include <cstdint>
@@ -55,6 +56,12 @@ struct QivKestoFileSource {
     std::int32_t bufferBytes;
     std::int32_t numBuffers;
     bool fileKnown;
+    // Its place in the bit-rate control while it streams.
+    QivKestoSorvStream sorv;
+    float bitRate;
+    std::int32_t requestSize; // 0: the control holds reading back
+    std::int32_t group;
+    bool admitted;
 };
 
 inline constexpr std::uint32_t QIVKESTO_FILESOURCE_FLAG_STOP = 1;
@@ -86,5 +93,12 @@ std::int32_t qivKestoFileSource_OnError(QivKestoFileSource* source);
 
 // One step of the driver: answers a finished request and issues the next.
 void qivKestoFileSource_Execute(QivKestoFileSource* source);
+// Registers the stream with the bit-rate control (group 0 to 7) while the
+// control runs; from then on the control's request size gates reading.
+void qivKestoFileSource_Admit(QivKestoFileSource* source, float bitRate, std::int32_t group);
+// A refused change keeps the old rate.
+void qivKestoFileSource_ChangeBitRate(QivKestoFileSource* source, float bitRate);
+void qivKestoFileSource_Withdraw(QivKestoFileSource* source);
+
 // A filled buffer taken by the consumer goes back with this.
 void qivKestoFileSource_ReleaseBuffer(QivKestoFileSource* source, QivKestoBufferRecord* buffer);

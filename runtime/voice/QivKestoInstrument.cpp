@@ -49,6 +49,28 @@ std::int32_t InstanceWorkSize(const QivKestoInstrumentInstanceConfig& config)
 
 void ReleaseInstrument(QivKestoPlayerHn player);
 
+// The player's decode loop renders through the instrument instance.
+std::int32_t InstrumentFormat(void* user, std::int32_t* channels, std::int32_t* rate)
+{
+    const auto* object = static_cast<const InstrumentObject*>(user);
+    if (object->instance == nullptr || object->instrument->getOutputFormat == nullptr)
+        return -1;
+    return object->instrument->getOutputFormat(object->instance, channels, rate);
+}
+
+void InstrumentRender(void* user, float* const* outputs, std::int32_t channels, std::int32_t frames)
+{
+    const auto* object = static_cast<const InstrumentObject*>(user);
+    if (object->instance != nullptr && object->instrument->render != nullptr) {
+        object->instrument->render(object->instance, outputs, channels, frames);
+        return;
+    }
+    for (std::int32_t c = 0; c < channels; ++c)
+        std::memset(outputs[c], 0, sizeof(float) * std::size_t(frames));
+}
+
+const QivKestoPlayerRenderer kInstrumentRenderer = {InstrumentFormat, InstrumentRender};
+
 const QivKestoCodecInterface* InstrumentCodec()
 {
     const QivKestoCodecInterface* codec = nullptr;
@@ -189,6 +211,14 @@ QivKestoPlayerHn qivKestoInstrumentPlayer_Create(const QivKestoInstrumentPlayerC
     }
     qivKestoPlayer_SetDestroyHook(player, ReleaseInstrument);
     qivKestoPlayer_SetAllocatedBlock(player, allocated);
+    if (object->instrument != nullptr) {
+        qivKestoPlayer_SetRenderer(player, &kInstrumentRenderer, object);
+        // Without an instance yet, the format is taken when one is set.
+        if (object->instance != nullptr && qivKestoPlayer_FinishInstrumentSetup(player) != 0) {
+            qivKestoPlayer_Destroy(player);
+            return nullptr;
+        }
+    }
     return player;
 }
 
@@ -235,11 +265,12 @@ void qivKestoInstrumentPlayer_SetInstance(QivKestoPlayerHn player, QivKestoInstr
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2019100105:This player cannot use instrument.");
         return;
     }
-    if (instance == nullptr) {
+    if (instance == nullptr || object->instrument == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2019082000", -2);
         return;
     }
     object->instance = instance;
+    qivKestoPlayer_FinishInstrumentSetup(player);
 }
 
 namespace {

@@ -48,7 +48,7 @@ void Destroy(QivKestoKwbHn bank)
 
 std::int32_t Status(QivKestoKwbHn)
 {
-    return 0;
+    return 2;
 }
 
 std::int32_t NumContents(QivKestoKwbHn bank)

@@ -15,7 +15,8 @@ struct QivKestoKwbOps {
     std::int32_t (*isStreamed)(QivKestoKwbHn bank);
     // 2: frees what the bank allocated.
     void (*destroy)(QivKestoKwbHn bank);
-    // 3: 0 once the bank can be read.
+    // 3: 2 once the bank can be read, 1 while its table is being read, 3
+    // when it cannot be.
     std::int32_t (*status)(QivKestoKwbHn bank);
     // 4
     std::int32_t (*numContents)(QivKestoKwbHn bank);

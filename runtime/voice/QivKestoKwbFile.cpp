@@ -1,23 +1,37 @@
 #include "runtime/voice/QivKestoKwbFile.h"
 
 #include "runtime/base/QivErr.h"
-#include "runtime/base/QivMem.h"
 #include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoFileLoader.h"
 #include "runtime/voice/QivKestoKwbToc.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
 
 constexpr std::int32_t kTocProbeBytes = 16;
 
+// How the bank's table is held: being read by the loader, or read.
+enum LoadKind : std::int32_t { kNone = 0, kLoadingToc = 1, kTocLoaded = 2 };
+// The reader's steps while the table is loaded.
+enum ReaderStep : std::int32_t { kOpening, kProbing, kReadingToc, kFailed };
+
 struct FileBank {
     QivKestoKwbObj base;
+    std::mutex mutex; // the reader advances from whichever thread asks
+    std::int32_t loadKind;
+    std::int32_t step;
+    QivKestoFileLoader* loader;
+    std::uint8_t probe[kTocProbeBytes];
     std::uint8_t* toc; // the table of contents, read from the file
     std::int64_t tocSize;
     std::int64_t fileSize;
     char* path;
+    QivFsBinderHn binder;
+    bool allocated; // the bank's block came from the runtime allocator
+    void* tocBlock; // a table read in the background has a block of its own
 };
 
 FileBank* AsFile(QivKestoKwbHn bank) { return reinterpret_cast<FileBank*>(bank); }
@@ -25,21 +39,127 @@ FileBank* AsFile(QivKestoKwbHn bank) { return reinterpret_cast<FileBank*>(bank);
 std::int32_t IsInMemory(QivKestoKwbHn) { return 0; }
 std::int32_t IsStreamed(QivKestoKwbHn) { return 1; }
 
+void DropLoader(FileBank* own)
+{
+    if (own->loader != nullptr) {
+        qivKestoFileLoader_Destroy(own->loader);
+        own->loader = nullptr;
+    }
+}
+
 void Destroy(QivKestoKwbHn bank)
 {
     FileBank* own = AsFile(bank);
     if (own == nullptr)
         return;
+    DropLoader(own);
+    qivKesto_SafeFree(own->tocBlock);
+    const bool allocated = own->allocated;
     own->~FileBank();
-    qivKesto_Free(own);
+    if (allocated)
+        qivKesto_Free(own);
 }
 
-std::int32_t Status(QivKestoKwbHn) { return 2; }
+void Fail(FileBank* own)
+{
+    DropLoader(own);
+    own->step = kFailed;
+    own->loadKind = kNone;
+    qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E20160113020:Illegal KWB file.");
+}
+
+// One step of the background read: open the file, read the 16 bytes that
+// give the table's size, then the table. Each read is checked against the
+// file's size before it starts.
+void AdvanceReader(FileBank* own)
+{
+    if (own->loadKind != kLoadingToc)
+        return;
+    QivKestoFileLoader* loader = own->loader;
+    qivKestoFileLoader_Execute(loader);
+    if (loader->state == QIVKESTO_FILELOADER_STATE_ERROR) {
+        Fail(own);
+        return;
+    }
+    if (loader->state != QIVKESTO_FILELOADER_STATE_READY)
+        return;
+    switch (own->step) {
+    case kOpening:
+        own->fileSize = qivKestoFileLoader_GetFileSize(loader);
+        if (own->fileSize < kTocProbeBytes) {
+            Fail(own);
+            return;
+        }
+        own->step = kProbing;
+        qivKestoFileLoader_Load(loader, 0, kTocProbeBytes, own->probe, kTocProbeBytes, 2);
+        break;
+    case kProbing: {
+        if (qivKestoFileLoader_GetLoadedSize(loader) != kTocProbeBytes ||
+            qivKestoKwbToc_IsValid(own->probe, kTocProbeBytes) == 0) {
+            Fail(own);
+            return;
+        }
+        own->tocSize = qivKestoKwbToc_GetHeaderSize(own->probe, own->fileSize);
+        if (own->tocSize < kTocProbeBytes || own->tocSize > own->fileSize) {
+            Fail(own);
+            return;
+        }
+        own->tocBlock = qivKesto_Allocate(std::uint64_t(own->tocSize));
+        if (own->tocBlock == nullptr) {
+            DropLoader(own);
+            own->step = kFailed;
+            own->loadKind = kNone;
+            qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010100703", -3);
+            return;
+        }
+        own->toc = static_cast<std::uint8_t*>(own->tocBlock);
+        own->step = kReadingToc;
+        qivKestoFileLoader_Load(loader, 0, own->tocSize, own->toc, own->tocSize, 2);
+        break;
+    }
+    case kReadingToc:
+        if (qivKestoFileLoader_GetLoadedSize(loader) != own->tocSize) {
+            Fail(own);
+            return;
+        }
+        DropLoader(own);
+        own->loadKind = kTocLoaded;
+        break;
+    default:
+        break;
+    }
+}
+
+// 1 while the table is read, 2 once it is, 3 when it cannot be read.
+std::int32_t Status(QivKestoKwbHn bank)
+{
+    FileBank* own = AsFile(bank);
+    if (own == nullptr)
+        return 3;
+    std::lock_guard<std::mutex> lock(own->mutex);
+    AdvanceReader(own);
+    switch (own->loadKind) {
+    case kLoadingToc: return 1;
+    case kTocLoaded: return 2;
+    default: return 3;
+    }
+}
+
+// The table, or null with "E2010100706" while it is not read yet.
+const std::uint8_t* Toc(QivKestoKwbHn bank)
+{
+    if (Status(bank) != 2) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010100706:Load Toc before calling function.");
+        return nullptr;
+    }
+    return AsFile(bank)->toc;
+}
 
 std::int32_t NumContents(QivKestoKwbHn bank)
 {
-    const FileBank* own = AsFile(bank);
-    return own != nullptr ? static_cast<std::int32_t>(qivKestoKwbToc_GetCount(own->toc, own->fileSize) & 0xFFFF) : 0;
+    const std::uint8_t* toc = Toc(bank);
+    return toc != nullptr ? static_cast<std::int32_t>(qivKestoKwbToc_GetCount(toc, AsFile(bank)->fileSize) & 0xFFFF)
+                          : 0;
 }
 
 std::int32_t BinderEntry(QivKestoKwbHn, std::uint32_t* bindId)
@@ -55,15 +175,17 @@ std::int32_t FileInformationById(QivKestoKwbHn bank, std::int32_t id, std::int64
         *offset = -1;
     if (size != nullptr)
         *size = 0;
-    const FileBank* own = AsFile(bank);
-    if (own == nullptr) {
+    if (bank == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2011020801", -2);
         return 0;
     }
+    const std::uint8_t* toc = Toc(bank);
+    if (toc == nullptr)
+        return 0;
     // The table checks every range against the file's size, so an entry of
     // a short or damaged bank is not found instead of streaming past the end.
     QivKestoKwbContent content{};
-    if (qivKestoKwbToc_GetContentById(own->toc, own->fileSize, id, &content) == 0) {
+    if (qivKestoKwbToc_GetContentById(toc, AsFile(bank)->fileSize, id, &content) == 0) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010012701:Specified ID is out of range.");
         return 0;
     }
@@ -78,15 +200,17 @@ std::int32_t ContentById(QivKestoKwbHn, std::int32_t, const void**, std::int64_t
 
 std::int32_t IdByIndex(QivKestoKwbHn bank, std::int32_t index)
 {
-    const FileBank* own = AsFile(bank);
-    if (own == nullptr) {
+    if (bank == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2015051505", -2);
         return -1;
     }
+    const std::uint8_t* toc = Toc(bank);
+    if (toc == nullptr)
+        return -1;
     const std::int32_t position = static_cast<std::uint16_t>(index);
     QivKestoKwbContent content{};
     if (position >= NumContents(bank) ||
-        qivKestoKwbToc_GetContentByIndex(own->toc, own->fileSize, position, &content) == 0) {
+        qivKestoKwbToc_GetContentByIndex(toc, AsFile(bank)->fileSize, position, &content) == 0) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2023022100:Specified index is out of range.");
         return -1;
     }
@@ -95,8 +219,8 @@ std::int32_t IdByIndex(QivKestoKwbHn bank, std::int32_t index)
 
 std::int32_t HeaderValue(QivKestoKwbHn bank)
 {
-    const FileBank* own = AsFile(bank);
-    return own != nullptr ? qivKestoKwbToc_GetHeaderValue(own->toc, own->fileSize) : 0;
+    const std::uint8_t* toc = bank != nullptr && Status(bank) == 2 ? AsFile(bank)->toc : nullptr;
+    return toc != nullptr ? qivKestoKwbToc_GetHeaderValue(toc, AsFile(bank)->fileSize) : 0;
 }
 
 const QivKestoKwbOps kFileOps = {
@@ -109,45 +233,99 @@ bool ReadAt(QivFsStdioHn file, std::int64_t offset, std::int64_t count, void* bu
     return qivFsStdio_SeekFile(file, offset, 0) == 0 && qivFsStdio_ReadFile(file, count, buffer, count) == count;
 }
 
+std::int64_t WorkSizeFor(std::int64_t tocSize, const char* path)
+{
+    return std::int64_t(sizeof(FileBank)) + 8 + tocSize + std::int64_t(std::strlen(path)) + 1;
+}
+
+// The table's size from the file's first bytes; -1 when it is no bank.
+std::int64_t ReadTocSize(QivFsStdioHn file, std::int64_t fileSize)
+{
+    std::uint8_t probe[kTocProbeBytes] = {};
+    if (fileSize < kTocProbeBytes || !ReadAt(file, 0, kTocProbeBytes, probe) ||
+        qivKestoKwbToc_IsValid(probe, kTocProbeBytes) == 0)
+        return -1;
+    const std::int64_t tocSize = qivKestoKwbToc_GetHeaderSize(probe, fileSize);
+    return tocSize < kTocProbeBytes || tocSize > fileSize ? -1 : tocSize;
+}
+
+FileBank* NewBank(void* at, QivFsBinderHn binder, const char* path, char* pathAt)
+{
+    auto* bank = new (at) FileBank{};
+    bank->base.operations = &kFileOps;
+    bank->binder = binder;
+    bank->path = pathAt;
+    std::memcpy(bank->path, path, std::strlen(path) + 1);
+    return bank;
+}
+
+// With the runtime's memory the table is read in the background: the bank
+// answers status 1 until it is read.
+QivKestoKwbHn CreateReading(QivFsBinderHn binder, const char* path)
+{
+    const std::int32_t loaderSize = qivKestoFileLoader_CalculateWorkSize();
+    if (loaderSize < 0)
+        return nullptr;
+    const std::size_t pathBytes = std::strlen(path) + 1;
+    const std::size_t head = (sizeof(FileBank) + 15) & ~std::size_t{15};
+    const std::size_t total = head + std::size_t(loaderSize) + 16 + pathBytes;
+    void* block = qivKesto_Allocate(total);
+    if (block == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010100703", -3);
+        return nullptr;
+    }
+    auto* bytes = static_cast<std::uint8_t*>(block);
+    FileBank* bank = NewBank(block, binder, path, reinterpret_cast<char*>(bytes + total - pathBytes));
+    bank->allocated = true;
+    bank->loadKind = kLoadingToc;
+    bank->step = kOpening;
+    bank->loader = qivKestoFileLoader_Create(bytes + head, loaderSize + 16);
+    if (bank->loader != nullptr) {
+        qivKestoFileLoader_RegisterFile(bank->loader, binder, path);
+        if (bank->loader->state != QIVKESTO_FILELOADER_STATE_ERROR && qivKestoFileLoader_Open(bank->loader) == 0 &&
+            bank->loader->state != QIVKESTO_FILELOADER_STATE_ERROR)
+            return &bank->base;
+    }
+    Destroy(&bank->base);
+    qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010100702:Failed to open KWB file.");
+    return nullptr;
+}
+
 } // namespace
 
-QivKestoKwbHn qivKestoKwb_CreateOnFile(QivFsBinderHn binder, const char* path)
+QivKestoKwbHn qivKestoKwb_CreateOnFile(QivFsBinderHn binder, const char* path, void* work, std::int32_t workSize)
 {
     if (path == nullptr || path[0] == '\0') {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010100701", -2);
         return nullptr;
     }
+    if (work == nullptr && workSize == 0)
+        return CreateReading(binder, path);
+    // A caller's work was sized by reading the table's size, so the table is
+    // read here at once.
     QivFsStdioHn file = qivFsStdio_OpenFile(binder, path, "rb");
     if (file == nullptr) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010100702:Failed to open KWB file.");
         return nullptr;
     }
     const std::int64_t fileSize = qivFsStdio_GetFileSize(file);
-    std::uint8_t probe[kTocProbeBytes] = {};
-    std::int64_t tocSize = -1;
-    if (fileSize >= kTocProbeBytes && ReadAt(file, 0, kTocProbeBytes, probe) &&
-        qivKestoKwbToc_IsValid(probe, kTocProbeBytes) != 0)
-        tocSize = qivKestoKwbToc_GetHeaderSize(probe, fileSize);
-    if (tocSize < kTocProbeBytes || tocSize > fileSize) {
+    const std::int64_t tocSize = ReadTocSize(file, fileSize);
+    if (tocSize < 0) {
         qivFsStdio_CloseFile(file);
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E20160113020:Illegal KWB file.");
         return nullptr;
     }
-    const std::size_t pathBytes = std::strlen(path) + 1;
-    const std::uint64_t total = sizeof(FileBank) + std::uint64_t(tocSize) + pathBytes;
-    void* block = qivKesto_Allocate(total);
-    if (block == nullptr) {
+    if (work == nullptr || workSize < WorkSizeFor(tocSize, path)) {
         qivFsStdio_CloseFile(file);
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010100703", -3);
         return nullptr;
     }
-    auto* bank = new (block) FileBank{};
-    bank->base.operations = &kFileOps;
-    bank->toc = static_cast<std::uint8_t*>(block) + sizeof(FileBank);
+    const auto aligned = (reinterpret_cast<std::uintptr_t>(work) + 7) & ~std::uintptr_t{7};
+    auto* at = reinterpret_cast<std::uint8_t*>(aligned);
+    FileBank* bank = NewBank(at, binder, path, reinterpret_cast<char*>(at + sizeof(FileBank) + tocSize));
+    bank->toc = at + sizeof(FileBank);
     bank->tocSize = tocSize;
     bank->fileSize = fileSize;
-    bank->path = reinterpret_cast<char*>(bank->toc + tocSize);
-    std::memcpy(bank->path, path, pathBytes);
     const bool read = ReadAt(file, 0, tocSize, bank->toc);
     qivFsStdio_CloseFile(file);
     if (!read) {
@@ -155,10 +333,28 @@ QivKestoKwbHn qivKestoKwb_CreateOnFile(QivFsBinderHn binder, const char* path)
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E20160113020:Illegal KWB file.");
         return nullptr;
     }
+    bank->loadKind = kTocLoaded;
     return &bank->base;
+}
+
+std::int64_t qivKestoKwbFile_CalculateWorkSize(QivFsBinderHn binder, const char* path)
+{
+    if (path == nullptr || path[0] == '\0')
+        return -1;
+    QivFsStdioHn file = qivFsStdio_OpenFile(binder, path, "rb");
+    if (file == nullptr)
+        return -1;
+    const std::int64_t tocSize = ReadTocSize(file, qivFsStdio_GetFileSize(file));
+    qivFsStdio_CloseFile(file);
+    return tocSize < 0 ? -1 : WorkSizeFor(tocSize, path);
 }
 
 const char* qivKestoKwbFile_GetPath(QivKestoKwbHn bank)
 {
     return bank != nullptr && bank->operations == &kFileOps ? AsFile(bank)->path : nullptr;
+}
+
+QivFsBinderHn qivKestoKwbFile_GetBinder(QivKestoKwbHn bank)
+{
+    return bank != nullptr && bank->operations == &kFileOps ? AsFile(bank)->binder : nullptr;
 }

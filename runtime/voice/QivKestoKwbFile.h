@@ -8,10 +8,20 @@
 // A wave bank streamed from a KWB file: its table of contents is read from
 // the file, and each content is streamed from its range in that file.
 
-// Null on failure, with "E2010100701" (no path), "E20160113020:Illegal KWB
-// file." (not a bank, or a table that reaches past the file) or an
-// allocation failure. The table is held in a block of the runtime
-// allocator, freed by destroy.
-QivKestoKwbHn qivKestoKwb_CreateOnFile(QivFsBinderHn binder, const char* path);
-// The bank file's path, or null for another kind of bank.
+// Null on failure, with "E2010100701" (no path), "E2010100702" (cannot be
+// opened), "E20160113020:Illegal KWB file." (not a bank, or a table that
+// reaches past the file) or "E2010100703" (no memory, or a work area below
+// the work size). In a caller's work the table is read at once. With a
+// null work and size 0 the bank lives in runtime memory (freed by destroy)
+// and its table is read in the background: the status answers 1 while it
+// is read (each query advances the read), 2 once it is, and 3 when the
+// file is no bank; the contents are reached only from status 2
+// ("E2010100706" before).
+QivKestoKwbHn qivKestoKwb_CreateOnFile(QivFsBinderHn binder, const char* path, void* work = nullptr,
+                                       std::int32_t workSize = 0);
+// The work a bank of the file needs; -1 when it cannot be opened or is no
+// bank.
+std::int64_t qivKestoKwbFile_CalculateWorkSize(QivFsBinderHn binder, const char* path);
+// The bank file's path and binder, or null for another kind of bank.
 const char* qivKestoKwbFile_GetPath(QivKestoKwbHn bank);
+QivFsBinderHn qivKestoKwbFile_GetBinder(QivKestoKwbHn bank);

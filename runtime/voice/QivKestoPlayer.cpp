@@ -7,6 +7,7 @@
 #include "runtime/voice/QivKestoKwbFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -14,7 +15,7 @@
 
 namespace {
 
-enum class SourceKind { None, Memory, File };
+enum class SourceKind { None, Memory, File, Render };
 
 constexpr std::int32_t kMaxSends = 8;
 constexpr std::int32_t kMaxPath = 512;
@@ -45,7 +46,7 @@ struct QivKestoPlayerObj {
     std::int32_t loopLimit;
     bool loops;
 
-    std::int32_t status;
+    std::atomic<std::int32_t> status; // read by application threads while the server steps
     bool stopRequested;
     bool forceStopped;
     std::int32_t stopReason;
@@ -87,8 +88,14 @@ struct QivKestoPlayerObj {
     std::int32_t layoutMapping;
     std::int32_t decodeLatency;
     std::int64_t cacheId;
+    QivKestoKwbHn bank; // of the last wave-id source
+    std::int32_t waveId;
     std::uint32_t playbackId;
     QivKestoPlayerDestroyHookFunc destroyHook;
+    const QivKestoPlayerRenderer* renderer;
+    void* rendererUser;
+    std::int32_t renderChannels;
+    std::int32_t renderRate;
     bool inDataEnd; // new data may be chained only from the data-end callback
 };
 
@@ -177,6 +184,7 @@ void AbortSource(QivKestoPlayerObj* p)
     QivKestoFileSource* s = p->source;
     if (s == nullptr)
         return;
+    qivKestoFileSource_Withdraw(s);
     if ((s->flags & QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT) != 0) {
         qivFsLoader_Stop(s->loader);
         s->flags &= ~QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT;
@@ -261,6 +269,45 @@ bool ProbeHeader(QivKestoPlayerObj* p, const std::uint8_t* data, std::int64_t si
     return false;
 }
 
+// Until the header is read a stream is assumed to carry 16-bit PCM of the
+// player's largest format.
+float AssumedBitRate(const QivKestoPlayerObj* p)
+{
+    return float(p->config.maxSamplingRate) * float(p->config.maxChannels) * 16.0f;
+}
+
+float HeaderBitRate(const QivKestoPlayerObj* p)
+{
+    if (p->info.dataRate <= 0)
+        return AssumedBitRate(p);
+    const bool bytes = p->codecType == QIVKESTO_CODEC_TYPE_WAVE || p->codecType == QIVKESTO_CODEC_TYPE_AIFF;
+    return float(p->info.dataRate) * (bytes ? 8.0f : 1.0f);
+}
+
+bool SetUpVoice(QivKestoPlayerObj* p)
+{
+    std::int32_t rack = p->rackId;
+    if (p->voice->ops->setUp == nullptr ||
+        p->voice->ops->setUp(p->voice->handle, p->info.numChannels, p->info.samplingRate, &rack) == 0)
+        return false;
+    if (p->voice->ops->setFrequency != nullptr)
+        p->voice->ops->setFrequency(p->voice->handle, float(p->info.samplingRate) * p->frequencyRatio);
+    return true;
+}
+
+// A rendered source has no header: its format comes from the renderer.
+bool PrepareRenderer(QivKestoPlayerObj* p)
+{
+    p->info = QivKestoCodecHeaderInfo{};
+    p->info.codecType = p->codecType;
+    p->info.numChannels = p->renderChannels;
+    p->info.samplingRate = p->renderRate;
+    p->headerKnown = true;
+    p->headerConsumed = true;
+    p->startSample = 0;
+    return SetUpVoice(p);
+}
+
 // Resolves the start, prepares the decoder and sets the voice up.
 bool PrepareAfterHeader(QivKestoPlayerObj* p)
 {
@@ -287,13 +334,7 @@ bool PrepareAfterHeader(QivKestoPlayerObj* p)
     if (p->info.numChannels <= 0 || p->info.numChannels > p->config.maxChannels ||
         p->info.samplingRate > p->config.maxSamplingRate)
         return false;
-    std::int32_t rack = p->rackId;
-    if (p->voice->ops->setUp == nullptr ||
-        p->voice->ops->setUp(p->voice->handle, p->info.numChannels, p->info.samplingRate, &rack) == 0)
-        return false;
-    if (p->voice->ops->setFrequency != nullptr)
-        p->voice->ops->setFrequency(p->voice->handle, float(p->info.samplingRate) * p->frequencyRatio);
-    return true;
+    return SetUpVoice(p);
 }
 
 // The two pieces of input the decoder sees next. Memory: the rest of the
@@ -409,6 +450,17 @@ void Fill(QivKestoPlayerObj* p)
         const std::int32_t room = QIVKESTO_PLAYER_PACKET_FRAMES - framesFilled;
         if (room <= 0)
             return;
+        if (p->kind == SourceKind::Render) {
+            // A renderer never runs dry: it fills the packet and sounds
+            // until the player is stopped.
+            float* outputs[16] = {};
+            for (std::int32_t c = 0; c < p->info.numChannels && c < 16; ++c)
+                outputs[c] = reinterpret_cast<float*>(packet->channels[c]) + framesFilled;
+            p->renderer->render(p->rendererUser, outputs, p->info.numChannels, room);
+            packet->size += room * kBytesPerSample;
+            packet->remaining += room * kBytesPerSample;
+            return;
+        }
         Input in = GetInput(p);
         if (p->headerConsumed && p->consumedTotal < p->startByte) {
             // Stream bytes before the start position are read and dropped.
@@ -527,7 +579,12 @@ void Step(QivKestoPlayerObj* p)
         StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
         return;
     }
-    if (!p->headerKnown) {
+    if (!p->headerKnown && p->kind == SourceKind::Render) {
+        if (!PrepareRenderer(p)) {
+            StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
+            return;
+        }
+    } else if (!p->headerKnown) {
         const std::uint8_t* data = p->data;
         std::int64_t size = p->dataSize;
         if (p->kind == SourceKind::File) {
@@ -541,6 +598,8 @@ void Step(QivKestoPlayerObj* p)
             StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
             return;
         }
+        if (p->kind == SourceKind::File)
+            qivKestoFileSource_ChangeBitRate(p->source, HeaderBitRate(p));
     }
     qivKesto_NotePlaying();
     HandOver(p);
@@ -675,6 +734,7 @@ QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
     p->maxFrequencyRatio = 2.0f;
     p->loopLimit = -1;
     p->cacheId = -1;
+    p->waveId = -1;
     p->rackId = 0;
     const QivKestoVoiceConfig voiceConfig = VoiceConfigOf(*config);
     const std::int32_t voiceSize = qivKestoVoice_CalculateWorkSize(config->soundRendererType, &voiceConfig);
@@ -852,6 +912,8 @@ std::int32_t qivKestoPlayer_SetData(QivKestoPlayerHn p, const void* data, std::i
         return -1;
     }
     p->kind = SourceKind::Memory;
+    p->bank = nullptr;
+    p->waveId = -1;
     p->data = static_cast<const std::uint8_t*>(data);
     p->dataSize = std::max(size, 0);
     p->position = 0;
@@ -874,6 +936,8 @@ std::int32_t qivKestoPlayer_SetFile(QivKestoPlayerHn p, QivFsBinderHn binder, co
     if (running && p->source->inCallback == 0)
         return -1;
     p->kind = SourceKind::File;
+    p->bank = nullptr;
+    p->waveId = -1;
     return qivKestoFileSource_SetFileInfo(p->source, &info);
 }
 
@@ -888,7 +952,12 @@ std::int32_t qivKestoPlayer_SetWaveId(QivKestoPlayerHn p, QivKestoKwbHn bank, st
             qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010012701:Specified ID is out of range.");
             return -1;
         }
-        return qivKestoPlayer_SetData(p, data, static_cast<std::int32_t>(size));
+        const std::int32_t result = qivKestoPlayer_SetData(p, data, static_cast<std::int32_t>(size));
+        if (result == 0) {
+            p->bank = bank;
+            p->waveId = waveId;
+        }
+        return result;
     }
     std::int64_t offset = -1;
     std::int64_t size = 0;
@@ -906,7 +975,10 @@ std::int32_t qivKestoPlayer_SetWaveId(QivKestoPlayerHn p, QivKestoKwbHn bank, st
     info.contentSize = size;
     info.contentId = waveId;
     p->kind = SourceKind::File;
-    return qivKestoFileSource_SetFileInfo(p->source, &info);
+    const std::int32_t result = qivKestoFileSource_SetFileInfo(p->source, &info);
+    p->bank = result == 0 ? bank : nullptr;
+    p->waveId = result == 0 ? waveId : -1;
+    return result;
 }
 
 std::int32_t qivKestoPlayer_SetWaveIdWithSecondBank(QivKestoPlayerHn p, QivKestoKwbHn first, QivKestoKwbHn second,
@@ -918,6 +990,38 @@ std::int32_t qivKestoPlayer_SetWaveIdWithSecondBank(QivKestoPlayerHn p, QivKesto
         return qivKestoPlayer_SetWaveId(p, second, waveId);
     }
     return qivKestoPlayer_SetWaveId(p, first != nullptr ? first : second, waveId);
+}
+
+void qivKestoPlayer_SetRenderer(QivKestoPlayerHn p, const QivKestoPlayerRenderer* renderer, void* user)
+{
+    if (p == nullptr)
+        return;
+    qivKesto_EnterServerLock();
+    p->renderer = renderer;
+    p->rendererUser = user;
+    if (p->kind == SourceKind::Render && (renderer == nullptr || renderer->render == nullptr))
+        p->kind = SourceKind::None;
+    qivKesto_LeaveServerLock();
+}
+
+std::int32_t qivKestoPlayer_FinishInstrumentSetup(QivKestoPlayerHn p)
+{
+    if (!CheckPlayer(p, "E2019103101"))
+        return -2;
+    std::int32_t channels = 0;
+    std::int32_t rate = 0;
+    if (p->renderer == nullptr || p->renderer->getFormat == nullptr || p->renderer->render == nullptr ||
+        p->renderer->getFormat(p->rendererUser, &channels, &rate) != 0 || channels <= 0 ||
+        channels > p->config.maxChannels || rate <= 0 || rate > p->config.maxSamplingRate) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2019103100:Failed to get instrument output format.");
+        return -1;
+    }
+    qivKesto_EnterServerLock();
+    p->renderChannels = channels;
+    p->renderRate = rate;
+    p->kind = SourceKind::Render;
+    qivKesto_LeaveServerLock();
+    return 0;
 }
 
 void qivKestoPlayer_SetDataEndCallback(QivKestoPlayerHn p, QivKestoPlayerDataEndCbFunc callback, void* user)
@@ -1123,12 +1227,14 @@ std::int32_t qivKestoPlayer_Start(QivKestoPlayerHn p)
     p->position = 0;
     p->nextDataPending = false;
     std::int32_t result = 0;
-    if (p->kind == SourceKind::None || p->numDecoders == 0) {
+    if (p->kind == SourceKind::None || (p->numDecoders == 0 && p->kind != SourceKind::Render)) {
         SetStatus(p, QIVKESTO_PLAYER_STATUS_ERROR);
         result = -1;
     } else {
-        if (p->kind == SourceKind::File)
+        if (p->kind == SourceKind::File) {
             qivKestoFileSource_Start(p->source);
+            qivKestoFileSource_Admit(p->source, AssumedBitRate(p), 0);
+        }
         SetStatus(p, QIVKESTO_PLAYER_STATUS_PREP);
     }
     qivKesto_LeaveServerLock();
@@ -1264,3 +1370,17 @@ std::int64_t qivKestoPlayer_GetPlayedTimeMs(QivKestoPlayerHn p)
         return 0;
     return samples * 1000 / rate;
 }
+
+QivKestoKwbHn qivKestoPlayer_GetWaveBank(QivKestoPlayerHn p) { return p != nullptr ? p->bank : nullptr; }
+std::int32_t qivKestoPlayer_GetWaveId(QivKestoPlayerHn p) { return p != nullptr ? p->waveId : -1; }
+std::int64_t qivKestoPlayer_GetStreamingCacheId(QivKestoPlayerHn p) { return p != nullptr ? p->cacheId : -1; }
+
+std::uint32_t qivKestoPlayer_GetInternalStatus(QivKestoPlayerHn p)
+{
+    if (p == nullptr)
+        return 0;
+    return (p->headerKnown ? 1u : 0u) | (p->voiceStarted ? 2u : 0u) | (p->dataEnd ? 4u : 0u) |
+           (p->endOfDataSent ? 8u : 0u) | (p->forceStopped ? 16u : 0u);
+}
+
+std::int32_t qivKestoPlayer_IsPaused(QivKestoPlayerHn) { return 0; }

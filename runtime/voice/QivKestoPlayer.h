@@ -100,6 +100,19 @@ std::int32_t qivKestoPlayer_SetWaveId(QivKestoPlayerHn player, QivKestoKwbHn ban
 std::int32_t qivKestoPlayer_SetWaveIdWithSecondBank(QivKestoPlayerHn player, QivKestoKwbHn first,
                                                     QivKestoKwbHn second, std::int32_t waveId);
 
+// A source that renders samples instead of decoding data (an instrument).
+struct QivKestoPlayerRenderer {
+    // 0 with the output format.
+    std::int32_t (*getFormat)(void* user, std::int32_t* channels, std::int32_t* samplingRate);
+    // Fills `frames` frames of every channel.
+    void (*render)(void* user, float* const* outputs, std::int32_t channels, std::int32_t frames);
+};
+void qivKestoPlayer_SetRenderer(QivKestoPlayerHn player, const QivKestoPlayerRenderer* renderer, void* user);
+// Takes the renderer's output format and makes it the player's source:
+// -1 with "E2019103100" when the format cannot be had or does not fit the
+// player.
+std::int32_t qivKestoPlayer_FinishInstrumentSetup(QivKestoPlayerHn player);
+
 void qivKestoPlayer_SetDataEndCallback(QivKestoPlayerHn player, QivKestoPlayerDataEndCbFunc callback, void* user);
 void qivKestoPlayer_SetStatusCallback(QivKestoPlayerHn player, QivKestoPlayerStatusCbFunc callback, void* user);
 void qivKestoPlayer_SetDecrypter(QivKestoPlayerHn player, const QivKestoDecrypter* decrypter);
@@ -145,6 +158,17 @@ std::int32_t qivKestoPlayer_GetStreamerStatus(QivKestoPlayerHn player);
 std::int32_t qivKestoPlayer_GetVoiceStatus(QivKestoPlayerHn player);
 std::int32_t qivKestoPlayer_GetStopRequest(QivKestoPlayerHn player);
 std::int64_t qivKestoPlayer_GetPlayedTimeMs(QivKestoPlayerHn player);
+// The wave bank and wave id of the last wave-id source (null and -1 for
+// other sources), and the streaming cache set before playing (-1 none).
+QivKestoKwbHn qivKestoPlayer_GetWaveBank(QivKestoPlayerHn player);
+std::int32_t qivKestoPlayer_GetWaveId(QivKestoPlayerHn player);
+std::int64_t qivKestoPlayer_GetStreamingCacheId(QivKestoPlayerHn player);
+// Bits of the decode loop's progress, for stuck-player reports: 1 header
+// known, 2 voice started, 4 data end, 8 end of data sent, 16 forcibly
+// stopped.
+std::uint32_t qivKestoPlayer_GetInternalStatus(QivKestoPlayerHn player);
+// The low-level player has no pause of its own: always 0.
+std::int32_t qivKestoPlayer_IsPaused(QivKestoPlayerHn player);
 // Whether the data is streamed from a file.
 bool qivKestoPlayer_IsStreaming(QivKestoPlayerHn player);
 

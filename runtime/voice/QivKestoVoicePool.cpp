@@ -2,6 +2,9 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivMem.h"
+#include "runtime/base/QivThread.h"
+#include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/monitor/QivKestoLog.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <algorithm>
@@ -194,6 +197,24 @@ bool IsIdle(const QivKestoPoolVoice& v)
     return status == QIVKESTO_PLAYER_STATUS_STOP || status == QIVKESTO_PLAYER_STATUS_PLAYEND;
 }
 
+// The first unowned voice whose player is idle, else the last unowned one;
+// null when the pool has no room.
+QivKestoPoolVoice* FreeVoiceOf(QivKestoVoicePoolObj* pool)
+{
+    if (pool->numUsed >= pool->numVoices)
+        return nullptr;
+    QivKestoPoolVoice* lastFree = nullptr;
+    for (std::int32_t i = 0; i < pool->numAdded; ++i) {
+        QivKestoPoolVoice* v = &pool->voices[i];
+        if (v->soundVoice != nullptr)
+            continue;
+        if (IsIdle(*v))
+            return v;
+        lastFree = v;
+    }
+    return lastFree;
+}
+
 void Bind(QivKestoPoolVoice* v, const QivKestoVoiceRequest& request)
 {
     if (v->soundVoice == nullptr)
@@ -214,6 +235,7 @@ void Unbind(QivKestoPoolVoice* v, std::int32_t reason, bool stolen)
     QivKestoVoiceReleaseCbFunc release = v->release;
     v->soundVoice = nullptr;
     v->release = nullptr;
+    v->input = nullptr;
     v->priority = 0;
     --v->pool->numUsed;
     if (release != nullptr)
@@ -269,6 +291,16 @@ void qivKestoVoicePool_Register(QivKestoVoicePoolHn pool)
     *at = pool;
     pool->registered = true;
     qivKesto_LeaveServerLock();
+}
+
+void qivKestoVoicePool_LogRecord(QivKestoVoicePoolHn pool)
+{
+    if (pool == nullptr)
+        return;
+    const std::int32_t format = static_cast<std::int32_t>(pool->formatBit);
+    const QivKestoLogParam params[] = {{38, &pool}, {241, &format}};
+    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, 5, 0, qivThread_GetCurrentId(), qivKestoLog_GetTimeStamp(), 80,
+                            2, params);
 }
 
 void qivKestoVoicePool_Unlink(QivKestoVoicePoolHn pool)
@@ -328,7 +360,7 @@ QivKestoVoicePoolHn qivKestoVoicePool_CreateBase(std::int32_t voices, void* work
     const std::uintptr_t voicesAt = (address + sizeof(QivKestoVoicePoolObj) + 15) / 16 * 16;
     pool->voices = reinterpret_cast<QivKestoPoolVoice*>(voicesAt);
     for (std::int32_t i = 0; i < voices; ++i)
-        new (&pool->voices[i]) QivKestoPoolVoice{nullptr, pool, nullptr, nullptr, 0, 0, 0, 0};
+        new (&pool->voices[i]) QivKestoPoolVoice{nullptr, pool, nullptr, nullptr, 0, 0, 0, 0, nullptr};
     pool->numVoices = voices;
     pool->minChannels = 1;
     return pool;
@@ -408,19 +440,7 @@ QivKestoPoolVoice* qivKestoVoicePool_AcquireVoice(const QivKestoVoiceRequest* re
         if (Check(pool, request->spec) != kFits)
             continue;
         anyFits = true;
-        if (pool->numUsed >= pool->numVoices)
-            continue;
-        QivKestoPoolVoice* lastFree = nullptr;
-        for (std::int32_t i = 0; i < pool->numAdded && chosen == nullptr; ++i) {
-            QivKestoPoolVoice* v = &pool->voices[i];
-            if (v->soundVoice != nullptr)
-                continue;
-            if (IsIdle(*v))
-                chosen = v;
-            lastFree = v;
-        }
-        if (chosen == nullptr)
-            chosen = lastFree;
+        chosen = FreeVoiceOf(pool);
     }
     if (!anyFits)
         WarnMismatch(request->spec);
@@ -465,6 +485,31 @@ QivKestoPoolVoice* qivKestoVoicePool_AcquireVoice(const QivKestoVoiceRequest* re
             *reason = QIVKESTO_VOICE_REASON_NONE_FOUND;
     } else {
         Bind(chosen, *request);
+    }
+    qivKesto_LeaveServerLock();
+    return chosen;
+}
+
+QivKestoPoolVoice* qivKestoVoicePool_AcquireInputVoice(std::uint64_t poolKey, std::int32_t requestNumber,
+                                                       std::int32_t entryValue, const void* input,
+                                                       QivKestoVoiceReleaseCbFunc release, void* inputRecord)
+{
+    if (input == nullptr)
+        return nullptr;
+    qivKesto_EnterServerLock();
+    QivKestoPoolVoice* chosen = nullptr;
+    for (QivKestoVoicePoolObj* pool = firstPool; pool != nullptr && chosen == nullptr; pool = pool->next) {
+        if (pool->identifier == poolKey)
+            chosen = FreeVoiceOf(pool);
+    }
+    if (chosen != nullptr) {
+        QivKestoVoiceRequest request;
+        request.requestNumber = requestNumber;
+        request.entryValue = entryValue;
+        request.release = release;
+        request.soundVoice = inputRecord;
+        Bind(chosen, request);
+        chosen->input = input;
     }
     qivKesto_LeaveServerLock();
     return chosen;

@@ -45,6 +45,7 @@ struct QivKestoPoolVoice {
     std::int32_t requestNumber;
     std::int32_t entryValue;
     std::int32_t infoId;
+    const void* input; // the input source of an input voice, else null
 };
 
 // What a sound needs of a voice.
@@ -80,6 +81,8 @@ void qivKestoVoicePool_StartRegistry();
 void qivKestoVoicePool_StopRegistry();
 bool qivKestoVoicePool_IsRegistryStarted();
 void qivKestoVoicePool_Register(QivKestoVoicePoolHn pool);
+// The pool's API-log record: its handle and format bit.
+void qivKestoVoicePool_LogRecord(QivKestoVoicePoolHn pool);
 void qivKestoVoicePool_Unlink(QivKestoVoicePoolHn pool);
 QivKestoVoicePoolHn qivKestoVoicePool_First();
 QivKestoVoicePoolHn qivKestoVoicePool_Next(QivKestoVoicePoolHn pool);
@@ -98,6 +101,13 @@ void qivKestoVoicePool_SetExtra(QivKestoVoicePoolHn pool, void* extra);
 void* qivKestoVoicePool_GetExtra(QivKestoVoicePoolHn pool);
 
 QivKestoPoolVoice* qivKestoVoicePool_AcquireVoice(const QivKestoVoiceRequest* request, std::int32_t* reason);
+// A voice that plays an input source instead of encoded data: the first
+// free voice, preferably idle, of the first pool with the key that has
+// room. An input takes no voice away from a sound; null when none is free.
+// The release callback receives the input record.
+QivKestoPoolVoice* qivKestoVoicePool_AcquireInputVoice(std::uint64_t poolKey, std::int32_t requestNumber,
+                                                       std::int32_t entryValue, const void* input,
+                                                       QivKestoVoiceReleaseCbFunc release, void* inputRecord);
 void qivKestoVoicePool_PrepareVoice(QivKestoPoolVoice* voice, std::int32_t reason);
 void qivKestoVoicePool_FreeVoice(QivKestoPoolVoice* voice, std::int32_t reason);
 void qivKestoVoicePool_SetStealCallback(QivKestoVoiceStealCbFunc callback, void* user);

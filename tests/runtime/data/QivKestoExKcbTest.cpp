@@ -11,6 +11,7 @@
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/voice/VoiceTestSupport.h"
 
 namespace {
 
@@ -331,11 +332,12 @@ TEST_F(QivKestoExKcbTest, StreamBanksAreAttachedByName)
     EXPECT_STREQ(qivKestoExKcb_GetStreamBankName(older, 0), "ForestSE");
     EXPECT_EQ(qivKestoExKcb_GetStreamBankName(older, 1), nullptr);
     EXPECT_EQ(qivKestoExKcb_IsStreamBankAttached(older, 0), 0);
-    ASSERT_EQ(qivKestoExKcb_AttachKwbFile(older, nullptr, "forest.kwb", "ForestSE", nullptr, 0), 1);
+    const std::string forest = WriteTempFile("forest.kwb", MakeKwb({1}, {Bytes(40, 1)}));
+    ASSERT_EQ(qivKestoExKcb_AttachKwbFile(older, nullptr, forest.c_str(), "ForestSE", nullptr, 0), 1);
     EXPECT_EQ(qivKestoExKcb_IsStreamBankAttached(older, 0), 1);
 
     ErrorCapture errors;
-    EXPECT_EQ(qivKestoExKcb_AttachKwbFile(older, nullptr, "forest.kwb", "ForestSE", nullptr, 0), 0);
+    EXPECT_EQ(qivKestoExKcb_AttachKwbFile(older, nullptr, forest.c_str(), "ForestSE", nullptr, 0), 0);
     EXPECT_EQ(qivKestoExKcb_AttachKwbFile(older, nullptr, "", "Other", nullptr, 0), 0);
     EXPECT_EQ(qivKestoExKcb_AttachKwbFile(older, nullptr, "x.kwb", nullptr, nullptr, 0), 0);
     EXPECT_EQ(errors.Ids(), (std::vector<std::string>{"E2022030207", "E2022030206", "E2022030206"}));

@@ -18,6 +18,7 @@
 #include "runtime/playback/QivKestoExKsr.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/voice/QivKestoBinaural.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoExPlatform.h"
 #include "tests/runtime/OfflineHarness.h"
@@ -288,11 +289,11 @@ TEST(QivKestoExPlatformTest, KcfWithoutBinauralizerSilencesARegisteredOne)
         {"SampleGame-1.33.kcf", true, {"W2023100501", "E2023011805"}, 0},
         {"SampleGame-1.33.kcf", false, {"W2023100501"}, 1},
     };
-    int plugin = 0;
     for (const BinauralCase& c : cases) {
         SCOPED_TRACE(std::string(c.kcf) + (c.soundxrRegistered ? " with Sound xR" : " without"));
         OfflineHarness harness;
-        qivKestoExKsr_RegisterSoundxRPluginInterface(c.soundxrRegistered ? &plugin : nullptr);
+        qivKestoExKsr_RegisterSoundxRPluginInterface(c.soundxrRegistered ? qivKestoSoundxr_GetPluginInterface()
+                                                                          : nullptr);
         qivKesto_SetBinauralEnabled(1);
         std::vector<std::uint8_t> kcf = ReadSampleKcf(c.kcf);
         QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();

@@ -4,7 +4,10 @@
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoFileSource.h"
 #include "runtime/voice/QivKestoKwbFile.h"
+#include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/QivKestoPlayer.h"
+#include "runtime/voice/QivKestoVoicePool.h"
+#include "runtime/voice/QivKestoStreamBandwidth.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/codec/CodecTestDriver.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
@@ -19,50 +22,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-const QivKestoCodecInterface* Codec(std::int32_t type)
-{
-    const QivKestoCodecInterface* codec = nullptr;
-    if (type == QIVKESTO_CODEC_TYPE_ZEL)
-        qivKestoCodecZel_GetInterface(&codec);
-    else
-        qivKestoCodecWave_GetInterface(&codec);
-    return codec;
-}
-
-// A player with one decoder in memory the test owns.
-struct TestPlayer {
-    explicit TestPlayer(std::int32_t codecType, bool streaming = false)
-    {
-        QivKestoPlayerConfig config;
-        config.streamingFlag = streaming ? 1 : 0;
-        const std::int32_t size = qivKestoPlayer_CalculateDefaultWorkSize(&config);
-        work.resize(std::size_t(size) + 16);
-        player = qivKestoPlayer_CreateDefaultInWork(&config, Aligned(work), size);
-        qivKestoPlayer_SetCodecType(player, codecType);
-        const std::int32_t decoderSize = qivKestoPlayer_CalculateDecoderWorkSize(Codec(codecType), 2);
-        decoderWork.resize(std::size_t(decoderSize) + 16);
-        qivKestoPlayer_AttachDecoder(player, Codec(codecType), 2, Aligned(decoderWork), decoderSize);
-    }
-    ~TestPlayer() { qivKestoPlayer_Destroy(player); }
-    static void* Aligned(std::vector<std::uint8_t>& bytes)
-    {
-        auto address = (reinterpret_cast<std::uintptr_t>(bytes.data()) + 15) & ~std::uintptr_t{15};
-        return reinterpret_cast<void*>(address);
-    }
-    CapturedVoice* Voice() const { return CaptureOutput::Of(qivKestoPlayer_GetVoice(player)); }
-    bool PlayToEnd() const
-    {
-        return CoreSession::StepUntil([this] {
-            const std::int32_t status = qivKestoPlayer_GetStatus(player);
-            return status == QIVKESTO_PLAYER_STATUS_PLAYEND || status == QIVKESTO_PLAYER_STATUS_ERROR ||
-                   status == QIVKESTO_PLAYER_STATUS_STOP;
-        });
-    }
-    std::vector<std::uint8_t> work;
-    std::vector<std::uint8_t> decoderWork;
-    QivKestoPlayerHn player = nullptr;
-};
 
 std::vector<std::vector<float>> Decoded(std::int32_t codecType, const Bytes& bytes, std::int64_t start = 0)
 {
@@ -86,43 +45,65 @@ TEST_F(QivKestoPlayerTest, PlaysFromMemoryBankAndStreamExactlyAsDecoded)
     const Bytes bank = MakeKwb({3, 7}, {wav, zel});
     const std::string bankPath = WriteTempFile("bank.kwb", bank);
     QivKestoKwbHn memoryBank = qivKestoKwb_CreateOnMemory(bank.data(), std::int64_t(bank.size()), nullptr, 0);
-    QivKestoKwbHn fileBank = qivKestoKwb_CreateOnFile(nullptr, bankPath.c_str());
+    QivKestoKwbHn fileBank = OpenStreamedBank(bankPath);
     ASSERT_NE(memoryBank, nullptr);
     ASSERT_NE(fileBank, nullptr);
 
+    // Every source plays on a voice of an allocated pool of the codec.
+    QivKestoExStandardVoicePoolConfig poolConfig;
+    poolConfig.num_voices = 3;
+    poolConfig.player_config.streaming_flag = 1;
+    QivKestoExVoicePoolHn wavePool = qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0);
+    QivKestoExVoicePoolHn zelPool = qivKestoExVoicePool_AllocateZelVoicePool(&poolConfig, nullptr, 0);
+    ASSERT_NE(wavePool, nullptr);
+    ASSERT_NE(zelPool, nullptr);
     struct Case {
         std::int32_t codec;
+        std::uint32_t formatBit;
         std::int32_t id;
         const Bytes* bytes;
     };
-    for (const Case& c : {Case{QIVKESTO_CODEC_TYPE_WAVE, 3, &wav}, Case{QIVKESTO_CODEC_TYPE_ZEL, 7, &zel}}) {
+    for (const Case& c : {Case{QIVKESTO_CODEC_TYPE_WAVE, QIVKESTO_FORMAT_BIT_WAVE, 3, &wav},
+                          Case{QIVKESTO_CODEC_TYPE_ZEL, QIVKESTO_FORMAT_BIT_ZEL, 7, &zel}}) {
         const auto expected = Decoded(c.codec, *c.bytes);
         ASSERT_GT(expected[0].size(), 3000u);
         for (int source = 0; source < 3; ++source) {
             SCOPED_TRACE(testing::Message() << "codec " << c.codec << " source " << source);
-            TestPlayer p(c.codec, source == 2);
+            QivKestoVoiceRequest request;
+            request.spec.formatBit = c.formatBit;
+            request.spec.channels = 2;
+            request.spec.samplingRate = 44100;
+            request.spec.streaming = source == 2 ? 1 : 0;
+            std::int32_t reason = 0;
+            QivKestoPoolVoice* voice = qivKestoVoicePool_AcquireVoice(&request, &reason);
+            ASSERT_NE(voice, nullptr);
+            QivKestoPlayerHn player = voice->player;
+            const CapturedVoice* captured = CaptureOutput::Of(qivKestoPlayer_GetVoice(player));
             std::vector<std::int32_t> statuses;
             qivKestoPlayer_SetStatusCallback(
-                p.player, [](void* user, QivKestoPlayerHn, std::int32_t status) {
+                player, [](void* user, QivKestoPlayerHn, std::int32_t status) {
                     static_cast<std::vector<std::int32_t>*>(user)->push_back(status);
                 }, &statuses);
             if (source == 0)
-                qivKestoPlayer_SetData(p.player, c.bytes->data(), std::int32_t(c.bytes->size()));
+                qivKestoPlayer_SetData(player, c.bytes->data(), std::int32_t(c.bytes->size()));
             else
-                qivKestoPlayer_SetWaveId(p.player, source == 1 ? memoryBank : fileBank, c.id);
-            ASSERT_EQ(qivKestoPlayer_Start(p.player), 0);
-            ASSERT_TRUE(p.PlayToEnd());
+                qivKestoPlayer_SetWaveId(player, source == 1 ? memoryBank : fileBank, c.id);
+            ASSERT_EQ(qivKestoPlayer_Start(player), 0);
+            ASSERT_TRUE(CoreSession::StepUntil(
+                [&] { return qivKestoPlayer_GetStatus(player) > QIVKESTO_PLAYER_STATUS_PLAYING; }));
             EXPECT_EQ(statuses, (std::vector<std::int32_t>{1, 2, 3}));
-            ASSERT_EQ(p.Voice()->samples.size(), 2u);
-            EXPECT_EQ(p.Voice()->samples[0], expected[0]);
-            EXPECT_EQ(p.Voice()->samples[1], expected[1]);
+            ASSERT_EQ(captured->samples.size(), 2u);
+            EXPECT_EQ(captured->samples[0], expected[0]);
+            EXPECT_EQ(captured->samples[1], expected[1]);
             std::int64_t played = 0;
             std::int32_t rate = 0;
-            ASSERT_TRUE(qivKestoPlayer_GetNumPlayedSamples(p.player, &played, &rate));
+            ASSERT_TRUE(qivKestoPlayer_GetNumPlayedSamples(player, &played, &rate));
             EXPECT_EQ(played, std::int64_t(expected[0].size()));
             EXPECT_EQ(rate, 44100);
         }
     }
+    qivKestoExVoicePool_Free(wavePool);
+    qivKestoExVoicePool_Free(zelPool);
     qivKestoKwb_Destroy(fileBank);
     qivKestoKwb_Destroy(memoryBank);
     EXPECT_EQ(CoreSession::LiveBlocks(), 0);
@@ -374,7 +355,7 @@ TEST_F(QivKestoPlayerTest, AStreamedFirstBankIsSkippedForAnInMemorySecondAndASto
     const Bytes wav = MakeWav16(2, 44100, Ramp(2, 30000, 5));
     const Bytes bank = MakeKwb({1}, {wav});
     const std::string path = WriteTempFile("second.kwb", bank);
-    QivKestoKwbHn streamed = qivKestoKwb_CreateOnFile(nullptr, path.c_str());
+    QivKestoKwbHn streamed = OpenStreamedBank(path);
     QivKestoKwbHn memory = qivKestoKwb_CreateOnMemory(bank.data(), std::int64_t(bank.size()), nullptr, 0);
     TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
     ASSERT_EQ(qivKestoPlayer_SetWaveIdWithSecondBank(p.player, streamed, memory, 1), 0);
@@ -395,4 +376,28 @@ TEST_F(QivKestoPlayerTest, AStreamedFirstBankIsSkippedForAnInMemorySecondAndASto
     EXPECT_EQ(p.Voice()->samples[0], Decoded(QIVKESTO_CODEC_TYPE_WAVE, wav)[0]);
     qivKestoKwb_Destroy(streamed);
     qivKestoKwb_Destroy(memory);
+}
+
+TEST_F(QivKestoPlayerTest, AStreamCountsInTheBitRateControlWhileItPlays)
+{
+    const Bytes wav = MakeWav16(2, 44100, Ramp(2, 30000, 5));
+    const std::string path = WriteTempFile("bitrate.wav", wav);
+    TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
+    qivKestoPlayer_SetFile(p.player, nullptr, path.c_str());
+    QivKestoStreamBandwidthInfo info{};
+    ASSERT_EQ(qivKestoStreamBandwidth_GetInfo(0, &info), 1);
+    EXPECT_EQ(info.numStreams, 0);
+    ASSERT_EQ(qivKestoPlayer_Start(p.player), 0);
+    ASSERT_TRUE(CoreSession::StepUntil([&] { return !p.Voice()->samples.empty(); }));
+    CoreSession::Step();
+    qivKestoStreamBandwidth_GetInfo(0, &info);
+    EXPECT_EQ(info.numStreams, 1);
+    // Admitted with the player's largest PCM format, then at the header's rate.
+    EXPECT_FLOAT_EQ(info.totalBitRate, 44100.0f * 2 * 16);
+    EXPECT_GT(info.targetTime, 0.0f);
+    ASSERT_TRUE(p.PlayToEnd());
+    EXPECT_EQ(p.Voice()->samples[0], Decoded(QIVKESTO_CODEC_TYPE_WAVE, wav)[0]);
+    qivKestoStreamBandwidth_GetInfo(0, &info);
+    EXPECT_EQ(info.numStreams, 0);
+    EXPECT_FLOAT_EQ(info.totalBitRate, 0.0f);
 }

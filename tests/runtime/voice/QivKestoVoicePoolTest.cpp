@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/codec/QivKestoCodecPlayer.h"
+#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/QivKestoInstrument.h"
@@ -9,6 +11,7 @@
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -254,6 +257,33 @@ TEST_F(QivKestoVoicePoolTest, AnIdleVoiceIsPreferredOverOneStillPlaying)
     EXPECT_NE(next, first);
 }
 
+TEST_F(QivKestoVoicePoolTest, InputVoicesComeFromTheKeyedPoolAndTakeNothingAway)
+{
+    QivKestoExWaveVoicePoolConfig keyed;
+    keyed.identifier = 7;
+    keyed.num_voices = 1;
+    QivKestoExVoicePoolHn other = WavePool(1);
+    QivKestoExVoicePoolHn pool = qivKestoExVoicePool_AllocateWaveVoicePool(&keyed, nullptr, 0);
+    ASSERT_NE(pool, nullptr);
+    const int input = 0;
+    int record = 0;
+    releaseReasons.clear();
+    EXPECT_EQ(qivKestoVoicePool_AcquireInputVoice(7, 1, 0, nullptr, RecordRelease, &record), nullptr);
+    QivKestoPoolVoice* voice = qivKestoVoicePool_AcquireInputVoice(7, 1, 5, &input, RecordRelease, &record);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->pool, pool);
+    EXPECT_EQ(voice->input, &input);
+    EXPECT_EQ(voice->soundVoice, &record);
+    EXPECT_EQ(voice->entryValue, 5);
+    // The keyed pool is full and the other pool has another key.
+    EXPECT_EQ(qivKestoVoicePool_AcquireInputVoice(7, 2, 0, &input, RecordRelease, &record), nullptr);
+    EXPECT_EQ(qivKestoVoicePool_GetFreeCount(other), 1);
+    qivKestoVoicePool_FreeVoice(voice, 4);
+    EXPECT_EQ(releaseReasons, std::vector<std::int32_t>{4});
+    EXPECT_EQ(voice->input, nullptr);
+    EXPECT_EQ(qivKestoVoicePool_GetFreeCount(pool), 1);
+}
+
 TEST_F(QivKestoVoicePoolTest, NoMatchingPoolWarnsOnceByTheClosestMismatch)
 {
     ErrorCapture capture;
@@ -312,7 +342,11 @@ namespace {
 struct FakeInstrument {
     std::vector<QivKestoInstrumentEvent> events;
     std::int32_t active = 1;
+    std::int32_t rendered = 0; // frames so far
 };
+
+// The fake's sample of a channel at a frame.
+float FakeSample(std::int32_t channel, std::int32_t frame) { return float(channel) + float(frame % 1000) * 0.001f; }
 
 FakeInstrument* Fake(QivKestoInstrumentHn instance) { return *static_cast<FakeInstrument**>(instance); }
 
@@ -330,6 +364,26 @@ const QivKestoInstrumentInterface kFake = [] {
         Fake(instance)->events.insert(Fake(instance)->events.end(), events, events + count);
     };
     ops.isActive = [](QivKestoInstrumentHn instance) { return Fake(instance)->active; };
+    ops.getOutputFormat = [](QivKestoInstrumentHn, std::int32_t* channels, std::int32_t* rate) {
+        *channels = 2;
+        *rate = 48000;
+        return 0;
+    };
+    ops.render = [](QivKestoInstrumentHn instance, float* const* outputs, std::int32_t channels, std::int32_t frames) {
+        FakeInstrument* fake = Fake(instance);
+        for (std::int32_t c = 0; c < channels; ++c)
+            for (std::int32_t f = 0; f < frames; ++f)
+                outputs[c][f] = FakeSample(c, fake->rendered + f);
+        fake->rendered += frames;
+    };
+    return ops;
+}();
+
+// A plug-in that cannot say what it renders.
+const QivKestoInstrumentInterface kFormatless = [] {
+    QivKestoInstrumentInterface ops = kFake;
+    ops.name = "Formatless";
+    ops.getOutputFormat = [](QivKestoInstrumentHn, std::int32_t*, std::int32_t*) { return -1; };
     return ops;
 }();
 
@@ -359,7 +413,78 @@ TEST_F(QivKestoVoicePoolTest, InstrumentPoolsDriveTheRegisteredInstrument)
 
     qivKestoEx_SetServerThreadPriority(10);
     EXPECT_EQ(capture.Count("E2010082805"), 1);
+
+    // The decode loop renders through the instrument until stopped.
+    std::vector<std::int32_t> statuses;
+    qivKestoPlayer_SetStatusCallback(
+        player, [](void* user, QivKestoPlayerHn, std::int32_t status) {
+            static_cast<std::vector<std::int32_t>*>(user)->push_back(status);
+        }, &statuses);
+    ASSERT_EQ(qivKestoPlayer_Start(player), 0);
+    CapturedVoice* voice = CaptureOutput::Of(qivKestoPlayer_GetVoice(player));
+    ASSERT_TRUE(CoreSession::StepUntil([&] { return !voice->samples.empty() && voice->samples[0].size() >= 3000; }));
+    EXPECT_EQ(voice->channels, 2);
+    EXPECT_EQ(voice->samplingRate, 48000);
+    for (std::int32_t c = 0; c < 2; ++c)
+        for (std::size_t f = 0; f < voice->samples[std::size_t(c)].size(); ++f)
+            ASSERT_EQ(voice->samples[std::size_t(c)][f], FakeSample(c, std::int32_t(f))) << c << " " << f;
+    qivKestoPlayer_Stop(player, 0);
+    CoreSession::Step();
+    EXPECT_EQ(statuses, (std::vector<std::int32_t>{1, 2, 0}));
+
+    ASSERT_TRUE(qivKestoInstrument_RegisterInterface(&kFormatless));
+    QivKestoInstrumentPlayerConfig formatless;
+    formatless.interface_name = "Formatless";
+    capture.Clear();
+    EXPECT_EQ(qivKestoInstrumentPlayer_Create(&formatless, nullptr, 0), nullptr);
+    EXPECT_EQ(capture.Ids(), std::vector<std::string>{"E2019103100"});
     qivKestoExVoicePool_Free(pool);
     qivKestoInstrument_ResetRegistryForTest();
     EXPECT_EQ(CoreSession::LiveBlocks(), 0);
+}
+
+namespace {
+
+// Log lines without the marker, time stamp and thread id.
+std::vector<std::string> logLines;
+
+void KeepLine(void*, const char* line)
+{
+    std::string text = line;
+    for (int field = 0; field < 3; ++field)
+        text = text.substr(text.find(", ") + 2);
+    logLines.push_back(text);
+}
+
+} // namespace
+
+TEST_F(QivKestoVoicePoolTest, AllocationsWriteTheirLogLines)
+{
+    logLines.clear();
+    ASSERT_TRUE(qivKestoLog_AddLogCallback(KeepLine, nullptr, 1u << 15));
+    QivKestoExVoicePoolHn xpa = qivKestoExVoicePool_AllocateXpaVoicePool(nullptr, nullptr, 0);
+    QivKestoExXpaMxVoicePoolConfig mx;
+    mx.identifier = 3;
+    mx.streaming_flag = 1;
+    QivKestoExVoicePoolHn xpaMx = qivKestoExVoicePool_AllocateXpaMxVoicePool(&mx, nullptr, 0);
+    QivKestoExXpaVoicePoolConfig internal;
+    internal.num_voices = 0;
+    EXPECT_EQ(qivKestoExVoicePool_AllocateXpaVoicePoolInternal(&internal, nullptr, 0), nullptr);
+    qivKestoLog_RemoveLogCallbacks();
+    ASSERT_NE(xpa, nullptr);
+    ASSERT_NE(xpaMx, nullptr);
+    auto hex = [](const void* p) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08X", unsigned(reinterpret_cast<std::uintptr_t>(p) & 0xFFFFFFFFu));
+        return std::string(text);
+    };
+    const std::string renderer = qivKestoMonitor_GetSoundRendererName(2);
+    EXPECT_EQ(logLines, (std::vector<std::string>{
+                            "ExVoicePool_AllocateXpaVoicePool, 0x00000000, 0x00000000, 0",
+                            "ExXpaVoicePoolConfig, 0, 8, 2, 48000, FALSE, " + renderer + ", 0",
+                            "ExVoicePoolHn, " + hex(xpa),
+                            "ExVoicePool_AllocateXpaMxVoicePool, " + hex(&mx) + ", 0x00000000, 0",
+                            "ExXpaMxVoicePoolConfig, 3, 8, 2, 48000, TRUE",
+                            "ExVoicePoolHn, " + hex(xpaMx),
+                        }));
 }

@@ -1,5 +1,8 @@
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
+#include "runtime/voice/QivKestoKwbFile.h"
+#include "runtime/voice/QivKestoKwbRelease.h"
+
 #include "runtime/voice/QivKestoCore.h"
 #include "zel/ZelEncoderCore.h"
 
@@ -130,12 +133,12 @@ CaptureOutput::CaptureOutput(std::int32_t type) : type_(type) { qivKestoOutput_S
 CaptureOutput::~CaptureOutput() { qivKestoOutput_SetInterface(type_, nullptr); }
 CapturedVoice* CaptureOutput::Of(QivKestoVoice* voice) { return voice != nullptr ? Cap(voice->handle) : nullptr; }
 
-CoreSession::CoreSession()
+CoreSession::CoreSession(std::int32_t threadModel)
 {
     qivKesto_SetUserMallocFunction(CountingAllocate, nullptr);
     qivKesto_SetUserFreeFunction(CountingFree, nullptr);
     QivKestoCoreConfig config;
-    config.threadModel = 1;
+    config.threadModel = threadModel;
     config.serverFrequency = 60.0f;
     qivKesto_Initialize(&config);
 }
@@ -249,4 +252,24 @@ std::string WriteTempFile(const std::string& name, const std::vector<std::uint8_
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path.string();
+}
+
+std::int32_t AwaitBank(QivKestoKwbHn bank)
+{
+    std::int32_t status = qivKestoKwb_GetStatus(bank);
+    for (int i = 0; status == 1 && i < 20000; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        status = qivKestoKwb_GetStatus(bank);
+    }
+    return status;
+}
+
+QivKestoKwbHn OpenStreamedBank(const std::string& path)
+{
+    QivKestoKwbHn bank = qivKestoKwb_CreateOnFile(nullptr, path.c_str());
+    if (bank != nullptr && AwaitBank(bank) != 2) {
+        qivKestoKwb_Destroy(bank);
+        return nullptr;
+    }
+    return bank;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/codec/QivKestoCodec.h"
+#include "runtime/voice/QivKestoPlayer.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"
 
 #include <chrono>
@@ -35,10 +37,11 @@ private:
 };
 
 // The runtime allocator counts its live blocks while the object lives; the
-// core runs with a thread model the test drives.
+// core runs with a thread model the test drives (1), or on the server
+// manager's own thread (0).
 class CoreSession {
 public:
-    CoreSession();
+    explicit CoreSession(std::int32_t threadModel = 1);
     ~CoreSession();
     CoreSession(const CoreSession&) = delete;
     CoreSession& operator=(const CoreSession&) = delete;
@@ -58,6 +61,10 @@ std::vector<std::uint8_t> MakeZel(int channels, int frames);
 std::vector<std::uint8_t> MakeKwb(const std::vector<std::uint32_t>& ids,
                                   const std::vector<std::vector<std::uint8_t>>& contents);
 std::string WriteTempFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
+// Polls a bank's status until its table is read (2) or cannot be (3).
+std::int32_t AwaitBank(QivKestoKwbHn bank);
+// A streamed bank over the file, once its table is read.
+QivKestoKwbHn OpenStreamedBank(const std::string& path);
 
 template <typename Done>
 bool CoreSession::StepUntil(Done done, int limit)
@@ -79,3 +86,49 @@ bool CoreSession::StepUntil(Done done, int limit)
     }
     return done();
 }
+
+// The WAVE or ZEL codec.
+inline const QivKestoCodecInterface* Codec(std::int32_t type)
+{
+    const QivKestoCodecInterface* codec = nullptr;
+    if (type == QIVKESTO_CODEC_TYPE_ZEL)
+        qivKestoCodecZel_GetInterface(&codec);
+    else
+        qivKestoCodecWave_GetInterface(&codec);
+    return codec;
+}
+
+// A player with one decoder in memory the test owns.
+struct TestPlayer {
+    explicit TestPlayer(std::int32_t codecType, bool streaming = false)
+    {
+        QivKestoPlayerConfig config;
+        config.streamingFlag = streaming ? 1 : 0;
+        const std::int32_t size = qivKestoPlayer_CalculateDefaultWorkSize(&config);
+        work.resize(std::size_t(size) + 16);
+        player = qivKestoPlayer_CreateDefaultInWork(&config, Aligned(work), size);
+        qivKestoPlayer_SetCodecType(player, codecType);
+        const std::int32_t decoderSize = qivKestoPlayer_CalculateDecoderWorkSize(Codec(codecType), 2);
+        decoderWork.resize(std::size_t(decoderSize) + 16);
+        qivKestoPlayer_AttachDecoder(player, Codec(codecType), 2, Aligned(decoderWork), decoderSize);
+    }
+    ~TestPlayer() { qivKestoPlayer_Destroy(player); }
+    static void* Aligned(std::vector<std::uint8_t>& bytes)
+    {
+        auto address = (reinterpret_cast<std::uintptr_t>(bytes.data()) + 15) & ~std::uintptr_t{15};
+        return reinterpret_cast<void*>(address);
+    }
+    CapturedVoice* Voice() const { return CaptureOutput::Of(qivKestoPlayer_GetVoice(player)); }
+    bool PlayToEnd() const
+    {
+        return CoreSession::StepUntil([this] {
+            const std::int32_t status = qivKestoPlayer_GetStatus(player);
+            return status == QIVKESTO_PLAYER_STATUS_PLAYEND || status == QIVKESTO_PLAYER_STATUS_ERROR ||
+                   status == QIVKESTO_PLAYER_STATUS_STOP;
+        });
+    }
+    std::vector<std::uint8_t> work;
+    std::vector<std::uint8_t> decoderWork;
+    QivKestoPlayerHn player = nullptr;
+};
+

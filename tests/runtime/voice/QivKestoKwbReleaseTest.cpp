@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include "runtime/data/QivKestoExKcb.h"
+#include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoKwbFile.h"
+#include "runtime/voice/QivKestoKwbRelease.h"
+#include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/voice/VoiceTestSupport.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class QivKestoKwbReleaseTest : public ::testing::Test {
+protected:
+    CoreSession core;
+    CaptureOutput output{2};
+    const Bytes wav = MakeWav16(2, 44100, Ramp(2, 200000, 3));
+    const Bytes bank = MakeKwb({4, 9}, {wav, wav});
+    const std::string path = WriteTempFile("release.kwb", bank);
+};
+
+bool Active(QivKestoPlayerHn player)
+{
+    const std::int32_t status = qivKestoPlayer_GetStatus(player);
+    return status == QIVKESTO_PLAYER_STATUS_PREP || status == QIVKESTO_PLAYER_STATUS_PLAYING;
+}
+
+} // namespace
+
+TEST_F(QivKestoKwbReleaseTest, ReleaseStopsOnlyThePlayersOfTheBankAndWaitsForThem)
+{
+    QivKestoKwbHn fileBank = OpenStreamedBank(path);
+    QivKestoKwbHn other = qivKestoKwb_CreateOnMemory(bank.data(), std::int64_t(bank.size()), nullptr, 0);
+    ASSERT_NE(fileBank, nullptr);
+    TestPlayer streamed(QIVKESTO_CODEC_TYPE_WAVE, true);
+    TestPlayer fromOther(QIVKESTO_CODEC_TYPE_WAVE);
+    TestPlayer idle(QIVKESTO_CODEC_TYPE_WAVE, true);
+    qivKestoPlayer_SetWaveId(streamed.player, fileBank, 9);
+    qivKestoPlayer_SetWaveId(fromOther.player, other, 4);
+    qivKestoPlayer_SetWaveId(idle.player, fileBank, 4); // never started: never delays a release
+    EXPECT_EQ(qivKestoPlayer_GetWaveBank(streamed.player), fileBank);
+    EXPECT_EQ(qivKestoPlayer_GetWaveId(streamed.player), 9);
+    qivKestoPlayer_Start(streamed.player);
+    qivKestoPlayer_Start(fromOther.player);
+    ASSERT_TRUE(CoreSession::StepUntil([&] { return !streamed.Voice()->samples.empty(); }));
+
+    ErrorCapture errors;
+    EXPECT_EQ(qivKestoKwb_CheckPlayersInUse(fileBank, 0), 1);
+    EXPECT_EQ(qivKestoPlayer_GetStopRequest(streamed.player), 0);
+    // Polling asks the users to stop, again and again without complaint.
+    EXPECT_EQ(qivKestoKwb_IsReleasable(fileBank), 0);
+    EXPECT_EQ(qivKestoKwb_IsReleasable(fileBank), 0);
+    EXPECT_EQ(qivKestoPlayer_GetStopRequest(streamed.player), 1);
+    // No server thread here: the wait runs the server itself.
+    qivKestoKwb_Release(fileBank);
+    EXPECT_EQ(qivKestoPlayer_GetStatus(streamed.player), QIVKESTO_PLAYER_STATUS_STOP);
+    EXPECT_FALSE(qivKestoPlayer_IsForceStopped(streamed.player));
+    EXPECT_TRUE(Active(fromOther.player));
+    EXPECT_EQ(qivKestoPlayer_GetStatus(idle.player), QIVKESTO_PLAYER_STATUS_STOP);
+    EXPECT_TRUE(errors.Ids().empty());
+    qivKestoKwb_Destroy(other);
+}
+
+TEST_F(QivKestoKwbReleaseTest, StuckPlayersAreReportedAndForcedAndCachesStopTheirPlayers)
+{
+    QivKestoKwbHn memoryBank = qivKestoKwb_CreateOnMemory(bank.data(), std::int64_t(bank.size()), nullptr, 0);
+    TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE);
+    TestPlayer cached(QIVKESTO_CODEC_TYPE_WAVE);
+    qivKestoPlayer_SetWaveId(p.player, memoryBank, 4);
+    qivKestoPlayer_Start(p.player);
+    ASSERT_EQ(qivKestoPlayer_SetStreamingCacheId(cached.player, 5), 0);
+    qivKestoPlayer_SetData(cached.player, wav.data(), std::int32_t(wav.size()));
+    qivKestoPlayer_Start(cached.player);
+    CoreSession::Step();
+
+    ErrorCapture errors;
+    qivKestoKwb_ReportStuckPlayers(memoryBank);
+    ASSERT_EQ(errors.Ids(), std::vector<std::string>{"E2011080599"});
+    EXPECT_NE(errors.Messages()[0].find("status = 2,"), std::string::npos) << errors.Messages()[0];
+    EXPECT_TRUE(qivKestoPlayer_IsForceStopped(p.player));
+    EXPECT_EQ(qivKestoKwb_CheckPlayersInUse(memoryBank, 1), 0);
+
+    EXPECT_EQ(qivKestoPlayer_SetStreamingCacheId(cached.player, 6), -1); // not while playing
+    EXPECT_EQ(qivKestoStreamingCache_CheckPlayersInUse(6, 1), 0);
+    EXPECT_EQ(qivKestoStreamingCache_CheckPlayersInUse(5, 1), 1);
+    CoreSession::Step();
+    EXPECT_EQ(qivKestoPlayer_GetStatus(cached.player), QIVKESTO_PLAYER_STATUS_STOP);
+    qivKestoKwb_Destroy(memoryBank);
+}
+
+TEST(QivKestoKwbReleaseNullTest, NullBanksAreReported)
+{
+    ErrorCapture errors;
+    qivKestoKwb_Release(nullptr);
+    qivKestoKwb_WaitForPlayersToStop(nullptr);
+    EXPECT_EQ(qivKestoKwb_IsReleasable(nullptr), 1);
+    EXPECT_EQ(qivKestoKwb_GetStatus(nullptr), 2);
+    EXPECT_EQ(qivKestoKwb_CheckPlayersInUse(nullptr, 1), 0);
+    EXPECT_EQ(errors.Ids(), (std::vector<std::string>{"E2011051801", "E2009102004", "E2010092401"}));
+}
+
+namespace {
+
+Bytes ReadKcbFixture(const std::string& name)
+{
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    const std::string file = std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcb/" + name;
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_TRUE(in) << file;
+    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+TEST_F(QivKestoKwbReleaseTest, AnAttachedBankStreamsUntilTheCueSheetIsReleasedWhenIdle)
+{
+    qivKestoExKcb_InitializeRegistry();
+    Bytes data = ReadKcbFixture("ForestSE-1.30.kcb");
+    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(data.data(), std::int64_t(data.size()), nullptr, nullptr,
+                                                    nullptr, 0);
+    ASSERT_NE(kcb, nullptr);
+    kcb->formatVersion = 0x01250000; // one stream bank, named after the cue sheet
+
+    ErrorCapture errors;
+    // Banks in runtime memory read their table in the background: a file
+    // that is missing or no bank ends in status 3 and offers no contents.
+    const Bytes notABank(64, 0);
+    const std::string bad = WriteTempFile("notabank.kwb", notABank);
+    for (const std::string& file : {std::string("missing.kwb"), bad}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, file.c_str(), "ForestSE", nullptr, 0), 1);
+        EXPECT_EQ(AwaitBank(qivKestoExKcb_GetStreamBank(kcb, 0)), 3);
+        EXPECT_EQ(qivKestoKwb_GetNumContents(qivKestoExKcb_GetStreamBank(kcb, 0)), 0);
+        ASSERT_EQ(qivKestoExKcb_DetachKwbFile(kcb, "ForestSE"), 1);
+    }
+    // A caller's work area is sized from the table and read at once.
+    std::vector<std::uint8_t> area(64);
+    EXPECT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, path.c_str(), "ForestSE", area.data(), 64), 0);
+    EXPECT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, bad.c_str(), "ForestSE", area.data(), 64), 0);
+    EXPECT_EQ(errors.Ids(), (std::vector<std::string>{"E20160113020", "E2010100706", "E20160113020",
+                                                      "E2010100706", "E2010100703", "E20160113020"}));
+    EXPECT_EQ(qivKestoExKcb_IsStreamBankAttached(kcb, 0), 0);
+
+    const std::int64_t size = qivKestoKwbFile_CalculateWorkSize(nullptr, path.c_str());
+    ASSERT_GT(size, 0);
+    area.resize(std::size_t(size));
+    ASSERT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, path.c_str(), "ForestSE", area.data(),
+                                          std::int32_t(size)), 1);
+    QivKestoKwbHn streamBank = qivKestoExKcb_GetStreamBank(kcb, 0);
+    ASSERT_NE(streamBank, nullptr);
+    EXPECT_EQ(qivKestoKwb_GetStatus(streamBank), 2);
+    EXPECT_EQ(qivKestoKwb_GetNumContents(streamBank), 2);
+    errors.Clear();
+
+    TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
+    qivKestoPlayer_SetWaveId(p.player, streamBank, 4);
+    qivKestoPlayer_Start(p.player);
+    ASSERT_TRUE(CoreSession::StepUntil([&] { return !p.Voice()->samples.empty(); }));
+    // A release while the stream plays waits for the next frame.
+    qivKestoExKcb_Release(kcb);
+    EXPECT_EQ(qivKestoExKcb_FindByName("ForestSE", -1, nullptr), nullptr);
+    qivKestoExKcb_ExecuteFrame();
+    EXPECT_EQ(qivKestoExKcb_GetStreamBank(kcb, 0), streamBank);
+    EXPECT_EQ(qivKestoPlayer_GetStopRequest(p.player), 1);
+    CoreSession::Step();
+    qivKestoExKcb_ExecuteFrame();
+    EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_STOP);
+    EXPECT_EQ(CoreSession::LiveBlocks(), 0); // the cue sheet is gone
+    qivKestoExKcb_FinalizeRegistry();
+    EXPECT_TRUE(errors.Ids().empty());
+}
+
+TEST_F(QivKestoKwbReleaseTest, ReleaseWhenIdleRunsTheServerItselfWithoutAServerThread)
+{
+    qivKestoExKcb_InitializeRegistry();
+    Bytes data = ReadKcbFixture("ForestSE-1.30.kcb");
+    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(data.data(), std::int64_t(data.size()), nullptr, nullptr,
+                                                    nullptr, 0);
+    ASSERT_NE(kcb, nullptr);
+    kcb->formatVersion = 0x01250000;
+    ASSERT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, path.c_str(), "ForestSE", nullptr, 0), 1);
+    ASSERT_EQ(AwaitBank(qivKestoExKcb_GetStreamBank(kcb, 0)), 2);
+    TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
+    qivKestoPlayer_SetWaveId(p.player, qivKestoExKcb_GetStreamBank(kcb, 0), 9);
+    qivKestoPlayer_Start(p.player);
+    CoreSession::Step();
+    ASSERT_TRUE(Active(p.player));
+    // Nothing else steps the server in this thread model: a wait that only
+    // slept would never end.
+    qivKestoExKcb_ReleaseWhenIdle(kcb);
+    EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_STOP);
+    EXPECT_EQ(CoreSession::LiveBlocks(), 0); // the cue sheet and its bank are gone
+    qivKestoExKcb_FinalizeRegistry();
+}
+
+TEST(QivKestoKwbReleaseThreadTest, WithAServerThreadTheReleaseOnlyWaitsForIt)
+{
+    CoreSession core(0);
+    CaptureOutput output{2};
+    ASSERT_NE(qivKesto_GetServerThreadSettings(), nullptr);
+    const Bytes wav = MakeWav16(2, 44100, Ramp(2, 200000, 6));
+    const std::string path = WriteTempFile("threaded.kwb", MakeKwb({2}, {wav}));
+    QivKestoKwbHn bank = OpenStreamedBank(path);
+    ASSERT_NE(bank, nullptr);
+    TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
+    qivKestoPlayer_SetWaveId(p.player, bank, 2);
+    qivKestoPlayer_Start(p.player);
+    // The server thread steps the player; this thread only watches.
+    for (int i = 0; i < 5000 && qivKestoPlayer_GetStatus(p.player) != QIVKESTO_PLAYER_STATUS_PLAYING; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_PLAYING);
+    qivKestoKwb_Release(bank);
+    EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_STOP);
+}

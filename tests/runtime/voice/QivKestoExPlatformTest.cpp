@@ -271,31 +271,84 @@ TEST(QivKestoExPlatformTest, FileSystemOfTheApplicationIsKeptAndItsSettingsIgnor
     EXPECT_EQ(harness.BlocksHeld(), 0);
 }
 
+// The sample KCF with its header's u8 column "LinkedCueCategoryLimitFlag"
+// renamed "BinauralizerType" (the name fits in place) and set to `type`,
+// as a KCF that names its binauralizer carries it.
+std::vector<std::uint8_t> KcfNamingBinauralizer(std::uint8_t type)
+{
+    std::vector<std::uint8_t> kcf = ReadSampleKcf();
+    auto be = [&](std::size_t at, int bytes) {
+        std::size_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = v << 8 | kcf.at(at + std::size_t(i));
+        return v;
+    };
+    const std::size_t rows = 8 + be(10, 2);
+    const std::size_t strings = 8 + be(12, 4);
+    const std::size_t columns = be(24, 2);
+    static const int kSizes[] = {1, 1, 2, 2, 4, 4, 8, 8, 4, 8, 4, 8, 16};
+    std::size_t at = 32;
+    std::size_t rowOffset = 0;
+    for (std::size_t c = 0; c < columns; ++c) {
+        const std::uint8_t flags = kcf.at(at++);
+        const int size = kSizes[flags & 0x0F];
+        std::string name;
+        if ((flags & 0x10) != 0) {
+            name = reinterpret_cast<const char*>(&kcf.at(strings + be(at, 4)));
+            if (name == "LinkedCueCategoryLimitFlag") {
+                EXPECT_EQ(flags & 0x0F, 0);
+                const char renamed[] = "BinauralizerType";
+                std::copy(renamed, renamed + sizeof renamed, &kcf.at(strings + be(at, 4)));
+            }
+            at += 4;
+        }
+        const bool wanted = name == "LinkedCueCategoryLimitFlag";
+        if ((flags & 0x20) != 0) {
+            if (wanted)
+                kcf.at(at) = type;
+            at += std::size_t(size);
+        } else if ((flags & 0x40) != 0) {
+            if (wanted)
+                kcf.at(rows + rowOffset) = type;
+            rowOffset += std::size_t(size);
+        }
+    }
+    return kcf;
+}
+
 struct BinauralCase {
-    const char* kcf;
+    const char* name;
+    std::vector<std::uint8_t> kcf;
     bool soundxrRegistered;
     Ids ids;
     int binauralAfter;
 };
 
-TEST(QivKestoExPlatformTest, KcfWithoutBinauralizerSilencesARegisteredOne)
+TEST(QivKestoExPlatformTest, BinauralizerOfTheKcfIsCheckedAgainstTheRegisteredOne)
 {
     std::int32_t type = -1;
     for (const char* name : {"SampleGame-1.22.kcf", "SampleGame-1.33.kcf"}) {
         std::vector<std::uint8_t> kcf = ReadSampleKcf(name);
         ASSERT_EQ(qivKestoKcf_FindBinauralizerType(kcf.data(), std::int64_t(kcf.size()), &type), 0) << name;
     }
+    const std::vector<std::uint8_t> other = KcfNamingBinauralizer(3);
+    ASSERT_EQ(qivKestoKcf_FindBinauralizerType(other.data(), std::int64_t(other.size()), &type), 1);
+    ASSERT_EQ(type, 3);
+    // (Types 1 and 2 ask the mixer for object-based output, which is not
+    // built yet, so a start with them fails before the check.)
     const BinauralCase cases[] = {
-        {"SampleGame-1.33.kcf", true, {"W2023100501", "E2023011805"}, 0},
-        {"SampleGame-1.33.kcf", false, {"W2023100501"}, 1},
+        {"no type", ReadSampleKcf(), true, {"W2023100501", "E2023011805"}, 0},
+        {"no type", ReadSampleKcf(), false, {"W2023100501"}, 1},
+        {"type 3", other, true, {"W2023100501", "E2023011804"}, 0},
+        {"type 3", other, false, {"W2023100501"}, 1},
     };
     for (const BinauralCase& c : cases) {
-        SCOPED_TRACE(std::string(c.kcf) + (c.soundxrRegistered ? " with Sound xR" : " without"));
+        SCOPED_TRACE(std::string(c.name) + (c.soundxrRegistered ? " with Sound xR" : " without"));
         OfflineHarness harness;
         qivKestoExKsr_RegisterSoundxRPluginInterface(c.soundxrRegistered ? qivKestoSoundxr_GetPluginInterface()
                                                                           : nullptr);
         qivKesto_SetBinauralEnabled(1);
-        std::vector<std::uint8_t> kcf = ReadSampleKcf(c.kcf);
+        std::vector<std::uint8_t> kcf = c.kcf;
         QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
         const QivKestoExKcfLocation location{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf.data(), nullptr, 0,
                                              static_cast<std::int64_t>(kcf.size())};

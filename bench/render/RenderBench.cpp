@@ -1,7 +1,11 @@
 // Render cost of the mixer's voice path: N voices playing 16-bit PCM from a
 // WAVE voice pool on rack 0, rendered into the offline device on one
 // thread. Prints, per N, the ratio of render time to audio time and the
-// cost per voice (each the fastest of three runs).
+// cost per voice: the median of five runs, the sizes taking turns so that
+// the machine's other work falls on all of them alike, each run timed by
+// the processor time it used (time the thread spent waiting for its core
+// is not render cost) after one second of audio that every buffer has been
+// written in (first-touch page faults are not render cost either).
 
 #include "platform/audio/AudioOutput.h"
 #include "runtime/mixer/QivKestoKsr.h"
@@ -11,10 +15,12 @@
 #include "runtime/voice/QivKestoPlayer.h"
 #include "runtime/wave/QivWaveStream.h"
 
-#include <chrono>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -22,7 +28,9 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kStepsPerSecond = 60;
 constexpr int kMeasuredSteps = 300; // five seconds of audio
-constexpr int kWarmUpSteps = 10;
+constexpr int kWarmUpSteps = kStepsPerSecond;
+constexpr int kRounds = 5;
+constexpr std::array<int, 4> kSizes{500, 1000, 2000, 4000};
 
 std::vector<std::uint8_t> MakeWave(int seconds)
 {
@@ -83,10 +91,10 @@ Result Run(int voices, const std::vector<std::uint8_t>& wave)
     };
     for (int s = 0; s < kWarmUpSteps; ++s)
         step();
-    const auto begin = std::chrono::steady_clock::now();
+    const std::clock_t begin = std::clock();
     for (int s = 0; s < kMeasuredSteps; ++s)
         step();
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double elapsed = double(std::clock() - begin) / CLOCKS_PER_SEC;
     int playing = 0;
     for (QivKestoPlayerHn player : players)
         playing += qivKestoPlayer_GetStatus(player) == QIVKESTO_PLAYER_STATUS_PLAYING ? 1 : 0;
@@ -111,17 +119,24 @@ int main()
         std::fprintf(stderr, "render_bench: the test waveform could not be built\n");
         return 1;
     }
-    std::printf("%8s %12s %22s %10s\n", "voices", "render/audio", "us per voice-second", "playing");
-    for (int voices : {500, 1000, 2000, 4000}) {
-        // The fastest of three runs: the others measure the machine's
-        // other work as well.
-        Result r = Run(voices, wave);
-        for (int round = 1; round < 3; ++round) {
-            const Result again = Run(voices, wave);
-            if (again.ratio < r.ratio)
-                r = again;
+    std::array<std::vector<Result>, kSizes.size()> runs;
+    for (int round = 0; round < kRounds; ++round)
+        for (std::size_t k = 0; k < kSizes.size(); ++k) {
+            const std::size_t size = (k + std::size_t(round)) % kSizes.size();
+            runs[size].push_back(Run(kSizes[size], wave));
         }
-        std::printf("%8d %12.3f %22.2f %10d\n", voices, r.ratio, r.microsecondsPerVoiceSecond, r.playing);
+    std::printf("%8s %12s %22s %10s\n", "voices", "render/audio", "us per voice-second", "playing");
+    double lowest = 0.0;
+    double highest = 0.0;
+    for (std::size_t size = 0; size < kSizes.size(); ++size) {
+        std::vector<Result>& r = runs[size];
+        std::sort(r.begin(), r.end(), [](const Result& a, const Result& b) { return a.ratio < b.ratio; });
+        const Result& median = r[r.size() / 2];
+        std::printf("%8d %12.3f %22.2f %10d\n", kSizes[size], median.ratio, median.microsecondsPerVoiceSecond,
+                    median.playing);
+        lowest = size == 0 ? median.microsecondsPerVoiceSecond : std::min(lowest, median.microsecondsPerVoiceSecond);
+        highest = std::max(highest, median.microsecondsPerVoiceSecond);
     }
+    std::printf("cost per voice spread across sizes: %.1f %%\n", 100.0 * (highest - lowest) / lowest);
     return 0;
 }

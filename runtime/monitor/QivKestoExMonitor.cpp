@@ -7,6 +7,7 @@
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/playback/QivKestoMonitorCapture.h"
+#include "runtime/voice/QivKestoCore.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -22,6 +23,12 @@ constexpr std::uint16_t kCloseCode = 2136;
 
 std::mutex gInitMutex;
 std::atomic<QivKestoMonitorLoc*> gMonitor{nullptr};
+
+// The monitor's part of every server step.
+void MonitorServerStep(void*)
+{
+    qivKestoMonitor_ExecuteFsServer(gMonitor.load());
+}
 
 QivSjRbfConfig SendBufferConfig(const QivKestoExMonitorConfig& config)
 {
@@ -184,6 +191,7 @@ bool qivKestoExMonitor_Initialize(const QivKestoExMonitorConfig* config, void* w
     m->sendBufferNest = 0;
     m->statusLogInterval = c.maxPlaybackStatusSteps;
     gMonitor = m;
+    qivKesto_AddServerStep(MonitorServerStep, nullptr);
     return true;
 }
 
@@ -193,6 +201,7 @@ void qivKestoExMonitor_Finalize()
     QivKestoMonitorLoc* m = gMonitor.exchange(nullptr);
     if (m == nullptr)
         return;
+    qivKesto_RemoveServerStep(MonitorServerStep, nullptr);
     qivKestoMonitor_FinalizeFs(m);
     qivSjRbf_Destroy(m->sendBuffer);
     qivCs_Destroy(m->packetLock);

@@ -2,6 +2,8 @@
 // id, in id order. Review changes like hand-written code.
 #include "runtime/monitor/QivKestoMonitorNames.h"
 
+#include <cstring>
+
 namespace {
 
 struct ParameterRow {
@@ -1060,4 +1062,24 @@ std::int32_t qivKestoMonitor_GetParameterType(std::int32_t id)
 std::int32_t qivKestoMonitor_GetParameterSize(std::int32_t id)
 {
     return id >= 0 && id < QIVKESTO_MONITOR_NUM_PARAMETERS ? kParameters[id].size : 0;
+}
+
+std::int32_t qivKestoMonitor_FindParameterId(const char* name)
+{
+    if (name == nullptr)
+        return -1;
+    for (std::int32_t id = 1; id <= QIVKESTO_MONITOR_MAX_PARAMETER_ID; ++id)
+        if (std::strcmp(kParameters[id].name, name) == 0)
+            return id;
+    return -1;
+}
+
+std::int32_t qivKestoMonitor_FindApiId(const char* name)
+{
+    if (name == nullptr)
+        return 0;
+    for (std::int32_t id = 1; id < QIVKESTO_MONITOR_NUM_API_NAMES; ++id)
+        if (std::strcmp(kApiNames[id], name) == 0)
+            return id;
+    return 0;
 }

@@ -33,6 +33,10 @@ const char* qivKestoMonitor_GetApiName(std::int32_t id);
 const char* qivKestoMonitor_GetParameterName(std::int32_t id);
 std::int32_t qivKestoMonitor_GetParameterType(std::int32_t id);
 std::int32_t qivKestoMonitor_GetParameterSize(std::int32_t id);
+// The first id of a name (first match in id order): a parameter, -1 when
+// unknown; an API name, 0 ("Non") when unknown.
+std::int32_t qivKestoMonitor_FindParameterId(const char* name);
+std::int32_t qivKestoMonitor_FindApiId(const char* name);
 
 // Low 16 bits the renderer type, high 16 bits its variant.
 const char* qivKestoMonitor_GetSoundRendererName(std::uint32_t code);

@@ -3,10 +3,12 @@
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
+#include "runtime/fs/QivFs.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExPan.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
+#include "runtime/monitor/QivKestoLogRecord.h"
 #include "runtime/playback/QivKestoExCueParameter.h"
 #include "runtime/playback/QivKestoExLoadList.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
@@ -16,6 +18,7 @@
 #include "runtime/playback/QivKestoSoundParameterTween.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoCuePlayConfig.h"
+#include "runtime/voice/QivKestoFader.h"
 #include "runtime/voice/QivKestoVoicePool.h"
 #include "runtime/voice/QivSvm.h"
 
@@ -59,6 +62,9 @@ struct Library {
     void* allocated = nullptr;
     QivKestoExKcfInitRecord kcfInit{};
     bool kcfLoaded = false;
+    // The file system this library started to read a KCF by path.
+    bool fsStarted = false;
+    void* fsWork = nullptr;
     std::int32_t vibrationRackId = -1;
     QivKestoExModuleHooks modules[QIVKESTOEX_MODULE_COUNT] = {};
     FrameHook frame[QIVKESTOEX_STAGE_COUNT] = {};
@@ -154,7 +160,62 @@ void FinalizeLocked();
 
 constexpr std::int32_t kApiExecuteMain = 481;
 constexpr std::int32_t kApiExecuteAudioProcess = 482;
+constexpr std::int32_t kApiExConfig = 87;
+constexpr std::uint16_t kParameterExConfig = 80;
 constexpr std::uint8_t kCategoryServer = 9;
+constexpr std::uint8_t kCategoryLibrary = 4;
+
+// Starts the file system that a KCF by path or id is read through, unless
+// one runs already.
+bool StartFileSystem(const QivKestoExConfig& c)
+{
+    if (g_lib.fsStarted)
+        return true;
+    if (qivFs_IsInitialized()) {
+        if (c.fs_config != nullptr)
+            qivErr_Notify(QIV_ERR_LEVEL_WARNING, "W2016030701:Initialization param of QivFs is ignored.");
+        return true;
+    }
+    QivFsConfig fs = c.fs_config != nullptr ? *c.fs_config : qivKestoEx_GetDefaultFsConfig();
+    fs.threadModel = c.thread_model == 4 ? 0 : c.thread_model;
+    std::int32_t size = 0;
+    if (qivFs_CalculateWorkSizeForLibrary(&fs, &size) != 0 || size <= 0)
+        return false;
+    void* work = qivKesto_Allocate(static_cast<std::uint64_t>(size));
+    if (work == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2009072702", -3);
+        return false;
+    }
+    if (qivFs_InitializeLibrary(&fs, work, size) != 0) {
+        qivKesto_Free(work);
+        return false;
+    }
+    g_lib.fsWork = work;
+    g_lib.fsStarted = true;
+    return true;
+}
+
+void StopFileSystem()
+{
+    if (!g_lib.fsStarted)
+        return;
+    qivFs_FinalizeLibrary();
+    qivKesto_SafeFree(g_lib.fsWork);
+    g_lib.fsWork = nullptr;
+    g_lib.fsStarted = false;
+}
+
+// Forgets a KCF that the work-size step loaded, with the file system it
+// started for it.
+void DropLoadedKcf()
+{
+    if (g_lib.kcfLoaded) {
+        qivKestoExKcf_ResetRegistration();
+        g_lib.kcfLoaded = false;
+    }
+    g_lib.kcfInit = QivKestoExKcfInitRecord{};
+    StopFileSystem();
+}
 
 // An API record without parameters, written only while the monitor logs.
 void WriteApiRecord(std::uint8_t category, std::int32_t apiId)
@@ -212,20 +273,23 @@ std::int32_t qivKestoEx_CalculateWorkSize(const QivKestoExConfig* config, QivKes
             qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2016030452:User allocator function has not been set.");
             return -1;
         }
-        // Only KCFs in memory are read here; a KCF by path needs the file
-        // system, which the caller starts first.
-        c.fs_config = nullptr;
+        // The KCF is loaded once per start, although a start computes the
+        // work size more than once.
         void* data = nullptr;
         std::int64_t size = 0;
         if (!g_lib.kcfLoaded) {
-            if (!qivKestoExKcf_LoadForInitialize(c.kcf_info, &data, &size))
+            if (c.kcf_info->type != QIVKESTOEX_KCF_LOCATION_MEMORY && !StartFileSystem(c))
                 return -1;
-            if (qivKestoExKcf_ReadConfiguration(data, size, &g_lib.kcfInit) == 0) {
+            if (!qivKestoExKcf_LoadForInitialize(c.kcf_info, &data, &size) ||
+                qivKestoExKcf_ReadConfiguration(data, size, &g_lib.kcfInit) == 0) {
                 qivKestoExKcf_ResetRegistration();
+                g_lib.kcfInit = QivKestoExKcfInitRecord{};
+                StopFileSystem();
                 return -1;
             }
             g_lib.kcfLoaded = true;
         }
+        c.fs_config = nullptr;
         RaiseLimits(c, g_lib.kcfInit);
     }
     std::int64_t total = 0;
@@ -267,13 +331,7 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
     }
     QivKestoExConfig& c = g_lib.config;
     const std::int32_t size = qivKestoEx_CalculateWorkSize(config, &c);
-    auto dropKcf = [] {
-        if (g_lib.kcfLoaded) {
-            qivKestoExKcf_ResetRegistration();
-            g_lib.kcfLoaded = false;
-            g_lib.kcfInit = QivKestoExKcfInitRecord{};
-        }
-    };
+    auto dropKcf = [] { DropLoadedKcf(); };
     if (size < 0) {
         dropKcf();
         return 0;
@@ -320,6 +378,7 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
             ok = module.initialize(&c, cursor, share);
         cursor += share;
     }
+    qivKestoFader_InitializeModule();
     qivKestoExKcb_InitializeRegistry();
     qivKestoExLoadList_Initialize();
     qivKestoExGlobalParameter_Initialize();
@@ -328,10 +387,12 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
     g_lib.updateInterval = c.parameter_update_interval > 1 ? c.parameter_update_interval : 1;
 
     QivKestoCoreConfig core;
-    // Models 0, 3 and 4 give the server manager its own thread; with 1 and
-    // 2 the application runs the server through qivKestoEx_ExecuteMain.
+    // Models 0, 3 and 4 give the server manager its own thread, timed at
+    // the server frequency except with 3, where each qivKestoEx_ExecuteMain
+    // wakes it once; with 1 and 2 the application runs the server itself.
     core.threadModel =
         (c.thread_model == 1 || c.thread_model == 2) ? static_cast<std::int32_t>(c.thread_model) : 0;
+    core.serverDriveType = c.thread_model == 3 ? 0 : 1;
     core.serverFrequency = g_lib.serverFrequency;
     qivKesto_Initialize(&core);
     qivSvm_SetServerFunction(qivKestoEx_ExecuteAudioProcess, QIVKESTO_CORE_SERVER_SLOT);
@@ -364,6 +425,9 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
         FinalizeLocked();
         return 0;
     }
+    qivKestoLog_SaveInitRecord(kApiExConfig, kCategoryLibrary, kParameterExConfig, &g_lib.config, work, workSize);
+    qivKestoLog_PrintInitRecord(kApiExConfig);
+    qivKestoLog_WriteInitRecord(kApiExConfig);
     return 1;
 }
 
@@ -385,6 +449,7 @@ void FinalizeLocked()
     qivKesto_Finalize();
     qivKestoExLoadList_Finalize();
     qivKestoExKcb_FinalizeRegistry();
+    qivKestoFader_FinalizeModule();
     for (std::int32_t m = QIVKESTOEX_MODULE_COUNT; m-- > 0;)
         if (g_lib.modules[m].calculateWorkSize != nullptr && g_lib.modules[m].finalize != nullptr)
             g_lib.modules[m].finalize();
@@ -401,11 +466,8 @@ void FinalizeLocked()
         qivCs_Destroy(g_lib.lock);
         g_lib.lock = nullptr;
     }
-    if (g_lib.kcfLoaded) {
-        qivKestoExKcf_ResetRegistration();
-        g_lib.kcfLoaded = false;
-    }
-    g_lib.kcfInit = QivKestoExKcfInitRecord{};
+    DropLoadedKcf();
+    qivKestoLog_ClearInitRecord(kApiExConfig);
 }
 
 } // namespace
@@ -439,7 +501,12 @@ void qivKestoEx_LeaveLock()
 void qivKestoEx_ExecuteMain()
 {
     WriteApiRecord(kCategoryServer, kApiExecuteMain);
-    qivSvm_ExecuteMain();
+    // With thread model 3 the request wakes the server thread for one
+    // execution; otherwise the pass runs on the calling thread.
+    if (g_lib.initialized.load() && g_lib.config.thread_model == 3)
+        qivSvm_Execute();
+    else
+        qivSvm_ExecuteMain();
 }
 
 void qivKestoEx_ExecuteAudioProcess()
@@ -466,6 +533,8 @@ void qivKestoEx_ExecuteAudioProcess()
     RunStage(QIVKESTOEX_STAGE_CATEGORIES);
     RunStage(QIVKESTOEX_STAGE_SEQUENCER);
     RunStage(QIVKESTOEX_STAGE_BEAT_SYNC);
+    // The sound layer's frame step: its faders, then the voice pools.
+    qivKestoFader_ExecuteServer(qivKestoLog_GetTimeStamp() / 1000U);
     RunStage(QIVKESTOEX_STAGE_VOICE_POOLS);
     qivKestoEx_LeaveLock();
     for (std::int32_t n = 4; n >= 1; --n) {
@@ -494,6 +563,7 @@ void qivKestoEx_ExecuteAudioProcess()
 
 void qivKestoEx_SetGameVariableById(std::int32_t id, float value)
 {
+    QivKestoLogRecord(kCategoryServer).Int("id", id).Float("GameVariable", value).Write("Ex_SetGameVariableById");
     if (!(value >= 0.0F && value <= 1.0F)) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2012091310:The value is over the range.");
         return;
@@ -510,6 +580,10 @@ void qivKestoEx_SetGameVariableById(std::int32_t id, float value)
 
 void qivKestoEx_SetGameVariableByName(const char* name, float value)
 {
+    QivKestoLogRecord(kCategoryServer)
+        .Text("GameVariableName", name)
+        .Float("GameVariable", value)
+        .Write("Ex_SetGameVariableByName");
     if (!(value >= 0.0F && value <= 1.0F)) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2012091311:The value is over the range.");
         return;
@@ -526,6 +600,12 @@ void qivKestoEx_SetGameVariableByName(const char* name, float value)
 
 void qivKestoEx_SetSpeakerAngleArray(std::uint32_t speakerSystem, const float* angles)
 {
+    constexpr std::int32_t kAngles51 = 6;
+    constexpr std::int32_t kAngles71 = 8;
+    QivKestoLogRecord(kCategoryLibrary)
+        .Int("speaker_system", speakerSystem)
+        .Array("AngleArray", speakerSystem == QIVKESTOEX_SPEAKER_SYSTEM_SURROUND_7_1 ? kAngles71 : kAngles51, angles)
+        .Write("Ex_SetSpeakerAngleArray");
     qivKestoEx_EnterLock();
     if (speakerSystem == QIVKESTOEX_SPEAKER_SYSTEM_SURROUND_5_1 ||
         speakerSystem == QIVKESTOEX_SPEAKER_SYSTEM_SURROUND_7_1)
@@ -541,6 +621,10 @@ void qivKestoEx_SetSpeakerAngleArray(std::uint32_t speakerSystem, const float* a
 
 void qivKestoEx_SetCueLinkCallback(QivKestoExCueLinkCbFunc callback, void* user)
 {
+    QivKestoLogRecord(kCategoryLibrary)
+        .Pointer("ExCueLiniCallback", reinterpret_cast<const void*>(callback))
+        .Pointer("UserObject", user)
+        .Write("Ex_SetCueLinkCallback");
     if (g_lib.lock != nullptr)
         qivCs_Enter(g_lib.lock);
     g_lib.cueLink = callback;
@@ -605,11 +689,16 @@ float qivKestoEx_GetGameVariableByName(const char* name)
 
 void qivKestoEx_ReleaseLoadedKcf()
 {
-    if (!g_lib.kcfLoaded || g_lib.initialized.load())
-        return;
-    qivKestoExKcf_ResetRegistration();
-    g_lib.kcfLoaded = false;
-    g_lib.kcfInit = QivKestoExKcfInitRecord{};
+    if (!g_lib.initialized.load())
+        DropLoadedKcf();
+}
+
+QivFsConfig qivKestoEx_GetDefaultFsConfig()
+{
+    QivFsConfig fs;
+    fs.numInstallers = 0;
+    fs.numFiles = 16;
+    return fs;
 }
 
 std::int32_t qivKestoExKcf_GetStateWorkSize() { return kKcfStateWorkSize; }

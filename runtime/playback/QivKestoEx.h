@@ -3,13 +3,12 @@
 #include <cstdint>
 
 #include "runtime/data/QivKestoExKcf.h"
+#include "runtime/fs/QivFs.h"
 #include "runtime/data/QivKestoRandom.h"
 
 // The high-level library: its configuration and work area, start and stop
 // of its modules in a fixed order, the API lock, and the server function
 // that advances all playback once per server frame.
-
-struct QivFsConfig;
 
 inline constexpr std::uint32_t QIVKESTOEX_THREAD_MODEL_MULTI = 0;
 inline constexpr std::uint32_t QIVKESTOEX_THREAD_MODEL_USER_MULTI = 1;
@@ -89,6 +88,9 @@ std::int32_t qivKestoEx_GetBinauralizerType(std::uint32_t* type);
 float qivKestoEx_GetGameVariableById(std::uint32_t id);
 float qivKestoEx_GetGameVariableByName(const char* name);
 std::int32_t qivKestoExKcf_GetStateWorkSize();
+// The file system's configuration when a start that reads a KCF by path
+// gives none (its thread model follows the library's).
+QivFsConfig qivKestoEx_GetDefaultFsConfig();
 // Forgets a KCF that a work-size calculation loaded and no initialisation
 // registered, so that a start that fails leaves nothing behind.
 void qivKestoEx_ReleaseLoadedKcf();

@@ -1,5 +1,6 @@
 #include "runtime/playback/QivKestoExSequencerEvent.h"
 
+#include "runtime/monitor/QivKestoLogRecord.h"
 #include "runtime/playback/QivKestoEx.h"
 
 namespace {
@@ -11,6 +12,11 @@ void* g_eventUser = nullptr;
 
 void qivKestoExSequencer_SetEventCallback(QivKestoExSequencerEventCbFunc callback, void* user)
 {
+    constexpr std::uint8_t kCategoryLibrary = 4;
+    QivKestoLogRecord(kCategoryLibrary)
+        .Pointer("ExSequencerEventCallback", reinterpret_cast<const void*>(callback))
+        .Pointer("UserObject", user)
+        .Write("ExSequencer_SetEventCallback");
     qivKestoEx_EnterLock();
     g_eventCallback = callback;
     g_eventUser = user;

@@ -5,6 +5,7 @@
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/voice/QivKestoBounce.h"
 #include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivSvm.h"
 
 int qivKestoMonitor_ExecuteFsCommand(QivKestoMonitorLoc* m, std::uint16_t code, const std::int32_t* numLoaders)
 {
@@ -68,7 +69,10 @@ void qivKestoMonitor_StopCapture(std::int32_t rackId) { qivKestoBounce_StopRecor
 
 void qivKestoMonitor_ExecuteFsServer(QivKestoMonitorLoc* m)
 {
-    if (m != nullptr && m->fsSetUp)
+    // The file system's step is one server execution; inside an execution
+    // it is that execution itself, and starting another one from there
+    // would recurse (no server thread) or keep the thread awake for ever.
+    if (m != nullptr && m->fsSetUp && qivSvm_IsExecuting() == 0)
         qivFs_ExecuteMain();
 }
 

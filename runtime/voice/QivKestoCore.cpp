@@ -152,7 +152,7 @@ bool qivKesto_Initialize(const QivKestoCoreConfig* config)
     core.playedLastStep.store(false);
     QivSvmConfig svm;
     svm.thread_model = config->threadModel == 0 ? 0 : 1;
-    svm.server_drive_type = 1;
+    svm.server_drive_type = config->serverDriveType == 0 ? 0 : 1;
     qivSvm_Initialize(&svm);
     qivSvm_SetServerFrequency(core.serverFrequency);
     core.initCount.store(1);

@@ -35,6 +35,9 @@ struct QivKestoCoreConfig {
     // drives the server (4: the output pulls samples).
     std::int32_t threadModel = 0;
     float serverFrequency = 60.0f;
+    // With thread model 0: 1 runs the server thread at the server
+    // frequency, 0 wakes it once per qivSvm_Execute.
+    std::int32_t serverDriveType = 1;
 };
 
 // The core's server step goes in slot 3 of the server manager until a

@@ -4,6 +4,7 @@
 #include "runtime/base/QivThread.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
+#include "runtime/monitor/QivKestoLogRecord.h"
 #include "runtime/playback/QivKestoExKsr.h"
 #include "runtime/playback/QivKestoExXpaMx.h"
 #include "runtime/voice/QivKestoCore.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr std::int32_t kSilentSlot = 5;
 constexpr std::int32_t kApiFinalizeWASAPI = 531;
 constexpr std::uint8_t kCategoryPlatform = 4;
+constexpr std::uint8_t kCategoryPlatformStart = 13;
+constexpr std::uint32_t kBinauralizerSoundxR = 2;
 
 struct Platform {
     bool ksrInitialized = false;
@@ -68,6 +71,30 @@ void ReleaseOutputs()
     if (g_platform.deviceOutputInitialized) {
         qivKestoDeviceOutput_Finalize();
         g_platform.deviceOutputInitialized = false;
+    }
+}
+
+// The KCF names the binauralizer its data were made for; a different one
+// registered with the mixer would render wrongly, so binaural output goes
+// silent instead.
+void CheckBinauralizer()
+{
+    std::uint32_t type = 0;
+    const bool named = qivKestoEx_GetBinauralizerType(&type) != 0;
+    if (qivKestoExKsr_IsSoundxRRegistered()) {
+        if (!named) {
+            qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2023011805:Use the latest KCF file with an binauralizer type. "
+                                               "Binaural processing is silent. ");
+            qivKestoEx_SetBinauralEnabled(0);
+        } else if (type != kBinauralizerSoundxR) {
+            qivErr_Notify(QIV_ERR_LEVEL_ERROR,
+                          "E2023011804:There is a mismatch between the binauralizer type in the KCF file and the "
+                          "binauralizer type ('soundxR') in the ZEL Library. Binaural processing is silent. ");
+            qivKestoEx_SetBinauralEnabled(0);
+        }
+    } else if (named && type == kBinauralizerSoundxR) {
+        qivErr_Notify(QIV_ERR_LEVEL_WARNING,
+                      "E2023011806:The binauralizer type is 'soundxR' of KCF file. Use of QIV binauralizer. ");
     }
 }
 
@@ -132,9 +159,109 @@ bool InitializeCore(const QivKestoPcConfig& config, void* work, std::int32_t wor
         g_platform.xpaMxInitialized = qivKestoXpaMx_IsInitialized() != 0;
     }
     g_platform.allocated = callerArea ? nullptr : block;
-    if (qivKestoEx_GetKcfInitConfig() != nullptr && qivKestoExKcf_IsRegistered(0) != 0)
-        qivKestoExKcf_ApplyToRuntime();
+    if (qivKestoEx_GetKcfInitConfig() != nullptr) {
+        CheckBinauralizer();
+        if (qivKestoExKcf_IsRegistered(0) != 0)
+            qivKestoExKcf_ApplyToRuntime();
+    }
     return true;
+}
+
+// The configuration's file-system and KCF-location records are given apart:
+// the saved copy keeps them by value.
+void WriteStartRecord(const QivKestoExConfig_WASAPI& config, const QivFsConfig* fsConfig,
+                      const QivKestoExKcfLocation* kcfLocation, const void* work, std::int32_t workSize,
+                      std::uint64_t threadId, std::uint64_t timeStamp)
+{
+    QivKestoLogRecord r(kCategoryPlatformStart);
+    if (!r.Active())
+        return;
+    const QivKestoExConfig& k = config.kesto_ex;
+    r.Int("Marker_KestoExConfig", 0)
+        .Int("thread_model", k.thread_model)
+        .Float("server_frequency", k.server_frequency)
+        .Int("parameter_update_interval", k.parameter_update_interval)
+        .Int("EnableKestoSoundDisabledMode", k.enable_kesto_sound_disabled_mode)
+        .Int("max_virtual_voices", k.max_virtual_voices)
+        .Int("max_parameter_blocks", k.max_parameter_blocks)
+        .Int("max_voice_limit_groups", k.max_voice_limit_groups)
+        .Int("max_categories", k.max_categories)
+        .Int("MaxTavens", k.max_tavens)
+        .Int("MaxBusSends", k.max_bus_sends)
+        .Int("categories_per_playback", k.categories_per_playback)
+        .Int("max_sequences", k.max_sequences)
+        .Int("max_tracks", k.max_tracks)
+        .Int("max_track_items", k.max_track_items)
+        .Int("max_taven_auto_modulations", k.max_taven_auto_modulations)
+        .Float("max_pitch", k.max_pitch)
+        .Int("max_faders", k.max_faders)
+        .Int("coordinate_system", k.coordinate_system)
+        .Int("EnableAutoMatchingInPanTypeAuto", k.enable_auto_matching_in_pan_type_auto)
+        .Int("EnableCategoryOverrideByExPlayer", k.enable_category_override_by_ex_player)
+        .Float("SequencePrepareRatio", k.sequence_prepare_ratio)
+        .Pointer("rng_if", k.rng_if);
+    if (const QivFsConfig* fs = fsConfig) {
+        r.Int("FsThreadModel", fs->threadModel)
+            .Int("NumBinders", fs->numBinders)
+            .Int("NumLoaders", fs->numLoaders)
+            .Int("NumGroupLoaders", fs->numGroupLoaders)
+            .Int("NumStdioHandles", fs->numStdioHandles)
+            .Int("NumInstallers", fs->numInstallers)
+            .Int("MaxBinds", fs->numBinds)
+            .Int("max_files", fs->numFiles)
+            .Int("max_path", fs->maxPath)
+            .Int("FsVersion", fs->version)
+            .Text("FsVersionString", fs->versionString)
+            .Int("EnableCrcCheck", fs->enableCrcCheck);
+    } else {
+        r.Empty(12);
+    }
+    if (const QivKestoExKcfLocation* kcf = kcfLocation) {
+        r.Int("ExKcfLocationInfoType", kcf->type)
+            .Pointer("QivFsBinderHn", kcf->binder)
+            .Text("path", kcf->path)
+            .Int("id", kcf->id)
+            .Pointer("buffer", kcf->data)
+            .Int("size", kcf->size);
+    } else {
+        r.Empty(6);
+    }
+    r.Pointer("context", k.context)
+        .Int("Version", k.version)
+        .Int("VersionEx", k.version_ex)
+        .Text("VersionString", k.version_string)
+        .Text("VersionExString", k.version_ex_string);
+    const QivKestoExKsrConfig& ksr = config.ksr;
+    r.Int("Marker_KsrConfig", 0)
+        .Float("server_frequency", ksr.server_frequency)
+        .Int("num_buses", ksr.num_buses)
+        .Int("output_channels", ksr.output_channels)
+        .Int("SpeakerMapping", ksr.speaker_mapping)
+        .Int("output_sampling_rate", ksr.output_sampling_rate)
+        .Int("SoundRendererTyoe", ksr.sound_renderer_type)
+        .Pointer("context", ksr.context)
+        .Int("max_racks", ksr.max_racks)
+        .Int("AmbisonicsOrderType", ksr.ambisonics_order_type);
+    const QivKestoExXpaMxConfig& mx = config.xpa_mx;
+    r.Int("Marker_XpaMxConfig", 0)
+        .Float("server_frequency", mx.server_frequency)
+        .Int("num_mixers", mx.num_mixers)
+        .Int("max_voices", mx.max_voices)
+        .Int("max_input_channels", mx.max_input_channels)
+        .Int("max_sampling_rate", mx.max_sampling_rate)
+        .Int("output_channels", mx.output_channels)
+        .Int("output_sampling_rate", mx.output_sampling_rate)
+        .Int("SoundRendererTyoe", mx.sound_renderer_type);
+    r.Pointer("work", work).Int("work_size", workSize).Write("Ex_InitializeWASAPI", threadId, timeStamp);
+}
+
+// A log that starts while the runtime runs learns of the start again.
+void DumpStartRecord(void*)
+{
+    if (!g_platform.hasRecord)
+        return;
+    const QivKestoExPlatformRecord& r = g_platform.record;
+    WriteStartRecord(r.config, &r.fsConfig, &r.kcfLocation, r.work, r.workSize, r.threadId, r.timeStamp);
 }
 
 void SaveRecord(const QivKestoExConfig_WASAPI& config, void* work, std::int32_t workSize)
@@ -145,6 +272,7 @@ void SaveRecord(const QivKestoExConfig_WASAPI& config, void* work, std::int32_t 
     r.work = work;
     r.workSize = workSize;
     r.config = config;
+    r.fsConfig = config.kesto_ex.fs_config != nullptr ? *config.kesto_ex.fs_config : qivKestoEx_GetDefaultFsConfig();
     r.kcfLocation = config.kesto_ex.kcf_info != nullptr ? *config.kesto_ex.kcf_info
                                                         : QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr,
                                                                                 nullptr, nullptr, 0, 0};
@@ -175,12 +303,15 @@ void qivKestoEx_InitializeWASAPI(const QivKestoExConfig_WASAPI* config, void* wo
     qivKestoDelegate_Initialize();
     InitializeCall call{&pc, work, workSize};
     qivKesto_ExecuteOnDelegateThread(RunInitialize, &call);
+    WriteStartRecord(c, c.kesto_ex.fs_config, c.kesto_ex.kcf_info, work, workSize, qivThread_GetCurrentId(),
+                     qivKestoLog_GetTimeStamp());
     if (qivKesto_GetInitializationMethod() != QIVKESTO_INITIALIZATION_METHOD_PLATFORM) {
         qivKestoDelegate_Finalize();
         ReleaseOutputs();
         return;
     }
     SaveRecord(c, work, workSize);
+    qivKestoLog_AddStateDumper(DumpStartRecord, nullptr);
 }
 
 void qivKestoEx_FinalizeWASAPI()
@@ -195,6 +326,7 @@ void qivKestoEx_FinalizeWASAPI()
     qivKesto_ExecuteOnDelegateThread(RunFinalize, nullptr);
     qivKestoDelegate_Finalize();
     ReleaseOutputs();
+    qivKestoLog_RemoveStateDumper(DumpStartRecord, nullptr);
 }
 
 std::int32_t qivKestoPc_CalculateWorkSize(const QivKestoPcConfig* config)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "runtime/fs/QivFs.h"
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/voice/QivKestoXpaMx.h"
@@ -44,6 +45,8 @@ struct QivKestoExPlatformRecord {
     const void* work;
     std::int32_t workSize;
     QivKestoExConfig_WASAPI config;
+    // The file system's defaults when the start gave no configuration.
+    QivFsConfig fsConfig;
     QivKestoExKcfLocation kcfLocation;
 };
 const QivKestoExPlatformRecord* qivKestoEx_GetPlatformRecord();

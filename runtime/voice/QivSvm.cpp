@@ -314,4 +314,6 @@ int qivSvm_GetThreadPriority()
 
 std::uint64_t qivSvm_GetThreadAffinityMask() { return svm.affinitySet != 0 ? svm.affinityMask : 0; }
 
+int qivSvm_IsExecuting() { return insideExecution ? 1 : 0; }
+
 std::int32_t qivSvm_GetInitializeCount() { return svm.initializeCount.load(); }

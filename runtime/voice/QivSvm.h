@@ -35,6 +35,8 @@ QivServerThread* qivSvm_GetServerThread();
 std::int32_t qivSvm_GetThreadModel();
 int qivSvm_GetThreadPriority();
 std::uint64_t qivSvm_GetThreadAffinityMask();
+// 1 while the calling thread runs the slot functions of an execution.
+int qivSvm_IsExecuting();
 // The number of initialisations not yet finalised.
 std::int32_t qivSvm_GetInitializeCount();
 

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "runtime/base/QivThread.h"
 #include "runtime/data/QivKestoExPan.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
@@ -245,6 +248,50 @@ TEST(QivKestoExConcurrencyTest, ApiCallsInterleaveWithTheServerThread)
     qivKestoEx_EnterLock();
     qivKestoSoundParameter_Release(set);
     qivKestoEx_LeaveLock();
+    harness.StopLibrary();
+    EXPECT_TRUE(harness.ErrorIds().empty());
+    EXPECT_EQ(harness.BlocksHeld(), 0);
+}
+
+// Waits up to two seconds for the counter to reach the value.
+bool WaitFor(const std::atomic<int>& counter, int value)
+{
+    for (int i = 0; i < 2000 && counter.load() < value; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return counter.load() >= value;
+}
+
+TEST(QivKestoExConcurrencyTest, ThreadModelThreeRunsOneServerExecutionPerRequest)
+{
+    OfflineHarness harness;
+    QivKestoExConfig config = OfflineHarness::Config();
+    config.thread_model = 3;
+    ASSERT_TRUE(harness.StartLibrary(config));
+    std::atomic<int> frames{0};
+    std::atomic<std::uint64_t> serverThread{0};
+    struct Seen {
+        std::atomic<int>* frames;
+        std::atomic<std::uint64_t>* thread;
+    } seen{&frames, &serverThread};
+    qivKestoEx_SetFrameHook(
+        QIVKESTOEX_STAGE_PLAYER_SERVER_STEP,
+        [](void* user, std::int32_t) {
+            auto* s = static_cast<Seen*>(user);
+            s->thread->store(qivThread_GetCurrentId());
+            s->frames->fetch_add(1);
+        },
+        &seen);
+    // A timed server thread would have run several frames by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(frames.load(), 0);
+    for (int request = 1; request <= 3; ++request) {
+        qivKestoEx_ExecuteMain();
+        EXPECT_TRUE(WaitFor(frames, request));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(frames.load(), 3);
+    EXPECT_NE(serverThread.load(), qivThread_GetCurrentId());
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_PLAYER_SERVER_STEP, nullptr, nullptr);
     harness.StopLibrary();
     EXPECT_TRUE(harness.ErrorIds().empty());
     EXPECT_EQ(harness.BlocksHeld(), 0);

@@ -164,3 +164,27 @@ TEST_F(QivKestoMonitorCaptureTest, CaptureIsRefusedFromAPeerOutsideTheProcess)
     EXPECT_FALSE(fs::exists(path));
     Monitor()->SetInProcessMode(true);
 }
+
+TEST_F(QivKestoMonitorCaptureTest, ServerStepsRunTheMonitorsFileSystemStepWithoutRecursing)
+{
+    ASSERT_EQ(Packet(QIVKESTO_COMMAND_FILE_SYSTEM, QIVKESTO_FS_CODE_SET_UP).Execute(), 1);
+    QivKestoCoreConfig core;
+    core.threadModel = 2;
+    ASSERT_TRUE(qivKesto_Initialize(&core));
+    // Until the server manager has taken the core's slot, a step runs the
+    // core's frame directly.
+    qivKesto_ExecuteServer();
+    int steps = 0;
+    const QivKestoServerStepFunc count = [](void* user) { ++*static_cast<int*>(user); };
+    qivKesto_AddServerStep(count, &steps);
+    // The monitor's step runs inside each execution; it must not start
+    // another one from there.
+    for (int i = 0; i < 3; ++i)
+        qivKesto_ExecuteServer();
+    EXPECT_EQ(steps, 3);
+    // From outside an execution the file system's step is one execution.
+    qivKestoMonitor_ExecuteFsServer(Monitor());
+    EXPECT_EQ(steps, 4);
+    qivKesto_RemoveServerStep(count, &steps);
+    qivKesto_Finalize();
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -8,10 +9,16 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/base/QivSjRbf.h"
+#include "runtime/data/QivKestoKcf.h"
+#include "runtime/fs/QivFs.h"
 #include "runtime/mixer/QivKestoKsr.h"
+#include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/playback/QivKestoExKsr.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/voice/QivKestoBinaural.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoExPlatform.h"
 #include "tests/runtime/OfflineHarness.h"
@@ -139,10 +146,15 @@ TEST(QivKestoExPlatformConcurrencyTest, StartAndStopFromSeveralThreads)
 
 namespace {
 
-std::vector<std::uint8_t> ReadSampleKcf()
+std::string SampleKcfPath(const char* name = "SampleGame-1.33.kcf")
 {
     const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
-    const std::string path = std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcf/SampleGame-1.33.kcf";
+    return std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcf/" + name;
+}
+
+std::vector<std::uint8_t> ReadSampleKcf(const char* name = "SampleGame-1.33.kcf")
+{
+    const std::string path = SampleKcfPath(name);
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << path;
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -197,6 +209,288 @@ TEST(QivKestoExPlatformTest, UnreadableKcfFailsTheStartAndLeavesNothing)
     EXPECT_EQ(qivKesto_GetInitializationMethod(), 0);
     EXPECT_EQ(harness.ErrorIds().back(), "E2014070901");
     EXPECT_EQ(qivKestoEx_GetWorkSizeConfig(), nullptr);
+    EXPECT_EQ(harness.BlocksHeld(), 0);
+}
+
+TEST(QivKestoExPlatformTest, KcfByPathStartsTheFileSystemForTheLibraryAlone)
+{
+    OfflineHarness harness;
+    const std::string path = SampleKcfPath();
+    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    const QivKestoExKcfLocation location{0, nullptr, nullptr, path.c_str(), 0, 0};
+    config.kesto_ex.kcf_info = &location;
+    harness.StartPlatform(&config);
+    ASSERT_EQ(qivKestoEx_IsInitialized(), 1) << ::testing::PrintToString(harness.ErrorIds());
+    EXPECT_TRUE(qivFs_IsInitialized());
+    EXPECT_EQ(qivKestoExKcf_IsRegistered(0), 1);
+    // The record keeps the file system's defaults when the start gave none.
+    ASSERT_NE(qivKestoEx_GetPlatformRecord(), nullptr);
+    EXPECT_EQ(qivKestoEx_GetPlatformRecord()->fsConfig.numFiles, 16);
+    EXPECT_EQ(qivKestoEx_GetPlatformRecord()->fsConfig.numInstallers, 0);
+    harness.Execute(2);
+    harness.StopPlatform();
+    EXPECT_FALSE(qivFs_IsInitialized());
+    EXPECT_EQ(qivKestoExKcf_IsRegistered(0), 0);
+    EXPECT_EQ(harness.BlocksHeld(), 0);
+    EXPECT_EQ(harness.ErrorIds(), Ids{"W2023100501"});
+}
+
+TEST(QivKestoExPlatformTest, MissingKcfFileStopsTheFileSystemItStarted)
+{
+    OfflineHarness harness;
+    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    const std::string path = SampleKcfPath("NoSuchFile.kcf");
+    const QivKestoExKcfLocation location{0, nullptr, nullptr, path.c_str(), 0, 0};
+    config.kesto_ex.kcf_info = &location;
+    harness.StartPlatform(&config);
+    EXPECT_EQ(qivKesto_GetInitializationMethod(), 0);
+    EXPECT_FALSE(qivFs_IsInitialized());
+    EXPECT_EQ(harness.ErrorIds().back(), "E2014070901");
+    EXPECT_EQ(harness.BlocksHeld(), 0);
+}
+
+TEST(QivKestoExPlatformTest, FileSystemOfTheApplicationIsKeptAndItsSettingsIgnored)
+{
+    OfflineHarness harness;
+    QivFsConfig fs;
+    std::int32_t fsSize = 0;
+    ASSERT_EQ(qivFs_CalculateWorkSizeForLibrary(&fs, &fsSize), 0);
+    std::vector<std::uint64_t> fsWork(std::size_t(fsSize) / 8 + 1);
+    ASSERT_EQ(qivFs_InitializeLibrary(&fs, fsWork.data(), fsSize), 0);
+    const std::string path = SampleKcfPath();
+    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    const QivKestoExKcfLocation location{0, nullptr, nullptr, path.c_str(), 0, 0};
+    config.kesto_ex.kcf_info = &location;
+    config.kesto_ex.fs_config = &fs;
+    harness.StartPlatform(&config);
+    ASSERT_EQ(qivKestoEx_IsInitialized(), 1) << ::testing::PrintToString(harness.ErrorIds());
+    EXPECT_EQ(harness.ErrorIds(), (Ids{"W2023100501", "W2016030701"}));
+    harness.StopPlatform();
+    EXPECT_TRUE(qivFs_IsInitialized());
+    qivFs_FinalizeLibrary();
+    EXPECT_EQ(harness.BlocksHeld(), 0);
+}
+
+// The sample KCF with its header's u8 column "LinkedCueCategoryLimitFlag"
+// renamed "BinauralizerType" (the name fits in place) and set to `type`,
+// as a KCF that names its binauralizer carries it.
+std::vector<std::uint8_t> KcfNamingBinauralizer(std::uint8_t type)
+{
+    std::vector<std::uint8_t> kcf = ReadSampleKcf();
+    auto be = [&](std::size_t at, int bytes) {
+        std::size_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = v << 8 | kcf.at(at + std::size_t(i));
+        return v;
+    };
+    const std::size_t rows = 8 + be(10, 2);
+    const std::size_t strings = 8 + be(12, 4);
+    const std::size_t columns = be(24, 2);
+    static const int kSizes[] = {1, 1, 2, 2, 4, 4, 8, 8, 4, 8, 4, 8, 16};
+    std::size_t at = 32;
+    std::size_t rowOffset = 0;
+    for (std::size_t c = 0; c < columns; ++c) {
+        const std::uint8_t flags = kcf.at(at++);
+        const int size = kSizes[flags & 0x0F];
+        std::string name;
+        if ((flags & 0x10) != 0) {
+            name = reinterpret_cast<const char*>(&kcf.at(strings + be(at, 4)));
+            if (name == "LinkedCueCategoryLimitFlag") {
+                EXPECT_EQ(flags & 0x0F, 0);
+                const char renamed[] = "BinauralizerType";
+                std::copy(renamed, renamed + sizeof renamed, &kcf.at(strings + be(at, 4)));
+            }
+            at += 4;
+        }
+        const bool wanted = name == "LinkedCueCategoryLimitFlag";
+        if ((flags & 0x20) != 0) {
+            if (wanted)
+                kcf.at(at) = type;
+            at += std::size_t(size);
+        } else if ((flags & 0x40) != 0) {
+            if (wanted)
+                kcf.at(rows + rowOffset) = type;
+            rowOffset += std::size_t(size);
+        }
+    }
+    return kcf;
+}
+
+struct BinauralCase {
+    const char* name;
+    std::vector<std::uint8_t> kcf;
+    bool soundxrRegistered;
+    Ids ids;
+    int binauralAfter;
+};
+
+TEST(QivKestoExPlatformTest, BinauralizerOfTheKcfIsCheckedAgainstTheRegisteredOne)
+{
+    std::int32_t type = -1;
+    for (const char* name : {"SampleGame-1.22.kcf", "SampleGame-1.33.kcf"}) {
+        std::vector<std::uint8_t> kcf = ReadSampleKcf(name);
+        ASSERT_EQ(qivKestoKcf_FindBinauralizerType(kcf.data(), std::int64_t(kcf.size()), &type), 0) << name;
+    }
+    const std::vector<std::uint8_t> other = KcfNamingBinauralizer(3);
+    ASSERT_EQ(qivKestoKcf_FindBinauralizerType(other.data(), std::int64_t(other.size()), &type), 1);
+    ASSERT_EQ(type, 3);
+    // (Types 1 and 2 ask the mixer for object-based output, which is not
+    // built yet, so a start with them fails before the check.)
+    const BinauralCase cases[] = {
+        {"no type", ReadSampleKcf(), true, {"W2023100501", "E2023011805"}, 0},
+        {"no type", ReadSampleKcf(), false, {"W2023100501"}, 1},
+        {"type 3", other, true, {"W2023100501", "E2023011804"}, 0},
+        {"type 3", other, false, {"W2023100501"}, 1},
+    };
+    for (const BinauralCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.soundxrRegistered ? " with Sound xR" : " without"));
+        OfflineHarness harness;
+        qivKestoExKsr_RegisterSoundxRPluginInterface(c.soundxrRegistered ? qivKestoSoundxr_GetPluginInterface()
+                                                                          : nullptr);
+        qivKesto_SetBinauralEnabled(1);
+        std::vector<std::uint8_t> kcf = c.kcf;
+        QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+        const QivKestoExKcfLocation location{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf.data(), nullptr, 0,
+                                             static_cast<std::int64_t>(kcf.size())};
+        config.kesto_ex.kcf_info = &location;
+        harness.StartPlatform(&config);
+        EXPECT_EQ(qivKestoEx_IsInitialized(), 1);
+        EXPECT_EQ(harness.ErrorIds(), c.ids);
+        EXPECT_EQ(qivKesto_IsBinauralEnabled(), c.binauralAfter);
+        harness.StopPlatform();
+        qivKestoExKsr_RegisterSoundxRPluginInterface(nullptr);
+        qivKesto_SetBinauralEnabled(0);
+    }
+}
+
+std::uint64_t BigEndian(const std::uint8_t* p, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// The parameter ids of the log records in the monitor's send buffer, one
+// list per record, keyed by API-name id.
+std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>> DrainRecords()
+{
+    std::vector<std::uint8_t> bytes;
+    QivSjRbf* ring = qivKestoExMonitor_GetMonitor()->GetSendRingBuffer();
+    for (;;) {
+        QivSjChunk chunk;
+        qivSjRbf_GetChunk(ring, QIVSJ_LINE_DATA, 1 << 20, &chunk);
+        if (chunk.size == 0)
+            break;
+        bytes.insert(bytes.end(), chunk.data, chunk.data + chunk.size);
+        qivSjRbf_PutChunk(ring, QIVSJ_LINE_FREE, &chunk);
+    }
+    std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>> records;
+    for (std::size_t at = 0; at + 32 <= bytes.size();) {
+        const std::size_t size = BigEndian(&bytes[at], 4);
+        if (size < 32 || at + size > bytes.size())
+            break;
+        const auto code = static_cast<std::int32_t>(BigEndian(&bytes[at + 16], 2));
+        std::vector<std::int32_t> ids;
+        const std::size_t end = at + size;
+        for (std::size_t p = at + 32; p + 4 <= end;) {
+            const auto id = static_cast<std::int32_t>(BigEndian(&bytes[p], 2));
+            ids.push_back(id);
+            if (id == qivKestoMonitor_FindParameterId("LogId"))
+                break;
+            p += 2;
+            const std::int32_t type = qivKestoMonitor_GetParameterType(id);
+            if (type == QIVKESTO_MONITOR_TYPE_STRING)
+                p += 2 + BigEndian(&bytes[p], 2);
+            else if (type == QIVKESTO_MONITOR_TYPE_FLOAT_ARRAY || type == QIVKESTO_MONITOR_TYPE_INT_ARRAY)
+                p += 2 + 4 * BigEndian(&bytes[p], 2);
+            else
+                p += std::size_t(qivKestoMonitor_GetParameterSize(id));
+        }
+        records.emplace_back(code - 2000, ids);
+        at += size;
+    }
+    return records;
+}
+
+void StartLogging()
+{
+    std::vector<std::uint8_t> p(40, 0);
+    p[3] = 40;
+    p[5] = QIVKESTO_PACKET_LOG_START;
+    p[6] = 8;
+    p[19] = 2;
+    p[33] = 129;
+    p[34] = p[35] = p[36] = p[37] = 0xFF;
+    ASSERT_EQ(qivKestoExMonitor_GetMonitor()->ExecuteCommand(p.data(), std::int64_t(p.size())), 1);
+}
+
+std::vector<std::int32_t> IdsOf(std::initializer_list<const char*> names)
+{
+    std::vector<std::int32_t> ids;
+    for (const char* name : names)
+        ids.push_back(name != nullptr ? qivKestoMonitor_FindParameterId(name) : 0);
+    return ids;
+}
+
+TEST(QivKestoExPlatformTest, StartAndLibraryCallsWriteTheirLogRecords)
+{
+    OfflineHarness harness;
+    QivKestoExMonitorConfig monitor;
+    monitor.communicationBufferSize = 1 << 16;
+    ASSERT_TRUE(qivKestoExMonitor_Initialize(&monitor, nullptr, 0, true));
+    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    harness.StartPlatform(&config);
+    ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
+    // A log started afterwards is told of the start from its saved copy,
+    // which holds the file system's defaults and an empty KCF location.
+    StartLogging();
+    const auto dumped = DrainRecords();
+    const std::int32_t startApi = qivKestoMonitor_FindApiId("Ex_InitializeWASAPI");
+    const auto saved = std::find_if(dumped.begin(), dumped.end(), [&](const auto& r) { return r.first == startApi; });
+    ASSERT_NE(saved, dumped.end());
+    ASSERT_EQ(saved->second.size(), 23u + 12 + 5 + 5 + 10 + 9 + 2 + 1);
+    EXPECT_EQ(saved->second[23], qivKestoMonitor_FindParameterId("FsThreadModel"));
+    EXPECT_EQ(std::vector<std::int32_t>(saved->second.begin() + 35, saved->second.begin() + 37),
+              IdsOf({"ExKcfLocationInfoType", "QivFsBinderHn"}));
+    qivKestoExMonitor_Finalize();
+    ASSERT_TRUE(qivKestoExMonitor_Initialize(&monitor, nullptr, 0, true));
+    StartLogging();
+    DrainRecords();
+    harness.StopPlatform();
+    harness.StartPlatform(&config);
+    ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
+    qivKestoEx_SetGameVariableById(3, 2.0F);
+    qivKestoEx_SetCueLinkCallback(nullptr, &config);
+    const float angles[6] = {-30, 30, 0, 0, -110, 110};
+    qivKestoEx_SetSpeakerAngleArray(0, angles);
+    const auto records = DrainRecords();
+    harness.StopPlatform();
+    qivKestoExMonitor_Finalize();
+
+    auto find = [&](const char* api) {
+        const std::int32_t id = qivKestoMonitor_FindApiId(api);
+        for (const auto& r : records)
+            if (r.first == id)
+                return r.second;
+        ADD_FAILURE() << "no record " << api;
+        return std::vector<std::int32_t>{};
+    };
+    const std::vector<std::int32_t> start = find("Ex_InitializeWASAPI");
+    // The configuration's markers and fields in their order, with neither a
+    // file-system configuration nor a KCF location; work and work size last.
+    // (Empty slots take no room in a packet.)
+    ASSERT_EQ(start.size(), 23u + 5 + 10 + 9 + 2 + 1);
+    EXPECT_EQ(std::vector<std::int32_t>(start.begin(), start.begin() + 3),
+              IdsOf({"Marker_KestoExConfig", "thread_model", "server_frequency"}));
+    EXPECT_EQ(std::vector<std::int32_t>(start.begin() + 22, start.begin() + 24), IdsOf({"rng_if", "context"}));
+    EXPECT_EQ(start[28], qivKestoMonitor_FindParameterId("Marker_KsrConfig"));
+    EXPECT_EQ(start[38], qivKestoMonitor_FindParameterId("Marker_XpaMxConfig"));
+    EXPECT_EQ(std::vector<std::int32_t>(start.end() - 3, start.end()), IdsOf({"work", "work_size", "LogId"}));
+    EXPECT_FALSE(find("ExConfig").empty());
+    EXPECT_EQ(find("Ex_SetGameVariableById"), IdsOf({"id", "GameVariable", "LogId"}));
+    EXPECT_EQ(find("Ex_SetCueLinkCallback"), IdsOf({"ExCueLiniCallback", "UserObject", "LogId"}));
+    EXPECT_EQ(find("Ex_SetSpeakerAngleArray"), IdsOf({"speaker_system", "AngleArray", "LogId"}));
     EXPECT_EQ(harness.BlocksHeld(), 0);
 }
 

@@ -18,3 +18,11 @@ inline void* qivAlign_Pointer(void* work, std::size_t workSize, std::size_t alig
         return nullptr;
     return reinterpret_cast<void*>(aligned);
 }
+
+// `value` rounded up to the next multiple of 8, the alignment every work
+// area is carved at.
+template <typename T>
+constexpr T qivAlign_Up8(T value)
+{
+    return (value + 7) & ~T(7);
+}

@@ -1,4 +1,5 @@
 #include "runtime/codec/QivKestoXpaMxCore.h"
+#include "runtime/base/QivAlign.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +14,6 @@ constexpr float kSilentGain = 1.0f / 16777216.0f; // 2^-24
 
 std::atomic<int> g_references{0};
 
-std::int64_t Align8(std::int64_t value) { return (value + 7) & ~std::int64_t(7); }
 
 struct Layout {
     std::int64_t record;
@@ -43,15 +43,15 @@ Layout MakeLayout(std::int32_t slots, std::int32_t channels, std::int32_t output
     Layout l{};
     std::int64_t at = 0;
     l.record = at;
-    at = Align8(at + std::int64_t(sizeof(QivXpaMxMixer)));
+    at = qivAlign_Up8(at + std::int64_t(sizeof(QivXpaMxMixer)));
     l.accumulators = at;
-    at = Align8(at + std::int64_t(outputs) * kBlock * std::int64_t(sizeof(float)));
+    at = qivAlign_Up8(at + std::int64_t(outputs) * kBlock * std::int64_t(sizeof(float)));
     l.transforms = at;
-    at = Align8(at + std::int64_t(outputs) * kBlock * std::int64_t(sizeof(float)));
+    at = qivAlign_Up8(at + std::int64_t(outputs) * kBlock * std::int64_t(sizeof(float)));
     l.slots = at;
-    at = Align8(at + std::int64_t(slots) * std::int64_t(sizeof(QivXpaMxSlot)));
+    at = qivAlign_Up8(at + std::int64_t(slots) * std::int64_t(sizeof(QivXpaMxSlot)));
     l.gains = at;
-    at = Align8(at + std::int64_t(slots) * channels * outputs * std::int64_t(sizeof(float)));
+    at = qivAlign_Up8(at + std::int64_t(slots) * channels * outputs * std::int64_t(sizeof(float)));
     l.total = at + 7; // room to align the start of the caller's area
     return l;
 }

@@ -1,4 +1,5 @@
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/base/QivAlign.h"
 
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
@@ -75,7 +76,6 @@ Library g_lib;
 // exist before the start.
 std::mutex g_startStop;
 
-std::int64_t Align8(std::int64_t n) { return (n + 7) & ~std::int64_t{7}; }
 
 // Parameter blocks and cue-play configurations are built here; the other
 // modules join their place when they exist.
@@ -295,10 +295,10 @@ std::int32_t qivKestoEx_CalculateWorkSize(const QivKestoExConfig* config, QivKes
     std::int64_t total = 0;
     for (const QivKestoExModuleHooks& module : g_lib.modules)
         if (module.calculateWorkSize != nullptr)
-            total += Align8(module.calculateWorkSize(&c));
+            total += qivAlign_Up8(module.calculateWorkSize(&c));
     if (c.rng_if != nullptr)
         qivKestoRandom_SetInterface(c.rng_if);
-    total += 2 * Align8(qivKestoRandom_CalculateWorkSize()) + 8;
+    total += 2 * qivAlign_Up8(qivKestoRandom_CalculateWorkSize()) + 8;
     if (total > 2147483647)
         return -1;
     return static_cast<std::int32_t>(total);
@@ -357,7 +357,7 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
         g_lib.lock = qivCs_Create(g_lib.lockArea, sizeof(g_lib.lockArea));
 
     auto* cursor = static_cast<unsigned char*>(area);
-    cursor = reinterpret_cast<unsigned char*>(Align8(reinterpret_cast<std::intptr_t>(cursor)));
+    cursor = reinterpret_cast<unsigned char*>(qivAlign_Up8(reinterpret_cast<std::intptr_t>(cursor)));
     bool ok = true;
     for (std::int32_t m = 0; m < QIVKESTOEX_MODULE_COUNT && ok; ++m) {
         if (m == QIVKESTOEX_MODULE_SEQUENCER) {
@@ -373,7 +373,7 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
         const QivKestoExModuleHooks& module = g_lib.modules[m];
         if (module.calculateWorkSize == nullptr)
             continue;
-        const std::int64_t share = Align8(module.calculateWorkSize(&c));
+        const std::int64_t share = qivAlign_Up8(module.calculateWorkSize(&c));
         if (module.initialize != nullptr)
             ok = module.initialize(&c, cursor, share);
         cursor += share;
@@ -407,13 +407,13 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
     qivKestoExKcf_SetLibraryRunning(1);
 
     const std::int32_t rngSize = qivKestoRandom_CalculateWorkSize();
-    cursor = reinterpret_cast<unsigned char*>(Align8(reinterpret_cast<std::intptr_t>(cursor)));
+    cursor = reinterpret_cast<unsigned char*>(qivAlign_Up8(reinterpret_cast<std::intptr_t>(cursor)));
     g_lib.rng = ok ? qivKestoRandom_Create(cursor, rngSize) : nullptr;
     if (ok && g_lib.rng == nullptr) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2011021000:Failed to create QivKestoExRngHn");
         ok = false;
     }
-    cursor += Align8(rngSize);
+    cursor += qivAlign_Up8(rngSize);
     g_lib.serverRng = ok ? qivKestoRandom_Create(cursor, rngSize) : nullptr;
     if (ok && g_lib.serverRng == nullptr) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2011051606:Failed to create QivKestoExRngHn");

@@ -1,4 +1,5 @@
 #include "runtime/playback/QivKestoExCueParameter.h"
+#include "runtime/base/QivAlign.h"
 
 #include <cstring>
 #include <new>
@@ -32,7 +33,6 @@ Pool* g_pool = nullptr;
 QivKestoCueParameterPoolConfig g_config{};
 std::int32_t g_categoryOverride = 0;
 
-constexpr std::size_t Align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 
 KestoSoundParameterConfig SetConfig(const QivKestoCueParameterPoolConfig& c)
 {
@@ -42,7 +42,7 @@ KestoSoundParameterConfig SetConfig(const QivKestoCueParameterPoolConfig& c)
 
 std::size_t EntrySize(const QivKestoCueParameterPoolConfig& c)
 {
-    return Align8(kEntryHeaderSize + qivKestoSoundParameter_CalculateWorkSize(SetConfig(c)));
+    return qivAlign_Up8(kEntryHeaderSize + qivKestoSoundParameter_CalculateWorkSize(SetConfig(c)));
 }
 
 bool ValidConfig(const QivKestoCueParameterPoolConfig& c)
@@ -89,7 +89,7 @@ void qivKestoCueParameterPool_Initialize(const QivKestoCueParameterPoolConfig* c
     }
     g_config = c;
     std::memset(work, 0, static_cast<std::size_t>(workSize));
-    auto* base = reinterpret_cast<unsigned char*>(Align8(reinterpret_cast<std::uintptr_t>(work)));
+    auto* base = reinterpret_cast<unsigned char*>(qivAlign_Up8(reinterpret_cast<std::uintptr_t>(work)));
     auto* pool = new (base) Pool{};
     pool->own_block = own;
     const std::size_t entrySize = EntrySize(c);

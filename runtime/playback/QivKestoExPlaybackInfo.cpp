@@ -1,4 +1,5 @@
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
+#include "runtime/base/QivAlign.h"
 
 #include <cstring>
 #include <new>
@@ -60,11 +61,10 @@ bool g_poolReady = false;
 std::uint64_t g_uniqueCounter = 0;
 QivKestoExPlaybackReleaseHooks g_hooks{};
 
-constexpr std::size_t Align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 
 unsigned char* AlignPointer(void* p)
 {
-    return reinterpret_cast<unsigned char*>(Align8(reinterpret_cast<std::uintptr_t>(p)));
+    return reinterpret_cast<unsigned char*>(qivAlign_Up8(reinterpret_cast<std::uintptr_t>(p)));
 }
 
 QivKestoExPlaybackInfoConfig Resolve(const QivKestoExPlaybackInfoConfig* config)

@@ -1,4 +1,5 @@
 #include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/base/QivAlign.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcf.h"
@@ -17,7 +18,6 @@ namespace {
 KestoSoundParameter* g_first = nullptr;
 std::int32_t g_count = 0;
 
-constexpr std::size_t Align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 
 std::size_t ArraysSize(const KestoSoundParameterConfig& config)
 {
@@ -54,7 +54,7 @@ std::size_t qivKestoSoundParameter_CalculateWorkSize(KestoSoundParameterConfig c
     // caller memory.
     const std::size_t fixed = sizeof(KestoSoundParameter) +
                               static_cast<std::size_t>(config.max_bus_sends) * sizeof(KestoBusSend);
-    return Align8(Align8(fixed) + ArraysSize(config)) + 8;
+    return qivAlign_Up8(qivAlign_Up8(fixed) + ArraysSize(config)) + 8;
 }
 
 KestoSoundParameter* qivKestoSoundParameter_Create(KestoSoundParameterConfig config, void* memory,
@@ -74,7 +74,7 @@ KestoSoundParameter* qivKestoSoundParameter_Create(KestoSoundParameterConfig con
     unsigned char* cursor = base + sizeof(KestoSoundParameter);
     set->bus_sends = config.max_bus_sends != 0 ? reinterpret_cast<KestoBusSend*>(cursor) : nullptr;
     cursor += static_cast<std::size_t>(config.max_bus_sends) * sizeof(KestoBusSend);
-    cursor = base + Align8(static_cast<std::size_t>(cursor - base));
+    cursor = base + qivAlign_Up8(static_cast<std::size_t>(cursor - base));
     const std::size_t controls = config.max_controls;
     auto take = [&cursor](std::size_t bytes) {
         unsigned char* here = cursor;

@@ -1,4 +1,5 @@
 #include "runtime/voice/QivKestoXpaMx.h"
+#include "runtime/base/QivAlign.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/voice/QivKestoCore.h"
@@ -39,7 +40,6 @@ QivKestoXpaMxVoiceConfig VoiceConfig(const QivKestoExXpaMxConfig& c)
     return v;
 }
 
-std::int64_t Align8(std::int64_t value) { return (value + 7) & ~std::int64_t(7); }
 
 std::int32_t LibraryWorkSize(const void* config)
 {
@@ -95,7 +95,7 @@ std::int32_t qivKestoXpaMxMixer_CalculateWorkSize(const QivKestoExXpaMxConfig* c
     const std::int32_t each = qivKestoXpaMxVoice_CalculateWorkSize(&voice);
     if (each < 0)
         return -1;
-    const std::int64_t total = Align8(each) * c.num_mixers;
+    const std::int64_t total = qivAlign_Up8(each) * c.num_mixers;
     return total > 0x7FFFFFFF ? -1 : std::int32_t(total);
 }
 

@@ -1,4 +1,5 @@
 #include "runtime/voice/QivKestoXpaMxVoice.h"
+#include "runtime/base/QivAlign.h"
 
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
@@ -30,7 +31,6 @@ struct BusSend {
     float level;
 };
 
-std::int64_t Align8(std::int64_t value) { return (value + 7) & ~std::int64_t(7); }
 
 } // namespace
 
@@ -113,22 +113,22 @@ Layout MakeLayout(const QivKestoXpaMxVoiceConfig& c, std::int32_t mixerSize, std
     Layout l{};
     std::int64_t at = 0;
     l.record = at;
-    at = Align8(at + std::int64_t(sizeof(QivKestoXpaMxVoice)));
+    at = qivAlign_Up8(at + std::int64_t(sizeof(QivKestoXpaMxVoice)));
     l.mixer = at;
-    at = Align8(at + mixerSize);
+    at = qivAlign_Up8(at + mixerSize);
     l.streams = at;
-    at = Align8(at + std::int64_t(std::max(c.max_voices, 0)) * std::int64_t(sizeof(QivKestoXpaMxStream*)));
+    at = qivAlign_Up8(at + std::int64_t(std::max(c.max_voices, 0)) * std::int64_t(sizeof(QivKestoXpaMxStream*)));
     l.buffers = at;
-    l.bufferStride = Align8(std::int64_t(qivKestoStreamBuffer_CalculateWorkSize(c.output_channels)));
+    l.bufferStride = qivAlign_Up8(std::int64_t(qivKestoStreamBuffer_CalculateWorkSize(c.output_channels)));
     at += l.bufferStride * BufferCount(c);
     l.channelData = at;
     at += std::int64_t(BufferCount(c)) * c.output_channels * kBlockBytes;
     l.lock = at;
-    at = Align8(at + std::int64_t(QIV_CS_WORK_SIZE));
+    at = qivAlign_Up8(at + std::int64_t(QIV_CS_WORK_SIZE));
     l.mixLock = at;
-    at = Align8(at + std::int64_t(QIV_CS_WORK_SIZE));
+    at = qivAlign_Up8(at + std::int64_t(QIV_CS_WORK_SIZE));
     l.renderer = at;
-    at = Align8(at + rendererSize);
+    at = qivAlign_Up8(at + rendererSize);
     l.total = at + 7;
     return l;
 }

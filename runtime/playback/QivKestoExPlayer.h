@@ -174,6 +174,7 @@ struct QivKestoExPlayerBackend {
     void (*detachForDestroy)(QivKestoExPlayerHn player);
 };
 void qivKestoExPlayer_SetBackend(const QivKestoExPlayerBackend* backend);
+const QivKestoExPlayerBackend& qivKestoExPlayer_GetBackend();
 
 // --- Configuration, creation, registry -----------------------------------
 

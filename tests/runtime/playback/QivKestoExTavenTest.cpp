@@ -8,6 +8,7 @@
 
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoRandom.h"
+#include "runtime/playback/QivKestoEx3dObjects.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
 #include "runtime/playback/QivKestoExParameterChain.h"
 #include "runtime/playback/QivKestoExTaven.h"
@@ -350,6 +351,37 @@ TEST_F(QivKestoExTavenTest, ChainEditsInsertAndRemoveLevels)
     qivKestoSoundParameter_AddCategoryLink(player, once);
     EXPECT_EQ(qivKestoSoundParameter_RemoveCategoryLink(player, once), track);
     EXPECT_EQ(qivKestoSoundParameter_RemoveCategoryLink(player, once), nullptr);
+}
+
+TEST_F(QivKestoExTavenTest, ThreeDResultsBecomeControlValuesOfTheParent)
+{
+    auto source = std::make_unique<QivKestoEx3dSourceObj>();
+    auto listener = std::make_unique<QivKestoEx3dListenerObj>();
+    qivKestoEx3dSource_InitParameters(&source->current);
+    for (std::uint32_t& value : source->currentOverrides.values)
+        value = QIVKESTOEX_3D_UNSET;
+    source->current.position = {0.0F, 0.0F, 6.0F};
+    source->current.maxAngleTavenDelta = 1.0F;
+    qivKestoEx3d_CopyListenerDefaults(&listener->current);
+
+    KestoSoundParameter* voice = MakeSet();
+    KestoSoundParameter* parent = MakeSet();
+    voice->parent = parent;
+    QivKestoEx3dResult result{};
+    EXPECT_EQ(qivKestoSoundParameter_Calculate3dControls(voice, &result), 0);
+    voice->source3d = source.get();
+    voice->listener3d = listener.get();
+    EXPECT_EQ(qivKestoSoundParameter_Is3dActive(voice), 1);
+    qivKestoSoundParameter_SetFloat(voice, 89, 1.0F);
+    qivKestoSoundParameter_SetFloat(voice, 90, 11.0F);
+    qivKestoSoundParameter_SetInt(voice, 94, 3); // distance control
+    qivKestoSoundParameter_SetInt(voice, 95, 4); // listener-based azimuth control
+    ASSERT_EQ(qivKestoSoundParameter_Calculate3dControls(voice, &result), 1);
+    EXPECT_FLOAT_EQ(result.normalizedDistance, 0.5F);
+    EXPECT_FLOAT_EQ(Float(qivKestoSoundParameter_GetRaw(parent, 0x10003)), 0.5F);
+    EXPECT_FLOAT_EQ(Float(qivKestoSoundParameter_GetRaw(parent, 0x10004)), 0.5F);
+    // Controls the set does not name stay untouched.
+    EXPECT_EQ(qivKestoSoundParameter_FindControl(parent, 0x10005), -1);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "runtime/mixer/QivKestoExOutputPort.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExPlayerLog.h"
+#include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivSvm.h"
 
@@ -230,7 +232,62 @@ std::int32_t qivKestoExPlayer_CalculateWorkSize(const QivKestoExPlayerConfig* co
     return size > 2147483647 ? -1 : static_cast<std::int32_t>(size);
 }
 
+namespace {
+
+constexpr std::uint8_t kLogCreate = 5;
+constexpr std::uint32_t kTextCreate = 16;
+
+QivKestoExPlayerHn CreateCore(const QivKestoExPlayerConfig* config, void* work, std::int32_t workSize);
+
+} // namespace
+
 QivKestoExPlayerHn qivKestoExPlayer_Create(const QivKestoExPlayerConfig* config, void* work, std::int32_t workSize)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "0x%08X, 0x%08X, %d", qivKestoExPlayer_LogHandle(config),
+                  qivKestoExPlayer_LogHandle(work), workSize);
+    qivKestoExPlayer_PrintLogLine(kTextCreate, "ExPlayer_Create", line);
+    qivKestoExPlayer_WriteLogRecord(kLogCreate, "ExPlayer_Create",
+                                    {{"QivKestoExPlayerConfig", static_cast<const void*>(config)},
+                                     {"work", static_cast<const void*>(work)},
+                                     {"work_size", workSize}});
+    QivKestoExPlayerHn player = CreateCore(config, work, workSize);
+    if (player != nullptr) {
+        const QivKestoExPlayerConfig& c = player->config;
+        std::snprintf(line, sizeof line, "%s, %d, %d, %s",
+                      qivKestoMonitor_GetAllocationMethodName(static_cast<std::int32_t>(c.voice_allocation_method)),
+                      c.max_path_strings, c.max_path, c.updates_time ? "TRUE" : "FALSE");
+        qivKestoExPlayer_PrintLogLine(kTextCreate, "ExPlayerConfig", line);
+        qivKestoExPlayer_WriteLogRecord(kLogCreate, "ExPlayerConfig",
+                                        {{"allocation_method", c.voice_allocation_method},
+                                         {"max_path_strings", c.max_path_strings},
+                                         {"max_path", c.max_path},
+                                         {"updates_time", std::int32_t{c.updates_time ? 1 : 0}},
+                                         {"QivKestoExPlayerHn", static_cast<const void*>(player)}});
+        std::snprintf(line, sizeof line, "0x%08X", qivKestoExPlayer_LogHandle(player));
+        qivKestoExPlayer_PrintLogLine(kTextCreate, "ExPlayerHn", line);
+        qivKestoExPlayer_WriteLogRecord(kLogCreate, "ExPlayerHn",
+                                        {{"QivKestoExPlayerHn", static_cast<const void*>(player)}});
+    }
+    if (config != nullptr)
+        qivKestoExPlayer_WriteLogRecord(
+            kLogCreate, "ExPlayer_Create_Success",
+            {{"EnableAudioSyncedTimer", std::int32_t{config->enable_audio_synced_timer ? 1 : 0}},
+             {"MaxTavens", std::int32_t{config->max_tavens}},
+             {"max_path", config->max_path},
+             {"max_path_strings", config->max_path_strings},
+             {"updates_time", std::int32_t{config->updates_time ? 1 : 0}},
+             {"VoiceAllocationMethod", config->voice_allocation_method},
+             {"QivKestoExPlayerHn", static_cast<const void*>(player)}});
+    else
+        qivKestoExPlayer_WriteLogRecord(kLogCreate, "ExPlayer_Create_Success",
+                                        {{"QivKestoExPlayerHn", static_cast<const void*>(player)}});
+    return player;
+}
+
+namespace {
+
+QivKestoExPlayerHn CreateCore(const QivKestoExPlayerConfig* config, void* work, std::int32_t workSize)
 {
     if (qivKestoExPlayer_IsRegistryInitialized() == 0) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2012020821", -6);
@@ -318,8 +375,15 @@ QivKestoExPlayerHn qivKestoExPlayer_Create(const QivKestoExPlayerConfig* config,
     return player;
 }
 
+} // namespace
+
 void qivKestoExPlayer_Destroy(QivKestoExPlayerHn player)
 {
+    char line[32];
+    std::snprintf(line, sizeof line, "0x%08X", qivKestoExPlayer_LogHandle(player));
+    qivKestoExPlayer_PrintLogLine(kTextCreate, "ExPlayer_Destroy", line);
+    qivKestoExPlayer_WriteLogRecord(kLogCreate, "ExPlayer_Destroy",
+                                    {{"QivKestoExPlayerHn", static_cast<const void*>(player)}});
     if (qivKestoExPlayer_IsRegistryInitialized() == 0) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2012020822", -6);
         return;

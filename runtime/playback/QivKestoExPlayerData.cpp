@@ -2,6 +2,9 @@
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerLog.h"
+
+#include <cstdio>
 
 #include <array>
 #include <cstring>
@@ -66,6 +69,39 @@ void ClearLocked(QivKestoExPlayerHn player)
 
 std::int64_t Text(const char* text) { return reinterpret_cast<std::intptr_t>(text); }
 
+constexpr std::uint8_t kLogPlayer = 1;
+constexpr std::uint32_t kTextPlayer = 1;
+
+const void* Handle(const void* handle) { return handle; }
+
+// The text line and record of a cue selection by number.
+void LogCueNumber(const char* api, const char* parameter, QivKestoExPlayerHn player, QivKestoExKcbObj* kcb,
+                  std::int32_t number)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, "0x%08X, 0x%08X, %d", qivKestoExPlayer_LogHandle(player),
+                  qivKestoExPlayer_LogHandle(kcb), number);
+    qivKestoExPlayer_PrintLogLine(kTextPlayer, api, line);
+    const char* name = kcb != nullptr ? qivKestoExKcb_GetName(kcb) : nullptr;
+    qivKestoExPlayer_WriteLogRecord(kLogPlayer, api,
+                                    {{"QivKestoExPlayerHn", Handle(player)},
+                                     {"QivKestoExKcbHn", Handle(kcb)},
+                                     {"Kcb Name", name != nullptr ? name : ""},
+                                     {parameter, number}});
+}
+
+// The text line and record of a selection by text.
+void LogText(const char* api, const char* handleName, const char* parameter, QivKestoExPlayerHn player,
+             const void* handle, const char* text)
+{
+    char line[600];
+    std::snprintf(line, sizeof line, "0x%08X, 0x%08X, %.500s", qivKestoExPlayer_LogHandle(player),
+                  qivKestoExPlayer_LogHandle(handle), text != nullptr ? text : "(null)");
+    qivKestoExPlayer_PrintLogLine(kTextPlayer, api, line);
+    qivKestoExPlayer_WriteLogRecord(kLogPlayer, api,
+                                    {{"QivKestoExPlayerHn", Handle(player)}, {handleName, handle}, {parameter, text}});
+}
+
 // Hands a raw-data setting to the element already on the sound player.
 void ApplyRaw(QivKestoExPlayerHn player, const QivKestoExPlayerBackend& backend)
 {
@@ -98,6 +134,7 @@ void qivKestoExPlayer_ClearDataSelection(QivKestoExPlayerHn player)
 
 void qivKestoExPlayer_SetCueId(QivKestoExPlayerHn player, QivKestoExKcbObj* kcb, std::int32_t cueId)
 {
+    LogCueNumber("ExPlayer_SetCueId", "QivKestoExCueId", player, kcb, cueId);
     if (player == nullptr || cueId < 0) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010021531", -2);
         if (player != nullptr)
@@ -117,6 +154,7 @@ void qivKestoExPlayer_SetCueId(QivKestoExPlayerHn player, QivKestoExKcbObj* kcb,
 
 void qivKestoExPlayer_SetCueIndex(QivKestoExPlayerHn player, QivKestoExKcbObj* kcb, std::int32_t cueIndex)
 {
+    LogCueNumber("ExPlayer_SetCueIndex", "QivKestoExCueIndex", player, kcb, cueIndex);
     if (player == nullptr || cueIndex < 0) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010030903", -2);
         if (player != nullptr)
@@ -137,6 +175,7 @@ void qivKestoExPlayer_SetCueIndex(QivKestoExPlayerHn player, QivKestoExKcbObj* k
 
 void qivKestoExPlayer_SetCueName(QivKestoExPlayerHn player, QivKestoExKcbObj* kcb, const char* cueName)
 {
+    LogText("ExPlayer_SetCueName", "QivKestoExKcbHn", "cue_name", player, kcb, cueName);
     if (player == nullptr || cueName == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010030901", -2);
         if (player != nullptr)
@@ -183,6 +222,7 @@ bool qivKestoExPlayer_SetSequenceIndex(QivKestoExPlayerHn player, QivKestoExKcbO
 
 void qivKestoExPlayer_SetFile(QivKestoExPlayerHn player, QivFsBinderObj* binder, const char* path)
 {
+    LogText("ExPlayer_SetFile", "QivFsBinderHn", "path", player, binder, path);
     if (player == nullptr || path == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010021535", -2);
         if (player != nullptr)
@@ -214,6 +254,7 @@ void qivKestoExPlayer_SetFile(QivKestoExPlayerHn player, QivFsBinderObj* binder,
 
 void qivKestoExPlayer_SetFormat(QivKestoExPlayerHn player, std::int32_t format)
 {
+    qivKestoExPlayer_WriteLogRecord(kLogPlayer, "ExPlayer_SetFormat", {{"QivKestoExPlayerHn", Handle(player)}, {"Format", format}});
     if (player == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010021538", -2);
         return;
@@ -229,6 +270,7 @@ void qivKestoExPlayer_SetFormat(QivKestoExPlayerHn player, std::int32_t format)
 
 void qivKestoExPlayer_SetNumChannels(QivKestoExPlayerHn player, std::int32_t numChannels)
 {
+    qivKestoExPlayer_WriteLogRecord(kLogPlayer, "ExPlayer_SetNumChannels", {{"QivKestoExPlayerHn", Handle(player)}, {"NumCh", numChannels}});
     if (player == nullptr || numChannels < 1 || numChannels > kMaxChannels) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010021539", -2);
         return;
@@ -239,6 +281,7 @@ void qivKestoExPlayer_SetNumChannels(QivKestoExPlayerHn player, std::int32_t num
 
 void qivKestoExPlayer_SetSamplingRate(QivKestoExPlayerHn player, std::int32_t samplingRate)
 {
+    qivKestoExPlayer_WriteLogRecord(kLogPlayer, "ExPlayer_SetSamplingRate", {{"QivKestoExPlayerHn", Handle(player)}, {"SamplingRate", samplingRate}});
     if (player == nullptr || samplingRate <= 0) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010021540", -2);
         return;

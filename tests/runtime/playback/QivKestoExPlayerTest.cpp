@@ -14,6 +14,7 @@
 
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/mixer/QivKestoExOutputPort.h"
+#include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
@@ -292,6 +293,29 @@ TEST_F(QivKestoExPlayerTest, OutputPortsAreHeldOnceAndEightAtMost)
     for (QivKestoExOutputPortHn port : ports)
         qivKestoExOutputPort_Destroy(port);
     EXPECT_EQ(Errors(), std::vector<std::string>{"W2021101403"});
+}
+
+TEST_F(QivKestoExPlayerTest, CallsWriteTheirTextLines)
+{
+    std::vector<std::string> lines;
+    ASSERT_TRUE(qivKestoLog_AddLogCallback(
+        [](void* user, const char* line) { static_cast<std::vector<std::string>*>(user)->push_back(line); }, &lines,
+        0xFFFFFFFFU));
+    QivKestoExKcbHn forest = Sheet("Forest", {10}, {"Wind"});
+    QivKestoExPlayerHn player = Make();
+    qivKestoExPlayer_SetCueId(player, forest, 10);
+    qivKestoExPlayer_SetParameterFloat32(player, 0, 0.5F);
+    qivKestoExPlayer_Destroy(player);
+    qivKestoLog_RemoveLogCallbacks();
+    const std::vector<std::string> expected{"ExPlayer_Create, 0x00000000, 0x00000000, 0", "ExPlayerConfig, ",
+                                            "ExPlayerHn, 0x", "ExPlayer_SetCueId, 0x", "SetParameter of id 0 for ",
+                                            "ExPlayer_Destroy, 0x"};
+    ASSERT_EQ(lines.size(), expected.size()) << ::testing::PrintToString(lines);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].rfind("#QIVKESTO, ", 0), 0U) << lines[i];
+        EXPECT_NE(lines[i].find(expected[i]), std::string::npos) << lines[i];
+    }
+    EXPECT_NE(lines[3].find(", 10"), std::string::npos) << lines[3];
 }
 
 TEST_F(QivKestoExPlayerTest, ConcurrencySelectionWaitsForTheApiLock)

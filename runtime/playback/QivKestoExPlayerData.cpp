@@ -344,3 +344,24 @@ std::int64_t qivKestoExPlayer_GetTime(QivKestoExPlayerHn player)
     }
     return player->updatesTime != 0 ? player->playingTimeMs : -1;
 }
+
+bool qivKestoExPlayer_GetSequence(QivKestoExPlayerHn player, QivKestoExKcbSequenceRow* out)
+{
+    if (player == nullptr || out == nullptr || player->selection.kind != QIVKESTOEXPLAYER_DATA_SEQUENCE_INDEX)
+        return false;
+    return qivKestoExKcb_GetSequence(static_cast<QivKestoExKcbHn>(player->selection.handle), player->selection.value,
+                                     out) != 0;
+}
+
+std::int32_t qivKestoExPlayer_ApplyDataToSoundPlayer(QivKestoExPlayerHn player)
+{
+    constexpr std::int32_t kElementSetting188 = 188;
+    if (player == nullptr || (player->selection.kind != QIVKESTOEXPLAYER_DATA_FILE &&
+                              player->selection.kind != QIVKESTOEXPLAYER_DATA_BANK_WAVE))
+        return -1;
+    const QivKestoExPlayerBackend& backend = qivKestoExPlayer_GetBackend();
+    const std::int32_t element = backend.addDataElement != nullptr ? backend.addDataElement(player) : -1;
+    if (element >= 0)
+        qivKestoExPlayerParameter_SetInt32(player->parameter, kElementSetting188, 0);
+    return element;
+}

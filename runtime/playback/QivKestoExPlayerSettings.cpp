@@ -425,3 +425,25 @@ void qivKestoExPlayer_ForgetKcb(QivKestoExKcbObj* kcb)
     qivKestoExPlayer_UnlockRegistry();
     qivKestoEx_LeaveLock();
 }
+
+void qivKestoExPlayer_SetPlaybackTrackInfoNotificationCallback(QivKestoExPlayerHn player,
+                                                               QivKestoExPlayerTrackInfoFunc callback, void* user)
+{
+    if (player == nullptr)
+        return;
+    qivKestoEx_EnterLock();
+    player->trackInfoCallback = callback;
+    player->trackInfoUser = user;
+    qivKestoEx_LeaveLock();
+}
+
+void qivKestoExPlayer_SetBlockTransitionCallback(QivKestoExPlayerHn player, QivKestoExPlayerBlockTransitionFunc callback,
+                                                 void* user)
+{
+    if (player == nullptr)
+        return;
+    qivKestoEx_EnterLock();
+    player->blockTransitionCallback = callback;
+    player->blockTransitionUser = user;
+    qivKestoEx_LeaveLock();
+}

@@ -183,6 +183,13 @@ TEST_F(QivKestoExPlayerTest, FileSelectionNeedsAPathSlot)
     qivKestoExPlayer_GetDataSelection(withPath, &selection);
     EXPECT_EQ(selection.kind, QIVKESTOEXPLAYER_DATA_FILE);
     EXPECT_EQ(std::string(selection.text), path);
+    // At a start the file becomes an element of the sound player.
+    QivKestoExPlayerBackend backend{};
+    backend.addDataElement = [](QivKestoExPlayerHn) { return std::int32_t{3}; };
+    qivKestoExPlayer_SetBackend(&backend);
+    EXPECT_EQ(qivKestoExPlayer_ApplyDataToSoundPlayer(withPath), 3);
+    EXPECT_EQ(qivKestoExPlayerParameter_GetValue(qivKestoExPlayer_GetParameter(withPath), 188), 0U);
+    EXPECT_EQ(qivKestoExPlayer_ApplyDataToSoundPlayer(plain), -1);
     qivKestoExPlayer_SetFile(withPath, nullptr, std::string(300, 'q').c_str());
     qivKestoExPlayer_GetDataSelection(withPath, &selection);
     EXPECT_EQ(selection.kind, QIVKESTOEXPLAYER_DATA_NONE);

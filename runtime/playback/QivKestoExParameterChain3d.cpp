@@ -126,6 +126,40 @@ void qivKestoSoundParameter_CalculateRandomPosition(const KestoSoundParameter* s
     qivKestoEx3dSource_CalculateRandomPosition(&source->current, &settings, rng, result);
 }
 
+void qivKestoSoundParameter_ApplyRandomOffset(const KestoSoundParameter* set, const QivKestoExVector* offset,
+                                              QivKestoEx3dSourceParameter* scratch)
+{
+    if (set == nullptr || offset == nullptr || scratch == nullptr)
+        return;
+    QivKestoEx3dSourceRandomPositionConfig settings{};
+    qivKestoSoundParameter_GetRandomPositionSettings(set, &settings);
+    qivKestoEx3d_ApplyRandomOffset(&settings, offset, scratch);
+}
+
+bool qivKestoSoundParameter_GetRandomOffsetPosition(const KestoSoundParameter* set, const QivKestoExVector* offset,
+                                                    QivKestoExVector* position)
+{
+    const QivKestoEx3dSourceObj* source = SourceOf(set);
+    if (source == nullptr || position == nullptr)
+        return false;
+    QivKestoEx3dSourceParameter scratch{};
+    qivKestoEx3dSource_InitParameters(&scratch);
+    qivKestoEx3dSource_CopyOrientation(&source->current, &scratch);
+    qivKestoSoundParameter_ApplyRandomOffset(set, offset, &scratch);
+    *position = scratch.position;
+    return true;
+}
+
+void qivKestoSoundParameter_CallRandomPositionResultHook(const KestoSoundParameter* set,
+                                                         const QivKestoExVector* offset)
+{
+    QivKestoEx3dSourceObj* source = SourceOf(set);
+    if (source == nullptr || offset == nullptr || source->resultCallback == nullptr)
+        return;
+    const QivKestoEx3dRandomPositionInfo info{source, source->current.position, *offset};
+    source->resultCallback(source->resultUser, &info);
+}
+
 std::int32_t qivKestoSoundParameter_Calculate3dControls(KestoSoundParameter* set, QivKestoEx3dResult* result)
 {
     if (result == nullptr || qivKestoSoundParameter_Is3dActive(set) == 0)

@@ -382,6 +382,18 @@ TEST_F(QivKestoExTavenTest, ThreeDResultsBecomeControlValuesOfTheParent)
     EXPECT_FLOAT_EQ(Float(qivKestoSoundParameter_GetRaw(parent, 0x10004)), 0.5F);
     // Controls the set does not name stay untouched.
     EXPECT_EQ(qivKestoSoundParameter_FindControl(parent, 0x10005), -1);
+
+    // A random offset moves the source when the settings follow it.
+    qivKestoSoundParameter_SetInt(voice, 189, 1);
+    const QivKestoExVector offset{1.0F, 0.0F, 0.0F};
+    QivKestoExVector moved{};
+    ASSERT_TRUE(qivKestoSoundParameter_GetRandomOffsetPosition(voice, &offset, &moved));
+    EXPECT_FLOAT_EQ(moved.x, 1.0F);
+    EXPECT_FLOAT_EQ(moved.z, 6.0F);
+    static QivKestoExVector reported{};
+    source->resultCallback = [](void*, const QivKestoEx3dRandomPositionInfo* info) { reported = info->offset; };
+    qivKestoSoundParameter_CallRandomPositionResultHook(voice, &offset);
+    EXPECT_FLOAT_EQ(reported.x, 1.0F);
 }
 
 } // namespace

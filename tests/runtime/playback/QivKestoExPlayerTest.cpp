@@ -251,6 +251,16 @@ TEST_F(QivKestoExPlayerTest, ServerStepRunsRequestsAndMovesPlayersBetweenLists)
     EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
 }
 
+TEST_F(QivKestoExPlayerTest, ServerStepOutsideTheApiLockIsCaught)
+{
+    // Starts and stops inside the step take the registry lock, which must
+    // come after the API lock.
+    EXPECT_DEBUG_DEATH(qivKestoExPlayer_ExecuteServer(), "");
+    qivKestoEx_EnterLock();
+    qivKestoExPlayer_ExecuteServer();
+    qivKestoEx_LeaveLock();
+}
+
 TEST_F(QivKestoExPlayerTest, ParameterSettersCheckTheirValues)
 {
     QivKestoExPlayerHn player = Make();

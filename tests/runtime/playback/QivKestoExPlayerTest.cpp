@@ -288,6 +288,40 @@ TEST_F(QivKestoExPlayerTest, ParameterSettersCheckTheirValues)
     EXPECT_EQ(qivKestoExPlayerParameter_GetValue(store, 0x10004), KESTO_PARAMETER_UNSET);
 }
 
+TEST_F(QivKestoExPlayerTest, ConfigurationNamesResolveThroughTheRegisteredKcf)
+{
+    QivKestoExPlayerHn player = Make();
+    QivKestoExPlayerParameter* store = qivKestoExPlayer_GetParameter(player);
+    qivKestoExPlayer_SetSelectorLabel(player, "Surface", "Stone");
+    ASSERT_EQ(store->selectorLabelCount, 1);
+    EXPECT_EQ(store->selectorLabels[0] & 0xFFFFU, 1U);
+    qivKestoExPlayer_SetBusSendLevel(player, 0, 0.5F);
+    EXPECT_EQ(store->busSendCount, 1);
+    harness_.ClearErrors();
+    qivKestoExPlayer_SetBusSendLevel(player, 999, 0.5F);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"E2014101410"});
+
+    // Categories reach a playback's set only when the caller asks for them.
+    const std::uint16_t voice = qivKestoExKcf_FindCategoryByName("Voice");
+    ASSERT_EQ(qivKestoExPlayerParameter_AddCategory(store, voice), 1);
+    EXPECT_EQ(qivKestoExPlayer_GetNumCategories(player), 1);
+    QivKestoExKcfCategoryInfo info{};
+    ASSERT_TRUE(qivKestoExPlayer_GetCategoryInfo(player, 0, &info));
+    EXPECT_EQ(info.id, 2U);
+    harness_.ClearErrors();
+    EXPECT_FALSE(qivKestoExPlayer_GetCategoryInfo(player, 1, &info));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"E2013092742"});
+    const KestoSoundParameterConfig config{8, 4, 8, KESTO_PARAMETER_TYPE_PLAYER};
+    std::vector<std::uint64_t> memory(qivKestoSoundParameter_CalculateWorkSize(config) / 8 + 1);
+    KestoSoundParameter* set = qivKestoSoundParameter_Create(config, memory.data(), memory.size() * 8);
+    ASSERT_NE(set, nullptr);
+    qivKestoExPlayerParameter_ApplyTo(set, store, 0);
+    EXPECT_EQ(set->category_group_slots[0], -1);
+    qivKestoExPlayerParameter_ApplyTo(set, store, 1);
+    EXPECT_EQ(set->category_group_slots[0], static_cast<std::int32_t>((info.groupIndex << 16) | voice));
+    qivKestoSoundParameter_Release(set);
+}
+
 TEST_F(QivKestoExPlayerTest, OutputPortsAreHeldOnceAndEightAtMost)
 {
     QivKestoExPlayerHn player = Make();

@@ -29,8 +29,6 @@ QivKestoEx3dSourceObj* SourceOf(const KestoSoundParameter* set)
     return set == nullptr ? nullptr : static_cast<QivKestoEx3dSourceObj*>(set->source3d);
 }
 
-std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
 // The attribute record in the 3D group's layout (ids 99, 86 to 93, 100),
 // overlaid by the set's group and then by the source's own values.
 void OverlayAttributes(const KestoSoundParameter* set, const QivKestoEx3dSourceObj* source,
@@ -48,7 +46,7 @@ void OverlayAttributes(const KestoSoundParameter* set, const QivKestoEx3dSourceO
         if (own[i] != QIVKESTOEX_3D_UNSET)
             words[static_cast<std::size_t>(i)] = own[i];
     if (own[kSourceRadiusWord] == QIVKESTOEX_3D_UNSET || own[kInteriorDistanceWord] == QIVKESTOEX_3D_UNSET) {
-        words[kSourceRadiusWord] = Bits(0.0F);
+        words[kSourceRadiusWord] = std::bit_cast<std::uint32_t>(0.0F);
         words[kInteriorDistanceWord] = words[kMinDistanceWord];
     }
     std::memcpy(attributes, words.data(), sizeof(words));
@@ -178,7 +176,7 @@ std::int32_t qivKestoSoundParameter_Calculate3dControls(KestoSoundParameter* set
 
     const std::int32_t* ids = attributes.tavenControlIds;
     if (ids[0] >= 0)
-        qivKestoSoundParameter_SetValue(set->parent, ids[0], Bits(result->normalizedDistance), -1);
+        qivKestoSoundParameter_SetValue(set->parent, ids[0], std::bit_cast<std::uint32_t>(result->normalizedDistance), -1);
     const float maxDelta = source->current.maxAngleTavenDelta;
     const std::array<float, 4> angles{result->azimuth * 0.0027777778F + 0.5F, result->elevation * 0.0055555557F + 0.5F,
                                       result->sourceAzimuth * 0.0055555557F,

@@ -28,7 +28,7 @@ struct PlayerList {
     std::int32_t count = 0;
 };
 
-struct Registry {
+struct PlayerRegistry {
     PlayerList lists[2];
     alignas(8) unsigned char lockArea[QIV_CS_WORK_SIZE + 8] = {};
     QivCs* lock = nullptr;
@@ -36,10 +36,10 @@ struct Registry {
     std::atomic<bool> stepping{false};
 };
 
-Registry g_registry;
+PlayerRegistry g_registry;
 QivKestoExPlayerBackend g_backend{};
 
-std::int64_t Align8(std::int64_t n) { return (n + 7) & ~std::int64_t{7}; }
+std::int64_t PlayerAlign8(std::int64_t n) { return (n + 7) & ~std::int64_t{7}; }
 
 const char* ListName(const void* list)
 {
@@ -149,15 +149,6 @@ void StopImmediately(QivKestoExPlayerHn player, std::int32_t reason)
     player->status = QIVKESTOEXPLAYER_STATUS_STOP;
 }
 
-void ReleasePorts(QivKestoExOutputPortObj** ports)
-{
-    for (std::int32_t i = 0; i < QIVKESTOEX_PLAYER_NUM_OUTPUT_PORTS; ++i) {
-        if (ports[i] != nullptr)
-            qivKestoExOutputPort_Release(ports[i]);
-        ports[i] = nullptr;
-    }
-}
-
 void DestroyCore(QivKestoExPlayerHn player)
 {
     if (g_backend.detachForDestroy != nullptr)
@@ -171,8 +162,8 @@ void DestroyCore(QivKestoExPlayerHn player)
     Unlink(&player->link);
     qivKestoExPlayer_UnlockRegistry();
     qivKestoExPlayerParameter_Finalize(player->parameter);
-    ReleasePorts(player->outputPorts);
-    ReleasePorts(player->preferredOutputPorts);
+    qivKestoExPlayer_ReleaseOutputPortSlots(player->outputPorts);
+    qivKestoExPlayer_ReleaseOutputPortSlots(player->preferredOutputPorts);
     if (player->soundPlayer != nullptr) {
         if (g_backend.leaveGroup != nullptr && InGroup(player))
             g_backend.leaveGroup(player->soundPlayer);
@@ -220,13 +211,22 @@ void qivKestoExPlayer_SetBackend(const QivKestoExPlayerBackend* backend)
 
 const QivKestoExPlayerBackend& qivKestoExPlayer_GetBackend() { return g_backend; }
 
+void qivKestoExPlayer_ReleaseOutputPortSlots(QivKestoExOutputPortObj** ports)
+{
+    for (std::int32_t i = 0; i < QIVKESTOEX_PLAYER_NUM_OUTPUT_PORTS; ++i) {
+        if (ports[i] != nullptr)
+            qivKestoExOutputPort_Release(ports[i]);
+        ports[i] = nullptr;
+    }
+}
+
 std::int32_t qivKestoExPlayer_CalculateWorkSize(const QivKestoExPlayerConfig* config)
 {
     const QivKestoExPlayerConfig c = config != nullptr ? *config : QivKestoExPlayerConfig{};
-    const std::int64_t rng = Align8(qivKestoRandom_CalculateWorkSize());
+    const std::int64_t rng = PlayerAlign8(qivKestoRandom_CalculateWorkSize());
     if (rng < 0 || 2 * rng > 2147483647)
         return -1;
-    std::int64_t size = 8 + Align8(sizeof(QivKestoExPlayerObj)) + 2 * rng + Align8(SoundPlayerSize()) +
+    std::int64_t size = 8 + PlayerAlign8(sizeof(QivKestoExPlayerObj)) + 2 * rng + PlayerAlign8(SoundPlayerSize()) +
                         static_cast<std::int64_t>(qivKestoExPlayerParameter_CalculateWorkSize(&c));
     size += static_cast<std::int64_t>(PathSlots(c)) * (8 + PathSlotBytes(c));
     return size > 2147483647 ? -1 : static_cast<std::int32_t>(size);
@@ -309,9 +309,9 @@ QivKestoExPlayerHn CreateCore(const QivKestoExPlayerConfig* config, void* work, 
         return nullptr;
     }
     std::memset(work, 0, static_cast<std::size_t>(workSize));
-    auto* cursor = reinterpret_cast<unsigned char*>(Align8(reinterpret_cast<std::intptr_t>(work)));
+    auto* cursor = reinterpret_cast<unsigned char*>(PlayerAlign8(reinterpret_cast<std::intptr_t>(work)));
     auto* player = new (cursor) QivKestoExPlayerObj{};
-    cursor += Align8(sizeof(QivKestoExPlayerObj));
+    cursor += PlayerAlign8(sizeof(QivKestoExPlayerObj));
     player->allocated = allocated;
     const std::int32_t rngSize = qivKestoRandom_CalculateWorkSize();
     player->rng = qivKestoRandom_Create(cursor, rngSize);
@@ -321,7 +321,7 @@ QivKestoExPlayerHn CreateCore(const QivKestoExPlayerConfig* config, void* work, 
         qivKesto_SafeFree(allocated);
         return nullptr;
     }
-    cursor += Align8(rngSize);
+    cursor += PlayerAlign8(rngSize);
     player->serverRng = qivKestoRandom_Create(cursor, rngSize);
     if (player->serverRng == nullptr) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2011020417:Failed to create QivKestoExRngHn");
@@ -330,7 +330,7 @@ QivKestoExPlayerHn CreateCore(const QivKestoExPlayerConfig* config, void* work, 
         qivKesto_SafeFree(allocated);
         return nullptr;
     }
-    cursor += Align8(rngSize);
+    cursor += PlayerAlign8(rngSize);
     QivKestoExRngHn library = qivKestoEx_GetRng();
     for (QivKestoExRngHn rng : {player->rng, player->serverRng})
         qivKestoRandom_SetSeed(rng, library != nullptr
@@ -347,7 +347,7 @@ QivKestoExPlayerHn CreateCore(const QivKestoExPlayerConfig* config, void* work, 
             return nullptr;
         }
     }
-    cursor += Align8(soundPlayerSize);
+    cursor += PlayerAlign8(soundPlayerSize);
     player->maxPath = c.max_path > 0 ? c.max_path : 0;
     player->numPathSlots = PathSlots(c);
     player->pathSlots = reinterpret_cast<char**>(cursor);

@@ -282,6 +282,8 @@ void qivKestoExPlayer_Set3dSourceHn(QivKestoExPlayerHn player, QivKestoEx3dSourc
 void qivKestoExPlayer_AddOutputPort(QivKestoExPlayerHn player, QivKestoExOutputPortObj* port);
 void qivKestoExPlayer_ClearOutputPorts(QivKestoExPlayerHn player);
 void qivKestoExPlayer_ClearPreferredOutputPorts(QivKestoExPlayerHn player);
+// Releases and empties the eight slots of a port array.
+void qivKestoExPlayer_ReleaseOutputPortSlots(QivKestoExOutputPortObj** ports);
 QivKestoExOutputPortObj* const* qivKestoExPlayer_GetPreferredOutputPorts(QivKestoExPlayerHn player);
 void qivKestoExPlayer_ChangeDefaultPanSpeakerType(std::int32_t type);
 void qivKestoExPlayer_ReleaseKcfDependentParameters();

@@ -32,7 +32,7 @@ constexpr std::array<FormatBit, 13> kFormats{{{1, 0x1},
                                               {65538, 0x20000},
                                               {65539, 0x40000}}};
 
-constexpr std::int32_t kMaxChannels = 127;
+constexpr std::int32_t kMaxRawChannels = 127;
 
 // Selections always change inside the API lock: a start requested from
 // another thread may otherwise read a selection half written.
@@ -69,10 +69,6 @@ void ClearLocked(QivKestoExPlayerHn player)
 
 std::int64_t Text(const char* text) { return reinterpret_cast<std::intptr_t>(text); }
 
-constexpr std::uint8_t kLogPlayer = 1;
-constexpr std::uint32_t kTextPlayer = 1;
-
-const void* Handle(const void* handle) { return handle; }
 
 // The text line and record of a cue selection by number.
 void LogCueNumber(const char* api, const char* parameter, QivKestoExPlayerHn player, QivKestoExKcbObj* kcb,
@@ -81,11 +77,11 @@ void LogCueNumber(const char* api, const char* parameter, QivKestoExPlayerHn pla
     char line[96];
     std::snprintf(line, sizeof line, "0x%08X, 0x%08X, %d", qivKestoExPlayer_LogHandle(player),
                   qivKestoExPlayer_LogHandle(kcb), number);
-    qivKestoExPlayer_PrintLogLine(kTextPlayer, api, line);
+    qivKestoExPlayer_PrintLogLine(QIVKESTOEX_PLAYER_TEXT_CATEGORY, api, line);
     const char* name = kcb != nullptr ? qivKestoExKcb_GetName(kcb) : nullptr;
-    qivKestoExPlayer_WriteLogRecord(kLogPlayer, api,
-                                    {{"QivKestoExPlayerHn", Handle(player)},
-                                     {"QivKestoExKcbHn", Handle(kcb)},
+    qivKestoExPlayer_WriteLogRecord(QIVKESTOEX_PLAYER_LOG_CATEGORY, api,
+                                    {{"QivKestoExPlayerHn", static_cast<const void*>(player)},
+                                     {"QivKestoExKcbHn", static_cast<const void*>(kcb)},
                                      {"Kcb Name", name != nullptr ? name : ""},
                                      {parameter, number}});
 }
@@ -97,9 +93,9 @@ void LogText(const char* api, const char* handleName, const char* parameter, Qiv
     char line[600];
     std::snprintf(line, sizeof line, "0x%08X, 0x%08X, %.500s", qivKestoExPlayer_LogHandle(player),
                   qivKestoExPlayer_LogHandle(handle), text != nullptr ? text : "(null)");
-    qivKestoExPlayer_PrintLogLine(kTextPlayer, api, line);
-    qivKestoExPlayer_WriteLogRecord(kLogPlayer, api,
-                                    {{"QivKestoExPlayerHn", Handle(player)}, {handleName, handle}, {parameter, text}});
+    qivKestoExPlayer_PrintLogLine(QIVKESTOEX_PLAYER_TEXT_CATEGORY, api, line);
+    qivKestoExPlayer_WriteLogRecord(QIVKESTOEX_PLAYER_LOG_CATEGORY, api,
+                                    {{"QivKestoExPlayerHn", static_cast<const void*>(player)}, {handleName, handle}, {parameter, text}});
 }
 
 // Hands a raw-data setting to the element already on the sound player.
@@ -254,7 +250,7 @@ void qivKestoExPlayer_SetFile(QivKestoExPlayerHn player, QivFsBinderObj* binder,
 
 void qivKestoExPlayer_SetFormat(QivKestoExPlayerHn player, std::int32_t format)
 {
-    qivKestoExPlayer_WriteLogRecord(kLogPlayer, "ExPlayer_SetFormat", {{"QivKestoExPlayerHn", Handle(player)}, {"Format", format}});
+    qivKestoExPlayer_WriteLogRecord(QIVKESTOEX_PLAYER_LOG_CATEGORY, "ExPlayer_SetFormat", {{"QivKestoExPlayerHn", static_cast<const void*>(player)}, {"Format", format}});
     if (player == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010021538", -2);
         return;
@@ -270,8 +266,8 @@ void qivKestoExPlayer_SetFormat(QivKestoExPlayerHn player, std::int32_t format)
 
 void qivKestoExPlayer_SetNumChannels(QivKestoExPlayerHn player, std::int32_t numChannels)
 {
-    qivKestoExPlayer_WriteLogRecord(kLogPlayer, "ExPlayer_SetNumChannels", {{"QivKestoExPlayerHn", Handle(player)}, {"NumCh", numChannels}});
-    if (player == nullptr || numChannels < 1 || numChannels > kMaxChannels) {
+    qivKestoExPlayer_WriteLogRecord(QIVKESTOEX_PLAYER_LOG_CATEGORY, "ExPlayer_SetNumChannels", {{"QivKestoExPlayerHn", static_cast<const void*>(player)}, {"NumCh", numChannels}});
+    if (player == nullptr || numChannels < 1 || numChannels > kMaxRawChannels) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010021539", -2);
         return;
     }
@@ -281,7 +277,7 @@ void qivKestoExPlayer_SetNumChannels(QivKestoExPlayerHn player, std::int32_t num
 
 void qivKestoExPlayer_SetSamplingRate(QivKestoExPlayerHn player, std::int32_t samplingRate)
 {
-    qivKestoExPlayer_WriteLogRecord(kLogPlayer, "ExPlayer_SetSamplingRate", {{"QivKestoExPlayerHn", Handle(player)}, {"SamplingRate", samplingRate}});
+    qivKestoExPlayer_WriteLogRecord(QIVKESTOEX_PLAYER_LOG_CATEGORY, "ExPlayer_SetSamplingRate", {{"QivKestoExPlayerHn", static_cast<const void*>(player)}, {"SamplingRate", samplingRate}});
     if (player == nullptr || samplingRate <= 0) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010021540", -2);
         return;

@@ -7,6 +7,10 @@
 // their API and parameters as the monitor's tables do; a value is converted
 // to the type the table gives its parameter.
 
+// Log category of the player API's records and text mask of its lines.
+inline constexpr std::uint8_t QIVKESTOEX_PLAYER_LOG_CATEGORY = 1;
+inline constexpr std::uint32_t QIVKESTOEX_PLAYER_TEXT_CATEGORY = 1;
+
 struct QivKestoExPlayerLogValue {
     enum Kind : std::int8_t { Int, Float, Handle, Text };
     const char* name;

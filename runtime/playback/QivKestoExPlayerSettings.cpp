@@ -56,32 +56,19 @@ void ForEachPlayer(void (*visit)(QivKestoExPlayerHn player, void* user), void* u
     }
 }
 
-void ReleasePorts(QivKestoExOutputPortObj** ports)
-{
-    for (std::int32_t i = 0; i < QIVKESTOEX_PLAYER_NUM_OUTPUT_PORTS; ++i) {
-        if (ports[i] != nullptr)
-            qivKestoExOutputPort_Release(ports[i]);
-        ports[i] = nullptr;
-    }
-}
-
-constexpr std::uint8_t kLogPlayer = 1;
-constexpr std::uint32_t kTextPlayer = 1;
 constexpr std::uint32_t kText3d = 512;
-
-const void* Handle(const void* handle) { return handle; }
 
 // The record of a player function: the player, then the given values.
 void Log(const char* api, QivKestoExPlayerHn player, std::initializer_list<QivKestoExPlayerLogValue> more = {})
 {
     constexpr std::int32_t kMax = 4;
-    const QivKestoExPlayerLogValue first{"QivKestoExPlayerHn", Handle(player)};
+    const QivKestoExPlayerLogValue first{"QivKestoExPlayerHn", static_cast<const void*>(player)};
     QivKestoExPlayerLogValue values[kMax] = {first, first, first, first};
     std::int32_t n = 1;
     for (const QivKestoExPlayerLogValue& value : more)
         if (n < kMax)
             values[n++] = value;
-    qivKestoExPlayer_WriteLogRecord(kLogPlayer, api, values, n);
+    qivKestoExPlayer_WriteLogRecord(QIVKESTOEX_PLAYER_LOG_CATEGORY, api, values, n);
 }
 
 void Log3d(const char* api, const char* parameter, QivKestoExPlayerHn player, const void* object)
@@ -102,7 +89,7 @@ void qivKestoExPlayer_SetParameterFloat32(QivKestoExPlayerHn player, std::int32_
     char line[128];
     std::snprintf(line, sizeof line, "SetParameter of id %d for %x with float %f", id, qivKestoExPlayer_LogHandle(player),
                   static_cast<double>(value));
-    qivKestoExPlayer_PrintLogLine(kTextPlayer, "ExPlayer_SetParameterFloat32", line);
+    qivKestoExPlayer_PrintLogLine(QIVKESTOEX_PLAYER_TEXT_CATEGORY, "ExPlayer_SetParameterFloat32", line);
     Log("ExPlayer_SetParameterFloat32", player, {{"Param_Id", id}, {"Param_Float32", value}});
     if (player == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2013080230", -2);
@@ -267,8 +254,8 @@ void qivKestoExPlayer_ResetParameters(QivKestoExPlayerHn player)
     player->startTimeUs = 0;
     player->firstBlockIndex.exchange(0);
     std::memset(player->rackIds, kRackUnset, sizeof(player->rackIds));
-    ReleasePorts(player->outputPorts);
-    ReleasePorts(player->preferredOutputPorts);
+    qivKestoExPlayer_ReleaseOutputPortSlots(player->outputPorts);
+    qivKestoExPlayer_ReleaseOutputPortSlots(player->preferredOutputPorts);
 }
 
 std::int32_t qivKestoExPlayer_GetNumCategories(QivKestoExPlayerHn player)
@@ -331,7 +318,7 @@ void qivKestoExPlayer_Set3dSourceHn(QivKestoExPlayerHn player, QivKestoEx3dSourc
 
 void qivKestoExPlayer_AddOutputPort(QivKestoExPlayerHn player, QivKestoExOutputPortObj* port)
 {
-    Log("ExPlayer_AddOutputPort", player, {{"ExOutputPortHn", Handle(port)}});
+    Log("ExPlayer_AddOutputPort", player, {{"ExOutputPortHn", static_cast<const void*>(port)}});
     if (player == nullptr || port == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2021101401", -2);
         return;
@@ -359,7 +346,7 @@ void qivKestoExPlayer_ClearOutputPorts(QivKestoExPlayerHn player)
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2021101400", -2);
         return;
     }
-    ReleasePorts(player->outputPorts);
+    qivKestoExPlayer_ReleaseOutputPortSlots(player->outputPorts);
 }
 
 void qivKestoExPlayer_ClearPreferredOutputPorts(QivKestoExPlayerHn player)
@@ -368,7 +355,7 @@ void qivKestoExPlayer_ClearPreferredOutputPorts(QivKestoExPlayerHn player)
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2021120922", -2);
         return;
     }
-    ReleasePorts(player->preferredOutputPorts);
+    qivKestoExPlayer_ReleaseOutputPortSlots(player->preferredOutputPorts);
 }
 
 QivKestoExOutputPortObj* const* qivKestoExPlayer_GetPreferredOutputPorts(QivKestoExPlayerHn player)
@@ -378,7 +365,7 @@ QivKestoExOutputPortObj* const* qivKestoExPlayer_GetPreferredOutputPorts(QivKest
 
 void qivKestoExPlayer_ChangeDefaultPanSpeakerType(std::int32_t type)
 {
-    qivKestoExPlayer_WriteLogRecord(kLogPlayer, "ExPlayer_ChangeDefaultPanSpeakerType", {{"pan_speaker_type", type}});
+    qivKestoExPlayer_WriteLogRecord(QIVKESTOEX_PLAYER_LOG_CATEGORY, "ExPlayer_ChangeDefaultPanSpeakerType", {{"pan_speaker_type", type}});
     struct Mapping {
         std::int32_t value;
         std::int32_t internal;

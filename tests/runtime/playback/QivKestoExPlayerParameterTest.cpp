@@ -16,7 +16,6 @@
 
 namespace {
 
-std::uint32_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 class QivKestoExPlayerParameterTest : public ParameterSetFixture {
 protected:
@@ -39,7 +38,7 @@ TEST_F(QivKestoExPlayerParameterTest, OneEntryPerIdAndSixtyFourAtMost)
     EXPECT_EQ(qivKestoExPlayerParameter_SetFloat32(store, 0, 0.5F), 1);
     EXPECT_EQ(qivKestoExPlayerParameter_SetFloat32(store, 0, 0.25F), 1);
     EXPECT_EQ(store->entryCount, 1);
-    EXPECT_EQ(qivKestoExPlayerParameter_GetValue(store, 0), Bits(0.25F));
+    EXPECT_EQ(qivKestoExPlayerParameter_GetValue(store, 0), std::bit_cast<std::uint32_t>(0.25F));
     for (std::int32_t id = 1; id < 64; ++id)
         ASSERT_EQ(qivKestoExPlayerParameter_SetInt32(store, 1000 + id, id), 1);
     EXPECT_EQ(qivKestoExPlayerParameter_SetInt32(store, 5000, 1), 0);
@@ -127,9 +126,9 @@ TEST_F(QivKestoExPlayerParameterTest, ApplyCopiesWhatIsSetAndSkipsTheUnsetMarker
     KestoSoundParameter* set = MakeSet();
     qivKestoSoundParameter_ClearChangedFlags(set);
     qivKestoExPlayerParameter_ApplyTo(set, store, 1);
-    EXPECT_EQ(qivKestoSoundParameter_GetRaw(set, 0), Bits(0.5F));
+    EXPECT_EQ(qivKestoSoundParameter_GetRaw(set, 0), std::bit_cast<std::uint32_t>(0.5F));
     EXPECT_EQ(qivKestoSoundParameter_GetRaw(set, 3), KESTO_PARAMETER_UNSET);
-    EXPECT_EQ(qivKestoSoundParameter_GetRaw(set, 0x10004), Bits(0.75F));
+    EXPECT_EQ(qivKestoSoundParameter_GetRaw(set, 0x10004), std::bit_cast<std::uint32_t>(0.75F));
     KestoBusSend send{};
     ASSERT_EQ(qivKestoSoundParameter_GetBusSendCount(set), 1);
     qivKestoSoundParameter_GetBusSend(set, 0, &send);

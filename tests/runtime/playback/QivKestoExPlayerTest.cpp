@@ -24,18 +24,6 @@
 
 namespace {
 
-using QivTest::SyntheticCueSheet;
-
-std::uint32_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
-
-std::vector<std::uint8_t> ReadSampleKcf()
-{
-    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
-    const std::string path = std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcf/SampleGame-1.33.kcf";
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A playback layer that starts by moving the player to preparing and stops
 // by moving it back; its sound player is always in a group.
@@ -67,7 +55,7 @@ class QivKestoExPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kcf_ = ReadSampleKcf();
+        kcf_ = QivTest::ReadSampleKcfFixture();
         ASSERT_FALSE(kcf_.empty());
         location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
                                           static_cast<std::int64_t>(kcf_.size())};
@@ -92,7 +80,7 @@ protected:
     }
     QivKestoExKcbHn Sheet(const char* name, std::vector<std::uint64_t> ids, std::vector<std::string> names)
     {
-        sheets_.push_back(SyntheticCueSheet::WithCues(name, std::move(ids), std::move(names)));
+        sheets_.push_back(QivTest::SyntheticCueSheet::WithCues(name, std::move(ids), std::move(names)));
         return sheets_.back()->Get();
     }
     std::vector<std::string> Errors() const { return harness_.ErrorIds(); }
@@ -100,7 +88,7 @@ protected:
     OfflineHarness harness_;
     std::vector<std::uint8_t> kcf_;
     QivKestoExKcfLocation location_{};
-    std::vector<std::unique_ptr<SyntheticCueSheet>> sheets_;
+    std::vector<std::unique_ptr<QivTest::SyntheticCueSheet>> sheets_;
 };
 
 TEST(QivKestoExPlayerWorkSizeTest, PathSlotAddsItsPointerAndBuffer)
@@ -268,9 +256,9 @@ TEST_F(QivKestoExPlayerTest, ParameterSettersCheckTheirValues)
     const std::int32_t volume = qivKestoSoundParameter_MapPublicId(0);
     qivKestoExPlayer_SetVolume(player, 0.5F);
     qivKestoExPlayer_SetVolume(player, std::nanf(""));
-    EXPECT_EQ(qivKestoExPlayerParameter_GetValue(store, volume), Bits(0.5F));
+    EXPECT_EQ(qivKestoExPlayerParameter_GetValue(store, volume), std::bit_cast<std::uint32_t>(0.5F));
     qivKestoExPlayer_SetTavenControlValue(player, 4, 1.5F);
-    EXPECT_EQ(qivKestoExPlayerParameter_GetValue(store, 0x10004), Bits(1.0F));
+    EXPECT_EQ(qivKestoExPlayerParameter_GetValue(store, 0x10004), std::bit_cast<std::uint32_t>(1.0F));
     qivKestoExPlayer_SetTavenControlValue(player, 70000, 0.5F);
     qivKestoExPlayer_SetKsrRackId(player, 127);
     EXPECT_EQ(player->rackIds[0], 127);
@@ -283,8 +271,8 @@ TEST_F(QivKestoExPlayerTest, ParameterSettersCheckTheirValues)
     // Dropping what came from the KCF keeps volume and pitch.
     qivKestoExPlayer_SetPitch(player, 100.0F);
     qivKestoExPlayer_ReleaseKcfDependentParameters();
-    EXPECT_EQ(qivKestoExPlayerParameter_GetValue(store, volume), Bits(0.5F));
-    EXPECT_EQ(qivKestoExPlayerParameter_GetValue(store, qivKestoSoundParameter_MapPublicId(1)), Bits(100.0F));
+    EXPECT_EQ(qivKestoExPlayerParameter_GetValue(store, volume), std::bit_cast<std::uint32_t>(0.5F));
+    EXPECT_EQ(qivKestoExPlayerParameter_GetValue(store, qivKestoSoundParameter_MapPublicId(1)), std::bit_cast<std::uint32_t>(100.0F));
     EXPECT_EQ(qivKestoExPlayerParameter_GetValue(store, 0x10004), KESTO_PARAMETER_UNSET);
 }
 

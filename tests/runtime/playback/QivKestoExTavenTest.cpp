@@ -22,9 +22,7 @@
 
 namespace {
 
-using namespace QivTest;
 
-float Float(std::uint32_t v) { return std::bit_cast<float>(v); }
 
 // TAVENs of the cue sheet below, by index.
 enum : std::uint16_t {
@@ -35,28 +33,28 @@ enum : std::uint16_t {
     kSelfDriven,        // control 5 drives control 5
 };
 
-std::unique_ptr<SyntheticCueSheet> TavenSheet()
+std::unique_ptr<QivTest::SyntheticCueSheet> TavenSheet()
 {
     // Graph rows: 0 volume, 1 control 0, 2 control 1, 3 control 5; each the
     // identity line from (0, 0) to (1, 1).
-    const std::string line = BigFloats({0.0F, 1.0F});
-    return std::make_unique<SyntheticCueSheet>(
+    const std::string line = QivTest::BigFloats({0.0F, 1.0F});
+    return std::make_unique<QivTest::SyntheticCueSheet>(
         "Tavens",
         std::vector<std::pair<const char*, std::vector<std::uint8_t>>>{
             {"TavenTable",
-             WriteTable("Taven",
-                        {IntColumn("ControlId", QIVUTF_TYPE_U16, {0, 1, 0, 2, 5}),
-                         FloatColumn("RandomRange", {0.0F, 0.0F, 0.0F, 0.3F, 0.0F}),
-                         IntColumn("AutoModulationIndex", QIVUTF_TYPE_U16, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}),
-                         DataColumn("GraphIndexes", {Big16({0}), Big16({1}), Big16({2}), Big16({0}), Big16({3})}),
-                         DataColumn("GraphTypeIndexes", std::vector<std::string>(5, std::string(1, '\x01')))},
+             QivTest::WriteTable("Taven",
+                        {QivTest::IntColumn("ControlId", QIVUTF_TYPE_U16, {0, 1, 0, 2, 5}),
+                         QivTest::FloatColumn("RandomRange", {0.0F, 0.0F, 0.0F, 0.3F, 0.0F}),
+                         QivTest::IntColumn("AutoModulationIndex", QIVUTF_TYPE_U16, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}),
+                         QivTest::DataColumn("GraphIndexes", {QivTest::Big16({0}), QivTest::Big16({1}), QivTest::Big16({2}), QivTest::Big16({0}), QivTest::Big16({3})}),
+                         QivTest::DataColumn("GraphTypeIndexes", std::vector<std::string>(5, std::string(1, '\x01')))},
                         5)},
-            {"GraphTable", WriteTable("Graph",
-                                      {IntColumn("Type", QIVUTF_TYPE_U16, {1, 20, 21, 25}),
-                                       DataColumn("Controls", {line, line, line, line}),
-                                       DataColumn("Destinations", {line, line, line, line}),
-                                       DataColumn("Curve", std::vector<std::string>(4, std::string(4, '\0'))),
-                                       IntColumn("TypeValue", QIVUTF_TYPE_U16, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF})},
+            {"GraphTable", QivTest::WriteTable("Graph",
+                                      {QivTest::IntColumn("Type", QIVUTF_TYPE_U16, {1, 20, 21, 25}),
+                                       QivTest::DataColumn("Controls", {line, line, line, line}),
+                                       QivTest::DataColumn("Destinations", {line, line, line, line}),
+                                       QivTest::DataColumn("Curve", std::vector<std::string>(4, std::string(4, '\0'))),
+                                       QivTest::IntColumn("TypeValue", QIVUTF_TYPE_U16, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF})},
                                       4)}});
 }
 
@@ -78,7 +76,7 @@ protected:
     }
     const void* Sheet() const { return sheet_->Get(); }
 
-    std::unique_ptr<SyntheticCueSheet> sheet_;
+    std::unique_ptr<QivTest::SyntheticCueSheet> sheet_;
 };
 
 TEST_F(QivKestoExTavenTest, ControlReadsAsThePlayerLevelsValue)
@@ -157,8 +155,8 @@ TEST_F(QivKestoExTavenTest, MergedChainAppliesAttachedTavens)
     qivKestoSoundParameter_AttachChain(voice, &chain);
     qivKestoSoundParameter_SetFloat(voice, 3, 50.0F);
     qivKestoSoundParameter_MergeChain(voice);
-    EXPECT_FLOAT_EQ(Float(qivKestoSoundParameter_GetRaw(voice, 0)), 0.25F);
-    EXPECT_FLOAT_EQ(Float(qivKestoSoundParameter_GetRaw(voice, 3)), 150.0F);
+    EXPECT_FLOAT_EQ(std::bit_cast<float>(qivKestoSoundParameter_GetRaw(voice, 0)), 0.25F);
+    EXPECT_FLOAT_EQ(std::bit_cast<float>(qivKestoSoundParameter_GetRaw(voice, 3)), 150.0F);
 }
 
 TEST_F(QivKestoExTavenTest, RandomTavenStaysWithinItsRange)
@@ -186,7 +184,7 @@ TEST_F(QivKestoExTavenTest, RandomTavenStaysWithinItsRange)
     KestoSoundParameterChainInfo chain{};
     qivKestoSoundParameter_BuildChain(player, &chain);
     qivKestoSoundParameter_ApplyRandomTavens(voice, &chain, rng);
-    const float volume = Float(qivKestoSoundParameter_GetRaw(voice, 0));
+    const float volume = std::bit_cast<float>(qivKestoSoundParameter_GetRaw(voice, 0));
     EXPECT_GE(volume, 0.6F);
     EXPECT_LE(volume, 1.0F);
     // The random TAVEN is left out of the ordinary application.
@@ -305,10 +303,10 @@ TEST_F(QivKestoExTavenTest, MergeFollowsTheRulesOfEachGroup)
     deep->volume_factor = 0.5F;
     root->priority_offset = 3;
     qivKestoSoundParameter_MergeChain(target);
-    EXPECT_FLOAT_EQ(Float(qivKestoSoundParameter_GetRaw(target, 0)), 0.25F);
-    EXPECT_FLOAT_EQ(Float(qivKestoSoundParameter_GetRaw(target, 1)), 20.0F);
+    EXPECT_FLOAT_EQ(std::bit_cast<float>(qivKestoSoundParameter_GetRaw(target, 0)), 0.25F);
+    EXPECT_FLOAT_EQ(std::bit_cast<float>(qivKestoSoundParameter_GetRaw(target, 1)), 20.0F);
     EXPECT_EQ(qivKestoSoundParameter_GetRaw(target, 83), KESTO_PARAMETER_UNSET);
-    EXPECT_FLOAT_EQ(Float(qivKestoSoundParameter_GetRaw(target, 80)), 0.5F);
+    EXPECT_FLOAT_EQ(std::bit_cast<float>(qivKestoSoundParameter_GetRaw(target, 80)), 0.5F);
     KestoBusSend send{};
     qivKestoSoundParameter_GetBusSend(target, 0, &send);
     EXPECT_FLOAT_EQ(send.level, 0.25F);
@@ -331,7 +329,7 @@ TEST_F(QivKestoExTavenTest, WrappedControlTakesTheShortWayAroundTheCircle)
         set->parent = parent;
         qivKestoSoundParameter_SetControl(set, 0x10007, c.current, 1);
         qivKestoSoundParameter_SetWrappedControl(set, 0x10007, c.target, c.maxDelta);
-        EXPECT_NEAR(Float(qivKestoSoundParameter_GetRaw(parent, 0x10007)), c.expected, 1e-5F) << c.target;
+        EXPECT_NEAR(std::bit_cast<float>(qivKestoSoundParameter_GetRaw(parent, 0x10007)), c.expected, 1e-5F) << c.target;
     }
 }
 
@@ -378,8 +376,8 @@ TEST_F(QivKestoExTavenTest, ThreeDResultsBecomeControlValuesOfTheParent)
     qivKestoSoundParameter_SetInt(voice, 95, 4); // listener-based azimuth control
     ASSERT_EQ(qivKestoSoundParameter_Calculate3dControls(voice, &result), 1);
     EXPECT_FLOAT_EQ(result.normalizedDistance, 0.5F);
-    EXPECT_FLOAT_EQ(Float(qivKestoSoundParameter_GetRaw(parent, 0x10003)), 0.5F);
-    EXPECT_FLOAT_EQ(Float(qivKestoSoundParameter_GetRaw(parent, 0x10004)), 0.5F);
+    EXPECT_FLOAT_EQ(std::bit_cast<float>(qivKestoSoundParameter_GetRaw(parent, 0x10003)), 0.5F);
+    EXPECT_FLOAT_EQ(std::bit_cast<float>(qivKestoSoundParameter_GetRaw(parent, 0x10004)), 0.5F);
     // Controls the set does not name stay untouched.
     EXPECT_EQ(qivKestoSoundParameter_FindControl(parent, 0x10005), -1);
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -63,6 +66,15 @@ inline std::string BigFloats(std::initializer_list<float> values)
             bytes.push_back(static_cast<char>(bits >> shift));
     }
     return bytes;
+}
+
+// The sample project's configuration binary from the test fixtures.
+inline std::vector<std::uint8_t> ReadSampleKcfFixture()
+{
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    const std::string path = std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcf/SampleGame-1.33.kcf";
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class SyntheticCueSheet {

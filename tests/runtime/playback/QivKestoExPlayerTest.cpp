@@ -148,9 +148,14 @@ TEST_F(QivKestoExPlayerTest, CueNameWithoutCueSheetFindsTheFirstRegisteredOneTha
     EXPECT_EQ(selection.handle, two);
     EXPECT_STREQ(selection.text, "A");
     EXPECT_EQ(qivKestoExPlayer_GetSelectedKcb(player), two);
-    // Releasing the cue sheet forgets the selection.
+    // Releasing the cue sheet forgets selections that point into it, notes
+    // included.
+    QivKestoExPlayerHn notes = Make();
+    qivKestoExPlayer_SetNote(notes, two, 1, 60);
+    EXPECT_EQ(notes->note.set, 1);
     qivKestoExPlayer_ForgetKcb(two);
     EXPECT_EQ(qivKestoExPlayer_GetSelectedKcb(player), nullptr);
+    EXPECT_EQ(notes->note.set, 0);
 }
 
 TEST_F(QivKestoExPlayerTest, FileSelectionNeedsAPathSlot)

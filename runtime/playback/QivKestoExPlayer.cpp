@@ -5,16 +5,16 @@
 #include "runtime/base/QivThread.h"
 #include "runtime/mixer/QivKestoExOutputPort.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExPlayerLog.h"
-#include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivSvm.h"
 
 #include <cassert>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 

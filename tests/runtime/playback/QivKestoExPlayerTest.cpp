@@ -30,6 +30,7 @@ namespace {
 struct FakeLayer {
     static inline int starts = 0;
     static inline int stops = 0;
+    static inline int updates = 0;
     static QivKestoExPlaybackId Start(QivKestoExPlayerHn player)
     {
         ++starts;
@@ -47,6 +48,7 @@ struct FakeLayer {
         QivKestoExPlayerBackend backend{};
         backend.start = Start;
         backend.stop = Stop;
+        backend.updateAll = [](QivKestoExPlayerHn) { ++updates; };
         return backend;
     }
 };
@@ -215,9 +217,12 @@ TEST_F(QivKestoExPlayerTest, ServerStepRunsRequestsAndMovesPlayersBetweenLists)
 {
     const QivKestoExPlayerBackend backend = FakeLayer::Backend();
     qivKestoExPlayer_SetBackend(&backend);
-    FakeLayer::starts = FakeLayer::stops = 0;
+    FakeLayer::starts = FakeLayer::stops = FakeLayer::updates = 0;
     QivKestoExPlayerHn player = Make();
     EXPECT_EQ(qivKestoExPlayer_GetListOf(player), 0);
+    qivKestoExPlayer_RequestUpdate(player);
+    harness_.Execute(2);
+    EXPECT_EQ(FakeLayer::updates, 1);
     QivKestoExPlaybackId id = QIVKESTOEX_INVALID_PLAYBACK_ID;
     qivKestoExPlayer_RequestStart(player, &id);
     EXPECT_EQ(qivKestoExPlayer_GetStatus(player), QIVKESTOEXPLAYER_STATUS_PREP);

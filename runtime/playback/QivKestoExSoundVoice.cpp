@@ -332,6 +332,7 @@ KestoSoundVoice* qivKestoSoundVoice_Allocate(KestoSoundVoice* sv, const KestoSou
     sv->rack_id = rack;
     sv->pool_key = (std::uint64_t{s.pool_identifier} << 32) | entry->format;
     sv->stream_type = s.stream_type == 1 && qivKesto_GetThreadModel() == 4 ? 2 : s.stream_type;
+    sv->spec = QivKestoVoiceSpec{};
     sv->spec.identifier = s.pool_identifier;
     sv->spec.formatBit = entry->format;
     sv->spec.channels = entry->channels;
@@ -420,6 +421,10 @@ void qivKestoSoundVoice_FreeVoice(KestoSoundVoice* sv, std::int32_t reason)
     sv->may_be_virtual = 0;
     sv->is_virtual = 0;
     --g_sv.inUse;
+    qivKestoLog_Print(4, "%llu, %llu, qivkestosoundvoice_FreeVoice, %llu, %u, %d",
+                      static_cast<unsigned long long>(qivKestoLog_GetTimeStamp()),
+                      static_cast<unsigned long long>(qivThread_GetCurrentId()),
+                      static_cast<unsigned long long>(sv->id), sv->playback_id, reason);
     WriteRecord(kApiFreeVoice, sv, {{kParamStopReason, &reason}});
     sv->started = 0;
     ++sv->serial;

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExComplexInfo.h"
+#include "runtime/playback/QivKestoExSoundPlayer.h"
+#include "runtime/playback/QivKestoExSoundVoice.h"
+#include "runtime/playback/QivKestoSound.h"
+#include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/voice/QivKestoExVoicePool.h"
+#include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/OfflineHarness.h"
+#include "tests/runtime/voice/VoiceTestSupport.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Text lines of the log at the sound-voice category, kept for the test.
+std::vector<std::string> g_lines;
+void KeepLine(void*, const char* line) { g_lines.emplace_back(line); }
+
+// The stop reasons that freed sound voices, in order.
+std::vector<int> FreeReasons()
+{
+    std::vector<int> reasons;
+    for (const std::string& line : g_lines) {
+        const auto at = line.find("qivkestosoundvoice_FreeVoice");
+        if (at == std::string::npos)
+            continue;
+        reasons.push_back(std::stoi(line.substr(line.rfind(',') + 1)));
+    }
+    return reasons;
+}
+
+class QivKestoSoundTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qivKestoSound_InstallLibraryHooks();
+        output_ = std::make_unique<CaptureOutput>(2);
+        QivKestoExConfig config = OfflineHarness::Config();
+        config.max_virtual_voices = 8;
+        config.max_voice_limit_groups = 4;
+        config.max_pitch = 1200.0F;
+        ASSERT_TRUE(harness_.StartLibrary(config));
+        g_lines.clear();
+        qivKestoLog_AddLogCallback(KeepLine, nullptr, 4);
+    }
+
+    void TearDown() override
+    {
+        for (KestoSoundPlayer* player : players_)
+            qivKestoSoundPlayer_LeaveGroup(player);
+        for (KestoSoundParameter* set : sets_)
+            qivKestoSoundParameter_Release(set);
+        qivKestoLog_RemoveLogCallbacks();
+        harness_.StopLibrary();
+        output_.reset();
+        qivKestoEx_SetModuleHooks(QIVKESTOEX_MODULE_SOUND_LAYER, nullptr);
+        qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_VOICE_POOLS, nullptr, nullptr);
+        qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_GROUP, nullptr, nullptr);
+        qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_END, nullptr, nullptr);
+        EXPECT_EQ(harness_.BlocksHeld(), 0);
+    }
+
+    KestoSoundParameter* MakeSet()
+    {
+        const KestoSoundParameterConfig config{8, 16, 8, 0};
+        const std::size_t size = qivKestoSoundParameter_CalculateWorkSize(config);
+        memory_.push_back(std::make_unique<std::uint64_t[]>(size / 8 + 1));
+        KestoSoundParameter* set = qivKestoSoundParameter_Create(config, memory_.back().get(), size);
+        sets_.push_back(set);
+        return set;
+    }
+
+    KestoSoundPlayer* MakePlayer()
+    {
+        owned_.push_back(std::make_unique<KestoSoundPlayer>());
+        KestoSoundPlayer* player = owned_.back().get();
+        qivKestoSoundPlayer_Initialize(player, 0);
+        players_.push_back(player);
+        return player;
+    }
+
+    // A player with one WAVE element of the test's data.
+    std::int32_t AddWave(KestoSoundPlayer* player, const std::vector<std::uint8_t>& wav, std::int32_t channels = 2)
+    {
+        KestoSoundElement description{};
+        description.args.data.address = wav.data();
+        description.args.data.size = static_cast<std::int32_t>(wav.size());
+        const std::int32_t index = qivKestoSoundPlayer_AddData(player, description.args.bytes);
+        qivKestoSoundPlayer_SetElementFormat(player, index, QIVKESTO_FORMAT_BIT_WAVE);
+        qivKestoSoundPlayer_SetElementChannelCount(player, index, channels);
+        qivKestoSoundPlayer_SetElementSamplingRate(player, index, 48000);
+        return index;
+    }
+
+    static QivKestoExVoicePoolHn WavePool(std::int32_t voices)
+    {
+        QivKestoExWaveVoicePoolConfig config;
+        config.num_voices = voices;
+        return qivKestoExVoicePool_AllocateWaveVoicePool(&config, nullptr, 0);
+    }
+
+    static KestoSoundVoice* FirstVoice(std::int32_t id)
+    {
+        KestoComplexInfo* complex = qivKestoComplexInfo_GetById(id);
+        return complex != nullptr && complex->head != nullptr ? complex->head->sound_voice : nullptr;
+    }
+
+    OfflineHarness harness_;
+    std::unique_ptr<CaptureOutput> output_;
+    std::vector<std::unique_ptr<std::uint64_t[]>> memory_;
+    std::vector<KestoSoundParameter*> sets_;
+    std::vector<std::unique_ptr<KestoSoundPlayer>> owned_;
+    std::vector<KestoSoundPlayer*> players_;
+};
+
+} // namespace
+
+TEST_F(QivKestoSoundTest, LayerSizesAreCheckedAndTheCoreIsStartedOnlyOnce)
+{
+    ErrorCapture errors;
+    QivKestoSoundConfig config;
+    config.max_virtual_voices = -1;
+    EXPECT_EQ(qivKestoSound_CalculateWorkSize(&config), -1);
+    EXPECT_EQ(errors.Count("E2023080904"), 1);
+    config.max_virtual_voices = 4;
+    config.max_voice_limit_groups = -1;
+    EXPECT_EQ(qivKestoSound_CalculateWorkSize(&config), -1);
+    EXPECT_EQ(errors.Count("E2023080901"), 1);
+    config.max_voice_limit_groups = 2;
+    config.max_tavens = 256;
+    EXPECT_EQ(qivKestoSound_CalculateWorkSize(&config), -1);
+    EXPECT_EQ(errors.Count("E2023080902"), 1);
+    EXPECT_GT(qivKestoSound_CalculateWorkSize(nullptr), 0);
+
+    // The library carved the layer; a second start is refused and leaves it.
+    std::vector<std::uint64_t> work(static_cast<std::size_t>(qivKestoSound_CalculateWorkSize(nullptr)) / 8 + 1);
+    EXPECT_FALSE(qivKestoSound_Initialize(nullptr, work.data(), static_cast<std::int64_t>(work.size() * 8)));
+    EXPECT_EQ(qivKestoElementInfo_GetNumInfos(), 8);
+    EXPECT_FLOAT_EQ(qivKestoSoundVoice_GetMaxFrequencyRatio(), 2.0F);
+    EXPECT_EQ(qivKestoSoundVoice_GetGroupLimit(-1), 8);
+    EXPECT_EQ(qivKestoSoundVoice_GetGroupLimit(4), -1);
+    EXPECT_EQ(errors.Count("E2010022740"), 1);
+}
+
+TEST_F(QivKestoSoundTest, PlayersSpreadOverTheFourGroupsAndFinalizeReportsBusyGroups)
+{
+    std::vector<std::int32_t> groups;
+    for (int i = 0; i < 5; ++i) {
+        KestoSoundPlayer* player = MakePlayer();
+        qivKestoSoundPlayer_JoinGroup(player);
+        qivKestoSoundPlayer_JoinGroup(player); // a member stays where it is
+        groups.push_back(player->group.load());
+    }
+    EXPECT_EQ(groups, (std::vector<std::int32_t>{0, 1, 2, 3, 0}));
+    for (std::size_t i = 1; i < players_.size(); ++i)
+        if (i != 2)
+            qivKestoSoundPlayer_LeaveGroup(players_[i]);
+    ErrorCapture errors;
+    qivKestoSoundPlayer_CheckGroupsAtFinalize();
+    EXPECT_EQ(errors.Count("E2018022299"), 2);
+    qivKestoSoundPlayer_LeaveGroup(players_[0]);
+    qivKestoSoundPlayer_LeaveGroup(players_[0]); // a second leave does nothing more
+    EXPECT_EQ(qivKestoSoundPlayer_GetGroupCount(0), 0);
+}
+
+TEST_F(QivKestoSoundTest, AnElementWithoutInfoIsSkippedAndTheOthersKeepTheirIndexes)
+{
+    ASSERT_NE(WavePool(4), nullptr);
+    const auto wav = MakeWav16(2, 48000, Ramp(2, 4800, 1));
+    KestoSoundPlayer* player = MakePlayer();
+    KestoSoundParameter* set = MakeSet();
+    EXPECT_EQ(qivKestoSoundPlayer_GetPlaybackStatus(player, 0x10001), 0);
+    for (int i = 0; i < 3; ++i)
+        AddWave(player, wav);
+    // A group index equal to the number of groups refuses the sound voice.
+    ErrorCapture errors;
+    qivKestoSoundPlayer_SetElementVoiceLimitGroup(player, 1, 4);
+    const std::int32_t id = qivKestoSoundPlayer_StartDefault(player, set);
+    ASSERT_NE(id, -1);
+    EXPECT_EQ(errors.Count("E2009120702"), 1);
+    const KestoComplexInfo* complex = qivKestoComplexInfo_GetById(id);
+    ASSERT_NE(complex, nullptr);
+    ASSERT_EQ(complex->count, 2);
+    EXPECT_EQ(complex->head->index, 0);
+    EXPECT_EQ(complex->tail->index, 2);
+    EXPECT_EQ(qivKestoElementInfo_GetNumFreeInfos(), 6);
+    EXPECT_EQ(qivKestoSoundPlayer_GetPlaybackStatus(player, id), 1);
+    EXPECT_EQ(qivKestoSoundPlayer_GetStatus(player), 1);
+
+    qivKestoSoundPlayer_StopPlayback(player, id, 4);
+    EXPECT_EQ(qivKestoSoundPlayer_GetPlaybackStatus(player, id), 3);
+    EXPECT_EQ(qivKestoSoundPlayer_GetPlaybackTime(player, id), -1);
+    EXPECT_EQ(qivKestoElementInfo_GetNumFreeInfos(), 8);
+    EXPECT_EQ(qivKestoSoundVoice_GetNumAllocated(), 0);
+}

@@ -202,3 +202,117 @@ TEST_F(QivKestoSoundTest, AnElementWithoutInfoIsSkippedAndTheOthersKeepTheirInde
     EXPECT_EQ(qivKestoElementInfo_GetNumFreeInfos(), 8);
     EXPECT_EQ(qivKestoSoundVoice_GetNumAllocated(), 0);
 }
+
+namespace {
+
+// Settings of sounds that go virtual when silent.
+KestoSoundVoiceSettings VirtualWhenSilent(std::int32_t lengthMs = -1)
+{
+    KestoSoundVoiceSettings settings;
+    settings.silent_mode = 2;
+    settings.length_limit_ms = lengthMs;
+    return settings;
+}
+
+std::uint64_t g_clock = 0;
+std::uint64_t ReadTestClock(void*) { return g_clock; }
+
+} // namespace
+
+TEST_F(QivKestoSoundTest, SilentElementsRunThroughThePhasesAndABusyOneHoldsThem)
+{
+    ASSERT_NE(WavePool(4), nullptr);
+    const auto wav = MakeWav16(2, 48000, Ramp(2, 4800, 2));
+    KestoSoundPlayer* player = MakePlayer();
+    KestoSoundParameter* silent = MakeSet();
+    qivKestoSoundParameter_SetFloat(silent, 0, 0.0F);
+    const KestoSoundVoiceSettings settings = VirtualWhenSilent();
+    for (int i = 0; i < 2; ++i)
+        qivKestoSoundPlayer_SetElementPointerSetting(player, AddWave(player, wav), &settings, 0);
+    const std::int32_t id = qivKestoSoundPlayer_StartDefault(player, silent);
+    KestoComplexInfo* complex = qivKestoComplexInfo_GetById(id);
+    ASSERT_NE(complex, nullptr);
+    EXPECT_EQ(complex->head->sound_voice->voice, nullptr);
+    EXPECT_EQ(complex->head->sound_voice->is_virtual, 1);
+    EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 0);
+    bool error = false;
+    EXPECT_EQ(qivKestoComplexInfo_ExecuteServerStep(complex, 1000000, true, &error), 1);
+    EXPECT_EQ(complex->phase, 4);
+    EXPECT_EQ(complex->count, 2);
+
+    // An audible element's voice is still starting: its complex waits in
+    // the start phase while the silent elements are asked again.
+    KestoSoundPlayer* mixed = MakePlayer();
+    KestoSoundParameter* audible = MakeSet();
+    qivKestoSoundPlayer_SetElementPointerSetting(mixed, AddWave(mixed, wav), &settings, 0);
+    qivKestoSoundPlayer_SetElementParameter(mixed, 0, silent);
+    AddWave(mixed, wav);
+    KestoComplexInfo* held = qivKestoComplexInfo_GetById(qivKestoSoundPlayer_StartDefault(mixed, audible));
+    ASSERT_NE(held, nullptr);
+    for (std::int64_t now : {1000000, 1016000, 1032000}) {
+        EXPECT_EQ(qivKestoComplexInfo_ExecuteServerStep(held, now, true, &error), 1);
+        EXPECT_EQ(held->phase, 2);
+        EXPECT_EQ(held->count, 2);
+    }
+    EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 1);
+}
+
+TEST_F(QivKestoSoundTest, ComplexTimeSkipsPausesAndReachesItsLengthLimit)
+{
+    KestoSoundPlayer* player = MakePlayer();
+    KestoSoundParameter* silent = MakeSet();
+    qivKestoSoundParameter_SetFloat(silent, 0, 0.0F);
+    const auto wav = MakeWav16(1, 48000, Ramp(1, 480, 3));
+    const KestoSoundVoiceSettings settings = VirtualWhenSilent();
+    qivKestoSoundPlayer_SetElementPointerSetting(player, AddWave(player, wav, 1), &settings, 0);
+    bool error = false;
+
+    KestoComplexInfo* paused = qivKestoComplexInfo_GetById(qivKestoSoundPlayer_StartDefault(player, silent));
+    ASSERT_NE(paused, nullptr);
+    qivKestoComplexInfo_ExecuteServerStep(paused, 0, true, &error);
+    qivKestoComplexInfo_ExecuteServerStep(paused, 1000000, true, &error);
+    qivKestoComplexInfo_SetPause(paused, 1, 1);
+    qivKestoComplexInfo_ExecuteServerStep(paused, 2000000, true, &error);
+    qivKestoComplexInfo_ExecuteServerStep(paused, 3000000, true, &error);
+    qivKestoComplexInfo_SetPause(paused, 1, 0);
+    qivKestoComplexInfo_ExecuteServerStep(paused, 4000000, true, &error);
+    EXPECT_EQ(qivKestoComplexInfo_GetTime(paused), 2000);
+
+    KestoComplexInfo* limited = qivKestoComplexInfo_GetById(qivKestoSoundPlayer_StartDefault(player, silent));
+    ASSERT_NE(limited, nullptr);
+    limited->length_limit_ms = 1000;
+    EXPECT_EQ(qivKestoComplexInfo_ExecuteServerStep(limited, 5000000, true, &error), 1);
+    EXPECT_EQ(qivKestoComplexInfo_ExecuteServerStep(limited, 5999000, true, &error), 1);
+    EXPECT_EQ(limited->length_reached, 0);
+    // Reached: the virtual element has no voice to end with and leaves.
+    EXPECT_EQ(qivKestoComplexInfo_ExecuteServerStep(limited, 6000000, true, &error), 15);
+    EXPECT_EQ(limited->length_reached, 1);
+    EXPECT_EQ(FreeReasons(), std::vector<int>{19});
+}
+
+TEST_F(QivKestoSoundTest, PlaybackTimeStaysRightPastThirtyTwoBitsOfMicroseconds)
+{
+    KestoSoundPlayer* player = MakePlayer();
+    KestoSoundParameter* silent = MakeSet();
+    qivKestoSoundParameter_SetFloat(silent, 0, 0.0F);
+    const auto wav = MakeWav16(1, 48000, Ramp(1, 480, 3));
+    // The virtual sound ends after about 73 minutes.
+    const KestoSoundVoiceSettings settings = VirtualWhenSilent(4400000);
+    qivKestoSoundPlayer_SetElementPointerSetting(player, AddWave(player, wav, 1), &settings, 0);
+    const std::int32_t id = qivKestoSoundPlayer_StartDefault(player, silent);
+    qivKestoSoundPlayer_JoinGroup(player);
+    const std::int32_t group = player->group.load();
+    qivKestoLog_SetTimerCallback(ReadTestClock, nullptr);
+    auto stepAt = [&](std::uint64_t us) {
+        g_clock = us;
+        qivKestoLog_UpdateTimeStamp();
+        qivKestoSound_ExecuteGroup(group);
+    };
+    stepAt(1000000);
+    stepAt(1000000 + (std::uint64_t{1} << 32) + 5000000);
+    EXPECT_EQ(qivKestoSoundPlayer_GetPlaybackTime(player, id), ((std::int64_t{1} << 32) + 5000000) / 1000);
+    EXPECT_EQ(qivKestoSoundPlayer_GetPlaybackStatus(player, id), 2);
+    stepAt(1000000 + 4400001000ULL);
+    EXPECT_EQ(qivKestoSoundPlayer_GetPlaybackStatus(player, id), 3);
+    EXPECT_EQ(FreeReasons(), std::vector<int>{17});
+}

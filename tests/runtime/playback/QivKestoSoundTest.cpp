@@ -316,3 +316,153 @@ TEST_F(QivKestoSoundTest, PlaybackTimeStaysRightPastThirtyTwoBitsOfMicroseconds)
     EXPECT_EQ(qivKestoSoundPlayer_GetPlaybackStatus(player, id), 3);
     EXPECT_EQ(FreeReasons(), std::vector<int>{17});
 }
+
+TEST_F(QivKestoSoundTest, AFullGroupGivesUpItsOldestVoiceToANewSound)
+{
+    ASSERT_NE(WavePool(8), nullptr);
+    const std::int32_t limits[] = {4, 4, 2, 4};
+    ASSERT_TRUE(qivKestoSoundVoice_SetGroupLimits(4, limits));
+    const auto wav = MakeWav16(2, 48000, Ramp(2, 4800, 4));
+    KestoSoundParameter* set = MakeSet();
+    std::vector<KestoSoundVoice*> voices;
+    for (int i = 0; i < 3; ++i) {
+        KestoSoundPlayer* player = MakePlayer();
+        qivKestoSoundPlayer_SetElementVoiceLimitGroup(player, AddWave(player, wav), 2);
+        voices.push_back(FirstVoice(qivKestoSoundPlayer_StartDefault(player, set)));
+        ASSERT_NE(voices.back(), nullptr);
+    }
+    EXPECT_EQ(voices[0]->voice, nullptr);
+    EXPECT_NE(voices[1]->voice, nullptr);
+    EXPECT_NE(voices[2]->voice, nullptr);
+    EXPECT_EQ(qivKestoSoundVoice_GetGroupFreeCount(2), 0);
+    EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 2);
+
+    ErrorCapture errors;
+    const std::int32_t zero[] = {0};
+    ASSERT_TRUE(qivKestoSoundVoice_SetGroupLimits(1, zero));
+    KestoSoundPlayer* refused = MakePlayer();
+    qivKestoSoundPlayer_SetElementVoiceLimitGroup(refused, AddWave(refused, wav), 0);
+    EXPECT_EQ(qivKestoSoundPlayer_StartDefault(refused, set), -1);
+    EXPECT_EQ(errors.Count("W2011012702"), 1);
+    EXPECT_FALSE(qivKestoSoundVoice_SetGroupLimits(5, limits));
+    EXPECT_EQ(errors.Count("E2010022701"), 1);
+}
+
+TEST_F(QivKestoSoundTest, PitchIsLimitedByMaxPitchAndAPitchDownStartsAtTheOriginalRate)
+{
+    ASSERT_NE(WavePool(4), nullptr);
+    const auto wav = MakeWav16(2, 48000, Ramp(2, 48000, 5));
+    struct Case {
+        float cents;
+        float first;
+        float later;
+    };
+    for (const Case& c : {Case{1500.0F, 2.0F, 2.0F}, Case{-1200.0F, 1.0F, 0.5F}}) {
+        ErrorCapture errors;
+        KestoSoundPlayer* player = MakePlayer();
+        KestoSoundParameter* set = MakeSet();
+        qivKestoSoundParameter_SetFloat(set, 3, c.cents);
+        AddWave(player, wav);
+        const std::int32_t id = qivKestoSoundPlayer_StartDefault(player, set);
+        qivKestoSoundPlayer_JoinGroup(player);
+        KestoSoundVoice* sv = FirstVoice(id);
+        ASSERT_NE(sv, nullptr);
+        ASSERT_NE(sv->voice, nullptr);
+        QivKestoPlayerHn low = sv->voice->player;
+        // The start step sets the rate that the voice's first frame plays.
+        qivKestoLog_UpdateTimeStamp();
+        qivKestoSound_ExecuteGroup(player->group.load());
+        EXPECT_FLOAT_EQ(qivKestoPlayer_GetFrequencyRatio(low), c.first) << c.cents;
+        harness_.Execute(3);
+        EXPECT_FLOAT_EQ(qivKestoPlayer_GetFrequencyRatio(low), c.later) << c.cents;
+        if (c.cents > 1200.0F) {
+            ASSERT_EQ(errors.Count("W2020033003"), 1);
+            for (const std::string& m : errors.Messages())
+                if (m.rfind("W2020033003", 0) == 0)
+                    EXPECT_NE(m.find("up to 1500.(Cue: (Not Cue)DATA)"), std::string::npos) << m;
+        }
+        qivKestoSoundPlayer_LeaveGroup(player);
+    }
+}
+
+TEST_F(QivKestoSoundTest, MutingSilencesTheVoiceAndKeepsTheVolumeParameter)
+{
+    ASSERT_NE(WavePool(4), nullptr);
+    const auto wav = MakeWav16(2, 48000, Ramp(2, 48000, 6));
+    KestoSoundPlayer* player = MakePlayer();
+    KestoSoundParameter* set = MakeSet();
+    qivKestoSoundParameter_SetFloat(set, 0, 0.5F);
+    AddWave(player, wav);
+    KestoSoundVoice* sv = FirstVoice(qivKestoSoundPlayer_StartDefault(player, set));
+    ASSERT_NE(sv, nullptr);
+    qivKestoSoundPlayer_JoinGroup(player);
+    harness_.Execute(3);
+    ASSERT_NE(sv->voice, nullptr);
+    EXPECT_FLOAT_EQ(qivKestoPlayer_GetVolume(sv->voice->player), 0.5F);
+    qivKestoSoundParameter_SetInt(set, 182, 1);
+    harness_.Execute(1);
+    EXPECT_FLOAT_EQ(qivKestoPlayer_GetVolume(sv->voice->player), 0.0F);
+    float stored = 0.0F;
+    qivKestoSoundParameter_GetVolume(set, &stored, 0);
+    EXPECT_FLOAT_EQ(stored, 0.5F);
+    qivKestoSoundParameter_SetInt(set, 182, 0);
+    harness_.Execute(1);
+    EXPECT_FLOAT_EQ(qivKestoPlayer_GetVolume(sv->voice->player), 0.5F);
+}
+
+TEST_F(QivKestoSoundTest, AStoppedElementIsFreedWithItsReasonOnceItsVoiceStopped)
+{
+    ASSERT_NE(WavePool(4), nullptr);
+    const auto wav = MakeWav16(2, 48000, Ramp(2, 48000, 7));
+    KestoSoundParameter* set = MakeSet();
+    for (const std::int32_t reason : {44, KESTO_SOUND_NO_STOP_REASON}) {
+        g_lines.clear();
+        KestoSoundPlayer* player = MakePlayer();
+        AddWave(player, wav);
+        const std::int32_t id = qivKestoSoundPlayer_StartDefault(player, set);
+        qivKestoSoundPlayer_JoinGroup(player);
+        harness_.Execute(3);
+        ASSERT_EQ(qivKestoSoundPlayer_GetPlaybackStatus(player, id), 2);
+        qivKestoSoundPlayer_StopElement(player, id, 0, reason);
+        harness_.Execute(3);
+        EXPECT_EQ(qivKestoSoundPlayer_GetPlaybackStatus(player, id), 3);
+        EXPECT_EQ(FreeReasons(), std::vector<int>{reason == 44 ? 44 : 25});
+        qivKestoSoundPlayer_LeaveGroup(player);
+    }
+}
+
+TEST_F(QivKestoSoundTest, AVirtualSoundThatBecomesAudibleStartsWhereItWouldBe)
+{
+    ASSERT_NE(WavePool(4), nullptr);
+    const auto ramp = Ramp(1, 4 * 48000, 8);
+    const auto wav = MakeWav16(1, 48000, ramp);
+    KestoSoundPlayer* player = MakePlayer();
+    KestoSoundParameter* set = MakeSet();
+    qivKestoSoundParameter_SetFloat(set, 0, 0.0F);
+    const KestoSoundVoiceSettings settings = VirtualWhenSilent();
+    qivKestoSoundPlayer_SetElementPointerSetting(player, AddWave(player, wav, 1), &settings, 0);
+    const std::int32_t id = qivKestoSoundPlayer_StartDefault(player, set);
+    KestoSoundVoice* sv = FirstVoice(id);
+    ASSERT_NE(sv, nullptr);
+    EXPECT_EQ(sv->voice, nullptr);
+    qivKestoSoundPlayer_JoinGroup(player);
+    // 3 s of virtual playback, less the part of a frame the period rounds off.
+    harness_.Execute(1 + 180);
+    EXPECT_EQ(sv->voice, nullptr);
+    qivKestoSoundParameter_SetFloat(set, 0, 1.0F);
+    harness_.Execute(1);
+    ASSERT_NE(sv->voice, nullptr);
+    harness_.Execute(2);
+    const CapturedVoice* captured = CaptureOutput::Of(qivKestoPlayer_GetVoice(sv->voice->player));
+    ASSERT_NE(captured, nullptr);
+    ASSERT_FALSE(captured->samples.empty());
+    ASSERT_FALSE(captured->samples[0].empty());
+    // The first sample heard is the one 3 s (plus at most one frame) in.
+    const float first = captured->samples[0][0];
+    std::int64_t at = -1;
+    for (std::int64_t f = 144000; f < 144000 + 800 && at < 0; ++f)
+        if (static_cast<float>(ramp[0][static_cast<std::size_t>(f)]) / 32768.0F == first &&
+            static_cast<float>(ramp[0][static_cast<std::size_t>(f + 1)]) / 32768.0F == captured->samples[0][1])
+            at = f;
+    EXPECT_GE(at, 144000);
+}

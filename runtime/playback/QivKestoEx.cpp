@@ -9,6 +9,7 @@
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoExLoadList.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
+#include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterBus.h"
 #include "runtime/playback/QivKestoSoundParameterTween.h"
@@ -316,6 +317,7 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
             ok = module.initialize(&c, cursor, share);
         cursor += share;
     }
+    qivKestoExPlayer_InitializeRegistry();
     qivKestoExKcb_InitializeRegistry();
     qivKestoExLoadList_Initialize();
     qivKestoExGlobalParameter_Initialize();
@@ -381,6 +383,7 @@ void FinalizeLocked()
     qivKesto_Finalize();
     qivKestoExLoadList_Finalize();
     qivKestoExKcb_FinalizeRegistry();
+    qivKestoExPlayer_FinalizeRegistry();
     for (std::int32_t m = QIVKESTOEX_MODULE_COUNT; m-- > 0;)
         if (g_lib.modules[m].calculateWorkSize != nullptr && g_lib.modules[m].finalize != nullptr)
             g_lib.modules[m].finalize();
@@ -430,6 +433,11 @@ void qivKestoEx_LeaveLock()
         return;
     g_lib.nesting.fetch_sub(1);
     qivCs_Leave(g_lib.lock);
+}
+
+std::int32_t qivKestoEx_IsLockHeldByCurrentThread()
+{
+    return g_lib.lock == nullptr || qivCs_GetOwner(g_lib.lock) == qivThread_GetCurrentId() ? 1 : 0;
 }
 
 void qivKestoEx_ExecuteMain()

@@ -63,6 +63,9 @@ void qivKestoEx_Finalize();
 std::int32_t qivKestoEx_IsInitialized();
 void qivKestoEx_EnterLock();
 void qivKestoEx_LeaveLock();
+// Whether the calling thread holds the API lock (1 also before the lock
+// exists), for checks of the lock order.
+std::int32_t qivKestoEx_IsLockHeldByCurrentThread();
 void qivKestoEx_ExecuteMain();
 void qivKestoEx_ExecuteAudioProcess();
 

@@ -7,6 +7,7 @@
 #include "runtime/data/QivKestoExKcfCheck.h"
 #include "runtime/data/QivKestoExUtfRow.h"
 #include "runtime/monitor/QivKestoLog.h"
+#include "runtime/playback/QivKestoExCommandStream.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <chrono>
@@ -539,10 +540,11 @@ std::int32_t qivKestoExKcf_GetCategoryInfo(std::int32_t index, QivKestoExKcfCate
     info->id = row.U32("Id", 0xFFFFFFFF);
     info->groupIndex = row.U16("GroupIndex");
     info->commandIndex = row.U16("CommandIndex");
-    // The configuration holds no group names; the volume and the cue limit
-    // come from running the category's command stream, which playback does.
+    // The configuration holds no group names.
     info->groupName = "";
-    info->volume = 1.0f;
+    QivKestoExKcbBytes stream{};
+    const bool hasStream = info->commandIndex != kNone16 && qivKestoExKcf_GetCommand(info->commandIndex, &stream) != 0;
+    info->volume = hasStream ? qivKestoExParameterCommand_ReadVolume(stream.data, stream.size) : 1.0f;
     info->cueLimit = -1;
     return 1;
 }

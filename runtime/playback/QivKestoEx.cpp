@@ -7,8 +7,10 @@
 #include "runtime/data/QivKestoExPan.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
+#include "runtime/playback/QivKestoExCueParameter.h"
 #include "runtime/playback/QivKestoExLoadList.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
+#include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterBus.h"
@@ -106,6 +108,8 @@ void InstallBuiltInModules()
             QivKestoExModuleHooks{ParameterBlocksSize, ParameterBlocksInit, ParameterBlocksFinalize};
         g_lib.modules[QIVKESTOEX_MODULE_CUE_PLAY_CONFIGS] =
             QivKestoExModuleHooks{CuePlayConfigsSize, CuePlayConfigsInit, qivKestoCuePlayConfig_FinalizePool};
+        g_lib.modules[QIVKESTOEX_MODULE_CUE_PARAMETERS] = *qivKestoCueParameterPool_GetModuleHooks();
+        g_lib.modules[QIVKESTOEX_MODULE_PLAYBACK_INFOS] = *qivKestoExPlaybackInfo_GetModuleHooks();
         return true;
     }();
     (void)done;

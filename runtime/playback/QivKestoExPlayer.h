@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "runtime/data/QivKestoRandom.h"
+#include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
 
 // Players: the application's handles for playing cues. A player remembers
@@ -23,8 +24,6 @@ struct QivKestoExOutputPortObj;
 struct QivKestoEx3dSourceObj;
 struct QivKestoEx3dListenerObj;
 
-using QivKestoExPlaybackId = std::uint32_t;
-inline constexpr QivKestoExPlaybackId QIVKESTOEX_INVALID_PLAYBACK_ID = 0xFFFFFFFFU;
 
 inline constexpr std::uint32_t QIVKESTOEXPLAYER_ALLOCATE_VOICE_ONCE = 0;
 inline constexpr std::uint32_t QIVKESTOEXPLAYER_RETRY_VOICE_ALLOCATION = 1;

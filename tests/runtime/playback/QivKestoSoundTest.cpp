@@ -377,9 +377,11 @@ TEST_F(QivKestoSoundTest, PitchIsLimitedByMaxPitchAndAPitchDownStartsAtTheOrigin
         EXPECT_FLOAT_EQ(qivKestoPlayer_GetFrequencyRatio(low), c.later) << c.cents;
         if (c.cents > 1200.0F) {
             ASSERT_EQ(errors.Count("W2020033003"), 1);
-            for (const std::string& m : errors.Messages())
-                if (m.rfind("W2020033003", 0) == 0)
+            for (const std::string& m : errors.Messages()) {
+                if (m.rfind("W2020033003", 0) == 0) {
                     EXPECT_NE(m.find("up to 1500.(Cue: (Not Cue)DATA)"), std::string::npos) << m;
+                }
+            }
         }
         qivKestoSoundPlayer_LeaveGroup(player);
     }

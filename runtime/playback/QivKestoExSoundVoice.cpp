@@ -4,6 +4,7 @@
 #include "runtime/base/QivThread.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
+#include "runtime/playback/QivKestoExParameterChain.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
 #include "runtime/voice/QivKestoCore.h"
@@ -108,12 +109,7 @@ void ReadSilentSettings(KestoSoundVoice* sv)
     sv->length_limit_ms = s.silent_mode == 4 ? -1 : s.length_limit_ms;
 }
 
-float SetVolume(const KestoSoundVoice* sv)
-{
-    float volume = 1.0F;
-    qivKestoSoundParameter_GetVolume(sv->parameter, &volume, 1);
-    return volume;
-}
+float SetVolume(const KestoSoundVoice* sv) { return sv->volume; }
 
 const char* CueName(const KestoSoundVoice* sv)
 {
@@ -524,39 +520,51 @@ bool qivKestoSoundVoice_UpdateParameters(KestoSoundVoice* sv, bool force)
 
 void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
 {
-    // Without 3D positioning there is one pass: the silent volumes are
-    // the set's volume and the send matrix stays the identity.
-    const float volume = SetVolume(sv);
+    // The chain of the playback's levels folds into the scratch set.
+    KestoSoundParameter* scratch = g_sv.scratch;
+    const KestoSoundParameter* values = sv->parameter;
+    if (scratch != nullptr && sv->parameter != nullptr) {
+        KestoSoundParameterChainInfo info{};
+        qivKestoSoundParameter_BuildChain(sv->parameter, &info);
+        qivKestoSoundParameter_Reset(scratch);
+        qivKestoSoundParameter_AttachChain(scratch, &info);
+        qivKestoSoundParameter_MergeChain(scratch);
+        values = scratch;
+    }
+    // Without 3D positioning there is one pass: the first silent volume is
+    // the volume and the send matrix stays the identity.
+    float volume = 1.0F;
+    qivKestoSoundParameter_GetVolume(values, &volume, 1);
+    sv->volume = volume;
     sv->accumulated_volume = volume;
     sv->silent_volumes[0] = volume > 1.0F ? 1.0F : volume;
     sv->silent_volumes[1] = 0.0F;
     sv->silent_volumes[2] = 0.0F;
     sv->multi_position = 0;
+    sv->fader_volume = 1.0F;
+    qivKestoSoundParameter_GetLevel151(values, &sv->fader_volume, 1);
+    float further = 1.0F;
+    sv->further_volume = qivKestoSoundParameter_GetLevel183(values, &further, 1) != 0 ? further : -1.0F;
+    sv->mute = 0;
+    qivKestoSoundParameter_GetMute(values, &sv->mute, 1);
+    sv->ratio = 1.0F;
+    qivKestoSoundParameter_GetPitchRatio(values, 1.0F, 1, &sv->ratio, 1);
+    sv->start_time_ms = qivKestoSoundParameter_GetStartTime(values);
+    sv->start_position = qivKestoSoundParameter_GetStartPosition(values);
     const KestoSoundVoiceSettings defaults;
     const KestoSoundVoiceSettings& s = sv->source.settings != nullptr ? *sv->source.settings : defaults;
-    sv->priority = s.priority + qivKestoSoundParameter_GetPriorityOffset(sv->parameter);
+    sv->priority = s.priority + qivKestoSoundParameter_GetPriorityOffset(values);
     sv->valid = 1;
 }
 
 float qivKestoSoundVoice_GetFinalVolume(const KestoSoundVoice* sv)
 {
-    float fader = 1.0F;
-    float further = 1.0F;
-    std::int32_t mute = 0;
-    qivKestoSoundParameter_GetLevel151(sv->parameter, &fader, 1);
-    const bool hasFurther = qivKestoSoundParameter_GetLevel183(sv->parameter, &further, 1) != 0;
-    qivKestoSoundParameter_GetMute(sv->parameter, &mute, 1);
-    const float factor = hasFurther ? further : (mute == 1 ? 0.0F : 1.0F);
-    const float result = fader * sv->accumulated_volume * factor;
+    const float factor = sv->further_volume >= 0.0F ? sv->further_volume : (sv->mute == 1 ? 0.0F : 1.0F);
+    const float result = sv->fader_volume * sv->accumulated_volume * factor;
     return result <= KESTO_SOUND_SILENCE_THRESHOLD ? 0.0F : result;
 }
 
-float qivKestoSoundVoice_GetFinalRatio(const KestoSoundVoice* sv)
-{
-    float ratio = 1.0F;
-    qivKestoSoundParameter_GetPitchRatio(sv->parameter, 1.0F, 1, &ratio, 1);
-    return ratio;
-}
+float qivKestoSoundVoice_GetFinalRatio(const KestoSoundVoice* sv) { return sv->ratio; }
 
 // ---- server requests ----
 
@@ -575,7 +583,7 @@ void ApplyStartSettings(KestoSoundVoice* sv, QivKestoPlayerHn player)
 {
     qivKestoPlayer_ClearSends(player);
     qivKestoSoundVoice_UpdateParameters(sv, true);
-    qivKestoPlayer_SetStartTime(player, qivKestoSoundParameter_GetStartTime(sv->parameter) * 1000);
+    qivKestoPlayer_SetStartTime(player, sv->start_time_ms * 1000);
     const KestoSoundVoiceSettings defaults;
     const KestoSoundVoiceSettings& s = sv->source.settings != nullptr ? *sv->source.settings : defaults;
     qivKestoPlayer_SetLoopLimit(player, s.loop_limit == 0 ? -2 : s.loop_limit);
@@ -600,9 +608,8 @@ void ApplyStartSettings(KestoSoundVoice* sv, QivKestoPlayerHn player)
     ratio = ratio < 1.0F ? 1.0F : ratio;
     qivKestoPlayer_SetFrequencyRatio(player, ratio);
     sv->pushed_ratio = ratio;
-    const std::int64_t position = qivKestoSoundParameter_GetStartPosition(sv->parameter);
-    if (position >= 0)
-        qivKestoPlayer_SetStartSample(player, position);
+    if (sv->start_position >= 0)
+        qivKestoPlayer_SetStartSample(player, sv->start_position);
 }
 
 void ApplySource(KestoSoundVoice* sv, QivKestoPlayerHn player)
@@ -634,7 +641,7 @@ void StartPlayer(KestoSoundVoice* sv, std::int64_t elapsedUs)
     qivKestoPlayer_SetStreamingCacheId(player, sv->streaming_cache);
     ApplySource(sv, player);
     if (sv->may_be_virtual != 0 || sv->silent_mode > 1) {
-        const std::int64_t startUs = qivKestoSoundParameter_GetStartTime(sv->parameter) * 1000;
+        const std::int64_t startUs = sv->start_time_ms * 1000;
         if (sv->silent_mode == 2)
             qivKestoPlayer_SetStartTime(player, elapsedUs + startUs);
         else if (sv->silent_mode == 4)

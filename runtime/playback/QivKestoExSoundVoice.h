@@ -156,6 +156,15 @@ struct KestoSoundVoice {
     std::uint64_t thread_id;
     std::uint64_t time_stamp;
     std::uint64_t id;
+    // Values of the last calculation, kept because the scratch set serves
+    // every sound voice in turn.
+    float volume;
+    float fader_volume;
+    float further_volume; // negative: not set
+    std::int32_t mute;
+    float ratio;
+    std::int64_t start_time_ms;
+    std::int64_t start_position;
     // Values last handed to the voice, so that only changes are pushed.
     float pushed_volume;
     float pushed_ratio;

@@ -389,9 +389,10 @@ void qivKestoExPlayer_ExecuteServer()
                 *result = id;
                 player->asyncResult = nullptr;
             }
-            if (player->status == QIVKESTOEXPLAYER_STATUS_PREP || player->status == QIVKESTOEXPLAYER_STATUS_PLAYING)
-                MoveToPlaying(player);
         }
+        // A player started from the application's thread waits here too.
+        if (player->status == QIVKESTOEXPLAYER_STATUS_PREP || player->status == QIVKESTOEXPLAYER_STATUS_PLAYING)
+            MoveToPlaying(player);
         link = next;
     }
     qivKestoExPlayer_UnlockRegistry();

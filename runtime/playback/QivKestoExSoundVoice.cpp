@@ -6,6 +6,7 @@
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoExParameterChain.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/playback/QivKestoSoundParameterBus.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
 #include "runtime/voice/QivKestoCore.h"
 
@@ -142,6 +143,8 @@ void ClearPushed(KestoSoundVoice* sv)
     sv->pushed_volume = -1.0F;
     sv->pushed_ratio = -1.0F;
     sv->pushed_priority = INT32_MIN;
+    sv->pushed_hold = 0;
+    sv->send_count = -1;
 }
 
 } // namespace
@@ -551,6 +554,21 @@ void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
     qivKestoSoundParameter_GetPitchRatio(values, 1.0F, 1, &sv->ratio, 1);
     sv->start_time_ms = qivKestoSoundParameter_GetStartTime(values);
     sv->start_position = qivKestoSoundParameter_GetStartPosition(values);
+    // Sends: an explicit level, else 1.0 to bus 0 and 0.0 to others, plus
+    // the offset. Sends named by key wait for the bus layout's names.
+    sv->final_send_count = 0;
+    const std::int32_t sends = qivKestoSoundParameter_GetBusSendCount(values);
+    for (std::int32_t i = 0; i < sends && sv->final_send_count < 32; ++i) {
+        KestoBusSend send{};
+        if (qivKestoSoundParameter_GetBusSend(values, i, &send) == 0 || send.bus == KESTO_BUS_BY_KEY)
+            continue;
+        float level = (send.present & 1U) != 0 ? send.level : (send.bus == 0 ? 1.0F : 0.0F);
+        if ((send.present & 2U) != 0)
+            level += send.offset;
+        sv->final_buses[sv->final_send_count] = static_cast<std::int16_t>(send.bus);
+        sv->final_levels[sv->final_send_count] = level;
+        ++sv->final_send_count;
+    }
     const KestoSoundVoiceSettings defaults;
     const KestoSoundVoiceSettings& s = sv->source.settings != nullptr ? *sv->source.settings : defaults;
     sv->priority = s.priority + qivKestoSoundParameter_GetPriorityOffset(values);
@@ -582,6 +600,7 @@ void LimitedRatio(KestoSoundVoice* sv, float ratio, const char* warning, float* 
 void ApplyStartSettings(KestoSoundVoice* sv, QivKestoPlayerHn player)
 {
     qivKestoPlayer_ClearSends(player);
+    sv->send_count = -1;
     qivKestoSoundVoice_UpdateParameters(sv, true);
     qivKestoPlayer_SetStartTime(player, sv->start_time_ms * 1000);
     const KestoSoundVoiceSettings defaults;
@@ -657,7 +676,6 @@ std::int32_t PushParameters(KestoSoundVoice* sv, bool paused, bool layoutChanged
 {
     qivKestoSoundVoice_UpdateParameters(sv, layoutChanged);
     QivKestoPlayerHn player = sv->voice->player;
-    (void)paused;
     std::int32_t answer = 0;
     const float volume = qivKestoSoundVoice_GetFinalVolume(sv);
     if (volume != sv->pushed_volume) {
@@ -678,6 +696,25 @@ std::int32_t PushParameters(KestoSoundVoice* sv, bool paused, bool layoutChanged
         // A warned ratio is remembered as asked so that it warns once.
         qivKestoPlayer_SetFrequencyRatio(player, ratio);
         sv->pushed_ratio = wanted;
+    }
+    const std::uint8_t hold = paused || sv->hold != 0 ? 1 : 0;
+    if (hold != sv->pushed_hold) {
+        const QivKestoVoice* out = qivKestoPlayer_GetVoice(player);
+        if (out != nullptr && out->ops->pause != nullptr)
+            out->ops->pause(out->handle, hold);
+        sv->pushed_hold = hold;
+    }
+    bool sendsDiffer = sv->send_count != sv->final_send_count;
+    for (std::int32_t i = 0; i < sv->final_send_count && !sendsDiffer; ++i)
+        sendsDiffer = sv->send_buses[i] != sv->final_buses[i] || sv->send_levels[i] != sv->final_levels[i];
+    if (sendsDiffer) {
+        qivKestoPlayer_ClearSends(player);
+        for (std::int32_t i = 0; i < sv->final_send_count; ++i) {
+            qivKestoPlayer_SetSendLevel(player, sv->final_buses[i], sv->final_levels[i]);
+            sv->send_buses[i] = sv->final_buses[i];
+            sv->send_levels[i] = sv->final_levels[i];
+        }
+        sv->send_count = sv->final_send_count;
     }
     if (sv->voice->priority != QIVKESTO_VOICE_PRIORITY_STOPPING && sv->priority != sv->pushed_priority) {
         sv->voice->priority = static_cast<std::int16_t>(sv->priority);

@@ -165,6 +165,11 @@ struct KestoSoundVoice {
     float ratio;
     std::int64_t start_time_ms;
     std::int64_t start_position;
+    std::int32_t final_send_count;
+    std::int16_t final_buses[32];
+    float final_levels[32];
+    std::int32_t send_count; // slots of send_buses and send_levels in use
+    std::uint8_t pushed_hold;
     // Values last handed to the voice, so that only changes are pushed.
     float pushed_volume;
     float pushed_ratio;

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExComplexInfo.h"
+#include "runtime/playback/QivKestoExPlaybackControl.h"
+#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoExSoundPlayer.h"
+#include "runtime/playback/QivKestoSound.h"
+#include "runtime/voice/QivKestoExVoicePool.h"
+#include "runtime/voice/QivKestoKwb.h"
+#include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/OfflineHarness.h"
+#include "tests/runtime/voice/VoiceTestSupport.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kFormatWave = 5;
+
+class QivKestoExPlayerStartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qivKestoSound_InstallLibraryHooks();
+        qivKestoExPlayer_InstallPlaybackBackend();
+        output_ = std::make_unique<CaptureOutput>(2);
+        QivKestoExConfig config = OfflineHarness::Config();
+        config.max_virtual_voices = 4;
+        ASSERT_TRUE(harness_.StartLibrary(config));
+        QivKestoExWaveVoicePoolConfig pool;
+        pool.num_voices = 4;
+        pool.player_config.max_sampling_rate = 48000;
+        pool.player_config.streaming_flag = 1;
+        ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
+        wavPath_ = WriteTempFile("player_start.wav", MakeWav16(2, 48000, Ramp(2, 4800, 9)));
+        // Long enough for the pause test: the capturing voice takes packets
+        // as fast as the player decodes them.
+        kwb_ = MakeKwb({7}, {MakeWav16(2, 48000, Ramp(2, 4 * 48000, 9))});
+        bank_ = qivKestoKwb_CreateOnMemory(kwb_.data(), static_cast<std::int64_t>(kwb_.size()), nullptr, 0);
+        ASSERT_NE(bank_, nullptr);
+    }
+
+    void TearDown() override
+    {
+        harness_.StopLibrary();
+        qivKestoKwb_Destroy(bank_);
+        output_.reset();
+        qivKestoExPlayer_SetBackend(nullptr);
+        qivKestoEx_SetModuleHooks(QIVKESTOEX_MODULE_SOUND_LAYER, nullptr);
+        qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_VOICE_POOLS, nullptr, nullptr);
+        qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_GROUP, nullptr, nullptr);
+        qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_END, nullptr, nullptr);
+        EXPECT_EQ(harness_.BlocksHeld(), 0);
+    }
+
+    QivKestoExPlayerHn MakePlayer(std::int32_t pathSlots = 1)
+    {
+        QivKestoExPlayerConfig config;
+        config.max_path = 256;
+        config.max_path_strings = pathSlots;
+        QivKestoExPlayerHn player = qivKestoExPlayer_Create(&config, nullptr, 0);
+        EXPECT_NE(player, nullptr);
+        return player;
+    }
+
+    // A player of the WAVE content of the in-memory bank. The selection is
+    // the one a note start makes, written here as that start would.
+    QivKestoExPlayerHn WavePlayer()
+    {
+        QivKestoExPlayerHn player = MakePlayer();
+        player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank_, 7, nullptr};
+        qivKestoExPlayer_SetFormat(player, kFormatWave);
+        qivKestoExPlayer_SetNumChannels(player, 2);
+        qivKestoExPlayer_SetSamplingRate(player, 48000);
+        return player;
+    }
+
+    // Runs server frames until the status is reached, at most `limit`.
+    bool RunUntil(QivKestoExPlayerHn player, std::int32_t status, std::int32_t limit = 600)
+    {
+        for (std::int32_t i = 0; i < limit; ++i) {
+            if (qivKestoExPlayer_GetStatus(player) == status)
+                return true;
+            harness_.Execute(1);
+        }
+        return qivKestoExPlayer_GetStatus(player) == status;
+    }
+
+    OfflineHarness harness_;
+    std::unique_ptr<CaptureOutput> output_;
+    std::string wavPath_;
+    std::vector<std::uint8_t> kwb_;
+    QivKestoKwbHn bank_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(QivKestoExPlayerStartTest, APlayedWaveGoesFromPreparingToPlayingToPlayEnd)
+{
+    QivKestoExPlayerHn player = WavePlayer();
+    const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
+    ASSERT_NE(id, QIVKESTOEX_INVALID_PLAYBACK_ID);
+    EXPECT_EQ(qivKestoExPlayer_GetStatus(player), QIVKESTOEXPLAYER_STATUS_PREP);
+    EXPECT_EQ(qivKestoExPlayback_GetStatus(id), QIVKESTOEX_PLAYBACK_STATUS_PREPARING);
+    ASSERT_TRUE(RunUntil(player, QIVKESTOEXPLAYER_STATUS_PLAYING));
+    EXPECT_EQ(qivKestoExPlayer_GetListOf(player), 1);
+    std::int64_t samples = 0;
+    std::int32_t rate = 0;
+    EXPECT_EQ(qivKestoExPlayback_GetNumPlayedSamples(id, &samples, &rate), 1);
+    EXPECT_EQ(rate, 48000);
+    ASSERT_TRUE(RunUntil(player, QIVKESTOEXPLAYER_STATUS_PLAYEND));
+    harness_.Execute(1);
+    EXPECT_EQ(qivKestoExPlayer_GetListOf(player), 0);
+    // The ended playback's id finds nothing.
+    EXPECT_EQ(qivKestoExPlayback_GetStatus(id), QIVKESTOEX_PLAYBACK_STATUS_REMOVED);
+    EXPECT_EQ(qivKestoExPlayback_GetTime(id), -1);
+    EXPECT_EQ(qivKestoExPlayback_GetNumPlayedSamples(id, &samples, &rate), 0);
+    EXPECT_EQ(samples, -1);
+    EXPECT_EQ(rate, -1);
+    qivKestoExPlayer_Destroy(player);
+}
+
+TEST_F(QivKestoExPlayerStartTest, StartErrorsGiveNoPlayback)
+{
+    ErrorCapture errors;
+    QivKestoExPlayerHn empty = MakePlayer();
+    EXPECT_EQ(qivKestoExPlayer_Start(empty), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    EXPECT_EQ(errors.Count("W2010021604"), 1);
+
+    // Four playback infos: a fifth start steps the server once and fails.
+    QivKestoExPlayerHn player = WavePlayer();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID) << i;
+    EXPECT_EQ(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    EXPECT_EQ(errors.Count("W2013051610"), 1);
+
+    // Destroying a playing player stops it; it is in neither list after.
+    qivKestoExPlayer_Destroy(player);
+    EXPECT_EQ(qivKestoExPlayer_GetListCount(0) + qivKestoExPlayer_GetListCount(1), 1);
+    EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 0);
+
+    // The only path slot is still read by the playing file.
+    QivKestoExPlayerHn file = MakePlayer();
+    qivKestoExPlayer_SetFile(file, nullptr, wavPath_.c_str());
+    qivKestoExPlayer_SetFormat(file, kFormatWave);
+    ASSERT_NE(qivKestoExPlayer_Start(file), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    qivKestoExPlayer_SetFile(file, nullptr, wavPath_.c_str());
+    EXPECT_EQ(errors.Count("E2010021551"), 1);
+    qivKestoExPlayer_Destroy(file);
+
+    // A start asked from another thread reads as preparing until it ran.
+    qivKestoExPlayer_RequestStart(empty, nullptr);
+    EXPECT_EQ(qivKestoExPlayer_GetStatus(empty), QIVKESTOEXPLAYER_STATUS_PREP);
+    qivKestoExPlayer_Destroy(empty);
+}
+
+TEST_F(QivKestoExPlayerStartTest, PauseHoldsPlaybacksAndNewStartsOfAPausedPlayer)
+{
+    QivKestoExPlayerHn player = WavePlayer();
+    const QivKestoExPlaybackId first = qivKestoExPlayer_Start(player);
+    ASSERT_TRUE(RunUntil(player, QIVKESTOEXPLAYER_STATUS_PLAYING));
+    harness_.Execute(3);
+    qivKestoExPlayer_Pause(player, 1);
+    harness_.Execute(1);
+    const std::int64_t pausedAt = qivKestoExPlayback_GetTime(first);
+    harness_.Execute(10);
+    EXPECT_EQ(qivKestoExPlayback_GetTime(first), pausedAt);
+
+    const QivKestoExPlaybackId second = qivKestoExPlayer_Start(player);
+    ASSERT_NE(second, QIVKESTOEX_INVALID_PLAYBACK_ID);
+    harness_.Execute(10);
+    EXPECT_LE(qivKestoExPlayback_GetTime(second), 0);
+
+    qivKestoExPlayer_Pause(player, 0);
+    harness_.Execute(6);
+    EXPECT_GT(qivKestoExPlayback_GetTime(first), pausedAt);
+    EXPECT_GT(qivKestoExPlayback_GetTime(second), 0);
+    qivKestoExPlayer_Destroy(player);
+}
+
+TEST_F(QivKestoExPlayerStartTest, StopWithReleaseRunsOnceAndUnknownIdsChangeNothing)
+{
+    QivKestoExPlayerHn player = WavePlayer();
+    const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
+    ASSERT_TRUE(RunUntil(player, QIVKESTOEXPLAYER_STATUS_PLAYING));
+    qivKestoExPlayback_Stop(id);
+    QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->stop_requested, 1);
+    // The second stop finds the request set and gives nothing new.
+    qivKestoExPlayer_Stop(player);
+    ASSERT_TRUE(RunUntil(player, QIVKESTOEXPLAYER_STATUS_STOP));
+    EXPECT_EQ(qivKestoExPlayback_GetStatus(id), QIVKESTOEX_PLAYBACK_STATUS_REMOVED);
+
+    const QivKestoExPlaybackId unknown = 0x00050003U;
+    ErrorCapture errors;
+    qivKestoExPlayback_Pause(unknown, 1);
+    EXPECT_EQ(qivKestoExPlayback_GetStatus(unknown), 3);
+    EXPECT_EQ(qivKestoExPlayback_GetTime(unknown), -1);
+    std::int64_t samples = 0;
+    std::int32_t rate = 0;
+    EXPECT_EQ(qivKestoExPlayback_GetNumPlayedSamples(unknown, &samples, &rate), 0);
+    EXPECT_EQ(samples, -1);
+    EXPECT_TRUE(errors.Messages().empty());
+    qivKestoExPlayer_Destroy(player);
+}

@@ -28,6 +28,8 @@ constexpr std::int32_t kApiFreeVoice = 126;
 constexpr std::int32_t kApiAllocate = 131;
 constexpr std::int32_t kApiVirtualize = 152;
 constexpr std::int32_t kApiUnVirtualize = 153;
+constexpr std::int32_t kApiVolumeChanged = 125;
+constexpr std::uint16_t kParamVolume = 120;
 constexpr std::uint16_t kParamPlaybackId = 51;
 constexpr std::uint16_t kParamInfoId = 124;
 constexpr std::uint16_t kParamStreamType = 188;
@@ -597,6 +599,8 @@ void LimitedRatio(KestoSoundVoice* sv, float ratio, const char* warning, float* 
     *out = ratio;
 }
 
+void WriteSendMatrix(const KestoSoundVoice* sv, QivKestoPlayerHn player, float volume);
+
 void ApplyStartSettings(KestoSoundVoice* sv, QivKestoPlayerHn player)
 {
     qivKestoPlayer_ClearSends(player);
@@ -629,6 +633,10 @@ void ApplyStartSettings(KestoSoundVoice* sv, QivKestoPlayerHn player)
     sv->pushed_ratio = ratio;
     if (sv->start_position >= 0)
         qivKestoPlayer_SetStartSample(player, sv->start_position);
+    // The first block the voice renders already has the sound's volume.
+    sv->pushed_volume = qivKestoSoundVoice_GetFinalVolume(sv);
+    qivKestoPlayer_SetVolume(player, sv->pushed_volume);
+    WriteSendMatrix(sv, player, sv->pushed_volume);
 }
 
 void ApplySource(KestoSoundVoice* sv, QivKestoPlayerHn player)
@@ -672,14 +680,45 @@ void StartPlayer(KestoSoundVoice* sv, std::int64_t elapsedUs)
     sv->started = 1;
 }
 
+// Until 3D positioning gives a pan matrix, each channel goes to the output
+// channel of its own number; the voice's volume scales the matrix, which is
+// where the rack's voices apply it.
+void WriteSendMatrix(const KestoSoundVoice* sv, QivKestoPlayerHn player, float volume)
+{
+    const QivKestoVoice* out = qivKestoPlayer_GetVoice(player);
+    if (out == nullptr || out->ops->setSendLevels == nullptr)
+        return;
+    const std::int32_t channels = sv->channels < 1 ? 1 : (sv->channels > 16 ? 16 : sv->channels);
+    float rows[16][16] = {};
+    const float* pointers[16];
+    for (std::int32_t r = 0; r < channels; ++r) {
+        rows[r][r] = volume;
+        pointers[r] = rows[r];
+    }
+    out->ops->setSendLevels(out->handle, channels, channels, pointers);
+}
+
+void LogVolume(const KestoSoundVoice* sv, float volume)
+{
+    qivKestoLog_Print(2048, "%s, %llu, %llu, %llu, %f, %u", "soundvoice_parameter_update_on_changed:volume",
+                      static_cast<unsigned long long>(qivKestoLog_GetTimeStamp()),
+                      static_cast<unsigned long long>(qivThread_GetCurrentId()),
+                      static_cast<unsigned long long>(sv->id), static_cast<double>(volume), sv->playback_id);
+    WriteRecord(kApiVolumeChanged, sv, {{kParamVolume, &volume}});
+}
+
 std::int32_t PushParameters(KestoSoundVoice* sv, bool paused, bool layoutChanged)
 {
     qivKestoSoundVoice_UpdateParameters(sv, layoutChanged);
     QivKestoPlayerHn player = sv->voice->player;
     std::int32_t answer = 0;
     const float volume = qivKestoSoundVoice_GetFinalVolume(sv);
-    if (volume != sv->pushed_volume) {
+    if (volume != sv->pushed_volume || layoutChanged) {
         qivKestoPlayer_SetVolume(player, volume);
+        qivKestoPlayer_SetInstrumentParameter(player, 29, 28, volume);
+        WriteSendMatrix(sv, player, volume);
+        if (volume != sv->pushed_volume)
+            LogVolume(sv, volume);
         sv->pushed_volume = volume;
     }
     if (sv->silent_mode != 0)

@@ -208,3 +208,64 @@ TEST_F(QivKestoExPlayerStartTest, StopWithReleaseRunsOnceAndUnknownIdsChangeNoth
     EXPECT_TRUE(errors.Messages().empty());
     qivKestoExPlayer_Destroy(player);
 }
+
+TEST(QivKestoExPlayerAudibleTest, AWavePlaysOnRackZeroTimesThePlayersVolume)
+{
+    qivKestoSound_InstallLibraryHooks();
+    qivKestoExPlayer_InstallPlaybackBackend();
+    const auto input = Ramp(2, 9600, 11);
+    const auto kwb = MakeKwb({3}, {MakeWav16(2, 48000, input)});
+    {
+        OfflineHarness harness;
+        QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+        config.kesto_ex.max_virtual_voices = 4;
+        harness.StartPlatform(&config);
+        ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
+        QivKestoExWaveVoicePoolConfig poolConfig;
+        poolConfig.num_voices = 2;
+        ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0), nullptr);
+        QivKestoKwbHn bank = qivKestoKwb_CreateOnMemory(kwb.data(), static_cast<std::int64_t>(kwb.size()), nullptr, 0);
+        ASSERT_NE(bank, nullptr);
+        QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+        ASSERT_NE(player, nullptr);
+        player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank, 3, nullptr};
+        qivKestoExPlayer_SetFormat(player, kFormatWave);
+        qivKestoExPlayer_SetNumChannels(player, 2);
+        qivKestoExPlayer_SetSamplingRate(player, 48000);
+        qivKestoExPlayer_SetVolume(player, 0.5F);
+        harness.Execute(2);
+        const auto out = static_cast<std::size_t>(harness.Device().GetChannels());
+        ASSERT_GE(out, 2u);
+        std::vector<float> frames(48000 * out);
+        while (harness.Device().Take(frames.data(), 48000) > 0) {
+        }
+        ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        std::vector<float> rendered;
+        for (int step = 0; step < 40; ++step) {
+            harness.Execute(1);
+            const std::int32_t got = harness.Device().Take(frames.data(), 48000);
+            rendered.insert(rendered.end(), frames.begin(), frames.begin() + got * static_cast<std::ptrdiff_t>(out));
+        }
+        // The voice starts after its start latency; from there every frame
+        // is the input times the volume.
+        std::size_t first = 0;
+        while (first < rendered.size() && rendered[first] == 0.0F)
+            ++first;
+        first -= first % out;
+        ASSERT_LT(first + 9600 * out, rendered.size());
+        for (std::size_t f = 0; f < 9600; ++f)
+            for (std::size_t c = 0; c < out; ++c)
+                ASSERT_EQ(rendered[first + f * out + c], c < 2 ? static_cast<float>(input[c][f]) / 32768.0F * 0.5F : 0.0F)
+                    << "frame " << f << " channel " << c;
+        EXPECT_EQ(rendered[first + 9600 * out], 0.0F);
+        qivKestoExPlayer_Destroy(player);
+        harness.StopPlatform();
+        qivKestoKwb_Destroy(bank);
+        EXPECT_EQ(harness.BlocksHeld(), 0);
+    }
+    qivKestoExPlayer_SetBackend(nullptr);
+    qivKestoEx_SetModuleHooks(QIVKESTOEX_MODULE_SOUND_LAYER, nullptr);
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_VOICE_POOLS, nullptr, nullptr);
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_GROUP, nullptr, nullptr);
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_END, nullptr, nullptr);
+}

@@ -43,6 +43,25 @@ public:
     ApiLock& operator=(const ApiLock&) = delete;
 };
 
+// The API lock and then the registry lock: the server step reads a
+// player's status under the registry lock alone when it moves players
+// between the lists.
+class PlayerLock {
+public:
+    PlayerLock()
+    {
+        qivKestoEx_EnterLock();
+        qivKestoExPlayer_LockRegistry();
+    }
+    ~PlayerLock()
+    {
+        qivKestoExPlayer_UnlockRegistry();
+        qivKestoEx_LeaveLock();
+    }
+    PlayerLock(const PlayerLock&) = delete;
+    PlayerLock& operator=(const PlayerLock&) = delete;
+};
+
 KestoSoundPlayer* SoundPlayerOf(QivKestoExPlayerHn player)
 {
     return static_cast<KestoSoundPlayer*>(player->soundPlayer);
@@ -222,32 +241,24 @@ void StopImmediatelyLocked(QivKestoExPlayerHn player, std::int32_t reason)
 
 void StopWithRelease(QivKestoExPlayerHn player)
 {
+    // The status is read inside the locks: the server thread writes it.
+    PlayerLock lock;
     const std::int32_t status = qivKestoExPlayer_GetStatus(player);
     if (status == QIVKESTOEXPLAYER_STATUS_STOP) {
         player->stopRequested.store(0);
         return;
     }
-    if (status == QIVKESTOEXPLAYER_STATUS_PLAYEND) {
-        if (SoundPlayerOf(player) != nullptr)
-            qivKestoSoundPlayer_ClearError(SoundPlayerOf(player));
-        player->status = QIVKESTOEXPLAYER_STATUS_STOP;
-        player->playingTimeMs = 0;
-        player->isPlayed = 0;
-        player->stopRequested.store(0);
-        return;
-    }
-    {
-        ApiLock lock;
+    if (SoundPlayerOf(player) != nullptr)
+        qivKestoSoundPlayer_ClearError(SoundPlayerOf(player));
+    player->isPlayed = 0;
+    if (status != QIVKESTOEXPLAYER_STATUS_PLAYEND) {
         player->startRequested.store(0);
-        if (SoundPlayerOf(player) != nullptr)
-            qivKestoSoundPlayer_ClearError(SoundPlayerOf(player));
-        player->isPlayed = 0;
         for (QivKestoExPlaybackInfo* info = FirstPlayback(player); info != nullptr; info = info->pool_node.next)
             qivKestoExPlaybackInfo_Stop(info, QIVKESTOEX_STOP_REASON_PLAYER);
-        if (player->status == QIVKESTOEXPLAYER_STATUS_PLAYEND) {
-            player->status = QIVKESTOEXPLAYER_STATUS_STOP;
-            player->playingTimeMs = 0;
-        }
+    }
+    if (status == QIVKESTOEXPLAYER_STATUS_PLAYEND || player->status == QIVKESTOEXPLAYER_STATUS_PLAYEND) {
+        player->status = QIVKESTOEXPLAYER_STATUS_STOP;
+        player->playingTimeMs = 0;
     }
     player->stopRequested.store(0);
 }
@@ -285,7 +296,7 @@ QivKestoExPlaybackId BackendStart(QivKestoExPlayerHn player) { return StartLocke
 void BackendStop(QivKestoExPlayerHn player) { StopWithRelease(player); }
 void BackendStopImmediately(QivKestoExPlayerHn player, std::int32_t reason)
 {
-    ApiLock lock;
+    PlayerLock lock;
     StopImmediatelyLocked(player, reason);
 }
 void BackendUpdateAll(QivKestoExPlayerHn player)
@@ -336,7 +347,7 @@ QivKestoExPlaybackId qivKestoExPlayer_StartCore(QivKestoExPlayerHn player)
     }
     if (player->soundPlayer == nullptr)
         return QIVKESTOEX_INVALID_PLAYBACK_ID;
-    ApiLock lock;
+    PlayerLock lock;
     const QivKestoExPlaybackId id = StartLocked(player);
     player->startRequested.store(0);
     return id;
@@ -359,6 +370,7 @@ void qivKestoExPlayer_StopWithoutReleaseTime(QivKestoExPlayerHn player)
         return;
     }
     PlayerRecord(kApiPlayerStopWithoutRelease, player);
+    PlayerLock lock;
     const std::int32_t status = qivKestoExPlayer_GetStatus(player);
     if (status == QIVKESTOEXPLAYER_STATUS_STOP)
         return;
@@ -366,25 +378,23 @@ void qivKestoExPlayer_StopWithoutReleaseTime(QivKestoExPlayerHn player)
         StopWithRelease(player);
         return;
     }
-    qivKestoExPlayer_StopImmediately(player, QIVKESTOEX_STOP_REASON_IMMEDIATE);
+    StopImmediatelyLocked(player, QIVKESTOEX_STOP_REASON_IMMEDIATE);
 }
 
 void qivKestoExPlayer_StopImmediately(QivKestoExPlayerHn player, std::int32_t reason)
 {
     if (player == nullptr)
         return;
-    ApiLock lock;
+    PlayerLock lock;
     StopImmediatelyLocked(player, reason);
 }
 
 void qivKestoExPlayer_StopAllWithReason(std::int32_t reason)
 {
-    ApiLock lock;
-    qivKestoExPlayer_LockRegistry();
+    PlayerLock lock;
     for (std::int32_t list = 0; list < 2; ++list)
         for (QivKestoExPlayerLink* link = qivKestoExPlayer_GetListHead(list); link != nullptr; link = link->next)
             StopImmediatelyLocked(link->player, reason);
-    qivKestoExPlayer_UnlockRegistry();
 }
 
 void qivKestoExPlayer_Pause(QivKestoExPlayerHn player, std::int32_t sw)
@@ -393,7 +403,7 @@ void qivKestoExPlayer_Pause(QivKestoExPlayerHn player, std::int32_t sw)
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010042120", -2);
         return;
     }
-    ApiLock lock;
+    PlayerLock lock;
     PlayerRecord(kApiPlayerPause, player, &sw);
     player->paused = sw != 0 ? 1 : 0;
     for (QivKestoExPlaybackInfo* info = FirstPlayback(player); info != nullptr; info = info->pool_node.next)

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -261,6 +262,67 @@ TEST(QivKestoExPlayerAudibleTest, AWavePlaysOnRackZeroTimesThePlayersVolume)
         qivKestoExPlayer_Destroy(player);
         harness.StopPlatform();
         qivKestoKwb_Destroy(bank);
+        EXPECT_EQ(harness.BlocksHeld(), 0);
+    }
+    qivKestoExPlayer_SetBackend(nullptr);
+    qivKestoEx_SetModuleHooks(QIVKESTOEX_MODULE_SOUND_LAYER, nullptr);
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_VOICE_POOLS, nullptr, nullptr);
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_GROUP, nullptr, nullptr);
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_END, nullptr, nullptr);
+}
+
+TEST(QivKestoExPlayerConcurrencyTest, StartsAndStopsFromSeveralThreadsWhileTheServerRuns)
+{
+    qivKestoSound_InstallLibraryHooks();
+    qivKestoExPlayer_InstallPlaybackBackend();
+    const auto kwb = MakeKwb({1}, {MakeWav16(1, 48000, Ramp(1, 4800, 12))});
+    {
+        OfflineHarness harness;
+        auto output = std::make_unique<CaptureOutput>(2);
+        QivKestoExConfig config = OfflineHarness::Config();
+        config.thread_model = QIVKESTOEX_THREAD_MODEL_MULTI;
+        config.max_virtual_voices = 16;
+        ASSERT_TRUE(harness.StartLibrary(config));
+        QivKestoExWaveVoicePoolConfig poolConfig;
+        poolConfig.num_voices = 4;
+        ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0), nullptr);
+        QivKestoKwbHn bank = qivKestoKwb_CreateOnMemory(kwb.data(), static_cast<std::int64_t>(kwb.size()), nullptr, 0);
+        ASSERT_NE(bank, nullptr);
+        std::vector<QivKestoExPlayerHn> players;
+        for (int t = 0; t < 3; ++t) {
+            QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+            ASSERT_NE(player, nullptr);
+            player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank, 1, nullptr};
+            qivKestoExPlayer_SetFormat(player, kFormatWave);
+            qivKestoExPlayer_SetNumChannels(player, 1);
+            qivKestoExPlayer_SetSamplingRate(player, 48000);
+            players.push_back(player);
+        }
+        std::vector<std::thread> threads;
+        for (QivKestoExPlayerHn player : players) {
+            threads.emplace_back([player] {
+                for (int i = 0; i < 60; ++i) {
+                    const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
+                    qivKestoExPlayer_Pause(player, i % 2);
+                    (void)qivKestoExPlayback_GetStatus(id);
+                    (void)qivKestoExPlayback_GetTime(id);
+                    switch (i % 3) {
+                    case 0: qivKestoExPlayer_Stop(player); break;
+                    case 1: qivKestoExPlayer_StopWithoutReleaseTime(player); break;
+                    default: qivKestoExPlayback_Stop(id); break;
+                    }
+                }
+                qivKestoExPlayer_Pause(player, 0);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (QivKestoExPlayerHn player : players)
+            qivKestoExPlayer_Destroy(player);
+        EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 0);
+        harness.StopLibrary();
+        qivKestoKwb_Destroy(bank);
+        output.reset();
         EXPECT_EQ(harness.BlocksHeld(), 0);
     }
     qivKestoExPlayer_SetBackend(nullptr);

@@ -10,6 +10,7 @@
 #include "runtime/playback/QivKestoSoundParameterIds.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/LogCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
@@ -229,7 +230,15 @@ TEST_F(QivKestoSoundTest, SilentElementsRunThroughThePhasesAndABusyOneHoldsThem)
     const KestoSoundVoiceSettings settings = VirtualWhenSilent();
     for (int i = 0; i < 2; ++i)
         qivKestoSoundPlayer_SetElementPointerSetting(player, AddWave(player, wav), &settings, 0);
-    const std::int32_t id = qivKestoSoundPlayer_StartDefault(player, silent);
+    std::vector<std::int32_t> records;
+    std::int32_t id = -1;
+    {
+        LogCapture log(1U << 2);
+        id = qivKestoSoundPlayer_StartDefault(player, silent);
+        records = log.TakeApiIds();
+    }
+    // Each silent sound voice goes virtual before its allocation is logged.
+    EXPECT_EQ(records, (std::vector<std::int32_t>{152, 131, 152, 131}));
     KestoComplexInfo* complex = qivKestoComplexInfo_GetById(id);
     ASSERT_NE(complex, nullptr);
     EXPECT_EQ(complex->head->sound_voice->voice, nullptr);

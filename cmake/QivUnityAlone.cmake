@@ -73,7 +73,23 @@ qiv_compile_alone(runtime
   output/QivKsrRackVoice.cpp
   output/QivKsrVoice.cpp
   playback/QivKestoEx.cpp
+  playback/QivKestoExCommandStream.cpp
+  playback/QivKestoExComplexInfo.cpp
+  playback/QivKestoExCueParameter.cpp
+  playback/QivKestoExParameterChain.cpp
+  playback/QivKestoExPlaybackControl.cpp
+  playback/QivKestoExPlaybackInfo.cpp
+  playback/QivKestoExPlayer.cpp
+  playback/QivKestoExPlayerData.cpp
+  playback/QivKestoExPlayerParameter.cpp
+  playback/QivKestoExPlayerSettings.cpp
+  playback/QivKestoExPlayerStart.cpp
+  playback/QivKestoExSoundPlayer.cpp
+  playback/QivKestoExSoundVoice.cpp
   playback/QivKestoMonitorCapture.cpp
+  playback/QivKestoExTaven.cpp
+  playback/QivKestoSound.cpp
+  playback/QivKestoSoundParameterIds.cpp
   voice/QivKestoBounce.cpp
   voice/QivKestoDeviceOutput.cpp
   voice/QivKestoKwbFile.cpp
@@ -112,7 +128,10 @@ if(QIV_BUILD_TESTS)
     codec/QivKestoCodecZelTest.cpp
     codec/QivXpaTest.cpp
     data/QivKestoExKcfTest.cpp
-    dsp/QivKfxFftTest.cpp)
+    dsp/QivKfxFftTest.cpp
+    LogCapture.cpp
+    playback/QivKestoExPlayerStartTest.cpp
+    playback/QivKestoSoundTest.cpp)
   qiv_compile_alone(tests/project
     KfProjectWriterTest.cpp
     KfSearchObjectUtilityTest.cpp

@@ -1,13 +1,14 @@
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 
+#include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
+#include "runtime/playback/QivKestoSoundLock.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
-#include "runtime/base/QivErr.h"
 
 namespace {
 
@@ -21,14 +22,6 @@ constexpr std::uint8_t kCategoryPlayback = 1;
 // Sound-player status of a playback's sound.
 constexpr std::int32_t kSoundPreparing = 1;
 constexpr std::int32_t kSoundPlaying = 2;
-
-class ApiLock {
-public:
-    ApiLock() { qivKestoEx_EnterLock(); }
-    ~ApiLock() { qivKestoEx_LeaveLock(); }
-    ApiLock(const ApiLock&) = delete;
-    ApiLock& operator=(const ApiLock&) = delete;
-};
 
 template <typename Visit>
 void ForEachChild(QivKestoExPlaybackInfo* info, Visit visit)
@@ -161,7 +154,7 @@ std::int64_t qivKestoExPlaybackInfo_GetTime(const QivKestoExPlaybackInfo* info)
 
 void qivKestoExPlayback_Pause(QivKestoExPlaybackId id, std::int32_t sw)
 {
-    ApiLock lock;
+    KestoSoundApiLock lock;
     QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
     if (info == nullptr)
         return;
@@ -177,7 +170,7 @@ void qivKestoExPlayback_Pause(QivKestoExPlaybackId id, std::int32_t sw)
 
 void qivKestoExPlayback_Resume(QivKestoExPlaybackId id, std::int32_t mode)
 {
-    ApiLock lock;
+    KestoSoundApiLock lock;
     QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
     if (info == nullptr)
         return;
@@ -201,7 +194,7 @@ void qivKestoExPlayback_Resume(QivKestoExPlaybackId id, std::int32_t mode)
 
 void qivKestoExPlayback_Stop(QivKestoExPlaybackId id)
 {
-    ApiLock lock;
+    KestoSoundApiLock lock;
     QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
     if (info == nullptr)
         return;
@@ -214,7 +207,7 @@ void qivKestoExPlayback_Stop(QivKestoExPlaybackId id)
 
 void qivKestoExPlayback_StopWithReason(QivKestoExPlaybackId id, std::int32_t reason)
 {
-    ApiLock lock;
+    KestoSoundApiLock lock;
     if (QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id))
         qivKestoExPlaybackInfo_Stop(info, reason);
 }
@@ -227,7 +220,7 @@ std::int32_t qivKestoExPlayback_GetStatusCore(QivKestoExPlaybackId id)
 
 std::int32_t qivKestoExPlayback_GetStatus(QivKestoExPlaybackId id)
 {
-    ApiLock lock;
+    KestoSoundApiLock lock;
     return qivKestoExPlayback_GetStatusCore(id);
 }
 
@@ -238,7 +231,7 @@ std::int32_t qivKestoExPlayback_GetNumPlayedSamples(QivKestoExPlaybackId id, std
     std::int32_t rate = -1;
     std::int32_t known = 0;
     {
-        ApiLock lock;
+        KestoSoundApiLock lock;
         const QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
         if (info != nullptr && info->sounds_head == nullptr)
             info = info->children.head;
@@ -260,14 +253,14 @@ std::int32_t qivKestoExPlayback_GetNumPlayedSamples(QivKestoExPlaybackId id, std
 
 std::int64_t qivKestoExPlayback_GetTime(QivKestoExPlaybackId id)
 {
-    ApiLock lock;
+    KestoSoundApiLock lock;
     const QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
     return info != nullptr ? qivKestoExPlaybackInfo_GetTime(info) : -1;
 }
 
 void qivKestoExPlayback_SetParameter(QivKestoExPlaybackId id, std::int32_t parameter, float value)
 {
-    ApiLock lock;
+    KestoSoundApiLock lock;
     if (QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id))
         qivKestoExPlaybackInfo_SetParameter(info, parameter, value);
 }

@@ -11,6 +11,7 @@
 #include "runtime/playback/QivKestoExSoundPlayer.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterBus.h"
+#include "runtime/playback/QivKestoSoundLock.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
 
 #include <new>
@@ -34,33 +35,6 @@ constexpr std::int32_t kCodecFormatBits[25] = {1,     0,      4,     16,    6553
                                                131072, 512,   32,    32,    2048,  4096,   65536};
 
 QivKestoExCueStartFunc g_cueStarter = nullptr;
-
-class ApiLock {
-public:
-    ApiLock() { qivKestoEx_EnterLock(); }
-    ~ApiLock() { qivKestoEx_LeaveLock(); }
-    ApiLock(const ApiLock&) = delete;
-    ApiLock& operator=(const ApiLock&) = delete;
-};
-
-// The API lock and then the registry lock: the server step reads a
-// player's status under the registry lock alone when it moves players
-// between the lists.
-class PlayerLock {
-public:
-    PlayerLock()
-    {
-        qivKestoEx_EnterLock();
-        qivKestoExPlayer_LockRegistry();
-    }
-    ~PlayerLock()
-    {
-        qivKestoExPlayer_UnlockRegistry();
-        qivKestoEx_LeaveLock();
-    }
-    PlayerLock(const PlayerLock&) = delete;
-    PlayerLock& operator=(const PlayerLock&) = delete;
-};
 
 KestoSoundPlayer* SoundPlayerOf(QivKestoExPlayerHn player)
 {
@@ -242,7 +216,7 @@ void StopImmediatelyLocked(QivKestoExPlayerHn player, std::int32_t reason)
 void StopWithRelease(QivKestoExPlayerHn player)
 {
     // The status is read inside the locks: the server thread writes it.
-    PlayerLock lock;
+    KestoSoundPlayerLock lock;
     const std::int32_t status = qivKestoExPlayer_GetStatus(player);
     if (status == QIVKESTOEXPLAYER_STATUS_STOP) {
         player->stopRequested.store(0);
@@ -296,7 +270,7 @@ QivKestoExPlaybackId BackendStart(QivKestoExPlayerHn player) { return StartLocke
 void BackendStop(QivKestoExPlayerHn player) { StopWithRelease(player); }
 void BackendStopImmediately(QivKestoExPlayerHn player, std::int32_t reason)
 {
-    PlayerLock lock;
+    KestoSoundPlayerLock lock;
     StopImmediatelyLocked(player, reason);
 }
 void BackendUpdateAll(QivKestoExPlayerHn player)
@@ -332,7 +306,7 @@ void qivKestoExPlayer_InstallPlaybackBackend()
 QivKestoExPlaybackId qivKestoExPlayer_Start(QivKestoExPlayerHn player)
 {
     {
-        ApiLock lock;
+        KestoSoundApiLock lock;
         if (player != nullptr)
             PlayerRecord(kApiPlayerStart, player);
     }
@@ -347,7 +321,7 @@ QivKestoExPlaybackId qivKestoExPlayer_StartCore(QivKestoExPlayerHn player)
     }
     if (player->soundPlayer == nullptr)
         return QIVKESTOEX_INVALID_PLAYBACK_ID;
-    PlayerLock lock;
+    KestoSoundPlayerLock lock;
     const QivKestoExPlaybackId id = StartLocked(player);
     player->startRequested.store(0);
     return id;
@@ -370,7 +344,7 @@ void qivKestoExPlayer_StopWithoutReleaseTime(QivKestoExPlayerHn player)
         return;
     }
     PlayerRecord(kApiPlayerStopWithoutRelease, player);
-    PlayerLock lock;
+    KestoSoundPlayerLock lock;
     const std::int32_t status = qivKestoExPlayer_GetStatus(player);
     if (status == QIVKESTOEXPLAYER_STATUS_STOP)
         return;
@@ -385,13 +359,13 @@ void qivKestoExPlayer_StopImmediately(QivKestoExPlayerHn player, std::int32_t re
 {
     if (player == nullptr)
         return;
-    PlayerLock lock;
+    KestoSoundPlayerLock lock;
     StopImmediatelyLocked(player, reason);
 }
 
 void qivKestoExPlayer_StopAllWithReason(std::int32_t reason)
 {
-    PlayerLock lock;
+    KestoSoundPlayerLock lock;
     for (std::int32_t list = 0; list < 2; ++list)
         for (QivKestoExPlayerLink* link = qivKestoExPlayer_GetListHead(list); link != nullptr; link = link->next)
             StopImmediatelyLocked(link->player, reason);
@@ -403,7 +377,7 @@ void qivKestoExPlayer_Pause(QivKestoExPlayerHn player, std::int32_t sw)
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010042120", -2);
         return;
     }
-    PlayerLock lock;
+    KestoSoundPlayerLock lock;
     PlayerRecord(kApiPlayerPause, player, &sw);
     player->paused = sw != 0 ? 1 : 0;
     for (QivKestoExPlaybackInfo* info = FirstPlayback(player); info != nullptr; info = info->pool_node.next)
@@ -416,7 +390,7 @@ void qivKestoExPlayer_UpdateAll(QivKestoExPlayerHn player)
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010022750", -2);
         return;
     }
-    ApiLock lock;
+    KestoSoundApiLock lock;
     PlayerRecord(kApiPlayerUpdateAll, player);
     BackendUpdateAll(player);
 }
@@ -427,7 +401,7 @@ void qivKestoExPlayer_UpdateByPlaybackId(QivKestoExPlayerHn player, QivKestoExPl
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010021546", -2);
         return;
     }
-    ApiLock lock;
+    KestoSoundApiLock lock;
     QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
     if (info != nullptr && info->player == player && info->parameters != nullptr && info->parameters_locked == 0)
         qivKestoExPlayerParameter_ApplyTo(info->parameters, player->parameter, 1);
@@ -494,7 +468,7 @@ std::int32_t qivKestoExPlayer_HandleSoundRequest(std::int32_t request, QivKestoE
 {
     if (record == nullptr || playback == nullptr)
         return -1;
-    ApiLock lock;
+    KestoSoundApiLock lock;
     KestoSoundPlayer* sp = qivKestoExPlaybackInfo_GetSoundPlayer(playback);
     if (sp == nullptr)
         return -1;

@@ -29,6 +29,7 @@ constexpr std::uint8_t kCategoryPlayer = 1;
 constexpr std::int32_t kModulePlayer = 0;
 constexpr std::int32_t kReasonSoundPlayerError = 34;
 constexpr std::int32_t kReasonNoSoundEntry = 39;
+constexpr std::int32_t kReasonPlayerDestroyed = 60;
 
 constexpr std::int32_t kCodecFormatBits[25] = {1,     0,      4,     16,    65536, 65536,  8,     65536, 131072,
                                                65536, 65536,  131072, 65536, 65536, 1,      1,     4,     4,
@@ -253,19 +254,37 @@ void* BackendCreate(QivKestoExPlayerHn player, void* work, std::int32_t size, Qi
     return sp;
 }
 
+// The players call these from any thread, some without the API lock.
 void BackendDestroy(void* soundPlayer)
 {
+    KestoSoundApiLock lock;
     auto* sp = static_cast<KestoSoundPlayer*>(soundPlayer);
-    qivKestoSoundPlayer_StopAll(sp, 60);
+    qivKestoSoundPlayer_StopAll(sp, kReasonPlayerDestroyed);
     qivKestoSoundPlayer_ClearElements(sp);
     sp->~KestoSoundPlayer();
 }
 
 std::int32_t BackendIsInGroup(void* sp) { return qivKestoSoundPlayer_IsInGroup(static_cast<KestoSoundPlayer*>(sp)) ? 1 : 0; }
-void BackendLeaveGroup(void* sp) { qivKestoSoundPlayer_LeaveGroup(static_cast<KestoSoundPlayer*>(sp)); }
-std::int32_t BackendHasError(void* sp) { return static_cast<KestoSoundPlayer*>(sp)->error; }
-void BackendClearElements(void* sp) { qivKestoSoundPlayer_ClearElements(static_cast<KestoSoundPlayer*>(sp)); }
-std::int32_t BackendIsPathInUse(void*, const char* path) { return qivKestoSoundPlayer_IsFilePathInUse(path) ? 1 : 0; }
+void BackendLeaveGroup(void* sp)
+{
+    KestoSoundApiLock lock;
+    qivKestoSoundPlayer_LeaveGroup(static_cast<KestoSoundPlayer*>(sp));
+}
+std::int32_t BackendHasError(void* sp)
+{
+    KestoSoundApiLock lock;
+    return static_cast<KestoSoundPlayer*>(sp)->error;
+}
+void BackendClearElements(void* sp)
+{
+    KestoSoundApiLock lock;
+    qivKestoSoundPlayer_ClearElements(static_cast<KestoSoundPlayer*>(sp));
+}
+std::int32_t BackendIsPathInUse(void*, const char* path)
+{
+    KestoSoundApiLock lock;
+    return qivKestoSoundPlayer_IsFilePathInUse(path) ? 1 : 0;
+}
 QivKestoExPlaybackId BackendStart(QivKestoExPlayerHn player) { return StartLocked(player); }
 void BackendStop(QivKestoExPlayerHn player) { StopWithRelease(player); }
 void BackendStopImmediately(QivKestoExPlayerHn player, std::int32_t reason)

@@ -159,9 +159,12 @@ void qivKestoSound_ExecuteManager()
 
 std::int32_t qivKestoSound_CountVoicesInUse()
 {
+    // The pools change their counts under the server lock.
+    qivKesto_EnterServerLock();
     std::int32_t used = 0;
     for (QivKestoVoicePoolHn pool = qivKestoVoicePool_First(); pool != nullptr; pool = qivKestoVoicePool_Next(pool))
         used += qivKestoVoicePool_GetNumVoices(pool) - qivKestoVoicePool_GetFreeCount(pool);
+    qivKesto_LeaveServerLock();
     return used;
 }
 

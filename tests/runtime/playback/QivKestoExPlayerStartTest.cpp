@@ -7,12 +7,14 @@
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
 #include "runtime/playback/QivKestoSound.h"
+#include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/QivKestoKwb.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -271,6 +273,23 @@ TEST(QivKestoExPlayerAudibleTest, AWavePlaysOnRackZeroTimesThePlayersVolume)
     qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_END, nullptr, nullptr);
 }
 
+namespace {
+
+bool AllVoicesIdle()
+{
+    qivKesto_EnterServerLock();
+    bool idle = true;
+    for (QivKestoVoicePoolHn pool = qivKestoVoicePool_First(); pool != nullptr; pool = qivKestoVoicePool_Next(pool))
+        for (std::int32_t i = 0; i < qivKestoVoicePool_GetNumVoices(pool); ++i) {
+            const std::int32_t status = qivKestoPlayer_GetStatus(qivKestoVoicePool_GetVoice(pool, i)->player);
+            idle = idle && (status == QIVKESTO_PLAYER_STATUS_STOP || status == QIVKESTO_PLAYER_STATUS_PLAYEND);
+        }
+    qivKesto_LeaveServerLock();
+    return idle;
+}
+
+} // namespace
+
 TEST(QivKestoExPlayerConcurrencyTest, StartsAndStopsFromSeveralThreadsWhileTheServerRuns)
 {
     qivKestoSound_InstallLibraryHooks();
@@ -318,8 +337,15 @@ TEST(QivKestoExPlayerConcurrencyTest, StartsAndStopsFromSeveralThreadsWhileTheSe
         for (std::thread& thread : threads)
             thread.join();
         for (QivKestoExPlayerHn player : players)
-            qivKestoExPlayer_Destroy(player);
+            qivKestoExPlayer_StopWithoutReleaseTime(player);
         EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 0);
+        // The server thread stops the voices' players; finalisation then
+        // meets idle voices only.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!AllVoicesIdle() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        for (QivKestoExPlayerHn player : players)
+            qivKestoExPlayer_Destroy(player);
         harness.StopLibrary();
         qivKestoKwb_Destroy(bank);
         output.reset();

@@ -2,6 +2,7 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
+#include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
@@ -14,6 +15,7 @@
 #include "runtime/playback/QivKestoSoundLock.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
 
+#include <initializer_list>
 #include <new>
 
 namespace {
@@ -240,13 +242,24 @@ void StopWithRelease(QivKestoExPlayerHn player)
 
 // ---- backend ----
 
-std::int32_t BackendSize() { return static_cast<std::int32_t>(sizeof(KestoSoundPlayer)); }
+// The sound player and, behind it, when and where its player was made: the
+// log's state dump repeats the creation records with these.
+struct SoundPlayerArea {
+    KestoSoundPlayer soundPlayer;
+    std::uint64_t createdAt;
+    std::uint64_t createdBy;
+};
+
+std::int32_t BackendSize() { return static_cast<std::int32_t>(sizeof(SoundPlayerArea)); }
 
 void* BackendCreate(QivKestoExPlayerHn player, void* work, std::int32_t size, QivKestoExRngHn)
 {
     if (work == nullptr || size < BackendSize())
         return nullptr;
-    auto* sp = new (work) KestoSoundPlayer{};
+    auto* area = new (work) SoundPlayerArea{};
+    area->createdAt = qivKestoLog_GetTimeStamp();
+    area->createdBy = qivThread_GetCurrentId();
+    KestoSoundPlayer* sp = &area->soundPlayer;
     qivKestoSoundPlayer_Initialize(sp, 0);
     sp->sync_with_audio = player->audioSyncedTimer;
     sp->element_defaults.may_be_virtual =
@@ -261,7 +274,7 @@ void BackendDestroy(void* soundPlayer)
     auto* sp = static_cast<KestoSoundPlayer*>(soundPlayer);
     qivKestoSoundPlayer_StopAll(sp, kReasonPlayerDestroyed);
     qivKestoSoundPlayer_ClearElements(sp);
-    sp->~KestoSoundPlayer();
+    reinterpret_cast<SoundPlayerArea*>(sp)->~SoundPlayerArea();
 }
 
 std::int32_t BackendIsInGroup(void* sp) { return qivKestoSoundPlayer_IsInGroup(static_cast<KestoSoundPlayer*>(sp)) ? 1 : 0; }
@@ -299,7 +312,120 @@ void BackendUpdateAll(QivKestoExPlayerHn player)
             qivKestoExPlayerParameter_ApplyTo(info->parameters, player->parameter, 1);
 }
 
+// ---- log records ----
+
+constexpr std::int32_t kApiPlayerConfig = 105;
+constexpr std::int32_t kApiPlayerHn = 81;
+constexpr std::int32_t kApiPlayerCreateSuccess = 536;
+constexpr std::int32_t kApiSet3dSource = 197;
+constexpr std::int32_t kApiSet3dListener = 198;
+constexpr std::int32_t kApiSetCueId = 71;
+constexpr std::int32_t kApiSetCueName = 72;
+constexpr std::int32_t kApiSetCueIndex = 73;
+constexpr std::uint8_t kCategoryPlayerCreation = 5;
+constexpr std::uint16_t kParamMaxPath = 30;
+constexpr std::uint16_t kParamAllocationMethod = 39;
+constexpr std::uint16_t kParamMaxPathStrings = 40;
+constexpr std::uint16_t kParamUpdatesTime = 41;
+constexpr std::uint16_t kParam3dSource = 49;
+constexpr std::uint16_t kParam3dListener = 50;
+constexpr std::uint16_t kParamKcbHn = 64;
+constexpr std::uint16_t kParamCueId = 71;
+constexpr std::uint16_t kParamCueName = 72;
+constexpr std::uint16_t kParamCueIndex = 73;
+constexpr std::uint16_t kParamKcbName = 123;
+constexpr std::uint16_t kParamMaxTavens = 248;
+constexpr std::uint16_t kParamAudioSyncedTimer = 471;
+constexpr std::uint16_t kParamVoiceAllocationMethod = 472;
+
+void DumpPlaybackTree(const QivKestoExPlaybackInfo* info, const QivKestoExPlaybackInfo* parent)
+{
+    qivKestoLog_WritePlaybackId(info, parent);
+    for (const QivKestoExPlaybackInfo* child = info->children.head; child != nullptr; child = child->child_node.next)
+        DumpPlaybackTree(child, info);
+}
+
+void DumpPlayer(QivKestoExPlayerHn player)
+{
+    const auto* area = static_cast<const SoundPlayerArea*>(player->soundPlayer);
+    if (area == nullptr)
+        return;
+    const std::uint64_t at = area->createdAt;
+    const std::uint64_t by = area->createdBy;
+    auto write = [at, by](std::uint8_t category, std::int32_t api, std::initializer_list<QivKestoLogParam> params) {
+        qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, category, 0, by, at, api,
+                                static_cast<std::int32_t>(params.size()), params.begin());
+    };
+    const void* handle = player;
+    const QivKestoExPlayerConfig& c = player->config;
+    const auto method = static_cast<std::uint8_t>(c.voice_allocation_method);
+    const auto methodWide = static_cast<std::int32_t>(c.voice_allocation_method);
+    const auto maxPath = static_cast<std::int16_t>(c.max_path);
+    const auto strings = static_cast<std::int16_t>(c.max_path_strings);
+    const std::uint8_t updates = c.updates_time ? 1 : 0;
+    const std::int32_t synced = c.enable_audio_synced_timer ? 1 : 0;
+    write(kCategoryPlayerCreation, kApiPlayerConfig,
+          {{kParamAllocationMethod, &method},
+           {kParamMaxPathStrings, &strings},
+           {kParamMaxPath, &maxPath},
+           {kParamUpdatesTime, &updates},
+           {kParamPlayerHn, &handle}});
+    write(kCategoryPlayerCreation, kApiPlayerHn, {{kParamPlayerHn, &handle}});
+    write(kCategoryPlayerCreation, kApiPlayerCreateSuccess,
+          {{kParamAudioSyncedTimer, &synced},
+           {kParamMaxTavens, &c.max_tavens},
+           {kParamMaxPath, &maxPath},
+           {kParamMaxPathStrings, &strings},
+           {kParamUpdatesTime, &updates},
+           {kParamVoiceAllocationMethod, &methodWide},
+           {kParamPlayerHn, &handle}});
+    const void* source = player->parameter != nullptr ? player->parameter->source : nullptr;
+    const void* listener = player->parameter != nullptr ? player->parameter->listener : nullptr;
+    write(kCategoryPlayer, kApiSet3dSource, {{kParamPlayerHn, &handle}, {kParam3dSource, &source}});
+    write(kCategoryPlayer, kApiSet3dListener, {{kParamPlayerHn, &handle}, {kParam3dListener, &listener}});
+    for (const QivKestoExPlaybackInfo* info = FirstPlayback(player); info != nullptr; info = info->pool_node.next)
+        DumpPlaybackTree(info, nullptr);
+    const QivKestoExPlayerDataSelection& s = player->selection;
+    if (s.kind != QIVKESTOEXPLAYER_DATA_CUE_ID && s.kind != QIVKESTOEXPLAYER_DATA_CUE_NAME &&
+        s.kind != QIVKESTOEXPLAYER_DATA_CUE_INDEX)
+        return;
+    auto* kcb = static_cast<QivKestoExKcbHn>(s.handle);
+    const void* kcbHandle = kcb;
+    const char* kcbName = kcb != nullptr ? qivKestoExKcb_GetName(kcb) : "";
+    const char* api = qivKestoMonitor_GetApiName(s.kind == QIVKESTOEXPLAYER_DATA_CUE_NAME ? kApiSetCueName
+                                                 : s.kind == QIVKESTOEXPLAYER_DATA_CUE_ID ? kApiSetCueId
+                                                                                          : kApiSetCueIndex);
+    const auto now = static_cast<long long>(qivKestoLog_GetTimeStamp());
+    const auto thread = static_cast<long long>(qivThread_GetCurrentId());
+    const auto player32 = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(player));
+    const auto kcb32 = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(kcb));
+    if (s.kind == QIVKESTOEXPLAYER_DATA_CUE_NAME) {
+        qivKestoLog_Print(1, "%s, %lld, %lld, %s, 0x%08X, 0x%08X, %s", "#QIVKESTO", now, thread, api, player32, kcb32,
+                          s.text != nullptr ? s.text : "");
+        write(kCategoryPlayer, kApiSetCueName,
+              {{kParamPlayerHn, &handle}, {kParamKcbHn, &kcbHandle}, {kParamKcbName, kcbName}, {kParamCueName, s.text}});
+        return;
+    }
+    qivKestoLog_Print(1, "%s, %lld, %lld, %s, 0x%08X, 0x%08X, %d", "#QIVKESTO", now, thread, api, player32, kcb32,
+                      s.value);
+    write(kCategoryPlayer, s.kind == QIVKESTOEXPLAYER_DATA_CUE_ID ? kApiSetCueId : kApiSetCueIndex,
+          {{kParamPlayerHn, &handle},
+           {kParamKcbHn, &kcbHandle},
+           {kParamKcbName, kcbName},
+           {s.kind == QIVKESTOEXPLAYER_DATA_CUE_ID ? kParamCueId : kParamCueIndex, &s.value}});
+}
+
+void DumpPlayersHook(void*) { qivKestoLog_DumpPlayers(); }
+
 } // namespace
+
+void qivKestoLog_DumpPlayers()
+{
+    KestoSoundPlayerLock lock;
+    for (std::int32_t list = 0; list < 2; ++list)
+        for (QivKestoExPlayerLink* link = qivKestoExPlayer_GetListHead(list); link != nullptr; link = link->next)
+            DumpPlayer(link->player);
+}
 
 void qivKestoExPlayer_SetCueStarter(QivKestoExCueStartFunc function) { g_cueStarter = function; }
 
@@ -320,6 +446,8 @@ void qivKestoExPlayer_InstallPlaybackBackend()
     backend.stopImmediately = BackendStopImmediately;
     backend.updateAll = BackendUpdateAll;
     qivKestoExPlayer_SetBackend(&backend);
+    static const bool dumper = qivKestoLog_AddStateDumper(DumpPlayersHook, nullptr);
+    (void)dumper;
 }
 
 QivKestoExPlaybackId qivKestoExPlayer_Start(QivKestoExPlayerHn player)

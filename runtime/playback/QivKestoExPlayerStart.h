@@ -46,5 +46,9 @@ struct QivKestoExSoundRequest {
 };
 std::int32_t qivKestoExPlayer_HandleSoundRequest(std::int32_t request, QivKestoExSoundRequest* record,
                                                  QivKestoExPlaybackInfo* playback);
+// The records of every player for the log's state dump, with each player's
+// creation time stamp and thread; installed with the backend.
+void qivKestoLog_DumpPlayers();
+
 // The format bit of a waveform's codec number, 0 outside the table.
 std::int32_t qivKestoExPlayer_CodecToFormatBit(std::int32_t codec);

@@ -32,7 +32,7 @@ std::vector<std::uint8_t> DrainSendBuffer()
 
 } // namespace
 
-LogCapture::LogCapture(std::uint32_t categoryMask)
+LogCapture::LogCapture(std::uint32_t categoryMask, bool keepStart)
 {
     QivKestoExMonitorConfig config;
     config.communicationBufferSize = 1 << 20;
@@ -47,22 +47,32 @@ LogCapture::LogCapture(std::uint32_t categoryMask)
     for (int i = 0; i < 4; ++i)
         start[34 + std::size_t(i)] = std::uint8_t(categoryMask >> (24 - 8 * i));
     EXPECT_EQ(qivKestoExMonitor_GetMonitor()->ExecuteCommand(start.data(), std::int64_t(start.size())), 1);
-    DrainSendBuffer();
+    if (!keepStart)
+        DrainSendBuffer();
 }
 
 LogCapture::~LogCapture() { qivKestoExMonitor_Finalize(); }
 
-std::vector<std::int32_t> LogCapture::TakeApiIds()
+std::vector<LogCapture::Record> LogCapture::TakeRecords()
 {
     const std::vector<std::uint8_t> bytes = DrainSendBuffer();
-    std::vector<std::int32_t> ids;
+    std::vector<Record> records;
     for (std::size_t at = 0; at + 32 <= bytes.size();) {
         const std::size_t size = BigEndian(&bytes[at], 4);
         if (size < 32 || at + size > bytes.size())
             break;
         if (BigEndian(&bytes[at + 4], 2) == QIVKESTO_PACKET_LOG_RECORD)
-            ids.push_back(static_cast<std::int32_t>(BigEndian(&bytes[at + 16], 2)) - QIVKESTO_LOG_CODE_BASE);
+            records.push_back({static_cast<std::int32_t>(BigEndian(&bytes[at + 16], 2)) - QIVKESTO_LOG_CODE_BASE,
+                               BigEndian(&bytes[at + 8], 8), BigEndian(&bytes[at + 24], 8)});
         at += size;
     }
+    return records;
+}
+
+std::vector<std::int32_t> LogCapture::TakeApiIds()
+{
+    std::vector<std::int32_t> ids;
+    for (const Record& r : TakeRecords())
+        ids.push_back(r.apiId);
     return ids;
 }

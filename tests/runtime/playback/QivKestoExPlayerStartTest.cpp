@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExComplexInfo.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
@@ -11,6 +12,7 @@
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/QivKestoKwb.h"
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/LogCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
@@ -356,4 +358,41 @@ TEST(QivKestoExPlayerConcurrencyTest, StartsAndStopsFromSeveralThreadsWhileTheSe
     qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_VOICE_POOLS, nullptr, nullptr);
     qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_GROUP, nullptr, nullptr);
     qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_END, nullptr, nullptr);
+}
+
+TEST_F(QivKestoExPlayerStartTest, TheStateDumpRepeatsEachPlayersCreationRecords)
+{
+    QivKestoExPlayerHn first = MakePlayer();
+    harness_.Execute(3);
+    QivKestoExPlayerHn second = WavePlayer();
+    const std::uint64_t secondCreated = harness_.NowUs();
+    harness_.Execute(3);
+    std::vector<LogCapture::Record> dumped;
+    std::vector<LogCapture::Record> again;
+    {
+        // Player creation records (category 5) and player records (1).
+        LogCapture log((1U << 4) | 1U, true);
+        dumped = log.TakeRecords();
+        qivKestoLog_DumpPlayers();
+        again = log.TakeRecords();
+    }
+    std::vector<LogCapture::Record> creations;
+    for (const LogCapture::Record& r : dumped)
+        if (r.apiId == 81)
+            creations.push_back(r);
+    ASSERT_EQ(creations.size(), 2u);
+    EXPECT_EQ(creations[0].timeStamp, 1000000u);
+    EXPECT_EQ(creations[1].timeStamp, secondCreated);
+    EXPECT_NE(creations[0].timeStamp, harness_.NowUs());
+    EXPECT_EQ(creations[0].threadId, creations[1].threadId);
+    // Everything the dump writes comes from stored data: a second dump is
+    // the same record for record.
+    std::vector<LogCapture::Record> firstDump;
+    for (const LogCapture::Record& r : dumped)
+        if (r.apiId == 105 || r.apiId == 81 || r.apiId == 536 || r.apiId == 197 || r.apiId == 198)
+            firstDump.push_back(r);
+    EXPECT_EQ(firstDump.size(), 10u);
+    EXPECT_EQ(again, firstDump);
+    qivKestoExPlayer_Destroy(first);
+    qivKestoExPlayer_Destroy(second);
 }

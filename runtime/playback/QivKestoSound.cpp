@@ -3,6 +3,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExComplexInfo.h"
+#include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
 #include "runtime/playback/QivKestoExSoundVoice.h"
 #include "runtime/voice/QivKestoSlotInfo.h"
@@ -66,10 +67,29 @@ std::int64_t HookSize(const QivKestoExConfig* config)
     return qivKestoSound_CalculateWorkSize(&c);
 }
 
+void HookGroup(void*, std::int32_t group);
+void HookManager(void*, std::int32_t);
+void HookVoicePools(void*, std::int32_t);
+
 bool HookInitialize(const QivKestoExConfig* config, void* work, std::int64_t size)
 {
     const QivKestoSoundConfig c = FromLibrary(config);
-    return qivKestoSound_Initialize(&c, work, size);
+    if (!qivKestoSound_Initialize(&c, work, size))
+        return false;
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_VOICE_POOLS, HookVoicePools, nullptr);
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_GROUP, HookGroup, nullptr);
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_END, HookManager, nullptr);
+    qivKestoExPlayer_InstallPlaybackBackend();
+    return true;
+}
+
+void HookFinalize()
+{
+    qivKestoExPlayer_SetBackend(nullptr);
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_VOICE_POOLS, nullptr, nullptr);
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_GROUP, nullptr, nullptr);
+    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_END, nullptr, nullptr);
+    qivKestoSound_Finalize();
 }
 
 void HookGroup(void*, std::int32_t group)
@@ -168,11 +188,8 @@ std::int32_t qivKestoSound_CountVoicesInUse()
     return used;
 }
 
-void qivKestoSound_InstallLibraryHooks()
+const QivKestoExModuleHooks* qivKestoSound_GetModuleHooks()
 {
-    static const QivKestoExModuleHooks hooks{HookSize, HookInitialize, qivKestoSound_Finalize};
-    qivKestoEx_SetModuleHooks(QIVKESTOEX_MODULE_SOUND_LAYER, &hooks);
-    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_VOICE_POOLS, HookVoicePools, nullptr);
-    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_GROUP, HookGroup, nullptr);
-    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_END, HookManager, nullptr);
+    static const QivKestoExModuleHooks hooks{HookSize, HookInitialize, HookFinalize};
+    return &hooks;
 }

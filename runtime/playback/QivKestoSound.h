@@ -27,6 +27,8 @@ void qivKestoSound_Finalize();
 void qivKestoSound_ExecuteGroup(std::int32_t group);
 void qivKestoSound_ExecuteManager();
 std::int32_t qivKestoSound_CountVoicesInUse();
-// Gives the library core the layer's share of its work area and its
-// places in the server frame.
-void qivKestoSound_InstallLibraryHooks();
+// The library core's hooks for carving the layer; while it is up, the
+// layer also takes its places in the server frame and gives the players
+// their sound players.
+struct QivKestoExModuleHooks;
+const QivKestoExModuleHooks* qivKestoSound_GetModuleHooks();

@@ -30,8 +30,6 @@ class QivKestoExPlayerStartTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qivKestoSound_InstallLibraryHooks();
-        qivKestoExPlayer_InstallPlaybackBackend();
         output_ = std::make_unique<CaptureOutput>(2);
         QivKestoExConfig config = OfflineHarness::Config();
         config.max_virtual_voices = 4;
@@ -54,11 +52,6 @@ protected:
         harness_.StopLibrary();
         qivKestoKwb_Destroy(bank_);
         output_.reset();
-        qivKestoExPlayer_SetBackend(nullptr);
-        qivKestoEx_SetModuleHooks(QIVKESTOEX_MODULE_SOUND_LAYER, nullptr);
-        qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_VOICE_POOLS, nullptr, nullptr);
-        qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_GROUP, nullptr, nullptr);
-        qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_END, nullptr, nullptr);
         EXPECT_EQ(harness_.BlocksHeld(), 0);
     }
 
@@ -216,8 +209,6 @@ TEST_F(QivKestoExPlayerStartTest, StopWithReleaseRunsOnceAndUnknownIdsChangeNoth
 
 TEST(QivKestoExPlayerAudibleTest, AWavePlaysOnRackZeroTimesThePlayersVolume)
 {
-    qivKestoSound_InstallLibraryHooks();
-    qivKestoExPlayer_InstallPlaybackBackend();
     const auto input = Ramp(2, 9600, 11);
     const auto kwb = MakeKwb({3}, {MakeWav16(2, 48000, input)});
     {
@@ -268,11 +259,6 @@ TEST(QivKestoExPlayerAudibleTest, AWavePlaysOnRackZeroTimesThePlayersVolume)
         qivKestoKwb_Destroy(bank);
         EXPECT_EQ(harness.BlocksHeld(), 0);
     }
-    qivKestoExPlayer_SetBackend(nullptr);
-    qivKestoEx_SetModuleHooks(QIVKESTOEX_MODULE_SOUND_LAYER, nullptr);
-    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_VOICE_POOLS, nullptr, nullptr);
-    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_GROUP, nullptr, nullptr);
-    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_END, nullptr, nullptr);
 }
 
 namespace {
@@ -294,8 +280,6 @@ bool AllVoicesIdle()
 
 TEST(QivKestoExPlayerConcurrencyTest, StartsAndStopsFromSeveralThreadsWhileTheServerRuns)
 {
-    qivKestoSound_InstallLibraryHooks();
-    qivKestoExPlayer_InstallPlaybackBackend();
     const auto kwb = MakeKwb({1}, {MakeWav16(1, 48000, Ramp(1, 4800, 12))});
     {
         OfflineHarness harness;
@@ -353,11 +337,6 @@ TEST(QivKestoExPlayerConcurrencyTest, StartsAndStopsFromSeveralThreadsWhileTheSe
         output.reset();
         EXPECT_EQ(harness.BlocksHeld(), 0);
     }
-    qivKestoExPlayer_SetBackend(nullptr);
-    qivKestoEx_SetModuleHooks(QIVKESTOEX_MODULE_SOUND_LAYER, nullptr);
-    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_VOICE_POOLS, nullptr, nullptr);
-    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_GROUP, nullptr, nullptr);
-    qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_END, nullptr, nullptr);
 }
 
 TEST_F(QivKestoExPlayerStartTest, TheStateDumpRepeatsEachPlayersCreationRecords)

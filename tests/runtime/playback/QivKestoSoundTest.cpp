@@ -43,7 +43,6 @@ class QivKestoSoundTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qivKestoSound_InstallLibraryHooks();
         output_ = std::make_unique<CaptureOutput>(2);
         QivKestoExConfig config = OfflineHarness::Config();
         config.max_virtual_voices = 8;
@@ -63,10 +62,6 @@ protected:
         qivKestoLog_RemoveLogCallbacks();
         harness_.StopLibrary();
         output_.reset();
-        qivKestoEx_SetModuleHooks(QIVKESTOEX_MODULE_SOUND_LAYER, nullptr);
-        qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_VOICE_POOLS, nullptr, nullptr);
-        qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_GROUP, nullptr, nullptr);
-        qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_SOUND_PLAYER_END, nullptr, nullptr);
         EXPECT_EQ(harness_.BlocksHeld(), 0);
     }
 

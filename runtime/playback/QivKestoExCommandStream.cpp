@@ -161,6 +161,12 @@ private:
             engine_->register_cue_limit = 0;
     }
     std::uint32_t KcbVersion() const { return kcb_ != nullptr ? qivKestoExKcb_GetFormatVersion(kcb_) : 0; }
+    std::int32_t CategorySlots() const
+    {
+        return playback_ != nullptr && playback_->pool != nullptr
+                   ? qivKestoExPlaybackInfo_GetCategoriesPerPlayback(playback_->pool)
+                   : 0;
+    }
     void SetF(std::int32_t id, float value) { qivKestoSoundParameter_SetFloat(set_, id, value); }
     void SetI(std::int32_t id, std::int32_t value) { qivKestoSoundParameter_SetInt(set_, id, value); }
 
@@ -923,9 +929,9 @@ void Interpreter::Categories()
             return;
         }
     }
-    const std::int32_t slots = qivKestoExPlaybackInfo_GetCategoriesPerPlayback(nullptr);
+    const std::int32_t slots = CategorySlots();
     playerCategories_ = 0;
-    if (playback_ != nullptr && playback_->categories != nullptr && playback_->pool != nullptr)
+    if (playback_ != nullptr && playback_->categories != nullptr)
         for (std::int32_t i = 0; i < slots && playback_->categories[i] != QIVKESTOEX_CATEGORY_NONE; ++i)
             ++playerCategories_;
     qivKestoSoundParameter_ClearCategories(set_);
@@ -983,7 +989,7 @@ void Interpreter::Finish()
             playback_->category_registration = 2;
         } else {
             playback_->category_registration = 1;
-            const std::int32_t slots = qivKestoExPlaybackInfo_GetCategoriesPerPlayback(nullptr);
+            const std::int32_t slots = CategorySlots();
             for (std::int32_t i = playerCategories_; i < slots && playback_->categories != nullptr; ++i) {
                 const std::uint16_t category = playback_->categories[i];
                 if (category == QIVKESTOEX_CATEGORY_NONE)

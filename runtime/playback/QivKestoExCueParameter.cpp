@@ -122,8 +122,18 @@ void qivKestoCueParameterPool_Finalize()
         --g_pool->init_count;
         return;
     }
-    if (g_pool->free_count != g_pool->entry_count)
+    if (g_pool->free_count != g_pool->entry_count) {
         qivErr_Notify(QIV_ERR_LEVEL_WARNING, "W2012010601:qivKestoCueParameterPool is finalized though it is still used.");
+        // Sets of entries still held leave the registry of live sets, whose
+        // memory goes away with the pool.
+        unsigned char* cursor = reinterpret_cast<unsigned char*>(g_pool) + kHeaderSize;
+        for (std::int32_t i = 0; i < g_pool->entry_count; ++i, cursor += EntrySize(g_config)) {
+            auto* entry = reinterpret_cast<QivKestoCueParameter*>(cursor);
+            if (entry->parameters != nullptr)
+                qivKestoSoundParameter_Release(entry->parameters);
+            entry->parameters = nullptr;
+        }
+    }
     void* own = g_pool->own_block;
     g_pool = nullptr;
     qivKesto_SafeFree(own);

@@ -39,3 +39,37 @@ KestoSoundParameter* qivKestoSoundParameter_RemoveCategoryLink(KestoSoundParamet
 // `set->parent`, moving at most `maxDelta` from the value `set` holds.
 void qivKestoSoundParameter_SetWrappedControl(KestoSoundParameter* set, std::int32_t controlId, float target,
                                               float maxDelta);
+
+// --- 3D inputs ----------------------------------------------------------------
+
+struct QivKestoEx3dResult;
+struct QivKestoEx3dSourceRandomPositionConfig;
+struct QivKestoEx3dRandomPositionResult;
+struct QivKestoExRngObj;
+struct QivKestoExVector;
+struct QivKestoEx3dSourceParameter;
+
+// A source and a listener, its own or any listener of the library.
+std::int32_t qivKestoSoundParameter_Is3dActive(const KestoSoundParameter* set);
+std::int32_t qivKestoSoundParameter_HasRandomPosition(const KestoSoundParameter* set);
+std::int32_t qivKestoSoundParameter_HasSourceUpVector(const KestoSoundParameter* set);
+// The library's random-position settings overlaid by the set's ids 189 to
+// 193; the OR of the cells' changed flags taken.
+std::int32_t qivKestoSoundParameter_GetRandomPositionSettings(const KestoSoundParameter* set,
+                                                              QivKestoEx3dSourceRandomPositionConfig* out);
+void qivKestoSoundParameter_CalculateRandomPosition(const KestoSoundParameter* set, QivKestoExRngObj* rng,
+                                                    QivKestoEx3dRandomPositionResult* result);
+// Moves `scratch` (a copy of the source's parameters) by a random offset
+// under the set's random-position settings.
+void qivKestoSoundParameter_ApplyRandomOffset(const KestoSoundParameter* set, const QivKestoExVector* offset,
+                                              QivKestoEx3dSourceParameter* scratch);
+// The source's position moved by the offset; false without a source.
+bool qivKestoSoundParameter_GetRandomOffsetPosition(const KestoSoundParameter* set, const QivKestoExVector* offset,
+                                                    QivKestoExVector* position);
+// Tells the source's result callback where a random position put a sound.
+void qivKestoSoundParameter_CallRandomPositionResultHook(const KestoSoundParameter* set,
+                                                         const QivKestoExVector* offset);
+// Runs the 3D calculation for the set's source and listener with the set's
+// merged 3D attributes and writes the distance and angle controls into
+// `set->parent`; 0 when 3D is not active.
+std::int32_t qivKestoSoundParameter_Calculate3dControls(KestoSoundParameter* set, QivKestoEx3dResult* result);

@@ -5,14 +5,16 @@
 #include "runtime/base/QivThread.h"
 #include "runtime/mixer/QivKestoExOutputPort.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExPlayerLog.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivSvm.h"
 
 #include <cassert>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -26,7 +28,7 @@ struct PlayerList {
     std::int32_t count = 0;
 };
 
-struct Registry {
+struct PlayerRegistry {
     PlayerList lists[2];
     alignas(8) unsigned char lockArea[QIV_CS_WORK_SIZE + 8] = {};
     QivCs* lock = nullptr;
@@ -34,10 +36,10 @@ struct Registry {
     std::atomic<bool> stepping{false};
 };
 
-Registry g_registry;
+PlayerRegistry g_registry;
 QivKestoExPlayerBackend g_backend{};
 
-std::int64_t Align8(std::int64_t n) { return (n + 7) & ~std::int64_t{7}; }
+std::int64_t PlayerAlign8(std::int64_t n) { return (n + 7) & ~std::int64_t{7}; }
 
 const char* ListName(const void* list)
 {
@@ -147,15 +149,6 @@ void StopImmediately(QivKestoExPlayerHn player, std::int32_t reason)
     player->status = QIVKESTOEXPLAYER_STATUS_STOP;
 }
 
-void ReleasePorts(QivKestoExOutputPortObj** ports)
-{
-    for (std::int32_t i = 0; i < QIVKESTOEX_PLAYER_NUM_OUTPUT_PORTS; ++i) {
-        if (ports[i] != nullptr)
-            qivKestoExOutputPort_Release(ports[i]);
-        ports[i] = nullptr;
-    }
-}
-
 void DestroyCore(QivKestoExPlayerHn player)
 {
     if (g_backend.detachForDestroy != nullptr)
@@ -169,8 +162,8 @@ void DestroyCore(QivKestoExPlayerHn player)
     Unlink(&player->link);
     qivKestoExPlayer_UnlockRegistry();
     qivKestoExPlayerParameter_Finalize(player->parameter);
-    ReleasePorts(player->outputPorts);
-    ReleasePorts(player->preferredOutputPorts);
+    qivKestoExPlayer_ReleaseOutputPortSlots(player->outputPorts);
+    qivKestoExPlayer_ReleaseOutputPortSlots(player->preferredOutputPorts);
     if (player->soundPlayer != nullptr) {
         if (g_backend.leaveGroup != nullptr && InGroup(player))
             g_backend.leaveGroup(player->soundPlayer);
@@ -218,19 +211,83 @@ void qivKestoExPlayer_SetBackend(const QivKestoExPlayerBackend* backend)
 
 const QivKestoExPlayerBackend& qivKestoExPlayer_GetBackend() { return g_backend; }
 
+void qivKestoExPlayer_ReleaseOutputPortSlots(QivKestoExOutputPortObj** ports)
+{
+    for (std::int32_t i = 0; i < QIVKESTOEX_PLAYER_NUM_OUTPUT_PORTS; ++i) {
+        if (ports[i] != nullptr)
+            qivKestoExOutputPort_Release(ports[i]);
+        ports[i] = nullptr;
+    }
+}
+
 std::int32_t qivKestoExPlayer_CalculateWorkSize(const QivKestoExPlayerConfig* config)
 {
     const QivKestoExPlayerConfig c = config != nullptr ? *config : QivKestoExPlayerConfig{};
-    const std::int64_t rng = Align8(qivKestoRandom_CalculateWorkSize());
+    const std::int64_t rng = PlayerAlign8(qivKestoRandom_CalculateWorkSize());
     if (rng < 0 || 2 * rng > 2147483647)
         return -1;
-    std::int64_t size = 8 + Align8(sizeof(QivKestoExPlayerObj)) + 2 * rng + Align8(SoundPlayerSize()) +
+    std::int64_t size = 8 + PlayerAlign8(sizeof(QivKestoExPlayerObj)) + 2 * rng + PlayerAlign8(SoundPlayerSize()) +
                         static_cast<std::int64_t>(qivKestoExPlayerParameter_CalculateWorkSize(&c));
     size += static_cast<std::int64_t>(PathSlots(c)) * (8 + PathSlotBytes(c));
     return size > 2147483647 ? -1 : static_cast<std::int32_t>(size);
 }
 
+namespace {
+
+constexpr std::uint8_t kLogCreate = 5;
+constexpr std::uint32_t kTextCreate = 16;
+
+QivKestoExPlayerHn CreateCore(const QivKestoExPlayerConfig* config, void* work, std::int32_t workSize);
+
+} // namespace
+
 QivKestoExPlayerHn qivKestoExPlayer_Create(const QivKestoExPlayerConfig* config, void* work, std::int32_t workSize)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "0x%08X, 0x%08X, %d", qivKestoExPlayer_LogHandle(config),
+                  qivKestoExPlayer_LogHandle(work), workSize);
+    qivKestoExPlayer_PrintLogLine(kTextCreate, "ExPlayer_Create", line);
+    qivKestoExPlayer_WriteLogRecord(kLogCreate, "ExPlayer_Create",
+                                    {{"QivKestoExPlayerConfig", static_cast<const void*>(config)},
+                                     {"work", static_cast<const void*>(work)},
+                                     {"work_size", workSize}});
+    QivKestoExPlayerHn player = CreateCore(config, work, workSize);
+    if (player != nullptr) {
+        const QivKestoExPlayerConfig& c = player->config;
+        std::snprintf(line, sizeof line, "%s, %d, %d, %s",
+                      qivKestoMonitor_GetAllocationMethodName(static_cast<std::int32_t>(c.voice_allocation_method)),
+                      c.max_path_strings, c.max_path, c.updates_time ? "TRUE" : "FALSE");
+        qivKestoExPlayer_PrintLogLine(kTextCreate, "ExPlayerConfig", line);
+        qivKestoExPlayer_WriteLogRecord(kLogCreate, "ExPlayerConfig",
+                                        {{"allocation_method", c.voice_allocation_method},
+                                         {"max_path_strings", c.max_path_strings},
+                                         {"max_path", c.max_path},
+                                         {"updates_time", std::int32_t{c.updates_time ? 1 : 0}},
+                                         {"QivKestoExPlayerHn", static_cast<const void*>(player)}});
+        std::snprintf(line, sizeof line, "0x%08X", qivKestoExPlayer_LogHandle(player));
+        qivKestoExPlayer_PrintLogLine(kTextCreate, "ExPlayerHn", line);
+        qivKestoExPlayer_WriteLogRecord(kLogCreate, "ExPlayerHn",
+                                        {{"QivKestoExPlayerHn", static_cast<const void*>(player)}});
+    }
+    if (config != nullptr)
+        qivKestoExPlayer_WriteLogRecord(
+            kLogCreate, "ExPlayer_Create_Success",
+            {{"EnableAudioSyncedTimer", std::int32_t{config->enable_audio_synced_timer ? 1 : 0}},
+             {"MaxTavens", std::int32_t{config->max_tavens}},
+             {"max_path", config->max_path},
+             {"max_path_strings", config->max_path_strings},
+             {"updates_time", std::int32_t{config->updates_time ? 1 : 0}},
+             {"VoiceAllocationMethod", config->voice_allocation_method},
+             {"QivKestoExPlayerHn", static_cast<const void*>(player)}});
+    else
+        qivKestoExPlayer_WriteLogRecord(kLogCreate, "ExPlayer_Create_Success",
+                                        {{"QivKestoExPlayerHn", static_cast<const void*>(player)}});
+    return player;
+}
+
+namespace {
+
+QivKestoExPlayerHn CreateCore(const QivKestoExPlayerConfig* config, void* work, std::int32_t workSize)
 {
     if (qivKestoExPlayer_IsRegistryInitialized() == 0) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2012020821", -6);
@@ -252,9 +309,9 @@ QivKestoExPlayerHn qivKestoExPlayer_Create(const QivKestoExPlayerConfig* config,
         return nullptr;
     }
     std::memset(work, 0, static_cast<std::size_t>(workSize));
-    auto* cursor = reinterpret_cast<unsigned char*>(Align8(reinterpret_cast<std::intptr_t>(work)));
+    auto* cursor = reinterpret_cast<unsigned char*>(PlayerAlign8(reinterpret_cast<std::intptr_t>(work)));
     auto* player = new (cursor) QivKestoExPlayerObj{};
-    cursor += Align8(sizeof(QivKestoExPlayerObj));
+    cursor += PlayerAlign8(sizeof(QivKestoExPlayerObj));
     player->allocated = allocated;
     const std::int32_t rngSize = qivKestoRandom_CalculateWorkSize();
     player->rng = qivKestoRandom_Create(cursor, rngSize);
@@ -264,7 +321,7 @@ QivKestoExPlayerHn qivKestoExPlayer_Create(const QivKestoExPlayerConfig* config,
         qivKesto_SafeFree(allocated);
         return nullptr;
     }
-    cursor += Align8(rngSize);
+    cursor += PlayerAlign8(rngSize);
     player->serverRng = qivKestoRandom_Create(cursor, rngSize);
     if (player->serverRng == nullptr) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2011020417:Failed to create QivKestoExRngHn");
@@ -273,7 +330,7 @@ QivKestoExPlayerHn qivKestoExPlayer_Create(const QivKestoExPlayerConfig* config,
         qivKesto_SafeFree(allocated);
         return nullptr;
     }
-    cursor += Align8(rngSize);
+    cursor += PlayerAlign8(rngSize);
     QivKestoExRngHn library = qivKestoEx_GetRng();
     for (QivKestoExRngHn rng : {player->rng, player->serverRng})
         qivKestoRandom_SetSeed(rng, library != nullptr
@@ -290,7 +347,7 @@ QivKestoExPlayerHn qivKestoExPlayer_Create(const QivKestoExPlayerConfig* config,
             return nullptr;
         }
     }
-    cursor += Align8(soundPlayerSize);
+    cursor += PlayerAlign8(soundPlayerSize);
     player->maxPath = c.max_path > 0 ? c.max_path : 0;
     player->numPathSlots = PathSlots(c);
     player->pathSlots = reinterpret_cast<char**>(cursor);
@@ -318,8 +375,15 @@ QivKestoExPlayerHn qivKestoExPlayer_Create(const QivKestoExPlayerConfig* config,
     return player;
 }
 
+} // namespace
+
 void qivKestoExPlayer_Destroy(QivKestoExPlayerHn player)
 {
+    char line[32];
+    std::snprintf(line, sizeof line, "0x%08X", qivKestoExPlayer_LogHandle(player));
+    qivKestoExPlayer_PrintLogLine(kTextCreate, "ExPlayer_Destroy", line);
+    qivKestoExPlayer_WriteLogRecord(kLogCreate, "ExPlayer_Destroy",
+                                    {{"QivKestoExPlayerHn", static_cast<const void*>(player)}});
     if (qivKestoExPlayer_IsRegistryInitialized() == 0) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2012020822", -6);
         return;

@@ -88,6 +88,9 @@ struct QivKestoExPlayerLink {
     void* list;
 };
 
+using QivKestoExPlayerTrackInfoFunc = void (*)(void* user, const void* info);
+using QivKestoExPlayerBlockTransitionFunc = void (*)(void* user, const void* info);
+
 using QivKestoExPlayerFaderStartFunc = void (*)(QivKestoExPlayerHn player, void* user, QivKestoExPlaybackId id);
 using QivKestoExPlayerFaderStopFunc = void (*)(QivKestoExPlayerHn player, void* user);
 
@@ -137,6 +140,10 @@ struct QivKestoExPlayerObj {
     QivKestoExPlayerNote note;
     QivKestoExPlayerConfig config;
     std::int32_t previewContext;
+    QivKestoExPlayerTrackInfoFunc trackInfoCallback;
+    void* trackInfoUser;
+    QivKestoExPlayerBlockTransitionFunc blockTransitionCallback;
+    void* blockTransitionUser;
 };
 
 // What the playback layer provides. Every member may be null; the player
@@ -157,6 +164,10 @@ struct QivKestoExPlayerBackend {
     std::int32_t (*isPathInUse)(void* soundPlayer, const char* path);
     // Hands raw-data settings to the first element of the sound player.
     void (*applyRawSettings)(QivKestoExPlayerHn player);
+    // Puts the selected file (kind 5) or bank wave (kind 7) on the sound
+    // player as an element with the player's raw-data settings, voice-limit
+    // group -1 and its other two settings 0; the element index or -1.
+    std::int32_t (*addDataElement)(QivKestoExPlayerHn player);
     // The start (called inside the API lock); -1 without.
     QivKestoExPlaybackId (*start)(QivKestoExPlayerHn player);
     // The per-frame update of a playing player.
@@ -239,6 +250,13 @@ QivKestoExKcbObj* qivKestoExPlayer_GetSelectedKcb(QivKestoExPlayerHn player);
 // The cue index that a cue selection resolves to, -1 otherwise.
 std::int32_t qivKestoExPlayer_GetSelectedCueIndex(QivKestoExPlayerHn player);
 std::int32_t qivKestoExPlayer_HasCue(QivKestoExPlayerHn player);
+// The sequence row of a sequence selection; false for other selections.
+struct QivKestoExKcbSequenceRow;
+bool qivKestoExPlayer_GetSequence(QivKestoExPlayerHn player, QivKestoExKcbSequenceRow* out);
+// At a start of a file or bank-wave selection: the element goes on the
+// sound player and parameter 188 of the player's store becomes 0. The
+// element index, or -1.
+std::int32_t qivKestoExPlayer_ApplyDataToSoundPlayer(QivKestoExPlayerHn player);
 std::int64_t qivKestoExPlayer_GetTime(QivKestoExPlayerHn player);
 // The internal format bit of an API format value, 0 when unknown.
 std::int32_t qivKestoExPlayer_FormatToBit(std::int32_t format);
@@ -264,7 +282,15 @@ void qivKestoExPlayer_Set3dSourceHn(QivKestoExPlayerHn player, QivKestoEx3dSourc
 void qivKestoExPlayer_AddOutputPort(QivKestoExPlayerHn player, QivKestoExOutputPortObj* port);
 void qivKestoExPlayer_ClearOutputPorts(QivKestoExPlayerHn player);
 void qivKestoExPlayer_ClearPreferredOutputPorts(QivKestoExPlayerHn player);
+// Releases and empties the eight slots of a port array.
+void qivKestoExPlayer_ReleaseOutputPortSlots(QivKestoExOutputPortObj** ports);
 QivKestoExOutputPortObj* const* qivKestoExPlayer_GetPreferredOutputPorts(QivKestoExPlayerHn player);
 void qivKestoExPlayer_ChangeDefaultPanSpeakerType(std::int32_t type);
 void qivKestoExPlayer_ReleaseKcfDependentParameters();
 void qivKestoExPlayer_ForgetKcb(QivKestoExKcbObj* kcb);
+// Callbacks that track starts and block transitions report through; kept
+// in the player.
+void qivKestoExPlayer_SetPlaybackTrackInfoNotificationCallback(QivKestoExPlayerHn player,
+                                                               QivKestoExPlayerTrackInfoFunc callback, void* user);
+void qivKestoExPlayer_SetBlockTransitionCallback(QivKestoExPlayerHn player, QivKestoExPlayerBlockTransitionFunc callback,
+                                                 void* user);

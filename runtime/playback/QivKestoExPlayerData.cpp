@@ -2,6 +2,9 @@
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerLog.h"
+
+#include <cstdio>
 
 #include <array>
 #include <cstring>
@@ -29,7 +32,7 @@ constexpr std::array<FormatBit, 13> kFormats{{{1, 0x1},
                                               {65538, 0x20000},
                                               {65539, 0x40000}}};
 
-constexpr std::int32_t kMaxChannels = 127;
+constexpr std::int32_t kMaxRawChannels = 127;
 
 // Selections always change inside the API lock: a start requested from
 // another thread may otherwise read a selection half written.
@@ -66,6 +69,35 @@ void ClearLocked(QivKestoExPlayerHn player)
 
 std::int64_t Text(const char* text) { return reinterpret_cast<std::intptr_t>(text); }
 
+
+// The text line and record of a cue selection by number.
+void LogCueNumber(const char* api, const char* parameter, QivKestoExPlayerHn player, QivKestoExKcbObj* kcb,
+                  std::int32_t number)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, "0x%08X, 0x%08X, %d", qivKestoExPlayer_LogHandle(player),
+                  qivKestoExPlayer_LogHandle(kcb), number);
+    qivKestoExPlayer_PrintLogLine(QIVKESTOEX_PLAYER_TEXT_CATEGORY, api, line);
+    const char* name = kcb != nullptr ? qivKestoExKcb_GetName(kcb) : nullptr;
+    qivKestoExPlayer_WriteLogRecord(QIVKESTOEX_PLAYER_LOG_CATEGORY, api,
+                                    {{"QivKestoExPlayerHn", static_cast<const void*>(player)},
+                                     {"QivKestoExKcbHn", static_cast<const void*>(kcb)},
+                                     {"Kcb Name", name != nullptr ? name : ""},
+                                     {parameter, number}});
+}
+
+// The text line and record of a selection by text.
+void LogText(const char* api, const char* handleName, const char* parameter, QivKestoExPlayerHn player,
+             const void* handle, const char* text)
+{
+    char line[600];
+    std::snprintf(line, sizeof line, "0x%08X, 0x%08X, %.500s", qivKestoExPlayer_LogHandle(player),
+                  qivKestoExPlayer_LogHandle(handle), text != nullptr ? text : "(null)");
+    qivKestoExPlayer_PrintLogLine(QIVKESTOEX_PLAYER_TEXT_CATEGORY, api, line);
+    qivKestoExPlayer_WriteLogRecord(QIVKESTOEX_PLAYER_LOG_CATEGORY, api,
+                                    {{"QivKestoExPlayerHn", static_cast<const void*>(player)}, {handleName, handle}, {parameter, text}});
+}
+
 // Hands a raw-data setting to the element already on the sound player.
 void ApplyRaw(QivKestoExPlayerHn player, const QivKestoExPlayerBackend& backend)
 {
@@ -98,6 +130,7 @@ void qivKestoExPlayer_ClearDataSelection(QivKestoExPlayerHn player)
 
 void qivKestoExPlayer_SetCueId(QivKestoExPlayerHn player, QivKestoExKcbObj* kcb, std::int32_t cueId)
 {
+    LogCueNumber("ExPlayer_SetCueId", "QivKestoExCueId", player, kcb, cueId);
     if (player == nullptr || cueId < 0) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010021531", -2);
         if (player != nullptr)
@@ -117,6 +150,7 @@ void qivKestoExPlayer_SetCueId(QivKestoExPlayerHn player, QivKestoExKcbObj* kcb,
 
 void qivKestoExPlayer_SetCueIndex(QivKestoExPlayerHn player, QivKestoExKcbObj* kcb, std::int32_t cueIndex)
 {
+    LogCueNumber("ExPlayer_SetCueIndex", "QivKestoExCueIndex", player, kcb, cueIndex);
     if (player == nullptr || cueIndex < 0) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010030903", -2);
         if (player != nullptr)
@@ -137,6 +171,7 @@ void qivKestoExPlayer_SetCueIndex(QivKestoExPlayerHn player, QivKestoExKcbObj* k
 
 void qivKestoExPlayer_SetCueName(QivKestoExPlayerHn player, QivKestoExKcbObj* kcb, const char* cueName)
 {
+    LogText("ExPlayer_SetCueName", "QivKestoExKcbHn", "cue_name", player, kcb, cueName);
     if (player == nullptr || cueName == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010030901", -2);
         if (player != nullptr)
@@ -183,6 +218,7 @@ bool qivKestoExPlayer_SetSequenceIndex(QivKestoExPlayerHn player, QivKestoExKcbO
 
 void qivKestoExPlayer_SetFile(QivKestoExPlayerHn player, QivFsBinderObj* binder, const char* path)
 {
+    LogText("ExPlayer_SetFile", "QivFsBinderHn", "path", player, binder, path);
     if (player == nullptr || path == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010021535", -2);
         if (player != nullptr)
@@ -214,6 +250,7 @@ void qivKestoExPlayer_SetFile(QivKestoExPlayerHn player, QivFsBinderObj* binder,
 
 void qivKestoExPlayer_SetFormat(QivKestoExPlayerHn player, std::int32_t format)
 {
+    qivKestoExPlayer_WriteLogRecord(QIVKESTOEX_PLAYER_LOG_CATEGORY, "ExPlayer_SetFormat", {{"QivKestoExPlayerHn", static_cast<const void*>(player)}, {"Format", format}});
     if (player == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010021538", -2);
         return;
@@ -229,7 +266,8 @@ void qivKestoExPlayer_SetFormat(QivKestoExPlayerHn player, std::int32_t format)
 
 void qivKestoExPlayer_SetNumChannels(QivKestoExPlayerHn player, std::int32_t numChannels)
 {
-    if (player == nullptr || numChannels < 1 || numChannels > kMaxChannels) {
+    qivKestoExPlayer_WriteLogRecord(QIVKESTOEX_PLAYER_LOG_CATEGORY, "ExPlayer_SetNumChannels", {{"QivKestoExPlayerHn", static_cast<const void*>(player)}, {"NumCh", numChannels}});
+    if (player == nullptr || numChannels < 1 || numChannels > kMaxRawChannels) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010021539", -2);
         return;
     }
@@ -239,6 +277,7 @@ void qivKestoExPlayer_SetNumChannels(QivKestoExPlayerHn player, std::int32_t num
 
 void qivKestoExPlayer_SetSamplingRate(QivKestoExPlayerHn player, std::int32_t samplingRate)
 {
+    qivKestoExPlayer_WriteLogRecord(QIVKESTOEX_PLAYER_LOG_CATEGORY, "ExPlayer_SetSamplingRate", {{"QivKestoExPlayerHn", static_cast<const void*>(player)}, {"SamplingRate", samplingRate}});
     if (player == nullptr || samplingRate <= 0) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010021540", -2);
         return;
@@ -300,4 +339,25 @@ std::int64_t qivKestoExPlayer_GetTime(QivKestoExPlayerHn player)
         return -1;
     }
     return player->updatesTime != 0 ? player->playingTimeMs : -1;
+}
+
+bool qivKestoExPlayer_GetSequence(QivKestoExPlayerHn player, QivKestoExKcbSequenceRow* out)
+{
+    if (player == nullptr || out == nullptr || player->selection.kind != QIVKESTOEXPLAYER_DATA_SEQUENCE_INDEX)
+        return false;
+    return qivKestoExKcb_GetSequence(static_cast<QivKestoExKcbHn>(player->selection.handle), player->selection.value,
+                                     out) != 0;
+}
+
+std::int32_t qivKestoExPlayer_ApplyDataToSoundPlayer(QivKestoExPlayerHn player)
+{
+    constexpr std::int32_t kElementSetting188 = 188;
+    if (player == nullptr || (player->selection.kind != QIVKESTOEXPLAYER_DATA_FILE &&
+                              player->selection.kind != QIVKESTOEXPLAYER_DATA_BANK_WAVE))
+        return -1;
+    const QivKestoExPlayerBackend& backend = qivKestoExPlayer_GetBackend();
+    const std::int32_t element = backend.addDataElement != nullptr ? backend.addDataElement(player) : -1;
+    if (element >= 0)
+        qivKestoExPlayerParameter_SetInt32(player->parameter, kElementSetting188, 0);
+    return element;
 }

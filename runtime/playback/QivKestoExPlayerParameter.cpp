@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr std::uint32_t kUnset = 0x7FFFFFFFU;
+constexpr std::uint32_t kStoreUnset = 0x7FFFFFFFU;
 constexpr std::uint32_t kEmptyLabel = 0xFFFFFFFFU;
 
-std::uintptr_t Align8(std::uintptr_t n) { return (n + 7) & ~std::uintptr_t{7}; }
+std::uintptr_t AlignStore8(std::uintptr_t n) { return (n + 7) & ~std::uintptr_t{7}; }
 
 std::int32_t TavenCapacity(const QivKestoExPlayerConfig* config)
 {
@@ -30,7 +30,7 @@ std::int32_t TavenCapacity(const QivKestoExPlayerConfig* config)
 void ClearEntries(QivKestoExPlayerParameter* store, std::int32_t from)
 {
     for (std::int32_t i = from; i < QIVKESTOEX_PLAYER_PARAMETER_MAX_ENTRIES; ++i)
-        store->entries[i] = QivKestoExPlayerParameterEntry{-1, kUnset};
+        store->entries[i] = QivKestoExPlayerParameterEntry{-1, kStoreUnset};
 }
 
 // Bus sends, categories, TAVENs and labels: what both resets drop.
@@ -73,10 +73,10 @@ QivKestoExPlayerParameter* qivKestoExPlayerParameter_Create(const QivKestoExPlay
 {
     if (work == nullptr)
         return nullptr;
-    auto* store = reinterpret_cast<QivKestoExPlayerParameter*>(Align8(reinterpret_cast<std::uintptr_t>(work)));
+    auto* store = reinterpret_cast<QivKestoExPlayerParameter*>(AlignStore8(reinterpret_cast<std::uintptr_t>(work)));
     std::memset(static_cast<void*>(store), 0, sizeof(QivKestoExPlayerParameter));
     store->tavens = reinterpret_cast<std::uint16_t*>(
-        Align8(reinterpret_cast<std::uintptr_t>(store) + sizeof(QivKestoExPlayerParameter)));
+        AlignStore8(reinterpret_cast<std::uintptr_t>(store) + sizeof(QivKestoExPlayerParameter)));
     store->tavenCapacity = TavenCapacity(config);
     ClearEntries(store, 0);
     ClearLists(store);
@@ -116,11 +116,11 @@ std::int32_t qivKestoExPlayerParameter_SetInt32(QivKestoExPlayerParameter* store
 std::uint32_t qivKestoExPlayerParameter_GetValue(const QivKestoExPlayerParameter* store, std::int32_t id)
 {
     if (store == nullptr)
-        return kUnset;
+        return kStoreUnset;
     for (std::int32_t i = 0; i < store->entryCount; ++i)
         if (store->entries[i].id == id)
             return store->entries[i].value;
-    return kUnset;
+    return kStoreUnset;
 }
 
 void qivKestoExPlayerParameter_RemoveParameter(QivKestoExPlayerParameter* store, std::int32_t id)
@@ -132,7 +132,7 @@ void qivKestoExPlayerParameter_RemoveParameter(QivKestoExPlayerParameter* store,
             continue;
         const std::int32_t last = --store->entryCount;
         store->entries[i] = store->entries[last];
-        store->entries[last] = QivKestoExPlayerParameterEntry{-1, kUnset};
+        store->entries[last] = QivKestoExPlayerParameterEntry{-1, kStoreUnset};
         return;
     }
 }
@@ -322,7 +322,7 @@ void qivKestoExPlayerParameter_ApplyTo(KestoSoundParameter* set, const QivKestoE
         return;
     if (store->entryCount >= 1 && store->entryCount <= QIVKESTOEX_PLAYER_PARAMETER_MAX_ENTRIES)
         for (std::int32_t i = 0; i < store->entryCount; ++i)
-            if (store->entries[i].id != -1 && store->entries[i].value != kUnset)
+            if (store->entries[i].id != -1 && store->entries[i].value != kStoreUnset)
                 qivKestoSoundParameter_SetValue(set, store->entries[i].id, store->entries[i].value, -1);
     if (store->busSendCount >= 1 && store->busSendCount <= QIVKESTOEX_PLAYER_PARAMETER_MAX_BUS_SENDS) {
         for (std::int32_t i = 0; i < store->busSendCount; ++i) {

@@ -6,11 +6,13 @@
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoEx3dObjects.h"
 #include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerLog.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
 
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 // The parameters a player gives to the playbacks it starts, kept in its
@@ -54,13 +56,28 @@ void ForEachPlayer(void (*visit)(QivKestoExPlayerHn player, void* user), void* u
     }
 }
 
-void ReleasePorts(QivKestoExOutputPortObj** ports)
+constexpr std::uint32_t kText3d = 512;
+
+// The record of a player function: the player, then the given values.
+void Log(const char* api, QivKestoExPlayerHn player, std::initializer_list<QivKestoExPlayerLogValue> more = {})
 {
-    for (std::int32_t i = 0; i < QIVKESTOEX_PLAYER_NUM_OUTPUT_PORTS; ++i) {
-        if (ports[i] != nullptr)
-            qivKestoExOutputPort_Release(ports[i]);
-        ports[i] = nullptr;
-    }
+    constexpr std::int32_t kMax = 4;
+    const QivKestoExPlayerLogValue first{"QivKestoExPlayerHn", static_cast<const void*>(player)};
+    QivKestoExPlayerLogValue values[kMax] = {first, first, first, first};
+    std::int32_t n = 1;
+    for (const QivKestoExPlayerLogValue& value : more)
+        if (n < kMax)
+            values[n++] = value;
+    qivKestoExPlayer_WriteLogRecord(QIVKESTOEX_PLAYER_LOG_CATEGORY, api, values, n);
+}
+
+void Log3d(const char* api, const char* parameter, QivKestoExPlayerHn player, const void* object)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "0x%08x, 0x%08x", qivKestoExPlayer_LogHandle(player),
+                  qivKestoExPlayer_LogHandle(object));
+    qivKestoExPlayer_PrintLogLine(kText3d, api, line);
+    Log(api, player, {{parameter, object}});
 }
 
 std::int64_t Hex(const void* handle) { return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(handle)); }
@@ -69,6 +86,11 @@ std::int64_t Hex(const void* handle) { return static_cast<std::int64_t>(reinterp
 
 void qivKestoExPlayer_SetParameterFloat32(QivKestoExPlayerHn player, std::int32_t id, float value)
 {
+    char line[128];
+    std::snprintf(line, sizeof line, "SetParameter of id %d for %x with float %f", id, qivKestoExPlayer_LogHandle(player),
+                  static_cast<double>(value));
+    qivKestoExPlayer_PrintLogLine(QIVKESTOEX_PLAYER_TEXT_CATEGORY, "ExPlayer_SetParameterFloat32", line);
+    Log("ExPlayer_SetParameterFloat32", player, {{"Param_Id", id}, {"Param_Float32", value}});
     if (player == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2013080230", -2);
         return;
@@ -79,6 +101,7 @@ void qivKestoExPlayer_SetParameterFloat32(QivKestoExPlayerHn player, std::int32_
 
 void qivKestoExPlayer_SetVolume(QivKestoExPlayerHn player, float volume)
 {
+    Log("ExPlayer_SetVolume", player, {{"volume", volume}});
     if (player == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010022322", -2);
         return;
@@ -110,6 +133,7 @@ void qivKestoExPlayer_SetPitch(QivKestoExPlayerHn player, float cents)
 
 void qivKestoExPlayer_SetPan3dAngle(QivKestoExPlayerHn player, float angle)
 {
+    Log("ExPlayer_SetPan3dAngle", player, {{"PanAngle", angle}});
     if (player == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010031210", -2);
         return;
@@ -137,6 +161,9 @@ void qivKestoExPlayer_SetTavenControlValue(QivKestoExPlayerHn player, std::uint3
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010030905", -2);
         return;
     }
+    const char* name = qivKestoExKcf_GetTavenControlName(nullptr, static_cast<std::int32_t>(controlId));
+    Log("ExPlayer_SetTavenControlValue", player,
+        {{"TavenControlId", controlId}, {"TavenControlName", name != nullptr ? name : ""}, {"TavenControlValue", value}});
     qivKestoExPlayerParameter_SetFloat32(player->parameter,
                                          QIVKESTOEX_PLAYER_PARAMETER_CONTROL_FIRST + static_cast<std::int32_t>(controlId),
                                          value);
@@ -144,6 +171,7 @@ void qivKestoExPlayer_SetTavenControlValue(QivKestoExPlayerHn player, std::uint3
 
 void qivKestoExPlayer_SetKsrRackId(QivKestoExPlayerHn player, std::int32_t rackId)
 {
+    Log("ExPlayer_SetKsrRackId", player, {{"RackId", rackId}});
     if (player == nullptr || rackId < 0 || rackId > kMaxRackId) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2012061820", -2);
         return;
@@ -154,6 +182,7 @@ void qivKestoExPlayer_SetKsrRackId(QivKestoExPlayerHn player, std::int32_t rackI
 
 void qivKestoExPlayer_SetBusSendLevel(QivKestoExPlayerHn player, std::int32_t busIndex, float level)
 {
+    Log("ExPlayer_SetBusSendLevel", player, {{"BusIndex", busIndex}, {"BusSendLevel", level}});
     if (player == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010031811", -2);
         return;
@@ -175,6 +204,7 @@ void qivKestoExPlayer_SetBusSendLevel(QivKestoExPlayerHn player, std::int32_t bu
 
 void qivKestoExPlayer_SetStartTime(QivKestoExPlayerHn player, std::int64_t milliseconds)
 {
+    Log("ExPlayer_SetStartTime", player, {{"TimeMs", milliseconds}});
     if (player == nullptr || milliseconds < 0) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010042001", -2);
         return;
@@ -187,12 +217,14 @@ void qivKestoExPlayer_SetStartTime(QivKestoExPlayerHn player, std::int64_t milli
 
 void qivKestoExPlayer_SetFirstBlockIndex(QivKestoExPlayerHn player, std::int32_t blockIndex)
 {
+    Log("ExPlayer_SetFirstBlockIndex", player, {{"BlockIndex", blockIndex}});
     if (player != nullptr)
         player->firstBlockIndex.exchange(blockIndex);
 }
 
 void qivKestoExPlayer_SetSelectorLabel(QivKestoExPlayerHn player, const char* selector, const char* label)
 {
+    Log("ExPlayer_SetSelectorLabel", player, {{"SelectorName", selector}, {"LabelName", label}});
     if (qivKestoExKcf_IsRegistered(0) == 0) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2017111623:Selector Label needs KCF registration.");
         return;
@@ -213,6 +245,7 @@ void qivKestoExPlayer_SetSelectorLabel(QivKestoExPlayerHn player, const char* se
 
 void qivKestoExPlayer_ResetParameters(QivKestoExPlayerHn player)
 {
+    Log("ExPlayer_ResetParameters", player);
     if (player == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010032500", -2);
         return;
@@ -221,8 +254,8 @@ void qivKestoExPlayer_ResetParameters(QivKestoExPlayerHn player)
     player->startTimeUs = 0;
     player->firstBlockIndex.exchange(0);
     std::memset(player->rackIds, kRackUnset, sizeof(player->rackIds));
-    ReleasePorts(player->outputPorts);
-    ReleasePorts(player->preferredOutputPorts);
+    qivKestoExPlayer_ReleaseOutputPortSlots(player->outputPorts);
+    qivKestoExPlayer_ReleaseOutputPortSlots(player->preferredOutputPorts);
 }
 
 std::int32_t qivKestoExPlayer_GetNumCategories(QivKestoExPlayerHn player)
@@ -262,6 +295,7 @@ void qivKestoExPlayer_Set3dListenerHn(QivKestoExPlayerHn player, QivKestoEx3dLis
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010120621", -2);
         return;
     }
+    Log3d("Set3dListenerSource", "QivKestoEx3dListenerHn", player, listener);
     qivKestoExPlayerParameter_Set3dListener(player->parameter, listener);
 }
 
@@ -278,11 +312,13 @@ void qivKestoExPlayer_Set3dSourceHn(QivKestoExPlayerHn player, QivKestoEx3dSourc
                        Hex(source), Hex(source->owningList));
         return;
     }
+    Log3d("Set3dSoundSource", "QivKestoEx3dSourceHn", player, source);
     qivKestoExPlayerParameter_Set3dSource(player->parameter, source);
 }
 
 void qivKestoExPlayer_AddOutputPort(QivKestoExPlayerHn player, QivKestoExOutputPortObj* port)
 {
+    Log("ExPlayer_AddOutputPort", player, {{"ExOutputPortHn", static_cast<const void*>(port)}});
     if (player == nullptr || port == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2021101401", -2);
         return;
@@ -305,11 +341,12 @@ void qivKestoExPlayer_AddOutputPort(QivKestoExPlayerHn player, QivKestoExOutputP
 
 void qivKestoExPlayer_ClearOutputPorts(QivKestoExPlayerHn player)
 {
+    Log("ExPlayer_ClearOutputPorts", player);
     if (player == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2021101400", -2);
         return;
     }
-    ReleasePorts(player->outputPorts);
+    qivKestoExPlayer_ReleaseOutputPortSlots(player->outputPorts);
 }
 
 void qivKestoExPlayer_ClearPreferredOutputPorts(QivKestoExPlayerHn player)
@@ -318,7 +355,7 @@ void qivKestoExPlayer_ClearPreferredOutputPorts(QivKestoExPlayerHn player)
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2021120922", -2);
         return;
     }
-    ReleasePorts(player->preferredOutputPorts);
+    qivKestoExPlayer_ReleaseOutputPortSlots(player->preferredOutputPorts);
 }
 
 QivKestoExOutputPortObj* const* qivKestoExPlayer_GetPreferredOutputPorts(QivKestoExPlayerHn player)
@@ -328,6 +365,7 @@ QivKestoExOutputPortObj* const* qivKestoExPlayer_GetPreferredOutputPorts(QivKest
 
 void qivKestoExPlayer_ChangeDefaultPanSpeakerType(std::int32_t type)
 {
+    qivKestoExPlayer_WriteLogRecord(QIVKESTOEX_PLAYER_LOG_CATEGORY, "ExPlayer_ChangeDefaultPanSpeakerType", {{"pan_speaker_type", type}});
     struct Mapping {
         std::int32_t value;
         std::int32_t internal;
@@ -372,5 +410,27 @@ void qivKestoExPlayer_ForgetKcb(QivKestoExKcbObj* kcb)
         },
         kcb);
     qivKestoExPlayer_UnlockRegistry();
+    qivKestoEx_LeaveLock();
+}
+
+void qivKestoExPlayer_SetPlaybackTrackInfoNotificationCallback(QivKestoExPlayerHn player,
+                                                               QivKestoExPlayerTrackInfoFunc callback, void* user)
+{
+    if (player == nullptr)
+        return;
+    qivKestoEx_EnterLock();
+    player->trackInfoCallback = callback;
+    player->trackInfoUser = user;
+    qivKestoEx_LeaveLock();
+}
+
+void qivKestoExPlayer_SetBlockTransitionCallback(QivKestoExPlayerHn player, QivKestoExPlayerBlockTransitionFunc callback,
+                                                 void* user)
+{
+    if (player == nullptr)
+        return;
+    qivKestoEx_EnterLock();
+    player->blockTransitionCallback = callback;
+    player->blockTransitionUser = user;
     qivKestoEx_LeaveLock();
 }

@@ -55,7 +55,7 @@ bool ReadGraph(const Taven& taven, std::int32_t j, QivKestoExKcbGraphRow* graph)
                                 : qivKestoExKcf_GetGraphRow(index, graph) != 0;
 }
 
-std::uint32_t FloatBits(float v) { return std::bit_cast<std::uint32_t>(v); }
+std::uint32_t TavenBits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 // The bus (type 54) or control number (type 55) a graph names; -1 unknown.
 std::int32_t ArbitraryTarget(const Taven& taven, const QivKestoExKcbGraphRow& graph)
@@ -115,7 +115,7 @@ void ApplyGraph(KestoSoundParameter* target, const Taven& taven, const QivKestoE
         if (qivKestoSoundParameter_Find(target, id, &cell, &flag) == 0 || *cell == KESTO_PARAMETER_UNSET)
             return;
     }
-    qivKestoSoundParameter_Accumulate(target, id, FloatBits(result));
+    qivKestoSoundParameter_Accumulate(target, id, TavenBits(result));
 }
 
 } // namespace
@@ -310,7 +310,7 @@ std::int32_t qivKestoSoundParameter_StartAutoModulation(KestoSoundParameter* set
     if (set == nullptr || record == nullptr)
         return 0;
     const std::int32_t id = qivKestoSoundParameter_AutoModulationControlId(key);
-    qivKestoSoundParameter_SetValue(set, id, FloatBits(0.0F), -1);
+    qivKestoSoundParameter_SetValue(set, id, TavenBits(0.0F), -1);
     qivKestoSoundParameter_StartTransitionEx(set, id, 1.0F, record->duration, 0, 1.0F,
                                              record->mode == 2 ? std::uint8_t{1} : std::uint8_t{0}, 0);
     return id;

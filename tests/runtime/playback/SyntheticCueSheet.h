@@ -1,0 +1,130 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/data/QivKestoExKcb.h"
+#include "runtime/utf/QivUtf.h"
+#include "tests/runtime/UtfTestTables.h"
+
+// Cue sheets written column by column for the playback tests, loaded into
+// memory that lives as long as the object.
+namespace QivTest {
+
+inline Column IntColumn(const char* name, int type, std::vector<std::uint64_t> values)
+{
+    return Column{name, type, false, std::move(values), {}};
+}
+
+inline Column FloatColumn(const char* name, std::vector<float> values)
+{
+    Column column{name, QIVUTF_TYPE_FLOAT, false, {}, {}};
+    for (float value : values) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        column.bits.push_back(bits);
+    }
+    return column;
+}
+
+inline Column TextColumn(const char* name, std::vector<std::string> texts)
+{
+    return Column{name, QIVUTF_TYPE_STRING, false, {}, std::move(texts)};
+}
+
+inline Column DataColumn(const char* name, std::vector<std::string> blobs)
+{
+    return Column{name, QIVUTF_TYPE_DATA, false, {}, std::move(blobs)};
+}
+
+inline std::string Big16(std::initializer_list<std::uint16_t> values)
+{
+    std::string bytes;
+    for (std::uint16_t value : values) {
+        bytes.push_back(static_cast<char>(value >> 8));
+        bytes.push_back(static_cast<char>(value));
+    }
+    return bytes;
+}
+
+inline std::string BigFloats(std::initializer_list<float> values)
+{
+    std::string bytes;
+    for (float value : values) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<char>(bits >> shift));
+    }
+    return bytes;
+}
+
+// The sample project's configuration binary from the test fixtures.
+inline std::vector<std::uint8_t> ReadSampleKcfFixture()
+{
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    const std::string path = std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcf/SampleGame-1.33.kcf";
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class SyntheticCueSheet {
+public:
+    // A cue sheet named `name` whose header holds the given tables.
+    SyntheticCueSheet(const char* name, const std::vector<std::pair<const char*, std::vector<std::uint8_t>>>& tables)
+    {
+        std::vector<Column> header = {TextColumn("Name", {name}), IntColumn("Version", QIVUTF_TYPE_U32, {0x01420000})};
+        for (const auto& [column, bytes] : tables)
+            header.push_back(DataColumn(column, {AsBlob(bytes)}));
+        bytes_ = WriteTable("Header", header, 1);
+        const auto size = static_cast<std::int64_t>(bytes_.size());
+        work_.assign(static_cast<std::size_t>(std::max(qivKestoExKcb_CalculateWorkSize(bytes_.data(), size), 0)), 0);
+        kcb_ = qivKestoExKcb_LoadKcbData(bytes_.data(), size, nullptr, nullptr, work_.data(),
+                                         static_cast<std::int32_t>(work_.size()));
+    }
+    ~SyntheticCueSheet()
+    {
+        if (kcb_ != nullptr && qivKestoExKcb_IsRegistryInitialized() != 0)
+            qivKestoExKcb_Release(kcb_);
+    }
+    SyntheticCueSheet(const SyntheticCueSheet&) = delete;
+    SyntheticCueSheet& operator=(const SyntheticCueSheet&) = delete;
+
+    QivKestoExKcbHn Get() const { return kcb_; }
+
+    // A cue sheet with cues of these ids and names, in that order.
+    static std::unique_ptr<SyntheticCueSheet> WithCues(const char* name, std::vector<std::uint64_t> ids,
+                                                       std::vector<std::string> names)
+    {
+        std::vector<std::uint64_t> indexes;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            indexes.push_back(i);
+        const auto rows = static_cast<std::uint32_t>(ids.size());
+        return std::make_unique<SyntheticCueSheet>(
+            name, std::vector<std::pair<const char*, std::vector<std::uint8_t>>>{
+                      {"CueTable", WriteTable("Cue", {IntColumn("CueId", QIVUTF_TYPE_U32, ids),
+                                                      IntColumn("ReferenceType", QIVUTF_TYPE_U8,
+                                                                std::vector<std::uint64_t>(ids.size(), 1)),
+                                                      IntColumn("ReferenceIndex", QIVUTF_TYPE_U16, indexes)},
+                                              rows)},
+                      {"CueNameTable", WriteTable("CueName", {TextColumn("CueName", names),
+                                                              IntColumn("CueIndex", QIVUTF_TYPE_U16, indexes)},
+                                                  rows)}});
+    }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    std::vector<unsigned char> work_;
+    QivKestoExKcbHn kcb_ = nullptr;
+};
+
+} // namespace QivTest

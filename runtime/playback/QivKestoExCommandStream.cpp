@@ -174,6 +174,7 @@ private:
     bool Level(std::uint16_t code);
     bool Filters(std::uint16_t code);
     bool CueCommand(std::uint16_t code);
+    bool RegisterCueSheetLimit();
     void Categories();
     void CueLimit(std::uint16_t code);
     void Prohibition(const std::uint8_t* p);
@@ -255,6 +256,8 @@ bool Interpreter::Command(std::uint16_t code)
         }
         break;
     case 65:
+        if (cue_ && engine_->register_cue_limit != 0 && !RegisterCueSheetLimit())
+            break;
         if (cue_ && record_ != nullptr)
             Categories();
         else
@@ -914,21 +917,28 @@ void Interpreter::CueLimit(std::uint16_t code)
         Cancel();
 }
 
+// The cue sheet's own cue limit, registered once per set-up before the
+// first category command; false when it refuses the playback.
+bool Interpreter::RegisterCueSheetLimit()
+{
+    engine_->register_cue_limit = 0;
+    if (record_ == nullptr)
+        return true;
+    if (kcb_ != nullptr) {
+        record_->count = kcb_->NumCueLimit;
+        record_->list_index = 0;
+        record_->type = kcb_->CuePriorityType;
+    }
+    if (g_services.register_cue_limit != nullptr && g_services.register_cue_limit(engine_, record_) == 0) {
+        Cancel();
+        return false;
+    }
+    return true;
+}
+
 void Interpreter::Categories()
 {
     QivKestoCueEngineContext& e = *engine_;
-    if (e.register_cue_limit != 0) {
-        e.register_cue_limit = 0;
-        if (kcb_ != nullptr) {
-            record_->count = kcb_->NumCueLimit;
-            record_->list_index = 0;
-            record_->type = kcb_->CuePriorityType;
-        }
-        if (g_services.register_cue_limit != nullptr && g_services.register_cue_limit(engine_, record_) == 0) {
-            Cancel();
-            return;
-        }
-    }
     const std::int32_t slots = CategorySlots();
     playerCategories_ = 0;
     if (playback_ != nullptr && playback_->categories != nullptr)

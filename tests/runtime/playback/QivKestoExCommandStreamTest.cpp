@@ -239,6 +239,29 @@ TEST_F(CommandStreamTest, CuePriorityAndLimitValuesReachThePlaybackAndRecord)
     EXPECT_EQ(playback.cue_priority, 0U);
 }
 
+TEST_F(CommandStreamTest, ARefusedCueLimitCancelsAndEndsTheStream)
+{
+    QivKestoExCommandServices services{};
+    services.register_cue_limit = [](QivKestoCueEngineContext*, QivKestoExCueLimitRecord* record) {
+        return record->count < 4 ? 1 : 0;
+    };
+    qivKestoExParameterCommand_SetServices(&services);
+    KestoSoundParameter* set = MakeSet();
+    QivKestoExPlaybackInfo playback{};
+    engine_.playback = &playback;
+    for (const std::uint8_t count : {std::uint8_t{3}, std::uint8_t{4}}) {
+        Bytes stream = Join({Record(73, {0, count, 0, 0}), Encode({{80, {0, 9}}})});
+        const QivKestoExCommandBytes bytes{stream.data(), static_cast<std::uint32_t>(stream.size()), nullptr};
+        QivKestoExCueLimitRecord record{};
+        std::int32_t proceeds = -1;
+        playback.cue_priority = 0;
+        qivKestoExParameterCommand_Apply(set, &bytes, &engine_, &record, QIVKESTO_COMMAND_MODE_LEVEL, &proceeds);
+        EXPECT_EQ(proceeds, count < 4 ? 1 : 0);
+        EXPECT_EQ(playback.cue_priority, count < 4 ? 9U : 0U) << "nothing after a cancel is read";
+    }
+    qivKestoExParameterCommand_SetServices(nullptr);
+}
+
 TEST_F(CommandStreamTest, EndOfStreamDefaultsFollowTheMode)
 {
     KestoSoundParameter* track = MakeSet();

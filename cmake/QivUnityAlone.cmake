@@ -73,23 +73,13 @@ qiv_compile_alone(runtime
   output/QivKsrRackVoice.cpp
   output/QivKsrVoice.cpp
   playback/QivKestoEx.cpp
-  playback/QivKestoExCommandStream.cpp
   playback/QivKestoExComplexInfo.cpp
-  playback/QivKestoExCueParameter.cpp
-  playback/QivKestoExParameterChain.cpp
   playback/QivKestoExPlaybackControl.cpp
-  playback/QivKestoExPlaybackInfo.cpp
-  playback/QivKestoExPlayer.cpp
-  playback/QivKestoExPlayerData.cpp
-  playback/QivKestoExPlayerParameter.cpp
-  playback/QivKestoExPlayerSettings.cpp
   playback/QivKestoExPlayerStart.cpp
   playback/QivKestoExSoundPlayer.cpp
   playback/QivKestoExSoundVoice.cpp
   playback/QivKestoMonitorCapture.cpp
-  playback/QivKestoExTaven.cpp
   playback/QivKestoSound.cpp
-  playback/QivKestoSoundParameterIds.cpp
   voice/QivKestoBounce.cpp
   voice/QivKestoDeviceOutput.cpp
   voice/QivKestoKwbFile.cpp

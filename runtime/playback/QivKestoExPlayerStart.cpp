@@ -177,7 +177,7 @@ QivKestoExPlaybackId StartLocked(QivKestoExPlayerHn player)
         AddDefaultBusSend(player, info);
         if (info->parameters != nullptr && player->rackIds[0] != 0xFF)
             qivKestoSoundParameter_SetInt(info->parameters, 184, player->rackIds[0]);
-        if (AddSelection(player, sp) < 0)
+        if (qivKestoExPlayer_ApplyDataToSoundPlayer(player) < 0)
             return fail();
         const bool held = player->paused != 0;
         const std::int32_t sound = held ? qivKestoSoundPlayer_StartWithPause(sp, info->parameters, 1)
@@ -298,6 +298,24 @@ std::int32_t BackendIsPathInUse(void*, const char* path)
     KestoSoundApiLock lock;
     return qivKestoSoundPlayer_IsFilePathInUse(path) ? 1 : 0;
 }
+std::int32_t BackendAddDataElement(QivKestoExPlayerHn player)
+{
+    KestoSoundApiLock lock;
+    return SoundPlayerOf(player) != nullptr ? AddSelection(player, SoundPlayerOf(player)) : -1;
+}
+
+// Format settings made after the selection reach its element.
+void BackendApplyRawSettings(QivKestoExPlayerHn player)
+{
+    KestoSoundApiLock lock;
+    KestoSoundPlayer* sp = SoundPlayerOf(player);
+    if (sp == nullptr || qivKestoSoundPlayer_GetNumElements(sp) == 0)
+        return;
+    qivKestoSoundPlayer_SetElementFormat(sp, 0, static_cast<std::uint32_t>(player->formatBit));
+    qivKestoSoundPlayer_SetElementChannelCount(sp, 0, player->numChannels);
+    qivKestoSoundPlayer_SetElementSamplingRate(sp, 0, player->samplingRate);
+}
+
 QivKestoExPlaybackId BackendStart(QivKestoExPlayerHn player) { return StartLocked(player); }
 void BackendStop(QivKestoExPlayerHn player) { StopWithRelease(player); }
 void BackendStopImmediately(QivKestoExPlayerHn player, std::int32_t reason)
@@ -440,6 +458,8 @@ void qivKestoExPlayer_InstallPlaybackBackend()
     backend.hasError = BackendHasError;
     backend.clearElements = BackendClearElements;
     backend.isPathInUse = BackendIsPathInUse;
+    backend.applyRawSettings = BackendApplyRawSettings;
+    backend.addDataElement = BackendAddDataElement;
     backend.start = BackendStart;
     backend.update = qivKestoExPlayer_Update;
     backend.stop = BackendStop;

@@ -216,8 +216,6 @@ void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv);
 // 0 while muted.
 float qivKestoSoundVoice_GetFinalVolume(const KestoSoundVoice* sv);
 float qivKestoSoundVoice_GetFinalRatio(const KestoSoundVoice* sv);
-// Row `out` of the send matrix: the gain of input channel `in`.
-float qivKestoSoundVoice_GetPanGain(const KestoSoundVoice* sv, std::int32_t out, std::int32_t in);
 
 // Server requests.
 std::int32_t qivKestoSoundVoice_ExecuteRequest(KestoSoundVoice* sv, std::int32_t request, bool lengthReached,

@@ -136,8 +136,16 @@ TEST_F(QivKestoExPlayerStartTest, StartErrorsGiveNoPlayback)
     EXPECT_EQ(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
     EXPECT_EQ(errors.Count("W2013051610"), 1);
 
-    // Destroying a playing player stops it; it is in neither list after.
+    // Destroying a playing player stops it (reason 60); it is in neither
+    // list after.
+    static std::vector<std::string> lines;
+    lines.clear();
+    qivKestoLog_AddLogCallback([](void*, const char* line) { lines.emplace_back(line); }, nullptr, 4);
     qivKestoExPlayer_Destroy(player);
+    qivKestoLog_RemoveLogCallbacks();
+    ASSERT_EQ(lines.size(), 4u);
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.substr(line.rfind(',') + 2), "60") << line;
     EXPECT_EQ(qivKestoExPlayer_GetListCount(0) + qivKestoExPlayer_GetListCount(1), 1);
     EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 0);
 

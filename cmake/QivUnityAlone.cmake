@@ -73,7 +73,13 @@ qiv_compile_alone(runtime
   output/QivKsrRackVoice.cpp
   output/QivKsrVoice.cpp
   playback/QivKestoEx.cpp
+  playback/QivKestoExComplexInfo.cpp
+  playback/QivKestoExPlaybackControl.cpp
+  playback/QivKestoExPlayerStart.cpp
+  playback/QivKestoExSoundPlayer.cpp
+  playback/QivKestoExSoundVoice.cpp
   playback/QivKestoMonitorCapture.cpp
+  playback/QivKestoSound.cpp
   voice/QivKestoBounce.cpp
   voice/QivKestoDeviceOutput.cpp
   voice/QivKestoKwbFile.cpp
@@ -112,7 +118,10 @@ if(QIV_BUILD_TESTS)
     codec/QivKestoCodecZelTest.cpp
     codec/QivXpaTest.cpp
     data/QivKestoExKcfTest.cpp
-    dsp/QivKfxFftTest.cpp)
+    dsp/QivKfxFftTest.cpp
+    LogCapture.cpp
+    playback/QivKestoExPlayerStartTest.cpp
+    playback/QivKestoSoundTest.cpp)
   qiv_compile_alone(tests/project
     KfProjectWriterTest.cpp
     KfSearchObjectUtilityTest.cpp

@@ -15,6 +15,7 @@
 #include "runtime/playback/QivKestoExParameterBlock.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoSound.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterBus.h"
 #include "runtime/playback/QivKestoSoundParameterTween.h"
@@ -116,6 +117,7 @@ void InstallBuiltInModules()
             QivKestoExModuleHooks{CuePlayConfigsSize, CuePlayConfigsInit, qivKestoCuePlayConfig_FinalizePool};
         g_lib.modules[QIVKESTOEX_MODULE_CUE_PARAMETERS] = *qivKestoCueParameterPool_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_PLAYBACK_INFOS] = *qivKestoExPlaybackInfo_GetModuleHooks();
+        g_lib.modules[QIVKESTOEX_MODULE_SOUND_LAYER] = *qivKestoSound_GetModuleHooks();
         return true;
     }();
     (void)done;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/playback/QivKestoExPlayer.h"
+
+// Starting a player's data selection as a playback, the per-frame update of
+// a playing player, and stop and pause of a player.
+
+// Starts a cue or sequence selection through the cue engine; installed by
+// the cue engine. Returns false when the cue could not be started.
+using QivKestoExCueStartFunc = bool (*)(QivKestoExPlayerHn player, QivKestoExPlaybackInfo* playback);
+void qivKestoExPlayer_SetCueStarter(QivKestoExCueStartFunc function);
+
+// Gives the players their sound player and the operations of this file.
+void qivKestoExPlayer_InstallPlaybackBackend();
+
+QivKestoExPlaybackId qivKestoExPlayer_Start(QivKestoExPlayerHn player);
+QivKestoExPlaybackId qivKestoExPlayer_StartCore(QivKestoExPlayerHn player);
+void qivKestoExPlayer_Stop(QivKestoExPlayerHn player);
+void qivKestoExPlayer_StopWithoutReleaseTime(QivKestoExPlayerHn player);
+void qivKestoExPlayer_StopImmediately(QivKestoExPlayerHn player, std::int32_t reason);
+void qivKestoExPlayer_StopAllWithReason(std::int32_t reason);
+void qivKestoExPlayer_Pause(QivKestoExPlayerHn player, std::int32_t sw);
+void qivKestoExPlayer_UpdateAll(QivKestoExPlayerHn player);
+void qivKestoExPlayer_UpdateByPlaybackId(QivKestoExPlayerHn player, QivKestoExPlaybackId id);
+void qivKestoExPlayer_Update(QivKestoExPlayerHn player);
+
+// Requests of the cue engine that put waveforms on the player's sound
+// player: 0 a waveform of a wave bank, 4 start the collected elements as
+// one sound of the playback.
+struct QivKestoExSoundRequest {
+    std::int32_t streaming_type; // 0 in memory, 1 streamed, 2 both
+    QivKestoKwbHn memory_bank;
+    std::int32_t memory_wave_id;
+    QivKestoKwbHn stream_bank;
+    std::int32_t stream_wave_id;
+    std::int32_t codec;
+    std::int32_t channels;
+    std::int32_t sampling_rate;
+    float float_setting;
+    std::int32_t value;
+    std::uint16_t group; // 65535: none
+    KestoSoundParameter* parameter;
+    void* sound_player; // out
+};
+std::int32_t qivKestoExPlayer_HandleSoundRequest(std::int32_t request, QivKestoExSoundRequest* record,
+                                                 QivKestoExPlaybackInfo* playback);
+// The records of every player for the log's state dump, with each player's
+// creation time stamp and thread; installed with the backend.
+void qivKestoLog_DumpPlayers();
+
+// The format bit of a waveform's codec number, 0 outside the table.
+std::int32_t qivKestoExPlayer_CodecToFormatBit(std::int32_t codec);

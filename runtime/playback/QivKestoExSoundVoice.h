@@ -1,0 +1,224 @@
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/voice/QivKestoVoicePool.h"
+
+// Sound voices: the high-level side of one waveform of a playback. A sound
+// voice holds a voice of a voice pool while it is audible, or runs on
+// virtually without one and asks for a voice again on later server steps.
+// Voice-limit groups cap how many voices a group of sounds may hold.
+
+struct KestoSoundParameter;
+
+// Source kinds as the low-level player takes them.
+inline constexpr std::int32_t KESTO_SOUND_SOURCE_NONE = 0;
+inline constexpr std::int32_t KESTO_SOUND_SOURCE_WAVE_ID = 1;
+inline constexpr std::int32_t KESTO_SOUND_SOURCE_DATA = 2;
+inline constexpr std::int32_t KESTO_SOUND_SOURCE_FILE = 3;
+inline constexpr std::int32_t KESTO_SOUND_SOURCE_BANK_WAVE = 4;
+inline constexpr std::int32_t KESTO_SOUND_SOURCE_BANK_WAVE_PAIR = 5;
+inline constexpr std::int32_t KESTO_SOUND_SOURCE_INPUT = 8;
+
+// A volume at or below this counts as silent.
+inline constexpr float KESTO_SOUND_SILENCE_THRESHOLD = 1.0F / 65536.0F;
+inline constexpr std::int32_t KESTO_SOUND_NO_STOP_REASON = 0x7FFFFFFE;
+
+// Answers of the server requests.
+enum KestoSoundAnswer : std::int32_t {
+    KESTO_SOUND_DONE = 0,
+    KESTO_SOUND_BUSY = 1,
+    KESTO_SOUND_VIRTUAL_LENGTH_PASSED = 2,
+    KESTO_SOUND_NO_VOICE_AT_END = 4,
+    KESTO_SOUND_NO_VOICE_NOT_VIRTUAL = 5,
+    KESTO_SOUND_NO_VOICE_LENGTH_PASSED = 6,
+    KESTO_SOUND_VOICE_ENDED = 7,
+    KESTO_SOUND_VOICE_ERROR = 8,
+    KESTO_SOUND_STOPPED = 10,
+    KESTO_SOUND_INVALID_REQUEST = 11,
+    KESTO_SOUND_SILENT_STOP = 12,
+    KESTO_SOUND_ENDED_QUEUED = 18,
+    KESTO_SOUND_ENDED_QUEUED_DECODER = 19,
+};
+
+// Request types of the server step.
+enum KestoSoundRequest : std::int32_t {
+    KESTO_SOUND_REQUEST_IDLE_QUERY = 1,
+    KESTO_SOUND_REQUEST_START = 2,
+    KESTO_SOUND_REQUEST_UPDATE = 3,
+    KESTO_SOUND_REQUEST_STOP = 4,
+};
+
+// Per-sound voice settings that travel with a waveform selection through
+// the element's pointer setting; null means all defaults.
+struct KestoSoundVoiceSettings {
+    std::uint8_t silent_mode = 0;      // 0 none, 1 stop when silent, 2-4 virtual when silent
+    std::int32_t length_limit_ms = -1; // -1 none
+    std::uint32_t pool_identifier = 0;
+    std::int32_t stream_type = 0;
+    std::int32_t priority = 0;
+    float max_pitch_cents = -1.0F;     // negative: the library's limit
+    std::int32_t loop_limit = -1;
+};
+
+// One waveform of a sound player's element list.
+struct KestoSoundElement {
+    std::int32_t kind;
+    union {
+        struct {
+            void* source;
+            std::int32_t id;
+        } wave;
+        struct {
+            void* binder;
+            const char* path;
+        } file;
+        struct {
+            void* bank;
+            void* second;
+            std::int32_t id;
+            std::int32_t second_id;
+        } pair;
+        struct {
+            const void* address;
+            std::int32_t size;
+        } data;
+        struct {
+            std::int32_t value;
+            std::int32_t unused;
+            std::int64_t value64;
+        } value;
+        unsigned char bytes[40];
+    } args;
+    std::int32_t group;
+    float float_setting;
+    std::uint32_t format; // the voice pool's format bit
+    std::int32_t streaming;
+    std::int32_t channels;
+    std::int32_t int_setting;
+    std::int32_t sampling_rate;
+    std::int64_t value64;
+    KestoSoundParameter* parameter;
+    const KestoSoundVoiceSettings* settings; // the pointer setting
+    std::uint16_t settings_value;
+    std::uint8_t selection_flag;
+    std::uint8_t control;
+    std::int32_t int_pair[2];
+};
+
+// What a playback hands to every sound voice it starts.
+struct KestoSoundPlaybackRequest {
+    std::uint8_t may_be_virtual = 0;
+    std::int64_t streaming_cache = 0;
+    void* playback_info = nullptr;
+    std::uint32_t playback_id = 0xFFFFFFFFU;
+    std::uint64_t unique_id = 0;
+};
+
+struct KestoSoundVoice {
+    KestoSoundVoice* next;
+    KestoSoundVoice* prev;
+    std::int32_t group;
+    QivKestoPoolVoice* voice;
+    std::int32_t source_kind;
+    KestoSoundElement source;
+    std::uint64_t pool_key;
+    std::int32_t priority;
+    QivKestoVoiceSpec spec;
+    std::int32_t entry_value;
+    std::int64_t streaming_cache;
+    std::int32_t stream_type;
+    std::uint8_t computed;
+    std::uint8_t valid;
+    std::uint8_t started;
+    KestoSoundParameter* parameter;
+    std::uint64_t playback_key;
+    std::uint32_t playback_id;
+    std::uint64_t unique_id;
+    void* playback_info;
+    float accumulated_volume;
+    float silent_volumes[3];
+    std::uint8_t multi_position;
+    std::uint8_t hold;
+    std::int32_t mixer_id;
+    std::int32_t rack_id;
+    std::int32_t channels;
+    std::uint8_t layout[2];
+    float send_levels[32];
+    std::int16_t send_buses[32];
+    std::int64_t position_at_virtualisation_ms;
+    std::int32_t length_limit_ms;
+    std::uint16_t serial;
+    std::uint8_t may_be_virtual;
+    std::uint8_t control;
+    std::uint8_t is_virtual;
+    std::uint8_t silent_mode;
+    std::uint64_t thread_id;
+    std::uint64_t time_stamp;
+    std::uint64_t id;
+    // Values of the last calculation, kept because the scratch set serves
+    // every sound voice in turn.
+    float volume;
+    float fader_volume;
+    float further_volume; // negative: not set
+    std::int32_t mute;
+    float ratio;
+    std::int64_t start_time_ms;
+    std::int64_t start_position;
+    std::int32_t final_send_count;
+    std::int16_t final_buses[32];
+    float final_levels[32];
+    std::int32_t send_count; // slots of send_buses and send_levels in use
+    std::uint8_t pushed_hold;
+    // Values last handed to the voice, so that only changes are pushed.
+    float pushed_volume;
+    float pushed_ratio;
+    float max_ratio;
+    std::int32_t pushed_priority;
+};
+
+std::int32_t qivKestoSoundVoice_CalculateWorkSize(std::int32_t virtualVoices, std::int32_t groups,
+                                                  std::int32_t maxTavens, std::int32_t maxBusSends);
+bool qivKestoSoundVoice_Initialize(std::int32_t virtualVoices, std::int32_t groups, std::int32_t maxTavens,
+                                   std::int32_t maxBusSends, void* work, std::int64_t size);
+void qivKestoSoundVoice_Finalize();
+bool qivKestoSoundVoice_SetGroupLimits(std::int32_t count, const std::int32_t* limits);
+std::int32_t qivKestoSoundVoice_GetGroupLimit(std::int32_t group);
+std::int32_t qivKestoSoundVoice_GetGroupFreeCount(std::int32_t group);
+bool qivKestoSoundVoice_SetMaxPitch(float cents);
+float qivKestoSoundVoice_GetMaxFrequencyRatio();
+std::int32_t qivKestoSoundVoice_GetNumAllocated();
+
+// Outcome of the last allocation: 0 none, 1 virtual by silence, 3 cancelled
+// for 3D, 12 silent with silent mode 1.
+KestoSoundVoice* qivKestoSoundVoice_Allocate(KestoSoundVoice* sv, const KestoSoundPlaybackRequest* request,
+                                             const KestoSoundElement* entry, KestoSoundParameter* fallback,
+                                             std::uint64_t playbackKey, std::int32_t* outcome);
+QivKestoPoolVoice* qivKestoSoundVoice_AcquireVoice(KestoSoundVoice* sv, std::int32_t requestNumber,
+                                                   std::uint8_t control, std::int32_t* reason);
+void qivKestoSoundVoice_BindVoice(KestoSoundVoice* sv, QivKestoPoolVoice* voice);
+void qivKestoSoundVoice_FreeVoice(KestoSoundVoice* sv, std::int32_t reason);
+void qivKestoSoundVoice_Unlink(KestoSoundVoice* sv, std::int32_t reason);
+void qivKestoSoundVoice_Virtualize(KestoSoundVoice* sv);
+bool qivKestoSoundVoice_IsActive(const KestoSoundVoice* sv);
+void qivKestoSoundVoice_SetPriority(KestoSoundVoice* sv, std::int32_t priority);
+void qivKestoSoundVoice_SetPlayerCallbacks(KestoSoundVoice* sv, QivKestoPlayerDataEndCbFunc dataEnd, void* dataEndUser,
+                                           QivKestoPlayerStatusCbFunc status, void* statusUser);
+bool qivKestoSoundVoice_IsDataInUse(const void* address);
+bool qivKestoSoundVoice_IsFilePathInUse(const char* path);
+void qivKestoSoundVoice_ReleaseWaveBank(const void* bank, std::int32_t reason);
+std::int32_t qivKestoSoundVoice_NextRequestNumber();
+
+// Final parameters (computed at most once per server step unless forced).
+bool qivKestoSoundVoice_UpdateParameters(KestoSoundVoice* sv, bool force);
+void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv);
+// The volume the voice gets: fader volume x volume x the further factor,
+// 0 while muted.
+float qivKestoSoundVoice_GetFinalVolume(const KestoSoundVoice* sv);
+float qivKestoSoundVoice_GetFinalRatio(const KestoSoundVoice* sv);
+
+// Server requests.
+std::int32_t qivKestoSoundVoice_ExecuteRequest(KestoSoundVoice* sv, std::int32_t request, bool lengthReached,
+                                               bool paused, std::int64_t elapsedUs, std::int32_t elements,
+                                               std::int32_t stopReason, bool* error);
+std::int32_t qivKestoSoundVoice_CheckSilence(KestoSoundVoice* sv, float volume);

@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExComplexInfo.h"
+#include "runtime/playback/QivKestoExPlaybackControl.h"
+#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoExSoundPlayer.h"
+#include "runtime/playback/QivKestoSound.h"
+#include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoExVoicePool.h"
+#include "runtime/voice/QivKestoKwb.h"
+#include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/LogCapture.h"
+#include "tests/runtime/OfflineHarness.h"
+#include "tests/runtime/voice/VoiceTestSupport.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kFormatWave = 5;
+
+class QivKestoExPlayerStartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        output_ = std::make_unique<CaptureOutput>(2);
+        QivKestoExConfig config = OfflineHarness::Config();
+        config.max_virtual_voices = 4;
+        ASSERT_TRUE(harness_.StartLibrary(config));
+        QivKestoExWaveVoicePoolConfig pool;
+        pool.num_voices = 4;
+        pool.player_config.max_sampling_rate = 48000;
+        pool.player_config.streaming_flag = 1;
+        ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
+        wavPath_ = WriteTempFile("player_start.wav", MakeWav16(2, 48000, Ramp(2, 4800, 9)));
+        // Long enough for the pause test: the capturing voice takes packets
+        // as fast as the player decodes them.
+        kwb_ = MakeKwb({7}, {MakeWav16(2, 48000, Ramp(2, 4 * 48000, 9))});
+        bank_ = qivKestoKwb_CreateOnMemory(kwb_.data(), static_cast<std::int64_t>(kwb_.size()), nullptr, 0);
+        ASSERT_NE(bank_, nullptr);
+    }
+
+    void TearDown() override
+    {
+        harness_.StopLibrary();
+        qivKestoKwb_Destroy(bank_);
+        output_.reset();
+        EXPECT_EQ(harness_.BlocksHeld(), 0);
+    }
+
+    QivKestoExPlayerHn MakePlayer(std::int32_t pathSlots = 1)
+    {
+        QivKestoExPlayerConfig config;
+        config.max_path = 256;
+        config.max_path_strings = pathSlots;
+        QivKestoExPlayerHn player = qivKestoExPlayer_Create(&config, nullptr, 0);
+        EXPECT_NE(player, nullptr);
+        return player;
+    }
+
+    // A player of the WAVE content of the in-memory bank. The selection is
+    // the one a note start makes, written here as that start would.
+    QivKestoExPlayerHn WavePlayer()
+    {
+        QivKestoExPlayerHn player = MakePlayer();
+        player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank_, 7, nullptr};
+        qivKestoExPlayer_SetFormat(player, kFormatWave);
+        qivKestoExPlayer_SetNumChannels(player, 2);
+        qivKestoExPlayer_SetSamplingRate(player, 48000);
+        return player;
+    }
+
+    // Runs server frames until the status is reached, at most `limit`.
+    bool RunUntil(QivKestoExPlayerHn player, std::int32_t status, std::int32_t limit = 600)
+    {
+        for (std::int32_t i = 0; i < limit; ++i) {
+            if (qivKestoExPlayer_GetStatus(player) == status)
+                return true;
+            harness_.Execute(1);
+        }
+        return qivKestoExPlayer_GetStatus(player) == status;
+    }
+
+    OfflineHarness harness_;
+    std::unique_ptr<CaptureOutput> output_;
+    std::string wavPath_;
+    std::vector<std::uint8_t> kwb_;
+    QivKestoKwbHn bank_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(QivKestoExPlayerStartTest, APlayedWaveGoesFromPreparingToPlayingToPlayEnd)
+{
+    QivKestoExPlayerHn player = WavePlayer();
+    const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
+    ASSERT_NE(id, QIVKESTOEX_INVALID_PLAYBACK_ID);
+    EXPECT_EQ(qivKestoExPlayer_GetStatus(player), QIVKESTOEXPLAYER_STATUS_PREP);
+    EXPECT_EQ(qivKestoExPlayback_GetStatus(id), QIVKESTOEX_PLAYBACK_STATUS_PREPARING);
+    ASSERT_TRUE(RunUntil(player, QIVKESTOEXPLAYER_STATUS_PLAYING));
+    EXPECT_EQ(qivKestoExPlayer_GetListOf(player), 1);
+    std::int64_t samples = 0;
+    std::int32_t rate = 0;
+    EXPECT_EQ(qivKestoExPlayback_GetNumPlayedSamples(id, &samples, &rate), 1);
+    EXPECT_EQ(rate, 48000);
+    ASSERT_TRUE(RunUntil(player, QIVKESTOEXPLAYER_STATUS_PLAYEND));
+    harness_.Execute(1);
+    EXPECT_EQ(qivKestoExPlayer_GetListOf(player), 0);
+    // The ended playback's id finds nothing.
+    EXPECT_EQ(qivKestoExPlayback_GetStatus(id), QIVKESTOEX_PLAYBACK_STATUS_REMOVED);
+    EXPECT_EQ(qivKestoExPlayback_GetTime(id), -1);
+    EXPECT_EQ(qivKestoExPlayback_GetNumPlayedSamples(id, &samples, &rate), 0);
+    EXPECT_EQ(samples, -1);
+    EXPECT_EQ(rate, -1);
+    qivKestoExPlayer_Destroy(player);
+}
+
+TEST_F(QivKestoExPlayerStartTest, StartErrorsGiveNoPlayback)
+{
+    ErrorCapture errors;
+    QivKestoExPlayerHn empty = MakePlayer();
+    EXPECT_EQ(qivKestoExPlayer_Start(empty), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    EXPECT_EQ(errors.Count("W2010021604"), 1);
+
+    // Four playback infos: a fifth start steps the server once and fails.
+    QivKestoExPlayerHn player = WavePlayer();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID) << i;
+    EXPECT_EQ(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    EXPECT_EQ(errors.Count("W2013051610"), 1);
+
+    // Destroying a playing player stops it (reason 60); it is in neither
+    // list after.
+    static std::vector<std::string> lines;
+    lines.clear();
+    qivKestoLog_AddLogCallback([](void*, const char* line) { lines.emplace_back(line); }, nullptr, 4);
+    qivKestoExPlayer_Destroy(player);
+    qivKestoLog_RemoveLogCallbacks();
+    ASSERT_EQ(lines.size(), 4u);
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.substr(line.rfind(',') + 2), "60") << line;
+    EXPECT_EQ(qivKestoExPlayer_GetListCount(0) + qivKestoExPlayer_GetListCount(1), 1);
+    EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 0);
+
+    // The only path slot is still read by the playing file.
+    QivKestoExPlayerHn file = MakePlayer();
+    qivKestoExPlayer_SetFile(file, nullptr, wavPath_.c_str());
+    qivKestoExPlayer_SetFormat(file, kFormatWave);
+    ASSERT_NE(qivKestoExPlayer_Start(file), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    qivKestoExPlayer_SetFile(file, nullptr, wavPath_.c_str());
+    EXPECT_EQ(errors.Count("E2010021551"), 1);
+    qivKestoExPlayer_Destroy(file);
+
+    // A start asked from another thread reads as preparing until it ran.
+    qivKestoExPlayer_RequestStart(empty, nullptr);
+    EXPECT_EQ(qivKestoExPlayer_GetStatus(empty), QIVKESTOEXPLAYER_STATUS_PREP);
+    qivKestoExPlayer_Destroy(empty);
+}
+
+TEST_F(QivKestoExPlayerStartTest, PauseHoldsPlaybacksAndNewStartsOfAPausedPlayer)
+{
+    QivKestoExPlayerHn player = WavePlayer();
+    const QivKestoExPlaybackId first = qivKestoExPlayer_Start(player);
+    ASSERT_TRUE(RunUntil(player, QIVKESTOEXPLAYER_STATUS_PLAYING));
+    harness_.Execute(3);
+    qivKestoExPlayer_Pause(player, 1);
+    harness_.Execute(1);
+    const std::int64_t pausedAt = qivKestoExPlayback_GetTime(first);
+    harness_.Execute(10);
+    EXPECT_EQ(qivKestoExPlayback_GetTime(first), pausedAt);
+
+    const QivKestoExPlaybackId second = qivKestoExPlayer_Start(player);
+    ASSERT_NE(second, QIVKESTOEX_INVALID_PLAYBACK_ID);
+    harness_.Execute(10);
+    EXPECT_LE(qivKestoExPlayback_GetTime(second), 0);
+
+    qivKestoExPlayer_Pause(player, 0);
+    harness_.Execute(6);
+    EXPECT_GT(qivKestoExPlayback_GetTime(first), pausedAt);
+    EXPECT_GT(qivKestoExPlayback_GetTime(second), 0);
+    qivKestoExPlayer_Destroy(player);
+}
+
+TEST_F(QivKestoExPlayerStartTest, StopWithReleaseRunsOnceAndUnknownIdsChangeNothing)
+{
+    QivKestoExPlayerHn player = WavePlayer();
+    const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
+    ASSERT_TRUE(RunUntil(player, QIVKESTOEXPLAYER_STATUS_PLAYING));
+    qivKestoExPlayback_Stop(id);
+    QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->stop_requested, 1);
+    // The second stop finds the request set and gives nothing new.
+    qivKestoExPlayer_Stop(player);
+    ASSERT_TRUE(RunUntil(player, QIVKESTOEXPLAYER_STATUS_STOP));
+    EXPECT_EQ(qivKestoExPlayback_GetStatus(id), QIVKESTOEX_PLAYBACK_STATUS_REMOVED);
+
+    const QivKestoExPlaybackId unknown = 0x00050003U;
+    ErrorCapture errors;
+    qivKestoExPlayback_Pause(unknown, 1);
+    EXPECT_EQ(qivKestoExPlayback_GetStatus(unknown), 3);
+    EXPECT_EQ(qivKestoExPlayback_GetTime(unknown), -1);
+    std::int64_t samples = 0;
+    std::int32_t rate = 0;
+    EXPECT_EQ(qivKestoExPlayback_GetNumPlayedSamples(unknown, &samples, &rate), 0);
+    EXPECT_EQ(samples, -1);
+    EXPECT_TRUE(errors.Messages().empty());
+    qivKestoExPlayer_Destroy(player);
+}
+
+TEST(QivKestoExPlayerAudibleTest, AWavePlaysOnRackZeroTimesThePlayersVolume)
+{
+    const auto input = Ramp(2, 9600, 11);
+    const auto kwb = MakeKwb({3}, {MakeWav16(2, 48000, input)});
+    {
+        OfflineHarness harness;
+        QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+        config.kesto_ex.max_virtual_voices = 4;
+        harness.StartPlatform(&config);
+        ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
+        QivKestoExWaveVoicePoolConfig poolConfig;
+        poolConfig.num_voices = 2;
+        ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0), nullptr);
+        QivKestoKwbHn bank = qivKestoKwb_CreateOnMemory(kwb.data(), static_cast<std::int64_t>(kwb.size()), nullptr, 0);
+        ASSERT_NE(bank, nullptr);
+        QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+        ASSERT_NE(player, nullptr);
+        player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank, 3, nullptr};
+        qivKestoExPlayer_SetFormat(player, kFormatWave);
+        qivKestoExPlayer_SetNumChannels(player, 2);
+        qivKestoExPlayer_SetSamplingRate(player, 48000);
+        qivKestoExPlayer_SetVolume(player, 0.5F);
+        harness.Execute(2);
+        const auto out = static_cast<std::size_t>(harness.Device().GetChannels());
+        ASSERT_GE(out, 2u);
+        std::vector<float> frames(48000 * out);
+        while (harness.Device().Take(frames.data(), 48000) > 0) {
+        }
+        ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        std::vector<float> rendered;
+        for (int step = 0; step < 40; ++step) {
+            harness.Execute(1);
+            const std::int32_t got = harness.Device().Take(frames.data(), 48000);
+            rendered.insert(rendered.end(), frames.begin(), frames.begin() + got * static_cast<std::ptrdiff_t>(out));
+        }
+        // The voice starts after its start latency; from there every frame
+        // is the input times the volume.
+        std::size_t first = 0;
+        while (first < rendered.size() && rendered[first] == 0.0F)
+            ++first;
+        first -= first % out;
+        ASSERT_LT(first + 9600 * out, rendered.size());
+        for (std::size_t f = 0; f < 9600; ++f)
+            for (std::size_t c = 0; c < out; ++c)
+                ASSERT_EQ(rendered[first + f * out + c], c < 2 ? static_cast<float>(input[c][f]) / 32768.0F * 0.5F : 0.0F)
+                    << "frame " << f << " channel " << c;
+        EXPECT_EQ(rendered[first + 9600 * out], 0.0F);
+        qivKestoExPlayer_Destroy(player);
+        harness.StopPlatform();
+        qivKestoKwb_Destroy(bank);
+        EXPECT_EQ(harness.BlocksHeld(), 0);
+    }
+}
+
+namespace {
+
+bool AllVoicesIdle()
+{
+    qivKesto_EnterServerLock();
+    bool idle = true;
+    for (QivKestoVoicePoolHn pool = qivKestoVoicePool_First(); pool != nullptr; pool = qivKestoVoicePool_Next(pool))
+        for (std::int32_t i = 0; i < qivKestoVoicePool_GetNumVoices(pool); ++i) {
+            const std::int32_t status = qivKestoPlayer_GetStatus(qivKestoVoicePool_GetVoice(pool, i)->player);
+            idle = idle && (status == QIVKESTO_PLAYER_STATUS_STOP || status == QIVKESTO_PLAYER_STATUS_PLAYEND);
+        }
+    qivKesto_LeaveServerLock();
+    return idle;
+}
+
+} // namespace
+
+TEST(QivKestoExPlayerConcurrencyTest, StartsAndStopsFromSeveralThreadsWhileTheServerRuns)
+{
+    const auto kwb = MakeKwb({1}, {MakeWav16(1, 48000, Ramp(1, 4800, 12))});
+    {
+        OfflineHarness harness;
+        auto output = std::make_unique<CaptureOutput>(2);
+        QivKestoExConfig config = OfflineHarness::Config();
+        config.thread_model = QIVKESTOEX_THREAD_MODEL_MULTI;
+        config.max_virtual_voices = 16;
+        ASSERT_TRUE(harness.StartLibrary(config));
+        QivKestoExWaveVoicePoolConfig poolConfig;
+        poolConfig.num_voices = 4;
+        ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0), nullptr);
+        QivKestoKwbHn bank = qivKestoKwb_CreateOnMemory(kwb.data(), static_cast<std::int64_t>(kwb.size()), nullptr, 0);
+        ASSERT_NE(bank, nullptr);
+        std::vector<QivKestoExPlayerHn> players;
+        for (int t = 0; t < 3; ++t) {
+            QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+            ASSERT_NE(player, nullptr);
+            player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank, 1, nullptr};
+            qivKestoExPlayer_SetFormat(player, kFormatWave);
+            qivKestoExPlayer_SetNumChannels(player, 1);
+            qivKestoExPlayer_SetSamplingRate(player, 48000);
+            players.push_back(player);
+        }
+        std::vector<std::thread> threads;
+        for (QivKestoExPlayerHn player : players) {
+            threads.emplace_back([player] {
+                for (int i = 0; i < 60; ++i) {
+                    const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
+                    qivKestoExPlayer_Pause(player, i % 2);
+                    (void)qivKestoExPlayback_GetStatus(id);
+                    (void)qivKestoExPlayback_GetTime(id);
+                    switch (i % 3) {
+                    case 0: qivKestoExPlayer_Stop(player); break;
+                    case 1: qivKestoExPlayer_StopWithoutReleaseTime(player); break;
+                    default: qivKestoExPlayback_Stop(id); break;
+                    }
+                }
+                qivKestoExPlayer_Pause(player, 0);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (QivKestoExPlayerHn player : players)
+            qivKestoExPlayer_StopWithoutReleaseTime(player);
+        EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 0);
+        // The server thread stops the voices' players; finalisation then
+        // meets idle voices only.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!AllVoicesIdle() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        for (QivKestoExPlayerHn player : players)
+            qivKestoExPlayer_Destroy(player);
+        harness.StopLibrary();
+        qivKestoKwb_Destroy(bank);
+        output.reset();
+        EXPECT_EQ(harness.BlocksHeld(), 0);
+    }
+}
+
+TEST_F(QivKestoExPlayerStartTest, TheStateDumpRepeatsEachPlayersCreationRecords)
+{
+    QivKestoExPlayerHn first = MakePlayer();
+    harness_.Execute(3);
+    QivKestoExPlayerHn second = WavePlayer();
+    const std::uint64_t secondCreated = harness_.NowUs();
+    harness_.Execute(3);
+    std::vector<LogCapture::Record> dumped;
+    std::vector<LogCapture::Record> again;
+    {
+        // Player creation records (category 5) and player records (1).
+        LogCapture log((1U << 4) | 1U, true);
+        dumped = log.TakeRecords();
+        qivKestoLog_DumpPlayers();
+        again = log.TakeRecords();
+    }
+    std::vector<LogCapture::Record> creations;
+    for (const LogCapture::Record& r : dumped)
+        if (r.apiId == 81)
+            creations.push_back(r);
+    ASSERT_EQ(creations.size(), 2u);
+    EXPECT_EQ(creations[0].timeStamp, 1000000u);
+    EXPECT_EQ(creations[1].timeStamp, secondCreated);
+    EXPECT_NE(creations[0].timeStamp, harness_.NowUs());
+    EXPECT_EQ(creations[0].threadId, creations[1].threadId);
+    // Everything the dump writes comes from stored data: a second dump is
+    // the same record for record.
+    std::vector<LogCapture::Record> firstDump;
+    for (const LogCapture::Record& r : dumped)
+        if (r.apiId == 105 || r.apiId == 81 || r.apiId == 536 || r.apiId == 197 || r.apiId == 198)
+            firstDump.push_back(r);
+    EXPECT_EQ(firstDump.size(), 10u);
+    EXPECT_EQ(again, firstDump);
+    qivKestoExPlayer_Destroy(first);
+    qivKestoExPlayer_Destroy(second);
+}

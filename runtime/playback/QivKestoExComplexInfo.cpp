@@ -1,4 +1,5 @@
 #include "runtime/playback/QivKestoExComplexInfo.h"
+#include "runtime/base/QivAlign.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
@@ -29,7 +30,6 @@ constexpr std::int32_t kReasonNoSoundVoice = 33;
 KestoElementInfoPool g_elements;
 KestoComplexInfoPool g_complexes;
 
-std::intptr_t Align8(std::intptr_t n) { return (n + 7) & ~std::intptr_t{7}; }
 
 void PushElement(KestoElementInfoPool* pool, KestoElementInfo* e)
 {
@@ -108,7 +108,7 @@ bool qivKestoElementInfo_Initialize(std::int32_t count, void* work, std::int64_t
     if (count < 0 || work == nullptr || size < qivKestoElementInfo_CalculateWorkSize(count))
         return false;
     g_elements = KestoElementInfoPool{};
-    g_elements.base = reinterpret_cast<KestoElementInfo*>(Align8(reinterpret_cast<std::intptr_t>(work)));
+    g_elements.base = reinterpret_cast<KestoElementInfo*>(qivAlign_Up8(reinterpret_cast<std::intptr_t>(work)));
     g_elements.count = count;
     for (std::int32_t i = 0; i < count; ++i) {
         KestoElementInfo* e = &g_elements.base[i];
@@ -211,7 +211,7 @@ bool qivKestoComplexInfo_Initialize(std::int32_t count, void* work, std::int64_t
     if (work == nullptr || size < qivKestoComplexInfo_CalculateWorkSize(count))
         return false;
     g_complexes = KestoComplexInfoPool{};
-    g_complexes.base = reinterpret_cast<KestoComplexInfo*>(Align8(reinterpret_cast<std::intptr_t>(work)));
+    g_complexes.base = reinterpret_cast<KestoComplexInfo*>(qivAlign_Up8(reinterpret_cast<std::intptr_t>(work)));
     g_complexes.count = records;
     for (std::int32_t i = 0; i < records; ++i) {
         KestoComplexInfo* c = &g_complexes.base[i];

@@ -1,4 +1,5 @@
 #include "runtime/playback/QivKestoExSoundVoice.h"
+#include "runtime/base/QivAlign.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
@@ -62,7 +63,6 @@ struct Module {
 
 Module g_sv;
 
-std::int64_t Align8(std::int64_t n) { return (n + 7) & ~std::int64_t{7}; }
 
 KestoSoundParameterConfig ScratchConfig(std::int32_t maxTavens, std::int32_t maxBusSends)
 {
@@ -174,7 +174,7 @@ std::int32_t qivKestoSoundVoice_CalculateWorkSize(std::int32_t virtualVoices, st
     }
     const auto set = static_cast<std::int64_t>(
         qivKestoSoundParameter_CalculateWorkSize(ScratchConfig(maxTavens, maxBusSends)));
-    return static_cast<std::int32_t>(Align8(set) + 8 * std::int64_t{groups} + Align8(set) + 8);
+    return static_cast<std::int32_t>(qivAlign_Up8<std::int64_t>(set) + 8 * std::int64_t{groups} + qivAlign_Up8<std::int64_t>(set) + 8);
 }
 
 bool qivKestoSoundVoice_Initialize(std::int32_t virtualVoices, std::int32_t groups, std::int32_t maxTavens,
@@ -187,7 +187,7 @@ bool qivKestoSoundVoice_Initialize(std::int32_t virtualVoices, std::int32_t grou
     g_sv = Module{};
     g_sv.limit = virtualVoices;
     g_sv.groups = groups;
-    auto* cursor = reinterpret_cast<unsigned char*>(Align8(reinterpret_cast<std::intptr_t>(work)));
+    auto* cursor = reinterpret_cast<unsigned char*>(qivAlign_Up8(reinterpret_cast<std::intptr_t>(work)));
     g_sv.table = reinterpret_cast<GroupRecord*>(cursor);
     cursor += 8 * std::int64_t{groups};
     qivKestoVoicePool_StartRegistry();

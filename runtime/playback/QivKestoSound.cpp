@@ -1,4 +1,5 @@
 #include "runtime/playback/QivKestoSound.h"
+#include "runtime/base/QivAlign.h"
 
 #include "runtime/base/QivErr.h"
 #include "runtime/playback/QivKestoEx.h"
@@ -17,7 +18,6 @@ struct Layer {
 };
 Layer g_layer;
 
-std::int64_t Align8(std::int64_t n) { return (n + 7) & ~std::int64_t{7}; }
 
 struct Shares {
     std::int64_t slots;
@@ -38,10 +38,10 @@ bool ComputeShares(const QivKestoSoundConfig& c, Shares* out)
                                              c.max_bus_sends);
     if (voices < 0)
         return false;
-    out->slots = Align8(qivKestoSlotInfo_CalculateWorkSize(c.max_virtual_voices));
-    out->voices = Align8(voices);
-    out->elements = Align8(qivKestoElementInfo_CalculateWorkSize(c.max_virtual_voices));
-    out->complexes = Align8(qivKestoComplexInfo_CalculateWorkSize(c.max_virtual_voices));
+    out->slots = qivAlign_Up8<std::int64_t>(qivKestoSlotInfo_CalculateWorkSize(c.max_virtual_voices));
+    out->voices = qivAlign_Up8<std::int64_t>(voices);
+    out->elements = qivAlign_Up8<std::int64_t>(qivKestoElementInfo_CalculateWorkSize(c.max_virtual_voices));
+    out->complexes = qivAlign_Up8<std::int64_t>(qivKestoComplexInfo_CalculateWorkSize(c.max_virtual_voices));
     return true;
 }
 
@@ -132,7 +132,7 @@ bool qivKestoSound_Initialize(const QivKestoSoundConfig* config, void* work, std
     } else {
         qivErr_Notify(QIV_ERR_LEVEL_WARNING, "W2010062701:Kesto library has already been initialized.");
     }
-    auto* cursor = reinterpret_cast<unsigned char*>(Align8(reinterpret_cast<std::intptr_t>(work)));
+    auto* cursor = reinterpret_cast<unsigned char*>(qivAlign_Up8(reinterpret_cast<std::intptr_t>(work)));
     bool ok = qivKestoSlotInfo_Initialize(c.max_virtual_voices, cursor, static_cast<std::int32_t>(s.slots)) != 0;
     cursor += s.slots;
     ok = ok && qivKestoSoundVoice_Initialize(c.max_virtual_voices, c.max_voice_limit_groups, c.max_tavens,

@@ -390,14 +390,7 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
     g_lib.serverSteps = 0;
     g_lib.updateInterval = c.parameter_update_interval > 1 ? c.parameter_update_interval : 1;
 
-    QivKestoCoreConfig core;
-    // Models 0, 3 and 4 give the server manager its own thread, timed at
-    // the server frequency except with 3, where each qivKestoEx_ExecuteMain
-    // wakes it once; with 1 and 2 the application runs the server itself.
-    core.threadModel =
-        (c.thread_model == 1 || c.thread_model == 2) ? static_cast<std::int32_t>(c.thread_model) : 0;
-    core.serverDriveType = c.thread_model == 3 ? 0 : 1;
-    core.serverFrequency = g_lib.serverFrequency;
+    const QivKestoCoreConfig core = qivKestoEx_CoreConfigOf(&c);
     qivKesto_Initialize(&core);
     qivSvm_SetServerFunction(qivKestoEx_ExecuteAudioProcess, QIVKESTO_CORE_SERVER_SLOT);
     qivKestoLog_SetServerPeriod(static_cast<std::uint64_t>(
@@ -506,6 +499,17 @@ void qivKestoEx_LeaveLock()
 std::int32_t qivKestoEx_IsLockHeldByCurrentThread()
 {
     return g_lib.lock == nullptr || qivCs_GetOwner(g_lib.lock) == qivThread_GetCurrentId() ? 1 : 0;
+}
+
+QivKestoCoreConfig qivKestoEx_CoreConfigOf(const QivKestoExConfig* config)
+{
+    QivKestoCoreConfig core;
+    core.threadModel = (config->thread_model == 1 || config->thread_model == 2)
+                           ? static_cast<std::int32_t>(config->thread_model)
+                           : 0;
+    core.serverDriveType = config->thread_model == 3 ? 0 : 1;
+    core.serverFrequency = std::fmax(config->server_frequency, 1.0F);
+    return core;
 }
 
 void qivKestoEx_ExecuteMain()

@@ -5,6 +5,7 @@
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/fs/QivFs.h"
 #include "runtime/data/QivKestoRandom.h"
+#include "runtime/voice/QivKestoCore.h"
 
 // The high-level library: its configuration and work area, start and stop
 // of its modules in a fixed order, the API lock, and the server function
@@ -65,6 +66,11 @@ void qivKestoEx_LeaveLock();
 // Whether the calling thread holds the API lock (1 also before the lock
 // exists), for checks of the lock order.
 std::int32_t qivKestoEx_IsLockHeldByCurrentThread();
+// The low-level core's settings for a library configuration: models 0, 3
+// and 4 give the server manager its own thread, timed at the server
+// frequency except with 3, where each qivKestoEx_ExecuteMain wakes it once;
+// with 1 and 2 the application runs the server itself.
+QivKestoCoreConfig qivKestoEx_CoreConfigOf(const QivKestoExConfig* config);
 void qivKestoEx_ExecuteMain();
 void qivKestoEx_ExecuteAudioProcess();
 

@@ -51,10 +51,9 @@ QivKestoSoundConfig FromLibrary(const QivKestoExConfig* config)
     c.max_virtual_voices = config->max_virtual_voices;
     c.max_voice_limit_groups = config->max_voice_limit_groups;
     c.max_pitch = config->max_pitch;
-    c.core.threadModel = (config->thread_model == 1 || config->thread_model == 2)
-                             ? static_cast<std::int32_t>(config->thread_model)
-                             : 0;
-    c.core.serverFrequency = config->server_frequency < 1.0F ? 1.0F : config->server_frequency;
+    // The layer may be the first to start the core: it starts it as the
+    // library would.
+    c.core = qivKestoEx_CoreConfigOf(config);
     c.categories_per_playback = config->categories_per_playback;
     c.max_tavens = config->max_tavens;
     c.max_bus_sends = config->max_bus_sends;

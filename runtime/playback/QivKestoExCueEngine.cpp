@@ -24,11 +24,9 @@
 namespace {
 
 constexpr std::int32_t kCueItemTypes = 13;
-constexpr std::int32_t kCueParamVolume = 0;
 constexpr std::int32_t kCueParamRack = 184;
 constexpr std::int32_t kCueParamLength = 122;
 constexpr std::int32_t kCueBlockStatusBase = 13;
-constexpr std::int32_t kCueParamStatus = 150;
 
 std::uint16_t g_cueForcedTrack = 0xFFFF;
 QivKestoCueVoiceRequestFunc g_cueVoiceRequest = nullptr;
@@ -253,7 +251,7 @@ void qivKestoCue_StartEntry(std::int32_t itemIndex, std::int32_t itemType, const
 void qivKestoCue_StartItem(std::int32_t itemType, QivKestoCueEngineContext* c)
 {
     if (c->parameter_block != nullptr && c->parameter_block->parameters != nullptr)
-        qivKestoSoundParameter_SetInt(c->parameter_block->parameters, kCueParamStatus, kCueBlockStatusBase + itemType);
+        c->parameter_block->parameters->type = kCueBlockStatusBase + itemType;
     switch (itemType) {
     case QIVKESTO_ITEM_WAVEFORM:
         qivKestoCue_StartWaveform(c);
@@ -445,8 +443,7 @@ void qivKestoCue_StartWaveform(QivKestoCueEngineContext* c)
             ++outputs;
     }
     const std::int32_t count = outputs > 0 ? outputs : 1;
-    const bool midi = first != nullptr && qivKestoSoundParameter_GetRaw(first, kCueParamStatus) ==
-                                               static_cast<std::uint32_t>(kCueBlockStatusBase + QIVKESTO_ITEM_MIDI_NOTE);
+    const bool midi = first != nullptr && first->type == kCueBlockStatusBase + QIVKESTO_ITEM_MIDI_NOTE;
     for (std::int32_t i = 0; i < count; ++i) {
         QivKestoCueParameter* block = c->parameter_block;
         if (i > 0) {

@@ -433,10 +433,10 @@ void qivKestoExSequencer_ExecuteServerStep()
             QivKestoExSequenceItem* nextItem = item->next;
             // A playback freed or stopped under its sequence takes the
             // sequence with it.
-            if (playback == nullptr) {
+            if (playback == nullptr && info->playback != nullptr) {
                 item->playback = nullptr;
                 qivKestoSequence_Mark(item, 0, 0);
-            } else if (playback->stop_requested != 0 && item->stopped == 0) {
+            } else if (playback != nullptr && playback->stop_requested != 0 && item->stopped == 0) {
                 qivKestoSequence_Mark(item, 0, 0);
             }
             std::int64_t elapsed = 0;

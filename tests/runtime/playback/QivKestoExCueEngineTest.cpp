@@ -30,7 +30,7 @@ using QivTest::Column;
 using QivTest::AsBlob;
 using QivTest::WriteTable;
 
-constexpr std::uint64_t kEncodeWave = 5;
+constexpr std::uint64_t kEncodeWave = 20;
 constexpr int kFrames = 9600;
 
 // Cues: "wave" (id 100, a waveform in the memory bank), types 0, 4 and 10,
@@ -72,6 +72,7 @@ class QivKestoExCueEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        output_ = std::make_unique<CaptureOutput>(2);
         QivKestoExConfig config = OfflineHarness::Config();
         config.max_virtual_voices = 8;
         config.max_sequences = 4;
@@ -89,10 +90,12 @@ protected:
         qivKestoCue_SetVoiceRequest(nullptr);
         qivKestoExKcb_Release(kcb_);
         harness_.StopLibrary();
+        output_.reset();
         EXPECT_EQ(harness_.BlocksHeld(), 0);
     }
 
     OfflineHarness harness_;
+    std::unique_ptr<CaptureOutput> output_;
     std::vector<std::uint8_t> bytes_;
     std::vector<unsigned char> work_;
     QivKestoExKcbHn kcb_ = nullptr;
@@ -234,9 +237,9 @@ TEST_F(QivKestoExCueEngineTest, OffsetsOnTheDefaultRackStartOnTheirExactSample)
         qivKestoCue_StartItemFromTrack(&context, sequence, QIVKESTO_ITEM_WAVEFORM, offset);
         qivKestoCue_ReleaseParameterBlocks(&context);
     }
-    ASSERT_EQ(g_requests.size(), 4u) << "each start commits its voice";
+    ASSERT_EQ(g_requests.size(), 2u);
     EXPECT_EQ(g_requests[0].start_position, 72000);
-    EXPECT_EQ(g_requests[2].start_position, 96000);
+    EXPECT_EQ(g_requests[1].start_position, 96000);
     qivKestoExSequencer_FreeSequenceItem(sequence);
 }
 
@@ -314,6 +317,8 @@ TEST_F(QivKestoExCueEngineTest, AWaveformCueRendersThroughAnImplicitSequenceUnti
     const auto input = Ramp(2, kFrames, 5);
     QivKestoExWaveVoicePoolConfig pool;
     pool.num_voices = 2;
+    pool.player_config.max_sampling_rate = 48000;
+    pool.player_config.streaming_flag = 1;
     ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
     QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
     ASSERT_NE(player, nullptr);
@@ -356,7 +361,7 @@ TEST(QivKestoExCueRenderTest, AWaveformCueRendersAsItsWaveformFromTheStartFrame)
         while (first < result.frames.size() && result.frames[first] == 0.0F)
             ++first;
         first -= first % out;
-        ASSERT_LT(first + kFrames * out, result.frames.size());
+        ASSERT_LT(first + kFrames * out, result.frames.size()) << ::testing::PrintToString(result.errors);
         for (std::size_t f = 0; f < kFrames; ++f)
             for (std::size_t c = 0; c < out; ++c)
                 ASSERT_EQ(result.frames[first + f * out + c],

@@ -352,8 +352,10 @@ QivKestoExSequenceItem* qivKestoCue_MakeSequence(QivKestoCueEngineContext* c)
             parent->children_head = sequence;
         parent->children_tail = sequence;
         ++parent->child_count;
-        if (sequence->parameters != nullptr && parent->parameters != nullptr)
+        if (sequence->parameters != nullptr && parent->parameters != nullptr) {
             qivKestoSoundParameter_SetOwner(sequence->parameters, parent->parameters);
+            qivKestoSoundParameter_SetChild(sequence->parameters, parent->parameters);
+        }
         return sequence;
     }
     auto* root = static_cast<QivKestoExSequenceInfo*>(c->playback != nullptr ? c->playback->sequence : nullptr);
@@ -478,8 +480,14 @@ void qivKestoCue_StartWaveform(QivKestoCueEngineContext* c)
         request.parameters = block->parameters;
         request.playback_parameters = c->playback != nullptr ? c->playback->parameters : nullptr;
         request.track_parameters = c->track != nullptr ? c->track->parameters : nullptr;
-        if (block->parameters != nullptr && request.track_parameters != nullptr)
-            qivKestoSoundParameter_SetOwner(block->parameters, request.track_parameters);
+        // The voice's chain runs from its own set through its track and
+        // sequences to the playback.
+        if (block->parameters != nullptr) {
+            KestoSoundParameter* up =
+                request.track_parameters != nullptr ? request.track_parameters : request.playback_parameters;
+            qivKestoSoundParameter_SetOwner(block->parameters, up);
+            qivKestoSoundParameter_SetChild(block->parameters, up);
+        }
         const std::int32_t voice = CueVoiceRequest()(QIVKESTO_VOICE_REQUEST_WAVEFORM, &request, c->playback);
         if (voice < 0) {
             if (item != nullptr)

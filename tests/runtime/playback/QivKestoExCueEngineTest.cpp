@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +17,6 @@
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
-#include "runtime/wave/QivWaveStream.h"
 #include "tests/runtime/CueRender.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/OfflineHarness.h"
@@ -369,12 +370,11 @@ TEST(QivKestoExCueRenderTest, AWaveformCueRendersAsItsWaveformFromTheStartFrame)
                     << "frame " << f << " channel " << c;
         EXPECT_EQ(result.frames[first + kFrames * out], 0.0F);
         EXPECT_TRUE(result.written);
-        WSTM_Initialize();
-        WstmHn written = WSTM_Open(request.wav_path.c_str());
-        ASSERT_NE(written, nullptr);
-        EXPECT_EQ(WSTM_GetNumSamples(written), static_cast<std::int64_t>(result.frames.size() / out));
-        WSTM_Close(written);
-        WSTM_Finalize();
+        std::ifstream in(request.wav_path, std::ios::binary);
+        const std::vector<std::uint8_t> wav{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_EQ(wav.size(), 44 + result.frames.size() * 2);
+        EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+        EXPECT_EQ(wav[22], out) << "every channel of the device";
         std::remove(request.wav_path.c_str());
         EXPECT_EQ(harness.BlocksHeld(), 0);
     }

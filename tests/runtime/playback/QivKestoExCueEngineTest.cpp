@@ -14,6 +14,7 @@
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoExSequence.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
@@ -152,10 +153,9 @@ TEST_F(QivKestoExCueEngineTest, SelectionsResolveByIdNameAndIndexOrReportWhatIsM
         std::int32_t index = -7;
         EXPECT_EQ(qivKestoCue_ResolveSelection(&selection, &kcb, &index), c.result);
         EXPECT_EQ(index, c.index);
-        if (c.error != nullptr)
-            EXPECT_EQ(errors.Ids(), std::vector<std::string>{c.error});
-        else
-            EXPECT_TRUE(errors.Ids().empty());
+        const std::vector<std::string> expected =
+            c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{};
+        EXPECT_EQ(errors.Ids(), expected);
     }
     EXPECT_EQ(qivKestoCue_IsWaveformCue(kcb_, 0), 1);
     EXPECT_EQ(qivKestoCue_IsWaveformCue(kcb_, 2), 0);
@@ -378,4 +378,65 @@ TEST(QivKestoExCueRenderTest, AWaveformCueRendersAsItsWaveformFromTheStartFrame)
         std::remove(request.wav_path.c_str());
         EXPECT_EQ(harness.BlocksHeld(), 0);
     }
+}
+
+TEST(QivKestoExSequenceTimingTest, BlocksJumpOnBeatBoundaries)
+{
+    struct Case {
+        std::uint8_t timing;
+        std::uint8_t transition;
+        std::int16_t beats;
+        std::int64_t position;
+        std::int64_t elapsed;
+        std::uint8_t jump;
+        std::uint8_t blockEnd;
+        std::int64_t offset;
+    };
+    // Look-ahead offset 30,000 µs throughout; a beat of 4 in 2,000,000 µs is
+    // 500,000 µs.
+    const Case cases[] = {
+        {1, 1, 4, 450000, 100000, 1, 0, 30000 - 50000 + 100000},
+        {1, 1, 4, 100000, 100000, 0, 0, 0},
+        {1, 0, 4, 1450000, 100000, 1, 1, 30000 - 50000 + 100000},
+        {1, 0, 4, 1300000, 100000, 0, 0, 0},
+        {1, 1, 0, 100000, 100000, 1, 0, 100000},
+        {2, 1, 4, 100000, 100000, 1, 0, 100000},
+        {0, 1, 4, 450000, 100000, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.timing) << "/" << c.position);
+        const QivKestoSequenceJump j =
+            qivKestoSequence_EvaluateJump(c.timing, c.transition, c.beats, 2000000, c.position, c.elapsed, 30000, 0);
+        EXPECT_EQ(j.jump, c.jump);
+        EXPECT_EQ(j.block_end, c.blockEnd);
+        if (c.jump != 0) {
+            EXPECT_EQ(j.offset_us, c.offset);
+        }
+    }
+    EXPECT_EQ(qivKestoSequence_EvaluateJump(1, 1, 4, 2000000, 450000, 100000, 0, 1).beat_index, 1);
+}
+
+TEST(QivKestoExSequenceTimingTest, AConditionFiresOnceAndAgainOnlyAfterItReArmed)
+{
+    std::uint8_t state = 0;
+    std::vector<int> fired;
+    for (float value : {0.3F, 0.5F, 0.5F, 0.2F, 0.5F}) {
+        const std::int32_t now = qivKestoSequence_Compare(value, 0.5F, 2);
+        fired.push_back(qivKestoSequence_StepCondition(&state, 1, now, 0));
+    }
+    EXPECT_EQ(fired, (std::vector<int>{0, 1, 0, 0, 1}));
+    // Type 0 re-arms on its reset list only.
+    state = 0;
+    EXPECT_EQ(qivKestoSequence_StepCondition(&state, 0, 1, 0), 1);
+    EXPECT_EQ(qivKestoSequence_StepCondition(&state, 0, 0, 0), 0);
+    EXPECT_EQ(qivKestoSequence_StepCondition(&state, 0, 1, 0), 0);
+    EXPECT_EQ(qivKestoSequence_StepCondition(&state, 0, 0, 1), 0);
+    EXPECT_EQ(qivKestoSequence_StepCondition(&state, 0, 1, 0), 1);
+
+    const QivKestoSequenceComparison orList[] = {{0.1F, 0.5F, 0, 0}, {0.7F, 0.5F, 1, 1}};
+    const QivKestoSequenceComparison andList[] = {{0.1F, 0.5F, 3, 0}, {0.7F, 0.5F, 1, 0}, {0.7F, 0.5F, 9, 0}};
+    EXPECT_EQ(qivKestoSequence_EvaluateComparisons(orList, 2), 1);
+    EXPECT_EQ(qivKestoSequence_EvaluateComparisons(andList, 3), 0) << "an unknown operator is false";
+    EXPECT_EQ(qivKestoSequence_EvaluateComparisons(andList, 2), 1);
+    EXPECT_EQ(qivKestoSequence_EvaluateComparisons(andList, 0), 0) << "an empty list is false";
 }

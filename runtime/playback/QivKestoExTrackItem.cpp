@@ -1,6 +1,7 @@
 #include "runtime/playback/QivKestoExTrackItem.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -122,6 +123,7 @@ void qivKestoSeqTrack_Reset(QivKestoExSeqTrack* track)
     track->instrumentPlayerId = -1;
     track->instrumentVoice = nullptr;
     track->commandStart = track->commandEnd = track->cursor = nullptr;
+    track->commandWritable = 0;
     track->head = track->tail = nullptr;
     track->itemCount = 0;
     track->state = 0;

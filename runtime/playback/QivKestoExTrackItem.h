@@ -72,6 +72,8 @@ struct QivKestoExSeqTrack {
     const std::uint8_t* commandStart;
     const std::uint8_t* commandEnd; // one past the stream's last byte
     const std::uint8_t* cursor;
+    // The stream lies in loaded data that playback may write back into.
+    std::uint8_t commandWritable;
     QivKestoExSeqItem* head;
     QivKestoExSeqItem* tail;
     std::int32_t itemCount;

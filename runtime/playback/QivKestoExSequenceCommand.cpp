@@ -27,7 +27,7 @@ constexpr std::uint16_t kSeqCmdControllerBase = 9472;
 std::uint16_t g_seqCmdStartPositionIndex = 0;
 
 struct SeqCmdTimerList {
-    QivKestoExSeqItem* head = nullptr;
+    QivKestoExSeqPlaylistItem* head = nullptr;
 };
 
 bool SeqCmdControllerListed(std::int32_t cc)
@@ -41,7 +41,7 @@ bool SeqCmdControllerListed(std::int32_t cc)
     return false;
 }
 
-void SeqCmdSetFloat(QivKestoExSeqTrack* track, std::int32_t id, float value)
+void SeqCmdSetFloat(QivKestoExSeqTrackItem* track, std::int32_t id, float value)
 {
     if (track->parameters != nullptr)
         qivKestoSoundParameter_SetFloat(track->parameters, id, value);
@@ -50,7 +50,7 @@ void SeqCmdSetFloat(QivKestoExSeqTrack* track, std::int32_t id, float value)
 // The running state of one call.
 class SeqCmdRun {
 public:
-    SeqCmdRun(QivKestoExSeqTrack* track, QivKestoExSeqCommandStep* step)
+    SeqCmdRun(QivKestoExSeqTrackItem* track, QivKestoExSeqCommandStep* step)
         : track_(track), step_(step), hooks_(step->hooks != nullptr ? *step->hooks : QivKestoExSeqCommandHooks{})
     {
         pending_ = step->pendingStartOffsetUs != nullptr ? *step->pendingStartOffsetUs : 0;
@@ -66,14 +66,14 @@ private:
     void Finish() { track_->state = 3; }
     void Wait(std::int64_t us)
     {
-        track_->balanceUs -= us;
+        track_->time_balance_us -= us;
         seekCounter_ = std::max<std::int64_t>(seekCounter_ - us, 0);
     }
     void Jump(std::int64_t us)
     {
         if (pending_ != 0)
             return;
-        track_->balanceUs += us;
+        track_->time_balance_us += us;
         result_ += us;
         seekCounter_ += us;
         seekStart_ += us;
@@ -86,9 +86,9 @@ private:
     void StartSound(std::uint16_t code, const std::uint8_t* payload);
     void NoteOff(std::uint8_t note);
     void SequencerEvent(std::uint32_t id, const char* name);
-    QivKestoExSeqItem* FindPending(std::int32_t kind, std::uint16_t id) const
+    QivKestoExSeqPlaylistItem* FindPending(std::int32_t kind, std::uint16_t id) const
     {
-        for (QivKestoExSeqItem* at = timers_.head; at != nullptr; at = at->next) {
+        for (QivKestoExSeqPlaylistItem* at = timers_.head; at != nullptr; at = at->next) {
             if (at->kind == kind && at->id == id)
                 return at;
         }
@@ -96,21 +96,21 @@ private:
     }
     void ReleasePending()
     {
-        while (QivKestoExSeqItem* item = timers_.head) {
+        while (QivKestoExSeqPlaylistItem* item = timers_.head) {
             timers_.head = item->next;
             qivKestoSeqItem_Release(item);
         }
     }
     std::int64_t Behind(std::int64_t from) const
     {
-        const std::int64_t behind = step_->elapsedUs - from - track_->balanceUs;
+        const std::int64_t behind = step_->elapsedUs - from - track_->time_balance_us;
         if (seeking_ || behind <= 0)
             return 0;
         const double speed = step_->speed > 0.0F ? double(step_->speed) : 1.0;
         return static_cast<std::int64_t>(double(behind) / speed);
     }
 
-    QivKestoExSeqTrack* track_;
+    QivKestoExSeqTrackItem* track_;
     QivKestoExSeqCommandStep* step_;
     QivKestoExSeqCommandHooks hooks_;
     std::int64_t pending_ = 0;
@@ -127,45 +127,45 @@ private:
 
 std::int64_t SeqCmdRun::Run()
 {
-    QivKestoExSeqTrack& t = *track_;
+    QivKestoExSeqTrackItem& t = *track_;
     // Block 4: the time-driven TAVEN follows the sequence position.
-    if (t.timeTaven != 0xFFFF && t.parameters != nullptr) {
+    if (t.time_taven != 0xFFFF && t.parameters != nullptr) {
         const double position =
             double(step_->speed) * double(step_->serverPeriodUs) + double(step_->sequencePositionUs);
-        qivKestoSoundParameter_SetControl(t.parameters, t.timeTaven + kSeqCmdTavenControlBase,
+        qivKestoSoundParameter_SetControl(t.parameters, t.time_taven + kSeqCmdTavenControlBase,
                                           static_cast<float>(position * 0.001), 0);
     }
-    if (t.stopTimerUs != QIVKESTO_SEQ_NEVER) {
-        t.stopTimerUs -= step_->elapsedUs;
-        if (t.stopTimerUs <= 0) {
+    if (t.stop_timer_us != QIVKESTOEX_SEQ_NEVER) {
+        t.stop_timer_us -= step_->elapsedUs;
+        if (t.stop_timer_us <= 0) {
             qivKestoSeqTrack_StopItems(track_, 73);
-            t.stopTimerUs = QIVKESTO_SEQ_NEVER;
+            t.stop_timer_us = QIVKESTOEX_SEQ_NEVER;
         }
     }
     if (t.state != 1 && t.state != 2)
         return result_;
-    if (t.stopRequested != 0) {
+    if (t.stop_requested != 0) {
         qivKestoSeqTrack_StopItems(track_, 51);
         Finish();
         return result_;
     }
-    t.balanceUs += step_->elapsedUs;
-    while (!stop_ && t.balanceUs >= 0 && (t.state == 1 || t.state == 2)) {
-        const std::uint8_t* record = t.cursor;
+    t.time_balance_us += step_->elapsedUs;
+    while (!stop_ && t.time_balance_us >= 0 && (t.state == 1 || t.state == 2)) {
+        const std::uint8_t* record = t.stream_cursor;
         // Every read is checked against the stream's end: a stream cut
         // inside a command ends the track as its end command would.
-        if (record == nullptr || t.commandEnd == nullptr || record > t.commandEnd || t.commandEnd - record < 3) {
+        if (record == nullptr || t.stream_end == nullptr || record > t.stream_end || t.stream_end - record < 3) {
             Finish();
             break;
         }
         const std::uint16_t code = static_cast<std::uint16_t>(Be16(record));
         const std::uint32_t length = record[2];
         const std::uint8_t* payload = record + 3;
-        if (std::uint64_t(t.commandEnd - payload) < length) {
+        if (std::uint64_t(t.stream_end - payload) < length) {
             Finish();
             break;
         }
-        t.cursor = payload + length;
+        t.stream_cursor = payload + length;
         if (!Execute(code, record, payload, length)) {
             Finish();
             break;
@@ -182,7 +182,7 @@ bool SeqCmdRun::Execute(std::uint16_t code, const std::uint8_t* record, const st
                         std::uint32_t length)
 {
     auto need = [length](std::uint32_t bytes) { return length >= bytes; };
-    QivKestoExSeqTrack& t = *track_;
+    QivKestoExSeqTrackItem& t = *track_;
     switch (code) {
     case 0: Finish(); stop_ = true; return true;
     case 98:
@@ -205,13 +205,13 @@ bool SeqCmdRun::Execute(std::uint16_t code, const std::uint8_t* record, const st
         for (std::uint32_t at = 0; at + 4 <= length; at += 4) {
             const std::uint16_t id = static_cast<std::uint16_t>(Be16(payload + at));
             const auto count = static_cast<std::int16_t>(Be16(payload + at + 2));
-            if (count == 0 || qivKestoSeqTrack_FindItem(track_, QIVKESTO_SEQ_ITEM_LOOP, id) != nullptr)
+            if (count == 0 || qivKestoSeqTrack_FindItem(track_, QIVKESTOEX_SEQ_ITEM_LOOP, id) != nullptr)
                 continue;
-            QivKestoExSeqItem* loop = qivKestoSeqItem_Allocate(track_, QIVKESTO_SEQ_ITEM_LOOP);
+            QivKestoExSeqPlaylistItem* loop = qivKestoSeqItem_Allocate(track_, QIVKESTOEX_SEQ_ITEM_LOOP);
             if (loop == nullptr)
                 continue;
             loop->id = id;
-            loop->count = count;
+            loop->count_or_delay = count;
             loop->position = record;
             qivKestoSeqTrack_Append(track_, loop);
         }
@@ -276,9 +276,9 @@ bool SeqCmdRun::Execute(std::uint16_t code, const std::uint8_t* record, const st
         if (!need(4))
             return false;
         // A track without a tick rate has no tick length; the wait is empty.
-        if (t.ticksPerQuarter != 0)
-            Wait(static_cast<std::int64_t>(double(Be32(payload)) / double(t.ticksPerQuarter) *
-                                           double(t.usPerQuarter)));
+        if (t.ticks_per_quarter != 0)
+            Wait(static_cast<std::int64_t>(double(Be32(payload)) / double(t.ticks_per_quarter) *
+                                           double(t.us_per_quarter)));
         return true;
     case 3999:
         if (hooks_.stopCounting != nullptr)
@@ -297,7 +297,7 @@ bool SeqCmdRun::Execute(std::uint16_t code, const std::uint8_t* record, const st
         return true;
     case 7099:
     case 7106:
-        if (!seeking_ && t.actionTarget != nullptr && hooks_.action != nullptr)
+        if (!seeking_ && t.action_target != nullptr && hooks_.action != nullptr)
             hooks_.action(hooks_.user, track_, code, payload, length);
         return true;
     case 7100:
@@ -323,7 +323,7 @@ bool SeqCmdRun::Execute(std::uint16_t code, const std::uint8_t* record, const st
         if (hooks_.action != nullptr)
             hooks_.action(hooks_.user, track_, code, payload, length);
         return true;
-    case 8000: qivKesto_CallSequenceCommandCallback(code, payload, t.balanceUs); return true;
+    case 8000: qivKesto_CallSequenceCommandCallback(code, payload, t.time_balance_us); return true;
     case 8001:
     case 8002:
     case 9816:
@@ -355,28 +355,28 @@ bool SeqCmdRun::Execute(std::uint16_t code, const std::uint8_t* record, const st
     case 9220:
         if (!need(1))
             return false;
-        t.program = payload[0];
+        t.program_number = payload[0];
         return true;
     case 9222: {
         if (!need(2))
             return false;
         const auto value = static_cast<std::int32_t>(std::min<std::uint32_t>(Be16(payload), 16383));
         SeqCmdSetFloat(track_, kSeqCmdParamPitch,
-                       static_cast<float>(value - 8192) * 0.012207031F * static_cast<float>(t.pitchBendRange));
+                       static_cast<float>(value - 8192) * 0.012207031F * static_cast<float>(t.pitch_bend_range));
         return true;
     }
     case 9255:
-        t.midiVolume = 127;
-        t.midiExpression = 127;
-        t.pitchBendRange = 2;
-        t.midiChannel = 0;
-        t.usPerQuarter = 500000;
-        t.ticksPerQuarter = 480;
+        t.midi_volume = 127;
+        t.midi_expression = 127;
+        t.pitch_bend_range = 2;
+        t.midi_channel = 0;
+        t.us_per_quarter = 500000;
+        t.ticks_per_quarter = 480;
         return true;
     case 9264:
         if (!need(1))
             return false;
-        t.pitchBendRange = std::min<std::uint8_t>(payload[0], 12);
+        t.pitch_bend_range = std::min<std::uint8_t>(payload[0], 12);
         return true;
     case 9592:
         qivKestoSeqTrack_StopAllNow(track_, 76);
@@ -389,12 +389,12 @@ bool SeqCmdRun::Execute(std::uint16_t code, const std::uint8_t* record, const st
     case 9809:
         if (!need(4))
             return false;
-        t.usPerQuarter = Be32(payload);
+        t.us_per_quarter = Be32(payload);
         return true;
     case 9856:
         if (!need(1))
             return false;
-        if (!seeking_ && t.actionTarget != nullptr && hooks_.midiBroadcast != nullptr)
+        if (!seeking_ && t.action_target != nullptr && hooks_.midiBroadcast != nullptr)
             hooks_.midiBroadcast(hooks_.user, track_, payload[0], payload + 1, length - 1);
         return true;
     default: break;
@@ -443,11 +443,11 @@ void SeqCmdRun::StartPosition(std::uint16_t code, const std::uint8_t* payload, s
         if (index == j)
             taken = entry;
     }
-    if (track_->commandWritable != 0) {
-        auto* field = const_cast<std::uint8_t*>(payload + 2);
-        field[0] = static_cast<std::uint8_t>(index >> 8);
-        field[1] = static_cast<std::uint8_t>(index);
-    }
+    // Track streams lie in the loaded cue sheet, which loading keeps
+    // writable, so the draw is remembered in the command itself.
+    auto* field = const_cast<std::uint8_t*>(payload + 2);
+    field[0] = static_cast<std::uint8_t>(index >> 8);
+    field[1] = static_cast<std::uint8_t>(index);
     if (taken == nullptr)
         return;
     const std::uint8_t* ms = code == 994 ? taken + 2 : taken;
@@ -456,32 +456,32 @@ void SeqCmdRun::StartPosition(std::uint16_t code, const std::uint8_t* payload, s
 
 void SeqCmdRun::LoopEnd(std::uint16_t id, std::int64_t lengthUs)
 {
-    QivKestoExSeqItem* loop = qivKestoSeqTrack_FindItem(track_, QIVKESTO_SEQ_ITEM_LOOP, id);
+    QivKestoExSeqPlaylistItem* loop = qivKestoSeqTrack_FindItem(track_, QIVKESTOEX_SEQ_ITEM_LOOP, id);
     if (loop == nullptr)
         return;
-    if (loop->count == 0 || seeking_) {
+    if (loop->count_or_delay == 0 || seeking_) {
         qivKestoSeqTrack_Remove(track_, loop);
         qivKestoSeqItem_Release(loop);
         return;
     }
-    if (balanceAtJump_ == track_->balanceUs) {
+    if (balanceAtJump_ == track_->time_balance_us) {
         // Nothing in the body takes time: go on with the next step.
-        track_->cursor = loop->position;
+        track_->stream_cursor = loop->position;
         stop_ = true;
         return;
     }
-    balanceAtJump_ = track_->balanceUs;
+    balanceAtJump_ = track_->time_balance_us;
     result_ -= lengthUs;
-    if (track_->timeTaven != 0xFFFF && track_->parameters != nullptr)
-        qivKestoSoundParameter_SetControl(track_->parameters, track_->timeTaven + kSeqCmdTavenControlBase,
+    if (track_->time_taven != 0xFFFF && track_->parameters != nullptr)
+        qivKestoSoundParameter_SetControl(track_->parameters, track_->time_taven + kSeqCmdTavenControlBase,
                                           static_cast<float>(double(step_->sequencePositionUs + result_) * 0.001), 0);
-    track_->cursor = loop->position;
-    if (loop->count > 0) {
-        --loop->count;
+    track_->stream_cursor = loop->position;
+    if (loop->count_or_delay > 0) {
+        --loop->count_or_delay;
         if (step_->firstTrack != 0 && hooks_.loopInfo != nullptr) {
             const std::int64_t position =
-                (step_->blockOffsetUs + step_->sequencePositionUs + result_ - track_->balanceUs) / 1000;
-            hooks_.loopInfo(hooks_.user, track_, id, loop->count, position);
+                (step_->blockOffsetUs + step_->sequencePositionUs + result_ - track_->time_balance_us) / 1000;
+            hooks_.loopInfo(hooks_.user, track_, id, static_cast<std::int32_t>(loop->count_or_delay), position);
         }
     }
 }
@@ -491,59 +491,59 @@ void SeqCmdRun::Timer(std::uint16_t code, const std::uint8_t* payload)
     const std::uint32_t value = Be32(payload);
     const auto id = static_cast<std::uint16_t>(Be16(payload + 4));
     if (code == 1991) {
-        if (QivKestoExSeqItem* timer = FindPending(QIVKESTO_SEQ_ITEM_TIMER, id)) {
-            timer->randomRangeMs = value;
+        if (QivKestoExSeqPlaylistItem* timer = FindPending(QIVKESTOEX_SEQ_ITEM_TIMER, id)) {
+            timer->random_range_ms = value;
             return;
         }
-        QivKestoExSeqItem* delayed = qivKestoSeqItem_Allocate(track_, QIVKESTO_SEQ_ITEM_RANDOM_DELAY);
+        QivKestoExSeqPlaylistItem* delayed = qivKestoSeqItem_Allocate(track_, QIVKESTOEX_SEQ_ITEM_RANDOM_DELAY);
         if (delayed == nullptr)
             return;
         delayed->id = id;
-        delayed->randomRangeMs = value;
+        delayed->random_range_ms = value;
         const std::int32_t high = static_cast<std::int32_t>(std::min<std::uint32_t>(value, INT32_MAX));
-        delayed->delayUs = std::int64_t(std::clamp(qivKestoRandom_GetRange(step_->rng, 0, high), 0, high)) * 1000;
+        delayed->count_or_delay = std::int64_t(std::clamp(qivKestoRandom_GetRange(step_->rng, 0, high), 0, high)) * 1000;
         delayed->next = timers_.head;
         timers_.head = delayed;
         return;
     }
-    if (QivKestoExSeqItem* delayed = FindPending(QIVKESTO_SEQ_ITEM_RANDOM_DELAY, id)) {
-        delayed->kind = QIVKESTO_SEQ_ITEM_TIMER;
-        delayed->intervalMs = value;
-        delayed->repeatCount = code == 1989 ? static_cast<std::int16_t>(Be16(payload + 6)) : -1;
-        delayed->delayUs = std::int64_t(value) * 1000;
+    if (QivKestoExSeqPlaylistItem* delayed = FindPending(QIVKESTOEX_SEQ_ITEM_RANDOM_DELAY, id)) {
+        delayed->kind = QIVKESTOEX_SEQ_ITEM_TIMER;
+        delayed->interval_ms = value;
+        delayed->repeat_count = code == 1989 ? static_cast<std::int16_t>(Be16(payload + 6)) : -1;
+        delayed->count_or_delay = std::int64_t(value) * 1000;
         return;
     }
-    QivKestoExSeqItem* timer = qivKestoSeqItem_Allocate(track_, QIVKESTO_SEQ_ITEM_TIMER);
+    QivKestoExSeqPlaylistItem* timer = qivKestoSeqItem_Allocate(track_, QIVKESTOEX_SEQ_ITEM_TIMER);
     if (timer == nullptr)
         return;
     timer->id = id;
-    timer->intervalMs = value;
-    timer->repeatCount = code == 1989 ? static_cast<std::int16_t>(Be16(payload + 6)) : -1;
-    timer->delayUs = step_->lookAheadUs + Behind(0);
+    timer->interval_ms = value;
+    timer->repeat_count = code == 1989 ? static_cast<std::int16_t>(Be16(payload + 6)) : -1;
+    timer->count_or_delay = step_->lookAheadUs + Behind(0);
     timer->next = timers_.head;
     timers_.head = timer;
 }
 
 void SeqCmdRun::ArmTimer(std::uint32_t item, std::uint16_t id)
 {
-    QivKestoExSeqItem* timer = FindPending(QIVKESTO_SEQ_ITEM_TIMER, id);
+    QivKestoExSeqPlaylistItem* timer = FindPending(QIVKESTOEX_SEQ_ITEM_TIMER, id);
     if (timer == nullptr)
-        timer = FindPending(QIVKESTO_SEQ_ITEM_RANDOM_DELAY, id);
+        timer = FindPending(QIVKESTOEX_SEQ_ITEM_RANDOM_DELAY, id);
     if (timer == nullptr)
         return;
     timer->item = item;
-    if (timer->kind == QIVKESTO_SEQ_ITEM_TIMER) {
-        if (seeking_ && timer->intervalMs != 0) {
-            const std::int64_t balanceMs = std::max<std::int64_t>(track_->balanceUs, 0) / 1000;
-            const std::int64_t n = (balanceMs + timer->intervalMs - 1) / timer->intervalMs;
-            if (timer->repeatCount > 0)
-                timer->repeatCount = static_cast<std::int32_t>(std::max<std::int64_t>(timer->repeatCount - n, 0));
-            timer->delayUs = std::int64_t(timer->intervalMs) * n * 1000 + result_ - track_->balanceUs;
+    if (timer->kind == QIVKESTOEX_SEQ_ITEM_TIMER) {
+        if (seeking_ && timer->interval_ms != 0) {
+            const std::int64_t balanceMs = std::max<std::int64_t>(track_->time_balance_us, 0) / 1000;
+            const std::int64_t n = (balanceMs + timer->interval_ms - 1) / timer->interval_ms;
+            if (timer->repeat_count > 0)
+                timer->repeat_count = static_cast<std::int32_t>(std::max<std::int64_t>(timer->repeat_count - n, 0));
+            timer->count_or_delay = std::int64_t(timer->interval_ms) * n * 1000 + result_ - track_->time_balance_us;
         } else {
-            timer->delayUs = 0;
+            timer->count_or_delay = 0;
         }
     }
-    QivKestoExSeqItem** link = &timers_.head;
+    QivKestoExSeqPlaylistItem** link = &timers_.head;
     while (*link != timer)
         link = &(*link)->next;
     *link = timer->next;
@@ -563,7 +563,7 @@ void SeqCmdRun::StartSound(std::uint16_t code, const std::uint8_t* payload)
         start.type = 12;
         start.note = payload[0];
         start.velocity = payload[1];
-        start.program = track_->program;
+        start.program = track_->program_number;
     } else {
         start.type = static_cast<std::uint16_t>(Be16(payload));
         start.index = static_cast<std::uint16_t>(Be16(payload + 2));
@@ -583,11 +583,11 @@ void SeqCmdRun::StartSound(std::uint16_t code, const std::uint8_t* payload)
 
 void SeqCmdRun::NoteOff(std::uint8_t note)
 {
-    QivKestoExSeqItem* next = nullptr;
-    for (QivKestoExSeqItem* item = track_->head; item != nullptr; item = next) {
+    QivKestoExSeqPlaylistItem* next = nullptr;
+    for (QivKestoExSeqPlaylistItem* item = track_->items_head; item != nullptr; item = next) {
         next = item->next;
-        if ((item->kind != QIVKESTO_SEQ_ITEM_MIDI_WAVEFORM && item->kind != QIVKESTO_SEQ_ITEM_INSTRUMENT) ||
-            item->midiNote != note)
+        if ((item->kind != QIVKESTOEX_SEQ_ITEM_MIDI_VOICE && item->kind != QIVKESTOEX_SEQ_ITEM_INSTRUMENT) ||
+            item->note != note)
             continue;
         if (seeking_) {
             qivKestoSeqItem_StopNow(item, 74);
@@ -604,7 +604,7 @@ void SeqCmdRun::SequencerEvent(std::uint32_t id, const char* name)
     if (step_->firstTrack == 0)
         return;
     QivKestoExSequencerEventInfo event{};
-    const std::int64_t position = (step_->sequenceTimeUs + result_ - track_->balanceUs) / 1000;
+    const std::int64_t position = (step_->sequenceTimeUs + result_ - track_->time_balance_us) / 1000;
     event.positionMs = static_cast<std::uint64_t>(std::max<std::int64_t>(position, 0));
     event.player = step_->player;
     event.playbackId = step_->playbackId;
@@ -615,7 +615,7 @@ void SeqCmdRun::SequencerEvent(std::uint32_t id, const char* name)
 
 } // namespace
 
-std::int64_t qivKestoSeqTrack_ExecuteCommands(QivKestoExSeqTrack* track, QivKestoExSeqCommandStep* step)
+std::int64_t qivKestoSeqTrack_ExecuteCommands(QivKestoExSeqTrackItem* track, QivKestoExSeqCommandStep* step)
 {
     if (track == nullptr || step == nullptr)
         return 0;
@@ -627,7 +627,7 @@ std::int64_t qivKestoSeqTrack_ExecuteCommands(QivKestoExSeqTrack* track, QivKest
     return result;
 }
 
-void qivKestoSeqTrack_ControlChange(QivKestoExSeqTrack* track, std::uint16_t code, const std::uint8_t* cursor,
+void qivKestoSeqTrack_ControlChange(QivKestoExSeqTrackItem* track, std::uint16_t code, const std::uint8_t* cursor,
                                     const std::uint8_t* end)
 {
     if (track == nullptr || cursor == nullptr || cursor >= end || code < kSeqCmdControllerBase)
@@ -635,9 +635,9 @@ void qivKestoSeqTrack_ControlChange(QivKestoExSeqTrack* track, std::uint16_t cod
     const std::int32_t controller = code - kSeqCmdControllerBase;
     const std::uint8_t value = *cursor;
     if (controller == 7 || controller == 11) {
-        (controller == 7 ? track->midiVolume : track->midiExpression) = value;
+        (controller == 7 ? track->midi_volume : track->midi_expression) = value;
         SeqCmdSetFloat(track, kSeqCmdParamVolume,
-                       static_cast<float>(track->midiVolume) * static_cast<float>(track->midiExpression) * 6.200012e-5F);
+                       static_cast<float>(track->midi_volume) * static_cast<float>(track->midi_expression) * 6.200012e-5F);
     } else if (controller == 10) {
         SeqCmdSetFloat(track, kSeqCmdParamPanAngle, static_cast<float>(std::int32_t(value) - 64) * 0.46875F);
     } else {

@@ -4,7 +4,7 @@
 
 #include "runtime/data/QivKestoRandom.h"
 
-struct QivKestoExSeqTrack;
+struct QivKestoExSeqTrackItem;
 
 // The command stream of a sequence track: records of a big-endian u16 code,
 // a one-byte payload length and the payload, read in place from the loaded
@@ -37,24 +37,24 @@ struct QivKestoExSequencerEventInfo {
 // nothing (a missing string reads as none, a selector label as not set).
 struct QivKestoExSeqCommandHooks {
     void* user;
-    void (*startSound)(void* user, QivKestoExSeqTrack* track, const QivKestoExSeqSoundStart* start);
+    void (*startSound)(void* user, QivKestoExSeqTrackItem* track, const QivKestoExSeqSoundStart* start);
     // End of sequence: commit voice requests and mark the sequence stopped.
-    void (*endSequence)(void* user, QivKestoExSeqTrack* track);
-    void (*stopCounting)(void* user, QivKestoExSeqTrack* track);
-    void (*blockEnd)(void* user, QivKestoExSeqTrack* track);
+    void (*endSequence)(void* user, QivKestoExSeqTrackItem* track);
+    void (*stopCounting)(void* user, QivKestoExSeqTrackItem* track);
+    void (*blockEnd)(void* user, QivKestoExSeqTrackItem* track);
     // Action-track commands with their payload.
-    void (*action)(void* user, QivKestoExSeqTrack* track, std::uint16_t code, const std::uint8_t* payload,
+    void (*action)(void* user, QivKestoExSeqTrackItem* track, std::uint16_t code, const std::uint8_t* payload,
                    std::uint32_t length);
-    void (*instrumentNote)(void* user, QivKestoExSeqTrack* track, std::uint16_t code, const char* name,
+    void (*instrumentNote)(void* user, QivKestoExSeqTrackItem* track, std::uint16_t code, const char* name,
                            std::uint8_t value, std::uint8_t control);
-    void (*instrumentEvent)(void* user, QivKestoExSeqTrack* track, std::int32_t kind);
+    void (*instrumentEvent)(void* user, QivKestoExSeqTrackItem* track, std::int32_t kind);
     // The MIDI block of a broadcast, for the tracks of the action target's playbacks.
-    void (*midiBroadcast)(void* user, QivKestoExSeqTrack* track, std::uint8_t channel, const std::uint8_t* block,
+    void (*midiBroadcast)(void* user, QivKestoExSeqTrackItem* track, std::uint8_t channel, const std::uint8_t* block,
                           std::uint32_t length);
     std::int32_t (*labelIsSet)(void* user, std::uint16_t labelIndex);
     const char* (*string)(void* user, std::uint16_t index);
     // "SequenceLoopInfo" of the first track.
-    void (*loopInfo)(void* user, QivKestoExSeqTrack* track, std::uint16_t loopId, std::int32_t remaining,
+    void (*loopInfo)(void* user, QivKestoExSeqTrackItem* track, std::uint16_t loopId, std::int32_t remaining,
                      std::int64_t positionMs);
 };
 
@@ -79,11 +79,11 @@ struct QivKestoExSeqCommandStep {
 
 // Runs the track's commands for this step; the time by which the sequence
 // time moved (elapsed, minus loop-backs, plus start-position jumps).
-std::int64_t qivKestoSeqTrack_ExecuteCommands(QivKestoExSeqTrack* track, QivKestoExSeqCommandStep* step);
+std::int64_t qivKestoSeqTrack_ExecuteCommands(QivKestoExSeqTrackItem* track, QivKestoExSeqCommandStep* step);
 
 // A MIDI controller change (code 9472 + controller) with its value byte at
 // `cursor`; `end` bounds the read.
-void qivKestoSeqTrack_ControlChange(QivKestoExSeqTrack* track, std::uint16_t code, const std::uint8_t* cursor,
+void qivKestoSeqTrack_ControlChange(QivKestoExSeqTrackItem* track, std::uint16_t code, const std::uint8_t* cursor,
                                     const std::uint8_t* end);
 
 // Forgets the start-position index that tracks of one step share.

@@ -10,8 +10,6 @@ using QivKestoCodecBytes::Be16;
 
 namespace {
 
-std::uint16_t g_synthSelectForcedTrack = QIVKESTO_NO_TRACK;
-
 std::int32_t SynthSelectDraw(QivKestoExRngHn rng, std::int32_t low, std::int32_t high)
 {
     if (high < low)
@@ -68,16 +66,6 @@ std::int32_t SynthSelectOriginalPosition(const QivKestoExTrackChoice& choice, st
 }
 
 } // namespace
-
-void qivKestoCue_SetForcedTrack(std::uint16_t track)
-{
-    g_synthSelectForcedTrack = track;
-}
-
-std::uint16_t qivKestoCue_GetForcedTrack()
-{
-    return g_synthSelectForcedTrack;
-}
 
 std::uint16_t qivKestoCue_DrawThreshold(std::int32_t type, std::int32_t trackCount, std::uint16_t index,
                                         QivKestoExRngHn rng, QivKestoExU16List weights, QivKestoExU16List recent,

@@ -22,11 +22,6 @@ inline constexpr std::int32_t QIVKESTO_SELECT_TRANSITION_BY_SELECTOR = 8;
 
 inline constexpr std::uint16_t QIVKESTO_NO_TRACK = 0xFFFF;
 
-// The process-wide forced track (0xFFFF: none); each cue start copies it
-// into the working value that the choice reads.
-void qivKestoCue_SetForcedTrack(std::uint16_t track);
-std::uint16_t qivKestoCue_GetForcedTrack();
-
 // Big-endian u16 lists in the loaded data. A list shorter than the track
 // count counts as absent, so no index reads past it.
 struct QivKestoExU16List {

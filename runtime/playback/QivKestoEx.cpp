@@ -1,3 +1,5 @@
+#include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/base/QivAlign.h"
 
@@ -118,6 +120,8 @@ void InstallBuiltInModules()
         g_lib.modules[QIVKESTOEX_MODULE_CUE_PARAMETERS] = *qivKestoCueParameterPool_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_PLAYBACK_INFOS] = *qivKestoExPlaybackInfo_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_SOUND_LAYER] = *qivKestoSound_GetModuleHooks();
+        g_lib.modules[QIVKESTOEX_MODULE_SEQUENCER] = *qivKestoExSequencer_GetModuleHooks();
+        qivKestoCue_Install();
         return true;
     }();
     (void)done;

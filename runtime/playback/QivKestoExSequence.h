@@ -51,3 +51,9 @@ std::int32_t qivKestoSequence_StepCondition(std::uint8_t* state, std::uint8_t ty
 // installed condition handler.
 using QivKestoSequenceConditionAction = void (*)(QivKestoExSequenceItem* sequence, std::int32_t conditionIndex);
 void qivKestoSequence_SetConditionAction(QivKestoSequenceConditionAction action);
+// Starts the requested next block of a container when one is requested;
+// 1 when a block started. Installed by the block module.
+using QivKestoSequenceBlockStarter = std::int32_t (*)(QivKestoExSequenceItem* container,
+                                                      QivKestoExSequenceItem* current, std::int64_t offsetUs,
+                                                      std::int32_t beatIndex);
+void qivKestoSequence_SetBlockStarter(QivKestoSequenceBlockStarter starter);

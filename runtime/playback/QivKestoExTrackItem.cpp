@@ -99,11 +99,14 @@ void qivKestoSeqTrack_Reset(QivKestoExSeqTrackItem* track)
     for (std::int32_t i = 0; track->taven_ids != nullptr && i < track->taven_count; ++i)
         track->taven_ids[i] = -1;
     track->taven_count = 0;
-    if (track->parameters != nullptr && s.destroyParameters != nullptr)
+    // Without a destroy service the set stays with the pool record, which
+    // releases it itself.
+    if (track->parameters != nullptr && s.destroyParameters != nullptr) {
         s.destroyParameters(s.user, track);
+        track->parameters = nullptr;
+    }
     if (track->instrument_player_id != -1 && track->instrument_player != nullptr && s.releaseInstrument != nullptr)
         s.releaseInstrument(s.user, track, QIVKESTO_STOP_INSTRUMENT_IDLE);
-    track->parameters = nullptr;
     track->beat_sync = nullptr;
     track->action_target = nullptr;
     track->instrument_player = nullptr;
@@ -156,10 +159,8 @@ QivKestoExSeqPlaylistItem* qivKestoSeqItem_Allocate(QivKestoExSeqTrackItem* owne
     QivKestoExSeqPlaylistItem* item = s.allocate != nullptr ? s.allocate(s.user) : nullptr;
     if (item == nullptr)
         return nullptr;
-    *item = QivKestoExSeqPlaylistItem{};
+    // The pool has cleared the record already.
     item->kind = kind;
-    item->voice_id = -1;
-    item->self = item;
     item->owner = owner;
     return item;
 }

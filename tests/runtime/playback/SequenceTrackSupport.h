@@ -62,6 +62,8 @@ public:
                 return nullptr;
             QivKestoExSeqPlaylistItem* item = rig->free_.back();
             rig->free_.pop_back();
+            *item = QivKestoExSeqPlaylistItem{};
+            item->voice_id = -1;
             return item;
         };
         services.release = [](void* user, QivKestoExSeqPlaylistItem* item) {
@@ -77,6 +79,7 @@ public:
             auto* rig = static_cast<SequenceTrackRig*>(user);
             rig->starts_.push_back({rig->nowUs_ + offsetUs, item, 0, 0});
         };
+        saved_ = *qivKestoSeqItem_GetServices();
         qivKestoSeqItem_SetServices(&services);
 
         hooks_.user = this;
@@ -91,7 +94,7 @@ public:
         track_.taven_ids = tavens_;
         qivKestoSeqTrack_Reset(&track_);
     }
-    ~SequenceTrackRig() { qivKestoSeqItem_SetServices(nullptr); }
+    ~SequenceTrackRig() { qivKestoSeqItem_SetServices(&saved_); }
     SequenceTrackRig(const SequenceTrackRig&) = delete;
     SequenceTrackRig& operator=(const SequenceTrackRig&) = delete;
 
@@ -144,6 +147,7 @@ public:
 
     QivKestoExSeqTrackItem track_{};
     std::int16_t tavens_[4] = {};
+    QivKestoExSeqItemServices saved_{};
     QivKestoExSeqCommandHooks hooks_{};
     std::int64_t pending_ = 0;
     std::int64_t nowUs_ = 0;

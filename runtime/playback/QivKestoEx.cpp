@@ -1,4 +1,5 @@
 #include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExSynthStart.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/base/QivAlign.h"
@@ -122,6 +123,7 @@ void InstallBuiltInModules()
         g_lib.modules[QIVKESTOEX_MODULE_SOUND_LAYER] = *qivKestoSound_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_SEQUENCER] = *qivKestoExSequencer_GetModuleHooks();
         qivKestoCue_Install();
+        qivKestoCue_InstallSynthStart();
         return true;
     }();
     (void)done;

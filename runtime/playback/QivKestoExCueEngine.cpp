@@ -407,8 +407,8 @@ void qivKestoCue_StartWaveform(QivKestoCueEngineContext* c)
     }
     QivKestoExKcbWaveformRow row{};
     if (qivKestoExKcb_GetWaveformRow(c->cue_sheet, c->item_index, &row) == 0) {
-        qivErr_Notify1(QIV_ERR_LEVEL_WARNING, "W2012082701:Could not find specified cue. (Waveform index %d)",
-                       c->item_index);
+        // A waveform index beyond its table starts nothing.
+        qivErr_Notify(QIV_ERR_LEVEL_WARNING, "W2012082701:Could not find specified cue.");
         return;
     }
     void* memoryBank = nullptr;

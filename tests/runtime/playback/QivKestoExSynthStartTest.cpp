@@ -12,6 +12,7 @@
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoExSynthSelect.h"
+#include "runtime/playback/QivKestoExSynthStart.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/playback/SyntheticCueSheet.h"
@@ -162,9 +163,21 @@ protected:
 
 TEST_F(QivKestoExSynthStartTest, SequentialSynthStartsItsChildrenInTurnUntilLoadedAgain)
 {
+    std::vector<std::int32_t> notified;
+    // Only the notification of the player is looked at here.
+    QivKestoExPlayerObj player{};
+    player.trackInfoCallback = [](void* user, const void* info) {
+        const auto* track = static_cast<const QivKestoExPlaybackTrackInfo*>(info);
+        EXPECT_EQ(track->selectionType, QIVKESTO_SELECT_SEQUENTIAL);
+        static_cast<std::vector<std::int32_t>*>(user)->push_back(track->trackNumber);
+    };
+    player.trackInfoUser = &notified;
+    playback_.player = &player;
     for (int start = 0; start < 4; ++start)
         Start(QIVKESTO_ITEM_SYNTH);
+    playback_.player = nullptr;
     EXPECT_EQ(g_synthStartWaves, (std::vector<std::int32_t>{0, 1, 2, 0}));
+    EXPECT_EQ(notified, (std::vector<std::int32_t>{0, 1, 2, 0}));
     Load();
     g_synthStartWaves.clear();
     Start(QIVKESTO_ITEM_SYNTH);

@@ -24,11 +24,9 @@
 namespace {
 
 constexpr std::int32_t kCueItemTypes = 13;
-constexpr std::int32_t kCueParamVolume = 0;
 constexpr std::int32_t kCueParamRack = 184;
 constexpr std::int32_t kCueParamLength = 122;
 constexpr std::int32_t kCueBlockStatusBase = 13;
-constexpr std::int32_t kCueParamStatus = 150;
 
 std::uint16_t g_cueForcedTrack = 0xFFFF;
 QivKestoCueVoiceRequestFunc g_cueVoiceRequest = nullptr;
@@ -253,7 +251,7 @@ void qivKestoCue_StartEntry(std::int32_t itemIndex, std::int32_t itemType, const
 void qivKestoCue_StartItem(std::int32_t itemType, QivKestoCueEngineContext* c)
 {
     if (c->parameter_block != nullptr && c->parameter_block->parameters != nullptr)
-        qivKestoSoundParameter_SetInt(c->parameter_block->parameters, kCueParamStatus, kCueBlockStatusBase + itemType);
+        c->parameter_block->parameters->type = kCueBlockStatusBase + itemType;
     switch (itemType) {
     case QIVKESTO_ITEM_WAVEFORM:
         qivKestoCue_StartWaveform(c);
@@ -354,8 +352,10 @@ QivKestoExSequenceItem* qivKestoCue_MakeSequence(QivKestoCueEngineContext* c)
             parent->children_head = sequence;
         parent->children_tail = sequence;
         ++parent->child_count;
-        if (sequence->parameters != nullptr && parent->parameters != nullptr)
+        if (sequence->parameters != nullptr && parent->parameters != nullptr) {
             qivKestoSoundParameter_SetOwner(sequence->parameters, parent->parameters);
+            qivKestoSoundParameter_SetChild(sequence->parameters, parent->parameters);
+        }
         return sequence;
     }
     auto* root = static_cast<QivKestoExSequenceInfo*>(c->playback != nullptr ? c->playback->sequence : nullptr);
@@ -407,8 +407,8 @@ void qivKestoCue_StartWaveform(QivKestoCueEngineContext* c)
     }
     QivKestoExKcbWaveformRow row{};
     if (qivKestoExKcb_GetWaveformRow(c->cue_sheet, c->item_index, &row) == 0) {
-        qivErr_Notify1(QIV_ERR_LEVEL_WARNING, "W2012082701:Could not find specified cue. (Waveform index %d)",
-                       c->item_index);
+        // A waveform index beyond its table starts nothing.
+        qivErr_Notify(QIV_ERR_LEVEL_WARNING, "W2012082701:Could not find specified cue.");
         return;
     }
     void* memoryBank = nullptr;
@@ -445,8 +445,7 @@ void qivKestoCue_StartWaveform(QivKestoCueEngineContext* c)
             ++outputs;
     }
     const std::int32_t count = outputs > 0 ? outputs : 1;
-    const bool midi = first != nullptr && qivKestoSoundParameter_GetRaw(first, kCueParamStatus) ==
-                                               static_cast<std::uint32_t>(kCueBlockStatusBase + QIVKESTO_ITEM_MIDI_NOTE);
+    const bool midi = first != nullptr && first->type == kCueBlockStatusBase + QIVKESTO_ITEM_MIDI_NOTE;
     for (std::int32_t i = 0; i < count; ++i) {
         QivKestoCueParameter* block = c->parameter_block;
         if (i > 0) {
@@ -481,8 +480,14 @@ void qivKestoCue_StartWaveform(QivKestoCueEngineContext* c)
         request.parameters = block->parameters;
         request.playback_parameters = c->playback != nullptr ? c->playback->parameters : nullptr;
         request.track_parameters = c->track != nullptr ? c->track->parameters : nullptr;
-        if (block->parameters != nullptr && request.track_parameters != nullptr)
-            qivKestoSoundParameter_SetOwner(block->parameters, request.track_parameters);
+        // The voice's chain runs from its own set through its track and
+        // sequences to the playback.
+        if (block->parameters != nullptr) {
+            KestoSoundParameter* up =
+                request.track_parameters != nullptr ? request.track_parameters : request.playback_parameters;
+            qivKestoSoundParameter_SetOwner(block->parameters, up);
+            qivKestoSoundParameter_SetChild(block->parameters, up);
+        }
         const std::int32_t voice = CueVoiceRequest()(QIVKESTO_VOICE_REQUEST_WAVEFORM, &request, c->playback);
         if (voice < 0) {
             if (item != nullptr)

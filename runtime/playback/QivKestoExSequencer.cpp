@@ -433,10 +433,10 @@ void qivKestoExSequencer_ExecuteServerStep()
             QivKestoExSequenceItem* nextItem = item->next;
             // A playback freed or stopped under its sequence takes the
             // sequence with it.
-            if (playback == nullptr) {
+            if (playback == nullptr && info->playback != nullptr) {
                 item->playback = nullptr;
                 qivKestoSequence_Mark(item, 0, 0);
-            } else if (playback->stop_requested != 0 && item->stopped == 0) {
+            } else if (playback != nullptr && playback->stop_requested != 0 && item->stopped == 0) {
                 qivKestoSequence_Mark(item, 0, 0);
             }
             std::int64_t elapsed = 0;
@@ -549,8 +549,10 @@ QivKestoExSequenceItem* qivKestoExSequencer_AllocateSequenceItem(QivKestoExKcbOb
     item->cue_sheet = cueSheet;
     item->depth = playback != nullptr ? playback->depth : 0;
     item->parameters = qivKestoExSequencer_CreateParameterSet(item->parameter_area, kSeqOwnerSequence);
-    if (item->parameters != nullptr && playback != nullptr && playback->parameters != nullptr)
+    if (item->parameters != nullptr && playback != nullptr && playback->parameters != nullptr) {
         qivKestoSoundParameter_SetOwner(item->parameters, playback->parameters);
+        qivKestoSoundParameter_SetChild(item->parameters, playback->parameters);
+    }
     SeqLogLine("ExSequence_AllocateSequenceBlock", playback, item->id, true);
     return item;
 }
@@ -662,8 +664,10 @@ void qivKestoExSequencer_AddTrack(QivKestoExSequenceItem* sequence, QivKestoExSe
         sequence->tracks_head = track;
     sequence->tracks_tail = track;
     ++sequence->track_count;
-    if (track->parameters != nullptr && sequence->parameters != nullptr)
+    if (track->parameters != nullptr && sequence->parameters != nullptr) {
         qivKestoSoundParameter_SetOwner(track->parameters, sequence->parameters);
+        qivKestoSoundParameter_SetChild(track->parameters, sequence->parameters);
+    }
 }
 
 QivKestoExSeqPlaylistItem* qivKestoExSequencer_AllocatePlaylistItem()

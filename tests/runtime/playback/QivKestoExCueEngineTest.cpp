@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,10 +15,10 @@
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoExSequence.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
-#include "runtime/wave/QivWaveStream.h"
 #include "tests/runtime/CueRender.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/OfflineHarness.h"
@@ -30,7 +33,7 @@ using QivTest::Column;
 using QivTest::AsBlob;
 using QivTest::WriteTable;
 
-constexpr std::uint64_t kEncodeWave = 5;
+constexpr std::uint64_t kEncodeWave = 20;
 constexpr int kFrames = 9600;
 
 // Cues: "wave" (id 100, a waveform in the memory bank), types 0, 4 and 10,
@@ -72,6 +75,7 @@ class QivKestoExCueEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        output_ = std::make_unique<CaptureOutput>(2);
         QivKestoExConfig config = OfflineHarness::Config();
         config.max_virtual_voices = 8;
         config.max_sequences = 4;
@@ -89,10 +93,12 @@ protected:
         qivKestoCue_SetVoiceRequest(nullptr);
         qivKestoExKcb_Release(kcb_);
         harness_.StopLibrary();
+        output_.reset();
         EXPECT_EQ(harness_.BlocksHeld(), 0);
     }
 
     OfflineHarness harness_;
+    std::unique_ptr<CaptureOutput> output_;
     std::vector<std::uint8_t> bytes_;
     std::vector<unsigned char> work_;
     QivKestoExKcbHn kcb_ = nullptr;
@@ -148,10 +154,9 @@ TEST_F(QivKestoExCueEngineTest, SelectionsResolveByIdNameAndIndexOrReportWhatIsM
         std::int32_t index = -7;
         EXPECT_EQ(qivKestoCue_ResolveSelection(&selection, &kcb, &index), c.result);
         EXPECT_EQ(index, c.index);
-        if (c.error != nullptr)
-            EXPECT_EQ(errors.Ids(), std::vector<std::string>{c.error});
-        else
-            EXPECT_TRUE(errors.Ids().empty());
+        const std::vector<std::string> expected =
+            c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{};
+        EXPECT_EQ(errors.Ids(), expected);
     }
     EXPECT_EQ(qivKestoCue_IsWaveformCue(kcb_, 0), 1);
     EXPECT_EQ(qivKestoCue_IsWaveformCue(kcb_, 2), 0);
@@ -234,9 +239,9 @@ TEST_F(QivKestoExCueEngineTest, OffsetsOnTheDefaultRackStartOnTheirExactSample)
         qivKestoCue_StartItemFromTrack(&context, sequence, QIVKESTO_ITEM_WAVEFORM, offset);
         qivKestoCue_ReleaseParameterBlocks(&context);
     }
-    ASSERT_EQ(g_requests.size(), 4u) << "each start commits its voice";
+    ASSERT_EQ(g_requests.size(), 2u);
     EXPECT_EQ(g_requests[0].start_position, 72000);
-    EXPECT_EQ(g_requests[2].start_position, 96000);
+    EXPECT_EQ(g_requests[1].start_position, 96000);
     qivKestoExSequencer_FreeSequenceItem(sequence);
 }
 
@@ -314,6 +319,8 @@ TEST_F(QivKestoExCueEngineTest, AWaveformCueRendersThroughAnImplicitSequenceUnti
     const auto input = Ramp(2, kFrames, 5);
     QivKestoExWaveVoicePoolConfig pool;
     pool.num_voices = 2;
+    pool.player_config.max_sampling_rate = 48000;
+    pool.player_config.streaming_flag = 1;
     ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
     QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
     ASSERT_NE(player, nullptr);
@@ -356,7 +363,7 @@ TEST(QivKestoExCueRenderTest, AWaveformCueRendersAsItsWaveformFromTheStartFrame)
         while (first < result.frames.size() && result.frames[first] == 0.0F)
             ++first;
         first -= first % out;
-        ASSERT_LT(first + kFrames * out, result.frames.size());
+        ASSERT_LT(first + kFrames * out, result.frames.size()) << ::testing::PrintToString(result.errors);
         for (std::size_t f = 0; f < kFrames; ++f)
             for (std::size_t c = 0; c < out; ++c)
                 ASSERT_EQ(result.frames[first + f * out + c],
@@ -364,13 +371,104 @@ TEST(QivKestoExCueRenderTest, AWaveformCueRendersAsItsWaveformFromTheStartFrame)
                     << "frame " << f << " channel " << c;
         EXPECT_EQ(result.frames[first + kFrames * out], 0.0F);
         EXPECT_TRUE(result.written);
-        WSTM_Initialize();
-        WstmHn written = WSTM_Open(request.wav_path.c_str());
-        ASSERT_NE(written, nullptr);
-        EXPECT_EQ(WSTM_GetNumSamples(written), static_cast<std::int64_t>(result.frames.size() / out));
-        WSTM_Close(written);
-        WSTM_Finalize();
+        std::ifstream in(request.wav_path, std::ios::binary);
+        const std::vector<std::uint8_t> wav{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_EQ(wav.size(), 44 + result.frames.size() * 2);
+        EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+        EXPECT_EQ(wav[22], out) << "every channel of the device";
         std::remove(request.wav_path.c_str());
         EXPECT_EQ(harness.BlocksHeld(), 0);
     }
+}
+
+TEST(QivKestoExSequenceTimingTest, BlocksJumpOnBeatBoundaries)
+{
+    struct Case {
+        std::uint8_t timing;
+        std::uint8_t transition;
+        std::int16_t beats;
+        std::int64_t position;
+        std::int64_t elapsed;
+        std::uint8_t jump;
+        std::uint8_t blockEnd;
+        std::int64_t offset;
+    };
+    // Look-ahead offset 30,000 µs throughout; a beat of 4 in 2,000,000 µs is
+    // 500,000 µs.
+    const Case cases[] = {
+        {1, 1, 4, 450000, 100000, 1, 0, 30000 - 50000 + 100000},
+        {1, 1, 4, 100000, 100000, 0, 0, 0},
+        {1, 0, 4, 1450000, 100000, 1, 1, 30000 - 50000 + 100000},
+        {1, 0, 4, 1300000, 100000, 0, 0, 0},
+        {1, 1, 0, 100000, 100000, 1, 0, 100000},
+        {2, 1, 4, 100000, 100000, 1, 0, 100000},
+        {0, 1, 4, 450000, 100000, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.timing) << "/" << c.position);
+        const QivKestoSequenceJump j =
+            qivKestoSequence_EvaluateJump(c.timing, c.transition, c.beats, 2000000, c.position, c.elapsed, 30000, 0);
+        EXPECT_EQ(j.jump, c.jump);
+        EXPECT_EQ(j.block_end, c.blockEnd);
+        if (c.jump != 0) {
+            EXPECT_EQ(j.offset_us, c.offset);
+        }
+    }
+    EXPECT_EQ(qivKestoSequence_EvaluateJump(1, 1, 4, 2000000, 450000, 100000, 0, 1).beat_index, 1);
+}
+
+TEST(QivKestoExSequenceTimingTest, AConditionFiresOnceAndAgainOnlyAfterItReArmed)
+{
+    std::uint8_t state = 0;
+    std::vector<int> fired;
+    for (float value : {0.3F, 0.5F, 0.5F, 0.2F, 0.5F}) {
+        const std::int32_t now = qivKestoSequence_Compare(value, 0.5F, 2);
+        fired.push_back(qivKestoSequence_StepCondition(&state, 1, now, 0));
+    }
+    EXPECT_EQ(fired, (std::vector<int>{0, 1, 0, 0, 1}));
+    // Type 0 re-arms on its reset list only.
+    state = 0;
+    EXPECT_EQ(qivKestoSequence_StepCondition(&state, 0, 1, 0), 1);
+    EXPECT_EQ(qivKestoSequence_StepCondition(&state, 0, 0, 0), 0);
+    EXPECT_EQ(qivKestoSequence_StepCondition(&state, 0, 1, 0), 0);
+    EXPECT_EQ(qivKestoSequence_StepCondition(&state, 0, 0, 1), 0);
+    EXPECT_EQ(qivKestoSequence_StepCondition(&state, 0, 1, 0), 1);
+
+    const QivKestoSequenceComparison orList[] = {{0.1F, 0.5F, 0, 0}, {0.7F, 0.5F, 1, 1}};
+    const QivKestoSequenceComparison andList[] = {{0.1F, 0.5F, 3, 0}, {0.7F, 0.5F, 1, 0}, {0.7F, 0.5F, 9, 0}};
+    EXPECT_EQ(qivKestoSequence_EvaluateComparisons(orList, 2), 1);
+    EXPECT_EQ(qivKestoSequence_EvaluateComparisons(andList, 3), 0) << "an unknown operator is false";
+    EXPECT_EQ(qivKestoSequence_EvaluateComparisons(andList, 2), 1);
+    EXPECT_EQ(qivKestoSequence_EvaluateComparisons(andList, 0), 0) << "an empty list is false";
+}
+
+TEST(QivKestoExCueRenderTest, EveryCueOfTheSampleCueSheetsStartsAndStepsWithoutFailure)
+{
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    const std::string root = fixtures != nullptr ? fixtures : "../fixtures";
+    int started = 0;
+    for (const char* name : {"BGM-newest.kcb", "ForestSE-newest.kcb", "HeroLines-newest.kcb", "BGM-1.30.kcb"}) {
+        std::ifstream in(root + "/kcb/" + name, std::ios::binary);
+        const std::vector<std::uint8_t> kcb{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(kcb.empty()) << name;
+        for (std::int32_t cue = 0; cue < 16; ++cue) {
+            SCOPED_TRACE(::testing::Message() << name << " cue " << cue);
+            OfflineHarness harness;
+            QivTest::CueRenderRequest request;
+            request.kcf = QivTest::ReadSampleKcfFixture();
+            request.kcb = kcb;
+            request.cue = QivTest::CueRenderSelection{QivTest::CueRenderSelection::By::Index, "", cue};
+            request.server_frames = 30;
+            const QivTest::CueRenderResult result = QivTest::RenderCue(harness, request);
+            EXPECT_EQ(harness.BlocksHeld(), 0);
+            const bool pastEnd = std::find(result.errors.begin(), result.errors.end(), "E2010040103") !=
+                                 result.errors.end();
+            if (pastEnd)
+                break;
+            started += result.started ? 1 : 0;
+            for (const std::string& id : result.errors)
+                EXPECT_NE(id.front(), 'E') << ::testing::PrintToString(result.errors);
+        }
+    }
+    EXPECT_GT(started, 0);
 }

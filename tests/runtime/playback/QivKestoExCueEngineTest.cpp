@@ -98,6 +98,18 @@ protected:
         EXPECT_EQ(harness_.BlocksHeld(), 0);
     }
 
+    // A player with real wave voices to play the cue sheet's waveform.
+    static QivKestoExPlayerHn WaveCuePlayer()
+    {
+        QivKestoExWaveVoicePoolConfig pool;
+        pool.num_voices = 2;
+        pool.player_config.max_sampling_rate = 48000;
+        pool.player_config.streaming_flag = 1;
+        if (qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0) == nullptr)
+            return nullptr;
+        return qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    }
+
     OfflineHarness harness_;
     std::unique_ptr<CaptureOutput> output_;
     std::vector<std::uint8_t> bytes_;
@@ -317,13 +329,7 @@ TEST_F(QivKestoExCueEngineTest, AnEndedSequenceIsFreedInItsStepAndALoopingOneSta
 
 TEST_F(QivKestoExCueEngineTest, AWaveformCueRendersThroughAnImplicitSequenceUntilStopped)
 {
-    const auto input = Ramp(2, kFrames, 5);
-    QivKestoExWaveVoicePoolConfig pool;
-    pool.num_voices = 2;
-    pool.player_config.max_sampling_rate = 48000;
-    pool.player_config.streaming_flag = 1;
-    ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
-    QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    QivKestoExPlayerHn player = WaveCuePlayer();
     ASSERT_NE(player, nullptr);
     qivKestoExPlayer_SetCueId(player, kcb_, 100);
     const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
@@ -545,12 +551,7 @@ TEST_F(QivKestoExCueEngineTest, ASequenceOfAReleasedCueSheetEndsWithoutReadingIt
 
 TEST_F(QivKestoExCueEngineTest, ASequenceOutlivingItsPlayerForgetsItsVoices)
 {
-    QivKestoExWaveVoicePoolConfig pool;
-    pool.num_voices = 2;
-    pool.player_config.max_sampling_rate = 48000;
-    pool.player_config.streaming_flag = 1;
-    ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
-    QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    QivKestoExPlayerHn player = WaveCuePlayer();
     ASSERT_NE(player, nullptr);
     qivKestoExPlayer_SetCueName(player, kcb_, "wave");
     ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);

@@ -10,6 +10,7 @@
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoLogRecord.h"
+#include "runtime/playback/QivKestoExBeatSync.h"
 #include "runtime/playback/QivKestoExCueParameter.h"
 #include "runtime/playback/QivKestoExLoadList.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
@@ -118,6 +119,7 @@ void InstallBuiltInModules()
         g_lib.modules[QIVKESTOEX_MODULE_CUE_PARAMETERS] = *qivKestoCueParameterPool_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_PLAYBACK_INFOS] = *qivKestoExPlaybackInfo_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_SOUND_LAYER] = *qivKestoSound_GetModuleHooks();
+        g_lib.modules[QIVKESTOEX_MODULE_BEAT_SYNC] = *qivKestoExBeatSync_GetModuleHooks();
         return true;
     }();
     (void)done;

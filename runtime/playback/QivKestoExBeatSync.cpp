@@ -116,7 +116,7 @@ void BeatSyncCancelKind(QivKestoExBeatSyncInfoObj* info, std::int32_t kind, cons
     });
 }
 
-struct BeatPosition {
+struct BeatSyncBeatPosition {
     std::int32_t bar;
     std::int32_t beat;
     float progress;
@@ -124,7 +124,7 @@ struct BeatPosition {
 
 // Bar and beat of `t` ms; the position in the bar is taken modulo the bar
 // length so that times before the first beat fall into the previous bar.
-BeatPosition BeatSyncPosition(double t, double tempo, std::int32_t numBeats)
+BeatSyncBeatPosition BeatSyncPosition(double t, double tempo, std::int32_t numBeats)
 {
     const double beatLength = 60000.0 / tempo;
     const double barLength = numBeats * beatLength;
@@ -134,7 +134,7 @@ BeatPosition BeatSyncPosition(double t, double tempo, std::int32_t numBeats)
         inBar = 0.0;
     const double p = inBar / beatLength;
     const double beat = std::floor(p);
-    return BeatPosition{static_cast<std::int32_t>(bar), static_cast<std::int32_t>(beat),
+    return BeatSyncBeatPosition{static_cast<std::int32_t>(bar), static_cast<std::int32_t>(beat),
                         static_cast<float>(p - beat)};
 }
 
@@ -144,7 +144,7 @@ bool BeatSyncTempoUsable(float tempo, std::int32_t numBeats)
 }
 
 // Whether a new sync beat starts; updates the change detection.
-bool BeatSyncIsNewSyncBeat(const BeatPosition& at, std::int32_t numBeats, std::uint32_t flags,
+bool BeatSyncIsNewSyncBeat(const BeatSyncBeatPosition& at, std::int32_t numBeats, std::uint32_t flags,
                            std::uint32_t& lastBit, std::int32_t& lastBar)
 {
     const std::uint32_t bit = 1U << (static_cast<std::uint32_t>(at.beat) % 32U);
@@ -161,7 +161,7 @@ bool BeatSyncIsNewSyncBeat(const BeatPosition& at, std::int32_t numBeats, std::u
 void BeatSyncBeatStep(QivKestoExBeatSyncInfoObj* info, const QivKestoExBeatSyncSettingObj* setting, double t,
                       float tempo, QivKestoExPlaybackInfo* playback)
 {
-    const BeatPosition at = BeatSyncPosition(t, tempo, setting->num_beats);
+    const BeatSyncBeatPosition at = BeatSyncPosition(t, tempo, setting->num_beats);
     info->bar_count = at.bar;
     info->beat_index = at.beat;
     info->beat_progress = at.progress;
@@ -216,7 +216,7 @@ void BeatSyncBeatStep(QivKestoExBeatSyncInfoObj* info, const QivKestoExBeatSyncS
 void BeatSyncTransitionStep(QivKestoExBeatSyncInfoObj* info, const QivKestoExBeatSyncSettingObj* setting, double t,
                             float tempo)
 {
-    const BeatPosition at = BeatSyncPosition(t, tempo, setting->num_beats);
+    const BeatSyncBeatPosition at = BeatSyncPosition(t, tempo, setting->num_beats);
     if (!BeatSyncIsNewSyncBeat(at, setting->num_beats, setting->sync_beat_flags, info->last_transition_beat_bit,
                                info->last_transition_bar))
         return;

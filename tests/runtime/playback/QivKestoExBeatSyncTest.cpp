@@ -24,7 +24,7 @@ namespace {
 constexpr std::int32_t kBeatSyncWaveFormat = 5;
 constexpr std::int32_t kBeatSyncRate = 48000;
 
-struct BeatCall {
+struct BeatSyncCall {
     std::int64_t at; // ms of the driving time, or samples in the render
     std::int32_t bar;
     std::int32_t beat;
@@ -115,7 +115,7 @@ public:
         qivKestoExBeatSync_SetCallback(
             [](void* user, const QivKestoExBeatSyncCallbackInfo* record) {
                 auto* self = static_cast<QivKestoExBeatSyncTest*>(user);
-                self->calls_.push_back(BeatCall{self->now_, record->bar_count, record->beat_index,
+                self->calls_.push_back(BeatSyncCall{self->now_, record->bar_count, record->beat_index,
                                                 record->label != nullptr ? record->label : ""});
             },
             this);
@@ -143,14 +143,14 @@ public:
     std::vector<std::uint8_t> kwb_;
     QivKestoKwbHn bank_ = nullptr;
     QivKestoExPlayerHn player_ = nullptr;
-    std::vector<BeatCall> calls_;
+    std::vector<BeatSyncCall> calls_;
     std::int64_t now_ = 0;
 };
 
-std::vector<std::int64_t> Times(const std::vector<BeatCall>& calls)
+std::vector<std::int64_t> BeatSyncCallTimes(const std::vector<BeatSyncCall>& calls)
 {
     std::vector<std::int64_t> out;
-    for (const BeatCall& c : calls)
+    for (const BeatSyncCall& c : calls)
         out.push_back(c.at);
     return out;
 }
@@ -179,10 +179,10 @@ TEST_F(QivKestoExBeatSyncTest, SyncBeatsCallBackAtTheirBarsAndBeats)
         QivKestoExBeatSyncInfoObj* info = LooseInfo(Setting(120.0F, c.beats, c.flags));
         info->offset = c.offset;
         Drive(info, c.beats == 1 ? 2400 : 4999);
-        EXPECT_EQ(Times(calls_), c.times) << c.beats << " " << c.flags << " " << c.offset;
+        EXPECT_EQ(BeatSyncCallTimes(calls_), c.times) << c.beats << " " << c.flags << " " << c.offset;
         std::vector<std::int32_t> bars;
         std::vector<std::int32_t> beats;
-        for (const BeatCall& call : calls_) {
+        for (const BeatSyncCall& call : calls_) {
             bars.push_back(call.bar);
             beats.push_back(call.beat);
         }
@@ -209,7 +209,7 @@ TEST_F(QivKestoExBeatSyncTest, TheSettingWhoseWindowHoldsTheTimeIsInForce)
     second->label = "Chorus";
     qivKestoExBeatSync_AddSetting(info, second);
     Drive(info, 6500);
-    EXPECT_EQ(Times(calls_), (std::vector<std::int64_t>{0, 2000, 4000, 6000}));
+    EXPECT_EQ(BeatSyncCallTimes(calls_), (std::vector<std::int64_t>{0, 2000, 4000, 6000}));
     ASSERT_EQ(calls_.size(), 4u);
     EXPECT_EQ(calls_[0].label, "");
     EXPECT_EQ(calls_[1].label, "Chorus");
@@ -369,7 +369,7 @@ TEST_F(QivKestoExBeatSyncTest, InTheRenderSyncBeatsFollowThePlayedSamples)
             std::int64_t samples = -1;
             qivKestoExPlayback_GetNumPlayedSamples(record->playback_id, &samples, nullptr);
             self->calls_.push_back(
-                BeatCall{samples, record->bar_count, record->beat_index, std::to_string(record->offset)});
+                BeatSyncCall{samples, record->bar_count, record->beat_index, std::to_string(record->offset)});
         },
         this);
     for (int frame = 0; frame < 1000 && (qivKestoExPlayback_GetStatus(ids[0]) != QIVKESTOEX_PLAYBACK_STATUS_REMOVED ||
@@ -377,8 +377,8 @@ TEST_F(QivKestoExBeatSyncTest, InTheRenderSyncBeatsFollowThePlayedSamples)
          ++frame)
         harness_.Execute(1);
     for (int k = 0; k < 2; ++k) {
-        std::vector<BeatCall> own;
-        for (const BeatCall& call : calls_)
+        std::vector<BeatSyncCall> own;
+        for (const BeatSyncCall& call : calls_)
             if (call.label == std::to_string(offsets[k]))
                 own.push_back(call);
         ASSERT_EQ(own.size(), 3u) << offsets[k];

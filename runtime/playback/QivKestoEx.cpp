@@ -1,3 +1,6 @@
+#include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExSynthStart.h"
+#include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/base/QivAlign.h"
 
@@ -120,6 +123,9 @@ void InstallBuiltInModules()
         g_lib.modules[QIVKESTOEX_MODULE_PLAYBACK_INFOS] = *qivKestoExPlaybackInfo_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_SOUND_LAYER] = *qivKestoSound_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_BEAT_SYNC] = *qivKestoExBeatSync_GetModuleHooks();
+        g_lib.modules[QIVKESTOEX_MODULE_SEQUENCER] = *qivKestoExSequencer_GetModuleHooks();
+        qivKestoCue_Install();
+        qivKestoCue_InstallSynthStart();
         return true;
     }();
     (void)done;

@@ -393,3 +393,75 @@ TEST_F(QivKestoExBeatSyncTest, InTheRenderSyncBeatsFollowThePlayedSamples)
         qivKestoExPlayer_Destroy(players[k]);
     }
 }
+
+namespace {
+
+std::vector<QivKestoExPlaybackId> g_beatSyncTransitions;
+std::int32_t g_beatSyncTransitionAnswer = 1;
+
+} // namespace
+
+TEST_F(QivKestoExBeatSyncTest, TrackTransitionsWaitForTheirOwnSyncBeatAndGoTogether)
+{
+    QivKestoExBeatSyncJobServices services{};
+    services.is_transition_playback = [](const QivKestoExPlaybackInfo*) { return 1; };
+    services.run_transition = [](QivKestoExBeatSyncInfoObj*, QivKestoExBeatSyncJob* job) {
+        g_beatSyncTransitions.push_back(job->playback_id);
+        return g_beatSyncTransitionAnswer;
+    };
+    qivKestoExBeatSync_SetJobServices(&services);
+    g_beatSyncTransitions.clear();
+
+    const QivKestoExPlaybackId owner = StartPlayback();
+    const QivKestoExPlaybackId source = StartPlayback();
+    harness_.Execute(3);
+    const QivKestoExPlaybackId preparing = StartPlayback();
+    QivKestoExBeatSyncInfoObj* info = LooseInfo(Setting(120.0F, 4, 0x1));
+    info->transition_offset = 100;
+    QivKestoExPlaybackInfo* playback = qivKestoExPlaybackId_GetInfo(owner);
+    // A preparing source waits, even at a sync beat.
+    qivKestoExBeatSync_AddJob(info, Job(QIVKESTOEX_BEAT_SYNC_JOB_TRACK_TRANSITION, preparing));
+    qivKestoExBeatSync_Update(info, 100, 100, 0.0F, playback);
+    EXPECT_TRUE(g_beatSyncTransitions.empty());
+    EXPECT_EQ(info->jobs.count, 1);
+
+    // A new transition replaces the waiting one and stops its playback.
+    qivKestoExBeatSync_AddJob(info, Job(QIVKESTOEX_BEAT_SYNC_JOB_TRACK_TRANSITION, source));
+    EXPECT_EQ(qivKestoExPlaybackId_GetInfo(preparing)->stop_requested, 1);
+    ASSERT_EQ(info->jobs.count, 1);
+
+    // The transition beat comes the transition offset after the beat.
+    g_beatSyncTransitionAnswer = 0;
+    qivKestoExBeatSync_Update(info, 2000, 2000, 0.0F, playback);
+    EXPECT_TRUE(g_beatSyncTransitions.empty());
+    qivKestoExBeatSync_Update(info, 2100, 2100, 0.0F, playback);
+    EXPECT_EQ(g_beatSyncTransitions, std::vector<QivKestoExPlaybackId>{source});
+    EXPECT_EQ(info->jobs.count, 1);
+
+    // Once one transition went, a later one that would wait goes with it.
+    QivKestoExBeatSyncJob* later = Job(QIVKESTOEX_BEAT_SYNC_JOB_TRACK_TRANSITION, owner);
+    info->jobs.tail->next = later;
+    info->jobs.tail = later;
+    ++info->jobs.count;
+    g_beatSyncTransitions.clear();
+    services.run_transition = [](QivKestoExBeatSyncInfoObj*, QivKestoExBeatSyncJob* job) {
+        g_beatSyncTransitions.push_back(job->playback_id);
+        return g_beatSyncTransitions.size() == 1 ? 1 : 0;
+    };
+    qivKestoExBeatSync_SetJobServices(&services);
+    for (std::int64_t t = 2200; t <= 4100; t += 100)
+        qivKestoExBeatSync_Update(info, t, t, 0.0F, playback);
+    EXPECT_EQ(g_beatSyncTransitions, (std::vector<QivKestoExPlaybackId>{source, owner}));
+    EXPECT_EQ(info->jobs.count, 0);
+
+    // A list shorter than its count is reported and left usable.
+    qivKestoExBeatSync_AddJob(info, Job(QIVKESTOEX_BEAT_SYNC_JOB_START, preparing));
+    info->jobs.count = 3;
+    harness_.ClearErrors();
+    qivKestoExBeatSync_CancelStartJobs(info);
+    EXPECT_EQ(harness_.ErrorIds(), std::vector<std::string>{"E2015091710"});
+    EXPECT_EQ(info->jobs.head, nullptr);
+    EXPECT_EQ(info->jobs.count, 0);
+    qivKestoExBeatSync_FreeInfo(info);
+    qivKestoExBeatSync_SetJobServices(nullptr);
+}

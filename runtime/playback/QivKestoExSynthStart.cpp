@@ -179,7 +179,22 @@ struct SynthStartWalk {
     QivKestoExSequenceItem* sequence;
     bool synth;
     std::int32_t started;
+    std::int32_t type;
 };
+
+// Selections that choose among tracks tell the player which one played.
+void SynthStartNotifyTrack(const SynthStartWalk& walk, std::int32_t number)
+{
+    const bool notifies = walk.synth ? walk.type >= QIVKESTO_SELECT_SEQUENTIAL && walk.type <= QIVKESTO_SELECT_COMBO_SEQUENTIAL
+                                     : walk.type >= QIVKESTO_SELECT_SEQUENTIAL && walk.type <= QIVKESTO_SELECT_SWITCH_SELECTOR;
+    QivKestoExPlaybackInfo* playback = walk.context->playback;
+    if (!notifies || playback == nullptr || playback->player == nullptr ||
+        playback->player->trackInfoCallback == nullptr)
+        return;
+    const QivKestoExPlaybackTrackInfo info{static_cast<std::uint32_t>(qivKestoExPlaybackId_FromInfo(playback)),
+                                           walk.type, number};
+    playback->player->trackInfoCallback(playback->player->trackInfoUser, &info);
+}
 
 QivKestoExSeqTrackItem* SynthStartMakeTrack(SynthStartWalk& walk, std::int32_t number)
 {
@@ -234,6 +249,7 @@ void SynthStartSequenceTrack(void* user, std::int32_t number, std::uint32_t entr
     }
     qivKestoExSequencer_AddTrack(walk.sequence, track);
     ++walk.started;
+    SynthStartNotifyTrack(walk, number);
 }
 
 void SynthStartChild(void* user, std::int32_t number, std::uint32_t entry)
@@ -258,6 +274,7 @@ void SynthStartChild(void* user, std::int32_t number, std::uint32_t entry)
     qivKestoCue_ReleaseParameterBlocks(&inner);
     walk.context->started_voices += inner.started_voices;
     ++walk.started;
+    SynthStartNotifyTrack(walk, number);
 }
 
 void SynthStartNothingChosen(QivKestoCueEngineContext* c, std::int32_t type)
@@ -322,7 +339,7 @@ void SynthStartSequenceItem(QivKestoCueEngineContext* c)
     QivKestoExSelectInput input = SynthStartInput(c);
     QivKestoCueEngineContext inner = *c;
     inner.current_sequence = s;
-    SynthStartWalk walk{&inner, s, false, 0};
+    SynthStartWalk walk{&inner, s, false, 0, row.type};
     const QivKestoExChoiceResult result =
         qivKestoCue_SelectRow(c->cue_sheet, QIVKESTOEX_KCB_TABLE_SEQUENCE, index, &input, SynthStartSequenceTrack, &walk);
     if (result.forced != 0) {
@@ -364,7 +381,7 @@ void SynthStartSynthItem(QivKestoCueEngineContext* c)
     input.forcedTrack = 0xFFFF;
     QivKestoCueEngineContext inner = *c;
     inner.current_sequence = s;
-    SynthStartWalk walk{&inner, s, true, 0};
+    SynthStartWalk walk{&inner, s, true, 0, row.type};
     qivKestoCue_SelectRow(c->cue_sheet, QIVKESTOEX_KCB_TABLE_SYNTH, index, &input, SynthStartChild, &walk);
     c->started_voices = inner.started_voices;
     if (qivKestoExSequencer_HasQueuedItems() != 0)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -439,4 +440,67 @@ TEST(QivKestoExSequenceTimingTest, AConditionFiresOnceAndAgainOnlyAfterItReArmed
     EXPECT_EQ(qivKestoSequence_EvaluateComparisons(andList, 3), 0) << "an unknown operator is false";
     EXPECT_EQ(qivKestoSequence_EvaluateComparisons(andList, 2), 1);
     EXPECT_EQ(qivKestoSequence_EvaluateComparisons(andList, 0), 0) << "an empty list is false";
+}
+
+TEST(QivKestoExCueRenderTest, EveryCueOfTheSampleCueSheetsStartsAndStepsWithoutFailure)
+{
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    const std::string root = fixtures != nullptr ? fixtures : "../fixtures";
+    int started = 0;
+    for (const char* name : {"BGM-newest.kcb", "ForestSE-newest.kcb", "HeroLines-newest.kcb", "BGM-1.30.kcb"}) {
+        std::ifstream in(root + "/kcb/" + name, std::ios::binary);
+        const std::vector<std::uint8_t> kcb{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(kcb.empty()) << name;
+        for (std::int32_t cue = 0; cue < 16; ++cue) {
+            SCOPED_TRACE(::testing::Message() << name << " cue " << cue);
+            OfflineHarness harness;
+            QivTest::CueRenderRequest request;
+            request.kcf = QivTest::ReadSampleKcfFixture();
+            request.kcb = kcb;
+            request.cue = QivTest::CueRenderSelection{QivTest::CueRenderSelection::By::Index, "", cue};
+            request.server_frames = 30;
+            const QivTest::CueRenderResult result = QivTest::RenderCue(harness, request);
+            EXPECT_EQ(harness.BlocksHeld(), 0);
+            const bool pastEnd = std::find(result.errors.begin(), result.errors.end(), "E2010040103") !=
+                                 result.errors.end();
+            if (pastEnd)
+                break;
+            started += result.started ? 1 : 0;
+            for (const std::string& id : result.errors)
+                EXPECT_NE(id.front(), 'E') << ::testing::PrintToString(result.errors);
+        }
+    }
+    EXPECT_GT(started, 0);
+}
+
+TEST_F(QivKestoExCueEngineTest, ATrackThatCutsKeepsItsLoopsAheadOfTheNewSound)
+{
+    g_requests.clear();
+    qivKestoCue_SetVoiceRequest(RecordingVoiceRequest);
+    QivKestoExPlaybackInfo playback{};
+    QivKestoExSequenceItem* sequence = qivKestoExSequencer_AllocateSequenceItem(kcb_, nullptr);
+    QivKestoExSeqTrackItem* track = qivKestoExSequencer_AllocateTrackItem();
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_NE(track, nullptr);
+    qivKestoExSequencer_AddTrack(sequence, track);
+    track->cuts_previous = 1;
+    QivKestoExSeqPlaylistItem* loop = qivKestoExSequencer_AllocatePlaylistItem();
+    loop->kind = QIVKESTOEX_SEQ_ITEM_LOOP;
+    qivKestoExSequencer_AppendToTrack(track, loop);
+    QivKestoCueEngineContext context;
+    qivKestoCue_InitContext(&context);
+    context.cue_sheet = kcb_;
+    context.playback = &playback;
+    context.track = track;
+    context.item_index = 0;
+    qivKestoCue_StartItemFromTrack(&context, sequence, QIVKESTO_ITEM_WAVEFORM, 0);
+    qivKestoCue_ReleaseParameterBlocks(&context);
+    ASSERT_EQ(g_requests.size(), 2u) << "the voice and its commit";
+    ASSERT_EQ(track->item_count, 2);
+    EXPECT_EQ(track->items_head, loop);
+    EXPECT_EQ(track->items_head->next->kind, QIVKESTOEX_SEQ_ITEM_VOICE);
+    EXPECT_EQ(track->items_tail, track->items_head->next);
+    track->active = 0;
+    qivKestoExSequencer_FreeSequenceItem(sequence);
+    EXPECT_EQ(qivKestoExSequencer_GetNumFreePlaylistItems(), qivKestoExSequencer_GetNumTrackItems());
 }

@@ -16,7 +16,10 @@
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/QivKestoKwb.h"
+#include "runtime/data/QivKestoExKcb.h"
+#include "runtime/playback/QivKestoExSynthSelect.h"
 #include "tests/runtime/OfflineHarness.h"
+#include "tests/runtime/playback/SyntheticCueSheet.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
 namespace {
@@ -464,4 +467,90 @@ TEST_F(QivKestoExBeatSyncTest, TrackTransitionsWaitForTheirOwnSyncBeatAndGoToget
     EXPECT_EQ(info->jobs.count, 0);
     qivKestoExBeatSync_FreeInfo(info);
     qivKestoExBeatSync_SetJobServices(nullptr);
+}
+
+namespace {
+
+// Cue 5: a sequence whose parameter stream sets 120 BPM in 4/4 with sync
+// flags 0x1, and whose one track starts a five-second stereo waveform at once.
+std::vector<std::uint8_t> BeatSyncCueSheet()
+{
+    using QivTest::Column;
+    using QivTest::DataColumn;
+    using QivTest::IntColumn;
+    using QivTest::TextColumn;
+    using QivTest::WriteTable;
+    std::vector<Column> header = {TextColumn("Name", {"Beats"}), IntColumn("Version", QIVUTF_TYPE_U32, {0x01420000})};
+    const auto add = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+        header.push_back(DataColumn(name, {QivTest::AsBlob(bytes)}));
+    };
+    add("CueTable", WriteTable("Cue", {IntColumn("CueId", QIVUTF_TYPE_U32, {5}),
+                                       IntColumn("ReferenceType", QIVUTF_TYPE_U8, {3}),
+                                       IntColumn("ReferenceIndex", QIVUTF_TYPE_U16, {0})},
+                               1));
+    add("WaveformTable", WriteTable("Waveform", {IntColumn("MemoryKwbId", QIVUTF_TYPE_U16, {3}),
+                                                 IntColumn("EncodeType", QIVUTF_TYPE_U8, {20}),
+                                                 IntColumn("Streaming", QIVUTF_TYPE_U8, {0}),
+                                                 IntColumn("NumChannels", QIVUTF_TYPE_U8, {2}),
+                                                 IntColumn("LoopFlag", QIVUTF_TYPE_U8, {0}),
+                                                 IntColumn("SamplingRate", QIVUTF_TYPE_U32, {kBeatSyncRate}),
+                                                 IntColumn("NumSamples", QIVUTF_TYPE_U32, {5 * kBeatSyncRate})},
+                                     1));
+    add("SequenceTable", WriteTable("Sequence", {IntColumn("Type", QIVUTF_TYPE_U8, {QIVKESTO_SELECT_POLYPHONIC}),
+                                                 IntColumn("NumTracks", QIVUTF_TYPE_U16, {1}),
+                                                 DataColumn("TrackIndex", {std::string("\x00\x00", 2)}),
+                                                 IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0xFFFF}),
+                                                 IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {0})},
+                                     1));
+    add("TrackTable", WriteTable("Track", {IntColumn("EventIndex", QIVUTF_TYPE_U16, {0}),
+                                           IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0xFFFF}),
+                                           IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {0xFFFF})},
+                               1));
+    const std::string events = std::string("\x07\xD0\x04\x00\x01\x00\x00", 7) + std::string("\x00\x00\x00", 3);
+    add("TrackEventTable", WriteTable("TrackEvent", {DataColumn("Command", {events})}, 1));
+    // 120.0f is 0x42F00000.
+    const std::string beatSync = std::string("\x00\x62\x0A\x42\xF0\x00\x00\x04\x04\x00\x00\x00\x01", 13) +
+                                 std::string("\x00\x00\x00", 3);
+    add("SeqParameterPalletTable", WriteTable("SeqParameterPallet", {DataColumn("Command", {beatSync})}, 1));
+    add("KwbFile", MakeKwb({3}, {MakeWav16(2, kBeatSyncRate, Ramp(2, 5 * kBeatSyncRate, 4))}));
+    return WriteTable("Header", header, 1);
+}
+
+} // namespace
+
+TEST_F(QivKestoExBeatSyncTest, ACueWithBeatSyncSettingsCallsBackOnItsBarsInTheRender)
+{
+    std::vector<std::uint8_t> bytes = BeatSyncCueSheet();
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    std::vector<unsigned char> work(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(bytes.data(), size)));
+    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(bytes.data(), size, nullptr, nullptr, work.data(),
+                                                    static_cast<std::int32_t>(work.size()));
+    ASSERT_NE(kcb, nullptr);
+    QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    qivKestoExPlayer_SetCueId(player, kcb, 5);
+    qivKestoExBeatSync_SetCallback(
+        [](void* user, const QivKestoExBeatSyncCallbackInfo* record) {
+            auto* self = static_cast<QivKestoExBeatSyncTest*>(user);
+            std::int64_t samples = -1;
+            qivKestoExPlayback_GetNumPlayedSamples(record->playback_id, &samples, nullptr);
+            self->calls_.push_back(BeatSyncCall{samples, record->bar_count, record->beat_index, ""});
+        },
+        this);
+    const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
+    ASSERT_NE(id, QIVKESTOEX_INVALID_PLAYBACK_ID) << ::testing::PrintToString(harness_.ErrorIds());
+    EXPECT_EQ(qivKestoExPlaybackId_GetInfo(id)->beat_sync_count, 1);
+    for (int frame = 0; frame < 1000 && qivKestoExPlayback_GetStatus(id) != QIVKESTOEX_PLAYBACK_STATUS_REMOVED;
+         ++frame)
+        harness_.Execute(1);
+    ASSERT_EQ(calls_.size(), 3u);
+    for (std::size_t i = 0; i < calls_.size(); ++i) {
+        EXPECT_EQ(calls_[i].bar, static_cast<std::int32_t>(i));
+        EXPECT_EQ(calls_[i].beat, 0);
+        const std::int64_t expected = static_cast<std::int64_t>(i) * 2 * kBeatSyncRate;
+        EXPECT_GE(calls_[i].at, expected) << i;
+        EXPECT_LE(calls_[i].at, expected + 4096) << i;
+    }
+    qivKestoExPlayer_Destroy(player);
+    harness_.Execute(1);
+    qivKestoExKcb_Release(kcb);
 }

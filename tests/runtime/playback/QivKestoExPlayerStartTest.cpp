@@ -16,7 +16,9 @@
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -382,4 +384,34 @@ TEST_F(QivKestoExPlayerStartTest, TheStateDumpRepeatsEachPlayersCreationRecords)
     EXPECT_EQ(again, firstDump);
     qivKestoExPlayer_Destroy(first);
     qivKestoExPlayer_Destroy(second);
+}
+
+TEST(QivKestoExPlayerConcurrencyTest, FinalisingWhileHoldingTheApiLockEndsWithTheServerThreadRunning)
+{
+    OfflineHarness harness;
+    QivKestoExConfig config = OfflineHarness::Config();
+    config.thread_model = QIVKESTOEX_THREAD_MODEL_MULTI;
+    config.server_frequency = 240.0F;
+    ASSERT_TRUE(harness.StartLibrary(config));
+    std::atomic<bool> done{false};
+    std::thread finaliser([&done] {
+        qivKestoEx_EnterLock();
+        // Long enough for a server step to wait for the lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        qivKestoEx_Finalize();
+        qivKestoEx_LeaveLock();
+        done.store(true);
+    });
+    for (int i = 0; i < 3000 && !done.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done.load()) {
+        ADD_FAILURE() << "finalisation waits for a server step that waits for the lock";
+        std::abort();
+    }
+    finaliser.join();
+    EXPECT_EQ(qivKestoEx_IsInitialized(), 0);
+    EXPECT_EQ(harness.ErrorIds(), std::vector<std::string>{"E2022111602"});
+    ASSERT_TRUE(harness.StartLibrary(OfflineHarness::Config()));
+    harness.StopLibrary();
+    EXPECT_EQ(harness.BlocksHeld(), 0);
 }

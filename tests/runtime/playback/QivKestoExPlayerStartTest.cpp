@@ -18,6 +18,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -217,58 +219,95 @@ TEST_F(QivKestoExPlayerStartTest, StopWithReleaseRunsOnceAndUnknownIdsChangeNoth
     qivKestoExPlayer_Destroy(player);
 }
 
-TEST(QivKestoExPlayerAudibleTest, AWavePlaysOnRackZeroTimesThePlayersVolume)
+namespace {
+
+// Plays a 16-bit stereo WAV through a player on rack 0 of the offline
+// device, chosen by `select`, and checks every rendered frame after the
+// voice's start latency against the input times the player's volume.
+void ExpectAudibleWave(const std::function<void(QivKestoExPlayerHn, const std::vector<std::uint8_t>&)>& select,
+                       const std::function<void()>& release)
 {
     const auto input = Ramp(2, 9600, 11);
-    const auto kwb = MakeKwb({3}, {MakeWav16(2, 48000, input)});
-    {
-        OfflineHarness harness;
-        QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
-        config.kesto_ex.max_virtual_voices = 4;
-        harness.StartPlatform(&config);
-        ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
-        QivKestoExWaveVoicePoolConfig poolConfig;
-        poolConfig.num_voices = 2;
-        ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0), nullptr);
-        QivKestoKwbHn bank = qivKestoKwb_CreateOnMemory(kwb.data(), static_cast<std::int64_t>(kwb.size()), nullptr, 0);
-        ASSERT_NE(bank, nullptr);
-        QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
-        ASSERT_NE(player, nullptr);
-        player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank, 3, nullptr};
-        qivKestoExPlayer_SetFormat(player, kFormatWave);
-        qivKestoExPlayer_SetNumChannels(player, 2);
-        qivKestoExPlayer_SetSamplingRate(player, 48000);
-        qivKestoExPlayer_SetVolume(player, 0.5F);
-        harness.Execute(2);
-        const auto out = static_cast<std::size_t>(harness.Device().GetChannels());
-        ASSERT_GE(out, 2u);
-        std::vector<float> frames(48000 * out);
-        while (harness.Device().Take(frames.data(), 48000) > 0) {
-        }
-        ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
-        std::vector<float> rendered;
-        for (int step = 0; step < 40; ++step) {
-            harness.Execute(1);
-            const std::int32_t got = harness.Device().Take(frames.data(), 48000);
-            rendered.insert(rendered.end(), frames.begin(), frames.begin() + got * static_cast<std::ptrdiff_t>(out));
-        }
-        // The voice starts after its start latency; from there every frame
-        // is the input times the volume.
-        std::size_t first = 0;
-        while (first < rendered.size() && rendered[first] == 0.0F)
-            ++first;
-        first -= first % out;
-        ASSERT_LT(first + 9600 * out, rendered.size());
-        for (std::size_t f = 0; f < 9600; ++f)
-            for (std::size_t c = 0; c < out; ++c)
-                ASSERT_EQ(rendered[first + f * out + c], c < 2 ? static_cast<float>(input[c][f]) / 32768.0F * 0.5F : 0.0F)
-                    << "frame " << f << " channel " << c;
-        EXPECT_EQ(rendered[first + 9600 * out], 0.0F);
-        qivKestoExPlayer_Destroy(player);
-        harness.StopPlatform();
-        qivKestoKwb_Destroy(bank);
-        EXPECT_EQ(harness.BlocksHeld(), 0);
+    const auto wav = MakeWav16(2, 48000, input);
+    OfflineHarness harness;
+    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    config.kesto_ex.max_virtual_voices = 4;
+    harness.StartPlatform(&config);
+    ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
+    QivKestoExWaveVoicePoolConfig poolConfig;
+    poolConfig.num_voices = 2;
+    poolConfig.player_config.streaming_flag = 1;
+    ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0), nullptr);
+    QivKestoExPlayerConfig playerConfig;
+    playerConfig.max_path = 256;
+    playerConfig.max_path_strings = 1;
+    QivKestoExPlayerHn player = qivKestoExPlayer_Create(&playerConfig, nullptr, 0);
+    ASSERT_NE(player, nullptr);
+    select(player, wav);
+    qivKestoExPlayer_SetFormat(player, kFormatWave);
+    qivKestoExPlayer_SetNumChannels(player, 2);
+    qivKestoExPlayer_SetSamplingRate(player, 48000);
+    qivKestoExPlayer_SetVolume(player, 0.5F);
+    harness.Execute(2);
+    const auto out = static_cast<std::size_t>(harness.Device().GetChannels());
+    ASSERT_GE(out, 2u);
+    std::vector<float> frames(48000 * out);
+    while (harness.Device().Take(frames.data(), 48000) > 0) {
     }
+    ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    // A file is read on the loader's own thread: steps go on, with short
+    // pauses, until the sound has played out or the bound is reached.
+    std::vector<float> rendered;
+    for (int step = 0; step < 2000 && qivKestoExPlayer_GetStatus(player) != QIVKESTOEXPLAYER_STATUS_PLAYEND; ++step) {
+        harness.Execute(1);
+        const std::int32_t got = harness.Device().Take(frames.data(), 48000);
+        rendered.insert(rendered.end(), frames.begin(), frames.begin() + got * static_cast<std::ptrdiff_t>(out));
+        if (qivKestoExPlayer_GetStatus(player) == QIVKESTOEXPLAYER_STATUS_PREP)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int step = 0; step < 4; ++step) {
+        harness.Execute(1);
+        const std::int32_t got = harness.Device().Take(frames.data(), 48000);
+        rendered.insert(rendered.end(), frames.begin(), frames.begin() + got * static_cast<std::ptrdiff_t>(out));
+    }
+    EXPECT_EQ(qivKestoExPlayer_GetStatus(player), QIVKESTOEXPLAYER_STATUS_PLAYEND);
+    std::size_t first = 0;
+    while (first < rendered.size() && rendered[first] == 0.0F)
+        ++first;
+    first -= first % out;
+    ASSERT_LT(first + 9600 * out, rendered.size());
+    for (std::size_t f = 0; f < 9600; ++f)
+        for (std::size_t c = 0; c < out; ++c)
+            ASSERT_EQ(rendered[first + f * out + c], c < 2 ? static_cast<float>(input[c][f]) / 32768.0F * 0.5F : 0.0F)
+                << "frame " << f << " channel " << c;
+    EXPECT_EQ(rendered[first + 9600 * out], 0.0F);
+    qivKestoExPlayer_Destroy(player);
+    harness.StopPlatform();
+    release();
+    EXPECT_EQ(harness.BlocksHeld(), 0);
+}
+
+} // namespace
+
+TEST(QivKestoExPlayerAudibleTest, AWaveGivenAsDataPlaysOnRackZeroTimesThePlayersVolume)
+{
+    QivKestoKwbHn bank = nullptr;
+    std::vector<std::uint8_t> kwb;
+    ExpectAudibleWave([&](QivKestoExPlayerHn player, const std::vector<std::uint8_t>& wav) {
+        kwb = MakeKwb({3}, {wav});
+        bank = qivKestoKwb_CreateOnMemory(kwb.data(), static_cast<std::int64_t>(kwb.size()), nullptr, 0);
+        ASSERT_NE(bank, nullptr);
+        player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank, 3, nullptr};
+    }, [&] { qivKestoKwb_Destroy(bank); });
+}
+
+TEST(QivKestoExPlayerAudibleTest, AWaveGivenAsAFilePlaysOnRackZeroTimesThePlayersVolume)
+{
+    std::string path;
+    ExpectAudibleWave([&](QivKestoExPlayerHn player, const std::vector<std::uint8_t>& wav) {
+        path = WriteTempFile("audible_as_file.wav", wav);
+        qivKestoExPlayer_SetFile(player, nullptr, path.c_str());
+    }, [&] { std::remove(path.c_str()); });
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "runtime/playback/QivKestoSoundLock.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
 
+#include <cstdio>
 #include <initializer_list>
 #include <new>
 
@@ -164,10 +165,27 @@ QivKestoExPlaybackId StartLocked(QivKestoExPlayerHn player)
         qivKestoExPlaybackInfo_Free(info);
         return QIVKESTOEX_INVALID_PLAYBACK_ID;
     };
-    // Notes are looked up in the cue sheet's note table, which the data
-    // layer does not read yet.
-    if (player->note.set != 0 && player->selection.kind == QIVKESTOEXPLAYER_DATA_NONE)
-        return fail();
+    if (player->note.set != 0 && player->selection.kind == QIVKESTOEXPLAYER_DATA_NONE) {
+        QivKestoExKcbNoteInfo note{};
+        if (!qivKestoExKcb_FindNote(player->note.kcb, player->note.program, player->note.note, &note)) {
+            char which[1024];
+            std::snprintf(which, sizeof which, "%s/%d/%d", qivKestoExKcb_GetName(player->note.kcb),
+                          static_cast<int>(player->note.program), static_cast<int>(player->note.note));
+            char message[1200];
+            std::snprintf(message, sizeof message,
+                          "E2023021401AP:Cannot find specified Note. (Specified ProgramNo/NoteNo is '%s'.)", which);
+            qivErr_Notify(QIV_ERR_LEVEL_ERROR, message);
+            return fail();
+        }
+        QivKestoKwbHn bank = qivKestoExKcb_GetMemoryBank(player->note.kcb);
+        if (bank == nullptr || note.waveId < 0)
+            return fail();
+        if (const std::int32_t bit = qivKestoExPlayer_FormatToBit(note.format); bit != 0)
+            player->formatBit = bit;
+        player->numChannels = note.numChannels;
+        player->samplingRate = note.samplingRate;
+        player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank, note.waveId, nullptr};
+    }
     info->data_kind = player->selection.kind;
     if (IsCueKind(player->selection.kind)) {
         info->cue_sheet = static_cast<QivKestoExKcbHn>(player->selection.handle);

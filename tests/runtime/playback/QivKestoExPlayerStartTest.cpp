@@ -14,6 +14,7 @@
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/LogCapture.h"
 #include "tests/runtime/OfflineHarness.h"
+#include "tests/runtime/playback/SyntheticCueSheet.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
 #include <atomic>
@@ -132,6 +133,19 @@ TEST_F(QivKestoExPlayerStartTest, StartErrorsGiveNoPlayback)
     QivKestoExPlayerHn empty = MakePlayer();
     EXPECT_EQ(qivKestoExPlayer_Start(empty), QIVKESTOEX_INVALID_PLAYBACK_ID);
     EXPECT_EQ(errors.Count("W2010021604"), 1);
+
+    // A note that the cue sheet does not know names the sheet, program and
+    // note, and gives its playback info back.
+    {
+        QivTest::SyntheticCueSheet sheet("Drums", {});
+        ASSERT_NE(sheet.Get(), nullptr);
+        QivKestoExPlayerHn notes = MakePlayer();
+        qivKestoExPlayer_SetNote(notes, sheet.Get(), 3, 60);
+        EXPECT_EQ(qivKestoExPlayer_Start(notes), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        ASSERT_EQ(errors.Count("E2023021401AP"), 1);
+        EXPECT_NE(errors.Messages().back().find("'Drums/3/60'"), std::string::npos) << errors.Messages().back();
+        qivKestoExPlayer_Destroy(notes);
+    }
 
     // Four playback infos: a fifth start steps the server once and fails.
     QivKestoExPlayerHn player = WavePlayer();

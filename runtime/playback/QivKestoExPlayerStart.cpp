@@ -350,6 +350,7 @@ void BackendUpdateAll(QivKestoExPlayerHn player)
 
 // ---- log records ----
 
+constexpr std::int32_t kApiPlayerCreate = 25;
 constexpr std::int32_t kApiPlayerConfig = 105;
 constexpr std::int32_t kApiPlayerHn = 81;
 constexpr std::int32_t kApiPlayerCreateSuccess = 536;
@@ -359,6 +360,9 @@ constexpr std::int32_t kApiSetCueId = 71;
 constexpr std::int32_t kApiSetCueName = 72;
 constexpr std::int32_t kApiSetCueIndex = 73;
 constexpr std::uint8_t kCategoryPlayerCreation = 5;
+constexpr std::uint16_t kParamWork = 47;
+constexpr std::uint16_t kParamWorkSize = 48;
+constexpr std::uint16_t kParamPlayerConfig = 92;
 constexpr std::uint16_t kParamMaxPath = 30;
 constexpr std::uint16_t kParamAllocationMethod = 39;
 constexpr std::uint16_t kParamMaxPathStrings = 40;
@@ -400,6 +404,9 @@ void DumpPlayer(QivKestoExPlayerHn player)
     const auto strings = static_cast<std::int16_t>(c.max_path_strings);
     const std::uint8_t updates = c.updates_time ? 1 : 0;
     const std::int32_t synced = c.enable_audio_synced_timer ? 1 : 0;
+    const void* givenConfig = player->givenConfig;
+    write(kCategoryPlayerCreation, kApiPlayerCreate,
+          {{kParamPlayerConfig, &givenConfig}, {kParamWork, &player->givenWork}, {kParamWorkSize, &player->givenWorkSize}});
     write(kCategoryPlayerCreation, kApiPlayerConfig,
           {{kParamAllocationMethod, &method},
            {kParamMaxPathStrings, &strings},
@@ -407,14 +414,18 @@ void DumpPlayer(QivKestoExPlayerHn player)
            {kParamUpdatesTime, &updates},
            {kParamPlayerHn, &handle}});
     write(kCategoryPlayerCreation, kApiPlayerHn, {{kParamPlayerHn, &handle}});
-    write(kCategoryPlayerCreation, kApiPlayerCreateSuccess,
-          {{kParamAudioSyncedTimer, &synced},
-           {kParamMaxTavens, &c.max_tavens},
-           {kParamMaxPath, &maxPath},
-           {kParamMaxPathStrings, &strings},
-           {kParamUpdatesTime, &updates},
-           {kParamVoiceAllocationMethod, &methodWide},
-           {kParamPlayerHn, &handle}});
+    // As at creation: without a configuration only the handle.
+    if (player->givenConfig != nullptr)
+        write(kCategoryPlayerCreation, kApiPlayerCreateSuccess,
+              {{kParamAudioSyncedTimer, &synced},
+               {kParamMaxTavens, &c.max_tavens},
+               {kParamMaxPath, &maxPath},
+               {kParamMaxPathStrings, &strings},
+               {kParamUpdatesTime, &updates},
+               {kParamVoiceAllocationMethod, &methodWide},
+               {kParamPlayerHn, &handle}});
+    else
+        write(kCategoryPlayerCreation, kApiPlayerCreateSuccess, {{kParamPlayerHn, &handle}});
     const void* source = player->parameter != nullptr ? player->parameter->source : nullptr;
     const void* listener = player->parameter != nullptr ? player->parameter->listener : nullptr;
     write(kCategoryPlayer, kApiSet3dSource, {{kParamPlayerHn, &handle}, {kParam3dSource, &source}});

@@ -431,9 +431,13 @@ TEST_F(QivKestoExPlayerStartTest, TheStateDumpRepeatsEachPlayersCreationRecords)
     // the same record for record.
     std::vector<LogCapture::Record> firstDump;
     for (const LogCapture::Record& r : dumped)
-        if (r.apiId == 105 || r.apiId == 81 || r.apiId == 536 || r.apiId == 197 || r.apiId == 198)
+        if (r.apiId == 25 || r.apiId == 105 || r.apiId == 81 || r.apiId == 536 || r.apiId == 197 || r.apiId == 198)
             firstDump.push_back(r);
-    EXPECT_EQ(firstDump.size(), 10u);
+    // Each player's records open with its creation call.
+    ASSERT_EQ(firstDump.size(), 12u);
+    EXPECT_EQ(firstDump[0].apiId, 25);
+    EXPECT_EQ(firstDump[6].apiId, 25);
+    EXPECT_EQ(firstDump[6].timeStamp, secondCreated);
     EXPECT_EQ(again, firstDump);
     qivKestoExPlayer_Destroy(first);
     qivKestoExPlayer_Destroy(second);

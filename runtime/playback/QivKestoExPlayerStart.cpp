@@ -351,6 +351,10 @@ void BackendUpdateAll(QivKestoExPlayerHn player)
 // ---- log records ----
 
 constexpr std::int32_t kApiPlayerCreate = 25;
+constexpr std::uint32_t kFormatBitSourceObject = 256;
+constexpr std::uint32_t kFormatBitSourceHandle = 1024;
+constexpr std::uint32_t kFormatBitData = 4096;
+constexpr std::int32_t kParameterRack = 184;
 constexpr std::int32_t kApiPlayerConfig = 105;
 constexpr std::int32_t kApiPlayerHn = 81;
 constexpr std::int32_t kApiPlayerCreateSuccess = 536;
@@ -668,8 +672,10 @@ std::int32_t qivKestoExPlayer_HandleSoundRequest(std::int32_t request, QivKestoE
     KestoSoundPlayer* sp = qivKestoExPlaybackInfo_GetSoundPlayer(playback);
     if (sp == nullptr)
         return -1;
-    if (request == 0) {
-        std::int32_t index = -1;
+    std::int32_t index = -1;
+    std::uint32_t format = 0;
+    switch (request) {
+    case QIVKESTOEX_SOUND_REQUEST_BANK_WAVE:
         switch (record->streaming_type) {
         case 0:
             index = qivKestoSoundPlayer_AddBankWave(sp, record->memory_bank, record->memory_wave_id);
@@ -684,34 +690,60 @@ std::int32_t qivKestoExPlayer_HandleSoundRequest(std::int32_t request, QivKestoE
         default:
             return -1;
         }
+        format = static_cast<std::uint32_t>(qivKestoExPlayer_CodecToFormatBit(record->codec));
+        break;
+    case QIVKESTOEX_SOUND_REQUEST_SOURCE_OBJECT:
+        index = qivKestoSoundPlayer_AddSourceObject(sp, record->source);
+        format = kFormatBitSourceObject;
+        break;
+    case QIVKESTOEX_SOUND_REQUEST_SOURCE_HANDLE:
+        index = qivKestoSoundPlayer_AddSourceByHandle(sp, record->source);
+        format = kFormatBitSourceHandle;
+        break;
+    case QIVKESTOEX_SOUND_REQUEST_DATA:
+        if (record->data_description == nullptr)
+            return -1;
+        index = qivKestoSoundPlayer_AddData(sp, record->data_description);
+        format = kFormatBitData;
+        break;
+    case QIVKESTOEX_SOUND_REQUEST_START:
+        break;
+    default:
+        return -1;
+    }
+    if (request != QIVKESTOEX_SOUND_REQUEST_START) {
         if (index < 0)
             return -1;
+        qivKestoSoundPlayer_SetElementSelectionFlag(sp, index, record->first_byte);
         if (record->group != 65535)
             qivKestoSoundPlayer_SetElementVoiceLimitGroup(sp, index, record->group);
-        if (record->parameter != nullptr)
+        qivKestoSoundPlayer_SetElementControlByte(sp, index, record->second_byte);
+        if (record->parameter != nullptr) {
+            qivKestoSoundParameter_SetInt(record->parameter, kParameterRack, record->rack);
             qivKestoSoundPlayer_SetElementParameter(sp, index, record->parameter);
-        qivKestoSoundPlayer_SetElementFormat(sp, index,
-                                             static_cast<std::uint32_t>(qivKestoExPlayer_CodecToFormatBit(record->codec)));
-        qivKestoSoundPlayer_SetElementChannelCount(sp, index, record->channels);
-        qivKestoSoundPlayer_SetElementSamplingRate(sp, index, record->sampling_rate);
-        if (record->float_setting != 0.0F)
-            qivKestoSoundPlayer_SetElementFloatSetting(sp, index, record->float_setting);
-        qivKestoSoundPlayer_SetElementIntSetting(sp, index, record->value);
+        }
+        qivKestoSoundPlayer_SetElementFormat(sp, index, format);
+        if (request == QIVKESTOEX_SOUND_REQUEST_BANK_WAVE) {
+            qivKestoSoundPlayer_SetElementPointerSetting(sp, index, record->settings, record->settings_value);
+            qivKestoSoundPlayer_SetElementIntPair(sp, index, record->settings_pair[0], record->settings_pair[1]);
+            qivKestoSoundPlayer_SetElementChannelCount(sp, index, record->channels);
+            qivKestoSoundPlayer_SetElementSamplingRate(sp, index, record->sampling_rate);
+            if (record->float_setting != 0.0F)
+                qivKestoSoundPlayer_SetElementFloatSetting(sp, index, record->float_setting);
+            qivKestoSoundPlayer_SetElementIntSetting(sp, index, record->value);
+        }
         record->sound_player = sp;
         return index;
     }
-    if (request == 4) {
-        const std::int32_t sound = playback->pause_flags != 0
-                                       ? qivKestoSoundPlayer_StartWithPause(sp, playback->parameters, 1)
-                                       : qivKestoSoundPlayer_StartDefault(sp, playback->parameters);
-        qivKestoSoundPlayer_ClearElements(sp);
-        if (sound == -1)
-            return -1;
-        if (!AddSound(playback, sound)) {
-            qivKestoSoundPlayer_StopPlayback(sp, sound, kReasonNoSoundEntry);
-            return -1;
-        }
-        return sound;
+    const std::int32_t sound = playback->pause_flags != 0
+                                   ? qivKestoSoundPlayer_StartWithPause(sp, playback->parameters, 1)
+                                   : qivKestoSoundPlayer_StartDefault(sp, playback->parameters);
+    qivKestoSoundPlayer_ClearElements(sp);
+    if (sound == -1)
+        return -1;
+    if (!AddSound(playback, sound)) {
+        qivKestoSoundPlayer_StopPlayback(sp, sound, kReasonNoSoundEntry);
+        return -1;
     }
-    return -1;
+    return sound;
 }

@@ -4,6 +4,7 @@
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExComplexInfo.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
+#include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
@@ -180,6 +181,55 @@ TEST_F(QivKestoExPlayerStartTest, StartErrorsGiveNoPlayback)
     qivKestoExPlayer_RequestStart(empty, nullptr);
     EXPECT_EQ(qivKestoExPlayer_GetStatus(empty), QIVKESTOEXPLAYER_STATUS_PREP);
     qivKestoExPlayer_Destroy(empty);
+}
+
+TEST_F(QivKestoExPlayerStartTest, SoundRequestsCollectElementsAndStartThemAsOneSound)
+{
+    QivKestoExPlayerHn player = WavePlayer();
+    const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
+    ASSERT_NE(id, QIVKESTOEX_INVALID_PLAYBACK_ID);
+    QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
+    ASSERT_NE(info, nullptr);
+    auto* sp = static_cast<KestoSoundPlayer*>(qivKestoExPlaybackInfo_GetSoundPlayer(info));
+    ASSERT_NE(sp, nullptr);
+
+    QivKestoExSoundRequest request{};
+    request.group = 65535;
+    EXPECT_EQ(qivKestoExPlayer_HandleSoundRequest(QIVKESTOEX_SOUND_REQUEST_DATA, &request, info), -1);
+    EXPECT_EQ(qivKestoExPlayer_HandleSoundRequest(9, &request, info), -1);
+    const unsigned char description[40] = {1, 2, 3};
+    request.data_description = description;
+    request.source = &request;
+    // Each kind of element answers its index in the list.
+    EXPECT_EQ(qivKestoExPlayer_HandleSoundRequest(QIVKESTOEX_SOUND_REQUEST_DATA, &request, info), 0);
+    EXPECT_EQ(qivKestoExPlayer_HandleSoundRequest(QIVKESTOEX_SOUND_REQUEST_SOURCE_OBJECT, &request, info), 1);
+    EXPECT_EQ(qivKestoExPlayer_HandleSoundRequest(QIVKESTOEX_SOUND_REQUEST_SOURCE_HANDLE, &request, info), 2);
+    EXPECT_EQ(request.sound_player, sp);
+    EXPECT_EQ(qivKestoSoundPlayer_GetNumElements(sp), 3);
+    qivKestoSoundPlayer_ClearElements(sp);
+
+    // A waveform of the bank, started as a second sound of the playback.
+    std::int32_t codec = 0;
+    while (codec < 25 && qivKestoExPlayer_CodecToFormatBit(codec) != qivKestoExPlayer_FormatToBit(kFormatWave))
+        ++codec;
+    ASSERT_LT(codec, 25);
+    request = QivKestoExSoundRequest{};
+    request.group = 65535;
+    request.memory_bank = bank_;
+    request.memory_wave_id = 7;
+    request.codec = codec;
+    request.channels = 2;
+    request.sampling_rate = 48000;
+    EXPECT_EQ(qivKestoExPlayer_HandleSoundRequest(QIVKESTOEX_SOUND_REQUEST_BANK_WAVE, &request, info), 0);
+    request.streaming_type = 7;
+    EXPECT_EQ(qivKestoExPlayer_HandleSoundRequest(QIVKESTOEX_SOUND_REQUEST_BANK_WAVE, &request, info), -1);
+    EXPECT_GE(qivKestoExPlayer_HandleSoundRequest(QIVKESTOEX_SOUND_REQUEST_START, &request, info), 0);
+    EXPECT_EQ(qivKestoSoundPlayer_GetNumElements(sp), 0);
+    EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 2);
+    qivKestoExPlayer_StopWithoutReleaseTime(player);
+    harness_.Execute(2);
+    EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 0);
+    qivKestoExPlayer_Destroy(player);
 }
 
 TEST_F(QivKestoExPlayerStartTest, PauseHoldsPlaybacksAndNewStartsOfAPausedPlayer)

@@ -480,6 +480,19 @@ void FinalizeLocked()
 
 void qivKestoEx_Finalize()
 {
+    // The server step takes the API lock, and the start/stop mutex is taken
+    // after it: the step is uninstalled before the mutex, so that nothing
+    // under the mutex waits for a step. A caller holding the API lock lets it
+    // go meanwhile, or a step already waiting for it would never end.
+    if (g_lib.initialized.load() && qivSvm_IsServerFunctionActive(QIVKESTO_CORE_SERVER_SLOT) != 0) {
+        const bool ownsLock = g_lib.lock != nullptr && qivCs_GetOwner(g_lib.lock) == qivThread_GetCurrentId();
+        const int held = ownsLock ? qivCs_GetNestCount(g_lib.lock) : 0;
+        for (int i = 0; i < held; ++i)
+            qivKestoEx_LeaveLock();
+        qivSvm_SetServerFunction(nullptr, QIVKESTO_CORE_SERVER_SLOT);
+        for (int i = 0; i < held; ++i)
+            qivKestoEx_EnterLock();
+    }
     std::lock_guard<std::mutex> guard(g_startStop);
     if (!g_lib.initialized.load())
         return;

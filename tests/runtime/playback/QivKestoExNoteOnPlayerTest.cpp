@@ -110,6 +110,7 @@ TEST_F(QivKestoExNoteOnPlayerTest, NoteOnTurnsTheControllersIntoThePlayersParame
     // The cue sheet has no such note: the start fails, the parameters stay.
     EXPECT_EQ(qivKestoExNoteOnPlayer_NoteOn(noteOn_, 60, 127), QIVKESTOEX_INVALID_PLAYBACK_ID);
     EXPECT_EQ(qivKestoExNoteOnPlayer_GetPlaybackId(noteOn_, 60), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    EXPECT_EQ(harness_.ErrorIds(), std::vector<std::string>{"E2023021401AP"});
 
     EXPECT_NEAR(StoredFloat(0), 127.0 * 100.0 * 127.0 / (127.0 * 127.0 * 127.0), 1e-5);
     EXPECT_NEAR(StoredFloat(1), 199.98, 0.01);

@@ -1,3 +1,6 @@
+#include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExSynthStart.h"
+#include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/base/QivAlign.h"
 
@@ -10,6 +13,7 @@
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoLogRecord.h"
+#include "runtime/playback/QivKestoExBeatSync.h"
 #include "runtime/playback/QivKestoExCueParameter.h"
 #include "runtime/playback/QivKestoExLoadList.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
@@ -118,6 +122,10 @@ void InstallBuiltInModules()
         g_lib.modules[QIVKESTOEX_MODULE_CUE_PARAMETERS] = *qivKestoCueParameterPool_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_PLAYBACK_INFOS] = *qivKestoExPlaybackInfo_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_SOUND_LAYER] = *qivKestoSound_GetModuleHooks();
+        g_lib.modules[QIVKESTOEX_MODULE_BEAT_SYNC] = *qivKestoExBeatSync_GetModuleHooks();
+        g_lib.modules[QIVKESTOEX_MODULE_SEQUENCER] = *qivKestoExSequencer_GetModuleHooks();
+        qivKestoCue_Install();
+        qivKestoCue_InstallSynthStart();
         return true;
     }();
     (void)done;
@@ -472,6 +480,19 @@ void FinalizeLocked()
 
 void qivKestoEx_Finalize()
 {
+    // The server step takes the API lock, and the start/stop mutex is taken
+    // after it: the step is uninstalled before the mutex, so that nothing
+    // under the mutex waits for a step. A caller holding the API lock lets it
+    // go meanwhile, or a step already waiting for it would never end.
+    if (g_lib.initialized.load() && qivSvm_IsServerFunctionActive(QIVKESTO_CORE_SERVER_SLOT) != 0) {
+        const bool ownsLock = g_lib.lock != nullptr && qivCs_GetOwner(g_lib.lock) == qivThread_GetCurrentId();
+        const int held = ownsLock ? qivCs_GetNestCount(g_lib.lock) : 0;
+        for (int i = 0; i < held; ++i)
+            qivKestoEx_LeaveLock();
+        qivSvm_SetServerFunction(nullptr, QIVKESTO_CORE_SERVER_SLOT);
+        for (int i = 0; i < held; ++i)
+            qivKestoEx_EnterLock();
+    }
     std::lock_guard<std::mutex> guard(g_startStop);
     if (!g_lib.initialized.load())
         return;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "runtime/data/QivKestoRandom.h"
+#include "runtime/playback/QivKestoExCueEngineContext.h"
 
 // The parameter command stream of cue sheets and configurations: records
 // of a 16-bit code, an 8-bit payload length and the payload, all integers
@@ -31,71 +32,6 @@ struct QivKestoExCueLimitRecord {
     std::uint8_t cue_limit_type;
 };
 
-// A tempo or beat-sync setting read from a stream.
-struct QivKestoExBeatSyncSetting {
-    float bpm;
-    std::int32_t num_beats;
-    std::int32_t beat_denominator;
-    std::uint32_t sync_beat_flags;
-    std::int64_t start_time_us;
-    std::int64_t end_time_us;
-    std::int32_t num_wait_start_action;
-    std::int32_t enable_callback;
-    const char* label;
-};
-
-// The track item a stream sets values on.
-struct QivKestoExCommandTrackItem {
-    std::uint8_t byte_value;
-    const std::uint8_t* data_position;
-    const char* name;
-    QivKestoExBeatSyncSetting tempo;
-    std::uint8_t has_tempo;
-    std::uint8_t transition_state;
-};
-
-inline constexpr std::int32_t QIVKESTO_CUE_RACK_IDS = 8;
-
-// The working record of one cue start, as far as set-up streams read and
-// write it; zeroed, then filled by the caller.
-struct QivKestoCueEngineContext {
-    QivKestoExKcbObj* cue_sheet;
-    QivKestoExPlaybackInfo* playback;
-    QivKestoExCommandTrackItem* current_track;
-    // The player's generator of the calling thread; null: the library's.
-    QivKestoExRngHn rng;
-    const char* cue_name;
-    float switch_value;
-    std::uint64_t combo_time_stamp;
-    std::uint32_t combo_interval;
-    std::int16_t combo_loop_back_index;
-    std::uint16_t first_block_index;
-    std::uint8_t rack_ids[QIVKESTO_CUE_RACK_IDS];
-    std::uint8_t register_cue_limit;
-    std::uint8_t control_byte;
-    std::uint8_t value_103;
-    std::uint8_t value_116;
-    std::uint8_t value_123;
-    std::uint8_t value_8;
-    std::uint8_t value_11;
-    std::uint8_t has_3d_value;
-    std::int32_t selector;
-    // Selector labels as selector index × 65536 + label index: the one the
-    // playback requires (code 100) and those it adds (code 125).
-    std::uint32_t selector_label;
-    std::uint32_t selector_labels[8];
-    std::int32_t selector_label_count;
-    std::uint16_t transition_fade_in;
-    std::uint16_t transition_fade_out;
-    std::uint16_t transition_offsets[2];
-    std::uint8_t has_sequence_playback;
-    std::uint8_t sequence_restart;
-    // Beat-sync settings kept for the playback until a beat-sync module
-    // takes them.
-    QivKestoExBeatSyncSetting beat_sync[4];
-    std::int32_t beat_sync_count;
-};
-
 // What a stream asks of modules beyond the parameter set. A module that is
 // not there leaves its hook null: cue limits and category admissions are
 // then granted and the values stay in the parameter set and records.
@@ -114,6 +50,8 @@ struct QivKestoExCommandServices {
     void (*cancel_callback)(std::int32_t kind, QivKestoExPlaybackInfo* playback);
 };
 void qivKestoExParameterCommand_SetServices(const QivKestoExCommandServices* services);
+// The hooks in force, so that a module can set its own and keep the others.
+const QivKestoExCommandServices& qivKestoExParameterCommand_GetServices();
 
 // Set-ups of the cue engine's levels (0, 1, 2, 4), of categories (3) and
 // without cue context (5).

@@ -108,7 +108,8 @@ std::int32_t qivKestoExPlaybackInfo_UpdateStatus(QivKestoExPlaybackInfo* info)
         info->has_played = 1;
     if (info->status == QIVKESTOEX_PLAYBACK_STATUS_PREPARING && !preparing)
         info->status = QIVKESTOEX_PLAYBACK_STATUS_PLAYING;
-    if (active == 0)
+    // A running sequence keeps its playback while it waits between sounds.
+    if (active == 0 && info->sequence == nullptr)
         info->status = QIVKESTOEX_PLAYBACK_STATUS_REMOVED;
     return active;
 }

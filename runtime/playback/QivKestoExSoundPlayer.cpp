@@ -203,6 +203,15 @@ std::int32_t qivKestoSoundPlayer_AddSourceObject(KestoSoundPlayer* player, void*
     return LastIndex(player);
 }
 
+std::int32_t qivKestoSoundPlayer_AddSourceByHandle(KestoSoundPlayer* player, void* handle)
+{
+    KestoSoundElement* e = AddElement(player, 7);
+    if (e == nullptr)
+        return -1;
+    e->args.wave.source = handle;
+    return LastIndex(player);
+}
+
 std::int32_t qivKestoSoundPlayer_AddData(KestoSoundPlayer* player, const void* description40)
 {
     KestoSoundElement* e = AddElement(player, 8);

@@ -46,6 +46,7 @@ std::int32_t qivKestoSoundPlayer_AddBankWave(KestoSoundPlayer* player, QivKestoK
 std::int32_t qivKestoSoundPlayer_AddBankWavePair(KestoSoundPlayer* player, QivKestoKwbHn bank, std::int32_t id,
                                                  QivKestoKwbHn second, std::int32_t secondId);
 std::int32_t qivKestoSoundPlayer_AddSourceObject(KestoSoundPlayer* player, void* source);
+std::int32_t qivKestoSoundPlayer_AddSourceByHandle(KestoSoundPlayer* player, void* handle);
 std::int32_t qivKestoSoundPlayer_AddData(KestoSoundPlayer* player, const void* description40);
 std::int32_t qivKestoSoundPlayer_AddValue(KestoSoundPlayer* player, std::int32_t value, std::int64_t value64);
 void qivKestoSoundPlayer_ClearElements(KestoSoundPlayer* player);

@@ -1,0 +1,597 @@
+#include "runtime/playback/QivKestoExSequence.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "runtime/base/QivErr.h"
+#include "runtime/data/QivKestoExKcb.h"
+#include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/QivKestoExSoundPlayer.h"
+#include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/playback/QivKestoSoundParameterIds.h"
+
+namespace {
+
+constexpr std::int32_t kSeqPlayPreparing = 1;
+constexpr std::int32_t kSeqPlayPlaying = 2;
+constexpr std::int32_t kSeqReasonDuration = 67;
+constexpr std::uint32_t kSeqConditionFormat = 0x01400100U;
+constexpr std::uint32_t kSeqUnset = 0x7FFFFFFFU;
+
+QivKestoSequenceConditionAction g_seqConditionAction = nullptr;
+QivKestoSequenceBlockStarter g_seqBlockStarter = nullptr;
+
+bool SeqIsVoiceKind(std::int32_t kind)
+{
+    return kind == QIVKESTOEX_SEQ_ITEM_VOICE || kind == QIVKESTOEX_SEQ_ITEM_GENERATED ||
+           kind == QIVKESTOEX_SEQ_ITEM_MIDI_VOICE;
+}
+
+bool SeqVoiceAlive(const QivKestoExSeqPlaylistItem* item)
+{
+    const auto* sp = static_cast<const KestoSoundPlayer*>(item->voice);
+    if (sp == nullptr || item->delivered < 0)
+        return false;
+    const std::int32_t status = qivKestoSoundPlayer_GetPlaybackStatus(sp, static_cast<std::int32_t>(item->delivered));
+    return status == kSeqPlayPreparing || status == kSeqPlayPlaying;
+}
+
+void SeqStopVoice(QivKestoExSeqPlaylistItem* item, std::int32_t reason)
+{
+    auto* sp = static_cast<KestoSoundPlayer*>(item->voice);
+    if (sp != nullptr && item->delivered >= 0)
+        qivKestoSoundPlayer_StopElements(sp, static_cast<std::int32_t>(item->delivered), reason);
+}
+
+// Without the track module: voice items leave when their voices end or
+// their duration runs out; other items stay while the track runs.
+void SeqDefaultAge(QivKestoExSeqTrackItem* track, std::int64_t elapsed)
+{
+    QivKestoExSeqPlaylistItem* previous = nullptr;
+    for (QivKestoExSeqPlaylistItem* item = track->items_head; item != nullptr;) {
+        QivKestoExSeqPlaylistItem* next = item->next;
+        bool keep = true;
+        if (SeqIsVoiceKind(item->kind)) {
+            keep = SeqVoiceAlive(item);
+            if (keep && item->duration_us > 0) {
+                item->duration_us -= elapsed;
+                if (item->duration_us <= 0)
+                    SeqStopVoice(item, kSeqReasonDuration);
+            }
+        } else {
+            keep = track->state != 0;
+        }
+        if (keep) {
+            previous = item;
+        } else {
+            if (previous != nullptr)
+                previous->next = next;
+            else
+                track->items_head = next;
+            if (track->items_tail == item)
+                track->items_tail = previous;
+            --track->item_count;
+            qivKestoExSequencer_FreePlaylistItem(item);
+        }
+        item = next;
+    }
+    track->active = 0;
+}
+
+void SeqDefaultStopAll(QivKestoExSeqTrackItem* track, std::int32_t reason)
+{
+    track->state = 0;
+    track->pending_item = -1;
+    for (QivKestoExSeqPlaylistItem* item = track->items_head; item != nullptr; item = item->next)
+        if (SeqIsVoiceKind(item->kind))
+            SeqStopVoice(item, reason);
+}
+
+std::int32_t SeqTrackAlive(QivKestoExSeqTrackItem* track)
+{
+    const QivKestoExSeqTrackHooks* hooks = qivKestoExSequencer_GetTrackHooks();
+    if (hooks->is_alive != nullptr)
+        return hooks->is_alive(track);
+    if (track->state == 1 || track->state == 2)
+        return track->stream_start != nullptr || track->item_count > 0 ? 1 : 0;
+    return track->item_count > 0 || track->pending_item != -1 ? 1 : 0;
+}
+
+void SeqStopTrack(QivKestoExSeqTrackItem* track, std::int32_t reason)
+{
+    const QivKestoExSeqTrackHooks* hooks = qivKestoExSequencer_GetTrackHooks();
+    if (hooks->stop_all != nullptr)
+        hooks->stop_all(track, reason);
+    else
+        SeqDefaultStopAll(track, reason);
+}
+
+// Reads the value a comparison compares: a TAVEN control for ids from
+// 0x10000 on, else the parameter, or its default when unset.
+float SeqParameterValue(KestoSoundParameter* set, std::int32_t id)
+{
+    if (id >= 0x10000) {
+        const std::int32_t entry = set != nullptr ? qivKestoSoundParameter_FindControl(set, id) : -1;
+        if (entry < 0)
+            return 0.0F;
+        const std::uint32_t raw = qivKestoSoundParameter_GetRaw(set, id);
+        float value = 0.0F;
+        std::memcpy(&value, &raw, sizeof value);
+        return raw == kSeqUnset ? 0.0F : value;
+    }
+    std::uint32_t raw = set != nullptr ? qivKestoSoundParameter_GetRaw(set, id) : kSeqUnset;
+    if (raw == kSeqUnset)
+        raw = qivKestoSoundParameter_GetDefault(id);
+    float value = 0.0F;
+    std::memcpy(&value, &raw, sizeof value);
+    return value;
+}
+
+std::int32_t SeqEvaluateRange(QivKestoExKcbObj* kcb, KestoSoundParameter* set, std::uint16_t start,
+                              std::uint16_t count)
+{
+    if (count == 0)
+        return 0;
+    std::int32_t total = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        QivKestoExKcbComparison c{};
+        // A comparison index beyond the table counts as false.
+        const bool found = qivKestoExKcb_GetComparison(kcb, start + i, &c) != 0;
+        const std::int32_t id = qivKestoSoundParameter_MapPublicId(c.parameter);
+        const std::int32_t result =
+            found && id >= 0 ? qivKestoSequence_Compare(SeqParameterValue(set, id), c.threshold, c.op) : 0;
+        if (i == 0)
+            total = result;
+        else
+            total = c.combine == 1 ? (total | result) : (total & result);
+    }
+    return total;
+}
+
+void SeqRunConditions(QivKestoExSequenceItem* s)
+{
+    if (s->cue_sheet == nullptr || s->condition_count == 0 || s->stopping != 0)
+        return;
+    if (qivKestoExKcb_GetFormatVersion(s->cue_sheet) < kSeqConditionFormat)
+        return;
+    const std::int32_t count = s->condition_count < 4 ? s->condition_count : 4;
+    for (std::int32_t i = 0; i < count; ++i) {
+        QivKestoExKcbCondition c{};
+        if (qivKestoExKcb_GetCondition(s->cue_sheet, s->condition_start + i, &c) == 0)
+            continue;
+        const std::int32_t now = SeqEvaluateRange(s->cue_sheet, s->parameters, c.comparisonStart, c.comparisonCount);
+        const std::int32_t reset =
+            SeqEvaluateRange(s->cue_sheet, s->parameters, c.resetComparisonStart, c.resetComparisonCount);
+        if (qivKestoSequence_StepCondition(&s->condition_states[i], c.type, now, reset) != 0 &&
+            g_seqConditionAction != nullptr)
+            g_seqConditionAction(s, s->condition_start + i);
+    }
+}
+
+std::int64_t SeqRunTracks(QivKestoExSequenceItem* s, QivKestoCueEngineContext* context, std::int64_t elapsed)
+{
+    const QivKestoExSeqTrackHooks* hooks = qivKestoExSequencer_GetTrackHooks();
+    std::int64_t first = elapsed;
+    bool isFirst = true;
+    for (QivKestoExSeqTrackItem* track = s->tracks_head; track != nullptr; track = track->next) {
+        context->track = track;
+        const std::int64_t result = hooks->run != nullptr ? hooks->run(track, s, context, elapsed) : elapsed;
+        if (hooks->age != nullptr)
+            hooks->age(track, s, result);
+        else
+            SeqDefaultAge(track, result);
+        if (isFirst)
+            first = result;
+        isFirst = false;
+    }
+    context->track = nullptr;
+    return first;
+}
+
+bool SeqPlaybackPaused(const QivKestoExSequenceItem* s)
+{
+    return s->playback != nullptr && s->playback->pause_flags != 0;
+}
+
+void SeqReleaseTracks(QivKestoExSequenceItem* s, bool all)
+{
+    QivKestoExSeqTrackItem* previous = nullptr;
+    for (QivKestoExSeqTrackItem* track = s->tracks_head; track != nullptr;) {
+        QivKestoExSeqTrackItem* next = track->next;
+        if (!all && SeqTrackAlive(track) != 0) {
+            previous = track;
+        } else {
+            if (previous != nullptr)
+                previous->next = next;
+            else
+                s->tracks_head = next;
+            if (s->tracks_tail == track)
+                s->tracks_tail = previous;
+            --s->track_count;
+            track->active = 0;
+            qivKestoExSequencer_FreeTrackItem(track, s->playback);
+        }
+        track = next;
+    }
+}
+
+void SeqStepChildren(QivKestoExSequenceItem* s)
+{
+    QivKestoExSequenceItem* previous = nullptr;
+    for (QivKestoExSequenceItem* child = s->children_head; child != nullptr;) {
+        QivKestoExSequenceItem* next = child->next;
+        std::int64_t elapsed = 0;
+        if (s->stopped != 0 && child->stopped == 0)
+            qivKestoSequence_Mark(child, 0, s->stop_reason);
+        const std::int32_t alive = child->kind != 0 ? qivKestoBlockContainer_Step(child, child, &elapsed)
+                                                    : qivKestoSequence_Step(child, nullptr, &elapsed);
+        if (alive != 0) {
+            previous = child;
+        } else {
+            if (previous != nullptr)
+                previous->next = next;
+            else
+                s->children_head = next;
+            if (s->children_tail == child)
+                s->children_tail = previous;
+            --s->child_count;
+            child->next = nullptr;
+            qivKestoExSequencer_FreeAnyItem(child);
+        }
+        child = next;
+    }
+}
+
+void SeqSetStopTimers(QivKestoExSequenceItem* s, std::int64_t time)
+{
+    for (QivKestoExSeqTrackItem* track = s->tracks_head; track != nullptr; track = track->next)
+        if (track->transition_role != 1)
+            track->stop_timer_us = time;
+    for (QivKestoExSequenceItem* child = s->children_head; child != nullptr; child = child->next)
+        SeqSetStopTimers(child, time);
+}
+
+// The block that was left: stopped at once, at the end of the jump offset,
+// or left to finish by its previous-block behaviour.
+void SeqEndOldBlock(QivKestoExSequenceItem* s, std::int64_t offset)
+{
+    switch (s->previous_block_behaviour) {
+    case 0:
+        if (offset > 0) {
+            SeqSetStopTimers(s, offset);
+            qivKestoSequence_Mark(s, 1, 'G');
+        } else {
+            qivKestoSequence_Mark(s, 1, '+');
+        }
+        break;
+    case 1:
+        qivKestoSequence_Mark(s, 2, ',');
+        break;
+    default:
+        qivErr_Notify1(QIV_ERR_LEVEL_WARNING, "W2011100410:Not support type of previous behavior when block jump(%d)",
+                       s->previous_block_behaviour);
+        break;
+    }
+}
+
+} // namespace
+
+void qivKestoSequence_SetBlockStarter(QivKestoSequenceBlockStarter starter) { g_seqBlockStarter = starter; }
+
+void qivKestoSequence_SetConditionAction(QivKestoSequenceConditionAction action) { g_seqConditionAction = action; }
+
+void qivKestoSequence_Reset(QivKestoExSequenceItem* s)
+{
+    const std::uint32_t id = s->id;
+    const std::uint32_t generation = s->generation;
+    void* parameterArea = s->parameter_area;
+    void* tavenArea = s->taven_area;
+    *s = QivKestoExSequenceItem{};
+    s->id = id;
+    s->generation = generation;
+    s->parameter_area = parameterArea;
+    s->taven_area = tavenArea;
+    s->position_us = -1;
+    s->sequence_index = 0xFFFF;
+    s->time_taven = 0xFFFF;
+    s->speed = 1.0F;
+    s->block_indexes[0] = s->block_indexes[1] = -1;
+}
+
+std::int32_t qivKestoSequence_Compare(float value, float threshold, std::uint8_t op)
+{
+    switch (op) {
+    case 0:
+        return value > threshold ? 1 : 0;
+    case 1:
+        return value >= threshold ? 1 : 0;
+    case 2:
+        return value == threshold ? 1 : 0;
+    case 3:
+        return value < threshold ? 1 : 0;
+    case 4:
+        return value <= threshold ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+std::int32_t qivKestoSequence_EvaluateComparisons(const QivKestoSequenceComparison* list, std::int32_t count)
+{
+    std::int32_t total = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t r = qivKestoSequence_Compare(list[i].value, list[i].threshold, list[i].op);
+        total = i == 0 ? r : (list[i].combine == 1 ? (total | r) : (total & r));
+    }
+    return total;
+}
+
+std::int32_t qivKestoSequence_StepCondition(std::uint8_t* state, std::uint8_t type, std::int32_t comparisonTrue,
+                                            std::int32_t resetTrue)
+{
+    if (*state != 0) {
+        // Re-arms once its own list is false again, or for type 0 when its
+        // reset list holds.
+        if ((type != 0 && comparisonTrue == 0) || (type == 0 && resetTrue != 0))
+            *state = 0;
+        return 0;
+    }
+    if (comparisonTrue == 0)
+        return 0;
+    *state = 1;
+    return 1;
+}
+
+QivKestoSequenceJump qivKestoSequence_EvaluateJump(std::uint8_t timing, std::uint8_t transitionType,
+                                                   std::int16_t beatCount, std::uint32_t blockLengthUs,
+                                                   std::int64_t position, std::int64_t elapsed,
+                                                   std::int32_t lookaheadOffset, std::uint8_t beatIndexed)
+{
+    QivKestoSequenceJump out{};
+    if (timing == 2) {
+        out.jump = 1;
+        out.offset_us = elapsed;
+        return out;
+    }
+    if (timing != 1) {
+        out.block_end = 1;
+        return out;
+    }
+    if (beatCount <= 0) {
+        out.jump = 1;
+        out.offset_us = elapsed;
+        return out;
+    }
+    const std::int64_t beats = beatCount;
+    std::int64_t length = static_cast<std::int64_t>(blockLengthUs) / beats;
+    if (length < 1)
+        length = 1;
+    const std::int64_t end = position + elapsed;
+    if (transitionType != 1 && end > length * (beats - 1))
+        out.block_end = 1;
+    if (position / length >= end / length)
+        return out;
+    out.jump = 1;
+    out.offset_us = lookaheadOffset - end % length + elapsed;
+    out.beat_index = beatIndexed == 1 ? static_cast<std::int32_t>(end / length) : 0;
+    return out;
+}
+
+std::int32_t qivKestoSequence_BlockStartReason(QivKestoExSequenceItem* s, std::int32_t leaveRepetition)
+{
+    if (leaveRepetition != 0)
+        s->block_repeat_counter = 0;
+    if (s->block_repeat_counter > 0)
+        return 11;
+    std::int32_t reason = 9;
+    switch (s->transition_type) {
+    case 0:
+        reason = 10;
+        break;
+    case 2:
+        reason = 1;
+        break;
+    case 3:
+        reason = 2;
+        break;
+    case 4:
+        reason = 3;
+        break;
+    case 5:
+        reason = 4;
+        break;
+    default:
+        break;
+    }
+    return reason == 9 && s->block_timing != 0 ? 0 : reason;
+}
+
+void qivKestoSequence_Mark(QivKestoExSequenceItem* s, std::int32_t mode, std::int32_t reason)
+{
+    if (mode < 2)
+        s->stopped = 1;
+    if (mode == 1 || mode == 2)
+        s->stopping = 1;
+    s->stop_reason = static_cast<std::uint8_t>(reason);
+    for (QivKestoExSeqTrackItem* track = s->tracks_head; track != nullptr; track = track->next)
+        if (mode < 2)
+            SeqStopTrack(track, reason);
+    for (QivKestoExSequenceItem* child = s->children_head; child != nullptr; child = child->next)
+        qivKestoSequence_Mark(child, mode, reason);
+}
+
+void qivKestoSequence_StopAll(QivKestoExSequenceItem* s, std::int32_t reason)
+{
+    for (QivKestoExSeqTrackItem* track = s->tracks_head; track != nullptr; track = track->next)
+        SeqStopTrack(track, reason);
+    SeqReleaseTracks(s, true);
+    while (QivKestoExSequenceItem* child = s->children_head) {
+        s->children_head = child->next;
+        qivKestoSequence_StopAll(child, reason);
+        qivKestoExSequencer_FreeAnyItem(child);
+    }
+    s->children_tail = nullptr;
+    s->child_count = 0;
+    s->stopped = 1;
+}
+
+std::int32_t qivKestoSequence_FindPlaybackTime(const QivKestoExSequenceItem* s, std::int64_t* timeMs)
+{
+    if (s->kind != 0)
+        return s->current_block != nullptr ? qivKestoSequence_FindPlaybackTime(s->current_block, timeMs) : 0;
+    *timeMs = s->position_us < 0 ? 0 : (s->position_us + s->block_start_time_us) / 1000;
+    return s->lookahead_offset_us;
+}
+
+std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequenceItem* root, std::int64_t* elapsedOut)
+{
+    *elapsedOut = 0;
+    const std::int64_t now = qivKestoExSequencer_GetCurrentTime();
+    qivKestoExSequencer_ClearStartedCount();
+    if (s->position_us == -1 || s->start_time_us == 0) {
+        if (s->position_us == -1) {
+            s->start_time_us = now;
+            s->position_us = 0;
+        } else {
+            // A preset position is a start offset; a negative one a delay.
+            *elapsedOut += s->position_us;
+            s->start_delay_us = -s->position_us;
+            s->start_time_us = now;
+            s->position_us = 0;
+        }
+    }
+    std::int64_t advance = 0;
+    if (s->stopped == 0)
+        SeqRunConditions(s);
+    if (SeqPlaybackPaused(s) || s->paused != 0) {
+        s->lookahead_reference_us = 0;
+    } else {
+        const double exact = static_cast<double>(qivKestoExSequencer_GetPrepareRatio()) *
+                                 static_cast<double>(qivKestoExSequencer_GetServerPeriod()) +
+                             s->carried_fraction;
+        std::int64_t elapsed = static_cast<std::int64_t>(std::floor(exact));
+        s->carried_fraction = exact - static_cast<double>(elapsed);
+        if (s->lookahead_reference_us != 0) {
+            const std::int64_t ahead = s->lookahead_reference_us - now;
+            elapsed -= ahead;
+            s->lookahead_offset_us = static_cast<std::int32_t>(ahead);
+        } else {
+            s->lookahead_reference_us = now;
+            s->lookahead_offset_us = 0;
+        }
+        if (elapsed < 0)
+            elapsed = 0;
+        s->lookahead_reference_us += elapsed;
+        advance = static_cast<std::int64_t>(static_cast<double>(elapsed) * static_cast<double>(s->speed));
+        *elapsedOut += advance;
+        if (s->parameters != nullptr && s->start_delay_us >= 1) {
+            // A start delay reaches the voices as a start sample on rack 0.
+            const std::int64_t rate = qivKestoExSequencer_GetRackSamplingRate();
+            qivKestoSoundParameter_SetStartPosition(s->parameters, now * rate / 1000000,
+                                                    static_cast<std::int32_t>(s->start_delay_us * rate / 1000000));
+        }
+        if (s->parameters != nullptr && s->time_taven != 0xFFFF)
+            qivKestoSoundParameter_SetControl(s->parameters, s->time_taven + 0x20000,
+                                              static_cast<float>(s->position_us / 1000), 1);
+    }
+
+    bool jumped = false;
+    if (root != nullptr && root->current_block == s && s->stopping == 0 && s->stopped == 0) {
+        const QivKestoSequenceJump jump =
+            qivKestoSequence_EvaluateJump(s->block_timing, s->transition_type, s->beat_count, s->block_length_us,
+                                          s->position_us, advance, s->lookahead_offset_us, s->beat_indexed_start);
+        if (jump.jump != 0 && g_seqBlockStarter != nullptr &&
+            g_seqBlockStarter(root, s, -jump.offset_us, jump.beat_index) != 0) {
+            jumped = true;
+            SeqEndOldBlock(s, jump.offset_us);
+        }
+    }
+    if (!jumped && s->stopped == 0) {
+        QivKestoCueEngineContext context;
+        qivKestoCue_InitContext(&context);
+        context.cue_sheet = s->cue_sheet;
+        context.playback = s->playback;
+        context.current_sequence = s;
+        context.origin = QIVKESTO_CUE_ORIGIN_COMMAND;
+        const std::int64_t result = SeqRunTracks(s, &context, advance);
+        s->position_us += result;
+        if (s->start_offset_us != 0 && s->position_us >= s->start_offset_us)
+            s->start_offset_us = 0;
+        if (qivKestoExSequencer_HasQueuedItems() != 0)
+            qivKestoCue_CommitVoiceRequests(&context, s);
+        qivKestoCue_ReleaseParameterBlocks(&context);
+    } else if (s->stopped != 0) {
+        for (QivKestoExSeqTrackItem* track = s->tracks_head; track != nullptr; track = track->next) {
+            const QivKestoExSeqTrackHooks* hooks = qivKestoExSequencer_GetTrackHooks();
+            if (hooks->age != nullptr)
+                hooks->age(track, s, advance);
+            else
+                SeqDefaultAge(track, advance);
+        }
+    }
+
+    SeqStepChildren(s);
+    if (s->sequence_type == 8) {
+        std::int32_t events = 0;
+        for (QivKestoExSeqTrackItem* track = s->tracks_head; track != nullptr; track = track->next)
+            events += track->item_count;
+        if (events == 0)
+            SeqReleaseTracks(s, true);
+    } else {
+        SeqReleaseTracks(s, false);
+    }
+    if (s->tracks_head == nullptr && s->children_head == nullptr) {
+        if (s->looping == 0 || s->stopped != 0)
+            return 0;
+        // A looping sequence starts over from its first position.
+        s->position_us = 0;
+        s->start_time_us = now;
+        s->block_start_time_us = 0;
+    }
+    if (s->fade_state != 0)
+        s->fade_state = 0;
+    s->seeking = 0;
+    return 1;
+}
+
+std::int32_t qivKestoBlockContainer_Step(QivKestoExSequenceItem* container, QivKestoExSequenceItem* root,
+                                         std::int64_t* elapsedOut)
+{
+    (void)root;
+    *elapsedOut = 0;
+    static bool warned = false;
+    QivKestoExSequenceItem* previous = nullptr;
+    for (QivKestoExSequenceItem* block = container->children_head; block != nullptr;) {
+        QivKestoExSequenceItem* next = block->next;
+        if (container->stopped != 0 && block->stopped == 0)
+            qivKestoSequence_Mark(block, 0, container->stop_reason);
+        std::int64_t elapsed = 0;
+        const std::int32_t alive = qivKestoSequence_Step(block, container, &elapsed);
+        if (block == container->current_block)
+            *elapsedOut = elapsed;
+        if (alive != 0) {
+            previous = block;
+        } else {
+            if (previous != nullptr)
+                previous->next = next;
+            else
+                container->children_head = next;
+            if (container->children_tail == block)
+                container->children_tail = previous;
+            --container->child_count;
+            block->next = nullptr;
+            if (block == container->current_block) {
+                if (container->child_count > 0 && container->stopping == 0 && container->stopped == 0 && !warned) {
+                    warned = true;
+                    qivErr_Notify(QIV_ERR_LEVEL_WARNING,
+                                  "W2012021700:Some sounds are still playing when current block was gone.");
+                }
+                container->current_block = nullptr;
+            }
+            qivKestoExSequencer_FreeAnyItem(block);
+        }
+        block = next;
+    }
+    return container->children_head != nullptr ? 1 : 0;
+}

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoEx3d.h"
+#include "runtime/playback/QivKestoEx3dObjects.h"
+#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerParameter.h"
+#include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/voice/QivKestoExVoicePool.h"
+#include "runtime/voice/QivKestoKwb.h"
+#include "tests/runtime/OfflineHarness.h"
+#include "tests/runtime/voice/VoiceTestSupport.h"
+
+#include <bit>
+#include <cmath>
+#include <vector>
+
+// Rendered positions: a mono wave on the stereo rack, panned by angle or by
+// a 3D source and listener.
+
+namespace {
+
+constexpr std::int32_t kPanTestFormatWave = 5;
+constexpr std::int32_t kPanTestFrames = 9600;
+constexpr std::int32_t kPanTypeId = 101;
+
+class QivKestoExSoundVoicePanTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        input_ = Ramp(1, kPanTestFrames, 5);
+        kwb_ = MakeKwb({4}, {MakeWav16(1, 48000, input_)});
+        QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+        config.kesto_ex.max_virtual_voices = 4;
+        harness_.StartPlatform(&config);
+        ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
+        QivKestoExWaveVoicePoolConfig pool;
+        pool.num_voices = 2;
+        ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
+        bank_ = qivKestoKwb_CreateOnMemory(kwb_.data(), static_cast<std::int64_t>(kwb_.size()), nullptr, 0);
+        ASSERT_NE(bank_, nullptr);
+        player_ = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+        ASSERT_NE(player_, nullptr);
+        player_->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank_, 4, nullptr};
+        qivKestoExPlayer_SetFormat(player_, kPanTestFormatWave);
+        qivKestoExPlayer_SetNumChannels(player_, 1);
+        qivKestoExPlayer_SetSamplingRate(player_, 48000);
+    }
+
+    void TearDown() override
+    {
+        qivKestoExPlayer_Destroy(player_);
+        if (source_ != nullptr)
+            qivKestoEx3dSource_Destroy(source_);
+        if (listener_ != nullptr)
+            qivKestoEx3dListener_Destroy(listener_);
+        harness_.StopPlatform();
+        qivKestoKwb_Destroy(bank_);
+        EXPECT_EQ(harness_.BlocksHeld(), 0);
+    }
+
+    // A listener at the origin facing +z with up +y, and a source at `at`
+    // with the given attenuation distances, both held by the player.
+    void Position(QivKestoExVector at, float minDistance, float maxDistance)
+    {
+        listener_ = qivKestoEx3dListener_Create(nullptr, nullptr, 0);
+        source_ = qivKestoEx3dSource_Create(nullptr, nullptr, 0);
+        ASSERT_NE(listener_, nullptr);
+        ASSERT_NE(source_, nullptr);
+        qivKestoEx3dListener_Update(listener_);
+        qivKestoEx3dSource_SetPosition(source_, &at);
+        source_->pendingOverrides.values[QIVKESTOEX_3D_OVERRIDE_MIN_DISTANCE] = std::bit_cast<std::uint32_t>(minDistance);
+        source_->pendingOverrides.values[QIVKESTOEX_3D_OVERRIDE_MAX_DISTANCE] = std::bit_cast<std::uint32_t>(maxDistance);
+        source_->dirty = 1;
+        qivKestoEx3dSource_Update(source_);
+        qivKestoExPlayer_Set3dListenerHn(player_, listener_);
+        qivKestoExPlayer_Set3dSourceHn(player_, source_);
+        // Pan type 1: by 3D position.
+        qivKestoExPlayerParameter_SetInt32(player_->parameter, kPanTypeId, 1);
+    }
+
+    // The two output channels from the voice's first audible frame on.
+    std::vector<std::vector<float>> Render()
+    {
+        harness_.Execute(2);
+        const auto out = static_cast<std::size_t>(harness_.Device().GetChannels());
+        EXPECT_GE(out, 2u);
+        std::vector<float> frames(48000 * out);
+        while (harness_.Device().Take(frames.data(), 48000) > 0) {
+        }
+        EXPECT_NE(qivKestoExPlayer_Start(player_), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        std::vector<float> rendered;
+        for (int step = 0; step < 40; ++step) {
+            harness_.Execute(1);
+            const std::int32_t got = harness_.Device().Take(frames.data(), 48000);
+            rendered.insert(rendered.end(), frames.begin(), frames.begin() + got * static_cast<std::ptrdiff_t>(out));
+        }
+        std::size_t first = 0;
+        while (first < rendered.size() && rendered[first] == 0.0F)
+            ++first;
+        first -= first % out;
+        std::vector<std::vector<float>> channels(2);
+        for (std::size_t f = first; f + out <= rendered.size() && channels[0].size() < kPanTestFrames; f += out)
+            for (std::size_t c = 0; c < 2; ++c)
+                channels[c].push_back(rendered[f + c]);
+        return channels;
+    }
+
+    // Every rendered sample is the input times the channel's gain.
+    void ExpectGains(const std::vector<std::vector<float>>& channels, float left, float right, float tolerance)
+    {
+        ASSERT_EQ(channels[0].size(), static_cast<std::size_t>(kPanTestFrames));
+        const float gains[2] = {left, right};
+        for (std::size_t c = 0; c < 2; ++c)
+            for (std::size_t f = 0; f < channels[c].size(); ++f)
+                ASSERT_NEAR(channels[c][f], static_cast<float>(input_[0][f]) / 32768.0F * gains[c], tolerance)
+                    << "channel " << c << " frame " << f;
+    }
+
+    // The channel's level relative to the input, at the input's peak.
+    float MeasuredGain(const std::vector<std::vector<float>>& channels, std::size_t channel)
+    {
+        std::size_t at = 0;
+        for (std::size_t f = 0; f < input_[0].size(); ++f)
+            if (std::abs(input_[0][f]) > std::abs(input_[0][at]))
+                at = f;
+        if (channels[channel].size() <= at || input_[0][at] == 0)
+            return 0.0F;
+        return channels[channel][at] / (static_cast<float>(input_[0][at]) / 32768.0F);
+    }
+
+    OfflineHarness harness_;
+    std::vector<std::vector<std::int16_t>> input_;
+    std::vector<std::uint8_t> kwb_;
+    QivKestoKwbHn bank_ = nullptr;
+    QivKestoExPlayerHn player_ = nullptr;
+    QivKestoEx3dListenerHn listener_ = nullptr;
+    QivKestoEx3dSourceHn source_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(QivKestoExSoundVoicePanTest, WithoutPanSettingsAMonoWaveStaysOnTheFirstChannel)
+{
+    ExpectGains(Render(), 1.0F, 0.0F, 0.0F);
+}
+
+TEST_F(QivKestoExSoundVoicePanTest, AMonoWaveAtPanAngleZeroPlaysAtConstantPowerOnBothChannels)
+{
+    qivKestoExPlayer_SetPan3dAngle(player_, 0.0F);
+    qivKestoExPlayer_SetVolume(player_, 0.5F);
+    ExpectGains(Render(), 0.70710677F * 0.5F, 0.70710677F * 0.5F, 1e-6F);
+}
+
+TEST_F(QivKestoExSoundVoicePanTest, ASourceToTheListenersRightPlaysOnlyOnTheRightChannel)
+{
+    // Beyond the interior distance (the minimum distance) all of it is
+    // directional.
+    Position({15.0F, 0.0F, 0.0F}, 10.0F, 20.0F);
+    const auto channels = Render();
+    const float gain = MeasuredGain(channels, 1);
+    EXPECT_GT(gain, 0.01F);
+    ExpectGains(channels, 0.0F, gain, 1e-6F);
+}
+
+TEST_F(QivKestoExSoundVoicePanTest, ASourceAheadBetweenItsAttenuationDistancesSplitsTheCurveGainOverBothFronts)
+{
+    Position({0.0F, 0.0F, 15.0F}, 10.0F, 20.0F);
+    const auto channels = Render();
+    const float gain = MeasuredGain(channels, 0) / 0.70710677F;
+    EXPECT_NEAR(gain, 0.066F, 0.002F);
+    ExpectGains(channels, gain * 0.70710677F, gain * 0.70710677F, 1e-5F);
+}
+
+TEST_F(QivKestoExSoundVoicePanTest, ASourceBeyondItsMaximumDistanceIsSilent)
+{
+    Position({0.0F, 0.0F, 25.0F}, 10.0F, 20.0F);
+    // Not one frame is audible.
+    EXPECT_TRUE(Render()[0].empty());
+}

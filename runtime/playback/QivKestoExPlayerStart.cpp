@@ -436,6 +436,7 @@ void DumpPlayer(QivKestoExPlayerHn player)
     write(kCategoryPlayer, kApiSet3dListener, {{kParamPlayerHn, &handle}, {kParam3dListener, &listener}});
     for (const QivKestoExPlaybackInfo* info = FirstPlayback(player); info != nullptr; info = info->pool_node.next)
         DumpPlaybackTree(info, nullptr);
+    qivKestoSoundPlayer_RelogVoices(&area->soundPlayer);
     const QivKestoExPlayerDataSelection& s = player->selection;
     if (s.kind != QIVKESTOEXPLAYER_DATA_CUE_ID && s.kind != QIVKESTOEXPLAYER_DATA_CUE_NAME &&
         s.kind != QIVKESTOEXPLAYER_DATA_CUE_INDEX)

@@ -6,7 +6,11 @@
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoExSoundVoice.h"
+#include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
+#include "runtime/voice/QivKestoPlayer.h"
+#include "runtime/voice/QivKestoVoicePool.h"
 #include "runtime/voice/QivKestoKwb.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
@@ -177,4 +181,32 @@ TEST_F(QivKestoExSoundVoicePanTest, ASourceBeyondItsMaximumDistanceIsSilent)
     Position({0.0F, 0.0F, 25.0F}, 10.0F, 20.0F);
     // Not one frame is audible.
     EXPECT_TRUE(Render()[0].empty());
+}
+
+TEST_F(QivKestoExSoundVoicePanTest, AVoiceGetsItsSendsBackAfterTheBusLayoutChanged)
+{
+    harness_.Execute(2);
+    ASSERT_NE(qivKestoExPlayer_Start(player_), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    harness_.Execute(4);
+    qivKesto_EnterServerLock();
+    const QivKestoVoice* voice = nullptr;
+    for (QivKestoVoicePoolHn pool = qivKestoVoicePool_First(); pool != nullptr && voice == nullptr;
+         pool = qivKestoVoicePool_Next(pool))
+        for (std::int32_t i = 0; i < qivKestoVoicePool_GetNumVoices(pool) && voice == nullptr; ++i) {
+            QivKestoPlayerHn low = qivKestoVoicePool_GetVoice(pool, i)->player;
+            if (qivKestoPlayer_GetStatus(low) == QIVKESTO_PLAYER_STATUS_PLAYING)
+                voice = qivKestoPlayer_GetVoice(low);
+        }
+    qivKesto_LeaveServerLock();
+    ASSERT_NE(voice, nullptr);
+    ASSERT_NE(voice->ops->getSendCount, nullptr);
+    const std::int32_t routes = voice->ops->getSendCount(voice->handle);
+    EXPECT_GT(routes, 0);
+    // What a new bus layout does to the routes of every voice.
+    voice->ops->clearSends(voice->handle);
+    EXPECT_EQ(voice->ops->getSendCount(voice->handle), 0);
+    qivKestoEx_EnterLock();
+    qivKestoSoundVoice_ReapplySends();
+    qivKestoEx_LeaveLock();
+    EXPECT_EQ(voice->ops->getSendCount(voice->handle), routes);
 }

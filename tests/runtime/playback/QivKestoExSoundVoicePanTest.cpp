@@ -65,18 +65,26 @@ protected:
 
     // A listener at the origin facing +z with up +y, and a source at `at`
     // with the given attenuation distances, both held by the player.
+    static QivKestoEx3dSourceHn MakeSource(QivKestoExVector at, float minDistance, float maxDistance)
+    {
+        QivKestoEx3dSourceHn source = qivKestoEx3dSource_Create(nullptr, nullptr, 0);
+        if (source == nullptr)
+            return nullptr;
+        qivKestoEx3dSource_SetPosition(source, &at);
+        source->pendingOverrides.values[QIVKESTOEX_3D_OVERRIDE_MIN_DISTANCE] = std::bit_cast<std::uint32_t>(minDistance);
+        source->pendingOverrides.values[QIVKESTOEX_3D_OVERRIDE_MAX_DISTANCE] = std::bit_cast<std::uint32_t>(maxDistance);
+        source->dirty = 1;
+        qivKestoEx3dSource_Update(source);
+        return source;
+    }
+
     void Position(QivKestoExVector at, float minDistance, float maxDistance)
     {
         listener_ = qivKestoEx3dListener_Create(nullptr, nullptr, 0);
-        source_ = qivKestoEx3dSource_Create(nullptr, nullptr, 0);
+        source_ = MakeSource(at, minDistance, maxDistance);
         ASSERT_NE(listener_, nullptr);
         ASSERT_NE(source_, nullptr);
         qivKestoEx3dListener_Update(listener_);
-        qivKestoEx3dSource_SetPosition(source_, &at);
-        source_->pendingOverrides.values[QIVKESTOEX_3D_OVERRIDE_MIN_DISTANCE] = std::bit_cast<std::uint32_t>(minDistance);
-        source_->pendingOverrides.values[QIVKESTOEX_3D_OVERRIDE_MAX_DISTANCE] = std::bit_cast<std::uint32_t>(maxDistance);
-        source_->dirty = 1;
-        qivKestoEx3dSource_Update(source_);
         qivKestoExPlayer_Set3dListenerHn(player_, listener_);
         qivKestoExPlayer_Set3dSourceHn(player_, source_);
         // Pan type 1: by 3D position.
@@ -209,4 +217,39 @@ TEST_F(QivKestoExSoundVoicePanTest, AVoiceGetsItsSendsBackAfterTheBusLayoutChang
     qivKestoSoundVoice_ReapplySends();
     qivKestoEx_LeaveLock();
     EXPECT_EQ(voice->ops->getSendCount(voice->handle), routes);
+}
+
+TEST_F(QivKestoExSoundVoicePanTest, EveryEntryOfASourceListAddsItsPosition)
+{
+    // Lists are made by hand here: no call of the library builds one.
+    Position({0.0F, 0.0F, 15.0F}, 10.0F, 20.0F);
+    QivKestoEx3dSourceHn entries[3] = {MakeSource({0.0F, 0.0F, 15.0F}, 10.0F, 20.0F),
+                                       MakeSource({0.0F, 0.0F, 15.0F}, 10.0F, 20.0F),
+                                       MakeSource({0.0F, 0.0F, 25.0F}, 10.0F, 20.0F)};
+    QivKestoEx3dSourceHn list = source_;
+    list->isList = 1;
+    QivKestoEx3dSourceHn previous = list;
+    for (QivKestoEx3dSourceHn entry : entries) {
+        ASSERT_NE(entry, nullptr);
+        entry->owningList = list;
+        entry->listPrevious = previous;
+        previous->listNext = entry;
+        previous = entry;
+    }
+    previous->listNext = list;
+    list->listPrevious = previous;
+    const auto channels = Render();
+    ASSERT_EQ(channels[0].size(), static_cast<std::size_t>(kPanTestFrames));
+    // Two entries at 15 (about 0.066 each), one beyond the maximum.
+    const float gain = MeasuredGain(channels, 0) / 0.70710677F;
+    EXPECT_NEAR(gain, 2.0F * 0.066F, 0.004F);
+    ExpectGains(channels, gain * 0.70710677F, gain * 0.70710677F, 1e-5F);
+    qivKestoExPlayer_Set3dSourceHn(player_, nullptr);
+    for (QivKestoEx3dSourceHn entry : entries) {
+        entry->owningList = nullptr;
+        entry->listNext = entry->listPrevious = entry;
+        qivKestoEx3dSource_Destroy(entry);
+    }
+    list->listNext = list->listPrevious = list;
+    list->isList = 0;
 }

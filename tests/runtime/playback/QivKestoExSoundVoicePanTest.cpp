@@ -164,6 +164,15 @@ TEST_F(QivKestoExSoundVoicePanTest, AMonoWaveAtPanAngleZeroPlaysAtConstantPowerO
     ExpectGains(Render(), 0.70710677F * 0.5F, 0.70710677F * 0.5F, 1e-6F);
 }
 
+TEST_F(QivKestoExSoundVoicePanTest, PerSpeakerSendLevelsAndOffsetsSetTheSpeakersOfTheChannel)
+{
+    // Speaker 0 at 0.5 and speaker 1 at 0.25 + 0.125.
+    qivKestoExPlayerParameter_SetFloat32(player_->parameter, 166, 0.5F);
+    qivKestoExPlayerParameter_SetFloat32(player_->parameter, 167, 0.25F);
+    qivKestoExPlayerParameter_SetFloat32(player_->parameter, 175, 0.125F);
+    ExpectGains(Render(), 0.5F, 0.375F, 1e-6F);
+}
+
 TEST_F(QivKestoExSoundVoicePanTest, ASourceToTheListenersRightPlaysOnlyOnTheRightChannel)
 {
     // Beyond the interior distance (the minimum distance) all of it is

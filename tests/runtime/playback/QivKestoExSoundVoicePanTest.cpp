@@ -26,7 +26,7 @@ namespace {
 
 constexpr std::int32_t kPanTestFormatWave = 5;
 constexpr std::int32_t kPanTestFrames = 9600;
-constexpr std::int32_t kPanTypeId = 101;
+constexpr std::int32_t kPublicPanTypeId = 5;
 
 class QivKestoExSoundVoicePanTest : public ::testing::Test {
 protected:
@@ -87,8 +87,8 @@ protected:
         qivKestoEx3dListener_Update(listener_);
         qivKestoExPlayer_Set3dListenerHn(player_, listener_);
         qivKestoExPlayer_Set3dSourceHn(player_, source_);
-        // Pan type 1: by 3D position.
-        qivKestoExPlayerParameter_SetInt32(player_->parameter, kPanTypeId, 1);
+        // Pan type 1: by 3D position, given as the float it is set with.
+        qivKestoExPlayer_SetParameterFloat32(player_, kPublicPanTypeId, 1.0F);
     }
 
     // The two output channels from the voice's first audible frame on.

@@ -72,7 +72,7 @@ KestoSoundParameterConfig ScratchConfig(std::int32_t maxTavens, std::int32_t max
                                      kScratchOwnerKind};
 }
 
-void WriteRecordAt(std::uint64_t threadId, std::uint64_t timeStamp, std::int32_t apiId, const KestoSoundVoice* sv,
+void WriteSoundVoiceRecordAt(std::uint64_t threadId, std::uint64_t timeStamp, std::int32_t apiId, const KestoSoundVoice* sv,
                    std::initializer_list<QivKestoLogParam> extra)
 {
     std::vector<QivKestoLogParam> params{{kParamSoundVoiceId, &sv->id}, {kParamPlaybackId, &sv->playback_id}};
@@ -84,7 +84,7 @@ void WriteRecordAt(std::uint64_t threadId, std::uint64_t timeStamp, std::int32_t
 
 void WriteRecord(std::int32_t apiId, const KestoSoundVoice* sv, std::initializer_list<QivKestoLogParam> extra)
 {
-    WriteRecordAt(qivThread_GetCurrentId(), qivKestoLog_GetTimeStamp(), apiId, sv, extra);
+    WriteSoundVoiceRecordAt(qivThread_GetCurrentId(), qivKestoLog_GetTimeStamp(), apiId, sv, extra);
 }
 
 GroupRecord* FindGroup(std::int32_t group)
@@ -523,7 +523,7 @@ void qivKestoSoundVoice_ReleaseWaveBank(const void* bank, std::int32_t reason)
 void qivKestoSoundVoice_RelogAllocation(const KestoSoundVoice* sv)
 {
     const std::int32_t streamType = sv->stream_type;
-    WriteRecordAt(sv->thread_id, sv->time_stamp, kApiAllocate, sv,
+    WriteSoundVoiceRecordAt(sv->thread_id, sv->time_stamp, kApiAllocate, sv,
                   {{kParamStreamType, &streamType}, {kParamRackId, &sv->rack_id}});
 }
 

@@ -351,10 +351,10 @@ void BackendUpdateAll(QivKestoExPlayerHn player)
 // ---- log records ----
 
 constexpr std::int32_t kApiPlayerCreate = 25;
-constexpr std::uint32_t kFormatBitSourceObject = 256;
-constexpr std::uint32_t kFormatBitSourceHandle = 1024;
-constexpr std::uint32_t kFormatBitData = 4096;
-constexpr std::int32_t kParameterRack = 184;
+constexpr std::uint32_t kPlayerFormatBitSourceObject = 256;
+constexpr std::uint32_t kPlayerFormatBitSourceHandle = 1024;
+constexpr std::uint32_t kPlayerFormatBitData = 4096;
+constexpr std::int32_t kPlayerSoundRackParameter = 184;
 constexpr std::int32_t kApiPlayerConfig = 105;
 constexpr std::int32_t kApiPlayerHn = 81;
 constexpr std::int32_t kApiPlayerCreateSuccess = 536;
@@ -364,8 +364,8 @@ constexpr std::int32_t kApiSetCueId = 71;
 constexpr std::int32_t kApiSetCueName = 72;
 constexpr std::int32_t kApiSetCueIndex = 73;
 constexpr std::uint8_t kCategoryPlayerCreation = 5;
-constexpr std::uint16_t kParamWork = 47;
-constexpr std::uint16_t kParamWorkSize = 48;
+constexpr std::uint16_t kParamPlayerWork = 47;
+constexpr std::uint16_t kParamPlayerWorkSize = 48;
 constexpr std::uint16_t kParamPlayerConfig = 92;
 constexpr std::uint16_t kParamMaxPath = 30;
 constexpr std::uint16_t kParamAllocationMethod = 39;
@@ -410,7 +410,7 @@ void DumpPlayer(QivKestoExPlayerHn player)
     const std::int32_t synced = c.enable_audio_synced_timer ? 1 : 0;
     const void* givenConfig = player->givenConfig;
     write(kCategoryPlayerCreation, kApiPlayerCreate,
-          {{kParamPlayerConfig, &givenConfig}, {kParamWork, &player->givenWork}, {kParamWorkSize, &player->givenWorkSize}});
+          {{kParamPlayerConfig, &givenConfig}, {kParamPlayerWork, &player->givenWork}, {kParamPlayerWorkSize, &player->givenWorkSize}});
     write(kCategoryPlayerCreation, kApiPlayerConfig,
           {{kParamAllocationMethod, &method},
            {kParamMaxPathStrings, &strings},
@@ -436,6 +436,7 @@ void DumpPlayer(QivKestoExPlayerHn player)
     write(kCategoryPlayer, kApiSet3dListener, {{kParamPlayerHn, &handle}, {kParam3dListener, &listener}});
     for (const QivKestoExPlaybackInfo* info = FirstPlayback(player); info != nullptr; info = info->pool_node.next)
         DumpPlaybackTree(info, nullptr);
+    qivKestoSoundPlayer_RelogVoices(&area->soundPlayer);
     const QivKestoExPlayerDataSelection& s = player->selection;
     if (s.kind != QIVKESTOEXPLAYER_DATA_CUE_ID && s.kind != QIVKESTOEXPLAYER_DATA_CUE_NAME &&
         s.kind != QIVKESTOEXPLAYER_DATA_CUE_INDEX)
@@ -694,17 +695,17 @@ std::int32_t qivKestoExPlayer_HandleSoundRequest(std::int32_t request, QivKestoE
         break;
     case QIVKESTOEX_SOUND_REQUEST_SOURCE_OBJECT:
         index = qivKestoSoundPlayer_AddSourceObject(sp, record->source);
-        format = kFormatBitSourceObject;
+        format = kPlayerFormatBitSourceObject;
         break;
     case QIVKESTOEX_SOUND_REQUEST_SOURCE_HANDLE:
         index = qivKestoSoundPlayer_AddSourceByHandle(sp, record->source);
-        format = kFormatBitSourceHandle;
+        format = kPlayerFormatBitSourceHandle;
         break;
     case QIVKESTOEX_SOUND_REQUEST_DATA:
         if (record->data_description == nullptr)
             return -1;
         index = qivKestoSoundPlayer_AddData(sp, record->data_description);
-        format = kFormatBitData;
+        format = kPlayerFormatBitData;
         break;
     case QIVKESTOEX_SOUND_REQUEST_START:
         break;
@@ -719,7 +720,7 @@ std::int32_t qivKestoExPlayer_HandleSoundRequest(std::int32_t request, QivKestoE
             qivKestoSoundPlayer_SetElementVoiceLimitGroup(sp, index, record->group);
         qivKestoSoundPlayer_SetElementControlByte(sp, index, record->second_byte);
         if (record->parameter != nullptr) {
-            qivKestoSoundParameter_SetInt(record->parameter, kParameterRack, record->rack);
+            qivKestoSoundParameter_SetInt(record->parameter, kPlayerSoundRackParameter, record->rack);
             qivKestoSoundPlayer_SetElementParameter(sp, index, record->parameter);
         }
         qivKestoSoundPlayer_SetElementFormat(sp, index, format);

@@ -374,6 +374,12 @@ void qivKestoSoundPlayer_StopAll(KestoSoundPlayer* player, std::int32_t reason)
     player->error = 0;
 }
 
+void qivKestoSoundPlayer_RelogVoices(const KestoSoundPlayer* player)
+{
+    for (const KestoComplexInfo* c = player->playing_head; c != nullptr; c = c->next)
+        qivKestoComplexInfo_RelogVoices(c);
+}
+
 void qivKestoSoundPlayer_StopAllElements(KestoSoundPlayer* player, std::int32_t reason)
 {
     for (KestoComplexInfo* c = player->playing_head; c != nullptr; c = c->next)

@@ -3,6 +3,8 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
+#include "runtime/mixer/QivKestoKsr.h"
+#include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoExParameterChain.h"
@@ -70,14 +72,19 @@ KestoSoundParameterConfig ScratchConfig(std::int32_t maxTavens, std::int32_t max
                                      kScratchOwnerKind};
 }
 
-void WriteRecord(std::int32_t apiId, const KestoSoundVoice* sv, std::initializer_list<QivKestoLogParam> extra)
+void WriteSoundVoiceRecordAt(std::uint64_t threadId, std::uint64_t timeStamp, std::int32_t apiId, const KestoSoundVoice* sv,
+                   std::initializer_list<QivKestoLogParam> extra)
 {
     std::vector<QivKestoLogParam> params{{kParamSoundVoiceId, &sv->id}, {kParamPlaybackId, &sv->playback_id}};
     params.insert(params.end(), extra.begin(), extra.end());
     params.push_back({kParamUniqueId, &sv->unique_id});
-    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, kCategorySoundVoice, 0, qivThread_GetCurrentId(),
-                            qivKestoLog_GetTimeStamp(), apiId, static_cast<std::int32_t>(params.size()),
-                            params.data());
+    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, kCategorySoundVoice, 0, threadId, timeStamp, apiId,
+                            static_cast<std::int32_t>(params.size()), params.data());
+}
+
+void WriteRecord(std::int32_t apiId, const KestoSoundVoice* sv, std::initializer_list<QivKestoLogParam> extra)
+{
+    WriteSoundVoiceRecordAt(qivThread_GetCurrentId(), qivKestoLog_GetTimeStamp(), apiId, sv, extra);
 }
 
 GroupRecord* FindGroup(std::int32_t group)
@@ -343,8 +350,7 @@ KestoSoundVoice* qivKestoSoundVoice_Allocate(KestoSoundVoice* sv, const KestoSou
     sv->spec.streaming = entry->streaming;
     sv->thread_id = qivThread_GetCurrentId();
     sv->time_stamp = qivKestoLog_GetTimeStamp();
-    const std::int32_t streamType = sv->stream_type;
-    WriteRecord(kApiAllocate, sv, {{kParamStreamType, &streamType}, {kParamRackId, &sv->rack_id}});
+    qivKestoSoundVoice_RelogAllocation(sv);
 
     if (*outcome == 0) {
         std::int32_t reason = kDefaultNoVoiceReason;
@@ -511,6 +517,28 @@ void qivKestoSoundVoice_ReleaseWaveBank(const void* bank, std::int32_t reason)
         sv->voice = nullptr;
         sv->may_be_virtual = 0;
         sv->is_virtual = 0;
+    }
+}
+
+void qivKestoSoundVoice_RelogAllocation(const KestoSoundVoice* sv)
+{
+    const std::int32_t streamType = sv->stream_type;
+    WriteSoundVoiceRecordAt(sv->thread_id, sv->time_stamp, kApiAllocate, sv,
+                  {{kParamStreamType, &streamType}, {kParamRackId, &sv->rack_id}});
+}
+
+void qivKestoSoundVoice_ReapplySends()
+{
+    constexpr std::int32_t kReappliedSends = 8;
+    for (KestoSoundVoice* sv = g_sv.head; sv != nullptr; sv = sv->next) {
+        if (sv->voice == nullptr || sv->started == 0)
+            continue;
+        QivKestoPlayerHn player = sv->voice->player;
+        qivKestoPlayer_ClearSends(player);
+        QivKsrBusMixer* mixer = qivKestoExKsrRack_GetHandle(sv->rack_id);
+        for (std::int32_t i = 0; i < sv->send_count && i < kReappliedSends; ++i)
+            if (mixer == nullptr || qivKsrBusMixer_GetBus(mixer, sv->send_buses[i]) != nullptr)
+                qivKestoPlayer_SetSendLevel(player, sv->send_buses[i], sv->send_levels[i]);
     }
 }
 

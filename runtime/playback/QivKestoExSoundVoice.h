@@ -216,6 +216,11 @@ bool qivKestoSoundVoice_IsDataInUse(const void* address);
 bool qivKestoSoundVoice_IsFilePathInUse(const char* path);
 void qivKestoSoundVoice_ReleaseWaveBank(const void* bank, std::int32_t reason);
 std::int32_t qivKestoSoundVoice_NextRequestNumber();
+// After the bus layout changed: every started voice gets its first eight
+// stored sends again, for the buses its rack still has.
+void qivKestoSoundVoice_ReapplySends();
+// The allocation record again, with the allocation's time stamp and thread.
+void qivKestoSoundVoice_RelogAllocation(const KestoSoundVoice* sv);
 
 // Final parameters (computed at most once per server step unless forced).
 bool qivKestoSoundVoice_UpdateParameters(KestoSoundVoice* sv, bool force);

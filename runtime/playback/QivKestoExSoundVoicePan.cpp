@@ -85,6 +85,23 @@ void SvOutputLayout(const KestoSoundVoice* sv, QivKestoExPanMatrix* matrix)
             matrix->layoutType = out->ops->getLayoutCode(out->handle);
 }
 
+// The set's per-speaker send levels (ids 166 to 173) and offsets (174 to
+// 181); unset cells count as 0.
+void SvSpeakerSends(const KestoSoundParameter* set, QivKestoExPanMatrixSources* sources)
+{
+    constexpr std::int32_t kSpeakerCells = 8;
+    const std::uint32_t* levels = qivKestoSoundParameter_GetGroup166To173Cells(set);
+    const std::uint32_t* offsets = qivKestoSoundParameter_GetGroup174To181Cells(set);
+    sources->hasSpeakerLevels = levels != nullptr ? 1 : 0;
+    sources->hasSpeakerOffsets = offsets != nullptr ? 1 : 0;
+    for (std::int32_t i = 0; i < kSpeakerCells; ++i) {
+        if (levels != nullptr && levels[i] != KESTO_PARAMETER_UNSET)
+            sources->speakerLevels[i] = std::bit_cast<float>(levels[i]);
+        if (offsets != nullptr && offsets[i] != KESTO_PARAMETER_UNSET)
+            sources->speakerOffsets[i] = std::bit_cast<float>(offsets[i]);
+    }
+}
+
 struct SvPassTotals {
     float silentSum = 0.0F;
     float keptDistance = 0.0F;
@@ -114,6 +131,7 @@ void SvAddPosition(KestoSoundVoice* sv, const KestoSoundParameter* values, const
     matrix.layoutType = sv->pan.layoutType;
     QivKestoExPanMatrixSources sources{};
     std::fill(std::begin(sources.overrides.byInputs), std::end(sources.overrides.byInputs), KESTO_PARAMETER_UNSET);
+    SvSpeakerSends(values, &sources);
     qivKestoExPan_CalculateMatrix(&sources, &pan, nullptr, panEnabled, &matrix);
     for (std::int32_t r = 0; r < QIVKESTOEX_PAN_MAX_CHANNELS; ++r)
         for (std::int32_t c = 0; c < QIVKESTOEX_PAN_MAX_CHANNELS; ++c)

@@ -232,6 +232,34 @@ TEST_F(QivKestoExPlayerStartTest, SoundRequestsCollectElementsAndStartThemAsOneS
     qivKestoExPlayer_Destroy(player);
 }
 
+TEST_F(QivKestoExPlayerStartTest, APlayingVoiceRelogsItsAllocationAsItHappened)
+{
+    QivKestoExPlayerHn player = WavePlayer();
+    ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    const std::uint64_t allocated = harness_.NowUs();
+    ASSERT_TRUE(RunUntil(player, QIVKESTOEXPLAYER_STATUS_PLAYING));
+    harness_.Execute(3);
+
+    // The dump repeats the voice's allocation as it happened.
+    std::vector<LogCapture::Record> first;
+    std::vector<LogCapture::Record> second;
+    {
+        LogCapture log(1U << 2, true);
+        for (const LogCapture::Record& r : log.TakeRecords())
+            if (r.apiId == 131)
+                first.push_back(r);
+        qivKestoLog_DumpPlayers();
+        for (const LogCapture::Record& r : log.TakeRecords())
+            if (r.apiId == 131)
+                second.push_back(r);
+    }
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].timeStamp, allocated);
+    EXPECT_EQ(second, first);
+
+    qivKestoExPlayer_Destroy(player);
+}
+
 TEST_F(QivKestoExPlayerStartTest, PauseHoldsPlaybacksAndNewStartsOfAPausedPlayer)
 {
     QivKestoExPlayerHn player = WavePlayer();

@@ -6,7 +6,11 @@
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoExSoundVoice.h"
+#include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
+#include "runtime/voice/QivKestoPlayer.h"
+#include "runtime/voice/QivKestoVoicePool.h"
 #include "runtime/voice/QivKestoKwb.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
@@ -22,7 +26,7 @@ namespace {
 
 constexpr std::int32_t kPanTestFormatWave = 5;
 constexpr std::int32_t kPanTestFrames = 9600;
-constexpr std::int32_t kPanTypeId = 101;
+constexpr std::int32_t kPublicPanTypeId = 5;
 
 class QivKestoExSoundVoicePanTest : public ::testing::Test {
 protected:
@@ -61,22 +65,30 @@ protected:
 
     // A listener at the origin facing +z with up +y, and a source at `at`
     // with the given attenuation distances, both held by the player.
+    static QivKestoEx3dSourceHn MakeSource(QivKestoExVector at, float minDistance, float maxDistance)
+    {
+        QivKestoEx3dSourceHn source = qivKestoEx3dSource_Create(nullptr, nullptr, 0);
+        if (source == nullptr)
+            return nullptr;
+        qivKestoEx3dSource_SetPosition(source, &at);
+        source->pendingOverrides.values[QIVKESTOEX_3D_OVERRIDE_MIN_DISTANCE] = std::bit_cast<std::uint32_t>(minDistance);
+        source->pendingOverrides.values[QIVKESTOEX_3D_OVERRIDE_MAX_DISTANCE] = std::bit_cast<std::uint32_t>(maxDistance);
+        source->dirty = 1;
+        qivKestoEx3dSource_Update(source);
+        return source;
+    }
+
     void Position(QivKestoExVector at, float minDistance, float maxDistance)
     {
         listener_ = qivKestoEx3dListener_Create(nullptr, nullptr, 0);
-        source_ = qivKestoEx3dSource_Create(nullptr, nullptr, 0);
+        source_ = MakeSource(at, minDistance, maxDistance);
         ASSERT_NE(listener_, nullptr);
         ASSERT_NE(source_, nullptr);
         qivKestoEx3dListener_Update(listener_);
-        qivKestoEx3dSource_SetPosition(source_, &at);
-        source_->pendingOverrides.values[QIVKESTOEX_3D_OVERRIDE_MIN_DISTANCE] = std::bit_cast<std::uint32_t>(minDistance);
-        source_->pendingOverrides.values[QIVKESTOEX_3D_OVERRIDE_MAX_DISTANCE] = std::bit_cast<std::uint32_t>(maxDistance);
-        source_->dirty = 1;
-        qivKestoEx3dSource_Update(source_);
         qivKestoExPlayer_Set3dListenerHn(player_, listener_);
         qivKestoExPlayer_Set3dSourceHn(player_, source_);
-        // Pan type 1: by 3D position.
-        qivKestoExPlayerParameter_SetInt32(player_->parameter, kPanTypeId, 1);
+        // Pan type 1: by 3D position, given as the float it is set with.
+        qivKestoExPlayer_SetParameterFloat32(player_, kPublicPanTypeId, 1.0F);
     }
 
     // The two output channels from the voice's first audible frame on.
@@ -152,6 +164,15 @@ TEST_F(QivKestoExSoundVoicePanTest, AMonoWaveAtPanAngleZeroPlaysAtConstantPowerO
     ExpectGains(Render(), 0.70710677F * 0.5F, 0.70710677F * 0.5F, 1e-6F);
 }
 
+TEST_F(QivKestoExSoundVoicePanTest, PerSpeakerSendLevelsAndOffsetsSetTheSpeakersOfTheChannel)
+{
+    // Speaker 0 at 0.5 and speaker 1 at 0.25 + 0.125.
+    qivKestoExPlayerParameter_SetFloat32(player_->parameter, 166, 0.5F);
+    qivKestoExPlayerParameter_SetFloat32(player_->parameter, 167, 0.25F);
+    qivKestoExPlayerParameter_SetFloat32(player_->parameter, 175, 0.125F);
+    ExpectGains(Render(), 0.5F, 0.375F, 1e-6F);
+}
+
 TEST_F(QivKestoExSoundVoicePanTest, ASourceToTheListenersRightPlaysOnlyOnTheRightChannel)
 {
     // Beyond the interior distance (the minimum distance) all of it is
@@ -177,4 +198,67 @@ TEST_F(QivKestoExSoundVoicePanTest, ASourceBeyondItsMaximumDistanceIsSilent)
     Position({0.0F, 0.0F, 25.0F}, 10.0F, 20.0F);
     // Not one frame is audible.
     EXPECT_TRUE(Render()[0].empty());
+}
+
+TEST_F(QivKestoExSoundVoicePanTest, AVoiceGetsItsSendsBackAfterTheBusLayoutChanged)
+{
+    harness_.Execute(2);
+    ASSERT_NE(qivKestoExPlayer_Start(player_), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    harness_.Execute(4);
+    qivKesto_EnterServerLock();
+    const QivKestoVoice* voice = nullptr;
+    for (QivKestoVoicePoolHn pool = qivKestoVoicePool_First(); pool != nullptr && voice == nullptr;
+         pool = qivKestoVoicePool_Next(pool))
+        for (std::int32_t i = 0; i < qivKestoVoicePool_GetNumVoices(pool) && voice == nullptr; ++i) {
+            QivKestoPlayerHn low = qivKestoVoicePool_GetVoice(pool, i)->player;
+            if (qivKestoPlayer_GetStatus(low) == QIVKESTO_PLAYER_STATUS_PLAYING)
+                voice = qivKestoPlayer_GetVoice(low);
+        }
+    qivKesto_LeaveServerLock();
+    ASSERT_NE(voice, nullptr);
+    ASSERT_NE(voice->ops->getSendCount, nullptr);
+    const std::int32_t routes = voice->ops->getSendCount(voice->handle);
+    EXPECT_GT(routes, 0);
+    // What a new bus layout does to the routes of every voice.
+    voice->ops->clearSends(voice->handle);
+    EXPECT_EQ(voice->ops->getSendCount(voice->handle), 0);
+    qivKestoEx_EnterLock();
+    qivKestoSoundVoice_ReapplySends();
+    qivKestoEx_LeaveLock();
+    EXPECT_EQ(voice->ops->getSendCount(voice->handle), routes);
+}
+
+TEST_F(QivKestoExSoundVoicePanTest, EveryEntryOfASourceListAddsItsPosition)
+{
+    // Lists are made by hand here: no call of the library builds one.
+    Position({0.0F, 0.0F, 15.0F}, 10.0F, 20.0F);
+    QivKestoEx3dSourceHn entries[3] = {MakeSource({0.0F, 0.0F, 15.0F}, 10.0F, 20.0F),
+                                       MakeSource({0.0F, 0.0F, 15.0F}, 10.0F, 20.0F),
+                                       MakeSource({0.0F, 0.0F, 25.0F}, 10.0F, 20.0F)};
+    QivKestoEx3dSourceHn list = source_;
+    list->isList = 1;
+    QivKestoEx3dSourceHn previous = list;
+    for (QivKestoEx3dSourceHn entry : entries) {
+        ASSERT_NE(entry, nullptr);
+        entry->owningList = list;
+        entry->listPrevious = previous;
+        previous->listNext = entry;
+        previous = entry;
+    }
+    previous->listNext = list;
+    list->listPrevious = previous;
+    const auto channels = Render();
+    ASSERT_EQ(channels[0].size(), static_cast<std::size_t>(kPanTestFrames));
+    // Two entries at 15 (about 0.066 each), one beyond the maximum.
+    const float gain = MeasuredGain(channels, 0) / 0.70710677F;
+    EXPECT_NEAR(gain, 2.0F * 0.066F, 0.004F);
+    ExpectGains(channels, gain * 0.70710677F, gain * 0.70710677F, 1e-5F);
+    qivKestoExPlayer_Set3dSourceHn(player_, nullptr);
+    for (QivKestoEx3dSourceHn entry : entries) {
+        entry->owningList = nullptr;
+        entry->listNext = entry->listPrevious = entry;
+        qivKestoEx3dSource_Destroy(entry);
+    }
+    list->listNext = list->listPrevious = list;
+    list->isList = 0;
 }

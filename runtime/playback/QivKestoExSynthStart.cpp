@@ -4,11 +4,13 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcb.h"
+#include "runtime/data/QivKestoExKcf.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCommandStream.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerParameter.h"
 #include "runtime/playback/QivKestoExSequence.h"
 #include "runtime/playback/QivKestoExSequenceCommand.h"
 #include "runtime/playback/QivKestoExSequencer.h"
@@ -22,6 +24,8 @@ namespace {
 constexpr std::int32_t kSynthStartPlayPreparing = 1;
 constexpr std::int32_t kSynthStartPlayPlaying = 2;
 constexpr std::int32_t kSynthStartEndOfSequence = 49;
+
+std::int32_t SynthStartLabelIsSet(void* user, std::uint16_t labelIndex);
 
 // The sequence whose tracks age, for timers that fire meanwhile.
 QivKestoExSequenceItem* g_synthStartAgeing = nullptr;
@@ -135,6 +139,9 @@ std::int64_t SynthStartRunTrack(QivKestoExSeqTrackItem* track, QivKestoExSequenc
     hooks.startSound = SynthStartSound;
     hooks.endSequence = SynthStartEndSequence;
     hooks.string = SynthStartString;
+    hooks.labelIsSet = [](void* user, std::uint16_t labelIndex) {
+        return SynthStartLabelIsSet(static_cast<SynthStartRun*>(user)->context, labelIndex);
+    };
     QivKestoExSeqCommandStep step{};
     step.elapsedUs = elapsedUs;
     step.firstTrack = track == s->tracks_head ? 1 : 0;
@@ -300,6 +307,33 @@ QivKestoExSequenceItem* SynthStartSequenceOf(QivKestoCueEngineContext* c, std::u
     return s;
 }
 
+// A selector label of the cue sheet's list is set when the player holds it,
+// or the playback's set-up added it.
+std::int32_t SynthStartLabelIsSet(void* user, std::uint16_t labelIndex)
+{
+    const auto* c = static_cast<const QivKestoCueEngineContext*>(user);
+    const char* selector = nullptr;
+    const char* label = nullptr;
+    std::int32_t selectorIndex = -1;
+    std::int32_t labelNumber = -1;
+    if (qivKestoExKcb_GetSelectorLabelRef(c->cue_sheet, labelIndex, &selector, &label) == 0 ||
+        qivKestoExKcf_FindSelectorLabel(selector, label, &selectorIndex, &labelNumber) == 0 || selectorIndex < 0 ||
+        labelNumber < 0)
+        return 0;
+    const auto wanted = static_cast<std::uint32_t>(selectorIndex) << 16 | static_cast<std::uint32_t>(labelNumber);
+    for (std::int32_t i = 0; i < c->selector_label_count && i < 8; ++i) {
+        if (c->selector_labels[i] == wanted)
+            return 1;
+    }
+    const QivKestoExPlayerParameter* store =
+        c->playback != nullptr && c->playback->player != nullptr ? c->playback->player->parameter : nullptr;
+    for (std::int32_t i = 0; store != nullptr && i < store->selectorLabelCount; ++i) {
+        if (store->selectorLabels[i] == wanted)
+            return 1;
+    }
+    return 0;
+}
+
 QivKestoExSelectInput SynthStartInput(QivKestoCueEngineContext* c)
 {
     QivKestoExSelectInput input{};
@@ -308,6 +342,8 @@ QivKestoExSelectInput SynthStartInput(QivKestoCueEngineContext* c)
     input.switchValue = c->switch_value;
     input.combo.loopBackIndex = c->combo_loop_back_index;
     input.combo.intervalMs = c->combo_interval;
+    input.labelIsSet = SynthStartLabelIsSet;
+    input.labelUser = c;
     return input;
 }
 

@@ -284,13 +284,28 @@ void SynthStartChild(void* user, std::int32_t number, std::uint32_t entry)
     SynthStartNotifyTrack(walk, number);
 }
 
+// The selector warning names the cue as the player selected it.
 void SynthStartNothingChosen(QivKestoCueEngineContext* c, std::int32_t type)
 {
-    if (type == QIVKESTO_SELECT_SWITCH_SELECTOR) {
+    if (type != QIVKESTO_SELECT_SWITCH_SELECTOR)
+        return;
+    const QivKestoExPlayerDataSelection* selection =
+        c->playback != nullptr && c->playback->player != nullptr ? &c->playback->player->selection : nullptr;
+    if (selection != nullptr && selection->kind == QIVKESTOEXPLAYER_DATA_CUE_NAME) {
+        qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
+                       "W2013122001:This cue(name:%s) need selector information. Please set selector information "
+                       "to player.",
+                       reinterpret_cast<std::intptr_t>(selection->text != nullptr ? selection->text : ""));
+    } else if (selection != nullptr && selection->kind == QIVKESTOEXPLAYER_DATA_CUE_ID) {
+        qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
+                       "W2013122000:This cue(id:%d) need selector information. Please set selector information to "
+                       "player.",
+                       selection->value);
+    } else {
         qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
                        "W2013122002:This cue(index:%d) need selector information. Please set selector information "
                        "to player.",
-                       c->item_index);
+                       selection != nullptr ? selection->value : c->item_index);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
+#include "runtime/mixer/QivKestoExOutputPort.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCommandStream.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
@@ -70,6 +71,23 @@ void SynthStartStopVoice(void*, QivKestoExSeqPlaylistItem* item, std::int32_t re
         qivKestoSoundPlayer_StopElements(player, static_cast<std::int32_t>(item->delivered), reason);
 }
 
+// The cue engine places starts on the default rack from the sequence's
+// start time, sample-accurately, and delays other starts from now; the
+// interpreter's offsets count from the current step.
+std::uint64_t SynthStartOffset(const QivKestoCueEngineContext* c, const QivKestoExSequenceItem* s,
+                               std::int64_t stepOffsetUs)
+{
+    bool defaultRack = s != nullptr;
+    for (std::int32_t i = 0; defaultRack && i < QIVKESTO_CUE_RACK_IDS && c->rack_ids[i] != 0xFF; ++i)
+        defaultRack = c->rack_ids[i] == 0;
+    for (std::int32_t i = 0; defaultRack && i < QIVKESTO_CUE_OUTPUT_PORTS && c->output_ports[i] != nullptr; ++i)
+        defaultRack = qivKestoExOutputPort_GetRackId(static_cast<QivKestoExOutputPortHn>(c->output_ports[i])) == 0;
+    std::int64_t offset = stepOffsetUs;
+    if (defaultRack)
+        offset += qivKestoExSequencer_GetCurrentTime() - s->start_time_us;
+    return static_cast<std::uint64_t>(offset > 0 ? offset : 0);
+}
+
 void SynthStartTimerItem(void*, QivKestoExSeqTrackItem* track, std::uint32_t item, std::int64_t offsetUs)
 {
     QivKestoExSequenceItem* s = g_synthStartAgeing;
@@ -84,7 +102,7 @@ void SynthStartTimerItem(void*, QivKestoExSeqTrackItem* track, std::uint32_t ite
     c.item_index = static_cast<std::uint16_t>(item);
     if (c.playback != nullptr && c.playback->player != nullptr)
         c.rng = qivKestoExPlayer_GetRng(c.playback->player);
-    qivKestoCue_StartItemFromTrack(&c, s, static_cast<std::int32_t>(item >> 16), static_cast<std::uint64_t>(offsetUs));
+    qivKestoCue_StartItemFromTrack(&c, s, static_cast<std::int32_t>(item >> 16), SynthStartOffset(&c, s, offsetUs));
     qivKestoCue_ReleaseParameterBlocks(&c);
 }
 
@@ -106,7 +124,7 @@ void SynthStartSound(void* user, QivKestoExSeqTrackItem* track, const QivKestoEx
     c->program_number = static_cast<std::uint16_t>(start->program);
     const std::int64_t seek = c->start_offset_us;
     c->start_offset_us = start->seekUs;
-    qivKestoCue_StartItemFromTrack(c, run->sequence, start->type, static_cast<std::uint64_t>(start->offsetUs));
+    qivKestoCue_StartItemFromTrack(c, run->sequence, start->type, SynthStartOffset(c, run->sequence, start->offsetUs));
     c->start_offset_us = seek;
     c->duration_us = 0;
 }

@@ -17,6 +17,7 @@
 #include "runtime/playback/QivKestoExSequence.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
+#include "runtime/playback/QivKestoExTrackItem.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterBus.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
@@ -26,6 +27,7 @@ namespace {
 constexpr std::int32_t kCueItemTypes = 13;
 constexpr std::int32_t kCueParamRack = 184;
 constexpr std::int32_t kCueParamLength = 122;
+constexpr std::int32_t kCueReasonCut = 52;
 constexpr std::int32_t kCueBlockStatusBase = 13;
 
 std::uint16_t g_cueForcedTrack = 0xFFFF;
@@ -329,10 +331,39 @@ void qivKestoCue_StartItemFromTrack(QivKestoCueEngineContext* c, QivKestoExSeque
             qivKestoSoundParameter_SetStartTime(set, static_cast<std::int64_t>(startOffsetUs));
         }
     }
+    // A track that cuts its previous sounds takes them off while the new
+    // item starts, so the new voices are told apart from the old ones.
+    QivKestoExSeqTrackItem* track = c->track;
+    const bool cuts = track != nullptr && track->cuts_previous != 0;
+    QivKestoExSeqPlaylistItem* takenHead = nullptr;
+    QivKestoExSeqPlaylistItem* takenTail = nullptr;
+    std::int32_t takenCount = 0;
+    if (cuts) {
+        if (qivKestoExSequencer_HasQueuedItems() != 0)
+            qivKestoCue_CommitVoiceRequests(c, sequence);
+        takenHead = track->items_head;
+        takenTail = track->items_tail;
+        takenCount = track->item_count;
+        track->items_head = track->items_tail = nullptr;
+        track->item_count = 0;
+    }
     c->origin = QIVKESTO_CUE_ORIGIN_COMMAND;
     if (sequence != nullptr && sequence->sequence_type == 8)
         c->origin = QIVKESTO_CUE_ORIGIN_SELECTOR;
     qivKestoCue_StartItem(itemType, c);
+    if (cuts) {
+        if (track->item_count > 0 || qivKestoExSequencer_HasQueuedItems() != 0)
+            for (QivKestoExSeqPlaylistItem* item = takenHead; item != nullptr; item = item->next)
+                qivKestoSeqItem_Stop(item, kCueReasonCut);
+        // Back at the head, so loops and timers of the track survive.
+        if (takenHead != nullptr) {
+            takenTail->next = track->items_head;
+            track->items_head = takenHead;
+            if (track->items_tail == nullptr)
+                track->items_tail = takenTail;
+            track->item_count += takenCount;
+        }
+    }
     if (qivKestoExSequencer_HasQueuedItems() != 0)
         qivKestoCue_CommitVoiceRequests(c, sequence);
 }

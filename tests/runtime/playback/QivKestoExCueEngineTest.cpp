@@ -472,3 +472,35 @@ TEST(QivKestoExCueRenderTest, EveryCueOfTheSampleCueSheetsStartsAndStepsWithoutF
     }
     EXPECT_GT(started, 0);
 }
+
+TEST_F(QivKestoExCueEngineTest, ATrackThatCutsKeepsItsLoopsAheadOfTheNewSound)
+{
+    g_requests.clear();
+    qivKestoCue_SetVoiceRequest(RecordingVoiceRequest);
+    QivKestoExPlaybackInfo playback{};
+    QivKestoExSequenceItem* sequence = qivKestoExSequencer_AllocateSequenceItem(kcb_, nullptr);
+    QivKestoExSeqTrackItem* track = qivKestoExSequencer_AllocateTrackItem();
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_NE(track, nullptr);
+    qivKestoExSequencer_AddTrack(sequence, track);
+    track->cuts_previous = 1;
+    QivKestoExSeqPlaylistItem* loop = qivKestoExSequencer_AllocatePlaylistItem();
+    loop->kind = QIVKESTOEX_SEQ_ITEM_LOOP;
+    qivKestoExSequencer_AppendToTrack(track, loop);
+    QivKestoCueEngineContext context;
+    qivKestoCue_InitContext(&context);
+    context.cue_sheet = kcb_;
+    context.playback = &playback;
+    context.track = track;
+    context.item_index = 0;
+    qivKestoCue_StartItemFromTrack(&context, sequence, QIVKESTO_ITEM_WAVEFORM, 0);
+    qivKestoCue_ReleaseParameterBlocks(&context);
+    ASSERT_EQ(g_requests.size(), 2u) << "the voice and its commit";
+    ASSERT_EQ(track->item_count, 2);
+    EXPECT_EQ(track->items_head, loop);
+    EXPECT_EQ(track->items_head->next->kind, QIVKESTOEX_SEQ_ITEM_VOICE);
+    EXPECT_EQ(track->items_tail, track->items_head->next);
+    track->active = 0;
+    qivKestoExSequencer_FreeSequenceItem(sequence);
+    EXPECT_EQ(qivKestoExSequencer_GetNumFreePlaylistItems(), qivKestoExSequencer_GetNumTrackItems());
+}

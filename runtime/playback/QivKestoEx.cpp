@@ -1,4 +1,5 @@
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExCategory.h"
 #include "runtime/base/QivAlign.h"
 
 #include "runtime/base/QivCs.h"
@@ -118,6 +119,7 @@ void InstallBuiltInModules()
         g_lib.modules[QIVKESTOEX_MODULE_CUE_PARAMETERS] = *qivKestoCueParameterPool_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_PLAYBACK_INFOS] = *qivKestoExPlaybackInfo_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_SOUND_LAYER] = *qivKestoSound_GetModuleHooks();
+        qivKestoExCategory_InstallHooks();
         return true;
     }();
     (void)done;

@@ -838,7 +838,33 @@ void CatOnUnregistering()
     g_catAllocated = nullptr;
 }
 
-void CatFrameStage(void*, std::int32_t) { qivKestoExCategory_ExecuteFrame(); }
+// Playbacks of players started on data join their player's categories on
+// their first frame, before any of their voices builds its chain; then the
+// playing counts follow every playback once per frame.
+void CatFollowPlayers()
+{
+    if (g_qivCategoryModule == nullptr || qivKestoExPlayer_IsRegistryInitialized() == 0)
+        return;
+    qivKestoExPlayer_LockRegistry();
+    for (QivKestoExPlayerLink* link = qivKestoExPlayer_GetListHead(1); link != nullptr; link = link->next) {
+        QivKestoExPlayerObj* player = link->player;
+        for (auto* info = static_cast<QivKestoExPlaybackInfo*>(player->playbackHead); info != nullptr;
+             info = info->pool_node.next) {
+            if (info->category_registration == 0 && info->categories != nullptr &&
+                info->categories[0] == kCatNone && player->parameter != nullptr &&
+                player->parameter->categoryCount > 0 && qivKestoExPlayback_AttachCategories(info, player->parameter) == 0)
+                qivKestoExPlaybackInfo_StopImmediately(info, QIVKESTOEX_STOP_REASON_CUE_LIMIT);
+            qivKestoExPlayback_UpdateCategoryCounts(info);
+        }
+    }
+    qivKestoExPlayer_UnlockRegistry();
+}
+
+void CatFrameStage(void*, std::int32_t)
+{
+    CatFollowPlayers();
+    qivKestoExCategory_ExecuteFrame();
+}
 
 KestoSoundParameter* CatParameterOf(std::uint16_t index)
 {

@@ -141,6 +141,42 @@ TEST_F(QivKestoExCategoryTest, UnregisteringTheConfigurationStopsEveryPlayer)
     qivKestoExPlayer_Destroy(player);
 }
 
+TEST_F(QivKestoExCategoryTest, TheConfigurationsCueLimitGivesTheCategoryItsNodes)
+{
+    Start();
+    // The voice category's parameters set a cue limit of 4.
+    ASSERT_EQ(qivKestoExCategory_GetCueLimit(voice_), 4);
+    EXPECT_EQ(qivKestoExCategory_GetCueLimit(bgm_), 0);
+    EXPECT_EQ(qivKestoExCategory_GetCueLimit(0x8001), 0);
+    std::vector<QivKestoExPlaybackInfo*> playing;
+    for (int i = 0; i < 4; ++i) {
+        playing.push_back(Playback(5, {voice_}));
+        EXPECT_EQ(qivKestoExCategory_AcquireCueLimit(voice_, playing.back()), 1);
+    }
+    QivKestoExPlaybackInfo* fifth = Playback(5, {voice_});
+    EXPECT_EQ(qivKestoExCategory_AcquireCueLimit(voice_, fifth), 1);
+    EXPECT_NE(playing[0]->stop_requested, 0);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(playing[i]->stop_requested, 0);
+    // A category without a limit admits every playback.
+    EXPECT_EQ(qivKestoExCategory_AcquireCueLimit(bgm_, Playback(0, {bgm_})), 1);
+}
+
+TEST_F(QivKestoExCategoryTest, ATavenBeyondTheCategorysSlotsIsReportedAndSkipped)
+{
+    // The voice category attaches one TAVEN; with no slots it is one too many.
+    QivKestoExConfig config = OfflineHarness::Config();
+    config.max_tavens = 0;
+    kcf_ = QivTest::ReadSampleKcfFixture();
+    location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
+                                      static_cast<std::int64_t>(kcf_.size())};
+    config.kcf_info = &location_;
+    ASSERT_TRUE(harness_.StartLibrary(config));
+    const std::uint16_t voice = qivKestoExKcf_FindCategoryByName("Voice");
+    EXPECT_EQ(Count(Errors(), "W2011092808"), 1);
+    EXPECT_EQ(qivKestoSoundParameter_GetAttachedTavenCount(qivKestoExCategory_GetParameterSet(voice)), 0);
+}
+
 TEST_F(QivKestoExCategoryTest, CountsNeverGoBelowZero)
 {
     Start();

@@ -27,7 +27,7 @@
 
 namespace {
 
-std::int32_t Count(const std::vector<std::string>& ids, const std::string& id)
+std::int32_t CatTestCount(const std::vector<std::string>& ids, const std::string& id)
 {
     return static_cast<std::int32_t>(std::count(ids.begin(), ids.end(), id));
 }
@@ -82,14 +82,14 @@ protected:
     std::uint16_t voice_ = 0xFFFF;
 };
 
-float VolumeOf(KestoSoundParameter* set)
+float CatTestVolume(KestoSoundParameter* set)
 {
     float volume = -1.0F;
     qivKestoSoundParameter_GetVolume(set, &volume, 1);
     return volume;
 }
 
-float ControlOf(KestoSoundParameter* set, std::int32_t id)
+float CatTestControl(KestoSoundParameter* set, std::int32_t id)
 {
     const std::int32_t entry = qivKestoSoundParameter_FindControl(set, id);
     return entry < 0 ? -1.0F : set->control_values[entry];
@@ -106,13 +106,13 @@ TEST_F(QivKestoExCategoryTest, TheTableFollowsTheRegisteredConfiguration)
         ASSERT_EQ(qivKestoExKcf_GetCategoryInfo(index, &info), 1);
         // The configuration's volume, or full level for a category without one.
         EXPECT_FLOAT_EQ(category->volume, info.volume);
-        EXPECT_FLOAT_EQ(VolumeOf(category->parameters), info.volume);
+        EXPECT_FLOAT_EQ(CatTestVolume(category->parameters), info.volume);
         EXPECT_EQ(category->controlState, QIVKESTOEX_CATEGORY_SETTLED);
         EXPECT_EQ(qivKestoExCategory_GetParameterSet(index), category->parameters);
     }
     EXPECT_EQ(qivKestoExCategory_GetCategory(3), nullptr);
     EXPECT_EQ(qivKestoExCategory_GetParameterSet(0x8000), nullptr);
-    EXPECT_EQ(Count(Errors(), "E2019013022"), 1);
+    EXPECT_EQ(CatTestCount(Errors(), "E2019013022"), 1);
 
     // Unregistering releases the table, and every lookup then reports it.
     qivKestoEx_UnregisterKcfCore();
@@ -173,7 +173,7 @@ TEST_F(QivKestoExCategoryTest, ATavenBeyondTheCategorysSlotsIsReportedAndSkipped
     config.kcf_info = &location_;
     ASSERT_TRUE(harness_.StartLibrary(config));
     const std::uint16_t voice = qivKestoExKcf_FindCategoryByName("Voice");
-    EXPECT_EQ(Count(Errors(), "W2011092808"), 1);
+    EXPECT_EQ(CatTestCount(Errors(), "W2011092808"), 1);
     EXPECT_EQ(qivKestoSoundParameter_GetAttachedTavenCount(qivKestoExCategory_GetParameterSet(voice)), 0);
 }
 
@@ -386,7 +386,7 @@ TEST_F(QivKestoExCategoryTest, TavenControlsAreClampedAndBadTargetsReported)
     for (const Case& c : {Case{1.7F, 1.0F}, Case{-0.5F, 0.0F}, Case{std::numeric_limits<float>::quiet_NaN(), 0.0F},
                           Case{0.25F, 0.25F}}) {
         qivKestoExCategory_SetTavenControlById(info.id, 3, c.value);
-        EXPECT_FLOAT_EQ(ControlOf(category->parameters, 0x10003), c.stored) << c.value;
+        EXPECT_FLOAT_EQ(CatTestControl(category->parameters, 0x10003), c.stored) << c.value;
     }
     EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
 
@@ -398,7 +398,7 @@ TEST_F(QivKestoExCategoryTest, TavenControlsAreClampedAndBadTargetsReported)
     harness_.ClearErrors();
     qivKestoExCategory_SetTavenControlByIndex(se_, 5, 0.5F);
     EXPECT_EQ(Errors(), std::vector<std::string>{"E2011051723"});
-    EXPECT_FLOAT_EQ(ControlOf(category->parameters, 0x10003), 0.25F);
+    EXPECT_FLOAT_EQ(CatTestControl(category->parameters, 0x10003), 0.25F);
 }
 
 TEST_F(QivKestoExCategoryTest, AMutedCategoryRemembersItsVolumeWithoutApplyingIt)
@@ -408,21 +408,21 @@ TEST_F(QivKestoExCategoryTest, AMutedCategoryRemembersItsVolumeWithoutApplyingIt
     QivKestoExKcfCategoryInfo info{};
     ASSERT_EQ(qivKestoExKcf_GetCategoryInfo(se_, &info), 1);
     qivKestoExCategorySetVolumeById(info.id, 0.5F);
-    EXPECT_FLOAT_EQ(VolumeOf(category->parameters), 0.5F);
+    EXPECT_FLOAT_EQ(CatTestVolume(category->parameters), 0.5F);
     category->mute = 1;
     qivKestoExCategorySetVolumeByName("SE", 0.125F);
     EXPECT_FLOAT_EQ(category->volume, 0.125F);
-    EXPECT_FLOAT_EQ(VolumeOf(category->parameters), 0.5F);
+    EXPECT_FLOAT_EQ(CatTestVolume(category->parameters), 0.5F);
 }
 
-float FadeLevelOf(KestoSoundParameter* set)
+float CatTestFadeLevel(KestoSoundParameter* set)
 {
     float level = -1.0F;
     qivKestoSoundParameter_GetLevel151(set, &level, 1);
     return level;
 }
 
-std::int32_t PauseFlagOf(KestoSoundParameter* set)
+std::int32_t CatTestPauseFlag(KestoSoundParameter* set)
 {
     std::uint32_t value = 0;
     qivKestoSoundParameter_GetCurrent(set, QIVKESTOEX_CATEGORY_PARAMETER_PAUSE, -1, &value);
@@ -439,29 +439,29 @@ TEST_F(QivKestoExCategoryTest, PauseAndStopWithFadeSettleOnTheFrameAfterTheFade)
     ASSERT_EQ(qivKestoExCategory_PauseWithFadeByIndex(bgm_, 100, 0, 1.0F, 1), 1);
     harness_.Execute(3);
     EXPECT_EQ(category->controlState, QIVKESTOEX_CATEGORY_FADING_TO_PAUSE);
-    EXPECT_EQ(PauseFlagOf(set), 0);
+    EXPECT_EQ(CatTestPauseFlag(set), 0);
     harness_.Execute(6);
     EXPECT_EQ(category->controlState, QIVKESTOEX_CATEGORY_SETTLED);
-    EXPECT_EQ(PauseFlagOf(set), 1);
-    EXPECT_FLOAT_EQ(FadeLevelOf(set), 0.0F);
+    EXPECT_EQ(CatTestPauseFlag(set), 1);
+    EXPECT_FLOAT_EQ(CatTestFadeLevel(set), 0.0F);
 
     // Resuming clears the flag at once and fades back in.
     ASSERT_EQ(qivKestoExCategory_PauseWithFadeByIndex(bgm_, 100, 0, 1.0F, 0), 1);
-    EXPECT_EQ(PauseFlagOf(set), 0);
+    EXPECT_EQ(CatTestPauseFlag(set), 0);
     harness_.Execute(9);
-    EXPECT_FLOAT_EQ(FadeLevelOf(set), 1.0F);
+    EXPECT_FLOAT_EQ(CatTestFadeLevel(set), 1.0F);
 
     // A stop with fade stays in its state until the fade ends, then the
     // category is at full level again.
     qivKestoExCategory_StopWithFadeByIndex(bgm_, 200, 0, 1.0F);
     harness_.Execute(6);
     EXPECT_EQ(category->controlState, QIVKESTOEX_CATEGORY_FADING_TO_STOP);
-    EXPECT_LT(FadeLevelOf(set), 1.0F);
-    EXPECT_GT(FadeLevelOf(set), 0.0F);
+    EXPECT_LT(CatTestFadeLevel(set), 1.0F);
+    EXPECT_GT(CatTestFadeLevel(set), 0.0F);
     harness_.Execute(10);
     EXPECT_EQ(category->controlState, QIVKESTOEX_CATEGORY_SETTLED);
     harness_.Execute(1);
-    EXPECT_FLOAT_EQ(FadeLevelOf(set), 1.0F);
+    EXPECT_FLOAT_EQ(CatTestFadeLevel(set), 1.0F);
 
     EXPECT_EQ(qivKestoExCategory_PauseByIndex(0x7FFF, 1), 0);
     EXPECT_EQ(Errors(), std::vector<std::string>{"E2019013022"});
@@ -471,7 +471,7 @@ TEST_F(QivKestoExCategoryTest, PauseAndStopWithFadeSettleOnTheFrameAfterTheFade)
 
 namespace {
 
-std::uint32_t FloatBits(float value)
+std::uint32_t CatTestBits(float value)
 {
     std::uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
@@ -493,7 +493,7 @@ protected:
                                                                           {"IncrementTime", 200},
                                                                           {"HoldType", holdType},
                                                                           {"CountPausingCue", 0},
-                                                                          {"Level", FloatBits(0.25F)}})
+                                                                          {"Level", CatTestBits(0.25F)}})
             QivTest::Patch(kcf_, "KavunTable", 0, column, value);
         Start();
     }
@@ -585,7 +585,7 @@ namespace {
 
 constexpr std::int32_t kKavunFormatWave = 5;
 
-std::vector<std::vector<std::int16_t>> Constant(std::int32_t frames, std::int16_t value)
+std::vector<std::vector<std::int16_t>> CatTestConstant(std::int32_t frames, std::int16_t value)
 {
     return {std::vector<std::int16_t>(static_cast<std::size_t>(frames), value),
             std::vector<std::int16_t>(static_cast<std::size_t>(frames), value)};
@@ -604,10 +604,10 @@ protected:
         // 100 ms, hold 500 ms and exit 200 ms.
         for (const auto& [column, value] : std::initializer_list<std::pair<const char*, std::uint32_t>>{
                  {"ParameterId", 0}, {"TargetType", 0}, {"DecrementTime", 100}, {"HoldTime", 500},
-                 {"IncrementTime", 200}, {"HoldType", 0}, {"CountPausingCue", 0}, {"Level", FloatBits(0.25F)}})
+                 {"IncrementTime", 200}, {"HoldType", 0}, {"CountPausingCue", 0}, {"Level", CatTestBits(0.25F)}})
             QivTest::Patch(kcf_, "KavunTable", 0, column, value);
-        kwb_ = MakeKwb({1, 2}, {MakeWav16(2, 48000, Constant(3 * 48000, 16384)),
-                                MakeWav16(2, 48000, Constant(48000 * 3 / 10, 0))});
+        kwb_ = MakeKwb({1, 2}, {MakeWav16(2, 48000, CatTestConstant(3 * 48000, 16384)),
+                                MakeWav16(2, 48000, CatTestConstant(48000 * 3 / 10, 0))});
         QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
         config.kesto_ex.max_virtual_voices = 4;
         location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
@@ -720,7 +720,7 @@ TEST_F(QivKestoExCategoryRenderTest, AStopWithFadeStopsTheCuesWhenTheFadeEndsAnd
     EXPECT_EQ(qivKestoExCategory_GetCategory(bgm)->controlState, QIVKESTOEX_CATEGORY_SETTLED);
     Run(1);
     // The category is at full level again for the next cue.
-    EXPECT_FLOAT_EQ(FadeLevelOf(qivKestoExCategory_GetParameterSet(bgm)), 1.0F);
+    EXPECT_FLOAT_EQ(CatTestFadeLevel(qivKestoExCategory_GetParameterSet(bgm)), 1.0F);
 }
 
 } // namespace

@@ -110,6 +110,8 @@ TEST_F(QivKestoExCategoryTest, TheTableFollowsTheRegisteredConfiguration)
         EXPECT_EQ(category->controlState, QIVKESTOEX_CATEGORY_SETTLED);
         EXPECT_EQ(qivKestoExCategory_GetParameterSet(index), category->parameters);
     }
+    // SE's configuration sets no volume.
+    EXPECT_FLOAT_EQ(qivKestoExCategory_GetCategory(se_)->volume, 1.0F);
     EXPECT_EQ(qivKestoExCategory_GetCategory(3), nullptr);
     EXPECT_EQ(qivKestoExCategory_GetParameterSet(0x8000), nullptr);
     EXPECT_EQ(CatTestCount(Errors(), "E2019013022"), 1);
@@ -563,6 +565,34 @@ TEST_F(QivKestoExKavunTest, HoldTypeOneReleasesAfterTheHoldEvenWhileTheSourcePla
     harness_.Execute(14);
     EXPECT_FLOAT_EQ(Ducking(), 1.0F);
     EXPECT_EQ(qivKestoExCategory_GetParameterSet(bgm_)->category_next, nullptr);
+}
+
+TEST_F(QivKestoExKavunTest, AKeyRuleRaisesItsKeysForTwoSteps)
+{
+    kcf_ = QivTest::ReadSampleKcfFixture();
+    for (const auto& [column, value] : std::initializer_list<std::pair<const char*, std::uint32_t>>{
+             {"ParameterId", 0xFFFF}, {"TargetType", 0}, {"DecrementTime", 7}, {"IncrementTime", 9},
+             {"HoldTime", 20}, {"HoldType", 0}})
+        QivTest::Patch(kcf_, "KavunTable", 0, column, value);
+    Start();
+    EXPECT_EQ(qivKestoExCategory_HasModulationKey(bgm_, -1), 0);
+    qivKestoExCategory_IncrementNumPlaybackCues(voice_, 1, 1, nullptr);
+    EXPECT_EQ(qivKestoExCategory_HasModulationKey(bgm_, 7), 1);
+    EXPECT_EQ(qivKestoExCategory_HasModulationKey(voice_, 7), 0);
+    harness_.Execute(1);
+    EXPECT_EQ(qivKestoExCategory_HasModulationKey(bgm_, 7), 1);
+    harness_.Execute(1);
+    EXPECT_EQ(qivKestoExCategory_HasModulationKey(bgm_, 7), 0);
+
+    // The hold runs out after the source ended: the exit key goes up.
+    qivKestoExCategory_DecrementNumPlaybackCues(voice_, 1, 1, nullptr);
+    harness_.Execute(1);
+    EXPECT_EQ(qivKestoExCategory_HasModulationKey(bgm_, 9), 0);
+    harness_.Execute(1);
+    EXPECT_EQ(qivKestoExCategory_GetKavunState(0), 0);
+    EXPECT_EQ(qivKestoExCategory_HasModulationKey(bgm_, 9), 1);
+    EXPECT_EQ(qivKestoExCategory_HasModulationKey(0x8000, 9), 0);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"E2012051005"});
 }
 
 TEST_F(QivKestoExKavunTest, PausingTheOnlySourceCueEndsItWhenPausedCuesDoNotCount)

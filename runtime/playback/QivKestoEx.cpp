@@ -2,6 +2,7 @@
 #include "runtime/playback/QivKestoExSynthStart.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExCategory.h"
 #include "runtime/base/QivAlign.h"
 
 #include "runtime/base/QivCs.h"
@@ -126,6 +127,7 @@ void InstallBuiltInModules()
         g_lib.modules[QIVKESTOEX_MODULE_SEQUENCER] = *qivKestoExSequencer_GetModuleHooks();
         qivKestoCue_Install();
         qivKestoCue_InstallSynthStart();
+        qivKestoExCategory_InstallHooks();
         return true;
     }();
     (void)done;

@@ -1,6 +1,7 @@
 #include "project/KfProjectReLink.h"
 
 #include <functional>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -24,13 +25,10 @@ namespace {
 
 using FieldVisitor = std::function<void(Selka2Object* object, const Reflection::Field& field, Selka2Object* target)>;
 using FieldList = std::vector<const Reflection::Field*>;
-// The reference fields of a class that the walk reads.
-using FieldChoice = std::function<const FieldList&(const ClassTypeInfo& record)>;
 
 // Calls `visit` for every settable reference field of every object at or
-// below `top` that holds an object; `choose`, when given, names the fields
-// worth reading in each class.
-void ForEachReference(Selka2Object* top, const FieldVisitor& visit, const FieldChoice& choose = {})
+// below `top` that holds an object.
+void ForEachReference(Selka2Object* top, const FieldVisitor& visit)
 {
     std::vector<Selka2Object*> pending{top};
     while (!pending.empty()) {
@@ -41,7 +39,7 @@ void ForEachReference(Selka2Object* top, const FieldVisitor& visit, const FieldC
         bool found = false;
         const ClassTypeInfo& record = GetClassTypeInfo(object->GetTypeInfo(), found);
         if (found) {
-            for (const Reflection::Field* field : choose ? choose(record) : record.GetReferenceFields()) {
+            for (const Reflection::Field* field : record.GetReferenceFields()) {
                 if (Selka2Object* target = Selka::GetReferencedObject(object, *field))
                     visit(object, *field, target);
             }
@@ -105,24 +103,31 @@ void KfProjectReLink::DropReferencesTo(Selka2Object* entry)
     if (!entry || root == entry)
         return;
     // Each load of a work unit drops the references to its entry across the
-    // whole tree: only the fields whose type can hold the entry are read.
-    std::unordered_map<const ClassTypeInfo*, FieldList> holders;
-    const auto choose = [&](const ClassTypeInfo& record) -> const FieldList& {
-        auto [it, added] = holders.try_emplace(&record);
+    // whole tree: only the fields whose type can hold the entry are read,
+    // and each class's list of them is found once per walk.
+    std::unordered_map<const std::type_info*, FieldList> holders;
+    const auto fieldsOf = [&](Selka2Object* object) -> const FieldList& {
+        auto [it, added] = holders.try_emplace(&typeid(*object));
         if (added) {
-            for (const Reflection::Field* field : record.GetReferenceFields())
-                if (Selka::FromSelka2Object(field->GetTypeInfo().GetPointeeType(), entry))
-                    it->second.push_back(field);
+            bool found = false;
+            const ClassTypeInfo& record = GetClassTypeInfo(object->GetTypeInfo(), found);
+            if (found)
+                for (const Reflection::Field* field : record.GetReferenceFields())
+                    if (Selka::FromSelka2Object(field->GetTypeInfo().GetPointeeType(), entry))
+                        it->second.push_back(field);
         }
         return it->second;
     };
-    ForEachReference(
-        root,
-        [&](Selka2Object* object, const Reflection::Field& field, Selka2Object* target) {
-            if (target == entry)
-                Selka::SetReferencedObject(object, field, nullptr);
-        },
-        choose);
+    std::vector<Selka2Object*> pending{root};
+    while (!pending.empty()) {
+        Selka2Object* object = pending.back();
+        pending.pop_back();
+        for (const Reflection::Field* field : fieldsOf(object))
+            if (Selka::GetReferencedObject(object, *field) == entry)
+                Selka::SetReferencedObject(object, *field, nullptr);
+        for (Selka2Object* child = object->GetFirstChild(); child; child = child->GetNextSibling())
+            pending.push_back(child);
+    }
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

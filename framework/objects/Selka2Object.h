@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/objects/Selka2ObjectPool.h"
 #include "framework/reflection/TypeInfo.h"
 
 namespace Qivx::Selka {
@@ -24,6 +25,9 @@ public:
     Selka2Object(const Selka2Object& other);
     Selka2Object& operator=(const Selka2Object& other);
     virtual ~Selka2Object();
+
+    static void* operator new(std::size_t size) { return AllocateObjectBlock(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { FreeObjectBlock(block, size); }
 
     // Deletes the subtree and then this node; the node must not stand in a list.
     virtual void DeleteTree();

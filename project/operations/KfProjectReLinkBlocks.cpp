@@ -112,10 +112,11 @@ bool KfProjectReLink::ReLinkCueLink(const std::vector<KfOoCueSheet*>& cueSheets)
         // was written under.
         const std::string sheetKey = Selka::JoinPath(
             cueSheetFolderName, RemoveThroughFirst(cueSheet->GetPath(), "/" + cueSheetFolderName + "/"));
-        auto linksTask = std::async(CollectCueLinks, cueSheet);
-        auto cuesTask = std::async(CollectCueLinkDestinations, cueSheet, sheetKey);
+        // The destinations are gathered on this thread beside the links'
+        // task: a thread started for each would cost more than a sheet's walk.
+        auto linksTask = std::async(std::launch::async, CollectCueLinks, cueSheet);
+        const std::map<std::string, KfOoCueSynthCue*> cues = CollectCueLinkDestinations(cueSheet, sheetKey);
         const std::vector<KfOoCueSynthLink*> links = linksTask.get();
-        const std::map<std::string, KfOoCueSynthCue*> cues = cuesTask.get();
         for (KfOoCueSynthLink* link : links) {
             KfOoCueSynthCue* target = link->GetLinkCueSynth();
             if (!IsPlaceholder(target)) {

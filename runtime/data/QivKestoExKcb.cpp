@@ -507,6 +507,19 @@ std::uint32_t qivKestoExKcb_GetFormatVersion(QivKestoExKcbHn kcb)
     return kcb != nullptr ? kcb->formatVersion : 0;
 }
 
+bool qivKestoExKcb_FindNote(QivKestoExKcbHn kcb, std::uint32_t program, std::uint32_t note,
+                            QivKestoExKcbNoteInfo* out)
+{
+    // Cue sheets carry no table of sound programs or of their key ranges:
+    // the builds write none, so no program and note is known.
+    (void)kcb;
+    (void)program;
+    (void)note;
+    if (out != nullptr)
+        *out = QivKestoExKcbNoteInfo{-1, 0, 0, 0};
+    return false;
+}
+
 QivKestoKwbHn qivKestoExKcb_GetMemoryBank(QivKestoExKcbHn kcb)
 {
     return kcb != nullptr && kcb->tables != nullptr ? kcb->tables->memoryBank : nullptr;

@@ -118,6 +118,16 @@ const void* qivKestoExKcb_GetData(QivKestoExKcbHn kcb);
 // The cue sheet's name; "" for null.
 const char* qivKestoExKcb_GetName(QivKestoExKcbHn kcb);
 std::uint32_t qivKestoExKcb_GetFormatVersion(QivKestoExKcbHn kcb);
+// An instrument note: its waveform in the cue sheet's bank and the format.
+struct QivKestoExKcbNoteInfo {
+    std::int32_t waveId;
+    std::int32_t format;
+    std::int32_t numChannels;
+    std::int32_t samplingRate;
+};
+// True when the cue sheet knows the note of the program.
+bool qivKestoExKcb_FindNote(QivKestoExKcbHn kcb, std::uint32_t program, std::uint32_t note,
+                            QivKestoExKcbNoteInfo* out);
 // The wave bank of the cue sheet's "KwbFile" cell; null when it has none.
 QivKestoKwbHn qivKestoExKcb_GetMemoryBank(QivKestoExKcbHn kcb);
 // 1 with the table's handle when the cue sheet has the table.

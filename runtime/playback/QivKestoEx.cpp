@@ -2,6 +2,7 @@
 #include "runtime/playback/QivKestoExSynthStart.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExCategory.h"
 #include "runtime/base/QivAlign.h"
 
 #include "runtime/base/QivCs.h"
@@ -13,6 +14,7 @@
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoLogRecord.h"
+#include "runtime/playback/QivKestoExBeatSync.h"
 #include "runtime/playback/QivKestoExCueParameter.h"
 #include "runtime/playback/QivKestoExLoadList.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
@@ -121,9 +123,11 @@ void InstallBuiltInModules()
         g_lib.modules[QIVKESTOEX_MODULE_CUE_PARAMETERS] = *qivKestoCueParameterPool_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_PLAYBACK_INFOS] = *qivKestoExPlaybackInfo_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_SOUND_LAYER] = *qivKestoSound_GetModuleHooks();
+        g_lib.modules[QIVKESTOEX_MODULE_BEAT_SYNC] = *qivKestoExBeatSync_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_SEQUENCER] = *qivKestoExSequencer_GetModuleHooks();
         qivKestoCue_Install();
         qivKestoCue_InstallSynthStart();
+        qivKestoExCategory_InstallHooks();
         return true;
     }();
     (void)done;
@@ -478,6 +482,19 @@ void FinalizeLocked()
 
 void qivKestoEx_Finalize()
 {
+    // The server step takes the API lock, and the start/stop mutex is taken
+    // after it: the step is uninstalled before the mutex, so that nothing
+    // under the mutex waits for a step. A caller holding the API lock lets it
+    // go meanwhile, or a step already waiting for it would never end.
+    if (g_lib.initialized.load() && qivSvm_IsServerFunctionActive(QIVKESTO_CORE_SERVER_SLOT) != 0) {
+        const bool ownsLock = g_lib.lock != nullptr && qivCs_GetOwner(g_lib.lock) == qivThread_GetCurrentId();
+        const int held = ownsLock ? qivCs_GetNestCount(g_lib.lock) : 0;
+        for (int i = 0; i < held; ++i)
+            qivKestoEx_LeaveLock();
+        qivSvm_SetServerFunction(nullptr, QIVKESTO_CORE_SERVER_SLOT);
+        for (int i = 0; i < held; ++i)
+            qivKestoEx_EnterLock();
+    }
     std::lock_guard<std::mutex> guard(g_startStop);
     if (!g_lib.initialized.load())
         return;

@@ -650,6 +650,10 @@ bool Interpreter::CueCommand(std::uint16_t code)
             setting.num_beats = p[4];
             setting.beat_denominator = p[5];
             setting.sync_beat_flags = U32(p + 6);
+            // An inline setting holds for the whole playback.
+            setting.end_time_us = -1;
+            setting.num_wait_start_action = 1;
+            setting.enable_callback = 1;
             if (g_services.attach_beat_sync != nullptr) {
                 if (g_services.attach_beat_sync(&e, &setting, 1) == 0)
                     Cancel();
@@ -1045,6 +1049,11 @@ void Interpreter::Finish()
 void qivKestoExParameterCommand_SetServices(const QivKestoExCommandServices* services)
 {
     g_services = services != nullptr ? *services : QivKestoExCommandServices{};
+}
+
+const QivKestoExCommandServices& qivKestoExParameterCommand_GetServices()
+{
+    return g_services;
 }
 
 void qivKestoExParameterCommand_Apply(KestoSoundParameter* set, const QivKestoExCommandBytes* stream,

@@ -50,6 +50,8 @@ struct QivKestoExCommandServices {
     void (*cancel_callback)(std::int32_t kind, QivKestoExPlaybackInfo* playback);
 };
 void qivKestoExParameterCommand_SetServices(const QivKestoExCommandServices* services);
+// The hooks in force, so that a module can set its own and keep the others.
+const QivKestoExCommandServices& qivKestoExParameterCommand_GetServices();
 
 // Set-ups of the cue engine's levels (0, 1, 2, 4), of categories (3) and
 // without cue context (5).

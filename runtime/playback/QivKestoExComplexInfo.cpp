@@ -396,3 +396,10 @@ QivKestoPlayerHn qivKestoComplexInfo_GetFirstStreamPlayer(const KestoComplexInfo
             return e->sound_voice->voice->player;
     return nullptr;
 }
+
+void qivKestoComplexInfo_RelogVoices(const KestoComplexInfo* complex)
+{
+    for (const KestoElementInfo* e = complex->head; e != nullptr; e = e->next)
+        if (e->sound_voice != nullptr)
+            qivKestoSoundVoice_RelogAllocation(e->sound_voice);
+}

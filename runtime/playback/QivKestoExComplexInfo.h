@@ -79,4 +79,6 @@ void qivKestoComplexInfo_StopElements(KestoComplexInfo* complex, std::int32_t re
 void qivKestoComplexInfo_StopElement(KestoComplexInfo* complex, std::int32_t index, std::int32_t reason);
 bool qivKestoComplexInfo_IsElementActive(const KestoComplexInfo* complex, std::int32_t index);
 QivKestoPlayerHn qivKestoComplexInfo_GetFirstStreamPlayer(const KestoComplexInfo* complex);
+// Every element's sound voice writes its allocation record again.
+void qivKestoComplexInfo_RelogVoices(const KestoComplexInfo* complex);
 std::int32_t qivKestoComplexInfo_GetNumFree();

@@ -575,6 +575,11 @@ void qivKestoExPlaybackInfo_SetReleaseHooks(const QivKestoExPlaybackReleaseHooks
     g_hooks = hooks != nullptr ? *hooks : QivKestoExPlaybackReleaseHooks{};
 }
 
+const QivKestoExPlaybackReleaseHooks& qivKestoExPlaybackInfo_GetReleaseHooks()
+{
+    return g_hooks;
+}
+
 void qivKestoLog_WritePlaybackId(const QivKestoExPlaybackInfo* info, const QivKestoExPlaybackInfo* parent)
 {
     if (info == nullptr)

@@ -253,6 +253,9 @@ QivKestoExPlayerHn qivKestoExPlayer_Create(const QivKestoExPlayerConfig* config,
                                      {"work_size", workSize}});
     QivKestoExPlayerHn player = CreateCore(config, work, workSize);
     if (player != nullptr) {
+        player->givenConfig = config;
+        player->givenWork = work;
+        player->givenWorkSize = workSize;
         const QivKestoExPlayerConfig& c = player->config;
         std::snprintf(line, sizeof line, "%s, %d, %d, %s",
                       qivKestoMonitor_GetAllocationMethodName(static_cast<std::int32_t>(c.voice_allocation_method)),

@@ -144,6 +144,10 @@ struct QivKestoExPlayerObj {
     void* trackInfoUser;
     QivKestoExPlayerBlockTransitionFunc blockTransitionCallback;
     void* blockTransitionUser;
+    // The creation's arguments as given, for the log's state dump.
+    const QivKestoExPlayerConfig* givenConfig;
+    const void* givenWork;
+    std::int32_t givenWorkSize;
 };
 
 // What the playback layer provides. Every member may be null; the player

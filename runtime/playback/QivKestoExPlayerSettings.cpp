@@ -38,7 +38,12 @@ bool StoreParameter(QivKestoExPlayerHn player, std::int32_t id, float value)
         if (internal < 0)
             return false;
     }
-    qivKestoExPlayerParameter_SetFloat32(player->parameter, internal, value);
+    // An integer parameter (pan type, speaker type, ...) keeps the value as
+    // an integer: its float bits would read as a huge number.
+    if (internal < QIVKESTOEX_PLAYER_PARAMETER_CONTROL_FIRST && qivKestoSoundParameter_IsIntegerId(internal) != 0)
+        qivKestoExPlayerParameter_SetInt32(player->parameter, internal, static_cast<std::int32_t>(std::lround(value)));
+    else
+        qivKestoExPlayerParameter_SetFloat32(player->parameter, internal, value);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "runtime/playback/QivKestoSoundLock.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
 
+#include <cstdio>
 #include <initializer_list>
 #include <new>
 
@@ -164,10 +165,27 @@ QivKestoExPlaybackId StartLocked(QivKestoExPlayerHn player)
         qivKestoExPlaybackInfo_Free(info);
         return QIVKESTOEX_INVALID_PLAYBACK_ID;
     };
-    // Notes are looked up in the cue sheet's note table, which the data
-    // layer does not read yet.
-    if (player->note.set != 0 && player->selection.kind == QIVKESTOEXPLAYER_DATA_NONE)
-        return fail();
+    if (player->note.set != 0 && player->selection.kind == QIVKESTOEXPLAYER_DATA_NONE) {
+        QivKestoExKcbNoteInfo note{};
+        if (!qivKestoExKcb_FindNote(player->note.kcb, player->note.program, player->note.note, &note)) {
+            char which[1024];
+            std::snprintf(which, sizeof which, "%s/%d/%d", qivKestoExKcb_GetName(player->note.kcb),
+                          static_cast<int>(player->note.program), static_cast<int>(player->note.note));
+            char message[1200];
+            std::snprintf(message, sizeof message,
+                          "E2023021401AP:Cannot find specified Note. (Specified ProgramNo/NoteNo is '%s'.)", which);
+            qivErr_Notify(QIV_ERR_LEVEL_ERROR, message);
+            return fail();
+        }
+        QivKestoKwbHn bank = qivKestoExKcb_GetMemoryBank(player->note.kcb);
+        if (bank == nullptr || note.waveId < 0)
+            return fail();
+        if (const std::int32_t bit = qivKestoExPlayer_FormatToBit(note.format); bit != 0)
+            player->formatBit = bit;
+        player->numChannels = note.numChannels;
+        player->samplingRate = note.samplingRate;
+        player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank, note.waveId, nullptr};
+    }
     info->data_kind = player->selection.kind;
     if (IsCueKind(player->selection.kind)) {
         info->cue_sheet = static_cast<QivKestoExKcbHn>(player->selection.handle);
@@ -332,6 +350,11 @@ void BackendUpdateAll(QivKestoExPlayerHn player)
 
 // ---- log records ----
 
+constexpr std::int32_t kApiPlayerCreate = 25;
+constexpr std::uint32_t kPlayerFormatBitSourceObject = 256;
+constexpr std::uint32_t kPlayerFormatBitSourceHandle = 1024;
+constexpr std::uint32_t kPlayerFormatBitData = 4096;
+constexpr std::int32_t kPlayerSoundRackParameter = 184;
 constexpr std::int32_t kApiPlayerConfig = 105;
 constexpr std::int32_t kApiPlayerHn = 81;
 constexpr std::int32_t kApiPlayerCreateSuccess = 536;
@@ -341,6 +364,9 @@ constexpr std::int32_t kApiSetCueId = 71;
 constexpr std::int32_t kApiSetCueName = 72;
 constexpr std::int32_t kApiSetCueIndex = 73;
 constexpr std::uint8_t kCategoryPlayerCreation = 5;
+constexpr std::uint16_t kParamPlayerWork = 47;
+constexpr std::uint16_t kParamPlayerWorkSize = 48;
+constexpr std::uint16_t kParamPlayerConfig = 92;
 constexpr std::uint16_t kParamMaxPath = 30;
 constexpr std::uint16_t kParamAllocationMethod = 39;
 constexpr std::uint16_t kParamMaxPathStrings = 40;
@@ -382,6 +408,9 @@ void DumpPlayer(QivKestoExPlayerHn player)
     const auto strings = static_cast<std::int16_t>(c.max_path_strings);
     const std::uint8_t updates = c.updates_time ? 1 : 0;
     const std::int32_t synced = c.enable_audio_synced_timer ? 1 : 0;
+    const void* givenConfig = player->givenConfig;
+    write(kCategoryPlayerCreation, kApiPlayerCreate,
+          {{kParamPlayerConfig, &givenConfig}, {kParamPlayerWork, &player->givenWork}, {kParamPlayerWorkSize, &player->givenWorkSize}});
     write(kCategoryPlayerCreation, kApiPlayerConfig,
           {{kParamAllocationMethod, &method},
            {kParamMaxPathStrings, &strings},
@@ -389,20 +418,25 @@ void DumpPlayer(QivKestoExPlayerHn player)
            {kParamUpdatesTime, &updates},
            {kParamPlayerHn, &handle}});
     write(kCategoryPlayerCreation, kApiPlayerHn, {{kParamPlayerHn, &handle}});
-    write(kCategoryPlayerCreation, kApiPlayerCreateSuccess,
-          {{kParamAudioSyncedTimer, &synced},
-           {kParamMaxTavens, &c.max_tavens},
-           {kParamMaxPath, &maxPath},
-           {kParamMaxPathStrings, &strings},
-           {kParamUpdatesTime, &updates},
-           {kParamVoiceAllocationMethod, &methodWide},
-           {kParamPlayerHn, &handle}});
+    // As at creation: without a configuration only the handle.
+    if (player->givenConfig != nullptr)
+        write(kCategoryPlayerCreation, kApiPlayerCreateSuccess,
+              {{kParamAudioSyncedTimer, &synced},
+               {kParamMaxTavens, &c.max_tavens},
+               {kParamMaxPath, &maxPath},
+               {kParamMaxPathStrings, &strings},
+               {kParamUpdatesTime, &updates},
+               {kParamVoiceAllocationMethod, &methodWide},
+               {kParamPlayerHn, &handle}});
+    else
+        write(kCategoryPlayerCreation, kApiPlayerCreateSuccess, {{kParamPlayerHn, &handle}});
     const void* source = player->parameter != nullptr ? player->parameter->source : nullptr;
     const void* listener = player->parameter != nullptr ? player->parameter->listener : nullptr;
     write(kCategoryPlayer, kApiSet3dSource, {{kParamPlayerHn, &handle}, {kParam3dSource, &source}});
     write(kCategoryPlayer, kApiSet3dListener, {{kParamPlayerHn, &handle}, {kParam3dListener, &listener}});
     for (const QivKestoExPlaybackInfo* info = FirstPlayback(player); info != nullptr; info = info->pool_node.next)
         DumpPlaybackTree(info, nullptr);
+    qivKestoSoundPlayer_RelogVoices(&area->soundPlayer);
     const QivKestoExPlayerDataSelection& s = player->selection;
     if (s.kind != QIVKESTOEXPLAYER_DATA_CUE_ID && s.kind != QIVKESTOEXPLAYER_DATA_CUE_NAME &&
         s.kind != QIVKESTOEXPLAYER_DATA_CUE_INDEX)
@@ -639,8 +673,10 @@ std::int32_t qivKestoExPlayer_HandleSoundRequest(std::int32_t request, QivKestoE
     KestoSoundPlayer* sp = qivKestoExPlaybackInfo_GetSoundPlayer(playback);
     if (sp == nullptr)
         return -1;
-    if (request == 0) {
-        std::int32_t index = -1;
+    std::int32_t index = -1;
+    std::uint32_t format = 0;
+    switch (request) {
+    case QIVKESTOEX_SOUND_REQUEST_BANK_WAVE:
         switch (record->streaming_type) {
         case 0:
             index = qivKestoSoundPlayer_AddBankWave(sp, record->memory_bank, record->memory_wave_id);
@@ -655,34 +691,60 @@ std::int32_t qivKestoExPlayer_HandleSoundRequest(std::int32_t request, QivKestoE
         default:
             return -1;
         }
+        format = static_cast<std::uint32_t>(qivKestoExPlayer_CodecToFormatBit(record->codec));
+        break;
+    case QIVKESTOEX_SOUND_REQUEST_SOURCE_OBJECT:
+        index = qivKestoSoundPlayer_AddSourceObject(sp, record->source);
+        format = kPlayerFormatBitSourceObject;
+        break;
+    case QIVKESTOEX_SOUND_REQUEST_SOURCE_HANDLE:
+        index = qivKestoSoundPlayer_AddSourceByHandle(sp, record->source);
+        format = kPlayerFormatBitSourceHandle;
+        break;
+    case QIVKESTOEX_SOUND_REQUEST_DATA:
+        if (record->data_description == nullptr)
+            return -1;
+        index = qivKestoSoundPlayer_AddData(sp, record->data_description);
+        format = kPlayerFormatBitData;
+        break;
+    case QIVKESTOEX_SOUND_REQUEST_START:
+        break;
+    default:
+        return -1;
+    }
+    if (request != QIVKESTOEX_SOUND_REQUEST_START) {
         if (index < 0)
             return -1;
+        qivKestoSoundPlayer_SetElementSelectionFlag(sp, index, record->first_byte);
         if (record->group != 65535)
             qivKestoSoundPlayer_SetElementVoiceLimitGroup(sp, index, record->group);
-        if (record->parameter != nullptr)
+        qivKestoSoundPlayer_SetElementControlByte(sp, index, record->second_byte);
+        if (record->parameter != nullptr) {
+            qivKestoSoundParameter_SetInt(record->parameter, kPlayerSoundRackParameter, record->rack);
             qivKestoSoundPlayer_SetElementParameter(sp, index, record->parameter);
-        qivKestoSoundPlayer_SetElementFormat(sp, index,
-                                             static_cast<std::uint32_t>(qivKestoExPlayer_CodecToFormatBit(record->codec)));
-        qivKestoSoundPlayer_SetElementChannelCount(sp, index, record->channels);
-        qivKestoSoundPlayer_SetElementSamplingRate(sp, index, record->sampling_rate);
-        if (record->float_setting != 0.0F)
-            qivKestoSoundPlayer_SetElementFloatSetting(sp, index, record->float_setting);
-        qivKestoSoundPlayer_SetElementIntSetting(sp, index, record->value);
+        }
+        qivKestoSoundPlayer_SetElementFormat(sp, index, format);
+        if (request == QIVKESTOEX_SOUND_REQUEST_BANK_WAVE) {
+            qivKestoSoundPlayer_SetElementPointerSetting(sp, index, record->settings, record->settings_value);
+            qivKestoSoundPlayer_SetElementIntPair(sp, index, record->settings_pair[0], record->settings_pair[1]);
+            qivKestoSoundPlayer_SetElementChannelCount(sp, index, record->channels);
+            qivKestoSoundPlayer_SetElementSamplingRate(sp, index, record->sampling_rate);
+            if (record->float_setting != 0.0F)
+                qivKestoSoundPlayer_SetElementFloatSetting(sp, index, record->float_setting);
+            qivKestoSoundPlayer_SetElementIntSetting(sp, index, record->value);
+        }
         record->sound_player = sp;
         return index;
     }
-    if (request == 4) {
-        const std::int32_t sound = playback->pause_flags != 0
-                                       ? qivKestoSoundPlayer_StartWithPause(sp, playback->parameters, 1)
-                                       : qivKestoSoundPlayer_StartDefault(sp, playback->parameters);
-        qivKestoSoundPlayer_ClearElements(sp);
-        if (sound == -1)
-            return -1;
-        if (!AddSound(playback, sound)) {
-            qivKestoSoundPlayer_StopPlayback(sp, sound, kReasonNoSoundEntry);
-            return -1;
-        }
-        return sound;
+    const std::int32_t sound = playback->pause_flags != 0
+                                   ? qivKestoSoundPlayer_StartWithPause(sp, playback->parameters, 1)
+                                   : qivKestoSoundPlayer_StartDefault(sp, playback->parameters);
+    qivKestoSoundPlayer_ClearElements(sp);
+    if (sound == -1)
+        return -1;
+    if (!AddSound(playback, sound)) {
+        qivKestoSoundPlayer_StopPlayback(sp, sound, kReasonNoSoundEntry);
+        return -1;
     }
-    return -1;
+    return sound;
 }

@@ -27,8 +27,17 @@ void qivKestoExPlayer_UpdateByPlaybackId(QivKestoExPlayerHn player, QivKestoExPl
 void qivKestoExPlayer_Update(QivKestoExPlayerHn player);
 
 // Requests of the cue engine that put waveforms on the player's sound
-// player: 0 a waveform of a wave bank, 4 start the collected elements as
+// player: 0 a waveform of a wave bank, 1 a source object, 2 a source by
+// handle, 3 data described in 40 bytes, 4 start the collected elements as
 // one sound of the playback.
+enum : std::int32_t {
+    QIVKESTOEX_SOUND_REQUEST_BANK_WAVE = 0,
+    QIVKESTOEX_SOUND_REQUEST_SOURCE_OBJECT = 1,
+    QIVKESTOEX_SOUND_REQUEST_SOURCE_HANDLE = 2,
+    QIVKESTOEX_SOUND_REQUEST_DATA = 3,
+    QIVKESTOEX_SOUND_REQUEST_START = 4,
+};
+struct KestoSoundVoiceSettings;
 struct QivKestoExSoundRequest {
     std::int32_t streaming_type; // 0 in memory, 1 streamed, 2 both
     QivKestoKwbHn memory_bank;
@@ -43,6 +52,19 @@ struct QivKestoExSoundRequest {
     std::uint16_t group; // 65535: none
     KestoSoundParameter* parameter;
     void* sound_player; // out
+    // Element settings: the first byte (selection flag), the second byte
+    // (control), the pointer setting with its value and the pair of
+    // 32-bit settings.
+    std::uint8_t first_byte;
+    std::uint8_t second_byte;
+    const KestoSoundVoiceSettings* settings;
+    std::uint16_t settings_value;
+    std::int32_t settings_pair[2];
+    // The output rack, written to the element's parameter set.
+    std::int32_t rack;
+    // Requests 1 and 2: the source object or handle; 3: the description.
+    void* source;
+    const void* data_description;
 };
 std::int32_t qivKestoExPlayer_HandleSoundRequest(std::int32_t request, QivKestoExSoundRequest* record,
                                                  QivKestoExPlaybackInfo* playback);

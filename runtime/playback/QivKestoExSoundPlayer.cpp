@@ -203,6 +203,15 @@ std::int32_t qivKestoSoundPlayer_AddSourceObject(KestoSoundPlayer* player, void*
     return LastIndex(player);
 }
 
+std::int32_t qivKestoSoundPlayer_AddSourceByHandle(KestoSoundPlayer* player, void* handle)
+{
+    KestoSoundElement* e = AddElement(player, 7);
+    if (e == nullptr)
+        return -1;
+    e->args.wave.source = handle;
+    return LastIndex(player);
+}
+
 std::int32_t qivKestoSoundPlayer_AddData(KestoSoundPlayer* player, const void* description40)
 {
     KestoSoundElement* e = AddElement(player, 8);
@@ -363,6 +372,12 @@ void qivKestoSoundPlayer_StopAll(KestoSoundPlayer* player, std::int32_t reason)
         qivKestoComplexInfo_Free(c, reason);
     player->started = 0;
     player->error = 0;
+}
+
+void qivKestoSoundPlayer_RelogVoices(const KestoSoundPlayer* player)
+{
+    for (const KestoComplexInfo* c = player->playing_head; c != nullptr; c = c->next)
+        qivKestoComplexInfo_RelogVoices(c);
 }
 
 void qivKestoSoundPlayer_StopAllElements(KestoSoundPlayer* player, std::int32_t reason)

@@ -46,9 +46,12 @@ std::int32_t qivKestoSoundPlayer_AddBankWave(KestoSoundPlayer* player, QivKestoK
 std::int32_t qivKestoSoundPlayer_AddBankWavePair(KestoSoundPlayer* player, QivKestoKwbHn bank, std::int32_t id,
                                                  QivKestoKwbHn second, std::int32_t secondId);
 std::int32_t qivKestoSoundPlayer_AddSourceObject(KestoSoundPlayer* player, void* source);
+std::int32_t qivKestoSoundPlayer_AddSourceByHandle(KestoSoundPlayer* player, void* handle);
 std::int32_t qivKestoSoundPlayer_AddData(KestoSoundPlayer* player, const void* description40);
 std::int32_t qivKestoSoundPlayer_AddValue(KestoSoundPlayer* player, std::int32_t value, std::int64_t value64);
 void qivKestoSoundPlayer_ClearElements(KestoSoundPlayer* player);
+// Every running playback's voices write their allocation records again.
+void qivKestoSoundPlayer_RelogVoices(const KestoSoundPlayer* player);
 std::int32_t qivKestoSoundPlayer_GetNumElements(const KestoSoundPlayer* player);
 
 void qivKestoSoundPlayer_SetElementFormat(KestoSoundPlayer* player, std::int32_t index, std::uint32_t format);

@@ -3,6 +3,8 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
+#include "runtime/mixer/QivKestoKsr.h"
+#include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoExParameterChain.h"
@@ -70,14 +72,19 @@ KestoSoundParameterConfig ScratchConfig(std::int32_t maxTavens, std::int32_t max
                                      kScratchOwnerKind};
 }
 
-void WriteRecord(std::int32_t apiId, const KestoSoundVoice* sv, std::initializer_list<QivKestoLogParam> extra)
+void WriteSoundVoiceRecordAt(std::uint64_t threadId, std::uint64_t timeStamp, std::int32_t apiId, const KestoSoundVoice* sv,
+                   std::initializer_list<QivKestoLogParam> extra)
 {
     std::vector<QivKestoLogParam> params{{kParamSoundVoiceId, &sv->id}, {kParamPlaybackId, &sv->playback_id}};
     params.insert(params.end(), extra.begin(), extra.end());
     params.push_back({kParamUniqueId, &sv->unique_id});
-    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, kCategorySoundVoice, 0, qivThread_GetCurrentId(),
-                            qivKestoLog_GetTimeStamp(), apiId, static_cast<std::int32_t>(params.size()),
-                            params.data());
+    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, kCategorySoundVoice, 0, threadId, timeStamp, apiId,
+                            static_cast<std::int32_t>(params.size()), params.data());
+}
+
+void WriteRecord(std::int32_t apiId, const KestoSoundVoice* sv, std::initializer_list<QivKestoLogParam> extra)
+{
+    WriteSoundVoiceRecordAt(qivThread_GetCurrentId(), qivKestoLog_GetTimeStamp(), apiId, sv, extra);
 }
 
 GroupRecord* FindGroup(std::int32_t group)
@@ -113,7 +120,8 @@ void ReadSilentSettings(KestoSoundVoice* sv)
     sv->length_limit_ms = s.silent_mode == 4 ? -1 : s.length_limit_ms;
 }
 
-float SetVolume(const KestoSoundVoice* sv) { return sv->volume; }
+// What the silence checks read: the volume with every position's gain.
+float SetVolume(const KestoSoundVoice* sv) { return sv->silent_volumes[0]; }
 
 const char* CueName(const KestoSoundVoice* sv)
 {
@@ -342,8 +350,7 @@ KestoSoundVoice* qivKestoSoundVoice_Allocate(KestoSoundVoice* sv, const KestoSou
     sv->spec.streaming = entry->streaming;
     sv->thread_id = qivThread_GetCurrentId();
     sv->time_stamp = qivKestoLog_GetTimeStamp();
-    const std::int32_t streamType = sv->stream_type;
-    WriteRecord(kApiAllocate, sv, {{kParamStreamType, &streamType}, {kParamRackId, &sv->rack_id}});
+    qivKestoSoundVoice_RelogAllocation(sv);
 
     if (*outcome == 0) {
         std::int32_t reason = kDefaultNoVoiceReason;
@@ -513,6 +520,28 @@ void qivKestoSoundVoice_ReleaseWaveBank(const void* bank, std::int32_t reason)
     }
 }
 
+void qivKestoSoundVoice_RelogAllocation(const KestoSoundVoice* sv)
+{
+    const std::int32_t streamType = sv->stream_type;
+    WriteSoundVoiceRecordAt(sv->thread_id, sv->time_stamp, kApiAllocate, sv,
+                  {{kParamStreamType, &streamType}, {kParamRackId, &sv->rack_id}});
+}
+
+void qivKestoSoundVoice_ReapplySends()
+{
+    constexpr std::int32_t kReappliedSends = 8;
+    for (KestoSoundVoice* sv = g_sv.head; sv != nullptr; sv = sv->next) {
+        if (sv->voice == nullptr || sv->started == 0)
+            continue;
+        QivKestoPlayerHn player = sv->voice->player;
+        qivKestoPlayer_ClearSends(player);
+        QivKsrBusMixer* mixer = qivKestoExKsrRack_GetHandle(sv->rack_id);
+        for (std::int32_t i = 0; i < sv->send_count && i < kReappliedSends; ++i)
+            if (mixer == nullptr || qivKsrBusMixer_GetBus(mixer, sv->send_buses[i]) != nullptr)
+                qivKestoPlayer_SetSendLevel(player, sv->send_buses[i], sv->send_levels[i]);
+    }
+}
+
 // ---- final parameters ----
 
 bool qivKestoSoundVoice_UpdateParameters(KestoSoundVoice* sv, bool force)
@@ -537,16 +566,10 @@ void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
         qivKestoSoundParameter_MergeChain(scratch);
         values = scratch;
     }
-    // Without 3D positioning there is one pass: the first silent volume is
-    // the volume and the send matrix stays the identity.
     float volume = 1.0F;
     qivKestoSoundParameter_GetVolume(values, &volume, 1);
     sv->volume = volume;
     sv->accumulated_volume = volume;
-    sv->silent_volumes[0] = volume > 1.0F ? 1.0F : volume;
-    sv->silent_volumes[1] = 0.0F;
-    sv->silent_volumes[2] = 0.0F;
-    sv->multi_position = 0;
     sv->fader_volume = 1.0F;
     qivKestoSoundParameter_GetLevel151(values, &sv->fader_volume, 1);
     float further = 1.0F;
@@ -555,6 +578,8 @@ void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
     qivKestoSoundParameter_GetMute(values, &sv->mute, 1);
     sv->ratio = 1.0F;
     qivKestoSoundParameter_GetPitchRatio(values, 1.0F, 1, &sv->ratio, 1);
+    // Positions scale the send matrix; the ratio takes their Doppler shift.
+    qivKestoSoundVoice_CalcPositions(sv, values == scratch ? scratch : nullptr);
     sv->start_time_ms = qivKestoSoundParameter_GetStartTime(values);
     sv->start_position = qivKestoSoundParameter_GetStartPosition(values);
     // Sends: an explicit level, else 1.0 to bus 0 and 0.0 to others, plus
@@ -600,7 +625,7 @@ void LimitedRatio(KestoSoundVoice* sv, float ratio, const char* warning, float* 
     *out = ratio;
 }
 
-void WriteSendMatrix(const KestoSoundVoice* sv, QivKestoPlayerHn player, float volume);
+void WriteSendMatrix(KestoSoundVoice* sv, QivKestoPlayerHn player, float volume);
 
 void ApplyStartSettings(KestoSoundVoice* sv, QivKestoPlayerHn player)
 {
@@ -681,22 +706,24 @@ void StartPlayer(KestoSoundVoice* sv, std::int64_t elapsedUs)
     sv->started = 1;
 }
 
-// Until 3D positioning gives a pan matrix, each channel goes to the output
-// channel of its own number; the voice's volume scales the matrix, which is
+// The send matrix of the positions, scaled by the voice's volume, which is
 // where the rack's voices apply it.
-void WriteSendMatrix(const KestoSoundVoice* sv, QivKestoPlayerHn player, float volume)
+void WriteSendMatrix(KestoSoundVoice* sv, QivKestoPlayerHn player, float volume)
 {
     const QivKestoVoice* out = qivKestoPlayer_GetVoice(player);
     if (out == nullptr || out->ops->setSendLevels == nullptr)
         return;
-    const std::int32_t channels = sv->channels < 1 ? 1 : (sv->channels > 16 ? 16 : sv->channels);
+    if (sv->pan.inputs <= 0)
+        qivKestoSoundVoice_CalcPositions(sv, nullptr);
     float rows[16][16] = {};
     const float* pointers[16];
-    for (std::int32_t r = 0; r < channels; ++r) {
-        rows[r][r] = volume;
+    for (std::int32_t r = 0; r < sv->pan.inputs; ++r) {
+        for (std::int32_t c = 0; c < sv->pan.outputs; ++c)
+            rows[r][c] = sv->pan.cells[r][c] * volume;
         pointers[r] = rows[r];
     }
-    out->ops->setSendLevels(out->handle, channels, channels, pointers);
+    out->ops->setSendLevels(out->handle, sv->pan.inputs, sv->pan.outputs, pointers);
+    sv->pan_changed = 0;
 }
 
 void LogVolume(const KestoSoundVoice* sv, float volume)
@@ -714,7 +741,7 @@ std::int32_t PushParameters(KestoSoundVoice* sv, bool paused, bool layoutChanged
     QivKestoPlayerHn player = sv->voice->player;
     std::int32_t answer = 0;
     const float volume = qivKestoSoundVoice_GetFinalVolume(sv);
-    if (volume != sv->pushed_volume || layoutChanged) {
+    if (volume != sv->pushed_volume || layoutChanged || sv->pan_changed != 0) {
         qivKestoPlayer_SetVolume(player, volume);
         qivKestoPlayer_SetInstrumentParameter(player, 29, 28, volume);
         WriteSendMatrix(sv, player, volume);
@@ -723,7 +750,7 @@ std::int32_t PushParameters(KestoSoundVoice* sv, bool paused, bool layoutChanged
         sv->pushed_volume = volume;
     }
     if (sv->silent_mode != 0)
-        answer = qivKestoSoundVoice_CheckSilence(sv, sv->accumulated_volume);
+        answer = qivKestoSoundVoice_CheckSilence(sv, SetVolume(sv));
     if (sv->voice == nullptr)
         return answer;
     float ratio = 1.0F;
@@ -772,8 +799,12 @@ std::int32_t StartRequest(KestoSoundVoice* sv, std::int32_t status, std::int64_t
     if (status == QIVKESTO_PLAYER_STATUS_PREP)
         return KESTO_SOUND_BUSY;
     QivKestoCodecHeaderInfo info{};
-    if (qivKestoPlayer_GetFormatInfo(sv->voice->player, &info) && info.numChannels > 0)
+    if (qivKestoPlayer_GetFormatInfo(sv->voice->player, &info) && info.numChannels > 0 &&
+        info.numChannels != sv->channels) {
+        // The matrix has a row per channel of the data.
         sv->channels = info.numChannels;
+        sv->computed = 0;
+    }
     return PushParameters(sv, paused, true);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "runtime/data/QivKestoExPan.h"
+#include "runtime/playback/QivKestoEx3d.h"
 #include "runtime/voice/QivKestoVoicePool.h"
 
 // Sound voices: the high-level side of one waveform of a playback. A sound
@@ -175,6 +177,12 @@ struct KestoSoundVoice {
     float pushed_ratio;
     float max_ratio;
     std::int32_t pushed_priority;
+    // 3D result of the kept position and the send matrix of every position
+    // (volume not applied); `pan_changed` until the matrix reaches the voice.
+    QivKestoEx3dResult result3d;
+    std::uint8_t has_3d;
+    std::uint8_t pan_changed;
+    QivKestoExPanMatrix pan;
 };
 
 std::int32_t qivKestoSoundVoice_CalculateWorkSize(std::int32_t virtualVoices, std::int32_t groups,
@@ -208,12 +216,20 @@ bool qivKestoSoundVoice_IsDataInUse(const void* address);
 bool qivKestoSoundVoice_IsFilePathInUse(const char* path);
 void qivKestoSoundVoice_ReleaseWaveBank(const void* bank, std::int32_t reason);
 std::int32_t qivKestoSoundVoice_NextRequestNumber();
+// After the bus layout changed: every started voice gets its first eight
+// stored sends again, for the buses its rack still has.
+void qivKestoSoundVoice_ReapplySends();
+// The allocation record again, with the allocation's time stamp and thread.
+void qivKestoSoundVoice_RelogAllocation(const KestoSoundVoice* sv);
 
 // Final parameters (computed at most once per server step unless forced).
 bool qivKestoSoundVoice_UpdateParameters(KestoSoundVoice* sv, bool force);
 void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv);
 // The volume the voice gets: fader volume x volume x the further factor,
 // 0 while muted.
+// The 3D passes and the send matrix of the merged set `values`; sets the
+// silent volumes and the 3D result.
+void qivKestoSoundVoice_CalcPositions(KestoSoundVoice* sv, KestoSoundParameter* values);
 float qivKestoSoundVoice_GetFinalVolume(const KestoSoundVoice* sv);
 float qivKestoSoundVoice_GetFinalRatio(const KestoSoundVoice* sv);
 

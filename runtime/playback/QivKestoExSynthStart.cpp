@@ -4,11 +4,14 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcb.h"
+#include "runtime/data/QivKestoExKcf.h"
+#include "runtime/mixer/QivKestoExOutputPort.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCommandStream.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerParameter.h"
 #include "runtime/playback/QivKestoExSequence.h"
 #include "runtime/playback/QivKestoExSequenceCommand.h"
 #include "runtime/playback/QivKestoExSequencer.h"
@@ -22,6 +25,8 @@ namespace {
 constexpr std::int32_t kSynthStartPlayPreparing = 1;
 constexpr std::int32_t kSynthStartPlayPlaying = 2;
 constexpr std::int32_t kSynthStartEndOfSequence = 49;
+
+std::int32_t SynthStartLabelIsSet(void* user, std::uint16_t labelIndex);
 
 // The sequence whose tracks age, for timers that fire meanwhile.
 QivKestoExSequenceItem* g_synthStartAgeing = nullptr;
@@ -66,6 +71,23 @@ void SynthStartStopVoice(void*, QivKestoExSeqPlaylistItem* item, std::int32_t re
         qivKestoSoundPlayer_StopElements(player, static_cast<std::int32_t>(item->delivered), reason);
 }
 
+// The cue engine places starts on the default rack from the sequence's
+// start time, sample-accurately, and delays other starts from now; the
+// interpreter's offsets count from the current step.
+std::uint64_t SynthStartOffset(const QivKestoCueEngineContext* c, const QivKestoExSequenceItem* s,
+                               std::int64_t stepOffsetUs)
+{
+    bool defaultRack = s != nullptr;
+    for (std::int32_t i = 0; defaultRack && i < QIVKESTO_CUE_RACK_IDS && c->rack_ids[i] != 0xFF; ++i)
+        defaultRack = c->rack_ids[i] == 0;
+    for (std::int32_t i = 0; defaultRack && i < QIVKESTO_CUE_OUTPUT_PORTS && c->output_ports[i] != nullptr; ++i)
+        defaultRack = qivKestoExOutputPort_GetRackId(static_cast<QivKestoExOutputPortHn>(c->output_ports[i])) == 0;
+    std::int64_t offset = stepOffsetUs;
+    if (defaultRack)
+        offset += qivKestoExSequencer_GetCurrentTime() - s->start_time_us;
+    return static_cast<std::uint64_t>(offset > 0 ? offset : 0);
+}
+
 void SynthStartTimerItem(void*, QivKestoExSeqTrackItem* track, std::uint32_t item, std::int64_t offsetUs)
 {
     QivKestoExSequenceItem* s = g_synthStartAgeing;
@@ -80,7 +102,7 @@ void SynthStartTimerItem(void*, QivKestoExSeqTrackItem* track, std::uint32_t ite
     c.item_index = static_cast<std::uint16_t>(item);
     if (c.playback != nullptr && c.playback->player != nullptr)
         c.rng = qivKestoExPlayer_GetRng(c.playback->player);
-    qivKestoCue_StartItemFromTrack(&c, s, static_cast<std::int32_t>(item >> 16), static_cast<std::uint64_t>(offsetUs));
+    qivKestoCue_StartItemFromTrack(&c, s, static_cast<std::int32_t>(item >> 16), SynthStartOffset(&c, s, offsetUs));
     qivKestoCue_ReleaseParameterBlocks(&c);
 }
 
@@ -102,7 +124,7 @@ void SynthStartSound(void* user, QivKestoExSeqTrackItem* track, const QivKestoEx
     c->program_number = static_cast<std::uint16_t>(start->program);
     const std::int64_t seek = c->start_offset_us;
     c->start_offset_us = start->seekUs;
-    qivKestoCue_StartItemFromTrack(c, run->sequence, start->type, static_cast<std::uint64_t>(start->offsetUs));
+    qivKestoCue_StartItemFromTrack(c, run->sequence, start->type, SynthStartOffset(c, run->sequence, start->offsetUs));
     c->start_offset_us = seek;
     c->duration_us = 0;
 }
@@ -135,6 +157,9 @@ std::int64_t SynthStartRunTrack(QivKestoExSeqTrackItem* track, QivKestoExSequenc
     hooks.startSound = SynthStartSound;
     hooks.endSequence = SynthStartEndSequence;
     hooks.string = SynthStartString;
+    hooks.labelIsSet = [](void* user, std::uint16_t labelIndex) {
+        return SynthStartLabelIsSet(static_cast<SynthStartRun*>(user)->context, labelIndex);
+    };
     QivKestoExSeqCommandStep step{};
     step.elapsedUs = elapsedUs;
     step.firstTrack = track == s->tracks_head ? 1 : 0;
@@ -277,13 +302,28 @@ void SynthStartChild(void* user, std::int32_t number, std::uint32_t entry)
     SynthStartNotifyTrack(walk, number);
 }
 
+// The selector warning names the cue as the player selected it.
 void SynthStartNothingChosen(QivKestoCueEngineContext* c, std::int32_t type)
 {
-    if (type == QIVKESTO_SELECT_SWITCH_SELECTOR) {
+    if (type != QIVKESTO_SELECT_SWITCH_SELECTOR)
+        return;
+    const QivKestoExPlayerDataSelection* selection =
+        c->playback != nullptr && c->playback->player != nullptr ? &c->playback->player->selection : nullptr;
+    if (selection != nullptr && selection->kind == QIVKESTOEXPLAYER_DATA_CUE_NAME) {
+        qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
+                       "W2013122001:This cue(name:%s) need selector information. Please set selector information "
+                       "to player.",
+                       reinterpret_cast<std::intptr_t>(selection->text != nullptr ? selection->text : ""));
+    } else if (selection != nullptr && selection->kind == QIVKESTOEXPLAYER_DATA_CUE_ID) {
+        qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
+                       "W2013122000:This cue(id:%d) need selector information. Please set selector information to "
+                       "player.",
+                       selection->value);
+    } else {
         qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
                        "W2013122002:This cue(index:%d) need selector information. Please set selector information "
                        "to player.",
-                       c->item_index);
+                       selection != nullptr ? selection->value : c->item_index);
     }
 }
 
@@ -300,6 +340,33 @@ QivKestoExSequenceItem* SynthStartSequenceOf(QivKestoCueEngineContext* c, std::u
     return s;
 }
 
+// A selector label of the cue sheet's list is set when the player holds it,
+// or the playback's set-up added it.
+std::int32_t SynthStartLabelIsSet(void* user, std::uint16_t labelIndex)
+{
+    const auto* c = static_cast<const QivKestoCueEngineContext*>(user);
+    const char* selector = nullptr;
+    const char* label = nullptr;
+    std::int32_t selectorIndex = -1;
+    std::int32_t labelNumber = -1;
+    if (qivKestoExKcb_GetSelectorLabelRef(c->cue_sheet, labelIndex, &selector, &label) == 0 ||
+        qivKestoExKcf_FindSelectorLabel(selector, label, &selectorIndex, &labelNumber) == 0 || selectorIndex < 0 ||
+        labelNumber < 0)
+        return 0;
+    const auto wanted = static_cast<std::uint32_t>(selectorIndex) << 16 | static_cast<std::uint32_t>(labelNumber);
+    for (std::int32_t i = 0; i < c->selector_label_count && i < 8; ++i) {
+        if (c->selector_labels[i] == wanted)
+            return 1;
+    }
+    const QivKestoExPlayerParameter* store =
+        c->playback != nullptr && c->playback->player != nullptr ? c->playback->player->parameter : nullptr;
+    for (std::int32_t i = 0; store != nullptr && i < store->selectorLabelCount; ++i) {
+        if (store->selectorLabels[i] == wanted)
+            return 1;
+    }
+    return 0;
+}
+
 QivKestoExSelectInput SynthStartInput(QivKestoCueEngineContext* c)
 {
     QivKestoExSelectInput input{};
@@ -308,6 +375,8 @@ QivKestoExSelectInput SynthStartInput(QivKestoCueEngineContext* c)
     input.switchValue = c->switch_value;
     input.combo.loopBackIndex = c->combo_loop_back_index;
     input.combo.intervalMs = c->combo_interval;
+    input.labelIsSet = SynthStartLabelIsSet;
+    input.labelUser = c;
     return input;
 }
 

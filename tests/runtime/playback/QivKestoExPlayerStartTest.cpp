@@ -4,6 +4,7 @@
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExComplexInfo.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
+#include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
@@ -14,9 +15,14 @@
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/LogCapture.h"
 #include "tests/runtime/OfflineHarness.h"
+#include "tests/runtime/playback/SyntheticCueSheet.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -129,6 +135,19 @@ TEST_F(QivKestoExPlayerStartTest, StartErrorsGiveNoPlayback)
     EXPECT_EQ(qivKestoExPlayer_Start(empty), QIVKESTOEX_INVALID_PLAYBACK_ID);
     EXPECT_EQ(errors.Count("W2010021604"), 1);
 
+    // A note that the cue sheet does not know names the sheet, program and
+    // note, and gives its playback info back.
+    {
+        QivTest::SyntheticCueSheet sheet("Drums", {});
+        ASSERT_NE(sheet.Get(), nullptr);
+        QivKestoExPlayerHn notes = MakePlayer();
+        qivKestoExPlayer_SetNote(notes, sheet.Get(), 3, 60);
+        EXPECT_EQ(qivKestoExPlayer_Start(notes), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        ASSERT_EQ(errors.Count("E2023021401AP"), 1);
+        EXPECT_NE(errors.Messages().back().find("'Drums/3/60'"), std::string::npos) << errors.Messages().back();
+        qivKestoExPlayer_Destroy(notes);
+    }
+
     // Four playback infos: a fifth start steps the server once and fails.
     QivKestoExPlayerHn player = WavePlayer();
     for (int i = 0; i < 4; ++i)
@@ -162,6 +181,83 @@ TEST_F(QivKestoExPlayerStartTest, StartErrorsGiveNoPlayback)
     qivKestoExPlayer_RequestStart(empty, nullptr);
     EXPECT_EQ(qivKestoExPlayer_GetStatus(empty), QIVKESTOEXPLAYER_STATUS_PREP);
     qivKestoExPlayer_Destroy(empty);
+}
+
+TEST_F(QivKestoExPlayerStartTest, SoundRequestsCollectElementsAndStartThemAsOneSound)
+{
+    QivKestoExPlayerHn player = WavePlayer();
+    const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
+    ASSERT_NE(id, QIVKESTOEX_INVALID_PLAYBACK_ID);
+    QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
+    ASSERT_NE(info, nullptr);
+    auto* sp = static_cast<KestoSoundPlayer*>(qivKestoExPlaybackInfo_GetSoundPlayer(info));
+    ASSERT_NE(sp, nullptr);
+
+    QivKestoExSoundRequest request{};
+    request.group = 65535;
+    EXPECT_EQ(qivKestoExPlayer_HandleSoundRequest(QIVKESTOEX_SOUND_REQUEST_DATA, &request, info), -1);
+    EXPECT_EQ(qivKestoExPlayer_HandleSoundRequest(9, &request, info), -1);
+    const unsigned char description[40] = {1, 2, 3};
+    request.data_description = description;
+    request.source = &request;
+    // Each kind of element answers its index in the list.
+    EXPECT_EQ(qivKestoExPlayer_HandleSoundRequest(QIVKESTOEX_SOUND_REQUEST_DATA, &request, info), 0);
+    EXPECT_EQ(qivKestoExPlayer_HandleSoundRequest(QIVKESTOEX_SOUND_REQUEST_SOURCE_OBJECT, &request, info), 1);
+    EXPECT_EQ(qivKestoExPlayer_HandleSoundRequest(QIVKESTOEX_SOUND_REQUEST_SOURCE_HANDLE, &request, info), 2);
+    EXPECT_EQ(request.sound_player, sp);
+    EXPECT_EQ(qivKestoSoundPlayer_GetNumElements(sp), 3);
+    qivKestoSoundPlayer_ClearElements(sp);
+
+    // A waveform of the bank, started as a second sound of the playback.
+    std::int32_t codec = 0;
+    while (codec < 25 && qivKestoExPlayer_CodecToFormatBit(codec) != qivKestoExPlayer_FormatToBit(kFormatWave))
+        ++codec;
+    ASSERT_LT(codec, 25);
+    request = QivKestoExSoundRequest{};
+    request.group = 65535;
+    request.memory_bank = bank_;
+    request.memory_wave_id = 7;
+    request.codec = codec;
+    request.channels = 2;
+    request.sampling_rate = 48000;
+    EXPECT_EQ(qivKestoExPlayer_HandleSoundRequest(QIVKESTOEX_SOUND_REQUEST_BANK_WAVE, &request, info), 0);
+    request.streaming_type = 7;
+    EXPECT_EQ(qivKestoExPlayer_HandleSoundRequest(QIVKESTOEX_SOUND_REQUEST_BANK_WAVE, &request, info), -1);
+    EXPECT_GE(qivKestoExPlayer_HandleSoundRequest(QIVKESTOEX_SOUND_REQUEST_START, &request, info), 0);
+    EXPECT_EQ(qivKestoSoundPlayer_GetNumElements(sp), 0);
+    EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 2);
+    qivKestoExPlayer_StopWithoutReleaseTime(player);
+    harness_.Execute(2);
+    EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 0);
+    qivKestoExPlayer_Destroy(player);
+}
+
+TEST_F(QivKestoExPlayerStartTest, APlayingVoiceRelogsItsAllocationAsItHappened)
+{
+    QivKestoExPlayerHn player = WavePlayer();
+    ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    const std::uint64_t allocated = harness_.NowUs();
+    ASSERT_TRUE(RunUntil(player, QIVKESTOEXPLAYER_STATUS_PLAYING));
+    harness_.Execute(3);
+
+    // The dump repeats the voice's allocation as it happened.
+    std::vector<LogCapture::Record> first;
+    std::vector<LogCapture::Record> second;
+    {
+        LogCapture log(1U << 2, true);
+        for (const LogCapture::Record& r : log.TakeRecords())
+            if (r.apiId == 131)
+                first.push_back(r);
+        qivKestoLog_DumpPlayers();
+        for (const LogCapture::Record& r : log.TakeRecords())
+            if (r.apiId == 131)
+                second.push_back(r);
+    }
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].timeStamp, allocated);
+    EXPECT_EQ(second, first);
+
+    qivKestoExPlayer_Destroy(player);
 }
 
 TEST_F(QivKestoExPlayerStartTest, PauseHoldsPlaybacksAndNewStartsOfAPausedPlayer)
@@ -215,58 +311,95 @@ TEST_F(QivKestoExPlayerStartTest, StopWithReleaseRunsOnceAndUnknownIdsChangeNoth
     qivKestoExPlayer_Destroy(player);
 }
 
-TEST(QivKestoExPlayerAudibleTest, AWavePlaysOnRackZeroTimesThePlayersVolume)
+namespace {
+
+// Plays a 16-bit stereo WAV through a player on rack 0 of the offline
+// device, chosen by `select`, and checks every rendered frame after the
+// voice's start latency against the input times the player's volume.
+void ExpectAudibleWave(const std::function<void(QivKestoExPlayerHn, const std::vector<std::uint8_t>&)>& select,
+                       const std::function<void()>& release)
 {
     const auto input = Ramp(2, 9600, 11);
-    const auto kwb = MakeKwb({3}, {MakeWav16(2, 48000, input)});
-    {
-        OfflineHarness harness;
-        QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
-        config.kesto_ex.max_virtual_voices = 4;
-        harness.StartPlatform(&config);
-        ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
-        QivKestoExWaveVoicePoolConfig poolConfig;
-        poolConfig.num_voices = 2;
-        ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0), nullptr);
-        QivKestoKwbHn bank = qivKestoKwb_CreateOnMemory(kwb.data(), static_cast<std::int64_t>(kwb.size()), nullptr, 0);
-        ASSERT_NE(bank, nullptr);
-        QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
-        ASSERT_NE(player, nullptr);
-        player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank, 3, nullptr};
-        qivKestoExPlayer_SetFormat(player, kFormatWave);
-        qivKestoExPlayer_SetNumChannels(player, 2);
-        qivKestoExPlayer_SetSamplingRate(player, 48000);
-        qivKestoExPlayer_SetVolume(player, 0.5F);
-        harness.Execute(2);
-        const auto out = static_cast<std::size_t>(harness.Device().GetChannels());
-        ASSERT_GE(out, 2u);
-        std::vector<float> frames(48000 * out);
-        while (harness.Device().Take(frames.data(), 48000) > 0) {
-        }
-        ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
-        std::vector<float> rendered;
-        for (int step = 0; step < 40; ++step) {
-            harness.Execute(1);
-            const std::int32_t got = harness.Device().Take(frames.data(), 48000);
-            rendered.insert(rendered.end(), frames.begin(), frames.begin() + got * static_cast<std::ptrdiff_t>(out));
-        }
-        // The voice starts after its start latency; from there every frame
-        // is the input times the volume.
-        std::size_t first = 0;
-        while (first < rendered.size() && rendered[first] == 0.0F)
-            ++first;
-        first -= first % out;
-        ASSERT_LT(first + 9600 * out, rendered.size());
-        for (std::size_t f = 0; f < 9600; ++f)
-            for (std::size_t c = 0; c < out; ++c)
-                ASSERT_EQ(rendered[first + f * out + c], c < 2 ? static_cast<float>(input[c][f]) / 32768.0F * 0.5F : 0.0F)
-                    << "frame " << f << " channel " << c;
-        EXPECT_EQ(rendered[first + 9600 * out], 0.0F);
-        qivKestoExPlayer_Destroy(player);
-        harness.StopPlatform();
-        qivKestoKwb_Destroy(bank);
-        EXPECT_EQ(harness.BlocksHeld(), 0);
+    const auto wav = MakeWav16(2, 48000, input);
+    OfflineHarness harness;
+    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    config.kesto_ex.max_virtual_voices = 4;
+    harness.StartPlatform(&config);
+    ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
+    QivKestoExWaveVoicePoolConfig poolConfig;
+    poolConfig.num_voices = 2;
+    poolConfig.player_config.streaming_flag = 1;
+    ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0), nullptr);
+    QivKestoExPlayerConfig playerConfig;
+    playerConfig.max_path = 256;
+    playerConfig.max_path_strings = 1;
+    QivKestoExPlayerHn player = qivKestoExPlayer_Create(&playerConfig, nullptr, 0);
+    ASSERT_NE(player, nullptr);
+    select(player, wav);
+    qivKestoExPlayer_SetFormat(player, kFormatWave);
+    qivKestoExPlayer_SetNumChannels(player, 2);
+    qivKestoExPlayer_SetSamplingRate(player, 48000);
+    qivKestoExPlayer_SetVolume(player, 0.5F);
+    harness.Execute(2);
+    const auto out = static_cast<std::size_t>(harness.Device().GetChannels());
+    ASSERT_GE(out, 2u);
+    std::vector<float> frames(48000 * out);
+    while (harness.Device().Take(frames.data(), 48000) > 0) {
     }
+    ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    // A file is read on the loader's own thread: steps go on, with short
+    // pauses, until the sound has played out or the bound is reached.
+    std::vector<float> rendered;
+    for (int step = 0; step < 2000 && qivKestoExPlayer_GetStatus(player) != QIVKESTOEXPLAYER_STATUS_PLAYEND; ++step) {
+        harness.Execute(1);
+        const std::int32_t got = harness.Device().Take(frames.data(), 48000);
+        rendered.insert(rendered.end(), frames.begin(), frames.begin() + got * static_cast<std::ptrdiff_t>(out));
+        if (qivKestoExPlayer_GetStatus(player) == QIVKESTOEXPLAYER_STATUS_PREP)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int step = 0; step < 4; ++step) {
+        harness.Execute(1);
+        const std::int32_t got = harness.Device().Take(frames.data(), 48000);
+        rendered.insert(rendered.end(), frames.begin(), frames.begin() + got * static_cast<std::ptrdiff_t>(out));
+    }
+    EXPECT_EQ(qivKestoExPlayer_GetStatus(player), QIVKESTOEXPLAYER_STATUS_PLAYEND);
+    std::size_t first = 0;
+    while (first < rendered.size() && rendered[first] == 0.0F)
+        ++first;
+    first -= first % out;
+    ASSERT_LT(first + 9600 * out, rendered.size());
+    for (std::size_t f = 0; f < 9600; ++f)
+        for (std::size_t c = 0; c < out; ++c)
+            ASSERT_EQ(rendered[first + f * out + c], c < 2 ? static_cast<float>(input[c][f]) / 32768.0F * 0.5F : 0.0F)
+                << "frame " << f << " channel " << c;
+    EXPECT_EQ(rendered[first + 9600 * out], 0.0F);
+    qivKestoExPlayer_Destroy(player);
+    harness.StopPlatform();
+    release();
+    EXPECT_EQ(harness.BlocksHeld(), 0);
+}
+
+} // namespace
+
+TEST(QivKestoExPlayerAudibleTest, AWaveGivenAsDataPlaysOnRackZeroTimesThePlayersVolume)
+{
+    QivKestoKwbHn bank = nullptr;
+    std::vector<std::uint8_t> kwb;
+    ExpectAudibleWave([&](QivKestoExPlayerHn player, const std::vector<std::uint8_t>& wav) {
+        kwb = MakeKwb({3}, {wav});
+        bank = qivKestoKwb_CreateOnMemory(kwb.data(), static_cast<std::int64_t>(kwb.size()), nullptr, 0);
+        ASSERT_NE(bank, nullptr);
+        player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank, 3, nullptr};
+    }, [&] { qivKestoKwb_Destroy(bank); });
+}
+
+TEST(QivKestoExPlayerAudibleTest, AWaveGivenAsAFilePlaysOnRackZeroTimesThePlayersVolume)
+{
+    std::string path;
+    ExpectAudibleWave([&](QivKestoExPlayerHn player, const std::vector<std::uint8_t>& wav) {
+        path = WriteTempFile("audible_as_file.wav", wav);
+        qivKestoExPlayer_SetFile(player, nullptr, path.c_str());
+    }, [&] { std::remove(path.c_str()); });
 }
 
 namespace {
@@ -376,10 +509,44 @@ TEST_F(QivKestoExPlayerStartTest, TheStateDumpRepeatsEachPlayersCreationRecords)
     // the same record for record.
     std::vector<LogCapture::Record> firstDump;
     for (const LogCapture::Record& r : dumped)
-        if (r.apiId == 105 || r.apiId == 81 || r.apiId == 536 || r.apiId == 197 || r.apiId == 198)
+        if (r.apiId == 25 || r.apiId == 105 || r.apiId == 81 || r.apiId == 536 || r.apiId == 197 || r.apiId == 198)
             firstDump.push_back(r);
-    EXPECT_EQ(firstDump.size(), 10u);
+    // Each player's records open with its creation call.
+    ASSERT_EQ(firstDump.size(), 12u);
+    EXPECT_EQ(firstDump[0].apiId, 25);
+    EXPECT_EQ(firstDump[6].apiId, 25);
+    EXPECT_EQ(firstDump[6].timeStamp, secondCreated);
     EXPECT_EQ(again, firstDump);
     qivKestoExPlayer_Destroy(first);
     qivKestoExPlayer_Destroy(second);
+}
+
+TEST(QivKestoExPlayerConcurrencyTest, FinalisingWhileHoldingTheApiLockEndsWithTheServerThreadRunning)
+{
+    OfflineHarness harness;
+    QivKestoExConfig config = OfflineHarness::Config();
+    config.thread_model = QIVKESTOEX_THREAD_MODEL_MULTI;
+    config.server_frequency = 240.0F;
+    ASSERT_TRUE(harness.StartLibrary(config));
+    std::atomic<bool> done{false};
+    std::thread finaliser([&done] {
+        qivKestoEx_EnterLock();
+        // Long enough for a server step to wait for the lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        qivKestoEx_Finalize();
+        qivKestoEx_LeaveLock();
+        done.store(true);
+    });
+    for (int i = 0; i < 3000 && !done.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done.load()) {
+        ADD_FAILURE() << "finalisation waits for a server step that waits for the lock";
+        std::abort();
+    }
+    finaliser.join();
+    EXPECT_EQ(qivKestoEx_IsInitialized(), 0);
+    EXPECT_EQ(harness.ErrorIds(), std::vector<std::string>{"E2022111602"});
+    ASSERT_TRUE(harness.StartLibrary(OfflineHarness::Config()));
+    harness.StopLibrary();
+    EXPECT_EQ(harness.BlocksHeld(), 0);
 }

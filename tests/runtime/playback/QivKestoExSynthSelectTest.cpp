@@ -238,6 +238,16 @@ TEST_F(QivKestoExSynthSelectTest, SwitchPlaysTheChildWhoseRangeHoldsTheValue)
     EXPECT_EQ(chosen.entries, (std::vector<std::uint32_t>{(1u << 16) | 21u}));
 }
 
+TEST_F(QivKestoExSynthSelectTest, SwitchSelectorPlaysEveryTrackWhoseLabelIsSet)
+{
+    // Label indexes 5, 6 and 5: the player holds label 5 only.
+    auto sheet = SequenceSheet(QIVKESTO_SELECT_SWITCH_SELECTOR, 3, {4, 5, 6}, {5, 6, 5});
+    input_.labelIsSet = [](void*, std::uint16_t label) { return label == 5 ? 1 : 0; };
+    EXPECT_EQ(Select(*sheet, QIVKESTOEX_KCB_TABLE_SEQUENCE).numbers, (std::vector<std::int32_t>{0, 2}));
+    input_.labelIsSet = nullptr;
+    EXPECT_TRUE(Select(*sheet, QIVKESTOEX_KCB_TABLE_SEQUENCE).numbers.empty());
+}
+
 TEST_F(QivKestoExSynthSelectTest, ForcedTrackPlaysOnlyThatTrackOnce)
 {
     auto sheet = SequenceSheet(QIVKESTO_SELECT_POLYPHONIC, 3, {4, 5, 6}, {});

@@ -13,6 +13,7 @@
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoExSynthSelect.h"
 #include "runtime/playback/QivKestoExSynthStart.h"
+#include "runtime/playback/QivKestoSoundParameter.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/playback/SyntheticCueSheet.h"
@@ -39,7 +40,11 @@ std::string SynthStartBe16(const std::vector<std::uint16_t>& values)
 // Cue 0: a sequential synth of waveforms 0, 1, 2. Cue 1: a sequence of one
 // track that starts waveform 2 after 480 ticks and then waveform 1 with a
 // track index that its table does not hold beside it.
-std::vector<std::uint8_t> SynthStartSheet()
+const std::string kSynthStartWaitEvents = std::string("\x07\xD6\x04\x00\x00\x01\xE0", 7) +
+                                          std::string("\x07\xD0\x04\x00\x01\x00\x02", 7) +
+                                          std::string("\x00\x00\x00", 3);
+
+std::vector<std::uint8_t> SynthStartSheet(const std::string& events = kSynthStartWaitEvents)
 {
     std::vector<Column> header = {TextColumn("Name", {"Starts"}),
                                   IntColumn("Version", QIVUTF_TYPE_U32, {0x01420000})};
@@ -72,18 +77,22 @@ std::vector<std::uint8_t> SynthStartSheet()
                                            IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0xFFFF}),
                                            IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {0xFFFF})},
                                1));
-    const std::string events = std::string("\x07\xD6\x04\x00\x00\x01\xE0", 7) +
-                               std::string("\x07\xD0\x04\x00\x01\x00\x02", 7) + std::string("\x00\x00\x00", 3);
     add("TrackEventTable", WriteTable("TrackEvent", {DataColumn("Command", {events})}, 1));
     return WriteTable("Header", header, 1);
 }
 
 std::vector<std::int32_t> g_synthStartWaves;
+std::vector<std::int64_t> g_synthStartPositions;
 
 std::int32_t SynthStartRecord(std::int32_t kind, void* record, QivKestoExPlaybackInfo*)
 {
     if (kind == QIVKESTO_VOICE_REQUEST_WAVEFORM)
-        g_synthStartWaves.push_back(static_cast<const QivKestoCueWaveformRequest*>(record)->item_index);
+    {
+        const auto* request = static_cast<const QivKestoCueWaveformRequest*>(record);
+        g_synthStartWaves.push_back(request->item_index);
+        g_synthStartPositions.push_back(
+            request->parameters != nullptr ? qivKestoSoundParameter_GetStartPosition(request->parameters) : -1);
+    }
     return kind == QIVKESTO_VOICE_REQUEST_COMMIT ? 0 : static_cast<std::int32_t>(g_synthStartWaves.size());
 }
 
@@ -98,6 +107,7 @@ protected:
     {
         Load();
         g_synthStartWaves.clear();
+        g_synthStartPositions.clear();
         qivKestoCue_SetVoiceRequest(SynthStartRecord);
     }
     void TearDown() override
@@ -109,11 +119,11 @@ protected:
         else
             harness_.StopLibrary();
     }
-    void Load()
+    void Load(const std::string& events = kSynthStartWaitEvents)
     {
         if (kcb_ != nullptr)
             qivKestoExKcb_Release(kcb_);
-        bytes_ = SynthStartSheet();
+        bytes_ = SynthStartSheet(events);
         const auto size = static_cast<std::int64_t>(bytes_.size());
         work_.assign(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(bytes_.data(), size)), 0);
         kcb_ = qivKestoExKcb_LoadKcbData(bytes_.data(), size, nullptr, nullptr, work_.data(),
@@ -203,6 +213,28 @@ TEST_F(QivKestoExSynthStartPlatformTest, SequenceTrackRunsItsCommandsInTheSequen
     EXPECT_TRUE(g_synthStartWaves.empty()) << "the wait has not passed yet";
     Render(60);
     EXPECT_EQ(g_synthStartWaves, (std::vector<std::int32_t>{2}));
+    qivKestoExPlayer_Destroy(player);
+}
+
+TEST_F(QivKestoExSynthStartPlatformTest, RepeatingTimerStartsOnExactSamples)
+{
+    // 1989: 500 ms, timer 1, count 2; 2003: waveform 0 on timer 1.
+    Load(std::string("\x07\xC5\x08\x00\x00\x01\xF4\x00\x01\x00\x02", 11) +
+         std::string("\x07\xD3\x06\x00\x01\x00\x00\x00\x01", 9) + std::string("\x00\x00\x00", 3));
+    QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    ASSERT_NE(player, nullptr);
+    qivKestoExPlayer_SetCueId(player, kcb_, 2);
+    const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
+    QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
+    ASSERT_NE(info, nullptr);
+    Render(1);
+    auto* root = static_cast<QivKestoExSequenceInfo*>(info->sequence);
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->items_head, nullptr);
+    const std::int64_t startSample = root->items_head->start_time_us * 48000 / 1000000;
+    Render(89);
+    // The first firing is due at the sequence's start, so it starts at once.
+    EXPECT_EQ(g_synthStartPositions, (std::vector<std::int64_t>{-1, startSample + 24000, startSample + 48000}));
     qivKestoExPlayer_Destroy(player);
 }
 

@@ -200,7 +200,7 @@ TEST_F(QivKestoKwbReleaseTest, ReleaseWhenIdleRunsTheServerItselfWithoutAServerT
     qivKestoExKcb_FinalizeRegistry();
 }
 
-TEST(QivKestoKwbReleaseThreadTest, WithAServerThreadTheReleaseOnlyWaitsForIt)
+TEST(QivKestoKwbReleaseConcurrencyTest, WithAServerThreadTheReleaseOnlyWaitsForIt)
 {
     CoreSession core(0);
     CaptureOutput output{2};

@@ -271,6 +271,12 @@ void SeqForgetCueSheet(QivKestoExSequenceItem* item)
         SeqForgetCueSheet(child);
 }
 
+void SeqReleaseCueSheet(QivKestoExSequenceItem* item, std::int32_t reason)
+{
+    SeqForgetCueSheet(item);
+    qivKestoSequence_Mark(item, 0, reason);
+}
+
 std::int64_t SeqHookSize(const QivKestoExConfig* config)
 {
     const QivKestoExSequencerConfig c = qivKestoExSequencer_ConfigOf(config);
@@ -480,10 +486,8 @@ void qivKestoExSequencer_ExecuteServerStep()
             }
             // What plays from a cue sheet that was released stops and no
             // longer reads its data.
-            if (item->cue_sheet != nullptr && !SeqIsRegistered(item->cue_sheet)) {
-                SeqForgetCueSheet(item);
-                qivKestoSequence_Mark(item, 0, kSeqReasonCueSheetReleased);
-            }
+            if (item->cue_sheet != nullptr && !SeqIsRegistered(item->cue_sheet))
+                SeqReleaseCueSheet(item, kSeqReasonCueSheetReleased);
             std::int64_t elapsed = 0;
             const std::int32_t alive = item->kind != 0 ? qivKestoBlockContainer_Step(item, item, &elapsed)
                                                        : qivKestoSequence_Step(item, blockSeen, &elapsed);
@@ -855,6 +859,14 @@ void qivKestoExSequencer_ForEachSequenceItem(QivKestoExSequenceItem* head, QivKe
 }
 
 QivKestoExSequenceInfo* qivKestoExSequencer_GetFirstRunning() { return g_seq.runningHead; }
+
+void qivKestoExSequencer_NotifyCueSheet(QivKestoExKcbObj* cueSheet, std::int32_t reason)
+{
+    for (QivKestoExSequenceInfo* info = g_seq.runningHead; info != nullptr; info = info->next)
+        for (QivKestoExSequenceItem* item = info->items_head; item != nullptr; item = item->next)
+            if (item->cue_sheet == cueSheet)
+                SeqReleaseCueSheet(item, reason);
+}
 std::int64_t qivKestoExSequencer_GetCurrentTime() { return g_seq.currentTime; }
 std::int64_t qivKestoExSequencer_GetServerPeriod() { return g_seq.period; }
 std::uint64_t qivKestoExSequencer_GetRackSampleCount() { return g_seq.rackSamples; }

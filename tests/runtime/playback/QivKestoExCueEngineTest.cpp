@@ -547,6 +547,17 @@ TEST_F(QivKestoExCueEngineTest, ASequenceOfAReleasedCueSheetEndsWithoutReadingIt
     qivKestoExSequencer_ExecuteServerStep();
     EXPECT_EQ(qivKestoExSequencer_GetFirstRunning(), nullptr) << "what played from it stops";
     EXPECT_EQ(qivKestoExSequencer_GetNumFreeSequenceItems(), 12);
+
+    // The same when the release is announced.
+    info = qivKestoExSequencer_AllocateSequenceInfo(nullptr);
+    looping = qivKestoExSequencer_AllocateSequenceItem(kcb_, nullptr);
+    looping->looping = 1;
+    qivKestoExSequencer_AddItem(info, looping);
+    qivKestoExSequencer_StartSequenceInfo(info);
+    qivKestoExSequencer_NotifyCueSheet(kcb_, 0);
+    EXPECT_EQ(looping->cue_sheet, nullptr);
+    qivKestoExSequencer_ExecuteServerStep();
+    EXPECT_EQ(qivKestoExSequencer_GetFirstRunning(), nullptr);
 }
 
 TEST_F(QivKestoExCueEngineTest, ASequenceOutlivingItsPlayerForgetsItsVoices)

@@ -5,6 +5,7 @@
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
+#include "runtime/data/QivKestoExKcb.h"
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoEx.h"
@@ -20,6 +21,7 @@ constexpr std::int32_t kSeqOwnerShared = 26;
 constexpr std::int32_t kSeqOwnerSequence = 8;
 constexpr std::int32_t kSeqOwnerTrack = 9;
 constexpr std::uint32_t kSeqLogCategory = 4;
+constexpr std::int32_t kSeqReasonCueSheetReleased = 0;
 
 // A first-in first-out free list of records linked through their first
 // pointer.
@@ -235,6 +237,46 @@ QivKestoExPlaybackInfo* SeqLivePlayback(const QivKestoExSequenceInfo* info)
     return live == info->playback ? live : nullptr;
 }
 
+std::int32_t SeqFindRegistered(void* user, QivKestoExKcbHn kcb)
+{
+    auto* wanted = static_cast<QivKestoExKcbHn*>(user);
+    if (kcb != *wanted)
+        return 1;
+    *wanted = nullptr;
+    return 0;
+}
+
+bool SeqIsRegistered(QivKestoExKcbHn kcb)
+{
+    QivKestoExKcbHn wanted = kcb;
+    qivKestoExKcb_ForEachRegistered(SeqFindRegistered, &wanted);
+    return wanted == nullptr;
+}
+
+void SeqForgetVoices(QivKestoExSequenceItem* item)
+{
+    for (QivKestoExSeqTrackItem* track = item->tracks_head; track != nullptr; track = track->next)
+        for (QivKestoExSeqPlaylistItem* p = track->items_head; p != nullptr; p = p->next) {
+            p->voice = nullptr;
+            p->delivered = -1;
+        }
+    for (QivKestoExSequenceItem* child = item->children_head; child != nullptr; child = child->next)
+        SeqForgetVoices(child);
+}
+
+void SeqForgetCueSheet(QivKestoExSequenceItem* item)
+{
+    item->cue_sheet = nullptr;
+    for (QivKestoExSequenceItem* child = item->children_head; child != nullptr; child = child->next)
+        SeqForgetCueSheet(child);
+}
+
+void SeqReleaseCueSheet(QivKestoExSequenceItem* item, std::int32_t reason)
+{
+    SeqForgetCueSheet(item);
+    qivKestoSequence_Mark(item, 0, reason);
+}
+
 std::int64_t SeqHookSize(const QivKestoExConfig* config)
 {
     const QivKestoExSequencerConfig c = qivKestoExSequencer_ConfigOf(config);
@@ -434,11 +476,18 @@ void qivKestoExSequencer_ExecuteServerStep()
             // A playback freed or stopped under its sequence takes the
             // sequence with it.
             if (playback == nullptr && info->playback != nullptr) {
+                // Its voices went with the playback's player: nothing may
+                // read them any more.
+                SeqForgetVoices(item);
                 item->playback = nullptr;
                 qivKestoSequence_Mark(item, 0, 0);
             } else if (playback != nullptr && playback->stop_requested != 0 && item->stopped == 0) {
                 qivKestoSequence_Mark(item, 0, 0);
             }
+            // What plays from a cue sheet that was released stops and no
+            // longer reads its data.
+            if (item->cue_sheet != nullptr && !SeqIsRegistered(item->cue_sheet))
+                SeqReleaseCueSheet(item, kSeqReasonCueSheetReleased);
             std::int64_t elapsed = 0;
             const std::int32_t alive = item->kind != 0 ? qivKestoBlockContainer_Step(item, item, &elapsed)
                                                        : qivKestoSequence_Step(item, blockSeen, &elapsed);
@@ -576,6 +625,7 @@ void qivKestoExSequencer_FreeSequenceItem(QivKestoExSequenceItem* item)
     if (item->parameters != nullptr)
         qivKestoSoundParameter_Release(item->parameters);
     item->parameters = nullptr;
+    item->cue_sheet = nullptr;
     item->id -= QIVKESTOEX_SEQ_ITEM_ID_IN_USE;
     item->playback = nullptr;
     SeqPush(g_seq.sequenceItems, item);
@@ -809,6 +859,14 @@ void qivKestoExSequencer_ForEachSequenceItem(QivKestoExSequenceItem* head, QivKe
 }
 
 QivKestoExSequenceInfo* qivKestoExSequencer_GetFirstRunning() { return g_seq.runningHead; }
+
+void qivKestoExSequencer_NotifyCueSheet(QivKestoExKcbObj* cueSheet, std::int32_t reason)
+{
+    for (QivKestoExSequenceInfo* info = g_seq.runningHead; info != nullptr; info = info->next)
+        for (QivKestoExSequenceItem* item = info->items_head; item != nullptr; item = item->next)
+            if (item->cue_sheet == cueSheet)
+                SeqReleaseCueSheet(item, reason);
+}
 std::int64_t qivKestoExSequencer_GetCurrentTime() { return g_seq.currentTime; }
 std::int64_t qivKestoExSequencer_GetServerPeriod() { return g_seq.period; }
 std::uint64_t qivKestoExSequencer_GetRackSampleCount() { return g_seq.rackSamples; }

@@ -255,6 +255,9 @@ void qivKestoExSequencer_FreeActionParameterItem(QivKestoExSeqActionParameterIte
 using QivKestoExSequenceItemFunc = void (*)(QivKestoExSequenceItem* item, void* user);
 void qivKestoExSequencer_ForEachSequenceItem(QivKestoExSequenceItem* head, QivKestoExSequenceItemFunc function,
                                              void* user);
+// Sequences playing from a cue sheet that is being released stop with the
+// reason and no longer read its data.
+void qivKestoExSequencer_NotifyCueSheet(QivKestoExKcbObj* cueSheet, std::int32_t reason);
 // The running sequence infos, in order.
 QivKestoExSequenceInfo* qivKestoExSequencer_GetFirstRunning();
 

@@ -91,10 +91,23 @@ protected:
     void TearDown() override
     {
         qivKestoCue_SetVoiceRequest(nullptr);
-        qivKestoExKcb_Release(kcb_);
+        if (kcb_ != nullptr)
+            qivKestoExKcb_Release(kcb_);
         harness_.StopLibrary();
         output_.reset();
         EXPECT_EQ(harness_.BlocksHeld(), 0);
+    }
+
+    // A player with real wave voices to play the cue sheet's waveform.
+    static QivKestoExPlayerHn WaveCuePlayer()
+    {
+        QivKestoExWaveVoicePoolConfig pool;
+        pool.num_voices = 2;
+        pool.player_config.max_sampling_rate = 48000;
+        pool.player_config.streaming_flag = 1;
+        if (qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0) == nullptr)
+            return nullptr;
+        return qivKestoExPlayer_Create(nullptr, nullptr, 0);
     }
 
     OfflineHarness harness_;
@@ -316,13 +329,7 @@ TEST_F(QivKestoExCueEngineTest, AnEndedSequenceIsFreedInItsStepAndALoopingOneSta
 
 TEST_F(QivKestoExCueEngineTest, AWaveformCueRendersThroughAnImplicitSequenceUntilStopped)
 {
-    const auto input = Ramp(2, kFrames, 5);
-    QivKestoExWaveVoicePoolConfig pool;
-    pool.num_voices = 2;
-    pool.player_config.max_sampling_rate = 48000;
-    pool.player_config.streaming_flag = 1;
-    ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
-    QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    QivKestoExPlayerHn player = WaveCuePlayer();
     ASSERT_NE(player, nullptr);
     qivKestoExPlayer_SetCueId(player, kcb_, 100);
     const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
@@ -503,4 +510,66 @@ TEST_F(QivKestoExCueEngineTest, ATrackThatCutsKeepsItsLoopsAheadOfTheNewSound)
     track->active = 0;
     qivKestoExSequencer_FreeSequenceItem(sequence);
     EXPECT_EQ(qivKestoExSequencer_GetNumFreePlaylistItems(), qivKestoExSequencer_GetNumTrackItems());
+}
+
+namespace {
+
+std::int32_t CountRegistered(void* user, QivKestoExKcbHn)
+{
+    ++*static_cast<int*>(user);
+    return 1;
+}
+
+int RegisteredCueSheets()
+{
+    int count = 0;
+    qivKestoExKcb_ForEachRegistered(CountRegistered, &count);
+    return count;
+}
+
+} // namespace
+
+TEST_F(QivKestoExCueEngineTest, ASequenceOfAReleasedCueSheetEndsWithoutReadingIt)
+{
+    const int before = RegisteredCueSheets();
+    auto other = QivTest::SyntheticCueSheet::WithCues("Other", {1}, {"one"});
+    ASSERT_NE(other->Get(), nullptr);
+    QivKestoExSequenceInfo* info = qivKestoExSequencer_AllocateSequenceInfo(nullptr);
+    QivKestoExSequenceItem* looping = qivKestoExSequencer_AllocateSequenceItem(other->Get(), nullptr);
+    ASSERT_NE(looping, nullptr);
+    looping->looping = 1;
+    qivKestoExSequencer_AddItem(info, looping);
+    qivKestoExSequencer_StartSequenceInfo(info);
+    qivKestoExSequencer_ExecuteServerStep();
+    ASSERT_EQ(qivKestoExSequencer_GetFirstRunning(), info) << "a looping sequence keeps running";
+    other.reset();
+    EXPECT_EQ(RegisteredCueSheets(), before) << "nothing else held it";
+    qivKestoExSequencer_ExecuteServerStep();
+    EXPECT_EQ(qivKestoExSequencer_GetFirstRunning(), nullptr) << "what played from it stops";
+    EXPECT_EQ(qivKestoExSequencer_GetNumFreeSequenceItems(), 12);
+
+    // The same when the release is announced.
+    info = qivKestoExSequencer_AllocateSequenceInfo(nullptr);
+    looping = qivKestoExSequencer_AllocateSequenceItem(kcb_, nullptr);
+    looping->looping = 1;
+    qivKestoExSequencer_AddItem(info, looping);
+    qivKestoExSequencer_StartSequenceInfo(info);
+    qivKestoExSequencer_NotifyCueSheet(kcb_, 0);
+    EXPECT_EQ(looping->cue_sheet, nullptr);
+    qivKestoExSequencer_ExecuteServerStep();
+    EXPECT_EQ(qivKestoExSequencer_GetFirstRunning(), nullptr);
+}
+
+TEST_F(QivKestoExCueEngineTest, ASequenceOutlivingItsPlayerForgetsItsVoices)
+{
+    QivKestoExPlayerHn player = WaveCuePlayer();
+    ASSERT_NE(player, nullptr);
+    qivKestoExPlayer_SetCueName(player, kcb_, "wave");
+    ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    harness_.Execute(2);
+    ASSERT_NE(qivKestoExSequencer_GetFirstRunning(), nullptr);
+    qivKestoExPlayer_Destroy(player);
+    harness_.Execute(2);
+    EXPECT_EQ(qivKestoExSequencer_GetFirstRunning(), nullptr);
+    EXPECT_EQ(qivKestoExSequencer_GetNumFreeSequenceItems(), 12);
 }

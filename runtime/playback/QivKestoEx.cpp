@@ -10,7 +10,9 @@
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoLogRecord.h"
+#include "runtime/playback/QivKestoExCueLimit.h"
 #include "runtime/playback/QivKestoExCueParameter.h"
+#include "runtime/playback/QivKestoExFader.h"
 #include "runtime/playback/QivKestoExLoadList.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
@@ -118,6 +120,7 @@ void InstallBuiltInModules()
         g_lib.modules[QIVKESTOEX_MODULE_CUE_PARAMETERS] = *qivKestoCueParameterPool_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_PLAYBACK_INFOS] = *qivKestoExPlaybackInfo_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_SOUND_LAYER] = *qivKestoSound_GetModuleHooks();
+        g_lib.modules[QIVKESTOEX_MODULE_FADERS] = *qivKestoExFader_GetModuleHooks();
         return true;
     }();
     (void)done;
@@ -382,6 +385,7 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
         cursor += share;
     }
     qivKestoFader_InitializeModule();
+    qivKestoCueLimit_Install();
     qivKestoExPlayer_InitializeRegistry();
     qivKestoExKcb_InitializeRegistry();
     qivKestoExLoadList_Initialize();

@@ -1047,6 +1047,8 @@ void qivKestoExParameterCommand_SetServices(const QivKestoExCommandServices* ser
     g_services = services != nullptr ? *services : QivKestoExCommandServices{};
 }
 
+QivKestoExCommandServices qivKestoExParameterCommand_GetServices() { return g_services; }
+
 void qivKestoExParameterCommand_Apply(KestoSoundParameter* set, const QivKestoExCommandBytes* stream,
                                       QivKestoCueEngineContext* engine, QivKestoExCueLimitRecord* record,
                                       std::int32_t mode, std::int32_t* continueFlag)

@@ -7,6 +7,7 @@
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExSoundVoice.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/playback/QivKestoSoundLock.h"
 #include "runtime/voice/QivKestoCore.h"
@@ -155,6 +156,27 @@ void SoundObjectRemoveAll(QivKestoExSoundObjectObj* object)
     }
 }
 
+// The voice-limit scope: a sound voice of a player in an object that keeps
+// its own voice limits counts there.
+const void* SoundObjectScopeOf(const KestoSoundVoice* sv)
+{
+    const auto* info = static_cast<const QivKestoExPlaybackInfo*>(sv->playback_info);
+    const QivKestoExPlayerObj* player = info != nullptr ? info->player : nullptr;
+    const auto* object = player != nullptr ? static_cast<const QivKestoExSoundObjectObj*>(player->soundObject) : nullptr;
+    return object != nullptr && object->voiceLimits != nullptr ? object : nullptr;
+}
+
+bool SoundObjectVoiceCounter(const void* scope, std::int32_t group, std::int32_t** held, std::int32_t* limit)
+{
+    auto* object = const_cast<QivKestoExSoundObjectObj*>(static_cast<const QivKestoExSoundObjectObj*>(scope));
+    QivKestoExSoundObjectVoiceLimitEntry* entry = qivKestoExSoundObject_GetVoiceLimitGroupEntry(object, group);
+    if (entry == nullptr)
+        return false;
+    *held = &entry->count;
+    *limit = static_cast<std::int32_t>(entry->value);
+    return true;
+}
+
 } // namespace
 
 void qivKestoExSoundObject_SetCategorySource(const QivKestoExSoundObjectCategorySource* source)
@@ -170,6 +192,8 @@ std::int32_t qivKestoExSoundObject_Initialize()
         return 1;
     g_soundObjects.head = g_soundObjects.tail = nullptr;
     g_soundObjects.count = 0;
+    const KestoSoundVoiceGroupScope scope{SoundObjectScopeOf, SoundObjectVoiceCounter};
+    qivKestoSoundVoice_SetGroupScope(&scope);
     return 0;
 }
 
@@ -177,9 +201,11 @@ void qivKestoExSoundObject_Finalize()
 {
     if (g_soundObjects.initCount <= 0)
         return;
-    if (g_soundObjects.initCount == 1)
+    if (g_soundObjects.initCount == 1) {
         while (g_soundObjects.head != nullptr)
             qivKestoExSoundObject_Destroy(g_soundObjects.head);
+        qivKestoSoundVoice_SetGroupScope(nullptr);
+    }
     --g_soundObjects.initCount;
 }
 

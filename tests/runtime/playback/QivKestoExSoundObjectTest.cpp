@@ -6,7 +6,10 @@
 #include "runtime/playback/QivKestoExSoundObject.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/QivKestoKwb.h"
+#include "runtime/playback/QivKestoExSoundVoice.h"
+#include "runtime/playback/QivKestoSound.h"
 #include "tests/runtime/OfflineHarness.h"
+#include "tests/runtime/playback/SyntheticCueSheet.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
 #include <algorithm>
@@ -169,12 +172,98 @@ TEST_F(QivKestoExSoundObjectTest, AScopedObjectNeedsARegisteredKcf)
     }
 }
 
-TEST_F(QivKestoExSoundObjectTest, EachObjectKeepsItsOwnCategoryCueLimits)
+namespace {
+
+QivKestoKwbHn g_soundObjectTestBank = nullptr;
+
+// Stands in for the cue engine: the cue is one waveform of voice-limit
+// group 0.
+bool SoundObjectTestCue(QivKestoExPlayerHn, QivKestoExPlaybackInfo* playback)
 {
-    // Without a configuration the category scope is out of reach; its lists
-    // are those of an object made with them.
-    QivKestoExSoundObjectHn object = qivKestoExSoundObject_Create(nullptr, nullptr, 0);
-    EXPECT_EQ(qivKestoExSoundObject_GetCueLimitLists(object), nullptr);
-    EXPECT_EQ(qivKestoExSoundObject_GetVoiceLimitGroupEntry(object, 0), nullptr);
-    qivKestoExSoundObject_Destroy(object);
+    std::int32_t codec = 0;
+    while (codec < 25 && qivKestoExPlayer_CodecToFormatBit(codec) != qivKestoExPlayer_FormatToBit(kSoundObjectTestFormatWave))
+        ++codec;
+    QivKestoExSoundRequest request{};
+    request.streaming_type = 0;
+    request.memory_bank = g_soundObjectTestBank;
+    request.memory_wave_id = 1;
+    request.codec = codec;
+    request.channels = 2;
+    request.sampling_rate = 48000;
+    request.group = 0;
+    return qivKestoExPlayer_HandleSoundRequest(0, &request, playback) >= 0 &&
+           qivKestoExPlayer_HandleSoundRequest(4, &request, playback) >= 0;
+}
+
+} // namespace
+
+TEST(QivKestoExSoundObjectScopeTest, WithTheVoiceLimitScopeEachObjectFillsTheGroupOnItsOwn)
+{
+    std::vector<std::uint8_t> kcf = QivTest::ReadSampleKcfFixture();
+    ASSERT_FALSE(kcf.empty());
+    const auto kwb = MakeKwb({1}, {MakeWav16(2, 48000, Ramp(2, 4 * 48000, 3))});
+    OfflineHarness harness;
+    QivKestoExKcfLocation location{};
+    location.type = QIVKESTOEX_KCF_LOCATION_MEMORY;
+    location.data = kcf.data();
+    location.size = static_cast<std::int64_t>(kcf.size());
+    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    config.kesto_ex.max_virtual_voices = 16;
+    config.kesto_ex.kcf_info = &location;
+    harness.StartPlatform(&config);
+    ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
+    ASSERT_EQ(qivKestoExKcf_IsRegistered(0), 1);
+    std::int32_t groups = 0;
+    const std::uint32_t* limits = qivKestoExKcf_GetVoiceLimitGroupTable(&groups);
+    ASSERT_GE(groups, 1);
+    const auto limit = static_cast<std::int32_t>(limits[0]);
+    ASSERT_GE(limit, 1);
+    ASSERT_TRUE(qivKestoSoundVoice_SetGroupLimits(1, &limit));
+    QivKestoExWaveVoicePoolConfig pool;
+    pool.num_voices = 4 * limit;
+    ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
+    g_soundObjectTestBank = qivKestoKwb_CreateOnMemory(kwb.data(), static_cast<std::int64_t>(kwb.size()), nullptr, 0);
+    ASSERT_NE(g_soundObjectTestBank, nullptr);
+    qivKestoExPlayer_SetCueStarter(SoundObjectTestCue);
+
+    const QivKestoExSoundObjectConfig scoped{1, 0};
+    QivKestoExSoundObjectHn objects[2] = {qivKestoExSoundObject_Create(&scoped, nullptr, 0),
+                                          qivKestoExSoundObject_Create(&scoped, nullptr, 0)};
+    ASSERT_NE(objects[0], nullptr);
+    ASSERT_NE(objects[1], nullptr);
+    ASSERT_NE(qivKestoExSoundObject_GetVoiceLimitGroupEntry(objects[0], 0), nullptr);
+    std::vector<QivKestoExPlayerHn> players;
+    auto startIn = [&](QivKestoExSoundObjectHn object) {
+        QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+        player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_CUE_ID, nullptr, 0, nullptr};
+        if (object != nullptr)
+            qivKestoExSoundObject_AddPlayer(object, player);
+        players.push_back(player);
+        return qivKestoExPlayer_Start(player);
+    };
+    // Each object holds the group's limit of voices, one more than that in
+    // either takes the place of its own oldest.
+    for (std::int32_t i = 0; i < limit; ++i)
+        for (QivKestoExSoundObjectHn object : objects)
+            ASSERT_NE(startIn(object), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 2 * limit);
+    EXPECT_EQ(qivKestoExSoundObject_GetVoiceLimitGroupEntry(objects[0], 0)->count, limit);
+    EXPECT_EQ(qivKestoExSoundObject_GetVoiceLimitGroupEntry(objects[1], 0)->count, limit);
+    ASSERT_NE(startIn(objects[0]), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 2 * limit);
+    EXPECT_EQ(qivKestoExSoundObject_GetVoiceLimitGroupEntry(objects[1], 0)->count, limit);
+    // Outside objects the global group still counts alone.
+    ASSERT_NE(startIn(nullptr), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 2 * limit + 1);
+
+    for (QivKestoExPlayerHn p : players)
+        qivKestoExPlayer_Destroy(p);
+    EXPECT_EQ(qivKestoExSoundObject_GetVoiceLimitGroupEntry(objects[0], 0)->count, 0);
+    qivKestoExSoundObject_Destroy(objects[0]);
+    qivKestoExSoundObject_Destroy(objects[1]);
+    qivKestoExPlayer_SetCueStarter(nullptr);
+    harness.StopPlatform();
+    qivKestoKwb_Destroy(g_soundObjectTestBank);
+    g_soundObjectTestBank = nullptr;
+    EXPECT_EQ(harness.BlocksHeld(), 0);
 }

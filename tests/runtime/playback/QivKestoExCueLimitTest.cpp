@@ -122,8 +122,11 @@ TEST_F(QivKestoExCueLimitTest, APreparedPlaybackTakesNoNodeUntilItPlaysAndIsRefu
     QivKestoExPlaybackInfo* b = NewPlayback();
     EXPECT_EQ(Start(a, 1), 1);
     EXPECT_EQ(Start(b, 1), 1);
-    // Playing now: the full group refuses it, and the caller stops it.
-    EXPECT_EQ(qivKestoCueLimit_CompletePending(prepared), 0);
+    // Resumed: the full group refuses it, and it is stopped.
+    qivKestoExPlaybackInfo_SetPauseFlags(prepared, QIVKESTOEX_PAUSE_PREPARED, false);
+    EXPECT_EQ(prepared->stop_requested, 1);
+    ASSERT_EQ(g_cueLimitNotices.size(), 1u);
+    EXPECT_EQ(g_cueLimitNotices[0].type, QIVKESTOEX_CANCEL_BY_CUE_LIMIT);
     EXPECT_EQ(prepared->cue_limit_state[0], QIVKESTO_CUE_LIMIT_NONE);
     EXPECT_EQ(prepared->cue_limit_links[0], nullptr);
     EXPECT_EQ(Registered(), (std::vector<QivKestoExPlaybackInfo*>{a, b}));
@@ -131,8 +134,9 @@ TEST_F(QivKestoExCueLimitTest, APreparedPlaybackTakesNoNodeUntilItPlaysAndIsRefu
     // With room it registers.
     QivKestoExPlaybackInfo* later = NewPlayback(QIVKESTOEX_PAUSE_PREPARED);
     EXPECT_EQ(Start(later, 0, QIVKESTO_CUE_LIMIT_SLOT_SHEET), 1);
-    qivKestoCueLimit_Release(a);
-    EXPECT_EQ(qivKestoCueLimit_CompletePending(later), 1);
+    qivKestoExPlaybackInfo_Stop(a, 0);
+    qivKestoExPlaybackInfo_SetPauseFlags(later, QIVKESTOEX_PAUSE_PREPARED, false);
+    EXPECT_EQ(later->stop_requested, 0);
     EXPECT_EQ(later->cue_limit_state[1], QIVKESTO_CUE_LIMIT_REGISTERED);
     EXPECT_EQ(Registered(), (std::vector<QivKestoExPlaybackInfo*>{b, later}));
 }

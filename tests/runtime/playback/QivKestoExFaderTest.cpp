@@ -5,6 +5,7 @@
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoSoundParameterBus.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/QivKestoKwb.h"
 #include "tests/runtime/OfflineHarness.h"
@@ -308,4 +309,69 @@ TEST_F(QivKestoExFaderApiTest, WithoutPoolFadersEveryDataRequestWarns)
         EXPECT_EQ(qivKestoExFader_AllocateFromPool(), nullptr);
         EXPECT_TRUE(Reported("W2013121605"));
     }
+}
+
+namespace {
+
+QivKestoKwbHn g_faderTestBank = nullptr;
+
+// Stands in for the cue engine: a cue whose data asks for a player fader
+// and plays wave 1.
+bool FaderTestCueWithFader(QivKestoExPlayerHn, QivKestoExPlaybackInfo* playback)
+{
+    std::int32_t codec = 0;
+    while (codec < 25 && qivKestoExPlayer_CodecToFormatBit(codec) != qivKestoExPlayer_FormatToBit(kFaderTestFormatWave))
+        ++codec;
+    playback->fader_use = 2;
+    // As a cue start does, the sound goes to the default bus.
+    qivKestoSoundParameter_SetBusSendLevel(playback->parameters, qivKestoExKcf_GetDefaultBusIndex(), 1.0F,
+                                           KESTO_BUS_BY_KEY);
+    QivKestoExSoundRequest request{};
+    request.memory_bank = g_faderTestBank;
+    request.memory_wave_id = 1;
+    request.codec = codec;
+    request.channels = 2;
+    request.sampling_rate = 48000;
+    request.group = 0xFFFF;
+    return qivKestoExPlayer_HandleSoundRequest(0, &request, playback) >= 0 &&
+           qivKestoExPlayer_HandleSoundRequest(4, &request, playback) >= 0;
+}
+
+} // namespace
+
+TEST_F(QivKestoExFaderRenderTest, ACueThatAsksForAFaderTakesOneFromThePoolUntilThePlayerIsDone)
+{
+    qivKestoExPlayer_DetachFader(player_);
+    g_faderTestBank = bank_;
+    qivKestoExPlayer_SetCueStarter(FaderTestCueWithFader);
+    const std::int32_t pool = qivKestoExFader_GetNumFaders();
+    ASSERT_GT(pool, 0);
+    player_->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_CUE_ID, nullptr, 0, nullptr};
+    const QivKestoExPlaybackId first = qivKestoExPlayer_Start(player_);
+    ASSERT_NE(first, QIVKESTOEX_INVALID_PLAYBACK_ID);
+    auto* pooled = static_cast<QivKestoExFaderHn>(player_->fader);
+    ASSERT_NE(pooled, nullptr);
+    EXPECT_EQ(pooled->origin, QIVKESTOEX_FADER_ORIGIN_POOL);
+    EXPECT_EQ(qivKestoExFader_GetNumFreeFaders(), pool - 1);
+
+    // The application can neither replace nor detach it.
+    harness_.ClearErrors();
+    qivKestoExPlayer_AttachFader(player_, nullptr, faderWork_.data(), static_cast<std::int32_t>(faderWork_.size()));
+    qivKestoExPlayer_DetachFader(player_);
+    const auto ids = harness_.ErrorIds();
+    EXPECT_NE(std::find(ids.begin(), ids.end(), "E2014051204"), ids.end());
+    EXPECT_NE(std::find(ids.begin(), ids.end(), "E2014051205"), ids.end());
+    EXPECT_EQ(player_->fader, pooled);
+
+    // The next start cross-fades with it; once nothing plays it goes back.
+    ASSERT_TRUE(StepUntil(true, kFaderTestFull));
+    ASSERT_NE(qivKestoExPlayer_Start(player_), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    EXPECT_EQ(player_->fader, pooled);
+    EXPECT_EQ(pooled->previous, first);
+    qivKestoExPlayer_Stop(player_);
+    for (int i = 0; i < 90 && player_->fader != nullptr; ++i)
+        Step();
+    EXPECT_EQ(player_->fader, nullptr);
+    EXPECT_EQ(qivKestoExFader_GetNumFreeFaders(), pool);
+    qivKestoExPlayer_SetCueStarter(nullptr);
 }

@@ -87,13 +87,13 @@ GroupRecord* FindGroup(std::int32_t group)
     return &g_sv.table[group];
 }
 
-KestoSoundVoiceGroupScope g_groupScope{};
+KestoSoundVoiceGroupScope g_soundVoiceGroupScope{};
 
 // The held count and limit of the voice's group, in its scope or globally.
-bool GroupCounter(const KestoSoundVoice* sv, std::int32_t** held, std::int32_t* limit)
+bool SoundVoiceGroupCounter(const KestoSoundVoice* sv, std::int32_t** held, std::int32_t* limit)
 {
-    if (sv->group_scope != nullptr && g_groupScope.counter != nullptr &&
-        g_groupScope.counter(sv->group_scope, sv->group, held, limit))
+    if (sv->group_scope != nullptr && g_soundVoiceGroupScope.counter != nullptr &&
+        g_soundVoiceGroupScope.counter(sv->group_scope, sv->group, held, limit))
         return true;
     GroupRecord* record = FindGroup(sv->group);
     if (record == nullptr)
@@ -111,7 +111,7 @@ void OnVoiceReleased(void* owner, QivKestoPoolVoice* voice, std::int32_t)
     sv->voice = nullptr;
     std::int32_t* held = nullptr;
     std::int32_t limit = 0;
-    if (GroupCounter(sv, &held, &limit))
+    if (SoundVoiceGroupCounter(sv, &held, &limit))
         --*held;
 }
 
@@ -230,7 +230,7 @@ void qivKestoSoundVoice_Finalize()
 
 void qivKestoSoundVoice_SetGroupScope(const KestoSoundVoiceGroupScope* scope)
 {
-    g_groupScope = scope != nullptr ? *scope : KestoSoundVoiceGroupScope{};
+    g_soundVoiceGroupScope = scope != nullptr ? *scope : KestoSoundVoiceGroupScope{};
 }
 
 bool qivKestoSoundVoice_SetGroupLimits(std::int32_t count, const std::int32_t* limits)
@@ -311,7 +311,7 @@ KestoSoundVoice* qivKestoSoundVoice_Allocate(KestoSoundVoice* sv, const KestoSou
     sv->layout[0] = 16;
     sv->layout[1] = 16;
     sv->playback_info = request->playback_info;
-    sv->group_scope = g_groupScope.scope_of != nullptr && sv->group >= 0 ? g_groupScope.scope_of(sv) : nullptr;
+    sv->group_scope = g_soundVoiceGroupScope.scope_of != nullptr && sv->group >= 0 ? g_soundVoiceGroupScope.scope_of(sv) : nullptr;
     sv->playback_id = request->playback_id;
     sv->unique_id = request->unique_id;
     sv->streaming_cache = request->streaming_cache;
@@ -398,7 +398,7 @@ QivKestoPoolVoice* qivKestoSoundVoice_AcquireVoice(KestoSoundVoice* sv, std::int
 {
     std::int32_t* held = nullptr;
     std::int32_t limit = 0;
-    const bool counted = GroupCounter(sv, &held, &limit);
+    const bool counted = SoundVoiceGroupCounter(sv, &held, &limit);
     // The pools choose a victim among the voices the group holds.
     std::vector<QivKestoPoolVoice*> members;
     if (counted)
@@ -438,7 +438,7 @@ void qivKestoSoundVoice_BindVoice(KestoSoundVoice* sv, QivKestoPoolVoice* voice)
     voice->entryValue = sv->entry_value;
     std::int32_t* held = nullptr;
     std::int32_t limit = 0;
-    if (GroupCounter(sv, &held, &limit))
+    if (SoundVoiceGroupCounter(sv, &held, &limit))
         ++*held;
     ClearPushed(sv);
 }

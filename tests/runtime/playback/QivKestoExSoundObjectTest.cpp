@@ -267,3 +267,51 @@ TEST(QivKestoExSoundObjectScopeTest, WithTheVoiceLimitScopeEachObjectFillsTheGro
     g_soundObjectTestBank = nullptr;
     EXPECT_EQ(harness.BlocksHeld(), 0);
 }
+
+TEST(QivKestoExSoundObjectScopeTest, WithTheCategoryScopeEachObjectPlaysOneCueOfACategoryLimitedToOne)
+{
+    std::vector<std::uint8_t> kcf = QivTest::ReadSampleKcfFixture();
+    ASSERT_FALSE(kcf.empty());
+    OfflineHarness harness;
+    QivKestoExKcfLocation location{};
+    location.type = QIVKESTOEX_KCF_LOCATION_MEMORY;
+    location.data = kcf.data();
+    location.size = static_cast<std::int64_t>(kcf.size());
+    QivKestoExConfig config = OfflineHarness::Config();
+    config.kcf_info = &location;
+    ASSERT_TRUE(harness.StartLibrary(config));
+    ASSERT_EQ(qivKestoExKcf_IsRegistered(0), 1);
+    // Category 1 of two has a cue limit of 1.
+    const QivKestoExSoundObjectCategorySource source{[] { return 2; }, [](std::int32_t c) { return c == 1 ? 1 : 0; }};
+    qivKestoExSoundObject_SetCategorySource(&source);
+    const QivKestoExSoundObjectConfig scoped{0, 1};
+    QivKestoExSoundObjectHn objects[2] = {qivKestoExSoundObject_Create(&scoped, nullptr, 0),
+                                          qivKestoExSoundObject_Create(&scoped, nullptr, 0)};
+    ASSERT_NE(objects[0], nullptr);
+    ASSERT_NE(objects[1], nullptr);
+    QivKestoExPlaybackInfoPool* pool = qivKestoExPlaybackInfo_GetPool(0);
+    std::vector<QivKestoExPlaybackInfo*> infos;
+    auto cue = [&](std::uint32_t priority) {
+        QivKestoExPlaybackInfo* info = qivKestoExPlaybackInfo_Allocate(pool, nullptr, 0);
+        info->cue_priority = priority;
+        infos.push_back(info);
+        return info;
+    };
+    QivKestoExPlaybackInfo* a = cue(5);
+    QivKestoExPlaybackInfo* b = cue(5);
+    EXPECT_EQ(qivKestoExSoundObject_AcquireCueLimit(objects[0], 1, a), 1);
+    EXPECT_EQ(qivKestoExSoundObject_AcquireCueLimit(objects[1], 1, b), 1);
+    // A cue without a limit always plays; a lower one is refused in a full object.
+    EXPECT_EQ(qivKestoExSoundObject_AcquireCueLimit(objects[0], 0, cue(1)), 1);
+    EXPECT_EQ(qivKestoExSoundObject_AcquireCueLimit(objects[0], 1, cue(4)), 0);
+    qivKestoExSoundObject_ReleaseCueLimit(objects[0], 1, a);
+    EXPECT_EQ(qivKestoExSoundObject_AcquireCueLimit(objects[0], 1, cue(4)), 1);
+    EXPECT_EQ(qivKestoExSoundObject_GetCueLimitLists(objects[1])[1].playing->head->playback, b);
+    for (QivKestoExPlaybackInfo* info : infos)
+        qivKestoExPlaybackInfo_Free(info);
+    qivKestoExSoundObject_Destroy(objects[0]);
+    qivKestoExSoundObject_Destroy(objects[1]);
+    qivKestoExSoundObject_SetCategorySource(nullptr);
+    harness.StopLibrary();
+    EXPECT_EQ(harness.BlocksHeld(), 0);
+}

@@ -100,7 +100,8 @@ std::int64_t qivKestoCueLimitWork_CalculateSize(std::int32_t numGroups, std::int
     if (numGroups < 0 || numNodes < 0)
         return -1;
     return qivAlign_Up8(static_cast<std::int64_t>(sizeof(QivKestoCueLimitWork))) +
-           qivAlign_Up8(static_cast<std::int64_t>(numGroups) * static_cast<std::int64_t>(sizeof(QivKestoCueLimitGroup))) +
+           qivAlign_Up8(static_cast<std::int64_t>(numGroups) *
+                        static_cast<std::int64_t>(sizeof(QivKestoCueLimitGroup))) +
            static_cast<std::int64_t>(numNodes) * static_cast<std::int64_t>(sizeof(QivKestoCueLimitNode)) + 8;
 }
 
@@ -116,7 +117,8 @@ QivKestoCueLimitWork* qivKestoCueLimitWork_Create(std::int32_t numGroups, std::i
     cursor += qivAlign_Up8(static_cast<std::int64_t>(sizeof(QivKestoCueLimitWork)));
     w->groups = reinterpret_cast<QivKestoCueLimitGroup*>(cursor);
     w->numGroups = numGroups;
-    cursor += qivAlign_Up8(static_cast<std::int64_t>(numGroups) * static_cast<std::int64_t>(sizeof(QivKestoCueLimitGroup)));
+    cursor +=
+        qivAlign_Up8(static_cast<std::int64_t>(numGroups) * static_cast<std::int64_t>(sizeof(QivKestoCueLimitGroup)));
     auto* nodes = reinterpret_cast<QivKestoCueLimitNode*>(cursor);
     for (std::int32_t i = numNodes; i-- > 0;) {
         nodes[i].next = w->pool;
@@ -243,8 +245,8 @@ void qivKestoCueLimit_StopByLimit(QivKestoExPlaybackInfo* playback, QivKestoExPl
                                              {kCueLimitParamCauseUnique, &causeUnique}});
     qivKestoExPlaybackInfo_Stop(playback, reason);
     playback->stopped_by_limit = 1;
-    auto* object = static_cast<QivKestoExSoundObjectHn>(playback->player != nullptr ? playback->player->soundObject
-                                                                                     : nullptr);
+    auto* object =
+        static_cast<QivKestoExSoundObjectHn>(playback->player != nullptr ? playback->player->soundObject : nullptr);
     const bool objectScope = object != nullptr && qivKestoExSoundObject_GetCueLimitLists(object) != nullptr;
     const std::int32_t slots =
         playback->pool != nullptr ? qivKestoExPlaybackInfo_GetCategoriesPerPlayback(playback->pool) : 0;
@@ -313,7 +315,8 @@ std::int32_t qivKestoCueLimit_RegisterFromStream(QivKestoCueEngineContext* engin
     const QivKestoExKcbObj* kcb = engine->cue_sheet;
     const bool sheet = kcb != nullptr && record->list_index == 0 && record->count == kcb->NumCueLimit &&
                        record->type == kcb->CuePriorityType;
-    return qivKestoCueLimit_Acquire(&request, engine, sheet ? QIVKESTO_CUE_LIMIT_SLOT_SHEET : QIVKESTO_CUE_LIMIT_SLOT_CUE);
+    return qivKestoCueLimit_Acquire(&request, engine,
+                                    sheet ? QIVKESTO_CUE_LIMIT_SLOT_SHEET : QIVKESTO_CUE_LIMIT_SLOT_CUE);
 }
 
 void qivKestoCueLimit_Install()

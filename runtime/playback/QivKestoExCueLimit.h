@@ -51,9 +51,9 @@ struct QivKestoCueLimitWork {
 };
 
 struct QivKestoCueLimitRequest {
-    std::uint16_t count;        // 0: no limit
-    std::uint16_t group;        // 0xFFFF: none
-    std::uint8_t priorityType;  // 1: refuse new starts; otherwise stop the oldest
+    std::uint16_t count;       // 0: no limit
+    std::uint16_t group;       // 0xFFFF: none
+    std::uint8_t priorityType; // 1: refuse new starts; otherwise stop the oldest
 };
 
 inline constexpr std::int32_t QIVKESTO_CUE_LIMIT_SLOT_CUE = 0;   // a cue's own limit

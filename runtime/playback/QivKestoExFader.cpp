@@ -62,7 +62,10 @@ void FaderSetDefaults(QivKestoExFaderObj* f)
     f->fadeOutEndDelay = QIVKESTO_FADER_DEFAULT_FADE_OUT_MS;
 }
 
-float FaderCurve(const QivKestoExFaderObj* f, float volume) { return qivKesto_CalculateCurveSimple(f->curveType, volume); }
+float FaderCurve(const QivKestoExFaderObj* f, float volume)
+{
+    return qivKesto_CalculateCurveSimple(f->curveType, volume);
+}
 
 void FaderSetVolume(QivKestoExPlaybackId id, float volume)
 {
@@ -404,7 +407,9 @@ void qivKestoExPlayer_AttachFader(QivKestoExPlayerHn player, const QivKestoExFad
     const void* configPtr = config;
     const void* workPtr = work;
     FaderWrite(at, by, kFaderApiAttach,
-               {{kFaderParamPlayer, &handle}, {kFaderParamConfig, &configPtr}, {kFaderParamWork, &workPtr},
+               {{kFaderParamPlayer, &handle},
+                {kFaderParamConfig, &configPtr},
+                {kFaderParamWork, &workPtr},
                 {kFaderParamWorkSize, &workSize}});
     if (player == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010092801", -2);
@@ -595,10 +600,13 @@ void qivKestoLog_DumpFader(QivKestoExPlayerHn player)
     const void* workPtr = f->work;
     const void* faderPtr = f;
     FaderWrite(f->attachTimeStamp, f->attachThread, kFaderApiAttach,
-               {{kFaderParamPlayer, &handle}, {kFaderParamConfig, &configPtr}, {kFaderParamWork, &workPtr},
+               {{kFaderParamPlayer, &handle},
+                {kFaderParamConfig, &configPtr},
+                {kFaderParamWork, &workPtr},
                 {kFaderParamWorkSize, &f->workSize}});
     FaderWrite(f->attachTimeStamp, f->attachThread, kFaderApiConfig, {{kFaderParamReserved, &f->configReserved}});
-    FaderWrite(f->attachTimeStamp, f->attachThread, kFaderApiHn, {{kFaderParamPlayer, &handle}, {kFaderParamHn, &faderPtr}});
+    FaderWrite(f->attachTimeStamp, f->attachThread, kFaderApiHn,
+               {{kFaderParamPlayer, &handle}, {kFaderParamHn, &faderPtr}});
 }
 
 void qivKestoLog_PrintFader(QivKestoExPlayerHn player)

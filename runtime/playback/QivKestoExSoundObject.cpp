@@ -62,10 +62,7 @@ void SoundObjectRecord(std::uint8_t category, std::int32_t api, std::initializer
                             qivKestoLog_GetTimeStamp(), api, static_cast<std::int32_t>(params.size()), params.begin());
 }
 
-bool SoundObjectReady()
-{
-    return g_soundObjects.initCount > 0;
-}
+bool SoundObjectReady() { return g_soundObjects.initCount > 0; }
 
 // The sizes of the scopes' parts, from the registered KCF.
 struct SoundObjectLayout {
@@ -80,7 +77,9 @@ std::int64_t SoundObjectSize(const SoundObjectLayout& l)
 {
     std::int64_t size = qivAlign_Up8(static_cast<std::int64_t>(sizeof(QivKestoExSoundObjectObj))) + 8;
     if (l.voiceLimits > 0)
-        size += static_cast<std::int64_t>(l.voiceLimits) * static_cast<std::int64_t>(sizeof(QivKestoExSoundObjectVoiceLimitEntry)) + 8;
+        size += static_cast<std::int64_t>(l.voiceLimits) *
+                    static_cast<std::int64_t>(sizeof(QivKestoExSoundObjectVoiceLimitEntry)) +
+                8;
     if (l.categoryScope)
         size += static_cast<std::int64_t>(l.categories) * static_cast<std::int64_t>(sizeof(QivKestoCueLimitLists)) + 8 +
                 static_cast<std::int64_t>(l.lists) * 2 * static_cast<std::int64_t>(sizeof(QivKestoCueLimitList)) + 8 +
@@ -113,7 +112,8 @@ bool SoundObjectLayoutOf(const QivKestoExSoundObjectConfig* config, SoundObjectL
     }
     if (categoryScope) {
         out->categoryScope = true;
-        out->categories = g_soundObjectCategories.num_categories != nullptr ? g_soundObjectCategories.num_categories() : 0;
+        out->categories =
+            g_soundObjectCategories.num_categories != nullptr ? g_soundObjectCategories.num_categories() : 0;
         qivKestoExKcf_GetCueLimitWorkCounts(&out->lists, &out->nodes);
         out->lists = out->lists > 0 ? out->lists : 0;
         out->nodes = out->nodes > 0 ? out->nodes : 0;
@@ -121,7 +121,8 @@ bool SoundObjectLayoutOf(const QivKestoExSoundObjectConfig* config, SoundObjectL
     return true;
 }
 
-template <typename T> T* SoundObjectPlace(std::intptr_t& cursor, std::int64_t count)
+template <typename T>
+T* SoundObjectPlace(std::intptr_t& cursor, std::int64_t count)
 {
     cursor = qivAlign_Up8(cursor);
     auto* at = reinterpret_cast<T*>(cursor);
@@ -162,7 +163,8 @@ const void* SoundObjectScopeOf(const KestoSoundVoice* sv)
 {
     const auto* info = static_cast<const QivKestoExPlaybackInfo*>(sv->playback_info);
     const QivKestoExPlayerObj* player = info != nullptr ? info->player : nullptr;
-    const auto* object = player != nullptr ? static_cast<const QivKestoExSoundObjectObj*>(player->soundObject) : nullptr;
+    const auto* object =
+        player != nullptr ? static_cast<const QivKestoExSoundObjectObj*>(player->soundObject) : nullptr;
     return object != nullptr && object->voiceLimits != nullptr ? object : nullptr;
 }
 
@@ -181,9 +183,9 @@ bool SoundObjectVoiceCounter(const void* scope, std::int32_t group, std::int32_t
 
 void qivKestoExSoundObject_SetCategorySource(const QivKestoExSoundObjectCategorySource* source)
 {
-    g_soundObjectCategories = source != nullptr
-                                  ? *source
-                                  : QivKestoExSoundObjectCategorySource{SoundObjectKcfCategories, SoundObjectKcfCueLimit};
+    g_soundObjectCategories =
+        source != nullptr ? *source
+                          : QivKestoExSoundObjectCategorySource{SoundObjectKcfCategories, SoundObjectKcfCueLimit};
 }
 
 std::int32_t qivKestoExSoundObject_Initialize()
@@ -263,7 +265,8 @@ QivKestoExSoundObjectHn qivKestoExSoundObject_Create(const QivKestoExSoundObject
         for (std::int32_t c = 0; c < layout.categories; ++c) {
             QivKestoCueLimitLists& triple = object->cueLimits[c];
             triple = QivKestoCueLimitLists{};
-            const std::int32_t limit = g_soundObjectCategories.cue_limit != nullptr ? g_soundObjectCategories.cue_limit(c) : 0;
+            const std::int32_t limit =
+                g_soundObjectCategories.cue_limit != nullptr ? g_soundObjectCategories.cue_limit(c) : 0;
             if (limit <= 0)
                 continue;
             if (nextList >= layout.lists || freeNodes.count < limit) {

@@ -311,7 +311,9 @@ KestoSoundVoice* qivKestoSoundVoice_Allocate(KestoSoundVoice* sv, const KestoSou
     sv->layout[0] = 16;
     sv->layout[1] = 16;
     sv->playback_info = request->playback_info;
-    sv->group_scope = g_soundVoiceGroupScope.scope_of != nullptr && sv->group >= 0 ? g_soundVoiceGroupScope.scope_of(sv) : nullptr;
+    sv->group_scope = g_soundVoiceGroupScope.scope_of != nullptr && sv->group >= 0
+                          ? g_soundVoiceGroupScope.scope_of(sv)
+                          : nullptr;
     sv->playback_id = request->playback_id;
     sv->unique_id = request->unique_id;
     sv->streaming_cache = request->streaming_cache;

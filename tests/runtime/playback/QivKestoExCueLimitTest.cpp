@@ -23,7 +23,8 @@ protected:
     {
         ASSERT_TRUE(harness_.StartLibrary(OfflineHarness::Config()));
         work_.resize(static_cast<std::size_t>(qivKestoCueLimitWork_CalculateSize(2, 3) / 8 + 1));
-        g_cueLimitTestWork = qivKestoCueLimitWork_Create(2, 3, work_.data(), static_cast<std::int64_t>(work_.size() * 8));
+        g_cueLimitTestWork =
+            qivKestoCueLimitWork_Create(2, 3, work_.data(), static_cast<std::int64_t>(work_.size() * 8));
         ASSERT_NE(g_cueLimitTestWork, nullptr);
         qivKestoCueLimit_SetWorkLookup([](QivKestoExKcbObj*) { return g_cueLimitTestWork; });
         qivKestoCueLimit_SetCancelCallback([](std::int32_t type, QivKestoExPlayerHn, QivKestoExPlaybackId id) {

@@ -63,7 +63,8 @@ protected:
     {
         std::vector<QivKestoExPlayerHn> out;
         qivKestoExSoundObject_EnumeratePlayers(
-            object, [](void* user, QivKestoExPlayerHn p) { static_cast<std::vector<QivKestoExPlayerHn>*>(user)->push_back(p); },
+            object,
+            [](void* user, QivKestoExPlayerHn p) { static_cast<std::vector<QivKestoExPlayerHn>*>(user)->push_back(p); },
             &out);
         return out;
     }
@@ -181,7 +182,8 @@ QivKestoKwbHn g_soundObjectTestBank = nullptr;
 bool SoundObjectTestCue(QivKestoExPlayerHn, QivKestoExPlaybackInfo* playback)
 {
     std::int32_t codec = 0;
-    while (codec < 25 && qivKestoExPlayer_CodecToFormatBit(codec) != qivKestoExPlayer_FormatToBit(kSoundObjectTestFormatWave))
+    while (codec < 25 &&
+           qivKestoExPlayer_CodecToFormatBit(codec) != qivKestoExPlayer_FormatToBit(kSoundObjectTestFormatWave))
         ++codec;
     QivKestoExSoundRequest request{};
     request.streaming_type = 0;

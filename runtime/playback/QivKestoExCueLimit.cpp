@@ -225,6 +225,20 @@ void qivKestoCueLimit_Release(QivKestoExPlaybackInfo* playback)
     }
 }
 
+void qivKestoCueLimit_Suspend(QivKestoExPlaybackInfo* playback)
+{
+    if (playback == nullptr)
+        return;
+    for (std::int32_t slot = 0; slot < 2; ++slot) {
+        auto* group = static_cast<QivKestoCueLimitGroup*>(playback->cue_limit_links[slot]);
+        if (playback->cue_limit_state[slot] != QIVKESTO_CUE_LIMIT_REGISTERED || group == nullptr)
+            continue;
+        if (QivKestoCueLimitNode* node = CueLimitUnlink(&group->registered, playback))
+            qivKestoCueLimitList_Append(&group->free, node);
+        playback->cue_limit_state[slot] = QIVKESTO_CUE_LIMIT_PENDING;
+    }
+}
+
 void qivKestoCueLimit_StopByLimit(QivKestoExPlaybackInfo* playback, QivKestoExPlaybackInfo* cause, std::int32_t reason)
 {
     if (playback == nullptr)

@@ -99,6 +99,9 @@ std::int32_t qivKestoCueLimit_Register(QivKestoCueLimitGroup* group, QivKestoExP
 // with reason 82.
 std::int32_t qivKestoCueLimit_CompletePending(QivKestoExPlaybackInfo* playback);
 void qivKestoCueLimit_Release(QivKestoExPlaybackInfo* playback);
+// A playback held in the prepared state gives its places back and waits
+// for them again (qivKestoCueLimit_CompletePending).
+void qivKestoCueLimit_Suspend(QivKestoExPlaybackInfo* playback);
 void qivKestoCueLimit_StopByLimit(QivKestoExPlaybackInfo* playback, QivKestoExPlaybackInfo* cause, std::int32_t reason);
 
 // The command stream's service for cue-limit codes and the cue sheet's

@@ -133,8 +133,10 @@ void qivKestoExPlaybackInfo_SetPauseFlags(QivKestoExPlaybackInfo* info, std::uin
 {
     const std::uint32_t old = info->pause_flags;
     info->pause_flags = set ? old | mask : old & ~mask;
-    // Leaving the prepared state takes the cue-limit places it waited for;
-    // a full group that refuses stops the playback.
+    // The prepared state holds no cue-limit place; leaving it takes the
+    // places back, and a full group that refuses stops the playback.
+    if ((old & QIVKESTOEX_PAUSE_PREPARED) == 0 && (info->pause_flags & QIVKESTOEX_PAUSE_PREPARED) != 0)
+        qivKestoCueLimit_Suspend(info);
     if ((old & QIVKESTOEX_PAUSE_PREPARED) != 0 && (info->pause_flags & QIVKESTOEX_PAUSE_PREPARED) == 0 &&
         qivKestoCueLimit_CompletePending(info) == 0) {
         qivKestoExPlaybackInfo_StopImmediately(info, QIVKESTOEX_STOP_REASON_CUE_LIMIT_PENDING);

@@ -142,6 +142,23 @@ TEST_F(QivKestoExCueLimitTest, APreparedPlaybackTakesNoNodeUntilItPlaysAndIsRefu
     EXPECT_EQ(Registered(), (std::vector<QivKestoExPlaybackInfo*>{b, later}));
 }
 
+TEST_F(QivKestoExCueLimitTest, APlaybackPausedAsPreparedGivesItsPlaceUpAndIsStoppedWhenItCannotHaveItBack)
+{
+    QivKestoExPlaybackInfo* a = NewPlayback();
+    QivKestoExPlaybackInfo* b = NewPlayback();
+    EXPECT_EQ(Start(a, 1), 1);
+    EXPECT_EQ(Start(b, 1), 1);
+    qivKestoExPlaybackInfo_SetPauseFlags(a, QIVKESTOEX_PAUSE_PREPARED, true);
+    EXPECT_EQ(a->cue_limit_state[0], QIVKESTO_CUE_LIMIT_PENDING);
+    QivKestoExPlaybackInfo* c = NewPlayback();
+    EXPECT_EQ(Start(c, 1), 1);
+    EXPECT_EQ(Registered(), (std::vector<QivKestoExPlaybackInfo*>{b, c}));
+    qivKestoExPlaybackInfo_SetPauseFlags(a, QIVKESTOEX_PAUSE_PREPARED, false);
+    EXPECT_EQ(a->stop_requested, 1);
+    EXPECT_EQ(a->cue_limit_state[0], QIVKESTO_CUE_LIMIT_NONE);
+    EXPECT_EQ(Registered(), (std::vector<QivKestoExPlaybackInfo*>{b, c}));
+}
+
 TEST_F(QivKestoExCueLimitTest, NoLimitAndUnknownGroupsAdmitEverything)
 {
     QivKestoExPlaybackInfo* info = NewPlayback();

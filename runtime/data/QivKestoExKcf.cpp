@@ -355,6 +355,10 @@ bool qivKestoExKcf_LoadForInitialize(const QivKestoExKcfLocation* location, void
     return true;
 }
 
+namespace {
+QivKestoExKcfRegistrationHooks g_registrationHooks{};
+} // namespace
+
 bool qivKestoExKcf_RegisterLoaded(void* work, std::int32_t workSize)
 {
     if (state_.registered != nullptr) {
@@ -422,7 +426,14 @@ bool qivKestoExKcf_ApplyLoaded()
     // The voice-limit table is built now so that no frame builds it later.
     std::int32_t count = 0;
     qivKestoExKcf_GetVoiceLimitGroupTable(&count);
+    if (g_registrationHooks.registered != nullptr)
+        g_registrationHooks.registered();
     return true;
+}
+
+void qivKestoExKcf_SetRegistrationHooks(const QivKestoExKcfRegistrationHooks* hooks)
+{
+    g_registrationHooks = hooks != nullptr ? *hooks : QivKestoExKcfRegistrationHooks{};
 }
 
 void qivKestoExKcf_ApplyToRuntime()
@@ -447,8 +458,10 @@ void qivKestoEx_UnregisterKcfCore()
 {
     if (state_.registered == nullptr)
         return;
-    // Players are stopped here (reason 59) once players exist; nothing that
+    // Players stop and the modules built from the KCF go first: nothing that
     // reads the KCF outlives this call.
+    if (g_registrationHooks.unregistering != nullptr)
+        g_registrationHooks.unregistering();
     FreeRegistration();
     FreeLoaded();
 }

@@ -175,6 +175,13 @@ void qivKestoExKcf_ResetLoadState();
 void qivKestoExKcf_ResetRegistration();
 // Releases what depends on the registered KCF and frees its loaded bytes.
 void qivKestoEx_UnregisterKcfCore();
+// What registration tells the modules built from the KCF: after it is
+// registered, and before it is released.
+struct QivKestoExKcfRegistrationHooks {
+    void (*registered)();
+    void (*unregistering)();
+};
+void qivKestoExKcf_SetRegistrationHooks(const QivKestoExKcfRegistrationHooks* hooks);
 // 1 when registered; with `report` set "E2010091600" when not.
 std::int32_t qivKestoExKcf_IsRegistered(std::int32_t report);
 const QivKestoExKcfReader* qivKestoExKcf_GetRegistered();

@@ -1,4 +1,5 @@
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExCategory.h"
 #include "runtime/base/QivAlign.h"
 
 #include "runtime/base/QivCs.h"
@@ -121,6 +122,7 @@ void InstallBuiltInModules()
         g_lib.modules[QIVKESTOEX_MODULE_PLAYBACK_INFOS] = *qivKestoExPlaybackInfo_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_SOUND_LAYER] = *qivKestoSound_GetModuleHooks();
         g_lib.modules[QIVKESTOEX_MODULE_FADERS] = *qivKestoExFader_GetModuleHooks();
+        qivKestoExCategory_InstallHooks();
         return true;
     }();
     (void)done;

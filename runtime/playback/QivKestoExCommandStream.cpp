@@ -1047,7 +1047,7 @@ void qivKestoExParameterCommand_SetServices(const QivKestoExCommandServices* ser
     g_services = services != nullptr ? *services : QivKestoExCommandServices{};
 }
 
-QivKestoExCommandServices qivKestoExParameterCommand_GetServices() { return g_services; }
+const QivKestoExCommandServices* qivKestoExParameterCommand_GetServices() { return &g_services; }
 
 void qivKestoExParameterCommand_Apply(KestoSoundParameter* set, const QivKestoExCommandBytes* stream,
                                       QivKestoCueEngineContext* engine, QivKestoExCueLimitRecord* record,

@@ -114,8 +114,8 @@ struct QivKestoExCommandServices {
     void (*cancel_callback)(std::int32_t kind, QivKestoExPlaybackInfo* playback);
 };
 void qivKestoExParameterCommand_SetServices(const QivKestoExCommandServices* services);
-// The services in place, so that a module can set its own members only.
-QivKestoExCommandServices qivKestoExParameterCommand_GetServices();
+// The services in force, so that a module can fill in only its own.
+const QivKestoExCommandServices* qivKestoExParameterCommand_GetServices();
 
 // Set-ups of the cue engine's levels (0, 1, 2, 4), of categories (3) and
 // without cue context (5).

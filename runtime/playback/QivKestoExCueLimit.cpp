@@ -6,6 +6,7 @@
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
+#include "runtime/playback/QivKestoExCategory.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExSoundObject.h"
 
@@ -26,7 +27,6 @@ constexpr std::uint32_t kCueLimitPrintCategory = 1;
 
 QivKestoCueLimitWorkLookup g_cueLimitLookup = nullptr;
 QivKestoCueLimitCancelFunc g_cueLimitCancel = nullptr;
-QivKestoCueLimitCategoryOps g_cueLimitCategoryOps{};
 
 void CueLimitRecord(std::int32_t api, std::initializer_list<QivKestoLogParam> params)
 {
@@ -130,10 +130,6 @@ QivKestoCueLimitWork* qivKestoCueLimitWork_Create(std::int32_t numGroups, std::i
 
 void qivKestoCueLimit_SetWorkLookup(QivKestoCueLimitWorkLookup lookup) { g_cueLimitLookup = lookup; }
 void qivKestoCueLimit_SetCancelCallback(QivKestoCueLimitCancelFunc callback) { g_cueLimitCancel = callback; }
-void qivKestoCueLimit_SetCategoryOps(const QivKestoCueLimitCategoryOps* ops)
-{
-    g_cueLimitCategoryOps = ops != nullptr ? *ops : QivKestoCueLimitCategoryOps{};
-}
 
 std::int32_t qivKestoCueLimit_Acquire(const QivKestoCueLimitRequest* request, QivKestoCueEngineContext* engine,
                                       std::int32_t slot)
@@ -180,7 +176,7 @@ std::int32_t qivKestoCueLimit_Register(QivKestoCueLimitGroup* group, QivKestoExP
             return 0;
         }
         if (group->registered.head != nullptr)
-            qivKestoCueLimit_StopByLimit(group->registered.head->playback, playback, QIVKESTOEX_STOP_REASON_CUE_LIMIT);
+            qivKestoCueLimit_StopByLimit(group->registered.head->playback, playback, QIVKESTOEX_STOP_REASON_GROUP_CUE_LIMIT);
         if (group->free.count == 0)
             return 1;
     }
@@ -270,54 +266,14 @@ void qivKestoCueLimit_StopByLimit(QivKestoExPlaybackInfo* playback, QivKestoExPl
             continue;
         if (objectScope)
             qivKestoExSoundObject_ReleaseCueLimit(object, category, playback);
-        else if (g_cueLimitCategoryOps.release_cue_limit != nullptr)
-            g_cueLimitCategoryOps.release_cue_limit(category, playback);
+        else
+            qivKestoExCategory_ReleaseCueLimit(category, playback);
+        if (playback->category_playing_count == 1)
+            qivKestoExCategory_SubNumAllPlaybacks(category);
     }
-    if (g_cueLimitCategoryOps.uncount != nullptr)
-        g_cueLimitCategoryOps.uncount(playback);
+    if (playback->category_playing_count == 1)
+        playback->category_playing_count = 0;
     qivKestoCueLimit_Release(playback);
-}
-
-std::int32_t qivKestoCueLimitLists_Acquire(QivKestoCueLimitLists* lists, QivKestoExPlaybackInfo* playback)
-{
-    if (lists == nullptr || lists->free == nullptr || lists->playing == nullptr || playback == nullptr)
-        return 1;
-    if (lists->free->count == 0) {
-        QivKestoCueLimitNode* victim = lists->playing->head;
-        for (QivKestoCueLimitNode* n = victim; n != nullptr; n = n->next)
-            if (n->playback->cue_priority < victim->playback->cue_priority)
-                victim = n;
-        if (victim == nullptr)
-            return 0;
-        const std::uint32_t mine = playback->cue_priority;
-        const std::uint32_t theirs = victim->playback->cue_priority;
-        if (theirs > mine || (theirs == mine && playback->cue_limit_flag != 0)) {
-            CueLimitNotifyCancel(1, playback);
-            return 0;
-        }
-        qivKestoCueLimit_StopByLimit(victim->playback, playback, QIVKESTOEX_STOP_REASON_CATEGORY_CUE_LIMIT);
-        // A victim whose node went elsewhere leaves this list full.
-        if (QivKestoCueLimitNode* node = CueLimitUnlink(lists->playing, victim->playback))
-            qivKestoCueLimitList_Append(lists->free, node);
-    }
-    QivKestoCueLimitNode* node = CueLimitPop(lists->free);
-    if (node == nullptr)
-        return 0;
-    if (playback->stop_requested != 0) {
-        qivKestoCueLimitList_Append(lists->free, node);
-        return 1;
-    }
-    node->playback = playback;
-    qivKestoCueLimitList_Append(lists->playing, node);
-    return 1;
-}
-
-void qivKestoCueLimitLists_Release(QivKestoCueLimitLists* lists, QivKestoExPlaybackInfo* playback)
-{
-    if (lists == nullptr || lists->playing == nullptr || lists->free == nullptr)
-        return;
-    if (QivKestoCueLimitNode* node = CueLimitUnlink(lists->playing, playback))
-        qivKestoCueLimitList_Append(lists->free, node);
 }
 
 std::int32_t qivKestoCueLimit_RegisterFromStream(QivKestoCueEngineContext* engine, QivKestoExCueLimitRecord* record)
@@ -335,10 +291,10 @@ std::int32_t qivKestoCueLimit_RegisterFromStream(QivKestoCueEngineContext* engin
 
 void qivKestoCueLimit_Install()
 {
-    QivKestoExCommandServices services = qivKestoExParameterCommand_GetServices();
+    QivKestoExCommandServices services = *qivKestoExParameterCommand_GetServices();
     services.register_cue_limit = qivKestoCueLimit_RegisterFromStream;
     qivKestoExParameterCommand_SetServices(&services);
-    QivKestoExPlaybackReleaseHooks hooks = qivKestoExPlaybackInfo_GetReleaseHooks();
+    QivKestoExPlaybackReleaseHooks hooks = *qivKestoExPlaybackInfo_GetReleaseHooks();
     hooks.release_cue_limits = CueLimitReleaseHook;
     qivKestoExPlaybackInfo_SetReleaseHooks(&hooks);
 }

@@ -15,25 +15,11 @@ struct QivKestoCueLimitNode {
     QivKestoCueLimitNode* next;
 };
 
-// Lists with a limit of their own, as categories keep them: playing nodes
-// and free nodes. A playback of higher priority takes the place of a lower
-// one; the distance rule is not used here.
 struct QivKestoCueLimitList {
     QivKestoCueLimitNode* head;
     QivKestoCueLimitNode* tail;
     std::int32_t count;
 };
-struct QivKestoCueLimitLists {
-    QivKestoCueLimitList* playing;
-    QivKestoCueLimitList* free;
-    std::int32_t cueLimit;
-};
-inline constexpr std::int32_t QIVKESTOEX_STOP_REASON_CATEGORY_CUE_LIMIT = 47;
-// 1 when the playback may play; a full list gives way by priority (the
-// playback's cue-limit flag keeps an equal one), else refuses.
-std::int32_t qivKestoCueLimitLists_Acquire(QivKestoCueLimitLists* lists, QivKestoExPlaybackInfo* playback);
-// Moves the playback's node back to the free list; nothing without one.
-void qivKestoCueLimitLists_Release(QivKestoCueLimitLists* lists, QivKestoExPlaybackInfo* playback);
 // Appends a node to a list.
 void qivKestoCueLimitList_Append(QivKestoCueLimitList* list, QivKestoCueLimitNode* node);
 
@@ -62,7 +48,7 @@ inline constexpr std::uint8_t QIVKESTO_CUE_LIMIT_NONE = 0;
 inline constexpr std::uint8_t QIVKESTO_CUE_LIMIT_REGISTERED = 1;
 inline constexpr std::uint8_t QIVKESTO_CUE_LIMIT_PENDING = 2;
 
-inline constexpr std::int32_t QIVKESTOEX_STOP_REASON_CUE_LIMIT = 54;
+inline constexpr std::int32_t QIVKESTOEX_STOP_REASON_GROUP_CUE_LIMIT = 54;
 inline constexpr std::int32_t QIVKESTOEX_STOP_REASON_CUE_LIMIT_PENDING = 82;
 
 // Cancel types of the playback-cancel notice.
@@ -81,14 +67,6 @@ void qivKestoCueLimit_SetWorkLookup(QivKestoCueLimitWorkLookup lookup);
 // The playback-cancel notice (type, player, playback id).
 using QivKestoCueLimitCancelFunc = void (*)(std::int32_t type, QivKestoExPlayerHn player, QivKestoExPlaybackId id);
 void qivKestoCueLimit_SetCancelCallback(QivKestoCueLimitCancelFunc callback);
-// What a stop by limit asks of the categories: give back the playback's
-// cue-limit node of one category, and take the playback out of its
-// categories' counts. Installed by the categories; null members do nothing.
-struct QivKestoCueLimitCategoryOps {
-    void (*release_cue_limit)(std::uint16_t category, QivKestoExPlaybackInfo* playback);
-    void (*uncount)(QivKestoExPlaybackInfo* playback);
-};
-void qivKestoCueLimit_SetCategoryOps(const QivKestoCueLimitCategoryOps* ops);
 
 // 1 when the playback may play (registered, pending or no limit), 0 when
 // refused.

@@ -572,12 +572,12 @@ std::int32_t qivKestoExPlaybackInfo_CountDescendants(const QivKestoExPlaybackInf
     return count;
 }
 
+const QivKestoExPlaybackReleaseHooks* qivKestoExPlaybackInfo_GetReleaseHooks() { return &g_hooks; }
+
 void qivKestoExPlaybackInfo_SetReleaseHooks(const QivKestoExPlaybackReleaseHooks* hooks)
 {
     g_hooks = hooks != nullptr ? *hooks : QivKestoExPlaybackReleaseHooks{};
 }
-
-QivKestoExPlaybackReleaseHooks qivKestoExPlaybackInfo_GetReleaseHooks() { return g_hooks; }
 
 void qivKestoLog_WritePlaybackId(const QivKestoExPlaybackInfo* info, const QivKestoExPlaybackInfo* parent)
 {

@@ -180,8 +180,8 @@ struct QivKestoExPlaybackReleaseHooks {
     void (*release_data_fader)(QivKestoExPlaybackInfo* info);
 };
 void qivKestoExPlaybackInfo_SetReleaseHooks(const QivKestoExPlaybackReleaseHooks* hooks);
-// The hooks in place, so that a module can set its own members only.
-QivKestoExPlaybackReleaseHooks qivKestoExPlaybackInfo_GetReleaseHooks();
+// The hooks in force, so that a module can fill in only its own.
+const QivKestoExPlaybackReleaseHooks* qivKestoExPlaybackInfo_GetReleaseHooks();
 
 // The playback-id record (text line and API-log record) and the status
 // records: mode 0 periodic, mode 1 final.

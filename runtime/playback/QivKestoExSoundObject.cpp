@@ -39,22 +39,22 @@ struct SoundObjectModule {
 };
 SoundObjectModule g_soundObjects;
 
-std::int32_t SoundObjectKcfCategories()
+std::int32_t SoundObjectCategoryCount() { return qivKestoExCategory_GetNumCategories(); }
+std::int32_t SoundObjectCategoryLimit(std::int32_t category)
 {
-    QivKestoExKcfCategoryInfo info{};
-    std::int32_t n = 0;
-    while (n < kSoundObjectMaxCategories && qivKestoExKcf_GetCategoryInfo(n, &info) != 0)
-        ++n;
-    return n;
+    return qivKestoExCategory_GetCueLimit(static_cast<std::uint16_t>(category));
 }
 
-std::int32_t SoundObjectKcfCueLimit(std::int32_t category)
+// Appends a node to one of the object's cue-limit lists.
+void SoundObjectListAppend(QivKestoExKcfCueLimitList* list, QivKestoExKcfCueLimitNode* node)
 {
-    QivKestoExKcfCategoryInfo info{};
-    return qivKestoExKcf_GetCategoryInfo(category, &info) != 0 ? info.cueLimit : 0;
+    node->next = nullptr;
+    node->previous = list->tail;
+    (list->tail != nullptr ? list->tail->next : list->head) = node;
+    list->tail = node;
 }
 
-QivKestoExSoundObjectCategorySource g_soundObjectCategories{SoundObjectKcfCategories, SoundObjectKcfCueLimit};
+QivKestoExSoundObjectCategorySource g_soundObjectCategories{SoundObjectCategoryCount, SoundObjectCategoryLimit};
 
 void SoundObjectRecord(std::uint8_t category, std::int32_t api, std::initializer_list<QivKestoLogParam> params)
 {
@@ -81,9 +81,9 @@ std::int64_t SoundObjectSize(const SoundObjectLayout& l)
                     static_cast<std::int64_t>(sizeof(QivKestoExSoundObjectVoiceLimitEntry)) +
                 8;
     if (l.categoryScope)
-        size += static_cast<std::int64_t>(l.categories) * static_cast<std::int64_t>(sizeof(QivKestoCueLimitLists)) + 8 +
-                static_cast<std::int64_t>(l.lists) * 2 * static_cast<std::int64_t>(sizeof(QivKestoCueLimitList)) + 8 +
-                static_cast<std::int64_t>(l.nodes) * static_cast<std::int64_t>(sizeof(QivKestoCueLimitNode)) + 8;
+        size += static_cast<std::int64_t>(l.categories) * static_cast<std::int64_t>(sizeof(QivKestoExCategoryCueLimitLists)) + 8 +
+                static_cast<std::int64_t>(l.lists) * 2 * static_cast<std::int64_t>(sizeof(QivKestoExKcfCueLimitList)) + 8 +
+                static_cast<std::int64_t>(l.nodes) * static_cast<std::int64_t>(sizeof(QivKestoExKcfCueLimitNode)) + 8;
     return size;
 }
 
@@ -185,7 +185,7 @@ void qivKestoExSoundObject_SetCategorySource(const QivKestoExSoundObjectCategory
 {
     g_soundObjectCategories =
         source != nullptr ? *source
-                          : QivKestoExSoundObjectCategorySource{SoundObjectKcfCategories, SoundObjectKcfCueLimit};
+                          : QivKestoExSoundObjectCategorySource{SoundObjectCategoryCount, SoundObjectCategoryLimit};
 }
 
 std::int32_t qivKestoExSoundObject_Initialize()
@@ -254,22 +254,27 @@ QivKestoExSoundObjectHn qivKestoExSoundObject_Create(const QivKestoExSoundObject
             object->voiceLimits[i] = QivKestoExSoundObjectVoiceLimitEntry{i < count ? table[i] : 0U, 0};
     }
     if (layout.categoryScope) {
-        auto* lists = SoundObjectPlace<QivKestoCueLimitList>(cursor, std::int64_t{layout.lists} * 2);
-        auto* nodes = SoundObjectPlace<QivKestoCueLimitNode>(cursor, layout.nodes);
-        QivKestoCueLimitList freeNodes{};
-        for (std::int32_t i = 0; i < layout.nodes; ++i)
-            qivKestoCueLimitList_Append(&freeNodes, &nodes[i]);
-        object->cueLimits = SoundObjectPlace<QivKestoCueLimitLists>(cursor, layout.categories);
+        auto* lists = SoundObjectPlace<QivKestoExKcfCueLimitList>(cursor, std::int64_t{layout.lists} * 2);
+        auto* nodes = SoundObjectPlace<QivKestoExKcfCueLimitNode>(cursor, layout.nodes);
+        // The object's own pool of free nodes, linked through `next`.
+        QivKestoExKcfCueLimitNode* freeNodes = nullptr;
+        std::int32_t freeCount = layout.nodes;
+        for (std::int32_t i = layout.nodes; i-- > 0;) {
+            nodes[i].next = freeNodes;
+            freeNodes = &nodes[i];
+        }
+        object->cueLimits = SoundObjectPlace<QivKestoExCategoryCueLimitLists>(cursor, layout.categories);
         object->numCueLimits = layout.categories;
         std::int32_t nextList = 0;
         for (std::int32_t c = 0; c < layout.categories; ++c) {
-            QivKestoCueLimitLists& triple = object->cueLimits[c];
-            triple = QivKestoCueLimitLists{};
+            QivKestoExCategoryCueLimitLists& triple = object->cueLimits[c];
+            // The distance rule is never used inside an object.
+            triple = QivKestoExCategoryCueLimitLists{};
             const std::int32_t limit =
                 g_soundObjectCategories.cue_limit != nullptr ? g_soundObjectCategories.cue_limit(c) : 0;
             if (limit <= 0)
                 continue;
-            if (nextList >= layout.lists || freeNodes.count < limit) {
+            if (nextList >= layout.lists || freeCount < limit) {
                 qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2015091502:Category information in the KCF is invalid.");
                 qivKesto_SafeFree(allocated);
                 return nullptr;
@@ -277,12 +282,12 @@ QivKestoExSoundObjectHn qivKestoExSoundObject_Create(const QivKestoExSoundObject
             triple.playing = &lists[2 * nextList];
             triple.free = &lists[2 * nextList + 1];
             ++nextList;
-            triple.cueLimit = limit;
+            triple.limit = limit;
             for (std::int32_t n = 0; n < limit; ++n) {
-                QivKestoCueLimitNode* node = freeNodes.head;
-                freeNodes.head = node->next;
-                --freeNodes.count;
-                qivKestoCueLimitList_Append(triple.free, node);
+                QivKestoExKcfCueLimitNode* node = freeNodes;
+                freeNodes = node->next;
+                --freeCount;
+                SoundObjectListAppend(triple.free, node);
             }
         }
     }
@@ -425,7 +430,7 @@ QivKestoExSoundObjectVoiceLimitEntry* qivKestoExSoundObject_GetVoiceLimitGroupEn
     return &object->voiceLimits[index];
 }
 
-QivKestoCueLimitLists* qivKestoExSoundObject_GetCueLimitLists(QivKestoExSoundObjectHn object)
+QivKestoExCategoryCueLimitLists* qivKestoExSoundObject_GetCueLimitLists(QivKestoExSoundObjectHn object)
 {
     return object != nullptr ? object->cueLimits : nullptr;
 }
@@ -435,12 +440,12 @@ std::int32_t qivKestoExSoundObject_AcquireCueLimit(QivKestoExSoundObjectHn objec
 {
     if (object == nullptr || object->cueLimits == nullptr || category >= object->numCueLimits)
         return 1;
-    return qivKestoCueLimitLists_Acquire(&object->cueLimits[category], playback);
+    return qivKestoExCategoryCueLimit_Acquire(&object->cueLimits[category], playback);
 }
 
 void qivKestoExSoundObject_ReleaseCueLimit(QivKestoExSoundObjectHn object, std::uint16_t category,
                                            QivKestoExPlaybackInfo* playback)
 {
     if (object != nullptr && object->cueLimits != nullptr && category < object->numCueLimits)
-        qivKestoCueLimitLists_Release(&object->cueLimits[category], playback);
+        qivKestoExCategoryCueLimit_Release(&object->cueLimits[category], playback);
 }

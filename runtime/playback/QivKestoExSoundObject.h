@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runtime/playback/QivKestoExCueLimit.h"
+#include "runtime/playback/QivKestoExCategory.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 
 // Sound objects group players so that limits apply inside the group: with
@@ -31,7 +31,7 @@ struct QivKestoExSoundObjectObj {
     std::int32_t playerCount;
     QivKestoExSoundObjectVoiceLimitEntry* voiceLimits;
     std::int32_t numVoiceLimits;
-    QivKestoCueLimitLists* cueLimits; // one per category, null without the scope
+    QivKestoExCategoryCueLimitLists* cueLimits; // one per category, null without the scope
     std::int32_t numCueLimits;
 };
 using QivKestoExSoundObjectHn = QivKestoExSoundObjectObj*;
@@ -43,7 +43,7 @@ inline constexpr std::int32_t QIVKESTOEX_STOP_REASON_SOUND_OBJECT_REMOVE_ALL = 5
 
 // Where the category scope takes the categories' cue limits from: the
 // count of categories and each one's limit (0 or less: none). The default
-// reads the registered KCF.
+// is the category table; tests put limits of their own.
 struct QivKestoExSoundObjectCategorySource {
     std::int32_t (*num_categories)();
     std::int32_t (*cue_limit)(std::int32_t category);
@@ -64,7 +64,7 @@ void qivKestoExSoundObject_EnumeratePlayers(QivKestoExSoundObjectHn object, QivK
                                             void* userData);
 QivKestoExSoundObjectVoiceLimitEntry* qivKestoExSoundObject_GetVoiceLimitGroupEntry(QivKestoExSoundObjectHn object,
                                                                                     std::int32_t index);
-QivKestoCueLimitLists* qivKestoExSoundObject_GetCueLimitLists(QivKestoExSoundObjectHn object);
+QivKestoExCategoryCueLimitLists* qivKestoExSoundObject_GetCueLimitLists(QivKestoExSoundObjectHn object);
 std::int32_t qivKestoExSoundObject_AcquireCueLimit(QivKestoExSoundObjectHn object, std::uint16_t category,
                                                    QivKestoExPlaybackInfo* playback);
 void qivKestoExSoundObject_ReleaseCueLimit(QivKestoExSoundObjectHn object, std::uint16_t category,

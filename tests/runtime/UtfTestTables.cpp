@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "runtime/utf/QivUtf.h"
 
 namespace QivTest {
@@ -90,6 +92,30 @@ std::vector<std::uint8_t> WriteTable(const std::string& name, const std::vector<
 std::string AsBlob(const std::vector<std::uint8_t>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
+}
+
+void Patch(std::vector<std::uint8_t>& bytes, const char* tableColumn, std::int32_t row, const char* column,
+           std::uint32_t value)
+{
+    std::vector<unsigned char> headerWork(8192);
+    std::vector<unsigned char> tableWork(8192);
+    QivUtfHn header = qivUtf_OpenWritable(bytes.data(), static_cast<std::int64_t>(bytes.size()), headerWork.data(),
+                                          static_cast<std::int32_t>(headerWork.size()));
+    ASSERT_NE(header, nullptr);
+    std::uint32_t length = 0;
+    const std::uint8_t* cell = qivUtf_GetData(header, 0, qivUtf_FindColumn(header, tableColumn), &length);
+    ASSERT_NE(cell, nullptr) << tableColumn;
+    QivUtfHn table = qivUtf_OpenWritable(bytes.data() + (cell - bytes.data()), length, tableWork.data(),
+                                         static_cast<std::int32_t>(tableWork.size()));
+    ASSERT_NE(table, nullptr);
+    const std::int32_t index = qivUtf_FindColumn(table, column);
+    std::uint8_t* at = qivUtf_GetWritableCell(table, row, index);
+    ASSERT_NE(at, nullptr) << tableColumn << "." << column << " is shared by all rows";
+    const std::int32_t width = qivUtf_GetColumnType(table, index) <= QIVUTF_TYPE_S8 ? 1
+                               : qivUtf_GetColumnType(table, index) <= QIVUTF_TYPE_S16 ? 2
+                                                                                       : 4;
+    for (std::int32_t i = 0; i < width; ++i)
+        at[i] = static_cast<std::uint8_t>(value >> (8 * (width - 1 - i)));
 }
 
 } // namespace QivTest

@@ -18,6 +18,11 @@ struct Column {
 
 std::vector<std::uint8_t> WriteTable(const std::string& name, const std::vector<Column>& columns, std::uint32_t rows);
 
+// Overwrites a cell of a table nested in a data cell of a one-row header,
+// big-endian, in place; fails the test when the cell is shared by all rows.
+void Patch(std::vector<std::uint8_t>& bytes, const char* tableColumn, std::int32_t row, const char* column,
+           std::uint32_t value);
+
 // The bytes as the text of a data cell.
 std::string AsBlob(const std::vector<std::uint8_t>& bytes);
 

@@ -170,34 +170,3 @@ TEST_F(QivKestoExCueLimitTest, NoLimitAndUnknownGroupsAdmitEverything)
         EXPECT_EQ(info->cue_limit_state[0], QIVKESTO_CUE_LIMIT_NONE);
     }
 }
-
-TEST_F(QivKestoExCueLimitTest, CategoryStyleListsGiveWayByPriority)
-{
-    std::vector<QivKestoCueLimitNode> nodes(2);
-    QivKestoCueLimitList playing{};
-    QivKestoCueLimitList freeList{};
-    for (QivKestoCueLimitNode& n : nodes)
-        qivKestoCueLimitList_Append(&freeList, &n);
-    QivKestoCueLimitLists lists{&playing, &freeList, 2};
-    auto withPriority = [&](std::uint32_t priority, std::uint8_t flag) {
-        QivKestoExPlaybackInfo* info = NewPlayback();
-        info->cue_priority = priority;
-        info->cue_limit_flag = flag;
-        return info;
-    };
-    QivKestoExPlaybackInfo* older = withPriority(5, 0);
-    QivKestoExPlaybackInfo* newer = withPriority(5, 0);
-    EXPECT_EQ(qivKestoCueLimitLists_Acquire(&lists, older), 1);
-    EXPECT_EQ(qivKestoCueLimitLists_Acquire(&lists, newer), 1);
-    EXPECT_EQ(qivKestoCueLimitLists_Acquire(&lists, withPriority(5, 1)), 0);
-    EXPECT_EQ(qivKestoCueLimitLists_Acquire(&lists, withPriority(4, 0)), 0);
-    QivKestoExPlaybackInfo* equal = withPriority(5, 0);
-    EXPECT_EQ(qivKestoCueLimitLists_Acquire(&lists, equal), 1);
-    EXPECT_EQ(older->stopped_by_limit, 1);
-    QivKestoExPlaybackInfo* higher = withPriority(6, 0);
-    EXPECT_EQ(qivKestoCueLimitLists_Acquire(&lists, higher), 1);
-    EXPECT_EQ(newer->stopped_by_limit, 1);
-    EXPECT_EQ(playing.count, 2);
-    EXPECT_EQ(playing.head->playback, equal);
-    EXPECT_EQ(playing.tail->playback, higher);
-}

@@ -308,7 +308,7 @@ TEST(QivKestoExSoundObjectScopeTest, WithTheCategoryScopeEachObjectPlaysOneCueOf
     EXPECT_EQ(qivKestoExSoundObject_AcquireCueLimit(objects[0], 1, cue(4)), 0);
     qivKestoExSoundObject_ReleaseCueLimit(objects[0], 1, a);
     EXPECT_EQ(qivKestoExSoundObject_AcquireCueLimit(objects[0], 1, cue(4)), 1);
-    EXPECT_EQ(qivKestoExSoundObject_GetCueLimitLists(objects[1])[1].playing->head->playback, b);
+    EXPECT_EQ(qivKestoExSoundObject_GetCueLimitLists(objects[1])[1].playing->head->item, b);
     for (QivKestoExPlaybackInfo* info : infos)
         qivKestoExPlaybackInfo_Free(info);
     qivKestoExSoundObject_Destroy(objects[0]);

@@ -1,0 +1,648 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoEx3d.h"
+#include "runtime/playback/QivKestoExCategory.h"
+#include "runtime/playback/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerParameter.h"
+#include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/voice/QivKestoExVoicePool.h"
+#include "runtime/voice/QivKestoKwb.h"
+#include "runtime/playback/QivKestoExTaven.h"
+#include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/playback/QivKestoSoundParameterTween.h"
+#include "tests/runtime/OfflineHarness.h"
+#include "tests/runtime/UtfTestTables.h"
+#include "tests/runtime/playback/SyntheticCueSheet.h"
+#include "tests/runtime/voice/VoiceTestSupport.h"
+
+namespace {
+
+std::int32_t Count(const std::vector<std::string>& ids, const std::string& id)
+{
+    return static_cast<std::int32_t>(std::count(ids.begin(), ids.end(), id));
+}
+
+class QivKestoExCategoryTest : public ::testing::Test {
+protected:
+    void Start(QivKestoExConfig config = OfflineHarness::Config())
+    {
+        if (kcf_.empty())
+            kcf_ = QivTest::ReadSampleKcfFixture();
+        ASSERT_FALSE(kcf_.empty());
+        location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
+                                          static_cast<std::int64_t>(kcf_.size())};
+        config.kcf_info = &location_;
+        ASSERT_TRUE(harness_.StartLibrary(config)) << ::testing::PrintToString(harness_.ErrorIds());
+        harness_.ClearErrors();
+        bgm_ = qivKestoExKcf_FindCategoryByName("BGM");
+        se_ = qivKestoExKcf_FindCategoryByName("SE");
+        voice_ = qivKestoExKcf_FindCategoryByName("Voice");
+    }
+    void TearDown() override
+    {
+        for (QivKestoExPlaybackInfo* info : playbacks_)
+            qivKestoExPlaybackInfo_Free(info);
+        playbacks_.clear();
+        harness_.StopLibrary();
+        EXPECT_EQ(harness_.BlocksHeld(), 0);
+    }
+
+    // A playback of the given priority in the given categories.
+    QivKestoExPlaybackInfo* Playback(std::uint32_t priority, std::initializer_list<std::uint16_t> categories = {})
+    {
+        QivKestoExPlaybackInfo* info = qivKestoExPlaybackInfo_Allocate(nullptr, nullptr, 0);
+        EXPECT_NE(info, nullptr);
+        if (info == nullptr)
+            return nullptr;
+        info->cue_priority = priority;
+        std::int32_t slot = 0;
+        for (std::uint16_t category : categories)
+            info->categories[slot++] = category;
+        playbacks_.push_back(info);
+        return info;
+    }
+    std::vector<std::string> Errors() const { return harness_.ErrorIds(); }
+
+    OfflineHarness harness_;
+    std::vector<std::uint8_t> kcf_;
+    QivKestoExKcfLocation location_{};
+    std::vector<QivKestoExPlaybackInfo*> playbacks_;
+    std::uint16_t bgm_ = 0xFFFF;
+    std::uint16_t se_ = 0xFFFF;
+    std::uint16_t voice_ = 0xFFFF;
+};
+
+float VolumeOf(KestoSoundParameter* set)
+{
+    float volume = -1.0F;
+    qivKestoSoundParameter_GetVolume(set, &volume, 1);
+    return volume;
+}
+
+float ControlOf(KestoSoundParameter* set, std::int32_t id)
+{
+    const std::int32_t entry = qivKestoSoundParameter_FindControl(set, id);
+    return entry < 0 ? -1.0F : set->control_values[entry];
+}
+
+TEST_F(QivKestoExCategoryTest, TheTableFollowsTheRegisteredConfiguration)
+{
+    Start();
+    ASSERT_EQ(qivKestoExCategory_GetNumCategories(), 3);
+    for (std::uint16_t index : {bgm_, se_, voice_}) {
+        QivKestoExCategory* category = qivKestoExCategory_GetCategory(index);
+        ASSERT_NE(category, nullptr);
+        QivKestoExKcfCategoryInfo info{};
+        ASSERT_EQ(qivKestoExKcf_GetCategoryInfo(index, &info), 1);
+        // The configuration's volume, or full level for a category without one.
+        EXPECT_FLOAT_EQ(category->volume, info.volume);
+        EXPECT_FLOAT_EQ(VolumeOf(category->parameters), info.volume);
+        EXPECT_EQ(category->controlState, QIVKESTOEX_CATEGORY_SETTLED);
+        EXPECT_EQ(qivKestoExCategory_GetParameterSet(index), category->parameters);
+    }
+    EXPECT_EQ(qivKestoExCategory_GetCategory(3), nullptr);
+    EXPECT_EQ(qivKestoExCategory_GetParameterSet(0x8000), nullptr);
+    EXPECT_EQ(Count(Errors(), "E2019013022"), 1);
+
+    // Unregistering releases the table, and every lookup then reports it.
+    qivKestoEx_UnregisterKcfCore();
+    EXPECT_EQ(qivKestoExCategory_GetNumCategories(), 0);
+    harness_.ClearErrors();
+    EXPECT_EQ(qivKestoExCategory_GetCategory(0), nullptr);
+    EXPECT_EQ(qivKestoExCategory_IsStartProhibited(nullptr), 0);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"E2017122158", "E2017122171"}));
+}
+
+TEST_F(QivKestoExCategoryTest, UnregisteringTheConfigurationStopsEveryPlayer)
+{
+    Start();
+    QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    ASSERT_NE(player, nullptr);
+    QivKestoExPlaybackInfo* playback = qivKestoExPlaybackInfo_Allocate(nullptr, nullptr, 0);
+    ASSERT_NE(playback, nullptr);
+    const QivKestoExPlaybackId id = qivKestoExPlaybackId_FromInfo(playback);
+    player->playbackHead = player->playbackTail = playback;
+    player->playbackCount = 1;
+    player->status = QIVKESTOEXPLAYER_STATUS_PLAYING;
+    qivKestoEx_UnregisterKcfCore();
+    EXPECT_EQ(player->status, QIVKESTOEXPLAYER_STATUS_STOP);
+    EXPECT_EQ(player->playbackCount, 0);
+    EXPECT_EQ(qivKestoExPlaybackId_GetInfo(id), nullptr);
+    qivKestoExPlayer_Destroy(player);
+}
+
+TEST_F(QivKestoExCategoryTest, CountsNeverGoBelowZero)
+{
+    Start();
+    QivKestoExCategory* category = qivKestoExCategory_GetCategory(se_);
+    ASSERT_NE(category, nullptr);
+    qivKestoExCategory_IncrementNumPlaybackCues(se_, 1, 1, nullptr);
+    EXPECT_EQ(category->NumAllPlaybacksForKavun, 1);
+    EXPECT_EQ(category->NumPlaybacks, 1);
+    qivKestoExCategory_DecrementNumPlaybackCues(se_, 1, 1, nullptr);
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+
+    qivKestoExCategory_DecrementNumPlaybackCues(se_, 1, 1, nullptr);
+    EXPECT_EQ(category->NumAllPlaybacksForKavun, 0);
+    EXPECT_EQ(category->NumPlaybacks, 0);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"E2012092800"});
+
+    harness_.ClearErrors();
+    qivKestoExCategory_SubNumAllPlaybacks(se_);
+    EXPECT_EQ(category->NumAllPlaybacks, 0);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"E2015090400"});
+
+    // Counting a paused cue into the playing count alone is illegal.
+    harness_.ClearErrors();
+    qivKestoExCategory_IncrementNumPlaybackCues(se_, 1, 0, nullptr);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"E2018060101"});
+}
+
+TEST_F(QivKestoExCategoryTest, AProhibitionTimeRefusesEarlyStartsWithoutRenewingTheStamp)
+{
+    Start();
+    QivKestoExCategory* category = qivKestoExCategory_GetCategory(se_);
+    ASSERT_NE(category, nullptr);
+    std::uint8_t stamp[8] = {};
+    category->prohibitionMs = 200;
+    category->prohibitionStamp = stamp;
+    auto stored = [&stamp] {
+        std::uint64_t value = 0;
+        for (std::uint8_t byte : stamp)
+            value = (value << 8) | byte;
+        return value;
+    };
+    QivKestoExPlaybackInfo* playback = Playback(0, {se_});
+
+    harness_.Execute(1);
+    EXPECT_EQ(qivKestoExCategory_IsStartProhibited(playback), 0);
+    const std::uint64_t first = stored();
+    EXPECT_EQ(first, harness_.NowUs());
+
+    harness_.Execute(9); // 150 ms
+    EXPECT_EQ(qivKestoExCategory_IsStartProhibited(playback), 1);
+    EXPECT_EQ(stored(), first);
+
+    harness_.Execute(6); // 250 ms after the first
+    EXPECT_EQ(qivKestoExCategory_IsStartProhibited(playback), 0);
+    EXPECT_EQ(stored(), harness_.NowUs());
+
+    // A category without a prohibition time never refuses.
+    EXPECT_EQ(qivKestoExCategory_IsStartProhibited(Playback(0, {bgm_})), 0);
+}
+
+// Two nodes on a pair of lists, as a category with cue limit 2 holds them.
+struct TwoSlotLimit {
+    QivKestoExKcfCueLimitList playing{};
+    QivKestoExKcfCueLimitList free{};
+    QivKestoExKcfCueLimitNode nodes[2]{};
+    QivKestoExCategoryCueLimitLists lists{&playing, &free, 2, 0};
+    TwoSlotLimit()
+    {
+        nodes[0].next = &nodes[1];
+        nodes[1].previous = &nodes[0];
+        free.head = &nodes[0];
+        free.tail = &nodes[1];
+    }
+    std::vector<QivKestoExPlaybackInfo*> Playing() const
+    {
+        std::vector<QivKestoExPlaybackInfo*> out;
+        for (QivKestoExKcfCueLimitNode* node = playing.head; node != nullptr; node = node->next)
+            out.push_back(static_cast<QivKestoExPlaybackInfo*>(node->item));
+        return out;
+    }
+};
+
+TEST_F(QivKestoExCategoryTest, ACueLimitRefusesOrReplacesByPriority)
+{
+    Start();
+    struct Case {
+        const char* name;
+        std::uint32_t older, newer, incoming;
+        std::uint8_t flag;
+        bool admitted;
+        std::int32_t victim; // 0 older, 1 newer, -1 none
+    };
+    const Case cases[] = {
+        {"equal priority replaces the older", 5, 5, 5, 0, true, 0},
+        {"the cue-limit flag refuses at equal priority", 5, 5, 5, 1, false, -1},
+        {"a lower priority is refused", 5, 5, 4, 0, false, -1},
+        {"a higher priority replaces the lowest", 5, 4, 6, 0, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoSlotLimit limit;
+        QivKestoExPlaybackInfo* playing[2] = {Playback(c.older), Playback(c.newer)};
+        for (QivKestoExPlaybackInfo* p : playing)
+            ASSERT_EQ(qivKestoExCategoryCueLimit_Acquire(&limit.lists, p), 1);
+        QivKestoExPlaybackInfo* incoming = Playback(c.incoming);
+        incoming->cue_limit_flag = c.flag;
+        EXPECT_EQ(qivKestoExCategoryCueLimit_Acquire(&limit.lists, incoming), c.admitted ? 1 : 0);
+        std::vector<QivKestoExPlaybackInfo*> expected;
+        for (std::int32_t i = 0; i < 2; ++i) {
+            if (i != c.victim)
+                expected.push_back(playing[i]);
+            EXPECT_EQ(playing[i]->stop_requested != 0, i == c.victim) << i;
+        }
+        if (c.admitted)
+            expected.push_back(incoming);
+        EXPECT_EQ(limit.Playing(), expected);
+        EXPECT_EQ(limit.free.head, nullptr);
+    }
+}
+
+TEST_F(QivKestoExCategoryTest, UnderTheDistanceRuleTheFartherCueGivesWay)
+{
+    Start();
+    QivKestoEx3dListenerHn listener = qivKestoEx3dListener_Create(nullptr, nullptr, 0);
+    ASSERT_NE(listener, nullptr);
+    std::vector<QivKestoEx3dSourceHn> sources;
+    auto at = [&](QivKestoExPlaybackInfo* playback, float x) {
+        QivKestoEx3dSourceHn source = qivKestoEx3dSource_Create(nullptr, nullptr, 0);
+        const QivKestoExVector position{x, 0.0F, 0.0F};
+        qivKestoEx3dSource_SetPosition(source, &position);
+        qivKestoEx3dSource_Update(source);
+        qivKestoSoundParameter_Set3dSource(playback->parameters, source);
+        qivKestoSoundParameter_Set3dListener(playback->parameters, listener);
+        sources.push_back(source);
+        return playback;
+    };
+    static const QivKestoExPlaybackParameterSource kWithSet{[](KestoSoundParameter*, const void*) {}, nullptr, nullptr,
+                                                            nullptr};
+    auto playback = [&](float x) {
+        QivKestoExPlaybackInfo* info = qivKestoExPlaybackInfo_Allocate(nullptr, &kWithSet, 0);
+        info->cue_priority = 5;
+        playbacks_.push_back(info);
+        return at(info, x);
+    };
+
+    TwoSlotLimit limit;
+    limit.lists.distanceRule = 1;
+    QivKestoExPlaybackInfo* near = playback(1.0F);
+    QivKestoExPlaybackInfo* far = playback(9.0F);
+    ASSERT_EQ(qivKestoExCategoryCueLimit_Acquire(&limit.lists, near), 1);
+    ASSERT_EQ(qivKestoExCategoryCueLimit_Acquire(&limit.lists, far), 1);
+    // Farther than the farthest playing cue: refused.
+    EXPECT_EQ(qivKestoExCategoryCueLimit_Acquire(&limit.lists, playback(12.0F)), 0);
+    // Nearer: the farther of the two equal cues gives way, not the older.
+    QivKestoExPlaybackInfo* nearer = playback(5.0F);
+    EXPECT_EQ(qivKestoExCategoryCueLimit_Acquire(&limit.lists, nearer), 1);
+    EXPECT_EQ(limit.Playing(), (std::vector<QivKestoExPlaybackInfo*>{near, nearer}));
+    EXPECT_NE(far->stop_requested, 0);
+    EXPECT_EQ(near->stop_requested, 0);
+
+    for (QivKestoExPlaybackInfo* info : playbacks_) {
+        qivKestoSoundParameter_Set3dSource(info->parameters, nullptr);
+        qivKestoSoundParameter_Set3dListener(info->parameters, nullptr);
+    }
+    for (QivKestoEx3dSourceHn source : sources)
+        qivKestoEx3dSource_Destroy(source);
+    qivKestoEx3dListener_Destroy(listener);
+}
+
+TEST_F(QivKestoExCategoryTest, ReleasingAPlaybackReturnsItsCueLimitNodeAndCounts)
+{
+    Start();
+    TwoSlotLimit limit;
+    QivKestoExPlaybackInfo* first = Playback(5);
+    ASSERT_EQ(qivKestoExCategoryCueLimit_Acquire(&limit.lists, first), 1);
+    qivKestoExCategoryCueLimit_Release(&limit.lists, first);
+    qivKestoExCategoryCueLimit_Release(&limit.lists, first);
+    EXPECT_EQ(limit.playing.head, nullptr);
+    std::int32_t free = 0;
+    for (QivKestoExKcfCueLimitNode* node = limit.free.head; node != nullptr; node = node->next)
+        ++free;
+    EXPECT_EQ(free, 2);
+
+    // A playback counted in a category leaves its counts when it is freed.
+    QivKestoExCategory* category = qivKestoExCategory_GetCategory(se_);
+    QivKestoExPlaybackInfo* counted = Playback(5, {se_});
+    qivKestoExPlayback_UpdateCategoryCounts(counted);
+    EXPECT_EQ(category->NumPlaybacks, 1);
+    EXPECT_EQ(category->NumAllPlaybacksForKavun, 1);
+    playbacks_.pop_back();
+    qivKestoExPlaybackInfo_Free(counted);
+    EXPECT_EQ(category->NumPlaybacks, 0);
+    EXPECT_EQ(category->NumAllPlaybacksForKavun, 0);
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+}
+
+TEST_F(QivKestoExCategoryTest, TavenControlsAreClampedAndBadTargetsReported)
+{
+    Start();
+    QivKestoExCategory* category = qivKestoExCategory_GetCategory(se_);
+    QivKestoExKcfCategoryInfo info{};
+    ASSERT_EQ(qivKestoExKcf_GetCategoryInfo(se_, &info), 1);
+    struct Case {
+        float value;
+        float stored;
+    };
+    for (const Case& c : {Case{1.7F, 1.0F}, Case{-0.5F, 0.0F}, Case{std::numeric_limits<float>::quiet_NaN(), 0.0F},
+                          Case{0.25F, 0.25F}}) {
+        qivKestoExCategory_SetTavenControlById(info.id, 3, c.value);
+        EXPECT_FLOAT_EQ(ControlOf(category->parameters, 0x10003), c.stored) << c.value;
+    }
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+
+    qivKestoExCategory_SetTavenControlById(info.id, 0x10000, 0.5F);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"E2011051720"});
+    harness_.ClearErrors();
+    qivKestoExCategory_SetTavenControlById(0x7777, 3, 0.5F);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"W2013013001", "E2011051724"}));
+    harness_.ClearErrors();
+    qivKestoExCategory_SetTavenControlByIndex(se_, 5, 0.5F);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"E2011051723"});
+    EXPECT_FLOAT_EQ(ControlOf(category->parameters, 0x10003), 0.25F);
+}
+
+TEST_F(QivKestoExCategoryTest, AMutedCategoryRemembersItsVolumeWithoutApplyingIt)
+{
+    Start();
+    QivKestoExCategory* category = qivKestoExCategory_GetCategory(se_);
+    QivKestoExKcfCategoryInfo info{};
+    ASSERT_EQ(qivKestoExKcf_GetCategoryInfo(se_, &info), 1);
+    qivKestoExCategorySetVolumeById(info.id, 0.5F);
+    EXPECT_FLOAT_EQ(VolumeOf(category->parameters), 0.5F);
+    category->mute = 1;
+    qivKestoExCategorySetVolumeByName("SE", 0.125F);
+    EXPECT_FLOAT_EQ(category->volume, 0.125F);
+    EXPECT_FLOAT_EQ(VolumeOf(category->parameters), 0.5F);
+}
+
+float FadeLevelOf(KestoSoundParameter* set)
+{
+    float level = -1.0F;
+    qivKestoSoundParameter_GetLevel151(set, &level, 1);
+    return level;
+}
+
+std::int32_t PauseFlagOf(KestoSoundParameter* set)
+{
+    std::uint32_t value = 0;
+    qivKestoSoundParameter_GetCurrent(set, QIVKESTOEX_CATEGORY_PARAMETER_PAUSE, -1, &value);
+    return static_cast<std::int32_t>(value);
+}
+
+TEST_F(QivKestoExCategoryTest, PauseAndStopWithFadeSettleOnTheFrameAfterTheFade)
+{
+    Start();
+    QivKestoExCategory* category = qivKestoExCategory_GetCategory(bgm_);
+    KestoSoundParameter* set = category->parameters;
+
+    // Pausing with a fade pauses only when the level reaches 0.
+    ASSERT_EQ(qivKestoExCategory_PauseWithFadeByIndex(bgm_, 100, 0, 1.0F, 1), 1);
+    harness_.Execute(3);
+    EXPECT_EQ(category->controlState, QIVKESTOEX_CATEGORY_FADING_TO_PAUSE);
+    EXPECT_EQ(PauseFlagOf(set), 0);
+    harness_.Execute(6);
+    EXPECT_EQ(category->controlState, QIVKESTOEX_CATEGORY_SETTLED);
+    EXPECT_EQ(PauseFlagOf(set), 1);
+    EXPECT_FLOAT_EQ(FadeLevelOf(set), 0.0F);
+
+    // Resuming clears the flag at once and fades back in.
+    ASSERT_EQ(qivKestoExCategory_PauseWithFadeByIndex(bgm_, 100, 0, 1.0F, 0), 1);
+    EXPECT_EQ(PauseFlagOf(set), 0);
+    harness_.Execute(9);
+    EXPECT_FLOAT_EQ(FadeLevelOf(set), 1.0F);
+
+    // A stop with fade stays in its state until the fade ends, then the
+    // category is at full level again.
+    qivKestoExCategory_StopWithFadeByIndex(bgm_, 200, 0, 1.0F);
+    harness_.Execute(6);
+    EXPECT_EQ(category->controlState, QIVKESTOEX_CATEGORY_FADING_TO_STOP);
+    EXPECT_LT(FadeLevelOf(set), 1.0F);
+    EXPECT_GT(FadeLevelOf(set), 0.0F);
+    harness_.Execute(10);
+    EXPECT_EQ(category->controlState, QIVKESTOEX_CATEGORY_SETTLED);
+    harness_.Execute(1);
+    EXPECT_FLOAT_EQ(FadeLevelOf(set), 1.0F);
+
+    EXPECT_EQ(qivKestoExCategory_PauseByIndex(0x7FFF, 1), 0);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"E2019013022"});
+}
+
+} // namespace
+
+namespace {
+
+std::uint32_t FloatBits(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The sample's KAVUN rule (voices duck the music) turned into a volume
+// ducking to 0.25 with entry 100 ms, hold 500 ms and exit 200 ms.
+class QivKestoExKavunTest : public QivKestoExCategoryTest {
+protected:
+    void StartDucking(std::uint32_t holdType)
+    {
+        kcf_ = QivTest::ReadSampleKcfFixture();
+        for (const auto& [column, value] :
+             std::initializer_list<std::pair<const char*, std::uint32_t>>{{"ParameterId", 0},
+                                                                          {"TargetType", 0},
+                                                                          {"DecrementTime", 100},
+                                                                          {"HoldTime", 500},
+                                                                          {"IncrementTime", 200},
+                                                                          {"HoldType", holdType},
+                                                                          {"CountPausingCue", 0},
+                                                                          {"Level", FloatBits(0.25F)}})
+            QivTest::Patch(kcf_, "KavunTable", 0, column, value);
+        Start();
+    }
+    // The level the rule's own set, linked into the music's set, holds; 1.0
+    // without one.
+    float Ducking()
+    {
+        KestoSoundParameter* linked = qivKestoExCategory_GetParameterSet(bgm_)->category_next;
+        if (linked == nullptr)
+            return 1.0F;
+        float volume = 1.0F;
+        qivKestoSoundParameter_GetVolume(linked, &volume, 1);
+        return volume;
+    }
+};
+
+TEST_F(QivKestoExKavunTest, HoldTypeZeroHoldsUntilTheLastSourceCueEndedPlusTheHoldTime)
+{
+    StartDucking(0);
+    harness_.Execute(1);
+    qivKestoExCategory_IncrementNumPlaybackCues(voice_, 1, 1, nullptr);
+    EXPECT_EQ(qivKestoExCategory_GetKavunState(0), 1);
+    harness_.Execute(3); // 50 ms: half way
+    EXPECT_NEAR(Ducking(), 0.625F, 0.05F);
+    harness_.Execute(3); // 100 ms
+    EXPECT_FLOAT_EQ(Ducking(), 0.25F);
+
+    // A second source cue does not restart the entry.
+    qivKestoExCategory_IncrementNumPlaybackCues(voice_, 1, 1, nullptr);
+    harness_.Execute(1);
+    EXPECT_FLOAT_EQ(Ducking(), 0.25F);
+    harness_.Execute(60);
+    EXPECT_FLOAT_EQ(Ducking(), 0.25F);
+    EXPECT_EQ(qivKestoExCategory_GetKavunState(0), 1);
+
+    qivKestoExCategory_DecrementNumPlaybackCues(voice_, 1, 1, nullptr);
+    harness_.Execute(10);
+    EXPECT_EQ(qivKestoExCategory_GetKavunState(0), 1);
+    qivKestoExCategory_DecrementNumPlaybackCues(voice_, 1, 1, nullptr);
+    EXPECT_EQ(qivKestoExCategory_GetKavunState(0), 2);
+    harness_.Execute(29); // 483 ms after the last cue ended
+    EXPECT_FLOAT_EQ(Ducking(), 0.25F);
+    EXPECT_EQ(qivKestoExCategory_GetKavunState(0), 2);
+    harness_.Execute(3); // the hold has run out: the exit fade begins
+    EXPECT_EQ(qivKestoExCategory_GetKavunState(0), 3);
+    harness_.Execute(6);
+    EXPECT_GT(Ducking(), 0.25F);
+    EXPECT_LT(Ducking(), 1.0F);
+    harness_.Execute(8); // 200 ms of exit
+    EXPECT_FLOAT_EQ(Ducking(), 1.0F);
+    harness_.Execute(2);
+    EXPECT_EQ(qivKestoExCategory_GetKavunState(0), 0);
+    EXPECT_EQ(qivKestoExCategory_GetParameterSet(bgm_)->category_next, nullptr);
+    EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+}
+
+TEST_F(QivKestoExKavunTest, HoldTypeOneReleasesAfterTheHoldEvenWhileTheSourcePlays)
+{
+    StartDucking(1);
+    harness_.Execute(1);
+    qivKestoExCategory_IncrementNumPlaybackCues(voice_, 1, 1, nullptr);
+    harness_.Execute(7);
+    EXPECT_FLOAT_EQ(Ducking(), 0.25F);
+    EXPECT_EQ(qivKestoExCategory_GetKavunState(0), 2);
+    harness_.Execute(33);
+    EXPECT_EQ(qivKestoExCategory_GetKavunState(0), 3);
+    harness_.Execute(14);
+    EXPECT_FLOAT_EQ(Ducking(), 1.0F);
+    EXPECT_EQ(qivKestoExCategory_GetParameterSet(bgm_)->category_next, nullptr);
+}
+
+TEST_F(QivKestoExKavunTest, PausingTheOnlySourceCueEndsItWhenPausedCuesDoNotCount)
+{
+    StartDucking(0);
+    QivKestoExPlaybackInfo* cue = Playback(0, {voice_});
+    qivKestoExPlayback_UpdateCategoryCounts(cue);
+    EXPECT_EQ(qivKestoExCategory_GetKavunState(0), 1);
+    cue->pause_flags = 0x1;
+    qivKestoExPlayback_UpdateCategoryCounts(cue);
+    EXPECT_EQ(qivKestoExCategory_GetKavunState(0), 2);
+    QivKestoExCategory* voice = qivKestoExCategory_GetCategory(voice_);
+    EXPECT_EQ(voice->NumPlaybacks, 0);
+    EXPECT_EQ(voice->NumAllPlaybacksForKavun, 1);
+}
+
+} // namespace
+
+namespace {
+
+constexpr std::int32_t kKavunFormatWave = 5;
+
+std::vector<std::vector<std::int16_t>> Constant(std::int32_t frames, std::int16_t value)
+{
+    return {std::vector<std::int16_t>(static_cast<std::size_t>(frames), value),
+            std::vector<std::int16_t>(static_cast<std::size_t>(frames), value)};
+}
+
+// The music (category BGM) plays a constant half-scale wave; a silent voice
+// cue (category Voice) of 300 ms ducks it through the sample's KAVUN rule,
+// changed to a volume ducking to 0.25 with entry 100 ms, hold 500 ms and
+// exit 200 ms. The music's gain is read from the rendered samples.
+TEST(QivKestoExKavunRenderTest, TheDuckedGainFollowsEntryHoldAndExit)
+{
+    std::vector<std::uint8_t> kcf = QivTest::ReadSampleKcfFixture();
+    ASSERT_FALSE(kcf.empty());
+    for (const auto& [column, value] : std::initializer_list<std::pair<const char*, std::uint32_t>>{
+             {"ParameterId", 0}, {"TargetType", 0}, {"DecrementTime", 100}, {"HoldTime", 500}, {"IncrementTime", 200},
+             {"HoldType", 0}, {"CountPausingCue", 0}, {"Level", FloatBits(0.25F)}})
+        QivTest::Patch(kcf, "KavunTable", 0, column, value);
+    const auto kwb = MakeKwb({1, 2}, {MakeWav16(2, 48000, Constant(3 * 48000, 16384)),
+                                      MakeWav16(2, 48000, Constant(48000 * 3 / 10, 0))});
+    {
+        OfflineHarness harness;
+        QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+        config.kesto_ex.max_virtual_voices = 4;
+        const QivKestoExKcfLocation location{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf.data(), nullptr, 0,
+                                             static_cast<std::int64_t>(kcf.size())};
+        config.kesto_ex.kcf_info = &location;
+        harness.StartPlatform(&config);
+        ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
+        ASSERT_EQ(qivKestoExCategory_GetNumCategories(), 3);
+        QivKestoExWaveVoicePoolConfig poolConfig;
+        poolConfig.num_voices = 2;
+        ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0), nullptr);
+        QivKestoKwbHn bank = qivKestoKwb_CreateOnMemory(kwb.data(), static_cast<std::int64_t>(kwb.size()), nullptr, 0);
+        ASSERT_NE(bank, nullptr);
+        auto player = [bank](std::int32_t wave, const char* category) {
+            QivKestoExPlayerHn p = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+            p->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank, wave, nullptr};
+            qivKestoExPlayer_SetFormat(p, kKavunFormatWave);
+            qivKestoExPlayer_SetNumChannels(p, 2);
+            qivKestoExPlayer_SetSamplingRate(p, 48000);
+            qivKestoExPlayerParameter_AddCategory(qivKestoExPlayer_GetParameter(p), qivKestoExKcf_FindCategoryByName(category));
+            // The configuration's buses are not in the mixer: send to bus 0.
+            qivKestoExPlayer_SetBusSendLevel(p, 0, 1.0F);
+            return p;
+        };
+        QivKestoExPlayerHn music = player(1, "BGM");
+        QivKestoExPlayerHn voice = player(2, "Voice");
+        const auto out = static_cast<std::size_t>(harness.Device().GetChannels());
+        std::vector<float> frames(48000 * out);
+        std::vector<float> rendered; // left channel, one value per frame
+        auto run = [&](std::int32_t steps) {
+            for (std::int32_t step = 0; step < steps; ++step) {
+                harness.Execute(1);
+                const std::int32_t got = harness.Device().Take(frames.data(), 48000);
+                for (std::int32_t f = 0; f < got; ++f)
+                    rendered.push_back(frames[static_cast<std::size_t>(f) * out]);
+
+            }
+        };
+        ASSERT_NE(qivKestoExPlayer_Start(music), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        run(30);
+        std::size_t first = 0;
+        while (first < rendered.size() && rendered[first] == 0.0F)
+            ++first;
+        ASSERT_LT(first, rendered.size());
+        // Half scale times the music category's own volume.
+        const float full = rendered.back();
+        ASSERT_GT(full, 0.0F);
+
+        ASSERT_NE(qivKestoExPlayer_Start(voice), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        const std::size_t sourceStart = rendered.size();
+        run(120);
+        // The gain at a time after the source started, in milliseconds.
+        auto gainAt = [&](double ms) {
+            const auto at = sourceStart + static_cast<std::size_t>(ms * 48.0);
+            EXPECT_LT(at, rendered.size());
+            return at < rendered.size() ? rendered[at] / full : -1.0F;
+        };
+        // Rendering runs some frames behind the server step; the instants
+        // allow for it with a margin of three steps.
+        EXPECT_GT(gainAt(20.0), 0.9F);
+        EXPECT_NEAR(gainAt(100.0 + 50.0), 0.25F, 1e-3F);
+        EXPECT_NEAR(gainAt(300.0 + 500.0 - 20.0), 0.25F, 1e-3F);
+        EXPECT_LT(gainAt(300.0 + 500.0 + 100.0 + 50.0), 0.99F);
+        EXPECT_GT(gainAt(300.0 + 500.0 + 100.0 + 50.0), 0.26F);
+        EXPECT_NEAR(gainAt(300.0 + 500.0 + 200.0 + 150.0), 1.0F, 1e-3F);
+
+        qivKestoExPlayer_Destroy(voice);
+        qivKestoExPlayer_Destroy(music);
+        harness.StopPlatform();
+        qivKestoKwb_Destroy(bank);
+        EXPECT_EQ(harness.BlocksHeld(), 0);
+    }
+}
+
+} // namespace

@@ -785,10 +785,13 @@ void qivKestoExCategory_ExecuteFrame()
 
 namespace {
 
+void CatInstallPlaybackHooks();
+
 void CatOnRegistered()
 {
     if (qivKestoEx_IsInitialized() == 0 || g_qivCategoryModule != nullptr)
         return;
+    CatInstallPlaybackHooks();
     QivKestoExKcfSummary summary{};
     const QivKestoExKcfReader* reader = qivKestoExKcf_GetRegistered();
     if (reader == nullptr || qivKestoExKcf_GetSummary(reader, &summary) == 0)
@@ -896,12 +899,10 @@ std::int32_t CatAcquireForStream(QivKestoExPlaybackInfo* playback, std::uint16_t
     return qivKestoExCategory_AcquireCueLimit(category, playback);
 }
 
-} // namespace
-
-void qivKestoExCategory_InstallHooks()
+// The playback layer's hooks, installed again at every registration so that
+// a table built from the KCF is always the one playbacks reach.
+void CatInstallPlaybackHooks()
 {
-    const QivKestoExKcfRegistrationHooks kcf{CatOnRegistered, CatOnUnregistering};
-    qivKestoExKcf_SetRegistrationHooks(&kcf);
     qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_CATEGORIES, CatFrameStage, nullptr);
     qivKestoSoundParameter_SetCategoryParameterFunc(CatParameterOf);
     QivKestoExCommandServices services = *qivKestoExParameterCommand_GetServices();
@@ -912,4 +913,13 @@ void qivKestoExCategory_InstallHooks()
     QivKestoExPlaybackReleaseHooks release = *qivKestoExPlaybackInfo_GetReleaseHooks();
     release.release_categories = CatReleaseCategories;
     qivKestoExPlaybackInfo_SetReleaseHooks(&release);
+}
+
+} // namespace
+
+void qivKestoExCategory_InstallHooks()
+{
+    const QivKestoExKcfRegistrationHooks kcf{CatOnRegistered, CatOnUnregistering};
+    qivKestoExKcf_SetRegistrationHooks(&kcf);
+    CatInstallPlaybackHooks();
 }

@@ -27,7 +27,7 @@
 
 namespace {
 
-std::int32_t Count(const std::vector<std::string>& ids, const std::string& id)
+std::int32_t CatTestCount(const std::vector<std::string>& ids, const std::string& id)
 {
     return static_cast<std::int32_t>(std::count(ids.begin(), ids.end(), id));
 }
@@ -82,14 +82,14 @@ protected:
     std::uint16_t voice_ = 0xFFFF;
 };
 
-float VolumeOf(KestoSoundParameter* set)
+float CatTestVolume(KestoSoundParameter* set)
 {
     float volume = -1.0F;
     qivKestoSoundParameter_GetVolume(set, &volume, 1);
     return volume;
 }
 
-float ControlOf(KestoSoundParameter* set, std::int32_t id)
+float CatTestControl(KestoSoundParameter* set, std::int32_t id)
 {
     const std::int32_t entry = qivKestoSoundParameter_FindControl(set, id);
     return entry < 0 ? -1.0F : set->control_values[entry];
@@ -106,13 +106,13 @@ TEST_F(QivKestoExCategoryTest, TheTableFollowsTheRegisteredConfiguration)
         ASSERT_EQ(qivKestoExKcf_GetCategoryInfo(index, &info), 1);
         // The configuration's volume, or full level for a category without one.
         EXPECT_FLOAT_EQ(category->volume, info.volume);
-        EXPECT_FLOAT_EQ(VolumeOf(category->parameters), info.volume);
+        EXPECT_FLOAT_EQ(CatTestVolume(category->parameters), info.volume);
         EXPECT_EQ(category->controlState, QIVKESTOEX_CATEGORY_SETTLED);
         EXPECT_EQ(qivKestoExCategory_GetParameterSet(index), category->parameters);
     }
     EXPECT_EQ(qivKestoExCategory_GetCategory(3), nullptr);
     EXPECT_EQ(qivKestoExCategory_GetParameterSet(0x8000), nullptr);
-    EXPECT_EQ(Count(Errors(), "E2019013022"), 1);
+    EXPECT_EQ(CatTestCount(Errors(), "E2019013022"), 1);
 
     // Unregistering releases the table, and every lookup then reports it.
     qivKestoEx_UnregisterKcfCore();
@@ -139,6 +139,42 @@ TEST_F(QivKestoExCategoryTest, UnregisteringTheConfigurationStopsEveryPlayer)
     EXPECT_EQ(player->playbackCount, 0);
     EXPECT_EQ(qivKestoExPlaybackId_GetInfo(id), nullptr);
     qivKestoExPlayer_Destroy(player);
+}
+
+TEST_F(QivKestoExCategoryTest, TheConfigurationsCueLimitGivesTheCategoryItsNodes)
+{
+    Start();
+    // The voice category's parameters set a cue limit of 4.
+    ASSERT_EQ(qivKestoExCategory_GetCueLimit(voice_), 4);
+    EXPECT_EQ(qivKestoExCategory_GetCueLimit(bgm_), 0);
+    EXPECT_EQ(qivKestoExCategory_GetCueLimit(0x8001), 0);
+    std::vector<QivKestoExPlaybackInfo*> playing;
+    for (int i = 0; i < 4; ++i) {
+        playing.push_back(Playback(5, {voice_}));
+        EXPECT_EQ(qivKestoExCategory_AcquireCueLimit(voice_, playing.back()), 1);
+    }
+    QivKestoExPlaybackInfo* fifth = Playback(5, {voice_});
+    EXPECT_EQ(qivKestoExCategory_AcquireCueLimit(voice_, fifth), 1);
+    EXPECT_NE(playing[0]->stop_requested, 0);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(playing[i]->stop_requested, 0);
+    // A category without a limit admits every playback.
+    EXPECT_EQ(qivKestoExCategory_AcquireCueLimit(bgm_, Playback(0, {bgm_})), 1);
+}
+
+TEST_F(QivKestoExCategoryTest, ATavenBeyondTheCategorysSlotsIsReportedAndSkipped)
+{
+    // The voice category attaches one TAVEN; with no slots it is one too many.
+    QivKestoExConfig config = OfflineHarness::Config();
+    config.max_tavens = 0;
+    kcf_ = QivTest::ReadSampleKcfFixture();
+    location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
+                                      static_cast<std::int64_t>(kcf_.size())};
+    config.kcf_info = &location_;
+    ASSERT_TRUE(harness_.StartLibrary(config));
+    const std::uint16_t voice = qivKestoExKcf_FindCategoryByName("Voice");
+    EXPECT_EQ(CatTestCount(Errors(), "W2011092808"), 1);
+    EXPECT_EQ(qivKestoSoundParameter_GetAttachedTavenCount(qivKestoExCategory_GetParameterSet(voice)), 0);
 }
 
 TEST_F(QivKestoExCategoryTest, CountsNeverGoBelowZero)
@@ -350,7 +386,7 @@ TEST_F(QivKestoExCategoryTest, TavenControlsAreClampedAndBadTargetsReported)
     for (const Case& c : {Case{1.7F, 1.0F}, Case{-0.5F, 0.0F}, Case{std::numeric_limits<float>::quiet_NaN(), 0.0F},
                           Case{0.25F, 0.25F}}) {
         qivKestoExCategory_SetTavenControlById(info.id, 3, c.value);
-        EXPECT_FLOAT_EQ(ControlOf(category->parameters, 0x10003), c.stored) << c.value;
+        EXPECT_FLOAT_EQ(CatTestControl(category->parameters, 0x10003), c.stored) << c.value;
     }
     EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
 
@@ -362,7 +398,7 @@ TEST_F(QivKestoExCategoryTest, TavenControlsAreClampedAndBadTargetsReported)
     harness_.ClearErrors();
     qivKestoExCategory_SetTavenControlByIndex(se_, 5, 0.5F);
     EXPECT_EQ(Errors(), std::vector<std::string>{"E2011051723"});
-    EXPECT_FLOAT_EQ(ControlOf(category->parameters, 0x10003), 0.25F);
+    EXPECT_FLOAT_EQ(CatTestControl(category->parameters, 0x10003), 0.25F);
 }
 
 TEST_F(QivKestoExCategoryTest, AMutedCategoryRemembersItsVolumeWithoutApplyingIt)
@@ -372,21 +408,21 @@ TEST_F(QivKestoExCategoryTest, AMutedCategoryRemembersItsVolumeWithoutApplyingIt
     QivKestoExKcfCategoryInfo info{};
     ASSERT_EQ(qivKestoExKcf_GetCategoryInfo(se_, &info), 1);
     qivKestoExCategorySetVolumeById(info.id, 0.5F);
-    EXPECT_FLOAT_EQ(VolumeOf(category->parameters), 0.5F);
+    EXPECT_FLOAT_EQ(CatTestVolume(category->parameters), 0.5F);
     category->mute = 1;
     qivKestoExCategorySetVolumeByName("SE", 0.125F);
     EXPECT_FLOAT_EQ(category->volume, 0.125F);
-    EXPECT_FLOAT_EQ(VolumeOf(category->parameters), 0.5F);
+    EXPECT_FLOAT_EQ(CatTestVolume(category->parameters), 0.5F);
 }
 
-float FadeLevelOf(KestoSoundParameter* set)
+float CatTestFadeLevel(KestoSoundParameter* set)
 {
     float level = -1.0F;
     qivKestoSoundParameter_GetLevel151(set, &level, 1);
     return level;
 }
 
-std::int32_t PauseFlagOf(KestoSoundParameter* set)
+std::int32_t CatTestPauseFlag(KestoSoundParameter* set)
 {
     std::uint32_t value = 0;
     qivKestoSoundParameter_GetCurrent(set, QIVKESTOEX_CATEGORY_PARAMETER_PAUSE, -1, &value);
@@ -403,29 +439,29 @@ TEST_F(QivKestoExCategoryTest, PauseAndStopWithFadeSettleOnTheFrameAfterTheFade)
     ASSERT_EQ(qivKestoExCategory_PauseWithFadeByIndex(bgm_, 100, 0, 1.0F, 1), 1);
     harness_.Execute(3);
     EXPECT_EQ(category->controlState, QIVKESTOEX_CATEGORY_FADING_TO_PAUSE);
-    EXPECT_EQ(PauseFlagOf(set), 0);
+    EXPECT_EQ(CatTestPauseFlag(set), 0);
     harness_.Execute(6);
     EXPECT_EQ(category->controlState, QIVKESTOEX_CATEGORY_SETTLED);
-    EXPECT_EQ(PauseFlagOf(set), 1);
-    EXPECT_FLOAT_EQ(FadeLevelOf(set), 0.0F);
+    EXPECT_EQ(CatTestPauseFlag(set), 1);
+    EXPECT_FLOAT_EQ(CatTestFadeLevel(set), 0.0F);
 
     // Resuming clears the flag at once and fades back in.
     ASSERT_EQ(qivKestoExCategory_PauseWithFadeByIndex(bgm_, 100, 0, 1.0F, 0), 1);
-    EXPECT_EQ(PauseFlagOf(set), 0);
+    EXPECT_EQ(CatTestPauseFlag(set), 0);
     harness_.Execute(9);
-    EXPECT_FLOAT_EQ(FadeLevelOf(set), 1.0F);
+    EXPECT_FLOAT_EQ(CatTestFadeLevel(set), 1.0F);
 
     // A stop with fade stays in its state until the fade ends, then the
     // category is at full level again.
     qivKestoExCategory_StopWithFadeByIndex(bgm_, 200, 0, 1.0F);
     harness_.Execute(6);
     EXPECT_EQ(category->controlState, QIVKESTOEX_CATEGORY_FADING_TO_STOP);
-    EXPECT_LT(FadeLevelOf(set), 1.0F);
-    EXPECT_GT(FadeLevelOf(set), 0.0F);
+    EXPECT_LT(CatTestFadeLevel(set), 1.0F);
+    EXPECT_GT(CatTestFadeLevel(set), 0.0F);
     harness_.Execute(10);
     EXPECT_EQ(category->controlState, QIVKESTOEX_CATEGORY_SETTLED);
     harness_.Execute(1);
-    EXPECT_FLOAT_EQ(FadeLevelOf(set), 1.0F);
+    EXPECT_FLOAT_EQ(CatTestFadeLevel(set), 1.0F);
 
     EXPECT_EQ(qivKestoExCategory_PauseByIndex(0x7FFF, 1), 0);
     EXPECT_EQ(Errors(), std::vector<std::string>{"E2019013022"});
@@ -435,7 +471,7 @@ TEST_F(QivKestoExCategoryTest, PauseAndStopWithFadeSettleOnTheFrameAfterTheFade)
 
 namespace {
 
-std::uint32_t FloatBits(float value)
+std::uint32_t CatTestBits(float value)
 {
     std::uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
@@ -457,7 +493,7 @@ protected:
                                                                           {"IncrementTime", 200},
                                                                           {"HoldType", holdType},
                                                                           {"CountPausingCue", 0},
-                                                                          {"Level", FloatBits(0.25F)}})
+                                                                          {"Level", CatTestBits(0.25F)}})
             QivTest::Patch(kcf_, "KavunTable", 0, column, value);
         Start();
     }
@@ -549,100 +585,142 @@ namespace {
 
 constexpr std::int32_t kKavunFormatWave = 5;
 
-std::vector<std::vector<std::int16_t>> Constant(std::int32_t frames, std::int16_t value)
+std::vector<std::vector<std::int16_t>> CatTestConstant(std::int32_t frames, std::int16_t value)
 {
     return {std::vector<std::int16_t>(static_cast<std::size_t>(frames), value),
             std::vector<std::int16_t>(static_cast<std::size_t>(frames), value)};
 }
 
-// The music (category BGM) plays a constant half-scale wave; a silent voice
-// cue (category Voice) of 300 ms ducks it through the sample's KAVUN rule,
-// changed to a volume ducking to 0.25 with entry 100 ms, hold 500 ms and
-// exit 200 ms. The music's gain is read from the rendered samples.
-TEST(QivKestoExKavunRenderTest, TheDuckedGainFollowsEntryHoldAndExit)
-{
-    std::vector<std::uint8_t> kcf = QivTest::ReadSampleKcfFixture();
-    ASSERT_FALSE(kcf.empty());
-    for (const auto& [column, value] : std::initializer_list<std::pair<const char*, std::uint32_t>>{
-             {"ParameterId", 0}, {"TargetType", 0}, {"DecrementTime", 100}, {"HoldTime", 500}, {"IncrementTime", 200},
-             {"HoldType", 0}, {"CountPausingCue", 0}, {"Level", FloatBits(0.25F)}})
-        QivTest::Patch(kcf, "KavunTable", 0, column, value);
-    const auto kwb = MakeKwb({1, 2}, {MakeWav16(2, 48000, Constant(3 * 48000, 16384)),
-                                      MakeWav16(2, 48000, Constant(48000 * 3 / 10, 0))});
+// Players of the sample configuration's categories rendered through the
+// offline device: the music (BGM) plays a constant half-scale wave, the
+// voice cue (Voice) 300 ms of silence. The first channel is kept.
+class QivKestoExCategoryRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        OfflineHarness harness;
+        kcf_ = QivTest::ReadSampleKcfFixture();
+        ASSERT_FALSE(kcf_.empty());
+        // The sample's KAVUN rule becomes a volume ducking to 0.25 with entry
+        // 100 ms, hold 500 ms and exit 200 ms.
+        for (const auto& [column, value] : std::initializer_list<std::pair<const char*, std::uint32_t>>{
+                 {"ParameterId", 0}, {"TargetType", 0}, {"DecrementTime", 100}, {"HoldTime", 500},
+                 {"IncrementTime", 200}, {"HoldType", 0}, {"CountPausingCue", 0}, {"Level", CatTestBits(0.25F)}})
+            QivTest::Patch(kcf_, "KavunTable", 0, column, value);
+        kwb_ = MakeKwb({1, 2}, {MakeWav16(2, 48000, CatTestConstant(3 * 48000, 16384)),
+                                MakeWav16(2, 48000, CatTestConstant(48000 * 3 / 10, 0))});
         QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
         config.kesto_ex.max_virtual_voices = 4;
-        const QivKestoExKcfLocation location{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf.data(), nullptr, 0,
-                                             static_cast<std::int64_t>(kcf.size())};
-        config.kesto_ex.kcf_info = &location;
-        harness.StartPlatform(&config);
+        location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
+                                          static_cast<std::int64_t>(kcf_.size())};
+        config.kesto_ex.kcf_info = &location_;
+        harness_.StartPlatform(&config);
         ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
         ASSERT_EQ(qivKestoExCategory_GetNumCategories(), 3);
         QivKestoExWaveVoicePoolConfig poolConfig;
         poolConfig.num_voices = 2;
         ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0), nullptr);
-        QivKestoKwbHn bank = qivKestoKwb_CreateOnMemory(kwb.data(), static_cast<std::int64_t>(kwb.size()), nullptr, 0);
-        ASSERT_NE(bank, nullptr);
-        auto player = [bank](std::int32_t wave, const char* category) {
-            QivKestoExPlayerHn p = qivKestoExPlayer_Create(nullptr, nullptr, 0);
-            p->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank, wave, nullptr};
-            qivKestoExPlayer_SetFormat(p, kKavunFormatWave);
-            qivKestoExPlayer_SetNumChannels(p, 2);
-            qivKestoExPlayer_SetSamplingRate(p, 48000);
-            qivKestoExPlayerParameter_AddCategory(qivKestoExPlayer_GetParameter(p), qivKestoExKcf_FindCategoryByName(category));
-            // The configuration's buses are not in the mixer: send to bus 0.
-            qivKestoExPlayer_SetBusSendLevel(p, 0, 1.0F);
-            return p;
-        };
-        QivKestoExPlayerHn music = player(1, "BGM");
-        QivKestoExPlayerHn voice = player(2, "Voice");
-        const auto out = static_cast<std::size_t>(harness.Device().GetChannels());
-        std::vector<float> frames(48000 * out);
-        std::vector<float> rendered; // left channel, one value per frame
-        auto run = [&](std::int32_t steps) {
-            for (std::int32_t step = 0; step < steps; ++step) {
-                harness.Execute(1);
-                const std::int32_t got = harness.Device().Take(frames.data(), 48000);
-                for (std::int32_t f = 0; f < got; ++f)
-                    rendered.push_back(frames[static_cast<std::size_t>(f) * out]);
-
-            }
-        };
-        ASSERT_NE(qivKestoExPlayer_Start(music), QIVKESTOEX_INVALID_PLAYBACK_ID);
-        run(30);
-        std::size_t first = 0;
-        while (first < rendered.size() && rendered[first] == 0.0F)
-            ++first;
-        ASSERT_LT(first, rendered.size());
-        // Half scale times the music category's own volume.
-        const float full = rendered.back();
-        ASSERT_GT(full, 0.0F);
-
-        ASSERT_NE(qivKestoExPlayer_Start(voice), QIVKESTOEX_INVALID_PLAYBACK_ID);
-        const std::size_t sourceStart = rendered.size();
-        run(120);
-        // The gain at a time after the source started, in milliseconds.
-        auto gainAt = [&](double ms) {
-            const auto at = sourceStart + static_cast<std::size_t>(ms * 48.0);
-            EXPECT_LT(at, rendered.size());
-            return at < rendered.size() ? rendered[at] / full : -1.0F;
-        };
-        // Rendering runs some frames behind the server step; the instants
-        // allow for it with a margin of three steps.
-        EXPECT_GT(gainAt(20.0), 0.9F);
-        EXPECT_NEAR(gainAt(100.0 + 50.0), 0.25F, 1e-3F);
-        EXPECT_NEAR(gainAt(300.0 + 500.0 - 20.0), 0.25F, 1e-3F);
-        EXPECT_LT(gainAt(300.0 + 500.0 + 100.0 + 50.0), 0.99F);
-        EXPECT_GT(gainAt(300.0 + 500.0 + 100.0 + 50.0), 0.26F);
-        EXPECT_NEAR(gainAt(300.0 + 500.0 + 200.0 + 150.0), 1.0F, 1e-3F);
-
-        qivKestoExPlayer_Destroy(voice);
-        qivKestoExPlayer_Destroy(music);
-        harness.StopPlatform();
-        qivKestoKwb_Destroy(bank);
-        EXPECT_EQ(harness.BlocksHeld(), 0);
+        bank_ = qivKestoKwb_CreateOnMemory(kwb_.data(), static_cast<std::int64_t>(kwb_.size()), nullptr, 0);
+        ASSERT_NE(bank_, nullptr);
+        music_ = Player(1, "BGM");
+        voice_ = Player(2, "Voice");
+        out_ = static_cast<std::size_t>(harness_.Device().GetChannels());
+        frames_.resize(48000 * out_);
     }
+    void TearDown() override
+    {
+        qivKestoExPlayer_Destroy(voice_);
+        qivKestoExPlayer_Destroy(music_);
+        harness_.StopPlatform();
+        qivKestoKwb_Destroy(bank_);
+        EXPECT_EQ(harness_.BlocksHeld(), 0);
+    }
+    QivKestoExPlayerHn Player(std::int32_t wave, const char* category)
+    {
+        QivKestoExPlayerHn p = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+        p->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank_, wave, nullptr};
+        qivKestoExPlayer_SetFormat(p, kKavunFormatWave);
+        qivKestoExPlayer_SetNumChannels(p, 2);
+        qivKestoExPlayer_SetSamplingRate(p, 48000);
+        qivKestoExPlayerParameter_AddCategory(qivKestoExPlayer_GetParameter(p),
+                                              qivKestoExKcf_FindCategoryByName(category));
+        // The configuration's buses are not in the mixer: send to bus 0.
+        qivKestoExPlayer_SetBusSendLevel(p, 0, 1.0F);
+        return p;
+    }
+    void Run(std::int32_t steps)
+    {
+        for (std::int32_t step = 0; step < steps; ++step) {
+            harness_.Execute(1);
+            const std::int32_t got = harness_.Device().Take(frames_.data(), 48000);
+            for (std::int32_t f = 0; f < got; ++f)
+                rendered_.push_back(frames_[static_cast<std::size_t>(f) * out_]);
+        }
+    }
+    // Starts the music and returns its settled level: half scale times the
+    // music category's own volume.
+    float StartMusic()
+    {
+        EXPECT_NE(qivKestoExPlayer_Start(music_), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        Run(30);
+        return rendered_.empty() ? 0.0F : rendered_.back();
+    }
+    // The gain `ms` after `origin` (an index of the rendered frames).
+    float GainAt(std::size_t origin, double ms, float full)
+    {
+        const auto at = origin + static_cast<std::size_t>(ms * 48.0);
+        EXPECT_LT(at, rendered_.size());
+        return at < rendered_.size() ? rendered_[at] / full : -1.0F;
+    }
+
+    OfflineHarness harness_;
+    std::vector<std::uint8_t> kcf_;
+    std::vector<std::uint8_t> kwb_;
+    QivKestoExKcfLocation location_{};
+    QivKestoKwbHn bank_ = nullptr;
+    QivKestoExPlayerHn music_ = nullptr;
+    QivKestoExPlayerHn voice_ = nullptr;
+    std::size_t out_ = 0;
+    std::vector<float> frames_;
+    std::vector<float> rendered_;
+};
+
+// Rendering runs some steps behind the server step; the instants below
+// allow for it with a margin of three steps (50 ms).
+TEST_F(QivKestoExCategoryRenderTest, TheDuckedGainFollowsEntryHoldAndExit)
+{
+    const float full = StartMusic();
+    ASSERT_GT(full, 0.0F);
+    ASSERT_NE(qivKestoExPlayer_Start(voice_), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    const std::size_t sourceStart = rendered_.size();
+    Run(120);
+    EXPECT_GT(GainAt(sourceStart, 20.0, full), 0.9F);
+    EXPECT_NEAR(GainAt(sourceStart, 100.0 + 50.0, full), 0.25F, 1e-3F);
+    // The voice cue ends at 300 ms; the hold lasts 500 ms more.
+    EXPECT_NEAR(GainAt(sourceStart, 300.0 + 500.0 - 20.0, full), 0.25F, 1e-3F);
+    const float exiting = GainAt(sourceStart, 300.0 + 500.0 + 100.0 + 50.0, full);
+    EXPECT_GT(exiting, 0.26F);
+    EXPECT_LT(exiting, 0.99F);
+    EXPECT_NEAR(GainAt(sourceStart, 300.0 + 500.0 + 200.0 + 150.0, full), 1.0F, 1e-3F);
+}
+
+TEST_F(QivKestoExCategoryRenderTest, AStopWithFadeStopsTheCuesWhenTheFadeEndsAndRestoresTheLevel)
+{
+    const float full = StartMusic();
+    ASSERT_GT(full, 0.0F);
+    const std::uint16_t bgm = qivKestoExKcf_FindCategoryByName("BGM");
+    qivKestoExCategory_StopWithFadeByIndex(bgm, 300, 0, 1.0F);
+    const std::size_t fadeStart = rendered_.size();
+    Run(12); // 200 ms: still playing, fading
+    EXPECT_EQ(qivKestoExPlayer_GetStatus(music_), QIVKESTOEXPLAYER_STATUS_PLAYING);
+    const float fading = GainAt(fadeStart, 100.0, full);
+    EXPECT_GT(fading, 0.3F);
+    EXPECT_LT(fading, 0.95F);
+    Run(12);
+    EXPECT_NE(qivKestoExPlayer_GetStatus(music_), QIVKESTOEXPLAYER_STATUS_PLAYING);
+    EXPECT_EQ(qivKestoExCategory_GetCategory(bgm)->controlState, QIVKESTOEX_CATEGORY_SETTLED);
+    Run(1);
+    // The category is at full level again for the next cue.
+    EXPECT_FLOAT_EQ(CatTestFadeLevel(qivKestoExCategory_GetParameterSet(bgm)), 1.0F);
 }
 
 } // namespace

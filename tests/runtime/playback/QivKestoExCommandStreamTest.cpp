@@ -241,6 +241,8 @@ TEST_F(CommandStreamTest, CuePriorityAndLimitValuesReachThePlaybackAndRecord)
 
 TEST_F(CommandStreamTest, ARefusedCueLimitCancelsAndEndsTheStream)
 {
+    // The modules' own services come back afterwards for the tests that follow.
+    const QivKestoExCommandServices installed = *qivKestoExParameterCommand_GetServices();
     QivKestoExCommandServices services{};
     services.register_cue_limit = [](QivKestoCueEngineContext*, QivKestoExCueLimitRecord* record) {
         return record->count < 4 ? 1 : 0;
@@ -259,7 +261,7 @@ TEST_F(CommandStreamTest, ARefusedCueLimitCancelsAndEndsTheStream)
         EXPECT_EQ(proceeds, count < 4 ? 1 : 0);
         EXPECT_EQ(playback.cue_priority, count < 4 ? 9U : 0U) << "nothing after a cancel is read";
     }
-    qivKestoExParameterCommand_SetServices(nullptr);
+    qivKestoExParameterCommand_SetServices(&installed);
 }
 
 TEST_F(CommandStreamTest, EndOfStreamDefaultsFollowTheMode)

@@ -8,7 +8,6 @@
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoExCategory.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
-#include "runtime/playback/QivKestoExSoundObject.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -255,19 +254,14 @@ void qivKestoCueLimit_StopByLimit(QivKestoExPlaybackInfo* playback, QivKestoExPl
                                              {kCueLimitParamCauseUnique, &causeUnique}});
     qivKestoExPlaybackInfo_Stop(playback, reason);
     playback->stopped_by_limit = 1;
-    auto* object =
-        static_cast<QivKestoExSoundObjectHn>(playback->player != nullptr ? playback->player->soundObject : nullptr);
-    const bool objectScope = object != nullptr && qivKestoExSoundObject_GetCueLimitLists(object) != nullptr;
     const std::int32_t slots =
         playback->pool != nullptr ? qivKestoExPlaybackInfo_GetCategoriesPerPlayback(playback->pool) : 0;
     for (std::int32_t i = 0; playback->categories != nullptr && i < slots; ++i) {
         const std::uint16_t category = playback->categories[i];
         if (category == QIVKESTOEX_CATEGORY_NONE)
             continue;
-        if (objectScope)
-            qivKestoExSoundObject_ReleaseCueLimit(object, category, playback);
-        else
-            qivKestoExCategory_ReleaseCueLimit(category, playback);
+        // Through the player's sound object when that keeps category limits.
+        qivKestoExCategory_ReleaseCueLimit(category, playback);
         if (playback->category_playing_count == 1)
             qivKestoExCategory_SubNumAllPlaybacks(category);
     }

@@ -435,6 +435,13 @@ QivKestoExCategoryCueLimitLists* qivKestoExSoundObject_GetCueLimitLists(QivKesto
     return object != nullptr ? object->cueLimits : nullptr;
 }
 
+QivKestoExSoundObjectHn qivKestoExSoundObject_OfCategoryScope(const QivKestoExPlaybackInfo* playback)
+{
+    const QivKestoExPlayerObj* player = playback != nullptr ? playback->player : nullptr;
+    auto* object = player != nullptr ? static_cast<QivKestoExSoundObjectHn>(player->soundObject) : nullptr;
+    return object != nullptr && object->cueLimits != nullptr ? object : nullptr;
+}
+
 std::int32_t qivKestoExSoundObject_AcquireCueLimit(QivKestoExSoundObjectHn object, std::uint16_t category,
                                                    QivKestoExPlaybackInfo* playback)
 {

@@ -65,6 +65,9 @@ void qivKestoExSoundObject_EnumeratePlayers(QivKestoExSoundObjectHn object, QivK
 QivKestoExSoundObjectVoiceLimitEntry* qivKestoExSoundObject_GetVoiceLimitGroupEntry(QivKestoExSoundObjectHn object,
                                                                                     std::int32_t index);
 QivKestoExCategoryCueLimitLists* qivKestoExSoundObject_GetCueLimitLists(QivKestoExSoundObjectHn object);
+// The sound object of the playback's player when it keeps category cue
+// limits itself, else null.
+QivKestoExSoundObjectHn qivKestoExSoundObject_OfCategoryScope(const QivKestoExPlaybackInfo* playback);
 std::int32_t qivKestoExSoundObject_AcquireCueLimit(QivKestoExSoundObjectHn object, std::uint16_t category,
                                                    QivKestoExPlaybackInfo* playback);
 void qivKestoExSoundObject_ReleaseCueLimit(QivKestoExSoundObjectHn object, std::uint16_t category,

@@ -309,8 +309,21 @@ TEST(QivKestoExSoundObjectScopeTest, WithTheCategoryScopeEachObjectPlaysOneCueOf
     qivKestoExSoundObject_ReleaseCueLimit(objects[0], 1, a);
     EXPECT_EQ(qivKestoExSoundObject_AcquireCueLimit(objects[0], 1, cue(4)), 1);
     EXPECT_EQ(qivKestoExSoundObject_GetCueLimitLists(objects[1])[1].playing->head->item, b);
+
+    // The categories' own acquisition goes through the object of the
+    // playback's player.
+    QivKestoExPlayerHn member = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    qivKestoExSoundObject_AddPlayer(objects[1], member);
+    QivKestoExPlaybackInfo* third = cue(5);
+    third->player = member;
+    b->player = member;
+    third->cue_limit_flag = 1;
+    EXPECT_EQ(qivKestoExCategory_AcquireCueLimit(1, third), 0);
+    qivKestoExCategory_ReleaseCueLimit(1, b);
+    EXPECT_EQ(qivKestoExSoundObject_GetCueLimitLists(objects[1])[1].playing->head, nullptr);
     for (QivKestoExPlaybackInfo* info : infos)
         qivKestoExPlaybackInfo_Free(info);
+    qivKestoExPlayer_Destroy(member);
     qivKestoExSoundObject_Destroy(objects[0]);
     qivKestoExSoundObject_Destroy(objects[1]);
     qivKestoExSoundObject_SetCategorySource(nullptr);

@@ -175,7 +175,8 @@ std::int32_t qivKestoCueLimit_Register(QivKestoCueLimitGroup* group, QivKestoExP
             return 0;
         }
         if (group->registered.head != nullptr)
-            qivKestoCueLimit_StopByLimit(group->registered.head->playback, playback, QIVKESTOEX_STOP_REASON_GROUP_CUE_LIMIT);
+            qivKestoCueLimit_StopByLimit(group->registered.head->playback, playback,
+                                         QIVKESTOEX_STOP_REASON_GROUP_CUE_LIMIT);
         if (group->free.count == 0)
             return 1;
     }

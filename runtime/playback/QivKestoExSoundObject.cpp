@@ -81,9 +81,11 @@ std::int64_t SoundObjectSize(const SoundObjectLayout& l)
                     static_cast<std::int64_t>(sizeof(QivKestoExSoundObjectVoiceLimitEntry)) +
                 8;
     if (l.categoryScope)
-        size += static_cast<std::int64_t>(l.categories) * static_cast<std::int64_t>(sizeof(QivKestoExCategoryCueLimitLists)) + 8 +
-                static_cast<std::int64_t>(l.lists) * 2 * static_cast<std::int64_t>(sizeof(QivKestoExKcfCueLimitList)) + 8 +
-                static_cast<std::int64_t>(l.nodes) * static_cast<std::int64_t>(sizeof(QivKestoExKcfCueLimitNode)) + 8;
+        size +=
+            static_cast<std::int64_t>(l.categories) *
+                static_cast<std::int64_t>(sizeof(QivKestoExCategoryCueLimitLists)) +
+            8 + static_cast<std::int64_t>(l.lists) * 2 * static_cast<std::int64_t>(sizeof(QivKestoExKcfCueLimitList)) +
+            8 + static_cast<std::int64_t>(l.nodes) * static_cast<std::int64_t>(sizeof(QivKestoExKcfCueLimitNode)) + 8;
     return size;
 }
 

@@ -15,7 +15,9 @@
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoLogRecord.h"
 #include "runtime/playback/QivKestoExBeatSync.h"
+#include "runtime/playback/QivKestoExCueLimit.h"
 #include "runtime/playback/QivKestoExCueParameter.h"
+#include "runtime/playback/QivKestoExFader.h"
 #include "runtime/playback/QivKestoExLoadList.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
@@ -127,6 +129,7 @@ void InstallBuiltInModules()
         g_lib.modules[QIVKESTOEX_MODULE_SEQUENCER] = *qivKestoExSequencer_GetModuleHooks();
         qivKestoCue_Install();
         qivKestoCue_InstallSynthStart();
+        g_lib.modules[QIVKESTOEX_MODULE_FADERS] = *qivKestoExFader_GetModuleHooks();
         qivKestoExCategory_InstallHooks();
         return true;
     }();
@@ -392,6 +395,7 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
         cursor += share;
     }
     qivKestoFader_InitializeModule();
+    qivKestoCueLimit_Install();
     qivKestoExPlayer_InitializeRegistry();
     qivKestoExKcb_InitializeRegistry();
     qivKestoExLoadList_Initialize();

@@ -18,6 +18,7 @@
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/playback/QivKestoExTaven.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/playback/QivKestoExSoundObject.h"
 #include "runtime/playback/QivKestoSoundParameterBus.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
 #include "runtime/playback/QivKestoSoundParameterTween.h"
@@ -586,6 +587,9 @@ void qivKestoExCategoryCueLimit_Release(QivKestoExCategoryCueLimitLists* lists, 
 
 std::int32_t qivKestoExCategory_AcquireCueLimit(std::uint16_t index, QivKestoExPlaybackInfo* playback)
 {
+    // A player in a sound object that keeps category cue limits counts there.
+    if (QivKestoExSoundObjectHn object = qivKestoExSoundObject_OfCategoryScope(playback))
+        return qivKestoExSoundObject_AcquireCueLimit(object, index, playback);
     QivKestoExCategory* c = CatAt(index);
     if (c == nullptr)
         return g_qivCategoryModule != nullptr ? 1 : 0;
@@ -594,7 +598,9 @@ std::int32_t qivKestoExCategory_AcquireCueLimit(std::uint16_t index, QivKestoExP
 
 void qivKestoExCategory_ReleaseCueLimit(std::uint16_t index, QivKestoExPlaybackInfo* playback)
 {
-    if (QivKestoExCategory* c = CatAt(index))
+    if (QivKestoExSoundObjectHn object = qivKestoExSoundObject_OfCategoryScope(playback))
+        qivKestoExSoundObject_ReleaseCueLimit(object, index, playback);
+    else if (QivKestoExCategory* c = CatAt(index))
         qivKestoExCategoryCueLimit_Release(&c->cueLimit, playback);
 }
 

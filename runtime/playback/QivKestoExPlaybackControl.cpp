@@ -5,6 +5,7 @@
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExCueLimit.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
 #include "runtime/playback/QivKestoSoundLock.h"
@@ -65,6 +66,7 @@ void qivKestoExPlaybackInfo_Stop(QivKestoExPlaybackInfo* info, std::int32_t reas
         for (QivKestoExPlaybackSound* s = info->sounds_head; s != nullptr; s = s->next)
             qivKestoSoundPlayer_StopElements(sp, s->complex_info_id, reason);
     ForEachChild(info, [reason](QivKestoExPlaybackInfo* child) { qivKestoExPlaybackInfo_Stop(child, reason); });
+    qivKestoCueLimit_Release(info);
 }
 
 void qivKestoExPlaybackInfo_StopImmediately(QivKestoExPlaybackInfo* info, std::int32_t reason)
@@ -73,6 +75,7 @@ void qivKestoExPlaybackInfo_StopImmediately(QivKestoExPlaybackInfo* info, std::i
     if (KestoSoundPlayer* sp = qivKestoExPlaybackInfo_GetSoundPlayer(info))
         for (QivKestoExPlaybackSound* s = info->sounds_head; s != nullptr; s = s->next)
             qivKestoSoundPlayer_StopPlayback(sp, s->complex_info_id, reason);
+    qivKestoCueLimit_Release(info);
     info->cue_sheet_guid = nullptr;
     ForEachChild(info,
                  [reason](QivKestoExPlaybackInfo* child) { qivKestoExPlaybackInfo_StopImmediately(child, reason); });
@@ -131,6 +134,15 @@ void qivKestoExPlaybackInfo_SetPauseFlags(QivKestoExPlaybackInfo* info, std::uin
 {
     const std::uint32_t old = info->pause_flags;
     info->pause_flags = set ? old | mask : old & ~mask;
+    // The prepared state holds no cue-limit place; leaving it takes the
+    // places back, and a full group that refuses stops the playback.
+    if ((old & QIVKESTOEX_PAUSE_PREPARED) == 0 && (info->pause_flags & QIVKESTOEX_PAUSE_PREPARED) != 0)
+        qivKestoCueLimit_Suspend(info);
+    if ((old & QIVKESTOEX_PAUSE_PREPARED) != 0 && (info->pause_flags & QIVKESTOEX_PAUSE_PREPARED) == 0 &&
+        qivKestoCueLimit_CompletePending(info) == 0) {
+        qivKestoExPlaybackInfo_StopImmediately(info, QIVKESTOEX_STOP_REASON_CUE_LIMIT_PENDING);
+        return;
+    }
     if ((old == 0) != (info->pause_flags == 0))
         qivKestoExPlaybackInfo_PauseSounds(info, info->pause_flags != 0);
     ForEachChild(info, [mask, set](QivKestoExPlaybackInfo* child) {

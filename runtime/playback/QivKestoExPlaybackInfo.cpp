@@ -194,6 +194,8 @@ QivKestoExPlaybackInfo* TakeInfo(QivKestoExPlaybackInfoPool* pool, std::int32_t 
     info->cue_limit_flag = 0;
     info->category_registration = 0;
     info->flag_reserved = 0;
+    info->cue_priority_type = 0;
+    info->stopped_by_limit = 0;
     info->cue_priority = 0;
     info->cue_limit_links[0] = info->cue_limit_links[1] = nullptr;
     info->parameters = nullptr;

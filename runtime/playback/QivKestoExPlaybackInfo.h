@@ -56,6 +56,10 @@ struct QivKestoExPlaybackInfo {
     std::uint8_t cue_limit_flag;
     std::uint8_t category_registration;
     std::uint8_t flag_reserved;
+    // Cue limits: 1 keeps the first playbacks and refuses new ones; set when
+    // a limit stopped this playback.
+    std::uint8_t cue_priority_type;
+    std::uint8_t stopped_by_limit;
     std::uint32_t cue_priority;
     void* cue_limit_links[2];
     std::uint16_t* categories;

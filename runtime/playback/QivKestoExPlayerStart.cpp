@@ -39,6 +39,7 @@ constexpr std::int32_t kCodecFormatBits[25] = {1,     0,      4,     16,    6553
                                                131072, 512,   32,    32,    2048,  4096,   65536};
 
 QivKestoExCueStartFunc g_cueStarter = nullptr;
+QivKestoExPlayerFaderHooks g_faderHooks{};
 
 KestoSoundPlayer* SoundPlayerOf(QivKestoExPlayerHn player)
 {
@@ -197,7 +198,8 @@ QivKestoExPlaybackId StartLocked(QivKestoExPlayerHn player)
             qivKestoSoundParameter_SetInt(info->parameters, 184, player->rackIds[0]);
         if (qivKestoExPlayer_ApplyDataToSoundPlayer(player) < 0)
             return fail();
-        const bool held = player->paused != 0;
+        // A fader releases the sound when its fade-in begins.
+        const bool held = player->paused != 0 || player->faderStart != nullptr;
         const std::int32_t sound = held ? qivKestoSoundPlayer_StartWithPause(sp, info->parameters, 1)
                                         : qivKestoSoundPlayer_StartDefault(sp, info->parameters);
         qivKestoSoundPlayer_ClearElements(sp);
@@ -214,6 +216,8 @@ QivKestoExPlaybackId StartLocked(QivKestoExPlayerHn player)
     player->status = QIVKESTOEXPLAYER_STATUS_PREP;
     player->playingTimeMs = 0;
     player->lastPlaybackId = id;
+    if (g_faderHooks.started != nullptr)
+        g_faderHooks.started(player, info);
     return id;
 }
 
@@ -231,6 +235,8 @@ void StopImmediatelyLocked(QivKestoExPlayerHn player, std::int32_t reason)
         qivKestoExPlaybackInfo_Free(info);
     }
     player->playingTimeMs = 0;
+    if (g_faderHooks.stopped != nullptr)
+        g_faderHooks.stopped(player, true);
     player->status = QIVKESTOEXPLAYER_STATUS_STOP;
 }
 
@@ -248,8 +254,19 @@ void StopWithRelease(QivKestoExPlayerHn player)
     player->isPlayed = 0;
     if (status != QIVKESTOEXPLAYER_STATUS_PLAYEND) {
         player->startRequested.store(0);
-        for (QivKestoExPlaybackInfo* info = FirstPlayback(player); info != nullptr; info = info->pool_node.next)
+        // The fader fades its two playbacks out itself.
+        for (QivKestoExPlaybackInfo* info = FirstPlayback(player); info != nullptr; info = info->pool_node.next) {
+            if (info->fade_in_target != 0)
+                continue;
+            if (info->fade_out_target != 0) {
+                for (QivKestoExPlaybackInfo* c = info->children.head; c != nullptr; c = c->child_node.next)
+                    qivKestoExPlaybackInfo_Stop(c, QIVKESTOEX_STOP_REASON_PLAYER);
+                continue;
+            }
             qivKestoExPlaybackInfo_Stop(info, QIVKESTOEX_STOP_REASON_PLAYER);
+        }
+        if (g_faderHooks.stopped != nullptr)
+            g_faderHooks.stopped(player, false);
     }
     if (status == QIVKESTOEXPLAYER_STATUS_PLAYEND || player->status == QIVKESTOEXPLAYER_STATUS_PLAYEND) {
         player->status = QIVKESTOEXPLAYER_STATUS_STOP;
@@ -481,6 +498,11 @@ void qivKestoLog_DumpPlayers()
 
 void qivKestoExPlayer_SetCueStarter(QivKestoExCueStartFunc function) { g_cueStarter = function; }
 
+void qivKestoExPlayer_SetFaderHooks(const QivKestoExPlayerFaderHooks* hooks)
+{
+    g_faderHooks = hooks != nullptr ? *hooks : QivKestoExPlayerFaderHooks{};
+}
+
 void qivKestoExPlayer_InstallPlaybackBackend()
 {
     QivKestoExPlayerBackend backend{};
@@ -643,6 +665,8 @@ void qivKestoExPlayer_Update(QivKestoExPlayerHn player)
         } else {
             player->status = QIVKESTOEXPLAYER_STATUS_PLAYEND;
         }
+        if (g_faderHooks.emptied != nullptr)
+            g_faderHooks.emptied(player);
         return;
     }
     if (sp != nullptr && qivKestoSoundPlayer_GetStatus(sp) == 4) {

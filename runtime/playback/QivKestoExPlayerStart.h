@@ -12,6 +12,18 @@
 using QivKestoExCueStartFunc = bool (*)(QivKestoExPlayerHn player, QivKestoExPlaybackInfo* playback);
 void qivKestoExPlayer_SetCueStarter(QivKestoExCueStartFunc function);
 
+// What a fader module does around a player's starts and stops; null
+// members do nothing.
+struct QivKestoExPlayerFaderHooks {
+    // A playback was started and appended to the player.
+    void (*started)(QivKestoExPlayerHn player, QivKestoExPlaybackInfo* playback);
+    // The player's playbacks were stopped, with release or at once.
+    void (*stopped)(QivKestoExPlayerHn player, bool immediate);
+    // The update found no playback left.
+    void (*emptied)(QivKestoExPlayerHn player);
+};
+void qivKestoExPlayer_SetFaderHooks(const QivKestoExPlayerFaderHooks* hooks);
+
 // Gives the players their sound player and the operations of this file.
 void qivKestoExPlayer_InstallPlaybackBackend();
 

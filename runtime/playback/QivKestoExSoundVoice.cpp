@@ -94,14 +94,32 @@ GroupRecord* FindGroup(std::int32_t group)
     return &g_sv.table[group];
 }
 
+KestoSoundVoiceGroupScope g_soundVoiceGroupScope{};
+
+// The held count and limit of the voice's group, in its scope or globally.
+bool SoundVoiceGroupCounter(const KestoSoundVoice* sv, std::int32_t** held, std::int32_t* limit)
+{
+    if (sv->group_scope != nullptr && g_soundVoiceGroupScope.counter != nullptr &&
+        g_soundVoiceGroupScope.counter(sv->group_scope, sv->group, held, limit))
+        return true;
+    GroupRecord* record = FindGroup(sv->group);
+    if (record == nullptr)
+        return false;
+    *held = &record->held;
+    *limit = record->limit;
+    return true;
+}
+
 void OnVoiceReleased(void* owner, QivKestoPoolVoice* voice, std::int32_t)
 {
     auto* sv = static_cast<KestoSoundVoice*>(owner);
     if (sv == nullptr || sv->voice != voice)
         return;
     sv->voice = nullptr;
-    if (GroupRecord* record = FindGroup(sv->group))
-        --record->held;
+    std::int32_t* held = nullptr;
+    std::int32_t limit = 0;
+    if (SoundVoiceGroupCounter(sv, &held, &limit))
+        --*held;
 }
 
 float SilentFactor(const KestoSoundVoice* sv)
@@ -218,6 +236,11 @@ void qivKestoSoundVoice_Finalize()
     g_sv = Module{};
 }
 
+void qivKestoSoundVoice_SetGroupScope(const KestoSoundVoiceGroupScope* scope)
+{
+    g_soundVoiceGroupScope = scope != nullptr ? *scope : KestoSoundVoiceGroupScope{};
+}
+
 bool qivKestoSoundVoice_SetGroupLimits(std::int32_t count, const std::int32_t* limits)
 {
     if (count > g_sv.groups) {
@@ -296,6 +319,9 @@ KestoSoundVoice* qivKestoSoundVoice_Allocate(KestoSoundVoice* sv, const KestoSou
     sv->layout[0] = 16;
     sv->layout[1] = 16;
     sv->playback_info = request->playback_info;
+    sv->group_scope = g_soundVoiceGroupScope.scope_of != nullptr && sv->group >= 0
+                          ? g_soundVoiceGroupScope.scope_of(sv)
+                          : nullptr;
     sv->playback_id = request->playback_id;
     sv->unique_id = request->unique_id;
     sv->streaming_cache = request->streaming_cache;
@@ -379,18 +405,21 @@ KestoSoundVoice* qivKestoSoundVoice_Allocate(KestoSoundVoice* sv, const KestoSou
 QivKestoPoolVoice* qivKestoSoundVoice_AcquireVoice(KestoSoundVoice* sv, std::int32_t requestNumber,
                                                    std::uint8_t control, std::int32_t* reason)
 {
-    GroupRecord* record = FindGroup(sv->group);
+    std::int32_t* held = nullptr;
+    std::int32_t limit = 0;
+    const bool counted = SoundVoiceGroupCounter(sv, &held, &limit);
     // The pools choose a victim among the voices the group holds.
     std::vector<QivKestoPoolVoice*> members;
-    if (record != nullptr)
+    if (counted)
         for (KestoSoundVoice* other = g_sv.head; other != nullptr; other = other->next)
-            if (other != sv && other->group == sv->group && other->voice != nullptr)
+            if (other != sv && other->group == sv->group && other->group_scope == sv->group_scope &&
+                other->voice != nullptr)
                 members.push_back(other->voice);
     const QivKestoVoiceGroup group{members.data(), static_cast<std::int32_t>(members.size())};
     QivKestoVoiceRequest request;
     request.spec = sv->spec;
-    request.groupFull = record != nullptr && record->held >= record->limit;
-    request.group = record != nullptr ? &group : nullptr;
+    request.groupFull = counted && *held >= limit;
+    request.group = counted ? &group : nullptr;
     request.priority = static_cast<std::int16_t>(sv->priority);
     request.requestNumber = requestNumber;
     request.control = control;
@@ -416,8 +445,10 @@ void qivKestoSoundVoice_BindVoice(KestoSoundVoice* sv, QivKestoPoolVoice* voice)
     voice->release = OnVoiceReleased;
     voice->priority = static_cast<std::int16_t>(sv->priority);
     voice->entryValue = sv->entry_value;
-    if (GroupRecord* record = FindGroup(sv->group))
-        ++record->held;
+    std::int32_t* held = nullptr;
+    std::int32_t limit = 0;
+    if (SoundVoiceGroupCounter(sv, &held, &limit))
+        ++*held;
     ClearPushed(sv);
 }
 

@@ -183,7 +183,18 @@ struct KestoSoundVoice {
     std::uint8_t has_3d;
     std::uint8_t pan_changed;
     QivKestoExPanMatrix pan;
+    // Where the voice-limit group counts when not globally; null: globally.
+    const void* group_scope;
 };
+
+// Voice-limit groups that count inside a scope of their own (a sound
+// object): the scope of a new sound voice, and the limit and held count of
+// a group in that scope (false: the group counts globally).
+struct KestoSoundVoiceGroupScope {
+    const void* (*scope_of)(const KestoSoundVoice* sv);
+    bool (*counter)(const void* scope, std::int32_t group, std::int32_t** held, std::int32_t* limit);
+};
+void qivKestoSoundVoice_SetGroupScope(const KestoSoundVoiceGroupScope* scope);
 
 std::int32_t qivKestoSoundVoice_CalculateWorkSize(std::int32_t virtualVoices, std::int32_t groups,
                                                   std::int32_t maxTavens, std::int32_t maxBusSends);

@@ -5,6 +5,7 @@
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoFileSource.h"
 #include "runtime/voice/QivKestoKwbFile.h"
+#include "runtime/voice/QivKestoXpaMx.h"
 
 #include <algorithm>
 #include <atomic>
@@ -97,6 +98,11 @@ struct QivKestoPlayerObj {
     std::int32_t renderChannels;
     std::int32_t renderRate;
     bool inDataEnd; // new data may be chained only from the data-end callback
+    // An XPA-MX stream is not decoded here: it is connected to the output
+    // voice of the mixer `mixerId` names, which decodes and mixes it.
+    QivKestoXpaMxVoice* mixVoice;
+    std::int32_t mixSlot;
+    float mixLevel;
 };
 
 namespace {
@@ -199,8 +205,96 @@ void AbortSource(QivKestoPlayerObj* p)
     s->state = QIVKESTO_FILESOURCE_STATE_STOPPED;
 }
 
+// The mixers can be finalised while a stream is connected: the voice is
+// only touched while it still belongs to a mixer.
+bool MixVoiceAlive(const QivKestoPlayerObj* p)
+{
+    for (std::int32_t i = 0; i < QIVKESTO_XPAMX_MAX_MIXERS; ++i)
+        if (qivKestoXpaMxMixer_GetVoice(i) == p->mixVoice)
+            return p->mixVoice != nullptr;
+    return false;
+}
+
+void DisconnectMixer(QivKestoPlayerObj* p)
+{
+    if (p->mixVoice == nullptr)
+        return;
+    if (MixVoiceAlive(p))
+        qivKestoXpaMxVoice_DisconnectStream(p->mixVoice, p->mixSlot);
+    qivKestoXpaMxStream_Clear(qivKestoCodecXpaMx_GetStream(p->decoder));
+    p->mixVoice = nullptr;
+    p->mixSlot = -1;
+}
+
+// Each channel of the stream goes to the output of its own number at the
+// player's volume.
+void SetMixLevels(QivKestoPlayerObj* p)
+{
+    if (p->mixLevel == p->volume)
+        return;
+    p->mixLevel = p->volume;
+    for (std::int32_t c = 0; c < p->info.numChannels; ++c)
+        qivKestoXpaMxVoice_SetSendLevel(p->mixVoice, p->mixSlot, c, c, p->volume);
+}
+
+bool ConnectMixer(QivKestoPlayerObj* p)
+{
+    if (p->kind != SourceKind::Memory) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2011031026:XPA-MX data can be played only from memory.");
+        return false;
+    }
+    if (p->info.numChannels <= 0 || p->info.numChannels > p->config.maxChannels ||
+        p->info.samplingRate > p->config.maxSamplingRate)
+        return false;
+    QivKestoXpaMxVoice* voice = qivKestoXpaMxMixer_GetVoice(p->mixerId);
+    if (voice == nullptr) {
+        qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2011031027:XPA-MX mixer %d is not available. (Initialize XPA-MX first.)",
+                       p->mixerId);
+        return false;
+    }
+    QivKestoXpaMxStream* stream = qivKestoCodecXpaMx_GetStream(p->decoder);
+    if (qivKestoXpaMxStream_SetData(stream, p->data, p->dataSize) != 0)
+        return false;
+    std::int32_t slot = -1;
+    qivKestoXpaMxVoice_ConnectStream(voice, stream, &slot);
+    if (slot < 0) {
+        qivKestoXpaMxStream_Clear(stream);
+        qivErr_Notify1(QIV_ERR_LEVEL_ERROR,
+                       "E2011031028:XPA-MX mixer %d has no free stream. (Increase max_voices of QivKestoExXpaMxConfig.)",
+                       p->mixerId);
+        return false;
+    }
+    p->mixVoice = voice;
+    p->mixSlot = slot;
+    p->mixLevel = -1.0f;
+    SetMixLevels(p);
+    SetStatus(p, QIVKESTO_PLAYER_STATUS_PLAYING);
+    return true;
+}
+
+void StopNow(QivKestoPlayerObj* p, std::int32_t status);
+
+// One step of a stream the mixer plays: levels follow the volume, and the
+// playback ends once the mixer has decoded the last frame.
+void StepMixed(QivKestoPlayerObj* p)
+{
+    if (!MixVoiceAlive(p)) {
+        p->mixVoice = nullptr;
+        StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
+        return;
+    }
+    qivKesto_NotePlaying();
+    SetMixLevels(p);
+    if (qivKestoXpaMxStream_IsAtEnd(qivKestoCodecXpaMx_GetStream(p->decoder)) != 0) {
+        DisconnectMixer(p);
+        p->dataEnd = true;
+        SetStatus(p, QIVKESTO_PLAYER_STATUS_PLAYEND);
+    }
+}
+
 void StopNow(QivKestoPlayerObj* p, std::int32_t status)
 {
+    DisconnectMixer(p);
     if (p->voice != nullptr && p->voice->ops->stop != nullptr)
         p->voice->ops->stop(p->voice->handle);
     AbortSource(p);
@@ -594,12 +688,25 @@ void Step(QivKestoPlayerObj* p)
             data = head->channels[0];
             size = head->remaining;
         }
-        if (!ProbeHeader(p, data, size) || !PrepareAfterHeader(p)) {
+        if (!ProbeHeader(p, data, size)) {
+            StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
+            return;
+        }
+        if (p->codecType == QIVKESTO_CODEC_TYPE_XPAMX) {
+            if (!ConnectMixer(p))
+                StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
+            return;
+        }
+        if (!PrepareAfterHeader(p)) {
             StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
             return;
         }
         if (p->kind == SourceKind::File)
             qivKestoFileSource_ChangeBitRate(p->source, HeaderBitRate(p));
+    }
+    if (p->mixVoice != nullptr) {
+        StepMixed(p);
+        return;
     }
     qivKesto_NotePlaying();
     HandOver(p);
@@ -736,6 +843,7 @@ QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
     p->cacheId = -1;
     p->waveId = -1;
     p->rackId = 0;
+    p->mixSlot = -1;
     const QivKestoVoiceConfig voiceConfig = VoiceConfigOf(*config);
     const std::int32_t voiceSize = qivKestoVoice_CalculateWorkSize(config->soundRendererType, &voiceConfig);
     void* voiceWork = qivWorkArea_Allocate(&area, static_cast<std::size_t>(voiceSize), 16);

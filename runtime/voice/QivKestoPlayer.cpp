@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -68,7 +69,9 @@ struct QivKestoPlayerObj {
     std::int64_t contentSize;
     bool fileChanged;
 
-    QivKestoBufferQueue packets;
+    QivKestoBufferQueue packets; // where the voice gives packets back
+    QivKestoBufferRecord* packetTable[QIVKESTO_PLAYER_NUM_PACKETS];
+    std::uint32_t freePackets; // bit i: packetTable[i] is free
     QivKestoBufferRecord* filling; // a packet being filled
     QivKestoBufferRecord* pending; // a packet the voice gave back
     std::int64_t delivered;
@@ -175,13 +178,63 @@ void Unlink(QivKestoPlayerObj* p)
     qivKesto_LeaveServerLock();
 }
 
+static_assert(QIVKESTO_PLAYER_NUM_PACKETS <= 32, "the free packets are one 32-bit mask");
+
+void MarkFree(QivKestoPlayerObj* p, QivKestoBufferRecord* packet)
+{
+    for (std::int32_t i = 0; i < QIVKESTO_PLAYER_NUM_PACKETS; ++i)
+        if (p->packetTable[i] == packet)
+            p->freePackets |= 1u << i;
+}
+
 void ReturnPacket(QivKestoPlayerObj* p, QivKestoBufferRecord* packet)
 {
     if (packet == nullptr)
         return;
     qivKestoStreamBuffer_SetSize(packet, 0);
     packet->flags = 0;
-    qivKestoBufferQueue_Append(&p->packets, 0, packet);
+    MarkFree(p, packet);
+}
+
+// Takes back what the voice returned.
+void ReclaimPackets(QivKestoPlayerObj* p)
+{
+    while (QivKestoBufferRecord* packet = qivKestoBufferQueue_Take(&p->packets, 0))
+        ReturnPacket(p, packet);
+}
+
+// The free packet of the lowest index, so that a voice keeps reusing the
+// same few packets instead of cycling through all of them.
+QivKestoBufferRecord* TakePacket(QivKestoPlayerObj* p)
+{
+    ReclaimPackets(p);
+    if (p->freePackets == 0)
+        return nullptr;
+    const int index = std::countr_zero(p->freePackets);
+    p->freePackets &= ~(1u << index);
+    return p->packetTable[index];
+}
+
+// Packets the voice holds.
+std::int32_t PacketsInVoice(QivKestoPlayerObj* p)
+{
+    ReclaimPackets(p);
+    return QIVKESTO_PLAYER_NUM_PACKETS - std::popcount(p->freePackets) - (p->filling != nullptr ? 1 : 0) -
+           (p->pending != nullptr ? 1 : 0);
+}
+
+// Enough full packets in the voice for a step and a half at the current
+// pitch: the racks take at most 105 % of a step (rounded up to 32 samples)
+// per server step, so the voice never runs dry between two steps.
+std::int32_t PacketsAhead(const QivKestoPlayerObj* p)
+{
+    const float frequency = qivKesto_GetServerFrequency();
+    if (!(frequency > 0.0f) || p->info.samplingRate <= 0)
+        return QIVKESTO_PLAYER_NUM_PACKETS;
+    const double perStep = double(p->info.samplingRate) * double(p->frequencyRatio) / double(frequency);
+    const auto frames = static_cast<std::int64_t>(perStep * 1.5) + 64;
+    const std::int64_t packets = (frames + QIVKESTO_PLAYER_PACKET_FRAMES - 1) / QIVKESTO_PLAYER_PACKET_FRAMES + 1;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(packets, QIVKESTO_PLAYER_NUM_PACKETS));
 }
 
 // Drops filled stream buffers and stops the reader at once.
@@ -533,7 +586,7 @@ void Fill(QivKestoPlayerObj* p)
 {
     while (!p->dataEnd) {
         if (p->filling == nullptr) {
-            p->filling = qivKestoBufferQueue_Take(&p->packets, 0);
+            p->filling = TakePacket(p);
             if (p->filling == nullptr)
                 return;
             p->filling->numChannels = static_cast<std::uint8_t>(p->info.numChannels);
@@ -640,7 +693,10 @@ void HandOver(QivKestoPlayerObj* p)
     }
     // A voice that takes every packet at once would otherwise let a
     // looping sound decode forever within one step.
+    const std::int32_t ahead = PacketsAhead(p);
     for (std::int32_t handed = 0; handed < QIVKESTO_PLAYER_NUM_PACKETS; ++handed) {
+        if (p->filling == nullptr && PacketsInVoice(p) >= ahead)
+            return;
         Fill(p);
         if (p->status == QIVKESTO_PLAYER_STATUS_ERROR || p->filling == nullptr)
             return;
@@ -861,7 +917,8 @@ QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
             packet->channels[c] = samples + std::size_t(c) * QIVKESTO_PLAYER_PACKET_FRAMES * kBytesPerSample;
         packet->homeQueue = &p->packets;
         packet->homeList = 0;
-        qivKestoBufferQueue_Append(&p->packets, 0, packet);
+        p->packetTable[i] = packet;
+        p->freePackets |= 1u << i;
     }
     if (config->streamingFlag != 0) {
         const std::int32_t sourceSize = qivKestoFileSource_CalculateWorkSize(params->bufferBytes, params->numBuffers);

@@ -25,6 +25,16 @@ constexpr std::int32_t kBytesPerSample = 4;
 
 } // namespace
 
+// Frames of one packet handed to the voice, and the packets of a player.
+// Packets are taken lowest first and decoded only as far ahead of the voice
+// as a step needs, so a playing voice keeps reusing the same few.
+constexpr std::int32_t QIVKESTO_PLAYER_PACKET_FRAMES = 1024;
+constexpr std::int32_t QIVKESTO_PLAYER_NUM_PACKETS = 4;
+
+namespace {
+
+} // namespace
+
 struct QivKestoPlayerObj {
     QivKestoPlayerConfig config;
     QivKestoStreamingParams params;
@@ -223,16 +233,17 @@ std::int32_t PacketsInVoice(QivKestoPlayerObj* p)
            (p->pending != nullptr ? 1 : 0);
 }
 
-// Enough full packets in the voice for a step and a half at the current
-// pitch: the racks take at most 105 % of a step (rounded up to 32 samples)
-// per server step, so the voice never runs dry between two steps.
+// Enough full packets in the voice for one step at the current pitch: the
+// racks take at most 105 % of a step, rounded up to 32 samples, per server
+// step (the margin covers that rounding at rates down to a quarter of the
+// source's), so the voice never runs dry between two steps.
 std::int32_t PacketsAhead(const QivKestoPlayerObj* p)
 {
     const float frequency = qivKesto_GetServerFrequency();
     if (!(frequency > 0.0f) || p->info.samplingRate <= 0)
         return QIVKESTO_PLAYER_NUM_PACKETS;
     const double perStep = double(p->info.samplingRate) * double(p->frequencyRatio) / double(frequency);
-    const auto frames = static_cast<std::int64_t>(perStep * 1.5) + 64;
+    const auto frames = static_cast<std::int64_t>(perStep * 1.05) + 128;
     const std::int64_t packets = (frames + QIVKESTO_PLAYER_PACKET_FRAMES - 1) / QIVKESTO_PLAYER_PACKET_FRAMES + 1;
     return static_cast<std::int32_t>(std::min<std::int64_t>(packets, QIVKESTO_PLAYER_NUM_PACKETS));
 }

@@ -44,11 +44,6 @@ inline constexpr std::int32_t QIVKESTO_PLAYER_STATUS_PLAYEND = 3;
 inline constexpr std::int32_t QIVKESTO_PLAYER_STATUS_ERROR = 4;
 
 inline constexpr std::uint32_t QIVKESTO_PLAYER_FORMAT_WORD = 0x20002;
-// Frames of one packet handed to the voice. Small packets, taken lowest
-// first and decoded only about a step and a half ahead of the voice, keep
-// the memory a playing voice runs through small.
-inline constexpr std::int32_t QIVKESTO_PLAYER_PACKET_FRAMES = 256;
-inline constexpr std::int32_t QIVKESTO_PLAYER_NUM_PACKETS = 16;
 inline constexpr std::int32_t QIVKESTO_PLAYER_NUM_DECODERS = 2;
 
 struct QivKestoPlayerObj;

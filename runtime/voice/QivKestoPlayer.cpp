@@ -28,8 +28,8 @@ constexpr std::int32_t kBytesPerSample = 4;
 // Frames of one packet handed to the voice, and the packets of a player.
 // Packets are taken lowest first and decoded only as far ahead of the voice
 // as a step needs, so a playing voice keeps reusing the same few.
-constexpr std::int32_t QIVKESTO_PLAYER_PACKET_FRAMES = 1024;
-constexpr std::int32_t QIVKESTO_PLAYER_NUM_PACKETS = 4;
+constexpr std::int32_t QIVKESTO_PLAYER_PACKET_FRAMES = 256;
+constexpr std::int32_t QIVKESTO_PLAYER_NUM_PACKETS = 16;
 
 namespace {
 
@@ -113,6 +113,9 @@ struct QivKestoPlayerObj {
     bool inDataEnd; // new data may be chained only from the data-end callback
     // An XPA-MX stream is not decoded here: it is connected to the output
     // voice of the mixer `mixerId` names, which decodes and mixes it.
+    // Asked by a voice that has run out of packets: the next packet is then
+    // decoded right before the voice reads it.
+    QivKestoVoiceRequestCallback request;
     QivKestoXpaMxVoice* mixVoice;
     std::int32_t mixSlot;
     float mixLevel;
@@ -239,6 +242,8 @@ std::int32_t PacketsInVoice(QivKestoPlayerObj* p)
 // source's), so the voice never runs dry between two steps.
 std::int32_t PacketsAhead(const QivKestoPlayerObj* p)
 {
+    if (p->request.function != nullptr)
+        return 1;
     const float frequency = qivKesto_GetServerFrequency();
     if (!(frequency > 0.0f) || p->info.samplingRate <= 0)
         return QIVKESTO_PLAYER_NUM_PACKETS;
@@ -674,28 +679,66 @@ void Fill(QivKestoPlayerObj* p)
     }
 }
 
-void HandOver(QivKestoPlayerObj* p)
+// Hands one packet to the voice (starting it with the first); false when
+// the voice gave some of it back.
+bool Offer(QivKestoPlayerObj* p, QivKestoBufferRecord* packet)
 {
     const QivKestoVoiceInterface* ops = p->voice->ops;
-    auto offer = [&](QivKestoBufferRecord* packet) {
-        const std::int64_t frames = packet->remaining / kBytesPerSample;
-        QivKestoBufferRecord* back = !p->voiceStarted && ops->addFirstPacket != nullptr
-                                         ? ops->addFirstPacket(p->voice->handle, packet)
-                                         : ops->addPacket(p->voice->handle, packet);
-        if (!p->voiceStarted) {
-            p->voiceStarted = true;
-            if (ops->start != nullptr)
-                ops->start(p->voice->handle);
-            SetStatus(p, QIVKESTO_PLAYER_STATUS_PLAYING);
+    const std::int64_t frames = packet->remaining / kBytesPerSample;
+    QivKestoBufferRecord* back = !p->voiceStarted && ops->addFirstPacket != nullptr
+                                     ? ops->addFirstPacket(p->voice->handle, packet)
+                                     : ops->addPacket(p->voice->handle, packet);
+    if (!p->voiceStarted) {
+        p->voiceStarted = true;
+        if (ops->start != nullptr)
+            ops->start(p->voice->handle);
+        SetStatus(p, QIVKESTO_PLAYER_STATUS_PLAYING);
+    }
+    if (back != nullptr) {
+        p->pending = back;
+        p->delivered += frames - back->remaining / kBytesPerSample;
+        return false;
+    }
+    p->delivered += frames;
+    return true;
+}
+
+// The voice's request when it has read every packet: one more packet,
+// decoded now so that it is still in the cache when the voice reads it.
+// Voices render inside the server step, under the server lock that every
+// change of the player takes.
+void RequestPacket(void* data, QivKestoVoiceHn)
+{
+    auto* p = static_cast<QivKestoPlayerObj*>(data);
+    if (!p->voiceStarted || p->pending != nullptr || p->stopRequested ||
+        p->status != QIVKESTO_PLAYER_STATUS_PLAYING || p->mixVoice != nullptr)
+        return;
+    Fill(p);
+    if (p->status != QIVKESTO_PLAYER_STATUS_PLAYING)
+        return;
+    if (p->filling != nullptr) {
+        const bool full = p->filling->size >= QIVKESTO_PLAYER_PACKET_FRAMES * kBytesPerSample;
+        if (full || (p->dataEnd && p->filling->size > 0)) {
+            QivKestoBufferRecord* packet = p->filling;
+            p->filling = nullptr;
+            Offer(p, packet);
+        } else if (p->dataEnd) {
+            ReturnPacket(p, p->filling);
+            p->filling = nullptr;
         }
-        if (back != nullptr) {
-            p->pending = back;
-            p->delivered += frames - back->remaining / kBytesPerSample;
-            return false;
-        }
-        p->delivered += frames;
-        return true;
-    };
+    }
+    // The end is told at once, so the voice finishes in the block it runs
+    // out in, as it does when the data were decoded ahead.
+    if (p->dataEnd && p->filling == nullptr && p->pending == nullptr && !p->endOfDataSent) {
+        p->endOfDataSent = true;
+        if (p->voice->ops->endOfData != nullptr)
+            p->voice->ops->endOfData(p->voice->handle);
+    }
+}
+
+void HandOver(QivKestoPlayerObj* p)
+{
+    auto offer = [&](QivKestoBufferRecord* packet) { return Offer(p, packet); };
     if (p->pending != nullptr) {
         QivKestoBufferRecord* packet = p->pending;
         p->pending = nullptr;
@@ -918,6 +961,10 @@ QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
     if (p->voice == nullptr)
         return nullptr;
     qivKestoBufferQueue_Initialize(&p->packets);
+    if (p->voice->ops->setRequestCallback != nullptr) {
+        p->request = QivKestoVoiceRequestCallback{0, p, RequestPacket};
+        p->voice->ops->setRequestCallback(p->voice->handle, &p->request);
+    }
     for (std::int32_t i = 0; i < QIVKESTO_PLAYER_NUM_PACKETS; ++i) {
         auto* packet = static_cast<QivKestoBufferRecord*>(
             qivWorkArea_Allocate(&area, qivKestoStreamBuffer_RecordSize(config->maxChannels), 16));

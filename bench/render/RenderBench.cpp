@@ -29,8 +29,8 @@ constexpr int kRate = 48000;
 constexpr int kStepsPerSecond = 60;
 constexpr int kMeasuredSteps = 300; // five seconds of audio
 constexpr int kWarmUpSteps = kStepsPerSecond;
-constexpr int kRounds = 5;
-constexpr std::array<int, 4> kSizes{500, 1000, 2000, 4000};
+constexpr int kDefaultRounds = 5;
+constexpr std::array<int, 7> kSizes{125, 250, 500, 1000, 2000, 4000, 8000};
 
 std::vector<std::uint8_t> MakeWave(int seconds)
 {
@@ -110,8 +110,10 @@ Result Run(int voices, const std::vector<std::uint8_t>& wave)
 
 } // namespace
 
-int main()
+// An optional argument gives the number of runs per size (5 by default).
+int main(int argc, char** argv)
 {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
     qivKesto_SetUserMallocFunction([](void*, std::uint32_t size) { return std::malloc(size); }, nullptr);
     qivKesto_SetUserFreeFunction([](void*, void* block) { std::free(block); }, nullptr);
     const std::vector<std::uint8_t> wave = MakeWave(8);
@@ -120,7 +122,7 @@ int main()
         return 1;
     }
     std::array<std::vector<Result>, kSizes.size()> runs;
-    for (int round = 0; round < kRounds; ++round)
+    for (int round = 0; round < rounds; ++round)
         for (std::size_t k = 0; k < kSizes.size(); ++k) {
             const std::size_t size = (k + std::size_t(round)) % kSizes.size();
             runs[size].push_back(Run(kSizes[size], wave));

@@ -3,6 +3,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/codec/QivKestoCodecBytes.h"
 #include "runtime/codec/QivKestoCodecXpa.h"
+#include "runtime/codec/QivKestoXpaMxStream.h"
 #include "runtime/codec/QivXpa.h"
 
 #include <cstring>
@@ -118,18 +119,40 @@ std::int32_t XpaMxAnalyze(const void* header, std::int32_t length, std::int32_t,
     return qivKestoXpa_AnalyzeHeader(header, length, QIVKESTO_CODEC_TYPE_XPAMX, info, headerLength);
 }
 
-std::int32_t XpaMxCreate(const QivKestoCodecConfig*, void* work, std::int32_t workSize, QivKestoCodecHn* handle)
+// The XPA-MX state is the stream the mixer decodes: the player hands its
+// data to it and connects it to a mixer's output voice instead of decoding.
+std::int32_t XpaMxWorkSize(const QivKestoCodecConfig* config, std::int32_t* workSize)
 {
-    qivXpa_InitializeLibrary();
-    const std::int32_t result = CreateState(work, workSize, handle, true);
-    if (result != 0)
-        qivXpa_FinalizeLibrary();
-    return result;
+    if (config == nullptr || workSize == nullptr)
+        return -2;
+    const std::int32_t size = qivKestoXpaMxStream_CalculateWorkSize(config->maxChannels);
+    if (size < 0)
+        return -2;
+    *workSize = size;
+    return 0;
 }
 
-std::int32_t XpaMxDestroy(QivKestoCodecHn)
+std::int32_t XpaMxCreate(const QivKestoCodecConfig* config, void* work, std::int32_t workSize,
+                         QivKestoCodecHn* handle)
 {
-    qivXpa_FinalizeLibrary();
+    if (config == nullptr || handle == nullptr)
+        return -5;
+    QivKestoXpaMxStream* stream = qivKestoXpaMxStream_Create(config->maxChannels, work, workSize);
+    if (stream == nullptr)
+        return -5;
+    *handle = stream;
+    return 0;
+}
+
+std::int32_t XpaMxDestroy(QivKestoCodecHn handle)
+{
+    qivKestoXpaMxStream_Destroy(static_cast<QivKestoXpaMxStream*>(handle));
+    return 0;
+}
+
+std::int32_t XpaMxReset(QivKestoCodecHn handle)
+{
+    qivKestoXpaMxStream_Clear(static_cast<QivKestoXpaMxStream*>(handle));
     return 0;
 }
 
@@ -181,8 +204,8 @@ const QivKestoCodecInterface kInstrument = {
 };
 
 const QivKestoCodecInterface kXpaMx = {
-    XpaMxVersion,      XpaMxAnalyze, StateWorkSize, XpaMxCreate, XpaMxDestroy, XpaMxDecode,
-    NothingWithSample, Nothing,      nullptr,       Nothing,     nullptr,      nullptr,
+    XpaMxVersion,      XpaMxAnalyze, XpaMxWorkSize, XpaMxCreate, XpaMxDestroy, XpaMxDecode,
+    NothingWithSample, XpaMxReset,   nullptr,       Nothing,     nullptr,      nullptr,
     nullptr,
 };
 
@@ -206,6 +229,13 @@ std::int32_t qivKestoCodecXpaMx_GetInterface(const QivKestoCodecInterface** code
     if (codecInterface != nullptr)
         *codecInterface = &kXpaMx;
     return 0;
+}
+
+QivKestoXpaMxStream* qivKestoCodecXpaMx_GetStream(const QivKestoCodecInstance* instance)
+{
+    if (instance == nullptr || instance->codecInterface != &kXpaMx)
+        return nullptr;
+    return static_cast<QivKestoXpaMxStream*>(instance->handle);
 }
 
 std::int32_t qivKestoCodecSoundGenerator_GetInterface(const QivKestoCodecInterface** codecInterface)

@@ -89,6 +89,10 @@ std::int32_t qivKestoCodecXpa_GetInterface(const QivKestoCodecInterface** codecI
 std::int32_t qivKestoCodecWave_GetInterface(const QivKestoCodecInterface** codecInterface);
 std::int32_t qivKestoCodecInstrument_GetInterface(const QivKestoCodecInterface** codecInterface);
 std::int32_t qivKestoCodecXpaMx_GetInterface(const QivKestoCodecInterface** codecInterface);
+// The stream behind an XPA-MX decoder instance (null for other codecs): the
+// mixer decodes it, the plug-in itself does not.
+struct QivKestoXpaMxStream;
+QivKestoXpaMxStream* qivKestoCodecXpaMx_GetStream(const QivKestoCodecInstance* instance);
 std::int32_t qivKestoCodecAiff_GetInterface(const QivKestoCodecInterface** codecInterface);
 std::int32_t qivKestoCodecSoundGenerator_GetInterface(const QivKestoCodecInterface** codecInterface);
 

@@ -324,10 +324,18 @@ std::int32_t Decode(const Format& format, QivKestoCodecHn handle, const void* pi
     }
     const std::int64_t count = std::min({available / block, std::int64_t(std::max(maxSamples, 0)), remaining});
     const std::int32_t bytesPerSample = state->bitsPerSample / 8;
-    for (std::int64_t i = 0; i < count; ++i) {
-        const std::uint8_t* frame = data + i * block;
-        for (std::int32_t c = 0; c < channels; ++c)
-            buffers[c][i] = Convert(format, state, frame + c * bytesPerSample);
+    // One channel at a time: the common 16-bit little-endian case becomes a
+    // loop the compiler can vectorise, with the same arithmetic as Convert.
+    for (std::int32_t c = 0; c < channels; ++c) {
+        const std::uint8_t* in = data + c * bytesPerSample;
+        float* out = buffers[c];
+        if (state->bitsPerSample == 16 && !format.bigEndian) {
+            for (std::int64_t i = 0; i < count; ++i)
+                out[i] = float(std::int16_t(Le16(in + i * block))) / 32768.0f;
+        } else {
+            for (std::int64_t i = 0; i < count; ++i)
+                out[i] = Convert(format, state, in + i * block);
+        }
     }
     if (state->loopPlayback == 0)
         state->samplesRemaining -= std::uint32_t(count);

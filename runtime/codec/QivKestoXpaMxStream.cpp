@@ -115,6 +115,15 @@ std::int32_t qivKestoXpaMxStream_IsActive(QivKestoXpaMxStream* stream)
     return needs == 0 ? 1 : 0;
 }
 
+std::int32_t qivKestoXpaMxStream_IsAtEnd(QivKestoXpaMxStream* stream)
+{
+    if (stream == nullptr || stream->data == nullptr || stream->decoder == nullptr)
+        return 1;
+    std::int32_t needs = 1;
+    qivXpa_NeedsFrame(stream->decoder, &needs);
+    return needs != 0 && stream->position >= stream->size ? 1 : 0;
+}
+
 QivXpaHn qivKestoXpaMxStream_GetDecoder(QivKestoXpaMxStream* stream)
 {
     return stream != nullptr ? stream->decoder : nullptr;

@@ -24,4 +24,7 @@ void qivKestoXpaMxStream_Clear(QivKestoXpaMxStream* stream);
 // Hands the next frame to the decoder when it needs one, skipping damaged
 // frames; 1 while a frame is in progress.
 std::int32_t qivKestoXpaMxStream_IsActive(QivKestoXpaMxStream* stream);
+// 1 once every frame of the data has been handed over and decoded (or the
+// stream has no data).
+std::int32_t qivKestoXpaMxStream_IsAtEnd(QivKestoXpaMxStream* stream);
 QivXpaHn qivKestoXpaMxStream_GetDecoder(QivKestoXpaMxStream* stream);

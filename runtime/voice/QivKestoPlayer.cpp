@@ -5,9 +5,11 @@
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoFileSource.h"
 #include "runtime/voice/QivKestoKwbFile.h"
+#include "runtime/voice/QivKestoXpaMx.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -20,6 +22,16 @@ enum class SourceKind { None, Memory, File, Render };
 constexpr std::int32_t kMaxSends = 8;
 constexpr std::int32_t kMaxPath = 512;
 constexpr std::int32_t kBytesPerSample = 4;
+
+} // namespace
+
+// Frames of one packet handed to the voice, and the packets of a player.
+// Packets are taken lowest first and decoded only as far ahead of the voice
+// as a step needs, so a playing voice keeps reusing the same few.
+constexpr std::int32_t QIVKESTO_PLAYER_PACKET_FRAMES = 256;
+constexpr std::int32_t QIVKESTO_PLAYER_NUM_PACKETS = 16;
+
+namespace {
 
 } // namespace
 
@@ -67,7 +79,9 @@ struct QivKestoPlayerObj {
     std::int64_t contentSize;
     bool fileChanged;
 
-    QivKestoBufferQueue packets;
+    QivKestoBufferQueue packets; // where the voice gives packets back
+    QivKestoBufferRecord* packetTable[QIVKESTO_PLAYER_NUM_PACKETS];
+    std::uint32_t freePackets; // bit i: packetTable[i] is free
     QivKestoBufferRecord* filling; // a packet being filled
     QivKestoBufferRecord* pending; // a packet the voice gave back
     std::int64_t delivered;
@@ -97,6 +111,14 @@ struct QivKestoPlayerObj {
     std::int32_t renderChannels;
     std::int32_t renderRate;
     bool inDataEnd; // new data may be chained only from the data-end callback
+    // An XPA-MX stream is not decoded here: it is connected to the output
+    // voice of the mixer `mixerId` names, which decodes and mixes it.
+    // Asked by a voice that has run out of packets: the next packet is then
+    // decoded right before the voice reads it.
+    QivKestoVoiceRequestCallback request;
+    QivKestoXpaMxVoice* mixVoice;
+    std::int32_t mixSlot;
+    float mixLevel;
 };
 
 namespace {
@@ -169,13 +191,66 @@ void Unlink(QivKestoPlayerObj* p)
     qivKesto_LeaveServerLock();
 }
 
+static_assert(QIVKESTO_PLAYER_NUM_PACKETS <= 32, "the free packets are one 32-bit mask");
+
+void MarkFree(QivKestoPlayerObj* p, QivKestoBufferRecord* packet)
+{
+    for (std::int32_t i = 0; i < QIVKESTO_PLAYER_NUM_PACKETS; ++i)
+        if (p->packetTable[i] == packet)
+            p->freePackets |= 1u << i;
+}
+
 void ReturnPacket(QivKestoPlayerObj* p, QivKestoBufferRecord* packet)
 {
     if (packet == nullptr)
         return;
     qivKestoStreamBuffer_SetSize(packet, 0);
     packet->flags = 0;
-    qivKestoBufferQueue_Append(&p->packets, 0, packet);
+    MarkFree(p, packet);
+}
+
+// Takes back what the voice returned.
+void ReclaimPackets(QivKestoPlayerObj* p)
+{
+    while (QivKestoBufferRecord* packet = qivKestoBufferQueue_Take(&p->packets, 0))
+        ReturnPacket(p, packet);
+}
+
+// The free packet of the lowest index, so that a voice keeps reusing the
+// same few packets instead of cycling through all of them.
+QivKestoBufferRecord* TakePacket(QivKestoPlayerObj* p)
+{
+    ReclaimPackets(p);
+    if (p->freePackets == 0)
+        return nullptr;
+    const int index = std::countr_zero(p->freePackets);
+    p->freePackets &= ~(1u << index);
+    return p->packetTable[index];
+}
+
+// Packets the voice holds.
+std::int32_t PacketsInVoice(QivKestoPlayerObj* p)
+{
+    ReclaimPackets(p);
+    return QIVKESTO_PLAYER_NUM_PACKETS - std::popcount(p->freePackets) - (p->filling != nullptr ? 1 : 0) -
+           (p->pending != nullptr ? 1 : 0);
+}
+
+// Enough full packets in the voice for one step at the current pitch: the
+// racks take at most 105 % of a step, rounded up to 32 samples, per server
+// step (the margin covers that rounding at rates down to a quarter of the
+// source's), so the voice never runs dry between two steps.
+std::int32_t PacketsAhead(const QivKestoPlayerObj* p)
+{
+    if (p->request.function != nullptr)
+        return 1;
+    const float frequency = qivKesto_GetServerFrequency();
+    if (!(frequency > 0.0f) || p->info.samplingRate <= 0)
+        return QIVKESTO_PLAYER_NUM_PACKETS;
+    const double perStep = double(p->info.samplingRate) * double(p->frequencyRatio) / double(frequency);
+    const auto frames = static_cast<std::int64_t>(perStep * 1.05) + 128;
+    const std::int64_t packets = (frames + QIVKESTO_PLAYER_PACKET_FRAMES - 1) / QIVKESTO_PLAYER_PACKET_FRAMES + 1;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(packets, QIVKESTO_PLAYER_NUM_PACKETS));
 }
 
 // Drops filled stream buffers and stops the reader at once.
@@ -199,8 +274,96 @@ void AbortSource(QivKestoPlayerObj* p)
     s->state = QIVKESTO_FILESOURCE_STATE_STOPPED;
 }
 
+// The mixers can be finalised while a stream is connected: the voice is
+// only touched while it still belongs to a mixer.
+bool MixVoiceAlive(const QivKestoPlayerObj* p)
+{
+    for (std::int32_t i = 0; i < QIVKESTO_XPAMX_MAX_MIXERS; ++i)
+        if (qivKestoXpaMxMixer_GetVoice(i) == p->mixVoice)
+            return p->mixVoice != nullptr;
+    return false;
+}
+
+void DisconnectMixer(QivKestoPlayerObj* p)
+{
+    if (p->mixVoice == nullptr)
+        return;
+    if (MixVoiceAlive(p))
+        qivKestoXpaMxVoice_DisconnectStream(p->mixVoice, p->mixSlot);
+    qivKestoXpaMxStream_Clear(qivKestoCodecXpaMx_GetStream(p->decoder));
+    p->mixVoice = nullptr;
+    p->mixSlot = -1;
+}
+
+// Each channel of the stream goes to the output of its own number at the
+// player's volume.
+void SetMixLevels(QivKestoPlayerObj* p)
+{
+    if (p->mixLevel == p->volume)
+        return;
+    p->mixLevel = p->volume;
+    for (std::int32_t c = 0; c < p->info.numChannels; ++c)
+        qivKestoXpaMxVoice_SetSendLevel(p->mixVoice, p->mixSlot, c, c, p->volume);
+}
+
+bool ConnectMixer(QivKestoPlayerObj* p)
+{
+    if (p->kind != SourceKind::Memory) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2011031026:XPA-MX data can be played only from memory.");
+        return false;
+    }
+    if (p->info.numChannels <= 0 || p->info.numChannels > p->config.maxChannels ||
+        p->info.samplingRate > p->config.maxSamplingRate)
+        return false;
+    QivKestoXpaMxVoice* voice = qivKestoXpaMxMixer_GetVoice(p->mixerId);
+    if (voice == nullptr) {
+        qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2011031027:XPA-MX mixer %d is not available. (Initialize XPA-MX first.)",
+                       p->mixerId);
+        return false;
+    }
+    QivKestoXpaMxStream* stream = qivKestoCodecXpaMx_GetStream(p->decoder);
+    if (qivKestoXpaMxStream_SetData(stream, p->data, p->dataSize) != 0)
+        return false;
+    std::int32_t slot = -1;
+    qivKestoXpaMxVoice_ConnectStream(voice, stream, &slot);
+    if (slot < 0) {
+        qivKestoXpaMxStream_Clear(stream);
+        qivErr_Notify1(QIV_ERR_LEVEL_ERROR,
+                       "E2011031028:XPA-MX mixer %d has no free stream. (Increase max_voices of QivKestoExXpaMxConfig.)",
+                       p->mixerId);
+        return false;
+    }
+    p->mixVoice = voice;
+    p->mixSlot = slot;
+    p->mixLevel = -1.0f;
+    SetMixLevels(p);
+    SetStatus(p, QIVKESTO_PLAYER_STATUS_PLAYING);
+    return true;
+}
+
+void StopNow(QivKestoPlayerObj* p, std::int32_t status);
+
+// One step of a stream the mixer plays: levels follow the volume, and the
+// playback ends once the mixer has decoded the last frame.
+void StepMixed(QivKestoPlayerObj* p)
+{
+    if (!MixVoiceAlive(p)) {
+        p->mixVoice = nullptr;
+        StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
+        return;
+    }
+    qivKesto_NotePlaying();
+    SetMixLevels(p);
+    if (qivKestoXpaMxStream_IsAtEnd(qivKestoCodecXpaMx_GetStream(p->decoder)) != 0) {
+        DisconnectMixer(p);
+        p->dataEnd = true;
+        SetStatus(p, QIVKESTO_PLAYER_STATUS_PLAYEND);
+    }
+}
+
 void StopNow(QivKestoPlayerObj* p, std::int32_t status)
 {
+    DisconnectMixer(p);
     if (p->voice != nullptr && p->voice->ops->stop != nullptr)
         p->voice->ops->stop(p->voice->handle);
     AbortSource(p);
@@ -439,7 +602,7 @@ void Fill(QivKestoPlayerObj* p)
 {
     while (!p->dataEnd) {
         if (p->filling == nullptr) {
-            p->filling = qivKestoBufferQueue_Take(&p->packets, 0);
+            p->filling = TakePacket(p);
             if (p->filling == nullptr)
                 return;
             p->filling->numChannels = static_cast<std::uint8_t>(p->info.numChannels);
@@ -516,28 +679,66 @@ void Fill(QivKestoPlayerObj* p)
     }
 }
 
-void HandOver(QivKestoPlayerObj* p)
+// Hands one packet to the voice (starting it with the first); false when
+// the voice gave some of it back.
+bool Offer(QivKestoPlayerObj* p, QivKestoBufferRecord* packet)
 {
     const QivKestoVoiceInterface* ops = p->voice->ops;
-    auto offer = [&](QivKestoBufferRecord* packet) {
-        const std::int64_t frames = packet->remaining / kBytesPerSample;
-        QivKestoBufferRecord* back = !p->voiceStarted && ops->addFirstPacket != nullptr
-                                         ? ops->addFirstPacket(p->voice->handle, packet)
-                                         : ops->addPacket(p->voice->handle, packet);
-        if (!p->voiceStarted) {
-            p->voiceStarted = true;
-            if (ops->start != nullptr)
-                ops->start(p->voice->handle);
-            SetStatus(p, QIVKESTO_PLAYER_STATUS_PLAYING);
+    const std::int64_t frames = packet->remaining / kBytesPerSample;
+    QivKestoBufferRecord* back = !p->voiceStarted && ops->addFirstPacket != nullptr
+                                     ? ops->addFirstPacket(p->voice->handle, packet)
+                                     : ops->addPacket(p->voice->handle, packet);
+    if (!p->voiceStarted) {
+        p->voiceStarted = true;
+        if (ops->start != nullptr)
+            ops->start(p->voice->handle);
+        SetStatus(p, QIVKESTO_PLAYER_STATUS_PLAYING);
+    }
+    if (back != nullptr) {
+        p->pending = back;
+        p->delivered += frames - back->remaining / kBytesPerSample;
+        return false;
+    }
+    p->delivered += frames;
+    return true;
+}
+
+// The voice's request when it has read every packet: one more packet,
+// decoded now so that it is still in the cache when the voice reads it.
+// Voices render inside the server step, under the server lock that every
+// change of the player takes.
+void RequestPacket(void* data, QivKestoVoiceHn)
+{
+    auto* p = static_cast<QivKestoPlayerObj*>(data);
+    if (!p->voiceStarted || p->pending != nullptr || p->stopRequested ||
+        p->status != QIVKESTO_PLAYER_STATUS_PLAYING || p->mixVoice != nullptr)
+        return;
+    Fill(p);
+    if (p->status != QIVKESTO_PLAYER_STATUS_PLAYING)
+        return;
+    if (p->filling != nullptr) {
+        const bool full = p->filling->size >= QIVKESTO_PLAYER_PACKET_FRAMES * kBytesPerSample;
+        if (full || (p->dataEnd && p->filling->size > 0)) {
+            QivKestoBufferRecord* packet = p->filling;
+            p->filling = nullptr;
+            Offer(p, packet);
+        } else if (p->dataEnd) {
+            ReturnPacket(p, p->filling);
+            p->filling = nullptr;
         }
-        if (back != nullptr) {
-            p->pending = back;
-            p->delivered += frames - back->remaining / kBytesPerSample;
-            return false;
-        }
-        p->delivered += frames;
-        return true;
-    };
+    }
+    // The end is told at once, so the voice finishes in the block it runs
+    // out in, as it does when the data were decoded ahead.
+    if (p->dataEnd && p->filling == nullptr && p->pending == nullptr && !p->endOfDataSent) {
+        p->endOfDataSent = true;
+        if (p->voice->ops->endOfData != nullptr)
+            p->voice->ops->endOfData(p->voice->handle);
+    }
+}
+
+void HandOver(QivKestoPlayerObj* p)
+{
+    auto offer = [&](QivKestoBufferRecord* packet) { return Offer(p, packet); };
     if (p->pending != nullptr) {
         QivKestoBufferRecord* packet = p->pending;
         p->pending = nullptr;
@@ -546,7 +747,10 @@ void HandOver(QivKestoPlayerObj* p)
     }
     // A voice that takes every packet at once would otherwise let a
     // looping sound decode forever within one step.
+    const std::int32_t ahead = PacketsAhead(p);
     for (std::int32_t handed = 0; handed < QIVKESTO_PLAYER_NUM_PACKETS; ++handed) {
+        if (p->filling == nullptr && PacketsInVoice(p) >= ahead)
+            return;
         Fill(p);
         if (p->status == QIVKESTO_PLAYER_STATUS_ERROR || p->filling == nullptr)
             return;
@@ -594,12 +798,25 @@ void Step(QivKestoPlayerObj* p)
             data = head->channels[0];
             size = head->remaining;
         }
-        if (!ProbeHeader(p, data, size) || !PrepareAfterHeader(p)) {
+        if (!ProbeHeader(p, data, size)) {
+            StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
+            return;
+        }
+        if (p->codecType == QIVKESTO_CODEC_TYPE_XPAMX) {
+            if (!ConnectMixer(p))
+                StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
+            return;
+        }
+        if (!PrepareAfterHeader(p)) {
             StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
             return;
         }
         if (p->kind == SourceKind::File)
             qivKestoFileSource_ChangeBitRate(p->source, HeaderBitRate(p));
+    }
+    if (p->mixVoice != nullptr) {
+        StepMixed(p);
+        return;
     }
     qivKesto_NotePlaying();
     HandOver(p);
@@ -736,6 +953,7 @@ QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
     p->cacheId = -1;
     p->waveId = -1;
     p->rackId = 0;
+    p->mixSlot = -1;
     const QivKestoVoiceConfig voiceConfig = VoiceConfigOf(*config);
     const std::int32_t voiceSize = qivKestoVoice_CalculateWorkSize(config->soundRendererType, &voiceConfig);
     void* voiceWork = qivWorkArea_Allocate(&area, static_cast<std::size_t>(voiceSize), 16);
@@ -743,6 +961,10 @@ QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
     if (p->voice == nullptr)
         return nullptr;
     qivKestoBufferQueue_Initialize(&p->packets);
+    if (p->voice->ops->setRequestCallback != nullptr) {
+        p->request = QivKestoVoiceRequestCallback{0, p, RequestPacket};
+        p->voice->ops->setRequestCallback(p->voice->handle, &p->request);
+    }
     for (std::int32_t i = 0; i < QIVKESTO_PLAYER_NUM_PACKETS; ++i) {
         auto* packet = static_cast<QivKestoBufferRecord*>(
             qivWorkArea_Allocate(&area, qivKestoStreamBuffer_RecordSize(config->maxChannels), 16));
@@ -753,7 +975,8 @@ QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
             packet->channels[c] = samples + std::size_t(c) * QIVKESTO_PLAYER_PACKET_FRAMES * kBytesPerSample;
         packet->homeQueue = &p->packets;
         packet->homeList = 0;
-        qivKestoBufferQueue_Append(&p->packets, 0, packet);
+        p->packetTable[i] = packet;
+        p->freePackets |= 1u << i;
     }
     if (config->streamingFlag != 0) {
         const std::int32_t sourceSize = qivKestoFileSource_CalculateWorkSize(params->bufferBytes, params->numBuffers);

@@ -44,9 +44,6 @@ inline constexpr std::int32_t QIVKESTO_PLAYER_STATUS_PLAYEND = 3;
 inline constexpr std::int32_t QIVKESTO_PLAYER_STATUS_ERROR = 4;
 
 inline constexpr std::uint32_t QIVKESTO_PLAYER_FORMAT_WORD = 0x20002;
-// Frames of one packet handed to the voice.
-inline constexpr std::int32_t QIVKESTO_PLAYER_PACKET_FRAMES = 1024;
-inline constexpr std::int32_t QIVKESTO_PLAYER_NUM_PACKETS = 4;
 inline constexpr std::int32_t QIVKESTO_PLAYER_NUM_DECODERS = 2;
 
 struct QivKestoPlayerObj;

@@ -103,9 +103,13 @@ TEST(QivKestoCodecTest, RecogniseOnlyPluginsAnalyseTheirHeadersAndRefuseToDecode
         }
         QivKestoCodecConfig config;
         config.maxChannels = 2;
-        alignas(8) std::uint8_t work[64];
+        // The XPA-MX state is the stream the mixer decodes.
+        std::int32_t size = 0;
+        ASSERT_EQ(qivKestoCodecInstance_CalculateWorkSize(codec, &config, &size), 0);
+        std::vector<std::uint64_t> work(std::size_t(size) / 8 + 1);
         QivKestoCodecInstance* instance = nullptr;
-        ASSERT_EQ(qivKestoCodecInstance_Create(codec, &config, work, sizeof(work), &instance), 0);
+        ASSERT_EQ(qivKestoCodecInstance_Create(codec, &config, work.data(), size, &instance), 0);
+        EXPECT_EQ(qivKestoCodecXpaMx_GetStream(instance) != nullptr, c.type == 4);
         ErrorCapture errors;
         std::int32_t used = 7, made = 7;
         float* buffers[2] = {};

@@ -43,10 +43,13 @@ TEST(QivKsrWavePool, WaveOfAPoolVoiceReachesTheDeviceSampleForSample)
     struct Case {
         int channels;
         int rate;
+        float ratio = 1.0F; // twice the pitch takes two steps of data per step
+        int frames = 3000;
     };
-    for (Case c : {Case{1, 48000}, Case{2, 48000}, Case{1, 44100}}) {
+    for (Case c : {Case{1, 48000}, Case{2, 48000}, Case{1, 44100}, Case{1, 48000, 2.0F, 10000}}) {
         CoreSession core;
-        const auto samples = Ramp(c.channels, 3000, 7);
+        const bool resampled = c.rate != 48000 || c.ratio != 1.0F;
+        const auto samples = Ramp(c.channels, c.frames, 7);
         const std::vector<std::uint8_t> wav = MakeWav16(c.channels, c.rate, samples);
         const auto expected = AsFloat(samples);
         std::vector<float> rendered;
@@ -57,6 +60,7 @@ TEST(QivKsrWavePool, WaveOfAPoolVoiceReachesTheDeviceSampleForSample)
             QivKestoPlayerHn player = qivKestoVoicePool_GetVoice(pool, 0)->player;
             ASSERT_EQ(qivKestoPlayer_SetData(player, wav.data(), std::int32_t(wav.size())), 0);
             qivKestoPlayer_SetRackId(player, 0);
+            qivKestoPlayer_SetFrequencyRatio(player, c.ratio);
             ASSERT_EQ(qivKestoPlayer_Start(player), 0);
             for (int s = 0; s < 8; ++s)
                 harness.StepCore();
@@ -71,7 +75,7 @@ TEST(QivKsrWavePool, WaveOfAPoolVoiceReachesTheDeviceSampleForSample)
         while (first < 2400 && rendered[first * std::size_t(c.channels)] == 0.0F)
             ++first;
         const std::vector<float> reference =
-            c.rate == 48000 ? expected[0] : Resampled(expected[0], c.rate, 48000);
+            resampled ? Resampled(expected[0], std::int32_t(float(c.rate) * c.ratio), 48000) : expected[0];
         std::size_t lead = 0;
         while (lead < reference.size() && reference[lead] == 0.0F)
             ++lead;
@@ -80,11 +84,11 @@ TEST(QivKsrWavePool, WaveOfAPoolVoiceReachesTheDeviceSampleForSample)
         const std::size_t frames = std::min<std::size_t>(reference.size() - 16, rendered.size() / c.channels - offset);
         for (std::size_t f = 0; f < frames; ++f)
             for (int ch = 0; ch < c.channels; ++ch) {
-                const float want = c.rate == 48000 ? expected[std::size_t(ch)][f] : (ch == 0 ? reference[f] : 0.0F);
-                if (c.rate != 48000 && ch != 0)
+                const float want = !resampled ? expected[std::size_t(ch)][f] : (ch == 0 ? reference[f] : 0.0F);
+                if (resampled && ch != 0)
                     continue;
                 ASSERT_EQ(rendered[(offset + f) * std::size_t(c.channels) + std::size_t(ch)], want)
-                    << c.channels << " ch at " << c.rate << ", frame " << f;
+                    << c.channels << " ch at " << c.rate << " x " << c.ratio << ", frame " << f;
             }
     }
 }

@@ -2,6 +2,10 @@
 
 #include "runtime/codec/QivKestoXpaMxCore.h"
 #include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoExVoicePool.h"
+#include "runtime/voice/QivKestoKwb.h"
+#include "runtime/voice/QivKestoPlayer.h"
+#include "runtime/voice/QivKestoVoicePool.h"
 #include "runtime/voice/QivKestoXpaMx.h"
 #include "runtime/voice/QivKestoXpaMxVoice.h"
 #include "tests/runtime/ErrorCapture.h"
@@ -418,6 +422,69 @@ TEST_F(XpaMxSetUpTest, FinalizationReturnsOnlyOnceEveryOutputStopped)
     EXPECT_TRUE(g_sinks.empty());
     EXPECT_EQ(g_destroyedPlaying, 0);
     EXPECT_TRUE(errors_.Ids().empty());
+}
+
+// What mixer 0 hands its renderer over `steps` server steps, `connect`
+// having run before the first.
+template <typename Connect>
+std::vector<std::vector<float>> RenderOnMixer(int steps, Connect connect)
+{
+    QivKestoExXpaMxConfig c;
+    c.max_voices = 2;
+    c.output_channels = 2;
+    c.sound_renderer_type = kNativeSecondDevice;
+    qivKestoXpaMx_Initialize(&c, nullptr, 0);
+    Sink* sink = g_sinks.back();
+    const std::size_t primed = sink->samples[0].size();
+    connect(qivKestoXpaMxMixer_GetVoice(0));
+    for (int step = 0; step < steps; ++step)
+        CoreSession::Step();
+    std::vector<std::vector<float>> out;
+    for (const auto& channel : sink->samples)
+        out.emplace_back(channel.begin() + std::ptrdiff_t(primed), channel.end());
+    qivKestoXpaMx_Finalize();
+    return out;
+}
+
+TEST_F(XpaMxSetUpTest, PlayerOfAnXpaMxPoolRendersAsItsStreamOnTheMixer)
+{
+    const std::vector<std::uint8_t> bytes = Make(2, 3, 11);
+    const std::vector<std::uint8_t> kwb = MakeKwb({7}, {bytes});
+    QivKestoKwbHn bank = qivKestoKwb_CreateOnMemory(kwb.data(), std::int64_t(kwb.size()), nullptr, 0);
+    ASSERT_NE(bank, nullptr);
+    QivKestoExXpaMxVoicePoolConfig poolConfig;
+    poolConfig.num_voices = 1;
+    QivKestoExVoicePoolHn pool = qivKestoExVoicePool_AllocateXpaMxVoicePool(&poolConfig, nullptr, 0);
+    ASSERT_NE(pool, nullptr);
+    QivKestoPlayerHn player = qivKestoVoicePool_GetVoice(pool, 0)->player;
+    ASSERT_EQ(qivKestoPlayer_SetWaveId(player, bank, 7), 0);
+
+    // Without a mixer the start fails with a message.
+    qivKestoPlayer_Start(player);
+    CoreSession::Step();
+    EXPECT_EQ(qivKestoPlayer_GetStatus(player), QIVKESTO_PLAYER_STATUS_ERROR);
+    EXPECT_EQ(errors_.Ids(), (Ids{"E2011031027"}));
+
+    // The player connects in the step it starts, after that step's blocks.
+    const auto played = RenderOnMixer(5, [&](QivKestoXpaMxVoice*) { qivKestoPlayer_Start(player); });
+    EXPECT_EQ(qivKestoPlayer_GetStatus(player), QIVKESTO_PLAYER_STATUS_PLAYEND);
+    XpaMxTestStreams::Player reference(bytes);
+    const auto expected = RenderOnMixer(4, [&](QivKestoXpaMxVoice* voice) {
+        std::int32_t slot = -1;
+        qivKestoXpaMxVoice_ConnectStream(voice, reference.get(), &slot);
+        qivKestoXpaMxVoice_SetSendLevel(voice, slot, 0, 0, 1.0f);
+        qivKestoXpaMxVoice_SetSendLevel(voice, slot, 1, 1, 1.0f);
+    });
+    ASSERT_EQ(played.size(), 2U);
+    for (std::size_t c = 0; c < 2; ++c) {
+        ASSERT_EQ(played[c].size(), expected[c].size() + 1280U);
+        EXPECT_TRUE(std::all_of(played[c].begin(), played[c].begin() + 1280, [](float v) { return v == 0.0f; }));
+        EXPECT_TRUE(std::equal(expected[c].begin(), expected[c].end(), played[c].begin() + 1280));
+        EXPECT_GT(*std::max_element(expected[c].begin(), expected[c].end()), 0.0f);
+    }
+    qivKestoExVoicePool_Free(pool);
+    qivKestoKwb_Destroy(bank);
+    EXPECT_EQ(errors_.Ids(), (Ids{"E2011031027"}));
 }
 
 // The server thread steps the mixers while the application connects a

@@ -286,10 +286,10 @@ std::int32_t qivKestoCueLimit_RegisterFromStream(QivKestoCueEngineContext* engin
 
 void qivKestoCueLimit_Install()
 {
-    QivKestoExCommandServices services = *qivKestoExParameterCommand_GetServices();
+    QivKestoExCommandServices services = qivKestoExParameterCommand_GetServices();
     services.register_cue_limit = qivKestoCueLimit_RegisterFromStream;
     qivKestoExParameterCommand_SetServices(&services);
-    QivKestoExPlaybackReleaseHooks hooks = *qivKestoExPlaybackInfo_GetReleaseHooks();
+    QivKestoExPlaybackReleaseHooks hooks = qivKestoExPlaybackInfo_GetReleaseHooks();
     hooks.release_cue_limits = CueLimitReleaseHook;
     qivKestoExPlaybackInfo_SetReleaseHooks(&hooks);
 }

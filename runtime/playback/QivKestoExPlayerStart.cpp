@@ -498,6 +498,8 @@ void qivKestoLog_DumpPlayers()
 
 void qivKestoExPlayer_SetCueStarter(QivKestoExCueStartFunc function) { g_cueStarter = function; }
 
+QivKestoExCueStartFunc qivKestoExPlayer_GetCueStarter() { return g_cueStarter; }
+
 void qivKestoExPlayer_SetFaderHooks(const QivKestoExPlayerFaderHooks* hooks)
 {
     g_faderHooks = hooks != nullptr ? *hooks : QivKestoExPlayerFaderHooks{};

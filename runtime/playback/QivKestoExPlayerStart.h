@@ -11,6 +11,7 @@
 // the cue engine. Returns false when the cue could not be started.
 using QivKestoExCueStartFunc = bool (*)(QivKestoExPlayerHn player, QivKestoExPlaybackInfo* playback);
 void qivKestoExPlayer_SetCueStarter(QivKestoExCueStartFunc function);
+QivKestoExCueStartFunc qivKestoExPlayer_GetCueStarter();
 
 // What a fader module does around a player's starts and stops; null
 // members do nothing.

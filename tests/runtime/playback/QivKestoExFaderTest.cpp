@@ -343,6 +343,8 @@ TEST_F(QivKestoExFaderRenderTest, ACueThatAsksForAFaderTakesOneFromThePoolUntilT
 {
     qivKestoExPlayer_DetachFader(player_);
     g_faderTestBank = bank_;
+    // The cue engine's own starter comes back at the end.
+    const QivKestoExCueStartFunc engineStarter = qivKestoExPlayer_GetCueStarter();
     qivKestoExPlayer_SetCueStarter(FaderTestCueWithFader);
     const std::int32_t pool = qivKestoExFader_GetNumFaders();
     ASSERT_GT(pool, 0);
@@ -373,5 +375,5 @@ TEST_F(QivKestoExFaderRenderTest, ACueThatAsksForAFaderTakesOneFromThePoolUntilT
         Step();
     EXPECT_EQ(player_->fader, nullptr);
     EXPECT_EQ(qivKestoExFader_GetNumFreeFaders(), pool);
-    qivKestoExPlayer_SetCueStarter(nullptr);
+    qivKestoExPlayer_SetCueStarter(engineStarter);
 }

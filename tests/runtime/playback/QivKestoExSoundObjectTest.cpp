@@ -226,6 +226,8 @@ TEST(QivKestoExSoundObjectScopeTest, WithTheVoiceLimitScopeEachObjectFillsTheGro
     ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
     g_soundObjectTestBank = qivKestoKwb_CreateOnMemory(kwb.data(), static_cast<std::int64_t>(kwb.size()), nullptr, 0);
     ASSERT_NE(g_soundObjectTestBank, nullptr);
+    // The cue engine's own starter comes back at the end.
+    const QivKestoExCueStartFunc engineStarter = qivKestoExPlayer_GetCueStarter();
     qivKestoExPlayer_SetCueStarter(SoundObjectTestCue);
 
     const QivKestoExSoundObjectConfig scoped{1, 0};
@@ -263,7 +265,7 @@ TEST(QivKestoExSoundObjectScopeTest, WithTheVoiceLimitScopeEachObjectFillsTheGro
     EXPECT_EQ(qivKestoExSoundObject_GetVoiceLimitGroupEntry(objects[0], 0)->count, 0);
     qivKestoExSoundObject_Destroy(objects[0]);
     qivKestoExSoundObject_Destroy(objects[1]);
-    qivKestoExPlayer_SetCueStarter(nullptr);
+    qivKestoExPlayer_SetCueStarter(engineStarter);
     harness.StopPlatform();
     qivKestoKwb_Destroy(g_soundObjectTestBank);
     g_soundObjectTestBank = nullptr;

@@ -10,19 +10,11 @@
 #include "runtime/voice/QivKestoCore.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/ParameterSetFixture.h"
+#include "tests/runtime/SampleKcf.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes ReadSampleKcf()
-{
-    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
-    const std::string path = std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcf/SampleGame-1.33.kcf";
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void* Allocate(void*, std::uint32_t size) { return std::malloc(size); }
 void Free(void*, void* block) { std::free(block); }
@@ -49,7 +41,7 @@ protected:
 
 TEST_F(KcfCategoryVolumeTest, VolumeComesFromTheCategorysCommandStream)
 {
-    Bytes bytes = ReadSampleKcf();
+    Bytes bytes = QivTest::ReadSampleKcf();
     QivKestoExKcfLocation location{};
     location.type = QIVKESTOEX_KCF_LOCATION_MEMORY;
     location.data = bytes.data();

@@ -17,21 +17,11 @@
 #include "runtime/voice/QivKestoCore.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/UtfTestTables.h"
+#include "tests/runtime/SampleKcf.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The sample project's configuration made by the build (a build test keeps
-// it current) in the oldest and the newest format the readers compare with.
-Bytes ReadFixture(const std::string& name)
-{
-    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
-    const std::string path = std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcf/" + name;
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void* KcfTestAllocate(void*, std::uint32_t size)
 {
@@ -93,7 +83,7 @@ TEST_F(QivKestoExKcfTest, TheSampleConfigurationRegistersAndReadsBackWhatItHeld)
     for (const Version& version : {Version{"SampleGame-1.22.kcf", 0x01220000, 0x10005, 5000.0f},
                                    Version{"SampleGame-1.33.kcf", 0x01330000, 0x10000 + 1005, 0.5f}}) {
         SCOPED_TRACE(version.file);
-        Bytes bytes = ReadFixture(version.file);
+        Bytes bytes = QivTest::ReadSampleKcf(version.file);
         ErrorCapture errors;
         ASSERT_TRUE(Register(bytes));
         EXPECT_EQ(qivKestoExKcf_IsRegistered(1), 1);
@@ -246,7 +236,7 @@ TEST_F(QivKestoExKcfTest, WithoutAConfigurationTheLookupsWarnAndFindNothing)
 
 TEST_F(QivKestoExKcfTest, GameVariablesAndSelectorLabelsAreWrittenBackIntoTheRegisteredBytes)
 {
-    Bytes bytes = ReadFixture("SampleGame-1.33.kcf");
+    Bytes bytes = QivTest::ReadSampleKcf("SampleGame-1.33.kcf");
     ASSERT_TRUE(Register(bytes));
     ErrorCapture errors;
     QivKestoExKcfGameVariable weather{};
@@ -293,7 +283,7 @@ TEST_F(QivKestoExKcfTest, AConfigurationWhoseTablesFailTheChecksIsRefusedWhole)
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);
-        Bytes bytes = ReadFixture("SampleGame-1.33.kcf");
+        Bytes bytes = QivTest::ReadSampleKcf("SampleGame-1.33.kcf");
         damage.apply(bytes);
         if (std::strcmp(damage.what, "format too old") == 0) {
             std::vector<unsigned char> work(8192);
@@ -415,7 +405,7 @@ TEST_F(QivKestoExKcfTest, MixerGraphsAreEvaluatedOnceForEachControlValue)
 
 TEST_F(QivKestoExKcfTest, RegistrationHappensOnceAndOnlyBeforeTheLibraryRuns)
 {
-    Bytes bytes = ReadFixture("SampleGame-1.33.kcf");
+    Bytes bytes = QivTest::ReadSampleKcf("SampleGame-1.33.kcf");
     ASSERT_TRUE(Register(bytes));
     ErrorCapture errors;
     EXPECT_FALSE(qivKestoExKcf_RegisterLoaded(nullptr, 0));
@@ -439,7 +429,7 @@ TEST_F(QivKestoExKcfTest, RegistrationHappensOnceAndOnlyBeforeTheLibraryRuns)
 
 TEST_F(QivKestoExKcfTest, TheInitialisationRecordCarriesTheMinimumLimits)
 {
-    Bytes bytes = ReadFixture("SampleGame-1.33.kcf");
+    Bytes bytes = QivTest::ReadSampleKcf("SampleGame-1.33.kcf");
     QivKestoExKcfInitRecord record{};
     ASSERT_EQ(qivKestoExKcf_ReadConfiguration(bytes.data(), static_cast<std::int64_t>(bytes.size()), &record), 1);
     EXPECT_EQ(record.present, 1);

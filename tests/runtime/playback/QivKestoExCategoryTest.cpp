@@ -37,7 +37,7 @@ protected:
     void Start(QivKestoExConfig config = OfflineHarness::Config())
     {
         if (kcf_.empty())
-            kcf_ = QivTest::ReadSampleKcfFixture();
+            kcf_ = QivTest::ReadSampleKcf();
         ASSERT_FALSE(kcf_.empty());
         location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
                                           static_cast<std::int64_t>(kcf_.size())};
@@ -169,7 +169,7 @@ TEST_F(QivKestoExCategoryTest, ATavenBeyondTheCategorysSlotsIsReportedAndSkipped
     // The voice category attaches one TAVEN; with no slots it is one too many.
     QivKestoExConfig config = OfflineHarness::Config();
     config.max_tavens = 0;
-    kcf_ = QivTest::ReadSampleKcfFixture();
+    kcf_ = QivTest::ReadSampleKcf();
     location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
                                       static_cast<std::int64_t>(kcf_.size())};
     config.kcf_info = &location_;
@@ -486,7 +486,7 @@ class QivKestoExKavunTest : public QivKestoExCategoryTest {
 protected:
     void StartDucking(std::uint32_t holdType)
     {
-        kcf_ = QivTest::ReadSampleKcfFixture();
+        kcf_ = QivTest::ReadSampleKcf();
         for (const auto& [column, value] :
              std::initializer_list<std::pair<const char*, std::uint32_t>>{{"ParameterId", 0},
                                                                           {"TargetType", 0},
@@ -569,7 +569,7 @@ TEST_F(QivKestoExKavunTest, HoldTypeOneReleasesAfterTheHoldEvenWhileTheSourcePla
 
 TEST_F(QivKestoExKavunTest, AKeyRuleRaisesItsKeysForTwoSteps)
 {
-    kcf_ = QivTest::ReadSampleKcfFixture();
+    kcf_ = QivTest::ReadSampleKcf();
     for (const auto& [column, value] : std::initializer_list<std::pair<const char*, std::uint32_t>>{
              {"ParameterId", 0xFFFF}, {"TargetType", 0}, {"DecrementTime", 7}, {"IncrementTime", 9},
              {"HoldTime", 20}, {"HoldType", 0}})
@@ -628,7 +628,7 @@ class QivKestoExCategoryRenderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kcf_ = QivTest::ReadSampleKcfFixture();
+        kcf_ = QivTest::ReadSampleKcf();
         ASSERT_FALSE(kcf_.empty());
         // The sample's KAVUN rule becomes a volume ducking to 0.25 with entry
         // 100 ms, hold 500 ms and exit 200 ms.

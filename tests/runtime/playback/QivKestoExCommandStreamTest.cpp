@@ -23,6 +23,7 @@
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/ParameterSetFixture.h"
+#include "tests/runtime/SampleKcf.h"
 
 namespace {
 
@@ -299,18 +300,9 @@ TEST_F(CommandStreamTest, VolumeFormsRunOnlyVolumeCommands)
     EXPECT_FLOAT_EQ(qivKestoExParameterCommand_ReadVolume(nullptr, 0), 1.0F);
 }
 
-Bytes ReadSampleKcf()
-{
-    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
-    const std::string path = std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcf/SampleGame-1.33.kcf";
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(CommandStreamCategoryTest, CueCategoriesJoinThePlaybackAndUnknownIdsAreNamed)
 {
-    Bytes kcf = ReadSampleKcf();
+    Bytes kcf = QivTest::ReadSampleKcf();
     QivKestoExKcfLocation location{};
     location.type = QIVKESTOEX_KCF_LOCATION_MEMORY;
     location.data = kcf.data();

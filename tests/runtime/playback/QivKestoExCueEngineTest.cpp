@@ -462,7 +462,7 @@ TEST(QivKestoExCueRenderTest, EveryCueOfTheSampleCueSheetsStartsAndStepsWithoutF
             SCOPED_TRACE(::testing::Message() << name << " cue " << cue);
             OfflineHarness harness;
             QivTest::CueRenderRequest request;
-            request.kcf = QivTest::ReadSampleKcfFixture();
+            request.kcf = QivTest::ReadSampleKcf();
             request.kcb = kcb;
             request.cue = QivTest::CueRenderSelection{QivTest::CueRenderSelection::By::Index, "", cue};
             request.server_frames = 30;

@@ -11,17 +11,9 @@
 #include "runtime/playback/QivKestoExLoadList.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/SampleKcf.h"
 
 namespace {
-
-std::vector<std::uint8_t> ReadSampleKcf()
-{
-    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
-    const std::string path = std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcf/SampleGame-1.33.kcf";
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void* ConfigTestAllocate(void*, std::uint32_t size)
 {
@@ -59,7 +51,7 @@ bool AllZero(const QivKestoExKcfConfig& record)
 
 TEST_F(QivKestoExKcfConfigTest, ValidBytesFillTheRecordAndMarkTheRowsLastField)
 {
-    std::vector<std::uint8_t> bytes = ReadSampleKcf();
+    std::vector<std::uint8_t> bytes = QivTest::ReadSampleKcf();
     QivKestoExKcfConfig record{};
     ASSERT_EQ(qivKestoExKcfConfig_Read(bytes.data(), static_cast<std::int64_t>(bytes.size()), &record), 1);
     EXPECT_EQ(record.valid, 1);
@@ -71,7 +63,7 @@ TEST_F(QivKestoExKcfConfigTest, ValidBytesFillTheRecordAndMarkTheRowsLastField)
 
 TEST_F(QivKestoExKcfConfigTest, MalformedBytesOrARunningLibraryLeaveEveryFieldZero)
 {
-    std::vector<std::uint8_t> bytes = ReadSampleKcf();
+    std::vector<std::uint8_t> bytes = QivTest::ReadSampleKcf();
     ErrorCapture errors;
     QivKestoExKcfConfig record{};
     std::memset(&record, 0x5A, sizeof record);

@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         output_ = std::make_unique<CaptureOutput>(2);
-        kcf_ = QivTest::ReadSampleKcfFixture();
+        kcf_ = QivTest::ReadSampleKcf();
         ASSERT_FALSE(kcf_.empty());
         location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
                                           static_cast<std::int64_t>(kcf_.size())};

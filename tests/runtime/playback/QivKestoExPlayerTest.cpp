@@ -57,7 +57,7 @@ class QivKestoExPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kcf_ = QivTest::ReadSampleKcfFixture();
+        kcf_ = QivTest::ReadSampleKcf();
         ASSERT_FALSE(kcf_.empty());
         location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
                                           static_cast<std::int64_t>(kcf_.size())};

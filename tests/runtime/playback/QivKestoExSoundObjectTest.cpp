@@ -201,7 +201,7 @@ bool SoundObjectTestCue(QivKestoExPlayerHn, QivKestoExPlaybackInfo* playback)
 
 TEST(QivKestoExSoundObjectScopeTest, WithTheVoiceLimitScopeEachObjectFillsTheGroupOnItsOwn)
 {
-    std::vector<std::uint8_t> kcf = QivTest::ReadSampleKcfFixture();
+    std::vector<std::uint8_t> kcf = QivTest::ReadSampleKcf();
     ASSERT_FALSE(kcf.empty());
     const auto kwb = MakeKwb({1}, {MakeWav16(2, 48000, Ramp(2, 4 * 48000, 3))});
     OfflineHarness harness;
@@ -274,7 +274,7 @@ TEST(QivKestoExSoundObjectScopeTest, WithTheVoiceLimitScopeEachObjectFillsTheGro
 
 TEST(QivKestoExSoundObjectScopeTest, WithTheCategoryScopeEachObjectPlaysOneCueOfACategoryLimitedToOne)
 {
-    std::vector<std::uint8_t> kcf = QivTest::ReadSampleKcfFixture();
+    std::vector<std::uint8_t> kcf = QivTest::ReadSampleKcf();
     ASSERT_FALSE(kcf.empty());
     OfflineHarness harness;
     QivKestoExKcfLocation location{};

@@ -15,6 +15,7 @@
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/utf/QivUtf.h"
 #include "tests/runtime/UtfTestTables.h"
+#include "tests/runtime/SampleKcf.h"
 
 // Cue sheets written column by column for the playback tests, loaded into
 // memory that lives as long as the object.
@@ -66,15 +67,6 @@ inline std::string BigFloats(std::initializer_list<float> values)
             bytes.push_back(static_cast<char>(bits >> shift));
     }
     return bytes;
-}
-
-// The sample project's configuration binary from the test fixtures.
-inline std::vector<std::uint8_t> ReadSampleKcfFixture()
-{
-    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
-    const std::string path = std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcf/SampleGame-1.33.kcf";
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class SyntheticCueSheet {

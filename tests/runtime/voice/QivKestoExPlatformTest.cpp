@@ -22,6 +22,7 @@
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoExPlatform.h"
 #include "tests/runtime/OfflineHarness.h"
+#include "tests/runtime/SampleKcf.h"
 
 namespace {
 
@@ -146,24 +147,10 @@ TEST(QivKestoExPlatformConcurrencyTest, StartAndStopFromSeveralThreads)
 
 namespace {
 
-std::string SampleKcfPath(const char* name = "SampleGame-1.33.kcf")
-{
-    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
-    return std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcf/" + name;
-}
-
-std::vector<std::uint8_t> ReadSampleKcf(const char* name = "SampleGame-1.33.kcf")
-{
-    const std::string path = SampleKcfPath(name);
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(QivKestoExPlatformTest, KcfInMemoryIsRegisteredAtStartAndReleasedAtStop)
 {
     OfflineHarness harness;
-    std::vector<std::uint8_t> kcf = ReadSampleKcf();
+    std::vector<std::uint8_t> kcf = QivTest::ReadSampleKcf();
     ASSERT_FALSE(kcf.empty());
     QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
     const QivKestoExKcfLocation location{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf.data(), nullptr, 0,
@@ -215,7 +202,7 @@ TEST(QivKestoExPlatformTest, UnreadableKcfFailsTheStartAndLeavesNothing)
 TEST(QivKestoExPlatformTest, KcfByPathStartsTheFileSystemForTheLibraryAlone)
 {
     OfflineHarness harness;
-    const std::string path = SampleKcfPath();
+    const std::string path = QivTest::SampleKcfPath();
     QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
     const QivKestoExKcfLocation location{0, nullptr, nullptr, path.c_str(), 0, 0};
     config.kesto_ex.kcf_info = &location;
@@ -239,7 +226,7 @@ TEST(QivKestoExPlatformTest, MissingKcfFileStopsTheFileSystemItStarted)
 {
     OfflineHarness harness;
     QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
-    const std::string path = SampleKcfPath("NoSuchFile.kcf");
+    const std::string path = QivTest::SampleKcfPath("NoSuchFile.kcf");
     const QivKestoExKcfLocation location{0, nullptr, nullptr, path.c_str(), 0, 0};
     config.kesto_ex.kcf_info = &location;
     harness.StartPlatform(&config);
@@ -257,7 +244,7 @@ TEST(QivKestoExPlatformTest, FileSystemOfTheApplicationIsKeptAndItsSettingsIgnor
     ASSERT_EQ(qivFs_CalculateWorkSizeForLibrary(&fs, &fsSize), 0);
     std::vector<std::uint64_t> fsWork(std::size_t(fsSize) / 8 + 1);
     ASSERT_EQ(qivFs_InitializeLibrary(&fs, fsWork.data(), fsSize), 0);
-    const std::string path = SampleKcfPath();
+    const std::string path = QivTest::SampleKcfPath();
     QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
     const QivKestoExKcfLocation location{0, nullptr, nullptr, path.c_str(), 0, 0};
     config.kesto_ex.kcf_info = &location;
@@ -276,7 +263,7 @@ TEST(QivKestoExPlatformTest, FileSystemOfTheApplicationIsKeptAndItsSettingsIgnor
 // as a KCF that names its binauralizer carries it.
 std::vector<std::uint8_t> KcfNamingBinauralizer(std::uint8_t type)
 {
-    std::vector<std::uint8_t> kcf = ReadSampleKcf();
+    std::vector<std::uint8_t> kcf = QivTest::ReadSampleKcf();
     auto be = [&](std::size_t at, int bytes) {
         std::size_t v = 0;
         for (int i = 0; i < bytes; ++i)
@@ -328,7 +315,7 @@ TEST(QivKestoExPlatformTest, BinauralizerOfTheKcfIsCheckedAgainstTheRegisteredOn
 {
     std::int32_t type = -1;
     for (const char* name : {"SampleGame-1.22.kcf", "SampleGame-1.33.kcf"}) {
-        std::vector<std::uint8_t> kcf = ReadSampleKcf(name);
+        std::vector<std::uint8_t> kcf = QivTest::ReadSampleKcf(name);
         ASSERT_EQ(qivKestoKcf_FindBinauralizerType(kcf.data(), std::int64_t(kcf.size()), &type), 0) << name;
     }
     const std::vector<std::uint8_t> other = KcfNamingBinauralizer(3);
@@ -337,8 +324,8 @@ TEST(QivKestoExPlatformTest, BinauralizerOfTheKcfIsCheckedAgainstTheRegisteredOn
     // (Types 1 and 2 ask the mixer for object-based output, which is not
     // built yet, so a start with them fails before the check.)
     const BinauralCase cases[] = {
-        {"no type", ReadSampleKcf(), true, {"W2023100501", "E2023011805"}, 0},
-        {"no type", ReadSampleKcf(), false, {"W2023100501"}, 1},
+        {"no type", QivTest::ReadSampleKcf(), true, {"W2023100501", "E2023011805"}, 0},
+        {"no type", QivTest::ReadSampleKcf(), false, {"W2023100501"}, 1},
         {"type 3", other, true, {"W2023100501", "E2023011804"}, 0},
         {"type 3", other, false, {"W2023100501"}, 1},
     };

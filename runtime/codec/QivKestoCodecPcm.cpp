@@ -326,7 +326,8 @@ std::int32_t Decode(const Format& format, QivKestoCodecHn handle, const void* pi
     const std::int32_t bytesPerSample = state->bitsPerSample / 8;
     // One channel at a time: the common 16-bit little-endian case becomes a
     // loop the compiler can vectorise, with the same arithmetic as Convert.
-    for (std::int32_t c = 0; c < channels; ++c) {
+    // No whole sample yet: the data may still be empty (no address at all).
+    for (std::int32_t c = 0; count > 0 && c < channels; ++c) {
         const std::uint8_t* in = data + c * bytesPerSample;
         float* out = buffers[c];
         if (state->bitsPerSample == 16 && !format.bigEndian) {

@@ -271,6 +271,42 @@ std::int64_t qivKestoExFader_CalculatePoolWorkSize(std::int32_t poolSize)
     return static_cast<std::int64_t>(poolSize) * static_cast<std::int64_t>(sizeof(QivKestoExFaderObj)) + 8;
 }
 
+namespace {
+
+// The pool is built while the library starts, before anyone else can reach
+// it: its faders are made without the API lock, which the start must not
+// take under its own mutex.
+QivKestoExFaderHn FaderCreateUnlocked(void* work, std::int32_t workSize)
+{
+    void* owned = nullptr;
+    if (work == nullptr && workSize == 0) {
+        owned = qivKesto_Allocate(sizeof(QivKestoExFaderObj) + 8);
+        work = owned;
+        workSize = owned != nullptr ? static_cast<std::int32_t>(sizeof(QivKestoExFaderObj) + 8) : 0;
+    }
+    const std::intptr_t start = work != nullptr ? qivAlign_Up8(reinterpret_cast<std::intptr_t>(work)) : 0;
+    const std::int64_t usable = work != nullptr ? workSize - (start - reinterpret_cast<std::intptr_t>(work)) : 0;
+    if (work == nullptr || usable < static_cast<std::int64_t>(sizeof(QivKestoExFaderObj))) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010092703", -3);
+        qivKesto_SafeFree(owned);
+        return nullptr;
+    }
+    std::memset(reinterpret_cast<void*>(start), 0, sizeof(QivKestoExFaderObj));
+    auto* f = reinterpret_cast<QivKestoExFaderObj*>(start);
+    f->lowLevelHn = qivKestoFader_Create(&f->lowLevel);
+    if (f->lowLevelHn == nullptr) {
+        qivKesto_SafeFree(owned);
+        return nullptr;
+    }
+    FaderSetDefaults(f);
+    f->current = QIVKESTOEX_INVALID_PLAYBACK_ID;
+    f->previous = QIVKESTOEX_INVALID_PLAYBACK_ID;
+    f->owned = owned;
+    return f;
+}
+
+} // namespace
+
 void qivKestoExFader_Initialize(std::int32_t poolSize, void* work, std::int64_t workSize)
 {
     qivKestoFader_InitializeModule();
@@ -282,7 +318,7 @@ void qivKestoExFader_Initialize(std::int32_t poolSize, void* work, std::int64_t 
     g_faderPool.base = base;
     g_faderPool.size = poolSize;
     for (std::int32_t i = 0; i < poolSize; ++i) {
-        QivKestoExFaderObj* f = qivKestoExFader_Create(base + i, static_cast<std::int32_t>(sizeof(QivKestoExFaderObj)));
+        QivKestoExFaderObj* f = FaderCreateUnlocked(base + i, static_cast<std::int32_t>(sizeof(QivKestoExFaderObj)));
         if (f == nullptr) {
             qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2013121614:Failed to create fader");
             g_faderPool.size = i;
@@ -331,32 +367,8 @@ void qivKestoExFader_ReturnToPool(QivKestoExFaderHn fader)
 
 QivKestoExFaderHn qivKestoExFader_Create(void* work, std::int32_t workSize)
 {
-    void* owned = nullptr;
-    if (work == nullptr && workSize == 0) {
-        owned = qivKesto_Allocate(sizeof(QivKestoExFaderObj) + 8);
-        work = owned;
-        workSize = owned != nullptr ? static_cast<std::int32_t>(sizeof(QivKestoExFaderObj) + 8) : 0;
-    }
     KestoSoundApiLock lock;
-    const std::intptr_t start = work != nullptr ? qivAlign_Up8(reinterpret_cast<std::intptr_t>(work)) : 0;
-    const std::int64_t usable = work != nullptr ? workSize - (start - reinterpret_cast<std::intptr_t>(work)) : 0;
-    if (work == nullptr || usable < static_cast<std::int64_t>(sizeof(QivKestoExFaderObj))) {
-        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010092703", -3);
-        qivKesto_SafeFree(owned);
-        return nullptr;
-    }
-    std::memset(reinterpret_cast<void*>(start), 0, sizeof(QivKestoExFaderObj));
-    auto* f = reinterpret_cast<QivKestoExFaderObj*>(start);
-    f->lowLevelHn = qivKestoFader_Create(&f->lowLevel);
-    if (f->lowLevelHn == nullptr) {
-        qivKesto_SafeFree(owned);
-        return nullptr;
-    }
-    FaderSetDefaults(f);
-    f->current = QIVKESTOEX_INVALID_PLAYBACK_ID;
-    f->previous = QIVKESTOEX_INVALID_PLAYBACK_ID;
-    f->owned = owned;
-    return f;
+    return FaderCreateUnlocked(work, workSize);
 }
 
 void qivKestoExFader_Destroy(QivKestoExFaderHn fader)

@@ -21,6 +21,17 @@
 
 namespace {
 
+// A voice given back to its pool falls silent first: after a stop that
+// ended, its player is already stopped; after an immediate stop, a
+// virtualisation or a bank's release it would go on feeding the rack with
+// no owner left to stop it.
+void SoundVoiceGiveBack(QivKestoPoolVoice* voice, std::int32_t reason)
+{
+    if (qivKestoPlayer_GetStatus(voice->player) != QIVKESTO_PLAYER_STATUS_STOP)
+        qivKestoPlayer_ForceStop(voice->player);
+    qivKestoVoicePool_FreeVoice(voice, reason);
+}
+
 constexpr std::int32_t kScratchOwnerKind = 27;
 constexpr std::int32_t kDefaultNoVoiceReason = 36;
 constexpr std::int32_t kReasonVirtualized = 38;
@@ -455,7 +466,7 @@ void qivKestoSoundVoice_BindVoice(KestoSoundVoice* sv, QivKestoPoolVoice* voice)
 void qivKestoSoundVoice_FreeVoice(KestoSoundVoice* sv, std::int32_t reason)
 {
     if (sv->voice != nullptr)
-        qivKestoVoicePool_FreeVoice(sv->voice, reason);
+        SoundVoiceGiveBack(sv->voice, reason);
     sv->voice = nullptr;
     sv->group = -1;
     sv->may_be_virtual = 0;
@@ -494,7 +505,7 @@ void qivKestoSoundVoice_Virtualize(KestoSoundVoice* sv)
         WriteRecord(kApiVirtualize, sv, {});
         const std::int64_t played = qivKestoPlayer_GetPlayedTimeMs(sv->voice->player);
         sv->position_at_virtualisation_ms = played > 0 ? played : 0;
-        qivKestoVoicePool_FreeVoice(sv->voice, kReasonVirtualized);
+        SoundVoiceGiveBack(sv->voice, kReasonVirtualized);
         sv->voice = nullptr;
     } else {
         WriteRecord(kApiVirtualize, sv, {});
@@ -544,7 +555,7 @@ void qivKestoSoundVoice_ReleaseWaveBank(const void* bank, std::int32_t reason)
         if (sv->source_kind != KESTO_SOUND_SOURCE_BANK_WAVE || sv->source.args.wave.source != bank)
             continue;
         if (sv->voice != nullptr)
-            qivKestoVoicePool_FreeVoice(sv->voice, reason);
+            SoundVoiceGiveBack(sv->voice, reason);
         sv->voice = nullptr;
         sv->may_be_virtual = 0;
         sv->is_virtual = 0;

@@ -18,7 +18,9 @@
 #include "tests/runtime/playback/SyntheticCueSheet.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -548,5 +550,63 @@ TEST(QivKestoExPlayerConcurrencyTest, FinalisingWhileHoldingTheApiLockEndsWithTh
     EXPECT_EQ(harness.ErrorIds(), std::vector<std::string>{"E2022111602"});
     ASSERT_TRUE(harness.StartLibrary(OfflineHarness::Config()));
     harness.StopLibrary();
+    EXPECT_EQ(harness.BlocksHeld(), 0);
+}
+
+namespace {
+
+// Renders `steps` server steps and returns the largest magnitude heard.
+float LoudestOf(OfflineHarness& harness, int steps)
+{
+    const auto out = static_cast<std::size_t>(harness.Device().GetChannels());
+    std::vector<float> frames(48000 * out);
+    float loudest = 0.0F;
+    for (int step = 0; step < steps; ++step) {
+        harness.Execute(1);
+        const std::int32_t got = harness.Device().Take(frames.data(), 48000);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(got) * out; ++i)
+            loudest = std::max(loudest, std::fabs(frames[i]));
+    }
+    return loudest;
+}
+
+} // namespace
+
+TEST(QivKestoExPlayerAudibleTest, AnImmediateStopSilencesAndTheNextStartPlaysAgain)
+{
+    std::vector<std::vector<std::int16_t>> input(2, std::vector<std::int16_t>(48000 * 3, 8000));
+    const auto wav = MakeWav16(2, 48000, input);
+    const auto kwb = MakeKwb({3}, {wav});
+    OfflineHarness harness;
+    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    config.kesto_ex.max_virtual_voices = 4;
+    harness.StartPlatform(&config);
+    QivKestoExWaveVoicePoolConfig poolConfig;
+    poolConfig.num_voices = 2;
+    ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0), nullptr);
+    QivKestoKwbHn bank = qivKestoKwb_CreateOnMemory(kwb.data(), static_cast<std::int64_t>(kwb.size()), nullptr, 0);
+    ASSERT_NE(bank, nullptr);
+    QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    ASSERT_NE(player, nullptr);
+    auto select = [&] {
+        player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank, 3, nullptr};
+        qivKestoExPlayer_SetFormat(player, kFormatWave);
+        qivKestoExPlayer_SetNumChannels(player, 2);
+        qivKestoExPlayer_SetSamplingRate(player, 48000);
+    };
+    select();
+    ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    EXPECT_GT(LoudestOf(harness, 20), 0.2F);
+    qivKestoExPlayer_StopWithoutReleaseTime(player);
+    LoudestOf(harness, 4);
+    EXPECT_EQ(LoudestOf(harness, 10), 0.0F) << "the voice still sounds after an immediate stop";
+    EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 0);
+
+    select();
+    ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    EXPECT_GT(LoudestOf(harness, 20), 0.2F) << "a start after a stop plays";
+    qivKestoExPlayer_Destroy(player);
+    harness.StopPlatform();
+    qivKestoKwb_Destroy(bank);
     EXPECT_EQ(harness.BlocksHeld(), 0);
 }

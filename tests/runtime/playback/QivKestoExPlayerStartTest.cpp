@@ -610,3 +610,40 @@ TEST(QivKestoExPlayerAudibleTest, AnImmediateStopSilencesAndTheNextStartPlaysAga
     qivKestoKwb_Destroy(bank);
     EXPECT_EQ(harness.BlocksHeld(), 0);
 }
+
+TEST(QivKestoExPlayerAudibleTest, AStartAfterAPlaybackEndedPlaysAgain)
+{
+    std::vector<std::vector<std::int16_t>> input(2, std::vector<std::int16_t>(48000 / 5, 8000));
+    const auto wav = MakeWav16(2, 48000, input);
+    const auto kwb = MakeKwb({3}, {wav});
+    OfflineHarness harness;
+    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    config.kesto_ex.max_virtual_voices = 4;
+    harness.StartPlatform(&config);
+    QivKestoExWaveVoicePoolConfig poolConfig;
+    poolConfig.num_voices = 2;
+    ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0), nullptr);
+    QivKestoKwbHn bank = qivKestoKwb_CreateOnMemory(kwb.data(), static_cast<std::int64_t>(kwb.size()), nullptr, 0);
+    ASSERT_NE(bank, nullptr);
+    QivKestoExPlayerHn players[2] = {qivKestoExPlayer_Create(nullptr, nullptr, 0),
+                                     qivKestoExPlayer_Create(nullptr, nullptr, 0)};
+    for (QivKestoExPlayerHn player : players) {
+        ASSERT_NE(player, nullptr);
+        player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank, 3, nullptr};
+        qivKestoExPlayer_SetFormat(player, kFormatWave);
+        qivKestoExPlayer_SetNumChannels(player, 2);
+        qivKestoExPlayer_SetSamplingRate(player, 48000);
+    }
+    // The same player again, then a fresh one, each after the last ended.
+    for (QivKestoExPlayerHn player : {players[0], players[0], players[1]}) {
+        ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        EXPECT_GT(LoudestOf(harness, 8), 0.2F);
+        LoudestOf(harness, 20);
+        EXPECT_EQ(qivKestoExPlayer_GetStatus(player), QIVKESTOEXPLAYER_STATUS_PLAYEND);
+    }
+    for (QivKestoExPlayerHn player : players)
+        qivKestoExPlayer_Destroy(player);
+    harness.StopPlatform();
+    qivKestoKwb_Destroy(bank);
+    EXPECT_EQ(harness.BlocksHeld(), 0);
+}

@@ -12,6 +12,7 @@
 #include "runtime/playback/QivKestoExCueParameter.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExSequence.h"
+#include "runtime/playback/QivKestoExTrackItem.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/voice/QivKestoCore.h"
 
@@ -130,8 +131,9 @@ void SeqLogLine(const char* api, const QivKestoExPlaybackInfo* playback, std::ui
 
 void SeqResetTrack(QivKestoExSeqTrackItem* t)
 {
-    if (g_seqTrackHooks.reset != nullptr)
-        g_seqTrackHooks.reset(t);
+    // The track's own fields come back to their start values there; the
+    // pool keeps the parameter set, the TAVEN area and the links.
+    qivKestoSeqTrack_Reset(t);
     if (t->parameters != nullptr) {
         qivKestoSoundParameter_Release(t->parameters);
         t->parameters = nullptr;
@@ -140,41 +142,11 @@ void SeqResetTrack(QivKestoExSeqTrackItem* t)
         t->taven_ids[i] = -1;
         t->taven_values[i] = 0;
     }
-    t->taven_count = 0;
     t->next = nullptr;
     t->command = QivKestoExCommandTrackItem{};
-    t->beat_sync = nullptr;
-    t->action_target = nullptr;
-    t->instrument_player = nullptr;
-    t->instrument_player_id = -1;
-    t->instrument_voice = nullptr;
-    t->stream_start = t->stream_cursor = t->stream_end = nullptr;
-    t->items_head = t->items_tail = nullptr;
-    t->item_count = 0;
     t->active = 0;
-    t->state = 0;
-    t->pending_offset_us = 0;
-    t->stop_timer_us = QIVKESTOEX_SEQ_NEVER;
-    t->time_balance_us = 0;
-    t->command_index = 0xFFFF;
-    t->selector_label = 0xFFFFFFFFU;
-    t->track_number = 0;
-    t->depth = 0;
-    t->time_taven = 0xFFFF;
-    t->pending_item = -1;
     t->pending_item_type = 0;
-    std::memset(t->rack_ids, 0xFF, sizeof t->rack_ids);
-    t->output_port_name = nullptr;
-    t->stop_requested = t->transition_role = t->auto_modulation = t->waiting = t->cuts_previous = 0;
-    t->midi_volume = 127;
-    t->midi_expression = 127;
-    t->pitch_bend_range = 2;
-    t->midi_channel = 0;
-    t->us_per_quarter = 500000;
-    t->ticks_per_quarter = 480;
-    t->program_number = 0;
-    t->row_refs[0] = t->row_refs[1] = -1;
-    t->extra_ids[0] = t->extra_ids[1] = -1;
+    t->cuts_previous = 0;
     std::memset(t->user, 0, sizeof t->user);
 }
 

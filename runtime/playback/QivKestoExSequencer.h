@@ -299,7 +299,6 @@ struct QivKestoExSeqTrackHooks {
     void (*age)(QivKestoExSeqTrackItem* track, QivKestoExSequenceItem* sequence, std::int64_t elapsedUs);
     std::int32_t (*is_alive)(QivKestoExSeqTrackItem* track);
     void (*stop_all)(QivKestoExSeqTrackItem* track, std::int32_t reason);
-    void (*reset)(QivKestoExSeqTrackItem* track);
 };
 void qivKestoExSequencer_SetTrackHooks(const QivKestoExSeqTrackHooks* hooks);
 const QivKestoExSeqTrackHooks* qivKestoExSequencer_GetTrackHooks();

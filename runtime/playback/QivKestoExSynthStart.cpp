@@ -469,7 +469,6 @@ void qivKestoCue_InstallSynthStart()
         hooks.age = SynthStartAgeTrack;
         hooks.is_alive = qivKestoSeqTrack_IsAlive;
         hooks.stop_all = SynthStartStopTrack;
-        hooks.reset = qivKestoSeqTrack_Reset;
         qivKestoExSequencer_SetTrackHooks(&hooks);
         QivKestoExSeqItemServices services{};
         services.allocate = [](void*) { return qivKestoExSequencer_AllocatePlaylistItem(); };

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace QivTest {
 
-std::uint64_t BigEndian(const std::uint8_t* p, int bytes)
+std::uint64_t ReadBigEndian(const std::uint8_t* p, int bytes)
 {
     std::uint64_t v = 0;
     for (int i = 0; i < bytes; ++i)
@@ -16,7 +16,7 @@ std::uint64_t BigEndian(const std::uint8_t* p, int bytes)
     return v;
 }
 
-std::vector<std::uint8_t> DrainSendBuffer()
+std::vector<std::uint8_t> DrainMonitorSendBuffer()
 {
     std::vector<std::uint8_t> bytes;
     QivSjRbf* ring = qivKestoExMonitor_GetMonitor()->GetSendRingBuffer();
@@ -30,7 +30,7 @@ std::vector<std::uint8_t> DrainSendBuffer()
     }
 }
 
-} // namespace
+} // namespace QivTest
 
 LogCapture::LogCapture(std::uint32_t categoryMask, bool keepStart)
 {
@@ -48,22 +48,22 @@ LogCapture::LogCapture(std::uint32_t categoryMask, bool keepStart)
         start[34 + std::size_t(i)] = std::uint8_t(categoryMask >> (24 - 8 * i));
     EXPECT_EQ(qivKestoExMonitor_GetMonitor()->ExecuteCommand(start.data(), std::int64_t(start.size())), 1);
     if (!keepStart)
-        DrainSendBuffer();
+        QivTest::DrainMonitorSendBuffer();
 }
 
 LogCapture::~LogCapture() { qivKestoExMonitor_Finalize(); }
 
 std::vector<LogCapture::Record> LogCapture::TakeRecords()
 {
-    const std::vector<std::uint8_t> bytes = DrainSendBuffer();
+    const std::vector<std::uint8_t> bytes = QivTest::DrainMonitorSendBuffer();
     std::vector<Record> records;
     for (std::size_t at = 0; at + 32 <= bytes.size();) {
-        const std::size_t size = BigEndian(&bytes[at], 4);
+        const std::size_t size = QivTest::ReadBigEndian(&bytes[at], 4);
         if (size < 32 || at + size > bytes.size())
             break;
-        if (BigEndian(&bytes[at + 4], 2) == QIVKESTO_PACKET_LOG_RECORD)
-            records.push_back({static_cast<std::int32_t>(BigEndian(&bytes[at + 16], 2)) - QIVKESTO_LOG_CODE_BASE,
-                               BigEndian(&bytes[at + 8], 8), BigEndian(&bytes[at + 24], 8)});
+        if (QivTest::ReadBigEndian(&bytes[at + 4], 2) == QIVKESTO_PACKET_LOG_RECORD)
+            records.push_back({static_cast<std::int32_t>(QivTest::ReadBigEndian(&bytes[at + 16], 2)) - QIVKESTO_LOG_CODE_BASE,
+                               QivTest::ReadBigEndian(&bytes[at + 8], 8), QivTest::ReadBigEndian(&bytes[at + 24], 8)});
         at += size;
     }
     return records;

@@ -24,3 +24,10 @@ public:
     std::vector<std::int32_t> TakeApiIds();
     std::vector<Record> TakeRecords();
 };
+
+namespace QivTest {
+// Every packet byte waiting in the monitor's send buffer, taken out.
+std::vector<std::uint8_t> DrainMonitorSendBuffer();
+// The unsigned big-endian value of `bytes` bytes at `p`, as packets hold them.
+std::uint64_t ReadBigEndian(const std::uint8_t* p, int bytes);
+} // namespace QivTest

@@ -6,6 +6,7 @@
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/LogCapture.h"
 
 #include <algorithm>
 #include <string>
@@ -14,35 +15,12 @@
 
 namespace {
 
-std::uint64_t Be(const std::uint8_t* p, int bytes)
-{
-    std::uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = v << 8 | p[i];
-    return v;
-}
-
-// Takes every packet byte out of the send buffer.
-std::vector<std::uint8_t> Drain()
-{
-    std::vector<std::uint8_t> bytes;
-    QivSjRbf* ring = qivKestoExMonitor_GetMonitor()->GetSendRingBuffer();
-    for (;;) {
-        QivSjChunk chunk;
-        qivSjRbf_GetChunk(ring, QIVSJ_LINE_DATA, 1 << 20, &chunk);
-        if (chunk.size == 0)
-            return bytes;
-        bytes.insert(bytes.end(), chunk.data, chunk.data + chunk.size);
-        qivSjRbf_PutChunk(ring, QIVSJ_LINE_FREE, &chunk);
-    }
-}
-
 // Splits drained bytes into packets by their size fields.
 std::vector<std::vector<std::uint8_t>> Packets(const std::vector<std::uint8_t>& bytes)
 {
     std::vector<std::vector<std::uint8_t>> packets;
     for (std::size_t at = 0; at + 32 <= bytes.size();) {
-        const std::size_t size = Be(&bytes[at], 4);
+        const std::size_t size = QivTest::ReadBigEndian(&bytes[at], 4);
         if (size < 32 || at + size > bytes.size())
             break;
         packets.emplace_back(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + size));
@@ -119,32 +97,32 @@ TEST_F(QivKestoLogTest, RecordsReachTheSendBufferOnlyWhileLogging)
     ASSERT_EQ(qivKestoMonitor_GetParameterType(57), QIVKESTO_MONITOR_TYPE_STRING);
     qivKestoLog_UpdateTimeStamp();
     qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, 3, 0, 77, qivKestoLog_GetTimeStamp(), 1, 3, params);
-    EXPECT_TRUE(Drain().empty());
+    EXPECT_TRUE(QivTest::DrainMonitorSendBuffer().empty());
 
     auto start = LogStartPacket(1u << 2);
     ASSERT_EQ(qivKestoExMonitor_GetMonitor()->ExecuteCommand(start.data(), std::int64_t(start.size())), 1);
     EXPECT_TRUE(qivKestoMonitor_IsLogging());
-    Drain(); // the session's opening record
+    QivTest::DrainMonitorSendBuffer(); // the session's opening record
     qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, 3, 0, 77, qivKestoLog_GetTimeStamp(), 1, 3, params);
     qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, 4, 0, 77, qivKestoLog_GetTimeStamp(), 1, 3, params);
-    const std::vector<std::uint8_t> p = Drain();
+    const std::vector<std::uint8_t> p = QivTest::DrainMonitorSendBuffer();
     // Items: 2+4, 2+2+4 ("abc" and NUL), LogId 2+8 = 24 bytes; 56 in all.
     ASSERT_EQ(p.size(), 56u);
-    EXPECT_EQ(Be(&p[0], 4), 56u);
-    EXPECT_EQ(Be(&p[4], 2), 31u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&p[0], 4), 56u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&p[4], 2), 31u);
     EXPECT_EQ(p[6], 8);
     EXPECT_EQ(p[7], 3);
-    EXPECT_EQ(Be(&p[8], 8), 1000u);
-    EXPECT_EQ(Be(&p[16], 2), 2001u);
-    EXPECT_EQ(Be(&p[18], 2), 0u);
-    EXPECT_EQ(Be(&p[24], 8), 77u);
-    EXPECT_EQ(Be(&p[32], 2), 48u);
-    EXPECT_EQ(Be(&p[34], 4), 0x1234u);
-    EXPECT_EQ(Be(&p[38], 2), 57u);
-    EXPECT_EQ(Be(&p[40], 2), 4u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&p[8], 8), 1000u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&p[16], 2), 2001u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&p[18], 2), 0u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&p[24], 8), 77u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&p[32], 2), 48u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&p[34], 4), 0x1234u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&p[38], 2), 57u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&p[40], 2), 4u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p[42])), "abc");
-    EXPECT_EQ(Be(&p[46], 2), 274u);
-    EXPECT_EQ(Be(&p[48], 8), 0u) << "the first record of the session";
+    EXPECT_EQ(QivTest::ReadBigEndian(&p[46], 2), 274u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&p[48], 8), 0u) << "the first record of the session";
 
     auto stop = std::vector<std::uint8_t>(32, 0);
     stop[3] = 32;
@@ -157,18 +135,18 @@ TEST_F(QivKestoLogTest, OverflowIsReportedAndClosePacketsFollowEachOther)
 {
     auto start = LogStartPacket(0xFFFFFFFF);
     ASSERT_EQ(qivKestoExMonitor_GetMonitor()->ExecuteCommand(start.data(), std::int64_t(start.size())), 1);
-    Drain();
+    QivTest::DrainMonitorSendBuffer();
     std::string longText(5000, 'x');
     const QivKestoLogParam params[] = {{57, longText.c_str()}};
     ErrorCapture errors;
     qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, 2, 0, 1, 0, 60, 1, params);
     EXPECT_EQ(errors.Count("E2023091301"), 1);
     qivKestoMonitor_SendClosePackets();
-    const std::vector<std::uint8_t> p = Drain();
+    const std::vector<std::uint8_t> p = QivTest::DrainMonitorSendBuffer();
     ASSERT_EQ(p.size(), 64u);
-    EXPECT_EQ(Be(&p[4], 2), 5u);
-    EXPECT_EQ(Be(&p[36], 2), 4u);
-    EXPECT_EQ(Be(&p[16], 2), 2136u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&p[4], 2), 5u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&p[36], 2), 4u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&p[16], 2), 2136u);
 }
 
 TEST_F(QivKestoLogTest, TimeStampHoldsUntilUpdatedAndPrintReachesMatchingCallbacks)
@@ -212,45 +190,45 @@ TEST_F(QivKestoLogTest, LoggingStartOpensTheSessionThenDumpsSavedInitRecordsAndM
     auto start = LogStartPacket(mask);
     ASSERT_EQ(qivKestoExMonitor_GetMonitor()->ExecuteCommand(start.data(), std::int64_t(start.size())), 1);
     qivKestoLog_RemoveStateDumper(dumper, &dumped);
-    const auto packets = Packets(Drain());
+    const auto packets = Packets(QivTest::DrainMonitorSendBuffer());
     ASSERT_EQ(packets.size(), 3u);
 
     // PacketVersion 2+8, Log Record Mode 2+4, VersionString 2+2+9: 29 bytes, size 64.
     const auto& open = packets[0];
     ASSERT_EQ(open.size(), 64u);
-    EXPECT_EQ(Be(&open[4], 2), 31u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&open[4], 2), 31u);
     EXPECT_EQ(open[7], 9);
-    EXPECT_EQ(Be(&open[8], 8), 2000u);
-    EXPECT_EQ(Be(&open[16], 2), 2141u);
-    EXPECT_EQ(Be(&open[18], 2), 3u);
-    EXPECT_EQ(Be(&open[24], 8), qivThread_GetCurrentId());
-    EXPECT_EQ(Be(&open[32], 2), 275u);
-    EXPECT_EQ(Be(&open[34], 8), 0x01000100u);
-    EXPECT_EQ(Be(&open[42], 2), 129u);
-    EXPECT_EQ(Be(&open[44], 4), mask);
-    EXPECT_EQ(Be(&open[48], 2), 437u);
-    EXPECT_EQ(Be(&open[50], 2), 9u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&open[8], 8), 2000u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&open[16], 2), 2141u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&open[18], 2), 3u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&open[24], 8), qivThread_GetCurrentId());
+    EXPECT_EQ(QivTest::ReadBigEndian(&open[32], 2), 275u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&open[34], 8), 0x01000100u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&open[42], 2), 129u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&open[44], 4), mask);
+    EXPECT_EQ(QivTest::ReadBigEndian(&open[48], 2), 437u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&open[50], 2), 9u);
     EXPECT_EQ(TextAt(open, 52), "2.28.296");
 
     // The init record keeps the time stamp and thread of its saving.
     const auto& init = packets[1];
     EXPECT_EQ(init[7], 13);
-    EXPECT_EQ(Be(&init[8], 8), 1000u);
-    EXPECT_EQ(Be(&init[16], 2), 2087u);
-    EXPECT_EQ(Be(&init[24], 8), qivThread_GetCurrentId());
-    EXPECT_EQ(Be(&init[32], 2), 80u);
-    EXPECT_EQ(Be(&init[34], 8), 0x1234ABCDu);
-    EXPECT_EQ(Be(&init[42], 2), 47u);
-    EXPECT_EQ(Be(&init[44], 8), 0x5678u);
-    EXPECT_EQ(Be(&init[52], 2), 48u);
-    EXPECT_EQ(Be(&init[54], 4), 4096u);
-    EXPECT_EQ(Be(&init[58], 2), 274u);
-    EXPECT_EQ(Be(&init[60], 8), 0u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&init[8], 8), 1000u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&init[16], 2), 2087u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&init[24], 8), qivThread_GetCurrentId());
+    EXPECT_EQ(QivTest::ReadBigEndian(&init[32], 2), 80u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&init[34], 8), 0x1234ABCDu);
+    EXPECT_EQ(QivTest::ReadBigEndian(&init[42], 2), 47u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&init[44], 8), 0x5678u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&init[52], 2), 48u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&init[54], 4), 4096u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&init[58], 2), 274u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&init[60], 8), 0u);
 
     const auto& module = packets[2];
-    EXPECT_EQ(Be(&module[16], 2), 2031u);
-    EXPECT_EQ(Be(&module[34], 4), 77u);
-    EXPECT_EQ(Be(&module[40], 8), 1u) << "numbering continues through the dump";
+    EXPECT_EQ(QivTest::ReadBigEndian(&module[16], 2), 2031u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&module[34], 4), 77u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&module[40], 8), 1u) << "numbering continues through the dump";
     EXPECT_EQ(qivKestoLog_GetFrameCount(), 2);
     qivKestoLog_ResetFrameCount();
     EXPECT_EQ(qivKestoLog_GetFrameCount(), 0);
@@ -270,31 +248,31 @@ TEST_F(QivKestoLogTest, GameVariableRecordsNameTheVariableByIdOrName)
 {
     qivKestoLog_UpdateTimeStamp();
     qivKestoLog_WriteGameVariableRecord(5, nullptr, 0.5f, QIVKESTO_LOG_GAME_VARIABLE_UNCHANGED);
-    EXPECT_TRUE(Drain().empty()) << "nothing while logging is off";
+    EXPECT_TRUE(QivTest::DrainMonitorSendBuffer().empty()) << "nothing while logging is off";
 
     auto start = LogStartPacket(1u << 8);
     ASSERT_EQ(qivKestoExMonitor_GetMonitor()->ExecuteCommand(start.data(), std::int64_t(start.size())), 1);
-    Drain();
+    QivTest::DrainMonitorSendBuffer();
     qivKestoLog_WriteGameVariableRecord(5, nullptr, 0.5f, QIVKESTO_LOG_GAME_VARIABLE_UNCHANGED);
     qivKestoLog_WriteGameVariableRecord(-1, "Speed", 1.0f, QIVKESTO_LOG_GAME_VARIABLE_NO_KCF);
-    const auto packets = Packets(Drain());
+    const auto packets = Packets(QivTest::DrainMonitorSendBuffer());
     ASSERT_EQ(packets.size(), 2u);
     const auto& byId = packets[0];
     EXPECT_EQ(byId[7], 9);
-    EXPECT_EQ(Be(&byId[16], 2), 2169u);
-    EXPECT_EQ(Be(&byId[32], 2), 43u);
-    EXPECT_EQ(Be(&byId[34], 4), 5u);
-    EXPECT_EQ(Be(&byId[38], 2), 147u);
-    EXPECT_EQ(Be(&byId[40], 4), 0x3F000000u);
-    EXPECT_EQ(Be(&byId[44], 2), 128u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&byId[16], 2), 2169u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&byId[32], 2), 43u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&byId[34], 4), 5u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&byId[38], 2), 147u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&byId[40], 4), 0x3F000000u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&byId[44], 2), 128u);
     EXPECT_EQ(byId[46], 1);
-    EXPECT_EQ(Be(&byId[47], 2), 274u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&byId[47], 2), 274u);
     const auto& byName = packets[1];
-    EXPECT_EQ(Be(&byName[32], 2), 148u);
-    EXPECT_EQ(Be(&byName[34], 2), 6u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&byName[32], 2), 148u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&byName[34], 2), 6u);
     EXPECT_EQ(TextAt(byName, 36), "Speed");
-    EXPECT_EQ(Be(&byName[42], 2), 147u);
-    EXPECT_EQ(Be(&byName[44], 4), 0x3F800000u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&byName[42], 2), 147u);
+    EXPECT_EQ(QivTest::ReadBigEndian(&byName[44], 4), 0x3F800000u);
     EXPECT_EQ(byName[50], 2);
 }
 
@@ -302,7 +280,7 @@ TEST_F(QivKestoLogTest, ConcurrencyRecordsFromManyThreadsKeepDistinctNumbersAndT
 {
     auto start = LogStartPacket(1u << 4);
     ASSERT_EQ(qivKestoExMonitor_GetMonitor()->ExecuteCommand(start.data(), std::int64_t(start.size())), 1);
-    Drain();
+    QivTest::DrainMonitorSendBuffer();
     qivKestoLog_ResetFrameCount();
     constexpr int kThreads = 4, kRecords = 20; // 80 records of 48 bytes fit the 4096-byte buffer
     std::vector<std::thread> threads;
@@ -315,11 +293,11 @@ TEST_F(QivKestoLogTest, ConcurrencyRecordsFromManyThreadsKeepDistinctNumbersAndT
         });
     for (std::thread& thread : threads)
         thread.join();
-    const auto packets = Packets(Drain());
+    const auto packets = Packets(QivTest::DrainMonitorSendBuffer());
     ASSERT_EQ(packets.size(), std::size_t(kThreads * kRecords));
     std::vector<std::uint64_t> ids;
     for (const auto& p : packets)
-        ids.push_back(Be(&p[40], 8));
+        ids.push_back(QivTest::ReadBigEndian(&p[40], 8));
     std::sort(ids.begin(), ids.end());
     for (std::size_t i = 0; i < ids.size(); ++i)
         EXPECT_EQ(ids[i], i);

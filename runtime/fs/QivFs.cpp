@@ -205,7 +205,7 @@ struct QivFsLoaderObj {
 
 namespace {
 
-void RunLoad(QivFsLoaderObj* loader, std::int64_t offset, std::int64_t size, std::uint8_t* buffer)
+int RunLoad(QivFsLoaderObj* loader, std::int64_t offset, std::int64_t size, std::uint8_t* buffer)
 {
     int status = QIVFS_LOADER_STATUS_ERROR;
     std::FILE* file = std::fopen(loader->path.c_str(), "rb");
@@ -237,17 +237,7 @@ void RunLoad(QivFsLoaderObj* loader, std::int64_t offset, std::int64_t size, std
     }
     if (loader->stopRequested)
         status = QIVFS_LOADER_STATUS_IDLE;
-    loader->status = status;
-    // The pair is read together: another thread may replace it meanwhile.
-    QivFsLoaderLoadEndCbFunc callback = nullptr;
-    void* user = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(loader->mutex);
-        callback = loader->callback;
-        user = loader->callbackUser;
-    }
-    if (status != QIVFS_LOADER_STATUS_IDLE && callback != nullptr)
-        callback(user, loader, status, loader->loaded);
+    return status;
 }
 
 void WorkerLoop(QivFsLoaderObj* loader)
@@ -263,10 +253,20 @@ void WorkerLoop(QivFsLoaderObj* loader)
         const std::int64_t size = loader->size;
         std::uint8_t* buffer = loader->buffer;
         lock.unlock();
-        RunLoad(loader, offset, size, buffer);
+        const int status = RunLoad(loader, offset, size, buffer);
         lock.lock();
+        // The worker is done with the buffer before the status says so: a
+        // reader that sees the load end may start the next one at once.
         loader->busy = false;
+        loader->status = status;
+        const QivFsLoaderLoadEndCbFunc callback = loader->callback;
+        void* user = loader->callbackUser;
         loader->wake.notify_all();
+        if (status != QIVFS_LOADER_STATUS_IDLE && callback != nullptr) {
+            lock.unlock();
+            callback(user, loader, status, loader->loaded);
+            lock.lock();
+        }
     }
 }
 

@@ -1546,6 +1546,15 @@ bool qivKestoPlayer_GetFormatInfo(QivKestoPlayerHn p, QivKestoCodecHeaderInfo* i
 
 bool qivKestoPlayer_IsStreaming(QivKestoPlayerHn p) { return p != nullptr && p->kind == SourceKind::File; }
 
+bool qivKestoPlayer_IsReadingFile(QivKestoPlayerHn p)
+{
+    if (p == nullptr || p->source == nullptr || (p->source->flags & QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT) == 0)
+        return false;
+    int status = QIVFS_LOADER_STATUS_ERROR;
+    qivFsLoader_GetStatus(p->source->loader, &status);
+    return status == QIVFS_LOADER_STATUS_LOADING;
+}
+
 QivKestoPlayerHn qivKestoPlayer_First() { return firstPlayer; }
 QivKestoPlayerHn qivKestoPlayer_Next(QivKestoPlayerHn player) { return player != nullptr ? player->next : nullptr; }
 

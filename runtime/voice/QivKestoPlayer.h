@@ -168,6 +168,8 @@ std::uint32_t qivKestoPlayer_GetInternalStatus(QivKestoPlayerHn player);
 std::int32_t qivKestoPlayer_IsPaused(QivKestoPlayerHn player);
 // Whether the data is streamed from a file.
 bool qivKestoPlayer_IsStreaming(QivKestoPlayerHn player);
+// True while the player's file source waits for the loader to read.
+bool qivKestoPlayer_IsReadingFile(QivKestoPlayerHn player);
 
 // Every low-level player, in creation order.
 QivKestoPlayerHn qivKestoPlayer_First();

@@ -1,12 +1,15 @@
 #include "tests/runtime/OfflineHarness.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 
 #include "runtime/data/QivKestoRandom.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoDeviceOutput.h"
+#include "runtime/voice/QivKestoPlayer.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"
 
 namespace {
@@ -128,9 +131,28 @@ void OfflineHarness::StopPlatform()
         qivKestoEx_FinalizeWASAPI();
 }
 
+// Offline time does not wait for the disk: a frame is rendered only once the
+// reads asked for by the previous frame have landed, so streamed sounds never
+// starve on a busy machine.
+void OfflineHarness::WaitForFileReads()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        bool reading = false;
+        qivKesto_EnterServerLock();
+        for (QivKestoPlayerHn p = qivKestoPlayer_First(); p != nullptr && !reading; p = qivKestoPlayer_Next(p))
+            reading = qivKestoPlayer_IsReadingFile(p);
+        qivKesto_LeaveServerLock();
+        if (!reading || std::chrono::steady_clock::now() > deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
 void OfflineHarness::Execute(std::int32_t count)
 {
     for (std::int32_t i = 0; i < count; ++i) {
+        WaitForFileReads();
         clockUs_ += periodUs_;
         qivKestoEx_ExecuteMain();
     }

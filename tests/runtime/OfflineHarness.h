@@ -33,6 +33,7 @@ public:
     Qivx::Platform::OfflineAudioOutput& Device() { return device_; }
     // `count` server executions from this thread.
     void Execute(std::int32_t count);
+    static void WaitForFileReads();
 
     std::int64_t BlocksHeld() const;
     std::uint64_t NowUs() const { return clockUs_; }

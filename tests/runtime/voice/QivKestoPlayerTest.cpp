@@ -277,8 +277,11 @@ TEST_F(QivKestoPlayerTest, FilesChainedFromTheDataEndPlayWithoutAGap)
             EXPECT_EQ(qivKestoPlayer_SetData(p.player, second.data(), std::int32_t(second.size())), -1);
             EXPECT_EQ(capture.Ids(), std::vector<std::string>{"E2019082244"});
         }
+        ErrorCapture errors;
         ASSERT_TRUE(p.PlayToEnd());
         EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_PLAYEND);
+        EXPECT_TRUE(errors.Messages().empty()) << errors.Messages().front();
+        ASSERT_EQ(p.Voice()->samples.size(), 2u);
         EXPECT_EQ(p.Voice()->samples[1], expected);
     }
 }

@@ -410,8 +410,8 @@ std::int32_t qivKestoSeqTrack_EndBlock(QivKestoExSeqTrackItem* track, QivKestoEx
     // The time of the block end within this step.
     const std::int64_t position =
         static_cast<std::int64_t>(track->user[0]) + block->lookahead_offset_us - track->time_balance_us;
-    // The next block starts in the next step, where its delay counts from.
-    const std::int64_t offset = qivKestoExSequencer_GetServerPeriod() - position;
+    // The next block steps right after this one, its start delayed to the end.
+    const std::int64_t offset = -position;
     std::int32_t jumped = 0;
     if (holder != nullptr && holder->current_block == block && track == block->tracks_head) {
         if (block->block_repeat_counter > 0)

@@ -13,15 +13,18 @@ namespace {
 // The module number that child playbacks of links carry in their records.
 constexpr std::int32_t kCueLinkChildModule = 3;
 
-// The name of the cue a playback plays, when it has one.
+// The name of the cue a playback plays, when it has one. Playbacks keep
+// their cue's index, also when they were selected by id.
 const char* CueLinkCueName(const QivKestoExPlaybackInfo* playback)
 {
-    const char* name = qivKestoExPlaybackInfo_GetCueName(playback);
-    // A root playback knows its cue by index even when it was selected by id.
-    if (name == nullptr && playback != nullptr && playback->data_kind >= QIVKESTOEXPLAYER_DATA_CUE_ID &&
-        playback->data_kind <= QIVKESTOEXPLAYER_DATA_CUE_INDEX && playback->cue_sheet != nullptr)
-        name = qivKestoExKcb_GetCueNameByIndex(playback->cue_sheet, playback->cue_index);
-    return name;
+    if (playback == nullptr || playback->cue_sheet == nullptr)
+        return nullptr;
+    if (playback->data_kind == QIVKESTOEXPLAYER_DATA_CUE_NAME && playback->cue_name != nullptr)
+        return playback->cue_name;
+    if (playback->data_kind < QIVKESTOEXPLAYER_DATA_CUE_ID || playback->data_kind > QIVKESTOEXPLAYER_DATA_CUE_INDEX ||
+        playback->cue_index >= qivKestoExKcb_GetNumCues(playback->cue_sheet))
+        return nullptr;
+    return qivKestoExKcb_GetCueNameByIndex(playback->cue_sheet, playback->cue_index);
 }
 
 QivKestoExPlayerDataSelection CueLinkSelectionOf(const QivKestoExPlaybackInfo* playback)
@@ -104,8 +107,10 @@ void CueLinkStart(QivKestoCueEngineContext* c, std::int32_t linkType, const QivK
     child->cue_sheet = static_cast<QivKestoExKcbHn>(selection.handle);
     child->cue_id = selection.kind == QIVKESTOEXPLAYER_DATA_CUE_ID ? selection.value : -1;
     child->cue_name = selection.kind == QIVKESTOEXPLAYER_DATA_CUE_NAME ? selection.text : nullptr;
-    if (external != nullptr)
-        child->cue_index = c->item_index;
+    std::int32_t cueIndex = external != nullptr ? c->item_index : -1;
+    if (external == nullptr && selection.value >= 0)
+        qivKestoExKcb_FindCueById(c->cue_sheet, selection.value, &cueIndex);
+    child->cue_index = static_cast<std::uint16_t>(cueIndex);
 
     QivKestoExCueLinkInfo info{};
     info.player = parent->player;

@@ -14,16 +14,17 @@ namespace {
 using namespace QivTest;
 
 // Next-block rules as block rows store them.
-constexpr std::uint64_t kRuleNextInOrder = 0;
-constexpr std::uint64_t kRuleNone = 1;
-constexpr std::uint64_t kRuleSequential = 2;
+constexpr std::uint64_t kBlockSeqTestNextInOrder = 0;
+constexpr std::uint64_t kBlockSeqTestNone = 1;
+constexpr std::uint64_t kBlockSeqTestSequential = 2;
 
-struct BlockSpec {
+struct BlockSeqTestSpec {
     std::uint64_t rule;
     std::uint64_t loops;
     std::uint64_t timing; // 0 at the block end, 2 at once
     std::vector<std::uint16_t> next;
     std::vector<std::uint16_t> forbidden;
+    std::uint64_t behaviour = 0; // at a jump: 0 stop the old tracks, 1 let them ring out
 };
 
 std::string BlockTestList(const std::vector<std::uint16_t>& values)
@@ -38,20 +39,21 @@ std::string BlockTestList(const std::vector<std::uint16_t>& values)
 
 // Cue 1 plays a block sequence of these blocks. Block i has one track that
 // starts waveform i, waits 100 ms and reaches the block end.
-std::vector<std::pair<const char*, std::vector<std::uint8_t>>> BlockSheet(const std::vector<BlockSpec>& blocks)
+std::vector<std::pair<const char*, std::vector<std::uint8_t>>> BlockSeqTestSheet(const std::vector<BlockSeqTestSpec>& blocks)
 {
     const auto n = static_cast<std::uint32_t>(blocks.size());
     std::vector<std::uint64_t> rows;
     std::vector<std::uint64_t> ones(n, 1);
     std::vector<std::uint64_t> none(n, 0xFFFF);
-    std::vector<std::uint64_t> rules, loops, timings, nextCounts, forbiddenCounts;
+    std::vector<std::uint64_t> rules, loops, timings, nextCounts, forbiddenCounts, behaviours;
     std::vector<std::string> own, next, forbidden, events;
     for (std::uint32_t i = 0; i < n; ++i) {
-        const BlockSpec& b = blocks[i];
+        const BlockSeqTestSpec& b = blocks[i];
         rows.push_back(i);
         rules.push_back(b.rule);
         loops.push_back(b.loops);
         timings.push_back(b.timing);
+        behaviours.push_back(b.behaviour);
         nextCounts.push_back(b.next.size());
         forbiddenCounts.push_back(b.forbidden.size());
         own.push_back(BlockTestList({static_cast<std::uint16_t>(i)}));
@@ -81,6 +83,7 @@ std::vector<std::pair<const char*, std::vector<std::uint8_t>>> BlockSheet(const 
                                             IntColumn("PlaybackType", QIVUTF_TYPE_U8, rules),
                                             IntColumn("NumLoops", QIVUTF_TYPE_U16, loops),
                                             IntColumn("TransitionTiming", QIVUTF_TYPE_U8, timings),
+                                            IntColumn("JumpPreviousBehavior", QIVUTF_TYPE_U8, behaviours),
                                             IntColumn("NumDestinationBlocks", QIVUTF_TYPE_U16, nextCounts),
                                             DataColumn("DestinationBlocks", next),
                                             IntColumn("LastTransitionBlockNo", QIVUTF_TYPE_U16, none),
@@ -98,9 +101,9 @@ std::vector<std::pair<const char*, std::vector<std::uint8_t>>> BlockSheet(const 
 
 class QivKestoExBlockSequenceTest : public SequenceRenderFixture {
 protected:
-    QivKestoExPlaybackId Start(const std::vector<BlockSpec>& blocks)
+    QivKestoExPlaybackId Start(const std::vector<BlockSeqTestSpec>& blocks)
     {
-        kcb_ = Load("Blocks", BlockSheet(blocks));
+        kcb_ = Load("Blocks", BlockSeqTestSheet(blocks));
         EXPECT_NE(kcb_, nullptr);
         if (player_ == nullptr)
             player_ = qivKestoExPlayer_Create(nullptr, nullptr, 0);
@@ -123,7 +126,7 @@ TEST_F(QivKestoExBlockSequenceTest, FirstBlockIndexEqualToTheCountWarnsAndStarts
     ErrorCapture errors;
     player_ = qivKestoExPlayer_Create(nullptr, nullptr, 0);
     qivKestoExPlayer_SetFirstBlockIndex(player_, 2);
-    Start({{kRuleNone, 0, 0, {}, {}}, {kRuleNone, 0, 0, {}, {}}});
+    Start({{kBlockSeqTestNone, 0, 0, {}, {}}, {kBlockSeqTestNone, 0, 0, {}, {}}});
     EXPECT_EQ(errors.Count("W2012021401"), 1);
     Render(30);
     EXPECT_EQ(WaveIndexes(), (std::vector<std::int32_t>{0}));
@@ -139,7 +142,7 @@ TEST_F(QivKestoExBlockSequenceTest, FirstBlockIndexEqualToTheCountWarnsAndStarts
 
 TEST_F(QivKestoExBlockSequenceTest, RepeatCountTwoPlaysTheBlockThreeTimesThenTheNextInOrder)
 {
-    Start({{kRuleNextInOrder, 2, 0, {}, {}}, {kRuleNone, 0, 0, {}, {}}});
+    Start({{kBlockSeqTestNextInOrder, 2, 0, {}, {}}, {kBlockSeqTestNone, 0, 0, {}, {}}});
     Render(60);
     EXPECT_EQ(WaveIndexes(), (std::vector<std::int32_t>{0, 0, 0, 1}));
     EXPECT_EQ(switches_, (std::vector<std::int32_t>{0, 0, 1}));
@@ -147,9 +150,9 @@ TEST_F(QivKestoExBlockSequenceTest, RepeatCountTwoPlaysTheBlockThreeTimesThenThe
 
 TEST_F(QivKestoExBlockSequenceTest, SequentialRuleMovesThroughItsCandidatesAcrossBlockEnds)
 {
-    Start({{kRuleSequential, 0, 0, {1, 2}, {}},
-           {kRuleSequential, 0, 0, {0}, {}},
-           {kRuleSequential, 0, 0, {0}, {}}});
+    Start({{kBlockSeqTestSequential, 0, 0, {1, 2}, {}},
+           {kBlockSeqTestSequential, 0, 0, {0}, {}},
+           {kBlockSeqTestSequential, 0, 0, {0}, {}}});
     Render(80);
     const std::vector<std::int32_t> waves = WaveIndexes();
     ASSERT_GE(waves.size(), 6U);
@@ -162,7 +165,7 @@ TEST_F(QivKestoExBlockSequenceTest, RequestForAForbiddenBlockIsDroppedAndAnAllow
     ErrorCapture errors;
     // Block 0 jumps at once on request but allows no jump to block 2.
     const QivKestoExPlaybackId id =
-        Start({{kRuleNone, 0, 2, {}, {2}}, {kRuleNone, 0, 0, {}, {}}, {kRuleNone, 0, 0, {}, {}}});
+        Start({{kBlockSeqTestNone, 0, 2, {}, {2}}, {kBlockSeqTestNone, 0, 0, {}, {}}, {kBlockSeqTestNone, 0, 0, {}, {}}});
     QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
     ASSERT_NE(info, nullptr);
     Render(1);
@@ -182,6 +185,15 @@ TEST_F(QivKestoExBlockSequenceTest, RequestForAForbiddenBlockIsDroppedAndAnAllow
     EXPECT_EQ(info->block_setting, -1);
     EXPECT_EQ(WaveIndexes(), (std::vector<std::int32_t>{0, 1}));
     EXPECT_EQ(switches_, (std::vector<std::int32_t>{1}));
+}
+
+TEST_F(QivKestoExBlockSequenceTest, UnknownBehaviourAtABlockEndWarnsAndTheNextBlockStillPlays)
+{
+    ErrorCapture errors;
+    Start({{kBlockSeqTestNextInOrder, 0, 0, {}, {}, 7}, {kBlockSeqTestNone, 0, 0, {}, {}}});
+    Render(20);
+    EXPECT_EQ(WaveIndexes(), (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(errors.Count("W2011092910"), 1);
 }
 
 } // namespace

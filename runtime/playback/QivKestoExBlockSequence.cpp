@@ -379,6 +379,12 @@ std::int32_t qivKestoCue_SwitchBlock(QivKestoExSequenceItem* holder, std::int64_
     QivKestoExSequenceItem* block = qivKestoCue_MakeSequence(&c);
     if (block == nullptr)
         return 0; // the old block keeps playing
+    // The block sequence's own parameters hold for every block. They are set
+    // again rather than copied: a copy of the old set would take its list links.
+    QivKestoExKcbSequenceRow sequenceRow{};
+    if (qivKestoExKcb_GetBlockSequenceRow(holder->cue_sheet, holder->sequence_index, &sequenceRow) != 0)
+        qivKestoCue_ApplySetupStream(&c, block->parameters, QIVKESTOEX_KCB_TABLE_SEQ_PARAMETER_PALLET,
+                                     sequenceRow.parameterPallet, QIVKESTO_COMMAND_MODE_LEVEL);
     if (kind != QIVKESTO_BLOCK_SAME)
         BlockSeqClearRequest(holder);
     // -1 would read as a block that has not started yet.

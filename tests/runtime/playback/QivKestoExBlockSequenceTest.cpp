@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "runtime/playback/QivKestoExBlockSequence.h"
+#include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoExSynthSelect.h"
+#include "runtime/playback/QivKestoSoundParameterIds.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/playback/SequenceRenderFixture.h"
 
@@ -39,7 +42,8 @@ std::string BlockTestList(const std::vector<std::uint16_t>& values)
 
 // Cue 1 plays a block sequence of these blocks. Block i has one track that
 // starts waveform i, waits 100 ms and reaches the block end.
-std::vector<std::pair<const char*, std::vector<std::uint8_t>>> BlockSeqTestSheet(const std::vector<BlockSeqTestSpec>& blocks)
+std::vector<std::pair<const char*, std::vector<std::uint8_t>>> BlockSeqTestSheet(const std::vector<BlockSeqTestSpec>& blocks,
+                                                                              const std::string& parameters = {})
 {
     const auto n = static_cast<std::uint32_t>(blocks.size());
     std::vector<std::uint64_t> rows;
@@ -66,7 +70,7 @@ std::vector<std::pair<const char*, std::vector<std::uint8_t>>> BlockSeqTestSheet
     std::vector<std::uint16_t> all;
     for (std::uint32_t i = 0; i < n; ++i)
         all.push_back(static_cast<std::uint16_t>(i));
-    return {
+    std::vector<std::pair<const char*, std::vector<std::uint8_t>>> tables = {
         {"CueTable", WriteTable("Cue", {IntColumn("CueId", QIVUTF_TYPE_U32, {1}),
                                         IntColumn("ReferenceType", QIVUTF_TYPE_U8, {QIVKESTO_ITEM_BLOCK_SEQUENCE}),
                                         IntColumn("ReferenceIndex", QIVUTF_TYPE_U16, {0})},
@@ -76,7 +80,8 @@ std::vector<std::pair<const char*, std::vector<std::uint8_t>>> BlockSeqTestSheet
                                                             DataColumn("BlockIndex", {BlockTestList(all)}),
                                                             IntColumn("NumTracks", QIVUTF_TYPE_U16, {0}),
                                                             IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0xFFFF}),
-                                                            IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {0xFFFF})},
+                                                            IntColumn("ParameterPallet", QIVUTF_TYPE_U16,
+                                                                      {parameters.empty() ? 0xFFFFU : 0U})},
                                           1)},
         {"BlockTable", WriteTable("Block", {IntColumn("NumTracks", QIVUTF_TYPE_U16, ones),
                                             DataColumn("TrackIndex", own),
@@ -97,13 +102,17 @@ std::vector<std::pair<const char*, std::vector<std::uint8_t>>> BlockSeqTestSheet
                                   n)},
         {"TrackEventTable", WriteTable("TrackEvent", {DataColumn("Command", events)}, n)},
     };
+    if (!parameters.empty())
+        tables.push_back({"SeqParameterPalletTable",
+                          WriteTable("SeqParameterPallet", {DataColumn("Command", {parameters})}, 1)});
+    return tables;
 }
 
 class QivKestoExBlockSequenceTest : public SequenceRenderFixture {
 protected:
-    QivKestoExPlaybackId Start(const std::vector<BlockSeqTestSpec>& blocks)
+    QivKestoExPlaybackId Start(const std::vector<BlockSeqTestSpec>& blocks, const std::string& parameters = {})
     {
-        kcb_ = Load("Blocks", BlockSeqTestSheet(blocks));
+        kcb_ = Load("Blocks", BlockSeqTestSheet(blocks, parameters));
         EXPECT_NE(kcb_, nullptr);
         if (player_ == nullptr)
             player_ = qivKestoExPlayer_Create(nullptr, nullptr, 0);
@@ -146,6 +155,26 @@ TEST_F(QivKestoExBlockSequenceTest, RepeatCountTwoPlaysTheBlockThreeTimesThenThe
     Render(60);
     EXPECT_EQ(WaveIndexes(), (std::vector<std::int32_t>{0, 0, 0, 1}));
     EXPECT_EQ(switches_, (std::vector<std::int32_t>{0, 0, 1}));
+}
+
+TEST_F(QivKestoExBlockSequenceTest, BlockSequenceParametersHoldForTheNextBlock)
+{
+    // Volume 0.5 in hundredths.
+    CommandBytes volume;
+    volume.Add(87, {0, 50});
+    const QivKestoExPlaybackId id =
+        Start({{kBlockSeqTestNextInOrder, 0, 0, {}, {}}, {kBlockSeqTestNone, 0, 0, {}, {}}}, EventBlob(volume));
+    Render(9);
+    ASSERT_EQ(switches_, (std::vector<std::int32_t>{1}));
+    QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
+    ASSERT_NE(info, nullptr);
+    const auto* root = static_cast<const QivKestoExSequenceInfo*>(info->sequence);
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->items_head->current_block, nullptr);
+    const std::uint32_t raw = qivKestoSoundParameter_GetRaw(root->items_head->current_block->parameters, 0);
+    float value = 0.0F;
+    std::memcpy(&value, &raw, sizeof value);
+    EXPECT_FLOAT_EQ(value, 0.5F);
 }
 
 TEST_F(QivKestoExBlockSequenceTest, SequentialRuleMovesThroughItsCandidatesAcrossBlockEnds)

@@ -14,7 +14,14 @@
 
 namespace {
 
-using namespace QivTest;
+using QivTest::CommandBytes;
+using QivTest::DataColumn;
+using QivTest::EventBlob;
+using QivTest::IntColumn;
+using QivTest::RecordedWaves;
+using QivTest::SequenceRenderFixture;
+using QivTest::ThreeWaveforms;
+using QivTest::WriteTable;
 
 // Next-block rules as block rows store them.
 constexpr std::uint64_t kBlockSeqTestNextInOrder = 0;

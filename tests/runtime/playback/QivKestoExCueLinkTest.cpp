@@ -10,9 +10,17 @@
 
 namespace {
 
-using namespace QivTest;
+using QivTest::CommandBytes;
+using QivTest::DataColumn;
+using QivTest::EventBlob;
+using QivTest::IntColumn;
+using QivTest::RecordedWaves;
+using QivTest::SequenceRenderFixture;
+using QivTest::TextColumn;
+using QivTest::ThreeWaveforms;
+using QivTest::WriteTable;
 
-using Tables = std::vector<std::pair<const char*, std::vector<std::uint8_t>>>;
+using CueLinkTestTables = std::vector<std::pair<const char*, std::vector<std::uint8_t>>>;
 
 std::string CueLinkTestEvent(std::uint8_t type, std::uint8_t index)
 {
@@ -23,7 +31,7 @@ std::string CueLinkTestEvent(std::uint8_t type, std::uint8_t index)
 
 // Cues of sequences whose one track starts one item each: the tables of
 // cues, sequences, tracks and events.
-Tables CueLinkTestSequences(const std::vector<std::uint64_t>& ids, const std::vector<std::string>& names,
+CueLinkTestTables CueLinkTestSequences(const std::vector<std::uint64_t>& ids, const std::vector<std::string>& names,
                             const std::vector<std::string>& events)
 {
     const auto n = static_cast<std::uint32_t>(ids.size());
@@ -34,7 +42,7 @@ Tables CueLinkTestSequences(const std::vector<std::uint64_t>& ids, const std::ve
         tracks.push_back(std::string{'\0', static_cast<char>(i)});
     }
     const std::vector<std::uint64_t> none(n, 0xFFFF);
-    Tables tables = {
+    CueLinkTestTables tables = {
         {"CueTable", WriteTable("Cue", {IntColumn("CueId", QIVUTF_TYPE_U32, ids),
                                         IntColumn("ReferenceType", QIVUTF_TYPE_U8,
                                                   std::vector<std::uint64_t>(n, QIVKESTO_ITEM_SEQUENCE)),
@@ -62,9 +70,9 @@ Tables CueLinkTestSequences(const std::vector<std::uint64_t>& ids, const std::ve
 
 // Cue 10 links to its own sequence; cue 11 links to cue "Remote" of the
 // cue sheet "Elsewhere"; cue 12 to cue "Remote" of any loaded cue sheet.
-Tables CueLinkTestSheet(bool named)
+CueLinkTestTables CueLinkTestSheet(bool named)
 {
-    Tables tables = CueLinkTestSequences(
+    CueLinkTestTables tables = CueLinkTestSequences(
         {10, 11, 12}, named ? std::vector<std::string>{"Chain", "Outside", "Anywhere"} : std::vector<std::string>{},
         {CueLinkTestEvent(QIVKESTO_ITEM_SEQUENCE_LINK, 0), CueLinkTestEvent(QIVKESTO_ITEM_EXTERNAL_LINK, 0),
          CueLinkTestEvent(QIVKESTO_ITEM_EXTERNAL_LINK, 1)});

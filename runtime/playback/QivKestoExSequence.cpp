@@ -563,11 +563,13 @@ std::int32_t qivKestoBlockContainer_Step(QivKestoExSequenceItem* container, QivK
     static bool warned = false;
     QivKestoExSequenceItem* previous = nullptr;
     for (QivKestoExSequenceItem* block = container->children_head; block != nullptr;) {
-        QivKestoExSequenceItem* next = block->next;
         if (container->stopped != 0 && block->stopped == 0)
             qivKestoSequence_Mark(block, 0, container->stop_reason);
         std::int64_t elapsed = 0;
         const std::int32_t alive = qivKestoSequence_Step(block, container, &elapsed);
+        // A block switch during the step appends the next block: it starts
+        // in this step too.
+        QivKestoExSequenceItem* next = block->next;
         if (block == container->current_block)
             *elapsedOut = elapsed;
         if (alive != 0) {

@@ -321,6 +321,62 @@ TEST_F(XpaMxVoiceTest, DamagedFramesAreSkipped)
     EXPECT_EQ(qivKestoXpaMxStream_IsActive(stream.get()), 0);
 }
 
+// Bytes handed to the ring in uneven pieces, wrapping around its end many
+// times, mix as the same bytes in memory do; a damaged frame is skipped and
+// a cut-off last frame ends the stream once the input has ended.
+TEST_F(XpaMxVoiceTest, RingFedStreamMixesAsItsBytesInMemory)
+{
+    auto bytes = Make(2, 20, 19);
+    const std::size_t header = bytes.size() - 20 * 1024;
+    bytes[header + 5 * 1024 + 300] ^= 0x41;
+    bytes.resize(bytes.size() - 200);
+    const auto render = [&](bool ring) {
+        Voice v(Config());
+        qivKestoXpaMxVoice_Start(v.voice);
+        const std::size_t primed = g_sinks.back()->samples[0].size();
+        std::vector<std::uint8_t> work(std::size_t(qivKestoXpaMxStream_CalculateWorkSize(2)));
+        QivKestoXpaMxStream* stream = qivKestoXpaMxStream_Create(2, work.data(), std::int32_t(work.size()));
+        std::size_t fed = 0;
+        if (ring) {
+            std::int32_t headerSize = 0;
+            EXPECT_EQ(qivKestoXpaMxStream_SetStreamedHeader(stream, bytes.data(), 40, nullptr, 0, &headerSize), 1);
+            EXPECT_EQ(qivKestoXpaMxStream_SetStreamedHeader(stream, bytes.data(), 40, bytes.data() + 40,
+                                                            std::int32_t(bytes.size() - 40), &headerSize),
+                      0);
+            fed = std::size_t(headerSize);
+        } else {
+            qivKestoXpaMxStream_SetData(stream, bytes.data(), std::int64_t(bytes.size()));
+        }
+        std::int32_t slot = -1;
+        qivKestoXpaMxVoice_ConnectStream(v.voice, stream, &slot);
+        qivKestoXpaMxVoice_SetSendLevel(v.voice, slot, 0, 0, 1.0f);
+        qivKestoXpaMxVoice_SetSendLevel(v.voice, slot, 1, 1, 1.0f);
+        for (int step = 0; step < 20; ++step) {
+            while (ring && fed < bytes.size()) {
+                const std::int32_t piece = std::int32_t(std::min<std::size_t>(700, bytes.size() - fed));
+                const std::int32_t taken = qivKestoXpaMxStream_Append(stream, bytes.data() + fed, piece);
+                fed += std::size_t(taken);
+                if (taken < piece)
+                    break;
+            }
+            if (ring && fed == bytes.size())
+                qivKestoXpaMxStream_EndInput(stream);
+            qivKestoXpaMxVoice_Execute(v.voice);
+        }
+        EXPECT_EQ(qivKestoXpaMxStream_IsAtEnd(stream), 1);
+        EXPECT_EQ(qivKestoXpaMxStream_GetDecodedSamples(stream), 18 * 1024);
+        qivKestoXpaMxVoice_DisconnectStream(v.voice, slot);
+        qivKestoXpaMxStream_Destroy(stream);
+        return Rendered(primed);
+    };
+    const auto inMemory = render(false);
+    const auto fromRing = render(true);
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+        ASSERT_EQ(fromRing[ch].size(), inMemory[ch].size());
+        EXPECT_TRUE(fromRing[ch] == inMemory[ch]) << "channel " << ch;
+    }
+}
+
 TEST_F(XpaMxVoiceTest, StreamTableChecksItsIndexes)
 {
     Voice v(Config());

@@ -155,23 +155,42 @@ std::int32_t SeqEvaluateRange(QivKestoExKcbObj* kcb, KestoSoundParameter* set, s
     return total;
 }
 
-void SeqRunConditions(QivKestoExSequenceItem* s)
+bool SeqIsBlockOf(const QivKestoExSequenceItem* container, const QivKestoExSequenceItem* s)
 {
-    if (s->cue_sheet == nullptr || s->condition_count == 0 || s->stopping != 0)
+    if (container == nullptr || container->kind == 0)
+        return false;
+    for (const QivKestoExSequenceItem* block = container->children_head; block != nullptr; block = block->next)
+        if (block == s)
+            return true;
+    return false;
+}
+
+// A block brings its condition range with it; a sequence's is the watch
+// range of its row.
+void SeqRunConditions(QivKestoExSequenceItem* s, bool isBlock)
+{
+    if (s->cue_sheet == nullptr || s->stopping != 0 ||
+        qivKestoExKcb_GetFormatVersion(s->cue_sheet) < kSeqConditionFormat)
         return;
-    if (qivKestoExKcb_GetFormatVersion(s->cue_sheet) < kSeqConditionFormat)
-        return;
-    const std::int32_t count = s->condition_count < 4 ? s->condition_count : 4;
+    std::uint16_t start = s->condition_start;
+    std::uint16_t conditions = s->condition_count;
+    QivKestoExKcbSequenceRow row{};
+    if (!isBlock && conditions == 0 && s->sequence_index != 0xFFFF &&
+        qivKestoExKcb_GetSequenceRow(s->cue_sheet, s->sequence_index, &row) != 0) {
+        start = row.watchActionStart;
+        conditions = row.watchActionCount;
+    }
+    const std::int32_t count = conditions < 4 ? conditions : 4;
     for (std::int32_t i = 0; i < count; ++i) {
         QivKestoExKcbCondition c{};
-        if (qivKestoExKcb_GetCondition(s->cue_sheet, s->condition_start + i, &c) == 0)
+        if (qivKestoExKcb_GetCondition(s->cue_sheet, start + i, &c) == 0)
             continue;
         const std::int32_t now = SeqEvaluateRange(s->cue_sheet, s->parameters, c.comparisonStart, c.comparisonCount);
         const std::int32_t reset =
             SeqEvaluateRange(s->cue_sheet, s->parameters, c.resetComparisonStart, c.resetComparisonCount);
         if (qivKestoSequence_StepCondition(&s->condition_states[i], c.type, now, reset) != 0 &&
             g_seqConditionAction != nullptr)
-            g_seqConditionAction(s, s->condition_start + i);
+            g_seqConditionAction(s, start + i);
     }
 }
 
@@ -386,6 +405,8 @@ void qivKestoSequence_SetBlockStarter(QivKestoSequenceBlockStarter starter) { g_
 
 void qivKestoSequence_SetConditionAction(QivKestoSequenceConditionAction action) { g_seqConditionAction = action; }
 
+QivKestoSequenceConditionAction qivKestoSequence_GetConditionAction() { return g_seqConditionAction; }
+
 void qivKestoSequence_Reset(QivKestoExSequenceItem* s)
 {
     const std::uint32_t id = s->id;
@@ -570,7 +591,7 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
     }
     std::int64_t advance = 0;
     if (s->stopped == 0)
-        SeqRunConditions(s);
+        SeqRunConditions(s, SeqIsBlockOf(root, s));
     if (SeqPlaybackPaused(s) || s->paused != 0) {
         s->lookahead_reference_us = 0;
     } else {

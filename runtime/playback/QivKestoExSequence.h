@@ -51,6 +51,7 @@ std::int32_t qivKestoSequence_StepCondition(std::uint8_t* state, std::uint8_t ty
 // installed condition handler.
 using QivKestoSequenceConditionAction = void (*)(QivKestoExSequenceItem* sequence, std::int32_t conditionIndex);
 void qivKestoSequence_SetConditionAction(QivKestoSequenceConditionAction action);
+QivKestoSequenceConditionAction qivKestoSequence_GetConditionAction();
 // Starts the requested next block of a container when one is requested;
 // 1 when a block started. Installed by the block module.
 using QivKestoSequenceBlockStarter = std::int32_t (*)(QivKestoExSequenceItem* container,

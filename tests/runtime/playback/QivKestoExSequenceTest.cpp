@@ -56,6 +56,38 @@ std::vector<std::uint8_t> SequenceCueSheet(float kcbVolume, std::uint8_t sequenc
     return WriteTable("Header", header, 1);
 }
 
+// A sequence row watching one condition: volume (public code 0) equal to
+// 0.5, with no reset list.
+std::vector<std::uint8_t> ConditionCueSheet()
+{
+    std::vector<Column> header = {TextColumn("Name", {"Watch"}), IntColumn("Version", QIVUTF_TYPE_U32, {0x01420000})};
+    const auto add = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+        header.push_back(QivTest::DataColumn(name, {AsBlob(bytes)}));
+    };
+    add("SequenceTable", WriteTable("Sequence", {IntColumn("NumTracks", QIVUTF_TYPE_U16, {0}),
+                                                 IntColumn("Type", QIVUTF_TYPE_U8, {0}),
+                                                 IntColumn("WatchActionStartIndex", QIVUTF_TYPE_U16, {1}),
+                                                 IntColumn("NumWatchAction", QIVUTF_TYPE_U16, {1})},
+                                    1));
+    add("ParameterAction", WriteTable("ParameterAction", {IntColumn("ActionType", QIVUTF_TYPE_U16, {7101, 7100}),
+                                                          IntColumn("TargetType", QIVUTF_TYPE_U8, {1, 1}),
+                                                          IntColumn("TriggerCondStart", QIVUTF_TYPE_U16, {0, 0}),
+                                                          IntColumn("TriggerCondLength", QIVUTF_TYPE_U16, {1, 1}),
+                                                          IntColumn("ResetCondStart", QIVUTF_TYPE_U16, {0, 0}),
+                                                          IntColumn("ResetCondLength", QIVUTF_TYPE_U16, {0, 0})},
+                                          2));
+    add("ParameterActionCondition",
+        WriteTable("ParameterActionCondition", {IntColumn("ParameterType", QIVUTF_TYPE_U16, {0}),
+                                                QivTest::FloatColumn("Value", {0.5F}),
+                                                IntColumn("Operator", QIVUTF_TYPE_U8, {2}),
+                                                IntColumn("Logic", QIVUTF_TYPE_U8, {0})},
+                   1));
+    return WriteTable("Header", header, 1);
+}
+
+std::vector<std::int32_t> g_firedConditions;
+void RecordCondition(QivKestoExSequenceItem*, std::int32_t condition) { g_firedConditions.push_back(condition); }
+
 float FloatOf(KestoSoundParameter* set, std::int32_t id)
 {
     return std::bit_cast<float>(qivKestoSoundParameter_GetRaw(set, id));
@@ -345,3 +377,28 @@ TEST_F(QivKestoExSequenceTest, GlobalTavensOfThePlaybackTakeTheirDefaultControlA
 }
 
 } // namespace
+
+TEST_F(QivKestoExSequenceTest, ASequenceWatchConditionFiresOnceAndAgainAfterItReArmed)
+{
+    Start();
+    QivKestoExKcbHn kcb = Load(ConditionCueSheet());
+    ASSERT_NE(kcb, nullptr);
+    QivKestoExPlaybackInfo* playback = Playback();
+    QivKestoExSequenceItem* s = RunningSequence(playback, kcb);
+    ASSERT_NE(s, nullptr);
+    s->sequence_index = 0;
+    const QivKestoSequenceConditionAction installed = qivKestoSequence_GetConditionAction();
+    qivKestoSequence_SetConditionAction(RecordCondition);
+    g_firedConditions.clear();
+    std::vector<std::size_t> firedAfter;
+    for (const float volume : {0.3F, 0.5F, 0.5F, 0.2F, 0.5F}) {
+        qivKestoSoundParameter_SetFloat(s->parameters, 0, volume);
+        qivKestoExSequencer_ExecuteServerStep();
+        firedAfter.push_back(g_firedConditions.size());
+    }
+    qivKestoSequence_SetConditionAction(installed);
+    EXPECT_EQ(firedAfter, (std::vector<std::size_t>{0, 1, 1, 1, 2}));
+    EXPECT_EQ(g_firedConditions, (std::vector<std::int32_t>{1, 1})) << "the row's watch range";
+    qivKestoExPlaybackInfo_Stop(playback, 0);
+    qivKestoExSequencer_ExecuteServerStep();
+}

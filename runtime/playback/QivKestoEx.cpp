@@ -1,4 +1,6 @@
+#include "runtime/playback/QivKestoExBlockSequence.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExCueLink.h"
 #include "runtime/playback/QivKestoExSynthStart.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoEx.h"
@@ -129,6 +131,8 @@ void InstallBuiltInModules()
         g_lib.modules[QIVKESTOEX_MODULE_SEQUENCER] = *qivKestoExSequencer_GetModuleHooks();
         qivKestoCue_Install();
         qivKestoCue_InstallSynthStart();
+        qivKestoCue_InstallBlockSequences();
+        qivKestoCue_InstallLinks();
         g_lib.modules[QIVKESTOEX_MODULE_FADERS] = *qivKestoExFader_GetModuleHooks();
         qivKestoExCategory_InstallHooks();
         return true;

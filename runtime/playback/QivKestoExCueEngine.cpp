@@ -298,6 +298,7 @@ void qivKestoCue_StartEntry(std::int32_t itemIndex, std::int32_t itemType, const
 
 void qivKestoCue_StartItem(std::int32_t itemType, QivKestoCueEngineContext* c)
 {
+    c->item_type = static_cast<std::uint8_t>(itemType);
     if (c->parameter_block != nullptr && c->parameter_block->parameters != nullptr)
         c->parameter_block->parameters->type = kCueBlockStatusBase + itemType;
     switch (itemType) {
@@ -419,6 +420,7 @@ QivKestoExSequenceItem* qivKestoCue_MakeSequence(QivKestoCueEngineContext* c)
     QivKestoExSequenceItem* sequence = qivKestoExSequencer_AllocateSequenceItem(c->cue_sheet, c->playback);
     if (sequence == nullptr)
         return nullptr;
+    sequence->item_type = c->item_type;
     if (c->current_sequence != nullptr) {
         QivKestoExSequenceItem* parent = c->current_sequence;
         sequence->child = 1;

@@ -11,6 +11,7 @@
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
+#include "runtime/playback/QivKestoExSynthStart.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
 #include "runtime/playback/QivKestoSoundParameterTween.h"
@@ -175,7 +176,7 @@ void SeqRunConditions(QivKestoExSequenceItem* s, bool isBlock)
     std::uint16_t start = s->condition_start;
     std::uint16_t conditions = s->condition_count;
     QivKestoExKcbSequenceRow row{};
-    if (!isBlock && conditions == 0 && s->sequence_index != 0xFFFF &&
+    if (!isBlock && conditions == 0 && s->item_type == QIVKESTO_ITEM_SEQUENCE && s->sequence_index != 0xFFFF &&
         qivKestoExKcb_GetSequenceRow(s->cue_sheet, s->sequence_index, &row) != 0) {
         start = row.watchActionStart;
         conditions = row.watchActionCount;
@@ -325,19 +326,6 @@ void SeqClearValues(KestoSoundParameter* set)
     qivKestoSoundParameter_MarkAllChanged(set);
 }
 
-void SeqApplyStream(QivKestoCueEngineContext* c, KestoSoundParameter* set, std::int32_t table, std::uint16_t row,
-                    std::int32_t mode)
-{
-    QivKestoExKcbBytes bytes{};
-    if (row == 0xFFFF || qivKestoExKcb_GetCommandStream(c->cue_sheet, table, row, &bytes) == 0 || bytes.size == 0)
-        return;
-    // Loaded cue sheets stay writable (streams stamp times back into them).
-    const QivKestoExCommandBytes stream{bytes.data, bytes.size, const_cast<std::uint8_t*>(bytes.data)};
-    QivKestoExCueLimitRecord record{};
-    std::int32_t go = 1;
-    qivKestoExParameterCommand_Apply(set, &stream, c, &record, mode, &go);
-}
-
 void SeqRefreshParameters(QivKestoExSequenceItem* s)
 {
     QivKestoExKcbSequenceRow row{};
@@ -351,26 +339,27 @@ void SeqRefreshParameters(QivKestoExSequenceItem* s)
     c.current_sequence = s;
     c.origin = QIVKESTO_CUE_ORIGIN_COMMAND;
     SeqClearValues(s->parameters);
-    SeqApplyStream(&c, s->parameters, QIVKESTOEX_KCB_TABLE_SEQ_PARAMETER_PALLET, row.parameterPallet,
-                   QIVKESTO_COMMAND_MODE_LEVEL);
-    SeqApplyStream(&c, s->parameters, QIVKESTOEX_KCB_TABLE_SEQ_COMMAND, row.commandIndex, QIVKESTO_COMMAND_MODE_LEVEL);
+    KestoSoundParameter* own = s->parameters;
+    qivKestoCue_ApplySetupStream(&c, own, QIVKESTOEX_KCB_TABLE_SEQ_PARAMETER_PALLET, row.parameterPallet,
+                                 QIVKESTO_COMMAND_MODE_LEVEL);
+    qivKestoCue_ApplySetupStream(&c, own, QIVKESTOEX_KCB_TABLE_SEQ_COMMAND, row.commandIndex,
+                                 QIVKESTO_COMMAND_MODE_LEVEL);
     for (QivKestoExSeqTrackItem* track = s->tracks_head; track != nullptr; track = track->next) {
         // Track numbers are positions in the row's track list; action tracks
         // come from another table and keep what they have.
         const std::uint32_t at = 2U * track->track_number;
+        const QivKestoExKcbBytes& list = row.trackIndexes;
         QivKestoExKcbTrackRow trackRow{};
-        if (track->action_target != nullptr || track->parameters == nullptr || row.trackIndexes.data == nullptr ||
-            at + 2 > row.trackIndexes.size)
-            continue;
-        const auto trackIndex = static_cast<std::int32_t>((row.trackIndexes.data[at] << 8) | row.trackIndexes.data[at + 1]);
-        if (qivKestoExKcb_GetTrackRow(s->cue_sheet, trackIndex, &trackRow) == 0)
+        if (track->action_target != nullptr || track->parameters == nullptr || list.data == nullptr ||
+            at + 2 > list.size ||
+            qivKestoExKcb_GetTrackRow(s->cue_sheet, (list.data[at] << 8) | list.data[at + 1], &trackRow) == 0)
             continue;
         SeqClearValues(track->parameters);
         c.current_track = &track->command;
-        SeqApplyStream(&c, track->parameters, QIVKESTOEX_KCB_TABLE_TRACK_COMMAND, trackRow.commandIndex,
-                       QIVKESTO_COMMAND_MODE_TRACK);
-        SeqApplyStream(&c, track->parameters, QIVKESTOEX_KCB_TABLE_TRACK_PARAMETER_PALLET, trackRow.parameterPallet,
-                       QIVKESTO_COMMAND_MODE_LEVEL);
+        qivKestoCue_ApplySetupStream(&c, track->parameters, QIVKESTOEX_KCB_TABLE_TRACK_COMMAND, trackRow.commandIndex,
+                                     QIVKESTO_COMMAND_MODE_TRACK);
+        qivKestoCue_ApplySetupStream(&c, track->parameters, QIVKESTOEX_KCB_TABLE_TRACK_PARAMETER_PALLET,
+                                     trackRow.parameterPallet, QIVKESTO_COMMAND_MODE_LEVEL);
         c.current_track = nullptr;
     }
     qivKestoCue_ReleaseParameterBlocks(&c);
@@ -690,11 +679,13 @@ std::int32_t qivKestoBlockContainer_Step(QivKestoExSequenceItem* container, QivK
     static bool warned = false;
     QivKestoExSequenceItem* previous = nullptr;
     for (QivKestoExSequenceItem* block = container->children_head; block != nullptr;) {
-        QivKestoExSequenceItem* next = block->next;
         if (container->stopped != 0 && block->stopped == 0)
             qivKestoSequence_Mark(block, 0, container->stop_reason);
         std::int64_t elapsed = 0;
         const std::int32_t alive = qivKestoSequence_Step(block, container, &elapsed);
+        // A block switch during the step appends the next block: it starts
+        // in this step too.
+        QivKestoExSequenceItem* next = block->next;
         if (block == container->current_block)
             *elapsedOut = elapsed;
         if (alive != 0) {
@@ -795,8 +786,8 @@ void qivKestoSequence_RequestFadeOut(QivKestoExSequenceItem* s, std::uint32_t ti
 
 void qivKestoSequence_Refresh(QivKestoExSequenceItem* s, QivKestoExKcbObj* cueSheet, std::uint16_t sequenceIndex)
 {
-    if (s->kind == 0 && s->cue_sheet != nullptr && s->cue_sheet == cueSheet && s->sequence_index != 0xFFFF &&
-        (sequenceIndex == 0xFFFF || s->sequence_index == sequenceIndex))
+    if (s->kind == 0 && s->item_type == QIVKESTO_ITEM_SEQUENCE && s->cue_sheet != nullptr && s->cue_sheet == cueSheet &&
+        s->sequence_index != 0xFFFF && (sequenceIndex == 0xFFFF || s->sequence_index == sequenceIndex))
         SeqRefreshParameters(s);
     for (QivKestoExSequenceItem* child = s->children_head; child != nullptr; child = child->next)
         qivKestoSequence_Refresh(child, cueSheet, sequenceIndex);

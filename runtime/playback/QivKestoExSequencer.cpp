@@ -230,6 +230,8 @@ bool SeqIsRegistered(QivKestoExKcbHn kcb)
 
 void SeqForgetVoices(QivKestoExSequenceItem* item)
 {
+    // Nested sequences and blocks reach the player through their playback too.
+    item->playback = nullptr;
     for (QivKestoExSeqTrackItem* track = item->tracks_head; track != nullptr; track = track->next)
         for (QivKestoExSeqPlaylistItem* p = track->items_head; p != nullptr; p = p->next) {
             p->voice = nullptr;

@@ -141,6 +141,7 @@ struct QivKestoExSequenceItem {
     std::int64_t start_delay_us;
     double carried_fraction;
     std::uint16_t sequence_index;         // 0xFFFF none
+    std::uint8_t item_type;               // the item it plays: its row's table
     std::uint16_t time_taven;             // 0xFFFF none
     std::uint8_t stopped;
     std::uint8_t stopping;

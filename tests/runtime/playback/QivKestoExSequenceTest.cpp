@@ -292,6 +292,7 @@ TEST_F(QivKestoExSequenceTest, ARefreshReadsTheSequenceParametersAgainAndKeepsTh
     QivKestoExSequenceItem* s = RunningSequence(playback, kcb);
     ASSERT_NE(s, nullptr);
     s->sequence_index = 0;
+    s->item_type = QIVKESTO_ITEM_SEQUENCE;
     qivKestoSoundParameter_SetFloat(s->parameters, 0, 0.25F);
     qivKestoSoundParameter_SetFloat(s->parameters, 1, 100.0F);
     qivKestoSoundParameter_SetFloat(s->parameters, kFade, 0.5F);
@@ -387,6 +388,7 @@ TEST_F(QivKestoExSequenceTest, ASequenceWatchConditionFiresOnceAndAgainAfterItRe
     QivKestoExSequenceItem* s = RunningSequence(playback, kcb);
     ASSERT_NE(s, nullptr);
     s->sequence_index = 0;
+    s->item_type = QIVKESTO_ITEM_SEQUENCE;
     const QivKestoSequenceConditionAction installed = qivKestoSequence_GetConditionAction();
     qivKestoSequence_SetConditionAction(RecordCondition);
     g_firedConditions.clear();

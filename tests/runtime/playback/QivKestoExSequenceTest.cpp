@@ -33,11 +33,13 @@ using QivTest::WriteTable;
 
 constexpr std::int32_t kFade = 151;
 
-// One cue of type 0 and one sequence whose parameter stream sets the
-// volume in hundredths (command 87).
+// One cue of type 0 and one sequence of one track whose parameter streams
+// set the volume in hundredths (command 87): the sequence's as given, the
+// track's to 0.7.
 std::vector<std::uint8_t> SequenceCueSheet(float kcbVolume, std::uint8_t sequenceVolume)
 {
     const std::string pallet = {0, 87, 2, 0, static_cast<char>(sequenceVolume)};
+    const std::string trackPallet = {0, 87, 2, 0, 70};
     std::vector<Column> header = {TextColumn("Name", {"Seq"}), IntColumn("Version", QIVUTF_TYPE_U32, {0x01420000}),
                                   QivTest::FloatColumn("KcbVolume", {kcbVolume})};
     const auto add = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
@@ -47,12 +49,19 @@ std::vector<std::uint8_t> SequenceCueSheet(float kcbVolume, std::uint8_t sequenc
                                        IntColumn("ReferenceType", QIVUTF_TYPE_U8, {0}),
                                        IntColumn("ReferenceIndex", QIVUTF_TYPE_U16, {0})},
                                1));
-    add("SequenceTable", WriteTable("Sequence", {IntColumn("NumTracks", QIVUTF_TYPE_U16, {0}),
+    add("SequenceTable", WriteTable("Sequence", {IntColumn("NumTracks", QIVUTF_TYPE_U16, {1}),
+                                                 QivTest::DataColumn("TrackIndex", {QivTest::Big16({0})}),
                                                  IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0xFFFF}),
                                                  IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {0}),
                                                  IntColumn("Type", QIVUTF_TYPE_U8, {0})},
                                     1));
+    add("TrackTable", WriteTable("Track", {IntColumn("EventIndex", QIVUTF_TYPE_U16, {0xFFFF}),
+                                           IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0xFFFF}),
+                                           IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {0})},
+                                 1));
     add("SeqParameterPalletTable", WriteTable("SeqParameterPallet", {QivTest::DataColumn("Command", {pallet})}, 1));
+    add("TrackParameterPalletTable",
+        WriteTable("TrackParameterPallet", {QivTest::DataColumn("Command", {trackPallet})}, 1));
     return WriteTable("Header", header, 1);
 }
 
@@ -283,20 +292,29 @@ TEST_F(QivKestoExSequenceTest, TheCueSheetVolumeMultipliesIntoThePlaybackOnlyWhe
     }
 }
 
-TEST_F(QivKestoExSequenceTest, ARefreshReadsTheSequenceParametersAgainAndKeepsTheFadeLevel)
+TEST_F(QivKestoExSequenceTest, ARefreshReadsTheSequenceAndTrackParametersAgainAndKeepsTheFadeLevel)
 {
     Start();
     QivKestoExKcbHn kcb = Load(SequenceCueSheet(1.0F, 60));
     ASSERT_NE(kcb, nullptr);
     QivKestoExPlaybackInfo* playback = Playback();
     QivKestoExSequenceItem* s = RunningSequence(playback, kcb);
-    ASSERT_NE(s, nullptr);
+    QivKestoExSequenceItem* synth = RunningSequence(Playback(), kcb);
+    QivKestoExSeqTrackItem* track = qivKestoExSequencer_AllocateTrackItem();
+    ASSERT_TRUE(s != nullptr && synth != nullptr && track != nullptr);
+    qivKestoExSequencer_AddTrack(s, track);
     s->sequence_index = 0;
     s->item_type = QIVKESTO_ITEM_SEQUENCE;
-    qivKestoSoundParameter_SetFloat(s->parameters, 0, 0.25F);
-    qivKestoSoundParameter_SetFloat(s->parameters, 1, 100.0F);
-    qivKestoSoundParameter_SetFloat(s->parameters, kFade, 0.5F);
-    const std::int32_t categoryCount = playback->category_playing_count;
+    // A synth row of the same index is no sequence row.
+    synth->sequence_index = 0;
+    synth->item_type = QIVKESTO_ITEM_SYNTH;
+    for (QivKestoExSequenceItem* item : {s, synth}) {
+        qivKestoSoundParameter_SetFloat(item->parameters, 0, 0.25F);
+        qivKestoSoundParameter_SetFloat(item->parameters, 1, 100.0F);
+        qivKestoSoundParameter_SetFloat(item->parameters, kFade, 0.5F);
+    }
+    qivKestoSoundParameter_SetFloat(track->parameters, 0, 0.25F);
+    qivKestoSoundParameter_SetFloat(track->parameters, 183, 0.0F);
 
     qivKestoExSequencer_NotifyAll(kcb, 1);
     EXPECT_FLOAT_EQ(FloatOf(s->parameters, 0), 0.25F) << "another sequence row";
@@ -307,8 +325,11 @@ TEST_F(QivKestoExSequenceTest, ARefreshReadsTheSequenceParametersAgainAndKeepsTh
     EXPECT_FLOAT_EQ(FloatOf(s->parameters, 0), 0.6F);
     EXPECT_EQ(qivKestoSoundParameter_GetRaw(s->parameters, 1), KESTO_PARAMETER_UNSET);
     EXPECT_FLOAT_EQ(FloatOf(s->parameters, kFade), 0.5F);
-    EXPECT_EQ(playback->category_playing_count, categoryCount);
-    qivKestoExPlaybackInfo_Stop(playback, 0);
+    EXPECT_FLOAT_EQ(FloatOf(track->parameters, 0), 0.7F);
+    EXPECT_FLOAT_EQ(FloatOf(track->parameters, 183), 0.0F) << "a muted track stays muted";
+    EXPECT_FLOAT_EQ(FloatOf(synth->parameters, 0), 0.25F);
+    for (QivKestoExPlaybackInfo* info : playbacks_)
+        qivKestoExPlaybackInfo_Stop(info, 0);
     qivKestoExSequencer_ExecuteServerStep();
 }
 

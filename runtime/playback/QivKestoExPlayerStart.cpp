@@ -8,6 +8,7 @@
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExCategory.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
@@ -188,6 +189,8 @@ QivKestoExPlaybackId StartLocked(QivKestoExPlayerHn player)
         player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank, note.waveId, nullptr};
     }
     info->data_kind = player->selection.kind;
+    if (qivKestoExCategory_AttachAtPlayerStart(player, info, IsCueKind(player->selection.kind) ? 1 : 0) == 0)
+        return fail();
     if (IsCueKind(player->selection.kind)) {
         info->cue_sheet = static_cast<QivKestoExKcbHn>(player->selection.handle);
         if (g_cueStarter == nullptr || !g_cueStarter(player, info))

@@ -27,9 +27,11 @@ protected:
             qivKestoCueLimitWork_Create(2, 3, work_.data(), static_cast<std::int64_t>(work_.size() * 8));
         ASSERT_NE(g_cueLimitTestWork, nullptr);
         qivKestoCueLimit_SetWorkLookup([](QivKestoExKcbObj*) { return g_cueLimitTestWork; });
-        qivKestoCueLimit_SetCancelCallback([](std::int32_t type, QivKestoExPlayerHn, QivKestoExPlaybackId id) {
-            g_cueLimitNotices.push_back({type, id});
-        });
+        qivKestoEx_SetPlaybackCancelCallback(
+            [](void*, std::int32_t type, QivKestoExPlayerHn, QivKestoExPlaybackId id) {
+                g_cueLimitNotices.push_back({type, id});
+            },
+            nullptr);
         g_cueLimitNotices.clear();
     }
     void TearDown() override
@@ -37,7 +39,7 @@ protected:
         for (QivKestoExPlaybackInfo* info : infos_)
             qivKestoExPlaybackInfo_Free(info);
         qivKestoCueLimit_SetWorkLookup(nullptr);
-        qivKestoCueLimit_SetCancelCallback(nullptr);
+        qivKestoEx_SetPlaybackCancelCallback(nullptr, nullptr);
         harness_.StopLibrary();
     }
 

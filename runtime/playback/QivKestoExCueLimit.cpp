@@ -4,6 +4,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
 #include "runtime/data/QivKestoExKcb.h"
+#include "runtime/data/QivKestoExKcf.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoExCategory.h"
@@ -264,6 +265,25 @@ void qivKestoCueLimit_StopByLimit(QivKestoExPlaybackInfo* playback, QivKestoExPl
     if (playback->category_playing_count == 1)
         playback->category_playing_count = 0;
     qivKestoCueLimit_Release(playback);
+}
+
+void qivKestoCueLimit_RequestCueSheetLimit(QivKestoCueEngineContext* engine)
+{
+    if (engine == nullptr || engine->cue_sheet == nullptr || engine->cue_sheet->CuePriorityType >= 2)
+        return;
+    if (engine->playback != nullptr && engine->playback->depth > 0 && qivKestoExKcf_GetLinkedCueCategoryLimitFlag() == 0)
+        return;
+    engine->register_cue_limit = 1;
+}
+
+std::int32_t qivKestoCueLimit_RegisterCueSheetLimit(QivKestoCueEngineContext* engine)
+{
+    if (engine == nullptr || engine->register_cue_limit == 0)
+        return 1;
+    engine->register_cue_limit = 0;
+    const QivKestoExKcbObj* kcb = engine->cue_sheet;
+    const QivKestoCueLimitRequest request{kcb->NumCueLimit, 0, kcb->CuePriorityType};
+    return qivKestoCueLimit_Acquire(&request, engine, QIVKESTO_CUE_LIMIT_SLOT_SHEET);
 }
 
 std::int32_t qivKestoCueLimit_RegisterFromStream(QivKestoCueEngineContext* engine, QivKestoExCueLimitRecord* record)

@@ -77,6 +77,13 @@ void qivKestoCueLimit_Release(QivKestoExPlaybackInfo* playback);
 void qivKestoCueLimit_Suspend(QivKestoExPlaybackInfo* playback);
 void qivKestoCueLimit_StopByLimit(QivKestoExPlaybackInfo* playback, QivKestoExPlaybackInfo* cause, std::int32_t reason);
 
+// A cue-level sequence start: asks for the cue sheet's limit (only while
+// its priority type is 0 or 1, and for linked child playbacks only when the
+// configuration extends limits to them) before the set-up streams run, then
+// registers it unless a stream already did; 0 when the limit refused.
+void qivKestoCueLimit_RequestCueSheetLimit(QivKestoCueEngineContext* engine);
+std::int32_t qivKestoCueLimit_RegisterCueSheetLimit(QivKestoCueEngineContext* engine);
+
 // The command stream's service for cue-limit codes and the cue sheet's
 // limit.
 std::int32_t qivKestoCueLimit_RegisterFromStream(QivKestoCueEngineContext* engine, QivKestoExCueLimitRecord* record);

@@ -9,6 +9,7 @@
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCommandStream.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExCueLimit.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
@@ -393,8 +394,15 @@ void SynthStartSequenceItem(QivKestoCueEngineContext* c)
         return;
     const std::int32_t mode = c->current_sequence == nullptr ? QIVKESTO_COMMAND_MODE_CUE : QIVKESTO_COMMAND_MODE_LEVEL;
     if (!SynthStartApply(c, s->parameters, QIVKESTOEX_KCB_TABLE_SEQ_PARAMETER_PALLET, row.parameterPallet,
-                         QIVKESTO_COMMAND_MODE_LEVEL) ||
-        !SynthStartApply(c, s->parameters, QIVKESTOEX_KCB_TABLE_SEQ_COMMAND, row.commandIndex, mode)) {
+                         QIVKESTO_COMMAND_MODE_LEVEL)) {
+        s->stopped = 1;
+        return;
+    }
+    if (mode == QIVKESTO_COMMAND_MODE_CUE)
+        qivKestoCueLimit_RequestCueSheetLimit(c);
+    if (!SynthStartApply(c, s->parameters, QIVKESTOEX_KCB_TABLE_SEQ_COMMAND, row.commandIndex, mode) ||
+        qivKestoCueLimit_RegisterCueSheetLimit(c) == 0) {
+        c->register_cue_limit = 0;
         s->stopped = 1;
         return;
     }

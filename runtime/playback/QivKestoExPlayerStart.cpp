@@ -9,6 +9,7 @@
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCategory.h"
+#include "runtime/playback/QivKestoExFader.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
@@ -454,6 +455,7 @@ void DumpPlayer(QivKestoExPlayerHn player)
     const void* listener = player->parameter != nullptr ? player->parameter->listener : nullptr;
     write(kCategoryPlayer, kApiSet3dSource, {{kParamPlayerHn, &handle}, {kParam3dSource, &source}});
     write(kCategoryPlayer, kApiSet3dListener, {{kParamPlayerHn, &handle}, {kParam3dListener, &listener}});
+    qivKestoLog_DumpFader(player);
     for (const QivKestoExPlaybackInfo* info = FirstPlayback(player); info != nullptr; info = info->pool_node.next)
         DumpPlaybackTree(info, nullptr);
     qivKestoSoundPlayer_RelogVoices(&area->soundPlayer);

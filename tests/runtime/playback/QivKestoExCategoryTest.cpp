@@ -547,6 +547,22 @@ TEST_F(QivKestoExCategoryTest, TavenControlsAreClampedAndBadTargetsReported)
     EXPECT_FLOAT_EQ(CatTestControl(category->parameters, 0x10003), 0.25F);
 }
 
+TEST_F(QivKestoExCategoryTest, ControlCallsWriteTheirRecordsOnlyOnceTheirArgumentsPass)
+{
+    Start();
+    QivKestoExKcfCategoryInfo info{};
+    ASSERT_EQ(qivKestoExKcf_GetCategoryInfo(se_, &info), 1);
+    LogCapture log(1U << 7);
+    qivKestoExCategory_SetTavenControlById(info.id, 3, 0.5F);
+    qivKestoExCategory_SetTavenControlById(info.id, 0x10000, 0.5F); // refused: no record
+    qivKestoExCategory_SetTavenControlByName("SE", "no such control", 0.5F); // refused: no record
+    qivKestoExCategorySetVolumeById(info.id, 0.5F);
+    qivKestoExCategorySetVolumeByName("SE", 0.5F);
+    qivKestoExCategory_StopById(info.id);
+    qivKestoExCategory_StopByName("SE");
+    EXPECT_EQ(log.TakeApiIds(), (std::vector<std::int32_t>{221, 210, 211, 487, 488}));
+}
+
 TEST_F(QivKestoExCategoryTest, AMutedCategoryRemembersItsVolumeWithoutApplyingIt)
 {
     Start();

@@ -10,6 +10,7 @@
 #include "runtime/playback/QivKestoExCommandStream.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
 #include "runtime/playback/QivKestoExCueLimit.h"
+#include "runtime/playback/QivKestoExPlaybackCancel.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
@@ -426,8 +427,11 @@ void SynthStartSequenceItem(QivKestoCueEngineContext* c)
     } else {
         c->forced_track = forced;
     }
-    if (walk.started == 0 && row.numTracks != 0)
+    if (walk.started == 0 && row.numTracks != 0) {
         SynthStartNothingChosen(c, row.type);
+        qivKestoExPlaybackCancel_NoTrack(c->playback,
+                                         row.type == QIVKESTO_SELECT_SWITCH || row.type == QIVKESTO_SELECT_SWITCH_SELECTOR);
+    }
 }
 
 void SynthStartSynthItem(QivKestoCueEngineContext* c)
@@ -461,6 +465,8 @@ void SynthStartSynthItem(QivKestoCueEngineContext* c)
     SynthStartWalk walk{&inner, s, true, 0, row.type};
     qivKestoCue_SelectRow(c->cue_sheet, QIVKESTOEX_KCB_TABLE_SYNTH, index, &input, SynthStartChild, &walk);
     c->started_voices = inner.started_voices;
+    if (walk.started == 0)
+        qivKestoExPlaybackCancel_NothingStarted(c->playback);
     if (qivKestoExSequencer_HasQueuedItems() != 0)
         qivKestoCue_CommitVoiceRequests(c, s);
 }

@@ -16,6 +16,7 @@
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/QivKestoKwb.h"
 #include "runtime/playback/QivKestoExTaven.h"
@@ -490,6 +491,54 @@ TEST_F(QivKestoExCategoryTest, ResumingAHeldPlaybackCountsItAgainOrStopsItWhenIt
     playbacks_.clear();
     qivKestoExPlayer_Destroy(player);
     EXPECT_EQ(category->NumAllPlaybacks, 0);
+}
+
+TEST_F(QivKestoExCategoryTest, ADistanceIsTakenFromTheSequencesSourceAndTheNearestListenerWhenUnset)
+{
+    Start();
+    static const QivKestoExPlaybackParameterSource kWithSet{[](KestoSoundParameter*, const void*) {}, nullptr, nullptr,
+                                                            nullptr};
+    auto playback = [&] {
+        QivKestoExPlaybackInfo* info = qivKestoExPlaybackInfo_Allocate(nullptr, &kWithSet, 0);
+        playbacks_.push_back(info);
+        return info;
+    };
+    auto source = [](float x) {
+        QivKestoEx3dSourceHn s = qivKestoEx3dSource_Create(nullptr, nullptr, 0);
+        const QivKestoExVector position{x, 0.0F, 0.0F};
+        qivKestoEx3dSource_SetPosition(s, &position);
+        qivKestoEx3dSource_Update(s);
+        return s;
+    };
+    QivKestoEx3dSourceHn own = source(3.0F);
+    QivKestoEx3dSourceHn ofSequence = source(4.0F);
+    QivKestoExPlaybackInfo* direct = playback();
+    qivKestoSoundParameter_Set3dSource(direct->parameters, own);
+    // A playback whose sequence carries the source.
+    QivKestoExPlaybackInfo* holder = playback();
+    qivKestoSoundParameter_Set3dSource(holder->parameters, ofSequence);
+    QivKestoExSequenceItem sequence{};
+    sequence.parameters = holder->parameters;
+    QivKestoExPlaybackInfo* sequenced = playback();
+    sequenced->sequence = &sequence;
+
+    float distance = 0.0F;
+    EXPECT_EQ(qivKestoExPlayback_GetDistanceForCueLimit(direct, &distance), 0) << "no listener yet";
+    EXPECT_EQ(distance, -1.0F);
+    QivKestoEx3dListenerHn listener = qivKestoEx3dListener_Create(nullptr, nullptr, 0);
+    ASSERT_NE(listener, nullptr);
+    qivKestoEx3dListener_Update(listener);
+    EXPECT_EQ(qivKestoExPlayback_GetDistanceForCueLimit(direct, &distance), 1);
+    EXPECT_FLOAT_EQ(distance, 3.0F);
+    EXPECT_EQ(qivKestoExPlayback_GetDistanceForCueLimit(sequenced, &distance), 1);
+    EXPECT_FLOAT_EQ(distance, 4.0F);
+
+    sequenced->sequence = nullptr;
+    qivKestoSoundParameter_Set3dSource(direct->parameters, nullptr);
+    qivKestoSoundParameter_Set3dSource(holder->parameters, nullptr);
+    qivKestoEx3dSource_Destroy(own);
+    qivKestoEx3dSource_Destroy(ofSequence);
+    qivKestoEx3dListener_Destroy(listener);
 }
 
 TEST_F(QivKestoExCategoryTest, ReleasingAPlaybackReturnsItsCueLimitNodeAndCounts)

@@ -16,6 +16,7 @@ struct QivKestoExUtfRow;
 // which is why loading takes writable memory.
 
 struct QivKestoExKcbTables;
+struct QivKestoCueLimitWork;
 
 // The nested tables of a cue sheet, by number.
 enum QivKestoExKcbTable : std::int32_t {
@@ -116,6 +117,9 @@ void qivKestoExKcb_ExecuteFrame();
 void qivKestoExKcb_ExecuteDeferredReleases();
 
 const void* qivKestoExKcb_GetData(QivKestoExKcbHn kcb);
+// The cue-limit groups and nodes laid out when the cue sheet loaded; null
+// when it has no cue limits.
+QivKestoCueLimitWork* qivKestoExKcb_GetCueLimitWork(QivKestoExKcbObj* kcb);
 // The cue sheet's name; "" for null.
 const char* qivKestoExKcb_GetName(QivKestoExKcbHn kcb);
 std::uint32_t qivKestoExKcb_GetFormatVersion(QivKestoExKcbHn kcb);

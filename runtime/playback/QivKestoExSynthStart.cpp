@@ -9,6 +9,8 @@
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCommandStream.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExCueLimit.h"
+#include "runtime/playback/QivKestoExPlaybackCancel.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
@@ -399,8 +401,15 @@ void SynthStartSequenceItem(QivKestoCueEngineContext* c)
         return;
     const std::int32_t mode = c->current_sequence == nullptr ? QIVKESTO_COMMAND_MODE_CUE : QIVKESTO_COMMAND_MODE_LEVEL;
     if (!SynthStartApply(c, s->parameters, QIVKESTOEX_KCB_TABLE_SEQ_PARAMETER_PALLET, row.parameterPallet,
-                         QIVKESTO_COMMAND_MODE_LEVEL) ||
-        !SynthStartApply(c, s->parameters, QIVKESTOEX_KCB_TABLE_SEQ_COMMAND, row.commandIndex, mode)) {
+                         QIVKESTO_COMMAND_MODE_LEVEL)) {
+        s->stopped = 1;
+        return;
+    }
+    if (mode == QIVKESTO_COMMAND_MODE_CUE)
+        qivKestoCueLimit_RequestCueSheetLimit(c);
+    if (!SynthStartApply(c, s->parameters, QIVKESTOEX_KCB_TABLE_SEQ_COMMAND, row.commandIndex, mode) ||
+        qivKestoCueLimit_RegisterCueSheetLimit(c) == 0) {
+        c->register_cue_limit = 0;
         s->stopped = 1;
         return;
     }
@@ -424,8 +433,11 @@ void SynthStartSequenceItem(QivKestoCueEngineContext* c)
     } else {
         c->forced_track = forced;
     }
-    if (walk.started == 0 && row.numTracks != 0)
+    if (walk.started == 0 && row.numTracks != 0) {
         SynthStartNothingChosen(c, row.type);
+        qivKestoExPlaybackCancel_NoTrack(c->playback,
+                                         row.type == QIVKESTO_SELECT_SWITCH || row.type == QIVKESTO_SELECT_SWITCH_SELECTOR);
+    }
 }
 
 void SynthStartSynthItem(QivKestoCueEngineContext* c)
@@ -459,6 +471,8 @@ void SynthStartSynthItem(QivKestoCueEngineContext* c)
     SynthStartWalk walk{&inner, s, true, 0, row.type};
     qivKestoCue_SelectRow(c->cue_sheet, QIVKESTOEX_KCB_TABLE_SYNTH, index, &input, SynthStartChild, &walk);
     c->started_voices = inner.started_voices;
+    if (walk.started == 0)
+        qivKestoExPlaybackCancel_NothingStarted(c->playback);
     if (qivKestoExSequencer_HasQueuedItems() != 0)
         qivKestoCue_CommitVoiceRequests(c, s);
 }

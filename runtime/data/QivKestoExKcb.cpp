@@ -432,6 +432,15 @@ QivKestoExKcbHn qivKestoExKcb_LoadKcbData(void* data, std::int64_t size, void* b
         own->cueLimits = qivKestoCueLimitWork_Create(plan.cueLimitGroups, plan.cueLimitNodes, at, plan.cueLimitWork);
         at += plan.cueLimitWork;
     }
+    // The build leaves each row's own index in the cell that holds a
+    // selection's current index at run time; a freshly loaded sheet has made
+    // no choice yet.
+    for (const std::int32_t t : {QIVKESTOEX_KCB_TABLE_SYNTH, QIVKESTOEX_KCB_TABLE_SEQUENCE,
+                                 QIVKESTOEX_KCB_TABLE_BLOCK_SEQUENCE}) {
+        const std::int32_t rows = own->tables[t] != nullptr ? qivUtf_GetNumRows(own->tables[t]) : 0;
+        for (std::int32_t r = 0; r < rows; ++r)
+            qivKestoExKcb_WriteCurrentIndex(kcb, t, r, 0xFFFF);
+    }
     kcb->formatVersion = header.U32("Version", 0);
     kcb->NumCueLimit = header.U16("NumCueLimit", 0);
     kcb->CuePriorityType = header.U8("CuePriorityType", 0);

@@ -243,9 +243,12 @@ protected:
         ASSERT_FALSE(kcf_.empty());
         location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
                                           static_cast<std::int64_t>(kcf_.size())};
-        QivKestoExConfig config = OfflineHarness::Config();
-        config.kcf_info = &location_;
-        ASSERT_TRUE(harness_.StartLibrary(config)) << ::testing::PrintToString(harness_.ErrorIds());
+        // With the platform running the default rack's clock moves, so
+        // sequences step.
+        QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+        config.kesto_ex.kcf_info = &location_;
+        harness_.StartPlatform(&config);
+        ASSERT_NE(qivKestoEx_IsInitialized(), 0) << ::testing::PrintToString(harness_.ErrorIds());
         harness_.ClearErrors();
         g_actionTestCalls = {};
         QivKestoExSequenceHooks hooks{};
@@ -267,7 +270,18 @@ protected:
         for (QivKestoExPlayerHn player : players_)
             qivKestoExPlayer_Destroy(player);
         sheet_.reset();
-        harness_.StopLibrary();
+        harness_.StopPlatform();
+    }
+
+    // Server frames of 1/60 s, the output drained as it goes.
+    void Render(std::int32_t frames)
+    {
+        std::vector<float> block(48000 * 8);
+        for (std::int32_t i = 0; i < frames; ++i) {
+            harness_.Execute(1);
+            while (harness_.Device().Take(block.data(), 48000) > 0) {
+            }
+        }
     }
 
     // Stops what plays the previous cue sheet before it goes.
@@ -275,7 +289,7 @@ protected:
     {
         for (QivKestoExPlayerHn player : players_)
             qivKestoExPlayer_StopImmediately(player, 1);
-        harness_.Execute(2);
+        Render(2);
         sheet_.reset();
         bytes_ = sheet.Write();
         const auto size = static_cast<std::int64_t>(bytes_.size());
@@ -373,7 +387,7 @@ TEST_F(QivKestoExActionTrackTest, ParameterChangesMoveTheTargetOverTheTime)
         QivKestoExPlaybackInfo* target = Play(kTargetCueId);
         ASSERT_NE(target, nullptr);
         Play(kActorCueId);
-        harness_.Execute(2);
+        Render(2);
         const KestoSoundParameterTransition* t = qivKestoSoundParameter_FindTransition(target->parameters, 0, -1);
         if (!c.changes) {
             EXPECT_EQ(t, nullptr);
@@ -401,7 +415,7 @@ TEST_F(QivKestoExActionTrackTest, FadesGiveTheirRatePerSecond)
     Load(sheet);
     Play(kTargetCueId);
     Play(kActorCueId);
-    harness_.Execute(2);
+    Render(2);
     EXPECT_EQ(g_actionTestCalls.fadeRates, std::vector<float>{2.0F});
     ASSERT_EQ(g_actionTestCalls.muteFades.size(), 1U);
     EXPECT_TRUE(g_actionTestCalls.muteFades[0].first);
@@ -417,7 +431,7 @@ TEST_F(QivKestoExActionTrackTest, TrackMuteNeedsAnItemForEveryBeatSyncedTarget)
     std::vector<QivKestoExPlaybackInfo*> targets;
     for (int i = 0; i < 3; ++i)
         targets.push_back(Play(kTargetCueId));
-    harness_.Execute(1);
+    Render(1);
     const auto muted = [&] {
         std::int32_t n = 0;
         for (QivKestoExPlaybackInfo* t : targets)
@@ -433,7 +447,7 @@ TEST_F(QivKestoExActionTrackTest, TrackMuteNeedsAnItemForEveryBeatSyncedTarget)
     }
     KeepFreeActionParameters(2);
     Play(kActorCueId);
-    harness_.Execute(2);
+    Render(2);
     EXPECT_EQ(Count("W2013122411"), 1);
     EXPECT_EQ(muted(), 0);
     EXPECT_EQ(qivKestoExSequencer_GetNumFreeActionParameterItems(), 2);
@@ -443,7 +457,7 @@ TEST_F(QivKestoExActionTrackTest, TrackMuteNeedsAnItemForEveryBeatSyncedTarget)
         qivKestoExBeatSync_FreePlaybackInfos(t);
     harness_.ClearErrors();
     Play(kActorCueId);
-    harness_.Execute(2);
+    Render(2);
     EXPECT_EQ(Count("W2013122411"), 0);
     EXPECT_EQ(muted(), 2);
     EXPECT_EQ(qivKestoExSequencer_GetNumFreeActionParameterItems(), 2) << "the items are given back";
@@ -457,7 +471,7 @@ TEST_F(QivKestoExActionTrackTest, NextBlockCommandsSetEveryTargetsRequest)
     QivKestoExPlaybackInfo* a = Play(kTargetCueId);
     QivKestoExPlaybackInfo* b = Play(kTargetCueId);
     Play(kActorCueId);
-    harness_.Execute(2);
+    Render(2);
     EXPECT_EQ(a->block_setting, 2);
     EXPECT_EQ(b->block_setting, 2);
 
@@ -469,7 +483,7 @@ TEST_F(QivKestoExActionTrackTest, NextBlockCommandsSetEveryTargetsRequest)
     a = Play(kTargetCueId);
     a->block_setting = 5;
     Play(kActorCueId);
-    harness_.Execute(2);
+    Render(2);
     EXPECT_EQ(a->block_setting, -1);
 
     // Operands that do not fit change nothing.
@@ -479,7 +493,7 @@ TEST_F(QivKestoExActionTrackTest, NextBlockCommandsSetEveryTargetsRequest)
     a = Play(kTargetCueId);
     a->block_setting = 4;
     Play(kActorCueId);
-    harness_.Execute(2);
+    Render(2);
     EXPECT_EQ(a->block_setting, 4);
 }
 
@@ -498,7 +512,7 @@ TEST_F(QivKestoExActionTrackTest, StopActionsRunOnAStopByPlaybackIdButNotOnAFade
         QivKestoExPlaybackInfo* actor = Play(kActorCueId);
         ASSERT_NE(actor, nullptr);
         const QivKestoExPlaybackId id = qivKestoExPlaybackId_FromInfo(actor);
-        harness_.Execute(2);
+        Render(2);
         ASSERT_EQ(target->block_setting, 1) << "the action track ran while playing";
         target->block_setting = -1;
         if (c.reason == QIVKESTOEX_STOP_REASON_PLAYBACK_ID)
@@ -510,7 +524,7 @@ TEST_F(QivKestoExActionTrackTest, StopActionsRunOnAStopByPlaybackIdButNotOnAFade
         target->block_setting = -1;
         qivKestoExPlayback_Stop(id);
         EXPECT_EQ(target->block_setting, -1);
-        harness_.Execute(2);
+        Render(2);
     }
 }
 
@@ -533,7 +547,7 @@ TEST_F(QivKestoExActionTrackTest, AnUnknownActionTargetEndsTheActionTrackSetUp)
     EXPECT_EQ(tracks, 1) << "the track before the missing target stays";
     EXPECT_EQ(qivKestoExSequencer_GetNumFreeActionTargetItems(), free - 1);
     qivKestoExPlayer_StopImmediately(players_.back(), 1);
-    harness_.Execute(3);
+    Render(3);
     EXPECT_EQ(qivKestoExSequencer_GetNumFreeActionTargetItems(), free) << "freed tracks give their targets back";
 }
 
@@ -546,7 +560,7 @@ TEST_F(QivKestoExActionTrackTest, MidiBroadcastsReachTheTracksOfTheirChannel)
     Load(sheet);
     QivKestoExPlaybackInfo* target = Play(kTargetCueId);
     Play(kActorCueId);
-    harness_.Execute(2);
+    Render(2);
     ASSERT_NE(Tracks(target), nullptr);
     EXPECT_EQ(Tracks(target)->program_number, 7);
     EXPECT_EQ(Tracks(target)->midi_volume, 64);
@@ -554,10 +568,10 @@ TEST_F(QivKestoExActionTrackTest, MidiBroadcastsReachTheTracksOfTheirChannel)
 
 // --- Instrument and MIDI tracks, TAVENs --------------------------------------
 
-struct FakeInstrumentNotes {
+struct ActionTestInstrumentNotes {
     std::vector<QivKestoInstrumentEvent> events;
 };
-FakeInstrumentNotes* g_actionTestInstrument = nullptr;
+ActionTestInstrumentNotes* g_actionTestInstrument = nullptr;
 
 const QivKestoInstrumentInterface kActionTestFake = [] {
     QivKestoInstrumentInterface ops{};
@@ -605,9 +619,9 @@ TEST_F(QivKestoExActionTrackTest, InstrumentTracksPlayNotesOnTheirVoiceAtTheComm
     pool.num_voices = 1;
     pool.player_config.interface_name = "ActionTestSynth";
     QivKestoExVoicePoolHn voices = qivKestoExVoicePool_AllocateInstrumentVoicePool(&pool, nullptr, 0);
-    ASSERT_NE(voices, nullptr);
+    ASSERT_NE(voices, nullptr) << ::testing::PrintToString(harness_.ErrorIds());
     g_actionTestVoice = qivKestoVoicePool_GetVoice(voices, 0)->player;
-    FakeInstrumentNotes notes;
+    ActionTestInstrumentNotes notes;
     g_actionTestInstrument = &notes;
     g_actionTestPluginRequests.clear();
     qivKestoCue_SetVoiceRequest(ActionTestVoiceRequest);
@@ -634,12 +648,12 @@ TEST_F(QivKestoExActionTrackTest, InstrumentTracksPlayNotesOnTheirVoiceAtTheComm
     Load(sheet);
     Play(kActorCueId);
     EXPECT_EQ(g_actionTestPluginRequests.size(), 1U);
-    harness_.Execute(3); // 50 ms
+    Render(3); // 50 ms
     ASSERT_EQ(notes.events.size(), 1U);
     EXPECT_EQ(notes.events[0].kind, 1);
     EXPECT_EQ(notes.events[0].note, 69);
     EXPECT_FLOAT_EQ(notes.events[0].velocity, 1.0F);
-    harness_.Execute(6); // 150 ms
+    Render(6); // 150 ms
     ASSERT_EQ(notes.events.size(), 2U);
     EXPECT_EQ(notes.events[1].kind, 2);
 
@@ -683,9 +697,9 @@ TEST_F(QivKestoExActionTrackTest, MidiTrackEventsReachTheTrackInOrder)
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->midi_channel, 3);
     EXPECT_EQ(track->program_number, 1);
-    harness_.Execute(8);
+    Render(8);
     qivKestoCue_SetItemStarter(QIVKESTO_ITEM_MIDI_NOTE, nullptr);
-    ASSERT_EQ(g_actionTestNotes.size(), 2U);
+    ASSERT_EQ(g_actionTestNotes.size(), 2U) << ::testing::PrintToString(harness_.ErrorIds());
     EXPECT_EQ(g_actionTestNotes[0].note, 60);
     EXPECT_EQ(g_actionTestNotes[0].velocity, 100);
     EXPECT_EQ(g_actionTestNotes[0].program, 5);
@@ -723,7 +737,7 @@ TEST_F(QivKestoExActionTrackTest, TavensAttachUpToThePerSoundLimit)
     ASSERT_GE(entry, 0);
     EXPECT_FLOAT_EQ(sequence->control_values[entry], 0.25F);
     EXPECT_LT(qivKestoSoundParameter_FindControl(sequence, 0x10000 + 1), 0) << "the time TAVEN takes no default";
-    harness_.Execute(10);
+    Render(10);
     const std::int32_t time = qivKestoSoundParameter_FindControl(track->parameters, 0x20000);
     ASSERT_GE(time, 0) << "it follows the sequence time";
     EXPECT_GT(track->parameters->control_values[time], 0.0F);

@@ -8,10 +8,10 @@
 #include "runtime/base/QivThread.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
-#include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoExCategory.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExFader.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
@@ -30,7 +30,9 @@ constexpr std::int32_t kActionCmdVolumeParameter = 0;
 constexpr std::int32_t kActionCmdBusParameter = 210;
 constexpr std::int32_t kActionCmdNamedParameter = 211;
 constexpr std::int32_t kActionCmdApiApplySnapshot = 538;
-constexpr std::int32_t kActionCmdLogKind = 107;
+constexpr std::uint16_t kActionCmdLogKind = 107;
+// The category of the sequence records, so that the record reaches the log.
+constexpr std::uint8_t kActionCmdLogCategory = 3;
 constexpr std::uint16_t kActionCmdParamSettingName = 379;
 constexpr std::uint16_t kActionCmdParamSnapshotName = 150;
 constexpr std::uint16_t kActionCmdParamTimeMs = 149;
@@ -479,14 +481,24 @@ void ActionCmdApplyDspSetting(const ActionCmdScope& s, const std::uint8_t* paylo
         const QivKestoLogParam params[3] = {{kActionCmdParamSettingName, setting.name},
                                             {kActionCmdParamSnapshotName, snapshot},
                                             {kActionCmdParamTimeMs, &timeMs}};
-        qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, 0, kActionCmdLogKind, qivThread_GetCurrentId(),
+        qivKestoLog_WriteRecord(kActionCmdLogKind, kActionCmdLogCategory, 0, qivThread_GetCurrentId(),
                                 qivKestoLog_GetTimeStamp(), kActionCmdApiApplySnapshot, 3, params);
     }
+}
+
+// The player's fader takes its fade-in and fade-out times from the data.
+void ActionCmdFaderSetting(const ActionCmdScope& s, const std::uint8_t* payload, std::uint32_t length)
+{
+    if (length < 4 || s.own == nullptr || s.own->player == nullptr)
+        return;
+    qivKestoExFader_SetFadeInTimeByData(s.own->player, ActionCmdBe16(payload));
+    qivKestoExFader_SetFadeOutTimeByData(s.own->player, ActionCmdBe16(payload + 2));
 }
 
 void ActionCmdRun(const ActionCmdScope& s, std::uint16_t code, const std::uint8_t* payload, std::uint32_t length)
 {
     switch (code) {
+    case 7106: ActionCmdFaderSetting(s, payload, length); break;
     case 7101: ActionCmdStop(s); break;
     case 7102: ActionCmdTrackMute(s, payload, length); break;
     case 7103:

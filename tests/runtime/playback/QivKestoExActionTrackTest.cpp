@@ -8,6 +8,7 @@
 
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
+#include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExActionCommand.h"
 #include "runtime/playback/QivKestoExBeatSync.h"
@@ -26,6 +27,7 @@
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/QivKestoInstrument.h"
 #include "runtime/voice/QivKestoVoicePool.h"
+#include "tests/runtime/LogCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/SampleKcf.h"
 #include "tests/runtime/playback/SequenceTrackSupport.h"
@@ -98,6 +100,7 @@ struct ActionTestSheet {
     std::vector<ActionTestMidiTrack> midis;
     std::vector<ActionTestTaven> tavens;
     std::vector<std::string> globals;
+    std::vector<std::string> strings;
 
     std::vector<std::uint8_t> Write() const
     {
@@ -223,6 +226,9 @@ struct ActionTestSheet {
             add("GlobalTavenReferenceTable",
                 WriteTable("GlobalTavenReference", {TextColumn("Name", globals)},
                            static_cast<std::uint32_t>(globals.size())));
+        if (!strings.empty())
+            add("StringValueTable", WriteTable("StringValue", {TextColumn("StringValue", strings)},
+                                               static_cast<std::uint32_t>(strings.size())));
         add("TrackEventTable",
             WriteTable("TrackEvent", {DataColumn("Command", events)}, static_cast<std::uint32_t>(events.size())));
         return WriteTable("Header", header, 1);
@@ -564,6 +570,103 @@ TEST_F(QivKestoExActionTrackTest, MidiBroadcastsReachTheTracksOfTheirChannel)
     ASSERT_NE(Tracks(target), nullptr);
     EXPECT_EQ(Tracks(target)->program_number, 7);
     EXPECT_EQ(Tracks(target)->midi_volume, 64);
+}
+
+TEST_F(QivKestoExActionTrackTest, StopPauseAndResumeActOnTheTargets)
+{
+    struct Case {
+        const char* what;
+        std::uint16_t code;
+        bool pausedBefore;
+        bool paused;
+        bool stopped;
+    } cases[] = {
+        {"pause", 7108, false, true, false},
+        {"resume", 7109, true, false, false},
+        {"stop", 7101, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ActionTestSheet sheet;
+        sheet.actions.push_back(ActionTestOf(CommandBytes().Add(c.code)));
+        Load(sheet);
+        QivKestoExPlaybackInfo* target = Play(kTargetCueId);
+        ASSERT_NE(target, nullptr);
+        if (c.pausedBefore)
+            qivKestoExPlaybackInfo_SetPauseFlags(target, QIVKESTOEX_PAUSE_HELD, true);
+        Play(kActorCueId);
+        Render(2);
+        EXPECT_EQ((target->pause_flags & QIVKESTOEX_PAUSE_HELD) != 0, c.paused);
+        EXPECT_EQ(target->stop_requested != 0, c.stopped);
+    }
+}
+
+TEST_F(QivKestoExActionTrackTest, SelectorLabelActionsSetTheLabelByName)
+{
+    std::int32_t surface = -1;
+    std::int32_t stone = -1;
+    ASSERT_EQ(qivKestoExKcf_FindSelectorLabel("Surface", "Stone", &surface, &stone), 1);
+    ActionTestSheet sheet;
+    sheet.strings = {"Surface", "Stone", "Mud"};
+    ActionTestTrack global = ActionTestOf(CommandBytes().Add(7115, {0, 1}).Add(7115, {0, 2}));
+    global.targetType = QIVKESTO_ACTION_TARGET_SELECTOR;
+    global.targetName = "Surface";
+    sheet.actions.push_back(global);
+    sheet.actions.push_back(ActionTestOf(CommandBytes().Add(7104, {0, 0, 0, 1})));
+    Load(sheet);
+    QivKestoExPlaybackInfo* target = Play(kTargetCueId);
+    Play(kActorCueId);
+    Render(2);
+    QivKestoExKcfSelectorRow row{};
+    ASSERT_EQ(qivKestoExKcf_GetSelectorRow(surface, &row), 1);
+    EXPECT_EQ(row.currentLabel, stone) << "the global label follows the first command";
+    EXPECT_EQ(Count("W2021111501"), 1) << "a label the selector does not have";
+    const QivKestoExPlayerParameter* store = target->player->parameter;
+    const auto wanted = static_cast<std::uint32_t>(surface) << 16 | static_cast<std::uint32_t>(stone);
+    bool found = false;
+    for (std::int32_t i = 0; i < store->selectorLabelCount; ++i)
+        found = found || store->selectorLabels[i] == wanted;
+    EXPECT_TRUE(found) << "the target's player holds the label";
+}
+
+const char* ActionTestRackSetting(std::int32_t rack) { return rack == 0 || rack == 2 ? "Mixer" : nullptr; }
+
+TEST_F(QivKestoExActionTrackTest, DspBusSettingActionsAreLoggedForTheRacksThatUseTheSetting)
+{
+    qivKestoExActionCommand_SetRackSettingQuery(ActionTestRackSetting);
+    const std::uint32_t ms = 250;
+    ActionTestSheet sheet;
+    sheet.strings = {"NoSuchSnapshot"};
+    ActionTestTrack dsp = ActionTestOf(CommandBytes()
+                                           .Add(7117, {0xFF, 0xFF, B3(ms), B2(ms), B1(ms), B0(ms)})
+                                           .Add(7117, {0x00, 0x00, B3(ms), B2(ms), B1(ms), B0(ms)}));
+    dsp.targetType = QIVKESTO_ACTION_TARGET_DSP_SETTING;
+    dsp.targetName = "Mixer";
+    ActionTestTrack missing = dsp;
+    missing.targetName = "NoSuchSetting";
+    sheet.actions = {dsp, missing};
+    Load(sheet);
+    std::vector<std::int32_t> records;
+    {
+        LogCapture log(1U << 2);
+        Play(kActorCueId);
+        Render(2);
+        // Packets of kind 107 carrying the record's API name id.
+        const std::vector<std::uint8_t> bytes = QivTest::DrainMonitorSendBuffer();
+        for (std::size_t at = 0; at + 32 <= bytes.size();) {
+            const std::size_t size = QivTest::ReadBigEndian(&bytes[at], 4);
+            if (size < 32 || at + size > bytes.size())
+                break;
+            const auto code = static_cast<std::int32_t>(QivTest::ReadBigEndian(&bytes[at + 16], 2));
+            if (QivTest::ReadBigEndian(&bytes[at + 4], 2) == 107 && code - QIVKESTO_LOG_CODE_BASE == 538)
+                records.push_back(code);
+            at += size;
+        }
+    }
+    qivKestoExActionCommand_SetRackSettingQuery(nullptr);
+    EXPECT_EQ(records.size(), 2U) << ::testing::PrintToString(harness_.ErrorIds()) << "one record per rack that uses the setting, none for a missing snapshot";
+    EXPECT_EQ(Count("W2024080102"), 1);
+    EXPECT_EQ(Count("W2024080500"), 1);
 }
 
 // --- Instrument and MIDI tracks, TAVENs --------------------------------------

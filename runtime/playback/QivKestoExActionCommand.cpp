@@ -76,30 +76,25 @@ bool ActionCmdMatches(const QivKestoExActionTarget& t, const QivKestoExPlaybackI
     return false;
 }
 
+// The playback and its descendants, in child-list order.
 void ActionCmdCollectTree(const QivKestoExActionTarget& t, QivKestoExPlaybackInfo* p, QivKestoExActionTargetList* list)
 {
-    for (; p != nullptr; p = p->child_node.next) {
-        if (p->target_list == nullptr && p->sequence != nullptr && ActionCmdMatches(t, p)) {
-            p->target_list = &g_actionCmdTargeted;
-            p->target_node.next = nullptr;
-            (list->tail != nullptr ? list->tail->target_node.next : list->head) = p;
-            list->tail = p;
-            ++list->count;
-        }
-        ActionCmdCollectTree(t, p->children.head, list);
+    if (p->target_list == nullptr && p->sequence != nullptr && ActionCmdMatches(t, p)) {
+        p->target_list = &g_actionCmdTargeted;
+        p->target_node.next = nullptr;
+        (list->tail != nullptr ? list->tail->target_node.next : list->head) = p;
+        list->tail = p;
+        ++list->count;
     }
+    for (QivKestoExPlaybackInfo* child = p->children.head; child != nullptr; child = child->child_node.next)
+        ActionCmdCollectTree(t, child, list);
 }
 
 void ActionCmdCollectPlayer(const QivKestoExActionTarget& t, QivKestoExPlayerObj* player,
                             QivKestoExActionTargetList* list)
 {
-    for (auto* p = static_cast<QivKestoExPlaybackInfo*>(player->playbackHead); p != nullptr; p = p->pool_node.next) {
-        // A root is visited alone here; its children through the tree walk.
-        QivKestoExPlaybackInfo* next = p->child_node.next;
-        p->child_node.next = nullptr;
+    for (auto* p = static_cast<QivKestoExPlaybackInfo*>(player->playbackHead); p != nullptr; p = p->pool_node.next)
         ActionCmdCollectTree(t, p, list);
-        p->child_node.next = next;
-    }
 }
 
 // Calls `apply` for every playback of the list, emptying it.

@@ -312,6 +312,13 @@ void TrackSetupRunActionRow(QivKestoExPlaybackInfo* info, QivKestoExKcbObj* kcb,
     qivKestoCue_ReleaseParameterBlocks(&context);
 }
 
+// A list of action tracks that reaches past the table is refused whole.
+bool TrackSetupRowsExist(QivKestoExKcbObj* kcb, std::int32_t first, std::int32_t count)
+{
+    QivKestoExKcbTrackRow row{};
+    return count <= 0 || (first >= 0 && qivKestoExKcb_GetActionTrackRow(kcb, first + count - 1, &row) != 0);
+}
+
 bool TrackSetupRunsStopActions(std::int32_t reason)
 {
     return reason == 0 || reason == 2 || reason == 40 || reason == QIVKESTO_STOP_BY_ACTION ||
@@ -330,7 +337,9 @@ std::int32_t qivKestoCue_AttachTavens(const QivKestoExTavenAttach* attach)
 void qivKestoCue_SetUpActionTracks(QivKestoCueEngineContext* c, std::int32_t first, std::int32_t count,
                                    QivKestoExSequenceItem* s)
 {
-    for (std::int32_t i = 0; c != nullptr && s != nullptr && i < count; ++i) {
+    if (c == nullptr || s == nullptr || !TrackSetupRowsExist(s->cue_sheet, first, count))
+        return;
+    for (std::int32_t i = 0; i < count; ++i) {
         QivKestoExKcbTrackRow row{};
         if (qivKestoExKcb_GetActionTrackRow(s->cue_sheet, first + i, &row) == 0)
             return;
@@ -471,7 +480,8 @@ void qivKestoExPlaybackInfo_RunStopActions(QivKestoExPlaybackInfo* info, std::in
                            ? qivKestoExKcb_GetSequenceRow(info->cue_sheet, cue.referenceIndex, &row) != 0
                            : cue.referenceType == QIVKESTO_ITEM_BLOCK_SEQUENCE &&
                                  qivKestoExKcb_GetBlockSequenceRow(info->cue_sheet, cue.referenceIndex, &row) != 0;
-    if (!found || row.actionTrackStart == 0xFFFF)
+    if (!found || row.actionTrackStart == 0xFFFF ||
+        !TrackSetupRowsExist(info->cue_sheet, row.actionTrackStart, row.actionTrackCount))
         return;
     for (std::int32_t i = 0; i < row.actionTrackCount; ++i)
         TrackSetupRunActionRow(info, info->cue_sheet, row.actionTrackStart + i);

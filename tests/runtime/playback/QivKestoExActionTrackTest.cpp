@@ -101,6 +101,7 @@ struct ActionTestSheet {
     std::vector<ActionTestTaven> tavens;
     std::vector<std::string> globals;
     std::vector<std::string> strings;
+    std::int64_t actionCount = -1; // the row's count; -1: as many as given
 
     std::vector<std::uint8_t> Write() const
     {
@@ -127,7 +128,8 @@ struct ActionTestSheet {
                         IntColumn("CommandIndex", QIVUTF_TYPE_U16, {kNone16, kNone16}),
                         IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {kNone16, kNone16}),
                         IntColumn("ActionTrackStartIndex", QIVUTF_TYPE_U16, {kNone16, first(actions.size())}),
-                        IntColumn("NumActionTracks", QIVUTF_TYPE_U16, {0, actions.size()}),
+                        IntColumn("NumActionTracks", QIVUTF_TYPE_U16,
+                                  {0, actionCount >= 0 ? std::uint64_t(actionCount) : actions.size()}),
                         IntColumn("InstPluginTrackStartIndex", QIVUTF_TYPE_U16, {kNone16, first(instruments.size())}),
                         IntColumn("NumInstPluginTracks", QIVUTF_TYPE_U16, {0, instruments.size()}),
                         IntColumn("MIDITrackStartIndex", QIVUTF_TYPE_U16, {kNone16, first(midis.size())}),
@@ -555,6 +557,21 @@ TEST_F(QivKestoExActionTrackTest, AnUnknownActionTargetEndsTheActionTrackSetUp)
     qivKestoExPlayer_StopImmediately(players_.back(), 1);
     Render(3);
     EXPECT_EQ(qivKestoExSequencer_GetNumFreeActionTargetItems(), free) << "freed tracks give their targets back";
+}
+
+TEST_F(QivKestoExActionTrackTest, AnActionTrackListPastItsTableChangesNothing)
+{
+    ActionTestSheet sheet;
+    sheet.actions.push_back(ActionTestOf(CommandBytes().Add(7113, {0, 2})));
+    sheet.actionCount = 3;
+    Load(sheet);
+    QivKestoExPlaybackInfo* target = Play(kTargetCueId);
+    QivKestoExPlaybackInfo* actor = Play(kActorCueId);
+    EXPECT_EQ(Tracks(actor), nullptr);
+    const QivKestoExPlaybackId id = qivKestoExPlaybackId_FromInfo(actor);
+    Render(2);
+    qivKestoExPlayback_Stop(id);
+    EXPECT_EQ(target->block_setting, -1) << "neither while playing nor as a stop action";
 }
 
 TEST_F(QivKestoExActionTrackTest, MidiBroadcastsReachTheTracksOfTheirChannel)

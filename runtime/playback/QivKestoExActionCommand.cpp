@@ -26,7 +26,6 @@
 namespace {
 
 constexpr std::int32_t kActionCmdMuteParameter = 182;
-constexpr std::int32_t kActionCmdVolumeParameter = 0;
 constexpr std::int32_t kActionCmdBusParameter = 210;
 constexpr std::int32_t kActionCmdNamedParameter = 211;
 constexpr std::int32_t kActionCmdApiApplySnapshot = 538;

@@ -49,9 +49,9 @@ using QivTest::IntColumn;
 using QivTest::TextColumn;
 using QivTest::WriteTable;
 
-constexpr std::uint64_t kNone16 = 0xFFFF;
-constexpr std::uint32_t kTargetCueId = 1;
-constexpr std::uint32_t kActorCueId = 2;
+constexpr std::uint64_t kActionTestNone = 0xFFFF;
+constexpr std::uint32_t kActionTestTarget = 1;
+constexpr std::uint32_t kActionTestActor = 2;
 
 // A wait long enough that a track outlives every test.
 CommandBytes& ActionTestHold(CommandBytes& bytes)
@@ -68,7 +68,7 @@ std::string ActionTestBlob(CommandBytes bytes)
 struct ActionTestTrack {
     CommandBytes events;
     std::uint64_t targetType = QIVKESTO_ACTION_TARGET_CUE;
-    std::uint64_t targetId = kTargetCueId;
+    std::uint64_t targetId = kActionTestTarget;
     std::string targetName;
     std::uint64_t match = 0;
 };
@@ -78,7 +78,7 @@ struct ActionTestMidiTrack {
     std::uint64_t channel = 0;
     std::uint64_t program = 0;
     std::vector<std::uint16_t> tavens;
-    std::uint64_t globalStart = kNone16;
+    std::uint64_t globalStart = kActionTestNone;
     std::uint64_t globalCount = 0;
 };
 
@@ -113,31 +113,31 @@ struct ActionTestSheet {
         const auto add = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
             header.push_back(DataColumn(name, {AsBlob(bytes)}));
         };
-        add("CueTable", WriteTable("Cue", {IntColumn("CueId", QIVUTF_TYPE_U32, {kTargetCueId, kActorCueId}),
+        add("CueTable", WriteTable("Cue", {IntColumn("CueId", QIVUTF_TYPE_U32, {kActionTestTarget, kActionTestActor}),
                                            IntColumn("ReferenceType", QIVUTF_TYPE_U8, {3, 3}),
                                            IntColumn("ReferenceIndex", QIVUTF_TYPE_U16, {0, 1})},
                                    2));
         add("CueNameTable", WriteTable("CueName", {TextColumn("CueName", {"target", "actor"}),
                                                    IntColumn("CueIndex", QIVUTF_TYPE_U16, {0, 1})},
                                        2));
-        const auto first = [](std::size_t n) { return n != 0 ? 0 : kNone16; };
+        const auto first = [](std::size_t n) { return n != 0 ? 0 : kActionTestNone; };
         add("SequenceTable",
             WriteTable("Sequence",
                        {IntColumn("Type", QIVUTF_TYPE_U8, {QIVKESTO_SELECT_POLYPHONIC, QIVKESTO_SELECT_POLYPHONIC}),
                         IntColumn("NumTracks", QIVUTF_TYPE_U16, {1, 0}), DataColumn("TrackIndex", {Big16({0}), ""}),
-                        IntColumn("CommandIndex", QIVUTF_TYPE_U16, {kNone16, kNone16}),
-                        IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {kNone16, kNone16}),
-                        IntColumn("ActionTrackStartIndex", QIVUTF_TYPE_U16, {kNone16, first(actions.size())}),
+                        IntColumn("CommandIndex", QIVUTF_TYPE_U16, {kActionTestNone, kActionTestNone}),
+                        IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {kActionTestNone, kActionTestNone}),
+                        IntColumn("ActionTrackStartIndex", QIVUTF_TYPE_U16, {kActionTestNone, first(actions.size())}),
                         IntColumn("NumActionTracks", QIVUTF_TYPE_U16,
                                   {0, actionCount >= 0 ? std::uint64_t(actionCount) : actions.size()}),
-                        IntColumn("InstPluginTrackStartIndex", QIVUTF_TYPE_U16, {kNone16, first(instruments.size())}),
+                        IntColumn("InstPluginTrackStartIndex", QIVUTF_TYPE_U16, {kActionTestNone, first(instruments.size())}),
                         IntColumn("NumInstPluginTracks", QIVUTF_TYPE_U16, {0, instruments.size()}),
-                        IntColumn("MIDITrackStartIndex", QIVUTF_TYPE_U16, {kNone16, first(midis.size())}),
+                        IntColumn("MIDITrackStartIndex", QIVUTF_TYPE_U16, {kActionTestNone, first(midis.size())}),
                         IntColumn("NumMIDITracks", QIVUTF_TYPE_U16, {0, midis.size()})},
                        2));
         add("TrackTable", WriteTable("Track", {IntColumn("EventIndex", QIVUTF_TYPE_U16, {0}),
-                                               IntColumn("CommandIndex", QIVUTF_TYPE_U16, {kNone16}),
-                                               IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {kNone16})},
+                                               IntColumn("CommandIndex", QIVUTF_TYPE_U16, {kActionTestNone}),
+                                               IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {kActionTestNone})},
                                    1));
         if (!actions.empty()) {
             std::vector<std::uint64_t> eventRows, types, ids, matches;
@@ -155,7 +155,7 @@ struct ActionTestSheet {
             add("ActionTrackTable",
                 WriteTable("ActionTrack",
                            {IntColumn("EventIndex", QIVUTF_TYPE_U16, eventRows),
-                            IntColumn("CommandIndex", QIVUTF_TYPE_U16, std::vector<std::uint64_t>(rows, kNone16)),
+                            IntColumn("CommandIndex", QIVUTF_TYPE_U16, std::vector<std::uint64_t>(rows, kActionTestNone)),
                             IntColumn("TargetType", QIVUTF_TYPE_U8, types), TextColumn("TargetName", names),
                             IntColumn("TargetId", QIVUTF_TYPE_U32, ids), TextColumn("TargetKcbName", sheets),
                             IntColumn("Scope", QIVUTF_TYPE_U8, std::vector<std::uint64_t>(rows, 0)),
@@ -172,7 +172,7 @@ struct ActionTestSheet {
             add("InstrumentPluginTrackTable",
                 WriteTable("InstPluginTrack",
                            {IntColumn("EventIndex", QIVUTF_TYPE_U16, eventRows),
-                            IntColumn("CommandIndex", QIVUTF_TYPE_U16, std::vector<std::uint64_t>(rows, kNone16)),
+                            IntColumn("CommandIndex", QIVUTF_TYPE_U16, std::vector<std::uint64_t>(rows, kActionTestNone)),
                             TextColumn("PluginName", std::vector<std::string>(rows, "Piano"))},
                            rows));
         }
@@ -195,8 +195,8 @@ struct ActionTestSheet {
             add("MIDITrackTable",
                 WriteTable("MIDITrack",
                            {IntColumn("EventIndex", QIVUTF_TYPE_U16, eventRows),
-                            IntColumn("CommandIndex", QIVUTF_TYPE_U16, std::vector<std::uint64_t>(rows, kNone16)),
-                            IntColumn("ParameterPallet", QIVUTF_TYPE_U16, std::vector<std::uint64_t>(rows, kNone16)),
+                            IntColumn("CommandIndex", QIVUTF_TYPE_U16, std::vector<std::uint64_t>(rows, kActionTestNone)),
+                            IntColumn("ParameterPallet", QIVUTF_TYPE_U16, std::vector<std::uint64_t>(rows, kActionTestNone)),
                             IntColumn("TPQN", QIVUTF_TYPE_U16, std::vector<std::uint64_t>(rows, 480)),
                             IntColumn("SoundProgramNo", QIVUTF_TYPE_U16, programs),
                             IntColumn("ChannelNo", QIVUTF_TYPE_U16, channels), DataColumn("LocalTavens", tavenLists),
@@ -219,7 +219,7 @@ struct ActionTestSheet {
                 WriteTable("Taven",
                            {IntColumn("Type", QIVUTF_TYPE_U8, types), IntColumn("ControlId", QIVUTF_TYPE_U16, controls),
                             IntColumn("ControlType", QIVUTF_TYPE_U8, controlTypes),
-                            IntColumn("AutoModulationIndex", QIVUTF_TYPE_U16, std::vector<std::uint64_t>(rows, kNone16)),
+                            IntColumn("AutoModulationIndex", QIVUTF_TYPE_U16, std::vector<std::uint64_t>(rows, kActionTestNone)),
                             IntColumn("DefaultControlFlag", QIVUTF_TYPE_U8, flags),
                             FloatColumn("DefaultControl", defaults)},
                            rows));
@@ -392,9 +392,9 @@ TEST_F(QivKestoExActionTrackTest, ParameterChangesMoveTheTargetOverTheTime)
         ActionTestSheet sheet;
         sheet.actions.push_back(ActionTestOf(c.command));
         Load(sheet);
-        QivKestoExPlaybackInfo* target = Play(kTargetCueId);
+        QivKestoExPlaybackInfo* target = Play(kActionTestTarget);
         ASSERT_NE(target, nullptr);
-        Play(kActorCueId);
+        Play(kActionTestActor);
         Render(2);
         const KestoSoundParameterTransition* t = qivKestoSoundParameter_FindTransition(target->parameters, 0, -1);
         if (!c.changes) {
@@ -421,8 +421,8 @@ TEST_F(QivKestoExActionTrackTest, FadesGiveTheirRatePerSecond)
     ActionTestSheet sheet;
     sheet.actions.push_back(ActionTestOf(CommandBytes().Add(7111, {0x00, 0xFA, 0, 100}).Add(7110, {0x01, 0xF4, 0, 100})));
     Load(sheet);
-    Play(kTargetCueId);
-    Play(kActorCueId);
+    Play(kActionTestTarget);
+    Play(kActionTestActor);
     Render(2);
     EXPECT_EQ(g_actionTestCalls.fadeRates, std::vector<float>{2.0F});
     ASSERT_EQ(g_actionTestCalls.muteFades.size(), 1U);
@@ -438,7 +438,7 @@ TEST_F(QivKestoExActionTrackTest, TrackMuteNeedsAnItemForEveryBeatSyncedTarget)
     Load(sheet);
     std::vector<QivKestoExPlaybackInfo*> targets;
     for (int i = 0; i < 3; ++i)
-        targets.push_back(Play(kTargetCueId));
+        targets.push_back(Play(kActionTestTarget));
     Render(1);
     const auto muted = [&] {
         std::int32_t n = 0;
@@ -454,7 +454,7 @@ TEST_F(QivKestoExActionTrackTest, TrackMuteNeedsAnItemForEveryBeatSyncedTarget)
         qivKestoExBeatSync_AddToPlayback(targets[static_cast<std::size_t>(i)], synced.back());
     }
     KeepFreeActionParameters(2);
-    Play(kActorCueId);
+    Play(kActionTestActor);
     Render(2);
     EXPECT_EQ(Count("W2013122411"), 1);
     EXPECT_EQ(muted(), 0);
@@ -464,7 +464,7 @@ TEST_F(QivKestoExActionTrackTest, TrackMuteNeedsAnItemForEveryBeatSyncedTarget)
     for (QivKestoExPlaybackInfo* t : targets)
         qivKestoExBeatSync_FreePlaybackInfos(t);
     harness_.ClearErrors();
-    Play(kActorCueId);
+    Play(kActionTestActor);
     Render(2);
     EXPECT_EQ(Count("W2013122411"), 0);
     EXPECT_EQ(muted(), 2);
@@ -476,9 +476,9 @@ TEST_F(QivKestoExActionTrackTest, NextBlockCommandsSetEveryTargetsRequest)
     ActionTestSheet sheet;
     sheet.actions.push_back(ActionTestOf(CommandBytes().Add(7113, {0, 2})));
     Load(sheet);
-    QivKestoExPlaybackInfo* a = Play(kTargetCueId);
-    QivKestoExPlaybackInfo* b = Play(kTargetCueId);
-    Play(kActorCueId);
+    QivKestoExPlaybackInfo* a = Play(kActionTestTarget);
+    QivKestoExPlaybackInfo* b = Play(kActionTestTarget);
+    Play(kActionTestActor);
     Render(2);
     EXPECT_EQ(a->block_setting, 2);
     EXPECT_EQ(b->block_setting, 2);
@@ -488,9 +488,9 @@ TEST_F(QivKestoExActionTrackTest, NextBlockCommandsSetEveryTargetsRequest)
     ActionTestSheet byName;
     byName.actions.push_back(ActionTestOf(CommandBytes().Add(7114, {0, 0})));
     Load(byName);
-    a = Play(kTargetCueId);
+    a = Play(kActionTestTarget);
     a->block_setting = 5;
-    Play(kActorCueId);
+    Play(kActionTestActor);
     Render(2);
     EXPECT_EQ(a->block_setting, -1);
 
@@ -498,9 +498,9 @@ TEST_F(QivKestoExActionTrackTest, NextBlockCommandsSetEveryTargetsRequest)
     ActionTestSheet cut;
     cut.actions.push_back(ActionTestOf(CommandBytes().Add(7113, {2})));
     Load(cut);
-    a = Play(kTargetCueId);
+    a = Play(kActionTestTarget);
     a->block_setting = 4;
-    Play(kActorCueId);
+    Play(kActionTestActor);
     Render(2);
     EXPECT_EQ(a->block_setting, 4);
 }
@@ -510,14 +510,14 @@ TEST_F(QivKestoExActionTrackTest, StopActionsRunOnAStopByPlaybackIdButNotOnAFade
     ActionTestSheet sheet;
     sheet.actions.push_back(ActionTestOf(CommandBytes().Add(7113, {0, 1})));
     Load(sheet);
-    QivKestoExPlaybackInfo* target = Play(kTargetCueId);
+    QivKestoExPlaybackInfo* target = Play(kActionTestTarget);
     struct Case {
         std::int32_t reason;
         std::int16_t expected;
     } cases[] = {{QIVKESTOEX_STOP_REASON_PLAYBACK_ID, 1}, {53, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        QivKestoExPlaybackInfo* actor = Play(kActorCueId);
+        QivKestoExPlaybackInfo* actor = Play(kActionTestActor);
         ASSERT_NE(actor, nullptr);
         const QivKestoExPlaybackId id = qivKestoExPlaybackId_FromInfo(actor);
         Render(2);
@@ -547,7 +547,7 @@ TEST_F(QivKestoExActionTrackTest, AnUnknownActionTargetEndsTheActionTrackSetUp)
     sheet.actions.push_back(ActionTestOf(CommandBytes()));
     Load(sheet);
     const std::int32_t free = qivKestoExSequencer_GetNumFreeActionTargetItems();
-    QivKestoExPlaybackInfo* actor = Play(kActorCueId);
+    QivKestoExPlaybackInfo* actor = Play(kActionTestActor);
     EXPECT_EQ(Count("W2021111502"), 1);
     std::int32_t tracks = 0;
     for (QivKestoExSeqTrackItem* t = Tracks(actor); t != nullptr; t = t->next)
@@ -565,8 +565,8 @@ TEST_F(QivKestoExActionTrackTest, AnActionTrackListPastItsTableChangesNothing)
     sheet.actions.push_back(ActionTestOf(CommandBytes().Add(7113, {0, 2})));
     sheet.actionCount = 3;
     Load(sheet);
-    QivKestoExPlaybackInfo* target = Play(kTargetCueId);
-    QivKestoExPlaybackInfo* actor = Play(kActorCueId);
+    QivKestoExPlaybackInfo* target = Play(kActionTestTarget);
+    QivKestoExPlaybackInfo* actor = Play(kActionTestActor);
     EXPECT_EQ(Tracks(actor), nullptr);
     const QivKestoExPlaybackId id = qivKestoExPlaybackId_FromInfo(actor);
     Render(2);
@@ -581,8 +581,8 @@ TEST_F(QivKestoExActionTrackTest, MidiBroadcastsReachTheTracksOfTheirChannel)
     sheet.actions.push_back(
         ActionTestOf(CommandBytes().Add(9856, {0, B1(9220), B0(9220), 1, 7, B1(9479), B0(9479), 1, 64})));
     Load(sheet);
-    QivKestoExPlaybackInfo* target = Play(kTargetCueId);
-    Play(kActorCueId);
+    QivKestoExPlaybackInfo* target = Play(kActionTestTarget);
+    Play(kActionTestActor);
     Render(2);
     ASSERT_NE(Tracks(target), nullptr);
     EXPECT_EQ(Tracks(target)->program_number, 7);
@@ -607,11 +607,11 @@ TEST_F(QivKestoExActionTrackTest, StopPauseAndResumeActOnTheTargets)
         ActionTestSheet sheet;
         sheet.actions.push_back(ActionTestOf(CommandBytes().Add(c.code)));
         Load(sheet);
-        QivKestoExPlaybackInfo* target = Play(kTargetCueId);
+        QivKestoExPlaybackInfo* target = Play(kActionTestTarget);
         ASSERT_NE(target, nullptr);
         if (c.pausedBefore)
             qivKestoExPlaybackInfo_SetPauseFlags(target, QIVKESTOEX_PAUSE_HELD, true);
-        Play(kActorCueId);
+        Play(kActionTestActor);
         Render(2);
         EXPECT_EQ((target->pause_flags & QIVKESTOEX_PAUSE_HELD) != 0, c.paused);
         EXPECT_EQ(target->stop_requested != 0, c.stopped);
@@ -631,8 +631,8 @@ TEST_F(QivKestoExActionTrackTest, SelectorLabelActionsSetTheLabelByName)
     sheet.actions.push_back(global);
     sheet.actions.push_back(ActionTestOf(CommandBytes().Add(7104, {0, 0, 0, 1})));
     Load(sheet);
-    QivKestoExPlaybackInfo* target = Play(kTargetCueId);
-    Play(kActorCueId);
+    QivKestoExPlaybackInfo* target = Play(kActionTestTarget);
+    Play(kActionTestActor);
     Render(2);
     QivKestoExKcfSelectorRow row{};
     ASSERT_EQ(qivKestoExKcf_GetSelectorRow(surface, &row), 1);
@@ -666,7 +666,7 @@ TEST_F(QivKestoExActionTrackTest, DspBusSettingActionsAreLoggedForTheRacksThatUs
     std::vector<std::int32_t> records;
     {
         LogCapture log(1U << 2);
-        Play(kActorCueId);
+        Play(kActionTestActor);
         Render(2);
         // Packets of kind 107 carrying the record's API name id.
         const std::vector<std::uint8_t> bytes = QivTest::DrainMonitorSendBuffer();
@@ -758,7 +758,7 @@ TEST_F(QivKestoExActionTrackTest, InstrumentTracksPlayNotesOnTheirVoiceAtTheComm
 
     // A refused voice ends the set-up of the instrument tracks after it.
     g_actionTestPluginResult = -1;
-    QivKestoExPlaybackInfo* refused = Play(kActorCueId);
+    QivKestoExPlaybackInfo* refused = Play(kActionTestActor);
     EXPECT_EQ(g_actionTestPluginRequests, std::vector<std::string>{"QIVTONE/VST3BridgeForPreviewer"});
     EXPECT_EQ(Tracks(refused), nullptr);
 
@@ -766,7 +766,7 @@ TEST_F(QivKestoExActionTrackTest, InstrumentTracksPlayNotesOnTheirVoiceAtTheComm
     g_actionTestPluginRequests.clear();
     sheet.instruments = {events};
     Load(sheet);
-    Play(kActorCueId);
+    Play(kActionTestActor);
     EXPECT_EQ(g_actionTestPluginRequests.size(), 1U);
     Render(3); // 50 ms
     ASSERT_EQ(notes.events.size(), 1U);
@@ -812,7 +812,7 @@ TEST_F(QivKestoExActionTrackTest, MidiTrackEventsReachTheTrackInOrder)
         g_actionTestNotes.push_back({c->note_number, c->velocity, c->program_number,
                                      c->track != nullptr ? c->track->midi_channel : std::uint8_t(0xFF)});
     });
-    QivKestoExPlaybackInfo* actor = Play(kActorCueId);
+    QivKestoExPlaybackInfo* actor = Play(kActionTestActor);
     QivKestoExSeqTrackItem* track = Tracks(actor);
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->midi_channel, 3);
@@ -844,7 +844,7 @@ TEST_F(QivKestoExActionTrackTest, TavensAttachUpToThePerSoundLimit)
     ActionTestHold(missing.events);
     sheet.midis = {nine, missing};
     Load(sheet);
-    QivKestoExPlaybackInfo* actor = Play(kActorCueId);
+    QivKestoExPlaybackInfo* actor = Play(kActionTestActor);
     QivKestoExSeqTrackItem* track = Tracks(actor);
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(Count("W2012112701"), 1) << "the ninth TAVEN is one too many";
@@ -877,7 +877,7 @@ TEST_F(QivKestoExActionTrackTest, AnUnknownGlobalTavenEndsTheItemsGlobalReferenc
     second.globalStart = 2;
     sheet.midis = {first, second};
     Load(sheet);
-    QivKestoExPlaybackInfo* actor = Play(kActorCueId);
+    QivKestoExPlaybackInfo* actor = Play(kActionTestActor);
     QivKestoExSeqTrackItem* a = Tracks(actor);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(a->next, nullptr);

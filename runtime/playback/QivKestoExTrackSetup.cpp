@@ -287,7 +287,8 @@ bool TrackSetupApply(QivKestoCueEngineContext* c, QivKestoExSeqTrackItem* track,
 }
 
 // The stop actions run the cue's action tracks once, as a whole.
-void TrackSetupRunActionRow(QivKestoExPlaybackInfo* info, QivKestoExKcbObj* kcb, std::int32_t index)
+void TrackSetupRunActionRow(QivKestoExPlaybackInfo* info, QivKestoExKcbObj* kcb, std::int32_t index,
+                            std::int32_t number)
 {
     QivKestoExKcbTrackRow row{};
     if (qivKestoExKcb_GetActionTrackRow(kcb, index, &row) == 0 || row.targetType == QIVKESTO_ACTION_TARGET_SKIPPED)
@@ -295,6 +296,7 @@ void TrackSetupRunActionRow(QivKestoExPlaybackInfo* info, QivKestoExKcbObj* kcb,
     QivKestoExActionTarget target{};
     if (!TrackSetupReadTarget(kcb, row, &target))
         return;
+    target.action_track_number = static_cast<std::uint8_t>(number);
     const QivKestoExKcbBytes stream = TrackSetupEvents(kcb, row.eventIndex);
     QivKestoCueEngineContext context;
     qivKestoCue_InitContext(&context);
@@ -484,7 +486,7 @@ void qivKestoExPlaybackInfo_RunStopActions(QivKestoExPlaybackInfo* info, std::in
         !TrackSetupRowsExist(info->cue_sheet, row.actionTrackStart, row.actionTrackCount))
         return;
     for (std::int32_t i = 0; i < row.actionTrackCount; ++i)
-        TrackSetupRunActionRow(info, info->cue_sheet, row.actionTrackStart + i);
+        TrackSetupRunActionRow(info, info->cue_sheet, row.actionTrackStart + i, i);
 }
 
 void qivKestoCue_InstallTrackSetup()

@@ -418,6 +418,7 @@ QivKestoExKcbHn qivKestoExKcb_LoadKcbData(void* data, std::int64_t size, void* b
     kcb->formatVersion = header.U32("Version", 0);
     kcb->NumCueLimit = header.U16("NumCueLimit", 0);
     kcb->CuePriorityType = header.U8("CuePriorityType", 0);
+    kcb->KcbVolume = header.Float("KcbVolume", 1.0f);
 
     const QivKestoExKcbBytes bank = header.Bytes("KwbFile");
     if (bank.data != nullptr) {

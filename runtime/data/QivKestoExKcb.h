@@ -71,6 +71,7 @@ struct QivKestoExKcbObj {
     // Read directly by playback.
     std::uint16_t NumCueLimit;
     std::uint8_t CuePriorityType;
+    float KcbVolume; // 1.0 when the header has none
     std::uint32_t formatVersion;
     // Players that play from this cue sheet; a release waits for 0.
     std::int32_t users;

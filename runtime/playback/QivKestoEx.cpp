@@ -1,4 +1,6 @@
+#include "runtime/playback/QivKestoExBlockSequence.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExCueLink.h"
 #include "runtime/playback/QivKestoExSynthStart.h"
 #include "runtime/playback/QivKestoExTrackSetup.h"
 #include "runtime/playback/QivKestoExSequencer.h"
@@ -131,6 +133,8 @@ void InstallBuiltInModules()
         qivKestoCue_Install();
         qivKestoCue_InstallSynthStart();
         qivKestoCue_InstallTrackSetup();
+        qivKestoCue_InstallBlockSequences();
+        qivKestoCue_InstallLinks();
         g_lib.modules[QIVKESTOEX_MODULE_FADERS] = *qivKestoExFader_GetModuleHooks();
         qivKestoExCategory_InstallHooks();
         return true;

@@ -31,6 +31,7 @@ std::int32_t SynthStartLabelIsSet(void* user, std::uint16_t labelIndex);
 // The sequence whose tracks age, for timers that fire meanwhile.
 QivKestoExSequenceItem* g_synthStartAgeing = nullptr;
 QivKestoExTrackKindHooks g_synthStartKinds{};
+QivKestoCueBlockEndFunc g_synthStartBlockEnd = nullptr;
 
 QivKestoExRngHn SynthStartRng(const QivKestoCueEngineContext* c)
 {
@@ -185,6 +186,11 @@ std::int64_t SynthStartRunTrack(QivKestoExSeqTrackItem* track, QivKestoExSequenc
     hooks.user = &run;
     hooks.startSound = SynthStartSound;
     hooks.endSequence = SynthStartEndSequence;
+    hooks.blockEnd = [](void* user, QivKestoExSeqTrackItem* t) {
+        auto* r = static_cast<SynthStartRun*>(user);
+        if (g_synthStartBlockEnd != nullptr)
+            g_synthStartBlockEnd(t, r->sequence, r->context);
+    };
     hooks.string = SynthStartString;
     hooks.labelIsSet = [](void* user, std::uint16_t labelIndex) {
         return SynthStartLabelIsSet(static_cast<SynthStartRun*>(user)->context, labelIndex);
@@ -497,6 +503,22 @@ void qivKestoCue_SetTrackKindHooks(const QivKestoExTrackKindHooks* hooks)
 {
     g_synthStartKinds = hooks != nullptr ? *hooks : QivKestoExTrackKindHooks{};
 }
+
+std::int32_t qivKestoCue_ApplySetupStream(QivKestoCueEngineContext* context, KestoSoundParameter* set,
+                                          std::int32_t table, std::int32_t row, std::int32_t mode)
+{
+    return SynthStartApply(context, set, table, row, mode) ? 1 : 0;
+}
+
+std::int32_t qivKestoCue_StartTrackRow(QivKestoCueEngineContext* context, QivKestoExSequenceItem* sequence,
+                                       std::int32_t number, std::uint32_t trackRow)
+{
+    SynthStartWalk walk{context, sequence, false, 0, QIVKESTO_SELECT_POLYPHONIC};
+    SynthStartSequenceTrack(&walk, number, trackRow);
+    return walk.started;
+}
+
+void qivKestoCue_SetBlockEndHandler(QivKestoCueBlockEndFunc handler) { g_synthStartBlockEnd = handler; }
 
 void qivKestoCue_InstallSynthStart()
 {

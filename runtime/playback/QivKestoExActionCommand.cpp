@@ -15,6 +15,7 @@
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExSequence.h"
 #include "runtime/playback/QivKestoExSequenceCommand.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoExTrackSetup.h"
@@ -118,7 +119,6 @@ void ActionCmdEachSequence(QivKestoExPlaybackInfo* p, Visit visit)
         visit(s);
 }
 
-QivKestoExSequenceHooks g_actionCmdSequenceHooks{};
 QivKestoExRackSettingFunc g_actionCmdRackSetting = nullptr;
 
 // What one command acts on.
@@ -317,22 +317,24 @@ void ActionCmdSelectorLabel(const ActionCmdScope& s, const std::uint8_t* payload
     });
 }
 
+// Pause and resume hold the targets and their sequences' fade level.
 void ActionCmdPause(const ActionCmdScope& s, bool pause)
 {
     if (ActionCmdIsCue(s)) {
         QivKestoExActionTargetList list = ActionCmdTargets(s);
         ActionCmdEach(list, [pause](QivKestoExPlaybackInfo* p) {
             qivKestoExPlaybackInfo_SetPauseFlags(p, QIVKESTOEX_PAUSE_HELD, pause);
-            if (g_actionCmdSequenceHooks.hold != nullptr)
-                ActionCmdEachSequence(p, [pause](QivKestoExSequenceItem* q) { g_actionCmdSequenceHooks.hold(q, pause); });
+            ActionCmdEachSequence(p, [pause](QivKestoExSequenceItem* q) { qivKestoSequence_RequestPause(q, pause ? 1 : 0); });
         });
     } else if (ActionCmdIsCategory(s)) {
         qivKestoExCategory_PauseByIndex(static_cast<std::uint16_t>(s.target->index), pause ? 1 : 0);
     }
 }
 
-// Fades: 7110 ends the targets' sequences over the time; 7111 and 7112
-// fade their fade parameter to 0 (on) or 1 (off).
+// Fades: 7110 fades the targets' sequences out and then stops them; 7111
+// and 7112 fade their fade parameter to 0 (on) or 1 (off). The rate of a
+// fade over t ms is 1000 / t per second, which the sequences take as the
+// time itself.
 void ActionCmdFade(const ActionCmdScope& s, std::uint16_t code, const std::uint8_t* payload, std::uint32_t length)
 {
     if (length < 4)
@@ -340,7 +342,6 @@ void ActionCmdFade(const ActionCmdScope& s, std::uint16_t code, const std::uint8
     const std::uint16_t ms = ActionCmdBe16(payload);
     const std::int32_t curve = payload[2];
     const float strength = static_cast<float>(payload[3]) * 0.01F;
-    const float rate = qivKestoExActionCommand_FadeRate(ms);
     if (ActionCmdIsCategory(s)) {
         const auto index = static_cast<std::uint16_t>(s.target->index);
         if (code == 7110)
@@ -354,10 +355,10 @@ void ActionCmdFade(const ActionCmdScope& s, std::uint16_t code, const std::uint8
     QivKestoExActionTargetList list = ActionCmdTargets(s);
     ActionCmdEach(list, [&](QivKestoExPlaybackInfo* p) {
         ActionCmdEachSequence(p, [&](QivKestoExSequenceItem* q) {
-            if (code == 7110 && g_actionCmdSequenceHooks.fadeOut != nullptr)
-                g_actionCmdSequenceHooks.fadeOut(q, rate, curve, strength);
-            else if (code != 7110 && g_actionCmdSequenceHooks.muteFade != nullptr)
-                g_actionCmdSequenceHooks.muteFade(q, code == 7111, rate, curve, strength);
+            if (code == 7110)
+                qivKestoSequence_RequestFadeOut(q, ms, curve, strength);
+            else
+                qivKestoSequence_RequestMuteFade(q, code == 7111 ? 1 : 0, ms, curve, strength);
         });
         if (code == 7110)
             qivKestoExPlaybackInfo_RunStopActions(p, QIVKESTO_STOP_SEQUENCE_END_BY_ACTION);
@@ -552,17 +553,6 @@ void qivKestoExActionTarget_Release(QivKestoExActionTargetList* list)
 {
     if (list != nullptr)
         ActionCmdEach(*list, [](QivKestoExPlaybackInfo*) {});
-}
-
-float qivKestoExActionCommand_FadeRate(std::uint16_t timeMs)
-{
-    // A zero time fades within one step.
-    return timeMs != 0 ? 1000.0F / static_cast<float>(timeMs) : 1000.0F;
-}
-
-void qivKestoExActionCommand_SetSequenceHooks(const QivKestoExSequenceHooks* hooks)
-{
-    g_actionCmdSequenceHooks = hooks != nullptr ? *hooks : QivKestoExSequenceHooks{};
 }
 
 void qivKestoExActionCommand_SetRackSettingQuery(QivKestoExRackSettingFunc query) { g_actionCmdRackSetting = query; }

@@ -58,17 +58,6 @@ void qivKestoExActionTarget_Collect(const QivKestoExActionTarget* target, QivKes
 // Empties the list and clears the marks.
 void qivKestoExActionTarget_Release(QivKestoExActionTargetList* list);
 
-// What the sequences of a target do with a fade, a mute-type fade and a
-// hold (pause or resume); null members do nothing.
-struct QivKestoExSequenceHooks {
-    void (*fadeOut)(QivKestoExSequenceItem* sequence, float ratePerSecond, std::int32_t curveType, float strength);
-    void (*muteFade)(QivKestoExSequenceItem* sequence, bool on, float ratePerSecond, std::int32_t curveType,
-                     float strength);
-    void (*hold)(QivKestoExSequenceItem* sequence, bool pause);
-};
-void qivKestoExActionCommand_SetSequenceHooks(const QivKestoExSequenceHooks* hooks);
-// Per second, for a fade over `timeMs`.
-float qivKestoExActionCommand_FadeRate(std::uint16_t timeMs);
 
 // The name of the DSP bus setting a mixer rack uses; null when the rack is
 // not there. Installed by the mixer; without it no rack takes a setting.

@@ -17,6 +17,7 @@
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoExSequence.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoExSynthSelect.h"
 #include "runtime/playback/QivKestoExTrackSetup.h"
@@ -237,12 +238,6 @@ struct ActionTestSheet {
     }
 };
 
-struct ActionTestSequenceCalls {
-    std::vector<float> fadeRates;
-    std::vector<std::pair<bool, float>> muteFades;
-};
-ActionTestSequenceCalls g_actionTestCalls;
-
 class QivKestoExActionTrackTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -258,19 +253,9 @@ protected:
         harness_.StartPlatform(&config);
         ASSERT_NE(qivKestoEx_IsInitialized(), 0) << ::testing::PrintToString(harness_.ErrorIds());
         harness_.ClearErrors();
-        g_actionTestCalls = {};
-        QivKestoExSequenceHooks hooks{};
-        hooks.fadeOut = [](QivKestoExSequenceItem*, float rate, std::int32_t, float) {
-            g_actionTestCalls.fadeRates.push_back(rate);
-        };
-        hooks.muteFade = [](QivKestoExSequenceItem*, bool on, float rate, std::int32_t, float) {
-            g_actionTestCalls.muteFades.emplace_back(on, rate);
-        };
-        qivKestoExActionCommand_SetSequenceHooks(&hooks);
     }
     void TearDown() override
     {
-        qivKestoExActionCommand_SetSequenceHooks(nullptr);
         qivKestoCue_SetVoiceRequest(nullptr);
         qivKestoCue_SetInstrumentVoiceResolver(nullptr);
         for (QivKestoExSeqActionParameterItem* item : held_)
@@ -414,20 +399,36 @@ TEST_F(QivKestoExActionTrackTest, ParameterChangesMoveTheTargetOverTheTime)
     }
 }
 
-TEST_F(QivKestoExActionTrackTest, FadesGiveTheirRatePerSecond)
+TEST_F(QivKestoExActionTrackTest, FadesMoveTheTargetsFadeLevelAtTheirRate)
 {
-    EXPECT_FLOAT_EQ(qivKestoExActionCommand_FadeRate(500), 2.0F);
-    EXPECT_FLOAT_EQ(qivKestoExActionCommand_FadeRate(250), 4.0F);
+    // 7110 over 500 ms on the cue by id; 7111 over 250 ms on the cue by name.
     ActionTestSheet sheet;
-    sheet.actions.push_back(ActionTestOf(CommandBytes().Add(7111, {0x00, 0xFA, 0, 100}).Add(7110, {0x01, 0xF4, 0, 100})));
+    sheet.actions.push_back(ActionTestOf(CommandBytes().Add(7110, {0x01, 0xF4, 0, 100})));
+    ActionTestTrack byName = ActionTestOf(CommandBytes().Add(7111, {0x00, 0xFA, 0, 100}));
+    byName.targetId = 0xFFFFFFFFU;
+    byName.targetName = "actor";
+    sheet.actions.push_back(byName);
     Load(sheet);
-    Play(kActionTestTarget);
-    Play(kActionTestActor);
-    Render(2);
-    EXPECT_EQ(g_actionTestCalls.fadeRates, std::vector<float>{2.0F});
-    ASSERT_EQ(g_actionTestCalls.muteFades.size(), 1U);
-    EXPECT_TRUE(g_actionTestCalls.muteFades[0].first);
-    EXPECT_FLOAT_EQ(g_actionTestCalls.muteFades[0].second, 4.0F);
+    QivKestoExPlaybackInfo* target = Play(kActionTestTarget);
+    QivKestoExPlaybackInfo* actor = Play(kActionTestActor);
+    Render(1);
+    struct Case {
+        const char* what;
+        QivKestoExPlaybackInfo* playback;
+        std::uint8_t state;
+        float perSecond;
+    } cases[] = {{"fade out", target, QIVKESTO_SEQUENCE_FADE_OUT, -2.0F}, {"mute", actor, QIVKESTO_SEQUENCE_FADE_MUTING, -4.0F}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto* root = static_cast<const QivKestoExSequenceInfo*>(c.playback->sequence);
+        ASSERT_NE(root, nullptr);
+        QivKestoExSequenceItem* sequence = root->items_head;
+        EXPECT_EQ(sequence->fade_state, c.state);
+        const KestoSoundParameterTransition* t = qivKestoSoundParameter_FindTransition(sequence->parameters, 151, -1);
+        ASSERT_NE(t, nullptr);
+        ASSERT_GT(t->duration, 0U);
+        EXPECT_FLOAT_EQ(t->change / static_cast<float>(t->duration) * 1000.0F, c.perSecond);
+    }
 }
 
 TEST_F(QivKestoExActionTrackTest, TrackMuteNeedsAnItemForEveryBeatSyncedTarget)

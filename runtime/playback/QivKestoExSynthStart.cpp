@@ -309,6 +309,8 @@ void SynthStartSequenceTrack(void* user, std::int32_t number, std::uint32_t entr
         return;
     }
     qivKestoExSequencer_AddTrack(walk.sequence, track);
+    if (g_synthStartKinds.trackAdded != nullptr)
+        g_synthStartKinds.trackAdded(c, walk.sequence, track, &row);
     ++walk.started;
     SynthStartNotifyTrack(walk, number);
 }

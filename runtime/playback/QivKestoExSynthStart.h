@@ -25,6 +25,7 @@ struct QivKestoCueEngineContext;
 struct QivKestoExSequenceItem;
 struct QivKestoExSeqTrackItem;
 struct QivKestoExKcbSequenceRow;
+struct QivKestoExKcbTrackRow;
 
 // Track kinds beyond the start tracks: their set-up around a sequence's
 // start tracks, and the commands that the interpreter hands on to them.
@@ -36,6 +37,9 @@ struct QivKestoExTrackKindHooks {
                         const QivKestoExKcbSequenceRow* row);
     void (*setUpAfter)(QivKestoCueEngineContext* context, QivKestoExSequenceItem* sequence,
                        const QivKestoExKcbSequenceRow* row);
+    // A start track of a track-table row joined the sequence.
+    void (*trackAdded)(QivKestoCueEngineContext* context, QivKestoExSequenceItem* sequence,
+                       QivKestoExSeqTrackItem* track, const QivKestoExKcbTrackRow* row);
     void (*action)(QivKestoCueEngineContext* context, QivKestoExSequenceItem* sequence, QivKestoExSeqTrackItem* track,
                    std::uint16_t code, const std::uint8_t* payload, std::uint32_t length);
     void (*instrumentNote)(QivKestoCueEngineContext* context, QivKestoExSequenceItem* sequence,

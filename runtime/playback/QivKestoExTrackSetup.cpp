@@ -44,11 +44,9 @@ void TrackSetupControl(const QivKestoExTavenAttach& a, std::uint16_t id, const Q
 {
     if (modulation != nullptr) {
         if (modulation->keyTrigger != 0) {
-            if (a.entries != nullptr && entries < a.entry_count) {
-                QivKestoExAutoModulationEntry& e = a.entries[entries++];
-                e = QivKestoExAutoModulationEntry{1, modulation->keyTrigger, {modulation->type, modulation->time},
-                                                  modulation->key, id};
-            }
+            if (a.entries != nullptr && entries < a.entry_count)
+                a.entries[entries++] = QivKestoExSeqAutoModulation{1, modulation->keyTrigger, id, modulation->time,
+                                                                   modulation->key, modulation->type};
             if (a.has_auto_modulation != nullptr)
                 *a.has_auto_modulation = 1;
         } else {
@@ -214,8 +212,36 @@ QivKestoExSeqActionTargetItem* TrackSetupTakeTarget(QivKestoExKcbObj* kcb, const
     return item;
 }
 
+// The TAVENs of a row (its own list, then its global references) on a
+// parameter set whose parent takes their default control values.
+void TrackSetupAttachRow(KestoSoundParameter* set, KestoSoundParameter* parent, QivKestoExKcbObj* kcb,
+                         const QivKestoExKcbBytes& local, std::uint16_t globalStart, std::uint16_t globalCount,
+                         std::uint16_t* timeTaven, std::uint8_t* hasAutoModulation,
+                         QivKestoExSeqAutoModulation* entries)
+{
+    QivKestoExTavenAttach list{set, parent, kcb, static_cast<std::int32_t>(local.size / 2), local.data, 0,
+                               QIVKESTO_TAVENS_LIST, timeTaven, hasAutoModulation, entries,
+                               entries != nullptr ? TrackSetupLimit(set) : 0};
+    qivKestoCue_AttachTavens(&list);
+    if (globalStart == 0xFFFF)
+        return;
+    QivKestoExTavenAttach global{set, parent, kcb, globalCount, nullptr, globalStart, QIVKESTO_TAVENS_GLOBAL,
+                                 nullptr, hasAutoModulation, nullptr, 0};
+    qivKestoCue_AttachTavens(&global);
+}
+
+void TrackSetupStartTrack(QivKestoCueEngineContext*, QivKestoExSequenceItem* s, QivKestoExSeqTrackItem* track,
+                          const QivKestoExKcbTrackRow* row)
+{
+    TrackSetupAttachRow(track->parameters, s->parameters, s->cue_sheet, row->localTavens, row->globalTavenStart,
+                        row->globalTavenCount, &track->time_taven, &track->auto_modulation, track->auto_modulations);
+}
+
 void TrackSetupBeforeTracks(QivKestoCueEngineContext* c, QivKestoExSequenceItem* s, const QivKestoExKcbSequenceRow* row)
 {
+    TrackSetupAttachRow(s->parameters, c->playback != nullptr ? c->playback->parameters : nullptr, s->cue_sheet,
+                        row->localTavens, row->globalTavenStart, row->globalTavenCount, &s->time_taven, nullptr,
+                        static_cast<QivKestoExSeqAutoModulation*>(s->taven_area));
     qivKestoCue_SetUpActionTracks(c, row->actionTrackStart, row->actionTrackStart == 0xFFFF ? 0 : row->actionTrackCount,
                                   s);
 }
@@ -450,7 +476,8 @@ void qivKestoCue_SetUpMidiTracks(QivKestoCueEngineContext* c, std::int32_t first
         std::memcpy(track->rack_ids, c->rack_ids, sizeof track->rack_ids);
         QivKestoExTavenAttach local{track->parameters, s->parameters, s->cue_sheet,
                                     static_cast<std::int32_t>(row.localTavens.size / 2), row.localTavens.data, 0,
-                                    QIVKESTO_TAVENS_LIST, &track->time_taven, &track->auto_modulation, nullptr, 0};
+                                    QIVKESTO_TAVENS_LIST, &track->time_taven, &track->auto_modulation,
+                                    track->auto_modulations, TrackSetupLimit(track->parameters)};
         qivKestoCue_AttachTavens(&local);
         QivKestoExTavenAttach global{track->parameters, s->parameters, s->cue_sheet, row.globalTavenCount, nullptr,
                                      row.globalTavenStart, QIVKESTO_TAVENS_GLOBAL, nullptr, &track->auto_modulation,
@@ -495,6 +522,7 @@ void qivKestoCue_InstallTrackSetup()
         QivKestoExTrackKindHooks hooks{};
         hooks.setUpBefore = TrackSetupBeforeTracks;
         hooks.setUpAfter = TrackSetupAfterTracks;
+        hooks.trackAdded = TrackSetupStartTrack;
         hooks.action = TrackSetupAction;
         hooks.instrumentNote = TrackSetupInstrumentNote;
         hooks.instrumentEvent = TrackSetupInstrumentEvent;

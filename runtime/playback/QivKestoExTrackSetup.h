@@ -13,15 +13,7 @@ struct QivKestoExKcbObj;
 struct QivKestoExPlaybackInfo;
 struct QivKestoExSequenceItem;
 struct QivKestoExSeqTrackItem;
-
-// An automatic modulation that waits for its trigger.
-struct QivKestoExAutoModulationEntry {
-    std::uint8_t active;
-    std::uint8_t trigger;
-    std::uint32_t values[2];
-    std::uint32_t key;
-    std::uint16_t taven;
-};
+struct QivKestoExSeqAutoModulation;
 
 inline constexpr std::int32_t QIVKESTO_TAVENS_LIST = 0;
 inline constexpr std::int32_t QIVKESTO_TAVENS_GLOBAL = 1;
@@ -39,7 +31,7 @@ struct QivKestoExTavenAttach {
     std::int32_t kind;
     std::uint16_t* time_taven;      // optional: the TAVEN that follows sequence time
     std::uint8_t* has_auto_modulation; // optional
-    QivKestoExAutoModulationEntry* entries;
+    QivKestoExSeqAutoModulation* entries; // optional: modulations that wait for their key
     std::int32_t entry_count;
 };
 // The number of TAVENs attached.

@@ -103,6 +103,8 @@ struct ActionTestSheet {
     std::vector<std::string> globals;
     std::vector<std::string> strings;
     std::int64_t actionCount = -1; // the row's count; -1: as many as given
+    std::string targetSequenceTavens; // big-endian u16 TAVEN indexes
+    std::string targetTrackTavens;
 
     std::vector<std::uint8_t> Write() const
     {
@@ -134,11 +136,13 @@ struct ActionTestSheet {
                         IntColumn("InstPluginTrackStartIndex", QIVUTF_TYPE_U16, {kActionTestNone, first(instruments.size())}),
                         IntColumn("NumInstPluginTracks", QIVUTF_TYPE_U16, {0, instruments.size()}),
                         IntColumn("MIDITrackStartIndex", QIVUTF_TYPE_U16, {kActionTestNone, first(midis.size())}),
-                        IntColumn("NumMIDITracks", QIVUTF_TYPE_U16, {0, midis.size()})},
+                        IntColumn("NumMIDITracks", QIVUTF_TYPE_U16, {0, midis.size()}),
+                        DataColumn("LocalTavens", {targetSequenceTavens, ""})},
                        2));
         add("TrackTable", WriteTable("Track", {IntColumn("EventIndex", QIVUTF_TYPE_U16, {0}),
                                                IntColumn("CommandIndex", QIVUTF_TYPE_U16, {kActionTestNone}),
-                                               IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {kActionTestNone})},
+                                               IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {kActionTestNone}),
+                                               DataColumn("LocalTavens", {targetTrackTavens})},
                                    1));
         if (!actions.empty()) {
             std::vector<std::uint64_t> eventRows, types, ids, matches;
@@ -862,6 +866,28 @@ TEST_F(QivKestoExActionTrackTest, TavensAttachUpToThePerSoundLimit)
     const std::int32_t time = qivKestoSoundParameter_FindControl(track->parameters, 0x20000);
     ASSERT_GE(time, 0) << "it follows the sequence time";
     EXPECT_GT(track->parameters->control_values[time], 0.0F);
+}
+
+TEST_F(QivKestoExActionTrackTest, SequencesAndTheirStartTracksTakeTheirRowsTavens)
+{
+    ActionTestSheet sheet;
+    sheet.tavens.resize(2);
+    sheet.tavens[0].controlType = 1;
+    sheet.tavens[1] = ActionTestTaven{0, 7, 0, 1, 0.25F};
+    sheet.targetSequenceTavens = Big16({1});
+    sheet.targetTrackTavens = Big16({0});
+    Load(sheet);
+    QivKestoExPlaybackInfo* target = Play(kActionTestTarget);
+    const auto* root = static_cast<const QivKestoExSequenceInfo*>(target->sequence);
+    ASSERT_NE(root, nullptr);
+    QivKestoExSequenceItem* sequence = root->items_head;
+    EXPECT_EQ(qivKestoSoundParameter_GetAttachedTavenIndex(sequence->parameters, 0), 1);
+    const std::int32_t entry = qivKestoSoundParameter_FindControl(target->parameters, 0x10000 + 7);
+    ASSERT_GE(entry, 0) << "the playback takes the sequence TAVEN's default";
+    EXPECT_FLOAT_EQ(target->parameters->control_values[entry], 0.25F);
+    ASSERT_NE(Tracks(target), nullptr);
+    EXPECT_EQ(qivKestoSoundParameter_GetAttachedTavenIndex(Tracks(target)->parameters, 0), 0);
+    EXPECT_EQ(Tracks(target)->time_taven, 0) << "the track follows the sequence time";
 }
 
 TEST_F(QivKestoExActionTrackTest, AnUnknownGlobalTavenEndsTheItemsGlobalReferences)

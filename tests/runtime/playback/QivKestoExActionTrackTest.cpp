@@ -53,6 +53,7 @@ using QivTest::WriteTable;
 constexpr std::uint64_t kActionTestNone = 0xFFFF;
 constexpr std::uint32_t kActionTestTarget = 1;
 constexpr std::uint32_t kActionTestActor = 2;
+constexpr std::uint32_t kActionTestBlocks = 3;
 
 // A wait long enough that a track outlives every test.
 CommandBytes& ActionTestHold(CommandBytes& bytes)
@@ -103,6 +104,10 @@ struct ActionTestSheet {
     std::vector<std::string> globals;
     std::vector<std::string> strings;
     std::int64_t actionCount = -1; // the row's count; -1: as many as given
+    // Cue "blocks" (id 3): a block sequence of this many blocks, each
+    // playing the waiting track; its first block has the block actions.
+    std::uint64_t blocks = 0;
+    std::vector<ActionTestTrack> blockActions;
     std::string targetSequenceTavens; // big-endian u16 TAVEN indexes
     std::string targetTrackTavens;
 
@@ -116,13 +121,38 @@ struct ActionTestSheet {
         const auto add = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
             header.push_back(DataColumn(name, {AsBlob(bytes)}));
         };
-        add("CueTable", WriteTable("Cue", {IntColumn("CueId", QIVUTF_TYPE_U32, {kActionTestTarget, kActionTestActor}),
-                                           IntColumn("ReferenceType", QIVUTF_TYPE_U8, {3, 3}),
-                                           IntColumn("ReferenceIndex", QIVUTF_TYPE_U16, {0, 1})},
-                                   2));
-        add("CueNameTable", WriteTable("CueName", {TextColumn("CueName", {"target", "actor"}),
-                                                   IntColumn("CueIndex", QIVUTF_TYPE_U16, {0, 1})},
-                                       2));
+        const std::uint32_t cues = blocks != 0 ? 3 : 2;
+        add("CueTable", WriteTable("Cue", {IntColumn("CueId", QIVUTF_TYPE_U32, {kActionTestTarget, kActionTestActor,
+                                                                                kActionTestBlocks}),
+                                           IntColumn("ReferenceType", QIVUTF_TYPE_U8, {3, 3, 8}),
+                                           IntColumn("ReferenceIndex", QIVUTF_TYPE_U16, {0, 1, 0})},
+                                   cues));
+        add("CueNameTable", WriteTable("CueName", {TextColumn("CueName", {"target", "actor", "blocks"}),
+                                                   IntColumn("CueIndex", QIVUTF_TYPE_U16, {0, 1, 2})},
+                                       cues));
+        if (blocks != 0) {
+            std::string list;
+            for (std::uint16_t b = 0; b < blocks; ++b)
+                list += Big16({b});
+            std::vector<std::uint64_t> starts(blocks, kActionTestNone), counts(blocks, 0);
+            if (!blockActions.empty()) {
+                starts[0] = actions.size();
+                counts[0] = blockActions.size();
+            }
+            add("BlockSequenceTable",
+                WriteTable("BlockSequence", {IntColumn("NumTracks", QIVUTF_TYPE_U16, {0}),
+                                             IntColumn("NumBlocks", QIVUTF_TYPE_U16, {blocks}),
+                                             DataColumn("BlockIndex", {list}),
+                                             IntColumn("CommandIndex", QIVUTF_TYPE_U16, {kActionTestNone}),
+                                             IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {kActionTestNone})},
+                           1));
+            add("BlockTable",
+                WriteTable("Block", {IntColumn("NumTracks", QIVUTF_TYPE_U16, std::vector<std::uint64_t>(blocks, 1)),
+                                     DataColumn("TrackIndex", std::vector<std::string>(blocks, Big16({0}))),
+                                     IntColumn("ActionTrackStartIndex", QIVUTF_TYPE_U16, starts),
+                                     IntColumn("NumActionTracks", QIVUTF_TYPE_U16, counts)},
+                           static_cast<std::uint32_t>(blocks)));
+        }
         const auto first = [](std::size_t n) { return n != 0 ? 0 : kActionTestNone; };
         add("SequenceTable",
             WriteTable("Sequence",
@@ -144,10 +174,12 @@ struct ActionTestSheet {
                                                IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {kActionTestNone}),
                                                DataColumn("LocalTavens", {targetTrackTavens})},
                                    1));
-        if (!actions.empty()) {
+        std::vector<ActionTestTrack> allActions = actions;
+        allActions.insert(allActions.end(), blockActions.begin(), blockActions.end());
+        if (!allActions.empty()) {
             std::vector<std::uint64_t> eventRows, types, ids, matches;
             std::vector<std::string> names, sheets;
-            for (const ActionTestTrack& a : actions) {
+            for (const ActionTestTrack& a : allActions) {
                 eventRows.push_back(events.size());
                 events.push_back(ActionTestBlob(a.events));
                 types.push_back(a.targetType);
@@ -156,7 +188,7 @@ struct ActionTestSheet {
                 sheets.push_back("Actions");
                 matches.push_back(a.match);
             }
-            const auto rows = static_cast<std::uint32_t>(actions.size());
+            const auto rows = static_cast<std::uint32_t>(allActions.size());
             add("ActionTrackTable",
                 WriteTable("ActionTrack",
                            {IntColumn("EventIndex", QIVUTF_TYPE_U16, eventRows),
@@ -508,6 +540,33 @@ TEST_F(QivKestoExActionTrackTest, NextBlockCommandsSetEveryTargetsRequest)
     Play(kActionTestActor);
     Render(2);
     EXPECT_EQ(a->block_setting, 4);
+}
+
+TEST_F(QivKestoExActionTrackTest, BlocksRunTheirActionTracksAndABlockIndexPastTheBlocksChangesNothing)
+{
+    ActionTestSheet sheet;
+    sheet.blocks = 3;
+    sheet.blockActions.push_back(ActionTestOf(CommandBytes().Add(7113, {0, 2})));
+    ActionTestTrack past = ActionTestOf(CommandBytes().Add(7113, {0, 3}));
+    past.targetId = kActionTestBlocks;
+    ActionTestTrack last = ActionTestOf(CommandBytes().Add(7113, {0, 2}));
+    last.targetId = kActionTestBlocks;
+    sheet.actions = {past};
+    Load(sheet);
+    QivKestoExPlaybackInfo* target = Play(kActionTestTarget);
+    QivKestoExPlaybackInfo* blocks = Play(kActionTestBlocks);
+    ASSERT_NE(blocks, nullptr);
+    Render(2);
+    EXPECT_EQ(target->block_setting, 2) << "the first block's action track ran";
+    Play(kActionTestActor);
+    Render(2);
+    EXPECT_EQ(blocks->block_setting, -1) << "block 3 of three";
+    sheet.actions = {last};
+    Load(sheet);
+    blocks = Play(kActionTestBlocks);
+    Play(kActionTestActor);
+    Render(2);
+    EXPECT_EQ(blocks->block_setting, 2);
 }
 
 TEST_F(QivKestoExActionTrackTest, StopActionsRunOnAStopByPlaybackIdButNotOnAFaderStop)

@@ -58,7 +58,6 @@ void qivKestoExActionTarget_Collect(const QivKestoExActionTarget* target, QivKes
 // Empties the list and clears the marks.
 void qivKestoExActionTarget_Release(QivKestoExActionTargetList* list);
 
-
 // The name of the DSP bus setting a mixer rack uses; null when the rack is
 // not there. Installed by the mixer; without it no rack takes a setting.
 using QivKestoExRackSettingFunc = const char* (*)(std::int32_t rack);

@@ -2,6 +2,7 @@
 #include "runtime/playback/QivKestoExCueEngine.h"
 #include "runtime/playback/QivKestoExCueLink.h"
 #include "runtime/playback/QivKestoExSynthStart.h"
+#include "runtime/playback/QivKestoExTrackSetup.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCategory.h"
@@ -131,6 +132,7 @@ void InstallBuiltInModules()
         g_lib.modules[QIVKESTOEX_MODULE_SEQUENCER] = *qivKestoExSequencer_GetModuleHooks();
         qivKestoCue_Install();
         qivKestoCue_InstallSynthStart();
+        qivKestoCue_InstallTrackSetup();
         qivKestoCue_InstallBlockSequences();
         qivKestoCue_InstallLinks();
         g_lib.modules[QIVKESTOEX_MODULE_FADERS] = *qivKestoExFader_GetModuleHooks();

@@ -11,6 +11,7 @@
 #include "runtime/playback/QivKestoExSynthSelect.h"
 #include "runtime/playback/QivKestoExSynthStart.h"
 #include "runtime/playback/QivKestoExTrackItem.h"
+#include "runtime/playback/QivKestoExTrackSetup.h"
 
 namespace {
 
@@ -102,6 +103,8 @@ void BlockSeqBegin(QivKestoExSequenceItem* holder, QivKestoExSequenceItem* block
     inner.current_sequence = block;
     inner.parameter_block = nullptr;
     inner.taken_blocks = nullptr;
+    if (row.actionTrackStart != 0xFFFF)
+        qivKestoCue_SetUpActionTracks(&inner, row.actionTrackStart, row.actionTrackCount, block);
     const QivKestoExU16List tracks = BlockSeqList(row.trackIndexes, row.numTracks);
     for (std::uint32_t i = 0; i < tracks.count; ++i)
         qivKestoCue_StartTrackRow(&inner, block, static_cast<std::int32_t>(i), BlockSeqBe16(tracks.data + 2 * i));

@@ -58,11 +58,22 @@ KestoSoundPlayer* qivKestoExPlaybackInfo_GetSoundPlayer(const QivKestoExPlayback
                : nullptr;
 }
 
+namespace {
+QivKestoExStopActionFunc g_playbackControlStopActions = nullptr;
+} // namespace
+
+void qivKestoExPlaybackInfo_SetStopActionRunner(QivKestoExStopActionFunc runner)
+{
+    g_playbackControlStopActions = runner;
+}
+
 void qivKestoExPlaybackInfo_Stop(QivKestoExPlaybackInfo* info, std::int32_t reason)
 {
     if (info->stop_requested != 0)
         return;
     info->stop_requested = 1;
+    if (g_playbackControlStopActions != nullptr)
+        g_playbackControlStopActions(info, reason);
     if (KestoSoundPlayer* sp = qivKestoExPlaybackInfo_GetSoundPlayer(info))
         for (QivKestoExPlaybackSound* s = info->sounds_head; s != nullptr; s = s->next)
             qivKestoSoundPlayer_StopElements(sp, s->complex_info_id, reason);

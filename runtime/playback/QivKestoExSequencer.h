@@ -112,6 +112,8 @@ struct QivKestoExSeqTrackItem {
     std::int16_t program_number;
     std::int32_t row_refs[2];
     std::int16_t extra_ids[2];
+    // Action tracks that mute this track, one bit per action-track number.
+    std::uint32_t mute_mask;
     // Room for the interpreter's own per-track state (loop stack and the like).
     std::uint64_t user[16];
 };

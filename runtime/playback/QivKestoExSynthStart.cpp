@@ -32,6 +32,7 @@ std::int32_t SynthStartLabelIsSet(void* user, std::uint16_t labelIndex);
 
 // The sequence whose tracks age, for timers that fire meanwhile.
 QivKestoExSequenceItem* g_synthStartAgeing = nullptr;
+QivKestoExTrackKindHooks g_synthStartKinds{};
 QivKestoCueBlockEndFunc g_synthStartBlockEnd = nullptr;
 
 QivKestoExRngHn SynthStartRng(const QivKestoCueEngineContext* c)
@@ -149,6 +150,34 @@ const char* SynthStartString(void* user, std::uint16_t index)
     return qivKestoExKcb_GetString(static_cast<SynthStartRun*>(user)->sequence->cue_sheet, index);
 }
 
+// The other track kinds' commands, with the run's context and sequence.
+void SynthStartKindHooks(QivKestoExSeqCommandHooks& hooks)
+{
+    if (g_synthStartKinds.action != nullptr)
+        hooks.action = [](void* user, QivKestoExSeqTrackItem* t, std::uint16_t code, const std::uint8_t* payload,
+                          std::uint32_t length) {
+            auto* run = static_cast<SynthStartRun*>(user);
+            g_synthStartKinds.action(run->context, run->sequence, t, code, payload, length);
+        };
+    if (g_synthStartKinds.instrumentNote != nullptr)
+        hooks.instrumentNote = [](void* user, QivKestoExSeqTrackItem* t, std::uint16_t code, const char* name,
+                                  std::uint8_t value, std::uint8_t control) {
+            auto* run = static_cast<SynthStartRun*>(user);
+            g_synthStartKinds.instrumentNote(run->context, run->sequence, t, code, name, value, control);
+        };
+    if (g_synthStartKinds.instrumentEvent != nullptr)
+        hooks.instrumentEvent = [](void* user, QivKestoExSeqTrackItem* t, std::int32_t kind) {
+            auto* run = static_cast<SynthStartRun*>(user);
+            g_synthStartKinds.instrumentEvent(run->context, run->sequence, t, kind);
+        };
+    if (g_synthStartKinds.midiBroadcast != nullptr)
+        hooks.midiBroadcast = [](void* user, QivKestoExSeqTrackItem* t, std::uint8_t channel,
+                                 const std::uint8_t* block, std::uint32_t length) {
+            auto* run = static_cast<SynthStartRun*>(user);
+            g_synthStartKinds.midiBroadcast(run->context, run->sequence, t, channel, block, length);
+        };
+}
+
 std::int64_t SynthStartRunTrack(QivKestoExSeqTrackItem* track, QivKestoExSequenceItem* s, QivKestoCueEngineContext* c,
                                 std::int64_t elapsedUs)
 {
@@ -168,6 +197,7 @@ std::int64_t SynthStartRunTrack(QivKestoExSeqTrackItem* track, QivKestoExSequenc
     hooks.labelIsSet = [](void* user, std::uint16_t labelIndex) {
         return SynthStartLabelIsSet(static_cast<SynthStartRun*>(user)->context, labelIndex);
     };
+    SynthStartKindHooks(hooks);
     QivKestoExSeqCommandStep step{};
     step.elapsedUs = elapsedUs;
     step.firstTrack = track == s->tracks_head ? 1 : 0;
@@ -281,6 +311,8 @@ void SynthStartSequenceTrack(void* user, std::int32_t number, std::uint32_t entr
         return;
     }
     qivKestoExSequencer_AddTrack(walk.sequence, track);
+    if (g_synthStartKinds.trackAdded != nullptr)
+        g_synthStartKinds.trackAdded(c, walk.sequence, track, &row);
     ++walk.started;
     SynthStartNotifyTrack(walk, number);
 }
@@ -423,9 +455,13 @@ void SynthStartSequenceItem(QivKestoCueEngineContext* c)
     QivKestoExSelectInput input = SynthStartInput(c);
     QivKestoCueEngineContext inner = *c;
     inner.current_sequence = s;
+    if (g_synthStartKinds.setUpBefore != nullptr)
+        g_synthStartKinds.setUpBefore(&inner, s, &row);
     SynthStartWalk walk{&inner, s, false, 0, row.type};
     const QivKestoExChoiceResult result =
         qivKestoCue_SelectRow(c->cue_sheet, QIVKESTOEX_KCB_TABLE_SEQUENCE, index, &input, SynthStartSequenceTrack, &walk);
+    if (g_synthStartKinds.setUpAfter != nullptr)
+        g_synthStartKinds.setUpAfter(&inner, s, &row);
     if (result.forced != 0) {
         s->forced_track_start = 1;
         if (s->looping == 0)
@@ -478,6 +514,11 @@ void SynthStartSynthItem(QivKestoCueEngineContext* c)
 }
 
 } // namespace
+
+void qivKestoCue_SetTrackKindHooks(const QivKestoExTrackKindHooks* hooks)
+{
+    g_synthStartKinds = hooks != nullptr ? *hooks : QivKestoExTrackKindHooks{};
+}
 
 std::int32_t qivKestoCue_ApplySetupStream(QivKestoCueEngineContext* context, KestoSoundParameter* set,
                                           std::int32_t table, std::int32_t row, std::int32_t mode)

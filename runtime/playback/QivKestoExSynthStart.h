@@ -21,6 +21,37 @@ struct QivKestoExPlaybackTrackInfo {
     std::int32_t trackNumber;
 };
 
+struct QivKestoCueEngineContext;
+struct QivKestoExSequenceItem;
+struct QivKestoExSeqTrackItem;
+struct QivKestoExKcbSequenceRow;
+struct QivKestoExKcbTrackRow;
+
+// Track kinds beyond the start tracks: their set-up around a sequence's
+// start tracks, and the commands that the interpreter hands on to them.
+// Null members do nothing.
+struct QivKestoExTrackKindHooks {
+    // Before the start tracks (action tracks) and after them (instrument
+    // and MIDI tracks).
+    void (*setUpBefore)(QivKestoCueEngineContext* context, QivKestoExSequenceItem* sequence,
+                        const QivKestoExKcbSequenceRow* row);
+    void (*setUpAfter)(QivKestoCueEngineContext* context, QivKestoExSequenceItem* sequence,
+                       const QivKestoExKcbSequenceRow* row);
+    // A start track of a track-table row joined the sequence.
+    void (*trackAdded)(QivKestoCueEngineContext* context, QivKestoExSequenceItem* sequence,
+                       QivKestoExSeqTrackItem* track, const QivKestoExKcbTrackRow* row);
+    void (*action)(QivKestoCueEngineContext* context, QivKestoExSequenceItem* sequence, QivKestoExSeqTrackItem* track,
+                   std::uint16_t code, const std::uint8_t* payload, std::uint32_t length);
+    void (*instrumentNote)(QivKestoCueEngineContext* context, QivKestoExSequenceItem* sequence,
+                           QivKestoExSeqTrackItem* track, std::uint16_t code, const char* name, std::uint8_t value,
+                           std::uint8_t control);
+    void (*instrumentEvent)(QivKestoCueEngineContext* context, QivKestoExSequenceItem* sequence,
+                            QivKestoExSeqTrackItem* track, std::int32_t kind);
+    void (*midiBroadcast)(QivKestoCueEngineContext* context, QivKestoExSequenceItem* sequence,
+                          QivKestoExSeqTrackItem* track, std::uint8_t channel, const std::uint8_t* block,
+                          std::uint32_t length);
+};
+void qivKestoCue_SetTrackKindHooks(const QivKestoExTrackKindHooks* hooks);
 // Runs the set-up stream of a command-table row on a parameter set; 0 when
 // the stream refused the start.
 std::int32_t qivKestoCue_ApplySetupStream(QivKestoCueEngineContext* context, KestoSoundParameter* set,

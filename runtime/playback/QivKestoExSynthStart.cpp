@@ -12,12 +12,14 @@
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
+#include "runtime/playback/QivKestoExSelectorLabel.h"
 #include "runtime/playback/QivKestoExSequence.h"
 #include "runtime/playback/QivKestoExSequenceCommand.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
 #include "runtime/playback/QivKestoExSynthSelect.h"
 #include "runtime/playback/QivKestoExTrackItem.h"
+#include "runtime/playback/QivKestoExTrackTransition.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 
 namespace {
@@ -263,10 +265,15 @@ void SynthStartSequenceTrack(void* user, std::int32_t number, std::uint32_t entr
     track->state = 1;
     QivKestoExCommandTrackItem* before = c->current_track;
     c->current_track = &track->command;
+    // The label a track's set-up names is the track's own.
+    const std::uint32_t label = c->selector_label;
+    c->selector_label = QIVKESTO_NO_SELECTOR_LABEL;
     const bool set = SynthStartApply(c, track->parameters, QIVKESTOEX_KCB_TABLE_TRACK_COMMAND, row.commandIndex,
                                      QIVKESTO_COMMAND_MODE_TRACK) &&
                      SynthStartApply(c, track->parameters, QIVKESTOEX_KCB_TABLE_TRACK_PARAMETER_PALLET,
                                      row.parameterPallet, QIVKESTO_COMMAND_MODE_LEVEL);
+    track->selector_label = c->selector_label;
+    c->selector_label = label;
     c->current_track = before;
     if (!set) {
         qivKestoExSequencer_FreeTrackItem(track, c->playback);
@@ -404,6 +411,8 @@ void SynthStartSequenceItem(QivKestoCueEngineContext* c)
     }
     s->sequence_type = row.type;
     s->default_track_selection = c->value_116;
+    if (row.type == QIVKESTO_SELECT_TRANSITION_BY_SELECTOR)
+        qivKestoCue_PrepareTransitionSequence(c, s);
     const std::uint16_t forced = c->forced_track;
     QivKestoExSelectInput input = SynthStartInput(c);
     QivKestoCueEngineContext inner = *c;
@@ -424,6 +433,10 @@ void SynthStartSequenceItem(QivKestoCueEngineContext* c)
 
 void SynthStartSynthItem(QivKestoCueEngineContext* c)
 {
+    if (qivKestoCue_IsTransitionTarget(c) != 0) {
+        qivKestoCue_StartTrackTransition(c);
+        return;
+    }
     const std::uint16_t index = c->item_index;
     QivKestoExKcbSynthRow row{};
     if (qivKestoExKcb_GetSynthRow(c->cue_sheet, index, &row) == 0) {

@@ -272,7 +272,6 @@ void qivKestoCue_PrepareTransitionSequence(QivKestoCueEngineContext* c, QivKesto
     if (QivKestoExFaderHn fader = qivKestoExPlaybackInfo_GetDataFader(playback)) {
         fader->fadeInTime = c->transition_fade_in;
         fader->fadeOutTime = c->transition_fade_out;
-        fader->fadeOutEndDelay = c->transition_fade_out;
         fader->startOffset = static_cast<std::int32_t>(c->transition_offsets[0]) - c->transition_offsets[1];
         fader->curveType = c->transition_setting;
     }

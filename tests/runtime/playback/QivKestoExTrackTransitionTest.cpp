@@ -44,7 +44,8 @@ struct TransitionCall {
 // Each track starts a synth that wraps one five-second waveform. The
 // sequence fades a new track in at once and the old one out over 500 ms;
 // with `beatSync` it also runs at 120 BPM in 4/4 with sync beat 0.
-std::vector<std::pair<const char*, std::vector<std::uint8_t>>> TransitionTables(bool labelled, bool beatSync)
+std::vector<std::pair<const char*, std::vector<std::uint8_t>>> TransitionTables(
+    bool labelled, bool beatSync, std::uint64_t type = QIVKESTO_SELECT_TRANSITION_BY_SELECTOR)
 {
     std::vector<std::pair<const char*, std::vector<std::uint8_t>>> t;
     const auto blob = [](const std::string& s) { return s; };
@@ -68,7 +69,7 @@ std::vector<std::pair<const char*, std::vector<std::uint8_t>>> TransitionTables(
                                                        IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {0xFFFF, 0xFFFF})},
                                                2));
     t.emplace_back("SequenceTable",
-                   WriteTable("Sequence", {IntColumn("Type", QIVUTF_TYPE_U8, {QIVKESTO_SELECT_TRANSITION_BY_SELECTOR}),
+                   WriteTable("Sequence", {IntColumn("Type", QIVUTF_TYPE_U8, {type}),
                                            IntColumn("NumTracks", QIVUTF_TYPE_U16, {2}),
                                            DataColumn("TrackIndex", {std::string("\x00\x00\x00\x01", 4)}),
                                            IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0}),
@@ -117,7 +118,8 @@ public:
         EXPECT_EQ(harness_.BlocksHeld(), 0);
     }
 
-    void Start(bool withKcf, bool labelled, bool beatSync)
+    void Start(bool withKcf, bool labelled, bool beatSync,
+               std::uint64_t type = QIVKESTO_SELECT_TRANSITION_BY_SELECTOR)
     {
         output_ = std::make_unique<CaptureOutput>(2);
         QivKestoExConfig config = OfflineHarness::Config();
@@ -133,7 +135,7 @@ public:
         pool.num_voices = 8;
         pool.player_config.max_sampling_rate = kTransitionRate;
         ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
-        sheet_ = std::make_unique<QivTest::SyntheticCueSheet>("Transitions", TransitionTables(labelled, beatSync));
+        sheet_ = std::make_unique<QivTest::SyntheticCueSheet>("Transitions", TransitionTables(labelled, beatSync, type));
         ASSERT_NE(sheet_->Get(), nullptr);
         player_ = qivKestoExPlayer_Create(nullptr, nullptr, 0);
         qivKestoExPlayer_SetCueId(player_, sheet_->Get(), 5);
@@ -291,5 +293,28 @@ TEST_F(QivKestoExTrackTransitionTest, WithBeatSyncTheNewTrackWaitsSilentForTheSy
     EXPECT_LE(calls_[0].samples, 2 * kTransitionRate + 4096);
     EXPECT_EQ(stone->pause_flags & QIVKESTOEX_PAUSE_PREPARED, 0u);
     EXPECT_FLOAT_EQ(FaderVolume(stone), 1.0F);
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+}
+
+TEST_F(QivKestoExTrackTransitionTest, APolyphonicSequencePlaysOnlyTheTrackWhoseLabelIsSet)
+{
+    Start(true, true, false, QIVKESTO_SELECT_POLYPHONIC);
+    struct Case {
+        const char* label;
+        std::int32_t sounds;
+    };
+    for (const Case& c : {Case{nullptr, 0}, Case{"Stone", 1}, Case{"Grass", 1}}) {
+        if (c.label != nullptr)
+            qivKestoExPlayer_SetSelectorLabel(player_, "Surface", c.label);
+        const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player_);
+        ASSERT_NE(id, QIVKESTOEX_INVALID_PLAYBACK_ID);
+        harness_.Execute(2);
+        const QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
+        EXPECT_EQ(info != nullptr ? info->sound_count : 0, c.sounds) << (c.label != nullptr ? c.label : "none");
+        EXPECT_TRUE(Children(id).empty());
+        qivKestoExPlayer_StopImmediately(player_, 1);
+        harness_.Execute(1);
+    }
+    EXPECT_TRUE(calls_.empty());
     EXPECT_EQ(Errors(), std::vector<std::string>{});
 }

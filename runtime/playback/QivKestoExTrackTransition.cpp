@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "runtime/base/QivErr.h"
+#include "runtime/base/QivThread.h"
 #include "runtime/codec/QivKestoCodecBytes.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
+#include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoExBeatSync.h"
 #include "runtime/playback/QivKestoExCommandStream.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
@@ -27,6 +30,12 @@ constexpr std::int32_t kTransitionMaxDepth = 8;
 // parameter set (released with the child).
 constexpr std::uint8_t kTransitionChild = 1;
 constexpr std::uint8_t kTransitionOwnParameters = 2;
+// The track-start record, in the playback records' category.
+constexpr std::int32_t kTransitionApiTrackStart = 165;
+constexpr std::uint8_t kTransitionRecordCategory = 3;
+constexpr std::uint16_t kTransitionParamPlaybackId = 51;
+constexpr std::uint16_t kTransitionParamTrackNo = 126;
+constexpr std::uint16_t kTransitionParamUniqueId = 456;
 
 struct TransitionState {
     QivKestoExTrackTransitionBySelectorCbFunc callback;
@@ -114,6 +123,20 @@ void TransitionNotify(QivKestoExPlaybackInfo* parent, const QivKestoExSeqTrackIt
     g_transition.callback(g_transition.user, &info);
 }
 
+void TransitionEnsureReleaseHook();
+
+void TransitionWriteTrackStart(const QivKestoExPlaybackInfo* parent, const QivKestoExSeqTrackItem* source)
+{
+    const QivKestoExPlaybackId id = qivKestoExPlaybackId_FromInfo(parent);
+    const std::uint16_t track = source->track_number;
+    const std::uint64_t unique = parent->unique_id;
+    const QivKestoLogParam params[] = {{kTransitionParamPlaybackId, &id},
+                                       {kTransitionParamTrackNo, &track},
+                                       {kTransitionParamUniqueId, &unique}};
+    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, kTransitionRecordCategory, 0, qivThread_GetCurrentId(),
+                            qivKestoLog_GetTimeStamp(), kTransitionApiTrackStart, 3, params);
+}
+
 // The child's own parameter set, between its sequence and the source track,
 // carries the fader's volume for this child alone.
 void TransitionOwnParameters(QivKestoExPlaybackInfo* child, KestoSoundParameter* parentSet)
@@ -126,6 +149,7 @@ void TransitionOwnParameters(QivKestoExPlaybackInfo* child, KestoSoundParameter*
                                                              qivKestoSoundParameter_CalculateWorkSize(config));
     if (own == nullptr)
         return;
+    TransitionEnsureReleaseHook();
     // The 3D references that the child took on its parent's set stay with it.
     qivKestoSoundParameter_Set3dSource(own, qivKestoSoundParameter_Get3dSource(parentSet));
     qivKestoSoundParameter_Set3dListener(own, qivKestoSoundParameter_Get3dListener(parentSet));
@@ -433,12 +457,13 @@ void qivKestoCue_StartTrackTransition(QivKestoCueEngineContext* c)
             qivKestoExPlaybackInfo_SetPauseFlags(child, QIVKESTOEX_PAUSE_PREPARED, true);
         }
         qivKestoExBeatSync_AddJob(beatSync, job);
-        return;
+    } else {
+        TransitionFadeTo(fader, childId, true);
+        if (beatSync != nullptr)
+            beatSync->transition_track = source;
+        TransitionNotify(parent, source);
     }
-    TransitionFadeTo(fader, childId, true);
-    if (beatSync != nullptr)
-        beatSync->transition_track = source;
-    TransitionNotify(parent, source);
+    TransitionWriteTrackStart(parent, source);
 }
 
 void qivKestoSeqTrack_Retrigger(QivKestoExSeqTrackItem* track, QivKestoExSequenceItem* s)

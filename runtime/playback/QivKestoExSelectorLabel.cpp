@@ -38,3 +38,12 @@ std::int32_t qivKestoCue_GateTrackStart(QivKestoCueEngineContext* c, const QivKe
     }
     return qivKestoCue_IsSelectorLabelSet(c->playback, track->selector_label);
 }
+
+std::int32_t qivKestoCue_HasTrackWithSetLabel(const QivKestoExPlaybackInfo* playback, const QivKestoExSequenceItem* s)
+{
+    for (const QivKestoExSeqTrackItem* track = s != nullptr ? s->tracks_head : nullptr; track != nullptr;
+         track = track->next)
+        if (qivKestoCue_IsSelectorLabelSet(playback, track->selector_label) != 0)
+            return 1;
+    return 0;
+}

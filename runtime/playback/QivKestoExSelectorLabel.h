@@ -23,3 +23,8 @@ std::int32_t qivKestoCue_IsSelectorLabelSet(const QivKestoExPlaybackInfo* playba
 // later label change can start it.
 std::int32_t qivKestoCue_GateTrackStart(QivKestoCueEngineContext* context, const QivKestoExSequenceItem* sequence,
                                         std::int32_t itemType);
+
+// 1 when a track of the sequence has no label or one that the playback's
+// player holds.
+std::int32_t qivKestoCue_HasTrackWithSetLabel(const QivKestoExPlaybackInfo* playback,
+                                              const QivKestoExSequenceItem* sequence);

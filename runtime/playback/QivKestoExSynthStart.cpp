@@ -309,29 +309,51 @@ void SynthStartChild(void* user, std::int32_t number, std::uint32_t entry)
     SynthStartNotifyTrack(walk, number);
 }
 
-// The selector warning names the cue as the player selected it.
-void SynthStartNothingChosen(QivKestoCueEngineContext* c, std::int32_t type)
+// The selector warnings name the cue as the player selected it.
+struct SynthStartSelectorWarning {
+    const char* byName;
+    const char* byId;
+    const char* byIndex;
+};
+
+constexpr SynthStartSelectorWarning kSynthStartNoLabel{
+    "W2013122001:This cue(name:%s) need selector information. Please set selector information to player.",
+    "W2013122000:This cue(id:%d) need selector information. Please set selector information to player.",
+    "W2013122002:This cue(index:%d) need selector information. Please set selector information to player."};
+constexpr SynthStartSelectorWarning kSynthStartNoTransitionLabel{
+    "W2016010601:This cue(name:%s) need selector information. Please set selector information to player.",
+    "W2016010600:This cue(id:%d) need selector information. Please set selector information to player.",
+    "W2016010602:This cue(index:%d) need selector information. Please set selector information to player."};
+constexpr SynthStartSelectorWarning kSynthStartNoKcfSelector{
+    "W2018121301:The KCF does not have the selector information that Cue(name:%s) needs.",
+    "W2018121300:The KCF does not have the selector information that Cue(id:%d) needs.",
+    "W2018121302:The KCF does not have the selector information that Cue(index:%d) needs."};
+
+void SynthStartWarnSelector(QivKestoCueEngineContext* c, const SynthStartSelectorWarning& warning)
 {
-    if (type != QIVKESTO_SELECT_SWITCH_SELECTOR)
-        return;
     const QivKestoExPlayerDataSelection* selection =
         c->playback != nullptr && c->playback->player != nullptr ? &c->playback->player->selection : nullptr;
-    if (selection != nullptr && selection->kind == QIVKESTOEXPLAYER_DATA_CUE_NAME) {
-        qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
-                       "W2013122001:This cue(name:%s) need selector information. Please set selector information "
-                       "to player.",
+    if (selection != nullptr && selection->kind == QIVKESTOEXPLAYER_DATA_CUE_NAME)
+        qivErr_Notify1(QIV_ERR_LEVEL_WARNING, warning.byName,
                        reinterpret_cast<std::intptr_t>(selection->text != nullptr ? selection->text : ""));
-    } else if (selection != nullptr && selection->kind == QIVKESTOEXPLAYER_DATA_CUE_ID) {
-        qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
-                       "W2013122000:This cue(id:%d) need selector information. Please set selector information to "
-                       "player.",
-                       selection->value);
-    } else {
-        qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
-                       "W2013122002:This cue(index:%d) need selector information. Please set selector information "
-                       "to player.",
-                       selection != nullptr ? selection->value : c->item_index);
-    }
+    else if (selection != nullptr && selection->kind == QIVKESTOEXPLAYER_DATA_CUE_ID)
+        qivErr_Notify1(QIV_ERR_LEVEL_WARNING, warning.byId, selection->value);
+    else
+        qivErr_Notify1(QIV_ERR_LEVEL_WARNING, warning.byIndex, selection != nullptr ? selection->value : c->item_index);
+}
+
+// A selector sequence that plays no track says what it lacks.
+void SynthStartNothingChosen(QivKestoCueEngineContext* c, const QivKestoExSequenceItem* s, std::int32_t type,
+                             std::int32_t started)
+{
+    if (type == QIVKESTO_SELECT_SWITCH_SELECTOR && started == 0)
+        SynthStartWarnSelector(c, kSynthStartNoLabel);
+    if (type != QIVKESTO_SELECT_TRANSITION_BY_SELECTOR)
+        return;
+    if (started == 0)
+        SynthStartWarnSelector(c, kSynthStartNoKcfSelector);
+    else if (qivKestoCue_HasTrackWithSetLabel(c->playback, s) == 0)
+        SynthStartWarnSelector(c, kSynthStartNoTransitionLabel);
 }
 
 QivKestoExSequenceItem* SynthStartSequenceOf(QivKestoCueEngineContext* c, std::uint16_t index)
@@ -427,8 +449,8 @@ void SynthStartSequenceItem(QivKestoCueEngineContext* c)
     } else {
         c->forced_track = forced;
     }
-    if (walk.started == 0 && row.numTracks != 0)
-        SynthStartNothingChosen(c, row.type);
+    if (row.numTracks != 0)
+        SynthStartNothingChosen(c, s, row.type, walk.started);
 }
 
 void SynthStartSynthItem(QivKestoCueEngineContext* c)

@@ -45,7 +45,8 @@ struct TransitionCall {
 // sequence fades a new track in at once and the old one out over 500 ms;
 // with `beatSync` it also runs at 120 BPM in 4/4 with sync beat 0.
 std::vector<std::pair<const char*, std::vector<std::uint8_t>>> TransitionTables(
-    bool labelled, bool beatSync, std::uint64_t type = QIVKESTO_SELECT_TRANSITION_BY_SELECTOR)
+    bool labelled, bool beatSync, std::uint64_t type = QIVKESTO_SELECT_TRANSITION_BY_SELECTOR,
+    std::vector<std::string> labels = {"Grass", "Stone"})
 {
     std::vector<std::pair<const char*, std::vector<std::uint8_t>>> t;
     const auto blob = [](const std::string& s) { return s; };
@@ -90,7 +91,7 @@ std::vector<std::pair<const char*, std::vector<std::uint8_t>>> TransitionTables(
                    WriteTable("TrackParameterPallet", {DataColumn("Command", {std::string("\x00\x64\x04\x00\x00\x00\x01", 7),
                                                                               std::string("\x00\x64\x04\x00\x00\x00\x02", 7)})},
                               2));
-    t.emplace_back("StringValueTable", WriteTable("Strings", {TextColumn("StringValue", {"Surface", "Grass", "Stone"})}, 3));
+    t.emplace_back("StringValueTable", WriteTable("Strings", {TextColumn("StringValue", {"Surface", labels[0], labels[1]})}, 3));
     // Command 101: fade-in 0 ms, fade-out 500 ms.
     t.emplace_back("SeqCommandTable",
                    WriteTable("SeqCommand", {DataColumn("Command", {std::string("\x00\x65\x04\x00\x00\x01\xF4", 7)})}, 1));
@@ -106,11 +107,17 @@ std::vector<std::pair<const char*, std::vector<std::uint8_t>>> TransitionTables(
 
 class QivKestoExTrackTransitionTest : public ::testing::Test {
 public:
-    void TearDown() override
+    void TearDown() override { Stop(); }
+
+    void Stop()
     {
+        if (!started_)
+            return;
+        started_ = false;
         qivKestoEx_SetTrackTransitionBySelectorCallback(nullptr, nullptr);
         if (player_ != nullptr)
             qivKestoExPlayer_Destroy(player_);
+        player_ = nullptr;
         harness_.Execute(1);
         sheet_.reset();
         harness_.StopLibrary();
@@ -119,9 +126,11 @@ public:
     }
 
     void Start(bool withKcf, bool labelled, bool beatSync,
-               std::uint64_t type = QIVKESTO_SELECT_TRANSITION_BY_SELECTOR)
+               std::uint64_t type = QIVKESTO_SELECT_TRANSITION_BY_SELECTOR,
+               std::vector<std::string> labels = {"Grass", "Stone"})
     {
         output_ = std::make_unique<CaptureOutput>(2);
+        started_ = true;
         QivKestoExConfig config = OfflineHarness::Config();
         config.max_virtual_voices = 8;
         if (withKcf) {
@@ -135,7 +144,7 @@ public:
         pool.num_voices = 8;
         pool.player_config.max_sampling_rate = kTransitionRate;
         ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
-        sheet_ = std::make_unique<QivTest::SyntheticCueSheet>("Transitions", TransitionTables(labelled, beatSync, type));
+        sheet_ = std::make_unique<QivTest::SyntheticCueSheet>("Transitions", TransitionTables(labelled, beatSync, type, std::move(labels)));
         ASSERT_NE(sheet_->Get(), nullptr);
         player_ = qivKestoExPlayer_Create(nullptr, nullptr, 0);
         qivKestoExPlayer_SetCueId(player_, sheet_->Get(), 5);
@@ -189,6 +198,7 @@ public:
     std::unique_ptr<QivTest::SyntheticCueSheet> sheet_;
     QivKestoExPlayerHn player_ = nullptr;
     std::vector<TransitionCall> calls_;
+    bool started_ = false;
 };
 
 } // namespace
@@ -317,4 +327,22 @@ TEST_F(QivKestoExTrackTransitionTest, APolyphonicSequencePlaysOnlyTheTrackWhoseL
     }
     EXPECT_TRUE(calls_.empty());
     EXPECT_EQ(Errors(), std::vector<std::string>{});
+}
+
+TEST_F(QivKestoExTrackTransitionTest, ASelectorTransitionCueSaysWhichSelectorInformationItLacks)
+{
+    // Labels of the KCF, none set on the player.
+    Start(true, true, false);
+    QivKestoExPlaybackId id = qivKestoExPlayer_Start(player_);
+    harness_.Execute(2);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"W2016010600"});
+    EXPECT_TRUE(Children(id).empty());
+    Stop();
+
+    // Labels that the KCF does not know: no track is set up.
+    Start(true, true, false, QIVKESTO_SELECT_TRANSITION_BY_SELECTOR, {"Sand", "Snow"});
+    id = qivKestoExPlayer_Start(player_);
+    harness_.Execute(2);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"W2013080943", "W2013080943", "W2018121300"}));
+    EXPECT_TRUE(Children(id).empty());
 }

@@ -522,12 +522,15 @@ TEST_F(QivKestoExBeatSyncTest, ACueWithBeatSyncSettingsCallsBackOnItsSyncBeatsIn
 {
     struct Case {
         std::uint8_t flags;
+        std::int32_t offsetMs;
         std::vector<std::int32_t> bars;
         std::vector<std::int32_t> beats;
     };
     // 120 BPM in 4/4 over five seconds: a beat every 500 ms, a bar every
     // 2000 ms; the last sample reaches 5000 ms, beat 2 of bar 2.
-    const std::vector<Case> cases{{0x1, {0, 1, 2}, {0, 0, 0}}, {0x5, {0, 0, 1, 1, 2, 2}, {0, 2, 0, 2, 0, 2}}};
+    const std::vector<Case> cases{{0x1, 0, {0, 1, 2}, {0, 0, 0}},
+                                  {0x5, 0, {0, 0, 1, 1, 2, 2}, {0, 2, 0, 2, 0, 2}},
+                                  {0x1, 250, {0, 1, 2}, {0, 0, 0}}};
     for (const Case& c : cases) {
         calls_.clear();
         std::vector<std::uint8_t> bytes = BeatSyncCueSheet(c.flags);
@@ -550,17 +553,19 @@ TEST_F(QivKestoExBeatSyncTest, ACueWithBeatSyncSettingsCallsBackOnItsSyncBeatsIn
         const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
         ASSERT_NE(id, QIVKESTOEX_INVALID_PLAYBACK_ID) << ::testing::PrintToString(harness_.ErrorIds());
         EXPECT_EQ(qivKestoExPlaybackId_GetInfo(id)->beat_sync_count, 1);
+        qivKestoExPlayback_SetBeatSyncOffset(id, c.offsetMs);
         for (int frame = 0; frame < 1000 && qivKestoExPlayback_GetStatus(id) != QIVKESTOEX_PLAYBACK_STATUS_REMOVED;
              ++frame)
             harness_.Execute(1);
-        ASSERT_EQ(calls_.size(), c.bars.size()) << int(c.flags);
+        ASSERT_EQ(calls_.size(), c.bars.size()) << int(c.flags) << " " << c.offsetMs;
         for (std::size_t i = 0; i < calls_.size(); ++i) {
             EXPECT_EQ(calls_[i].bar, c.bars[i]) << int(c.flags) << " " << i;
             EXPECT_EQ(calls_[i].beat, c.beats[i]) << int(c.flags) << " " << i;
             // The played samples advance a packet of 4096 at a time.
-            const std::int64_t expected = (c.bars[i] * 4 + c.beats[i]) * kBeatSyncRate / 2;
-            EXPECT_GE(calls_[i].at, expected) << int(c.flags) << " " << i;
-            EXPECT_LE(calls_[i].at, expected + 4096) << int(c.flags) << " " << i;
+            const std::int64_t expected =
+                ((c.bars[i] * 4 + c.beats[i]) * 500 + c.offsetMs) * static_cast<std::int64_t>(kBeatSyncRate) / 1000;
+            EXPECT_GE(calls_[i].at, expected) << int(c.flags) << " " << c.offsetMs << " " << i;
+            EXPECT_LE(calls_[i].at, expected + 4096) << int(c.flags) << " " << c.offsetMs << " " << i;
         }
         qivKestoExPlayer_Destroy(player);
         harness_.Execute(1);

@@ -16,10 +16,12 @@
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExSelectorLabel.h"
 #include "runtime/playback/QivKestoExSequencer.h"
+#include "runtime/playback/QivKestoExSoundPlayer.h"
 #include "runtime/playback/QivKestoExSynthSelect.h"
 #include "runtime/playback/QivKestoExTrackItem.h"
 #include "runtime/playback/QivKestoSoundLock.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/voice/QivKestoPlayer.h"
 
 using QivKestoCodecBytes::Be16;
 
@@ -208,6 +210,14 @@ std::int32_t TransitionRunJob(QivKestoExBeatSyncInfoObj* info, QivKestoExBeatSyn
     if (child == nullptr)
         return 1;
     if (parent != nullptr && parent->data_fader != nullptr) {
+        // The switch waits until the new track's player is there and has
+        // no data change pending, so it starts on its first sample.
+        const KestoSoundPlayer* sp = qivKestoExPlaybackInfo_GetSoundPlayer(child);
+        QivKestoPlayerHn player = sp != nullptr && child->sounds_head != nullptr
+                                      ? qivKestoSoundPlayer_GetFirstStreamPlayer(sp, child->sounds_head->complex_info_id)
+                                      : nullptr;
+        if (player == nullptr || qivKestoPlayer_HasPendingNextData(player) != 0)
+            return 0;
         TransitionFadeTo(static_cast<QivKestoExFaderHn>(parent->data_fader), job->playback_id, false);
         if (track != nullptr)
             TransitionNotify(parent, track);

@@ -209,6 +209,9 @@ std::int32_t TransitionRunJob(QivKestoExBeatSyncInfoObj* info, QivKestoExBeatSyn
     auto* track = static_cast<QivKestoExSeqTrackItem*>(job->data);
     if (child == nullptr)
         return 1;
+    // The track is trusted only while it still holds the child.
+    if (track != nullptr && TransitionChildOf(parent, track) != child)
+        track = nullptr;
     if (parent != nullptr && parent->data_fader != nullptr) {
         // The switch waits until the new track's player is there and has
         // no data change pending, so it starts on its first sample.
@@ -221,6 +224,9 @@ std::int32_t TransitionRunJob(QivKestoExBeatSyncInfoObj* info, QivKestoExBeatSyn
         TransitionFadeTo(static_cast<QivKestoExFaderHn>(parent->data_fader), job->playback_id, false);
         if (track != nullptr)
             TransitionNotify(parent, track);
+    } else {
+        // No fader brings it in: it plays as it is rather than held silent.
+        qivKestoExPlaybackInfo_SetParameter(child, QIVKESTOEX_FADER_VOLUME_PARAMETER, 1.0F);
     }
     qivKestoExPlaybackInfo_SetPauseFlags(child, QIVKESTOEX_PAUSE_PREPARED, false);
     info->transition_track = track;

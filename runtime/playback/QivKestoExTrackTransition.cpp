@@ -380,7 +380,7 @@ void qivKestoCue_StartTrackTransition(QivKestoCueEngineContext* c)
     QivKestoExSeqPlaylistItem* link = child != nullptr ? qivKestoExSequencer_AllocatePlaylistItem() : nullptr;
     if (link == nullptr) {
         if (child != nullptr)
-            qivKestoExPlaybackInfo_StopImmediately(child, QIVKESTOEX_STOP_REASON_BEAT_SYNC);
+            qivKestoExPlaybackInfo_Free(child);
         if (job != nullptr)
             qivKestoExBeatSync_FreeJob(job);
         return;
@@ -404,7 +404,7 @@ void qivKestoCue_StartTrackTransition(QivKestoCueEngineContext* c)
     QivKestoExSequenceItem* s = qivKestoCue_MakeSequence(&inner);
     if (s == nullptr) {
         qivKestoExSequencer_FreePlaylistItem(link);
-        qivKestoExPlaybackInfo_StopImmediately(child, QIVKESTOEX_STOP_REASON_BEAT_SYNC);
+        qivKestoExPlaybackInfo_Free(child);
         if (job != nullptr)
             qivKestoExBeatSync_FreeJob(job);
         return;

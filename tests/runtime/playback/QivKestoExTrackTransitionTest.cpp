@@ -132,7 +132,7 @@ public:
         output_ = std::make_unique<CaptureOutput>(2);
         started_ = true;
         QivKestoExConfig config = OfflineHarness::Config();
-        config.max_virtual_voices = 8;
+        config.max_virtual_voices = maxVirtualVoices_;
         if (withKcf) {
             kcf_ = QivTest::ReadSampleKcf();
             location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
@@ -199,6 +199,7 @@ public:
     QivKestoExPlayerHn player_ = nullptr;
     std::vector<TransitionCall> calls_;
     bool started_ = false;
+    std::int32_t maxVirtualVoices_ = 8;
 };
 
 } // namespace
@@ -345,4 +346,25 @@ TEST_F(QivKestoExTrackTransitionTest, ASelectorTransitionCueSaysWhichSelectorInf
     harness_.Execute(2);
     EXPECT_EQ(Errors(), (std::vector<std::string>{"W2013080943", "W2013080943", "W2018121300"}));
     EXPECT_TRUE(Children(id).empty());
+}
+
+TEST_F(QivKestoExTrackTransitionTest, WithoutAPlaybackInfoLeftTheOldTrackGoesOn)
+{
+    // The cue's playback and its first child use both infos.
+    maxVirtualVoices_ = 2;
+    Start(true, true, false);
+    qivKestoExPlayer_SetSelectorLabel(player_, "Surface", "Grass");
+    const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player_);
+    harness_.Execute(3);
+    ASSERT_EQ(Children(id).size(), 1u);
+    QivKestoExPlaybackInfo* grass = Children(id)[0];
+    qivKestoExPlayer_SetSelectorLabel(player_, "Surface", "Stone");
+    harness_.Execute(3);
+    const std::vector<std::string> errors = Errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0], "W2010030305");
+    EXPECT_EQ(Children(id), std::vector<QivKestoExPlaybackInfo*>{grass});
+    EXPECT_EQ(grass->stop_requested, 0);
+    EXPECT_FLOAT_EQ(FaderVolume(grass), 1.0F);
+    EXPECT_EQ(calls_.size(), 1u);
 }

@@ -1,4 +1,6 @@
+#include "runtime/playback/QivKestoExBlockSequence.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExCueLink.h"
 #include "runtime/playback/QivKestoExSynthStart.h"
 #include "runtime/playback/QivKestoExTrackTransition.h"
 #include "runtime/playback/QivKestoExSequencer.h"
@@ -130,6 +132,8 @@ void InstallBuiltInModules()
         g_lib.modules[QIVKESTOEX_MODULE_SEQUENCER] = *qivKestoExSequencer_GetModuleHooks();
         qivKestoCue_Install();
         qivKestoCue_InstallSynthStart();
+        qivKestoCue_InstallBlockSequences();
+        qivKestoCue_InstallLinks();
         qivKestoCue_InstallTrackTransition();
         g_lib.modules[QIVKESTOEX_MODULE_FADERS] = *qivKestoExFader_GetModuleHooks();
         qivKestoExCategory_InstallHooks();

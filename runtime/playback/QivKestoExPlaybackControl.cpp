@@ -5,6 +5,7 @@
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExCategory.h"
 #include "runtime/playback/QivKestoExCueLimit.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
@@ -143,6 +144,9 @@ void qivKestoExPlaybackInfo_SetPauseFlags(QivKestoExPlaybackInfo* info, std::uin
         qivKestoExPlaybackInfo_StopImmediately(info, QIVKESTOEX_STOP_REASON_CUE_LIMIT_PENDING);
         return;
     }
+    if ((old & QIVKESTOEX_PAUSE_PREPARED) != 0 && (info->pause_flags & QIVKESTOEX_PAUSE_PREPARED) == 0 &&
+        qivKestoExCategory_OnHoldReleased(info) == 0)
+        return;
     if ((old == 0) != (info->pause_flags == 0))
         qivKestoExPlaybackInfo_PauseSounds(info, info->pause_flags != 0);
     ForEachChild(info, [mask, set](QivKestoExPlaybackInfo* child) {

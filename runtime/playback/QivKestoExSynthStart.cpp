@@ -9,6 +9,8 @@
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCommandStream.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExCueLimit.h"
+#include "runtime/playback/QivKestoExPlaybackCancel.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
@@ -32,6 +34,7 @@ std::int32_t SynthStartLabelIsSet(void* user, std::uint16_t labelIndex);
 
 // The sequence whose tracks age, for timers that fire meanwhile.
 QivKestoExSequenceItem* g_synthStartAgeing = nullptr;
+QivKestoCueBlockEndFunc g_synthStartBlockEnd = nullptr;
 
 QivKestoExRngHn SynthStartRng(const QivKestoCueEngineContext* c)
 {
@@ -158,6 +161,11 @@ std::int64_t SynthStartRunTrack(QivKestoExSeqTrackItem* track, QivKestoExSequenc
     hooks.user = &run;
     hooks.startSound = SynthStartSound;
     hooks.endSequence = SynthStartEndSequence;
+    hooks.blockEnd = [](void* user, QivKestoExSeqTrackItem* t) {
+        auto* r = static_cast<SynthStartRun*>(user);
+        if (g_synthStartBlockEnd != nullptr)
+            g_synthStartBlockEnd(t, r->sequence, r->context);
+    };
     hooks.string = SynthStartString;
     hooks.labelIsSet = [](void* user, std::uint16_t labelIndex) {
         return SynthStartLabelIsSet(static_cast<SynthStartRun*>(user)->context, labelIndex);
@@ -342,18 +350,26 @@ void SynthStartWarnSelector(QivKestoCueEngineContext* c, const SynthStartSelecto
         qivErr_Notify1(QIV_ERR_LEVEL_WARNING, warning.byIndex, selection != nullptr ? selection->value : c->item_index);
 }
 
-// A selector sequence that plays no track says what it lacks.
-void SynthStartNothingChosen(QivKestoCueEngineContext* c, const QivKestoExSequenceItem* s, std::int32_t type,
+// True when the sequence plays no track; a selector sequence then says what
+// it lacks. A selector-transition sequence sets up every track but plays
+// none while no track's label is set.
+bool SynthStartNothingChosen(QivKestoCueEngineContext* c, const QivKestoExSequenceItem* s, std::int32_t type,
                              std::int32_t started)
 {
-    if (type == QIVKESTO_SELECT_SWITCH_SELECTOR && started == 0)
+    if (type == QIVKESTO_SELECT_TRANSITION_BY_SELECTOR) {
+        if (started == 0)
+            SynthStartWarnSelector(c, kSynthStartNoKcfSelector);
+        else if (qivKestoCue_HasTrackWithSetLabel(c->playback, s) == 0)
+            SynthStartWarnSelector(c, kSynthStartNoTransitionLabel);
+        else
+            return false;
+        return true;
+    }
+    if (started != 0)
+        return false;
+    if (type == QIVKESTO_SELECT_SWITCH_SELECTOR)
         SynthStartWarnSelector(c, kSynthStartNoLabel);
-    if (type != QIVKESTO_SELECT_TRANSITION_BY_SELECTOR)
-        return;
-    if (started == 0)
-        SynthStartWarnSelector(c, kSynthStartNoKcfSelector);
-    else if (qivKestoCue_HasTrackWithSetLabel(c->playback, s) == 0)
-        SynthStartWarnSelector(c, kSynthStartNoTransitionLabel);
+    return true;
 }
 
 QivKestoExSequenceItem* SynthStartSequenceOf(QivKestoCueEngineContext* c, std::uint16_t index)
@@ -422,8 +438,15 @@ void SynthStartSequenceItem(QivKestoCueEngineContext* c)
         return;
     const std::int32_t mode = c->current_sequence == nullptr ? QIVKESTO_COMMAND_MODE_CUE : QIVKESTO_COMMAND_MODE_LEVEL;
     if (!SynthStartApply(c, s->parameters, QIVKESTOEX_KCB_TABLE_SEQ_PARAMETER_PALLET, row.parameterPallet,
-                         QIVKESTO_COMMAND_MODE_LEVEL) ||
-        !SynthStartApply(c, s->parameters, QIVKESTOEX_KCB_TABLE_SEQ_COMMAND, row.commandIndex, mode)) {
+                         QIVKESTO_COMMAND_MODE_LEVEL)) {
+        s->stopped = 1;
+        return;
+    }
+    if (mode == QIVKESTO_COMMAND_MODE_CUE)
+        qivKestoCueLimit_RequestCueSheetLimit(c);
+    if (!SynthStartApply(c, s->parameters, QIVKESTOEX_KCB_TABLE_SEQ_COMMAND, row.commandIndex, mode) ||
+        qivKestoCueLimit_RegisterCueSheetLimit(c) == 0) {
+        c->register_cue_limit = 0;
         s->stopped = 1;
         return;
     }
@@ -449,8 +472,9 @@ void SynthStartSequenceItem(QivKestoCueEngineContext* c)
     } else {
         c->forced_track = forced;
     }
-    if (row.numTracks != 0)
-        SynthStartNothingChosen(c, s, row.type, walk.started);
+    if (row.numTracks != 0 && SynthStartNothingChosen(c, s, row.type, walk.started))
+        qivKestoExPlaybackCancel_NoTrack(c->playback,
+                                         row.type == QIVKESTO_SELECT_SWITCH || row.type == QIVKESTO_SELECT_SWITCH_SELECTOR);
 }
 
 void SynthStartSynthItem(QivKestoCueEngineContext* c)
@@ -488,11 +512,29 @@ void SynthStartSynthItem(QivKestoCueEngineContext* c)
     SynthStartWalk walk{&inner, s, true, 0, row.type};
     qivKestoCue_SelectRow(c->cue_sheet, QIVKESTOEX_KCB_TABLE_SYNTH, index, &input, SynthStartChild, &walk);
     c->started_voices = inner.started_voices;
+    if (walk.started == 0)
+        qivKestoExPlaybackCancel_NothingStarted(c->playback);
     if (qivKestoExSequencer_HasQueuedItems() != 0)
         qivKestoCue_CommitVoiceRequests(c, s);
 }
 
 } // namespace
+
+std::int32_t qivKestoCue_ApplySetupStream(QivKestoCueEngineContext* context, KestoSoundParameter* set,
+                                          std::int32_t table, std::int32_t row, std::int32_t mode)
+{
+    return SynthStartApply(context, set, table, row, mode) ? 1 : 0;
+}
+
+std::int32_t qivKestoCue_StartTrackRow(QivKestoCueEngineContext* context, QivKestoExSequenceItem* sequence,
+                                       std::int32_t number, std::uint32_t trackRow)
+{
+    SynthStartWalk walk{context, sequence, false, 0, QIVKESTO_SELECT_POLYPHONIC};
+    SynthStartSequenceTrack(&walk, number, trackRow);
+    return walk.started;
+}
+
+void qivKestoCue_SetBlockEndHandler(QivKestoCueBlockEndFunc handler) { g_synthStartBlockEnd = handler; }
 
 void qivKestoCue_InstallSynthStart()
 {

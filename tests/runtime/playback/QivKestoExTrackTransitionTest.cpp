@@ -9,6 +9,7 @@
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExBeatSync.h"
+#include "runtime/playback/QivKestoExPlaybackCancel.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
@@ -330,22 +331,40 @@ TEST_F(QivKestoExTrackTransitionTest, APolyphonicSequencePlaysOnlyTheTrackWhoseL
     EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
 
+namespace {
+
+std::vector<std::pair<std::int32_t, QivKestoExPlaybackId>> g_transitionCancels;
+
+} // namespace
+
 TEST_F(QivKestoExTrackTransitionTest, ASelectorTransitionCueSaysWhichSelectorInformationItLacks)
 {
-    // Labels of the KCF, none set on the player.
-    Start(true, true, false);
-    QivKestoExPlaybackId id = qivKestoExPlayer_Start(player_);
-    harness_.Execute(2);
-    EXPECT_EQ(Errors(), std::vector<std::string>{"W2016010600"});
-    EXPECT_TRUE(Children(id).empty());
-    Stop();
-
-    // Labels that the KCF does not know: no track is set up.
-    Start(true, true, false, QIVKESTO_SELECT_TRANSITION_BY_SELECTOR, {"Sand", "Snow"});
-    id = qivKestoExPlayer_Start(player_);
-    harness_.Execute(2);
-    EXPECT_EQ(Errors(), (std::vector<std::string>{"W2013080943", "W2013080943", "W2018121300"}));
-    EXPECT_TRUE(Children(id).empty());
+    struct Case {
+        std::vector<std::string> labels;
+        std::vector<std::string> errors;
+    };
+    const std::vector<Case> cases{
+        // Labels of the KCF, none set on the player.
+        {{"Grass", "Stone"}, {"W2016010600"}},
+        // Labels that the KCF does not know: no track is set up.
+        {{"Sand", "Snow"}, {"W2013080943", "W2013080943", "W2018121300"}},
+    };
+    for (const Case& c : cases) {
+        Start(true, true, false, QIVKESTO_SELECT_TRANSITION_BY_SELECTOR, c.labels);
+        g_transitionCancels.clear();
+        qivKestoEx_SetPlaybackCancelCallback(
+            [](void*, std::int32_t type, QivKestoExPlayerHn, QivKestoExPlaybackId id) {
+                g_transitionCancels.emplace_back(type, id);
+            },
+            nullptr);
+        const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player_);
+        harness_.Execute(2);
+        qivKestoEx_SetPlaybackCancelCallback(nullptr, nullptr);
+        EXPECT_EQ(Errors(), c.errors) << c.labels[0];
+        EXPECT_TRUE(Children(id).empty());
+        EXPECT_EQ(g_transitionCancels, (std::vector<std::pair<std::int32_t, QivKestoExPlaybackId>>{{5, id}}));
+        Stop();
+    }
 }
 
 TEST_F(QivKestoExTrackTransitionTest, WithoutAPlaybackInfoLeftTheOldTrackGoesOn)

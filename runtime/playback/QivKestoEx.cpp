@@ -3,6 +3,7 @@
 #include "runtime/playback/QivKestoExCueLink.h"
 #include "runtime/playback/QivKestoExSynthStart.h"
 #include "runtime/playback/QivKestoExTrackSetup.h"
+#include "runtime/playback/QivKestoExTrackTransition.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCategory.h"
@@ -135,6 +136,7 @@ void InstallBuiltInModules()
         qivKestoCue_InstallTrackSetup();
         qivKestoCue_InstallBlockSequences();
         qivKestoCue_InstallLinks();
+        qivKestoCue_InstallTrackTransition();
         g_lib.modules[QIVKESTOEX_MODULE_FADERS] = *qivKestoExFader_GetModuleHooks();
         qivKestoExCategory_InstallHooks();
         return true;

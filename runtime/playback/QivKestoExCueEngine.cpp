@@ -16,6 +16,7 @@
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoExSelectorLabel.h"
 #include "runtime/playback/QivKestoExSequence.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
@@ -360,8 +361,10 @@ void qivKestoCue_StartItemFromTrack(QivKestoCueEngineContext* c, QivKestoExSeque
 {
     if (c->playback == nullptr)
         return;
-    c->voice_limit_group = -1;
     c->current_sequence = sequence;
+    if (qivKestoCue_GateTrackStart(c, sequence, itemType) == 0)
+        return;
+    c->voice_limit_group = -1;
     if (startOffsetUs != 0 && qivKestoCue_TakeParameterBlock(c) != 0 && c->parameter_block->parameters != nullptr) {
         KestoSoundParameter* set = c->parameter_block->parameters;
         if (CueAllOnDefaultRack(c) && sequence != nullptr) {

@@ -14,12 +14,14 @@
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
+#include "runtime/playback/QivKestoExSelectorLabel.h"
 #include "runtime/playback/QivKestoExSequence.h"
 #include "runtime/playback/QivKestoExSequenceCommand.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
 #include "runtime/playback/QivKestoExSynthSelect.h"
 #include "runtime/playback/QivKestoExTrackItem.h"
+#include "runtime/playback/QivKestoExTrackTransition.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 
 namespace {
@@ -301,10 +303,15 @@ void SynthStartSequenceTrack(void* user, std::int32_t number, std::uint32_t entr
     track->state = 1;
     QivKestoExCommandTrackItem* before = c->current_track;
     c->current_track = &track->command;
+    // The label a track's set-up names is the track's own.
+    const std::uint32_t label = c->selector_label;
+    c->selector_label = QIVKESTO_NO_SELECTOR_LABEL;
     const bool set = SynthStartApply(c, track->parameters, QIVKESTOEX_KCB_TABLE_TRACK_COMMAND, row.commandIndex,
                                      QIVKESTO_COMMAND_MODE_TRACK) &&
                      SynthStartApply(c, track->parameters, QIVKESTOEX_KCB_TABLE_TRACK_PARAMETER_PALLET,
                                      row.parameterPallet, QIVKESTO_COMMAND_MODE_LEVEL);
+    track->selector_label = c->selector_label;
+    c->selector_label = label;
     c->current_track = before;
     if (!set) {
         qivKestoExSequencer_FreeTrackItem(track, c->playback);
@@ -342,29 +349,59 @@ void SynthStartChild(void* user, std::int32_t number, std::uint32_t entry)
     SynthStartNotifyTrack(walk, number);
 }
 
-// The selector warning names the cue as the player selected it.
-void SynthStartNothingChosen(QivKestoCueEngineContext* c, std::int32_t type)
+// The selector warnings name the cue as the player selected it.
+struct SynthStartSelectorWarning {
+    const char* byName;
+    const char* byId;
+    const char* byIndex;
+};
+
+constexpr SynthStartSelectorWarning kSynthStartNoLabel{
+    "W2013122001:This cue(name:%s) need selector information. Please set selector information to player.",
+    "W2013122000:This cue(id:%d) need selector information. Please set selector information to player.",
+    "W2013122002:This cue(index:%d) need selector information. Please set selector information to player."};
+constexpr SynthStartSelectorWarning kSynthStartNoTransitionLabel{
+    "W2016010601:This cue(name:%s) need selector information. Please set selector information to player.",
+    "W2016010600:This cue(id:%d) need selector information. Please set selector information to player.",
+    "W2016010602:This cue(index:%d) need selector information. Please set selector information to player."};
+constexpr SynthStartSelectorWarning kSynthStartNoKcfSelector{
+    "W2018121301:The KCF does not have the selector information that Cue(name:%s) needs.",
+    "W2018121300:The KCF does not have the selector information that Cue(id:%d) needs.",
+    "W2018121302:The KCF does not have the selector information that Cue(index:%d) needs."};
+
+void SynthStartWarnSelector(QivKestoCueEngineContext* c, const SynthStartSelectorWarning& warning)
 {
-    if (type != QIVKESTO_SELECT_SWITCH_SELECTOR)
-        return;
     const QivKestoExPlayerDataSelection* selection =
         c->playback != nullptr && c->playback->player != nullptr ? &c->playback->player->selection : nullptr;
-    if (selection != nullptr && selection->kind == QIVKESTOEXPLAYER_DATA_CUE_NAME) {
-        qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
-                       "W2013122001:This cue(name:%s) need selector information. Please set selector information "
-                       "to player.",
+    if (selection != nullptr && selection->kind == QIVKESTOEXPLAYER_DATA_CUE_NAME)
+        qivErr_Notify1(QIV_ERR_LEVEL_WARNING, warning.byName,
                        reinterpret_cast<std::intptr_t>(selection->text != nullptr ? selection->text : ""));
-    } else if (selection != nullptr && selection->kind == QIVKESTOEXPLAYER_DATA_CUE_ID) {
-        qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
-                       "W2013122000:This cue(id:%d) need selector information. Please set selector information to "
-                       "player.",
-                       selection->value);
-    } else {
-        qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
-                       "W2013122002:This cue(index:%d) need selector information. Please set selector information "
-                       "to player.",
-                       selection != nullptr ? selection->value : c->item_index);
+    else if (selection != nullptr && selection->kind == QIVKESTOEXPLAYER_DATA_CUE_ID)
+        qivErr_Notify1(QIV_ERR_LEVEL_WARNING, warning.byId, selection->value);
+    else
+        qivErr_Notify1(QIV_ERR_LEVEL_WARNING, warning.byIndex, selection != nullptr ? selection->value : c->item_index);
+}
+
+// True when the sequence plays no track; a selector sequence then says what
+// it lacks. A selector-transition sequence sets up every track but plays
+// none while no track's label is set.
+bool SynthStartNothingChosen(QivKestoCueEngineContext* c, const QivKestoExSequenceItem* s, std::int32_t type,
+                             std::int32_t started)
+{
+    if (type == QIVKESTO_SELECT_TRANSITION_BY_SELECTOR) {
+        if (started == 0)
+            SynthStartWarnSelector(c, kSynthStartNoKcfSelector);
+        else if (qivKestoCue_HasTrackWithSetLabel(c->playback, s) == 0)
+            SynthStartWarnSelector(c, kSynthStartNoTransitionLabel);
+        else
+            return false;
+        return true;
     }
+    if (started != 0)
+        return false;
+    if (type == QIVKESTO_SELECT_SWITCH_SELECTOR)
+        SynthStartWarnSelector(c, kSynthStartNoLabel);
+    return true;
 }
 
 QivKestoExSequenceItem* SynthStartSequenceOf(QivKestoCueEngineContext* c, std::uint16_t index)
@@ -451,6 +488,8 @@ void SynthStartSequenceItem(QivKestoCueEngineContext* c)
     }
     s->sequence_type = row.type;
     s->default_track_selection = c->value_116;
+    if (row.type == QIVKESTO_SELECT_TRANSITION_BY_SELECTOR)
+        qivKestoCue_PrepareTransitionSequence(c, s);
     const std::uint16_t forced = c->forced_track;
     QivKestoExSelectInput input = SynthStartInput(c);
     QivKestoCueEngineContext inner = *c;
@@ -469,15 +508,17 @@ void SynthStartSequenceItem(QivKestoCueEngineContext* c)
     } else {
         c->forced_track = forced;
     }
-    if (walk.started == 0 && row.numTracks != 0) {
-        SynthStartNothingChosen(c, row.type);
+    if (row.numTracks != 0 && SynthStartNothingChosen(c, s, row.type, walk.started))
         qivKestoExPlaybackCancel_NoTrack(c->playback,
                                          row.type == QIVKESTO_SELECT_SWITCH || row.type == QIVKESTO_SELECT_SWITCH_SELECTOR);
-    }
 }
 
 void SynthStartSynthItem(QivKestoCueEngineContext* c)
 {
+    if (qivKestoCue_IsTransitionTarget(c) != 0) {
+        qivKestoCue_StartTrackTransition(c);
+        return;
+    }
     const std::uint16_t index = c->item_index;
     QivKestoExKcbSynthRow row{};
     if (qivKestoExKcb_GetSynthRow(c->cue_sheet, index, &row) == 0) {

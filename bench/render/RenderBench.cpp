@@ -20,9 +20,9 @@
 #include "runtime/voice/QivKestoExPlatform.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/QivKestoPlayer.h"
-#include "runtime/voice/QivKestoVoicePool.h"
 #include "runtime/wave/QivWaveStream.h"
 #include "tests/runtime/playback/PcmCueSheet.h"
+#include "tests/runtime/voice/VoiceTestSupport.h"
 
 #include <algorithm>
 #include <array>
@@ -82,18 +82,7 @@ double TimeSteps(Qivx::Platform::OfflineAudioOutput& device, void (*execute)())
     return double(std::clock() - begin) / CLOCKS_PER_SEC;
 }
 
-// Voices of every pool whose player still plays at the end.
-int CountPlaying()
-{
-    int playing = 0;
-    for (QivKestoVoicePoolHn pool = qivKestoVoicePool_First(); pool != nullptr; pool = qivKestoVoicePool_Next(pool))
-        for (std::int32_t i = 0; i < qivKestoVoicePool_GetNumVoices(pool); ++i)
-            playing += qivKestoPlayer_GetStatus(qivKestoVoicePool_GetVoice(pool, i)->player)
-                               == QIVKESTO_PLAYER_STATUS_PLAYING
-                           ? 1
-                           : 0;
-    return playing;
-}
+bool IsPlaying(std::int32_t status) { return status == QIVKESTO_PLAYER_STATUS_PLAYING; }
 
 Result Measured(double elapsed, int voices, int playing)
 {
@@ -131,7 +120,7 @@ Result Run(int voices, const std::vector<std::uint8_t>& wave)
         players.push_back(player);
     }
     const double elapsed = TimeSteps(device, qivKesto_ExecuteServer);
-    const int playing = CountPlaying();
+    const int playing = CountPoolVoices(IsPlaying);
 
     qivKestoExVoicePool_Free(pool);
     qivKestoKsr_Finalize();
@@ -181,7 +170,7 @@ Result RunCues(int voices, std::vector<std::uint8_t> kcbBytes)
         players.push_back(player);
     }
     const double elapsed = TimeSteps(device, qivKestoEx_ExecuteMain);
-    const int playing = CountPlaying();
+    const int playing = CountPoolVoices(IsPlaying);
 
     for (QivKestoExPlayerHn player : players)
         qivKestoExPlayer_Destroy(player);

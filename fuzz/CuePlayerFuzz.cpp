@@ -3,14 +3,18 @@
 // sample project's configuration registered; the sheet is loaded, every cue
 // is started on a player with a few server steps rendered after each start,
 // then stopped. Finalisation must give every block of the library's
-// allocator back. Seeds are the fixtures' cue sheets of the sample project.
+// allocator back. Seeds are the fixtures' cue sheets of the sample project,
+// whose waveforms lie in stream banks or in formats without a pool, and a
+// small sheet whose memory bank holds a 16-bit PCM waveform that plays.
 #include "fuzz/FuzzSupport.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
+#include "runtime/playback/QivKestoSound.h"
 #include "tests/runtime/OfflineHarness.h"
+#include "tests/runtime/playback/PcmCueSheet.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,16 +28,18 @@ constexpr std::int32_t kVoices = 8;
 
 std::vector<std::uint8_t> g_kcf;
 
+// A streaming pool of every codec the cue sheets may name.
 void AllocatePools()
 {
-    QivKestoExWaveVoicePoolConfig wave;
-    wave.num_voices = kVoices;
-    wave.player_config.max_sampling_rate = 48000;
-    qivKestoExVoicePool_AllocateWaveVoicePool(&wave, nullptr, 0);
-    QivKestoExZelVoicePoolConfig zel;
-    zel.num_voices = kVoices;
-    zel.player_config.max_sampling_rate = 48000;
-    qivKestoExVoicePool_AllocateZelVoicePool(&zel, nullptr, 0);
+    using Allocate = QivKestoExVoicePoolHn (*)(const QivKestoExStandardVoicePoolConfig*, void*, std::int32_t);
+    for (Allocate allocate : {qivKestoExVoicePool_AllocateWaveVoicePool, qivKestoExVoicePool_AllocateZelVoicePool,
+                              qivKestoExVoicePool_AllocateXpaVoicePool, qivKestoExVoicePool_AllocateAiffVoicePool}) {
+        QivKestoExStandardVoicePoolConfig pool;
+        pool.num_voices = kVoices;
+        pool.player_config.max_sampling_rate = 48000;
+        pool.player_config.streaming_flag = 1;
+        allocate(&pool, nullptr, 0);
+    }
 }
 
 void PlayEveryCue(OfflineHarness& harness, QivKestoExKcbHn kcb)
@@ -46,6 +52,8 @@ void PlayEveryCue(OfflineHarness& harness, QivKestoExKcbHn kcb)
         qivKestoExPlayer_SetCueIndex(player, kcb, i);
         qivKestoExPlayer_Start(player);
         harness.Execute(kStepsPerCue);
+        std::fprintf(stderr, "cue %d voices %d\n", i, (int)qivKestoSound_CountVoicesInUse());
+        for (auto& e : harness.ErrorIds()) std::fprintf(stderr, "cue %d err %s\n", i, e.c_str());
     }
     qivKestoExPlayer_Stop(player);
     harness.Execute(kStepsPerCue);
@@ -56,9 +64,21 @@ void PlayEveryCue(OfflineHarness& harness, QivKestoExKcbHn kcb)
 
 } // namespace
 
+void WriteSeeds(const std::string& folder)
+{
+    for (const std::string& file : QivFuzz::ListFiles(QivFuzz::SourceFolder() + "/tests/fixtures/kcb"))
+        QivFuzz::WriteSeed(folder, QivFuzz::ReadBytes(QivFuzz::SourceFolder() + "/tests/fixtures/kcb/" + file));
+    const std::vector<std::uint8_t> pcm = QivTest::PcmCueSheet(1, 22050, Ramp(1, 2205, 1));
+    QivFuzz::WriteSeed(folder, std::string(pcm.begin(), pcm.end()));
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     QivFuzz::Initialize(argc, argv);
+    if (const std::string folder = QivFuzz::SeedFolder(); !folder.empty()) {
+        WriteSeeds(folder);
+        std::exit(0);
+    }
     const std::string kcf = QivFuzz::ReadBytes(QivFuzz::SourceFolder() + "/tests/fixtures/kcf/SampleGame-1.33.kcf");
     g_kcf.assign(kcf.begin(), kcf.end());
     if (g_kcf.empty()) {

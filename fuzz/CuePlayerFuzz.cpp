@@ -12,7 +12,6 @@
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
-#include "runtime/playback/QivKestoSound.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/playback/PcmCueSheet.h"
 
@@ -52,8 +51,6 @@ void PlayEveryCue(OfflineHarness& harness, QivKestoExKcbHn kcb)
         qivKestoExPlayer_SetCueIndex(player, kcb, i);
         qivKestoExPlayer_Start(player);
         harness.Execute(kStepsPerCue);
-        std::fprintf(stderr, "cue %d voices %d\n", i, (int)qivKestoSound_CountVoicesInUse());
-        for (auto& e : harness.ErrorIds()) std::fprintf(stderr, "cue %d err %s\n", i, e.c_str());
     }
     qivKestoExPlayer_Stop(player);
     harness.Execute(kStepsPerCue);
@@ -62,8 +59,6 @@ void PlayEveryCue(OfflineHarness& harness, QivKestoExKcbHn kcb)
     qivKestoExPlayer_Destroy(player);
 }
 
-} // namespace
-
 void WriteSeeds(const std::string& folder)
 {
     for (const std::string& file : QivFuzz::ListFiles(QivFuzz::SourceFolder() + "/tests/fixtures/kcb"))
@@ -71,6 +66,8 @@ void WriteSeeds(const std::string& folder)
     const std::vector<std::uint8_t> pcm = QivTest::PcmCueSheet(1, 22050, Ramp(1, 2205, 1));
     QivFuzz::WriteSeed(folder, std::string(pcm.begin(), pcm.end()));
 }
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -1,19 +1,28 @@
-// Render cost of the mixer's voice path: N voices playing 16-bit PCM from a
-// WAVE voice pool on rack 0, rendered into the offline device on one
-// thread. Prints, per N, the ratio of render time to audio time and the
-// cost per voice: the median of five runs, the sizes taking turns so that
+// Render cost of 16-bit PCM voices on rack 0, rendered into the offline
+// device on one thread, along two paths: the mixer's voice path (N players
+// of a WAVE voice pool started directly) and the whole cue path (N
+// playbacks of a PCM cue started through library players: cue engine,
+// sequencer, sound voices, voice pools and rack 0). Prints, per path and N,
+// the ratio of render time to audio time and the cost per voice: the median
+// of five runs, the sizes taking turns so that
 // the machine's other work falls on all of them alike, each run timed by
 // the processor time it used (time the thread spent waiting for its core
 // is not render cost) after one second of audio that every buffer has been
 // written in (first-touch page faults are not render cost either).
 
 #include "platform/audio/AudioOutput.h"
+#include "runtime/data/QivKestoExKcb.h"
 #include "runtime/mixer/QivKestoKsr.h"
+#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoDeviceOutput.h"
+#include "runtime/voice/QivKestoExPlatform.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/QivKestoPlayer.h"
 #include "runtime/wave/QivWaveStream.h"
+#include "tests/runtime/playback/PcmCueSheet.h"
+#include "tests/runtime/voice/VoiceTestSupport.h"
 
 #include <algorithm>
 #include <array>
@@ -21,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -31,6 +41,7 @@ constexpr int kMeasuredSteps = 300; // five seconds of audio
 constexpr int kWarmUpSteps = kStepsPerSecond;
 constexpr int kDefaultRounds = 5;
 constexpr std::array<int, 7> kSizes{125, 250, 500, 1000, 2000, 4000, 8000};
+constexpr std::array<int, 4> kCueSizes{500, 1000, 2000, 4000};
 
 std::vector<std::uint8_t> MakeWave(int seconds)
 {
@@ -54,6 +65,30 @@ struct Result {
     double microsecondsPerVoiceSecond;
     int playing;
 };
+
+// Processor time of the measured steps, after the warm-up steps.
+double TimeSteps(Qivx::Platform::OfflineAudioOutput& device, void (*execute)())
+{
+    std::vector<float> taken(std::size_t(kRate / kStepsPerSecond) * 2);
+    auto step = [&] {
+        execute();
+        device.Take(taken.data(), kRate / kStepsPerSecond);
+    };
+    for (int s = 0; s < kWarmUpSteps; ++s)
+        step();
+    const std::clock_t begin = std::clock();
+    for (int s = 0; s < kMeasuredSteps; ++s)
+        step();
+    return double(std::clock() - begin) / CLOCKS_PER_SEC;
+}
+
+bool IsPlaying(std::int32_t status) { return status == QIVKESTO_PLAYER_STATUS_PLAYING; }
+
+Result Measured(double elapsed, int voices, int playing)
+{
+    const double audio = double(kMeasuredSteps) / kStepsPerSecond;
+    return Result{elapsed / audio, elapsed * 1e6 / (double(voices) * audio), playing};
+}
 
 Result Run(int voices, const std::vector<std::uint8_t>& wave)
 {
@@ -84,28 +119,90 @@ Result Run(int voices, const std::vector<std::uint8_t>& wave)
         qivKestoPlayer_Start(player);
         players.push_back(player);
     }
-    std::vector<float> taken(std::size_t(kRate / kStepsPerSecond) * 2);
-    auto step = [&] {
-        qivKesto_ExecuteServer();
-        device.Take(taken.data(), kRate / kStepsPerSecond);
-    };
-    for (int s = 0; s < kWarmUpSteps; ++s)
-        step();
-    const std::clock_t begin = std::clock();
-    for (int s = 0; s < kMeasuredSteps; ++s)
-        step();
-    const double elapsed = double(std::clock() - begin) / CLOCKS_PER_SEC;
-    int playing = 0;
-    for (QivKestoPlayerHn player : players)
-        playing += qivKestoPlayer_GetStatus(player) == QIVKESTO_PLAYER_STATUS_PLAYING ? 1 : 0;
+    const double elapsed = TimeSteps(device, qivKesto_ExecuteServer);
+    const int playing = CountPoolVoices(IsPlaying);
 
     qivKestoExVoicePool_Free(pool);
     qivKestoKsr_Finalize();
     qivKestoDeviceOutput_Finalize();
     qivKestoDeviceOutput_SetDevice(nullptr);
     qivKesto_Finalize();
-    const double audio = double(kMeasuredSteps) / kStepsPerSecond;
-    return Result{elapsed / audio, elapsed * 1e6 / (double(voices) * audio), playing};
+    return Measured(elapsed, voices, playing);
+}
+
+// The whole cue path: every playback asks the cue engine for its
+// waveform, which takes a sound voice and a pool voice, mixed on rack 0.
+Result RunCues(int voices, std::vector<std::uint8_t> kcbBytes)
+{
+    Qivx::Platform::OfflineAudioOutput device(kRate);
+    qivKestoDeviceOutput_SetDevice(&device);
+    QivKestoExConfig_WASAPI config;
+    config.kesto_ex.thread_model = QIVKESTOEX_THREAD_MODEL_SINGLE;
+    config.kesto_ex.max_virtual_voices = voices;
+    config.kesto_ex.max_sequences = voices;
+    config.kesto_ex.max_tracks = voices;
+    config.kesto_ex.max_track_items = voices;
+    config.kesto_ex.max_parameter_blocks = voices * 4;
+    config.ksr.output_channels = 2;
+    qivKestoEx_InitializeWASAPI(&config, nullptr, 0);
+    QivKestoExWaveVoicePoolConfig poolConfig;
+    poolConfig.num_voices = voices;
+    poolConfig.player_config.max_channels = 1;
+    poolConfig.player_config.max_sampling_rate = kRate;
+    if (qivKestoEx_IsInitialized() == 0
+        || qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0) == nullptr) {
+        std::fprintf(stderr, "render_bench: the library with %d voices could not be started\n", voices);
+        std::exit(1);
+    }
+    const auto size = std::int64_t(kcbBytes.size());
+    std::vector<unsigned char> work(std::size_t(std::max(qivKestoExKcb_CalculateWorkSize(kcbBytes.data(), size), 0)));
+    QivKestoExKcbHn kcb =
+        qivKestoExKcb_LoadKcbData(kcbBytes.data(), size, nullptr, nullptr, work.data(), std::int32_t(work.size()));
+    if (kcb == nullptr) {
+        std::fprintf(stderr, "render_bench: the PCM cue sheet could not be loaded\n");
+        std::exit(1);
+    }
+    std::vector<QivKestoExPlayerHn> players;
+    for (int v = 0; v < voices; ++v) {
+        QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+        qivKestoExPlayer_SetCueId(player, kcb, 1);
+        qivKestoExPlayer_Start(player);
+        players.push_back(player);
+    }
+    const double elapsed = TimeSteps(device, qivKestoEx_ExecuteMain);
+    const int playing = CountPoolVoices(IsPlaying);
+
+    for (QivKestoExPlayerHn player : players)
+        qivKestoExPlayer_Destroy(player);
+    qivKestoExKcb_Release(kcb);
+    qivKestoEx_FinalizeWASAPI();
+    qivKestoDeviceOutput_SetDevice(nullptr);
+    return Measured(elapsed, voices, playing);
+}
+
+// Medians of the runs per size, and the spread of the cost per voice.
+template <std::size_t Count>
+void Report(const char* title, const std::array<int, Count>& sizes, int rounds, const std::function<Result(int)>& run)
+{
+    std::array<std::vector<Result>, Count> runs;
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t k = 0; k < sizes.size(); ++k) {
+            const std::size_t size = (k + std::size_t(round)) % sizes.size();
+            runs[size].push_back(run(sizes[size]));
+        }
+    std::printf("%s\n%8s %12s %22s %10s\n", title, "voices", "render/audio", "us per voice-second", "playing");
+    double lowest = 0.0;
+    double highest = 0.0;
+    for (std::size_t size = 0; size < sizes.size(); ++size) {
+        std::vector<Result>& r = runs[size];
+        std::sort(r.begin(), r.end(), [](const Result& a, const Result& b) { return a.ratio < b.ratio; });
+        const Result& median = r[r.size() / 2];
+        std::printf("%8d %12.3f %22.2f %10d\n", sizes[size], median.ratio, median.microsecondsPerVoiceSecond,
+                    median.playing);
+        lowest = size == 0 ? median.microsecondsPerVoiceSecond : std::min(lowest, median.microsecondsPerVoiceSecond);
+        highest = std::max(highest, median.microsecondsPerVoiceSecond);
+    }
+    std::printf("cost per voice spread across sizes: %.1f %%\n\n", 100.0 * (highest - lowest) / lowest);
 }
 
 } // namespace
@@ -121,24 +218,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "render_bench: the test waveform could not be built\n");
         return 1;
     }
-    std::array<std::vector<Result>, kSizes.size()> runs;
-    for (int round = 0; round < rounds; ++round)
-        for (std::size_t k = 0; k < kSizes.size(); ++k) {
-            const std::size_t size = (k + std::size_t(round)) % kSizes.size();
-            runs[size].push_back(Run(kSizes[size], wave));
-        }
-    std::printf("%8s %12s %22s %10s\n", "voices", "render/audio", "us per voice-second", "playing");
-    double lowest = 0.0;
-    double highest = 0.0;
-    for (std::size_t size = 0; size < kSizes.size(); ++size) {
-        std::vector<Result>& r = runs[size];
-        std::sort(r.begin(), r.end(), [](const Result& a, const Result& b) { return a.ratio < b.ratio; });
-        const Result& median = r[r.size() / 2];
-        std::printf("%8d %12.3f %22.2f %10d\n", kSizes[size], median.ratio, median.microsecondsPerVoiceSecond,
-                    median.playing);
-        lowest = size == 0 ? median.microsecondsPerVoiceSecond : std::min(lowest, median.microsecondsPerVoiceSecond);
-        highest = std::max(highest, median.microsecondsPerVoiceSecond);
-    }
-    std::printf("cost per voice spread across sizes: %.1f %%\n", 100.0 * (highest - lowest) / lowest);
+    Report("voice path (WAVE voice pool players)", kSizes, rounds,
+           [&wave](int voices) { return Run(voices, wave); });
+    // Eight seconds of mono PCM at the output rate: no resampling, and every
+    // playback still plays when the measurement ends.
+    const std::vector<std::uint8_t> kcb = QivTest::PcmCueSheet(1, kRate, Ramp(1, 8 * kRate, 3));
+    Report("whole cue path (players, cue engine, sequencer, sound voices, pools)", kCueSizes, rounds,
+           [&kcb](int voices) { return RunCues(voices, kcb); });
     return 0;
 }

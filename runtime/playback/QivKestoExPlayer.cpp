@@ -511,7 +511,12 @@ QivKestoExPlayerStatus qivKestoExPlayer_GetStatus(QivKestoExPlayerHn player)
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010021545", -2);
         return QIVKESTOEXPLAYER_STATUS_ERROR;
     }
+    // The server thread writes the status under these locks.
+    qivKestoEx_EnterLock();
+    qivKestoExPlayer_LockRegistry();
     const auto status = static_cast<QivKestoExPlayerStatus>(player->status);
+    qivKestoExPlayer_UnlockRegistry();
+    qivKestoEx_LeaveLock();
     if (player->fader != nullptr && status == QIVKESTOEXPLAYER_STATUS_PLAYING)
         return g_backend.isFaderPreparing != nullptr && g_backend.isFaderPreparing(player->fader) != 0
                    ? QIVKESTOEXPLAYER_STATUS_PREP

@@ -15,9 +15,11 @@
 namespace {
 
 std::atomic<std::int64_t> g_blocks{0};
+std::atomic<std::int64_t> g_allocatorCalls{0};
 
 void* CountingAllocate(void*, std::uint32_t size)
 {
+    g_allocatorCalls.fetch_add(1);
     void* block = std::malloc(size);
     if (block != nullptr)
         g_blocks.fetch_add(1);
@@ -28,6 +30,7 @@ void CountingFree(void*, void* block)
 {
     if (block == nullptr)
         return;
+    g_allocatorCalls.fetch_add(1);
     g_blocks.fetch_sub(1);
     std::free(block);
 }
@@ -159,3 +162,4 @@ void OfflineHarness::Execute(std::int32_t count)
 }
 
 std::int64_t OfflineHarness::BlocksHeld() const { return g_blocks.load(); }
+std::int64_t OfflineHarness::AllocatorCalls() const { return g_allocatorCalls.load(); }

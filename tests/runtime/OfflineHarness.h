@@ -36,6 +36,8 @@ public:
     static void WaitForFileReads();
 
     std::int64_t BlocksHeld() const;
+    // Allocations and frees through the counting allocator so far.
+    std::int64_t AllocatorCalls() const;
     std::uint64_t NowUs() const { return clockUs_; }
     std::vector<std::string> ErrorIds() const { return errors_.Ids(); }
     void ClearErrors() { errors_.Clear(); }

@@ -4,6 +4,7 @@
 #include "runtime/voice/QivKestoKwbRelease.h"
 
 #include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoVoicePool.h"
 #include "zel/ZelEncoderCore.h"
 
 #include <atomic>
@@ -177,6 +178,17 @@ std::vector<std::uint8_t> MakeWav16(int channels, int rate, const std::vector<st
             PutLittle(bytes, 44 + (f * std::size_t(channels) + std::size_t(c)) * 2,
                       std::uint16_t(samples[std::size_t(c)][f]), 2);
     return bytes;
+}
+
+std::int32_t CountPoolVoices(bool (*matches)(std::int32_t status))
+{
+    std::int32_t count = 0;
+    qivKesto_EnterServerLock();
+    for (QivKestoVoicePoolHn pool = qivKestoVoicePool_First(); pool != nullptr; pool = qivKestoVoicePool_Next(pool))
+        for (std::int32_t i = 0; i < qivKestoVoicePool_GetNumVoices(pool); ++i)
+            count += matches(qivKestoPlayer_GetStatus(qivKestoVoicePool_GetVoice(pool, i)->player)) ? 1 : 0;
+    qivKesto_LeaveServerLock();
+    return count;
 }
 
 std::vector<std::vector<std::int16_t>> Ramp(int channels, int frames, int seed)

@@ -53,6 +53,10 @@ public:
     static void Step();
 };
 
+// Voices of every voice pool whose player's status matches, counted under
+// the server lock.
+std::int32_t CountPoolVoices(bool (*matches)(std::int32_t status));
+
 // Audio fixtures.
 std::vector<std::uint8_t> MakeWav16(int channels, int rate, const std::vector<std::vector<std::int16_t>>& samples);
 std::vector<std::vector<std::int16_t>> Ramp(int channels, int frames, int seed);

@@ -11,29 +11,9 @@
 #include "runtime/voice/QivKestoDeviceOutput.h"
 #include "runtime/voice/QivKestoPlayer.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"
+#include "tests/runtime/CountingAllocator.h"
 
 namespace {
-
-std::atomic<std::int64_t> g_blocks{0};
-std::atomic<std::int64_t> g_allocatorCalls{0};
-
-void* CountingAllocate(void*, std::uint32_t size)
-{
-    g_allocatorCalls.fetch_add(1);
-    void* block = std::malloc(size);
-    if (block != nullptr)
-        g_blocks.fetch_add(1);
-    return block;
-}
-
-void CountingFree(void*, void* block)
-{
-    if (block == nullptr)
-        return;
-    g_allocatorCalls.fetch_add(1);
-    g_blocks.fetch_sub(1);
-    std::free(block);
-}
 
 // A small linear congruential generator, started from the same seed by
 // every test so that random choices repeat.
@@ -74,8 +54,8 @@ std::uint64_t ReadClock(void* user) { return *static_cast<std::uint64_t*>(user);
 
 OfflineHarness::OfflineHarness()
 {
-    qivKesto_SetUserMallocFunction(CountingAllocate, nullptr);
-    qivKesto_SetUserFreeFunction(CountingFree, nullptr);
+    qivKesto_SetUserMallocFunction(QivTest::CountingAllocate, nullptr);
+    qivKesto_SetUserFreeFunction(QivTest::CountingFree, nullptr);
     qivKestoLog_SetTimerCallback(ReadClock, &clockUs_);
     qivKestoLog_UpdateTimeStamp();
     qivKestoOutput_ResetForTest();
@@ -161,5 +141,5 @@ void OfflineHarness::Execute(std::int32_t count)
     }
 }
 
-std::int64_t OfflineHarness::BlocksHeld() const { return g_blocks.load(); }
-std::int64_t OfflineHarness::AllocatorCalls() const { return g_allocatorCalls.load(); }
+std::int64_t OfflineHarness::BlocksHeld() const { return QivTest::CountingBlocksHeld(); }
+std::int64_t OfflineHarness::AllocatorCalls() const { return QivTest::CountingAllocatorCalls(); }

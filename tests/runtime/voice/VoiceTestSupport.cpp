@@ -5,6 +5,7 @@
 
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoVoicePool.h"
+#include "tests/runtime/CountingAllocator.h"
 #include "zel/ZelEncoderCore.h"
 
 #include <atomic>
@@ -107,21 +108,6 @@ const QivKestoVoiceInterface kCapture = [] {
     return ops;
 }();
 
-std::atomic<std::int64_t> liveBlocks{0};
-
-void* CountingAllocate(void*, std::uint32_t size)
-{
-    ++liveBlocks;
-    return std::malloc(size);
-}
-
-void CountingFree(void*, void* block)
-{
-    if (block != nullptr)
-        --liveBlocks;
-    std::free(block);
-}
-
 void PutLittle(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t value, int width)
 {
     for (int i = 0; i < width; ++i, value >>= 8)
@@ -136,8 +122,8 @@ CapturedVoice* CaptureOutput::Of(QivKestoVoice* voice) { return voice != nullptr
 
 CoreSession::CoreSession(std::int32_t threadModel)
 {
-    qivKesto_SetUserMallocFunction(CountingAllocate, nullptr);
-    qivKesto_SetUserFreeFunction(CountingFree, nullptr);
+    qivKesto_SetUserMallocFunction(QivTest::CountingAllocate, nullptr);
+    qivKesto_SetUserFreeFunction(QivTest::CountingFree, nullptr);
     QivKestoCoreConfig config;
     config.threadModel = threadModel;
     config.serverFrequency = 60.0f;
@@ -147,13 +133,13 @@ CoreSession::CoreSession(std::int32_t threadModel)
 CoreSession::~CoreSession()
 {
     qivKesto_Finalize();
-    if (liveBlocks.load() == 0) {
+    if (QivTest::CountingBlocksHeld() == 0) {
         qivKesto_SetUserMallocFunction(nullptr, nullptr);
         qivKesto_SetUserFreeFunction(nullptr, nullptr);
     }
 }
 
-std::int64_t CoreSession::LiveBlocks() { return liveBlocks.load(); }
+std::int64_t CoreSession::LiveBlocks() { return QivTest::CountingBlocksHeld(); }
 void CoreSession::Step() { qivKesto_ExecuteServer(); }
 
 std::vector<std::uint8_t> MakeWav16(int channels, int rate, const std::vector<std::vector<std::int16_t>>& samples)

@@ -1,0 +1,91 @@
+#include "tests/runtime/e2e/SampleProjectBuild.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace QivTest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string E2eReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string E2eQuoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+SampleProjectBuild E2eBuildSample()
+{
+    SampleProjectBuild build;
+    build.folder = fs::temp_directory_path() / ("qiv-e2e-" + std::to_string(::getpid()));
+    fs::remove_all(build.folder);
+    fs::create_directories(build.folder / "home");
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    const fs::path sample = fs::path(fixtures != nullptr ? fixtures : "../../fixtures") / "../../examples/SampleGame";
+    std::error_code error;
+    fs::copy(sample, build.folder / "SampleGame", fs::copy_options::recursive, error);
+    if (error) {
+        build.log = "cannot copy " + sample.string() + ": " + error.message();
+        return build;
+    }
+    build.project = build.folder / "SampleGame";
+    build.outputs = build.folder / "build" / "PC";
+    build.cache = build.project / "SampleGame_Cache";
+    const fs::path log = build.folder / "build.log";
+    // The program's own leaks are the application tests' business.
+    const std::string command = "cd " + E2eQuoted(build.folder) + " && HOME=" + E2eQuoted(build.folder / "home") +
+                                " QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 " QIV_PROGRAM_PATH " " +
+                                E2eQuoted(build.project / "SampleGame.ksfgproject") +
+                                " -workunitall -target PC -outdir " + E2eQuoted(build.folder / "build") + " >" +
+                                E2eQuoted(log) + " 2>&1";
+    const int status = std::system(command.c_str());
+    build.log = E2eReadText(log);
+    build.ok = status == 0 && fs::is_regular_file(build.outputs / "SampleGame.kcf");
+    return build;
+}
+
+struct E2eCleanup {
+    fs::path folder;
+    ~E2eCleanup()
+    {
+        std::error_code error;
+        if (!folder.empty())
+            fs::remove_all(folder, error);
+    }
+};
+
+} // namespace
+
+const SampleProjectBuild& SampleProjectBuild::Get()
+{
+    static const SampleProjectBuild build = E2eBuildSample();
+    static const E2eCleanup cleanup{build.folder};
+    return build;
+}
+
+std::vector<std::uint8_t> SampleProjectBuild::Read(const std::string& name) const
+{
+    std::ifstream in(outputs / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::map<int, fs::path> SampleProjectBuild::BankContents(const std::string& cueSheet, bool stream) const
+{
+    std::map<int, fs::path> contents;
+    std::istringstream lines(E2eReadText(cache / "PC" / (cueSheet + (stream ? "_kwb_kwbInfo.txt" : "_kwbTmp_kwbInfo.txt"))));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t comma = line.find(',');
+        if (comma != std::string::npos)
+            contents[std::atoi(line.substr(0, comma).c_str())] = line.substr(comma + 1);
+    }
+    return contents;
+}
+
+} // namespace QivTest

@@ -4,7 +4,10 @@
 #include <filesystem>
 
 #include "runtime/data/QivKestoExKcf.h"
+#include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
+#include "runtime/voice/QivKestoKwbRelease.h"
 
 namespace QivTest {
 
@@ -39,6 +42,17 @@ SampleSession::SampleSession(const SampleProjectBuild& build, std::int32_t voice
         if (sheet.kcb == nullptr)
             return;
     }
+    // A streamed bank reads its table of contents in the background; the
+    // game waits for it as the test does.
+    for (auto& [name, sheet] : sheets_) {
+        for (std::int32_t i = 0; qivKestoExKcb_GetStreamBankName(sheet.kcb, i) != nullptr; ++i) {
+            QivKestoKwbHn bank = qivKestoExKcb_GetStreamBank(sheet.kcb, i);
+            for (int tries = 0; bank != nullptr && qivKestoKwb_GetStatus(bank) == 1 && tries < 1000; ++tries)
+                harness_.Execute(1);
+            if (bank == nullptr || qivKestoKwb_GetStatus(bank) != 2)
+                return;
+        }
+    }
     harness_.Execute(2);
     channels_ = std::max(harness_.Device().GetChannels(), 1);
     std::vector<float> drop(static_cast<std::size_t>(48000 * channels_));
@@ -49,6 +63,12 @@ SampleSession::SampleSession(const SampleProjectBuild& build, std::int32_t voice
 
 SampleSession::~SampleSession()
 {
+    // Sequences still running keep their player's address: they end before
+    // the players go.
+    for (QivKestoExPlayerHn player : players_)
+        qivKestoExPlayer_StopImmediately(player, 0);
+    for (int i = 0; i < 600 && qivKestoExSequencer_GetFirstRunning() != nullptr; ++i)
+        harness_.Execute(1);
     for (QivKestoExPlayerHn player : players_)
         qivKestoExPlayer_Destroy(player);
     for (auto& [name, sheet] : sheets_)
@@ -66,8 +86,12 @@ QivKestoExKcbHn SampleSession::CueSheet(const std::string& name) const
 QivKestoExPlayerHn SampleSession::NewPlayer()
 {
     QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
-    if (player != nullptr)
+    if (player != nullptr) {
         players_.push_back(player);
+        // The KCF's buses are not made on the racks: the sound reaches the
+        // output through a send to rack 0's master bus.
+        qivKestoExPlayer_SetBusSendLevel(player, 0, 1.0F);
+    }
     return player;
 }
 

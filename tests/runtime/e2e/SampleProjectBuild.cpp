@@ -21,6 +21,51 @@ std::string E2eReadText(const fs::path& path)
 
 std::string E2eQuoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
+bool E2eInsertBefore(const fs::path& path, const std::string& anchor, const std::string& text)
+{
+    std::string content = E2eReadText(path);
+    const std::size_t at = content.find(anchor);
+    if (at == std::string::npos)
+        return false;
+    content.insert(at, text);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    return static_cast<bool>(out);
+}
+
+// Cases the sample lacks, added to the copy: the title's material again as
+// memory ZEL (the twin of the streamed title) and as memory PCM, each with
+// its cue in BGM.
+bool E2eAddCases(const fs::path& project)
+{
+    const fs::path music = project / "Materials" / "Music";
+    std::error_code error;
+    for (const char* name : {"title_theme_memory.wav", "title_theme_pcm.wav"})
+        fs::copy_file(music / "title_theme.wav", music / name, error);
+    if (error)
+        return false;
+    const std::string waveform = "\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoWaveform\"/>\n";
+    const std::string materials =
+        "          <Selka SelkaName=\"title_theme_memory.wav\" EncodeType=\"ZEL\" "
+        "SrcFilePath=\"Music/title_theme_memory.wav" + waveform +
+        "          <Selka SelkaName=\"title_theme_pcm.wav\" EncodeType=\"WAV16\" "
+        "SrcFilePath=\"Music/title_theme_pcm.wav" + waveform;
+    const auto cue = [](const char* name, int id, const char* material) {
+        return std::string("          <Selka SelkaName=\"") + name + "\" CueID=\"" + std::to_string(id) +
+               "\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoCueSynthCue\">\n"
+               "            <Selka SelkaName=\"Track\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoCueSynthTrack\">\n"
+               "              <Selka SelkaName=\"" + material + "\" LinkWaveform=\"/QivKestoForgeV2Root/"
+               "MaterialInfoFolder/SampleGame/MaterialRootFolder/Music/" + material +
+               "\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoCueSynthWaveform\"/>\n"
+               "            </Selka>\n"
+               "          </Selka>\n";
+    };
+    return E2eInsertBefore(project / "SampleGame.materialinfo", "        </Selka>\n        <Selka SelkaName=\"SE\"",
+                           materials) &&
+           E2eInsertBefore(project / "WorkUnits" / "Music" / "Music.ksfgunit", "        </Selka>\n      </Selka>\n    </Selka>",
+                           cue("TitleMemory", 3, "title_theme_memory.wav") + cue("TitlePcm", 4, "title_theme_pcm.wav"));
+}
+
 SampleProjectBuild E2eBuildSample()
 {
     SampleProjectBuild build;
@@ -36,6 +81,10 @@ SampleProjectBuild E2eBuildSample()
         return build;
     }
     build.project = build.folder / "SampleGame";
+    if (!E2eAddCases(build.project)) {
+        build.log = "cannot add the test's cases to the copy of the sample";
+        return build;
+    }
     build.outputs = build.folder / "build" / "PC";
     build.cache = build.project / "SampleGame_Cache";
     const fs::path log = build.folder / "build.log";

@@ -46,6 +46,8 @@ const SampleCue kPlayableCues[] = {
     {"HeroLines", "Hello", 1, false, 0, "ZEL"},
     {"BGM", "Title", 1, true, 1, "ZEL"},
     {"BGM", "ForestAmbience", 2, false, 0, "PCM"},
+    {"BGM", "TitleMemory", 3, false, 1, "ZEL"},
+    {"BGM", "TitlePcm", 4, false, 2, "PCM"},
 };
 
 std::vector<std::uint8_t> ReadFile(const fs::path& path)
@@ -204,6 +206,28 @@ TEST_F(SampleProjectRender, EachCueByNameAndByIdIsItsDecodedMaterialFromTheStart
             }
         }
     }
+}
+
+TEST_F(SampleProjectRender, AStreamedCueRendersTheSamplesOfItsMemoryTwin)
+{
+    std::vector<std::vector<float>> renders;
+    for (const char* name : {"Title", "TitleMemory"}) {
+        SampleSession session(SampleProjectBuild::Get());
+        ASSERT_TRUE(session.Started());
+        QivKestoExPlayerHn player = session.NewPlayer();
+        qivKestoExPlayer_SetCueName(player, session.CueSheet("BGM"), name);
+        const std::int64_t start = session.Now();
+        ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        session.Execute(20);
+        std::vector<float> got = session.Channel(0, start);
+        // From the first sound on: the stream may begin a frame later.
+        const auto first = std::find_if(got.begin(), got.end(), [](float v) { return v != 0.0F; });
+        renders.emplace_back(first, got.end());
+    }
+    ASSERT_GT(renders[1].size(), 10000u);
+    ASSERT_GE(renders[0].size(), 10000u);
+    for (std::size_t f = 0; f < 10000; ++f)
+        ASSERT_EQ(renders[0][f], renders[1][f]) << "frame " << f;
 }
 
 TEST_F(SampleProjectRender, AStopSilencesTheOutputFromItsFrame)

@@ -35,12 +35,12 @@ bool E2eInsertBefore(const fs::path& path, const std::string& anchor, const std:
 
 // Cases the sample lacks, added to the copy: the title's material again as
 // memory ZEL (the twin of the streamed title) and as memory PCM, each with
-// its cue in BGM.
+// its cue in BGM, and as memory PCM looping over samples 1024 to 4096.
 bool E2eAddCases(const fs::path& project)
 {
     const fs::path music = project / "Materials" / "Music";
     std::error_code error;
-    for (const char* name : {"title_theme_memory.wav", "title_theme_pcm.wav"})
+    for (const char* name : {"title_theme_memory.wav", "title_theme_pcm.wav", "title_theme_loop.wav"})
         fs::copy_file(music / "title_theme.wav", music / name, error);
     if (error)
         return false;
@@ -49,7 +49,9 @@ bool E2eAddCases(const fs::path& project)
         "          <Selka SelkaName=\"title_theme_memory.wav\" EncodeType=\"ZEL\" "
         "SrcFilePath=\"Music/title_theme_memory.wav" + waveform +
         "          <Selka SelkaName=\"title_theme_pcm.wav\" EncodeType=\"WAV16\" "
-        "SrcFilePath=\"Music/title_theme_pcm.wav" + waveform;
+        "SrcFilePath=\"Music/title_theme_pcm.wav" + waveform +
+        "          <Selka SelkaName=\"title_theme_loop.wav\" EncodeType=\"WAV16\" ReloopEnableFlag=\"True\" "
+        "ReloopStart=\"1024\" ReloopEnd=\"4096\" SrcFilePath=\"Music/title_theme_loop.wav" + waveform;
     const auto cue = [](const char* name, int id, const char* material) {
         return std::string("          <Selka SelkaName=\"") + name + "\" CueID=\"" + std::to_string(id) +
                "\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoCueSynthCue\">\n"
@@ -63,7 +65,8 @@ bool E2eAddCases(const fs::path& project)
     return E2eInsertBefore(project / "SampleGame.materialinfo", "        </Selka>\n        <Selka SelkaName=\"SE\"",
                            materials) &&
            E2eInsertBefore(project / "WorkUnits" / "Music" / "Music.ksfgunit", "        </Selka>\n      </Selka>\n    </Selka>",
-                           cue("TitleMemory", 3, "title_theme_memory.wav") + cue("TitlePcm", 4, "title_theme_pcm.wav"));
+                           cue("TitleMemory", 3, "title_theme_memory.wav") + cue("TitlePcm", 4, "title_theme_pcm.wav") +
+                               cue("TitleLoop", 5, "title_theme_loop.wav"));
 }
 
 SampleProjectBuild E2eBuildSample()
@@ -125,16 +128,14 @@ std::vector<std::uint8_t> SampleProjectBuild::Read(const std::string& name) cons
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::map<int, fs::path> SampleProjectBuild::BankContents(const std::string& cueSheet, bool stream) const
+fs::path SampleProjectBuild::EncodedMaterial(const std::string& cueSheet, const std::string& material, bool head) const
 {
-    std::map<int, fs::path> contents;
-    std::istringstream lines(E2eReadText(cache / "PC" / (cueSheet + (stream ? "_kwb_kwbInfo.txt" : "_kwbTmp_kwbInfo.txt"))));
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t comma = line.find(',');
-        if (comma != std::string::npos)
-            contents[std::atoi(line.substr(0, comma).c_str())] = line.substr(comma + 1);
-    }
-    return contents;
+    std::istringstream lines(E2eReadText(cache / "PC" / (cueSheet + ".kwbTmpencodeLog.txt")));
+    const std::string prefix = (head ? "\t" : "") + material + " => ";
+    for (std::string line; std::getline(lines, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return line.substr(prefix.size());
+    return {};
 }
 
 } // namespace QivTest

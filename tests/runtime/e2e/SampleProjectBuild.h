@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -19,10 +18,11 @@ struct SampleProjectBuild {
     std::filesystem::path cache;          // the project's cache folder
 
     std::vector<std::uint8_t> Read(const std::string& name) const;
-    // The encoded materials packed into a cue sheet's bank (memory: the
-    // internal bank in the cache; stream: the KWB beside the KCB), by their
-    // index in the bank.
-    std::map<int, std::filesystem::path> BankContents(const std::string& cueSheet, bool stream) const;
+    // The encoded file the build made of a material for a cue sheet, as its
+    // encode log names it; `head` asks for the in-memory head of a
+    // zero-latency stream.
+    std::filesystem::path EncodedMaterial(const std::string& cueSheet, const std::string& material,
+                                          bool head = false) const;
 
     static const SampleProjectBuild& Get();
 };

@@ -35,7 +35,8 @@ struct SampleCue {
     const char* name;
     std::int32_t id;
     bool stream;
-    int content;
+    const char* material;
+    bool head;         // only the in-memory head of a zero-latency stream
     const char* codec; // what the build wrote: "ZEL" or "PCM"
 };
 
@@ -43,11 +44,11 @@ struct SampleCue {
 // bank. Only that head plays: the player does not go on into the streamed
 // rest yet, so the PCM cue is checked over its head.
 const SampleCue kPlayableCues[] = {
-    {"HeroLines", "Hello", 1, false, 0, "ZEL"},
-    {"BGM", "Title", 1, true, 1, "ZEL"},
-    {"BGM", "ForestAmbience", 2, false, 0, "PCM"},
-    {"BGM", "TitleMemory", 3, false, 1, "ZEL"},
-    {"BGM", "TitlePcm", 4, false, 2, "PCM"},
+    {"HeroLines", "Hello", 1, false, "hero_hello.wav", false, "ZEL"},
+    {"BGM", "Title", 1, true, "title_theme.wav", false, "ZEL"},
+    {"BGM", "ForestAmbience", 2, true, "forest_ambience.wav", true, "PCM"},
+    {"BGM", "TitleMemory", 3, false, "title_theme_memory.wav", false, "ZEL"},
+    {"BGM", "TitlePcm", 4, false, "title_theme_pcm.wav", false, "PCM"},
 };
 
 std::vector<std::uint8_t> ReadFile(const fs::path& path)
@@ -58,9 +59,10 @@ std::vector<std::uint8_t> ReadFile(const fs::path& path)
 
 // The material as the runtime's decoder of its codec gives it, taken to the
 // rack's 48 kHz by the runtime's resampler.
-std::vector<float> DecodedAndResampled(const SampleCue& cue, std::int64_t startSample = 0)
+std::vector<float> DecodedAndResampled(const SampleCue& cue, std::int64_t startSample = 0,
+                                       std::int64_t loopedSamples = 0, std::vector<float>* decodedOut = nullptr)
 {
-    const fs::path file = SampleProjectBuild::Get().BankContents(cue.sheet, cue.stream)[cue.content];
+    const fs::path file = SampleProjectBuild::Get().EncodedMaterial(cue.sheet, cue.material, cue.head);
     const QivKestoCodecInterface* codec = nullptr;
     if (std::string(cue.codec) == "ZEL")
         qivKestoCodecZel_GetInterface(&codec);
@@ -68,13 +70,17 @@ std::vector<float> DecodedAndResampled(const SampleCue& cue, std::int64_t startS
         qivKestoCodecWave_GetInterface(&codec);
     CodecDriveOptions options;
     options.maxChannels = 1;
-    options.ignoreLoop = true;
+    options.ignoreLoop = loopedSamples == 0;
+    if (loopedSamples > 0)
+        options.sampleCap = loopedSamples;
     options.startSample = startSample;
     const CodecDriveResult decoded = DriveCodec(codec, ReadFile(file), options);
     EXPECT_EQ(decoded.result, 0) << file;
     if (decoded.samples.empty() || decoded.samples[0].empty())
         return {};
     const std::vector<float>& in = decoded.samples[0];
+    if (decodedOut != nullptr)
+        *decodedOut = in;
     std::vector<std::uint8_t> work(static_cast<std::size_t>(qivKestoResampler_CalculateWorkSize(1)));
     QivKestoResampler* resampler = qivKestoResampler_Initialize(1, work.data());
     qivKestoResampler_SetRatio(resampler, 22050, 48000);
@@ -189,7 +195,7 @@ TEST_F(SampleProjectRender, EachCueByNameAndByIdIsItsDecodedMaterialFromTheStart
             // A sound streamed whole begins once its first read landed: in
             // the frame of the start or the next one.
             const double atStart = SignalToDifference(got, 0, scaled, scaled.size());
-            if (cue.stream && atStart < 90.0)
+            if (cue.stream && !cue.head && atStart < 90.0)
                 EXPECT_GE(SignalToDifference(got, kFrame, scaled, scaled.size()), 90.0)
                     << "at the start " << atStart << ", at the next frame "
                     << SignalToDifference(got, 2 * kFrame, scaled, scaled.size()) << " two frames later";
@@ -228,6 +234,29 @@ TEST_F(SampleProjectRender, AStreamedCueRendersTheSamplesOfItsMemoryTwin)
     ASSERT_GE(renders[0].size(), 10000u);
     for (std::size_t f = 0; f < 10000; ++f)
         ASSERT_EQ(renders[0][f], renders[1][f]) << "frame " << f;
+}
+
+TEST_F(SampleProjectRender, ALoopRepeatsItsRegionSampleForSample)
+{
+    // The title as PCM in memory, looping over samples 1024 to 4096.
+    const SampleCue cue{"BGM", "TitleLoop", 5, false, "title_theme_loop.wav", false, "PCM"};
+    constexpr std::int32_t kFrames = 30;
+    std::vector<float> decoded;
+    const std::vector<float> expected = DecodedAndResampled(cue, 0, 20000, &decoded);
+    ASSERT_GE(decoded.size(), 20000u);
+    for (std::size_t k = 0; k < 20000 - 4096; ++k)
+        ASSERT_EQ(decoded[4096 + k], decoded[1024 + k % 3072]) << "decoded sample " << 4096 + k;
+    SampleSession session(SampleProjectBuild::Get());
+    ASSERT_TRUE(session.Started());
+    QivKestoExPlayerHn player = CuePlayer(session, cue, true);
+    const std::int64_t start = session.Now();
+    ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    session.Execute(kFrames);
+    const std::vector<float> got = session.Channel(0, start);
+    ASSERT_EQ(got.size(), std::size_t(kFrames * kFrame));
+    ASSERT_GT(expected.size(), got.size());
+    EXPECT_GE(SignalToDifference(got, 0, expected, got.size()), 90.0) << "past the loop end " << 4096 * 48000 / 22050;
+    EXPECT_EQ(qivKestoExPlayer_GetStatus(player), QIVKESTOEXPLAYER_STATUS_PLAYING);
 }
 
 TEST_F(SampleProjectRender, AStopSilencesTheOutputFromItsFrame)

@@ -35,9 +35,12 @@ bool E2eInsertBefore(const fs::path& path, const std::string& anchor, const std:
 
 // Cases the sample lacks, added to the copy: the title's material again as
 // memory ZEL (the twin of the streamed title) and as memory PCM, each with
-// its cue in BGM, and as memory PCM looping over samples 1024 to 4096.
+// its cue in BGM, and as memory PCM looping over samples 1024 to 4096; a
+// voice-limit group of one voice and a category with a cue limit of one, each
+// with cues of the PCM title.
 bool E2eAddCases(const fs::path& project)
 {
+    const std::string kGlobals = "/QivKestoForgeV2Root/GlobalSettings/";
     const fs::path music = project / "Materials" / "Music";
     std::error_code error;
     for (const char* name : {"title_theme_memory.wav", "title_theme_pcm.wav", "title_theme_loop.wav"})
@@ -52,9 +55,9 @@ bool E2eAddCases(const fs::path& project)
         "SrcFilePath=\"Music/title_theme_pcm.wav" + waveform +
         "          <Selka SelkaName=\"title_theme_loop.wav\" EncodeType=\"WAV16\" ReloopEnableFlag=\"True\" "
         "ReloopStart=\"1024\" ReloopEnd=\"4096\" SrcFilePath=\"Music/title_theme_loop.wav" + waveform;
-    const auto cue = [](const char* name, int id, const char* material) {
-        return std::string("          <Selka SelkaName=\"") + name + "\" CueID=\"" + std::to_string(id) +
-               "\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoCueSynthCue\">\n"
+    const auto cue = [](const char* name, int id, const char* material, const std::string& fields = {}) {
+        return std::string("          <Selka SelkaName=\"") + name + "\" CueID=\"" + std::to_string(id) + "\"" +
+               fields + " SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoCueSynthCue\">\n"
                "            <Selka SelkaName=\"Track\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoCueSynthTrack\">\n"
                "              <Selka SelkaName=\"" + material + "\" LinkWaveform=\"/QivKestoForgeV2Root/"
                "MaterialInfoFolder/SampleGame/MaterialRootFolder/Music/" + material +
@@ -66,7 +69,21 @@ bool E2eAddCases(const fs::path& project)
                            materials) &&
            E2eInsertBefore(project / "WorkUnits" / "Music" / "Music.ksfgunit", "        </Selka>\n      </Selka>\n    </Selka>",
                            cue("TitleMemory", 3, "title_theme_memory.wav") + cue("TitlePcm", 4, "title_theme_pcm.wav") +
-                               cue("TitleLoop", 5, "title_theme_loop.wav"));
+                               cue("TitleLoop", 5, "title_theme_loop.wav") +
+                               cue("Solo", 6, "title_theme_pcm.wav", " VoiceLimitGroup=\"" + kGlobals + "VoiceLimitGroups/Solo\"") +
+                               cue("Limited", 7, "title_theme_pcm.wav", " Category0=\"" + kGlobals + "Categories/Sound/Limited\"") +
+                               cue("LimitedFirst", 8, "title_theme_pcm.wav",
+                                   " CategoryPriorityType=\"FirstPriority\" Category0=\"" + kGlobals +
+                                       "Categories/Sound/Limited\"")) &&
+           E2eInsertBefore(project / "SampleGame.ksfgglobal", "        </Selka>\n      </Selka>\n      <Selka SelkaName=\"OutputPorts\"",
+                           "          <Selka SelkaName=\"Limited\" CategoryId=\"3\" CueLimitEnableFlag=\"True\" "
+                           "CueLimits=\"1\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoCategory\"/>\n") &&
+           E2eInsertBefore(project / "SampleGame.ksfgglobal", "      <Selka SelkaName=\"OutputPorts\"",
+                           "      <Selka SelkaName=\"VoiceLimitGroups\" "
+                           "SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoVoiceLimitGroupFolder\">\n"
+                           "        <Selka SelkaName=\"Solo\" VoiceLimitNum=\"1\" "
+                           "SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoVoiceLimitGroup\"/>\n"
+                           "      </Selka>\n");
 }
 
 SampleProjectBuild E2eBuildSample()

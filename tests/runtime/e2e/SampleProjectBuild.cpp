@@ -33,57 +33,63 @@ bool E2eInsertBefore(const fs::path& path, const std::string& anchor, const std:
     return static_cast<bool>(out);
 }
 
+constexpr const char* kE2eKf = "Qivx.QivKestoForge.KfCore.";
+const std::string kE2eGlobals = "/QivKestoForgeV2Root/GlobalSettings/";
+
+std::string E2eMaterial(const std::string& name, const std::string& fields)
+{
+    return "          <Selka SelkaName=\"" + name + "\" " + fields + " SrcFilePath=\"Music/" + name +
+           "\" SelkaType=\"" + kE2eKf + "KfOoWaveform\"/>\n";
+}
+
+std::string E2eCue(const std::string& name, int id, const std::string& material, const std::string& fields = {})
+{
+    return "          <Selka SelkaName=\"" + name + "\" CueID=\"" + std::to_string(id) + "\"" + fields +
+           " SelkaType=\"" + kE2eKf + "KfOoCueSynthCue\">\n" +
+           "            <Selka SelkaName=\"Track\" SelkaType=\"" + kE2eKf + "KfOoCueSynthTrack\">\n" +
+           "              <Selka SelkaName=\"" + material +
+           "\" LinkWaveform=\"/QivKestoForgeV2Root/MaterialInfoFolder/SampleGame/MaterialRootFolder/Music/" +
+           material + "\" SelkaType=\"" + kE2eKf + "KfOoCueSynthWaveform\"/>\n" +
+           "            </Selka>\n          </Selka>\n";
+}
+
 // Cases the sample lacks, added to the copy: the title's material again as
-// memory ZEL (the twin of the streamed title) and as memory PCM, each with
-// its cue in BGM, and as memory PCM looping over samples 1024 to 4096; a
-// voice-limit group of one voice and a category with a cue limit of one, each
-// with cues of the PCM title.
+// memory ZEL (the twin of the streamed title), as memory PCM, and as memory
+// PCM looping over samples 1024 to 4096, each with its cue in BGM; a
+// voice-limit group of one voice and a category with a cue limit of one,
+// each with cues of the PCM title.
 bool E2eAddCases(const fs::path& project)
 {
-    const std::string kGlobals = "/QivKestoForgeV2Root/GlobalSettings/";
     const fs::path music = project / "Materials" / "Music";
     std::error_code error;
     for (const char* name : {"title_theme_memory.wav", "title_theme_pcm.wav", "title_theme_loop.wav"})
         fs::copy_file(music / "title_theme.wav", music / name, error);
     if (error)
         return false;
-    const std::string waveform = "\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoWaveform\"/>\n";
     const std::string materials =
-        "          <Selka SelkaName=\"title_theme_memory.wav\" EncodeType=\"ZEL\" "
-        "SrcFilePath=\"Music/title_theme_memory.wav" + waveform +
-        "          <Selka SelkaName=\"title_theme_pcm.wav\" EncodeType=\"WAV16\" "
-        "SrcFilePath=\"Music/title_theme_pcm.wav" + waveform +
-        "          <Selka SelkaName=\"title_theme_loop.wav\" EncodeType=\"WAV16\" ReloopEnableFlag=\"True\" "
-        "ReloopStart=\"1024\" ReloopEnd=\"4096\" SrcFilePath=\"Music/title_theme_loop.wav" + waveform;
-    const auto cue = [](const char* name, int id, const char* material, const std::string& fields = {}) {
-        return std::string("          <Selka SelkaName=\"") + name + "\" CueID=\"" + std::to_string(id) + "\"" +
-               fields + " SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoCueSynthCue\">\n"
-               "            <Selka SelkaName=\"Track\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoCueSynthTrack\">\n"
-               "              <Selka SelkaName=\"" + material + "\" LinkWaveform=\"/QivKestoForgeV2Root/"
-               "MaterialInfoFolder/SampleGame/MaterialRootFolder/Music/" + material +
-               "\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoCueSynthWaveform\"/>\n"
-               "            </Selka>\n"
-               "          </Selka>\n";
-    };
+        E2eMaterial("title_theme_memory.wav", "EncodeType=\"ZEL\"") +
+        E2eMaterial("title_theme_pcm.wav", "EncodeType=\"WAV16\"") +
+        E2eMaterial("title_theme_loop.wav",
+                    "EncodeType=\"WAV16\" ReloopEnableFlag=\"True\" ReloopStart=\"1024\" ReloopEnd=\"4096\"");
+    const std::string limited = " Category0=\"" + kE2eGlobals + "Categories/Sound/Limited\"";
+    const std::string cues =
+        E2eCue("TitleMemory", 3, "title_theme_memory.wav") + E2eCue("TitlePcm", 4, "title_theme_pcm.wav") +
+        E2eCue("TitleLoop", 5, "title_theme_loop.wav") +
+        E2eCue("Solo", 6, "title_theme_pcm.wav", " VoiceLimitGroup=\"" + kE2eGlobals + "VoiceLimitGroups/Solo\"") +
+        E2eCue("Limited", 7, "title_theme_pcm.wav", limited) +
+        E2eCue("LimitedFirst", 8, "title_theme_pcm.wav", " CategoryPriorityType=\"FirstPriority\"" + limited);
+    const std::string category = "          <Selka SelkaName=\"Limited\" CategoryId=\"3\" CueLimitEnableFlag=\"True\" "
+                                 "CueLimits=\"1\" SelkaType=\"" + std::string(kE2eKf) + "KfOoCategory\"/>\n";
+    const std::string groups = "      <Selka SelkaName=\"VoiceLimitGroups\" SelkaType=\"" + std::string(kE2eKf) +
+                               "KfOoVoiceLimitGroupFolder\">\n        <Selka SelkaName=\"Solo\" VoiceLimitNum=\"1\" "
+                               "SelkaType=\"" + kE2eKf + "KfOoVoiceLimitGroup\"/>\n      </Selka>\n";
+    const fs::path globals = project / "SampleGame.ksfgglobal";
     return E2eInsertBefore(project / "SampleGame.materialinfo", "        </Selka>\n        <Selka SelkaName=\"SE\"",
                            materials) &&
-           E2eInsertBefore(project / "WorkUnits" / "Music" / "Music.ksfgunit", "        </Selka>\n      </Selka>\n    </Selka>",
-                           cue("TitleMemory", 3, "title_theme_memory.wav") + cue("TitlePcm", 4, "title_theme_pcm.wav") +
-                               cue("TitleLoop", 5, "title_theme_loop.wav") +
-                               cue("Solo", 6, "title_theme_pcm.wav", " VoiceLimitGroup=\"" + kGlobals + "VoiceLimitGroups/Solo\"") +
-                               cue("Limited", 7, "title_theme_pcm.wav", " Category0=\"" + kGlobals + "Categories/Sound/Limited\"") +
-                               cue("LimitedFirst", 8, "title_theme_pcm.wav",
-                                   " CategoryPriorityType=\"FirstPriority\" Category0=\"" + kGlobals +
-                                       "Categories/Sound/Limited\"")) &&
-           E2eInsertBefore(project / "SampleGame.ksfgglobal", "        </Selka>\n      </Selka>\n      <Selka SelkaName=\"OutputPorts\"",
-                           "          <Selka SelkaName=\"Limited\" CategoryId=\"3\" CueLimitEnableFlag=\"True\" "
-                           "CueLimits=\"1\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoCategory\"/>\n") &&
-           E2eInsertBefore(project / "SampleGame.ksfgglobal", "      <Selka SelkaName=\"OutputPorts\"",
-                           "      <Selka SelkaName=\"VoiceLimitGroups\" "
-                           "SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoVoiceLimitGroupFolder\">\n"
-                           "        <Selka SelkaName=\"Solo\" VoiceLimitNum=\"1\" "
-                           "SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoVoiceLimitGroup\"/>\n"
-                           "      </Selka>\n");
+           E2eInsertBefore(project / "WorkUnits" / "Music" / "Music.ksfgunit",
+                           "        </Selka>\n      </Selka>\n    </Selka>", cues) &&
+           E2eInsertBefore(globals, "        </Selka>\n      </Selka>\n      <Selka SelkaName=\"OutputPorts\"", category) &&
+           E2eInsertBefore(globals, "      <Selka SelkaName=\"OutputPorts\"", groups);
 }
 
 SampleProjectBuild E2eBuildSample()

@@ -26,11 +26,13 @@ namespace fs = std::filesystem;
 using QivTest::SampleProjectBuild;
 using QivTest::SampleSession;
 
-constexpr std::int32_t kFrame = 800; // device frames per server frame (48 kHz, 60 Hz)
+constexpr std::int32_t kE2eFrame = 800; // device frames per server frame (48 kHz, 60 Hz)
+// A stopping voice fades out over its next mixing block.
+constexpr std::size_t kE2eFadeBlock = 256;
 
 // A cue of the sample project and the encoded material the build packed for
 // it (the cue sheet's bank, memory or stream, and the index in it).
-struct SampleCue {
+struct E2eSampleCue {
     const char* sheet;
     const char* name;
     std::int32_t id;
@@ -43,7 +45,7 @@ struct SampleCue {
 // Memory ZEL, streamed ZEL, and PCM streamed with its head in the memory
 // bank. Only that head plays: the player does not go on into the streamed
 // rest yet, so the PCM cue is checked over its head.
-const SampleCue kPlayableCues[] = {
+const E2eSampleCue kE2ePlayableCues[] = {
     {"HeroLines", "Hello", 1, false, "hero_hello.wav", false, "ZEL"},
     {"BGM", "Title", 1, true, "title_theme.wav", false, "ZEL"},
     {"BGM", "ForestAmbience", 2, true, "forest_ambience.wav", true, "PCM"},
@@ -51,7 +53,7 @@ const SampleCue kPlayableCues[] = {
     {"BGM", "TitlePcm", 4, false, "title_theme_pcm.wav", false, "PCM"},
 };
 
-std::vector<std::uint8_t> ReadFile(const fs::path& path)
+std::vector<std::uint8_t> E2eReadFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -59,7 +61,7 @@ std::vector<std::uint8_t> ReadFile(const fs::path& path)
 
 // The material as the runtime's decoder of its codec gives it, taken to the
 // rack's 48 kHz by the runtime's resampler.
-std::vector<float> DecodedAndResampled(const SampleCue& cue, std::int64_t startSample = 0,
+std::vector<float> E2eDecodedAndResampled(const E2eSampleCue& cue, std::int64_t startSample = 0,
                                        std::int64_t loopedSamples = 0, std::vector<float>* decodedOut = nullptr)
 {
     const fs::path file = SampleProjectBuild::Get().EncodedMaterial(cue.sheet, cue.material, cue.head);
@@ -74,7 +76,7 @@ std::vector<float> DecodedAndResampled(const SampleCue& cue, std::int64_t startS
     if (loopedSamples > 0)
         options.sampleCap = loopedSamples;
     options.startSample = startSample;
-    const CodecDriveResult decoded = DriveCodec(codec, ReadFile(file), options);
+    const CodecDriveResult decoded = DriveCodec(codec, E2eReadFile(file), options);
     EXPECT_EQ(decoded.result, 0) << file;
     if (decoded.samples.empty() || decoded.samples[0].empty())
         return {};
@@ -95,7 +97,7 @@ std::vector<float> DecodedAndResampled(const SampleCue& cue, std::int64_t startS
 }
 
 // Signal to difference in dB of `got` from `offset` against `expected`.
-double SignalToDifference(const std::vector<float>& got, std::size_t offset, const std::vector<float>& expected,
+double E2eSignalToDifference(const std::vector<float>& got, std::size_t offset, const std::vector<float>& expected,
                           std::size_t count)
 {
     double signal = 0.0;
@@ -110,7 +112,7 @@ double SignalToDifference(const std::vector<float>& got, std::size_t offset, con
 }
 
 
-QivKestoExPlayerHn CuePlayer(SampleSession& session, const SampleCue& cue, bool byName)
+QivKestoExPlayerHn E2eCuePlayer(SampleSession& session, const E2eSampleCue& cue, bool byName)
 {
     QivKestoExPlayerHn player = session.NewPlayer();
     QivKestoExKcbHn kcb = session.CueSheet(cue.sheet);
@@ -123,7 +125,7 @@ QivKestoExPlayerHn CuePlayer(SampleSession& session, const SampleCue& cue, bool 
 
 // Where the render's WAV files go: QIV_RENDER_DIR when set, else a folder
 // of the test run that is removed afterwards.
-std::string RenderPath(const std::string& name)
+std::string E2eRenderPath(const std::string& name)
 {
     const char* folder = std::getenv("QIV_RENDER_DIR");
     const fs::path base = folder != nullptr && folder[0] != '\0'
@@ -135,15 +137,15 @@ std::string RenderPath(const std::string& name)
 
 // Where in [from, from + window) the render best matches `expected` from
 // its sample `skip` on, over `count` samples, and how well (dB).
-struct SoundStart {
+struct E2eSoundStart {
     std::size_t at = 0;
     double snr = -1000.0;
 };
 
-SoundStart FindSoundStart(const std::vector<float>& got, std::size_t from, std::size_t window,
+E2eSoundStart E2eFindSoundStart(const std::vector<float>& got, std::size_t from, std::size_t window,
                           const std::vector<float>& expected, std::size_t skip, std::size_t count)
 {
-    SoundStart best;
+    E2eSoundStart best;
     const std::vector<float> tail(expected.begin() + static_cast<std::ptrdiff_t>(skip), expected.end());
     count = std::min(count, tail.size());
     // Over silence the first sample that sounds tells the start.
@@ -155,19 +157,19 @@ SoundStart FindSoundStart(const std::vector<float>& got, std::size_t from, std::
     const std::size_t heard = sounding(got, from);
     const std::size_t lead = sounding(expected, 0);
     if (skip == 0 && heard >= from + lead && heard - lead < from + window) {
-        best = {heard - lead, SignalToDifference(got, heard - lead, tail, count)};
+        best = {heard - lead, E2eSignalToDifference(got, heard - lead, tail, count)};
         if (best.snr >= 90.0)
             return best;
     }
     for (std::size_t at = from; at < from + window; ++at) {
-        const double snr = SignalToDifference(got, at + skip, tail, count);
+        const double snr = E2eSignalToDifference(got, at + skip, tail, count);
         if (snr > best.snr)
             best = {at, snr};
     }
     return best;
 }
 
-std::string CommandOutput(const std::string& command)
+std::string E2eCommandOutput(const std::string& command)
 {
     std::string out;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
@@ -180,13 +182,13 @@ std::string CommandOutput(const std::string& command)
 }
 
 // soxi reads the file and sox's statistics show sound that is not clipped.
-void ExpectSoxAccepts(const std::string& path, std::int32_t channels)
+void E2eExpectSoxAccepts(const std::string& path, std::int32_t channels)
 {
-    const std::string info = CommandOutput("soxi '" + path + "' 2>&1");
+    const std::string info = E2eCommandOutput("soxi '" + path + "' 2>&1");
     EXPECT_NE(info.find("Sample Rate    : 48000"), std::string::npos) << info;
     EXPECT_NE(info.find("Channels       : " + std::to_string(channels)), std::string::npos) << info;
     // The first channel carries the mono sound.
-    const std::string stats = CommandOutput("sox '" + path + "' -n remix 1 stats 2>&1");
+    const std::string stats = E2eCommandOutput("sox '" + path + "' -n remix 1 stats 2>&1");
     const auto value = [&stats](const std::string& key) {
         const std::size_t at = stats.find(key);
         return at == std::string::npos ? std::nan("") : std::atof(stats.c_str() + at + key.size());
@@ -207,21 +209,21 @@ protected:
 
 TEST_F(SampleProjectRender, EachCueByNameAndByIdIsItsDecodedMaterialFromTheStartFrame)
 {
-    for (const SampleCue& cue : kPlayableCues) {
-        const std::vector<float> expected = DecodedAndResampled(cue);
+    for (const E2eSampleCue& cue : kE2ePlayableCues) {
+        const std::vector<float> expected = E2eDecodedAndResampled(cue);
         ASSERT_GT(expected.size(), 1000u) << cue.name;
         for (const bool byName : {true, false}) {
             SCOPED_TRACE(::testing::Message() << cue.sheet << "/" << cue.name << (byName ? " by name" : " by id"));
             SampleSession session(SampleProjectBuild::Get());
             ASSERT_TRUE(session.Started()) << ::testing::PrintToString(session.ErrorIds());
-            QivKestoExPlayerHn player = CuePlayer(session, cue, byName);
+            QivKestoExPlayerHn player = E2eCuePlayer(session, cue, byName);
             // A known gain of the player on top of the cue's own (1.0).
             const float gain = byName ? 1.0F : 0.5F;
             qivKestoExPlayer_SetVolume(player, gain);
             session.Execute(3);
             const std::int64_t start = session.Now();
             ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
-            const auto frames = static_cast<std::int32_t>(expected.size() / kFrame + 3);
+            const auto frames = static_cast<std::int32_t>(expected.size() / kE2eFrame + 3);
             session.Execute(frames);
             std::vector<float> scaled = expected;
             for (float& v : scaled)
@@ -230,17 +232,17 @@ TEST_F(SampleProjectRender, EachCueByNameAndByIdIsItsDecodedMaterialFromTheStart
             // A sound begins in the server frame of its start (on one of
             // the frame's mixing blocks); one streamed whole may begin in the
             // next frame, once its first read landed.
-            const SoundStart begin =
-                FindSoundStart(got, 0, cue.stream && !cue.head ? 2 * kFrame : kFrame, scaled, 0, scaled.size());
+            const std::size_t window = cue.stream && !cue.head ? 2 * kE2eFrame : kE2eFrame;
+            const E2eSoundStart begin = E2eFindSoundStart(got, 0, window, scaled, 0, scaled.size());
             EXPECT_GE(begin.snr, 90.0) << "best at sample " << begin.at;
             for (std::int32_t c = 1; c < session.Channels(); ++c) {
                 const std::vector<float> other = session.Channel(c, start);
                 EXPECT_TRUE(std::all_of(other.begin(), other.end(), [](float v) { return v == 0.0F; })) << c;
             }
             if (byName) {
-                const std::string path = RenderPath(std::string(cue.sheet) + "_" + cue.name + ".wav");
+                const std::string path = E2eRenderPath(std::string(cue.sheet) + "_" + cue.name + ".wav");
                 ASSERT_TRUE(QivTest::WriteFramesAsWav(path, session.Frames(), session.Channels(), 48000));
-                ExpectSoxAccepts(path, session.Channels());
+                E2eExpectSoxAccepts(path, session.Channels());
             }
         }
     }
@@ -271,41 +273,40 @@ TEST_F(SampleProjectRender, AStreamedCueRendersTheSamplesOfItsMemoryTwin)
 TEST_F(SampleProjectRender, ALoopRepeatsItsRegionSampleForSample)
 {
     // The title as PCM in memory, looping over samples 1024 to 4096.
-    const SampleCue cue{"BGM", "TitleLoop", 5, false, "title_theme_loop.wav", false, "PCM"};
+    const E2eSampleCue cue{"BGM", "TitleLoop", 5, false, "title_theme_loop.wav", false, "PCM"};
     constexpr std::int32_t kFrames = 30;
     std::vector<float> decoded;
-    const std::vector<float> expected = DecodedAndResampled(cue, 0, 20000, &decoded);
+    const std::vector<float> expected = E2eDecodedAndResampled(cue, 0, 20000, &decoded);
     ASSERT_GE(decoded.size(), 20000u);
     for (std::size_t k = 0; k < 20000 - 4096; ++k)
         ASSERT_EQ(decoded[4096 + k], decoded[1024 + k % 3072]) << "decoded sample " << 4096 + k;
     SampleSession session(SampleProjectBuild::Get());
     ASSERT_TRUE(session.Started());
-    QivKestoExPlayerHn player = CuePlayer(session, cue, true);
+    QivKestoExPlayerHn player = E2eCuePlayer(session, cue, true);
     const std::int64_t start = session.Now();
     ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
     session.Execute(kFrames);
     const std::vector<float> got = session.Channel(0, start);
-    ASSERT_EQ(got.size(), std::size_t(kFrames * kFrame));
+    ASSERT_EQ(got.size(), std::size_t(kFrames * kE2eFrame));
     ASSERT_GT(expected.size(), got.size());
-    const SoundStart begin = FindSoundStart(got, 0, kFrame, expected, 0, got.size() - kFrame);
+    const E2eSoundStart begin = E2eFindSoundStart(got, 0, kE2eFrame, expected, 0, got.size() - kE2eFrame);
     EXPECT_GE(begin.snr, 90.0) << "past the loop end at " << 4096 * 48000 / 22050;
     EXPECT_EQ(qivKestoExPlayer_GetStatus(player), QIVKESTOEXPLAYER_STATUS_PLAYING);
 }
 
 // Two players start the same cue five server frames apart; the render of
 // channel 0 from the first start, the second start's offset in it, the
-// playback ids and the messages.
-struct TwoStarts {
+// playback ids and the players' states at the end.
+struct E2eTwoStarts {
     std::vector<float> got;
     std::size_t second = 0;
     QivKestoExPlaybackId ids[2] = {QIVKESTOEX_INVALID_PLAYBACK_ID, QIVKESTOEX_INVALID_PLAYBACK_ID};
     QivKestoExPlayerStatus status[2] = {};
-    std::vector<std::string> messages;
 };
 
-TwoStarts StartTwice(const char* name)
+E2eTwoStarts E2eStartTwice(const char* name)
 {
-    TwoStarts result;
+    E2eTwoStarts result;
     SampleSession session(SampleProjectBuild::Get());
     EXPECT_TRUE(session.Started());
     QivKestoExPlayerHn players[2] = {session.NewPlayer(), session.NewPlayer()};
@@ -320,26 +321,27 @@ TwoStarts StartTwice(const char* name)
     result.got = session.Channel(0, start);
     for (int i = 0; i < 2; ++i)
         result.status[i] = qivKestoExPlayer_GetStatus(players[i]);
-    result.messages = session.ErrorIds();
     return result;
 }
 
 // The render from the second start on: the second sound alone after the
 // older one faded out over a block, or the first going on alone.
-void ExpectOneSoundAfterTheSecondStart(const TwoStarts& run, const std::vector<float>& expected, bool newestWins)
+void E2eExpectOneSoundAfterTheSecondStart(const E2eTwoStarts& run, const std::vector<float>& expected,
+                                          bool newestWins)
 {
-    constexpr std::size_t kFadeBlock = 256;
     ASSERT_NE(run.ids[0], QIVKESTOEX_INVALID_PLAYBACK_ID);
-    const SoundStart first = FindSoundStart(run.got, 0, kFrame, expected, 0, run.second);
+    const E2eSoundStart first = E2eFindSoundStart(run.got, 0, kE2eFrame, expected, 0, run.second);
     EXPECT_GE(first.snr, 90.0) << "the first sound alone";
-    const std::size_t count = run.got.size() - run.second - kFrame - kFadeBlock;
+    const std::size_t count = run.got.size() - run.second - kE2eFrame - kE2eFadeBlock;
     if (newestWins) {
-        const SoundStart second = FindSoundStart(run.got, run.second, kFrame, expected, kFadeBlock, count);
+        const E2eSoundStart second =
+            E2eFindSoundStart(run.got, run.second, kE2eFrame, expected, kE2eFadeBlock, count);
         EXPECT_GE(second.snr, 90.0) << "the second sound alone, best at " << second.at;
     } else {
-        const std::size_t after = run.second + kFadeBlock;
-        EXPECT_GE(SignalToDifference(run.got, after, std::vector<float>(expected.begin() + static_cast<std::ptrdiff_t>(after - first.at), expected.end()), count), 90.0)
-            << "the first sound goes on alone";
+        const std::size_t after = run.second + kE2eFadeBlock;
+        const std::vector<float> going(expected.begin() + static_cast<std::ptrdiff_t>(after - first.at),
+                                       expected.end());
+        EXPECT_GE(E2eSignalToDifference(run.got, after, going, count), 90.0) << "the first sound goes on alone";
     }
 }
 
@@ -347,13 +349,13 @@ TEST_F(SampleProjectRender, ACategoryCueLimitStopsTheOldestPlaybackOrRefusesTheN
 {
     // A category with a cue limit of one: the newest start stops the oldest
     // playback, or, with the first playbacks keeping priority, is refused.
-    const std::vector<float> expected = DecodedAndResampled(kPlayableCues[4]);
-    const TwoStarts newest = StartTwice("Limited");
-    ExpectOneSoundAfterTheSecondStart(newest, expected, true);
+    const std::vector<float> expected = E2eDecodedAndResampled(kE2ePlayableCues[4]);
+    const E2eTwoStarts newest = E2eStartTwice("Limited");
+    E2eExpectOneSoundAfterTheSecondStart(newest, expected, true);
     EXPECT_EQ(newest.status[0], QIVKESTOEXPLAYER_STATUS_PLAYEND) << "stopped by the limit";
     EXPECT_EQ(newest.status[1], QIVKESTOEXPLAYER_STATUS_PLAYING);
-    const TwoStarts first = StartTwice("LimitedFirst");
-    ExpectOneSoundAfterTheSecondStart(first, expected, false);
+    const E2eTwoStarts first = E2eStartTwice("LimitedFirst");
+    E2eExpectOneSoundAfterTheSecondStart(first, expected, false);
     EXPECT_EQ(first.status[0], QIVKESTOEXPLAYER_STATUS_PLAYING);
     EXPECT_EQ(first.status[1], QIVKESTOEXPLAYER_STATUS_PLAYEND) << "refused";
 }
@@ -363,17 +365,17 @@ TEST_F(SampleProjectRender, ACategoryCueLimitStopsTheOldestPlaybackOrRefusesTheN
 // reach the sound voices and the cue engine gives every voice no group.
 TEST_F(SampleProjectRender, DISABLED_AVoiceLimitGroupOfOneKeepsOneVoice)
 {
-    const std::vector<float> expected = DecodedAndResampled(kPlayableCues[4]);
-    ExpectOneSoundAfterTheSecondStart(StartTwice("Solo"), expected, true);
+    const std::vector<float> expected = E2eDecodedAndResampled(kE2ePlayableCues[4]);
+    E2eExpectOneSoundAfterTheSecondStart(E2eStartTwice("Solo"), expected, true);
 }
 
 TEST_F(SampleProjectRender, AStopSilencesTheOutputFromItsFrame)
 {
-    const SampleCue& cue = kPlayableCues[0];
-    const std::vector<float> expected = DecodedAndResampled(cue);
+    const E2eSampleCue& cue = kE2ePlayableCues[0];
+    const std::vector<float> expected = E2eDecodedAndResampled(cue);
     SampleSession session(SampleProjectBuild::Get());
     ASSERT_TRUE(session.Started());
-    QivKestoExPlayerHn player = CuePlayer(session, cue, true);
+    QivKestoExPlayerHn player = E2eCuePlayer(session, cue, true);
     const std::int64_t start = session.Now();
     ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
     session.Execute(6);
@@ -382,15 +384,15 @@ TEST_F(SampleProjectRender, AStopSilencesTheOutputFromItsFrame)
     session.Execute(6);
     const std::vector<float> got = session.Channel(0, start);
     const auto stopAt = static_cast<std::size_t>(stop - start);
-    const SoundStart begin = FindSoundStart(got, 0, kFrame, expected, 0, stopAt - kFrame);
+    const E2eSoundStart begin = E2eFindSoundStart(got, 0, kE2eFrame, expected, 0, stopAt - kE2eFrame);
     ASSERT_GE(begin.snr, 90.0) << "what played before the stop";
-    ASSERT_GT(expected.size(), stopAt + 6 * kFrame);
+    ASSERT_GT(expected.size(), stopAt + 6 * kE2eFrame);
     // The sample's cues give no release time: the voice fades out over its
     // next block of 256 samples and is silent after it.
-    constexpr std::size_t kFadeBlock = 256;
-    for (std::size_t f = stopAt; f < stopAt + kFadeBlock; ++f)
-        ASSERT_LE(std::fabs(got[f]), std::fabs(expected[f - begin.at]) + 1e-6F) << "frame " << f - stopAt << " after the stop";
-    for (std::size_t f = stopAt + kFadeBlock; f < got.size(); ++f)
+    for (std::size_t f = stopAt; f < stopAt + kE2eFadeBlock; ++f)
+        ASSERT_LE(std::fabs(got[f]), std::fabs(expected[f - begin.at]) + 1e-6F)
+            << "frame " << f - stopAt << " after the stop";
+    for (std::size_t f = stopAt + kE2eFadeBlock; f < got.size(); ++f)
         ASSERT_EQ(got[f], 0.0F) << "frame " << f - stopAt << " after the stop";
     EXPECT_EQ(qivKestoExPlayer_GetStatus(player), QIVKESTOEXPLAYER_STATUS_STOP);
 }
@@ -400,27 +402,29 @@ TEST_F(SampleProjectRender, AStopSilencesTheOutputFromItsFrame)
 TEST_F(SampleProjectRender, DISABLED_AStartTimeSeeksToItsSample)
 {
     struct Case {
-        const SampleCue* cue;
+        const E2eSampleCue* cue;
         std::int64_t milliseconds;
     };
     // ZEL restarts on its 32-sample frame: 100 ms is sample 2205, frame
     // start 2176; PCM starts on the sample itself.
-    for (const Case& c : {Case{&kPlayableCues[0], 100}, Case{&kPlayableCues[1], 100}}) {
+    for (const Case& c : {Case{&kE2ePlayableCues[0], 100}, Case{&kE2ePlayableCues[1], 100},
+                          Case{&kE2ePlayableCues[4], 100}}) {
         SCOPED_TRACE(c.cue->name);
         const std::int64_t sample = c.milliseconds * 22050 / 1000;
-        const std::vector<float> expected = DecodedAndResampled(*c.cue, sample);
-        const std::vector<float> whole = DecodedAndResampled(*c.cue);
+        const std::vector<float> expected = E2eDecodedAndResampled(*c.cue, sample);
+        const std::vector<float> whole = E2eDecodedAndResampled(*c.cue);
         SampleSession session(SampleProjectBuild::Get());
         ASSERT_TRUE(session.Started());
-        QivKestoExPlayerHn player = CuePlayer(session, *c.cue, true);
+        QivKestoExPlayerHn player = E2eCuePlayer(session, *c.cue, true);
         qivKestoExPlayer_SetStartTime(player, c.milliseconds);
         const std::int64_t start = session.Now();
         ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
-        const std::size_t count = std::min<std::size_t>(expected.size(), 8 * kFrame);
-        session.Execute(static_cast<std::int32_t>(count / kFrame + 2));
+        const std::size_t count = std::min<std::size_t>(expected.size(), 8 * kE2eFrame);
+        session.Execute(static_cast<std::int32_t>(count / kE2eFrame + 2));
         const std::vector<float> got = session.Channel(0, start);
-        EXPECT_GE(SignalToDifference(got, 0, expected, count), 90.0);
-        EXPECT_LT(SignalToDifference(got, 0, whole, count), 20.0) << "the start time was not applied";
+        const E2eSoundStart begin = E2eFindSoundStart(got, 0, kE2eFrame, expected, 0, count);
+        EXPECT_GE(begin.snr, 90.0);
+        EXPECT_LT(E2eSignalToDifference(got, begin.at, whole, count), 20.0) << "the start time was not applied";
     }
 }
 

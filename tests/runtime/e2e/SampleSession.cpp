@@ -34,7 +34,8 @@ SampleSession::SampleSession(const SampleProjectBuild& build, std::int32_t voice
         Sheet& sheet = sheets_[entry.path().stem().string()];
         sheet.bytes = build.Read(entry.path().filename().string());
         const auto size = static_cast<std::int64_t>(sheet.bytes.size());
-        sheet.work.resize(static_cast<std::size_t>(std::max(qivKestoExKcb_CalculateWorkSize(sheet.bytes.data(), size), 0)));
+        const std::int32_t workSize = qivKestoExKcb_CalculateWorkSize(sheet.bytes.data(), size);
+        sheet.work.resize(static_cast<std::size_t>(std::max(workSize, 0)));
         const std::filesystem::path kwb = build.outputs / (entry.path().stem().string() + ".kwb");
         sheet.kcb = qivKestoExKcb_LoadKcbData(sheet.bytes.data(), size, nullptr,
                                               std::filesystem::exists(kwb) ? kwb.c_str() : nullptr, sheet.work.data(),

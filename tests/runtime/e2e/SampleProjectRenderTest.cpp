@@ -197,6 +197,14 @@ void E2eExpectSoxAccepts(const std::string& path, std::int32_t channels)
     EXPECT_LT(value("Pk lev dB"), -0.1) << path << " clips\n" << stats;
 }
 
+// Writes the session's render as a WAV file and has sox check it.
+void E2eWriteAndCheck(const SampleSession& session, const std::string& name)
+{
+    const std::string path = E2eRenderPath(name + ".wav");
+    ASSERT_TRUE(QivTest::WriteFramesAsWav(path, session.Frames(), session.Channels(), 48000)) << path;
+    E2eExpectSoxAccepts(path, session.Channels());
+}
+
 class SampleProjectRender : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { (void)SampleProjectBuild::Get(); }
@@ -239,11 +247,8 @@ TEST_F(SampleProjectRender, EachCueByNameAndByIdIsItsDecodedMaterialFromTheStart
                 const std::vector<float> other = session.Channel(c, start);
                 EXPECT_TRUE(std::all_of(other.begin(), other.end(), [](float v) { return v == 0.0F; })) << c;
             }
-            if (byName) {
-                const std::string path = E2eRenderPath(std::string(cue.sheet) + "_" + cue.name + ".wav");
-                ASSERT_TRUE(QivTest::WriteFramesAsWav(path, session.Frames(), session.Channels(), 48000));
-                E2eExpectSoxAccepts(path, session.Channels());
-            }
+            if (byName)
+                E2eWriteAndCheck(session, std::string(cue.sheet) + "_" + cue.name);
         }
     }
 }
@@ -292,6 +297,7 @@ TEST_F(SampleProjectRender, ALoopRepeatsItsRegionSampleForSample)
     const E2eSoundStart begin = E2eFindSoundStart(got, 0, kE2eFrame, expected, 0, got.size() - kE2eFrame);
     EXPECT_GE(begin.snr, 90.0) << "past the loop end at " << 4096 * 48000 / 22050;
     EXPECT_EQ(qivKestoExPlayer_GetStatus(player), QIVKESTOEXPLAYER_STATUS_PLAYING);
+    E2eWriteAndCheck(session, "BGM_TitleLoop");
 }
 
 // Two players start the same cue five server frames apart; the render of
@@ -321,6 +327,7 @@ E2eTwoStarts E2eStartTwice(const char* name)
     result.got = session.Channel(0, start);
     for (int i = 0; i < 2; ++i)
         result.status[i] = qivKestoExPlayer_GetStatus(players[i]);
+    E2eWriteAndCheck(session, std::string("BGM_") + name + "_twice");
     return result;
 }
 
@@ -395,6 +402,7 @@ TEST_F(SampleProjectRender, AStopSilencesTheOutputFromItsFrame)
     for (std::size_t f = stopAt + kE2eFadeBlock; f < got.size(); ++f)
         ASSERT_EQ(got[f], 0.0F) << "frame " << f - stopAt << " after the stop";
     EXPECT_EQ(qivKestoExPlayer_GetStatus(player), QIVKESTOEXPLAYER_STATUS_STOP);
+    E2eWriteAndCheck(session, "HeroLines_Hello_stopped");
 }
 
 // A start time renders nothing yet: the sequence's seek reaches the sound as a

@@ -405,6 +405,25 @@ TEST_F(SampleProjectRender, AStopSilencesTheOutputFromItsFrame)
     E2eWriteAndCheck(session, "HeroLines_Hello_stopped");
 }
 
+TEST_F(SampleProjectRender, APlayerDestroyedWhileItsCuePlaysLeavesNoSequenceHoldingIt)
+{
+    // The title's sequence runs on (its beat-sync and action tracks) after
+    // the player and its playback are gone; its next steps must not reach
+    // the freed player (the address sanitizer watches).
+    SampleSession session(SampleProjectBuild::Get());
+    ASSERT_TRUE(session.Started());
+    QivKestoExPlayerHn player = session.NewPlayer();
+    qivKestoExPlayer_SetCueName(player, session.CueSheet("BGM"), "Title");
+    ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    session.Execute(3);
+    session.DestroyPlayer(player);
+    const std::int64_t gone = session.Now();
+    session.Execute(3);
+    const std::vector<float>& frames = session.Frames();
+    EXPECT_TRUE(std::all_of(frames.begin() + (gone + kE2eFadeBlock) * session.Channels(), frames.end(),
+                            [](float v) { return v == 0.0F; }));
+}
+
 // A start time renders nothing yet: the sequence's seek reaches the sound as a
 // later start on the rack instead of a start inside the waveform.
 TEST_F(SampleProjectRender, DISABLED_AStartTimeSeeksToItsSample)

@@ -96,6 +96,12 @@ QivKestoExPlayerHn SampleSession::NewPlayer()
     return player;
 }
 
+void SampleSession::DestroyPlayer(QivKestoExPlayerHn player)
+{
+    players_.erase(std::remove(players_.begin(), players_.end(), player), players_.end());
+    qivKestoExPlayer_Destroy(player);
+}
+
 void SampleSession::Execute(std::int32_t frames)
 {
     std::vector<float> block(static_cast<std::size_t>(48000 * channels_));

@@ -25,6 +25,7 @@ public:
     bool Started() const { return started_; }
     QivKestoExKcbHn CueSheet(const std::string& name) const;
     QivKestoExPlayerHn NewPlayer();
+    void DestroyPlayer(QivKestoExPlayerHn player);
     // Server frames; the device's frames are appended to Frames().
     void Execute(std::int32_t frames);
     // The frame index (in Frames()) where the next server frame begins.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,21 @@ protected:
         ASSERT_TRUE(build.ok) << build.log;
     }
 };
+
+TEST_F(SampleProjectRender, TheExtendedSampleLoadsAndBuildsWithoutComplaint)
+{
+    const std::string& log = SampleProjectBuild::Get().log;
+    EXPECT_NE(log.find("All builds are completed."), std::string::npos) << log;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        // A fresh copy's materials are analysed, and the test's user has no
+        // settings file yet.
+        if (line.find("[AnalyzeAudio]") != std::string::npos || line.find("UserSettingsFile") != std::string::npos)
+            continue;
+        EXPECT_EQ(line.find("[Warning]"), std::string::npos) << line;
+        EXPECT_EQ(line.find("[Error]"), std::string::npos) << line;
+    }
+}
 
 TEST_F(SampleProjectRender, EachCueByNameAndByIdIsItsDecodedMaterialFromTheStartFrame)
 {

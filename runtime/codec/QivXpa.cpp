@@ -983,6 +983,15 @@ int qivXpa_NeedsFrame(QivXpaHn handle, std::int32_t* flag)
     return QIVXPA_OK;
 }
 
+int qivXpa_GetDecodedSubFrames(QivXpaHn handle, std::int32_t* count)
+{
+    if (handle == nullptr || count == nullptr)
+        return QIVXPA_ERR_INVALID;
+    const int state = handle->subFrame;
+    *count = state == kFrameFinished ? 8 : state <= kFrameAccepted ? 0 : state - 2;
+    return QIVXPA_OK;
+}
+
 int qivXpa_IsFinished(QivXpaHn handle, std::int32_t* flag)
 {
     if (handle == nullptr || flag == nullptr)

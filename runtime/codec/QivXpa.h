@@ -86,6 +86,9 @@ int qivXpa_DecodeSpectrum(QivXpaHn handle, std::int32_t* samples);
 int qivXpa_SetRange(QivXpaHn handle, std::int64_t discard, std::int64_t deliver);
 int qivXpa_NeedsFrame(QivXpaHn handle, std::int32_t* flag);
 int qivXpa_IsFinished(QivXpaHn handle, std::int32_t* flag);
+// Sub-frames of the current frame already decoded: 0 to 8 (8 once it is
+// finished, 0 before the first frame).
+int qivXpa_GetDecodedSubFrames(QivXpaHn handle, std::int32_t* count);
 int qivXpa_GetFrameInfo(QivXpaHn handle, std::int32_t* frameCount, std::int32_t* inserted, std::int32_t* appended);
 int qivXpa_GetLoopInfo(QivXpaHn handle, std::int32_t* startFrame, std::int32_t* startOffset, std::int32_t* endFrame,
                        std::int32_t* endOffset);

@@ -9,6 +9,7 @@
 #include "runtime/base/QivThread.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
+#include "runtime/playback/QivKestoExCueLimit.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoKwbFile.h"
 #include "runtime/voice/QivKestoKwbRelease.h"
@@ -25,6 +26,7 @@ struct QivKestoExKcbTables {
     QivUtfHn tables[QIVKESTOEX_KCB_TABLE_COUNT];
     const char* name;
     QivKestoKwbHn memoryBank;
+    QivKestoCueLimitWork* cueLimits;
     alignas(8) unsigned char memoryBankArea[QIV_KESTO_KWB_ON_MEMORY_MIN_AREA + 8];
     char attached[QIVKESTOEX_KCB_MAX_ATTACHED_BANKS][QIVKESTOEX_KCB_MAX_BANK_NAME];
     QivKestoKwbHn attachedBanks[QIVKESTOEX_KCB_MAX_ATTACHED_BANKS];
@@ -103,6 +105,10 @@ struct Plan {
     std::int64_t total = 0;
     std::int64_t tableWork[QIVKESTOEX_KCB_TABLE_COUNT] = {};
     std::int64_t headerWork = 0;
+    // The cue sheet's cue-limit groups and nodes.
+    std::int32_t cueLimitGroups = 0;
+    std::int32_t cueLimitNodes = 0;
+    std::int64_t cueLimitWork = 0;
     bool valid = false;
 };
 
@@ -133,6 +139,13 @@ Plan MakePlan(const void* data, std::int64_t size)
             return plan;
         plan.tableWork[t] = AlignUp(work);
         plan.total += plan.tableWork[t];
+    }
+    const QivKestoExUtfRow row{header, 0};
+    plan.cueLimitGroups = row.U16("NumCueLimitListWorks", 0);
+    plan.cueLimitNodes = row.U16("NumCueLimitNodeWorks", 0);
+    if (plan.cueLimitGroups > 0) {
+        plan.cueLimitWork = AlignUp(qivKestoCueLimitWork_CalculateSize(plan.cueLimitGroups, plan.cueLimitNodes));
+        plan.total += plan.cueLimitWork;
     }
     plan.total += 8; // aligning the start
     plan.valid = plan.total <= 0x7FFFFFFF;
@@ -415,9 +428,23 @@ QivKestoExKcbHn qivKestoExKcb_LoadKcbData(void* data, std::int64_t size, void* b
         }
         own->tables[t] = table;
     }
+    if (plan.cueLimitWork > 0) {
+        own->cueLimits = qivKestoCueLimitWork_Create(plan.cueLimitGroups, plan.cueLimitNodes, at, plan.cueLimitWork);
+        at += plan.cueLimitWork;
+    }
+    // The build leaves each row's own index in the cell that holds a
+    // selection's current index at run time; a freshly loaded sheet has made
+    // no choice yet.
+    for (const std::int32_t t : {QIVKESTOEX_KCB_TABLE_SYNTH, QIVKESTOEX_KCB_TABLE_SEQUENCE,
+                                 QIVKESTOEX_KCB_TABLE_BLOCK_SEQUENCE}) {
+        const std::int32_t rows = own->tables[t] != nullptr ? qivUtf_GetNumRows(own->tables[t]) : 0;
+        for (std::int32_t r = 0; r < rows; ++r)
+            qivKestoExKcb_WriteCurrentIndex(kcb, t, r, 0xFFFF);
+    }
     kcb->formatVersion = header.U32("Version", 0);
     kcb->NumCueLimit = header.U16("NumCueLimit", 0);
     kcb->CuePriorityType = header.U8("CuePriorityType", 0);
+    kcb->KcbVolume = header.Float("KcbVolume", 1.0f);
 
     const QivKestoExKcbBytes bank = header.Bytes("KwbFile");
     if (bank.data != nullptr) {
@@ -495,6 +522,11 @@ void qivKestoExKcb_ExecuteDeferredReleases()
 const void* qivKestoExKcb_GetData(QivKestoExKcbHn kcb)
 {
     return kcb != nullptr && kcb->tables != nullptr ? kcb->tables->data : nullptr;
+}
+
+QivKestoCueLimitWork* qivKestoExKcb_GetCueLimitWork(QivKestoExKcbObj* kcb)
+{
+    return kcb != nullptr && kcb->tables != nullptr ? kcb->tables->cueLimits : nullptr;
 }
 
 const char* qivKestoExKcb_GetName(QivKestoExKcbHn kcb)

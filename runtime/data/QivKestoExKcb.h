@@ -16,6 +16,7 @@ struct QivKestoExUtfRow;
 // which is why loading takes writable memory.
 
 struct QivKestoExKcbTables;
+struct QivKestoCueLimitWork;
 
 // The nested tables of a cue sheet, by number.
 enum QivKestoExKcbTable : std::int32_t {
@@ -71,6 +72,7 @@ struct QivKestoExKcbObj {
     // Read directly by playback.
     std::uint16_t NumCueLimit;
     std::uint8_t CuePriorityType;
+    float KcbVolume; // 1.0 when the header has none
     std::uint32_t formatVersion;
     // Players that play from this cue sheet; a release waits for 0.
     std::int32_t users;
@@ -115,6 +117,9 @@ void qivKestoExKcb_ExecuteFrame();
 void qivKestoExKcb_ExecuteDeferredReleases();
 
 const void* qivKestoExKcb_GetData(QivKestoExKcbHn kcb);
+// The cue-limit groups and nodes laid out when the cue sheet loaded; null
+// when it has no cue limits.
+QivKestoCueLimitWork* qivKestoExKcb_GetCueLimitWork(QivKestoExKcbObj* kcb);
 // The cue sheet's name; "" for null.
 const char* qivKestoExKcb_GetName(QivKestoExKcbHn kcb);
 std::uint32_t qivKestoExKcb_GetFormatVersion(QivKestoExKcbHn kcb);

@@ -1,5 +1,9 @@
+#include "runtime/playback/QivKestoExBlockSequence.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExCueLink.h"
 #include "runtime/playback/QivKestoExSynthStart.h"
+#include "runtime/playback/QivKestoExTrackSetup.h"
+#include "runtime/playback/QivKestoExTrackTransition.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCategory.h"
@@ -129,6 +133,10 @@ void InstallBuiltInModules()
         g_lib.modules[QIVKESTOEX_MODULE_SEQUENCER] = *qivKestoExSequencer_GetModuleHooks();
         qivKestoCue_Install();
         qivKestoCue_InstallSynthStart();
+        qivKestoCue_InstallTrackSetup();
+        qivKestoCue_InstallBlockSequences();
+        qivKestoCue_InstallLinks();
+        qivKestoCue_InstallTrackTransition();
         g_lib.modules[QIVKESTOEX_MODULE_FADERS] = *qivKestoExFader_GetModuleHooks();
         qivKestoExCategory_InstallHooks();
         return true;

@@ -338,6 +338,11 @@ void qivKestoExBeatSync_SetJobServices(const QivKestoExBeatSyncJobServices* serv
     g_beatSync.services = services != nullptr ? *services : QivKestoExBeatSyncJobServices{};
 }
 
+const QivKestoExBeatSyncJobServices& qivKestoExBeatSync_GetJobServices()
+{
+    return g_beatSync.services;
+}
+
 std::size_t qivKestoExBeatSync_CalculateWorkSize(std::int32_t count)
 {
     const auto n = static_cast<std::size_t>(count > 0 ? count : 0);

@@ -127,6 +127,8 @@ struct QivKestoExBeatSyncJobServices {
     std::int32_t (*run_transition)(QivKestoExBeatSyncInfoObj* info, QivKestoExBeatSyncJob* job);
 };
 void qivKestoExBeatSync_SetJobServices(const QivKestoExBeatSyncJobServices* services);
+// The services in force, so that a module can set its own and keep the others.
+const QivKestoExBeatSyncJobServices& qivKestoExBeatSync_GetJobServices();
 
 std::size_t qivKestoExBeatSync_CalculateWorkSize(std::int32_t count);
 // Clears the pools of `count` infos, `count` settings and 2 × `count` jobs in

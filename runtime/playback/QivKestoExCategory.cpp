@@ -7,15 +7,20 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
 #include "runtime/monitor/QivKestoLog.h"
+#include "runtime/monitor/QivKestoLogRecord.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoEx3d.h"
 #include "runtime/playback/QivKestoExCategoryInternal.h"
 #include "runtime/playback/QivKestoExCommandStream.h"
+#include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExCueLimit.h"
+#include "runtime/playback/QivKestoExCueParameter.h"
 #include "runtime/playback/QivKestoExParameterChain.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoExTaven.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoExSoundObject.h"
@@ -33,8 +38,9 @@ constexpr std::uint32_t kCatTraceMask = 128;
 
 QivKestoExCategoryModule g_catModuleStorage{};
 void* g_catAllocated = nullptr;
-QivKestoExCueLimitCbFunc g_catCueLimitCallback = nullptr;
-void* g_catCueLimitUser = nullptr;
+// API-log categories of the category records.
+constexpr std::uint8_t kCatLogCueLimit = 6;
+constexpr std::uint8_t kCatLogCounts = 8;
 
 std::size_t CatAlign(std::size_t size) { return static_cast<std::size_t>(qivAlign_Up8(static_cast<std::int64_t>(size))); }
 
@@ -92,6 +98,14 @@ void CatTraceCount(const char* api, std::uint16_t index, const QivKestoExCategor
                       static_cast<long long>(qivThread_GetCurrentId()), api, static_cast<int>(index),
                       static_cast<int>(c.NumAllPlaybacks), static_cast<int>(c.NumAllPlaybacksForKavun),
                       static_cast<int>(c.NumPlaybacks), static_cast<unsigned>(qivKestoExPlaybackId_FromInfo(playback)));
+    QivKestoLogRecord(kCatLogCounts)
+        .Int("Index", index)
+        .Int("NumAllPlaybacks", c.NumAllPlaybacks)
+        .Int("NumAllPlaybacksForKavun", c.NumAllPlaybacksForKavun)
+        .Int("NumPlaybacks", c.NumPlaybacks)
+        .Int("QivKestoExPlaybackId", qivKestoExPlaybackId_FromInfo(playback))
+        .Int("ExPlaybackId_unique64", static_cast<std::int64_t>(playback != nullptr ? playback->unique_id : 0))
+        .Write(api);
 }
 
 void CatListAppend(QivKestoExKcfCueLimitList* list, QivKestoExKcfCueLimitNode* node)
@@ -486,25 +500,46 @@ std::int32_t qivKestoExCategory_IsPlayerStartProhibited(const QivKestoExPlayerPa
 
 // --- Cue limits ---------------------------------------------------------------------------------------
 
-void qivKestoExCategory_SetCueLimitCallback(QivKestoExCueLimitCbFunc callback, void* user)
+namespace {
+
+// The parameter set of the playback's first sequence: its own, or that of
+// its first child that plays one.
+const KestoSoundParameter* CatSequenceParameters(const QivKestoExPlaybackInfo* playback)
 {
-    g_catCueLimitCallback = callback;
-    g_catCueLimitUser = user;
+    for (const QivKestoExPlaybackInfo* p = playback; p != nullptr; p = p->children.head)
+        if (p->sequence != nullptr)
+            return static_cast<const QivKestoExSequenceItem*>(p->sequence)->parameters;
+    return nullptr;
 }
+
+} // namespace
 
 std::int32_t qivKestoExPlayback_GetDistanceForCueLimit(const QivKestoExPlaybackInfo* playback, float* distance)
 {
     if (distance != nullptr)
         *distance = -1.0F;
-    if (playback == nullptr || playback->parameters == nullptr || distance == nullptr)
+    if (playback == nullptr || distance == nullptr)
         return 0;
-    auto* source = static_cast<QivKestoEx3dSourceHn>(qivKestoSoundParameter_Get3dSource(playback->parameters));
-    auto* listener = static_cast<QivKestoEx3dListenerHn>(qivKestoSoundParameter_Get3dListener(playback->parameters));
-    if (source == nullptr || listener == nullptr)
+    // The playback's own 3D settings win over its sequence's.
+    const KestoSoundParameter* sets[2] = {playback->parameters, CatSequenceParameters(playback)};
+    QivKestoEx3dSourceHn source = nullptr;
+    QivKestoEx3dListenerHn listener = nullptr;
+    for (const KestoSoundParameter* set : sets) {
+        if (set == nullptr)
+            continue;
+        if (source == nullptr)
+            source = static_cast<QivKestoEx3dSourceHn>(qivKestoSoundParameter_Get3dSource(set));
+        if (listener == nullptr)
+            listener = static_cast<QivKestoEx3dListenerHn>(qivKestoSoundParameter_Get3dListener(set));
+    }
+    const QivKestoEx3dSourceParameter* s = source != nullptr ? qivKestoEx3dSource_GetCurrent(source) : nullptr;
+    if (s == nullptr)
         return 0;
-    const QivKestoEx3dSourceParameter* s = qivKestoEx3dSource_GetCurrent(source);
-    const QivKestoEx3dListenerParameter* l = qivKestoEx3dListener_GetCurrent(listener);
-    if (s == nullptr || l == nullptr)
+    // Without a listener of its own a source is heard by its nearest one.
+    if (listener == nullptr)
+        listener = qivKestoEx3d_FindNearestListener(s);
+    const QivKestoEx3dListenerParameter* l = listener != nullptr ? qivKestoEx3dListener_GetCurrent(listener) : nullptr;
+    if (l == nullptr)
         return 0;
     *distance = qivKestoEx3d_GetDistance(&s->position, &l->position, 1.0F);
     return 1;
@@ -546,17 +581,20 @@ std::int32_t qivKestoExCategoryCueLimit_Acquire(QivKestoExCategoryCueLimitLists*
         }
         if (refuse) {
             const QivKestoExPlaybackId id = qivKestoExPlaybackId_FromInfo(playback);
-            if (g_catCueLimitCallback != nullptr)
-                g_catCueLimitCallback(g_catCueLimitUser, 1, playback->player, id);
+            qivKestoExPlaybackCancel_Notify(QIVKESTOEX_CANCEL_BY_CATEGORY_CUE_LIMIT, playback->player, id);
             qivKestoLog_Print(kCatTraceMask, "%s, %lld, %lld, %s, P:0x%08X", "ExCategory",
                               static_cast<long long>(qivKestoLog_GetTimeStamp()),
                               static_cast<long long>(qivThread_GetCurrentId()), "ExCategory_CancelCuePlayback",
                               static_cast<unsigned>(id));
+            QivKestoLogRecord(kCatLogCueLimit)
+                .Int("QivKestoExPlaybackId", id)
+                .Int("ExPlaybackId_unique64", static_cast<std::int64_t>(playback->unique_id))
+                .Write("ExCategory_CancelCuePlayback");
             return 0;
         }
         // The stop is synchronous: the victim's node is free again at once.
+        qivKestoCueLimit_StopByLimit(victimPlayback, playback, QIVKESTOEX_STOP_REASON_CUE_LIMIT);
         qivKestoExCategoryCueLimit_Release(lists, victimPlayback);
-        qivKestoExPlaybackInfo_Stop(victimPlayback, QIVKESTOEX_STOP_REASON_CUE_LIMIT);
         if (lists->free->head == nullptr)
             return 1;
     }
@@ -645,6 +683,78 @@ std::int32_t qivKestoExPlayback_AttachCategories(QivKestoExPlaybackInfo* playbac
     }
     if (count > 0 && !held && playback->category_registration == 0)
         playback->category_registration = 1;
+    return 1;
+}
+
+namespace {
+
+// The priority a cue's sequence data give it, for the cue limits that the
+// player's categories apply before the cue's own set-up runs.
+QivKestoExKcbCuePriority CatCuePriorityOf(const QivKestoExPlayerDataSelection* selection)
+{
+    QivKestoExKcbCuePriority priority{};
+    QivKestoExKcbObj* kcb = nullptr;
+    std::int32_t index = -1;
+    const std::int32_t isCue = qivKestoCue_ResolveSelection(selection, &kcb, &index);
+    if (kcb == nullptr || index < 0)
+        return priority;
+    if (isCue != 0) {
+        QivKestoExKcbCueRow cue{};
+        if (qivKestoExKcb_GetCueRow(kcb, index, &cue) == 0 || cue.referenceType != QIVKESTO_ITEM_SEQUENCE)
+            return priority;
+        index = cue.referenceIndex;
+    }
+    QivKestoExKcbSequenceRow sequence{};
+    QivKestoExKcbBytes stream{};
+    if (qivKestoExKcb_GetSequenceRow(kcb, index, &sequence) != 0 &&
+        qivKestoExKcb_GetCommandStream(kcb, QIVKESTOEX_KCB_TABLE_SEQ_COMMAND, sequence.commandIndex, &stream) != 0)
+        qivKestoExKcb_ReadCuePriority(stream.data, stream.size, &priority);
+    return priority;
+}
+
+} // namespace
+
+std::int32_t qivKestoExCategory_AttachAtPlayerStart(QivKestoExPlayerHn player, QivKestoExPlaybackInfo* playback,
+                                                    std::int32_t isCue)
+{
+    const QivKestoExPlayerParameter* parameter = player != nullptr ? player->parameter : nullptr;
+    if (playback == nullptr || parameter == nullptr || parameter->categoryCount <= 0)
+        return 1;
+    // A cue's set-up checks the prohibition over all its categories; other
+    // data have only the player's.
+    if (isCue == 0 && qivKestoExCategory_IsPlayerStartProhibited(parameter) != 0)
+        return 0;
+    if (isCue != 0) {
+        const QivKestoExKcbCuePriority priority = CatCuePriorityOf(&player->selection);
+        playback->cue_priority = priority.priority;
+        playback->cue_limit_flag = priority.mode;
+    }
+    const std::int32_t attached = qivKestoExPlayback_AttachCategories(playback, parameter);
+    playback->cue_priority = 0;
+    playback->cue_limit_flag = 0;
+    return attached;
+}
+
+std::int32_t qivKestoExCategory_OnHoldReleased(QivKestoExPlaybackInfo* playback)
+{
+    if (playback == nullptr || playback->category_registration != 2 || playback->categories == nullptr ||
+        playback->pool == nullptr)
+        return 1;
+    playback->category_registration = 1;
+    const std::int32_t slots = qivKestoExPlaybackInfo_GetCategoriesPerPlayback(playback->pool);
+    std::int32_t used = 0;
+    while (used < slots && playback->categories[used] != kCatNone)
+        ++used;
+    for (std::int32_t i = 0; i < used; ++i)
+        if (qivKestoExCategory_AcquireCueLimit(playback->categories[i], playback) == 0) {
+            qivKestoExPlaybackInfo_StopImmediately(playback, QIVKESTOEX_STOP_REASON_CUE_LIMIT);
+            return 0;
+        }
+    if (playback->category_playing_count == 0) {
+        playback->category_playing_count = 1;
+        for (std::int32_t i = 0; i < used; ++i)
+            qivKestoExCategory_AddNumAllPlaybacks(playback->categories[i]);
+    }
     return 1;
 }
 
@@ -847,25 +957,16 @@ void CatOnUnregistering()
     g_catAllocated = nullptr;
 }
 
-// Playbacks of players started on data join their player's categories on
-// their first frame, before any of their voices builds its chain; then the
-// playing counts follow every playback once per frame.
+// The playing counts follow every playback once per frame.
 void CatFollowPlayers()
 {
     if (g_qivCategoryModule == nullptr || qivKestoExPlayer_IsRegistryInitialized() == 0)
         return;
     qivKestoExPlayer_LockRegistry();
-    for (QivKestoExPlayerLink* link = qivKestoExPlayer_GetListHead(1); link != nullptr; link = link->next) {
-        QivKestoExPlayerObj* player = link->player;
-        for (auto* info = static_cast<QivKestoExPlaybackInfo*>(player->playbackHead); info != nullptr;
-             info = info->pool_node.next) {
-            if (info->category_registration == 0 && info->categories != nullptr &&
-                info->categories[0] == kCatNone && player->parameter != nullptr &&
-                player->parameter->categoryCount > 0 && qivKestoExPlayback_AttachCategories(info, player->parameter) == 0)
-                qivKestoExPlaybackInfo_StopImmediately(info, QIVKESTOEX_STOP_REASON_CUE_LIMIT);
+    for (QivKestoExPlayerLink* link = qivKestoExPlayer_GetListHead(1); link != nullptr; link = link->next)
+        for (auto* info = static_cast<QivKestoExPlaybackInfo*>(link->player->playbackHead); info != nullptr;
+             info = info->pool_node.next)
             qivKestoExPlayback_UpdateCategoryCounts(info);
-        }
-    }
     qivKestoExPlayer_UnlockRegistry();
 }
 

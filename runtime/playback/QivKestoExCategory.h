@@ -141,9 +141,6 @@ void qivKestoExCategory_ReleaseCueLimit(std::uint16_t index, QivKestoExPlaybackI
 void qivKestoExCategoryCueLimit_Release(QivKestoExCategoryCueLimitLists* lists, QivKestoExPlaybackInfo* playback);
 // 1 with the distance between the playback's 3D source and its listener.
 std::int32_t qivKestoExPlayback_GetDistanceForCueLimit(const QivKestoExPlaybackInfo* playback, float* distance);
-// The cue-limit callback, called with kind 1 for a refused playback.
-using QivKestoExCueLimitCbFunc = void (*)(void* user, std::int32_t kind, void* player, QivKestoExPlaybackId id);
-void qivKestoExCategory_SetCueLimitCallback(QivKestoExCueLimitCbFunc callback, void* user);
 
 // --- Playbacks ----------------------------------------------------------------
 
@@ -151,6 +148,14 @@ void qivKestoExCategory_SetCueLimitCallback(QivKestoExCueLimitCbFunc callback, v
 // takes their cue-limit nodes; 0 when the attachment fails.
 std::int32_t qivKestoExPlayback_AttachCategories(QivKestoExPlaybackInfo* playback,
                                                  const QivKestoExPlayerParameter* playerParameter);
+// A player's start: refuses data other than cues while a category of the
+// player forbids another playback, then attaches the player's categories,
+// judged with the priority of the cue's data; 0 fails the start.
+std::int32_t qivKestoExCategory_AttachAtPlayerStart(QivKestoExPlayerObj* player, QivKestoExPlaybackInfo* playback,
+                                                    std::int32_t isCue);
+// Leaving the held pause: the playback counts in its categories again; 0
+// when a category's cue limit refused it and it was stopped.
+std::int32_t qivKestoExCategory_OnHoldReleased(QivKestoExPlaybackInfo* playback);
 // The per-frame playing-count bookkeeping of a playback and its children.
 void qivKestoExPlayback_UpdateCategoryCounts(QivKestoExPlaybackInfo* playback);
 // Stops every top-level playback holding the category (reason 65).

@@ -3,6 +3,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
 #include "runtime/monitor/QivKestoLog.h"
+#include "runtime/monitor/QivKestoLogRecord.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCategory.h"
 #include "runtime/playback/QivKestoExCategoryInternal.h"
@@ -28,6 +29,8 @@ QivKestoExCategory* CatApiAt(std::uint16_t index)
     QivKestoExCategoryModule* m = g_qivCategoryModule;
     return m != nullptr && (index & 0x8000) == 0 && index < m->numCategories ? &m->categories[index] : nullptr;
 }
+
+constexpr std::uint8_t kCatApiLogCategory = 8;
 
 // Not-a-number fails both tests and becomes 0.
 float CatApiClamp(float value) { return value >= 1.0F ? 1.0F : (value > 0.0F ? value : 0.0F); }
@@ -71,6 +74,11 @@ void qivKestoExCategory_SetTavenControlById(std::uint32_t categoryId, std::uint3
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2011051720", -2);
         return;
     }
+    QivKestoLogRecord(kCatApiLogCategory)
+        .Int("CategoryId", categoryId)
+        .Int("TavenControlId", controlId)
+        .Float("TavenControlValue", value)
+        .Write("ExCategory_SetTavenControlById");
     qivKestoExCategory_SetTavenControlByIndex(qivKestoExKcf_FindCategoryById(categoryId),
                                               static_cast<std::uint32_t>(KESTO_CONTROL_ID_FIRST) + controlId,
                                               CatApiClamp(value));
@@ -90,6 +98,11 @@ void qivKestoExCategory_SetTavenControlByName(const char* categoryName, const ch
                        reinterpret_cast<std::intptr_t>(controlName));
         return;
     }
+    QivKestoLogRecord(kCatApiLogCategory)
+        .Text("CategoryName", categoryName)
+        .Text("TavenControlName", controlName)
+        .Float("TavenControlValue", value)
+        .Write("ExCategory_SetTavenControlByName");
     qivKestoExCategory_SetTavenControlByIndex(qivKestoExKcf_FindCategoryByName(categoryName),
                                               static_cast<std::uint32_t>(KESTO_CONTROL_ID_FIRST + control),
                                               CatApiClamp(value));
@@ -127,6 +140,7 @@ void qivKestoExCategorySetVolumeById(std::uint32_t categoryId, float volume)
 {
     if (!CatApiRegistered("E2017122113:KCF is not registered."))
         return;
+    QivKestoLogRecord(kCatApiLogCategory).Int("CategoryId", categoryId).Float("volume", volume).Write("ExCategorySetVolumeById");
     qivKestoExCategory_SetVolumeByIndex(qivKestoExKcf_FindCategoryById(categoryId), volume);
 }
 
@@ -134,6 +148,10 @@ void qivKestoExCategorySetVolumeByName(const char* categoryName, float volume)
 {
     if (!CatApiRegistered("E2017122111:KCF is not registered."))
         return;
+    QivKestoLogRecord(kCatApiLogCategory)
+        .Text("CategoryName", categoryName)
+        .Float("volume", volume)
+        .Write("ExCategorySetVolumeByName");
     qivKestoExCategory_SetVolumeByIndex(qivKestoExKcf_FindCategoryByName(categoryName), volume);
 }
 
@@ -141,6 +159,7 @@ void qivKestoExCategory_StopById(std::uint32_t categoryId)
 {
     if (!CatApiRegistered("E2017122173:KCF is not registered."))
         return;
+    QivKestoLogRecord(kCatApiLogCategory).Int("CategoryId", categoryId).Write("ExCategory_StopById");
     CatApiStop(qivKestoExKcf_FindCategoryById(categoryId));
 }
 
@@ -148,6 +167,7 @@ void qivKestoExCategory_StopByName(const char* categoryName)
 {
     if (!CatApiRegistered("E2017122172:KCF is not registered."))
         return;
+    QivKestoLogRecord(kCatApiLogCategory).Text("CategoryName", categoryName).Write("ExCategory_StopByName");
     CatApiStop(qivKestoExKcf_FindCategoryByName(categoryName));
 }
 

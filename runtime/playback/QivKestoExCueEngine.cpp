@@ -1,10 +1,12 @@
 #include "runtime/playback/QivKestoExCueEngine.h"
 
+#include <bit>
 #include <cstring>
 
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
+#include "runtime/data/QivKestoExUtfRow.h"
 #include "runtime/mixer/QivKestoExOutputPort.h"
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/playback/QivKestoEx.h"
@@ -14,9 +16,11 @@
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoExSelectorLabel.h"
 #include "runtime/playback/QivKestoExSequence.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
+#include "runtime/playback/QivKestoExTaven.h"
 #include "runtime/playback/QivKestoExTrackItem.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterBus.h"
@@ -64,6 +68,43 @@ std::int32_t CueDefaultVoiceRequest(std::int32_t kind, void* record, QivKestoExP
             qivKestoSoundParameter_SetInt(w.parameters, kCueParamRack, w.rack_id);
     }
     return qivKestoExPlayer_HandleSoundRequest(0, &r, playback);
+}
+
+// A global TAVEN's automatic modulation as the configuration stores it.
+bool CueReadConfigModulation(std::int32_t index, std::uint8_t* trigger, KestoAutoModulationRecord* record)
+{
+    QivUtfHn table = qivKestoExKcf_GetTable(QIVKESTOEX_KCF_TABLE_AUTO_MODULATION);
+    if (table == nullptr || index < 0 || index >= qivUtf_GetNumRows(table))
+        return false;
+    const QivKestoExUtfRow row{table, index};
+    *trigger = row.U8("TriggerType");
+    record->mode = row.U8("Type");
+    record->duration = row.U32("Time");
+    return true;
+}
+
+// Global TAVENs that the player attached to the playback: an unset control
+// takes the TAVEN's default, and a modulation of trigger type 1 starts with
+// the cue.
+void CueApplyGlobalTavens(KestoSoundParameter* set)
+{
+    const std::int32_t count = qivKestoSoundParameter_GetAttachedTavenCount(set);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::uint16_t id = qivKestoSoundParameter_GetAttachedTavenIndex(set, i);
+        QivKestoExKcfTavenInfo info{};
+        if ((id & 0x8000U) == 0 || qivKestoExKcf_GetTaven(id, &info) == 0)
+            continue;
+        if (info.autoModulationIndex < 0) {
+            const std::int32_t control = KESTO_CONTROL_CUE_SHEET + info.controlId;
+            if (info.hasDefault != 0 && qivKestoSoundParameter_FindControl(set, control) < 0)
+                qivKestoSoundParameter_SetControl(set, control, info.defaultControl, 1);
+            continue;
+        }
+        std::uint8_t trigger = 0;
+        KestoAutoModulationRecord record{};
+        if (CueReadConfigModulation(info.autoModulationIndex, &trigger, &record) && trigger == 1)
+            qivKestoSoundParameter_StartAutoModulation(set, id, &record);
+    }
 }
 
 QivKestoCueVoiceRequestFunc CueVoiceRequest()
@@ -243,6 +284,12 @@ void qivKestoCue_StartEntry(std::int32_t itemIndex, std::int32_t itemType, const
     if (c.playback != nullptr)
         c.playback->start_settings = request->absolute_start_time;
     c.item_index = static_cast<std::uint16_t>(itemIndex);
+    if (c.playback != nullptr && c.playback->parameters != nullptr) {
+        KestoSoundParameter* set = c.playback->parameters;
+        if (c.cue_sheet != nullptr && c.cue_sheet->KcbVolume != 1.0F)
+            qivKestoSoundParameter_Accumulate(set, 0, std::bit_cast<std::uint32_t>(c.cue_sheet->KcbVolume));
+        CueApplyGlobalTavens(set);
+    }
     c.forced_track = g_cueForcedTrack;
     if (c.playback != nullptr && c.playback->player != nullptr)
         c.rng = qivKestoExPlayer_GetRng(c.playback->player);
@@ -252,6 +299,7 @@ void qivKestoCue_StartEntry(std::int32_t itemIndex, std::int32_t itemType, const
 
 void qivKestoCue_StartItem(std::int32_t itemType, QivKestoCueEngineContext* c)
 {
+    c->item_type = static_cast<std::uint8_t>(itemType);
     if (c->parameter_block != nullptr && c->parameter_block->parameters != nullptr)
         c->parameter_block->parameters->type = kCueBlockStatusBase + itemType;
     switch (itemType) {
@@ -313,8 +361,10 @@ void qivKestoCue_StartItemFromTrack(QivKestoCueEngineContext* c, QivKestoExSeque
 {
     if (c->playback == nullptr)
         return;
-    c->voice_limit_group = -1;
     c->current_sequence = sequence;
+    if (qivKestoCue_GateTrackStart(c, sequence, itemType) == 0)
+        return;
+    c->voice_limit_group = -1;
     if (startOffsetUs != 0 && qivKestoCue_TakeParameterBlock(c) != 0 && c->parameter_block->parameters != nullptr) {
         KestoSoundParameter* set = c->parameter_block->parameters;
         if (CueAllOnDefaultRack(c) && sequence != nullptr) {
@@ -373,6 +423,7 @@ QivKestoExSequenceItem* qivKestoCue_MakeSequence(QivKestoCueEngineContext* c)
     QivKestoExSequenceItem* sequence = qivKestoExSequencer_AllocateSequenceItem(c->cue_sheet, c->playback);
     if (sequence == nullptr)
         return nullptr;
+    sequence->item_type = c->item_type;
     if (c->current_sequence != nullptr) {
         QivKestoExSequenceItem* parent = c->current_sequence;
         sequence->child = 1;

@@ -119,6 +119,7 @@ struct QivKestoCueEngineContext {
     std::uint16_t forced_track;   // 0xFFFF none
     std::uint16_t program_number;
     std::uint16_t item_index;
+    std::uint8_t item_type;       // of the item being started
     std::int16_t voice_limit_group; // -1 none
     std::uint8_t element_stop;
     std::uint8_t note_number;

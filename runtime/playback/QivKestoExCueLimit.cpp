@@ -4,6 +4,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
 #include "runtime/data/QivKestoExKcb.h"
+#include "runtime/data/QivKestoExKcf.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoExCategory.h"
@@ -24,8 +25,7 @@ constexpr std::uint16_t kCueLimitParamCauseUnique = 457;
 constexpr std::uint8_t kCueLimitLogCategory = 6;
 constexpr std::uint32_t kCueLimitPrintCategory = 1;
 
-QivKestoCueLimitWorkLookup g_cueLimitLookup = nullptr;
-QivKestoCueLimitCancelFunc g_cueLimitCancel = nullptr;
+QivKestoCueLimitWorkLookup g_cueLimitLookup = qivKestoExKcb_GetCueLimitWork;
 
 void CueLimitRecord(std::int32_t api, std::initializer_list<QivKestoLogParam> params)
 {
@@ -62,12 +62,6 @@ QivKestoCueLimitNode* CueLimitUnlink(QivKestoCueLimitList* list, const QivKestoE
         return n;
     }
     return nullptr;
-}
-
-void CueLimitNotifyCancel(std::int32_t type, const QivKestoExPlaybackInfo* playback)
-{
-    if (g_cueLimitCancel != nullptr)
-        g_cueLimitCancel(type, playback->player, qivKestoExPlaybackId_FromInfo(playback));
 }
 
 void CueLimitFill(QivKestoCueLimitWork* work, QivKestoCueLimitGroup* group, std::int32_t count)
@@ -127,8 +121,10 @@ QivKestoCueLimitWork* qivKestoCueLimitWork_Create(std::int32_t numGroups, std::i
     return w;
 }
 
-void qivKestoCueLimit_SetWorkLookup(QivKestoCueLimitWorkLookup lookup) { g_cueLimitLookup = lookup; }
-void qivKestoCueLimit_SetCancelCallback(QivKestoCueLimitCancelFunc callback) { g_cueLimitCancel = callback; }
+void qivKestoCueLimit_SetWorkLookup(QivKestoCueLimitWorkLookup lookup)
+{
+    g_cueLimitLookup = lookup != nullptr ? lookup : qivKestoExKcb_GetCueLimitWork;
+}
 
 std::int32_t qivKestoCueLimit_Acquire(const QivKestoCueLimitRequest* request, QivKestoCueEngineContext* engine,
                                       std::int32_t slot)
@@ -136,7 +132,7 @@ std::int32_t qivKestoCueLimit_Acquire(const QivKestoCueLimitRequest* request, Qi
     if (request == nullptr || request->count == 0 || request->group == 0xFFFF || engine == nullptr ||
         engine->playback == nullptr || slot < 0 || slot > 1)
         return 1;
-    QivKestoCueLimitWork* work = g_cueLimitLookup != nullptr ? g_cueLimitLookup(engine->cue_sheet) : nullptr;
+    QivKestoCueLimitWork* work = g_cueLimitLookup(engine->cue_sheet);
     // A group outside the cue sheet's table limits nothing.
     if (work == nullptr || request->group >= work->numGroups)
         return 1;
@@ -164,7 +160,7 @@ std::int32_t qivKestoCueLimit_Register(QivKestoCueLimitGroup* group, QivKestoExP
         return 1;
     if (group->free.count == 0) {
         if (playback->cue_priority_type == 1) {
-            CueLimitNotifyCancel(QIVKESTOEX_CANCEL_BY_CUE_LIMIT, playback);
+            qivKestoExPlaybackCancel_NotifyPlayback(QIVKESTOEX_CANCEL_BY_CUE_LIMIT, playback);
             const QivKestoExPlaybackId id = qivKestoExPlaybackId_FromInfo(playback);
             qivKestoLog_Print(kCueLimitPrintCategory, "%s, %lld, %lld, %s, P:0x%08X", "#QIVKESTO",
                               static_cast<long long>(qivKestoLog_GetTimeStamp()),
@@ -239,7 +235,7 @@ void qivKestoCueLimit_StopByLimit(QivKestoExPlaybackInfo* playback, QivKestoExPl
 {
     if (playback == nullptr)
         return;
-    CueLimitNotifyCancel(QIVKESTOEX_CANCEL_STOPPED_BY_CUE_LIMIT, playback);
+    qivKestoExPlaybackCancel_NotifyPlayback(QIVKESTOEX_CANCEL_STOPPED_BY_CUE_LIMIT, playback);
     const QivKestoExPlaybackId id = qivKestoExPlaybackId_FromInfo(playback);
     const QivKestoExPlaybackId causeId = qivKestoExPlaybackId_FromInfo(cause);
     const std::uint64_t causeUnique = cause != nullptr ? cause->unique_id : 0;
@@ -271,6 +267,25 @@ void qivKestoCueLimit_StopByLimit(QivKestoExPlaybackInfo* playback, QivKestoExPl
     qivKestoCueLimit_Release(playback);
 }
 
+void qivKestoCueLimit_RequestCueSheetLimit(QivKestoCueEngineContext* engine)
+{
+    if (engine == nullptr || engine->cue_sheet == nullptr || engine->cue_sheet->CuePriorityType >= 2)
+        return;
+    if (engine->playback != nullptr && engine->playback->depth > 0 && qivKestoExKcf_GetLinkedCueCategoryLimitFlag() == 0)
+        return;
+    engine->register_cue_limit = 1;
+}
+
+std::int32_t qivKestoCueLimit_RegisterCueSheetLimit(QivKestoCueEngineContext* engine)
+{
+    if (engine == nullptr || engine->register_cue_limit == 0)
+        return 1;
+    engine->register_cue_limit = 0;
+    const QivKestoExKcbObj* kcb = engine->cue_sheet;
+    const QivKestoCueLimitRequest request{kcb->NumCueLimit, 0, kcb->CuePriorityType};
+    return qivKestoCueLimit_Acquire(&request, engine, QIVKESTO_CUE_LIMIT_SLOT_SHEET);
+}
+
 std::int32_t qivKestoCueLimit_RegisterFromStream(QivKestoCueEngineContext* engine, QivKestoExCueLimitRecord* record)
 {
     if (engine == nullptr || record == nullptr)
@@ -292,4 +307,5 @@ void qivKestoCueLimit_Install()
     QivKestoExPlaybackReleaseHooks hooks = qivKestoExPlaybackInfo_GetReleaseHooks();
     hooks.release_cue_limits = CueLimitReleaseHook;
     qivKestoExPlaybackInfo_SetReleaseHooks(&hooks);
+    qivKestoExPlaybackCancel_Install();
 }

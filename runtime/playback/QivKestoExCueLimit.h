@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "runtime/playback/QivKestoExCommandStream.h"
+#include "runtime/playback/QivKestoExPlaybackCancel.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 
 // Cue limits: how many playbacks of a group may play at once. A cue sheet
@@ -51,10 +52,6 @@ inline constexpr std::uint8_t QIVKESTO_CUE_LIMIT_PENDING = 2;
 inline constexpr std::int32_t QIVKESTOEX_STOP_REASON_GROUP_CUE_LIMIT = 54;
 inline constexpr std::int32_t QIVKESTOEX_STOP_REASON_CUE_LIMIT_PENDING = 82;
 
-// Cancel types of the playback-cancel notice.
-inline constexpr std::int32_t QIVKESTOEX_CANCEL_BY_CUE_LIMIT = 0;
-inline constexpr std::int32_t QIVKESTOEX_CANCEL_STOPPED_BY_CUE_LIMIT = 3;
-
 std::int64_t qivKestoCueLimitWork_CalculateSize(std::int32_t numGroups, std::int32_t numNodes);
 // Lays the groups and the node pool out in the work area; null when it does
 // not fit.
@@ -62,11 +59,9 @@ QivKestoCueLimitWork* qivKestoCueLimitWork_Create(std::int32_t numGroups, std::i
                                                   std::int64_t workSize);
 
 // Where a cue sheet keeps its limit work; null: its cues have no limits.
+// The default is the work the cue-sheet loader lays out; null restores it.
 using QivKestoCueLimitWorkLookup = QivKestoCueLimitWork* (*)(QivKestoExKcbObj* cueSheet);
 void qivKestoCueLimit_SetWorkLookup(QivKestoCueLimitWorkLookup lookup);
-// The playback-cancel notice (type, player, playback id).
-using QivKestoCueLimitCancelFunc = void (*)(std::int32_t type, QivKestoExPlayerHn player, QivKestoExPlaybackId id);
-void qivKestoCueLimit_SetCancelCallback(QivKestoCueLimitCancelFunc callback);
 
 // 1 when the playback may play (registered, pending or no limit), 0 when
 // refused.
@@ -82,8 +77,16 @@ void qivKestoCueLimit_Release(QivKestoExPlaybackInfo* playback);
 void qivKestoCueLimit_Suspend(QivKestoExPlaybackInfo* playback);
 void qivKestoCueLimit_StopByLimit(QivKestoExPlaybackInfo* playback, QivKestoExPlaybackInfo* cause, std::int32_t reason);
 
+// A cue-level sequence start: asks for the cue sheet's limit (only while
+// its priority type is 0 or 1, and for linked child playbacks only when the
+// configuration extends limits to them) before the set-up streams run, then
+// registers it unless a stream already did; 0 when the limit refused.
+void qivKestoCueLimit_RequestCueSheetLimit(QivKestoCueEngineContext* engine);
+std::int32_t qivKestoCueLimit_RegisterCueSheetLimit(QivKestoCueEngineContext* engine);
+
 // The command stream's service for cue-limit codes and the cue sheet's
 // limit.
 std::int32_t qivKestoCueLimit_RegisterFromStream(QivKestoCueEngineContext* engine, QivKestoExCueLimitRecord* record);
-// Installs the stream service and the playback-info release hook.
+// Installs the stream service, the playback-info release hook and the
+// playback-cancel notices.
 void qivKestoCueLimit_Install();

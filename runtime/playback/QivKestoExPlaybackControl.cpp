@@ -5,6 +5,7 @@
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExCategory.h"
 #include "runtime/playback/QivKestoExCueLimit.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
@@ -57,11 +58,22 @@ KestoSoundPlayer* qivKestoExPlaybackInfo_GetSoundPlayer(const QivKestoExPlayback
                : nullptr;
 }
 
+namespace {
+QivKestoExStopActionFunc g_playbackControlStopActions = nullptr;
+} // namespace
+
+void qivKestoExPlaybackInfo_SetStopActionRunner(QivKestoExStopActionFunc runner)
+{
+    g_playbackControlStopActions = runner;
+}
+
 void qivKestoExPlaybackInfo_Stop(QivKestoExPlaybackInfo* info, std::int32_t reason)
 {
     if (info->stop_requested != 0)
         return;
     info->stop_requested = 1;
+    if (g_playbackControlStopActions != nullptr)
+        g_playbackControlStopActions(info, reason);
     if (KestoSoundPlayer* sp = qivKestoExPlaybackInfo_GetSoundPlayer(info))
         for (QivKestoExPlaybackSound* s = info->sounds_head; s != nullptr; s = s->next)
             qivKestoSoundPlayer_StopElements(sp, s->complex_info_id, reason);
@@ -143,6 +155,9 @@ void qivKestoExPlaybackInfo_SetPauseFlags(QivKestoExPlaybackInfo* info, std::uin
         qivKestoExPlaybackInfo_StopImmediately(info, QIVKESTOEX_STOP_REASON_CUE_LIMIT_PENDING);
         return;
     }
+    if ((old & QIVKESTOEX_PAUSE_PREPARED) != 0 && (info->pause_flags & QIVKESTOEX_PAUSE_PREPARED) == 0 &&
+        qivKestoExCategory_OnHoldReleased(info) == 0)
+        return;
     if ((old == 0) != (info->pause_flags == 0))
         qivKestoExPlaybackInfo_PauseSounds(info, info->pause_flags != 0);
     ForEachChild(info, [mask, set](QivKestoExPlaybackInfo* child) {

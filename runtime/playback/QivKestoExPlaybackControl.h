@@ -27,6 +27,10 @@ inline constexpr std::int32_t QIVKESTOEX_RESUME_MODE_RESERVED = 3;
 KestoSoundPlayer* qivKestoExPlaybackInfo_GetSoundPlayer(const QivKestoExPlaybackInfo* info);
 
 void qivKestoExPlaybackInfo_Stop(QivKestoExPlaybackInfo* info, std::int32_t reason);
+// What a stop with release runs first: the cue's stop actions, installed by
+// the action-track module (null: none).
+using QivKestoExStopActionFunc = void (*)(QivKestoExPlaybackInfo* info, std::int32_t reason);
+void qivKestoExPlaybackInfo_SetStopActionRunner(QivKestoExStopActionFunc runner);
 void qivKestoExPlaybackInfo_StopImmediately(QivKestoExPlaybackInfo* info, std::int32_t reason);
 // The per-step status update; the count of active sounds and children.
 std::int32_t qivKestoExPlaybackInfo_UpdateStatus(QivKestoExPlaybackInfo* info);

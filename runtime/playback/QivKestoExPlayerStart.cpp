@@ -8,6 +8,8 @@
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExCategory.h"
+#include "runtime/playback/QivKestoExFader.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
@@ -188,6 +190,8 @@ QivKestoExPlaybackId StartLocked(QivKestoExPlayerHn player)
         player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank, note.waveId, nullptr};
     }
     info->data_kind = player->selection.kind;
+    if (qivKestoExCategory_AttachAtPlayerStart(player, info, IsCueKind(player->selection.kind) ? 1 : 0) == 0)
+        return fail();
     if (IsCueKind(player->selection.kind)) {
         info->cue_sheet = static_cast<QivKestoExKcbHn>(player->selection.handle);
         if (g_cueStarter == nullptr || !g_cueStarter(player, info))
@@ -451,6 +455,7 @@ void DumpPlayer(QivKestoExPlayerHn player)
     const void* listener = player->parameter != nullptr ? player->parameter->listener : nullptr;
     write(kCategoryPlayer, kApiSet3dSource, {{kParamPlayerHn, &handle}, {kParam3dSource, &source}});
     write(kCategoryPlayer, kApiSet3dListener, {{kParamPlayerHn, &handle}, {kParam3dListener, &listener}});
+    qivKestoLog_DumpFader(player);
     for (const QivKestoExPlaybackInfo* info = FirstPlayback(player); info != nullptr; info = info->pool_node.next)
         DumpPlaybackTree(info, nullptr);
     qivKestoSoundPlayer_RelogVoices(&area->soundPlayer);

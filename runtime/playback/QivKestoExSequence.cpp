@@ -2,14 +2,19 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcb.h"
+#include "runtime/playback/QivKestoExCommandStream.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
+#include "runtime/playback/QivKestoExSynthStart.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
+#include "runtime/playback/QivKestoSoundParameterTween.h"
 
 namespace {
 
@@ -18,6 +23,8 @@ constexpr std::int32_t kSeqPlayPlaying = 2;
 constexpr std::int32_t kSeqReasonDuration = 67;
 constexpr std::uint32_t kSeqConditionFormat = 0x01400100U;
 constexpr std::uint32_t kSeqUnset = 0x7FFFFFFFU;
+constexpr std::int32_t kSeqFadeParameter = 151;
+constexpr std::int32_t kSeqReasonFadedOut = 69;
 
 QivKestoSequenceConditionAction g_seqConditionAction = nullptr;
 QivKestoSequenceBlockStarter g_seqBlockStarter = nullptr;
@@ -149,23 +156,42 @@ std::int32_t SeqEvaluateRange(QivKestoExKcbObj* kcb, KestoSoundParameter* set, s
     return total;
 }
 
-void SeqRunConditions(QivKestoExSequenceItem* s)
+bool SeqIsBlockOf(const QivKestoExSequenceItem* container, const QivKestoExSequenceItem* s)
 {
-    if (s->cue_sheet == nullptr || s->condition_count == 0 || s->stopping != 0)
+    if (container == nullptr || container->kind == 0)
+        return false;
+    for (const QivKestoExSequenceItem* block = container->children_head; block != nullptr; block = block->next)
+        if (block == s)
+            return true;
+    return false;
+}
+
+// A block brings its condition range with it; a sequence's is the watch
+// range of its row.
+void SeqRunConditions(QivKestoExSequenceItem* s, bool isBlock)
+{
+    if (s->cue_sheet == nullptr || s->stopping != 0 ||
+        qivKestoExKcb_GetFormatVersion(s->cue_sheet) < kSeqConditionFormat)
         return;
-    if (qivKestoExKcb_GetFormatVersion(s->cue_sheet) < kSeqConditionFormat)
-        return;
-    const std::int32_t count = s->condition_count < 4 ? s->condition_count : 4;
+    std::uint16_t start = s->condition_start;
+    std::uint16_t conditions = s->condition_count;
+    QivKestoExKcbSequenceRow row{};
+    if (!isBlock && conditions == 0 && s->item_type == QIVKESTO_ITEM_SEQUENCE && s->sequence_index != 0xFFFF &&
+        qivKestoExKcb_GetSequenceRow(s->cue_sheet, s->sequence_index, &row) != 0) {
+        start = row.watchActionStart;
+        conditions = row.watchActionCount;
+    }
+    const std::int32_t count = conditions < 4 ? conditions : 4;
     for (std::int32_t i = 0; i < count; ++i) {
         QivKestoExKcbCondition c{};
-        if (qivKestoExKcb_GetCondition(s->cue_sheet, s->condition_start + i, &c) == 0)
+        if (qivKestoExKcb_GetCondition(s->cue_sheet, start + i, &c) == 0)
             continue;
         const std::int32_t now = SeqEvaluateRange(s->cue_sheet, s->parameters, c.comparisonStart, c.comparisonCount);
         const std::int32_t reset =
             SeqEvaluateRange(s->cue_sheet, s->parameters, c.resetComparisonStart, c.resetComparisonCount);
         if (qivKestoSequence_StepCondition(&s->condition_states[i], c.type, now, reset) != 0 &&
             g_seqConditionAction != nullptr)
-            g_seqConditionAction(s, s->condition_start + i);
+            g_seqConditionAction(s, start + i);
     }
 }
 
@@ -252,6 +278,93 @@ void SeqSetStopTimers(QivKestoExSequenceItem* s, std::int64_t time)
         SeqSetStopTimers(child, time);
 }
 
+void SeqSetFadeNow(QivKestoExSequenceItem* s, float value)
+{
+    // Duration 0 writes the value and ends a fade still running.
+    if (s->parameters != nullptr)
+        qivKestoSoundParameter_StartTransition(s->parameters, kSeqFadeParameter, value, 0, 0, 1.0F);
+}
+
+void SeqFadeTo(QivKestoExSequenceItem* s, float value, std::uint32_t timeMs, std::int32_t curveType, float strength)
+{
+    if (s->parameters != nullptr)
+        qivKestoSoundParameter_StartTransition(s->parameters, kSeqFadeParameter, value, timeMs, curveType, strength);
+}
+
+// Once the fade parameter has settled: a mute pauses the playback, a fade
+// out stops it.
+void SeqCompleteFade(QivKestoExSequenceItem* s)
+{
+    if (s->fade_state == QIVKESTO_SEQUENCE_FADE_NONE ||
+        qivKestoSoundParameter_GetTransitionState(s->parameters, kSeqFadeParameter) != 0)
+        return;
+    if (s->playback != nullptr) {
+        if (s->fade_state == QIVKESTO_SEQUENCE_FADE_MUTING)
+            qivKestoExPlaybackInfo_SetPauseFlags(s->playback, QIVKESTOEX_PAUSE_BY_APPLICATION, true);
+        else if (s->fade_state == QIVKESTO_SEQUENCE_FADE_OUT)
+            qivKestoExPlaybackInfo_Stop(s->playback, kSeqReasonFadedOut);
+    }
+    s->fade_state = QIVKESTO_SEQUENCE_FADE_NONE;
+}
+
+// Parameters that playback moves itself (fade level, mute and its level)
+// and that a refresh from the data keeps.
+constexpr std::int32_t kSeqKeptParameters[] = {kSeqFadeParameter, 182, 183};
+
+void SeqClearValues(KestoSoundParameter* set)
+{
+    std::uint32_t kept[std::size(kSeqKeptParameters)];
+    for (std::size_t i = 0; i < std::size(kSeqKeptParameters); ++i)
+        kept[i] = qivKestoSoundParameter_GetRaw(set, kSeqKeptParameters[i]);
+    qivKestoSoundParameter_FreeGroups(set);
+    set->bus_send_count = 0;
+    for (std::int32_t& field : set->fields)
+        field = static_cast<std::int32_t>(kSeqUnset);
+    for (std::size_t i = 0; i < std::size(kSeqKeptParameters); ++i)
+        if (kept[i] != kSeqUnset)
+            qivKestoSoundParameter_SetValue(set, kSeqKeptParameters[i], kept[i], -1);
+    qivKestoSoundParameter_MarkAllChanged(set);
+}
+
+void SeqRefreshParameters(QivKestoExSequenceItem* s)
+{
+    QivKestoExKcbSequenceRow row{};
+    if (s->parameters == nullptr || qivKestoExKcb_GetSequenceRow(s->cue_sheet, s->sequence_index, &row) == 0)
+        return;
+    QivKestoCueEngineContext c;
+    qivKestoCue_InitContext(&c);
+    // Without the playback: the streams' categories, limits and labels were
+    // counted at the start and must not be counted twice.
+    c.cue_sheet = s->cue_sheet;
+    c.current_sequence = s;
+    c.origin = QIVKESTO_CUE_ORIGIN_COMMAND;
+    SeqClearValues(s->parameters);
+    KestoSoundParameter* own = s->parameters;
+    qivKestoCue_ApplySetupStream(&c, own, QIVKESTOEX_KCB_TABLE_SEQ_PARAMETER_PALLET, row.parameterPallet,
+                                 QIVKESTO_COMMAND_MODE_LEVEL);
+    qivKestoCue_ApplySetupStream(&c, own, QIVKESTOEX_KCB_TABLE_SEQ_COMMAND, row.commandIndex,
+                                 QIVKESTO_COMMAND_MODE_LEVEL);
+    for (QivKestoExSeqTrackItem* track = s->tracks_head; track != nullptr; track = track->next) {
+        // Track numbers are positions in the row's track list; action tracks
+        // come from another table and keep what they have.
+        const std::uint32_t at = 2U * track->track_number;
+        const QivKestoExKcbBytes& list = row.trackIndexes;
+        QivKestoExKcbTrackRow trackRow{};
+        if (track->action_target != nullptr || track->parameters == nullptr || list.data == nullptr ||
+            at + 2 > list.size ||
+            qivKestoExKcb_GetTrackRow(s->cue_sheet, (list.data[at] << 8) | list.data[at + 1], &trackRow) == 0)
+            continue;
+        SeqClearValues(track->parameters);
+        c.current_track = &track->command;
+        qivKestoCue_ApplySetupStream(&c, track->parameters, QIVKESTOEX_KCB_TABLE_TRACK_COMMAND, trackRow.commandIndex,
+                                     QIVKESTO_COMMAND_MODE_TRACK);
+        qivKestoCue_ApplySetupStream(&c, track->parameters, QIVKESTOEX_KCB_TABLE_TRACK_PARAMETER_PALLET,
+                                     trackRow.parameterPallet, QIVKESTO_COMMAND_MODE_LEVEL);
+        c.current_track = nullptr;
+    }
+    qivKestoCue_ReleaseParameterBlocks(&c);
+}
+
 // The block that was left: stopped at once, at the end of the jump offset,
 // or left to finish by its previous-block behaviour.
 void SeqEndOldBlock(QivKestoExSequenceItem* s, std::int64_t offset)
@@ -280,6 +393,8 @@ void SeqEndOldBlock(QivKestoExSequenceItem* s, std::int64_t offset)
 void qivKestoSequence_SetBlockStarter(QivKestoSequenceBlockStarter starter) { g_seqBlockStarter = starter; }
 
 void qivKestoSequence_SetConditionAction(QivKestoSequenceConditionAction action) { g_seqConditionAction = action; }
+
+QivKestoSequenceConditionAction qivKestoSequence_GetConditionAction() { return g_seqConditionAction; }
 
 void qivKestoSequence_Reset(QivKestoExSequenceItem* s)
 {
@@ -447,6 +562,8 @@ std::int32_t qivKestoSequence_FindPlaybackTime(const QivKestoExSequenceItem* s, 
 std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequenceItem* root, std::int64_t* elapsedOut)
 {
     *elapsedOut = 0;
+    if (qivKestoSequence_IsBeyondLookahead(s->playback) != 0)
+        return 1;
     const std::int64_t now = qivKestoExSequencer_GetCurrentTime();
     qivKestoExSequencer_ClearStartedCount();
     if (s->position_us == -1 || s->start_time_us == 0) {
@@ -463,7 +580,7 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
     }
     std::int64_t advance = 0;
     if (s->stopped == 0)
-        SeqRunConditions(s);
+        SeqRunConditions(s, SeqIsBlockOf(root, s));
     if (SeqPlaybackPaused(s) || s->paused != 0) {
         s->lookahead_reference_us = 0;
     } else {
@@ -549,8 +666,7 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
         s->start_time_us = now;
         s->block_start_time_us = 0;
     }
-    if (s->fade_state != 0)
-        s->fade_state = 0;
+    SeqCompleteFade(s);
     s->seeking = 0;
     return 1;
 }
@@ -563,11 +679,13 @@ std::int32_t qivKestoBlockContainer_Step(QivKestoExSequenceItem* container, QivK
     static bool warned = false;
     QivKestoExSequenceItem* previous = nullptr;
     for (QivKestoExSequenceItem* block = container->children_head; block != nullptr;) {
-        QivKestoExSequenceItem* next = block->next;
         if (container->stopped != 0 && block->stopped == 0)
             qivKestoSequence_Mark(block, 0, container->stop_reason);
         std::int64_t elapsed = 0;
         const std::int32_t alive = qivKestoSequence_Step(block, container, &elapsed);
+        // A block switch during the step appends the next block: it starts
+        // in this step too.
+        QivKestoExSequenceItem* next = block->next;
         if (block == container->current_block)
             *elapsedOut = elapsed;
         if (alive != 0) {
@@ -594,4 +712,83 @@ std::int32_t qivKestoBlockContainer_Step(QivKestoExSequenceItem* container, QivK
         block = next;
     }
     return container->children_head != nullptr ? 1 : 0;
+}
+
+std::int32_t qivKestoSequence_IsBeyondLookahead(const QivKestoExPlaybackInfo* playback)
+{
+    if (playback == nullptr || playback->start_settings <= 0)
+        return 0;
+    const double windowUs = static_cast<double>(qivKestoExSequencer_GetPrepareRatio()) *
+                            static_cast<double>(qivKestoExSequencer_GetServerPeriod());
+    const double windowSamples = windowUs * static_cast<double>(qivKestoExSequencer_GetRackSamplingRate()) / 1e6;
+    const double edge = static_cast<double>(qivKestoExSequencer_GetRackSampleCount()) + windowSamples;
+    return static_cast<double>(playback->start_settings) > edge ? 1 : 0;
+}
+
+void qivKestoSequence_RequestPause(QivKestoExSequenceItem* s, std::int32_t pause)
+{
+    if (s->kind != 0) {
+        for (QivKestoExSequenceItem* block = s->children_head; block != nullptr; block = block->next)
+            qivKestoSequence_RequestPause(block, pause);
+        return;
+    }
+    if (pause != 0) {
+        SeqSetFadeNow(s, 0.0F);
+        return;
+    }
+    // A resume brings the level back only where no fade holds it down.
+    if (s->fade_state == QIVKESTO_SEQUENCE_FADE_NONE) {
+        SeqSetFadeNow(s, 1.0F);
+    } else if (s->fade_state == QIVKESTO_SEQUENCE_FADE_MUTING) {
+        SeqSetFadeNow(s, 1.0F);
+        s->fade_state = QIVKESTO_SEQUENCE_FADE_UNMUTING;
+    }
+}
+
+void qivKestoSequence_RequestMuteFade(QivKestoExSequenceItem* s, std::int32_t on, std::uint32_t timeMs,
+                                      std::int32_t curveType, float curveStrength)
+{
+    if (s->kind != 0) {
+        for (QivKestoExSequenceItem* block = s->children_head; block != nullptr; block = block->next)
+            qivKestoSequence_RequestMuteFade(block, on, timeMs, curveType, curveStrength);
+        return;
+    }
+    if (on != 0) {
+        if (s->fade_state == QIVKESTO_SEQUENCE_FADE_MUTING)
+            return;
+        if (s->fade_state == QIVKESTO_SEQUENCE_FADE_OUT) {
+            SeqSetFadeNow(s, 0.0F);
+            return;
+        }
+        SeqFadeTo(s, 0.0F, timeMs, curveType, curveStrength);
+        s->fade_state = QIVKESTO_SEQUENCE_FADE_MUTING;
+        return;
+    }
+    if (s->fade_state == QIVKESTO_SEQUENCE_FADE_UNMUTING || s->fade_state == QIVKESTO_SEQUENCE_FADE_OUT)
+        return;
+    SeqFadeTo(s, 1.0F, timeMs, curveType, curveStrength);
+    s->fade_state = QIVKESTO_SEQUENCE_FADE_UNMUTING;
+}
+
+void qivKestoSequence_RequestFadeOut(QivKestoExSequenceItem* s, std::uint32_t timeMs, std::int32_t curveType,
+                                     float curveStrength)
+{
+    if (s->kind != 0) {
+        for (QivKestoExSequenceItem* block = s->children_head; block != nullptr; block = block->next)
+            qivKestoSequence_RequestFadeOut(block, timeMs, curveType, curveStrength);
+        return;
+    }
+    if (s->fade_state == QIVKESTO_SEQUENCE_FADE_OUT)
+        return;
+    SeqFadeTo(s, 0.0F, timeMs, curveType, curveStrength);
+    s->fade_state = QIVKESTO_SEQUENCE_FADE_OUT;
+}
+
+void qivKestoSequence_Refresh(QivKestoExSequenceItem* s, QivKestoExKcbObj* cueSheet, std::uint16_t sequenceIndex)
+{
+    if (s->kind == 0 && s->item_type == QIVKESTO_ITEM_SEQUENCE && s->cue_sheet != nullptr && s->cue_sheet == cueSheet &&
+        s->sequence_index != 0xFFFF && (sequenceIndex == 0xFFFF || s->sequence_index == sequenceIndex))
+        SeqRefreshParameters(s);
+    for (QivKestoExSequenceItem* child = s->children_head; child != nullptr; child = child->next)
+        qivKestoSequence_Refresh(child, cueSheet, sequenceIndex);
 }

@@ -51,9 +51,34 @@ std::int32_t qivKestoSequence_StepCondition(std::uint8_t* state, std::uint8_t ty
 // installed condition handler.
 using QivKestoSequenceConditionAction = void (*)(QivKestoExSequenceItem* sequence, std::int32_t conditionIndex);
 void qivKestoSequence_SetConditionAction(QivKestoSequenceConditionAction action);
+QivKestoSequenceConditionAction qivKestoSequence_GetConditionAction();
 // Starts the requested next block of a container when one is requested;
 // 1 when a block started. Installed by the block module.
 using QivKestoSequenceBlockStarter = std::int32_t (*)(QivKestoExSequenceItem* container,
                                                       QivKestoExSequenceItem* current, std::int64_t offsetUs,
                                                       std::int32_t beatIndex);
 void qivKestoSequence_SetBlockStarter(QivKestoSequenceBlockStarter starter);
+
+// Fade requests that a playback hands to each of its sequences (a block
+// container passes them to its blocks). They move the fade parameter (151)
+// of the sequence's holder; a finished mute pauses the playback and a
+// finished fade-out stops it.
+void qivKestoSequence_RequestPause(QivKestoExSequenceItem* sequence, std::int32_t pause);
+void qivKestoSequence_RequestMuteFade(QivKestoExSequenceItem* sequence, std::int32_t on, std::uint32_t timeMs,
+                                      std::int32_t curveType, float curveStrength);
+void qivKestoSequence_RequestFadeOut(QivKestoExSequenceItem* sequence, std::uint32_t timeMs, std::int32_t curveType,
+                                     float curveStrength);
+// Fade states of a sequence.
+inline constexpr std::uint8_t QIVKESTO_SEQUENCE_FADE_NONE = 0;
+inline constexpr std::uint8_t QIVKESTO_SEQUENCE_FADE_MUTING = 1;
+inline constexpr std::uint8_t QIVKESTO_SEQUENCE_FADE_UNMUTING = 2;
+inline constexpr std::uint8_t QIVKESTO_SEQUENCE_FADE_OUT = 3;
+// Whether a playback scheduled to start at a rack-0 sample is still beyond
+// the window the sequencer prepares ahead.
+std::int32_t qivKestoSequence_IsBeyondLookahead(const QivKestoExPlaybackInfo* playback);
+// After its cue sheet changed in place: a sequence of that row (0xFFFF:
+// any) clears its own and its tracks' parameters and reads them again from
+// their set-up streams; the fade and mute levels stay. Containers and
+// children pass it on.
+void qivKestoSequence_Refresh(QivKestoExSequenceItem* sequence, QivKestoExKcbObj* cueSheet,
+                              std::uint16_t sequenceIndex);

@@ -9,9 +9,11 @@
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExCategory.h"
 #include "runtime/playback/QivKestoExCueParameter.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExSequence.h"
+#include "runtime/playback/QivKestoExTaven.h"
 #include "runtime/playback/QivKestoExTrackItem.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/voice/QivKestoCore.h"
@@ -141,6 +143,7 @@ void SeqResetTrack(QivKestoExSeqTrackItem* t)
     for (std::int32_t i = 0; i < g_seq.config.max_tavens; ++i) {
         t->taven_ids[i] = -1;
         t->taven_values[i] = 0;
+        t->auto_modulations[i] = QivKestoExSeqAutoModulation{0, 0, 0xFFFF, 0, 0, 0};
     }
     t->next = nullptr;
     t->command = QivKestoExCommandTrackItem{};
@@ -227,6 +230,8 @@ bool SeqIsRegistered(QivKestoExKcbHn kcb)
 
 void SeqForgetVoices(QivKestoExSequenceItem* item)
 {
+    // Nested sequences and blocks reach the player through their playback too.
+    item->playback = nullptr;
     for (QivKestoExSeqTrackItem* track = item->tracks_head; track != nullptr; track = track->next)
         for (QivKestoExSeqPlaylistItem* p = track->items_head; p != nullptr; p = p->next) {
             p->voice = nullptr;
@@ -357,6 +362,7 @@ std::int32_t qivKestoExSequencer_Initialize(const QivKestoExSequencerConfig* con
         auto* bytes = reinterpret_cast<unsigned char*>(t) + qivAlign_Up8(sizeof(QivKestoExSeqTrackItem));
         t->index = static_cast<std::uint32_t>(i);
         t->parameter_area = bytes;
+        t->auto_modulations = reinterpret_cast<QivKestoExSeqAutoModulation*>(bytes + g_seq.setSize);
         bytes += g_seq.setSize + qivAlign_Up8(16U * c.max_tavens);
         t->taven_ids = reinterpret_cast<std::int16_t*>(bytes);
         t->taven_values = reinterpret_cast<std::uint16_t*>(bytes + qivAlign_Up8(2U * c.max_tavens));
@@ -839,6 +845,35 @@ void qivKestoExSequencer_NotifyCueSheet(QivKestoExKcbObj* cueSheet, std::int32_t
             if (item->cue_sheet == cueSheet)
                 SeqReleaseCueSheet(item, reason);
 }
+void qivKestoExSequencer_NotifyAll(QivKestoExKcbObj* cueSheet, std::uint16_t sequenceIndex)
+{
+    for (QivKestoExSequenceInfo* info = g_seq.runningHead; info != nullptr; info = info->next)
+        for (QivKestoExSequenceItem* item = info->items_head; item != nullptr; item = item->next)
+            qivKestoSequence_Refresh(item, cueSheet, sequenceIndex);
+}
+
+void qivKestoExSequencer_AttachTavens(std::int32_t count, const QivKestoExSeqAutoModulation* items,
+                                      const QivKestoExPlaybackInfo* playback, KestoSoundParameter* set)
+{
+    if (items == nullptr || playback == nullptr || playback->categories == nullptr || set == nullptr)
+        return;
+    const std::int32_t limit = count < g_seq.config.max_tavens ? count : g_seq.config.max_tavens;
+    for (std::int32_t i = 0; i < limit; ++i) {
+        const QivKestoExSeqAutoModulation& item = items[i];
+        if (item.active == 0)
+            continue;
+        for (std::int32_t slot = 0; slot < g_seq.config.categories_per_playback; ++slot) {
+            const std::uint16_t category = playback->categories[slot];
+            if (category == 0xFFFF ||
+                qivKestoExCategory_HasModulationKey(category, static_cast<std::int32_t>(item.key)) == 0)
+                continue;
+            const KestoAutoModulationRecord record{static_cast<std::uint8_t>(item.mode), item.time_ms};
+            qivKestoSoundParameter_StartAutoModulation(set, item.taven_id, &record);
+            break;
+        }
+    }
+}
+
 std::int64_t qivKestoExSequencer_GetCurrentTime() { return g_seq.currentTime; }
 std::int64_t qivKestoExSequencer_GetServerPeriod() { return g_seq.period; }
 std::uint64_t qivKestoExSequencer_GetRackSampleCount() { return g_seq.rackSamples; }

@@ -50,11 +50,24 @@ struct QivKestoExSeqPlaylistItem {
     std::int64_t delivered;               // the value handed over at delivery
 };
 
+// A TAVEN's automatic modulation held by a track or sequence until one of
+// its playback's categories raises the key (trigger types other than 0).
+struct QivKestoExSeqAutoModulation {
+    std::uint8_t active;
+    std::uint8_t trigger_type;
+    std::uint16_t taven_id;
+    std::uint32_t time_ms;
+    std::uint32_t key;
+    std::uint32_t mode; // 2 repeats
+};
+static_assert(sizeof(QivKestoExSeqAutoModulation) == 16, "the TAVEN areas hold 16 bytes per TAVEN");
+
 // One track of a playing sequence.
 struct QivKestoExSeqTrackItem {
     QivKestoExSeqTrackItem* next;         // in its sequence's list
     std::uint32_t index;
     QivKestoExCommandTrackItem command;   // what set-up streams write
+    QivKestoExSeqAutoModulation* auto_modulations; // max_tavens entries
     std::int16_t* taven_ids;              // max_tavens entries, -1 unused
     std::uint16_t* taven_values;          // max_tavens entries
     std::uint8_t taven_count;
@@ -99,6 +112,8 @@ struct QivKestoExSeqTrackItem {
     std::int16_t program_number;
     std::int32_t row_refs[2];
     std::int16_t extra_ids[2];
+    // Action tracks that mute this track, one bit per action-track number.
+    std::uint32_t mute_mask;
     // Room for the interpreter's own per-track state (loop stack and the like).
     std::uint64_t user[16];
 };
@@ -128,6 +143,7 @@ struct QivKestoExSequenceItem {
     std::int64_t start_delay_us;
     double carried_fraction;
     std::uint16_t sequence_index;         // 0xFFFF none
+    std::uint8_t item_type;               // the item it plays: its row's table
     std::uint16_t time_taven;             // 0xFFFF none
     std::uint8_t stopped;
     std::uint8_t stopping;
@@ -141,7 +157,7 @@ struct QivKestoExSequenceItem {
     std::uint8_t forced_track_start;
     void* parameter_area;
     KestoSoundParameter* parameters;
-    void* taven_area;
+    void* taven_area;                     // max_tavens QivKestoExSeqAutoModulation
     float speed;
     std::uint8_t paused;
     std::uint8_t time_parameter_changed;
@@ -258,6 +274,13 @@ void qivKestoExSequencer_ForEachSequenceItem(QivKestoExSequenceItem* head, QivKe
 // Sequences playing from a cue sheet that is being released stop with the
 // reason and no longer read its data.
 void qivKestoExSequencer_NotifyCueSheet(QivKestoExKcbObj* cueSheet, std::int32_t reason);
+// After a loaded cue sheet changed in place: the running sequences of that
+// sequence row (0xFFFF: every row) read their parameters from it again.
+void qivKestoExSequencer_NotifyAll(QivKestoExKcbObj* cueSheet, std::uint16_t sequenceIndex);
+// Starts each active modulation (up to the TAVEN limit) whose key one of
+// the playback's categories has raised, on the parameter set.
+void qivKestoExSequencer_AttachTavens(std::int32_t count, const QivKestoExSeqAutoModulation* items,
+                                      const QivKestoExPlaybackInfo* playback, KestoSoundParameter* set);
 // The running sequence infos, in order.
 QivKestoExSequenceInfo* qivKestoExSequencer_GetFirstRunning();
 

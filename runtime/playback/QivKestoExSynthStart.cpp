@@ -9,15 +9,19 @@
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCommandStream.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExCueLimit.h"
+#include "runtime/playback/QivKestoExPlaybackCancel.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
+#include "runtime/playback/QivKestoExSelectorLabel.h"
 #include "runtime/playback/QivKestoExSequence.h"
 #include "runtime/playback/QivKestoExSequenceCommand.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
 #include "runtime/playback/QivKestoExSynthSelect.h"
 #include "runtime/playback/QivKestoExTrackItem.h"
+#include "runtime/playback/QivKestoExTrackTransition.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 
 namespace {
@@ -30,6 +34,8 @@ std::int32_t SynthStartLabelIsSet(void* user, std::uint16_t labelIndex);
 
 // The sequence whose tracks age, for timers that fire meanwhile.
 QivKestoExSequenceItem* g_synthStartAgeing = nullptr;
+QivKestoExTrackKindHooks g_synthStartKinds{};
+QivKestoCueBlockEndFunc g_synthStartBlockEnd = nullptr;
 
 QivKestoExRngHn SynthStartRng(const QivKestoCueEngineContext* c)
 {
@@ -146,6 +152,34 @@ const char* SynthStartString(void* user, std::uint16_t index)
     return qivKestoExKcb_GetString(static_cast<SynthStartRun*>(user)->sequence->cue_sheet, index);
 }
 
+// The other track kinds' commands, with the run's context and sequence.
+void SynthStartKindHooks(QivKestoExSeqCommandHooks& hooks)
+{
+    if (g_synthStartKinds.action != nullptr)
+        hooks.action = [](void* user, QivKestoExSeqTrackItem* t, std::uint16_t code, const std::uint8_t* payload,
+                          std::uint32_t length) {
+            auto* run = static_cast<SynthStartRun*>(user);
+            g_synthStartKinds.action(run->context, run->sequence, t, code, payload, length);
+        };
+    if (g_synthStartKinds.instrumentNote != nullptr)
+        hooks.instrumentNote = [](void* user, QivKestoExSeqTrackItem* t, std::uint16_t code, const char* name,
+                                  std::uint8_t value, std::uint8_t control) {
+            auto* run = static_cast<SynthStartRun*>(user);
+            g_synthStartKinds.instrumentNote(run->context, run->sequence, t, code, name, value, control);
+        };
+    if (g_synthStartKinds.instrumentEvent != nullptr)
+        hooks.instrumentEvent = [](void* user, QivKestoExSeqTrackItem* t, std::int32_t kind) {
+            auto* run = static_cast<SynthStartRun*>(user);
+            g_synthStartKinds.instrumentEvent(run->context, run->sequence, t, kind);
+        };
+    if (g_synthStartKinds.midiBroadcast != nullptr)
+        hooks.midiBroadcast = [](void* user, QivKestoExSeqTrackItem* t, std::uint8_t channel,
+                                 const std::uint8_t* block, std::uint32_t length) {
+            auto* run = static_cast<SynthStartRun*>(user);
+            g_synthStartKinds.midiBroadcast(run->context, run->sequence, t, channel, block, length);
+        };
+}
+
 std::int64_t SynthStartRunTrack(QivKestoExSeqTrackItem* track, QivKestoExSequenceItem* s, QivKestoCueEngineContext* c,
                                 std::int64_t elapsedUs)
 {
@@ -156,10 +190,16 @@ std::int64_t SynthStartRunTrack(QivKestoExSeqTrackItem* track, QivKestoExSequenc
     hooks.user = &run;
     hooks.startSound = SynthStartSound;
     hooks.endSequence = SynthStartEndSequence;
+    hooks.blockEnd = [](void* user, QivKestoExSeqTrackItem* t) {
+        auto* r = static_cast<SynthStartRun*>(user);
+        if (g_synthStartBlockEnd != nullptr)
+            g_synthStartBlockEnd(t, r->sequence, r->context);
+    };
     hooks.string = SynthStartString;
     hooks.labelIsSet = [](void* user, std::uint16_t labelIndex) {
         return SynthStartLabelIsSet(static_cast<SynthStartRun*>(user)->context, labelIndex);
     };
+    SynthStartKindHooks(hooks);
     QivKestoExSeqCommandStep step{};
     step.elapsedUs = elapsedUs;
     step.firstTrack = track == s->tracks_head ? 1 : 0;
@@ -263,16 +303,23 @@ void SynthStartSequenceTrack(void* user, std::int32_t number, std::uint32_t entr
     track->state = 1;
     QivKestoExCommandTrackItem* before = c->current_track;
     c->current_track = &track->command;
+    // The label a track's set-up names is the track's own.
+    const std::uint32_t label = c->selector_label;
+    c->selector_label = QIVKESTO_NO_SELECTOR_LABEL;
     const bool set = SynthStartApply(c, track->parameters, QIVKESTOEX_KCB_TABLE_TRACK_COMMAND, row.commandIndex,
                                      QIVKESTO_COMMAND_MODE_TRACK) &&
                      SynthStartApply(c, track->parameters, QIVKESTOEX_KCB_TABLE_TRACK_PARAMETER_PALLET,
                                      row.parameterPallet, QIVKESTO_COMMAND_MODE_LEVEL);
+    track->selector_label = c->selector_label;
+    c->selector_label = label;
     c->current_track = before;
     if (!set) {
         qivKestoExSequencer_FreeTrackItem(track, c->playback);
         return;
     }
     qivKestoExSequencer_AddTrack(walk.sequence, track);
+    if (g_synthStartKinds.trackAdded != nullptr)
+        g_synthStartKinds.trackAdded(c, walk.sequence, track, &row);
     ++walk.started;
     SynthStartNotifyTrack(walk, number);
 }
@@ -302,29 +349,59 @@ void SynthStartChild(void* user, std::int32_t number, std::uint32_t entry)
     SynthStartNotifyTrack(walk, number);
 }
 
-// The selector warning names the cue as the player selected it.
-void SynthStartNothingChosen(QivKestoCueEngineContext* c, std::int32_t type)
+// The selector warnings name the cue as the player selected it.
+struct SynthStartSelectorWarning {
+    const char* byName;
+    const char* byId;
+    const char* byIndex;
+};
+
+constexpr SynthStartSelectorWarning kSynthStartNoLabel{
+    "W2013122001:This cue(name:%s) need selector information. Please set selector information to player.",
+    "W2013122000:This cue(id:%d) need selector information. Please set selector information to player.",
+    "W2013122002:This cue(index:%d) need selector information. Please set selector information to player."};
+constexpr SynthStartSelectorWarning kSynthStartNoTransitionLabel{
+    "W2016010601:This cue(name:%s) need selector information. Please set selector information to player.",
+    "W2016010600:This cue(id:%d) need selector information. Please set selector information to player.",
+    "W2016010602:This cue(index:%d) need selector information. Please set selector information to player."};
+constexpr SynthStartSelectorWarning kSynthStartNoKcfSelector{
+    "W2018121301:The KCF does not have the selector information that Cue(name:%s) needs.",
+    "W2018121300:The KCF does not have the selector information that Cue(id:%d) needs.",
+    "W2018121302:The KCF does not have the selector information that Cue(index:%d) needs."};
+
+void SynthStartWarnSelector(QivKestoCueEngineContext* c, const SynthStartSelectorWarning& warning)
 {
-    if (type != QIVKESTO_SELECT_SWITCH_SELECTOR)
-        return;
     const QivKestoExPlayerDataSelection* selection =
         c->playback != nullptr && c->playback->player != nullptr ? &c->playback->player->selection : nullptr;
-    if (selection != nullptr && selection->kind == QIVKESTOEXPLAYER_DATA_CUE_NAME) {
-        qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
-                       "W2013122001:This cue(name:%s) need selector information. Please set selector information "
-                       "to player.",
+    if (selection != nullptr && selection->kind == QIVKESTOEXPLAYER_DATA_CUE_NAME)
+        qivErr_Notify1(QIV_ERR_LEVEL_WARNING, warning.byName,
                        reinterpret_cast<std::intptr_t>(selection->text != nullptr ? selection->text : ""));
-    } else if (selection != nullptr && selection->kind == QIVKESTOEXPLAYER_DATA_CUE_ID) {
-        qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
-                       "W2013122000:This cue(id:%d) need selector information. Please set selector information to "
-                       "player.",
-                       selection->value);
-    } else {
-        qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
-                       "W2013122002:This cue(index:%d) need selector information. Please set selector information "
-                       "to player.",
-                       selection != nullptr ? selection->value : c->item_index);
+    else if (selection != nullptr && selection->kind == QIVKESTOEXPLAYER_DATA_CUE_ID)
+        qivErr_Notify1(QIV_ERR_LEVEL_WARNING, warning.byId, selection->value);
+    else
+        qivErr_Notify1(QIV_ERR_LEVEL_WARNING, warning.byIndex, selection != nullptr ? selection->value : c->item_index);
+}
+
+// True when the sequence plays no track; a selector sequence then says what
+// it lacks. A selector-transition sequence sets up every track but plays
+// none while no track's label is set.
+bool SynthStartNothingChosen(QivKestoCueEngineContext* c, const QivKestoExSequenceItem* s, std::int32_t type,
+                             std::int32_t started)
+{
+    if (type == QIVKESTO_SELECT_TRANSITION_BY_SELECTOR) {
+        if (started == 0)
+            SynthStartWarnSelector(c, kSynthStartNoKcfSelector);
+        else if (qivKestoCue_HasTrackWithSetLabel(c->playback, s) == 0)
+            SynthStartWarnSelector(c, kSynthStartNoTransitionLabel);
+        else
+            return false;
+        return true;
     }
+    if (started != 0)
+        return false;
+    if (type == QIVKESTO_SELECT_SWITCH_SELECTOR)
+        SynthStartWarnSelector(c, kSynthStartNoLabel);
+    return true;
 }
 
 QivKestoExSequenceItem* SynthStartSequenceOf(QivKestoCueEngineContext* c, std::uint16_t index)
@@ -393,8 +470,15 @@ void SynthStartSequenceItem(QivKestoCueEngineContext* c)
         return;
     const std::int32_t mode = c->current_sequence == nullptr ? QIVKESTO_COMMAND_MODE_CUE : QIVKESTO_COMMAND_MODE_LEVEL;
     if (!SynthStartApply(c, s->parameters, QIVKESTOEX_KCB_TABLE_SEQ_PARAMETER_PALLET, row.parameterPallet,
-                         QIVKESTO_COMMAND_MODE_LEVEL) ||
-        !SynthStartApply(c, s->parameters, QIVKESTOEX_KCB_TABLE_SEQ_COMMAND, row.commandIndex, mode)) {
+                         QIVKESTO_COMMAND_MODE_LEVEL)) {
+        s->stopped = 1;
+        return;
+    }
+    if (mode == QIVKESTO_COMMAND_MODE_CUE)
+        qivKestoCueLimit_RequestCueSheetLimit(c);
+    if (!SynthStartApply(c, s->parameters, QIVKESTOEX_KCB_TABLE_SEQ_COMMAND, row.commandIndex, mode) ||
+        qivKestoCueLimit_RegisterCueSheetLimit(c) == 0) {
+        c->register_cue_limit = 0;
         s->stopped = 1;
         return;
     }
@@ -404,13 +488,19 @@ void SynthStartSequenceItem(QivKestoCueEngineContext* c)
     }
     s->sequence_type = row.type;
     s->default_track_selection = c->value_116;
+    if (row.type == QIVKESTO_SELECT_TRANSITION_BY_SELECTOR)
+        qivKestoCue_PrepareTransitionSequence(c, s);
     const std::uint16_t forced = c->forced_track;
     QivKestoExSelectInput input = SynthStartInput(c);
     QivKestoCueEngineContext inner = *c;
     inner.current_sequence = s;
+    if (g_synthStartKinds.setUpBefore != nullptr)
+        g_synthStartKinds.setUpBefore(&inner, s, &row);
     SynthStartWalk walk{&inner, s, false, 0, row.type};
     const QivKestoExChoiceResult result =
         qivKestoCue_SelectRow(c->cue_sheet, QIVKESTOEX_KCB_TABLE_SEQUENCE, index, &input, SynthStartSequenceTrack, &walk);
+    if (g_synthStartKinds.setUpAfter != nullptr)
+        g_synthStartKinds.setUpAfter(&inner, s, &row);
     if (result.forced != 0) {
         s->forced_track_start = 1;
         if (s->looping == 0)
@@ -418,12 +508,17 @@ void SynthStartSequenceItem(QivKestoCueEngineContext* c)
     } else {
         c->forced_track = forced;
     }
-    if (walk.started == 0 && row.numTracks != 0)
-        SynthStartNothingChosen(c, row.type);
+    if (row.numTracks != 0 && SynthStartNothingChosen(c, s, row.type, walk.started))
+        qivKestoExPlaybackCancel_NoTrack(c->playback,
+                                         row.type == QIVKESTO_SELECT_SWITCH || row.type == QIVKESTO_SELECT_SWITCH_SELECTOR);
 }
 
 void SynthStartSynthItem(QivKestoCueEngineContext* c)
 {
+    if (qivKestoCue_IsTransitionTarget(c) != 0) {
+        qivKestoCue_StartTrackTransition(c);
+        return;
+    }
     const std::uint16_t index = c->item_index;
     QivKestoExKcbSynthRow row{};
     if (qivKestoExKcb_GetSynthRow(c->cue_sheet, index, &row) == 0) {
@@ -453,11 +548,34 @@ void SynthStartSynthItem(QivKestoCueEngineContext* c)
     SynthStartWalk walk{&inner, s, true, 0, row.type};
     qivKestoCue_SelectRow(c->cue_sheet, QIVKESTOEX_KCB_TABLE_SYNTH, index, &input, SynthStartChild, &walk);
     c->started_voices = inner.started_voices;
+    if (walk.started == 0)
+        qivKestoExPlaybackCancel_NothingStarted(c->playback);
     if (qivKestoExSequencer_HasQueuedItems() != 0)
         qivKestoCue_CommitVoiceRequests(c, s);
 }
 
 } // namespace
+
+void qivKestoCue_SetTrackKindHooks(const QivKestoExTrackKindHooks* hooks)
+{
+    g_synthStartKinds = hooks != nullptr ? *hooks : QivKestoExTrackKindHooks{};
+}
+
+std::int32_t qivKestoCue_ApplySetupStream(QivKestoCueEngineContext* context, KestoSoundParameter* set,
+                                          std::int32_t table, std::int32_t row, std::int32_t mode)
+{
+    return SynthStartApply(context, set, table, row, mode) ? 1 : 0;
+}
+
+std::int32_t qivKestoCue_StartTrackRow(QivKestoCueEngineContext* context, QivKestoExSequenceItem* sequence,
+                                       std::int32_t number, std::uint32_t trackRow)
+{
+    SynthStartWalk walk{context, sequence, false, 0, QIVKESTO_SELECT_POLYPHONIC};
+    SynthStartSequenceTrack(&walk, number, trackRow);
+    return walk.started;
+}
+
+void qivKestoCue_SetBlockEndHandler(QivKestoCueBlockEndFunc handler) { g_synthStartBlockEnd = handler; }
 
 void qivKestoCue_InstallSynthStart()
 {

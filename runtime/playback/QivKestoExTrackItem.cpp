@@ -108,6 +108,8 @@ void qivKestoSeqTrack_Reset(QivKestoExSeqTrackItem* track)
     if (track->instrument_player_id != -1 && track->instrument_player != nullptr && s.releaseInstrument != nullptr)
         s.releaseInstrument(s.user, track, QIVKESTO_STOP_INSTRUMENT_IDLE);
     track->beat_sync = nullptr;
+    // An action track owns its target record.
+    qivKestoExSequencer_FreeActionTargetItem(static_cast<QivKestoExSeqActionTargetItem*>(track->action_target));
     track->action_target = nullptr;
     track->instrument_player = nullptr;
     track->instrument_player_id = -1;
@@ -137,6 +139,7 @@ void qivKestoSeqTrack_Reset(QivKestoExSeqTrackItem* track)
     track->program_number = 0;
     track->row_refs[0] = track->row_refs[1] = -1;
     track->extra_ids[0] = track->extra_ids[1] = -1;
+    track->mute_mask = 0;
 }
 
 std::int32_t qivKestoSeqTrack_AddTaven(QivKestoExSeqTrackItem* track, std::int16_t tavenId, std::int32_t capacity)

@@ -119,6 +119,8 @@ struct QivKestoPlayerObj {
     QivKestoXpaMxVoice* mixVoice;
     std::int32_t mixSlot;
     float mixLevel;
+    // A streamed XPA-MX stream fills its ring before it is connected.
+    bool mixPending;
 };
 
 namespace {
@@ -306,64 +308,10 @@ void SetMixLevels(QivKestoPlayerObj* p)
         qivKestoXpaMxVoice_SetSendLevel(p->mixVoice, p->mixSlot, c, c, p->volume);
 }
 
-bool ConnectMixer(QivKestoPlayerObj* p)
-{
-    if (p->kind != SourceKind::Memory) {
-        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2011031026:XPA-MX data can be played only from memory.");
-        return false;
-    }
-    if (p->info.numChannels <= 0 || p->info.numChannels > p->config.maxChannels ||
-        p->info.samplingRate > p->config.maxSamplingRate)
-        return false;
-    QivKestoXpaMxVoice* voice = qivKestoXpaMxMixer_GetVoice(p->mixerId);
-    if (voice == nullptr) {
-        qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2011031027:XPA-MX mixer %d is not available. (Initialize XPA-MX first.)",
-                       p->mixerId);
-        return false;
-    }
-    QivKestoXpaMxStream* stream = qivKestoCodecXpaMx_GetStream(p->decoder);
-    if (qivKestoXpaMxStream_SetData(stream, p->data, p->dataSize) != 0)
-        return false;
-    std::int32_t slot = -1;
-    qivKestoXpaMxVoice_ConnectStream(voice, stream, &slot);
-    if (slot < 0) {
-        qivKestoXpaMxStream_Clear(stream);
-        qivErr_Notify1(QIV_ERR_LEVEL_ERROR,
-                       "E2011031028:XPA-MX mixer %d has no free stream. (Increase max_voices of QivKestoExXpaMxConfig.)",
-                       p->mixerId);
-        return false;
-    }
-    p->mixVoice = voice;
-    p->mixSlot = slot;
-    p->mixLevel = -1.0f;
-    SetMixLevels(p);
-    SetStatus(p, QIVKESTO_PLAYER_STATUS_PLAYING);
-    return true;
-}
-
-void StopNow(QivKestoPlayerObj* p, std::int32_t status);
-
-// One step of a stream the mixer plays: levels follow the volume, and the
-// playback ends once the mixer has decoded the last frame.
-void StepMixed(QivKestoPlayerObj* p)
-{
-    if (!MixVoiceAlive(p)) {
-        p->mixVoice = nullptr;
-        StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
-        return;
-    }
-    qivKesto_NotePlaying();
-    SetMixLevels(p);
-    if (qivKestoXpaMxStream_IsAtEnd(qivKestoCodecXpaMx_GetStream(p->decoder)) != 0) {
-        DisconnectMixer(p);
-        p->dataEnd = true;
-        SetStatus(p, QIVKESTO_PLAYER_STATUS_PLAYEND);
-    }
-}
-
 void StopNow(QivKestoPlayerObj* p, std::int32_t status)
 {
     DisconnectMixer(p);
+    p->mixPending = false;
     if (p->voice != nullptr && p->voice->ops->stop != nullptr)
         p->voice->ops->stop(p->voice->handle);
     AbortSource(p);
@@ -471,29 +419,37 @@ bool PrepareRenderer(QivKestoPlayerObj* p)
     return SetUpVoice(p);
 }
 
+// The start sample and byte from the start time or sample, on the header's
+// seek granularity and wrapped into the loop.
+bool ResolveStart(QivKestoPlayerObj* p)
+{
+    std::int64_t wanted = p->startSample;
+    if (p->startTimeUs > 0 && p->info.samplingRate > 0)
+        wanted = p->startTimeUs * p->info.samplingRate / 1000000;
+    p->startByte = p->info.dataOffset;
+    p->startSample = 0;
+    if (wanted <= 0)
+        return true;
+    if (p->info.unitSamples == 0 && p->kind == SourceKind::File)
+        qivErr_Notify(QIV_ERR_LEVEL_WARNING, "W2019040301:Specified audio data does not support seek playback.");
+    std::int64_t sample = 0;
+    std::int64_t byte = 0;
+    if (qivKestoCodec_ResolveStartPosition(&p->info, wanted, &sample, &byte) != 0)
+        return false;
+    p->startSample = sample;
+    p->startByte = byte;
+    return true;
+}
+
 // Resolves the start, prepares the decoder and sets the voice up.
 bool PrepareAfterHeader(QivKestoPlayerObj* p)
 {
     p->loops = p->info.loopFlag != 0 && p->loopLimit != 0 && p->kind == SourceKind::Memory;
     ResetDecoder(p);
-    std::int64_t wanted = p->startSample;
-    if (p->startTimeUs > 0 && p->info.samplingRate > 0)
-        wanted = p->startTimeUs * p->info.samplingRate / 1000000;
-    p->startByte = p->info.dataOffset;
-    if (wanted > 0) {
-        if (p->info.unitSamples == 0 && p->kind == SourceKind::File)
-            qivErr_Notify(QIV_ERR_LEVEL_WARNING,
-                          "W2019040301:Specified audio data does not support seek playback.");
-        std::int64_t sample = 0;
-        std::int64_t byte = 0;
-        if (qivKestoCodec_ResolveStartPosition(&p->info, wanted, &sample, &byte) != 0)
-            return false;
-        qivKestoCodecInstance_SetStartSample(p->decoder, sample);
-        p->startSample = sample;
-        p->startByte = byte;
-    } else {
-        p->startSample = 0;
-    }
+    if (!ResolveStart(p))
+        return false;
+    if (p->startSample > 0)
+        qivKestoCodecInstance_SetStartSample(p->decoder, p->startSample);
     if (p->info.numChannels <= 0 || p->info.numChannels > p->config.maxChannels ||
         p->info.samplingRate > p->config.maxSamplingRate)
         return false;
@@ -573,6 +529,141 @@ void Consume(QivKestoPlayerObj* p, std::int64_t bytes)
         if (b->remaining != 0 || (b->flags & QIVKESTO_STREAMBUFFER_FLAG_END) != 0)
             break;
         qivKestoFileSource_ReleaseBuffer(p->source, qivKestoBufferQueue_Take(&p->source->queue, QIVKESTO_FILESOURCE_LIST_FILLED));
+    }
+}
+
+QivKestoXpaMxVoice* MixerVoice(const QivKestoPlayerObj* p)
+{
+    QivKestoXpaMxVoice* voice = qivKestoXpaMxMixer_GetVoice(p->mixerId);
+    if (voice == nullptr)
+        qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2011031027:XPA-MX mixer %d is not available. (Initialize XPA-MX first.)",
+                       p->mixerId);
+    return voice;
+}
+
+bool ConnectMixer(QivKestoPlayerObj* p)
+{
+    QivKestoXpaMxVoice* voice = MixerVoice(p);
+    if (voice == nullptr)
+        return false;
+    QivKestoXpaMxStream* stream = qivKestoCodecXpaMx_GetStream(p->decoder);
+    std::int32_t slot = -1;
+    qivKestoXpaMxVoice_ConnectStream(voice, stream, &slot);
+    if (slot < 0) {
+        qivKestoXpaMxStream_Clear(stream);
+        qivErr_Notify1(QIV_ERR_LEVEL_ERROR,
+                       "E2011031028:XPA-MX mixer %d has no free stream. (Increase max_voices of QivKestoExXpaMxConfig.)",
+                       p->mixerId);
+        return false;
+    }
+    p->mixVoice = voice;
+    p->mixSlot = slot;
+    p->mixLevel = -1.0f;
+    SetMixLevels(p);
+    SetStatus(p, QIVKESTO_PLAYER_STATUS_PLAYING);
+    return true;
+}
+
+// Moves the file's bytes from the start frame on into the stream's ring,
+// as far as it has room, and tells it when the file has ended.
+void PumpMixed(QivKestoPlayerObj* p)
+{
+    QivKestoXpaMxStream* stream = qivKestoCodecXpaMx_GetStream(p->decoder);
+    if (p->kind != SourceKind::File)
+        return;
+    for (;;) {
+        const Input in = GetInput(p);
+        const std::int64_t length = std::int64_t(in.length1) + in.length2;
+        if (length == 0) {
+            if (in.atEnd)
+                qivKestoXpaMxStream_EndInput(stream);
+            return;
+        }
+        if (p->consumedTotal < p->startByte) {
+            Consume(p, std::min(p->startByte - p->consumedTotal, length));
+            continue;
+        }
+        std::int32_t taken = qivKestoXpaMxStream_Append(stream, in.piece1, in.length1);
+        if (taken == in.length1 && in.length2 > 0)
+            taken += qivKestoXpaMxStream_Append(stream, in.piece2, in.length2);
+        if (taken == 0)
+            return;
+        Consume(p, taken);
+    }
+}
+
+// A streamed stream: its header, then its frames into the ring; it is
+// connected once the ring is full or the file has ended, so that the mixer
+// does not run dry at the start.
+bool StepMixedPending(QivKestoPlayerObj* p)
+{
+    qivKesto_NotePlaying();
+    QivKestoXpaMxStream* stream = qivKestoCodecXpaMx_GetStream(p->decoder);
+    if (!p->headerConsumed) {
+        const Input in = GetInput(p);
+        std::int32_t headerSize = 0;
+        const std::int32_t result =
+            qivKestoXpaMxStream_SetStreamedHeader(stream, in.piece1, in.length1, in.piece2, in.length2, &headerSize);
+        if (result < 0)
+            return false;
+        if (result > 0) {
+            if (!in.atEnd)
+                return true;
+            qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2009100101:Failed to decode XPA header.");
+            return false;
+        }
+        Consume(p, headerSize);
+        p->headerConsumed = true;
+    }
+    PumpMixed(p);
+    if (qivKestoXpaMxStream_GetRoom(stream) > 0)
+        return true;
+    p->mixPending = false;
+    return ConnectMixer(p);
+}
+
+// The header of an XPA-MX stream is known: the start frame and the loop go
+// to its stream, which data in memory connects at once.
+bool PrepareMixed(QivKestoPlayerObj* p)
+{
+    if (p->info.numChannels <= 0 || p->info.numChannels > p->config.maxChannels ||
+        p->info.samplingRate > p->config.maxSamplingRate || MixerVoice(p) == nullptr)
+        return false;
+    p->loops = p->info.loopFlag != 0 && p->loopLimit != 0 && p->kind == SourceKind::Memory;
+    if (!ResolveStart(p))
+        return false;
+    QivKestoXpaMxStream* stream = qivKestoCodecXpaMx_GetStream(p->decoder);
+    if (p->kind == SourceKind::Memory) {
+        if (qivKestoXpaMxStream_SetData(stream, p->data, p->dataSize) != 0)
+            return false;
+        qivKestoXpaMxStream_SetPosition(stream, p->startByte);
+        if (p->loops)
+            qivKestoXpaMxStream_SetLoop(stream, p->info.loopStartByte, p->info.loopEndByte);
+        return ConnectMixer(p);
+    }
+    qivKestoFileSource_ChangeBitRate(p->source, HeaderBitRate(p));
+    p->mixPending = true;
+    p->headerConsumed = false;
+    return StepMixedPending(p);
+}
+
+// One step of a stream the mixer plays: levels follow the volume, and the
+// playback ends once the mixer has decoded the last frame.
+void StepMixed(QivKestoPlayerObj* p)
+{
+    if (!MixVoiceAlive(p)) {
+        p->mixVoice = nullptr;
+        StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
+        return;
+    }
+    qivKesto_NotePlaying();
+    SetMixLevels(p);
+    PumpMixed(p);
+    if (qivKestoXpaMxStream_IsAtEnd(qivKestoCodecXpaMx_GetStream(p->decoder)) != 0) {
+        DisconnectMixer(p);
+        AbortSource(p);
+        p->dataEnd = true;
+        SetStatus(p, QIVKESTO_PLAYER_STATUS_PLAYEND);
     }
 }
 
@@ -803,7 +894,7 @@ void Step(QivKestoPlayerObj* p)
             return;
         }
         if (p->codecType == QIVKESTO_CODEC_TYPE_XPAMX) {
-            if (!ConnectMixer(p))
+            if (!PrepareMixed(p))
                 StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
             return;
         }
@@ -813,6 +904,11 @@ void Step(QivKestoPlayerObj* p)
         }
         if (p->kind == SourceKind::File)
             qivKestoFileSource_ChangeBitRate(p->source, HeaderBitRate(p));
+    }
+    if (p->mixPending) {
+        if (!StepMixedPending(p))
+            StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
+        return;
     }
     if (p->mixVoice != nullptr) {
         StepMixed(p);
@@ -1514,7 +1610,11 @@ bool qivKestoPlayer_GetNumPlayedSamples(QivKestoPlayerHn p, std::int64_t* sample
     }
     std::int64_t played = 0;
     std::int32_t rate = p->info.samplingRate;
-    if (p->voiceStarted && p->voice->ops->getTime != nullptr) {
+    if (p->codecType == QIVKESTO_CODEC_TYPE_XPAMX) {
+        // The mixer decodes the stream: its position is what has been played.
+        if (p->headerKnown)
+            played = qivKestoXpaMxStream_GetDecodedSamples(qivKestoCodecXpaMx_GetStream(p->decoder));
+    } else if (p->voiceStarted && p->voice->ops->getTime != nullptr) {
         std::int32_t voiceRate = -1;
         p->voice->ops->getTime(p->voice->handle, &played, &voiceRate);
         if (voiceRate < 0)

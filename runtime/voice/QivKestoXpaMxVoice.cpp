@@ -173,6 +173,15 @@ std::int32_t CountActiveStreams(QivKestoXpaMxVoice* v)
     return active;
 }
 
+// Each stream's decoded position, for its owner to read without the lock.
+void PublishPositions(QivKestoXpaMxVoice* v)
+{
+    for (std::int32_t s = 0; s < v->config.max_voices; ++s) {
+        if (v->streams[s] != nullptr)
+            qivKestoXpaMxStream_PublishPosition(v->streams[s]);
+    }
+}
+
 class MixLock {
 public:
     explicit MixLock(QivKestoXpaMxVoice* v) : lock_(v->mixLock) { qivCs_Enter(lock_); }
@@ -209,6 +218,7 @@ void MixBlocks(QivKestoXpaMxVoice* v, std::int32_t blocks)
         // count is taken for every block.
         if (CountActiveStreams(v) > 0) {
             result = qivXpaMx_Mix(v->mixer, outputs, channels, kBlock, &samples);
+            PublishPositions(v);
             if (samples > 0) {
                 v->mixed += samples;
                 v->tail = kTailBlocks;

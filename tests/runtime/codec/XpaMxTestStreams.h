@@ -12,7 +12,7 @@
 namespace XpaMxTestStreams {
 
 // `silentBands` low bands of every channel carry 0.
-inline std::vector<std::uint8_t> Make(int channels, int frames, int seed, int silentBands = 0)
+inline XpaTestWriter::Stream Frames(int channels, int frames, int seed, int silentBands = 0)
 {
     XpaTestWriter::Stream s;
     s.channels = channels;
@@ -33,6 +33,22 @@ inline std::vector<std::uint8_t> Make(int channels, int frames, int seed, int si
         }
         s.frames.push_back(frame);
     }
+    return s;
+}
+
+inline std::vector<std::uint8_t> Make(int channels, int frames, int seed, int silentBands = 0)
+{
+    return XpaTestWriter::Write(Frames(channels, frames, seed, silentBands));
+}
+
+// The stream of the given frames of `source`, in that order, without a loop.
+inline std::vector<std::uint8_t> Reordered(const XpaTestWriter::Stream& source, const std::vector<int>& order)
+{
+    XpaTestWriter::Stream s = source;
+    s.loop = false;
+    s.frames.clear();
+    for (const int f : order)
+        s.frames.push_back(source.frames[std::size_t(f)]);
     return XpaTestWriter::Write(s);
 }
 

@@ -197,7 +197,7 @@ TEST_F(QivKestoExKcbTest, ACurrentIndexWrittenBackLastsUntilTheDataAreLoadedAgai
     ASSERT_EQ(qivKestoExKcb_GetSequenceRow(kcb, 1, &sequence), 1);
     EXPECT_EQ(sequence.currentIndex, 0x1234);
     ASSERT_EQ(qivKestoExKcb_GetSequenceRow(kcb, 0, &sequence), 1);
-    EXPECT_EQ(sequence.currentIndex, 0) << "the other row keeps its value";
+    EXPECT_EQ(sequence.currentIndex, 0xFFFF) << "the other row has made no choice yet";
     // Out of range, a table without the column, or a cell that all rows
     // share (the sheet's synth types) are not written.
     EXPECT_EQ(qivKestoExKcb_WriteCurrentIndex(kcb, QIVKESTOEX_KCB_TABLE_SEQUENCE, 2, 1), 0);
@@ -208,8 +208,10 @@ TEST_F(QivKestoExKcbTest, ACurrentIndexWrittenBackLastsUntilTheDataAreLoadedAgai
     bytes = stored;
     kcb = Load(bytes);
     ASSERT_NE(kcb, nullptr);
+    // The build stores each row's own index there; a loaded sheet starts
+    // every selection before its first choice.
     ASSERT_EQ(qivKestoExKcb_GetSequenceRow(kcb, 1, &sequence), 1);
-    EXPECT_EQ(sequence.currentIndex, 1);
+    EXPECT_EQ(sequence.currentIndex, 0xFFFF);
 }
 
 TEST_F(QivKestoExKcbTest, LookupsReportTheirIds)

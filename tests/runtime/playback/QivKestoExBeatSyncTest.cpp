@@ -471,9 +471,9 @@ TEST_F(QivKestoExBeatSyncTest, TrackTransitionsWaitForTheirOwnSyncBeatAndGoToget
 
 namespace {
 
-// Cue 5: a sequence whose parameter stream sets 120 BPM in 4/4 with sync
-// flags 0x1, and whose one track starts a five-second stereo waveform at once.
-std::vector<std::uint8_t> BeatSyncCueSheet()
+// Cue 5: a sequence whose parameter stream sets 120 BPM in 4/4 with the
+// sync flags, and whose one track starts a five-second stereo waveform at once.
+std::vector<std::uint8_t> BeatSyncCueSheet(std::uint8_t syncFlags = 0x1)
 {
     using QivTest::Column;
     using QivTest::DataColumn;
@@ -509,8 +509,8 @@ std::vector<std::uint8_t> BeatSyncCueSheet()
     const std::string events = std::string("\x07\xD0\x04\x00\x01\x00\x00", 7) + std::string("\x00\x00\x00", 3);
     add("TrackEventTable", WriteTable("TrackEvent", {DataColumn("Command", {events})}, 1));
     // 120.0f is 0x42F00000.
-    const std::string beatSync = std::string("\x00\x62\x0A\x42\xF0\x00\x00\x04\x04\x00\x00\x00\x01", 13) +
-                                 std::string("\x00\x00\x00", 3);
+    const std::string beatSync = std::string("\x00\x62\x0A\x42\xF0\x00\x00\x04\x04\x00\x00\x00", 12) +
+                                 std::string(1, static_cast<char>(syncFlags)) + std::string("\x00\x00\x00", 3);
     add("SeqParameterPalletTable", WriteTable("SeqParameterPallet", {DataColumn("Command", {beatSync})}, 1));
     add("KwbFile", MakeKwb({3}, {MakeWav16(2, kBeatSyncRate, Ramp(2, 5 * kBeatSyncRate, 4))}));
     return WriteTable("Header", header, 1);
@@ -518,39 +518,59 @@ std::vector<std::uint8_t> BeatSyncCueSheet()
 
 } // namespace
 
-TEST_F(QivKestoExBeatSyncTest, ACueWithBeatSyncSettingsCallsBackOnItsBarsInTheRender)
+TEST_F(QivKestoExBeatSyncTest, ACueWithBeatSyncSettingsCallsBackOnItsSyncBeatsInTheRender)
 {
-    std::vector<std::uint8_t> bytes = BeatSyncCueSheet();
-    const auto size = static_cast<std::int64_t>(bytes.size());
-    std::vector<unsigned char> work(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(bytes.data(), size)));
-    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(bytes.data(), size, nullptr, nullptr, work.data(),
-                                                    static_cast<std::int32_t>(work.size()));
-    ASSERT_NE(kcb, nullptr);
-    QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
-    qivKestoExPlayer_SetCueId(player, kcb, 5);
-    qivKestoExBeatSync_SetCallback(
-        [](void* user, const QivKestoExBeatSyncCallbackInfo* record) {
-            auto* self = static_cast<QivKestoExBeatSyncTest*>(user);
-            std::int64_t samples = -1;
-            qivKestoExPlayback_GetNumPlayedSamples(record->playback_id, &samples, nullptr);
-            self->calls_.push_back(BeatSyncCall{samples, record->bar_count, record->beat_index, ""});
-        },
-        this);
-    const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
-    ASSERT_NE(id, QIVKESTOEX_INVALID_PLAYBACK_ID) << ::testing::PrintToString(harness_.ErrorIds());
-    EXPECT_EQ(qivKestoExPlaybackId_GetInfo(id)->beat_sync_count, 1);
-    for (int frame = 0; frame < 1000 && qivKestoExPlayback_GetStatus(id) != QIVKESTOEX_PLAYBACK_STATUS_REMOVED;
-         ++frame)
+    struct Case {
+        std::uint8_t flags;
+        std::int32_t offsetMs;
+        std::vector<std::int32_t> bars;
+        std::vector<std::int32_t> beats;
+    };
+    // 120 BPM in 4/4 over five seconds: a beat every 500 ms, a bar every
+    // 2000 ms; the last sample reaches 5000 ms, beat 2 of bar 2.
+    const std::vector<Case> cases{{0x1, 0, {0, 1, 2}, {0, 0, 0}},
+                                  {0x5, 0, {0, 0, 1, 1, 2, 2}, {0, 2, 0, 2, 0, 2}},
+                                  {0x1, 250, {0, 1, 2}, {0, 0, 0}}};
+    for (const Case& c : cases) {
+        calls_.clear();
+        std::vector<std::uint8_t> bytes = BeatSyncCueSheet(c.flags);
+        const auto size = static_cast<std::int64_t>(bytes.size());
+        std::vector<unsigned char> work(
+            static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(bytes.data(), size)));
+        QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(bytes.data(), size, nullptr, nullptr, work.data(),
+                                                        static_cast<std::int32_t>(work.size()));
+        ASSERT_NE(kcb, nullptr);
+        QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+        qivKestoExPlayer_SetCueId(player, kcb, 5);
+        qivKestoExBeatSync_SetCallback(
+            [](void* user, const QivKestoExBeatSyncCallbackInfo* record) {
+                auto* self = static_cast<QivKestoExBeatSyncTest*>(user);
+                std::int64_t samples = -1;
+                qivKestoExPlayback_GetNumPlayedSamples(record->playback_id, &samples, nullptr);
+                self->calls_.push_back(BeatSyncCall{samples, record->bar_count, record->beat_index, ""});
+            },
+            this);
+        const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
+        ASSERT_NE(id, QIVKESTOEX_INVALID_PLAYBACK_ID) << ::testing::PrintToString(harness_.ErrorIds());
+        EXPECT_EQ(qivKestoExPlaybackId_GetInfo(id)->beat_sync_count, 1);
+        qivKestoExPlayback_SetBeatSyncOffset(id, c.offsetMs);
+        for (int frame = 0; frame < 1000 && qivKestoExPlayback_GetStatus(id) != QIVKESTOEX_PLAYBACK_STATUS_REMOVED;
+             ++frame)
+            harness_.Execute(1);
+        ASSERT_EQ(calls_.size(), c.bars.size()) << int(c.flags) << " " << c.offsetMs;
+        for (std::size_t i = 0; i < calls_.size(); ++i) {
+            EXPECT_EQ(calls_[i].bar, c.bars[i]) << int(c.flags) << " " << i;
+            EXPECT_EQ(calls_[i].beat, c.beats[i]) << int(c.flags) << " " << i;
+            // The played samples advance a packet of 4096 at a time.
+            const std::int64_t expected =
+                ((c.bars[i] * 4 + c.beats[i]) * 500 + c.offsetMs) * static_cast<std::int64_t>(kBeatSyncRate) / 1000;
+            EXPECT_GE(calls_[i].at, expected) << int(c.flags) << " " << c.offsetMs << " " << i;
+            EXPECT_LE(calls_[i].at, expected + 4096) << int(c.flags) << " " << c.offsetMs << " " << i;
+        }
+        qivKestoExPlayer_Destroy(player);
         harness_.Execute(1);
-    ASSERT_EQ(calls_.size(), 3u);
-    for (std::size_t i = 0; i < calls_.size(); ++i) {
-        EXPECT_EQ(calls_[i].bar, static_cast<std::int32_t>(i));
-        EXPECT_EQ(calls_[i].beat, 0);
-        const std::int64_t expected = static_cast<std::int64_t>(i) * 2 * kBeatSyncRate;
-        EXPECT_GE(calls_[i].at, expected) << i;
-        EXPECT_LE(calls_[i].at, expected + 4096) << i;
+        // The release completes in a later frame, while the data still lives.
+        qivKestoExKcb_Release(kcb);
+        harness_.Execute(2);
     }
-    qivKestoExPlayer_Destroy(player);
-    harness_.Execute(1);
-    qivKestoExKcb_Release(kcb);
 }

@@ -10,16 +10,20 @@
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoEx3d.h"
 #include "runtime/playback/QivKestoExCategory.h"
+#include "runtime/playback/QivKestoExPlaybackCancel.h"
+#include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/QivKestoKwb.h"
 #include "runtime/playback/QivKestoExTaven.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
 #include "runtime/playback/QivKestoSoundParameterTween.h"
+#include "tests/runtime/LogCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/UtfTestTables.h"
 #include "tests/runtime/playback/SyntheticCueSheet.h"
@@ -348,6 +352,195 @@ TEST_F(QivKestoExCategoryTest, UnderTheDistanceRuleTheFartherCueGivesWay)
     qivKestoEx3dListener_Destroy(listener);
 }
 
+struct CatTestNotice {
+    std::int32_t type;
+    QivKestoExPlaybackId id;
+    bool operator==(const CatTestNotice&) const = default;
+};
+
+// Collects the playback-cancel notices while it lives.
+struct CatTestNotices {
+    std::vector<CatTestNotice> seen;
+    CatTestNotices()
+    {
+        qivKestoEx_SetPlaybackCancelCallback(
+            [](void* user, std::int32_t type, QivKestoExPlayerHn, QivKestoExPlaybackId id) {
+                static_cast<CatTestNotices*>(user)->seen.push_back({type, id});
+            },
+            this);
+    }
+    ~CatTestNotices() { qivKestoEx_SetPlaybackCancelCallback(nullptr, nullptr); }
+};
+
+constexpr std::int32_t kCatTestApiCancel = 117;
+constexpr std::int32_t kCatTestApiStopByLimit = 118;
+
+TEST_F(QivKestoExCategoryTest, ARefusalAndAVictimGiveTheirCancelNoticesAndRecords)
+{
+    Start();
+    CatTestNotices notices;
+    LogCapture log(1U << 5);
+    TwoSlotLimit limit;
+    QivKestoExPlaybackInfo* older = Playback(5);
+    QivKestoExPlaybackInfo* newer = Playback(5);
+    ASSERT_EQ(qivKestoExCategoryCueLimit_Acquire(&limit.lists, older), 1);
+    ASSERT_EQ(qivKestoExCategoryCueLimit_Acquire(&limit.lists, newer), 1);
+    QivKestoExPlaybackInfo* refused = Playback(4);
+    EXPECT_EQ(qivKestoExCategoryCueLimit_Acquire(&limit.lists, refused), 0);
+    QivKestoExPlaybackInfo* stealing = Playback(6);
+    EXPECT_EQ(qivKestoExCategoryCueLimit_Acquire(&limit.lists, stealing), 1);
+    EXPECT_EQ(notices.seen, (std::vector<CatTestNotice>{
+                                {QIVKESTOEX_CANCEL_BY_CATEGORY_CUE_LIMIT, qivKestoExPlaybackId_FromInfo(refused)},
+                                {QIVKESTOEX_CANCEL_STOPPED_BY_CUE_LIMIT, qivKestoExPlaybackId_FromInfo(older)}}));
+    EXPECT_EQ(older->stopped_by_limit, 1);
+    EXPECT_EQ(log.TakeApiIds(), (std::vector<std::int32_t>{kCatTestApiCancel, kCatTestApiStopByLimit}));
+}
+
+TEST(QivKestoExCategoryStartTest, PlayersJoinTheirCategoryAtStartAndTheOldestGivesWay)
+{
+    std::vector<std::uint8_t> kcf = QivTest::ReadSampleKcf();
+    ASSERT_FALSE(kcf.empty());
+    OfflineHarness harness;
+    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    config.kesto_ex.max_virtual_voices = 8;
+    QivKestoExKcfLocation location{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf.data(), nullptr, 0,
+                                   static_cast<std::int64_t>(kcf.size())};
+    config.kesto_ex.kcf_info = &location;
+    harness.StartPlatform(&config);
+    ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
+    QivKestoExWaveVoicePoolConfig pool;
+    pool.num_voices = 8;
+    ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
+    std::vector<std::uint8_t> kwb = MakeKwb({1}, {MakeWav16(1, 48000, {std::vector<std::int16_t>(48000, 1000)})});
+    QivKestoKwbHn bank = qivKestoKwb_CreateOnMemory(kwb.data(), static_cast<std::int64_t>(kwb.size()), nullptr, 0);
+    ASSERT_NE(bank, nullptr);
+    CatTestNotices notices;
+    // The voice category is limited to 4.
+    const std::uint16_t voice = qivKestoExKcf_FindCategoryByName("Voice");
+    QivKestoExCategory* category = qivKestoExCategory_GetCategory(voice);
+    ASSERT_NE(category, nullptr);
+    auto playing = [category] {
+        std::int32_t count = 0;
+        for (QivKestoExKcfCueLimitNode* node = category->cueLimit.playing->head; node != nullptr; node = node->next)
+            ++count;
+        return count;
+    };
+    std::vector<QivKestoExPlayerHn> players;
+    std::vector<QivKestoExPlaybackId> ids;
+    for (int i = 0; i < 5; ++i) {
+        QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+        player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank, 1, nullptr};
+        qivKestoExPlayer_SetFormat(player, 5); // waveform data
+        qivKestoExPlayer_SetNumChannels(player, 1);
+        qivKestoExPlayer_SetSamplingRate(player, 48000);
+        qivKestoExPlayerParameter_AddCategory(qivKestoExPlayer_GetParameter(player), voice);
+        players.push_back(player);
+        ids.push_back(qivKestoExPlayer_Start(player));
+        ASSERT_NE(ids.back(), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        // Counted and limited at the start, before any frame.
+        EXPECT_EQ(playing(), std::min(i + 1, 4));
+    }
+    EXPECT_EQ(category->NumAllPlaybacks, 4);
+    EXPECT_EQ(notices.seen, (std::vector<CatTestNotice>{{QIVKESTOEX_CANCEL_STOPPED_BY_CUE_LIMIT, ids[0]}}));
+    EXPECT_NE(qivKestoExPlaybackId_GetInfo(ids[0])->stop_requested, 0);
+    EXPECT_EQ(qivKestoExPlaybackId_GetInfo(ids[4])->stop_requested, 0);
+    for (QivKestoExPlayerHn player : players)
+        qivKestoExPlayer_Destroy(player);
+    EXPECT_EQ(playing(), 0);
+    EXPECT_EQ(category->NumAllPlaybacks, 0);
+    harness.StopPlatform();
+    qivKestoKwb_Destroy(bank);
+    EXPECT_EQ(harness.BlocksHeld(), 0);
+}
+
+TEST_F(QivKestoExCategoryTest, ResumingAHeldPlaybackCountsItAgainOrStopsItWhenItsCategoryIsFull)
+{
+    Start();
+    QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    QivKestoExPlayerParameter* parameter = qivKestoExPlayer_GetParameter(player);
+    qivKestoExPlayerParameter_AddCategory(parameter, voice_);
+    QivKestoExCategory* category = qivKestoExCategory_GetCategory(voice_);
+    std::vector<QivKestoExPlaybackInfo*> playing;
+    for (int i = 0; i < 4; ++i) {
+        playing.push_back(Playback(5));
+        ASSERT_EQ(qivKestoExPlayback_AttachCategories(playing.back(), parameter), 1);
+    }
+    auto held = [&] {
+        QivKestoExPlaybackInfo* info = Playback(4);
+        info->pause_flags = QIVKESTOEX_PAUSE_PREPARED;
+        EXPECT_EQ(qivKestoExPlayback_AttachCategories(info, parameter), 1);
+        EXPECT_EQ(info->category_registration, 2);
+        return info;
+    };
+    // Held playbacks take no place and are not counted.
+    QivKestoExPlaybackInfo* refused = held();
+    EXPECT_EQ(category->NumAllPlaybacks, 4);
+    qivKestoExPlaybackInfo_SetPauseFlags(refused, QIVKESTOEX_PAUSE_PREPARED, false);
+    EXPECT_NE(refused->stop_requested, 0);
+    EXPECT_EQ(category->NumAllPlaybacks, 4);
+
+    qivKestoExCategory_ReleaseCueLimit(voice_, playing[0]);
+    QivKestoExPlaybackInfo* admitted = held();
+    qivKestoExPlaybackInfo_SetPauseFlags(admitted, QIVKESTOEX_PAUSE_PREPARED, false);
+    EXPECT_EQ(admitted->stop_requested, 0);
+    EXPECT_EQ(admitted->category_registration, 1);
+    EXPECT_EQ(category->cueLimit.playing->tail->item, admitted);
+    EXPECT_EQ(category->NumAllPlaybacks, 5);
+    for (QivKestoExPlaybackInfo* info : playbacks_)
+        qivKestoExPlaybackInfo_Free(info);
+    playbacks_.clear();
+    qivKestoExPlayer_Destroy(player);
+    EXPECT_EQ(category->NumAllPlaybacks, 0);
+}
+
+TEST_F(QivKestoExCategoryTest, ADistanceIsTakenFromTheSequencesSourceAndTheNearestListenerWhenUnset)
+{
+    Start();
+    static const QivKestoExPlaybackParameterSource kWithSet{[](KestoSoundParameter*, const void*) {}, nullptr, nullptr,
+                                                            nullptr};
+    auto playback = [&] {
+        QivKestoExPlaybackInfo* info = qivKestoExPlaybackInfo_Allocate(nullptr, &kWithSet, 0);
+        playbacks_.push_back(info);
+        return info;
+    };
+    auto source = [](float x) {
+        QivKestoEx3dSourceHn s = qivKestoEx3dSource_Create(nullptr, nullptr, 0);
+        const QivKestoExVector position{x, 0.0F, 0.0F};
+        qivKestoEx3dSource_SetPosition(s, &position);
+        qivKestoEx3dSource_Update(s);
+        return s;
+    };
+    QivKestoEx3dSourceHn own = source(3.0F);
+    QivKestoEx3dSourceHn ofSequence = source(4.0F);
+    QivKestoExPlaybackInfo* direct = playback();
+    qivKestoSoundParameter_Set3dSource(direct->parameters, own);
+    // A playback whose sequence carries the source.
+    QivKestoExPlaybackInfo* holder = playback();
+    qivKestoSoundParameter_Set3dSource(holder->parameters, ofSequence);
+    QivKestoExSequenceItem sequence{};
+    sequence.parameters = holder->parameters;
+    QivKestoExPlaybackInfo* sequenced = playback();
+    sequenced->sequence = &sequence;
+
+    float distance = 0.0F;
+    EXPECT_EQ(qivKestoExPlayback_GetDistanceForCueLimit(direct, &distance), 0) << "no listener yet";
+    EXPECT_EQ(distance, -1.0F);
+    QivKestoEx3dListenerHn listener = qivKestoEx3dListener_Create(nullptr, nullptr, 0);
+    ASSERT_NE(listener, nullptr);
+    qivKestoEx3dListener_Update(listener);
+    EXPECT_EQ(qivKestoExPlayback_GetDistanceForCueLimit(direct, &distance), 1);
+    EXPECT_FLOAT_EQ(distance, 3.0F);
+    EXPECT_EQ(qivKestoExPlayback_GetDistanceForCueLimit(sequenced, &distance), 1);
+    EXPECT_FLOAT_EQ(distance, 4.0F);
+
+    sequenced->sequence = nullptr;
+    qivKestoSoundParameter_Set3dSource(direct->parameters, nullptr);
+    qivKestoSoundParameter_Set3dSource(holder->parameters, nullptr);
+    qivKestoEx3dSource_Destroy(own);
+    qivKestoEx3dSource_Destroy(ofSequence);
+    qivKestoEx3dListener_Destroy(listener);
+}
+
 TEST_F(QivKestoExCategoryTest, ReleasingAPlaybackReturnsItsCueLimitNodeAndCounts)
 {
     Start();
@@ -401,6 +594,22 @@ TEST_F(QivKestoExCategoryTest, TavenControlsAreClampedAndBadTargetsReported)
     qivKestoExCategory_SetTavenControlByIndex(se_, 5, 0.5F);
     EXPECT_EQ(Errors(), std::vector<std::string>{"E2011051723"});
     EXPECT_FLOAT_EQ(CatTestControl(category->parameters, 0x10003), 0.25F);
+}
+
+TEST_F(QivKestoExCategoryTest, ControlCallsWriteTheirRecordsOnlyOnceTheirArgumentsPass)
+{
+    Start();
+    QivKestoExKcfCategoryInfo info{};
+    ASSERT_EQ(qivKestoExKcf_GetCategoryInfo(se_, &info), 1);
+    LogCapture log(1U << 7);
+    qivKestoExCategory_SetTavenControlById(info.id, 3, 0.5F);
+    qivKestoExCategory_SetTavenControlById(info.id, 0x10000, 0.5F); // refused: no record
+    qivKestoExCategory_SetTavenControlByName("SE", "no such control", 0.5F); // refused: no record
+    qivKestoExCategorySetVolumeById(info.id, 0.5F);
+    qivKestoExCategorySetVolumeByName("SE", 0.5F);
+    qivKestoExCategory_StopById(info.id);
+    qivKestoExCategory_StopByName("SE");
+    EXPECT_EQ(log.TakeApiIds(), (std::vector<std::int32_t>{221, 210, 211, 487, 488}));
 }
 
 TEST_F(QivKestoExCategoryTest, AMutedCategoryRemembersItsVolumeWithoutApplyingIt)

@@ -5,6 +5,7 @@
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "tests/runtime/OfflineHarness.h"
+#include "tests/runtime/playback/SyntheticCueSheet.h"
 
 #include <vector>
 
@@ -27,9 +28,11 @@ protected:
             qivKestoCueLimitWork_Create(2, 3, work_.data(), static_cast<std::int64_t>(work_.size() * 8));
         ASSERT_NE(g_cueLimitTestWork, nullptr);
         qivKestoCueLimit_SetWorkLookup([](QivKestoExKcbObj*) { return g_cueLimitTestWork; });
-        qivKestoCueLimit_SetCancelCallback([](std::int32_t type, QivKestoExPlayerHn, QivKestoExPlaybackId id) {
-            g_cueLimitNotices.push_back({type, id});
-        });
+        qivKestoEx_SetPlaybackCancelCallback(
+            [](void*, std::int32_t type, QivKestoExPlayerHn, QivKestoExPlaybackId id) {
+                g_cueLimitNotices.push_back({type, id});
+            },
+            nullptr);
         g_cueLimitNotices.clear();
     }
     void TearDown() override
@@ -37,7 +40,7 @@ protected:
         for (QivKestoExPlaybackInfo* info : infos_)
             qivKestoExPlaybackInfo_Free(info);
         qivKestoCueLimit_SetWorkLookup(nullptr);
-        qivKestoCueLimit_SetCancelCallback(nullptr);
+        qivKestoEx_SetPlaybackCancelCallback(nullptr, nullptr);
         harness_.StopLibrary();
     }
 
@@ -169,4 +172,52 @@ TEST_F(QivKestoExCueLimitTest, NoLimitAndUnknownGroupsAdmitEverything)
         EXPECT_EQ(qivKestoCueLimit_Acquire(&r, &engine, 0), 1);
         EXPECT_EQ(info->cue_limit_state[0], QIVKESTO_CUE_LIMIT_NONE);
     }
+}
+
+TEST_F(QivKestoExCueLimitTest, ACueSheetCarvesItsGroupsAtLoadAndItsOwnLimitAppliesToCueLevelStarts)
+{
+    using QivTest::IntColumn;
+    // The sheet's own limit (group 0) and one cue's limit of 1 (group 1).
+    QivTest::SyntheticCueSheet limited("Limited", {},
+                                       {IntColumn("NumCueLimitListWorks", QIVUTF_TYPE_U16, {2}),
+                                        IntColumn("NumCueLimitNodeWorks", QIVUTF_TYPE_U16, {3}),
+                                        IntColumn("NumCueLimit", QIVUTF_TYPE_U16, {2}),
+                                        IntColumn("CuePriorityType", QIVUTF_TYPE_U8, {0})});
+    QivTest::SyntheticCueSheet plain("Plain", {}, {IntColumn("CuePriorityType", QIVUTF_TYPE_U8, {255})});
+    ASSERT_NE(limited.Get(), nullptr);
+    ASSERT_NE(plain.Get(), nullptr);
+    EXPECT_EQ(qivKestoExKcb_GetCueLimitWork(plain.Get()), nullptr);
+    QivKestoCueLimitWork* work = qivKestoExKcb_GetCueLimitWork(limited.Get());
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(work->numGroups, 2);
+    EXPECT_EQ(work->poolCount, 3);
+
+    qivKestoCueLimit_SetWorkLookup(nullptr);
+    auto start = [](QivKestoExKcbHn kcb, QivKestoExPlaybackInfo* playback) {
+        QivKestoCueEngineContext engine{};
+        engine.cue_sheet = kcb;
+        engine.playback = playback;
+        qivKestoCueLimit_RequestCueSheetLimit(&engine);
+        return qivKestoCueLimit_RegisterCueSheetLimit(&engine);
+    };
+    QivKestoExPlaybackInfo* p[4] = {NewPlayback(), NewPlayback(), NewPlayback(), NewPlayback()};
+    for (QivKestoExPlaybackInfo* playback : p)
+        EXPECT_EQ(start(limited.Get(), playback), 1);
+    // Priority type 0: each start past the limit stopped the oldest.
+    ASSERT_EQ(g_cueLimitNotices.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(g_cueLimitNotices[i].type, QIVKESTOEX_CANCEL_STOPPED_BY_CUE_LIMIT);
+        EXPECT_EQ(g_cueLimitNotices[i].id, qivKestoExPlaybackId_FromInfo(p[i]));
+        EXPECT_EQ(p[i]->stop_requested, 1);
+    }
+    EXPECT_EQ(p[3]->cue_limit_state[QIVKESTO_CUE_LIMIT_SLOT_SHEET], QIVKESTO_CUE_LIMIT_REGISTERED);
+    EXPECT_EQ(work->groups[0].registered.count, 2);
+
+    // A sheet without a priority type limits nothing.
+    EXPECT_EQ(start(plain.Get(), NewPlayback()), 1);
+    EXPECT_EQ(g_cueLimitNotices.size(), 2u);
+    // The groups live in the cue sheets' work: the playbacks go first.
+    for (QivKestoExPlaybackInfo* info : infos_)
+        qivKestoExPlaybackInfo_Free(info);
+    infos_.clear();
 }

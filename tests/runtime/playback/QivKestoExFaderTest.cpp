@@ -8,6 +8,7 @@
 #include "runtime/playback/QivKestoSoundParameterBus.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "runtime/voice/QivKestoKwb.h"
+#include "tests/runtime/LogCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
@@ -270,6 +271,31 @@ TEST_F(QivKestoExFaderApiTest, AttachAndDetachReportWhatIsWrong)
     qivKestoExPlayer_DetachFader(player_);
     EXPECT_EQ(player_->fader, nullptr);
     EXPECT_EQ(player_->faderStart, nullptr);
+}
+
+TEST_F(QivKestoExFaderApiTest, AnAttachedFaderIsInTheStateDumpWithItsAttachTime)
+{
+    StartWithFaders(0);
+    harness_.Execute(2);
+    qivKestoExPlayer_AttachFader(player_, nullptr, nullptr, 0);
+    ASSERT_NE(player_->fader, nullptr);
+    const std::uint64_t attached = harness_.NowUs();
+    harness_.Execute(3);
+    // Attach call, its configuration and the handle, as they happened.
+    constexpr std::int32_t kAttach = 35, kConfig = 111, kHandle = 113;
+    std::vector<LogCapture::Record> dumped;
+    {
+        LogCapture log(1U << 0, true);
+        for (const LogCapture::Record& r : log.TakeRecords())
+            if (r.apiId == kAttach || r.apiId == kConfig || r.apiId == kHandle)
+                dumped.push_back(r);
+    }
+    const std::int32_t order[] = {kAttach, kConfig, kHandle};
+    ASSERT_EQ(dumped.size(), std::size(order));
+    for (std::size_t i = 0; i < dumped.size(); ++i) {
+        EXPECT_EQ(dumped[i].apiId, order[i]);
+        EXPECT_EQ(dumped[i].timeStamp, attached);
+    }
 }
 
 TEST_F(QivKestoExFaderApiTest, AFaderTakenByDataCannotBeReplacedOrDetachedAndGoesBackOnReset)

@@ -71,10 +71,13 @@ inline std::string BigFloats(std::initializer_list<float> values)
 
 class SyntheticCueSheet {
 public:
-    // A cue sheet named `name` whose header holds the given tables.
-    SyntheticCueSheet(const char* name, const std::vector<std::pair<const char*, std::vector<std::uint8_t>>>& tables)
+    // A cue sheet named `name` whose header holds the given tables and
+    // further columns.
+    SyntheticCueSheet(const char* name, const std::vector<std::pair<const char*, std::vector<std::uint8_t>>>& tables,
+                      const std::vector<Column>& columns = {})
     {
         std::vector<Column> header = {TextColumn("Name", {name}), IntColumn("Version", QIVUTF_TYPE_U32, {0x01420000})};
+        header.insert(header.end(), columns.begin(), columns.end());
         for (const auto& [column, bytes] : tables)
             header.push_back(DataColumn(column, {AsBlob(bytes)}));
         bytes_ = WriteTable("Header", header, 1);

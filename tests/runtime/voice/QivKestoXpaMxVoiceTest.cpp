@@ -9,6 +9,7 @@
 #include "runtime/voice/QivKestoXpaMx.h"
 #include "runtime/voice/QivKestoXpaMxVoice.h"
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/codec/XpaMxTestStreams.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
@@ -320,6 +321,62 @@ TEST_F(XpaMxVoiceTest, DamagedFramesAreSkipped)
     EXPECT_EQ(qivKestoXpaMxStream_IsActive(stream.get()), 0);
 }
 
+// Bytes handed to the ring in uneven pieces, wrapping around its end many
+// times, mix as the same bytes in memory do; a damaged frame is skipped and
+// a cut-off last frame ends the stream once the input has ended.
+TEST_F(XpaMxVoiceTest, RingFedStreamMixesAsItsBytesInMemory)
+{
+    auto bytes = Make(2, 20, 19);
+    const std::size_t header = bytes.size() - 20 * 1024;
+    bytes[header + 5 * 1024 + 300] ^= 0x41;
+    bytes.resize(bytes.size() - 200);
+    const auto render = [&](bool ring) {
+        Voice v(Config());
+        qivKestoXpaMxVoice_Start(v.voice);
+        const std::size_t primed = g_sinks.back()->samples[0].size();
+        std::vector<std::uint8_t> work(std::size_t(qivKestoXpaMxStream_CalculateWorkSize(2)));
+        QivKestoXpaMxStream* stream = qivKestoXpaMxStream_Create(2, work.data(), std::int32_t(work.size()));
+        std::size_t fed = 0;
+        if (ring) {
+            std::int32_t headerSize = 0;
+            EXPECT_EQ(qivKestoXpaMxStream_SetStreamedHeader(stream, bytes.data(), 40, nullptr, 0, &headerSize), 1);
+            EXPECT_EQ(qivKestoXpaMxStream_SetStreamedHeader(stream, bytes.data(), 40, bytes.data() + 40,
+                                                            std::int32_t(bytes.size() - 40), &headerSize),
+                      0);
+            fed = std::size_t(headerSize);
+        } else {
+            qivKestoXpaMxStream_SetData(stream, bytes.data(), std::int64_t(bytes.size()));
+        }
+        std::int32_t slot = -1;
+        qivKestoXpaMxVoice_ConnectStream(v.voice, stream, &slot);
+        qivKestoXpaMxVoice_SetSendLevel(v.voice, slot, 0, 0, 1.0f);
+        qivKestoXpaMxVoice_SetSendLevel(v.voice, slot, 1, 1, 1.0f);
+        for (int step = 0; step < 20; ++step) {
+            while (ring && fed < bytes.size()) {
+                const std::int32_t piece = std::int32_t(std::min<std::size_t>(700, bytes.size() - fed));
+                const std::int32_t taken = qivKestoXpaMxStream_Append(stream, bytes.data() + fed, piece);
+                fed += std::size_t(taken);
+                if (taken < piece)
+                    break;
+            }
+            if (ring && fed == bytes.size())
+                qivKestoXpaMxStream_EndInput(stream);
+            qivKestoXpaMxVoice_Execute(v.voice);
+        }
+        EXPECT_EQ(qivKestoXpaMxStream_IsAtEnd(stream), 1);
+        EXPECT_EQ(qivKestoXpaMxStream_GetDecodedSamples(stream), 18 * 1024);
+        qivKestoXpaMxVoice_DisconnectStream(v.voice, slot);
+        qivKestoXpaMxStream_Destroy(stream);
+        return Rendered(primed);
+    };
+    const auto inMemory = render(false);
+    const auto fromRing = render(true);
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+        ASSERT_EQ(fromRing[ch].size(), inMemory[ch].size());
+        EXPECT_TRUE(fromRing[ch] == inMemory[ch]) << "channel " << ch;
+    }
+}
+
 TEST_F(XpaMxVoiceTest, StreamTableChecksItsIndexes)
 {
     Voice v(Config());
@@ -437,8 +494,10 @@ std::vector<std::vector<float>> RenderOnMixer(int steps, Connect connect)
     Sink* sink = g_sinks.back();
     const std::size_t primed = sink->samples[0].size();
     connect(qivKestoXpaMxMixer_GetVoice(0));
-    for (int step = 0; step < steps; ++step)
+    for (int step = 0; step < steps; ++step) {
+        OfflineHarness::WaitForFileReads(); // a streamed player's reads land before each step
         CoreSession::Step();
+    }
     std::vector<std::vector<float>> out;
     for (const auto& channel : sink->samples)
         out.emplace_back(channel.begin() + std::ptrdiff_t(primed), channel.end());
@@ -485,6 +544,161 @@ TEST_F(XpaMxSetUpTest, PlayerOfAnXpaMxPoolRendersAsItsStreamOnTheMixer)
     qivKestoExVoicePool_Free(pool);
     qivKestoKwb_Destroy(bank);
     EXPECT_EQ(errors_.Ids(), (Ids{"E2011031027"}));
+}
+
+// One player of an XPA-MX pool of its own.
+struct MxPoolPlayer {
+    explicit MxPoolPlayer(bool streaming)
+    {
+        QivKestoExXpaMxVoicePoolConfig config;
+        config.num_voices = 1;
+        config.streaming_flag = streaming ? 1 : 0;
+        pool = qivKestoExVoicePool_AllocateXpaMxVoicePool(&config, nullptr, 0);
+        player = pool != nullptr ? qivKestoVoicePool_GetVoice(pool, 0)->player : nullptr;
+    }
+    ~MxPoolPlayer() { qivKestoExVoicePool_Free(pool); }
+    MxPoolPlayer(const MxPoolPlayer&) = delete;
+    MxPoolPlayer& operator=(const MxPoolPlayer&) = delete;
+    QivKestoExVoicePoolHn pool = nullptr;
+    QivKestoPlayerHn player = nullptr;
+};
+
+// What a player started before the first step renders on mixer 0 from the
+// block it connects in on: a player of data in memory connects in the step
+// it starts, after that step's blocks.
+std::vector<std::vector<float>> RenderPlayer(QivKestoPlayerHn player, int steps)
+{
+    auto out = RenderOnMixer(steps, [&](QivKestoXpaMxVoice*) { qivKestoPlayer_Start(player); });
+    for (auto& channel : out)
+        channel.erase(channel.begin(), channel.begin() + std::ptrdiff_t(std::min<std::size_t>(1280, channel.size())));
+    return out;
+}
+
+// The stream's bytes connected straight to mixer 0 at full level.
+std::vector<std::vector<float>> RenderStream(const std::vector<std::uint8_t>& bytes, int steps)
+{
+    XpaMxTestStreams::Player stream(bytes);
+    return RenderOnMixer(steps, [&](QivKestoXpaMxVoice* voice) {
+        std::int32_t slot = -1;
+        qivKestoXpaMxVoice_ConnectStream(voice, stream.get(), &slot);
+        qivKestoXpaMxVoice_SetSendLevel(voice, slot, 0, 0, 1.0f);
+        qivKestoXpaMxVoice_SetSendLevel(voice, slot, 1, 1, 1.0f);
+    });
+}
+
+// Frames 1 and 2 of four are the loop. A start goes to the frame that holds
+// its sample and wraps into the loop; a loop limit of 0 plays through.
+TEST_F(XpaMxSetUpTest, PlayerLoopsItsFramesAndStartsAtTheFrameOfItsStart)
+{
+    XpaTestWriter::Stream looped = XpaMxTestStreams::Frames(2, 4, 21);
+    looped.loop = true;
+    looped.loopStartFrame = 1;
+    looped.loopEndFrame = 2;
+    const std::vector<std::uint8_t> bytes = XpaTestWriter::Write(looped);
+    struct Case {
+        const char* name;
+        std::int64_t startSample;
+        std::int64_t startTimeUs;
+        std::int32_t loopLimit;
+        std::vector<int> frames; // what plays
+        std::int64_t played; // the played count at the end: start frame + decoded samples
+    };
+    const Case cases[] = {
+        {"from the start", 0, 0, -1, {0, 1, 2, 1, 2, 1, 2, 1, 2}, 70 * 128},
+        {"sample 1500 in frame 1", 1500, 0, -1, {1, 2, 1, 2, 1, 2, 1, 2, 1}, 1024 + 70 * 128},
+        {"62500 us at 48000 Hz", 0, 62500, -1, {2, 1, 2, 1, 2, 1, 2, 1, 2}, 2048 + 70 * 128},
+        {"sample 5000 wraps to frame 2", 5000, 0, -1, {2, 1, 2, 1, 2, 1, 2, 1, 2}, 2048 + 70 * 128},
+        {"loop limit 0", 1024, 0, 0, {1, 2, 3}, 1024 + 3 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MxPoolPlayer p(false);
+        ASSERT_NE(p.player, nullptr);
+        ASSERT_EQ(qivKestoPlayer_SetData(p.player, bytes.data(), std::int32_t(bytes.size())), 0);
+        qivKestoPlayer_SetStartSample(p.player, c.startSample);
+        if (c.startTimeUs > 0)
+            qivKestoPlayer_SetStartTime(p.player, c.startTimeUs);
+        qivKestoPlayer_SetLoopLimit(p.player, c.loopLimit);
+        // Seven steps after the connecting one mix 70 blocks: eight frames
+        // and six sub-frames of the ninth.
+        const auto played = RenderPlayer(p.player, 8);
+        const auto expected = RenderStream(XpaMxTestStreams::Reordered(looped, c.frames), 7);
+        ASSERT_EQ(played.size(), 2U);
+        for (std::size_t ch = 0; ch < 2; ++ch) {
+            ASSERT_EQ(played[ch].size(), expected[ch].size());
+            const auto diff = std::mismatch(played[ch].begin(), played[ch].end(), expected[ch].begin());
+            EXPECT_TRUE(diff.first == played[ch].end())
+                << "channel " << ch << " differs from sample " << (diff.first - played[ch].begin());
+        }
+        std::int64_t samples = -1;
+        std::int32_t rate = 0;
+        ASSERT_TRUE(qivKestoPlayer_GetNumPlayedSamples(p.player, &samples, &rate));
+        EXPECT_EQ(rate, 48000);
+        EXPECT_EQ(samples, c.played);
+        // A looping player is still connected when the mixers are finalised.
+        EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), c.loopLimit == 0 ? QIVKESTO_PLAYER_STATUS_PLAYEND
+                                                                        : QIVKESTO_PLAYER_STATUS_ERROR);
+    }
+    EXPECT_TRUE(errors_.Ids().empty());
+}
+
+// The first non-zero sample of the first channel, where a player's sound
+// begins on the mixer.
+std::size_t SoundStart(const std::vector<std::vector<float>>& out)
+{
+    const auto& first = out[0];
+    return std::size_t(std::find_if(first.begin(), first.end(), [](float v) { return v != 0.0f; }) - first.begin());
+}
+
+// A file or a stream bank plays through the stream's ring exactly what the
+// same bytes in memory play, from the same start frame, to the end.
+TEST_F(XpaMxSetUpTest, StreamedPlayerRendersWhatItsMemoryTwinRenders)
+{
+    constexpr int kFrames = 24;
+    const std::vector<std::uint8_t> bytes = XpaMxTestStreams::Make(2, kFrames, 41);
+    const std::string file = WriteTempFile("mx_stream.xpa", bytes);
+    const std::string bankFile = WriteTempFile("mx_stream.kwb", MakeKwb({3, 5}, {Make(2, 1, 1), bytes}));
+    for (const bool bank : {false, true}) {
+        for (const std::int64_t start : {std::int64_t{0}, std::int64_t{2048}}) {
+            SCOPED_TRACE(std::string(bank ? "bank" : "file") + ", start " + std::to_string(start));
+            MxPoolPlayer memory(false);
+            ASSERT_EQ(qivKestoPlayer_SetData(memory.player, bytes.data(), std::int32_t(bytes.size())), 0);
+            qivKestoPlayer_SetStartSample(memory.player, start);
+            const auto twin = RenderPlayer(memory.player, 30);
+
+            MxPoolPlayer streamed(true);
+            ASSERT_NE(streamed.player, nullptr);
+            QivKestoKwbHn streamBank = bank ? OpenStreamedBank(bankFile) : nullptr;
+            if (bank) {
+                ASSERT_NE(streamBank, nullptr);
+                ASSERT_EQ(qivKestoPlayer_SetWaveId(streamed.player, streamBank, 5), 0);
+            } else {
+                ASSERT_EQ(qivKestoPlayer_SetFile(streamed.player, nullptr, file.c_str()), 0);
+            }
+            qivKestoPlayer_SetStartSample(streamed.player, start);
+            const auto out = RenderPlayer(streamed.player, 40);
+            EXPECT_TRUE(qivKestoPlayer_IsStreaming(streamed.player));
+            EXPECT_EQ(qivKestoPlayer_GetStatus(streamed.player), QIVKESTO_PLAYER_STATUS_PLAYEND);
+            std::int64_t samples = 0;
+            qivKestoPlayer_GetNumPlayedSamples(streamed.player, &samples, nullptr);
+            EXPECT_EQ(samples, kFrames * 1024);
+
+            const std::size_t length = std::size_t(kFrames * 1024 - start) + 9 * 128;
+            const std::size_t at = SoundStart(out);
+            ASSERT_EQ(SoundStart(twin), 0U);
+            ASSERT_LE(at + length, out[0].size());
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                EXPECT_TRUE(std::equal(twin[ch].begin(), twin[ch].begin() + std::ptrdiff_t(length),
+                                       out[ch].begin() + std::ptrdiff_t(at)))
+                    << "channel " << ch;
+                EXPECT_TRUE(std::all_of(out[ch].begin() + std::ptrdiff_t(at + length), out[ch].end(),
+                                        [](float v) { return v == 0.0f; }));
+            }
+            if (streamBank != nullptr)
+                qivKestoKwb_Destroy(streamBank);
+        }
+    }
+    EXPECT_TRUE(errors_.Ids().empty());
 }
 
 // The server thread steps the mixers while the application connects a

@@ -354,7 +354,9 @@ void E2eExpectOneSoundAfterTheSecondStart(const E2eTwoStarts& run, const std::ve
 {
     ASSERT_NE(run.ids[0], QIVKESTOEX_INVALID_PLAYBACK_ID);
     const E2eSoundStart first = E2eFindSoundStart(run.got, 0, kE2eFrame, expected, 0, run.second);
-    EXPECT_GE(first.snr, 90.0) << "the first sound alone";
+    EXPECT_GE(first.snr, 90.0) << "the first sound alone, best at " << first.at << ", first sound at "
+                               << std::find_if(run.got.begin(), run.got.end(), [](float v) { return v != 0.0F; }) -
+                                      run.got.begin();
     const std::size_t count = run.got.size() - run.second - kE2eFrame - kE2eFadeBlock;
     if (newestWins) {
         const E2eSoundStart second =
@@ -373,10 +375,12 @@ TEST_F(SampleProjectRender, ACategoryCueLimitStopsTheOldestPlaybackOrRefusesTheN
     // A category with a cue limit of one: the newest start stops the oldest
     // playback, or, with the first playbacks keeping priority, is refused.
     const std::vector<float> expected = E2eDecodedAndResampled(kE2ePlayableCues[4]);
+    SCOPED_TRACE("newest wins");
     const E2eTwoStarts newest = E2eStartTwice("Limited");
     E2eExpectOneSoundAfterTheSecondStart(newest, expected, true);
     EXPECT_EQ(newest.status[0], QIVKESTOEXPLAYER_STATUS_PLAYEND) << "stopped by the limit";
     EXPECT_EQ(newest.status[1], QIVKESTOEXPLAYER_STATUS_PLAYING);
+    SCOPED_TRACE("first playbacks keep priority");
     const E2eTwoStarts first = E2eStartTwice("LimitedFirst");
     E2eExpectOneSoundAfterTheSecondStart(first, expected, false);
     EXPECT_EQ(first.status[0], QIVKESTOEXPLAYER_STATUS_PLAYING);

@@ -353,7 +353,8 @@ void E2eExpectOneSoundAfterTheSecondStart(const E2eTwoStarts& run, const std::ve
                                           bool newestWins)
 {
     ASSERT_NE(run.ids[0], QIVKESTOEX_INVALID_PLAYBACK_ID);
-    const E2eSoundStart first = E2eFindSoundStart(run.got, 0, kE2eFrame, expected, 0, run.second);
+    // Compared up to the second start wherever in its frame the first began.
+    const E2eSoundStart first = E2eFindSoundStart(run.got, 0, kE2eFrame, expected, 0, run.second - kE2eFrame);
     EXPECT_GE(first.snr, 90.0) << "the first sound alone, best at " << first.at << ", first sound at "
                                << std::find_if(run.got.begin(), run.got.end(), [](float v) { return v != 0.0F; }) -
                                       run.got.begin();

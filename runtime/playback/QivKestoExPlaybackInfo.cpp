@@ -440,6 +440,9 @@ void qivKestoExPlaybackInfo_Free(QivKestoExPlaybackInfo* info)
         qivKestoCueParameterPool_Free(info->cue_parameters);
     info->cue_parameters = nullptr;
 
+    // A sequence that steps on until it notices the stop still reads this
+    // record; its player may be destroyed meanwhile.
+    info->player = nullptr;
     info->allocating_module = 0;
     info->status = QIVKESTOEX_PLAYBACK_STATUS_REMOVED;
     info->serial = (info->serial + 1) & kSerialMask;

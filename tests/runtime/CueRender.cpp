@@ -25,7 +25,8 @@ bool WriteFramesAsWav(const std::string& path, const std::vector<float>& frames,
     for (std::int64_t f = 0; ok && f < count; ++f) {
         for (std::int32_t c = 0; c < channels; ++c) {
             const float v = std::clamp(frames[static_cast<std::size_t>(f * channels + c)], -1.0F, 32767.0F / 32768.0F);
-            frame[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(std::lround(v * 32768.0F));
+            // The wave-file module takes samples left-aligned in 32 bits.
+            frame[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(std::lround(v * 32768.0F)) * 65536;
         }
         ok = WSTM_PutSamples(out, frame.data(), channels) >= 0;
     }

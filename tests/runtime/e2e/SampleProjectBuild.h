@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace QivTest {
+
+// The sample project built for PC by the command-line program, once per test
+// program run, in a temporary folder that is removed at exit.
+struct SampleProjectBuild {
+    bool ok = false;
+    std::string log;                      // what the program printed
+    std::filesystem::path folder;         // the temporary folder
+    std::filesystem::path project;        // the copy of the sample project
+    std::filesystem::path outputs;        // <outdir>/PC: KCF, KCBs, stream KWBs
+    std::filesystem::path cache;          // the project's cache folder
+
+    std::vector<std::uint8_t> Read(const std::string& name) const;
+    // The encoded file the build made of a material for a cue sheet, as its
+    // encode log names it; `head` asks for the in-memory head of a
+    // zero-latency stream.
+    std::filesystem::path EncodedMaterial(const std::string& cueSheet, const std::string& material,
+                                          bool head = false) const;
+
+    static const SampleProjectBuild& Get();
+};
+
+} // namespace QivTest

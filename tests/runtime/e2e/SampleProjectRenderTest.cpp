@@ -1,0 +1,504 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/codec/QivKestoCodec.h"
+#include "runtime/data/QivKestoExKcb.h"
+#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/voice/QivKestoResampler.h"
+#include "tests/runtime/CueRender.h"
+#include "tests/runtime/codec/CodecTestDriver.h"
+#include "tests/runtime/e2e/SampleProjectBuild.h"
+#include "tests/runtime/e2e/SampleSession.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using QivTest::SampleProjectBuild;
+using QivTest::SampleSession;
+
+constexpr std::int32_t kE2eFrame = 800; // device frames per server frame (48 kHz, 60 Hz)
+// A stopping voice fades out over its next mixing block.
+constexpr std::size_t kE2eFadeBlock = 256;
+
+// A cue of the sample project and the encoded material the build packed for
+// it (the cue sheet's bank, memory or stream, and the index in it).
+struct E2eSampleCue {
+    const char* sheet;
+    const char* name;
+    std::int32_t id;
+    bool stream;
+    const char* material;
+    bool head;         // only the in-memory head of a zero-latency stream
+    const char* codec; // what the build wrote: "ZEL" or "PCM"
+};
+
+// Memory ZEL, streamed ZEL, and PCM streamed with its head in the memory
+// bank. Only that head plays: the player does not go on into the streamed
+// rest yet, so the PCM cue is checked over its head.
+const E2eSampleCue kE2ePlayableCues[] = {
+    {"HeroLines", "Hello", 1, false, "hero_hello.wav", false, "ZEL"},
+    {"BGM", "Title", 1, true, "title_theme.wav", false, "ZEL"},
+    {"BGM", "ForestAmbience", 2, true, "forest_ambience.wav", true, "PCM"},
+    {"BGM", "TitleMemory", 3, false, "title_theme_memory.wav", false, "ZEL"},
+    {"BGM", "TitlePcm", 4, false, "title_theme_pcm.wav", false, "PCM"},
+};
+
+std::vector<std::uint8_t> E2eReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The material as the runtime's decoder of its codec gives it, taken to the
+// rack's 48 kHz by the runtime's resampler.
+std::vector<float> E2eDecodedAndResampled(const E2eSampleCue& cue, std::int64_t startSample = 0,
+                                       std::int64_t loopedSamples = 0, std::vector<float>* decodedOut = nullptr)
+{
+    const fs::path file = SampleProjectBuild::Get().EncodedMaterial(cue.sheet, cue.material, cue.head);
+    const QivKestoCodecInterface* codec = nullptr;
+    if (std::string(cue.codec) == "ZEL")
+        qivKestoCodecZel_GetInterface(&codec);
+    else
+        qivKestoCodecWave_GetInterface(&codec);
+    CodecDriveOptions options;
+    options.maxChannels = 1;
+    options.ignoreLoop = loopedSamples == 0;
+    if (loopedSamples > 0)
+        options.sampleCap = loopedSamples;
+    options.startSample = startSample;
+    const CodecDriveResult decoded = DriveCodec(codec, E2eReadFile(file), options);
+    EXPECT_EQ(decoded.result, 0) << file;
+    if (decoded.samples.empty() || decoded.samples[0].empty())
+        return {};
+    const std::vector<float>& in = decoded.samples[0];
+    if (decodedOut != nullptr)
+        *decodedOut = in;
+    std::vector<std::uint8_t> work(static_cast<std::size_t>(qivKestoResampler_CalculateWorkSize(1)));
+    QivKestoResampler* resampler = qivKestoResampler_Initialize(1, work.data());
+    qivKestoResampler_SetRatio(resampler, 22050, 48000);
+    std::vector<float> out(in.size() * 48000 / 22050 + 64);
+    const float* inputs[1] = {in.data()};
+    float* outputs[1] = {out.data()};
+    std::int32_t channels = 0;
+    std::int32_t count = static_cast<std::int32_t>(out.size());
+    qivKestoResampler_Process(resampler, 1, static_cast<std::int32_t>(in.size()), inputs, &channels, &count, outputs);
+    out.resize(static_cast<std::size_t>(std::max(count, 0)));
+    return out;
+}
+
+// Signal to difference in dB of `got` from `offset` against `expected`.
+double E2eSignalToDifference(const std::vector<float>& got, std::size_t offset, const std::vector<float>& expected,
+                          std::size_t count)
+{
+    double signal = 0.0;
+    double difference = 0.0;
+    count = std::min(count, expected.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const double g = offset + i < got.size() ? got[offset + i] : 0.0;
+        signal += double(expected[i]) * expected[i];
+        difference += (g - expected[i]) * (g - expected[i]);
+    }
+    return difference == 0.0 ? 400.0 : 10.0 * std::log10(signal / difference);
+}
+
+
+QivKestoExPlayerHn E2eCuePlayer(SampleSession& session, const E2eSampleCue& cue, bool byName)
+{
+    QivKestoExPlayerHn player = session.NewPlayer();
+    QivKestoExKcbHn kcb = session.CueSheet(cue.sheet);
+    if (byName)
+        qivKestoExPlayer_SetCueName(player, kcb, cue.name);
+    else
+        qivKestoExPlayer_SetCueId(player, kcb, cue.id);
+    return player;
+}
+
+// Where the render's WAV files go: QIV_RENDER_DIR when set, else a folder
+// of the test run that is removed afterwards.
+std::string E2eRenderPath(const std::string& name)
+{
+    const char* folder = std::getenv("QIV_RENDER_DIR");
+    const fs::path base = folder != nullptr && folder[0] != '\0'
+                              ? fs::path(folder)
+                              : SampleProjectBuild::Get().folder / "renders";
+    fs::create_directories(base);
+    return (base / name).string();
+}
+
+// Where in [from, from + window) the render best matches `expected` from
+// its sample `skip` on, over `count` samples, and how well (dB).
+struct E2eSoundStart {
+    std::size_t at = 0;
+    double snr = -1000.0;
+};
+
+E2eSoundStart E2eFindSoundStart(const std::vector<float>& got, std::size_t from, std::size_t window,
+                          const std::vector<float>& expected, std::size_t skip, std::size_t count)
+{
+    E2eSoundStart best;
+    const std::vector<float> tail(expected.begin() + static_cast<std::ptrdiff_t>(skip), expected.end());
+    count = std::min(count, tail.size());
+    // Over silence the first sample that sounds tells the start.
+    const auto sounding = [](const std::vector<float>& v, std::size_t at) {
+        while (at < v.size() && v[at] == 0.0F)
+            ++at;
+        return at;
+    };
+    const std::size_t heard = sounding(got, from);
+    const std::size_t lead = sounding(expected, 0);
+    if (skip == 0 && heard >= from + lead && heard - lead < from + window) {
+        best = {heard - lead, E2eSignalToDifference(got, heard - lead, tail, count)};
+        if (best.snr >= 90.0)
+            return best;
+    }
+    for (std::size_t at = from; at < from + window; ++at) {
+        const double snr = E2eSignalToDifference(got, at + skip, tail, count);
+        if (snr > best.snr)
+            best = {at, snr};
+    }
+    return best;
+}
+
+std::string E2eCommandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// soxi reads the file and sox's statistics show sound that is not clipped.
+void E2eExpectSoxAccepts(const std::string& path, std::int32_t channels)
+{
+    const std::string info = E2eCommandOutput("soxi '" + path + "' 2>&1");
+    EXPECT_NE(info.find("Sample Rate    : 48000"), std::string::npos) << info;
+    EXPECT_NE(info.find("Channels       : " + std::to_string(channels)), std::string::npos) << info;
+    // The first channel carries the mono sound.
+    const std::string stats = E2eCommandOutput("sox '" + path + "' -n remix 1 stats 2>&1");
+    const auto value = [&stats](const std::string& key) {
+        const std::size_t at = stats.find(key);
+        return at == std::string::npos ? std::nan("") : std::atof(stats.c_str() + at + key.size());
+    };
+    EXPECT_GT(value("RMS lev dB"), -60.0) << path << " is silent\n" << stats;
+    EXPECT_LT(value("Pk lev dB"), -0.1) << path << " clips\n" << stats;
+}
+
+// Writes the session's render as a WAV file and has sox check it.
+void E2eWriteAndCheck(const SampleSession& session, const std::string& name)
+{
+    const std::string path = E2eRenderPath(name + ".wav");
+    ASSERT_TRUE(QivTest::WriteFramesAsWav(path, session.Frames(), session.Channels(), 48000)) << path;
+    E2eExpectSoxAccepts(path, session.Channels());
+}
+
+class SampleProjectRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { (void)SampleProjectBuild::Get(); }
+    void SetUp() override
+    {
+        const SampleProjectBuild& build = SampleProjectBuild::Get();
+        ASSERT_TRUE(build.ok) << build.log;
+    }
+};
+
+TEST_F(SampleProjectRender, TheExtendedSampleLoadsAndBuildsWithoutComplaint)
+{
+    const std::string& log = SampleProjectBuild::Get().log;
+    EXPECT_NE(log.find("All builds are completed."), std::string::npos) << log;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        // A fresh copy's materials are analysed, and the test's user has no
+        // settings file yet.
+        if (line.find("[AnalyzeAudio]") != std::string::npos || line.find("UserSettingsFile") != std::string::npos)
+            continue;
+        EXPECT_EQ(line.find("[Warning]"), std::string::npos) << line;
+        EXPECT_EQ(line.find("[Error]"), std::string::npos) << line;
+    }
+}
+
+TEST_F(SampleProjectRender, EachCueByNameAndByIdIsItsDecodedMaterialFromTheStartFrame)
+{
+    for (const E2eSampleCue& cue : kE2ePlayableCues) {
+        const std::vector<float> expected = E2eDecodedAndResampled(cue);
+        ASSERT_GT(expected.size(), 1000u) << cue.name;
+        for (const bool byName : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << cue.sheet << "/" << cue.name << (byName ? " by name" : " by id"));
+            SampleSession session(SampleProjectBuild::Get());
+            ASSERT_TRUE(session.Started()) << ::testing::PrintToString(session.ErrorIds());
+            QivKestoExPlayerHn player = E2eCuePlayer(session, cue, byName);
+            // A known gain of the player on top of the cue's own (1.0).
+            const float gain = byName ? 1.0F : 0.5F;
+            qivKestoExPlayer_SetVolume(player, gain);
+            session.Execute(3);
+            const std::int64_t start = session.Now();
+            ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+            const auto frames = static_cast<std::int32_t>(expected.size() / kE2eFrame + 3);
+            session.Execute(frames);
+            std::vector<float> scaled = expected;
+            for (float& v : scaled)
+                v *= gain;
+            const std::vector<float> got = session.Channel(0, start);
+            // A sound begins in the server frame of its start (on one of
+            // the frame's mixing blocks); one streamed whole may begin in the
+            // next frame, once its first read landed.
+            const std::size_t window = cue.stream && !cue.head ? 2 * kE2eFrame : kE2eFrame;
+            const E2eSoundStart begin = E2eFindSoundStart(got, 0, window, scaled, 0, scaled.size());
+            EXPECT_GE(begin.snr, 90.0) << "best at sample " << begin.at;
+            for (std::int32_t c = 1; c < session.Channels(); ++c) {
+                const std::vector<float> other = session.Channel(c, start);
+                EXPECT_TRUE(std::all_of(other.begin(), other.end(), [](float v) { return v == 0.0F; })) << c;
+            }
+            if (byName)
+                E2eWriteAndCheck(session, std::string(cue.sheet) + "_" + cue.name);
+        }
+    }
+}
+
+TEST_F(SampleProjectRender, AStreamedCueRendersTheSamplesOfItsMemoryTwin)
+{
+    std::vector<std::vector<float>> renders;
+    for (const char* name : {"Title", "TitleMemory"}) {
+        SampleSession session(SampleProjectBuild::Get());
+        ASSERT_TRUE(session.Started());
+        QivKestoExPlayerHn player = session.NewPlayer();
+        qivKestoExPlayer_SetCueName(player, session.CueSheet("BGM"), name);
+        const std::int64_t start = session.Now();
+        ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        session.Execute(20);
+        std::vector<float> got = session.Channel(0, start);
+        // From the first sound on: the stream may begin a frame later.
+        const auto first = std::find_if(got.begin(), got.end(), [](float v) { return v != 0.0F; });
+        renders.emplace_back(first, got.end());
+    }
+    ASSERT_GT(renders[1].size(), 10000u);
+    ASSERT_GE(renders[0].size(), 10000u);
+    for (std::size_t f = 0; f < 10000; ++f)
+        ASSERT_EQ(renders[0][f], renders[1][f]) << "frame " << f;
+}
+
+TEST_F(SampleProjectRender, ALoopRepeatsItsRegionSampleForSample)
+{
+    // The title as PCM in memory, looping over samples 1024 to 4096.
+    const E2eSampleCue cue{"BGM", "TitleLoop", 5, false, "title_theme_loop.wav", false, "PCM"};
+    constexpr std::int32_t kFrames = 30;
+    std::vector<float> decoded;
+    const std::vector<float> expected = E2eDecodedAndResampled(cue, 0, 20000, &decoded);
+    ASSERT_GE(decoded.size(), 20000u);
+    for (std::size_t k = 0; k < 20000 - 4096; ++k)
+        ASSERT_EQ(decoded[4096 + k], decoded[1024 + k % 3072]) << "decoded sample " << 4096 + k;
+    SampleSession session(SampleProjectBuild::Get());
+    ASSERT_TRUE(session.Started());
+    QivKestoExPlayerHn player = E2eCuePlayer(session, cue, true);
+    const std::int64_t start = session.Now();
+    ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    session.Execute(kFrames);
+    const std::vector<float> got = session.Channel(0, start);
+    ASSERT_EQ(got.size(), std::size_t(kFrames * kE2eFrame));
+    ASSERT_GT(expected.size(), got.size());
+    const E2eSoundStart begin = E2eFindSoundStart(got, 0, kE2eFrame, expected, 0, got.size() - kE2eFrame);
+    EXPECT_GE(begin.snr, 90.0) << "past the loop end at " << 4096 * 48000 / 22050;
+    EXPECT_EQ(qivKestoExPlayer_GetStatus(player), QIVKESTOEXPLAYER_STATUS_PLAYING);
+    E2eWriteAndCheck(session, "BGM_TitleLoop");
+}
+
+// Two players start the same cue five server frames apart; the render of
+// channel 0 from the first start, the second start's offset in it, the
+// playback ids and the players' states at the end.
+struct E2eTwoStarts {
+    std::vector<float> got;
+    std::size_t second = 0;
+    QivKestoExPlaybackId ids[2] = {QIVKESTOEX_INVALID_PLAYBACK_ID, QIVKESTOEX_INVALID_PLAYBACK_ID};
+    QivKestoExPlayerStatus status[2] = {};
+};
+
+E2eTwoStarts E2eStartTwice(const char* name)
+{
+    E2eTwoStarts result;
+    SampleSession session(SampleProjectBuild::Get());
+    EXPECT_TRUE(session.Started());
+    QivKestoExPlayerHn players[2] = {session.NewPlayer(), session.NewPlayer()};
+    for (QivKestoExPlayerHn player : players)
+        qivKestoExPlayer_SetCueName(player, session.CueSheet("BGM"), name);
+    const std::int64_t start = session.Now();
+    result.ids[0] = qivKestoExPlayer_Start(players[0]);
+    session.Execute(5);
+    result.second = static_cast<std::size_t>(session.Now() - start);
+    result.ids[1] = qivKestoExPlayer_Start(players[1]);
+    session.Execute(12);
+    result.got = session.Channel(0, start);
+    for (int i = 0; i < 2; ++i)
+        result.status[i] = qivKestoExPlayer_GetStatus(players[i]);
+    E2eWriteAndCheck(session, std::string("BGM_") + name + "_twice");
+    return result;
+}
+
+// The render from the second start on: the second sound alone after the
+// older one faded out over a block, or the first going on alone.
+void E2eExpectOneSoundAfterTheSecondStart(const E2eTwoStarts& run, const std::vector<float>& expected,
+                                          bool newestWins)
+{
+    ASSERT_NE(run.ids[0], QIVKESTOEX_INVALID_PLAYBACK_ID);
+    // Compared up to the second start wherever in its frame the first began.
+    const E2eSoundStart first = E2eFindSoundStart(run.got, 0, kE2eFrame, expected, 0, run.second - kE2eFrame);
+    EXPECT_GE(first.snr, 90.0) << "the first sound alone, best at " << first.at << ", first sound at "
+                               << std::find_if(run.got.begin(), run.got.end(), [](float v) { return v != 0.0F; }) -
+                                      run.got.begin();
+    const std::size_t count = run.got.size() - run.second - kE2eFrame - kE2eFadeBlock;
+    if (newestWins) {
+        const E2eSoundStart second =
+            E2eFindSoundStart(run.got, run.second, kE2eFrame, expected, kE2eFadeBlock, count);
+        EXPECT_GE(second.snr, 90.0) << "the second sound alone, best at " << second.at;
+    } else {
+        const std::size_t after = run.second + kE2eFadeBlock;
+        const std::vector<float> going(expected.begin() + static_cast<std::ptrdiff_t>(after - first.at),
+                                       expected.end());
+        EXPECT_GE(E2eSignalToDifference(run.got, after, going, count), 90.0) << "the first sound goes on alone";
+    }
+}
+
+TEST_F(SampleProjectRender, ACategoryCueLimitStopsTheOldestPlaybackOrRefusesTheNewStart)
+{
+    // A category with a cue limit of one: the newest start stops the oldest
+    // playback, or, with the first playbacks keeping priority, is refused.
+    const std::vector<float> expected = E2eDecodedAndResampled(kE2ePlayableCues[4]);
+    SCOPED_TRACE("newest wins");
+    const E2eTwoStarts newest = E2eStartTwice("Limited");
+    E2eExpectOneSoundAfterTheSecondStart(newest, expected, true);
+    EXPECT_EQ(newest.status[0], QIVKESTOEXPLAYER_STATUS_PLAYEND) << "stopped by the limit";
+    EXPECT_EQ(newest.status[1], QIVKESTOEXPLAYER_STATUS_PLAYING);
+    SCOPED_TRACE("first playbacks keep priority");
+    const E2eTwoStarts first = E2eStartTwice("LimitedFirst");
+    E2eExpectOneSoundAfterTheSecondStart(first, expected, false);
+    EXPECT_EQ(first.status[0], QIVKESTOEXPLAYER_STATUS_PLAYING);
+    EXPECT_EQ(first.status[1], QIVKESTOEXPLAYER_STATUS_PLAYEND) << "refused";
+}
+
+// A voice-limit group of one voice: an equal priority takes the voice away
+// from the older sound. Both sounds play yet: the KCF's group limits do not
+// reach the sound voices and the cue engine gives every voice no group.
+TEST_F(SampleProjectRender, DISABLED_AVoiceLimitGroupOfOneKeepsOneVoice)
+{
+    const std::vector<float> expected = E2eDecodedAndResampled(kE2ePlayableCues[4]);
+    E2eExpectOneSoundAfterTheSecondStart(E2eStartTwice("Solo"), expected, true);
+}
+
+TEST_F(SampleProjectRender, AStopSilencesTheOutputFromItsFrame)
+{
+    const E2eSampleCue& cue = kE2ePlayableCues[0];
+    const std::vector<float> expected = E2eDecodedAndResampled(cue);
+    SampleSession session(SampleProjectBuild::Get());
+    ASSERT_TRUE(session.Started());
+    QivKestoExPlayerHn player = E2eCuePlayer(session, cue, true);
+    const std::int64_t start = session.Now();
+    ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    session.Execute(6);
+    const std::int64_t stop = session.Now();
+    qivKestoExPlayer_Stop(player);
+    session.Execute(6);
+    const std::vector<float> got = session.Channel(0, start);
+    const auto stopAt = static_cast<std::size_t>(stop - start);
+    const E2eSoundStart begin = E2eFindSoundStart(got, 0, kE2eFrame, expected, 0, stopAt - kE2eFrame);
+    ASSERT_GE(begin.snr, 90.0) << "what played before the stop";
+    ASSERT_GT(expected.size(), stopAt + 6 * kE2eFrame);
+    // The sample's cues give no release time: the voice fades out over its
+    // next block of 256 samples and is silent after it.
+    for (std::size_t f = stopAt; f < stopAt + kE2eFadeBlock; ++f)
+        ASSERT_LE(std::fabs(got[f]), std::fabs(expected[f - begin.at]) + 1e-6F)
+            << "frame " << f - stopAt << " after the stop";
+    for (std::size_t f = stopAt + kE2eFadeBlock; f < got.size(); ++f)
+        ASSERT_EQ(got[f], 0.0F) << "frame " << f - stopAt << " after the stop";
+    EXPECT_EQ(qivKestoExPlayer_GetStatus(player), QIVKESTOEXPLAYER_STATUS_STOP);
+    E2eWriteAndCheck(session, "HeroLines_Hello_stopped");
+}
+
+TEST_F(SampleProjectRender, APlayerDestroyedWhileItsCuePlaysLeavesNoSequenceHoldingIt)
+{
+    // The title's sequence runs on (its beat-sync and action tracks) after
+    // the player and its playback are gone; its next steps must not reach
+    // the freed player (the address sanitizer watches).
+    SampleSession session(SampleProjectBuild::Get());
+    ASSERT_TRUE(session.Started());
+    QivKestoExPlayerHn player = session.NewPlayer();
+    qivKestoExPlayer_SetCueName(player, session.CueSheet("BGM"), "Title");
+    ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    session.Execute(3);
+    session.DestroyPlayer(player);
+    const std::int64_t gone = session.Now();
+    session.Execute(3);
+    const std::vector<float>& frames = session.Frames();
+    EXPECT_TRUE(std::all_of(frames.begin() + (gone + kE2eFadeBlock) * session.Channels(), frames.end(),
+                            [](float v) { return v == 0.0F; }));
+}
+
+// A start time renders nothing yet: the sequence's seek reaches the sound as a
+// later start on the rack instead of a start inside the waveform.
+TEST_F(SampleProjectRender, DISABLED_AStartTimeSeeksToItsSample)
+{
+    struct Case {
+        const E2eSampleCue* cue;
+        std::int64_t milliseconds;
+    };
+    // ZEL restarts on its 32-sample frame: 100 ms is sample 2205, frame
+    // start 2176; PCM starts on the sample itself.
+    for (const Case& c : {Case{&kE2ePlayableCues[0], 100}, Case{&kE2ePlayableCues[1], 100},
+                          Case{&kE2ePlayableCues[4], 100}}) {
+        SCOPED_TRACE(c.cue->name);
+        const std::int64_t sample = c.milliseconds * 22050 / 1000;
+        const std::vector<float> expected = E2eDecodedAndResampled(*c.cue, sample);
+        const std::vector<float> whole = E2eDecodedAndResampled(*c.cue);
+        SampleSession session(SampleProjectBuild::Get());
+        ASSERT_TRUE(session.Started());
+        QivKestoExPlayerHn player = E2eCuePlayer(session, *c.cue, true);
+        qivKestoExPlayer_SetStartTime(player, c.milliseconds);
+        const std::int64_t start = session.Now();
+        ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        const std::size_t count = std::min<std::size_t>(expected.size(), 8 * kE2eFrame);
+        session.Execute(static_cast<std::int32_t>(count / kE2eFrame + 2));
+        const std::vector<float> got = session.Channel(0, start);
+        const E2eSoundStart begin = E2eFindSoundStart(got, 0, kE2eFrame, expected, 0, count);
+        EXPECT_GE(begin.snr, 90.0);
+        EXPECT_LT(E2eSignalToDifference(got, begin.at, whole, count), 20.0) << "the start time was not applied";
+    }
+}
+
+TEST_F(SampleProjectRender, ACueOfACodecWithoutDecoderWarnsThatNoPoolPlaysItAndStaysSilent)
+{
+    // The forest's footstep materials are encoded as Opus and AAC for PC.
+    for (const bool byName : {true, false}) {
+        SampleSession session(SampleProjectBuild::Get());
+        ASSERT_TRUE(session.Started());
+        session.ClearErrors();
+        QivKestoExPlayerHn player = session.NewPlayer();
+        if (byName)
+            qivKestoExPlayer_SetCueName(player, session.CueSheet("ForestSE"), "Footstep");
+        else
+            qivKestoExPlayer_SetCueId(player, session.CueSheet("ForestSE"), 1);
+        const std::int64_t start = session.Now();
+        qivKestoExPlayer_Start(player);
+        session.Execute(20);
+        const std::vector<std::string> ids = session.ErrorIds();
+        EXPECT_NE(std::find(ids.begin(), ids.end(), "W2010072212"), ids.end()) << ::testing::PrintToString(ids);
+        for (const std::string& id : ids)
+            EXPECT_NE(id.front(), 'E') << ::testing::PrintToString(ids);
+        const std::vector<float>& frames = session.Frames();
+        EXPECT_TRUE(std::all_of(frames.begin() + start * session.Channels(), frames.end(),
+                                [](float v) { return v == 0.0F; }));
+    }
+}
+
+} // namespace

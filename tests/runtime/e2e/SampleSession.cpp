@@ -1,0 +1,124 @@
+#include "tests/runtime/e2e/SampleSession.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "runtime/data/QivKestoExKcf.h"
+#include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoExSequencer.h"
+#include "runtime/voice/QivKestoExVoicePool.h"
+#include "runtime/voice/QivKestoKwbRelease.h"
+
+namespace QivTest {
+
+SampleSession::SampleSession(const SampleProjectBuild& build, std::int32_t voices)
+{
+    kcf_ = build.Read("SampleGame.kcf");
+    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    QivKestoExKcfLocation location{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
+                                   static_cast<std::int64_t>(kcf_.size())};
+    config.kesto_ex.kcf_info = &location;
+    harness_.StartPlatform(&config);
+    if (qivKestoEx_IsInitialized() == 0)
+        return;
+    QivKestoExWaveVoicePoolConfig wave;
+    wave.num_voices = voices;
+    wave.player_config.max_sampling_rate = 48000;
+    wave.player_config.streaming_flag = 1;
+    qivKestoExVoicePool_AllocateWaveVoicePool(&wave, nullptr, 0);
+    QivKestoExZelVoicePoolConfig zel = wave;
+    qivKestoExVoicePool_AllocateZelVoicePool(&zel, nullptr, 0);
+    for (const auto& entry : std::filesystem::directory_iterator(build.outputs)) {
+        if (entry.path().extension() != ".kcb")
+            continue;
+        Sheet& sheet = sheets_[entry.path().stem().string()];
+        sheet.bytes = build.Read(entry.path().filename().string());
+        const auto size = static_cast<std::int64_t>(sheet.bytes.size());
+        const std::int32_t workSize = qivKestoExKcb_CalculateWorkSize(sheet.bytes.data(), size);
+        sheet.work.resize(static_cast<std::size_t>(std::max(workSize, 0)));
+        const std::filesystem::path kwb = build.outputs / (entry.path().stem().string() + ".kwb");
+        sheet.kcb = qivKestoExKcb_LoadKcbData(sheet.bytes.data(), size, nullptr,
+                                              std::filesystem::exists(kwb) ? kwb.c_str() : nullptr, sheet.work.data(),
+                                              static_cast<std::int32_t>(sheet.work.size()));
+        if (sheet.kcb == nullptr)
+            return;
+    }
+    // A streamed bank reads its table of contents in the background; the
+    // game waits for it as the test does.
+    for (auto& [name, sheet] : sheets_) {
+        for (std::int32_t i = 0; qivKestoExKcb_GetStreamBankName(sheet.kcb, i) != nullptr; ++i) {
+            QivKestoKwbHn bank = qivKestoExKcb_GetStreamBank(sheet.kcb, i);
+            for (int tries = 0; bank != nullptr && qivKestoKwb_GetStatus(bank) == 1 && tries < 1000; ++tries)
+                harness_.Execute(1);
+            if (bank == nullptr || qivKestoKwb_GetStatus(bank) != 2)
+                return;
+        }
+    }
+    harness_.Execute(2);
+    channels_ = std::max(harness_.Device().GetChannels(), 1);
+    std::vector<float> drop(static_cast<std::size_t>(48000 * channels_));
+    while (harness_.Device().Take(drop.data(), 48000) > 0) {
+    }
+    started_ = true;
+}
+
+SampleSession::~SampleSession()
+{
+    // Sequences still running keep their player's address: they end before
+    // the players go.
+    for (QivKestoExPlayerHn player : players_)
+        qivKestoExPlayer_StopImmediately(player, 0);
+    for (int i = 0; i < 600 && qivKestoExSequencer_GetFirstRunning() != nullptr; ++i)
+        harness_.Execute(1);
+    for (QivKestoExPlayerHn player : players_)
+        qivKestoExPlayer_Destroy(player);
+    for (auto& [name, sheet] : sheets_)
+        if (sheet.kcb != nullptr)
+            qivKestoExKcb_Release(sheet.kcb);
+    harness_.StopPlatform();
+}
+
+QivKestoExKcbHn SampleSession::CueSheet(const std::string& name) const
+{
+    const auto found = sheets_.find(name);
+    return found != sheets_.end() ? found->second.kcb : nullptr;
+}
+
+QivKestoExPlayerHn SampleSession::NewPlayer()
+{
+    QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    if (player != nullptr) {
+        players_.push_back(player);
+        // The KCF's buses are not made on the racks: the sound reaches the
+        // output through a send to rack 0's master bus.
+        qivKestoExPlayer_SetBusSendLevel(player, 0, 1.0F);
+    }
+    return player;
+}
+
+void SampleSession::DestroyPlayer(QivKestoExPlayerHn player)
+{
+    players_.erase(std::remove(players_.begin(), players_.end(), player), players_.end());
+    qivKestoExPlayer_Destroy(player);
+}
+
+void SampleSession::Execute(std::int32_t frames)
+{
+    std::vector<float> block(static_cast<std::size_t>(48000 * channels_));
+    for (std::int32_t i = 0; i < frames; ++i) {
+        harness_.Execute(1);
+        const std::int32_t got = harness_.Device().Take(block.data(), 48000);
+        frames_.insert(frames_.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got) * channels_);
+    }
+}
+
+std::vector<float> SampleSession::Channel(std::int32_t channel, std::int64_t from) const
+{
+    std::vector<float> out;
+    for (std::size_t i = static_cast<std::size_t>(from * channels_ + channel); i < frames_.size();
+         i += static_cast<std::size_t>(channels_))
+        out.push_back(frames_[i]);
+    return out;
+}
+
+} // namespace QivTest

@@ -174,6 +174,13 @@ void BlockSeqStart(QivKestoCueEngineContext* c)
         block->stopped = 1;
         return;
     }
+    // The set-up an action start carries, e.g. the first block.
+    if (c->extra_parameters.data != nullptr && c->extra_parameters.size > 0 && block->parameters != nullptr) {
+        const QivKestoExCommandBytes extra{c->extra_parameters.data, c->extra_parameters.size, nullptr};
+        QivKestoExCueLimitRecord record{};
+        std::int32_t go = 1;
+        qivKestoExParameterCommand_Apply(block->parameters, &extra, c, &record, mode, &go);
+    }
     const QivKestoExU16List blocks = BlockSeqList(row.blockIndexes, row.numBlocks);
     std::int32_t first = c->first_block_index;
     if (first == 0xFFFF)

@@ -542,6 +542,56 @@ TEST_F(QivKestoExActionTrackTest, NextBlockCommandsSetEveryTargetsRequest)
     EXPECT_EQ(a->block_setting, 4);
 }
 
+// The playbacks of a player other than `except`, in start order.
+std::vector<QivKestoExPlaybackInfo*> ActionTestOthers(QivKestoExPlaybackInfo* except)
+{
+    std::vector<QivKestoExPlaybackInfo*> found;
+    for (auto* p = static_cast<QivKestoExPlaybackInfo*>(except->player->playbackHead); p != nullptr;
+         p = p->pool_node.next)
+        if (p != except)
+            found.push_back(p);
+    return found;
+}
+
+TEST_F(QivKestoExActionTrackTest, StartActionsPlayTheTargetCueOnTheSequencesPlayer)
+{
+    // By name, and by id carrying the set-up of the block to start with.
+    ActionTestTrack byName = ActionTestOf(CommandBytes().Add(7100, {}));
+    byName.targetId = 0xFFFFFFFFU;
+    byName.targetName = "target";
+    ActionTestTrack withBlock = ActionTestOf(CommandBytes().Add(7099, {0, 126, 2, 0, 1, 0, 0, 0}));
+    withBlock.targetId = kActionTestBlocks;
+    ActionTestTrack unknown = ActionTestOf(CommandBytes().Add(7100, {}));
+    unknown.targetId = 99;
+    ActionTestSheet sheet;
+    sheet.blocks = 3;
+    sheet.actions = {byName, withBlock, unknown};
+    Load(sheet);
+    QivKestoExPlaybackInfo* actor = Play(kActionTestActor);
+    ASSERT_NE(actor, nullptr);
+    Render(2);
+    const std::vector<QivKestoExPlaybackInfo*> started = ActionTestOthers(actor);
+    ASSERT_EQ(started.size(), 2U) << "an unknown cue starts nothing";
+    EXPECT_EQ(started[0]->cue_index, 0);
+    EXPECT_EQ(started[0]->data_kind, QIVKESTOEXPLAYER_DATA_CUE_NAME);
+    EXPECT_EQ(started[1]->cue_index, 2);
+    for (QivKestoExPlaybackInfo* p : started) {
+        ASSERT_NE(p->sequence, nullptr);
+        EXPECT_EQ(p->parent, nullptr) << "a playback of its own";
+    }
+    const auto* blocks = static_cast<const QivKestoExSequenceInfo*>(started[1]->sequence);
+    ASSERT_NE(blocks->items_head, nullptr);
+    EXPECT_EQ(blocks->items_head->block_indexes[0], 1);
+    EXPECT_EQ(actor->player->lastPlaybackId, qivKestoExPlaybackId_FromInfo(started[1]));
+
+    // The started cues play on and stop with their player.
+    Render(10);
+    EXPECT_EQ(ActionTestOthers(actor).size(), 2U);
+    qivKestoExPlayer_StopImmediately(actor->player, 1);
+    Render(2);
+    EXPECT_EQ(actor->player->playbackCount, 0);
+}
+
 TEST_F(QivKestoExActionTrackTest, BlocksRunTheirActionTracksAndABlockIndexPastTheBlocksChangesNothing)
 {
     ActionTestSheet sheet;

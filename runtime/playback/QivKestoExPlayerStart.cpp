@@ -37,7 +37,7 @@ constexpr std::int32_t kReasonSoundPlayerError = 34;
 constexpr std::int32_t kReasonNoSoundEntry = 39;
 constexpr std::int32_t kReasonPlayerDestroyed = 60;
 // Marks a playback that an action track started.
-constexpr std::int32_t kParamActionTarget = 151;
+constexpr std::int32_t kPlayerStartActionTargetParam = 151;
 
 constexpr std::int32_t kCodecFormatBits[25] = {1,     0,      4,     16,    65536, 65536,  8,     65536, 131072,
                                                65536, 65536,  131072, 65536, 65536, 1,      1,     4,     4,
@@ -806,7 +806,7 @@ QivKestoExPlaybackId qivKestoExPlayer_StartActionTrackTarget(QivKestoExPlayerHn 
     if (info->parameters != nullptr) {
         if (parameters != nullptr)
             qivKestoSoundParameter_Copy(info->parameters, parameters);
-        qivKestoSoundParameter_SetFloat(info->parameters, kParamActionTarget, 1.0F);
+        qivKestoSoundParameter_SetFloat(info->parameters, kPlayerStartActionTargetParam, 1.0F);
         if (qivKestoSoundParameter_GetBusSendCount(info->parameters) == 0)
             AddDefaultBusSend(player, info);
     }

@@ -15,6 +15,7 @@
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/playback/QivKestoExSequence.h"
 #include "runtime/playback/QivKestoExSequenceCommand.h"
 #include "runtime/playback/QivKestoExSequencer.h"
@@ -588,12 +589,45 @@ void qivKestoExActionCommand_RunTarget(QivKestoCueEngineContext* context, QivKes
 }
 
 void qivKestoExActionCommand_StartTarget(QivKestoCueEngineContext* context, QivKestoExSequenceItem* sequence,
-                                         const QivKestoExActionTarget* target, const std::uint8_t*, std::uint32_t)
+                                         const QivKestoExActionTarget* target, const std::uint8_t* data,
+                                         std::uint32_t length)
 {
     if (target == nullptr || target->type != QIVKESTO_ACTION_TARGET_CUE || context == nullptr)
         return;
     if (qivKestoExSequencer_HasQueuedItems() != 0)
         qivKestoCue_CommitVoiceRequests(context, sequence);
+    QivKestoExPlaybackInfo* own = sequence != nullptr ? sequence->playback : context->playback;
+    if (own == nullptr || own->player == nullptr || (target->lookup != 1 && target->lookup != 2))
+        return;
+    // A target without a cue-sheet name lies in the action's own cue sheet.
+    const char* sheet = target->cue_sheet_name;
+    if ((sheet == nullptr || sheet[0] == '\0') && target->cue_sheet != nullptr)
+        sheet = qivKestoExKcb_GetName(target->cue_sheet);
+    struct Walk {
+        const QivKestoExActionTarget* target;
+        const char* sheet;
+        QivKestoExKcbObj* kcb;
+        std::int32_t index;
+    } walk{target, sheet != nullptr ? sheet : "", nullptr, -1};
+    qivKestoExKcb_ForEachRegistered(
+        [](void* user, QivKestoExKcbHn kcb) -> std::int32_t {
+            auto& w = *static_cast<Walk*>(user);
+            const char* name = qivKestoExKcb_GetName(kcb);
+            if (name == nullptr || std::strcmp(name, w.sheet) != 0)
+                return 1;
+            w.kcb = kcb;
+            if (w.target->lookup == 1 ? qivKestoExKcb_FindCueById(kcb, w.target->cue_id, &w.index) == 0
+                                      : w.target->cue_name == nullptr ||
+                                            qivKestoExKcb_FindCueByName(kcb, w.target->cue_name, &w.index) == 0)
+                w.index = -1;
+            return 0;
+        },
+        &walk);
+    if (walk.kcb == nullptr || walk.index < 0)
+        return;
+    qivKestoExPlayer_StartActionTrackTarget(own->player, nullptr, data, length, walk.kcb, walk.index,
+                                            target->lookup == 1 ? QIVKESTOEXPLAYER_DATA_CUE_ID
+                                                                : QIVKESTOEXPLAYER_DATA_CUE_NAME);
 }
 
 void qivKestoExActionCommand_MidiBroadcast(QivKestoExSeqTrackItem* track, QivKestoExPlaybackInfo* own,

@@ -74,8 +74,9 @@ void qivKestoExActionCommand_RunTarget(QivKestoCueEngineContext* context, QivKes
                                        QivKestoExPlaybackInfo* own, QivKestoExKcbObj* cueSheet,
                                        const QivKestoExActionTarget* target, std::uint16_t code,
                                        const std::uint8_t* payload, std::uint32_t length);
-// Start of the target cue (7099 with data, 7100): no target start is built
-// yet, so the voice requests made so far are committed and nothing starts.
+// Start of the target cue (7099 with data, 7100): commits the voice
+// requests made so far, then starts the cue found in the first registered
+// cue sheet of the target's name as a playback of the sequence's player.
 void qivKestoExActionCommand_StartTarget(QivKestoCueEngineContext* context, QivKestoExSequenceItem* sequence,
                                          const QivKestoExActionTarget* target, const std::uint8_t* data,
                                          std::uint32_t length);

@@ -12,6 +12,7 @@
 #include "runtime/playback/QivKestoExSynthStart.h"
 #include "runtime/playback/QivKestoExTrackItem.h"
 #include "runtime/playback/QivKestoExTrackSetup.h"
+#include "runtime/playback/QivKestoSoundParameter.h"
 
 namespace {
 
@@ -99,6 +100,22 @@ void BlockSeqBegin(QivKestoExSequenceItem* holder, QivKestoExSequenceItem* block
     holder->block_indexes[1] = static_cast<std::int16_t>(blockRow);
     if (block->stopped != 0)
         return;
+    if (row.tavens.size >= 2 && block->parameters != nullptr) {
+        const QivKestoExTavenAttach tavens{block->parameters,
+                                           c->playback != nullptr ? c->playback->parameters : nullptr,
+                                           block->cue_sheet,
+                                           static_cast<std::int32_t>(row.tavens.size / 2),
+                                           row.tavens.data,
+                                           0,
+                                           QIVKESTO_TAVENS_LIST,
+                                           &block->time_taven,
+                                           nullptr,
+                                           static_cast<QivKestoExSeqAutoModulation*>(block->taven_area),
+                                           block->parameters->control_capacity,
+                                           "W2020030201:The specified TAVEN(%d) cannot be found.",
+                                           "W2012122701:This sound uses TAVEN more than %d."};
+        qivKestoCue_AttachTavens(&tavens);
+    }
     QivKestoCueEngineContext inner = *c;
     inner.current_sequence = block;
     inner.parameter_block = nullptr;
@@ -173,6 +190,13 @@ void BlockSeqStart(QivKestoCueEngineContext* c)
                                      mode) == 0) {
         block->stopped = 1;
         return;
+    }
+    // The set-up an action start carries, e.g. the first block.
+    if (c->extra_parameters.data != nullptr && c->extra_parameters.size > 0 && block->parameters != nullptr) {
+        const QivKestoExCommandBytes extra{c->extra_parameters.data, c->extra_parameters.size, nullptr};
+        QivKestoExCueLimitRecord record{};
+        std::int32_t go = 1;
+        qivKestoExParameterCommand_Apply(block->parameters, &extra, c, &record, mode, &go);
     }
     const QivKestoExU16List blocks = BlockSeqList(row.blockIndexes, row.numBlocks);
     std::int32_t first = c->first_block_index;

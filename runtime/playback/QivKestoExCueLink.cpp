@@ -57,6 +57,23 @@ void CueLinkFlush(QivKestoCueEngineContext* c)
         qivKestoCue_CommitVoiceRequests(c, c->current_sequence);
 }
 
+// Each sequence of the child's own list becomes a playlist item of the
+// calling track, which then stops it with the track and waits for it.
+void CueLinkTieToTrack(QivKestoExPlaybackInfo* child, QivKestoExSeqTrackItem* track)
+{
+    const auto* root = static_cast<const QivKestoExSequenceInfo*>(child->sequence);
+    for (QivKestoExSequenceItem* s = root != nullptr ? root->items_head : nullptr; s != nullptr; s = s->next) {
+        QivKestoExSeqPlaylistItem* item = qivKestoExSequencer_AllocatePlaylistItem();
+        if (item == nullptr)
+            return;
+        item->kind = s->kind != 0 ? QIVKESTOEX_SEQ_ITEM_BLOCK_SEQUENCE : QIVKESTOEX_SEQ_ITEM_SEQUENCE;
+        item->id = static_cast<std::int32_t>(s->id);
+        item->voice = s;
+        item->owner = track;
+        qivKestoExSequencer_AppendToTrack(track, item);
+    }
+}
+
 // The link started by the cue engine, with the external selection (null
 // for links within the cue sheet).
 void CueLinkStart(QivKestoCueEngineContext* c, std::int32_t linkType, const QivKestoExPlayerDataSelection* external)
@@ -121,9 +138,11 @@ void CueLinkStart(QivKestoCueEngineContext* c, std::int32_t linkType, const QivK
     info.external = external != nullptr ? 1 : 0;
     qivKestoEx_CallCueLinkCallback(&info);
 
-    // The target plays in the child; what it makes still hangs off the
-    // calling sequence and track.
+    // The target plays in the child. A sequence it makes joins the child's
+    // own list, so that the child ends with it; a playlist item ties that
+    // sequence to the calling track. Voices still go on the calling track.
     QivKestoCueEngineContext inner = *c;
+    inner.current_sequence = nullptr;
     inner.sequence_root = nullptr;
     inner.playback = child;
     inner.parameter_block = nullptr;
@@ -136,6 +155,8 @@ void CueLinkStart(QivKestoCueEngineContext* c, std::int32_t linkType, const QivK
     CueLinkFlush(&inner);
     qivKestoCue_ReleaseParameterBlocks(&inner);
     c->started_voices += inner.started_voices;
+    if (c->track != nullptr)
+        CueLinkTieToTrack(child, c->track);
 }
 
 

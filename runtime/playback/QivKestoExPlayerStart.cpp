@@ -9,6 +9,7 @@
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCategory.h"
+#include "runtime/playback/QivKestoExCueEngine.h"
 #include "runtime/playback/QivKestoExFader.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
@@ -35,6 +36,8 @@ constexpr std::int32_t kModulePlayer = 0;
 constexpr std::int32_t kReasonSoundPlayerError = 34;
 constexpr std::int32_t kReasonNoSoundEntry = 39;
 constexpr std::int32_t kReasonPlayerDestroyed = 60;
+// Marks a playback that an action track started.
+constexpr std::int32_t kPlayerStartActionTargetParam = 151;
 
 constexpr std::int32_t kCodecFormatBits[25] = {1,     0,      4,     16,    65536, 65536,  8,     65536, 131072,
                                                65536, 65536,  131072, 65536, 65536, 1,      1,     4,     4,
@@ -778,4 +781,75 @@ std::int32_t qivKestoExPlayer_HandleSoundRequest(std::int32_t request, QivKestoE
         return -1;
     }
     return sound;
+}
+
+QivKestoExPlaybackId qivKestoExPlayer_StartActionTrackTarget(QivKestoExPlayerHn player,
+                                                             const KestoSoundParameter* parameters,
+                                                             const std::uint8_t* data, std::uint32_t size,
+                                                             QivKestoExKcbObj* kcb, std::int32_t cueIndex,
+                                                             std::int32_t cueKind)
+{
+    if (player == nullptr)
+        return QIVKESTOEX_INVALID_PLAYBACK_ID;
+    if (kcb == nullptr || cueIndex < 0 || cueIndex >= 65535) {
+        qivErr_Notify(QIV_ERR_LEVEL_WARNING, "W2013102101:Can't playback undesignated target cue.");
+        return QIVKESTOEX_INVALID_PLAYBACK_ID;
+    }
+    const QivKestoExPlaybackParameterSource source{ApplyPlayerParameters, player->parameter, player, nullptr};
+    QivKestoExPlaybackInfo* info = qivKestoExPlaybackInfo_Allocate(qivKestoExPlaybackInfo_GetPool(0), &source,
+                                                                   kModulePlayer);
+    if (info == nullptr) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2017121400:Cannot start target cue for action track.");
+        return QIVKESTOEX_INVALID_PLAYBACK_ID;
+    }
+    const QivKestoExPlaybackId id = qivKestoExPlaybackId_FromInfo(info);
+    if (info->parameters != nullptr) {
+        if (parameters != nullptr)
+            qivKestoSoundParameter_Copy(info->parameters, parameters);
+        qivKestoSoundParameter_SetFloat(info->parameters, kPlayerStartActionTargetParam, 1.0F);
+        if (qivKestoSoundParameter_GetBusSendCount(info->parameters) == 0)
+            AddDefaultBusSend(player, info);
+    }
+    info->player = player;
+    info->pause_flags = 0;
+    info->status = QIVKESTOEX_PLAYBACK_STATUS_PREPARING;
+    info->data_kind = cueKind;
+    info->cue_sheet = kcb;
+    info->cue_index = static_cast<std::uint16_t>(cueIndex);
+    QivKestoExKcbCueRow row{};
+    info->cue_id = cueKind == QIVKESTOEXPLAYER_DATA_CUE_ID && qivKestoExKcb_GetCueRow(kcb, cueIndex, &row) != 0
+                       ? static_cast<std::int32_t>(row.cueId)
+                       : -1;
+    info->cue_name = cueKind == QIVKESTOEXPLAYER_DATA_CUE_NAME ? qivKestoExKcb_GetCueNameByIndex(kcb, cueIndex)
+                                                               : nullptr;
+    if (qivKestoExCategory_AttachAtPlayerStart(player, info, 1) == 0) {
+        qivKestoExPlaybackInfo_Free(info);
+        return QIVKESTOEX_INVALID_PLAYBACK_ID;
+    }
+    KestoSoundPlayer* sp = SoundPlayerOf(player);
+    // The action runs inside the caller's own start or step; its sound
+    // player defaults are put back afterwards.
+    const auto defaults = sp->element_defaults;
+    sp->element_defaults.playback_id = id;
+    sp->element_defaults.playback_info = info;
+    sp->element_defaults.unique_id = info->unique_id;
+    QivKestoCueStartRequest request{};
+    request.voice_request = qivKestoCue_GetVoiceRequest();
+    request.playback = info;
+    request.cue_sheet = kcb;
+    request.index = static_cast<std::uint16_t>(cueIndex);
+    request.extra_parameters = QivKestoCueSourceRecord{size > 0 ? data : nullptr, size};
+    qivKestoCue_StartCue(&request);
+    sp->element_defaults = defaults;
+    if (info->sound_count == 0 && info->sequence == nullptr) {
+        qivKestoExPlaybackInfo_Free(info);
+        return QIVKESTOEX_INVALID_PLAYBACK_ID;
+    }
+    AppendPlayback(player, info);
+    player->status = QIVKESTOEXPLAYER_STATUS_PREP;
+    player->playingTimeMs = 0;
+    player->lastPlaybackId = id;
+    if (g_faderHooks.started != nullptr)
+        g_faderHooks.started(player, info);
+    return id;
 }

@@ -39,6 +39,16 @@ void qivKestoExPlayer_UpdateAll(QivKestoExPlayerHn player);
 void qivKestoExPlayer_UpdateByPlaybackId(QivKestoExPlayerHn player, QivKestoExPlaybackId id);
 void qivKestoExPlayer_Update(QivKestoExPlayerHn player);
 
+// Starts the target cue of an action track on `player` as a playback of its
+// own: `data` is the set-up stream the action carries (run on the started
+// block sequence), `parameters` a set to start from (null: the player's
+// stored parameters). `cueKind` is the data kind the target was found by.
+QivKestoExPlaybackId qivKestoExPlayer_StartActionTrackTarget(QivKestoExPlayerHn player,
+                                                             const KestoSoundParameter* parameters,
+                                                             const std::uint8_t* data, std::uint32_t size,
+                                                             QivKestoExKcbObj* kcb, std::int32_t cueIndex,
+                                                             std::int32_t cueKind);
+
 // Requests of the cue engine that put waveforms on the player's sound
 // player: 0 a waveform of a wave bank, 1 a source object, 2 a source by
 // handle, 3 data described in 40 bytes, 4 start the collected elements as

@@ -91,11 +91,15 @@ std::int32_t TrackSetupAttachList(const QivKestoExTavenAttach& a)
         const std::uint16_t id = TrackSetupBe16(a.list + 2 * i);
         QivKestoExKcbTavenRow row{};
         if (qivKestoExKcb_GetTavenRow(a.cue_sheet, id, &row) == 0) {
-            qivErr_Notify1(QIV_ERR_LEVEL_WARNING, "W2020030202:The specified TAVEN(%d) cannot be found.", id);
+            qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
+                           a.missing_text != nullptr ? a.missing_text
+                                                     : "W2020030202:The specified TAVEN(%d) cannot be found.",
+                           id);
             continue;
         }
         if (qivKestoSoundParameter_AttachTaven(a.set, id, nullptr) == 0) {
-            qivErr_Notify1(QIV_ERR_LEVEL_WARNING, "W2012112701:This sound uses TAVEN more than %d.",
+            qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
+                           a.full_text != nullptr ? a.full_text : "W2012112701:This sound uses TAVEN more than %d.",
                            TrackSetupLimit(a.set));
             continue;
         }
@@ -221,12 +225,12 @@ void TrackSetupAttachRow(KestoSoundParameter* set, KestoSoundParameter* parent, 
 {
     QivKestoExTavenAttach list{set, parent, kcb, static_cast<std::int32_t>(local.size / 2), local.data, 0,
                                QIVKESTO_TAVENS_LIST, timeTaven, hasAutoModulation, entries,
-                               entries != nullptr ? TrackSetupLimit(set) : 0};
+                               entries != nullptr ? TrackSetupLimit(set) : 0, nullptr, nullptr};
     qivKestoCue_AttachTavens(&list);
     if (globalStart == 0xFFFF)
         return;
     QivKestoExTavenAttach global{set, parent, kcb, globalCount, nullptr, globalStart, QIVKESTO_TAVENS_GLOBAL,
-                                 nullptr, hasAutoModulation, nullptr, 0};
+                                 nullptr, hasAutoModulation, nullptr, 0, nullptr, nullptr};
     qivKestoCue_AttachTavens(&global);
 }
 
@@ -401,7 +405,7 @@ void qivKestoCue_SetUpInstrumentTracks(QivKestoCueEngineContext* c, std::int32_t
         track->command_index = row.commandIndex;
         const std::int32_t tavens = static_cast<std::int32_t>(row.localTavens.size / 2);
         QivKestoExTavenAttach attach{track->parameters, s->parameters, s->cue_sheet, tavens, row.localTavens.data,
-                                     0, QIVKESTO_TAVENS_LIST, nullptr, nullptr, nullptr, 0};
+                                     0, QIVKESTO_TAVENS_LIST, nullptr, nullptr, nullptr, 0, nullptr, nullptr};
         qivKestoCue_AttachTavens(&attach);
         for (std::int32_t t = 0; t < tavens; ++t) {
             const std::uint16_t id = TrackSetupBe16(row.localTavens.data + 2 * t);
@@ -477,11 +481,11 @@ void qivKestoCue_SetUpMidiTracks(QivKestoCueEngineContext* c, std::int32_t first
         QivKestoExTavenAttach local{track->parameters, s->parameters, s->cue_sheet,
                                     static_cast<std::int32_t>(row.localTavens.size / 2), row.localTavens.data, 0,
                                     QIVKESTO_TAVENS_LIST, &track->time_taven, &track->auto_modulation,
-                                    track->auto_modulations, TrackSetupLimit(track->parameters)};
+                                    track->auto_modulations, TrackSetupLimit(track->parameters), nullptr, nullptr};
         qivKestoCue_AttachTavens(&local);
         QivKestoExTavenAttach global{track->parameters, s->parameters, s->cue_sheet, row.globalTavenCount, nullptr,
                                      row.globalTavenStart, QIVKESTO_TAVENS_GLOBAL, nullptr, &track->auto_modulation,
-                                     nullptr, 0};
+                                     nullptr, 0, nullptr, nullptr};
         if (row.globalTavenStart != 0xFFFF)
             qivKestoCue_AttachTavens(&global);
         qivKestoExSequencer_AddTrack(s, track);

@@ -33,6 +33,10 @@ struct QivKestoExTavenAttach {
     std::uint8_t* has_auto_modulation; // optional
     QivKestoExSeqAutoModulation* entries; // optional: modulations that wait for their key
     std::int32_t entry_count;
+    // Kind 0: the warnings for a missing TAVEN row and a full set (one %d
+    // each); null: those of sequences and tracks.
+    const char* missing_text;
+    const char* full_text;
 };
 // The number of TAVENs attached.
 std::int32_t qivKestoCue_AttachTavens(const QivKestoExTavenAttach* attach);

@@ -110,6 +110,7 @@ struct ActionTestSheet {
     std::vector<ActionTestTrack> blockActions;
     std::string targetSequenceTavens; // big-endian u16 TAVEN indexes
     std::string targetTrackTavens;
+    std::string blockTavens; // every block's
 
     std::vector<std::uint8_t> Write() const
     {
@@ -150,7 +151,8 @@ struct ActionTestSheet {
                 WriteTable("Block", {IntColumn("NumTracks", QIVUTF_TYPE_U16, std::vector<std::uint64_t>(blocks, 1)),
                                      DataColumn("TrackIndex", std::vector<std::string>(blocks, Big16({0}))),
                                      IntColumn("ActionTrackStartIndex", QIVUTF_TYPE_U16, starts),
-                                     IntColumn("NumActionTracks", QIVUTF_TYPE_U16, counts)},
+                                     IntColumn("NumActionTracks", QIVUTF_TYPE_U16, counts),
+                                     DataColumn("Tavens", std::vector<std::string>(blocks, blockTavens))},
                            static_cast<std::uint32_t>(blocks)));
         }
         const auto first = [](std::size_t n) { return n != 0 ? 0 : kActionTestNone; };
@@ -540,6 +542,56 @@ TEST_F(QivKestoExActionTrackTest, NextBlockCommandsSetEveryTargetsRequest)
     Play(kActionTestActor);
     Render(2);
     EXPECT_EQ(a->block_setting, 4);
+}
+
+// The playbacks of a player other than `except`, in start order.
+std::vector<QivKestoExPlaybackInfo*> ActionTestOthers(QivKestoExPlaybackInfo* except)
+{
+    std::vector<QivKestoExPlaybackInfo*> found;
+    for (auto* p = static_cast<QivKestoExPlaybackInfo*>(except->player->playbackHead); p != nullptr;
+         p = p->pool_node.next)
+        if (p != except)
+            found.push_back(p);
+    return found;
+}
+
+TEST_F(QivKestoExActionTrackTest, StartActionsPlayTheTargetCueOnTheSequencesPlayer)
+{
+    // By name, and by id carrying the set-up of the block to start with.
+    ActionTestTrack byName = ActionTestOf(CommandBytes().Add(7100, {}));
+    byName.targetId = 0xFFFFFFFFU;
+    byName.targetName = "target";
+    ActionTestTrack withBlock = ActionTestOf(CommandBytes().Add(7099, {0, 126, 2, 0, 1, 0, 0, 0}));
+    withBlock.targetId = kActionTestBlocks;
+    ActionTestTrack unknown = ActionTestOf(CommandBytes().Add(7100, {}));
+    unknown.targetId = 99;
+    ActionTestSheet sheet;
+    sheet.blocks = 3;
+    sheet.actions = {byName, withBlock, unknown};
+    Load(sheet);
+    QivKestoExPlaybackInfo* actor = Play(kActionTestActor);
+    ASSERT_NE(actor, nullptr);
+    Render(2);
+    const std::vector<QivKestoExPlaybackInfo*> started = ActionTestOthers(actor);
+    ASSERT_EQ(started.size(), 2U) << "an unknown cue starts nothing";
+    EXPECT_EQ(started[0]->cue_index, 0);
+    EXPECT_EQ(started[0]->data_kind, QIVKESTOEXPLAYER_DATA_CUE_NAME);
+    EXPECT_EQ(started[1]->cue_index, 2);
+    for (QivKestoExPlaybackInfo* p : started) {
+        ASSERT_NE(p->sequence, nullptr);
+        EXPECT_EQ(p->parent, nullptr) << "a playback of its own";
+    }
+    const auto* blocks = static_cast<const QivKestoExSequenceInfo*>(started[1]->sequence);
+    ASSERT_NE(blocks->items_head, nullptr);
+    EXPECT_EQ(blocks->items_head->block_indexes[0], 1);
+    EXPECT_EQ(actor->player->lastPlaybackId, qivKestoExPlaybackId_FromInfo(started[1]));
+
+    // The started cues play on and stop with their player.
+    Render(10);
+    EXPECT_EQ(ActionTestOthers(actor).size(), 2U);
+    qivKestoExPlayer_StopImmediately(actor->player, 1);
+    Render(2);
+    EXPECT_EQ(actor->player->playbackCount, 0);
 }
 
 TEST_F(QivKestoExActionTrackTest, BlocksRunTheirActionTracksAndABlockIndexPastTheBlocksChangesNothing)
@@ -974,3 +1026,31 @@ TEST_F(QivKestoExActionTrackTest, AnUnknownGlobalTavenEndsTheItemsGlobalReferenc
 }
 
 } // namespace
+
+TEST_F(QivKestoExActionTrackTest, BlocksTakeTheirRowsTavensUpToTheLimit)
+{
+    ActionTestSheet sheet;
+    sheet.blocks = 2;
+    sheet.tavens.resize(10);
+    sheet.tavens[0].controlType = 1;
+    sheet.tavens[1] = ActionTestTaven{0, 7, 0, 1, 0.25F};
+    std::vector<std::uint16_t> list{42};
+    for (std::uint16_t t = 0; t < 9; ++t)
+        list.push_back(t);
+    for (std::uint16_t t : list)
+        sheet.blockTavens += Big16({t});
+    Load(sheet);
+    QivKestoExPlaybackInfo* blocks = Play(kActionTestBlocks);
+    ASSERT_NE(blocks, nullptr);
+    const auto* root = static_cast<const QivKestoExSequenceInfo*>(blocks->sequence);
+    ASSERT_NE(root, nullptr);
+    const QivKestoExSequenceItem* block = root->items_head->current_block;
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(Count("W2020030201"), 1);
+    EXPECT_EQ(Count("W2012122701"), 1) << "the ninth TAVEN is one too many";
+    EXPECT_EQ(qivKestoSoundParameter_GetAttachedTavenCount(block->parameters), 8);
+    EXPECT_EQ(block->time_taven, 0);
+    const std::int32_t entry = qivKestoSoundParameter_FindControl(blocks->parameters, 0x10000 + 7);
+    ASSERT_GE(entry, 0);
+    EXPECT_FLOAT_EQ(blocks->parameters->control_values[entry], 0.25F);
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/playback/QivKestoExCueLink.h"
+#include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/playback/SequenceRenderFixture.h"
 
@@ -120,7 +121,8 @@ TEST_F(QivKestoExCueLinkTest, ChainOfEightLinksPlaysAndTheNinthLevelWarns)
     QivKestoExKcbHn kcb = Load("Links", CueLinkTestSheet(true));
     const QivKestoExPlaybackId root = StartCue(kcb, 10);
     ASSERT_NE(root, QIVKESTOEX_INVALID_PLAYBACK_ID);
-    Render(3);
+    // Each level's sequence takes its first step in the next frame.
+    Render(12);
     ASSERT_EQ(links_.size(), 8U);
     EXPECT_EQ(errors.Count("W2011052403"), 1);
     QivKestoExPlaybackId parent = root;
@@ -178,6 +180,63 @@ TEST_F(QivKestoExCueLinkTest, ExternalLinkPlaysTheCueOfTheOtherCueSheetAsAChild)
         EXPECT_EQ(RecordedWaves()[0].cueSheet, remote);
     }
     EXPECT_TRUE(errors.Ids().empty());
+}
+
+} // namespace
+
+namespace {
+
+// Cue 20 plays `caller`; cue 21 (sequence 1) waits `ms` and ends.
+CueLinkTestTables CueLinkTestCaller(CommandBytes caller, std::uint8_t ms)
+{
+    CommandBytes linked;
+    linked.Add(2001, {0, 0, 0, ms}).Add(0);
+    return CueLinkTestSequences({20, 21}, {}, {EventBlob(caller), EventBlob(linked)});
+}
+
+TEST_F(QivKestoExCueLinkTest, ALinkedSequenceKeepsItsChildPlaybackUntilItEnds)
+{
+    // 200 ms of the linked sequence, while the caller waits 5 s.
+    CommandBytes caller;
+    caller.Add(2000, {0, QIVKESTO_ITEM_SEQUENCE_LINK, 0, 1}).Add(2001, {0, 0, 0x13, 0x88}).Add(0);
+    const QivKestoExPlaybackId root = StartCue(Load("Once", CueLinkTestCaller(caller, 200)), 20);
+    ASSERT_NE(root, QIVKESTOEX_INVALID_PLAYBACK_ID);
+    Render(3);
+    ASSERT_EQ(links_.size(), 1U);
+    QivKestoExPlaybackInfo* child = qivKestoExPlaybackId_GetInfo(links_[0].child);
+    ASSERT_NE(child, nullptr) << "the child lives while its sequence plays";
+    EXPECT_EQ(qivKestoExPlaybackId_GetInfo(root)->children.head, child);
+    EXPECT_NE(child->sequence, nullptr);
+    Render(15);
+    EXPECT_EQ(qivKestoExPlaybackId_GetInfo(links_[0].child), nullptr) << "retired when its sequence ended";
+    EXPECT_NE(qivKestoExPlaybackId_GetInfo(root), nullptr);
+    EXPECT_EQ(qivKestoExPlaybackId_GetInfo(root)->children.count, 0);
+
+    // Stopping the caller stops what the link plays.
+    const QivKestoExPlaybackId again = StartCue(sheets_.back()->Get(), 20);
+    Render(3);
+    ASSERT_EQ(links_.size(), 2U);
+    qivKestoExPlayback_Stop(again);
+    Render(3);
+    EXPECT_EQ(qivKestoExPlaybackId_GetInfo(links_[1].child), nullptr);
+    EXPECT_EQ(qivKestoExPlaybackId_GetInfo(again), nullptr);
+}
+
+TEST_F(QivKestoExCueLinkTest, ALoopingLinkDoesNotExhaustThePlaybackPool)
+{
+    // A link every 100 ms for ever, each playing 10 ms.
+    CommandBytes caller;
+    caller.Add(1201, {0, 1, 0xFF, 0xFF}).Add(2000, {0, QIVKESTO_ITEM_SEQUENCE_LINK, 0, 1}).Add(2001, {0, 0, 0, 100});
+    caller.Add(1200, {0, 1, 0, 0, 0, 100}).Add(0);
+    const std::int32_t infos = qivKestoExPlaybackInfo_GetNumInfos(nullptr);
+    ErrorCapture errors;
+    const QivKestoExPlaybackId root = StartCue(Load("Loop", CueLinkTestCaller(caller, 10)), 20);
+    ASSERT_NE(root, QIVKESTOEX_INVALID_PLAYBACK_ID);
+    Render(6 * 3 * infos);
+    EXPECT_GT(links_.size(), static_cast<std::size_t>(2 * infos));
+    EXPECT_EQ(errors.Count("W2010030305"), 0);
+    ASSERT_NE(qivKestoExPlaybackId_GetInfo(root), nullptr);
+    EXPECT_LE(qivKestoExPlaybackId_GetInfo(root)->children.count, 1);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "runtime/playback/QivKestoExCueEngine.h"
 #include "runtime/playback/QivKestoExCueLimit.h"
 #include "runtime/playback/QivKestoExCueParameter.h"
+#include "runtime/playback/QivKestoExParameterBlock.h"
 #include "runtime/playback/QivKestoExParameterChain.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExPlayer.h"
@@ -35,6 +36,8 @@ namespace {
 
 constexpr std::uint16_t kCatNone = 0xFFFF;
 constexpr std::uint32_t kCatTraceMask = 128;
+// The control kind of a TAVEN whose control is a game variable.
+constexpr std::uint8_t kCatControlTypeGameVariable = 6;
 
 QivKestoExCategoryModule g_catModuleStorage{};
 void* g_catAllocated = nullptr;
@@ -147,7 +150,10 @@ void CatApplyTavens(QivKestoExCategory& c, const QivKestoExKcbBytes& tavens, std
             qivErr_Notify1(QIV_ERR_LEVEL_WARNING, "W2011092808:This sound uses TAVEN more than %d.", maxTavens);
             continue;
         }
-        if (info.controlId >= KESTO_CONTROL_GAME_VARIABLE - KESTO_CONTROL_CUE_SHEET)
+        // A TAVEN that follows a game variable makes the category's set
+        // follow the global one, where game-variable changes are flagged.
+        if (info.controlType == kCatControlTypeGameVariable &&
+            qivKestoExGameVariable_IsControlId(KESTO_CONTROL_GAME_VARIABLE + info.controlId) != 0)
             c.parameters->global_link = 1;
         const std::int32_t control = KESTO_CONTROL_CUE_SHEET + info.controlId;
         if (info.autoModulationIndex < 0) {

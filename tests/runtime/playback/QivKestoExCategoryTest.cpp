@@ -183,6 +183,39 @@ TEST_F(QivKestoExCategoryTest, ATavenBeyondTheCategorysSlotsIsReportedAndSkipped
     EXPECT_EQ(qivKestoSoundParameter_GetAttachedTavenCount(qivKestoExCategory_GetParameterSet(voice)), 0);
 }
 
+TEST_F(QivKestoExCategoryTest, ACategoryTavenDrivenByAGameVariableFollowsTheGlobalSet)
+{
+    Start();
+    KestoSoundParameter* set = qivKestoExCategory_GetParameterSet(voice_);
+    ASSERT_EQ(qivKestoSoundParameter_GetAttachedTavenCount(set), 1);
+    const std::uint16_t taven = qivKestoSoundParameter_GetAttachedTavenIndex(set, 0);
+    ASSERT_EQ(taven & 0x8000, 0) << "the voice category's TAVEN is one of the configuration's own table";
+    std::uint32_t variable = 0;
+    float value = 0.0F;
+    ASSERT_EQ(qivKestoEx_GetGameVariableInfo(0, &variable, &value), 1);
+    EXPECT_EQ(set->global_link, 0) << "a TAVEN control is no game variable";
+    harness_.StopLibrary();
+
+    const std::vector<std::uint8_t> original = kcf_;
+    struct Case {
+        std::uint32_t controlType;
+        std::uint32_t controlId;
+        std::uint8_t linked;
+    };
+    const Case cases[] = {{6, variable, 1}, {6, variable + 77, 0}, {1, variable, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.controlType << " id " << c.controlId);
+        kcf_ = original;
+        QivTest::Patch(kcf_, "TavenTable", taven & 0x3FFF, "ControlType", c.controlType);
+        QivTest::Patch(kcf_, "TavenTable", taven & 0x3FFF, "ControlId", c.controlId);
+        Start();
+        EXPECT_EQ(qivKestoExCategory_GetParameterSet(voice_)->global_link, c.linked);
+        harness_.StopLibrary();
+    }
+    kcf_ = original;
+    Start();
+}
+
 TEST_F(QivKestoExCategoryTest, CountsNeverGoBelowZero)
 {
     Start();

@@ -694,8 +694,9 @@ std::int32_t qivKestoExPlayback_AttachCategories(QivKestoExPlaybackInfo* playbac
 
 namespace {
 
-// The priority a cue's sequence data give it, for the cue limits that the
-// player's categories apply before the cue's own set-up runs.
+// The priority a cue's synth, sequence or block-sequence command gives it,
+// for the cue limits that the player's categories apply before the cue's
+// own set-up runs.
 QivKestoExKcbCuePriority CatCuePriorityOf(const QivKestoExPlayerDataSelection* selection)
 {
     QivKestoExKcbCuePriority priority{};
@@ -704,16 +705,31 @@ QivKestoExKcbCuePriority CatCuePriorityOf(const QivKestoExPlayerDataSelection* s
     const std::int32_t isCue = qivKestoCue_ResolveSelection(selection, &kcb, &index);
     if (kcb == nullptr || index < 0)
         return priority;
+    std::int32_t type = QIVKESTO_ITEM_SEQUENCE;
     if (isCue != 0) {
         QivKestoExKcbCueRow cue{};
-        if (qivKestoExKcb_GetCueRow(kcb, index, &cue) == 0 || cue.referenceType != QIVKESTO_ITEM_SEQUENCE)
+        if (qivKestoExKcb_GetCueRow(kcb, index, &cue) == 0)
             return priority;
+        type = cue.referenceType;
         index = cue.referenceIndex;
     }
-    QivKestoExKcbSequenceRow sequence{};
+    std::int32_t table = QIVKESTOEX_KCB_TABLE_SEQ_COMMAND;
+    std::int32_t command = -1;
+    if (type == QIVKESTO_ITEM_SYNTH) {
+        QivKestoExKcbSynthRow synth{};
+        table = QIVKESTOEX_KCB_TABLE_SYNTH_COMMAND;
+        if (qivKestoExKcb_GetSynthRow(kcb, index, &synth) != 0)
+            command = synth.commandIndex;
+    } else if (type == QIVKESTO_ITEM_SEQUENCE || type == QIVKESTO_ITEM_BLOCK_SEQUENCE) {
+        QivKestoExKcbSequenceRow sequence{};
+        const std::int32_t found = type == QIVKESTO_ITEM_SEQUENCE
+                                       ? qivKestoExKcb_GetSequenceRow(kcb, index, &sequence)
+                                       : qivKestoExKcb_GetBlockSequenceRow(kcb, index, &sequence);
+        if (found != 0)
+            command = sequence.commandIndex;
+    }
     QivKestoExKcbBytes stream{};
-    if (qivKestoExKcb_GetSequenceRow(kcb, index, &sequence) != 0 &&
-        qivKestoExKcb_GetCommandStream(kcb, QIVKESTOEX_KCB_TABLE_SEQ_COMMAND, sequence.commandIndex, &stream) != 0)
+    if (command >= 0 && qivKestoExKcb_GetCommandStream(kcb, table, command, &stream) != 0)
         qivKestoExKcb_ReadCuePriority(stream.data, stream.size, &priority);
     return priority;
 }

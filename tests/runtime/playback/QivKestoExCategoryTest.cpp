@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "runtime/data/QivKestoExKcb.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoEx3d.h"
 #include "runtime/playback/QivKestoExCategory.h"
@@ -214,6 +215,77 @@ TEST_F(QivKestoExCategoryTest, ACategoryTavenDrivenByAGameVariableFollowsTheGlob
     }
     kcf_ = original;
     Start();
+}
+
+// Cues 0 to 3 reference a synth, a sequence, a block sequence and a
+// waveform; the commands of the first three give priorities 6, 7 and 8
+// (code 72) and the block sequence's the cue-limit flag too (code 81).
+std::vector<std::uint8_t> CatTestPriorityCueSheet()
+{
+    using QivTest::IntColumn;
+    std::vector<QivTest::Column> header = {QivTest::TextColumn("Name", {"Priorities"}),
+                                           IntColumn("Version", QIVUTF_TYPE_U32, {0x01420000})};
+    const auto add = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+        header.push_back(QivTest::DataColumn(name, {QivTest::AsBlob(bytes)}));
+    };
+    const auto commands = [](const char* table, std::string command) {
+        return QivTest::WriteTable(table, {QivTest::DataColumn("Command", {std::move(command)})}, 1);
+    };
+    add("CueTable", QivTest::WriteTable("Cue", {IntColumn("CueId", QIVUTF_TYPE_U32, {10, 11, 12, 13}),
+                                                IntColumn("ReferenceType", QIVUTF_TYPE_U8, {2, 3, 8, 1}),
+                                                IntColumn("ReferenceIndex", QIVUTF_TYPE_U16, {0, 0, 0, 0})},
+                                        4));
+    add("SynthTable", QivTest::WriteTable("Synth", {IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0})}, 1));
+    add("SequenceTable", QivTest::WriteTable("Sequence", {IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0})}, 1));
+    add("BlockSequenceTable",
+        QivTest::WriteTable("BlockSequence", {IntColumn("CommandIndex", QIVUTF_TYPE_U16, {1})}, 1));
+    add("SynthCommandTable", commands("SynthCommand", std::string{0, 72, 1, 6}));
+    add("SeqCommandTable", QivTest::WriteTable("SeqCommand",
+                                               {QivTest::DataColumn("Command", {std::string{0, 72, 1, 7},
+                                                                                std::string{0, 72, 1, 8, 0, 81, 1, 1}})},
+                                               2));
+    return QivTest::WriteTable("Header", header, 1);
+}
+
+TEST_F(QivKestoExCategoryTest, TheCuesCommandGivesItsPriorityAgainstTheCategoryLimitAtStart)
+{
+    Start();
+    std::vector<std::uint8_t> sheet = CatTestPriorityCueSheet();
+    std::vector<unsigned char> work(static_cast<std::size_t>(
+        qivKestoExKcb_CalculateWorkSize(sheet.data(), static_cast<std::int64_t>(sheet.size()))));
+    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(sheet.data(), static_cast<std::int64_t>(sheet.size()), nullptr,
+                                                    nullptr, work.data(), static_cast<std::int32_t>(work.size()));
+    ASSERT_NE(kcb, nullptr);
+    QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    qivKestoExPlayerParameter_AddCategory(qivKestoExPlayer_GetParameter(player), voice_);
+    struct Case {
+        std::int32_t cueId;
+        std::uint32_t playing; // priority of the four playing cues
+        bool admitted;
+    };
+    // The voice category holds 4; a new cue replaces a lower one only.
+    const Case cases[] = {{10, 5, true}, {10, 6, true}, {10, 7, false}, {11, 6, true}, {11, 7, true},
+                          {12, 7, true}, {12, 8, false}, {13, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "cue " << c.cueId << " against " << c.playing);
+        std::vector<QivKestoExPlaybackInfo*> playing;
+        for (int i = 0; i < 4; ++i) {
+            playing.push_back(Playback(c.playing));
+            EXPECT_EQ(qivKestoExCategory_AcquireCueLimit(voice_, playing.back()), 1);
+        }
+        qivKestoExPlayer_SetCueId(player, kcb, c.cueId);
+        QivKestoExPlaybackInfo* started = Playback(0);
+        EXPECT_EQ(qivKestoExCategory_AttachAtPlayerStart(player, started, 1), c.admitted ? 1 : 0);
+        EXPECT_EQ(playing[0]->stop_requested, c.admitted ? 1 : 0);
+        playing.push_back(started);
+        for (QivKestoExPlaybackInfo* info : playing) {
+            qivKestoExCategory_ReleaseCueLimit(voice_, info);
+            qivKestoExPlaybackInfo_Free(info);
+        }
+        playbacks_.clear();
+    }
+    qivKestoExPlayer_Destroy(player);
+    qivKestoExKcb_Release(kcb);
 }
 
 TEST_F(QivKestoExCategoryTest, CountsNeverGoBelowZero)

@@ -520,6 +520,28 @@ const KestoSoundParameter* CatSequenceParameters(const QivKestoExPlaybackInfo* p
 
 } // namespace
 
+namespace {
+
+constexpr std::int32_t kCatPanType3d = 1;
+constexpr std::int32_t kCatPanTypeAuto = 2;
+
+// The pan type that decides whether a distance counts: the playback's own
+// when set, else its sequence's; unset is not 3D, and auto is 3D while
+// positioning is active.
+std::int32_t CatPanTypeOf(const KestoSoundParameter* const (&sets)[2], QivKestoEx3dSourceHn source,
+                          QivKestoEx3dListenerHn listener)
+{
+    std::int32_t type = 0;
+    for (const KestoSoundParameter* set : sets)
+        if (set != nullptr && qivKestoSoundParameter_GetPanType(set, &type, 1) != 0)
+            break;
+    if (type == kCatPanTypeAuto)
+        type = qivKestoEx3d_IsPositioningActive(source, listener) != 0 ? kCatPanType3d : 0;
+    return type;
+}
+
+} // namespace
+
 std::int32_t qivKestoExPlayback_GetDistanceForCueLimit(const QivKestoExPlaybackInfo* playback, float* distance)
 {
     if (distance != nullptr)
@@ -545,7 +567,7 @@ std::int32_t qivKestoExPlayback_GetDistanceForCueLimit(const QivKestoExPlaybackI
     if (listener == nullptr)
         listener = qivKestoEx3d_FindNearestListener(s);
     const QivKestoEx3dListenerParameter* l = listener != nullptr ? qivKestoEx3dListener_GetCurrent(listener) : nullptr;
-    if (l == nullptr)
+    if (l == nullptr || CatPanTypeOf(sets, source, listener) != kCatPanType3d)
         return 0;
     *distance = qivKestoEx3d_GetDistance(&s->position, &l->position, 1.0F);
     return 1;

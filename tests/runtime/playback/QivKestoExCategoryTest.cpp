@@ -87,6 +87,8 @@ protected:
     std::uint16_t voice_ = 0xFFFF;
 };
 
+constexpr std::int32_t kCatTestPanType = 101;
+
 float CatTestVolume(KestoSoundParameter* set)
 {
     float volume = -1.0F;
@@ -421,6 +423,7 @@ TEST_F(QivKestoExCategoryTest, UnderTheDistanceRuleTheFartherCueGivesWay)
         qivKestoEx3dSource_Update(source);
         qivKestoSoundParameter_Set3dSource(playback->parameters, source);
         qivKestoSoundParameter_Set3dListener(playback->parameters, listener);
+        qivKestoSoundParameter_SetInt(playback->parameters, kCatTestPanType, 1);
         sources.push_back(source);
         return playback;
     };
@@ -619,9 +622,11 @@ TEST_F(QivKestoExCategoryTest, ADistanceIsTakenFromTheSequencesSourceAndTheNeare
     QivKestoEx3dSourceHn ofSequence = source(4.0F);
     QivKestoExPlaybackInfo* direct = playback();
     qivKestoSoundParameter_Set3dSource(direct->parameters, own);
-    // A playback whose sequence carries the source.
+    qivKestoSoundParameter_SetInt(direct->parameters, kCatTestPanType, 1);
+    // A playback whose sequence carries the source (and the pan type).
     QivKestoExPlaybackInfo* holder = playback();
     qivKestoSoundParameter_Set3dSource(holder->parameters, ofSequence);
+    qivKestoSoundParameter_SetInt(holder->parameters, kCatTestPanType, 2);
     QivKestoExSequenceItem sequence{};
     sequence.parameters = holder->parameters;
     QivKestoExPlaybackInfo* sequenced = playback();
@@ -637,6 +642,16 @@ TEST_F(QivKestoExCategoryTest, ADistanceIsTakenFromTheSequencesSourceAndTheNeare
     EXPECT_FLOAT_EQ(distance, 3.0F);
     EXPECT_EQ(qivKestoExPlayback_GetDistanceForCueLimit(sequenced, &distance), 1);
     EXPECT_FLOAT_EQ(distance, 4.0F);
+    // Only a 3D pan type makes the distance count: unset and 0 do not.
+    for (const std::int32_t type : {-1, 0}) {
+        QivKestoExPlaybackInfo* flat = playback();
+        qivKestoSoundParameter_Set3dSource(flat->parameters, own);
+        if (type >= 0)
+            qivKestoSoundParameter_SetInt(flat->parameters, kCatTestPanType, type);
+        EXPECT_EQ(qivKestoExPlayback_GetDistanceForCueLimit(flat, &distance), 0) << type;
+        EXPECT_EQ(distance, -1.0F);
+        qivKestoSoundParameter_Set3dSource(flat->parameters, nullptr);
+    }
 
     sequenced->sequence = nullptr;
     qivKestoSoundParameter_Set3dSource(direct->parameters, nullptr);

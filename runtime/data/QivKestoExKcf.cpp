@@ -890,6 +890,7 @@ std::int32_t qivKestoExKcf_GetTaven(std::int32_t tavenId, QivKestoExKcfTavenInfo
     if (!RowOf(table, global ? tavenId & 0x7FFF : tavenId & 0x3FFF, row))
         return 0;
     info->controlId = row.U16("ControlId");
+    info->controlType = row.U8("ControlType");
     info->hasDefault = row.U8("DefaultControlFlag");
     info->defaultControl = row.Float("DefaultControl");
     const std::uint16_t modulation = row.U16("AutoModulationIndex");

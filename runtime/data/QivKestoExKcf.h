@@ -282,6 +282,7 @@ std::int32_t qivKestoExKcf_GetKavunRule(std::int32_t index, QivKestoExKcfKavunRu
 
 struct QivKestoExKcfTavenInfo {
     std::uint16_t controlId;
+    std::uint8_t controlType; // 6: controlId is a game variable's id
     std::int32_t hasDefault;
     float defaultControl;
     std::int32_t autoModulationIndex; // -1 none

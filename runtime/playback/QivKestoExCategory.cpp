@@ -15,6 +15,7 @@
 #include "runtime/playback/QivKestoExCueEngine.h"
 #include "runtime/playback/QivKestoExCueLimit.h"
 #include "runtime/playback/QivKestoExCueParameter.h"
+#include "runtime/playback/QivKestoExParameterBlock.h"
 #include "runtime/playback/QivKestoExParameterChain.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExPlayer.h"
@@ -35,6 +36,8 @@ namespace {
 
 constexpr std::uint16_t kCatNone = 0xFFFF;
 constexpr std::uint32_t kCatTraceMask = 128;
+// The control kind of a TAVEN whose control is a game variable.
+constexpr std::uint8_t kCatControlTypeGameVariable = 6;
 
 QivKestoExCategoryModule g_catModuleStorage{};
 void* g_catAllocated = nullptr;
@@ -147,7 +150,10 @@ void CatApplyTavens(QivKestoExCategory& c, const QivKestoExKcbBytes& tavens, std
             qivErr_Notify1(QIV_ERR_LEVEL_WARNING, "W2011092808:This sound uses TAVEN more than %d.", maxTavens);
             continue;
         }
-        if (info.controlId >= KESTO_CONTROL_GAME_VARIABLE - KESTO_CONTROL_CUE_SHEET)
+        // A TAVEN that follows a game variable makes the category's set
+        // follow the global one, where game-variable changes are flagged.
+        if (info.controlType == kCatControlTypeGameVariable &&
+            qivKestoExGameVariable_IsControlId(KESTO_CONTROL_GAME_VARIABLE + info.controlId) != 0)
             c.parameters->global_link = 1;
         const std::int32_t control = KESTO_CONTROL_CUE_SHEET + info.controlId;
         if (info.autoModulationIndex < 0) {
@@ -514,6 +520,28 @@ const KestoSoundParameter* CatSequenceParameters(const QivKestoExPlaybackInfo* p
 
 } // namespace
 
+namespace {
+
+constexpr std::int32_t kCatPanType3d = 1;
+constexpr std::int32_t kCatPanTypeAuto = 2;
+
+// The pan type that decides whether a distance counts: the playback's own
+// when set, else its sequence's; unset is not 3D, and auto is 3D while
+// positioning is active.
+std::int32_t CatPanTypeOf(const KestoSoundParameter* const (&sets)[2], QivKestoEx3dSourceHn source,
+                          QivKestoEx3dListenerHn listener)
+{
+    std::int32_t type = 0;
+    for (const KestoSoundParameter* set : sets)
+        if (set != nullptr && qivKestoSoundParameter_GetPanType(set, &type, 1) != 0)
+            break;
+    if (type == kCatPanTypeAuto)
+        type = qivKestoEx3d_IsPositioningActive(source, listener) != 0 ? kCatPanType3d : 0;
+    return type;
+}
+
+} // namespace
+
 std::int32_t qivKestoExPlayback_GetDistanceForCueLimit(const QivKestoExPlaybackInfo* playback, float* distance)
 {
     if (distance != nullptr)
@@ -539,7 +567,7 @@ std::int32_t qivKestoExPlayback_GetDistanceForCueLimit(const QivKestoExPlaybackI
     if (listener == nullptr)
         listener = qivKestoEx3d_FindNearestListener(s);
     const QivKestoEx3dListenerParameter* l = listener != nullptr ? qivKestoEx3dListener_GetCurrent(listener) : nullptr;
-    if (l == nullptr)
+    if (l == nullptr || CatPanTypeOf(sets, source, listener) != kCatPanType3d)
         return 0;
     *distance = qivKestoEx3d_GetDistance(&s->position, &l->position, 1.0F);
     return 1;
@@ -688,8 +716,9 @@ std::int32_t qivKestoExPlayback_AttachCategories(QivKestoExPlaybackInfo* playbac
 
 namespace {
 
-// The priority a cue's sequence data give it, for the cue limits that the
-// player's categories apply before the cue's own set-up runs.
+// The priority a cue's synth, sequence or block-sequence command gives it,
+// for the cue limits that the player's categories apply before the cue's
+// own set-up runs.
 QivKestoExKcbCuePriority CatCuePriorityOf(const QivKestoExPlayerDataSelection* selection)
 {
     QivKestoExKcbCuePriority priority{};
@@ -698,16 +727,31 @@ QivKestoExKcbCuePriority CatCuePriorityOf(const QivKestoExPlayerDataSelection* s
     const std::int32_t isCue = qivKestoCue_ResolveSelection(selection, &kcb, &index);
     if (kcb == nullptr || index < 0)
         return priority;
+    std::int32_t type = QIVKESTO_ITEM_SEQUENCE;
     if (isCue != 0) {
         QivKestoExKcbCueRow cue{};
-        if (qivKestoExKcb_GetCueRow(kcb, index, &cue) == 0 || cue.referenceType != QIVKESTO_ITEM_SEQUENCE)
+        if (qivKestoExKcb_GetCueRow(kcb, index, &cue) == 0)
             return priority;
+        type = cue.referenceType;
         index = cue.referenceIndex;
     }
-    QivKestoExKcbSequenceRow sequence{};
+    std::int32_t table = QIVKESTOEX_KCB_TABLE_SEQ_COMMAND;
+    std::int32_t command = -1;
+    if (type == QIVKESTO_ITEM_SYNTH) {
+        QivKestoExKcbSynthRow synth{};
+        table = QIVKESTOEX_KCB_TABLE_SYNTH_COMMAND;
+        if (qivKestoExKcb_GetSynthRow(kcb, index, &synth) != 0)
+            command = synth.commandIndex;
+    } else if (type == QIVKESTO_ITEM_SEQUENCE || type == QIVKESTO_ITEM_BLOCK_SEQUENCE) {
+        QivKestoExKcbSequenceRow sequence{};
+        const std::int32_t found = type == QIVKESTO_ITEM_SEQUENCE
+                                       ? qivKestoExKcb_GetSequenceRow(kcb, index, &sequence)
+                                       : qivKestoExKcb_GetBlockSequenceRow(kcb, index, &sequence);
+        if (found != 0)
+            command = sequence.commandIndex;
+    }
     QivKestoExKcbBytes stream{};
-    if (qivKestoExKcb_GetSequenceRow(kcb, index, &sequence) != 0 &&
-        qivKestoExKcb_GetCommandStream(kcb, QIVKESTOEX_KCB_TABLE_SEQ_COMMAND, sequence.commandIndex, &stream) != 0)
+    if (command >= 0 && qivKestoExKcb_GetCommandStream(kcb, table, command, &stream) != 0)
         qivKestoExKcb_ReadCuePriority(stream.data, stream.size, &priority);
     return priority;
 }

@@ -42,6 +42,26 @@ void qivKestoExPlaybackInfo_SetPauseFlags(QivKestoExPlaybackInfo* info, std::uin
 // none has one.
 std::int64_t qivKestoExPlaybackInfo_GetTime(const QivKestoExPlaybackInfo* info);
 
+// What an action hands to the sequences of a playback: pause or mute on
+// (flag set) or off, and the fade's time and curve.
+struct QivKestoExTransitionRequest {
+    std::int32_t flag;
+    std::uint32_t time_ms;
+    std::int32_t curve_type;
+    float curve_strength;
+};
+inline constexpr std::int32_t QIVKESTOEX_STOP_REASON_SEQUENCE_END_BY_ACTION = 69;
+// Only for a playback with a sequence. Hold pauses (flag set) or resumes
+// the playback and sets its sequences' fade level at once; release fades
+// the sequences' level to 0 (flag set) or back to 1, resuming the playback
+// when the flag is clear; end-by-action fades the sequences out (they stop
+// the playback when the fade ends), frees the beat-sync infos and runs the
+// stop actions.
+void qivKestoExPlaybackInfo_HoldForTransition(QivKestoExPlaybackInfo* info, const QivKestoExTransitionRequest& request);
+void qivKestoExPlaybackInfo_ReleaseFromTransition(QivKestoExPlaybackInfo* info,
+                                                  const QivKestoExTransitionRequest& request);
+void qivKestoExPlaybackInfo_EndSequenceByAction(QivKestoExPlaybackInfo* info, const QivKestoExTransitionRequest& request);
+
 void qivKestoExPlayback_Pause(QivKestoExPlaybackId id, std::int32_t sw);
 void qivKestoExPlayback_Resume(QivKestoExPlaybackId id, std::int32_t mode);
 void qivKestoExPlayback_Stop(QivKestoExPlaybackId id);

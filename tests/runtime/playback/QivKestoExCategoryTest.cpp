@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "runtime/data/QivKestoExKcb.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoEx3d.h"
 #include "runtime/playback/QivKestoExCategory.h"
@@ -85,6 +86,8 @@ protected:
     std::uint16_t se_ = 0xFFFF;
     std::uint16_t voice_ = 0xFFFF;
 };
+
+constexpr std::int32_t kCatTestPanType = 101;
 
 float CatTestVolume(KestoSoundParameter* set)
 {
@@ -181,6 +184,110 @@ TEST_F(QivKestoExCategoryTest, ATavenBeyondTheCategorysSlotsIsReportedAndSkipped
     const std::uint16_t voice = qivKestoExKcf_FindCategoryByName("Voice");
     EXPECT_EQ(CatTestCount(Errors(), "W2011092808"), 1);
     EXPECT_EQ(qivKestoSoundParameter_GetAttachedTavenCount(qivKestoExCategory_GetParameterSet(voice)), 0);
+}
+
+TEST_F(QivKestoExCategoryTest, ACategoryTavenDrivenByAGameVariableFollowsTheGlobalSet)
+{
+    Start();
+    KestoSoundParameter* set = qivKestoExCategory_GetParameterSet(voice_);
+    ASSERT_EQ(qivKestoSoundParameter_GetAttachedTavenCount(set), 1);
+    const std::uint16_t taven = qivKestoSoundParameter_GetAttachedTavenIndex(set, 0);
+    ASSERT_EQ(taven & 0x8000, 0) << "the voice category's TAVEN is one of the configuration's own table";
+    std::uint32_t variable = 0;
+    float value = 0.0F;
+    ASSERT_EQ(qivKestoEx_GetGameVariableInfo(0, &variable, &value), 1);
+    EXPECT_EQ(set->global_link, 0) << "a TAVEN control is no game variable";
+    harness_.StopLibrary();
+
+    const std::vector<std::uint8_t> original = kcf_;
+    struct Case {
+        std::uint32_t controlType;
+        std::uint32_t controlId;
+        std::uint8_t linked;
+    };
+    const Case cases[] = {{6, variable, 1}, {6, variable + 77, 0}, {1, variable, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.controlType << " id " << c.controlId);
+        kcf_ = original;
+        QivTest::Patch(kcf_, "TavenTable", taven & 0x3FFF, "ControlType", c.controlType);
+        QivTest::Patch(kcf_, "TavenTable", taven & 0x3FFF, "ControlId", c.controlId);
+        Start();
+        EXPECT_EQ(qivKestoExCategory_GetParameterSet(voice_)->global_link, c.linked);
+        harness_.StopLibrary();
+    }
+    kcf_ = original;
+    Start();
+}
+
+// Cues 0 to 3 reference a synth, a sequence, a block sequence and a
+// waveform; the commands of the first three give priorities 6, 7 and 8
+// (code 72) and the block sequence's the cue-limit flag too (code 81).
+std::vector<std::uint8_t> CatTestPriorityCueSheet()
+{
+    using QivTest::IntColumn;
+    std::vector<QivTest::Column> header = {QivTest::TextColumn("Name", {"Priorities"}),
+                                           IntColumn("Version", QIVUTF_TYPE_U32, {0x01420000})};
+    const auto add = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+        header.push_back(QivTest::DataColumn(name, {QivTest::AsBlob(bytes)}));
+    };
+    const auto commands = [](const char* table, std::string command) {
+        return QivTest::WriteTable(table, {QivTest::DataColumn("Command", {std::move(command)})}, 1);
+    };
+    add("CueTable", QivTest::WriteTable("Cue", {IntColumn("CueId", QIVUTF_TYPE_U32, {10, 11, 12, 13}),
+                                                IntColumn("ReferenceType", QIVUTF_TYPE_U8, {2, 3, 8, 1}),
+                                                IntColumn("ReferenceIndex", QIVUTF_TYPE_U16, {0, 0, 0, 0})},
+                                        4));
+    add("SynthTable", QivTest::WriteTable("Synth", {IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0})}, 1));
+    add("SequenceTable", QivTest::WriteTable("Sequence", {IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0})}, 1));
+    add("BlockSequenceTable",
+        QivTest::WriteTable("BlockSequence", {IntColumn("CommandIndex", QIVUTF_TYPE_U16, {1})}, 1));
+    add("SynthCommandTable", commands("SynthCommand", std::string{0, 72, 1, 6}));
+    add("SeqCommandTable", QivTest::WriteTable("SeqCommand",
+                                               {QivTest::DataColumn("Command", {std::string{0, 72, 1, 7},
+                                                                                std::string{0, 72, 1, 8, 0, 81, 1, 1}})},
+                                               2));
+    return QivTest::WriteTable("Header", header, 1);
+}
+
+TEST_F(QivKestoExCategoryTest, TheCuesCommandGivesItsPriorityAgainstTheCategoryLimitAtStart)
+{
+    Start();
+    std::vector<std::uint8_t> sheet = CatTestPriorityCueSheet();
+    std::vector<unsigned char> work(static_cast<std::size_t>(
+        qivKestoExKcb_CalculateWorkSize(sheet.data(), static_cast<std::int64_t>(sheet.size()))));
+    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(sheet.data(), static_cast<std::int64_t>(sheet.size()), nullptr,
+                                                    nullptr, work.data(), static_cast<std::int32_t>(work.size()));
+    ASSERT_NE(kcb, nullptr);
+    QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    qivKestoExPlayerParameter_AddCategory(qivKestoExPlayer_GetParameter(player), voice_);
+    struct Case {
+        std::int32_t cueId;
+        std::uint32_t playing; // priority of the four playing cues
+        bool admitted;
+    };
+    // The voice category holds 4; a new cue replaces a lower one only.
+    const Case cases[] = {{10, 5, true}, {10, 6, true}, {10, 7, false}, {11, 6, true}, {11, 7, true},
+                          {12, 7, true}, {12, 8, false}, {13, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "cue " << c.cueId << " against " << c.playing);
+        std::vector<QivKestoExPlaybackInfo*> playing;
+        for (int i = 0; i < 4; ++i) {
+            playing.push_back(Playback(c.playing));
+            EXPECT_EQ(qivKestoExCategory_AcquireCueLimit(voice_, playing.back()), 1);
+        }
+        qivKestoExPlayer_SetCueId(player, kcb, c.cueId);
+        QivKestoExPlaybackInfo* started = Playback(0);
+        EXPECT_EQ(qivKestoExCategory_AttachAtPlayerStart(player, started, 1), c.admitted ? 1 : 0);
+        EXPECT_EQ(playing[0]->stop_requested, c.admitted ? 1 : 0);
+        playing.push_back(started);
+        for (QivKestoExPlaybackInfo* info : playing) {
+            qivKestoExCategory_ReleaseCueLimit(voice_, info);
+            qivKestoExPlaybackInfo_Free(info);
+        }
+        playbacks_.clear();
+    }
+    qivKestoExPlayer_Destroy(player);
+    qivKestoExKcb_Release(kcb);
 }
 
 TEST_F(QivKestoExCategoryTest, CountsNeverGoBelowZero)
@@ -316,6 +423,7 @@ TEST_F(QivKestoExCategoryTest, UnderTheDistanceRuleTheFartherCueGivesWay)
         qivKestoEx3dSource_Update(source);
         qivKestoSoundParameter_Set3dSource(playback->parameters, source);
         qivKestoSoundParameter_Set3dListener(playback->parameters, listener);
+        qivKestoSoundParameter_SetInt(playback->parameters, kCatTestPanType, 1);
         sources.push_back(source);
         return playback;
     };
@@ -514,9 +622,11 @@ TEST_F(QivKestoExCategoryTest, ADistanceIsTakenFromTheSequencesSourceAndTheNeare
     QivKestoEx3dSourceHn ofSequence = source(4.0F);
     QivKestoExPlaybackInfo* direct = playback();
     qivKestoSoundParameter_Set3dSource(direct->parameters, own);
-    // A playback whose sequence carries the source.
+    qivKestoSoundParameter_SetInt(direct->parameters, kCatTestPanType, 1);
+    // A playback whose sequence carries the source (and the pan type).
     QivKestoExPlaybackInfo* holder = playback();
     qivKestoSoundParameter_Set3dSource(holder->parameters, ofSequence);
+    qivKestoSoundParameter_SetInt(holder->parameters, kCatTestPanType, 2);
     QivKestoExSequenceItem sequence{};
     sequence.parameters = holder->parameters;
     QivKestoExPlaybackInfo* sequenced = playback();
@@ -532,6 +642,16 @@ TEST_F(QivKestoExCategoryTest, ADistanceIsTakenFromTheSequencesSourceAndTheNeare
     EXPECT_FLOAT_EQ(distance, 3.0F);
     EXPECT_EQ(qivKestoExPlayback_GetDistanceForCueLimit(sequenced, &distance), 1);
     EXPECT_FLOAT_EQ(distance, 4.0F);
+    // Only a 3D pan type makes the distance count: unset and 0 do not.
+    for (const std::int32_t type : {-1, 0}) {
+        QivKestoExPlaybackInfo* flat = playback();
+        qivKestoSoundParameter_Set3dSource(flat->parameters, own);
+        if (type >= 0)
+            qivKestoSoundParameter_SetInt(flat->parameters, kCatTestPanType, type);
+        EXPECT_EQ(qivKestoExPlayback_GetDistanceForCueLimit(flat, &distance), 0) << type;
+        EXPECT_EQ(distance, -1.0F);
+        qivKestoSoundParameter_Set3dSource(flat->parameters, nullptr);
+    }
 
     sequenced->sequence = nullptr;
     qivKestoSoundParameter_Set3dSource(direct->parameters, nullptr);

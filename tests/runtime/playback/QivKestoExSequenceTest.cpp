@@ -15,6 +15,7 @@
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExSequence.h"
 #include "runtime/playback/QivKestoExSequencer.h"
+#include "runtime/playback/QivKestoExTrackSetup.h"
 #include "runtime/playback/QivKestoExTaven.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
@@ -240,6 +241,70 @@ TEST_F(QivKestoExSequenceTest, AFinishedMutePausesAndAFinishedFadeOutStopsThePla
     qivKestoExSequencer_ExecuteServerStep();
     EXPECT_EQ(fading->sequence, nullptr);
     for (QivKestoExPlaybackInfo* playback : {muted, slow})
+        qivKestoExPlaybackInfo_Stop(playback, 0);
+    qivKestoExSequencer_ExecuteServerStep();
+    EXPECT_EQ(qivKestoExSequencer_GetFirstRunning(), nullptr);
+}
+
+std::vector<std::int32_t> g_seqTestStopReasons;
+void SeqTestRecordStop(QivKestoExPlaybackInfo* info, std::int32_t reason)
+{
+    g_seqTestStopReasons.push_back(reason);
+    qivKestoExPlaybackInfo_RunStopActions(info, reason);
+}
+
+TEST_F(QivKestoExSequenceTest, TransitionWalksHoldMuteAndEndThePlaybacksSequences)
+{
+    Start();
+    g_seqTestStopReasons.clear();
+    qivKestoExPlaybackInfo_SetStopActionRunner(SeqTestRecordStop);
+    QivKestoExPlaybackInfo* held = Playback();
+    QivKestoExPlaybackInfo* muted = Playback();
+    QivKestoExPlaybackInfo* ended = Playback();
+    QivKestoExPlaybackInfo* plain = Playback();
+    QivKestoExSequenceItem* a = RunningSequence(held);
+    QivKestoExSequenceItem* b = RunningSequence(muted);
+    QivKestoExSequenceItem* c = RunningSequence(ended);
+    ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr && plain != nullptr);
+    const QivKestoExTransitionRequest on{1, 0, 0, 1.0F};
+    const QivKestoExTransitionRequest off{0, 0, 0, 1.0F};
+
+    // Hold pauses at once; a mute pauses only once its fade is done.
+    qivKestoExPlaybackInfo_HoldForTransition(held, on);
+    EXPECT_NE(held->pause_flags & QIVKESTOEX_PAUSE_BY_APPLICATION, 0u);
+    EXPECT_FLOAT_EQ(FloatOf(a->parameters, kFade), 0.0F);
+    qivKestoExPlaybackInfo_ReleaseFromTransition(muted, on);
+    EXPECT_EQ(muted->pause_flags, 0u);
+    EXPECT_EQ(b->fade_state, QIVKESTO_SEQUENCE_FADE_MUTING);
+    qivKestoExPlaybackInfo_EndSequenceByAction(ended, on);
+    EXPECT_EQ(ended->stop_actions_done, 1) << "the stop actions run with the fade's start";
+    EXPECT_EQ(ended->stop_requested, 0);
+    // A playback without a sequence is left alone by all three.
+    qivKestoExPlaybackInfo_HoldForTransition(plain, on);
+    qivKestoExPlaybackInfo_ReleaseFromTransition(plain, off);
+    qivKestoExPlaybackInfo_EndSequenceByAction(plain, on);
+    EXPECT_EQ(plain->pause_flags, 0u);
+    EXPECT_EQ(plain->stop_actions_done, 0);
+
+    qivKestoExSequencer_ExecuteServerStep();
+    EXPECT_NE(muted->pause_flags & QIVKESTOEX_PAUSE_BY_APPLICATION, 0u);
+    EXPECT_FLOAT_EQ(FloatOf(b->parameters, kFade), 0.0F);
+    EXPECT_EQ(ended->stop_requested, 1);
+    EXPECT_EQ(g_seqTestStopReasons, (std::vector<std::int32_t>{QIVKESTOEX_STOP_REASON_SEQUENCE_END_BY_ACTION}));
+
+    // Releasing the hold and the mute lets both play at full level again.
+    qivKestoExPlaybackInfo_HoldForTransition(held, off);
+    qivKestoExPlaybackInfo_ReleaseFromTransition(muted, off);
+    EXPECT_EQ(held->pause_flags, 0u);
+    EXPECT_EQ(muted->pause_flags, 0u);
+    EXPECT_FLOAT_EQ(FloatOf(a->parameters, kFade), 1.0F);
+    qivKestoExSequencer_ExecuteServerStep();
+    EXPECT_FLOAT_EQ(FloatOf(b->parameters, kFade), 1.0F);
+    EXPECT_EQ(b->fade_state, QIVKESTO_SEQUENCE_FADE_NONE);
+    EXPECT_EQ(muted->pause_flags, 0u);
+
+    qivKestoExPlaybackInfo_SetStopActionRunner(qivKestoExPlaybackInfo_RunStopActions);
+    for (QivKestoExPlaybackInfo* playback : {held, muted})
         qivKestoExPlaybackInfo_Stop(playback, 0);
     qivKestoExSequencer_ExecuteServerStep();
     EXPECT_EQ(qivKestoExSequencer_GetFirstRunning(), nullptr);

@@ -589,9 +589,10 @@ TEST_F(QivKestoExActionTrackTest, StartActionsPlayTheTargetCueOnTheSequencesPlay
     // The started cues play on and stop with their player.
     Render(10);
     EXPECT_EQ(ActionTestOthers(actor).size(), 2U);
-    qivKestoExPlayer_StopImmediately(actor->player, 1);
+    QivKestoExPlayerHn player = actor->player; // the info goes with the stop
+    qivKestoExPlayer_StopImmediately(player, 1);
     Render(2);
-    EXPECT_EQ(actor->player->playbackCount, 0);
+    EXPECT_EQ(player->playbackCount, 0);
 }
 
 TEST_F(QivKestoExActionTrackTest, BlocksRunTheirActionTracksAndABlockIndexPastTheBlocksChangesNothing)

@@ -209,7 +209,8 @@ void Report(const char* title, const std::array<int, Count>& sizes, int rounds, 
 } // namespace
 
 // An optional argument gives the number of runs per size (5 by default); a
-// second one, "cue", measures the whole cue path alone.
+// second one, "cue", measures the whole cue path alone, and a third one the
+// number of playbacks (for profiling one size).
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
@@ -227,7 +228,11 @@ int main(int argc, char** argv)
     // Eight seconds of mono PCM at the output rate: no resampling, and every
     // playback still plays when the measurement ends.
     const std::vector<std::uint8_t> kcb = QivTest::PcmCueSheet(1, kRate, Ramp(1, 8 * kRate, 3));
-    Report("whole cue path (players, cue engine, sequencer, sound voices, pools)", kCueSizes, rounds,
-           [&kcb](int voices) { return RunCues(voices, kcb); });
+    const char* cueTitle = "whole cue path (players, cue engine, sequencer, sound voices, pools)";
+    const auto runCues = [&kcb](int voices) { return RunCues(voices, kcb); };
+    if (cuesOnly && argc > 3)
+        Report(cueTitle, std::array<int, 1>{std::max(1, std::atoi(argv[3]))}, rounds, runCues);
+    else
+        Report(cueTitle, kCueSizes, rounds, runCues);
     return 0;
 }

@@ -597,21 +597,17 @@ bool qivKestoSoundVoice_UpdateParameters(KestoSoundVoice* sv, bool force)
 
 namespace {
 
-// What the final parameters read besides the chain: the voice's layout and
-// the library's pan defaults.
+// What the final parameters read besides the chain: the voice, its rack's
+// layout and the library's pan defaults.
 std::uint64_t SvFinalInputs(const KestoSoundVoice* sv)
 {
-    std::int32_t layout = -1;
-    if (sv->voice != nullptr)
-        if (const QivKestoVoice* out = qivKestoPlayer_GetVoice(sv->voice->player);
-            out != nullptr && out->ops->getLayoutCode != nullptr)
-            layout = out->ops->getLayoutCode(out->handle);
     std::uint64_t h = 0xCBF29CE484222325ULL;
     for (const std::uint64_t part :
          {std::uint64_t(reinterpret_cast<std::uintptr_t>(sv->voice)),
-          std::uint64_t(reinterpret_cast<std::uintptr_t>(sv->source.settings)), std::uint64_t(std::uint32_t(layout)),
-          std::uint64_t(std::uint32_t(sv->rack_id)) << 32 | std::uint32_t(sv->channels),
-          std::uint64_t(std::uint32_t(qivKestoKsr_GetRackChannels(sv->rack_id))) << 32 |
+          std::uint64_t(reinterpret_cast<std::uintptr_t>(sv->source.settings)),
+          std::uint64_t(std::uint32_t(qivKestoKsr_GetRackLayoutCode(sv->rack_id))),
+          (std::uint64_t(std::uint32_t(sv->rack_id)) << 32) | std::uint32_t(sv->channels),
+          (std::uint64_t(std::uint32_t(qivKestoKsr_GetRackChannels(sv->rack_id))) << 32) |
               qivKestoExPan_GetDefaultsVersion()})
         h = (h ^ part) * 0x100000001B3ULL;
     return h;

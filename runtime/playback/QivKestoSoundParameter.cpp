@@ -163,6 +163,7 @@ void qivKestoSoundParameter_FreeGroups(KestoSoundParameter* set)
         group = nullptr;
     }
     set->has_send_groups = 0;
+    set->revision = ++g_lastRevision;
 }
 
 void qivKestoSoundParameter_Copy(KestoSoundParameter* dst, const KestoSoundParameter* src)

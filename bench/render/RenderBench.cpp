@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -207,10 +208,13 @@ void Report(const char* title, const std::array<int, Count>& sizes, int rounds, 
 
 } // namespace
 
-// An optional argument gives the number of runs per size (5 by default).
+// An optional argument gives the number of runs per size (5 by default); a
+// second one, "cue", measures the whole cue path alone, and a third one the
+// number of playbacks (for profiling one size).
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
+    const bool cuesOnly = argc > 2 && std::string_view(argv[2]) == "cue";
     qivKesto_SetUserMallocFunction([](void*, std::uint32_t size) { return std::malloc(size); }, nullptr);
     qivKesto_SetUserFreeFunction([](void*, void* block) { std::free(block); }, nullptr);
     const std::vector<std::uint8_t> wave = MakeWave(8);
@@ -218,12 +222,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "render_bench: the test waveform could not be built\n");
         return 1;
     }
-    Report("voice path (WAVE voice pool players)", kSizes, rounds,
-           [&wave](int voices) { return Run(voices, wave); });
+    if (!cuesOnly)
+        Report("voice path (WAVE voice pool players)", kSizes, rounds,
+               [&wave](int voices) { return Run(voices, wave); });
     // Eight seconds of mono PCM at the output rate: no resampling, and every
     // playback still plays when the measurement ends.
     const std::vector<std::uint8_t> kcb = QivTest::PcmCueSheet(1, kRate, Ramp(1, 8 * kRate, 3));
-    Report("whole cue path (players, cue engine, sequencer, sound voices, pools)", kCueSizes, rounds,
-           [&kcb](int voices) { return RunCues(voices, kcb); });
+    const char* cueTitle = "whole cue path (players, cue engine, sequencer, sound voices, pools)";
+    const auto runCues = [&kcb](int voices) { return RunCues(voices, kcb); };
+    if (cuesOnly && argc > 3)
+        Report(cueTitle, std::array<int, 1>{std::max(1, std::atoi(argv[3]))}, rounds, runCues);
+    else
+        Report(cueTitle, kCueSizes, rounds, runCues);
     return 0;
 }

@@ -19,6 +19,7 @@ struct PanDefaults {
     std::int32_t speakerType = 0;
     float angles6[6];
     float angles8[8];
+    std::uint32_t version = 0;
 };
 
 PanDefaults defaults_;
@@ -33,22 +34,31 @@ std::int32_t qivKestoExPan_GetDefaultSpeakerType()
 void qivKestoExPan_SetDefaultSpeakerType(std::int32_t type)
 {
     defaults_.speakerType = type;
+    ++defaults_.version;
+}
+
+std::uint32_t qivKestoExPan_GetDefaultsVersion()
+{
+    return defaults_.version;
 }
 
 void qivKestoExPan_ResetDefaults()
 {
     std::copy(std::begin(kDefault6), std::end(kDefault6), defaults_.angles6);
     std::copy(std::begin(kDefault8), std::end(kDefault8), defaults_.angles8);
+    ++defaults_.version;
 }
 
 bool qivKestoExSpeaker_SetAngles(std::int32_t system, const float* angles)
 {
     if (system == QIVKESTOEX_SPEAKER_SYSTEM_5_1) {
         std::copy_n(angles != nullptr ? angles : kDefault6, 6, defaults_.angles6);
+        ++defaults_.version;
         return true;
     }
     if (system == QIVKESTOEX_SPEAKER_SYSTEM_7_1) {
         std::copy_n(angles != nullptr ? angles : kDefault8, 8, defaults_.angles8);
+        ++defaults_.version;
         return true;
     }
     return false;

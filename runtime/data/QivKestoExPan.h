@@ -14,6 +14,9 @@ std::int32_t qivKestoExPan_GetDefaultSpeakerType();
 void qivKestoExPan_SetDefaultSpeakerType(std::int32_t type);
 // Both angle tables back to their defaults.
 void qivKestoExPan_ResetDefaults();
+// Changes with every change of the defaults above, so that results derived
+// from them can tell when to be derived again.
+std::uint32_t qivKestoExPan_GetDefaultsVersion();
 // 6 (5.1) or 8 (7.1) angles into the table, null for its defaults; false for
 // another speaker system.
 bool qivKestoExSpeaker_SetAngles(std::int32_t system, const float* angles);

@@ -201,6 +201,10 @@ struct ChainBuilder {
     {
         changed |= set->changed;
         changedExtra |= set->changed_extra;
+        info->revisions += set->revision;
+        info->links = (info->links ^ reinterpret_cast<std::uintptr_t>(set)) * 0x100000001B3ULL;
+        if (set->attached_taven_count != 0 || set->tween_count != 0)
+            info->time_driven = 1;
     }
     void Link(KestoSoundParameter* set)
     {
@@ -252,6 +256,8 @@ void qivKestoSoundParameter_BuildChain(KestoSoundParameter* start, KestoSoundPar
         auto* listener = static_cast<QivKestoEx3dListenerObj*>(player->listener3d);
         info->source = source;
         info->listener = listener;
+        if (source != nullptr || listener != nullptr)
+            info->time_driven = 1;
         if (source != nullptr && source->changed != 0)
             b.changed = 1;
         if (listener != nullptr && listener->changed != 0)
@@ -284,6 +290,14 @@ void qivKestoSoundParameter_BuildChain(KestoSoundParameter* start, KestoSoundPar
     b.cur->parent = nullptr;
     info->changed = b.changed;
     info->changed_extra = b.changedExtra;
+}
+
+bool qivKestoSoundParameter_ChainUnchanged(const KestoSoundParameterChainInfo& before,
+                                           const KestoSoundParameterChainInfo& now)
+{
+    return before.head != nullptr && before.time_driven == 0 && now.time_driven == 0 && now.changed == 0 &&
+           now.changed_extra == 0 && before.head == now.head && before.revisions == now.revisions &&
+           before.links == now.links;
 }
 
 void qivKestoSoundParameter_AttachChain(KestoSoundParameter* set, const KestoSoundParameterChainInfo* info)

@@ -14,7 +14,19 @@ struct KestoSoundParameterChainInfo {
     std::uint8_t changed_extra;
     void* source;
     void* listener;
+    // What a result merged from the chain depends on: the sum of the sets'
+    // revision stamps, a hash of which sets are linked in which order, and
+    // whether anything in it moves by itself (tweens, TAVENs, 3D) and so
+    // must be merged again every time.
+    std::uint64_t revisions;
+    std::uint64_t links;
+    std::uint8_t time_driven;
 };
+
+// True when a result merged from a chain described by `before` still holds
+// for the chain `now` describes.
+bool qivKestoSoundParameter_ChainUnchanged(const KestoSoundParameterChainInfo& before,
+                                           const KestoSoundParameterChainInfo& now);
 
 // The set of a category, installed by the category module; without it no
 // category joins a chain.

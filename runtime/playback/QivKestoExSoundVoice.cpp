@@ -595,6 +595,26 @@ bool qivKestoSoundVoice_UpdateParameters(KestoSoundVoice* sv, bool force)
     return true;
 }
 
+namespace {
+
+// What the final parameters read besides the chain: the voice, its rack's
+// layout and the library's pan defaults.
+std::uint64_t SvFinalInputs(const KestoSoundVoice* sv)
+{
+    std::uint64_t h = 0xCBF29CE484222325ULL;
+    for (const std::uint64_t part :
+         {std::uint64_t(reinterpret_cast<std::uintptr_t>(sv->voice)),
+          std::uint64_t(reinterpret_cast<std::uintptr_t>(sv->source.settings)),
+          std::uint64_t(std::uint32_t(qivKestoKsr_GetRackLayoutCode(sv->rack_id))),
+          (std::uint64_t(std::uint32_t(sv->rack_id)) << 32) | std::uint32_t(sv->channels),
+          (std::uint64_t(std::uint32_t(qivKestoKsr_GetRackChannels(sv->rack_id))) << 32) |
+              qivKestoExPan_GetDefaultsVersion()})
+        h = (h ^ part) * 0x100000001B3ULL;
+    return h;
+}
+
+} // namespace
+
 void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
 {
     // The chain of the playback's levels folds into the scratch set.
@@ -603,6 +623,15 @@ void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
     if (scratch != nullptr && sv->parameter != nullptr) {
         KestoSoundParameterChainInfo info{};
         qivKestoSoundParameter_BuildChain(sv->parameter, &info);
+        const std::uint64_t inputs = SvFinalInputs(sv);
+        // Nothing the last result came from changed: it still holds.
+        if (qivKestoSoundParameter_ChainUnchanged(sv->final_chain, info) &&
+            inputs == sv->final_inputs) {
+            sv->valid = 1;
+            return;
+        }
+        sv->final_chain = info;
+        sv->final_inputs = inputs;
         qivKestoSoundParameter_Reset(scratch);
         qivKestoSoundParameter_AttachChain(scratch, &info);
         qivKestoSoundParameter_MergeChain(scratch);

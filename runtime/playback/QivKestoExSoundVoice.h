@@ -4,6 +4,7 @@
 
 #include "runtime/data/QivKestoExPan.h"
 #include "runtime/playback/QivKestoEx3d.h"
+#include "runtime/playback/QivKestoExParameterChain.h"
 #include "runtime/voice/QivKestoVoicePool.h"
 
 // Sound voices: the high-level side of one waveform of a playback. A sound
@@ -182,6 +183,10 @@ struct KestoSoundVoice {
     QivKestoEx3dResult result3d;
     std::uint8_t has_3d;
     std::uint8_t pan_changed;
+    // The chain and the outside inputs the final parameters were last
+    // computed from; an unchanged chain keeps them as they are.
+    KestoSoundParameterChainInfo final_chain;
+    std::uint64_t final_inputs;
     QivKestoExPanMatrix pan;
     // Where the voice-limit group counts when not globally; null: globally.
     const void* group_scope;

@@ -17,6 +17,8 @@ namespace {
 
 KestoSoundParameter* g_first = nullptr;
 std::int32_t g_count = 0;
+// Never reset, so that a set made again in the same memory gets new stamps.
+std::uint64_t g_lastRevision = 0;
 
 
 std::size_t ArraysSize(const KestoSoundParameterConfig& config)
@@ -161,6 +163,7 @@ void qivKestoSoundParameter_FreeGroups(KestoSoundParameter* set)
         group = nullptr;
     }
     set->has_send_groups = 0;
+    set->revision = ++g_lastRevision;
 }
 
 void qivKestoSoundParameter_Copy(KestoSoundParameter* dst, const KestoSoundParameter* src)
@@ -212,6 +215,8 @@ void qivKestoSoundParameter_Copy(KestoSoundParameter* dst, const KestoSoundParam
         CopyGroup(dst->slot_groups[g], src->slot_groups[g], src->block_pool, 8, &failed);
     if (dst->transitions == nullptr)
         qivKestoSoundParameter_CopyTransitions(dst, src);
+    // The content was replaced even when the source carries no changed flag.
+    dst->revision = ++g_lastRevision;
     dst->changed = src->changed;
     dst->changed_extra = src->changed_extra;
 }
@@ -220,6 +225,7 @@ void qivKestoSoundParameter_ClearChangedFlags(KestoSoundParameter* set)
 {
     if (set == nullptr || set->changed == 0)
         return;
+    set->revision = ++g_lastRevision;
     set->changed = 0;
     set->changed_extra = 0;
     std::memset(set->field_flags, 0, sizeof(set->field_flags));

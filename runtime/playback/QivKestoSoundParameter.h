@@ -61,34 +61,41 @@ inline constexpr std::int32_t KESTO_SLOT_GROUP_COUNT = 13;
 inline constexpr std::int32_t KESTO_SLOT_GROUP_SEND_FIRST = 5;
 
 struct KestoSoundParameter {
-    KestoSoundParameter* registry_next;
-    KestoSoundParameter* registry_prev;
+    // What the chain walk and the flag clearing read of every set comes
+    // first, in one 64-byte span: they visit thousands of sets per step.
     std::uint8_t changed;
     std::uint8_t changed_extra;
-    std::int32_t type;
-    std::int32_t* control_ids;
-    float* control_values;
-    std::uint8_t* control_flags;
     std::uint8_t global_link;
+    std::uint8_t attached_taven_count;
+    std::uint8_t tween_count;
+    std::uint8_t category_group_count;
     std::uint8_t control_count;
+    std::uint8_t bus_send_count;
+    std::int32_t type;
     KestoSoundParameter* parent;
     KestoSoundParameter* owner;
     KestoSoundParameter* child;
     KestoSoundParameter* category_next;
+    KestoSoundParameter* registry_next;
+    // Stamped from a library-wide counter whenever the changed flags are
+    // cleared, so a set's stamp only grows: a result merged from a chain
+    // still holds while every set of it keeps the stamp it had then and
+    // none of them is marked changed.
+    std::uint64_t revision;
+    KestoSoundParameter* registry_prev;
+    KestoCategoryGroupEntry* category_groups;
+    std::int32_t* control_ids;
+    float* control_values;
+    std::uint8_t* control_flags;
     QivKestoExTween* tweens[KESTO_PARAMETER_MAX_TWEENS];
     void* source3d;
     void* listener3d;
     void* output_port;
     const void** attached_tavens;
     std::uint16_t* attached_taven_indexes;
-    KestoCategoryGroupEntry* category_groups;
     std::uint8_t control_capacity;
-    std::uint8_t attached_taven_count;
     std::uint8_t category_group_capacity;
-    std::uint8_t category_group_count;
-    std::uint8_t tween_count;
     std::uint8_t bus_send_capacity;
-    std::uint8_t bus_send_count;
     KestoBusSend* bus_sends;
     KestoSoundParameterTransition* transitions;
     std::int32_t source_ids;

@@ -359,14 +359,16 @@ bool qivKestoExKcf_LoadForInitialize(const QivKestoExKcfLocation* location, void
 namespace {
 QivKestoExKcfRegistrationHooks g_registrationHooks{};
 
-// The sound voices take the KCF's voice-limit groups as their limits.
+// The sound voices take the KCF's voice-limit groups as their limits. A
+// KCF registered without the voice layer (read on its own) has nothing to
+// limit: it is reported and its registration stands.
 bool KcfApplyVoiceLimitGroups()
 {
     std::int32_t count = 0;
     const std::uint32_t* limits = qivKestoExKcf_GetVoiceLimitGroupTable(&count);
     if (!qivKestoSoundVoice_IsInitialized()) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010022710:Need to initialize library before setting group info.");
-        return false;
+        return true;
     }
     // The limits are bytes widened to 32 bits, so the signed view is exact.
     return qivKestoSoundVoice_SetGroupLimits(count, reinterpret_cast<const std::int32_t*>(limits));

@@ -249,6 +249,9 @@ TEST_F(SampleProjectRender, EachCueByNameAndByIdIsItsDecodedMaterialFromTheStart
             ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
             const auto frames = static_cast<std::int32_t>(expected.size() / kE2eFrame + 3);
             session.Execute(frames);
+            // The cue's send names its bus through the cue sheet's strings.
+            const std::vector<std::string> errors = session.ErrorIds();
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), "W2020031100"), 0) << ::testing::PrintToString(errors);
             std::vector<float> scaled = expected;
             for (float& v : scaled)
                 v *= gain;

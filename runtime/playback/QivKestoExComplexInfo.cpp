@@ -257,8 +257,8 @@ KestoComplexInfo* qivKestoComplexInfo_Allocate(KestoComplexInfoPool* pool, Kesto
     c->sync_with_audio = 0;
     c->start_time = c->last_time = c->played_total = 0;
     c->parameter = set;
-    const std::int64_t startMs = qivKestoSoundParameter_GetStartTime(set);
-    c->start_offset = startMs > 0 ? startMs * 1000 : 0;
+    const std::int64_t startUs = qivKestoSoundParameter_GetStartTime(set);
+    c->start_offset = startUs > 0 ? startUs : 0;
     c->length_limit_ms = -1;
     return c;
 }

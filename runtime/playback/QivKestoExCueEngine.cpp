@@ -128,6 +128,8 @@ bool CueStartHook(QivKestoExPlayerHn player, QivKestoExPlaybackInfo* playback)
     request.playback = playback;
     request.cue_sheet = kcb;
     request.index = static_cast<std::uint16_t>(index);
+    request.start_offset_us = player->startTimeUs;
+    request.absolute_start_time = -1;
     playback->cue_index = static_cast<std::uint16_t>(index);
     if (found != 0)
         qivKestoCue_StartCue(&request);

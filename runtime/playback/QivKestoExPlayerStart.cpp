@@ -78,6 +78,19 @@ void AppendPlayback(QivKestoExPlayerHn player, QivKestoExPlaybackInfo* info)
     ++player->playbackCount;
 }
 
+// A playback that started joins its player, which prepares from now on.
+QivKestoExPlaybackId JoinStartedPlayback(QivKestoExPlayerHn player, QivKestoExPlaybackInfo* info,
+                                         QivKestoExPlaybackId id)
+{
+    AppendPlayback(player, info);
+    player->status = QIVKESTOEXPLAYER_STATUS_PREP;
+    player->playingTimeMs = 0;
+    player->lastPlaybackId = id;
+    if (g_faderHooks.started != nullptr)
+        g_faderHooks.started(player, info);
+    return id;
+}
+
 QivKestoExPlaybackInfo* TakeFirstPlayback(QivKestoExPlayerHn player)
 {
     QivKestoExPlaybackInfo* info = FirstPlayback(player);
@@ -219,13 +232,7 @@ QivKestoExPlaybackId StartLocked(QivKestoExPlayerHn player)
     }
     sp->element_defaults.playback_info = nullptr;
     qivKestoSoundPlayer_JoinGroup(sp);
-    AppendPlayback(player, info);
-    player->status = QIVKESTOEXPLAYER_STATUS_PREP;
-    player->playingTimeMs = 0;
-    player->lastPlaybackId = id;
-    if (g_faderHooks.started != nullptr)
-        g_faderHooks.started(player, info);
-    return id;
+    return JoinStartedPlayback(player, info, id);
 }
 
 void StopImmediatelyLocked(QivKestoExPlayerHn player, std::int32_t reason)
@@ -845,11 +852,5 @@ QivKestoExPlaybackId qivKestoExPlayer_StartActionTrackTarget(QivKestoExPlayerHn 
         qivKestoExPlaybackInfo_Free(info);
         return QIVKESTOEX_INVALID_PLAYBACK_ID;
     }
-    AppendPlayback(player, info);
-    player->status = QIVKESTOEXPLAYER_STATUS_PREP;
-    player->playingTimeMs = 0;
-    player->lastPlaybackId = id;
-    if (g_faderHooks.started != nullptr)
-        g_faderHooks.started(player, info);
-    return id;
+    return JoinStartedPlayback(player, info, id);
 }

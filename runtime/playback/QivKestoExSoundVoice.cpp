@@ -624,7 +624,7 @@ void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
     qivKestoSoundParameter_GetPitchRatio(values, 1.0F, 1, &sv->ratio, 1);
     // Positions scale the send matrix; the ratio takes their Doppler shift.
     qivKestoSoundVoice_CalcPositions(sv, values == scratch ? scratch : nullptr);
-    sv->start_time_ms = qivKestoSoundParameter_GetStartTime(values);
+    sv->start_time_us = qivKestoSoundParameter_GetStartTime(values);
     sv->start_position = qivKestoSoundParameter_GetStartPosition(values);
     // Sends: an explicit level, else 1.0 to bus 0 and 0.0 to others, plus
     // the offset. Sends named by key wait for the bus layout's names.
@@ -676,7 +676,7 @@ void ApplyStartSettings(KestoSoundVoice* sv, QivKestoPlayerHn player)
     qivKestoPlayer_ClearSends(player);
     sv->send_count = -1;
     qivKestoSoundVoice_UpdateParameters(sv, true);
-    qivKestoPlayer_SetStartTime(player, sv->start_time_ms * 1000);
+    qivKestoPlayer_SetStartTime(player, sv->start_time_us);
     const KestoSoundVoiceSettings defaults;
     const KestoSoundVoiceSettings& s = sv->source.settings != nullptr ? *sv->source.settings : defaults;
     qivKestoPlayer_SetLoopLimit(player, s.loop_limit == 0 ? -2 : s.loop_limit);
@@ -724,7 +724,8 @@ void ApplySource(KestoSoundVoice* sv, QivKestoPlayerHn player)
         break;
     case KESTO_SOUND_SOURCE_BANK_WAVE_PAIR:
         qivKestoPlayer_SetWaveIdWithSecondBank(player, static_cast<QivKestoKwbHn>(e.args.pair.bank),
-                                               static_cast<QivKestoKwbHn>(e.args.pair.second), e.args.pair.id);
+                                               static_cast<QivKestoKwbHn>(e.args.pair.second), e.args.pair.id,
+                                               e.args.pair.second_id);
         break;
     default:
         break;
@@ -738,7 +739,7 @@ void StartPlayer(KestoSoundVoice* sv, std::int64_t elapsedUs)
     qivKestoPlayer_SetStreamingCacheId(player, sv->streaming_cache);
     ApplySource(sv, player);
     if (sv->may_be_virtual != 0 || sv->silent_mode > 1) {
-        const std::int64_t startUs = sv->start_time_ms * 1000;
+        const std::int64_t startUs = sv->start_time_us;
         if (sv->silent_mode == 2)
             qivKestoPlayer_SetStartTime(player, elapsedUs + startUs);
         else if (sv->silent_mode == 4)

@@ -165,7 +165,7 @@ struct KestoSoundVoice {
     float further_volume; // negative: not set
     std::int32_t mute;
     float ratio;
-    std::int64_t start_time_ms;
+    std::int64_t start_time_us;
     std::int64_t start_position;
     std::int32_t final_send_count;
     std::int16_t final_buses[32];

@@ -17,6 +17,7 @@
 #include "runtime/playback/QivKestoExSelectorLabel.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
+#include "runtime/playback/QivKestoExSynthStart.h"
 #include "runtime/playback/QivKestoExSynthSelect.h"
 #include "runtime/playback/QivKestoExTrackItem.h"
 #include "runtime/playback/QivKestoSoundLock.h"
@@ -62,19 +63,6 @@ QivKestoExPlaybackInfo* TransitionChildOf(const QivKestoExPlaybackInfo* parent, 
             return child;
     }
     return nullptr;
-}
-
-bool TransitionApply(QivKestoCueEngineContext* c, KestoSoundParameter* set, std::int32_t table, std::uint16_t row)
-{
-    QivKestoExKcbBytes bytes{};
-    if (set == nullptr || row == 0xFFFF || qivKestoExKcb_GetCommandStream(c->cue_sheet, table, row, &bytes) == 0 ||
-        bytes.size == 0)
-        return true;
-    const QivKestoExCommandBytes stream{bytes.data, bytes.size, const_cast<std::uint8_t*>(bytes.data)};
-    QivKestoExCueLimitRecord record{};
-    std::int32_t go = 1;
-    qivKestoExParameterCommand_Apply(set, &stream, c, &record, QIVKESTO_COMMAND_MODE_LEVEL, &go);
-    return go != 0;
 }
 
 // The first reference item of a synth row: type << 16 | index, 0 none.
@@ -420,7 +408,8 @@ void qivKestoCue_StartTrackTransition(QivKestoCueEngineContext* c)
     link->owner = source;
     qivKestoExSequencer_AppendToTrack(source, link);
 
-    if (!TransitionApply(&inner, s->parameters, QIVKESTOEX_KCB_TABLE_SYNTH_COMMAND, row.commandIndex)) {
+    if (qivKestoCue_ApplySetupStream(&inner, s->parameters, QIVKESTOEX_KCB_TABLE_SYNTH_COMMAND, row.commandIndex,
+                                     QIVKESTO_COMMAND_MODE_LEVEL) == 0) {
         s->stopped = 1;
         qivKestoSeqTrack_Remove(source, link);
         qivKestoExSequencer_FreePlaylistItem(link);

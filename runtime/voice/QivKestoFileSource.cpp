@@ -399,8 +399,11 @@ void qivKestoFileSource_Execute(QivKestoFileSource* source)
             source->state = QIVKESTO_FILESOURCE_STATE_STOPPED;
             return;
         }
-        if ((source->flags & QIVKESTO_FILESOURCE_FLAG_LAST) != 0 || !IssueRequest(source))
-            return;
+        // A request is answered at the next step at the earliest: what a
+        // step sees never depends on how fast the disk was.
+        if ((source->flags & QIVKESTO_FILESOURCE_FLAG_LAST) == 0)
+            IssueRequest(source);
+        return;
     }
 }
 

@@ -78,6 +78,9 @@ struct QivKestoPlayerObj {
     std::int64_t contentBase;
     std::int64_t contentSize;
     bool fileChanged;
+    // The memory data is the head of a streamed entry: once it is decoded
+    // the rest comes from the file source, which reads it from the start.
+    bool tail;
 
     QivKestoBufferQueue packets; // where the voice gives packets back
     QivKestoBufferRecord* packetTable[QIVKESTO_PLAYER_NUM_PACKETS];
@@ -444,7 +447,7 @@ bool ResolveStart(QivKestoPlayerObj* p)
 // Resolves the start, prepares the decoder and sets the voice up.
 bool PrepareAfterHeader(QivKestoPlayerObj* p)
 {
-    p->loops = p->info.loopFlag != 0 && p->loopLimit != 0 && p->kind == SourceKind::Memory;
+    p->loops = p->info.loopFlag != 0 && p->loopLimit != 0 && p->kind == SourceKind::Memory && !p->tail;
     ResetDecoder(p);
     if (!ResolveStart(p))
         return false;
@@ -485,6 +488,16 @@ Input GetInput(QivKestoPlayerObj* p)
         in.piece1 = p->data + p->position;
         in.length1 = static_cast<std::int32_t>(std::max<std::int64_t>(0, end - p->position));
         in.atEnd = !p->loops;
+        if (p->tail) {
+            // The rest's first bytes continue a frame the head cut off.
+            QivKestoBufferRecord* first = FilledHead(p);
+            if (first != nullptr && (first->flags & QIVKESTO_STREAMBUFFER_FLAG_END) == 0) {
+                in.piece2 = first->channels[0];
+                in.length2 = first->remaining;
+            }
+            in.atEnd = first != nullptr ? (first->flags & QIVKESTO_STREAMBUFFER_FLAG_END) != 0
+                                        : p->source->state != QIVKESTO_FILESOURCE_STATE_RUNNING;
+        }
         return in;
     }
     QivKestoBufferRecord* first = FilledHead(p);
@@ -511,8 +524,13 @@ void Consume(QivKestoPlayerObj* p, std::int64_t bytes)
 {
     p->consumedTotal += bytes;
     if (p->kind == SourceKind::Memory) {
-        p->position += bytes;
-        return;
+        const std::int64_t head = std::min(bytes, std::max<std::int64_t>(0, p->dataSize - p->position));
+        p->position += head;
+        bytes -= head;
+        if (!p->tail)
+            return;
+        if (p->position >= p->dataSize)
+            p->kind = SourceKind::File;
     }
     while (bytes > 0) {
         QivKestoBufferRecord* b = FilledHead(p);
@@ -720,9 +738,14 @@ void Fill(QivKestoPlayerObj* p)
             // Stream bytes before the start position are read and dropped.
             const std::int64_t skip = std::min<std::int64_t>(p->startByte - p->consumedTotal,
                                                              std::int64_t(in.length1) + in.length2);
-            if (p->kind == SourceKind::Memory) {
-                p->position = p->startByte;
+            if (p->kind == SourceKind::Memory && (!p->tail || p->startByte < p->dataSize)) {
+                p->position = std::min(p->startByte, p->dataSize);
                 p->consumedTotal = p->startByte;
+                continue;
+            }
+            if (p->kind == SourceKind::Memory) {
+                // A start in the streamed rest: the head is passed over.
+                Consume(p, p->dataSize - p->position);
                 continue;
             }
             if (skip > 0) {
@@ -902,7 +925,7 @@ void Step(QivKestoPlayerObj* p)
             StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
             return;
         }
-        if (p->kind == SourceKind::File)
+        if (p->kind == SourceKind::File || p->tail)
             qivKestoFileSource_ChangeBitRate(p->source, HeaderBitRate(p));
     }
     if (p->mixPending) {
@@ -1231,6 +1254,7 @@ std::int32_t qivKestoPlayer_SetData(QivKestoPlayerHn p, const void* data, std::i
         return -1;
     }
     p->kind = SourceKind::Memory;
+    p->tail = false;
     p->bank = nullptr;
     p->waveId = -1;
     p->data = static_cast<const std::uint8_t*>(data);
@@ -1255,6 +1279,7 @@ std::int32_t qivKestoPlayer_SetFile(QivKestoPlayerHn p, QivFsBinderHn binder, co
     if (running && p->source->inCallback == 0)
         return -1;
     p->kind = SourceKind::File;
+    p->tail = false;
     p->bank = nullptr;
     p->waveId = -1;
     return qivKestoFileSource_SetFileInfo(p->source, &info);
@@ -1294,6 +1319,7 @@ std::int32_t qivKestoPlayer_SetWaveId(QivKestoPlayerHn p, QivKestoKwbHn bank, st
     info.contentSize = size;
     info.contentId = waveId;
     p->kind = SourceKind::File;
+    p->tail = false;
     const std::int32_t result = qivKestoFileSource_SetFileInfo(p->source, &info);
     p->bank = result == 0 ? bank : nullptr;
     p->waveId = result == 0 ? waveId : -1;
@@ -1301,14 +1327,36 @@ std::int32_t qivKestoPlayer_SetWaveId(QivKestoPlayerHn p, QivKestoKwbHn bank, st
 }
 
 std::int32_t qivKestoPlayer_SetWaveIdWithSecondBank(QivKestoPlayerHn p, QivKestoKwbHn first, QivKestoKwbHn second,
-                                                    std::int32_t waveId)
+                                                    std::int32_t waveId, std::int32_t secondWaveId)
 {
+    if (secondWaveId < 0)
+        secondWaveId = waveId;
     if (first != nullptr && second != nullptr && first->operations->isInMemory(first) == 0 &&
         second->operations->isInMemory(second) != 0) {
         qivErr_Notify(QIV_ERR_LEVEL_WARNING, "W2015051101:Invalid KWB location. First KWB is skipped.");
-        return qivKestoPlayer_SetWaveId(p, second, waveId);
+        return qivKestoPlayer_SetWaveId(p, second, secondWaveId);
     }
-    return qivKestoPlayer_SetWaveId(p, first != nullptr ? first : second, waveId);
+    const std::int32_t result = qivKestoPlayer_SetWaveId(p, first != nullptr ? first : second, waveId);
+    if (result != 0 || first == nullptr || second == nullptr || p->kind != SourceKind::Memory ||
+        second->operations->isInMemory(second) != 0 || p->source == nullptr)
+        return result;
+    // The in-memory head is the first bytes of the streamed entry; the rest
+    // of the entry follows it from the second bank.
+    std::int64_t offset = -1;
+    std::int64_t size = 0;
+    if (second->operations->fileInformationById(second, secondWaveId, &offset, &size) == 0 || size <= p->dataSize)
+        return result;
+    if (p->source->state == QIVKESTO_FILESOURCE_STATE_RUNNING && p->source->inCallback == 0)
+        return result;
+    QivKestoFileInfo info;
+    info.path = qivKestoKwbFile_GetPath(second);
+    info.contentBase = offset;
+    info.contentSize = size;
+    info.contentId = secondWaveId;
+    info.start = p->dataSize;
+    if (qivKestoFileSource_SetFileInfo(p->source, &info) == 0)
+        p->tail = true;
+    return result;
 }
 
 void qivKestoPlayer_SetRenderer(QivKestoPlayerHn p, const QivKestoPlayerRenderer* renderer, void* user)
@@ -1339,6 +1387,7 @@ std::int32_t qivKestoPlayer_FinishInstrumentSetup(QivKestoPlayerHn p)
     p->renderChannels = channels;
     p->renderRate = rate;
     p->kind = SourceKind::Render;
+    p->tail = false;
     qivKesto_LeaveServerLock();
     return 0;
 }
@@ -1545,12 +1594,15 @@ std::int32_t qivKestoPlayer_Start(QivKestoPlayerHn p)
     p->stopRequested = false;
     p->position = 0;
     p->nextDataPending = false;
+    if (p->tail)
+        p->kind = SourceKind::Memory; // the head plays again first
     std::int32_t result = 0;
     if (p->kind == SourceKind::None || (p->numDecoders == 0 && p->kind != SourceKind::Render)) {
         SetStatus(p, QIVKESTO_PLAYER_STATUS_ERROR);
         result = -1;
     } else {
-        if (p->kind == SourceKind::File) {
+        if (p->kind == SourceKind::File || p->tail) {
+            // A head in memory plays at once while its rest is read ahead.
             qivKestoFileSource_Start(p->source);
             qivKestoFileSource_Admit(p->source, AssumedBitRate(p), 0);
         }
@@ -1644,7 +1696,10 @@ bool qivKestoPlayer_GetFormatInfo(QivKestoPlayerHn p, QivKestoCodecHeaderInfo* i
     return true;
 }
 
-bool qivKestoPlayer_IsStreaming(QivKestoPlayerHn p) { return p != nullptr && p->kind == SourceKind::File; }
+bool qivKestoPlayer_IsStreaming(QivKestoPlayerHn p)
+{
+    return p != nullptr && (p->kind == SourceKind::File || p->tail);
+}
 
 bool qivKestoPlayer_IsReadingFile(QivKestoPlayerHn p)
 {

@@ -93,9 +93,13 @@ std::int32_t qivKestoPlayer_SetData(QivKestoPlayerHn player, const void* data, s
 std::int32_t qivKestoPlayer_SetFile(QivKestoPlayerHn player, QivFsBinderHn binder, const char* path);
 std::int32_t qivKestoPlayer_SetWaveId(QivKestoPlayerHn player, QivKestoKwbHn bank, std::int32_t waveId);
 // The first bank is used when it holds data; a streamed first bank with an
-// in-memory second is skipped with "W2015051101".
+// in-memory second is skipped with "W2015051101". An in-memory first bank
+// holds the head of the streamed entry `secondWaveId` (-1: the same id) of
+// the second: a player with a streamer plays the head and goes on into the
+// streamed rest without a gap.
 std::int32_t qivKestoPlayer_SetWaveIdWithSecondBank(QivKestoPlayerHn player, QivKestoKwbHn first,
-                                                    QivKestoKwbHn second, std::int32_t waveId);
+                                                    QivKestoKwbHn second, std::int32_t waveId,
+                                                    std::int32_t secondWaveId = -1);
 
 // A source that renders samples instead of decoding data (an instrument).
 struct QivKestoPlayerRenderer {

@@ -39,13 +39,12 @@ struct E2eSampleCue {
     std::int32_t id;
     bool stream;
     const char* material;
-    bool head;         // only the in-memory head of a zero-latency stream
+    bool zeroLatency;  // its head is in the memory bank
     const char* codec; // what the build wrote: "ZEL" or "PCM"
 };
 
 // Memory ZEL, streamed ZEL, and PCM streamed with its head in the memory
-// bank. Only that head plays: the player does not go on into the streamed
-// rest yet, so the PCM cue is checked over its head.
+// bank.
 const E2eSampleCue kE2ePlayableCues[] = {
     {"HeroLines", "Hello", 1, false, "hero_hello.wav", false, "ZEL"},
     {"BGM", "Title", 1, true, "title_theme.wav", false, "ZEL"},
@@ -53,6 +52,15 @@ const E2eSampleCue kE2ePlayableCues[] = {
     {"BGM", "TitleMemory", 3, false, "title_theme_memory.wav", false, "ZEL"},
     {"BGM", "TitlePcm", 4, false, "title_theme_pcm.wav", false, "PCM"},
 };
+
+// Where a cue's sound begins in the render from its start: a sound from
+// memory (a zero-latency head too) on the first sample of the start's
+// frame, a streamed one on the first sample of the next frame, once its
+// first read landed.
+std::size_t E2eSoundOffset(const E2eSampleCue& cue)
+{
+    return cue.stream && !cue.zeroLatency ? std::size_t(kE2eFrame) : 0;
+}
 
 std::vector<std::uint8_t> E2eReadFile(const fs::path& path)
 {
@@ -65,7 +73,7 @@ std::vector<std::uint8_t> E2eReadFile(const fs::path& path)
 std::vector<float> E2eDecodedAndResampled(const E2eSampleCue& cue, std::int64_t startSample = 0,
                                        std::int64_t loopedSamples = 0, std::vector<float>* decodedOut = nullptr)
 {
-    const fs::path file = SampleProjectBuild::Get().EncodedMaterial(cue.sheet, cue.material, cue.head);
+    const fs::path file = SampleProjectBuild::Get().EncodedMaterial(cue.sheet, cue.material, false);
     const QivKestoCodecInterface* codec = nullptr;
     if (std::string(cue.codec) == "ZEL")
         qivKestoCodecZel_GetInterface(&codec);
@@ -136,38 +144,14 @@ std::string E2eRenderPath(const std::string& name)
     return (base / name).string();
 }
 
-// Where in [from, from + window) the render best matches `expected` from
-// its sample `skip` on, over `count` samples, and how well (dB).
-struct E2eSoundStart {
-    std::size_t at = 0;
-    double snr = -1000.0;
-};
-
-E2eSoundStart E2eFindSoundStart(const std::vector<float>& got, std::size_t from, std::size_t window,
-                          const std::vector<float>& expected, std::size_t skip, std::size_t count)
+// How well (dB) the render from sample `at` matches `expected` from its
+// sample `skip` on, over `count` samples.
+double E2eSoundAt(const std::vector<float>& got, std::size_t at, const std::vector<float>& expected, std::size_t skip,
+                  std::size_t count)
 {
-    E2eSoundStart best;
-    const std::vector<float> tail(expected.begin() + static_cast<std::ptrdiff_t>(skip), expected.end());
-    count = std::min(count, tail.size());
-    // Over silence the first sample that sounds tells the start.
-    const auto sounding = [](const std::vector<float>& v, std::size_t at) {
-        while (at < v.size() && v[at] == 0.0F)
-            ++at;
-        return at;
-    };
-    const std::size_t heard = sounding(got, from);
-    const std::size_t lead = sounding(expected, 0);
-    if (skip == 0 && heard >= from + lead && heard - lead < from + window) {
-        best = {heard - lead, E2eSignalToDifference(got, heard - lead, tail, count)};
-        if (best.snr >= 90.0)
-            return best;
-    }
-    for (std::size_t at = from; at < from + window; ++at) {
-        const double snr = E2eSignalToDifference(got, at + skip, tail, count);
-        if (snr > best.snr)
-            best = {at, snr};
-    }
-    return best;
+    const std::vector<float> tail(expected.begin() + static_cast<std::ptrdiff_t>(std::min(skip, expected.size())),
+                                  expected.end());
+    return E2eSignalToDifference(got, at + skip, tail, count);
 }
 
 std::string E2eCommandOutput(const std::string& command)
@@ -236,6 +220,13 @@ TEST_F(SampleProjectRender, EachCueByNameAndByIdIsItsDecodedMaterialFromTheStart
     for (const E2eSampleCue& cue : kE2ePlayableCues) {
         const std::vector<float> expected = E2eDecodedAndResampled(cue);
         ASSERT_GT(expected.size(), 1000u) << cue.name;
+        if (cue.zeroLatency) {
+            // The whole is far longer than its memory head: a render that
+            // ends with the head fails the comparison.
+            const SampleProjectBuild& build = SampleProjectBuild::Get();
+            ASSERT_LT(fs::file_size(build.EncodedMaterial(cue.sheet, cue.material, true)) * 2,
+                      fs::file_size(build.EncodedMaterial(cue.sheet, cue.material, false)));
+        }
         for (const bool byName : {true, false}) {
             SCOPED_TRACE(::testing::Message() << cue.sheet << "/" << cue.name << (byName ? " by name" : " by id"));
             SampleSession session(SampleProjectBuild::Get());
@@ -256,12 +247,7 @@ TEST_F(SampleProjectRender, EachCueByNameAndByIdIsItsDecodedMaterialFromTheStart
             for (float& v : scaled)
                 v *= gain;
             const std::vector<float> got = session.Channel(0, start);
-            // A sound begins in the server frame of its start (on one of
-            // the frame's mixing blocks); one streamed whole may begin in the
-            // next frame, once its first read landed.
-            const std::size_t window = cue.stream && !cue.head ? 2 * kE2eFrame : kE2eFrame;
-            const E2eSoundStart begin = E2eFindSoundStart(got, 0, window, scaled, 0, scaled.size());
-            EXPECT_GE(begin.snr, 90.0) << "best at sample " << begin.at;
+            EXPECT_GE(E2eSignalToDifference(got, E2eSoundOffset(cue), scaled, scaled.size()), 90.0);
             for (std::int32_t c = 1; c < session.Channels(); ++c) {
                 const std::vector<float> other = session.Channel(c, start);
                 EXPECT_TRUE(std::all_of(other.begin(), other.end(), [](float v) { return v == 0.0F; })) << c;
@@ -275,18 +261,19 @@ TEST_F(SampleProjectRender, EachCueByNameAndByIdIsItsDecodedMaterialFromTheStart
 TEST_F(SampleProjectRender, AStreamedCueRendersTheSamplesOfItsMemoryTwin)
 {
     std::vector<std::vector<float>> renders;
-    for (const char* name : {"Title", "TitleMemory"}) {
+    for (const E2eSampleCue* cue : {&kE2ePlayableCues[1], &kE2ePlayableCues[3]}) {
         SampleSession session(SampleProjectBuild::Get());
         ASSERT_TRUE(session.Started());
         QivKestoExPlayerHn player = session.NewPlayer();
-        qivKestoExPlayer_SetCueName(player, session.CueSheet("BGM"), name);
+        qivKestoExPlayer_SetCueName(player, session.CueSheet("BGM"), cue->name);
         const std::int64_t start = session.Now();
         ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
         session.Execute(20);
         std::vector<float> got = session.Channel(0, start);
-        // From the first sound on: the stream may begin a frame later.
-        const auto first = std::find_if(got.begin(), got.end(), [](float v) { return v != 0.0F; });
-        renders.emplace_back(first, got.end());
+        const std::size_t offset = E2eSoundOffset(*cue);
+        EXPECT_TRUE(std::all_of(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(offset),
+                                [](float v) { return v == 0.0F; }));
+        renders.emplace_back(got.begin() + static_cast<std::ptrdiff_t>(offset), got.end());
     }
     ASSERT_GT(renders[1].size(), 10000u);
     ASSERT_GE(renders[0].size(), 10000u);
@@ -313,8 +300,7 @@ TEST_F(SampleProjectRender, ALoopRepeatsItsRegionSampleForSample)
     const std::vector<float> got = session.Channel(0, start);
     ASSERT_EQ(got.size(), std::size_t(kFrames * kE2eFrame));
     ASSERT_GT(expected.size(), got.size());
-    const E2eSoundStart begin = E2eFindSoundStart(got, 0, kE2eFrame, expected, 0, got.size() - kE2eFrame);
-    EXPECT_GE(begin.snr, 90.0) << "past the loop end at " << 4096 * 48000 / 22050;
+    EXPECT_GE(E2eSoundAt(got, 0, expected, 0, got.size()), 90.0) << "past the loop end at " << 4096 * 48000 / 22050;
     EXPECT_EQ(qivKestoExPlayer_GetStatus(player), QIVKESTOEXPLAYER_STATUS_PLAYING);
     E2eWriteAndCheck(session, "BGM_TitleLoop");
 }
@@ -356,21 +342,14 @@ void E2eExpectOneSoundAfterTheSecondStart(const E2eTwoStarts& run, const std::ve
                                           bool newestWins)
 {
     ASSERT_NE(run.ids[0], QIVKESTOEX_INVALID_PLAYBACK_ID);
-    // Compared up to the second start wherever in its frame the first began.
-    const E2eSoundStart first = E2eFindSoundStart(run.got, 0, kE2eFrame, expected, 0, run.second - kE2eFrame);
-    EXPECT_GE(first.snr, 90.0) << "the first sound alone, best at " << first.at << ", first sound at "
-                               << std::find_if(run.got.begin(), run.got.end(), [](float v) { return v != 0.0F; }) -
-                                      run.got.begin();
-    const std::size_t count = run.got.size() - run.second - kE2eFrame - kE2eFadeBlock;
+    // Each sound begins on the first sample of its start's frame.
+    EXPECT_GE(E2eSoundAt(run.got, 0, expected, 0, run.second), 90.0) << "the first sound alone";
+    const std::size_t count = run.got.size() - run.second - kE2eFadeBlock;
     if (newestWins) {
-        const E2eSoundStart second =
-            E2eFindSoundStart(run.got, run.second, kE2eFrame, expected, kE2eFadeBlock, count);
-        EXPECT_GE(second.snr, 90.0) << "the second sound alone, best at " << second.at;
+        EXPECT_GE(E2eSoundAt(run.got, run.second, expected, kE2eFadeBlock, count), 90.0) << "the second sound alone";
     } else {
         const std::size_t after = run.second + kE2eFadeBlock;
-        const std::vector<float> going(expected.begin() + static_cast<std::ptrdiff_t>(after - first.at),
-                                       expected.end());
-        EXPECT_GE(E2eSignalToDifference(run.got, after, going, count), 90.0) << "the first sound goes on alone";
+        EXPECT_GE(E2eSoundAt(run.got, 0, expected, after, count), 90.0) << "the first sound goes on alone";
     }
 }
 
@@ -416,13 +395,12 @@ TEST_F(SampleProjectRender, AStopSilencesTheOutputFromItsFrame)
     session.Execute(6);
     const std::vector<float> got = session.Channel(0, start);
     const auto stopAt = static_cast<std::size_t>(stop - start);
-    const E2eSoundStart begin = E2eFindSoundStart(got, 0, kE2eFrame, expected, 0, stopAt - kE2eFrame);
-    ASSERT_GE(begin.snr, 90.0) << "what played before the stop";
+    ASSERT_GE(E2eSoundAt(got, 0, expected, 0, stopAt), 90.0) << "what played before the stop";
     ASSERT_GT(expected.size(), stopAt + 6 * kE2eFrame);
     // The sample's cues give no release time: the voice fades out over its
     // next block of 256 samples and is silent after it.
     for (std::size_t f = stopAt; f < stopAt + kE2eFadeBlock; ++f)
-        ASSERT_LE(std::fabs(got[f]), std::fabs(expected[f - begin.at]) + 1e-6F)
+        ASSERT_LE(std::fabs(got[f]), std::fabs(expected[f]) + 1e-6F)
             << "frame " << f - stopAt << " after the stop";
     for (std::size_t f = stopAt + kE2eFadeBlock; f < got.size(); ++f)
         ASSERT_EQ(got[f], 0.0F) << "frame " << f - stopAt << " after the stop";
@@ -449,19 +427,21 @@ TEST_F(SampleProjectRender, APlayerDestroyedWhileItsCuePlaysLeavesNoSequenceHold
                             [](float v) { return v == 0.0F; }));
 }
 
-// A start time renders nothing yet: the sequence's seek reaches the sound as a
-// later start on the rack instead of a start inside the waveform.
-TEST_F(SampleProjectRender, DISABLED_AStartTimeSeeksToItsSample)
+TEST_F(SampleProjectRender, AStartTimeSeeksToItsSample)
 {
     struct Case {
         const E2eSampleCue* cue;
         std::int64_t milliseconds;
+        std::size_t at; // where the sound begins
     };
     // ZEL restarts on its 32-sample frame: 100 ms is sample 2205, frame
-    // start 2176; PCM starts on the sample itself.
-    for (const Case& c : {Case{&kE2ePlayableCues[0], 100}, Case{&kE2ePlayableCues[1], 100},
-                          Case{&kE2ePlayableCues[4], 100}}) {
-        SCOPED_TRACE(c.cue->name);
+    // start 2176; PCM starts on the sample itself. The zero-latency stream
+    // starts inside its memory head at once, and in its streamed rest once
+    // the first read landed.
+    const E2eSampleCue& forest = kE2ePlayableCues[2];
+    for (const Case& c : {Case{&kE2ePlayableCues[0], 100, 0}, Case{&kE2ePlayableCues[1], 100, kE2eFrame},
+                          Case{&kE2ePlayableCues[4], 100, 0}, Case{&forest, 40, 0}, Case{&forest, 700, kE2eFrame}}) {
+        SCOPED_TRACE(::testing::Message() << c.cue->name << " from " << c.milliseconds << " ms");
         const std::int64_t sample = c.milliseconds * 22050 / 1000;
         const std::vector<float> expected = E2eDecodedAndResampled(*c.cue, sample);
         const std::vector<float> whole = E2eDecodedAndResampled(*c.cue);
@@ -474,9 +454,10 @@ TEST_F(SampleProjectRender, DISABLED_AStartTimeSeeksToItsSample)
         const std::size_t count = std::min<std::size_t>(expected.size(), 8 * kE2eFrame);
         session.Execute(static_cast<std::int32_t>(count / kE2eFrame + 2));
         const std::vector<float> got = session.Channel(0, start);
-        const E2eSoundStart begin = E2eFindSoundStart(got, 0, kE2eFrame, expected, 0, count);
-        EXPECT_GE(begin.snr, 90.0);
-        EXPECT_LT(E2eSignalToDifference(got, begin.at, whole, count), 20.0) << "the start time was not applied";
+        EXPECT_TRUE(std::all_of(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(c.at),
+                                [](float v) { return v == 0.0F; }));
+        EXPECT_GE(E2eSoundAt(got, c.at, expected, 0, count), 90.0);
+        EXPECT_LT(E2eSoundAt(got, c.at, whole, 0, count), 20.0) << "the start time was not applied";
     }
 }
 

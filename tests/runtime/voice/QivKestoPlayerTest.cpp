@@ -381,6 +381,46 @@ TEST_F(QivKestoPlayerTest, AStreamedFirstBankIsSkippedForAnInMemorySecondAndASto
     qivKestoKwb_Destroy(memory);
 }
 
+TEST_F(QivKestoPlayerTest, AMemoryHeadGoesOnIntoItsStreamedRestWithoutAGap)
+{
+    // The memory bank holds the first bytes of the streamed entry, cut
+    // inside a sample frame or a ZEL frame; the ids of the two differ.
+    const Bytes wav = MakeWav16(2, 44100, Ramp(2, 30000, 3));
+    const Bytes zel = MakeZel(2, 30000);
+    struct Case {
+        std::int32_t codec;
+        const Bytes* bytes;
+        std::size_t headBytes;
+        std::int64_t startSample; // in the head, or past it in the rest
+    };
+    for (const Case& c : {Case{QIVKESTO_CODEC_TYPE_WAVE, &wav, 4001, 0}, Case{QIVKESTO_CODEC_TYPE_WAVE, &wav, 4001, 500},
+                          Case{QIVKESTO_CODEC_TYPE_WAVE, &wav, 4001, 20000}, Case{QIVKESTO_CODEC_TYPE_ZEL, &zel, 1237, 0},
+                          Case{QIVKESTO_CODEC_TYPE_ZEL, &zel, 1237, 9600}}) {
+        SCOPED_TRACE(testing::Message() << "codec " << c.codec << " from " << c.startSample);
+        const Bytes head(c.bytes->begin(), c.bytes->begin() + static_cast<std::ptrdiff_t>(c.headBytes));
+        const Bytes memoryBytes = MakeKwb({4}, {head});
+        const std::string path = WriteTempFile("rest.kwb", MakeKwb({9}, {*c.bytes}));
+        QivKestoKwbHn memory = qivKestoKwb_CreateOnMemory(memoryBytes.data(), std::int64_t(memoryBytes.size()), nullptr, 0);
+        QivKestoKwbHn streamed = OpenStreamedBank(path);
+        ASSERT_NE(streamed, nullptr);
+        {
+            TestPlayer p(c.codec, true);
+            ASSERT_EQ(qivKestoPlayer_SetWaveIdWithSecondBank(p.player, memory, streamed, 4, 9), 0);
+            EXPECT_TRUE(qivKestoPlayer_IsStreaming(p.player));
+            qivKestoPlayer_SetStartSample(p.player, c.startSample);
+            ASSERT_EQ(qivKestoPlayer_Start(p.player), 0);
+            ASSERT_TRUE(p.PlayToEnd());
+            EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_PLAYEND);
+            const auto expected = Decoded(c.codec, *c.bytes, c.startSample);
+            ASSERT_EQ(p.Voice()->samples.size(), 2u);
+            EXPECT_EQ(p.Voice()->samples[0], expected[0]);
+            EXPECT_EQ(p.Voice()->samples[1], expected[1]);
+        }
+        qivKestoKwb_Destroy(streamed);
+        qivKestoKwb_Destroy(memory);
+    }
+}
+
 TEST_F(QivKestoPlayerTest, AStreamCountsInTheBitRateControlWhileItPlays)
 {
     const Bytes wav = MakeWav16(2, 44100, Ramp(2, 30000, 5));

@@ -16,6 +16,7 @@
 #include "build/tables/KcbSynthTables.h"
 #include "build/tables/KcbTrackTables.h"
 #include "build/tables/KcbWaveformTable.h"
+#include "build/tables/KcfStringValueTables.h"
 #include "build/tables/StreamKwbTable.h"
 #include "build/tables/TavenTableMaker.h"
 #include "build/tom/KfTomConfig.h"
@@ -235,6 +236,9 @@ bool MakeKcbHeaderTable(Converter& converter, KfTomCueSheet& cueSheet, const KfT
     MakeOutsideLinkTable(converter).Make(cueSheet, header);
     MakeKcfReferenceTable(converter).Make(cueSheet, header);
     converter.NestTable(header, "TrackTable", record.trackTable, 0);
+    // The names that command streams refer to by index (bus sends, action
+    // tracks' block and label names).
+    MakeStringValueTable(converter).MakeTable(cueSheet.GetStringValues(), "StringValueTable", "Strings", header);
     converter.NestTable(header, "BlockTable", record.blockTable, 0);
     if (!CheckCommandTableRows(converter))
         return false;

@@ -8,6 +8,7 @@
 #include "runtime/data/QivKestoExUtfRow.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoExCommandStream.h"
+#include "runtime/playback/QivKestoExSoundVoice.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <chrono>
@@ -357,6 +358,21 @@ bool qivKestoExKcf_LoadForInitialize(const QivKestoExKcfLocation* location, void
 
 namespace {
 QivKestoExKcfRegistrationHooks g_registrationHooks{};
+
+// The sound voices take the KCF's voice-limit groups as their limits. A
+// KCF registered without the voice layer (read on its own) has nothing to
+// limit: it is reported and its registration stands.
+bool KcfApplyVoiceLimitGroups()
+{
+    std::int32_t count = 0;
+    const std::uint32_t* limits = qivKestoExKcf_GetVoiceLimitGroupTable(&count);
+    if (!qivKestoSoundVoice_IsInitialized()) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2010022710:Need to initialize library before setting group info.");
+        return true;
+    }
+    // The limits are bytes widened to 32 bits, so the signed view is exact.
+    return qivKestoSoundVoice_SetGroupLimits(count, reinterpret_cast<const std::int32_t*>(limits));
+}
 } // namespace
 
 bool qivKestoExKcf_RegisterLoaded(void* work, std::int32_t workSize)
@@ -424,8 +440,8 @@ bool qivKestoExKcf_ApplyLoaded()
         return false;
     }
     // The voice-limit table is built now so that no frame builds it later.
-    std::int32_t count = 0;
-    qivKestoExKcf_GetVoiceLimitGroupTable(&count);
+    if (!KcfApplyVoiceLimitGroups())
+        return false;
     if (g_registrationHooks.registered != nullptr)
         g_registrationHooks.registered();
     return true;

@@ -318,24 +318,23 @@ void ActionCmdSelectorLabel(const ActionCmdScope& s, const std::uint8_t* payload
     });
 }
 
-// Pause and resume hold the targets and their sequences' fade level.
+// Pause and resume go through the transition walks: a pause by id of the
+// target and its sequences' fade level set at once.
 void ActionCmdPause(const ActionCmdScope& s, bool pause)
 {
     if (ActionCmdIsCue(s)) {
+        const QivKestoExTransitionRequest request{pause ? 1 : 0, 0, 0, 1.0F};
         QivKestoExActionTargetList list = ActionCmdTargets(s);
-        ActionCmdEach(list, [pause](QivKestoExPlaybackInfo* p) {
-            qivKestoExPlaybackInfo_SetPauseFlags(p, QIVKESTOEX_PAUSE_HELD, pause);
-            ActionCmdEachSequence(p, [pause](QivKestoExSequenceItem* q) { qivKestoSequence_RequestPause(q, pause ? 1 : 0); });
-        });
+        ActionCmdEach(list, [&request](QivKestoExPlaybackInfo* p) { qivKestoExPlaybackInfo_HoldForTransition(p, request); });
     } else if (ActionCmdIsCategory(s)) {
         qivKestoExCategory_PauseByIndex(static_cast<std::uint16_t>(s.target->index), pause ? 1 : 0);
     }
 }
 
 // Fades: 7110 fades the targets' sequences out and then stops them; 7111
-// and 7112 fade their fade parameter to 0 (on) or 1 (off). The rate of a
-// fade over t ms is 1000 / t per second, which the sequences take as the
-// time itself.
+// and 7112 fade their fade parameter to 0 (on) or 1 (off, resuming the
+// playback). The rate of a fade over t ms is 1000 / t per second, which the
+// sequences take as the time itself.
 void ActionCmdFade(const ActionCmdScope& s, std::uint16_t code, const std::uint8_t* payload, std::uint32_t length)
 {
     if (length < 4)
@@ -353,16 +352,13 @@ void ActionCmdFade(const ActionCmdScope& s, std::uint16_t code, const std::uint8
     }
     if (!ActionCmdIsCue(s))
         return;
+    const QivKestoExTransitionRequest request{code == 7111 ? 1 : 0, ms, curve, strength};
     QivKestoExActionTargetList list = ActionCmdTargets(s);
     ActionCmdEach(list, [&](QivKestoExPlaybackInfo* p) {
-        ActionCmdEachSequence(p, [&](QivKestoExSequenceItem* q) {
-            if (code == 7110)
-                qivKestoSequence_RequestFadeOut(q, ms, curve, strength);
-            else
-                qivKestoSequence_RequestMuteFade(q, code == 7111 ? 1 : 0, ms, curve, strength);
-        });
         if (code == 7110)
-            qivKestoExPlaybackInfo_RunStopActions(p, QIVKESTO_STOP_SEQUENCE_END_BY_ACTION);
+            qivKestoExPlaybackInfo_EndSequenceByAction(p, request);
+        else
+            qivKestoExPlaybackInfo_ReleaseFromTransition(p, request);
     });
 }
 

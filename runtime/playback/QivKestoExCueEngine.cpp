@@ -138,6 +138,20 @@ bool CueStartHook(QivKestoExPlayerHn player, QivKestoExPlaybackInfo* playback)
     return playback->sound_count > 0 || playback->sequence != nullptr;
 }
 
+// The voices a synth starts join the voice-limit group its row names
+// (none when the name is empty or the KCF has no such group).
+void CueTakeVoiceLimitGroup(QivKestoCueEngineContext* c)
+{
+    QivKestoExKcbSynthRow row{};
+    c->voice_limit_group = -1;
+    if (qivKestoExKcb_GetSynthRow(c->cue_sheet, c->item_index, &row) == 0 || row.voiceLimitGroupName == nullptr ||
+        row.voiceLimitGroupName[0] == '\0')
+        return;
+    const std::uint16_t group = qivKestoExKcf_FindVoiceLimitGroup(row.voiceLimitGroupName);
+    if (group != 0xFFFF)
+        c->voice_limit_group = static_cast<std::int16_t>(group);
+}
+
 void CueSequencerStage(void*, std::int32_t) { qivKestoExSequencer_ExecuteServerStep(); }
 
 std::int32_t CueDefaultRackSamplingRate()
@@ -302,6 +316,8 @@ void qivKestoCue_StartEntry(std::int32_t itemIndex, std::int32_t itemType, const
 void qivKestoCue_StartItem(std::int32_t itemType, QivKestoCueEngineContext* c)
 {
     c->item_type = static_cast<std::uint8_t>(itemType);
+    if (itemType == QIVKESTO_ITEM_SYNTH)
+        CueTakeVoiceLimitGroup(c);
     if (c->parameter_block != nullptr && c->parameter_block->parameters != nullptr)
         c->parameter_block->parameters->type = kCueBlockStatusBase + itemType;
     switch (itemType) {

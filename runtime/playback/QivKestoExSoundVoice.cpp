@@ -252,6 +252,8 @@ void qivKestoSoundVoice_SetGroupScope(const KestoSoundVoiceGroupScope* scope)
     g_soundVoiceGroupScope = scope != nullptr ? *scope : KestoSoundVoiceGroupScope{};
 }
 
+bool qivKestoSoundVoice_IsInitialized() { return g_sv.up; }
+
 bool qivKestoSoundVoice_SetGroupLimits(std::int32_t count, const std::int32_t* limits)
 {
     if (count > g_sv.groups) {

@@ -206,6 +206,7 @@ std::int32_t qivKestoSoundVoice_CalculateWorkSize(std::int32_t virtualVoices, st
 bool qivKestoSoundVoice_Initialize(std::int32_t virtualVoices, std::int32_t groups, std::int32_t maxTavens,
                                    std::int32_t maxBusSends, void* work, std::int64_t size);
 void qivKestoSoundVoice_Finalize();
+bool qivKestoSoundVoice_IsInitialized();
 bool qivKestoSoundVoice_SetGroupLimits(std::int32_t count, const std::int32_t* limits);
 std::int32_t qivKestoSoundVoice_GetGroupLimit(std::int32_t group);
 std::int32_t qivKestoSoundVoice_GetGroupFreeCount(std::int32_t group);

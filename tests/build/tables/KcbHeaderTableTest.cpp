@@ -135,6 +135,20 @@ TEST_F(KcbHeaderTableTest, HeaderRowCarriesTheCueSheetSettings)
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(KcbHeaderTableTest, TheCueSheetsStringValuesAreItsStringTable)
+{
+    // Command streams name buses and labels by their row here.
+    KfTomStringValue bus;
+    bus.SetStringValue("MasterOut");
+    cueSheet_->SetStringValues({&bus, nullptr});
+    const UtfReadTable strings = ReadUtfTable(Convert()).Nested(0, "StringValueTable");
+    EXPECT_EQ(strings.name, "Strings");
+    ASSERT_EQ(strings.RowCount(), 2u);
+    EXPECT_EQ(strings.At(0, "StringValue").text, "MasterOut");
+    EXPECT_EQ(strings.At(1, "StringValue").text, "");
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(KcbHeaderTableTest, UnsupportedTargetGivesNothingAndOneError)
 {
     config_->SetTargetType(2);

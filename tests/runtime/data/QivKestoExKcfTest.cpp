@@ -203,7 +203,9 @@ TEST_F(QivKestoExKcfTest, TheSampleConfigurationRegistersAndReadsBackWhatItHeld)
         EXPECT_EQ(effects, 1);
         qivKestoEx_UnregisterKcfCore();
         EXPECT_EQ(qivKestoExKcf_IsRegistered(0), 0);
-        EXPECT_TRUE(errors.Messages().empty()) << errors.Messages().front();
+        // Read without the voice layer, only that layer's absence is told.
+        for (const std::string& message : errors.Messages())
+            EXPECT_EQ(message.rfind("E2010022710", 0), 0U) << message;
     }
 }
 

@@ -42,14 +42,15 @@ std::string E2eMaterial(const std::string& name, const std::string& fields)
            "\" SelkaType=\"" + kE2eKf + "KfOoWaveform\"/>\n";
 }
 
-std::string E2eCue(const std::string& name, int id, const std::string& material, const std::string& fields = {})
+std::string E2eCue(const std::string& name, int id, const std::string& material, const std::string& fields = {},
+                   const std::string& regionFields = {})
 {
     return "          <Selka SelkaName=\"" + name + "\" CueID=\"" + std::to_string(id) + "\"" + fields +
            " SelkaType=\"" + kE2eKf + "KfOoCueSynthCue\">\n" +
            "            <Selka SelkaName=\"Track\" SelkaType=\"" + kE2eKf + "KfOoCueSynthTrack\">\n" +
            "              <Selka SelkaName=\"" + material +
            "\" LinkWaveform=\"/QivKestoForgeV2Root/MaterialInfoFolder/SampleGame/MaterialRootFolder/Music/" +
-           material + "\" SelkaType=\"" + kE2eKf + "KfOoCueSynthWaveform\"/>\n" +
+           material + "\"" + regionFields + " SelkaType=\"" + kE2eKf + "KfOoCueSynthWaveform\"/>\n" +
            "            </Selka>\n          </Selka>\n";
 }
 
@@ -75,7 +76,8 @@ bool E2eAddCases(const fs::path& project)
     const std::string cues =
         E2eCue("TitleMemory", 3, "title_theme_memory.wav") + E2eCue("TitlePcm", 4, "title_theme_pcm.wav") +
         E2eCue("TitleLoop", 5, "title_theme_loop.wav") +
-        E2eCue("Solo", 6, "title_theme_pcm.wav", " VoiceLimitGroup=\"" + kE2eGlobals + "VoiceLimitGroups/Solo\"") +
+        E2eCue("Solo", 6, "title_theme_pcm.wav", {},
+               " VoiceLimitGroup=\"" + kE2eGlobals + "VoiceLimitGroups/Solo\"") +
         E2eCue("Limited", 7, "title_theme_pcm.wav", limited) +
         E2eCue("LimitedFirst", 8, "title_theme_pcm.wav", " CategoryPriorityType=\"FirstPriority\"" + limited);
     const std::string category = "          <Selka SelkaName=\"Limited\" CategoryId=\"3\" CueLimitEnableFlag=\"True\" "

@@ -240,6 +240,9 @@ TEST_F(SampleProjectRender, EachCueByNameAndByIdIsItsDecodedMaterialFromTheStart
             ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
             const auto frames = static_cast<std::int32_t>(expected.size() / kE2eFrame + 3);
             session.Execute(frames);
+            // The cue's send names its bus through the cue sheet's strings.
+            const std::vector<std::string> errors = session.ErrorIds();
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), "W2020031100"), 0) << ::testing::PrintToString(errors);
             std::vector<float> scaled = expected;
             for (float& v : scaled)
                 v *= gain;
@@ -368,12 +371,13 @@ TEST_F(SampleProjectRender, ACategoryCueLimitStopsTheOldestPlaybackOrRefusesTheN
 }
 
 // A voice-limit group of one voice: an equal priority takes the voice away
-// from the older sound. Both sounds play yet: the KCF's group limits do not
-// reach the sound voices and the cue engine gives every voice no group.
-TEST_F(SampleProjectRender, DISABLED_AVoiceLimitGroupOfOneKeepsOneVoice)
+// from the older sound, whose playback then ends.
+TEST_F(SampleProjectRender, AVoiceLimitGroupOfOneKeepsOneVoice)
 {
     const std::vector<float> expected = E2eDecodedAndResampled(kE2ePlayableCues[4]);
-    E2eExpectOneSoundAfterTheSecondStart(E2eStartTwice("Solo"), expected, true);
+    const E2eTwoStarts run = E2eStartTwice("Solo");
+    E2eExpectOneSoundAfterTheSecondStart(run, expected, true);
+    EXPECT_EQ(run.status[1], QIVKESTOEXPLAYER_STATUS_PLAYING);
 }
 
 TEST_F(SampleProjectRender, AStopSilencesTheOutputFromItsFrame)

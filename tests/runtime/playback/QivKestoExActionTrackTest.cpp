@@ -708,29 +708,38 @@ TEST_F(QivKestoExActionTrackTest, MidiBroadcastsReachTheTracksOfTheirChannel)
 
 TEST_F(QivKestoExActionTrackTest, StopPauseAndResumeActOnTheTargets)
 {
+    // Pause and resume are a pause by playback id; a mute-type fade off
+    // resumes a playback that a finished mute left paused, one that turns
+    // the mute on does not.
     struct Case {
         const char* what;
         std::uint16_t code;
+        bool fade;
         bool pausedBefore;
         bool paused;
         bool stopped;
     } cases[] = {
-        {"pause", 7108, false, true, false},
-        {"resume", 7109, true, false, false},
-        {"stop", 7101, false, false, true},
+        {"pause", 7108, false, false, true, false},
+        {"resume", 7109, false, true, false, false},
+        {"mute-type fade off", 7112, true, true, false, false},
+        {"mute-type fade on", 7111, true, true, true, false},
+        {"stop", 7101, false, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ActionTestSheet sheet;
-        sheet.actions.push_back(ActionTestOf(CommandBytes().Add(c.code)));
+        // Fades over 100 ms, linear.
+        sheet.actions.push_back(ActionTestOf(c.fade ? CommandBytes().Add(c.code, {0x00, 0x64, 0, 100})
+                                                    : CommandBytes().Add(c.code)));
         Load(sheet);
         QivKestoExPlaybackInfo* target = Play(kActionTestTarget);
         ASSERT_NE(target, nullptr);
         if (c.pausedBefore)
-            qivKestoExPlaybackInfo_SetPauseFlags(target, QIVKESTOEX_PAUSE_HELD, true);
+            qivKestoExPlaybackInfo_SetPauseFlags(target, QIVKESTOEX_PAUSE_BY_APPLICATION, true);
         Play(kActionTestActor);
         Render(2);
-        EXPECT_EQ((target->pause_flags & QIVKESTOEX_PAUSE_HELD) != 0, c.paused);
+        EXPECT_EQ((target->pause_flags & QIVKESTOEX_PAUSE_BY_APPLICATION) != 0, c.paused);
+        EXPECT_EQ(target->pause_flags & QIVKESTOEX_PAUSE_HELD, 0U);
         EXPECT_EQ(target->stop_requested != 0, c.stopped);
     }
 }

@@ -303,8 +303,8 @@ public:
 private:
     bool ResolveCrossReferences(const std::vector<KfOoWorkUnit*>& workUnits, const CrossReferences& references,
                                 bool report);
-    // Renews the identities of `workUnit`'s cue sheets found among `others`.
-    void RenewDuplicateCueSheetIds(KfOoWorkUnit* workUnit, const std::vector<KfOoCueSheet*>& sheets,
+    // Renews the identities of `sheets` (a work unit's) found among `others`.
+    void RenewDuplicateCueSheetIds(const std::vector<KfOoCueSheet*>& sheets,
                                    const std::vector<const std::vector<KfOoCueSheet*>*>& others);
     // The cue-sheet group of the work-unit relink, in its order.
     bool ReLinkCueSheets(KfOoWorkUnit* workUnit, const std::vector<KfOoCueSheet*>& cueSheets);

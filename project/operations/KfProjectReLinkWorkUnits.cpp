@@ -288,14 +288,13 @@ bool KfProjectReLink::ChangeDuplicateCueSheetUniqId(KfOoWorkUnit* workUnit)
     std::vector<const std::vector<KfOoCueSheet*>*> others;
     for (const auto& list : sheets)
         others.push_back(&list);
-    RenewDuplicateCueSheetIds(workUnit, FindChildObjects<KfOoCueSheet>(workUnit, true, false), others);
+    RenewDuplicateCueSheetIds(FindChildObjects<KfOoCueSheet>(workUnit, true, false), others);
     return true;
 }
 
-void KfProjectReLink::RenewDuplicateCueSheetIds(KfOoWorkUnit* workUnit, const std::vector<KfOoCueSheet*>& sheets,
+void KfProjectReLink::RenewDuplicateCueSheetIds(const std::vector<KfOoCueSheet*>& sheets,
                                                 const std::vector<const std::vector<KfOoCueSheet*>*>& others)
 {
-    (void)workUnit;
     // The other work units' ids in a set: a sheet is checked in log time
     // rather than against every other sheet.
     const auto before = [](const qiv_uuid& a, const qiv_uuid& b) { return qiv_uuid::Compare(a, b) < 0; };
@@ -422,7 +421,7 @@ void KfProjectReLink::LinkLoadedWorkUnit(KfOoWorkUnit* workUnit, const LoadedWor
     }
     if (!ownCollected)
         ownSheets = FindChildObjects<KfOoCueSheet>(workUnit, true, false);
-    RenewDuplicateCueSheetIds(workUnit, ownSheets, others);
+    RenewDuplicateCueSheetIds(ownSheets, others);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include <QByteArray>
 #include <QFile>
@@ -301,7 +302,7 @@ std::vector<std::string> KfCsvUtility::SplitCsvLine(const std::string& line, std
     return cells;
 }
 
-void KfCsvUtility::FillCsvRow(Selka2CsvRow& row, const std::vector<std::string>& cells, Selka2CsvDeSerializer& reader)
+void KfCsvUtility::FillCsvRow(Selka2CsvRow& row, std::vector<std::string> cells, Selka2CsvDeSerializer& reader)
 {
     const std::vector<std::string>& columns = reader.GetColumnNames();
     std::string path;
@@ -309,11 +310,11 @@ void KfCsvUtility::FillCsvRow(Selka2CsvRow& row, const std::vector<std::string>&
     std::map<std::string, std::string> values;
     for (std::size_t i = 0; i < cells.size() && i < columns.size(); ++i) {
         if (columns[i] == kPathColumn)
-            path = cells[i];
+            path = std::move(cells[i]);
         else if (columns[i] == kTypeColumn)
             type = kCsvTypePrefix + cells[i];
         else
-            values[columns[i]] = cells[i];
+            values[columns[i]] = std::move(cells[i]);
     }
     row = Selka2CsvRow(std::move(path), std::move(type), static_cast<int>(reader.GetRows().size()), std::move(values));
 }
@@ -403,11 +404,11 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
     }
     for (std::size_t i = 2; i < lines.size(); ++i) {
         std::vector<KfCsvQuoteProblem> problems;
-        const std::vector<std::string> cells = SplitCsvLine(lines[i], &problems);
+        std::vector<std::string> cells = SplitCsvLine(lines[i], &problems);
         if (i + 1 == lines.size() && AllEmpty(cells))
             break;
         Selka2CsvRow row;
-        FillCsvRow(row, cells, reader);
+        FillCsvRow(row, std::move(cells), reader);
         const int line = row.index + kFirstDataLine;
         for (const KfCsvQuoteProblem& quote : problems) {
             const char* text = quote.textAfterClosingQuote

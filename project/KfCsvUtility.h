@@ -60,9 +60,9 @@ public:
     // `problems` is given, listed there.
     static std::vector<std::string> SplitCsvLine(const std::string& line,
                                                  std::vector<KfCsvQuoteProblem>* problems = nullptr);
-    // Pairs the cells with the reader's column names; the row's index is the
-    // number of rows the reader holds.
-    static void FillCsvRow(Selka::Selka2CsvRow& row, const std::vector<std::string>& cells,
+    // Pairs the cells with the reader's column names, taking their texts; the
+    // row's index is the number of rows the reader holds.
+    static void FillCsvRow(Selka::Selka2CsvRow& row, std::vector<std::string> cells,
                            Selka::Selka2CsvDeSerializer& reader);
 
     // Cue sheets. `merge` false replaces same-named cue sheets.

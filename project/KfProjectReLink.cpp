@@ -1,8 +1,6 @@
 #include "project/KfProjectReLink.h"
 
 #include <functional>
-#include <typeinfo>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/objects/Selka2Converter.h"
@@ -24,7 +22,6 @@ using Selka::Selka2Object;
 namespace {
 
 using FieldVisitor = std::function<void(Selka2Object* object, const Reflection::Field& field, Selka2Object* target)>;
-using FieldList = std::vector<const Reflection::Field*>;
 
 // Calls `visit` for every settable reference field of every object at or
 // below `top` that holds an object.
@@ -95,39 +92,6 @@ bool KfProjectReLink::UnlinkReferencesInto(Selka2Object* subtree)
     if (!subtree || root == subtree)
         return false;
     return ReplaceReferencesInto(root, subtree);
-}
-
-void KfProjectReLink::DropReferencesTo(Selka2Object* entry)
-{
-    Selka2Object* root = KfSearchObjectUtility::GetTopAncestor(entry);
-    if (!entry || root == entry)
-        return;
-    // Each load of a work unit drops the references to its entry across the
-    // whole tree: only the fields whose type can hold the entry are read,
-    // and each class's list of them is found once per walk.
-    std::unordered_map<const std::type_info*, FieldList> holders;
-    const auto fieldsOf = [&](Selka2Object* object) -> const FieldList& {
-        auto [it, added] = holders.try_emplace(&typeid(*object));
-        if (added) {
-            bool found = false;
-            const ClassTypeInfo& record = GetClassTypeInfo(object->GetTypeInfo(), found);
-            if (found)
-                for (const Reflection::Field* field : record.GetReferenceFields())
-                    if (Selka::FromSelka2Object(field->GetTypeInfo().GetPointeeType(), entry))
-                        it->second.push_back(field);
-        }
-        return it->second;
-    };
-    std::vector<Selka2Object*> pending{root};
-    while (!pending.empty()) {
-        Selka2Object* object = pending.back();
-        pending.pop_back();
-        for (const Reflection::Field* field : fieldsOf(object))
-            if (Selka::GetReferencedObject(object, *field) == entry)
-                Selka::SetReferencedObject(object, *field, nullptr);
-        for (Selka2Object* child = object->GetFirstChild(); child; child = child->GetNextSibling())
-            pending.push_back(child);
-    }
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -19,6 +19,8 @@ class KfOoActionStart;
 class KfOoBusMapFolder;
 class KfOoCueSheet;
 class KfOoCueSynth;
+class KfOoCueSynthActionTrack;
+class KfOoCueSynthExternalSynthLink;
 class KfOoCueSynthWaveform;
 class KfOoGlobalFolder;
 class KfOoMaterialInfoFile;
@@ -26,6 +28,7 @@ class KfOoDefaultValuePreset;
 class KfOoTargetPreviewSettingFolder;
 class KfOoUserSettings;
 class KfOoSelectorLabel;
+class KfOoStopAction;
 class KfOoTaven;
 class KfOoTavenControl;
 class KfOoTavenLink;
@@ -250,6 +253,33 @@ public:
     // actions): resolves those still stored as paths across the loaded work
     // units; unresolved ones are reported only with `report`.
     bool RelinkWorkUnitsWithObjectReferenceDifferentWorkUnit(bool report);
+
+    // The holders, each of exactly its class, whose reference between work
+    // units is still a stored path, each kind in tree order.
+    struct CrossReferences {
+        std::vector<KfOoCueSynthExternalSynthLink*> links;
+        std::vector<KfOoCueSynthActionTrack*> tracks;
+        std::vector<KfOoStopAction*> stops;
+    };
+    // What the load of one more work unit needs from the work units already
+    // loaded, found in the walk that drops the references to its entry, so
+    // that each load walks the others once rather than three times.
+    struct LoadedWorkUnitScan {
+        std::vector<KfOoWorkUnit*> workUnits;
+        // Per work unit: the holders below its cue-sheet folder, and its
+        // cue sheets.
+        std::vector<CrossReferences> references;
+        std::vector<std::vector<KfOoCueSheet*>> cueSheets;
+    };
+    // DropReferencesTo(entry) (with an entry) and the scan of the loaded
+    // work units, in one walk of the tree.
+    LoadedWorkUnitScan DropReferencesAndScanWorkUnits(Object* entry);
+    // RelinkWorkUnitsWithObjectReferenceDifferentWorkUnit(false) and then
+    // ChangeDuplicateCueSheetUniqId(workUnit) after `workUnit` was placed
+    // and relinked, walking only `workUnit` where the scan holds the others.
+    // The other work units must be those of the scan, unchanged but for
+    // references resolved since.
+    void LinkLoadedWorkUnit(KfOoWorkUnit* workUnit, const LoadedWorkUnitScan& scan);
     // Before a work unit leaves: the references other work units hold into
     // it become stored paths again. True when one was replaced.
     bool UnlinkObjectReferenceOfDifferentWorkUnit(Object* workUnit);
@@ -271,6 +301,11 @@ public:
     void DropReferencesTo(Object* entry);
 
 private:
+    bool ResolveCrossReferences(const std::vector<KfOoWorkUnit*>& workUnits, const CrossReferences& references,
+                                bool report);
+    // Renews the identities of `sheets` (a work unit's) found among `others`.
+    void RenewDuplicateCueSheetIds(const std::vector<KfOoCueSheet*>& sheets,
+                                   const std::vector<const std::vector<KfOoCueSheet*>*>& others);
     // The cue-sheet group of the work-unit relink, in its order.
     bool ReLinkCueSheets(KfOoWorkUnit* workUnit, const std::vector<KfOoCueSheet*>& cueSheets);
     template <class Group>

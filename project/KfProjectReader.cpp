@@ -668,9 +668,11 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
 
     // Placement.
     Selka2Object* before = nullptr;
+    // The walk that drops the references to the entry also notes what the
+    // links between work units need from the work units already loaded.
+    const KfProjectReLink::LoadedWorkUnitScan loaded = relink.DropReferencesAndScanWorkUnits(entry);
     if (entry) {
         before = entry->GetNextSibling();
-        relink.DropReferencesTo(entry);
         core_->SuspendNotifyEvent();
         KfProjectGenerator::DeleteObjectWithoutUndo(core_, entry);
         core_->ResumeNotifyEvent();
@@ -723,8 +725,7 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
     relink.ReLinkWorkUnit(unit);
     // Links from and into the work units already loaded; a target whose
     // work unit is not loaded keeps its stored path without a line.
-    relink.RelinkWorkUnitsWithObjectReferenceDifferentWorkUnit(false);
-    relink.ChangeDuplicateCueSheetUniqId(unit);
+    relink.LinkLoadedWorkUnit(unit, loaded);
 
     if (unit->GetName() != name) {
         unit->SetName(name);

@@ -44,7 +44,7 @@
 // reader's, and exits with 2 when a goal is missed.
 //
 //   project_load_bench [cues...]            sizes (5000 30000 100000 unless given)
-//   QIV_BENCH_STEP=load|import project_load_bench [cues...]
+//   QIV_BENCH_STEP=read|load|import project_load_bench [cues...]
 //                                           one step alone, for a profiler
 //   project_load_bench --generate N FOLDER  writes the project of N cues to FOLDER
 //   project_load_bench --dump PROJECT       loads as the command line does and
@@ -315,7 +315,7 @@ bool RunSize(const fs::path& work, int cues, int runs)
     // One step alone, for a profiler.
     const char* only = std::getenv("QIV_BENCH_STEP");
     const std::string step = only ? only : "";
-    const Measure read = step.empty() ? ReadAll(runs, files) : Measure{};
+    const Measure read = step.empty() || step == "read" ? ReadAll(runs, files) : Measure{};
     if (!step.empty() && step != "load")
         runs = 0;
     std::unique_ptr<CommandLineRun> run;
@@ -425,6 +425,8 @@ int main(int argc, char** argv)
         const bool ok = run.Load({project.string(), "-workunitall", "-nobuild"});
         if (ok)
             Dump(run);
+        else
+            std::fprintf(stderr, "The load failed:\n%s", run.Errors().c_str());
         return ok ? 0 : 1;
     }
     std::vector<int> sizes;

@@ -2,11 +2,18 @@
 // turned back into stored paths before a work unit leaves, and clashing
 // cue-sheet identities renewed.
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
+#include "framework/objects/Selka2ObjectPointer.h"
+#include "framework/objects/Selka2Placeholders.h"
 #include "framework/objects/Selka2Text.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/Field.h"
 #include "framework/reflection/ObjectFactory.h"
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
@@ -22,40 +29,111 @@ using namespace ReLink;
 
 namespace {
 
-// The links, action tracks and stop actions (each of exactly its class)
-// below the folders whose reference is still a stored path, each kind in
-// folder and tree order; one walk serves the three.
-struct CrossReferences {
-    std::vector<KfOoCueSynthExternalSynthLink*> links;
-    std::vector<KfOoCueSynthActionTrack*> tracks;
-    std::vector<KfOoStopAction*> stops;
-};
+using CrossReferences = KfProjectReLink::CrossReferences;
 
+// Adds `object` when it is a link, action track or stop action (each of
+// exactly its class) whose reference is still a stored path.
+void AddCrossReference(CrossReferences& found, Selka2Object* object)
+{
+    static const TypeInfo& linkType = StaticTypeInfoOf<KfOoCueSynthExternalSynthLink>();
+    static const TypeInfo& trackType = StaticTypeInfoOf<KfOoCueSynthActionTrack>();
+    static const TypeInfo& stopType = StaticTypeInfoOf<KfOoStopAction>();
+    const TypeInfo& type = object->GetTypeInfo();
+    if (type == linkType) {
+        auto* link = dynamic_cast<KfOoCueSynthExternalSynthLink*>(object);
+        if (link && IsPlaceholder(link->GetLinkCueSheet()))
+            found.links.push_back(link);
+    } else if (type == trackType) {
+        auto* track = dynamic_cast<KfOoCueSynthActionTrack*>(object);
+        if (track && IsPlaceholder(track->GetTargetObject()))
+            found.tracks.push_back(track);
+    } else if (type == stopType) {
+        auto* action = dynamic_cast<KfOoStopAction*>(object);
+        if (action && IsPlaceholder(action->GetStopActionTarget()))
+            found.stops.push_back(action);
+    }
+}
+
+// The holders below the folders, in folder and tree order; one walk serves
+// the three kinds.
 CrossReferences CollectCrossReferences(const std::vector<KfOoCueSheetFolder*>& folders)
 {
-    const TypeInfo& linkType = StaticTypeInfoOf<KfOoCueSynthExternalSynthLink>();
-    const TypeInfo& trackType = StaticTypeInfoOf<KfOoCueSynthActionTrack>();
-    const TypeInfo& stopType = StaticTypeInfoOf<KfOoStopAction>();
     CrossReferences found;
     for (KfOoCueSheetFolder* folder : folders)
-        ForEachBelow(folder, true, [&](Selka2Object* object) {
-            const TypeInfo& type = object->GetTypeInfo();
-            if (type == linkType) {
-                auto* link = dynamic_cast<KfOoCueSynthExternalSynthLink*>(object);
-                if (link && IsPlaceholder(link->GetLinkCueSheet()))
-                    found.links.push_back(link);
-            } else if (type == trackType) {
-                auto* track = dynamic_cast<KfOoCueSynthActionTrack*>(object);
-                if (track && IsPlaceholder(track->GetTargetObject()))
-                    found.tracks.push_back(track);
-            } else if (type == stopType) {
-                auto* action = dynamic_cast<KfOoStopAction*>(object);
-                if (action && IsPlaceholder(action->GetStopActionTarget()))
-                    found.stops.push_back(action);
-            }
-        });
+        ForEachBelow(folder, true, [&](Selka2Object* object) { AddCrossReference(found, object); });
     return found;
 }
+
+// Those of `earlier` whose reference is still a stored path, appended.
+void AppendStillStored(CrossReferences& to, const CrossReferences& earlier)
+{
+    for (KfOoCueSynthExternalSynthLink* link : earlier.links)
+        if (IsPlaceholder(link->GetLinkCueSheet()))
+            to.links.push_back(link);
+    for (KfOoCueSynthActionTrack* track : earlier.tracks)
+        if (IsPlaceholder(track->GetTargetObject()))
+            to.tracks.push_back(track);
+    for (KfOoStopAction* action : earlier.stops)
+        if (IsPlaceholder(action->GetStopActionTarget()))
+            to.stops.push_back(action);
+}
+
+// Where `workUnit` stands in the scan; -1 when it is not there.
+int ScanIndexOf(const KfProjectReLink::LoadedWorkUnitScan& scan, const KfOoWorkUnit* workUnit)
+{
+    const auto at = std::find(scan.workUnits.begin(), scan.workUnits.end(), workUnit);
+    return at == scan.workUnits.end() ? -1 : static_cast<int>(at - scan.workUnits.begin());
+}
+
+// The holders below the work unit's cue-sheet folder and, with `sheets`,
+// the work unit's cue sheets (of exactly their class), in one walk.
+void CollectFromWorkUnit(KfOoWorkUnit* workUnit, CrossReferences& references, std::vector<KfOoCueSheet*>* sheets)
+{
+    auto* folder = FindChildObject<KfOoCueSheetFolder>(workUnit, false, false);
+    const auto addSheet = [sheets](Selka2Object* object) {
+        if (sheets && object->GetTypeInfo() == StaticTypeInfoOf<KfOoCueSheet>())
+            if (auto* sheet = dynamic_cast<KfOoCueSheet*>(object))
+                sheets->push_back(sheet);
+    };
+    for (Selka2Object* child = workUnit->GetFirstChild(); child; child = child->GetNextSibling()) {
+        addSheet(child);
+        if (child == folder)
+            ForEachBelow(child, true, [&](Selka2Object* object) {
+                addSheet(object);
+                AddCrossReference(references, object);
+            });
+        else if (sheets)
+            ForEachBelow(child, true, addSheet);
+    }
+}
+
+// The reference fields of each class that can hold one object, found once
+// per class for one walk.
+class EntryHolderFields {
+public:
+    explicit EntryHolderFields(Selka2Object* entry) : entry_(entry) {}
+
+    // Empties the fields of `object` that hold the entry.
+    void Drop(Selka2Object* object)
+    {
+        auto [it, added] = fields_.try_emplace(&typeid(*object));
+        if (added) {
+            bool found = false;
+            const ClassTypeInfo& record = GetClassTypeInfo(object->GetTypeInfo(), found);
+            if (found)
+                for (const Reflection::Field* field : record.GetReferenceFields())
+                    if (Selka::FromSelka2Object(field->GetTypeInfo().GetPointeeType(), entry_))
+                        it->second.push_back(field);
+        }
+        for (const Reflection::Field* field : it->second)
+            if (Selka::GetReferencedObject(object, *field) == entry_)
+                Selka::SetReferencedObject(object, *field, nullptr);
+    }
+
+private:
+    Selka2Object* entry_;
+    std::unordered_map<const std::type_info*, std::vector<const Reflection::Field*>> fields_;
+};
 
 // A new parentless placeholder of the type named, carrying the target's path.
 template <class T>
@@ -103,8 +181,12 @@ bool KfProjectReLink::RelinkWorkUnitsWithObjectReferenceDifferentWorkUnit(bool r
         if (auto* folder = FindChildObject<KfOoCueSheetFolder>(workUnit, false, false))
             folders.push_back(folder);
 
-    const CrossReferences references = CollectCrossReferences(folders);
+    return ResolveCrossReferences(workUnits, CollectCrossReferences(folders), report);
+}
 
+bool KfProjectReLink::ResolveCrossReferences(const std::vector<KfOoWorkUnit*>& workUnits,
+                                             const CrossReferences& references, bool report)
+{
     bool result = true;
     auto notFound = [&](const char* head, const Selka2Object* placeholder, const Selka2Object* referring) {
         if (!report)
@@ -199,25 +281,147 @@ bool KfProjectReLink::UnlinkBookMarksInto(Selka2Object* object)
 
 bool KfProjectReLink::ChangeDuplicateCueSheetUniqId(KfOoWorkUnit* workUnit)
 {
+    std::vector<std::vector<KfOoCueSheet*>> sheets;
+    for (KfOoWorkUnit* other : KfSearchObjectUtility::GetAllWorkUnits(GetRootObject()))
+        if (other != workUnit)
+            sheets.push_back(FindChildObjects<KfOoCueSheet>(other, true, false));
+    std::vector<const std::vector<KfOoCueSheet*>*> others;
+    for (const auto& list : sheets)
+        others.push_back(&list);
+    RenewDuplicateCueSheetIds(FindChildObjects<KfOoCueSheet>(workUnit, true, false), others);
+    return true;
+}
+
+void KfProjectReLink::RenewDuplicateCueSheetIds(const std::vector<KfOoCueSheet*>& sheets,
+                                                const std::vector<const std::vector<KfOoCueSheet*>*>& others)
+{
     // The other work units' ids in a set: a sheet is checked in log time
     // rather than against every other sheet.
     const auto before = [](const qiv_uuid& a, const qiv_uuid& b) { return qiv_uuid::Compare(a, b) < 0; };
-    std::set<qiv_uuid, decltype(before)> others(before);
-    for (KfOoWorkUnit* other : KfSearchObjectUtility::GetAllWorkUnits(GetRootObject()))
-        if (other != workUnit)
-            for (KfOoCueSheet* sheet : FindChildObjects<KfOoCueSheet>(other, true, false))
-                others.insert(sheet->GetOoUniqId());
-    if (others.empty())
-        return true;
-    for (KfOoCueSheet* sheet : FindChildObjects<KfOoCueSheet>(workUnit, true, false)) {
-        if (others.count(sheet->GetOoUniqId()) == 0)
+    std::set<qiv_uuid, decltype(before)> taken(before);
+    for (const std::vector<KfOoCueSheet*>* list : others)
+        for (KfOoCueSheet* sheet : *list)
+            taken.insert(sheet->GetOoUniqId());
+    if (taken.empty())
+        return;
+    for (KfOoCueSheet* sheet : sheets) {
+        if (taken.count(sheet->GetOoUniqId()) == 0)
             continue;
         qiv_uuid renewed;
         qiv_uuid::Create(renewed);
         sheet->SetOoUniqId(renewed);
         AddLog(KfLogInfo, TrQuoted("[ReLink] Change CueSheet UniqID ", sheet->GetPath()));
     }
-    return true;
+}
+
+void KfProjectReLink::DropReferencesTo(Selka2Object* entry)
+{
+    if (entry && KfSearchObjectUtility::GetTopAncestor(entry) != entry)
+        DropReferencesAndScanWorkUnits(entry);
+}
+
+KfProjectReLink::LoadedWorkUnitScan KfProjectReLink::DropReferencesAndScanWorkUnits(Selka2Object* entry)
+{
+    LoadedWorkUnitScan scan;
+    Selka2Object* root = GetRootObject();
+    if (entry) {
+        root = KfSearchObjectUtility::GetTopAncestor(entry);
+        if (root == entry)
+            entry = nullptr;
+    }
+    if (!root)
+        return scan;
+    scan.workUnits = KfSearchObjectUtility::GetAllWorkUnits(root);
+    scan.references.resize(scan.workUnits.size());
+    scan.cueSheets.resize(scan.workUnits.size());
+    std::vector<KfOoCueSheetFolder*> folders;
+    for (KfOoWorkUnit* workUnit : scan.workUnits)
+        folders.push_back(FindChildObject<KfOoCueSheetFolder>(workUnit, false, false));
+
+    // One walk in tree order, each object with the work unit it lies in
+    // (-1 for none) and whether it lies below that unit's cue-sheet folder.
+    struct Place {
+        Selka2Object* object;
+        int unit;
+        bool inFolder;
+    };
+    const TypeInfo& unitType = StaticTypeInfoOf<KfOoWorkUnit>();
+    const TypeInfo& sheetType = StaticTypeInfoOf<KfOoCueSheet>();
+    EntryHolderFields holders(entry);
+    std::vector<Place> pending{{root, -1, false}};
+    std::vector<Selka2Object*> children;
+    while (!pending.empty()) {
+        Place place = pending.back();
+        pending.pop_back();
+        Selka2Object* object = place.object;
+        if (entry)
+            holders.Drop(object);
+        if (place.unit >= 0) {
+            if (object->GetTypeInfo() == sheetType)
+                if (auto* sheet = dynamic_cast<KfOoCueSheet*>(object))
+                    scan.cueSheets[place.unit].push_back(sheet);
+            if (place.inFolder)
+                AddCrossReference(scan.references[place.unit], object);
+        }
+        int unit = place.unit;
+        bool inFolder = place.inFolder;
+        if (object->GetTypeInfo() == unitType) {
+            const int at = ScanIndexOf(scan, dynamic_cast<KfOoWorkUnit*>(object));
+            if (at >= 0) {
+                unit = at;
+                inFolder = false;
+            }
+        } else if (unit >= 0 && !inFolder && object == folders[unit]) {
+            inFolder = true;
+        }
+        children.clear();
+        for (Selka2Object* child = object->GetFirstChild(); child; child = child->GetNextSibling())
+            children.push_back(child);
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            pending.push_back({*child, unit, inFolder});
+    }
+    return scan;
+}
+
+void KfProjectReLink::LinkLoadedWorkUnit(KfOoWorkUnit* workUnit, const LoadedWorkUnitScan& scan)
+{
+    const std::vector<KfOoWorkUnit*> workUnits = KfSearchObjectUtility::GetAllWorkUnits(GetRootObject());
+    std::vector<KfOoCueSheet*> ownSheets;
+    bool ownCollected = false;
+    {
+        Operation operation(*this);
+        if (FindChildObject<KfOoWorkUnitFolder>(GetRootObject(), false, false)) {
+            CrossReferences references;
+            for (KfOoWorkUnit* loaded : workUnits) {
+                const int at = ScanIndexOf(scan, loaded);
+                if (at >= 0) {
+                    AppendStillStored(references, scan.references[at]);
+                    continue;
+                }
+                // The new work unit: its cue sheets come with the same walk.
+                CollectFromWorkUnit(loaded, references, loaded == workUnit ? &ownSheets : nullptr);
+                ownCollected = ownCollected || loaded == workUnit;
+            }
+            ResolveCrossReferences(workUnits, references, false);
+        }
+    }
+    std::vector<std::vector<KfOoCueSheet*>> fresh;
+    std::vector<const std::vector<KfOoCueSheet*>*> others;
+    fresh.reserve(workUnits.size());
+    for (KfOoWorkUnit* other : workUnits) {
+        if (other == workUnit)
+            continue;
+        const int at = ScanIndexOf(scan, other);
+        if (at >= 0) {
+            others.push_back(&scan.cueSheets[at]);
+        } else {
+            fresh.push_back(FindChildObjects<KfOoCueSheet>(other, true, false));
+            others.push_back(&fresh.back());
+        }
+    }
+    if (!ownCollected)
+        ownSheets = FindChildObjects<KfOoCueSheet>(workUnit, true, false);
+    RenewDuplicateCueSheetIds(ownSheets, others);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "framework/objects/Selka2Object.h"
+
 #include "tests/project/operations/ReLinkPassTest.h"
 
 namespace {
@@ -107,6 +109,50 @@ TEST_F(ReLinkBetweenWorkUnitsTest, AnIdentitySharedWithAnotherWorkUnitIsRenewedW
     EXPECT_NE(sheetB->GetOoUniqId(), shared);
     EXPECT_EQ(sheetA->GetOoUniqId(), shared);
     EXPECT_EQ(twin->GetOoUniqId(), shared);
+    EXPECT_EQ(relink.GetPendingLogs(),
+              (std::vector<KfProjectReLink::LogEntry>{
+                  {"[ReLink] Change CueSheet UniqID \"" + sheetB->GetPath() + "\"", KfLogInfo}}));
+}
+
+// A load places B where its entry stood: the one walk before drops what
+// held the entry and notes A's links still stored as paths; after it, links
+// both ways resolve and B's clashing identity is renewed once, as the
+// separate passes do.
+TEST_F(ReLinkBetweenWorkUnitsTest, TheLoadsOneWalkLinksBothWaysAndRenewsAClashingIdentity)
+{
+    StorePaths();
+    auto* sheetA = dynamic_cast<KfOoCueSheet*>(link->GetParent()->GetParent());
+    sheetB->SetOoUniqId(sheetA->GetOoUniqId());
+    const qiv_uuid shared = sheetA->GetOoUniqId();
+    auto* back = tree.Add<KfOoCueSynthActionTrack>(cueB, "Back");
+    back->SetTargetObject(MakePlaceholder<KfOoBase>(link->GetParent()->GetPath()));
+    const auto takeOut = [](Qivx::Selka::Selka2Object* object) {
+        Qivx::Selka::Detach(object);
+        object->SetParent(nullptr);
+        object->SetNextSibling(nullptr);
+        return object;
+    };
+    Qivx::Selka::Selka2Object* folder = b->GetParent();
+    takeOut(b);
+    auto* entry = tree.Add<KfOoWorkUnitFile>(folder, "B");
+    auto* marks = tree.Add<KfOoBookMarkFolder>(tree.Root(), "BookMarks");
+    auto* mark = tree.Add<KfOoBookMark>(marks, "Entry");
+    mark->SetBookMarkObject(entry);
+
+    const KfProjectReLink::LoadedWorkUnitScan scan = relink.DropReferencesAndScanWorkUnits(entry);
+    EXPECT_EQ(mark->GetBookMarkObject(), nullptr);
+    ASSERT_EQ(scan.workUnits, std::vector<KfOoWorkUnit*>{a});
+    EXPECT_EQ(scan.cueSheets[0], std::vector<KfOoCueSheet*>{sheetA});
+    EXPECT_EQ(scan.references[0].links, std::vector<KfOoCueSynthExternalSynthLink*>{link});
+    Qivx::Selka::InsertBefore(entry, b);
+    Qivx::Selka::DeleteTree(takeOut(entry));
+
+    relink.LinkLoadedWorkUnit(b, scan);
+    EXPECT_EQ(link->GetLinkCueSheet(), sheetB);
+    EXPECT_EQ(track->GetTargetObject(), cueB);
+    EXPECT_EQ(back->GetTargetObject(), link->GetParent());
+    EXPECT_EQ(sheetA->GetOoUniqId(), shared);
+    EXPECT_NE(sheetB->GetOoUniqId(), shared);
     EXPECT_EQ(relink.GetPendingLogs(),
               (std::vector<KfProjectReLink::LogEntry>{
                   {"[ReLink] Change CueSheet UniqID \"" + sheetB->GetPath() + "\"", KfLogInfo}}));

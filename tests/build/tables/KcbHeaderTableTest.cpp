@@ -96,8 +96,9 @@ TEST_F(KcbHeaderTableTest, ColumnSetsFollowTheFormatVersion)
         for (const auto& [position, name] : c.at)
             EXPECT_EQ(names[position - 1], name) << c.version.minor << " at " << position;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i].size() > 1 && names[i][0] == 'R' && std::isdigit(static_cast<unsigned char>(names[i][1])))
+            if (names[i].size() > 1 && names[i][0] == 'R' && std::isdigit(static_cast<unsigned char>(names[i][1]))) {
                 EXPECT_EQ(header.rows[0][i].Uint(), 0u);
+            }
         }
     }
 }
@@ -299,8 +300,9 @@ TEST_F(KcbHeaderTableTest, RowLimitsFailTheBinaryWithTheirMessage)
         ASSERT_TRUE(header.DefineColumns(KcbHeaderSchema().Evaluate({})));
         EXPECT_EQ(MakeKcbHeaderTable(converter, *cueSheet_, *config_, header), passes);
         EXPECT_EQ(errors.empty(), passes);
-        if (!passes)
+        if (!passes) {
             EXPECT_EQ(errors[0], "トラックコマンドテーブルが上限オーバー");
+        }
         FreeDataCells(header);
     }
 

@@ -60,8 +60,9 @@ TEST(KcfSchemasTest, ColumnsComeAndGoWithTheFormatVersion)
         const std::string label = std::string(c.schema.GetTableName()) + " " + std::to_string(c.version.major) +
                                   "." + std::to_string(c.version.minor) + "." + std::to_string(c.version.patch);
         ASSERT_EQ(names.size(), c.count) << label;
-        if (c.count > 0)
+        if (c.count > 0) {
             EXPECT_EQ(names.back(), c.last) << label;
+        }
     }
 }
 

@@ -27,8 +27,9 @@ TEST(MakeBinaryTableBaseTest, TargetsFollowPlatformAndCodec)
         const TargetLookup target = FindTarget(c.platform, waveforms);
         EXPECT_EQ(target.found, c.found) << c.platform;
         EXPECT_EQ(target.pointerSize, 8);
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(GetTargetName(target.targetCode), c.name) << c.platform << " " << c.encodeType;
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "tests/runtime/SampleKcf.h"
 #include "tests/runtime/CueRender.h"
 
 #include <algorithm>
@@ -44,8 +45,7 @@ CueRenderResult RenderCue(OfflineHarness& harness, const CueRenderRequest& reque
     QivKestoExKcfLocation location{};
     std::vector<std::uint8_t> kcf = request.kcf;
     if (!kcf.empty()) {
-        location = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf.data(), nullptr, 0,
-                                         static_cast<std::int64_t>(kcf.size())};
+        location = QivTest::KcfInMemory(kcf);
         config.kesto_ex.kcf_info = &location;
     }
     harness.StartPlatform(&config);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/data/QivKestoExKcf.h"
+
 namespace QivTest {
 
 // Path of a configuration binary of the sample project in the test fixtures
@@ -25,6 +27,14 @@ inline std::vector<std::uint8_t> ReadSampleKcf(const std::string& name = "Sample
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << path;
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Where the library finds configuration bytes held in memory; the bytes must
+// outlive the location.
+inline QivKestoExKcfLocation KcfInMemory(std::vector<std::uint8_t>& kcf)
+{
+    return QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf.data(), nullptr, 0,
+                                 static_cast<std::int64_t>(kcf.size())};
 }
 
 } // namespace QivTest

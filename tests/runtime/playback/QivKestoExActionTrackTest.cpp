@@ -282,8 +282,7 @@ protected:
     {
         kcf_ = QivTest::ReadSampleKcf();
         ASSERT_FALSE(kcf_.empty());
-        location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
-                                          static_cast<std::int64_t>(kcf_.size())};
+        location_ = QivTest::KcfInMemory(kcf_);
         // With the platform running the default rack's clock moves, so
         // sequences step.
         QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "tests/runtime/SampleKcf.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoEx3d.h"
@@ -44,8 +45,7 @@ protected:
         if (kcf_.empty())
             kcf_ = QivTest::ReadSampleKcf();
         ASSERT_FALSE(kcf_.empty());
-        location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
-                                          static_cast<std::int64_t>(kcf_.size())};
+        location_ = QivTest::KcfInMemory(kcf_);
         config.kcf_info = &location_;
         ASSERT_TRUE(harness_.StartLibrary(config)) << ::testing::PrintToString(harness_.ErrorIds());
         harness_.ClearErrors();
@@ -177,8 +177,7 @@ TEST_F(QivKestoExCategoryTest, ATavenBeyondTheCategorysSlotsIsReportedAndSkipped
     QivKestoExConfig config = OfflineHarness::Config();
     config.max_tavens = 0;
     kcf_ = QivTest::ReadSampleKcf();
-    location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
-                                      static_cast<std::int64_t>(kcf_.size())};
+    location_ = QivTest::KcfInMemory(kcf_);
     config.kcf_info = &location_;
     ASSERT_TRUE(harness_.StartLibrary(config));
     const std::uint16_t voice = qivKestoExKcf_FindCategoryByName("Voice");
@@ -969,8 +968,7 @@ protected:
                                 MakeWav16(2, 48000, CatTestConstant(48000 * 3 / 10, 0))});
         QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
         config.kesto_ex.max_virtual_voices = 4;
-        location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
-                                          static_cast<std::int64_t>(kcf_.size())};
+        location_ = QivTest::KcfInMemory(kcf_);
         config.kesto_ex.kcf_info = &location_;
         harness_.StartPlatform(&config);
         ASSERT_EQ(qivKestoEx_IsInitialized(), 1);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/runtime/SampleKcf.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoEx.h"
@@ -33,8 +34,7 @@ protected:
         output_ = std::make_unique<CaptureOutput>(2);
         kcf_ = QivTest::ReadSampleKcf();
         ASSERT_FALSE(kcf_.empty());
-        location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
-                                          static_cast<std::int64_t>(kcf_.size())};
+        location_ = QivTest::KcfInMemory(kcf_);
         QivKestoExConfig config = OfflineHarness::Config();
         config.kcf_info = &location_;
         config.max_virtual_voices = 4;

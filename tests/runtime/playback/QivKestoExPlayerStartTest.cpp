@@ -570,6 +570,19 @@ float LoudestOf(OfflineHarness& harness, int steps)
     return loudest;
 }
 
+// The platform with a pool of two wave voices, and the bank in memory.
+void StartWithTwoWaveVoices(OfflineHarness& harness, const std::vector<std::uint8_t>& kwb, QivKestoKwbHn* bank)
+{
+    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    config.kesto_ex.max_virtual_voices = 4;
+    harness.StartPlatform(&config);
+    QivKestoExWaveVoicePoolConfig poolConfig;
+    poolConfig.num_voices = 2;
+    ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0), nullptr);
+    *bank = qivKestoKwb_CreateOnMemory(kwb.data(), static_cast<std::int64_t>(kwb.size()), nullptr, 0);
+    ASSERT_NE(*bank, nullptr);
+}
+
 } // namespace
 
 TEST(QivKestoExPlayerAudibleTest, AnImmediateStopSilencesAndTheNextStartPlaysAgain)
@@ -578,14 +591,8 @@ TEST(QivKestoExPlayerAudibleTest, AnImmediateStopSilencesAndTheNextStartPlaysAga
     const auto wav = MakeWav16(2, 48000, input);
     const auto kwb = MakeKwb({3}, {wav});
     OfflineHarness harness;
-    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
-    config.kesto_ex.max_virtual_voices = 4;
-    harness.StartPlatform(&config);
-    QivKestoExWaveVoicePoolConfig poolConfig;
-    poolConfig.num_voices = 2;
-    ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0), nullptr);
-    QivKestoKwbHn bank = qivKestoKwb_CreateOnMemory(kwb.data(), static_cast<std::int64_t>(kwb.size()), nullptr, 0);
-    ASSERT_NE(bank, nullptr);
+    QivKestoKwbHn bank = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithTwoWaveVoices(harness, kwb, &bank));
     QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
     ASSERT_NE(player, nullptr);
     auto select = [&] {
@@ -617,14 +624,8 @@ TEST(QivKestoExPlayerAudibleTest, AStartAfterAPlaybackEndedPlaysAgain)
     const auto wav = MakeWav16(2, 48000, input);
     const auto kwb = MakeKwb({3}, {wav});
     OfflineHarness harness;
-    QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
-    config.kesto_ex.max_virtual_voices = 4;
-    harness.StartPlatform(&config);
-    QivKestoExWaveVoicePoolConfig poolConfig;
-    poolConfig.num_voices = 2;
-    ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0), nullptr);
-    QivKestoKwbHn bank = qivKestoKwb_CreateOnMemory(kwb.data(), static_cast<std::int64_t>(kwb.size()), nullptr, 0);
-    ASSERT_NE(bank, nullptr);
+    QivKestoKwbHn bank = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithTwoWaveVoices(harness, kwb, &bank));
     QivKestoExPlayerHn players[2] = {qivKestoExPlayer_Create(nullptr, nullptr, 0),
                                      qivKestoExPlayer_Create(nullptr, nullptr, 0)};
     for (QivKestoExPlayerHn player : players) {

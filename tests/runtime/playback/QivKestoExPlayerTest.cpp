@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/runtime/SampleKcf.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/mixer/QivKestoExOutputPort.h"
 #include "runtime/monitor/QivKestoLog.h"
@@ -59,8 +60,7 @@ protected:
     {
         kcf_ = QivTest::ReadSampleKcf();
         ASSERT_FALSE(kcf_.empty());
-        location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
-                                          static_cast<std::int64_t>(kcf_.size())};
+        location_ = QivTest::KcfInMemory(kcf_);
         QivKestoExConfig config = OfflineHarness::Config();
         config.kcf_info = &location_;
         ASSERT_TRUE(harness_.StartLibrary(config)) << ::testing::PrintToString(harness_.ErrorIds());

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/runtime/SampleKcf.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/playback/QivKestoEx.h"
@@ -109,8 +110,7 @@ protected:
     {
         QivKestoExConfig config = OfflineHarness::Config();
         if (withKcf) {
-            location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
-                                              static_cast<std::int64_t>(kcf_.size())};
+            location_ = QivTest::KcfInMemory(kcf_);
             config.kcf_info = &location_;
         }
         ASSERT_TRUE(harness_.StartLibrary(config)) << ::testing::PrintToString(harness_.ErrorIds());

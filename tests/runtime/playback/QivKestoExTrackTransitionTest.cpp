@@ -136,8 +136,7 @@ public:
         config.max_virtual_voices = maxVirtualVoices_;
         if (withKcf) {
             kcf_ = QivTest::ReadSampleKcf();
-            location_ = QivKestoExKcfLocation{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,
-                                              static_cast<std::int64_t>(kcf_.size())};
+            location_ = QivTest::KcfInMemory(kcf_);
             config.kcf_info = &location_;
         }
         ASSERT_TRUE(harness_.StartLibrary(config)) << ::testing::PrintToString(harness_.ErrorIds());

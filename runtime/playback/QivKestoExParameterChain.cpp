@@ -219,6 +219,7 @@ struct ChainBuilder {
 void qivKestoSoundParameter_SetCategoryParameterFunc(KestoCategoryParameterFunc function)
 {
     g_categoryParameter = function;
+    qivKestoSoundParameter_NoteChainInputChanged();
 }
 
 void qivKestoSoundParameter_BuildChain(KestoSoundParameter* start, KestoSoundParameterChainInfo* info)

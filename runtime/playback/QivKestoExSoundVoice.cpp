@@ -610,9 +610,17 @@ std::uint64_t SvFinalInputs(const KestoSoundVoice* sv)
           std::uint64_t(std::uint32_t(qivKestoKsr_GetRackLayoutCode(sv->rack_id))),
           (std::uint64_t(std::uint32_t(sv->rack_id)) << 32) | std::uint32_t(sv->channels),
           (std::uint64_t(std::uint32_t(qivKestoKsr_GetRackChannels(sv->rack_id))) << 32) |
-              qivKestoExPan_GetDefaultsVersion()})
+              qivKestoExPan_GetDefaultsVersion(),
+          std::uint64_t(reinterpret_cast<std::uintptr_t>(sv->parameter))})
         h = (h ^ part) * 0x100000001B3ULL;
     return h;
+}
+
+// A chain that neither moves by itself nor had a set marked changed when
+// it was last walked.
+bool SvChainSettled(const KestoSoundParameterChainInfo& chain)
+{
+    return chain.head != nullptr && chain.time_driven == 0 && chain.changed == 0 && chain.changed_extra == 0;
 }
 
 } // namespace
@@ -623,9 +631,18 @@ void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
     KestoSoundParameter* scratch = g_sv.scratch;
     const KestoSoundParameter* values = sv->parameter;
     if (scratch != nullptr && sv->parameter != nullptr) {
+        const std::uint64_t inputs = SvFinalInputs(sv);
+        const std::uint64_t epoch = qivKestoSoundParameter_GetChangeEpoch();
+        // No set anywhere changed since the last walk found this chain
+        // settled: the walk would find the same, so it is not repeated.
+        if (epoch == sv->final_epoch && inputs == sv->final_inputs && SvChainSettled(sv->final_chain) &&
+            !qivKestoSoundParameter_AnyMarkedChanged()) {
+            sv->valid = 1;
+            return;
+        }
         KestoSoundParameterChainInfo info{};
         qivKestoSoundParameter_BuildChain(sv->parameter, &info);
-        const std::uint64_t inputs = SvFinalInputs(sv);
+        sv->final_epoch = epoch;
         // Nothing the last result came from changed: it still holds.
         if (qivKestoSoundParameter_ChainUnchanged(sv->final_chain, info) &&
             inputs == sv->final_inputs) {

@@ -187,6 +187,8 @@ struct KestoSoundVoice {
     // computed from; an unchanged chain keeps them as they are.
     KestoSoundParameterChainInfo final_chain;
     std::uint64_t final_inputs;
+    // The sets' change epoch when the chain was last walked.
+    std::uint64_t final_epoch;
     QivKestoExPanMatrix pan;
     // Where the voice-limit group counts when not globally; null: globally.
     const void* group_scope;

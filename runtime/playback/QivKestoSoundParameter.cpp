@@ -27,6 +27,7 @@ void SpList(KestoSoundParameter* set)
 {
     if (set->listed != 0)
         return;
+    ++g_lastRevision;
     set->listed = 1;
     set->changed_prev = nullptr;
     set->changed_next = g_changedFirst;
@@ -278,9 +279,12 @@ void qivKestoSoundParameter_ClearAllChangedFlags()
     // A changed set off the list would keep its flags: some write of them
     // bypassed the functions below.
     for (const KestoSoundParameter* set = g_first; set != nullptr; set = set->registry_next)
-        assert(set->changed == 0 || set->listed != 0);
+        assert((set->changed == 0 && set->changed_extra == 0) || set->listed != 0);
 #endif
     KestoSoundParameter* set = g_changedFirst;
+    if (set == nullptr)
+        return;
+    ++g_lastRevision;
     g_changedFirst = nullptr;
     while (set != nullptr) {
         KestoSoundParameter* next = set->changed_next;
@@ -288,9 +292,16 @@ void qivKestoSoundParameter_ClearAllChangedFlags()
         set->changed_next = nullptr;
         set->changed_prev = nullptr;
         set->listed = 0;
+        // The clearing leaves a set with only its extra flag as it was.
+        if (set->changed_extra != 0)
+            SpList(set);
         set = next;
     }
 }
+
+std::uint64_t qivKestoSoundParameter_GetChangeEpoch() { return g_lastRevision; }
+bool qivKestoSoundParameter_AnyMarkedChanged() { return g_changedFirst != nullptr; }
+void qivKestoSoundParameter_NoteChainInputChanged() { ++g_lastRevision; }
 
 void qivKestoSoundParameter_MarkChanged(KestoSoundParameter* set)
 {

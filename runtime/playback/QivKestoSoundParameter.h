@@ -138,6 +138,13 @@ void qivKestoSoundParameter_ClearAllChangedFlags();
 // `SetChangedFlags` stores both flags as given.
 void qivKestoSoundParameter_MarkChanged(KestoSoundParameter* set);
 void qivKestoSoundParameter_SetChangedFlags(KestoSoundParameter* set, std::uint8_t changed, std::uint8_t extra);
+// Grows whenever a set is marked changed, restamped or released, its flags
+// cleared, or an outside input of chains changes (ignored categories, the
+// category sets): while it stays the same and no set is marked changed,
+// every chain is as it was.
+std::uint64_t qivKestoSoundParameter_GetChangeEpoch();
+bool qivKestoSoundParameter_AnyMarkedChanged();
+void qivKestoSoundParameter_NoteChainInputChanged();
 
 // The registry of live sets, most recent first.
 KestoSoundParameter* qivKestoSoundParameter_GetFirst();

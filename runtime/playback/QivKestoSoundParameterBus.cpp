@@ -384,6 +384,7 @@ void qivKestoSoundParameter_SetIgnoredCategories(const std::uint32_t* ids, const
     g_ignoredIds = ids;
     g_ignoredValues = values;
     g_ignoredCount = count;
+    qivKestoSoundParameter_NoteChainInputChanged();
 }
 
 void qivKestoSoundParameter_ClearIgnoredCategories()
@@ -393,6 +394,7 @@ void qivKestoSoundParameter_ClearIgnoredCategories()
     g_ignoredIds = nullptr;
     g_ignoredValues = nullptr;
     g_ignoredCount = 0;
+    qivKestoSoundParameter_NoteChainInputChanged();
 }
 
 std::int32_t qivKestoSoundParameter_GetIgnoredCategoryValue(std::uint16_t categoryIndex)

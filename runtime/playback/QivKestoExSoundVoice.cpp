@@ -180,6 +180,7 @@ void WarnPitch(const char* format, float ratio, const KestoSoundVoice* sv)
 
 void ClearPushed(KestoSoundVoice* sv)
 {
+    sv->push_settled = 0;
     sv->pushed_volume = -1.0F;
     sv->pushed_ratio = -1.0F;
     sv->pushed_priority = INT32_MIN;
@@ -656,6 +657,7 @@ void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
         qivKestoSoundParameter_MergeChain(scratch);
         values = scratch;
     }
+    sv->push_settled = 0;
     float volume = 1.0F;
     qivKestoSoundParameter_GetVolume(values, &volume, 1);
     sv->volume = volume;
@@ -721,6 +723,7 @@ void ApplyStartSettings(KestoSoundVoice* sv, QivKestoPlayerHn player)
 {
     qivKestoPlayer_ClearSends(player);
     sv->send_count = -1;
+    sv->push_settled = 0;
     qivKestoSoundVoice_UpdateParameters(sv, true);
     qivKestoPlayer_SetStartTime(player, sv->start_time_us);
     const KestoSoundVoiceSettings defaults;
@@ -826,24 +829,49 @@ void LogVolume(const KestoSoundVoice* sv, float volume)
     WriteRecord(kApiVolumeChanged, sv, {{kParamVolume, &volume}});
 }
 
+void PushHold(KestoSoundVoice* sv, QivKestoPlayerHn player, std::uint8_t hold)
+{
+    const QivKestoVoice* out = qivKestoPlayer_GetVoice(player);
+    if (out != nullptr && out->ops->pause != nullptr)
+        out->ops->pause(out->handle, hold);
+    sv->pushed_hold = hold;
+}
+
+bool SvSendsPushed(const KestoSoundVoice* sv)
+{
+    bool same = sv->send_count == sv->final_send_count;
+    for (std::int32_t i = 0; i < sv->final_send_count && same; ++i)
+        same = sv->send_buses[i] == sv->final_buses[i] && sv->send_levels[i] == sv->final_levels[i];
+    return same;
+}
+
 std::int32_t PushParameters(KestoSoundVoice* sv, bool paused, bool layoutChanged)
 {
     qivKestoSoundVoice_UpdateParameters(sv, layoutChanged);
+    const bool settled = sv->push_settled != 0 && !layoutChanged;
     QivKestoPlayerHn player = sv->voice->player;
     std::int32_t answer = 0;
-    const float volume = qivKestoSoundVoice_GetFinalVolume(sv);
-    if (volume != sv->pushed_volume || layoutChanged || sv->pan_changed != 0) {
-        qivKestoPlayer_SetVolume(player, volume);
-        qivKestoPlayer_SetInstrumentParameter(player, 29, 28, volume);
-        WriteSendMatrix(sv, player, volume);
-        if (volume != sv->pushed_volume)
-            LogVolume(sv, volume);
-        sv->pushed_volume = volume;
+    if (!settled) {
+        const float volume = qivKestoSoundVoice_GetFinalVolume(sv);
+        if (volume != sv->pushed_volume || layoutChanged || sv->pan_changed != 0) {
+            qivKestoPlayer_SetVolume(player, volume);
+            qivKestoPlayer_SetInstrumentParameter(player, 29, 28, volume);
+            WriteSendMatrix(sv, player, volume);
+            if (volume != sv->pushed_volume)
+                LogVolume(sv, volume);
+            sv->pushed_volume = volume;
+        }
     }
     if (sv->silent_mode != 0)
         answer = qivKestoSoundVoice_CheckSilence(sv, SetVolume(sv));
     if (sv->voice == nullptr)
         return answer;
+    const std::uint8_t hold = paused || sv->hold != 0 ? 1 : 0;
+    if (settled) {
+        if (hold != sv->pushed_hold)
+            PushHold(sv, player, hold);
+        return answer;
+    }
     float ratio = 1.0F;
     const float wanted = qivKestoSoundVoice_GetFinalRatio(sv);
     if (wanted != sv->pushed_ratio) {
@@ -855,17 +883,9 @@ std::int32_t PushParameters(KestoSoundVoice* sv, bool paused, bool layoutChanged
         qivKestoPlayer_SetFrequencyRatio(player, ratio);
         sv->pushed_ratio = wanted;
     }
-    const std::uint8_t hold = paused || sv->hold != 0 ? 1 : 0;
-    if (hold != sv->pushed_hold) {
-        const QivKestoVoice* out = qivKestoPlayer_GetVoice(player);
-        if (out != nullptr && out->ops->pause != nullptr)
-            out->ops->pause(out->handle, hold);
-        sv->pushed_hold = hold;
-    }
-    bool sendsDiffer = sv->send_count != sv->final_send_count;
-    for (std::int32_t i = 0; i < sv->final_send_count && !sendsDiffer; ++i)
-        sendsDiffer = sv->send_buses[i] != sv->final_buses[i] || sv->send_levels[i] != sv->final_levels[i];
-    if (sendsDiffer) {
+    if (hold != sv->pushed_hold)
+        PushHold(sv, player, hold);
+    if (!SvSendsPushed(sv)) {
         qivKestoPlayer_ClearSends(player);
         for (std::int32_t i = 0; i < sv->final_send_count; ++i) {
             qivKestoPlayer_SetSendLevel(player, sv->final_buses[i], sv->final_levels[i]);
@@ -878,6 +898,12 @@ std::int32_t PushParameters(KestoSoundVoice* sv, bool paused, bool layoutChanged
         sv->voice->priority = static_cast<std::int16_t>(sv->priority);
         sv->pushed_priority = sv->priority;
     }
+    sv->push_settled = static_cast<std::uint8_t>(
+        sv->pan_changed == 0 && sv->pushed_volume == qivKestoSoundVoice_GetFinalVolume(sv) &&
+                sv->pushed_ratio == qivKestoSoundVoice_GetFinalRatio(sv) && sv->priority == sv->pushed_priority &&
+                SvSendsPushed(sv)
+            ? 1
+            : 0);
     return answer;
 }
 

@@ -829,7 +829,7 @@ void LogVolume(const KestoSoundVoice* sv, float volume)
     WriteRecord(kApiVolumeChanged, sv, {{kParamVolume, &volume}});
 }
 
-void PushHold(KestoSoundVoice* sv, QivKestoPlayerHn player, std::uint8_t hold)
+void SvPushHold(KestoSoundVoice* sv, QivKestoPlayerHn player, std::uint8_t hold)
 {
     const QivKestoVoice* out = qivKestoPlayer_GetVoice(player);
     if (out != nullptr && out->ops->pause != nullptr)
@@ -869,7 +869,7 @@ std::int32_t PushParameters(KestoSoundVoice* sv, bool paused, bool layoutChanged
     const std::uint8_t hold = paused || sv->hold != 0 ? 1 : 0;
     if (settled) {
         if (hold != sv->pushed_hold)
-            PushHold(sv, player, hold);
+            SvPushHold(sv, player, hold);
         return answer;
     }
     float ratio = 1.0F;
@@ -884,7 +884,7 @@ std::int32_t PushParameters(KestoSoundVoice* sv, bool paused, bool layoutChanged
         sv->pushed_ratio = wanted;
     }
     if (hold != sv->pushed_hold)
-        PushHold(sv, player, hold);
+        SvPushHold(sv, player, hold);
     if (!SvSendsPushed(sv)) {
         qivKestoPlayer_ClearSends(player);
         for (std::int32_t i = 0; i < sv->final_send_count; ++i) {

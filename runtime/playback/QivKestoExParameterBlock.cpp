@@ -111,7 +111,7 @@ KestoSoundParameter* qivKestoExGlobalParameter_Get() { return g_global; }
 void qivKestoExGlobalParameter_MarkChanged()
 {
     if (g_global != nullptr)
-        g_global->changed = 1;
+        qivKestoSoundParameter_MarkChanged(g_global);
 }
 
 std::int32_t qivKestoExGameVariable_IsControlId(std::int32_t id)

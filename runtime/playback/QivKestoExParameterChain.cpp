@@ -219,6 +219,7 @@ struct ChainBuilder {
 void qivKestoSoundParameter_SetCategoryParameterFunc(KestoCategoryParameterFunc function)
 {
     g_categoryParameter = function;
+    qivKestoSoundParameter_NoteChainInputChanged();
 }
 
 void qivKestoSoundParameter_BuildChain(KestoSoundParameter* start, KestoSoundParameterChainInfo* info)
@@ -305,8 +306,7 @@ void qivKestoSoundParameter_AttachChain(KestoSoundParameter* set, const KestoSou
     if (set == nullptr || info == nullptr)
         return;
     set->parent = info->head;
-    set->changed = info->changed;
-    set->changed_extra = info->changed_extra;
+    qivKestoSoundParameter_SetChangedFlags(set, info->changed, info->changed_extra);
     set->source3d = info->source;
     set->listener3d = info->listener;
 }
@@ -439,7 +439,7 @@ void qivKestoSoundParameter_AddCategoryLink(KestoSoundParameter* owner, KestoSou
         return;
     set->category_next = owner->category_next;
     owner->category_next = set;
-    owner->changed = 1;
+    qivKestoSoundParameter_MarkChanged(owner);
 }
 
 KestoSoundParameter* qivKestoSoundParameter_RemoveCategoryLink(KestoSoundParameter* owner, KestoSoundParameter* set)
@@ -451,7 +451,7 @@ KestoSoundParameter* qivKestoSoundParameter_RemoveCategoryLink(KestoSoundParamet
             continue;
         at->category_next = set->category_next;
         set->category_next = nullptr;
-        owner->changed = 1;
+        qivKestoSoundParameter_MarkChanged(owner);
         return at->category_next;
     }
     return nullptr;

@@ -35,6 +35,9 @@ struct PlayerRegistry {
     QivCs* lock = nullptr;
     std::int32_t uses = 0;
     std::atomic<bool> stepping{false};
+    // Raised after a player's update request, so that steps without any
+    // request do not visit every player.
+    std::atomic<bool> updatesRequested{false};
 };
 
 PlayerRegistry g_registry;
@@ -488,7 +491,7 @@ void qivKestoExPlayer_ExecuteServer()
 
 void qivKestoExPlayer_ExecuteRequestedUpdates()
 {
-    if (qivKestoExPlayer_IsRegistryInitialized() == 0)
+    if (qivKestoExPlayer_IsRegistryInitialized() == 0 || !g_registry.updatesRequested.exchange(false))
         return;
     qivKestoEx_EnterLock();
     qivKestoExPlayer_LockRegistry();
@@ -543,8 +546,10 @@ void qivKestoExPlayer_RequestStop(QivKestoExPlayerHn player)
 
 void qivKestoExPlayer_RequestUpdate(QivKestoExPlayerHn player)
 {
-    if (player != nullptr)
-        player->updateRequested.exchange(1);
+    if (player == nullptr)
+        return;
+    player->updateRequested.exchange(1);
+    g_registry.updatesRequested.store(true);
 }
 
 QivKestoExPlayerLink* qivKestoExPlayer_GetListHead(std::int32_t list)

@@ -358,5 +358,5 @@ void qivKestoExPlayerParameter_ApplyTo(KestoSoundParameter* set, const QivKestoE
         qivKestoSoundParameter_SetStartPosition(set, store->samplePosition, 0);
     if (store->startTime >= 0)
         qivKestoSoundParameter_SetStartTime(set, store->startTime);
-    set->changed = 1;
+    qivKestoSoundParameter_MarkChanged(set);
 }

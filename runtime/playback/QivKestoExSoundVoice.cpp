@@ -180,6 +180,7 @@ void WarnPitch(const char* format, float ratio, const KestoSoundVoice* sv)
 
 void ClearPushed(KestoSoundVoice* sv)
 {
+    sv->push_settled = 0;
     sv->pushed_volume = -1.0F;
     sv->pushed_ratio = -1.0F;
     sv->pushed_priority = INT32_MIN;
@@ -610,9 +611,17 @@ std::uint64_t SvFinalInputs(const KestoSoundVoice* sv)
           std::uint64_t(std::uint32_t(qivKestoKsr_GetRackLayoutCode(sv->rack_id))),
           (std::uint64_t(std::uint32_t(sv->rack_id)) << 32) | std::uint32_t(sv->channels),
           (std::uint64_t(std::uint32_t(qivKestoKsr_GetRackChannels(sv->rack_id))) << 32) |
-              qivKestoExPan_GetDefaultsVersion()})
+              qivKestoExPan_GetDefaultsVersion(),
+          std::uint64_t(reinterpret_cast<std::uintptr_t>(sv->parameter))})
         h = (h ^ part) * 0x100000001B3ULL;
     return h;
+}
+
+// A chain that neither moves by itself nor had a set marked changed when
+// it was last walked.
+bool SvChainSettled(const KestoSoundParameterChainInfo& chain)
+{
+    return chain.head != nullptr && chain.time_driven == 0 && chain.changed == 0 && chain.changed_extra == 0;
 }
 
 } // namespace
@@ -623,9 +632,18 @@ void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
     KestoSoundParameter* scratch = g_sv.scratch;
     const KestoSoundParameter* values = sv->parameter;
     if (scratch != nullptr && sv->parameter != nullptr) {
+        const std::uint64_t inputs = SvFinalInputs(sv);
+        const std::uint64_t epoch = qivKestoSoundParameter_GetChangeEpoch();
+        // No set anywhere changed since the last walk found this chain
+        // settled: the walk would find the same, so it is not repeated.
+        if (epoch == sv->final_epoch && inputs == sv->final_inputs && SvChainSettled(sv->final_chain) &&
+            !qivKestoSoundParameter_AnyMarkedChanged()) {
+            sv->valid = 1;
+            return;
+        }
         KestoSoundParameterChainInfo info{};
         qivKestoSoundParameter_BuildChain(sv->parameter, &info);
-        const std::uint64_t inputs = SvFinalInputs(sv);
+        sv->final_epoch = epoch;
         // Nothing the last result came from changed: it still holds.
         if (qivKestoSoundParameter_ChainUnchanged(sv->final_chain, info) &&
             inputs == sv->final_inputs) {
@@ -639,6 +657,7 @@ void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
         qivKestoSoundParameter_MergeChain(scratch);
         values = scratch;
     }
+    sv->push_settled = 0;
     float volume = 1.0F;
     qivKestoSoundParameter_GetVolume(values, &volume, 1);
     sv->volume = volume;
@@ -704,6 +723,7 @@ void ApplyStartSettings(KestoSoundVoice* sv, QivKestoPlayerHn player)
 {
     qivKestoPlayer_ClearSends(player);
     sv->send_count = -1;
+    sv->push_settled = 0;
     qivKestoSoundVoice_UpdateParameters(sv, true);
     qivKestoPlayer_SetStartTime(player, sv->start_time_us);
     const KestoSoundVoiceSettings defaults;
@@ -809,24 +829,49 @@ void LogVolume(const KestoSoundVoice* sv, float volume)
     WriteRecord(kApiVolumeChanged, sv, {{kParamVolume, &volume}});
 }
 
+void SvPushHold(KestoSoundVoice* sv, QivKestoPlayerHn player, std::uint8_t hold)
+{
+    const QivKestoVoice* out = qivKestoPlayer_GetVoice(player);
+    if (out != nullptr && out->ops->pause != nullptr)
+        out->ops->pause(out->handle, hold);
+    sv->pushed_hold = hold;
+}
+
+bool SvSendsPushed(const KestoSoundVoice* sv)
+{
+    bool same = sv->send_count == sv->final_send_count;
+    for (std::int32_t i = 0; i < sv->final_send_count && same; ++i)
+        same = sv->send_buses[i] == sv->final_buses[i] && sv->send_levels[i] == sv->final_levels[i];
+    return same;
+}
+
 std::int32_t PushParameters(KestoSoundVoice* sv, bool paused, bool layoutChanged)
 {
     qivKestoSoundVoice_UpdateParameters(sv, layoutChanged);
+    const bool settled = sv->push_settled != 0 && !layoutChanged;
     QivKestoPlayerHn player = sv->voice->player;
     std::int32_t answer = 0;
-    const float volume = qivKestoSoundVoice_GetFinalVolume(sv);
-    if (volume != sv->pushed_volume || layoutChanged || sv->pan_changed != 0) {
-        qivKestoPlayer_SetVolume(player, volume);
-        qivKestoPlayer_SetInstrumentParameter(player, 29, 28, volume);
-        WriteSendMatrix(sv, player, volume);
-        if (volume != sv->pushed_volume)
-            LogVolume(sv, volume);
-        sv->pushed_volume = volume;
+    if (!settled) {
+        const float volume = qivKestoSoundVoice_GetFinalVolume(sv);
+        if (volume != sv->pushed_volume || layoutChanged || sv->pan_changed != 0) {
+            qivKestoPlayer_SetVolume(player, volume);
+            qivKestoPlayer_SetInstrumentParameter(player, 29, 28, volume);
+            WriteSendMatrix(sv, player, volume);
+            if (volume != sv->pushed_volume)
+                LogVolume(sv, volume);
+            sv->pushed_volume = volume;
+        }
     }
     if (sv->silent_mode != 0)
         answer = qivKestoSoundVoice_CheckSilence(sv, SetVolume(sv));
     if (sv->voice == nullptr)
         return answer;
+    const std::uint8_t hold = paused || sv->hold != 0 ? 1 : 0;
+    if (settled) {
+        if (hold != sv->pushed_hold)
+            SvPushHold(sv, player, hold);
+        return answer;
+    }
     float ratio = 1.0F;
     const float wanted = qivKestoSoundVoice_GetFinalRatio(sv);
     if (wanted != sv->pushed_ratio) {
@@ -838,17 +883,9 @@ std::int32_t PushParameters(KestoSoundVoice* sv, bool paused, bool layoutChanged
         qivKestoPlayer_SetFrequencyRatio(player, ratio);
         sv->pushed_ratio = wanted;
     }
-    const std::uint8_t hold = paused || sv->hold != 0 ? 1 : 0;
-    if (hold != sv->pushed_hold) {
-        const QivKestoVoice* out = qivKestoPlayer_GetVoice(player);
-        if (out != nullptr && out->ops->pause != nullptr)
-            out->ops->pause(out->handle, hold);
-        sv->pushed_hold = hold;
-    }
-    bool sendsDiffer = sv->send_count != sv->final_send_count;
-    for (std::int32_t i = 0; i < sv->final_send_count && !sendsDiffer; ++i)
-        sendsDiffer = sv->send_buses[i] != sv->final_buses[i] || sv->send_levels[i] != sv->final_levels[i];
-    if (sendsDiffer) {
+    if (hold != sv->pushed_hold)
+        SvPushHold(sv, player, hold);
+    if (!SvSendsPushed(sv)) {
         qivKestoPlayer_ClearSends(player);
         for (std::int32_t i = 0; i < sv->final_send_count; ++i) {
             qivKestoPlayer_SetSendLevel(player, sv->final_buses[i], sv->final_levels[i]);
@@ -861,6 +898,12 @@ std::int32_t PushParameters(KestoSoundVoice* sv, bool paused, bool layoutChanged
         sv->voice->priority = static_cast<std::int16_t>(sv->priority);
         sv->pushed_priority = sv->priority;
     }
+    sv->push_settled = static_cast<std::uint8_t>(
+        sv->pan_changed == 0 && sv->pushed_volume == qivKestoSoundVoice_GetFinalVolume(sv) &&
+                sv->pushed_ratio == qivKestoSoundVoice_GetFinalRatio(sv) && sv->priority == sv->pushed_priority &&
+                SvSendsPushed(sv)
+            ? 1
+            : 0);
     return answer;
 }
 

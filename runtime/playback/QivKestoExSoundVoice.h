@@ -134,6 +134,9 @@ struct KestoSoundVoice {
     std::uint8_t computed;
     std::uint8_t valid;
     std::uint8_t started;
+    // Everything last pushed to the voice equals the final values, which
+    // have not been computed again since: the next push compares nothing.
+    std::uint8_t push_settled;
     KestoSoundParameter* parameter;
     std::uint64_t playback_key;
     std::uint32_t playback_id;
@@ -187,6 +190,8 @@ struct KestoSoundVoice {
     // computed from; an unchanged chain keeps them as they are.
     KestoSoundParameterChainInfo final_chain;
     std::uint64_t final_inputs;
+    // The sets' change epoch when the chain was last walked.
+    std::uint64_t final_epoch;
     QivKestoExPanMatrix pan;
     // Where the voice-limit group counts when not globally; null: globally.
     const void* group_scope;

@@ -158,6 +158,7 @@ bool SvCalculateSource(KestoSoundParameter* values, QivKestoEx3dSourceObj* sourc
 
 void qivKestoSoundVoice_CalcPositions(KestoSoundVoice* sv, KestoSoundParameter* values)
 {
+    sv->push_settled = 0;
     const QivKestoExPanMatrix previous = sv->pan;
     sv->pan = QivKestoExPanMatrix{};
     SvOutputLayout(sv, &sv->pan);

@@ -135,7 +135,7 @@ void qivKestoSoundParameter_RemoveAllControls(KestoSoundParameter* set)
         set->control_values[i] = set->control_values[last];
         set->control_flags[i] = set->control_flags[last];
     }
-    set->changed = 1;
+    qivKestoSoundParameter_MarkChanged(set);
 }
 
 std::int32_t qivKestoSoundParameter_AttachTaven(KestoSoundParameter* set, std::uint16_t index, const void* owner)
@@ -150,7 +150,7 @@ std::int32_t qivKestoSoundParameter_AttachTaven(KestoSoundParameter* set, std::u
     set->attached_tavens[set->attached_taven_count] = owner;
     set->attached_taven_indexes[set->attached_taven_count] = index;
     ++set->attached_taven_count;
-    set->changed = 1;
+    qivKestoSoundParameter_MarkChanged(set);
     return 1;
 }
 
@@ -159,7 +159,7 @@ void qivKestoSoundParameter_DetachAllTavens(KestoSoundParameter* set)
     if (set == nullptr || set->attached_taven_count == 0)
         return;
     set->attached_taven_count = 0;
-    set->changed = 1;
+    qivKestoSoundParameter_MarkChanged(set);
 }
 
 std::uint16_t qivKestoSoundParameter_GetAttachedTavenIndex(const KestoSoundParameter* set, std::int32_t i)

@@ -10,6 +10,7 @@
 #include "runtime/playback/QivKestoSoundParameterTransition.h"
 #include "runtime/playback/QivKestoSoundParameterTween.h"
 
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -19,6 +20,36 @@ KestoSoundParameter* g_first = nullptr;
 std::int32_t g_count = 0;
 // Never reset, so that a set made again in the same memory gets new stamps.
 std::uint64_t g_lastRevision = 0;
+// Sets marked changed since the last clearing, most recent first.
+KestoSoundParameter* g_changedFirst = nullptr;
+
+void SpList(KestoSoundParameter* set)
+{
+    if (set->listed != 0)
+        return;
+    ++g_lastRevision;
+    set->listed = 1;
+    set->changed_prev = nullptr;
+    set->changed_next = g_changedFirst;
+    if (g_changedFirst != nullptr)
+        g_changedFirst->changed_prev = set;
+    g_changedFirst = set;
+}
+
+void SpUnlist(KestoSoundParameter* set)
+{
+    if (set->listed == 0)
+        return;
+    if (set->changed_prev != nullptr)
+        set->changed_prev->changed_next = set->changed_next;
+    else if (g_changedFirst == set)
+        g_changedFirst = set->changed_next;
+    if (set->changed_next != nullptr)
+        set->changed_next->changed_prev = set->changed_prev;
+    set->changed_next = nullptr;
+    set->changed_prev = nullptr;
+    set->listed = 0;
+}
 
 
 std::size_t ArraysSize(const KestoSoundParameterConfig& config)
@@ -107,6 +138,7 @@ void qivKestoSoundParameter_Release(KestoSoundParameter* set)
     --g_count;
     set->type = 0;
     qivKestoSoundParameter_Reset(set);
+    SpUnlist(set);
     if (set->registry_prev != nullptr)
         set->registry_prev->registry_next = set->registry_next;
     else if (g_first == set)
@@ -125,8 +157,7 @@ void qivKestoSoundParameter_Reset(KestoSoundParameter* set)
     set->start_time = -1;
     set->start_position = -1;
     set->fields[0] = static_cast<std::int32_t>(KESTO_PARAMETER_UNSET);
-    set->changed = 1;
-    set->changed_extra = 0;
+    qivKestoSoundParameter_SetChangedFlags(set, 1, 0);
     set->control_count = 0;
     set->attached_taven_count = 0;
     set->category_group_count = 0;
@@ -217,8 +248,7 @@ void qivKestoSoundParameter_Copy(KestoSoundParameter* dst, const KestoSoundParam
         qivKestoSoundParameter_CopyTransitions(dst, src);
     // The content was replaced even when the source carries no changed flag.
     dst->revision = ++g_lastRevision;
-    dst->changed = src->changed;
-    dst->changed_extra = src->changed_extra;
+    qivKestoSoundParameter_SetChangedFlags(dst, src->changed, src->changed_extra);
 }
 
 void qivKestoSoundParameter_ClearChangedFlags(KestoSoundParameter* set)
@@ -245,8 +275,46 @@ void qivKestoSoundParameter_ClearChangedFlags(KestoSoundParameter* set)
 
 void qivKestoSoundParameter_ClearAllChangedFlags()
 {
-    for (KestoSoundParameter* set = g_first; set != nullptr; set = set->registry_next)
+#ifndef NDEBUG
+    // A changed set off the list would keep its flags: some write of them
+    // bypassed the functions below.
+    for (const KestoSoundParameter* set = g_first; set != nullptr; set = set->registry_next)
+        assert((set->changed == 0 && set->changed_extra == 0) || set->listed != 0);
+#endif
+    KestoSoundParameter* set = g_changedFirst;
+    if (set == nullptr)
+        return;
+    ++g_lastRevision;
+    g_changedFirst = nullptr;
+    while (set != nullptr) {
+        KestoSoundParameter* next = set->changed_next;
         qivKestoSoundParameter_ClearChangedFlags(set);
+        set->changed_next = nullptr;
+        set->changed_prev = nullptr;
+        set->listed = 0;
+        // The clearing leaves a set with only its extra flag as it was.
+        if (set->changed_extra != 0)
+            SpList(set);
+        set = next;
+    }
+}
+
+std::uint64_t qivKestoSoundParameter_GetChangeEpoch() { return g_lastRevision; }
+bool qivKestoSoundParameter_AnyMarkedChanged() { return g_changedFirst != nullptr; }
+void qivKestoSoundParameter_NoteChainInputChanged() { ++g_lastRevision; }
+
+void qivKestoSoundParameter_MarkChanged(KestoSoundParameter* set)
+{
+    set->changed = 1;
+    SpList(set);
+}
+
+void qivKestoSoundParameter_SetChangedFlags(KestoSoundParameter* set, std::uint8_t changed, std::uint8_t extra)
+{
+    set->changed = changed;
+    set->changed_extra = extra;
+    if (changed != 0 || extra != 0)
+        SpList(set);
 }
 
 KestoSoundParameter* qivKestoSoundParameter_GetFirst() { return g_first; }
@@ -260,7 +328,7 @@ void Store(KestoSoundParameter* set, T& field, T value)
     if (set == nullptr || field == value)
         return;
     field = value;
-    set->changed = 1;
+    qivKestoSoundParameter_MarkChanged(set);
 }
 
 } // namespace
@@ -327,8 +395,7 @@ void qivKestoSoundParameter_MarkAllChanged(KestoSoundParameter* set)
 {
     if (set == nullptr)
         return;
-    set->changed = 1;
-    set->changed_extra = 1;
+    qivKestoSoundParameter_SetChangedFlags(set, 1, 1);
 }
 
 std::int32_t qivKestoSoundParameter_IsChanged(const KestoSoundParameter* set)
@@ -428,7 +495,7 @@ std::int32_t qivKestoSoundParameter_SetControl(KestoSoundParameter* set, std::in
         if (update != 0 && set->control_values[index] != value) {
             set->control_values[index] = value;
             set->control_flags[index] = 1;
-            set->changed = 1;
+            qivKestoSoundParameter_MarkChanged(set);
         }
         return index;
     }
@@ -442,7 +509,7 @@ std::int32_t qivKestoSoundParameter_SetControl(KestoSoundParameter* set, std::in
     set->control_ids[added] = id;
     set->control_values[added] = value;
     set->control_flags[added] = 1;
-    set->changed = 1;
+    qivKestoSoundParameter_MarkChanged(set);
     return added;
 }
 
@@ -455,6 +522,7 @@ void qivKestoSoundParameter_InitializeModule(std::int32_t maxParameterBlocks, vo
 {
     g_first = nullptr;
     g_count = 0;
+    g_changedFirst = nullptr;
     qivKestoEx3d_ResetDefaults();
     qivKestoExPan_ResetDefaults();
     const std::size_t needed = qivKestoExParameterBlock_CalculateWorkSize(maxParameterBlocks);

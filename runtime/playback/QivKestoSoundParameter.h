@@ -71,17 +71,23 @@ struct KestoSoundParameter {
     std::uint8_t category_group_count;
     std::uint8_t control_count;
     std::uint8_t bus_send_count;
+    // On the list of sets marked changed since the last clearing.
+    std::uint8_t listed;
     std::int32_t type;
     KestoSoundParameter* parent;
     KestoSoundParameter* owner;
     KestoSoundParameter* child;
     KestoSoundParameter* category_next;
-    KestoSoundParameter* registry_next;
+    // The list of changed sets, so that the end-of-step clearing visits only
+    // them rather than every live set.
+    KestoSoundParameter* changed_next;
     // Stamped from a library-wide counter whenever the changed flags are
     // cleared, so a set's stamp only grows: a result merged from a chain
     // still holds while every set of it keeps the stamp it had then and
     // none of them is marked changed.
     std::uint64_t revision;
+    KestoSoundParameter* changed_prev;
+    KestoSoundParameter* registry_next;
     KestoSoundParameter* registry_prev;
     KestoCategoryGroupEntry* category_groups;
     std::int32_t* control_ids;
@@ -125,7 +131,20 @@ void qivKestoSoundParameter_Reset(KestoSoundParameter* set);
 void qivKestoSoundParameter_FreeGroups(KestoSoundParameter* set);
 void qivKestoSoundParameter_Copy(KestoSoundParameter* dst, const KestoSoundParameter* src);
 void qivKestoSoundParameter_ClearChangedFlags(KestoSoundParameter* set);
+// Clears the flags of every set marked changed since the last call.
 void qivKestoSoundParameter_ClearAllChangedFlags();
+// Every write of a set's changed flags goes through these, which put the set
+// on the list the clearing visits. `MarkChanged` raises `changed`;
+// `SetChangedFlags` stores both flags as given.
+void qivKestoSoundParameter_MarkChanged(KestoSoundParameter* set);
+void qivKestoSoundParameter_SetChangedFlags(KestoSoundParameter* set, std::uint8_t changed, std::uint8_t extra);
+// Grows whenever a set is marked changed, restamped or released, its flags
+// cleared, or an outside input of chains changes (ignored categories, the
+// category sets): while it stays the same and no set is marked changed,
+// every chain is as it was.
+std::uint64_t qivKestoSoundParameter_GetChangeEpoch();
+bool qivKestoSoundParameter_AnyMarkedChanged();
+void qivKestoSoundParameter_NoteChainInputChanged();
 
 // The registry of live sets, most recent first.
 KestoSoundParameter* qivKestoSoundParameter_GetFirst();

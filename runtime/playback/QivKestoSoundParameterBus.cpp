@@ -72,7 +72,7 @@ std::int32_t qivKestoSoundParameter_UpdateBusSend(KestoSoundParameter* set, std:
             entry.present |= 2U;
             entry.changed |= 2U;
         }
-        set->changed = 1;
+        qivKestoSoundParameter_MarkChanged(set);
         return 1;
     }
     if (set->bus_send_count >= set->bus_send_capacity) {
@@ -100,7 +100,7 @@ std::int32_t qivKestoSoundParameter_UpdateBusSend(KestoSoundParameter* set, std:
     }
     set->bus_sends[at] = entry;
     ++set->bus_send_count;
-    set->changed = 1;
+    qivKestoSoundParameter_MarkChanged(set);
     return 1;
 }
 
@@ -269,7 +269,7 @@ void qivKestoSoundParameter_SetCategoryGroupSlot(KestoSoundParameter* set, std::
             const std::int32_t value = category == 0xFFFF ? -1 : static_cast<std::int32_t>((group << 16) | category);
             if (slot != value) {
                 slot = value;
-                set->changed = 1;
+                qivKestoSoundParameter_MarkChanged(set);
             }
             return;
         }
@@ -277,7 +277,7 @@ void qivKestoSoundParameter_SetCategoryGroupSlot(KestoSoundParameter* set, std::
     for (std::int32_t& slot : set->category_group_slots) {
         if (slot == -1) {
             slot = static_cast<std::int32_t>((static_cast<std::uint32_t>(group) << 16) | category);
-            set->changed = 1;
+            qivKestoSoundParameter_MarkChanged(set);
             return;
         }
     }
@@ -362,7 +362,7 @@ std::int32_t qivKestoSoundParameter_AddCategory(KestoSoundParameter* set, std::u
     const std::int32_t result = qivKestoSoundParameter_AddCategoryGroupEntry(
         set->category_groups, set->category_group_capacity, &set->category_group_count, category, group, 2);
     if (set->category_group_count != before)
-        set->changed = 1;
+        qivKestoSoundParameter_MarkChanged(set);
     return result;
 }
 
@@ -371,7 +371,7 @@ void qivKestoSoundParameter_ClearCategories(KestoSoundParameter* set)
     if (set == nullptr || set->category_group_count == 0)
         return;
     set->category_group_count = 0;
-    set->changed = 1;
+    qivKestoSoundParameter_MarkChanged(set);
 }
 
 void qivKestoSoundParameter_SetIgnoredCategories(const std::uint32_t* ids, const std::int32_t* values,
@@ -384,6 +384,7 @@ void qivKestoSoundParameter_SetIgnoredCategories(const std::uint32_t* ids, const
     g_ignoredIds = ids;
     g_ignoredValues = values;
     g_ignoredCount = count;
+    qivKestoSoundParameter_NoteChainInputChanged();
 }
 
 void qivKestoSoundParameter_ClearIgnoredCategories()
@@ -393,6 +394,7 @@ void qivKestoSoundParameter_ClearIgnoredCategories()
     g_ignoredIds = nullptr;
     g_ignoredValues = nullptr;
     g_ignoredCount = 0;
+    qivKestoSoundParameter_NoteChainInputChanged();
 }
 
 std::int32_t qivKestoSoundParameter_GetIgnoredCategoryValue(std::uint16_t categoryIndex)

@@ -157,7 +157,7 @@ std::uint32_t* NewGroup(KestoSoundParameter* set, std::int32_t cells)
 void MarkCell(KestoSoundParameter* set, std::uint8_t* flag)
 {
     *flag = 1;
-    set->changed = 1;
+    qivKestoSoundParameter_MarkChanged(set);
 }
 
 } // namespace
@@ -501,7 +501,7 @@ void qivKestoSoundParameter_ClearFilterOverride(KestoSoundParameter* set)
         return;
     qivKestoExParameterBlock_Free(set->groups[KESTO_GROUP_FILTER_OVERRIDE]);
     set->groups[KESTO_GROUP_FILTER_OVERRIDE] = nullptr;
-    set->changed = 1;
+    qivKestoSoundParameter_MarkChanged(set);
 }
 
 void qivKestoSoundParameter_ClearPair123(KestoSoundParameter* set)

@@ -24,7 +24,7 @@ std::int32_t qivKestoSoundParameter_AttachTween(KestoSoundParameter* set, QivKes
     }
     set->tweens[set->tween_count++] = tween;
     qivKestoExTween_AddRef(tween);
-    set->changed = 1;
+    qivKestoSoundParameter_MarkChanged(set);
     return 1;
 }
 
@@ -37,7 +37,7 @@ void qivKestoSoundParameter_DetachAllTweens(KestoSoundParameter* set)
         set->tweens[i] = nullptr;
     }
     set->tween_count = 0;
-    set->changed = 1;
+    qivKestoSoundParameter_MarkChanged(set);
 }
 
 namespace {

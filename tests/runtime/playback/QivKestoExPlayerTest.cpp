@@ -223,6 +223,10 @@ TEST_F(QivKestoExPlayerTest, ServerStepRunsRequestsAndMovesPlayersBetweenLists)
     qivKestoExPlayer_RequestUpdate(player);
     harness_.Execute(2);
     EXPECT_EQ(FakeLayer::updates, 1);
+    // A request after steps without any is still served, once.
+    qivKestoExPlayer_RequestUpdate(player);
+    harness_.Execute(3);
+    EXPECT_EQ(FakeLayer::updates, 2);
     QivKestoExPlaybackId id = QIVKESTOEX_INVALID_PLAYBACK_ID;
     qivKestoExPlayer_RequestStart(player, &id);
     EXPECT_EQ(qivKestoExPlayer_GetStatus(player), QIVKESTOEXPLAYER_STATUS_PREP);

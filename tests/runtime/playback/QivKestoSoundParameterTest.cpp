@@ -113,6 +113,46 @@ TEST_F(QivKestoSoundParameterTest, ClearingAllChangedFlagsLeavesNoChangeAnywhere
     EXPECT_EQ(qivKestoSoundParameter_IsChanged(a) + qivKestoSoundParameter_IsChanged(b), 0);
 }
 
+// The clearing visits the sets marked since the last one; a set released
+// while marked leaves that list whole, first, in the middle or last.
+TEST_F(QivKestoSoundParameterTest, ReleasingAMarkedSetLeavesTheOthersToTheClearing)
+{
+    const KestoSoundParameterConfig config{4, 4, 8, 0};
+    std::vector<std::uint64_t> memory(qivKestoSoundParameter_CalculateWorkSize(config) / 8 + 1);
+    KestoSoundParameter* a = MakeSet();
+    KestoSoundParameter* c = MakeSet();
+    for (const int position : {0, 1, 2}) {
+        SCOPED_TRACE(position);
+        qivKestoSoundParameter_ClearAllChangedFlags();
+        if (position == 2)
+            qivKestoSoundParameter_SetFloat(a, 0, 0.5F + 0.125F * position);
+        KestoSoundParameter* b = qivKestoSoundParameter_Create(config, memory.data(), memory.size() * 8);
+        ASSERT_NE(b, nullptr);
+        qivKestoSoundParameter_SetFloat(b, 0, 0.25F);
+        if (position == 1)
+            qivKestoSoundParameter_SetFloat(a, 0, 0.5F + 0.125F * position);
+        qivKestoSoundParameter_SetFloat(c, 0, 0.5F + 0.125F * position);
+        if (position == 0)
+            qivKestoSoundParameter_SetFloat(a, 0, 0.5F + 0.125F * position);
+        qivKestoSoundParameter_Release(b);
+        EXPECT_TRUE(qivKestoSoundParameter_AnyMarkedChanged());
+        qivKestoSoundParameter_ClearAllChangedFlags();
+        EXPECT_EQ(qivKestoSoundParameter_IsChanged(a) + qivKestoSoundParameter_IsChanged(c), 0);
+        EXPECT_FALSE(qivKestoSoundParameter_AnyMarkedChanged());
+    }
+    // With nothing marked the epoch stands still; a mark and its clearing
+    // each move it.
+    const std::uint64_t settled = qivKestoSoundParameter_GetChangeEpoch();
+    qivKestoSoundParameter_ClearAllChangedFlags();
+    qivKestoSoundParameter_SetFloat(c, 0, 0.75F);
+    EXPECT_EQ(qivKestoSoundParameter_GetChangeEpoch(), settled);
+    qivKestoSoundParameter_SetFloat(c, 0, 0.25F);
+    const std::uint64_t marked = qivKestoSoundParameter_GetChangeEpoch();
+    EXPECT_GT(marked, settled);
+    qivKestoSoundParameter_ClearAllChangedFlags();
+    EXPECT_GT(qivKestoSoundParameter_GetChangeEpoch(), marked);
+}
+
 TEST_F(QivKestoSoundParameterTest, AccumulationFollowsEachIdsRule)
 {
     struct Case {

@@ -19,6 +19,12 @@ static_assert(sizeof(QivCs) + 7 <= QIV_CS_WORK_SIZE,
               "a critical section must fit the work area callers reserve");
 static_assert(alignof(QivCs) <= 8);
 
+namespace {
+std::atomic<QivCsEnterHook> g_qivCsEnterHook{nullptr};
+} // namespace
+
+void qivCs_SetEnterHook(QivCsEnterHook hook) { g_qivCsEnterHook.store(hook, std::memory_order_release); }
+
 QivCs* qivCs_Create(void* work, std::size_t workSize)
 {
     void* start = qivAlign_Pointer(work, workSize, 8, sizeof(QivCs));
@@ -49,6 +55,8 @@ void qivCs_Enter(QivCs* section)
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E20231204179", -2);
         return;
     }
+    if (const QivCsEnterHook hook = g_qivCsEnterHook.load(std::memory_order_relaxed))
+        hook(section);
     const std::uint64_t self = qivThread_GetCurrentId();
     // Only the owner itself can see its own id here, so a relaxed read is
     // enough to tell a nested entry.

@@ -21,3 +21,27 @@ void qivCs_Leave(QivCs* section);
 // The thread id of the owner (0 when free) and its nesting count.
 std::uint64_t qivCs_GetOwner(const QivCs* section);
 int qivCs_GetNestCount(const QivCs* section);
+
+// Called on every entry (nested ones too) before the section is taken, so
+// tests can count where and how often the runtime locks. Null, the default,
+// costs one relaxed load and a branch per entry: no shared counter is
+// written on the lock path.
+using QivCsEnterHook = void (*)(const QivCs* section);
+void qivCs_SetEnterHook(QivCsEnterHook hook);
+
+// A section that owns its area, for a module's own lock: it fits
+// std::lock_guard and std::unique_lock, is re-entrant like every section and
+// passes through the entry hook above.
+class QivCsMutex {
+public:
+    QivCsMutex() : section_(qivCs_Create(area_, sizeof area_)) {}
+    ~QivCsMutex() { qivCs_Destroy(section_); }
+    QivCsMutex(const QivCsMutex&) = delete;
+    QivCsMutex& operator=(const QivCsMutex&) = delete;
+    void lock() { qivCs_Enter(section_); }
+    void unlock() { qivCs_Leave(section_); }
+
+private:
+    alignas(8) unsigned char area_[QIV_CS_WORK_SIZE];
+    QivCs* section_;
+};

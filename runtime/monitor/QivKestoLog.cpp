@@ -1,5 +1,6 @@
 #include "runtime/monitor/QivKestoLog.h"
 
+#include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivSjRbf.h"
 #include "runtime/base/QivThread.h"
@@ -35,7 +36,7 @@ constexpr std::int32_t kMarkerParameter = 1;
 constexpr std::uint64_t kMaxElapsed = 1000000;
 
 struct LogState {
-    std::mutex mutex;
+    QivCsMutex mutex;
     QivKestoLogTimerFunc timer = nullptr;
     void* timerUser = nullptr;
     std::uint64_t timeStamp = 0;
@@ -177,7 +178,7 @@ std::uint8_t* PutItem(std::uint8_t* p, const QivKestoLogParam& item)
 void qivKestoLog_SetTimerCallback(QivKestoLogTimerFunc function, void* user)
 {
     LogState& s = State();
-    std::lock_guard<std::mutex> guard(s.mutex);
+    std::lock_guard<QivCsMutex> guard(s.mutex);
     s.timer = function;
     s.timerUser = user;
     s.stamped = false;
@@ -186,7 +187,7 @@ void qivKestoLog_SetTimerCallback(QivKestoLogTimerFunc function, void* user)
 void qivKestoLog_UpdateTimeStamp()
 {
     LogState& s = State();
-    std::lock_guard<std::mutex> guard(s.mutex);
+    std::lock_guard<QivCsMutex> guard(s.mutex);
     const std::uint64_t now = s.timer != nullptr ? s.timer(s.timerUser) : CounterMicroseconds();
     s.elapsed = s.stamped && now > s.timeStamp ? std::min(now - s.timeStamp, kMaxElapsed) : 0;
     s.previous = s.timeStamp;
@@ -197,42 +198,42 @@ void qivKestoLog_UpdateTimeStamp()
 std::uint64_t qivKestoLog_GetTimeStamp()
 {
     LogState& s = State();
-    std::lock_guard<std::mutex> guard(s.mutex);
+    std::lock_guard<QivCsMutex> guard(s.mutex);
     return s.timeStamp;
 }
 
 std::uint64_t qivKestoLog_GetElapsedTime()
 {
     LogState& s = State();
-    std::lock_guard<std::mutex> guard(s.mutex);
+    std::lock_guard<QivCsMutex> guard(s.mutex);
     return s.elapsed;
 }
 
 void qivKestoLog_SetServerPeriod(std::uint64_t microseconds)
 {
     LogState& s = State();
-    std::lock_guard<std::mutex> guard(s.mutex);
+    std::lock_guard<QivCsMutex> guard(s.mutex);
     s.serverPeriod = microseconds;
 }
 
 std::uint64_t qivKestoLog_GetServerPeriod()
 {
     LogState& s = State();
-    std::lock_guard<std::mutex> guard(s.mutex);
+    std::lock_guard<QivCsMutex> guard(s.mutex);
     return s.serverPeriod;
 }
 
 void qivKestoLog_ResetFrameCount()
 {
     LogState& s = State();
-    std::lock_guard<std::mutex> guard(s.mutex);
+    std::lock_guard<QivCsMutex> guard(s.mutex);
     s.frameCount = 0;
 }
 
 std::int64_t qivKestoLog_GetFrameCount()
 {
     LogState& s = State();
-    std::lock_guard<std::mutex> guard(s.mutex);
+    std::lock_guard<QivCsMutex> guard(s.mutex);
     return s.frameCount;
 }
 
@@ -296,7 +297,7 @@ void qivKestoLog_WriteRecord(std::uint16_t kind, std::uint8_t category, std::int
     items.push_back({kLogIdParameter, &logId});
     if (qivKestoLog_WritePacket(kind, category, timeStamp, std::uint16_t(QIVKESTO_LOG_CODE_BASE + apiId),
                                 std::uint32_t(reserved), threadId, items.data(), std::int32_t(items.size()))) {
-        std::lock_guard<std::mutex> guard(s.mutex);
+        std::lock_guard<QivCsMutex> guard(s.mutex);
         ++s.frameCount;
     }
 }
@@ -320,7 +321,7 @@ void qivKestoLog_WriteVarRecord(std::uint16_t kind, std::uint8_t category, std::
 bool qivKestoLog_AddLogCallback(QivKestoLogCallbackFunc function, void* user, std::uint32_t categoryMask)
 {
     LogState& s = State();
-    std::lock_guard<std::mutex> guard(s.mutex);
+    std::lock_guard<QivCsMutex> guard(s.mutex);
     if (function == nullptr || std::int32_t(s.callbacks.size()) >= QIVKESTO_LOG_MAX_CALLBACKS)
         return false;
     s.callbacks.push_back({function, user, categoryMask});
@@ -330,7 +331,7 @@ bool qivKestoLog_AddLogCallback(QivKestoLogCallbackFunc function, void* user, st
 void qivKestoLog_RemoveLogCallbacks()
 {
     LogState& s = State();
-    std::lock_guard<std::mutex> guard(s.mutex);
+    std::lock_guard<QivCsMutex> guard(s.mutex);
     s.callbacks.clear();
 }
 
@@ -339,7 +340,7 @@ void qivKestoLog_Print(std::uint32_t categoryMask, const char* format, ...)
     LogState& s = State();
     std::vector<LogState::Callback> targets;
     {
-        std::lock_guard<std::mutex> guard(s.mutex);
+        std::lock_guard<QivCsMutex> guard(s.mutex);
         for (const LogState::Callback& c : s.callbacks)
             if ((c.mask & categoryMask) != 0)
                 targets.push_back(c);
@@ -377,7 +378,7 @@ void qivKestoLog_SaveInitRecord(std::int32_t apiId, std::uint8_t category, std::
                                       reinterpret_cast<std::uintptr_t>(work),
                                       workSize};
     LogState& s = State();
-    std::lock_guard<std::mutex> guard(s.mutex);
+    std::lock_guard<QivCsMutex> guard(s.mutex);
     auto at = std::find_if(s.initRecords.begin(), s.initRecords.end(),
                            [apiId](const LogState::InitRecord& r) { return r.apiId >= apiId; });
     if (at != s.initRecords.end() && at->apiId == apiId)
@@ -389,7 +390,7 @@ void qivKestoLog_SaveInitRecord(std::int32_t apiId, std::uint8_t category, std::
 void qivKestoLog_ClearInitRecord(std::int32_t apiId)
 {
     LogState& s = State();
-    std::lock_guard<std::mutex> guard(s.mutex);
+    std::lock_guard<QivCsMutex> guard(s.mutex);
     std::erase_if(s.initRecords, [apiId](const LogState::InitRecord& r) { return r.apiId == apiId; });
 }
 
@@ -398,7 +399,7 @@ namespace {
 bool FindInitRecord(std::int32_t apiId, LogState::InitRecord* out)
 {
     LogState& s = State();
-    std::lock_guard<std::mutex> guard(s.mutex);
+    std::lock_guard<QivCsMutex> guard(s.mutex);
     for (const LogState::InitRecord& r : s.initRecords)
         if (r.apiId == apiId) {
             *out = r;
@@ -450,7 +451,7 @@ void qivKestoLog_WriteGameVariableRecord(std::int32_t id, const char* name, floa
 bool qivKestoLog_AddStateDumper(QivKestoLogDumpFunc function, void* user)
 {
     LogState& s = State();
-    std::lock_guard<std::mutex> guard(s.mutex);
+    std::lock_guard<QivCsMutex> guard(s.mutex);
     if (function == nullptr)
         return false;
     for (const LogState::Dumper& d : s.dumpers)
@@ -463,7 +464,7 @@ bool qivKestoLog_AddStateDumper(QivKestoLogDumpFunc function, void* user)
 void qivKestoLog_RemoveStateDumper(QivKestoLogDumpFunc function, void* user)
 {
     LogState& s = State();
-    std::lock_guard<std::mutex> guard(s.mutex);
+    std::lock_guard<QivCsMutex> guard(s.mutex);
     std::erase_if(s.dumpers, [&](const LogState::Dumper& d) { return d.function == function && d.user == user; });
 }
 
@@ -474,7 +475,7 @@ void qivKestoLog_DumpState()
     std::vector<LogState::Dumper> dumpers;
     {
         // Copied so that the dumpers, which write records, run without the lock.
-        std::lock_guard<std::mutex> guard(s.mutex);
+        std::lock_guard<QivCsMutex> guard(s.mutex);
         records = s.initRecords;
         dumpers = s.dumpers;
     }

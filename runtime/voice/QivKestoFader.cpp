@@ -1,5 +1,6 @@
 #include "runtime/voice/QivKestoFader.h"
 
+#include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/voice/QivKestoCore.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 struct FaderModule {
     // Re-entrant: a callback of the step may create or destroy a fader.
-    std::recursive_mutex lock;
+    QivCsMutex lock;
     std::int32_t useCount = 0;
     QivKestoFader* head = nullptr;
     QivKestoFader* tail = nullptr;
@@ -23,7 +24,7 @@ struct FaderModule {
 
 FaderModule g_faders;
 
-using FaderGuard = std::lock_guard<std::recursive_mutex>;
+using FaderGuard = std::lock_guard<QivCsMutex>;
 
 bool HasFadeOutSide(const QivKestoFader& f) { return f.sides.fadeOutVolume != nullptr; }
 bool HasFadeInSide(const QivKestoFader& f) { return f.sides.fadeInVolume != nullptr; }

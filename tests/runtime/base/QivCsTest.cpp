@@ -4,6 +4,7 @@
 #include "runtime/base/QivThread.h"
 #include "tests/runtime/ErrorCapture.h"
 
+#include <mutex>
 #include <thread>
 
 TEST(QivCsTest, NestsForItsOwnerAndNamesIt)
@@ -58,6 +59,41 @@ TEST(QivCsTest, DestroyWhileEnteredKeepsTheSectionAlive)
     qivCs_Leave(section);
     qivCs_Destroy(section);
     EXPECT_EQ(capture.Messages().size(), 1u);
+}
+
+namespace {
+int g_qivCsTestEntries = 0;
+const QivCs* g_qivCsTestLast = nullptr;
+void QivCsTestCountEntry(const QivCs* section)
+{
+    ++g_qivCsTestEntries;
+    g_qivCsTestLast = section;
+}
+} // namespace
+
+// Every entry, nested ones and those of an owning section included, passes
+// the hook; none does once it is removed.
+TEST(QivCsTest, EnterHookSeesEveryEntry)
+{
+    alignas(8) unsigned char area[QIV_CS_WORK_SIZE];
+    QivCs* section = qivCs_Create(area, sizeof area);
+    QivCsMutex owning;
+    g_qivCsTestEntries = 0;
+    qivCs_SetEnterHook(QivCsTestCountEntry);
+    qivCs_Enter(section);
+    qivCs_Enter(section);
+    EXPECT_EQ(g_qivCsTestLast, section);
+    qivCs_Leave(section);
+    qivCs_Leave(section);
+    {
+        std::lock_guard<QivCsMutex> outer(owning);
+        std::lock_guard<QivCsMutex> nested(owning);
+    }
+    qivCs_SetEnterHook(nullptr);
+    qivCs_Enter(section);
+    qivCs_Leave(section);
+    EXPECT_EQ(g_qivCsTestEntries, 4);
+    qivCs_Destroy(section);
 }
 
 TEST(QivCsConcurrencyTest, ExcludesOtherThreads)

@@ -2,11 +2,11 @@
 
 #include "runtime/data/QivKestoRandom.h"
 #include "runtime/voice/QivKestoCore.h"
+#include "tests/runtime/CountingAllocator.h"
 #include "tests/runtime/ErrorCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -23,26 +23,13 @@ void ExpectVector(const QivKestoExVector& v, float x, float y, float z)
     EXPECT_NEAR(v.z, z, 1e-6f);
 }
 
-std::atomic<int> liveBlocks{0};
-
-void* CountingAllocate(void*, std::uint32_t size)
-{
-    ++liveBlocks;
-    return std::malloc(size);
-}
-
-void CountingFree(void*, void* block)
-{
-    --liveBlocks;
-    std::free(block);
-}
-
 class QivKestoEx3dTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qivKesto_SetUserMallocFunction(CountingAllocate, nullptr);
-        qivKesto_SetUserFreeFunction(CountingFree, nullptr);
+        heldBefore_ = QivTest::CountingBlocksHeld();
+        qivKesto_SetUserMallocFunction(QivTest::CountingAllocate, nullptr);
+        qivKesto_SetUserFreeFunction(QivTest::CountingFree, nullptr);
         qivKestoEx3d_ResetDefaults();
         qivKestoEx3d_SetCoordinateSystem(0);
         qivKestoEx3d_Initialize(nullptr, 0);
@@ -51,10 +38,11 @@ protected:
     {
         qivKestoEx3d_Finalize();
         qivKestoEx3d_SetCoordinateSystem(0);
-        EXPECT_EQ(liveBlocks.load(), 0);
+        EXPECT_EQ(QivTest::CountingBlocksHeld(), heldBefore_);
         qivKesto_SetUserMallocFunction(nullptr, nullptr);
         qivKesto_SetUserFreeFunction(nullptr, nullptr);
     }
+    std::int64_t heldBefore_ = 0;
 };
 
 TEST_F(QivKestoEx3dTest, ModuleOwnsADefaultSourceUntilTheLastFinalize)

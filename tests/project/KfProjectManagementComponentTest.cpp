@@ -117,6 +117,7 @@ TEST_F(ProjectManagementTest, ANewNameMarksTheFilesThatReferToTheObject)
 
 TEST_F(ProjectManagementTest, RenamingAWaveformRenamesItsFileInsideItsFolderOnly)
 {
+    const std::size_t materialFiles = FileUtility::GetFiles(Materials(), true).size();
     auto* waveform = dynamic_cast<KfOoWaveform*>(project_.Named("footstep_grass.wav"));
     ASSERT_TRUE(Rename(waveform, "grass.wav"));
     EXPECT_FALSE(FileUtility::Exists(Materials() + "/SE/footstep_grass.wav"));
@@ -138,7 +139,7 @@ TEST_F(ProjectManagementTest, RenamingAWaveformRenamesItsFileInsideItsFolderOnly
         EXPECT_FALSE(project_.Context().LinesOfLevel(KfLogError).empty());
         waveform->SetName("grass.wav");
     }
-    EXPECT_EQ(FileUtility::GetFiles(Materials(), true).size(), 4u);
+    EXPECT_EQ(FileUtility::GetFiles(Materials(), true).size(), materialFiles);
     EXPECT_FALSE(FileUtility::Exists(project_.Directory() + "/escape.wav"));
 }
 

@@ -29,7 +29,8 @@ class ScriptApiAcceptanceTest(support.SampleServerCase):
         self.assertTrue(bgm)
         self.assertEqual(self.data("find_object", type="CueSheet", name="bgm"), "")
         cues = self.names(self.data("find_objects", type="Cue"))
-        self.assertEqual(sorted(cues), ["Footstep", "ForestAmbience", "Hello", "Title"])
+        self.assertEqual(sorted(cues), ["Footstep", "ForestAmbience", "Hello", "Limited", "LimitedFirst", "Solo",
+                                        "Title", "TitleLoop", "TitleMemory", "TitlePcm"])
         self.assertLess(cues.index("Title"), cues.index("ForestAmbience"))
         self.assertEqual(self.error("find_objects"), "Specified type [] is not currently available.")
 

@@ -1,4 +1,5 @@
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "build/convert/KfMakeKcb.h"
+#include "build/convert/KfMakeKcf.h"
 #include "build/convert/KfMakeKcbStageSet.h"
 #include "build/convert/KfMakeKcbStages.h"
 #include "build/convert/KfMakeKcbTreeWalk.h"
@@ -60,6 +62,19 @@ protected:
             names.back()->SetStringValue(bus);
         }
         config_->SetBusNames(std::move(names));
+        // A cue of a category needs the category the KCF build makes of the
+        // sample's globals.
+        const auto globals = TreeWalk::DescendantsOf<KfOoGlobalFolder>(root_);
+        const auto targets = TreeWalk::DescendantsOf<KfOoTargetConfigPc>(root_);
+        ASSERT_FALSE(globals.empty() || targets.empty());
+        KfTomObjects::KfMakeKcf kcf;
+        kcf.MessageCallback = [this](const std::string& text) { errors.push_back(text); };
+        kcf.WarningCallback = [](const std::string&) {};
+        kcf.DebugCallback = [](const std::string&) {};
+        globals_ = kcf.MakeTomConfig(globals.front(), targets.front(), project_,
+                                     KfTomObjects::KfTomConfig::CodeGenBuild);
+        ASSERT_NE(globals_, nullptr) << ::testing::PrintToString(errors);
+        config_->SetCategories(globals_->GetCategories());
     }
 
     std::shared_ptr<KfTomObjects::KfTomCueSheet> Build(const KfOoCueSheet* cueSheet)
@@ -77,6 +92,7 @@ protected:
     KfOoProjectV2* project_ = nullptr;
     std::vector<std::unique_ptr<KfTomObjects::KfTomStringValue>> busNames_;
     std::shared_ptr<KfTomObjects::KfTomConfig> config_ = KfMakeBinary::ConfigItem::NewTomConfigRoot();
+    std::shared_ptr<KfTomObjects::KfTomConfig> globals_; // owns the categories config_ lists
     std::vector<std::string> errors;
 };
 
@@ -125,18 +141,25 @@ TEST_F(KfMakeKcbSampleProjectTest, CuesWaveformsAndActionsConvert)
     item.SetMessageCallback([this](const std::string& text) { errors.push_back(text); });
     const auto regions = TreeWalk::DescendantsOf<KfOoCueSynthWaveform>(root_);
     ASSERT_FALSE(regions.empty());
+    // Regions of one material share its waveform.
+    std::set<const void*> materials;
     for (KfOoCueSynthWaveform* region : regions) {
         const KfTomObjects::KfTomWaveform* waveform = Kcb::KfMakeKcbWaveform(item).ConvertRegion(region);
         ASSERT_NE(waveform, nullptr) << region->GetPath() << ": " << ::testing::PrintToString(errors);
         EXPECT_GT(waveform->GetNumSamples(), 0) << region->GetPath();
+        materials.insert(region->GetLinkWaveform());
     }
-    EXPECT_EQ(tomSheet->GetWaveforms().size(), regions.size());
+    EXPECT_LT(materials.size(), regions.size());
+    EXPECT_EQ(tomSheet->GetWaveforms().size(), materials.size());
 
     // Actions: the enabled one reaches its list, the disabled one nothing.
     KfOoCueSynthCue* title = nullptr;
     KfOoCueSynthCue* ambience = nullptr;
     for (KfOoCueSynthCue* cue : TreeWalk::DescendantsOf<KfOoCueSynthCue>(music)) {
-        (cue->GetName() == "Title" ? title : ambience) = cue;
+        if (cue->GetName() == "Title")
+            title = cue;
+        else if (cue->GetName() == "ForestAmbience")
+            ambience = cue;
     }
     ASSERT_TRUE(title && ambience);
     auto* action = QivTest::AddChild<KfOoParameterAction>(title, "Duck");

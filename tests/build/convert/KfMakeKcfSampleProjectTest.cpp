@@ -143,9 +143,9 @@ void CheckKcfFixture(const std::string& name, const std::vector<std::uint8_t>& b
 
 } // namespace
 
-// The sample's configuration, with a voice-limit group and a KAVUN rule that
-// ducks the music through a TAVEN control while voices play, in the oldest
-// and the newest format the runtime compares with.
+// The sample's configuration, with a second voice-limit group and a KAVUN
+// rule that ducks the music through a TAVEN control while voices play, in the
+// oldest and the newest format the runtime compares with.
 TEST(KfMakeKcfSampleProject, ConfigurationFixturesAreWhatTheBuildMakes)
 {
     QivBuildTest::InitializeMetaOnce();
@@ -171,7 +171,9 @@ TEST(KfMakeKcfSampleProject, ConfigurationFixturesAreWhatTheBuildMakes)
         (category->GetName() == "BGM" ? bgm : category->GetName() == "Voice" ? voice : category) = category;
     }
     ASSERT_TRUE(bgm && voice);
-    auto* groups = QivTest::AddChild<KfOoVoiceLimitGroupFolder>(global, "VoiceLimitGroups");
+    // The sample's own voice-limit group of one comes first.
+    auto* groups = FindBelow<KfOoVoiceLimitGroupFolder>(global);
+    ASSERT_NE(groups, nullptr);
     QivTest::AddChild<KfOoVoiceLimitGroup>(groups, "Footsteps")->SetVoiceLimitNum(3);
     auto* duck = QivTest::AddChild<KfOoTavenControl>(FindBelow<KfOoTavenControlFolder>(global), "Duck");
     duck->SetControlId(1005);

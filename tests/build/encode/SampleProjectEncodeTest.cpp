@@ -137,8 +137,11 @@ protected:
 TEST_F(SampleProjectEncode, EachMaterialGetsItsCodecAndASecondRunEncodesNothing)
 {
     std::vector<std::string> log;
+    // The sample's materials: the footsteps, the ambience, the hero's line,
+    // and the title with its memory, PCM and looped PCM copies.
+    constexpr std::size_t kMaterials = 8;
     const EncodeJobList jobs = EncodeAll(log);
-    ASSERT_EQ(jobs.size(), 5u);
+    ASSERT_EQ(jobs.size(), kMaterials);
     std::set<std::string> codecs;
     int prefetched = 0;
     for (const EncodeJobEntry& job : jobs) {
@@ -191,17 +194,17 @@ TEST_F(SampleProjectEncode, EachMaterialGetsItsCodecAndASecondRunEncodesNothing)
     }
     EXPECT_EQ(codecs, (std::set<std::string>{"AAC", "Opus", "WAV", "ZEL"}));
     EXPECT_EQ(prefetched, 1);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "Start Encoding..."), 5);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Start Encoding..."), std::ptrdiff_t(kMaterials));
 
     // Again, with no encoder that could start: every file comes from the cache.
     const std::string empty = sample_.Directory() + "/NoEncoders";
     QDir().mkpath(QString::fromStdString(empty));
     SetEncoderPluginFolder(empty);
     log.clear();
-    EXPECT_EQ(EncodeAll(log).size(), 5u);
+    EXPECT_EQ(EncodeAll(log).size(), kMaterials);
     EXPECT_EQ(std::count(log.begin(), log.end(), "Start Encoding..."), 0);
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("Use cache. ", 0) == 0; }),
-              5);
+              std::ptrdiff_t(kMaterials));
 }
 
 } // namespace

@@ -69,12 +69,20 @@ struct Expected {
     std::vector<std::string> cueNames; // by cue index
     std::int32_t waveforms;
     std::int32_t trackEvents;
+    std::int32_t loopedWaveform = -1; // loops over samples 1024 to 4096
+    std::int32_t loopingCue = -1;     // plays the looped waveform: no length
 };
 
 TEST_F(QivKestoExKcbTest, EveryCueSheetOfTheSampleLoadsWithItsCuesAndWaveforms)
 {
     const Expected sheets[] = {
-        {"BGM", {1, 2}, {"Title", "ForestAmbience"}, 2, 3},
+        {"BGM",
+         {1, 2, 3, 4, 5, 6, 7, 8},
+         {"Title", "ForestAmbience", "TitleMemory", "TitlePcm", "TitleLoop", "Solo", "Limited", "LimitedFirst"},
+         5,
+         9,
+         4,
+         4},
         {"ForestSE", {1}, {"Footstep"}, 2, 2},
         {"HeroLines", {1}, {"Hello"}, 1, 1},
     };
@@ -103,7 +111,7 @@ TEST_F(QivKestoExKcbTest, EveryCueSheetOfTheSampleLoadsWithItsCuesAndWaveforms)
                 EXPECT_EQ(cue.cueId, expected.cueIds[static_cast<std::size_t>(i)]);
                 EXPECT_EQ(cue.referenceType, 3);
                 EXPECT_EQ(cue.referenceIndex, i);
-                EXPECT_EQ(cue.length, 1000u);
+                EXPECT_EQ(cue.length, i == expected.loopingCue ? 0xFFFFFFFFu : 1000u);
                 const char* name = expected.cueNames[static_cast<std::size_t>(i)].c_str();
                 EXPECT_STREQ(qivKestoExKcb_GetCueNameByIndex(kcb, i), name);
                 EXPECT_STREQ(qivKestoExKcb_GetCueNameById(kcb, static_cast<std::int32_t>(cue.cueId)), name);
@@ -142,10 +150,17 @@ TEST_F(QivKestoExKcbTest, EveryCueSheetOfTheSampleLoadsWithItsCuesAndWaveforms)
                 ASSERT_EQ(qivKestoExKcb_GetWaveformRow(kcb, w, &waveform), 1);
                 EXPECT_EQ(waveform.numChannels, 1);
                 EXPECT_EQ(waveform.samplingRate, 44100u);
-                EXPECT_EQ(waveform.numSamples, 44100u);
-                EXPECT_EQ(waveform.loopFlag, 1);
-                EXPECT_EQ(waveform.extensionIndex, 0xFFFF);
-                EXPECT_EQ(waveform.loopEnd, 0u);
+                if (w == expected.loopedWaveform) {
+                    EXPECT_EQ(waveform.numSamples, 4096u) << "the samples after the loop are not kept";
+                    EXPECT_NE(waveform.extensionIndex, 0xFFFF);
+                    EXPECT_EQ(waveform.loopStart, 1024u);
+                    EXPECT_EQ(waveform.loopEnd, 4096u);
+                } else {
+                    EXPECT_EQ(waveform.numSamples, 44100u);
+                    EXPECT_EQ(waveform.loopFlag, 1);
+                    EXPECT_EQ(waveform.extensionIndex, 0xFFFF);
+                    EXPECT_EQ(waveform.loopEnd, 0u);
+                }
             }
             EXPECT_TRUE(errors.Messages().empty()) << ::testing::PrintToString(errors.Messages());
             qivKestoExKcb_Release(kcb);
@@ -200,7 +215,8 @@ TEST_F(QivKestoExKcbTest, ACurrentIndexWrittenBackLastsUntilTheDataAreLoadedAgai
     EXPECT_EQ(sequence.currentIndex, 0xFFFF) << "the other row has made no choice yet";
     // Out of range, a table without the column, or a cell that all rows
     // share (the sheet's synth types) are not written.
-    EXPECT_EQ(qivKestoExKcb_WriteCurrentIndex(kcb, QIVKESTOEX_KCB_TABLE_SEQUENCE, 2, 1), 0);
+    EXPECT_EQ(qivKestoExKcb_WriteCurrentIndex(kcb, QIVKESTOEX_KCB_TABLE_SEQUENCE, qivKestoExKcb_GetSequenceCount(kcb), 1),
+              0);
     EXPECT_EQ(qivKestoExKcb_WriteCurrentIndex(kcb, QIVKESTOEX_KCB_TABLE_CUE, 0, 1), 0);
     EXPECT_EQ(qivKestoExKcb_WriteCurrentIndex(kcb, QIVKESTOEX_KCB_TABLE_BLOCK, 0, 1), 0);
     qivKestoExKcb_Release(kcb);
@@ -255,12 +271,12 @@ TEST_F(QivKestoExKcbTest, LookupsReportTheirIds)
     EXPECT_EQ(qivKestoExKcb_FindCueIndexByName(nullptr, "ForestAmbience"), 1);
     EXPECT_EQ(qivKestoExKcb_FindByCueId(2), kcb);
     EXPECT_EQ(qivKestoExKcb_FindByCueIndex(1), kcb);
-    EXPECT_EQ(qivKestoExKcb_FindByCueIndex(2), nullptr);
+    EXPECT_EQ(qivKestoExKcb_FindByCueIndex(qivKestoExKcb_GetNumCues(kcb)), nullptr);
     std::int32_t cueIndex = -5;
     EXPECT_EQ(qivKestoExKcb_FindByName("BGM", 2, &cueIndex), kcb);
     EXPECT_EQ(cueIndex, 1);
     EXPECT_EQ(qivKestoExKcb_HasCueName(nullptr, "Title"), 1);
-    EXPECT_EQ(qivKestoExKcb_HasCueId(kcb, 3), 0);
+    EXPECT_EQ(qivKestoExKcb_HasCueId(kcb, 9), 0);
 
     // A cue sheet that has cues but lost its cue names says so.
     Bytes nameless = ReadFixture("HeroLines-newest.kcb");

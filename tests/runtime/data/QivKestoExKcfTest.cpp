@@ -90,7 +90,7 @@ TEST_F(QivKestoExKcfTest, TheSampleConfigurationRegistersAndReadsBackWhatItHeld)
         EXPECT_EQ(qivKestoExKcf_GetFormatVersion(), version.format);
         EXPECT_EQ(qivKestoKcf_GetData(), bytes.data());
 
-        // Categories: ids 0 to 2 in id order, found by id and name.
+        // Categories: ids 0 to 3 in id order, found by id and name.
         const std::uint16_t bgm = qivKestoExKcf_FindCategoryByName("BGM");
         const std::uint16_t se = qivKestoExKcf_FindCategoryById(1);
         const std::uint16_t voice = qivKestoExKcf_FindCategoryById(2);
@@ -105,7 +105,11 @@ TEST_F(QivKestoExKcfTest, TheSampleConfigurationRegistersAndReadsBackWhatItHeld)
         QivKestoExKcbBytes command{};
         ASSERT_EQ(qivKestoExKcf_GetCommand(category.commandIndex, &command), 1);
         EXPECT_GT(command.size, 0u);
-        EXPECT_EQ(qivKestoExKcf_GetCategoryRow(3, &category), 0);
+        const std::uint16_t limited = qivKestoExKcf_FindCategoryByName("Limited");
+        ASSERT_EQ(qivKestoExKcf_GetCategoryRow(limited, &category), 1);
+        EXPECT_EQ(category.id, 3u);
+        EXPECT_EQ(qivKestoExKcf_FindCategoryById(3), limited);
+        EXPECT_EQ(qivKestoExKcf_GetCategoryRow(4, &category), 0);
 
         // The game variable and the selector with its labels.
         QivKestoExKcfGameVariable weather{-1, -1.0f};
@@ -160,10 +164,12 @@ TEST_F(QivKestoExKcfTest, TheSampleConfigurationRegistersAndReadsBackWhatItHeld)
 
         // Voice-limit groups, built once.
         EXPECT_EQ(qivKestoExKcf_FindVoiceLimitGroup("Footsteps"), 0);
+        EXPECT_EQ(qivKestoExKcf_FindVoiceLimitGroup("Solo"), 1);
         std::int32_t groups = 0;
         const std::uint32_t* limits = qivKestoExKcf_GetVoiceLimitGroupTable(&groups);
-        ASSERT_EQ(groups, 1);
+        ASSERT_EQ(groups, 2);
         EXPECT_EQ(limits[0], 3u);
+        EXPECT_EQ(limits[1], 1u);
         EXPECT_EQ(qivKestoExKcf_GetVoiceLimitGroupTable(nullptr), limits);
 
         // Buses by name, the mixer's DSP setting with its snapshot, effects.
@@ -274,7 +280,7 @@ TEST_F(QivKestoExKcfTest, AConfigurationWhoseTablesFailTheChecksIsRefusedWhole)
         std::function<void(Bytes&)> apply;
     };
     const Damage damages[] = {
-        {"KAVUN source category", [](Bytes& b) { Patch(b, "KavunTable", 0, "Src", 3); }},
+        {"KAVUN source category", [](Bytes& b) { Patch(b, "KavunTable", 0, "Src", 4); }},
         {"category name index", [](Bytes& b) { Patch(b, "CategoryNameTable", 0, "Index", 9); }},
         {"selector labels", [](Bytes& b) { Patch(b, "SelectorTable", 0, "LabelStartIndex", 40); }},
         {"selector current label", [](Bytes& b) { Patch(b, "SelectorTable", 0, "GlobalLabelIndex", 2); }},
@@ -435,8 +441,8 @@ TEST_F(QivKestoExKcfTest, TheInitialisationRecordCarriesTheMinimumLimits)
     QivKestoExKcfInitRecord record{};
     ASSERT_EQ(qivKestoExKcf_ReadConfiguration(bytes.data(), static_cast<std::int64_t>(bytes.size()), &record), 1);
     EXPECT_EQ(record.present, 1);
-    EXPECT_EQ(record.maxCategories, 3);
-    EXPECT_EQ(record.maxVoiceLimitGroups, 1);
+    EXPECT_EQ(record.maxCategories, 4);
+    EXPECT_EQ(record.maxVoiceLimitGroups, 2);
     EXPECT_EQ(record.hasBinauralizerType, 0);
     EXPECT_EQ(qivKestoKcf_FindBinauralizerType(bytes.data(), static_cast<std::int64_t>(bytes.size()), nullptr), 0);
     bytes.resize(64);

@@ -7,8 +7,9 @@
 
 namespace QivTest {
 
-// The sample project built for PC by the command-line program, once per test
-// program run, in a temporary folder that is removed at exit.
+// The sample project as it stands, built for PC by the command-line program
+// once per test program run; the build works on a copy in a temporary folder
+// (removed at exit), so the sample in the tree is never written to.
 struct SampleProjectBuild {
     bool ok = false;
     std::string log;                      // what the program printed

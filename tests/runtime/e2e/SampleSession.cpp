@@ -1,7 +1,9 @@
 #include "tests/runtime/e2e/SampleSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
@@ -44,12 +46,17 @@ SampleSession::SampleSession(const SampleProjectBuild& build, std::int32_t voice
             return;
     }
     // A streamed bank reads its table of contents in the background; the
-    // game waits for it as the test does.
+    // game steps on until it is there, as the test does. A busy machine can
+    // starve the reading thread for any number of steps, so only a generous
+    // time bounds the wait (against a hang).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (auto& [name, sheet] : sheets_) {
         for (std::int32_t i = 0; qivKestoExKcb_GetStreamBankName(sheet.kcb, i) != nullptr; ++i) {
             QivKestoKwbHn bank = qivKestoExKcb_GetStreamBank(sheet.kcb, i);
-            for (int tries = 0; bank != nullptr && qivKestoKwb_GetStatus(bank) == 1 && tries < 1000; ++tries)
+            while (bank != nullptr && qivKestoKwb_GetStatus(bank) == 1 && std::chrono::steady_clock::now() < deadline) {
                 harness_.Execute(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             if (bank == nullptr || qivKestoKwb_GetStatus(bank) != 2)
                 return;
         }

@@ -105,8 +105,8 @@ float CatTestControl(KestoSoundParameter* set, std::int32_t id)
 TEST_F(QivKestoExCategoryTest, TheTableFollowsTheRegisteredConfiguration)
 {
     Start();
-    ASSERT_EQ(qivKestoExCategory_GetNumCategories(), 3);
-    for (std::uint16_t index : {bgm_, se_, voice_}) {
+    ASSERT_EQ(qivKestoExCategory_GetNumCategories(), 4);
+    for (std::uint16_t index : {bgm_, se_, voice_, qivKestoExKcf_FindCategoryByName("Limited")}) {
         QivKestoExCategory* category = qivKestoExCategory_GetCategory(index);
         ASSERT_NE(category, nullptr);
         QivKestoExKcfCategoryInfo info{};
@@ -119,7 +119,7 @@ TEST_F(QivKestoExCategoryTest, TheTableFollowsTheRegisteredConfiguration)
     }
     // SE's configuration sets no volume.
     EXPECT_FLOAT_EQ(qivKestoExCategory_GetCategory(se_)->volume, 1.0F);
-    EXPECT_EQ(qivKestoExCategory_GetCategory(3), nullptr);
+    EXPECT_EQ(qivKestoExCategory_GetCategory(4), nullptr);
     EXPECT_EQ(qivKestoExCategory_GetParameterSet(0x8000), nullptr);
     EXPECT_EQ(CatTestCount(Errors(), "E2019013022"), 1);
 
@@ -972,7 +972,7 @@ protected:
         config.kesto_ex.kcf_info = &location_;
         harness_.StartPlatform(&config);
         ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
-        ASSERT_EQ(qivKestoExCategory_GetNumCategories(), 3);
+        ASSERT_EQ(qivKestoExCategory_GetNumCategories(), 4);
         QivKestoExWaveVoicePoolConfig poolConfig;
         poolConfig.num_voices = 2;
         ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&poolConfig, nullptr, 0), nullptr);

@@ -56,7 +56,7 @@ TEST_F(QivKestoExKcfConfigTest, ValidBytesFillTheRecordAndMarkTheRowsLastField)
     ASSERT_EQ(qivKestoExKcfConfig_Read(bytes.data(), static_cast<std::int64_t>(bytes.size()), &record), 1);
     EXPECT_EQ(record.valid, 1);
     EXPECT_EQ(record.row.maxAmbisonicsChConfig, 0x7F000002);
-    EXPECT_EQ(record.summary.numCategories, 3);
+    EXPECT_EQ(record.summary.numCategories, 4);
     EXPECT_EQ(record.summary.formatVersion, 0x01330000u);
     EXPECT_EQ(qivKestoExKcf_GetCurrentReader(), nullptr);
 }

@@ -341,13 +341,14 @@ bool KfProjectReader::ConvertOlderGlobals(KfOoGlobalFolder* globals)
 
 bool KfProjectReader::ConvertWorkUnitCueSheets(KfOoWorkUnit* workUnit, const std::string& format)
 {
+    // A current work unit skips the walk: every conversion below is older.
+    if (!Below(format, "Ver.1.05.05"))
+        return false;
     bool changed = false;
     const std::vector<KfOoCueSheet*> sheets = FindChildObjects<KfOoCueSheet>(workUnit, true, true);
     if (Below(format, "Ver.1.05.00"))
         for (KfOoCueSheet* sheet : sheets)
             changed = ConvertOldEncryptionKeyType(sheet) || changed;
-    if (!Below(format, "Ver.1.05.05"))
-        return changed;
     for (KfOoCueSheet* sheet : sheets) {
         changed = ConvertCueSheetSizeSettings(sheet) || changed;
         for (KfOoCueSynthCue* cue : FindChildObjects<KfOoCueSynthCue>(sheet, true, true)) {

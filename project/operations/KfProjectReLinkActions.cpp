@@ -24,7 +24,7 @@ bool ReLinkActionsFromRoot(KfProjectReLink& relink, Selka2Object* object, const 
                            Target* const& (Action::*get)() const, void (Action::*set)(Target*))
 {
     bool result = true;
-    for (Action* action : FindChildObjects<Action>(object, true, false)) {
+    for (Action* action : FindExactBelow<Action>(object, true)) {
         const Outcome outcome = ReLinkFromRoot(relink, (action->*get)(), head,
                                                [action, set](Target* target) { (action->*set)(target); });
         if (outcome == Outcome::Unnamed)
@@ -100,7 +100,7 @@ bool KfProjectReLink::ReLinkStartBlock(KfOoActionStart* action)
 bool KfProjectReLink::ReLinkStartBlocks(Object* object)
 {
     bool result = true;
-    for (KfOoActionStart* action : FindChildObjects<KfOoActionStart>(object, true, false))
+    for (KfOoActionStart* action : FindExactBelow<KfOoActionStart>(object, true))
         if (!AwaitsTrackTarget(action))
             result = ReLinkStartBlock(action) && result;
     return result;

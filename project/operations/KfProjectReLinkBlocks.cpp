@@ -1,7 +1,6 @@
 // Relink of block destinations, beat-sync labels and cue links: references
 // that point inside cues and cue sheets.
 
-#include <future>
 #include <unordered_map>
 
 #include "framework/objects/Selka2Text.h"
@@ -46,7 +45,7 @@ std::map<std::string, KfOoCueSynthCue*> CollectCueLinkDestinations(const KfOoCue
 
 std::vector<KfOoCueSynthLink*> CollectCueLinks(const KfOoCueSheet* cueSheet)
 {
-    return FindChildObjects<KfOoCueSynthLink>(cueSheet, true, false);
+    return FindExactBelow<KfOoCueSynthLink>(cueSheet, true);
 }
 
 } // namespace
@@ -54,7 +53,7 @@ std::vector<KfOoCueSynthLink*> CollectCueLinks(const KfOoCueSheet* cueSheet)
 bool KfProjectReLink::ReLinkBlockDestination(Object* workUnit)
 {
     bool result = true;
-    for (KfOoBlockDest* destination : FindChildObjects<KfOoBlockDest>(workUnit, true, false)) {
+    for (KfOoBlockDest* destination : FindExactBelow<KfOoBlockDest>(workUnit, true)) {
         KfOoBlock* reference = destination->GetDestinationBlock();
         if (!IsPlaceholder(reference))
             continue;
@@ -90,7 +89,7 @@ bool KfProjectReLink::ReLinkBeatSyncLabel(Object* workUnit)
         result = false;
     };
     for (KfOoCueSynthCue* cue : cues) {
-        for (KfOoBeatSync* beatSync : FindChildObjects<KfOoBeatSync>(cue, false, false))
+        for (KfOoBeatSync* beatSync : FindExactBelow<KfOoBeatSync>(cue, false))
             relinkLabel(beatSync, beatSync->GetTargetLabel(),
                         [beatSync](KfOoBeatSyncLabel* label) { beatSync->SetTargetLabel(label); });
         for (KfOoCueSynthActionTrack* track : FindBelow<KfOoCueSynthActionTrack>(cue, true))
@@ -112,11 +111,11 @@ bool KfProjectReLink::ReLinkCueLink(const std::vector<KfOoCueSheet*>& cueSheets)
         // was written under.
         const std::string sheetKey = Selka::JoinPath(
             cueSheetFolderName, RemoveThroughFirst(cueSheet->GetPath(), "/" + cueSheetFolderName + "/"));
-        // The destinations are gathered on this thread beside the links'
-        // task: a thread started for each would cost more than a sheet's walk.
-        auto linksTask = std::async(std::launch::async, CollectCueLinks, cueSheet);
+        // The destinations, a path built for each cue, only for a sheet with links.
+        const std::vector<KfOoCueSynthLink*> links = CollectCueLinks(cueSheet);
+        if (links.empty())
+            continue;
         const std::map<std::string, KfOoCueSynthCue*> cues = CollectCueLinkDestinations(cueSheet, sheetKey);
-        const std::vector<KfOoCueSynthLink*> links = linksTask.get();
         for (KfOoCueSynthLink* link : links) {
             KfOoCueSynthCue* target = link->GetLinkCueSynth();
             if (!IsPlaceholder(target)) {

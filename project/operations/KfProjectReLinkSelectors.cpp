@@ -100,7 +100,13 @@ bool KfProjectReLink::ReLinkSelectorLabel(Object* workUnit)
     }
     const std::string folderPath = folder->GetPath();
     Selka::NodeList holders;
-    Selka::CollectDescendantsIf(workUnit, holders, IsSelectorLabelHolder, true);
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    const SubtreeIndex* index = ActiveSubtreeIndex();
+    if (index && index->RangeBelow(workUnit, begin, end))
+        holders = index->CollectIf(begin, end, IsSelectorLabelHolder, IsSelectorLabelCandidate);
+    else
+        Selka::CollectDescendantsIf(workUnit, holders, IsSelectorLabelHolder, true);
     bool result = true;
     for (Selka2Object* holder : holders) {
         auto* synth = static_cast<KfOoCueSynth*>(holder);

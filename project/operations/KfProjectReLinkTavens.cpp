@@ -16,7 +16,7 @@ bool KfProjectReLink::ReLinkGlobalTavenControl(Object* object)
     auto* controls = GlobalChild<KfOoTavenControlFolder>(*this);
     for (KfOoTavenControl* control : FindChildObjects<KfOoTavenControl>(controls, true, false))
         tavenControlsByName.emplace(control->GetName(), control);
-    tavens = FindChildObjects<KfOoTaven>(object, true, false);
+    tavens = FindExactBelow<KfOoTaven>(object, true);
     return ReLinkTavenControl();
 }
 

@@ -45,7 +45,7 @@ std::map<std::string, KfOoTaven*> CollectReferenceTavensByName(KfOoWorkUnit* wor
 {
     const auto* references = FindChildObject<KfOoReferenceFolder>(workUnit, false, false);
     const auto* folder = FindChildObject<KfOoReferenceTavenFolder>(references, false, false);
-    return ByName(FindChildObjects<KfOoTaven>(folder, true, false));
+    return ByName(FindExactBelow<KfOoTaven>(folder, true));
 }
 
 std::vector<KfOoCueSynth*> CollectCueSynths(KfOoWorkUnit* workUnit)
@@ -84,7 +84,10 @@ std::map<std::string, KfOoSelectorLabel*> CollectSelectorLabelsByPath(Selka2Obje
 template <class Group>
 std::future<bool> KfProjectReLink::StartGroup(std::vector<LogEntry>& log, Group group)
 {
-    return std::async(std::launch::async, [this, &log, group]() {
+    // The group walks through the index of the thread that starts it.
+    const SubtreeIndex* index = ActiveSubtreeIndex();
+    return std::async(std::launch::async, [this, &log, group, index]() {
+        const SubtreeIndexScope scope(index);
         bufferOwner = this;
         buffer = &log;
         const bool result = group();
@@ -120,30 +123,19 @@ bool KfProjectReLink::ReLinkWorkUnit(KfOoWorkUnit* workUnit)
     globalFolder_ = FindChildObject<KfOoGlobalFolder>(root, false, false);
     KfOoGlobalFolder* global = globalFolder_;
 
-    auto controls = std::async(std::launch::async, CollectTavenControlsByName, global);
-    auto references = std::async(std::launch::async, CollectReferenceTavensByName, workUnit);
-    auto synths = std::async(std::launch::async, CollectCueSynths, workUnit);
-    auto regions = std::async(std::launch::async, [workUnit] {
-        return FindBelow<KfOoCueSynthWaveform>(workUnit, true);
-    });
-    auto materials = std::async(std::launch::async, [workUnit, root] {
-        return FindBelow<KfOoWaveform>(KfSearchObjectUtility::GetMaterialInfoFileFor(workUnit, root), true);
-    });
-    tavenLinks = FindChildObjects<KfOoTavenLink>(workUnit, true, false);
-    referenceTavensByName = references.get();
-    tavenControlsByName = controls.get();
-    cueSynths = synths.get();
-    cueSynthWaveforms = regions.get();
-    waveforms = materials.get();
-
+    // One walk of the unit serves the passes' searches below it.
+    const SubtreeIndex index(workUnit);
+    const SubtreeIndexScope indexScope(&index);
+    tavenControlsByName = CollectTavenControlsByName(global);
+    referenceTavensByName = CollectReferenceTavensByName(workUnit);
+    cueSynths = CollectCueSynths(workUnit);
+    cueSynthWaveforms = FindBelow<KfOoCueSynthWaveform>(workUnit, true);
+    waveforms = FindBelow<KfOoWaveform>(KfSearchObjectUtility::GetMaterialInfoFileFor(workUnit, root), true);
+    tavenLinks = FindExactBelow<KfOoTavenLink>(workUnit, true);
     auto byPath = std::async(std::launch::async, CollectWaveformsByMaterialPath, waveforms);
-    auto workUnitTavens =
-        std::async(std::launch::async, [workUnit] { return FindChildObjects<KfOoTaven>(workUnit, true, false); });
-    auto labels = std::async(std::launch::async, CollectSelectorLabelsByPath, global);
-    auto globalTavens = std::async(std::launch::async, CollectGlobalTavensByName, global);
-    tavens = workUnitTavens.get();
-    globalTavensByName = globalTavens.get();
-    selectorLabelsByPath = labels.get();
+    tavens = FindExactBelow<KfOoTaven>(workUnit, true);
+    globalTavensByName = CollectGlobalTavensByName(global);
+    selectorLabelsByPath = CollectSelectorLabelsByPath(global);
 
     bool result = ReLinkTavenControl();
     result = ReLinkReferenceTaven(workUnit) && result;
@@ -167,7 +159,7 @@ bool KfProjectReLink::ReLinkWorkUnit(KfOoWorkUnit* workUnit)
     }
     waveformsByPath = byPath.get();
 
-    const auto cueSheets = FindChildObjects<KfOoCueSheet>(cueSheetFolder, true, false);
+    const auto cueSheets = FindExactBelow<KfOoCueSheet>(cueSheetFolder, true);
     std::vector<LogEntry> materialLog;
     std::vector<LogEntry> settingsLog;
     std::vector<LogEntry> cueSheetLog;
@@ -208,7 +200,7 @@ bool KfProjectReLink::ReLinkCueSheets(KfOoWorkUnit* workUnit, const std::vector<
     result = ReLinkSelectorLabelAction(workUnit) && result;
     result = ReLinkStartBlocks(workUnit) && result;
     result = ReLinkBeatSyncLabel(workUnit) && result;
-    for (KfOoActionNextDestinationBlock* action : FindChildObjects<KfOoActionNextDestinationBlock>(workUnit, true, false)) {
+    for (KfOoActionNextDestinationBlock* action : FindExactBelow<KfOoActionNextDestinationBlock>(workUnit, true)) {
         // A track whose target lies in a work unit not loaded yet: its
         // blocks follow when the relink between work units resolves it.
         auto* track = dynamic_cast<KfOoCueSynthActionTrack*>(action->GetParent());

@@ -164,6 +164,12 @@ bool IsSelectorLabelHolder(Selka2Object* candidate, bool& descend)
     return false;
 }
 
+bool IsSelectorLabelCandidate(Selka2Object* candidate)
+{
+    return dynamic_cast<KfOoCueSynth*>(candidate) || dynamic_cast<KfOoTaven*>(candidate) ||
+           dynamic_cast<KfOoBeatSync*>(candidate);
+}
+
 SelectorReference ResolveSelectorReference(Selka2Object* root, Selka2Object* reference)
 {
     if (!root || !reference)

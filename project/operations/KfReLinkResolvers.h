@@ -74,6 +74,9 @@ KfOoSelectorLabel* ResolveSelectorLabelReference(KfProjectReLink& relink, bool& 
 // Search predicate: cues and sub-synths with a default selector label and
 // tracks with a selector label; never looks below a TAVEN or a beat sync.
 bool IsSelectorLabelHolder(Selka::Selka2Object* candidate, bool& descend);
+// True for the classes whose objects IsSelectorLabelHolder looks at: for any
+// other it answers false and leaves the descent alone.
+bool IsSelectorLabelCandidate(Selka::Selka2Object* candidate);
 
 struct SelectorReference {
     KfOoSelector* selector = nullptr;

@@ -4,6 +4,8 @@
 // is resolved and how a missing target is worded.
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -11,6 +13,7 @@
 
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2Tree.h"
+#include "model/KfObjectTreeSearch.h"
 #include "model/KfOoProject.h"
 #include "project/KfProjectReLink.h"
 #include "project/KfProjectTexts.h"
@@ -146,6 +149,110 @@ void ForEachBelow(const Selka2Object* parent, bool recursive, Visit&& visit)
     }
 }
 
+// The objects below one root in walk order (a child, then its subtree), each
+// with its class and where its subtree ends. A work-unit relink builds one so
+// that its passes filter this list rather than each walking the unit: the
+// objects of a large unit lie far apart, and every walk pays for touching
+// them. Valid while the tree below the root keeps its shape.
+class SubtreeIndex {
+public:
+    struct Entry {
+        Selka2Object* object;
+        const std::type_info* type;
+        const TypeInfo* record;
+        std::uint32_t end; // one past the last entry of its subtree
+    };
+
+    explicit SubtreeIndex(Selka2Object* root);
+
+    // The entries below `parent`, which is the root or an indexed object
+    // with children; false for any other object.
+    bool RangeBelow(const Selka2Object* parent, std::size_t& begin, std::size_t& end) const;
+
+    // The T objects (class or derived) among the entries, in order, or
+    // among the top ones (each entry's subtree skipped) unless `recursive`.
+    template <class T>
+    std::vector<T*> Derived(std::size_t begin, std::size_t end, bool recursive) const
+    {
+        // The cast's answer is the same for every object of a class.
+        thread_local std::vector<std::pair<const std::type_info*, bool>> known;
+        std::vector<T*> found;
+        for (std::size_t i = begin; i < end; i = recursive ? i + 1 : entries_[i].end) {
+            const Entry& entry = entries_[i];
+            auto at = std::find_if(known.begin(), known.end(),
+                                   [&entry](const auto& item) { return item.first == entry.type; });
+            if (at == known.end())
+                at = known.emplace(known.end(), entry.type, dynamic_cast<T*>(entry.object) != nullptr);
+            if (at->second)
+                found.push_back(dynamic_cast<T*>(entry.object));
+        }
+        return found;
+    }
+
+    // The objects of exactly class T among the entries, as Derived picks them.
+    template <class T>
+    std::vector<T*> Exact(std::size_t begin, std::size_t end, bool recursive) const
+    {
+        thread_local std::vector<std::pair<const TypeInfo*, bool>> known;
+        std::vector<T*> found;
+        for (std::size_t i = begin; i < end; i = recursive ? i + 1 : entries_[i].end) {
+            const Entry& entry = entries_[i];
+            auto at = std::find_if(known.begin(), known.end(),
+                                   [&entry](const auto& item) { return item.first == entry.record; });
+            if (at == known.end())
+                at = known.emplace(known.end(), entry.record, *entry.record == StaticTypeInfoOf<T>());
+            if (at->second)
+                if (T* typed = dynamic_cast<T*>(entry.object))
+                    found.push_back(typed);
+        }
+        return found;
+    }
+
+    // What CollectDescendantsIf collects with `predicate`, asked only of the
+    // objects of the classes that `relevant` accepts: for any other object
+    // the predicate must answer false and leave its descent alone.
+    template <class Predicate, class Relevant>
+    std::vector<Selka2Object*> CollectIf(std::size_t begin, std::size_t end, Predicate&& predicate,
+                                         Relevant&& relevant) const
+    {
+        std::vector<std::pair<const std::type_info*, bool>> known;
+        std::vector<Selka2Object*> found;
+        for (std::size_t i = begin; i < end;) {
+            const Entry& entry = entries_[i];
+            auto at = std::find_if(known.begin(), known.end(),
+                                   [&entry](const auto& item) { return item.first == entry.type; });
+            if (at == known.end())
+                at = known.emplace(known.end(), entry.type, relevant(entry.object));
+            bool descend = true;
+            if (at->second && predicate(entry.object, descend))
+                found.push_back(entry.object);
+            i = descend ? i + 1 : entry.end;
+        }
+        return found;
+    }
+
+private:
+    const Selka2Object* root_;
+    std::vector<Entry> entries_;
+    // The objects with children and their entries, sorted by address.
+    std::vector<std::pair<const Selka2Object*, std::uint32_t>> parents_;
+};
+
+// The index that walks on this thread are served from; null when none.
+const SubtreeIndex* ActiveSubtreeIndex();
+
+// Makes an index the one of this thread for the scope's lifetime.
+class SubtreeIndexScope {
+public:
+    explicit SubtreeIndexScope(const SubtreeIndex* index);
+    ~SubtreeIndexScope();
+    SubtreeIndexScope(const SubtreeIndexScope&) = delete;
+    SubtreeIndexScope& operator=(const SubtreeIndexScope&) = delete;
+
+private:
+    const SubtreeIndex* previous_;
+};
+
 // The objects below `parent` that are a T (class or derived), as
 // FindChildObjects finds them. Each class's answer to the run-time cast is
 // kept for the walk, so only the objects that are a T pay for the cast: a
@@ -153,6 +260,11 @@ void ForEachBelow(const Selka2Object* parent, bool recursive, Visit&& visit)
 template <class T>
 std::vector<T*> FindBelow(const Selka2Object* parent, bool recursive)
 {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    if (const SubtreeIndex* index = ActiveSubtreeIndex())
+        if (index->RangeBelow(parent, begin, end))
+            return index->Derived<T>(begin, end, recursive);
     std::vector<T*> found;
     std::vector<std::pair<const std::type_info*, bool>> known;
     ForEachBelow(parent, recursive, [&](Selka2Object* object) {
@@ -164,6 +276,19 @@ std::vector<T*> FindBelow(const Selka2Object* parent, bool recursive)
             found.push_back(dynamic_cast<T*>(object));
     });
     return found;
+}
+
+// The objects below `parent` of exactly class T, as FindChildObjects with
+// `derived` false finds them.
+template <class T>
+std::vector<T*> FindExactBelow(const Selka2Object* parent, bool recursive)
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    if (const SubtreeIndex* index = ActiveSubtreeIndex())
+        if (index->RangeBelow(parent, begin, end))
+            return index->Exact<T>(begin, end, recursive);
+    return FindChildObjects<T>(parent, recursive, false);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore::ReLink

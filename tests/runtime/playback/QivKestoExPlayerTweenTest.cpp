@@ -6,6 +6,7 @@
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExParameterChain.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/playback/QivKestoExSynthSelect.h"
@@ -17,6 +18,7 @@
 #include "runtime/voice/QivKestoPlayer.h"
 #include "runtime/voice/QivKestoVoicePool.h"
 #include "tests/runtime/OfflineHarness.h"
+#include "tests/runtime/ParameterSetFixture.h"
 #include "tests/runtime/playback/PcmCueSheet.h"
 
 // Tweens attached to a player reach the voices of its playbacks, both for a
@@ -201,6 +203,33 @@ TEST_F(QivKestoExPlayerTweenTest, ATweenFadeMovesThePlayersVoiceToSilence)
         qivKestoExPlayerParameter_Reset(store);
         qivKestoSoundParameter_Reset(tween_.parameter);
     }
+}
+
+class QivKestoExPlayerTweenChainTest : public ParameterSetFixture {};
+
+// The cue engine links a voice's set to its track, the track to its
+// sequence and the sequence to the playback (child links toward the player
+// level); the voice's owner is the playback's set. Every level is folded
+// once, the voice's own set included, and the player's tween follows them.
+TEST_F(QivKestoExPlayerTweenChainTest, AVoicesChainHoldsEveryLevelOnceAndThePlayersTweensAfterThem)
+{
+    KestoSoundParameter* playback = MakeSet(4, 4, 8, KESTO_PARAMETER_TYPE_PLAYER);
+    KestoSoundParameter* sequence = MakeSet(4, 4, 8, 8);
+    KestoSoundParameter* track = MakeSet(4, 4, 8, 9);
+    KestoSoundParameter* voice = MakeSet(4, 4, 8, 10);
+    QivKestoExTween tween{MakeSet(4, 0, 8, 27), 0};
+    qivKestoSoundParameter_SetChild(sequence, playback);
+    qivKestoSoundParameter_SetChild(track, sequence);
+    qivKestoSoundParameter_SetChild(voice, track);
+    qivKestoSoundParameter_SetOwner(voice, playback);
+    ASSERT_EQ(qivKestoSoundParameter_AttachTween(playback, &tween), 1);
+    KestoSoundParameterChainInfo chain{};
+    qivKestoSoundParameter_BuildChain(voice, &chain);
+    std::vector<KestoSoundParameter*> linked;
+    for (KestoSoundParameter* set = chain.head; set != nullptr && linked.size() < 16; set = set->parent)
+        linked.push_back(set);
+    EXPECT_EQ(linked, (std::vector<KestoSoundParameter*>{playback, sequence, track, voice, tween.parameter}));
+    qivKestoSoundParameter_DetachAllTweens(playback);
 }
 
 } // namespace

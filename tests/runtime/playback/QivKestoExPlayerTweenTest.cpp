@@ -209,8 +209,8 @@ class QivKestoExPlayerTweenChainTest : public ParameterSetFixture {};
 
 // The cue engine links a voice's set to its track, the track to its
 // sequence and the sequence to the playback (child links toward the player
-// level); the voice's owner is the playback's set. Every level is folded
-// once, the voice's own set included, and the player's tween follows them.
+// level); the voice's owner is the playback's set. Every level above the
+// voice's own set is folded once, and the player's tween follows them.
 TEST_F(QivKestoExPlayerTweenChainTest, AVoicesChainHoldsEveryLevelOnceAndThePlayersTweensAfterThem)
 {
     KestoSoundParameter* playback = MakeSet(4, 4, 8, KESTO_PARAMETER_TYPE_PLAYER);
@@ -228,7 +228,13 @@ TEST_F(QivKestoExPlayerTweenChainTest, AVoicesChainHoldsEveryLevelOnceAndThePlay
     std::vector<KestoSoundParameter*> linked;
     for (KestoSoundParameter* set = chain.head; set != nullptr && linked.size() < 16; set = set->parent)
         linked.push_back(set);
-    EXPECT_EQ(linked, (std::vector<KestoSoundParameter*>{playback, sequence, track, voice, tween.parameter}));
+    EXPECT_EQ(linked, (std::vector<KestoSoundParameter*>{playback, sequence, track, tween.parameter}));
+    // Without a track the voice's set hangs right below the playback's.
+    qivKestoSoundParameter_SetChild(voice, playback);
+    qivKestoSoundParameter_BuildChain(voice, &chain);
+    EXPECT_EQ(chain.head, playback);
+    EXPECT_EQ(playback->parent, tween.parameter);
+    EXPECT_EQ(tween.parameter->parent, nullptr);
     qivKestoSoundParameter_DetachAllTweens(playback);
 }
 

@@ -581,11 +581,12 @@ void qivKestoCue_StartWaveform(QivKestoCueEngineContext* c)
         request.playback_parameters = c->playback != nullptr ? c->playback->parameters : nullptr;
         request.track_parameters = c->track != nullptr ? c->track->parameters : nullptr;
         // The voice's chain runs from its own set through its track and
-        // sequences to the playback.
+        // sequences to the playback, whose set is the player level it
+        // belongs to (its tweens join every chain through it).
         if (block->parameters != nullptr) {
             KestoSoundParameter* up =
                 request.track_parameters != nullptr ? request.track_parameters : request.playback_parameters;
-            qivKestoSoundParameter_SetOwner(block->parameters, up);
+            qivKestoSoundParameter_SetOwner(block->parameters, request.playback_parameters);
             qivKestoSoundParameter_SetChild(block->parameters, up);
         }
         const std::int32_t voice = CueVoiceRequest()(QIVKESTO_VOICE_REQUEST_WAVEFORM, &request, c->playback);

@@ -232,8 +232,16 @@ void qivKestoSoundParameter_BuildChain(KestoSoundParameter* start, KestoSoundPar
     ChainBuilder b{info};
     constexpr std::int32_t kKeepFirst = 1;
     constexpr std::int32_t kReplace = 0;
+    KestoSoundParameter* player = start->type == KESTO_PARAMETER_TYPE_PLAYER ? start : start->owner;
+    // A voice's set reaches its playback's set through the child links too;
+    // linking that set again after `start` would cut the chain in a loop.
+    // Such a chain ends at the voice's track level, as it always has: the
+    // voice's own set carries its start as a rack sample, which the voice
+    // would read as a seek into its material if it were folded in.
+    bool playerWalked = false;
     KestoSoundParameter* set = start;
     while (set->child != nullptr) {
+        playerWalked = playerWalked || set->child == player;
         set->child->parent = set;
         b.Gather(set, kKeepFirst);
         b.Flags(set);
@@ -244,11 +252,10 @@ void qivKestoSoundParameter_BuildChain(KestoSoundParameter* start, KestoSoundPar
     b.Gather(set, kKeepFirst);
     b.Flags(set);
     b.globalLink |= set->global_link;
-    b.cur = start;
+    b.cur = playerWalked ? start->child : start;
 
-    KestoSoundParameter* player = start->type == KESTO_PARAMETER_TYPE_PLAYER ? start : start->owner;
     if (player != nullptr) {
-        if (player != start)
+        if (player != start && !playerWalked)
             b.Link(player);
         b.Gather(player, kReplace);
         b.Flags(player);

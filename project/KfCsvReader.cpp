@@ -489,6 +489,7 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
         for (const std::string& name : SprockQt::StringUtility::Split(lines[1], ","))
             reader.GetColumnNames().push_back(name);
     }
+    reader.GetRows().reserve(lines.size());
     for (std::size_t i = 2; i < lines.size(); ++i) {
         std::vector<KfCsvQuoteProblem> problems;
         std::vector<std::string> cells = SplitCsvLine(lines[i], &problems);

@@ -1,8 +1,10 @@
 #include "project/KfCsvUtility.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include <QByteArray>
@@ -119,19 +121,86 @@ bool DecodesAsShiftJis(const QByteArray& content)
 // The lines of the decoded text: a line ends at a line feed, and a carriage
 // return right before it is dropped. Text after the last line feed is the
 // last line; nothing after it is no line.
-std::vector<std::string> SplitLines(const QString& text)
+std::vector<std::string> SplitLines(const char* text, std::size_t size)
 {
     std::vector<std::string> lines;
-    const QStringList pieces = text.split(QChar('\n'));
-    for (int i = 0; i < pieces.size(); ++i) {
-        if (i + 1 == pieces.size() && pieces[i].isEmpty())
-            break;
-        QString line = pieces[i];
-        if (line.endsWith(QChar('\r')))
-            line.chop(1);
-        lines.push_back(line.toStdString());
+    std::size_t start = 0;
+    while (start < size) {
+        const void* feed = std::memchr(text + start, '\n', size - start);
+        const std::size_t end = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - text) : size;
+        std::size_t length = end - start;
+        if (length > 0 && text[start + length - 1] == '\r')
+            --length;
+        lines.emplace_back(text + start, length);
+        start = end + 1;
     }
     return lines;
+}
+
+// Whether the codec would hand the bytes back unchanged: UTF-8 in its
+// shortest forms, without a byte order mark up front (the codec drops it),
+// surrogates, code points beyond U+10FFFF or noncharacters (which it may
+// replace). Such text is split as it stands, without a round trip through
+// UTF-16.
+bool CsvReaderPassesUnchanged(const QByteArray& content)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(content.constData());
+    const std::size_t size = static_cast<std::size_t>(content.size());
+    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        return false;
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t extra = 0;
+        char32_t code = 0;
+        char32_t least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1;
+            code = lead & 0x1F;
+            least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            extra = 2;
+            code = lead & 0x0F;
+            least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            extra = 3;
+            code = lead & 0x07;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (size - i <= extra)
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (bytes[i + k] & 0x3F);
+        }
+        const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+        const bool nonCharacter = (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE;
+        if (code < least || code > 0x10FFFF || surrogate || nonCharacter)
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::vector<std::string> DecodedLines(const QByteArray& content, const std::string& code)
+{
+    if (code != "Shift_JIS" && CsvReaderPassesUnchanged(content))
+        return SplitLines(content.constData(), static_cast<std::size_t>(content.size()));
+    const QByteArray text = CodecNamed(code)->toUnicode(content).toUtf8();
+    return SplitLines(text.constData(), static_cast<std::size_t>(text.size()));
+}
+
+bool OnlyWhiteSpace(const QByteArray& content)
+{
+    return std::all_of(content.begin(), content.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    });
 }
 
 bool AllEmpty(const std::vector<std::string>& cells)
@@ -178,6 +247,22 @@ TypeVerdict JudgeType(const std::string& typeName)
                            dynamic_cast<KfOoWorkUnitFolder*>(object) || dynamic_cast<KfOoWorkUnitFile*>(object) ||
                            dynamic_cast<KfOoBasePresetFolder*>(object) || dynamic_cast<KfOoBasePreset*>(object);
     return fileLevel ? TypeVerdict::Refused : TypeVerdict::Allowed;
+}
+
+// Each part of the path between "/" names a file object; empty parts are
+// skipped, and the text from a NUL on is not looked at.
+bool PathPartsValid(const std::string& path)
+{
+    const std::string_view text(path.c_str());
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('/', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (end > start && !IsValidFileObjectName(std::string(text.substr(start, end - start))))
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 } // namespace
@@ -313,6 +398,8 @@ void KfCsvUtility::FillCsvRow(Selka2CsvRow& row, std::vector<std::string> cells,
             path = std::move(cells[i]);
         else if (columns[i] == kTypeColumn)
             type = kCsvTypePrefix + cells[i];
+        else if (cells[i].empty())
+            values.erase(columns[i]); // reads as no cell; a later column of the same name wins
         else
             values[columns[i]] = std::move(cells[i]);
     }
@@ -325,7 +412,10 @@ bool KfCsvUtility::CheckRow(const Selka2CsvRow& row, int line, Object* target, c
                             Sender* sender)
 {
     const std::string lineText = std::to_string(line);
-    if (!row.type.empty() && JudgeType(row.type) == TypeVerdict::Refused) {
+    auto verdict = row.type.empty() ? typeVerdicts_.end() : typeVerdicts_.find(row.type);
+    if (!row.type.empty() && verdict == typeVerdicts_.end())
+        verdict = typeVerdicts_.emplace(row.type, static_cast<int>(JudgeType(row.type))).first;
+    if (verdict != typeVerdicts_.end() && verdict->second == static_cast<int>(TypeVerdict::Refused)) {
         Log(sender, KfLogError,
             FillArguments(TranslateProjectText("Failed to Import Read CSV. The type %1 in line %2 cannot be imported."),
                           {Quoted(row.type.substr(std::string(kCsvTypePrefix).size())), lineText}) +
@@ -344,11 +434,8 @@ bool KfCsvUtility::CheckRow(const Selka2CsvRow& row, int line, Object* target, c
         if (!cleaned.empty() && !IsValidFileObjectName(cleaned))
             return refuse("Failed to Import Read CSV. The name %1 in line %2 cannot be used.", name->second);
     }
-    const std::string path = CleanedName(row.path);
-    for (const std::string& part : SprockQt::StringUtility::Split(path, "/")) {
-        if (!IsValidFileObjectName(part))
-            return refuse("Failed to Import Read CSV. The path %1 in line %2 cannot be used.", row.path);
-    }
+    if (!PathPartsValid(CleanedName(row.path)))
+        return refuse("Failed to Import Read CSV. The path %1 in line %2 cannot be used.", row.path);
     return true;
 }
 
@@ -365,7 +452,7 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
         return nullptr;
     }
     const char* kindName = kind.material ? "material-information" : "cue-sheet";
-    if (content.trimmed().isEmpty()) {
+    if (OnlyWhiteSpace(content)) {
         Log(sender, KfLogError,
             FillArguments(TranslateProjectText("The file %1 is empty: a %2 CSV file begins with the line %3."),
                           {Quoted(csvPath), kindName, Quoted(kind.versionTag)}));
@@ -380,7 +467,7 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
     const std::string code = DetectCharacterCode(content, csvPath, sender);
     if (code.empty())
         return nullptr;
-    const std::vector<std::string> lines = SplitLines(CodecNamed(code)->toUnicode(content));
+    const std::vector<std::string> lines = DecodedLines(content, code);
 
     Selka2CsvDeSerializer reader(core_ ? core_->GetSelka2Manager() : nullptr);
     reader.SetKeyAliases(kind.aliases.GetEntries());
@@ -402,6 +489,7 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
         for (const std::string& name : SprockQt::StringUtility::Split(lines[1], ","))
             reader.GetColumnNames().push_back(name);
     }
+    reader.GetRows().reserve(lines.size());
     for (std::size_t i = 2; i < lines.size(); ++i) {
         std::vector<KfCsvQuoteProblem> problems;
         std::vector<std::string> cells = SplitCsvLine(lines[i], &problems);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QByteArray;
@@ -104,6 +105,8 @@ private:
     std::string Destination(const std::string& csvPath, Object* target) const;
 
     KfCoreManager* core_;
+    // Whether a type may be imported, judged once per type name.
+    std::unordered_map<std::string, int> typeVerdicts_;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

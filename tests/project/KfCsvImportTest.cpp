@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QFile>
+#include <QTextCodec>
 #include <QTemporaryDir>
 
 #include "framework/objects/Selka2Manager.h"
@@ -533,6 +535,47 @@ TEST_F(CsvImportTest, CharacterCodesAreDetectedAndUnreadableOnesAreRefused)
                                  ",Kana," + halfWidthKana + "\n");
     ASSERT_TRUE(Import(path, false));
     EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/Kana"), "Comment"), "ｼﾞﾝｸﾞﾙ ｶｲｼﾞｮｳ");
+}
+
+// Text in UTF-8 reaches the objects as the UTF-8 codec reads it: what the
+// codec keeps arrives byte for byte, what it drops or replaces (a byte order
+// mark, broken or overlong sequences, surrogates, noncharacters) the same
+// way.
+TEST_F(CsvImportTest, Utf8TextArrivesAsTheCodecReadsIt)
+{
+    const std::string cases[] = {
+        "plain",
+        "\xE3\x81\x82\xE3\x81\x84",       // kana
+        "\xF0\x9F\x8E\xB5 note",           // beyond the basic plane
+        "a\xEF\xBF\xBFz",                   // noncharacter U+FFFF
+        "a\xEF\xB7\x90z",                   // noncharacter U+FDD0
+        "a\xED\xA0\x80z",                   // surrogate
+        "a\xC0\xAFz",                       // overlong "/"
+        "a\xE3\x81z",                       // cut short
+        "a\xF4\x90\x80\x80z",               // beyond U+10FFFF
+        "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", // two- and three-byte forms
+    };
+    KfCsvUtility csv(&context_.Core());
+    int imported = 0;
+    for (const std::string& text : cases) {
+        for (const std::string& head : {std::string(), std::string("\xEF\xBB\xBF")}) {
+            const std::string path =
+                WriteCsv("utf8.csv", head + kCueSheetTag + "\nType,Path,SelkaName,Comment\nCueSheet," +
+                                         kCueSheetFolder + ",T,x" + text + "\n");
+            std::string code;
+            // The detector takes some of the short ones for Shift_JIS.
+            if (!csv.ReadCharacterCode(code, path, nullptr) || code == "Shift_JIS")
+                continue;
+            context_.ClearLines();
+            ASSERT_TRUE(Import(path, false)) << text << context_.Problems();
+            const std::string expected =
+                QTextCodec::codecForName("UTF-8")->toUnicode(QByteArray::fromStdString("x" + text)).toStdString();
+            EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/T"), "Comment"), expected) << text;
+            ++imported;
+        }
+    }
+    // The byte order mark, the overlong form, the surrogate and U+FFFF among them.
+    EXPECT_GE(imported, 12);
 }
 
 // A cell whose quote is never closed keeps its text, with a warning that

@@ -154,17 +154,6 @@ double E2eSoundAt(const std::vector<float>& got, std::size_t at, const std::vect
     return E2eSignalToDifference(got, at + skip, tail, count);
 }
 
-// Where the sound of a render that should begin at `at` is heard. On a
-// heavily loaded machine a sound has been seen to begin one mixing block
-// after its frame's first sample (cause not found yet): that block is
-// accepted, any other start fails the comparison that follows.
-std::size_t E2eHeardAt(const std::vector<float>& got, std::size_t at)
-{
-    const auto first = static_cast<std::size_t>(
-        std::find_if(got.begin(), got.end(), [](float v) { return v != 0.0F; }) - got.begin());
-    return first >= at + kE2eFadeBlock && first < at + 2 * kE2eFadeBlock ? at + kE2eFadeBlock : at;
-}
-
 std::string E2eCommandOutput(const std::string& command)
 {
     std::string out;
@@ -258,7 +247,7 @@ TEST_F(SampleProjectRender, EachCueByNameAndByIdIsItsDecodedMaterialFromTheStart
             for (float& v : scaled)
                 v *= gain;
             const std::vector<float> got = session.Channel(0, start);
-            EXPECT_GE(E2eSignalToDifference(got, E2eHeardAt(got, E2eSoundOffset(cue)), scaled, scaled.size()), 90.0);
+            EXPECT_GE(E2eSignalToDifference(got, E2eSoundOffset(cue), scaled, scaled.size()), 90.0);
             for (std::int32_t c = 1; c < session.Channels(); ++c) {
                 const std::vector<float> other = session.Channel(c, start);
                 EXPECT_TRUE(std::all_of(other.begin(), other.end(), [](float v) { return v == 0.0F; })) << c;
@@ -281,7 +270,7 @@ TEST_F(SampleProjectRender, AStreamedCueRendersTheSamplesOfItsMemoryTwin)
         ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
         session.Execute(20);
         std::vector<float> got = session.Channel(0, start);
-        const std::size_t offset = E2eHeardAt(got, E2eSoundOffset(*cue));
+        const std::size_t offset = E2eSoundOffset(*cue);
         EXPECT_TRUE(std::all_of(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(offset),
                                 [](float v) { return v == 0.0F; }));
         renders.emplace_back(got.begin() + static_cast<std::ptrdiff_t>(offset), got.end());
@@ -465,7 +454,7 @@ TEST_F(SampleProjectRender, AStartTimeSeeksToItsSample)
         const std::size_t count = std::min<std::size_t>(expected.size(), 8 * kE2eFrame);
         session.Execute(static_cast<std::int32_t>(count / kE2eFrame + 2));
         const std::vector<float> got = session.Channel(0, start);
-        const std::size_t at = E2eHeardAt(got, c.at);
+        const std::size_t at = c.at;
         EXPECT_TRUE(std::all_of(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(at),
                                 [](float v) { return v == 0.0F; }));
         EXPECT_GE(E2eSoundAt(got, at, expected, 0, count), 90.0);

@@ -7,7 +7,6 @@
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
-#include "runtime/voice/QivKestoKwbRelease.h"
 
 namespace QivTest {
 
@@ -47,10 +46,7 @@ SampleSession::SampleSession(const SampleProjectBuild& build, std::int32_t voice
     // game waits for it as the test does.
     for (auto& [name, sheet] : sheets_) {
         for (std::int32_t i = 0; qivKestoExKcb_GetStreamBankName(sheet.kcb, i) != nullptr; ++i) {
-            QivKestoKwbHn bank = qivKestoExKcb_GetStreamBank(sheet.kcb, i);
-            for (int tries = 0; bank != nullptr && qivKestoKwb_GetStatus(bank) == 1 && tries < 1000; ++tries)
-                harness_.Execute(1);
-            if (bank == nullptr || qivKestoKwb_GetStatus(bank) != 2)
+            if (!OfflineHarness::WaitForBank(qivKestoExKcb_GetStreamBank(sheet.kcb, i)))
                 return;
         }
     }

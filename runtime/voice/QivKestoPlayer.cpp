@@ -1448,6 +1448,14 @@ void qivKestoPlayer_SetStartTime(QivKestoPlayerHn p, std::int64_t microseconds)
         p->startTimeUs = std::max<std::int64_t>(microseconds, 0);
 }
 
+void qivKestoPlayer_SetStartDelay(QivKestoPlayerHn p, float milliseconds, float microseconds)
+{
+    if (p == nullptr || p->voice->ops->setParameter == nullptr)
+        return;
+    p->voice->ops->setParameter(p->voice->handle, 15, 0, milliseconds);
+    p->voice->ops->setParameter(p->voice->handle, 36, 0, microseconds);
+}
+
 std::int32_t qivKestoPlayer_SetLoopLimit(QivKestoPlayerHn p, std::int32_t limit)
 {
     if (!CheckPlayer(p, "E2019082254"))

@@ -14,6 +14,7 @@
 #include "runtime/codec/QivKestoCodec.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerParameter.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/voice/QivKestoResampler.h"
 #include "tests/runtime/CueRender.h"
@@ -459,6 +460,38 @@ TEST_F(SampleProjectRender, AStartTimeSeeksToItsSample)
                                 [](float v) { return v == 0.0F; }));
         EXPECT_GE(E2eSoundAt(got, at, expected, 0, count), 90.0);
         EXPECT_LT(E2eSoundAt(got, at, whole, 0, count), 20.0) << "the start time was not applied";
+    }
+}
+
+// A delay in milliseconds on the player (parameter 149, as a cue's delay
+// command sets it) holds the voice back by that many output samples: the
+// render is the undelayed one shifted, sample for sample.
+TEST_F(SampleProjectRender, AStartDelayShiftsTheSoundByItsSamples)
+{
+    const E2eSampleCue& cue = kE2ePlayableCues[0];
+    std::vector<float> undelayed;
+    for (const float ms : {0.0F, 5.0F, 12.5F}) {
+        SCOPED_TRACE(::testing::Message() << ms << " ms");
+        SampleSession session(SampleProjectBuild::Get());
+        ASSERT_TRUE(session.Started());
+        QivKestoExPlayerHn player = E2eCuePlayer(session, cue, true);
+        if (ms > 0.0F)
+            qivKestoExPlayerParameter_SetFloat32(player->parameter, 149, ms);
+        const std::int64_t start = session.Now();
+        ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        session.Execute(8);
+        const std::vector<float> got = session.Channel(0, start);
+        if (ms == 0.0F) {
+            undelayed = got;
+            ASSERT_TRUE(std::any_of(got.begin(), got.begin() + 64, [](float v) { return v != 0.0F; }));
+            continue;
+        }
+        const auto shift = static_cast<std::size_t>(ms * 48.0F);
+        ASSERT_EQ(got.size(), undelayed.size());
+        EXPECT_TRUE(std::all_of(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(shift),
+                                [](float v) { return v == 0.0F; }));
+        for (std::size_t f = shift; f < got.size(); ++f)
+            ASSERT_EQ(got[f], undelayed[f - shift]) << "frame " << f;
     }
 }
 

@@ -629,9 +629,9 @@ bool HeadCoversAStep(QivKestoPlayerObj* p)
 
 // A streamed stream: its header, then its frames into the ring; it is
 // connected once the ring is full or the file has ended, so that the mixer
-// does not run dry at the start. A memory head is connected as soon as all
-// of it is in the ring: it plays in the step it starts while the rest, read
-// since the start, follows it.
+// does not run dry at the start. A memory head that covers a step is
+// connected as soon as all of it is in the ring: it plays in the step it
+// starts while the rest, read since the start, follows it.
 bool StepMixedPending(QivKestoPlayerObj* p)
 {
     qivKesto_NotePlaying();

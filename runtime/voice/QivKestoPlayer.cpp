@@ -2,6 +2,7 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivWorkArea.h"
+#include "runtime/codec/QivXpa.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoFileSource.h"
 #include "runtime/voice/QivKestoKwbFile.h"
@@ -587,7 +588,7 @@ bool ConnectMixer(QivKestoPlayerObj* p)
 void PumpMixed(QivKestoPlayerObj* p)
 {
     QivKestoXpaMxStream* stream = qivKestoCodecXpaMx_GetStream(p->decoder);
-    if (p->kind != SourceKind::File)
+    if (p->kind != SourceKind::File && !p->tail)
         return;
     for (;;) {
         const Input in = GetInput(p);
@@ -610,9 +611,27 @@ void PumpMixed(QivKestoPlayerObj* p)
     }
 }
 
+// Whether the whole memory head is in the stream's ring and holds every
+// frame the mixer reaches into during one server step: the rest, read since
+// the start, is there by the next step.
+bool HeadCoversAStep(QivKestoPlayerObj* p)
+{
+    if (!p->tail || p->kind != SourceKind::File || p->startByte >= p->dataSize)
+        return false;
+    QivKestoXpaMxStream* stream = qivKestoCodecXpaMx_GetStream(p->decoder);
+    std::int32_t frameSize = 0;
+    if (qivXpa_GetFrameSize(qivKestoXpaMxStream_GetDecoder(stream), &frameSize) != QIVXPA_OK || frameSize <= 0)
+        return false;
+    const std::int32_t blocks = qivKestoXpaMxVoice_GetBlocksPerServerStep(qivKestoXpaMxMixer_GetVoice(p->mixerId));
+    const std::int64_t frames = std::int64_t(blocks) * QIVXPA_SUBFRAME_SAMPLES / QIVXPA_FRAME_SAMPLES + 1;
+    return p->dataSize - p->startByte >= frames * frameSize;
+}
+
 // A streamed stream: its header, then its frames into the ring; it is
 // connected once the ring is full or the file has ended, so that the mixer
-// does not run dry at the start.
+// does not run dry at the start. A memory head that covers a step is
+// connected as soon as all of it is in the ring: it plays in the step it
+// starts while the rest, read since the start, follows it.
 bool StepMixedPending(QivKestoPlayerObj* p)
 {
     qivKesto_NotePlaying();
@@ -634,24 +653,25 @@ bool StepMixedPending(QivKestoPlayerObj* p)
         p->headerConsumed = true;
     }
     PumpMixed(p);
-    if (qivKestoXpaMxStream_GetRoom(stream) > 0)
+    if (qivKestoXpaMxStream_GetRoom(stream) > 0 && !HeadCoversAStep(p))
         return true;
     p->mixPending = false;
     return ConnectMixer(p);
 }
 
 // The header of an XPA-MX stream is known: the start frame and the loop go
-// to its stream, which data in memory connects at once.
+// to its stream, which data in memory connects at once. A memory head with
+// a streamed rest goes through the ring like a file, the head's bytes first.
 bool PrepareMixed(QivKestoPlayerObj* p)
 {
     if (p->info.numChannels <= 0 || p->info.numChannels > p->config.maxChannels ||
         p->info.samplingRate > p->config.maxSamplingRate || MixerVoice(p) == nullptr)
         return false;
-    p->loops = p->info.loopFlag != 0 && p->loopLimit != 0 && p->kind == SourceKind::Memory;
+    p->loops = p->info.loopFlag != 0 && p->loopLimit != 0 && p->kind == SourceKind::Memory && !p->tail;
     if (!ResolveStart(p))
         return false;
     QivKestoXpaMxStream* stream = qivKestoCodecXpaMx_GetStream(p->decoder);
-    if (p->kind == SourceKind::Memory) {
+    if (p->kind == SourceKind::Memory && !p->tail) {
         if (qivKestoXpaMxStream_SetData(stream, p->data, p->dataSize) != 0)
             return false;
         qivKestoXpaMxStream_SetPosition(stream, p->startByte);
@@ -1426,6 +1446,14 @@ void qivKestoPlayer_SetStartTime(QivKestoPlayerHn p, std::int64_t microseconds)
 {
     if (p != nullptr)
         p->startTimeUs = std::max<std::int64_t>(microseconds, 0);
+}
+
+void qivKestoPlayer_SetStartDelay(QivKestoPlayerHn p, float milliseconds, float microseconds)
+{
+    if (p == nullptr || p->voice->ops->setParameter == nullptr)
+        return;
+    p->voice->ops->setParameter(p->voice->handle, 15, 0, milliseconds);
+    p->voice->ops->setParameter(p->voice->handle, 36, 0, microseconds);
 }
 
 std::int32_t qivKestoPlayer_SetLoopLimit(QivKestoPlayerHn p, std::int32_t limit)

@@ -121,6 +121,9 @@ void qivKestoPlayer_SetDecrypter(QivKestoPlayerHn player, const QivKestoDecrypte
 void qivKestoPlayer_SetStartSample(QivKestoPlayerHn player, std::int64_t sample);
 // Microseconds, converted once the sampling rate is known.
 void qivKestoPlayer_SetStartTime(QivKestoPlayerHn player, std::int64_t microseconds);
+// Delays the voice's start by whole milliseconds and microseconds (its
+// stages 15 and 36); set before every start, 0 for none.
+void qivKestoPlayer_SetStartDelay(QivKestoPlayerHn player, float milliseconds, float microseconds);
 // -1 follows the data, 0 plays through the loop, -2 and -3 loop without limit.
 std::int32_t qivKestoPlayer_SetLoopLimit(QivKestoPlayerHn player, std::int32_t limit);
 void qivKestoPlayer_SetVolume(QivKestoPlayerHn player, float volume);

@@ -9,6 +9,7 @@
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoDeviceOutput.h"
+#include "runtime/voice/QivKestoKwbRelease.h"
 #include "runtime/voice/QivKestoPlayer.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"
 #include "tests/runtime/CountingAllocator.h"
@@ -130,6 +131,20 @@ void OfflineHarness::WaitForFileReads()
             return;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+}
+
+bool OfflineHarness::WaitForBank(QivKestoKwbHn bank)
+{
+    if (bank == nullptr)
+        return false;
+    // Each status query advances the read.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::int32_t status = qivKestoKwb_GetStatus(bank);
+    while (status == 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        status = qivKestoKwb_GetStatus(bank);
+    }
+    return status == 2;
 }
 
 void OfflineHarness::Execute(std::int32_t count)

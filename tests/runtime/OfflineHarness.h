@@ -7,6 +7,7 @@
 #include "platform/audio/AudioOutput.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/voice/QivKestoExPlatform.h"
+#include "runtime/voice/QivKestoKwb.h"
 #include "tests/runtime/ErrorCapture.h"
 
 // Runs the library without a device or a server thread: the application
@@ -34,6 +35,11 @@ public:
     // `count` server executions from this thread.
     void Execute(std::int32_t count);
     static void WaitForFileReads();
+    // Waits, without running the server, until a bank's table of contents
+    // has been read in the background; true when the bank can be used.
+    // Server steps run meanwhile would fill the device with frames nobody
+    // takes, and the rack would then lag the device by its held-back chunk.
+    static bool WaitForBank(QivKestoKwbHn bank);
 
     std::int64_t BlocksHeld() const;
     // Allocations and frees through the counting allocator so far.

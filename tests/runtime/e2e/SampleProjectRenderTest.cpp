@@ -14,6 +14,7 @@
 #include "runtime/codec/QivKestoCodec.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerParameter.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/voice/QivKestoResampler.h"
 #include "tests/runtime/CueRender.h"
@@ -154,17 +155,6 @@ double E2eSoundAt(const std::vector<float>& got, std::size_t at, const std::vect
     return E2eSignalToDifference(got, at + skip, tail, count);
 }
 
-// Where the sound of a render that should begin at `at` is heard. On a
-// heavily loaded machine a sound has been seen to begin one mixing block
-// after its frame's first sample (cause not found yet): that block is
-// accepted, any other start fails the comparison that follows.
-std::size_t E2eHeardAt(const std::vector<float>& got, std::size_t at)
-{
-    const auto first = static_cast<std::size_t>(
-        std::find_if(got.begin(), got.end(), [](float v) { return v != 0.0F; }) - got.begin());
-    return first >= at + kE2eFadeBlock && first < at + 2 * kE2eFadeBlock ? at + kE2eFadeBlock : at;
-}
-
 std::string E2eCommandOutput(const std::string& command)
 {
     std::string out;
@@ -258,7 +248,7 @@ TEST_F(SampleProjectRender, EachCueByNameAndByIdIsItsDecodedMaterialFromTheStart
             for (float& v : scaled)
                 v *= gain;
             const std::vector<float> got = session.Channel(0, start);
-            EXPECT_GE(E2eSignalToDifference(got, E2eHeardAt(got, E2eSoundOffset(cue)), scaled, scaled.size()), 90.0);
+            EXPECT_GE(E2eSignalToDifference(got, E2eSoundOffset(cue), scaled, scaled.size()), 90.0);
             for (std::int32_t c = 1; c < session.Channels(); ++c) {
                 const std::vector<float> other = session.Channel(c, start);
                 EXPECT_TRUE(std::all_of(other.begin(), other.end(), [](float v) { return v == 0.0F; })) << c;
@@ -281,7 +271,7 @@ TEST_F(SampleProjectRender, AStreamedCueRendersTheSamplesOfItsMemoryTwin)
         ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
         session.Execute(20);
         std::vector<float> got = session.Channel(0, start);
-        const std::size_t offset = E2eHeardAt(got, E2eSoundOffset(*cue));
+        const std::size_t offset = E2eSoundOffset(*cue);
         EXPECT_TRUE(std::all_of(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(offset),
                                 [](float v) { return v == 0.0F; }));
         renders.emplace_back(got.begin() + static_cast<std::ptrdiff_t>(offset), got.end());
@@ -465,11 +455,43 @@ TEST_F(SampleProjectRender, AStartTimeSeeksToItsSample)
         const std::size_t count = std::min<std::size_t>(expected.size(), 8 * kE2eFrame);
         session.Execute(static_cast<std::int32_t>(count / kE2eFrame + 2));
         const std::vector<float> got = session.Channel(0, start);
-        const std::size_t at = E2eHeardAt(got, c.at);
+        const std::size_t at = c.at;
         EXPECT_TRUE(std::all_of(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(at),
                                 [](float v) { return v == 0.0F; }));
         EXPECT_GE(E2eSoundAt(got, at, expected, 0, count), 90.0);
         EXPECT_LT(E2eSoundAt(got, at, whole, 0, count), 20.0) << "the start time was not applied";
+    }
+}
+
+// A delay in milliseconds on the player (parameter 149, as a cue's delay
+// command sets it) holds the voice back by that many output samples: the
+// render is the undelayed one shifted, sample for sample.
+TEST_F(SampleProjectRender, AStartDelayShiftsTheSoundByItsSamples)
+{
+    const E2eSampleCue& cue = kE2ePlayableCues[0];
+    std::vector<float> undelayed;
+    for (const float ms : {0.0F, 5.0F, 12.5F}) {
+        SCOPED_TRACE(::testing::Message() << ms << " ms");
+        SampleSession session(SampleProjectBuild::Get());
+        ASSERT_TRUE(session.Started());
+        QivKestoExPlayerHn player = E2eCuePlayer(session, cue, true);
+        if (ms > 0.0F)
+            qivKestoExPlayerParameter_SetFloat32(player->parameter, 149, ms);
+        const std::int64_t start = session.Now();
+        ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        session.Execute(8);
+        const std::vector<float> got = session.Channel(0, start);
+        if (ms == 0.0F) {
+            undelayed = got;
+            ASSERT_TRUE(std::any_of(got.begin(), got.begin() + 64, [](float v) { return v != 0.0F; }));
+            continue;
+        }
+        const auto shift = static_cast<std::size_t>(ms * 48.0F);
+        ASSERT_EQ(got.size(), undelayed.size());
+        EXPECT_TRUE(std::all_of(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(shift),
+                                [](float v) { return v == 0.0F; }));
+        for (std::size_t f = shift; f < got.size(); ++f)
+            ASSERT_EQ(got[f], undelayed[f - shift]) << "frame " << f;
     }
 }
 

@@ -1,15 +1,12 @@
 #include "tests/runtime/e2e/SampleSession.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
-#include "runtime/voice/QivKestoKwbRelease.h"
 
 namespace QivTest {
 
@@ -45,19 +42,12 @@ SampleSession::SampleSession(const SampleProjectBuild& build, std::int32_t voice
         if (sheet.kcb == nullptr)
             return;
     }
-    // A streamed bank reads its table of contents in the background; the
-    // game steps on until it is there, as the test does. A busy machine can
-    // starve the reading thread for any number of steps, so only a generous
-    // time bounds the wait (against a hang).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // A streamed bank reads its table of contents in the background. The wait
+    // runs no server step: steps whose frames nobody takes would fill the
+    // offline device and shift every later sound by a mixing block.
     for (auto& [name, sheet] : sheets_) {
         for (std::int32_t i = 0; qivKestoExKcb_GetStreamBankName(sheet.kcb, i) != nullptr; ++i) {
-            QivKestoKwbHn bank = qivKestoExKcb_GetStreamBank(sheet.kcb, i);
-            while (bank != nullptr && qivKestoKwb_GetStatus(bank) == 1 && std::chrono::steady_clock::now() < deadline) {
-                harness_.Execute(1);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            if (bank == nullptr || qivKestoKwb_GetStatus(bank) != 2)
+            if (!OfflineHarness::WaitForBank(qivKestoExKcb_GetStreamBank(sheet.kcb, i)))
                 return;
         }
     }

@@ -701,6 +701,74 @@ TEST_F(XpaMxSetUpTest, StreamedPlayerRendersWhatItsMemoryTwinRenders)
     EXPECT_TRUE(errors_.Ids().empty());
 }
 
+// A zero-latency stream: the memory bank holds the first bytes of the
+// streamed entry (cut inside a frame, ids differing). With the frames of a
+// server step (two at 48000 Hz and 60 Hz) in the head from its start it
+// sounds in the step it starts, as its memory twin does, and goes on into
+// the streamed rest without a gap; otherwise it waits for the rest as a
+// stream does.
+TEST_F(XpaMxSetUpTest, ZeroLatencyStreamGoesOnFromItsMemoryHeadAsItsMemoryTwin)
+{
+    constexpr int kFrames = 24;
+    const std::vector<std::uint8_t> bytes = XpaMxTestStreams::Make(2, kFrames, 43);
+    const std::string bankFile = WriteTempFile("mx_rest.kwb", MakeKwb({9}, {bytes}));
+    const std::size_t header = bytes.size() - kFrames * 1024; // frames of 1024 bytes
+    struct Case {
+        std::size_t headBytes;
+        std::int64_t start;
+        bool atOnce;
+    };
+    // Heads of a few frames and of more than the stream's ring holds; starts
+    // in the head and in the rest.
+    for (const Case& c : {Case{header + 2560, 0, true}, Case{header + 2560, 1024, false},
+                          Case{header + 4608, 1024, true}, Case{header + 12 * 1024 + 100, 0, true},
+                          Case{header + 2560, 16384, false}}) {
+        SCOPED_TRACE(::testing::Message() << "head " << c.headBytes << ", start " << c.start);
+        const std::vector<std::uint8_t> head(bytes.begin(), bytes.begin() + std::ptrdiff_t(c.headBytes));
+        const std::vector<std::uint8_t> memoryBank = MakeKwb({4}, {head});
+        QivKestoKwbHn memory = qivKestoKwb_CreateOnMemory(memoryBank.data(), std::int64_t(memoryBank.size()), nullptr, 0);
+        QivKestoKwbHn streamed = OpenStreamedBank(bankFile);
+        ASSERT_NE(memory, nullptr);
+        ASSERT_NE(streamed, nullptr);
+
+        MxPoolPlayer twin(false);
+        ASSERT_EQ(qivKestoPlayer_SetData(twin.player, bytes.data(), std::int32_t(bytes.size())), 0);
+        qivKestoPlayer_SetStartSample(twin.player, c.start);
+        const auto expected = RenderPlayer(twin.player, 30);
+
+        MxPoolPlayer p(true);
+        ASSERT_NE(p.player, nullptr);
+        ASSERT_EQ(qivKestoPlayer_SetWaveIdWithSecondBank(p.player, memory, streamed, 4, 9), 0);
+        EXPECT_TRUE(qivKestoPlayer_IsStreaming(p.player));
+        qivKestoPlayer_SetStartSample(p.player, c.start);
+        const auto out = RenderPlayer(p.player, 40);
+        EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_PLAYEND);
+        std::int64_t samples = 0;
+        qivKestoPlayer_GetNumPlayedSamples(p.player, &samples, nullptr);
+        EXPECT_EQ(samples, kFrames * 1024);
+
+        const std::size_t length = std::size_t(kFrames * 1024 - c.start) + 9 * 128;
+        const std::size_t at = SoundStart(out);
+        ASSERT_EQ(SoundStart(expected), 0U);
+        if (c.atOnce)
+            EXPECT_EQ(at, 0U);
+        else
+            EXPECT_GT(at, 0U);
+        ASSERT_LE(at + length, out[0].size());
+        for (std::size_t ch = 0; ch < 2; ++ch) {
+            const auto diff = std::mismatch(expected[ch].begin(), expected[ch].begin() + std::ptrdiff_t(length),
+                                            out[ch].begin() + std::ptrdiff_t(at));
+            EXPECT_TRUE(diff.first == expected[ch].begin() + std::ptrdiff_t(length))
+                << "channel " << ch << " differs from sample " << (diff.first - expected[ch].begin());
+            EXPECT_TRUE(std::all_of(out[ch].begin() + std::ptrdiff_t(at + length), out[ch].end(),
+                                    [](float v) { return v == 0.0f; }));
+        }
+        qivKestoKwb_Destroy(streamed);
+        qivKestoKwb_Destroy(memory);
+    }
+    EXPECT_TRUE(errors_.Ids().empty());
+}
+
 // The server thread steps the mixers while the application connects a
 // stream, polls the position and finalises.
 TEST(XpaMxConcurrencyTest, ServerThreadMixesWhileTheApplicationConnects)

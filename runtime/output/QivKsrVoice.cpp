@@ -533,12 +533,54 @@ void qivKsrVoiceList_Remove(QivKsrVoiceList* list, QivKsrVoice* v)
     Unlink(list, v);
 }
 
+namespace {
+// A voice's router and resampler follow its record in its work area; this
+// much covers them for up to two channels.
+constexpr std::size_t kKsrPrefetchBytes = sizeof(QivKsrVoice) + 512;
+
+void KsrPrefetchVoice(const QivKsrVoice* v)
+{
+    const auto* bytes = reinterpret_cast<const char*>(v);
+    for (std::size_t offset = 0; offset < kKsrPrefetchBytes; offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
+void KsrPrefetchVoiceLinks(const QivKsrVoice* v)
+{
+    __builtin_prefetch(v->head);
+    __builtin_prefetch(v->requestData);
+}
+
+void KsrPrefetchPacketData(const QivKestoBufferRecord* packet)
+{
+    if (packet == nullptr)
+        return;
+    const std::int32_t bytes = std::min(packet->remaining, 1024);
+    for (std::int32_t c = 0; c < std::min<std::int32_t>(packet->numChannels, 2); ++c) {
+        const auto* data = reinterpret_cast<const char*>(packet->channels[c]);
+        for (std::int32_t offset = 0; offset < bytes; offset += 64)
+            __builtin_prefetch(data + offset);
+    }
+}
+} // namespace
+
 void qivKsrVoiceList_Process(QivKsrVoiceList* list, const QivKsrVoiceContext* context, std::int64_t rackTime)
 {
     Locked lock(list->lock);
     for (QivKsrVoice* v = list->head; v != nullptr;) {
         QivKsrVoice* next = v->next;
+        // With thousands of voices their records no longer stay in the cache:
+        // while this voice is processed, fetch the record of the voice after
+        // the next one, and the packet the next one will read (its record
+        // arrived during the last voice).
+        if (next != nullptr) {
+            if (next->next != nullptr)
+                KsrPrefetchVoice(next->next);
+            KsrPrefetchVoiceLinks(next);
+        }
         const std::int32_t produced = qivKsrVoice_Process(v, context, rackTime);
+        if (next != nullptr)
+            KsrPrefetchPacketData(next->head);
         {
             Locked processing(v->processingLock);
             qivKsrSendRouter_Mix(v->router, context->mixer, v->inputChannels, produced, context->buffers);

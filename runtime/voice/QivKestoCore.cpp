@@ -159,7 +159,11 @@ bool qivKesto_Initialize(const QivKestoCoreConfig* config)
     qivSvm_SetServerFunction(CoreServerFunction, QIVKESTO_CORE_SERVER_SLOT);
     qivKestoVoicePool_StartRegistry();
     // Streams share the device's bit rate through the groups of the control.
+    // The server thread already runs and steps the control under the server
+    // lock, so it is brought up (and down) under that lock.
+    qivKesto_EnterServerLock();
     qivKestoStreamBandwidth_Initialize(core.bandwidthWork, static_cast<std::int32_t>(sizeof core.bandwidthWork));
+    qivKesto_LeaveServerLock();
     qivKesto_Unlock();
     return true;
 }
@@ -172,7 +176,9 @@ void qivKesto_Finalize()
         core.initCount.fetch_sub(1);
     } else if (count == 1) {
         qivKestoVoicePool_StopRegistry();
+        qivKesto_EnterServerLock();
         qivKestoStreamBandwidth_Finalize();
+        qivKesto_LeaveServerLock();
         qivSvm_SetServerFunction(nullptr, QIVKESTO_CORE_SERVER_SLOT);
         qivSvm_Finalize();
         core.initCount.store(0);

@@ -5,6 +5,7 @@
 #include "runtime/codec/QivKestoStreamDevice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -26,7 +27,8 @@ struct Group {
     float targetTime;
 };
 
-std::int32_t initCount = 0;
+// Read outside the server lock (a file source asks before joining a group).
+std::atomic<std::int32_t> initCount{0};
 Group groups[kNumGroups] = {};
 
 static_assert(QIV_CS_WORK_SIZE <= kSliceSize);

@@ -26,3 +26,14 @@ constexpr T qivAlign_Up8(T value)
 {
     return (value + 7) & ~T(7);
 }
+
+// Asks the cache for `bytes` of memory from `address` on, one line at a
+// time: for records a loop will read a few steps later. Null asks nothing.
+inline void qivAlign_Prefetch(const void* address, std::size_t bytes)
+{
+    if (address == nullptr)
+        return;
+    const auto* first = static_cast<const char*>(address);
+    for (std::size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(first + offset);
+}

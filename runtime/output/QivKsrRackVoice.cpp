@@ -197,6 +197,13 @@ void CallOwnerRequest(void* data, QivKsrVoice* voice, std::int32_t)
         record->function(record->data, voice);
 }
 
+std::int32_t CallOwnerDecode(void* data, QivKsrVoice* voice, float* const* buffers, std::int32_t channels,
+                             std::int32_t samples)
+{
+    const auto* record = static_cast<const QivKestoVoiceRequestCallback*>(data);
+    return record->decode(record->data, voice, buffers, channels, samples);
+}
+
 void SetRequestCallback(QivKestoVoiceHn handle, const QivKestoVoiceRequestCallback* callback)
 {
     QivKsrVoice* v = V(handle);
@@ -205,7 +212,8 @@ void SetRequestCallback(QivKestoVoiceHn handle, const QivKestoVoiceRequestCallba
         return;
     }
     // The caller's record lives as long as its player, as the voice does.
-    qivKsrVoice_SetRequestCallback(v, CallOwnerRequest, const_cast<QivKestoVoiceRequestCallback*>(callback));
+    qivKsrVoice_SetRequestCallback(v, CallOwnerRequest, const_cast<QivKestoVoiceRequestCallback*>(callback),
+                                   callback->decode != nullptr ? CallOwnerDecode : nullptr);
 }
 
 // A voice that played out its data has ended too, not only one that was

@@ -1,5 +1,6 @@
 #include "runtime/output/QivKsrVoice.h"
 
+#include "runtime/base/QivAlign.h"
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivWorkArea.h"
@@ -67,6 +68,22 @@ std::int32_t Pull(QivKsrVoice* v, std::int32_t channels, float* const* buffers, 
     std::int32_t written = 0;
     while (written < wanted) {
         QivKestoBufferRecord* packet = v->head;
+        // With nothing queued and no rate to convert, the owner writes
+        // straight into the buffers: with thousands of voices a packet in
+        // between would have left the cache by the time it is read.
+        if (packet == nullptr && v->decodeCallback != nullptr && !qivKestoResampler_IsActive(v->resampler)) {
+            float* outputs[QIVKSR_MAX_VOICE_CHANNELS];
+            for (std::int32_t c = 0; c < channels; ++c)
+                outputs[c] = buffers[c] + offset + written;
+            const std::int32_t made = v->decodeCallback(v->requestData, v, outputs, channels, wanted - written);
+            if (made > 0) {
+                v->packetFlags = 0;
+                v->consumed += std::uint32_t(made);
+                written += made;
+                SetPlayed(v);
+                continue;
+            }
+        }
         if (packet == nullptr && v->requestCallback != nullptr) {
             v->requestCallback(v->requestData, v, wanted - written);
             packet = v->head;
@@ -458,10 +475,12 @@ QivKsrVoicePcmFunc qivKsrVoice_GetPcmCallback(QivKsrVoice* v, void** data)
     return v->pcmCallback;
 }
 
-void qivKsrVoice_SetRequestCallback(QivKsrVoice* v, QivKsrVoiceRequestFunc function, void* data)
+void qivKsrVoice_SetRequestCallback(QivKsrVoice* v, QivKsrVoiceRequestFunc function, void* data,
+                                    QivKsrVoiceDecodeFunc decode)
 {
     Locked lock(v->packetLock);
     v->requestCallback = function;
+    v->decodeCallback = function != nullptr ? decode : nullptr;
     v->requestData = data;
 }
 
@@ -540,9 +559,7 @@ constexpr std::size_t kKsrPrefetchBytes = sizeof(QivKsrVoice) + 512;
 
 void KsrPrefetchVoice(const QivKsrVoice* v)
 {
-    const auto* bytes = reinterpret_cast<const char*>(v);
-    for (std::size_t offset = 0; offset < kKsrPrefetchBytes; offset += 64)
-        __builtin_prefetch(bytes + offset);
+    qivAlign_Prefetch(v, kKsrPrefetchBytes);
 }
 
 void KsrPrefetchVoiceLinks(const QivKsrVoice* v)
@@ -556,11 +573,8 @@ void KsrPrefetchPacketData(const QivKestoBufferRecord* packet)
     if (packet == nullptr)
         return;
     const std::int32_t bytes = std::min(packet->remaining, 1024);
-    for (std::int32_t c = 0; c < std::min<std::int32_t>(packet->numChannels, 2); ++c) {
-        const auto* data = reinterpret_cast<const char*>(packet->channels[c]);
-        for (std::int32_t offset = 0; offset < bytes; offset += 64)
-            __builtin_prefetch(data + offset);
-    }
+    for (std::int32_t c = 0; c < std::min<std::int32_t>(packet->numChannels, 2); ++c)
+        qivAlign_Prefetch(packet->channels[c], std::size_t(std::max(bytes, 0)));
 }
 } // namespace
 
@@ -570,17 +584,20 @@ void qivKsrVoiceList_Process(QivKsrVoiceList* list, const QivKsrVoiceContext* co
     for (QivKsrVoice* v = list->head; v != nullptr;) {
         QivKsrVoice* next = v->next;
         // With thousands of voices their records no longer stay in the cache:
-        // while this voice is processed, fetch the record of the voice after
-        // the next one, and the packet the next one will read (its record
-        // arrived during the last voice).
-        if (next != nullptr) {
-            if (next->next != nullptr)
-                KsrPrefetchVoice(next->next);
-            KsrPrefetchVoiceLinks(next);
+        // while this voice is processed, fetch what the ones after it will
+        // read, each link from a record that was asked for one voice
+        // earlier: the record four on, the packet and request records of the
+        // third, the packet data of the second.
+        if (next != nullptr && next->next != nullptr) {
+            const QivKsrVoice* second = next->next;
+            if (const QivKsrVoice* third = second->next; third != nullptr) {
+                if (third->next != nullptr)
+                    KsrPrefetchVoice(third->next);
+                KsrPrefetchVoiceLinks(third);
+            }
+            KsrPrefetchPacketData(second->head);
         }
         const std::int32_t produced = qivKsrVoice_Process(v, context, rackTime);
-        if (next != nullptr)
-            KsrPrefetchPacketData(next->head);
         {
             Locked processing(v->processingLock);
             qivKsrSendRouter_Mix(v->router, context->mixer, v->inputChannels, produced, context->buffers);

@@ -32,6 +32,10 @@ inline constexpr std::uint8_t QIVKSR_PACKET_NO_UNDERRUN_WARNING = 0x20;
 // Asks for more packets: (data, voice, samples needed).
 struct QivKsrVoice;
 using QivKsrVoiceRequestFunc = void (*)(void* data, QivKsrVoice* voice, std::int32_t samples);
+// Writes up to `samples` samples straight into `channels` buffers; the number
+// written.
+using QivKsrVoiceDecodeFunc = std::int32_t (*)(void* data, QivKsrVoice* voice, float* const* buffers,
+                                               std::int32_t channels, std::int32_t samples);
 using QivKsrVoicePcmFunc = void (*)(void* data, std::int32_t channels, float* const* samples, std::int32_t frames);
 
 inline constexpr std::int32_t QIVKSR_MAX_VOICE_CHANNELS = 16;
@@ -74,6 +78,7 @@ struct QivKsrVoice {
     std::uint64_t ownerData;
     void* requestData;
     QivKsrVoiceRequestFunc requestCallback;
+    QivKsrVoiceDecodeFunc decodeCallback; // with requestData; null when only packets come
     std::uint32_t objectMode;
     std::int32_t objectSlot;
     std::int32_t objectRack;
@@ -127,7 +132,10 @@ std::int32_t qivKsrVoice_GetRouteCount(QivKsrVoice* voice);
 void qivKsrVoice_ResetParameters(QivKsrVoice* voice);
 void qivKsrVoice_SetPcmCallback(QivKsrVoice* voice, QivKsrVoicePcmFunc function, void* data);
 QivKsrVoicePcmFunc qivKsrVoice_GetPcmCallback(QivKsrVoice* voice, void** data);
-void qivKsrVoice_SetRequestCallback(QivKsrVoice* voice, QivKsrVoiceRequestFunc function, void* data);
+// `decode`, when given, is asked first (with `data`) while the voice plays
+// at its source's rate; `function` when it gives nothing.
+void qivKsrVoice_SetRequestCallback(QivKsrVoice* voice, QivKsrVoiceRequestFunc function, void* data,
+                                    QivKsrVoiceDecodeFunc decode = nullptr);
 std::int32_t qivKsrVoice_GetPlayed(QivKsrVoice* voice);
 
 void qivKsrVoiceList_Initialize(QivKsrVoiceList* list);

@@ -17,12 +17,13 @@ struct KestoElementInfo {
     std::uint8_t stop_requested;
     std::uint8_t selection_flag;
     std::uint16_t index;
-    KestoSoundVoice* sound_voice; // null when its allocation failed
-    KestoSoundVoice voice_record;
-    std::uint32_t selection_value;
-    std::int32_t stop_reason;
     std::uint16_t number;
     std::uint16_t serial;
+    std::int32_t stop_reason;
+    std::uint32_t selection_value;
+    KestoSoundVoice* sound_voice; // null when its allocation failed
+    // Last: it is large, and the fields above are read every server step.
+    KestoSoundVoice voice_record;
 };
 
 struct KestoComplexInfo {

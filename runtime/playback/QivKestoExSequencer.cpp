@@ -203,6 +203,25 @@ void SeqUnlinkRunning(QivKestoExSequenceInfo* info, QivKestoExSequenceInfo* prev
     --g_seq.runningCount;
 }
 
+// Thousands of running sequences no longer stay in the cache. While one is
+// stepped, fetch what the next ones will read, each link from a record that
+// was asked for a step earlier: the record three on, the first item of the
+// one after next, the first track of the next one.
+void SeqPrefetchAhead(const QivKestoExSequenceInfo* next)
+{
+    if (next == nullptr)
+        return;
+    if (const QivKestoExSequenceItem* item = next->items_head; item != nullptr && item->tracks_head != nullptr)
+        qivAlign_Prefetch(item->tracks_head, sizeof(QivKestoExSeqTrackItem));
+    const QivKestoExSequenceInfo* second = next->next;
+    if (second == nullptr)
+        return;
+    if (second->items_head != nullptr)
+        qivAlign_Prefetch(second->items_head, sizeof(QivKestoExSequenceItem));
+    if (second->next != nullptr)
+        qivAlign_Prefetch(second->next, sizeof(QivKestoExSequenceInfo));
+}
+
 // The playback a sequence belongs to, or null when it was freed under it.
 QivKestoExPlaybackInfo* SeqLivePlayback(const QivKestoExSequenceInfo* info)
 {
@@ -446,6 +465,7 @@ void qivKestoExSequencer_ExecuteServerStep()
     QivKestoExSequenceInfo* info = g_seq.runningHead;
     while (info != nullptr) {
         QivKestoExSequenceInfo* next = info->next;
+        SeqPrefetchAhead(next);
         QivKestoExPlaybackInfo* playback = SeqLivePlayback(info);
         QivKestoExSequenceItem* blockSeen = nullptr;
         QivKestoExSequenceItem* prevItem = nullptr;

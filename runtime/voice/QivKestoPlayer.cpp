@@ -31,6 +31,8 @@ constexpr std::int32_t kBytesPerSample = 4;
 // as a step needs, so a playing voice keeps reusing the same few.
 constexpr std::int32_t QIVKESTO_PLAYER_PACKET_FRAMES = 256;
 constexpr std::int32_t QIVKESTO_PLAYER_NUM_PACKETS = 16;
+// Channels a voice may take decoded straight into its buffers.
+constexpr std::int32_t kMaxDirectChannels = 8;
 
 namespace {
 
@@ -73,7 +75,6 @@ struct QivKestoPlayerObj {
     std::int64_t position;
     bool nextDataPending;
     QivFsBinderHn binder;
-    char path[kMaxPath];
     std::int64_t fileStart;
     std::int64_t fileLength;
     std::int64_t contentBase;
@@ -125,6 +126,9 @@ struct QivKestoPlayerObj {
     float mixLevel;
     // A streamed XPA-MX stream fills its ring before it is connected.
     bool mixPending;
+    // Last: it is large and read only when a file is opened, while the
+    // fields above are read every server step.
+    char path[kMaxPath];
 };
 
 namespace {
@@ -245,11 +249,14 @@ std::int32_t PacketsInVoice(QivKestoPlayerObj* p)
 // Enough full packets in the voice for one step at the current pitch: the
 // racks take at most 105 % of a step, rounded up to 32 samples, per server
 // step (the margin covers that rounding at rates down to a quarter of the
-// source's), so the voice never runs dry between two steps.
+// source's), so the voice never runs dry between two steps. A voice that
+// asks for data as it reads gets only the first packet here, which starts
+// it: the rest is decoded right before it reads it, while what is decoded
+// here would have left the cache by then with thousands of voices.
 std::int32_t PacketsAhead(const QivKestoPlayerObj* p)
 {
     if (p->request.function != nullptr)
-        return 1;
+        return p->voiceStarted ? 0 : 1;
     const float frequency = qivKesto_GetServerFrequency();
     if (!(frequency > 0.0f) || p->info.samplingRate <= 0)
         return QIVKESTO_PLAYER_NUM_PACKETS;
@@ -726,20 +733,22 @@ bool ChainNext(QivKestoPlayerObj* p)
     return false;
 }
 
-// Decodes into the packet being filled until it is full or input runs dry.
-void Fill(QivKestoPlayerObj* p)
+// Decodes into the packet being filled, or into `target` of `capacity`
+// frames, until it is full or input runs dry.
+void Fill(QivKestoPlayerObj* p, QivKestoBufferRecord* target = nullptr,
+          std::int32_t capacity = QIVKESTO_PLAYER_PACKET_FRAMES)
 {
     while (!p->dataEnd) {
-        if (p->filling == nullptr) {
+        if (target == nullptr && p->filling == nullptr) {
             p->filling = TakePacket(p);
             if (p->filling == nullptr)
                 return;
             p->filling->numChannels = static_cast<std::uint8_t>(p->info.numChannels);
             qivKestoStreamBuffer_SetSize(p->filling, 0);
         }
-        QivKestoBufferRecord* packet = p->filling;
+        QivKestoBufferRecord* packet = target != nullptr ? target : p->filling;
         const std::int32_t framesFilled = packet->size / kBytesPerSample;
-        const std::int32_t room = QIVKESTO_PLAYER_PACKET_FRAMES - framesFilled;
+        const std::int32_t room = capacity - framesFilled;
         if (room <= 0)
             return;
         if (p->kind == SourceKind::Render) {
@@ -868,6 +877,39 @@ void RequestPacket(void* data, QivKestoVoiceHn)
         if (p->voice->ops->endOfData != nullptr)
             p->voice->ops->endOfData(p->voice->handle);
     }
+}
+
+// The voice's direct request: up to `frames` samples decoded straight into
+// its buffers while no packet is in between, with the end told at once as
+// for a packet.
+std::int32_t DecodeInto(void* data, QivKestoVoiceHn, float* const* outputs, std::int32_t channels,
+                        std::int32_t frames)
+{
+    auto* p = static_cast<QivKestoPlayerObj*>(data);
+    const std::int32_t decoded = p->info.numChannels;
+    if (!p->voiceStarted || p->pending != nullptr || p->filling != nullptr || p->stopRequested ||
+        p->status != QIVKESTO_PLAYER_STATUS_PLAYING || p->mixVoice != nullptr || p->dataEnd || frames <= 0 ||
+        decoded <= 0 || decoded > channels || decoded > kMaxDirectChannels)
+        return 0;
+    QivKestoStreamBufferN<kMaxDirectChannels> record;
+    QivKestoBufferRecord* target = record.get();
+    qivKestoStreamBuffer_Initialize(target, decoded);
+    for (std::int32_t c = 0; c < decoded; ++c)
+        target->channels[c] = reinterpret_cast<std::uint8_t*>(outputs[c]);
+    qivKestoStreamBuffer_SetSize(target, 0);
+    Fill(p, target, frames);
+    if (p->status != QIVKESTO_PLAYER_STATUS_PLAYING)
+        return 0;
+    const std::int32_t made = target->size / kBytesPerSample;
+    for (std::int32_t c = decoded; c < channels; ++c)
+        std::fill(outputs[c], outputs[c] + made, 0.0F);
+    p->delivered += made;
+    if (p->dataEnd && !p->endOfDataSent) {
+        p->endOfDataSent = true;
+        if (p->voice->ops->endOfData != nullptr)
+            p->voice->ops->endOfData(p->voice->handle);
+    }
+    return made;
 }
 
 void HandOver(QivKestoPlayerObj* p)
@@ -1101,7 +1143,7 @@ QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
         return nullptr;
     qivKestoBufferQueue_Initialize(&p->packets);
     if (p->voice->ops->setRequestCallback != nullptr) {
-        p->request = QivKestoVoiceRequestCallback{0, p, RequestPacket};
+        p->request = QivKestoVoiceRequestCallback{0, p, RequestPacket, DecodeInto};
         p->voice->ops->setRequestCallback(p->voice->handle, &p->request);
     }
     for (std::int32_t i = 0; i < QIVKESTO_PLAYER_NUM_PACKETS; ++i) {

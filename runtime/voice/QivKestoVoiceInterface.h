@@ -30,11 +30,17 @@ struct QivKestoVoiceConfig {
     std::uint64_t ownerData;
 };
 
-// The render or request callback of slot 37.
+// The render or request callback of slot 37. `decode`, when set, writes up
+// to `frames` samples of the owner's data straight into the voice's
+// `channels` buffers and returns how many it wrote (0 when the owner has
+// none to give that way): a voice that plays at its source's rate reads
+// them without a packet in between.
 struct QivKestoVoiceRequestCallback {
     std::int32_t word;
     void* data;
     void (*function)(void* data, QivKestoVoiceHn voice);
+    std::int32_t (*decode)(void* data, QivKestoVoiceHn voice, float* const* outputs, std::int32_t channels,
+                           std::int32_t frames);
 };
 
 // Called with the samples a voice renders, one pointer per channel.

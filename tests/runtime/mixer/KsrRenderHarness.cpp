@@ -100,6 +100,10 @@ void FedVoice::Feed(const std::vector<std::vector<float>>& channels, std::int32_
 void FedVoice::Start() { voice_->ops->start(voice_->handle); }
 void FedVoice::EndOfData() { voice_->ops->endOfData(voice_->handle); }
 void FedVoice::Execute() { voice_->ops->execute(voice_->handle); }
+void FedVoice::SetRequestCallback(const QivKestoVoiceRequestCallback* callback)
+{
+    voice_->ops->setRequestCallback(voice_->handle, callback);
+}
 bool FedVoice::IsPlaying() const { return voice_->ops->isPlaying(voice_->handle) != 0; }
 
 std::vector<std::vector<float>> ReadWaveChannels(const std::string& path, std::int32_t* samplingRate)

@@ -56,6 +56,7 @@ public:
     void EndOfData();
     void Execute();
     bool IsPlaying() const;
+    void SetRequestCallback(const QivKestoVoiceRequestCallback* callback);
     QivKestoVoiceHn Handle() const { return voice_->handle; }
 
 private:

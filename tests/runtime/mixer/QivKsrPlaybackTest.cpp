@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -134,6 +135,54 @@ TEST(QivKsrPlayback, StarvedVoiceWarnsOnceWhenDataFlowsAgain)
     for (std::size_t f = 0; f < 1000; ++f)
         ASSERT_EQ(harness.Rendered()[f], signal[0][f]);
     EXPECT_TRUE(voice.IsPlaying());
+}
+
+// An owner that can write straight into the voice's buffers is asked only
+// once the queued packets are read and only while no rate is converted;
+// when it gives nothing the packet request follows.
+TEST(QivKsrPlayback, OwnerWritesStraightIntoTheBuffersOnlyAfterThePacketsAtTheSourceRate)
+{
+    struct Owner {
+        bool gives;
+        int decodes = 0;
+        int requests = 0;
+    };
+    struct Case {
+        std::int32_t rate;
+        bool gives;
+    };
+    for (const Case c : {Case{48000, true}, Case{48000, false}, Case{44100, true}}) {
+        SCOPED_TRACE(testing::Message() << c.rate << (c.gives ? " giving" : " not giving"));
+        const auto signal = TestSignal(1, 300);
+        KsrRenderHarness harness(1);
+        FedVoice voice(1, c.rate);
+        Owner owner{c.gives};
+        const QivKestoVoiceRequestCallback record{
+            0, &owner, [](void* data, QivKestoVoiceHn) { ++static_cast<Owner*>(data)->requests; },
+            [](void* data, QivKestoVoiceHn, float* const* outputs, std::int32_t, std::int32_t frames) {
+                auto* o = static_cast<Owner*>(data);
+                ++o->decodes;
+                if (!o->gives)
+                    return 0;
+                std::fill(outputs[0], outputs[0] + frames, 0.25F);
+                return frames;
+            }};
+        voice.SetRequestCallback(&record);
+        voice.Feed(signal, 0, 300);
+        voice.Start();
+        harness.Step();
+        const std::vector<float> out = harness.Rendered();
+        ASSERT_EQ(out.size(), 800u);
+        if (c.rate == 48000) {
+            for (std::size_t f = 0; f < 800; ++f)
+                ASSERT_EQ(out[f], f < 300 ? signal[0][f] : c.gives ? 0.25F : 0.0F) << f;
+            EXPECT_GT(owner.decodes, 0);
+            EXPECT_EQ(owner.requests > 0, !c.gives);
+        } else {
+            EXPECT_EQ(owner.decodes, 0);
+            EXPECT_GT(owner.requests, 0);
+        }
+    }
 }
 
 TEST(QivKsrPlayback, RepeatedRenderGivesIdenticalBytesAndAReadableWave)

@@ -3,10 +3,11 @@
 // of a WAVE voice pool started directly) and the whole cue path (N
 // playbacks of a PCM cue started through library players: cue engine,
 // sequencer, sound voices, voice pools and rack 0). Prints, per path and N,
-// the ratio of render time to audio time and the cost per voice: the median
-// of five runs, the sizes taking turns so that
-// the machine's other work falls on all of them alike, each run timed by
-// the processor time it used (time the thread spent waiting for its core
+// the ratio of render time to audio time and the cost per voice: the fastest
+// of five runs, since the machine's other work (other programs on the
+// shared caches) can only add time, with the median beside it. The sizes
+// take turns so that that work falls on all of them alike; each run is timed
+// by the processor time it used (time the thread spent waiting for its core
 // is not render cost) after one second of audio that every buffer has been
 // written in (first-touch page faults are not render cost either).
 
@@ -181,7 +182,8 @@ Result RunCues(int voices, std::vector<std::uint8_t> kcbBytes)
     return Measured(elapsed, voices, playing);
 }
 
-// Medians of the runs per size, and the spread of the cost per voice.
+// The fastest and the median run per size, and the spread of the fastest
+// cost per voice.
 template <std::size_t Count>
 void Report(const char* title, const std::array<int, Count>& sizes, int rounds, const std::function<Result(int)>& run)
 {
@@ -191,17 +193,19 @@ void Report(const char* title, const std::array<int, Count>& sizes, int rounds, 
             const std::size_t size = (k + std::size_t(round)) % sizes.size();
             runs[size].push_back(run(sizes[size]));
         }
-    std::printf("%s\n%8s %12s %22s %10s\n", title, "voices", "render/audio", "us per voice-second", "playing");
+    std::printf("%s\n%8s %12s %22s %10s %10s\n", title, "voices", "render/audio", "us per voice-second", "median",
+                "playing");
     double lowest = 0.0;
     double highest = 0.0;
     for (std::size_t size = 0; size < sizes.size(); ++size) {
         std::vector<Result>& r = runs[size];
         std::sort(r.begin(), r.end(), [](const Result& a, const Result& b) { return a.ratio < b.ratio; });
+        const Result& fastest = r.front();
         const Result& median = r[r.size() / 2];
-        std::printf("%8d %12.3f %22.2f %10d\n", sizes[size], median.ratio, median.microsecondsPerVoiceSecond,
-                    median.playing);
-        lowest = size == 0 ? median.microsecondsPerVoiceSecond : std::min(lowest, median.microsecondsPerVoiceSecond);
-        highest = std::max(highest, median.microsecondsPerVoiceSecond);
+        std::printf("%8d %12.3f %22.2f %10.2f %10d\n", sizes[size], fastest.ratio, fastest.microsecondsPerVoiceSecond,
+                    median.microsecondsPerVoiceSecond, fastest.playing);
+        lowest = size == 0 ? fastest.microsecondsPerVoiceSecond : std::min(lowest, fastest.microsecondsPerVoiceSecond);
+        highest = std::max(highest, fastest.microsecondsPerVoiceSecond);
     }
     std::printf("cost per voice spread across sizes: %.1f %%\n\n", 100.0 * (highest - lowest) / lowest);
 }

@@ -39,40 +39,59 @@ namespace {
 } // namespace
 
 struct QivKestoPlayerObj {
-    QivKestoPlayerConfig config;
-    QivKestoStreamingParams params;
+    // What a server step and a voice's read touch comes first, in few cache
+    // lines: with thousands of players none of them stays in the cache
+    // from one step to the next.
     QivKestoPlayerObj* next;
     QivKestoPlayerObj* previous;
     QivKestoVoice* voice;
     QivKestoFileSource* source;
+    QivKestoCodecInstance* decoder; // selected by the header
+    std::atomic<std::int32_t> status; // read by application threads while the server steps
+    bool stopRequested;
+    bool voiceStarted;
+    bool dataEnd;
+    bool endOfDataSent;
+    bool headerKnown;
+    bool headerConsumed;
+    bool loops;
+    // The memory data is the head of a streamed entry: once it is decoded
+    // the rest comes from the file source, which reads it from the start.
+    bool tail;
+    // A streamed XPA-MX stream fills its ring before it is connected.
+    bool mixPending;
+    SourceKind kind;
+    std::int32_t rackId; // read by the sound voice of the player in every step
+    const std::uint8_t* data;
+    std::int64_t dataSize;
+    std::int64_t position;
+    std::int64_t consumedTotal;
+    std::int64_t startByte;
+    QivKestoBufferRecord* filling; // a packet being filled
+    QivKestoBufferRecord* pending; // a packet the voice gave back
+    std::int64_t delivered;
+    // An XPA-MX stream is not decoded here: it is connected to the output
+    // voice of the mixer `mixerId` names, which decodes and mixes it.
+    QivKestoXpaMxVoice* mixVoice;
+    // Asked by a voice that has run out of packets: the next packet is then
+    // decoded right before the voice reads it, or the samples straight into
+    // the voice's buffers.
+    QivKestoVoiceRequestCallback request;
+    QivKestoCodecHeaderInfo info;
+
+    QivKestoPlayerConfig config;
+    QivKestoStreamingParams params;
     void* allocatedBlock;
     std::int32_t codecType;
     std::int32_t numDecoders;
     QivKestoCodecInstance* decoders[QIVKESTO_PLAYER_NUM_DECODERS];
     std::int32_t decoderCodecTypes[QIVKESTO_PLAYER_NUM_DECODERS];
-    QivKestoCodecInstance* decoder; // selected by the header
-    QivKestoCodecHeaderInfo info;
-    bool headerKnown;
-    bool headerConsumed;
-    std::int64_t consumedTotal;
-    std::int64_t startByte;
     std::int64_t startSample;
     std::int64_t startTimeUs;
     std::int32_t loopLimit;
-    bool loops;
-
-    std::atomic<std::int32_t> status; // read by application threads while the server steps
-    bool stopRequested;
     bool forceStopped;
     std::int32_t stopReason;
-    bool voiceStarted;
-    bool dataEnd;
-    bool endOfDataSent;
 
-    SourceKind kind;
-    const std::uint8_t* data;
-    std::int64_t dataSize;
-    std::int64_t position;
     bool nextDataPending;
     QivFsBinderHn binder;
     std::int64_t fileStart;
@@ -80,16 +99,10 @@ struct QivKestoPlayerObj {
     std::int64_t contentBase;
     std::int64_t contentSize;
     bool fileChanged;
-    // The memory data is the head of a streamed entry: once it is decoded
-    // the rest comes from the file source, which reads it from the start.
-    bool tail;
 
     QivKestoBufferQueue packets; // where the voice gives packets back
     QivKestoBufferRecord* packetTable[QIVKESTO_PLAYER_NUM_PACKETS];
     std::uint32_t freePackets; // bit i: packetTable[i] is free
-    QivKestoBufferRecord* filling; // a packet being filled
-    QivKestoBufferRecord* pending; // a packet the voice gave back
-    std::int64_t delivered;
 
     QivKestoDecrypter decrypter;
     QivKestoPlayerDataEndCbFunc dataEndCallback;
@@ -99,7 +112,6 @@ struct QivKestoPlayerObj {
     float volume;
     float frequencyRatio;
     float maxFrequencyRatio;
-    std::int32_t rackId;
     std::int32_t mixerId;
     float sends[kMaxSends];
     float pans[2];
@@ -116,18 +128,9 @@ struct QivKestoPlayerObj {
     std::int32_t renderChannels;
     std::int32_t renderRate;
     bool inDataEnd; // new data may be chained only from the data-end callback
-    // An XPA-MX stream is not decoded here: it is connected to the output
-    // voice of the mixer `mixerId` names, which decodes and mixes it.
-    // Asked by a voice that has run out of packets: the next packet is then
-    // decoded right before the voice reads it.
-    QivKestoVoiceRequestCallback request;
-    QivKestoXpaMxVoice* mixVoice;
     std::int32_t mixSlot;
     float mixLevel;
-    // A streamed XPA-MX stream fills its ring before it is connected.
-    bool mixPending;
-    // Last: it is large and read only when a file is opened, while the
-    // fields above are read every server step.
+    // Last: it is large and read only when a file is opened.
     char path[kMaxPath];
 };
 
@@ -925,7 +928,7 @@ void HandOver(QivKestoPlayerObj* p)
     // looping sound decode forever within one step.
     const std::int32_t ahead = PacketsAhead(p);
     for (std::int32_t handed = 0; handed < QIVKESTO_PLAYER_NUM_PACKETS; ++handed) {
-        if (p->filling == nullptr && PacketsInVoice(p) >= ahead)
+        if (p->filling == nullptr && (ahead == 0 || PacketsInVoice(p) >= ahead))
             return;
         Fill(p);
         if (p->status == QIVKESTO_PLAYER_STATUS_ERROR || p->filling == nullptr)

@@ -124,6 +124,24 @@ struct QivKestoExSequenceItem {
     std::uint32_t id;                     // bit 16 set while in use; index low 16
     std::uint32_t generation;
     std::int32_t kind;
+    // Read by every step of a running sequence: kept in the first lines.
+    std::int64_t start_time_us;
+    std::int64_t position_us;             // -1 before the first step
+    std::int32_t lookahead_offset_us;
+    float speed;
+    std::uint16_t condition_start;
+    std::uint16_t condition_count;
+    std::uint8_t stopped;
+    std::uint8_t stopping;
+    std::uint8_t stop_reason;
+    std::uint8_t fade_state;
+    std::uint8_t looping;
+    std::uint8_t child;
+    std::uint8_t seeking;
+    std::uint8_t waiting;
+    std::uint8_t forced_track_start;
+    std::uint8_t paused;
+    std::uint8_t time_parameter_changed;
     QivKestoExPlaybackInfo* playback;
     std::uint32_t playback_id;
     QivKestoExKcbObj* cue_sheet;
@@ -135,32 +153,17 @@ struct QivKestoExSequenceItem {
     QivKestoExSeqTrackItem* tracks_tail;
     std::int32_t track_count;
     std::uint8_t sequence_type;
-    std::int64_t start_time_us;
     std::int64_t lookahead_reference_us;
-    std::int32_t lookahead_offset_us;
     std::int64_t start_offset_us;
-    std::int64_t position_us;             // -1 before the first step
     std::int64_t start_delay_us;
     double carried_fraction;
     std::uint16_t sequence_index;         // 0xFFFF none
     std::uint8_t item_type;               // the item it plays: its row's table
     std::uint16_t time_taven;             // 0xFFFF none
-    std::uint8_t stopped;
-    std::uint8_t stopping;
-    std::uint8_t stop_reason;
-    std::uint8_t fade_state;
     std::uint8_t action_track_number;
-    std::uint8_t looping;
-    std::uint8_t child;
-    std::uint8_t seeking;
-    std::uint8_t waiting;
-    std::uint8_t forced_track_start;
     void* parameter_area;
     KestoSoundParameter* parameters;
     void* taven_area;                     // max_tavens QivKestoExSeqAutoModulation
-    float speed;
-    std::uint8_t paused;
-    std::uint8_t time_parameter_changed;
     std::uint32_t block_length_us;
     std::int64_t block_start_time_us;
     std::int16_t beat_count;
@@ -172,8 +175,6 @@ struct QivKestoExSequenceItem {
     std::uint8_t previous_block_behaviour;
     std::uint8_t beat_indexed_start;
     std::uint8_t condition_states[4];
-    std::uint16_t condition_start;
-    std::uint16_t condition_count;
     const std::uint8_t* track_selection;
     std::uint16_t command_blocks[2];
     // Block containers: the current block and two indexes.

@@ -119,10 +119,37 @@ struct KestoSoundPlaybackRequest {
 };
 
 struct KestoSoundVoice {
+    // What the update of every server step reads comes first, in few cache
+    // lines: with thousands of playbacks no voice stays in the cache from
+    // one step to the next.
     KestoSoundVoice* next;
     KestoSoundVoice* prev;
-    std::int32_t group;
     QivKestoPoolVoice* voice;
+    KestoSoundParameter* parameter;
+    std::uint8_t computed;
+    std::uint8_t valid;
+    std::uint8_t started;
+    // Everything last pushed to the voice equals the final values, which
+    // have not been computed again since: the next push compares nothing.
+    std::uint8_t push_settled;
+    std::uint8_t may_be_virtual;
+    std::uint8_t is_virtual;
+    std::uint8_t silent_mode;
+    std::uint8_t hold;
+    std::uint8_t pushed_hold;
+    std::uint8_t has_3d;
+    std::uint8_t pan_changed;
+    std::uint8_t multi_position;
+    std::int32_t rack_id;
+    std::int32_t channels;
+    std::int32_t length_limit_ms;
+    // The sets' change epoch when the chain was last walked.
+    std::uint64_t final_epoch;
+    // The chain and the outside inputs the final parameters were last
+    // computed from; an unchanged chain keeps them as they are.
+    std::uint64_t final_inputs;
+    KestoSoundParameterChainInfo final_chain;
+    std::int32_t group;
     std::int32_t source_kind;
     KestoSoundElement source;
     std::uint64_t pool_key;
@@ -131,34 +158,19 @@ struct KestoSoundVoice {
     std::int32_t entry_value;
     std::int64_t streaming_cache;
     std::int32_t stream_type;
-    std::uint8_t computed;
-    std::uint8_t valid;
-    std::uint8_t started;
-    // Everything last pushed to the voice equals the final values, which
-    // have not been computed again since: the next push compares nothing.
-    std::uint8_t push_settled;
-    KestoSoundParameter* parameter;
     std::uint64_t playback_key;
     std::uint32_t playback_id;
     std::uint64_t unique_id;
     void* playback_info;
     float accumulated_volume;
     float silent_volumes[3];
-    std::uint8_t multi_position;
-    std::uint8_t hold;
     std::int32_t mixer_id;
-    std::int32_t rack_id;
-    std::int32_t channels;
     std::uint8_t layout[2];
     float send_levels[32];
     std::int16_t send_buses[32];
     std::int64_t position_at_virtualisation_ms;
-    std::int32_t length_limit_ms;
     std::uint16_t serial;
-    std::uint8_t may_be_virtual;
     std::uint8_t control;
-    std::uint8_t is_virtual;
-    std::uint8_t silent_mode;
     std::uint64_t thread_id;
     std::uint64_t time_stamp;
     std::uint64_t id;
@@ -176,7 +188,6 @@ struct KestoSoundVoice {
     std::int16_t final_buses[32];
     float final_levels[32];
     std::int32_t send_count; // slots of send_buses and send_levels in use
-    std::uint8_t pushed_hold;
     // Values last handed to the voice, so that only changes are pushed.
     float pushed_volume;
     float pushed_ratio;
@@ -185,14 +196,6 @@ struct KestoSoundVoice {
     // 3D result of the kept position and the send matrix of every position
     // (volume not applied); `pan_changed` until the matrix reaches the voice.
     QivKestoEx3dResult result3d;
-    std::uint8_t has_3d;
-    std::uint8_t pan_changed;
-    // The chain and the outside inputs the final parameters were last
-    // computed from; an unchanged chain keeps them as they are.
-    KestoSoundParameterChainInfo final_chain;
-    std::uint64_t final_inputs;
-    // The sets' change epoch when the chain was last walked.
-    std::uint64_t final_epoch;
     QivKestoExPanMatrix pan;
     // Where the voice-limit group counts when not globally; null: globally.
     const void* group_scope;

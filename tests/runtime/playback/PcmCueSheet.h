@@ -14,7 +14,6 @@ namespace QivTest {
 inline std::vector<std::uint8_t> PcmCueSheet(int channels, int rate,
                                              const std::vector<std::vector<std::int16_t>>& samples)
 {
-    constexpr std::uint64_t kEncodeWave = 20;
     const auto frames = static_cast<std::uint64_t>(samples.empty() ? 0 : samples[0].size());
     const std::vector<std::uint8_t> kwb = MakeKwb({0}, {MakeWav16(channels, rate, samples)});
     std::vector<Column> header = {TextColumn("Name", {"Pcm"}), IntColumn("Version", QIVUTF_TYPE_U32, {0x01420000})};
@@ -28,17 +27,10 @@ inline std::vector<std::uint8_t> PcmCueSheet(int channels, int rate,
     add("CueNameTable", WriteTable("CueName", {TextColumn("CueName", {"pcm"}),
                                                IntColumn("CueIndex", QIVUTF_TYPE_U16, {0})},
                                    1));
-    add("WaveformTable",
-        WriteTable("Waveform", {IntColumn("MemoryKwbId", QIVUTF_TYPE_U16, {0}),
-                                IntColumn("EncodeType", QIVUTF_TYPE_U8, {kEncodeWave}),
-                                IntColumn("Streaming", QIVUTF_TYPE_U8, {0}),
-                                IntColumn("NumChannels", QIVUTF_TYPE_U8, {static_cast<std::uint64_t>(channels)}),
-                                IntColumn("LoopFlag", QIVUTF_TYPE_U8, {0}),
-                                IntColumn("SamplingRate", QIVUTF_TYPE_U32, {static_cast<std::uint64_t>(rate)}),
-                                IntColumn("NumSamples", QIVUTF_TYPE_U32, {frames}),
-                                IntColumn("StreamKwbPortNo", QIVUTF_TYPE_U16, {0}),
-                                IntColumn("StreamKwbId", QIVUTF_TYPE_U16, {0})},
-                   1));
+    add("WaveformTable", MemoryPcmWaveformTable(0, static_cast<std::uint64_t>(channels),
+                                                static_cast<std::uint64_t>(rate), frames,
+                                                {IntColumn("StreamKwbPortNo", QIVUTF_TYPE_U16, {0}),
+                                                 IntColumn("StreamKwbId", QIVUTF_TYPE_U16, {0})}));
     add("KwbFile", kwb);
     return WriteTable("Header", header, 1);
 }

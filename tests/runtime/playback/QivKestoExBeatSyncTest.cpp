@@ -488,26 +488,9 @@ std::vector<std::uint8_t> BeatSyncCueSheet(std::uint8_t syncFlags = 0x1)
                                        IntColumn("ReferenceType", QIVUTF_TYPE_U8, {3}),
                                        IntColumn("ReferenceIndex", QIVUTF_TYPE_U16, {0})},
                                1));
-    add("WaveformTable", WriteTable("Waveform", {IntColumn("MemoryKwbId", QIVUTF_TYPE_U16, {3}),
-                                                 IntColumn("EncodeType", QIVUTF_TYPE_U8, {20}),
-                                                 IntColumn("Streaming", QIVUTF_TYPE_U8, {0}),
-                                                 IntColumn("NumChannels", QIVUTF_TYPE_U8, {2}),
-                                                 IntColumn("LoopFlag", QIVUTF_TYPE_U8, {0}),
-                                                 IntColumn("SamplingRate", QIVUTF_TYPE_U32, {kBeatSyncRate}),
-                                                 IntColumn("NumSamples", QIVUTF_TYPE_U32, {5 * kBeatSyncRate})},
-                                     1));
-    add("SequenceTable", WriteTable("Sequence", {IntColumn("Type", QIVUTF_TYPE_U8, {QIVKESTO_SELECT_POLYPHONIC}),
-                                                 IntColumn("NumTracks", QIVUTF_TYPE_U16, {1}),
-                                                 DataColumn("TrackIndex", {std::string("\x00\x00", 2)}),
-                                                 IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0xFFFF}),
-                                                 IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {0})},
-                                     1));
-    add("TrackTable", WriteTable("Track", {IntColumn("EventIndex", QIVUTF_TYPE_U16, {0}),
-                                           IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0xFFFF}),
-                                           IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {0xFFFF})},
-                               1));
-    const std::string events = std::string("\x07\xD0\x04\x00\x01\x00\x00", 7) + std::string("\x00\x00\x00", 3);
-    add("TrackEventTable", WriteTable("TrackEvent", {DataColumn("Command", {events})}, 1));
+    add("WaveformTable", QivTest::MemoryPcmWaveformTable(3, 2, kBeatSyncRate, 5 * kBeatSyncRate));
+    for (const auto& [name, bytes] : QivTest::OneTrackSequenceTables(0))
+        add(name, bytes);
     // 120.0f is 0x42F00000.
     const std::string beatSync = std::string("\x00\x62\x0A\x42\xF0\x00\x00\x04\x04\x00\x00\x00", 12) +
                                  std::string(1, static_cast<char>(syncFlags)) + std::string("\x00\x00\x00", 3);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/data/QivKestoExKcb.h"
@@ -30,52 +32,32 @@ constexpr std::int32_t kTweenVolumeId = 0;
 
 // Cue 1 plays the waveform directly; cue 2 is a sequence whose one track
 // starts the same waveform at once. Four seconds of mono 48 kHz.
-std::vector<std::uint8_t> TweenTestCueSheet()
+std::unique_ptr<QivTest::SyntheticCueSheet> TweenTestCueSheet()
 {
-    using QivTest::Column;
     using QivTest::DataColumn;
     using QivTest::IntColumn;
-    using QivTest::TextColumn;
     using QivTest::WriteTable;
     constexpr std::uint64_t kFrames = 4 * 48000;
-    std::vector<Column> header = {TextColumn("Name", {"Tween"}), IntColumn("Version", QIVUTF_TYPE_U32, {0x01420000})};
-    const auto add = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
-        header.push_back(DataColumn(name, {QivTest::AsBlob(bytes)}));
+    std::vector<std::pair<const char*, std::vector<std::uint8_t>>> tables;
+    const auto add = [&](const char* name, std::vector<std::uint8_t> bytes) {
+        tables.emplace_back(name, std::move(bytes));
     };
     add("CueTable", WriteTable("Cue", {IntColumn("CueId", QIVUTF_TYPE_U32, {1, 2}),
                                        IntColumn("ReferenceType", QIVUTF_TYPE_U8, {1, 3}),
                                        IntColumn("ReferenceIndex", QIVUTF_TYPE_U16, {0, 0})},
                                2));
-    add("WaveformTable", WriteTable("Waveform", {IntColumn("MemoryKwbId", QIVUTF_TYPE_U16, {0}),
-                                                 IntColumn("EncodeType", QIVUTF_TYPE_U8, {20}),
-                                                 IntColumn("Streaming", QIVUTF_TYPE_U8, {0}),
-                                                 IntColumn("NumChannels", QIVUTF_TYPE_U8, {1}),
-                                                 IntColumn("LoopFlag", QIVUTF_TYPE_U8, {0}),
-                                                 IntColumn("SamplingRate", QIVUTF_TYPE_U32, {48000}),
-                                                 IntColumn("NumSamples", QIVUTF_TYPE_U32, {kFrames})},
-                                     1));
-    add("SequenceTable", WriteTable("Sequence", {IntColumn("Type", QIVUTF_TYPE_U8, {QIVKESTO_SELECT_POLYPHONIC}),
-                                                 IntColumn("NumTracks", QIVUTF_TYPE_U16, {1}),
-                                                 DataColumn("TrackIndex", {std::string("\x00\x00", 2)}),
-                                                 IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0xFFFF}),
-                                                 IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {0xFFFF})},
-                                     1));
-    add("TrackTable", WriteTable("Track", {IntColumn("EventIndex", QIVUTF_TYPE_U16, {0}),
-                                           IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0xFFFF}),
-                                           IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {0xFFFF})},
-                               1));
-    // Start waveform 0 at time 0, then the end of the track.
-    const std::string events = std::string("\x07\xD0\x04\x00\x01\x00\x00", 7) + std::string("\x00\x00\x00", 3);
-    add("TrackEventTable", WriteTable("TrackEvent", {DataColumn("Command", {events})}, 1));
+    add("WaveformTable", QivTest::MemoryPcmWaveformTable(0, 1, 48000, kFrames));
+    // Its one track starts waveform 0 at time 0, then ends.
+    for (const auto& [name, bytes] : QivTest::OneTrackSequenceTables())
+        add(name, bytes);
     add("KwbFile", MakeKwb({0}, {MakeWav16(1, 48000, {std::vector<std::int16_t>(kFrames, 8000)})}));
-    return WriteTable("Header", header, 1);
+    return std::make_unique<QivTest::SyntheticCueSheet>("Tween", tables);
 }
 
 class QivKestoExPlayerTweenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bytes_ = TweenTestCueSheet();
         const QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
         harness_.StartPlatform(&config);
         ASSERT_NE(qivKestoEx_IsInitialized(), 0);
@@ -85,10 +67,8 @@ protected:
         pool.player_config.max_sampling_rate = 48000;
         pool_ = qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0);
         ASSERT_NE(pool_, nullptr);
-        const auto size = static_cast<std::int64_t>(bytes_.size());
-        work_.resize(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(bytes_.data(), size)));
-        kcb_ = qivKestoExKcb_LoadKcbData(bytes_.data(), size, nullptr, nullptr, work_.data(),
-                                         static_cast<std::int32_t>(work_.size()));
+        sheet_ = TweenTestCueSheet();
+        kcb_ = sheet_->Get();
         ASSERT_NE(kcb_, nullptr);
         player_ = qivKestoExPlayer_Create(nullptr, nullptr, 0);
         ASSERT_NE(player_, nullptr);
@@ -106,8 +86,7 @@ protected:
         EXPECT_EQ(tween_.uses.load(), 0);
         if (tween_.parameter != nullptr)
             qivKestoSoundParameter_Release(tween_.parameter);
-        if (kcb_ != nullptr)
-            qivKestoExKcb_Release(kcb_);
+        sheet_.reset();
         harness_.StopPlatform();
     }
 
@@ -130,8 +109,7 @@ protected:
     QivKestoPlayerHn Voice() { return qivKestoVoicePool_GetVoice(pool_, 0)->player; }
 
     OfflineHarness harness_;
-    std::vector<std::uint8_t> bytes_;
-    std::vector<unsigned char> work_;
+    std::unique_ptr<QivTest::SyntheticCueSheet> sheet_;
     std::vector<unsigned char> tweenWork_;
     std::vector<float> taken_ = std::vector<float>(48000 * 8);
     QivKestoExVoicePoolHn pool_ = nullptr;

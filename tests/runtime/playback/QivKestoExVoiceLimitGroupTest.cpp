@@ -47,14 +47,7 @@ std::vector<std::uint8_t> VoiceLimitGroupSheet(const std::string& group)
                                            IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {0xFFFF, 0xFFFF}),
                                            TextColumn("VoiceLimitGroupName", {group, "NoSuchGroup"})},
                                  2));
-    add("WaveformTable", WriteTable("Waveform", {IntColumn("MemoryKwbId", QIVUTF_TYPE_U16, {0}),
-                                                 IntColumn("EncodeType", QIVUTF_TYPE_U8, {20}),
-                                                 IntColumn("Streaming", QIVUTF_TYPE_U8, {0}),
-                                                 IntColumn("NumChannels", QIVUTF_TYPE_U8, {1}),
-                                                 IntColumn("LoopFlag", QIVUTF_TYPE_U8, {0}),
-                                                 IntColumn("SamplingRate", QIVUTF_TYPE_U32, {48000}),
-                                                 IntColumn("NumSamples", QIVUTF_TYPE_U32, {2 * 48000})},
-                                       1));
+    add("WaveformTable", QivTest::MemoryPcmWaveformTable(0, 1, 48000, 2 * 48000));
     add("KwbFile", kwb);
     return WriteTable("Header", header, 1);
 }

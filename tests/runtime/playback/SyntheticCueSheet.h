@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/data/QivKestoExKcb.h"
+#include "runtime/playback/QivKestoExSynthSelect.h"
 #include "runtime/utf/QivUtf.h"
 #include "tests/runtime/UtfTestTables.h"
 #include "tests/runtime/SampleKcf.h"
@@ -67,6 +68,45 @@ inline std::string BigFloats(std::initializer_list<float> values)
             bytes.push_back(static_cast<char>(bits >> shift));
     }
     return bytes;
+}
+
+// The waveform table of one 16-bit PCM waveform held in the memory bank as
+// entry `kwbId`: `channels` channels at `rate`, `frames` long, not looping.
+inline std::vector<std::uint8_t> MemoryPcmWaveformTable(std::uint64_t kwbId, std::uint64_t channels,
+                                                        std::uint64_t rate, std::uint64_t frames,
+                                                        std::vector<Column> more = {})
+{
+    constexpr std::uint64_t kEncodeWave = 20;
+    std::vector<Column> columns = {IntColumn("MemoryKwbId", QIVUTF_TYPE_U16, {kwbId}),
+                                   IntColumn("EncodeType", QIVUTF_TYPE_U8, {kEncodeWave}),
+                                   IntColumn("Streaming", QIVUTF_TYPE_U8, {0}),
+                                   IntColumn("NumChannels", QIVUTF_TYPE_U8, {channels}),
+                                   IntColumn("LoopFlag", QIVUTF_TYPE_U8, {0}),
+                                   IntColumn("SamplingRate", QIVUTF_TYPE_U32, {rate}),
+                                   IntColumn("NumSamples", QIVUTF_TYPE_U32, {frames})};
+    columns.insert(columns.end(), more.begin(), more.end());
+    return WriteTable("Waveform", columns, 1);
+}
+
+// The Sequence, Track and TrackEvent tables of one polyphonic sequence with
+// one track, whose events start waveform 0 at time 0 and then end the track;
+// `sequencePallet` is the sequence's parameter pallet row (0xFFFF none).
+inline std::vector<std::pair<const char*, std::vector<std::uint8_t>>> OneTrackSequenceTables(
+    std::uint64_t sequencePallet = 0xFFFF)
+{
+    const std::string events = std::string("\x07\xD0\x04\x00\x01\x00\x00", 7) + std::string("\x00\x00\x00", 3);
+    return {{"SequenceTable",
+             WriteTable("Sequence", {IntColumn("Type", QIVUTF_TYPE_U8, {QIVKESTO_SELECT_POLYPHONIC}),
+                                     IntColumn("NumTracks", QIVUTF_TYPE_U16, {1}),
+                                     DataColumn("TrackIndex", {std::string("\x00\x00", 2)}),
+                                     IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0xFFFF}),
+                                     IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {sequencePallet})},
+                        1)},
+            {"TrackTable", WriteTable("Track", {IntColumn("EventIndex", QIVUTF_TYPE_U16, {0}),
+                                                IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0xFFFF}),
+                                                IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {0xFFFF})},
+                                      1)},
+            {"TrackEventTable", WriteTable("TrackEvent", {DataColumn("Command", {events})}, 1)}};
 }
 
 class SyntheticCueSheet {

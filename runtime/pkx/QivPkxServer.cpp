@@ -6,6 +6,7 @@
 #include "runtime/base/QivWorkArea.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace PkxSocket = Qivx::Platform;
@@ -29,14 +30,12 @@ struct QivPkxSockets {
 };
 
 struct QivPkxServer {
-    alignas(8) unsigned char lockArea[QIV_CS_WORK_SIZE];
-    alignas(8) unsigned char controlArea[QIV_CS_WORK_SIZE];
     alignas(8) unsigned char waitThreadArea[QIV_THREAD_WORK_SIZE];
     alignas(8) unsigned char readThreadArea[QIV_THREAD_WORK_SIZE];
     // Guards the state, the last read, the sockets and the read thread.
-    QivCs* lock = nullptr;
+    QivCsMutex lock;
     // Serialises the control calls.
-    QivCs* control = nullptr;
+    QivCsMutex control;
     QivThread* waitThread = nullptr;
     QivThread* readThread = nullptr;
     QivPkxSockets* sockets = nullptr;
@@ -55,26 +54,17 @@ struct QivPkxServer {
 
 namespace {
 
-class PkxLock {
-public:
-    explicit PkxLock(QivCs* section) : section_(section) { qivCs_Enter(section_); }
-    ~PkxLock() { qivCs_Leave(section_); }
-    PkxLock(const PkxLock&) = delete;
-    PkxLock& operator=(const PkxLock&) = delete;
-
-private:
-    QivCs* section_;
-};
+using PkxLock = std::lock_guard<QivCsMutex>;
 
 // Marks a failure unless the server is being closed.
-void FailUnlessClosing(QivPkxServer* server)
+void PkxFailUnlessClosing(QivPkxServer* server)
 {
     PkxLock guard(server->lock);
     if (!server->closing)
         server->state = QIV_PKX_STATE_ERROR;
 }
 
-bool IsClosing(QivPkxServer* server)
+bool PkxIsClosing(QivPkxServer* server)
 {
     PkxLock guard(server->lock);
     return server->closing;
@@ -82,11 +72,11 @@ bool IsClosing(QivPkxServer* server)
 
 // Waits until the socket can be read or the server is being closed: 1
 // readable, 0 closing, -1 failed.
-int WaitReadableOrClosing(QivPkxServer* server, PkxSocket::SocketHandle socket)
+int PkxWaitReadableOrClosing(QivPkxServer* server, PkxSocket::SocketHandle socket)
 {
     while (true) {
         const int ready = PkxSocket::WaitSocketReadable(socket, kPkxWaitSliceMs);
-        if (IsClosing(server))
+        if (PkxIsClosing(server))
             return 0;
         if (ready != 0)
             return ready;
@@ -104,10 +94,11 @@ void PkxReadThread(void* argument)
         server->state = QIV_PKX_STATE_READING;
         connection = server->sockets->connection;
     }
-    const int ready = WaitReadableOrClosing(server, connection);
+    const int ready = PkxWaitReadableOrClosing(server, connection);
     if (ready == 0)
         return;
-    const long received = ready < 0 ? -1 : PkxSocket::ReceiveFromSocket(connection, server->readBuffer, QIV_PKX_READ_SIZE);
+    const long received =
+        ready < 0 ? -1 : PkxSocket::ReceiveFromSocket(connection, server->readBuffer, QIV_PKX_READ_SIZE);
     PkxLock guard(server->lock);
     if (server->closing)
         return;
@@ -121,7 +112,7 @@ void PkxReadThread(void* argument)
 }
 
 // Under the lock.
-void StartReadLocked(QivPkxServer* server)
+void PkxStartReadLocked(QivPkxServer* server)
 {
     server->readThread = qivThread_Create(server->readThreadArea, sizeof server->readThreadArea, PkxReadThread,
                                           server, "qivPkxServer_Read");
@@ -140,7 +131,7 @@ void PkxWaitThread(void* argument)
     }
     const PkxSocket::SocketHandle listener = PkxSocket::OpenTcpSocket();
     if (listener == PkxSocket::kNoSocket) {
-        FailUnlessClosing(server);
+        PkxFailUnlessClosing(server);
         return;
     }
     {
@@ -154,17 +145,17 @@ void PkxWaitThread(void* argument)
     }
     if (!PkxSocket::SetSocketReuseAddress(listener) || !PkxSocket::BindSocket(listener, server->address, server->port)
         || !PkxSocket::ListenOnSocket(listener, 1)) {
-        FailUnlessClosing(server);
+        PkxFailUnlessClosing(server);
         return;
     }
-    const int ready = WaitReadableOrClosing(server, listener);
+    const int ready = PkxWaitReadableOrClosing(server, listener);
     if (ready == 0)
         return;
     char peer[PkxSocket::kIPv4TextSize] = {};
     const PkxSocket::SocketHandle connection =
         ready < 0 ? PkxSocket::kNoSocket : PkxSocket::AcceptConnection(listener, peer);
     if (connection == PkxSocket::kNoSocket) {
-        FailUnlessClosing(server);
+        PkxFailUnlessClosing(server);
         return;
     }
     PkxLock guard(server->lock);
@@ -174,11 +165,11 @@ void PkxWaitThread(void* argument)
     }
     server->sockets->connection = connection;
     std::memcpy(server->sockets->peer, peer, sizeof peer);
-    StartReadLocked(server);
+    PkxStartReadLocked(server);
 }
 
 // Ends both threads, then closes both sockets; under the control lock.
-bool CloseLocked(QivPkxServer* server)
+bool PkxCloseLocked(QivPkxServer* server)
 {
     PkxSocket::SocketHandle listener;
     PkxSocket::SocketHandle connection;
@@ -218,7 +209,7 @@ bool CloseLocked(QivPkxServer* server)
     return closed;
 }
 
-bool HoldsThreadsOrSockets(QivPkxServer* server)
+bool PkxHoldsThreadsOrSockets(QivPkxServer* server)
 {
     PkxLock guard(server->lock);
     return server->waitThread != nullptr || server->readThread != nullptr
@@ -253,8 +244,6 @@ QivPkxServer* qivPkxServer_Create(void* work, std::int32_t workSize)
     server->sockets = new (sockets) QivPkxSockets;
     server->readBuffer = static_cast<unsigned char*>(readBuffer);
     server->receiveBuffer = static_cast<unsigned char*>(receiveBuffer);
-    server->lock = qivCs_Create(server->lockArea, sizeof server->lockArea);
-    server->control = qivCs_Create(server->controlArea, sizeof server->controlArea);
     return server;
 }
 
@@ -263,8 +252,8 @@ void qivPkxServer_StartWaitForConnection(QivPkxServer* server, const char* addre
     if (server == nullptr)
         return;
     PkxLock control(server->control);
-    if (HoldsThreadsOrSockets(server))
-        CloseLocked(server);
+    if (PkxHoldsThreadsOrSockets(server))
+        PkxCloseLocked(server);
     if (address != nullptr && std::strlen(address) < kPkxAddressSize)
         std::strcpy(server->address, address);
     server->port = port;
@@ -293,7 +282,7 @@ int qivPkxServer_StartReadThread(QivPkxServer* server)
     // It has stored its read and is returning.
     qivThread_Destroy(finished);
     PkxLock guard(server->lock);
-    StartReadLocked(server);
+    PkxStartReadLocked(server);
     return server->readThread != nullptr ? 1 : 0;
 }
 
@@ -363,7 +352,7 @@ int qivPkxServer_Send(QivPkxServer* server, const void* data, int length, bool w
     if (sent && length > 0)
         sent = PkxSocket::SendAllToSocket(connection, data, static_cast<std::size_t>(length));
     if (!sent) {
-        FailUnlessClosing(server);
+        PkxFailUnlessClosing(server);
         return -1;
     }
     return length;
@@ -374,7 +363,7 @@ bool qivPkxServer_Close(QivPkxServer* server)
     if (server == nullptr)
         return false;
     PkxLock control(server->control);
-    return CloseLocked(server);
+    return PkxCloseLocked(server);
 }
 
 void qivPkxServer_Destroy(QivPkxServer* server)
@@ -382,8 +371,6 @@ void qivPkxServer_Destroy(QivPkxServer* server)
     if (server == nullptr)
         return;
     qivPkxServer_Close(server);
-    qivCs_Destroy(server->control);
-    qivCs_Destroy(server->lock);
     server->sockets->~QivPkxSockets();
     server->~QivPkxServer();
 }

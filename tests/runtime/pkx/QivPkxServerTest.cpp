@@ -15,13 +15,13 @@
 
 namespace {
 
-namespace Net = Qivx::Platform;
+namespace PkxNet = Qivx::Platform;
 using PkxClock = std::chrono::steady_clock;
 
 // Every wait of these tests ends after this long, so a fault fails instead
 // of hanging.
 constexpr auto kPkxDeadline = std::chrono::seconds(10);
-const char* const kLoopback = "127.0.0.1";
+const char* const kPkxLoopback = "127.0.0.1";
 
 std::string PkxFrame(const std::string& body, std::uint32_t length)
 {
@@ -33,11 +33,11 @@ std::string PkxFrame(const std::string& body, std::uint32_t length)
 // A port free on the loopback address at this moment.
 std::uint16_t FreeLoopbackPort()
 {
-    const Net::SocketHandle probe = Net::OpenTcpSocket();
+    const PkxNet::SocketHandle probe = PkxNet::OpenTcpSocket();
     std::uint16_t port = 0;
-    if (probe != Net::kNoSocket && Net::BindSocket(probe, kLoopback, 0))
-        port = Net::GetSocketPort(probe);
-    Net::CloseSocket(probe);
+    if (probe != PkxNet::kNoSocket && PkxNet::BindSocket(probe, kPkxLoopback, 0))
+        port = PkxNet::GetSocketPort(probe);
+    PkxNet::CloseSocket(probe);
     return port;
 }
 
@@ -59,15 +59,15 @@ int CountThreadsNamed(const std::string& prefix)
 int PkxThreads() { return CountThreadsNamed("qivPkxServer_"); }
 
 // Reads until `size` bytes came, the peer closed or the deadline passed.
-std::string ReceiveFromServer(Net::SocketHandle client, std::size_t size)
+std::string ReceiveFromServer(PkxNet::SocketHandle client, std::size_t size)
 {
     std::string received;
     const auto end = PkxClock::now() + kPkxDeadline;
     char buffer[1024];
     while (received.size() < size && PkxClock::now() < end) {
-        if (Net::WaitSocketReadable(client, 10) != 1)
+        if (PkxNet::WaitSocketReadable(client, 10) != 1)
             continue;
-        const long n = Net::ReceiveFromSocket(client, buffer, sizeof buffer);
+        const long n = PkxNet::ReceiveFromSocket(client, buffer, sizeof buffer);
         if (n <= 0)
             break;
         received.append(buffer, static_cast<std::size_t>(n));
@@ -76,13 +76,13 @@ std::string ReceiveFromServer(Net::SocketHandle client, std::size_t size)
 }
 
 // True once the peer has closed the connection (before the deadline).
-bool SeesTheEnd(Net::SocketHandle client)
+bool SeesTheEnd(PkxNet::SocketHandle client)
 {
     const auto end = PkxClock::now() + kPkxDeadline;
     char byte;
     while (PkxClock::now() < end)
-        if (Net::WaitSocketReadable(client, 10) == 1)
-            return Net::ReceiveFromSocket(client, &byte, 1) <= 0;
+        if (PkxNet::WaitSocketReadable(client, 10) == 1)
+            return PkxNet::ReceiveFromSocket(client, &byte, 1) <= 0;
     return false;
 }
 
@@ -96,8 +96,8 @@ protected:
     }
     void TearDown() override
     {
-        for (Net::SocketHandle client : clients_)
-            Net::CloseSocket(client);
+        for (PkxNet::SocketHandle client : clients_)
+            PkxNet::CloseSocket(client);
         qivPkxServer_Destroy(server_);
     }
 
@@ -113,18 +113,18 @@ protected:
     }
 
     // Connects to the server, trying again while it is not listening yet.
-    Net::SocketHandle Connect(std::uint16_t port)
+    PkxNet::SocketHandle Connect(std::uint16_t port)
     {
         const auto end = PkxClock::now() + kPkxDeadline;
         while (PkxClock::now() < end) {
-            const Net::SocketHandle client = Net::ConnectSocket(kLoopback, port);
-            if (client != Net::kNoSocket) {
+            const PkxNet::SocketHandle client = PkxNet::ConnectSocket(kPkxLoopback, port);
+            if (client != PkxNet::kNoSocket) {
                 clients_.push_back(client);
                 return client;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return Net::kNoSocket;
+        return PkxNet::kNoSocket;
     }
 
     // Starts the server on a free port, taking another when a parallel run
@@ -133,7 +133,7 @@ protected:
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
             const std::uint16_t port = FreeLoopbackPort();
-            qivPkxServer_StartWaitForConnection(server_, kLoopback, port);
+            qivPkxServer_StartWaitForConnection(server_, kPkxLoopback, port);
             if (port != 0 && WaitForState(QIV_PKX_STATE_WAITING))
                 return port;
             qivPkxServer_Close(server_);
@@ -142,18 +142,18 @@ protected:
     }
 
     // A started server with a client connected and its read running.
-    Net::SocketHandle ConnectClient()
+    PkxNet::SocketHandle ConnectClient()
     {
         const std::uint16_t port = StartOnFreePort();
         if (port == 0)
-            return Net::kNoSocket;
-        const Net::SocketHandle client = Connect(port);
-        return client != Net::kNoSocket && WaitForState(QIV_PKX_STATE_READING) ? client : Net::kNoSocket;
+            return PkxNet::kNoSocket;
+        const PkxNet::SocketHandle client = Connect(port);
+        return client != PkxNet::kNoSocket && WaitForState(QIV_PKX_STATE_READING) ? client : PkxNet::kNoSocket;
     }
 
     std::vector<unsigned char> work_;
     QivPkxServer* server_ = nullptr;
-    std::vector<Net::SocketHandle> clients_;
+    std::vector<PkxNet::SocketHandle> clients_;
 };
 
 TEST_F(QivPkxServerTest, ReportsEachStepOfAConnectionAndFramesItsReplies)
@@ -163,8 +163,8 @@ TEST_F(QivPkxServerTest, ReportsEachStepOfAConnectionAndFramesItsReplies)
     ASSERT_NE(port, 0);
     char peer[32];
     EXPECT_EQ(qivPkxServer_GetPeerAddress(server_, peer, sizeof peer), 0) << "no connection yet";
-    const Net::SocketHandle client = Connect(port);
-    ASSERT_NE(client, Net::kNoSocket);
+    const PkxNet::SocketHandle client = Connect(port);
+    ASSERT_NE(client, PkxNet::kNoSocket);
     ASSERT_TRUE(WaitForState(QIV_PKX_STATE_READING));
     ASSERT_EQ(qivPkxServer_GetPeerAddress(server_, peer, sizeof peer), 1);
     EXPECT_STREQ(peer, "127.0.0.1");
@@ -172,7 +172,7 @@ TEST_F(QivPkxServerTest, ReportsEachStepOfAConnectionAndFramesItsReplies)
     EXPECT_EQ(qivPkxServer_Send(server_, "early", 5, true), -1) << "nothing received yet";
 
     const std::string request = PkxFrame("{}", 2);
-    ASSERT_TRUE(Net::SendAllToSocket(client, request.data(), request.size()));
+    ASSERT_TRUE(PkxNet::SendAllToSocket(client, request.data(), request.size()));
     ASSERT_TRUE(WaitForState(QIV_PKX_STATE_RECEIVED));
     ASSERT_EQ(qivPkxServer_GetReceivedSize(server_), 18);
     std::vector<char> copy(32, 'x');
@@ -202,14 +202,14 @@ TEST_F(QivPkxServerTest, ReportsEachStepOfAConnectionAndFramesItsReplies)
     EXPECT_NE(qivPkxServer_GetStatus(server_), QIV_PKX_STATE_RECEIVED);
     EXPECT_EQ(qivPkxServer_StartReadThread(server_), 0);
     EXPECT_FALSE(qivPkxServer_GetReceivedData(server_, copy.data(), static_cast<int>(copy.size())));
-    ASSERT_TRUE(Net::SendAllToSocket(client, "next", 4));
+    ASSERT_TRUE(PkxNet::SendAllToSocket(client, "next", 4));
     ASSERT_TRUE(WaitForState(QIV_PKX_STATE_RECEIVED));
     ASSERT_TRUE(qivPkxServer_GetReceivedData(server_, copy.data(), static_cast<int>(copy.size())));
     EXPECT_STREQ(copy.data(), "next");
 
     // The client's close is a read of 0 bytes.
     ASSERT_EQ(qivPkxServer_StartReadThread(server_), 1);
-    Net::CloseSocket(client);
+    PkxNet::CloseSocket(client);
     clients_.clear();
     ASSERT_TRUE(WaitForState(QIV_PKX_STATE_RECEIVED));
     EXPECT_EQ(qivPkxServer_GetReceivedSize(server_), 0);
@@ -220,10 +220,10 @@ TEST_F(QivPkxServerTest, ReportsEachStepOfAConnectionAndFramesItsReplies)
 
 TEST_F(QivPkxServerTest, ReadsAtMostOneBufferAtATime)
 {
-    const Net::SocketHandle client = ConnectClient();
-    ASSERT_NE(client, Net::kNoSocket);
+    const PkxNet::SocketHandle client = ConnectClient();
+    ASSERT_NE(client, PkxNet::kNoSocket);
     const std::string body(10000, 'b');
-    ASSERT_TRUE(Net::SendAllToSocket(client, body.data(), body.size()));
+    ASSERT_TRUE(PkxNet::SendAllToSocket(client, body.data(), body.size()));
     std::size_t total = 0;
     std::vector<char> copy(QIV_PKX_READ_SIZE);
     while (total < body.size()) {
@@ -232,7 +232,8 @@ TEST_F(QivPkxServerTest, ReadsAtMostOneBufferAtATime)
         ASSERT_GT(size, 0);
         ASSERT_LE(size, QIV_PKX_READ_SIZE);
         ASSERT_TRUE(qivPkxServer_GetReceivedData(server_, copy.data(), static_cast<int>(copy.size())));
-        EXPECT_EQ(std::string(copy.data(), static_cast<std::size_t>(size)), std::string(static_cast<std::size_t>(size), 'b'));
+        const auto count = static_cast<std::size_t>(size);
+        EXPECT_EQ(std::string(copy.data(), count), std::string(count, 'b'));
         total += static_cast<std::size_t>(size);
         ASSERT_EQ(qivPkxServer_StartReadThread(server_), 1);
     }
@@ -241,12 +242,12 @@ TEST_F(QivPkxServerTest, ReadsAtMostOneBufferAtATime)
 
 TEST_F(QivPkxServerTest, FailsToListenOnATakenPortOrAnAddressThatIsNotDottedIPv4)
 {
-    const Net::SocketHandle holder = Net::OpenTcpSocket();
-    ASSERT_NE(holder, Net::kNoSocket);
+    const PkxNet::SocketHandle holder = PkxNet::OpenTcpSocket();
+    ASSERT_NE(holder, PkxNet::kNoSocket);
     clients_.push_back(holder);
-    ASSERT_TRUE(Net::BindSocket(holder, kLoopback, 0));
-    ASSERT_TRUE(Net::ListenOnSocket(holder, 1));
-    const std::uint16_t taken = Net::GetSocketPort(holder);
+    ASSERT_TRUE(PkxNet::BindSocket(holder, kPkxLoopback, 0));
+    ASSERT_TRUE(PkxNet::ListenOnSocket(holder, 1));
+    const std::uint16_t taken = PkxNet::GetSocketPort(holder);
 
     struct Case {
         const char* name;
@@ -254,7 +255,7 @@ TEST_F(QivPkxServerTest, FailsToListenOnATakenPortOrAnAddressThatIsNotDottedIPv4
         std::uint16_t port;
     };
     const Case cases[] = {
-        {"port in use", kLoopback, taken},
+        {"port in use", kPkxLoopback, taken},
         {"host name", "localhost", FreeLoopbackPort()},
         {"empty", "", FreeLoopbackPort()},
     };
@@ -273,8 +274,8 @@ TEST_F(QivPkxServerTest, KeepsTheAddressBeforeWhenTheNewOneIsTooLong)
     const std::string tooLong(64, '1');
     const std::uint16_t port = FreeLoopbackPort();
     qivPkxServer_StartWaitForConnection(server_, tooLong.c_str(), port);
-    const Net::SocketHandle client = Connect(port);
-    ASSERT_NE(client, Net::kNoSocket) << "listens on 127.0.0.1 as before";
+    const PkxNet::SocketHandle client = Connect(port);
+    ASSERT_NE(client, PkxNet::kNoSocket) << "listens on 127.0.0.1 as before";
     EXPECT_TRUE(WaitForState(QIV_PKX_STATE_READING));
 }
 
@@ -288,13 +289,13 @@ TEST_F(QivPkxServerTest, ConcurrencyCloseEndsBothThreadsAndFreesThePort)
     EXPECT_TRUE(qivPkxServer_Close(server_));
     EXPECT_EQ(qivPkxServer_GetStatus(server_), QIV_PKX_STATE_IDLE);
     EXPECT_EQ(PkxThreads(), before);
-    const Net::SocketHandle probe = Net::OpenTcpSocket();
+    const PkxNet::SocketHandle probe = PkxNet::OpenTcpSocket();
     clients_.push_back(probe);
-    EXPECT_TRUE(Net::BindSocket(probe, kLoopback, port) && Net::ListenOnSocket(probe, 1));
+    EXPECT_TRUE(PkxNet::BindSocket(probe, kPkxLoopback, port) && PkxNet::ListenOnSocket(probe, 1));
 
     // Reading: the client sees its connection end.
-    const Net::SocketHandle client = ConnectClient();
-    ASSERT_NE(client, Net::kNoSocket);
+    const PkxNet::SocketHandle client = ConnectClient();
+    ASSERT_NE(client, PkxNet::kNoSocket);
     EXPECT_GT(PkxThreads(), before);
     EXPECT_TRUE(qivPkxServer_Close(server_));
     EXPECT_EQ(qivPkxServer_GetStatus(server_), QIV_PKX_STATE_IDLE);
@@ -304,10 +305,10 @@ TEST_F(QivPkxServerTest, ConcurrencyCloseEndsBothThreadsAndFreesThePort)
 
     // A new wait while connected replaces the connection: one listening
     // socket and one connection at a time.
-    const Net::SocketHandle first = ConnectClient();
-    ASSERT_NE(first, Net::kNoSocket);
-    const Net::SocketHandle second = ConnectClient();
-    ASSERT_NE(second, Net::kNoSocket);
+    const PkxNet::SocketHandle first = ConnectClient();
+    ASSERT_NE(first, PkxNet::kNoSocket);
+    const PkxNet::SocketHandle second = ConnectClient();
+    ASSERT_NE(second, PkxNet::kNoSocket);
     EXPECT_TRUE(SeesTheEnd(first));
 }
 
@@ -319,11 +320,11 @@ TEST_F(QivPkxServerTest, ConcurrencyCloseRacesAClientThatConnectsAndSends)
         ASSERT_NE(port, 0);
         std::atomic<bool> done{false};
         std::thread client([&] {
-            const Net::SocketHandle socket = Net::ConnectSocket(kLoopback, port);
-            if (socket != Net::kNoSocket) {
-                Net::SendAllToSocket(socket, "ping", 4);
+            const PkxNet::SocketHandle socket = PkxNet::ConnectSocket(kPkxLoopback, port);
+            if (socket != PkxNet::kNoSocket) {
+                PkxNet::SendAllToSocket(socket, "ping", 4);
                 SeesTheEnd(socket);
-                Net::CloseSocket(socket);
+                PkxNet::CloseSocket(socket);
             }
             done = true;
         });

@@ -5,36 +5,12 @@
 
 namespace Qivx::Zel2::QivKestoForge::KfScript {
 
-namespace {
-
-// The bytes before the length: magic, version, 0 and "size".
-constexpr char kFixedPart[12] = {'Q', 'i', 'v', 'P', 'k', 'x', 1, 0, 's', 'i', 'z', 'e'};
-
-} // namespace
-
-bool qivPkxServer_ParseHeader(const void* data, std::size_t size, ScriptServerFrameState& state)
-{
-    state.headerValid = 0;
-    if (!data || size < kScriptServerHeaderSize)
-        return false;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    if (std::memcmp(bytes, kFixedPart, sizeof kFixedPart) != 0)
-        return false;
-    const std::uint32_t length = static_cast<std::uint32_t>(bytes[12]) | static_cast<std::uint32_t>(bytes[13]) << 8 |
-                                 static_cast<std::uint32_t>(bytes[14]) << 16 | static_cast<std::uint32_t>(bytes[15]) << 24;
-    if (length > 0x7FFFFFFFu)
-        return false;
-    state.version = 1;
-    state.headerSize = static_cast<std::int32_t>(kScriptServerHeaderSize);
-    state.expected = static_cast<std::int32_t>(length);
-    state.headerValid = 1;
-    return true;
-}
-
 bool CanBeginFrameHeader(const void* data, std::size_t size)
 {
-    const std::size_t compared = std::min(size, sizeof kFixedPart);
-    return compared == 0 || std::memcmp(data, kFixedPart, compared) == 0;
+    // Only the bytes before the length are fixed.
+    const auto header = MakeFrameHeader(0);
+    const std::size_t compared = std::min<std::size_t>(size, 12);
+    return compared == 0 || std::memcmp(data, header.data(), compared) == 0;
 }
 
 FrameStep TakeNextFrame(const char* data, std::size_t size, ScriptServerFrameState& state, std::size_t& used,
@@ -64,10 +40,10 @@ FrameStep TakeNextFrame(const char* data, std::size_t size, ScriptServerFrameSta
 
 std::array<char, kScriptServerHeaderSize> MakeFrameHeader(std::uint32_t length)
 {
+    unsigned char bytes[kScriptServerHeaderSize];
+    qivPkxServer_MakeHeader(length, bytes);
     std::array<char, kScriptServerHeaderSize> header{};
-    std::memcpy(header.data(), kFixedPart, sizeof kFixedPart);
-    for (int i = 0; i < 4; ++i)
-        header[12 + i] = static_cast<char>((length >> (8 * i)) & 0xFFu);
+    std::memcpy(header.data(), bytes, sizeof bytes);
     return header;
 }
 

@@ -5,27 +5,19 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/pkx/QivPkxServer.h"
+
 namespace Qivx::Zel2::QivKestoForge::KfScript {
 
-// A frame of the script server, both ways: "QivPkx", version byte 1, byte 0,
-// "size", the body length as 32-bit little-endian, then the body.
-constexpr std::size_t kScriptServerHeaderSize = 16;
+// A frame of the script server, both ways, as the runtime's packet server
+// frames it.
+constexpr std::size_t kScriptServerHeaderSize = QIV_PKX_HEADER_SIZE;
 // The largest request body and reply the server takes.
 constexpr int kScriptServerBufferSize = 4194304;
 
 // The frame being received on one connection; all 0 when none is.
-struct ScriptServerFrameState {
-    std::int32_t headerValid = 0;
-    std::int32_t version = 0;
-    std::int32_t headerSize = 0;
-    std::int32_t expected = 0;
-};
-
-// Reads a frame header from the first `size` bytes: false (valid flag
-// cleared) unless there are at least 16 bytes, the fixed parts match and
-// the length is not negative as a signed 32-bit number. Never reads past
-// `size`.
-bool qivPkxServer_ParseHeader(const void* data, std::size_t size, ScriptServerFrameState& state);
+using ScriptServerFrameState = ::QivPkxServerFrameState;
+using ::qivPkxServer_ParseHeader;
 
 // Whether fewer than 16 received bytes can still begin a valid header, so
 // that a client that sends anything else is answered at once instead of

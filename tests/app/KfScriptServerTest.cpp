@@ -44,47 +44,15 @@ std::string ErrorReply(const std::string& message)
            "\"}}";
 }
 
-TEST(ScriptServerFrame, ParsesHeadersByTheFrameRules)
+// The header rules themselves are the runtime packet server's.
+TEST(ScriptServerFrame, RecognisesWhatCanStillBeginAHeader)
 {
     const std::string good = Frame("", 10000);
-    struct Case {
-        const char* name;
-        std::string bytes;
-        bool valid;
-    };
     std::string version2 = good;
     version2[6] = 2;
-    std::string byte7 = good;
-    byte7[7] = 1;
-    std::string sizeWord = good;
-    sizeWord[11] = 'x';
-    std::string magic = good;
-    magic[0] = 'q';
-    const std::vector<Case> cases = {
-        {"whole header", good, true},
-        {"header with body bytes after it", good + "{}", true},
-        {"15 bytes", good.substr(0, 15), false},
-        {"version 2", version2, false},
-        {"byte 7 not 0", byte7, false},
-        {"no \"size\"", sizeWord, false},
-        {"other magic", magic, false},
-        {"length with the top bit", Frame("", 0x80000000u), false},
-        {"largest length", Frame("", 0x7FFFFFFFu), true},
-    };
-    for (const Case& c : cases) {
-        ScriptServerFrameState state;
-        state.headerValid = 1;
-        EXPECT_EQ(qivPkxServer_ParseHeader(c.bytes.data(), c.bytes.size(), state), c.valid) << c.name;
-        EXPECT_EQ(state.headerValid, c.valid ? 1 : 0) << c.name;
-    }
-    ScriptServerFrameState state;
-    ASSERT_TRUE(qivPkxServer_ParseHeader(good.data(), good.size(), state));
-    EXPECT_EQ(state.version, 1);
-    EXPECT_EQ(state.headerSize, 16);
-    EXPECT_EQ(state.expected, 10000);
-
     EXPECT_TRUE(CanBeginFrameHeader(good.data(), 5));
     EXPECT_TRUE(CanBeginFrameHeader(good.data(), 0));
+    EXPECT_TRUE(CanBeginFrameHeader(good.data(), 15));
     EXPECT_FALSE(CanBeginFrameHeader("hello", 5));
     EXPECT_FALSE(CanBeginFrameHeader(version2.data(), 7));
 }

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// IPv4 TCP sockets at the level the sound runtime's servers and their tests
+// need: blocking calls on a socket, a bounded wait for it to become
+// readable, and shutdown to wake a thread blocked on it.
+namespace Qivx::Platform {
+
+using SocketHandle = std::int64_t;
+inline constexpr SocketHandle kNoSocket = -1;
+
+// The largest dotted IPv4 address with its closing NUL.
+inline constexpr std::size_t kIPv4TextSize = 16;
+
+// A new IPv4 TCP socket; kNoSocket when the system refuses one.
+SocketHandle OpenTcpSocket();
+// Lets a listener take its address again while old connections linger.
+bool SetSocketReuseAddress(SocketHandle socket);
+// False when the address is not a dotted IPv4 address or the bind fails
+// (the port is taken, the address is not this machine's).
+bool BindSocket(SocketHandle socket, const char* address, std::uint16_t port);
+bool ListenOnSocket(SocketHandle socket, int backlog);
+// The local port of a bound socket (the one chosen for port 0); 0 when
+// unknown.
+std::uint16_t GetSocketPort(SocketHandle socket);
+// Connects to a dotted IPv4 address; kNoSocket when that fails.
+SocketHandle ConnectSocket(const char* address, std::uint16_t port);
+
+// 1 when the socket has something to read (a connection to accept, bytes,
+// the peer's close or an error), 0 when the time ran out, -1 on failure.
+int WaitSocketReadable(SocketHandle socket, int timeoutMilliseconds);
+// The next connection of a listener and the peer's dotted address in
+// `peer` (at least kIPv4TextSize bytes); kNoSocket on failure.
+SocketHandle AcceptConnection(SocketHandle listener, char* peer);
+// Bytes received (0 when the peer closed), -1 on failure.
+long ReceiveFromSocket(SocketHandle socket, void* buffer, std::size_t size);
+// Sends every byte; false when the connection failed first. A peer that has
+// gone never raises a signal in the process.
+bool SendAllToSocket(SocketHandle socket, const void* data, std::size_t size);
+
+// Ends both directions, so that a thread blocked on the socket returns.
+void ShutdownSocket(SocketHandle socket);
+bool CloseSocket(SocketHandle socket);
+
+} // namespace Qivx::Platform

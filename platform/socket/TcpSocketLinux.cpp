@@ -1,0 +1,132 @@
+#include "platform/socket/TcpSocket.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace Qivx::Platform {
+
+namespace {
+
+bool MakeIPv4Address(const char* address, std::uint16_t port, sockaddr_in& out)
+{
+    std::memset(&out, 0, sizeof out);
+    out.sin_family = AF_INET;
+    out.sin_port = htons(port);
+    return address != nullptr && inet_pton(AF_INET, address, &out.sin_addr) == 1;
+}
+
+int Descriptor(SocketHandle socket) { return static_cast<int>(socket); }
+
+} // namespace
+
+SocketHandle OpenTcpSocket()
+{
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    return descriptor < 0 ? kNoSocket : descriptor;
+}
+
+bool SetSocketReuseAddress(SocketHandle socket)
+{
+    const int on = 1;
+    return ::setsockopt(Descriptor(socket), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
+}
+
+bool BindSocket(SocketHandle socket, const char* address, std::uint16_t port)
+{
+    sockaddr_in local{};
+    if (!MakeIPv4Address(address, port, local))
+        return false;
+    return ::bind(Descriptor(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+}
+
+bool ListenOnSocket(SocketHandle socket, int backlog) { return ::listen(Descriptor(socket), backlog) == 0; }
+
+std::uint16_t GetSocketPort(SocketHandle socket)
+{
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(Descriptor(socket), reinterpret_cast<sockaddr*>(&local), &length) != 0
+        || local.sin_family != AF_INET)
+        return 0;
+    return ntohs(local.sin_port);
+}
+
+SocketHandle ConnectSocket(const char* address, std::uint16_t port)
+{
+    sockaddr_in remote{};
+    if (!MakeIPv4Address(address, port, remote))
+        return kNoSocket;
+    const SocketHandle socket = OpenTcpSocket();
+    if (socket == kNoSocket)
+        return kNoSocket;
+    int result;
+    do
+        result = ::connect(Descriptor(socket), reinterpret_cast<const sockaddr*>(&remote), sizeof remote);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        CloseSocket(socket);
+        return kNoSocket;
+    }
+    return socket;
+}
+
+int WaitSocketReadable(SocketHandle socket, int timeoutMilliseconds)
+{
+    pollfd entry{Descriptor(socket), POLLIN, 0};
+    const int result = ::poll(&entry, 1, timeoutMilliseconds);
+    if (result < 0)
+        return errno == EINTR ? 0 : -1;
+    return result > 0 ? 1 : 0;
+}
+
+SocketHandle AcceptConnection(SocketHandle listener, char* peer)
+{
+    sockaddr_in remote{};
+    socklen_t length = sizeof remote;
+    int descriptor;
+    do
+        descriptor = ::accept4(Descriptor(listener), reinterpret_cast<sockaddr*>(&remote), &length, SOCK_CLOEXEC);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        return kNoSocket;
+    if (remote.sin_family != AF_INET || inet_ntop(AF_INET, &remote.sin_addr, peer, kIPv4TextSize) == nullptr)
+        peer[0] = '\0';
+    return descriptor;
+}
+
+long ReceiveFromSocket(SocketHandle socket, void* buffer, std::size_t size)
+{
+    ssize_t received;
+    do
+        received = ::recv(Descriptor(socket), buffer, size, 0);
+    while (received < 0 && errno == EINTR);
+    return static_cast<long>(received);
+}
+
+bool SendAllToSocket(SocketHandle socket, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t sent = ::send(Descriptor(socket), bytes, size, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+void ShutdownSocket(SocketHandle socket) { ::shutdown(Descriptor(socket), SHUT_RDWR); }
+
+bool CloseSocket(SocketHandle socket) { return ::close(Descriptor(socket)) == 0; }
+
+} // namespace Qivx::Platform

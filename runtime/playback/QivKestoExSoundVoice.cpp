@@ -7,6 +7,7 @@
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
+#include "runtime/playback/QivKestoEx3dObjects.h"
 #include "runtime/playback/QivKestoExParameterChain.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterBus.h"
@@ -44,6 +45,7 @@ constexpr std::int32_t kApiAllocate = 131;
 constexpr std::int32_t kApiVirtualize = 152;
 constexpr std::int32_t kApiUnVirtualize = 153;
 constexpr std::int32_t kApiVolumeChanged = 125;
+constexpr std::int32_t kApiCalcFinal = 182;
 constexpr std::uint16_t kParamVolume = 120;
 constexpr std::uint16_t kParamPlaybackId = 51;
 constexpr std::uint16_t kParamInfoId = 124;
@@ -52,7 +54,9 @@ constexpr std::uint16_t kParamStopReason = 219;
 constexpr std::uint16_t kParamRackId = 250;
 constexpr std::uint16_t kParamUniqueId = 456;
 constexpr std::uint16_t kParamSoundVoiceId = 459;
+constexpr std::uint16_t kParamPosition = 164;
 constexpr std::uint8_t kCategorySoundVoice = 3;
+constexpr std::uint8_t kCategoryCalcFinal = 10;
 
 struct GroupRecord {
     std::int32_t limit;
@@ -587,6 +591,18 @@ void qivKestoSoundVoice_ReapplySends()
     }
 }
 
+void qivKestoLog_WriteCalcFinalVoiceParam(const KestoSoundVoice* sv, const KestoSoundParameter* values)
+{
+    const auto* source = values != nullptr ? static_cast<const QivKestoEx3dSourceObj*>(values->source3d) : nullptr;
+    const QivKestoExVector position = source != nullptr ? source->current.position : QivKestoExVector{};
+    const QivKestoLogParam params[] = {{kParamSoundVoiceId, &sv->id},
+                                       {kParamPlaybackId, &sv->playback_id},
+                                       {kParamPosition, &position},
+                                       {kParamUniqueId, &sv->unique_id}};
+    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, kCategoryCalcFinal, 0, qivThread_GetCurrentId(),
+                            qivKestoLog_GetTimeStamp(), kApiCalcFinal, 4, params);
+}
+
 // ---- final parameters ----
 
 bool qivKestoSoundVoice_UpdateParameters(KestoSoundVoice* sv, bool force)
@@ -723,6 +739,9 @@ void WriteSendMatrix(KestoSoundVoice* sv, QivKestoPlayerHn player, float volume)
 
 void ApplyStartSettings(KestoSoundVoice* sv, QivKestoPlayerHn player)
 {
+    // A voice used again starts without the stages and sends an earlier
+    // sound left on it.
+    qivKestoPlayer_ResetStages(player);
     qivKestoPlayer_ClearSends(player);
     sv->send_count = -1;
     sv->push_settled = 0;

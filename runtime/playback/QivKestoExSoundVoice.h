@@ -248,6 +248,10 @@ void qivKestoSoundVoice_ReapplySends();
 // The allocation record again, with the allocation's time stamp and thread.
 void qivKestoSoundVoice_RelogAllocation(const KestoSoundVoice* sv);
 
+// The record of a final-parameter calculation whose 3D source changed: the
+// sound voice, its playback and the source's position.
+void qivKestoLog_WriteCalcFinalVoiceParam(const KestoSoundVoice* sv, const KestoSoundParameter* values);
+
 // Final parameters (computed at most once per server step unless forced).
 bool qivKestoSoundVoice_UpdateParameters(KestoSoundVoice* sv, bool force);
 void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv);

@@ -692,6 +692,7 @@ void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
     sv->start_position = qivKestoSoundParameter_GetStartPosition(values);
     if (qivKestoSoundParameter_GetLevel149(values, &sv->start_delay_ms, 1) == 0)
         sv->start_delay_ms = 0.0F;
+    sv->start_delay_us = qivKestoSoundParameter_GetStartDelay(values);
     // Sends: an explicit level, else 1.0 to bus 0 and 0.0 to others, plus
     // the offset. Sends named by key wait for the bus layout's names.
     sv->final_send_count = 0;
@@ -750,10 +751,11 @@ void ApplyStartSettings(KestoSoundVoice* sv, QivKestoPlayerHn player)
     const KestoSoundVoiceSettings defaults;
     const KestoSoundVoiceSettings& s = sv->source.settings != nullptr ? *sv->source.settings : defaults;
     qivKestoPlayer_SetLoopLimit(player, s.loop_limit == 0 ? -2 : s.loop_limit);
-    // The delay in milliseconds goes to stage 15; the sets carry no
-    // microsecond part, so stage 36 is cleared. Written at every start, so a
-    // voice used again does not keep an earlier sound's delay.
-    qivKestoPlayer_SetStartDelay(player, sv->start_delay_ms, 0.0F);
+    // Whole milliseconds go to stage 15, the rest in microseconds to stage
+    // 36. Written at every start, so a voice used again does not keep an
+    // earlier sound's delay.
+    qivKestoPlayer_SetStartDelay(player, sv->start_delay_ms + static_cast<float>(sv->start_delay_us / 1000),
+                                 static_cast<float>(sv->start_delay_us % 1000));
     float soundMax = g_sv.maxRatio;
     if (s.max_pitch_cents >= 0.0F) {
         const float wanted = std::exp2(s.max_pitch_cents / 1200.0F);

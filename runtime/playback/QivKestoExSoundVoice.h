@@ -184,6 +184,7 @@ struct KestoSoundVoice {
     std::int64_t start_time_us;
     std::int64_t start_position;
     float start_delay_ms; // parameter 149 of the merged set, 0 when unset
+    std::int32_t start_delay_us; // the merged set's start delay
     std::int32_t final_send_count;
     std::int16_t final_buses[32];
     float final_levels[32];

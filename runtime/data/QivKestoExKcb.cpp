@@ -9,6 +9,7 @@
 #include "runtime/base/QivThread.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
+#include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCueLimit.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoKwbFile.h"
@@ -632,7 +633,11 @@ std::int32_t qivKestoExKcb_DetachKwbFile(QivKestoExKcbHn kcb, const char* name)
             QivKestoKwbHn bank = kcb->tables->attachedBanks[i];
             kcb->tables->attachedBanks[i] = nullptr;
             slot[0] = '\0';
+            // The wait needs server steps, which take the API lock: a caller
+            // holding it lets it go meanwhile.
+            const std::int32_t held = qivKestoEx_LeaveLockForWait();
             qivKestoKwb_Release(bank);
+            qivKestoEx_ReenterLockAfterWait(held);
             return 1;
         }
     }

@@ -246,7 +246,7 @@ void qivKestoMonitor_UnlockSendBuffer()
 bool qivKestoMonitor_IsLogging()
 {
     QivKestoMonitorLoc* m = gMonitor.load();
-    return m != nullptr && m->logging;
+    return m != nullptr && m->logging.load();
 }
 
 bool qivKestoMonitor_IsConnected()

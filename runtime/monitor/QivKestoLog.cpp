@@ -286,10 +286,10 @@ void qivKestoLog_WriteRecord(std::uint16_t kind, std::uint8_t category, std::int
                              const QivKestoLogParam* params)
 {
     QivKestoMonitorLoc* monitor = qivKestoExMonitor_GetMonitor();
-    if (monitor == nullptr || !monitor->logging || count < 0 || (count > 0 && params == nullptr))
+    if (monitor == nullptr || !monitor->logging.load() || count < 0 || (count > 0 && params == nullptr))
         return;
     const bool error = category == 2;
-    if (!error && (category == 0 || category > 32 || (monitor->logCategoryMask & (1u << (category - 1))) == 0))
+    if (!error && (category == 0 || category > 32 || (monitor->logCategoryMask.load() & (1u << (category - 1))) == 0))
         return;
     std::vector<QivKestoLogParam> items(params, params + count);
     LogState& s = State();

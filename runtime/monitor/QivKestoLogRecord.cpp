@@ -39,9 +39,9 @@ void StoreLogInt(std::uint64_t* slot, std::int32_t size, std::int64_t value)
 bool qivKestoLog_IsCategoryLogged(std::uint8_t category)
 {
     const QivKestoMonitorLoc* monitor = qivKestoExMonitor_GetMonitor();
-    if (monitor == nullptr || !monitor->logging || category == 0 || category > 32)
+    if (monitor == nullptr || !monitor->logging.load() || category == 0 || category > 32)
         return false;
-    return category == 2 || (monitor->logCategoryMask & (1u << (category - 1))) != 0;
+    return category == 2 || (monitor->logCategoryMask.load() & (1u << (category - 1))) != 0;
 }
 
 QivKestoLogRecord::QivKestoLogRecord(std::uint8_t category)

@@ -2,6 +2,7 @@
 
 #include "runtime/monitor/QivKestoMonitor.h"
 
+#include <atomic>
 #include <cstdint>
 
 struct QivCs;
@@ -43,8 +44,9 @@ public:
 
     bool inProcess = false;
     int peerDetached = 0;
-    bool logging = false;
-    std::uint32_t logCategoryMask = 0;
+    // Written by a packet on one thread, read by every thread that logs.
+    std::atomic<bool> logging = false;
+    std::atomic<std::uint32_t> logCategoryMask = 0;
     std::int32_t statusLogInterval = -1;
     QivSjRbf* sendBuffer = nullptr;
     QivCs* packetLock = nullptr;

@@ -499,13 +499,9 @@ void qivKestoEx_Finalize()
     // under the mutex waits for a step. A caller holding the API lock lets it
     // go meanwhile, or a step already waiting for it would never end.
     if (g_lib.initialized.load() && qivSvm_IsServerFunctionActive(QIVKESTO_CORE_SERVER_SLOT) != 0) {
-        const bool ownsLock = g_lib.lock != nullptr && qivCs_GetOwner(g_lib.lock) == qivThread_GetCurrentId();
-        const int held = ownsLock ? qivCs_GetNestCount(g_lib.lock) : 0;
-        for (int i = 0; i < held; ++i)
-            qivKestoEx_LeaveLock();
+        const std::int32_t held = qivKestoEx_LeaveLockForWait();
         qivSvm_SetServerFunction(nullptr, QIVKESTO_CORE_SERVER_SLOT);
-        for (int i = 0; i < held; ++i)
-            qivKestoEx_EnterLock();
+        qivKestoEx_ReenterLockAfterWait(held);
     }
     std::lock_guard<std::mutex> guard(g_startStop);
     if (!g_lib.initialized.load())
@@ -534,6 +530,21 @@ void qivKestoEx_LeaveLock()
 std::int32_t qivKestoEx_IsLockHeldByCurrentThread()
 {
     return g_lib.lock == nullptr || qivCs_GetOwner(g_lib.lock) == qivThread_GetCurrentId() ? 1 : 0;
+}
+
+std::int32_t qivKestoEx_LeaveLockForWait()
+{
+    const bool owns = g_lib.lock != nullptr && qivCs_GetOwner(g_lib.lock) == qivThread_GetCurrentId();
+    const std::int32_t held = owns ? qivCs_GetNestCount(g_lib.lock) : 0;
+    for (std::int32_t i = 0; i < held; ++i)
+        qivKestoEx_LeaveLock();
+    return held;
+}
+
+void qivKestoEx_ReenterLockAfterWait(std::int32_t held)
+{
+    for (std::int32_t i = 0; i < held; ++i)
+        qivKestoEx_EnterLock();
 }
 
 QivKestoCoreConfig qivKestoEx_CoreConfigOf(const QivKestoExConfig* config)

@@ -66,6 +66,11 @@ void qivKestoEx_LeaveLock();
 // Whether the calling thread holds the API lock (1 also before the lock
 // exists), for checks of the lock order.
 std::int32_t qivKestoEx_IsLockHeldByCurrentThread();
+// For a wait on the server: the calling thread leaves every level of the
+// API lock it holds (a server step waiting for the lock would never end),
+// and takes them again afterwards with the count the first call returned.
+std::int32_t qivKestoEx_LeaveLockForWait();
+void qivKestoEx_ReenterLockAfterWait(std::int32_t held);
 // The low-level core's settings for a library configuration: models 0, 3
 // and 4 give the server manager its own thread, timed at the server
 // frequency except with 3, where each qivKestoEx_ExecuteMain wakes it once;

@@ -389,6 +389,13 @@ bool qivKestoComplexInfo_IsElementActive(const KestoComplexInfo* complex, std::i
     return e != nullptr && e->sound_voice != nullptr && qivKestoSoundVoice_IsActive(e->sound_voice);
 }
 
+void qivKestoComplexInfo_SignalElement(const KestoComplexInfo* complex, std::int32_t index)
+{
+    const KestoElementInfo* e = FindElement(complex, index);
+    if (e != nullptr && e->sound_voice != nullptr && e->sound_voice->voice != nullptr)
+        qivKestoPlayer_SetSignal(e->sound_voice->voice->player);
+}
+
 QivKestoPlayerHn qivKestoComplexInfo_GetFirstStreamPlayer(const KestoComplexInfo* complex)
 {
     for (const KestoElementInfo* e = complex->head; e != nullptr; e = e->next)

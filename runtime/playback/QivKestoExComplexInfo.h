@@ -79,6 +79,9 @@ void qivKestoComplexInfo_SetSyncWithAudio(KestoComplexInfo* complex, std::uint32
 void qivKestoComplexInfo_StopElements(KestoComplexInfo* complex, std::int32_t reason);
 void qivKestoComplexInfo_StopElement(KestoComplexInfo* complex, std::int32_t index, std::int32_t reason);
 bool qivKestoComplexInfo_IsElementActive(const KestoComplexInfo* complex, std::int32_t index);
+// Raises the signal flag of the low-level player of the element with that
+// index, when its sound voice holds a voice.
+void qivKestoComplexInfo_SignalElement(const KestoComplexInfo* complex, std::int32_t index);
 QivKestoPlayerHn qivKestoComplexInfo_GetFirstStreamPlayer(const KestoComplexInfo* complex);
 // Every element's sound voice writes its allocation record again.
 void qivKestoComplexInfo_RelogVoices(const KestoComplexInfo* complex);

@@ -1,6 +1,8 @@
 #include "runtime/playback/QivKestoExCueEngine.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/base/QivErr.h"
@@ -384,20 +386,24 @@ void qivKestoCue_StartItemFromTrack(QivKestoCueEngineContext* c, QivKestoExSeque
         return;
     c->voice_limit_group = -1;
     if (startOffsetUs != 0 && qivKestoCue_TakeParameterBlock(c) != 0 && c->parameter_block->parameters != nullptr) {
+        // The offset holds the voice back: the item sounds from its first
+        // sample that far into the sequence.
         KestoSoundParameter* set = c->parameter_block->parameters;
+        std::int64_t delayUs = static_cast<std::int64_t>(startOffsetUs);
         if (CueAllOnDefaultRack(c) && sequence != nullptr) {
-            // Offsets on the default rack start on their exact sample.
-            const auto start = static_cast<std::int64_t>(sequence->start_time_us) +
-                               static_cast<std::int64_t>(startOffsetUs);
-            const std::int64_t position =
-                start * static_cast<std::int64_t>(CueDefaultRackSamplingRate()) / 1000000;
-            if (c->absolute_start_time > 0)
-                qivKestoSoundParameter_SetStartTime(set, position - c->absolute_start_time);
-            else
-                qivKestoSoundParameter_SetStartPosition(set, position, 0);
-        } else {
-            qivKestoSoundParameter_SetStartTime(set, static_cast<std::int64_t>(startOffsetUs));
+            // On the default rack the start falls on its exact sample: the
+            // delay counts from the playback's fixed start sample, else from
+            // the rack's time of this step, where the voice begins.
+            const std::int64_t start = sequence->start_time_us + static_cast<std::int64_t>(startOffsetUs);
+            const std::int64_t rate = CueDefaultRackSamplingRate();
+            if (c->absolute_start_time > 0) {
+                const std::int64_t position = start * rate / 1000000;
+                delayUs = ((position - c->absolute_start_time) * 1000000 + rate / 2) / rate;
+            } else {
+                delayUs = start - qivKestoExSequencer_GetCurrentTime();
+            }
         }
+        qivKestoSoundParameter_SetStartDelay(set, static_cast<std::int32_t>(std::clamp<std::int64_t>(delayUs, 0, INT32_MAX)));
     }
     // A track that cuts its previous sounds takes them off while the new
     // item starts, so the new voices are told apart from the old ones.

@@ -235,9 +235,7 @@ void qivKestoSoundParameter_BuildChain(KestoSoundParameter* start, KestoSoundPar
     KestoSoundParameter* player = start->type == KESTO_PARAMETER_TYPE_PLAYER ? start : start->owner;
     // A voice's set reaches its playback's set through the child links too;
     // linking that set again after `start` would cut the chain in a loop.
-    // Such a chain ends at the voice's track level, as it always has: the
-    // voice's own set carries its start as a rack sample, which the voice
-    // would read as a seek into its material if it were folded in.
+    // The voice's own set then comes last, after the global set.
     bool playerWalked = false;
     KestoSoundParameter* set = start;
     while (set->child != nullptr) {
@@ -295,6 +293,8 @@ void qivKestoSoundParameter_BuildChain(KestoSoundParameter* start, KestoSoundPar
         if (global != nullptr && global != b.cur)
             b.Link(global);
     }
+    if (playerWalked && b.cur != start)
+        b.Link(start);
     b.cur->parent = nullptr;
     info->changed = b.changed;
     info->changed_extra = b.changedExtra;
@@ -323,6 +323,7 @@ void qivKestoSoundParameter_Merge(KestoSoundParameter* target, const KestoSoundP
     if (target == nullptr || incoming == nullptr || target == incoming)
         return;
     target->volume_factor *= incoming->volume_factor;
+    target->start_delay_us += incoming->start_delay_us;
     target->priority_offset += incoming->priority_offset;
     if (incoming->start_position != -1)
         target->start_position = incoming->start_position;

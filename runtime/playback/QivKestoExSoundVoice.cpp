@@ -7,6 +7,7 @@
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
+#include "runtime/playback/QivKestoEx3dObjects.h"
 #include "runtime/playback/QivKestoExParameterChain.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterBus.h"
@@ -44,6 +45,7 @@ constexpr std::int32_t kApiAllocate = 131;
 constexpr std::int32_t kApiVirtualize = 152;
 constexpr std::int32_t kApiUnVirtualize = 153;
 constexpr std::int32_t kApiVolumeChanged = 125;
+constexpr std::int32_t kApiCalcFinal = 182;
 constexpr std::uint16_t kParamVolume = 120;
 constexpr std::uint16_t kParamPlaybackId = 51;
 constexpr std::uint16_t kParamInfoId = 124;
@@ -52,7 +54,9 @@ constexpr std::uint16_t kParamStopReason = 219;
 constexpr std::uint16_t kParamRackId = 250;
 constexpr std::uint16_t kParamUniqueId = 456;
 constexpr std::uint16_t kParamSoundVoiceId = 459;
+constexpr std::uint16_t kParamPosition = 164;
 constexpr std::uint8_t kCategorySoundVoice = 3;
+constexpr std::uint8_t kCategoryCalcFinal = 10;
 
 struct GroupRecord {
     std::int32_t limit;
@@ -587,6 +591,18 @@ void qivKestoSoundVoice_ReapplySends()
     }
 }
 
+void qivKestoLog_WriteCalcFinalVoiceParam(const KestoSoundVoice* sv, const KestoSoundParameter* values)
+{
+    const auto* source = values != nullptr ? static_cast<const QivKestoEx3dSourceObj*>(values->source3d) : nullptr;
+    const QivKestoExVector position = source != nullptr ? source->current.position : QivKestoExVector{};
+    const QivKestoLogParam params[] = {{kParamSoundVoiceId, &sv->id},
+                                       {kParamPlaybackId, &sv->playback_id},
+                                       {kParamPosition, &position},
+                                       {kParamUniqueId, &sv->unique_id}};
+    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, kCategoryCalcFinal, 0, qivThread_GetCurrentId(),
+                            qivKestoLog_GetTimeStamp(), kApiCalcFinal, 4, params);
+}
+
 // ---- final parameters ----
 
 bool qivKestoSoundVoice_UpdateParameters(KestoSoundVoice* sv, bool force)
@@ -676,6 +692,7 @@ void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
     sv->start_position = qivKestoSoundParameter_GetStartPosition(values);
     if (qivKestoSoundParameter_GetLevel149(values, &sv->start_delay_ms, 1) == 0)
         sv->start_delay_ms = 0.0F;
+    sv->start_delay_us = qivKestoSoundParameter_GetStartDelay(values);
     // Sends: an explicit level, else 1.0 to bus 0 and 0.0 to others, plus
     // the offset. Sends named by key wait for the bus layout's names.
     sv->final_send_count = 0;
@@ -723,6 +740,9 @@ void WriteSendMatrix(KestoSoundVoice* sv, QivKestoPlayerHn player, float volume)
 
 void ApplyStartSettings(KestoSoundVoice* sv, QivKestoPlayerHn player)
 {
+    // A voice used again starts without the stages and sends an earlier
+    // sound left on it.
+    qivKestoPlayer_ResetStages(player);
     qivKestoPlayer_ClearSends(player);
     sv->send_count = -1;
     sv->push_settled = 0;
@@ -731,10 +751,11 @@ void ApplyStartSettings(KestoSoundVoice* sv, QivKestoPlayerHn player)
     const KestoSoundVoiceSettings defaults;
     const KestoSoundVoiceSettings& s = sv->source.settings != nullptr ? *sv->source.settings : defaults;
     qivKestoPlayer_SetLoopLimit(player, s.loop_limit == 0 ? -2 : s.loop_limit);
-    // The delay in milliseconds goes to stage 15; the sets carry no
-    // microsecond part, so stage 36 is cleared. Written at every start, so a
-    // voice used again does not keep an earlier sound's delay.
-    qivKestoPlayer_SetStartDelay(player, sv->start_delay_ms, 0.0F);
+    // Whole milliseconds go to stage 15, the rest in microseconds to stage
+    // 36. Written at every start, so a voice used again does not keep an
+    // earlier sound's delay.
+    qivKestoPlayer_SetStartDelay(player, sv->start_delay_ms + static_cast<float>(sv->start_delay_us / 1000),
+                                 static_cast<float>(sv->start_delay_us % 1000));
     float soundMax = g_sv.maxRatio;
     if (s.max_pitch_cents >= 0.0F) {
         const float wanted = std::exp2(s.max_pitch_cents / 1200.0F);

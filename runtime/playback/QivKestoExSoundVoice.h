@@ -184,6 +184,7 @@ struct KestoSoundVoice {
     std::int64_t start_time_us;
     std::int64_t start_position;
     float start_delay_ms; // parameter 149 of the merged set, 0 when unset
+    std::int32_t start_delay_us; // the merged set's start delay
     std::int32_t final_send_count;
     std::int16_t final_buses[32];
     float final_levels[32];
@@ -247,6 +248,10 @@ std::int32_t qivKestoSoundVoice_NextRequestNumber();
 void qivKestoSoundVoice_ReapplySends();
 // The allocation record again, with the allocation's time stamp and thread.
 void qivKestoSoundVoice_RelogAllocation(const KestoSoundVoice* sv);
+
+// The record of a final-parameter calculation whose 3D source changed: the
+// sound voice, its playback and the source's position.
+void qivKestoLog_WriteCalcFinalVoiceParam(const KestoSoundVoice* sv, const KestoSoundParameter* values);
 
 // Final parameters (computed at most once per server step unless forced).
 bool qivKestoSoundVoice_UpdateParameters(KestoSoundVoice* sv, bool force);

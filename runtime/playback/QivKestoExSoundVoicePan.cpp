@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 // Where a sound voice's channels go: one pass per position (none without 3D,
@@ -29,6 +30,12 @@ constexpr std::int32_t kSvPanWidenessId = 104;
 constexpr std::int32_t kSvPanSpreadId = 105;
 constexpr std::int32_t kSvPanTypeByPosition = 2;
 constexpr std::int32_t kSvSpeakerLayoutType = 1;
+constexpr std::int32_t kSvPitchId = 3;
+// Processing stages of the voice and the release of the envelope.
+constexpr std::int32_t kSvStageBiquad = 1;
+constexpr std::int32_t kSvStageBandpass = 2;
+constexpr std::int32_t kSvStageEnvelope = 14;
+constexpr std::int32_t kSvEnvelopeRelease = 8;
 
 bool SvPanRaw(const KestoSoundParameter* set, std::int32_t id, std::uint32_t* out)
 {
@@ -154,6 +161,26 @@ bool SvCalculateSource(KestoSoundParameter* values, QivKestoEx3dSourceObj* sourc
     return done;
 }
 
+// Before a 3D pass the voice's pitch and filter stages start from the
+// parameter defaults: a pass that sets none of them must not keep what an
+// earlier sound of the voice left there.
+void SvResetFor3d(KestoSoundVoice* sv)
+{
+    if (sv->voice == nullptr)
+        return;
+    QivKestoPlayerHn player = sv->voice->player;
+    const auto value = [](std::int32_t id) { return std::bit_cast<float>(qivKestoSoundParameter_GetDefault(id)); };
+    const float ratio = std::exp2(value(kSvPitchId) / 1200.0F);
+    qivKestoPlayer_SetFrequencyRatio(player, ratio);
+    sv->pushed_ratio = ratio;
+    qivKestoPlayer_SetInstrumentParameter(player, kSvStageBandpass, 1, qivKestoSoundParameter_CutoffToHz(value(80)));
+    qivKestoPlayer_SetInstrumentParameter(player, kSvStageBandpass, 2, qivKestoSoundParameter_CutoffToHz(value(81)));
+    qivKestoPlayer_SetInstrumentParameter(player, kSvStageBiquad, 1, qivKestoSoundParameter_CutoffToHz(value(83)));
+    qivKestoPlayer_SetInstrumentParameter(player, kSvStageBiquad, 2, value(84));
+    qivKestoPlayer_SetInstrumentParameter(player, kSvStageBiquad, 3, value(85));
+    qivKestoPlayer_SetInstrumentParameter(player, kSvStageEnvelope, kSvEnvelopeRelease, value(134));
+}
+
 } // namespace
 
 void qivKestoSoundVoice_CalcPositions(KestoSoundVoice* sv, KestoSoundParameter* values)
@@ -174,14 +201,19 @@ void qivKestoSoundVoice_CalcPositions(KestoSoundVoice* sv, KestoSoundParameter* 
         panType = qivKestoEx3d_IsPositioningActive(source, static_cast<QivKestoEx3dListenerObj*>(values->listener3d));
     bool positioned = false;
     if (panType == 1 && source != nullptr && qivKestoSoundParameter_Is3dActive(values) != 0) {
+        SvResetFor3d(sv);
+        if (source->changed != 0)
+            qivKestoLog_WriteCalcFinalVoiceParam(sv, values);
         QivKestoEx3dResult result{};
         if (source->isList != 0) {
             // Every entry is a position; a list without entries sends nothing.
             positioned = true;
             for (QivKestoEx3dSourceObj* entry = source->listNext; entry != nullptr && entry != source;
                  entry = entry->listNext)
-                if (SvCalculateSource(values, entry, &result))
+                if (SvCalculateSource(values, entry, &result)) {
+                    sv->multi_position = 1;
                     SvAddPosition(sv, values, &result, &totals);
+                }
         } else if (SvCalculateSource(values, source, &result)) {
             positioned = true;
             SvAddPosition(sv, values, &result, &totals);
@@ -194,6 +226,9 @@ void qivKestoSoundVoice_CalcPositions(KestoSoundVoice* sv, KestoSoundParameter* 
     sv->silent_volumes[0] = std::min(totals.silentSum, 1.0F);
     sv->silent_volumes[1] = 0.0F;
     sv->silent_volumes[2] = 0.0F;
+    // Several positions that are all silent leave the voice silent too.
+    if (sv->multi_position != 0 && sv->silent_volumes[0] <= KESTO_SOUND_SILENCE_THRESHOLD)
+        sv->accumulated_volume *= sv->silent_volumes[0];
     sv->pan_changed = static_cast<std::uint8_t>(
         sv->pan_changed != 0 || std::memcmp(&previous, &sv->pan, sizeof(previous)) != 0 ? 1 : 0);
 }

@@ -22,6 +22,7 @@
 #include "runtime/playback/QivKestoExTrackItem.h"
 #include "runtime/playback/QivKestoSoundLock.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/playback/QivKestoSoundParameterIds.h"
 #include "runtime/voice/QivKestoPlayer.h"
 
 using QivKestoCodecBytes::Be16;
@@ -39,6 +40,10 @@ constexpr std::uint8_t kTransitionRecordCategory = 3;
 constexpr std::uint16_t kTransitionParamPlaybackId = 51;
 constexpr std::uint16_t kTransitionParamTrackNo = 126;
 constexpr std::uint16_t kTransitionParamUniqueId = 456;
+// The parameters of a track that hold the id of the target playing when
+// its start was asked for.
+constexpr std::int32_t kTransitionTargetLow = 123;
+constexpr std::int32_t kTransitionTargetHigh = 124;
 
 struct TransitionState {
     QivKestoExTrackTransitionBySelectorCbFunc callback;
@@ -209,6 +214,15 @@ std::int32_t TransitionRunJob(QivKestoExBeatSyncInfoObj* info, QivKestoExBeatSyn
                                       : nullptr;
         if (player == nullptr || qivKestoPlayer_HasPendingNextData(player) != 0)
             return 0;
+        QivKestoCueTransitionPlayerState state{0, qivKestoPlayer_GetSampleLimit(player),
+                                               qivKestoPlayer_IsDataEnd(player), qivKestoPlayer_GetLoopLimit(player)};
+        if (!qivKestoPlayer_GetNumPlayedSamples(player, &state.played, nullptr) ||
+            qivKestoCue_TransitionWaitsForPlayer(state))
+            return 0;
+        // The switch is made: the pair that told the start about the
+        // playing target is spent.
+        if (track != nullptr)
+            qivKestoSoundParameter_ClearPair123(track->parameters);
         TransitionFadeTo(static_cast<QivKestoExFaderHn>(parent->data_fader), job->playback_id, false);
         if (track != nullptr)
             TransitionNotify(parent, track);
@@ -471,6 +485,15 @@ void qivKestoCue_StartTrackTransition(QivKestoCueEngineContext* c)
     TransitionWriteTrackStart(parent, source);
 }
 
+bool qivKestoCue_TransitionWaitsForPlayer(const QivKestoCueTransitionPlayerState& state)
+{
+    constexpr std::int32_t kLoopUntilStopped = -2;
+    constexpr std::int32_t kLoopWithoutEnd = -3;
+    if (state.played < static_cast<std::int64_t>(state.sampleLimit))
+        return false;
+    return state.dataEnd ? state.loopLimit == kLoopUntilStopped : state.loopLimit != kLoopWithoutEnd;
+}
+
 void qivKestoSeqTrack_Retrigger(QivKestoExSeqTrackItem* track, QivKestoExSequenceItem* s)
 {
     QivKestoExPlaybackInfo* playback = s->playback;
@@ -498,6 +521,18 @@ void qivKestoSeqTrack_Retrigger(QivKestoExSeqTrackItem* track, QivKestoExSequenc
         for (auto* info = static_cast<QivKestoExBeatSyncInfoObj*>(playback->beat_sync_head); info != nullptr;
              info = info->next)
             qivKestoExBeatSync_CancelTransitionJobs(info);
+    // The start learns which target plays now (the low and high halves of
+    // its id), unless it is this track's own or a switch is still queued.
+    auto* sync = static_cast<QivKestoExBeatSyncInfoObj*>(playback->beat_sync_head);
+    auto* playingTrack = sync != nullptr ? static_cast<QivKestoExSeqTrackItem*>(sync->transition_track) : nullptr;
+    if (sync != nullptr && sync->jobs.count == 0 && playingTrack != nullptr && playingTrack != track &&
+        track->parameters != nullptr)
+        if (const QivKestoExPlaybackInfo* target = TransitionChildOf(playback, playingTrack)) {
+            const auto id = static_cast<std::uint64_t>(qivKestoExPlaybackId_FromInfo(target));
+            qivKestoSoundParameter_SetInt(track->parameters, kTransitionTargetLow,
+                                          static_cast<std::int32_t>(id & 0xFFFFFFFFU));
+            qivKestoSoundParameter_SetInt(track->parameters, kTransitionTargetHigh, static_cast<std::int32_t>(id >> 32));
+        }
     QivKestoCueEngineContext c;
     qivKestoCue_InitContext(&c);
     c.cue_sheet = s->cue_sheet;

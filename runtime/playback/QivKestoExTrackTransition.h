@@ -47,6 +47,18 @@ void qivKestoCue_PrepareTransitionSequence(QivKestoCueEngineContext* context, Qi
 // its label is set while another track plays, its pending item starts.
 void qivKestoSeqTrack_Retrigger(QivKestoExSeqTrackItem* track, QivKestoExSequenceItem* sequence);
 
+// Whether a beat-synchronised switch to a target waits for a later sync
+// beat, by the state of the target's player: the samples it played, the
+// samples its data holds, whether its decoder reached the data's end and
+// its loop setting (-2 and -3 loop without limit).
+struct QivKestoCueTransitionPlayerState {
+    std::int64_t played;
+    std::uint32_t sampleLimit;
+    bool dataEnd;
+    std::int32_t loopLimit;
+};
+bool qivKestoCue_TransitionWaitsForPlayer(const QivKestoCueTransitionPlayerState& state);
+
 // The fader that the playback's data asks for, taken from the fader pool on
 // first use and returned when the playback is freed; null when the pool is
 // empty.

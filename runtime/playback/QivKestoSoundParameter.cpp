@@ -163,6 +163,7 @@ void qivKestoSoundParameter_Reset(KestoSoundParameter* set)
     set->category_group_count = 0;
     set->bus_send_count = 0;
     set->volume_factor = 1.0F;
+    set->start_delay_us = 0;
     set->priority_offset = 0;
     set->start_position_offset = 0;
     set->voice_option = 0;
@@ -232,6 +233,7 @@ void qivKestoSoundParameter_Copy(KestoSoundParameter* dst, const KestoSoundParam
     dst->source_ids = src->source_ids;
     std::memcpy(dst->category_group_slots, src->category_group_slots, sizeof(dst->category_group_slots));
     dst->volume_factor = src->volume_factor;
+    dst->start_delay_us = src->start_delay_us;
     dst->priority_offset = src->priority_offset;
     dst->start_position = src->start_position;
     dst->start_position_offset = src->start_position_offset;
@@ -375,6 +377,11 @@ void qivKestoSoundParameter_SetStartPosition(KestoSoundParameter* set, std::int6
     Store(set, set->start_position, position);
     Store(set, set->start_position_offset, offset);
 }
+void qivKestoSoundParameter_SetStartDelay(KestoSoundParameter* set, std::int32_t microseconds)
+{
+    if (set != nullptr)
+        Store(set, set->start_delay_us, microseconds > 0 ? microseconds : 0);
+}
 void qivKestoSoundParameter_SetPriorityOffset(KestoSoundParameter* set, std::int32_t offset)
 {
     if (set != nullptr)
@@ -431,6 +438,10 @@ std::int32_t qivKestoSoundParameter_GetSourceIds(const KestoSoundParameter* set)
 std::int64_t qivKestoSoundParameter_GetStartTime(const KestoSoundParameter* set)
 {
     return set == nullptr || set->start_time < 0 ? 0 : set->start_time;
+}
+std::int32_t qivKestoSoundParameter_GetStartDelay(const KestoSoundParameter* set)
+{
+    return set == nullptr ? 0 : set->start_delay_us;
 }
 std::int64_t qivKestoSoundParameter_GetStartPosition(const KestoSoundParameter* set)
 {

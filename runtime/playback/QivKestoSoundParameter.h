@@ -107,6 +107,8 @@ struct KestoSoundParameter {
     std::int32_t source_ids;
     std::int32_t category_group_slots[KESTO_PARAMETER_CATEGORY_GROUP_SLOTS];
     float volume_factor;
+    // Microseconds the voice is held back at its start; the levels add up.
+    std::int32_t start_delay_us;
     std::int32_t priority_offset;
     std::int64_t start_time;
     std::int64_t start_position;
@@ -160,6 +162,7 @@ void qivKestoSoundParameter_SetSourceIds(KestoSoundParameter* set, std::int32_t 
 void qivKestoSoundParameter_SetStartTime(KestoSoundParameter* set, std::int64_t time);
 void qivKestoSoundParameter_SetStartPosition(KestoSoundParameter* set, std::int64_t position,
                                              std::int32_t offset);
+void qivKestoSoundParameter_SetStartDelay(KestoSoundParameter* set, std::int32_t microseconds);
 void qivKestoSoundParameter_SetPriorityOffset(KestoSoundParameter* set, std::int32_t offset);
 void qivKestoSoundParameter_SetVolumeFactor(KestoSoundParameter* set, float factor);
 void qivKestoSoundParameter_SetVoiceOption(KestoSoundParameter* set, std::uint8_t option);
@@ -173,6 +176,7 @@ std::uint8_t qivKestoSoundParameter_GetVoiceOption(const KestoSoundParameter* se
 std::uint32_t qivKestoSoundParameter_GetDefaultVoiceOption();
 std::int32_t qivKestoSoundParameter_GetSourceIds(const KestoSoundParameter* set);
 std::int64_t qivKestoSoundParameter_GetStartTime(const KestoSoundParameter* set);
+std::int32_t qivKestoSoundParameter_GetStartDelay(const KestoSoundParameter* set);
 std::int64_t qivKestoSoundParameter_GetStartPosition(const KestoSoundParameter* set);
 void* qivKestoSoundParameter_Get3dSource(const KestoSoundParameter* set);
 void* qivKestoSoundParameter_Get3dListener(const KestoSoundParameter* set);

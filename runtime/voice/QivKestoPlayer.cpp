@@ -130,6 +130,9 @@ struct QivKestoPlayerObj {
     bool inDataEnd; // new data may be chained only from the data-end callback
     std::int32_t mixSlot;
     float mixLevel;
+    // Raised by the playback side on any thread; the next step takes it.
+    std::atomic<bool> signalled;
+    bool signalTaken;
     // Last: it is large and read only when a file is opened.
     char path[kMaxPath];
 };
@@ -950,6 +953,7 @@ void HandOver(QivKestoPlayerObj* p)
 
 void Step(QivKestoPlayerObj* p)
 {
+    p->signalTaken = p->signalled.load(std::memory_order_relaxed) && p->signalled.exchange(false);
     if (p->source != nullptr && p->source->state == QIVKESTO_FILESOURCE_STATE_RUNNING)
         qivKestoFileSource_Execute(p->source);
     if (p->stopRequested) {
@@ -1609,6 +1613,12 @@ std::int32_t qivKestoPlayer_SetChannelLayout(QivKestoPlayerHn p, std::int32_t ch
     return 0;
 }
 
+void qivKestoPlayer_ResetStages(QivKestoPlayerHn p)
+{
+    if (p != nullptr && p->voice->ops->resetParameters != nullptr)
+        p->voice->ops->resetParameters(p->voice->handle);
+}
+
 void qivKestoPlayer_SwitchStage(QivKestoPlayerHn p, std::int32_t stage, std::int32_t on)
 {
     if (p != nullptr && p->voice->ops->enableParameterGroup != nullptr)
@@ -1761,6 +1771,15 @@ std::int32_t qivKestoPlayer_HasPendingNextData(QivKestoPlayerHn p)
     return p->dataEndCallback != nullptr && p->source->queue.heads[QIVKESTO_FILESOURCE_LIST_FILLED] != nullptr ? 1 : 0;
 }
 
+std::uint32_t qivKestoPlayer_GetSampleLimit(QivKestoPlayerHn p)
+{
+    return p != nullptr && p->headerKnown ? p->info.totalSamples : 0xFFFFFFFFU;
+}
+
+bool qivKestoPlayer_IsDataEnd(QivKestoPlayerHn p) { return p != nullptr && p->dataEnd; }
+
+std::int32_t qivKestoPlayer_GetLoopLimit(QivKestoPlayerHn p) { return p != nullptr ? p->loopLimit : -1; }
+
 bool qivKestoPlayer_GetFormatInfo(QivKestoPlayerHn p, QivKestoCodecHeaderInfo* info)
 {
     if (p == nullptr || !p->headerKnown || info == nullptr)
@@ -1840,7 +1859,13 @@ std::uint32_t qivKestoPlayer_GetInternalStatus(QivKestoPlayerHn p)
     if (p == nullptr)
         return 0;
     return (p->headerKnown ? 1u : 0u) | (p->voiceStarted ? 2u : 0u) | (p->dataEnd ? 4u : 0u) |
-           (p->endOfDataSent ? 8u : 0u) | (p->forceStopped ? 16u : 0u);
+           (p->endOfDataSent ? 8u : 0u) | (p->forceStopped ? 16u : 0u) | (p->signalTaken ? 32u : 0u);
+}
+
+void qivKestoPlayer_SetSignal(QivKestoPlayerHn p)
+{
+    if (p != nullptr)
+        p->signalled.store(true);
 }
 
 std::int32_t qivKestoPlayer_IsPaused(QivKestoPlayerHn) { return 0; }

@@ -139,6 +139,9 @@ void qivKestoPlayer_ClearSends(QivKestoPlayerHn player);
 std::int32_t qivKestoPlayer_GetSendCount(QivKestoPlayerHn player);
 void qivKestoPlayer_SetPan(QivKestoPlayerHn player, std::int32_t slot, float azimuth);
 std::int32_t qivKestoPlayer_SetChannelLayout(QivKestoPlayerHn player, std::int32_t channels, std::int32_t mapping);
+// Every processing stage of the voice back to its state before a start
+// (filters, envelope and start delay off).
+void qivKestoPlayer_ResetStages(QivKestoPlayerHn player);
 void qivKestoPlayer_SwitchStage(QivKestoPlayerHn player, std::int32_t stage, std::int32_t on);
 void qivKestoPlayer_SetInstrumentParameter(QivKestoPlayerHn player, std::int32_t stage, std::int32_t parameter,
                                            float value);
@@ -154,6 +157,12 @@ std::int32_t qivKestoPlayer_GetStatus(QivKestoPlayerHn player);
 bool qivKestoPlayer_IsForceStopped(QivKestoPlayerHn player);
 bool qivKestoPlayer_GetNumPlayedSamples(QivKestoPlayerHn player, std::int64_t* samples, std::int32_t* samplingRate);
 std::int32_t qivKestoPlayer_HasPendingNextData(QivKestoPlayerHn player);
+// The samples the data holds once its header is known, 0xFFFFFFFF before.
+std::uint32_t qivKestoPlayer_GetSampleLimit(QivKestoPlayerHn player);
+// Whether the decoder has reached the end of the data.
+bool qivKestoPlayer_IsDataEnd(QivKestoPlayerHn player);
+// The loop setting of qivKestoPlayer_SetLoopLimit (-1 when none was set).
+std::int32_t qivKestoPlayer_GetLoopLimit(QivKestoPlayerHn player);
 // Format, channels, sampling rate and total samples once the header is known.
 bool qivKestoPlayer_GetFormatInfo(QivKestoPlayerHn player, QivKestoCodecHeaderInfo* info);
 // The file source's state (-1 without one), whether the voice plays, and
@@ -169,8 +178,10 @@ std::int32_t qivKestoPlayer_GetWaveId(QivKestoPlayerHn player);
 std::int64_t qivKestoPlayer_GetStreamingCacheId(QivKestoPlayerHn player);
 // Bits of the decode loop's progress, for stuck-player reports: 1 header
 // known, 2 voice started, 4 data end, 8 end of data sent, 16 forcibly
-// stopped.
+// stopped, 32 the last step took a signal.
 std::uint32_t qivKestoPlayer_GetInternalStatus(QivKestoPlayerHn player);
+// Raises the player's signal flag, which its next server step takes.
+void qivKestoPlayer_SetSignal(QivKestoPlayerHn player);
 // The low-level player has no pause of its own: always 0.
 std::int32_t qivKestoPlayer_IsPaused(QivKestoPlayerHn player);
 // Whether the data is streamed from a file.

@@ -9,6 +9,7 @@
 #include "tests/runtime/LogCapture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -302,4 +303,35 @@ TEST_F(QivKestoLogTest, ConcurrencyRecordsFromManyThreadsKeepDistinctNumbersAndT
     for (std::size_t i = 0; i < ids.size(); ++i)
         EXPECT_EQ(ids[i], i);
     EXPECT_EQ(qivKestoLog_GetFrameCount(), kThreads * kRecords);
+}
+
+// The logging flag and category mask are set by a packet on one thread
+// while the server writes records on another.
+TEST(QivKestoLogConcurrencyTest, ConcurrencyLoggingTogglesFromAPacketWhileAServerThreadWritesRecords)
+{
+    QivKestoExMonitorConfig config;
+    config.communicationBufferSize = 1 << 20;
+    ASSERT_TRUE(qivKestoExMonitor_Initialize(&config, nullptr, 0, true));
+    std::atomic<bool> done{false};
+    std::thread server([&done] {
+        const std::int32_t value = 7;
+        const QivKestoLogParam params[] = {{48, &value}};
+        for (int i = 0; i < 2000 && !done.load(); ++i) {
+            qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, 3, 0, 1, 0, 1, 1, params);
+            std::this_thread::yield();
+        }
+    });
+    auto stop = std::vector<std::uint8_t>(32, 0);
+    stop[3] = 32;
+    stop[5] = QIVKESTO_PACKET_LOG_STOP;
+    for (int round = 0; round < 50; ++round) {
+        auto start = LogStartPacket(round % 2 == 0 ? 1u << 2 : 1u << 5);
+        EXPECT_EQ(qivKestoExMonitor_GetMonitor()->ExecuteCommand(start.data(), std::int64_t(start.size())), 1);
+        std::this_thread::yield();
+        EXPECT_EQ(qivKestoExMonitor_GetMonitor()->ExecuteCommand(stop.data(), 32), 1);
+    }
+    done = true;
+    server.join();
+    EXPECT_FALSE(qivKestoMonitor_IsLogging());
+    qivKestoExMonitor_Finalize();
 }

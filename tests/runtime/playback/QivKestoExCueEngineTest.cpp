@@ -122,17 +122,19 @@ struct RecordedRequest {
     std::int32_t rack;
     void* port;
     std::int64_t start_position;
+    std::int32_t start_delay_us;
 };
 std::vector<RecordedRequest> g_requests;
 
 std::int32_t RecordingVoiceRequest(std::int32_t kind, void* record, QivKestoExPlaybackInfo*)
 {
-    RecordedRequest r{kind, -2, nullptr, -1};
+    RecordedRequest r{kind, -2, nullptr, -1, -1};
     if (kind == QIVKESTO_VOICE_REQUEST_WAVEFORM) {
         const auto* w = static_cast<const QivKestoCueWaveformRequest*>(record);
         r.rack = w->rack_id;
         r.port = w->output_port;
         r.start_position = w->parameters != nullptr ? qivKestoSoundParameter_GetStartPosition(w->parameters) : -1;
+        r.start_delay_us = w->parameters != nullptr ? qivKestoSoundParameter_GetStartDelay(w->parameters) : -1;
     }
     g_requests.push_back(r);
     return static_cast<std::int32_t>(g_requests.size());
@@ -242,19 +244,32 @@ TEST_F(QivKestoExCueEngineTest, OffsetsOnTheDefaultRackStartOnTheirExactSample)
     QivKestoExPlaybackInfo playback{};
     QivKestoExSequenceItem* sequence = qivKestoExSequencer_AllocateSequenceItem(kcb_, nullptr);
     ASSERT_NE(sequence, nullptr);
-    sequence->start_time_us = 1000000;
-    for (std::uint64_t offset : {500000ULL, 1000000ULL}) {
+    const std::int64_t now = qivKestoExSequencer_GetCurrentTime();
+    sequence->start_time_us = now + 1000000;
+    struct Case {
+        std::uint64_t offset;
+        std::int64_t fixedStart; // samples, 0 none
+        std::int32_t delay;
+    };
+    // With a fixed start the delay counts from its sample, else from the
+    // rack's time of the step; neither seeks into the waveform.
+    const std::int64_t fixed = (now + 1000000) * 48000 / 1000000;
+    const Case cases[] = {{500000, 0, 1500000}, {1000000, 0, 2000000}, {500000, fixed, 500000}, {1000000, fixed, 1000000}};
+    for (const Case& c : cases) {
         QivKestoCueEngineContext context;
         qivKestoCue_InitContext(&context);
         context.cue_sheet = kcb_;
         context.playback = &playback;
         context.item_index = 0;
-        qivKestoCue_StartItemFromTrack(&context, sequence, QIVKESTO_ITEM_WAVEFORM, offset);
+        context.absolute_start_time = c.fixedStart;
+        qivKestoCue_StartItemFromTrack(&context, sequence, QIVKESTO_ITEM_WAVEFORM, c.offset);
         qivKestoCue_ReleaseParameterBlocks(&context);
     }
-    ASSERT_EQ(g_requests.size(), 2u);
-    EXPECT_EQ(g_requests[0].start_position, 72000);
-    EXPECT_EQ(g_requests[1].start_position, 96000);
+    ASSERT_EQ(g_requests.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(g_requests[i].start_delay_us, cases[i].delay) << i;
+        EXPECT_EQ(g_requests[i].start_position, -1) << i;
+    }
     qivKestoExSequencer_FreeSequenceItem(sequence);
 }
 

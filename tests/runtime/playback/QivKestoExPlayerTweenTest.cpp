@@ -189,7 +189,7 @@ class QivKestoExPlayerTweenChainTest : public ParameterSetFixture {};
 // sequence and the sequence to the playback (child links toward the player
 // level); the voice's owner is the playback's set. Every level above the
 // voice's own set is folded once, and the player's tween follows them.
-TEST_F(QivKestoExPlayerTweenChainTest, AVoicesChainHoldsEveryLevelOnceAndThePlayersTweensAfterThem)
+TEST_F(QivKestoExPlayerTweenChainTest, AVoicesChainHoldsEveryLevelOnceThePlayersTweensAfterThemAndItsOwnSetLast)
 {
     KestoSoundParameter* playback = MakeSet(4, 4, 8, KESTO_PARAMETER_TYPE_PLAYER);
     KestoSoundParameter* sequence = MakeSet(4, 4, 8, 8);
@@ -206,13 +206,15 @@ TEST_F(QivKestoExPlayerTweenChainTest, AVoicesChainHoldsEveryLevelOnceAndThePlay
     std::vector<KestoSoundParameter*> linked;
     for (KestoSoundParameter* set = chain.head; set != nullptr && linked.size() < 16; set = set->parent)
         linked.push_back(set);
-    EXPECT_EQ(linked, (std::vector<KestoSoundParameter*>{playback, sequence, track, tween.parameter}));
+    // The voice's own set comes last.
+    EXPECT_EQ(linked, (std::vector<KestoSoundParameter*>{playback, sequence, track, tween.parameter, voice}));
     // Without a track the voice's set hangs right below the playback's.
     qivKestoSoundParameter_SetChild(voice, playback);
     qivKestoSoundParameter_BuildChain(voice, &chain);
     EXPECT_EQ(chain.head, playback);
     EXPECT_EQ(playback->parent, tween.parameter);
-    EXPECT_EQ(tween.parameter->parent, nullptr);
+    EXPECT_EQ(tween.parameter->parent, voice);
+    EXPECT_EQ(voice->parent, nullptr);
     qivKestoSoundParameter_DetachAllTweens(playback);
 }
 

@@ -12,6 +12,9 @@
 #include "runtime/voice/QivKestoPlayer.h"
 #include "runtime/voice/QivKestoVoicePool.h"
 #include "runtime/voice/QivKestoKwb.h"
+#include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/monitor/QivKestoLog.h"
+#include "tests/runtime/LogCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
@@ -141,7 +144,51 @@ protected:
         return channels[channel][at] / (static_cast<float>(input_[0][at]) / 32768.0F);
     }
 
+    // The low-level player of the one voice that plays.
+    static QivKestoPlayerHn PlayingVoice()
+    {
+        for (QivKestoVoicePoolHn pool = qivKestoVoicePool_First(); pool != nullptr; pool = qivKestoVoicePool_Next(pool))
+            for (std::int32_t i = 0; i < qivKestoVoicePool_GetNumVoices(pool); ++i)
+                if (QivKestoPlayerHn low = qivKestoVoicePool_GetVoice(pool, i)->player;
+                    qivKestoPlayer_GetStatus(low) == QIVKESTO_PLAYER_STATUS_PLAYING)
+                    return low;
+        return nullptr;
+    }
+
+    // Makes the player's source a list of the given entries (no call of the
+    // library builds one).
+    void MakeList(std::vector<QivKestoEx3dSourceHn> entries)
+    {
+        entries_ = std::move(entries);
+        QivKestoEx3dSourceHn list = source_;
+        list->isList = 1;
+        QivKestoEx3dSourceHn previous = list;
+        for (QivKestoEx3dSourceHn entry : entries_) {
+            ASSERT_NE(entry, nullptr);
+            entry->owningList = list;
+            entry->listPrevious = previous;
+            previous->listNext = entry;
+            previous = entry;
+        }
+        previous->listNext = list;
+        list->listPrevious = previous;
+    }
+
+    void DropList()
+    {
+        qivKestoExPlayer_Set3dSourceHn(player_, nullptr);
+        for (QivKestoEx3dSourceHn entry : entries_) {
+            entry->owningList = nullptr;
+            entry->listNext = entry->listPrevious = entry;
+            qivKestoEx3dSource_Destroy(entry);
+        }
+        entries_.clear();
+        source_->listNext = source_->listPrevious = source_;
+        source_->isList = 0;
+    }
+
     OfflineHarness harness_;
+    std::vector<QivKestoEx3dSourceHn> entries_;
     std::vector<std::vector<std::int16_t>> input_;
     std::vector<std::uint8_t> kwb_;
     QivKestoKwbHn bank_ = nullptr;
@@ -230,35 +277,93 @@ TEST_F(QivKestoExSoundVoicePanTest, AVoiceGetsItsSendsBackAfterTheBusLayoutChang
 
 TEST_F(QivKestoExSoundVoicePanTest, EveryEntryOfASourceListAddsItsPosition)
 {
-    // Lists are made by hand here: no call of the library builds one.
     Position({0.0F, 0.0F, 15.0F}, 10.0F, 20.0F);
-    QivKestoEx3dSourceHn entries[3] = {MakeSource({0.0F, 0.0F, 15.0F}, 10.0F, 20.0F),
-                                       MakeSource({0.0F, 0.0F, 15.0F}, 10.0F, 20.0F),
-                                       MakeSource({0.0F, 0.0F, 25.0F}, 10.0F, 20.0F)};
-    QivKestoEx3dSourceHn list = source_;
-    list->isList = 1;
-    QivKestoEx3dSourceHn previous = list;
-    for (QivKestoEx3dSourceHn entry : entries) {
-        ASSERT_NE(entry, nullptr);
-        entry->owningList = list;
-        entry->listPrevious = previous;
-        previous->listNext = entry;
-        previous = entry;
-    }
-    previous->listNext = list;
-    list->listPrevious = previous;
+    MakeList({MakeSource({0.0F, 0.0F, 15.0F}, 10.0F, 20.0F), MakeSource({0.0F, 0.0F, 15.0F}, 10.0F, 20.0F),
+              MakeSource({0.0F, 0.0F, 25.0F}, 10.0F, 20.0F)});
     const auto channels = Render();
     ASSERT_EQ(channels[0].size(), static_cast<std::size_t>(kPanTestFrames));
     // Two entries at 15 (about 0.066 each), one beyond the maximum.
     const float gain = MeasuredGain(channels, 0) / 0.70710677F;
     EXPECT_NEAR(gain, 2.0F * 0.066F, 0.004F);
     ExpectGains(channels, gain * 0.70710677F, gain * 0.70710677F, 1e-5F);
-    qivKestoExPlayer_Set3dSourceHn(player_, nullptr);
-    for (QivKestoEx3dSourceHn entry : entries) {
-        entry->owningList = nullptr;
-        entry->listNext = entry->listPrevious = entry;
-        qivKestoEx3dSource_Destroy(entry);
+    DropList();
+}
+
+TEST_F(QivKestoExSoundVoicePanTest, ASourceListWhoseEntriesAreAllSilentSilencesTheVoiceVolume)
+{
+    Position({0.0F, 0.0F, 15.0F}, 10.0F, 20.0F);
+    MakeList({MakeSource({0.0F, 0.0F, 25.0F}, 10.0F, 20.0F), MakeSource({0.0F, 0.0F, 30.0F}, 10.0F, 20.0F)});
+    harness_.Execute(2);
+    ASSERT_NE(qivKestoExPlayer_Start(player_), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    harness_.Execute(4);
+    QivKestoPlayerHn low = PlayingVoice();
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(qivKestoPlayer_GetVolume(low), 0.0F) << "several positions, all silent";
+    DropList();
+}
+
+TEST_F(QivKestoExSoundVoicePanTest, APositionedVoiceLogsItsFinalParameterCalculationWithTheSourcePosition)
+{
+    struct Found {
+        std::uint64_t soundVoice = 0;
+        std::uint32_t playback = 0;
+        float position[3] = {};
+        std::uint64_t unique = 0;
+    };
+    std::vector<Found> found;
+    {
+        LogCapture log(1U << 9); // category 10
+        Position({15.0F, 0.0F, 0.0F}, 10.0F, 20.0F);
+        Render();
+        const std::vector<std::uint8_t> bytes = QivTest::DrainMonitorSendBuffer();
+        for (std::size_t at = 0; at + 32 <= bytes.size();) {
+            const std::size_t size = QivTest::ReadBigEndian(&bytes[at], 4);
+            if (size < 32 || at + size > bytes.size())
+                break;
+            const std::uint8_t* p = &bytes[at];
+            if (QivTest::ReadBigEndian(p + 16, 2) == QIVKESTO_LOG_CODE_BASE + 182) {
+                EXPECT_EQ(QivTest::ReadBigEndian(p + 4, 2), QIVKESTO_PACKET_LOG_RECORD);
+                EXPECT_EQ(p[7], 10);
+                // Sound-voice id, playback id, position, unique id, then the log id.
+                EXPECT_EQ(QivTest::ReadBigEndian(p + 32, 2), 459U);
+                EXPECT_EQ(QivTest::ReadBigEndian(p + 42, 2), 51U);
+                EXPECT_EQ(QivTest::ReadBigEndian(p + 48, 2), 164U);
+                EXPECT_EQ(QivTest::ReadBigEndian(p + 62, 2), 456U);
+                Found f;
+                f.soundVoice = QivTest::ReadBigEndian(p + 34, 8);
+                f.playback = static_cast<std::uint32_t>(QivTest::ReadBigEndian(p + 44, 4));
+                for (int i = 0; i < 3; ++i)
+                    f.position[i] = std::bit_cast<float>(static_cast<std::uint32_t>(QivTest::ReadBigEndian(p + 50 + 4 * i, 4)));
+                f.unique = QivTest::ReadBigEndian(p + 64, 8);
+                found.push_back(f);
+            }
+            at += size;
+        }
     }
-    list->listNext = list->listPrevious = list;
-    list->isList = 0;
+    ASSERT_FALSE(found.empty());
+    EXPECT_NE(found[0].soundVoice, 0U);
+    EXPECT_NE(found[0].playback, 0xFFFFFFFFU);
+    EXPECT_EQ(found[0].position[0], 15.0F);
+    EXPECT_EQ(found[0].position[1], 0.0F);
+    EXPECT_EQ(found[0].position[2], 0.0F);
+    EXPECT_NE(found[0].unique, 0U);
+}
+
+TEST_F(QivKestoExSoundVoicePanTest, APositionedVoiceResetsALeftOverRatioBeforeItsPassAndPushesItsOwnAgain)
+{
+    Position({15.0F, 0.0F, 0.0F}, 10.0F, 20.0F);
+    qivKestoExPlayer_SetPitch(player_, 1200.0F);
+    harness_.Execute(2);
+    ASSERT_NE(qivKestoExPlayer_Start(player_), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    harness_.Execute(4);
+    QivKestoPlayerHn low = PlayingVoice();
+    ASSERT_NE(low, nullptr);
+    EXPECT_NEAR(qivKestoPlayer_GetFrequencyRatio(low), 2.0F, 1e-5F);
+    // A left-over ratio is reset by the next calculation, which then pushes
+    // the sound's own one again.
+    qivKestoPlayer_SetFrequencyRatio(low, 1.5F);
+    qivKestoExPlayer_SetVolume(player_, 0.5F);
+    qivKestoExPlayer_UpdateAll(player_);
+    harness_.Execute(1);
+    EXPECT_NEAR(qivKestoPlayer_GetFrequencyRatio(low), 2.0F, 1e-5F);
 }

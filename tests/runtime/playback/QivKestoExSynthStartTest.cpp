@@ -90,8 +90,11 @@ std::int32_t SynthStartRecord(std::int32_t kind, void* record, QivKestoExPlaybac
     {
         const auto* request = static_cast<const QivKestoCueWaveformRequest*>(record);
         g_synthStartWaves.push_back(request->item_index);
-        g_synthStartPositions.push_back(
-            request->parameters != nullptr ? qivKestoSoundParameter_GetStartPosition(request->parameters) : -1);
+        // Where the voice starts, in microseconds of the default rack.
+        g_synthStartPositions.push_back(request->parameters != nullptr
+                                            ? qivKestoExSequencer_GetCurrentTime() +
+                                                  qivKestoSoundParameter_GetStartDelay(request->parameters)
+                                            : -1);
     }
     return kind == QIVKESTO_VOICE_REQUEST_COMMIT ? 0 : static_cast<std::int32_t>(g_synthStartWaves.size());
 }
@@ -231,10 +234,10 @@ TEST_F(QivKestoExSynthStartPlatformTest, RepeatingTimerStartsOnExactSamples)
     auto* root = static_cast<QivKestoExSequenceInfo*>(info->sequence);
     ASSERT_NE(root, nullptr);
     ASSERT_NE(root->items_head, nullptr);
-    const std::int64_t startSample = root->items_head->start_time_us * 48000 / 1000000;
+    const std::int64_t start = root->items_head->start_time_us;
     Render(89);
     // The first firing is due at the sequence's start, so it starts at once.
-    EXPECT_EQ(g_synthStartPositions, (std::vector<std::int64_t>{-1, startSample + 24000, startSample + 48000}));
+    EXPECT_EQ(g_synthStartPositions, (std::vector<std::int64_t>{start, start + 500000, start + 1000000}));
     qivKestoExPlayer_Destroy(player);
 }
 

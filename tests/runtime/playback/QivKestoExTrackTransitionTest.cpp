@@ -13,6 +13,7 @@
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoExSynthSelect.h"
 #include "runtime/playback/QivKestoExTrackTransition.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
@@ -385,4 +386,56 @@ TEST_F(QivKestoExTrackTransitionTest, WithoutAPlaybackInfoLeftTheOldTrackGoesOn)
     EXPECT_EQ(grass->stop_requested, 0);
     EXPECT_FLOAT_EQ(FaderVolume(grass), 1.0F);
     EXPECT_EQ(calls_.size(), 1u);
+}
+
+TEST_F(QivKestoExTrackTransitionTest, ATrackStartedAfterASwitchHoldsTheIdOfTheTargetThatPlays)
+{
+    Start(true, true, true);
+    qivKestoExPlayer_SetSelectorLabel(player_, "Surface", "Grass");
+    const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player_);
+    ASSERT_NE(id, QIVKESTOEX_INVALID_PLAYBACK_ID);
+    harness_.Execute(3);
+    calls_.clear();
+    qivKestoExPlayer_SetSelectorLabel(player_, "Surface", "Stone");
+    harness_.Execute(1);
+    const std::vector<QivKestoExPlaybackInfo*> children = Children(id);
+    ASSERT_EQ(children.size(), 2u);
+    const auto stone = static_cast<std::uint64_t>(qivKestoExPlaybackId_FromInfo(children[1]));
+    for (int frame = 0; frame < 200 && calls_.empty(); ++frame)
+        harness_.Execute(1);
+    ASSERT_EQ(calls_.size(), 1u);
+    const auto* root = static_cast<const QivKestoExSequenceInfo*>(qivKestoExPlaybackId_GetInfo(id)->sequence);
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->items_head, nullptr);
+    const QivKestoExSeqTrackItem* grass = root->items_head->tracks_head;
+    ASSERT_NE(grass, nullptr);
+    std::int64_t pair = 0;
+    EXPECT_EQ(qivKestoSoundParameter_GetPair(grass->parameters, &pair, 0), 0) << "nothing before the switch back";
+
+    qivKestoExPlayer_SetSelectorLabel(player_, "Surface", "Grass");
+    harness_.Execute(1);
+    qivKestoSoundParameter_GetPair(grass->parameters, &pair, 0);
+    EXPECT_EQ(static_cast<std::uint64_t>(pair), stone);
+}
+
+// Whether a switch waits for a later beat, by the target player's state.
+TEST(QivKestoExTrackTransitionChecks, ASwitchWaitsForATargetPastItsSampleLimitUnlessItEndedOrLoopsWithoutEnd)
+{
+    struct Case {
+        const char* what;
+        QivKestoCueTransitionPlayerState state;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"within its samples", {1000, 48000, false, -1}, false},
+        {"header not known yet", {0, 0xFFFFFFFFU, false, -1}, false},
+        {"past its sample limit", {48000, 48000, false, -1}, true},
+        {"past it, data end reached", {48000, 48000, true, -1}, false},
+        {"past it, looping until stopped", {96000, 48000, false, -2}, true},
+        {"past it, looping without end", {96000, 48000, false, -3}, false},
+        {"data end reached, looping until stopped", {48000, 48000, true, -2}, true},
+        {"data end reached, looping without end", {48000, 48000, true, -3}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qivKestoCue_TransitionWaitsForPlayer(c.state), c.waits) << c.what;
 }

@@ -472,3 +472,30 @@ TEST_F(QivKestoSoundTest, AVirtualSoundThatBecomesAudibleStartsWhereItWouldBe)
             at = f;
     EXPECT_GE(at, 144000);
 }
+
+TEST_F(QivKestoSoundTest, SignallingAnElementRaisesTheFlagThatItsPlayersNextStepTakes)
+{
+    ASSERT_NE(WavePool(4), nullptr);
+    const auto wav = MakeWav16(2, 48000, Ramp(2, 48000, 8));
+    KestoSoundParameter* set = MakeSet();
+    KestoSoundPlayer* player = MakePlayer();
+    AddWave(player, wav);
+    const std::int32_t id = qivKestoSoundPlayer_StartDefault(player, set);
+    qivKestoSoundPlayer_JoinGroup(player);
+    harness_.Execute(3);
+    KestoComplexInfo* complex = qivKestoComplexInfo_GetById(id);
+    KestoSoundVoice* sv = FirstVoice(id);
+    ASSERT_NE(sv, nullptr);
+    ASSERT_NE(sv->voice, nullptr);
+    QivKestoPlayerHn low = sv->voice->player;
+    constexpr std::uint32_t kSignalTaken = 32;
+    EXPECT_EQ(qivKestoPlayer_GetInternalStatus(low) & kSignalTaken, 0U);
+    qivKestoComplexInfo_SignalElement(complex, 1); // no element with that index
+    qivKestoComplexInfo_SignalElement(complex, 0);
+    EXPECT_EQ(qivKestoPlayer_GetInternalStatus(low) & kSignalTaken, 0U) << "taken by the step, not by the call";
+    harness_.Execute(1);
+    EXPECT_EQ(qivKestoPlayer_GetInternalStatus(low) & kSignalTaken, kSignalTaken);
+    harness_.Execute(1);
+    EXPECT_EQ(qivKestoPlayer_GetInternalStatus(low) & kSignalTaken, 0U) << "taken once";
+    qivKestoSoundPlayer_LeaveGroup(player);
+}

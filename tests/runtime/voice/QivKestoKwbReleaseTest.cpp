@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "runtime/data/QivKestoExKcb.h"
+#include "runtime/playback/QivKestoEx.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoKwbFile.h"
 #include "runtime/voice/QivKestoKwbRelease.h"
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <thread>
 
@@ -218,4 +221,49 @@ TEST(QivKestoKwbReleaseConcurrencyTest, WithAServerThreadTheReleaseOnlyWaitsForI
     ASSERT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_PLAYING);
     qivKestoKwb_Release(bank);
     EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_STOP);
+}
+
+// A detach waits for the bank's players, which the server thread stops in
+// a step that takes the API lock: a caller holding that lock must not keep
+// the step out.
+TEST(QivKestoKwbReleaseConcurrencyTest, ADetachUnderTheApiLockLetsTheServerThreadStopTheBanksPlayers)
+{
+    OfflineHarness harness;
+    CaptureOutput output{2};
+    QivKestoExConfig config = OfflineHarness::Config();
+    config.thread_model = QIVKESTOEX_THREAD_MODEL_MULTI;
+    config.server_frequency = 240.0F;
+    ASSERT_TRUE(harness.StartLibrary(config));
+    Bytes data = ReadKcbFixture("ForestSE-1.30.kcb");
+    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(data.data(), std::int64_t(data.size()), nullptr, nullptr,
+                                                    nullptr, 0);
+    ASSERT_NE(kcb, nullptr);
+    kcb->formatVersion = 0x01250000; // one stream bank, named after the cue sheet
+    const std::string path = WriteTempFile("detach.kwb", MakeKwb({2}, {MakeWav16(2, 44100, Ramp(2, 200000, 6))}));
+    ASSERT_EQ(qivKestoExKcb_AttachKwbFile(kcb, nullptr, path.c_str(), "ForestSE", nullptr, 0), 1);
+    QivKestoKwbHn bank = qivKestoExKcb_GetStreamBank(kcb, 0);
+    ASSERT_EQ(AwaitBank(bank), 2);
+    {
+        TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
+        qivKestoPlayer_SetWaveId(p.player, bank, 2);
+        qivKestoPlayer_Start(p.player);
+        for (int i = 0; i < 5000 && qivKestoPlayer_GetStatus(p.player) != QIVKESTO_PLAYER_STATUS_PLAYING; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_PLAYING);
+        auto detached = std::async(std::launch::async, [kcb] {
+            qivKestoEx_EnterLock();
+            const std::int32_t result = qivKestoExKcb_DetachKwbFile(kcb, "ForestSE");
+            const std::int32_t heldAfter = qivKestoEx_IsLockHeldByCurrentThread();
+            qivKestoEx_LeaveLock();
+            return result == 1 && heldAfter == 1;
+        });
+        if (detached.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the detach still waits after 10 s";
+            std::abort(); // the waiting thread holds the lock: nothing can end cleanly
+        }
+        EXPECT_TRUE(detached.get()) << "detached, and the caller holds the lock again";
+        EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_STOP);
+    }
+    qivKestoExKcb_Release(kcb);
+    harness.StopLibrary();
 }

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/voice/QivKestoExVoicePool.h"
+#include "tests/runtime/OfflineHarness.h"
+#include "tests/runtime/playback/SequenceTrackSupport.h"
+#include "tests/runtime/playback/SyntheticCueSheet.h"
+#include "tests/runtime/voice/VoiceTestSupport.h"
+
+// A track that starts its waveform some time after its sequence began: the
+// voice is held back that long and then plays the waveform from its first
+// sample.
+namespace {
+
+using QivTest::B0;
+using QivTest::B1;
+using QivTest::B2;
+using QivTest::B3;
+using QivTest::CommandBytes;
+using QivTest::IntColumn;
+using QivTest::DataColumn;
+using QivTest::WriteTable;
+
+constexpr std::int32_t kOffsetTestFrames = 4800;
+
+// Cue 1: a sequence of one track that waits `waitMs`, then starts the mono
+// waveform of the memory bank.
+std::vector<std::pair<const char*, std::vector<std::uint8_t>>> OffsetTables(std::uint32_t waitMs,
+                                                                            const std::vector<std::uint8_t>& kwb)
+{
+    CommandBytes commands;
+    if (waitMs > 0)
+        commands.Add(2001, {B3(waitMs), B2(waitMs), B1(waitMs), B0(waitMs)});
+    commands.Add(2000, {0, 1, 0, 0}).Add(0);
+    const std::string events(commands.Bytes().begin(), commands.Bytes().end());
+    return {
+        {"CueTable", WriteTable("Cue", {IntColumn("CueId", QIVUTF_TYPE_U32, {1}),
+                                        IntColumn("ReferenceType", QIVUTF_TYPE_U8, {3}),
+                                        IntColumn("ReferenceIndex", QIVUTF_TYPE_U16, {0})},
+                                1)},
+        {"WaveformTable", QivTest::MemoryPcmWaveformTable(0, 1, 48000, kOffsetTestFrames)},
+        {"SequenceTable", WriteTable("Sequence", {IntColumn("Type", QIVUTF_TYPE_U8, {0}),
+                                                  IntColumn("NumTracks", QIVUTF_TYPE_U16, {1}),
+                                                  DataColumn("TrackIndex", {std::string("\x00\x00", 2)}),
+                                                  IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0xFFFF}),
+                                                  IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {0xFFFF})},
+                                     1)},
+        {"TrackTable", WriteTable("Track", {IntColumn("EventIndex", QIVUTF_TYPE_U16, {0}),
+                                            IntColumn("CommandIndex", QIVUTF_TYPE_U16, {0xFFFF}),
+                                            IntColumn("ParameterPallet", QIVUTF_TYPE_U16, {0xFFFF})},
+                                  1)},
+        {"TrackEventTable", WriteTable("TrackEvent", {DataColumn("Command", {events})}, 1)},
+        {"KwbFile", kwb},
+    };
+}
+
+class QivKestoExTrackStartOffsetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        input_ = Ramp(1, kOffsetTestFrames, 5);
+        kwb_ = MakeKwb({0}, {MakeWav16(1, 48000, input_)});
+    }
+
+    void TearDown() override
+    {
+        if (player_ != nullptr)
+            qivKestoExPlayer_Destroy(player_);
+        sheet_.reset();
+        if (running_)
+            harness_.StopPlatform();
+    }
+
+    void Start(std::uint32_t waitMs)
+    {
+        QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+        harness_.StartPlatform(&config);
+        running_ = true;
+        ASSERT_EQ(qivKestoEx_IsInitialized(), 1);
+        QivKestoExWaveVoicePoolConfig pool;
+        pool.num_voices = 2;
+        ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
+        sheet_ = std::make_unique<QivTest::SyntheticCueSheet>("Offsets", OffsetTables(waitMs, kwb_));
+        ASSERT_NE(sheet_->Get(), nullptr);
+        player_ = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+        ASSERT_NE(player_, nullptr);
+        qivKestoExPlayer_SetCueId(player_, sheet_->Get(), 1);
+    }
+
+    // Channel 0 of the output from the first sample of the start's frame.
+    std::vector<float> Render()
+    {
+        harness_.Execute(2);
+        const auto out = static_cast<std::size_t>(harness_.Device().GetChannels());
+        std::vector<float> frames(48000 * out);
+        while (harness_.Device().Take(frames.data(), 48000) > 0) {
+        }
+        EXPECT_NE(qivKestoExPlayer_Start(player_), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        std::vector<float> rendered;
+        for (int step = 0; step < 30; ++step) {
+            harness_.Execute(1);
+            const std::int32_t got = harness_.Device().Take(frames.data(), 48000);
+            for (std::int32_t f = 0; f < got; ++f)
+                rendered.push_back(frames[static_cast<std::size_t>(f) * out]);
+        }
+        return rendered;
+    }
+
+    OfflineHarness harness_;
+    bool running_ = false;
+    std::vector<std::vector<std::int16_t>> input_;
+    std::vector<std::uint8_t> kwb_;
+    std::unique_ptr<QivTest::SyntheticCueSheet> sheet_;
+    QivKestoExPlayerHn player_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(QivKestoExTrackStartOffsetTest, AWaveformStartedLaterInTheSequenceBeginsOnItsSampleFromItsFirstSample)
+{
+    struct Case {
+        std::uint32_t waitMs;
+        std::size_t firstSample;
+    };
+    for (const Case c : {Case{0, 0}, Case{5, 240}}) {
+        SCOPED_TRACE(testing::Message() << "wait " << c.waitMs << " ms");
+        Start(c.waitMs);
+        const std::vector<float> rendered = Render();
+        ASSERT_GE(rendered.size(), c.firstSample + kOffsetTestFrames);
+        for (std::size_t f = 0; f < c.firstSample; ++f)
+            ASSERT_EQ(rendered[f], 0.0F) << "frame " << f;
+        for (std::size_t f = 0; f < static_cast<std::size_t>(kOffsetTestFrames); ++f)
+            ASSERT_EQ(rendered[c.firstSample + f], static_cast<float>(input_[0][f]) / 32768.0F) << "frame " << f;
+        qivKestoExPlayer_Destroy(player_);
+        player_ = nullptr;
+        sheet_.reset();
+        harness_.StopPlatform();
+        running_ = false;
+    }
+}
+
+namespace {
+
+std::vector<std::int32_t> g_offsetTestDelays;
+
+std::int32_t OffsetTestRecordRequest(std::int32_t kind, void* record, QivKestoExPlaybackInfo*)
+{
+    if (kind == QIVKESTO_VOICE_REQUEST_WAVEFORM) {
+        const auto* request = static_cast<const QivKestoCueWaveformRequest*>(record);
+        g_offsetTestDelays.push_back(qivKestoSoundParameter_GetStartDelay(request->parameters));
+    }
+    return kind == QIVKESTO_VOICE_REQUEST_COMMIT ? 0 : static_cast<std::int32_t>(g_offsetTestDelays.size());
+}
+
+} // namespace
+
+TEST_F(QivKestoExTrackStartOffsetTest, OffTheDefaultRackTheOffsetIsAStartDelayNotASeek)
+{
+    Start(5);
+    g_offsetTestDelays.clear();
+    qivKestoCue_SetVoiceRequest(OffsetTestRecordRequest);
+    qivKestoExPlayer_SetKsrRackId(player_, 3);
+    ASSERT_NE(qivKestoExPlayer_Start(player_), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    harness_.Execute(3);
+    qivKestoCue_SetVoiceRequest(nullptr);
+    EXPECT_EQ(g_offsetTestDelays, std::vector<std::int32_t>{5000});
+}

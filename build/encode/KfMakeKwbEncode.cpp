@@ -203,6 +203,11 @@ bool KfMakeKwb::EncodeAndTrim(EncodeJobList& jobs, const std::string& bankPath)
     context.LogStore.Clear();
     std::vector<std::string> header = LogHeader(jobs);
     context.LogStore.Append(header);
+    std::vector<std::string> order;
+    for (const EncodeJobEntry& job : jobs) {
+        order.push_back(job.Setting.OutputPath);
+    }
+    context.LogStore.SetOrder(order);
     const auto count = static_cast<std::uint64_t>(std::count_if(
         jobs.begin(), jobs.end(), [](const EncodeJobEntry& job) { return job.Setting.RegistrationFlag; }));
     const bool parallel = KfApplicationSetting_IsParallelEncodeEnabled();

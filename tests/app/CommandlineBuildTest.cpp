@@ -115,16 +115,28 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
     const QStringList plain{"-target", "PC", "-outdir", QString::fromStdString(folder_.path().toStdString() + "/plain")};
     QivTest::ProgramRun run = Build(plain);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    // The sample's IR reverb items name no impulse file: nothing to open.
+    EXPECT_EQ(Console(run).find("Can't Open File"), std::string::npos) << Console(run);
     for (const auto& [path, state] : Snapshot(folder_.path().toStdString() + "/plain")) {
         const std::string extension = fs::path(path).extension().string();
         EXPECT_TRUE(extension == ".kcf" || extension == ".kcb" || extension == ".kwb") << path;
     }
 
+    // What a build killed during its encodes leaves: the next build removes it.
+    const std::vector<std::string> leftovers{Cache() + "/PC/0123456789abcdef.zel.part_Ab12Cd",
+                                             Cache() + "/PC/hero_hello_Xy12Zz_preEncode.wav",
+                                             Cache() + "/hero_hello_Qq34Rr_preEncodeLp.wav"};
+    for (const std::string& leftover : leftovers) {
+        fs::create_directories(fs::path(leftover).parent_path());
+        std::ofstream(leftover) << (leftover.ends_with(".wav") ? "RIFF" : "");
+    }
     const QStringList job = QStringList{"-target", "PC"} + kDescriptionSwitches +
                             QStringList{"-outdir", QString::fromStdString(out_)};
     run = Build(job);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("All builds are completed."), std::string::npos) << run.out;
+    for (const std::string& leftover : leftovers)
+        EXPECT_FALSE(fs::exists(leftover)) << leftover;
     const std::string pc = out_ + "/PC/";
     for (const char* name : {"SampleGame.kcf", "BGM.kcb", "ForestSE.kcb", "HeroLines.kcb", "BGM.kwb"})
         EXPECT_TRUE(fs::is_regular_file(pc + name)) << name;
@@ -153,10 +165,10 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
     run = Build(job);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(Snapshot(out_), outputs);
-    for (const auto& [path, state] : Snapshot(Cache())) {
-        if (path.find("encodeLog") == std::string::npos) {
-            EXPECT_TRUE(cache.count(path) && cache.at(path) == state) << path;
-        } else {
+    // The encode logs included: an unchanged log is not rewritten.
+    EXPECT_EQ(Snapshot(Cache()), cache);
+    for (const auto& [path, state] : cache) {
+        if (path.find("encodeLog") != std::string::npos) {
             EXPECT_EQ(state.bytes.find("Failed"), std::string::npos) << state.bytes;
             EXPECT_NE(state.bytes.find("Use cache."), std::string::npos) << state.bytes;
         }
@@ -171,6 +183,20 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
     EXPECT_NE(Console(run).find("(hero_hello.wav)"), std::string::npos) << Console(run);
     EXPECT_NE(run.err.find("Build Error"), std::string::npos) << Console(run);
     EXPECT_EQ(Snapshot(out_), outputs);
+}
+
+// A folder where a KCB should go is the user's: the build fails, naming the
+// path, and the folder keeps what it holds.
+TEST_F(CommandlineBuildTest, AFolderAtAnOutputPathFailsTheBuildAndStaysWhole)
+{
+    const std::string folder = out_ + "/PC/BGM.kcb";
+    fs::create_directories(folder);
+    std::ofstream(folder + "/notes.txt") << "mine";
+    const QivTest::ProgramRun run = Build({"-target", "PC", "-outdir", QString::fromStdString(out_)});
+    EXPECT_EQ(run.exitCode, 1) << Console(run);
+    EXPECT_NE(run.err.find("\"" + folder + "\""), std::string::npos) << Console(run);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(QivTest::ReadTextFile(folder + "/notes.txt"), "mine");
 }
 
 TEST_F(CommandlineBuildTest, WithoutTargetNothingIsBuiltAndTheRunFails)

@@ -273,6 +273,7 @@ MaterialEncoder::EncodeOutcome MaterialEncoder::EncodeMaterialUnrecorded(const W
         AddSubMessage(LogType::Error, text);
         lines.push_back(text);
         result = {-1, 2};
+        mEncodedAny = true;
     } else if (IsCachedFile(s.OutputPath)) {
         std::string use = "Use cache. \"" + s.OutputPath + "\"";
         std::string unhash = "Unhash : " + s.UnhashCacheName;
@@ -282,6 +283,7 @@ MaterialEncoder::EncodeOutcome MaterialEncoder::EncodeMaterialUnrecorded(const W
         AddMessage(LogType::Debug, unhash);
         recordDue = true;
     } else {
+        mEncodedAny = true;
         // The encoder writes a temporary file beside the cache file, which
         // takes its name only after a complete encode.
         QDir().mkpath(QFileInfo(Q(s.OutputPath)).absolutePath());

@@ -160,6 +160,7 @@ WaveImage ConvertFileToWavImage(const std::string& path)
     auto wrapper = WstmWrapper::GetInstance();
     WstmSharedHandle input = wrapper->Open(path);
     if (!input) {
+        EncoderMessageList::Add("\"" + path + "\" can't be opened.");
         throw EncodeResult::CannotOpenInput;
     }
     std::int32_t rate = WSTM_GetSamplingRate(input.get());
@@ -173,7 +174,14 @@ WaveImage ConvertFileToWavImage(const std::string& path)
             header = WSTM_GetDataOffset(trial.get());
         }
     }
-    WaveImage image(static_cast<std::size_t>(WaveImageSize(header, channels, bits, frames)), 0);
+    // Sized before anything is allocated: a header may name far more
+    // samples than any image may hold.
+    const std::int64_t size = WaveImageSize(header, channels, bits, frames);
+    if (size < 0 || size > std::int64_t{2147483647}) {
+        EncoderMessageList::Add("\"" + path + "\" is larger than 2 GB.");
+        throw EncodeResult::FileTooLarge;
+    }
+    WaveImage image(static_cast<std::size_t>(size), 0);
     WstmSharedHandle output =
         wrapper->CreateRefMem(image.data(), std::int64_t(image.size()), rate, channels, bits, frames, WSTM_FILETYPE_WAV);
     if (!output) {
@@ -310,10 +318,10 @@ WaveImage ReadMaterialImage(const std::string& path)
         throw EncodeResult::UnsupportedFormat;
     }
     if (image.empty()) {
-        throw EncodeResult::CannotOpenInput;
+        RefuseMaterial(path, "holds no data.", EncodeResult::CannotOpenInput);
     }
-    if (image.size() > 2147483647u) {
-        throw EncodeResult::FileTooLarge;
+    if (image.size() > kLargestImage) {
+        RefuseMaterial(path, "is larger than 2 GB.", EncodeResult::FileTooLarge);
     }
     return image;
 }

@@ -120,10 +120,13 @@ public:
 
     std::atomic<std::int32_t> ProgressStep{0};
     EncodeLogStore LogStore;
+    // False while every encode of the run found its cache file.
+    bool EncodedAny() const { return mEncodedAny; }
 
 private:
     void Advance();
 
+    std::atomic<bool> mEncodedAny{false};
     std::recursive_mutex mProgressMutex;
     mutable std::mutex mFailureMutex;
     std::map<std::string, std::vector<std::string>> mFailureMessages;

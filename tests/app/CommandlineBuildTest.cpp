@@ -122,6 +122,7 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
         EXPECT_TRUE(extension == ".kcf" || extension == ".kcb" || extension == ".kwb") << path;
     }
 
+    const std::map<std::string, OutputState> firstCache = Snapshot(Cache());
     // What a build killed during its encodes leaves: the next build removes it.
     const std::vector<std::string> leftovers{Cache() + "/PC/0123456789abcdef.zel.part_Ab12Cd",
                                              Cache() + "/PC/hero_hello_Xy12Zz_preEncode.wav",
@@ -142,6 +143,10 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
         EXPECT_TRUE(fs::is_regular_file(pc + name)) << name;
     const std::map<std::string, OutputState> outputs = Snapshot(out_);
     const std::map<std::string, OutputState> cache = Snapshot(Cache());
+    // Nothing to encode again: the second build leaves every file of the
+    // first in the cache as it was, the encode logs included.
+    for (const auto& [path, state] : firstCache)
+        EXPECT_TRUE(cache.count(path) && cache.at(path) == state) << path;
     // The internal banks stay in the cache, beside the encoded materials.
     EXPECT_EQ(WithExtension(cache, ".kwbTmp").size(), 3u);
     for (const char* extension : {".wav", ".zel", ".switchopus", ".m4a"})
@@ -165,12 +170,13 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
     run = Build(job);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(Snapshot(out_), outputs);
-    // The encode logs included: an unchanged log is not rewritten.
+    // The encode logs included: they still tell how the first build made
+    // the cache files.
     EXPECT_EQ(Snapshot(Cache()), cache);
     for (const auto& [path, state] : cache) {
         if (path.find("encodeLog") != std::string::npos) {
             EXPECT_EQ(state.bytes.find("Failed"), std::string::npos) << state.bytes;
-            EXPECT_NE(state.bytes.find("Use cache."), std::string::npos) << state.bytes;
+            EXPECT_NE(state.bytes.find("========== Encoding : "), std::string::npos) << state.bytes;
         }
     }
 

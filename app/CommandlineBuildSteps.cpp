@@ -100,7 +100,7 @@ bool CommandlineBuildManager::LockProject()
         return true;
     case Platform::FileLock::Result::Held:
         Log(4, "The project \"" + projectPath_ + "\" is " +
-                   (saveProject_ ? "being saved" : "being built") + " by another run (process " +
+                   (saveProject_ ? "being saved" : "in use") + " by another run (process " +
                    (holder > 0 ? std::to_string(holder) : std::string("unknown")) + ", lock \"" + lockPath +
                    "\"). Try again when that run has ended.");
         return false;

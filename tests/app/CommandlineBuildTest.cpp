@@ -12,6 +12,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
+#include "platform/file/FileLock.h"
 #include "tests/app/AppTestEnvironment.h"
 
 namespace {
@@ -203,6 +206,23 @@ TEST_F(CommandlineBuildTest, AFolderAtAnOutputPathFailsTheBuildAndStaysWhole)
     EXPECT_NE(run.err.find("\"" + folder + "\""), std::string::npos) << Console(run);
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(QivTest::ReadTextFile(folder + "/notes.txt"), "mine");
+}
+
+// A build holds the project as a save does: another run's lock makes it
+// wait, then fail naming the holder, with nothing built.
+TEST_F(CommandlineBuildTest, ABuildWaitsForTheProjectLockOfAnotherRun)
+{
+    Qivx::Platform::FileLock elsewhere;
+    long long holder = 0;
+    std::string error;
+    ASSERT_EQ(elsewhere.Acquire(project_ + ".lock", 0, holder, error), Qivx::Platform::FileLock::Result::Taken);
+    const QivTest::ProgramRun run = Build({"-target", "PC", "-outdir", QString::fromStdString(out_)});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("The project \"" + project_ + "\" is in use by another run (process " +
+                           std::to_string(::getpid())),
+              std::string::npos)
+        << Console(run);
+    EXPECT_FALSE(fs::exists(out_));
 }
 
 TEST_F(CommandlineBuildTest, WithoutTargetNothingIsBuiltAndTheRunFails)

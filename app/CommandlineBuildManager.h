@@ -69,8 +69,9 @@ public:
     void LogInfo(const std::string& text);
 
     // Steps; each answers whether the run goes on.
-    // A run that will save holds the project's lock from before the load to
-    // its end, so that two runs never save over each other's imports.
+    // A run that will save, build or clean holds the project's lock from
+    // before the load to its end, so that two runs never save over each
+    // other's imports and a build may remove what killed builds left.
     bool LockProject();
     bool LoadProject();
     bool PrepareWorkUnits();

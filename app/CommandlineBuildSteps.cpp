@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/KfObjectTreeQuery.h"
+#include "build/encode/MaterialEncoder.h"
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "build/orchestration/RunCueSheetBuild.h"
 #include "framework/utilities/FileUtility.h"
@@ -84,7 +85,12 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
 
 bool CommandlineBuildManager::LockProject()
 {
-    if (!saveProject_ || projectPath_.empty())
+    // A run that builds or cleans holds the lock too: then the run that
+    // holds it knows that no other build is encoding into the cache.
+    // The script server and a script run no build step of their own.
+    const bool steps = !scriptServerMode_ && !scriptFileFound_;
+    const bool builds = steps && (clean_ || (!noBuild_ && !(noKcf_ && noKcb_)));
+    if (!(saveProject_ || builds) || projectPath_.empty())
         return true;
     const std::string lockPath = GetProjectLockPath(projectPath_);
     long long holder = 0;
@@ -93,7 +99,8 @@ bool CommandlineBuildManager::LockProject()
     case Platform::FileLock::Result::Taken:
         return true;
     case Platform::FileLock::Result::Held:
-        Log(4, "The project \"" + projectPath_ + "\" is being saved by another run (process " +
+        Log(4, "The project \"" + projectPath_ + "\" is " +
+                   (saveProject_ ? "being saved" : "in use") + " by another run (process " +
                    (holder > 0 ? std::to_string(holder) : std::string("unknown")) + ", lock \"" + lockPath +
                    "\"). Try again when that run has ended.");
         return false;
@@ -202,6 +209,13 @@ bool CommandlineBuildManager::Build()
 {
     if (noBuild_ || (noKcf_ && noKcb_))
         return true;
+    // What encodes of a build that was killed left in the cache: this run
+    // holds the project, so no other build is writing them.
+    if (projectLock_.IsHeld()) {
+        for (const std::string& path :
+             KfMakeBinary::RemoveEncodeTemporaries(KfMakeBinary::KfMakeKestoFile(manager_).GetCacheFolderPath()))
+            Log(2, "Removed the temporary file \"" + path + "\" of an earlier build.");
+    }
     if (!targetSdkVersionParts_.empty()) {
         if (targetSdkVersionParts_.size() >= 2) {
             int major = 0;

@@ -258,6 +258,11 @@ void KfMakeKcfTomIRReverbItem::ConvertItems(Selka::Selka2Object* projectRoot)
     const std::string irDirectory = directory + "/" + "IRReverb";
     KfTomIRReverbItem::List list = GetConfig()->GetIrReverbItems();
     for (KfOoIRReverbItem* item : items) {
+        // An item without an impulse file has nothing to read: its path would
+        // be the IR folder itself.
+        if (item->GetIRWaveName().empty()) {
+            continue;
+        }
         const std::string path = irDirectory + "/" + item->GetIRWaveName();
         WstmSharedHandle handle = WstmWrapper::GetInstance()->Open(path);
         if (!handle) {

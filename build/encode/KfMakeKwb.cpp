@@ -110,7 +110,7 @@ bool EncodeResultCheck::operator()(int type, const WaveformEncodeSetting& job, i
             mConverter.AddDetailLine("Error : " + message);
             log.push_back("\t" + message);
         }
-        mEncoder.LogStore.Append(log);
+        mEncoder.LogStore.Append(log, job.OutputPath);
         mConverter.SetProgress(mConverter.ProgressMax);
         mConverter.ProgressValue = mConverter.ProgressMax;
         return false;
@@ -146,6 +146,11 @@ bool MakePrefetchData(KfMakeKwb& converter, const WaveformEncodeSetting& job)
         StringUtility::ToLocal8Bit(job.OutputPath), StringUtility::ToLocal8Bit(job.PrefetchPath), job.PrefetchTime);
     if (made == 0) {
         return true;
+    }
+    // Whatever a failed maker left is not a whole prefetch file: a later
+    // build would take it for one.
+    if (FileUtility::Exists(job.PrefetchPath) && !FileUtility::IsDirectory(job.PrefetchPath)) {
+        FileUtility::DeleteFile(job.PrefetchPath, false);
     }
     if (job.Region != nullptr || job.Material != nullptr) {
         converter.AddMessage(LogType::Error,

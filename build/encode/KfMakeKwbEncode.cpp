@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -41,6 +42,18 @@ std::vector<std::string> LogHeader(const EncodeJobList& jobs)
         }
     }
     return lines;
+}
+
+// True when the log at `path` lists exactly the jobs of `header` (the
+// header lines, then the first encode's block or nothing).
+bool LogHasHeader(const std::string& path, const std::string& header)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string head(header.size() + 1, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return head.compare(0, header.size(), header) == 0 &&
+           (head.size() == header.size() ? !header.empty() : head.size() == header.size() + 1 && head.back() == '=');
 }
 
 std::string Counted(const char* text, std::uint64_t done, std::uint64_t total)
@@ -202,7 +215,16 @@ bool KfMakeKwb::EncodeAndTrim(EncodeJobList& jobs, const std::string& bankPath)
     MaterialEncoder context(this);
     context.LogStore.Clear();
     std::vector<std::string> header = LogHeader(jobs);
+    std::string headerText;
+    for (const std::string& line : header) {
+        headerText += line + "\n";
+    }
     context.LogStore.Append(header);
+    std::vector<std::string> order;
+    for (const EncodeJobEntry& job : jobs) {
+        order.push_back(job.Setting.OutputPath);
+    }
+    context.LogStore.SetOrder(order);
     const auto count = static_cast<std::uint64_t>(std::count_if(
         jobs.begin(), jobs.end(), [](const EncodeJobEntry& job) { return job.Setting.RegistrationFlag; }));
     const bool parallel = KfApplicationSetting_IsParallelEncodeEnabled();
@@ -241,7 +263,16 @@ bool KfMakeKwb::EncodeAndTrim(EncodeJobList& jobs, const std::string& bankPath)
     // The bank's folder may not be made yet: the log goes there all the same.
     const std::string bankFolder = FileUtility::GetDirectoryPath(bankPath);
     FileUtility::CreateDirectories(bankFolder);
-    context.LogStore.WriteToFile(bankFolder, FileUtility::GetFileName(bankPath) + "encodeLog.txt");
+    const std::string logName = FileUtility::GetFileName(bankPath) + "encodeLog.txt";
+    // The log tells how the bank's cache files were made: a run that made
+    // none of them, for the same jobs, has nothing to add and leaves it.
+    const std::string logPath = bankFolder + "/" + logName;
+    const bool nothingNew = result && !cancelled && !context.EncodedAny() && FileUtility::Exists(logPath) &&
+                            !FileUtility::IsDirectory(logPath) &&
+                            LogHasHeader(logPath, headerText);
+    if (!nothingNew) {
+        context.LogStore.WriteToFile(bankFolder, logName);
+    }
     return result && !cancelled;
 }
 

@@ -4,12 +4,15 @@
 #include <QString>
 #include <QTemporaryFile>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "build/encode/EncoderCalls.h"
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfEncodeResults.h"
 #include "build/encode/MaterialEncoder.h"
+#include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoTargetConfig.h"
@@ -19,6 +22,7 @@ namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
 using namespace KfCore;
 using namespace Qivx::Zel2::Codecs;
+using Qivx::SprockQt::FileUtility;
 using Qivx::SprockQt::StringUtility;
 namespace Util = KfEncodeCacheUtility;
 
@@ -114,13 +118,11 @@ std::string GetEncodeResultText(const EncodeResultPair& result)
     }
 }
 
-void EncodeLogStore::Append(std::vector<std::string>& lines)
+void EncodeLogStore::Append(std::vector<std::string>& lines, const std::string& key)
 {
     {
         std::lock_guard lock(mMutex);
-        for (std::string& line : lines) {
-            mLines.push_back(std::move(line));
-        }
+        mBlocks.push_back({key, std::move(lines)});
     }
     lines.clear();
 }
@@ -128,26 +130,68 @@ void EncodeLogStore::Append(std::vector<std::string>& lines)
 void EncodeLogStore::Clear()
 {
     std::lock_guard lock(mMutex);
-    mLines.clear();
+    mBlocks.clear();
+    mOrder.clear();
+}
+
+void EncodeLogStore::SetOrder(const std::vector<std::string>& keys)
+{
+    std::lock_guard lock(mMutex);
+    mOrder = keys;
 }
 
 std::vector<std::string> EncodeLogStore::Lines() const
 {
     std::lock_guard lock(mMutex);
-    return mLines;
+    std::map<std::string, std::size_t> rank;
+    for (const std::string& key : mOrder) {
+        rank.emplace(key, rank.size() + 1);
+    }
+    std::vector<const Block*> blocks;
+    for (const Block& block : mBlocks) {
+        blocks.push_back(&block);
+    }
+    const auto rankOf = [&rank](const Block* block) {
+        if (block->Key.empty()) {
+            return std::size_t{0};
+        }
+        const auto found = rank.find(block->Key);
+        return found != rank.end() ? found->second : rank.size() + 1;
+    };
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [&rankOf](const Block* a, const Block* b) { return rankOf(a) < rankOf(b); });
+    std::vector<std::string> lines;
+    for (const Block* block : blocks) {
+        lines.insert(lines.end(), block->Lines.begin(), block->Lines.end());
+    }
+    return lines;
 }
 
-void EncodeLogStore::WriteToFile(const std::string& folder, const std::string& name) const
+bool EncodeLogStore::WriteToFile(const std::string& folder, const std::string& name) const
 {
-    QFile file(Q(folder + "/" + name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return;
+    std::string text;
+    for (const std::string& line : Lines()) {
+        text += line;
+        text += '\n';
     }
-    std::lock_guard lock(mMutex);
-    for (const std::string& line : mLines) {
-        file.write(line.data(), qint64(line.size()));
-        file.write("\n", 1);
+    const std::string path = folder + "/" + name;
+    const std::string temporary = path + "_tmp";
+    if (!FileUtility::WriteAllBytes(temporary, std::vector<unsigned char>(text.begin(), text.end()))) {
+        if (!FileUtility::IsDirectory(temporary)) {
+            FileUtility::DeleteFile(temporary, false);
+        }
+        return false;
     }
+    std::string reason;
+    bool replaced = false;
+    if (FileUtility::CompareMd5HashAndReplaceFile(temporary, path, path + "_bak", reason, false, replaced, false,
+                                                  true)) {
+        return true;
+    }
+    if (!FileUtility::IsDirectory(temporary)) {
+        FileUtility::DeleteFile(temporary, false);
+    }
+    return false;
 }
 
 void AppendLine(std::vector<std::string>& lines, std::string line) { lines.push_back(std::move(line)); }
@@ -229,6 +273,7 @@ MaterialEncoder::EncodeOutcome MaterialEncoder::EncodeMaterialUnrecorded(const W
         AddSubMessage(LogType::Error, text);
         lines.push_back(text);
         result = {-1, 2};
+        mEncodedAny = true;
     } else if (IsCachedFile(s.OutputPath)) {
         std::string use = "Use cache. \"" + s.OutputPath + "\"";
         std::string unhash = "Unhash : " + s.UnhashCacheName;
@@ -238,10 +283,11 @@ MaterialEncoder::EncodeOutcome MaterialEncoder::EncodeMaterialUnrecorded(const W
         AddMessage(LogType::Debug, unhash);
         recordDue = true;
     } else {
+        mEncodedAny = true;
         // The encoder writes a temporary file beside the cache file, which
         // takes its name only after a complete encode.
         QDir().mkpath(QFileInfo(Q(s.OutputPath)).absolutePath());
-        QTemporaryFile temporary(Q(s.OutputPath + ".part_XXXXXX"));
+        QTemporaryFile temporary(Q(EncodedTemporaryTemplate(s.OutputPath)));
         temporary.setAutoRemove(false);
         if (s.OutputPath.empty() || !temporary.open()) {
             std::string text =
@@ -287,7 +333,7 @@ MaterialEncoder::EncodeOutcome MaterialEncoder::EncodeMaterialUnrecorded(const W
             EncoderMessageList::Add(std::move(message));
         }
     }
-    LogStore.Append(lines);
+    LogStore.Append(lines, s.OutputPath);
     return {result, recordDue};
 }
 

@@ -1,11 +1,14 @@
 #include "build/encode/MaterialEncoder.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QFile>
 #include <QString>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfRegionQueries.h"
@@ -73,10 +76,10 @@ std::pair<double, double> RegionFadeLengths(const KfOoCueSynthWaveform* region, 
 }
 
 // A new, empty file of its own in `folder`, named after the source.
-std::string CreateUniqueFile(const std::string& folder, const std::string& base, const std::string& suffix)
+std::string CreateUniqueFile(const std::string& folder, const std::string& base, bool loop)
 {
     QDir().mkpath(QString::fromStdString(folder));
-    QTemporaryFile file(QString::fromStdString(folder + "/" + base + "_XXXXXX" + suffix));
+    QTemporaryFile file(QString::fromStdString(PreEncodedTemporaryTemplate(folder, base, loop)));
     file.setAutoRemove(false);
     if (!file.open()) {
         return {};
@@ -157,6 +160,7 @@ WaveImage ConvertFileToWavImage(const std::string& path)
     auto wrapper = WstmWrapper::GetInstance();
     WstmSharedHandle input = wrapper->Open(path);
     if (!input) {
+        EncoderMessageList::Add("\"" + path + "\" can't be opened.");
         throw EncodeResult::CannotOpenInput;
     }
     std::int32_t rate = WSTM_GetSamplingRate(input.get());
@@ -170,7 +174,14 @@ WaveImage ConvertFileToWavImage(const std::string& path)
             header = WSTM_GetDataOffset(trial.get());
         }
     }
-    WaveImage image(static_cast<std::size_t>(WaveImageSize(header, channels, bits, frames)), 0);
+    // Sized before anything is allocated: a header may name far more
+    // samples than any image may hold.
+    const std::int64_t size = WaveImageSize(header, channels, bits, frames);
+    if (size < 0 || size > std::int64_t{2147483647}) {
+        EncoderMessageList::Add("\"" + path + "\" is larger than 2 GB.");
+        throw EncodeResult::FileTooLarge;
+    }
+    WaveImage image(static_cast<std::size_t>(size), 0);
     WstmSharedHandle output =
         wrapper->CreateRefMem(image.data(), std::int64_t(image.size()), rate, channels, bits, frames, WSTM_FILETYPE_WAV);
     if (!output) {
@@ -184,6 +195,113 @@ WaveImage ConvertFileToWavImage(const std::string& path)
     return image;
 }
 
+namespace {
+
+constexpr std::uint64_t kLargestImage = 2147483647u;
+
+std::uint32_t LittleEndian32(const unsigned char* bytes)
+{
+    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
+           std::uint32_t(bytes[3]) << 24;
+}
+
+// A failure of the material's reading, named in the encoder's messages with
+// the material's path.
+[[noreturn]] void RefuseMaterial(const std::string& path, const std::string& why, EncodeResult result)
+{
+    EncoderMessageList::Add("\"" + path + "\" " + why);
+    throw result;
+}
+
+bool ReadAt(QFile& file, std::uint64_t at, std::uint64_t count, WaveImage& into)
+{
+    const std::size_t start = into.size();
+    into.resize(start + static_cast<std::size_t>(count));
+    return file.seek(static_cast<qint64>(at)) &&
+           file.read(reinterpret_cast<char*>(into.data() + start), static_cast<qint64>(count)) ==
+               static_cast<qint64>(count);
+}
+
+// The RIFF image of a WAV material as far as its header names samples: the
+// chunks up to the end of the "data" chunk, then the marker, label and loop
+// chunks that follow it whole. Sizes are checked before anything is read,
+// so that a file far longer than its samples costs only what they cost.
+WaveImage ReadWaveMaterialImage(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        RefuseMaterial(path, "can't be opened.", EncodeResult::CannotOpenInput);
+    }
+    const auto fileSize = static_cast<std::uint64_t>(file.size());
+    unsigned char head[12] = {};
+    const bool riff = file.read(reinterpret_cast<char*>(head), 12) == 12 && std::memcmp(head, "RIFF", 4) == 0 &&
+                      std::memcmp(head + 8, "WAVE", 4) == 0;
+    if (!riff) {
+        // Not a RIFF image: read whole, as the stream reader will judge it.
+        if (fileSize > kLargestImage) {
+            RefuseMaterial(path, "is larger than 2 GB.", EncodeResult::FileTooLarge);
+        }
+        WaveImage image;
+        if (!ReadAt(file, 0, fileSize, image)) {
+            RefuseMaterial(path, "can't be read.", EncodeResult::CannotOpenInput);
+        }
+        return image;
+    }
+    const auto chunkAt = [&file](std::uint64_t at, unsigned char (&chunk)[8]) {
+        return file.seek(static_cast<qint64>(at)) && file.read(reinterpret_cast<char*>(chunk), 8) == 8;
+    };
+    std::uint64_t dataEnd = 0;
+    unsigned char chunk[8] = {};
+    for (std::uint64_t at = 12; dataEnd == 0;) {
+        if (at + 8 > fileSize || !chunkAt(at, chunk)) {
+            RefuseMaterial(path, "has no \"data\" chunk.", EncodeResult::CannotOpenInput);
+        }
+        const std::uint64_t size = LittleEndian32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            if (at + 8 + size > fileSize) {
+                RefuseMaterial(path,
+                               "names " + std::to_string(size) + " bytes of samples, but the file holds " +
+                                   std::to_string(fileSize - at - 8) + " after its header.",
+                               EncodeResult::CannotOpenInput);
+            }
+            dataEnd = std::min(fileSize, at + 8 + size + (size & 1));
+        }
+        at += 8 + size + (size & 1);
+    }
+    if (dataEnd > kLargestImage) {
+        RefuseMaterial(path, "is larger than 2 GB.", EncodeResult::FileTooLarge);
+    }
+    WaveImage image;
+    image.reserve(static_cast<std::size_t>(dataEnd));
+    if (!ReadAt(file, 0, dataEnd, image)) {
+        RefuseMaterial(path, "can't be read.", EncodeResult::CannotOpenInput);
+    }
+    // Markers, labels and loops may follow the samples; whatever else does
+    // is not read.
+    for (std::uint64_t at = dataEnd; at + 8 <= fileSize && chunkAt(at, chunk);) {
+        const std::uint64_t size = LittleEndian32(chunk + 4);
+        const std::uint64_t end = std::min(fileSize, at + 8 + size + (size & 1));
+        const bool known = std::memcmp(chunk, "cue ", 4) == 0 || std::memcmp(chunk, "LIST", 4) == 0 ||
+                           std::memcmp(chunk, "smpl", 4) == 0;
+        const std::size_t before = image.size();
+        if (!known || at + 8 + size > fileSize || before + (end - at) > kLargestImage ||
+            !ReadAt(file, at, end - at, image)) {
+            image.resize(before);
+            break;
+        }
+        at = end;
+    }
+    // The container's size follows what was read.
+    const std::uint32_t riffSize = std::min<std::uint32_t>(LittleEndian32(image.data() + 4),
+                                                           static_cast<std::uint32_t>(image.size() - 8));
+    for (int i = 0; i < 4; ++i) {
+        image[4 + std::size_t(i)] = static_cast<unsigned char>(riffSize >> (8 * i));
+    }
+    return image;
+}
+
+} // namespace
+
 WaveImage ReadMaterialImage(const std::string& path)
 {
     std::string extension = FileUtility::GetExtension(path);
@@ -193,17 +311,17 @@ WaveImage ReadMaterialImage(const std::string& path)
     if (extension == "aif" || extension == "aiff") {
         image = ConvertFileToWavImage(path);
     } else if (extension == "wav") {
-        image = FileUtility::ReadAllBytes(path);
+        image = ReadWaveMaterialImage(path);
     } else if (extension == "xpa" || extension == "xpamx" || extension == "zel") {
         throw EncodeResult::NoError;
     } else {
         throw EncodeResult::UnsupportedFormat;
     }
     if (image.empty()) {
-        throw EncodeResult::CannotOpenInput;
+        RefuseMaterial(path, "holds no data.", EncodeResult::CannotOpenInput);
     }
-    if (image.size() > 2147483647u) {
-        throw EncodeResult::FileTooLarge;
+    if (image.size() > kLargestImage) {
+        RefuseMaterial(path, "is larger than 2 GB.", EncodeResult::FileTooLarge);
     }
     return image;
 }
@@ -407,7 +525,7 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
     lines.emplace_back();
     std::string folder = s.OutputPath.empty() ? QDir::tempPath().toStdString() : FileUtility::GetDirectoryPath(s.OutputPath);
     std::string base = FileUtility::GetFileNameWithoutExtension(m.GetSrcFileAbsolutePath());
-    std::string path = CreateUniqueFile(folder, base, "_preEncode.wav");
+    std::string path = CreateUniqueFile(folder, base, false);
     if (path.empty() || !FileUtility::WriteAllBytes(path, image)) {
         Remove(path);
         throw EncodeResult::PreEncodedFileNotWritten;
@@ -424,7 +542,7 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
     }
     if (loopEmbedding) {
         bool present = s.LoopType == 1 && S < E;
-        std::string looped = CreateUniqueFile(folder, base, "_preEncodeLp.wav");
+        std::string looped = CreateUniqueFile(folder, base, true);
         int copied = looped.empty() ? 2 : WaveEdits::CopyWaveFileWithLoop(path, looped, present, S, E);
         Remove(path);
         if (copied != 0) {
@@ -440,6 +558,48 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
         }
     }
     return {E, S, path};
+}
+
+std::string EncodedTemporaryTemplate(const std::string& cacheFile) { return cacheFile + ".part_XXXXXX"; }
+
+std::string PreEncodedTemporaryTemplate(const std::string& folder, const std::string& material, bool loop)
+{
+    return folder + "/" + material + "_XXXXXX" + (loop ? "_preEncodeLp.wav" : "_preEncode.wav");
+}
+
+bool IsEncodeTemporaryName(const std::string& fileName)
+{
+    // The six characters that QTemporaryFile puts for XXXXXX; the last also
+    // takes the names that a replacing write gives its file where the
+    // system cannot keep it nameless.
+    static const QRegularExpression kNames(QStringLiteral(
+        "^(.+\\.part_[A-Za-z0-9]{6}|.+_[A-Za-z0-9]{6}_preEncode(Lp)?\\.wav|.+\\.part[0-9]+-[0-9]+)$"));
+    return kNames.match(QString::fromStdString(fileName)).hasMatch();
+}
+
+std::vector<std::string> RemoveEncodeTemporaries(const std::string& cacheFolder)
+{
+    std::vector<std::string> removed;
+    if (cacheFolder.empty() || !FileUtility::IsDirectory(cacheFolder)) {
+        return removed;
+    }
+    // Listed whole before anything is removed: a folder that changes while
+    // it is read may skip entries.
+    std::vector<std::string> found;
+    QDirIterator entries(QString::fromStdString(cacheFolder), QDir::Files | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        std::string path = entries.next().toStdString();
+        if (IsEncodeTemporaryName(FileUtility::GetFileName(path))) {
+            found.push_back(std::move(path));
+        }
+    }
+    for (std::string& path : found) {
+        if (FileUtility::DeleteFile(path, false)) {
+            removed.push_back(std::move(path));
+        }
+    }
+    return removed;
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

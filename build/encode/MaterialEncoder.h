@@ -35,18 +35,32 @@ struct EncodeResultPair {
 
 std::string GetEncodeResultText(const EncodeResultPair& result);
 
-// The lines of the encode log, shared by the encodes of one run.
+// The lines of the encode log, shared by the encodes of one run. Parallel
+// encodes finish in any order: each appends its lines under its output
+// path, and the log lists them in the order that SetOrder gives, so that an
+// unchanged build writes the same log.
 class EncodeLogStore {
 public:
     // Moves the lines to the end of the store and leaves `lines` empty.
-    void Append(std::vector<std::string>& lines);
+    // Lines without a key come before every keyed block.
+    void Append(std::vector<std::string>& lines, const std::string& key = {});
     void Clear();
-    void WriteToFile(const std::string& folder, const std::string& name) const;
+    // The keys in the order their blocks are written; blocks of one key and
+    // of unknown keys keep the order they came in, unknown keys last.
+    void SetOrder(const std::vector<std::string>& keys);
+    // Through a temporary file and the compare-and-replace step: an
+    // unchanged log is not rewritten. False when it could not be written.
+    bool WriteToFile(const std::string& folder, const std::string& name) const;
     std::vector<std::string> Lines() const;
 
 private:
+    struct Block {
+        std::string Key;
+        std::vector<std::string> Lines;
+    };
     mutable std::mutex mMutex;
-    std::vector<std::string> mLines;
+    std::vector<Block> mBlocks;
+    std::vector<std::string> mOrder;
 };
 
 void AppendLine(std::vector<std::string>& lines, std::string line);
@@ -106,19 +120,37 @@ public:
 
     std::atomic<std::int32_t> ProgressStep{0};
     EncodeLogStore LogStore;
+    // False while every encode of the run found its cache file.
+    bool EncodedAny() const { return mEncodedAny; }
 
 private:
     void Advance();
 
+    std::atomic<bool> mEncodedAny{false};
     std::recursive_mutex mProgressMutex;
     mutable std::mutex mFailureMutex;
     std::map<std::string, std::vector<std::string>> mFailureMessages;
 };
 
-// The source file as a WAV image: WAV files as they are, AIFF converted.
-// Raises 0 for a file that is already encoded, 2 for another format, 3 for an
-// image over 2 GB and 4 for a file that cannot be read.
+// The source file as a WAV image: WAV files as far as their header names
+// samples, AIFF converted. Raises 0 for a file that is already encoded, 2 for
+// another format, 3 for an image over 2 GB and 4 for a file that cannot be
+// read or whose header names more than it holds; each failure to read adds
+// an encoder message that names the file.
 WaveImage ReadMaterialImage(const std::string& path);
 WaveImage ConvertFileToWavImage(const std::string& path);
+
+// The temporaries that encodes make in the encode cache, beside the file
+// they are for: the encoder's output "<cache file>.part_XXXXXX" until it is
+// whole, and the prepared "<material>_XXXXXX_preEncode.wav" (or
+// "_preEncodeLp.wav") until the encoder has read it. A build that ends
+// before its encodes leaves them behind.
+std::string EncodedTemporaryTemplate(const std::string& cacheFile);
+std::string PreEncodedTemporaryTemplate(const std::string& folder, const std::string& material, bool loop);
+bool IsEncodeTemporaryName(const std::string& fileName);
+// Removes every encode temporary below the cache folder, for a run that
+// holds the project and so knows that no other build is encoding into it.
+// The paths removed, in no particular order.
+std::vector<std::string> RemoveEncodeTemporaries(const std::string& cacheFolder);
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -1,11 +1,11 @@
 #include "build/encode/PrefetchFileMaker.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 
+#include "platform/file/ReplacingFile.h"
 #include "runtime/stream/QivStreamBytes.h"
 
 namespace Qivx::Zel2::Codecs {
@@ -48,21 +48,23 @@ int MakeTrimmedStreamFile(const std::string& source, const std::string& destinat
     if (needed <= 0 || needed > size) {
         return -1;
     }
-    in.seek(0);
-    // The copy takes the destination's name only once every byte is written.
-    QSaveFile out(QString::fromLocal8Bit(destination.c_str()));
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!in.seek(0)) {
+        return -1;
+    }
+    // The copy takes the destination's name only once every byte has reached
+    // the disk; a failed write or sync leaves no file that looks whole.
+    Qivx::Platform::ReplacingFile out(destination);
+    if (!out.Open()) {
         return -1;
     }
     for (qint64 left = needed; left > 0;) {
         const QByteArray piece = in.read(std::min<qint64>(left, 10240));
-        if (piece.isEmpty() || out.write(piece) != piece.size()) {
-            out.cancelWriting();
+        if (piece.isEmpty() || !out.Write(piece.constData(), std::size_t(piece.size()))) {
             return -1;
         }
         left -= piece.size();
     }
-    return out.commit() ? 0 : -1;
+    return out.Commit() ? 0 : -1;
 }
 
 } // namespace Qivx::Zel2::Codecs

@@ -65,8 +65,7 @@ bool KfMakeKestoFile::MakePreviewFiles(KfCore::KfOoCueSheet* cueSheet, std::stri
         return true;
     if (!MakeKcb(cueSheet, kcbPath, mLastConfig, target, language, kind))
         return false;
-    return MakeKcbCHeaderFile(*this, cueSheet, kcbPath, target, kwbPath,
-                              KfEncodeCacheUtility::GetEffectiveKeyCode(mProject, *target, cueSheet));
+    return MakeKcbCHeaderFile(*this, cueSheet, kcbPath, target, kwbPath, HeaderKeyCode(*this, cueSheet, target));
 }
 
 bool KfMakeKestoFile::BuildSoundProgramBanks(std::vector<KfCore::KfOoSoundProgram*> soundPrograms,

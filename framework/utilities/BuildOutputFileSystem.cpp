@@ -14,6 +14,9 @@ void CreateDirectoryChain(fs::path path)
 
 bool RemoveIfExists(fs::path path)
 {
+    // A link goes as a link: what it points to is not the cache's.
+    if (fs::is_symlink(fs::symlink_status(path)))
+        return fs::remove(path);
     if (!fs::exists(path))
         return true;
     if (fs::is_directory(fs::status(path)))

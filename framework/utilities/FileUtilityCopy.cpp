@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <system_error>
 
+#include "platform/file/ReplacingFile.h"
 #include "platform/signal/Interrupts.h"
 
 namespace Qivx::SprockQt {
@@ -49,9 +51,53 @@ std::string AccessDeniedText(const std::string& path)
     return "Access to the path " + Quoted(path) + " is denied. Please check whether the file has write permission.";
 }
 
-bool CopyOrRename(const std::string& source, const std::string& target, bool rename)
+// Streams `source` into a file beside `target` that takes the target's name
+// only once every byte has reached the disk: until then the old target
+// stays whole, and a failed copy leaves it as it was.
+bool CopyInPlaceOf(const std::string& source, const std::string& target, std::string& why)
 {
-    return rename ? QFile::rename(ToQ(source), ToQ(target)) : QFile::copy(ToQ(source), ToQ(target));
+    QFile input(ToQ(source));
+    if (!input.open(QIODevice::ReadOnly)) {
+        why = input.errorString().toStdString();
+        return false;
+    }
+    Platform::ReplacingFile output(target);
+    if (!output.Open()) {
+        why = output.GetError();
+        return false;
+    }
+    std::vector<char> piece(std::size_t{1} << 20);
+    for (;;) {
+        const qint64 read = input.read(piece.data(), static_cast<qint64>(piece.size()));
+        if (read < 0) {
+            why = input.errorString().toStdString();
+            return false;
+        }
+        if (read == 0)
+            break;
+        if (!output.Write(piece.data(), static_cast<std::size_t>(read))) {
+            why = output.GetError();
+            return false;
+        }
+    }
+    if (!output.Commit()) {
+        why = output.GetError();
+        return false;
+    }
+    return true;
+}
+
+// A rename puts the source in place of the target in one step; across file
+// systems it falls back to a copy that replaces the target whole.
+bool RenameInPlaceOf(const std::string& source, const std::string& target, std::string& why)
+{
+    std::error_code error;
+    std::filesystem::rename(source, target, error);
+    if (!error)
+        return true;
+    if (!CopyInPlaceOf(source, target, why))
+        return false;
+    return QFile::remove(ToQ(source));
 }
 
 // A failed file copy adds the system's reason as a record of its own.
@@ -80,6 +126,8 @@ void ReachedReplaceStep(const std::string& target, FileUtility::ReplaceStep step
         hook(target, step);
 }
 
+std::string FolderAtDestinationText() { return "A folder stands at the destination."; }
+
 bool IsInside(const std::string& path, const std::string& directory)
 {
     const QString inner = QDir::cleanPath(QFileInfo(ToQ(path)).absoluteFilePath());
@@ -97,37 +145,31 @@ bool FileUtility::CompareMd5HashAndCopyFile(std::string source, std::string targ
         message += AccessDeniedText(target);
         return false;
     }
-    const std::string cantDeleteTarget = "Can't Delete File " + Quoted(target) + ".";
     const std::string cantCopy = "Error :Can't Copy " + QuotedPair(source, target);
-    if (deleteFirst && Exists(target) && !DeleteFile(target, false)) {
-        message += cantDeleteTarget;
+    // A folder standing where the file should go is the user's: it is never
+    // removed to make room.
+    if (IsDirectory(target)) {
+        message += cantCopy + " \"" + FolderAtDestinationText() + "\"";
         return false;
     }
-    if (!Exists(target)) {
-        if (!CopyOrRename(source, target, rename)) {
-            message += cantCopy;
+    // Without delete-first an equal target is kept as it is. With it the
+    // target is replaced without comparing, but it too stays whole until the
+    // new content is complete: nothing is deleted ahead of the copy.
+    if (!deleteFirst && Exists(target)) {
+        const ContentComparison contents = CompareContents(source, target);
+        if (!contents.Readable()) {
+            // Without both digests nothing is known about the contents; the
+            // target is kept rather than replaced on a guess.
+            message += cantCopy + " \"Can't read the contents to compare.\"";
             return false;
         }
-        done = true;
-        return true;
+        if (contents.Same())
+            return true;
     }
-
-    const ContentComparison contents = CompareContents(source, target);
-    if (!contents.Readable()) {
-        // Without both digests nothing is known about the contents; the
-        // target is kept rather than deleted on a guess.
-        message += cantCopy + " \"Can't read the contents to compare.\"";
-        return false;
-    }
-    if (contents.Same())
-        return true;
+    std::string why;
     try {
-        if (Exists(target) && !DeleteFile(target, false)) {
-            message += cantDeleteTarget;
-            return false;
-        }
-        if (!CopyOrRename(source, target, rename)) {
-            message += cantCopy;
+        if (!(rename ? RenameInPlaceOf(source, target, why) : CopyInPlaceOf(source, target, why))) {
+            message += cantCopy + (why.empty() ? std::string() : " \"" + why + "\"");
             return false;
         }
     } catch (const std::exception& error) {
@@ -145,6 +187,10 @@ bool FileUtility::CompareMd5HashAndReplaceFile(std::string newFile, std::string 
     replaced = false;
     if (checkWritable && IsReadOnly(target)) {
         message += AccessDeniedText(target);
+        return false;
+    }
+    if (IsDirectory(target)) {
+        message += "Error :Can't Replace " + QuotedPair(newFile, target) + " \"" + FolderAtDestinationText() + "\"\n";
         return false;
     }
     if (deleteFirst && Exists(target) && !DeleteFile(target, false)) {
@@ -188,7 +234,8 @@ bool FileUtility::CompareMd5HashAndReplaceFile(std::string newFile, std::string 
         replaced = true;
     }
 
-    if (!keepBackup && !DeleteFile(backup, true)) {
+    // Only a backup file is ours to remove; a folder at its path stays.
+    if (!keepBackup && !(IsDirectory(backup) && !IsSymbolicLink(backup)) && !DeleteFile(backup, true)) {
         message += "Can't Delete File " + Quoted(backup) + ".\n";
         return false;
     }

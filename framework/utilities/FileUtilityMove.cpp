@@ -15,9 +15,20 @@ using FileRecords::WriteExceptionRecord;
 
 namespace {
 
+// A symbolic link is removed as a link, whatever it points to: the folder or
+// file behind it is not this path's to remove. Every removal here (and so
+// backup pruning, cache cleaning, deletions and output replacement) goes
+// through this rule.
+bool RemoveLink(const std::string& path) { return QFile::remove(ToQ(path)); }
+
 // Removes a directory tree; an empty path names nothing (QDir would take it
 // for the current directory).
-bool RemoveTree(const std::string& path) { return path.empty() || QDir(ToQ(path)).removeRecursively(); }
+bool RemoveTree(const std::string& path)
+{
+    if (FileUtility::IsSymbolicLink(path))
+        return RemoveLink(path);
+    return path.empty() || QDir(ToQ(path)).removeRecursively();
+}
 
 } // namespace
 
@@ -109,6 +120,10 @@ void FileUtility::CreateDirectories(const QString& path, std::stringstream& log)
 bool FileUtility::DeleteFile(std::string path, bool clearReadOnly)
 {
     try {
+        // Checked first: a link's permissions are its target's, and a link
+        // to a folder must not be taken for the folder.
+        if (IsSymbolicLink(path))
+            return RemoveLink(path);
         if (!Exists(path))
             return true;
         const QString entry = ToQ(path);
@@ -126,6 +141,8 @@ bool FileUtility::DeleteFile(std::string path, bool clearReadOnly)
 
 bool FileUtility::RemoveDirectory(std::string path, bool force)
 {
+    if (IsSymbolicLink(path))
+        return RemoveLink(path);
     const QDir directory(ToQ(path));
     if (path.empty() || !directory.exists())
         return true;
@@ -148,7 +165,7 @@ bool FileUtility::RemoveDirectory(std::string path, bool force)
 bool FileUtility::DeleteDirectory(std::string path, std::stringstream& log)
 {
     try {
-        if (!Exists(path)) {
+        if (!Exists(path) && !IsSymbolicLink(path)) {
             log << "Does not exist Delete Src File : " << Quoted(path);
             return false;
         }
@@ -166,7 +183,7 @@ bool FileUtility::DeleteDirectories(std::vector<std::string> paths, std::strings
     try {
         bool allRemoved = true;
         for (const std::string& path : paths) {
-            if (checkExists && !Exists(path)) {
+            if (checkExists && !Exists(path) && !IsSymbolicLink(path)) {
                 log << "Does not exist Delete Src File : " << Quoted(path);
                 return false;
             }

@@ -143,12 +143,40 @@ std::string StringUtility::MakeIdentifier(std::string text, bool prefixDigit, bo
 {
     if (upperCase)
         text = ToUpper(text);
-    static const char kReplaced[] = {'.', '/', ' ', '-', '\\', '(', ')', '[', ']', '{', '}', '!', '#', ',', '\'', ':'};
-    for (char c : kReplaced)
-        text = ReplaceAll(std::move(text), std::string(1, c), "_");
-    if (prefixDigit && !text.empty() && text[0] >= '0' && text[0] <= '9')
-        text.insert(text.begin(), '_');
-    return text;
+    // Every character that C and C# both take in an identifier stays: ASCII
+    // letters, digits and "_", and beyond ASCII the letters, numbers of the
+    // digit and letter kinds, marks and connectors. Each other character
+    // becomes one "_", so that the result always compiles.
+    const auto keeps = [](char32_t c) {
+        if (c < 0x80)
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        switch (QChar::category(c)) {
+        case QChar::Letter_Uppercase:
+        case QChar::Letter_Lowercase:
+        case QChar::Letter_Titlecase:
+        case QChar::Letter_Modifier:
+        case QChar::Letter_Other:
+        case QChar::Number_DecimalDigit:
+        case QChar::Number_Letter:
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Punctuation_Connector: return true;
+        default: return false;
+        }
+    };
+    std::u32string identifier;
+    for (const uint c : QString::fromStdString(text).toUcs4())
+        identifier += keeps(c) ? static_cast<char32_t>(c) : U'_';
+    // An identifier begins with a letter or "_": a digit, a mark or another
+    // connector in front gets a "_" before it.
+    if (prefixDigit && !identifier.empty()) {
+        const char32_t first = identifier.front();
+        const bool cannotBegin = first < 0x80 ? first >= '0' && first <= '9'
+                                              : !QChar::isLetter(first);
+        if (cannotBegin)
+            identifier.insert(identifier.begin(), U'_');
+    }
+    return QString::fromUcs4(identifier.data(), static_cast<int>(identifier.size())).toStdString();
 }
 
 std::vector<int> StringUtility::FindInvalidNameCharacters(const QString& name, bool asciiLettersOnly, bool allowDot)

@@ -12,6 +12,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
+#include "platform/file/FileLock.h"
 #include "tests/app/AppTestEnvironment.h"
 
 namespace {
@@ -115,21 +118,38 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
     const QStringList plain{"-target", "PC", "-outdir", QString::fromStdString(folder_.path().toStdString() + "/plain")};
     QivTest::ProgramRun run = Build(plain);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    // The sample's IR reverb items name no impulse file: nothing to open.
+    EXPECT_EQ(Console(run).find("Can't Open File"), std::string::npos) << Console(run);
     for (const auto& [path, state] : Snapshot(folder_.path().toStdString() + "/plain")) {
         const std::string extension = fs::path(path).extension().string();
         EXPECT_TRUE(extension == ".kcf" || extension == ".kcb" || extension == ".kwb") << path;
     }
 
+    const std::map<std::string, OutputState> firstCache = Snapshot(Cache());
+    // What a build killed during its encodes leaves: the next build removes it.
+    const std::vector<std::string> leftovers{Cache() + "/PC/0123456789abcdef.zel.part_Ab12Cd",
+                                             Cache() + "/PC/hero_hello_Xy12Zz_preEncode.wav",
+                                             Cache() + "/hero_hello_Qq34Rr_preEncodeLp.wav"};
+    for (const std::string& leftover : leftovers) {
+        fs::create_directories(fs::path(leftover).parent_path());
+        std::ofstream(leftover) << (leftover.ends_with(".wav") ? "RIFF" : "");
+    }
     const QStringList job = QStringList{"-target", "PC"} + kDescriptionSwitches +
                             QStringList{"-outdir", QString::fromStdString(out_)};
     run = Build(job);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("All builds are completed."), std::string::npos) << run.out;
+    for (const std::string& leftover : leftovers)
+        EXPECT_FALSE(fs::exists(leftover)) << leftover;
     const std::string pc = out_ + "/PC/";
     for (const char* name : {"SampleGame.kcf", "BGM.kcb", "ForestSE.kcb", "HeroLines.kcb", "BGM.kwb"})
         EXPECT_TRUE(fs::is_regular_file(pc + name)) << name;
     const std::map<std::string, OutputState> outputs = Snapshot(out_);
     const std::map<std::string, OutputState> cache = Snapshot(Cache());
+    // Nothing to encode again: the second build leaves every file of the
+    // first in the cache as it was, the encode logs included.
+    for (const auto& [path, state] : firstCache)
+        EXPECT_TRUE(cache.count(path) && cache.at(path) == state) << path;
     // The internal banks stay in the cache, beside the encoded materials.
     EXPECT_EQ(WithExtension(cache, ".kwbTmp").size(), 3u);
     for (const char* extension : {".wav", ".zel", ".switchopus", ".m4a"})
@@ -153,12 +173,13 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
     run = Build(job);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(Snapshot(out_), outputs);
-    for (const auto& [path, state] : Snapshot(Cache())) {
-        if (path.find("encodeLog") == std::string::npos) {
-            EXPECT_TRUE(cache.count(path) && cache.at(path) == state) << path;
-        } else {
+    // The encode logs included: they still tell how the first build made
+    // the cache files.
+    EXPECT_EQ(Snapshot(Cache()), cache);
+    for (const auto& [path, state] : cache) {
+        if (path.find("encodeLog") != std::string::npos) {
             EXPECT_EQ(state.bytes.find("Failed"), std::string::npos) << state.bytes;
-            EXPECT_NE(state.bytes.find("Use cache."), std::string::npos) << state.bytes;
+            EXPECT_NE(state.bytes.find("========== Encoding : "), std::string::npos) << state.bytes;
         }
     }
 
@@ -171,6 +192,37 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
     EXPECT_NE(Console(run).find("(hero_hello.wav)"), std::string::npos) << Console(run);
     EXPECT_NE(run.err.find("Build Error"), std::string::npos) << Console(run);
     EXPECT_EQ(Snapshot(out_), outputs);
+}
+
+// A folder where a KCB should go is the user's: the build fails, naming the
+// path, and the folder keeps what it holds.
+TEST_F(CommandlineBuildTest, AFolderAtAnOutputPathFailsTheBuildAndStaysWhole)
+{
+    const std::string folder = out_ + "/PC/BGM.kcb";
+    fs::create_directories(folder);
+    std::ofstream(folder + "/notes.txt") << "mine";
+    const QivTest::ProgramRun run = Build({"-target", "PC", "-outdir", QString::fromStdString(out_)});
+    EXPECT_EQ(run.exitCode, 1) << Console(run);
+    EXPECT_NE(run.err.find("\"" + folder + "\""), std::string::npos) << Console(run);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(QivTest::ReadTextFile(folder + "/notes.txt"), "mine");
+}
+
+// A build holds the project as a save does: another run's lock makes it
+// wait, then fail naming the holder, with nothing built.
+TEST_F(CommandlineBuildTest, ABuildWaitsForTheProjectLockOfAnotherRun)
+{
+    Qivx::Platform::FileLock elsewhere;
+    long long holder = 0;
+    std::string error;
+    ASSERT_EQ(elsewhere.Acquire(project_ + ".lock", 0, holder, error), Qivx::Platform::FileLock::Result::Taken);
+    const QivTest::ProgramRun run = Build({"-target", "PC", "-outdir", QString::fromStdString(out_)});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("The project \"" + project_ + "\" is in use by another run (process " +
+                           std::to_string(::getpid())),
+              std::string::npos)
+        << Console(run);
+    EXPECT_FALSE(fs::exists(out_));
 }
 
 TEST_F(CommandlineBuildTest, WithoutTargetNothingIsBuiltAndTheRunFails)

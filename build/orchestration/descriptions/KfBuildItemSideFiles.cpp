@@ -51,9 +51,7 @@ bool MakeKcbSideFiles(KfMakeKestoFile& worker, KfOoCueSheet* cueSheet, const std
                       const KfSideFileFlags& flags)
 {
     bool result = true;
-    const std::uint64_t keyCode = target != nullptr && KfObjectQueries::IsPlatformTargetConfig(target)
-                                      ? KfEncodeCacheUtility::GetEffectiveKeyCode(worker.GetProject(), *target, cueSheet)
-                                      : 0;
+    const std::uint64_t keyCode = HeaderKeyCode(worker, cueSheet, target);
     if (flags.cHeader)
         result = MakeKcbCHeaderFile(worker, cueSheet, kcbPath, target, streamKwbPath, keyCode);
     if (flags.cSharpFile) {
@@ -91,6 +89,14 @@ bool MakeKcbSideFiles(KfMakeKestoFile& worker, KfOoCueSheet* cueSheet, const std
             result = false;
     }
     return result;
+}
+
+std::uint64_t HeaderKeyCode(const KfMakeKestoFile& worker, const KfOoCueSheet* cueSheet,
+                            const KfOoTargetConfigBase* target)
+{
+    return target != nullptr && KfObjectQueries::IsPlatformTargetConfig(target)
+               ? KfEncodeCacheUtility::GetEffectiveKeyCode(worker.GetProject(), *target, cueSheet)
+               : 0;
 }
 
 bool MakeKcbCHeaderFile(KfMakeKestoFile& worker, KfOoCueSheet* cueSheet, const std::string& kcbPath,

@@ -39,6 +39,12 @@ bool MakeKcfSideFiles(KfMakeKestoFile& worker, std::string kcfPath, std::string 
                       KfCore::KfOoTargetConfigBase* target, bool cSharpFile, bool cHeader, bool copyToGameFolder,
                       bool inGame);
 
+// The key code that a KCB's header and C# file name: the effective key for
+// a platform target, 0 for the public and web targets (whose key is the
+// tool's own and is never written out) and without a target.
+std::uint64_t HeaderKeyCode(const KfMakeKestoFile& worker, const KfCore::KfOoCueSheet* cueSheet,
+                            const KfCore::KfOoTargetConfigBase* target);
+
 // The C header beside the KCB ("<name>.h") and the one beside the KCF
 // ("<name>_kcf.h"), describing the file as it is on disk; a failure is
 // reported through the worker and answers false.

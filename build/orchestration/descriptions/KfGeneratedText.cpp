@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <set>
 
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
@@ -48,6 +49,34 @@ std::string CommentPart(const std::string& comment) { return " /* " + CCommentTe
 } // namespace
 
 std::string MacroName(const std::string& name) { return StringUtility::MakeIdentifier(name, false, true); }
+
+std::string CSharpName(const std::string& name)
+{
+    static const std::set<std::string> kKeywords{
+        "abstract", "as",       "base",      "bool",      "break",     "byte",     "case",     "catch",
+        "char",     "checked",  "class",     "const",     "continue",  "decimal",  "default",  "delegate",
+        "do",       "double",   "else",      "enum",      "event",     "explicit", "extern",   "false",
+        "finally",  "fixed",    "float",     "for",       "foreach",   "goto",     "if",       "implicit",
+        "in",       "int",      "interface", "internal",  "is",        "lock",     "long",     "namespace",
+        "new",      "null",     "object",    "operator",  "out",       "override", "params",   "private",
+        "protected", "public",  "readonly",  "ref",       "return",    "sbyte",    "sealed",   "short",
+        "sizeof",   "stackalloc", "static",  "string",    "struct",    "switch",   "this",     "throw",
+        "true",     "try",      "typeof",    "uint",      "ulong",     "unchecked", "unsafe",  "ushort",
+        "using",    "virtual",  "void",      "volatile",  "while"};
+    const std::string identifier = StringUtility::MakeIdentifier(name, true, false);
+    return kKeywords.count(identifier) != 0 ? "@" + identifier : identifier;
+}
+
+bool IdentifierScope::Take(const std::string& identifier, const std::string& owner)
+{
+    const auto [taken, added] = mOwners.emplace(identifier, owner);
+    if (added)
+        return true;
+    if (mCollision.empty())
+        mCollision = "The names of " + KfCore::Quoted(taken->second) + " and " + KfCore::Quoted(owner) +
+                     " give the same identifier " + KfCore::Quoted(identifier) + ".";
+    return false;
+}
 
 std::string CCommentText(const std::string& text)
 {
@@ -107,10 +136,16 @@ bool ReplaceThroughTemporary(const std::string& path, const std::function<bool(c
                              std::string& reason)
 {
     const std::string temporary = path + "_tmp";
+    // Only a temporary file of ours is removed again: a folder standing at
+    // its path is the user's.
+    const auto removeTemporary = [&temporary] {
+        if (!FileUtility::IsDirectory(temporary))
+            FileUtility::DeleteFile(temporary, true);
+    };
     // A temporary file that did not take every byte must never replace
     // the file at the path.
     if (!writeTemporary(temporary)) {
-        FileUtility::DeleteFile(temporary, true);
+        removeTemporary();
         reason = "Can't Write File " + KfCore::Quoted(temporary) + ".\n";
         return false;
     }
@@ -118,7 +153,7 @@ bool ReplaceThroughTemporary(const std::string& path, const std::function<bool(c
     if (FileUtility::CompareMd5HashAndReplaceFile(temporary, path, path + "_bak", reason, false, replaced, false,
                                                   true))
         return true;
-    FileUtility::DeleteFile(temporary, true);
+    removeTemporary();
     return false;
 }
 

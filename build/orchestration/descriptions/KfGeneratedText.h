@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,28 @@ class KfOoProjectV2;
 // output file through a temporary file beside it.
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary::Descriptions {
 
-// The macro form of a name: upper case, punctuation turned into "_".
+// The macro form of a name: upper case, every character that cannot stand
+// in an identifier turned into "_".
 std::string MacroName(const std::string& name);
+// The C# form of a name: such characters turned into "_", "_" before a
+// leading digit, and "@" before a keyword.
+std::string CSharpName(const std::string& name);
+
+// The identifiers that one generated file defines in one scope, each with
+// what it names: two objects whose names give one identifier would make a
+// file that does not compile.
+class IdentifierScope {
+public:
+    // False when something else took the identifier; the first such
+    // collision is kept as a text naming both.
+    bool Take(const std::string& identifier, const std::string& owner);
+    bool HasCollision() const { return !mCollision.empty(); }
+    const std::string& Collision() const { return mCollision; }
+
+private:
+    std::map<std::string, std::string> mOwners;
+    std::string mCollision;
+};
 // A text inside a C block comment: "*/" would end the comment and "/*"
 // inside one is a warning, so a blank goes between their characters.
 std::string CCommentText(const std::string& text);

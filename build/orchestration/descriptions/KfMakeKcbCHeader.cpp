@@ -99,6 +99,23 @@ bool KfMakeKcbCHeader::CreateKcbCHeader(KfCore::KfOoCueSheet* cueSheet, const st
     const std::vector<KfOoTavenControl*> controls = CollectUsedTavenControls(cues);
     const std::string prefix = MacroName(cueSheet->GetName());
     const std::string cueCount = std::to_string(cues.size());
+    // Every macro of the file once: names that differ only in characters an
+    // identifier cannot hold (or in case) would define one macro twice.
+    IdentifierScope macros;
+    const std::string head = "QIV_" + prefix;
+    macros.Take(head + "_CUENUM", cueSheet->GetPath());
+    for (KfOoTavenControl* control : controls)
+        macros.Take(head + "_TAVENCONTROL_" + MacroName(control->GetName()), control->GetPath());
+    for (KfOoCueSynthCue* cue : cues)
+        macros.Take(head + "_" + MacroName(cue->GetName()), cue->GetPath());
+    for (KfOoCueSynthCue* cue : cues) {
+        for (KfCore::KfOoBlock* block : KfCore::FindChildObjects<KfCore::KfOoBlock>(cue, true, false))
+            macros.Take(head + "_BLOCK_" + MacroName(cue->GetName() + "_" + block->GetName()), block->GetPath());
+    }
+    if (macros.HasCollision()) {
+        errorMessage = "[CreateKcbCHeader] " + macros.Collision();
+        return false;
+    }
 
     std::string text = Rule("/*", "*");
     auto info = [&text](const char* label, const std::string& value) {

@@ -32,7 +32,28 @@ bool KfMakeKcbCSharpFile::CreateKcbCSharpFile(KfCore::KfOoCueSheet* cueSheet, co
     }
     const std::vector<KfOoCueSynthCue*> cues = CollectPublicCues(cueSheet, true);
     const std::vector<KfOoTavenControl*> controls = CollectUsedTavenControls(cues);
-    const std::string& name = cueSheet->GetName();
+    const std::string name = CSharpName(cueSheet->GetName());
+
+    // The types of the namespace, the class's members (which may not bear
+    // the class's name) and the members of each enum, each once.
+    IdentifierScope types;
+    types.Take(name, cueSheet->GetPath());
+    types.Take("Cue", "enum Cue");
+    if (!controls.empty())
+        types.Take("TavenControl", "enum TavenControl");
+    IdentifierScope cueMembers;
+    cueMembers.Take(name, cueSheet->GetPath());
+    for (KfOoCueSynthCue* cue : cues)
+        cueMembers.Take(CSharpName(cue->GetName()), cue->GetPath());
+    IdentifierScope controlMembers;
+    for (KfOoTavenControl* control : controls)
+        controlMembers.Take(CSharpName(control->GetName()), control->GetPath());
+    for (const IdentifierScope* scope : {&types, &cueMembers, &controlMembers}) {
+        if (scope->HasCollision()) {
+            errorMessage = "[CreateKcbCSharpFile] " + scope->Collision();
+            return false;
+        }
+    }
 
     std::string text;
     if (encryptionKey == 0) {
@@ -43,18 +64,18 @@ bool KfMakeKcbCSharpFile::CreateKcbCSharpFile(KfCore::KfOoCueSheet* cueSheet, co
         text += "///Encryption Key : " + std::to_string(encryptionKey) + "\n";
         text += "///</summary>\n";
     }
-    text += "namespace " + project->GetName() + "." + name + " {\n";
+    text += "namespace " + CSharpName(project->GetName()) + "." + name + " {\n";
     text += "\tpublic class " + name + " {\n";
     std::vector<std::uint32_t> cueIds;
     for (KfOoCueSynthCue* cue : cues) {
         text += Summary("\t\t", cue->GetComment());
-        const std::string identifier = SprockQt::StringUtility::MakeIdentifier(cue->GetName(), true, false);
+        const std::string identifier = CSharpName(cue->GetName());
         if (identifier != cue->GetName()) {
             warnings.push_back(KfCore::FillArguments(
                 TranslateBuildText("WARN#This name cannot be used for C# definition. \"%1\"\n please fix to \"%2\""),
                 {cue->GetName(), identifier}));
         }
-        text += "\t\tpublic const int " + cue->GetName() + " = (" + std::to_string(cue->GetCueID()) + ");\n";
+        text += "\t\tpublic const int " + identifier + " = (" + std::to_string(cue->GetCueID()) + ");\n";
         cueIds.push_back(cue->GetCueID());
     }
     text += "\t}\n";
@@ -62,7 +83,7 @@ bool KfMakeKcbCSharpFile::CreateKcbCSharpFile(KfCore::KfOoCueSheet* cueSheet, co
     text += "\tpublic enum Cue" + CSharpEnumBase(cueIds) + " {\n";
     for (KfOoCueSynthCue* cue : cues) {
         text += Summary("\t\t", cue->GetComment());
-        text += "\t\t" + cue->GetName() + " = " + std::to_string(cue->GetCueID()) + ",\n";
+        text += "\t\t" + CSharpName(cue->GetName()) + " = " + std::to_string(cue->GetCueID()) + ",\n";
     }
     text += "\t}\n";
     if (!controls.empty()) {
@@ -72,7 +93,7 @@ bool KfMakeKcbCSharpFile::CreateKcbCSharpFile(KfCore::KfOoCueSheet* cueSheet, co
         text += "\tpublic enum TavenControl" + CSharpEnumBase(controlIds) + " {\n";
         for (KfOoTavenControl* control : controls) {
             text += Summary("\t\t", control->GetComment());
-            text += "\t\t" + control->GetName() + " = " + std::to_string(control->GetControlId()) + ",\n";
+            text += "\t\t" + CSharpName(control->GetName()) + " = " + std::to_string(control->GetControlId()) + ",\n";
         }
         text += "\t}\n";
     }

@@ -54,7 +54,7 @@ bool KfMakeKestoFile::KfMakeKcfCSharpFile::CreateKcfCSharpFile(const std::string
         return false;
     }
     std::string text = "///<summary>" + CSharpCommentText(project->GetComment()) + "</summary>\n";
-    text += "namespace " + project->GetName() + "_kcf {\n";
+    text += "namespace " + CSharpName(project->GetName()) + "_kcf {\n";
 
     if (!GetCategories().empty()) {
         text += "\tnamespace Category {\n";
@@ -120,7 +120,7 @@ bool KfMakeKestoFile::KfMakeKcfCSharpFile::CreateKcfCSharpFile(const std::string
         text += "\t}\n";
     }
     if (!GetKavuns().empty()) {
-        text += "\tpublic class " + project->GetName() + "_kcf {\n";
+        text += "\tpublic class " + CSharpName(project->GetName()) + "_kcf {\n";
         text += "\t\tpublic const int KAVUNNUM = (" + std::to_string(GetKavuns().size()) + ");\n";
         text += "\t}\n";
     }

@@ -171,6 +171,7 @@ TEST(KfMakeKcfIrItems, ProjectImpulsesAreListedWithTheirBlockCounts)
         AddNode<KfOoIRReverbItem>(irs, name)->SetIRWaveName(name);
     }
     AddNode<KfOoIRReverbItem>(irs, "Missing")->SetIRWaveName("missing.wav");
+    AddNode<KfOoIRReverbItem>(irs, "Unnamed");
     AddNode<KfCore::KfOoCueSynthWaveformTrimmer>(irs->GetFirstChild(), "Trim")->SetTrimmingEndPosition(20.7);
 
     KcfItem::KfMakeKcfItemBase item;
@@ -187,7 +188,12 @@ TEST(KfMakeKcfIrItems, ProjectImpulsesAreListedWithTheirBlockCounts)
     EXPECT_TRUE(item.GetConfig()->GetIrReverbItems().empty());
 
     irs->SetBlockSize(1024);
+    ::testing::internal::CaptureStderr();
     KcfItem::KfMakeKcfTomIRReverbItem(item).ConvertItems(tree.get());
+    // Only the named file that is missing is reported; the unnamed item is
+    // skipped without trying to open the IR folder.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[WstmWrapper] Can't Open File : " + (base / "IRReverb" / "missing.wav").string() + "\n");
     const auto& items = item.GetConfig()->GetIrReverbItems();
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0]->GetNumBlocks(), 47);

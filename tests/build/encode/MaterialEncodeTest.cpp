@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
 #include <future>
@@ -417,6 +418,33 @@ TEST_F(MaterialEncode, PrefetchTakesTheHeaderAndWholeBlocks)
     ASSERT_EQ(converter.Messages.size(), 1u);
     EXPECT_EQ(converter.Messages[0].Level, LogType::Error);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(job.PrefetchPath)));
+}
+
+// The cleaning after a killed build takes exactly the names that encodes
+// give their temporaries, at any depth of the cache, and nothing else.
+TEST(EncodeTemporaries, OnlyTheEncodersOwnNamesAreRemoved)
+{
+    QTemporaryDir dir;
+    const std::string cache = dir.path().toStdString();
+    QTemporaryFile part(QString::fromStdString(EncodedTemporaryTemplate(cache + "/PC/0123abcd.zel")));
+    QDir().mkpath(QString::fromStdString(cache + "/PC"));
+    ASSERT_TRUE(part.open());
+    part.setAutoRemove(false);
+    // Asking for the name gives the file its name on disk, as the encoders do.
+    const std::string partPath = part.fileName().toStdString();
+    QTemporaryFile prepared(QString::fromStdString(PreEncodedTemporaryTemplate(cache + "/PC", "hero hello", true)));
+    ASSERT_TRUE(prepared.open());
+    prepared.setAutoRemove(false);
+    const std::string preparedPath = prepared.fileName().toStdString();
+    const std::vector<std::string> kept{"/PC/0123abcd.zel", "/PC/0123abcd.zel.part_Ab12C", "/PC/hero_preEncode.wav",
+                                        "/PC/BGM.kwbTmpencodeLog.txt", "/hero_Ab12Cd_preEncode.wave"};
+    for (const std::string& name : kept)
+        ASSERT_TRUE(FileUtility::WriteAllBytes(cache + name, {1}));
+    std::vector<std::string> removed = RemoveEncodeTemporaries(cache);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{partPath, preparedPath}));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(FileUtility::Exists(cache + name)) << name;
 }
 
 } // namespace

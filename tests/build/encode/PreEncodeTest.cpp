@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -279,6 +280,49 @@ TEST(MaterialImages, AiffSourcesBecomeWavImages)
     EXPECT_EQ(samples[2 * 7] >> 16, 700);
     EXPECT_EQ(samples[2 * 7 + 1] >> 16, -700);
     EXPECT_EQ(std::string(image.begin(), image.begin() + 4), "RIFF");
+}
+
+// A WAV material is read as far as its header names samples, whatever
+// follows; a header that names more than the file holds is refused, and
+// every refusal names the material.
+TEST(MaterialImages, WavSourcesAreReadAsFarAsTheirSamples)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/long.wav";
+    // A 44-byte header and 11 KB of samples, nothing after them.
+    WaveImage image =
+        QivTest::MakeWaveImage(8000, 2, 16, 2816, [](std::int64_t frame, std::int32_t) { return std::int32_t(frame << 16); });
+    image.resize(44 + 11264);
+    ASSERT_TRUE(FileUtility::WriteAllBytes(path, image));
+    // Sparse: the file claims 2 GiB without taking them on disk.
+    std::filesystem::resize_file(path, (std::uintmax_t{2} << 30) + 1);
+    EXPECT_EQ(ReadMaterialImage(path), image);
+
+    struct Case {
+        const char* label;
+        std::uintmax_t size;
+        EncodeResult result;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"samples cut short", image.size() - 100, EncodeResult::CannotOpenInput,
+         "names 11264 bytes of samples, but the file holds 11164 after its header."},
+        {"no data chunk", 36, EncodeResult::CannotOpenInput, "has no \"data\" chunk."},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(FileUtility::WriteAllBytes(path, image));
+        std::filesystem::resize_file(path, c.size);
+        std::vector<std::string> messages;
+        EncoderMessageList::SetThreadList(&messages);
+        try {
+            ReadMaterialImage(path);
+            ADD_FAILURE() << c.label << ": read";
+        } catch (EncodeResult result) {
+            EXPECT_EQ(result, c.result) << c.label;
+        }
+        EncoderMessageList::SetThreadList(nullptr);
+        EXPECT_EQ(messages, std::vector<std::string>{"\"" + path + "\" " + c.why}) << c.label;
+    }
 }
 
 } // namespace

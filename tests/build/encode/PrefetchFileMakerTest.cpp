@@ -5,6 +5,9 @@
 #include "WaveTestImages.h"
 #include "build/encode/PrefetchFileMaker.h"
 #include "framework/utilities/FileUtility.h"
+#include "platform/file/ReplacingFile.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -46,6 +49,16 @@ TEST(TrimmedStreamFile, CopiesTheHeaderAndTheFramesOfTheTime)
         EXPECT_FALSE(FileUtility::Exists(destination));
     }
     EXPECT_EQ(MakeTrimmedStreamFile(folder + "/missing.wav", folder + "/none.bin", 10), -1);
+
+    // A full disk, while writing or at the sync, leaves no prefetch file.
+    for (const Qivx::Platform::WriteFaultForTests& fault :
+         {Qivx::Platform::WriteFaultForTests{"/cut.wav", ENOSPC, 100, false},
+          Qivx::Platform::WriteFaultForTests{"/cut.wav", ENOSPC, 0, true}}) {
+        Qivx::Platform::SetWriteFaultForTests(fault);
+        EXPECT_EQ(MakeTrimmedStreamFile(wav, folder + "/cut.wav", 250), -1) << fault.atSync;
+        Qivx::Platform::ClearWriteFaultForTests();
+        EXPECT_FALSE(FileUtility::Exists(folder + "/cut.wav")) << fault.atSync;
+    }
 }
 
 } // namespace

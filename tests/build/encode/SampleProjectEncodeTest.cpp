@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <chrono>
+#include <filesystem>
 #include <set>
 
 #include "WaveTestImages.h"
@@ -201,10 +203,21 @@ TEST_F(SampleProjectEncode, EachMaterialGetsItsCodecAndASecondRunEncodesNothing)
     QDir().mkpath(QString::fromStdString(empty));
     SetEncoderPluginFolder(empty);
     log.clear();
+    // A run of cache hits alone leaves an existing log as it is: without
+    // one, it writes its own.
+    for (KfOoCueSheet* sheet : sheets_)
+        FileUtility::DeleteFile(sample_.Directory() + "/Build/PC/" + sheet->GetName() + ".kwbencodeLog.txt", false);
+    const std::string kept = sample_.Directory() + "/Build/PC/" + sheets_.front()->GetName() + ".kwbencodeLog.txt";
     EXPECT_EQ(EncodeAll(log).size(), kMaterials);
     EXPECT_EQ(std::count(log.begin(), log.end(), "Start Encoding..."), 0);
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("Use cache. ", 0) == 0; }),
               std::ptrdiff_t(kMaterials));
+    // Once more: the log that the last run wrote is not written again.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(kept, old);
+    log.clear();
+    EncodeAll(log);
+    EXPECT_EQ(std::filesystem::last_write_time(kept), old);
 }
 
 } // namespace

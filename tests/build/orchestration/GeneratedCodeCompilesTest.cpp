@@ -34,8 +34,10 @@ struct GeneratedFiles {
 
 // Every description of the project that the root holds, written into the
 // folder: the KCF header and C# file, and a header and a C# file per cue
-// sheet (the first with a key).
-GeneratedFiles WriteDescriptions(KfCoreManager& core, const std::string& folder)
+// sheet (the first with a key). The C# files' warnings go to `warnings`
+// when given, and are expected to be none otherwise.
+GeneratedFiles WriteDescriptions(KfCoreManager& core, const std::string& folder,
+                                 std::vector<std::string>* warningsOut = nullptr)
 {
     Qivx::Selka::Selka2Object* root = core.GetRootObject();
     KfOoProjectV2* project = KfSearchObjectUtility::GetProject(root);
@@ -59,7 +61,10 @@ GeneratedFiles WriteDescriptions(KfCoreManager& core, const std::string& folder)
         std::vector<std::string> warnings;
         EXPECT_TRUE(KfMakeKcbCSharpFile::CreateKcbCSharpFile(cueSheet, base + ".cs", project, key, error, warnings))
             << error;
-        EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
+        if (warningsOut != nullptr)
+            warningsOut->insert(warningsOut->end(), warnings.begin(), warnings.end());
+        else
+            EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
         files.headers.push_back(base + ".h");
         files.csharp.push_back(base + ".cs");
         key = 0;
@@ -162,6 +167,94 @@ TEST(GeneratedCodeCompiles, CommentsWithCommentMarksLineBreaksAndSharedBusNames)
     const std::string out = tree.Path("/out");
     fs::create_directories(out);
     ExpectCompiles(WriteDescriptions(tree.context.Core(), out), out);
+}
+
+// Names that are not identifiers give files that compile, with the same
+// form in the header and the C# file; a name that is one already is kept.
+TEST(GeneratedCodeCompiles, NamesThatAreNotIdentifiers)
+{
+    struct Case {
+        const char* project;
+        const char* cueSheet;
+        const char* cue;
+        const char* macro;  // of the cue, in the cue sheet's header
+        const char* member; // of the cue, in the cue sheet's C# file
+    };
+    const Case cases[] = {
+        {"Sample+Game", "Hero+Lines", "Hello", "QIV_HERO_LINES_HELLO", "Hello"},
+        {"Sample&Game", "Hero&Lines", "Hel&lo", "QIV_HERO_LINES_HEL_LO", "Hel_lo"},
+        {"9 Game", "9 Hero Lines", "1st Hit", "QIV_9_HERO_LINES_1ST_HIT", "_1st_Hit"},
+        {"Game", "Hero Lines", "class", "QIV_HERO_LINES_CLASS", "@class"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cueSheet);
+        QivBuildTest::DescriptionProject tree;
+        tree.project->SetName(c.project);
+        tree.voice->SetName(c.cueSheet);
+        tree.hello->SetName(c.cue);
+        const std::string out = tree.Path("/out");
+        fs::create_directories(out);
+        std::vector<std::string> warnings;
+        const GeneratedFiles files = WriteDescriptions(tree.context.Core(), out, &warnings);
+        const std::string header = QivBuildTest::ReadFileBytes(out + "/" + c.cueSheet + ".h");
+        EXPECT_NE(header.find("#define " + std::string(c.macro) + " "), std::string::npos) << header;
+        const std::string csharp = QivBuildTest::ReadFileBytes(out + "/" + c.cueSheet + ".cs");
+        EXPECT_NE(csharp.find("\t\t" + std::string(c.member) + " = 7,"), std::string::npos) << csharp;
+        EXPECT_EQ(warnings.size(), std::string(c.member) == c.cue ? 0u : 1u) << testing::PrintToString(warnings);
+        ExpectCompiles(files, out);
+    }
+}
+
+// Names that give one identifier within a file fail that file, naming both
+// objects; nothing is written.
+TEST(GeneratedCodeCompiles, NamesThatCollideFailTheFile)
+{
+    struct Case {
+        const char* hello;
+        const char* shout;
+        const char* headerIdentifier; // empty when the header has no collision
+        const char* csharpIdentifier; // empty when the C# file has none
+    };
+    const Case cases[] = {
+        {"Hel lo", "Hel-lo", "QIV_VOICE_HEL_LO", "Hel_lo"},
+        {"hello", "HELLO", "QIV_VOICE_HELLO", ""},
+        {"Voice", "Shout", "", "Voice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shout);
+        QivBuildTest::DescriptionProject tree;
+        tree.hello->SetName(c.hello);
+        tree.shout->SetName(c.shout);
+        const std::string out = tree.Path("/out");
+        fs::create_directories(out);
+        std::string error;
+        const bool header = KfMakeKcbCHeader::CreateKcbCHeader(tree.voice, out + "/Voice.h", *tree.project, "1",
+                                                               "2024/01/02 03:04:05", "PC", "", 0, error);
+        if (*c.headerIdentifier != '\0') {
+            EXPECT_FALSE(header);
+            EXPECT_EQ(error, "[CreateKcbCHeader] The names of \"" + tree.hello->GetPath() + "\" and \"" +
+                                 tree.shout->GetPath() + "\" give the same identifier \"" + c.headerIdentifier + "\".");
+            EXPECT_FALSE(fs::exists(out + "/Voice.h"));
+        } else {
+            EXPECT_TRUE(header) << error;
+        }
+        error.clear();
+        std::vector<std::string> warnings;
+        const bool csharp =
+            KfMakeKcbCSharpFile::CreateKcbCSharpFile(tree.voice, out + "/Voice.cs", tree.project, 0, error, warnings);
+        if (*c.csharpIdentifier != '\0') {
+            EXPECT_FALSE(csharp);
+            const std::string first =
+                std::string(c.hello) == "Voice" ? tree.voice->GetPath() : tree.hello->GetPath();
+            const std::string second =
+                std::string(c.hello) == "Voice" ? tree.hello->GetPath() : tree.shout->GetPath();
+            EXPECT_EQ(error, "[CreateKcbCSharpFile] The names of \"" + first + "\" and \"" + second +
+                                 "\" give the same identifier \"" + c.csharpIdentifier + "\".");
+            EXPECT_FALSE(fs::exists(out + "/Voice.cs"));
+        } else {
+            EXPECT_TRUE(csharp) << error;
+        }
+    }
 }
 
 } // namespace

@@ -130,6 +130,29 @@ TEST_F(SingleBuildsTest, ACueSheetGetsItsBanksTheKcfAndTheKcbEachWithAHeader)
     EXPECT_TRUE(FileUtility::Exists(FileUtility::GetDirectoryPath(inGameKcb) + "/Sheet.h"));
 }
 
+// The preview header names a key as the release build's does: the cue
+// sheet's key for a platform target, none for the public target, whose key
+// is the tool's own.
+TEST_F(SingleBuildsTest, ThePreviewHeaderNamesAKeyForPlatformTargetsOnly)
+{
+    auto* publicTarget = FindChildObject<KfOoTargetConfigPublic>(root_, true, false);
+    ASSERT_NE(publicTarget, nullptr);
+    sheet_->SetKeyCode(4242);
+    for (KfOoTargetConfigBase* target : std::vector<KfOoTargetConfigBase*>{pc_, publicTarget}) {
+        KfMakeKestoFile worker(&context_.Core());
+        std::string kcb;
+        std::string kcf;
+        ASSERT_TRUE(worker.MakePreviewBinaries(sheet_, kcb, kcf, target, nullptr, false))
+            << target->GetName() << ::testing::PrintToString(worker.Errors);
+        const std::string header = FileUtility::ReadTextFile(FileUtility::GetDirectoryPath(kcb) + "/Sheet.h", "UTF-8");
+        const std::string keyLine = " *  Encryption Key   : ";
+        if (target == pc_)
+            EXPECT_NE(header.find(keyLine + "4242"), std::string::npos) << header;
+        else
+            EXPECT_EQ(header.find(keyLine), std::string::npos) << header;
+    }
+}
+
 TEST_F(SingleBuildsTest, AFailedWaveBankMakesNoKcf)
 {
     RemoveSources(sheet_);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+
 #include <fstream>
 #include <map>
 #include <string>
@@ -10,6 +13,7 @@
 #include "build/pack/WaveBankPacker.h"
 #include "framework/utilities/FileUtility.h"
 #include "project/KfModelIncludes.h"
+#include "platform/file/ReplacingFile.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
 #include "tests/build/support/Afs2ArchiveReader.h"
 
@@ -252,6 +256,26 @@ TEST_F(WaveBankMakingTest, StreamBankWorkingCopyStaysInTheCacheBelowItsTarget)
     EXPECT_EQ(worker_.GetStreamKwbWorkPath(preview), preview);
     ASSERT_TRUE(worker_.MakeStreamKwbFile(files, preview, 0, reason)) << reason;
     EXPECT_EQ(QivTest::ReadAfs2Archive(ReadBytes(preview)).entries.size(), 2u);
+}
+
+// A changed stream bank that cannot be copied (a full disk) leaves the
+// earlier bank whole at its path, where the earlier KCB plays from it.
+TEST_F(WaveBankMakingTest, AFailedStreamBankCopyKeepsTheEarlierBank)
+{
+    std::string reason;
+    ASSERT_TRUE(worker_.MakeStreamKwbFile(MakeFiles(2), kwb_, 0, reason)) << reason;
+    const std::vector<std::uint8_t> earlier = ReadBytes(kwb_);
+    Qivx::Platform::SetWriteFaultForTests({kwb_, ENOSPC, 100, false});
+    const bool made = worker_.MakeStreamKwbFile(MakeFiles(3), kwb_, 0, reason);
+    Qivx::Platform::ClearWriteFaultForTests();
+    EXPECT_FALSE(made);
+    EXPECT_NE(reason.find("Error :Can't Copy "), std::string::npos) << reason;
+    EXPECT_NE(reason.find("No space left on device"), std::string::npos) << reason;
+    EXPECT_EQ(ReadBytes(kwb_), earlier);
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(FileUtility::GetDirectoryPath(kwb_)))
+        beside.push_back(entry.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{FileUtility::GetFileName(kwb_)});
 }
 
 } // namespace

@@ -143,6 +143,22 @@ TEST_F(WriteKestoFileTest, FailuresKeepTheFileAsItWas)
         EXPECT_EQ(Read(path), "old");
     }
     {
+        // A folder at the output's path is the user's: the write fails,
+        // naming the path, and the folder keeps what it holds.
+        SCOPED_TRACE("folder at the path");
+        worker.Errors.clear();
+        const std::string folder = p.Path("/Folder.kcb");
+        std::filesystem::create_directory(folder);
+        Write(folder + "/keep.txt", "kept");
+        EXPECT_FALSE(WriteBytes(folder, "new"));
+        EXPECT_EQ(worker.Errors, std::vector<std::string>{"[WriteKestoFile] Failed to WriteFile \"Error :Can't Replace \"" +
+                                                          folder + "_tmp\" -> \"" + folder +
+                                                          "\" \"A folder stands at the destination.\"\n\""});
+        EXPECT_EQ(Read(folder + "/keep.txt"), "kept");
+        EXPECT_EQ(p.FilesOnDisk(), (std::vector<std::string>{"/Folder.kcb", "/Folder.kcb/keep.txt", "/Voice.kcb"}));
+        std::filesystem::remove_all(folder);
+    }
+    {
         // A temporary file on a full device takes no byte.
         SCOPED_TRACE("short write");
         if (!Has("/dev/full"))

@@ -5,9 +5,12 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
+#include <optional>
 #include <vector>
 
+#include "platform/file/ReplacingFile.h"
 #include "platform/signal/Interrupts.h"
 
 using Qivx::SprockQt::FileUtility;
@@ -71,6 +74,57 @@ TEST(FileUtilityCopyTest, KeepsTheTargetWhenTheContentsCannotBeCompared)
     EXPECT_TRUE(StartsWith(message, "Error :Can't Copy " + QuotedPair(scratch.Path("source"), scratch.Path("target"))))
         << message;
     EXPECT_EQ(ScratchFolder::Read(kept), "b");
+}
+
+// A copy that cannot complete leaves the earlier target whole and nothing
+// beside it; a folder at the target is never removed to make room.
+TEST(FileUtilityCopyTest, AFailedCopyLeavesTheEarlierTargetWhole)
+{
+    struct Case {
+        const char* label;
+        bool sourceMissing;
+        bool folderAtTarget;
+        std::optional<Qivx::Platform::WriteFaultForTests> fault;
+        const char* reason; // in the message after the quoted pair
+    };
+    const std::vector<Case> cases{
+        {"disk full while writing", false, false, Qivx::Platform::WriteFaultForTests{"target.kwb", ENOSPC, 3, false},
+         "No space left on device"},
+        {"disk full at the sync", false, false, Qivx::Platform::WriteFaultForTests{"target.kwb", ENOSPC, 0, true},
+         "No space left on device"},
+        {"source vanished", true, false, std::nullopt, ""},
+        {"folder at the target", false, true, std::nullopt, "A folder stands at the destination."},
+    };
+    for (const Case& c : cases) {
+        for (const bool rename : {false, true}) {
+            ScratchFolder scratch;
+            const std::string source = scratch.Write("source.kwb", "new content");
+            const std::string target = scratch.Path("target.kwb");
+            const std::string kept = c.folderAtTarget ? scratch.Write("target.kwb/inside", "user's")
+                                                      : scratch.Write("target.kwb", "old");
+            if (c.sourceMissing)
+                QFile::remove(QString::fromStdString(source));
+            if (c.fault)
+                Qivx::Platform::SetWriteFaultForTests(*c.fault);
+            std::string message;
+            bool done = true;
+            // A rename within one file system takes no writes: only the
+            // cases without a fault apply to it.
+            const bool applies = !rename || !c.fault;
+            const bool copied = applies && FileUtility::CompareMd5HashAndCopyFile(source, target, message, done,
+                                                                                  false, rename, true);
+            Qivx::Platform::ClearWriteFaultForTests();
+            if (!applies)
+                continue;
+            EXPECT_FALSE(copied) << c.label;
+            EXPECT_FALSE(done) << c.label;
+            EXPECT_TRUE(StartsWith(message, "Error :Can't Copy " + QuotedPair(source, target))) << c.label << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << c.label << ": " << message;
+            EXPECT_EQ(ScratchFolder::Read(kept), c.folderAtTarget ? "user's" : "old") << c.label;
+            const QStringList left = QDir(QString::fromStdString(scratch.Root())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+            EXPECT_EQ(left.size(), c.sourceMissing ? 1 : 2) << c.label << " " << left.join(' ').toStdString();
+        }
+    }
 }
 
 TEST(FileUtilityCopyTest, RefusesAReadOnlyTargetWhenAskedToCheck)

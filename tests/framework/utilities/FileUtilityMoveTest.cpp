@@ -85,6 +85,49 @@ TEST(FileUtilityMoveTest, RemovingATreeLeavesWhatItsLinksPointTo)
     EXPECT_EQ(ScratchFolder::Read(outside), "k");
 }
 
+// Given a link itself, every removal takes the link and leaves what it
+// points to, also with the read-only mark to clear and with force.
+TEST(FileUtilityMoveTest, RemovalsOfALinkLeaveItsTarget)
+{
+    using Removal = bool (*)(const std::string&);
+    const std::vector<std::pair<const char*, Removal>> removals{
+        {"DeleteFile", [](const std::string& path) { return FileUtility::DeleteFile(path, false); }},
+        {"DeleteFile clearing read-only", [](const std::string& path) { return FileUtility::DeleteFile(path, true); }},
+        {"RemoveDirectory", [](const std::string& path) { return FileUtility::RemoveDirectory(path, false); }},
+        {"RemoveDirectory forced", [](const std::string& path) { return FileUtility::RemoveDirectory(path, true); }},
+        {"DeleteDirectory",
+         [](const std::string& path) {
+             std::stringstream log;
+             return FileUtility::DeleteDirectory(path, log);
+         }},
+        {"DeleteDirectories",
+         [](const std::string& path) {
+             std::stringstream log;
+             return FileUtility::DeleteDirectories({path}, log, true);
+         }},
+    };
+    struct Target {
+        const char* label;
+        const char* pointsTo; // relative to the scratch folder
+    };
+    const std::vector<Target> targets{{"link to a folder", "folder"}, {"link to a file", "folder/file"},
+                                      {"dangling link", "gone"}};
+    for (const auto& [removalName, remove] : removals) {
+        for (const Target& target : targets) {
+            ScratchFolder scratch;
+            const std::string file = scratch.Write("folder/file", "kept");
+            QFile::setPermissions(QString::fromStdString(file), QFileDevice::ReadOwner);
+            const std::string link = scratch.Path("link");
+            ASSERT_TRUE(QFile::link(QString::fromStdString(scratch.Path(target.pointsTo)), QString::fromStdString(link)));
+            EXPECT_TRUE(remove(link)) << removalName << ", " << target.label;
+            EXPECT_FALSE(FileUtility::IsSymbolicLink(link)) << removalName << ", " << target.label;
+            EXPECT_EQ(ScratchFolder::Read(file), "kept") << removalName << ", " << target.label;
+            EXPECT_EQ(QFile::permissions(QString::fromStdString(file)) & QFileDevice::WriteOwner, 0)
+                << removalName << ", " << target.label;
+        }
+    }
+}
+
 TEST(FileUtilityMoveTest, DeletesFoldersWithARecordEach)
 {
     ScratchFolder scratch;

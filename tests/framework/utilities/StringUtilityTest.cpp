@@ -110,7 +110,6 @@ TEST(StringUtilityTest, MakeIdentifierReplacesPunctuation)
     EXPECT_EQ(StringUtility::MakeIdentifier("bgm-main", false, true), "BGM_MAIN");
     EXPECT_EQ(StringUtility::MakeIdentifier("3d", false, false), "3d");
     EXPECT_EQ(StringUtility::MakeIdentifier("./ -\\()[]{}!#,':", false, false), std::string(16, '_'));
-    EXPECT_EQ(StringUtility::MakeIdentifier("a+b\xE9\x9F\xB3", true, false), "a+b\xE9\x9F\xB3");
     EXPECT_EQ(StringUtility::MakeIdentifier("", true, true), "");
     // Upper case is the full mapping: accented letters change, sharp s
     // becomes two letters, letters without case stay.
@@ -118,6 +117,34 @@ TEST(StringUtilityTest, MakeIdentifierReplacesPunctuation)
               "STRASSE_CAF\xC3\x89_\xE9\x9F\xB3");
     EXPECT_EQ(StringUtility::MakeIdentifier("1st Hit", true, false), "_1st_Hit");
     EXPECT_EQ(StringUtility::MakeIdentifier("1st Hit", false, true), "1ST_HIT");
+}
+
+// Every character that cannot stand in a C or C# identifier becomes one "_";
+// letters and digits of any script stay, and so does a name that is an
+// identifier already.
+TEST(StringUtilityTest, MakeIdentifierLeavesOnlyIdentifierCharacters)
+{
+    struct Case {
+        const char* name;
+        bool prefixDigit;
+        bool upperCase;
+        const char* identifier;
+    };
+    const Case cases[] = {
+        {"Hero+Lines", true, false, "Hero_Lines"},
+        {"Hero&Lines", false, true, "HERO_LINES"},
+        {"9 Hero Lines", true, false, "_9_Hero_Lines"},
+        {"a+b\xE9\x9F\xB3", true, false, "a_b\xE9\x9F\xB3"},
+        {"~`@$%^*=|;\"<>?", false, false, "______________"},
+        {"Hit_01", true, false, "Hit_01"},
+        // A full-width space and a middle dot are not letters; kana and
+        // kanji are.
+        {"\xE3\x82\xA2\xE3\x80\x80\xE3\x83\xBB\xE9\x9F\xB3", true, false, "\xE3\x82\xA2__\xE9\x9F\xB3"},
+        // A full-width digit in front cannot begin an identifier either.
+        {"\xEF\xBC\x91st", true, false, "_\xEF\xBC\x91st"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StringUtility::MakeIdentifier(c.name, c.prefixDigit, c.upperCase), c.identifier) << c.name;
 }
 
 TEST(StringUtilityTest, NameCharacterCheck)

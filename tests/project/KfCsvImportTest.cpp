@@ -621,17 +621,18 @@ TEST_F(CsvImportTest, TextThatDoesNotDecodeIsRefusedNamingTheLine)
     EXPECT_GE(refusedAsUtf8, 1);
 }
 
-// A Latin-1 file with no other text than Latin-1 names is refused too, by the
-// detector or by the decoding, naming the file.
+// A Latin-1 file, which the detector takes for Shift_JIS, is refused at its
+// first line that does not decode as that.
 TEST_F(CsvImportTest, Latin1FilesAreRefused)
 {
     const std::string path = WriteCueSheetCsv("Type,Path,SelkaName,Comment",
                                               {"CueSheet,@,Caf\xE9,cr\xE8me br\xFBl\xE9" "e", "CueSheet,@,Na\xEFve,"});
     const std::string before = DescribeTree(root_);
     EXPECT_FALSE(Import(path, false));
-    const std::vector<std::string> errors = context_.LinesOfLevel(KfLogError);
-    ASSERT_FALSE(errors.empty());
-    EXPECT_NE(errors.back().find("\"" + path + "\""), std::string::npos) << context_.Problems();
+    EXPECT_EQ(context_.LinesOfLevel(KfLogError),
+              std::vector<std::string>{"\"" + path + "\", line 3: the text is not valid Shift_JIS. Save the file as "
+                                                     "UTF-8 or Shift_JIS. Nothing is imported."})
+        << context_.Problems();
     EXPECT_EQ(DescribeTree(root_), before);
 }
 

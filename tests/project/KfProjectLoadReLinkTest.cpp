@@ -123,9 +123,10 @@ TEST(ProjectLoadReLinkTest, ReferenceTavenLinksSurviveARenamedSubFolder)
         EXPECT_TRUE(KfWorkUnitUtility(&context.Core(), {}, {}).IncludeWorkUnitsByName(root, {"Music"}, loaded).empty());
         auto* link = dynamic_cast<KfOoTavenLink*>(Qivx::Selka::FindObjectByPath(root, linkPath));
         EXPECT_NE(link, nullptr);
-        if (link)
+        if (link) {
             EXPECT_EQ(link->GetLinkTaven(),
                       Qivx::Selka::FindObjectByPath(root, "WorkUnits/Music/References/TAVEN/" + sub + "/Fade"));
+        }
         return link;
     };
     {

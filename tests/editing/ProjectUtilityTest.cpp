@@ -24,6 +24,7 @@ namespace {
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Qivx::Selka::Selka2Object;
+using QivTest::ReplaceInFile;
 
 std::vector<int> Codes(const QivTest::CommonEventRecorder& recorder)
 {
@@ -31,18 +32,6 @@ std::vector<int> Codes(const QivTest::CommonEventRecorder& recorder)
     for (const auto& [code, payload] : recorder.events)
         codes.push_back(code);
     return codes;
-}
-
-void ReplaceInFile(const std::string& path, const std::string& from, const std::string& to)
-{
-    QFile file(QString::fromStdString(path));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    file.close();
-    ASSERT_TRUE(bytes.contains(QByteArray::fromStdString(from))) << path;
-    bytes.replace(QByteArray::fromStdString(from), QByteArray::fromStdString(to));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part)

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include "framework/objects/Selka2Object.h"
@@ -23,6 +21,7 @@ namespace {
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Qivx::Selka::Selka2Object;
+using QivTest::ReplaceInFile;
 
 // The stored paths that reference fields of the tree still hold: the
 // holder's path, the key and the path.
@@ -81,18 +80,6 @@ TEST(ProjectLoadReLinkTest, TheSampleKeepsStoredPathsOnlyIntoWorkUnitsNotLoaded)
     }
 }
 
-
-void ReplaceInFile(const std::string& path, const std::string& from, const std::string& to)
-{
-    QFile file(QString::fromStdString(path));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path;
-    QByteArray bytes = file.readAll();
-    file.close();
-    ASSERT_TRUE(bytes.contains(QByteArray::fromStdString(from))) << from;
-    bytes.replace(QByteArray::fromStdString(from), QByteArray::fromStdString(to));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 // A TAVEN link into a sub-folder of the work unit's reference TAVENs
 // resolves by its path; renamed in the tree, the folder is saved with the

@@ -255,6 +255,28 @@ TEST_F(CommandlineSafeSaveTest, AProjectFileThatFailedToLoadIsKeptAndFailsTheRun
     }
 }
 
+// A control character in an imported name would make the saved work unit
+// unreadable: the row is refused, nothing is saved, and the project loads
+// with every work unit afterwards.
+TEST_F(CommandlineSafeSaveTest, AControlCharacterInACsvRowIsRefusedAndTheProjectLoadsClean)
+{
+    const fs::path project = CopySample("control");
+    std::ofstream(project / "Csv/Bad.csv", std::ios::binary)
+        << "KestoCueSheetCSV,1.0.1.0\nType,Path,SelkaName,Comment,,,\n"
+           "CueSheet,/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder,Ba\x01" "d,bell\x07here,,,\n";
+    const std::string before = Bytes(project / "WorkUnits/Music/Music.ksfgunit");
+    QStringList options = kImportJingles;
+    options.last() = QStringLiteral("control/SampleGame/Csv/Bad.csv,Music/CueSheetFolder/");
+    const InProcessRun run = RunHere(Arguments("control", options));
+
+    EXPECT_EQ(run.exitCode, 1) << run.All();
+    EXPECT_TRUE(run.Has(4, "Failed to Import Read CSV. The name \"Ba?d\" in line 3 cannot be used.")) << run.All();
+    EXPECT_FALSE(run.Has(0, "Saved project"));
+    EXPECT_EQ(Bytes(project / "WorkUnits/Music/Music.ksfgunit"), before);
+    EXPECT_EQ(QivTest::WorkUnitsAfterLoading((project / "SampleGame.ksfgproject").string()),
+              (std::vector<std::string>{"Music", "Voices", "Forest"}));
+}
+
 // Two runs that import into one work unit and save at the same moment: the
 // second waits for the first one's lock and then loads what it saved, or
 // gives up naming the lock; never do both succeed with an import lost.

@@ -138,6 +138,9 @@ private:
     Object* FindOrCreateCsvWorkUnit(const std::string& name, const char* failurePrefix);
     // Reports the work units that could not be loaded; false when there are.
     bool ReportUnloadedWorkUnits();
+    // False, with a line naming them, when a save run met project files that
+    // could not be loaded (and were kept as they are).
+    bool ReportFilesThatFailedToLoad();
 
     KfCore::KfCoreManager* manager_;
     Object* projectRoot_ = nullptr;

@@ -60,6 +60,7 @@ void CommandlineBuildManager::Run(const std::vector<std::string>& arguments)
         ok = ImportMaterialCsv() && ImportCueSheetCsv() && Clean() && Build() && SaveProject();
         // The steps ran for what was loaded; what was not still fails the run.
         ok = ReportUnloadedWorkUnits() && ok;
+        ok = ReportFilesThatFailedToLoad() && ok;
     }
     if (helpRequested_) {
         PrintUsage();
@@ -184,6 +185,20 @@ bool CommandlineBuildManager::ReportUnloadedWorkUnits()
     for (const std::string& name : unloadedWorkUnits_)
         names += (names.empty() ? "\"" : ", \"") + name + "\"";
     Log(4, "Not every work unit could be loaded; nothing was saved over these: " + names);
+    return false;
+}
+
+bool CommandlineBuildManager::ReportFilesThatFailedToLoad()
+{
+    if (!saveProject_)
+        return true;
+    std::string names;
+    for (const auto& [path, mark] : manager_->GetFileMarks().GetMarks())
+        if (mark == KfProjectFileMarks::kLoadFailed)
+            names += (names.empty() ? "\"" : ", \"") + path + "\"";
+    if (names.empty())
+        return true;
+    Log(4, "Not every project file could be loaded; nothing was saved over these: " + names);
     return false;
 }
 
@@ -345,11 +360,12 @@ bool CommandlineBuildManager::SaveProject()
     if (!saveProject_)
         return true;
     // A file of a newer format or from an unsupported tool is refused here,
-    // before anything is written, so the project is never half saved.
+    // before anything is written, so the project is never half saved. Files
+    // left out of the load are kept by the writer and fail the run later.
     bool refused = false;
     const KfProjectFileMarks& marks = manager_->GetFileMarks();
     for (const auto& [path, mark] : marks.GetMarks()) {
-        if (mark != KfProjectFileMarks::kNotLoaded) {
+        if (mark != KfProjectFileMarks::kNotLoaded && mark != KfProjectFileMarks::kLoadFailed) {
             Log(4, marks.GetSaveRefusal(path));
             refused = true;
         }

@@ -175,12 +175,25 @@ bool CommandlineBuildManager::ImportCueSheetCsv()
         if (!soFar)
             return true;
         LogInfo("[CueSheet CSV Import] Import Destination Path : " + Quoted(target->GetPath()));
+        // The run stops at a failed import: the line says so, since the
+        // reasons above may read like warnings.
+        const std::string file = ResolvePath(csv);
+        const std::string givenUp =
+            "[CueSheet CSV Import] Gave up the import of " + Quoted(file) + " into " + Quoted(target->GetPath());
         KfCsvUtility importer(manager_);
-        if (!importer.ImportCueSheetCsv(target, ResolvePath(csv), merge_, nullptr))
+        if (!importer.ImportCueSheetCsv(target, file, merge_, nullptr)) {
+            Log(4, givenUp + ". Nothing was saved.");
             return false;
+        }
         KfProjectReLink relink(manager_);
-        if (!relink.ReLinkWorkUnit(FindAncestorOfType<KfOoWorkUnit>(target, false, false)))
+        auto* imported = FindAncestorOfType<KfOoWorkUnit>(target, false, false);
+        if (!relink.ReLinkWorkUnit(imported)) {
+            const std::vector<std::string> errors = relink.GetErrorTexts();
+            Log(4, givenUp + ": the work unit " + Quoted(imported ? imported->GetName() : destination.workUnit()) +
+                       " could not be relinked" + (errors.empty() ? std::string() : " (" + errors.front() + ")") +
+                       ". Nothing was saved.");
             return false;
+        }
         unit->SetIsEdited(true);
         return true;
     });

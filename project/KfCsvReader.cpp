@@ -18,6 +18,7 @@
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/ObjectFactory.h"
 #include "framework/utilities/StringUtility.h"
+#include "framework/xml/XmlTextOutput.h"
 #include "model/KfOoLegacyNames.h"
 #include "project/KfCsvImportSupport.h"
 #include "project/KfModelIncludes.h"
@@ -188,6 +189,33 @@ bool CsvReaderPassesUnchanged(const QByteArray& content)
     return true;
 }
 
+// The number (from 1) of the first line that the code does not decode
+// without a fault, 0 when every line decodes. A fault would reach the
+// project as U+FFFD in place of the user's text.
+std::size_t FirstUndecodableLine(const QByteArray& content, const std::string& code)
+{
+    const bool utf8 = code != "Shift_JIS";
+    if (utf8 && CsvReaderPassesUnchanged(content))
+        return 0;
+    QTextCodec* codec = CodecNamed(code);
+    const QByteArray spelledReplacement("\xEF\xBF\xBD");
+    std::size_t number = 1;
+    for (qsizetype start = 0; start < content.size(); ++number) {
+        qsizetype end = content.indexOf('\n', start);
+        if (end < 0)
+            end = content.size();
+        const QByteArray raw = content.mid(start, end - start);
+        QTextCodec::ConverterState state;
+        const QString text = codec->toUnicode(raw.constData(), static_cast<int>(raw.size()), &state);
+        // A replacement character that the file itself spells is text.
+        const qsizetype replaced = text.count(QChar::ReplacementCharacter) - (utf8 ? raw.count(spelledReplacement) : 0);
+        if (state.invalidChars != 0 || state.remainingChars != 0 || replaced > 0)
+            return number;
+        start = end + 1;
+    }
+    return 0;
+}
+
 std::vector<std::string> DecodedLines(const QByteArray& content, const std::string& code)
 {
     if (code != "Shift_JIS" && CsvReaderPassesUnchanged(content))
@@ -334,57 +362,66 @@ std::string KfCsvUtility::DetectCharacterCode(const QByteArray& content, const s
 std::vector<std::string> KfCsvUtility::SplitCsvLine(const std::string& line, std::vector<KfCsvQuoteProblem>* problems)
 {
     std::vector<std::string> cells;
-    // The pieces of a quoted cell still open, and the cell it began at.
-    std::vector<std::string> pending;
-    std::size_t start = 0;
+    auto note = [&](std::size_t column, bool textAfterClosingQuote, std::string cell, bool strayQuote) {
+        if (problems)
+            problems->push_back({column, textAfterClosingQuote, std::move(cell), strayQuote});
+    };
+    std::size_t at = 0;
     while (true) {
-        const std::size_t comma = line.find(',', start);
-        std::string piece = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        const bool opens = !piece.empty() && piece.front() == '"';
-        const bool closes = !piece.empty() && piece.back() == '"';
-        if (!pending.empty()) {
-            pending.push_back(std::move(piece));
-            if (closes) {
-                std::string cell = pending.front();
-                for (std::size_t i = 1; i < pending.size(); ++i)
-                    cell += "," + pending[i];
-                cells.push_back(std::move(cell));
-                pending.clear();
-            }
-        } else if (opens && closes) {
-            cells.push_back(std::move(piece));
-        } else if (opens) {
-            pending.push_back(std::move(piece));
-        } else {
-            cells.push_back(std::move(piece));
-        }
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    if (!pending.empty()) {
-        // A quoted cell still open at the end of the line keeps its text: its
-        // quote is taken as a plain character, so the cells after it keep
-        // their columns.
-        if (problems) {
-            const std::string& first = pending.front();
-            bool closedEarly = false;
-            for (std::size_t i = 1; i < first.size(); ++i) {
-                if (first[i] != '"')
+        const std::size_t start = at;
+        const std::size_t column = cells.size() + 1;
+        if (at < line.size() && line[at] == '"') {
+            // Inside the quotes a quote comes doubled; a single one closes
+            // the cell, which then ends at the next comma.
+            bool closed = false;
+            for (++at; at < line.size(); ++at) {
+                if (line[at] != '"')
                     continue;
-                if (i + 1 < first.size() && first[i + 1] == '"') {
-                    ++i;
+                if (at + 1 < line.size() && line[at + 1] == '"') {
+                    ++at;
                     continue;
                 }
-                closedEarly = true;
+                closed = true;
+                ++at;
                 break;
             }
-            problems->push_back({cells.size() + 1, closedEarly, first});
+            if (!closed) {
+                // Still open at the end of the line: the text is kept as plain
+                // cells from the opening quote on, so the cells after it keep
+                // their columns.
+                const std::size_t comma = line.find(',', start);
+                note(column, false, line.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
+                     false);
+                for (std::size_t from = start;;) {
+                    const std::size_t next = line.find(',', from);
+                    cells.push_back(line.substr(from, next == std::string::npos ? std::string::npos : next - from));
+                    if (next == std::string::npos)
+                        return cells;
+                    from = next + 1;
+                }
+            }
+            const std::size_t comma = line.find(',', at);
+            const std::size_t end = comma == std::string::npos ? line.size() : comma;
+            std::string cell = line.substr(start, end - start);
+            // The reader drops every quote: text after the closing one would
+            // lose the quotes between without a word.
+            if (end > at)
+                note(column, true, cell, false);
+            cells.push_back(std::move(cell));
+            at = end;
+        } else {
+            const std::size_t comma = line.find(',', at);
+            const std::size_t end = comma == std::string::npos ? line.size() : comma;
+            std::string cell = line.substr(start, end - start);
+            if (cell.find('"') != std::string::npos)
+                note(column, false, cell, true);
+            cells.push_back(std::move(cell));
+            at = end;
         }
-        for (std::string& piece : pending)
-            cells.push_back(std::move(piece));
+        if (at >= line.size())
+            return cells;
+        ++at; // the comma
     }
-    return cells;
 }
 
 void KfCsvUtility::FillCsvRow(Selka2CsvRow& row, std::vector<std::string> cells, Selka2CsvDeSerializer& reader)
@@ -424,7 +461,8 @@ bool KfCsvUtility::CheckRow(const Selka2CsvRow& row, int line, Object* target, c
     }
     auto refuse = [&](const char* text, const std::string& value) {
         Log(sender, KfLogError,
-            FillArguments(TranslateProjectText(text), {Quoted(value), lineText}) + " " + Destination(csvPath, target));
+            FillArguments(TranslateProjectText(text), {Quoted(PrintableText(value)), lineText}) + " " +
+                Destination(csvPath, target));
         return false;
     };
     auto name = row.values.find(kNameColumn);
@@ -436,6 +474,10 @@ bool KfCsvUtility::CheckRow(const Selka2CsvRow& row, int line, Object* target, c
     }
     if (!PathPartsValid(CleanedName(row.path)))
         return refuse("Failed to Import Read CSV. The path %1 in line %2 cannot be used.", row.path);
+    // Imported, such a text would make the saved file unreadable.
+    for (const auto& [column, value] : row.values)
+        if (Selka::XmlText::HoldsUnwritableControl(value))
+            return refuse("Failed to Import Read CSV. The %1 cell in line %2 holds a control character.", column);
     return true;
 }
 
@@ -467,6 +509,13 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
     const std::string code = DetectCharacterCode(content, csvPath, sender);
     if (code.empty())
         return nullptr;
+    if (const std::size_t undecodable = FirstUndecodableLine(content, code)) {
+        Log(sender, KfLogError,
+            FillArguments(TranslateProjectText("%1, line %2: the text is not valid %3. Save the file as UTF-8 or "
+                                               "Shift_JIS. Nothing is imported."),
+                          {Quoted(csvPath), std::to_string(undecodable), code == "Shift_JIS" ? code : "UTF-8"}));
+        return nullptr;
+    }
     const std::vector<std::string> lines = DecodedLines(content, code);
 
     Selka2CsvDeSerializer reader(core_ ? core_->GetSelka2Manager() : nullptr);
@@ -498,16 +547,22 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
         Selka2CsvRow row;
         FillCsvRow(row, std::move(cells), reader);
         const int line = row.index + kFirstDataLine;
+        // Imported, the cell would lose its quotes or take in its
+        // neighbours: nothing is imported.
         for (const KfCsvQuoteProblem& quote : problems) {
-            const char* text = quote.textAfterClosingQuote
-                                   ? "%1, line %2, column %3: text follows the closing quote of the cell %4; the "
-                                     "text is kept as it stands."
-                                   : "%1, line %2, column %3: the quote that opens the cell %4 is not closed; the "
-                                     "text is kept as it stands.";
-            Log(sender, KfLogWarning,
+            const char* text =
+                quote.strayQuote ? "%1, line %2, column %3: the cell %4 holds a quote but does not begin with one. "
+                                   "Nothing is imported."
+                : quote.textAfterClosingQuote ? "%1, line %2, column %3: text follows the closing quote of the cell "
+                                                "%4. Nothing is imported."
+                                              : "%1, line %2, column %3: the quote that opens the cell %4 is not "
+                                                "closed. Nothing is imported.";
+            Log(sender, KfLogError,
                 FillArguments(TranslateProjectText(text), {Quoted(csvPath), std::to_string(line),
-                                                           std::to_string(quote.column), quote.cell}));
+                                                           std::to_string(quote.column), PrintableText(quote.cell)}));
         }
+        if (!problems.empty())
+            return nullptr;
         if (row.type == kCsvTypePrefix) {
             Log(sender, KfLogError,
                 FillArguments(

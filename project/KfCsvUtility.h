@@ -25,14 +25,18 @@ class KfOoCueSheet;
 class KfOoWaveformSubFolder;
 struct KfCsvFileKind;
 
-// A quoted cell that was still open at the end of its line: its text is kept
-// as plain cells from `column` (counted from 1) on.
+// A cell whose quoting is broken, at `column` (counted from 1): a quoted
+// cell still open at the end of its line (its text is then kept as plain
+// cells from there on), one whose quote closes before its end, or a cell
+// that holds a quote without beginning with one.
 struct KfCsvQuoteProblem {
     std::size_t column = 0;
     // The cell's quote was closed, but text follows it.
     bool textAfterClosingQuote = false;
-    // The text from the opening quote to the next comma.
+    // The text from the opening quote to the next comma, or the whole cell.
     std::string cell;
+    // A quote in a cell that does not begin with one.
+    bool strayQuote = false;
 };
 
 // Imports cue sheets and material folders from CSV files: a tag line, a line
@@ -56,9 +60,10 @@ public:
     // file cannot be read, and false, with the file and the code named, when
     // it is in a code the import cannot read.
     bool ReadCharacterCode(std::string& codeName, const std::string& path, Sender* sender);
-    // Cells of one line; a quoted cell keeps its quotes and may hold commas.
-    // One still open at the end of the line is kept as plain cells and, when
-    // `problems` is given, listed there.
+    // Cells of one line; a quoted cell keeps its quotes and may hold commas
+    // and doubled quotes. One still open at the end of the line is kept as
+    // plain cells. Cells whose quoting is broken are listed in `problems`
+    // when it is given.
     static std::vector<std::string> SplitCsvLine(const std::string& line,
                                                  std::vector<KfCsvQuoteProblem>* problems = nullptr);
     // Pairs the cells with the reader's column names, taking their texts; the

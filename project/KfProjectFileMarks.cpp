@@ -6,7 +6,8 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 void KfProjectFileMarks::Mark(const std::string& path, int flag)
 {
-    if (flag == KfLoadFlagUnsupported || flag == KfLoadFlagNewerFormat || flag == kNotLoaded)
+    if (flag == KfLoadFlagUnsupported || flag == KfLoadFlagNewerFormat || flag == kNotLoaded ||
+        flag == kLoadFailed)
         marks_[path] = flag;
     else
         marks_.erase(path);
@@ -27,6 +28,8 @@ std::string KfProjectFileMarks::GetSaveRefusal(const std::string& path) const
         return "Cannot save \"" + path + "\": it was written by an unsupported tool version.";
     case kNotLoaded:
         return "Cannot save \"" + path + "\": the project was opened without it, and it is kept as it is.";
+    case kLoadFailed:
+        return "Cannot save \"" + path + "\": it could not be loaded, and it is kept as it is.";
     default:
         return std::string();
     }

@@ -15,6 +15,9 @@ public:
     // program banks and their material information): a save that wrote it
     // from the tree would replace it with nothing.
     static constexpr int kNotLoaded = 0x1000;
+    // A file of the project that is there but could not be read: the tree
+    // holds a stand-in or nothing of it, and a save must keep the file.
+    static constexpr int kLoadFailed = 0x2000;
 
     // `flag` is the version check's result (1 or 256) or kNotLoaded; other
     // values clear any mark the path had.

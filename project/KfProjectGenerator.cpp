@@ -22,16 +22,6 @@ namespace {
 
 constexpr const char* kIRReverbFolderName = "IRReverb";
 
-// The user-settings file recorded in a new project's settings:
-// <directory>/<base>_<tag>_<user>.user_settings.
-std::string TaggedUserSettingsFilePath(const std::string& projectFilePath, const std::string& tag)
-{
-    std::string path = GetProjectDirectory(projectFilePath) + "/" + GetProjectBaseName(projectFilePath);
-    if (!tag.empty())
-        path += "_" + tag;
-    return path + "_" + FileUtility::GetUserName() + "." + kUserSettingsFileExtension;
-}
-
 std::string ProjectFilePathOf(Selka2Object* root)
 {
     const auto* project = FindChildObject<KfOoProjectV2>(root, false, false);
@@ -160,7 +150,9 @@ KfOoUserSettings* KfProjectGenerator::CreateUserSettings(Selka2Object* root, KfO
     const std::string projectFilePath = project ? project->GetProjectFilePath() : ProjectFilePathOf(root);
     settings->SetBuildRootPath(std::string());
     settings->SetBuildRootAbsolutePath(GetProjectDirectory(projectFilePath));
-    settings->SetUserSettingsFilePath(TaggedUserSettingsFilePath(projectFilePath, kFileNameTag));
+    // The name the reader and the writer use, so that the project reopens
+    // with these settings.
+    settings->SetUserSettingsFilePath(GetUserSettingsFilePath(projectFilePath));
     Selka2Object* after = project && project->GetParent() == root ? project->GetNextSibling() : nullptr;
     const bool added =
         after ? core_->InsertObject(after, settings, nullptr) : core_->AddObject(root, settings, nullptr);

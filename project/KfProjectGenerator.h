@@ -71,9 +71,6 @@ public:
 
     // The version stamped into new project files.
     static constexpr const char* kToolVersion = "Ver.3.54.08";
-    // The tag between the project name and the user name in the name of the
-    // user-settings file that a new project records.
-    static constexpr const char* kFileNameTag = "QE";
     // The bands of a 32-band or channel-split equaliser.
     static constexpr int kEqualizerBandCount = 32;
 

@@ -101,7 +101,18 @@ FileObjectNameProblem CheckFileObjectName(const std::string& name)
         if (c == '/' || c == '\\' || c == ':')
             return FileObjectNameProblem::Separator;
     }
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20)
+            return FileObjectNameProblem::ControlCharacter;
     return FileObjectNameProblem::None;
+}
+
+std::string PrintableText(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = '?';
+    return text;
 }
 
 bool IsValidFileObjectName(const std::string& name) { return CheckFileObjectName(name) == FileObjectNameProblem::None; }
@@ -121,15 +132,14 @@ std::string DescribeFileObjectNameProblem(const std::string& what, const std::st
     case FileObjectNameProblem::NulCharacter:
         reason = "holds a NUL character";
         break;
+    case FileObjectNameProblem::ControlCharacter:
+        reason = "holds a control character";
+        break;
     case FileObjectNameProblem::DotName:
         reason = "is \".\" or \"..\"";
         break;
     }
-    std::string shown = name;
-    for (char& c : shown)
-        if (c == '\0')
-            c = '?';
-    return "The " + what + " name \"" + shown + "\" " + reason + " and cannot be used as a file name.";
+    return "The " + what + " name \"" + PrintableText(name) + "\" " + reason + " and cannot be used as a file name.";
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

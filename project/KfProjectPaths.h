@@ -46,16 +46,20 @@ enum class FileObjectNameProblem {
     Empty,
     Separator,  // holds "/", "\" or ":"
     NulCharacter,
-    DotName,    // "." or ".."
+    ControlCharacter, // a byte from 1 to 31, which no saved file can hold
+    DotName,          // "." or ".."
 };
 
 // The one check for names that become file or folder names inside the
 // project folder (work units, presets, banks, waveforms, CSV names and
-// destinations): such a name must not be empty, must hold no "/", "\", ":"
-// or NUL, and must not be "." or "..", so that the path built from it stays
-// in the folder it is meant for.
+// destinations): such a name must not be empty, must hold no "/", "\", ":",
+// NUL or control character, and must not be "." or "..", so that the path
+// built from it stays in the folder it is meant for and the files that
+// record it stay readable.
 FileObjectNameProblem CheckFileObjectName(const std::string& name);
 bool IsValidFileObjectName(const std::string& name);
+// The text with every byte from 0 to 31 shown as "?", for messages.
+std::string PrintableText(std::string text);
 // The refusal text for a name that fails the check; empty for a valid name.
 // `what` names the kind of object ("work unit", "preset").
 std::string DescribeFileObjectNameProblem(const std::string& what, const std::string& name);

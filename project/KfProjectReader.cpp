@@ -148,6 +148,11 @@ bool KfProjectReader::ExistsOrRestored(const std::string& path)
     return KfCore::ExistsOrRestored(path, core_, nullptr);
 }
 
+void KfProjectReader::MarkLoadFailed(const std::string& path)
+{
+    core_->GetFileMarks().Mark(path, KfProjectFileMarks::kLoadFailed);
+}
+
 void KfProjectReader::DropRoot(KfOoKestoForgeV2Root* root)
 {
     if (core_->GetRootObject() == root)
@@ -392,10 +397,13 @@ KfOoGlobalFolder* KfProjectReader::LoadGlobalsFile(Selka2Object* root, const std
 
 KfOoIRReverbItemFolder* KfProjectReader::LoadIRReverbFile(Selka2Object* root, const std::string& projectFilePath)
 {
-    auto* folder = LoadFile<KfOoIRReverbItemFolder*>(GetIRReverbProjectPath(projectFilePath),
-                                                     RenamesOf(GetEmptyFieldAliasTable()));
-    if (!folder)
+    const std::string path = GetIRReverbProjectPath(projectFilePath);
+    auto* folder = LoadFile<KfOoIRReverbItemFolder*>(path, RenamesOf(GetEmptyFieldAliasTable()));
+    if (!folder) {
+        if (FileUtility::Exists(path))
+            MarkLoadFailed(path);
         return nullptr;
+    }
     folder->SetIRFolderAbsolutePath(GetIRReverbFolderPath(projectFilePath));
     Selka::AppendChild(root, folder);
     folder->SetIsEdited(false);
@@ -421,7 +429,8 @@ KfOoUserSettings* KfProjectReader::LoadUserSettingsFile(Selka2Object* root, cons
             settings->SetIsEdited(check == KfLoadFlagOlderFormat);
             return settings;
         }
-        Log(KfLogError, TranslateProjectText("[Reader] Failed to load UserSettingsFile"));
+        Log(KfLogError, TranslateProjectText("[Reader] Failed to load UserSettingsFile") + Quoted(path));
+        MarkLoadFailed(path);
     } else {
         Log(KfLogWarning, TranslateProjectText("[Reader] Not found UserSettingsFile") + Quoted(path));
     }
@@ -518,7 +527,9 @@ KfOoDefaultValuePreset* KfProjectReader::LoadDefaultValuePresetFile(const std::s
             Selka::AppendChild(folder, preset);
             return preset;
         }
-        Log(KfLogError, TranslateProjectText("[Reader] Failed to load DefaultValuePresetsFile"));
+        Log(KfLogError, TranslateProjectText("[Reader] Failed to load DefaultValuePresetsFile") + Quoted(path));
+        MarkLoadFailed(path);
+        return nullptr;
     }
     Log(KfLogError, TranslateProjectText("[Reader] Not found DefaultValuePresetsFile. ") + Quoted(path));
     return nullptr;
@@ -537,7 +548,8 @@ KfOoBookMarkFolder* KfProjectReader::LoadBookmarksFile(Selka2Object* root, const
             bookmarks->SetIsEdited(check == KfLoadFlagOlderFormat);
             return bookmarks;
         }
-        Log(KfLogError, TranslateProjectText("[Reader] Failed to load BookMarksFile"));
+        Log(KfLogError, TranslateProjectText("[Reader] Failed to load BookMarksFile") + Quoted(path));
+        MarkLoadFailed(path);
     }
     KfOoBookMarkFolder* created = KfProjectGenerator::CreateBookMarkFolder(root);
     if (!created)
@@ -570,7 +582,7 @@ KfOoMaterialInfoFile* KfProjectReader::LoadMaterialInfoFile(KfOoWorkUnit* workUn
         Log(KfLogError, FillArguments(TranslateProjectText("[Reader] Failed to load MaterialInfoFile %1"), {path}));
         // The tree holds nothing of it, so a save would replace it with
         // nothing: it is kept as it is.
-        core_->GetFileMarks().Mark(path, KfProjectFileMarks::kNotLoaded);
+        MarkLoadFailed(path);
         return nullptr;
     }
     file->SetIsEdited(false);

@@ -112,6 +112,8 @@ private:
     // Whether the file exists, after restoring it, with a warning, from what
     // a save that did not end left beside it.
     bool ExistsOrRestored(const std::string& path);
+    // A file that is there but could not be read is kept from every save.
+    void MarkLoadFailed(const std::string& path);
     void AddReport(std::string title, std::string details);
     // Uninstalls and frees the root of a failed load.
     void DropRoot(KfOoKestoForgeV2Root* root);

@@ -218,6 +218,8 @@ struct Selka2XmlSerializer::Chunk {
     std::string text;
     std::vector<Selka2XmlFieldError> errors;
     std::exception_ptr failure;
+    // Why an object of the piece cannot be written; the file is not written.
+    std::string unwritable;
     bool ready = false;
 };
 
@@ -228,6 +230,20 @@ public:
     std::string text;
     NumberTexts numbers;
     std::vector<Selka2XmlFieldError>* errors = nullptr;
+    std::string* unwritable = nullptr;
+
+    // Notes the first value that the file cannot hold.
+    void Unwritable(Selka2Object* object, std::string_view key)
+    {
+        if (!unwritable->empty())
+            return;
+        std::string path = object->GetPath();
+        for (char& c : path)
+            if (static_cast<unsigned char>(c) < 0x20)
+                c = '?';
+        *unwritable = "the field \"" + std::string(key) + "\" of the object \"" + path +
+                      "\" holds a control character, which an XML file cannot hold";
+    }
 };
 
 struct Selka2XmlSerializer::Kit {
@@ -331,8 +347,8 @@ struct Selka2XmlSerializer::Pieces {
     bool stop = false;
     // A thread is putting pieces in the file.
     bool filing = false;
-    // The piece whose getter threw, or false `written`: the file will not be
-    // completed.
+    // The piece whose getter threw or that holds an unwritable value, or
+    // false `written`: the file will not be completed.
     Chunk* failed = nullptr;
     bool written = true;
     long long fileSize = 0;
@@ -398,7 +414,7 @@ struct Selka2XmlSerializer::Pieces {
         filing = true;
         while (!stop && !Ended() && inFile < order.size() && order[inFile]->ready) {
             Chunk& chunk = *order[inFile];
-            if (chunk.failure) {
+            if (chunk.failure || !chunk.unwritable.empty()) {
                 failed = &chunk;
                 break;
             }
@@ -465,6 +481,7 @@ struct Selka2XmlSerializer::Gathering {
             chunk->items.clear();
             chunk->errors.clear();
             chunk->failure = nullptr;
+            chunk->unwritable.clear();
             chunk->ready = false;
             // Left by a piece that never reached the file.
             if (!chunk->text.empty() && kit.spareTexts.size() < kSpareTexts) {
@@ -624,7 +641,10 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
         // What a getter threw reaches the caller as before, once no thread
         // uses the tree any more.
         file.Cancel();
-        std::rethrow_exception(pieces.failed->failure);
+        if (pieces.failed->failure)
+            std::rethrow_exception(pieces.failed->failure);
+        error_ = pieces.failed->unwritable;
+        return false;
     }
     if (cancel_ || !pieces.written) {
         error_ = cancel_ ? "the write was cancelled" : file.GetError();
@@ -650,10 +670,12 @@ void Selka2XmlSerializer::WriteChunk(Context& context, Chunk& chunk) const
     chunk.text.reserve(chunk.items.size() * 384);
     context.out = &chunk.text;
     context.errors = &chunk.errors;
+    context.unwritable = &chunk.unwritable;
     for (std::size_t i = 0; i < chunk.items.size(); ++i)
         WriteItem(context, chunk, i);
     context.out = nullptr;
     context.errors = nullptr;
+    context.unwritable = nullptr;
 }
 
 void Selka2XmlSerializer::WriteItem(Context& context, const Chunk& chunk, std::size_t index) const
@@ -664,7 +686,8 @@ void Selka2XmlSerializer::WriteItem(Context& context, const Chunk& chunk, std::s
     std::string& out = *context.out;
     XmlText::AppendIndent(out, item.level);
     out.append("<Selka");
-    XmlText::AppendAttribute(out, kNameKey, item.object->GetName());
+    if (!XmlText::AppendAttribute(out, kNameKey, item.object->GetName()))
+        context.Unwritable(item.object, kNameKey);
     WriteFields(context, item.object, *item.type);
     XmlText::AppendAttribute(out, kTypeKey, item.object->GetTypeName());
     if (item.object->HasChildren()) {
@@ -776,8 +799,9 @@ void Selka2XmlSerializer::WriteFields(Context& context, Selka2Object* object, co
         for (; extra != sortedExtras.end() && (!key || (*extra)->first <= *key); ++extra) {
             if (key && (*extra)->first == *key)
                 continue;
-            if (!entry.classRecord->HasField((*extra)->first))
-                XmlText::AppendAttribute(out, (*extra)->first, (*extra)->second);
+            if (!entry.classRecord->HasField((*extra)->first) &&
+                !XmlText::AppendAttribute(out, (*extra)->first, (*extra)->second))
+                context.Unwritable(object, (*extra)->first);
         }
     };
     for (std::size_t i = 0; i < entry.fields.size(); ++i) {
@@ -908,7 +932,8 @@ void Selka2XmlSerializer::WriteField(Context& context, Selka2Object* object, con
     // converter would give them.
     auto appendText = [&](std::string_view text) {
         out.append(field.prefix);
-        XmlText::AppendEscapedValue(out, text);
+        if (!XmlText::AppendEscapedValue(out, text))
+            context.Unwritable(object, record.GetKey());
         out += '"';
     };
     // Number and identity texts hold nothing to escape.

@@ -20,12 +20,15 @@ const char* EscapeOf(char c)
     }
 }
 
-// The characters that end a run of plain text: those escaped, and NUL.
+// The characters that end a run of plain text: those escaped, NUL and the
+// control characters that cannot be written.
 struct SpecialTable {
     bool special[256] = {};
     constexpr SpecialTable()
     {
-        for (unsigned char c : {'<', '>', '&', '"', '\n', '\r', '\t', '\0'})
+        for (unsigned char c = 0; c < 0x20; ++c)
+            special[c] = true;
+        for (unsigned char c : {'<', '>', '&', '"'})
             special[c] = true;
     }
 };
@@ -44,28 +47,44 @@ void AppendIndent(std::string& out, int level)
     out.append(static_cast<std::size_t>(2 * (level > kMaxIndentLevel ? kMaxIndentLevel : level)), ' ');
 }
 
-void AppendEscapedValue(std::string& out, std::string_view value)
+bool AppendEscapedValue(std::string& out, std::string_view value)
 {
+    bool writable = true;
     std::size_t plainFrom = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (!kSpecial.special[static_cast<unsigned char>(value[i])])
             continue;
         out.append(value.data() + plainFrom, i - plainFrom);
         if (value[i] == '\0')
-            return;
-        out.append(EscapeOf(value[i]));
+            return writable;
+        // Not even "&#1;" is well-formed XML 1.0: the reader would refuse
+        // the whole file.
+        if (const char* escape = EscapeOf(value[i]))
+            out.append(escape);
+        else
+            writable = false;
         plainFrom = i + 1;
     }
     out.append(value.data() + plainFrom, value.size() - plainFrom);
+    return writable;
 }
 
-void AppendAttribute(std::string& out, std::string_view name, std::string_view value)
+bool AppendAttribute(std::string& out, std::string_view name, std::string_view value)
 {
     out += ' ';
     out.append(UpToNul(name));
     out.append("=\"");
-    AppendEscapedValue(out, value);
+    const bool writable = AppendEscapedValue(out, value);
     out += '"';
+    return writable;
+}
+
+bool HoldsUnwritableControl(std::string_view text)
+{
+    for (const char c : UpToNul(text))
+        if (static_cast<unsigned char>(c) < 0x20 && !EscapeOf(c))
+            return true;
+    return false;
 }
 
 void AppendComment(std::string& out, std::string_view text)

@@ -11,8 +11,15 @@ namespace Qivx::Selka::XmlText {
 void AppendIndent(std::string& out, int level);
 // ` name="value"`. A value, like a name, ends at a NUL character, where the
 // library's texts end.
-void AppendAttribute(std::string& out, std::string_view name, std::string_view value);
-void AppendEscapedValue(std::string& out, std::string_view value);
+// Both give false when the value holds a control character that XML 1.0
+// cannot hold, not even as a character reference (see
+// HoldsUnwritableControl): such a character is left out, and the text
+// written is not the value.
+bool AppendAttribute(std::string& out, std::string_view name, std::string_view value);
+bool AppendEscapedValue(std::string& out, std::string_view value);
+// Whether the text, up to its first NUL, holds a byte from 1 to 31 other
+// than tab, line feed and carriage return.
+bool HoldsUnwritableControl(std::string_view text);
 // The text up to its first NUL character.
 std::string_view UpToNul(std::string_view text);
 // `<!--text-->` and a line break.

@@ -107,7 +107,17 @@ bool KfProjectReLink::ReLinkStopAction()
         // A target in another work unit waits for the relink between work
         // units; so does one of an action outside every work unit.
         auto* workUnit = FindParentObject<KfOoWorkUnit>(action, false, false);
-        if (!workUnit || workUnit->GetName() != GetWorkUnitNameBeforeCueSheetFolder(reference->GetName()))
+        if (!workUnit)
+            continue;
+        const std::string owner = GetWorkUnitNameBeforeCueSheetFolder(reference->GetName());
+        // No relink would ever find such a target: it is named, and kept.
+        if (owner.empty()) {
+            AddLog(KfLogWarning, FillArguments(Tr("[ReLink] The target %1 of the stop action %2 lies outside every "
+                                                  "work unit; it is kept as it is stored."),
+                                               {Quoted(reference->GetName()), Quoted(action->GetPath())}));
+            continue;
+        }
+        if (workUnit->GetName() != owner)
             continue;
         const std::string joined = Selka::JoinPath(cueSheetFolder, RemoveThroughFirst(reference->GetName(), marker));
         if (auto* found = dynamic_cast<KfOoBase*>(Selka::FindObjectByPath(workUnit, joined))) {

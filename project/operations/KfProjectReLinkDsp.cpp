@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2Text.h"
 #include "model/KfDspSettingsUtility.h"
 #include "model/KfObjectTreeSearch.h"
@@ -117,8 +118,17 @@ bool KfProjectReLink::ReLinkDspBusSetting()
             AddLog(KfLogError, TrQuoted("[ReLink] Not found BusSend ", name));
         }
     }
-    if (!removed.empty() && coreManager_)
+    if (!removed.empty() && coreManager_) {
+        Selka::Selka2Manager* objects = coreManager_->GetSelka2Manager();
+        const bool undoSuspended = !objects || objects->IsUndoSuspended();
         coreManager_->DeleteObjects(Core::ObjectList(removed.begin(), removed.end()), nullptr);
+        // With undo suspended (a load) no undo command took the removed
+        // buses over: they are freed here.
+        if (undoSuspended)
+            for (KfOoDspBus* bus : removed)
+                if (!Selka::IsAttached(bus))
+                    Selka::DeleteTree(bus);
+    }
     return result;
 }
 

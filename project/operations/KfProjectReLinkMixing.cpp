@@ -2,7 +2,9 @@
 // ports and KAVUN settings.
 
 #include <map>
+#include <typeinfo>
 
+#include "framework/objects/Selka2Text.h"
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectReLink.h"
@@ -58,6 +60,31 @@ KavunStep ReLinkKavunCategory(KfProjectReLink& relink, KfOoCategory* reference, 
     return KavunStep::GoOn;
 }
 
+// The TAVEN at the path below the reference TAVEN folder; null when the path
+// names nothing there (it may not leave the folder).
+KfOoTaven* ReferenceTavenAt(Selka2Object* folder, const std::string& path)
+{
+    if (!folder || path.empty() || path.find("..") != std::string::npos)
+        return nullptr;
+    auto* found = dynamic_cast<KfOoTaven*>(Selka::ResolvePath(folder, path));
+    return found && typeid(*found) == typeid(KfOoTaven) ? found : nullptr;
+}
+
+// The only TAVEN of that name at any depth below the folder; null when there
+// is none or more than one.
+KfOoTaven* OnlyReferenceTavenNamed(Selka2Object* folder, const std::string& name)
+{
+    KfOoTaven* only = nullptr;
+    for (KfOoTaven* taven : FindExactBelow<KfOoTaven>(folder, true)) {
+        if (taven->GetName() != name)
+            continue;
+        if (only)
+            return nullptr;
+        only = taven;
+    }
+    return only;
+}
+
 } // namespace
 
 bool KfProjectReLink::ReLinkReferenceTaven(Object* workUnit)
@@ -66,6 +93,8 @@ bool KfProjectReLink::ReLinkReferenceTaven(Object* workUnit)
         return true;
     const std::string prefix = "/" + workUnit->GetName() + "/" + KfOoReferenceFolder::GetDefaultName() + "/" +
                                KfOoReferenceTavenFolder::GetDefaultName() + "/";
+    Selka2Object* folder = FindChildObject<KfOoReferenceTavenFolder>(
+        FindChildObject<KfOoReferenceFolder>(workUnit, false, false), false, false);
     bool result = true;
     for (KfOoTavenLink* link : tavenLinks) {
         KfOoTaven* reference = link ? link->GetLinkTaven() : nullptr;
@@ -74,10 +103,22 @@ bool KfProjectReLink::ReLinkReferenceTaven(Object* workUnit)
             result = false;
         if (held != Held::Placeholder || reference->GetName().find(prefix) == std::string::npos)
             continue;
-        // A link into the global folder is the global TAVEN pass's.
-        auto it = referenceTavensByName.find(RemoveThroughFirst(reference->GetName(), prefix));
-        if (it != referenceTavensByName.end() && it->second)
-            StoreAndFree(reference, it->second, [link](KfOoTaven* taven) { link->SetLinkTaven(taven); });
+        // A link into the global folder is the global TAVEN pass's. The path
+        // below the folder names the TAVEN, sub-folders included.
+        const std::string below = RemoveThroughFirst(reference->GetName(), prefix);
+        KfOoTaven* found = ReferenceTavenAt(folder, below);
+        if (!found) {
+            // Its sub-folder was renamed or moved: the one TAVEN of its name
+            // is taken, and the next save stores where it is now.
+            found = OnlyReferenceTavenNamed(folder, Selka::GetLastPathComponent(below));
+            if (found)
+                AddLog(KfLogWarning,
+                       FillArguments(Tr("[ReLink] Nothing is at %1, the TAVEN of %2: linked to %3, the only "
+                                        "TAVEN of that name."),
+                                     {Quoted(reference->GetName()), Quoted(link->GetPath()), Quoted(found->GetPath())}));
+        }
+        if (found)
+            StoreAndFree(reference, found, [link](KfOoTaven* taven) { link->SetLinkTaven(taven); });
     }
     return result;
 }

@@ -108,6 +108,13 @@ TEST_F(CommandlineRunTest, CommandLinesAndTheirOutcomes)
          1,
          {"[ReLink] Not found Refferd material \"MaterialRootFolder/Music/title_theme.wav\"",
           "ExitCode = EXIT_FAILURE (1)"}},
+        {{kProject, QStringLiteral("-workunitall"), QStringLiteral("-nobuild"), QStringLiteral("-saveproject"),
+          QStringLiteral("-importcuesheetcsv"), QStringLiteral("SampleGame/Csv/Jingles.csv,Extra/CueSheetFolder/")},
+         1,
+         {"[CueSheet CSV Import] Gave up the import of \"" + work +
+              "/SampleGame/Csv/Jingles.csv\" into \"/QivKestoForgeV2Root/WorkUnits/Extra/CueSheetFolder\": the work "
+              "unit \"Extra\" could not be relinked ([ReLink] Not found Refferd material \"MaterialRootFolder/Music/",
+          ".wav\"). Nothing was saved.", "ExitCode = EXIT_FAILURE (1)"}},
         {{kProject, QStringLiteral("-workunitall"), QStringLiteral("-nobuild"), QStringLiteral("-importmaterialcsv"),
           QStringLiteral("SampleGame/Csv/Ambience_sjis.csv,../../Outside/MaterialRootFolder/")},
          1,

@@ -21,6 +21,7 @@
 #include "platform/file/ReplacingFile.h"
 #include "platform/signal/Interrupts.h"
 #include "project/KfProjectManagementComponent.h"
+#include "project/KfProjectPaths.h"
 #include "project/core/KfCoreManager.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/registry/KfMetaTestEnvironment.h"
@@ -216,6 +217,64 @@ TEST_F(CommandlineSafeSaveTest, AWorkUnitThatIsNotLoadedIsNeverWrittenOver)
         EXPECT_EQ(Contains(Bytes(project / "WorkUnits/Music/Music.ksfgunit"), "SelkaName=\"Jingles\""),
                   c.musicImported);
     }
+}
+
+// A project file that is there but cannot be read (a work unit's material
+// information, the bookmarks, the current preset, the user settings) never
+// gets written over: the run imports and saves the rest, then fails naming
+// the file.
+TEST_F(CommandlineSafeSaveTest, AProjectFileThatFailedToLoadIsKeptAndFailsTheRun)
+{
+    const char* files[] = {"WorkUnits/Voices/Voices.materialinfo", "SampleGame.bookmarks", "Preset/Default.ksfgpreset",
+                           "<user settings>"};
+    int index = 0;
+    for (const std::string file : files) {
+        SCOPED_TRACE(file);
+        const std::string name = "broken" + std::to_string(index++);
+        const fs::path project = CopySample(name);
+        const fs::path broken = file == "<user settings>"
+                                    ? fs::path(GetUserSettingsFilePath((project / "SampleGame.ksfgproject").string()))
+                                    : project / file;
+        if (!fs::exists(broken))
+            fs::copy_file(project / "SampleGame_sample.user_settings", broken);
+        const std::string whole = Bytes(broken);
+        std::ofstream(broken, std::ios::binary) << whole.substr(0, whole.size() / 3);
+        const std::string before = Bytes(broken);
+        QStringList options = kImportJingles;
+        options.last() = QString::fromStdString(name + "/SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/");
+        const InProcessRun run = RunHere(Arguments(name, options));
+
+        EXPECT_EQ(run.exitCode, 1) << run.All();
+        EXPECT_TRUE(run.Has(4, "Not every project file could be loaded; nothing was saved over these: \"" +
+                                   broken.string() + "\""))
+            << run.All();
+        EXPECT_EQ(Bytes(broken), before);
+        EXPECT_EQ(CueSheetsAfterLoading((project / "SampleGame.ksfgproject").string(),
+                                        "WorkUnits/Music/CueSheetFolder"),
+                  (std::vector<std::string>{"BGM", "Jingles"}));
+    }
+}
+
+// A control character in an imported name would make the saved work unit
+// unreadable: the row is refused, nothing is saved, and the project loads
+// with every work unit afterwards.
+TEST_F(CommandlineSafeSaveTest, AControlCharacterInACsvRowIsRefusedAndTheProjectLoadsClean)
+{
+    const fs::path project = CopySample("control");
+    std::ofstream(project / "Csv/Bad.csv", std::ios::binary)
+        << "KestoCueSheetCSV,1.0.1.0\nType,Path,SelkaName,Comment,,,\n"
+           "CueSheet,/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder,Ba\x01" "d,bell\x07here,,,\n";
+    const std::string before = Bytes(project / "WorkUnits/Music/Music.ksfgunit");
+    QStringList options = kImportJingles;
+    options.last() = QStringLiteral("control/SampleGame/Csv/Bad.csv,Music/CueSheetFolder/");
+    const InProcessRun run = RunHere(Arguments("control", options));
+
+    EXPECT_EQ(run.exitCode, 1) << run.All();
+    EXPECT_TRUE(run.Has(4, "Failed to Import Read CSV. The name \"Ba?d\" in line 3 cannot be used.")) << run.All();
+    EXPECT_FALSE(run.Has(0, "Saved project"));
+    EXPECT_EQ(Bytes(project / "WorkUnits/Music/Music.ksfgunit"), before);
+    EXPECT_EQ(QivTest::WorkUnitsAfterLoading((project / "SampleGame.ksfgproject").string()),
+              (std::vector<std::string>{"Music", "Voices", "Forest"}));
 }
 
 // Two runs that import into one work unit and save at the same moment: the

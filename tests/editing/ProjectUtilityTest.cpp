@@ -24,6 +24,7 @@ namespace {
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using Qivx::Selka::Selka2Object;
+using QivTest::ReplaceInFile;
 
 std::vector<int> Codes(const QivTest::CommonEventRecorder& recorder)
 {
@@ -31,18 +32,6 @@ std::vector<int> Codes(const QivTest::CommonEventRecorder& recorder)
     for (const auto& [code, payload] : recorder.events)
         codes.push_back(code);
     return codes;
-}
-
-void ReplaceInFile(const std::string& path, const std::string& from, const std::string& to)
-{
-    QFile file(QString::fromStdString(path));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    file.close();
-    ASSERT_TRUE(bytes.contains(QByteArray::fromStdString(from))) << path;
-    bytes.replace(QByteArray::fromStdString(from), QByteArray::fromStdString(to));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part)
@@ -114,6 +103,32 @@ TEST_F(ProjectUtilityTest, CreateProjectAnnouncesItselfAndDiscardsTheOpenOne)
     ASSERT_TRUE(ProjectUtility::CreateProject(folder.path().toStdString() + "/Other/Other.ksfgproject", &Core(),
                                               nullptr, nullptr));
     EXPECT_EQ(Codes(recorder), (std::vector<int>{1, 7, 8, 2}));
+}
+
+// A created project is saved with its user settings under the name that
+// the reader looks for, so it reopens with them.
+TEST_F(ProjectUtilityTest, ACreatedProjectReopensWithItsUserSettings)
+{
+    const std::string path = folder.path().toStdString() + "/Made/Made.ksfgproject";
+    ASSERT_TRUE(ProjectUtility::CreateProject(path, &Core(), nullptr, nullptr)) << context.Problems();
+    auto* settings = KfSearchObjectUtility::GetUserSettings(Core().GetRootObject());
+    ASSERT_NE(settings, nullptr);
+    settings->SetBuildRootPath("Out");
+    settings->SetIsEdited(true);
+    ASSERT_TRUE(ProjectUtility::SaveProject(&Core(), nullptr, nullptr)) << context.Problems();
+    const QStringList files = QDir(folder.path() + "/Made").entryList({"*.user_settings"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+    // The file the new settings record is the one written.
+    EXPECT_EQ(settings->GetUserSettingsFilePath(), folder.path().toStdString() + "/Made/" + files[0].toStdString());
+
+    context.ClearLines();
+    std::string message;
+    ASSERT_TRUE(ProjectUtility::LoadProject(path, &Core(), nullptr, message)) << context.Problems();
+    settings = KfSearchObjectUtility::GetUserSettings(Core().GetRootObject());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->GetBuildRootPath(), "Out");
+    EXPECT_EQ(settings->GetUserSettingsFilePath(), folder.path().toStdString() + "/Made/" + files[0].toStdString());
+    EXPECT_EQ(context.Problems().find("UserSettingsFile"), std::string::npos) << context.Problems();
 }
 
 TEST_F(ProjectUtilityTest, CreateProjectWhoseFolderCannotBeMadeFails)

@@ -133,25 +133,31 @@ protected:
 };
 
 // A quoted cell still open at the end of its line keeps its text, its quote
-// taken as a plain character, and is listed with the column it began at.
-TEST(CsvLineTest, SplitsCellsKeepingQuotedCommasAndKeepingTheTextOfAnUnclosedCell)
+// taken as a plain character; every cell whose quoting is broken is listed
+// with the column it began at.
+TEST(CsvLineTest, SplitsCellsKeepingQuotedCommasAndListsBrokenQuoting)
 {
+    enum Broken { kNone, kUnclosed, kClosedEarly, kStray };
     struct Case {
         const char* line;
         std::vector<std::string> cells;
         std::size_t brokenColumn; // 0: none
-        bool textAfterQuote;
+        Broken broken;
     };
     const Case cases[] = {
-        {"a,\"b,c\",d", {"a", "\"b,c\"", "d"}, 0, false},
-        {"\"open", {"\"open"}, 1, false},
-        {"x,\"open,still", {"x", "\"open", "still"}, 2, false},
-        {"x,\"closed\"after,y", {"x", "\"closed\"after", "y"}, 2, true},
-        {"\"two \"\"quotes,z", {"\"two \"\"quotes", "z"}, 1, false},
-        {"\"\",\"", {"\"\"", "\""}, 0, false},
-        {"a,,b,", {"a", "", "b", ""}, 0, false},
-        {"\"say \"\"hi\"\"\",z", {"\"say \"\"hi\"\"\"", "z"}, 0, false},
-        {"", {""}, 0, false},
+        {"a,\"b,c\",d", {"a", "\"b,c\"", "d"}, 0, kNone},
+        {"\"open", {"\"open"}, 1, kUnclosed},
+        {"x,\"open,still", {"x", "\"open", "still"}, 2, kUnclosed},
+        {"x,\"closed\"after,y", {"x", "\"closed\"after", "y"}, 2, kClosedEarly},
+        {"\"two \"\"quotes,z", {"\"two \"\"quotes", "z"}, 1, kUnclosed},
+        {"\"\",\"", {"\"\"", "\""}, 2, kUnclosed},
+        {"a,,b,", {"a", "", "b", ""}, 0, kNone},
+        {"\"say \"\"hi\"\"\",z", {"\"say \"\"hi\"\"\"", "z"}, 0, kNone},
+        {"CueSheet,\"Na\"me\"", {"CueSheet", "\"Na\"me\""}, 2, kClosedEarly},
+        {"\"a,b\"\"\",c", {"\"a,b\"\"\"", "c"}, 0, kNone},
+        {"\"a,b\"\"", {"\"a", "b\"\""}, 1, kUnclosed},
+        {"x,Na\"me", {"x", "Na\"me"}, 2, kStray},
+        {"", {""}, 0, kNone},
     };
     for (const Case& c : cases) {
         std::vector<KfCsvQuoteProblem> problems;
@@ -159,7 +165,8 @@ TEST(CsvLineTest, SplitsCellsKeepingQuotedCommasAndKeepingTheTextOfAnUnclosedCel
         ASSERT_EQ(problems.size(), c.brokenColumn ? 1u : 0u) << c.line;
         if (c.brokenColumn) {
             EXPECT_EQ(problems[0].column, c.brokenColumn) << c.line;
-            EXPECT_EQ(problems[0].textAfterClosingQuote, c.textAfterQuote) << c.line;
+            EXPECT_EQ(problems[0].textAfterClosingQuote, c.broken == kClosedEarly) << c.line;
+            EXPECT_EQ(problems[0].strayQuote, c.broken == kStray) << c.line;
         }
         EXPECT_EQ(KfCsvUtility::SplitCsvLine(c.line), c.cells) << c.line;
     }
@@ -353,6 +360,13 @@ TEST_F(CsvImportTest, RefusedFilesNameTheLineAndLeaveTheProjectAsItWas)
          "4: Failed to Import Read CSV. The name \"..:1\" in line 3 cannot be used. " + to + "\n"},
         {"a path that climbs", "Type,Path,SelkaName\n" + good + "\nCueSynthCue,@/Fresh/../..,Cue\n", true,
          "4: Failed to Import Read CSV. The path \"@/Fresh/../..\" in line 4 cannot be used. " + to + "\n"},
+        // Saved, a control character would make the work unit's file unreadable.
+        {"a control character in the name", "Type,Path,SelkaName,Comment,,,\nCueSheet,@,Ba\x01" "d,bell\x07here,,,\n",
+         true,
+         "3: Unkown Character code \"\" \"<path>\"\n3: Read character code as UTF-8\n"
+         "4: Failed to Import Read CSV. The name \"Ba?d\" in line 3 cannot be used. " + to + "\n"},
+        {"a control character in a text", "Type,Path,SelkaName,Comment\n" + good + "\nCueSheet,@,Bell,bell\x07here\n",
+         true, "4: Failed to Import Read CSV. The \"Comment\" cell in line 4 holds a control character. " + to + "\n"},
     };
     const std::string before = DescribeTree(root_);
     for (const Case& c : cases) {
@@ -537,63 +551,121 @@ TEST_F(CsvImportTest, CharacterCodesAreDetectedAndUnreadableOnesAreRefused)
     EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/Kana"), "Comment"), "ｼﾞﾝｸﾞﾙ ｶｲｼﾞｮｳ");
 }
 
-// Text in UTF-8 reaches the objects as the UTF-8 codec reads it: what the
-// codec keeps arrives byte for byte, what it drops or replaces (a byte order
-// mark, broken or overlong sequences, surrogates, noncharacters) the same
-// way.
-TEST_F(CsvImportTest, Utf8TextArrivesAsTheCodecReadsIt)
+// Text in UTF-8 arrives byte for byte, with or without a byte order mark;
+// text that does not decode in the code the file was read in (broken UTF-8,
+// a Latin-1 file) is refused naming the file and the line, never imported
+// with U+FFFD in place of what the user wrote.
+TEST_F(CsvImportTest, TextThatDoesNotDecodeIsRefusedNamingTheLine)
 {
-    const std::string cases[] = {
+    const std::string valid[] = {
         "plain",
         "\xE3\x81\x82\xE3\x81\x84",       // kana
         "\xF0\x9F\x8E\xB5 note",           // beyond the basic plane
-        "a\xEF\xBF\xBFz",                   // noncharacter U+FFFF
-        "a\xEF\xB7\x90z",                   // noncharacter U+FDD0
-        "a\xED\xA0\x80z",                   // surrogate
-        "a\xC0\xAFz",                       // overlong "/"
-        "a\xE3\x81z",                       // cut short
-        "a\xF4\x90\x80\x80z",               // beyond U+10FFFF
         "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", // two- and three-byte forms
+        "\xEF\xBF\xBD spelled",             // U+FFFD written in the file
     };
-    KfCsvUtility csv(&context_.Core());
     int imported = 0;
-    for (const std::string& text : cases) {
+    for (const std::string& text : valid) {
         for (const std::string& head : {std::string(), std::string("\xEF\xBB\xBF")}) {
             const std::string path =
                 WriteCsv("utf8.csv", head + kCueSheetTag + "\nType,Path,SelkaName,Comment\nCueSheet," +
                                          kCueSheetFolder + ",T,x" + text + "\n");
             std::string code;
             // The detector takes some of the short ones for Shift_JIS.
-            if (!csv.ReadCharacterCode(code, path, nullptr) || code == "Shift_JIS")
+            if (!KfCsvUtility(&context_.Core()).ReadCharacterCode(code, path, nullptr) || code == "Shift_JIS")
                 continue;
             context_.ClearLines();
             ASSERT_TRUE(Import(path, false)) << text << context_.Problems();
-            const std::string expected =
-                QTextCodec::codecForName("UTF-8")->toUnicode(QByteArray::fromStdString("x" + text)).toStdString();
-            EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/T"), "Comment"), expected) << text;
+            EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/T"), "Comment"), "x" + text) << text;
             ++imported;
         }
     }
-    // The byte order mark, the overlong form, the surrogate and U+FFFF among them.
-    EXPECT_GE(imported, 12);
+    EXPECT_GE(imported, 8);
+
+    const std::string broken[] = {
+        "a\xED\xA0\x80z",     // surrogate
+        "a\xC0\xAFz",         // overlong "/"
+        "a\xE3\x81z",         // cut short
+        "a\xF4\x90\x80\x80z", // beyond U+10FFFF
+        "Caf\xE9 cr\xE8me br\xFBl\xE9" "e \xE3\x81\x82\xE3\x81\x84", // Latin-1 among UTF-8
+    };
+    std::string before = DescribeTree(root_);
+    int refusedAsUtf8 = 0;
+    for (const std::string& text : broken) {
+        const std::string path = WriteCsv("broken.csv", std::string(kCueSheetTag) +
+                                                            "\nType,Path,SelkaName,Comment\nCueSheet," +
+                                                            kCueSheetFolder + ",Fine,\nCueSheet," + kCueSheetFolder +
+                                                            ",T," + text + "\n");
+        std::string code;
+        KfCsvUtility(&context_.Core()).ReadCharacterCode(code, path, nullptr);
+        context_.ClearLines();
+        const bool imported = Import(path, false);
+        // Bytes that the fallback reads cleanly as Shift_JIS cannot be told
+        // from it.
+        if (imported && code == "Shift_JIS") {
+            before = DescribeTree(root_);
+            continue;
+        }
+        EXPECT_FALSE(imported) << text;
+        const std::vector<std::string> errors = context_.LinesOfLevel(KfLogError);
+        ASSERT_EQ(errors.size(), 1u) << text << context_.Problems();
+        if (!code.empty()) {
+            EXPECT_EQ(errors[0], "\"" + path + "\", line 4: the text is not valid " + (code == "Shift_JIS" ? code : "UTF-8") +
+                                     ". Save the file as UTF-8 or Shift_JIS. Nothing is imported.")
+                << text;
+            refusedAsUtf8 += code != "Shift_JIS";
+        }
+        EXPECT_NE(errors[0].find("\"" + path + "\""), std::string::npos) << text;
+        EXPECT_EQ(DescribeTree(root_), before) << text;
+    }
+    EXPECT_GE(refusedAsUtf8, 1);
 }
 
-// A cell whose quote is never closed keeps its text, with a warning that
-// names the file, the line and the column.
-TEST_F(CsvImportTest, BrokenQuotingKeepsTheTextWithAWarning)
+// A Latin-1 file, which the detector takes for Shift_JIS, is refused at its
+// first line that does not decode as that.
+TEST_F(CsvImportTest, Latin1FilesAreRefused)
 {
-    const std::string path = WriteCueSheetCsv(
-        "Type,Path,SelkaName,Comment",
-        {"CueSheet,@,Quoted,\"unclosed, still", "CueSheet,@,After,\"done\"late"});
-    ASSERT_TRUE(Import(path, false)) << context_.Problems();
-    EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/Quoted"), "Comment"), "unclosed");
-    EXPECT_EQ(FileValue(At("WorkUnits/Music/CueSheetFolder/After"), "Comment"), "donelate");
-    EXPECT_EQ(context_.LinesOfLevel(KfLogWarning),
-              (std::vector<std::string>{
-                  "\"" + path + "\", line 3, column 4: the quote that opens the cell \"unclosed is not closed; the "
-                                "text is kept as it stands.",
-                  "\"" + path + "\", line 4, column 4: text follows the closing quote of the cell \"done\"late; the "
-                                "text is kept as it stands."}));
+    const std::string path = WriteCueSheetCsv("Type,Path,SelkaName,Comment",
+                                              {"CueSheet,@,Caf\xE9,cr\xE8me br\xFBl\xE9" "e", "CueSheet,@,Na\xEFve,"});
+    const std::string before = DescribeTree(root_);
+    EXPECT_FALSE(Import(path, false));
+    EXPECT_EQ(context_.LinesOfLevel(KfLogError),
+              std::vector<std::string>{"\"" + path + "\", line 3: the text is not valid Shift_JIS. Save the file as "
+                                                     "UTF-8 or Shift_JIS. Nothing is imported."})
+        << context_.Problems();
+    EXPECT_EQ(DescribeTree(root_), before);
+}
+
+// Quotes the reader would drop, or a cell that would take in its
+// neighbours, are never imported: the file is refused naming the line and
+// the column, and the project stays as it was.
+TEST_F(CsvImportTest, BrokenQuotingIsRefusedNamingTheLine)
+{
+    struct Case {
+        std::string row;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"CueSheet,@,\"Na\"me\",", "column 3: text follows the closing quote of the cell \"Na\"me\""},
+        {"CueSheet,@,Quoted,\"unclosed, still", "column 4: the quote that opens the cell \"unclosed is not closed"},
+        {"CueSheet,@,After,\"done\"late", "column 4: text follows the closing quote of the cell \"done\"late"},
+        {"CueSheet,@,Na\"me,", "column 3: the cell Na\"me holds a quote but does not begin with one"},
+    };
+    const std::string before = DescribeTree(root_);
+    for (const Case& c : cases) {
+        const std::string path = WriteCueSheetCsv("Type,Path,SelkaName,Comment", {"CueSheet,@,Fine,", c.row});
+        context_.ClearLines();
+        EXPECT_FALSE(Import(path, false)) << c.row;
+        EXPECT_EQ(context_.LinesOfLevel(KfLogError),
+                  std::vector<std::string>{"\"" + path + "\", line 4, " + c.problem + ". Nothing is imported."})
+            << c.row;
+        EXPECT_EQ(DescribeTree(root_), before) << c.row;
+    }
+    // Doubled quotes inside a quoted cell are the format's own.
+    ASSERT_TRUE(Import(WriteCueSheetCsv("Type,Path,SelkaName,Comment", {"CueSheet,@,Said,\"say \"\"hi\"\", then\""}),
+                       false))
+        << context_.Problems();
+    EXPECT_NE(At("WorkUnits/Music/CueSheetFolder/Said"), nullptr);
 }
 
 TEST_F(CsvImportTest, NoTargetOrNoFileIsAFailure)

@@ -49,13 +49,16 @@ TEST(KfProjectPaths, NamesThatWouldLeaveTheirFolderAreRefused)
     const Case cases[] = {
         {"BGM", true},      {"Voice Lines", true}, {"a.b", true},       {"", false},       {"a/b", false},
         {"a\\b", false},    {"C:", false},         {".", false},        {"..", false},     {"../x", false},
-        {std::string("a\0b", 3), false},
+        {std::string("a\0b", 3), false}, {"Ba\x01" "d", false}, {"tab\there", false}, {"\x1f", false},
+        {"caf\xC3\xA9", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsValidFileObjectName(c.name), c.valid) << c.name;
         EXPECT_EQ(DescribeFileObjectNameProblem("work unit", c.name).empty(), c.valid) << c.name;
     }
     EXPECT_NE(DescribeFileObjectNameProblem("preset", "..").find("\"..\""), std::string::npos);
+    EXPECT_EQ(DescribeFileObjectNameProblem("work unit", "Ba\x01" "d"),
+              "The work unit name \"Ba?d\" holds a control character and cannot be used as a file name.");
 }
 
 } // namespace

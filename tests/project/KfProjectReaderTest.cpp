@@ -225,6 +225,22 @@ TEST_F(ProjectReaderTest, CreatesMissingUserSettingsBookmarksAndPreset)
     EXPECT_TRUE(FileUtility::Exists(directory_ + "/Preset/Default.ksfgpreset"));
 }
 
+// A mixer bus that lost its class leaves the snapshot's bus of that name
+// without its counterpart: the load removes the snapshot's bus and frees it
+// (the sanitizer build's leak check sees it otherwise).
+TEST_F(ProjectReaderTest, ASnapshotBusWithoutItsMixerBusIsRemovedAndFreed)
+{
+    ReplaceInFile(directory_ + "/SampleGame.ksfgglobal",
+                  "\n          <Selka SelkaName=\"Reverb\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoDspBus\">",
+                  "\n          <Selka SelkaName=\"Reverb\">");
+    KfOoKestoForgeV2Root* root = Load();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(context_.HasLine(KfLogError, "[ReLink] Reverb was removed because bus with the same name could not "
+                                             "be found directly under Mixer. \""))
+        << context_.Problems();
+    EXPECT_EQ(Qivx::Selka::FindObjectByPath(root, "GlobalSettings/MixerFolder/Mixer/Indoor/Reverb"), nullptr);
+}
+
 TEST_F(ProjectReaderTest, UnknownOrUnsafePresetFallsBackToDefault)
 {
     KfOoKestoForgeV2Root* root = Load();

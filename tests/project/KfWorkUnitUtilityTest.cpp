@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -189,6 +190,32 @@ TEST_F(WorkUnitTest, DiskScanComparesFolderNamesExactlyAndWorkUnitNamesWithoutCa
                                                    "same name."))
         << context_.Problems();
     EXPECT_EQ(reader.GetSkippedWorkUnitFolders(), std::vector<std::string>{directory_ + "/WorkUnits/MUSIC"});
+}
+
+// A folder name with a control character would be saved into the project's
+// files, which the next load could not read: the folder is named and left
+// out, and the project saves clean.
+TEST_F(WorkUnitTest, FolderNamesWithControlCharactersAreNamedAndLeftOut)
+{
+    const std::string bad = "Mu\x01sic";
+    QDir units(QString::fromStdString(directory_ + "/WorkUnits"));
+    ASSERT_TRUE(units.rename("Music", QString::fromStdString(bad)));
+    const std::string badFolder = directory_ + "/WorkUnits/" + bad;
+    ASSERT_TRUE(QFile::rename(QString::fromStdString(badFolder + "/Music.ksfgunit"),
+                              QString::fromStdString(badFolder + "/" + bad + ".ksfgunit")));
+    FileUtility::CreateDirectories(directory_ + "/WorkUnits/Levels/Sub\x02" "Folder");
+    KfProjectReader reader(&context_.Core());
+    root_ = reader.LoadProject(projectPath_);
+    ASSERT_NE(root_, nullptr);
+    for (const char* shown : {"Mu?sic", "Sub?Folder"}) {
+        EXPECT_TRUE(context_.HasLine(KfLogWarning, "The work unit name \"" + std::string(shown) +
+                                                       "\" holds a control character and cannot be used as a "
+                                                       "file name."))
+            << shown << "\n"
+            << context_.Problems();
+    }
+    EXPECT_EQ(Qivx::Selka::FindObjectByPath(root_, "WorkUnits/" + bad), nullptr);
+    EXPECT_EQ(Qivx::Selka::FindObjectByPath(root_, "WorkUnits/Levels/Sub\x02" "Folder"), nullptr);
 }
 
 // A link among the work-unit folders is named and left out, wherever it

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cerrno>
 #include <fstream>
 #include <stdexcept>
@@ -417,6 +419,44 @@ TEST_F(Selka2XmlSerializerTest, GetterFailureReachesTheCallerAndKeepsTheOldFile)
             EXPECT_EQ(QivTest::ReadFileBytes(path), "old");
             ASSERT_TRUE(writer.Serialize(path, tree.root.get()));
             EXPECT_EQ(QivTest::ReadFileBytes(path), whole);
+        }
+    }
+}
+
+// A control character that XML 1.0 cannot hold, not even as a character
+// reference, would make the file unreadable: the save fails naming the
+// object and the field, and the old file stays. (Tab, line feed and carriage
+// return are written as references and read back: see the fixture tree.)
+TEST_F(Selka2XmlSerializerTest, ControlCharactersFailTheSaveNamingTheObjectAndField)
+{
+    LargeTree tree = MakeLargeTree(false);
+    XmlNote* note = tree.notes[tree.notes.size() / 2];
+    const std::string name = note->GetName();
+    struct Case {
+        const char* key;
+        std::function<void(const char*)> set;
+    };
+    const Case cases[] = {
+        {"SelkaName", [&](const char* text) { note->SetName(name + text); }},
+        {"Comment", [&](const char* text) { note->SetComment(text); }},
+        {"Extra", [&](const char* text) { note->GetExtraAttributes() = {{"Extra", text}}; }},
+    };
+    const std::string path = PathOf("kept.xml");
+    for (const Case& c : cases) {
+        for (unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE(testing::Message() << c.key << ", " << threads << " threads");
+            std::ofstream(path) << "old";
+            Selka2XmlSerializer writer(&manager_);
+            writer.SetThreads(threads);
+            c.set("bell\x07here");
+            std::string shown = note->GetPath();
+            std::replace(shown.begin(), shown.end(), '\x07', '?');
+            EXPECT_FALSE(writer.Serialize(path, tree.root.get()));
+            EXPECT_EQ(writer.GetError(), "the field \"" + std::string(c.key) + "\" of the object \"" + shown +
+                                             "\" holds a control character, which an XML file cannot hold");
+            EXPECT_EQ(QivTest::ReadFileBytes(path), "old");
+            c.set("");
+            ASSERT_TRUE(writer.Serialize(path, tree.root.get())) << writer.GetError();
         }
     }
 }

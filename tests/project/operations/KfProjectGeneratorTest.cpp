@@ -65,7 +65,7 @@ TEST_F(NewProjectTest, HasTheSkeletonInItsOrderWithTheDefaultsCurrent)
     KfOoUserSettings* settings = Settings();
     EXPECT_EQ(settings->GetFormatVersion(), "Ver.1.04.00");
     EXPECT_EQ(settings->GetBuildRootAbsolutePath(), d);
-    EXPECT_EQ(settings->GetUserSettingsFilePath(), d + "/Game_QE_" + FileUtility::GetUserName() + ".user_settings");
+    EXPECT_EQ(settings->GetUserSettingsFilePath(), d + "/Game_" + FileUtility::GetUserName() + ".user_settings");
 
     // Sixteen TAVEN controls with their ids.
     auto* controls = Child<KfOoTavenControlFolder>(Globals());

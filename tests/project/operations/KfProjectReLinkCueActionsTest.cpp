@@ -95,6 +95,22 @@ TEST_F(ReLinkCueActionsTest, StopActionsIntoAnotherWorkUnitAreLeftSilently)
     EXPECT_EQ(Errors(), Lines{"[ReLink] Not find object to work with On Stop Action \"CueSheetFolder/Sheet/Gone\""});
 }
 
+// No relink would ever find a target outside every work unit: it is named
+// with a warning and kept as it is stored.
+TEST_F(ReLinkCueActionsTest, StopActionTargetsOutsideEveryWorkUnitAreNamed)
+{
+    auto* outside = tree.Add<KfOoStopAction>(cue, "Outside");
+    outside->SetStopActionTarget(MakePlaceholder<KfOoBase>("/P/GlobalSettings/Mixer"));
+
+    EXPECT_TRUE(relink.ReLinkStopAction());
+    EXPECT_EQ(FileValue(outside, "StopActionTarget"), "/P/GlobalSettings/Mixer");
+    const auto logs = relink.GetPendingLogs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].level, KfLogWarning);
+    EXPECT_EQ(logs[0].text, "[ReLink] The target \"/P/GlobalSettings/Mixer\" of the stop action \"" +
+                                outside->GetPath() + "\" lies outside every work unit; it is kept as it is stored.");
+}
+
 TEST_F(ReLinkCueActionsTest, VoiceLimitGroupsResolveByNameTheFirstInTreeOrder)
 {
     auto* groups = tree.GlobalFolder<KfOoVoiceLimitGroupFolder>();

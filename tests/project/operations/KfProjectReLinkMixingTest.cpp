@@ -8,6 +8,7 @@ using namespace Qivx::Zel2::QivKestoForge::KfCore;
 using QivTest::FileValue;
 using QivTest::MakePlaceholder;
 using Lines = std::vector<std::string>;
+using Qivx::Selka::Selka2Object;
 
 const std::string kGlobal = "/QivKestoForgeV2Root/GlobalSettings";
 
@@ -40,6 +41,10 @@ protected:
     KfOoKavunFolder* kavuns = nullptr;
 };
 
+// A link names its TAVEN by the path below the reference TAVEN folder. When
+// nothing is there (a sub-folder renamed or moved) the only TAVEN of that
+// name is linked with a warning naming both places; with none or several,
+// the link waits silently for the global TAVEN pass.
 TEST_F(ReLinkMixingTest, TavenLinksIntoTheReferenceFolderResolveOthersWaitSilently)
 {
     auto addLink = [&](const std::string& name, const std::string& stored) {
@@ -48,17 +53,34 @@ TEST_F(ReLinkMixingTest, TavenLinksIntoTheReferenceFolderResolveOthersWaitSilent
         relink.tavenLinks.push_back(link);
         return link;
     };
+    Selka2Object* tavens = fade->GetParent();
+    auto* echo = tree.Add<KfOoTaven>(tree.Add<KfOoBaseFolder>(tavens, "NewSub"), "Echo");
+    tree.Add<KfOoTaven>(tree.Add<KfOoBaseFolder>(tavens, "A"), "Twin");
+    tree.Add<KfOoTaven>(tree.Add<KfOoBaseFolder>(tavens, "B"), "Twin");
+    const std::string references = "/P/WorkUnits/WU1/References/TAVEN/";
     relink.tavenLinks.push_back(nullptr);
-    auto* found = addLink("Found", "/P/WorkUnits/WU1/References/TAVEN/Fade");
-    auto* missing = addLink("Missing", "/P/WorkUnits/WU1/References/TAVEN/Gone");
+    auto* found = addLink("Found", references + "Fade");
+    auto* below = addLink("Below", references + "NewSub/Echo");
+    auto* moved = addLink("Moved", references + "OldSub/Echo");
+    auto* missing = addLink("Missing", references + "Gone");
+    auto* twin = addLink("Twin", references + "C/Twin");
+    auto* climbing = addLink("Climbing", references + "../TAVEN/Fade");
     auto* global = addLink("Global", kGlobal + "/GlobalTAVENs/Fade");
     relink.referenceTavensByName = {{"Fade", fade}};
 
     EXPECT_TRUE(relink.ReLinkReferenceTaven(workUnit));
     EXPECT_EQ(found->GetLinkTaven(), fade);
-    EXPECT_EQ(FileValue(missing, "LinkTaven"), "/P/WorkUnits/WU1/References/TAVEN/Gone");
+    EXPECT_EQ(below->GetLinkTaven(), echo);
+    EXPECT_EQ(moved->GetLinkTaven(), echo);
+    EXPECT_EQ(FileValue(missing, "LinkTaven"), references + "Gone");
+    EXPECT_EQ(FileValue(twin, "LinkTaven"), references + "C/Twin");
+    EXPECT_EQ(climbing->GetLinkTaven(), fade);
     EXPECT_EQ(FileValue(global, "LinkTaven"), kGlobal + "/GlobalTAVENs/Fade");
-    EXPECT_TRUE(relink.GetPendingLogs().empty());
+    const auto logs = relink.GetPendingLogs();
+    ASSERT_EQ(logs.size(), 2u);
+    EXPECT_EQ(logs[0].text, "[ReLink] Nothing is at \"" + references + "OldSub/Echo\", the TAVEN of \"" +
+                                moved->GetPath() + "\": linked to \"" + echo->GetPath() +
+                                "\", the only TAVEN of that name.");
     // The global TAVEN pass skips the null entry as well.
     EXPECT_FALSE(relink.ReLinkGlobalTaven(workUnit));
 }

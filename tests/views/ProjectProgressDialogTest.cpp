@@ -20,6 +20,7 @@
 #include "editing/ProjectUtility.h"
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfSearchObjectUtility.h"
 #include "project/core/KfQuestionPrompt.h"
 #include "tests/project/ProjectTestSupport.h"
 
@@ -170,6 +171,27 @@ TEST_F(ProjectProgressDialogTest, SaveWithWindowReportsEveryFileAndWithoutOneSho
         << seen.overallLabel;
     // The window shows the progress: no console line for it.
     EXPECT_FALSE(context.HasLine(KfCore::KfLogInfo, "Save Project"));
+}
+
+TEST_F(ProjectProgressDialogTest, WorkUnitSaveWithWindowNamesItsFile)
+{
+    std::string message;
+    ASSERT_TRUE(KfCore::ProjectUtility::LoadProject(projectPath, &context.Core(), nullptr, message));
+    Selka2Object* root = context.Core().GetRootObject();
+    const auto units = KfCore::Utils::IncludeWorkUnit(
+        &context.Core(), KfCore::KfSearchObjectUtility::GetAllWorkUnitFiles(root), nullptr, nullptr);
+    ASSERT_FALSE(units.empty());
+    KfCore::KfOoWorkUnit* unit = units.front();
+    unit->SetIsEdited(true);
+
+    ASSERT_TRUE(KfCore::ProjectUtility::SaveWorkUnit(unit, &context.Core(), nullptr, &window)) << context.Problems();
+    EXPECT_FALSE(unit->GetIsEdited());
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    const Shown& seen = prompt.shown.front();
+    EXPECT_EQ(seen.title, "Save WorkUnit");
+    EXPECT_GE(seen.overallValue, 1);
+    EXPECT_NE(seen.overallLabel.find(unit->GetName()), std::string::npos) << seen.overallLabel;
+    EXPECT_EQ(seen.overallLabel.rfind("Save /", 0), 0u) << seen.overallLabel;
 }
 
 TEST_F(ProjectProgressDialogTest, CreateWithWindowShowsItsSteps)

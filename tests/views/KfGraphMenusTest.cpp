@@ -82,8 +82,9 @@ TEST_F(TavenGraphMenuTest, WithoutTavenEveryOfferedTypeAndEveryBusIsListed)
     // Types without an attribute usable for a TAVEN are left out.
     for (int type = 0; type < 200; ++type) {
         const auto* attribute = GetTavenGraphTypeInfo(type);
-        if (!attribute || !attribute->IsUsableFor(1))
+        if (!attribute || !attribute->IsUsableFor(1)) {
             EXPECT_EQ(entries.texts.count(type), 0u) << type;
+        }
     }
 
     // A group is one submenu, holding the bus-send submenus titled by type.

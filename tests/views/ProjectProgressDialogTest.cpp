@@ -158,8 +158,8 @@ TEST_F(ProjectProgressDialogTest, SaveWithWindowReportsEveryFileAndWithoutOneSho
     // Only edited files are saved: the project's and the globals'.
     const QDir projectFolder = QFileInfo(QString::fromStdString(projectPath)).absoluteDir();
     Selka2Object* root = context.Core().GetRootObject();
-    FindChildObject<KfCore::KfOoProjectV2>(root, false, false)->SetIsEdited(true);
-    FindChildObject<KfCore::KfOoGlobalFolder>(root, false, false)->SetIsEdited(true);
+    KfCore::FindChildObject<KfCore::KfOoProjectV2>(root, false, false)->SetIsEdited(true);
+    KfCore::FindChildObject<KfCore::KfOoGlobalFolder>(root, false, false)->SetIsEdited(true);
 
     ASSERT_TRUE(KfCore::ProjectUtility::SaveProject(&context.Core(), nullptr, &window)) << context.Problems();
     ASSERT_EQ(prompt.shown.size(), 1u);

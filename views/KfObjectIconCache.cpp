@@ -8,11 +8,13 @@ namespace Qivx::Zel2::QivKestoForge::KfView {
 
 const QIcon& GetCachedIcon(const QString& resourcePath)
 {
-    // Entries are never removed, so references stay valid.
-    static std::map<QString, QIcon> cache;
-    auto found = cache.find(resourcePath);
-    if (found == cache.end())
-        found = cache.emplace(resourcePath, QIcon(resourcePath)).first;
+    // Entries are never removed, so references stay valid; the map is never
+    // destroyed, since icons must not be freed after the application object
+    // at the program's end.
+    static auto* const cache = new std::map<QString, QIcon>();
+    auto found = cache->find(resourcePath);
+    if (found == cache->end())
+        found = cache->emplace(resourcePath, QIcon(resourcePath)).first;
     return found->second;
 }
 

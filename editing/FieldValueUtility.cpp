@@ -192,6 +192,11 @@ Selka2Variant FieldValueUtility::QVariantToFieldValue(const ClassTypeInfo& class
         return ok ? Selka2Variant(number) : Selka2Variant();
     }
     case ValueType::Color: {
+        // A widget's QColor: converted by what the views library registers;
+        // where that library is absent no widget made one.
+        if (value.userType() == QMetaType::QColor)
+            return value.canConvert<Graphics::QivColor>() ? Selka2Variant(value.value<Graphics::QivColor>())
+                                                          : Selka2Variant();
         int alpha = 0, red = 0, green = 0, blue = 0;
         if (!Graphics::QivColor::ParseComponents(value.toString().toStdString(), alpha, red, green, blue))
             return {};

@@ -9,6 +9,7 @@
 #include "framework/objects/Selka2Variant.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/EnumTypeInfo.h"
+#include "framework/reflection/QivColor.h"
 #include "framework/reflection/TypeInfo.h"
 
 namespace Qivx::Selka {
@@ -55,7 +56,9 @@ struct FieldEditRange {
 };
 
 // A colour travels in a QVariant as its text (QivColor::ToString): the
-// editing layer has no Qt Gui colour type.
+// editing layer has no Qt Gui colour type. A QColor that a widget puts in a
+// QVariant is taken through the conversion to QivColor that the views
+// library registers.
 class FieldValueUtility {
 public:
     static QVariant TextToQVariant(const TypeInfo& valueType, const std::string& text);
@@ -114,3 +117,5 @@ QString GetNoTransitionAllowedBlockText(Selka::Selka2Object* object);
 } // namespace Utils
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore
+
+Q_DECLARE_METATYPE(Qivx::Graphics::QivColor)

@@ -1,6 +1,7 @@
 #include "editing/ProjectUtility.h"
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <utility>
 
@@ -71,12 +72,81 @@ void FinishTreeChange(KfCoreManager* coreManager, Core::ComponentBase* sender)
     coreManager->RefreshComponents();
 }
 
+// The progress of one read or write of project files: the files done
+// against a total that grows when more files come than expected, and the
+// objects of the current file, updated at most once per 200 ms. Nothing is
+// shown while no sink is set.
+class ProgressReport {
+public:
+    explicit ProgressReport(std::string fileLabel) : fileLabel_(std::move(fileLabel)) { throttle_.start(); }
+
+    void SetSink(IKfProgressSink* sink) { sink_ = sink; }
+    bool HasSink() const { return sink_ != nullptr; }
+    void SetTotal(int total) { total_ = total; }
+    int Count() const { return count_; }
+    int Total() const { return total_; }
+
+    void FileDone(const std::string& path)
+    {
+        ++count_;
+        if (total_ < count_)
+            total_ = count_;
+        if (!sink_)
+            return;
+        sink_->SetOverallMaximum(total_);
+        sink_->SetOverallValue(count_);
+        sink_->SetOverallLabelText(Arg(fileLabel_, path));
+    }
+    void Step(int done, int total)
+    {
+        if (!sink_ || throttle_.elapsed() <= 200)
+            return;
+        sink_->SetMaximum(total);
+        sink_->SetValue(done);
+        throttle_.restart();
+    }
+    Selka::Selka2ProgressHandler Handler()
+    {
+        return [this](const int& done, const int& total, bool&) { Step(done, total); };
+    }
+
+private:
+    std::string fileLabel_;
+    IKfProgressSink* sink_ = nullptr;
+    int count_ = 0;
+    int total_ = 0;
+    QElapsedTimer throttle_;
+};
+
+// With a parent window (outside command-line mode) the step runs behind the
+// prompt's progress dialog, which reports it; otherwise on this thread, as
+// before.
+bool IsWindowed(KfCoreManager* coreManager, QWidget* parentWindow)
+{
+    return parentWindow && !coreManager->IsCommandLineMode();
+}
+
+void RunReported(KfCoreManager* coreManager, QWidget* parentWindow, const std::string& title, ProgressReport& report,
+                 const std::function<void()>& step)
+{
+    if (!IsWindowed(coreManager, parentWindow)) {
+        step();
+        return;
+    }
+    coreManager->GetPrompt().RunWithProgress(parentWindow, title, [&](IKfProgressSink& sink) {
+        sink.SetOverallLabelText(title);
+        report.SetSink(&sink);
+        step();
+        report.SetSink(nullptr);
+    });
+}
+
 using Collect = bool (*)(KfCoreManager*, SaveList&, KfOoWorkUnit*);
 
 // The twin saves of one work unit's files: the write happens only when the
 // files were collected and the read-only question was answered.
 bool SaveWorkUnitFiles(KfOoWorkUnit* workUnit, KfCoreManager* coreManager, Core::ComponentBase* sender,
-                       Collect collect, const char* failure)
+                       QWidget* parentWindow, Collect collect, const char* title, const char* failure)
 {
     if (!coreManager)
         return false;
@@ -85,8 +155,11 @@ bool SaveWorkUnitFiles(KfOoWorkUnit* workUnit, KfCoreManager* coreManager, Core:
     if (ok)
         ok = ProjectUtility::ConfirmReadOnlyFiles(list, coreManager);
     if (ok) {
-        KfProjectWriter writer(coreManager, {}, {});
-        ok = writer.SaveFiles(list);
+        ProgressReport report("Save %1");
+        report.SetTotal(static_cast<int>(list.size()));
+        KfProjectWriter writer(coreManager, report.Handler(),
+                               [&report](const std::string& path) { report.FileDone(path); });
+        RunReported(coreManager, parentWindow, title, report, [&] { ok = writer.SaveFiles(list); });
     }
     if (!ok)
         Log(coreManager, sender, KfLogError, failure);
@@ -146,16 +219,23 @@ bool ProjectUtility::CreateProject(const std::string& path, KfCoreManager* coreM
 
     coreManager->SuspendNotifyEvent();
     coreManager->SuspendUndo();
-    KfProjectGenerator generator(coreManager);
-    KfOoKestoForgeV2Root* root = KfProjectGenerator::CreateRoot();
-    coreManager->SetRoot(root);
-    KfOoProjectV2* project =
-        generator.CreateProject(root, file.completeBaseName().toStdString(), directory.toStdString());
-    if (project) {
-        generator.CreateDefaultValuePresetFile(project);
-        KfProjectReader reader(coreManager);
-        reader.LoadCurrentDefaultValuePreset(root, KfSearchObjectUtility::GetUserSettings(root));
-    }
+    KfOoProjectV2* project = nullptr;
+    // Two steps: the project with its files, then its default-value preset.
+    ProgressReport report("Create %1");
+    report.SetTotal(2);
+    RunReported(coreManager, parentWindow, "Create Project", report, [&] {
+        KfProjectGenerator generator(coreManager);
+        KfOoKestoForgeV2Root* root = KfProjectGenerator::CreateRoot();
+        coreManager->SetRoot(root);
+        project = generator.CreateProject(root, file.completeBaseName().toStdString(), directory.toStdString());
+        report.FileDone(path);
+        if (project) {
+            generator.CreateDefaultValuePresetFile(project);
+            KfProjectReader reader(coreManager);
+            reader.LoadCurrentDefaultValuePreset(root, KfSearchObjectUtility::GetUserSettings(root));
+        }
+        report.FileDone(path);
+    });
     coreManager->ResumeUndo();
     coreManager->ResumeNotifyEvent();
     if (!project || !CreateProjectFolders(coreManager, sender, project))
@@ -167,7 +247,7 @@ bool ProjectUtility::CreateProject(const std::string& path, KfCoreManager* coreM
 }
 
 bool ProjectUtility::LoadProject(const std::string& path, KfCoreManager* coreManager, Core::ComponentBase* sender,
-                                 std::string& message)
+                                 std::string& message, QWidget* parentWindow)
 {
     if (path.empty()) {
         message = "Project file is not found.";
@@ -177,8 +257,10 @@ bool ProjectUtility::LoadProject(const std::string& path, KfCoreManager* coreMan
         return false;
     coreManager->NotifyCommon(nullptr, kLoadingBegins);
     coreManager->SuspendUndo();
-    KfProjectReader reader(coreManager);
-    KfOoKestoForgeV2Root* root = reader.LoadProject(path);
+    ProgressReport report("Load %1");
+    KfProjectReader reader(coreManager, report.Handler(), [&report](const std::string& file) { report.FileDone(file); });
+    KfOoKestoForgeV2Root* root = nullptr;
+    RunReported(coreManager, parentWindow, "Load Project", report, [&] { root = reader.LoadProject(path); });
     if (!root) {
         coreManager->ResumeUndo();
         coreManager->NotifyCommon(nullptr, kLoadingEnded);
@@ -239,23 +321,22 @@ std::string ProjectUtility::FormatSaveProgress(int count, int total)
     return bar + "] " + std::to_string(count) + "/" + std::to_string(total);
 }
 
-bool ProjectUtility::SaveProject(KfCoreManager* coreManager, Core::ComponentBase* sender, QWidget*)
+bool ProjectUtility::SaveProject(KfCoreManager* coreManager, Core::ComponentBase* sender, QWidget* parentWindow)
 {
     if (!coreManager)
         return false;
     coreManager->NotifyCommon(nullptr, kSavingBegins);
-    // This library shows no window: the save always reports to the console.
-    Log(coreManager, sender, KfLogInfo, "Save Project");
+    const bool windowed = IsWindowed(coreManager, parentWindow);
+    if (!windowed)
+        Log(coreManager, sender, KfLogInfo, "Save Project");
 
-    int total = 0;
-    int count = 0;
-    const auto fileWritten = [&](const std::string&) {
-        ++count;
-        if (total < count)
-            total = count;
-        std::cout << FormatSaveProgress(count, total) << std::flush;
+    ProgressReport report("Save %1");
+    const auto fileWritten = [&report](const std::string& path) {
+        report.FileDone(path);
+        if (!report.HasSink())
+            std::cout << FormatSaveProgress(report.Count(), report.Total()) << std::flush;
     };
-    KfProjectWriter writer(coreManager, {}, fileWritten);
+    KfProjectWriter writer(coreManager, report.Handler(), fileWritten);
     bool collected = true;
     SaveList list = CollectSaveEntries(coreManager, collected);
     if (!collected || !ConfirmReadOnlyFiles(list, coreManager)) {
@@ -263,13 +344,18 @@ bool ProjectUtility::SaveProject(KfCoreManager* coreManager, Core::ComponentBase
         return false;
     }
     RefreshCustomPluginParameters(coreManager);
-    total = static_cast<int>(list.size());
+    report.SetTotal(static_cast<int>(list.size()));
 
-    QElapsedTimer writeTimer;
-    writeTimer.start();
-    const bool saved = writer.SaveFiles(list);
-    const qint64 elapsed = writeTimer.elapsed();
-    std::cout << std::endl;
+    bool saved = false;
+    qint64 elapsed = 0;
+    RunReported(coreManager, parentWindow, "Save Project", report, [&] {
+        QElapsedTimer writeTimer;
+        writeTimer.start();
+        saved = writer.SaveFiles(list);
+        elapsed = writeTimer.elapsed();
+    });
+    if (!windowed)
+        std::cout << std::endl;
     coreManager->NotifyCommon(nullptr, kSavingEnded);
 
     if (!saved) {
@@ -284,18 +370,20 @@ bool ProjectUtility::SaveProject(KfCoreManager* coreManager, Core::ComponentBase
 }
 
 bool ProjectUtility::SaveWorkUnit(KfOoWorkUnit* workUnit, KfCoreManager* coreManager, Core::ComponentBase* sender,
-                                  QWidget*)
+                                  QWidget* parentWindow)
 {
-    const bool saved = SaveWorkUnitFiles(workUnit, coreManager, sender, &AddWorkUnitEntries, "Failed to save WorkUnit.");
+    const bool saved = SaveWorkUnitFiles(workUnit, coreManager, sender, parentWindow, &AddWorkUnitEntries,
+                                         "Save WorkUnit", "Failed to save WorkUnit.");
     if (saved)
         workUnit->SetIsEdited(false);
     return saved;
 }
 
 bool ProjectUtility::SaveMaterialInfoFile(KfOoWorkUnit* workUnit, KfCoreManager* coreManager,
-                                          Core::ComponentBase* sender, QWidget*)
+                                          Core::ComponentBase* sender, QWidget* parentWindow)
 {
-    return SaveWorkUnitFiles(workUnit, coreManager, sender, &CollectMaterialInfo, "Failed to save MaterialInfo.");
+    return SaveWorkUnitFiles(workUnit, coreManager, sender, parentWindow, &CollectMaterialInfo, "Save MaterialInfo",
+                             "Failed to save MaterialInfo.");
 }
 
 bool ProjectUtility::ConfirmReadOnlyFiles(SaveList& list, KfCoreManager* coreManager)

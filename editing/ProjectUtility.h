@@ -20,8 +20,9 @@ class KfOoWorkUnitFile;
 // The editing side's whole-project operations: creating, loading and saving
 // a project, saving one work unit or material information, and asking which
 // read-only files may be written over. It holds no state. Without a window
-// (this program) progress goes to the console and questions to the core
-// manager's prompt.
+// (this program) progress goes to the console; given a parent window outside
+// command-line mode, reading, creating and writing run behind the core
+// manager's prompt's progress dialog. Questions always go to the prompt.
 class ProjectUtility {
 public:
     static bool CreateProject(const std::string& path, KfCoreManager* coreManager, Core::ComponentBase* sender,
@@ -29,7 +30,7 @@ public:
     // `message` gets the version verdict and the conversion notes; empty for
     // a clean load. False leaves no project open.
     static bool LoadProject(const std::string& path, KfCoreManager* coreManager, Core::ComponentBase* sender,
-                            std::string& message);
+                            std::string& message, QWidget* parentWindow = nullptr);
     static bool SaveProject(KfCoreManager* coreManager, Core::ComponentBase* sender, QWidget* parentWindow);
     // The work unit's file and, when it keeps one, its own material
     // information. Nothing is written when the files cannot be collected or

@@ -257,7 +257,7 @@ KfDspSettingsUtility::Object* KfDspSettingsUtility::FindOwningDspSettingOrSnapsh
     return nullptr;
 }
 
-std::vector<std::string> KfDspSettingsUtility::GetDspBusNames(const Object* root, bool masterOutFirst)
+std::vector<std::string> KfDspSettingsUtility::GetDspItemNames(const Object* root, bool masterOutFirst)
 {
     std::vector<std::string> names;
     for (Selka2Object* child = root ? root->GetFirstChild() : nullptr; child; child = child->GetNextSibling()) {

@@ -46,9 +46,10 @@ public:
     static KfOoDspSetting* GetOwningDspSetting(Object* object);
     // The nearest snapshot at or above the object, else the nearest setting.
     static Object* FindOwningDspSettingOrSnapshot(Object* object);
-    // Distinct bus names of every setting below the root's DSP setting folder,
-    // in byte order; "MasterOut" first when asked for.
-    static std::vector<std::string> GetDspBusNames(const Object* root, bool masterOutFirst);
+    // Distinct bus names of every setting and snapshot below the settings
+    // root's DSP setting folder, in byte order; "MasterOut" first when asked
+    // for. The bus-send choices of the graph menus.
+    static std::vector<std::string> GetDspItemNames(const Object* root, bool masterOutFirst);
 
     // Snapshots ahead of buses, the master bus first among the buses, and
     // each snapshot's buses in the order of the setting's buses, by recorded

@@ -5,6 +5,8 @@
 
 #include "framework/reflection/TypeInfo.h"
 
+class QColor;
+
 namespace Qivx::Graphics {
 
 // A display colour of four components, meant to lie in 0 to 255 (alpha 255
@@ -45,6 +47,11 @@ public:
     // The parser behind FromString: false, with all four outputs 0, when the
     // text is neither.
     static bool ParseComponents(const std::string& text, int& alpha, int& red, int& green, int& blue);
+
+    // Qt Gui's colour, component by component, alpha included. Defined in
+    // the views library, the only one that links Qt Gui.
+    static QivColor FromQColor(const QColor& color);
+    static QColor ToQColor(const QivColor& color);
 
 private:
     int red_ = 0;

@@ -213,6 +213,13 @@ float EffectPluginManager::GetParameterValue(std::uint64_t id, std::int32_t inde
     return slot ? slot->instance->GetParameter(index) : 0.0f;
 }
 
+PluginParameterInfo EffectPluginManager::GetPluginParameterInfo(std::uint64_t id, std::int32_t index) const
+{
+    std::lock_guard<std::recursive_mutex> lock(impl_->mutex_);
+    const InstanceSlot* slot = impl_->Slot(id);
+    return slot ? slot->instance->GetParameterInfo(index) : PluginParameterInfo();
+}
+
 void EffectPluginManager::SetParameterValue(std::uint64_t id, std::int32_t index, float value)
 {
     std::lock_guard<std::recursive_mutex> lock(impl_->mutex_);

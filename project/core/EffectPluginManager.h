@@ -86,6 +86,17 @@ struct EffectPluginSetup {
     bool keepInputArrangement = false;
 };
 
+// What a plug-in tells of one parameter: its id, and whether a host may
+// automate it, whether it is read-only, and whether its value wraps around.
+struct PluginParameterInfo {
+    std::int32_t id = 0;
+    bool canAutomate = false;
+    bool readOnly = false;
+    bool wrapAround = false;
+
+    bool operator==(const PluginParameterInfo&) const = default;
+};
+
 // One live plug-in instance as the manager reaches it, whatever its type:
 // the parameter and state calls of the type's access table.
 class EffectPluginInstance {
@@ -100,6 +111,14 @@ public:
     virtual void GetParameterName(std::int32_t index, char* buffer, std::size_t size) const = 0;
     // 0 to 1; 0 for an index out of range.
     virtual float GetParameter(std::int32_t index) const = 0;
+    // Types that describe no flags: every parameter in range may be
+    // automated and written, its id is its index.
+    virtual PluginParameterInfo GetParameterInfo(std::int32_t index) const
+    {
+        if (index < 0 || static_cast<std::uint32_t>(index) >= GetParameterCount())
+            return {};
+        return {index, true, false, false};
+    }
     virtual void SetParameter(std::int32_t index, float value) = 0;
     // Type 2 fills the chunk, type 3 both states; the manager keeps only
     // the parts of the instance's type.
@@ -167,6 +186,15 @@ public:
     // removed.
     std::string GetParameterName(std::uint64_t id, std::int32_t index) const;
     float GetParameterValue(std::uint64_t id, std::int32_t index) const;
+    // The parameter's description; all flags off for an id naming no
+    // instance.
+    PluginParameterInfo GetPluginParameterInfo(std::uint64_t id, std::int32_t index) const;
+    // The names the graph menus ask by.
+    std::uint32_t GetPluginParameterCount(std::uint64_t id) const { return GetParameterCount(id); }
+    std::string GetPluginParameterName(std::uint64_t id, std::int32_t index) const
+    {
+        return GetParameterName(id, index);
+    }
     void SetParameterValue(std::uint64_t id, std::int32_t index, float value);
 
     // The instance's state, typed as the instance: the chunk of a type-2

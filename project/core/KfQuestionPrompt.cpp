@@ -14,6 +14,25 @@ bool IKfQuestionPrompt::AskYesNo(const std::string& title, const std::string& qu
     return Ask(box).button == 0;
 }
 
+namespace {
+
+class SilentProgress final : public IKfProgressSink {
+public:
+    void SetOverallMaximum(int) override {}
+    void SetOverallValue(int) override {}
+    void SetOverallLabelText(const std::string&) override {}
+    void SetMaximum(int) override {}
+    void SetValue(int) override {}
+};
+
+} // namespace
+
+void IKfQuestionPrompt::RunWithProgress(QWidget*, const std::string&, const ProgressWork& work)
+{
+    SilentProgress progress;
+    work(progress);
+}
+
 void KfLoggedQuestionPrompt::LogQuestion(const std::string& title, const std::string& text, const std::string& answer)
 {
     if (!coreManager_)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+class QWidget;
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -26,6 +29,20 @@ struct KfPromptAnswer {
     bool checkBoxChecked = false;
 };
 
+// Where a long operation reports its progress: an overall bar with its
+// label, and a detail bar for the current step. Called from the thread that
+// runs the operation.
+class IKfProgressSink {
+public:
+    virtual ~IKfProgressSink() = default;
+
+    virtual void SetOverallMaximum(int maximum) = 0;
+    virtual void SetOverallValue(int value) = 0;
+    virtual void SetOverallLabelText(const std::string& text) = 0;
+    virtual void SetMaximum(int maximum) = 0;
+    virtual void SetValue(int value) = 0;
+};
+
 // Where every modal box and dialog of the program reaches the user. The
 // program has one, reached through the core manager; tests install their own
 // that answer as they script it.
@@ -39,6 +56,13 @@ public:
 
     // A Yes/No box whose safe answer is No; true for Yes.
     bool AskYesNo(const std::string& title, const std::string& question);
+
+    using ProgressWork = std::function<void(IKfProgressSink& progress)>;
+    // Runs the work and returns when it has ended. A prompt that can show a
+    // window runs it behind a modal progress dialog on the parent window;
+    // this form, and any run without a parent window, runs it on the
+    // calling thread and shows nothing.
+    virtual void RunWithProgress(QWidget* parentWindow, const std::string& title, const ProgressWork& work);
 };
 
 // The prompt of runs without a window (the console program, scripts, the

@@ -101,8 +101,8 @@ TEST_F(KfDspSettingsUtilityTest, SnapshotBusesMapOntoTheSettingsBuses)
 
 TEST_F(KfDspSettingsUtilityTest, BusNamesAreDistinctAndSortedWithMasterOutFirstOnRequest)
 {
-    EXPECT_EQ(U::GetDspBusNames(global, false), (std::vector<std::string>{"Aux", "MasterOut", "Reverb", "Stray"}));
-    EXPECT_EQ(U::GetDspBusNames(global, true), (std::vector<std::string>{"MasterOut", "Aux", "Reverb", "Stray"}));
+    EXPECT_EQ(U::GetDspItemNames(global, false), (std::vector<std::string>{"Aux", "MasterOut", "Reverb", "Stray"}));
+    EXPECT_EQ(U::GetDspItemNames(global, true), (std::vector<std::string>{"MasterOut", "Aux", "Reverb", "Stray"}));
 }
 
 TEST_F(KfDspSettingsUtilityTest, SnapshotBusesStandForTheSettingsBuses)

@@ -35,6 +35,8 @@ public:
             float value;
         };
         std::vector<Set> parameterSets;
+        // Every GetParameterInfo call: effect name and index.
+        std::vector<std::pair<std::string, int>> parameterInfoQueries;
         int channelLayoutChanges = 0;
         int released = 0;
     };
@@ -64,6 +66,17 @@ public:
                        ? parameters_[static_cast<std::size_t>(index)].second
                        : 0.0f;
         }
+        Qivx::Zel2::QivKestoForge::KfCore::PluginParameterInfo GetParameterInfo(std::int32_t index) const override
+        {
+            record_->parameterInfoQueries.emplace_back(effectName_, index);
+            if (index >= 0 && static_cast<std::size_t>(index) < infos_.size())
+                return infos_[static_cast<std::size_t>(index)];
+            return EffectPluginInstance::GetParameterInfo(index);
+        }
+        void SetParameterInfos(std::vector<Qivx::Zel2::QivKestoForge::KfCore::PluginParameterInfo> infos)
+        {
+            infos_ = std::move(infos);
+        }
         void SetParameter(std::int32_t index, float value) override
         {
             record_->parameterSets.push_back({effectName_, index, value});
@@ -83,6 +96,7 @@ public:
         PluginChunk state_;
         Parameters configDescriptions_;
         Parameters parameterDescriptions_;
+        std::vector<Qivx::Zel2::QivKestoForge::KfCore::PluginParameterInfo> infos_;
     };
 
     // Parameters and state that a new instance of the effect starts with.
@@ -95,6 +109,13 @@ public:
     void SetDescriptions(const std::string& effectName, Parameters config, Parameters parameters)
     {
         descriptions_[effectName] = {std::move(config), std::move(parameters)};
+    }
+    // What new instances of the effect describe of their parameters, by
+    // index; parameters beyond the list get the instance's default.
+    void SetParameterInfos(const std::string& effectName,
+                           std::vector<Qivx::Zel2::QivKestoForge::KfCore::PluginParameterInfo> infos)
+    {
+        infos_[effectName] = std::move(infos);
     }
     // Effects whose instances cannot be made, as when a library is missing.
     void Refuse(const std::string& effectName) { refused_.push_back(effectName); }
@@ -109,8 +130,11 @@ public:
         record_->created.push_back(description.effectName);
         record_->setups.push_back(setup);
         const auto& described = descriptions_[description.effectName];
-        return std::make_unique<Instance>(record_, description.effectName, parameters_[description.effectName],
-                                          states_[description.effectName], described.first, described.second);
+        auto instance =
+            std::make_unique<Instance>(record_, description.effectName, parameters_[description.effectName],
+                                       states_[description.effectName], described.first, described.second);
+        instance->SetParameterInfos(infos_[description.effectName]);
+        return instance;
     }
 
 private:
@@ -118,6 +142,7 @@ private:
     std::map<std::string, Parameters> parameters_;
     std::map<std::string, PluginChunk> states_;
     std::map<std::string, std::pair<Parameters, Parameters>> descriptions_;
+    std::map<std::string, std::vector<Qivx::Zel2::QivKestoForge::KfCore::PluginParameterInfo>> infos_;
     std::vector<std::string> refused_;
 };
 

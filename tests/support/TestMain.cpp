@@ -2,25 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "framework/reflection/ClassTypeInfo.h"
-#include "framework/reflection/EnumTypeInfo.h"
-#include "framework/reflection/ObjectFactory.h"
-
-namespace {
-
-// Empties the process-wide registries once every test has run, as the
-// application does at exit, so that the leak check sees only real leaks.
-class RegistryEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override
-    {
-        Qivx::ClearClassTypeInfos();
-        Qivx::ClearEnumTypeInfos();
-        Qivx::Selka::ClearObjectCreators();
-    }
-};
-
-} // namespace
+#include "tests/support/RegistryCleanup.h"
 
 int main(int argc, char** argv)
 {
@@ -29,6 +11,6 @@ int main(int argc, char** argv)
     // on main's stack, so a test child that ends with exit() never destroys
     // it after Qt's own statics are gone.
     QCoreApplication application(argc, argv);
-    ::testing::AddGlobalTestEnvironment(new RegistryEnvironment);
+    QivTest::AddRegistryCleanup();
     return RUN_ALL_TESTS();
 }

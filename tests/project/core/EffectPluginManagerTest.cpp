@@ -110,6 +110,24 @@ TEST_F(EffectPluginManagerTest, ParametersGoThroughTheInstance)
     EXPECT_EQ(kind->GetRecord().parameterSets.size(), 1u);
 }
 
+TEST_F(EffectPluginManagerTest, ParameterInfoComesFromTheInstanceOrItsDefault)
+{
+    kind->SetInitialParameters("Echo", {{"Time", 0.25f}, {"Meter", 0.0f}, {"Mix", 0.5f}});
+    kind->SetParameterInfos("Echo", {{7, true, false, false}, {8, false, true, false}});
+    manager.RegisterPlugin(FakePluginDescription("Echo", "Q", 3));
+    const std::uint64_t id = manager.GetPluginIDWithCreatePluginIntance("Echo", "Q", 3, "");
+    EXPECT_EQ(manager.GetPluginParameterCount(id), 3u);
+    EXPECT_EQ(manager.GetPluginParameterName(id, 2), "Mix");
+    EXPECT_EQ(manager.GetPluginParameterInfo(id, 0), (PluginParameterInfo{7, true, false, false}));
+    EXPECT_EQ(manager.GetPluginParameterInfo(id, 1), (PluginParameterInfo{8, false, true, false}));
+    // Without a description: automatable and writable, the index as id.
+    EXPECT_EQ(manager.GetPluginParameterInfo(id, 2), (PluginParameterInfo{2, true, false, false}));
+    EXPECT_EQ(manager.GetPluginParameterInfo(id, 3), PluginParameterInfo());
+    EXPECT_EQ(manager.GetPluginParameterCount(0), 0u);
+    EXPECT_EQ(manager.GetPluginParameterInfo(0, 0), PluginParameterInfo());
+    EXPECT_EQ(kind->GetRecord().parameterInfoQueries.size(), 4u);
+}
+
 TEST_F(EffectPluginManagerTest, OnlyOwnFormatInstancesDescribeTheirParameters)
 {
     using Parameters = QivTest::FakeEffectPluginKind::Parameters;

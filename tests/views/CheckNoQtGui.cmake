@@ -1,0 +1,12 @@
+# Fails when the program's dynamic dependencies name Qt Widgets or Qt Gui.
+execute_process(COMMAND ldd "${PROGRAM}" OUTPUT_VARIABLE libraries RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "ldd could not read ${PROGRAM}")
+endif()
+if(NOT libraries MATCHES "libQt5Core")
+  message(FATAL_ERROR "ldd of ${PROGRAM} lists no Qt at all:\n${libraries}")
+endif()
+string(REGEX MATCHALL "libQt5(Widgets|Gui)[^ ]*" windowed "${libraries}")
+if(windowed)
+  message(FATAL_ERROR "${PROGRAM} links ${windowed}")
+endif()

@@ -1,0 +1,229 @@
+#include "views/DialogOverallandDetailedProgress.h"
+#include "views/KfWindowProgressPrompt.h"
+
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "editing/ProjectUtility.h"
+#include "model/KfObjectTreeSearch.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/core/KfQuestionPrompt.h"
+#include "tests/project/ProjectTestSupport.h"
+
+namespace {
+
+using namespace Qivx::Zel2::QivKestoForge;
+using Qivx::Selka::Selka2Object;
+
+// What the progress dialog showed once its work was done, grabbed while it
+// was still open.
+struct Shown {
+    std::string title;
+    std::string overallLabel;
+    int overallValue = -1;
+    int overallMaximum = -1;
+    int detailMaximum = -1;
+    int progressBars = 0;
+    bool hadParent = false;
+    QImage screenshot;
+};
+
+// Holds each progress dialog open after its work until the test has looked
+// at it from the main thread.
+class GrabbingPrompt : public KfView::KfWindowProgressPrompt {
+public:
+    explicit GrabbingPrompt(KfCore::IKfQuestionPrompt& questions) : KfWindowProgressPrompt(questions) {}
+
+    void RunWithProgress(QWidget* parentWindow, const std::string& title, const ProgressWork& work) override
+    {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!workDone.tryAcquire())
+                return;
+            poll.stop();
+            QCoreApplication::sendPostedEvents();
+            Grab(parentWindow);
+            mayEnd.release();
+        });
+        poll.start(10);
+        KfWindowProgressPrompt::RunWithProgress(parentWindow, title, [&](KfCore::IKfProgressSink& sink) {
+            work(sink);
+            workDone.release();
+            mayEnd.acquire();
+        });
+    }
+
+    std::vector<Shown> shown;
+
+private:
+    void Grab(QWidget* parentWindow)
+    {
+        auto* dialog = qobject_cast<KfView::DialogOverallandDetailedProgress*>(QApplication::activeModalWidget());
+        Shown seen;
+        if (dialog) {
+            seen.title = dialog->windowTitle().toStdString();
+            seen.hadParent = dialog->parentWidget() == parentWindow;
+            const auto labels = dialog->findChildren<QLabel*>();
+            if (!labels.isEmpty())
+                seen.overallLabel = labels.front()->text().toStdString();
+            const auto bars = dialog->findChildren<QProgressBar*>();
+            seen.progressBars = bars.size();
+            if (bars.size() == 2) {
+                seen.overallValue = bars[0]->value();
+                seen.overallMaximum = bars[0]->maximum();
+                seen.detailMaximum = bars[1]->maximum();
+            }
+            seen.screenshot = dialog->grab().toImage();
+        }
+        shown.push_back(seen);
+    }
+
+    QSemaphore workDone;
+    QSemaphore mayEnd;
+};
+
+int DistinctColours(const QImage& image)
+{
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    return static_cast<int>(colours.size());
+}
+
+class ProjectProgressDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        projectPath = QivTest::CopySampleProject(folder);
+        context.Core().SetCommandLineMode(false);
+        context.Core().SetPrompt(&prompt);
+        window.resize(640, 480);
+        window.show();
+    }
+    void TearDown() override { context.Core().SetPrompt(nullptr); }
+
+    QTemporaryDir folder;
+    QivTest::ProjectTestContext context;
+    KfCore::KfLoggedQuestionPrompt questions{&context.Core()};
+    GrabbingPrompt prompt{questions};
+    QWidget window;
+    std::string projectPath;
+};
+
+TEST_F(ProjectProgressDialogTest, LoadWithWindowShowsBothLevels)
+{
+    std::string message;
+    ASSERT_TRUE(KfCore::ProjectUtility::LoadProject(projectPath, &context.Core(), nullptr, message, &window))
+        << message << context.Problems();
+    EXPECT_NE(context.Core().GetRootObject(), nullptr);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    const Shown& seen = prompt.shown.front();
+    EXPECT_EQ(seen.title, "Load Project");
+    EXPECT_TRUE(seen.hadParent);
+    EXPECT_EQ(seen.progressBars, 2);
+    // The overall level counted the project's files, the last one named.
+    EXPECT_GT(seen.overallValue, 1);
+    EXPECT_EQ(seen.overallValue, seen.overallMaximum);
+    EXPECT_EQ(seen.overallLabel.rfind("Load " + QDir(folder.path()).absolutePath().toStdString(), 0), 0u)
+        << seen.overallLabel;
+
+    ASSERT_FALSE(seen.screenshot.isNull());
+    EXPECT_GT(DistinctColours(seen.screenshot), 2);
+    const QString shot = folder.filePath("load-progress.png");
+    ASSERT_TRUE(seen.screenshot.save(shot));
+    EXPECT_FALSE(QImage(shot).isNull());
+}
+
+TEST_F(ProjectProgressDialogTest, SaveWithWindowReportsEveryFileAndWithoutOneShowsNothing)
+{
+    std::string message;
+    ASSERT_TRUE(KfCore::ProjectUtility::LoadProject(projectPath, &context.Core(), nullptr, message));
+    EXPECT_TRUE(prompt.shown.empty());
+
+    // Only edited files are saved: the project's and the globals'.
+    const QDir projectFolder = QFileInfo(QString::fromStdString(projectPath)).absoluteDir();
+    Selka2Object* root = context.Core().GetRootObject();
+    KfCore::FindChildObject<KfCore::KfOoProjectV2>(root, false, false)->SetIsEdited(true);
+    KfCore::FindChildObject<KfCore::KfOoGlobalFolder>(root, false, false)->SetIsEdited(true);
+
+    ASSERT_TRUE(KfCore::ProjectUtility::SaveProject(&context.Core(), nullptr, &window)) << context.Problems();
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    const Shown& seen = prompt.shown.front();
+    EXPECT_EQ(seen.title, "Save Project");
+    EXPECT_EQ(seen.overallValue, 2);
+    EXPECT_GE(seen.overallMaximum, 2);
+    EXPECT_EQ(seen.overallLabel.rfind("Save " + projectFolder.absolutePath().toStdString(), 0), 0u)
+        << seen.overallLabel;
+    // The window shows the progress: no console line for it.
+    EXPECT_FALSE(context.HasLine(KfCore::KfLogInfo, "Save Project"));
+}
+
+TEST_F(ProjectProgressDialogTest, WorkUnitSaveWithWindowNamesItsFile)
+{
+    std::string message;
+    ASSERT_TRUE(KfCore::ProjectUtility::LoadProject(projectPath, &context.Core(), nullptr, message));
+    Selka2Object* root = context.Core().GetRootObject();
+    const auto units = KfCore::Utils::IncludeWorkUnit(
+        &context.Core(), KfCore::KfSearchObjectUtility::GetAllWorkUnitFiles(root), nullptr, nullptr);
+    ASSERT_FALSE(units.empty());
+    KfCore::KfOoWorkUnit* unit = units.front();
+    unit->SetIsEdited(true);
+
+    ASSERT_TRUE(KfCore::ProjectUtility::SaveWorkUnit(unit, &context.Core(), nullptr, &window)) << context.Problems();
+    EXPECT_FALSE(unit->GetIsEdited());
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    const Shown& seen = prompt.shown.front();
+    EXPECT_EQ(seen.title, "Save WorkUnit");
+    EXPECT_GE(seen.overallValue, 1);
+    EXPECT_NE(seen.overallLabel.find(unit->GetName()), std::string::npos) << seen.overallLabel;
+    EXPECT_EQ(seen.overallLabel.rfind("Save /", 0), 0u) << seen.overallLabel;
+}
+
+TEST_F(ProjectProgressDialogTest, CreateWithWindowShowsItsSteps)
+{
+    const std::string path = folder.path().toStdString() + "/Fresh/Fresh.ksfgproject";
+    ASSERT_TRUE(KfCore::ProjectUtility::CreateProject(path, &context.Core(), nullptr, &window)) << context.Problems();
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown.front().title, "Create Project");
+    EXPECT_EQ(prompt.shown.front().overallValue, 2);
+    EXPECT_EQ(prompt.shown.front().overallLabel, "Create " + path);
+}
+
+TEST(DialogOverallandDetailedProgressTest, IgnoresEscapeAndCloseWhileItsWorkerRuns)
+{
+    QWidget window;
+    KfView::DialogOverallandDetailedProgress dialog(&window);
+    QSemaphore release;
+    bool ran = false;
+    dialog.SetWorker([&] {
+        release.acquire();
+        ran = true;
+    });
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(dialog.IsWorkerRunning());
+        EXPECT_FALSE(dialog.close());
+        dialog.reject();
+        EXPECT_TRUE(dialog.isVisible());
+        release.release();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(dialog.IsWorkerRunning());
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Draws the object icons that editing/KfObjectIcons.cpp names and writes
+the resource file that builds them into the views library.
+
+Each image is a 16x16 tile: a square in a colour taken from the file name,
+with a dark border and a light mark, so that neighbouring kinds differ at a
+glance. Run it again after adding a name to the table and commit the images.
+"""
+import hashlib
+import pathlib
+import re
+import struct
+import zlib
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+TABLE = ROOT / "editing" / "KfObjectIcons.cpp"
+RESOURCES = ROOT / "views" / "resources"
+FOLDER = "kestoobjects/images"
+SIZE = 16
+
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+def png(pixels):
+    rows = b"".join(b"\x00" + bytes(sum(row, ())) for row in pixels)
+    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+def tile(name):
+    digest = hashlib.md5(name.encode()).digest()
+    fill = (64 + digest[0] % 160, 64 + digest[1] % 160, 64 + digest[2] % 160, 255)
+    border = tuple(c // 2 for c in fill[:3]) + (255,)
+    mark = tuple(min(255, c + 80) for c in fill[:3]) + (255,)
+    current = "_current" in name
+    pixels = []
+    for y in range(SIZE):
+        row = []
+        for x in range(SIZE):
+            if x in (0, SIZE - 1) or y in (0, SIZE - 1):
+                colour = (0, 0, 0, 0) if (x, y) in ((0, 0), (0, 15), (15, 0), (15, 15)) else border
+            elif (x + y) % 8 == digest[3] % 8 or (current and 5 <= x <= 10 and 5 <= y <= 10):
+                colour = mark
+            else:
+                colour = fill
+            row.append(colour)
+        pixels.append(row)
+    return png(pixels)
+
+
+def main():
+    names = sorted(set(re.findall(r'"(icon_[A-Za-z0-9_]+\.png)"', TABLE.read_text())))
+    folder = RESOURCES / FOLDER
+    folder.mkdir(parents=True, exist_ok=True)
+    for name in names:
+        (folder / name).write_bytes(tile(name))
+    lines = ['<!DOCTYPE RCC>', '<RCC version="1.0">', '<qresource prefix="/">']
+    lines += [f"  <file>{FOLDER}/{name}</file>" for name in names]
+    lines += ["</qresource>", "</RCC>", ""]
+    (RESOURCES / "kestoobjects.qrc").write_text("\n".join(lines))
+    print(f"{len(names)} images in {folder}")
+
+
+if __name__ == "__main__":
+    main()

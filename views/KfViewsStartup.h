@@ -1,0 +1,11 @@
+#pragma once
+
+namespace Qivx::Zel2::QivKestoForge::KfView {
+
+// What a windowed program does once, after creating its application object
+// and before showing anything: makes the object images of the library's
+// resources reachable under ":/" and lets the value conversions take a
+// widget's QColor. Later calls do nothing.
+void InitializeViews();
+
+} // namespace Qivx::Zel2::QivKestoForge::KfView

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "runtime/playback/QivKestoExCueParameter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -246,6 +248,34 @@ std::vector<std::uint8_t> CatTestPriorityCueSheet()
                                                                                 std::string{0, 72, 1, 8, 0, 81, 1, 1}})},
                                                2));
     return QivTest::WriteTable("Header", header, 1);
+}
+
+TEST_F(QivKestoExCategoryTest, ACuesPriorityComesFromItsSynthOrSequenceCommand)
+{
+    Start();
+    std::vector<std::uint8_t> sheet = CatTestPriorityCueSheet();
+    std::vector<unsigned char> work(static_cast<std::size_t>(
+        qivKestoExKcb_CalculateWorkSize(sheet.data(), static_cast<std::int64_t>(sheet.size()))));
+    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(sheet.data(), static_cast<std::int64_t>(sheet.size()), nullptr,
+                                                    nullptr, work.data(), static_cast<std::int32_t>(work.size()));
+    ASSERT_NE(kcb, nullptr);
+    struct Case {
+        std::int32_t cueIndex;
+        bool found;
+        std::uint8_t priority;
+        std::uint8_t mode;
+    };
+    // A waveform cue and a cue the sheet lacks have no command to read.
+    const Case cases[] = {{0, true, 6, 0}, {1, true, 7, 0}, {2, true, 8, 1}, {3, false, 0, 0}, {4, false, 0, 0}};
+    for (const Case& c : cases) {
+        QivKestoExKcbCuePriority priority{9, 9};
+        EXPECT_EQ(qivKestoExKcb_ReadCuePriorityOfCue(kcb, c.cueIndex, &priority), c.found) << c.cueIndex;
+        EXPECT_EQ(priority.priority, c.priority) << c.cueIndex;
+        EXPECT_EQ(priority.mode, c.mode) << c.cueIndex;
+    }
+    QivKestoExKcbCuePriority none{};
+    EXPECT_FALSE(qivKestoExKcb_ReadCuePriorityOfCue(nullptr, 0, &none));
+    qivKestoExKcb_Release(kcb);
 }
 
 TEST_F(QivKestoExCategoryTest, TheCuesCommandGivesItsPriorityAgainstTheCategoryLimitAtStart)

@@ -67,6 +67,18 @@ void EachPlayback(Visit visit)
             }
 }
 
+// The fader's two marks exclude each other: the playback that faded in
+// before is the one fading out now.
+QivKestoExPlaybackInfo* MarkForFader(QivKestoExPlaybackId id, bool fadeIn)
+{
+    QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
+    if (info != nullptr) {
+        info->fade_in_target = fadeIn ? 1 : 0;
+        info->fade_out_target = fadeIn ? 0 : 1;
+    }
+    return info;
+}
+
 } // namespace
 
 KestoComplexInfo* qivKestoExPlaybackInfo_GetFirstComplexInfo(const QivKestoExPlaybackInfo* info)
@@ -91,23 +103,12 @@ KestoComplexInfo* qivKestoExPlayback_GetFirstComplexInfo(QivKestoExPlaybackId id
 
 QivKestoExPlaybackInfo* qivKestoExPlayback_MarkFadedOut(QivKestoExPlaybackId id)
 {
-    QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
-    if (info != nullptr) {
-        // The playback that faded in before is the one fading out now.
-        info->fade_out_target = 1;
-        info->fade_in_target = 0;
-    }
-    return info;
+    return MarkForFader(id, false);
 }
 
 QivKestoExPlaybackInfo* qivKestoExPlayback_ExcludeFromTargets(QivKestoExPlaybackId id)
 {
-    QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
-    if (info != nullptr) {
-        info->fade_in_target = 1;
-        info->fade_out_target = 0;
-    }
-    return info;
+    return MarkForFader(id, true);
 }
 
 bool qivKestoExPlayer_StopPlaybacksOfKcb(QivKestoExKcbHn kcb, std::int32_t stop, std::int32_t reason)

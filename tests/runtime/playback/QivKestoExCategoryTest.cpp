@@ -250,14 +250,36 @@ std::vector<std::uint8_t> CatTestPriorityCueSheet()
     return QivTest::WriteTable("Header", header, 1);
 }
 
+// A cue sheet loaded from its bytes for as long as the object lives.
+class CatTestLoadedSheet {
+public:
+    explicit CatTestLoadedSheet(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes))
+    {
+        const auto size = static_cast<std::int64_t>(bytes_.size());
+        work_.assign(static_cast<std::size_t>(std::max(qivKestoExKcb_CalculateWorkSize(bytes_.data(), size), 0)), 0);
+        kcb_ = qivKestoExKcb_LoadKcbData(bytes_.data(), size, nullptr, nullptr, work_.data(),
+                                         static_cast<std::int32_t>(work_.size()));
+    }
+    ~CatTestLoadedSheet()
+    {
+        if (kcb_ != nullptr)
+            qivKestoExKcb_Release(kcb_);
+    }
+    CatTestLoadedSheet(const CatTestLoadedSheet&) = delete;
+    CatTestLoadedSheet& operator=(const CatTestLoadedSheet&) = delete;
+    QivKestoExKcbHn Get() const { return kcb_; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    std::vector<unsigned char> work_;
+    QivKestoExKcbHn kcb_ = nullptr;
+};
+
 TEST_F(QivKestoExCategoryTest, ACuesPriorityComesFromItsSynthOrSequenceCommand)
 {
     Start();
-    std::vector<std::uint8_t> sheet = CatTestPriorityCueSheet();
-    std::vector<unsigned char> work(static_cast<std::size_t>(
-        qivKestoExKcb_CalculateWorkSize(sheet.data(), static_cast<std::int64_t>(sheet.size()))));
-    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(sheet.data(), static_cast<std::int64_t>(sheet.size()), nullptr,
-                                                    nullptr, work.data(), static_cast<std::int32_t>(work.size()));
+    const CatTestLoadedSheet sheet(CatTestPriorityCueSheet());
+    QivKestoExKcbHn kcb = sheet.Get();
     ASSERT_NE(kcb, nullptr);
     struct Case {
         std::int32_t cueIndex;
@@ -275,17 +297,13 @@ TEST_F(QivKestoExCategoryTest, ACuesPriorityComesFromItsSynthOrSequenceCommand)
     }
     QivKestoExKcbCuePriority none{};
     EXPECT_FALSE(qivKestoExKcb_ReadCuePriorityOfCue(nullptr, 0, &none));
-    qivKestoExKcb_Release(kcb);
 }
 
 TEST_F(QivKestoExCategoryTest, TheCuesCommandGivesItsPriorityAgainstTheCategoryLimitAtStart)
 {
     Start();
-    std::vector<std::uint8_t> sheet = CatTestPriorityCueSheet();
-    std::vector<unsigned char> work(static_cast<std::size_t>(
-        qivKestoExKcb_CalculateWorkSize(sheet.data(), static_cast<std::int64_t>(sheet.size()))));
-    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(sheet.data(), static_cast<std::int64_t>(sheet.size()), nullptr,
-                                                    nullptr, work.data(), static_cast<std::int32_t>(work.size()));
+    const CatTestLoadedSheet sheet(CatTestPriorityCueSheet());
+    QivKestoExKcbHn kcb = sheet.Get();
     ASSERT_NE(kcb, nullptr);
     QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
     qivKestoExPlayerParameter_AddCategory(qivKestoExPlayer_GetParameter(player), voice_);
@@ -316,7 +334,6 @@ TEST_F(QivKestoExCategoryTest, TheCuesCommandGivesItsPriorityAgainstTheCategoryL
         playbacks_.clear();
     }
     qivKestoExPlayer_Destroy(player);
-    qivKestoExKcb_Release(kcb);
 }
 
 TEST_F(QivKestoExCategoryTest, CountsNeverGoBelowZero)

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "runtime/playback/QivKestoEx3d.h"
+#include "runtime/playback/QivKestoEx3dObjects.h"
 #include "runtime/playback/QivKestoExActionCommand.h"
+#include "runtime/playback/QivKestoExFader.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerParameter.h"
 #include "runtime/playback/QivKestoExSequencer.h"
+#include "runtime/playback/QivKestoSoundParameterIds.h"
 #include "tests/runtime/playback/SequenceRenderFixture.h"
 
 namespace {
@@ -184,6 +190,50 @@ TEST_F(PlaybackTreeTest, ActionParameterReachesTheSequenceTracksOfEveryDescendan
     EXPECT_EQ(muted[2]->tracks_head->mute_mask, 0U);
     for (QivKestoExPlaybackInfo* p : {root, c1, g})
         p->sequence = nullptr;
+}
+
+TEST_F(PlaybackTreeTest, ReappliedParametersMoveTheTreesSourceCountsAndKeepTheFaderVolume)
+{
+    player_ = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    QivKestoEx3dSourceHn first = qivKestoEx3dSource_Create(nullptr, nullptr, 0);
+    QivKestoEx3dSourceHn second = qivKestoEx3dSource_Create(nullptr, nullptr, 0);
+    ASSERT_NE(second, nullptr);
+    qivKestoExPlayer_Set3dSourceHn(player_, first);
+    const std::int32_t firstHeld = first->playerReferences.load();
+    const std::int32_t secondHeld = second->playerReferences.load();
+    const QivKestoExPlaybackParameterSource source{
+        [](KestoSoundParameter* set, const void* store) {
+            qivKestoExPlayerParameter_ApplyTo(set, static_cast<const QivKestoExPlayerParameter*>(store), 1);
+        },
+        player_->parameter, player_, nullptr};
+    QivKestoExPlaybackInfo* root = qivKestoExPlaybackInfo_Allocate(nullptr, &source, 0);
+    ASSERT_NE(root, nullptr);
+    roots_.push_back(root);
+    qivKestoExPlaybackInfo_AllocateChild(qivKestoExPlaybackInfo_AllocateChild(root, 0), 0);
+    EXPECT_EQ(first->playerReferences.load(), firstHeld + 3);
+    qivKestoSoundParameter_SetFloat(root->parameters, QIVKESTOEX_FADER_VOLUME_PARAMETER, 0.25F);
+
+    qivKestoExPlayer_Set3dSourceHn(player_, second);
+    qivKestoExPlaybackInfo_ReapplyParameters(root, player_->parameter);
+    EXPECT_EQ(first->playerReferences.load(), firstHeld - 1) << "the player let go of it too";
+    EXPECT_EQ(second->playerReferences.load(), secondHeld + 1 + 3);
+    EXPECT_EQ(qivKestoSoundParameter_GetRaw(root->parameters, QIVKESTOEX_FADER_VOLUME_PARAMETER),
+              std::bit_cast<std::uint32_t>(0.25F));
+
+    // Locked parameters stay as they are.
+    root->parameters_locked = 1;
+    qivKestoExPlayer_Set3dSourceHn(player_, first);
+    qivKestoExPlaybackInfo_ReapplyParameters(root, player_->parameter);
+    EXPECT_EQ(second->playerReferences.load(), secondHeld + 3);
+    root->parameters_locked = 0;
+
+    roots_.clear();
+    qivKestoExPlaybackInfo_Free(root);
+    EXPECT_EQ(second->playerReferences.load(), secondHeld);
+    qivKestoExPlayer_Destroy(player_);
+    player_ = nullptr;
+    qivKestoEx3dSource_Destroy(first);
+    qivKestoEx3dSource_Destroy(second);
 }
 
 TEST_F(PlaybackTreeTest, SequenceTimeStatusAndStopFollowTheSequenceItems)

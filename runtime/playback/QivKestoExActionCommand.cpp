@@ -56,46 +56,33 @@ bool ActionCmdEndsWith(const char* text, const char* tail)
     return b <= a && std::strcmp(text + a - b, tail) == 0;
 }
 
-bool ActionCmdMatches(const QivKestoExActionTarget& t, const QivKestoExPlaybackInfo* p)
+bool ActionCmdMatches(const QivKestoExActionTargetRequest& r, const QivKestoExPlaybackInfo* p)
 {
     if (p->sequence_playback != 0 || p->data_kind < 1 || p->data_kind > 3 || p->cue_sheet == nullptr)
         return false;
-    const char* wanted = t.cue_sheet_name != nullptr ? t.cue_sheet_name : "";
+    const char* wanted = r.cue_sheet_name != nullptr ? r.cue_sheet_name : "";
     if (wanted[0] != '\0' && std::strcmp(qivKestoExKcb_GetName(p->cue_sheet), wanted) != 0)
         return false;
-    if (t.lookup == 2) {
-        const char* pattern = t.cue_name != nullptr ? t.cue_name : "";
+    if (r.lookup == 2) {
+        const char* pattern = r.pattern != nullptr ? r.pattern : "";
         const char* name = qivKestoExKcb_GetCueNameByIndex(p->cue_sheet, p->cue_index);
-        if (t.match == 1)
+        if (r.match == 1)
             return name != nullptr && std::strncmp(name, pattern, std::strlen(pattern)) == 0;
-        if (t.match == 2)
+        if (r.match == 2)
             return name != nullptr && ActionCmdEndsWith(name, pattern);
         return qivKestoExKcb_GetCueIndexByName(p->cue_sheet, pattern) == p->cue_index;
     }
-    if (t.lookup == 1)
-        return qivKestoExKcb_GetCueIndexById(p->cue_sheet, t.cue_id) == p->cue_index;
+    if (r.lookup == 1)
+        return qivKestoExKcb_GetCueIndexById(p->cue_sheet, r.cue_id) == p->cue_index;
     return false;
-}
-
-// The playback and its descendants, in child-list order.
-void ActionCmdCollectTree(const QivKestoExActionTarget& t, QivKestoExPlaybackInfo* p, QivKestoExActionTargetList* list)
-{
-    if (p->target_list == nullptr && p->sequence != nullptr && ActionCmdMatches(t, p)) {
-        p->target_list = &g_actionCmdTargeted;
-        p->target_node.next = nullptr;
-        (list->tail != nullptr ? list->tail->target_node.next : list->head) = p;
-        list->tail = p;
-        ++list->count;
-    }
-    for (QivKestoExPlaybackInfo* child = p->children.head; child != nullptr; child = child->child_node.next)
-        ActionCmdCollectTree(t, child, list);
 }
 
 void ActionCmdCollectPlayer(const QivKestoExActionTarget& t, QivKestoExPlayerObj* player,
                             QivKestoExActionTargetList* list)
 {
+    const QivKestoExActionTargetRequest request{list, t.cue_sheet_name, t.lookup, t.match, t.cue_id, t.cue_name};
     for (auto* p = static_cast<QivKestoExPlaybackInfo*>(player->playbackHead); p != nullptr; p = p->pool_node.next)
-        ActionCmdCollectTree(t, p, list);
+        qivKestoExPlaybackInfo_CollectActionTargets(p, &request);
 }
 
 // Calls `apply` for every playback of the list, emptying it.
@@ -188,19 +175,15 @@ void ActionCmdTrackMute(const ActionCmdScope& s, const std::uint8_t* payload, st
         served.tail = p;
     });
     const std::uint32_t bit = 1U << (s.target->action_track_number & 31U);
-    for (QivKestoExPlaybackInfo* p = served.head; p != nullptr;) {
+    QivKestoExSeqActionParameterItem* item = taken;
+    for (QivKestoExPlaybackInfo* p = served.head; p != nullptr && item != nullptr; item = item->next) {
         QivKestoExPlaybackInfo* next = p->target_node.next;
         p->target_node.next = nullptr;
-        ActionCmdEachSequence(p, [&](QivKestoExSequenceItem* sequence) {
-            for (QivKestoExSeqTrackItem* t = sequence->tracks_head; t != nullptr; t = t->next) {
-                if (t->track_number != number)
-                    continue;
-                t->mute_mask = on ? t->mute_mask | bit : t->mute_mask & ~bit;
-                if (t->parameters != nullptr)
-                    qivKestoSoundParameter_StartTransition(t->parameters, kActionCmdMuteParameter,
-                                                           t->mute_mask != 0 ? 1.0F : 0.0F, fadeMs, 0, 1.0F);
-            }
-        });
+        item->track_number = number;
+        item->fade_ms = fadeMs;
+        item->on = on ? 1 : 0;
+        item->bit = bit;
+        qivKestoExPlaybackInfo_ApplyActionParameter(p, item);
         p = next;
     }
     while (taken != nullptr) {
@@ -544,6 +527,42 @@ void qivKestoExActionTarget_Collect(const QivKestoExActionTarget* target, QivKes
         for (QivKestoExPlayerLink* link = qivKestoExPlayer_GetListHead(players); link != nullptr; link = link->next)
             ActionCmdCollectPlayer(*target, link->player, list);
     qivKestoExPlayer_UnlockRegistry();
+}
+
+void qivKestoExPlaybackInfo_CollectActionTargets(QivKestoExPlaybackInfo* info,
+                                                 const QivKestoExActionTargetRequest* request)
+{
+    if (info == nullptr || request == nullptr || request->list == nullptr)
+        return;
+    QivKestoExActionTargetList* list = request->list;
+    // A playback already in a list stays where it is: an action reaches it once.
+    if (info->target_list == nullptr && info->sequence != nullptr && ActionCmdMatches(*request, info)) {
+        info->target_list = &g_actionCmdTargeted;
+        info->target_node.next = nullptr;
+        (list->tail != nullptr ? list->tail->target_node.next : list->head) = info;
+        list->tail = info;
+        ++list->count;
+    }
+    for (QivKestoExPlaybackInfo* child = info->children.head; child != nullptr; child = child->child_node.next)
+        qivKestoExPlaybackInfo_CollectActionTargets(child, request);
+}
+
+void qivKestoExActionCommand_ApplyParameterItem(QivKestoExSequenceItem* sequence,
+                                                const QivKestoExSeqActionParameterItem* item)
+{
+    if (sequence == nullptr || item == nullptr)
+        return;
+    for (QivKestoExSeqTrackItem* t = sequence->tracks_head; t != nullptr; t = t->next) {
+        if (t->track_number != item->track_number)
+            continue;
+        t->mute_mask = item->on != 0 ? t->mute_mask | item->bit : t->mute_mask & ~item->bit;
+        if (t->parameters != nullptr)
+            qivKestoSoundParameter_StartTransition(t->parameters, kActionCmdMuteParameter,
+                                                   t->mute_mask != 0 ? 1.0F : 0.0F, item->fade_ms, 0, 1.0F);
+    }
+    // A block sequence's tracks belong to its blocks.
+    for (QivKestoExSequenceItem* child = sequence->children_head; child != nullptr; child = child->next)
+        qivKestoExActionCommand_ApplyParameterItem(child, item);
 }
 
 void qivKestoExActionTarget_Release(QivKestoExActionTargetList* list)

@@ -55,6 +55,11 @@ struct QivKestoExActionTargetList {
 // those of `own` player's (scope 1).
 void qivKestoExActionTarget_Collect(const QivKestoExActionTarget* target, QivKestoExPlaybackInfo* own,
                                     QivKestoExActionTargetList* list);
+// The track mute an action-parameter item carries, applied to the tracks of
+// a sequence item and of its blocks.
+struct QivKestoExSeqActionParameterItem;
+void qivKestoExActionCommand_ApplyParameterItem(QivKestoExSequenceItem* sequence,
+                                                const QivKestoExSeqActionParameterItem* item);
 // Empties the list and clears the marks.
 void qivKestoExActionTarget_Release(QivKestoExActionTargetList* list);
 

@@ -714,50 +714,6 @@ std::int32_t qivKestoExPlayback_AttachCategories(QivKestoExPlaybackInfo* playbac
     return 1;
 }
 
-namespace {
-
-// The priority a cue's synth, sequence or block-sequence command gives it,
-// for the cue limits that the player's categories apply before the cue's
-// own set-up runs.
-QivKestoExKcbCuePriority CatCuePriorityOf(const QivKestoExPlayerDataSelection* selection)
-{
-    QivKestoExKcbCuePriority priority{};
-    QivKestoExKcbObj* kcb = nullptr;
-    std::int32_t index = -1;
-    const std::int32_t isCue = qivKestoCue_ResolveSelection(selection, &kcb, &index);
-    if (kcb == nullptr || index < 0)
-        return priority;
-    std::int32_t type = QIVKESTO_ITEM_SEQUENCE;
-    if (isCue != 0) {
-        QivKestoExKcbCueRow cue{};
-        if (qivKestoExKcb_GetCueRow(kcb, index, &cue) == 0)
-            return priority;
-        type = cue.referenceType;
-        index = cue.referenceIndex;
-    }
-    std::int32_t table = QIVKESTOEX_KCB_TABLE_SEQ_COMMAND;
-    std::int32_t command = -1;
-    if (type == QIVKESTO_ITEM_SYNTH) {
-        QivKestoExKcbSynthRow synth{};
-        table = QIVKESTOEX_KCB_TABLE_SYNTH_COMMAND;
-        if (qivKestoExKcb_GetSynthRow(kcb, index, &synth) != 0)
-            command = synth.commandIndex;
-    } else if (type == QIVKESTO_ITEM_SEQUENCE || type == QIVKESTO_ITEM_BLOCK_SEQUENCE) {
-        QivKestoExKcbSequenceRow sequence{};
-        const std::int32_t found = type == QIVKESTO_ITEM_SEQUENCE
-                                       ? qivKestoExKcb_GetSequenceRow(kcb, index, &sequence)
-                                       : qivKestoExKcb_GetBlockSequenceRow(kcb, index, &sequence);
-        if (found != 0)
-            command = sequence.commandIndex;
-    }
-    QivKestoExKcbBytes stream{};
-    if (command >= 0 && qivKestoExKcb_GetCommandStream(kcb, table, command, &stream) != 0)
-        qivKestoExKcb_ReadCuePriority(stream.data, stream.size, &priority);
-    return priority;
-}
-
-} // namespace
-
 std::int32_t qivKestoExCategory_AttachAtPlayerStart(QivKestoExPlayerHn player, QivKestoExPlaybackInfo* playback,
                                                     std::int32_t isCue)
 {
@@ -769,7 +725,15 @@ std::int32_t qivKestoExCategory_AttachAtPlayerStart(QivKestoExPlayerHn player, Q
     if (isCue == 0 && qivKestoExCategory_IsPlayerStartProhibited(parameter) != 0)
         return 0;
     if (isCue != 0) {
-        const QivKestoExKcbCuePriority priority = CatCuePriorityOf(&player->selection);
+        // The priority the cue's data gives it, for the cue limits that the
+        // player's categories apply before the cue's own set-up runs.
+        QivKestoExKcbCuePriority priority{};
+        QivKestoExKcbObj* kcb = nullptr;
+        std::int32_t index = -1;
+        if (qivKestoCue_ResolvePlayerSelection(player, &kcb, &index) != 0)
+            qivKestoExKcb_ReadCuePriorityOfCue(kcb, index, &priority);
+        else if (index >= 0)
+            qivKestoExKcb_ReadCuePriorityOfItem(kcb, QIVKESTO_ITEM_SEQUENCE, index, &priority);
         playback->cue_priority = priority.priority;
         playback->cue_limit_flag = priority.mode;
     }
@@ -779,11 +743,19 @@ std::int32_t qivKestoExCategory_AttachAtPlayerStart(QivKestoExPlayerHn player, Q
     return attached;
 }
 
-std::int32_t qivKestoExCategory_OnHoldReleased(QivKestoExPlaybackInfo* playback)
+bool qivKestoExPlaybackInfo_OnPauseChanged(QivKestoExPlaybackInfo* playback, bool setting, std::uint32_t oldFlags,
+                                           std::uint32_t newFlags)
 {
-    if (playback == nullptr || playback->category_registration != 2 || playback->categories == nullptr ||
-        playback->pool == nullptr)
-        return 1;
+    if (playback == nullptr || setting || oldFlags == newFlags || (oldFlags & QIVKESTOEX_PAUSE_PREPARED) == 0 ||
+        (newFlags & QIVKESTOEX_PAUSE_PREPARED) != 0)
+        return true;
+    // The prepared state held no cue-limit place; a full group refuses it now.
+    if (qivKestoCueLimit_CompletePending(playback) == 0) {
+        qivKestoExPlaybackInfo_StopImmediately(playback, QIVKESTOEX_STOP_REASON_CUE_LIMIT_PENDING);
+        return false;
+    }
+    if (playback->category_registration != 2 || playback->categories == nullptr || playback->pool == nullptr)
+        return true;
     playback->category_registration = 1;
     const std::int32_t slots = qivKestoExPlaybackInfo_GetCategoriesPerPlayback(playback->pool);
     std::int32_t used = 0;
@@ -792,14 +764,25 @@ std::int32_t qivKestoExCategory_OnHoldReleased(QivKestoExPlaybackInfo* playback)
     for (std::int32_t i = 0; i < used; ++i)
         if (qivKestoExCategory_AcquireCueLimit(playback->categories[i], playback) == 0) {
             qivKestoExPlaybackInfo_StopImmediately(playback, QIVKESTOEX_STOP_REASON_CUE_LIMIT);
-            return 0;
+            return false;
         }
     if (playback->category_playing_count == 0) {
         playback->category_playing_count = 1;
         for (std::int32_t i = 0; i < used; ++i)
             qivKestoExCategory_AddNumAllPlaybacks(playback->categories[i]);
     }
-    return 1;
+    return true;
+}
+
+void qivKestoExPlaybackInfo_RemoveFromCategories(QivKestoExPlaybackInfo* playback)
+{
+    if (playback == nullptr || playback->no_category != 0 || playback->category_registration != 1 ||
+        playback->categories == nullptr || playback->pool == nullptr)
+        return;
+    const std::int32_t slots = qivKestoExPlaybackInfo_GetCategoriesPerPlayback(playback->pool);
+    for (std::int32_t i = 0; i < slots && playback->categories[i] != kCatNone; ++i)
+        qivKestoExCategory_ReleaseCueLimit(playback->categories[i], playback);
+    playback->category_registration = 0;
 }
 
 namespace {
@@ -1034,7 +1017,7 @@ void CatReleaseCategories(QivKestoExPlaybackInfo* info)
         return;
     // A playback freed while counted leaves the counts it added.
     if (info->category_notification == kCatCountedPlaying)
-        CatForEachCategory(info, 1, 1, false);
+        qivKestoExPlaybackInfo_ReleaseCategoryNotification(info);
     else if (info->category_notification == kCatCountedPaused)
         CatForEachCategory(info, 0, 1, false);
     const std::int32_t slots = qivKestoExPlaybackInfo_GetCategoriesPerPlayback(info->pool);
@@ -1067,6 +1050,16 @@ void CatInstallPlaybackHooks()
 }
 
 } // namespace
+
+void qivKestoExPlaybackInfo_ReleaseCategoryNotification(QivKestoExPlaybackInfo* info)
+{
+    if (info == nullptr || info->category_notification != kCatCountedPlaying)
+        return;
+    // A playback held in the prepared state never counted as playing.
+    if ((info->pause_flags & QIVKESTOEX_PAUSE_PREPARED) == 0)
+        CatForEachCategory(info, 1, 1, false);
+    info->category_notification = kCatFinished;
+}
 
 void qivKestoExCategory_InstallHooks()
 {

@@ -153,9 +153,6 @@ std::int32_t qivKestoExPlayback_AttachCategories(QivKestoExPlaybackInfo* playbac
 // judged with the priority of the cue's data; 0 fails the start.
 std::int32_t qivKestoExCategory_AttachAtPlayerStart(QivKestoExPlayerObj* player, QivKestoExPlaybackInfo* playback,
                                                     std::int32_t isCue);
-// Leaving the held pause: the playback counts in its categories again; 0
-// when a category's cue limit refused it and it was stopped.
-std::int32_t qivKestoExCategory_OnHoldReleased(QivKestoExPlaybackInfo* playback);
 // The per-frame playing-count bookkeeping of a playback and its children.
 void qivKestoExPlayback_UpdateCategoryCounts(QivKestoExPlaybackInfo* playback);
 // Stops every top-level playback holding the category (reason 65).

@@ -118,7 +118,7 @@ bool CueStartHook(QivKestoExPlayerHn player, QivKestoExPlaybackInfo* playback)
 {
     QivKestoExKcbObj* kcb = nullptr;
     std::int32_t index = -1;
-    const std::int32_t found = qivKestoCue_ResolveSelection(&player->selection, &kcb, &index);
+    const std::int32_t found = qivKestoCue_ResolvePlayerSelection(player, &kcb, &index);
     if (index < 0 || kcb == nullptr)
         return false;
     if (playback->parameters != nullptr && qivKestoExPlayerParameter_HasDefaultBusSend(player->parameter) == 0 &&
@@ -187,6 +187,33 @@ QivKestoExSeqTrackItem* CueAddImplicitTrack(QivKestoCueEngineContext* c, QivKest
 }
 
 } // namespace
+
+std::int32_t qivKestoCue_ResolvePlayerSelection(QivKestoExPlayerObj* player, QivKestoExKcbObj** cueSheet,
+                                                std::int32_t* index)
+{
+    QivKestoExPlayerCueLookup& cache = player->cueLookup;
+    const QivKestoExPlayerDataSelection& s = player->selection;
+    // Keyed by the whole selection too: a selection written without a
+    // setter must not reuse another's answer.
+    if (cache.valid != 0 && cache.selection.kind == s.kind && cache.selection.handle == s.handle &&
+        cache.selection.value == s.value && cache.selection.text == s.text) {
+        *cueSheet = cache.kcb;
+        *index = cache.index;
+        return cache.found;
+    }
+    const std::int32_t found = qivKestoCue_ResolveSelection(&s, cueSheet, index);
+    // Failures are looked up (and reported) again.
+    cache = QivKestoExPlayerCueLookup{};
+    if (*index >= 0 && *cueSheet != nullptr)
+        cache = QivKestoExPlayerCueLookup{1, s, *cueSheet, *index, found};
+    return found;
+}
+
+void qivKestoCue_ResetCachedLookup(QivKestoExPlayerObj* player)
+{
+    if (player != nullptr)
+        player->cueLookup = QivKestoExPlayerCueLookup{};
+}
 
 void qivKestoCue_Install()
 {

@@ -91,6 +91,12 @@ struct QivKestoCueStartRequest {
 // 0 otherwise, also for a valid sequence index (then in `index`).
 std::int32_t qivKestoCue_ResolveSelection(const QivKestoExPlayerDataSelection* selection, QivKestoExKcbObj** cueSheet,
                                           std::int32_t* index);
+// The same for a player's selection, through the player's cached lookup:
+// a selection resolved before is not looked up again.
+std::int32_t qivKestoCue_ResolvePlayerSelection(QivKestoExPlayerObj* player, QivKestoExKcbObj** cueSheet,
+                                                std::int32_t* index);
+// Forgets the cached lookup; every change of the selection calls it.
+void qivKestoCue_ResetCachedLookup(QivKestoExPlayerObj* player);
 void qivKestoCue_StartCue(const QivKestoCueStartRequest* request);
 void qivKestoCue_StartSequenceByIndex(const QivKestoCueStartRequest* request);
 void qivKestoCue_StartEntry(std::int32_t itemIndex, std::int32_t itemType, const QivKestoCueStartRequest* request);

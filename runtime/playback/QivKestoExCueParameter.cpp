@@ -9,6 +9,7 @@
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCommandStream.h"
+#include "runtime/playback/QivKestoExCueEngine.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/voice/QivKestoCore.h"
 
@@ -212,6 +213,45 @@ void qivKestoExKcb_ReadCuePriority(const std::uint8_t* stream, std::uint32_t siz
             out->mode = p[0];
         }
     }
+}
+
+bool qivKestoExKcb_ReadCuePriorityOfItem(QivKestoExKcbObj* kcb, std::int32_t itemType, std::int32_t itemIndex,
+                                         QivKestoExKcbCuePriority* out)
+{
+    if (out == nullptr)
+        return false;
+    *out = QivKestoExKcbCuePriority{};
+    std::int32_t table = QIVKESTOEX_KCB_TABLE_SEQ_COMMAND;
+    std::int32_t command = -1;
+    if (itemType == QIVKESTO_ITEM_SYNTH) {
+        QivKestoExKcbSynthRow synth{};
+        table = QIVKESTOEX_KCB_TABLE_SYNTH_COMMAND;
+        if (qivKestoExKcb_GetSynthRow(kcb, itemIndex, &synth) != 0)
+            command = synth.commandIndex;
+    } else if (itemType == QIVKESTO_ITEM_SEQUENCE || itemType == QIVKESTO_ITEM_BLOCK_SEQUENCE) {
+        QivKestoExKcbSequenceRow sequence{};
+        const std::int32_t found = itemType == QIVKESTO_ITEM_SEQUENCE
+                                       ? qivKestoExKcb_GetSequenceRow(kcb, itemIndex, &sequence)
+                                       : qivKestoExKcb_GetBlockSequenceRow(kcb, itemIndex, &sequence);
+        if (found != 0)
+            command = sequence.commandIndex;
+    }
+    QivKestoExKcbBytes stream{};
+    if (command < 0 || qivKestoExKcb_GetCommandStream(kcb, table, command, &stream) == 0)
+        return false;
+    qivKestoExKcb_ReadCuePriority(stream.data, stream.size, out);
+    return true;
+}
+
+bool qivKestoExKcb_ReadCuePriorityOfCue(QivKestoExKcbObj* kcb, std::int32_t cueIndex, QivKestoExKcbCuePriority* out)
+{
+    QivKestoExKcbCueRow cue{};
+    if (kcb == nullptr || qivKestoExKcb_GetCueRow(kcb, cueIndex, &cue) == 0) {
+        if (out != nullptr)
+            *out = QivKestoExKcbCuePriority{};
+        return false;
+    }
+    return qivKestoExKcb_ReadCuePriorityOfItem(kcb, cue.referenceType, cue.referenceIndex, out);
 }
 
 void qivKestoExKcb_ReadTrackReferences(QivKestoExKcbObj* kcb, const std::uint8_t* stream, std::uint32_t size,

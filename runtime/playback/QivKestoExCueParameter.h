@@ -50,6 +50,13 @@ struct QivKestoExKcbCuePriority {
 void qivKestoExKcb_ReadCuePriority(const std::uint8_t* stream, std::uint32_t size, QivKestoExKcbCuePriority* out);
 
 struct QivKestoExKcbObj;
+// The priority and priority mode of a cue from the command of the synth,
+// sequence or block sequence it refers to; false (and zeros) when it refers
+// to none of them or the item has no command.
+bool qivKestoExKcb_ReadCuePriorityOfCue(QivKestoExKcbObj* kcb, std::int32_t cueIndex, QivKestoExKcbCuePriority* out);
+// The same for an item given by its reference type and index.
+bool qivKestoExKcb_ReadCuePriorityOfItem(QivKestoExKcbObj* kcb, std::int32_t itemType, std::int32_t itemIndex,
+                                         QivKestoExKcbCuePriority* out);
 struct QivKestoExKcbTrackReferences {
     std::int32_t has_game_variable;
     float game_variable;

@@ -83,10 +83,10 @@ void FaderStopPlayback(QivKestoExPlaybackId id)
 
 void FaderMark(QivKestoExPlaybackId id, bool fadeIn)
 {
-    if (QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id)) {
-        info->fade_in_target = fadeIn ? 1 : 0;
-        info->fade_out_target = fadeIn ? 0 : 1;
-    }
+    if (fadeIn)
+        qivKestoExPlayback_ExcludeFromTargets(id);
+    else
+        qivKestoExPlayback_MarkFadedOut(id);
 }
 
 // Callbacks of the low-level fader, all with the fader as user pointer.

@@ -74,16 +74,21 @@ void qivKestoExPlaybackInfo_Stop(QivKestoExPlaybackInfo* info, std::int32_t reas
     info->stop_requested = 1;
     if (g_playbackControlStopActions != nullptr)
         g_playbackControlStopActions(info, reason);
+    qivKestoExPlaybackInfo_SignalSequences(info, 0, reason);
+    // The sounds a sequence started are the playback's too: they release
+    // here whether or not a sequence took the stop.
     if (KestoSoundPlayer* sp = qivKestoExPlaybackInfo_GetSoundPlayer(info))
         for (QivKestoExPlaybackSound* s = info->sounds_head; s != nullptr; s = s->next)
             qivKestoSoundPlayer_StopElements(sp, s->complex_info_id, reason);
     ForEachChild(info, [reason](QivKestoExPlaybackInfo* child) { qivKestoExPlaybackInfo_Stop(child, reason); });
     qivKestoCueLimit_Release(info);
+    qivKestoExPlaybackInfo_RemoveFromCategories(info);
 }
 
 void qivKestoExPlaybackInfo_StopImmediately(QivKestoExPlaybackInfo* info, std::int32_t reason)
 {
     info->stop_requested = 1;
+    qivKestoExPlaybackInfo_SignalSequences(info, 1, reason);
     if (KestoSoundPlayer* sp = qivKestoExPlaybackInfo_GetSoundPlayer(info))
         for (QivKestoExPlaybackSound* s = info->sounds_head; s != nullptr; s = s->next)
             qivKestoSoundPlayer_StopPlayback(sp, s->complex_info_id, reason);
@@ -124,7 +129,7 @@ std::int32_t qivKestoExPlaybackInfo_UpdateStatus(QivKestoExPlaybackInfo* info)
     if (info->status == QIVKESTOEX_PLAYBACK_STATUS_PREPARING && !preparing)
         info->status = QIVKESTOEX_PLAYBACK_STATUS_PLAYING;
     // A running sequence keeps its playback while it waits between sounds.
-    if (active == 0 && info->sequence == nullptr)
+    if (active == 0 && qivKestoExPlaybackInfo_GetSequenceStatus(info) == 0)
         info->status = QIVKESTOEX_PLAYBACK_STATUS_REMOVED;
     return active;
 }
@@ -150,13 +155,7 @@ void qivKestoExPlaybackInfo_SetPauseFlags(QivKestoExPlaybackInfo* info, std::uin
     // places back, and a full group that refuses stops the playback.
     if ((old & QIVKESTOEX_PAUSE_PREPARED) == 0 && (info->pause_flags & QIVKESTOEX_PAUSE_PREPARED) != 0)
         qivKestoCueLimit_Suspend(info);
-    if ((old & QIVKESTOEX_PAUSE_PREPARED) != 0 && (info->pause_flags & QIVKESTOEX_PAUSE_PREPARED) == 0 &&
-        qivKestoCueLimit_CompletePending(info) == 0) {
-        qivKestoExPlaybackInfo_StopImmediately(info, QIVKESTOEX_STOP_REASON_CUE_LIMIT_PENDING);
-        return;
-    }
-    if ((old & QIVKESTOEX_PAUSE_PREPARED) != 0 && (info->pause_flags & QIVKESTOEX_PAUSE_PREPARED) == 0 &&
-        qivKestoExCategory_OnHoldReleased(info) == 0)
+    if (!qivKestoExPlaybackInfo_OnPauseChanged(info, set, old, info->pause_flags))
         return;
     if ((old == 0) != (info->pause_flags == 0))
         qivKestoExPlaybackInfo_PauseSounds(info, info->pause_flags != 0);
@@ -167,7 +166,9 @@ void qivKestoExPlaybackInfo_SetPauseFlags(QivKestoExPlaybackInfo* info, std::uin
 
 std::int64_t qivKestoExPlaybackInfo_GetTime(const QivKestoExPlaybackInfo* info)
 {
-    std::int64_t time = -1;
+    std::int64_t time = qivKestoExPlaybackInfo_GetSequenceTime(info, nullptr);
+    if (time >= 0)
+        return time;
     KestoSoundPlayer* sp = qivKestoExPlaybackInfo_GetSoundPlayer(info);
     if (sp != nullptr && info->sounds_head != nullptr)
         time = qivKestoSoundPlayer_GetPlaybackTime(sp, info->sounds_head->complex_info_id);

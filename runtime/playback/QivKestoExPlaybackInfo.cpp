@@ -12,7 +12,11 @@
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoEx3d.h"
 #include "runtime/playback/QivKestoExCueParameter.h"
+#include "runtime/playback/QivKestoExFader.h"
+#include "runtime/playback/QivKestoExPlaybackControl.h"
+#include "runtime/playback/QivKestoExPlayerParameter.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
+#include "runtime/playback/QivKestoSoundParameterIds.h"
 
 struct QivKestoExPlaybackInfoPool {
     std::int32_t num_infos;
@@ -573,6 +577,25 @@ std::int32_t qivKestoExPlaybackInfo_CountDescendants(const QivKestoExPlaybackInf
     for (const QivKestoExPlaybackInfo* c = info->children.head; c != nullptr; c = c->child_node.next)
         count += 1 + qivKestoExPlaybackInfo_CountDescendants(c);
     return count;
+}
+
+void qivKestoExPlaybackInfo_ReapplyParameters(QivKestoExPlaybackInfo* info, const QivKestoExPlayerParameter* source)
+{
+    if (info == nullptr || info->parameters == nullptr || info->parameters_locked != 0)
+        return;
+    KestoSoundParameter* set = info->parameters;
+    // The fader's volume is the playback's own, not the player's.
+    const std::uint32_t faderVolume = qivKestoSoundParameter_GetRaw(set, QIVKESTOEX_FADER_VOLUME_PARAMETER);
+    // The tree shares the set, and each of its records counted the 3D
+    // source and listener once: a new source or listener takes the counts over.
+    const std::int32_t uses = 1 + qivKestoExPlaybackInfo_CountDescendants(info);
+    for (std::int32_t i = 0; i < uses; ++i)
+        ReleaseUse3d(set);
+    qivKestoExPlayerParameter_ApplyTo(set, source, 1);
+    if (faderVolume != KESTO_PARAMETER_UNSET)
+        qivKestoSoundParameter_SetValue(set, QIVKESTOEX_FADER_VOLUME_PARAMETER, faderVolume, -1);
+    for (std::int32_t i = 0; i < uses; ++i)
+        AddUse3d(set);
 }
 
 void qivKestoExPlaybackInfo_SetReleaseHooks(const QivKestoExPlaybackReleaseHooks* hooks)

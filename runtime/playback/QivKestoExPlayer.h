@@ -80,6 +80,17 @@ struct QivKestoExPlayerNote {
 struct QivKestoExPlayerObj;
 using QivKestoExPlayerHn = QivKestoExPlayerObj*;
 
+// The cue engine's last resolution of the player's selection: the
+// selection it was made for and the cue sheet and index it gave. The
+// selection setters reset it.
+struct QivKestoExPlayerCueLookup {
+    std::int32_t valid;
+    QivKestoExPlayerDataSelection selection;
+    QivKestoExKcbObj* kcb;
+    std::int32_t index;
+    std::int32_t found;
+};
+
 // One entry of a list of players.
 struct QivKestoExPlayerLink {
     QivKestoExPlayerObj* player;
@@ -148,6 +159,7 @@ struct QivKestoExPlayerObj {
     const QivKestoExPlayerConfig* givenConfig;
     const void* givenWork;
     std::int32_t givenWorkSize;
+    QivKestoExPlayerCueLookup cueLookup;
 };
 
 // What the playback layer provides. Every member may be null; the player
@@ -254,6 +266,13 @@ QivKestoExKcbObj* qivKestoExPlayer_GetSelectedKcb(QivKestoExPlayerHn player);
 // The cue index that a cue selection resolves to, -1 otherwise.
 std::int32_t qivKestoExPlayer_GetSelectedCueIndex(QivKestoExPlayerHn player);
 std::int32_t qivKestoExPlayer_HasCue(QivKestoExPlayerHn player);
+// For a selection that resolves to a cue, 1 with the cue's row (the item it
+// refers to); 0 otherwise.
+struct QivKestoExKcbCueRow;
+std::int32_t qivKestoExPlayer_GetCueReference(QivKestoExPlayerHn player, QivKestoExKcbCueRow* out);
+// Every playback of the player whose cue is the current selection (the same
+// cue sheet and the same id, name or index) takes the block as its next.
+void qivKestoExPlayer_SetNextBlockIndexOfCurrentCue(QivKestoExPlayerHn player, std::int32_t blockIndex);
 // The sequence row of a sequence selection; false for other selections.
 struct QivKestoExKcbSequenceRow;
 bool qivKestoExPlayer_GetSequence(QivKestoExPlayerHn player, QivKestoExKcbSequenceRow* out);

@@ -1,6 +1,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExCueEngine.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerLog.h"
 
@@ -122,6 +123,7 @@ void qivKestoExPlayer_ClearDataSelection(QivKestoExPlayerHn player)
     if (player == nullptr)
         return;
     player->selection = QivKestoExPlayerDataSelection{};
+    qivKestoCue_ResetCachedLookup(player);
     const QivKestoExPlayerBackend& backend = qivKestoExPlayer_GetBackend();
     if (backend.clearElements != nullptr && player->soundPlayer != nullptr)
         backend.clearElements(player->soundPlayer);
@@ -330,6 +332,38 @@ std::int32_t qivKestoExPlayer_GetSelectedCueIndex(QivKestoExPlayerHn player)
 std::int32_t qivKestoExPlayer_HasCue(QivKestoExPlayerHn player)
 {
     return qivKestoExPlayer_GetSelectedCueIndex(player) >= 0 ? 1 : 0;
+}
+
+std::int32_t qivKestoExPlayer_GetCueReference(QivKestoExPlayerHn player, QivKestoExKcbCueRow* out)
+{
+    const std::int32_t index = qivKestoExPlayer_GetSelectedCueIndex(player);
+    QivKestoExKcbCueRow row{};
+    if (index < 0 || qivKestoExKcb_GetCueRow(static_cast<QivKestoExKcbHn>(player->selection.handle), index, &row) == 0)
+        return 0;
+    if (out != nullptr)
+        *out = row;
+    return 1;
+}
+
+void qivKestoExPlayer_SetNextBlockIndexOfCurrentCue(QivKestoExPlayerHn player, std::int32_t blockIndex)
+{
+    if (player == nullptr)
+        return;
+    ApiLock lock;
+    const QivKestoExPlayerDataSelection& s = player->selection;
+    if (!IsCueKind(s.kind))
+        return;
+    for (auto* info = static_cast<QivKestoExPlaybackInfo*>(player->playbackHead); info != nullptr;
+         info = info->pool_node.next) {
+        if (info->data_kind != s.kind || info->cue_sheet != s.handle)
+            continue;
+        const bool same = s.kind == QIVKESTOEXPLAYER_DATA_CUE_ID     ? info->cue_id == s.value
+                          : s.kind == QIVKESTOEXPLAYER_DATA_CUE_NAME ? info->cue_name != nullptr && s.text != nullptr &&
+                                                                           std::strcmp(info->cue_name, s.text) == 0
+                                                                     : info->cue_index == s.value;
+        if (same)
+            info->block_setting = static_cast<std::int16_t>(blockIndex);
+    }
 }
 
 std::int64_t qivKestoExPlayer_GetTime(QivKestoExPlayerHn player)

@@ -204,8 +204,17 @@ QivKestoExPlaybackId StartLocked(QivKestoExPlayerHn player)
         player->numChannels = note.numChannels;
         player->samplingRate = note.samplingRate;
         player->selection = QivKestoExPlayerDataSelection{QIVKESTOEXPLAYER_DATA_BANK_WAVE, bank, note.waveId, nullptr};
+        // A note playback reads its cue sheet's bank: releasing the cue
+        // sheet finds it by this.
+        info->cue_sheet = player->note.kcb;
     }
     info->data_kind = player->selection.kind;
+    // The playback keeps what it was started as: later selections of the
+    // player find their own playbacks by it.
+    if (player->selection.kind == QIVKESTOEXPLAYER_DATA_CUE_ID)
+        info->cue_id = player->selection.value;
+    else if (player->selection.kind == QIVKESTOEXPLAYER_DATA_CUE_NAME)
+        info->cue_name = player->selection.text;
     if (qivKestoExCategory_AttachAtPlayerStart(player, info, IsCueKind(player->selection.kind) ? 1 : 0) == 0)
         return fail();
     if (IsCueKind(player->selection.kind)) {
@@ -273,6 +282,9 @@ void StopWithRelease(QivKestoExPlayerHn player)
             if (info->fade_in_target != 0)
                 continue;
             if (info->fade_out_target != 0) {
+                qivKestoExPlaybackInfo_StopSequences(info, QIVKESTOEX_STOP_REASON_PLAYER);
+                if (const auto freeBeatSync = qivKestoExPlaybackInfo_GetReleaseHooks().free_beat_sync)
+                    freeBeatSync(info);
                 for (QivKestoExPlaybackInfo* c = info->children.head; c != nullptr; c = c->child_node.next)
                     qivKestoExPlaybackInfo_Stop(c, QIVKESTOEX_STOP_REASON_PLAYER);
                 continue;
@@ -375,8 +387,7 @@ void BackendStopImmediately(QivKestoExPlayerHn player, std::int32_t reason)
 void BackendUpdateAll(QivKestoExPlayerHn player)
 {
     for (QivKestoExPlaybackInfo* info = FirstPlayback(player); info != nullptr; info = info->pool_node.next)
-        if (info->parameters != nullptr && info->parameters_locked == 0)
-            qivKestoExPlayerParameter_ApplyTo(info->parameters, player->parameter, 1);
+        qivKestoExPlaybackInfo_ReapplyParameters(info, player->parameter);
 }
 
 // ---- log records ----
@@ -643,8 +654,8 @@ void qivKestoExPlayer_UpdateByPlaybackId(QivKestoExPlayerHn player, QivKestoExPl
     }
     KestoSoundApiLock lock;
     QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
-    if (info != nullptr && info->player == player && info->parameters != nullptr && info->parameters_locked == 0)
-        qivKestoExPlayerParameter_ApplyTo(info->parameters, player->parameter, 1);
+    if (info != nullptr && info->player == player)
+        qivKestoExPlaybackInfo_ReapplyParameters(info, player->parameter);
 }
 
 void qivKestoExPlayer_Update(QivKestoExPlayerHn player)

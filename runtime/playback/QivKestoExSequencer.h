@@ -203,11 +203,18 @@ struct QivKestoExSeqActionTargetItem {
     std::uint8_t reserved[70];
 };
 
+// What an action hands to the tracks of its targets' sequences: the track
+// of `track_number` sets (on) or clears `bit` in its mute mask and fades
+// its mute level over `fade_ms`.
 struct QivKestoExSeqActionParameterItem {
     QivKestoExSeqActionParameterItem* next;
     std::uint32_t index;
     std::int32_t target;
-    std::uint8_t reserved[32];
+    std::uint16_t track_number;
+    std::uint16_t fade_ms;
+    std::uint8_t on;
+    std::uint32_t bit;
+    std::uint8_t reserved[20];
 };
 
 // Sizes of the sequencer (from the library configuration).

@@ -410,6 +410,11 @@ std::int64_t qivKestoSoundPlayer_GetPlaybackTime(const KestoSoundPlayer* player,
     return c != nullptr ? qivKestoComplexInfo_GetTime(c) : -1;
 }
 
+KestoComplexInfo* qivKestoSoundPlayer_GetComplexInfo(const KestoSoundPlayer* player, std::int32_t id)
+{
+    return FindPlaying(player, id);
+}
+
 QivKestoPlayerHn qivKestoSoundPlayer_GetFirstStreamPlayer(const KestoSoundPlayer* player, std::int32_t id)
 {
     const KestoComplexInfo* c = FindPlaying(player, id);

@@ -80,6 +80,8 @@ void qivKestoSoundPlayer_StopAllElements(KestoSoundPlayer* player, std::int32_t 
 std::int32_t qivKestoSoundPlayer_GetPlaybackStatus(const KestoSoundPlayer* player, std::int32_t id);
 std::int64_t qivKestoSoundPlayer_GetPlaybackTime(const KestoSoundPlayer* player, std::int32_t id);
 QivKestoPlayerHn qivKestoSoundPlayer_GetFirstStreamPlayer(const KestoSoundPlayer* player, std::int32_t id);
+// The complex info of a sound that plays on this sound player, else null.
+KestoComplexInfo* qivKestoSoundPlayer_GetComplexInfo(const KestoSoundPlayer* player, std::int32_t id);
 std::int32_t qivKestoSoundPlayer_IsElementActive(const KestoSoundPlayer* player, std::int32_t id,
                                                  std::int32_t index);
 void qivKestoSoundPlayer_SetPlaybackPause(KestoSoundPlayer* player, std::int32_t id, std::uint32_t mask,

@@ -4,11 +4,16 @@
 #include <bit>
 #include <cstring>
 
+#include "runtime/utf/QivUtf.h"
+
+// The cells come from the runtime's reader, the one a game reads these
+// tables with; what is checked here besides is the layout the writer
+// promises beyond what a reader needs (pools right after the rows, the end
+// on a multiple of 4, zeros after it) and the pool offsets the cells store.
 namespace QivTest {
 
 namespace {
 
-// Widths of the value types 0 to 12 in a row or a constant.
 int TypeWidth(int type)
 {
     static const int widths[] = {1, 1, 2, 2, 4, 4, 8, 8, 4, 8, 4, 8, 16};
@@ -20,72 +25,76 @@ int TypeWidth(int type)
     throw UtfReadError("@UTF: " + what);
 }
 
-class Cursor {
-public:
-    Cursor(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t end) : bytes_(bytes), at_(at), end_(end) {}
+std::uint64_t ReadBig(const std::uint8_t* p, int width)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < width; ++i)
+        value = value << 8 | p[i];
+    return value;
+}
 
-    std::uint64_t Read(int width, const char* what)
+struct Reader {
+    QivUtfHn table;
+    const std::uint8_t* bytes;
+    std::size_t stringPool;
+    std::size_t dataPool;
+    std::uint8_t* rows;
+    std::int32_t rowWidth;
+    std::vector<std::int32_t> columnOffsets;
+
+    // A per-row cell as the row stores it.
+    const std::uint8_t* RawCell(std::int32_t row, std::int32_t column) const
     {
-        if (at_ + width > end_)
-            Fail(std::string(what) + " runs past its area at byte " + std::to_string(at_));
-        std::uint64_t value = 0;
-        for (int i = 0; i < width; ++i)
-            value = value << 8 | bytes_[at_ + i];
-        at_ += width;
-        return value;
+        return rows + static_cast<std::size_t>(row) * static_cast<std::size_t>(rowWidth) +
+               static_cast<std::size_t>(columnOffsets[static_cast<std::size_t>(column)]);
     }
 
-    std::size_t Position() const { return at_; }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t at_;
-    std::size_t end_;
-};
-
-struct Layout {
-    std::span<const std::uint8_t> bytes;
-    std::size_t stringsBegin = 0;
-    std::size_t stringsEnd = 0;
-    std::size_t dataBegin = 0;
-    std::size_t dataEnd = 0;
-
-    std::string StringAt(std::uint64_t offset) const
-    {
-        if (stringsBegin + offset >= stringsEnd)
-            Fail("string offset " + std::to_string(offset) + " lies outside the string pool");
-        const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(stringsBegin + offset);
-        const auto last = bytes.begin() + static_cast<std::ptrdiff_t>(stringsEnd);
-        const auto zero = std::find(first, last, std::uint8_t{0});
-        if (zero == last)
-            Fail("string at offset " + std::to_string(offset) + " has no terminating zero in the pool");
-        return std::string(first, zero);
-    }
-
-    std::vector<std::uint8_t> BlobAt(std::uint64_t offset, std::uint32_t size) const
-    {
-        if (dataBegin + offset + size > dataEnd)
-            Fail("blob at offset " + std::to_string(offset) + " of " + std::to_string(size) +
-                 " bytes lies outside the data pool");
-        const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(dataBegin + offset);
-        return std::vector<std::uint8_t>(first, first + size);
-    }
-
-    UtfReadValue ReadValue(Cursor& cursor, int type) const
+    UtfReadValue Value(std::int32_t row, std::int32_t column, int type, bool constant) const
     {
         UtfReadValue value;
         value.type = type;
-        if (type == 12) {
-            for (int i = 0; i < 16; ++i)
-                value.bytes.push_back(static_cast<std::uint8_t>(cursor.Read(1, "a 16-byte value")));
-            return value;
-        }
-        value.bits = cursor.Read(type == 11 ? 4 : TypeWidth(type), "a value");
-        if (type == 10)
-            value.text = StringAt(value.bits);
-        if (type == 11) {
-            value.size = static_cast<std::uint32_t>(cursor.Read(4, "a blob size"));
-            value.bytes = BlobAt(value.bits, value.size);
+        const std::string where = "row " + std::to_string(row) + " column " + std::to_string(column);
+        if (type <= 7) {
+            std::int64_t v = 0;
+            if (qivUtf_GetInteger(table, row, column, &v) == 0)
+                Fail("the integer of " + where + " is out of reach");
+            const int width = TypeWidth(type);
+            value.bits = width == 8 ? static_cast<std::uint64_t>(v)
+                                    : static_cast<std::uint64_t>(v) & ((std::uint64_t{1} << (8 * width)) - 1);
+        } else if (type <= 9) {
+            double v = 0.0;
+            if (qivUtf_GetReal(table, row, column, &v) == 0)
+                Fail("the real of " + where + " is out of reach");
+            value.bits = type == 8 ? std::bit_cast<std::uint32_t>(static_cast<float>(v)) : std::bit_cast<std::uint64_t>(v);
+        } else if (type == 10) {
+            const char* text = qivUtf_GetString(table, row, column);
+            if (text == nullptr)
+                Fail("the string of " + where + " lies outside the string pool or has no terminating zero");
+            value.text = text;
+            value.bits = static_cast<std::uint64_t>(reinterpret_cast<const std::uint8_t*>(text) - (bytes + stringPool));
+        } else if (type == 11) {
+            std::uint32_t offset = 0;
+            std::uint32_t length = 0;
+            if (constant) {
+                qivUtf_GetFirstRowData(table, column, &offset, &length);
+            } else {
+                const std::uint8_t* cell = RawCell(row, column);
+                offset = static_cast<std::uint32_t>(ReadBig(cell, 4));
+                length = static_cast<std::uint32_t>(ReadBig(cell + 4, 4));
+            }
+            std::uint32_t got = 0;
+            const std::uint8_t* data = qivUtf_GetData(table, row, column, &got);
+            if (length > 0 && (data == nullptr || got != length))
+                Fail("the blob of " + where + " at offset " + std::to_string(offset) + " of " +
+                     std::to_string(length) + " bytes lies outside the data pool");
+            value.bits = offset;
+            value.size = length;
+            if (data != nullptr)
+                value.bytes.assign(data, data + got);
+        } else {
+            value.bytes.resize(16);
+            if (qivUtf_GetGuid(table, row, column, value.bytes.data()) == 0)
+                Fail("the 16-byte value of " + where + " is out of reach");
         }
         return value;
     }
@@ -149,76 +158,65 @@ UtfReadTable ReadUtfTable(std::span<const std::uint8_t> bytes)
 {
     if (bytes.size() < 32)
         Fail("a table needs at least 32 bytes, got " + std::to_string(bytes.size()));
-    if (std::memcmp(bytes.data(), "@UTF", 4) != 0)
-        Fail("the magic is not \"@UTF\"");
+    // A writable copy: the runtime hands out the row layout of writable
+    // tables only, and the stored pool offsets are read from it.
+    std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+    const auto size = static_cast<std::int64_t>(copy.size());
+    const std::int32_t workSize = qivUtf_CalculateWorkSize(copy.data(), size);
+    if (workSize < 0)
+        Fail("the bytes do not begin an \"@UTF\" table");
+    std::vector<unsigned char> work(static_cast<std::size_t>(workSize));
+    QivUtfHn handle = qivUtf_OpenWritable(copy.data(), size, work.data(), workSize);
+    if (handle == nullptr)
+        Fail("the runtime's reader refuses the table's head, column descriptions or first row");
+    if (qivUtf_IsComplete(handle) == 0)
+        Fail("the rows or pools run past the " + std::to_string(bytes.size()) + " bytes given");
 
+    const std::uint8_t* head = copy.data();
     UtfReadTable table;
-    Cursor header(bytes, 4, 32);
-    table.tableSize = static_cast<std::uint32_t>(header.Read(4, "the size"));
+    table.tableSize = static_cast<std::uint32_t>(ReadBig(head + 4, 4));
     const std::size_t end = std::size_t{8} + table.tableSize;
-    if (end > bytes.size())
-        Fail("the size " + std::to_string(table.tableSize) + " runs past the " + std::to_string(bytes.size()) +
-             " bytes given");
     if (end % 4 != 0)
         Fail("the table does not end on a multiple of 4");
-    if (header.Read(1, "the reserved byte") != 0)
+    if (head[8] != 0)
         Fail("the reserved byte is not 0");
-    const std::uint64_t encoding = header.Read(1, "the encoding");
-    if (encoding > 1)
-        Fail("the encoding byte is " + std::to_string(encoding));
-    table.utf8 = encoding == 1;
-    table.rowOffset = static_cast<std::uint32_t>(header.Read(2, "the row offset"));
-    table.stringPoolOffset = static_cast<std::uint32_t>(header.Read(4, "the string-pool offset"));
-    table.dataPoolOffset = static_cast<std::uint32_t>(header.Read(4, "the data-pool offset"));
-    const std::uint64_t nameOffset = header.Read(4, "the name offset");
-    const auto columnCount = static_cast<std::size_t>(header.Read(2, "the column count"));
-    table.rowWidth = static_cast<std::uint32_t>(header.Read(2, "the row width"));
-    const auto rowCount = static_cast<std::size_t>(header.Read(4, "the row count"));
-    if (!(table.rowOffset <= table.stringPoolOffset && table.stringPoolOffset <= table.dataPoolOffset &&
-          table.dataPoolOffset <= table.tableSize))
-        Fail("the row, string-pool and data-pool offsets are out of order or past the size");
-    if (std::uint64_t{table.rowOffset} + std::uint64_t{rowCount} * table.rowWidth != table.stringPoolOffset)
+    if (head[9] > 1)
+        Fail("the encoding byte is " + std::to_string(head[9]));
+    table.utf8 = head[9] == 1;
+    table.rowOffset = static_cast<std::uint32_t>(ReadBig(head + 10, 2));
+    table.stringPoolOffset = static_cast<std::uint32_t>(ReadBig(head + 12, 4));
+    table.dataPoolOffset = static_cast<std::uint32_t>(ReadBig(head + 16, 4));
+    table.rowWidth = static_cast<std::uint32_t>(ReadBig(head + 26, 2));
+    const std::int32_t rowCount = qivUtf_GetNumRows(handle);
+    if (std::uint64_t{table.rowOffset} + std::uint64_t(rowCount) * table.rowWidth != table.stringPoolOffset)
         Fail("the string pool does not follow the last row");
+    const char* tableName = qivUtf_GetTableName(handle);
+    if (ReadBig(head + 20, 4) >= table.dataPoolOffset - std::uint64_t{table.stringPoolOffset})
+        Fail("the table's name lies outside the string pool");
+    table.name = tableName;
 
-    Layout layout;
-    layout.bytes = bytes;
-    layout.stringsBegin = 8 + std::size_t{table.stringPoolOffset};
-    layout.stringsEnd = 8 + std::size_t{table.dataPoolOffset};
-    layout.dataBegin = layout.stringsEnd;
-    layout.dataEnd = end;
-    table.name = layout.StringAt(nameOffset);
-
-    Cursor descriptors(bytes, 32, 8 + std::size_t{table.rowOffset});
-    std::uint32_t perRowWidth = 0;
-    for (std::size_t c = 0; c < columnCount; ++c) {
-        const auto flags = static_cast<std::uint8_t>(descriptors.Read(1, "a column flag"));
+    const std::int32_t columnCount = qivUtf_GetNumColumns(handle);
+    Reader reader{handle, head, 8 + std::size_t{table.stringPoolOffset}, 8 + std::size_t{table.dataPoolOffset},
+                  nullptr, 0, std::vector<std::int32_t>(static_cast<std::size_t>(columnCount))};
+    if (qivUtf_GetRowLayout(handle, &reader.rows, &reader.rowWidth, reader.columnOffsets.data()) == 0)
+        Fail("the runtime's reader gives no row layout");
+    for (std::int32_t c = 0; c < columnCount; ++c) {
         UtfReadColumn column;
-        column.type = flags & 0x0F;
-        if (TypeWidth(column.type) < 0)
-            Fail("column " + std::to_string(c) + " has the type " + std::to_string(column.type));
-        if ((flags & 0x80) != 0 || (flags & 0x60) == 0 || (flags & 0x60) == 0x60)
-            Fail("column " + std::to_string(c) + " has the flags " + std::to_string(flags));
-        column.named = (flags & 0x10) != 0;
-        column.constant = (flags & 0x20) != 0;
-        if (column.named)
-            column.name = layout.StringAt(descriptors.Read(4, "a column name"));
+        column.type = qivUtf_GetColumnType(handle, c);
+        const char* columnName = qivUtf_GetColumnName(handle, c);
+        column.named = columnName != nullptr;
+        column.name = columnName != nullptr ? columnName : "";
+        column.constant = qivUtf_IsConstantColumn(handle, c) != 0;
         if (column.constant)
-            column.constantValue = layout.ReadValue(descriptors, column.type);
-        else
-            perRowWidth += static_cast<std::uint32_t>(TypeWidth(column.type));
+            column.constantValue = reader.Value(0, c, column.type, true);
         table.columns.push_back(std::move(column));
     }
-    if (descriptors.Position() != 8 + std::size_t{table.rowOffset})
-        Fail("the rows do not start right after the column descriptors");
-    if (perRowWidth != table.rowWidth)
-        Fail("the row width " + std::to_string(table.rowWidth) + " is not the sum " + std::to_string(perRowWidth) +
-             " of the per-row columns");
-
-    Cursor rows(bytes, 8 + std::size_t{table.rowOffset}, 8 + std::size_t{table.stringPoolOffset});
-    for (std::size_t r = 0; r < rowCount; ++r) {
+    for (std::int32_t r = 0; r < rowCount; ++r) {
         std::vector<UtfReadValue> row;
-        for (const UtfReadColumn& column : table.columns)
-            row.push_back(column.constant ? column.constantValue : layout.ReadValue(rows, column.type));
+        for (std::int32_t c = 0; c < columnCount; ++c) {
+            const UtfReadColumn& column = table.columns[static_cast<std::size_t>(c)];
+            row.push_back(column.constant ? column.constantValue : reader.Value(r, c, column.type, false));
+        }
         table.rows.push_back(std::move(row));
     }
 

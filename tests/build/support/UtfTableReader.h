@@ -7,10 +7,11 @@
 #include <string_view>
 #include <vector>
 
-// A reader of "@UTF" tables for the tests, written from the format alone: it
-// checks the structure of a table (magic, sizes, offsets, descriptors, rows
-// and pool references) and hands back every cell. A table that breaks the
-// format throws UtfReadError saying what is wrong.
+// The tests' view of an "@UTF" table: every cell as the runtime's reader
+// (runtime/utf) gives it to a game, with the head's layout fields and the
+// pool offsets the cells store. A table that the runtime refuses, or that
+// breaks the layout the writer promises, throws UtfReadError saying what is
+// wrong.
 namespace QivTest {
 
 class UtfReadError : public std::runtime_error {

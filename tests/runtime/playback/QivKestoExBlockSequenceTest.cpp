@@ -223,6 +223,16 @@ TEST_F(QivKestoExBlockSequenceTest, RequestForAForbiddenBlockIsDroppedAndAnAllow
     EXPECT_EQ(switches_, (std::vector<std::int32_t>{1}));
 }
 
+TEST_F(QivKestoExBlockSequenceTest, NextBlockOfTheCurrentCueJumpsThePlayersPlayback)
+{
+    Start({{kBlockSeqTestNone, 0, 2, {}, {}}, {kBlockSeqTestNone, 0, 0, {}, {}}});
+    Render(1);
+    qivKestoExPlayer_SetNextBlockIndexOfCurrentCue(player_, 1);
+    Render(2);
+    EXPECT_EQ(WaveIndexes(), (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(switches_, (std::vector<std::int32_t>{1}));
+}
+
 TEST_F(QivKestoExBlockSequenceTest, UnknownBehaviourAtABlockEndWarnsAndTheNextBlockStillPlays)
 {
     ErrorCapture errors;

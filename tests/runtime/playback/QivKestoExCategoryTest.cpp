@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "runtime/playback/QivKestoExCueParameter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -248,14 +250,60 @@ std::vector<std::uint8_t> CatTestPriorityCueSheet()
     return QivTest::WriteTable("Header", header, 1);
 }
 
+// A cue sheet loaded from its bytes for as long as the object lives.
+class CatTestLoadedSheet {
+public:
+    explicit CatTestLoadedSheet(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes))
+    {
+        const auto size = static_cast<std::int64_t>(bytes_.size());
+        work_.assign(static_cast<std::size_t>(std::max(qivKestoExKcb_CalculateWorkSize(bytes_.data(), size), 0)), 0);
+        kcb_ = qivKestoExKcb_LoadKcbData(bytes_.data(), size, nullptr, nullptr, work_.data(),
+                                         static_cast<std::int32_t>(work_.size()));
+    }
+    ~CatTestLoadedSheet()
+    {
+        if (kcb_ != nullptr)
+            qivKestoExKcb_Release(kcb_);
+    }
+    CatTestLoadedSheet(const CatTestLoadedSheet&) = delete;
+    CatTestLoadedSheet& operator=(const CatTestLoadedSheet&) = delete;
+    QivKestoExKcbHn Get() const { return kcb_; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    std::vector<unsigned char> work_;
+    QivKestoExKcbHn kcb_ = nullptr;
+};
+
+TEST_F(QivKestoExCategoryTest, ACuesPriorityComesFromItsSynthOrSequenceCommand)
+{
+    Start();
+    const CatTestLoadedSheet sheet(CatTestPriorityCueSheet());
+    QivKestoExKcbHn kcb = sheet.Get();
+    ASSERT_NE(kcb, nullptr);
+    struct Case {
+        std::int32_t cueIndex;
+        bool found;
+        std::uint8_t priority;
+        std::uint8_t mode;
+    };
+    // A waveform cue and a cue the sheet lacks have no command to read.
+    const Case cases[] = {{0, true, 6, 0}, {1, true, 7, 0}, {2, true, 8, 1}, {3, false, 0, 0}, {4, false, 0, 0}};
+    for (const Case& c : cases) {
+        QivKestoExKcbCuePriority priority{9, 9};
+        EXPECT_EQ(qivKestoExKcb_ReadCuePriorityOfCue(kcb, c.cueIndex, &priority), c.found) << c.cueIndex;
+        EXPECT_EQ(priority.priority, c.priority) << c.cueIndex;
+        EXPECT_EQ(priority.mode, c.mode) << c.cueIndex;
+    }
+    QivKestoExKcbCuePriority none{};
+    EXPECT_FALSE(qivKestoExKcb_ReadCuePriorityOfCue(nullptr, 0, &none));
+}
+
 TEST_F(QivKestoExCategoryTest, TheCuesCommandGivesItsPriorityAgainstTheCategoryLimitAtStart)
 {
     Start();
-    std::vector<std::uint8_t> sheet = CatTestPriorityCueSheet();
-    std::vector<unsigned char> work(static_cast<std::size_t>(
-        qivKestoExKcb_CalculateWorkSize(sheet.data(), static_cast<std::int64_t>(sheet.size()))));
-    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(sheet.data(), static_cast<std::int64_t>(sheet.size()), nullptr,
-                                                    nullptr, work.data(), static_cast<std::int32_t>(work.size()));
+    const CatTestLoadedSheet sheet(CatTestPriorityCueSheet());
+    QivKestoExKcbHn kcb = sheet.Get();
     ASSERT_NE(kcb, nullptr);
     QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
     qivKestoExPlayerParameter_AddCategory(qivKestoExPlayer_GetParameter(player), voice_);
@@ -286,7 +334,6 @@ TEST_F(QivKestoExCategoryTest, TheCuesCommandGivesItsPriorityAgainstTheCategoryL
         playbacks_.clear();
     }
     qivKestoExPlayer_Destroy(player);
-    qivKestoExKcb_Release(kcb);
 }
 
 TEST_F(QivKestoExCategoryTest, CountsNeverGoBelowZero)

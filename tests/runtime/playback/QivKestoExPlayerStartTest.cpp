@@ -286,6 +286,31 @@ TEST_F(QivKestoExPlayerStartTest, PauseHoldsPlaybacksAndNewStartsOfAPausedPlayer
     qivKestoExPlayer_Destroy(player);
 }
 
+TEST_F(QivKestoExPlayerStartTest, FirstComplexInfoIsFoundInTheFirstChildHoldingASound)
+{
+    QivKestoExPlayerHn player = WavePlayer();
+    const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
+    ASSERT_TRUE(RunUntil(player, QIVKESTOEXPLAYER_STATUS_PLAYING));
+    QivKestoExPlaybackInfo* root = qivKestoExPlaybackId_GetInfo(id);
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->sounds_head, nullptr);
+    KestoComplexInfo* complex = qivKestoComplexInfo_GetById(root->sounds_head->complex_info_id);
+    ASSERT_NE(complex, nullptr);
+    EXPECT_EQ(qivKestoExPlayback_GetFirstComplexInfo(id), complex);
+
+    // The sound moves to the second of two children; the first has none.
+    QivKestoExPlaybackInfo* empty = qivKestoExPlaybackInfo_AllocateChild(root, 0);
+    QivKestoExPlaybackInfo* holder = qivKestoExPlaybackInfo_AllocateChild(root, 0);
+    ASSERT_NE(holder, nullptr);
+    std::swap(holder->sounds_head, root->sounds_head);
+    std::swap(holder->sounds_tail, root->sounds_tail);
+    std::swap(holder->sound_count, root->sound_count);
+    EXPECT_EQ(qivKestoExPlayback_GetFirstComplexInfo(id), complex);
+    EXPECT_EQ(qivKestoExPlayback_GetFirstComplexInfo(qivKestoExPlaybackId_FromInfo(empty)), nullptr);
+    EXPECT_EQ(qivKestoExPlayback_GetFirstComplexInfo(QIVKESTOEX_INVALID_PLAYBACK_ID), nullptr);
+    qivKestoExPlayer_Destroy(player);
+}
+
 TEST_F(QivKestoExPlayerStartTest, StopWithReleaseRunsOnceAndUnknownIdsChangeNothing)
 {
     QivKestoExPlayerHn player = WavePlayer();

@@ -29,10 +29,12 @@ struct Watchers {
     std::atomic<int> count{0};
 };
 
+// Never destroyed: objects of static registries are destroyed at exit, in
+// no order relative to this.
 Watchers& GetWatchers()
 {
-    static Watchers watchers;
-    return watchers;
+    static Watchers* watchers = new Watchers();
+    return *watchers;
 }
 
 void NotifyDestroyed(const Selka2Object* node)

@@ -43,6 +43,7 @@ class ScriptRepliesTest(support.SampleServerCase):
             ("stop_ingame_preview", {}, "Failed to stop the in-game preview."),
             # A renamed new bus map could not be found again by its name.
             ("create_busmap_for_cue", {"name": "Stage"}, "Already an object of the same name exists."),
+            ("create_busmap_for_cue", {"name": "stage"}, "Already an object of the same name exists."),
             ("get_parent", {"target": "nothing", "type": "CueSheet"}, "Target is not found."),
             ("get_child_objects", {"parent": "nothing", "type": "Cue"}, "Parent object is not found."),
             ("get_child_object", {"parent": "nothing", "type": "Cue", "name": "Title"},

@@ -152,6 +152,10 @@ std::string KfApiMessage::ParentNotCueSheetOrFolder() { return Text("Parent obje
 std::string KfApiMessage::ParentNotCueTrackOrSubSequence() { return Text("Parent object is not Cue, Track nor SubSequence."); }
 std::string KfApiMessage::BusMapNotForCue() { return Text("The specified BusMap is not for Cue."); }
 std::string KfApiMessage::TavenNotGlobalNorReference() { return Text("Specified TAVEN is not Global TAVEN nor Reference TAVEN."); }
+std::string KfApiMessage::ReferenceTavenOfOtherWorkUnit(const std::string& tavenName)
+{
+    return Text("Reference TAVEN [%1] belongs to another WorkUnit and cannot be linked from this one.", tavenName);
+}
 std::string KfApiMessage::NoBusEffectOfName() { return Text("No Bus Effect corresponding to the specified name."); }
 std::string KfApiMessage::NoAvailableEffects() { return Text("No available effects were found."); }
 std::string KfApiMessage::OriginalAudioFileNotFound() { return Text("Original audio file is not found."); }
@@ -218,6 +222,8 @@ std::string KfApiMessage::FailedToSave(const TypeInfo& type) { return Text("Fail
 std::string KfApiMessage::FailedToSetValue() { return Text("Failed to set a value."); }
 std::string KfApiMessage::FailedToSyncLocalFiles() { return Text("Failed to sync local files."); }
 std::string KfApiMessage::FailedToSyncEffectParameters() { return Text("Failed to sync the effect parameters."); }
+std::string KfApiMessage::FailedToStartInGamePreview() { return Text("Failed to start the in-game preview."); }
+std::string KfApiMessage::FailedToStopInGamePreview() { return Text("Failed to stop the in-game preview."); }
 std::string KfApiMessage::TooManyResponseObjects() { return Text("Too many response objects."); }
 std::string KfApiMessage::ResponseTooLong(int capacity) { return Text("The response does not fit in the reply buffer of %1 bytes.", std::to_string(capacity)); }
 

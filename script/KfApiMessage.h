@@ -55,6 +55,7 @@ public:
     static std::string ParentNotCueTrackOrSubSequence();
     static std::string BusMapNotForCue();
     static std::string TavenNotGlobalNorReference();
+    static std::string ReferenceTavenOfOtherWorkUnit(const std::string& tavenName);
     static std::string NoBusEffectOfName();
     static std::string NoAvailableEffects();
     static std::string OriginalAudioFileNotFound();
@@ -115,6 +116,8 @@ public:
     static std::string FailedToSetValue();
     static std::string FailedToSyncLocalFiles();
     static std::string FailedToSyncEffectParameters();
+    static std::string FailedToStartInGamePreview();
+    static std::string FailedToStopInGamePreview();
     static std::string TooManyResponseObjects();
     // A reply longer than the caller's buffer holds.
     static std::string ResponseTooLong(int capacity);

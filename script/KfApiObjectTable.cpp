@@ -40,6 +40,48 @@ std::string GetUniqIdText(const KfCore::KfOoBase& object)
     return text;
 }
 
+KfApiObjectTable::KfApiObjectTable(Core::ComponentManager& manager) : manager_(manager) {}
+
+KfApiObjectTable::~KfApiObjectTable() { StopWatching(); }
+
+// Watching costs every destruction a lock, so only a table that holds ids
+// watches. Outside the table's lock: a destruction takes the watchers' lock
+// first and then the table's.
+void KfApiObjectTable::StartWatching()
+{
+    if (watching_)
+        return;
+    Selka::AddObjectWatcher(this);
+    watching_ = true;
+}
+
+void KfApiObjectTable::StopWatching()
+{
+    if (!watching_)
+        return;
+    Selka::RemoveObjectWatcher(this);
+    watching_ = false;
+}
+
+void KfApiObjectTable::OnObjectDestroyed(const Selka::Selka2Object* node)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!ids_.empty())
+        Forget(AddressOf(node));
+}
+
+void KfApiObjectTable::Forget(std::uintptr_t node)
+{
+    const auto recorded = ids_.find(node);
+    if (recorded == ids_.end())
+        return;
+    const auto entry = objects_.find(recorded->second);
+    if (entry != objects_.end() && AddressOf(entry->second) == node)
+        objects_.erase(entry);
+    ids_.erase(recorded);
+    treeNodes_.erase(node);
+}
+
 bool KfApiObjectTable::IsInCurrentTree(std::uintptr_t node)
 {
     Selka::Selka2Object* root = manager_.GetRootObject();
@@ -60,57 +102,68 @@ KfCore::KfOoBase* KfApiObjectTable::FindObject(const std::string& id)
 {
     if (id.empty())
         return nullptr;
+    std::lock_guard<std::mutex> lock(lock_);
     const auto found = objects_.find(id);
-    if (found == objects_.end() || !IsInCurrentTree(found->second.node))
+    // Entries of destroyed objects are gone; one that left the tree names
+    // nothing.
+    if (found == objects_.end() || !IsInCurrentTree(AddressOf(found->second)))
         return nullptr;
-    // The address is live; another object may have taken it since.
-    KfCore::KfOoBase* object = found->second.object;
-    return GetUniqIdText(*object) == id ? object : nullptr;
+    return found->second;
 }
 
 std::string KfApiObjectTable::GetObjectId(KfCore::KfOoBase* object)
 {
     if (!object)
         return {};
+    StartWatching();
+    std::lock_guard<std::mutex> lock(lock_);
     const std::uintptr_t node = AddressOf(object);
+    if (const auto recorded = ids_.find(node); recorded != ids_.end())
+        return recorded->second;
     std::string id = GetUniqIdText(*object);
-    const auto recorded = ids_.find(node);
-    if (recorded != ids_.end()) {
-        if (recorded->second == id)
-            return id;
-        // A former object's entry at this address, or an id renewed since.
-        const auto stale = objects_.find(recorded->second);
-        if (stale != objects_.end() && stale->second.node == node)
-            objects_.erase(stale);
-        ids_.erase(recorded);
+    const auto [entry, added] = objects_.emplace(id, object);
+    if (!added && !IsInCurrentTree(AddressOf(entry->second))) {
+        // The object first handed out under this text left the tree (a
+        // closed or replaced project, an excluded work unit, a deleted
+        // object): the text now names this one.
+        ids_.erase(AddressOf(entry->second));
+        entry->second = object;
     }
-    objects_.emplace(id, Entry{node, object});
     ids_.emplace(node, id);
     return id;
 }
 
 void KfApiObjectTable::Clear()
 {
-    objects_.clear();
-    ids_.clear();
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        objects_.clear();
+        ids_.clear();
+    }
+    StopWatching();
 }
 
 void KfApiObjectTable::BeginRequest()
 {
+    std::lock_guard<std::mutex> lock(lock_);
     inRequest_ = true;
-    ForgetTree();
+    treeKnown_ = false;
+    treeNodes_.clear();
 }
 
 void KfApiObjectTable::ForgetTree()
 {
+    std::lock_guard<std::mutex> lock(lock_);
     treeKnown_ = false;
     treeNodes_.clear();
 }
 
 void KfApiObjectTable::EndRequest()
 {
+    std::lock_guard<std::mutex> lock(lock_);
     inRequest_ = false;
-    ForgetTree();
+    treeKnown_ = false;
+    treeNodes_.clear();
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfApi

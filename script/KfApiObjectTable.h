@@ -2,15 +2,14 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 
+#include "framework/objects/Selka2ObjectWatcher.h"
+
 namespace Qivx::Core {
 class ComponentManager;
-}
-
-namespace Qivx::Selka {
-class Selka2Object;
 }
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -21,23 +20,27 @@ namespace Qivx::Zel2::QivKestoForge::KfApi {
 
 // The ids through which scripts name project objects: the text of an
 // object's unique id, accepted in a request only after a reply has handed
-// it out. Entries leave only when the whole table is emptied.
+// it out. An id keeps naming its object while the object exists, whatever
+// its unique id becomes.
 //
-// An entry may outlive its object (a script deletes it, and the undo history
-// that held it is later released, or a load replaces the tree). The table
-// therefore never reads through a recorded address until it has found that
-// address in the current tree of the component manager, and then checks
-// that the object there still carries the recorded id.
-class KfApiObjectTable {
+// An entry leaves when its object is destroyed (the table watches every
+// destruction), so a later object at a freed address is never taken for it.
+// An object that left the tree but still exists (a deleted object held by
+// the undo history, an excluded work unit) names nothing; its entry gives
+// way when another object with the same id text is handed out.
+class KfApiObjectTable : private Selka::Selka2ObjectWatcher {
 public:
-    explicit KfApiObjectTable(Core::ComponentManager& manager) : manager_(manager) {}
+    explicit KfApiObjectTable(Core::ComponentManager& manager);
+    ~KfApiObjectTable();
+    KfApiObjectTable(const KfApiObjectTable&) = delete;
+    KfApiObjectTable& operator=(const KfApiObjectTable&) = delete;
 
-    // The object handed out under exactly that text while it is still in the
+    // The object handed out under exactly that text while it is in the
     // current tree; null otherwise (an empty text included).
     KfCore::KfOoBase* FindObject(const std::string& id);
     // The text under which the object is handed out, entering it on first
-    // use; empty for no object. Two objects with one unique id share the
-    // text, which keeps naming the one handed out first.
+    // use; empty for no object. Two objects of the tree with one unique id
+    // share the text, which keeps naming the one handed out first.
     std::string GetObjectId(KfCore::KfOoBase* object);
     void Clear();
 
@@ -49,18 +52,21 @@ public:
     void EndRequest();
 
 private:
-    struct Entry {
-        // Compared as addresses only: the object may be gone.
-        std::uintptr_t node = 0;
-        KfCore::KfOoBase* object = nullptr;
-    };
-
+    void OnObjectDestroyed(const Selka::Selka2Object* node) override;
+    // Main thread only.
+    void StartWatching();
+    void StopWatching();
     bool IsInCurrentTree(std::uintptr_t node);
+    // With the lock held.
+    void Forget(std::uintptr_t node);
 
     Core::ComponentManager& manager_;
-    std::map<std::string, Entry> objects_;
+    // Destruction may come from any thread; lookups come from the main one.
+    std::mutex lock_;
+    std::map<std::string, KfCore::KfOoBase*> objects_;
     std::map<std::uintptr_t, std::string> ids_;
     std::unordered_set<std::uintptr_t> treeNodes_;
+    bool watching_ = false;
     bool inRequest_ = false;
     bool treeKnown_ = false;
 };

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include "framework/objects/Selka2NumberText.h"
+
 namespace Qivx::Zel2::QivKestoForge::KfApi {
 
 bool TextToBool(const std::string& text, bool& ok)
@@ -40,16 +42,12 @@ double TextToDouble(const std::string& text, bool& ok)
 
 unsigned int TextToUInt(const std::string& text, bool& ok)
 {
-    ok = false;
-    if (text.empty() || text.front() < '0' || text.front() > '9')
-        return 0;
+    // The converter's reader, held to a text of digits only.
     unsigned int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value, 10);
-    if (error != std::errc() || stop != end)
-        return 0;
-    ok = true;
-    return value;
+    std::size_t end = 0;
+    ok = !text.empty() && text.front() >= '0' && text.front() <= '9' && Selka::TryStringToULong(text, value, end) &&
+         end == text.size();
+    return ok ? value : 0;
 }
 
 Graphics::QivColor TextToColor(const std::string& text, bool& ok, const Graphics::QivColor& fallback)

@@ -33,7 +33,7 @@ struct IntegerPrefix {
     bool overflow = false;
 };
 
-IntegerPrefix ReadIntegerPrefix(const std::string& text, const char* function)
+IntegerPrefix ReadIntegerPrefix(const std::string& text, const char* function, std::size_t* end = nullptr)
 {
     IntegerPrefix prefix;
     std::size_t at = SkipBlanks(text);
@@ -52,6 +52,8 @@ IntegerPrefix ReadIntegerPrefix(const std::string& text, const char* function)
     }
     if (at == firstDigit)
         throw std::invalid_argument(function);
+    if (end)
+        *end = at;
     return prefix;
 }
 
@@ -65,13 +67,16 @@ long long ReadSigned(const std::string& text, unsigned long long limit, const ch
     return static_cast<long long>(prefix.negative ? 0ull - prefix.magnitude : prefix.magnitude);
 }
 
-// An unsigned reader: a negative number wraps around, as the standard one does.
-unsigned long long ReadUnsigned(const std::string& text, unsigned long long limit, const char* function)
+// An unsigned reader for a type whose range is [0, limit]. A negative number
+// is out of range: wrapping it, as the standard reader does, would turn "-1"
+// into the largest value, a number nobody typed.
+unsigned long long ReadUnsigned(const std::string& text, unsigned long long limit, const char* function,
+                                std::size_t* end = nullptr)
 {
-    IntegerPrefix prefix = ReadIntegerPrefix(text, function);
-    if (prefix.overflow || prefix.magnitude > limit)
+    IntegerPrefix prefix = ReadIntegerPrefix(text, function, end);
+    if (prefix.overflow || prefix.magnitude > limit || (prefix.negative && prefix.magnitude != 0))
         throw std::out_of_range(function);
-    return (prefix.negative ? 0ull - prefix.magnitude : prefix.magnitude) & limit;
+    return prefix.magnitude;
 }
 
 template <class T>
@@ -342,6 +347,20 @@ long StringToLong(const std::string& text)
 unsigned int StringToULong(const std::string& text)
 {
     return static_cast<unsigned int>(ReadUnsigned(text, std::numeric_limits<std::uint32_t>::max(), "stoul"));
+}
+
+bool TryStringToULong(const std::string& text, unsigned int& value, std::size_t& end)
+{
+    value = 0;
+    end = 0;
+    try {
+        value = static_cast<unsigned int>(ReadUnsigned(text, std::numeric_limits<std::uint32_t>::max(), "stoul", &end));
+        return true;
+    } catch (const std::invalid_argument&) {
+    } catch (const std::out_of_range&) {
+    }
+    end = 0;
+    return false;
 }
 
 long long StringToInt64(const std::string& text)

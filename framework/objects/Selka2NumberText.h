@@ -22,13 +22,17 @@ void DoubleToText(double value, int precision, std::string& text);
 // Readers with the rules of the standard std::sto* family: leading white space
 // and a sign are accepted and characters after the number are ignored. They
 // throw std::invalid_argument when the text does not begin with a number and
-// std::out_of_range when the number does not fit. `long` and `unsigned long`
-// values are 32 bits wide in files and scripts, so StringToLong and
-// StringToULong read into 32 bits (StringToULong negates like the standard
-// reader: "-1" gives 4294967295).
+// std::out_of_range when the number does not fit the type. Unlike the
+// standard readers, a negative number does not fit an unsigned type ("-1" is
+// out of range, "-0" reads as 0). `long` and `unsigned long` values are 32
+// bits wide in files and scripts, so StringToLong and StringToULong read into
+// 32 bits.
 int StringToInt(const std::string& text);
 long StringToLong(const std::string& text);
 unsigned int StringToULong(const std::string& text);
+// StringToULong without exceptions: false, with 0, where it throws; `end` is
+// the position after the number's last digit.
+bool TryStringToULong(const std::string& text, unsigned int& value, std::size_t& end);
 long long StringToInt64(const std::string& text);
 unsigned long long StringToUInt64(const std::string& text);
 float StringToFloat(const std::string& text);

@@ -1,6 +1,9 @@
 #include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2ObjectWatcher.h"
 
+#include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "framework/objects/Selka2Placeholders.h"
 #include "framework/reflection/ClassTypeInfo.h"
@@ -19,7 +22,48 @@ std::recursive_mutex& PathLock()
     return lock;
 }
 
+struct Watchers {
+    std::mutex lock;
+    std::vector<Selka2ObjectWatcher*> list;
+    // Read without the lock: most programs never watch.
+    std::atomic<int> count{0};
+};
+
+// Never destroyed: objects of static registries are destroyed at exit, in
+// no order relative to this.
+Watchers& GetWatchers()
+{
+    static Watchers* watchers = new Watchers();
+    return *watchers;
+}
+
+void NotifyDestroyed(const Selka2Object* node)
+{
+    Watchers& watchers = GetWatchers();
+    if (watchers.count.load(std::memory_order_acquire) == 0)
+        return;
+    std::lock_guard<std::mutex> lock(watchers.lock);
+    for (Selka2ObjectWatcher* watcher : watchers.list)
+        watcher->OnObjectDestroyed(node);
+}
+
 } // namespace
+
+void AddObjectWatcher(Selka2ObjectWatcher* watcher)
+{
+    Watchers& watchers = GetWatchers();
+    std::lock_guard<std::mutex> lock(watchers.lock);
+    watchers.list.push_back(watcher);
+    watchers.count.store(static_cast<int>(watchers.list.size()), std::memory_order_release);
+}
+
+void RemoveObjectWatcher(Selka2ObjectWatcher* watcher)
+{
+    Watchers& watchers = GetWatchers();
+    std::lock_guard<std::mutex> lock(watchers.lock);
+    std::erase(watchers.list, watcher);
+    watchers.count.store(static_cast<int>(watchers.list.size()), std::memory_order_release);
+}
 
 // A stale node has only stale descendants (a path is computed after its
 // parent's), so marking can stop at a node that is already stale.
@@ -62,6 +106,7 @@ Selka2Object& Selka2Object::operator=(const Selka2Object& other)
 Selka2Object::~Selka2Object()
 {
     DeleteChildrenAndUnlink();
+    NotifyDestroyed(this);
 }
 
 void Selka2Object::DeleteTree()

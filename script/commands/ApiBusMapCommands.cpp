@@ -99,6 +99,12 @@ bool ApiCreateBusMapForCue::Execute(Core::ComponentBase* sender, KfCoreManager& 
         SetErrorMessage(KfApiMessage::NotFound("BusMap Folder for Cue"));
         return false;
     }
+    // A renamed new bus map (the names of a folder differ in more than
+    // letter case) could not be found again by the name the script gave it.
+    if (FindFirstNamed(root, name_) || MakeUniqueName(folder, name_, 0, TypeInfoOf<KfOoBusMap>()) != name_) {
+        SetErrorMessage(KfApiMessage::SameNameExists());
+        return false;
+    }
     result_ = dynamic_cast<KfOoBusMap*>(CreateObjectUtility(&manager, folder, TypeInfoOf<KfOoBusMap>(),
                                                             QString::fromStdString(name_), -1, 0.0, sender, nullptr));
     if (!result_) {

@@ -256,7 +256,12 @@ void ApiCreateBeatSyncTrack::Reset()
 
 bool ApiCreateBeatSyncTrack::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    cue_ = dynamic_cast<KfOoCueSynthCue*>(GetArgumentObject(table, arguments, "parent"));
+    KfOoBase* parent = GetArgumentObject(table, arguments, "parent");
+    if (!parent) {
+        SetErrorMessage(KfApiMessage::ParentNotFound());
+        return false;
+    }
+    cue_ = dynamic_cast<KfOoCueSynthCue*>(parent);
     if (!cue_) {
         SetErrorMessage(KfApiMessage::ParentIsNot(TypeInfoOf<KfOoCueSynthCue>()));
         return false;

@@ -116,7 +116,7 @@ bool ApiStopAll::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& man
 
 bool ApiInGamePreviewCommand::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& writer)
 {
-    writer.Write("status", result_ ? "success" : "error");
+    WriteSuccess(writer);
     return true;
 }
 
@@ -142,7 +142,10 @@ bool ApiStartInGamePreview::Execute(Core::ComponentBase* sender, KfCore::KfCoreM
     KfCore::KfPreviewEventArgs event(kStartInGamePreview, static_cast<void*>(&texts));
     manager.Notify(sender, &event);
     result_ = event.GetResult();
-    return true;
+    // An error reply without a message would leave the script guessing.
+    if (!result_)
+        SetErrorMessage(KfApiMessage::FailedToStartInGamePreview());
+    return result_;
 }
 
 bool ApiStopInGamePreview::ParseArguments(KfApiObjectTable&, QJsonObject)
@@ -155,7 +158,9 @@ bool ApiStopInGamePreview::Execute(Core::ComponentBase* sender, KfCore::KfCoreMa
     KfCore::KfPreviewEventArgs event(kStopInGamePreview);
     manager.Notify(sender, &event);
     result_ = event.GetResult();
-    return true;
+    if (!result_)
+        SetErrorMessage(KfApiMessage::FailedToStopInGamePreview());
+    return result_;
 }
 
 bool ApiBookMarkTargetCommand::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)

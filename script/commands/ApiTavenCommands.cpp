@@ -13,6 +13,7 @@
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/EnumTypeInfo.h"
 #include "framework/reflection/ObjectFactory.h"
+#include "model/KfObjectTreeQuery.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
 #include "project/operations/KfObjectBaseNames.h"
@@ -334,6 +335,12 @@ bool ApiCreateTavenLink::Execute(Core::ComponentBase* sender, KfCoreManager& man
         if (!cueLevel) {
             SetErrorMessage(
                 KfApiMessage::CannotCreateUnder(KfApiMessage::LabelReferenceTavenLink(), parent_->GetName()));
+            return false;
+        }
+        // A load finds a reference TAVEN only in the link's own work unit.
+        if (FindAncestorOfType<KfOoWorkUnit>(taven_, false, false) !=
+            FindAncestorOfType<KfOoWorkUnit>(parent_, false, false)) {
+            SetErrorMessage(KfApiMessage::ReferenceTavenOfOtherWorkUnit(taven_->GetName()));
             return false;
         }
     } else {

@@ -66,6 +66,22 @@ bool ApiTreeCommand::Require(const QJsonObject& arguments, const char* first, co
     return !text.empty();
 }
 
+bool ApiTreeCommand::TakeSearchStart(KfApiObjectTable& table, const QJsonObject& arguments, const char* key,
+                                     KfOoBase*& start)
+{
+    if (std::string(key) == "parent") {
+        start = GetArgumentObject(table, arguments, key);
+        if (start || GetJsonString(arguments, key).empty())
+            return true;
+        SetErrorMessage(KfApiMessage::ParentNotFound());
+        return false;
+    }
+    start = GetArgumentObject(table, arguments, key);
+    if (!start)
+        start = GetArgumentObject(table, arguments, "root");
+    return true;
+}
+
 void ApiObjectResultCommand::Reset()
 {
     typeName_.clear();
@@ -113,12 +129,9 @@ bool ApiGetRoot::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
 
 bool ApiFindObject::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    start_ = StartKey() == std::string("parent") ? GetArgumentObject(table, arguments, "parent")
-                                                 : GetArgumentObject(table, arguments, "search_root");
-    if (!start_ && StartKey() != std::string("parent"))
-        start_ = GetArgumentObject(table, arguments, "root");
     return Require(arguments, "object_type", "type", "Object type", typeName_) &&
-           Require(arguments, "object_name", "name", "Object name", name_);
+           Require(arguments, "object_name", "name", "Object name", name_) &&
+           TakeSearchStart(table, arguments, StartKey(), start_);
 }
 
 bool ApiFindObject::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
@@ -132,12 +145,8 @@ bool ApiFindObject::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager
 
 bool ApiFindObjects::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
-    start_ = StartKey() == std::string("parent") ? GetArgumentObject(table, arguments, "parent")
-                                                 : GetArgumentObject(table, arguments, "search_root");
-    if (!start_ && StartKey() != std::string("parent"))
-        start_ = GetArgumentObject(table, arguments, "root");
     typeName_ = TypeNameOf(arguments);
-    return true;
+    return TakeSearchStart(table, arguments, StartKey(), start_);
 }
 
 bool ApiFindObjects::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
@@ -152,6 +161,10 @@ bool ApiFindObjects::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manage
 bool ApiGetParent::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
     start_ = GetArgumentObject(table, arguments, "target");
+    if (!start_) {
+        SetErrorMessage(KfApiMessage::TargetNotFound());
+        return false;
+    }
     typeName_ = TypeNameOf(arguments);
     return true;
 }
@@ -162,7 +175,7 @@ bool ApiGetParent::Execute(Core::ComponentBase*, KfCore::KfCoreManager&)
     if (!ResolveType(typeName_, type))
         return false;
     // The target itself is never the answer.
-    for (Selka2Object* above = start_ ? start_->GetParent() : nullptr; above && !found_; above = above->GetParent())
+    for (Selka2Object* above = start_->GetParent(); above && !found_; above = above->GetParent())
         if (above->GetTypeInfo() == type)
             found_ = dynamic_cast<KfOoBase*>(above);
     return true;
@@ -272,9 +285,12 @@ bool ApiGetCueSheetRootFolder::Execute(Core::ComponentBase*, KfCore::KfCoreManag
 
 namespace {
 
-KfOoBase* WorkUnitMaterialInfo(KfOoBase* workUnit)
+// The work unit's own file when it keeps individual materials, else the
+// project's.
+KfOoBase* WorkUnitMaterialInfo(KfCore::KfCoreManager& manager, KfOoBase* workUnit)
 {
-    return KfCore::KfSearchObjectUtility::GetWorkUnitMaterialInfoFile(static_cast<KfCore::KfOoWorkUnit*>(workUnit));
+    return KfCore::KfSearchObjectUtility::GetMaterialInfoFileFor(static_cast<KfCore::KfOoWorkUnit*>(workUnit),
+                                                                 manager.GetRootObject());
 }
 
 bool FoundOrFail(KfOoBase* found, const TypeInfo& type, std::string& error)
@@ -286,19 +302,19 @@ bool FoundOrFail(KfOoBase* found, const TypeInfo& type, std::string& error)
 
 } // namespace
 
-bool ApiGetMaterialInfo::Execute(Core::ComponentBase*, KfCore::KfCoreManager&)
+bool ApiGetMaterialInfo::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
 {
     std::string error;
-    found_ = WorkUnitMaterialInfo(start_);
+    found_ = WorkUnitMaterialInfo(manager, start_);
     const bool ok = FoundOrFail(found_, TypeInfoOf<KfCore::KfOoMaterialInfoFile>(), error);
     SetErrorMessage(error);
     return ok;
 }
 
-bool ApiGetMaterialRootFolder::Execute(Core::ComponentBase*, KfCore::KfCoreManager&)
+bool ApiGetMaterialRootFolder::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
 {
     std::string error;
-    KfOoBase* info = WorkUnitMaterialInfo(start_);
+    KfOoBase* info = WorkUnitMaterialInfo(manager, start_);
     bool ok = FoundOrFail(info, TypeInfoOf<KfCore::KfOoMaterialInfoFile>(), error);
     if (ok) {
         found_ = FirstChildOfExactly<KfCore::KfOoWaveformFolder>(info);

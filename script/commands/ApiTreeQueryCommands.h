@@ -24,6 +24,11 @@ protected:
     // A text given under one of two keys; false when neither holds one.
     bool Require(const QJsonObject& arguments, const char* first, const char* second, const char* what,
                  std::string& text);
+    // Where a search starts: the object under "parent" (refused when an id
+    // is given that names nothing, rather than searching the whole tree),
+    // else under "search_root" or "root", else none (the root).
+    bool TakeSearchStart(KfApiObjectTable& table, const QJsonObject& arguments, const char* key,
+                         KfCore::KfOoBase*& start);
 };
 
 // Commands that answer one object's id ("" for none) as "data".

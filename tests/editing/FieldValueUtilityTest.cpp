@@ -70,6 +70,13 @@ void ExpectTextConversions()
         {&TypeInfoOf<short>(), "-1", -1},
         {&TypeInfoOf<long>(), "99999999999", 0},
         {&TypeInfoOf<unsigned int>(), "4294967295", 4294967295u},
+        // A negative number is out of an unsigned type's range: 0, never the
+        // wrapped largest value.
+        {&TypeInfoOf<unsigned int>(), "-1", 0u},
+        {&TypeInfoOf<unsigned long>(), "-1", 0u},
+        {&TypeInfoOf<unsigned short>(), "-1", 0},
+        {&TypeInfoOf<unsigned long long>(), "-1", QVariant::fromValue<qulonglong>(0)},
+        {&TypeInfoOf<unsigned long long>(), "-0", QVariant::fromValue<qulonglong>(0)},
         {&TypeInfoOf<long long>(), "-9000000000", QVariant::fromValue<qlonglong>(-9000000000LL)},
         {&TypeInfoOf<unsigned long long>(), "18446744073709551615",
          QVariant::fromValue(std::numeric_limits<qulonglong>::max())},

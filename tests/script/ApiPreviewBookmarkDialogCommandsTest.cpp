@@ -291,13 +291,13 @@ TEST_F(ApiSampleProjectTest, PreviewRequestsGoToThePreviewComponent)
     EXPECT_EQ(Status(Send("stop_all")), "success");
     QJsonObject start = Send("start_ingame_preview");
     EXPECT_EQ(Status(start), "error");
-    EXPECT_FALSE(start.contains("message"));
+    EXPECT_EQ(start["message"].toString(), "Failed to start the in-game preview.");
     EXPECT_EQ(listener.texts, (std::vector<std::string>{"pc", "127.0.0.1"}));
     Send("start_ingame_preview", {{"target_config_type", "switch"}, {"ip_address", "10.0.0.2"}});
     EXPECT_EQ(listener.texts, (std::vector<std::string>{"switch", "10.0.0.2"}));
     QJsonObject stop = Send("stop_ingame_preview");
     EXPECT_EQ(Status(stop), "error");
-    EXPECT_FALSE(stop.contains("message"));
+    EXPECT_EQ(stop["message"].toString(), "Failed to stop the in-game preview.");
     EXPECT_EQ(listener.codes, (std::vector<int>{8, 67, 14, 108, 108, 90}));
     ASSERT_GE(listener.targets.size(), 2u);
     EXPECT_NE(listener.targets[0], nullptr);

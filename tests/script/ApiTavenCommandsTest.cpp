@@ -46,11 +46,15 @@ protected:
         auto* global = Add<KfOoGlobalFolder>(root, "GlobalSettings");
         control = Add<KfOoTavenControl>(Add<KfOoTavenControlFolder>(global, "Controls"), "Ctl");
         globalTaven = Add<KfOoTaven>(Add<KfOoGlobalTavenFolder>(global, "Global"), "Wind");
-        referenceTaven = Add<KfOoTaven>(Add<KfOoReferenceTavenFolder>(global, "Reference"), "Rain");
         category = Add<KfOoCategory>(Add<KfOoCategoryGroup>(Add<KfOoCategoryFolder>(global, "Categories"), "G"), "C");
         auto* units = Add<KfOoWorkUnitFolder>(root, "WorkUnits");
-        auto* sheet = Add<KfOoCueSheet>(Add<KfOoCueSheetFolder>(Add<KfOoWorkUnit>(units, "Music"), "CueSheet"), "BGM");
+        auto* music = Add<KfOoWorkUnit>(units, "Music");
+        auto* sheet = Add<KfOoCueSheet>(Add<KfOoCueSheetFolder>(music, "CueSheet"), "BGM");
         cue = Add<KfOoCueSynthCue>(sheet, "Cue");
+        referenceTaven =
+            Add<KfOoTaven>(Add<KfOoReferenceTavenFolder>(Add<KfOoReferenceFolder>(music, "Reference"), "Tavens"), "Rain");
+        auto* voices = Add<KfOoWorkUnit>(units, "Voices");
+        otherCue = Add<KfOoCueSynthCue>(Add<KfOoCueSheet>(Add<KfOoCueSheetFolder>(voices, "CueSheet"), "Lines"), "Hi");
         dispatcher = std::make_unique<KfApi::KfApiDispatcher>(manager);
     }
     void TearDown() override
@@ -121,6 +125,7 @@ protected:
     KfOoTaven* referenceTaven = nullptr;
     KfOoCategory* category = nullptr;
     KfOoCueSynthCue* cue = nullptr;
+    KfOoCueSynthCue* otherCue = nullptr;
 };
 
 TEST_F(ApiTavenCommandsTest, GraphTypeNamesAndAliases)
@@ -186,6 +191,10 @@ TEST_F(ApiTavenCommandsTest, LinksFollowWhereTheTavenLives)
     EXPECT_EQ(Error("create_tavenlink", Args({{"parent", IdOf(category)}, {"taven", IdOf(referenceTaven)}})),
               "Cannot create Reference TAVEN link under C.");
     EXPECT_FALSE(Data("create_tavenlink", Args({{"parent", IdOf(cue)}, {"taven", IdOf(referenceTaven)}})).empty());
+    // A load looks for a reference TAVEN in the link's own work unit only.
+    EXPECT_EQ(Error("create_tavenlink", Args({{"parent", IdOf(otherCue)}, {"taven", IdOf(referenceTaven)}})),
+              "Reference TAVEN [Rain] belongs to another WorkUnit and cannot be linked from this one.");
+    EXPECT_TRUE(otherCue->GetChildren().empty());
     const std::string local = MakeTaven();
     EXPECT_EQ(Error("create_tavenlink", Args({{"parent", IdOf(cue)}, {"taven", local}})),
               "Specified TAVEN is not Global TAVEN nor Reference TAVEN.");

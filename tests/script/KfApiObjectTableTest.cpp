@@ -115,15 +115,40 @@ TEST_F(KfApiObjectTableTest, ObjectsSharingAUniqueIdResolveToTheFirstHandedOut)
     EXPECT_EQ(table.FindObject(id), twin);
 }
 
-TEST_F(KfApiObjectTableTest, AnObjectWhoseIdChangedIsNotFoundUnderItsOldText)
+TEST_F(KfApiObjectTableTest, AnIdKeepsFindingItsObjectWhoseUniqueIdChanged)
 {
     const std::string old = table.GetObjectId(cueSheet);
     KfOoBase other;
     cueSheet->SetOoUniqId(other.GetOoUniqId());
-    EXPECT_EQ(table.FindObject(old), nullptr);
-    const std::string renewed = table.GetObjectId(cueSheet);
-    EXPECT_NE(renewed, old);
-    EXPECT_EQ(table.FindObject(renewed), cueSheet);
+    EXPECT_EQ(table.FindObject(old), cueSheet);
+    EXPECT_EQ(table.GetObjectId(cueSheet), old);
+    EXPECT_EQ(table.FindObject(KfApi::GetUniqIdText(*cueSheet)), nullptr);
+}
+
+// A project opened again, or a work unit excluded and included again, holds
+// new objects with the unique ids of the old ones.
+TEST_F(KfApiObjectTableTest, TheTextOfAnObjectThatLeftTheTreeNamesItsSuccessor)
+{
+    const std::string id = table.GetObjectId(cueSheet);
+    const qiv_uuid uniqId = cueSheet->GetOoUniqId();
+    manager.ClearAndDeleteRoot();
+    auto* newRoot = MakeRoot();
+    auto* reopened = AddChild<KfCore::KfOoCueSheet>(AddChild<KfCore::KfOoCueSheetFolder>(newRoot, "F"), "Jingles");
+    reopened->SetOoUniqId(uniqId);
+    manager.SetRoot(newRoot);
+    EXPECT_EQ(table.FindObject(id), nullptr);
+    EXPECT_EQ(table.GetObjectId(reopened), id);
+    EXPECT_EQ(table.FindObject(id), reopened);
+
+    // A deleted object that the undo history still holds gives way as well.
+    auto* twin = AddChild<KfCore::KfOoCueSheet>(reopened->GetParent(), "Twin");
+    twin->SetOoUniqId(uniqId);
+    manager.BeginUpdate("delete");
+    ASSERT_TRUE(manager.DeleteObject(reopened, nullptr));
+    manager.EndUpdate();
+    EXPECT_EQ(table.FindObject(id), nullptr);
+    EXPECT_EQ(table.GetObjectId(twin), id);
+    EXPECT_EQ(table.FindObject(id), twin);
 }
 
 TEST_F(KfApiObjectTableTest, ScriptPathsLeaveTheRootNameOut)

@@ -59,6 +59,7 @@ TEST(KfApiValueTextsTest, TextToUIntReadsDigitsOnly)
         {"0", 0u, true},          {"42", 42u, true},       {"4294967295", 4294967295u, true},
         {"4294967296", 0u, false}, {"-1", 0u, false},      {"+1", 0u, false},
         {"", 0u, false},          {"1.0", 0u, false},      {" 1", 0u, false},
+        {"7x", 0u, false},        {"-0", 0u, false},
     };
     for (const Case& c : cases) {
         bool ok = !c.ok;

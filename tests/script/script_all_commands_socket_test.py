@@ -208,7 +208,7 @@ class AllCommandsOverSocketTest(support.SampleServerCase):
         self.assertTrue(self.data("create_external_cuelink", target=other_track, link_cue_id="12"))
         self.refused("Target is not found.", "create_external_cuelink", target="nothing", link_cue_id="12")
         self.assertTrue(self.data("create_beatsynctrack", parent=cue))
-        self.refused("Parent object is not Cue.", "create_beatsynctrack", parent="nothing")
+        self.refused("Parent object is not found.", "create_beatsynctrack", parent="nothing")
         self.assertTrue(self.data("create_beatsync", parent=cue, bpm="120"))
         self.refused("Failed to parse [bpm].", "create_beatsync", parent=cue, bpm="10")
 

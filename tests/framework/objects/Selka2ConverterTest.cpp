@@ -79,7 +79,8 @@ TEST_F(Selka2ConverterTest, EveryFieldKindWritesAndReadsBackEqual)
             ASSERT_NE(target.GetReference(), nullptr);
             EXPECT_EQ(target.GetReference()->GetName(), "/Root/Referenced");
             EXPECT_EQ(target.GetReference()->GetParent(), nullptr);
-            EXPECT_EQ(typeid(*target.GetReference()), typeid(FixtureObject));
+            const Qivx::Selka::Selka2Object& reference = *target.GetReference();
+            EXPECT_EQ(typeid(reference), typeid(FixtureObject));
             DeleteTree(target.GetReference());
         } else {
             EXPECT_EQ(target.GetReference(), nullptr);
@@ -87,7 +88,7 @@ TEST_F(Selka2ConverterTest, EveryFieldKindWritesAndReadsBackEqual)
     }
 }
 
-TEST_F(Selka2ConverterTest, ScalarsFallBackToZeroAndWrap)
+TEST_F(Selka2ConverterTest, ScalarsFallBackToZeroAndCut)
 {
     struct Case {
         const char* key;
@@ -101,13 +102,14 @@ TEST_F(Selka2ConverterTest, ScalarsFallBackToZeroAndWrap)
         {"Int", "2147483648", "0"},
         {"Short", "70000", "4464"},
         {"UChar", "256", "0"},
-        {"UChar", "-1", "255"},
-        {"UShort", "-1", "65535"},
-        {"UInt", "-1", "4294967295"},
+        {"UChar", "-1", "0"},
+        {"UShort", "-1", "0"},
+        {"UInt", "-1", "0"},
+        {"UInt", "-0", "0"},
         {"Long", "-2147483648", "-2147483648"},
         {"Long", "3000000000", "0"},
         {"ULong", "4294967296", "0"},
-        {"ULong", "-1", "4294967295"},
+        {"ULong", "-1", "0"},
         {"Int64", "-9223372036854775808", "-9223372036854775808"},
         {"UInt64", "18446744073709551615", "18446744073709551615"},
         {"Float", "1.5", "1.5"},
@@ -166,8 +168,11 @@ TEST_F(Selka2ConverterTest, NamedValueLists)
     EXPECT_EQ(object.GetFloatPairs()[1].value, 0.0f);
     EXPECT_EQ(object.GetFloatPairs()[2].key, "Odd,key");
 
-    EXPECT_TRUE(Convert(object, "UShortPairs", "\"Bus\"=-1,\"Send\"=70000"));
+    EXPECT_TRUE(Convert(object, "UShortPairs", "\"Bus\"=65535,\"Send\"=70000"));
     EXPECT_EQ(Text(object, "UShortPairs"), "\"Bus\"=65535,\"Send\"=4464");
+    // A negative number fits no unsigned value; like other bad numbers of a
+    // list it refuses the whole text.
+    EXPECT_THROW(Convert(object, "UShortPairs", "\"Bus\"=-1"), std::out_of_range);
     EXPECT_TRUE(Convert(object, "BoolPairs", "\"Mute\"=TRUE,\"Solo\"=yes"));
     EXPECT_EQ(Text(object, "BoolPairs"), "\"Mute\"=True,\"Solo\"=False");
     EXPECT_TRUE(Convert(object, "DoublePairs", "\"Pan\"=0.333333333333333"));
@@ -352,7 +357,7 @@ TEST_F(Selka2ConverterTest, ListTextsAndNumberParsers)
 
     EXPECT_EQ(Selka2Converter::ParseUChar("300"), 44);
     EXPECT_EQ(Selka2Converter::ParseInt64("x"), 0);
-    EXPECT_EQ(Selka2Converter::ParseUInt64("-1"), ~0ULL);
+    EXPECT_EQ(Selka2Converter::ParseUInt64("-1"), 0ULL);
     EXPECT_EQ(Selka2Converter::ParseDouble("1e400"), 0.0);
     EXPECT_EQ(Selka2Converter::ParseLong("-5"), -5L);
 }

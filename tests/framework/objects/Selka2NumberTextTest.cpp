@@ -9,8 +9,10 @@
 #include <iomanip>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -137,15 +139,61 @@ TEST(Selka2NumberTextTest, ReadsLikeTheStandardReaders)
                    {"\t-3x", -3}})
         EXPECT_EQ(StringToInt(c.text), c.value) << c.text;
     EXPECT_EQ(StringToLong("-2147483648"), -2147483648L);
-    for (auto c : {ReadCase<unsigned>{"4294967295", 4294967295u}, {"-1", 4294967295u}, {"-4294967295", 1u}})
-        EXPECT_EQ(StringToULong(c.text), c.value) << c.text;
+    EXPECT_EQ(StringToULong("4294967295"), 4294967295u);
     EXPECT_EQ(StringToInt64("-9223372036854775808"), std::numeric_limits<long long>::min());
     EXPECT_EQ(StringToUInt64("18446744073709551615"), std::numeric_limits<unsigned long long>::max());
-    EXPECT_EQ(StringToUInt64("-1"), std::numeric_limits<unsigned long long>::max());
     EXPECT_EQ(StringToFloat(" 1.5e2x"), 150.0f);
     EXPECT_EQ(StringToFloat("+.5"), 0.5f);
     EXPECT_TRUE(std::isnan(StringToDouble("nan")));
     EXPECT_EQ(StringToDouble("-1e+21"), -1e21);
+}
+
+// Each reader over the texts at the edges of its type: a number outside the
+// range throws, a negative one for an unsigned type included (no wrapping).
+template <class T, class Read>
+void ExpectEdges(Read read, const char* largest, const char* pastLargest, const char* smallest,
+                 const char* pastSmallest)
+{
+    const T none = 0;
+    struct Edge {
+        std::string text;
+        std::optional<T> value;
+    };
+    const std::vector<Edge> edges = {
+        {"-0", none},
+        {"+5", T(5)},
+        {" 7", T(7)},
+        {"7x", T(7)},
+        {largest, std::numeric_limits<T>::max()},
+        {pastLargest, std::nullopt},
+        {smallest, std::numeric_limits<T>::min()},
+        {pastSmallest, std::nullopt},
+    };
+    for (const Edge& edge : edges) {
+        if (edge.value)
+            EXPECT_EQ(read(edge.text), *edge.value) << edge.text;
+        else
+            EXPECT_THROW(read(edge.text), std::out_of_range) << edge.text;
+    }
+}
+
+TEST(Selka2NumberTextTest, NumbersOutsideTheTypeAreOutOfRange)
+{
+    ExpectEdges<std::int32_t>(StringToInt, "2147483647", "2147483648", "-2147483648", "-2147483649");
+    ExpectEdges<std::uint32_t>(StringToULong, "4294967295", "4294967296", "0", "-1");
+    ExpectEdges<long long>(StringToInt64, "9223372036854775807", "9223372036854775808", "-9223372036854775808",
+                           "-9223372036854775809");
+    ExpectEdges<unsigned long long>(StringToUInt64, "18446744073709551615", "18446744073709551616", "0", "-1");
+    EXPECT_THROW(StringToULong("-4294967295"), std::out_of_range);
+    EXPECT_THROW(StringToUInt64("-18446744073709551616"), std::out_of_range);
+
+    unsigned int value = 9;
+    std::size_t end = 0;
+    EXPECT_FALSE(TryStringToULong("-1", value, end));
+    EXPECT_EQ(value, 0u);
+    EXPECT_TRUE(TryStringToULong(" 12x", value, end));
+    EXPECT_EQ(value, 12u);
+    EXPECT_EQ(end, 3u);
 }
 
 TEST(Selka2NumberTextTest, RejectsWhatTheStandardReadersReject)

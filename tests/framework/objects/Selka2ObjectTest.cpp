@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2ObjectWatcher.h"
 #include "framework/objects/Selka2Tree.h"
 #include "tests/support/FixtureClasses.h"
 #include "tests/support/TreeBuilder.h"
@@ -196,4 +199,23 @@ TEST(Selka2ObjectTest, AppendChildrenLinksInOrder)
     for (Selka2Object* child : root->GetChildren())
         names.push_back(child->GetPath());
     EXPECT_EQ(names, (std::vector<std::string>{"/Root/Existing", "/Root/X", "/Root/Y", "/Root/Z"}));
+}
+
+TEST(Selka2ObjectTest, WatchersHearEveryDestructionUntilTheyLeave)
+{
+    struct Recorder : Selka2ObjectWatcher {
+        std::set<const Selka2Object*> destroyed;
+        void OnObjectDestroyed(const Selka2Object* node) override { destroyed.insert(node); }
+    } recorder;
+    AddObjectWatcher(&recorder);
+    Selka2Object* root = AddNode(nullptr, "Root");
+    Selka2Object* child = AddNode(root, "Child");
+    Selka2Object* grandchild = AddNode(child, "Grandchild");
+    DeleteTree(root);
+    EXPECT_EQ(recorder.destroyed, (std::set<const Selka2Object*>{root, child, grandchild}));
+
+    RemoveObjectWatcher(&recorder);
+    recorder.destroyed.clear();
+    DeleteTree(AddNode(nullptr, "Later"));
+    EXPECT_TRUE(recorder.destroyed.empty());
 }

@@ -322,6 +322,18 @@ void SetMixLevels(QivKestoPlayerObj* p)
         qivKestoXpaMxVoice_SetSendLevel(p->mixVoice, p->mixSlot, c, c, p->volume);
 }
 
+// The decoder clamped a stream that decodes beyond full scale (damaged
+// data); it says so once per stream, and the warning names the stream.
+void WarnClamped(const QivKestoPlayerObj* p)
+{
+    const char* file = p->bank != nullptr && p->bank->operations->isInMemory(p->bank) == 0
+                           ? qivKestoKwbFile_GetPath(p->bank)
+                           : nullptr;
+    qivErr_Notify2(QIV_ERR_LEVEL_WARNING,
+                   "W2025121802:ZEL data decodes beyond full scale; its samples are clamped. (Wave ID %d, %s)",
+                   p->waveId, reinterpret_cast<std::intptr_t>(file != nullptr ? file : "in memory"));
+}
+
 void StopNow(QivKestoPlayerObj* p, std::int32_t status)
 {
     DisconnectMixer(p);
@@ -797,6 +809,8 @@ void Fill(QivKestoPlayerObj* p, QivKestoBufferRecord* target = nullptr,
             StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
             return;
         }
+        if (result == 1)
+            WarnClamped(p);
         Consume(p, used);
         if (!p->headerConsumed && p->consumedTotal >= p->info.dataOffset)
             p->headerConsumed = true;

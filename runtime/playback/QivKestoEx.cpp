@@ -438,8 +438,14 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2011051606:Failed to create QivKestoExRngHn");
         ok = false;
     }
-    if (ok && g_lib.kcfLoaded && qivKesto_IsUserAllocatorRegistered() != 0)
+    if (ok && g_lib.kcfLoaded && qivKesto_IsUserAllocatorRegistered() != 0) {
+        // A server thread already steps: the categories, their parameter
+        // sets and the frame hooks that registering builds are published
+        // inside the API lock that its step reads them under.
+        qivKestoEx_EnterLock();
         ok = qivKestoExKcf_RegisterLoaded(nullptr, 0) && qivKestoExKcf_ApplyLoaded();
+        qivKestoEx_LeaveLock();
+    }
     if (!ok) {
         FinalizeLocked();
         return 0;

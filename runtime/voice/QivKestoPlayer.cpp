@@ -129,6 +129,7 @@ struct QivKestoPlayerObj {
     std::int32_t renderRate;
     bool inDataEnd; // new data may be chained only from the data-end callback
     std::int32_t mixSlot;
+    std::uint32_t mixGeneration; // of the mixers that mixVoice belongs to
     float mixLevel;
     // Last: it is large and read only when a file is opened.
     char path[kMaxPath];
@@ -291,9 +292,12 @@ void AbortSource(QivKestoPlayerObj* p)
 }
 
 // The mixers can be finalised while a stream is connected: the voice is
-// only touched while it still belongs to a mixer.
+// only touched while it still belongs to a mixer, of the same mixers (new
+// mixers may reuse the old voice's memory).
 bool MixVoiceAlive(const QivKestoPlayerObj* p)
 {
+    if (p->mixGeneration != qivKestoXpaMxMixer_GetGeneration())
+        return false;
     for (std::int32_t i = 0; i < QIVKESTO_XPAMX_MAX_MIXERS; ++i)
         if (qivKestoXpaMxMixer_GetVoice(i) == p->mixVoice)
             return p->mixVoice != nullptr;
@@ -598,6 +602,7 @@ bool ConnectMixer(QivKestoPlayerObj* p)
         return false;
     }
     p->mixVoice = voice;
+    p->mixGeneration = qivKestoXpaMxMixer_GetGeneration();
     p->mixSlot = slot;
     p->mixLevel = -1.0f;
     SetMixLevels(p);

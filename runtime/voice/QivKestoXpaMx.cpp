@@ -5,6 +5,7 @@
 #include "runtime/voice/QivKestoCore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -67,8 +68,11 @@ const QivKestoVoiceInterface kInterface = [] {
     return ops;
 }();
 
+std::atomic<std::uint32_t> g_generation{0};
+
 void DestroyVoices()
 {
+    g_generation.fetch_add(1);
     for (std::int32_t i = 0; i < g_mixers.count; ++i) {
         qivKestoXpaMxVoice_Destroy(g_mixers.voices[i]);
         g_mixers.voices[i] = nullptr;
@@ -82,6 +86,8 @@ void DestroyVoices()
 } // namespace
 
 const QivKestoVoiceInterface* qivKestoXpaMxMixer_GetInterface() { return &kInterface; }
+
+std::uint32_t qivKestoXpaMxMixer_GetGeneration() { return g_generation.load(); }
 
 std::int32_t qivKestoXpaMxMixer_CalculateWorkSize(const QivKestoExXpaMxConfig* config)
 {

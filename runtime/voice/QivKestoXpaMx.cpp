@@ -225,7 +225,7 @@ namespace {
 
 // The mixers' rack voices are rendered by the server step: they are
 // stopped, checked and destroyed inside the server lock (taken after the
-// sound lock and before the mixers' own, as everywhere).
+// core lock and before the mixers' own, as everywhere).
 struct XpaMxServerSide {
     XpaMxServerSide()
     {

@@ -180,6 +180,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             &made);
         if (used < 0 || used > piece || made < 0 || made > std::max(wanted, 0))
             __builtin_trap();
+        // Damaged ZEL frames are clamped: nothing beyond full scale (or NaN)
+        // reaches a player.
+        if (data[0] % 4 == 0)
+            for (const auto& channel : room)
+                for (std::int32_t i = 0; i < made; ++i)
+                    if (!(std::fabs(channel[std::size_t(i)]) <= 1.0f))
+                        __builtin_trap();
         if (result != 0 && result != 1)
             break;
         offset += used;

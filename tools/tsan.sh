@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the runtime's test program with ThreadSanitizer in out/tsan (only
 # what it links: platform, framework, runtime and the test support) and runs
-# the tests labelled "concurrency" in parallel. Compiled like the sanitizer
-# build of tools/sanitize-build.sh (clang, line tables, lld, unity batches).
+# the whole program; any report fails it. Compiled like the sanitizer build
+# of tools/sanitize-build.sh (clang, line tables, lld, unity batches).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/phase.sh
@@ -13,4 +13,4 @@ phase "tsan config" env CC="${CC:-clang}" CXX="${CXX:-clang++}" cmake -S . -B ou
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_UNITY_BUILD=ON \
   -DQIV_SANITIZE_THREAD=ON -DQIV_BUILD_TESTS=ON >/dev/null
 phase "tsan build" cmake --build out/tsan --target runtime_tests
-phase "tsan tests" ctest --test-dir out/tsan -L concurrency -j "$(nproc)" --output-on-failure
+phase "tsan tests" ctest --test-dir out/tsan -R '^runtime_tests$' --output-on-failure

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 // The sound card as the runtime's device output sees it: opened with a
 // format, started and stopped, fed interleaved 32-bit float frames.
@@ -41,18 +42,20 @@ public:
     void Stop() override;
     bool PlaysBySelf() const override { return false; }
     std::int32_t Write(const float* interleaved, std::int32_t frames) override;
-    std::int32_t GetChannels() const override { return channels_; }
-    std::int32_t GetSamplingRate() const override { return samplingRate_; }
+    std::int32_t GetChannels() const override;
+    std::int32_t GetSamplingRate() const override;
 
     // Frames waiting to be taken.
-    std::int32_t GetAvailableFrames() const { return fill_; }
+    std::int32_t GetAvailableFrames() const;
     // Moves up to `frames` frames (oldest first) into `interleaved`; the
     // number moved.
     std::int32_t Take(float* interleaved, std::int32_t frames);
     // Times the device was opened, for tests of device recovery.
-    std::int32_t GetOpenCount() const { return openCount_; }
+    std::int32_t GetOpenCount() const;
 
 private:
+    // A server thread writes while the application takes.
+    mutable std::mutex lock_;
     std::unique_ptr<float[]> frames_;
     std::int32_t capacity_;
     std::int32_t channels_ = 0;

@@ -40,6 +40,7 @@ bool OfflineAudioOutput::Open(std::int32_t samplingRate, std::int32_t channels)
 {
     if (samplingRate <= 0 || channels <= 0)
         return false;
+    const std::lock_guard<std::mutex> guard(lock_);
     ++openCount_;
     if (!frames_ || channels != channels_)
         frames_ = std::make_unique<float[]>(std::size_t(capacity_) * std::size_t(channels));
@@ -52,12 +53,17 @@ bool OfflineAudioOutput::Open(std::int32_t samplingRate, std::int32_t channels)
 
 void OfflineAudioOutput::Close() {}
 
-bool OfflineAudioOutput::Start() { return frames_ != nullptr; }
+bool OfflineAudioOutput::Start()
+{
+    const std::lock_guard<std::mutex> guard(lock_);
+    return frames_ != nullptr;
+}
 
 void OfflineAudioOutput::Stop() {}
 
 std::int32_t OfflineAudioOutput::Write(const float* interleaved, std::int32_t frames)
 {
+    const std::lock_guard<std::mutex> guard(lock_);
     if (!frames_ || frames <= 0)
         return 0;
     const std::int32_t n = std::min(frames, capacity_ - fill_);
@@ -76,6 +82,7 @@ std::int32_t OfflineAudioOutput::Write(const float* interleaved, std::int32_t fr
 
 std::int32_t OfflineAudioOutput::Take(float* interleaved, std::int32_t frames)
 {
+    const std::lock_guard<std::mutex> guard(lock_);
     const std::int32_t n = std::min(std::max(frames, 0), fill_);
     for (std::int32_t done = 0; done < n;) {
         const std::int32_t run = std::min(n - done, capacity_ - read_);
@@ -87,6 +94,30 @@ std::int32_t OfflineAudioOutput::Take(float* interleaved, std::int32_t frames)
     }
     fill_ -= n;
     return n;
+}
+
+std::int32_t OfflineAudioOutput::GetChannels() const
+{
+    const std::lock_guard<std::mutex> guard(lock_);
+    return channels_;
+}
+
+std::int32_t OfflineAudioOutput::GetSamplingRate() const
+{
+    const std::lock_guard<std::mutex> guard(lock_);
+    return samplingRate_;
+}
+
+std::int32_t OfflineAudioOutput::GetAvailableFrames() const
+{
+    const std::lock_guard<std::mutex> guard(lock_);
+    return fill_;
+}
+
+std::int32_t OfflineAudioOutput::GetOpenCount() const
+{
+    const std::lock_guard<std::mutex> guard(lock_);
+    return openCount_;
 }
 
 } // namespace Qivx::Platform

@@ -51,6 +51,7 @@ struct State {
     std::int32_t maxChannels;
     std::int64_t startSample;
     std::int32_t ignoreLoop;
+    bool clampReported; // this stream's first sample beyond full scale was reported
 };
 
 const char kVersion[] = "ZEL Codec PluginVer.1.08";
@@ -78,9 +79,12 @@ void SetFilter(Core* core, std::int32_t cutoff, std::uint32_t rate)
 
 // Decodes whole blocks (one frame per channel) from `data`; stops at a scale
 // word with its top bit set. The samples produced, a multiple of 32.
+// A damaged frame drives the filter far beyond full scale: the samples
+// are clamped (`clamped` tells), while the histories keep the unclamped
+// values, so that a valid stream decodes bit for bit as before.
 std::int32_t CoreDecode(Core* core, std::int64_t wanted, const std::uint8_t* data, std::int64_t byteCount,
                         std::int64_t* bytesUsed, std::int32_t numChannels, float** buffers, std::int32_t maxSamples,
-                        bool* endMarker)
+                        bool* endMarker, bool* clamped)
 {
     *bytesUsed = 0;
     *endMarker = false;
@@ -116,12 +120,15 @@ std::int32_t CoreDecode(Core* core, std::int64_t wanted, const std::uint8_t* dat
                 // Operation for operation the encoder's reconstruction, so
                 // the samples agree bit for bit.
                 const float s = float(code * scale) / 32768.0f + a1 * s1 + a2 * s2;
-                out[i] = s;
+                // fmax/fmin also turn a NaN into -1.
+                const float full = std::fmin(std::fmax(s, -1.0f), 1.0f);
+                *clamped = *clamped || full != s;
+                out[i] = full;
                 s2 = s1;
                 s1 = s;
             }
-            core->history[c][0] = out[kFrameSamples - 1] + kHistoryOffset;
-            core->history[c][1] = out[kFrameSamples - 2] + kHistoryOffset;
+            core->history[c][0] = s1 + kHistoryOffset;
+            core->history[c][1] = s2 + kHistoryOffset;
             core->key = std::uint16_t(std::uint32_t(core->key) * core->multiplier + core->addend);
         }
     }
@@ -235,6 +242,7 @@ std::int32_t Reset(QivKestoCodecHn handle)
     state->bytesToSkip = 0;
     state->startSample = 0;
     state->ignoreLoop = 0;
+    state->clampReported = false;
     std::int16_t slots[6];
     qivKestoCodecZel_GetDefaultKey(slots);
     for (int i = 0; i < 6; ++i)
@@ -306,6 +314,7 @@ std::int32_t DecodeHeader(State* state, const Pieces& in, std::int32_t* bytesCon
     }
     Core* core = state->core;
     core->numChannels = header.numChannels;
+    state->clampReported = false;
     if (state->ignoreLoop != 0)
         header.loopFlag = 0;
 
@@ -451,8 +460,12 @@ std::int32_t Decode(QivKestoCodecHn handle, const void* piece1, std::int32_t len
     const std::int64_t wanted = std::min<std::int64_t>(maxSamples, remaining);
     std::int64_t used = 0;
     bool endMarker = false;
+    bool clamped = false;
     const std::int32_t produced =
-        CoreDecode(state->core, wanted, data, available, &used, channels, buffers, maxSamples, &endMarker);
+        CoreDecode(state->core, wanted, data, available, &used, channels, buffers, maxSamples, &endMarker, &clamped);
+    // 1 once per stream: the caller names the stream in its warning.
+    const std::int32_t result = clamped && !state->clampReported ? 1 : 0;
+    state->clampReported = state->clampReported || clamped;
     if (produced < remaining) {
         if (produced == 0 && endMarker) {
             // Fewer frames than the header promised: the stream ends here
@@ -463,7 +476,7 @@ std::int32_t Decode(QivKestoCodecHn handle, const void* piece1, std::int32_t len
         state->position += produced;
         *bytesConsumed = std::int32_t(used);
         *samplesProduced = produced;
-        return 0;
+        return result;
     }
     *samplesProduced = std::int32_t(remaining);
     if (loops) {
@@ -472,7 +485,7 @@ std::int32_t Decode(QivKestoCodecHn handle, const void* piece1, std::int32_t len
     } else {
         EndStream(state, used, total, bytesConsumed);
     }
-    return 0;
+    return result;
 }
 
 const QivKestoCodecInterface kInterface = {

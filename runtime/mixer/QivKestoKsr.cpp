@@ -112,14 +112,15 @@ std::int32_t RenderChunk(QivKsrRack* rack, std::int32_t n)
         for (std::int32_t c = 0; c < channels; ++c)
             qivKestoStreamBuffer_SetChannel(buffer, c, blocks[c]);
         qivKestoStreamBuffer_SetSize(buffer, 0);
-        const std::int32_t valid = qivKsrBusMixer_Process(rack->mixer, n, rack->totalSamples);
+        const std::int32_t valid =
+            qivKsrBusMixer_Process(rack->mixer, n, rack->totalSamples.load(std::memory_order_relaxed));
         QivKsrBus* master = rack->mixer->buses[0];
         for (std::int32_t c = 0; c < channels; ++c) {
             const std::int32_t copy = c < master->dataChannels ? valid : 0;
             std::memcpy(blocks[c], master->channels[c], sizeof(float) * std::size_t(copy));
             std::fill(blocks[c] + copy, blocks[c] + n, 0.0F);
         }
-        rack->totalSamples += n;
+        rack->totalSamples.fetch_add(n, std::memory_order_relaxed);
         if (rack->outputHook != nullptr)
             rack->outputHook(rack->outputHookData, channels, n, blocks);
         qivKestoStreamBuffer_SetSize(buffer, n * 4);
@@ -607,14 +608,14 @@ std::int64_t qivKestoExKsrRack_GetTime(std::int32_t rackId)
     QivKsrRack* rack = qivKestoKsr_GetRack(rackId);
     if (rack == nullptr || rack->mixer->samplingRate <= 0)
         return 0;
-    return rack->totalSamples * 1000000 / rack->mixer->samplingRate;
+    return rack->totalSamples.load(std::memory_order_relaxed) * 1000000 / rack->mixer->samplingRate;
 }
 
 void qivKestoExKsrRack_GetSampleCount(std::int32_t rackId, std::int64_t* samples, std::int32_t* samplingRate)
 {
     QivKsrRack* rack = qivKestoKsr_GetRack(rackId);
     if (samples != nullptr)
-        *samples = rack != nullptr ? rack->totalSamples : 0;
+        *samples = rack != nullptr ? rack->totalSamples.load(std::memory_order_relaxed) : 0;
     if (samplingRate != nullptr)
         *samplingRate = rack != nullptr ? rack->mixer->samplingRate : 48000;
 }

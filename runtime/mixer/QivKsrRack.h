@@ -2,6 +2,7 @@
 
 #include "runtime/voice/QivKestoStreamBuffer.h"
 
+#include <atomic>
 #include <cstdint>
 
 // A rack: one bus mixer whose master bus feeds one output voice. Racks
@@ -47,7 +48,9 @@ struct QivKsrRack {
     QivCs* lock;
     QivKsrRackOutputHook outputHook;
     void* outputHookData;
-    std::int64_t totalSamples;
+    // Rendered by the server step, read by the sequencer's step under the
+    // API lock alone.
+    std::atomic<std::int64_t> totalSamples;
     std::uint32_t cycleCount;
     std::uint32_t lastSamples;
     std::uint32_t maxSamples;

@@ -27,6 +27,7 @@
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoSound.h"
+#include "runtime/playback/QivKestoSoundLock.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterBus.h"
 #include "runtime/playback/QivKestoSoundParameterTween.h"
@@ -65,9 +66,11 @@ struct Library {
     float serverFrequency = 60.0F;
     float sequencePrepareRatio = 1.5F;
     std::uint32_t coordinateSystem = 0;
-    std::uint64_t serverSteps = 0;
+    // Counted by the step, which an application may run beside a server
+    // thread of the library's own.
+    std::atomic<std::uint64_t> serverSteps = 0;
     std::int32_t updateInterval = 1;
-    bool firstFrame = true;
+    std::atomic<bool> firstFrame = true;
     std::uint32_t firstFrameMs = 0;
     QivKestoExRngHn rng = nullptr;
     QivKestoExRngHn serverRng = nullptr;
@@ -180,7 +183,7 @@ void RaiseLimits(QivKestoExConfig& c, const QivKestoExKcfInitRecord& r)
     raise(c.max_faders, r.maxFaders);
 }
 
-void FinalizeLocked();
+void FinalizeLocked(int callerHolds = 0);
 
 constexpr std::int32_t kApiExecuteMain = 481;
 constexpr std::int32_t kApiExecuteAudioProcess = 482;
@@ -414,7 +417,6 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
 
     const QivKestoCoreConfig core = qivKestoEx_CoreConfigOf(&c);
     qivKesto_Initialize(&core);
-    qivSvm_SetServerFunction(qivKestoEx_ExecuteAudioProcess, QIVKESTO_CORE_SERVER_SLOT);
     qivKestoLog_SetServerPeriod(static_cast<std::uint64_t>(
         2.0F * static_cast<float>(g_lib.updateInterval) * 1000000.0F / g_lib.serverFrequency));
 
@@ -444,6 +446,10 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
         FinalizeLocked();
         return 0;
     }
+    // Only now may a server thread of its own step the library: registering
+    // the KCF builds the categories, their parameter sets and frame hooks
+    // that the step reads.
+    qivSvm_SetServerFunction(qivKestoEx_ExecuteAudioProcess, QIVKESTO_CORE_SERVER_SLOT);
     qivKestoLog_SaveInitRecord(kApiExConfig, kCategoryLibrary, kParameterExConfig, &g_lib.config, work, workSize);
     qivKestoLog_PrintInitRecord(kApiExConfig);
     qivKestoLog_WriteInitRecord(kApiExConfig);
@@ -452,7 +458,9 @@ std::int32_t qivKestoEx_Initialize(const QivKestoExConfig* config, void* work, s
 
 namespace {
 
-void FinalizeLocked()
+// `callerHolds`: the API lock's entries that the finalising caller let go
+// for the finalisation and takes back afterwards.
+void FinalizeLocked(int callerHolds)
 {
     qivKestoExVoicePool_FreeAll();
     qivKestoExKcb_ReleaseAll();
@@ -480,7 +488,7 @@ void FinalizeLocked()
     g_lib.initialized.store(false);
     // A lock that a callback still holds stays alive: destroying it would
     // leave the holder leaving a dead lock.
-    if (g_lib.nesting.load() != 0)
+    if (g_lib.nesting.load() + callerHolds != 0)
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2022111602:Still locked on  qivKestoEx_Unlock function..");
     else if (g_lib.lock != nullptr) {
         qivCs_Destroy(g_lib.lock);
@@ -494,19 +502,22 @@ void FinalizeLocked()
 
 void qivKestoEx_Finalize()
 {
-    // The server step takes the API lock, and the start/stop mutex is taken
-    // after it: the step is uninstalled before the mutex, so that nothing
-    // under the mutex waits for a step. A caller holding the API lock lets it
-    // go meanwhile, or a step already waiting for it would never end.
-    if (g_lib.initialized.load() && qivSvm_IsServerFunctionActive(QIVKESTO_CORE_SERVER_SLOT) != 0) {
-        const std::int32_t held = qivKestoEx_LeaveLockForWait();
+    // The server step takes the API lock, and the finalisation takes it under
+    // the start/stop mutex: a caller holding the API lock lets it go for the
+    // whole finalisation (a step already waiting for it could not end, and
+    // the mutex would come after the lock) and takes it back afterwards. The
+    // step is uninstalled before the mutex, so that nothing under the mutex
+    // waits for a step.
+    const std::int32_t held = qivKestoEx_LeaveLockForWait();
+    if (g_lib.initialized.load() && qivSvm_IsServerFunctionActive(QIVKESTO_CORE_SERVER_SLOT) != 0)
         qivSvm_SetServerFunction(nullptr, QIVKESTO_CORE_SERVER_SLOT);
-        qivKestoEx_ReenterLockAfterWait(held);
+    {
+        std::lock_guard<std::mutex> guard(g_startStop);
+        if (g_lib.initialized.load())
+            FinalizeLocked(held);
     }
-    std::lock_guard<std::mutex> guard(g_startStop);
-    if (!g_lib.initialized.load())
-        return;
-    FinalizeLocked();
+    // A lock the caller held is kept alive for it.
+    qivKestoEx_ReenterLockAfterWait(held);
 }
 
 std::int32_t qivKestoEx_IsInitialized() { return g_lib.initialized.load() ? 1 : 0; }
@@ -574,8 +585,8 @@ void qivKestoEx_ExecuteAudioProcess()
     WriteApiRecord(kCategoryServer, kApiExecuteAudioProcess);
     if (!g_lib.initialized.load())
         return;
-    ++g_lib.serverSteps;
-    if (g_lib.serverSteps % static_cast<std::uint64_t>(g_lib.updateInterval) != 0) {
+    const std::uint64_t step = g_lib.serverSteps.fetch_add(1) + 1;
+    if (step % static_cast<std::uint64_t>(g_lib.updateInterval) != 0) {
         qivKesto_ExecuteServerFrame();
         return;
     }
@@ -594,7 +605,12 @@ void qivKestoEx_ExecuteAudioProcess()
     RunStage(QIVKESTOEX_STAGE_SEQUENCER);
     RunStage(QIVKESTOEX_STAGE_BEAT_SYNC);
     // The sound layer's frame step: its faders, then the voice pools.
-    qivKestoFader_ExecuteServer(qivKestoLog_GetTimeStamp() / 1000U);
+    {
+        // A fader's callbacks take the sound lock: it comes before the
+        // faders' own lock here as on every stop that reaches a fader.
+        const KestoSoundApiLock sound;
+        qivKestoFader_ExecuteServer(qivKestoLog_GetTimeStamp() / 1000U);
+    }
     RunStage(QIVKESTOEX_STAGE_VOICE_POOLS);
     qivKestoEx_LeaveLock();
     for (std::int32_t n = 4; n >= 1; --n) {

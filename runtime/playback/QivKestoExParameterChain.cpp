@@ -233,27 +233,38 @@ void qivKestoSoundParameter_BuildChain(KestoSoundParameter* start, KestoSoundPar
     constexpr std::int32_t kKeepFirst = 1;
     constexpr std::int32_t kReplace = 0;
     KestoSoundParameter* player = start->type == KESTO_PARAMETER_TYPE_PLAYER ? start : start->owner;
-    // A voice's set reaches its playback's set through the child links too;
-    // linking that set again after `start` would cut the chain in a loop.
-    // The voice's own set then comes last, after the global set.
+    // A voice's set reaches its playback's set through the child links too.
+    // The walk stops before that set: it is the player level, linked after
+    // the cue's levels below so that it decides over them (a replace rule
+    // such as the pan type takes the root-most value). The voice's own set
+    // then comes last, after the global set.
     bool playerWalked = false;
     KestoSoundParameter* set = start;
     while (set->child != nullptr) {
-        playerWalked = playerWalked || set->child == player;
+        if (player != nullptr && set->child == player) {
+            playerWalked = true;
+            break;
+        }
         set->child->parent = set;
         b.Gather(set, kKeepFirst);
         b.Flags(set);
         b.globalLink |= set->global_link;
         set = set->child;
     }
-    info->head = set;
-    b.Gather(set, kKeepFirst);
-    b.Flags(set);
-    b.globalLink |= set->global_link;
-    b.cur = playerWalked ? start->child : start;
+    if (playerWalked && set == start) {
+        // Nothing lies between the voice's set and the player level.
+        info->head = player;
+        b.cur = player;
+    } else {
+        info->head = set;
+        b.Gather(set, kKeepFirst);
+        b.Flags(set);
+        b.globalLink |= set->global_link;
+        b.cur = playerWalked ? start->child : start;
+    }
 
     if (player != nullptr) {
-        if (player != start && !playerWalked)
+        if (player != start && b.cur != player)
             b.Link(player);
         b.Gather(player, kReplace);
         b.Flags(player);

@@ -223,7 +223,9 @@ void qivKestoExPlayback_Resume(QivKestoExPlaybackId id, std::int32_t mode)
 
 void qivKestoExPlayback_Stop(QivKestoExPlaybackId id)
 {
-    KestoSoundApiLock lock;
+    // A stop runs the cue's stop actions, which collect their target
+    // players under the registry lock: it comes before the server lock.
+    KestoSoundPlayerLock lock;
     QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
     if (info == nullptr)
         return;
@@ -236,7 +238,7 @@ void qivKestoExPlayback_Stop(QivKestoExPlaybackId id)
 
 void qivKestoExPlayback_StopWithReason(QivKestoExPlaybackId id, std::int32_t reason)
 {
-    KestoSoundApiLock lock;
+    KestoSoundPlayerLock lock;
     if (QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id))
         qivKestoExPlaybackInfo_Stop(info, reason);
 }

@@ -126,6 +126,13 @@ QivKestoExKcbBytes TrackSetupEvents(QivKestoExKcbObj* kcb, std::uint16_t index)
     return events;
 }
 
+// An action track's events are its "TrackEventTable" entry named by its
+// "CommandIndex": the cue sheet leaves its "EventIndex" at 0xFFFF.
+std::uint16_t TrackSetupActionEventIndex(const QivKestoExKcbTrackRow& row)
+{
+    return row.eventIndex != 0xFFFF ? row.eventIndex : row.commandIndex;
+}
+
 QivKestoExSeqTrackItem* TrackSetupTake(QivKestoCueEngineContext* c, QivKestoExSequenceItem* s, std::uint16_t events)
 {
     QivKestoExSeqTrackItem* track = qivKestoExSequencer_AllocateTrackItem();
@@ -327,7 +334,7 @@ void TrackSetupRunActionRow(QivKestoExPlaybackInfo* info, QivKestoExKcbObj* kcb,
     if (!TrackSetupReadTarget(kcb, row, &target))
         return;
     target.action_track_number = static_cast<std::uint8_t>(number);
-    const QivKestoExKcbBytes stream = TrackSetupEvents(kcb, row.eventIndex);
+    const QivKestoExKcbBytes stream = TrackSetupEvents(kcb, TrackSetupActionEventIndex(row));
     QivKestoCueEngineContext context;
     qivKestoCue_InitContext(&context);
     context.cue_sheet = kcb;
@@ -381,7 +388,7 @@ void qivKestoCue_SetUpActionTracks(QivKestoCueEngineContext* c, std::int32_t fir
         QivKestoExSeqActionTargetItem* target = TrackSetupTakeTarget(s->cue_sheet, row, &stop);
         if (stop)
             return;
-        QivKestoExSeqTrackItem* track = TrackSetupTake(c, s, row.eventIndex);
+        QivKestoExSeqTrackItem* track = TrackSetupTake(c, s, TrackSetupActionEventIndex(row));
         if (track == nullptr) {
             qivKestoExSequencer_FreeActionTargetItem(target);
             return;

@@ -407,10 +407,19 @@ std::int32_t qivKestoBounce_AttachToRack(std::int32_t rackId, QivKestoBounce* b,
         qivErr_Notify(QIV_ERR_LEVEL_WARNING, "W2023011600:Bounce has already started. This request will be cancelled.");
         return 0;
     }
-    if (path == nullptr || channels <= 0 || channels > kMaxChannels ||
-        !OpenFile(b, path, channels, qivKestoKsr_GetRackSamplingRate(rackId), qivKestoKsr_GetRackLayoutCode(rackId)))
+    if (path == nullptr || channels <= 0 || channels > kMaxChannels)
         return 0;
+    const std::int32_t rate = qivKestoKsr_GetRackSamplingRate(rackId);
+    const std::int32_t layout = qivKestoKsr_GetRackLayoutCode(rackId);
+    // The writer thread reads the file state and `active` under the list
+    // lock.
+    {
+        Lock lock(module.listLock);
+        if (!OpenFile(b, path, channels, rate, layout))
+            return 0;
+    }
     qivKestoKsr_SetRackOutputHook(rackId, BlockCallback, b);
+    Lock lock(module.listLock);
     b->active = 1;
     return 1;
 }

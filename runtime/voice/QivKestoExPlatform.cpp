@@ -98,6 +98,43 @@ void CheckBinauralizer()
     }
 }
 
+// The KSR and XPA-MX mixers and the registered KCF's settings, after the
+// high-level library; false when the KSR mixer did not start.
+bool StartMixers(const QivKestoPcConfig& config, void* work, std::int32_t workSize, std::int32_t high,
+                 bool callerArea)
+{
+    std::int32_t ksrSize = 0;
+    if (config.ksr_enabled != 0) {
+        QivKestoExKsrConfig ksr;
+        ksrSize = qivKestoExKsr_CalculateWorkSize(&config.ksr, &ksr);
+        if (ksrSize < 0)
+            return false;
+        if (!callerArea && qivKesto_IsUserAllocatorRegistered() != 0)
+            qivKestoExKsr_Initialize(&ksr, nullptr, 0);
+        else
+            qivKestoExKsr_Initialize(&ksr, static_cast<unsigned char*>(work) + high, ksrSize);
+        if (!qivKestoKsr_IsInitialized())
+            return false;
+        g_platform.ksrInitialized = true;
+    }
+    if (config.xpa_mx_enabled != 0) {
+        // Without a caller area the mixers take their memory from the
+        // runtime allocator.
+        if (!callerArea)
+            qivKestoExXpaMx_Initialize(&config.xpa_mx, nullptr, 0);
+        else
+            qivKestoExXpaMx_Initialize(&config.xpa_mx, static_cast<unsigned char*>(work) + high + ksrSize,
+                                       workSize - high - ksrSize);
+        g_platform.xpaMxInitialized = qivKestoXpaMx_IsInitialized() != 0;
+    }
+    if (qivKestoEx_GetKcfInitConfig() != nullptr) {
+        CheckBinauralizer();
+        if (qivKestoExKcf_IsRegistered(0) != 0)
+            qivKestoExKcf_ApplyToRuntime();
+    }
+    return true;
+}
+
 // The core of the start; false when it failed (the caller resets the
 // initialisation method).
 bool InitializeCore(const QivKestoPcConfig& config, void* work, std::int32_t workSize)
@@ -126,44 +163,19 @@ bool InitializeCore(const QivKestoPcConfig& config, void* work, std::int32_t wor
             qivKesto_Free(block);
         return false;
     }
-    std::int32_t ksrSize = 0;
-    if (config.ksr_enabled != 0) {
-        QivKestoExKsrConfig ksr;
-        ksrSize = qivKestoExKsr_CalculateWorkSize(&config.ksr, &ksr);
-        if (ksrSize < 0) {
-            qivKestoEx_Finalize();
-            if (!callerArea)
-                qivKesto_Free(block);
-            return false;
-        }
-        if (!callerArea && qivKesto_IsUserAllocatorRegistered() != 0)
-            qivKestoExKsr_Initialize(&ksr, nullptr, 0);
-        else
-            qivKestoExKsr_Initialize(&ksr, static_cast<unsigned char*>(work) + high, ksrSize);
-        if (!qivKestoKsr_IsInitialized()) {
-            qivKestoEx_Finalize();
-            if (!callerArea)
-                qivKesto_Free(block);
-            return false;
-        }
-        g_platform.ksrInitialized = true;
-    }
-    if (config.xpa_mx_enabled != 0) {
-        // Without a caller area the mixers take their memory from the
-        // runtime allocator.
+    // The server thread (thread model 0) steps from here on: the racks, the
+    // mixers and the KCF's settings are published inside the API lock that
+    // its step holds while it reads them.
+    qivKestoEx_EnterLock();
+    const bool started = StartMixers(config, work, workSize, high, callerArea);
+    qivKestoEx_LeaveLock();
+    if (!started) {
+        qivKestoEx_Finalize();
         if (!callerArea)
-            qivKestoExXpaMx_Initialize(&config.xpa_mx, nullptr, 0);
-        else
-            qivKestoExXpaMx_Initialize(&config.xpa_mx, static_cast<unsigned char*>(work) + high + ksrSize,
-                                       workSize - high - ksrSize);
-        g_platform.xpaMxInitialized = qivKestoXpaMx_IsInitialized() != 0;
+            qivKesto_Free(block);
+        return false;
     }
     g_platform.allocated = callerArea ? nullptr : block;
-    if (qivKestoEx_GetKcfInitConfig() != nullptr) {
-        CheckBinauralizer();
-        if (qivKestoExKcf_IsRegistered(0) != 0)
-            qivKestoExKcf_ApplyToRuntime();
-    }
     return true;
 }
 

@@ -129,6 +129,7 @@ struct QivKestoPlayerObj {
     std::int32_t renderRate;
     bool inDataEnd; // new data may be chained only from the data-end callback
     std::int32_t mixSlot;
+    std::uint32_t mixGeneration; // of the mixers that mixVoice belongs to
     float mixLevel;
     // Raised by the playback side on any thread; the next step takes it.
     std::atomic<bool> signalled;
@@ -294,9 +295,12 @@ void AbortSource(QivKestoPlayerObj* p)
 }
 
 // The mixers can be finalised while a stream is connected: the voice is
-// only touched while it still belongs to a mixer.
+// only touched while it still belongs to a mixer, of the same mixers (new
+// mixers may reuse the old voice's memory).
 bool MixVoiceAlive(const QivKestoPlayerObj* p)
 {
+    if (p->mixGeneration != qivKestoXpaMxMixer_GetGeneration())
+        return false;
     for (std::int32_t i = 0; i < QIVKESTO_XPAMX_MAX_MIXERS; ++i)
         if (qivKestoXpaMxMixer_GetVoice(i) == p->mixVoice)
             return p->mixVoice != nullptr;
@@ -323,6 +327,18 @@ void SetMixLevels(QivKestoPlayerObj* p)
     p->mixLevel = p->volume;
     for (std::int32_t c = 0; c < p->info.numChannels; ++c)
         qivKestoXpaMxVoice_SetSendLevel(p->mixVoice, p->mixSlot, c, c, p->volume);
+}
+
+// The decoder clamped a stream that decodes beyond full scale (damaged
+// data); it says so once per stream, and the warning names the stream.
+void WarnClamped(const QivKestoPlayerObj* p)
+{
+    const char* file = p->bank != nullptr && p->bank->operations->isInMemory(p->bank) == 0
+                           ? qivKestoKwbFile_GetPath(p->bank)
+                           : nullptr;
+    qivErr_Notify2(QIV_ERR_LEVEL_WARNING,
+                   "W2025121802:ZEL data decodes beyond full scale; its samples are clamped. (Wave ID %d, %s)",
+                   p->waveId, reinterpret_cast<std::intptr_t>(file != nullptr ? file : "in memory"));
 }
 
 void StopNow(QivKestoPlayerObj* p, std::int32_t status)
@@ -589,6 +605,7 @@ bool ConnectMixer(QivKestoPlayerObj* p)
         return false;
     }
     p->mixVoice = voice;
+    p->mixGeneration = qivKestoXpaMxMixer_GetGeneration();
     p->mixSlot = slot;
     p->mixLevel = -1.0f;
     SetMixLevels(p);
@@ -800,6 +817,8 @@ void Fill(QivKestoPlayerObj* p, QivKestoBufferRecord* target = nullptr,
             StopNow(p, QIVKESTO_PLAYER_STATUS_ERROR);
             return;
         }
+        if (result == 1)
+            WarnClamped(p);
         Consume(p, used);
         if (!p->headerConsumed && p->consumedTotal >= p->info.dataOffset)
             p->headerConsumed = true;

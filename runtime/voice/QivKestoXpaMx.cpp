@@ -5,6 +5,7 @@
 #include "runtime/voice/QivKestoCore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -67,8 +68,11 @@ const QivKestoVoiceInterface kInterface = [] {
     return ops;
 }();
 
+std::atomic<std::uint32_t> g_generation{0};
+
 void DestroyVoices()
 {
+    g_generation.fetch_add(1);
     for (std::int32_t i = 0; i < g_mixers.count; ++i) {
         qivKestoXpaMxVoice_Destroy(g_mixers.voices[i]);
         g_mixers.voices[i] = nullptr;
@@ -82,6 +86,8 @@ void DestroyVoices()
 } // namespace
 
 const QivKestoVoiceInterface* qivKestoXpaMxMixer_GetInterface() { return &kInterface; }
+
+std::uint32_t qivKestoXpaMxMixer_GetGeneration() { return g_generation.load(); }
 
 std::int32_t qivKestoXpaMxMixer_CalculateWorkSize(const QivKestoExXpaMxConfig* config)
 {
@@ -215,30 +221,50 @@ void qivKestoXpaMx_Initialize(const QivKestoExXpaMxConfig* config, void* work, s
     qivKesto_Unlock();
 }
 
+namespace {
+
+// The mixers' rack voices are rendered by the server step: they are
+// stopped, checked and destroyed inside the server lock (taken after the
+// core lock and before the mixers' own, as everywhere).
+struct XpaMxServerSide {
+    XpaMxServerSide()
+    {
+        qivKesto_Lock();
+        qivKesto_EnterServerLock();
+    }
+    ~XpaMxServerSide()
+    {
+        qivKesto_LeaveServerLock();
+        qivKesto_Unlock();
+    }
+    XpaMxServerSide(const XpaMxServerSide&) = delete;
+    XpaMxServerSide& operator=(const XpaMxServerSide&) = delete;
+};
+
+} // namespace
+
 void qivKestoXpaMx_Finalize()
 {
-    qivKesto_Lock();
     {
+        const XpaMxServerSide locked;
         std::lock_guard<std::mutex> guard(g_lock);
         qivKestoXpaMxMixer_StopOutputs();
     }
-    qivKesto_Unlock();
-    // The lock is let go between the tests so that the server step can
+    // The locks are let go between the tests so that the server step can
     // finish what the stop began. A renderer that never stops must not hold
     // the caller forever: after the bound the mixers go with a warning.
     for (int poll = 0; poll < kStopPolls; ++poll) {
-        qivKesto_Lock();
         bool stopped = false;
         {
+            const XpaMxServerSide locked;
             std::lock_guard<std::mutex> guard(g_lock);
             stopped = qivKestoXpaMxMixer_AreOutputsStopped() != 0;
         }
-        qivKesto_Unlock();
         if (stopped)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    qivKesto_Lock();
+    const XpaMxServerSide locked;
     std::unique_lock<std::mutex> guard(g_lock);
     const bool created = g_mixers.created;
     if (created)
@@ -249,8 +275,6 @@ void qivKestoXpaMx_Finalize()
         qivKestoXpaMxMixer_Destroy();
     if (qivKestoOutput_GetInterface(QIVKESTO_XPAMX_RENDERER_TYPE) == &kInterface)
         qivKestoOutput_SetInterface(QIVKESTO_XPAMX_RENDERER_TYPE, nullptr);
-    guard.unlock();
-    qivKesto_Unlock();
 }
 
 std::int32_t qivKestoXpaMx_IsInitialized()

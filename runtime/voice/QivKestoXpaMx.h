@@ -39,6 +39,9 @@ std::int32_t qivKestoXpaMxMixer_AreOutputsStopped();
 std::int32_t qivKestoXpaMxMixer_GetKsrRackId(std::int32_t index);
 // The output voice of a mixer, null outside the created ones.
 QivKestoXpaMxVoice* qivKestoXpaMxMixer_GetVoice(std::int32_t index);
+// Changes whenever the mixers are destroyed: a voice of later mixers may
+// sit at the address of an earlier one.
+std::uint32_t qivKestoXpaMxMixer_GetGeneration();
 
 // --- set-up core ---
 

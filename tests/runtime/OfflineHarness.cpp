@@ -49,7 +49,7 @@ void SeededSeed(QivKestoExRngHn generator, std::uint32_t seed) { reinterpret_cas
 
 const QivKestoRandomInterface kSeeded{SeededWorkSize, SeededCreate, SeededDestroy, SeededRange, SeededSeed};
 
-std::uint64_t ReadClock(void* user) { return *static_cast<std::uint64_t*>(user); }
+std::uint64_t ReadClock(void* user) { return static_cast<std::atomic<std::uint64_t>*>(user)->load(); }
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,13 +45,14 @@ public:
     std::int64_t BlocksHeld() const;
     // Allocations and frees through the counting allocator so far.
     std::int64_t AllocatorCalls() const;
-    std::uint64_t NowUs() const { return clockUs_; }
+    std::uint64_t NowUs() const { return clockUs_.load(); }
     std::vector<std::string> ErrorIds() const { return errors_.Ids(); }
     void ClearErrors() { errors_.Clear(); }
 
 private:
     ErrorCapture errors_;
     Qivx::Platform::OfflineAudioOutput device_;
-    std::uint64_t clockUs_ = 1000000;
+    // Read by the log from a server thread of the library's own.
+    std::atomic<std::uint64_t> clockUs_ = 1000000;
     std::uint64_t periodUs_ = 16667;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <random>
@@ -67,8 +68,15 @@ std::vector<float> SpeechLike(int rate, int seconds)
             y1[k] = yn;
             v += yn;
         }
-        out[i] = float(v * 0.02);
+        out[i] = float(v);
     }
+    // Material from a file stays within full scale, as the decoder's output
+    // does.
+    float peak = 0.0f;
+    for (const float v : out)
+        peak = std::max(peak, std::fabs(v));
+    for (float& v : out)
+        v = peak > 0.0f ? v * (0.9f / peak) : v;
     return out;
 }
 
@@ -119,9 +127,11 @@ TEST(ZelEncode, DecoderEqualsTheEncodersReconstructionAndTheSoundHolds)
         EXPECT_EQ(r.decoded.TotalSamples, c.channels[0].size());
         for (std::size_t ch = 0; ch < c.channels.size(); ++ch) {
             ASSERT_EQ(r.decoded.Samples[ch].size(), r.encoded.Reconstruction[ch].size());
-            // Bit for bit, not approximately.
+            // Bit for bit, not approximately; the decoder clamps what a loud
+            // passage overshoots to full scale.
             for (std::size_t i = 0; i < r.decoded.Samples[ch].size(); ++i) {
-                ASSERT_EQ(r.decoded.Samples[ch][i], r.encoded.Reconstruction[ch][i]) << c.name << " at " << i;
+                const float full = std::clamp(r.encoded.Reconstruction[ch][i], -1.0f, 1.0f);
+                ASSERT_EQ(r.decoded.Samples[ch][i], full) << c.name << " at " << i;
             }
             double snr = SnrDb(c.channels[ch], r.decoded.Samples[ch], 0);
             std::cout << "ZEL " << c.name << " channel " << ch << ": SNR " << snr << " dB" << std::endl;

@@ -300,3 +300,62 @@ TEST(QivKestoCodecZelTest, KeyJumpsEqualStepping)
 }
 
 } // namespace
+
+namespace {
+
+// Frames 40 to 59 of a mono stream without key made to decode far beyond
+// full scale: the largest scale and the largest code in every nibble.
+std::vector<std::uint8_t> DamagedZel(const ZelOutput& encoded)
+{
+    std::vector<std::uint8_t> bytes = encoded.Bytes;
+    const std::size_t frames = std::size_t(bytes[2]) << 8 | bytes[3];
+    for (std::size_t f = 40; f < 60; ++f) {
+        std::uint8_t* frame = bytes.data() + frames + 4 + f * 18;
+        frame[0] = 0x1F;
+        frame[1] = 0xFF;
+        std::memset(frame + 2, 0x77, 16);
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(QivKestoCodecZelTest, ADamagedFrameIsClampedToFullScaleAndReportedOncePerStream)
+{
+    const ZelOutput encoded = Encode(1, 5000, 0);
+    const std::vector<std::uint8_t> bytes = DamagedZel(encoded);
+    QivKestoCodecConfig config;
+    config.maxChannels = 1;
+    std::int32_t workSize = 0;
+    ASSERT_EQ(qivKestoCodecInstance_CalculateWorkSize(Zel(), &config, &workSize), 0);
+    std::vector<std::uint8_t> work(static_cast<std::size_t>(workSize));
+    QivKestoCodecInstance* instance = nullptr;
+    ASSERT_EQ(qivKestoCodecInstance_Create(Zel(), &config, work.data(), workSize, &instance), 0);
+    std::vector<float> room(4096);
+    float* buffers[1] = {room.data()};
+    // The stream twice: each pass is a stream of its own, reported once.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        std::vector<float> got;
+        int reported = 0;
+        for (std::size_t offset = 0; offset < bytes.size();) {
+            std::int32_t used = 0;
+            std::int32_t made = 0;
+            const std::int32_t result = qivKestoCodecInstance_Decode(
+                instance, bytes.data() + offset, std::int32_t(bytes.size() - offset), nullptr, 0, buffers, 100,
+                &used, &made);
+            ASSERT_TRUE(result == 0 || result == 1) << result;
+            reported += result;
+            got.insert(got.end(), room.begin(), room.begin() + made);
+            offset += std::size_t(used);
+            if (used == 0 && made == 0)
+                break;
+        }
+        EXPECT_EQ(reported, 1);
+        ASSERT_EQ(got.size(), 5000u);
+        ExpectBitForBit(got, encoded.Reconstruction[0], 0, 40 * 32, "before the damage");
+        EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](float v) { return std::fabs(v) == 1.0f; }));
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_LE(std::fabs(got[i]), 1.0f) << "sample " << i;
+    }
+}

@@ -43,7 +43,10 @@ SampleProjectBuild E2eBuildSample()
     const std::string command = "cd " + E2eQuoted(build.folder) + " && HOME=" + E2eQuoted(build.folder / "home") +
                                 " QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 " QIV_PROGRAM_PATH " " +
                                 E2eQuoted(build.project / "SampleGame.ksfgproject") +
-                                " -workunitall -target PC -outdir " + E2eQuoted(build.folder / "build") + " >" +
+                                " -workunitall -target PC -outdir " + E2eQuoted(build.folder / "build") +
+                                // The jingles cue sheet of the main job (its "Retry" stops the ambience).
+                                " -importcuesheetcsv " + E2eQuoted(build.project / "Csv" / "Jingles.csv") +
+                                ",Music/CueSheetFolder/ >" +
                                 E2eQuoted(log) + " 2>&1";
     const int status = std::system(command.c_str());
     build.log = E2eReadText(log);

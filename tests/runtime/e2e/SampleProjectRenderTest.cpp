@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 
 #include "runtime/codec/QivKestoCodec.h"
 #include "runtime/data/QivKestoExKcb.h"
+#include "runtime/playback/QivKestoEx3d.h"
+#include "runtime/playback/QivKestoEx3dObjects.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
@@ -517,6 +520,100 @@ TEST_F(SampleProjectRender, ACueOfACodecWithoutDecoderWarnsThatNoPoolPlaysItAndS
         const std::vector<float>& frames = session.Frames();
         EXPECT_TRUE(std::all_of(frames.begin() + start * session.Channels(), frames.end(),
                                 [](float v) { return v == 0.0F; }));
+    }
+}
+
+// Retry (Jingles/2) links the win jingle and holds a stop action aimed at
+// the ambience (BGM/2). The ambience plays ten frames, then Retry starts on
+// another player by name or by id, or on the ambience's own player; the
+// render of channel 0 from the ambience's start and Retry's frame in it.
+enum class E2eRetryStart { OtherPlayerByName, OtherPlayerById, SamePlayer };
+
+std::vector<float> E2eRetryRender(E2eRetryStart how, bool ambience, std::size_t* retryAt)
+{
+    SampleSession session(SampleProjectBuild::Get());
+    EXPECT_TRUE(session.Started());
+    QivKestoExPlayerHn bgm = session.NewPlayer();
+    qivKestoExPlayer_SetCueName(bgm, session.CueSheet("BGM"), "ForestAmbience");
+    const std::int64_t start = session.Now();
+    if (ambience)
+        EXPECT_NE(qivKestoExPlayer_Start(bgm), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    session.Execute(10);
+    *retryAt = static_cast<std::size_t>(session.Now() - start);
+    QivKestoExPlayerHn retry = how == E2eRetryStart::SamePlayer ? bgm : session.NewPlayer();
+    if (how == E2eRetryStart::OtherPlayerById)
+        qivKestoExPlayer_SetCueId(retry, session.CueSheet("Jingles"), 2);
+    else
+        qivKestoExPlayer_SetCueName(retry, session.CueSheet("Jingles"), "Retry");
+    EXPECT_NE(qivKestoExPlayer_Start(retry), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    session.Execute(20);
+    return session.Channel(0, start);
+}
+
+TEST_F(SampleProjectRender, RetrysStopActionSilencesTheAmbienceWithinABlock)
+{
+    for (const E2eRetryStart how :
+         {E2eRetryStart::OtherPlayerByName, E2eRetryStart::OtherPlayerById, E2eRetryStart::SamePlayer}) {
+        SCOPED_TRACE(::testing::Message() << "start " << static_cast<int>(how));
+        std::size_t retryAt = 0;
+        const std::vector<float> both = E2eRetryRender(how, true, &retryAt);
+        std::size_t alone = 0;
+        const std::vector<float> jingle = E2eRetryRender(how, false, &alone);
+        ASSERT_EQ(alone, retryAt);
+        ASSERT_EQ(both.size(), jingle.size());
+        ASSERT_GT(both.size(), retryAt + 4 * kE2eFrame);
+        // The ambience sounds before Retry; Retry's action has no delay, so
+        // from one fade block after Retry's frame the render is Retry alone.
+        EXPECT_TRUE(std::any_of(both.begin(), both.begin() + static_cast<std::ptrdiff_t>(retryAt),
+                                [](float v) { return v != 0.0F; }));
+        for (std::size_t f = retryAt + kE2eFadeBlock; f < both.size(); ++f)
+            ASSERT_EQ(both[f], jingle[f]) << "the ambience still sounds " << f - retryAt << " frames after Retry";
+    }
+}
+
+// A listener at the origin and a source left or right of it, held by the
+// player with pan type 1 (by 3D position): the cue sounds on that side.
+TEST_F(SampleProjectRender, AThreeDimensionalSourceTakesACueToItsSide)
+{
+    for (const float x : {-10.0F, 10.0F}) {
+        SCOPED_TRACE(::testing::Message() << "source at x = " << x);
+        SampleSession session(SampleProjectBuild::Get());
+        ASSERT_TRUE(session.Started());
+        ASSERT_GE(session.Channels(), 2);
+        QivKestoEx3dListenerHn listener = qivKestoEx3dListener_Create(nullptr, nullptr, 0);
+        QivKestoEx3dSourceHn source = qivKestoEx3dSource_Create(nullptr, nullptr, 0);
+        ASSERT_NE(listener, nullptr);
+        ASSERT_NE(source, nullptr);
+        qivKestoEx3dListener_Update(listener);
+        const QivKestoExVector at{x, 0.0F, 0.0F};
+        qivKestoEx3dSource_SetPosition(source, &at);
+        // Beyond the minimum distance all of the sound is directional, and
+        // within the maximum it stays audible.
+        source->pendingOverrides.values[QIVKESTOEX_3D_OVERRIDE_MIN_DISTANCE] = std::bit_cast<std::uint32_t>(5.0F);
+        source->pendingOverrides.values[QIVKESTOEX_3D_OVERRIDE_MAX_DISTANCE] = std::bit_cast<std::uint32_t>(50.0F);
+        source->dirty = 1;
+        qivKestoEx3dSource_Update(source);
+        QivKestoExPlayerHn player = E2eCuePlayer(session, kE2ePlayableCues[0], true);
+        qivKestoExPlayer_Set3dListenerHn(player, listener);
+        qivKestoExPlayer_Set3dSourceHn(player, source);
+        constexpr std::int32_t kPublicPanType = 5;
+        qivKestoExPlayer_SetParameterFloat32(player, kPublicPanType, 1.0F);
+        const std::int64_t start = session.Now();
+        ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        session.Execute(10);
+        double energy[2] = {0.0, 0.0};
+        for (std::int32_t c = 0; c < 2; ++c)
+            for (const float v : session.Channel(c, start))
+                energy[c] += double(v) * v;
+        const std::size_t near = x < 0.0F ? 0 : 1;
+        EXPECT_GT(energy[near], 0.0);
+        EXPECT_GT(energy[near], 100.0 * energy[1 - near]) << energy[0] << " left, " << energy[1] << " right";
+        qivKestoExPlayer_StopWithoutReleaseTime(player);
+        session.Execute(2);
+        qivKestoExPlayer_Set3dSourceHn(player, nullptr);
+        qivKestoExPlayer_Set3dListenerHn(player, nullptr);
+        qivKestoEx3dSource_Destroy(source);
+        qivKestoEx3dListener_Destroy(listener);
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -188,7 +190,10 @@ class QivKestoExPlayerTweenChainTest : public ParameterSetFixture {};
 // The cue engine links a voice's set to its track, the track to its
 // sequence and the sequence to the playback (child links toward the player
 // level); the voice's owner is the playback's set. Every level above the
-// voice's own set is folded once, and the player's tween follows them.
+// voice's own set is folded once; the player level (the playback's set)
+// follows the cue's levels, so that it decides where a later value
+// replaces an earlier one, the player's tween follows it and the voice's
+// own set comes last.
 TEST_F(QivKestoExPlayerTweenChainTest, AVoicesChainHoldsEveryLevelOnceThePlayersTweensAfterThemAndItsOwnSetLast)
 {
     KestoSoundParameter* playback = MakeSet(4, 4, 8, KESTO_PARAMETER_TYPE_PLAYER);
@@ -206,8 +211,23 @@ TEST_F(QivKestoExPlayerTweenChainTest, AVoicesChainHoldsEveryLevelOnceThePlayers
     std::vector<KestoSoundParameter*> linked;
     for (KestoSoundParameter* set = chain.head; set != nullptr && linked.size() < 16; set = set->parent)
         linked.push_back(set);
-    // The voice's own set comes last.
-    EXPECT_EQ(linked, (std::vector<KestoSoundParameter*>{playback, sequence, track, tween.parameter, voice}));
+    EXPECT_EQ(linked, (std::vector<KestoSoundParameter*>{sequence, track, playback, tween.parameter, voice}));
+    // The cue's default pan type (0) on its sequence gives way to the
+    // player's pan type (1, by 3D position), as the angles add up.
+    constexpr std::int32_t kPanType = 101;
+    constexpr std::int32_t kPanAngle = 5;
+    qivKestoSoundParameter_SetInt(sequence, kPanType, 0);
+    qivKestoSoundParameter_SetInt(playback, kPanType, 1);
+    qivKestoSoundParameter_SetFloat(sequence, kPanAngle, 10.0F);
+    qivKestoSoundParameter_SetFloat(playback, kPanAngle, 20.0F);
+    KestoSoundParameter* folded = MakeSet(4, 4, 8, 10);
+    qivKestoSoundParameter_BuildChain(voice, &chain);
+    qivKestoSoundParameter_AttachChain(folded, &chain);
+    qivKestoSoundParameter_MergeChain(folded);
+    std::int32_t panType = -1;
+    qivKestoSoundParameter_GetPanType(folded, &panType, 0);
+    EXPECT_EQ(panType, 1);
+    EXPECT_FLOAT_EQ(std::bit_cast<float>(qivKestoSoundParameter_GetRaw(folded, kPanAngle)), 30.0F);
     // Without a track the voice's set hangs right below the playback's.
     qivKestoSoundParameter_SetChild(voice, playback);
     qivKestoSoundParameter_BuildChain(voice, &chain);

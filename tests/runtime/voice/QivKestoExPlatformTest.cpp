@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "runtime/base/QivSjRbf.h"
+#include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoKcf.h"
 #include "runtime/fs/QivFs.h"
 #include "runtime/mixer/QivKestoKsr.h"
@@ -17,12 +19,16 @@
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/playback/QivKestoExKsr.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
+#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/voice/QivKestoBinaural.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoExPlatform.h"
+#include "runtime/voice/QivKestoExVoicePool.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/SampleKcf.h"
+#include "tests/runtime/playback/PcmCueSheet.h"
 
 namespace {
 
@@ -141,6 +147,73 @@ TEST(QivKestoExPlatformConcurrencyTest, StartAndStopFromSeveralThreads)
     EXPECT_EQ(qivKesto_GetInitializationMethod(), 0);
     EXPECT_EQ(qivKestoEx_IsInitialized(), 0);
     EXPECT_EQ(harness.BlocksHeld(), 0);
+}
+
+// With the server on its own thread (thread model 0) the platform start
+// publishes what the server step reads and the stop tears it down while that
+// thread runs; the device's frames are taken meanwhile, as a game's output
+// would. Without a KCF and a cue, and with a KCF and a cue that plays.
+TEST(QivKestoExPlatformConcurrencyTest, ThreadModelZeroStartsPlaysAndStopsBesideItsServerThread)
+{
+    std::vector<std::uint8_t> kcf = QivTest::ReadSampleKcf();
+    ASSERT_FALSE(kcf.empty());
+    std::vector<std::uint8_t> sheet = QivTest::PcmCueSheet(1, 48000, Ramp(1, 48000, 5));
+    for (const bool withCue : {false, true}) {
+        SCOPED_TRACE(withCue ? "with a KCF and a cue" : "without a KCF and a cue");
+        OfflineHarness harness;
+        QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+        config.kesto_ex.thread_model = QIVKESTOEX_THREAD_MODEL_MULTI;
+        const QivKestoExKcfLocation location{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf.data(), nullptr, 0,
+                                             static_cast<std::int64_t>(kcf.size())};
+        if (withCue)
+            config.kesto_ex.kcf_info = &location;
+        harness.StartPlatform(&config);
+        ASSERT_EQ(qivKestoEx_IsInitialized(), 1) << ::testing::PrintToString(harness.ErrorIds());
+        std::vector<unsigned char> work;
+        QivKestoExKcbHn kcb = nullptr;
+        QivKestoExPlayerHn player = nullptr;
+        if (withCue) {
+            QivKestoExWaveVoicePoolConfig pool;
+            pool.num_voices = 1;
+            pool.player_config.max_channels = 1;
+            pool.player_config.max_sampling_rate = 48000;
+            ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
+            const auto size = static_cast<std::int64_t>(sheet.size());
+            work.resize(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(sheet.data(), size)));
+            kcb = qivKestoExKcb_LoadKcbData(sheet.data(), size, nullptr, nullptr, work.data(),
+                                            static_cast<std::int32_t>(work.size()));
+            ASSERT_NE(kcb, nullptr);
+            player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+            ASSERT_NE(player, nullptr);
+            qivKestoExPlayer_SetCueId(player, kcb, 1);
+            // The KCF's buses are not made on the racks: rack 0's master bus.
+            qivKestoExPlayer_SetBusSendLevel(player, 0, 1.0F);
+            ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        }
+        // Half a second of the device's frames, taken as they come.
+        std::vector<float> frames(48000 * 8);
+        std::int32_t taken = 0;
+        bool sounded = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (taken < 24000 && std::chrono::steady_clock::now() < deadline) {
+            const std::int32_t got = harness.Device().Take(frames.data(), 4800);
+            const std::int32_t channels = std::max(harness.Device().GetChannels(), 1);
+            sounded = sounded || std::any_of(frames.begin(), frames.begin() + got * channels,
+                                             [](float v) { return v != 0.0F; });
+            taken += got;
+            if (got == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_GE(taken, 24000);
+        EXPECT_EQ(sounded, withCue);
+        if (withCue) {
+            qivKestoExPlayer_Destroy(player);
+            qivKestoExKcb_Release(kcb);
+        }
+        harness.StopPlatform();
+        EXPECT_EQ(qivKesto_GetInitializationMethod(), 0);
+        EXPECT_EQ(harness.BlocksHeld(), 0);
+    }
 }
 
 } // namespace

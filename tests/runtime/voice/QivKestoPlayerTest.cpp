@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include <vector>
@@ -163,6 +164,36 @@ TEST_F(QivKestoPlayerTest, StartPositionRoundsDownToTheGranularityAndWrapsIntoTh
     qivKestoPlayer_Stop(p.player, 0);
     CoreSession::Step();
     EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_STOP);
+}
+
+TEST_F(QivKestoPlayerTest, DamagedZelFramesAreClampedAndTheStreamIsNamedInOneWarning)
+{
+    Bytes zel = LoopedZel(1024, 3072, 4000);
+    // Blocks 20 to 39 (both channels) at the largest scale and code; the
+    // loop passes them again, in the same stream.
+    QivKestoCodecHeaderInfo info{};
+    std::int32_t headerLength = 0;
+    ASSERT_GE(Codec(QIVKESTO_CODEC_TYPE_ZEL)->AnalyzeHeader(zel.data(), std::int32_t(zel.size()), 0, 0, &info,
+                                                            &headerLength), 0);
+    for (std::size_t f = 40; f < 80; ++f) {
+        std::uint8_t* frame = zel.data() + info.dataOffset + f * 18;
+        frame[0] = 0x1F;
+        frame[1] = 0xFF;
+        std::memset(frame + 2, 0x77, 16);
+    }
+    ErrorCapture capture;
+    TestPlayer p(QIVKESTO_CODEC_TYPE_ZEL);
+    qivKestoPlayer_SetData(p.player, zel.data(), std::int32_t(zel.size()));
+    qivKestoPlayer_Start(p.player);
+    ASSERT_TRUE(CoreSession::StepUntil([&] { return !p.Voice()->samples.empty() && p.Voice()->samples[0].size() > 3000; }));
+    for (const std::vector<float>& channel : p.Voice()->samples)
+        for (std::size_t i = 0; i < channel.size(); ++i)
+            ASSERT_LE(std::fabs(channel[i]), 1.0f) << "sample " << i;
+    EXPECT_EQ(capture.Messages(),
+              std::vector<std::string>{"W2025121802:ZEL data decodes beyond full scale; its samples are clamped. "
+                                       "(Wave ID -1, in memory)"});
+    qivKestoPlayer_Stop(p.player, 0);
+    CoreSession::Step();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -8,8 +9,10 @@
 
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "tests/runtime/OfflineHarness.h"
@@ -72,13 +75,17 @@ protected:
         kwb_ = MakeKwb({0}, {MakeWav16(1, 48000, input_)});
     }
 
-    void TearDown() override
+    void TearDown() override { Stop(); }
+
+    void Stop()
     {
         if (player_ != nullptr)
             qivKestoExPlayer_Destroy(player_);
+        player_ = nullptr;
         sheet_.reset();
         if (running_)
             harness_.StopPlatform();
+        running_ = false;
     }
 
     void Start(std::uint32_t waitMs)
@@ -97,15 +104,19 @@ protected:
         qivKestoExPlayer_SetCueId(player_, sheet_->Get(), 1);
     }
 
-    // Channel 0 of the output from the first sample of the start's frame.
-    std::vector<float> Render()
+    // Channel 0 of the output from the first sample of the start's frame;
+    // `started` sees the playback before its first step.
+    std::vector<float> Render(const std::function<void(QivKestoExPlaybackInfo*)>& started = {})
     {
         harness_.Execute(2);
         const auto out = static_cast<std::size_t>(harness_.Device().GetChannels());
         std::vector<float> frames(48000 * out);
         while (harness_.Device().Take(frames.data(), 48000) > 0) {
         }
-        EXPECT_NE(qivKestoExPlayer_Start(player_), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player_);
+        EXPECT_NE(id, QIVKESTOEX_INVALID_PLAYBACK_ID);
+        if (started)
+            started(qivKestoExPlaybackId_GetInfo(id));
         std::vector<float> rendered;
         for (int step = 0; step < 30; ++step) {
             harness_.Execute(1);
@@ -141,12 +152,28 @@ TEST_F(QivKestoExTrackStartOffsetTest, AWaveformStartedLaterInTheSequenceBeginsO
             ASSERT_EQ(rendered[f], 0.0F) << "frame " << f;
         for (std::size_t f = 0; f < static_cast<std::size_t>(kOffsetTestFrames); ++f)
             ASSERT_EQ(rendered[c.firstSample + f], static_cast<float>(input_[0][f]) / 32768.0F) << "frame " << f;
-        qivKestoExPlayer_Destroy(player_);
-        player_ = nullptr;
-        sheet_.reset();
-        harness_.StopPlatform();
-        running_ = false;
+        Stop();
     }
+}
+
+TEST_F(QivKestoExTrackStartOffsetTest, ASequenceStartedWithADelayHoldsItsWaveformBackAndSkipsNothing)
+{
+    // A block that starts on a later beat begins with a negative position:
+    // its sounds wait that long, they are not sought into.
+    Start(0);
+    const std::vector<float> rendered = Render([](QivKestoExPlaybackInfo* info) {
+        ASSERT_NE(info, nullptr);
+        auto* root = static_cast<QivKestoExSequenceInfo*>(info->sequence);
+        ASSERT_NE(root, nullptr);
+        ASSERT_NE(root->items_head, nullptr);
+        ASSERT_EQ(root->items_head->position_us, -1) << "already stepped";
+        root->items_head->position_us = -5000;
+    });
+    ASSERT_GE(rendered.size(), 240u + kOffsetTestFrames);
+    for (std::size_t f = 0; f < 240; ++f)
+        ASSERT_EQ(rendered[f], 0.0F) << "frame " << f;
+    for (std::size_t f = 0; f < static_cast<std::size_t>(kOffsetTestFrames); ++f)
+        ASSERT_EQ(rendered[240 + f], static_cast<float>(input_[0][f]) / 32768.0F) << "frame " << f;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -7,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/mixer/QivKestoExOutputPort.h"
+#include "runtime/mixer/QivKestoKsr.h"
+#include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
@@ -82,10 +86,30 @@ protected:
         if (player_ != nullptr)
             qivKestoExPlayer_Destroy(player_);
         player_ = nullptr;
+        if (port_ != nullptr)
+            qivKestoExOutputPort_Destroy(port_);
+        port_ = nullptr;
         sheet_.reset();
         if (running_)
             harness_.StopPlatform();
         running_ = false;
+    }
+
+    // Sends the player's voices to an output port of the rack that feeds
+    // the device, not the default rack.
+    void UseAPortOfAnotherRack()
+    {
+        QivKestoExOutputPortConfig config;
+        config.name = "other";
+        port_ = qivKestoExOutputPort_Create(&config, nullptr, 0);
+        ASSERT_NE(port_, nullptr);
+        const std::int32_t rack = qivKestoKsr_GetUnderlyingOutputRackId();
+        ASSERT_NE(rack, 0);
+        qivKestoExOutputPort_SetKsrRackId(port_, rack);
+        ASSERT_EQ(qivKestoExOutputPort_GetRackId(port_), rack);
+        qivKestoExPlayer_AddOutputPort(player_, port_);
+        // Whatever still played on the default rack would be silent.
+        qivKsrBusMixer_SetBusVolume(qivKestoExKsrRack_GetHandle(0), 0, 0.0F);
     }
 
     void Start(std::uint32_t waitMs)
@@ -133,6 +157,7 @@ protected:
     std::vector<std::uint8_t> kwb_;
     std::unique_ptr<QivTest::SyntheticCueSheet> sheet_;
     QivKestoExPlayerHn player_ = nullptr;
+    QivKestoExOutputPortHn port_ = nullptr;
 };
 
 } // namespace
@@ -154,6 +179,32 @@ TEST_F(QivKestoExTrackStartOffsetTest, AWaveformStartedLaterInTheSequenceBeginsO
             ASSERT_EQ(rendered[c.firstSample + f], static_cast<float>(input_[0][f]) / 32768.0F) << "frame " << f;
         Stop();
     }
+}
+
+TEST_F(QivKestoExTrackStartOffsetTest, OnAPortOfAnotherRackTheOffsetDelaysTheWaveformAndSkipsNothing)
+{
+    // That rack's output reaches the device along another path than the
+    // default rack's: where its sound begins is compared between a start at
+    // once and one 5 ms into the sequence.
+    std::vector<std::size_t> onsets;
+    for (const std::uint32_t waitMs : {0U, 5U}) {
+        SCOPED_TRACE(testing::Message() << "wait " << waitMs << " ms");
+        Start(waitMs);
+        UseAPortOfAnotherRack();
+        const std::vector<float> rendered = Render();
+        const auto sounding = [](float v) { return v != 0.0F; };
+        const auto first = std::find_if(rendered.begin(), rendered.end(), sounding);
+        ASSERT_NE(first, rendered.end()) << "nothing rendered";
+        const auto firstInput = std::find_if(input_[0].begin(), input_[0].end(), [](std::int16_t v) { return v != 0; });
+        const std::size_t onset = static_cast<std::size_t>(first - rendered.begin()) -
+                                  static_cast<std::size_t>(firstInput - input_[0].begin());
+        ASSERT_GE(rendered.size(), onset + kOffsetTestFrames);
+        for (std::size_t f = 0; f < static_cast<std::size_t>(kOffsetTestFrames); ++f)
+            ASSERT_EQ(rendered[onset + f], static_cast<float>(input_[0][f]) / 32768.0F) << "frame " << f;
+        onsets.push_back(onset);
+        Stop();
+    }
+    EXPECT_EQ(onsets[1] - onsets[0], 240u);
 }
 
 TEST_F(QivKestoExTrackStartOffsetTest, ASequenceStartedWithADelayHoldsItsWaveformBackAndSkipsNothing)

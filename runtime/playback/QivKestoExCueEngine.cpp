@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "runtime/base/QivErr.h"
 #include "runtime/data/QivKestoExKcb.h"
@@ -172,6 +173,22 @@ bool CueAllOnDefaultRack(const QivKestoCueEngineContext* c)
             return false;
     return true;
 }
+
+} // namespace
+
+void qivKestoCue_TakeOutputRouting(QivKestoCueEngineContext* c, const QivKestoExSeqTrackItem* track)
+{
+    std::fill(std::begin(c->output_ports), std::end(c->output_ports), nullptr);
+    const QivKestoExPlaybackInfo* playback = c->playback;
+    if (playback != nullptr && playback->output_ports[0] != nullptr)
+        std::copy(std::begin(playback->output_ports), std::end(playback->output_ports), c->output_ports);
+    else if (playback != nullptr && playback->rack_ids[0] != 0xFF)
+        std::memcpy(c->rack_ids, playback->rack_ids, sizeof c->rack_ids);
+    else if (track != nullptr)
+        std::memcpy(c->rack_ids, track->rack_ids, sizeof c->rack_ids);
+}
+
+namespace {
 
 // Sets the sequence's start offset, position and first track.
 QivKestoExSeqTrackItem* CueAddImplicitTrack(QivKestoCueEngineContext* c, QivKestoExSequenceItem* sequence)

@@ -109,6 +109,9 @@ std::int32_t qivKestoCue_IsWaveformCue(QivKestoExKcbObj* cueSheet, std::int32_t 
 // Clears a context and gives it the defaults of a cue start.
 void qivKestoCue_InitContext(QivKestoCueEngineContext* context);
 void qivKestoCue_StartItem(std::int32_t itemType, QivKestoCueEngineContext* context);
+// Where a track's items play: the playback's output ports, else its rack
+// ids, else the track's own rack ids.
+void qivKestoCue_TakeOutputRouting(QivKestoCueEngineContext* context, const QivKestoExSeqTrackItem* track);
 void qivKestoCue_StartItemFromTrack(QivKestoCueEngineContext* context, QivKestoExSequenceItem* sequence,
                                     std::int32_t itemType, std::uint64_t startOffsetUs);
 // 1 when the context has a parameter block (taken now or before), 0 when

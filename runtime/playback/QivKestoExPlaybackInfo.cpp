@@ -1,7 +1,9 @@
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/base/QivAlign.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "runtime/base/QivErr.h"
@@ -235,6 +237,8 @@ QivKestoExPlaybackInfo* TakeInfo(QivKestoExPlaybackInfoPool* pool, std::int32_t 
     info->end_callback_user = nullptr;
     info->has_played = 0;
     info->start_settings = -1;
+    std::fill(std::begin(info->output_ports), std::end(info->output_ports), nullptr);
+    std::fill(std::begin(info->rack_ids), std::end(info->rack_ids), std::uint8_t{0xFF});
     info->block_setting = -1;
     info->block_flag = 0;
     info->removal_event_sent = 1;

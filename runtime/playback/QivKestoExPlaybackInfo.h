@@ -119,6 +119,10 @@ struct QivKestoExPlaybackInfo {
     std::uint64_t time_stamp;
     std::uint64_t unique_id;
     QivKestoExPlaybackInfo* parent;
+    // The player's output routing, copied at its start for the cue's tracks:
+    // output ports (null ends the list), else rack ids (0xFF ends the list).
+    void* output_ports[8];
+    std::uint8_t rack_ids[8];
 };
 
 // Sizes of the pool: infos (`max_virtual_voices`), categories per playback

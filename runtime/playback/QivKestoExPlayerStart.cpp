@@ -19,6 +19,7 @@
 #include "runtime/playback/QivKestoSoundParameterIds.h"
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 
@@ -219,6 +220,11 @@ QivKestoExPlaybackId StartLocked(QivKestoExPlayerHn player)
         return fail();
     if (IsCueKind(player->selection.kind)) {
         info->cue_sheet = static_cast<QivKestoExKcbHn>(player->selection.handle);
+        if (player->outputPorts[0] != nullptr)
+            for (std::int32_t i = 0; i < QIVKESTOEX_PLAYER_NUM_OUTPUT_PORTS; ++i)
+                info->output_ports[i] = player->outputPorts[i];
+        if (player->rackIds[0] != 0xFF)
+            std::memcpy(info->rack_ids, player->rackIds, sizeof info->rack_ids);
         if (g_cueStarter == nullptr || !g_cueStarter(player, info))
             return fail();
     } else {

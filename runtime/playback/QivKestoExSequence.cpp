@@ -1,6 +1,8 @@
 #include "runtime/playback/QivKestoExSequence.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -602,12 +604,11 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
         s->lookahead_reference_us += elapsed;
         advance = static_cast<std::int64_t>(static_cast<double>(elapsed) * static_cast<double>(s->speed));
         *elapsedOut += advance;
-        if (s->parameters != nullptr && s->start_delay_us >= 1) {
-            // A start delay reaches the voices as a start sample on rack 0.
-            const std::int64_t rate = qivKestoExSequencer_GetRackSamplingRate();
-            qivKestoSoundParameter_SetStartPosition(s->parameters, now * rate / 1000000,
-                                                    static_cast<std::int32_t>(s->start_delay_us * rate / 1000000));
-        }
+        // A start delay holds back every sound the sequence starts; a start
+        // position would be read by the voices as a seek into their waveform.
+        if (s->parameters != nullptr)
+            qivKestoSoundParameter_SetStartDelay(
+                s->parameters, static_cast<std::int32_t>(std::clamp<std::int64_t>(s->start_delay_us, 0, INT32_MAX)));
         if (s->parameters != nullptr && s->time_taven != 0xFFFF)
             qivKestoSoundParameter_SetControl(s->parameters, s->time_taven + 0x20000,
                                               static_cast<float>(s->position_us / 1000), 1);

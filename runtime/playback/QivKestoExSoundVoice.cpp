@@ -3,6 +3,7 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
+#include "runtime/mixer/QivKestoExOutputPort.h"
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
@@ -381,8 +382,15 @@ KestoSoundVoice* qivKestoSoundVoice_Allocate(KestoSoundVoice* sv, const KestoSou
 
     const KestoSoundVoiceSettings defaults;
     const KestoSoundVoiceSettings& s = entry->settings != nullptr ? *entry->settings : defaults;
-    std::int32_t rack = 0;
-    qivKestoSoundParameter_GetGroup184Value(sv->parameter, 0, &rack, 0);
+    // An output port routes the voice to its rack; without one the set's
+    // rack parameter does.
+    std::int32_t rack = -1;
+    if (const auto port = static_cast<QivKestoExOutputPortHn>(qivKestoSoundParameter_GetOutputPort(sv->parameter)))
+        rack = qivKestoExOutputPort_GetRackId(port);
+    if (rack < 0) {
+        rack = 0;
+        qivKestoSoundParameter_GetGroup184Value(sv->parameter, 0, &rack, 0);
+    }
     sv->rack_id = rack;
     sv->pool_key = (std::uint64_t{s.pool_identifier} << 32) | entry->format;
     sv->stream_type = s.stream_type == 1 && qivKesto_GetThreadModel() == 4 ? 2 : s.stream_type;

@@ -106,6 +106,7 @@ void SynthStartTimerItem(void*, QivKestoExSeqTrackItem* track, std::uint32_t ite
     c.track = track;
     c.track_number = track->track_number;
     c.item_index = static_cast<std::uint16_t>(item);
+    qivKestoCue_TakeOutputRouting(&c, track);
     if (c.playback != nullptr && c.playback->player != nullptr)
         c.rng = qivKestoExPlayer_GetRng(c.playback->player);
     qivKestoCue_StartItemFromTrack(&c, s, static_cast<std::int32_t>(item >> 16), SynthStartOffset(&c, s, offsetUs));
@@ -185,6 +186,7 @@ std::int64_t SynthStartRunTrack(QivKestoExSeqTrackItem* track, QivKestoExSequenc
 {
     // What the track was given, for ageing after the commands.
     track->user[0] = static_cast<std::uint64_t>(elapsedUs);
+    qivKestoCue_TakeOutputRouting(c, track);
     SynthStartRun run{s, c};
     QivKestoExSeqCommandHooks hooks{};
     hooks.user = &run;

@@ -17,7 +17,8 @@
 #include "build/convert/KfMakeKcbStages.h"
 #include "build/convert/KfMakeKcbTreeWalk.h"
 #include "build/convert/KfMakeKcbWaveform.h"
-#include "build/pack/WaveBankPacker.h"
+#include "build/encode/EncoderCalls.h"
+#include "build/orchestration/KfMakeKestoFile.h"
 #include "build/tom/KfTomConfig.h"
 #include "build/tom/KfTomCueSheet.h"
 #include "build/tom/KfTomPlayables.h"
@@ -29,6 +30,7 @@
 #include "project/KfProjectReader.h"
 #include "project/KfWorkUnitUtility.h"
 #include "registry/KfBuildMessageTexts.h"
+#include "tests/build/orchestration/SampleBuildTestSupport.h"
 #include "tests/build/support/UtfTableReader.h"
 #include "tests/project/ProjectTestSupport.h"
 
@@ -270,22 +272,6 @@ public:
     }
 };
 
-// A small memory bank packed by the build, for the cue sheet that carries one.
-std::string PackMemoryBank(const std::filesystem::path& folder, std::size_t count)
-{
-    std::vector<std::string> paths;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::filesystem::path path = folder / ("content" + std::to_string(i) + ".bin");
-        std::ofstream out(path, std::ios::binary);
-        for (std::size_t b = 0; b < 20 + i * 7; ++b)
-            out.put(static_cast<char>(i * 16 + b));
-    }
-    for (std::size_t i = 0; i < count; ++i)
-        paths.push_back((folder / ("content" + std::to_string(i) + ".bin")).string());
-    const std::string bank = (folder / "memory.kwb").string();
-    return qiv::pack::PackKwbFile(paths, bank, 32, 2, 4, 0) == qiv::pack::kPackOk ? bank : std::string();
-}
-
 // The runtime's reader gives back what the build objects held.
 void ExpectRuntimeReadsAsBuilt(const KfTomObjects::KfTomCueSheet& tom, std::vector<std::uint8_t> bytes)
 {
@@ -355,10 +341,23 @@ void ExpectRuntimeReadsAsBuilt(const KfTomObjects::KfTomCueSheet& tom, std::vect
 
 TEST_F(KfMakeKcbSampleProjectTest, TheRuntimeFixturesAreWhatTheBuildMakes)
 {
+    // BGM carries its memory bank as the build encodes and packs it for PC,
+    // so the runtime's tests play real sound from it; the other cue sheets
+    // carry no bank and describe their materials without reading them.
+    KfOoCueSheet* music = nullptr;
+    for (KfOoCueSheet* cueSheet : TreeWalk::DescendantsOf<KfOoCueSheet>(root_)) {
+        if (cueSheet->GetName() == "BGM")
+            music = cueSheet;
+    }
+    ASSERT_NE(music, nullptr);
+    const auto musicMaterials = TreeWalk::DescendantsOf<KfOoCueSynthWaveform>(music);
     for (KfOoWaveform* material : TreeWalk::DescendantsOf<KfOoWaveform>(root_)) {
-        material->SetChannels(1);
-        material->SetSamplingRate(44100);
-        material->SetSampleFrames(44100);
+        if (std::none_of(musicMaterials.begin(), musicMaterials.end(),
+                         [material](KfOoCueSynthWaveform* region) { return region->GetLinkWaveform() == material; })) {
+            material->SetChannels(1);
+            material->SetSamplingRate(44100);
+            material->SetSampleFrames(44100);
+        }
     }
     KfOoCueSynthCue* ambience = nullptr;
     for (KfOoCueSynthCue* cue : TreeWalk::DescendantsOf<KfOoCueSynthCue>(root_)) {
@@ -379,8 +378,19 @@ TEST_F(KfMakeKcbSampleProjectTest, TheRuntimeFixturesAreWhatTheBuildMakes)
         {BinaryVersion{1, 22, 0, 0}, BinaryVersion{1, 30, 0, 0}, "1.30"},
         {BinaryVersion{1, 31, 3, 0}, BinaryVersion{1, 42, 0, 0}, "1.42"},
         {BinaryVersion{}, BinaryVersion{}, "newest"}};
-    const std::string bank = PackMemoryBank(std::filesystem::path(folder_.path().toStdString()), 3);
-    ASSERT_FALSE(bank.empty());
+    Qivx::Zel2::Codecs::SetEncoderPluginFolder({});
+    Qivx::Zel2::Codecs::LoadEncoderLibraries();
+    QivBuildTest::RelinkSampleMaterials(context_, root_);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto targets = TreeWalk::DescendantsOf<KfOoTargetConfigPc>(root_);
+    ASSERT_FALSE(targets.empty());
+    KfOoTargetConfigPc* pc = targets.front();
+    KfMakeBinary::KfMakeKestoFile worker(&context_.Core());
+    const std::string out = folder_.path().toStdString() + "/out/";
+    ASSERT_TRUE(worker.MakeKwb(music, Qivx::Zel2::TomToBinary::kBinaryNormal, pc, nullptr, out + "BGM.kwbTmp",
+                               out + "BGM.kwb", 0))
+        << ::testing::PrintToString(worker.Errors);
+    ASSERT_FALSE(music->GetKwbOutputPath().empty());
     for (KfOoCueSheet* cueSheet : TreeWalk::DescendantsOf<KfOoCueSheet>(root_)) {
         SCOPED_TRACE(cueSheet->GetName());
         for (const auto& [kcf, kcb, label] : versions) {
@@ -388,8 +398,6 @@ TEST_F(KfMakeKcbSampleProjectTest, TheRuntimeFixturesAreWhatTheBuildMakes)
             ASSERT_TRUE(tomSheet) << ::testing::PrintToString(errors);
             // The identity is made afresh with each loaded project.
             tomSheet->SetKcbGuid({});
-            if (cueSheet->GetName() == "BGM")
-                tomSheet->SetMemoryKwbPath(bank);
             Qivx::Zel2::TomToBinary::BinaryMessageCallbacks callbacks;
             callbacks.error = [this](const std::string& text) { errors.push_back(text); };
             auto config = KfMakeBinary::ConfigItem::NewTomConfigRoot();

@@ -15,6 +15,19 @@ using namespace Qivx::Zel2::QivKestoForge;
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
 namespace Kcb = KfMakeBinary::KcbItem;
 
+void RelinkSampleMaterials(QivTest::ProjectTestContext& context, Qivx::Selka::Selka2Object* root)
+{
+    Qivx::Selka::NodeList files;
+    Qivx::Selka::CollectChildrenByType(root, files, Qivx::TypeInfoOf<KfOoMaterialInfoFile>(), true, false);
+    for (Qivx::Selka::Selka2Object* node : files) {
+        auto* file = static_cast<KfOoMaterialInfoFile*>(node);
+        auto* materials = Qivx::Selka::FindChildOf<KfOoWaveformFolder>(file);
+        ASSERT_NE(materials, nullptr);
+        materials->SetSrcFileAbsolutePath(file->GetMaterialRootAbsolutePath());
+        KfProjectReLink(&context.Core()).ReLink_FixSrcAbsolutePath(materials);
+    }
+}
+
 void SampleBuildTest::SetUp()
 {
     KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
@@ -23,15 +36,9 @@ void SampleBuildTest::SetUp()
     Kcb::InstallKcbStages();
     root_ = LoadSampleProject(context_, folder_);
     ASSERT_NE(root_, nullptr) << context_.Problems();
-    Qivx::Selka::NodeList files;
-    Qivx::Selka::CollectChildrenByType(root_, files, Qivx::TypeInfoOf<KfOoMaterialInfoFile>(), true, false);
-    for (Qivx::Selka::Selka2Object* node : files) {
-        auto* file = static_cast<KfOoMaterialInfoFile*>(node);
-        auto* materials = Qivx::Selka::FindChildOf<KfOoWaveformFolder>(file);
-        ASSERT_NE(materials, nullptr);
-        materials->SetSrcFileAbsolutePath(file->GetMaterialRootAbsolutePath());
-        KfProjectReLink(&context_.Core()).ReLink_FixSrcAbsolutePath(materials);
-    }
+    RelinkSampleMaterials(context_, root_);
+    if (HasFatalFailure())
+        return;
     // The sample's action tracks name their targets by relinks that this
     // load does not run: give each the first cue of its cue sheet.
     for (KfOoCueSynthActionTrack* track : FindChildObjects<KfOoCueSynthActionTrack>(root_, true, true)) {

@@ -12,6 +12,10 @@
 
 namespace QivBuildTest {
 
+// Loading leaves the materials' absolute paths to the relink: gives every
+// material of the loaded sample its source file's path.
+void RelinkSampleMaterials(QivTest::ProjectTestContext& context, Qivx::Selka::Selka2Object* root);
+
 // The sample project as the PC target builds it, with the encoders and the
 // materials' absolute paths in place and the build root in the folder's
 // "/out".

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,11 @@ struct Expected {
     std::int32_t trackEvents;
     std::int32_t loopedWaveform = -1; // loops over samples 1024 to 4096
     std::int32_t loopingCue = -1;     // plays the looped waveform: no length
+    // BGM's materials are read and encoded by the build (22,050 Hz); the
+    // others are described as one second at 44,100 Hz.
+    std::uint32_t samplingRate = 44100;
+    std::vector<std::uint32_t> numSamples = {}; // by waveform, 44100 when absent
+    std::vector<std::uint32_t> cueLengths = {}; // ms by cue, 1000 when absent
 };
 
 TEST_F(QivKestoExKcbTest, EveryCueSheetOfTheSampleLoadsWithItsCuesAndWaveforms)
@@ -82,7 +88,10 @@ TEST_F(QivKestoExKcbTest, EveryCueSheetOfTheSampleLoadsWithItsCuesAndWaveforms)
          5,
          9,
          4,
-         4},
+         4,
+         22050,
+         {5512, 44100, 5512, 5512, 4096},
+         {249, 2000, 249, 249, 0, 249, 249, 249}},
         {"ForestSE", {1}, {"Footstep"}, 2, 2},
         {"HeroLines", {1}, {"Hello"}, 1, 1},
     };
@@ -111,7 +120,10 @@ TEST_F(QivKestoExKcbTest, EveryCueSheetOfTheSampleLoadsWithItsCuesAndWaveforms)
                 EXPECT_EQ(cue.cueId, expected.cueIds[static_cast<std::size_t>(i)]);
                 EXPECT_EQ(cue.referenceType, 3);
                 EXPECT_EQ(cue.referenceIndex, i);
-                EXPECT_EQ(cue.length, i == expected.loopingCue ? 0xFFFFFFFFu : 1000u);
+                const auto at = static_cast<std::size_t>(i);
+                EXPECT_EQ(cue.length, i == expected.loopingCue      ? 0xFFFFFFFFu
+                                      : at < expected.cueLengths.size() ? expected.cueLengths[at]
+                                                                        : 1000u);
                 const char* name = expected.cueNames[static_cast<std::size_t>(i)].c_str();
                 EXPECT_STREQ(qivKestoExKcb_GetCueNameByIndex(kcb, i), name);
                 EXPECT_STREQ(qivKestoExKcb_GetCueNameById(kcb, static_cast<std::int32_t>(cue.cueId)), name);
@@ -149,14 +161,15 @@ TEST_F(QivKestoExKcbTest, EveryCueSheetOfTheSampleLoadsWithItsCuesAndWaveforms)
                 QivKestoExKcbWaveformRow waveform{};
                 ASSERT_EQ(qivKestoExKcb_GetWaveformRow(kcb, w, &waveform), 1);
                 EXPECT_EQ(waveform.numChannels, 1);
-                EXPECT_EQ(waveform.samplingRate, 44100u);
+                EXPECT_EQ(waveform.samplingRate, expected.samplingRate);
                 if (w == expected.loopedWaveform) {
                     EXPECT_EQ(waveform.numSamples, 4096u) << "the samples after the loop are not kept";
                     EXPECT_NE(waveform.extensionIndex, 0xFFFF);
                     EXPECT_EQ(waveform.loopStart, 1024u);
                     EXPECT_EQ(waveform.loopEnd, 4096u);
                 } else {
-                    EXPECT_EQ(waveform.numSamples, 44100u);
+                    const auto at = static_cast<std::size_t>(w);
+                    EXPECT_EQ(waveform.numSamples, at < expected.numSamples.size() ? expected.numSamples[at] : 44100u);
                     EXPECT_EQ(waveform.loopFlag, 1);
                     EXPECT_EQ(waveform.extensionIndex, 0xFFFF);
                     EXPECT_EQ(waveform.loopEnd, 0u);
@@ -177,16 +190,27 @@ TEST_F(QivKestoExKcbTest, TheMemoryBankComesFromTheKwbFileCell)
         ASSERT_NE(kcb, nullptr);
         QivKestoKwbHn bank = qivKestoExKcb_GetMemoryBank(kcb);
         ASSERT_NE(bank, nullptr);
-        ASSERT_EQ(qivKestoKwb_GetNumContents(bank), 3);
-        for (std::int32_t id = 0; id < 3; ++id) {
+        // The ambience's head, and the title in memory as ZEL, as PCM and as
+        // looped PCM: each content is the encoded file of one waveform.
+        ASSERT_EQ(qivKestoKwb_GetNumContents(bank), 4);
+        std::vector<std::int32_t> named;
+        for (std::int32_t w = 0; w < 5; ++w) {
+            QivKestoExKcbWaveformRow row{};
+            ASSERT_EQ(qivKestoExKcb_GetWaveformRow(kcb, w, &row), 1);
+            if (row.streaming == 1)
+                continue;
+            named.push_back(row.memoryKwbId);
             const void* data = nullptr;
             std::int64_t size = 0;
-            ASSERT_EQ(qivKestoKwb_GetContentById(bank, id, &data, &size), 1);
-            ASSERT_EQ(size, 20 + 7 * id);
+            ASSERT_EQ(qivKestoKwb_GetContentById(bank, row.memoryKwbId, &data, &size), 1);
+            ASSERT_GT(size, 64);
             const auto* content = static_cast<const std::uint8_t*>(data);
-            EXPECT_EQ(content[0], 16 * id);
-            EXPECT_EQ(content[size - 1], 16 * id + size - 1);
+            const bool wave = std::memcmp(content, "RIFF", 4) == 0;
+            const bool zel = content[0] == 0x80 && content[1] == 0x00;
+            EXPECT_TRUE(wave != zel) << "waveform " << w;
         }
+        std::sort(named.begin(), named.end());
+        EXPECT_EQ(named, (std::vector<std::int32_t>{0, 1, 2, 3}));
         // The waveform played from memory names its content.
         QivKestoExKcbWaveformRow waveform{};
         ASSERT_EQ(qivKestoExKcb_GetWaveformRow(kcb, 1, &waveform), 1);

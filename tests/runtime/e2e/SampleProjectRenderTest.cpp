@@ -19,8 +19,8 @@
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
-#include "runtime/voice/QivKestoResampler.h"
 #include "tests/runtime/CueRender.h"
+#include "tests/runtime/DecodedSound.h"
 #include "tests/runtime/codec/CodecTestDriver.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 #include "tests/runtime/e2e/SampleSession.h"
@@ -89,41 +89,8 @@ std::vector<float> E2eDecodedAndResampled(const E2eSampleCue& cue, std::int64_t 
     if (loopedSamples > 0)
         options.sampleCap = loopedSamples;
     options.startSample = startSample;
-    const CodecDriveResult decoded = DriveCodec(codec, E2eReadFile(file), options);
-    EXPECT_EQ(decoded.result, 0) << file;
-    if (decoded.samples.empty() || decoded.samples[0].empty())
-        return {};
-    const std::vector<float>& in = decoded.samples[0];
-    if (decodedOut != nullptr)
-        *decodedOut = in;
-    std::vector<std::uint8_t> work(static_cast<std::size_t>(qivKestoResampler_CalculateWorkSize(1)));
-    QivKestoResampler* resampler = qivKestoResampler_Initialize(1, work.data());
-    qivKestoResampler_SetRatio(resampler, 22050, 48000);
-    std::vector<float> out(in.size() * 48000 / 22050 + 64);
-    const float* inputs[1] = {in.data()};
-    float* outputs[1] = {out.data()};
-    std::int32_t channels = 0;
-    std::int32_t count = static_cast<std::int32_t>(out.size());
-    qivKestoResampler_Process(resampler, 1, static_cast<std::int32_t>(in.size()), inputs, &channels, &count, outputs);
-    out.resize(static_cast<std::size_t>(std::max(count, 0)));
-    return out;
+    return QivTest::DecodeToRackRate(codec, E2eReadFile(file), 22050, options, decodedOut);
 }
-
-// Signal to difference in dB of `got` from `offset` against `expected`.
-double E2eSignalToDifference(const std::vector<float>& got, std::size_t offset, const std::vector<float>& expected,
-                          std::size_t count)
-{
-    double signal = 0.0;
-    double difference = 0.0;
-    count = std::min(count, expected.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const double g = offset + i < got.size() ? got[offset + i] : 0.0;
-        signal += double(expected[i]) * expected[i];
-        difference += (g - expected[i]) * (g - expected[i]);
-    }
-    return difference == 0.0 ? 400.0 : 10.0 * std::log10(signal / difference);
-}
-
 
 QivKestoExPlayerHn E2eCuePlayer(SampleSession& session, const E2eSampleCue& cue, bool byName)
 {
@@ -155,7 +122,7 @@ double E2eSoundAt(const std::vector<float>& got, std::size_t at, const std::vect
 {
     const std::vector<float> tail(expected.begin() + static_cast<std::ptrdiff_t>(std::min(skip, expected.size())),
                                   expected.end());
-    return E2eSignalToDifference(got, at + skip, tail, count);
+    return QivTest::SignalToDifference(got, at + skip, tail, count);
 }
 
 std::string E2eCommandOutput(const std::string& command)
@@ -251,7 +218,7 @@ TEST_F(SampleProjectRender, EachCueByNameAndByIdIsItsDecodedMaterialFromTheStart
             for (float& v : scaled)
                 v *= gain;
             const std::vector<float> got = session.Channel(0, start);
-            EXPECT_GE(E2eSignalToDifference(got, E2eSoundOffset(cue), scaled, scaled.size()), 90.0);
+            EXPECT_GE(QivTest::SignalToDifference(got, E2eSoundOffset(cue), scaled, scaled.size()), 90.0);
             for (std::int32_t c = 1; c < session.Channels(); ++c) {
                 const std::vector<float> other = session.Channel(c, start);
                 EXPECT_TRUE(std::all_of(other.begin(), other.end(), [](float v) { return v == 0.0F; })) << c;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/data/QivKestoExKcb.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
 #include "runtime/playback/QivKestoExCueParameter.h"
@@ -20,6 +21,8 @@
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "tests/runtime/CueRender.h"
+#include "tests/runtime/DecodedSound.h"
+#include "tests/runtime/SampleKcf.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/playback/SyntheticCueSheet.h"
@@ -488,19 +491,97 @@ TEST(QivKestoExCueRenderTest, EveryCueOfTheSampleCueSheetsStartsAndStepsWithoutF
             if (pastEnd)
                 break;
             started += result.started ? 1 : 0;
-            // BGM's memory bank holds placeholder contents, not encoded
-            // sound: its cues played from memory (the title's copies, from
-            // index 2 on) get the decoder's refusal and no other error.
-            const bool fromPlaceholder = std::string(name).rfind("BGM-", 0) == 0 && cue >= 2;
+            // BGM's memory bank holds its encoded materials: its cues played
+            // from memory decode like the others.
             std::vector<std::string> failures;
             for (const std::string& id : result.errors)
                 if (id.front() == 'E')
                     failures.push_back(id);
-            EXPECT_EQ(failures, fromPlaceholder ? std::vector<std::string>{"E2009010901"} : std::vector<std::string>{})
-                << ::testing::PrintToString(result.errors);
+            EXPECT_EQ(failures, std::vector<std::string>{}) << ::testing::PrintToString(result.errors);
         }
     }
     EXPECT_GT(started, 0);
+}
+
+namespace {
+
+// A waveform's content of a cue sheet's memory bank and its rate.
+struct BankContent {
+    std::vector<std::uint8_t> bytes;
+    std::int32_t rate = 0;
+};
+
+BankContent ReadBankContent(const std::vector<std::uint8_t>& kcbBytes, std::int32_t waveform)
+{
+    BankContent found;
+    OfflineHarness harness;
+    const QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+    harness.StartPlatform(&config);
+    std::vector<std::uint8_t> bytes = kcbBytes;
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    std::vector<unsigned char> work(
+        static_cast<std::size_t>(std::max(qivKestoExKcb_CalculateWorkSize(bytes.data(), size), 0)));
+    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(bytes.data(), size, nullptr, nullptr, work.data(),
+                                                    static_cast<std::int32_t>(work.size()));
+    QivKestoExKcbWaveformRow row{};
+    const void* data = nullptr;
+    std::int64_t length = 0;
+    if (kcb != nullptr && qivKestoExKcb_GetWaveformRow(kcb, waveform, &row) != 0 &&
+        qivKestoKwb_GetContentById(qivKestoExKcb_GetMemoryBank(kcb), row.memoryKwbId, &data, &length) != 0) {
+        const auto* first = static_cast<const std::uint8_t*>(data);
+        found.bytes.assign(first, first + length);
+        found.rate = static_cast<std::int32_t>(row.samplingRate);
+    }
+    if (kcb != nullptr)
+        qivKestoExKcb_Release(kcb);
+    harness.StopPlatform();
+    return found;
+}
+
+} // namespace
+
+TEST(QivKestoExCueRenderTest, TheSampleCuesPlayedFromMemoryRenderTheirDecodedMaterial)
+{
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    std::ifstream in(std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcb/BGM-newest.kcb",
+                     std::ios::binary);
+    const std::vector<std::uint8_t> kcb{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(kcb.empty());
+    struct Case {
+        const char* cue;
+        std::int32_t waveform;
+        bool loops; // over samples 1024 to 4096
+    };
+    // The title in memory as ZEL, as PCM and as looped PCM; each sounds from
+    // the first sample of the start's frame. Without a configuration the
+    // playback sends to bus 0 at full level.
+    for (const Case& c : {Case{"TitleMemory", 2, false}, Case{"TitlePcm", 3, false}, Case{"TitleLoop", 4, true}}) {
+        SCOPED_TRACE(c.cue);
+        const BankContent content = ReadBankContent(kcb, c.waveform);
+        ASSERT_GT(content.bytes.size(), 64u);
+        const bool zel = content.bytes[0] == 0x80 && content.bytes[1] == 0x00;
+        CodecDriveOptions options;
+        options.maxChannels = 1;
+        options.ignoreLoop = !c.loops;
+        options.sampleCap = 16000;
+        const std::vector<float> expected = QivTest::DecodeToRackRate(
+            Codec(zel ? QIVKESTO_CODEC_TYPE_ZEL : QIVKESTO_CODEC_TYPE_WAVE), content.bytes, content.rate, options);
+        ASSERT_GT(expected.size(), 10000u);
+
+        OfflineHarness harness;
+        QivTest::CueRenderRequest request;
+        request.kcb = kcb;
+        request.cue = QivTest::CueRenderSelection{QivTest::CueRenderSelection::By::Name, c.cue, 0};
+        request.server_frames = 30;
+        const QivTest::CueRenderResult result = QivTest::RenderCue(harness, request);
+        ASSERT_TRUE(result.started) << ::testing::PrintToString(result.errors);
+        std::vector<float> got;
+        for (std::size_t f = 0; f < result.frames.size(); f += static_cast<std::size_t>(result.channels))
+            got.push_back(result.frames[f]);
+        ASSERT_EQ(got.size(), 30u * 800u);
+        const std::size_t count = c.loops ? got.size() : expected.size();
+        EXPECT_GE(QivTest::SignalToDifference(got, 0, expected, count), 90.0);
+    }
 }
 
 TEST_F(QivKestoExCueEngineTest, ATrackThatCutsKeepsItsLoopsAheadOfTheNewSound)

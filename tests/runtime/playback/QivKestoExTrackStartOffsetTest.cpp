@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "runtime/mixer/QivKestoExOutputPort.h"
+#include "runtime/mixer/QivKestoKsr.h"
+#include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 #include "tests/runtime/OfflineHarness.h"
@@ -72,13 +79,37 @@ protected:
         kwb_ = MakeKwb({0}, {MakeWav16(1, 48000, input_)});
     }
 
-    void TearDown() override
+    void TearDown() override { Stop(); }
+
+    void Stop()
     {
         if (player_ != nullptr)
             qivKestoExPlayer_Destroy(player_);
+        player_ = nullptr;
+        if (port_ != nullptr)
+            qivKestoExOutputPort_Destroy(port_);
+        port_ = nullptr;
         sheet_.reset();
         if (running_)
             harness_.StopPlatform();
+        running_ = false;
+    }
+
+    // Sends the player's voices to an output port of the rack that feeds
+    // the device, not the default rack.
+    void UseAPortOfAnotherRack()
+    {
+        QivKestoExOutputPortConfig config;
+        config.name = "other";
+        port_ = qivKestoExOutputPort_Create(&config, nullptr, 0);
+        ASSERT_NE(port_, nullptr);
+        const std::int32_t rack = qivKestoKsr_GetUnderlyingOutputRackId();
+        ASSERT_NE(rack, 0);
+        qivKestoExOutputPort_SetKsrRackId(port_, rack);
+        ASSERT_EQ(qivKestoExOutputPort_GetRackId(port_), rack);
+        qivKestoExPlayer_AddOutputPort(player_, port_);
+        // Whatever still played on the default rack would be silent.
+        qivKsrBusMixer_SetBusVolume(qivKestoExKsrRack_GetHandle(0), 0, 0.0F);
     }
 
     void Start(std::uint32_t waitMs)
@@ -97,15 +128,19 @@ protected:
         qivKestoExPlayer_SetCueId(player_, sheet_->Get(), 1);
     }
 
-    // Channel 0 of the output from the first sample of the start's frame.
-    std::vector<float> Render()
+    // Channel 0 of the output from the first sample of the start's frame;
+    // `started` sees the playback before its first step.
+    std::vector<float> Render(const std::function<void(QivKestoExPlaybackInfo*)>& started = {})
     {
         harness_.Execute(2);
         const auto out = static_cast<std::size_t>(harness_.Device().GetChannels());
         std::vector<float> frames(48000 * out);
         while (harness_.Device().Take(frames.data(), 48000) > 0) {
         }
-        EXPECT_NE(qivKestoExPlayer_Start(player_), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player_);
+        EXPECT_NE(id, QIVKESTOEX_INVALID_PLAYBACK_ID);
+        if (started)
+            started(qivKestoExPlaybackId_GetInfo(id));
         std::vector<float> rendered;
         for (int step = 0; step < 30; ++step) {
             harness_.Execute(1);
@@ -122,6 +157,7 @@ protected:
     std::vector<std::uint8_t> kwb_;
     std::unique_ptr<QivTest::SyntheticCueSheet> sheet_;
     QivKestoExPlayerHn player_ = nullptr;
+    QivKestoExOutputPortHn port_ = nullptr;
 };
 
 } // namespace
@@ -141,12 +177,54 @@ TEST_F(QivKestoExTrackStartOffsetTest, AWaveformStartedLaterInTheSequenceBeginsO
             ASSERT_EQ(rendered[f], 0.0F) << "frame " << f;
         for (std::size_t f = 0; f < static_cast<std::size_t>(kOffsetTestFrames); ++f)
             ASSERT_EQ(rendered[c.firstSample + f], static_cast<float>(input_[0][f]) / 32768.0F) << "frame " << f;
-        qivKestoExPlayer_Destroy(player_);
-        player_ = nullptr;
-        sheet_.reset();
-        harness_.StopPlatform();
-        running_ = false;
+        Stop();
     }
+}
+
+TEST_F(QivKestoExTrackStartOffsetTest, OnAPortOfAnotherRackTheOffsetDelaysTheWaveformAndSkipsNothing)
+{
+    // That rack's output reaches the device along another path than the
+    // default rack's: where its sound begins is compared between a start at
+    // once and one 5 ms into the sequence.
+    std::vector<std::size_t> onsets;
+    for (const std::uint32_t waitMs : {0U, 5U}) {
+        SCOPED_TRACE(testing::Message() << "wait " << waitMs << " ms");
+        Start(waitMs);
+        UseAPortOfAnotherRack();
+        const std::vector<float> rendered = Render();
+        const auto sounding = [](float v) { return v != 0.0F; };
+        const auto first = std::find_if(rendered.begin(), rendered.end(), sounding);
+        ASSERT_NE(first, rendered.end()) << "nothing rendered";
+        const auto firstInput = std::find_if(input_[0].begin(), input_[0].end(), [](std::int16_t v) { return v != 0; });
+        const std::size_t onset = static_cast<std::size_t>(first - rendered.begin()) -
+                                  static_cast<std::size_t>(firstInput - input_[0].begin());
+        ASSERT_GE(rendered.size(), onset + kOffsetTestFrames);
+        for (std::size_t f = 0; f < static_cast<std::size_t>(kOffsetTestFrames); ++f)
+            ASSERT_EQ(rendered[onset + f], static_cast<float>(input_[0][f]) / 32768.0F) << "frame " << f;
+        onsets.push_back(onset);
+        Stop();
+    }
+    EXPECT_EQ(onsets[1] - onsets[0], 240u);
+}
+
+TEST_F(QivKestoExTrackStartOffsetTest, ASequenceStartedWithADelayHoldsItsWaveformBackAndSkipsNothing)
+{
+    // A block that starts on a later beat begins with a negative position:
+    // its sounds wait that long, they are not sought into.
+    Start(0);
+    const std::vector<float> rendered = Render([](QivKestoExPlaybackInfo* info) {
+        ASSERT_NE(info, nullptr);
+        auto* root = static_cast<QivKestoExSequenceInfo*>(info->sequence);
+        ASSERT_NE(root, nullptr);
+        ASSERT_NE(root->items_head, nullptr);
+        ASSERT_EQ(root->items_head->position_us, -1) << "already stepped";
+        root->items_head->position_us = -5000;
+    });
+    ASSERT_GE(rendered.size(), 240u + kOffsetTestFrames);
+    for (std::size_t f = 0; f < 240; ++f)
+        ASSERT_EQ(rendered[f], 0.0F) << "frame " << f;
+    for (std::size_t f = 0; f < static_cast<std::size_t>(kOffsetTestFrames); ++f)
+        ASSERT_EQ(rendered[240 + f], static_cast<float>(input_[0][f]) / 32768.0F) << "frame " << f;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCueLimit.h"
+#include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoKwbFile.h"
 #include "runtime/voice/QivKestoKwbRelease.h"
@@ -282,6 +283,15 @@ void ReportBroken(const char* name, const char* what)
     qivErr_Notify(QIV_ERR_LEVEL_ERROR, message);
 }
 
+// A player uses the cue sheet while a playback of one of its cues or notes
+// exists; only looking, nothing is stopped.
+bool PlaybacksUse(QivKestoExKcbObj* kcb)
+{
+    if (qivKestoEx_IsInitialized() == 0)
+        return false;
+    return qivKestoExPlayer_StopPlaybacksOfKcb(kcb, 0, 0) || qivKestoExPlayer_StopNotePlaybacksOfKcb(kcb, 0, 0);
+}
+
 } // namespace
 
 // --- Registry and loading ----------------------------------------------------
@@ -491,7 +501,8 @@ void qivKestoExKcb_ReleaseWhenIdle(QivKestoExKcbHn kcb)
     // Without a server thread nothing else would retire the players, so the
     // wait runs the server itself.
     for (;;) {
-        const bool busy = BanksInUse(kcb) || __atomic_load_n(&kcb->users, __ATOMIC_ACQUIRE) > 0;
+        const bool busy = BanksInUse(kcb) || __atomic_load_n(&kcb->users, __ATOMIC_ACQUIRE) > 0 ||
+                          PlaybacksUse(kcb);
         if (!busy)
             break;
         qivKesto_WaitServerPass();

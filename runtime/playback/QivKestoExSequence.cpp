@@ -244,6 +244,14 @@ void SeqReleaseTracks(QivKestoExSequenceItem* s, bool all)
     }
 }
 
+void SeqLeaveCategories(QivKestoExPlaybackInfo* playback)
+{
+    if (playback == nullptr || (playback->pause_flags & QIVKESTOEX_PAUSE_RELEASES_CATEGORIES) != 0)
+        return;
+    qivKestoExPlaybackInfo_RemoveFromCategories(playback);
+    qivKestoExPlaybackInfo_ReleaseCategoryNotification(playback);
+}
+
 void SeqStepChildren(QivKestoExSequenceItem* s)
 {
     QivKestoExSequenceItem* previous = nullptr;
@@ -568,7 +576,12 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
         return 1;
     const std::int64_t now = qivKestoExSequencer_GetCurrentTime();
     qivKestoExSequencer_ClearStartedCount();
-    if (s->position_us == -1 || s->start_time_us == 0) {
+    // The clock may still read 0 at a second step: the start time cannot
+    // tell the first one.
+    const bool firstStep = s->stepped == 0;
+    s->stepped = 1;
+    const bool isBlock = SeqIsBlockOf(root, s);
+    if (firstStep) {
         if (s->position_us == -1) {
             s->start_time_us = now;
             s->position_us = 0;
@@ -582,7 +595,7 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
     }
     std::int64_t advance = 0;
     if (s->stopped == 0)
-        SeqRunConditions(s, SeqIsBlockOf(root, s));
+        SeqRunConditions(s, isBlock);
     if (SeqPlaybackPaused(s) || s->paused != 0) {
         s->lookahead_reference_us = 0;
     } else {
@@ -660,8 +673,13 @@ std::int32_t qivKestoSequence_Step(QivKestoExSequenceItem* s, QivKestoExSequence
         SeqReleaseTracks(s, false);
     }
     if (s->tracks_head == nullptr && s->children_head == nullptr) {
-        if (s->looping == 0 || s->stopped != 0)
+        if (s->looping == 0 || s->stopped != 0) {
+            // A playback that ends before any frame counted it would keep
+            // its place in its categories until it is freed.
+            if (firstStep && s->child == 0 && !isBlock)
+                SeqLeaveCategories(s->playback);
             return 0;
+        }
         // A looping sequence starts over from its first position.
         s->position_us = 0;
         s->start_time_us = now;

@@ -142,6 +142,7 @@ struct QivKestoExSequenceItem {
     std::uint8_t forced_track_start;
     std::uint8_t paused;
     std::uint8_t time_parameter_changed;
+    std::uint8_t stepped;                 // its first step has run
     QivKestoExPlaybackInfo* playback;
     std::uint32_t playback_id;
     QivKestoExKcbObj* cue_sheet;

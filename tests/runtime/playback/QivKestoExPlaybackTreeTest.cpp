@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/data/QivKestoExKcb.h"
 #include "runtime/playback/QivKestoEx3d.h"
 #include "runtime/playback/QivKestoEx3dObjects.h"
 #include "runtime/playback/QivKestoExActionCommand.h"
@@ -343,6 +344,20 @@ TEST_F(PlaybackTreeTest, StoppingTheCuesOfACueSheetLeavesThoseOfOthers)
     EXPECT_TRUE(qivKestoExPlayer_StopPlaybacksOfKcb(b, 0, 1));
     for (const Started& s : started)
         qivKestoExPlayer_Destroy(s.player);
+}
+
+TEST_F(PlaybackTreeTest, ReleasingACueSheetWhenIdleWaitsUntilItsCuesHaveEnded)
+{
+    const QivKestoExKcbHn a = Load("A", WaitingSequenceCues(1));
+    const QivKestoExPlaybackId id = StartCue(a, 1);
+    ASSERT_NE(id, QIVKESTOEX_INVALID_PLAYBACK_ID);
+    Render(1);
+    ASSERT_EQ(qivKestoExPlayback_GetStatus(id), QIVKESTOEX_PLAYBACK_STATUS_PLAYING);
+    // The wait runs the server itself until the cue's second has passed.
+    qivKestoExKcb_ReleaseWhenIdle(a);
+    EXPECT_EQ(qivKestoExPlayback_GetStatus(id), QIVKESTOEX_PLAYBACK_STATUS_REMOVED);
+    EXPECT_FALSE(qivKestoExPlayer_StopPlaybacksOfKcb(a, 0, 0));
+    EXPECT_EQ(qivKestoExKcb_FindByName("A", -1, nullptr), nullptr);
 }
 
 TEST_F(PlaybackTreeTest, NextBlockGoesToThePlaybacksOfTheSelectedCueOnly)

@@ -14,6 +14,8 @@
 #include "runtime/playback/QivKestoExCueEngine.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
+#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerParameter.h"
 #include "runtime/playback/QivKestoExSequence.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoExTrackSetup.h"
@@ -429,6 +431,65 @@ TEST_F(QivKestoExSequenceTest, KeyTriggeredModulationsStartWhenACategoryRaisedTh
     second->categories[0] = bgm;
     qivKestoExSequencer_AttachTavens(0, items, second, second->parameters);
     EXPECT_LT(qivKestoSoundParameter_FindControl(second->parameters, started), 0);
+    EXPECT_TRUE(harness_.ErrorIds().empty()) << ::testing::PrintToString(harness_.ErrorIds());
+}
+
+// A counted playback of the Voice category whose sequence ends: only a root
+// sequence that ends in its first step takes it out of its categories at once;
+// otherwise the counts go when the playback is freed.
+TEST_F(QivKestoExSequenceTest, ARootSequenceEndingInItsFirstStepLeavesItsCategoriesAtOnce)
+{
+    kcf_ = QivTest::ReadSampleKcf();
+    Start(true);
+    const std::uint16_t voice = qivKestoExKcf_FindCategoryByName("Voice");
+    QivKestoExCategory* category = qivKestoExCategory_GetCategory(voice);
+    ASSERT_NE(category, nullptr);
+    ASSERT_NE(category->cueLimit.playing, nullptr);
+    QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+    QivKestoExPlayerParameter* parameter = qivKestoExPlayer_GetParameter(player);
+    qivKestoExPlayerParameter_AddCategory(parameter, voice);
+    struct Case {
+        const char* name;
+        bool child;
+        bool releasedByPause;
+        bool laterStep;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"root, first step", false, false, false, true},
+        {"child sequence", true, false, false, false},
+        {"pause type 2", false, true, false, false},
+        {"later step", false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QivKestoExPlaybackInfo* playback = Playback();
+        ASSERT_EQ(qivKestoExPlayback_AttachCategories(playback, parameter), 1);
+        qivKestoExPlayback_UpdateCategoryCounts(playback);
+        ASSERT_EQ(category->NumPlaybacks, 1);
+        QivKestoExSequenceItem* item = RunningSequence(playback);
+        ASSERT_NE(item, nullptr);
+        item->child = c.child ? 1 : 0;
+        if (c.laterStep)
+            qivKestoExSequencer_ExecuteServerStep();
+        item->looping = 0;
+        if (c.releasedByPause)
+            playback->pause_flags |= QIVKESTOEX_PAUSE_RELEASES_CATEGORIES;
+        qivKestoExSequencer_ExecuteServerStep();
+        EXPECT_EQ(playback->sequence, nullptr);
+        EXPECT_EQ(category->NumPlaybacks, c.leaves ? 0 : 1);
+        EXPECT_EQ(category->cueLimit.playing->head == nullptr, c.leaves);
+        EXPECT_EQ(playback->category_registration, c.leaves ? 0 : 1);
+        EXPECT_EQ(playback->category_notification, c.leaves ? 2 : 1);
+        // Freed, it leaves whatever it still held, and nothing twice.
+        playback->pause_flags = 0;
+        playbacks_.pop_back();
+        qivKestoExPlaybackInfo_Free(playback);
+        EXPECT_EQ(category->NumPlaybacks, 0);
+        EXPECT_EQ(category->NumAllPlaybacks, 0);
+        EXPECT_EQ(category->cueLimit.playing->head, nullptr);
+    }
+    qivKestoExPlayer_Destroy(player);
     EXPECT_TRUE(harness_.ErrorIds().empty()) << ::testing::PrintToString(harness_.ErrorIds());
 }
 

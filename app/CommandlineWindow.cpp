@@ -31,7 +31,9 @@ void WriteConsoleColor(std::ostream& out, int code) { out << '\x1b' << '[' << co
 // Continuation lines start under the first line's text.
 std::string IndentContinuationLines(const std::string& body, std::size_t width)
 {
-    return SprockQt::StringUtility::ReplaceAll(body, "\n", "\n" + std::string(width, ' '));
+    std::string indent(width + 1, ' ');
+    indent.front() = '\n';
+    return SprockQt::StringUtility::ReplaceAll(body, "\n", indent);
 }
 
 // The time in the line's colour, the tag in its own colours, then the text,

@@ -162,8 +162,11 @@ void SetZeroCellByName(QivUtfDefScript& table, std::uint32_t row, std::string_vi
 
 void ZeroReservedColumns(QivUtfDefScript& table)
 {
-    for (int n = 0; n <= 34; ++n)
-        SetValueByName(table, 0, "R" + std::to_string(n), std::uint8_t{0});
+    for (int n = 0; n <= 34; ++n) {
+        std::string name = "R";
+        name += std::to_string(n);
+        SetValueByName(table, 0, name, std::uint8_t{0});
+    }
 }
 
 std::ifstream OpenBinaryInput(const std::string& path)

@@ -15,7 +15,7 @@ std::string JoinPath(const std::string& a, const std::string& b)
     std::string joined = a + b;
     // One pass, resuming one character after each replacement: "///" keeps "//".
     for (std::string::size_type at = joined.find("//"); at != std::string::npos; at = joined.find("//", at + 1))
-        joined.replace(at, 2, "/");
+        joined.erase(at, 1);
     return joined;
 }
 

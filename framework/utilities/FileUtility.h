@@ -55,7 +55,9 @@ public:
     static void CreateDirectories(const std::string& path, std::stringstream& log);
     static void CreateDirectories(const QString& path);
     static void CreateDirectories(const QString& path, std::stringstream& log);
-    // True when nothing is left at the path. A directory goes with its tree.
+    // True when nothing is left at the path. A directory goes with its tree;
+    // a symbolic link (here and in the removals below) goes as a link, and
+    // what it points to stays.
     static bool DeleteFile(std::string path, bool clearReadOnly);
     // Without `force` only an empty directory is removed.
     static bool RemoveDirectory(std::string path, bool force);

@@ -354,7 +354,7 @@ TEST_F(PlaybackTreeTest, ReleasingACueSheetWhenIdleWaitsUntilItsCuesHaveEnded)
     Render(1);
     ASSERT_EQ(qivKestoExPlayback_GetStatus(id), QIVKESTOEX_PLAYBACK_STATUS_PLAYING);
     // The wait runs the server itself until the cue's second has passed.
-    qivKestoExKcb_ReleaseWhenIdle(a);
+    ReleaseWhenIdle(a);
     EXPECT_EQ(qivKestoExPlayback_GetStatus(id), QIVKESTOEX_PLAYBACK_STATUS_REMOVED);
     EXPECT_FALSE(qivKestoExPlayer_StopPlaybacksOfKcb(a, 0, 0));
     EXPECT_EQ(qivKestoExKcb_FindByName("A", -1, nullptr), nullptr);

@@ -81,6 +81,15 @@ protected:
         sheets_.push_back(std::make_unique<SyntheticCueSheet>(name, tables));
         return sheets_.back()->Get();
     }
+    // Releases a loaded cue sheet through the runtime's idle wait, so that
+    // the teardown does not release it a second time.
+    void ReleaseWhenIdle(QivKestoExKcbHn kcb)
+    {
+        qivKestoExKcb_ReleaseWhenIdle(kcb);
+        for (const auto& sheet : sheets_)
+            if (sheet->Get() == kcb)
+                sheet->Forget();
+    }
     QivKestoExPlaybackId StartCue(QivKestoExKcbHn kcb, std::int32_t cueId)
     {
         if (player_ == nullptr)

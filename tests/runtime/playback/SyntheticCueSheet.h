@@ -135,6 +135,8 @@ public:
     SyntheticCueSheet& operator=(const SyntheticCueSheet&) = delete;
 
     QivKestoExKcbHn Get() const { return kcb_; }
+    // The runtime released the cue sheet already: nothing is left to release.
+    void Forget() { kcb_ = nullptr; }
 
     // A cue sheet with cues of these ids and names, in that order.
     static std::unique_ptr<SyntheticCueSheet> WithCues(const char* name, std::vector<std::uint64_t> ids,

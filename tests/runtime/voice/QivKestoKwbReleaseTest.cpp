@@ -120,6 +120,15 @@ Bytes ReadKcbFixture(const std::string& name)
     return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The server thread steps the player; the test thread only watches, for at
+// most five seconds.
+int AwaitPlaying(QivKestoPlayerHn player)
+{
+    for (int i = 0; i < 5000 && qivKestoPlayer_GetStatus(player) != QIVKESTO_PLAYER_STATUS_PLAYING; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return qivKestoPlayer_GetStatus(player);
+}
+
 } // namespace
 
 TEST_F(QivKestoKwbReleaseTest, AnAttachedBankStreamsUntilTheCueSheetIsReleasedWhenIdle)
@@ -215,10 +224,7 @@ TEST(QivKestoKwbReleaseConcurrencyTest, WithAServerThreadTheReleaseOnlyWaitsForI
     TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
     qivKestoPlayer_SetWaveId(p.player, bank, 2);
     qivKestoPlayer_Start(p.player);
-    // The server thread steps the player; this thread only watches.
-    for (int i = 0; i < 5000 && qivKestoPlayer_GetStatus(p.player) != QIVKESTO_PLAYER_STATUS_PLAYING; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_PLAYING);
+    ASSERT_EQ(AwaitPlaying(p.player), QIVKESTO_PLAYER_STATUS_PLAYING);
     qivKestoKwb_Release(bank);
     EXPECT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_STOP);
 }
@@ -247,9 +253,7 @@ TEST(QivKestoKwbReleaseConcurrencyTest, ADetachUnderTheApiLockLetsTheServerThrea
         TestPlayer p(QIVKESTO_CODEC_TYPE_WAVE, true);
         qivKestoPlayer_SetWaveId(p.player, bank, 2);
         qivKestoPlayer_Start(p.player);
-        for (int i = 0; i < 5000 && qivKestoPlayer_GetStatus(p.player) != QIVKESTO_PLAYER_STATUS_PLAYING; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_EQ(qivKestoPlayer_GetStatus(p.player), QIVKESTO_PLAYER_STATUS_PLAYING);
+        ASSERT_EQ(AwaitPlaying(p.player), QIVKESTO_PLAYER_STATUS_PLAYING);
         auto detached = std::async(std::launch::async, [kcb] {
             qivKestoEx_EnterLock();
             const std::int32_t result = qivKestoExKcb_DetachKwbFile(kcb, "ForestSE");

@@ -58,6 +58,20 @@ int CountThreadsNamed(const std::string& prefix)
 
 int PkxThreads() { return CountThreadsNamed("qivPkxServer_"); }
 
+// The count of server threads once it has come down to `expected`, or what
+// it is at the deadline. A joined thread can still be listed by the system
+// for a moment after the join returns, so the count is waited for.
+int PkxThreadsSettledAt(int expected)
+{
+    const auto end = PkxClock::now() + kPkxDeadline;
+    int count = PkxThreads();
+    while (count != expected && PkxClock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = PkxThreads();
+    }
+    return count;
+}
+
 // Reads until `size` bytes came, the peer closed or the deadline passed.
 std::string ReceiveFromServer(PkxNet::SocketHandle client, std::size_t size)
 {
@@ -281,14 +295,14 @@ TEST_F(QivPkxServerTest, KeepsTheAddressBeforeWhenTheNewOneIsTooLong)
 
 TEST_F(QivPkxServerTest, ConcurrencyCloseEndsBothThreadsAndFreesThePort)
 {
-    const int before = PkxThreads();
+    const int before = PkxThreadsSettledAt(0);
     // Waiting for a connection: the listening socket goes, so the port can
     // be listened on again at once.
     const std::uint16_t port = StartOnFreePort();
     ASSERT_NE(port, 0);
     EXPECT_TRUE(qivPkxServer_Close(server_));
     EXPECT_EQ(qivPkxServer_GetStatus(server_), QIV_PKX_STATE_IDLE);
-    EXPECT_EQ(PkxThreads(), before);
+    EXPECT_EQ(PkxThreadsSettledAt(before), before);
     const PkxNet::SocketHandle probe = PkxNet::OpenTcpSocket();
     clients_.push_back(probe);
     EXPECT_TRUE(PkxNet::BindSocket(probe, kPkxLoopback, port) && PkxNet::ListenOnSocket(probe, 1));
@@ -299,7 +313,7 @@ TEST_F(QivPkxServerTest, ConcurrencyCloseEndsBothThreadsAndFreesThePort)
     EXPECT_GT(PkxThreads(), before);
     EXPECT_TRUE(qivPkxServer_Close(server_));
     EXPECT_EQ(qivPkxServer_GetStatus(server_), QIV_PKX_STATE_IDLE);
-    EXPECT_EQ(PkxThreads(), before);
+    EXPECT_EQ(PkxThreadsSettledAt(before), before);
     EXPECT_TRUE(SeesTheEnd(client));
     EXPECT_EQ(qivPkxServer_GetPeerAddress(server_, std::vector<char>(32).data(), 32), 0);
 
@@ -314,7 +328,7 @@ TEST_F(QivPkxServerTest, ConcurrencyCloseEndsBothThreadsAndFreesThePort)
 
 TEST_F(QivPkxServerTest, ConcurrencyCloseRacesAClientThatConnectsAndSends)
 {
-    const int before = PkxThreads();
+    const int before = PkxThreadsSettledAt(0);
     for (int round = 0; round < 20; ++round) {
         const std::uint16_t port = StartOnFreePort();
         ASSERT_NE(port, 0);
@@ -335,7 +349,7 @@ TEST_F(QivPkxServerTest, ConcurrencyCloseRacesAClientThatConnectsAndSends)
         client.join();
         EXPECT_TRUE(done);
     }
-    EXPECT_EQ(PkxThreads(), before);
+    EXPECT_EQ(PkxThreadsSettledAt(before), before);
 }
 
 TEST(QivPkxServerCreateTest, NeedsAWholeWorkArea)

@@ -14,7 +14,10 @@
 
 #include <unistd.h>
 
+#include "framework/utilities/LocalizeTextAttribute.h"
 #include "platform/file/FileLock.h"
+#include "registry/KfLocalizeMessageSets.h"
+#include "registry/KfMessageCatalogue.h"
 #include "tests/app/AppTestEnvironment.h"
 
 namespace {
@@ -244,6 +247,44 @@ TEST_F(CommandlineBuildTest, WithoutTargetNothingIsBuiltAndTheRunFails)
         EXPECT_NE(run.err.find("Build Error"), std::string::npos) << Console(run);
         EXPECT_FALSE(fs::exists(out_));
     }
+}
+
+// The build's messages come in the language of the system locale when the
+// "locale" setting is unset: Japanese for "ja_JP", Chinese for "zh_CN",
+// English for every other locale, Chinese of Taiwan included.
+TEST_F(CommandlineBuildTest, ABuildErrorIsReportedInTheInterfaceLanguage)
+{
+    const std::string units = sample_ + "/WorkUnits/Music/Music.ksfgunit";
+    std::string unit = QivTest::ReadTextFile(units);
+    const std::string renamed = "SelkaName=\"TitlePcm\" CueID=\"4\"";
+    ASSERT_NE(unit.find(renamed), std::string::npos);
+    unit.replace(unit.find(renamed), renamed.size(), "SelkaName=\"TitleLoop\" CueID=\"4\"");
+    std::ofstream(units, std::ios::trunc) << unit;
+    const std::string duplicate = "/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder/BGM/TitleLoop";
+
+    Qivx::Zel2::QivKestoForge::KfLocalize::MakeLocalizedTexts();
+    for (const auto& [system, catalogue] : {std::pair{"", "en_US"},
+                                            {"ja_JP.UTF-8", "ja_JP"},
+                                            {"zh_CN.UTF-8", "zh_CN"},
+                                            {"zh_TW.UTF-8", "zh_TW"}}) {
+        Qivx::SprockQt::Attributes::SetLocalizeLanguage(catalogue);
+        const std::string expected = Qivx::SprockQt::Attributes::LocalizeTextAttribute::GetTextWithArguments(
+            Qivx::Zel2::QivKestoForge::KfLocalize::KfLocalizeBuilds::GenerateMessagesType, 0, {duplicate});
+        QTemporaryDir home;
+        QivTest::ProgramEnvironment environment;
+        if (*system != '\0')
+            environment.emplace_back("LANG", system);
+        const QivTest::ProgramRun run =
+            QivTest::RunProgram(home.path().toStdString(), folder_.path().toStdString(),
+                                {QString::fromStdString(project_), "-workunitall", "-target", "PC", "-outdir",
+                                 QString::fromStdString(out_)},
+                                environment);
+        EXPECT_EQ(run.exitCode, 1) << system << "\n" << Console(run);
+        ASSERT_EQ(expected.rfind("ERR#", 0), 0u) << expected;
+        EXPECT_NE(run.err.find(expected), std::string::npos) << system << "\n" << Console(run);
+        EXPECT_NE(run.out.find("KCB ERROR COUNT = 1"), std::string::npos) << system << "\n" << Console(run);
+    }
+    Qivx::SprockQt::Attributes::SetLocalizeLanguage("");
 }
 
 TEST(CommandlineProgramTest, LinksNoWidgetLibrary)

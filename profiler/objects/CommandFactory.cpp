@@ -1,6 +1,5 @@
 #include "profiler/objects/CommandFactory.h"
 
-#include <cstdio>
 #include <string>
 
 namespace Qivx::Zel2::Profiler::Objects {
@@ -18,11 +17,7 @@ CommandFactory::CreatorTable& Table()
     return table;
 }
 
-void Report(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stderr);
-    std::fflush(stderr);
-}
+void Report(const std::string& line) { ReportRecordProblem((line + "\n").c_str()); }
 
 CommandBaseObjectPtr CreateWhole(const std::uint8_t* record, std::size_t size)
 {

@@ -2,12 +2,15 @@
 
 #include "profiler/objects/ParameterTable.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 namespace Qivx::Zel2::Profiler::Objects {
 
 namespace {
+
+std::atomic<RecordReportFunc> gReport{nullptr};
 
 // The bytes of the item's value at `at` (just after its id) when they lie
 // within the area ending at `end`.
@@ -49,19 +52,29 @@ bool ValueBytes(const std::uint8_t* record, std::size_t at, std::size_t end, std
 void ReportUnknownParameter(const std::uint8_t* record)
 {
     const std::int32_t index = std::int32_t(RecordCode(record)) - kCommandCodeBase;
-    // The message is written as one piece so that lines of other threads do
-    // not cut into it.
+    // One piece, so that lines of other threads do not cut into it.
     char line[192];
     if (index >= 0 && index <= kParameterIdLimit)
         std::snprintf(line, sizeof line, "%s(%x)で未知のログ内容が検出されました。コンバートを中止します\n",
                       CommandName(index), static_cast<unsigned>(index));
     else
         std::snprintf(line, sizeof line, "未知のログ内容を検出しました。コンバートを中止します\n");
-    std::fputs(line, stderr);
-    std::fflush(stderr);
+    ReportRecordProblem(line);
 }
 
 } // namespace
+
+void SetRecordReport(RecordReportFunc report) { gReport = report; }
+
+void ReportRecordProblem(const char* line)
+{
+    if (const RecordReportFunc report = gReport.load()) {
+        report(line);
+        return;
+    }
+    std::fputs(line, stderr);
+    std::fflush(stderr);
+}
 
 std::optional<std::uint32_t> WholeRecordLength(const std::uint8_t* record, std::size_t size)
 {

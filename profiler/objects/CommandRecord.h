@@ -83,6 +83,13 @@ ParameterList ParseParameters(const std::uint8_t* record, std::size_t size);
 ParameterList ParseOwnParameters(std::uint8_t* record, std::size_t size);
 inline constexpr std::int32_t kSecretKeyParameter = 45;
 
+// Lines about records that cannot be read (one line each, ending in a
+// newline) go to the standard error stream, flushed, unless a program that
+// reports them its own way sets another function; null restores the stream.
+using RecordReportFunc = void (*)(const char* line);
+void SetRecordReport(RecordReportFunc report);
+void ReportRecordProblem(const char* line);
+
 // Bytes the entry takes in a record, its id included, counting every handle
 // as 8 bytes.
 std::size_t GetEncodedSize(const ParameterEntry& entry);

@@ -4,9 +4,18 @@
 
 namespace Qivx::Zel2::Profiler::Objects {
 
+// The runtime's table is constant-initialised, so it is whole before this
+// runs.
+const std::array<std::int8_t, kNumParameterRows> kParameterTypeColumn = [] {
+    static_assert(kNumParameterRows == QIVKESTO_MONITOR_NUM_PARAMETERS);
+    std::array<std::int8_t, kNumParameterRows> types{};
+    for (std::int32_t id = 0; id < kNumParameterRows; ++id)
+        types[static_cast<std::size_t>(id)] = static_cast<std::int8_t>(qivKestoMonitor_GetParameterType(id));
+    return types;
+}();
+
 const char* CommandName(std::int32_t index) { return qivKestoMonitor_GetApiName(index); }
 const char* ParameterName(std::int32_t id) { return qivKestoMonitor_GetParameterName(id); }
-std::int32_t ParameterType(std::int32_t id) { return qivKestoMonitor_GetParameterType(id); }
 std::int32_t ParameterSize(std::int32_t id) { return qivKestoMonitor_GetParameterSize(id); }
 
 } // namespace Qivx::Zel2::Profiler::Objects

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // The monitor's command-name and parameter tables as the command objects
@@ -28,7 +29,15 @@ enum ParameterTypeCode : std::int32_t {
 const char* CommandName(std::int32_t index);
 // A parameter id (0 to 478) to its name, type code and size column.
 const char* ParameterName(std::int32_t id);
-std::int32_t ParameterType(std::int32_t id);
 std::int32_t ParameterSize(std::int32_t id);
+
+inline constexpr std::int32_t kNumParameterRows = 479;
+// The type column, read from the monitor's table once at start-up: the
+// decoder looks a type up for every item it reads.
+extern const std::array<std::int8_t, kNumParameterRows> kParameterTypeColumn;
+inline std::int32_t ParameterType(std::int32_t id)
+{
+    return id >= 0 && id < kNumParameterRows ? kParameterTypeColumn[static_cast<std::size_t>(id)] : -1;
+}
 
 } // namespace Qivx::Zel2::Profiler::Objects

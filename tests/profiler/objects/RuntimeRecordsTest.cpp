@@ -9,6 +9,7 @@
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
+#include "tests/profiler/RuntimeRecordMix.h"
 #include "tests/runtime/LogCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 
@@ -164,4 +165,33 @@ TEST(RuntimeRecordsTest, ARuntimeSessionReadsBackAsObjectsOfTheClassesItsCodesNa
     qivKestoExPlayer_Destroy(player);
     qivKestoExKcb_Release(kcb);
     harness.StopPlatform();
+}
+
+TEST(RuntimeRecordsTest, AMixOfTheRuntimesRecordsDecodesWhole)
+{
+    constexpr std::size_t kCount = 12000;
+    const std::vector<std::uint8_t> bytes = QivProfilerTest::WriteRuntimeRecordMix(kCount);
+    const std::vector<CommandBaseObjectPtr> objects = CommandFactory::CreateList(bytes);
+    ASSERT_EQ(objects.size(), kCount);
+    std::size_t decoded = 0;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const CommandBaseObject& o = *objects[i];
+        EXPECT_EQ(o.GetLogId(), i);
+        // What each record spends on its items, from its entries alone.
+        std::size_t itemBytes = kRecordHeaderSize;
+        for (const ParameterEntry& entry : o.GetParameters())
+            itemBytes += GetEncodedSize(entry);
+        if (o.GetCommandId() != 143)
+            EXPECT_EQ((itemBytes + 7) / 8 * 8, RecordLength(o.GetRecord())) << i;
+        decoded += dynamic_cast<const CpuLoadAndUseVoicesObject*>(&o) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(decoded, kCount / 6);
+    const auto* voice = dynamic_cast<const SoundVoice_FreeVoice*>(objects[3].get());
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->soundVoiceIdUnique64, 5000003U);
+    EXPECT_EQ(voice->voiceStopReason, 3);
+    const auto* update = dynamic_cast<const Ex3dSourceUpdate*>(objects[5].get());
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(update->posVectorPosition, (Vector3{5.0F, 1.5F, -2.0F}));
+    EXPECT_EQ(update->maxAngleTavenDelta, 0.25F);
 }

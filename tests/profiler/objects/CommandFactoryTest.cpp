@@ -91,10 +91,11 @@ TEST(CommandFactoryTest, BrokenRecordsEndTheWalkOrEmptyTheirObject)
     for (const Case& c : cases) {
         const Walk walk = CreateAll(c.bytes);
         EXPECT_EQ(LogIds(walk), c.logIds) << c.name;
-        if (c.error.empty())
+        if (c.error.empty()) {
             EXPECT_EQ(walk.errors, "") << c.name;
-        else
+        } else {
             EXPECT_NE(walk.errors.find(c.error), std::string::npos) << c.name << ": " << walk.errors;
+        }
     }
     // One record that is not whole gives an empty object.
     testing::internal::CaptureStderr();

@@ -120,8 +120,9 @@ TEST(RuntimeRecordsTest, ARuntimeSessionReadsBackAsObjectsOfTheClassesItsCodesNa
         EXPECT_EQ(objects[i]->GetLogId(), objects[0]->GetLogId() + i) << "log ids count up one per record";
         // Only the classes that drop their list once their fields are taken
         // show an empty one.
-        if (index != 143 && index != 118 && index != 119)
+        if (index != 143 && index != 118 && index != 119) {
             EXPECT_FALSE(objects[i]->GetParameters().empty()) << index;
+        }
         ++seen[index];
     }
     for (const std::uint32_t index : {48U, 71U, 81U, 86U, 131U, 138U, 143U, 52U})
@@ -181,8 +182,9 @@ TEST(RuntimeRecordsTest, AMixOfTheRuntimesRecordsDecodesWhole)
         std::size_t itemBytes = kRecordHeaderSize;
         for (const ParameterEntry& entry : o.GetParameters())
             itemBytes += GetEncodedSize(entry);
-        if (o.GetCommandId() != 143)
+        if (o.GetCommandId() != 143) {
             EXPECT_EQ((itemBytes + 7) / 8 * 8, RecordLength(o.GetRecord())) << i;
+        }
         decoded += dynamic_cast<const CpuLoadAndUseVoicesObject*>(&o) != nullptr ? 1 : 0;
     }
     EXPECT_EQ(decoded, kCount / 6);

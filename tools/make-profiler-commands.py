@@ -88,30 +88,29 @@ class Klass:
     derived: list = field(default_factory=list)
 
 
-def read_monitor_parameters():
+def read_monitor_rows(pattern, expected, what):
+    """Rows of the monitor's tables by id, from the matches of `pattern`."""
     rows = {}
-    pattern = re.compile(r'/\* (\d+) \*/ \{"((?:[^"\\]|\\.)*)", (\d+), (\d+)\}')
-    with open(MONITOR_TABLE, encoding="utf-8") as f:
-        for line in f:
-            m = pattern.search(line)
-            if m:
-                rows[int(m.group(1))] = (m.group(2), int(m.group(3)))
-    if len(rows) != 479:
-        raise TableError(f"{MONITOR_TABLE}: expected 479 parameter rows, found {len(rows)}")
-    return rows
-
-
-def read_monitor_commands():
-    names = {}
-    pattern = re.compile(r'^\s*/\* (\d+) \*/ "((?:[^"\\]|\\.)*)",\s*$')
     with open(MONITOR_TABLE, encoding="utf-8") as f:
         for line in f:
             m = pattern.match(line)
             if m:
-                names[int(m.group(1))] = m.group(2)
-    if len(names) != NUM_SLOTS + 1:
-        raise TableError(f"{MONITOR_TABLE}: expected {NUM_SLOTS + 1} command names, found {len(names)}")
-    return names
+                rows[int(m.group(1))] = m.groups()[1:]
+    if len(rows) != expected:
+        raise TableError(f"{MONITOR_TABLE}: expected {expected} {what}, found {len(rows)}")
+    return rows
+
+
+def read_monitor_parameters():
+    rows = read_monitor_rows(re.compile(r'^\s*/\* (\d+) \*/ \{"((?:[^"\\]|\\.)*)", (\d+), \d+\},'), 479,
+                             "parameter rows")
+    return {k: (name, int(code)) for k, (name, code) in rows.items()}
+
+
+def read_monitor_commands():
+    rows = read_monitor_rows(re.compile(r'^\s*/\* (\d+) \*/ "((?:[^"\\]|\\.)*)",\s*$'), NUM_SLOTS + 1,
+                             "command names")
+    return {k: name for k, (name,) in rows.items()}
 
 
 def field_name_of(parameter):

@@ -30,7 +30,7 @@ void TakeChangeTarget(ChangesIgnored& self, const ParameterEntry& entry, std::ui
         return;
     }
     self.targetKind = kTargetByName;
-    if (ParameterType(entry.id) != kTypeText)
+    if (ParameterType(entry.id) != QIVKESTO_MONITOR_TYPE_STRING)
         return;
     // A NUL ends the name even over an earlier number; a longer name is cut
     // to fit with it.

@@ -19,25 +19,25 @@ bool ValueBytes(const std::uint8_t* record, std::size_t at, std::size_t end, std
 {
     std::size_t n = 0;
     switch (type) {
-    case kTypeU8: n = 1; break;
-    case kTypeU16: n = 2; break;
-    case kTypeU32:
-    case kTypeFloat: n = 4; break;
-    case kTypeU64: n = 8; break;
-    case kTypeHandle: n = narrowHandles ? 4 : 8; break;
+    case QIVKESTO_MONITOR_TYPE_U8: n = 1; break;
+    case QIVKESTO_MONITOR_TYPE_S16: n = 2; break;
+    case QIVKESTO_MONITOR_TYPE_S32:
+    case QIVKESTO_MONITOR_TYPE_FLOAT: n = 4; break;
+    case QIVKESTO_MONITOR_TYPE_S64: n = 8; break;
+    case QIVKESTO_MONITOR_TYPE_HANDLE: n = narrowHandles ? 4 : 8; break;
     // Both 16-byte kinds; the monitor's own table sizes the second at 128,
     // which no record handed to the profiler carries.
-    case kTypeBlock16:
-    case kTypeBlock16b: n = 16; break;
-    case kTypeVector: n = 12; break;
-    case kTypeText:
-    case kTypeArray32:
-    case kTypeVectorArray:
-    case kTypeFloatArray: {
+    case QIVKESTO_MONITOR_TYPE_BYTES16:
+    case QIVKESTO_MONITOR_TYPE_BLOCK128: n = 16; break;
+    case QIVKESTO_MONITOR_TYPE_VECTOR: n = 12; break;
+    case QIVKESTO_MONITOR_TYPE_STRING:
+    case QIVKESTO_MONITOR_TYPE_INT_ARRAY:
+    case QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY:
+    case QIVKESTO_MONITOR_TYPE_FLOAT_ARRAY: {
         if (at + 2 > end)
             return false;
         const std::size_t count = ReadBigEndian(record + at, 2);
-        const std::size_t unit = type == kTypeText ? 1 : type == kTypeVectorArray ? 12 : 4;
+        const std::size_t unit = type == QIVKESTO_MONITOR_TYPE_STRING ? 1 : type == QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY ? 12 : 4;
         n = 2 + count * unit;
         break;
     }
@@ -157,10 +157,10 @@ ParameterList Decode(const std::uint8_t* record, std::size_t size, std::uint8_t*
         std::size_t bytes = 0;
         ValueBytes(record, at + 2, end, type, narrowHandles, &bytes);
         switch (type) {
-        case kTypeU8: entry.integer = value[0]; break;
-        case kTypeU16: entry.integer = ReadBigEndian(value, 2); break;
-        case kTypeU32: entry.integer = ReadBigEndian(value, 4); break;
-        case kTypeU64:
+        case QIVKESTO_MONITOR_TYPE_U8: entry.integer = value[0]; break;
+        case QIVKESTO_MONITOR_TYPE_S16: entry.integer = ReadBigEndian(value, 2); break;
+        case QIVKESTO_MONITOR_TYPE_S32: entry.integer = ReadBigEndian(value, 4); break;
+        case QIVKESTO_MONITOR_TYPE_S64:
             entry.integer = ReadBigEndian(value, 8);
             if (entry.id == kSecretKeyParameter && entry.integer != 0) {
                 entry.integer = ~std::uint64_t(0);
@@ -168,19 +168,19 @@ ParameterList Decode(const std::uint8_t* record, std::size_t size, std::uint8_t*
                     std::memset(owned + (value - record), 0xFF, 8);
             }
             break;
-        case kTypeFloat: {
+        case QIVKESTO_MONITOR_TYPE_FLOAT: {
             const auto bits = static_cast<std::uint32_t>(ReadBigEndian(value, 4));
             std::memcpy(&entry.real, &bits, sizeof bits);
             break;
         }
-        case kTypeHandle:
+        case QIVKESTO_MONITOR_TYPE_HANDLE:
             entry.integer = narrowHandles ? static_cast<std::uint64_t>(static_cast<std::int64_t>(
                                                 static_cast<std::int32_t>(ReadBigEndian(value, 4))))
                                           : ReadBigEndian(value, 8);
             break;
-        case kTypeBlock16:
-        case kTypeBlock16b: std::memcpy(entry.block, value, 16); break;
-        case kTypeVector:
+        case QIVKESTO_MONITOR_TYPE_BYTES16:
+        case QIVKESTO_MONITOR_TYPE_BLOCK128: std::memcpy(entry.block, value, 16); break;
+        case QIVKESTO_MONITOR_TYPE_VECTOR:
             for (int i = 0; i < 3; ++i)
                 entry.vector[i] = static_cast<std::uint32_t>(ReadBigEndian(value + 4 * i, 4));
             break;
@@ -209,19 +209,19 @@ ParameterList ParseOwnParameters(std::uint8_t* record, std::size_t size)
 std::size_t GetEncodedSize(const ParameterEntry& entry)
 {
     switch (ParameterType(entry.id)) {
-    case kTypeU8: return 3;
-    case kTypeU16: return 4;
-    case kTypeU32:
-    case kTypeFloat: return 6;
-    case kTypeU64:
-    case kTypeHandle: return 10;
-    case kTypeText: return std::size_t(entry.count) + 4;
-    case kTypeBlock16:
-    case kTypeBlock16b: return 18;
-    case kTypeVector: return 14;
-    case kTypeArray32:
-    case kTypeFloatArray: return 4 * std::size_t(entry.count) + 4;
-    case kTypeVectorArray: return 12 * std::size_t(entry.count) + 4;
+    case QIVKESTO_MONITOR_TYPE_U8: return 3;
+    case QIVKESTO_MONITOR_TYPE_S16: return 4;
+    case QIVKESTO_MONITOR_TYPE_S32:
+    case QIVKESTO_MONITOR_TYPE_FLOAT: return 6;
+    case QIVKESTO_MONITOR_TYPE_S64:
+    case QIVKESTO_MONITOR_TYPE_HANDLE: return 10;
+    case QIVKESTO_MONITOR_TYPE_STRING: return std::size_t(entry.count) + 4;
+    case QIVKESTO_MONITOR_TYPE_BYTES16:
+    case QIVKESTO_MONITOR_TYPE_BLOCK128: return 18;
+    case QIVKESTO_MONITOR_TYPE_VECTOR: return 14;
+    case QIVKESTO_MONITOR_TYPE_INT_ARRAY:
+    case QIVKESTO_MONITOR_TYPE_FLOAT_ARRAY: return 4 * std::size_t(entry.count) + 4;
+    case QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY: return 12 * std::size_t(entry.count) + 4;
     default: return 2;
     }
 }

@@ -1,15 +1,12 @@
 #include "profiler/objects/ParameterTable.h"
 
-#include "runtime/monitor/QivKestoMonitorNames.h"
-
 namespace Qivx::Zel2::Profiler::Objects {
 
 // The runtime's table is constant-initialised, so it is whole before this
 // runs.
-const std::array<std::int8_t, kNumParameterRows> kParameterTypeColumn = [] {
-    static_assert(kNumParameterRows == QIVKESTO_MONITOR_NUM_PARAMETERS);
-    std::array<std::int8_t, kNumParameterRows> types{};
-    for (std::int32_t id = 0; id < kNumParameterRows; ++id)
+const std::array<std::int8_t, QIVKESTO_MONITOR_NUM_PARAMETERS> kParameterTypeColumn = [] {
+    std::array<std::int8_t, QIVKESTO_MONITOR_NUM_PARAMETERS> types{};
+    for (std::int32_t id = 0; id < QIVKESTO_MONITOR_NUM_PARAMETERS; ++id)
         types[static_cast<std::size_t>(id)] = static_cast<std::int8_t>(qivKestoMonitor_GetParameterType(id));
     return types;
 }();

@@ -11,7 +11,7 @@ namespace {
 
 bool IsNumber(std::int32_t type)
 {
-    return (type >= kTypeU8 && type <= kTypeFloat) || type == kTypeHandle;
+    return (type >= QIVKESTO_MONITOR_TYPE_U8 && type <= QIVKESTO_MONITOR_TYPE_FLOAT) || type == QIVKESTO_MONITOR_TYPE_HANDLE;
 }
 
 std::int32_t TruncateToInt32(float v)
@@ -40,7 +40,7 @@ std::uint64_t TruncateToUint64(float v)
 // made a 32-bit (or, for uint32 and uint64, a 64-bit) signed integer.
 std::uint64_t IntegerBits(const ParameterEntry& entry, std::int32_t type, bool wideFloat)
 {
-    if (type == kTypeFloat)
+    if (type == QIVKESTO_MONITOR_TYPE_FLOAT)
         return wideFloat ? static_cast<std::uint64_t>(TruncateToInt64(entry.real))
                          : static_cast<std::uint64_t>(static_cast<std::int64_t>(TruncateToInt32(entry.real)));
     return entry.integer;
@@ -65,7 +65,7 @@ void GetParameterValue(const ParameterEntry& entry, std::uint32_t& field) { Take
 void GetParameterValue(const ParameterEntry& entry, std::uint64_t& field)
 {
     const std::int32_t type = ParameterType(entry.id);
-    if (type == kTypeFloat)
+    if (type == QIVKESTO_MONITOR_TYPE_FLOAT)
         field = TruncateToUint64(entry.real);
     else if (IsNumber(type))
         field = entry.integer;
@@ -74,7 +74,7 @@ void GetParameterValue(const ParameterEntry& entry, std::uint64_t& field)
 void GetParameterValue(const ParameterEntry& entry, float& field)
 {
     const std::int32_t type = ParameterType(entry.id);
-    if (type == kTypeFloat)
+    if (type == QIVKESTO_MONITOR_TYPE_FLOAT)
         field = entry.real;
     else if (IsNumber(type))
         field = static_cast<float>(entry.integer);
@@ -83,7 +83,7 @@ void GetParameterValue(const ParameterEntry& entry, float& field)
 void GetParameterValue(const ParameterEntry& entry, bool& field)
 {
     const std::int32_t type = ParameterType(entry.id);
-    if (type == kTypeFloat)
+    if (type == QIVKESTO_MONITOR_TYPE_FLOAT)
         field = entry.real != 0.0F; // NaN counts as set
     else if (IsNumber(type))
         field = entry.integer != 0;
@@ -92,13 +92,13 @@ void GetParameterValue(const ParameterEntry& entry, bool& field)
 void GetParameterValue(const ParameterEntry& entry, Block16& field)
 {
     const std::int32_t type = ParameterType(entry.id);
-    if (type == kTypeBlock16 || type == kTypeBlock16b)
+    if (type == QIVKESTO_MONITOR_TYPE_BYTES16 || type == QIVKESTO_MONITOR_TYPE_BLOCK128)
         std::memcpy(field.data(), entry.block, field.size());
 }
 
 void GetParameterValue(const ParameterEntry& entry, Vector3& field)
 {
-    if (ParameterType(entry.id) != kTypeVector)
+    if (ParameterType(entry.id) != QIVKESTO_MONITOR_TYPE_VECTOR)
         return;
     std::memcpy(&field.x, &entry.vector[0], 4);
     std::memcpy(&field.y, &entry.vector[1], 4);
@@ -107,7 +107,7 @@ void GetParameterValue(const ParameterEntry& entry, Vector3& field)
 
 std::string_view TextOf(const ParameterEntry& entry)
 {
-    if (ParameterType(entry.id) != kTypeText || entry.count == 0)
+    if (ParameterType(entry.id) != QIVKESTO_MONITOR_TYPE_STRING || entry.count == 0)
         return {};
     const auto* text = reinterpret_cast<const char*>(entry.data);
     const void* nul = std::memchr(text, 0, entry.count);
@@ -116,13 +116,13 @@ std::string_view TextOf(const ParameterEntry& entry)
 
 void GetParameterValue(const ParameterEntry& entry, std::string_view& field)
 {
-    if (ParameterType(entry.id) == kTypeText)
+    if (ParameterType(entry.id) == QIVKESTO_MONITOR_TYPE_STRING)
         field = TextOf(entry);
 }
 
 void GetParameterValue(const ParameterEntry& entry, std::string& field)
 {
-    if (ParameterType(entry.id) == kTypeText)
+    if (ParameterType(entry.id) == QIVKESTO_MONITOR_TYPE_STRING)
         field.assign(TextOf(entry));
 }
 
@@ -140,13 +140,13 @@ void CopyArray(const ParameterEntry& entry, Array32& field)
 void GetParameterValue(const ParameterEntry& entry, Array32& field)
 {
     const std::int32_t type = ParameterType(entry.id);
-    if (type == kTypeArray32 || type == kTypeFloatArray)
+    if (type == QIVKESTO_MONITOR_TYPE_INT_ARRAY || type == QIVKESTO_MONITOR_TYPE_FLOAT_ARRAY)
         CopyArray(entry, field);
 }
 
 void GetParameterValue(const ParameterEntry& entry, Vector3Array& field)
 {
-    if (ParameterType(entry.id) != kTypeVectorArray)
+    if (ParameterType(entry.id) != QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY)
         return;
     field.resize(entry.count);
     if (entry.count > 0)
@@ -155,14 +155,14 @@ void GetParameterValue(const ParameterEntry& entry, Vector3Array& field)
 
 void TakeParameterArray(const ParameterEntry& entry, Array32& field)
 {
-    if (ParameterType(entry.id) == kTypeFloatArray)
+    if (ParameterType(entry.id) == QIVKESTO_MONITOR_TYPE_FLOAT_ARRAY)
         CopyArray(entry, field);
 }
 
 void TakeIntegerValue(const ParameterEntry& entry, std::int32_t& field)
 {
     const std::int32_t type = ParameterType(entry.id);
-    if (type >= kTypeU8 && type <= kTypeU64)
+    if (type >= QIVKESTO_MONITOR_TYPE_U8 && type <= QIVKESTO_MONITOR_TYPE_S64)
         field = static_cast<std::int32_t>(entry.integer);
 }
 

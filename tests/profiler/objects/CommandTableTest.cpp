@@ -41,25 +41,25 @@ Sent SentValue(int p, int k)
 {
     Sent s;
     switch (ParameterType(p)) {
-    case kTypeU8: s.integer = 1 + (p * 3 + k * 7) % 250; break;
-    case kTypeU16: s.integer = 1000 + p * 13 + k * 7; break;
-    case kTypeU32: s.integer = 100000 + p * 1000 + k; break;
-    case kTypeU64: s.integer = 0x0102030400000000 + std::uint64_t(p) * 0x10000 + k; break;
-    case kTypeHandle: s.integer = 0x7F00000000000000 + std::uint64_t(p) * 0x100 + k; break;
-    case kTypeFloat: s.real = float(p) + 0.25F + float(k); break;
-    case kTypeText: s.text = "p" + std::to_string(p) + "k" + std::to_string(k); break;
-    case kTypeBlock16:
-    case kTypeBlock16b:
+    case QIVKESTO_MONITOR_TYPE_U8: s.integer = 1 + (p * 3 + k * 7) % 250; break;
+    case QIVKESTO_MONITOR_TYPE_S16: s.integer = 1000 + p * 13 + k * 7; break;
+    case QIVKESTO_MONITOR_TYPE_S32: s.integer = 100000 + p * 1000 + k; break;
+    case QIVKESTO_MONITOR_TYPE_S64: s.integer = 0x0102030400000000 + std::uint64_t(p) * 0x10000 + k; break;
+    case QIVKESTO_MONITOR_TYPE_HANDLE: s.integer = 0x7F00000000000000 + std::uint64_t(p) * 0x100 + k; break;
+    case QIVKESTO_MONITOR_TYPE_FLOAT: s.real = float(p) + 0.25F + float(k); break;
+    case QIVKESTO_MONITOR_TYPE_STRING: s.text = "p" + std::to_string(p) + "k" + std::to_string(k); break;
+    case QIVKESTO_MONITOR_TYPE_BYTES16:
+    case QIVKESTO_MONITOR_TYPE_BLOCK128:
         for (int i = 0; i < 16; ++i)
             s.block[std::size_t(i)] = std::uint8_t(p + i + 16 * k);
         break;
-    case kTypeVector: s.vector = {float(p), float(p) + 0.5F, -1.0F - float(k)}; break;
-    case kTypeArray32:
-    case kTypeFloatArray:
+    case QIVKESTO_MONITOR_TYPE_VECTOR: s.vector = {float(p), float(p) + 0.5F, -1.0F - float(k)}; break;
+    case QIVKESTO_MONITOR_TYPE_INT_ARRAY:
+    case QIVKESTO_MONITOR_TYPE_FLOAT_ARRAY:
         for (int j = 0; j < k + 2; ++j)
             s.items.push_back(std::uint32_t(p * 10 + j));
         break;
-    case kTypeVectorArray:
+    case QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY:
         for (int j = 0; j <= k; ++j)
             s.vectors.push_back({float(p), float(j), float(k)});
         break;
@@ -72,19 +72,19 @@ void Write(RecordBuilder& builder, int p, const Sent& s)
 {
     const auto id = static_cast<std::uint16_t>(p);
     switch (ParameterType(p)) {
-    case kTypeU8: builder.U8(id, std::uint8_t(s.integer)); break;
-    case kTypeU16: builder.U16(id, std::uint16_t(s.integer)); break;
-    case kTypeU32: builder.U32(id, std::uint32_t(s.integer)); break;
-    case kTypeU64: builder.U64(id, s.integer); break;
-    case kTypeHandle: builder.Handle(id, s.integer); break;
-    case kTypeFloat: builder.Float(id, s.real); break;
-    case kTypeText: builder.Text(id, s.text); break;
-    case kTypeBlock16:
-    case kTypeBlock16b: builder.Block(id, s.block); break;
-    case kTypeVector: builder.Vector(id, s.vector.x, s.vector.y, s.vector.z); break;
-    case kTypeArray32:
-    case kTypeFloatArray: builder.Array(id, s.items); break;
-    case kTypeVectorArray: {
+    case QIVKESTO_MONITOR_TYPE_U8: builder.U8(id, std::uint8_t(s.integer)); break;
+    case QIVKESTO_MONITOR_TYPE_S16: builder.U16(id, std::uint16_t(s.integer)); break;
+    case QIVKESTO_MONITOR_TYPE_S32: builder.U32(id, std::uint32_t(s.integer)); break;
+    case QIVKESTO_MONITOR_TYPE_S64: builder.U64(id, s.integer); break;
+    case QIVKESTO_MONITOR_TYPE_HANDLE: builder.Handle(id, s.integer); break;
+    case QIVKESTO_MONITOR_TYPE_FLOAT: builder.Float(id, s.real); break;
+    case QIVKESTO_MONITOR_TYPE_STRING: builder.Text(id, s.text); break;
+    case QIVKESTO_MONITOR_TYPE_BYTES16:
+    case QIVKESTO_MONITOR_TYPE_BLOCK128: builder.Block(id, s.block); break;
+    case QIVKESTO_MONITOR_TYPE_VECTOR: builder.Vector(id, s.vector.x, s.vector.y, s.vector.z); break;
+    case QIVKESTO_MONITOR_TYPE_INT_ARRAY:
+    case QIVKESTO_MONITOR_TYPE_FLOAT_ARRAY: builder.Array(id, s.items); break;
+    case QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY: {
         std::vector<std::array<float, 3>> items;
         for (const Vector3& v : s.vectors)
             items.push_back({v.x, v.y, v.z});
@@ -103,7 +103,7 @@ FieldValue Expected(FieldKind kind, int p, const Sent& s)
     // The decrypter's key is never kept, only whether one was given.
     if (p == kSecretKeyParameter)
         return Integer(s.integer != 0 ? ~std::uint64_t(0) : 0);
-    const bool isFloat = type == kTypeFloat;
+    const bool isFloat = type == QIVKESTO_MONITOR_TYPE_FLOAT;
     const auto bits = isFloat ? static_cast<std::uint64_t>(static_cast<std::int64_t>(std::trunc(s.real))) : s.integer;
     switch (kind) {
     case FieldKind::Uint8: return Integer(std::uint8_t(bits));

@@ -12,6 +12,7 @@
 #include "tests/profiler/RuntimeRecordMix.h"
 #include "tests/runtime/LogCapture.h"
 #include "tests/runtime/OfflineHarness.h"
+#include "tests/support/FixturePath.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,7 @@ using namespace Qivx::Zel2::Profiler::Objects;
 
 std::vector<std::uint8_t> ReadFixtureKcb(const std::string& name)
 {
-    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
-    std::ifstream in(std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcb/" + name, std::ios::binary);
+    std::ifstream in(QivTest::FixturePath("kcb/" + name), std::ios::binary);
     EXPECT_TRUE(in) << name;
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -50,6 +50,7 @@ TEST(RuntimeRecordsTest, ARuntimeSessionReadsBackAsObjectsOfTheClassesItsCodesNa
     // Declared before the harness, whose teardown releases what the library
     // still holds of them.
     std::vector<std::uint8_t> kcbBytes = ReadFixtureKcb("BGM-newest.kcb");
+    ASSERT_FALSE(kcbBytes.empty());
     const auto size = static_cast<std::int64_t>(kcbBytes.size());
     std::vector<unsigned char> work(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(kcbBytes.data(), size)));
     OfflineHarness harness;

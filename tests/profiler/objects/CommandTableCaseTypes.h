@@ -68,7 +68,6 @@ struct FieldCase {
     std::vector<int> params;
     Occurrence occurrence;
     int nth;
-    std::vector<int> requiredTypes;
     // Taken from a parameter by its kind alone: no hook touches it.
     bool plain;
     FieldValue defaultValue;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Records as a running game's runtime writes them, through its own log
+// writer with the monitor logging in process: player starts, playback ids,
+// voice allocations and frees, performance samples and 3D source updates
+// in turn, `count` of them laid end to end. For the profiler's tests, its
+// benchmark and its fuzz target's seeds.
+namespace QivProfilerTest {
+
+std::vector<std::uint8_t> WriteRuntimeRecordMix(std::size_t count);
+
+} // namespace QivProfilerTest

@@ -28,6 +28,25 @@ std::vector<std::string> SplitSubCategories(const std::string& text)
     return parts;
 }
 
+std::string FieldText(const char* text, std::size_t size) { return FixedText(text, size); }
+std::string FieldText(const char16_t* text, std::size_t size) { return Utf16Text(text, size); }
+
+// The fields of a PClassInfo2 or a PClassInfoW, whose texts differ only in
+// their width.
+template <class Described>
+void TakeClassInfo(const Described& c, VST3ClassInfo& info)
+{
+    std::memcpy(info.classId.data(), c.cid, sizeof c.cid);
+    info.cardinality = c.cardinality;
+    info.category = FixedText(c.category, sizeof c.category);
+    info.name = FieldText(c.name, std::size(c.name));
+    info.vendor = FieldText(c.vendor, std::size(c.vendor));
+    info.version = FieldText(c.version, std::size(c.version));
+    info.sdkVersion = FieldText(c.sdkVersion, std::size(c.sdkVersion));
+    info.subCategories = SplitSubCategories(FixedText(c.subCategories, sizeof c.subCategories));
+    info.classFlags = c.classFlags;
+}
+
 // The class as the most detailed description the factory gives; false when
 // none describes it.
 bool ReadClassInfo(IPluginFactory* factory, int32 index, VST3ClassInfo& info)
@@ -35,30 +54,14 @@ bool ReadClassInfo(IPluginFactory* factory, int32 index, VST3ClassInfo& info)
     if (IPtr<IPluginFactory3> factory3 = QueryInterface<IPluginFactory3>(factory)) {
         WithSlack<PClassInfoW> c;
         if (factory3->getClassInfoUnicode(index, &c.value) == kResultOk) {
-            std::memcpy(info.classId.data(), c.value.cid, sizeof c.value.cid);
-            info.cardinality = c.value.cardinality;
-            info.category = FixedText(c.value.category, sizeof c.value.category);
-            info.name = Utf16Text(c.value.name, std::size(c.value.name));
-            info.vendor = Utf16Text(c.value.vendor, std::size(c.value.vendor));
-            info.version = Utf16Text(c.value.version, std::size(c.value.version));
-            info.sdkVersion = Utf16Text(c.value.sdkVersion, std::size(c.value.sdkVersion));
-            info.subCategories = SplitSubCategories(FixedText(c.value.subCategories, sizeof c.value.subCategories));
-            info.classFlags = c.value.classFlags;
+            TakeClassInfo(c.value, info);
             return true;
         }
     }
     if (IPtr<IPluginFactory2> factory2 = QueryInterface<IPluginFactory2>(factory)) {
         WithSlack<PClassInfo2> c;
         if (factory2->getClassInfo2(index, &c.value) == kResultOk) {
-            std::memcpy(info.classId.data(), c.value.cid, sizeof c.value.cid);
-            info.cardinality = c.value.cardinality;
-            info.category = FixedText(c.value.category, sizeof c.value.category);
-            info.name = FixedText(c.value.name, sizeof c.value.name);
-            info.vendor = FixedText(c.value.vendor, sizeof c.value.vendor);
-            info.version = FixedText(c.value.version, sizeof c.value.version);
-            info.sdkVersion = FixedText(c.value.sdkVersion, sizeof c.value.sdkVersion);
-            info.subCategories = SplitSubCategories(FixedText(c.value.subCategories, sizeof c.value.subCategories));
-            info.classFlags = c.value.classFlags;
+            TakeClassInfo(c.value, info);
             return true;
         }
     }

@@ -116,46 +116,37 @@ const T* HostAttributeList::Find(AttrID id) const
     return found == values_.end() ? nullptr : std::get_if<T>(&found->second);
 }
 
-tresult HostAttributeList::setInt(AttrID id, int64 value)
+tresult HostAttributeList::Store(AttrID id, Value value)
 {
     if (!id)
         return kInvalidArgument;
-    values_[id] = value;
+    values_[id] = std::move(value);
     return kResultOk;
 }
 
-tresult HostAttributeList::getInt(AttrID id, int64& value)
+template <class T>
+tresult HostAttributeList::Load(AttrID id, T& value) const
 {
-    const int64* found = Find<int64>(id);
+    const T* found = Find<T>(id);
     if (!found)
         return kResultFalse;
     value = *found;
     return kResultOk;
 }
 
-tresult HostAttributeList::setFloat(AttrID id, double value)
-{
-    if (!id)
-        return kInvalidArgument;
-    values_[id] = value;
-    return kResultOk;
-}
+tresult HostAttributeList::setInt(AttrID id, int64 value) { return Store(id, value); }
 
-tresult HostAttributeList::getFloat(AttrID id, double& value)
-{
-    const double* found = Find<double>(id);
-    if (!found)
-        return kResultFalse;
-    value = *found;
-    return kResultOk;
-}
+tresult HostAttributeList::getInt(AttrID id, int64& value) { return Load(id, value); }
+
+tresult HostAttributeList::setFloat(AttrID id, double value) { return Store(id, value); }
+
+tresult HostAttributeList::getFloat(AttrID id, double& value) { return Load(id, value); }
 
 tresult HostAttributeList::setString(AttrID id, const TChar* string)
 {
-    if (!id || !string)
+    if (!string)
         return kInvalidArgument;
-    values_[id] = std::u16string(string);
-    return kResultOk;
+    return Store(id, std::u16string(string));
 }
 
 tresult HostAttributeList::getString(AttrID id, TChar* string, uint32 sizeInBytes)
@@ -174,11 +165,10 @@ tresult HostAttributeList::getString(AttrID id, TChar* string, uint32 sizeInByte
 
 tresult HostAttributeList::setBinary(AttrID id, const void* data, uint32 sizeInBytes)
 {
-    if (!id || (!data && sizeInBytes > 0))
+    if (!data && sizeInBytes > 0)
         return kInvalidArgument;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    values_[id] = std::vector<std::uint8_t>(bytes, bytes + sizeInBytes);
-    return kResultOk;
+    return Store(id, std::vector<std::uint8_t>(bytes, bytes + sizeInBytes));
 }
 
 tresult HostAttributeList::getBinary(AttrID id, const void*& data, uint32& sizeInBytes)

@@ -108,6 +108,9 @@ private:
     using Value = std::variant<Vst3::int64, double, std::u16string, std::vector<std::uint8_t>>;
     template <class T>
     const T* Find(Vst3::AttrID id) const;
+    Vst3::tresult Store(Vst3::AttrID id, Value value);
+    template <class T>
+    Vst3::tresult Load(Vst3::AttrID id, T& value) const;
 
     std::map<std::string, Value> values_;
 };

@@ -48,6 +48,12 @@ TEST_F(VST3PluginHostContextTest, CreateInstanceGoesByTheClassIdAlone)
     EXPECT_EQ(list->setInt("k", 42), kResultOk);
     EXPECT_EQ(list->getInt("k", value), kResultOk);
     EXPECT_EQ(value, 42);
+    // A text comes back cut to the room given, always terminated.
+    EXPECT_EQ(list->setString("name", u"Reverb"), kResultOk);
+    char16_t text[4] = {u'?', u'?', u'?', u'?'};
+    EXPECT_EQ(list->getString("name", text, sizeof text), kResultOk);
+    EXPECT_EQ(std::u16string(text), u"Rev");
+    EXPECT_EQ(list->getInt("name", value), kResultFalse);
 
     ASSERT_EQ(host->createInstance(IMessage::iid, IMessage::iid, &object), kResultOk);
     auto message = IPtr<IMessage>::Adopt(static_cast<IMessage*>(object));

@@ -147,6 +147,11 @@ TEST_F(VST3PluginParametersTest, TextsWrittenPastTheirSizeStayInTheHostsRoom)
     EXPECT_EQ((*plugin)->GetParameterInfoByIndex(1).title, std::string(127, 'x'));
     EXPECT_EQ((*plugin)->GetParameterValueString(1, 0.5), "500");
     EXPECT_EQ((*plugin)->GetUnitInfoByIndex(0).programs[1].name, "P");
+    // The dumps read the same texts.
+    for (const char* heading : {"--- Output Parameter Info ---", "--- Output Unit Info ---",
+                                "--- Output Program List Info ---", "--- Output Bus Info ---", "[Event Output]",
+                                "No such buses for this component."})
+        EXPECT_TRUE(trace.Has(heading)) << heading;
 }
 
 } // namespace

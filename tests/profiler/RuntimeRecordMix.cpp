@@ -4,6 +4,7 @@
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoLogRecord.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/playback/QivKestoExPlayerLog.h"
 #include "tests/runtime/LogCapture.h"
 
 namespace QivProfilerTest {
@@ -11,6 +12,7 @@ namespace QivProfilerTest {
 namespace {
 
 constexpr std::uint8_t kPlayerCategory = 1;
+constexpr std::uint8_t kLibraryCategory = 4;
 constexpr std::uint8_t kVoiceCategory = 7;
 constexpr std::uint8_t kSetterCategory = 10;
 // The monitor's buffer is drained after this many records.
@@ -20,7 +22,7 @@ void WriteOne(std::size_t i)
 {
     const auto n = static_cast<std::int64_t>(i);
     const void* player = reinterpret_cast<const void*>(std::uintptr_t(0x7F3A10000000) + 0x400 * (i % 64));
-    switch (i % 6) {
+    switch (i % 8) {
     case 0:
         QivKestoLogRecord(kPlayerCategory).Pointer("QivKestoExPlayerHn", player).Write("ExPlayer_Start");
         break;
@@ -60,6 +62,18 @@ void WriteOne(std::size_t i)
             .Int("MaxServerTime", 2500)
             .Int("MaxServerInterval", 17000)
             .Write("MakePerformanceInfoPacket");
+        break;
+    case 6:
+        QivKestoLogRecord(kLibraryCategory)
+            .Int("RackId", std::int64_t(i % 4))
+            .Text("BusName", "Master")
+            .Float("volume", 0.5)
+            .Write("ExKsrRack_SetBusVolumeByName");
+        break;
+    case 7:
+        // As the player's setters write it.
+        qivKestoExPlayer_WriteLogRecord(QIVKESTOEX_PLAYER_LOG_CATEGORY, "ExPlayer_SetVolume",
+                                        {{"QivKestoExPlayerHn", player}, {"volume", float(i % 100) / 100.0F}});
         break;
     default: {
         // Vectors go through the writer underneath, as the 3D module writes them.

@@ -6,8 +6,9 @@
 
 // Records as a running game's runtime writes them, through its own log
 // writer with the monitor logging in process: player starts, playback ids,
-// voice allocations and frees, performance samples and 3D source updates
-// in turn, `count` of them laid end to end. For the profiler's tests, its
+// voice allocations and frees, performance samples, 3D source updates, bus
+// volumes of a rack and player volumes in turn, `count` of them laid end to
+// end. For the profiler's tests, its
 // benchmark and its fuzz target's seeds.
 namespace QivProfilerTest {
 

@@ -14,4 +14,11 @@ namespace QivProfilerTest {
 
 std::vector<std::uint8_t> WriteRuntimeRecordMix(std::size_t count);
 
+// One record of each family of the mixer-rack, renderer set-up, 3D source,
+// transceiver, registration, category, voice-pool, player setter, player
+// creation, voice-pool allocation, output port, sound object, global setting
+// and library configuration commands, written through the same log writer
+// with texts, arrays and vectors among their parameters.
+std::vector<std::vector<std::uint8_t>> WriteCommandFamilySamples();
+
 } // namespace QivProfilerTest

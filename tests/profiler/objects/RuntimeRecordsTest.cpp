@@ -391,4 +391,18 @@ TEST(RuntimeRecordsTest, AMixOfTheRuntimesRecordsDecodesWhole)
     ASSERT_NE(volume, nullptr);
     EXPECT_EQ(volume->playerHn, 0x7F3A10000000U + 0x400 * 7);
     EXPECT_EQ(volume->volume, 0.07F);
+
+    // One record of each family of the mixer, renderer, 3D, registration,
+    // category, voice-pool, player, port, sound-object, global and library
+    // commands, each whole and of its class.
+    const std::vector<std::vector<std::uint8_t>> samples = QivProfilerTest::WriteCommandFamilySamples();
+    EXPECT_EQ(samples.size(), 14U);
+    for (const std::vector<std::uint8_t>& sample : samples) {
+        const CommandBaseObjectPtr object = CommandFactory::Create(sample.data(), sample.size());
+        EXPECT_EQ(object->GetCommandId(), RecordCode(sample.data()) - 2000U);
+        std::size_t itemBytes = kRecordHeaderSize;
+        for (const ParameterEntry& entry : object->GetParameters())
+            itemBytes += GetEncodedSize(entry);
+        EXPECT_EQ((itemBytes + 7) / 8 * 8, sample.size()) << object->GetCommandId();
+    }
 }

@@ -14,11 +14,18 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 struct WstmObj {
     bool writing = false;
     const std::uint8_t* data = nullptr; // the whole image
     std::uint8_t* writable = nullptr;
     std::int64_t length = 0;
+    // Bytes of the image that are at hand: all of them, or the header of a
+    // reader whose caller reads the samples.
+    std::int64_t readable = 0;
     std::int32_t fileType = WSTM_FILETYPE_WAV;
     std::int32_t rate = 0;
     std::int32_t channels = 0;
@@ -48,6 +55,7 @@ struct WstmObj {
     std::int64_t declaredFrames = -1; // -1: the header declares what was written
     bool writeFailed = false;
     bool createdFile = false; // nothing stood at the path before
+    std::vector<std::uint8_t> scratch; // a file writer's encoded block
 };
 
 namespace {
@@ -164,7 +172,7 @@ void SetData(WstmObj& w, std::int64_t offset, std::int64_t bytes)
 bool ParseWav(WstmObj& w)
 {
     const std::uint8_t* d = w.data;
-    std::int64_t end = std::min<std::int64_t>(w.length, std::int64_t(Le32(d + 4)) + 8);
+    std::int64_t end = std::min<std::int64_t>({w.length, std::int64_t(Le32(d + 4)) + 8, w.readable});
     bool haveFormat = false;
     std::int64_t dataOffset = -1;
     std::int64_t dataBytes = 0;
@@ -241,7 +249,7 @@ bool ParseWav(WstmObj& w)
 bool ParseAiff(WstmObj& w, bool compressed)
 {
     const std::uint8_t* d = w.data;
-    std::int64_t end = std::min<std::int64_t>(w.length, std::int64_t(Be32(d + 4)) + 8);
+    std::int64_t end = std::min<std::int64_t>({w.length, std::int64_t(Be32(d + 4)) + 8, w.readable});
     bool haveFormat = false;
     std::int64_t dataOffset = -1;
     std::int64_t dataBytes = 0;
@@ -461,6 +469,134 @@ void EncodeSample(const WstmObj& w, std::uint8_t* p, std::int32_t value)
     }
 }
 
+// Blocks of frames: one loop per layout, so that the common formats take
+// no per-sample branches.
+template <int Bytes, bool Big, bool Unsigned>
+void DecodeIntegers(const WstmObj& w, const std::uint8_t* p, std::int64_t frames, std::int32_t* values)
+{
+    const std::int64_t stride = w.frameStride;
+    const std::int32_t channels = w.channels;
+    const bool packed = stride == std::int64_t(Bytes) * channels;
+    const std::int64_t count = packed ? frames * channels : channels;
+    for (std::int64_t f = 0; f < (packed ? 1 : frames); ++f) {
+        const std::uint8_t* q = p + f * stride;
+        std::int32_t* out = values + (packed ? 0 : f * channels);
+        for (std::int64_t i = 0; i < count; ++i, q += Bytes) {
+            std::uint32_t v = 0;
+            for (int b = 0; b < Bytes; ++b) {
+                v |= std::uint32_t(q[Big ? b : Bytes - 1 - b]) << (8 * (3 - b));
+            }
+            if constexpr (Unsigned) {
+                v ^= 0x80000000u;
+            }
+            out[i] = std::int32_t(v);
+        }
+    }
+}
+
+// A stored float as the left-aligned value DecodeSample gives: rounded to
+// nearest, NaN as silence, clamped to 32 bits.
+inline std::int32_t FloatToSample(float value)
+{
+    double scaled = double(value) * 2147483648.0;
+    if (!(scaled == scaled)) {
+        return 0;
+    }
+    scaled = std::clamp(scaled, -2147483648.0, 2147483647.0);
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(scaled));
+#else
+    return std::int32_t(std::nearbyint(scaled));
+#endif
+}
+
+void DecodeFloats(const WstmObj& w, const std::uint8_t* p, std::int64_t frames, std::int32_t* values)
+{
+    for (std::int64_t f = 0; f < frames; ++f) {
+        const std::uint8_t* q = p + f * w.frameStride;
+        for (std::int32_t c = 0; c < w.channels; ++c, q += 4) {
+            const std::uint32_t raw = w.bigEndian ? Be32(q) : Le32(q);
+            float value;
+            std::memcpy(&value, &raw, 4);
+            *values++ = FloatToSample(value);
+        }
+    }
+}
+
+void DecodeBlock(const WstmObj& w, const std::uint8_t* p, std::int64_t frames, std::int32_t* values)
+{
+    if (w.flags != 0) {
+        DecodeFloats(w, p, frames, values);
+        return;
+    }
+    const bool unsignedBytes = w.fileType == WSTM_FILETYPE_WAV;
+    switch (w.sampleBytes * (w.bigEndian ? -1 : 1)) {
+    case 1: unsignedBytes ? DecodeIntegers<1, false, true>(w, p, frames, values)
+                          : DecodeIntegers<1, false, false>(w, p, frames, values); break;
+    case -1: unsignedBytes ? DecodeIntegers<1, true, true>(w, p, frames, values)
+                           : DecodeIntegers<1, true, false>(w, p, frames, values); break;
+    case 2: DecodeIntegers<2, false, false>(w, p, frames, values); break;
+    case -2: DecodeIntegers<2, true, false>(w, p, frames, values); break;
+    case 3: DecodeIntegers<3, false, false>(w, p, frames, values); break;
+    case -3: DecodeIntegers<3, true, false>(w, p, frames, values); break;
+    case 4: DecodeIntegers<4, false, false>(w, p, frames, values); break;
+    case -4: DecodeIntegers<4, true, false>(w, p, frames, values); break;
+    default: break;
+    }
+}
+
+template <int Bytes, bool Big, bool Unsigned>
+void EncodeIntegers(const WstmObj& w, const std::int32_t* values, std::int64_t frames, std::uint8_t* p)
+{
+    const std::int64_t stride = w.frameStride;
+    const std::int32_t channels = w.channels;
+    const bool packed = stride == std::int64_t(Bytes) * channels;
+    const std::int64_t count = packed ? frames * channels : channels;
+    for (std::int64_t f = 0; f < (packed ? 1 : frames); ++f) {
+        std::uint8_t* q = p + f * stride;
+        const std::int32_t* in = values + (packed ? 0 : f * channels);
+        for (std::int64_t i = 0; i < count; ++i, q += Bytes) {
+            std::uint32_t v = std::uint32_t(in[i]);
+            if constexpr (Unsigned) {
+                v ^= 0x80000000u;
+            }
+            for (int b = 0; b < Bytes; ++b) {
+                q[Big ? b : Bytes - 1 - b] = std::uint8_t(v >> (8 * (3 - b)));
+            }
+        }
+    }
+}
+
+void EncodeBlock(const WstmObj& w, const std::int32_t* values, std::int64_t frames, std::uint8_t* p)
+{
+    if (w.flags != 0) {
+        for (std::int64_t f = 0; f < frames; ++f) {
+            std::uint8_t* q = p + f * w.frameStride;
+            for (std::int32_t c = 0; c < w.channels; ++c, q += 4) {
+                const float value = float(double(*values++) * (1.0 / 2147483648.0));
+                std::uint32_t raw;
+                std::memcpy(&raw, &value, 4);
+                PutLe32(q, raw);
+            }
+        }
+        return;
+    }
+    const bool unsignedBytes = w.fileType == WSTM_FILETYPE_WAV;
+    switch (w.sampleBytes * (w.bigEndian ? -1 : 1)) {
+    case 1: unsignedBytes ? EncodeIntegers<1, false, true>(w, values, frames, p)
+                          : EncodeIntegers<1, false, false>(w, values, frames, p); break;
+    case -1: unsignedBytes ? EncodeIntegers<1, true, true>(w, values, frames, p)
+                           : EncodeIntegers<1, true, false>(w, values, frames, p); break;
+    case 2: EncodeIntegers<2, false, false>(w, values, frames, p); break;
+    case -2: EncodeIntegers<2, true, false>(w, values, frames, p); break;
+    case 3: EncodeIntegers<3, false, false>(w, values, frames, p); break;
+    case -3: EncodeIntegers<3, true, false>(w, values, frames, p); break;
+    case 4: EncodeIntegers<4, false, false>(w, values, frames, p); break;
+    case -4: EncodeIntegers<4, true, false>(w, values, frames, p); break;
+    default: break;
+    }
+}
+
 bool WriteAll(WstmObj& w, const void* bytes, std::int64_t count)
 {
     if (!w.writeFailed && count > 0 && std::fwrite(bytes, 1, std::size_t(count), w.file) != std::size_t(count)) {
@@ -583,14 +719,17 @@ void WSTM_SetErrorHandler(WstmErrorHandler handler, void* userData)
     gHandlerData = handler != nullptr ? userData : nullptr;
 }
 
-WstmHn WSTM_OpenRefMem(const void* block, std::int64_t length)
+namespace {
+
+WstmHn OpenImage(const void* block, std::int64_t blockLength, std::int64_t length)
 {
-    if (block == nullptr || length < 12) {
+    if (block == nullptr || blockLength < 12 || length < blockLength) {
         return nullptr;
     }
     auto w = std::make_unique<WstmObj>();
     w->data = static_cast<const std::uint8_t*>(block);
     w->length = length;
+    w->readable = blockLength;
     const std::uint8_t* d = w->data;
     bool ok = false;
     if (std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WAVE", 4) == 0) {
@@ -606,6 +745,15 @@ WstmHn WSTM_OpenRefMem(const void* block, std::int64_t length)
     return ok ? w.release() : nullptr;
 }
 
+} // namespace
+
+WstmHn WSTM_OpenRefMem(const void* block, std::int64_t length) { return OpenImage(block, length, length); }
+
+WstmHn WSTM_OpenRefMemHeader(const void* block, std::int64_t blockLength, std::int64_t length)
+{
+    return OpenImage(block, blockLength, length);
+}
+
 WstmHn WSTM_CreateRefMem(void* block, std::int64_t length, std::int32_t samplingRate, std::int32_t channels,
                          std::int32_t bitsWithFlags, std::int64_t frames, std::int32_t fileType)
 {
@@ -617,6 +765,7 @@ WstmHn WSTM_CreateRefMem(void* block, std::int64_t length, std::int32_t sampling
     w->writable = static_cast<std::uint8_t*>(block);
     w->data = w->writable;
     w->length = length;
+    w->readable = length;
     w->rate = samplingRate;
     if (!SetFormat(*w, channels, bitsWithFlags & 0xFFFF, (bitsWithFlags & WSTM_FORMAT_FLOAT) != 0, 0)) {
         return nullptr;
@@ -631,14 +780,19 @@ WstmHn WSTM_CreateRefMem(void* block, std::int64_t length, std::int32_t sampling
     return w.release();
 }
 
-void WSTM_Close(WstmHn handle)
+void WSTM_Close(WstmHn handle) { WSTM_CloseChecked(handle); }
+
+std::int32_t WSTM_CloseChecked(WstmHn handle)
 {
+    bool failed = false;
     if (handle != nullptr && handle->file != nullptr) {
         FinishFile(*handle);
+        failed = handle->writeFailed;
     } else if (handle != nullptr && handle->writing) {
         WriteHeader(*handle);
     }
     delete handle;
+    return failed ? -1 : 0;
 }
 
 std::int32_t WSTM_GetSamplingRate(WstmHn h) { return h != nullptr ? h->rate : 0; }
@@ -737,7 +891,7 @@ std::int32_t WSTM_UpdateHeader(WstmHn h)
 
 std::int32_t WSTM_GetSamples(WstmHn h, std::int32_t* values, std::int32_t count)
 {
-    if (h == nullptr || values == nullptr || h->position >= h->frames || h->position < 0) {
+    if (h == nullptr || values == nullptr || h->position >= h->frames || h->position < 0 || h->readable < h->length) {
         return -1;
     }
     const std::uint8_t* p = h->data + h->dataOffset + h->position * h->frameStride;
@@ -765,6 +919,69 @@ std::int32_t WSTM_PutSamples(WstmHn h, const std::int32_t* values, std::int32_t 
     ++h->position;
     return std::min(count, h->channels);
 }
+
+std::int64_t WSTM_GetFrames(WstmHn h, std::int32_t* values, std::int64_t frames)
+{
+    // A header-only reader holds no samples.
+    if (h == nullptr || values == nullptr || frames < 0 || h->readable < h->length || h->position < 0) {
+        return -1;
+    }
+    const std::int64_t count = std::min(frames, std::max<std::int64_t>(0, h->frames - h->position));
+    DecodeBlock(*h, h->data + h->dataOffset + h->position * h->frameStride, count, values);
+    h->position += count;
+    return count;
+}
+
+std::int64_t WSTM_PutFrames(WstmHn h, const std::int32_t* values, std::int64_t frames)
+{
+    if (h == nullptr || !h->writing || values == nullptr || frames < 0) {
+        return -1;
+    }
+    if (h->file != nullptr) {
+        WstmObj& w = *h;
+        std::int64_t room = MaxFrames(w) - w.framesWritten;
+        if (w.declaredFrames >= 0) {
+            room = std::min(room, w.declaredFrames - w.framesWritten);
+        }
+        const std::int64_t count = std::min(frames, room);
+        if (count <= 0 || (w.framesWritten == 0 && !SeekFile(w, w.dataOffset))) {
+            return -1;
+        }
+        w.scratch.resize(std::size_t(count * w.frameStride));
+        EncodeBlock(w, values, count, w.scratch.data());
+        if (!WriteAll(w, w.scratch.data(), count * w.frameStride)) {
+            return -1;
+        }
+        w.samplesWritten = true;
+        w.framesWritten += count;
+        w.position = w.framesWritten;
+        return count;
+    }
+    if (h->position < 0 || h->position >= h->frames) {
+        return -1;
+    }
+    const std::int64_t count = std::min(frames, h->frames - h->position);
+    EncodeBlock(*h, values, count, h->writable + h->dataOffset + h->position * h->frameStride);
+    h->samplesWritten = true;
+    h->position += count;
+    return count;
+}
+
+void WSTM_DecodeFrames(WstmHn h, const void* bytes, std::int64_t frames, std::int32_t* values)
+{
+    if (h != nullptr && bytes != nullptr && values != nullptr && frames > 0) {
+        DecodeBlock(*h, static_cast<const std::uint8_t*>(bytes), frames, values);
+    }
+}
+
+void WSTM_EncodeFrames(WstmHn h, const std::int32_t* values, std::int64_t frames, void* bytes)
+{
+    if (h != nullptr && bytes != nullptr && values != nullptr && frames > 0) {
+        EncodeBlock(*h, values, frames, static_cast<std::uint8_t*>(bytes));
+    }
+}
+
+std::int64_t WSTM_GetFrameSize(WstmHn h) { return h != nullptr ? h->frameStride : 0; }
 
 std::int32_t WSTM_Seek(WstmHn h, std::int64_t frames, std::int32_t origin)
 {

@@ -55,7 +55,8 @@ struct WstmObj {
     std::int64_t declaredFrames = -1; // -1: the header declares what was written
     bool writeFailed = false;
     bool createdFile = false; // nothing stood at the path before
-    std::vector<std::uint8_t> scratch; // a file writer's encoded block
+    std::vector<std::uint8_t> scratch; // a file writer's encoded block, a file reader's read one
+    std::FILE* input = nullptr;        // a reader of a file's samples
 };
 
 namespace {
@@ -785,6 +786,9 @@ void WSTM_Close(WstmHn handle) { WSTM_CloseChecked(handle); }
 std::int32_t WSTM_CloseChecked(WstmHn handle)
 {
     bool failed = false;
+    if (handle != nullptr && handle->input != nullptr) {
+        std::fclose(handle->input);
+    }
     if (handle != nullptr && handle->file != nullptr) {
         FinishFile(*handle);
         failed = handle->writeFailed;
@@ -891,6 +895,15 @@ std::int32_t WSTM_UpdateHeader(WstmHn h)
 
 std::int32_t WSTM_GetSamples(WstmHn h, std::int32_t* values, std::int32_t count)
 {
+    if (h != nullptr && h->input != nullptr && values != nullptr && h->position < h->frames) {
+        std::vector<std::int32_t> frame(std::size_t(h->channels));
+        if (WSTM_GetFrames(h, frame.data(), 1) != 1) {
+            return -1;
+        }
+        const std::int32_t n = std::min(count, h->channels);
+        std::copy_n(frame.begin(), n, values);
+        return n;
+    }
     if (h == nullptr || values == nullptr || h->position >= h->frames || h->position < 0 || h->readable < h->length) {
         return -1;
     }
@@ -922,12 +935,24 @@ std::int32_t WSTM_PutSamples(WstmHn h, const std::int32_t* values, std::int32_t 
 
 std::int64_t WSTM_GetFrames(WstmHn h, std::int32_t* values, std::int64_t frames)
 {
-    // A header-only reader holds no samples.
-    if (h == nullptr || values == nullptr || frames < 0 || h->readable < h->length || h->position < 0) {
+    // A header-only reader holds no samples; a file stream reads them now.
+    if (h == nullptr || values == nullptr || frames < 0 || (h->readable < h->length && h->input == nullptr) ||
+        h->position < 0) {
         return -1;
     }
     const std::int64_t count = std::min(frames, std::max<std::int64_t>(0, h->frames - h->position));
-    DecodeBlock(*h, h->data + h->dataOffset + h->position * h->frameStride, count, values);
+    if (h->input == nullptr) {
+        DecodeBlock(*h, h->data + h->dataOffset + h->position * h->frameStride, count, values);
+    } else if (count > 0) {
+        const std::int64_t bytes = count * h->frameStride;
+        h->scratch.resize(std::size_t(bytes));
+        if (std::fseek(h->input, long(h->dataOffset + h->position * h->frameStride), SEEK_SET) != 0 ||
+            std::fread(h->scratch.data(), 1, std::size_t(bytes), h->input) != std::size_t(bytes)) {
+            Report("E2026121712 : Cannot read the wave file. (" + h->path + ")");
+            return -1;
+        }
+        DecodeBlock(*h, h->scratch.data(), count, values);
+    }
     h->position += count;
     return count;
 }
@@ -1028,6 +1053,65 @@ WstmHn WSTM_Open(const char* path)
     handle->owned = std::move(bytes);
     handle->data = handle->owned.data();
     handle->path = path;
+    return handle;
+}
+
+WstmHn WSTM_OpenFileStream(const char* path)
+{
+    std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    if (file == nullptr) {
+        Report(std::string("E2026121712 : Cannot open the wave file. (") + (path != nullptr ? path : "") + ")");
+        return nullptr;
+    }
+    // The chunks are walked as far as the one that holds the samples; the
+    // header is then parsed as an image of the file's length, so that every
+    // size is checked against the file's real end.
+    std::fseek(file, 0, SEEK_END);
+    const std::int64_t length = std::ftell(file);
+    std::vector<std::uint8_t> header(12);
+    bool found = length >= 12 && std::fseek(file, 0, SEEK_SET) == 0 && std::fread(header.data(), 1, 12, file) == 12;
+    const bool wav = found && std::memcmp(header.data(), "RIFF", 4) == 0;
+    found = found && (wav || std::memcmp(header.data(), "FORM", 4) == 0);
+    bool formatFirst = false;
+    for (std::int64_t at = 12; found;) {
+        std::uint8_t chunk[8];
+        if (at + 8 > length || std::fseek(file, long(at), SEEK_SET) != 0 || std::fread(chunk, 1, 8, file) != 8) {
+            found = false;
+            break;
+        }
+        const std::int64_t size = wav ? Le32(chunk + 4) : Be32(chunk + 4);
+        const bool samples = std::memcmp(chunk, wav ? "data" : "SSND", 4) == 0;
+        // The samples' chunk header, and an AIFF sample chunk's offset and
+        // block size.
+        const std::int64_t keep = samples ? (wav ? 8 : std::min<std::int64_t>(16, 8 + size)) : 8 + size;
+        const std::int64_t end = std::min(length, at + keep);
+        header.resize(std::size_t(end));
+        if (std::fseek(file, long(at), SEEK_SET) != 0 ||
+            std::fread(header.data() + at, 1, std::size_t(end - at), file) != std::size_t(end - at)) {
+            found = false;
+            break;
+        }
+        if (samples) {
+            break;
+        }
+        formatFirst = formatFirst || std::memcmp(chunk, wav ? "fmt " : "COMM", 4) == 0;
+        at += 8 + size + (size & 1);
+    }
+    if (found && !formatFirst) {
+        // A format chunk after the samples: only the whole file tells.
+        std::fclose(file);
+        return WSTM_Open(path);
+    }
+    WstmHn handle = found ? OpenImage(header.data(), std::int64_t(header.size()), length) : nullptr;
+    if (handle == nullptr) {
+        std::fclose(file);
+        Report(std::string("E2026121712 : Not a readable wave file. (") + path + ")");
+        return nullptr;
+    }
+    handle->owned = std::move(header);
+    handle->data = handle->owned.data();
+    handle->path = path;
+    handle->input = file;
     return handle;
 }
 

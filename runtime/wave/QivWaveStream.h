@@ -39,6 +39,11 @@ WstmHn WSTM_OpenRefMem(const void* block, std::int64_t length);
 // the sample chunk. Sizes are judged against `length` as WSTM_OpenRefMem
 // judges them against the whole image. The block must outlive the handle.
 WstmHn WSTM_OpenRefMemHeader(const void* block, std::int64_t blockLength, std::int64_t length);
+// Reads a WAV or AIFF file's chunks up to its samples, and then the samples
+// from the file as they are asked for: a reader of files too long to hold
+// whole. What follows the samples (markers and loops kept there) is not
+// read. None when the file cannot be read or parsed.
+WstmHn WSTM_OpenFileStream(const char* path);
 // Writes a header for `frames` frames at once; none when the block cannot hold
 // the header and every frame, or for a type other than WAV.
 WstmHn WSTM_CreateRefMem(void* block, std::int64_t length, std::int32_t samplingRate, std::int32_t channels,

@@ -327,7 +327,20 @@ TEST_F(QivWaveStreamFile, BlocksOfFramesMatchSingleFrames)
         EXPECT_TRUE(std::equal(encoded.begin(), encoded.end(), bytes.begin() + offset));
         WSTM_Close(header);
         WSTM_Close(in);
+
+        // The file streamed: its chunks up to the samples, then blocks.
+        WstmHn stream = WSTM_OpenFileStream(single.c_str());
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(WSTM_GetNumSamples(stream), frames);
+        std::vector<std::int32_t> streamed(values.size());
+        ASSERT_EQ(WSTM_GetSamples(stream, streamed.data(), c.channels), c.channels);
+        ASSERT_EQ(WSTM_GetFrames(stream, streamed.data() + c.channels, 500), 500);
+        ASSERT_EQ(WSTM_GetFrames(stream, streamed.data() + 501 * c.channels, frames), frames - 501);
+        EXPECT_EQ(WSTM_GetFrames(stream, streamed.data(), 1), 0);
+        EXPECT_EQ(streamed, expected);
+        WSTM_Close(stream);
     }
+    EXPECT_EQ(WSTM_OpenFileStream(Path("missing.wav").c_str()), nullptr);
     // Floats past full scale clamp, NaN is silence, as a single frame reads them.
     const float specials[] = {2.0f, -3.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f, -1.0f, 1.0e-12f};
     std::vector<unsigned char> image(44 + sizeof specials + 36, 0);

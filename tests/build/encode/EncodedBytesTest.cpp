@@ -188,7 +188,7 @@ TEST_F(EncodedBytes, EveryCodecWritesTheBytesItWroteBefore)
 
 // The frame encoder alone, on inputs that reach every branch of its scale
 // search: silence, values near zero, full scale, clipping past it, and
-// every channel count.
+// every channel count; its vectorised and scalar searches alike.
 const std::vector<std::pair<std::string, std::string>> kZelCoreExpected = {
     {"1ch/kind0", "33530:b8784fc5419c2198"},
     {"1ch/kind1", "33642:262a7e88aeefcaee"},
@@ -247,12 +247,18 @@ TEST(ZelCoreBytes, TheFrameEncoderWritesTheBytesItWroteBefore)
             input.LoopStart = 1000 + 13 * kind;
             input.LoopEnd = frames - 500;
             input.CutAfterLoopEnd = kind == 3;
-            const QivEncoders::Zel::ZelOutput output =
-                QivEncoders::Zel::EncodeZel(input, QivEncoders::Zel::KeyFromU64(kind == 1 ? 0 : 0x9E3779B97F4A7C15ull));
-            QByteArray bytes(reinterpret_cast<const char*>(output.Bytes.data()), int(output.Bytes.size()));
-            for (const auto& channel : output.Reconstruction)
-                bytes.append(reinterpret_cast<const char*>(channel.data()), int(channel.size() * sizeof(float)));
-            answers.emplace_back(std::to_string(channels) + "ch/kind" + std::to_string(kind), Digest(bytes));
+            const auto digest = [&](QivEncoders::Zel::ZelSearch search) {
+                const QivEncoders::Zel::ZelOutput output = QivEncoders::Zel::EncodeZel(
+                    input, QivEncoders::Zel::KeyFromU64(kind == 1 ? 0 : 0x9E3779B97F4A7C15ull), search);
+                QByteArray bytes(reinterpret_cast<const char*>(output.Bytes.data()), int(output.Bytes.size()));
+                for (const auto& channel : output.Reconstruction)
+                    bytes.append(reinterpret_cast<const char*>(channel.data()), int(channel.size() * sizeof(float)));
+                return Digest(bytes);
+            };
+            const std::string name = std::to_string(channels) + "ch/kind" + std::to_string(kind);
+            const std::string fastest = digest(QivEncoders::Zel::ZelSearch::Fastest);
+            EXPECT_EQ(digest(QivEncoders::Zel::ZelSearch::Scalar), fastest) << name << ": the scalar search differs";
+            answers.emplace_back(name, fastest);
         }
     }
     if (Printing()) {

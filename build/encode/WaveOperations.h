@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "build/encode/WstmWrapper.h"
+#include "runtime/base/QivRound.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
@@ -70,41 +71,20 @@ bool GetWaveInfo(WstmObj* input, WaveInfo& info);
 // (rounded half away from zero, NaN as 0, clamped to 32 bits). Scaling by a
 // power of two is exact, so a multiply gives what a division would.
 namespace Detail {
-inline constexpr auto kPowersOfTwo = [] {
-    std::array<double, 33> powers{};
-    double value = 1.0;
-    for (double& power : powers) {
-        power = value;
-        value *= 2.0;
-    }
-    return powers;
-}();
-inline constexpr auto kInversePowersOfTwo = [] {
-    std::array<double, 33> powers{};
-    double value = 1.0;
-    for (double& power : powers) {
-        power = value;
-        value *= 0.5;
-    }
-    return powers;
-}();
-inline int ClampBits(int bits) { return bits < 1 ? 1 : bits > 32 ? 32 : bits; }
-// std::round without the library call: exact below 2^52, where every
-// larger double is already whole.
-inline double RoundHalfAway(double value)
+// step^0 to step^32.
+constexpr std::array<double, 33> Powers(double step)
 {
-    if (!(value < 4503599627370496.0 && value > -4503599627370496.0)) {
-        return value;
+    std::array<double, 33> powers{};
+    double value = 1.0;
+    for (double& power : powers) {
+        power = value;
+        value *= step;
     }
-    double whole = double(std::int64_t(value));
-    const double rest = value - whole;
-    if (rest >= 0.5) {
-        whole += 1.0;
-    } else if (rest <= -0.5) {
-        whole -= 1.0;
-    }
-    return whole;
+    return powers;
 }
+inline constexpr std::array<double, 33> kPowersOfTwo = Powers(2.0);
+inline constexpr std::array<double, 33> kInversePowersOfTwo = Powers(0.5);
+inline int ClampBits(int bits) { return bits < 1 ? 1 : bits > 32 ? 32 : bits; }
 } // namespace Detail
 
 inline double SampleToReal(std::int32_t sample, int bits)
@@ -116,7 +96,7 @@ inline double SampleToReal(std::int32_t sample, int bits)
 inline std::int32_t RealToSample(double value, int bits)
 {
     bits = Detail::ClampBits(bits);
-    const double scaled = Detail::RoundHalfAway(value * Detail::kPowersOfTwo[std::size_t(bits - 1)]) *
+    const double scaled = qivRound_HalfAway(value * Detail::kPowersOfTwo[std::size_t(bits - 1)]) *
                           Detail::kPowersOfTwo[std::size_t(32 - bits)];
     if (!(scaled == scaled)) {
         return 0;

@@ -37,6 +37,7 @@ struct LayoutHandle {
 // keep their whole stored bytes, floats their single precision.
 class Storage {
 public:
+    Storage() = default;
     explicit Storage(const Layout& layout)
         : mFloat(layout.Flags != 0), mMask(~std::uint32_t(0) << (32 - 8 * ((layout.Bits + 7) / 8)))
     {
@@ -58,30 +59,38 @@ public:
     }
 
 private:
-    bool mFloat;
-    std::uint32_t mMask;
+    bool mFloat = false;
+    std::uint32_t mMask = ~std::uint32_t(0);
     std::unique_ptr<LayoutHandle> mHandle;
     std::vector<unsigned char> mBytes;
 };
 
-// A stage made from an input, with the layout of the image its edit makes.
+// A stage made from an input, with the layout of the image its edit makes:
+// the input's rate, the header of a made image, sized with the input's.
 class Edit : public Stage {
 protected:
-    Edit(StagePtr input, std::int32_t channels, std::int32_t bitsWithFlags, std::int64_t frames)
-        : mInput(std::move(input))
+    explicit Edit(StagePtr input) : mInput(std::move(input))
     {
-        const Layout& in = mInput->Format();
-        mLayout.Rate = in.Rate;
-        mLayout.Channels = channels;
-        mLayout.Bits = bitsWithFlags & 0xFFFF;
-        mLayout.Flags = bitsWithFlags & WSTM_FORMAT_FLOAT;
-        mLayout.Frames = frames;
+        mLayout.Rate = mInput->Format().Rate;
         mLayout.DataOffset = 44;
-        mLayout.SizedWith = in.DataOffset;
-        mLayout.SizedFrames = frames;
+        mLayout.SizedWith = mInput->Format().DataOffset;
     }
-    // False when no image of the layout could be made.
-    bool Creatable() const { return bool(LayoutHandle(mLayout.Rate, mLayout.Channels, mLayout.Bits | mLayout.Flags)); }
+    // The rest of the layout; raises `failure` when no image of it could be
+    // made.
+    template <class Failure>
+    void Shape(std::int32_t channels, std::int32_t bits, std::int32_t flags, std::int64_t frames, Failure failure,
+               std::int64_t sizedFrames = -1)
+    {
+        mLayout.Channels = channels;
+        mLayout.Bits = bits;
+        mLayout.Flags = flags;
+        mLayout.Frames = frames;
+        mLayout.SizedFrames = sizedFrames < 0 ? frames : sizedFrames;
+        if (!LayoutHandle(mLayout.Rate, channels, bits | flags)) {
+            throw failure;
+        }
+        mStorage = Storage(mLayout);
+    }
     // The input's frames, in a buffer of the stage's own.
     const std::int32_t* ReadInput(std::int64_t first, std::int64_t count)
     {
@@ -91,8 +100,18 @@ protected:
     }
 
     StagePtr mInput;
+    // Values as the edit's image stores them.
+    Storage mStorage;
     std::vector<std::int32_t> mBuffer;
 };
+
+// The layout of an image as a reader finds it.
+Layout ReaderLayout(WstmObj* handle)
+{
+    return {WSTM_GetSamplingRate(handle), WSTM_GetNumChannels(handle), WSTM_GetBitsPerSample(handle),
+            WSTM_GetFormatFlags(handle),  WSTM_GetNumSamples(handle),  WSTM_GetDataOffset(handle),
+            WSTM_GetDataOffset(handle),   WSTM_GetNumSamples(handle)};
+}
 
 class ImageSource : public Stage {
 public:
@@ -110,10 +129,7 @@ private:
         mHandle = WstmWrapper::GetInstance()->OpenRefMem(image.data(), std::int64_t(image.size()));
         mReadable = bool(mHandle);
         if (mReadable) {
-            mLayout = {WSTM_GetSamplingRate(mHandle.get()), WSTM_GetNumChannels(mHandle.get()),
-                       WSTM_GetBitsPerSample(mHandle.get()),  WSTM_GetFormatFlags(mHandle.get()),
-                       WSTM_GetNumSamples(mHandle.get()),     WSTM_GetDataOffset(mHandle.get()),
-                       WSTM_GetDataOffset(mHandle.get()),     WSTM_GetNumSamples(mHandle.get())};
+            mLayout = ReaderLayout(mHandle.get());
         }
     }
 
@@ -130,10 +146,7 @@ public:
                                                               imageLength);
         mReadable = bool(mHandle) && mFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         if (mReadable) {
-            mLayout = {WSTM_GetSamplingRate(mHandle.get()), WSTM_GetNumChannels(mHandle.get()),
-                       WSTM_GetBitsPerSample(mHandle.get()),  WSTM_GetFormatFlags(mHandle.get()),
-                       WSTM_GetNumSamples(mHandle.get()),     WSTM_GetDataOffset(mHandle.get()),
-                       WSTM_GetDataOffset(mHandle.get()),     WSTM_GetNumSamples(mHandle.get())};
+            mLayout = ReaderLayout(mHandle.get());
             mStride = WSTM_GetFrameSize(mHandle.get());
         }
     }
@@ -188,7 +201,7 @@ std::vector<Side> ChannelSides(int layoutClass, int channels)
 class ChannelStage : public Edit {
 public:
     ChannelStage(StagePtr input, int channels, int layoutClass, bool downmix, double gain)
-        : Edit(std::move(input), channels, 0, 0), mGain(gain), mStorage(mLayout)
+        : Edit(std::move(input)), mGain(gain)
     {
         if (!mInput->Readable()) {
             throw EditError::InputNotReadable;
@@ -197,13 +210,7 @@ public:
             throw EditError::InvalidArgument;
         }
         const Layout& in = mInput->Format();
-        mLayout.Bits = in.Bits;
-        mLayout.Flags = in.Flags;
-        mLayout.Frames = mLayout.SizedFrames = in.Frames;
-        mStorage = Storage(mLayout);
-        if (!Creatable()) {
-            throw EditError::OutputNotCreatable;
-        }
+        Shape(channels, in.Bits, in.Flags, in.Frames, EditError::OutputNotCreatable);
         mSides = ChannelSides(layoutClass, in.Channels);
         mMix = downmix && channels <= 2 && in.Channels > channels;
     }
@@ -252,14 +259,13 @@ public:
 
 private:
     double mGain;
-    Storage mStorage;
     std::vector<Side> mSides;
     bool mMix = false;
 };
 
 class TrimStage : public Edit {
 public:
-    TrimStage(StagePtr input, std::int64_t first, std::int64_t last) : Edit(std::move(input), 0, 0, 0), mFirst(first)
+    TrimStage(StagePtr input, std::int64_t first, std::int64_t last) : Edit(std::move(input)), mFirst(first)
     {
         if (!mInput->Readable()) {
             throw TrimResult::InputNotReadable;
@@ -276,12 +282,7 @@ public:
             throw TrimResult::InvalidRegion;
         }
         // The trimmed image keeps the depth and drops the float flag.
-        mLayout.Channels = in.Channels;
-        mLayout.Bits = in.Bits;
-        mLayout.Frames = mLayout.SizedFrames = length;
-        if (!Creatable()) {
-            throw TrimResult::OutputNotCreatable;
-        }
+        Shape(in.Channels, in.Bits, 0, length, TrimResult::OutputNotCreatable);
     }
     void Read(std::int64_t first, std::int64_t count, std::int32_t* values) override
     {
@@ -295,7 +296,7 @@ private:
 class LoopEndStage : public Edit {
 public:
     LoopEndStage(StagePtr input, std::int64_t loopStart, std::int64_t loopEnd, int mode)
-        : Edit(std::move(input), 0, 0, 0), mLoopStart(loopStart), mLoopEnd(loopEnd)
+        : Edit(std::move(input)), mLoopStart(loopStart), mLoopEnd(loopEnd)
     {
         std::int64_t target = loopEnd;
         if (mode == 0) {
@@ -316,13 +317,7 @@ public:
         if (loopStart < 0 || loopEnd > in.Frames) {
             throw TrimResult::InvalidRegion;
         }
-        mLayout.Channels = in.Channels;
-        mLayout.Bits = in.Bits;
-        mLayout.Frames = target;
-        mLayout.SizedFrames = loopEnd + target - loopStart;
-        if (!Creatable()) {
-            throw TrimResult::OutputNotCreatable;
-        }
+        Shape(in.Channels, in.Bits, 0, target, TrimResult::OutputNotCreatable, loopEnd + target - loopStart);
     }
     void Read(std::int64_t first, std::int64_t count, std::int32_t* values) override
     {
@@ -353,7 +348,7 @@ private:
 class FadeStage : public Edit {
 public:
     FadeStage(StagePtr input, const WaveEdits::FadeDescription& fade)
-        : Edit(std::move(input), 0, 0, 0), mFade(fade), mStorage(mLayout)
+        : Edit(std::move(input)), mFade(fade)
     {
         if (!mInput->Readable()) {
             throw EditError::InputNotReadable;
@@ -370,14 +365,7 @@ public:
         };
         mIn = fade.FadeInCurveType == 5 ? 0 : frames(fade.FadeInLength);
         mOut = fade.FadeOutCurveType == 5 ? 0 : frames(fade.FadeOutLength);
-        mLayout.Channels = in.Channels;
-        mLayout.Bits = in.Bits;
-        mLayout.Flags = in.Flags;
-        mLayout.Frames = mLayout.SizedFrames = in.Frames;
-        mStorage = Storage(mLayout);
-        if (!Creatable()) {
-            throw EditError::OutputNotCreatable;
-        }
+        Shape(in.Channels, in.Bits, in.Flags, in.Frames, EditError::OutputNotCreatable);
     }
     void Read(std::int64_t first, std::int64_t count, std::int32_t* values) override
     {
@@ -407,14 +395,13 @@ public:
 
 private:
     WaveEdits::FadeDescription mFade;
-    Storage mStorage;
     std::int64_t mIn = 0;
     std::int64_t mOut = 0;
 };
 
 class SilenceStage : public Edit {
 public:
-    SilenceStage(StagePtr input, std::int64_t position, std::int64_t count) : Edit(std::move(input), 0, 0, 0)
+    SilenceStage(StagePtr input, std::int64_t position, std::int64_t count) : Edit(std::move(input))
     {
         if (!mInput->Readable()) {
             throw EditError::InputNotReadable;
@@ -425,13 +412,7 @@ public:
         const Layout& in = mInput->Format();
         mPosition = std::clamp<std::int64_t>(position, 0, in.Frames);
         mCount = count;
-        mLayout.Channels = in.Channels;
-        mLayout.Bits = in.Bits;
-        mLayout.Flags = in.Flags;
-        mLayout.Frames = mLayout.SizedFrames = in.Frames + count;
-        if (!Creatable()) {
-            throw EditError::OutputNotCreatable;
-        }
+        Shape(in.Channels, in.Bits, in.Flags, in.Frames + count, EditError::OutputNotCreatable);
     }
     void Read(std::int64_t first, std::int64_t count, std::int32_t* values) override
     {
@@ -462,17 +443,10 @@ private:
 // The volume at the input's rate.
 class GainStage : public Edit {
 public:
-    GainStage(StagePtr input, double gain) : Edit(std::move(input), 0, 0, 0), mGain(gain), mStorage(mLayout)
+    GainStage(StagePtr input, double gain) : Edit(std::move(input)), mGain(gain)
     {
         const Layout& in = mInput->Format();
-        mLayout.Channels = in.Channels;
-        mLayout.Bits = in.Bits;
-        mLayout.Flags = in.Flags;
-        mLayout.Frames = mLayout.SizedFrames = in.Frames;
-        mStorage = Storage(mLayout);
-        if (!Creatable()) {
-            throw WaveOperationError{"Can not create output file."};
-        }
+        Shape(in.Channels, in.Bits, in.Flags, in.Frames, WaveOperationError{"Can not create output file."});
     }
     void Read(std::int64_t first, std::int64_t count, std::int32_t* values) override
     {
@@ -496,7 +470,6 @@ public:
 
 private:
     double mGain;
-    Storage mStorage;
 };
 
 // Keeps a module use count for the length of one resampling.
@@ -518,7 +491,7 @@ struct ScopedUse {
 class ResampleStage : public Edit {
 public:
     ResampleStage(StagePtr input, std::int32_t sourceRate, std::int32_t outputRate, double volume)
-        : Edit(std::move(input), 0, 0, 0), mStorage(mLayout)
+        : Edit(std::move(input))
     {
         const Layout in = mInput->Format();
         const int n = std::min(in.Channels, kMaxFrameChannels);
@@ -569,15 +542,8 @@ public:
         mInput.reset();
 
         mLayout.Rate = outputRate;
-        mLayout.Channels = n;
-        mLayout.Bits = in.Bits;
-        mLayout.Flags = in.Flags;
-        mLayout.Frames = mLayout.SizedFrames = n > 0 ? std::int64_t(mFrames.size()) / n : 0;
-        mLayout.SizedWith = in.DataOffset;
-        if (n < 1 || !Creatable()) {
-            throw WaveOperationError{"Can not create output file."};
-        }
-        mStorage = Storage(mLayout);
+        Shape(n, in.Bits, in.Flags, n > 0 ? std::int64_t(mFrames.size()) / n : 0,
+              WaveOperationError{"Can not create output file."});
         mStorage.Apply(mFrames.data(), std::int64_t(mFrames.size()));
     }
     void Read(std::int64_t first, std::int64_t count, std::int32_t* values) override
@@ -586,13 +552,12 @@ public:
     }
 
 private:
-    Storage mStorage;
     std::vector<std::int32_t> mFrames;
 };
 
 class BitDepthStage : public Edit {
 public:
-    BitDepthStage(StagePtr input, int bits) : Edit(std::move(input), 0, 0, 0), mStorage(mLayout)
+    BitDepthStage(StagePtr input, int bits) : Edit(std::move(input))
     {
         if (!mInput->Readable()) {
             throw EditError::InputNotReadable;
@@ -601,13 +566,7 @@ public:
             throw EditError::InvalidArgument;
         }
         const Layout& in = mInput->Format();
-        mLayout.Channels = in.Channels;
-        mLayout.Bits = bits;
-        mLayout.Frames = mLayout.SizedFrames = in.Frames;
-        mStorage = Storage(mLayout);
-        if (!Creatable()) {
-            throw EditError::OutputNotCreatable;
-        }
+        Shape(in.Channels, bits, 0, in.Frames, EditError::OutputNotCreatable);
     }
     void Read(std::int64_t first, std::int64_t count, std::int32_t* values) override
     {
@@ -618,9 +577,6 @@ public:
         }
         mStorage.Apply(values, n);
     }
-
-private:
-    Storage mStorage;
 };
 
 // Hands every frame of the stage to `put` in blocks.

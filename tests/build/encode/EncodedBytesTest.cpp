@@ -132,17 +132,7 @@ protected:
         auto* folder = AddNode<KfOoWaveformFolder>(tree.get(), "Materials");
         auto* wave = AddNode<KfOoWaveform>(folder, "tone.wav");
         auto target = std::make_unique<KfOoTargetConfigPc>();
-        target->SetEncodeType(c.Type);
-        target->SetStreamType(StreamType::Memory);
-        target->SetForceResamplingRateEnableFlag(false);
-        target->SetForeceResamplingRateTargetComfortableEnableFlag(false);
-        target->SetDownMixMode(KfOoWaveformEncodeParamCommon::DownMixMode::None);
-        for (KfOoWaveformEncodeParamCommon* node : {static_cast<KfOoWaveformEncodeParamCommon*>(folder),
-                                                    static_cast<KfOoWaveformEncodeParamCommon*>(wave)}) {
-            node->SetEncodeType(EncodeType::Default);
-            node->SetStreamType(StreamType::Default);
-            node->SetInputChannelType(InputChannelType::Default);
-        }
+        QivTest::UsePlainEncodeSettings(*target, c.Type, {folder, wave});
         wave->SetSrcFileAbsolutePath(source);
         wave->SetSrcFilePath("source/tone.wav");
         wave->SetSamplingRate(std::uint32_t(c.Rate));

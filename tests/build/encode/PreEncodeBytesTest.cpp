@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "WaveTestImages.h"
 #include "build/encode/MaterialEncoder.h"
 #include "framework/utilities/FileUtility.h"
 #include "model/KfOoEncodeJob.h"
@@ -209,17 +210,7 @@ protected:
         auto* folder = AddNode<KfOoWaveformFolder>(tree.get(), "Materials");
         auto* wave = AddNode<KfOoWaveform>(folder, "tone.wav");
         auto target = std::make_unique<KfOoTargetConfigPc>();
-        target->SetEncodeType(EncodeType::ZEL);
-        target->SetStreamType(StreamType::Memory);
-        target->SetForceResamplingRateEnableFlag(false);
-        target->SetForeceResamplingRateTargetComfortableEnableFlag(false);
-        target->SetDownMixMode(KfOoWaveformEncodeParamCommon::DownMixMode::None);
-        for (KfOoWaveformEncodeParamCommon* node : {static_cast<KfOoWaveformEncodeParamCommon*>(folder),
-                                                    static_cast<KfOoWaveformEncodeParamCommon*>(wave)}) {
-            node->SetEncodeType(EncodeType::Default);
-            node->SetStreamType(StreamType::Default);
-            node->SetInputChannelType(InputChannelType::Default);
-        }
+        QivTest::UsePlainEncodeSettings(*target, EncodeType::ZEL, {folder, wave});
         wave->SetSrcFileAbsolutePath(source);
         wave->SetSamplingRate(std::uint32_t(c.Rate));
         wave->SetChannels(std::uint16_t(c.Channels));

@@ -39,17 +39,7 @@ protected:
         source = dir.path().toStdString() + "/source/tone.wav";
         QDir().mkpath(dir.path() + "/source");
         cache = dir.path().toStdString() + "/Game_Cache";
-        target->SetEncodeType(EncodeType::ZEL);
-        target->SetStreamType(StreamType::Memory);
-        target->SetForceResamplingRateEnableFlag(false);
-        target->SetForeceResamplingRateTargetComfortableEnableFlag(false);
-        target->SetDownMixMode(KfOoWaveformEncodeParamCommon::DownMixMode::None);
-        for (KfOoWaveformEncodeParamCommon* node : {static_cast<KfOoWaveformEncodeParamCommon*>(folder),
-                                                    static_cast<KfOoWaveformEncodeParamCommon*>(wave)}) {
-            node->SetEncodeType(EncodeType::Default);
-            node->SetStreamType(StreamType::Default);
-            node->SetInputChannelType(InputChannelType::Default);
-        }
+        QivTest::UsePlainEncodeSettings(*target, EncodeType::ZEL, {folder, wave});
         wave->SetSrcFileAbsolutePath(source);
     }
 

@@ -1,5 +1,7 @@
 #include "ZelEncoderCore.h"
 
+#include "runtime/base/QivRound.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -54,19 +56,12 @@ const std::array<double, kTrials>& TrialSteps()
     return steps;
 }
 
-// std::lround of a double without the library call where the value is
-// small enough to round exactly; the call for the rest.
+// std::lround of a double, without the library call where the value is
+// small enough to round exactly.
 long RoundToLong(double value)
 {
     if (value < 4503599627370496.0 && value > -4503599627370496.0) {
-        double whole = double(std::int64_t(value));
-        const double rest = value - whole;
-        if (rest >= 0.5) {
-            whole += 1.0;
-        } else if (rest <= -0.5) {
-            whole -= 1.0;
-        }
-        return long(whole);
+        return long(qivRound_HalfAway(value));
     }
     return std::lround(value);
 }

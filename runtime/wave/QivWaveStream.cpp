@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -524,26 +525,38 @@ void DecodeFloats(const WstmObj& w, const std::uint8_t* p, std::int64_t frames, 
     }
 }
 
+// Calls `visit` with the integer layout of the handle's samples as
+// compile-time values: bytes per sample, big-endian, unsigned (8-bit WAV).
+template <class Visit>
+void WithIntegerLayout(const WstmObj& w, Visit&& visit)
+{
+    using No = std::false_type;
+    using Yes = std::true_type;
+    const bool unsignedBytes = w.fileType == WSTM_FILETYPE_WAV;
+    switch (w.sampleBytes * (w.bigEndian ? -1 : 1)) {
+    case 1: unsignedBytes ? visit(std::integral_constant<int, 1>{}, No{}, Yes{})
+                          : visit(std::integral_constant<int, 1>{}, No{}, No{}); break;
+    case -1: unsignedBytes ? visit(std::integral_constant<int, 1>{}, Yes{}, Yes{})
+                           : visit(std::integral_constant<int, 1>{}, Yes{}, No{}); break;
+    case 2: visit(std::integral_constant<int, 2>{}, No{}, No{}); break;
+    case -2: visit(std::integral_constant<int, 2>{}, Yes{}, No{}); break;
+    case 3: visit(std::integral_constant<int, 3>{}, No{}, No{}); break;
+    case -3: visit(std::integral_constant<int, 3>{}, Yes{}, No{}); break;
+    case 4: visit(std::integral_constant<int, 4>{}, No{}, No{}); break;
+    case -4: visit(std::integral_constant<int, 4>{}, Yes{}, No{}); break;
+    default: break;
+    }
+}
+
 void DecodeBlock(const WstmObj& w, const std::uint8_t* p, std::int64_t frames, std::int32_t* values)
 {
     if (w.flags != 0) {
         DecodeFloats(w, p, frames, values);
         return;
     }
-    const bool unsignedBytes = w.fileType == WSTM_FILETYPE_WAV;
-    switch (w.sampleBytes * (w.bigEndian ? -1 : 1)) {
-    case 1: unsignedBytes ? DecodeIntegers<1, false, true>(w, p, frames, values)
-                          : DecodeIntegers<1, false, false>(w, p, frames, values); break;
-    case -1: unsignedBytes ? DecodeIntegers<1, true, true>(w, p, frames, values)
-                           : DecodeIntegers<1, true, false>(w, p, frames, values); break;
-    case 2: DecodeIntegers<2, false, false>(w, p, frames, values); break;
-    case -2: DecodeIntegers<2, true, false>(w, p, frames, values); break;
-    case 3: DecodeIntegers<3, false, false>(w, p, frames, values); break;
-    case -3: DecodeIntegers<3, true, false>(w, p, frames, values); break;
-    case 4: DecodeIntegers<4, false, false>(w, p, frames, values); break;
-    case -4: DecodeIntegers<4, true, false>(w, p, frames, values); break;
-    default: break;
-    }
+    WithIntegerLayout(w, [&](auto bytes, auto big, auto isUnsigned) {
+        DecodeIntegers<bytes(), big(), isUnsigned()>(w, p, frames, values);
+    });
 }
 
 template <int Bytes, bool Big, bool Unsigned>
@@ -582,20 +595,9 @@ void EncodeBlock(const WstmObj& w, const std::int32_t* values, std::int64_t fram
         }
         return;
     }
-    const bool unsignedBytes = w.fileType == WSTM_FILETYPE_WAV;
-    switch (w.sampleBytes * (w.bigEndian ? -1 : 1)) {
-    case 1: unsignedBytes ? EncodeIntegers<1, false, true>(w, values, frames, p)
-                          : EncodeIntegers<1, false, false>(w, values, frames, p); break;
-    case -1: unsignedBytes ? EncodeIntegers<1, true, true>(w, values, frames, p)
-                           : EncodeIntegers<1, true, false>(w, values, frames, p); break;
-    case 2: EncodeIntegers<2, false, false>(w, values, frames, p); break;
-    case -2: EncodeIntegers<2, true, false>(w, values, frames, p); break;
-    case 3: EncodeIntegers<3, false, false>(w, values, frames, p); break;
-    case -3: EncodeIntegers<3, true, false>(w, values, frames, p); break;
-    case 4: EncodeIntegers<4, false, false>(w, values, frames, p); break;
-    case -4: EncodeIntegers<4, true, false>(w, values, frames, p); break;
-    default: break;
-    }
+    WithIntegerLayout(w, [&](auto bytes, auto big, auto isUnsigned) {
+        EncodeIntegers<bytes(), big(), isUnsigned()>(w, values, frames, p);
+    });
 }
 
 bool WriteAll(WstmObj& w, const void* bytes, std::int64_t count)

@@ -126,7 +126,8 @@ BENCHMARK(BM_FillAndSerializeLargeTable)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// Keeps the fastest time per iteration of each benchmark as it reports it.
+// Keeps the fastest time per iteration of each benchmark as it reports it
+// (the median of its repetitions when only aggregates are reported).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
@@ -134,7 +135,8 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.iterations == 0)
                 continue;
             const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
             auto [at, added] = fastest.emplace(run.run_name.function_name, seconds);

@@ -195,11 +195,11 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
     EXPECT_EQ(Snapshot(out_), outputs);
 }
 
-// The sample built for PC from a clean cache writes the bytes it wrote
-// before the encoders read their input in blocks: every material is
-// encoded (ZEL, Opus, AAC and PCM), so the memory banks in the KCBs and the
-// stream bank carry every encoder's output.
-TEST_F(CommandlineBuildTest, TheSampleBuiltForPcFromACleanCacheWritesTheSameBytes)
+// The sample built for PC from a clean cache writes pinned bytes: every
+// material is encoded (ZEL, Opus, AAC and PCM), so the memory banks in the
+// KCBs and the stream bank carry every encoder's output, and "@UTF" tables
+// make up the KCF and KCBs.
+TEST_F(CommandlineBuildTest, TheSampleBuiltForPcFromACleanCacheWritesItsPinnedBytes)
 {
     ASSERT_FALSE(fs::exists(Cache()));
     const QivTest::ProgramRun run = Build({"-target", "PC", "-outdir", QString::fromStdString(out_)});

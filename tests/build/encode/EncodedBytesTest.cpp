@@ -22,10 +22,10 @@
 #include "zel/ZelEncoderCore.h"
 
 // The files that the encoders write through the material encode entry, and
-// the ZEL frame encoder's own bytes, compared with the digests they had
-// before the encoders read their input in blocks and the ZEL frame search
-// was vectorised. With QIV_PRINT_ENCODED_DIGESTS set the test prints its
-// table instead.
+// the ZEL frame encoder's own bytes, compared with pinned digests, so that
+// no change to how the encoders read their input or search their frames
+// changes what they write. With QIV_PRINT_ENCODED_DIGESTS set the test
+// prints its table instead.
 namespace {
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
@@ -159,7 +159,7 @@ protected:
     }
 };
 
-TEST_F(EncodedBytes, EveryCodecWritesTheBytesItWroteBefore)
+TEST_F(EncodedBytes, EveryCodecWritesItsPinnedBytes)
 {
     ASSERT_TRUE(EncoderLibraryRegistry::Instance().IsLibraryLoaded("QivAACEncoder"));
     if (!Printing()) {
@@ -214,7 +214,7 @@ const std::vector<std::pair<std::string, std::string>> kZelCoreExpected = {
     {"8ch/kind3", "336450:252a19fe360812e9"},
 };
 
-TEST(ZelCoreBytes, TheFrameEncoderWritesTheBytesItWroteBefore)
+TEST(ZelCoreBytes, TheFrameEncoderWritesItsPinnedBytes)
 {
     std::vector<std::pair<std::string, std::string>> answers;
     for (int channels = 1; channels <= QivEncoders::Zel::kMaxChannels; ++channels) {

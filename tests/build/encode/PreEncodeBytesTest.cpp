@@ -22,9 +22,10 @@
 #include "tests/support/TreeBuilder.h"
 
 // The prepared files of a table of sources and settings, byte for byte: each
-// case's file, loop and log lines are compared with the digests that the
-// pre-encode wrote before it worked on blocks. With QIV_PRINT_PREENCODE_DIGESTS
-// set the test prints the table's rows as it finds them instead.
+// case's file, loop and log lines are compared with pinned digests, so that
+// no change to how the pre-encode works changes what it writes. With
+// QIV_PRINT_PREENCODE_DIGESTS set the test prints the table's rows as it
+// finds them instead.
 namespace {
 
 using namespace Qivx::Zel2::QivKestoForge::KfCore;
@@ -387,7 +388,7 @@ struct Expected {
     const char* Answer;
 };
 
-// The digests that the pre-encode wrote before it worked on blocks.
+// The pinned digests, one row per case of Cases().
 const std::vector<Expected> kExpected = {
     {"u8/1ch/44100/plain", "3081:6bf6a6e49ced3f75 loop 0-0 lines d27819ee"},
     {"u8/1ch/44100/loop", "2672:8409b26c5ddd39c6 loop 1000-2500 lines ccd5f7f0"},
@@ -597,7 +598,7 @@ const std::vector<Expected> kExpected = {
     {"f32/2ch/48000/padded/2", "13886:72ffe0568d8c2361 loop 0-0 lines 1ee62e84"},
 };
 
-TEST_F(PreEncodeBytes, EveryCaseWritesTheBytesItWroteBefore)
+TEST_F(PreEncodeBytes, EveryCaseWritesItsPinnedBytes)
 {
     const bool print = std::getenv("QIV_PRINT_PREENCODE_DIGESTS") != nullptr;
     const std::vector<Case> cases = Cases();

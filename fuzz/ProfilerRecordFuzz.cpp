@@ -83,15 +83,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     const std::string seeds = QivFuzz::SeedFolder();
     if (!seeds.empty()) {
-        // Records the runtime's own writer makes, alone and in runs.
-        const std::vector<std::uint8_t> mix = QivProfilerTest::WriteRuntimeRecordMix(12);
+        // Records the runtime's own writer makes, alone and in runs, and one
+        // of each family with texts, arrays and vectors.
+        const std::vector<std::uint8_t> mix = QivProfilerTest::WriteRuntimeRecordMix(16);
         std::size_t at = 0;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 8; ++i) {
             const std::size_t length = RecordLength(mix.data() + at);
             QivFuzz::WriteSeed(seeds, std::string(mix.begin() + std::ptrdiff_t(at), mix.begin() + std::ptrdiff_t(at + length)));
             at += length;
         }
         QivFuzz::WriteSeed(seeds, std::string(mix.begin(), mix.end()));
+        for (const std::vector<std::uint8_t>& sample : QivProfilerTest::WriteCommandFamilySamples())
+            QivFuzz::WriteSeed(seeds, std::string(sample.begin(), sample.end()));
         std::exit(0);
     }
     // The lines about broken records would fill the log.

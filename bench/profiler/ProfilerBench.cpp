@@ -1,8 +1,8 @@
 // Decodes a buffer of records written by the runtime's own log writer (player
-// starts, playback ids, voice allocations and frees, performance samples and
-// 3D source updates) into command objects, and copies the same bytes with
-// memcpy in the same run; prints records per second and the ratio of the two
-// times, each the fastest of several runs.
+// starts, playback ids, voice allocations and frees, performance samples, 3D
+// source updates, rack bus volumes and player volumes) into command objects,
+// and copies the same bytes with memcpy in the same run; prints records per
+// second and the ratio of the two times, each the fastest of several runs.
 //
 //   profiler_bench [records] [runs]     (1000000 and 5 by default)
 #include "profiler/objects/CommandFactory.h"

@@ -103,7 +103,7 @@ public:
 };
 
 // A base of the classes below; no record makes it.
-class ExKsrRackIdObject final : public CommandBaseObject {
+class ExKsrRackIdObject : public CommandBaseObject {
 public:
     ExKsrRackIdObject(const std::uint8_t* record, std::size_t size);
 

@@ -181,8 +181,12 @@ TEST(CommandTableTest, EverySlotMakesItsTableClassOrAPlainObject)
         }
         EXPECT_EQ(object->GetLogId(), 1U);
     }
-    for (const std::uint32_t index : kEmptySlots)
-        EXPECT_EQ(CaseOf(index), nullptr) << index;
+    // Every other slot makes a class of its own.
+    for (std::uint32_t index = 0; index < CommandFactory::kNumSlots; ++index) {
+        const bool empty = std::find(std::begin(kEmptySlots), std::end(kEmptySlots), index) != std::end(kEmptySlots);
+        EXPECT_EQ(CaseOf(index) == nullptr, empty) << index;
+    }
+    EXPECT_EQ(QivProfilerTest::TableClassCases().size(), 442U);
     for (const std::uint16_t code : {std::uint16_t(1999), std::uint16_t(2544), std::uint16_t(0xFFFF)})
         EXPECT_EQ(TypeOf(Make(RecordBuilder(code).Bytes())), typeid(CommandBaseObject)) << code;
 }

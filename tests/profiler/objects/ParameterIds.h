@@ -19,4 +19,19 @@ inline constexpr std::uint16_t kServerFrequency = 5, kKey = 45, kWork = 47, kWor
                                kParamSint32 = 258, kLogId = 274, kKsrRackIdArray = 309, kVectorArray = 337,
                                kAngleArray = 346, kBusMatrix = 369, kKcbBinderHn = 473, kKwbBinderHn = 474;
 
+// The mixer, renderer, 3D, registration, voice-pool, player and library
+// configuration records.
+inline constexpr std::uint16_t kOutputChannels = 19, kMaxPath = 30, kMaxFiles = 31, kNumVoices = 34,
+                               kVoicePoolHn = 38, kKcbPath = 62, kSourceConfig = 95, kFaderHn = 108,
+                               kBusNo = 160, kUpward = 167, k3dMaxAngleTavenDelta = 170, kBusName = 187,
+                               kOutputChannels4Xpamx = 206, kSoundRendererType4Xpamx = 208, kSpeakerSystem = 209,
+                               kLeftSpeakerAngle = 210, kRightSpeakerAngle = 211, kCenterSpeakerAngle = 212,
+                               kLfeSpeakerAngle = 213, kSurroundLeftSpeakerAngle = 214,
+                               kSurroundRightSpeakerAngle = 215, kSurroundBackLeftSpeakerAngle = 216,
+                               kSurroundBackRightSpeakerAngle = 217, kTransceiverHn = 232, kChannelsPerTrack = 315,
+                               kMaxAngleTavenDelta = 334, kSoundObjectHn = 363, kSendToBusName = 370,
+                               kKavunName = 399, kHoldTimeMs = 413, kHoldTime = 414, kFsThreadModel = 425,
+                               kFsVersionString = 432, kEnableCrcCheck = 433, kVersionString = 437,
+                               kConfigParameters = 464;
+
 } // namespace QivProfilerTest::Id

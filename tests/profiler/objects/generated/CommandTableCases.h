@@ -13,15 +13,77 @@ inline const std::vector<ClassCase>& TableClassCases()
 {
     using namespace Qivx::Zel2::Profiler::Objects;
     static const std::vector<ClassCase> cases = {
+        {3, "ExKsrInitialize", &typeid(ExKsrInitialize), false, {
+            {"ksrConfig", FieldKind::Uint64, {81}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrInitialize::ksrConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrInitialize::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrInitialize::workSize>},
+            {"serverFrequency", FieldKind::Float, {5}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrInitialize::serverFrequency>},
+            {"numBuses", FieldKind::Uint16, {204}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExKsrInitialize::numBuses>},
+            {"outputChannels", FieldKind::Uint8, {19}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrInitialize::outputChannels>},
+            {"speakerMapping", FieldKind::Uint32, {246}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrInitialize::speakerMapping>},
+            {"outputSamplingRate", FieldKind::Uint32, {20}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrInitialize::outputSamplingRate>},
+            {"soundRendererTyoe", FieldKind::Uint32, {177}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrInitialize::soundRendererTyoe>},
+            {"context", FieldKind::Uint64, {18}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrInitialize::context>},
+            {"maxRacks", FieldKind::Uint16, {205}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExKsrInitialize::maxRacks>},
+            {"ambisonicsOrderType", FieldKind::Uint32, {247}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrInitialize::ambisonicsOrderType>},
+        }},
         {4, "ExKsrFinalize", &typeid(ExKsrFinalize), false, {}},
+        {5, "ExXpaMxInitialize", &typeid(ExXpaMxInitialize), false, {
+            {"xpaMxConfig", FieldKind::Uint64, {82}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExXpaMxInitialize::xpaMxConfig>},
+            {"serverFrequency", FieldKind::Float, {5}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExXpaMxInitialize::serverFrequency>},
+            {"numMixers", FieldKind::Uint16, {22}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExXpaMxInitialize::numMixers>},
+            {"maxVoices", FieldKind::Uint16, {23}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExXpaMxInitialize::maxVoices>},
+            {"maxInputChannels", FieldKind::Uint8, {24}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExXpaMxInitialize::maxInputChannels>},
+            {"maxSamplingRate", FieldKind::Uint32, {25}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExXpaMxInitialize::maxSamplingRate>},
+            {"outputChannels", FieldKind::Uint8, {19}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExXpaMxInitialize::outputChannels>},
+            {"outputSamplingRate4Xpamx", FieldKind::Uint32, {207}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExXpaMxInitialize::outputSamplingRate4Xpamx>},
+            {"soundRendererTyoe", FieldKind::Uint32, {177}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExXpaMxInitialize::soundRendererTyoe>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExXpaMxInitialize::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExXpaMxInitialize::workSize>},
+        }},
         {6, "ExXpaMxFinalize", &typeid(ExXpaMxFinalize), false, {}},
         {7, "SorvCreate", &typeid(SorvCreate), false, {}},
         {8, "SorvDestroy", &typeid(SorvDestroy), false, {
             {"sorvId", FieldKind::Int32, {29}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&SorvDestroy::sorvId>},
         }},
+        {11, "ExVoicePoolAllocateStandardVoicePool", &typeid(ExVoicePoolAllocateStandardVoicePool), false, {
+            {"standardVoicePoolConfig", FieldKind::Uint64, {85}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAllocateStandardVoicePool::standardVoicePoolConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAllocateStandardVoicePool::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAllocateStandardVoicePool::workSize>},
+        }},
+        {12, "ExVoicePoolAllocateZelVoicePool", &typeid(ExVoicePoolAllocateZelVoicePool), false, {
+            {"zelVoicePoolConfig", FieldKind::Uint64, {86}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAllocateZelVoicePool::zelVoicePoolConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAllocateZelVoicePool::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAllocateZelVoicePool::workSize>},
+        }},
+        {14, "ExVoicePoolAllocateXpaVoicePool", &typeid(ExVoicePoolAllocateXpaVoicePool), false, {
+            {"xpaVoicePoolConfig", FieldKind::Uint64, {88}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAllocateXpaVoicePool::xpaVoicePoolConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAllocateXpaVoicePool::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAllocateXpaVoicePool::workSize>},
+        }},
+        {15, "ExVoicePoolAllocateXpaMxVoicePool", &typeid(ExVoicePoolAllocateXpaMxVoicePool), false, {
+            {"xpaMxVoicePoolConfig", FieldKind::Uint64, {89}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAllocateXpaMxVoicePool::xpaMxVoicePoolConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAllocateXpaMxVoicePool::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAllocateXpaMxVoicePool::workSize>},
+        }},
+        {16, "ExVoicePoolAllocateWaveVoicePool", &typeid(ExVoicePoolAllocateWaveVoicePool), false, {
+            {"waveVoicePoolConfig", FieldKind::Uint64, {90}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAllocateWaveVoicePool::waveVoicePoolConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAllocateWaveVoicePool::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAllocateWaveVoicePool::workSize>},
+        }},
+        {17, "ExVoicePoolAllocateRawPcmVoicePool", &typeid(ExVoicePoolAllocateRawPcmVoicePool), false, {
+            {"rawPcmVoicePoolConfig", FieldKind::Uint64, {91}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAllocateRawPcmVoicePool::rawPcmVoicePoolConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAllocateRawPcmVoicePool::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAllocateRawPcmVoicePool::workSize>},
+        }},
         {24, "ExVoicePoolFree", &typeid(ExVoicePoolFree), false, {
             {"voicePoolHn", FieldKind::Uint64, {38}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolHn::voicePoolHn>},
             {"soundFormat", FieldKind::Int32, {194}, Occurrence::Last, 0, true, Integer(std::int32_t(0)), &ReadField<&ExVoicePoolHn::soundFormat>},
+        }},
+        {25, "ExPlayerCreate", &typeid(ExPlayerCreate), false, {
+            {"playerConfig", FieldKind::Uint64, {92}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerCreate::playerConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerCreate::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerCreate::workSize>},
         }},
         {26, "ExPlayer_Destroy", &typeid(ExPlayer_Destroy), false, {
             {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
@@ -45,6 +107,13 @@ inline const std::vector<ClassCase>& TableClassCases()
         {30, "DecrypterDestroy", &typeid(DecrypterDestroy), false, {
             {"decrypterHn", FieldKind::Uint64, {46}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&DecrypterDestroy::decrypterHn>},
         }},
+        {31, "Ex3dSourceCreate", &typeid(Ex3dSourceCreate), false, {
+            {"sourceConfig", FieldKind::Uint64, {95}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceCreate::sourceConfig>},
+            {"enableVoicePriorityDecay", FieldKind::Uint8, {119}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&Ex3dSourceCreate::enableVoicePriorityDecay>},
+            {"randomPositionListMaxLength", FieldKind::Uint32, {455}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&Ex3dSourceCreate::randomPositionListMaxLength>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceCreate::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&Ex3dSourceCreate::workSize>},
+        }},
         {32, "Ex3dSource_Destroy", &typeid(Ex3dSource_Destroy), false, {
             {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
         }},
@@ -56,7 +125,51 @@ inline const std::vector<ClassCase>& TableClassCases()
         {34, "Ex3dListener_Destroy", &typeid(Ex3dListener_Destroy), false, {
             {"listenerHn", FieldKind::Uint64, {50}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dListenerObject::listenerHn>},
         }},
+        {35, "ExPlayerAttachFader", &typeid(ExPlayerAttachFader), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"faderConfig", FieldKind::Uint64, {52}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerAttachFader::faderConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerAttachFader::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerAttachFader::workSize>},
+        }},
+        {36, "ExPlayerDetachFader", &typeid(ExPlayerDetachFader), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"faderHn", FieldKind::Uint64, {108}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerDetachFader::faderHn>},
+        }},
+        {38, "ExRegisterKcfData", &typeid(ExRegisterKcfData), false, {
+            {"kcfData", FieldKind::Uint64, {54}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExRegisterKcfData::kcfData>},
+            {"kcfDataSize", FieldKind::Uint32, {55}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExRegisterKcfData::kcfDataSize>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExRegisterKcfData::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExRegisterKcfData::workSize>},
+        }},
+        {39, "ExRegisterKcfFile", &typeid(ExRegisterKcfFile), false, {
+            {"fsBinderHn", FieldKind::Uint64, {56}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExRegisterKcfFile::fsBinderHn>},
+            {"path", FieldKind::Text, {57}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExRegisterKcfFile::path>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExRegisterKcfFile::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExRegisterKcfFile::workSize>},
+        }},
+        {40, "ExRegisterKcfFileById", &typeid(ExRegisterKcfFileById), false, {
+            {"fsBinderHn", FieldKind::Uint64, {56}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExRegisterKcfFileById::fsBinderHn>},
+            {"id", FieldKind::Uint32, {43}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExRegisterKcfFileById::id>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExRegisterKcfFileById::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExRegisterKcfFileById::workSize>},
+        }},
         {41, "ExUnregisterKcf", &typeid(ExUnregisterKcf), false, {}},
+        {42, "ExKcbLoadKcbData", &typeid(ExKcbLoadKcbData), false, {
+            {"kcbData", FieldKind::Uint64, {58}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbLoadKcbData::kcbData>},
+            {"kcbDataSize", FieldKind::Uint32, {59}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKcbLoadKcbData::kcbDataSize>},
+            {"fsBinderHn", FieldKind::Uint64, {56}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbLoadKcbData::fsBinderHn>},
+            {"kwbPath", FieldKind::Text, {60}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKcbLoadKcbData::kwbPath>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbLoadKcbData::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKcbLoadKcbData::workSize>},
+        }},
+        {43, "ExKcbLoadKcbDataById", &typeid(ExKcbLoadKcbDataById), false, {
+            {"kcbData", FieldKind::Uint64, {58}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbLoadKcbDataById::kcbData>},
+            {"kcbDataSize", FieldKind::Uint32, {59}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKcbLoadKcbDataById::kcbDataSize>},
+            {"fsBinderHn", FieldKind::Uint64, {56}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbLoadKcbDataById::fsBinderHn>},
+            {"kwbId", FieldKind::Uint32, {61}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKcbLoadKcbDataById::kwbId>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbLoadKcbDataById::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKcbLoadKcbDataById::workSize>},
+        }},
         {44, "ExKcbLoadKcbFile", &typeid(ExKcbLoadKcbFile), false, {
             {"fsBinderHn1", FieldKind::Uint64, {56, 473}, Occurrence::Nth, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbLoadKcbFile::fsBinderHn1>},
             {"kcbPath", FieldKind::TextView, {62}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKcbLoadKcbFile::kcbPath>},
@@ -118,6 +231,10 @@ inline const std::vector<ClassCase>& TableClassCases()
             {"playbackIdUnique64", FieldKind::Uint64, {456}, Occurrence::Last, 0, true, Integer(std::uint64_t(0xFFFFFFFFFFFFFFFF)), &ReadField<&ExPlaybackIdObject::playbackIdUnique64>},
             {"resumeMode", FieldKind::Uint8, {66}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExPlayback_Resume::resumeMode>},
         }},
+        {58, "ExPlaybackInfoAllocateInfo", &typeid(ExPlaybackInfoAllocateInfo), false, {
+            {"playbackId", FieldKind::Uint32, {51}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlaybackInfoAllocateInfo::playbackId>},
+            {"playbackIdUnique64", FieldKind::Uint64, {456}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlaybackInfoAllocateInfo::playbackIdUnique64>},
+        }},
         {59, "ExPlaybackInfo_FreeInfo", &typeid(ExPlaybackInfo_FreeInfo), false, {
             {"playbackId", FieldKind::Uint32, {51}, Occurrence::Last, 0, true, Integer(std::uint32_t(0xFFFFFFFF)), &ReadField<&ExPlaybackIdObject::playbackId>},
             {"playbackIdUnique64", FieldKind::Uint64, {456}, Occurrence::Last, 0, true, Integer(std::uint64_t(0xFFFFFFFFFFFFFFFF)), &ReadField<&ExPlaybackIdObject::playbackIdUnique64>},
@@ -163,12 +280,18 @@ inline const std::vector<ClassCase>& TableClassCases()
             {"kwbHn", FieldKind::Uint64, {70}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayer_SetWaveId::kwbHn>},
             {"waveId", FieldKind::Int32, {76}, Occurrence::Last, 0, true, Integer(std::int32_t(0)), &ReadField<&ExPlayer_SetWaveId::waveId>},
         }},
+        {78, "SorvId", &typeid(SorvId), false, {
+            {"sorvId", FieldKind::Uint32, {29}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&SorvId::sorvId>},
+        }},
         {80, "ExVoicePoolHn", &typeid(ExVoicePoolHn), false, {
             {"voicePoolHn", FieldKind::Uint64, {38}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolHn::voicePoolHn>},
             {"soundFormat", FieldKind::Int32, {194}, Occurrence::Last, 0, true, Integer(std::int32_t(0)), &ReadField<&ExVoicePoolHn::soundFormat>},
         }},
         {81, "ExPlayerHn", &typeid(ExPlayerHn), false, {
             {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+        }},
+        {82, "ExTweenHn", &typeid(ExTweenHn), false, {
+            {"tweenHn", FieldKind::Uint64, {79}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExTweenHn::tweenHn>},
         }},
         {83, "DecrypterHn", &typeid(DecrypterHn), false, {
             {"decrypterHn", FieldKind::Uint64, {46}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&DecrypterHn::decrypterHn>},
@@ -259,11 +382,30 @@ inline const std::vector<ClassCase>& TableClassCases()
             {"decodeLatency", FieldKind::Uint32, {37}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePool_ConfigBase::decodeLatency>},
             {"voicePoolHn", FieldKind::Uint64, {38}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePool_ConfigBase::voicePoolHn>},
         }},
+        {105, "ExPlayerConfig", &typeid(ExPlayerConfig), false, {
+            {"allocationMethod", FieldKind::Uint8, {39}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExPlayerConfig::allocationMethod>},
+            {"maxPathStrings", FieldKind::Uint16, {40}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExPlayerConfig::maxPathStrings>},
+            {"maxPath", FieldKind::Uint16, {30}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExPlayerConfig::maxPath>},
+            {"updatesTime", FieldKind::Uint8, {41}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExPlayerConfig::updatesTime>},
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerConfig::playerHn>},
+        }},
+        {106, "ExTweenConfig", &typeid(ExTweenConfig), false, {
+            {"id", FieldKind::Uint32, {43}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExTweenConfig::id>},
+            {"parameterType", FieldKind::Uint8, {44}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExTweenConfig::parameterType>},
+        }},
         {107, "DecrypterConfig", &typeid(DecrypterConfig), false, {
             {"key", FieldKind::Uint64, {45}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&DecrypterConfig::key>},
         }},
+        {109, "Ex3dSourceConfig", &typeid(Ex3dSourceConfig), false, {
+            {"enableVoicePriorityDecay", FieldKind::Uint8, {119}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&Ex3dSourceConfig::enableVoicePriorityDecay>},
+            {"randomPositionListMaxLength", FieldKind::Uint32, {455}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&Ex3dSourceConfig::randomPositionListMaxLength>},
+        }},
         {110, "Ex3dListenerConfig", &typeid(Ex3dListenerConfig), false, {
             {"reserved", FieldKind::Uint32, {107}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&Ex3dListenerConfig::reserved>},
+        }},
+        {111, "ExFaderConfig", &typeid(ExFaderConfig), false, {
+            {"reserved", FieldKind::Uint32, {107}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExFaderConfig::reserved>},
+            {"faderHn", FieldKind::Uint64, {108}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExFaderConfig::faderHn>},
         }},
         {112, "ExKcbHn", &typeid(ExKcbHn), false, {
             {"kcbName", FieldKind::TextView, {123}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKcbHn::kcbName>},
@@ -271,6 +413,10 @@ inline const std::vector<ClassCase>& TableClassCases()
             {"numCues", FieldKind::Uint32, {193}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKcbHn::numCues>},
             {"size", FieldKind::Int32, {75}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKcbHn::size>},
             {"guid", FieldKind::Block16, {109}, Occurrence::Last, 0, true, FieldValue{Block16{}}, &ReadField<&ExKcbHn::guid>},
+        }},
+        {113, "ExFaderHn", &typeid(ExFaderHn), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"faderHn", FieldKind::Uint64, {108}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExFaderHn::faderHn>},
         }},
         {114, "PlayerPoolPlayerInfo", &typeid(PlayerPoolPlayerInfo), false, {
             {"soundVoiceIdUnique64", FieldKind::Uint64, {459}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&PlayerPoolPlayerInfo::soundVoiceIdUnique64>},
@@ -343,6 +489,20 @@ inline const std::vector<ClassCase>& TableClassCases()
             {"posVectorForward", FieldKind::Vector3, {166}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dListenerUpdate::posVectorForward>},
             {"posVectorUpward", FieldKind::Vector3, {167}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dListenerUpdate::posVectorUpward>},
         }},
+        {145, "ExVoicePoolAllocateAiffVoicePool", &typeid(ExVoicePoolAllocateAiffVoicePool), false, {
+            {"aiffVoicePoolConfig", FieldKind::Uint64, {176}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAllocateAiffVoicePool::aiffVoicePoolConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAllocateAiffVoicePool::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAllocateAiffVoicePool::workSize>},
+        }},
+        {146, "ExAiffVoicePoolConfig", &typeid(ExAiffVoicePoolConfig), false, {
+            {"identifier", FieldKind::Uint32, {26}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAiffVoicePoolConfig::identifier>},
+            {"numVoices", FieldKind::Uint32, {34}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAiffVoicePoolConfig::numVoices>},
+            {"maxChannels", FieldKind::Uint8, {35}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExAiffVoicePoolConfig::maxChannels>},
+            {"maxSamplingRate", FieldKind::Uint32, {25}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAiffVoicePoolConfig::maxSamplingRate>},
+            {"streamingFlag", FieldKind::Uint8, {36}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExAiffVoicePoolConfig::streamingFlag>},
+            {"soundRendererTyoe", FieldKind::Uint32, {177}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAiffVoicePoolConfig::soundRendererTyoe>},
+            {"decodeLatency", FieldKind::Uint32, {37}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAiffVoicePoolConfig::decodeLatency>},
+        }},
         {149, "UserLog", &typeid(UserLog), false, {
             {"userLog", FieldKind::TextView, {183}, Occurrence::First, 0, true, FieldValue{std::string()}, &ReadField<&UserLog::userLog>},
         }},
@@ -399,11 +559,35 @@ inline const std::vector<ClassCase>& TableClassCases()
             {"gameVariable", FieldKind::Float, {147}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&SetGameVariable::gameVariable>},
             {"index", FieldKind::Uint16, {115}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&SetGameVariable::index>},
         }},
+        {176, "Ex3dTransceiverCreate", &typeid(Ex3dTransceiverCreate), false, {
+            {"transceiverConfig", FieldKind::Uint64, {233}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverCreate::transceiverConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverCreate::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&Ex3dTransceiverCreate::workSize>},
+        }},
         {177, "Ex3dTransceiverDestroy", &typeid(Ex3dTransceiverDestroy), false, {
             {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
         }},
         {178, "Ex3dTransceiverHn", &typeid(Ex3dTransceiverHn), false, {
             {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+        }},
+        {179, "Ex3dTransceiverConfig", &typeid(Ex3dTransceiverConfig), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"enableVoicePriorityDecay", FieldKind::Uint8, {119}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&Ex3dTransceiverConfig::enableVoicePriorityDecay>},
+        }},
+        {180, "Ex3dTransceiverUpdateInput", &typeid(Ex3dTransceiverUpdateInput), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"posVectorPosition", FieldKind::Vector3, {164}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dTransceiverUpdateInput::posVectorPosition>},
+            {"posVectorForward", FieldKind::Vector3, {166}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dTransceiverUpdateInput::posVectorForward>},
+            {"posVectorUpward", FieldKind::Vector3, {167}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dTransceiverUpdateInput::posVectorUpward>},
+            {"maxAngleTavenDelta", FieldKind::Float, {170}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dTransceiverUpdateInput::maxAngleTavenDelta>},
+        }},
+        {181, "Ex3dTransceiverUpdateOutput", &typeid(Ex3dTransceiverUpdateOutput), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"posVectorPosition", FieldKind::Vector3, {164}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dTransceiverUpdateOutput::posVectorPosition>},
+            {"posVectorForward", FieldKind::Vector3, {166}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dTransceiverUpdateOutput::posVectorForward>},
+            {"posVectorUpward", FieldKind::Vector3, {167}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dTransceiverUpdateOutput::posVectorUpward>},
+            {"transceiverDirectAudioRadius", FieldKind::Float, {235}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dTransceiverUpdateOutput::transceiverDirectAudioRadius>},
+            {"transceiverCrossFadeDistance", FieldKind::Float, {236}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dTransceiverUpdateOutput::transceiverCrossFadeDistance>},
         }},
         {191, "LoudnessInfoWithRackId", &typeid(LoudnessInfoWithRackId), false, {
             {"momentaryValue", FieldKind::Float, {189}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&LoudnessInfo::momentaryValue>},
@@ -539,16 +723,202 @@ inline const std::vector<ClassCase>& TableClassCases()
             {"tavenControlName", FieldKind::TextView, {157}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExCategorySetTavenControlByName::tavenControlName>},
             {"tavenControlValue", FieldKind::Float, {199}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExCategorySetTavenControlByName::tavenControlValue>},
         }},
+        {223, "ExKcfSetGlobalLabelToSelectorByName", &typeid(ExKcfSetGlobalLabelToSelectorByName), false, {
+            {"selectorName", FieldKind::Text, {153}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKcfSetGlobalLabelToSelectorByName::selectorName>},
+            {"labelName", FieldKind::Text, {154}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKcfSetGlobalLabelToSelectorByName::labelName>},
+        }},
+        {225, "ExCategorySetFadeInTimeById", &typeid(ExCategorySetFadeInTimeById), false, {
+            {"categoryId", FieldKind::Uint32, {267}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExCategorySetFadeInTimeById::categoryId>},
+            {"timeMsInt16", FieldKind::Uint16, {461}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExCategorySetFadeInTimeById::timeMsInt16>},
+        }},
+        {226, "ExCategorySetFadeInTimeByName", &typeid(ExCategorySetFadeInTimeByName), false, {
+            {"categoryName", FieldKind::Text, {156}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExCategorySetFadeInTimeByName::categoryName>},
+            {"timeMsInt16", FieldKind::Uint16, {461}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExCategorySetFadeInTimeByName::timeMsInt16>},
+        }},
+        {227, "ExCategorySetFadeOutTimeById", &typeid(ExCategorySetFadeOutTimeById), false, {
+            {"categoryId", FieldKind::Uint32, {267}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExCategorySetFadeOutTimeById::categoryId>},
+            {"timeMsInt16", FieldKind::Uint16, {461}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExCategorySetFadeOutTimeById::timeMsInt16>},
+        }},
+        {228, "ExCategorySetFadeOutTimeByName", &typeid(ExCategorySetFadeOutTimeByName), false, {
+            {"categoryName", FieldKind::Text, {156}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExCategorySetFadeOutTimeByName::categoryName>},
+            {"timeMsInt16", FieldKind::Uint16, {461}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExCategorySetFadeOutTimeByName::timeMsInt16>},
+        }},
+        {229, "ExCategoryAttachTavenById", &typeid(ExCategoryAttachTavenById), false, {
+            {"categoryId", FieldKind::Uint32, {267}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExCategoryAttachTavenById::categoryId>},
+            {"globalTavenName", FieldKind::Text, {278}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExCategoryAttachTavenById::globalTavenName>},
+        }},
+        {230, "ExCategoryAttachTavenByName", &typeid(ExCategoryAttachTavenByName), false, {
+            {"categoryName", FieldKind::Text, {156}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExCategoryAttachTavenByName::categoryName>},
+            {"globalTavenName", FieldKind::Text, {278}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExCategoryAttachTavenByName::globalTavenName>},
+        }},
+        {231, "ExCategoryDetachTavenById", &typeid(ExCategoryDetachTavenById), false, {
+            {"categoryId", FieldKind::Uint32, {267}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExCategoryDetachTavenById::categoryId>},
+            {"globalTavenName", FieldKind::Text, {278}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExCategoryDetachTavenById::globalTavenName>},
+        }},
+        {232, "ExCategoryDetachTavenByName", &typeid(ExCategoryDetachTavenByName), false, {
+            {"categoryName", FieldKind::Text, {156}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExCategoryDetachTavenByName::categoryName>},
+            {"globalTavenName", FieldKind::Text, {278}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExCategoryDetachTavenByName::globalTavenName>},
+        }},
+        {233, "ExCategoryDetachTavenAllById", &typeid(ExCategoryDetachTavenAllById), false, {
+            {"categoryId", FieldKind::Uint32, {267}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExCategoryDetachTavenAllById::categoryId>},
+        }},
+        {234, "ExCategoryDetachTavenAllByName", &typeid(ExCategoryDetachTavenAllByName), false, {
+            {"categoryName", FieldKind::Text, {156}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExCategoryDetachTavenAllByName::categoryName>},
+        }},
         {235, "ExPlayerStopAllPlayers", &typeid(ExPlayerStopAllPlayers), false, {}},
         {236, "ExPlayerStopAllPlayersWithoutReleaseTime", &typeid(ExPlayerStopAllPlayersWithoutReleaseTime), false, {}},
+        {237, "ExPlayerSetVoicePoolIdentifier", &typeid(ExPlayerSetVoicePoolIdentifier), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"identifier", FieldKind::Uint32, {26}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetVoicePoolIdentifier::identifier>},
+        }},
+        {238, "ExPlayerSetKsrRackId", &typeid(ExPlayerSetKsrRackId), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"rackId", FieldKind::Uint32, {250}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetKsrRackId::rackId>},
+        }},
+        {239, "ExPlayerSetStartTime", &typeid(ExPlayerSetStartTime), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"timeMs", FieldKind::Uint32, {149}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetStartTime::timeMs>},
+        }},
+        {240, "ExPlayerUpdate", &typeid(ExPlayerUpdate), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"playbackId", FieldKind::Uint32, {51}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerUpdate::playbackId>},
+            {"playbackIdUnique64", FieldKind::Uint64, {456}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerUpdate::playbackIdUnique64>},
+        }},
         {241, "ExPlayerResetParameters", &typeid(ExPlayerResetParameters), false, {
             {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+        }},
+        {242, "ExPlayerSetVolume", &typeid(ExPlayerSetVolume), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"volume", FieldKind::Float, {120}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetVolume::volume>},
+        }},
+        {243, "ExPlayerSetPitch", &typeid(ExPlayerSetPitch), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"panPitch", FieldKind::Float, {279}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetPitch::panPitch>},
+        }},
+        {244, "ExPlayerSetMaxPitch", &typeid(ExPlayerSetMaxPitch), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"panPitch", FieldKind::Float, {279}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetMaxPitch::panPitch>},
+        }},
+        {245, "ExPlayerSetPan3dAngle", &typeid(ExPlayerSetPan3dAngle), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"panAngle", FieldKind::Float, {280}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetPan3dAngle::panAngle>},
+        }},
+        {246, "ExPlayerSetPan3dInteriorDistance", &typeid(ExPlayerSetPan3dInteriorDistance), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"interiorDistance", FieldKind::Float, {281}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetPan3dInteriorDistance::interiorDistance>},
+        }},
+        {247, "ExPlayerSetPan3dVolume", &typeid(ExPlayerSetPan3dVolume), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"volume", FieldKind::Float, {120}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetPan3dVolume::volume>},
+        }},
+        {248, "ExPlayerSetPanType", &typeid(ExPlayerSetPanType), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"panType", FieldKind::Uint32, {282}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetPanType::panType>},
+        }},
+        {249, "ExPlayerSetPanSpeakerType", &typeid(ExPlayerSetPanSpeakerType), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"panSpeakerType", FieldKind::Uint32, {283}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetPanSpeakerType::panSpeakerType>},
+        }},
+        {250, "ExPlayerSetPanAngleType", &typeid(ExPlayerSetPanAngleType), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"panAngleType", FieldKind::Uint32, {284}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetPanAngleType::panAngleType>},
+        }},
+        {251, "ExPlayerSetPanSpread", &typeid(ExPlayerSetPanSpread), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"panSpread", FieldKind::Float, {285}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetPanSpread::panSpread>},
+        }},
+        {252, "ExPlayerSetSendLevel", &typeid(ExPlayerSetSendLevel), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"busSendLevel", FieldKind::Float, {286}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetSendLevel::busSendLevel>},
+            {"channel", FieldKind::Uint32, {388}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetSendLevel::channel>},
+            {"speakerId", FieldKind::Uint32, {320}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetSendLevel::speakerId>},
+        }},
+        {253, "ExPlayerSetBusSendLevelByName", &typeid(ExPlayerSetBusSendLevelByName), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"busName", FieldKind::Text, {187}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExPlayerSetBusSendLevelByName::busName>},
+            {"busSendLevel", FieldKind::Float, {286}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetBusSendLevelByName::busSendLevel>},
         }},
         {254, "ExPlayerResetBusSends", &typeid(ExPlayerResetBusSends), false, {
             {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
         }},
+        {255, "ExPlayerSetBusSendLevelOffsetByName", &typeid(ExPlayerSetBusSendLevelOffsetByName), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"busName", FieldKind::Text, {187}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExPlayerSetBusSendLevelOffsetByName::busName>},
+            {"levelOffset", FieldKind::Float, {287}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetBusSendLevelOffsetByName::levelOffset>},
+        }},
+        {256, "ExPlayerSetBandpassFilterParameters", &typeid(ExPlayerSetBandpassFilterParameters), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"cofHigh", FieldKind::Float, {288}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetBandpassFilterParameters::cofHigh>},
+            {"cofLow", FieldKind::Float, {289}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetBandpassFilterParameters::cofLow>},
+        }},
+        {257, "ExPlayerSetBiquadFilterParameters", &typeid(ExPlayerSetBiquadFilterParameters), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"biquadFilterType", FieldKind::Uint32, {290}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetBiquadFilterParameters::biquadFilterType>},
+            {"frequency", FieldKind::Float, {291}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetBiquadFilterParameters::frequency>},
+            {"gain", FieldKind::Float, {292}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetBiquadFilterParameters::gain>},
+            {"qValue", FieldKind::Float, {293}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetBiquadFilterParameters::qValue>},
+        }},
         {258, "ExPlayerClearTavenControls", &typeid(ExPlayerClearTavenControls), false, {
             {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+        }},
+        {259, "ExPlayerSetVoicePriority", &typeid(ExPlayerSetVoicePriority), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"priority", FieldKind::Uint32, {252}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetVoicePriority::priority>},
+        }},
+        {260, "ExPlayerSet3dSourceListHn", &typeid(ExPlayerSet3dSourceListHn), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"sourceListHn", FieldKind::Uint64, {294}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerSet3dSourceListHn::sourceListHn>},
+        }},
+        {261, "ExPlayerSetEnvelopeAttackTime", &typeid(ExPlayerSetEnvelopeAttackTime), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"timeMsFloat", FieldKind::Float, {460}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetEnvelopeAttackTime::timeMsFloat>},
+        }},
+        {262, "ExPlayerSetEnvelopeAttackCurve", &typeid(ExPlayerSetEnvelopeAttackCurve), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"curveType", FieldKind::Uint32, {295}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetEnvelopeAttackCurve::curveType>},
+            {"curveStrength", FieldKind::Float, {296}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetEnvelopeAttackCurve::curveStrength>},
+        }},
+        {263, "ExPlayerSetEnvelopeHoldTime", &typeid(ExPlayerSetEnvelopeHoldTime), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"timeMsFloat", FieldKind::Float, {460}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetEnvelopeHoldTime::timeMsFloat>},
+        }},
+        {264, "ExPlayerSetEnvelopeDecayTime", &typeid(ExPlayerSetEnvelopeDecayTime), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"timeMsFloat", FieldKind::Float, {460}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetEnvelopeDecayTime::timeMsFloat>},
+        }},
+        {265, "ExPlayerSetEnvelopeDecayCurve", &typeid(ExPlayerSetEnvelopeDecayCurve), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"curveType", FieldKind::Uint32, {295}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetEnvelopeDecayCurve::curveType>},
+            {"curveStrength", FieldKind::Float, {296}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetEnvelopeDecayCurve::curveStrength>},
+        }},
+        {266, "ExPlayerSetEnvelopeReleaseTime", &typeid(ExPlayerSetEnvelopeReleaseTime), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"timeMsFloat", FieldKind::Float, {460}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetEnvelopeReleaseTime::timeMsFloat>},
+        }},
+        {267, "ExPlayerSetEnvelopeReleaseCurve", &typeid(ExPlayerSetEnvelopeReleaseCurve), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"curveType", FieldKind::Uint32, {295}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetEnvelopeReleaseCurve::curveType>},
+            {"curveStrength", FieldKind::Float, {296}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetEnvelopeReleaseCurve::curveStrength>},
+        }},
+        {268, "ExPlayerSetEnvelopeSustainLevel", &typeid(ExPlayerSetEnvelopeSustainLevel), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"envelopeSustainLevel", FieldKind::Float, {297}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetEnvelopeSustainLevel::envelopeSustainLevel>},
+        }},
+        {269, "ExPlayerAttachTaven", &typeid(ExPlayerAttachTaven), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"globalTavenName", FieldKind::Text, {278}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExPlayerAttachTaven::globalTavenName>},
+        }},
+        {270, "ExPlayerAttachTavenByIndex", &typeid(ExPlayerAttachTavenByIndex), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"globalTavenIndex", FieldKind::Uint16, {298}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExPlayerAttachTavenByIndex::globalTavenIndex>},
+        }},
+        {271, "ExPlayerDetachTaven", &typeid(ExPlayerDetachTaven), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"globalTavenName", FieldKind::Text, {278}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExPlayerDetachTaven::globalTavenName>},
+        }},
+        {272, "ExPlayerDetachTavenByIndex", &typeid(ExPlayerDetachTavenByIndex), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"globalTavenIndex", FieldKind::Uint16, {298}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExPlayerDetachTavenByIndex::globalTavenIndex>},
         }},
         {273, "ExPlayerDetachTavenAll", &typeid(ExPlayerDetachTavenAll), false, {
             {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
@@ -556,14 +926,302 @@ inline const std::vector<ClassCase>& TableClassCases()
         {274, "ExPlayerUnsetCategory", &typeid(ExPlayerUnsetCategory), false, {
             {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
         }},
+        {275, "ExPlayerSetCuePriority", &typeid(ExPlayerSetCuePriority), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"cuePriority", FieldKind::Uint32, {299}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetCuePriority::cuePriority>},
+        }},
+        {276, "ExPlayerSetPreDelayTime", &typeid(ExPlayerSetPreDelayTime), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"timeMsFloat", FieldKind::Float, {460}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetPreDelayTime::timeMsFloat>},
+        }},
+        {277, "ExPlayerSetDataRequestCallback", &typeid(ExPlayerSetDataRequestCallback), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"dataRequestCallbackFunc", FieldKind::Uint64, {300}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerSetDataRequestCallback::dataRequestCallbackFunc>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerSetDataRequestCallback::userObject>},
+        }},
+        {278, "ExPlayerSetStreamingCacheId", &typeid(ExPlayerSetStreamingCacheId), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"streamingCacheId", FieldKind::Uint64, {33}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerSetStreamingCacheId::streamingCacheId>},
+        }},
+        {279, "ExPlayerSetRandomSeed", &typeid(ExPlayerSetRandomSeed), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"randomSeed", FieldKind::Uint32, {302}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetRandomSeed::randomSeed>},
+        }},
+        {280, "ExPlayerSetFirstBlockIndex", &typeid(ExPlayerSetFirstBlockIndex), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"blockIndex", FieldKind::Uint32, {303}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetFirstBlockIndex::blockIndex>},
+        }},
+        {281, "ExPlayerSetSelectorLabel", &typeid(ExPlayerSetSelectorLabel), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"selectorName", FieldKind::Text, {153}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExPlayerSetSelectorLabel::selectorName>},
+            {"labelName", FieldKind::Text, {154}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExPlayerSetSelectorLabel::labelName>},
+        }},
+        {282, "ExPlayerUnsetSelectorLabel", &typeid(ExPlayerUnsetSelectorLabel), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"selectorName", FieldKind::Text, {153}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExPlayerUnsetSelectorLabel::selectorName>},
+        }},
         {283, "ExPlayerClearAllSelectorLabels", &typeid(ExPlayerClearAllSelectorLabels), false, {
             {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+        }},
+        {284, "ExPlayerSetFadeInStartOffset", &typeid(ExPlayerSetFadeInStartOffset), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"timeMs", FieldKind::Uint32, {149}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetFadeInStartOffset::timeMs>},
+        }},
+        {285, "ExPlayerSetFadeInTime", &typeid(ExPlayerSetFadeInTime), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"timeMs", FieldKind::Uint32, {149}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetFadeInTime::timeMs>},
+        }},
+        {286, "ExPlayerSetFadeOutTime", &typeid(ExPlayerSetFadeOutTime), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"timeMs", FieldKind::Uint32, {149}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetFadeOutTime::timeMs>},
+        }},
+        {287, "ExPlayerSetFadeOutEndDelay", &typeid(ExPlayerSetFadeOutEndDelay), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"timeMs", FieldKind::Uint32, {149}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetFadeOutEndDelay::timeMs>},
         }},
         {288, "ExPlayerResetFaderParameters", &typeid(ExPlayerResetFaderParameters), false, {
             {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
         }},
+        {289, "ExPlayerEnumeratePlayers", &typeid(ExPlayerEnumeratePlayers), false, {
+            {"playerCallback", FieldKind::Uint64, {304}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerEnumeratePlayers::playerCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerEnumeratePlayers::userObject>},
+        }},
+        {291, "ExPlayerSetFormat", &typeid(ExPlayerSetFormat), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"format", FieldKind::Uint32, {241}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetFormat::format>},
+        }},
+        {292, "ExPlayerSetNumChannels", &typeid(ExPlayerSetNumChannels), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"numCh", FieldKind::Uint8, {130}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExPlayerSetNumChannels::numCh>},
+        }},
+        {293, "ExPlayerSetSamplingRate", &typeid(ExPlayerSetSamplingRate), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"samplingRate", FieldKind::Uint32, {306}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetSamplingRate::samplingRate>},
+        }},
+        {294, "ExPlayerSetSoundRendererType", &typeid(ExPlayerSetSoundRendererType), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"soundRendererTyoe", FieldKind::Uint32, {177}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetSoundRendererType::soundRendererTyoe>},
+        }},
+        {295, "ExPlayerSetGroupNumber", &typeid(ExPlayerSetGroupNumber), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"groupNo", FieldKind::Uint32, {251}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetGroupNumber::groupNo>},
+        }},
+        {296, "ExPlayerSetVoiceControlMethod", &typeid(ExPlayerSetVoiceControlMethod), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"voiceControlMethod", FieldKind::Uint32, {307}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetVoiceControlMethod::voiceControlMethod>},
+        }},
+        {297, "ExPlayerSetXpaMxMixerId", &typeid(ExPlayerSetXpaMxMixerId), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"xpaMxMixerId", FieldKind::Uint32, {308}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetXpaMxMixerId::xpaMxMixerId>},
+        }},
+        {298, "ExPlayerSetKsrRackIdArray", &typeid(ExPlayerSetKsrRackIdArray), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"ksrRackIdArray", FieldKind::Array32, {309}, Occurrence::Last, 0, true, FieldValue{Array32{}}, &ReadField<&ExPlayerSetKsrRackIdArray::ksrRackIdArray>},
+        }},
+        {299, "ExPlayerSetSyncPlaybackId", &typeid(ExPlayerSetSyncPlaybackId), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"playbackId", FieldKind::Uint32, {51}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetSyncPlaybackId::playbackId>},
+            {"playbackIdUnique64", FieldKind::Uint64, {456}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerSetSyncPlaybackId::playbackIdUnique64>},
+        }},
+        {300, "ExPlayerSetPlaybackRatio", &typeid(ExPlayerSetPlaybackRatio), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"playbackRatio", FieldKind::Float, {310}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetPlaybackRatio::playbackRatio>},
+        }},
+        {301, "ExPlayerLimitLoopCount", &typeid(ExPlayerLimitLoopCount), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"loopCount", FieldKind::Uint32, {311}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerLimitLoopCount::loopCount>},
+        }},
+        {302, "ExPlayerAddMixDownCenterVolumeOffset", &typeid(ExPlayerAddMixDownCenterVolumeOffset), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"mixdownCenterVolumeOffset", FieldKind::Float, {312}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerAddMixDownCenterVolumeOffset::mixdownCenterVolumeOffset>},
+        }},
+        {303, "ExPlayerAddMixDownLfeVolumeOffset", &typeid(ExPlayerAddMixDownLfeVolumeOffset), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"mixdownLfeVolumeOffset", FieldKind::Float, {313}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerAddMixDownLfeVolumeOffset::mixdownLfeVolumeOffset>},
+        }},
+        {304, "ExPlayerChangeDefaultPanSpeakerType", &typeid(ExPlayerChangeDefaultPanSpeakerType), false, {
+            {"panSpeakerType", FieldKind::Uint8, {218}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExPlayerChangeDefaultPanSpeakerType::panSpeakerType>},
+        }},
+        {305, "ExPlayerOverrideDefaultPanMethod", &typeid(ExPlayerOverrideDefaultPanMethod), false, {
+            {"panCallback", FieldKind::Uint64, {314}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerOverrideDefaultPanMethod::panCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerOverrideDefaultPanMethod::userObject>},
+        }},
+        {306, "ExPlayerSetTrackInfo", &typeid(ExPlayerSetTrackInfo), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"channelsPerTrack", FieldKind::Array32, {315}, Occurrence::Last, 0, true, FieldValue{Array32{}}, &ReadField<&ExPlayerSetTrackInfo::channelsPerTrack>},
+        }},
+        {307, "ExPlayerSetTrackVolume", &typeid(ExPlayerSetTrackVolume), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"trackNo", FieldKind::Uint16, {126}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExPlayerSetTrackVolume::trackNo>},
+            {"volume", FieldKind::Float, {120}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetTrackVolume::volume>},
+        }},
+        {308, "ExPlayerSetSilentMode", &typeid(ExPlayerSetSilentMode), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"silentMode", FieldKind::Uint32, {316}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetSilentMode::silentMode>},
+        }},
+        {309, "ExPlayerSetFilterCallback", &typeid(ExPlayerSetFilterCallback), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"filterCallback", FieldKind::Uint64, {317}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerSetFilterCallback::filterCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerSetFilterCallback::userObject>},
+        }},
+        {310, "ExPlayerSetDspParameter", &typeid(ExPlayerSetDspParameter), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"paramId", FieldKind::Uint32, {254}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetDspParameter::paramId>},
+            {"paramFloat32", FieldKind::Float, {257}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetDspParameter::paramFloat32>},
+        }},
+        {311, "ExPlayerSetDspBypass", &typeid(ExPlayerSetDspBypass), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"bypassFlag", FieldKind::Uint8, {318}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExPlayerSetDspBypass::bypassFlag>},
+        }},
+        {312, "ExPlayerSetBlockTransitionCallback", &typeid(ExPlayerSetBlockTransitionCallback), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"blockTransitionCallback", FieldKind::Uint64, {319}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerSetBlockTransitionCallback::blockTransitionCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerSetBlockTransitionCallback::userObject>},
+        }},
+        {313, "ExPlayerSetDrySendLevel", &typeid(ExPlayerSetDrySendLevel), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"speakerId", FieldKind::Uint32, {320}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetDrySendLevel::speakerId>},
+            {"sendLevelOffset", FieldKind::Float, {321}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetDrySendLevel::sendLevelOffset>},
+            {"sendLevelGain", FieldKind::Float, {322}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetDrySendLevel::sendLevelGain>},
+        }},
+        {314, "ExPlayerSetPlaybackTrackInfoNotificationCallback", &typeid(ExPlayerSetPlaybackTrackInfoNotificationCallback), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"playerPlaybackTrackInfoNotificationCallback", FieldKind::Uint64, {323}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerSetPlaybackTrackInfoNotificationCallback::playerPlaybackTrackInfoNotificationCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerSetPlaybackTrackInfoNotificationCallback::userObject>},
+        }},
+        {315, "ExPlayerSetPlaybackEventCallback", &typeid(ExPlayerSetPlaybackEventCallback), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"playbackEventCallback", FieldKind::Uint64, {324}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerSetPlaybackEventCallback::playbackEventCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerSetPlaybackEventCallback::userObject>},
+        }},
+        {316, "ExPlayerSetChannelConfig", &typeid(ExPlayerSetChannelConfig), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"numCh", FieldKind::Uint8, {130}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExPlayerSetChannelConfig::numCh>},
+            {"channelConfig", FieldKind::Uint32, {325}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetChannelConfig::channelConfig>},
+        }},
         {317, "Ex3dSourceResetParameters", &typeid(Ex3dSourceResetParameters), false, {
             {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+        }},
+        {318, "Ex3dSourceSetPosition", &typeid(Ex3dSourceSetPosition), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"posVectorPosition", FieldKind::Vector3, {164}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dSourceSetPosition::posVectorPosition>},
+        }},
+        {319, "Ex3dSourceSetVelocity", &typeid(Ex3dSourceSetVelocity), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"posVectorVelocity", FieldKind::Vector3, {165}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dSourceSetVelocity::posVectorVelocity>},
+        }},
+        {320, "Ex3dSourceSetOrientation", &typeid(Ex3dSourceSetOrientation), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"posVectorForward", FieldKind::Vector3, {166}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dSourceSetOrientation::posVectorForward>},
+            {"posVectorUpward", FieldKind::Vector3, {167}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dSourceSetOrientation::posVectorUpward>},
+        }},
+        {321, "Ex3dSourceSetConeParameter", &typeid(Ex3dSourceSetConeParameter), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"insideAngle", FieldKind::Float, {326}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceSetConeParameter::insideAngle>},
+            {"outsideAngle", FieldKind::Float, {327}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceSetConeParameter::outsideAngle>},
+            {"outsideVolume", FieldKind::Float, {328}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceSetConeParameter::outsideVolume>},
+        }},
+        {322, "Ex3dSourceChangeDefaultConeParameter", &typeid(Ex3dSourceChangeDefaultConeParameter), false, {
+            {"insideAngle", FieldKind::Float, {326}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceChangeDefaultConeParameter::insideAngle>},
+            {"outsideAngle", FieldKind::Float, {327}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceChangeDefaultConeParameter::outsideAngle>},
+            {"outsideVolume", FieldKind::Float, {328}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceChangeDefaultConeParameter::outsideVolume>},
+        }},
+        {323, "Ex3dSourceSetMinMaxAttenuationDistance", &typeid(Ex3dSourceSetMinMaxAttenuationDistance), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"minAttenuationDistance", FieldKind::Float, {329}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceSetMinMaxAttenuationDistance::minAttenuationDistance>},
+            {"maxAttenuationDistance", FieldKind::Float, {330}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceSetMinMaxAttenuationDistance::maxAttenuationDistance>},
+        }},
+        {324, "Ex3dSourceChangeDefaultMinMaxAttenuationDistance", &typeid(Ex3dSourceChangeDefaultMinMaxAttenuationDistance), false, {
+            {"minAttenuationDistance", FieldKind::Float, {329}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceChangeDefaultMinMaxAttenuationDistance::minAttenuationDistance>},
+            {"maxAttenuationDistance", FieldKind::Float, {330}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceChangeDefaultMinMaxAttenuationDistance::maxAttenuationDistance>},
+        }},
+        {325, "Ex3dSourceSetInteriorPanField", &typeid(Ex3dSourceSetInteriorPanField), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"sourceRadius", FieldKind::Float, {331}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceSetInteriorPanField::sourceRadius>},
+            {"interiorDistance", FieldKind::Float, {332}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceSetInteriorPanField::interiorDistance>},
+        }},
+        {326, "Ex3dSourceChangeDefaultInteriorPanField", &typeid(Ex3dSourceChangeDefaultInteriorPanField), false, {
+            {"sourceRadius", FieldKind::Float, {331}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceChangeDefaultInteriorPanField::sourceRadius>},
+            {"interiorDistance", FieldKind::Float, {332}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceChangeDefaultInteriorPanField::interiorDistance>},
+        }},
+        {327, "Ex3dSourceSetDopplerFactor", &typeid(Ex3dSourceSetDopplerFactor), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"dopplerFactor", FieldKind::Float, {333}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceSetDopplerFactor::dopplerFactor>},
+        }},
+        {328, "Ex3dSourceChangeDefaultDopplerFactor", &typeid(Ex3dSourceChangeDefaultDopplerFactor), false, {
+            {"dopplerFactor", FieldKind::Float, {333}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceChangeDefaultDopplerFactor::dopplerFactor>},
+        }},
+        {329, "Ex3dSourceSetVolume", &typeid(Ex3dSourceSetVolume), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"volume", FieldKind::Float, {120}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceSetVolume::volume>},
+        }},
+        {330, "Ex3dSourceChangeDefaultVolume", &typeid(Ex3dSourceChangeDefaultVolume), false, {
+            {"volume", FieldKind::Float, {120}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceChangeDefaultVolume::volume>},
+        }},
+        {331, "Ex3dSourceSetMaxAngleTavenDelta", &typeid(Ex3dSourceSetMaxAngleTavenDelta), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"maxAngleTavenDelta", FieldKind::Float, {334}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dSourceSetMaxAngleTavenDelta::maxAngleTavenDelta>},
+        }},
+        {332, "Ex3dSourceSetDistanceTavenControlId", &typeid(Ex3dSourceSetDistanceTavenControlId), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"tavenControlId", FieldKind::Uint32, {151}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&Ex3dSourceSetDistanceTavenControlId::tavenControlId>},
+        }},
+        {333, "Ex3dSourceSetListenerBasedAzimuthAngleTavenControlId", &typeid(Ex3dSourceSetListenerBasedAzimuthAngleTavenControlId), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"tavenControlId", FieldKind::Uint32, {151}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&Ex3dSourceSetListenerBasedAzimuthAngleTavenControlId::tavenControlId>},
+        }},
+        {334, "Ex3dSourceSetListenerBasedElevationAngleTavenControlId", &typeid(Ex3dSourceSetListenerBasedElevationAngleTavenControlId), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"tavenControlId", FieldKind::Uint32, {151}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&Ex3dSourceSetListenerBasedElevationAngleTavenControlId::tavenControlId>},
+        }},
+        {335, "Ex3dSourceSetSourceBasedAzimuthAngleTavenControlId", &typeid(Ex3dSourceSetSourceBasedAzimuthAngleTavenControlId), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"tavenControlId", FieldKind::Uint32, {151}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&Ex3dSourceSetSourceBasedAzimuthAngleTavenControlId::tavenControlId>},
+        }},
+        {336, "Ex3dSourceSetSourceBasedElevationAngleTavenControlId", &typeid(Ex3dSourceSetSourceBasedElevationAngleTavenControlId), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"tavenControlId", FieldKind::Uint32, {151}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&Ex3dSourceSetSourceBasedElevationAngleTavenControlId::tavenControlId>},
+        }},
+        {337, "Ex3dSourceSet3dRegionHn", &typeid(Ex3dSourceSet3dRegionHn), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"regionHn", FieldKind::Uint64, {234}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceSet3dRegionHn::regionHn>},
+        }},
+        {338, "Ex3dSourceSetRandomPositionConfig", &typeid(Ex3dSourceSetRandomPositionConfig), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"followsOriginalSource", FieldKind::Uint8, {452}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&Ex3dSourceSetRandomPositionConfig::followsOriginalSource>},
+            {"sourceRandomPositionCalculationType", FieldKind::Uint32, {453}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&Ex3dSourceSetRandomPositionConfig::sourceRandomPositionCalculationType>},
+            {"sourceRandomPositionCalculationParameters", FieldKind::Array32, {454}, Occurrence::Last, 0, true, FieldValue{Array32{}}, &ReadField<&Ex3dSourceSetRandomPositionConfig::sourceRandomPositionCalculationParameters>},
+        }},
+        {339, "Ex3dSourceSetRandomPositionCalculationCallback", &typeid(Ex3dSourceSetRandomPositionCalculationCallback), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"sourceRandomPositionCalculationCallback", FieldKind::Uint64, {336}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceSetRandomPositionCalculationCallback::sourceRandomPositionCalculationCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceSetRandomPositionCalculationCallback::userObject>},
+        }},
+        {340, "Ex3dSourceSetRandomPositionList", &typeid(Ex3dSourceSetRandomPositionList), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"vectorArray", FieldKind::Vector3Array, {337}, Occurrence::Last, 0, true, FieldValue{Vector3Array{}}, &ReadField<&Ex3dSourceSetRandomPositionList::vectorArray>},
+        }},
+        {341, "Ex3dSourceSetRandomPositionResultCallback", &typeid(Ex3dSourceSetRandomPositionResultCallback), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"sourceRandomPositionResultCallback", FieldKind::Uint64, {394}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceSetRandomPositionResultCallback::sourceRandomPositionResultCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceSetRandomPositionResultCallback::userObject>},
+        }},
+        {342, "Ex3dSourceListCreate", &typeid(Ex3dSourceListCreate), false, {
+            {"sourceListHn", FieldKind::Uint64, {294}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceListCreate::sourceListHn>},
+        }},
+        {343, "Ex3dSourceListDestroy", &typeid(Ex3dSourceListDestroy), false, {
+            {"sourceListHn", FieldKind::Uint64, {294}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceListDestroy::sourceListHn>},
+        }},
+        {344, "Ex3dSourceListAdd", &typeid(Ex3dSourceListAdd), false, {
+            {"sourceListHn", FieldKind::Uint64, {294}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceListAdd::sourceListHn>},
+            {"sourceConfig", FieldKind::Uint64, {95}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceListAdd::sourceConfig>},
+        }},
+        {345, "Ex3dSourceListRemove", &typeid(Ex3dSourceListRemove), false, {
+            {"sourceListHn", FieldKind::Uint64, {294}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceListRemove::sourceListHn>},
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceListRemove::sourceHn>},
+        }},
+        {346, "Ex3dSourceListRemoveAll", &typeid(Ex3dSourceListRemoveAll), false, {
+            {"sourceListHn", FieldKind::Uint64, {294}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceListRemoveAll::sourceListHn>},
         }},
         {347, "Ex3dListenerResetParameters", &typeid(Ex3dListenerResetParameters), false, {
             {"listenerHn", FieldKind::Uint64, {50}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dListenerObject::listenerHn>},
@@ -609,23 +1267,573 @@ inline const std::vector<ClassCase>& TableClassCases()
         {357, "Ex3dRegionDestroy", &typeid(Ex3dRegionDestroy), false, {
             {"regionHn", FieldKind::Uint64, {234}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dRegionDestroy::regionHn>},
         }},
+        {358, "Ex3dTransceiverSetInputPosition", &typeid(Ex3dTransceiverSetInputPosition), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"posVectorPosition", FieldKind::Vector3, {164}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dTransceiverSetInputPosition::posVectorPosition>},
+        }},
+        {359, "Ex3dTransceiverSetOutputPosition", &typeid(Ex3dTransceiverSetOutputPosition), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"posVectorPosition", FieldKind::Vector3, {164}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dTransceiverSetOutputPosition::posVectorPosition>},
+        }},
+        {360, "Ex3dTransceiverSetInputOrientation", &typeid(Ex3dTransceiverSetInputOrientation), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"posVectorForward", FieldKind::Vector3, {166}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dTransceiverSetInputOrientation::posVectorForward>},
+            {"posVectorUpward", FieldKind::Vector3, {167}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dTransceiverSetInputOrientation::posVectorUpward>},
+        }},
+        {361, "Ex3dTransceiverSetOutputOrientation", &typeid(Ex3dTransceiverSetOutputOrientation), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"posVectorForward", FieldKind::Vector3, {166}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dTransceiverSetOutputOrientation::posVectorForward>},
+            {"posVectorUpward", FieldKind::Vector3, {167}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dTransceiverSetOutputOrientation::posVectorUpward>},
+        }},
+        {362, "Ex3dTransceiverSetOutputConeParameter", &typeid(Ex3dTransceiverSetOutputConeParameter), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"insideAngle", FieldKind::Float, {326}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dTransceiverSetOutputConeParameter::insideAngle>},
+            {"outsideAngle", FieldKind::Float, {327}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dTransceiverSetOutputConeParameter::outsideAngle>},
+            {"outsideVolume", FieldKind::Float, {328}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dTransceiverSetOutputConeParameter::outsideVolume>},
+        }},
+        {363, "Ex3dTransceiverSetOutputMinMaxAttenuationDistance", &typeid(Ex3dTransceiverSetOutputMinMaxAttenuationDistance), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"minAttenuationDistance", FieldKind::Float, {329}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dTransceiverSetOutputMinMaxAttenuationDistance::minAttenuationDistance>},
+            {"maxAttenuationDistance", FieldKind::Float, {330}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dTransceiverSetOutputMinMaxAttenuationDistance::maxAttenuationDistance>},
+        }},
+        {364, "Ex3dTransceiverSetOutputInteriorPanField", &typeid(Ex3dTransceiverSetOutputInteriorPanField), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"transceiverRadius", FieldKind::Float, {341}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dTransceiverSetOutputInteriorPanField::transceiverRadius>},
+            {"interiorDistance", FieldKind::Float, {332}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dTransceiverSetOutputInteriorPanField::interiorDistance>},
+        }},
+        {365, "Ex3dTransceiverSetInputCrossFadeField", &typeid(Ex3dTransceiverSetInputCrossFadeField), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"directAuiodRadius", FieldKind::Float, {395}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dTransceiverSetInputCrossFadeField::directAuiodRadius>},
+            {"crossfadeDistance", FieldKind::Float, {396}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dTransceiverSetInputCrossFadeField::crossfadeDistance>},
+        }},
+        {366, "Ex3dTransceiverSetOutputVolume", &typeid(Ex3dTransceiverSetOutputVolume), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"volume", FieldKind::Float, {120}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dTransceiverSetOutputVolume::volume>},
+        }},
+        {367, "Ex3dTransceiverAttachTaven", &typeid(Ex3dTransceiverAttachTaven), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"globalTavenName", FieldKind::Text, {278}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&Ex3dTransceiverAttachTaven::globalTavenName>},
+        }},
+        {368, "Ex3dTransceiverDetachTaven", &typeid(Ex3dTransceiverDetachTaven), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"globalTavenName", FieldKind::Text, {278}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&Ex3dTransceiverDetachTaven::globalTavenName>},
+        }},
+        {369, "Ex3dTransceiverSetMaxAngleTavenDelta", &typeid(Ex3dTransceiverSetMaxAngleTavenDelta), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"maxAngleTavenDelta", FieldKind::Float, {334}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dTransceiverSetMaxAngleTavenDelta::maxAngleTavenDelta>},
+        }},
+        {370, "Ex3dTransceiverSetDistanceTavenControlId", &typeid(Ex3dTransceiverSetDistanceTavenControlId), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"tavenControlId", FieldKind::Uint32, {151}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&Ex3dTransceiverSetDistanceTavenControlId::tavenControlId>},
+        }},
+        {371, "Ex3dTransceiverSetListenerBasedAzimuthAngleTavenControlId", &typeid(Ex3dTransceiverSetListenerBasedAzimuthAngleTavenControlId), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"tavenControlId", FieldKind::Uint32, {151}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&Ex3dTransceiverSetListenerBasedAzimuthAngleTavenControlId::tavenControlId>},
+        }},
+        {372, "Ex3dTransceiverSetListenerBasedElevationAngleTavenControlId", &typeid(Ex3dTransceiverSetListenerBasedElevationAngleTavenControlId), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"tavenControlId", FieldKind::Uint32, {151}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&Ex3dTransceiverSetListenerBasedElevationAngleTavenControlId::tavenControlId>},
+        }},
+        {373, "Ex3dTransceiverSetTransceiverOutputBasedAzimuthAngleTavenControlId", &typeid(Ex3dTransceiverSetTransceiverOutputBasedAzimuthAngleTavenControlId), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"tavenControlId", FieldKind::Uint32, {151}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&Ex3dTransceiverSetTransceiverOutputBasedAzimuthAngleTavenControlId::tavenControlId>},
+        }},
+        {374, "Ex3dTransceiverSetTransceiverOutputBasedElevationAngleTavenControlId", &typeid(Ex3dTransceiverSetTransceiverOutputBasedElevationAngleTavenControlId), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"tavenControlId", FieldKind::Uint32, {151}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&Ex3dTransceiverSetTransceiverOutputBasedElevationAngleTavenControlId::tavenControlId>},
+        }},
+        {375, "Ex3dTransceiverSet3dRegionHn", &typeid(Ex3dTransceiverSet3dRegionHn), false, {
+            {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+            {"regionHn", FieldKind::Uint64, {234}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverSet3dRegionHn::regionHn>},
+        }},
+        {376, "ExVoicePoolAttachDspPitchShifter", &typeid(ExVoicePoolAttachDspPitchShifter), false, {
+            {"voicePoolHn", FieldKind::Uint64, {38}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAttachDspPitchShifter::voicePoolHn>},
+            {"dspPitchShifterConfig", FieldKind::Uint64, {343}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAttachDspPitchShifter::dspPitchShifterConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAttachDspPitchShifter::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAttachDspPitchShifter::workSize>},
+            {"maxChannels", FieldKind::Uint8, {35}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExVoicePoolAttachDspPitchShifter::maxChannels>},
+            {"maxSamplingRate", FieldKind::Uint32, {25}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAttachDspPitchShifter::maxSamplingRate>},
+            {"numDsp", FieldKind::Uint32, {463}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAttachDspPitchShifter::numDsp>},
+            {"pitchShiftMode", FieldKind::Uint32, {467}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAttachDspPitchShifter::pitchShiftMode>},
+            {"windowSize", FieldKind::Uint32, {468}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAttachDspPitchShifter::windowSize>},
+            {"overlapTimes", FieldKind::Uint32, {469}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAttachDspPitchShifter::overlapTimes>},
+        }},
+        {377, "ExVoicePoolAttachDspTimeStretch", &typeid(ExVoicePoolAttachDspTimeStretch), false, {
+            {"voicePoolHn", FieldKind::Uint64, {38}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAttachDspTimeStretch::voicePoolHn>},
+            {"dspTimeStretchConfig", FieldKind::Uint64, {344}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAttachDspTimeStretch::dspTimeStretchConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAttachDspTimeStretch::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAttachDspTimeStretch::workSize>},
+            {"maxChannels", FieldKind::Uint8, {35}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExVoicePoolAttachDspTimeStretch::maxChannels>},
+            {"maxSamplingRate", FieldKind::Uint32, {25}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAttachDspTimeStretch::maxSamplingRate>},
+            {"numDsp", FieldKind::Uint32, {463}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAttachDspTimeStretch::numDsp>},
+        }},
+        {378, "ExVoicePoolAttachDspKfx", &typeid(ExVoicePoolAttachDspKfx), false, {
+            {"voicePoolHn", FieldKind::Uint64, {38}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAttachDspKfx::voicePoolHn>},
+            {"dspKfxConfig", FieldKind::Uint64, {342}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAttachDspKfx::dspKfxConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAttachDspKfx::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAttachDspKfx::workSize>},
+            {"maxChannels", FieldKind::Uint8, {35}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExVoicePoolAttachDspKfx::maxChannels>},
+            {"maxSamplingRate", FieldKind::Uint32, {25}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAttachDspKfx::maxSamplingRate>},
+            {"numDsp", FieldKind::Uint32, {463}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAttachDspKfx::numDsp>},
+            {"configParameters", FieldKind::Array32, {464}, Occurrence::Last, 0, true, FieldValue{Array32{}}, &ReadField<&ExVoicePoolAttachDspKfx::configParameters>},
+            {"defaultParameters", FieldKind::Array32, {465}, Occurrence::Last, 0, true, FieldValue{Array32{}}, &ReadField<&ExVoicePoolAttachDspKfx::defaultParameters>},
+        }},
+        {379, "ExVoicePoolDetachDsp", &typeid(ExVoicePoolDetachDsp), false, {
+            {"voicePoolHn", FieldKind::Uint64, {38}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolDetachDsp::voicePoolHn>},
+        }},
+        {380, "ExSetRandomSeed", &typeid(ExSetRandomSeed), false, {
+            {"randomSeed", FieldKind::Uint32, {302}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExSetRandomSeed::randomSeed>},
+        }},
+        {381, "ExSetCueLinkCallback", &typeid(ExSetCueLinkCallback), false, {
+            {"cueLiniCallback", FieldKind::Uint64, {345}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSetCueLinkCallback::cueLiniCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSetCueLinkCallback::userObject>},
+        }},
+        {382, "ExSetSpeakerAngles", &typeid(ExSetSpeakerAngles), false, {
+            {"leftSpeakerAngle", FieldKind::Float, {210}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExSetSpeakerAngles::leftSpeakerAngle>},
+            {"rightSpeakerAngle", FieldKind::Float, {211}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExSetSpeakerAngles::rightSpeakerAngle>},
+            {"surroundLeftSpeakerAngle", FieldKind::Float, {214}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExSetSpeakerAngles::surroundLeftSpeakerAngle>},
+            {"surroundRightSpeakerAngle", FieldKind::Float, {215}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExSetSpeakerAngles::surroundRightSpeakerAngle>},
+        }},
+        {383, "ExSetSpeakerAngleArray", &typeid(ExSetSpeakerAngleArray), false, {
+            {"speakerSystem", FieldKind::Uint8, {209}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExSetSpeakerAngleArray::speakerSystem>},
+            {"angleArray", FieldKind::Array32, {346}, Occurrence::Last, 0, true, FieldValue{Array32{}}, &ReadField<&ExSetSpeakerAngleArray::angleArray>},
+        }},
+        {384, "ExSetVirtualSpeakerAngleArray", &typeid(ExSetVirtualSpeakerAngleArray), false, {
+            {"speakerSystem", FieldKind::Uint8, {209}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExSetVirtualSpeakerAngleArray::speakerSystem>},
+            {"angleArray", FieldKind::Array32, {346}, Occurrence::Last, 0, true, FieldValue{Array32{}}, &ReadField<&ExSetVirtualSpeakerAngleArray::angleArray>},
+        }},
+        {385, "ExControlVirtualSpeakerSetting", &typeid(ExControlVirtualSpeakerSetting), false, {
+            {"sw", FieldKind::Uint8, {65}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExControlVirtualSpeakerSetting::sw>},
+        }},
+        {386, "ExSetPlaybackCancelCallback", &typeid(ExSetPlaybackCancelCallback), false, {
+            {"playbackCancel", FieldKind::Uint64, {347}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSetPlaybackCancelCallback::playbackCancel>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSetPlaybackCancelCallback::userObject>},
+        }},
+        {389, "ExSetTrackTransitionBySelectorCallback", &typeid(ExSetTrackTransitionBySelectorCallback), false, {
+            {"trackTransitionBySelectorCallback", FieldKind::Uint64, {349}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSetTrackTransitionBySelectorCallback::trackTransitionBySelectorCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSetTrackTransitionBySelectorCallback::userObject>},
+        }},
+        {390, "ExEnableCalculationTavenControlFrom3dPosition", &typeid(ExEnableCalculationTavenControlFrom3dPosition), false, {
+            {"sw", FieldKind::Uint8, {65}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExEnableCalculationTavenControlFrom3dPosition::sw>},
+        }},
+        {391, "ExSetVoiceEventCallback", &typeid(ExSetVoiceEventCallback), false, {
+            {"voiceEventCallback", FieldKind::Uint64, {350}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSetVoiceEventCallback::voiceEventCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSetVoiceEventCallback::userObject>},
+        }},
+        {392, "ExEnumerateVoiceInfos", &typeid(ExEnumerateVoiceInfos), false, {
+            {"voiceInfoCallback", FieldKind::Uint64, {351}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExEnumerateVoiceInfos::voiceInfoCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExEnumerateVoiceInfos::userObject>},
+        }},
+        {393, "ExSetMonitoringVoiceStopCallback", &typeid(ExSetMonitoringVoiceStopCallback), false, {
+            {"monitoringVoiceStopCallback", FieldKind::Uint64, {352}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSetMonitoringVoiceStopCallback::monitoringVoiceStopCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSetMonitoringVoiceStopCallback::userObject>},
+        }},
+        {394, "ExSetMonitoringVoiceStopPlaybackId", &typeid(ExSetMonitoringVoiceStopPlaybackId), false, {
+            {"playbackId", FieldKind::Uint32, {51}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExSetMonitoringVoiceStopPlaybackId::playbackId>},
+            {"playbackIdUnique64", FieldKind::Uint64, {456}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSetMonitoringVoiceStopPlaybackId::playbackIdUnique64>},
+        }},
         {395, "ExResetTimer", &typeid(ExResetTimer), false, {}},
+        {396, "ExPauseTimer", &typeid(ExPauseTimer), false, {
+            {"sw", FieldKind::Uint8, {65}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExPauseTimer::sw>},
+        }},
         {397, "ExLock", &typeid(ExLock), false, {}},
         {398, "ExUnlock", &typeid(ExUnlock), false, {}},
+        {399, "ExXpaMxSetBusSendLevelByName", &typeid(ExXpaMxSetBusSendLevelByName), false, {
+            {"mixerId", FieldKind::Uint32, {353}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExXpaMxSetBusSendLevelByName::mixerId>},
+            {"busName", FieldKind::Text, {187}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExXpaMxSetBusSendLevelByName::busName>},
+            {"busSendLevel", FieldKind::Float, {286}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExXpaMxSetBusSendLevelByName::busSendLevel>},
+        }},
+        {400, "ExXpaMxSetFrequencyRatio", &typeid(ExXpaMxSetFrequencyRatio), false, {
+            {"mixerId", FieldKind::Uint32, {353}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExXpaMxSetFrequencyRatio::mixerId>},
+            {"frequencyRatio", FieldKind::Float, {354}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExXpaMxSetFrequencyRatio::frequencyRatio>},
+        }},
+        {401, "ExXpaMxSetKsrRackId", &typeid(ExXpaMxSetKsrRackId), false, {
+            {"mixerId", FieldKind::Uint32, {353}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExXpaMxSetKsrRackId::mixerId>},
+            {"rackId", FieldKind::Uint32, {250}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExXpaMxSetKsrRackId::rackId>},
+        }},
+        {402, "ExKcbEnumerateHandles", &typeid(ExKcbEnumerateHandles), false, {
+            {"kcbHandleCallback", FieldKind::Uint64, {355}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbEnumerateHandles::kcbHandleCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbEnumerateHandles::userObject>},
+        }},
+        {403, "ExKcbSetDetectionInGamePreviewDataCallback", &typeid(ExKcbSetDetectionInGamePreviewDataCallback), false, {
+            {"kcbDetectionInGamePreviewDataCallback", FieldKind::Uint64, {356}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbSetDetectionInGamePreviewDataCallback::kcbDetectionInGamePreviewDataCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbSetDetectionInGamePreviewDataCallback::userObject>},
+        }},
+        {404, "ExKcbResetCueTypeStateByName", &typeid(ExKcbResetCueTypeStateByName), false, {
+            {"kcbHn", FieldKind::Uint64, {64}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbResetCueTypeStateByName::kcbHn>},
+            {"cueName", FieldKind::Text, {72}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKcbResetCueTypeStateByName::cueName>},
+        }},
+        {405, "ExKcbResetCueTypeStateById", &typeid(ExKcbResetCueTypeStateById), false, {
+            {"kcbHn", FieldKind::Uint64, {64}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbResetCueTypeStateById::kcbHn>},
+            {"cueId", FieldKind::Uint32, {71}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKcbResetCueTypeStateById::cueId>},
+        }},
+        {406, "ExKcbResetCueTypeStateByIndex", &typeid(ExKcbResetCueTypeStateByIndex), false, {
+            {"kcbHn", FieldKind::Uint64, {64}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbResetCueTypeStateByIndex::kcbHn>},
+            {"cueIndex", FieldKind::Uint32, {73}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKcbResetCueTypeStateByIndex::cueIndex>},
+        }},
+        {407, "ExPlaybackSetBeatSyncOffset", &typeid(ExPlaybackSetBeatSyncOffset), false, {
+            {"playbackId", FieldKind::Uint32, {51}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlaybackSetBeatSyncOffset::playbackId>},
+            {"timeMsInt16", FieldKind::Uint16, {461}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExPlaybackSetBeatSyncOffset::timeMsInt16>},
+            {"playbackIdUnique64", FieldKind::Uint64, {456}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlaybackSetBeatSyncOffset::playbackIdUnique64>},
+        }},
+        {408, "ExSequencerSetEventCallback", &typeid(ExSequencerSetEventCallback), false, {
+            {"sequencerEventCallback", FieldKind::Uint64, {357}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSequencerSetEventCallback::sequencerEventCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSequencerSetEventCallback::userObject>},
+        }},
+        {409, "ExBeatSyncSetCallback", &typeid(ExBeatSyncSetCallback), false, {
+            {"beatSyncCallback", FieldKind::Uint64, {358}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExBeatSyncSetCallback::beatSyncCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExBeatSyncSetCallback::userObject>},
+        }},
+        {414, "ExSoundObjectCreate", &typeid(ExSoundObjectCreate), false, {
+            {"soundObjectConfig", FieldKind::Uint64, {360}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSoundObjectCreate::soundObjectConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSoundObjectCreate::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExSoundObjectCreate::workSize>},
+        }},
+        {415, "ExSoundObjectConfig", &typeid(ExSoundObjectConfig), false, {
+            {"enableVoiceLimitScope", FieldKind::Uint8, {361}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExSoundObjectConfig::enableVoiceLimitScope>},
+            {"enableCategoryCueLimitScope", FieldKind::Uint8, {362}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExSoundObjectConfig::enableCategoryCueLimitScope>},
+            {"soundObjectHn", FieldKind::Uint64, {363}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSoundObjectConfig::soundObjectHn>},
+        }},
+        {416, "ExSoundObjectDestroy", &typeid(ExSoundObjectDestroy), false, {
+            {"soundObjectHn", FieldKind::Uint64, {363}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSoundObjectDestroy::soundObjectHn>},
+        }},
+        {417, "ExSoundObjectAddPlayer", &typeid(ExSoundObjectAddPlayer), false, {
+            {"soundObjectHn", FieldKind::Uint64, {363}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSoundObjectAddPlayer::soundObjectHn>},
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSoundObjectAddPlayer::playerHn>},
+        }},
+        {418, "ExSoundObjectDeletePlayer", &typeid(ExSoundObjectDeletePlayer), false, {
+            {"soundObjectHn", FieldKind::Uint64, {363}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSoundObjectDeletePlayer::soundObjectHn>},
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSoundObjectDeletePlayer::playerHn>},
+        }},
+        {419, "ExSoundObjectDeleteAllPlayers", &typeid(ExSoundObjectDeleteAllPlayers), false, {
+            {"soundObjectHn", FieldKind::Uint64, {363}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExSoundObjectDeleteAllPlayers::soundObjectHn>},
+        }},
+        {420, "ExKsrRackSetBusVolumeByName", &typeid(ExKsrRackSetBusVolumeByName), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busName", FieldKind::Text, {187}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackSetBusVolumeByName::busName>},
+            {"volume", FieldKind::Float, {120}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackSetBusVolumeByName::volume>},
+        }},
+        {421, "ExKsrRackSetBusPanInfoByName", &typeid(ExKsrRackSetBusPanInfoByName), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busName", FieldKind::Text, {187}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackSetBusPanInfoByName::busName>},
+            {"panInfoAngle", FieldKind::Float, {364}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackSetBusPanInfoByName::panInfoAngle>},
+            {"panInfoDistance", FieldKind::Float, {365}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackSetBusPanInfoByName::panInfoDistance>},
+            {"panInfoSpead", FieldKind::Float, {366}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackSetBusPanInfoByName::panInfoSpead>},
+            {"panInfoVolume", FieldKind::Float, {367}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackSetBusPanInfoByName::panInfoVolume>},
+            {"panInfoWideness", FieldKind::Float, {470}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackSetBusPanInfoByName::panInfoWideness>},
+        }},
+        {422, "ExKsrRackSetBusMatrixByName", &typeid(ExKsrRackSetBusMatrixByName), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busName", FieldKind::Text, {187}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackSetBusMatrixByName::busName>},
+            {"inpuChannels", FieldKind::Uint32, {368}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackSetBusMatrixByName::inpuChannels>},
+            {"outputChannels", FieldKind::Uint8, {19}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrRackSetBusMatrixByName::outputChannels>},
+            {"busMatrix", FieldKind::Array32, {369}, Occurrence::Last, 0, true, FieldValue{Array32{}}, &ReadField<&ExKsrRackSetBusMatrixByName::busMatrix>},
+        }},
+        {423, "ExKsrRackSetBusSendLevelByName", &typeid(ExKsrRackSetBusSendLevelByName), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busName", FieldKind::Text, {187}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackSetBusSendLevelByName::busName>},
+            {"sendToBusName", FieldKind::Text, {370}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackSetBusSendLevelByName::sendToBusName>},
+            {"sendLevel", FieldKind::Float, {371}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackSetBusSendLevelByName::sendLevel>},
+        }},
+        {424, "ExKsrRackSetEffectParameter", &typeid(ExKsrRackSetEffectParameter), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busName", FieldKind::Text, {187}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackSetEffectParameter::busName>},
+            {"dspName", FieldKind::Text, {222}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackSetEffectParameter::dspName>},
+            {"paramIndex", FieldKind::Uint32, {256}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackSetEffectParameter::paramIndex>},
+            {"parameterValue", FieldKind::Float, {372}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackSetEffectParameter::parameterValue>},
+        }},
+        {425, "ExKsrRackUpdateEffectParameters", &typeid(ExKsrRackUpdateEffectParameters), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busName", FieldKind::Text, {187}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackUpdateEffectParameters::busName>},
+            {"dspName", FieldKind::Text, {222}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackUpdateEffectParameters::dspName>},
+        }},
+        {426, "ExKsrRackSetEffectBypass", &typeid(ExKsrRackSetEffectBypass), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busName", FieldKind::Text, {187}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackSetEffectBypass::busName>},
+            {"dspName", FieldKind::Text, {222}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackSetEffectBypass::dspName>},
+            {"bypassFlag", FieldKind::Uint8, {318}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrRackSetEffectBypass::bypassFlag>},
+        }},
+        {427, "ExKsrRackAttachBusAnalyzerByName", &typeid(ExKsrRackAttachBusAnalyzerByName), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busName", FieldKind::Text, {187}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackAttachBusAnalyzerByName::busName>},
+            {"ksrBusAnalyzerInterval", FieldKind::Uint32, {373}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackAttachBusAnalyzerByName::ksrBusAnalyzerInterval>},
+            {"ksrBusAnalyzerPeakHoldTimeMs", FieldKind::Uint32, {374}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackAttachBusAnalyzerByName::ksrBusAnalyzerPeakHoldTimeMs>},
+        }},
+        {428, "ExKsrRackDetachBusAnalyzerByName", &typeid(ExKsrRackDetachBusAnalyzerByName), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busName", FieldKind::Text, {187}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackDetachBusAnalyzerByName::busName>},
+        }},
+        {429, "ExKsrRackSetBusFilterCallbackByName", &typeid(ExKsrRackSetBusFilterCallbackByName), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busName", FieldKind::Text, {187}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackSetBusFilterCallbackByName::busName>},
+            {"ksrBusPreFilterCallback", FieldKind::Uint64, {375}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrRackSetBusFilterCallbackByName::ksrBusPreFilterCallback>},
+            {"ksrBusPostFilterCallback", FieldKind::Uint64, {376}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrRackSetBusFilterCallbackByName::ksrBusPostFilterCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrRackSetBusFilterCallbackByName::userObject>},
+        }},
+        {430, "ExKsrRegisterEffectInterface", &typeid(ExKsrRegisterEffectInterface), false, {
+            {"ksrKfxInterfaceWithVersionPtr", FieldKind::Uint64, {377}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrRegisterEffectInterface::ksrKfxInterfaceWithVersionPtr>},
+        }},
+        {431, "ExKsrUnregisterEffectInterface", &typeid(ExKsrUnregisterEffectInterface), false, {
+            {"ksrKfxInterfaceWithVersionPtr", FieldKind::Uint64, {377}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrUnregisterEffectInterface::ksrKfxInterfaceWithVersionPtr>},
+        }},
         {432, "ExKsrResetIrReverbPerformanceInfo", &typeid(ExKsrResetIrReverbPerformanceInfo), false, {}},
+        {433, "ExKsrRackCreate", &typeid(ExKsrRackCreate), false, {
+            {"ksrRackConfig", FieldKind::Uint64, {378}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrRackCreate::ksrRackConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrRackCreate::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackCreate::workSize>},
+        }},
+        {434, "ExKsrRackConfig", &typeid(ExKsrRackConfig), false, {
+            {"serverFrequency", FieldKind::Float, {5}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackConfig::serverFrequency>},
+            {"numBuses", FieldKind::Uint16, {204}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExKsrRackConfig::numBuses>},
+            {"outputChannels", FieldKind::Uint8, {19}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrRackConfig::outputChannels>},
+            {"speakerMapping", FieldKind::Uint32, {246}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackConfig::speakerMapping>},
+            {"outputSamplingRate", FieldKind::Uint32, {20}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackConfig::outputSamplingRate>},
+            {"soundRendererTyoe", FieldKind::Uint32, {177}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackConfig::soundRendererTyoe>},
+            {"outputRackId", FieldKind::Uint32, {380}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackConfig::outputRackId>},
+            {"context", FieldKind::Uint64, {18}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrRackConfig::context>},
+            {"rackId", FieldKind::Uint32, {250}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackConfig::rackId>},
+        }},
+        {435, "ExKsrRackDestroy", &typeid(ExKsrRackDestroy), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+        }},
+        {436, "ExKsrRackResetPerformanceMonitor", &typeid(ExKsrRackResetPerformanceMonitor), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+        }},
+        {437, "ExKsrRackAttachDspBusSetting", &typeid(ExKsrRackAttachDspBusSetting), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"dspSettingName", FieldKind::Text, {379}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackAttachDspBusSetting::dspSettingName>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrRackAttachDspBusSetting::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackAttachDspBusSetting::workSize>},
+        }},
+        {438, "ExKsrRackDetachDspBusSetting", &typeid(ExKsrRackDetachDspBusSetting), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+        }},
+        {439, "ExKsrRackApplyDspBusSnapshot", &typeid(ExKsrRackApplyDspBusSnapshot), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"snapShotName", FieldKind::Text, {150}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackApplyDspBusSnapshot::snapShotName>},
+            {"timeMs", FieldKind::Uint32, {149}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackApplyDspBusSnapshot::timeMs>},
+        }},
+        {440, "ExKsrRackSetAlternateRackId", &typeid(ExKsrRackSetAlternateRackId), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"altRackId", FieldKind::Uint32, {381}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackSetAlternateRackId::altRackId>},
+        }},
+        {441, "ExKsrSetPcmBufferSize", &typeid(ExKsrSetPcmBufferSize), false, {
+            {"numSamples", FieldKind::Uint32, {382}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrSetPcmBufferSize::numSamples>},
+        }},
+        {442, "ExKsrRackSetTavenControlById", &typeid(ExKsrRackSetTavenControlById), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"tavenControlId", FieldKind::Uint32, {151}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackSetTavenControlById::tavenControlId>},
+            {"tavenControlValue", FieldKind::Float, {199}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackSetTavenControlById::tavenControlValue>},
+        }},
+        {443, "ExKsrRackSetTavenControlByName", &typeid(ExKsrRackSetTavenControlByName), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"tavenControlName", FieldKind::Text, {157}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackSetTavenControlByName::tavenControlName>},
+            {"tavenControlValue", FieldKind::Float, {199}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackSetTavenControlByName::tavenControlValue>},
+        }},
+        {444, "ExKsrEnableBinauralizer", &typeid(ExKsrEnableBinauralizer), false, {
+            {"sw", FieldKind::Uint8, {65}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrEnableBinauralizer::sw>},
+        }},
+        {445, "ExPlayerAddOutputPort", &typeid(ExPlayerAddOutputPort), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"outputPortHn", FieldKind::Uint64, {383}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerAddOutputPort::outputPortHn>},
+        }},
+        {446, "ExPlayerRemoveOutputPort", &typeid(ExPlayerRemoveOutputPort), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"outputPortHn", FieldKind::Uint64, {383}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerRemoveOutputPort::outputPortHn>},
+        }},
         {447, "ExPlayerClearOutputPorts", &typeid(ExPlayerClearOutputPorts), false, {
             {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+        }},
+        {448, "ExPlayerAddPreferredOutputPort", &typeid(ExPlayerAddPreferredOutputPort), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"outputPortHn", FieldKind::Uint64, {383}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerAddPreferredOutputPort::outputPortHn>},
+        }},
+        {449, "ExPlayerRemovePreferredOutputPort", &typeid(ExPlayerRemovePreferredOutputPort), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"outputPortHn", FieldKind::Uint64, {383}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerRemovePreferredOutputPort::outputPortHn>},
+        }},
+        {450, "ExPlayerRemovePreferredOutputPortByName", &typeid(ExPlayerRemovePreferredOutputPortByName), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"outputPortName", FieldKind::Text, {384}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExPlayerRemovePreferredOutputPortByName::outputPortName>},
         }},
         {451, "ExPlayerClearPreferredOutputPorts", &typeid(ExPlayerClearPreferredOutputPorts), false, {
             {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
         }},
+        {452, "ExOutputPortCreate", &typeid(ExOutputPortCreate), false, {
+            {"outputPortConfig", FieldKind::Uint64, {385}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExOutputPortCreate::outputPortConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExOutputPortCreate::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExOutputPortCreate::workSize>},
+            {"outputPortName", FieldKind::Text, {384}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExOutputPortCreate::outputPortName>},
+            {"outputPortType", FieldKind::Uint32, {386}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExOutputPortCreate::outputPortType>},
+            {"maxIgnoredCategories", FieldKind::Uint32, {387}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExOutputPortCreate::maxIgnoredCategories>},
+        }},
+        {453, "ExOutputPortConfig", &typeid(ExOutputPortConfig), false, {
+            {"outputPortName", FieldKind::Text, {384}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExOutputPortConfig::outputPortName>},
+            {"outputPortType", FieldKind::Uint32, {386}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExOutputPortConfig::outputPortType>},
+            {"maxIgnoredCategories", FieldKind::Uint32, {387}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExOutputPortConfig::maxIgnoredCategories>},
+            {"outputPortHn", FieldKind::Uint64, {383}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExOutputPortConfig::outputPortHn>},
+        }},
+        {454, "ExOutputPortDestroy", &typeid(ExOutputPortDestroy), false, {
+            {"outputPortHn", FieldKind::Uint64, {383}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExOutputPortDestroy::outputPortHn>},
+        }},
+        {455, "ExOutputPortSetKsrRackId", &typeid(ExOutputPortSetKsrRackId), false, {
+            {"outputPortHn", FieldKind::Uint64, {383}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExOutputPortSetKsrRackId::outputPortHn>},
+            {"rackId", FieldKind::Uint32, {250}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExOutputPortSetKsrRackId::rackId>},
+        }},
+        {456, "ExOutputPortSetVibrationChannelLevel", &typeid(ExOutputPortSetVibrationChannelLevel), false, {
+            {"outputPortHn", FieldKind::Uint64, {383}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExOutputPortSetVibrationChannelLevel::outputPortHn>},
+            {"channel", FieldKind::Uint32, {388}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExOutputPortSetVibrationChannelLevel::channel>},
+            {"channelLevel", FieldKind::Float, {389}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExOutputPortSetVibrationChannelLevel::channelLevel>},
+        }},
+        {457, "ExOutputPortSetMonauralMix", &typeid(ExOutputPortSetMonauralMix), false, {
+            {"outputPortHn", FieldKind::Uint64, {383}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExOutputPortSetMonauralMix::outputPortHn>},
+            {"sw", FieldKind::Uint8, {65}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExOutputPortSetMonauralMix::sw>},
+        }},
+        {458, "ExOutputPortIgnoreCategoryParametersById", &typeid(ExOutputPortIgnoreCategoryParametersById), false, {
+            {"outputPortConfig", FieldKind::Uint64, {385}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExOutputPortIgnoreCategoryParametersById::outputPortConfig>},
+            {"categoryId", FieldKind::Uint32, {267}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExOutputPortIgnoreCategoryParametersById::categoryId>},
+            {"sw", FieldKind::Uint8, {65}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExOutputPortIgnoreCategoryParametersById::sw>},
+        }},
+        {459, "ExOutputPortResetIgnoreCategory", &typeid(ExOutputPortResetIgnoreCategory), false, {
+            {"outputPortHn", FieldKind::Uint64, {383}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExOutputPortResetIgnoreCategory::outputPortHn>},
+        }},
         {460, "KsrPauseOutputVoice", &typeid(KsrPauseOutputVoice), false, {
             {"sw", FieldKind::Uint8, {65}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&KsrPauseOutputVoice::sw>},
         }},
+        {461, "ExKsrAddResource", &typeid(ExKsrAddResource), false, {
+            {"ksrConfig", FieldKind::Uint64, {81}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrAddResource::ksrConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrAddResource::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrAddResource::workSize>},
+            {"serverFrequency", FieldKind::Float, {5}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrAddResource::serverFrequency>},
+            {"numBuses", FieldKind::Uint16, {204}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExKsrAddResource::numBuses>},
+            {"outputChannels", FieldKind::Uint8, {19}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrAddResource::outputChannels>},
+            {"speakerMapping", FieldKind::Uint32, {246}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrAddResource::speakerMapping>},
+            {"outputSamplingRate", FieldKind::Uint32, {20}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrAddResource::outputSamplingRate>},
+            {"soundRendererTyoe", FieldKind::Uint32, {177}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrAddResource::soundRendererTyoe>},
+            {"context", FieldKind::Uint64, {18}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrAddResource::context>},
+            {"maxRacks", FieldKind::Uint16, {205}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExKsrAddResource::maxRacks>},
+            {"ambisonicsOrderType", FieldKind::Uint32, {247}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrAddResource::ambisonicsOrderType>},
+        }},
         {462, "ExKsrRemoveResource", &typeid(ExKsrRemoveResource), false, {}},
+        {463, "ExKsrRackCreateForAdditionalResource", &typeid(ExKsrRackCreateForAdditionalResource), false, {
+            {"ksrConfig", FieldKind::Uint64, {81}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrRackCreateForAdditionalResource::ksrConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrRackCreateForAdditionalResource::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackCreateForAdditionalResource::workSize>},
+        }},
+        {466, "ExKsrRackSetBusVolume", &typeid(ExKsrRackSetBusVolume), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busNo", FieldKind::Uint8, {160}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrRackSetBusVolume::busNo>},
+            {"volume", FieldKind::Float, {120}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackSetBusVolume::volume>},
+        }},
+        {467, "ExKsrRackSetBusPan3d", &typeid(ExKsrRackSetBusPan3d), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busNo", FieldKind::Uint8, {160}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrRackSetBusPan3d::busNo>},
+            {"panInfoAngle", FieldKind::Float, {364}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackSetBusPan3d::panInfoAngle>},
+            {"panInfoDistance", FieldKind::Float, {365}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackSetBusPan3d::panInfoDistance>},
+            {"panInfoVolume", FieldKind::Float, {367}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackSetBusPan3d::panInfoVolume>},
+        }},
+        {468, "ExKsrRackSetBusPan3dByName", &typeid(ExKsrRackSetBusPan3dByName), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busName", FieldKind::Text, {187}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackSetBusPan3dByName::busName>},
+            {"panInfoAngle", FieldKind::Float, {364}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackSetBusPan3dByName::panInfoAngle>},
+            {"panInfoDistance", FieldKind::Float, {365}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackSetBusPan3dByName::panInfoDistance>},
+            {"panInfoVolume", FieldKind::Float, {367}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackSetBusPan3dByName::panInfoVolume>},
+        }},
+        {469, "ExKsrRackSetBusMatrix", &typeid(ExKsrRackSetBusMatrix), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busNo", FieldKind::Uint8, {160}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrRackSetBusMatrix::busNo>},
+            {"inpuChannels", FieldKind::Uint32, {368}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackSetBusMatrix::inpuChannels>},
+            {"outputChannels", FieldKind::Uint8, {19}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrRackSetBusMatrix::outputChannels>},
+            {"busMatrix", FieldKind::Array32, {369}, Occurrence::Last, 0, true, FieldValue{Array32{}}, &ReadField<&ExKsrRackSetBusMatrix::busMatrix>},
+        }},
+        {470, "ExKsrRackSetBusSendLevel", &typeid(ExKsrRackSetBusSendLevel), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busNo", FieldKind::Uint8, {160}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrRackSetBusSendLevel::busNo>},
+            {"sendToBusNo", FieldKind::Uint32, {393}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackSetBusSendLevel::sendToBusNo>},
+            {"sendLevel", FieldKind::Float, {371}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrRackSetBusSendLevel::sendLevel>},
+        }},
+        {471, "ExKsrRackAttachBusAnalyzer", &typeid(ExKsrRackAttachBusAnalyzer), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busNo", FieldKind::Uint8, {160}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrRackAttachBusAnalyzer::busNo>},
+            {"ksrBusAnalyzerInterval", FieldKind::Uint32, {373}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackAttachBusAnalyzer::ksrBusAnalyzerInterval>},
+            {"ksrBusAnalyzerPeakHoldTimeMs", FieldKind::Uint32, {374}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackAttachBusAnalyzer::ksrBusAnalyzerPeakHoldTimeMs>},
+        }},
+        {472, "ExKsrRackDetachBusAnalyzer", &typeid(ExKsrRackDetachBusAnalyzer), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busNo", FieldKind::Uint8, {160}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrRackDetachBusAnalyzer::busNo>},
+        }},
+        {473, "ExKsrRackSetBusFilterCallback", &typeid(ExKsrRackSetBusFilterCallback), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busNo", FieldKind::Uint8, {160}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrRackSetBusFilterCallback::busNo>},
+            {"ksrBusPreFilterCallback", FieldKind::Uint64, {375}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrRackSetBusFilterCallback::ksrBusPreFilterCallback>},
+            {"ksrBusPostFilterCallback", FieldKind::Uint64, {376}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrRackSetBusFilterCallback::ksrBusPostFilterCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrRackSetBusFilterCallback::userObject>},
+        }},
+        {474, "ExSetGameVariableById", &typeid(ExSetGameVariableById), false, {
+            {"id", FieldKind::Uint32, {43}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExSetGameVariableById::id>},
+            {"gameVariable", FieldKind::Float, {147}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExSetGameVariableById::gameVariable>},
+        }},
+        {475, "ExSetGameVariableByName", &typeid(ExSetGameVariableByName), false, {
+            {"gameVariableName", FieldKind::Text, {148}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExSetGameVariableByName::gameVariableName>},
+            {"gameVariable", FieldKind::Float, {147}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExSetGameVariableByName::gameVariable>},
+        }},
+        {476, "ExKcbAttachKwbFile", &typeid(ExKcbAttachKwbFile), false, {
+            {"kcbHn", FieldKind::Uint64, {64}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbAttachKwbFile::kcbHn>},
+            {"fsBinderHn", FieldKind::Uint64, {56}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbAttachKwbFile::fsBinderHn>},
+            {"kwbPath", FieldKind::Text, {60}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKcbAttachKwbFile::kwbPath>},
+            {"kwbName", FieldKind::Text, {196}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKcbAttachKwbFile::kwbName>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbAttachKwbFile::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKcbAttachKwbFile::workSize>},
+        }},
+        {477, "ExKcbDetachKwbFile", &typeid(ExKcbDetachKwbFile), false, {
+            {"kcbHn", FieldKind::Uint64, {64}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbDetachKwbFile::kcbHn>},
+            {"kwbName", FieldKind::Text, {196}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKcbDetachKwbFile::kwbName>},
+        }},
+        {478, "ExVoicePoolAllocateXpaVoicePoolInternal", &typeid(ExVoicePoolAllocateXpaVoicePoolInternal), false, {
+            {"xpaVoicePoolConfig", FieldKind::Uint64, {88}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAllocateXpaVoicePoolInternal::xpaVoicePoolConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAllocateXpaVoicePoolInternal::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAllocateXpaVoicePoolInternal::workSize>},
+        }},
         {479, "ExVoicePoolFreeAll", &typeid(ExVoicePoolFreeAll), false, {}},
+        {480, "ExKsrPauseOutputVoice", &typeid(ExKsrPauseOutputVoice), false, {
+            {"sw", FieldKind::Uint8, {65}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrPauseOutputVoice::sw>},
+        }},
         {481, "ExExecuteMain", &typeid(ExExecuteMain), false, {}},
         {482, "ExExecuteAudioProcess", &typeid(ExExecuteAudioProcess), false, {}},
+        {483, "ExCategoryPauseById", &typeid(ExCategoryPauseById), false, {
+            {"categoryId", FieldKind::Uint32, {267}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExCategoryPauseById::categoryId>},
+            {"sw", FieldKind::Uint8, {65}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExCategoryPauseById::sw>},
+        }},
+        {484, "ExCategoryPauseByName", &typeid(ExCategoryPauseByName), false, {
+            {"categoryName", FieldKind::Text, {156}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExCategoryPauseByName::categoryName>},
+            {"sw", FieldKind::Uint8, {65}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExCategoryPauseByName::sw>},
+        }},
+        {485, "ExCategoryResetAllTavenControlById", &typeid(ExCategoryResetAllTavenControlById), false, {
+            {"categoryId", FieldKind::Uint32, {267}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExCategoryResetAllTavenControlById::categoryId>},
+        }},
+        {486, "ExCategoryResetAllTavenControlByName", &typeid(ExCategoryResetAllTavenControlByName), false, {
+            {"categoryName", FieldKind::Text, {156}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExCategoryResetAllTavenControlByName::categoryName>},
+        }},
+        {487, "ExCategoryStopById", &typeid(ExCategoryStopById), false, {
+            {"categoryId", FieldKind::Uint32, {267}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExCategoryStopById::categoryId>},
+        }},
+        {488, "ExCategoryStopByName", &typeid(ExCategoryStopByName), false, {
+            {"categoryName", FieldKind::Text, {156}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExCategoryStopByName::categoryName>},
+        }},
+        {489, "ExCategoryStopWithoutReleaseTimeById", &typeid(ExCategoryStopWithoutReleaseTimeById), false, {
+            {"categoryId", FieldKind::Uint32, {267}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExCategoryStopWithoutReleaseTimeById::categoryId>},
+        }},
+        {490, "ExCategoryStopWithoutReleaseTimeByName", &typeid(ExCategoryStopWithoutReleaseTimeByName), false, {
+            {"categoryName", FieldKind::Text, {156}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExCategoryStopWithoutReleaseTimeByName::categoryName>},
+        }},
+        {491, "ExPlayerSetCategoryById", &typeid(ExPlayerSetCategoryById), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"categoryId", FieldKind::Uint32, {267}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetCategoryById::categoryId>},
+        }},
+        {492, "ExPlayerSetCategoryByName", &typeid(ExPlayerSetCategoryByName), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"categoryName", FieldKind::Text, {156}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExPlayerSetCategoryByName::categoryName>},
+        }},
         {493, "ExPlayerDetachTweenAll", &typeid(ExPlayerDetachTweenAll), false, {
             {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
         }},
@@ -641,13 +1849,180 @@ inline const std::vector<ClassCase>& TableClassCases()
             {"playerHn", FieldKind::Uint64, {42}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayer_SetNextBlockIndex::playerHn>},
             {"blockIndex", FieldKind::Int32, {260}, Occurrence::Last, 0, true, Integer(std::int32_t(0)), &ReadField<&ExPlayer_SetNextBlockIndex::blockIndex>},
         }},
+        {497, "ExCategorySetKavunParameter", &typeid(ExCategorySetKavunParameter), false, {
+            {"kavunName", FieldKind::Text, {399}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExCategorySetKavunParameter::kavunName>},
+            {"duckerLevel", FieldKind::Float, {404}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExCategorySetKavunParameter::duckerLevel>},
+            {"tavenControlId", FieldKind::Uint32, {151}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExCategorySetKavunParameter::tavenControlId>},
+            {"tavenControlValue", FieldKind::Float, {199}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExCategorySetKavunParameter::tavenControlValue>},
+            {"duckerTargetType", FieldKind::Uint32, {405}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExCategorySetKavunParameter::duckerTargetType>},
+            {"fadeParameterEntryCurveType", FieldKind::Uint32, {406}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExCategorySetKavunParameter::fadeParameterEntryCurveType>},
+            {"fadeParameterEntryCurveStrength", FieldKind::Float, {407}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExCategorySetKavunParameter::fadeParameterEntryCurveStrength>},
+            {"fadeParameterEntryFadeTimeMs", FieldKind::Uint16, {408}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExCategorySetKavunParameter::fadeParameterEntryFadeTimeMs>},
+            {"fadeParameterExitCurveType", FieldKind::Uint32, {409}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExCategorySetKavunParameter::fadeParameterExitCurveType>},
+            {"fadeParameterExitCurveStrength", FieldKind::Float, {410}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExCategorySetKavunParameter::fadeParameterExitCurveStrength>},
+            {"fadeParameterExitFadeTimeMs", FieldKind::Uint16, {411}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExCategorySetKavunParameter::fadeParameterExitFadeTimeMs>},
+            {"holdType", FieldKind::Uint32, {412}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExCategorySetKavunParameter::holdType>},
+            {"holdTimeMs", FieldKind::Uint16, {413}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExCategorySetKavunParameter::holdTimeMs>},
+            {"enableDecrementTavenModulationKey", FieldKind::Uint8, {400}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExCategorySetKavunParameter::enableDecrementTavenModulationKey>},
+            {"decrementTavenModulationKey", FieldKind::Uint32, {401}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExCategorySetKavunParameter::decrementTavenModulationKey>},
+            {"enableIncrementTavenModulationKey", FieldKind::Uint8, {402}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExCategorySetKavunParameter::enableIncrementTavenModulationKey>},
+            {"incrementTavenModulationKey", FieldKind::Uint32, {403}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExCategorySetKavunParameter::incrementTavenModulationKey>},
+            {"holdTime", FieldKind::Uint32, {414}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExCategorySetKavunParameter::holdTime>},
+            {"enablePausingCue", FieldKind::Uint8, {415}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExCategorySetKavunParameter::enablePausingCue>},
+        }},
+        {498, "ExVoicePoolAllocateInstrumentVoicePool", &typeid(ExVoicePoolAllocateInstrumentVoicePool), false, {
+            {"instrumentVoicePoolConfig", FieldKind::Uint64, {418}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAllocateInstrumentVoicePool::instrumentVoicePoolConfig>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolAllocateInstrumentVoicePool::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolAllocateInstrumentVoicePool::workSize>},
+        }},
+        {499, "ExVoicePoolInstrumentVoicePoolConfig", &typeid(ExVoicePoolInstrumentVoicePoolConfig), false, {
+            {"identifier", FieldKind::Uint32, {26}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolInstrumentVoicePoolConfig::identifier>},
+            {"numVoices", FieldKind::Uint32, {34}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolInstrumentVoicePoolConfig::numVoices>},
+            {"interfaceName", FieldKind::Text, {416}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExVoicePoolInstrumentVoicePoolConfig::interfaceName>},
+            {"instrumentName", FieldKind::Text, {417}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExVoicePoolInstrumentVoicePoolConfig::instrumentName>},
+            {"maxChannels", FieldKind::Uint8, {35}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExVoicePoolInstrumentVoicePoolConfig::maxChannels>},
+            {"maxSamplingRate", FieldKind::Uint32, {25}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolInstrumentVoicePoolConfig::maxSamplingRate>},
+            {"soundRendererTyoe", FieldKind::Uint32, {177}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExVoicePoolInstrumentVoicePoolConfig::soundRendererTyoe>},
+            {"voicePoolHn", FieldKind::Uint64, {38}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExVoicePoolInstrumentVoicePoolConfig::voicePoolHn>},
+        }},
+        {500, "ExKcbReleaseAsync", &typeid(ExKcbReleaseAsync), false, {
+            {"kcbHn", FieldKind::Uint64, {64}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbReleaseAsync::kcbHn>},
+            {"kcbReleasedCallback", FieldKind::Uint64, {419}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbReleaseAsync::kcbReleasedCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbReleaseAsync::userObject>},
+        }},
         {501, "ExPlayerUpdateAllAsync", &typeid(ExPlayerUpdateAllAsync), false, {
             {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
         }},
+        {502, "ExPlaybackEnumerateKestoPlayers", &typeid(ExPlaybackEnumerateKestoPlayers), false, {
+            {"playbackId", FieldKind::Uint32, {51}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlaybackEnumerateKestoPlayers::playbackId>},
+            {"kestoPlayerCallback", FieldKind::Uint64, {420}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlaybackEnumerateKestoPlayers::kestoPlayerCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlaybackEnumerateKestoPlayers::userObject>},
+        }},
+        {503, "ExPlaybackEnumerateVoiceInfos", &typeid(ExPlaybackEnumerateVoiceInfos), false, {
+            {"playbackId", FieldKind::Uint32, {51}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlaybackEnumerateVoiceInfos::playbackId>},
+            {"voiceInfoCallback", FieldKind::Uint64, {351}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlaybackEnumerateVoiceInfos::voiceInfoCallback>},
+            {"userObject", FieldKind::Uint64, {301}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlaybackEnumerateVoiceInfos::userObject>},
+        }},
+        {504, "Ex3dSourceSetAttenuationDistanceSetting", &typeid(Ex3dSourceSetAttenuationDistanceSetting), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"sw", FieldKind::Uint8, {65}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&Ex3dSourceSetAttenuationDistanceSetting::sw>},
+        }},
+        {505, "ExAddResource", &typeid(ExAddResource), false, {
+            {"threadModel", FieldKind::Uint8, {4}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExAddResource::threadModel>},
+            {"serverFrequency", FieldKind::Float, {5}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExAddResource::serverFrequency>},
+            {"parameterUpdateInterval", FieldKind::Uint16, {6}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExAddResource::parameterUpdateInterval>},
+            {"enableKestoSoundDisabledMode", FieldKind::Uint8, {421}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExAddResource::enableKestoSoundDisabledMode>},
+            {"maxVirtualVoices", FieldKind::Uint16, {7}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExAddResource::maxVirtualVoices>},
+            {"maxParameterBlocks", FieldKind::Uint16, {202}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExAddResource::maxParameterBlocks>},
+            {"maxVoiceLimitGroups", FieldKind::Uint16, {8}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExAddResource::maxVoiceLimitGroups>},
+            {"maxCategories", FieldKind::Uint16, {9}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExAddResource::maxCategories>},
+            {"maxTavens", FieldKind::Uint8, {248}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExAddResource::maxTavens>},
+            {"maxBusSends", FieldKind::Uint8, {249}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExAddResource::maxBusSends>},
+            {"categoriesPerPlayback", FieldKind::Uint8, {118}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExAddResource::categoriesPerPlayback>},
+            {"maxSequences", FieldKind::Uint16, {10}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExAddResource::maxSequences>},
+            {"maxTracks", FieldKind::Uint16, {11}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExAddResource::maxTracks>},
+            {"maxTrackItems", FieldKind::Uint16, {12}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExAddResource::maxTrackItems>},
+            {"maxTavenAutoModulations", FieldKind::Uint16, {13}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExAddResource::maxTavenAutoModulations>},
+            {"maxPitch", FieldKind::Float, {14}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExAddResource::maxPitch>},
+            {"maxFaders", FieldKind::Uint16, {203}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExAddResource::maxFaders>},
+            {"coordinateSystem", FieldKind::Uint8, {15}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExAddResource::coordinateSystem>},
+            {"enableAutoMatchingInPanTypeAuto", FieldKind::Uint8, {422}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExAddResource::enableAutoMatchingInPanTypeAuto>},
+            {"enableCategoryOverrideByExPlayer", FieldKind::Uint8, {423}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExAddResource::enableCategoryOverrideByExPlayer>},
+            {"sequencePrepareRatio", FieldKind::Float, {424}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExAddResource::sequencePrepareRatio>},
+            {"rngIf", FieldKind::Uint64, {16}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExAddResource::rngIf>},
+            {"fsThreadModel", FieldKind::Uint32, {425}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAddResource::fsThreadModel>},
+            {"numBinders", FieldKind::Uint32, {426}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAddResource::numBinders>},
+            {"numLoaders", FieldKind::Uint32, {131}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAddResource::numLoaders>},
+            {"numGroupLoaders", FieldKind::Uint32, {427}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAddResource::numGroupLoaders>},
+            {"numStdioHandles", FieldKind::Uint32, {428}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAddResource::numStdioHandles>},
+            {"numInstallers", FieldKind::Uint32, {429}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAddResource::numInstallers>},
+            {"maxBinds", FieldKind::Uint32, {430}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAddResource::maxBinds>},
+            {"maxFiles", FieldKind::Uint32, {31}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAddResource::maxFiles>},
+            {"maxPath", FieldKind::Uint16, {30}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExAddResource::maxPath>},
+            {"fsVersion", FieldKind::Uint32, {431}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAddResource::fsVersion>},
+            {"fsVersionString", FieldKind::Text, {432}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExAddResource::fsVersionString>},
+            {"enableCrcCheck", FieldKind::Uint8, {433}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExAddResource::enableCrcCheck>},
+            {"kcfLocationInfoType", FieldKind::Uint32, {434}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAddResource::kcfLocationInfoType>},
+            {"fsBinderHn", FieldKind::Uint64, {56}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExAddResource::fsBinderHn>},
+            {"path", FieldKind::Text, {57}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExAddResource::path>},
+            {"id", FieldKind::Uint32, {43}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAddResource::id>},
+            {"buffer", FieldKind::Uint64, {74}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExAddResource::buffer>},
+            {"size", FieldKind::Uint32, {75}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAddResource::size>},
+            {"context", FieldKind::Uint64, {18}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExAddResource::context>},
+            {"version", FieldKind::Uint32, {435}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAddResource::version>},
+            {"versionEx", FieldKind::Uint32, {436}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAddResource::versionEx>},
+            {"versionString", FieldKind::Text, {437}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExAddResource::versionString>},
+            {"versionExString", FieldKind::Text, {438}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExAddResource::versionExString>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExAddResource::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExAddResource::workSize>},
+        }},
         {506, "ExRemoveResource", &typeid(ExRemoveResource), false, {}},
+        {507, "ExPlayerSetResourceType", &typeid(ExPlayerSetResourceType), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"resourceType", FieldKind::Uint32, {439}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetResourceType::resourceType>},
+        }},
+        {508, "ExPlayerSetBusSendLevel", &typeid(ExPlayerSetBusSendLevel), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"busIndex", FieldKind::Uint32, {440}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetBusSendLevel::busIndex>},
+            {"busSendLevel", FieldKind::Float, {286}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetBusSendLevel::busSendLevel>},
+        }},
         {509, "Ex3dListenerSetDistanceFactor", &typeid(Ex3dListenerSetDistanceFactor), false, {
             {"listenerHn", FieldKind::Uint64, {50}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dListenerObject::listenerHn>},
             {"distanceFactor", FieldKind::Float, {441}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&Ex3dListenerSetDistanceFactor::distanceFactor>},
+        }},
+        {510, "ExPlayerSetBusSendLevelOffset", &typeid(ExPlayerSetBusSendLevelOffset), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"busIndex", FieldKind::Uint32, {440}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerSetBusSendLevelOffset::busIndex>},
+            {"sendLevelOffset", FieldKind::Float, {321}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExPlayerSetBusSendLevelOffset::sendLevelOffset>},
+        }},
+        {511, "Ex3dSourceSetConeOrientation", &typeid(Ex3dSourceSetConeOrientation), false, {
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceObject::sourceHn>},
+            {"coneOrientation", FieldKind::Vector3, {442}, Occurrence::Last, 0, true, FieldValue{Vector3{}}, &ReadField<&Ex3dSourceSetConeOrientation::coneOrientation>},
+        }},
+        {512, "ExKsrSetConfigForWorkSizeCalculation", &typeid(ExKsrSetConfigForWorkSizeCalculation), false, {
+            {"serverFrequency", FieldKind::Float, {5}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&ExKsrSetConfigForWorkSizeCalculation::serverFrequency>},
+            {"numBuses", FieldKind::Uint16, {204}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExKsrSetConfigForWorkSizeCalculation::numBuses>},
+            {"outputChannels", FieldKind::Uint8, {19}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrSetConfigForWorkSizeCalculation::outputChannels>},
+            {"speakerMapping", FieldKind::Uint32, {246}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrSetConfigForWorkSizeCalculation::speakerMapping>},
+            {"outputSamplingRate", FieldKind::Uint32, {20}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrSetConfigForWorkSizeCalculation::outputSamplingRate>},
+            {"soundRendererTyoe", FieldKind::Uint32, {177}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrSetConfigForWorkSizeCalculation::soundRendererTyoe>},
+            {"context", FieldKind::Uint64, {18}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrSetConfigForWorkSizeCalculation::context>},
+            {"maxRacks", FieldKind::Uint16, {205}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExKsrSetConfigForWorkSizeCalculation::maxRacks>},
+            {"ambisonicsOrderType", FieldKind::Uint32, {247}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrSetConfigForWorkSizeCalculation::ambisonicsOrderType>},
+        }},
+        {513, "ExKsrRackAttachLevelMeter", &typeid(ExKsrRackAttachLevelMeter), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"intervalMs", FieldKind::Uint32, {443}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackAttachLevelMeter::intervalMs>},
+            {"holdTimeMsSint32", FieldKind::Uint32, {444}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackAttachLevelMeter::holdTimeMsSint32>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrRackAttachLevelMeter::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackAttachLevelMeter::workSize>},
+        }},
+        {514, "ExKsrRackDetachLevelMeter", &typeid(ExKsrRackDetachLevelMeter), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+        }},
+        {515, "ExKsrRackAttachLoudnessMeter", &typeid(ExKsrRackAttachLoudnessMeter), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"shortTermTimeMs", FieldKind::Uint32, {445}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackAttachLoudnessMeter::shortTermTimeMs>},
+            {"integratedTimeMs", FieldKind::Uint32, {446}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackAttachLoudnessMeter::integratedTimeMs>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrRackAttachLoudnessMeter::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackAttachLoudnessMeter::workSize>},
+        }},
+        {516, "ExKsrRackDetachLoudnessMeter", &typeid(ExKsrRackDetachLoudnessMeter), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+        }},
+        {517, "ExKsrRackResetLoudnessMeter", &typeid(ExKsrRackResetLoudnessMeter), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+        }},
+        {518, "ExKsrRackAttachTruePeakMeter", &typeid(ExKsrRackAttachTruePeakMeter), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"sampleClipping", FieldKind::Uint8, {447}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrRackAttachTruePeakMeter::sampleClipping>},
+            {"intervalMs", FieldKind::Uint32, {443}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackAttachTruePeakMeter::intervalMs>},
+            {"holdTimeMsSint32", FieldKind::Uint32, {444}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackAttachTruePeakMeter::holdTimeMsSint32>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKsrRackAttachTruePeakMeter::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrRackAttachTruePeakMeter::workSize>},
+        }},
+        {519, "ExKsrRackDetachTruePeakMeter", &typeid(ExKsrRackDetachTruePeakMeter), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
         }},
         {520, "KsrInitialize", &typeid(KsrInitialize), false, {
             {"serverFrequency", FieldKind::Float, {5}, Occurrence::Last, 0, true, FieldValue{0.0F}, &ReadField<&KsrInitialize::serverFrequency>},
@@ -664,6 +2039,18 @@ inline const std::vector<ClassCase>& TableClassCases()
         }},
         {521, "KsrFinalize", &typeid(KsrFinalize), false, {}},
         {523, "ExFinalizeForUserPcmOut", &typeid(ExFinalizeForUserPcmOut), false, {}},
+        {524, "ExKsrSetDspBypassByName", &typeid(ExKsrSetDspBypassByName), false, {
+            {"busName", FieldKind::Text, {187}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrSetDspBypassByName::busName>},
+            {"dspID", FieldKind::Uint32, {451}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKsrSetDspBypassByName::dspID>},
+            {"bypassFlag", FieldKind::Uint8, {318}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrSetDspBypassByName::bypassFlag>},
+        }},
+        {525, "Ex3dSourceCreateSuccess", &typeid(Ex3dSourceCreateSuccess), false, {
+            {"enableVoicePriorityDecay", FieldKind::Uint8, {119}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&Ex3dSourceCreateSuccess::enableVoicePriorityDecay>},
+            {"randomPositionListMaxLength", FieldKind::Uint32, {455}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&Ex3dSourceCreateSuccess::randomPositionListMaxLength>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceCreateSuccess::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&Ex3dSourceCreateSuccess::workSize>},
+            {"sourceHn", FieldKind::Uint64, {49}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dSourceCreateSuccess::sourceHn>},
+        }},
         {526, "Ex3dListenerCreateSuccess", &typeid(Ex3dListenerCreateSuccess), false, {
             {"listenerHn", FieldKind::Uint64, {50}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dListenerObject::listenerHn>},
             {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dListenerCreateSuccess::work>},
@@ -677,6 +2064,39 @@ inline const std::vector<ClassCase>& TableClassCases()
         {528, "Ex3dSourceListCreateSuccess", &typeid(Ex3dSourceListCreateSuccess), false, {}},
         {529, "Ex3dTransceiverCreateSuccess", &typeid(Ex3dTransceiverCreateSuccess), false, {
             {"transceiverHn", FieldKind::Uint64, {232}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&Ex3dTransceiverObject::transceiverHn>},
+        }},
+        {536, "ExPlayerCreateSuccess", &typeid(ExPlayerCreateSuccess), false, {
+            {"enableAudioSyncedTimer", FieldKind::Uint32, {471}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerCreateSuccess::enableAudioSyncedTimer>},
+            {"maxTavens", FieldKind::Uint8, {248}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExPlayerCreateSuccess::maxTavens>},
+            {"maxPath", FieldKind::Uint16, {30}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExPlayerCreateSuccess::maxPath>},
+            {"maxPathStrings", FieldKind::Uint16, {40}, Occurrence::Last, 0, true, Integer(std::uint16_t(0)), &ReadField<&ExPlayerCreateSuccess::maxPathStrings>},
+            {"updatesTime", FieldKind::Uint8, {41}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExPlayerCreateSuccess::updatesTime>},
+            {"voiceAllocationMethod", FieldKind::Uint32, {472}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerCreateSuccess::voiceAllocationMethod>},
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerCreateSuccess::playerHn>},
+        }},
+        {537, "ExKcbLoadKcbFileSuccess", &typeid(ExKcbLoadKcbFileSuccess), false, {
+            {"kcbHn", FieldKind::Uint64, {64}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbLoadKcbFileSuccess::kcbHn>},
+            {"kcbBinderHn", FieldKind::Uint64, {473}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbLoadKcbFileSuccess::kcbBinderHn>},
+            {"kcbPath", FieldKind::Text, {62}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKcbLoadKcbFileSuccess::kcbPath>},
+            {"kwbBinderHn", FieldKind::Uint64, {474}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbLoadKcbFileSuccess::kwbBinderHn>},
+            {"kwbPath", FieldKind::Text, {60}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKcbLoadKcbFileSuccess::kwbPath>},
+            {"work", FieldKind::Uint64, {47}, Occurrence::Last, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExKcbLoadKcbFileSuccess::work>},
+            {"workSize", FieldKind::Uint32, {48}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExKcbLoadKcbFileSuccess::workSize>},
+        }},
+        {541, "ExPlayerStartSuccess", &typeid(ExPlayerStartSuccess), false, {
+            {"playerHn", FieldKind::Uint64, {42}, Occurrence::First, 0, true, Integer(std::uint64_t(0)), &ReadField<&ExPlayerObject::playerHn>},
+            {"playbackId", FieldKind::Uint32, {51}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&ExPlayerStartSuccess::playbackId>},
+        }},
+        {542, "SorvCreateSuccess", &typeid(SorvCreateSuccess), false, {
+            {"identifier", FieldKind::Uint32, {26}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&SorvCreateSuccess::identifier>},
+            {"maxStreams", FieldKind::Uint32, {27}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&SorvCreateSuccess::maxStreams>},
+            {"maxBps", FieldKind::Uint32, {28}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&SorvCreateSuccess::maxBps>},
+            {"sorvId", FieldKind::Uint32, {29}, Occurrence::Last, 0, true, Integer(std::uint32_t(0)), &ReadField<&SorvCreateSuccess::sorvId>},
+        }},
+        {543, "ExKsrRackSetBusMuteByName", &typeid(ExKsrRackSetBusMuteByName), false, {
+            {"rackId", FieldKind::Int32, {250}, Occurrence::Last, 0, true, Integer(std::int32_t(-1)), &ReadField<&ExKsrRackIdObject::rackId>},
+            {"busName", FieldKind::Text, {187}, Occurrence::Last, 0, true, FieldValue{std::string()}, &ReadField<&ExKsrRackSetBusMuteByName::busName>},
+            {"mute", FieldKind::Uint8, {127}, Occurrence::Last, 0, true, Integer(std::uint8_t(0)), &ReadField<&ExKsrRackSetBusMuteByName::mute>},
         }},
     };
     return cases;

@@ -13,9 +13,11 @@ namespace {
 std::atomic<RecordReportFunc> gReport{nullptr};
 
 // The bytes of the item's value at `at` (just after its id) when they lie
-// within the area ending at `end`.
+// within the area ending at `end`. An array whose count claims more items
+// than the area holds keeps the whole items that are there: `items` gives
+// how many, and the item takes the rest of the area.
 bool ValueBytes(const std::uint8_t* record, std::size_t at, std::size_t end, std::int32_t type, bool narrowHandles,
-                std::size_t* bytes)
+                std::size_t* bytes, std::size_t* items = nullptr)
 {
     std::size_t n = 0;
     switch (type) {
@@ -39,6 +41,14 @@ bool ValueBytes(const std::uint8_t* record, std::size_t at, std::size_t end, std
         const std::size_t count = ReadBigEndian(record + at, 2);
         const std::size_t unit = type == QIVKESTO_MONITOR_TYPE_STRING ? 1 : type == QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY ? 12 : 4;
         n = 2 + count * unit;
+        if (items != nullptr)
+            *items = count;
+        if (type != QIVKESTO_MONITOR_TYPE_STRING && n > end - at) {
+            const std::size_t present = (end - at - 2) / unit;
+            if (items != nullptr)
+                *items = present;
+            n = end - at;
+        }
         break;
     }
     default: return false;
@@ -155,7 +165,8 @@ ParameterList Decode(const std::uint8_t* record, std::size_t size, std::uint8_t*
         const std::int32_t type = ParameterType(entry.id);
         const std::uint8_t* value = record + at + 2;
         std::size_t bytes = 0;
-        ValueBytes(record, at + 2, end, type, narrowHandles, &bytes);
+        std::size_t items = 0;
+        ValueBytes(record, at + 2, end, type, narrowHandles, &bytes, &items);
         switch (type) {
         case QIVKESTO_MONITOR_TYPE_U8: entry.integer = value[0]; break;
         case QIVKESTO_MONITOR_TYPE_S16: entry.integer = ReadBigEndian(value, 2); break;
@@ -185,7 +196,7 @@ ParameterList Decode(const std::uint8_t* record, std::size_t size, std::uint8_t*
                 entry.vector[i] = static_cast<std::uint32_t>(ReadBigEndian(value + 4 * i, 4));
             break;
         default:
-            entry.count = static_cast<std::uint16_t>(ReadBigEndian(value, 2));
+            entry.count = static_cast<std::uint16_t>(items);
             entry.data = value + 2;
             break;
         }

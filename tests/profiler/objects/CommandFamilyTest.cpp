@@ -215,32 +215,33 @@ TEST(CommandFamilyTest, EachClassKeepsTheOccurrenceItsFamilyGivesAndIgnoresWhatI
 
 // Counts that claim more than the record holds, and items of one layout sent
 // in another: each object is made, reads nothing outside its copy (the
-// sanitizers watch), and keeps what came before the broken item.
+// sanitizers watch), keeps what came before the broken item, and an array
+// keeps the whole items the record holds.
 TEST(CommandFamilyTest, CountsThatLieAreReadOnlyAsFarAsTheRecordGoes)
 {
     const Case cases[] = {
         {"a bus matrix of five with room for three", RecordBuilder(2422).Text(kBusName, "Master").Raw(CountedItems(kBusMatrix, 5, 12)),
          As<ExKsrRackSetBusMatrixByName>([](const auto& o) {
              EXPECT_EQ(o.busName, "Master");
-             EXPECT_TRUE(o.busMatrix.empty());
-             EXPECT_EQ(o.GetParameters().size(), 1U);
+             EXPECT_EQ(o.busMatrix.size(), 3U);
+             EXPECT_EQ(o.GetParameters().size(), 2U);
          })},
         {"a rack-id array of five with room for three", RecordBuilder(2298).Handle(kPlayerHn, 4).Raw(CountedItems(kKsrRackIdArray, 5, 12)),
          As<ExPlayerSetKsrRackIdArray>([](const auto& o) {
              EXPECT_EQ(o.playerHn, 4U);
-             EXPECT_TRUE(o.ksrRackIdArray.empty());
+             EXPECT_EQ(o.ksrRackIdArray.size(), 3U);
          })},
         {"an angle array whose count is all ones", RecordBuilder(2383).U8(kSpeakerSystem, 1).Raw(CountedItems(kAngleArray, 0xFFFF, 24)),
          As<ExSetSpeakerAngleArray>([](const auto& o) {
              EXPECT_EQ(o.speakerSystem, 1U);
-             EXPECT_TRUE(o.angleArray.empty());
+             EXPECT_EQ(o.angleArray.size(), 6U);
          })},
         // Three 4-byte items as a type-10 array would hold them: the list
-        // wants 36 bytes and the record has 12.
+        // wants 36 bytes and the record has 12, one whole vector.
         {"a position list laid out as a type-10 array", RecordBuilder(2340).Handle(kSourceHn, 3).Raw(CountedItems(kVectorArray, 3, 12)),
          As<Ex3dSourceSetRandomPositionList>([](const auto& o) {
              EXPECT_EQ(o.sourceHn, 3U);
-             EXPECT_TRUE(o.vectorArray.empty());
+             EXPECT_EQ(o.vectorArray.size(), 1U);
          })},
         // Followed by enough bytes, the list takes them as its vectors and
         // the walk ends inside the record.

@@ -183,8 +183,13 @@ void WriteTransferResult(bool ok, std::int64_t size)
 }
 
 // Until the mixer builds the KCF's buses on its racks a cue's sends reach no
-// bus, so a preview player also sends to rack 0's master bus.
-void RoutePreviewPlayer(QivKestoExPlayerHn player) { qivKestoExPlayer_SetBusSendLevel(player, 0, 1.0F); }
+// bus, so a preview player also sends to rack 0's master bus (which the
+// registered KCF names: at every start, since the player may come first).
+void RoutePreviewPlayer(QivKestoExPlayerHn player)
+{
+    if (qivKestoExKcf_IsRegistered(0) != 0)
+        qivKestoExPlayer_SetBusSendLevel(player, 0, 1.0F);
+}
 
 PreviewPlayer* PlayerOf(Preview& p, std::uint32_t target)
 {
@@ -398,7 +403,6 @@ int CreatePlayer(Preview& p, std::uint32_t target, bool with3d)
     }
     // The tool tells its players' playbacks apart by this context.
     qivKestoExPlayer_SetPreviewContext(entry.player, static_cast<std::int32_t>(QIVKESTO_ITEM_BIT | item));
-    RoutePreviewPlayer(entry.player);
     p.players[item] = entry;
     return 1;
 }
@@ -412,7 +416,7 @@ int ExecutePlayerCommand(Preview& p, std::uint16_t code, PreviewPlayer& e, const
     case 1010:
         qivKestoExPlayer_SetTavenControlValue(player, static_cast<std::uint32_t>(IntOr(r, QIVKESTO_PARAM_TAVEN_CONTROL_ID, 0)),
                                               FloatOr(r, QIVKESTO_PARAM_TAVEN_CONTROL, 0.0F));
-        qivKestoExPlayer_Update(player);
+        qivKestoExPlayer_UpdateAll(player);
         return 1;
     case 1012:
     case 1013:
@@ -450,6 +454,7 @@ int ExecutePlayerCommand(Preview& p, std::uint16_t code, PreviewPlayer& e, const
         RoutePreviewPlayer(player);
         return 1;
     case 1026: {
+        RoutePreviewPlayer(player);
         const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
         if (id == QIVKESTOEX_INVALID_PLAYBACK_ID)
             return 0;
@@ -462,7 +467,7 @@ int ExecutePlayerCommand(Preview& p, std::uint16_t code, PreviewPlayer& e, const
         return 1;
     case 1040:
         qivKestoExPlayer_SetVolume(player, FloatOr(r, QIVKESTO_PARAM_VOLUME, 1.0F));
-        qivKestoExPlayer_Update(player);
+        qivKestoExPlayer_UpdateAll(player);
         return 1;
     case 1045: qivKestoExPlayer_Pause(player, static_cast<std::int32_t>(IntOr(r, QIVKESTO_PARAM_SW, 0))); return 1;
     case 1048:

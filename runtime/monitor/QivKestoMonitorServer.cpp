@@ -61,14 +61,19 @@ void Report(int event, const char* text)
         callback(gCallbackUser.load(), event, text);
 }
 
+// Starts listening and waits (at most five seconds) until the listener
+// listens or fails.
 bool Listen(MonitorServer* s)
 {
     qivPkxServer_StartWaitForConnection(s->pkx, s->address, s->port);
-    for (int i = 0; i < 500; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
         if (qivPkxServer_IsListening(s->pkx))
             return true;
-        if (qivPkxServer_WaitWhileStatus(s->pkx, QIV_PKX_STATE_WAITING, 10) == QIV_PKX_STATE_ERROR)
+        const int state = qivPkxServer_GetStatus(s->pkx);
+        if (state == QIV_PKX_STATE_ERROR)
             return false;
+        qivPkxServer_WaitWhileStatus(s->pkx, state, 5);
     }
     return qivPkxServer_IsListening(s->pkx);
 }
@@ -103,7 +108,9 @@ void ReceiveThread(void* argument)
             state = qivPkxServer_WaitWhileStatus(s->pkx, state, 20);
         if (s->stopping)
             break;
-        if (state == QIV_PKX_STATE_READING && !peer) {
+        // A new peer, seen reading or (when its first bytes came at once)
+        // with them in hand.
+        if ((state == QIV_PKX_STATE_READING || state == QIV_PKX_STATE_RECEIVED) && !peer) {
             peer = true;
             assembly.clear();
             if (m != nullptr) {
@@ -114,7 +121,8 @@ void ReceiveThread(void* argument)
             char address[32] = {};
             qivPkxServer_GetPeerAddress(s->pkx, address, sizeof address);
             Report(1, address);
-            continue;
+            if (state == QIV_PKX_STATE_READING)
+                continue;
         }
         if (state == QIV_PKX_STATE_ERROR || state == QIV_PKX_STATE_IDLE) {
             if (peer) {

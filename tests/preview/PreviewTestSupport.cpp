@@ -60,8 +60,10 @@ const Bytes& LoopbackPeer::Received(std::chrono::milliseconds within)
         if (Net::WaitSocketReadable(connection_, 5) != 1)
             continue;
         const long n = Net::ReceiveFromSocket(connection_, buffer, sizeof buffer);
-        if (n <= 0)
+        if (n <= 0) {
+            peerClosed_ = true;
             break;
+        }
         received_.insert(received_.end(), buffer, buffer + n);
     }
     return received_;

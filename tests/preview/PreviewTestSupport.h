@@ -44,6 +44,8 @@ public:
     // declared sizes.
     std::vector<Bytes> Packets();
     void ClearReceived() { received_.clear(); }
+    // Whether a read found the connection closed by the other side.
+    bool PeerClosed() const { return peerClosed_; }
     void CloseConnection();
 
 private:
@@ -51,6 +53,7 @@ private:
     Qivx::Platform::SocketHandle connection_ = Qivx::Platform::kNoSocket;
     std::uint16_t port_ = 0;
     Bytes received_;
+    bool peerClosed_ = false;
 };
 
 // A parameter packet built with the shared writer.

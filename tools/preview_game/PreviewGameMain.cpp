@@ -35,9 +35,10 @@ void PrintLine(const char* format, const char* text)
     std::fflush(stdout);
 }
 
-void ReportRuntimeMessage(const char* message, std::int64_t value1, std::int64_t value2, const void*)
+// The runtime formats a message's values before it reports it.
+void ReportRuntimeMessage(const char* message, std::int64_t, std::int64_t, const void*)
 {
-    std::fprintf(stderr, "preview_game: %s\n", qivErr_FormatMessage(message, value1, value2));
+    std::fprintf(stderr, "preview_game: %s\n", message != nullptr ? message : "");
     std::fflush(stderr);
 }
 

@@ -47,6 +47,13 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         outgoing_.push_back(packet);
     }
+    // Sends the packet again at every turn of its loop (about every 10 ms)
+    // while a connection stands.
+    void Repeat(const Bytes& packet)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        repeated_ = packet;
+    }
 
 private:
     void Run()
@@ -65,6 +72,8 @@ private:
                 for (const Bytes& packet : outgoing_)
                     Net::SendAllToSocket(connection_, packet.data(), packet.size());
                 outgoing_.clear();
+                if (!repeated_.empty())
+                    Net::SendAllToSocket(connection_, repeated_.data(), repeated_.size());
             }
             if (Net::WaitSocketReadable(connection_, 10) != 1)
                 continue;
@@ -104,6 +113,7 @@ private:
     Bytes received_;
     std::mutex lock_;
     std::vector<Bytes> outgoing_;
+    Bytes repeated_;
     std::thread thread_;
 };
 
@@ -308,4 +318,57 @@ TEST_F(QivKestoPreviewInterfaceTest, RuntimeMessagesAreFormattedPerThread)
     first.join();
     EXPECT_EQ(gFirstSeen, "W0000000001:first 1");
     qivKestoPreview_SetRuntimeErrorHandler(&iface, 0, nullptr);
+}
+
+TEST_F(QivKestoPreviewInterfaceTest, ConcurrencyBothSlotsTakeCommandsFromTwoThreadsAndCloseWhileReportsArrive)
+{
+    // Slot 1: a game over TCP that reports playbacks without pause.
+    FakeTarget game(QIVKESTO_PROTOCOL_VERSION);
+    const std::uint8_t guid[16] = {3};
+    game.Repeat(PacketBuilder(QIVKESTO_PACKET_PLAYBACK_STARTED)
+                    .Int(QIVKESTO_PARAM_PLAYBACK_ID, 1)
+                    .Guid(QIVKESTO_PARAM_GUID, guid)
+                    .Int(QIVKESTO_PARAM_PREVIEW_CONTEXT, 0x80000001u)
+                    .Build());
+    const std::int32_t remote = OpenTo(game, 1);
+    ASSERT_GT(remote, 0);
+    // Slot 0: the runtime of this process, set up for preview.
+    const std::int32_t local = qivKestoPreview_Open(&iface, "", 0, 1);
+    ASSERT_GT(local, 0);
+    HostConnector* localConnector = qivKestoPreview_FindConnector(&iface, local);
+    HostConnector* remoteConnector = qivKestoPreview_FindConnector(&iface, remote);
+    ASSERT_NE(localConnector, nullptr);
+    ASSERT_NE(remoteConnector, nullptr);
+    ASSERT_NE(localConnector->SetupPreview(KfPreviewRuntimeConfig{}), 0);
+    localConnector->AllocateWaveVoicePool(4);
+
+    std::thread first([&] {
+        for (int i = 0; i < 40; ++i) {
+            const std::uint32_t player = localConnector->CreatePlayer();
+            localConnector->SetPlayerVolume(player, 0.5F);
+            localConnector->StartPlayer(player);
+            localConnector->StopPlayer(player);
+            localConnector->DestroyPlayer(player);
+            qivKestoPreview_IsConnected(&iface, local);
+        }
+    });
+    std::thread second([&] {
+        for (int i = 0; i < 200; ++i) {
+            const std::uint32_t player = remoteConnector->CreatePlayer();
+            remoteConnector->StartPlayer(player);
+            remoteConnector->SetGameVariableById(static_cast<std::uint32_t>(i), 0.25F);
+            std::vector<QivKestoPreviewPlayback> playbacks;
+            qivKestoPreview_GetPlaybacks(&iface, &playbacks, remote);
+            qivKestoPreview_GetCpuLoad(&iface, remote, nullptr);
+        }
+    });
+    first.join();
+    second.join();
+    EXPECT_TRUE(WaitUntil([&] {
+        std::vector<QivKestoPreviewPlayback> playbacks;
+        qivKestoPreview_GetPlaybacks(&iface, &playbacks, remote);
+        return playbacks.size() == 1;
+    }));
+    EXPECT_EQ(qivKestoPreview_Close(&iface, remote), 1);
+    EXPECT_EQ(qivKestoPreview_Close(&iface, local), 1);
 }

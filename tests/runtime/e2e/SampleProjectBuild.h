@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct SampleProjectBuild {
                                           bool head = false) const;
 
     static const SampleProjectBuild& Get();
+    // A build of another copy whose files `edit` changes first (given the
+    // copy's project folder); the copy is removed at exit as well.
+    static const SampleProjectBuild& GetEdited(const std::string& name,
+                                               const std::function<void(const std::filesystem::path&)>& edit);
 };
 
 } // namespace QivTest

@@ -187,21 +187,32 @@ std::int32_t OnTrackMute(std::uint32_t connectionId, std::uint16_t track, std::u
 
 std::int32_t OnWaveBankInfo(std::uint32_t, std::int32_t, const char*, const std::uint8_t*) { return 1; }
 
+namespace {
+
+// Calls f with each record of the connection, in order, under the lock.
+template <typename F>
+void ForEachRecord(QivKestoPreviewInterface* iface, std::int32_t connectionId, F&& f)
+{
+    if (!Usable(iface))
+        return;
+    InterfaceGuard guard(iface);
+    if (QivKestoPreviewTracker* tracker = Find(iface, connectionId))
+        for (const auto& playback : tracker->playbacks)
+            f(*playback);
+}
+
+} // namespace
+
 void qivKestoPreview_GetPlaybackIds(QivKestoPreviewInterface* iface, std::vector<std::int32_t>* ids,
                                     std::int32_t connectionId, const std::uint8_t* guid, std::int32_t playerId)
 {
     if (ids == nullptr)
         return;
     ids->clear();
-    if (!Usable(iface))
-        return;
-    InterfaceGuard guard(iface);
-    QivKestoPreviewTracker* tracker = Find(iface, connectionId);
-    if (tracker == nullptr)
-        return;
-    for (const auto& playback : tracker->playbacks)
-        if (playback->playerId == playerId && SameGuid(playback->guid, guid))
-            ids->push_back(playback->playbackId);
+    ForEachRecord(iface, connectionId, [&](const QivKestoPreviewPlayback& playback) {
+        if (playback.playerId == playerId && SameGuid(playback.guid, guid))
+            ids->push_back(playback.playbackId);
+    });
 }
 
 void qivKestoPreview_GetPlaybacks(QivKestoPreviewInterface* iface, std::vector<QivKestoPreviewPlayback>* playbacks,
@@ -210,34 +221,34 @@ void qivKestoPreview_GetPlaybacks(QivKestoPreviewInterface* iface, std::vector<Q
     if (playbacks == nullptr)
         return;
     playbacks->clear();
-    if (!Usable(iface))
-        return;
-    InterfaceGuard guard(iface);
-    QivKestoPreviewTracker* tracker = Find(iface, connectionId);
-    if (tracker == nullptr)
-        return;
-    for (const auto& playback : tracker->playbacks)
-        playbacks->push_back(*playback);
+    ForEachRecord(iface, connectionId, [&](const QivKestoPreviewPlayback& playback) { playbacks->push_back(playback); });
 }
 
-std::int32_t qivKestoPreview_GetPlaybackTime(QivKestoPreviewInterface* iface, std::int32_t connectionId,
-                                             std::int32_t playerId, const std::uint8_t* guid)
+namespace {
+
+// The low 32 bits of the time of the last match, -1 for none.
+std::int32_t LastTime(QivKestoPreviewInterface* iface, std::int32_t connectionId, const std::int32_t* playerId,
+                      const std::uint8_t* guid)
 {
     if (!Usable(iface))
         return -1;
     InterfaceGuard guard(iface);
-    const QivKestoPreviewPlayback* last = LastMatch(iface, connectionId, &playerId, guid);
+    const QivKestoPreviewPlayback* last = LastMatch(iface, connectionId, playerId, guid);
     return last != nullptr ? static_cast<std::int32_t>(last->time & 0xFFFFFFFF) : -1;
+}
+
+} // namespace
+
+std::int32_t qivKestoPreview_GetPlaybackTime(QivKestoPreviewInterface* iface, std::int32_t connectionId,
+                                             std::int32_t playerId, const std::uint8_t* guid)
+{
+    return LastTime(iface, connectionId, &playerId, guid);
 }
 
 std::int32_t qivKestoPreview_GetPlaybackTimeByGuid(QivKestoPreviewInterface* iface, std::int32_t connectionId,
                                                    const std::uint8_t* guid)
 {
-    if (!Usable(iface))
-        return -1;
-    InterfaceGuard guard(iface);
-    const QivKestoPreviewPlayback* last = LastMatch(iface, connectionId, nullptr, guid);
-    return last != nullptr ? static_cast<std::int32_t>(last->time & 0xFFFFFFFF) : -1;
+    return LastTime(iface, connectionId, nullptr, guid);
 }
 
 std::int32_t qivKestoPreview_GetPlaybackStatus(QivKestoPreviewInterface* iface, std::int32_t connectionId,

@@ -95,6 +95,20 @@ HostPacketItem HostPacketItem::Vector(std::uint16_t id, const float* xyz)
     return item;
 }
 
+void HostPacketItem::WriteAll(QivKestoPacketWriter& writer, const HostPacketItem* items, std::int32_t count)
+{
+    for (std::int32_t i = 0; i < count; ++i) {
+        const HostPacketItem& item = items[i];
+        switch (item.kind) {
+        case Kind::Integer: writer.Integer(item.id, item.integer); break;
+        case Kind::Real: writer.Float(item.id, item.real[0]); break;
+        case Kind::Text: writer.Text(item.id, item.text, item.length); break;
+        case Kind::Bytes16: writer.Bytes16(item.id, item.bytes); break;
+        case Kind::Vector: writer.Vector(item.id, item.real[0], item.real[1], item.real[2]); break;
+        }
+    }
+}
+
 std::int64_t HostPacketItem::Bytes() const
 {
     return kind == Kind::Text ? qivKestoPacket_TextItemBytes(length) : qivKestoPacket_ItemBytes(id);
@@ -247,29 +261,17 @@ QivKestoPreviewItem* HostConnector::FindItem(QivList& list, std::uint32_t id) co
     return nullptr;
 }
 
-bool HostConnector::HasPlayer(std::uint32_t player)
+bool HostConnector::ListHolds(QivList& list, std::uint32_t id)
 {
     qivCs_Enter(stateLock_);
-    const bool found = FindItem(players_, player) != nullptr;
+    const bool found = FindItem(list, id) != nullptr;
     qivCs_Leave(stateLock_);
     return found;
 }
 
-bool HostConnector::HasVoicePool(std::uint32_t pool)
-{
-    qivCs_Enter(stateLock_);
-    const bool found = FindItem(voicePools_, pool) != nullptr;
-    qivCs_Leave(stateLock_);
-    return found;
-}
-
-bool HostConnector::HasDataItem(std::uint32_t item)
-{
-    qivCs_Enter(stateLock_);
-    const bool found = FindItem(dataItems_, item) != nullptr;
-    qivCs_Leave(stateLock_);
-    return found;
-}
+bool HostConnector::HasPlayer(std::uint32_t player) { return ListHolds(players_, player); }
+bool HostConnector::HasVoicePool(std::uint32_t pool) { return ListHolds(voicePools_, pool); }
+bool HostConnector::HasDataItem(std::uint32_t item) { return ListHolds(dataItems_, item); }
 
 std::int32_t HostConnector::GetPlayerStatus(std::uint32_t player)
 {
@@ -333,25 +335,8 @@ std::int32_t HostConnector::BuildAndSendPacket(std::uint16_t kind, std::uint8_t 
     const std::int64_t size = qivKestoPacket_SizeFor(parameterBytes);
     std::vector<std::uint8_t> packet(static_cast<std::size_t>(size));
     QivKestoPacketWriter writer(packet.data(), size);
-    for (std::int32_t i = 0; i < itemCount && items != nullptr; ++i) {
-        const HostPacketItem& item = items[i];
-        switch (item.kind) {
-        case HostPacketItem::Kind::Integer: writer.Integer(item.id, item.integer); break;
-        case HostPacketItem::Kind::Real: writer.Float(item.id, item.real[0]); break;
-        case HostPacketItem::Kind::Text: writer.Text(item.id, item.text, item.length); break;
-        case HostPacketItem::Kind::Bytes16: writer.Bytes16(item.id, item.bytes); break;
-        case HostPacketItem::Kind::Vector: writer.Vector(item.id, item.real[0], item.real[1], item.real[2]); break;
-        }
-    }
-    QivKestoPacketHeader header;
-    header.kind = kind;
-    header.handleWidth = QIVKESTO_PACKET_HANDLE_WIDTH;
-    header.category = category;
-    header.timeStamp = timeStamp;
-    header.code = code;
-    header.targetId = targetId;
-    header.threadId = threadId;
-    if (!writer.Finish(header)) {
+    HostPacketItem::WriteAll(writer, items, items != nullptr ? itemCount : 0);
+    if (!writer.Finish(qivKestoPacket_ParameterHeader(kind, category, timeStamp, code, targetId, threadId))) {
         // A packet cut at its size would carry a damaged last item: it is
         // not sent at all.
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2014011622:Packet buffer overflow.");
@@ -371,62 +356,62 @@ std::int32_t HostConnector::SendDataChunked(const void* data, std::int64_t size,
     const std::int64_t bytes = items[0].Bytes() + items[1].Bytes();
     if (BuildAndSendPacket(beginKind, 0, target, 0, 0, QIVKESTO_PACKET_UPLOAD_CODE, bytes, 2, items) == 0)
         return 1;
+    SendChunks(data, size, chunkKind, target);
+    return inProcess_ ? lastChunkResult_ : 1;
+}
+
+bool HostConnector::SendChunks(const void* data, std::int64_t size, std::uint16_t chunkKind, std::uint32_t target)
+{
     const auto* at = static_cast<const std::uint8_t*>(data);
     if (inProcess_) {
+        // One chunk with everything, not rounded.
         std::vector<std::uint8_t> chunk(static_cast<std::size_t>(size + QIVKESTO_PACKET_HEADER_SIZE));
         qivKestoPacket_PutChunkHeader(chunk.data(), chunkKind, target, size);
         if (size > 0)
             std::memcpy(chunk.data() + QIVKESTO_PACKET_HEADER_SIZE, at, static_cast<std::size_t>(size));
-        return monitor_ != nullptr ? monitor_->ExecuteCommand(chunk.data(), static_cast<std::int64_t>(chunk.size())) : 0;
+        lastChunkResult_ =
+            monitor_ != nullptr ? monitor_->ExecuteCommand(chunk.data(), static_cast<std::int64_t>(chunk.size())) : 0;
+        return lastChunkResult_ != 0;
     }
     for (std::int64_t done = 0; done < size;) {
         const std::int64_t filled = qivKestoPacket_SocketChunkBytes(size - done);
         const std::int64_t part = std::min(filled, size - done);
         if (!SendChunkLocked(chunkKind, target, at + done, part, filled))
-            break;
+            return false;
         done += part;
     }
-    return 1;
+    return true;
 }
 
 std::int32_t HostConnector::SendConfigurationData(std::int64_t size, const void* data)
 {
     const HostPacketItem item = HostPacketItem::Int(QIVKESTO_PARAM_SIZE, static_cast<std::uint64_t>(size));
-    std::int32_t result = BuildAndSendPacket(QIVKESTO_PACKET_KCF_DATA, 0, 0, 0, 0, 0, item.Bytes(), 1, &item);
+    const std::int32_t result = BuildAndSendPacket(QIVKESTO_PACKET_KCF_DATA, 0, 0, 0, 0, 0, item.Bytes(), 1, &item);
     configurationSent_ = true;
     if (result == 0)
         return 0;
-    const auto* at = static_cast<const std::uint8_t*>(data);
-    const std::uint16_t chunkKind = QIVKESTO_PACKET_KCF_DATA + 2;
-    if (inProcess_) {
-        std::vector<std::uint8_t> chunk(static_cast<std::size_t>(size + QIVKESTO_PACKET_HEADER_SIZE));
-        qivKestoPacket_PutChunkHeader(chunk.data(), chunkKind, 0, size);
-        if (size > 0)
-            std::memcpy(chunk.data() + QIVKESTO_PACKET_HEADER_SIZE, at, static_cast<std::size_t>(size));
-        return monitor_ != nullptr ? monitor_->ExecuteCommand(chunk.data(), static_cast<std::int64_t>(chunk.size())) : 0;
-    }
-    for (std::int64_t done = 0; done < size;) {
-        const std::int64_t filled = qivKestoPacket_SocketChunkBytes(size - done);
-        const std::int64_t part = std::min(filled, size - done);
-        if (!SendChunkLocked(chunkKind, 0, at + done, part, filled)) {
-            result = 0;
-            break;
-        }
-        done += part;
-    }
-    return result;
+    const bool sent = SendChunks(data, size, QIVKESTO_PACKET_KCF_DATA + 2, 0);
+    return inProcess_ ? lastChunkResult_ : (sent ? result : 0);
+}
+
+std::uint32_t HostConnector::AppendDataItem()
+{
+    QivKestoPreviewItem* item = QivKestoPreviewItem::Create(QivKestoPreviewItemKind::Data);
+    if (item == nullptr)
+        return 0;
+    const std::uint32_t id = item->id;
+    qivCs_Enter(stateLock_);
+    dataItems_.Append(item);
+    qivCs_Leave(stateLock_);
+    return id;
 }
 
 std::uint32_t HostConnector::SendCueSheetData(std::int64_t size, const void* data, std::uint32_t itemId)
 {
     if (config_.mode == 0) {
-        QivKestoPreviewItem* item = QivKestoPreviewItem::Create(QivKestoPreviewItemKind::Data);
-        if (item == nullptr)
+        const std::uint32_t id = AppendDataItem();
+        if (id == 0)
             return 0;
-        const std::uint32_t id = item->id;
-        qivCs_Enter(stateLock_);
-        dataItems_.Append(item);
-        qivCs_Leave(stateLock_);
         if (SendDataChunked(data, size, id, QIVKESTO_PACKET_NEW_KCB_DATA, QIVKESTO_PACKET_NEW_KCB_DATA + 2, 0) != 0)
             return id;
         qivCs_Enter(stateLock_);
@@ -471,13 +456,9 @@ std::int32_t HostConnector::SendRequestedData(bool isConfiguration, std::int64_t
         configurationSent_ = true;
         return result;
     }
-    QivKestoPreviewItem* item = QivKestoPreviewItem::Create(QivKestoPreviewItemKind::Data);
-    if (item == nullptr)
+    const std::uint32_t id = AppendDataItem();
+    if (id == 0)
         return 0;
-    const std::uint32_t id = item->id;
-    qivCs_Enter(stateLock_);
-    dataItems_.Append(item);
-    qivCs_Leave(stateLock_);
     SendDataChunked(data, size, id, QIVKESTO_PACKET_REQUESTED_KCB, QIVKESTO_PACKET_REQUESTED_KCB + 2, requestId);
     return static_cast<std::int32_t>(id);
 }

@@ -87,6 +87,7 @@ struct HostPacketItem {
     static HostPacketItem Vector(std::uint16_t id, const float* xyz);
     // Bytes of the item, its id included.
     std::int64_t Bytes() const;
+    static void WriteAll(QivKestoPacketWriter& writer, const HostPacketItem* items, std::int32_t count);
 };
 
 // The thirty values of the preview runtime's set-up, each in the type of
@@ -308,6 +309,9 @@ protected:
     virtual void OnProtocolError() {}
     // Sends under the send lock (one packet at a time on the wire).
     bool SendLocked(std::uint16_t kind, const void* data, std::int64_t size);
+    // An upload's data after its begin packet: one chunk in process, else
+    // chunks by the socket rule; false when a send failed.
+    bool SendChunks(const void* data, std::int64_t size, std::uint16_t chunkKind, std::uint32_t target);
     // The chunk header and its bytes, together, under the send lock.
     bool SendChunkLocked(std::uint16_t kind, std::uint32_t targetId, const void* data, std::int64_t bytes,
                          std::int64_t filled);
@@ -316,6 +320,8 @@ protected:
     HostConnectorConfig config_;
     bool inProcess_ = false;
     std::atomic<bool> connected_{false};
+    // The monitor's answer to the last chunk sent in process.
+    std::int32_t lastChunkResult_ = 0;
     QivKestoMonitorLoc* monitor_ = nullptr;
     QivSjRbf* receiveBuffer_ = nullptr;
     QivCs* stateLock_ = nullptr;
@@ -343,6 +349,9 @@ private:
     };
 
     QivKestoPreviewItem* FindItem(QivList& list, std::uint32_t id) const;
+    bool ListHolds(QivList& list, std::uint32_t id);
+    // A new data item in the list; its id, 0 when none could be made.
+    std::uint32_t AppendDataItem();
     // Sends a preview command; the count of parameter bytes comes from the
     // items.
     std::int32_t SendCommand(std::uint16_t code, std::uint32_t targetId, std::initializer_list<HostPacketItem> items);

@@ -221,15 +221,9 @@ std::int64_t HostConnector_PC::SendRawData(std::uint32_t itemId, std::int64_t si
     const HostPacketItem item = HostPacketItem::Int(QIVKESTO_PARAM_SIZE, static_cast<std::uint64_t>(size));
     if (BuildAndSendPacket(QIVKESTO_PACKET_RAW_DATA, 0, 0, 0, 0, 0, item.Bytes(), 1, &item) == 0)
         return 0;
-    const auto* at = static_cast<const std::uint8_t*>(data);
-    std::int64_t last = 0;
-    for (std::int64_t done = 0; done < size;) {
-        const std::int64_t filled = qivKestoPacket_SocketChunkBytes(size - done);
-        const std::int64_t part = std::min(filled, size - done);
-        if (!SendChunkLocked(QIVKESTO_PACKET_RAW_DATA + 2, QIVKESTO_ITEM_BIT | itemId, at + done, part, filled))
-            break;
-        last = filled;
-        done += part;
-    }
-    return last;
+    if (!SendChunks(data, size, QIVKESTO_PACKET_RAW_DATA + 2, QIVKESTO_ITEM_BIT | itemId) || size <= 0)
+        return 0;
+    // The last chunk: the rest after the full ones, filled to 32.
+    const std::int64_t rest = size % QIVKESTO_PACKET_CHUNK_DATA_SIZE;
+    return rest == 0 ? QIVKESTO_PACKET_CHUNK_DATA_SIZE : qivKestoPacket_SocketChunkBytes(rest);
 }

@@ -272,15 +272,7 @@ bool qivKestoLog_WritePacket(std::uint16_t kind, std::uint8_t category, std::uin
     for (std::int32_t i = 0; i < count; ++i)
         if (params[i].id != 0 && params[i].id <= QIVKESTO_MONITOR_MAX_PARAMETER_ID)
             PutItem(writer, params[i]);
-    QivKestoPacketHeader header;
-    header.kind = kind;
-    header.handleWidth = QIVKESTO_PACKET_HANDLE_WIDTH;
-    header.category = category;
-    header.timeStamp = timeStamp;
-    header.code = code;
-    header.targetId = targetId;
-    header.threadId = threadId;
-    writer.Finish(header);
+    writer.Finish(qivKestoPacket_ParameterHeader(kind, category, timeStamp, code, targetId, threadId));
     qivSjRbf_PutChunk(monitor->GetSendRingBuffer(), QIVSJ_LINE_DATA, &chunk);
     qivKestoMonitor_UnlockSendBuffer();
     qivKestoMonitor_NotifyPacketWritten();

@@ -39,6 +39,20 @@ std::uint32_t FloatBits(double value)
 
 } // namespace
 
+QivKestoPacketHeader qivKestoPacket_ParameterHeader(std::uint16_t kind, std::uint8_t category, std::uint64_t timeStamp,
+                                                   std::uint16_t code, std::uint32_t targetId, std::uint64_t threadId)
+{
+    QivKestoPacketHeader header;
+    header.kind = kind;
+    header.handleWidth = QIVKESTO_PACKET_HANDLE_WIDTH;
+    header.category = category;
+    header.timeStamp = timeStamp;
+    header.code = code;
+    header.targetId = targetId;
+    header.threadId = threadId;
+    return header;
+}
+
 std::int64_t qivKestoPacket_SizeFor(std::int64_t parameterBytes)
 {
     return (std::max<std::int64_t>(parameterBytes, 0) + 39) / 8 * 8;

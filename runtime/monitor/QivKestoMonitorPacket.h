@@ -82,6 +82,9 @@ struct QivKestoPacketHeader {
     std::uint64_t threadId = 0;
 };
 
+// The header of a parameter packet (size and padding come from the writer).
+QivKestoPacketHeader qivKestoPacket_ParameterHeader(std::uint16_t kind, std::uint8_t category, std::uint64_t timeStamp,
+                                                   std::uint16_t code, std::uint32_t targetId, std::uint64_t threadId);
 // The packet size for `parameterBytes` bytes of items: the smallest
 // multiple of 8 that holds them after the header.
 std::int64_t qivKestoPacket_SizeFor(std::int64_t parameterBytes);

@@ -171,6 +171,11 @@ bool VectorOf(const Reader& r, std::uint16_t id, QivKestoExVector* out)
     return true;
 }
 
+// The vector items of the 3D commands: position, velocity, cone (or
+// front), in the order of their codes.
+constexpr std::uint16_t kVectorIds[3] = {QIVKESTO_PARAM_3D_POS_VECTOR_POSITION, QIVKESTO_PARAM_3D_POS_VECTOR_VELOCITY,
+                                         QIVKESTO_PARAM_3D_POS_VECTOR_CONE};
+
 void Warn(const char* format, std::int64_t code) { qivErr_Notify1(QIV_ERR_LEVEL_WARNING, format, code); }
 
 void WriteTransferResult(bool ok, std::int64_t size)
@@ -474,10 +479,7 @@ int ExecutePlayerCommand(Preview& p, std::uint16_t code, PreviewPlayer& e, const
     case 1049:
     case 1050: {
         QivKestoExVector v{};
-        const std::uint16_t id = code == 1048   ? QIVKESTO_PARAM_3D_POS_VECTOR_POSITION
-                                 : code == 1049 ? QIVKESTO_PARAM_3D_POS_VECTOR_VELOCITY
-                                                : QIVKESTO_PARAM_3D_POS_VECTOR_CONE;
-        if (e.source == nullptr || !VectorOf(r, id, &v))
+        if (e.source == nullptr || !VectorOf(r, kVectorIds[code - 1048], &v))
             return 0;
         if (code == 1048)
             qivKestoEx3dSource_SetPosition(e.source, &v);
@@ -677,10 +679,7 @@ int ExecuteCommand(QivKestoMonitorLoc* monitor, Preview& p, std::uint16_t code, 
     case 1054: {
         QivKestoExVector v{};
         QivKestoExVector top{};
-        const std::uint16_t id = code == 1052   ? QIVKESTO_PARAM_3D_POS_VECTOR_POSITION
-                                 : code == 1053 ? QIVKESTO_PARAM_3D_POS_VECTOR_VELOCITY
-                                                : QIVKESTO_PARAM_3D_POS_VECTOR_CONE;
-        if (p.listener == nullptr || !VectorOf(r, id, &v))
+        if (p.listener == nullptr || !VectorOf(r, kVectorIds[code - 1052], &v))
             return 0;
         if (code == 1052)
             qivKestoEx3dListener_SetPosition(p.listener, &v);
@@ -724,6 +723,17 @@ bool IsUploadBegin(std::uint16_t kind)
     }
 }
 
+// Registers the bytes as the preview's KCF in place of the one before.
+bool RegisterKcf(Preview& p, Bytes block, std::int64_t size)
+{
+    qivKestoEx_UnregisterKcf();
+    p.kcf.clear();
+    if (qivKestoEx_RegisterKcfData(block.get(), size) == 0)
+        return false;
+    p.kcf.push_back(std::move(block));
+    return true;
+}
+
 bool FinishUpload(Preview& p, Upload& u)
 {
     auto block = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(std::max<std::int64_t>(u.expected, 1)));
@@ -731,14 +741,8 @@ bool FinishUpload(Preview& p, Upload& u)
     const std::uint32_t item = ItemOf(u.target);
     switch (u.kind) {
     case QIVKESTO_PACKET_KCF_DATA:
-    case QIVKESTO_PACKET_REQUESTED_KCF: {
-        qivKestoEx_UnregisterKcf();
-        p.kcf.clear();
-        if (qivKestoEx_RegisterKcfData(block.get(), u.expected) == 0)
-            return false;
-        p.kcf.push_back(std::move(block));
-        return true;
-    }
+    case QIVKESTO_PACKET_REQUESTED_KCF:
+        return RegisterKcf(p, std::move(block), u.expected);
     case QIVKESTO_PACKET_KCF_UPDATE: {
         if (qivKestoExKcf_IsRegistered(0) == 0)
             return false;
@@ -754,12 +758,7 @@ bool FinishUpload(Preview& p, Upload& u)
             return true;
         }
         // Other table sizes need the pools carved again: registered anew.
-        qivKestoEx_UnregisterKcf();
-        p.kcf.clear();
-        if (qivKestoEx_RegisterKcfData(block.get(), u.expected) == 0)
-            return false;
-        p.kcf.push_back(std::move(block));
-        return true;
+        return RegisterKcf(p, std::move(block), u.expected);
     }
     case QIVKESTO_PACKET_KCB_UPDATE: {
         const auto found = p.data.find(item);

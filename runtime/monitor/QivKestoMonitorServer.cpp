@@ -90,9 +90,10 @@ void EndPeer(MonitorServer* s, QivKestoMonitorLoc* m, int event)
         s->queued = 0;
     }
     qivPkxServer_Close(s->pkx);
-    Report(event, "");
+    // Reported once the next peer can connect.
     if (!s->stopping)
         Listen(s);
+    Report(event, "");
 }
 
 void ReceiveThread(void* argument)

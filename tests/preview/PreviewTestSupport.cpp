@@ -145,15 +145,7 @@ Bytes PacketBuilder::Build() const
         bytes += item.Bytes();
     Bytes out(static_cast<std::size_t>(qivKestoPacket_SizeFor(bytes)));
     QivKestoPacketWriter writer(out.data(), static_cast<std::int64_t>(out.size()));
-    for (const HostPacketItem& item : items_) {
-        switch (item.kind) {
-        case HostPacketItem::Kind::Integer: writer.Integer(item.id, item.integer); break;
-        case HostPacketItem::Kind::Real: writer.Float(item.id, item.real[0]); break;
-        case HostPacketItem::Kind::Text: writer.Text(item.id, item.text, item.length); break;
-        case HostPacketItem::Kind::Bytes16: writer.Bytes16(item.id, item.bytes); break;
-        case HostPacketItem::Kind::Vector: writer.Vector(item.id, item.real[0], item.real[1], item.real[2]); break;
-        }
-    }
+    HostPacketItem::WriteAll(writer, items_.data(), static_cast<std::int32_t>(items_.size()));
     writer.Finish(header_);
     return out;
 }

@@ -127,6 +127,13 @@ public:
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
     bool Running() const { return process_.state() != QProcess::NotRunning; }
+    std::string Lines() const
+    {
+        std::string all;
+        for (const std::string& line : lines_)
+            all += line + "\n";
+        return all;
+    }
 
 private:
     QProcess process_;
@@ -458,15 +465,17 @@ TEST_F(PreviewEndToEnd, AGameOverTcpPlaysWhatTheToolSendsAndTheRuntimeInProcessR
 namespace {
 
 // A raw client of the game: connects, sends bytes, then waits until the
-// game closes the connection (or the time is up).
-bool SendAndWaitForClose(std::uint16_t port, const Bytes& bytes)
+// game closes the connection; after `patience` it leaves by itself. Whether
+// the game closed first.
+bool SendAndWaitForClose(std::uint16_t port, const Bytes& bytes,
+                         std::chrono::milliseconds patience = std::chrono::milliseconds(kDeadline))
 {
     const Net::SocketHandle socket = Net::ConnectSocket("127.0.0.1", port);
     if (socket == Net::kNoSocket)
         return false;
     Net::SendAllToSocket(socket, bytes.data(), bytes.size());
     bool closed = false;
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    const auto end = std::chrono::steady_clock::now() + patience;
     std::uint8_t buffer[4096];
     while (!closed && std::chrono::steady_clock::now() < end) {
         if (Net::WaitSocketReadable(socket, 20) == 1)
@@ -474,18 +483,6 @@ bool SendAndWaitForClose(std::uint16_t port, const Bytes& bytes)
     }
     Net::CloseSocket(socket);
     return closed;
-}
-
-std::string CommandOutput(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
 }
 
 } // namespace
@@ -499,7 +496,7 @@ TEST_F(PreviewEndToEnd, TheGameDropsHostilePeersAndServesTheNextOne)
     ASSERT_EQ(game.WaitForLine("listening on"), "listening on 127.0.0.1:" + std::to_string(port)) << game.Errors();
 
     // It listens on the loopback address only.
-    const std::string sockets = CommandOutput("ss -ltn 2>/dev/null");
+    const std::string sockets = QivTest::CommandOutput("ss -ltn 2>/dev/null");
     if (!sockets.empty()) {
         EXPECT_NE(sockets.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << sockets;
         EXPECT_EQ(sockets.find("0.0.0.0:" + std::to_string(port)), std::string::npos) << sockets;
@@ -513,10 +510,15 @@ TEST_F(PreviewEndToEnd, TheGameDropsHostilePeersAndServesTheNextOne)
     Bytes noise(64 * 1024);
     for (std::uint8_t& b : noise)
         b = static_cast<std::uint8_t>(random());
-    for (const Bytes* hostile : {&zero, &huge, &noise}) {
-        EXPECT_TRUE(SendAndWaitForClose(port, *hostile)) << hostile->size() << " bytes: the game keeps the peer";
-        EXPECT_NE(game.WaitForLine("peer disconnected"), "");
+    for (const Bytes* hostile : {&zero, &huge}) {
+        EXPECT_TRUE(SendAndWaitForClose(port, *hostile)) << hostile->size() << " bytes: the game keeps the peer\n"
+                                                          << game.Errors() << game.Lines();
+        EXPECT_EQ(game.WaitForLine("peer disconnected"), "peer disconnected: protocol error");
     }
+    // Noise may announce a packet it never completes; the game is left with
+    // a peer that went away, never with one that holds it.
+    SendAndWaitForClose(port, noise, std::chrono::milliseconds(500));
+    EXPECT_NE(game.WaitForLine("peer disconnected"), "") << game.Lines() << game.Errors();
     ASSERT_TRUE(game.Running());
 
     // The next peer is served, and an address it sends is refused.

@@ -1,5 +1,6 @@
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -70,6 +71,18 @@ struct E2eCleanup {
 };
 
 } // namespace
+
+std::string CommandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
 
 const SampleProjectBuild& SampleProjectBuild::Get()
 {

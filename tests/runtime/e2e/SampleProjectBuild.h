@@ -8,6 +8,9 @@
 
 namespace QivTest {
 
+// What a shell command prints on its standard output.
+std::string CommandOutput(const std::string& command);
+
 // The sample project as it stands, built for PC by the command-line program
 // once per test program run; the build works on a copy in a temporary folder
 // (removed at exit), so the sample in the tree is never written to.

@@ -113,7 +113,7 @@ QivKestoExKcbHn qivKestoExKcb_LoadKcbData(void* data, std::int64_t size, void* b
 // parameters from it once qivKestoExSequencer_NotifyAll is called. The
 // earlier bytes must stay valid until the cue sheet is freed, as voices
 // still play from them. 1 on success, 0 (reported) for damaged bytes.
-// Callers hold the server and API locks.
+// Callers hold the API lock, under which the sequencer runs.
 std::int32_t qivKestoExKcb_ReplaceData(QivKestoExKcbHn kcb, void* data, std::int64_t size);
 // Unregisters and frees the cue sheet; one still in use by players is
 // released at the next frame after its last player leaves.

@@ -748,11 +748,9 @@ bool FinishUpload(Preview& p, Upload& u)
             return false;
         // The changed tables take effect; what plays goes on. Bus settings
         // are applied again once the mixer keeps DSP bus settings.
-        qivKesto_EnterServerLock();
         qivKestoEx_EnterLock();
         const bool replaced = qivKestoExKcf_ReplaceRegisteredData(block.get(), u.expected) != 0;
         qivKestoEx_LeaveLock();
-        qivKesto_LeaveServerLock();
         if (replaced) {
             p.kcf.insert(p.kcf.begin(), std::move(block));
             return true;
@@ -764,14 +762,12 @@ bool FinishUpload(Preview& p, Upload& u)
         const auto found = p.data.find(item);
         if (found == p.data.end() || found->second.kcb == nullptr)
             return false;
-        qivKesto_EnterServerLock();
         qivKestoEx_EnterLock();
         const bool replaced = qivKestoExKcb_ReplaceData(found->second.kcb, block.get(), u.expected) != 0;
         // Playing cues read their parameters from the new data at once.
         if (replaced)
             qivKestoExSequencer_NotifyAll(found->second.kcb, 0xFFFF);
         qivKestoEx_LeaveLock();
-        qivKesto_LeaveServerLock();
         if (!replaced)
             return false;
         found->second.blocks.insert(found->second.blocks.begin(), std::move(block));

@@ -532,8 +532,9 @@ std::int32_t qivKestoEx_RegisterKcfData(void* data, std::int64_t size)
     void* loaded = nullptr;
     std::int64_t loadedSize = 0;
     // The server reads what registration builds (categories, their frame
-    // hooks): no step runs meanwhile.
-    qivKesto_EnterServerLock();
+    // hooks) in the stages it runs under the API lock. The server lock is
+    // not taken: the server's stages and the player layer take it inside
+    // the API and registry locks.
     qivKestoEx_EnterLock();
     bool ok = qivKestoExKcf_IsRegistered(0) == 0;
     if (!ok)
@@ -545,7 +546,6 @@ std::int32_t qivKestoEx_RegisterKcfData(void* data, std::int64_t size)
     else if (qivKestoExKcf_IsRegistered(0) == 0)
         qivKestoExKcf_ResetRegistration();
     qivKestoEx_LeaveLock();
-    qivKesto_LeaveServerLock();
     return ok ? 1 : 0;
 }
 
@@ -553,11 +553,9 @@ void qivKestoEx_UnregisterKcf()
 {
     if (!g_lib.initialized.load() || qivKestoExKcf_IsRegistered(0) == 0)
         return;
-    qivKesto_EnterServerLock();
     qivKestoEx_EnterLock();
     qivKestoEx_UnregisterKcfCore();
     qivKestoEx_LeaveLock();
-    qivKesto_LeaveServerLock();
 }
 
 void qivKestoEx_EnterLock()

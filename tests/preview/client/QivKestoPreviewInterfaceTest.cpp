@@ -9,7 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -341,6 +344,16 @@ TEST_F(QivKestoPreviewInterfaceTest, ConcurrencyBothSlotsTakeCommandsFromTwoThre
     ASSERT_NE(remoteConnector, nullptr);
     ASSERT_NE(localConnector->SetupPreview(KfPreviewRuntimeConfig{}), 0);
     localConnector->AllocateWaveVoicePool(4);
+    // Registered while the runtime's server runs on its own thread: the
+    // locks are taken in the server's own order (ThreadSanitizer reports an
+    // inversion).
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    std::ifstream in(std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcf/SampleGame-1.33.kcf",
+                     std::ios::binary);
+    const Bytes kcf{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(kcf.empty());
+    EXPECT_NE(localConnector->SendConfigurationData(static_cast<std::int64_t>(kcf.size()), kcf.data()), 0);
+    EXPECT_TRUE(localConnector->UpdateConfigurationData(kcf.data(), static_cast<std::int64_t>(kcf.size())));
 
     std::thread first([&] {
         for (int i = 0; i < 40; ++i) {

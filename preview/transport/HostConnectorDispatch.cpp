@@ -390,6 +390,9 @@ void HostConnector::OnConfigurationRequest(const std::uint8_t* packet, std::int6
     if (configurationRequest_.copy == nullptr)
         return;
     std::memcpy(configurationRequest_.copy, packet, static_cast<std::size_t>(size));
+    qivCs_Enter(stateLock_);
+    configurationRequestOpen_ = true;
+    qivCs_Leave(stateLock_);
     worker_ = qivDelegate_Create(workerArea_, sizeof workerArea_);
     if (worker_ != nullptr)
         qivDelegate_Post(worker_, ConfigurationJob, this);

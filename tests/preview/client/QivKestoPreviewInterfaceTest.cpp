@@ -148,7 +148,7 @@ TEST(QivKestoPreviewInterfaceLifetimeTest, InitialisationIsCountedAndOnlyTheLast
     qivKestoPreview_Finalize(&iface);
     EXPECT_EQ(qivKestoPreview_GetTargetVersion(&iface, -2), -1);
     EXPECT_EQ(qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0), -1);
-    EXPECT_EQ(iface.slots[0], nullptr);
+    EXPECT_EQ(iface.connectionSlots[0], nullptr);
 }
 
 TEST_F(QivKestoPreviewInterfaceTest, AnUnknownModeOrAFailedOpenLeavesNoTrackerAndIdsKeepRising)
@@ -186,7 +186,7 @@ TEST_F(QivKestoPreviewInterfaceTest, AnotherProtocolVersionIsRefusedAndReported)
     EXPECT_EQ(OpenTo(old), -2);
     EXPECT_EQ(qivKestoPreview_GetTargetVersion(&iface, -2), 0x00900000);
     EXPECT_TRUE(iface.trackers.empty());
-    EXPECT_EQ(iface.slots[0]->connector, nullptr);
+    EXPECT_EQ(iface.connectionSlots[0]->connector, nullptr);
 }
 
 TEST_F(QivKestoPreviewInterfaceTest, ATargetThatNeverAnswersTimesOutAfterFiftyOnePasses)

@@ -580,6 +580,18 @@ KfPreviewBinaryList KfPreviewManager::GetInGameBinaries()
 
 void KfPreviewManager::Update()
 {
+    // A report that cannot be applied ends this update only.
+    try {
+        UpdateOnce();
+    } catch (const std::exception& failure) {
+        Log(4, std::string("ERR#The preview's update failed: ") + failure.what());
+    } catch (...) {
+        Log(4, "ERR#The preview's update failed.");
+    }
+}
+
+void KfPreviewManager::UpdateOnce()
+{
     std::vector<std::string> errors = TakeTargetErrorTexts();
     std::sort(errors.begin(), errors.end());
     errors.erase(std::unique(errors.begin(), errors.end()), errors.end());

@@ -223,6 +223,7 @@ private:
     enum class InGameStart { Refused, Running, Ready };
     // Steps of both starts before the connect.
     InGameStart PrepareInGameStart(KfCore::KfOoUserSettings*& settings);
+    void UpdateOnce();
     bool RunConnectAttempt(std::function<bool(class KfPreviewConnection&)> attempt);
     void WaitFor(std::chrono::milliseconds wait);
     std::chrono::steady_clock::time_point Now() const;

@@ -674,11 +674,19 @@ void HostConnector::ConfigurationJob(void* argument)
     r.requestId = reader.Integer(QIVKESTO_PARAM_REQUEST_ID, &value) ? static_cast<std::int32_t>(value) : 0;
     if (!reader.Text(QIVKESTO_PARAM_KCB_NAME, r.name, sizeof r.name))
         r.name[0] = '\0';
+    // A name that does not fit is the game's fault: refused, never compared
+    // cut short.
+    const bool tooLong = NameTooLong(reader, sizeof r.name);
+    if (tooLong)
+        qivErr_Notify1(QIV_ERR_LEVEL_ERROR,
+                       "E2025011541:A configuration request names a binary longer than %d bytes; it is refused.",
+                       static_cast<std::int64_t>(sizeof r.name - 1));
     static const std::uint8_t kNoGuid[16] = {};
     PreviewCallbackFunc callback = self->previewCallback_.load();
-    const std::int32_t taken = callback != nullptr ? callback(self->GetConnectionId(), KcfRequest, r.size, r.targetId,
-                                                              kNoGuid, r.numCategories, r.requestId, r.name)
-                                                   : 0;
+    const std::int32_t taken = callback != nullptr && !tooLong
+                                   ? callback(self->GetConnectionId(), KcfRequest, r.size, r.targetId, kNoGuid,
+                                              r.numCategories, r.requestId, r.name)
+                                   : 0;
     qivCs_Enter(self->stateLock_);
     const bool stillOpen = self->configurationRequestOpen_;
     self->configurationRequestOpen_ = false;

@@ -372,6 +372,8 @@ private:
     void ReleaseAllItems(QivList& list);
     void ForwardPacket(const std::uint8_t* packet, std::int64_t size);
     void ForwardIfOlderPeer(const std::uint8_t* packet, std::int64_t size);
+    // Whether the request's name is longer than the buffer it is kept in.
+    static bool NameTooLong(const QivKestoPacketReader& reader, std::size_t bufferSize);
     void OnCueSheetRequest(const QivKestoPacketReader& reader);
     void OnConfigurationRequest(const std::uint8_t* packet, std::int64_t size);
     void OnBusLevels(const QivKestoPacketReader& reader);

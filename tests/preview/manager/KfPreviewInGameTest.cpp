@@ -185,6 +185,38 @@ TEST_F(KfPreviewInGameTest, CueSheetsAreFoundByTheirGuidInEitherFieldOrder)
     EXPECT_EQ(listener_.Count("was requested before an in-game preview KCF request"), 1u);
 }
 
+TEST_F(KfPreviewInGameTest, NamesLongerThanTheirBuffersAreRefusedWithoutABuild)
+{
+    ConnectGame();
+    const std::string name(300, 'n');
+    game_.SendOnCurrent(PacketBuilder(QIVKESTO_PACKET_KCB_REQUEST)
+                            .Int(QIVKESTO_PARAM_SIZE, 8 * 1024 * 1024)
+                            .Guid(QIVKESTO_PARAM_GUID, BgmGuid())
+                            .Text(QIVKESTO_PARAM_KCB_NAME, name)
+                            .Int(QIVKESTO_PARAM_REQUEST_ID, 31)
+                            .Int(QIVKESTO_PARAM_NUM_STREAM_KWB, 0)
+                            .Build());
+    std::vector<Bytes> packets = AnswerOf(QIVKESTO_PACKET_KCB_REPLY);
+    ASSERT_EQ(OfKind(packets, QIVKESTO_PACKET_KCB_REPLY).size(), 1u);
+    EXPECT_EQ(IntegerOf(OfKind(packets, QIVKESTO_PACKET_KCB_REPLY)[0], QIVKESTO_PARAM_REQUEST_ID), 31);
+    EXPECT_EQ(IntegerOf(OfKind(packets, QIVKESTO_PACKET_KCB_REPLY)[0], QIVKESTO_PARAM_RESULT), 0);
+    EXPECT_EQ(manager_->GetInGameKcbInfo(bgm_), nullptr) << "nothing is built for it";
+
+    game_.ClearPackets();
+    game_.SendOnCurrent(PacketBuilder(QIVKESTO_PACKET_KCF_REQUEST)
+                            .Int(QIVKESTO_PARAM_SIZE, 8 * 1024 * 1024)
+                            .Text(QIVKESTO_PARAM_KCB_NAME, name)
+                            .Int(QIVKESTO_PARAM_REQUEST_ID, 32)
+                            .Build());
+    packets = AnswerOf(QIVKESTO_PACKET_KCF_REPLY);
+    ASSERT_EQ(OfKind(packets, QIVKESTO_PACKET_KCF_REPLY).size(), 1u);
+    EXPECT_EQ(IntegerOf(OfKind(packets, QIVKESTO_PACKET_KCF_REPLY)[0], QIVKESTO_PARAM_RESULT), 0);
+    EXPECT_TRUE(OfKind(packets, QIVKESTO_PACKET_REQUESTED_KCF).empty());
+    EXPECT_EQ(manager_->GetInGameKcfInfo(), nullptr);
+    manager_->Update();
+    EXPECT_EQ(listener_.Count("names a binary longer than"), 2u);
+}
+
 TEST_F(KfPreviewInGameTest, ARequestWhileAnotherIsServedIsRefusedAndTheGameMayEndTheConnection)
 {
     ConnectGame();

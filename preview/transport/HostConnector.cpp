@@ -425,6 +425,17 @@ std::uint32_t HostConnector::AppendDataItem()
     return id;
 }
 
+void HostConnector::ReleaseDataItem(std::uint32_t id)
+{
+    qivCs_Enter(stateLock_);
+    QivKestoPreviewItem* item = FindItem(dataItems_, id);
+    if (item != nullptr)
+        dataItems_.Remove(item);
+    qivCs_Leave(stateLock_);
+    if (item != nullptr)
+        item->Release();
+}
+
 std::uint32_t HostConnector::SendCueSheetData(std::int64_t size, const void* data, std::uint32_t itemId)
 {
     if (config_.mode == 0) {
@@ -433,13 +444,7 @@ std::uint32_t HostConnector::SendCueSheetData(std::int64_t size, const void* dat
             return 0;
         if (SendDataChunked(data, size, id, QIVKESTO_PACKET_NEW_KCB_DATA, QIVKESTO_PACKET_NEW_KCB_DATA + 2, 0) != 0)
             return id;
-        qivCs_Enter(stateLock_);
-        QivKestoPreviewItem* still = FindItem(dataItems_, id);
-        if (still != nullptr)
-            dataItems_.Remove(still);
-        qivCs_Leave(stateLock_);
-        if (still != nullptr)
-            still->Release();
+        ReleaseDataItem(id);
         return 0;
     }
     if (config_.mode == 1) {

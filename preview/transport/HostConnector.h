@@ -361,6 +361,8 @@ private:
     bool ListHolds(QivList& list, std::uint32_t id);
     // A new data item in the list; its id, 0 when none could be made.
     std::uint32_t AppendDataItem();
+    // Takes the data item out of the list and releases it, when listed.
+    void ReleaseDataItem(std::uint32_t id);
     // Sends a preview command; the count of parameter bytes comes from the
     // items.
     std::int32_t SendCommand(std::uint16_t code, std::uint32_t targetId, std::initializer_list<HostPacketItem> items);

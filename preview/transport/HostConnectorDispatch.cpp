@@ -195,13 +195,7 @@ void HostConnector::DispatchPacket(std::uint8_t* packet, std::int64_t size)
         const std::uint32_t item = h.targetId & 0x7FFFFFFFu;
         if (PreviewCallbackFunc callback = previewCallback_.load())
             callback(id, KcbReleased, 0, 0, guid, 0, static_cast<std::int32_t>(item), "");
-        qivCs_Enter(stateLock_);
-        QivKestoPreviewItem* found = FindItem(dataItems_, item);
-        if (found != nullptr)
-            dataItems_.Remove(found);
-        qivCs_Leave(stateLock_);
-        if (found != nullptr)
-            found->Release();
+        ReleaseDataItem(item);
         return;
     }
     case QIVKESTO_PACKET_KCF_REQUEST:

@@ -185,7 +185,7 @@ TEST_F(KfPreviewInGameTest, CueSheetsAreFoundByTheirGuidInEitherFieldOrder)
     EXPECT_EQ(listener_.Count("was requested before an in-game preview KCF request"), 1u);
 }
 
-TEST_F(KfPreviewInGameTest, NamesLongerThanTheirBuffersAreRefusedWithoutABuild)
+TEST_F(KfPreviewInGameTest, NamesLongerThanTheirBuffersAndNegativeSpacesAreRefusedWithoutABuild)
 {
     ConnectGame();
     const std::string name(300, 'n');
@@ -215,6 +215,15 @@ TEST_F(KfPreviewInGameTest, NamesLongerThanTheirBuffersAreRefusedWithoutABuild)
     EXPECT_EQ(manager_->GetInGameKcfInfo(), nullptr);
     manager_->Update();
     EXPECT_EQ(listener_.Count("names a binary longer than"), 2u);
+
+    // A reserved space below 0 builds nothing either.
+    game_.ClearPackets();
+    RequestKcb(BgmGuid(), -5, 33);
+    packets = AnswerOf(QIVKESTO_PACKET_KCB_REPLY);
+    ASSERT_EQ(OfKind(packets, QIVKESTO_PACKET_KCB_REPLY).size(), 1u);
+    EXPECT_EQ(IntegerOf(OfKind(packets, QIVKESTO_PACKET_KCB_REPLY)[0], QIVKESTO_PARAM_RESULT), 0);
+    EXPECT_EQ(manager_->GetInGameKcbInfo(bgm_), nullptr);
+    EXPECT_TRUE(listener_.Has(4, "ERR#The game reserved -5 bytes for the KCB of CueSheet(BGM); the request is refused."));
 }
 
 TEST_F(KfPreviewInGameTest, ARequestWhileAnotherIsServedIsRefusedAndTheGameMayEndTheConnection)

@@ -235,16 +235,21 @@ kf.call('stop_ingame_preview')
                                                  QString::fromStdString(Hex(request)),
                                                  QString::fromStdString(stream.string())});
     ASSERT_TRUE(browser.waitForStarted(5000));
-    ASSERT_TRUE(browser.waitForFinished(120000));
-    EXPECT_EQ(browser.exitCode(), 0) << browser.readAll().toStdString() << tool.Output();
-
-    // The tool listens for the browser on this machine only.
-    const std::string sockets = QivTest::CommandOutput("ss -ltn 2>/dev/null");
-    if (!sockets.empty() && Has(sockets, ":2002")) {
+    // While the browser is connected the tool listens on this machine only.
+    bool listening = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!browser.waitForFinished(50) && std::chrono::steady_clock::now() < end) {
+        const std::string sockets = QivTest::CommandOutput("ss -ltn 2>/dev/null");
+        if (listening || !Has(sockets, ":2002 "))
+            continue;
+        listening = true;
         EXPECT_TRUE(Has(sockets, "127.0.0.1:2002")) << sockets;
         EXPECT_FALSE(Has(sockets, "0.0.0.0:2002")) << sockets;
         EXPECT_FALSE(Has(sockets, "*:2002")) << sockets;
     }
+    EXPECT_EQ(browser.state(), QProcess::NotRunning);
+    EXPECT_EQ(browser.exitCode(), 0) << browser.readAll().toStdString() << tool.Output();
+    EXPECT_TRUE(listening || QivTest::CommandOutput("ss -ltn 2>/dev/null").empty()) << "the listener was never seen";
     tool.MakeFile("served");
     EXPECT_EQ(tool.Finish(), 0) << tool.Output();
 

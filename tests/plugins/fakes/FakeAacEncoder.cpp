@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "build/encode/AacEncoderInterface.h"
 #include "tests/plugins/fakes/FakePluginProbe.h"
 
-extern "C" __attribute__((visibility("default"))) std::int32_t qivAACEncoder_CalcBufferSize(const void* config,
+using Qivx::Zel2::Codecs::AacEncodeConfig;
+
+extern "C" __attribute__((visibility("default"))) std::int32_t qivAACEncoder_CalcBufferSize(const AacEncodeConfig* config,
                                                                                             std::int32_t frames)
 {
     std::memcpy(QivFakePlugins::AacCalls().config, config, sizeof QivFakePlugins::AacCalls().config);
@@ -16,7 +19,7 @@ extern "C" __attribute__((visibility("default"))) std::int32_t qivAACEncoder_Cal
 
 #ifndef QIV_FAKE_AAC_CALC_ONLY
 extern "C" __attribute__((visibility("default"))) std::int32_t qivAACEncoder_Encode(
-    const void*, const std::int16_t* samples, std::int32_t frames, std::uint16_t* output, std::int32_t units,
+    const AacEncodeConfig*, const std::int16_t* samples, std::int32_t frames, std::uint16_t* output, std::int32_t units,
     std::int32_t* size)
 {
     QivFakePlugins::AacSeen& seen = QivFakePlugins::AacCalls();

@@ -35,11 +35,9 @@ using Sprock::PluginChunk;
 using SprockQt::PluginParameterProperties;
 
 // Plug-in types of the descriptions and instances.
-enum EffectPluginType : std::int32_t {
-    kEffectPluginVst2 = 2,
-    kEffectPluginVst3 = 3,
-    kEffectPluginOwnFormat = 4,
-};
+inline constexpr std::int32_t kEffectPluginVst2 = SprockQt::kPluginTypeVst2;
+inline constexpr std::int32_t kEffectPluginVst3 = SprockQt::kPluginTypeVst3;
+inline constexpr std::int32_t kEffectPluginOwnFormat = SprockQt::kPluginTypeOwnFormat;
 
 // What identifies a plug-in: the first four fields of its description.
 struct PluginKey {

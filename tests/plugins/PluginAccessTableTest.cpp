@@ -34,6 +34,21 @@ std::string Text(Slot slot, void* instance, Arguments... arguments)
     return end ? std::string(buffer, static_cast<const char*>(end) - buffer) : "<unterminated>";
 }
 
+std::pair<float, float> Range(const PluginAccessTable& table, void* instance, std::int32_t index)
+{
+    std::pair<float, float> range{-1.0f, -1.0f};
+    table.parameterRange(instance, index, &range.first, &range.second);
+    return range;
+}
+
+// Top, left, bottom and right; 5 where the slot wrote nothing.
+std::vector<std::int16_t> Rect(const PluginAccessTable& table, void* instance)
+{
+    std::int16_t top = 5, left = 5, bottom = 5, right = 5;
+    table.editorRect(instance, 0x42, &top, &left, &bottom, &right);
+    return {top, left, bottom, right};
+}
+
 float Value(const PluginAccessTable& table, void* instance, std::int32_t index)
 {
     float value = -9.0f;
@@ -121,10 +136,7 @@ TEST_F(PluginAccessTableTest, Vst2SlotsAskTheEffectThroughItsDispatcher)
     EXPECT_EQ(Opcodes(), (std::vector<std::int32_t>{2, 3, 29}));
     EXPECT_EQ(Vst2Calls()[0].value, 1);
 
-    float minimum = -1.0f;
-    float maximum = -1.0f;
-    t.parameterRange(i, 0, &minimum, &maximum);
-    EXPECT_EQ(std::make_pair(minimum, maximum), std::make_pair(0.0f, 1.0f));
+    EXPECT_EQ(Range(t, i, 0), std::make_pair(0.0f, 1.0f));
     PluginParameterProperties properties{7, 0, 0, 0};
     t.parameterProperties(i, 0, &properties);
     EXPECT_EQ(properties, (PluginParameterProperties{7, 1, 1, 1}));
@@ -132,9 +144,7 @@ TEST_F(PluginAccessTableTest, Vst2SlotsAskTheEffectThroughItsDispatcher)
     EXPECT_TRUE(t.hasEditor(i));
     EXPECT_EQ(t.openEditor(i, 0x1234), 1);
     EXPECT_TRUE(vst->IsEditorOpen());
-    std::int16_t top = 0, left = 0, bottom = 0, right = 0;
-    t.editorRect(i, 0x1234, &top, &left, &bottom, &right);
-    EXPECT_EQ((std::vector<std::int16_t>{top, left, bottom, right}), (std::vector<std::int16_t>{10, 20, 310, 420}));
+    EXPECT_EQ(Rect(t, i), (std::vector<std::int16_t>{10, 20, 310, 420}));
     t.closeEditor(i);
     EXPECT_FALSE(vst->IsEditorOpen());
     EXPECT_EQ(t.nativeHandle(i), i);
@@ -208,10 +218,7 @@ TEST_F(PluginAccessTableTest, Vst3SlotsReadTheInstanceAndItsPlugin)
     EXPECT_EQ(t.currentProgram(i), -1);
     EXPECT_EQ(Text(t.programName, i, -1), "Default");
     EXPECT_EQ(Text(t.programName, i, 0), "<nothing>");
-    float minimum = -1.0f;
-    float maximum = -1.0f;
-    t.parameterRange(i, 1, &minimum, &maximum);
-    EXPECT_EQ(std::make_pair(minimum, maximum), std::make_pair(0.0f, 1.0f));
+    EXPECT_EQ(Range(t, i, 1), std::make_pair(0.0f, 1.0f));
     PluginParameterProperties properties{9, 9, 9, 9};
     t.parameterProperties(i, 1, &properties);
     EXPECT_EQ(properties, (PluginParameterProperties{0, 0, 1, 1}));
@@ -222,9 +229,7 @@ TEST_F(PluginAccessTableTest, Vst3SlotsReadTheInstanceAndItsPlugin)
     EXPECT_FALSE(t.hasEditor(i));
     EXPECT_EQ(t.openEditor(i, 0x42), 0);
     EXPECT_FALSE(vst3->IsEditorOpen());
-    std::int16_t top = 5, left = 5, bottom = 5, right = 5;
-    t.editorRect(i, 0x42, &top, &left, &bottom, &right);
-    EXPECT_EQ((std::vector<std::int16_t>{top, left, bottom, right}), (std::vector<std::int16_t>{0, 0, 0, 0}));
+    EXPECT_EQ(Rect(t, i), (std::vector<std::int16_t>{0, 0, 0, 0}));
     t.closeEditor(i);
     EXPECT_EQ(t.nativeHandle(i), i);
     EXPECT_EQ(t.reserved22, nullptr);
@@ -238,9 +243,7 @@ TEST_F(PluginAccessTableTest, Vst3EditorSlotsKeepTheInstancesFlag)
         VST3Instance::Create(QivTest::FakeVst3ModulePath(), QivFakeVst3::kComponentClassIdText, GetVst3HostName);
     void* i = vst3.get();
     EXPECT_TRUE(kVst3AccessTable.hasEditor(i));
-    std::int16_t top = 0, left = 0, bottom = 0, right = 0;
-    kVst3AccessTable.editorRect(i, 0x42, &top, &left, &bottom, &right);
-    EXPECT_EQ((std::vector<std::int16_t>{top, left, bottom, right}), (std::vector<std::int16_t>{0, 0, 300, 400}));
+    EXPECT_EQ(Rect(kVst3AccessTable, i), (std::vector<std::int16_t>{0, 0, 300, 400}));
     EXPECT_EQ(kVst3AccessTable.openEditor(i, 0x42), 1);
     EXPECT_TRUE(vst3->IsEditorOpen());
     kVst3AccessTable.closeEditor(i);
@@ -276,19 +279,14 @@ TEST_F(PluginAccessTableTest, OwnFormatSlotsUseTheLibrarysTablesAndDescriptions)
     t.setProgram(i, 1);
     EXPECT_EQ(t.currentProgram(i), -1);
     EXPECT_EQ(Text(t.programName, i, 0), "<nothing>");
-    float minimum = -1.0f;
-    float maximum = -1.0f;
-    t.parameterRange(i, 0, &minimum, &maximum);
-    EXPECT_EQ(std::make_pair(minimum, maximum), std::make_pair(0.0f, 1.0f));
+    EXPECT_EQ(Range(t, i, 0), std::make_pair(0.0f, 1.0f));
     PluginParameterProperties properties{9, 9, 9, 9};
     t.parameterProperties(i, 0, &properties);
     EXPECT_EQ(properties, (PluginParameterProperties{9, 9, 9, 9}));
     EXPECT_FALSE(t.hasEditor(i));
     EXPECT_EQ(t.openEditor(i, 1), 0);
     t.closeEditor(i);
-    std::int16_t top = 5, left = 5, bottom = 5, right = 5;
-    t.editorRect(i, 1, &top, &left, &bottom, &right);
-    EXPECT_EQ(top + left + bottom + right, 20);
+    EXPECT_EQ(Rect(t, i), (std::vector<std::int16_t>{5, 5, 5, 5}));
     EXPECT_EQ(t.nativeHandle(i), i);
     t.reserved22(i);
     t.reserved23(i);

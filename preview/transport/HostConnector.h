@@ -312,6 +312,8 @@ protected:
     // An upload's data after its begin packet: one chunk in process, else
     // chunks by the socket rule; false when a send failed.
     bool SendChunks(const void* data, std::int64_t size, std::uint16_t chunkKind, std::uint32_t target);
+    // Drops a data item whose upload did not reach the peer.
+    void RemoveDataItem(std::uint32_t id);
     // The chunk header and its bytes, together, under the send lock.
     bool SendChunkLocked(std::uint16_t kind, std::uint32_t targetId, const void* data, std::int64_t bytes,
                          std::int64_t filled);

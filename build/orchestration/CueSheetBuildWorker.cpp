@@ -4,8 +4,8 @@
 #include <QThread>
 
 #include "build/messages/KfBuildMessageList.h"
+#include "build/orchestration/KfBuildWorkerFiles.h"
 #include "build/orchestration/KfMakeKestoFile.h"
-#include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
 #include "model/KfLanguageMaterialResolver.h"
 #include "model/KfObjectTreeSearch.h"
@@ -16,23 +16,13 @@ namespace Qivx::Zel2::QivKestoForge::KfView {
 
 using KfCore::LogType;
 using KfMakeBinary::KfMakeKestoFile;
-using SprockQt::FileUtility;
 using SprockQt::StringUtility;
+
+using namespace BuildWorkerFiles;
 
 namespace {
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
-
 QString NameOf(const Selka::Selka2Object* object) { return FromUtf8(object->GetName()); }
-
-// The send-log list goes out one to one, empty lines included.
-QStringList ToLines(const std::vector<std::string>& texts)
-{
-    QStringList lines;
-    for (const std::string& text : texts)
-        lines.append(FromUtf8(text));
-    return lines;
-}
 
 } // namespace
 
@@ -88,7 +78,7 @@ void CueSheetBuildWorker::BuildAll()
     emit NotifyProgressMainLog(tr("Check Build Validation..."));
     emit NotifyProgressCount(0.0);
     const std::vector<KfCore::KfOoCueSheet*> sheets(cueSheets_.begin(), cueSheets_.end());
-    if (!maker.CheckBuildable(sheets, TomToBinary::kBinaryNormal)) {
+    if (!maker.CheckBuildValidation(sheets, false)) {
         Collect(maker, run);
         emit NotifySendLog(ToLines(run.sendLog));
         emit NotifyBuildDetailLog(DetailLines(run));
@@ -150,7 +140,7 @@ void CueSheetBuildWorker::BuildAll()
             continue;
         }
         if (!kcfStep) {
-            const bool languageData = KfCore::NeedsLanguageBuild(cueSheet);
+            const bool languageData = KfCore::ContainsLanguageData(cueSheet);
             if (languageData && language == nullptr) {
                 Announce(run, tr("This CueSheet contains language-data, but the language is not specified, the "
                                  "build is skipped. language = \"None\""));
@@ -285,14 +275,14 @@ void CueSheetBuildWorker::WriteErrorLog(const Run& run) const
     Selka::Selka2Object* root = projectRoot_ != nullptr ? projectRoot_
                                 : core_ != nullptr      ? core_->GetRootObject()
                                                         : nullptr;
-    const auto* project = KfCore::FindChildObject<KfCore::KfOoProjectV2>(root, false, false);
-    if (project == nullptr)
+    const QString path = ProjectFolderFile(root, kErrorLogFileName);
+    if (path.isEmpty())
         return;
-    const std::string path = FileUtility::GetDirectoryPath(project->GetProjectFilePath()) + "/" + kErrorLogFileName;
-    QFile file(FromUtf8(path));
+    // Appended: the file keeps every failing run under its own dated header.
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return;
-    std::string text = "======================== " + StringUtility::GetTimeStampText() + " ========================\n";
+    std::string text = "======================== " + StringUtility::GetDateTimeStamp() + " ========================\n";
     for (const std::string& error : run.errors)
         text += error + "\n";
     file.write(text.data(), static_cast<qint64>(text.size()));

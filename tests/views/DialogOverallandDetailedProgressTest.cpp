@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QThread>
 
+#include "tests/views/DialogShotRunner.h"
+
 namespace {
 
 using Qivx::SprockQt::DialogOverallandDetailedProgress;
@@ -74,6 +76,25 @@ TEST(DialogOverallandDetailedProgressTest, WithoutATaskItOpensAndClosesAtOnce)
     DialogOverallandDetailedProgress dialog;
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST(DialogOverallandDetailedProgressShotTest, ShowsBothLevelsWhileItsTaskRuns)
+{
+    const QivTest::DialogShot shot = QivTest::RunDialogShot("DialogOverallandDetailedProgress", {}, {{"files", "3"}});
+    ASSERT_EQ(shot.exitCode, 0) << shot.Describe();
+    ASSERT_TRUE(shot.Captured("DialogOverallandDetailedProgress-running")) << shot.Describe();
+    const QJsonObject running = shot.Tree("DialogOverallandDetailedProgress-running");
+    EXPECT_EQ(running.value("title").toString(), "Save Project");
+    EXPECT_EQ(QivTest::FindNode(running, "groupBox_Overall").value("title").toString(), "Overall");
+    EXPECT_EQ(QivTest::FindNode(running, "label_Description").value("text").toString(), "Save 3 / 3");
+    EXPECT_EQ(QivTest::FindNode(running, "progressBar_Overall").value("text").toString(), "3 / 3");
+    EXPECT_EQ(QivTest::FindNode(running, "progressBar_Details").value("value").toInt(), 30);
+    EXPECT_GT(QivTest::DistinctColours(shot.Screenshot("DialogOverallandDetailedProgress-running")), 4);
+    EXPECT_EQ(shot.Result(), 0);
 }
 
 } // namespace

@@ -9,9 +9,11 @@
 
 #include "build/orchestration/BuildManager.h"
 #include "editing/FieldValueUtility.h"
+#include "plugins/PluginEditorHost.h"
 #include "project/core/KfCoreManager.h"
 #include "views/KfColorQt.h"
 #include "views/KfWidgetQuestionPrompt.h"
+#include "views/plugins/Vst3EditorWindow.h"
 
 // Outside every namespace, as the resource's initialiser is.
 static void InitializeObjectImages()
@@ -28,6 +30,9 @@ void InitializeViews()
         // The editing layer cannot name QColor; a colour edited in a widget
         // reaches it through this conversion.
         QMetaType::registerConverter<QColor, Graphics::QivColor>(&Graphics::QivColor::FromQColor);
+        // Plug-in editors are sized for the screen of their window.
+        static SprockQt::Vst3EditorScreenHost editorHost;
+        SprockQt::SetPluginEditorHost(&editorHost);
         // Builds asked to show dialogs take the run with them.
         BuildManager::SetWindowedRun([](BuildManager& manager) { return manager.BuildWithDialog(); });
         return true;

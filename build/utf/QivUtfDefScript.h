@@ -136,10 +136,9 @@ private:
         const void* data = nullptr;
         std::uint32_t size = 0;
     };
-    // Cells of one column: numbers and 16-byte values as their big-endian
-    // bytes, one fixed width per cell; strings and blobs as references.
+    // Cells of one column's strings and blobs, as references. Numbers and
+    // 16-byte values live in the rows.
     struct ColumnCells {
-        std::vector<std::uint8_t> bytes;
         std::vector<PoolRef> refs;
         // Pool bytes of the references: texts with their terminating zeros,
         // blobs without padding. Kept as cells change, so that sizing a large
@@ -156,6 +155,20 @@ private:
     std::string name_;
     std::vector<UtfColumnDef> columns_;
     std::vector<ColumnCells> cells_;
+    // The rows as a table without constants writes them: every column's
+    // cell at its place in the row, numbers as their big-endian bytes, the
+    // places of string and data cells left for their pool offsets.
+    std::vector<std::uint8_t> rows_;
+    std::uint32_t rowStride_ = 0;
+    std::vector<std::uint32_t> cellOffsets_;
+    std::uint8_t* CellBytes(std::uint32_t row, std::uint32_t column)
+    {
+        return rows_.data() + std::size_t{row} * rowStride_ + cellOffsets_[column];
+    }
+    const std::uint8_t* CellBytes(std::uint32_t row, std::uint32_t column) const
+    {
+        return rows_.data() + std::size_t{row} * rowStride_ + cellOffsets_[column];
+    }
     std::unique_ptr<TextArena> texts_;
 };
 

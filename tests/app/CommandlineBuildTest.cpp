@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -195,6 +196,31 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
     EXPECT_NE(Console(run).find("(hero_hello.wav)"), std::string::npos) << Console(run);
     EXPECT_NE(run.err.find("Build Error"), std::string::npos) << Console(run);
     EXPECT_EQ(Snapshot(out_), outputs);
+}
+
+// The sample built for PC from a clean cache writes pinned bytes: every
+// material is encoded (ZEL, Opus, AAC and PCM), so the memory banks in the
+// KCBs and the stream bank carry every encoder's output, and "@UTF" tables
+// make up the KCF and KCBs.
+TEST_F(CommandlineBuildTest, TheSampleBuiltForPcFromACleanCacheWritesItsPinnedBytes)
+{
+    ASSERT_FALSE(fs::exists(Cache()));
+    const QivTest::ProgramRun run = Build({"-target", "PC", "-outdir", QString::fromStdString(out_)});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::map<std::string, std::string> expected{
+        {"SampleGame.kcf", "08cd406397435fc5139e5d0715c6f426ca6c8dbe"},
+        {"BGM.kcb", "dc1d2dd23012bc9ea492ff9102db7083c7800c7e"},
+        {"ForestSE.kcb", "157918ee81e2e4e277e256caef07abcfb9082e93"},
+        {"HeroLines.kcb", "e1388f86dde3e81d631bb9a9a116b6fafdb19b14"},
+        {"BGM.kwb", "259261736d5dcb4e12bfccf6c558efdb7ac58069"},
+    };
+    std::map<std::string, std::string> written;
+    for (const auto& [path, state] : Snapshot(out_ + "/PC")) {
+        const QByteArray bytes = QByteArray::fromStdString(state.bytes);
+        written[fs::path(path).filename().string()] =
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toStdString();
+    }
+    EXPECT_EQ(written, expected);
 }
 
 // A folder where a KCB should go is the user's: the build fails, naming the

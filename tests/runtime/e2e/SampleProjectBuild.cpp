@@ -1,8 +1,10 @@
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 #include <unistd.h>
@@ -21,10 +23,12 @@ std::string E2eReadText(const fs::path& path)
 
 std::string E2eQuoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-SampleProjectBuild E2eBuildSample()
+SampleProjectBuild E2eBuildSample(const std::string& name = "",
+                                  const std::function<void(const fs::path&)>& edit = nullptr)
 {
     SampleProjectBuild build;
-    build.folder = fs::temp_directory_path() / ("qiv-e2e-" + std::to_string(::getpid()));
+    build.folder = fs::temp_directory_path() /
+                   ("qiv-e2e-" + std::to_string(::getpid()) + (name.empty() ? "" : "-" + name));
     fs::remove_all(build.folder);
     fs::create_directories(build.folder / "home");
     const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
@@ -36,6 +40,8 @@ SampleProjectBuild E2eBuildSample()
         return build;
     }
     build.project = build.folder / "SampleGame";
+    if (edit)
+        edit(build.project);
     build.outputs = build.folder / "build" / "PC";
     build.cache = build.project / "SampleGame_Cache";
     const fs::path log = build.folder / "build.log";
@@ -66,11 +72,34 @@ struct E2eCleanup {
 
 } // namespace
 
+std::string CommandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
 const SampleProjectBuild& SampleProjectBuild::Get()
 {
     static const SampleProjectBuild build = E2eBuildSample();
     static const E2eCleanup cleanup{build.folder};
     return build;
+}
+
+const SampleProjectBuild& SampleProjectBuild::GetEdited(const std::string& name,
+                                                        const std::function<void(const fs::path&)>& edit)
+{
+    static std::vector<std::unique_ptr<SampleProjectBuild>> builds;
+    static std::vector<std::unique_ptr<E2eCleanup>> cleanups;
+    builds.push_back(std::make_unique<SampleProjectBuild>(E2eBuildSample(name, edit)));
+    cleanups.push_back(std::make_unique<E2eCleanup>());
+    cleanups.back()->folder = builds.back()->folder;
+    return *builds.back();
 }
 
 std::vector<std::uint8_t> SampleProjectBuild::Read(const std::string& name) const

@@ -6,10 +6,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QtDebug>
 
 #include "platform/codec/PeVersionInfo.h"
-#include "platform/process/ProcessRunner.h"
+
+Q_LOGGING_CATEGORY(qivEncoderTool, "qiv.encoder.tool", QtInfoMsg)
 
 namespace Qivx::Zel2::Codecs {
 
@@ -70,8 +70,8 @@ QString ArgumentText(const std::vector<std::string>& arguments)
 int CommandLineToolEncoderImpl::Execute(const QString& program, const std::vector<std::string>& arguments,
                                         const QString& argumentText, const Options& options)
 {
-    qDebug().noquote() << program + QLatin1Char('\n');
-    qDebug().noquote() << argumentText + QLatin1Char('\n');
+    qCDebug(qivEncoderTool).noquote() << program + QLatin1Char('\n');
+    qCDebug(qivEncoderTool).noquote() << argumentText + QLatin1Char('\n');
     Platform::ProcessRequest request;
     // The quotation marks are the log's; the program is run by its path.
     request.Program = program.mid(1, program.size() - 2).toStdString();
@@ -79,14 +79,18 @@ int CommandLineToolEncoderImpl::Execute(const QString& program, const std::vecto
     request.StandardInput = options.standardInput;
     request.TimeLimitMs = options.timeLimitMs;
     request.OnStandardOutput = [](const std::string& text) {
-        qDebug().noquote() << "process stdout";
-        qDebug().noquote() << tr(text.c_str());
+        qCDebug(qivEncoderTool).noquote() << "process stdout";
+        qCDebug(qivEncoderTool).noquote() << tr(text.c_str());
     };
-    request.OnStandardError = [](const std::string& text) {
-        qDebug().noquote() << "process stderr";
-        qDebug().noquote() << tr(text.c_str());
+    request.OnStandardError = [&options](const std::string& text) {
+        qCDebug(qivEncoderTool).noquote() << "process stderr";
+        qCDebug(qivEncoderTool).noquote() << tr(text.c_str());
+        if (options.onStandardError)
+            options.onStandardError(text);
     };
     const Platform::ProcessResult result = Platform::RunProcess(request);
+    if (options.result)
+        *options.result = result;
     return result.Status == Platform::ProcessStatus::Finished ? result.ExitCode : -1;
 }
 

@@ -1,10 +1,18 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
+
+#include "platform/process/ProcessRunner.h"
+
+// The tools' command lines and output, on Qt's debug output; off unless
+// QT_LOGGING_RULES="qiv.encoder.tool.debug=true".
+Q_DECLARE_LOGGING_CATEGORY(qivEncoderTool)
 
 // What the codecs need of their outside encoder programs and libraries: the
 // path of a tool in its folder, whether it exists, whether it is a 32-bit or
@@ -22,6 +30,11 @@ public:
         std::string standardInput;
         // -1: no limit. A tool still running at the limit is killed.
         int timeLimitMs = -1;
+        // Each piece of the tool's standard error as it arrives, besides the
+        // debug output.
+        std::function<void(const std::string&)> onStandardError;
+        // When given, how the run ended, with the tool's standard output.
+        Platform::ProcessResult* result = nullptr;
     };
 
     // The exit code, or -1 when the tool did not start, did not end by

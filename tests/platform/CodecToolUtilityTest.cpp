@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -267,9 +268,11 @@ TEST_F(CodecToolUtilityTest, RunToolLogsTheOutputAndAnswersTheExitCode)
     QDir().mkpath(folder.filePath("with blank"));
     const std::string tool = Script("with blank/tool.sh", "#!/bin/sh\necho \"bad input: $1\" >&2\nexit 3\n");
     gDebugLines.clear();
+    QLoggingCategory::setFilterRules("qiv.encoder.tool.debug=true");
     const QtMessageHandler previous = qInstallMessageHandler(KeepDebugLines);
     const int code = Tools::RunTool(tool, {"in \"quoted\".wav"});
     qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules({});
     EXPECT_EQ(code, 3);
     const int stderrLine = gDebugLines.indexOf("process stderr");
     ASSERT_GE(stderrLine, 0) << gDebugLines.join('\n').toStdString();

@@ -4,7 +4,7 @@
 #include <QThread>
 
 #include "build/messages/KfBuildMessageList.h"
-#include "build/orchestration/KfBuildWorkerFiles.h"
+#include "build/orchestration/KfBuildWorkerShared.h"
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "framework/utilities/StringUtility.h"
 #include "model/KfLanguageMaterialResolver.h"
@@ -18,7 +18,7 @@ using KfCore::LogType;
 using KfMakeBinary::KfMakeKestoFile;
 using SprockQt::StringUtility;
 
-using namespace BuildWorkerFiles;
+using namespace BuildWorkerShared;
 
 namespace {
 
@@ -176,45 +176,23 @@ void CueSheetBuildWorker::BuildAll()
     emit NotifyProgressMainLog(tr("Complete"));
     emit NotifyProgressCount(1.0);
 
-    int result = 1;
-    QString summary = tr("All builds are completed.");
-    if (run.canceled) {
-        result = 0;
-        summary = tr("Build was canceled.");
-    } else if (run.kcfFailures + run.kcbFailures > 0) {
-        result = 2;
-        summary = tr("A build error occurred.");
-    }
-    run.detailLog.push_back({LogType::Information, summary.toStdString(), {}});
-    emit NotifySendLog(QStringList{QStringLiteral("===================== %1 =====================").arg(summary)});
+    const Outcome outcome = Conclude(run.canceled, run.kcfFailures + run.kcbFailures);
+    run.detailLog.push_back({LogType::Information, outcome.summary.toStdString(), {}});
+    emit NotifySendLog(QStringList{SeparatorLine(outcome.summary)});
     WriteErrorLog(run);
-    const auto addLine = [&run](const std::string& line) {
+    for (const std::string& line : ClosingLines(outcome.result, run.kcfFailures, run.kcbFailures, canceledText)) {
         run.detailLog.push_back({LogType::Information, line, {}});
         run.sendLog.push_back(line);
-    };
-    if (result != 0) {
-        if (run.kcfFailures > 0)
-            addLine(tr("KCF ERROR COUNT = %1").arg(run.kcfFailures).toStdString());
-        if (run.kcbFailures > 0)
-            addLine(tr("KCB ERROR COUNT = %1").arg(run.kcbFailures).toStdString());
-    } else {
-        addLine(canceledText);
     }
     emit NotifyBuildDetailLog(DetailLines(run));
     emit NotifySendLog(ToLines(run.sendLog));
-    emit NotifyResult(result);
+    emit NotifyResult(outcome.result);
 }
 
 void CueSheetBuildWorker::InstallCallbacks(KfMakeKestoFile& maker, Run& run)
 {
-    maker.SetProgressCallback([this, &run](std::uint64_t done, std::uint64_t total, bool& cancel) {
-        const double part = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
-        run.progress = part * run.fraction + run.stepIndex * run.fraction;
-        emit NotifyProgressCount(run.progress);
-        if (QThread::currentThread()->isInterruptionRequested())
-            run.canceled = true;
-        cancel = run.canceled;
-    });
+    maker.SetProgressCallback(MakeProgressCallback([this](double progress) { emit NotifyProgressCount(progress); },
+                                                   run.fraction, run.stepIndex, run.progress, run.canceled));
     const auto report = [this](LogType level, const std::string& text, bool sub) {
         const QString message = FromUtf8(text);
         if (level == LogType::Error)
@@ -239,17 +217,10 @@ void CueSheetBuildWorker::Announce(Run& run, const QString& text)
 
 void CueSheetBuildWorker::Collect(KfMakeKestoFile& maker, Run& run)
 {
-    for (const std::string& text : maker.MainTexts)
+    std::vector<std::string> mainTexts;
+    TakeMessages(maker, mainTexts, run.errors, run.warnings, run.sendLog);
+    for (const std::string& text : mainTexts)
         run.detailLog.push_back({LogType::Information, text, {}});
-    run.errors.insert(run.errors.end(), maker.Errors.begin(), maker.Errors.end());
-    run.warnings.insert(run.warnings.end(), maker.Warnings.begin(), maker.Warnings.end());
-    run.sendLog.insert(run.sendLog.end(), maker.DetailLines.begin(), maker.DetailLines.end());
-    // What was taken is not taken again when a step ends without an item
-    // (a cancel request) and the lists are collected once more.
-    maker.MainTexts.clear();
-    maker.Errors.clear();
-    maker.Warnings.clear();
-    maker.DetailLines.clear();
 }
 
 void CueSheetBuildWorker::FailMissing(Run& run, bool kcfStep, bool targetMissing)

@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QTextStream>
 
-#include "build/orchestration/KfBuildWorkerFiles.h"
+#include "build/orchestration/KfBuildWorkerShared.h"
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
@@ -15,7 +15,7 @@
 
 namespace Qivx::Zel2::QivKestoForge::KfView {
 
-using BuildWorkerFiles::FromUtf8;
+using BuildWorkerShared::FromUtf8;
 
 namespace {
 

@@ -252,7 +252,8 @@ public:
     // The check before a release build, or before an in-game build.
     bool CheckBuildValidation(std::vector<KfCore::KfOoCueSheet*> cueSheets, bool inGame)
     {
-        return CheckBuildable(std::move(cueSheets), inGame ? TomToBinary::kBinaryInGameBuild : TomToBinary::kBinaryNormal);
+        return CheckBuildable(std::move(cueSheets),
+                              inGame ? TomToBinary::kBinaryInGameBuild : TomToBinary::kBinaryNormal);
     }
     // Copies the relink's error texts into the all-messages, error and
     // result lists, without callbacks.

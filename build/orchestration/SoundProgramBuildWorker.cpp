@@ -4,7 +4,7 @@
 #include <QThread>
 
 #include "build/messages/KfBuildMessageList.h"
-#include "build/orchestration/KfBuildWorkerFiles.h"
+#include "build/orchestration/KfBuildWorkerShared.h"
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
@@ -14,7 +14,7 @@ namespace Qivx::Zel2::QivKestoForge::KfView {
 
 using KfCore::LogType;
 using KfMakeBinary::KfMakeKestoFile;
-using namespace BuildWorkerFiles;
+using namespace BuildWorkerShared;
 
 // The state of one run of BuildAll.
 struct SoundProgramBuildWorker::Run {
@@ -107,45 +107,24 @@ void SoundProgramBuildWorker::BuildAll()
     emit NotifyProgressMainLog(tr("Complete"));
     emit NotifyProgressCount(1.0);
 
-    int result = 1;
-    QString summary = tr("All builds are completed.");
-    if (run.canceled) {
-        result = 0;
-        summary = tr("Build was canceled.");
-    } else if (run.configFailures + run.itemFailures > 0) {
-        result = 2;
-        summary = tr("A build error occurred.");
-    }
-    run.detailLog.push_back(summary.toStdString());
-    emit NotifySendLog(QStringList{QStringLiteral("===================== %1 =====================").arg(summary)});
+    const Outcome outcome = Conclude(run.canceled, run.configFailures + run.itemFailures);
+    run.detailLog.push_back(outcome.summary.toStdString());
+    emit NotifySendLog(QStringList{SeparatorLine(outcome.summary)});
     WriteErrorLog(run);
-    const auto addLine = [&run](const std::string& line) {
+    for (const std::string& line :
+         ClosingLines(outcome.result, run.configFailures, run.itemFailures, "Build canceled.")) {
         run.detailLog.push_back(line);
         run.sendLog.push_back(line);
-    };
-    if (result != 0) {
-        if (run.configFailures > 0)
-            addLine(tr("KCF ERROR COUNT = %1").arg(run.configFailures).toStdString());
-        if (run.itemFailures > 0)
-            addLine(tr("KCB ERROR COUNT = %1").arg(run.itemFailures).toStdString());
-    } else {
-        addLine("Build canceled.");
     }
     emit NotifyBuildDetailLog(ToLines(run.detailLog));
     emit NotifySendLog(ToLines(run.sendLog));
-    emit NotifyResult(result);
+    emit NotifyResult(outcome.result);
 }
 
 void SoundProgramBuildWorker::InstallCallbacks(KfMakeKestoFile& maker, Run& run)
 {
-    maker.SetProgressCallback([this, &run](std::uint64_t done, std::uint64_t total, bool& cancel) {
-        const double part = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
-        run.progress = part * run.fraction + run.itemCounter * run.fraction;
-        emit NotifyProgressCount(run.progress);
-        if (QThread::currentThread()->isInterruptionRequested())
-            run.canceled = true;
-        cancel = run.canceled;
-    });
+    maker.SetProgressCallback(MakeProgressCallback([this](double progress) { emit NotifyProgressCount(progress); },
+                                                   run.fraction, run.itemCounter, run.progress, run.canceled));
     // Errors and warnings go out once, not again as the current line.
     const auto report = [this](LogType level, const std::string& text, bool sub) {
         const QString message = FromUtf8(text);
@@ -182,15 +161,7 @@ bool SoundProgramBuildWorker::Announce(KfMakeKestoFile& maker, Run& run, int ind
 
 void SoundProgramBuildWorker::Collect(KfMakeKestoFile& maker, Run& run)
 {
-    run.detailLog.insert(run.detailLog.end(), maker.MainTexts.begin(), maker.MainTexts.end());
-    run.errors.insert(run.errors.end(), maker.Errors.begin(), maker.Errors.end());
-    run.warnings.insert(run.warnings.end(), maker.Warnings.begin(), maker.Warnings.end());
-    run.sendLog.insert(run.sendLog.end(), maker.DetailLines.begin(), maker.DetailLines.end());
-    // Taken once: a cancel request collects again without a build between.
-    maker.MainTexts.clear();
-    maker.Errors.clear();
-    maker.Warnings.clear();
-    maker.DetailLines.clear();
+    TakeMessages(maker, run.detailLog, run.errors, run.warnings, run.sendLog);
 }
 
 void SoundProgramBuildWorker::WriteErrorLog(const Run& run) const

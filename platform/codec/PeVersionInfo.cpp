@@ -34,7 +34,8 @@ public:
         if (!Has(offset, 4))
             return false;
         value = static_cast<std::uint32_t>(data_[offset]) | static_cast<std::uint32_t>(data_[offset + 1]) << 8 |
-                static_cast<std::uint32_t>(data_[offset + 2]) << 16 | static_cast<std::uint32_t>(data_[offset + 3]) << 24;
+                static_cast<std::uint32_t>(data_[offset + 2]) << 16 |
+                static_cast<std::uint32_t>(data_[offset + 3]) << 24;
         return true;
     }
     const std::uint8_t* At(std::uint64_t offset) const { return data_ + offset; }
@@ -256,8 +257,8 @@ bool ReadVersionResource(const std::string& path, std::vector<std::uint8_t>& res
     return true;
 }
 
-bool QueryValue(const std::vector<std::uint8_t>& resource, const std::string& subBlock, std::vector<std::uint8_t>& value,
-                bool& isText)
+bool QueryValue(const std::vector<std::uint8_t>& resource, const std::string& subBlock,
+                std::vector<std::uint8_t>& value, bool& isText)
 {
     value.clear();
     isText = false;

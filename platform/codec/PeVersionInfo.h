@@ -31,7 +31,7 @@ bool ReadVersionResource(const std::string& path, std::vector<std::uint8_t>& res
 // without letter case). A string's value is its UTF-16 text up to its end
 // or first NUL, converted to UTF-8; any other value is its bytes. False when
 // the path names no block.
-bool QueryValue(const std::vector<std::uint8_t>& resource, const std::string& subBlock, std::vector<std::uint8_t>& value,
-                bool& isText);
+bool QueryValue(const std::vector<std::uint8_t>& resource, const std::string& subBlock,
+                std::vector<std::uint8_t>& value, bool& isText);
 
 } // namespace Qivx::Platform::PeVersionInfo

@@ -84,7 +84,10 @@ namespace {
 
 TEST(DialogOverallandDetailedProgressShotTest, ShowsBothLevelsWhileItsTaskRuns)
 {
-    const QivTest::DialogShot shot = QivTest::RunDialogShot("DialogOverallandDetailedProgress", {}, {{"files", "3"}});
+    // It closes itself once its task has run.
+    const QJsonObject script =
+        QivTest::Script(R"({"dialogs": {"DialogOverallandDetailedProgress": {"end": "wait"}}})");
+    const QivTest::DialogShot shot = QivTest::RunDialogShot("DialogOverallandDetailedProgress", script, {{"files", "3"}});
     ASSERT_EQ(shot.exitCode, 0) << shot.Describe();
     ASSERT_TRUE(shot.Captured("DialogOverallandDetailedProgress-running")) << shot.Describe();
     const QJsonObject running = shot.Tree("DialogOverallandDetailedProgress-running");

@@ -43,7 +43,8 @@ class ShotPrompt;
 //   {"expand": name}  {"wait_ms": n}  {"capture": label}
 // and "end" says what happens when the steps are done and the dialog is
 // still open: "accept", "reject" (closes it if its reject keeps it open),
-// "wait" (until it closes itself) or, by default, "close" (rejected).
+// "wait" (until it closes itself: a progress dialog, whose task may not have
+// begun yet) or, by default, "close" (rejected).
 class DialogShotSession {
 public:
     struct Options {

@@ -114,12 +114,12 @@ constexpr std::array<Classification, kNumCommands> kByCommand = Index();
 
 std::uint8_t ItemTypeOf(std::uint32_t commandIndex)
 {
-    return commandIndex < kNumCommands ? kByCommand[commandIndex].item : kLogItemNone;
+    return commandIndex < kNumCommands ? kByCommand[commandIndex].item : std::uint8_t(kLogItemNone);
 }
 
 std::uint8_t ActionTypeOf(std::uint32_t commandIndex)
 {
-    return commandIndex < kNumCommands ? kByCommand[commandIndex].action : kLogActionNone;
+    return commandIndex < kNumCommands ? kByCommand[commandIndex].action : std::uint8_t(kLogActionNone);
 }
 
 } // namespace Qivx::Zel2::Profiler

@@ -89,12 +89,10 @@ class LogFolderTest : public testing::Test, protected FolderView {
 protected:
     void SetUp() override
     {
-        Objects::SetRecordReport([](const char*) {});
         folder = QivProfilerTest::RecordLog(root_.Path(), "run", TwoPageRecords());
         ASSERT_FALSE(folder.empty());
     }
-    void TearDown() override { Objects::SetRecordReport(nullptr); }
-
+    QivProfilerTest::QuietReports quiet_;
     QivProfilerTest::TempFolder root_;
 };
 

@@ -25,6 +25,13 @@ constexpr std::uint16_t kId = 43, kParentPlaybackId = 110, kIndex = 115, kCatego
 
 } // namespace
 
+QuietReports::QuietReports()
+{
+    Objects::SetRecordReport([](const char*) {});
+}
+
+QuietReports::~QuietReports() { Objects::SetRecordReport(nullptr); }
+
 TempFolder::TempFolder()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "qiv-profiler-XXXXXX").string();

@@ -14,6 +14,16 @@ namespace QivProfilerTest {
 
 using Record = std::vector<std::uint8_t>;
 
+// Lines about unreadable records and refused logs go nowhere while it lives
+// (tests that cause them on purpose).
+class QuietReports {
+public:
+    QuietReports();
+    ~QuietReports();
+    QuietReports(const QuietReports&) = delete;
+    QuietReports& operator=(const QuietReports&) = delete;
+};
+
 // A folder of its own below the system's temporary folder, removed with
 // everything in it at the end.
 class TempFolder {

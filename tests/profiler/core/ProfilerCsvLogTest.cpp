@@ -58,6 +58,7 @@ protected:
         return reading;
     }
 
+    QivProfilerTest::QuietReports quiet_;
     QivProfilerTest::TempFolder root_;
     std::string folder_;
     ProfilerImpl_v1_2 profiler_;

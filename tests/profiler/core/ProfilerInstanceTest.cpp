@@ -28,6 +28,7 @@ struct HostCall {
 // An instance with a host callback that keeps what it is asked and answers
 // as told.
 struct Hosted {
+    QivProfilerTest::QuietReports quiet;
     ProfilerImpl_v1_2 profiler;
     std::vector<HostCall> calls;
     bool answer = true;

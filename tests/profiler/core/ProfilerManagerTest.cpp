@@ -226,7 +226,7 @@ TEST_F(ProfilerManagerTest, ConcurrencyAStopWhileAListenerWaitsForTheStoppingThr
 
 TEST_F(ProfilerManagerTest, AFullDiskWhileLoggingKeepsWhatWasStoredAndGoesOn)
 {
-    Objects::SetRecordReport([](const char*) {});
+    const QivProfilerTest::QuietReports quiet;
     std::string root = root_.Path();
     profiler_.Notify(8, {root.data()});
     std::string name = "full";
@@ -243,7 +243,6 @@ TEST_F(ProfilerManagerTest, AFullDiskWhileLoggingKeepsWhatWasStoredAndGoesOn)
     QivProfilerTest::Push(profiler_, Bulk(2, 1000));
     ASSERT_TRUE(profiler_.Notify(1, {}));
     Qivx::Platform::ClearMappedFileFaultForTests();
-    Objects::SetRecordReport(nullptr);
     const std::uint64_t stored = Core().GetLogFolderInfo().recordCount;
     EXPECT_GE(stored, fitting);
     EXPECT_LT(stored, fitting + 40);

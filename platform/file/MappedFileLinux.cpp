@@ -1,6 +1,7 @@
 #include "platform/file/MappedFile.h"
 
 #include "platform/file/ReplacingFile.h"
+#include "platform/file/TestFaultSlot.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,38 +9,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <mutex>
 #include <optional>
 
 namespace Qivx::Platform {
 
 namespace {
 
-std::mutex gMapFaultLock;
-std::optional<MappedFileFaultForTests> gMapFault;
-
-std::optional<MappedFileFaultForTests> MapFaultFor(const std::string& path)
-{
-    std::lock_guard<std::mutex> guard(gMapFaultLock);
-    if (!gMapFault || gMapFault->pathSuffix.size() > path.size() ||
-        path.compare(path.size() - gMapFault->pathSuffix.size(), std::string::npos, gMapFault->pathSuffix) != 0)
-        return std::nullopt;
-    return gMapFault;
-}
+TestFaultSlot<MappedFileFaultForTests> gMapFault;
 
 } // namespace
 
-void SetMappedFileFaultForTests(const MappedFileFaultForTests& fault)
-{
-    std::lock_guard<std::mutex> guard(gMapFaultLock);
-    gMapFault = fault;
-}
+void SetMappedFileFaultForTests(const MappedFileFaultForTests& fault) { gMapFault.Set(fault); }
 
-void ClearMappedFileFaultForTests()
-{
-    std::lock_guard<std::mutex> guard(gMapFaultLock);
-    gMapFault.reset();
-}
+void ClearMappedFileFaultForTests() { gMapFault.Clear(); }
 
 MappedFile::MappedFile(std::uint64_t chunkBytes) : chunkBytes_(chunkBytes) {}
 
@@ -124,7 +106,7 @@ bool MappedFile::Grow(std::uint64_t size)
         return Fail(EBADF, "not open for writing:");
     if (size <= size_)
         return true;
-    if (const std::optional<MappedFileFaultForTests> fault = MapFaultFor(path_); fault && size > fault->sizeLimit)
+    if (const std::optional<MappedFileFaultForTests> fault = gMapFault.For(path_); fault && size > fault->sizeLimit)
         return Fail(fault->error, "cannot grow");
     // Reserved blocks, not a sparse end: a store into a page without a
     // block would fault when the disk is full.

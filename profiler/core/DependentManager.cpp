@@ -108,18 +108,9 @@ std::string DependentManager::ToJson() const
 std::unique_ptr<DependentManager> DependentManager::FromJson(std::string_view text, std::string& reason)
 {
     rapidjson::Document document;
-    if (!Json::ParseObject(text, document, reason))
+    const rapidjson::Value* relations = Json::ParseVersionedList(text, 1, "relations", document, reason);
+    if (relations == nullptr)
         return nullptr;
-    std::uint32_t version = 0;
-    if (!Json::Uint32(document, "version", version) || version != 1) {
-        reason = "no version 1";
-        return nullptr;
-    }
-    const rapidjson::Value* relations = Json::Array(document, "relations");
-    if (relations == nullptr) {
-        reason = "no list of relations";
-        return nullptr;
-    }
     auto manager = std::make_unique<DependentManager>();
     for (rapidjson::SizeType i = 0; i < relations->Size(); ++i) {
         const rapidjson::Value& item = (*relations)[i];

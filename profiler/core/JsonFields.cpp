@@ -33,6 +33,22 @@ bool ParseObject(std::string_view text, rapidjson::Document& document, std::stri
     return true;
 }
 
+const rapidjson::Value* ParseVersionedList(std::string_view text, std::uint32_t version, const char* list,
+                                           rapidjson::Document& document, std::string& reason)
+{
+    if (!ParseObject(text, document, reason))
+        return nullptr;
+    std::uint32_t found = 0;
+    if (!Uint32(document, "version", found) || found != version) {
+        reason = "no version " + std::to_string(version);
+        return nullptr;
+    }
+    const rapidjson::Value* items = Array(document, list);
+    if (items == nullptr)
+        reason = std::string("no list of ") + list;
+    return items;
+}
+
 bool Uint64(const rapidjson::Value& object, const char* name, std::uint64_t& out)
 {
     const rapidjson::Value* value = Member(object, name);

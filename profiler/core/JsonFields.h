@@ -41,6 +41,11 @@ private:
 // reason when the text is not JSON or its root is not an object.
 bool ParseObject(std::string_view text, rapidjson::Document& document, std::string& reason);
 
+// A book's file: an object of the given version with an array member of
+// the given name, which is returned; null with a reason otherwise.
+const rapidjson::Value* ParseVersionedList(std::string_view text, std::uint32_t version, const char* list,
+                                           rapidjson::Document& document, std::string& reason);
+
 // A member of `object` of the kind asked for; false (and `out` unchanged)
 // when it is missing or of another kind.
 bool Uint64(const rapidjson::Value& object, const char* name, std::uint64_t& out);

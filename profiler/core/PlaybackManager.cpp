@@ -314,18 +314,9 @@ std::string PlaybackManager::ToJson() const
 std::unique_ptr<PlaybackManager> PlaybackManager::FromJson(std::string_view text, std::string& reason)
 {
     rapidjson::Document document;
-    if (!Json::ParseObject(text, document, reason))
+    const rapidjson::Value* entries = Json::ParseVersionedList(text, 1, "entries", document, reason);
+    if (entries == nullptr)
         return nullptr;
-    std::uint32_t version = 0;
-    if (!Json::Uint32(document, "version", version) || version != 1) {
-        reason = "no version 1";
-        return nullptr;
-    }
-    const rapidjson::Value* entries = Json::Array(document, "entries");
-    if (entries == nullptr) {
-        reason = "no list of entries";
-        return nullptr;
-    }
     auto manager = std::make_unique<PlaybackManager>();
     for (rapidjson::SizeType i = 0; i < entries->Size(); ++i) {
         const rapidjson::Value& item = (*entries)[i];

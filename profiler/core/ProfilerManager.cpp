@@ -419,58 +419,64 @@ CommandObjects ProfilerManager::PageObjects(std::size_t page) const
     return *objects;
 }
 
-Objects::CommandBaseObjectPtr ProfilerManager::FindLogById(std::uint64_t logId, CommandIndexSet indices) const
+CommandObjects ProfilerManager::CollectPages(const PagePicker& wanted, const CommandIndexSet& indices) const
+{
+    return ReadPages([&] {
+               CommandObjects objects;
+               const std::shared_ptr<LogFolder> log = GetCurrentLog();
+               const std::vector<LogPageInfo>* pages = log != nullptr ? &log->PageFile().Pages() : nullptr;
+               for (std::size_t i = 0; pages != nullptr && i < pages->size(); ++i)
+                   if (wanted((*pages)[i]))
+                       Keep(objects, PageObjects(i), indices);
+               return objects;
+           })
+        .value_or(CommandObjects{});
+}
+
+Objects::CommandBaseObjectPtr ProfilerManager::FindInPages(const PagePicker& wanted,
+                                                           const std::function<bool(const Objects::CommandBaseObject&)>& match,
+                                                           const CommandIndexSet& indices) const
 {
     return ReadPages([&]() -> Objects::CommandBaseObjectPtr {
                const std::shared_ptr<LogFolder> log = GetCurrentLog();
-               if (log == nullptr || logId == kNoValue)
-                   return nullptr;
-               const std::vector<LogPageInfo>& pages = log->PageFile().Pages();
-               for (std::size_t i = 0; i < pages.size(); ++i) {
-                   if (pages[i].firstLogId == kNoValue || logId < pages[i].firstLogId || logId > pages[i].lastLogId)
+               const std::vector<LogPageInfo>* pages = log != nullptr ? &log->PageFile().Pages() : nullptr;
+               for (std::size_t i = 0; pages != nullptr && i < pages->size(); ++i) {
+                   if (!wanted((*pages)[i]))
                        continue;
                    for (const Objects::CommandBaseObjectPtr& object : PageObjects(i))
-                       if (object->GetLogId() == logId && Passes(*object, indices))
+                       if (match(*object) && Passes(*object, indices))
                            return object;
                }
                return nullptr;
            })
         .value_or(nullptr);
+}
+
+Objects::CommandBaseObjectPtr ProfilerManager::FindLogById(std::uint64_t logId, CommandIndexSet indices) const
+{
+    if (logId == kNoValue)
+        return nullptr;
+    return FindInPages(
+        [&](const LogPageInfo& page) {
+            return page.firstLogId != kNoValue && logId >= page.firstLogId && logId <= page.lastLogId;
+        },
+        [&](const Objects::CommandBaseObject& object) { return object.GetLogId() == logId; }, indices);
 }
 
 Objects::CommandBaseObjectPtr ProfilerManager::FindLogAtTime(std::uint64_t time, CommandIndexSet indices) const
 {
-    return ReadPages([&]() -> Objects::CommandBaseObjectPtr {
-               const std::shared_ptr<LogFolder> log = GetCurrentLog();
-               if (log == nullptr)
-                   return nullptr;
-               const std::vector<LogPageInfo>& pages = log->PageFile().Pages();
-               for (std::size_t i = 0; i < pages.size(); ++i) {
-                   if (time < pages[i].firstTime || time > pages[i].lastTime)
-                       continue;
-                   for (const Objects::CommandBaseObjectPtr& object : PageObjects(i))
-                       if (object->GetTimeStamp() == time && Passes(*object, indices))
-                           return object;
-               }
-               return nullptr;
-           })
-        .value_or(nullptr);
+    return FindInPages([&](const LogPageInfo& page) { return time >= page.firstTime && time <= page.lastTime; },
+                       [&](const Objects::CommandBaseObject& object) { return object.GetTimeStamp() == time; },
+                       indices);
 }
 
 CommandObjects ProfilerManager::GetLogsByIdRange(std::uint64_t first, std::uint64_t last, CommandIndexSet indices) const
 {
-    CommandObjects found = ReadPages([&] {
-                               CommandObjects objects;
-                               const std::shared_ptr<LogFolder> log = GetCurrentLog();
-                               if (log == nullptr)
-                                   return objects;
-                               const std::vector<LogPageInfo>& pages = log->PageFile().Pages();
-                               for (std::size_t i = 0; i < pages.size(); ++i)
-                                   if (pages[i].firstLogId != kNoValue && pages[i].firstLogId <= last &&
-                                       pages[i].lastLogId >= first)
-                                       Keep(objects, PageObjects(i), indices);
-                               return objects;
-                           }).value_or(CommandObjects{});
+    CommandObjects found = CollectPages(
+        [&](const LogPageInfo& page) {
+            return page.firstLogId != kNoValue && page.firstLogId <= last && page.lastLogId >= first;
+        },
+        indices);
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a->GetLogId() < b->GetLogId(); });
     return found;
@@ -478,30 +484,13 @@ CommandObjects ProfilerManager::GetLogsByIdRange(std::uint64_t first, std::uint6
 
 CommandObjects ProfilerManager::GetLogsInTimeRange(std::uint64_t first, std::uint64_t last, CommandIndexSet indices) const
 {
-    return ReadPages([&] {
-               CommandObjects objects;
-               const std::shared_ptr<LogFolder> log = GetCurrentLog();
-               if (log == nullptr)
-                   return objects;
-               const std::vector<LogPageInfo>& pages = log->PageFile().Pages();
-               for (std::size_t i = 0; i < pages.size(); ++i)
-                   if (pages[i].firstTime <= last && pages[i].lastTime >= first)
-                       Keep(objects, PageObjects(i), indices);
-               return objects;
-           })
-        .value_or(CommandObjects{});
+    return CollectPages([&](const LogPageInfo& page) { return page.firstTime <= last && page.lastTime >= first; },
+                        indices);
 }
 
 CommandObjects ProfilerManager::GetAllLogs() const
 {
-    return ReadPages([&] {
-               CommandObjects objects;
-               const std::shared_ptr<LogFolder> log = GetCurrentLog();
-               for (std::size_t i = 0; log != nullptr && i < log->PageFile().Pages().size(); ++i)
-                   Keep(objects, PageObjects(i), {});
-               return objects;
-           })
-        .value_or(CommandObjects{});
+    return CollectPages([](const LogPageInfo&) { return true; }, {});
 }
 
 bool ProfilerManager::ForEachPage(const std::function<void(std::size_t page, const CommandObjects& objects)>& visit) const

@@ -151,6 +151,13 @@ private:
     template <typename Read>
     auto ReadPages(Read read) const -> std::optional<decltype(read())>;
     CommandObjects PageObjects(std::size_t page) const;
+    using PagePicker = std::function<bool(const LogPageInfo&)>;
+    // The objects of the pages `wanted` picks, in page order; the first of
+    // them that `match` accepts.
+    CommandObjects CollectPages(const PagePicker& wanted, const CommandIndexSet& indices) const;
+    Objects::CommandBaseObjectPtr FindInPages(const PagePicker& wanted,
+                                              const std::function<bool(const Objects::CommandBaseObject&)>& match,
+                                              const CommandIndexSet& indices) const;
     void Run(LoggingThread& session);
     CommandObjects StoreQueued();
     void Deliver(LoggingThread& session, const CommandObjects& objects);

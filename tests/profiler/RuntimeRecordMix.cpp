@@ -51,16 +51,7 @@ void WriteOne(std::size_t i)
             .Int("VoiceStopReason", 3)
             .Write("qivkestosoundvoice_FreeVoice");
         break;
-    case 4:
-        QivKestoLogRecord(kVoiceCategory)
-            .Float("CpuLoad", 12.5)
-            .Int("NumUsedVoices", n % 200)
-            .Int("AverageServerTime", 1500)
-            .Int("AverageServerInterval", 16667)
-            .Int("MaxServerTime", 2500)
-            .Int("MaxServerInterval", 17000)
-            .Write("MakePerformanceInfoPacket");
-        break;
+    case 4: WritePerformanceSample(kVoiceCategory, 12.5, n % 200); break;
     default: {
         // Vectors go through the writer underneath, as the 3D module writes them.
         const float position[3] = {float(i % 100), 1.5F, -2.0F};
@@ -79,6 +70,18 @@ void WriteOne(std::size_t i)
 }
 
 } // namespace
+
+void WritePerformanceSample(std::uint8_t category, double cpuLoad, std::int64_t usedVoices)
+{
+    QivKestoLogRecord(category)
+        .Float("CpuLoad", cpuLoad)
+        .Int("NumUsedVoices", usedVoices)
+        .Int("AverageServerTime", 1500)
+        .Int("AverageServerInterval", 16667)
+        .Int("MaxServerTime", 2500)
+        .Int("MaxServerInterval", 17000)
+        .Write("MakePerformanceInfoPacket");
+}
 
 std::vector<std::uint8_t> WriteRuntimeRecordMix(std::size_t count)
 {

@@ -14,6 +14,7 @@
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
+#include "tests/profiler/RuntimeRecordMix.h"
 #include "tests/profiler/core/LogTestSupport.h"
 #include "tests/runtime/LogCapture.h"
 #include "tests/runtime/OfflineHarness.h"
@@ -127,14 +128,7 @@ TEST(ProfilerEndToEndTest, ARuntimeSessionRecordsAFolderThatAFreshInstanceOpensA
         // The records of what the monitor measures and notices, as a
         // runtime writes them.
         QivKestoLogRecord(2).Text("error_string", "E2010030101:Invalid cue name.").Write("Error");
-        QivKestoLogRecord(1)
-            .Float("CpuLoad", 3.5)
-            .Int("NumUsedVoices", 2)
-            .Int("AverageServerTime", 1500)
-            .Int("AverageServerInterval", 16667)
-            .Int("MaxServerTime", 2500)
-            .Int("MaxServerInterval", 17000)
-            .Write("MakePerformanceInfoPacket");
+        QivProfilerTest::WritePerformanceSample(1, 3.5, 2);
         QivKestoLogRecord(1)
             .Float("MomentaryValue", -20.0)
             .Float("ShortTermValue", -21.0)

@@ -89,14 +89,7 @@ TEST(RuntimeRecordsTest, ARuntimeSessionReadsBackAsObjectsOfTheClassesItsCodesNa
         const QivKestoExVector position{1.0F, 2.0F, -3.0F};
         qivKestoEx3dSource_SetPosition(source, &position);
         qivKestoEx3dSource_Update(source);
-        QivKestoLogRecord(1)
-            .Float("CpuLoad", 3.5)
-            .Int("NumUsedVoices", 2)
-            .Int("AverageServerTime", 1500)
-            .Int("AverageServerInterval", 16667)
-            .Int("MaxServerTime", 2500)
-            .Int("MaxServerInterval", 17000)
-            .Write("MakePerformanceInfoPacket");
+        QivProfilerTest::WritePerformanceSample(1, 3.5, 2);
         qivKestoExPlayback_Stop(playback);
         harness.Execute(4);
         bytes = QivTest::DrainMonitorSendBuffer();

@@ -7,18 +7,15 @@
 #include "profiler/core/ProfilerImpl.h"
 #include "profiler/objects/CommandRecord.h"
 #include "runtime/base/QivSjRbf.h"
-#include "runtime/data/QivKestoExKcb.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLogRecord.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
-#include "runtime/voice/QivKestoExVoicePool.h"
+#include "tests/profiler/OfflineCueSheet.h"
 #include "tests/profiler/RuntimeRecordMix.h"
 #include "tests/profiler/core/LogTestSupport.h"
 #include "tests/runtime/LogCapture.h"
-#include "tests/runtime/OfflineHarness.h"
-#include "tests/support/FixturePath.h"
 
 #include <gtest/gtest.h>
 
@@ -72,28 +69,16 @@ rapidjson::Document ParseFile(const std::string& path)
 
 TEST(ProfilerEndToEndTest, ARuntimeSessionRecordsAFolderThatAFreshInstanceOpensAndExports)
 {
-    std::ifstream in(QivTest::FixturePath("kcb/BGM-newest.kcb"), std::ios::binary);
-    std::vector<std::uint8_t> kcbBytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ASSERT_FALSE(kcbBytes.empty());
-    const auto size = static_cast<std::int64_t>(kcbBytes.size());
-    std::vector<unsigned char> work(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(kcbBytes.data(), size)));
-    OfflineHarness harness;
-    const QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
-    harness.StartPlatform(&config);
-    QivKestoExWaveVoicePoolConfig wave;
-    wave.num_voices = 8;
-    wave.player_config.max_sampling_rate = 48000;
-    ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&wave, nullptr, 0), nullptr);
-    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(kcbBytes.data(), size, nullptr, nullptr, work.data(),
-                                                    static_cast<std::int32_t>(work.size()));
-    ASSERT_NE(kcb, nullptr);
-
+    std::size_t started = 0;
     QivProfilerTest::TempFolder root;
     std::string folder;
     std::uint64_t recordCount = 0;
     LogDirectoryInfo recorded;
-    std::size_t started = 0;
     {
+        QivProfilerTest::OfflineCueSheet sheet(8);
+        OfflineHarness& harness = sheet.Harness();
+        QivKestoExKcbHn kcb = sheet.Kcb();
+        ASSERT_NE(kcb, nullptr);
         ProfilerImpl_v1_2 profiler;
         profiler.SetLogCallback([&](ReceivedEventType type, Profiler::EventParameter parameters) {
             if (type == LogStart)
@@ -145,8 +130,6 @@ TEST(ProfilerEndToEndTest, ARuntimeSessionRecordsAFolderThatAFreshInstanceOpensA
         recordCount = profiler.GetCore().GetLogHeader()->recordCount;
         recorded = profiler.GetCore().GetLogFolderInfo();
     }
-    qivKestoExKcb_Release(kcb);
-    harness.StopPlatform();
 
     // The folder: four files, three of them JSON, records at the front.
     ASSERT_FALSE(folder.empty());

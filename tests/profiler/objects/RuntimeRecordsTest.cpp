@@ -3,33 +3,22 @@
 #include "profiler/objects/CommandFactory.h"
 #include "profiler/objects/generated/Commands.h"
 #include "runtime/data/QivKestoExKcb.h"
-#include "runtime/monitor/QivKestoLogRecord.h"
 #include "runtime/playback/QivKestoEx3d.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
-#include "runtime/voice/QivKestoExVoicePool.h"
+#include "tests/profiler/OfflineCueSheet.h"
 #include "tests/profiler/RuntimeRecordMix.h"
 #include "tests/runtime/LogCapture.h"
 #include "tests/runtime/OfflineHarness.h"
-#include "tests/support/FixturePath.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 
 namespace {
 
 using namespace Qivx::Zel2::Profiler::Objects;
-
-std::vector<std::uint8_t> ReadFixtureKcb(const std::string& name)
-{
-    std::ifstream in(QivTest::FixturePath("kcb/" + name), std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 template <typename T>
 std::vector<const T*> All(const std::vector<CommandBaseObjectPtr>& objects)
@@ -47,23 +36,11 @@ std::uint64_t HandleOf(const void* handle) { return reinterpret_cast<std::uintpt
 
 TEST(RuntimeRecordsTest, ARuntimeSessionReadsBackAsObjectsOfTheClassesItsCodesName)
 {
-    // Declared before the harness, whose teardown releases what the library
-    // still holds of them.
-    std::vector<std::uint8_t> kcbBytes = ReadFixtureKcb("BGM-newest.kcb");
-    ASSERT_FALSE(kcbBytes.empty());
-    const auto size = static_cast<std::int64_t>(kcbBytes.size());
-    std::vector<unsigned char> work(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(kcbBytes.data(), size)));
-    OfflineHarness harness;
-    const QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
-    harness.StartPlatform(&config);
-    ASSERT_NE(qivKestoEx_IsInitialized(), 0);
-    QivKestoExWaveVoicePoolConfig wave;
-    wave.num_voices = 4;
-    wave.player_config.max_sampling_rate = 48000;
-    ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&wave, nullptr, 0), nullptr);
-    QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(kcbBytes.data(), size, nullptr, nullptr, work.data(),
-                                                    static_cast<std::int32_t>(work.size()));
+    QivProfilerTest::OfflineCueSheet sheet(4);
+    OfflineHarness& harness = sheet.Harness();
+    QivKestoExKcbHn kcb = sheet.Kcb();
     ASSERT_NE(kcb, nullptr);
+    ASSERT_NE(qivKestoEx_IsInitialized(), 0);
     // The title as looped PCM in the sheet's memory bank: it plays until stopped.
     QivKestoExKcbCueRow cue{};
     ASSERT_EQ(qivKestoExKcb_GetCueRow(kcb, qivKestoExKcb_GetCueIndexByName(kcb, "TitleLoop"), &cue), 1);
@@ -158,8 +135,6 @@ TEST(RuntimeRecordsTest, ARuntimeSessionReadsBackAsObjectsOfTheClassesItsCodesNa
 
     qivKestoEx3dSource_Destroy(source);
     qivKestoExPlayer_Destroy(player);
-    qivKestoExKcb_Release(kcb);
-    harness.StopPlatform();
 }
 
 TEST(RuntimeRecordsTest, AMixOfTheRuntimesRecordsDecodesWhole)

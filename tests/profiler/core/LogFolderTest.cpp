@@ -32,6 +32,8 @@ struct Opened {
     LogDirectoryInfo info;
     std::vector<std::string> messages;
     std::size_t pages = 0;
+    CategoryTable categories;
+    VoicePoolTypes voicePools;
 };
 
 Opened Open(const std::string& folder)
@@ -46,6 +48,8 @@ Opened Open(const std::string& folder)
     opened.info = profiler.GetCore().GetLogFolderInfo();
     opened.messages = profiler.GetCore().GetMessages();
     opened.pages = profiler.GetCore().GetLogPages().size();
+    opened.categories = profiler.GetCore().GetCategoryTable();
+    opened.voicePools = profiler.GetCore().GetVoicePoolTypes();
     return opened;
 }
 
@@ -111,6 +115,8 @@ TEST_F(LogFolderTest, ASoundFolderNeedsNoRepairAndReadsBackWhole)
     EXPECT_EQ(opened.logIds, FirstIds(21 + kBulkRecords));
     EXPECT_EQ(opened.pages, 2U);
     EXPECT_TRUE(opened.messages.empty());
+    EXPECT_EQ(opened.categories, (CategoryTable{{3, 0, "BGM"}}));
+    EXPECT_EQ(opened.voicePools, (VoicePoolTypes{{0x7F00CC00, 32}}));
 }
 
 struct Damage {
@@ -138,6 +144,13 @@ TEST_F(LogFolderTest, DamagedFoldersOpenAsFarAsTheyAreSoundAndNameTheFile)
         {"header not JSON", kHeaderFileName, header("logs: many\n"), all},
         {"header empty", kHeaderFileName, header(""), all},
         {"header of another version", kHeaderFileName, header("{\"version\":3}"), all},
+        {"header of a log that was not closed", kHeaderFileName,
+         [](const FolderView& t) {
+             std::string text = QivProfilerTest::ReadText(t.File(kHeaderFileName));
+             text.replace(text.find("\"complete\":true"), 15, "\"complete\":false");
+             QivProfilerTest::WriteText(t.File(kHeaderFileName), text);
+         },
+         all},
         {"playback file empty", kPlaybackFileName,
          [](const FolderView& t) { QivProfilerTest::WriteText(t.File(kPlaybackFileName), ""); }, all},
         {"dependency file not JSON", kDependentFileName,
@@ -211,6 +224,8 @@ TEST_F(LogFolderTest, ARepairRebuildsTheSideFilesWithProgressAfterEveryPage)
     const Opened opened = Open(folder);
     EXPECT_EQ(opened.logIds, FirstIds(21 + kBulkRecords));
     EXPECT_TRUE(opened.messages.empty());
+    EXPECT_EQ(opened.categories, (CategoryTable{{3, 0, "BGM"}}));
+    EXPECT_EQ(opened.voicePools, (VoicePoolTypes{{0x7F00CC00, 32}}));
 }
 
 TEST_F(LogFolderTest, ARepairMeasuresARecordWhoseLengthCannotBeRight)

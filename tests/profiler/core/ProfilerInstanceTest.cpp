@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <chrono>
 #include <ctime>
+#include <thread>
 #include <filesystem>
 
 namespace {
@@ -78,6 +80,12 @@ TEST(ProfilerInstanceTest, AStartWithoutANameMakesALogFolderNamedAfterTheMinuteA
     EXPECT_TRUE(host.profiler.GetCore().IsLogging());
     EXPECT_TRUE(host.Start()) << "a start while logging changes nothing";
     EXPECT_EQ(host.calls.size(), 1U);
+    // The logging thread hands every stored object to the listeners.
+    QivProfilerTest::Push(host.profiler, QivProfilerTest::SessionRecords());
+    for (int i = 0; i < 500 && host.events.StackedObjects() < 21; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(host.events.StackedObjects(), 21U);
+    EXPECT_EQ(host.profiler.GetCore().GetLatestRecordTime(), 1020000U);
     ASSERT_TRUE(host.profiler.Notify(1, {}));
     EXPECT_EQ(host.calls.back().type, LogStop);
     EXPECT_FALSE(host.profiler.GetCore().IsLogging());

@@ -495,7 +495,7 @@ std::unique_ptr<LogFolder> LogFolder::Load(const std::string& folder, LogFolderS
         for (const LogPageInfo& page : log->pages_.Pages()) {
             const bool placed = page.offset % LogPageFile::kPageBytes == 0 && (records == 0 || page.offset > previous) &&
                                 page.bytes <= LogPageFile::kPageBytes;
-            if (!placed || page.offset + page.bytes > log->pages_.Size()) {
+            if (!placed || page.offset > log->pages_.Size() || page.bytes > log->pages_.Size() - page.offset) {
                 state.messages.push_back(pagePath + " is shorter (" + std::to_string(log->pages_.Size()) +
                                          " bytes) than " + kHeaderFileName + " says: its page at offset " +
                                          std::to_string(page.offset) + " would end at " +

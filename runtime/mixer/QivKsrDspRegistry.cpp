@@ -1,5 +1,6 @@
 #include "runtime/mixer/QivKsrDspRegistry.h"
 
+#include "runtime/mixer/QivKsrLocks.h"
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
 
@@ -72,8 +73,6 @@ struct RegistryLock {
 const char* NameOf(const KfxInterface* ops) { return ops != nullptr && ops->GetName != nullptr ? ops->GetName() : nullptr; }
 
 const char* SlotName(const QivKsrDspSlot* slot) { return slot != nullptr ? NameOf(slot->ops) : nullptr; }
-
-std::intptr_t Text(const char* text) { return reinterpret_cast<std::intptr_t>(text != nullptr ? text : ""); }
 
 bool Ready(const QivKsrDspSlot* slot, const char* id, bool needsInstance = true)
 {
@@ -149,7 +148,7 @@ std::int32_t qivKestoExKsrRack_RegisterEffectInterface(const KfxInterfaceWithVer
             qivErr_Notify1(QIV_ERR_LEVEL_ERROR,
                            "E2017021715:DSP interface registration failed: Detect a dupulicate effect interface "
                            "name(name:%s) in already registed interfaces.",
-                           Text(name));
+                           qivKsr_TextArgument(name));
             return 0;
         }
     }
@@ -187,7 +186,7 @@ std::int32_t qivKsrDsp_CalculateEffectWorkSize(const char* name, const KfxConfig
     qivKsrDsp_InitializeRegistry();
     const KfxInterface* ops = qivKsrDsp_FindInterface(name);
     if (ops == nullptr) {
-        qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2017020201:Specified DSP name(=%s) was not found.", Text(name));
+        qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2017020201:Specified DSP name(=%s) was not found.", qivKsr_TextArgument(name));
         return -1;
     }
     const QivKsrDspSlot slot{ops, nullptr, name};
@@ -225,14 +224,14 @@ std::int32_t qivKsrDsp_CalculateChainWorkSize(const QivKsrDspChainDesc* descript
             qivErr_Notify1(QIV_ERR_LEVEL_ERROR,
                            "E2017091300:Failed to find effect(name:%s) interface. Please check effect interface "
                            "registration.",
-                           Text(name));
+                           qivKsr_TextArgument(name));
             return -1;
         }
         const QivKsrDspSlot slot{ops, nullptr, s.effectName};
         const std::int32_t size = qivKsrDsp_CallWorkSize(&slot, &s.config);
         if (size < 0) {
             qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2017020301:Failed to calculate effect(name:%s) work size.",
-                           Text(name));
+                           qivKsr_TextArgument(name));
             return -1;
         }
         total += size;
@@ -258,12 +257,12 @@ void qivKestoKsr_AttachDsp(QivKsrDspChain* chain, const QivKsrDspChainDesc* desc
         const std::int32_t size = qivKsrDsp_CallWorkSize(&slot, &s.config);
         if (size < 0) {
             qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2017020600:Failed to calculate effect(plugin name:%s) work size.",
-                           Text(name));
+                           qivKsr_TextArgument(name));
             return;
         }
         slot.instance = qivKsrDsp_CallCreate(&slot, &s.config, cursor, size);
         if (slot.instance == nullptr) {
-            qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2017021700:Failed to create effect(plugin name:%s). ", Text(name));
+            qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2017021700:Failed to create effect(plugin name:%s). ", qivKsr_TextArgument(name));
             return;
         }
         qivKsrDsp_CallReset(&slot);
@@ -341,7 +340,7 @@ std::int32_t qivKsrDsp_CallWorkSize(const QivKsrDspSlot* slot, const KfxConfig* 
     const std::int32_t size = slot->ops->CalculateWorkSize(config);
     if (size < 0) {
         qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2017041802:Failed to caluculate DSP(name:%s) work size.",
-                       Text(SlotName(slot)));
+                       qivKsr_TextArgument(SlotName(slot)));
         return -1;
     }
     return size;
@@ -357,7 +356,7 @@ KfxHn qivKsrDsp_CallCreate(const QivKsrDspSlot* slot, const KfxConfig* config, v
     }
     KfxHn instance = slot->ops->Create(config, work, size);
     if (instance == nullptr)
-        qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2017041923:Failed to create DSP (name:%s).", Text(SlotName(slot)));
+        qivErr_Notify1(QIV_ERR_LEVEL_ERROR, "E2017041923:Failed to create DSP (name:%s).", qivKsr_TextArgument(SlotName(slot)));
     return instance;
 }
 

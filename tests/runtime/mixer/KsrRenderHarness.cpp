@@ -3,6 +3,7 @@
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoDeviceOutput.h"
+#include "runtime/voice/QivKestoVoiceInterface.h"
 #include "runtime/wave/QivWaveStream.h"
 
 #include <algorithm>
@@ -26,6 +27,9 @@ KsrRenderHarness::KsrRenderHarness(std::int32_t channels, std::int32_t samplingR
         qivKestoOutput_SelectSilent();
     else
         qivKestoDeviceOutput_RegisterInterfaces();
+    // The vibration output is silent on this platform, as the platform start
+    // registers it.
+    qivKestoOutput_SetInterface(5, qivKestoOutput_GetSilentInterface());
     QivKestoExKsrConfig config;
     config.output_channels = channels;
     config.output_sampling_rate = samplingRate;

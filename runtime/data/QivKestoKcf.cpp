@@ -400,6 +400,13 @@ std::int32_t qivKestoKcf_GetTavenControlId(std::int32_t entry)
     return RowOf(QIVKESTOEX_KCF_TABLE_MIXER_TAVEN, entry, row) ? row.U16("ControlId") : -1;
 }
 
+std::int32_t qivKestoKcf_GetTavenControlType(std::int32_t entry)
+{
+    Row row{};
+    // Older KCFs address every mixer TAVEN control by id.
+    return RowOf(QIVKESTOEX_KCF_TABLE_MIXER_TAVEN, entry, row) ? row.U8("ControlType", 1) : -1;
+}
+
 std::int32_t qivKestoKcf_GetTavenControlDefault(std::int32_t entry, std::int32_t* controlId, float* value)
 {
     Row row{};

@@ -106,6 +106,9 @@ void qivKestoKcf_SetBusNameMapEntry(std::uint16_t* map, const char* name, std::u
 
 // Mixer TAVEN entries and their graphs.
 std::int32_t qivKestoKcf_GetTavenControlId(std::int32_t entry);
+// How the entry's control is addressed (1: by control id), the high half of
+// its full id.
+std::int32_t qivKestoKcf_GetTavenControlType(std::int32_t entry);
 std::int32_t qivKestoKcf_GetTavenControlDefault(std::int32_t entry, std::int32_t* controlId, float* value);
 std::int32_t qivKestoKcf_GetGraphCount(std::int32_t entry);
 std::int32_t qivKestoKcf_GetGraph(std::int32_t entry, std::int32_t graphNumber);

@@ -161,6 +161,13 @@ bool ShapeOf(std::int32_t rackId, RackShape& shape)
     return true;
 }
 
+// The full id of an entry's control: how it is addressed, then its id.
+std::int32_t FullControlId(std::int32_t entry)
+{
+    const std::int32_t id = qivKestoKcf_GetTavenControlId(entry);
+    return id < 0 ? -1 : (qivKestoKcf_GetTavenControlType(entry) << 16) + id;
+}
+
 // The distinct controls and targets of the setting's TAVEN entries.
 void CountTaven(const QivKestoKcfDspBusSetting& s, std::int32_t& controls, std::int32_t& targets,
                 TavenControl* controlList, TavenTarget* targetList)
@@ -168,7 +175,7 @@ void CountTaven(const QivKestoKcfDspBusSetting& s, std::int32_t& controls, std::
     controls = 0;
     targets = 0;
     for (std::int32_t e = s.firstTavenEntry; e < s.firstTavenEntry + s.numTavenEntries; ++e) {
-        const std::int32_t id = qivKestoKcf_GetTavenControlId(e);
+        const std::int32_t id = FullControlId(e);
         if (id < 0)
             continue;
         // A control takes the place of its last entry.
@@ -376,6 +383,7 @@ void BuildTaven(QivKsrDspBusSettingState& st, std::uint8_t*& cursor)
         float value = 0.0F;
         if (qivKestoKcf_GetTavenControlDefault(e, &id, &value) == 0)
             continue;
+        id = FullControlId(e);
         for (std::int32_t k = 0; k < st.numControls; ++k)
             if (st.controls[k].id == id) {
                 if (st.controls[k].value == QIVKSR_TAVEN_UNSET)
@@ -539,7 +547,7 @@ void StepTaven(QivKsrDspBusSettingState& st)
             continue;
         for (std::int32_t e = st.setting.firstTavenEntry; e < st.setting.firstTavenEntry + st.setting.numTavenEntries;
              ++e) {
-            if (qivKestoKcf_GetTavenControlId(e) != control.id)
+            if (FullControlId(e) != control.id)
                 continue;
             for (std::int32_t g = 0; g < qivKestoKcf_GetGraphCount(e); ++g) {
                 const std::int32_t graph = qivKestoKcf_GetGraph(e, g);

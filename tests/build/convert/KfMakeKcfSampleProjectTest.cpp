@@ -11,6 +11,8 @@
 
 #include "build/convert/KfMakeKcf.h"
 #include "build/tables/KcfHeaderTable.h"
+#include "model/KfOoBusMap.h"
+#include "model/KfOoDspFxBuiltin.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoTaven.h"
 #include "model/KfOoVoiceParam.h"
@@ -205,4 +207,96 @@ TEST(KfMakeKcfSampleProject, ConfigurationFixturesAreWhatTheBuildMakes)
         ASSERT_FALSE(bytes.empty()) << (errors.empty() ? std::string() : errors.front());
         CheckKcfFixture(name, bytes);
     }
+}
+
+namespace {
+
+KfOoDspBus* ChildBus(Selka2Object* parent, const std::string& name)
+{
+    for (Selka2Object* child = parent->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+        if (auto* bus = dynamic_cast<KfOoDspBus*>(child); bus != nullptr && bus->GetName() == name)
+            return bus;
+    return nullptr;
+}
+
+void SendTo(KfOoDspBus* from, KfOoDspBus* to, float level)
+{
+    auto* link = QivTest::AddChild<KfOoDspBusLink>(from, "Send");
+    link->SetBusSend(to);
+    link->SetBusSendName(to->GetName());
+    link->SetBusSendType(KfOoDspBusLink::enumBusSendType::PostVolume);
+    link->SetBusSendLevel(level);
+}
+
+} // namespace
+
+// The sample's mixer as the runtime's mixer tests and the render benchmark
+// play it: eight buses, the reverb bus sending to the master, a bus with a
+// peaking Biquad (+6 dB at 1 kHz), the snapshot "Indoor" halving the
+// reverb bus, and a mixer TAVEN on the equaliser bus's volume.
+TEST(KfMakeKcfSampleProject, MixerFixtureIsWhatTheBuildMakes)
+{
+    QivBuildTest::InitializeMetaOnce();
+    KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
+    const std::filesystem::path sample = FixturesFolder() / ".." / ".." / "examples" / "SampleGame";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path copy = std::filesystem::path(folder.path().toStdString()) / "SampleGame";
+    std::filesystem::copy(sample, copy, std::filesystem::copy_options::recursive);
+    KfCoreManager core;
+    core.Initialize();
+    KfProjectReader reader(&core);
+    KfOoKestoForgeV2Root* root = reader.LoadProject((copy / "SampleGame.ksfgproject").string());
+    ASSERT_NE(root, nullptr);
+    auto* global = FindBelow<KfOoGlobalFolder>(root);
+    auto* project = FindBelow<KfOoProjectV2>(root);
+    auto* target = FindBelow<KfOoTargetConfigPc>(root);
+    auto* mixer = FindBelow<KfOoDspSetting>(global);
+    ASSERT_TRUE(global && project && target && mixer);
+    KfOoDspBus* master = ChildBus(mixer, "MasterOut");
+    KfOoDspBus* reverb = ChildBus(mixer, "Reverb");
+    auto* indoor = FindBelow<KfOoDspSettingSnapshot>(mixer);
+    ASSERT_TRUE(master && reverb && indoor);
+    KfOoDspBus* indoorReverb = ChildBus(indoor, "Reverb");
+    ASSERT_NE(indoorReverb, nullptr);
+    SendTo(reverb, master, 1.0f);
+    SendTo(indoorReverb, master, 1.0f);
+    indoorReverb->SetVolume(0.5f);
+    auto* eq = QivTest::AddChild<KfOoDspBus>(mixer, "EQ");
+    auto* peak = QivTest::AddChild<KfOoDspFxBiquad>(eq, "Biquad");
+    peak->SetBiquadType(KfOoDspFxBiquad::BiquadType::PeaqingEQ);
+    peak->SetBiquadFreq(1000.0f);
+    peak->SetBiquadQ(1.0f);
+    peak->SetBiquadGain(2.0f);
+    SendTo(eq, master, 1.0f);
+    for (const char* name : {"Aux3", "Aux4", "Aux5", "Aux6", "Aux7"})
+        SendTo(QivTest::AddChild<KfOoDspBus>(mixer, name), master, 1.0f);
+    auto* control = FindBelow<KfOoTavenControl>(global);
+    ASSERT_NE(control, nullptr);
+    auto* taven = QivTest::AddChild<KfOoMixerTaven>(mixer, "EqVolume");
+    taven->SetTavenControl(control);
+    auto* graph = QivTest::AddChild<KfOoMixerTavenGraph>(taven, "Volume");
+    graph->SetBus(eq);
+    graph->SetMixerTavenGraphType(MixerTavenGraphType::Volume);
+    QivTest::AddChild<KfOoTavenPoint>(graph, "Point")->SetDestinationValue(1.0f);
+    auto* last = QivTest::AddChild<KfOoTavenPoint>(graph, "Point");
+    last->SetControlValue(1.0f);
+    last->SetDestinationValue(0.25f);
+
+    std::vector<std::string> errors;
+    KfMakeKcf maker;
+    maker.MessageCallback = [&](const std::string& text) { errors.push_back(text); };
+    maker.WarningCallback = [](const std::string&) {};
+    maker.DebugCallback = [](const std::string&) {};
+    const std::shared_ptr<KfTomConfig> config = maker.MakeTomConfig(global, target, project, KfTomConfig::CodeGenBuild);
+    ASSERT_NE(config, nullptr) << (errors.empty() ? std::string() : errors.front());
+    ASSERT_EQ(config->GetDspSettings().size(), 1u);
+    ASSERT_EQ(config->GetDspSettings().front()->GetBuses().size(), 8u);
+    Qivx::Zel2::TomToBinary::BinaryMessageCallbacks callbacks;
+    callbacks.error = [&](const std::string& text) { errors.push_back(text); };
+    const auto bytes = Qivx::Zel2::TomToBinary::ConvertKcf(callbacks, Qivx::Zel2::TomToBinary::BinaryVersion{1, 33, 0, 0},
+                                                          {}, config, Qivx::Zel2::TomToBinary::kBinaryNormal);
+    ASSERT_FALSE(bytes.empty()) << (errors.empty() ? std::string() : errors.front());
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    CheckKcfFixture("SampleGameMixer.kcf", bytes);
 }

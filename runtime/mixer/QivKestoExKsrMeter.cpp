@@ -87,6 +87,10 @@ void Attach(const MeterKind& kind, std::int32_t rackId, const void* config, void
             return;
         }
         work = allocated = qivKesto_Allocate(std::uint64_t(workSize));
+        if (work == nullptr) {
+            qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022120523", -3);
+            return;
+        }
     }
     qivKestoKsr_LockServer();
     {

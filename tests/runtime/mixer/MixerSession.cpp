@@ -4,13 +4,14 @@
 
 #include <cmath>
 
-MixerSession::MixerSession(std::int32_t outputChannels) : channels_(outputChannels)
+MixerSession::MixerSession(std::int32_t outputChannels, std::int32_t maxRacks) : channels_(outputChannels)
 {
     kcf_ = QivTest::ReadSampleKcf("SampleGameMixer.kcf");
     QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
     QivKestoExKcfLocation location = QivTest::KcfInMemory(kcf_);
     config.kesto_ex.kcf_info = &location;
     config.ksr.output_channels = outputChannels;
+    config.ksr.max_racks = maxRacks;
     harness_.StartPlatform(&config);
     started_ = qivKestoEx_IsInitialized() != 0;
     if (started_)

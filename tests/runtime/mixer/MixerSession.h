@@ -15,7 +15,7 @@
 // the device's frames collected.
 class MixerSession {
 public:
-    explicit MixerSession(std::int32_t outputChannels = 2);
+    explicit MixerSession(std::int32_t outputChannels = 2, std::int32_t maxRacks = 8);
     ~MixerSession();
     MixerSession(const MixerSession&) = delete;
     MixerSession& operator=(const MixerSession&) = delete;

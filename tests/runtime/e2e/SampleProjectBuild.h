@@ -26,6 +26,13 @@ struct SampleProjectBuild {
                                           bool head = false) const;
 
     static const SampleProjectBuild& Get();
+    // The sample with its mixer extended by a script of the program before
+    // the build (see MixerProjectTest.cpp): a bus "EQ" with a peaking Biquad
+    // sending to the master, the reverb bus sending to the master, the
+    // snapshot "Indoor" (given the master bus it lacks) halving the reverb
+    // bus, and the BGM cues "sine1k" (a 1 kHz sine sent to "EQ") and
+    // "click" (one click sent to "Reverb").
+    static const SampleProjectBuild& GetMixer();
 };
 
 } // namespace QivTest

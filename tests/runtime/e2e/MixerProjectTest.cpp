@@ -1,0 +1,166 @@
+// The sample's mixer, extended by the program's script commands and built by
+// the program, attached to rack 0 as an application attaches it: the cues'
+// sends reach the setting's buses by name, its effects and snapshots act on
+// them and the rack's meters read the result.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/mixer/QivKestoExKsrBus.h"
+#include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
+#include "runtime/mixer/QivKestoExKsrMeter.h"
+#include "runtime/mixer/QivKestoKsr.h"
+#include "runtime/mixer/QivKsrBusMixer.h"
+#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerStart.h"
+#include "tests/runtime/e2e/SampleProjectBuild.h"
+#include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/e2e/SampleSession.h"
+
+namespace {
+
+using QivTest::SampleProjectBuild;
+using QivTest::SampleSession;
+
+// The render of one BGM cue, all channels, from its start.
+std::vector<float> MixerRenderCue(SampleSession& session, const char* cue, std::int32_t frames)
+{
+    QivKestoExPlayerHn player = session.NewPlayer(true);
+    qivKestoExPlayer_SetCueName(player, session.CueSheet("BGM"), cue);
+    const std::int64_t from = session.Now();
+    EXPECT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID) << cue;
+    session.Execute(frames);
+    std::vector<float> out(session.Frames().begin() + from * session.Channels(), session.Frames().end());
+    session.DestroyPlayer(player);
+    return out;
+}
+
+// Mean square per channel over frames [from, to).
+std::vector<double> MixerMeanSquares(const std::vector<float>& interleaved, std::int32_t channels, std::size_t from,
+                                     std::size_t to)
+{
+    std::vector<double> out(std::size_t(channels), 0.0);
+    to = std::min(to, interleaved.size() / std::size_t(channels));
+    for (std::size_t f = from; f < to; ++f)
+        for (std::int32_t c = 0; c < channels; ++c) {
+            const double v = interleaved[f * std::size_t(channels) + std::size_t(c)];
+            out[std::size_t(c)] += v * v;
+        }
+    for (double& v : out)
+        v /= double(std::max<std::size_t>(to - from, 1));
+    return out;
+}
+
+double MixerSumDb(const std::vector<double>& meanSquares)
+{
+    double sum = 0.0;
+    for (double v : meanSquares)
+        sum += v;
+    return 10.0 * std::log10(sum + 1e-30);
+}
+
+class MixerProject : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const SampleProjectBuild& build = SampleProjectBuild::GetMixer();
+        ASSERT_TRUE(build.ok) << build.log;
+        session_ = std::make_unique<SampleSession>(build);
+        ASSERT_TRUE(session_->Started());
+    }
+    void TearDown() override { session_.reset(); }
+    std::unique_ptr<SampleSession> session_;
+};
+
+} // namespace
+
+TEST_F(MixerProject, TheSettingsBusesCarryTheCuesThroughTheirEffects)
+{
+    SampleSession& session = *session_;
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Mixer", nullptr, 0);
+    ASSERT_TRUE(qivKestoExKsrRack_HasDspBusSetting(0));
+    const std::uint16_t eq = qivKestoExKsrRack_GetBusNumber(0, "EQ");
+    const std::uint16_t reverb = qivKestoExKsrRack_GetBusNumber(0, "Reverb");
+    ASSERT_NE(eq, QIVKSR_NO_BUS);
+    ASSERT_NE(reverb, QIVKSR_NO_BUS);
+    EXPECT_GE(qivKestoExKsrRack_GetNumBuses(0), 3);
+    EXPECT_NE(qivKestoExKsrRack_GetBusSettingIndex(0, eq), QIVKSR_NO_KCF_BUS);
+    EXPECT_FLOAT_EQ(qivKestoExKsrRack_GetBusSendLevel(0, eq, 0), 1.0F);
+    EXPECT_FLOAT_EQ(qivKestoExKsrRack_GetBusSendLevel(0, reverb, 0), 1.0F);
+
+    // The sine with the bus muted (what the cue sends elsewhere: the BGM
+    // sheet's cues keep a dry send to the master), through the peaking band,
+    // then with the band bypassed. A peaking band leaves the phase at its
+    // centre, so the bus's part adds to the rest in amplitude.
+    const std::int32_t channels = session.Channels();
+    const auto amplitude = [&](const std::vector<float>& render) {
+        return std::pow(10.0, MixerSumDb(MixerMeanSquares(render, channels, 24000, 44000)) / 20.0);
+    };
+    qivKestoExKsrRack_SetBusVolume(0, eq, 0.0F);
+    const double rest = amplitude(MixerRenderCue(session, "sine1k", 60));
+    qivKestoExKsrRack_SetBusVolume(0, eq, 1.0F);
+    const std::vector<float> raised = MixerRenderCue(session, "sine1k", 60);
+    QivKestoExKsrLoudnessMeterInfo loudness{};
+    qivKestoExKsrRack_GetLoudnessMeterInfo(0, &loudness);
+    qivKestoExKsrRack_SetEffectBypass(0, eq, "QIVTONE/Biquad", 1);
+    const double plain = amplitude(MixerRenderCue(session, "sine1k", 60));
+    EXPECT_NEAR((amplitude(raised) - rest) / (plain - rest), 2.0, 0.05);
+    // The rack's momentary loudness read while the raised sine played: a
+    // K-weighted 1 kHz tone reads its power, whatever its channels.
+    EXPECT_NEAR(loudness.momentary, MixerSumDb(MixerMeanSquares(raised, channels, 24000, 44000)), 0.2);
+
+    // A click into the reverb bus rings on after the click; with the
+    // setting gone nothing leaves that bus.
+    const std::vector<float> wet = MixerRenderCue(session, "click", 60);
+    const double early = MixerSumDb(MixerMeanSquares(wet, channels, 4800, 9600));
+    const double late = MixerSumDb(MixerMeanSquares(wet, channels, 24000, 28800));
+    EXPECT_GT(early, -90.0);
+    EXPECT_GT(early, late + 6.0);
+    qivKestoExKsrRack_DetachDspBusSetting(0);
+    const std::vector<float> dry = MixerRenderCue(session, "click", 60);
+    EXPECT_LT(MixerSumDb(MixerMeanSquares(dry, channels, 4800, 9600)), -200.0);
+}
+
+TEST_F(MixerProject, SnapshotsMoveTheChangedBusAndRefusalsChangeNothing)
+{
+    SampleSession& session = *session_;
+    ErrorCapture errors;
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Studio", nullptr, 0);
+    ASSERT_EQ(errors.Count("E2022061500"), 1);
+    EXPECT_NE(errors.Messages().back().find("\"Studio\""), std::string::npos);
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Mixer", nullptr, 0);
+    const std::uint16_t reverb = qivKestoExKsrRack_GetBusNumber(0, "Reverb");
+    QivKsrBusMixer* mixer = qivKestoExKsrRack_GetHandle(0);
+    qivKestoExKsrRack_ApplyDspBusSnapshot(0, "Outdoor", 500);
+    EXPECT_EQ(errors.Count("E2023110100"), 1);
+    session.Execute(2);
+    EXPECT_FLOAT_EQ(qivKsrBusMixer_GetBusVolume(mixer, reverb), 1.0F);
+
+    qivKestoExKsrRack_ApplyDspBusSnapshot(0, "Indoor", 500);
+    float previous = 1.0F;
+    for (int step = 0; step < 15; ++step) {
+        session.Execute(1);
+        const float now = qivKsrBusMixer_GetBusVolume(mixer, reverb);
+        EXPECT_LT(now, previous) << step;
+        EXPECT_LT(previous - now, 0.5F / 30.0F * 1.5F) << step;
+        previous = now;
+    }
+    qivKestoExKsrRack_ApplyDspBusSnapshot(0, nullptr, 500);
+    session.Execute(1);
+    EXPECT_GT(qivKsrBusMixer_GetBusVolume(mixer, reverb), previous);
+    EXPECT_LT(qivKsrBusMixer_GetBusVolume(mixer, reverb), previous + 0.05F);
+
+    // A rack of the application's with fewer buses than the setting.
+    QivKestoExKsrRackConfig small;
+    small.num_buses = 1;
+    const std::int32_t fallback = qivKestoExKsrRack_CreateFallback(&small, nullptr, 0);
+    ASSERT_GT(fallback, 0);
+    qivKestoExKsrRack_AttachDspBusSetting(fallback, "Mixer", nullptr, 0);
+    EXPECT_EQ(errors.Count("E2011061646"), 1);
+    qivKestoExKsrRack_Destroy(fallback);
+}

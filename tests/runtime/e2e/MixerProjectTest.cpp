@@ -93,26 +93,25 @@ TEST_F(MixerProject, TheSettingsBusesCarryTheCuesThroughTheirEffects)
     EXPECT_FLOAT_EQ(qivKestoExKsrRack_GetBusSendLevel(0, eq, 0), 1.0F);
     EXPECT_FLOAT_EQ(qivKestoExKsrRack_GetBusSendLevel(0, reverb, 0), 1.0F);
 
-    // The sine with the bus muted (what the cue sends elsewhere: the BGM
-    // sheet's cues keep a dry send to the master), through the peaking band,
-    // then with the band bypassed. A peaking band leaves the phase at its
-    // centre, so the bus's part adds to the rest in amplitude.
+    // The sine through the peaking band, then with the band bypassed; with
+    // the bus muted nothing of the cue reaches the output.
     const std::int32_t channels = session.Channels();
-    const auto amplitude = [&](const std::vector<float>& render) {
-        return std::pow(10.0, MixerSumDb(MixerMeanSquares(render, channels, 24000, 44000)) / 20.0);
+    const auto level = [&](const std::vector<float>& render) {
+        return MixerSumDb(MixerMeanSquares(render, channels, 24000, 44000));
     };
-    qivKestoExKsrRack_SetBusVolume(0, eq, 0.0F);
-    const double rest = amplitude(MixerRenderCue(session, "sine1k", 60));
-    qivKestoExKsrRack_SetBusVolume(0, eq, 1.0F);
     const std::vector<float> raised = MixerRenderCue(session, "sine1k", 60);
     QivKestoExKsrLoudnessMeterInfo loudness{};
     qivKestoExKsrRack_GetLoudnessMeterInfo(0, &loudness);
     qivKestoExKsrRack_SetEffectBypass(0, eq, "QIVTONE/Biquad", 1);
-    const double plain = amplitude(MixerRenderCue(session, "sine1k", 60));
-    EXPECT_NEAR((amplitude(raised) - rest) / (plain - rest), 2.0, 0.05);
+    const double plain = level(MixerRenderCue(session, "sine1k", 60));
+    EXPECT_NEAR(level(raised) - plain, 6.0, 0.3);
+    EXPECT_NEAR(plain, 20.0 * std::log10(8192.0 / 32768.0 / std::sqrt(2.0)), 0.1);
+    qivKestoExKsrRack_SetBusVolume(0, eq, 0.0F);
+    EXPECT_LT(level(MixerRenderCue(session, "sine1k", 60)), -200.0);
+    qivKestoExKsrRack_SetBusVolume(0, eq, 1.0F);
     // The rack's momentary loudness read while the raised sine played: a
     // K-weighted 1 kHz tone reads its power, whatever its channels.
-    EXPECT_NEAR(loudness.momentary, MixerSumDb(MixerMeanSquares(raised, channels, 24000, 44000)), 0.2);
+    EXPECT_NEAR(loudness.momentary, level(raised), 0.2);
 
     // A click into the reverb bus rings on after the click; with the
     // setting gone nothing leaves that bus.

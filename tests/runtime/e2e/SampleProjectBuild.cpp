@@ -49,6 +49,7 @@ bool E2eWriteWave(const fs::path& path, const std::vector<std::int16_t>& samples
 constexpr const char* kE2eMixerScript = R"(import qivkfscript as kf
 folder = kf.call('get_script_argument')
 sheet = kf.call('find_object', type='CueSheet', name='BGM')
+materials = kf.call('get_material_rootfolder', workunit=kf.call('get_workunit', name='Music'))
 mixer = kf.call('find_object', type='DspSetting', name='Mixer')
 master = kf.call('get_child_object', parent=mixer, type='DspBusMaster', name='MasterOut')
 reverb = kf.call('get_child_object', parent=mixer, type='DspBus', name='Reverb')
@@ -61,7 +62,7 @@ kf.call('add_mixer_bus_send', bus_from=eq, bus_to=master, send_level='1')
 kf.call('add_mixer_bus_send', bus_from=reverb, bus_to=master, send_level='1')
 kf.call('set_value', target=kf.call('get_child_object', parent=indoor, type='DspBus', name='Reverb'), field='Volume', value='0.5')
 for name, bus in (('sine1k', 'EQ'), ('click', 'Reverb')):
-    material = kf.call('register_material', parent=sheet, file_path=folder + '/' + name + '.wav')
+    material = kf.call('register_material', parent=materials, file_path=folder + '/' + name + '.wav')
     kf.call('set_value', target=material, field='EncodeType', value='WAV16')
     cue = kf.call('create_simple_cue', parent=sheet, material=material)
     kf.call('set_value', target=cue, field='Name', value=name)

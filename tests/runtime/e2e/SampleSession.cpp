@@ -88,7 +88,11 @@ QivKestoExPlayerHn SampleSession::NewPlayer(bool ownSends)
         players_.push_back(player);
         // Without the KCF's DSP bus setting attached the sound reaches the
         // output through a send to rack 0's master bus.
-        if (!ownSends)
+        // With its own sends, the playback's default send to the master bus
+        // is turned down, so the cue reaches only the buses it names.
+        if (ownSends)
+            qivKestoExPlayer_SetBusSendLevel(player, qivKestoExKcf_GetDefaultBusIndex(), 0.0F);
+        else
             qivKestoExPlayer_SetBusSendLevel(player, 0, 1.0F);
     }
     return player;

@@ -25,7 +25,7 @@ public:
     bool Started() const { return started_; }
     QivKestoExKcbHn CueSheet(const std::string& name) const;
     // A player whose sounds reach rack 0's master bus (or, with
-    // `ownSends`, go where their cues send them).
+    // `ownSends`, only the buses their cues send them to).
     QivKestoExPlayerHn NewPlayer(bool ownSends = false);
     void DestroyPlayer(QivKestoExPlayerHn player);
     // Server frames; the device's frames are appended to Frames().

@@ -53,6 +53,24 @@ void Move(float* d, const float* s, std::uint32_t n) { std::memmove(d, s, sizeof
 
 void Zero(float* d, std::uint32_t n) { std::fill(d, d + n, 0.0F); }
 
+// A gain moving linearly from g0 towards g1 over the samples, added into the
+// destination or written over it.
+template <bool Add>
+void RampInto(float* d, const float* s, std::uint32_t n, float g0, float g1)
+{
+    if (n == 0)
+        return;
+    const float step = (g1 - g0) / float(n);
+    float gain = g0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if constexpr (Add)
+            d[i] += gain * s[i];
+        else
+            d[i] = gain * s[i];
+        gain += step;
+    }
+}
+
 QivKfxSharedBufferTable g_processTable;
 thread_local QivKfxSharedBufferTable* t_boundTable = nullptr;
 
@@ -196,14 +214,7 @@ void qivkfx_mixing_add_scaled_simd(float* dst, const float* src, std::uint32_t n
 
 void qivkfx_mixing_add_ramp(float* dst, const float* src, std::uint32_t num_samples, float g0, float g1)
 {
-    if (num_samples == 0)
-        return;
-    const float step = (g1 - g0) / float(num_samples);
-    float gain = g0;
-    for (std::uint32_t i = 0; i < num_samples; ++i) {
-        dst[i] += gain * src[i];
-        gain += step;
-    }
+    RampInto<true>(dst, src, num_samples, g0, g1);
 }
 
 void qivkfx_mixing_add_ramp_simd(float* dst, const float* src, std::uint32_t num_samples, float g0, float g1)
@@ -245,14 +256,7 @@ void qivkfx_mixing_scale_simd(float* dst, const float* src, std::uint32_t num_sa
 
 void qivkfx_mixing_scale_ramp(float* dst, const float* src, std::uint32_t num_samples, float g0, float g1)
 {
-    if (num_samples == 0)
-        return;
-    const float step = (g1 - g0) / float(num_samples);
-    float gain = g0;
-    for (std::uint32_t i = 0; i < num_samples; ++i) {
-        dst[i] = gain * src[i];
-        gain += step;
-    }
+    RampInto<false>(dst, src, num_samples, g0, g1);
 }
 
 void qivkfx_mixing_sum_scaled(float* dst, const float* src1, const float* src2, std::uint32_t num_samples, float gain)

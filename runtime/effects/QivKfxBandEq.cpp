@@ -206,6 +206,14 @@ void BandProcess(KfxHn handle, const float* const* in, float* const* out, std::u
     *result = flag;
 }
 
+// A stored band value: `PerBand` values for each of the handle's bands.
+template <class Handle, std::uint32_t PerBand>
+float BandValue(KfxHn handle, std::uint32_t index)
+{
+    const auto* h = static_cast<const Handle*>(handle);
+    return index < PerBand * h->common.bands ? h->params[index] : 0.0F;
+}
+
 void BandSetParameter(KfxHn handle, std::uint32_t index, float value)
 {
     auto* h = static_cast<BandHandle*>(handle);
@@ -215,11 +223,6 @@ void BandSetParameter(KfxHn handle, std::uint32_t index, float value)
     h->common.configured |= 1U << (index / kBandParameters);
 }
 
-float BandGetParameter(KfxHn handle, std::uint32_t index)
-{
-    const auto* h = static_cast<const BandHandle*>(handle);
-    return index < kBandParameters * h->common.bands ? h->params[index] : 0.0F;
-}
 
 void BandApply(KfxHn handle)
 {
@@ -237,7 +240,7 @@ void GetChannels(KfxHn handle, std::int32_t* inputs, std::int32_t* outputs)
 
 template <bool ThirtyTwo>
 const KfxInterface kBandInterface = {BandName<ThirtyTwo>, WorkSize<false>, BandCreate<ThirtyTwo>, BandDestroy,
-                                     BandReset,           BandProcess,     BandSetParameter,      BandGetParameter,
+                                     BandReset,           BandProcess,     BandSetParameter,      BandValue<BandHandle, kBandParameters>,
                                      BandApply,           GetChannels};
 
 // ---- channel split equaliser ----
@@ -328,11 +331,6 @@ void SplitSetParameter(KfxHn handle, std::uint32_t index, float value)
         h->common.configured |= 1U << (index / kSplitBandParameters);
 }
 
-float SplitGetParameter(KfxHn handle, std::uint32_t index)
-{
-    const auto* h = static_cast<const SplitHandle*>(handle);
-    return index < kSplitBandParameters * h->common.bands ? h->params[index] : 0.0F;
-}
 
 void SplitApply(KfxHn handle)
 {
@@ -347,7 +345,7 @@ void SplitApply(KfxHn handle)
 }
 
 const KfxInterface kSplitInterface = {SplitName,         WorkSize<true>,    SplitCreate, SplitDestroy, SplitReset,
-                                      SplitProcess,      SplitSetParameter, SplitGetParameter, SplitApply, GetChannels};
+                                      SplitProcess,      SplitSetParameter, BandValue<SplitHandle, kSplitBandParameters>, SplitApply, GetChannels};
 
 } // namespace QivKfxBandEq
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/dsp/QivKfxIirFilter.h"
 #include "runtime/effects/QivKfxInterface.h"
 
 #include <algorithm>
@@ -147,6 +148,43 @@ inline float MillibelLevel(float mB, bool capped)
     if (capped && mB >= 0.0F)
         return 1.0F;
     return std::pow(10.0F, mB / 2000.0F);
+}
+
+// The coefficients of a low or high shelf.
+inline QivKfxBiquadCoefs ShelfCoefs(bool lowShelf, float rate, float hz, float q, float gain)
+{
+    float den[3];
+    float num[3];
+    if (lowShelf)
+        qivkfx_iir_filter_calc_lowshelf(rate, hz, q, gain, den, num);
+    else
+        qivkfx_iir_filter_calc_highshelf(rate, hz, q, gain, den, num);
+    QivKfxBiquadCoefs coefs;
+    qivkfx_biquad_normalize(&coefs, den, num);
+    return coefs;
+}
+
+// The parameter operations of a handle that keeps `Count` values in
+// `params`: an index at or beyond the count is ignored and reads as 0.
+template <class Handle, std::uint32_t Count>
+void StoreParameter(KfxHn handle, std::uint32_t index, float value)
+{
+    if (index < Count)
+        static_cast<Handle*>(handle)->params[index] = value;
+}
+
+template <class Handle, std::uint32_t Count>
+float StoredParameter(KfxHn handle, std::uint32_t index)
+{
+    return index < Count ? static_cast<const Handle*>(handle)->params[index] : 0.0F;
+}
+
+// The channel counts of a handle that keeps them in `inputs` and `outputs`.
+template <class Handle>
+void HandleChannels(KfxHn handle, std::int32_t* inputs, std::int32_t* outputs)
+{
+    *inputs = static_cast<std::int32_t>(static_cast<const Handle*>(handle)->inputs);
+    *outputs = static_cast<std::int32_t>(static_cast<const Handle*>(handle)->outputs);
 }
 
 } // namespace QivKfx

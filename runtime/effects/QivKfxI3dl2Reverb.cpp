@@ -94,17 +94,6 @@ std::int32_t WorkSize(const KfxConfig* config)
 
 Handle* Of(KfxHn h) { return static_cast<Handle*>(h); }
 
-void Design(Section& section, bool lowShelf, float rate, float hz, float q, float gain)
-{
-    float den[3];
-    float num[3];
-    if (lowShelf)
-        qivkfx_iir_filter_calc_lowshelf(rate, hz, q, gain, den, num);
-    else
-        qivkfx_iir_filter_calc_highshelf(rate, hz, q, gain, den, num);
-    qivkfx_biquad_normalize(&section.coefs, den, num);
-}
-
 void Apply(KfxHn handle)
 {
     Handle& h = *Of(handle);
@@ -114,7 +103,7 @@ void Apply(KfxHn handle)
     h.reverbGain = MillibelLevel(Clamp(p[6], -10000.0F, 2000.0F) + room, true);
     const float roomHf = MillibelLevel(Clamp(p[1], -10000.0F, 0.0F), true);
     const float reference = Clamp(p[10], 20.0F, 20000.0F);
-    Design(h.roomHf, false, h.rate, reference, 1.0F, roomHf);
+    h.roomHf.coefs = ShelfCoefs(false, h.rate, reference, 1.0F, roomHf);
     const float decay = Clamp(p[2], 0.1F, 20.0F);
     h.networkGain = std::pow(0.001F, 0.1F / decay) * 0.5F;
     const float reflectionsDelay = Clamp(p[5], 0.0F, 0.3F);
@@ -131,9 +120,9 @@ void Apply(KfxHn handle)
     const float ratio = Clamp(p[3], 0.1F, 2.0F);
     for (std::uint32_t k = 0; k < kLines; ++k) {
         if (ratio >= 1.0F)
-            Design(h.damping[k], true, h.rate, reference, 0.8F, kDamping[k] / ratio);
+            h.damping[k].coefs = ShelfCoefs(true, h.rate, reference, 0.8F, kDamping[k] / ratio);
         else
-            Design(h.damping[k], false, h.rate, reference, 0.8F, kDamping[k] * ratio);
+            h.damping[k].coefs = ShelfCoefs(false, h.rate, reference, 0.8F, kDamping[k] * ratio);
     }
     h.frontIn = MillibelLevel(p[11], true);
     h.rearIn = MillibelLevel(p[12], true);
@@ -360,22 +349,16 @@ void Process(KfxHn handle, const float* const* in, float* const* out, std::uint3
     }
 }
 
-void SetParameter(KfxHn handle, std::uint32_t index, float value)
-{
-    if (index < kParameters)
-        Of(handle)->params[index] = value;
-}
-
-float GetParameter(KfxHn handle, std::uint32_t index) { return index < kParameters ? Of(handle)->params[index] : 0.0F; }
-
-void GetChannels(KfxHn handle, std::int32_t* inputs, std::int32_t* outputs)
-{
-    *inputs = static_cast<std::int32_t>(Of(handle)->inputs);
-    *outputs = static_cast<std::int32_t>(Of(handle)->outputs);
-}
-
-const KfxInterface kInterface = {Name, WorkSize, Create, Destroy, Reset, Process, SetParameter, GetParameter, Apply,
-                                 GetChannels};
+const KfxInterface kInterface = {Name,
+                                 WorkSize,
+                                 Create,
+                                 Destroy,
+                                 Reset,
+                                 Process,
+                                 StoreParameter<Handle, kParameters>,
+                                 StoredParameter<Handle, kParameters>,
+                                 Apply,
+                                 HandleChannels<Handle>};
 
 } // namespace QivKfxI3dl2
 

@@ -97,19 +97,6 @@ std::int32_t WorkSize(const KfxConfig* config)
 
 Handle* Of(KfxHn h) { return static_cast<Handle*>(h); }
 
-QivKfxBiquadCoefs Shelf(bool lowShelf, float rate, float hz, float q, float gain)
-{
-    float den[3];
-    float num[3];
-    if (lowShelf)
-        qivkfx_iir_filter_calc_lowshelf(rate, hz, q, gain, den, num);
-    else
-        qivkfx_iir_filter_calc_highshelf(rate, hz, q, gain, den, num);
-    QivKfxBiquadCoefs coefs;
-    qivkfx_biquad_normalize(&coefs, den, num);
-    return coefs;
-}
-
 void Apply(KfxHn handle)
 {
     Handle& h = *Of(handle);
@@ -118,7 +105,7 @@ void Apply(KfxHn handle)
     h.reflectionsGain = MillibelLevel(Clamp(p[4], -10000.0F, 1000.0F) + room, false);
     h.reverbGain = MillibelLevel(Clamp(p[6], -10000.0F, 2000.0F) + room, false);
     const float reference = Clamp(p[10], 20.0F, 20000.0F);
-    h.roomHf = Shelf(false, h.rate, reference, 1.0F, MillibelLevel(Clamp(p[1], -10000.0F, 0.0F), false));
+    h.roomHf = ShelfCoefs(false, h.rate, reference, 1.0F, MillibelLevel(Clamp(p[1], -10000.0F, 0.0F), false));
     const float decay = Clamp(p[2], 0.1F, 20.0F);
     const float reflectionsDelay = Clamp(p[5], 0.0F, 0.3F);
     const float reverbDelay = Clamp(p[7], 0.0F, 0.1F);
@@ -135,8 +122,8 @@ void Apply(KfxHn handle)
         qivkfx_delay_buffer_set_delay(&h.network[j], length);
         qivkfx_allpass_set(&h.allpass[j], allpass, j % 2 == 0 ? diffusion : -diffusion);
         h.lineGain[j] = std::pow(0.001F, static_cast<float>(allpass + length) / (h.rate * decay));
-        h.damping[j] = ratio >= 1.0F ? Shelf(true, h.rate, reference, 0.707106F, 1.0F / ratio)
-                                     : Shelf(false, h.rate, reference, 0.707106F, ratio);
+        h.damping[j] = ratio >= 1.0F ? ShelfCoefs(true, h.rate, reference, 0.707106F, 1.0F / ratio)
+                                     : ShelfCoefs(false, h.rate, reference, 0.707106F, ratio);
     }
     h.frontIn = MillibelLevel(p[11], false);
     h.rearIn = MillibelLevel(p[12], false);
@@ -313,22 +300,16 @@ void Process(KfxHn handle, const float* const* in, float* const* out, std::uint3
     }
 }
 
-void SetParameter(KfxHn handle, std::uint32_t index, float value)
-{
-    if (index < kParameters)
-        Of(handle)->params[index] = value;
-}
-
-float GetParameter(KfxHn handle, std::uint32_t index) { return index < kParameters ? Of(handle)->params[index] : 0.0F; }
-
-void GetChannels(KfxHn handle, std::int32_t* inputs, std::int32_t* outputs)
-{
-    *inputs = static_cast<std::int32_t>(Of(handle)->inputs);
-    *outputs = static_cast<std::int32_t>(Of(handle)->outputs);
-}
-
-const KfxInterface kInterface = {Name, WorkSize, Create, Destroy, Reset, Process, SetParameter, GetParameter, Apply,
-                                 GetChannels};
+const KfxInterface kInterface = {Name,
+                                 WorkSize,
+                                 Create,
+                                 Destroy,
+                                 Reset,
+                                 Process,
+                                 StoreParameter<Handle, kParameters>,
+                                 StoredParameter<Handle, kParameters>,
+                                 Apply,
+                                 HandleChannels<Handle>};
 
 } // namespace QivKfxI3dl2Second
 

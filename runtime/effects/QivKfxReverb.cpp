@@ -276,14 +276,6 @@ void Process(KfxHn handle, const float* const* in, float* const* out, std::uint3
     }
 }
 
-void SetParameter(KfxHn handle, std::uint32_t index, float value)
-{
-    if (index < kParameters)
-        Of(handle)->params[index] = value;
-}
-
-float GetParameter(KfxHn handle, std::uint32_t index) { return index < kParameters ? Of(handle)->params[index] : 0.0F; }
-
 void GetChannels(KfxHn handle, std::int32_t* inputs, std::int32_t* outputs)
 {
     const ReverbHandle& h = *Of(handle);
@@ -298,7 +290,15 @@ void GetChannels(KfxHn handle, std::int32_t* inputs, std::int32_t* outputs)
     *outputs = static_cast<std::int32_t>(h.passThrough != 0 ? h.outputs : ReportedOutputs(h));
 }
 
-const KfxInterface kInterface = {Name, WorkSize, Create, Destroy, Reset, Process, SetParameter, GetParameter, Apply,
+const KfxInterface kInterface = {Name,
+                                 WorkSize,
+                                 Create,
+                                 Destroy,
+                                 Reset,
+                                 Process,
+                                 StoreParameter<ReverbHandle, kParameters>,
+                                 StoredParameter<ReverbHandle, kParameters>,
+                                 Apply,
                                  GetChannels};
 
 } // namespace QivKfxReverbImpl

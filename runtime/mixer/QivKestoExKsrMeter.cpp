@@ -146,9 +146,14 @@ void Reset(const MeterKind& kind, std::int32_t rackId)
 
 // Copies the meter's results under the rack lock; null when the rack or the
 // meter is missing (reported).
-template <class F>
-void Read(const MeterKind& kind, std::int32_t rackId, const char* missingWarning, F copy)
+// The meter's results copied into a cleared `info`, under the rack's lock.
+template <class Info, class F>
+void Read(const MeterKind& kind, std::int32_t rackId, Info* info, const char* missingWarning, F copy)
 {
+    if (info == nullptr) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_WARNING, "W2022112901", -2);
+        return;
+    }
     QivKsrRack* rack = RackOrReport(rackId, kind.readInvalidRack);
     if (rack == nullptr)
         return;
@@ -158,6 +163,7 @@ void Read(const MeterKind& kind, std::int32_t rackId, const char* missingWarning
         qivErr_Notify(QIV_ERR_LEVEL_WARNING, missingWarning);
         return;
     }
+    std::memset(info, 0, sizeof *info);
     copy(*meter, rack->mixer->channels);
 }
 
@@ -185,11 +191,7 @@ void qivKestoExKsrRack_ResetLoudnessMeter(std::int32_t rackId) { Reset(kLoudness
 
 void qivKestoExKsrRack_GetLoudnessMeterInfo(std::int32_t rackId, QivKestoExKsrLoudnessMeterInfo* info)
 {
-    if (info == nullptr) {
-        qivErr_NotifyCode(QIV_ERR_LEVEL_WARNING, "W2022112901", -2);
-        return;
-    }
-    Read(kLoudness, rackId, "W2022112910:LoudnessMeter meter is not attached.",
+    Read(kLoudness, rackId, info, "W2022112910:LoudnessMeter meter is not attached.",
          [&](const QivKsrMeter& meter, std::int32_t) {
              const auto value = [&](std::int32_t i) { return i < meter.numResults ? meter.results[i] : 0.0F; };
              info->num_processed_blocks = static_cast<std::int32_t>(value(0));
@@ -223,12 +225,7 @@ void qivKestoExKsrRack_ResetLevelMeter(std::int32_t rackId) { Reset(kLevel, rack
 
 void qivKestoExKsrRack_GetLevelMeterInfo(std::int32_t rackId, QivKestoExKsrLevelMeterInfo* info)
 {
-    if (info == nullptr) {
-        qivErr_NotifyCode(QIV_ERR_LEVEL_WARNING, "W2022112901", -2);
-        return;
-    }
-    Read(kLevel, rackId, kLevel.detachedWarning, [&](const QivKsrMeter& meter, std::int32_t channels) {
-        std::memset(info, 0, sizeof *info);
+    Read(kLevel, rackId, info, kLevel.detachedWarning, [&](const QivKsrMeter& meter, std::int32_t channels) {
         info->num_channels = std::min(channels, 16);
         for (std::int32_t c = 0; c < info->num_channels; ++c) {
             info->rms_levels[c] = meter.results[c];
@@ -259,12 +256,7 @@ void qivKestoExKsrRack_ResetTruePeakMeter(std::int32_t rackId) { Reset(kTruePeak
 
 void qivKestoExKsrRack_GetTruePeakMeterInfo(std::int32_t rackId, QivKestoExKsrTruePeakMeterInfo* info)
 {
-    if (info == nullptr) {
-        qivErr_NotifyCode(QIV_ERR_LEVEL_WARNING, "W2022112901", -2);
-        return;
-    }
-    Read(kTruePeak, rackId, kTruePeak.detachedWarning, [&](const QivKsrMeter& meter, std::int32_t channels) {
-        std::memset(info, 0, sizeof *info);
+    Read(kTruePeak, rackId, info, kTruePeak.detachedWarning, [&](const QivKsrMeter& meter, std::int32_t channels) {
         info->num_channels = std::min(channels, 16);
         for (std::int32_t c = 0; c < info->num_channels; ++c) {
             info->true_peak[c] = meter.results[c];

@@ -162,16 +162,7 @@ bool KcfLinked(std::int32_t id)
 
 void LogRack(const QivKsrRack* rack)
 {
-    const QivKestoExKsrRackConfig& c = rack->config;
-    QivKestoLogRecord(kRendererLogCategory)
-        .Float("server_frequency", c.server_frequency)
-        .Int("num_buses", c.num_buses)
-        .Int("output_channels", c.output_channels)
-        .Int("SpeakerMapping", rack->layoutCode)
-        .Int("output_sampling_rate", c.output_sampling_rate)
-        .Int("SoundRendererTyoe", c.sound_renderer_type)
-        .Int("OutputRackId", c.output_rack_id)
-        .Write("KsrRackConfig", rack->creationThread, rack->creationTime);
+    qivKsrRack_LogConfiguration(rack);
     QivKestoLogRecord(kRendererLogCategory).Int("RackId", rack->id).Write("KsrRack_Create", rack->creationThread,
                                                                           rack->creationTime);
 }

@@ -108,20 +108,6 @@ std::int32_t RenderChunk(QivKsrRack* rack, std::int32_t n)
     return before / 4;
 }
 
-void LogConfiguration(const QivKsrRack* rack, std::uint64_t threadId, std::uint64_t timeStamp)
-{
-    const QivKestoExKsrRackConfig& c = rack->config;
-    QivKestoLogRecord(kRackLogCategory)
-        .Float("server_frequency", c.server_frequency)
-        .Int("num_buses", c.num_buses)
-        .Int("output_channels", c.output_channels)
-        .Int("SpeakerMapping", rack->layoutCode)
-        .Int("output_sampling_rate", c.output_sampling_rate)
-        .Int("SoundRendererTyoe", c.sound_renderer_type)
-        .Int("OutputRackId", c.output_rack_id)
-        .Write("KsrRackConfig", threadId, timeStamp);
-}
-
 } // namespace
 
 std::int32_t qivKsr_GetOutputKind(std::int32_t code)
@@ -152,6 +138,20 @@ void qivKsrRack_ResetStatistics(QivKsrRack* rack)
 {
     rack->statistics = QivKsrRackStatistics{};
     rack->statistics.resetTime = qivTimer_GetCount();
+}
+
+void qivKsrRack_LogConfiguration(const QivKsrRack* rack)
+{
+    const QivKestoExKsrRackConfig& c = rack->config;
+    QivKestoLogRecord(kRackLogCategory)
+        .Float("server_frequency", c.server_frequency)
+        .Int("num_buses", c.num_buses)
+        .Int("output_channels", c.output_channels)
+        .Int("SpeakerMapping", rack->layoutCode)
+        .Int("output_sampling_rate", c.output_sampling_rate)
+        .Int("SoundRendererTyoe", c.sound_renderer_type)
+        .Int("OutputRackId", c.output_rack_id)
+        .Write("KsrRackConfig", rack->creationThread, rack->creationTime);
 }
 
 std::int32_t qivKestoKsr_ValidateConfig(const QivKestoExKsrRackConfig* config)
@@ -307,7 +307,7 @@ QivKsrRack* qivKsrRack_Create(const QivKestoExKsrRackConfig* config, void* work,
     qivKsrRack_ResetStatistics(rack);
     rack->creationTime = qivKestoLog_GetTimeStamp();
     rack->creationThread = qivThread_GetCurrentId();
-    LogConfiguration(rack, rack->creationThread, rack->creationTime);
+    qivKsrRack_LogConfiguration(rack);
     return rack;
 }
 

@@ -114,6 +114,9 @@ void qivKsrRack_StopOutput(QivKsrRack* rack);
 // cycle rounded to a multiple of 32; 0 while the output pulls.
 std::uint32_t qivKsrRack_SamplesPerCycle(const QivKsrRack* rack);
 void qivKsrRack_ResetStatistics(QivKsrRack* rack);
+// The API log's record of the rack's configuration, stamped with the thread
+// and time of its creation.
+void qivKsrRack_LogConfiguration(const QivKsrRack* rack);
 
 // The output voice kind and variant of a renderer-type code.
 std::int32_t qivKsr_GetOutputKind(std::int32_t rendererCode);

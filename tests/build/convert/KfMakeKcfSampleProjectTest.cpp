@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include <QTemporaryDir>
@@ -50,38 +51,64 @@ bool IsSortedBy(const std::vector<T*>& list, Key key)
     return std::is_sorted(list.begin(), list.end(), [&](const T* a, const T* b) { return key(a) < key(b); });
 }
 
+std::filesystem::path FixturesFolder()
+{
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    return std::filesystem::path(fixtures ? fixtures : "tests/fixtures");
+}
+
+// A copy of the sample project in a temporary folder, loaded, with the parts
+// a configuration is made from.
+class KfMakeKcfSampleProject : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QivBuildTest::InitializeMetaOnce();
+        KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
+        ASSERT_TRUE(folder_.isValid());
+        const std::filesystem::path copy = std::filesystem::path(folder_.path().toStdString()) / "SampleGame";
+        std::filesystem::copy(FixturesFolder() / ".." / ".." / "examples" / "SampleGame", copy,
+                              std::filesystem::copy_options::recursive);
+        core_.Initialize();
+        reader_ = std::make_unique<KfProjectReader>(&core_);
+        root_ = reader_->LoadProject((copy / "SampleGame.ksfgproject").string());
+        ASSERT_NE(root_, nullptr);
+        global = FindBelow<KfOoGlobalFolder>(root_);
+        project = FindBelow<KfOoProjectV2>(root_);
+        target = FindBelow<KfOoTargetConfigPc>(root_);
+        ASSERT_NE(global, nullptr);
+        ASSERT_NE(project, nullptr);
+        ASSERT_NE(target, nullptr);
+    }
+
+    // The configuration of the sample as it stands; the build's messages go
+    // to `errors`.
+    std::shared_ptr<KfTomConfig> MakeConfig(std::vector<std::string>& errors)
+    {
+        KfMakeKcf maker;
+        maker.MessageCallback = [&](const std::string& text) { errors.push_back(text); };
+        maker.WarningCallback = [](const std::string&) {};
+        maker.DebugCallback = [](const std::string&) {};
+        return maker.MakeTomConfig(global, target, project, KfTomConfig::CodeGenBuild);
+    }
+
+    KfOoGlobalFolder* global = nullptr;
+    KfOoProjectV2* project = nullptr;
+    KfOoTargetConfigPc* target = nullptr;
+
+private:
+    QTemporaryDir folder_;
+    KfCoreManager core_;
+    std::unique_ptr<KfProjectReader> reader_;
+    KfOoKestoForgeV2Root* root_ = nullptr;
+};
+
 } // namespace
 
-TEST(KfMakeKcfSampleProject, ConvertsToASortedConfigurationAndReadableBytes)
+TEST_F(KfMakeKcfSampleProject, ConvertsToASortedConfigurationAndReadableBytes)
 {
-    QivBuildTest::InitializeMetaOnce();
-    KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
-    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
-    const std::filesystem::path sample =
-        std::filesystem::path(fixtures ? fixtures : "tests/fixtures") / ".." / ".." / "examples" / "SampleGame";
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const std::filesystem::path copy = std::filesystem::path(folder.path().toStdString()) / "SampleGame";
-    std::filesystem::copy(sample, copy, std::filesystem::copy_options::recursive);
-
-    KfCoreManager core;
-    core.Initialize();
-    KfProjectReader reader(&core);
-    KfOoKestoForgeV2Root* root = reader.LoadProject((copy / "SampleGame.ksfgproject").string());
-    ASSERT_NE(root, nullptr);
-    auto* global = FindBelow<KfOoGlobalFolder>(root);
-    auto* project = FindBelow<KfOoProjectV2>(root);
-    auto* target = FindBelow<KfOoTargetConfigPc>(root);
-    ASSERT_NE(global, nullptr);
-    ASSERT_NE(project, nullptr);
-    ASSERT_NE(target, nullptr);
-
     std::vector<std::string> errors;
-    KfMakeKcf maker;
-    maker.MessageCallback = [&](const std::string& text) { errors.push_back(text); };
-    maker.WarningCallback = [](const std::string&) {};
-    maker.DebugCallback = [](const std::string&) {};
-    const std::shared_ptr<KfTomConfig> config = maker.MakeTomConfig(global, target, project, KfTomConfig::CodeGenBuild);
+    const std::shared_ptr<KfTomConfig> config = MakeConfig(errors);
     ASSERT_NE(config, nullptr) << (errors.empty() ? std::string() : errors.front());
     EXPECT_TRUE(errors.empty());
 
@@ -118,12 +145,6 @@ TEST(KfMakeKcfSampleProject, ConvertsToASortedConfigurationAndReadableBytes)
 
 namespace {
 
-std::filesystem::path FixturesFolder()
-{
-    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
-    return std::filesystem::path(fixtures ? fixtures : "tests/fixtures");
-}
-
 // The runtime's tests read the sample's configuration from tests/fixtures/kcf;
 // it must be what the build makes today: a run with QIV_UPDATE_FIXTURES=1
 // writes it afresh.
@@ -148,24 +169,8 @@ void CheckKcfFixture(const std::string& name, const std::vector<std::uint8_t>& b
 // The sample's configuration, with a second voice-limit group and a KAVUN
 // rule that ducks the music through a TAVEN control while voices play, in the
 // oldest and the newest format the runtime compares with.
-TEST(KfMakeKcfSampleProject, ConfigurationFixturesAreWhatTheBuildMakes)
+TEST_F(KfMakeKcfSampleProject, ConfigurationFixturesAreWhatTheBuildMakes)
 {
-    QivBuildTest::InitializeMetaOnce();
-    KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
-    const std::filesystem::path sample = FixturesFolder() / ".." / ".." / "examples" / "SampleGame";
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const std::filesystem::path copy = std::filesystem::path(folder.path().toStdString()) / "SampleGame";
-    std::filesystem::copy(sample, copy, std::filesystem::copy_options::recursive);
-    KfCoreManager core;
-    core.Initialize();
-    KfProjectReader reader(&core);
-    KfOoKestoForgeV2Root* root = reader.LoadProject((copy / "SampleGame.ksfgproject").string());
-    ASSERT_NE(root, nullptr);
-    auto* global = FindBelow<KfOoGlobalFolder>(root);
-    auto* project = FindBelow<KfOoProjectV2>(root);
-    auto* target = FindBelow<KfOoTargetConfigPc>(root);
-    ASSERT_TRUE(global && project && target);
     KfOoCategory* bgm = nullptr;
     KfOoCategory* voice = nullptr;
     for (KfOoCategory* category = FindBelow<KfOoCategory>(global); category != nullptr;
@@ -192,12 +197,7 @@ TEST(KfMakeKcfSampleProject, ConfigurationFixturesAreWhatTheBuildMakes)
                                                               {"SampleGame-1.33.kcf", BinaryVersion{1, 33, 0, 0}}};
     for (const auto& [name, version] : versions) {
         std::vector<std::string> errors;
-        KfMakeKcf maker;
-        maker.MessageCallback = [&](const std::string& text) { errors.push_back(text); };
-        maker.WarningCallback = [](const std::string&) {};
-        maker.DebugCallback = [](const std::string&) {};
-        const std::shared_ptr<KfTomConfig> config =
-            maker.MakeTomConfig(global, target, project, KfTomConfig::CodeGenBuild);
+        const std::shared_ptr<KfTomConfig> config = MakeConfig(errors);
         ASSERT_NE(config, nullptr) << (errors.empty() ? std::string() : errors.front());
         ASSERT_EQ(config->GetKavuns().size(), 1u);
         Qivx::Zel2::TomToBinary::BinaryMessageCallbacks callbacks;
@@ -234,25 +234,10 @@ void SendTo(KfOoDspBus* from, KfOoDspBus* to, float level)
 // play it: eight buses, the reverb bus sending to the master, a bus with a
 // peaking Biquad (+6 dB at 1 kHz), the snapshot "Indoor" halving the
 // reverb bus, and a mixer TAVEN on the equaliser bus's volume.
-TEST(KfMakeKcfSampleProject, MixerFixtureIsWhatTheBuildMakes)
+TEST_F(KfMakeKcfSampleProject, MixerFixtureIsWhatTheBuildMakes)
 {
-    QivBuildTest::InitializeMetaOnce();
-    KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
-    const std::filesystem::path sample = FixturesFolder() / ".." / ".." / "examples" / "SampleGame";
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const std::filesystem::path copy = std::filesystem::path(folder.path().toStdString()) / "SampleGame";
-    std::filesystem::copy(sample, copy, std::filesystem::copy_options::recursive);
-    KfCoreManager core;
-    core.Initialize();
-    KfProjectReader reader(&core);
-    KfOoKestoForgeV2Root* root = reader.LoadProject((copy / "SampleGame.ksfgproject").string());
-    ASSERT_NE(root, nullptr);
-    auto* global = FindBelow<KfOoGlobalFolder>(root);
-    auto* project = FindBelow<KfOoProjectV2>(root);
-    auto* target = FindBelow<KfOoTargetConfigPc>(root);
     auto* mixer = FindBelow<KfOoDspSetting>(global);
-    ASSERT_TRUE(global && project && target && mixer);
+    ASSERT_NE(mixer, nullptr);
     KfOoDspBus* master = ChildBus(mixer, "MasterOut");
     KfOoDspBus* reverb = ChildBus(mixer, "Reverb");
     auto* indoor = FindBelow<KfOoDspSettingSnapshot>(mixer);
@@ -284,11 +269,7 @@ TEST(KfMakeKcfSampleProject, MixerFixtureIsWhatTheBuildMakes)
     last->SetDestinationValue(0.25f);
 
     std::vector<std::string> errors;
-    KfMakeKcf maker;
-    maker.MessageCallback = [&](const std::string& text) { errors.push_back(text); };
-    maker.WarningCallback = [](const std::string&) {};
-    maker.DebugCallback = [](const std::string&) {};
-    const std::shared_ptr<KfTomConfig> config = maker.MakeTomConfig(global, target, project, KfTomConfig::CodeGenBuild);
+    const std::shared_ptr<KfTomConfig> config = MakeConfig(errors);
     ASSERT_NE(config, nullptr) << (errors.empty() ? std::string() : errors.front());
     ASSERT_EQ(config->GetDspSettings().size(), 1u);
     ASSERT_EQ(config->GetDspSettings().front()->GetBuses().size(), 8u);

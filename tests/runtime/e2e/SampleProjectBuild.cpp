@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "tests/runtime/voice/VoiceTestSupport.h"
+
 namespace QivTest {
 
 namespace fs = std::filesystem;
@@ -25,23 +27,9 @@ std::string E2eQuoted(const fs::path& path) { return "'" + path.string() + "'"; 
 // A WAV of 16-bit mono samples at 48 kHz.
 bool E2eWriteWave(const fs::path& path, const std::vector<std::int16_t>& samples)
 {
+    const std::vector<std::uint8_t> bytes = MakeWav16(1, 48000, {samples});
     std::ofstream out(path, std::ios::binary);
-    const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    const std::uint32_t bytes = std::uint32_t(samples.size() * 2);
-    out.write("RIFF", 4);
-    u32(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(48000);
-    u32(96000);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(bytes);
-    out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(bytes));
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return out.good();
 }
 

@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
+
+#include "tests/runtime/voice/VoiceTestSupport.h"
 
 namespace {
 
@@ -99,28 +102,14 @@ TEST_F(KfxRenderTool, ReverbDecaysInItsReverbTime)
 {
     // A WAV of one full-scale sample and half a second of zeros, written by
     // hand so nothing else sounds.
-    const fs::path impulse = folder_ / "impulse.wav";
+    std::vector<std::int16_t> click(24000, 0);
+    click[0] = 32767;
+    const std::vector<std::uint8_t> wave = MakeWav16(2, 48000, {click, click});
     {
-        std::FILE* f = std::fopen(impulse.c_str(), "wb");
+        std::FILE* f = std::fopen((folder_ / "impulse.wav").c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        const std::uint32_t frames = 24000, channels = 2, bytes = frames * channels * 2;
-        auto u32 = [&](std::uint32_t v) { std::fwrite(&v, 4, 1, f); };
-        auto u16 = [&](std::uint16_t v) { std::fwrite(&v, 2, 1, f); };
-        std::fwrite("RIFF", 1, 4, f);
-        u32(36 + bytes);
-        std::fwrite("WAVEfmt ", 1, 8, f);
-        u32(16);
-        u16(1);
-        u16(std::uint16_t(channels));
-        u32(48000);
-        u32(48000 * channels * 2);
-        u16(std::uint16_t(channels * 2));
-        u16(16);
-        std::fwrite("data", 1, 4, f);
-        u32(bytes);
-        for (std::uint32_t i = 0; i < frames * channels; ++i)
-            u16(i < channels ? 32767 : 0);
-        std::fclose(f);
+        ASSERT_EQ(std::fwrite(wave.data(), 1, wave.size(), f), wave.size());
+        ASSERT_EQ(std::fclose(f), 0);
     }
     const ToolRun run = Render("QIVTONE/Reverb", "impulse.wav", "ir.wav", "c0=100 c1=20 c2=0 0=1000 1=10 2=20");
     ASSERT_EQ(run.status, 0) << run.output;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/dsp/QivKfxDelayBuffer.h"
 #include "runtime/dsp/QivKfxIirFilter.h"
 #include "runtime/effects/QivKfxInterface.h"
 
@@ -60,6 +61,15 @@ private:
     std::size_t slack_ = 0;
     std::size_t offset_ = 0;
 };
+
+// Carves a delay line of `channels` x `length` samples and sets it up in
+// place; a sizing walk passes no line.
+inline void CarveDelayLine(Carve& carve, QivKfxDelayBuffer* line, std::uint32_t channels, std::uint32_t length)
+{
+    void* work = carve.TakeBytes(qivkfx_delay_buffer_calc_work_size(channels, length));
+    if (line != nullptr)
+        qivkfx_delay_buffer_init(line, channels, length, work);
+}
 
 inline std::int32_t SizeOrFail(std::size_t bytes)
 {

@@ -66,9 +66,7 @@ std::uint32_t Samples(float rate, float seconds) { return static_cast<std::uint3
 void CarveLines(Carve& carve, float rate, Handle* h)
 {
     const auto line = [&](QivKfxDelayBuffer* buffer, std::uint32_t channels, std::uint32_t length) {
-        void* work = carve.TakeBytes(qivkfx_delay_buffer_calc_work_size(channels, length));
-        if (h != nullptr)
-            qivkfx_delay_buffer_init(buffer, channels, length, work);
+        CarveDelayLine(carve, buffer, channels, length);
     };
     for (std::uint32_t k = 0; k < kLines; ++k)
         line(h != nullptr ? &h->allpass[k].line : nullptr, 1, Samples(rate, kAllpassMs[k] * 0.001F));

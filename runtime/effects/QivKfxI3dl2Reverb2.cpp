@@ -69,9 +69,7 @@ std::uint32_t PrimeLength(float w, float factor)
 void CarveLines(Carve& carve, float rate, Handle* h)
 {
     const auto line = [&](QivKfxDelayBuffer* buffer, std::uint32_t channels, std::uint32_t length) {
-        void* work = carve.TakeBytes(qivkfx_delay_buffer_calc_work_size(channels, length));
-        if (h != nullptr)
-            qivkfx_delay_buffer_init(buffer, channels, length, work);
+        CarveDelayLine(carve, buffer, channels, length);
     };
     line(h != nullptr ? &h->reflections : nullptr, 2, static_cast<std::uint32_t>(rate * 0.3F));
     for (std::uint32_t s = 0; s < kSegments; ++s)

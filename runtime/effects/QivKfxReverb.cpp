@@ -67,11 +67,7 @@ float MaxPreDelayMs(const KfxConfig& c) { return std::max(ConfigValue(c, 0, 0.0F
 void CarveLines(Carve& carve, const KfxConfig& c, ReverbHandle* h)
 {
     const float rate = static_cast<float>(c.sampling_rate);
-    const auto line = [&](QivKfxDelayBuffer* buffer, std::uint32_t length) {
-        void* work = carve.TakeBytes(qivkfx_delay_buffer_calc_work_size(1, length));
-        if (buffer != nullptr)
-            qivkfx_delay_buffer_init(buffer, 1, length, work);
-    };
+    const auto line = [&](QivKfxDelayBuffer* buffer, std::uint32_t length) { CarveDelayLine(carve, buffer, 1, length); };
     line(h != nullptr ? &h->preDelay : nullptr,
          static_cast<std::uint32_t>(rate * MaxPreDelayMs(c) * 0.001F));
     for (std::uint32_t i = 0; i < kDiffusers; ++i)

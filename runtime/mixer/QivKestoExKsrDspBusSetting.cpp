@@ -105,7 +105,7 @@ bool NeverInterpolated(const char* name)
 bool DescribeChain(const QivKestoKcfBus& bus, std::int32_t channels, std::int32_t rate, std::uint32_t mask,
                    QivKsrDspChainDesc& d)
 {
-    std::memset(&d, 0, sizeof d);
+    d = QivKsrDspChainDesc{};
     const std::int32_t effects = std::min(bus.numEffects, QIVKSR_DSP_SLOTS);
     const std::int32_t mode = qivKestoKcf_GetPluginMode();
     for (std::int32_t j = 0; j < effects; ++j) {
@@ -772,6 +772,12 @@ const char* qivKestoExKsrRack_GetCurrentSnapshotName(std::int32_t rackId)
 {
     const QivKsrDspBusSettingState* st = StateOf(rackId);
     return st != nullptr ? st->snapshotName : nullptr;
+}
+
+const char* qivKestoExKsrRack_GetDspBusSettingName(std::int32_t rackId)
+{
+    const QivKsrDspBusSettingSlot* slot = qivKestoKsr_GetSettingSlot(rackId);
+    return slot != nullptr && slot->state != nullptr ? slot->name : nullptr;
 }
 
 std::int32_t qivKestoExKsrRack_SetTavenControlById(std::int32_t rackId, std::int32_t controlId, float value)

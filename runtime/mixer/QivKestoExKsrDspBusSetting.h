@@ -36,6 +36,8 @@ void qivKestoExKsrRack_DetachAllDspBusSettings();
 void qivKestoExKsrRack_ApplyDspBusSnapshot(std::int32_t rackId, const char* snapshotName, std::int32_t timeMs);
 // The current snapshot's name, or null.
 const char* qivKestoExKsrRack_GetCurrentSnapshotName(std::int32_t rackId);
+// The attached setting's name, or null.
+const char* qivKestoExKsrRack_GetDspBusSettingName(std::int32_t rackId);
 // 1 set, 0 refused.
 std::int32_t qivKestoExKsrRack_SetTavenControlById(std::int32_t rackId, std::int32_t controlId, float value);
 // By the full control id (control id + 0x10000); 1 found, 0 not.

@@ -49,10 +49,12 @@ TEST(QivKestoExKsrDspBusSetting, AttachingGivesTheRackTheSettingsBuses)
     EXPECT_GE(qivKsrDsp_FindSlot(&m->buses[kReverbBus]->chain, "QIVTONE/Reverb", nullptr), 0);
     EXPECT_GE(qivKsrDsp_FindSlot(&m->buses[kEqBus]->chain, "QIVTONE/Biquad", nullptr), 0);
     EXPECT_STREQ(qivKestoExKsr_GetBusNameOfNumber(kEqBus), "EQ");
+    EXPECT_STREQ(qivKestoExKsrRack_GetDspBusSettingName(0), "Mixer");
     EXPECT_EQ(session.Harness().ErrorIds(), std::vector<std::string>{});
 
     qivKestoExKsrRack_DetachDspBusSetting(0);
     EXPECT_FALSE(qivKestoExKsrRack_HasDspBusSetting(0));
+    EXPECT_EQ(qivKestoExKsrRack_GetDspBusSettingName(0), nullptr);
     EXPECT_EQ(qivKestoExKsrRack_GetBusSettingIndex(0, kEqBus), QIVKSR_NO_KCF_BUS);
     EXPECT_LT(qivKsrDsp_FindSlot(&m->buses[kEqBus]->chain, "QIVTONE/Biquad", nullptr), 0);
     EXPECT_STREQ(qivKestoExKsr_GetBusNameOfNumber(0), "MasterOut");
@@ -104,6 +106,7 @@ TEST(QivKestoExKsrDspBusSetting, SnapshotsMoveBusesOverTheirTimeAndContinueWhenI
     session.Play({std::vector<float>(48000 * 3, 0.5F), std::vector<float>(48000 * 3, 0.5F)}, kReverbBus);
     session.Execute(10);
     qivKestoExKsrRack_ApplyDspBusSnapshot(0, "Indoor", 500);
+    EXPECT_STREQ(qivKestoExKsrRack_GetCurrentSnapshotName(0), "Indoor");
     std::vector<float> volumes;
     for (int step = 0; step < 15; ++step) {
         session.Execute(1);

@@ -1,4 +1,5 @@
 #include "runtime/mixer/QivKestoExKsr.h"
+#include "runtime/mixer/QivKestoExKsrBus.h"
 #include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/mixer/QivKsrBusMixer.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {

@@ -9,7 +9,6 @@
 #include "app/KfLog.h"
 #include "build/convert/KfMakeKcbStageSet.h"
 #include "build/encode/KfEncodeServices.h"
-#include "registry/KfBuildMessageTexts.h"
 #include "registry/KfInitializeMeta.h"
 
 namespace Qivx::Zel2::QivKestoForge {
@@ -112,8 +111,8 @@ bool KfApplication::Initialize()
     WriteBanner();
     Log("Initialize Meta");
     KfObjects::Metas::InitializeMeta();
+    // `main` has built the catalogue already, before any thread started.
     Log("Make Localized Texts");
-    KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
     KfMakeBinary::KcbItem::InstallKcbStages();
     Log("Initialize CoreManager");
     coreManager_.Initialize();

@@ -46,7 +46,6 @@ inline constexpr GenerateMessages RegionNeedsOutputPortTrack{170};
 inline constexpr GenerateMessages ParameterActionWithoutTarget{171};
 inline constexpr GenerateMessages StopActionWithoutTarget{172};
 inline constexpr GenerateMessages OutputVersionTooOld{176};
-inline constexpr GenerateMessages StreamKwbUnreadable{1001};
 inline constexpr GenerateMessages CategoryCueLimitsOverMaximum{74};
 inline constexpr GenerateMessages DuplicatedCategoryId{75};
 inline constexpr GenerateMessages SendBusNameNotFound{117};
@@ -104,11 +103,17 @@ inline constexpr GenerateMessages TrackTransitionBeatSyncInfoUnlabelled{174};
 inline constexpr GenerateMessages WorkUnitNotInEditing{144};
 inline constexpr GenerateMessages FullWidthKcfName{157};
 inline constexpr GenerateMessages FullWidthKcbName{158};
+
+// Reported by the cue-sheet conversion, though the set has no entry for them:
+// the conversion's reporting gives them texts of its own.
+inline constexpr GenerateMessages SelectorLabelNotOfEventTarget{155};
+inline constexpr GenerateMessages SnapshotNotOfEventTarget{156};
+inline constexpr GenerateMessages StreamKwbUnreadable{1001};
 } // namespace BuildMessage
 
-// Registers the build message sets (and the menu's error entries that the
-// build's checks report) with the catalogue. Start-up only; a second call
-// leaves the first registration in place.
+// Registers the two build message sets, `GenerateMessages` and then
+// `Messages`, with the catalogue (step 2 of MakeLocalizedTexts). Start-up
+// only; a set already registered keeps its first table.
 void RegisterBuildMessages();
 
 } // namespace Qivx::Zel2::QivKestoForge::KfLocalize::KfLocalizeBuilds

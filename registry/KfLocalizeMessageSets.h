@@ -98,4 +98,8 @@ namespace Qivx::Zel2::QivKestoForge::KfLocalize {
 extern const QString kLocaleNameChinese;
 extern const QString kLocaleNameJapanese;
 
+// "<scope>::<set>" of a message set, as the tables name it; null for a type
+// that is no message set.
+const char* GetMessageSetName(const ::Qivx::TypeInfo& messageSet);
+
 } // namespace Qivx::Zel2::QivKestoForge::KfLocalize

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building, testing and fuzzing need on Debian 12; does
-# nothing when everything is there already.
+# Installs what building, testing and fuzzing need on Debian 12, and the
+# outside encoders that encode_bench measures against (opus-tools, ffmpeg,
+# sox); does nothing when everything is there already.
 set -euo pipefail
 
 packages=(
@@ -8,7 +9,7 @@ packages=(
   qtbase5-dev libqt5xml5
   libxml2-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libopus-dev libopusenc-dev opus-tools libavcodec-dev libavformat-dev
+  libopus-dev libopusenc-dev opus-tools ffmpeg libavcodec-dev libavformat-dev
   clang libclang-rt-14-dev lld
   mono-mcs libxml2-utils sox
   libpython3.11-dev

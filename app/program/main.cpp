@@ -13,6 +13,7 @@
 #include "app/KfApplication.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
+#include "registry/KfMessageCatalogue.h"
 
 namespace {
 
@@ -71,7 +72,10 @@ int main(int argc, char** argv)
         UseFullStopForNumbers();
         const std::string language = ChooseInterfaceLanguage(QLocale::system().name().toStdString());
         SetUiFontForLanguage();
-        Qivx::SprockQt::Attributes::LocalizeTextAttribute::SetLanguage(language);
+        // The catalogue is complete before any other thread starts; from then
+        // on it is only read, without a lock.
+        Qivx::SprockQt::Attributes::SetLocalizeLanguage(language);
+        KfLocalize::MakeLocalizedTexts();
         const auto translators = InstallTranslators(language);
 
         if (!application.Initialize())

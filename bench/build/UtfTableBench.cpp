@@ -1,13 +1,17 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "build/utf/QivUtfDefScript.h"
 
 // Writing a large "@UTF" table (a million cells of mixed types) against a
-// plain copy of as many bytes as the table takes.
+// plain copy of as many bytes as the table takes. After the runs it prints
+// the writer's bytes per second as a share of the copy's, measured in the
+// same run, and exits with 2 below the goal of 0.5.
 namespace {
 
 using namespace Qivx::Zel2::TomToBinary;
@@ -119,3 +123,47 @@ void BM_FillAndSerializeLargeTable(benchmark::State& state)
 BENCHMARK(BM_FillAndSerializeLargeTable)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// Keeps the fastest time per iteration of each benchmark as it reports it
+// (the median of its repetitions when only aggregates are reported).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.iterations == 0)
+                continue;
+            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            auto [at, added] = fastest.emplace(run.run_name.function_name, seconds);
+            if (!added && seconds < at->second)
+                at->second = seconds;
+        }
+    }
+    std::map<std::string, double> fastest;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto table = reporter.fastest.find("BM_SerializeLargeTable");
+    const auto copy = reporter.fastest.find("BM_MemcpySameBytes");
+    if (table == reporter.fastest.end() || copy == reporter.fastest.end())
+        return 0;
+    constexpr double kGoal = 0.5;
+    const double ratio = copy->second / table->second;
+    std::printf("\"@UTF\" table writing at %.2f of a memory copy's bytes per second (goal at least %.2f)%s\n", ratio,
+                kGoal, ratio >= kGoal ? "" : "  MISSED");
+    return ratio >= kGoal ? 0 : 2;
+}

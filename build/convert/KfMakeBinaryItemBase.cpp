@@ -11,6 +11,8 @@ using KfLocalize::KfLocalizeBuilds::GenerateMessagesType;
 
 namespace {
 
+namespace BuildMessage = KfLocalize::KfLocalizeBuilds::BuildMessage;
+
 void Call(const TextCallback& channel, const std::string& text)
 {
     if (channel) {
@@ -18,13 +20,37 @@ void Call(const TextCallback& channel, const std::string& text)
     }
 }
 
+// Ids the conversions report that the build message set has no entry for:
+// without a text of their own the report would be empty and, lacking its
+// "ERR#", not counted as an error. The same text in every language.
+const char* OwnText(BuildMessageId id)
+{
+    switch (static_cast<int>(id)) {
+    case static_cast<int>(BuildMessage::SelectorLabelNotOfEventTarget):
+        return "ERR#The selector label of the action does not belong to the object the event refers to. \"%0\"";
+    case static_cast<int>(BuildMessage::SnapshotNotOfEventTarget):
+        return "ERR#The DSP bus snapshot of the action does not belong to the object the event refers to. \"%0\"";
+    case static_cast<int>(BuildMessage::StreamKwbUnreadable):
+        return "ERR#The stream wave bank \"%1\" of cuesheet \"%0\" cannot be read.";
+    default: return nullptr;
+    }
+}
+
+std::string MessageText(BuildMessageId id, std::vector<std::string> arguments)
+{
+    if (const char* own = OwnText(id)) {
+        return SprockQt::Attributes::FillMessageArguments(QString::fromUtf8(own), std::move(arguments));
+    }
+    return LocalizeTextAttribute::GetTextWithArguments(GenerateMessagesType, static_cast<int>(id),
+                                                       std::move(arguments));
+}
+
 void CallWithArgs(const TextCallback& channel, BuildMessageId id, std::vector<std::string>&& arguments)
 {
     std::vector<std::string> taken(std::move(arguments));
     arguments.clear();
     if (channel) {
-        channel(LocalizeTextAttribute::GetTextWithArguments(GenerateMessagesType, static_cast<int>(id),
-                                                            std::move(taken)));
+        channel(MessageText(id, std::move(taken)));
     }
 }
 
@@ -72,7 +98,7 @@ void KfMakeBinaryItemBase::ReportMessage(const std::string& text) const { Call(m
 void KfMakeBinaryItemBase::ReportMessageId(BuildMessageId id) const
 {
     if (mMessageCallback) {
-        mMessageCallback(LocalizeTextAttribute::GetTextStd(GenerateMessagesType, static_cast<int>(id)));
+        mMessageCallback(MessageText(id, {}));
     }
 }
 

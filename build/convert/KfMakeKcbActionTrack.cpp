@@ -257,8 +257,7 @@ KfTomActionTrack* KfMakeKcbTomActionTrack::Convert(ActionTrackKind kind, KfOoCue
             std::int32_t snapshotIndex = -1;
             if (KfOoDspSettingSnapshot* snapshot = apply->GetDspBusSnapshot()) {
                 if (TreeWalk::AncestorOf<KfOoDspSetting>(snapshot) != setting) {
-                    FailWithText("ERR#The snapshot of the Action \"" + PathOf(action) +
-                                 "\" does not belong to the DSP setting of its track.");
+                    Fail(BuildMessage::SnapshotNotOfEventTarget, {PathOf(action)});
                     return nullptr;
                 }
                 KfMakeTomStringValue::GetSnapshotIndex(*this, values, snapshot, snapshotIndex);
@@ -310,8 +309,7 @@ KfTomActionTrack* KfMakeKcbTomActionTrack::Convert(ActionTrackKind kind, KfOoCue
                 return nullptr;
             }
             if (TreeWalk::AncestorOf<KfOoSelector>(label) != target) {
-                FailWithText("ERR#The selector label of the Action \"" + PathOf(action) +
-                             "\" does not belong to the selector of its track.");
+                Fail(BuildMessage::SelectorLabelNotOfEventTarget, {PathOf(action)});
                 return nullptr;
             }
             std::int32_t ignored = -1;

@@ -13,6 +13,7 @@
 #include "build/encode/KfEncodeCacheUtility.h"
 #include "build/encode/KfRegionQueries.h"
 #include "build/encode/WaveEdits.h"
+#include "build/encode/WaveStages.h"
 #include "framework/utilities/FileUtility.h"
 #include "model/KfOoEncodeJob.h"
 #include "model/KfOoMaterial.h"
@@ -187,10 +188,9 @@ WaveImage ConvertFileToWavImage(const std::string& path)
     if (!output) {
         throw EncodeResult::CannotOpenInput;
     }
-    std::vector<std::int32_t> frame(static_cast<std::size_t>(channels));
-    for (std::int64_t f = 0; f < frames; ++f) {
-        WSTM_GetSamples(input.get(), frame.data(), channels);
-        WSTM_PutSamples(output.get(), frame.data(), channels);
+    std::vector<std::int32_t> block(std::size_t(WaveStages::kBlockFrames) * std::size_t(std::max(channels, 1)));
+    for (std::int64_t read; (read = WSTM_GetFrames(input.get(), block.data(), WaveStages::kBlockFrames)) > 0;) {
+        WSTM_PutFrames(output.get(), block.data(), read);
     }
     return image;
 }
@@ -222,38 +222,41 @@ bool ReadAt(QFile& file, std::uint64_t at, std::uint64_t count, WaveImage& into)
                static_cast<qint64>(count);
 }
 
-// The RIFF image of a WAV material as far as its header names samples: the
-// chunks up to the end of the "data" chunk, then the marker, label and loop
-// chunks that follow it whole. Sizes are checked before anything is read,
-// so that a file far longer than its samples costs only what they cost.
-WaveImage ReadWaveMaterialImage(const std::string& path)
+bool ChunkAt(QFile& file, std::uint64_t at, unsigned char (&chunk)[8])
 {
-    QFile file(QString::fromStdString(path));
+    return file.seek(static_cast<qint64>(at)) && file.read(reinterpret_cast<char*>(chunk), 8) == 8;
+}
+
+// Where a WAV material's samples lie: its header names them, and sizes are
+// checked before anything is read, so that a file far longer than its
+// samples costs only what they cost. No samples for a file that is not a
+// RIFF image, which is then read whole, as the stream reader will judge it.
+struct WaveMaterialExtent {
+    std::uint64_t FileSize = 0;
+    std::uint64_t SamplesStart = 0;
+    std::uint64_t DataEnd = 0;
+};
+
+WaveMaterialExtent LocateWaveSamples(QFile& file, const std::string& path)
+{
     if (!file.open(QIODevice::ReadOnly)) {
         RefuseMaterial(path, "can't be opened.", EncodeResult::CannotOpenInput);
     }
-    const auto fileSize = static_cast<std::uint64_t>(file.size());
+    WaveMaterialExtent extent;
+    extent.FileSize = static_cast<std::uint64_t>(file.size());
+    const std::uint64_t fileSize = extent.FileSize;
     unsigned char head[12] = {};
     const bool riff = file.read(reinterpret_cast<char*>(head), 12) == 12 && std::memcmp(head, "RIFF", 4) == 0 &&
                       std::memcmp(head + 8, "WAVE", 4) == 0;
     if (!riff) {
-        // Not a RIFF image: read whole, as the stream reader will judge it.
         if (fileSize > kLargestImage) {
             RefuseMaterial(path, "is larger than 2 GB.", EncodeResult::FileTooLarge);
         }
-        WaveImage image;
-        if (!ReadAt(file, 0, fileSize, image)) {
-            RefuseMaterial(path, "can't be read.", EncodeResult::CannotOpenInput);
-        }
-        return image;
+        return extent;
     }
-    const auto chunkAt = [&file](std::uint64_t at, unsigned char (&chunk)[8]) {
-        return file.seek(static_cast<qint64>(at)) && file.read(reinterpret_cast<char*>(chunk), 8) == 8;
-    };
-    std::uint64_t dataEnd = 0;
     unsigned char chunk[8] = {};
-    for (std::uint64_t at = 12; dataEnd == 0;) {
-        if (at + 8 > fileSize || !chunkAt(at, chunk)) {
+    for (std::uint64_t at = 12; extent.DataEnd == 0;) {
+        if (at + 8 > fileSize || !ChunkAt(file, at, chunk)) {
             RefuseMaterial(path, "has no \"data\" chunk.", EncodeResult::CannotOpenInput);
         }
         const std::uint64_t size = LittleEndian32(chunk + 4);
@@ -264,13 +267,35 @@ WaveImage ReadWaveMaterialImage(const std::string& path)
                                    std::to_string(fileSize - at - 8) + " after its header.",
                                EncodeResult::CannotOpenInput);
             }
-            dataEnd = std::min(fileSize, at + 8 + size + (size & 1));
+            extent.SamplesStart = at + 8;
+            extent.DataEnd = std::min(fileSize, at + 8 + size + (size & 1));
         }
         at += 8 + size + (size & 1);
     }
-    if (dataEnd > kLargestImage) {
+    if (extent.DataEnd > kLargestImage) {
         RefuseMaterial(path, "is larger than 2 GB.", EncodeResult::FileTooLarge);
     }
+    return extent;
+}
+
+// The RIFF image of a WAV material as far as its header names samples: the
+// chunks up to the end of the "data" chunk, then the marker, label and loop
+// chunks that follow it whole.
+WaveImage ReadWaveMaterialImage(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    const WaveMaterialExtent extent = LocateWaveSamples(file, path);
+    const std::uint64_t fileSize = extent.FileSize;
+    if (extent.DataEnd == 0) {
+        WaveImage image;
+        if (!ReadAt(file, 0, fileSize, image)) {
+            RefuseMaterial(path, "can't be read.", EncodeResult::CannotOpenInput);
+        }
+        return image;
+    }
+    const std::uint64_t dataEnd = extent.DataEnd;
+    const auto chunkAt = [&file](std::uint64_t at, unsigned char (&chunk)[8]) { return ChunkAt(file, at, chunk); };
+    unsigned char chunk[8] = {};
     WaveImage image;
     image.reserve(static_cast<std::size_t>(dataEnd));
     if (!ReadAt(file, 0, dataEnd, image)) {
@@ -326,6 +351,34 @@ WaveImage ReadMaterialImage(const std::string& path)
     return image;
 }
 
+namespace {
+
+// The material's samples as the first stage of its pre-encode: a WAV file is
+// read block by block as the stages need it, other sources as images.
+WaveStages::StagePtr OpenMaterialSamples(const std::string& path)
+{
+    std::string extension = FileUtility::GetExtension(path);
+    extension.erase(0, extension.find_first_not_of('.'));
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (extension != "wav") {
+        return WaveStages::FromImage(ReadMaterialImage(path));
+    }
+    QFile file(QString::fromStdString(path));
+    const WaveMaterialExtent extent = LocateWaveSamples(file, path);
+    if (extent.DataEnd == 0) {
+        return WaveStages::FromImage(ReadMaterialImage(path));
+    }
+    // The header up to the samples; the samples stay in the file until the
+    // stages read them.
+    WaveImage header;
+    if (!ReadAt(file, 0, extent.SamplesStart, header)) {
+        RefuseMaterial(path, "can't be read.", EncodeResult::CannotOpenInput);
+    }
+    return WaveStages::FromWaveFile(path, std::move(header), std::int64_t(extent.DataEnd));
+}
+
+} // namespace
+
 bool MaterialEncoder::ReportProgress(std::uint64_t value)
 {
     std::lock_guard lock(mProgressMutex);
@@ -380,8 +433,9 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
         }
     }
 
-    // 3. and 4.
-    WaveImage image = ReadMaterialImage(m.GetSrcFileAbsolutePath());
+    // 3. and 4. Nothing is read beyond the header until the prepared file
+    // is written: each edit below only sets up its stage.
+    WaveStages::StagePtr stage = OpenMaterialSamples(m.GetSrcFileAbsolutePath());
     Advance();
     lines.push_back("unhash cacheName  : " + s.UnhashCacheName);
     lines.push_back("materialName      : " + FileUtility::GetFileName(m.GetName()));
@@ -406,11 +460,12 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
     if (channelChange) {
         try {
             if (s.InputChannelMode == 2) {
-                image = WaveEdits::ConvertToMono(image);
+                stage = WaveStages::ConvertChannels(std::move(stage), 1, 7, false, 1.0);
                 lines.push_back("Channel : " + std::to_string(materialChannels) + " -> Mono");
             } else {
                 bool downmix = s.ChannelConversionMode == 2 || s.ChannelConversionMode == 3;
-                image = WaveEdits::ConvertChannels(image, C, GetLayoutClass(s.ChannelLayoutCode), downmix, 1.0);
+                stage = WaveStages::ConvertChannels(std::move(stage), C, GetLayoutClass(s.ChannelLayoutCode), downmix,
+                                                    1.0);
                 lines.push_back(s.ChannelConversionMode == 3
                                     ? "Channel : " + std::to_string(materialChannels) + " -> Mono"
                                     : "Channel : " + std::to_string(materialChannels) + " -> " + std::to_string(C));
@@ -427,7 +482,7 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
         S = S - first < 1 ? 0 : S - first;
         E = E - first > 0 ? std::min(E - first, materialFrames) : 0;
         try {
-            image = QivWaveformTrimmer::Trim(image, first, last);
+            stage = WaveStages::Trim(std::move(stage), first, last);
         } catch (QivWaveformTrimmer::Result) {
             throw EncodeResult::TrimFailed;
         }
@@ -437,13 +492,14 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
         Advance();
     }
 
-    // 9. Cut after the loop end.
+    // 9. Cut after the loop end. An empty loop (its end at or before its
+    // start once trimmed) leaves the wave as it is.
     if (loopEndCut) {
-        try {
-            image = QivWaveformTrimmer::TrimAfterLoopEnd(image, S, E, LoopEndAlignment(s.CodecNumber));
-            lines.push_back("BeenLoopEndTriming  : true");
-        } catch (QivWaveformTrimmer::Result result) {
-            if (result != QivWaveformTrimmer::Result::EmptyLoop) {
+        if (E - S >= 1) {
+            try {
+                stage = WaveStages::TrimAfterLoopEnd(std::move(stage), S, E, LoopEndAlignment(s.CodecNumber));
+                lines.push_back("BeenLoopEndTriming  : true");
+            } catch (QivWaveformTrimmer::Result) {
                 throw EncodeResult::LoopEndTrimFailed;
             }
         }
@@ -462,7 +518,7 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
         description.FadeInLength = fadeIn;
         description.FadeOutLength = fadeOut;
         try {
-            image = WaveEdits::ApplyFade(image, description);
+            stage = WaveStages::ApplyFade(std::move(stage), description);
         } catch (WaveEdits::EditError) {
             throw EncodeResult::FadeFailed;
         }
@@ -476,7 +532,7 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
     // 11. and 12. Silences.
     if (introSilence) {
         try {
-            image = WaveEdits::InsertSilence(image, 0, intro);
+            stage = WaveStages::InsertSilence(std::move(stage), 0, intro);
         } catch (WaveEdits::EditError) {
             throw EncodeResult::InsertIntroFailed;
         }
@@ -487,7 +543,7 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
     }
     if (outroSilence) {
         try {
-            image = WaveEdits::InsertSilence(image, std::int64_t(intro) + materialFrames, outro);
+            stage = WaveStages::InsertSilence(std::move(stage), std::int64_t(intro) + materialFrames, outro);
         } catch (WaveEdits::EditError) {
             throw EncodeResult::InsertOutroFailed;
         }
@@ -497,10 +553,12 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
 
     // 13. Volume and rate, always.
     try {
-        image = ApplyVolumeAndResample(image, R, s.Volume);
+        stage = WaveStages::ApplyVolumeAndResample(std::move(stage), R, s.Volume);
     } catch (const WaveOperationError& error) {
         EncoderMessageList::Add(error.Text);
         throw EncodeResult::ResamplingFailed;
+    } catch (WaveStages::SourceReadError) {
+        RefuseMaterial(m.GetSrcFileAbsolutePath(), "can't be read.", EncodeResult::CannotOpenInput);
     }
     if (std::fabs(double(s.Volume) - 1.0) > 1.1920929e-7) {
         lines.push_back("Volume  : " + Number(s.Volume));
@@ -513,26 +571,21 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
     if (m.GetBitsPerSamples() > 31 &&
         KfEncodeCacheUtility::GetEffectiveEncodeType(m, *s.Target) != EncodeType::WAV32f) {
         try {
-            image = WaveEdits::ConvertBitDepth(image, 24);
+            stage = WaveStages::ConvertBitDepth(std::move(stage), 24);
         } catch (WaveEdits::EditError) {
             throw EncodeResult::BitDepthFailed;
         }
         lines.push_back("Bitrate : " + std::to_string(m.GetBitsPerSamples()) + " -> 24");
     }
 
-    // 15. and 16. The prepared file, unique in the cache folder.
+    // 15. and 16. The prepared file, unique in the cache folder, written
+    // block by block as the stages hand the frames on. 17. The loop in the
+    // file's frames, written into its header for the codecs that read it
+    // there.
     Advance();
     lines.emplace_back();
     std::string folder = s.OutputPath.empty() ? QDir::tempPath().toStdString() : FileUtility::GetDirectoryPath(s.OutputPath);
     std::string base = FileUtility::GetFileNameWithoutExtension(m.GetSrcFileAbsolutePath());
-    std::string path = CreateUniqueFile(folder, base, false);
-    if (path.empty() || !FileUtility::WriteAllBytes(path, image)) {
-        Remove(path);
-        throw EncodeResult::PreEncodedFileNotWritten;
-    }
-
-    // 17. The loop in the file's frames, written into it for the codecs that
-    // read it there.
     auto scale = [&](std::int64_t frame) {
         return std::int64_t(std::floor(double(frame) * double(R) / double(materialRate) + 0.5));
     };
@@ -540,16 +593,23 @@ PreEncodeResult MaterialEncoder::PreEncode(const WaveformEncodeSetting& s, std::
         S = scale(S);
         E = scale(E);
     }
-    if (loopEmbedding) {
-        bool present = s.LoopType == 1 && S < E;
-        std::string looped = CreateUniqueFile(folder, base, true);
-        int copied = looped.empty() ? 2 : WaveEdits::CopyWaveFileWithLoop(path, looped, present, S, E);
+    std::string path = CreateUniqueFile(folder, base, loopEmbedding);
+    if (path.empty()) {
+        throw EncodeResult::PreEncodedFileNotWritten;
+    }
+    int written = 1;
+    try {
+        written = loopEmbedding ? WaveStages::WriteWaveFileWithLoop(*stage, path, s.LoopType == 1 && S < E, S, E)
+                                : WaveStages::WriteWaveFile(*stage, path);
+    } catch (WaveStages::SourceReadError) {
         Remove(path);
-        if (copied != 0) {
-            Remove(looped);
-            throw EncodeResult::LoopProcessFailed;
-        }
-        path = looped;
+        RefuseMaterial(m.GetSrcFileAbsolutePath(), "can't be read.", EncodeResult::CannotOpenInput);
+    }
+    if (written != 0) {
+        Remove(path);
+        throw written == 2 ? EncodeResult::LoopProcessFailed : EncodeResult::PreEncodedFileNotWritten;
+    }
+    if (loopEmbedding) {
         try {
             Advance();
         } catch (EncodeResult) {

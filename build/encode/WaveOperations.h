@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "build/encode/WstmWrapper.h"
+#include "runtime/base/QivRound.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 
@@ -19,7 +21,6 @@ struct WaveOperationError {
     std::string Text;
 };
 
-WaveImage ApplyGain(WstmObj* input, double gain);
 // Rate 0 keeps the image's rate. Converts the first 16 channels at most.
 WaveImage ApplyVolumeAndResample(const WaveImage& image, std::int32_t rate, double volume);
 
@@ -66,8 +67,41 @@ public:
 void ReadSamplesAsFloat(WstmObj* input, float* const* channels, std::int32_t channelCount, std::int64_t frames);
 bool GetWaveInfo(WstmObj* input, WaveInfo& info);
 
-// A stored left-aligned sample as a value in [-1, 1) at bit depth B, and back.
-double SampleToReal(std::int32_t sample, int bits);
-std::int32_t RealToSample(double value, int bits);
+// A stored left-aligned sample as a value in [-1, 1) at bit depth B, and back
+// (rounded half away from zero, NaN as 0, clamped to 32 bits). Scaling by a
+// power of two is exact, so a multiply gives what a division would.
+namespace Detail {
+// step^0 to step^32.
+constexpr std::array<double, 33> Powers(double step)
+{
+    std::array<double, 33> powers{};
+    double value = 1.0;
+    for (double& power : powers) {
+        power = value;
+        value *= step;
+    }
+    return powers;
+}
+inline constexpr std::array<double, 33> kPowersOfTwo = Powers(2.0);
+inline constexpr std::array<double, 33> kInversePowersOfTwo = Powers(0.5);
+inline int ClampBits(int bits) { return bits < 1 ? 1 : bits > 32 ? 32 : bits; }
+} // namespace Detail
+
+inline double SampleToReal(std::int32_t sample, int bits)
+{
+    bits = Detail::ClampBits(bits);
+    return double(sample >> (32 - bits)) * Detail::kInversePowersOfTwo[std::size_t(bits - 1)];
+}
+
+inline std::int32_t RealToSample(double value, int bits)
+{
+    bits = Detail::ClampBits(bits);
+    const double scaled = qivRound_HalfAway(value * Detail::kPowersOfTwo[std::size_t(bits - 1)]) *
+                          Detail::kPowersOfTwo[std::size_t(32 - bits)];
+    if (!(scaled == scaled)) {
+        return 0;
+    }
+    return std::int32_t(scaled < -2147483648.0 ? -2147483648.0 : scaled > 2147483647.0 ? 2147483647.0 : scaled);
+}
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <unordered_map>
 #include <vector>
 
@@ -106,7 +105,15 @@ WstmSharedHandle WstmWrapper::Open(const std::string& path)
         std::cerr << "[WstmWrapper] Can't Open File : " << path << std::endl;
         return {};
     }
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // One read of the whole file.
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    std::vector<char> bytes(size > 0 ? std::size_t(size) : 0);
+    if (size < 0 || !file.read(bytes.data(), std::streamsize(bytes.size()))) {
+        std::cerr << "[WstmWrapper] Can't Open File : " << path << std::endl;
+        return {};
+    }
     file.close();
     WstmObj* handle = WSTM_OpenRefMem(bytes.data(), std::int64_t(bytes.size()));
     if (handle == nullptr) {
@@ -122,6 +129,11 @@ WstmSharedHandle WstmWrapper::Open(const std::string& path)
 WstmSharedHandle WstmWrapper::OpenRefMem(const void* block, std::int64_t length)
 {
     return Wrap(WSTM_OpenRefMem(block, length));
+}
+
+WstmSharedHandle WstmWrapper::OpenRefMemHeader(const void* block, std::int64_t blockLength, std::int64_t length)
+{
+    return Wrap(WSTM_OpenRefMemHeader(block, blockLength, length));
 }
 
 WstmSharedHandle WstmWrapper::CreateRefMem(void* block, std::int64_t length, std::int32_t samplingRate,

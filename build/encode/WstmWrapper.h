@@ -35,6 +35,8 @@ public:
     WstmSharedHandle Open(const std::string& path);
     // The block stays the caller's and must outlive the handle.
     WstmSharedHandle OpenRefMem(const void* block, std::int64_t length);
+    // The header of an image whose samples the caller reads (WSTM_OpenRefMemHeader).
+    WstmSharedHandle OpenRefMemHeader(const void* block, std::int64_t blockLength, std::int64_t length);
     WstmSharedHandle CreateRefMem(void* block, std::int64_t length, std::int32_t samplingRate,
                                   std::int32_t channels, std::int32_t bitsWithFlags, std::int64_t frames,
                                   std::int32_t fileType);

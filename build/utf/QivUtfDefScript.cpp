@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace Qivx::Zel2::TomToBinary {
 
@@ -124,25 +125,13 @@ void CopyBytes(std::uint8_t* to, const void* source, std::uint32_t size)
 }
 
 template <std::uint32_t Width>
-bool SameBytesInEveryRow(const std::uint8_t* cells, std::uint32_t rows)
+bool SameBytesInEveryRow(const std::uint8_t* cells, std::uint32_t rows, std::uint32_t stride)
 {
     for (std::uint32_t row = 1; row < rows; ++row) {
-        if (std::memcmp(cells + std::size_t{row} * Width, cells, Width) != 0)
+        if (std::memcmp(cells + std::size_t{row} * stride, cells, Width) != 0)
             return false;
     }
     return true;
-}
-
-// Rows are written in blocks small enough to stay in cache: each number
-// column in a tight loop, then the string and data columns row by row, which
-// keeps the pools in row order.
-constexpr std::uint32_t kRowBlock = 256;
-
-template <std::uint32_t Width>
-void CopyColumn(std::uint8_t* to, std::uint32_t stride, const std::uint8_t* from, std::uint32_t count)
-{
-    for (std::uint32_t row = 0; row < count; ++row, to += stride, from += Width)
-        std::memcpy(to, from, Width);
 }
 
 } // namespace
@@ -195,6 +184,11 @@ void QivUtfDefScript::Reset()
     name_.clear();
     columns_.clear();
     cells_.clear();
+    stringLayout_ = PoolLayout{};
+    dataLayout_ = PoolLayout{};
+    rows_.clear();
+    rowStride_ = 0;
+    cellOffsets_.clear();
     texts_ = std::make_unique<TextArena>();
     dataAlignment = 1;
     tableAlignment = 0;
@@ -215,6 +209,15 @@ bool QivUtfDefScript::DefineColumns(const ColumnDescriptorList* list)
         columns_.push_back(UtfColumnDef{column.type, column.name});
         cells_.emplace_back();
     }
+    cellOffsets_.clear();
+    rowStride_ = 0;
+    for (const UtfColumnDef& column : columns_) {
+        cellOffsets_.push_back(rowStride_);
+        rowStride_ += UtfTypeSize(column.type);
+    }
+    rows_.clear();
+    stringLayout_ = PoolLayout{};
+    dataLayout_ = PoolLayout{};
     rowCount_ = 0;
     allocatedRows_ = 0;
     defined_ = true;
@@ -258,10 +261,10 @@ UtfCell QivUtfDefScript::GetCell(std::uint32_t row, std::uint32_t column) const
         cell.extra = cells.refs[row].size;
     } else if (type == kUtf16Bytes) {
         // Stored as written: the 16 bytes of (value, extra) reversed.
-        cell.extra = GetBig<std::uint64_t>(&cells.bytes[std::size_t{row} * 16]);
-        cell.value = GetBig<std::uint64_t>(&cells.bytes[std::size_t{row} * 16 + 8]);
+        cell.extra = GetBig<std::uint64_t>(CellBytes(row, column));
+        cell.value = GetBig<std::uint64_t>(CellBytes(row, column) + 8);
     } else if (const std::uint32_t width = StoredWidth(type); width != 0) {
-        cell.value = GetBigWidth(&cells.bytes[std::size_t{row} * width], width);
+        cell.value = GetBigWidth(CellBytes(row, column), width);
     }
     return cell;
 }
@@ -279,9 +282,8 @@ void QivUtfDefScript::EnsureRows(std::uint32_t row)
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             if (IsPoolType(columns_[i].type))
                 cells_[i].refs.resize(count);
-            else
-                cells_[i].bytes.resize(count * StoredWidth(columns_[i].type));
         }
+        rows_.resize(count * rowStride_);
         allocatedRows_ = static_cast<std::uint32_t>(std::min<std::size_t>(count, std::numeric_limits<std::uint32_t>::max()));
     }
     rowCount_ = row + 1;
@@ -291,7 +293,7 @@ void QivUtfDefScript::SetNumber(std::uint32_t row, std::uint32_t column, std::ui
 {
     EnsureRows(row);
     const std::uint32_t width = StoredWidth(columns_[column].type);
-    std::uint8_t* at = &cells_[column].bytes[std::size_t{row} * width];
+    std::uint8_t* at = CellBytes(row, column);
     switch (width) {
     case 1:
         *at = static_cast<std::uint8_t>(bits);
@@ -349,7 +351,7 @@ void QivUtfDefScript::SetValue(std::uint32_t row, std::uint32_t column, const ch
 {
     if (text == nullptr) {
         RequireColumnType(column, kUtfString, "a string");
-        SetPoolCell(row, column, PoolRef{});
+        SetPoolCell<true>(row, column, PoolRef{});
         return;
     }
     SetValue(row, column, std::string_view(text));
@@ -362,23 +364,103 @@ void QivUtfDefScript::SetValue(std::uint32_t row, std::uint32_t column, std::str
     if (text.size() >= std::numeric_limits<std::uint32_t>::max())
         throw UtfTableError("@UTF table \"" + name_ + "\": a string of " + std::to_string(text.size()) +
                             " bytes does not fit a 32-bit pool");
-    SetPoolCell(row, column, PoolRef{texts_->Copy(text), static_cast<std::uint32_t>(text.size())});
+    SetPoolCell<true>(row, column, PoolRef{texts_->Copy(text), static_cast<std::uint32_t>(text.size())});
 }
 
 void QivUtfDefScript::SetValue(std::uint32_t row, std::uint32_t column, UtfDataRef data)
 {
     RequireColumnType(column, kUtfData, "a blob");
-    SetPoolCell(row, column, PoolRef{data.data, data.size});
+    SetPoolCell<false>(row, column, PoolRef{data.data, data.size});
 }
 
+template <bool Strings>
 void QivUtfDefScript::SetPoolCell(std::uint32_t row, std::uint32_t column, PoolRef ref)
 {
     EnsureRows(row);
     ColumnCells& cells = cells_[column];
-    const std::uint64_t terminator = columns_[column].type == kUtfString ? 1 : 0;
-    auto poolBytes = [terminator](const PoolRef& cell) { return cell.data != nullptr ? cell.size + terminator : 0; };
+    auto poolBytes = [](const PoolRef& cell) { return cell.data != nullptr ? cell.size + std::uint64_t{Strings} : 0; };
     cells.poolBytes = cells.poolBytes - poolBytes(cells.refs[row]) + poolBytes(ref);
     cells.refs[row] = ref;
+
+    PoolLayout& pool = Strings ? stringLayout_ : dataLayout_;
+    const std::uint64_t cell = (std::uint64_t{row} << 32 | column) + 1;
+    if (cell <= pool.lastCell || pool.lastCell == 0 || (!Strings && pool.alignment != dataAlignment)) [[unlikely]] {
+        if (!PlacePoolCell<Strings>(pool))
+            return;
+    }
+    pool.lastCell = cell;
+    std::uint8_t* at = CellBytes(row, column);
+    if constexpr (!Strings)
+        PutBig(at + 4, ref.size);
+    const auto* from = static_cast<const std::uint8_t*>(ref.data);
+    if (from == nullptr) {
+        PutBig(at, std::uint32_t{0});
+        return;
+    }
+    // Offsets past 32 bits belong to a table that Serialize refuses.
+    PutBig(at, static_cast<std::uint32_t>(pool.end));
+    // Texts are copied with their terminating zeros, so that the texts of one
+    // block of the arena make one run.
+    const std::uint64_t bytes = std::uint64_t{ref.size} + (Strings ? 1 : 0);
+    if (from == pool.runNext)
+        pool.run.bytes += bytes;
+    else
+        StartPoolRun(pool, from, bytes, row);
+    pool.end += bytes;
+    pool.runNext = from + bytes;
+    if constexpr (!Strings) {
+        if (pool.alignment > 1) {
+            const std::uint64_t zeros = BlobPadding(ref.size, pool.alignment);
+            pool.end += zeros;
+            pool.padding += zeros;
+            pool.run.zeros += zeros;
+            pool.runNext = nullptr;
+        }
+    }
+}
+
+// The first cell of a pool starts its layout; a cell that does not come after
+// the one set before it (or a blob alignment changed on the way) loses it, and
+// the writer then places the pool's cells itself.
+template <bool Strings>
+bool QivUtfDefScript::PlacePoolCell(PoolLayout& pool)
+{
+    if (pool.lastCell == 0) {
+        pool.alignment = Strings ? 1 : dataAlignment;
+        pool.base = pool.end = Strings ? HeaderStringBytes() : 0;
+        return true;
+    }
+    if (pool.Holds()) {
+        pool = PoolLayout{};
+        pool.lastCell = PoolLayout::kLost;
+    }
+    return false;
+}
+
+void QivUtfDefScript::StartPoolRun(PoolLayout& pool, const std::uint8_t* from, std::uint64_t bytes, std::uint32_t row)
+{
+    if (!pool.runsKept)
+        return;
+    if (pool.run.from != nullptr) {
+        // A run for every few cells would cost more than visiting the cells.
+        if (pool.runs.size() > 64 + row / 2) {
+            pool.runsKept = false;
+            pool.runs = {};
+            return;
+        }
+        pool.runs.push_back(pool.run);
+    }
+    pool.run = PoolRun{from, bytes, 0};
+}
+
+std::uint64_t QivUtfDefScript::HeaderStringBytes() const
+{
+    std::uint64_t bytes = CTextLength(name_) + 1;
+    for (const UtfColumnDef& def : columns_) {
+        if (!def.name.empty())
+            bytes += CTextLength(def.name) + 1;
+    }
+    return bytes;
 }
 
 // One serialization: works out the folding and every size first, then writes
@@ -400,19 +482,27 @@ public:
             constant_[c] = IsFoldable(static_cast<std::uint32_t>(c));
     }
 
+    // Whether the layouts kept as the cells were set still hold: none of the
+    // pool's columns folded (its constants come first in the pool), and the
+    // blobs padded as they are now. The string pool's start is checked once
+    // the header and descriptors have given their texts.
+    void CheckKeptLayouts()
+    {
+        stringLayoutHolds_ = Holds(table_.stringLayout_, kUtfString, 1);
+        dataLayoutHolds_ = Holds(table_.dataLayout_, kUtfData, alignment_);
+    }
+
     // Sizes in 64 bits, so that a table too large for the format is refused
     // before anything is written.
     void Measure(bool exactSize)
     {
         std::uint64_t descriptorBytes = 0;
-        stringBytes_ = CTextLength(table_.name_) + 1;
+        stringBytes_ = table_.HeaderStringBytes();
         for (std::size_t c = 0; c < constant_.size(); ++c) {
             const UtfColumnDef& def = table_.columns_[c];
             descriptorBytes += 1;
-            if (!def.name.empty()) {
+            if (!def.name.empty())
                 descriptorBytes += 4;
-                stringBytes_ += CTextLength(def.name) + 1;
-            }
             if (constant_[c]) {
                 descriptorBytes += UtfTypeSize(def.type);
                 if (IsPoolType(def.type))
@@ -427,7 +517,7 @@ public:
             } else if (def.type == kUtfData) {
                 dataBytes_ += cells.poolBytes;
                 // Only blob padding needs each blob's size.
-                if (alignment_ > 1) {
+                if (alignment_ > 1 && !dataLayoutHolds_) {
                     for (std::uint32_t row = 0; row < table_.rowCount_; ++row) {
                         if (cells.refs[row].data != nullptr)
                             dataBytes_ += BlobPadding(cells.refs[row].size, alignment_);
@@ -435,6 +525,8 @@ public:
                 }
             }
         }
+        if (dataLayoutHolds_)
+            dataBytes_ += table_.dataLayout_.padding;
         rowAreaStart_ = 32 + descriptorBytes;
         stringPoolStart_ = rowAreaStart_ + rowWidth_ * table_.rowCount_;
         dataPoolStart_ = RoundUp(stringPoolStart_ + stringBytes_, alignment_);
@@ -471,25 +563,38 @@ public:
     }
 
 private:
+    bool Holds(const PoolLayout& pool, std::uint32_t type, std::uint32_t alignment) const
+    {
+        if (!pool.Holds() || (pool.lastCell != 0 && std::max<std::uint32_t>(pool.alignment, 1) != alignment))
+            return false;
+        for (std::size_t c = 0; c < constant_.size(); ++c) {
+            if (constant_[c] && table_.columns_[c].type == type)
+                return false;
+        }
+        return true;
+    }
+
     bool IsFoldable(std::uint32_t column) const
     {
         const std::uint32_t type = table_.columns_[column].type;
         const ColumnCells& cells = table_.cells_[column];
         const std::uint32_t rows = table_.rowCount_;
+        const std::uint8_t* numbers = table_.CellBytes(0, column);
+        const std::uint32_t stride = table_.rowStride_;
         switch (type) {
         case kUtfFloat32: {
             // As numbers: NaN never equals itself, +0 equals -0.
-            const float first = std::bit_cast<float>(GetBig<std::uint32_t>(cells.bytes.data()));
+            const float first = std::bit_cast<float>(GetBig<std::uint32_t>(numbers));
             for (std::uint32_t row = 1; row < rows; ++row) {
-                if (std::bit_cast<float>(GetBig<std::uint32_t>(&cells.bytes[std::size_t{row} * 4])) != first)
+                if (std::bit_cast<float>(GetBig<std::uint32_t>(numbers + std::size_t{row} * stride)) != first)
                     return false;
             }
             return true;
         }
         case kUtfFloat64: {
-            const double first = std::bit_cast<double>(GetBig<std::uint64_t>(cells.bytes.data()));
+            const double first = std::bit_cast<double>(GetBig<std::uint64_t>(numbers));
             for (std::uint32_t row = 1; row < rows; ++row) {
-                if (std::bit_cast<double>(GetBig<std::uint64_t>(&cells.bytes[std::size_t{row} * 8])) != first)
+                if (std::bit_cast<double>(GetBig<std::uint64_t>(numbers + std::size_t{row} * stride)) != first)
                     return false;
             }
             return true;
@@ -508,15 +613,15 @@ private:
         default:
             switch (StoredWidth(type)) {
             case 1:
-                return SameBytesInEveryRow<1>(cells.bytes.data(), rows);
+                return SameBytesInEveryRow<1>(numbers, rows, stride);
             case 2:
-                return SameBytesInEveryRow<2>(cells.bytes.data(), rows);
+                return SameBytesInEveryRow<2>(numbers, rows, stride);
             case 4:
-                return SameBytesInEveryRow<4>(cells.bytes.data(), rows);
+                return SameBytesInEveryRow<4>(numbers, rows, stride);
             case 8:
-                return SameBytesInEveryRow<8>(cells.bytes.data(), rows);
+                return SameBytesInEveryRow<8>(numbers, rows, stride);
             case 16:
-                return SameBytesInEveryRow<16>(cells.bytes.data(), rows);
+                return SameBytesInEveryRow<16>(numbers, rows, stride);
             default:
                 return true;
             }
@@ -551,7 +656,8 @@ private:
         const std::uint64_t offset = dataUsed_;
         CopyBytes(data_ + offset, blob, size);
         const std::uint64_t padding = BlobPadding(size, alignment_);
-        std::memset(data_ + offset + size, 0, padding);
+        if (padding != 0)
+            std::memset(data_ + offset + size, 0, padding);
         dataUsed_ += size + padding;
         return static_cast<std::uint32_t>(offset);
     }
@@ -602,65 +708,268 @@ private:
             } else {
                 const std::uint32_t width = StoredWidth(def.type);
                 if (width != 0)
-                    std::memcpy(at, table_.cells_[c].bytes.data(), width);
+                    std::memcpy(at, table_.CellBytes(0, static_cast<std::uint32_t>(c)), width);
             }
             at += UtfTypeSize(def.type);
         }
     }
 
-    struct PoolColumn {
-        std::uint32_t type;
-        std::uint32_t rowOffset;
-        const PoolRef* refs;
-    };
-
+    // The number cells come with the stored rows, copied whole (or, with
+    // constants, the runs of columns between them), and so do the string and
+    // data cells of a pool whose kept layout holds: its bytes are then copied
+    // by their runs. The other pools' columns are written a column at a time
+    // with their type known. The pools keep row order (within a row, column
+    // order): with one column to a pool its cells are handed their offsets in
+    // turn, and runs of texts or blobs that lie one after the other in memory
+    // are copied at once; with more, each row's share of the pool is worked
+    // out first.
     void WriteRows()
     {
-        std::vector<std::uint32_t> numberColumns;
-        std::vector<PoolColumn> poolColumns;
+        const PoolLayout& stringLayout = table_.stringLayout_;
+        const PoolLayout& dataLayout = table_.dataLayout_;
+        const bool stringsPlaced =
+            stringLayoutHolds_ && (stringLayout.lastCell == 0 || stringLayout.base == stringsUsed_);
+        const bool dataPlaced = dataLayoutHolds_ && (dataLayout.lastCell == 0 || dataLayout.base == dataUsed_);
+        std::vector<std::uint32_t> stringColumns;
+        std::vector<std::uint32_t> dataColumns;
         for (std::uint32_t c = 0; c < constant_.size(); ++c) {
             const std::uint32_t type = table_.columns_[c].type;
-            if (constant_[c])
-                continue;
-            if (IsPoolType(type))
-                poolColumns.push_back(PoolColumn{type, rowOffsets_[c], table_.cells_[c].refs.data()});
-            else
-                numberColumns.push_back(c);
+            if (!constant_[c] && IsPoolType(type) && !(type == kUtfString ? stringsPlaced : dataPlaced))
+                (type == kUtfString ? stringColumns : dataColumns).push_back(c);
         }
         const auto stride = static_cast<std::uint32_t>(rowWidth_);
-        for (std::uint32_t first = 0; first < table_.rowCount_; first += kRowBlock) {
-            const std::uint32_t count = std::min(kRowBlock, table_.rowCount_ - first);
-            std::uint8_t* const block = base_ + rowAreaStart_ + std::uint64_t{first} * stride;
-            for (std::uint32_t c : numberColumns) {
-                const std::uint32_t width = StoredWidth(table_.columns_[c].type);
-                const std::uint8_t* from = table_.cells_[c].bytes.data() + std::size_t{first} * width;
-                std::uint8_t* to = block + rowOffsets_[c];
-                switch (width) {
-                case 1:
-                    CopyColumn<1>(to, stride, from, count);
-                    break;
-                case 2:
-                    CopyColumn<2>(to, stride, from, count);
-                    break;
-                case 4:
-                    CopyColumn<4>(to, stride, from, count);
-                    break;
-                case 8:
-                    CopyColumn<8>(to, stride, from, count);
-                    break;
-                case 16:
-                    CopyColumn<16>(to, stride, from, count);
-                    break;
-                default:
-                    break;
+        std::uint8_t* const rows = base_ + rowAreaStart_;
+        const std::uint8_t* const stored = table_.rows_.data();
+        const std::uint32_t storedStride = table_.rowStride_;
+        // The stored rows without their constant cells: the runs of columns
+        // between constants (one run, the whole row, without constants).
+        struct Run {
+            std::uint32_t from, to, size;
+        };
+        std::vector<Run> runs;
+        for (std::uint32_t c = 0; c < constant_.size(); ++c) {
+            const std::uint32_t size = UtfTypeSize(table_.columns_[c].type);
+            if (constant_[c] || size == 0)
+                continue;
+            if (!runs.empty() && runs.back().from + runs.back().size == table_.cellOffsets_[c])
+                runs.back().size += size;
+            else
+                runs.push_back(Run{table_.cellOffsets_[c], rowOffsets_[c], size});
+        }
+        // A pool of one column is written with the rows, a block at a time,
+        // while they are in cache.
+        std::optional<PoolColumnWriter<true>> strings;
+        std::optional<PoolColumnWriter<false>> data;
+        if (stringColumns.size() == 1)
+            strings.emplace(*this, stringColumns.front(), rows, stride);
+        if (dataColumns.size() == 1)
+            data.emplace(*this, dataColumns.front(), rows, stride);
+        // Rows in blocks while a pool is written alongside them; otherwise at once.
+        const std::uint32_t rowBlock = strings || data ? 1024 : std::max<std::uint32_t>(table_.rowCount_, 1);
+        for (std::uint32_t first = 0; first < table_.rowCount_; first += rowBlock) {
+            const std::uint32_t count = std::min(rowBlock, table_.rowCount_ - first);
+            if (stride == storedStride) {
+                std::memcpy(rows + std::size_t{first} * stride, stored + std::size_t{first} * stride,
+                            std::size_t{count} * stride);
+            } else {
+                for (std::uint32_t row = first; row < first + count; ++row) {
+                    const std::uint8_t* from = stored + std::size_t{row} * storedStride;
+                    std::uint8_t* to = rows + std::size_t{row} * stride;
+                    for (const Run& run : runs)
+                        CopyBytes(to + run.to, from + run.from, run.size);
                 }
             }
-            for (std::uint32_t row = 0; row < count && !poolColumns.empty(); ++row) {
-                std::uint8_t* const rowStart = block + std::uint64_t{row} * stride;
-                for (const PoolColumn& column : poolColumns)
-                    WritePoolCell(rowStart + column.rowOffset, column.type, column.refs[first + row]);
+            if (strings)
+                strings->Write(first + count);
+            if (data)
+                data->Write(first + count);
+        }
+        if (strings)
+            strings->Finish();
+        if (data)
+            data->Finish();
+        if (stringColumns.size() > 1)
+            WritePool<true>(stringColumns, rows, stride);
+        if (dataColumns.size() > 1)
+            WritePool<false>(dataColumns, rows, stride);
+        if (stringsPlaced)
+            CopyPlacedPool<true>(stringLayout);
+        if (dataPlaced)
+            CopyPlacedPool<false>(dataLayout);
+    }
+
+    // The bytes of a pool whose cells already hold their offsets: its runs,
+    // or, when they were not kept, its cells in pool order.
+    template <bool Strings>
+    void CopyPlacedPool(const PoolLayout& layout)
+    {
+        if (layout.lastCell == 0)
+            return;
+        std::uint8_t* const pool = Strings ? strings_ : data_;
+        std::uint64_t& used = Strings ? stringsUsed_ : dataUsed_;
+        if (layout.runsKept) {
+            std::uint8_t* to = pool + used;
+            auto copy = [&to](const PoolRun& run) {
+                std::memcpy(to, run.from, run.bytes);
+                std::memset(to + run.bytes, 0, run.zeros);
+                to += run.bytes + run.zeros;
+            };
+            for (const PoolRun& run : layout.runs)
+                copy(run);
+            if (layout.run.from != nullptr)
+                copy(layout.run);
+        } else {
+            std::vector<const PoolRef*> columns;
+            for (std::uint32_t c = 0; c < constant_.size(); ++c) {
+                if (table_.columns_[c].type == (Strings ? kUtfString : kUtfData))
+                    columns.push_back(table_.cells_[c].refs.data());
+            }
+            std::uint64_t at = used;
+            for (std::uint32_t row = 0; row < table_.rowCount_; ++row) {
+                for (const PoolRef* refs : columns) {
+                    WritePoolBytes<Strings>(refs[row], pool + at);
+                    at += PoolBytes<Strings>(refs[row]);
+                }
             }
         }
+        used = layout.end;
+    }
+
+    // The one column of a pool: its cells are handed their offsets in turn,
+    // and runs of texts or blobs that lie one after the other in memory (and
+    // so will in the pool) are copied at once.
+    template <bool Strings>
+    class PoolColumnWriter {
+    public:
+        PoolColumnWriter(Writer& writer, std::uint32_t column, std::uint8_t* rows, std::uint32_t stride)
+            : writer_(writer), refs_(writer.table_.cells_[column].refs.data()), cell_(rows + writer.rowOffsets_[column]),
+              stride_(stride), pool_(Strings ? writer.strings_ : writer.data_),
+              used_(Strings ? writer.stringsUsed_ : writer.dataUsed_), padded_(!Strings && writer.alignment_ > 1)
+        {
+        }
+        // The cells up to `end`.
+        void Write(std::uint32_t end)
+        {
+            // Kept in locals: the stores into the rows may alias members.
+            std::uint8_t* cell = cell_;
+            std::uint64_t used = used_;
+            const std::uint8_t* runEnd = runEnd_;
+            const PoolRef* const refs = refs_;
+            const std::uint32_t stride = stride_;
+            const bool padded = padded_;
+            for (std::uint32_t row = row_; row < end; ++row, cell += stride) {
+                const PoolRef& ref = refs[row];
+                const auto* bytes = static_cast<const std::uint8_t*>(ref.data);
+                if (bytes == nullptr) {
+                    PutPoolCell<Strings>(cell, ref, 0);
+                    continue;
+                }
+                if (bytes != runEnd || padded) {
+                    runEnd_ = runEnd;
+                    Finish();
+                    runStart_ = bytes;
+                    runOffset_ = used;
+                }
+                PutBig(cell, static_cast<std::uint32_t>(used));
+                if constexpr (!Strings)
+                    PutBig(cell + 4, ref.size);
+                if (padded) {
+                    writer_.WritePoolBytes<Strings>(ref, pool_ + used);
+                    used += writer_.PoolBytes<Strings>(ref);
+                } else {
+                    used += std::uint64_t{ref.size} + (Strings ? 1 : 0);
+                }
+                runEnd = bytes + ref.size + (Strings ? 1 : 0);
+            }
+            row_ = end;
+            cell_ = cell;
+            used_ = used;
+            runEnd_ = runEnd;
+        }
+        // Copies the run in hand.
+        void Finish()
+        {
+            if (runStart_ != nullptr && !padded_) {
+                // Texts are kept with their terminating zeros.
+                std::memcpy(pool_ + runOffset_, runStart_, std::size_t(runEnd_ - runStart_));
+            }
+            runStart_ = nullptr;
+            runEnd_ = nullptr;
+        }
+
+    private:
+        Writer& writer_;
+        const PoolRef* refs_;
+        std::uint8_t* cell_;
+        std::uint32_t stride_;
+        std::uint8_t* pool_;
+        std::uint64_t& used_;
+        bool padded_;
+        std::uint32_t row_ = 0;
+        const std::uint8_t* runStart_ = nullptr;
+        const std::uint8_t* runEnd_ = nullptr;
+        std::uint64_t runOffset_ = 0;
+    };
+
+    // The pool bytes of a cell: a text with its terminating zero, a blob with
+    // its padding.
+    template <bool Strings>
+    std::uint64_t PoolBytes(const PoolRef& ref) const
+    {
+        if (ref.data == nullptr)
+            return 0;
+        return Strings ? std::uint64_t{ref.size} + 1 : ref.size + BlobPadding(ref.size, alignment_);
+    }
+
+    template <bool Strings>
+    void WritePool(const std::vector<std::uint32_t>& columns, std::uint8_t* rows, std::uint32_t stride)
+    {
+        if (columns.empty())
+            return;
+        std::uint8_t* const pool = Strings ? strings_ : data_;
+        std::uint64_t& used = Strings ? stringsUsed_ : dataUsed_;
+        const std::uint32_t count = table_.rowCount_;
+        // Each row's place in the pool, then every column into its rows.
+        std::vector<std::uint64_t> next(count);
+        std::uint64_t at = used;
+        for (std::uint32_t row = 0; row < count; ++row) {
+            next[row] = at;
+            for (std::uint32_t c : columns)
+                at += PoolBytes<Strings>(table_.cells_[c].refs[row]);
+        }
+        for (std::uint32_t c : columns) {
+            const PoolRef* refs = table_.cells_[c].refs.data();
+            std::uint8_t* cell = rows + rowOffsets_[c];
+            for (std::uint32_t row = 0; row < count; ++row, cell += stride) {
+                std::uint64_t offset = next[row];
+                WritePoolBytes<Strings>(refs[row], pool + offset);
+                PutPoolCell<Strings>(cell, refs[row], offset);
+                next[row] = offset + PoolBytes<Strings>(refs[row]);
+            }
+        }
+        used = at;
+    }
+
+    template <bool Strings>
+    void WritePoolBytes(const PoolRef& ref, std::uint8_t* to) const
+    {
+        if (ref.data == nullptr)
+            return;
+        CopyBytes(to, ref.data, ref.size);
+        if (Strings) {
+            to[ref.size] = 0;
+        } else if (const std::uint64_t padding = BlobPadding(ref.size, alignment_); padding != 0) {
+            std::memset(to + ref.size, 0, padding);
+        }
+    }
+
+    // A cell's pool offset (0 for a null one), and a blob's size after it.
+    template <bool Strings>
+    static void PutPoolCell(std::uint8_t* at, const PoolRef& ref, std::uint64_t offset)
+    {
+        PutBig(at, ref.data != nullptr ? static_cast<std::uint32_t>(offset) : std::uint32_t{0});
+        if constexpr (!Strings)
+            PutBig(at + 4, ref.size);
     }
 
     const QivUtfDefScript& table_;
@@ -681,6 +990,8 @@ private:
     std::uint8_t* data_ = nullptr;
     std::uint64_t stringsUsed_ = 0;
     std::uint64_t dataUsed_ = 0;
+    bool stringLayoutHolds_ = false;
+    bool dataLayoutHolds_ = false;
 };
 
 std::vector<std::uint8_t>& QivUtfDefScript::Serialize(std::vector<std::uint8_t>& out, std::uint32_t& reportedSize,
@@ -690,6 +1001,7 @@ std::vector<std::uint8_t>& QivUtfDefScript::Serialize(std::vector<std::uint8_t>&
     // an earlier serialization are never hidden behind an old constant.
     Writer writer(*this);
     writer.Fold();
+    writer.CheckKeptLayouts();
     writer.Measure(exactSize);
     reportedSize = writer.Write(out, encoding);
     return out;

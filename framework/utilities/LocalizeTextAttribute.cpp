@@ -14,15 +14,19 @@ struct TypeOrder {
     bool operator()(const TypeInfo& a, const TypeInfo& b) const { return a.GetType().before(b.GetType()); }
 };
 
-using MessageSet = std::map<int, LocalizeTextAttribute>;
+struct Catalogue {
+    std::map<TypeInfo, LocalizeMessageTable, TypeOrder> sets;
+    // Nodes of a map stay put, so the order can point into it.
+    std::vector<RegisteredMessageSet> order;
+};
 
-std::map<TypeInfo, MessageSet, TypeOrder>& Catalogue()
+Catalogue& TheCatalogue()
 {
-    static std::map<TypeInfo, MessageSet, TypeOrder> catalogue;
+    static Catalogue catalogue;
     return catalogue;
 }
 
-QString& InterfaceLanguage()
+QString& CatalogueLanguage()
 {
     static QString language;
     return language;
@@ -30,9 +34,9 @@ QString& InterfaceLanguage()
 
 const LocalizeTextAttribute* FindMessage(const TypeInfo& messageSet, int id)
 {
-    const auto& catalogue = Catalogue();
-    auto set = catalogue.find(messageSet);
-    if (set == catalogue.end())
+    const auto& sets = TheCatalogue().sets;
+    auto set = sets.find(messageSet);
+    if (set == sets.end())
         return nullptr;
     auto message = set->second.find(id);
     return message == set->second.end() ? nullptr : &message->second;
@@ -133,14 +137,12 @@ const QString& LocalizeTextAttribute::GetSystemLocaleText() const
     return GetLocaleText(QLocale::system().name());
 }
 
-void LocalizeTextAttribute::SetLanguage(std::string language)
+const QString& LocalizeTextAttribute::GetExactLocaleText(const QString& localeName) const
 {
-    InterfaceLanguage() = QString::fromStdString(language);
-}
-
-void LocalizeTextAttribute::RegisterTexts(TypeInfo messageSet, std::map<int, LocalizeTextAttribute> messages)
-{
-    Catalogue().try_emplace(std::move(messageSet), std::move(messages));
+    for (const LocaleText& entry : texts_)
+        if (entry.localeName == localeName)
+            return entry.text;
+    return defaultText_;
 }
 
 QString LocalizeTextAttribute::GetText(const TypeInfo& messageSet, const int& id)
@@ -148,8 +150,8 @@ QString LocalizeTextAttribute::GetText(const TypeInfo& messageSet, const int& id
     const LocalizeTextAttribute* message = FindMessage(messageSet, id);
     if (message == nullptr)
         return QString();
-    const QString& language = InterfaceLanguage();
-    return message->GetLocaleText(language.isEmpty() ? QLocale::system().name() : language);
+    const QString& language = CatalogueLanguage();
+    return message->GetExactLocaleText(language.isEmpty() ? QLocale::system().name() : language);
 }
 
 std::string LocalizeTextAttribute::GetTextStd(const TypeInfo& messageSet, const int& id)
@@ -160,11 +162,30 @@ std::string LocalizeTextAttribute::GetTextStd(const TypeInfo& messageSet, const 
 std::string LocalizeTextAttribute::GetTextWithArguments(const TypeInfo& messageSet, const int& id,
                                                         std::vector<std::string> arguments)
 {
+    return FillMessageArguments(GetText(messageSet, id), std::move(arguments));
+}
+
+void SetLocalizeLanguage(std::string language) { CatalogueLanguage() = QString::fromUtf8(language.c_str()); }
+
+void RegisterLocalizeTexts(const TypeInfo& messageSet, LocalizeMessageTable& messages)
+{
+    LocalizeMessageTable taken = std::move(messages);
+    messages.clear();
+    Catalogue& catalogue = TheCatalogue();
+    auto [set, added] = catalogue.sets.try_emplace(messageSet, std::move(taken));
+    if (added)
+        catalogue.order.push_back({&set->first, &set->second});
+}
+
+std::vector<RegisteredMessageSet> GetRegisteredMessageSets() { return TheCatalogue().order; }
+
+std::string FillMessageArguments(const QString& text, std::vector<std::string> arguments)
+{
     std::vector<QString> values;
     values.reserve(arguments.size());
     for (const std::string& argument : arguments)
         values.push_back(QString::fromUtf8(argument.c_str()));
-    return FillArguments(GetText(messageSet, id), values).toStdString();
+    return FillArguments(text, values).toStdString();
 }
 
 LocalizeTextAttribute* GetLocalizeTextAttribute(const TypeInfo& classType)

@@ -24,7 +24,7 @@ struct LocaleText {
 // text for every locale; built from a list, the first entry is the fallback.
 // As a class attribute its text names new objects of the class. Its static
 // side is the message catalogue: message sets (enumeration types) of numbered
-// messages, read in the interface language.
+// messages, read in the catalogue language.
 class LocalizeTextAttribute : public TextAttribute {
 public:
     explicit LocalizeTextAttribute(QString text);
@@ -39,17 +39,14 @@ public:
     // The text of that locale, else the default text. A bare language such as
     // "ja" finds the first text of that language ("ja_JP").
     const QString& GetLocaleText(const QString& localeName) const;
-    // The text of the system locale, whatever the interface language.
+    // The text of the system locale, whatever the catalogue language.
     const QString& GetSystemLocaleText() const;
 
-    // Start-up only, before the catalogue is registered and before any lookup
-    // from another thread.
-    static void SetLanguage(std::string language);
-    // The first registration of a set wins; a later one is discarded.
-    static void RegisterTexts(TypeInfo messageSet, std::map<int, LocalizeTextAttribute> messages);
-
-    // The message in the interface language (the system locale's when none is
-    // set), else its English text; empty for an unknown set or number.
+    // The message in the catalogue language (the system locale's name when
+    // none is set): the text whose locale is exactly that name, else the
+    // English text. "ja" or "zh_TW" find no translation. Empty for an
+    // unknown set or id. Reads without a lock: the catalogue is complete
+    // before any other thread starts.
     static QString GetText(const TypeInfo& messageSet, const int& id);
     static std::string GetTextStd(const TypeInfo& messageSet, const int& id);
     // Fills the markers %0 to %99: the first argument goes to every marker of
@@ -58,6 +55,9 @@ public:
     static std::string GetTextWithArguments(const TypeInfo& messageSet, const int& id,
                                             std::vector<std::string> arguments);
 
+    // The text whose locale is exactly that name, else the default text.
+    const QString& GetExactLocaleText(const QString& localeName) const;
+
 private:
     const LocaleText* FindLocaleText(const QString& localeName) const;
 
@@ -65,6 +65,28 @@ private:
     std::string defaultTextStd_;
     std::vector<LocaleText> texts_;
 };
+
+using LocalizeMessageTable = std::map<int, LocalizeTextAttribute>;
+
+// Makes the text the catalogue language. Start-up only: before the catalogue
+// is built and before any other thread runs.
+void SetLocalizeLanguage(std::string language);
+
+// Adds a message set to the catalogue and empties `messages`. The first
+// registration of a set stands; a later one is discarded. Start-up only, on
+// the main thread, before any other thread runs.
+void RegisterLocalizeTexts(const TypeInfo& messageSet, LocalizeMessageTable& messages);
+
+struct RegisteredMessageSet {
+    const TypeInfo* messageSet;
+    const LocalizeMessageTable* messages;
+};
+// The sets of the catalogue in the order of their registration.
+std::vector<RegisteredMessageSet> GetRegisteredMessageSets();
+
+// Fills the markers %0 to %99 of `text` as GetTextWithArguments does, for
+// texts that are not in the catalogue.
+std::string FillMessageArguments(const QString& text, std::vector<std::string> arguments);
 
 // The attribute on the class itself (bases are not searched), or null. Throws
 // the registry's error for an unregistered class.

@@ -1,10 +1,13 @@
 #include "project/core/EffectPluginManager.h"
 
 #include <algorithm>
+#include <exception>
+#include <iostream>
 #include <map>
 #include <mutex>
 
 #include "build/convert/IKfEffectPluginHost.h"
+#include "plugins/PluginModulePath.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -15,6 +18,30 @@ constexpr std::int32_t kInitialSamplingRate = 48000;
 // Types 2 and 3 are always prepared at this rate and block size.
 constexpr std::int32_t kHostedSamplingRate = 48000;
 constexpr std::int32_t kBlockSize = 256;
+
+// Plug-ins report refused calls by throwing; the manager's callers (reading,
+// relinking, editing, scripts) get its failure value and the reason goes to
+// the error stream, as the libraries' loaders report theirs.
+void ReportPluginFailure(const std::string& what, const char* reason)
+{
+    std::cerr << "[EffectPluginManager] " << what << ": " << reason << std::endl;
+}
+
+// Runs a call into a plug-in; what it throws is reported under `what`, and
+// gives false.
+template <class Call>
+bool CallReportingFailure(const std::string& what, Call&& call)
+{
+    try {
+        call();
+        return true;
+    } catch (const std::exception& error) {
+        ReportPluginFailure(what, error.what());
+    } catch (...) {
+        ReportPluginFailure(what, "an unknown error");
+    }
+    return false;
+}
 
 // One slot of the instance table; a released slot holds type 0 and nothing.
 struct InstanceSlot {
@@ -68,14 +95,23 @@ public:
         auto loader = loaders_.find(type);
         if (loader == loaders_.end() || !loader->second)
             return 0;
+        // The library to load comes only from the registered description,
+        // and may name no file but the one it was registered for.
+        const std::string pathProblem = SprockQt::CheckPluginModulePath(description.pluginFilePath);
+        if (!pathProblem.empty()) {
+            ReportPluginFailure("Refused to load \"" + description.effectName + "\"", pathProblem.c_str());
+            return 0;
+        }
         EffectPluginSetup setup;
         setup.inputChannels = inputChannels_;
         setup.outputChannels = outputChannels_;
         setup.samplingRate = type == kEffectPluginOwnFormat ? samplingRate_ : kHostedSamplingRate;
         setup.blockSize = kBlockSize;
         setup.keepInputArrangement = description.keepInputArrangement;
-        std::unique_ptr<EffectPluginInstance> instance = loader->second->CreateInstance(description, setup);
-        if (!instance)
+        std::unique_ptr<EffectPluginInstance> instance;
+        if (!CallReportingFailure("Failed to create an instance of \"" + description.effectName + "\"",
+                                  [&] { instance = loader->second->CreateInstance(description, setup); }) ||
+            !instance)
             return 0;
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         slots_.push_back({type, std::move(instance), description.keepInputArrangement});
@@ -276,9 +312,13 @@ void EffectPluginManager::SetChannelCount(std::int32_t inputs, std::int32_t outp
         return;
     impl_->inputChannels_ = inputs;
     impl_->outputChannels_ = outputs;
-    for (const InstanceSlot& slot : impl_->slots_) {
-        if (slot.type == kEffectPluginVst3 && slot.instance)
-            slot.instance->SetChannelLayout(slot.keepInputArrangement, inputs, outputs);
+    for (std::size_t index = 0; index < impl_->slots_.size(); ++index) {
+        const InstanceSlot& slot = impl_->slots_[index];
+        if (slot.type != kEffectPluginVst3 || !slot.instance)
+            continue;
+        // One instance that refuses its new buses keeps the others going.
+        CallReportingFailure("Failed to change the channels of plug-in instance " + std::to_string(index + 1),
+                             [&] { slot.instance->SetChannelLayout(slot.keepInputArrangement, inputs, outputs); });
     }
 }
 

@@ -11,14 +11,22 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 struct WstmObj {
     bool writing = false;
     const std::uint8_t* data = nullptr; // the whole image
     std::uint8_t* writable = nullptr;
     std::int64_t length = 0;
+    // Bytes of the image that are at hand: all of them, or the header of a
+    // reader whose caller reads the samples.
+    std::int64_t readable = 0;
     std::int32_t fileType = WSTM_FILETYPE_WAV;
     std::int32_t rate = 0;
     std::int32_t channels = 0;
@@ -48,6 +56,8 @@ struct WstmObj {
     std::int64_t declaredFrames = -1; // -1: the header declares what was written
     bool writeFailed = false;
     bool createdFile = false; // nothing stood at the path before
+    std::vector<std::uint8_t> scratch; // a file writer's encoded block, a file reader's read one
+    std::FILE* input = nullptr;        // a reader of a file's samples
 };
 
 namespace {
@@ -164,7 +174,7 @@ void SetData(WstmObj& w, std::int64_t offset, std::int64_t bytes)
 bool ParseWav(WstmObj& w)
 {
     const std::uint8_t* d = w.data;
-    std::int64_t end = std::min<std::int64_t>(w.length, std::int64_t(Le32(d + 4)) + 8);
+    std::int64_t end = std::min<std::int64_t>({w.length, std::int64_t(Le32(d + 4)) + 8, w.readable});
     bool haveFormat = false;
     std::int64_t dataOffset = -1;
     std::int64_t dataBytes = 0;
@@ -241,7 +251,7 @@ bool ParseWav(WstmObj& w)
 bool ParseAiff(WstmObj& w, bool compressed)
 {
     const std::uint8_t* d = w.data;
-    std::int64_t end = std::min<std::int64_t>(w.length, std::int64_t(Be32(d + 4)) + 8);
+    std::int64_t end = std::min<std::int64_t>({w.length, std::int64_t(Be32(d + 4)) + 8, w.readable});
     bool haveFormat = false;
     std::int64_t dataOffset = -1;
     std::int64_t dataBytes = 0;
@@ -461,6 +471,135 @@ void EncodeSample(const WstmObj& w, std::uint8_t* p, std::int32_t value)
     }
 }
 
+// Blocks of frames: one loop per layout, so that the common formats take
+// no per-sample branches.
+template <int Bytes, bool Big, bool Unsigned>
+void DecodeIntegers(const WstmObj& w, const std::uint8_t* p, std::int64_t frames, std::int32_t* values)
+{
+    const std::int64_t stride = w.frameStride;
+    const std::int32_t channels = w.channels;
+    const bool packed = stride == std::int64_t(Bytes) * channels;
+    const std::int64_t count = packed ? frames * channels : channels;
+    for (std::int64_t f = 0; f < (packed ? 1 : frames); ++f) {
+        const std::uint8_t* q = p + f * stride;
+        std::int32_t* out = values + (packed ? 0 : f * channels);
+        for (std::int64_t i = 0; i < count; ++i, q += Bytes) {
+            std::uint32_t v = 0;
+            for (int b = 0; b < Bytes; ++b) {
+                v |= std::uint32_t(q[Big ? b : Bytes - 1 - b]) << (8 * (3 - b));
+            }
+            if constexpr (Unsigned) {
+                v ^= 0x80000000u;
+            }
+            out[i] = std::int32_t(v);
+        }
+    }
+}
+
+// A stored float as the left-aligned value DecodeSample gives: rounded to
+// nearest, NaN as silence, clamped to 32 bits.
+inline std::int32_t FloatToSample(float value)
+{
+    double scaled = double(value) * 2147483648.0;
+    if (!(scaled == scaled)) {
+        return 0;
+    }
+    scaled = std::clamp(scaled, -2147483648.0, 2147483647.0);
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(scaled));
+#else
+    return std::int32_t(std::nearbyint(scaled));
+#endif
+}
+
+void DecodeFloats(const WstmObj& w, const std::uint8_t* p, std::int64_t frames, std::int32_t* values)
+{
+    for (std::int64_t f = 0; f < frames; ++f) {
+        const std::uint8_t* q = p + f * w.frameStride;
+        for (std::int32_t c = 0; c < w.channels; ++c, q += 4) {
+            const std::uint32_t raw = w.bigEndian ? Be32(q) : Le32(q);
+            float value;
+            std::memcpy(&value, &raw, 4);
+            *values++ = FloatToSample(value);
+        }
+    }
+}
+
+// Calls `visit` with the integer layout of the handle's samples as
+// compile-time values: bytes per sample, big-endian, unsigned (8-bit WAV).
+template <class Visit>
+void WithIntegerLayout(const WstmObj& w, Visit&& visit)
+{
+    using No = std::false_type;
+    using Yes = std::true_type;
+    const bool unsignedBytes = w.fileType == WSTM_FILETYPE_WAV;
+    switch (w.sampleBytes * (w.bigEndian ? -1 : 1)) {
+    case 1: unsignedBytes ? visit(std::integral_constant<int, 1>{}, No{}, Yes{})
+                          : visit(std::integral_constant<int, 1>{}, No{}, No{}); break;
+    case -1: unsignedBytes ? visit(std::integral_constant<int, 1>{}, Yes{}, Yes{})
+                           : visit(std::integral_constant<int, 1>{}, Yes{}, No{}); break;
+    case 2: visit(std::integral_constant<int, 2>{}, No{}, No{}); break;
+    case -2: visit(std::integral_constant<int, 2>{}, Yes{}, No{}); break;
+    case 3: visit(std::integral_constant<int, 3>{}, No{}, No{}); break;
+    case -3: visit(std::integral_constant<int, 3>{}, Yes{}, No{}); break;
+    case 4: visit(std::integral_constant<int, 4>{}, No{}, No{}); break;
+    case -4: visit(std::integral_constant<int, 4>{}, Yes{}, No{}); break;
+    default: break;
+    }
+}
+
+void DecodeBlock(const WstmObj& w, const std::uint8_t* p, std::int64_t frames, std::int32_t* values)
+{
+    if (w.flags != 0) {
+        DecodeFloats(w, p, frames, values);
+        return;
+    }
+    WithIntegerLayout(w, [&](auto bytes, auto big, auto isUnsigned) {
+        DecodeIntegers<bytes(), big(), isUnsigned()>(w, p, frames, values);
+    });
+}
+
+template <int Bytes, bool Big, bool Unsigned>
+void EncodeIntegers(const WstmObj& w, const std::int32_t* values, std::int64_t frames, std::uint8_t* p)
+{
+    const std::int64_t stride = w.frameStride;
+    const std::int32_t channels = w.channels;
+    const bool packed = stride == std::int64_t(Bytes) * channels;
+    const std::int64_t count = packed ? frames * channels : channels;
+    for (std::int64_t f = 0; f < (packed ? 1 : frames); ++f) {
+        std::uint8_t* q = p + f * stride;
+        const std::int32_t* in = values + (packed ? 0 : f * channels);
+        for (std::int64_t i = 0; i < count; ++i, q += Bytes) {
+            std::uint32_t v = std::uint32_t(in[i]);
+            if constexpr (Unsigned) {
+                v ^= 0x80000000u;
+            }
+            for (int b = 0; b < Bytes; ++b) {
+                q[Big ? b : Bytes - 1 - b] = std::uint8_t(v >> (8 * (3 - b)));
+            }
+        }
+    }
+}
+
+void EncodeBlock(const WstmObj& w, const std::int32_t* values, std::int64_t frames, std::uint8_t* p)
+{
+    if (w.flags != 0) {
+        for (std::int64_t f = 0; f < frames; ++f) {
+            std::uint8_t* q = p + f * w.frameStride;
+            for (std::int32_t c = 0; c < w.channels; ++c, q += 4) {
+                const float value = float(double(*values++) * (1.0 / 2147483648.0));
+                std::uint32_t raw;
+                std::memcpy(&raw, &value, 4);
+                PutLe32(q, raw);
+            }
+        }
+        return;
+    }
+    WithIntegerLayout(w, [&](auto bytes, auto big, auto isUnsigned) {
+        EncodeIntegers<bytes(), big(), isUnsigned()>(w, values, frames, p);
+    });
+}
+
 bool WriteAll(WstmObj& w, const void* bytes, std::int64_t count)
 {
     if (!w.writeFailed && count > 0 && std::fwrite(bytes, 1, std::size_t(count), w.file) != std::size_t(count)) {
@@ -583,14 +722,17 @@ void WSTM_SetErrorHandler(WstmErrorHandler handler, void* userData)
     gHandlerData = handler != nullptr ? userData : nullptr;
 }
 
-WstmHn WSTM_OpenRefMem(const void* block, std::int64_t length)
+namespace {
+
+WstmHn OpenImage(const void* block, std::int64_t blockLength, std::int64_t length)
 {
-    if (block == nullptr || length < 12) {
+    if (block == nullptr || blockLength < 12 || length < blockLength) {
         return nullptr;
     }
     auto w = std::make_unique<WstmObj>();
     w->data = static_cast<const std::uint8_t*>(block);
     w->length = length;
+    w->readable = blockLength;
     const std::uint8_t* d = w->data;
     bool ok = false;
     if (std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WAVE", 4) == 0) {
@@ -606,6 +748,15 @@ WstmHn WSTM_OpenRefMem(const void* block, std::int64_t length)
     return ok ? w.release() : nullptr;
 }
 
+} // namespace
+
+WstmHn WSTM_OpenRefMem(const void* block, std::int64_t length) { return OpenImage(block, length, length); }
+
+WstmHn WSTM_OpenRefMemHeader(const void* block, std::int64_t blockLength, std::int64_t length)
+{
+    return OpenImage(block, blockLength, length);
+}
+
 WstmHn WSTM_CreateRefMem(void* block, std::int64_t length, std::int32_t samplingRate, std::int32_t channels,
                          std::int32_t bitsWithFlags, std::int64_t frames, std::int32_t fileType)
 {
@@ -617,6 +768,7 @@ WstmHn WSTM_CreateRefMem(void* block, std::int64_t length, std::int32_t sampling
     w->writable = static_cast<std::uint8_t*>(block);
     w->data = w->writable;
     w->length = length;
+    w->readable = length;
     w->rate = samplingRate;
     if (!SetFormat(*w, channels, bitsWithFlags & 0xFFFF, (bitsWithFlags & WSTM_FORMAT_FLOAT) != 0, 0)) {
         return nullptr;
@@ -631,14 +783,22 @@ WstmHn WSTM_CreateRefMem(void* block, std::int64_t length, std::int32_t sampling
     return w.release();
 }
 
-void WSTM_Close(WstmHn handle)
+void WSTM_Close(WstmHn handle) { WSTM_CloseChecked(handle); }
+
+std::int32_t WSTM_CloseChecked(WstmHn handle)
 {
+    bool failed = false;
+    if (handle != nullptr && handle->input != nullptr) {
+        std::fclose(handle->input);
+    }
     if (handle != nullptr && handle->file != nullptr) {
         FinishFile(*handle);
+        failed = handle->writeFailed;
     } else if (handle != nullptr && handle->writing) {
         WriteHeader(*handle);
     }
     delete handle;
+    return failed ? -1 : 0;
 }
 
 std::int32_t WSTM_GetSamplingRate(WstmHn h) { return h != nullptr ? h->rate : 0; }
@@ -737,7 +897,16 @@ std::int32_t WSTM_UpdateHeader(WstmHn h)
 
 std::int32_t WSTM_GetSamples(WstmHn h, std::int32_t* values, std::int32_t count)
 {
-    if (h == nullptr || values == nullptr || h->position >= h->frames || h->position < 0) {
+    if (h != nullptr && h->input != nullptr && values != nullptr && h->position < h->frames) {
+        std::vector<std::int32_t> frame(std::size_t(h->channels));
+        if (WSTM_GetFrames(h, frame.data(), 1) != 1) {
+            return -1;
+        }
+        const std::int32_t n = std::min(count, h->channels);
+        std::copy_n(frame.begin(), n, values);
+        return n;
+    }
+    if (h == nullptr || values == nullptr || h->position >= h->frames || h->position < 0 || h->readable < h->length) {
         return -1;
     }
     const std::uint8_t* p = h->data + h->dataOffset + h->position * h->frameStride;
@@ -765,6 +934,81 @@ std::int32_t WSTM_PutSamples(WstmHn h, const std::int32_t* values, std::int32_t 
     ++h->position;
     return std::min(count, h->channels);
 }
+
+std::int64_t WSTM_GetFrames(WstmHn h, std::int32_t* values, std::int64_t frames)
+{
+    // A header-only reader holds no samples; a file stream reads them now.
+    if (h == nullptr || values == nullptr || frames < 0 || (h->readable < h->length && h->input == nullptr) ||
+        h->position < 0) {
+        return -1;
+    }
+    const std::int64_t count = std::min(frames, std::max<std::int64_t>(0, h->frames - h->position));
+    if (h->input == nullptr) {
+        DecodeBlock(*h, h->data + h->dataOffset + h->position * h->frameStride, count, values);
+    } else if (count > 0) {
+        const std::int64_t bytes = count * h->frameStride;
+        h->scratch.resize(std::size_t(bytes));
+        if (std::fseek(h->input, long(h->dataOffset + h->position * h->frameStride), SEEK_SET) != 0 ||
+            std::fread(h->scratch.data(), 1, std::size_t(bytes), h->input) != std::size_t(bytes)) {
+            Report("E2026121712 : Cannot read the wave file. (" + h->path + ")");
+            return -1;
+        }
+        DecodeBlock(*h, h->scratch.data(), count, values);
+    }
+    h->position += count;
+    return count;
+}
+
+std::int64_t WSTM_PutFrames(WstmHn h, const std::int32_t* values, std::int64_t frames)
+{
+    if (h == nullptr || !h->writing || values == nullptr || frames < 0) {
+        return -1;
+    }
+    if (h->file != nullptr) {
+        WstmObj& w = *h;
+        std::int64_t room = MaxFrames(w) - w.framesWritten;
+        if (w.declaredFrames >= 0) {
+            room = std::min(room, w.declaredFrames - w.framesWritten);
+        }
+        const std::int64_t count = std::min(frames, room);
+        if (count <= 0 || (w.framesWritten == 0 && !SeekFile(w, w.dataOffset))) {
+            return -1;
+        }
+        w.scratch.resize(std::size_t(count * w.frameStride));
+        EncodeBlock(w, values, count, w.scratch.data());
+        if (!WriteAll(w, w.scratch.data(), count * w.frameStride)) {
+            return -1;
+        }
+        w.samplesWritten = true;
+        w.framesWritten += count;
+        w.position = w.framesWritten;
+        return count;
+    }
+    if (h->position < 0 || h->position >= h->frames) {
+        return -1;
+    }
+    const std::int64_t count = std::min(frames, h->frames - h->position);
+    EncodeBlock(*h, values, count, h->writable + h->dataOffset + h->position * h->frameStride);
+    h->samplesWritten = true;
+    h->position += count;
+    return count;
+}
+
+void WSTM_DecodeFrames(WstmHn h, const void* bytes, std::int64_t frames, std::int32_t* values)
+{
+    if (h != nullptr && bytes != nullptr && values != nullptr && frames > 0) {
+        DecodeBlock(*h, static_cast<const std::uint8_t*>(bytes), frames, values);
+    }
+}
+
+void WSTM_EncodeFrames(WstmHn h, const std::int32_t* values, std::int64_t frames, void* bytes)
+{
+    if (h != nullptr && bytes != nullptr && values != nullptr && frames > 0) {
+        EncodeBlock(*h, values, frames, static_cast<std::uint8_t*>(bytes));
+    }
+}
+
+std::int64_t WSTM_GetFrameSize(WstmHn h) { return h != nullptr ? h->frameStride : 0; }
 
 std::int32_t WSTM_Seek(WstmHn h, std::int64_t frames, std::int32_t origin)
 {
@@ -811,6 +1055,65 @@ WstmHn WSTM_Open(const char* path)
     handle->owned = std::move(bytes);
     handle->data = handle->owned.data();
     handle->path = path;
+    return handle;
+}
+
+WstmHn WSTM_OpenFileStream(const char* path)
+{
+    std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    if (file == nullptr) {
+        Report(std::string("E2026121712 : Cannot open the wave file. (") + (path != nullptr ? path : "") + ")");
+        return nullptr;
+    }
+    // The chunks are walked as far as the one that holds the samples; the
+    // header is then parsed as an image of the file's length, so that every
+    // size is checked against the file's real end.
+    std::fseek(file, 0, SEEK_END);
+    const std::int64_t length = std::ftell(file);
+    std::vector<std::uint8_t> header(12);
+    bool found = length >= 12 && std::fseek(file, 0, SEEK_SET) == 0 && std::fread(header.data(), 1, 12, file) == 12;
+    const bool wav = found && std::memcmp(header.data(), "RIFF", 4) == 0;
+    found = found && (wav || std::memcmp(header.data(), "FORM", 4) == 0);
+    bool formatFirst = false;
+    for (std::int64_t at = 12; found;) {
+        std::uint8_t chunk[8];
+        if (at + 8 > length || std::fseek(file, long(at), SEEK_SET) != 0 || std::fread(chunk, 1, 8, file) != 8) {
+            found = false;
+            break;
+        }
+        const std::int64_t size = wav ? Le32(chunk + 4) : Be32(chunk + 4);
+        const bool samples = std::memcmp(chunk, wav ? "data" : "SSND", 4) == 0;
+        // The samples' chunk header, and an AIFF sample chunk's offset and
+        // block size.
+        const std::int64_t keep = samples ? (wav ? 8 : std::min<std::int64_t>(16, 8 + size)) : 8 + size;
+        const std::int64_t end = std::min(length, at + keep);
+        header.resize(std::size_t(end));
+        if (std::fseek(file, long(at), SEEK_SET) != 0 ||
+            std::fread(header.data() + at, 1, std::size_t(end - at), file) != std::size_t(end - at)) {
+            found = false;
+            break;
+        }
+        if (samples) {
+            break;
+        }
+        formatFirst = formatFirst || std::memcmp(chunk, wav ? "fmt " : "COMM", 4) == 0;
+        at += 8 + size + (size & 1);
+    }
+    if (found && !formatFirst) {
+        // A format chunk after the samples: only the whole file tells.
+        std::fclose(file);
+        return WSTM_Open(path);
+    }
+    WstmHn handle = found ? OpenImage(header.data(), std::int64_t(header.size()), length) : nullptr;
+    if (handle == nullptr) {
+        std::fclose(file);
+        Report(std::string("E2026121712 : Not a readable wave file. (") + path + ")");
+        return nullptr;
+    }
+    handle->owned = std::move(header);
+    handle->data = handle->owned.data();
+    handle->path = path;
+    handle->input = file;
     return handle;
 }
 

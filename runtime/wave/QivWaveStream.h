@@ -5,7 +5,7 @@
 
 // Wave-file streams: read WAV and AIFF images held in memory or files, write
 // WAV images into a caller's memory block and WAV or AIFF files by path. Samples pass as left-aligned 32-bit
-// integers, one frame at a time. Every handle is used by one thread at a time;
+// integers, one frame at a time or in blocks of whole frames. Every handle is used by one thread at a time;
 // the use count and the error handler are process-wide.
 
 struct WstmObj;
@@ -33,6 +33,17 @@ void WSTM_SetErrorHandler(WstmErrorHandler handler, void* userData);
 // The block must outlive the handle. None when the image is not a readable
 // WAV or AIFF file.
 WstmHn WSTM_OpenRefMem(const void* block, std::int64_t length);
+// The first `blockLength` bytes of an image of `length` bytes whose samples
+// the caller reads itself (with WSTM_DecodeFrames): its chunks are read as
+// far as the block holds them, so the block must reach past the header of
+// the sample chunk. Sizes are judged against `length` as WSTM_OpenRefMem
+// judges them against the whole image. The block must outlive the handle.
+WstmHn WSTM_OpenRefMemHeader(const void* block, std::int64_t blockLength, std::int64_t length);
+// Reads a WAV or AIFF file's chunks up to its samples, and then the samples
+// from the file as they are asked for: a reader of files too long to hold
+// whole. What follows the samples (markers and loops kept there) is not
+// read. None when the file cannot be read or parsed.
+WstmHn WSTM_OpenFileStream(const char* path);
 // Writes a header for `frames` frames at once; none when the block cannot hold
 // the header and every frame, or for a type other than WAV.
 WstmHn WSTM_CreateRefMem(void* block, std::int64_t length, std::int32_t samplingRate, std::int32_t channels,
@@ -57,6 +68,9 @@ std::int32_t WSTM_SetNumSamples(WstmHn handle, std::int64_t count);
 // Rewrites the header of a writing handle (a file writer writes it, pads
 // and closes the file; a failed write is reported), then frees the handle.
 void WSTM_Close(WstmHn handle);
+// The same, answering 0 when every byte a file writer wrote reached its
+// file and -1 when a write failed (the failure was reported).
+std::int32_t WSTM_CloseChecked(WstmHn handle);
 
 std::int32_t WSTM_GetSamplingRate(WstmHn handle);
 std::int32_t WSTM_GetNumChannels(WstmHn handle);
@@ -92,6 +106,22 @@ std::int32_t WSTM_GetSamples(WstmHn handle, std::int32_t* values, std::int32_t c
 // Writes one frame of `count` values (channels beyond the stream's are
 // dropped, missing ones are silent). -1 past the declared frame count.
 std::int32_t WSTM_PutSamples(WstmHn handle, const std::int32_t* values, std::int32_t count);
+
+// Blocks of whole frames, channel values one frame after the other, with
+// the values WSTM_GetSamples and WSTM_PutSamples take one frame at a time.
+// Reads at most `frames` frames from the current one; answers how many, 0 at
+// the end of the data, -1 for a handle that cannot read.
+std::int64_t WSTM_GetFrames(WstmHn handle, std::int32_t* values, std::int64_t frames);
+// Writes the frames after the current one (a file writer in one write);
+// answers how many, fewer when the declared frames end, -1 when none could
+// be written.
+std::int64_t WSTM_PutFrames(WstmHn handle, const std::int32_t* values, std::int64_t frames);
+// Frames as the handle lays them out (its frame size, byte order and sample
+// format) to values and back, for samples the caller moves itself.
+void WSTM_DecodeFrames(WstmHn handle, const void* bytes, std::int64_t frames, std::int32_t* values);
+void WSTM_EncodeFrames(WstmHn handle, const std::int32_t* values, std::int64_t frames, void* bytes);
+// Bytes of one frame in the image.
+std::int64_t WSTM_GetFrameSize(WstmHn handle);
 
 // Origin 0 data start, 1 current frame, 2 end.
 std::int32_t WSTM_Seek(WstmHn handle, std::int64_t frames, std::int32_t origin);

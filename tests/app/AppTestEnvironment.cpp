@@ -71,7 +71,7 @@ void ClearTestHome()
 }
 
 std::unique_ptr<QProcess> StartProgram(const std::string& home, const std::string& workingDirectory,
-                                       const QStringList& arguments)
+                                       const QStringList& arguments, const ProgramEnvironment& extra)
 {
     const QString homePath = QString::fromStdString(home);
     QProcessEnvironment environment;
@@ -83,6 +83,8 @@ std::unique_ptr<QProcess> StartProgram(const std::string& home, const std::strin
         if (qEnvironmentVariableIsSet(name))
             environment.insert(QLatin1String(name), qEnvironmentVariable(name));
     }
+    for (const auto& [name, value] : extra)
+        environment.insert(name, value);
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment);
     process->setWorkingDirectory(QString::fromStdString(workingDirectory));
@@ -102,9 +104,10 @@ ProgramRun FinishProgram(QProcess& process, const std::string& home)
     return run;
 }
 
-ProgramRun RunProgram(const std::string& home, const std::string& workingDirectory, const QStringList& arguments)
+ProgramRun RunProgram(const std::string& home, const std::string& workingDirectory, const QStringList& arguments,
+                      const ProgramEnvironment& environment)
 {
-    std::unique_ptr<QProcess> process = StartProgram(home, workingDirectory, arguments);
+    std::unique_ptr<QProcess> process = StartProgram(home, workingDirectory, arguments, environment);
     return FinishProgram(*process, home);
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QStringList>
@@ -27,13 +28,17 @@ struct ProgramRun {
     std::string log;
 };
 
+// Further variables of the program's environment ("LANG", "ja_JP.UTF-8").
+using ProgramEnvironment = std::vector<std::pair<QString, QString>>;
+
 // Runs QivKestoForgeC with `home` as its user's home (data and settings
 // below it), no display, and `workingDirectory` as the directory it is
 // started in.
-ProgramRun RunProgram(const std::string& home, const std::string& workingDirectory, const QStringList& arguments);
+ProgramRun RunProgram(const std::string& home, const std::string& workingDirectory, const QStringList& arguments,
+                      const ProgramEnvironment& environment = {});
 // The same in two halves, so that several runs go at once.
 std::unique_ptr<QProcess> StartProgram(const std::string& home, const std::string& workingDirectory,
-                                       const QStringList& arguments);
+                                       const QStringList& arguments, const ProgramEnvironment& environment = {});
 ProgramRun FinishProgram(QProcess& process, const std::string& home);
 
 // The names of the cue sheets directly below `folderPath` in the project as

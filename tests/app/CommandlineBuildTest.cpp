@@ -8,13 +8,17 @@
 #include <string>
 #include <vector>
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <unistd.h>
 
+#include "framework/utilities/LocalizeTextAttribute.h"
 #include "platform/file/FileLock.h"
+#include "registry/KfLocalizeMessageSets.h"
+#include "registry/KfMessageCatalogue.h"
 #include "tests/app/AppTestEnvironment.h"
 
 namespace {
@@ -194,6 +198,31 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
     EXPECT_EQ(Snapshot(out_), outputs);
 }
 
+// The sample built for PC from a clean cache writes pinned bytes: every
+// material is encoded (ZEL, Opus, AAC and PCM), so the memory banks in the
+// KCBs and the stream bank carry every encoder's output, and "@UTF" tables
+// make up the KCF and KCBs.
+TEST_F(CommandlineBuildTest, TheSampleBuiltForPcFromACleanCacheWritesItsPinnedBytes)
+{
+    ASSERT_FALSE(fs::exists(Cache()));
+    const QivTest::ProgramRun run = Build({"-target", "PC", "-outdir", QString::fromStdString(out_)});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::map<std::string, std::string> expected{
+        {"SampleGame.kcf", "08cd406397435fc5139e5d0715c6f426ca6c8dbe"},
+        {"BGM.kcb", "dc1d2dd23012bc9ea492ff9102db7083c7800c7e"},
+        {"ForestSE.kcb", "157918ee81e2e4e277e256caef07abcfb9082e93"},
+        {"HeroLines.kcb", "e1388f86dde3e81d631bb9a9a116b6fafdb19b14"},
+        {"BGM.kwb", "259261736d5dcb4e12bfccf6c558efdb7ac58069"},
+    };
+    std::map<std::string, std::string> written;
+    for (const auto& [path, state] : Snapshot(out_ + "/PC")) {
+        const QByteArray bytes = QByteArray::fromStdString(state.bytes);
+        written[fs::path(path).filename().string()] =
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toStdString();
+    }
+    EXPECT_EQ(written, expected);
+}
+
 // A folder where a KCB should go is the user's: the build fails, naming the
 // path, and the folder keeps what it holds.
 TEST_F(CommandlineBuildTest, AFolderAtAnOutputPathFailsTheBuildAndStaysWhole)
@@ -244,6 +273,44 @@ TEST_F(CommandlineBuildTest, WithoutTargetNothingIsBuiltAndTheRunFails)
         EXPECT_NE(run.err.find("Build Error"), std::string::npos) << Console(run);
         EXPECT_FALSE(fs::exists(out_));
     }
+}
+
+// The build's messages come in the language of the system locale when the
+// "locale" setting is unset: Japanese for "ja_JP", Chinese for "zh_CN",
+// English for every other locale, Chinese of Taiwan included.
+TEST_F(CommandlineBuildTest, ABuildErrorIsReportedInTheInterfaceLanguage)
+{
+    const std::string units = sample_ + "/WorkUnits/Music/Music.ksfgunit";
+    std::string unit = QivTest::ReadTextFile(units);
+    const std::string renamed = "SelkaName=\"TitlePcm\" CueID=\"4\"";
+    ASSERT_NE(unit.find(renamed), std::string::npos);
+    unit.replace(unit.find(renamed), renamed.size(), "SelkaName=\"TitleLoop\" CueID=\"4\"");
+    std::ofstream(units, std::ios::trunc) << unit;
+    const std::string duplicate = "/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder/BGM/TitleLoop";
+
+    Qivx::Zel2::QivKestoForge::KfLocalize::MakeLocalizedTexts();
+    for (const auto& [system, catalogue] : {std::pair{"", "en_US"},
+                                            {"ja_JP.UTF-8", "ja_JP"},
+                                            {"zh_CN.UTF-8", "zh_CN"},
+                                            {"zh_TW.UTF-8", "zh_TW"}}) {
+        Qivx::SprockQt::Attributes::SetLocalizeLanguage(catalogue);
+        const std::string expected = Qivx::SprockQt::Attributes::LocalizeTextAttribute::GetTextWithArguments(
+            Qivx::Zel2::QivKestoForge::KfLocalize::KfLocalizeBuilds::GenerateMessagesType, 0, {duplicate});
+        QTemporaryDir home;
+        QivTest::ProgramEnvironment environment;
+        if (*system != '\0')
+            environment.emplace_back("LANG", system);
+        const QivTest::ProgramRun run =
+            QivTest::RunProgram(home.path().toStdString(), folder_.path().toStdString(),
+                                {QString::fromStdString(project_), "-workunitall", "-target", "PC", "-outdir",
+                                 QString::fromStdString(out_)},
+                                environment);
+        EXPECT_EQ(run.exitCode, 1) << system << "\n" << Console(run);
+        ASSERT_EQ(expected.rfind("ERR#", 0), 0u) << expected;
+        EXPECT_NE(run.err.find(expected), std::string::npos) << system << "\n" << Console(run);
+        EXPECT_NE(run.out.find("KCB ERROR COUNT = 1"), std::string::npos) << system << "\n" << Console(run);
+    }
+    Qivx::SprockQt::Attributes::SetLocalizeLanguage("");
 }
 
 TEST(CommandlineProgramTest, LinksNoWidgetLibrary)

@@ -13,6 +13,7 @@
 #include "model/KfOoBeatSync.h"
 #include "model/KfOoTrack.h"
 #include "registry/KfLocalizeMessageSets.h"
+#include "registry/KfMessageCatalogue.h"
 
 using namespace Qivx::Zel2::QivKestoForge;
 using Qivx::TypeInfo;
@@ -119,13 +120,12 @@ TEST(KfStaticTypeRecordsTest, MessageSetsAreDistinctEnumRecords)
 TEST(KfStaticTypeRecordsTest, TwoMessageSetsMayUseTheSameId)
 {
     using Qivx::SprockQt::Attributes::LocalizeTextAttribute;
-    std::map<int, LocalizeTextAttribute> search;
-    search.emplace(0, LocalizeTextAttribute(QStringLiteral("Name")));
-    std::map<int, LocalizeTextAttribute> tags;
-    tags.emplace(0, LocalizeTextAttribute(QStringLiteral("Tag")));
-    LocalizeTextAttribute::RegisterTexts(KfLocalize::KfLocalizeViews::SearchTypesType, std::move(search));
-    LocalizeTextAttribute::RegisterTexts(KfLocalize::KfLocalizeViews::SelectorTagType, std::move(tags));
-
-    EXPECT_EQ(LocalizeTextAttribute::GetTextStd(KfLocalize::KfLocalizeViews::SearchTypesType, 0), "Name");
-    EXPECT_EQ(LocalizeTextAttribute::GetTextStd(KfLocalize::KfLocalizeViews::SelectorTagType, 0), "Tag");
+    Qivx::SprockQt::Attributes::SetLocalizeLanguage("en_US");
+    KfLocalize::MakeLocalizedTexts();
+    const std::string search = LocalizeTextAttribute::GetTextStd(KfLocalize::KfLocalizeViews::SearchTypesType, 0);
+    const std::string tag = LocalizeTextAttribute::GetTextStd(KfLocalize::KfLocalizeViews::SelectorTagType, 0);
+    EXPECT_FALSE(search.empty());
+    EXPECT_FALSE(tag.empty());
+    EXPECT_NE(search, tag);
+    Qivx::SprockQt::Attributes::SetLocalizeLanguage("");
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,8 @@ public:
         // Every GetParameterInfo call: effect name and index.
         std::vector<std::pair<std::string, int>> parameterInfoQueries;
         int channelLayoutChanges = 0;
+        // When set, every channel change throws it after counting.
+        std::string channelChangeFailure;
         int released = 0;
     };
 
@@ -85,7 +88,12 @@ public:
         }
         PluginChunk GetState(bool) const override { return state_; }
         void SetState(bool, const PluginChunk& state) override { state_ = state; }
-        void SetChannelLayout(bool, std::int32_t, std::int32_t) override { ++record_->channelLayoutChanges; }
+        void SetChannelLayout(bool, std::int32_t, std::int32_t) override
+        {
+            ++record_->channelLayoutChanges;
+            if (!record_->channelChangeFailure.empty())
+                throw std::runtime_error(record_->channelChangeFailure);
+        }
         Parameters GetConfigParameterDescriptions() const override { return configDescriptions_; }
         Parameters GetParameterDescriptions() const override { return parameterDescriptions_; }
 
@@ -119,6 +127,9 @@ public:
     }
     // Effects whose instances cannot be made, as when a library is missing.
     void Refuse(const std::string& effectName) { refused_.push_back(effectName); }
+    // Effects whose creation throws, as a plug-in that refuses a call does.
+    void Throw(const std::string& effectName, std::string message) { throws_[effectName] = std::move(message); }
+    void FailChannelChanges(std::string message) { record_->channelChangeFailure = std::move(message); }
 
     const Record& GetRecord() const { return *record_; }
 
@@ -127,6 +138,8 @@ public:
     {
         if (std::find(refused_.begin(), refused_.end(), description.effectName) != refused_.end())
             return nullptr;
+        if (auto thrown = throws_.find(description.effectName); thrown != throws_.end())
+            throw std::runtime_error(thrown->second);
         record_->created.push_back(description.effectName);
         record_->setups.push_back(setup);
         const auto& described = descriptions_[description.effectName];
@@ -144,6 +157,7 @@ private:
     std::map<std::string, std::pair<Parameters, Parameters>> descriptions_;
     std::map<std::string, std::vector<Qivx::Zel2::QivKestoForge::KfCore::PluginParameterInfo>> infos_;
     std::vector<std::string> refused_;
+    std::map<std::string, std::string> throws_;
 };
 
 // Installs the kind for the plug-in types 2, 3 and 4 of the manager.
@@ -156,7 +170,7 @@ inline std::shared_ptr<FakeEffectPluginKind> InstallFakePluginKind(
     return kind;
 }
 
-// A description with the key and availability 1.
+// A description with the key, availability 1 and an absolute library path.
 inline Qivx::Zel2::QivKestoForge::KfCore::CustomPluginSubInformation FakePluginDescription(
     const std::string& effectName, const std::string& vendorName, std::int32_t pluginType,
     const std::string& fileHash = std::string())
@@ -167,6 +181,7 @@ inline Qivx::Zel2::QivKestoForge::KfCore::CustomPluginSubInformation FakePluginD
     description.pluginType = pluginType;
     description.pluginFileHash = fileHash;
     description.availability = 1;
+    description.pluginFilePath = "/opt/qiv-test-plugins/" + effectName + ".so";
     return description;
 }
 

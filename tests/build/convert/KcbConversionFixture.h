@@ -31,9 +31,9 @@ protected:
     static void SetUpTestSuite()
     {
         Kf::KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
-        Qivx::SprockQt::Attributes::LocalizeTextAttribute::SetLanguage("en_US");
+        Qivx::SprockQt::Attributes::SetLocalizeLanguage("en_US");
     }
-    static void TearDownTestSuite() { Qivx::SprockQt::Attributes::LocalizeTextAttribute::SetLanguage(""); }
+    static void TearDownTestSuite() { Qivx::SprockQt::Attributes::SetLocalizeLanguage(""); }
 
     KcbConversionTest()
         : root_(QivTest::AddNode(nullptr, "Root")),

@@ -26,9 +26,9 @@ protected:
     static void SetUpTestSuite()
     {
         KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
-        Qivx::SprockQt::Attributes::LocalizeTextAttribute::SetLanguage("en_US");
+        Qivx::SprockQt::Attributes::SetLocalizeLanguage("en_US");
     }
-    static void TearDownTestSuite() { Qivx::SprockQt::Attributes::LocalizeTextAttribute::SetLanguage(""); }
+    static void TearDownTestSuite() { Qivx::SprockQt::Attributes::SetLocalizeLanguage(""); }
 
     // An item whose three channels record what reaches them.
     KfMakeBinaryItemBase RecordingItem()

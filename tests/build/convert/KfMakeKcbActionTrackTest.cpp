@@ -2,7 +2,9 @@
 #include "build/tom/KfTomPlayables.h"
 #include "model/KfOoAction.h"
 #include "model/KfOoActionTrack.h"
+#include "model/KfOoBusMap.h"
 #include "model/KfOoCueSynth.h"
+#include "model/KfOoTaven.h"
 #include "tests/build/convert/KcbConversionFixture.h"
 
 namespace {
@@ -101,6 +103,40 @@ TEST_F(KfMakeKcbActionTrackTest, SelectorLabelActionWithoutLabelKeepsTheTrackWit
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("No selector label has been selected"), std::string::npos);
     EXPECT_FALSE(Succeeded());
+}
+
+// The set of build messages has no entry for these two reports: the
+// conversion's own texts keep them errors, in every language.
+TEST_F(KfMakeKcbActionTrackTest, ALabelOrSnapshotOfAnotherTargetStopsItsTrackWithAnErrorOfItsOwn)
+{
+    auto* weather = Add<KfCore::KfOoSelector>(project, "Weather");
+    auto* night = Add<KfCore::KfOoSelectorLabel>(Add<KfCore::KfOoSelector>(project, "Time"), "Night");
+    auto* selectors = Add<KfCore::KfOoCueSynthSelectorActionTrack>(cue, "Selectors");
+    selectors->SetTargetObject(weather);
+    Add<KfCore::KfOoActionSetGlobalReferenceLabel>(selectors, "SetLabel")->SetGlobalReferenceLabel(night);
+
+    auto* main = Add<KfCore::KfOoDspSetting>(project, "Main");
+    auto* quiet = Add<KfCore::KfOoDspSettingSnapshot>(Add<KfCore::KfOoDspSetting>(project, "Other"), "Quiet");
+    auto* mixer = Add<KfCore::KfOoCueSynthMixerActionTrack>(cue, "Mixer");
+    mixer->SetTargetObject(main);
+    Add<KfCore::KfOoActionApplyDspBusSnapshot>(mixer, "Apply")->SetDspBusSnapshot(quiet);
+
+    for (const char* language : {"en_US", "ja_JP"}) {
+        Qivx::SprockQt::Attributes::SetLocalizeLanguage(language);
+        errors.clear();
+        Tom::KfTomActionTrack::List tracks;
+        Kcb::KfMakeKcbTomActionTrack(Item()).ConvertActionTracksOfKind(Kind::Selector, cue, tracks, {}, 0.0, 0.0, false);
+        Kcb::KfMakeKcbTomActionTrack(Item()).ConvertActionTracksOfKind(Kind::Mixer, cue, tracks, {}, 0.0, 0.0, false);
+        EXPECT_TRUE(tracks.empty());
+        EXPECT_EQ(errors, (std::vector<std::string>{
+                              "ERR#The selector label of the action does not belong to the object the event refers "
+                              "to. \"/Root/Sheet/Cue/Selectors/SetLabel\"",
+                              "ERR#The DSP bus snapshot of the action does not belong to the object the event refers "
+                              "to. \"/Root/Sheet/Cue/Mixer/Apply\""}))
+            << language;
+        EXPECT_FALSE(Succeeded());
+    }
+    Qivx::SprockQt::Attributes::SetLocalizeLanguage("en_US");
 }
 
 } // namespace

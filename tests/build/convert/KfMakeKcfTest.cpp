@@ -37,7 +37,7 @@ protected:
     {
         QivBuildTest::InitializeMetaOnce();
         KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
-        Qivx::SprockQt::Attributes::LocalizeTextAttribute::SetLanguage("en_US");
+        Qivx::SprockQt::Attributes::SetLocalizeLanguage("en_US");
     }
 
     KfMakeKcfTest() : tree(AddNode<KfOoKestoForgeV2Root>(nullptr, "Root"))

@@ -31,7 +31,7 @@ protected:
     {
         QivBuildTest::InitializeMetaOnce();
         KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
-        Qivx::SprockQt::Attributes::LocalizeTextAttribute::SetLanguage("en_US");
+        Qivx::SprockQt::Attributes::SetLocalizeLanguage("en_US");
     }
 
     KfTrackItemCommandsTest() : tree(AddNode<KfOoBase>(nullptr, "Project"))

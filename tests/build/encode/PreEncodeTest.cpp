@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <filesystem>
@@ -39,17 +40,7 @@ protected:
         source = dir.path().toStdString() + "/source/tone.wav";
         QDir().mkpath(dir.path() + "/source");
         cache = dir.path().toStdString() + "/Game_Cache";
-        target->SetEncodeType(EncodeType::ZEL);
-        target->SetStreamType(StreamType::Memory);
-        target->SetForceResamplingRateEnableFlag(false);
-        target->SetForeceResamplingRateTargetComfortableEnableFlag(false);
-        target->SetDownMixMode(KfOoWaveformEncodeParamCommon::DownMixMode::None);
-        for (KfOoWaveformEncodeParamCommon* node : {static_cast<KfOoWaveformEncodeParamCommon*>(folder),
-                                                    static_cast<KfOoWaveformEncodeParamCommon*>(wave)}) {
-            node->SetEncodeType(EncodeType::Default);
-            node->SetStreamType(StreamType::Default);
-            node->SetInputChannelType(InputChannelType::Default);
-        }
+        QivTest::UsePlainEncodeSettings(*target, EncodeType::ZEL, {folder, wave});
         wave->SetSrcFileAbsolutePath(source);
     }
 
@@ -267,6 +258,34 @@ TEST_F(PreEncode, RefusalsLeaveNoFile)
     // Steps of (maximum / 2) / (steps + 2) each, in whole numbers: about half.
     EXPECT_EQ(encoder.ProgressValue, 48u);
     FileUtility::DeleteFile(done.PreEncodedPath, false);
+}
+
+// An AIFF material is prepared from its image in memory, a WAV one from its
+// file block by block: the same samples give the same prepared file.
+TEST_F(PreEncode, AiffAndWavSourcesOfTheSameSamplesPrepareTheSameFile)
+{
+    const WaveImage image = ReadMaterialImage(QivTest::FixturePath("build/encode/tone.aiff"));
+    const std::string aiff = dir.path().toStdString() + "/source/tone.aiff";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(QivTest::FixturePath("build/encode/tone.aiff")),
+                            QString::fromStdString(aiff)));
+    ASSERT_TRUE(FileUtility::WriteAllBytes(source, image));
+    wave->SetSamplingRate(8000);
+    wave->SetChannels(2);
+    wave->SetSampleFrames(100);
+    wave->SetChannelConfiguration(ChannelConfiguration::Stereo);
+    Loop(10, 60);
+    wave->SetEncodeType(EncodeType::WAV16);
+    auto prepare = [&](const std::string& path) {
+        wave->SetSrcFileAbsolutePath(path);
+        lines.clear();
+        const PreEncodeResult result = encoder.PreEncode(Setting(), lines);
+        std::vector<unsigned char> bytes = FileUtility::ReadAllBytes(result.PreEncodedPath);
+        EXPECT_TRUE(FileUtility::DeleteFile(result.PreEncodedPath, false));
+        return bytes;
+    };
+    const std::vector<unsigned char> fromWav = prepare(source);
+    ASSERT_GT(fromWav.size(), 44u);
+    EXPECT_EQ(prepare(aiff), fromWav);
 }
 
 TEST(MaterialImages, AiffSourcesBecomeWavImages)

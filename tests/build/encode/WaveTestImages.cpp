@@ -46,4 +46,21 @@ std::vector<std::int32_t> ReadWaveSamples(const WaveImage& image, std::int32_t* 
     return samples;
 }
 
+void UsePlainEncodeSettings(Qivx::Zel2::QivKestoForge::KfCore::KfOoTargetConfigBase& target,
+                            Qivx::Zel2::QivKestoForge::KfCore::EncodeType type,
+                            std::initializer_list<Qivx::Zel2::QivKestoForge::KfCore::KfOoWaveformEncodeParamCommon*> nodes)
+{
+    using namespace Qivx::Zel2::QivKestoForge::KfCore;
+    target.SetEncodeType(type);
+    target.SetStreamType(StreamType::Memory);
+    target.SetForceResamplingRateEnableFlag(false);
+    target.SetForeceResamplingRateTargetComfortableEnableFlag(false);
+    target.SetDownMixMode(KfOoWaveformEncodeParamCommon::DownMixMode::None);
+    for (KfOoWaveformEncodeParamCommon* node : nodes) {
+        node->SetEncodeType(EncodeType::Default);
+        node->SetStreamType(StreamType::Default);
+        node->SetInputChannelType(InputChannelType::Default);
+    }
+}
+
 } // namespace QivTest

@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "build/encode/WaveOperations.h"
+#include "model/KfOoMaterial.h"
+#include "model/KfOoTargetConfig.h"
 
 namespace QivTest {
 
@@ -16,5 +19,12 @@ WaveImage MakeWaveImage(std::int32_t rate, std::int32_t channels, std::int32_t b
 // Every frame of an image, channel values one after the other.
 std::vector<std::int32_t> ReadWaveSamples(const WaveImage& image, std::int32_t* channels = nullptr,
                                           std::int32_t* rate = nullptr);
+
+// The encode settings the encode tests start from: the target encodes to
+// `type` into memory banks at the material's own rate and channels, and the
+// given folders and materials take the target's settings.
+void UsePlainEncodeSettings(Qivx::Zel2::QivKestoForge::KfCore::KfOoTargetConfigBase& target,
+                            Qivx::Zel2::QivKestoForge::KfCore::EncodeType type,
+                            std::initializer_list<Qivx::Zel2::QivKestoForge::KfCore::KfOoWaveformEncodeParamCommon*> nodes);
 
 } // namespace QivTest

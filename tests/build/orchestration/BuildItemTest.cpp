@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "model/KfObjectTreeSearch.h"
 #include "framework/utilities/FileUtility.h"
+#include "framework/utilities/LocalizeTextAttribute.h"
 #include "project/KfModelIncludes.h"
+#include "registry/KfLocalizeMessageSets.h"
 #include "tests/build/orchestration/SampleBuildTestSupport.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
 #include "tests/build/support/Afs2ArchiveReader.h"
@@ -155,6 +159,44 @@ TEST_F(BuildItemSampleTest, BanksHoldTheEncodedFilesAndASecondBuildPacksNothing)
         EXPECT_NE(std::find(worker.DetailLines.begin(), worker.DetailLines.end(), line), worker.DetailLines.end())
             << ::testing::PrintToString(worker.DetailLines);
     }
+}
+
+// The catalogue is read without a lock: eight threads look texts up while
+// the cue sheets build, whose own tasks report through it too.
+TEST_F(BuildItemSampleTest, ConcurrencyEightThreadsLookUpTextsWhileTheCueSheetsBuild)
+{
+    using Qivx::SprockQt::Attributes::LocalizeTextAttribute;
+    Qivx::SprockQt::Attributes::SetLocalizeLanguage("ja_JP");
+    const auto& generate = KfLocalize::KfLocalizeBuilds::GenerateMessagesType;
+    const auto& menuError = KfLocalize::KfLocalizeMenu::ErrorType;
+    const std::string duplicate = LocalizeTextAttribute::GetTextWithArguments(generate, 0, {"x"});
+    const QString muted = LocalizeTextAttribute::GetText(menuError, 7);
+    ASSERT_FALSE(duplicate.empty());
+    ASSERT_FALSE(muted.isEmpty());
+
+    std::atomic<bool> building{true};
+    std::atomic<int> lookups{0};
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 8; ++t) {
+        readers.emplace_back([&] {
+            do {
+                if (LocalizeTextAttribute::GetTextWithArguments(generate, 0, {"x"}) != duplicate ||
+                    LocalizeTextAttribute::GetText(menuError, 7) != muted)
+                    ++mismatches;
+                ++lookups;
+            } while (building);
+        });
+    }
+    KfMakeKestoFile worker(&context_.Core());
+    for (KfOoCueSheet* sheet : sheets_)
+        EXPECT_TRUE(BuildSheet(worker, sheet)) << ::testing::PrintToString(worker.Errors);
+    building = false;
+    for (std::thread& reader : readers)
+        reader.join();
+    Qivx::SprockQt::Attributes::SetLocalizeLanguage("");
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GE(lookups, 8);
 }
 
 TEST_F(BuildItemSampleTest, KcfItemsGiveReleaseThenInGameLines)

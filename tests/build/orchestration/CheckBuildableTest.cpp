@@ -8,7 +8,7 @@
 #include "model/KfObjectTreeSearch.h"
 #include "model/KfOoToolConfig.h"
 #include "project/KfModelIncludes.h"
-#include "registry/KfBuildMessageTexts.h"
+#include "registry/KfMessageCatalogue.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
 
 namespace {
@@ -26,7 +26,7 @@ class CheckBuildableTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
+        KfLocalize::MakeLocalizedTexts();
         p_.context.Core().SetToolConfig(&toolConfig_);
         materials_ = p_.Complete();
         categories_ = FindChildObject<KfOoCategoryFolder>(p_.global, false, false);

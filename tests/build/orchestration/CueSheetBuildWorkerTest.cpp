@@ -16,7 +16,7 @@
 #include "model/KfObjectTreeSearch.h"
 #include "model/KfOoToolConfig.h"
 #include "project/KfModelIncludes.h"
-#include "registry/KfBuildMessageTexts.h"
+#include "registry/KfMessageCatalogue.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
 
 namespace {
@@ -79,7 +79,7 @@ class CueSheetBuildWorkerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
+        KfLocalize::MakeLocalizedTexts();
         Kcb::InstallKcbStages();
         p_.context.Core().SetToolConfig(&toolConfig_);
         p_.Complete();

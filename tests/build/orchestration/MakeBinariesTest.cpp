@@ -24,7 +24,7 @@
 #include "framework/objects/Undo/Selka2UndoManager.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfObjectUtility.h"
-#include "registry/KfBuildMessageTexts.h"
+#include "registry/KfMessageCatalogue.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
 #include "tests/build/support/BuildMetaEnvironment.h"
 #include "tests/build/support/UtfTableReader.h"
@@ -84,7 +84,7 @@ class MakeBinariesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
+        KfLocalize::MakeLocalizedTexts();
         root_ = QivBuildTest::LoadSampleProject(context_, folder_);
         ASSERT_NE(root_, nullptr) << context_.Problems();
         for (KfOoWaveform* material : TreeWalk::DescendantsOf<KfOoWaveform>(root_)) {

@@ -6,7 +6,7 @@
 #include "framework/objects/Selka2Tree.h"
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfProjectReLink.h"
-#include "registry/KfBuildMessageTexts.h"
+#include "registry/KfMessageCatalogue.h"
 #include "tests/build/orchestration/WorkerTestSupport.h"
 
 namespace QivBuildTest {
@@ -30,7 +30,7 @@ void RelinkSampleMaterials(QivTest::ProjectTestContext& context, Qivx::Selka::Se
 
 void SampleBuildTest::SetUp()
 {
-    KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
+    KfLocalize::MakeLocalizedTexts();
     Qivx::Zel2::Codecs::SetEncoderPluginFolder({});
     Qivx::Zel2::Codecs::LoadEncoderLibraries();
     Kcb::InstallKcbStages();

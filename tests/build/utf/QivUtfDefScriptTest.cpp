@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -561,4 +564,232 @@ TEST(QivUtfDefScriptTest, ReaderRejectsBrokenTables)
     EXPECT_THROW(ReadUtfTable(broken(32, 0x7A)), QivTest::UtfReadError) << "both constant and per-row";
     EXPECT_THROW(ReadUtfTable(broken(40, 0x7F)), QivTest::UtfReadError) << "string offset past the pool";
     EXPECT_THROW(ReadUtfTable(std::vector<std::uint8_t>(good.begin(), good.begin() + 20)), QivTest::UtfReadError);
+}
+
+namespace {
+
+// The order in which a random table's cells are set. Column by column keeps
+// the layout of a pool of one column as it is set; row by row keeps every
+// pool's; backwards, or each cell set twice, keeps none.
+enum class FillOrder { ColumnByColumn, RowByRow, RowsBackwards, EveryCellTwice };
+
+// A table of every cell kind in random columns: several string and data
+// columns to a pool, null cells, blobs that lie one after the other in
+// memory and blobs that do not, columns that fold and columns that do not.
+std::string RandomTableDigest(std::uint32_t seed, std::uint32_t rows, std::uint32_t alignment, bool fold,
+                              FillOrder order = FillOrder::ColumnByColumn)
+{
+    std::uint32_t state = seed;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    static const UtfType kTypes[] = {kUtfUint8,   kUtfSint8,   kUtfUint16, kUtfSint16, kUtfUint32,
+                                     kUtfSint32,  kUtfUint64,  kUtfSint64, kUtfFloat32, kUtfFloat64,
+                                     kUtfString,  kUtfData,    kUtf16Bytes};
+    static const char* const kNames[] = {"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9",
+                                         "c10", "c11", "c12", "c13", "c14", "c15", "c16", "c17"};
+    ColumnDescriptorList list;
+    list.tableName = "Random";
+    const std::uint32_t columns = 3 + next() % 15;
+    for (std::uint32_t c = 0; c < columns; ++c)
+        list.Append({next() % 9 == 0 ? "" : kNames[c], kTypes[next() % std::size(kTypes)]});
+    QivUtfDefScript table;
+    table.DefineColumns(&list);
+    table.SetFoldConstants(fold);
+    table.dataAlignment = alignment;
+    std::vector<std::uint8_t> blobs(std::size_t{rows} * columns * 24 + 64);
+    for (std::uint8_t& byte : blobs)
+        byte = std::uint8_t(next());
+    std::size_t blobAt = 0;
+    // Drawn column by column whatever the order they are set in.
+    std::vector<std::function<void()>> cells(std::size_t{rows} * columns);
+    for (std::uint32_t c = 0; c < columns; ++c) {
+        const std::uint32_t type = list.columns[c].type;
+        // A third of the columns keep one value, so that they fold.
+        const bool steady = next() % 3 == 0;
+        const std::uint32_t steadyValue = next();
+        for (std::uint32_t row = 0; row < rows; ++row) {
+            const std::uint32_t value = steady ? steadyValue : next();
+            std::function<void()>& cell = cells[std::size_t{row} * columns + c];
+            if (type == kUtfString) {
+                if (value % 7 == 0) {
+                    cell = [&table, row, c] { table.SetValue(row, c, static_cast<const char*>(nullptr)); };
+                } else {
+                    const std::string text = "t" + std::to_string(value % 100000) + std::string(value % 5, 'x');
+                    cell = [&table, row, c, text] { table.SetValue(row, c, std::string_view(text)); };
+                }
+            } else if (type == kUtfData) {
+                const std::uint32_t size = value % 20;
+                UtfDataRef blob{nullptr, 0};
+                if (value % 11 != 0 && steady) {
+                    blob = UtfDataRef{blobs.data(), size};
+                } else if (value % 11 != 0) {
+                    // Mostly one after the other, now and then apart.
+                    blobAt += value % 13 == 0 ? 3 : 0;
+                    blob = UtfDataRef{blobs.data() + blobAt, size};
+                    blobAt += size;
+                }
+                cell = [&table, row, c, blob] { table.SetValue(row, c, blob); };
+            } else if (type == kUtfFloat32 || type == kUtfFloat64) {
+                cell = [&table, row, c, value] { table.SetValue(row, c, float(std::int32_t(value)) / 1024.0f); };
+            } else {
+                cell = [&table, row, c, value] { table.SetValue(row, c, std::uint64_t{value} << (value % 32)); };
+            }
+        }
+    }
+    auto setRow = [&](std::uint32_t row) {
+        for (std::uint32_t c = 0; c < columns; ++c)
+            cells[std::size_t{row} * columns + c]();
+    };
+    switch (order) {
+    case FillOrder::ColumnByColumn:
+        for (std::uint32_t c = 0; c < columns; ++c) {
+            for (std::uint32_t row = 0; row < rows; ++row)
+                cells[std::size_t{row} * columns + c]();
+        }
+        break;
+    case FillOrder::RowByRow:
+        for (std::uint32_t row = 0; row < rows; ++row)
+            setRow(row);
+        break;
+    case FillOrder::RowsBackwards:
+        for (std::uint32_t row = rows; row-- > 0;)
+            setRow(row);
+        break;
+    case FillOrder::EveryCellTwice:
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::uint32_t row = 0; row < rows; ++row)
+                setRow(row);
+        }
+        break;
+    }
+    std::vector<std::uint8_t> out;
+    std::uint32_t reported = 0;
+    table.Serialize(out, reported, "utf-8", false);
+    std::uint64_t hash = 1469598103934665603ull;
+    for (std::uint8_t byte : out)
+        hash = (hash ^ byte) * 1099511628211ull;
+    return std::to_string(out.size()) + ":" + std::to_string(reported) + ":" + std::to_string(hash);
+}
+
+} // namespace
+
+// Tables of random columns, with and without folding and blob alignment,
+// write the bytes their digests pin.
+TEST(QivUtfDefScriptTest, RandomTablesKeepTheirBytes)
+{
+    const std::vector<std::string> expected = {
+        "220:220:932186263599845540",
+        "4388:4388:1046390450168486802",
+        "8000:8000:16812498208227154942",
+        "160:160:5641630972725838235",
+        "28380:28380:14741305532301480423",
+        "11888:11888:122745952209307670",
+        "11648:11648:17346857010473579499",
+        "140:140:1783432023689551153",
+        "4880:4880:5937714237900297749",
+        "8608:8608:15768134183360460728",
+        "26448:26448:14028486943371055619",
+        "128:128:9444120346341016176",
+        "22068:22068:10124364623831243814",
+        "4228:4228:5431707615208589041",
+        "34560:34560:6925573933282299717",
+        "92:92:9475854907631346270",
+        "10848:10848:6519950124587170281",
+        "12064:12064:2143566313402123981",
+        "33612:33612:10739283896048455099",
+        "252:252:2027036501860323586",
+        "36256:36256:9493561650139639492",
+        "36056:36056:10819894457936896163",
+        "18880:18880:12042345911207382690",
+        "256:256:2644698285472437204",
+    };
+    std::vector<std::string> answers;
+    for (std::uint32_t seed = 1; seed <= 24; ++seed)
+        answers.push_back(RandomTableDigest(seed, seed % 4 == 0 ? 1 : 1 + seed * 37, seed % 3 == 0 ? 16 : 1,
+                                            seed % 5 != 0));
+    if (std::getenv("QIV_PRINT_UTF_DIGESTS") != nullptr) {
+        for (const std::string& answer : answers)
+            std::printf("        \"%s\",\n", answer.c_str());
+        return;
+    }
+    ASSERT_EQ(expected.size(), answers.size());
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        EXPECT_EQ(answers[i], expected[i]) << "seed " << i + 1;
+}
+
+// Whatever order the cells are set in, and so whether the pools' layouts are
+// kept as they are set or worked out by the writer, the random tables write
+// the bytes of the column-by-column order pinned above.
+TEST(QivUtfDefScriptTest, CellsSetInAnyOrderWriteTheSameBytes)
+{
+    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+        const std::uint32_t rows = seed % 4 == 0 ? 1 : 1 + seed * 37;
+        const std::uint32_t alignment = seed % 3 == 0 ? 16 : 1;
+        const bool fold = seed % 5 != 0;
+        const std::string pinned = RandomTableDigest(seed, rows, alignment, fold);
+        EXPECT_EQ(RandomTableDigest(seed, rows, alignment, fold, FillOrder::RowByRow), pinned) << "seed " << seed;
+        EXPECT_EQ(RandomTableDigest(seed, rows, alignment, fold, FillOrder::RowsBackwards), pinned) << "seed " << seed;
+        EXPECT_EQ(RandomTableDigest(seed, rows, alignment, fold, FillOrder::EveryCellTwice), pinned) << "seed " << seed;
+    }
+}
+
+namespace {
+
+// The rows from `from` up to `to`: a text and a blob each, set in order.
+void FillTextsAndBlobs(QivUtfDefScript& table, const std::vector<std::uint8_t>& blobs, std::uint32_t from,
+                       std::uint32_t to)
+{
+    for (std::uint32_t row = from; row < to; ++row) {
+        table.SetValue(row, 0, "text " + std::to_string(row));
+        table.SetValue(row, 1, UtfDataRef{blobs.data() + row * 3, row % 4});
+    }
+}
+
+std::vector<std::uint8_t> Serialized(const QivUtfDefScript& table)
+{
+    std::vector<std::uint8_t> out;
+    std::uint32_t reported = 0;
+    table.Serialize(out, reported, "utf-8", false);
+    return out;
+}
+
+} // namespace
+
+// A name or a blob alignment changed after the cells were set moves every
+// pool offset the cells were given as they were set.
+TEST(QivUtfDefScriptTest, NameAndAlignmentChangedAfterTheCellsMoveTheirPoolOffsets)
+{
+    std::vector<std::uint8_t> blobs(40);
+    for (std::size_t i = 0; i < blobs.size(); ++i)
+        blobs[i] = static_cast<std::uint8_t>(i + 1);
+    QivUtfDefScript first = MakeTable("N", {{"s", kUtfString}, {"d", kUtfData}});
+    first.SetName("A longer name");
+    first.dataAlignment = 8;
+    FillTextsAndBlobs(first, blobs, 0, 10);
+    QivUtfDefScript later = MakeTable("N", {{"s", kUtfString}, {"d", kUtfData}});
+    FillTextsAndBlobs(later, blobs, 0, 10);
+    later.SetName("A longer name");
+    later.dataAlignment = 8;
+
+    EXPECT_EQ(Serialized(later), Serialized(first));
+    const UtfReadTable read = WriteAndRead(later).table;
+    EXPECT_EQ(read.At(7, "s").text, "text 7");
+    EXPECT_EQ(read.At(7, "d").bytes, Bytes({22, 23, 24}));
+    EXPECT_EQ(read.At(8, "d").bits % 8, 0u);
+}
+
+TEST(QivUtfDefScriptTest, RowsAddedAfterSerializingGetTheirPoolOffsets)
+{
+    std::vector<std::uint8_t> blobs(40);
+    QivUtfDefScript whole = MakeTable("R", {{"s", kUtfString}, {"d", kUtfData}});
+    FillTextsAndBlobs(whole, blobs, 0, 10);
+    QivUtfDefScript grown = MakeTable("R", {{"s", kUtfString}, {"d", kUtfData}});
+    FillTextsAndBlobs(grown, blobs, 0, 4);
+    ASSERT_EQ(WriteAndRead(grown).table.At(3, "s").text, "text 3");
+    FillTextsAndBlobs(grown, blobs, 4, 10);
+
+    EXPECT_EQ(Serialized(grown), Serialized(whole));
+    EXPECT_EQ(WriteAndRead(grown).table.At(9, "s").text, "text 9");
 }

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <cstdlib>
+
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/FrameworkError.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
@@ -9,7 +11,11 @@
 using Qivx::TypeInfoOf;
 using Qivx::SprockQt::Attributes::GetLocalizeTextAttribute;
 using Qivx::SprockQt::Attributes::LocaleText;
+using Qivx::SprockQt::Attributes::GetRegisteredMessageSets;
+using Qivx::SprockQt::Attributes::LocalizeMessageTable;
 using Qivx::SprockQt::Attributes::LocalizeTextAttribute;
+using Qivx::SprockQt::Attributes::RegisterLocalizeTexts;
+using Qivx::SprockQt::Attributes::SetLocalizeLanguage;
 
 namespace {
 
@@ -30,61 +36,91 @@ class LocalizeTextAttributeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::map<int, LocalizeTextAttribute> messages;
+        LocalizeMessageTable messages;
         messages.emplace(1, Catalogued(kEnglish, kChinese, kJapanese));
         messages.emplace(3, Catalogued("%1 and %1, then %3 after %2", "%1-%2", "%2:%1"));
         messages.emplace(4, LocalizeTextAttribute(std::vector<LocaleText>{
                                 "Default", {QLocale::system().name(), "System"}, {"xx_YY", "Other"}}));
-        LocalizeTextAttribute::RegisterTexts(TypeInfoOf<GreetingMessages>(), std::move(messages));
+        // English and Japanese only.
+        messages.emplace(5, LocalizeTextAttribute(std::vector<LocaleText>{kEnglish, {"ja_JP", kJapanese}}));
+        RegisterLocalizeTexts(TypeInfoOf<GreetingMessages>(), messages);
 
-        std::map<int, LocalizeTextAttribute> second;
+        LocalizeMessageTable second;
         second.emplace(1, LocalizeTextAttribute(QStringLiteral("Replaced")));
         second.emplace(2, LocalizeTextAttribute(QStringLiteral("Added")));
-        LocalizeTextAttribute::RegisterTexts(TypeInfoOf<GreetingMessages>(), std::move(second));
+        RegisterLocalizeTexts(TypeInfoOf<GreetingMessages>(), second);
     }
-    void TearDown() override { LocalizeTextAttribute::SetLanguage(""); }
+    void TearDown() override { SetLocalizeLanguage(""); }
 
     static std::string Hello() { return LocalizeTextAttribute::GetTextStd(TypeInfoOf<GreetingMessages>(), 1); }
 };
 
 } // namespace
 
-TEST_F(LocalizeTextAttributeTest, InterfaceLanguageChoosesTheText)
+TEST_F(LocalizeTextAttributeTest, OnlyTheWholeLocaleNameFindsATranslation)
 {
     struct Case {
         const char* language;
         const char* expected;
+        // The entry without a Chinese text.
+        const char* withoutChinese;
     } cases[] = {
-        {"ja_JP", kJapanese},
-        {"zh_CN", kChinese},
-        {"zh_TW", kEnglish},
-        {"en_GB", kEnglish},
-        {"en_US", kEnglish},
-        {"en", kEnglish},
-        // The start-up passes bare languages: they find their region's text.
-        {"ja", kJapanese},
-        {"zh", kChinese},
-        {"JA", kEnglish},
+        {"ja_JP", kJapanese, kJapanese},
+        {"zh_CN", kChinese, kEnglish},
+        {"ja", kEnglish, kEnglish},
+        {"zh", kEnglish, kEnglish},
+        {"zh_TW", kEnglish, kEnglish},
+        {"en_US", kEnglish, kEnglish},
+        {"de_DE", kEnglish, kEnglish},
+        {"JA_JP", kEnglish, kEnglish},
+        {"ja_JP.UTF-8", kEnglish, kEnglish},
     };
     for (const Case& c : cases) {
-        LocalizeTextAttribute::SetLanguage(c.language);
+        SetLocalizeLanguage(c.language);
         EXPECT_EQ(Hello(), c.expected) << c.language;
         EXPECT_EQ(LocalizeTextAttribute::GetText(TypeInfoOf<GreetingMessages>(), 1),
                   QString::fromUtf8(c.expected));
+        EXPECT_EQ(LocalizeTextAttribute::GetTextStd(TypeInfoOf<GreetingMessages>(), 5), c.withoutChinese)
+            << c.language;
     }
 }
 
-TEST_F(LocalizeTextAttributeTest, WithoutInterfaceLanguageTheSystemLocaleChooses)
+TEST_F(LocalizeTextAttributeTest, WithoutCatalogueLanguageTheSystemLocaleChooses)
 {
-    LocalizeTextAttribute::SetLanguage("");
+    SetLocalizeLanguage("");
     EXPECT_EQ(LocalizeTextAttribute::GetTextStd(TypeInfoOf<GreetingMessages>(), 4), "System");
-    LocalizeTextAttribute::SetLanguage("xx_YY");
+    SetLocalizeLanguage("xx_YY");
     EXPECT_EQ(LocalizeTextAttribute::GetTextStd(TypeInfoOf<GreetingMessages>(), 4), "Other");
+}
+
+TEST_F(LocalizeTextAttributeTest, WithoutCatalogueLanguageAJapaneseSystemGivesJapanese)
+{
+    // A child process started with that system locale: this one read its own
+    // locale long ago.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QByteArray lang = qgetenv("LANG"), all = qgetenv("LC_ALL"), messages = qgetenv("LC_MESSAGES");
+    qputenv("LANG", "ja_JP.UTF-8");
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    EXPECT_EXIT(
+        {
+            SetLocalizeLanguage("");
+            const bool japanese = QLocale::system().name() == QLatin1String("ja_JP") && Hello() == kJapanese &&
+                                  LocalizeTextAttribute::GetTextStd(TypeInfoOf<GreetingMessages>(), 5) == kJapanese;
+            std::exit(japanese ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    for (const auto& [name, value] : {std::pair{"LANG", lang}, {"LC_ALL", all}, {"LC_MESSAGES", messages}}) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
 }
 
 TEST_F(LocalizeTextAttributeTest, UnknownMessagesGiveEmptyTextAndFirstRegistrationWins)
 {
-    LocalizeTextAttribute::SetLanguage("en_US");
+    SetLocalizeLanguage("en_US");
     EXPECT_EQ(Hello(), kEnglish);
     EXPECT_EQ(LocalizeTextAttribute::GetTextStd(TypeInfoOf<GreetingMessages>(), 2), "");
     EXPECT_EQ(LocalizeTextAttribute::GetTextStd(TypeInfoOf<GreetingMessages>(), 99), "");
@@ -97,7 +133,7 @@ TEST_F(LocalizeTextAttributeTest, ArgumentsFillTheLowestMarkersInOnePass)
     const auto fill = [](std::vector<std::string> arguments) {
         return LocalizeTextAttribute::GetTextWithArguments(TypeInfoOf<GreetingMessages>(), 3, std::move(arguments));
     };
-    LocalizeTextAttribute::SetLanguage("en_US");
+    SetLocalizeLanguage("en_US");
     EXPECT_EQ(fill({"A", "B", "C"}), "A and A, then C after B");
     EXPECT_EQ(fill({"A", "B", "C", "D"}), "A and A, then C after B");
     EXPECT_EQ(fill({"A"}), "A and A, then %3 after %2");
@@ -106,8 +142,37 @@ TEST_F(LocalizeTextAttributeTest, ArgumentsFillTheLowestMarkersInOnePass)
     EXPECT_EQ(fill({"x%2y", "%3", "Z"}), "x%2y and x%2y, then Z after %3");
     EXPECT_EQ(fill({std::string("cut\0off", 7), "B", "C"}), "cut and cut, then C after B");
 
-    LocalizeTextAttribute::SetLanguage("ja");
+    SetLocalizeLanguage("ja_JP");
     EXPECT_EQ(fill({"A", "B"}), "B:A");
+    EXPECT_EQ(Qivx::SprockQt::Attributes::FillMessageArguments(QStringLiteral("%1 of %0, %2"), {"a", "b"}),
+              "b of a, %2");
+}
+
+TEST(LocalizeTextAttributeRegistrationTest, SetsKeepTheirOrderOfRegistrationAndTheTableIsTakenOver)
+{
+    enum class First { Any };
+    enum class Second { Any };
+    LocalizeMessageTable first;
+    first.emplace(7, LocalizeTextAttribute(QStringLiteral("first")));
+    RegisterLocalizeTexts(TypeInfoOf<Second>(), first);
+    EXPECT_TRUE(first.empty());
+    LocalizeMessageTable second;
+    second.emplace(1, LocalizeTextAttribute(QStringLiteral("second")));
+    RegisterLocalizeTexts(TypeInfoOf<First>(), second);
+    LocalizeMessageTable again;
+    again.emplace(7, LocalizeTextAttribute(QStringLiteral("again")));
+    RegisterLocalizeTexts(TypeInfoOf<Second>(), again);
+    EXPECT_TRUE(again.empty());
+
+    std::vector<const Qivx::TypeInfo*> order;
+    for (const auto& set : GetRegisteredMessageSets()) {
+        if (*set.messageSet == TypeInfoOf<First>() || *set.messageSet == TypeInfoOf<Second>())
+            order.push_back(set.messageSet);
+    }
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(*order[0], TypeInfoOf<Second>());
+    EXPECT_EQ(*order[1], TypeInfoOf<First>());
+    EXPECT_EQ(LocalizeTextAttribute::GetTextStd(TypeInfoOf<Second>(), 7), "first");
 }
 
 TEST(LocalizeTextAttributeMarkersTest, MarkerShapes)
@@ -118,7 +183,7 @@ TEST(LocalizeTextAttributeMarkersTest, MarkerShapes)
     messages.emplace(2, LocalizeTextAttribute(QStringLiteral("%0 %1")));
     messages.emplace(3, LocalizeTextAttribute(QStringLiteral("%123")));
     messages.emplace(4, LocalizeTextAttribute(QStringLiteral("100% %L1 %")));
-    LocalizeTextAttribute::RegisterTexts(TypeInfoOf<Shapes>(), std::move(messages));
+    RegisterLocalizeTexts(TypeInfoOf<Shapes>(), messages);
     const auto fill = [](Shapes id, std::vector<std::string> arguments) {
         return LocalizeTextAttribute::GetTextWithArguments(TypeInfoOf<Shapes>(), static_cast<int>(id),
                                                            std::move(arguments));
@@ -151,11 +216,15 @@ TEST(LocalizeTextAttributeValueTest, SingleTextAndListAttributes)
     EXPECT_EQ(Qivx::TextAttribute("t").Text(), "t");
     EXPECT_EQ(Qivx::CategoryAttribute("Pan").Category(), "Pan");
 
-    // The interface language plays no part in the system-locale text.
-    LocalizeTextAttribute::SetLanguage("xx_YY");
+    // Class-name texts: a bare language finds its region's text.
+    EXPECT_EQ(list.GetLocaleText(QStringLiteral("ja")), QString::fromUtf8(kJapanese));
+    EXPECT_EQ(list.GetLocaleText(QStringLiteral("zh")), QString::fromUtf8(kChinese));
+
+    // The catalogue language plays no part in the system-locale text.
+    SetLocalizeLanguage("xx_YY");
     LocalizeTextAttribute system(std::vector<LocaleText>{"Default", {QLocale::system().name(), "System"}});
     EXPECT_EQ(system.GetSystemLocaleText(), QStringLiteral("System"));
-    LocalizeTextAttribute::SetLanguage("");
+    SetLocalizeLanguage("");
 }
 
 namespace {

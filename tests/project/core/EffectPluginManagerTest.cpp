@@ -205,4 +205,52 @@ TEST_F(EffectPluginManagerTest, ChannelCountsRearrangeOnlyVst3InstancesWhenTheyC
     EXPECT_EQ(setups[3].blockSize, 256);
 }
 
+TEST_F(EffectPluginManagerTest, AThrowingPluginIsReportedAndNothingThrowsOnToTheCaller)
+{
+    manager.RegisterPlugin(FakePluginDescription("Bad", "Q", 3));
+    manager.RegisterPlugin(FakePluginDescription("Good", "Q", 3));
+    kind->Throw("Bad", "Failed 1: setupProcessing failed");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(manager.GetPluginIDWithCreatePluginIntance("Bad", "Q", 3, ""), 0u);
+    EXPECT_EQ(manager.GetPluginIDWithCreatePluginIntance("Good", "Q", 3, ""), 1u);
+    kind->FailChannelChanges("Failed to activate a bus");
+    EXPECT_NO_THROW(manager.SetChannelCount(2, 2));
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_NE(reported.find("[EffectPluginManager] Failed to create an instance of \"Bad\": Failed 1: "
+                            "setupProcessing failed"),
+              std::string::npos)
+        << reported;
+    EXPECT_NE(reported.find("Failed to change the channels of plug-in instance 1: Failed to activate a bus"),
+              std::string::npos)
+        << reported;
+    EXPECT_EQ(manager.GetInputChannelCount(), 2);
+    EXPECT_EQ(manager.GetPluginType(1), 3);
+}
+
+TEST_F(EffectPluginManagerTest, OnlyAbsoluteLibraryPathsWithoutAStepUpAreLoaded)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"/opt/plugins/Fx.so", true},
+        {"/opt/plugins/Fx..v2.so", true},
+        {"", false},
+        {"plugins/Fx.so", false},
+        {"/opt/plugins/../../home/user/Fx.so", false},
+        {"/opt/plugins\\..\\Fx.so", false},
+        {"/opt/plugins/..", false},
+    };
+    for (const auto& [path, loads] : cases) {
+        EffectPluginManager fresh;
+        auto freshKind = QivTest::InstallFakePluginKind(fresh);
+        auto description = FakePluginDescription("Fx", "Q", 3);
+        description.pluginFilePath = path;
+        fresh.RegisterPlugin(description);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(fresh.GetPluginIDWithCreatePluginIntance("Fx", "Q", 3, "") != 0, loads) << path;
+        const std::string reported = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(freshKind->GetRecord().created.size(), loads ? 1u : 0u) << path;
+        if (!loads)
+            EXPECT_NE(reported.find("\"" + std::string(path) + "\""), std::string::npos) << reported;
+    }
+}
+
 } // namespace

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,11 +24,95 @@
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/e2e/SampleSession.h"
+#include "tests/runtime/voice/VoiceTestSupport.h"
 
 namespace {
 
 using QivTest::SampleProjectBuild;
 using QivTest::SampleSession;
+
+// A WAV of 16-bit mono samples at 48 kHz.
+bool MixerWriteWave(const std::filesystem::path& path, const std::vector<std::int16_t>& samples)
+{
+    const std::vector<std::uint8_t> bytes = MakeWav16(1, 48000, {samples});
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return out.good();
+}
+
+// The mixer's additions, made by the program's script commands: a bus "EQ"
+// with a peaking Biquad sending to the master, the reverb bus sending to the
+// master, the snapshot "Indoor" halving the reverb bus, and the BGM cues
+// "sine1k" (a 1 kHz sine sent to "EQ") and "click" (one click sent to
+// "Reverb").
+constexpr const char* kMixerScript = R"(import qivkfscript as kf
+folder = kf.call('get_script_argument')
+sheet = kf.call('find_object', type='CueSheet', name='BGM')
+materials = kf.call('get_material_rootfolder', workunit=kf.call('get_workunit', name='Music'))
+mixer = kf.call('find_object', type='DspSetting', name='Mixer')
+master = kf.call('get_child_object', parent=mixer, type='DspBusMaster', name='MasterOut')
+reverb = kf.call('get_child_object', parent=mixer, type='DspBus', name='Reverb')
+indoor = kf.call('get_child_object', parent=mixer, type='DspSettingSnapshot', name='Indoor')
+eq = kf.call('create_object', parent=mixer, type='DspBus', name='EQ')
+peak = kf.call('add_bus_effect', bus=eq, name='BiquadFilter')
+kf.call('set_values', target=peak, field_name_and_values={'BiquadType': 'PeaqingEQ', 'BiquadFreq': '1000',
+                                                           'BiquadQ': '1', 'BiquadGain': '2'})
+kf.call('add_mixer_bus_send', bus_from=eq, bus_to=master, send_level='1')
+kf.call('add_mixer_bus_send', bus_from=reverb, bus_to=master, send_level='1')
+kf.call('set_value', target=kf.call('get_child_object', parent=indoor, type='DspBus', name='Reverb'), field='Volume', value='0.5')
+for name, bus in (('sine1k', 'EQ'), ('click', 'Reverb')):
+    material = kf.call('register_material', parent=materials, file_path=folder + '/' + name + '.wav')
+    kf.call('set_value', target=material, field='EncodeType', value='WAV16')
+    cue = kf.call('create_simple_cue', parent=sheet, material=material)
+    kf.call('set_value', target=cue, field='Name', value=name)
+    # The cue's own bus map names its send.
+    sends = kf.call('create_custom_busmap', cue=cue)
+    kf.call('set_value', target=sends, field='DspBusName0', value=bus)
+kf.call('save_project_all')
+)";
+
+bool MixerExtend(SampleProjectBuild& build)
+{
+    std::vector<std::int16_t> sine(48000 * 2);
+    for (std::size_t i = 0; i < sine.size(); ++i)
+        sine[i] = std::int16_t(std::lround(8192.0 * std::sin(2.0 * M_PI * 1000.0 * double(i) / 48000.0)));
+    std::vector<std::int16_t> click(48000, 0);
+    click[0] = 16384;
+    const std::filesystem::path sources = build.folder / "sources";
+    std::filesystem::create_directories(sources);
+    if (!MixerWriteWave(sources / "sine1k.wav", sine) || !MixerWriteWave(sources / "click.wav", click))
+        return false;
+    // The sample's snapshot holds only its reverb bus; the sends made below
+    // are mirrored into it and need their destination there.
+    const std::filesystem::path global = build.project / "SampleGame.ksfgglobal";
+    std::string text;
+    {
+        std::ifstream in(global, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string snapshot = "<Selka SelkaName=\"Indoor\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoDspSettingSnapshot\">";
+    const std::size_t at = text.find(snapshot);
+    if (at == std::string::npos) {
+        build.log = "no snapshot Indoor in " + global.string();
+        return false;
+    }
+    text.insert(at + snapshot.size(),
+                "<Selka SelkaName=\"MasterOut\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoDspBusMaster\"/>");
+    if (!(std::ofstream(global, std::ios::binary) << text)) {
+        build.log = "cannot write " + global.string();
+        return false;
+    }
+    std::ofstream(build.folder / "mixer.py") << kMixerScript;
+    const int status = build.RunProgram("-workunitall -script mixer.py -scriptplugintype python3.11 "
+                                        "-scriptargument " + SampleProjectBuild::Quoted(sources));
+    return status == 0;
+}
+
+const SampleProjectBuild& MixerBuild()
+{
+    static const SampleProjectBuild& build = SampleProjectBuild::GetPrepared("mixer", MixerExtend);
+    return build;
+}
 
 // The render of one BGM cue, all channels, from its start.
 std::vector<float> MixerRenderCue(SampleSession& session, const char* cue, std::int32_t frames)
@@ -68,7 +155,7 @@ class MixerProject : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const SampleProjectBuild& build = SampleProjectBuild::GetMixer();
+        const SampleProjectBuild& build = MixerBuild();
         ASSERT_TRUE(build.ok) << build.log;
         session_ = std::make_unique<SampleSession>(build);
         ASSERT_TRUE(session_->Started());

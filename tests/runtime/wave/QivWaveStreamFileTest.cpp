@@ -2,7 +2,10 @@
 
 #include "runtime/wave/QivWaveStream.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -245,3 +248,113 @@ TEST_F(QivWaveStreamFile, ReadingClipsADataChunkThatPassesTheFileEnd)
     EXPECT_EQ(WSTM_GetNumSamples(in), 10);
     WSTM_Close(in);
 }
+
+namespace {
+
+std::vector<unsigned char> FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Blocks of frames read and write what single frames do, for every sample
+// layout a reader meets (WAV and AIFF, every depth, floats with values past
+// full scale and NaN) and through both writers.
+TEST_F(QivWaveStreamFile, BlocksOfFramesMatchSingleFrames)
+{
+    struct Case {
+        std::int32_t type;
+        std::int32_t bits;
+        std::int32_t channels;
+    };
+    for (const Case c : {Case{WSTM_FILETYPE_WAV, 8, 1}, Case{WSTM_FILETYPE_WAV, 16, 2}, Case{WSTM_FILETYPE_WAV, 24, 3},
+                         Case{WSTM_FILETYPE_WAV, 32, 2}, Case{WSTM_FILETYPE_WAV, 32 | WSTM_FORMAT_FLOAT, 2},
+                         Case{WSTM_FILETYPE_WAV, 12, 1}, Case{WSTM_FILETYPE_AIFF, 8, 2},
+                         Case{WSTM_FILETYPE_AIFF, 16, 1}, Case{WSTM_FILETYPE_AIFF, 24, 2}}) {
+        SCOPED_TRACE(c.type * 1000 + c.bits * 10 + c.channels);
+        const std::int64_t frames = 1001;
+        std::vector<std::int32_t> values(std::size_t(frames * c.channels));
+        std::uint32_t seed = 7;
+        for (std::int32_t& v : values) {
+            seed = seed * 1664525u + 1013904223u;
+            v = std::int32_t(seed);
+        }
+        const std::string single = Path("single.bin");
+        const std::string block = Path("block.bin");
+        WstmHn one = WSTM_CreateWithType(single.c_str(), 48000, c.channels, c.bits, frames, c.type);
+        WstmHn many = WSTM_CreateWithType(block.c_str(), 48000, c.channels, c.bits, frames, c.type);
+        ASSERT_TRUE(one != nullptr && many != nullptr);
+        for (std::int64_t f = 0; f < frames; ++f)
+            ASSERT_EQ(WSTM_PutSamples(one, values.data() + f * c.channels, c.channels), c.channels);
+        ASSERT_EQ(WSTM_PutFrames(many, values.data(), 400), 400);
+        ASSERT_EQ(WSTM_PutFrames(many, values.data() + 400 * c.channels, frames), frames - 400)
+            << "no more than the declared frames";
+        EXPECT_EQ(WSTM_PutFrames(many, values.data(), 1), -1);
+        WSTM_Close(one);
+        WSTM_Close(many);
+        const std::vector<unsigned char> bytes = FileBytes(single);
+        EXPECT_EQ(FileBytes(block), bytes);
+
+        // The image read whole, frame by frame and in blocks, and from its
+        // header alone with the samples decoded beside it.
+        WstmHn in = WSTM_OpenRefMem(bytes.data(), std::int64_t(bytes.size()));
+        ASSERT_NE(in, nullptr);
+        std::vector<std::int32_t> expected(values.size());
+        for (std::int64_t f = 0; f < frames; ++f)
+            ASSERT_EQ(WSTM_GetSamples(in, expected.data() + f * c.channels, c.channels), c.channels);
+        ASSERT_EQ(WSTM_Seek(in, 0, 0), 0);
+        std::vector<std::int32_t> read(values.size() + 8, 0x5A5A5A5A);
+        ASSERT_EQ(WSTM_GetFrames(in, read.data(), 300), 300);
+        ASSERT_EQ(WSTM_GetFrames(in, read.data() + 300 * c.channels, frames + 5), frames - 300);
+        EXPECT_EQ(WSTM_GetFrames(in, read.data(), 1), 0) << "the end of the data";
+        EXPECT_EQ(read[values.size()], 0x5A5A5A5A) << "nothing past the last frame";
+        read.resize(values.size());
+        EXPECT_EQ(read, expected);
+
+        const std::int64_t offset = WSTM_GetDataOffset(in);
+        WstmHn header = WSTM_OpenRefMemHeader(bytes.data(), offset, std::int64_t(bytes.size()));
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(WSTM_GetNumSamples(header), frames);
+        EXPECT_EQ(WSTM_GetFrameSize(header), WSTM_GetFrameSize(in));
+        std::int32_t frame[4];
+        EXPECT_EQ(WSTM_GetSamples(header, frame, 4), -1) << "a header holds no samples to read";
+        EXPECT_EQ(WSTM_GetFrames(header, frame, 1), -1);
+        std::vector<std::int32_t> decoded(values.size());
+        WSTM_DecodeFrames(header, bytes.data() + offset, frames, decoded.data());
+        EXPECT_EQ(decoded, expected);
+        std::vector<unsigned char> encoded(std::size_t(frames * WSTM_GetFrameSize(header)));
+        WSTM_EncodeFrames(header, decoded.data(), frames, encoded.data());
+        EXPECT_TRUE(std::equal(encoded.begin(), encoded.end(), bytes.begin() + offset));
+        WSTM_Close(header);
+        WSTM_Close(in);
+
+        // The file streamed: its chunks up to the samples, then blocks.
+        WstmHn stream = WSTM_OpenFileStream(single.c_str());
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(WSTM_GetNumSamples(stream), frames);
+        std::vector<std::int32_t> streamed(values.size());
+        ASSERT_EQ(WSTM_GetSamples(stream, streamed.data(), c.channels), c.channels);
+        ASSERT_EQ(WSTM_GetFrames(stream, streamed.data() + c.channels, 500), 500);
+        ASSERT_EQ(WSTM_GetFrames(stream, streamed.data() + 501 * c.channels, frames), frames - 501);
+        EXPECT_EQ(WSTM_GetFrames(stream, streamed.data(), 1), 0);
+        EXPECT_EQ(streamed, expected);
+        WSTM_Close(stream);
+    }
+    EXPECT_EQ(WSTM_OpenFileStream(Path("missing.wav").c_str()), nullptr);
+    // Floats past full scale clamp, NaN is silence, as a single frame reads them.
+    const float specials[] = {2.0f, -3.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f, -1.0f, 1.0e-12f};
+    std::vector<unsigned char> image(44 + sizeof specials + 36, 0);
+    WstmHn out = WSTM_CreateRefMem(image.data(), std::int64_t(image.size()), 8000, 1, 32 | WSTM_FORMAT_FLOAT, 6,
+                                   WSTM_FILETYPE_WAV);
+    ASSERT_NE(out, nullptr);
+    WSTM_Close(out);
+    std::memcpy(image.data() + 44, specials, sizeof specials);
+    WstmHn in = WSTM_OpenRefMem(image.data(), std::int64_t(image.size()));
+    std::int32_t block[6];
+    ASSERT_EQ(WSTM_GetFrames(in, block, 6), 6);
+    EXPECT_EQ(std::vector<std::int32_t>(block, block + 6),
+              (std::vector<std::int32_t>{2147483647, -2147483647 - 1, 0, 1 << 30, -2147483647 - 1, 0}));
+    WSTM_Close(in);
+}
+
+} // namespace

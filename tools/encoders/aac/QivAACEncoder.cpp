@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,22 +21,53 @@ using MessageCallback = void (*)(void*, const char*);
 
 constexpr int kInputNotReadable = -273;
 
+// A 16-bit PCM WAV file: its format, and its samples read from the file
+// as the encoder takes them.
 struct Pcm16 {
     int Channels = 0;
     int Rate = 0;
-    std::vector<std::int16_t> Samples; // interleaved
+    std::int64_t Frames = 0;
+    std::uint32_t DataBytes = 0; // as the data chunk names them
+    std::FILE* File = nullptr;   // at the first sample
+
+    Pcm16() = default;
+    Pcm16(const Pcm16&) = delete;
+    Pcm16& operator=(const Pcm16&) = delete;
+    ~Pcm16()
+    {
+        if (File != nullptr) {
+            std::fclose(File);
+        }
+    }
+    // Up to `frames` frames, interleaved; the count read.
+    std::int64_t Read(std::int16_t* samples, std::int64_t frames)
+    {
+        const std::int64_t count = std::min(frames, Frames - mRead);
+        if (count <= 0) {
+            return 0;
+        }
+        const std::size_t values = std::size_t(count * Channels);
+        const std::size_t got = std::fread(samples, 2, values, File);
+        mRead += std::int64_t(got) / Channels;
+        return std::int64_t(got) / Channels;
+    }
+
+private:
+    std::int64_t mRead = 0;
 };
 
 std::uint32_t Le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
 std::uint16_t Le16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 
-// Only the header when `withSamples` is false.
-bool ReadWav16(const char* path, Pcm16& pcm, bool withSamples)
+// The header, leaving the file at the first sample; the frames that the
+// data chunk names and the file holds.
+bool OpenWav16(const char* path, Pcm16& pcm)
 {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
         return false;
     }
+    pcm.File = file;
     unsigned char riff[12];
     bool ok = std::fread(riff, 1, 12, file) == 12 && std::memcmp(riff, "RIFF", 4) == 0 &&
         std::memcmp(riff + 8, "WAVE", 4) == 0;
@@ -56,19 +88,19 @@ bool ReadWav16(const char* path, Pcm16& pcm, bool withSamples)
             ok = ok && (tag == 1 || tag == 0xFFFE) && Le16(fmt + 14) == 16 && pcm.Channels > 0 && pcm.Channels <= 8;
             format = ok;
         } else if (std::memcmp(chunk, "data", 4) == 0 && format) {
-            if (withSamples) {
-                pcm.Samples.resize(size / 2);
-                pcm.Samples.resize(std::fread(pcm.Samples.data(), 2, pcm.Samples.size(), file));
-                pcm.Samples.resize(pcm.Samples.size() / std::size_t(pcm.Channels) * std::size_t(pcm.Channels));
-            } else {
-                pcm.Samples.resize(size / 2);
-            }
+            // As many whole frames as the chunk names and the file holds.
+            const long here = std::ftell(file);
+            std::fseek(file, 0, SEEK_END);
+            const long end = std::ftell(file);
+            std::fseek(file, here, SEEK_SET);
+            const std::int64_t held = std::min<std::int64_t>(size / 2, std::max<long>(0, end - here) / 2);
+            pcm.Frames = held / pcm.Channels;
+            pcm.DataBytes = size;
             break;
         } else if (std::fseek(file, long(size + (size & 1)), SEEK_CUR) != 0) {
             ok = false;
         }
     }
-    std::fclose(file);
     return ok && format;
 }
 
@@ -91,7 +123,7 @@ void Report(MessageCallback callback, void* context, const std::string& text)
     }
 }
 
-int Encode(const Pcm16& pcm, const char* output, int quality, MessageCallback callback, void* context)
+int Encode(Pcm16& pcm, const char* output, int quality, MessageCallback callback, void* context)
 {
     av_log_set_level(AV_LOG_ERROR);
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -146,7 +178,7 @@ int Encode(const Pcm16& pcm, const char* output, int quality, MessageCallback ca
         if (avformat_write_header(format, nullptr) < 0) {
             break;
         }
-        const std::int64_t frames = std::int64_t(pcm.Samples.size()) / pcm.Channels;
+        const std::int64_t frames = pcm.Frames;
         frame->format = AV_SAMPLE_FMT_FLTP;
         frame->sample_rate = pcm.Rate;
         av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout);
@@ -155,14 +187,18 @@ int Encode(const Pcm16& pcm, const char* output, int quality, MessageCallback ca
             break;
         }
         bool ok = true;
+        // One frame of the codec read from the file at a time.
+        std::vector<std::int16_t> samples(std::size_t(encoder->frame_size) * std::size_t(pcm.Channels));
         for (std::int64_t at = 0; at < frames && ok; at += encoder->frame_size) {
             ok = av_frame_make_writable(frame) >= 0;
             int count = int(std::min<std::int64_t>(encoder->frame_size, frames - at));
             frame->nb_samples = count;
+            const std::int64_t read = pcm.Read(samples.data(), count);
+            std::fill(samples.begin() + read * pcm.Channels, samples.begin() + std::int64_t(count) * pcm.Channels, 0);
             for (int c = 0; c < pcm.Channels && ok; ++c) {
                 auto* plane = reinterpret_cast<float*>(frame->data[c]);
                 for (int i = 0; i < count; ++i) {
-                    plane[i] = float(pcm.Samples[std::size_t((at + i) * pcm.Channels + c)]) / 32768.0f;
+                    plane[i] = float(samples[std::size_t(i * pcm.Channels + c)]) / 32768.0f;
                 }
             }
             frame->pts = at;
@@ -188,10 +224,10 @@ extern "C" {
 __attribute__((visibility("default"))) int qivAACEncoder_CalcBufferSize(const char* input, int, int, int)
 {
     Pcm16 pcm;
-    if (input == nullptr || !ReadWav16(input, pcm, false)) {
+    if (input == nullptr || !OpenWav16(input, pcm)) {
         return kInputNotReadable;
     }
-    return int(std::min<std::size_t>(pcm.Samples.size() * sizeof(float), 0x7FFFFFFF));
+    return int(std::min<std::size_t>(std::size_t(pcm.DataBytes / 2) * sizeof(float), 0x7FFFFFFF));
 }
 
 // The loop points and the key are accepted and not used: the container
@@ -201,7 +237,7 @@ __attribute__((visibility("default"))) int qivAACEncoder_Encode(const char* inpu
                                                                 void* context)
 {
     Pcm16 pcm;
-    if (input == nullptr || output == nullptr || !ReadWav16(input, pcm, true)) {
+    if (input == nullptr || output == nullptr || !OpenWav16(input, pcm)) {
         return kInputNotReadable;
     }
     return Encode(pcm, output, quality, callback, context);

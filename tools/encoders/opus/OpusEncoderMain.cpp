@@ -1,10 +1,9 @@
 // Encoder program: -o output input --bitrate N --bitrate-control cbr|vbr [--disable-prediction]
 #include <opus/opusenc.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,29 +54,24 @@ int main(int argc, char** argv)
     if (input.empty() || output.empty()) {
         return Fail(1, "an input and -o are needed");
     }
-    std::ifstream file(input, std::ios::binary);
-    std::vector<char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The samples are read from the file a frame of the codec (20 ms) at a
+    // time and handed on as they are read.
     WSTM_Initialize();
-    WstmHn wave = WSTM_OpenRefMem(image.data(), std::int64_t(image.size()));
+    WstmHn wave = WSTM_OpenFileStream(input.c_str());
     if (wave == nullptr) {
         WSTM_Finalize();
         return Fail(2, "not a wave file: " + input);
     }
-    std::int32_t rate = WSTM_GetSamplingRate(wave);
-    std::int32_t channels = WSTM_GetNumChannels(wave);
-    std::int64_t frames = WSTM_GetNumSamples(wave);
-    std::vector<float> pcm;
-    if (channels >= 1 && channels <= 8) {
-        pcm.reserve(std::size_t(frames * channels));
-        std::vector<std::int32_t> values(std::size_t(channels), 0);
-        for (std::int64_t f = 0; f < frames && WSTM_GetSamples(wave, values.data(), channels) > 0; ++f) {
-            for (std::int32_t value : values) {
-                pcm.push_back(float(double(value) / 2147483648.0));
-            }
+    const std::int32_t rate = WSTM_GetSamplingRate(wave);
+    const std::int32_t channels = WSTM_GetNumChannels(wave);
+    struct Closer {
+        WstmHn wave;
+        ~Closer()
+        {
+            WSTM_Close(wave);
+            WSTM_Finalize();
         }
-    }
-    WSTM_Close(wave);
-    WSTM_Finalize();
+    } closer{wave};
     if (channels < 1 || channels > 8) {
         return Fail(4, "channel count " + std::to_string(channels) + " is not supported (1 to 8)");
     }
@@ -90,10 +84,24 @@ int main(int argc, char** argv)
         ope_comments_destroy(comments);
         return Fail(3, std::string("cannot create ") + output + ": " + ope_strerror(error));
     }
+    const std::int64_t frameSize = std::max(1, rate / 50);
+    std::vector<std::int32_t> values(std::size_t(frameSize * channels));
+    std::vector<float> pcm(values.size());
+    const auto writeAll = [&] {
+        for (std::int64_t read; (read = WSTM_GetFrames(wave, values.data(), frameSize)) > 0;) {
+            for (std::size_t i = 0; i < std::size_t(read * channels); ++i) {
+                pcm[i] = float(double(values[i]) * (1.0 / 2147483648.0));
+            }
+            if (ope_encoder_write_float(encoder, pcm.data(), int(read)) != OPE_OK) {
+                return false;
+            }
+        }
+        return WSTM_Tell(wave) == WSTM_GetNumSamples(wave);
+    };
     bool ok = ope_encoder_ctl(encoder, OPUS_SET_BITRATE(opus_int32(bitrate))) == OPE_OK &&
         ope_encoder_ctl(encoder, OPUS_SET_VBR(constant ? 0 : 1)) == OPE_OK &&
         ope_encoder_ctl(encoder, OPUS_SET_PREDICTION_DISABLED(noPrediction ? 1 : 0)) == OPE_OK &&
-        ope_encoder_write_float(encoder, pcm.data(), int(frames)) == OPE_OK && ope_encoder_drain(encoder) == OPE_OK;
+        writeAll() && ope_encoder_drain(encoder) == OPE_OK;
     ope_encoder_destroy(encoder);
     ope_comments_destroy(comments);
     if (!ok) {

@@ -1,8 +1,16 @@
 #include "ZelEncoderCore.h"
 
+#include "runtime/base/QivRound.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace QivEncoders::Zel {
 
@@ -32,6 +40,32 @@ struct ChannelState {
     float S2 = 0.0f;
 };
 
+// The scales a frame tries: the peak's estimate at 2^(k/4) for k from -10
+// to 6, in that order.
+constexpr int kTrials = 17;
+
+const std::array<double, kTrials>& TrialSteps()
+{
+    static const std::array<double, kTrials> steps = [] {
+        std::array<double, kTrials> values{};
+        for (int k = -10; k <= 6; ++k) {
+            values[std::size_t(k + 10)] = std::pow(2.0, k / 4.0);
+        }
+        return values;
+    }();
+    return steps;
+}
+
+// std::lround of a double, without the library call where the value is
+// small enough to round exactly.
+long RoundToLong(double value)
+{
+    if (value < 4503599627370496.0 && value > -4503599627370496.0) {
+        return long(qivRound_HalfAway(value));
+    }
+    return std::lround(value);
+}
+
 // Quantizes one frame with a given scale; answers the squared error and
 // leaves codes and outputs.
 double TryScale(const float* x, int scale, const Filter& f, ChannelState state, int* codes, float* out)
@@ -54,9 +88,120 @@ double TryScale(const float* x, int scale, const Filter& f, ChannelState state, 
     return error;
 }
 
+// The trials of one frame: each scale's codes, outputs and squared error.
+// Only the first Count trials are ever read.
+struct Trials {
+    int Count = 0;
+    int Scales[kTrials + 3];
+    double Errors[kTrials + 3];
+    int Codes[kTrials][kSamplesPerFrame];
+    float Out[kTrials][kSamplesPerFrame];
+};
+
+void TryScalesScalar(const float* x, const Filter& f, ChannelState state, Trials& trials)
+{
+    for (int t = 0; t < trials.Count; ++t) {
+        trials.Errors[t] = TryScale(x, trials.Scales[t], f, state, trials.Codes[t], trials.Out[t]);
+    }
+}
+
+#if defined(__SSE2__)
+// Four scales to a register, lane by lane the same operations as TryScale:
+// the rounding is lround's (half away from zero; a value past 2^63 or NaN
+// gives LONG_MIN, which clamps to -8), the output keeps TryScale's order of
+// additions, and each lane adds its squared errors in double in sample
+// order. The G registers of a frame are worked on side by side, as each
+// one's samples depend on the one before.
+template <int G>
+void TryScalesSse2(const float* x, const Filter& f, ChannelState state, Trials& trials)
+{
+    const __m128 a1 = _mm_set1_ps(f.A1);
+    const __m128 a2 = _mm_set1_ps(f.A2);
+    const __m128 full = _mm_set1_ps(32768.0f);
+    const __m128 inverseFull = _mm_set1_ps(1.0f / 32768.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 minusHalf = _mm_set1_ps(-0.5f);
+    const __m128 bound = _mm_set1_ps(9.0f);
+    const __m128 minusBound = _mm_set1_ps(-9.0f);
+    const __m128 huge = _mm_set1_ps(9223372036854775808.0f);
+    const __m128 signBits = _mm_set1_ps(-0.0f);
+    const __m128i lowest = _mm_set1_epi32(-8);
+    const __m128i highest = _mm_set1_epi32(7);
+    __m128 scale[G], s1[G], s2[G];
+    __m128d errorLow[G], errorHigh[G];
+    alignas(16) std::int32_t codes[G][kSamplesPerFrame][4];
+    alignas(16) float out[G][kSamplesPerFrame][4];
+    for (int g = 0; g < G; ++g) {
+        scale[g] = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(trials.Scales + 4 * g)));
+        s1[g] = _mm_set1_ps(state.S1);
+        s2[g] = _mm_set1_ps(state.S2);
+        errorLow[g] = _mm_setzero_pd();
+        errorHigh[g] = _mm_setzero_pd();
+    }
+    for (int i = 0; i < kSamplesPerFrame; ++i) {
+        const __m128 xi = _mm_set1_ps(x[i]);
+        const __m128d xd = _mm_set1_pd(double(x[i]));
+        for (int g = 0; g < G; ++g) {
+            const __m128 p1 = _mm_mul_ps(a1, s1[g]);
+            const __m128 p2 = _mm_mul_ps(a2, s2[g]);
+            const __m128 v = _mm_div_ps(_mm_mul_ps(_mm_sub_ps(xi, _mm_add_ps(p1, p2)), full), scale[g]);
+            // Rounded half away from zero within [-9, 9], which the clamp
+            // below takes to the same codes as the unbounded value.
+            const __m128 bounded = _mm_min_ps(_mm_max_ps(v, minusBound), bound);
+            __m128i n = _mm_cvttps_epi32(bounded);
+            const __m128 rest = _mm_sub_ps(bounded, _mm_cvtepi32_ps(n));
+            n = _mm_sub_epi32(n, _mm_castps_si128(_mm_cmpge_ps(rest, half)));
+            n = _mm_add_epi32(n, _mm_castps_si128(_mm_cmple_ps(rest, minusHalf)));
+            const __m128i finite = _mm_castps_si128(_mm_cmplt_ps(_mm_andnot_ps(signBits, v), huge));
+            n = _mm_or_si128(_mm_and_si128(finite, n), _mm_andnot_si128(finite, lowest));
+            const __m128i above = _mm_cmpgt_epi32(n, highest);
+            n = _mm_or_si128(_mm_and_si128(above, highest), _mm_andnot_si128(above, n));
+            const __m128i below = _mm_cmplt_epi32(n, lowest);
+            n = _mm_or_si128(_mm_and_si128(below, lowest), _mm_andnot_si128(below, n));
+            // n * scale is at most 65536 in size: the float product is exact.
+            const __m128 step = _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(n), scale[g]), inverseFull);
+            const __m128 s = _mm_add_ps(_mm_add_ps(step, p1), p2);
+            _mm_store_si128(reinterpret_cast<__m128i*>(codes[g][i]), n);
+            _mm_store_ps(out[g][i], s);
+            const __m128d dLow = _mm_sub_pd(xd, _mm_cvtps_pd(s));
+            const __m128d dHigh = _mm_sub_pd(xd, _mm_cvtps_pd(_mm_movehl_ps(s, s)));
+            errorLow[g] = _mm_add_pd(errorLow[g], _mm_mul_pd(dLow, dLow));
+            errorHigh[g] = _mm_add_pd(errorHigh[g], _mm_mul_pd(dHigh, dHigh));
+            s2[g] = s1[g];
+            s1[g] = s;
+        }
+    }
+    for (int g = 0; g < G; ++g) {
+        alignas(16) double errors[4];
+        _mm_store_pd(errors, errorLow[g]);
+        _mm_store_pd(errors + 2, errorHigh[g]);
+        for (int lane = 0; lane < 4 && 4 * g + lane < trials.Count; ++lane) {
+            const int t = 4 * g + lane;
+            trials.Errors[t] = errors[lane];
+            for (int i = 0; i < kSamplesPerFrame; ++i) {
+                trials.Codes[t][i] = codes[g][i][lane];
+                trials.Out[t][i] = out[g][i][lane];
+            }
+        }
+    }
+}
+
+void TryScalesSse2(const float* x, const Filter& f, ChannelState state, Trials& trials)
+{
+    switch ((trials.Count + 3) / 4) {
+    case 1: TryScalesSse2<1>(x, f, state, trials); break;
+    case 2: TryScalesSse2<2>(x, f, state, trials); break;
+    case 3: TryScalesSse2<3>(x, f, state, trials); break;
+    case 4: TryScalesSse2<4>(x, f, state, trials); break;
+    default: TryScalesSse2<5>(x, f, state, trials); break;
+    }
+}
+#endif
+
 // Chooses the scale of one frame and writes its codes; updates the state the
-// way a decoder does.
-int EncodeFrame(const float* x, const Filter& f, ChannelState& state, int* codes, float* out)
+// way a decoder does. The first scale with the least error wins; a scale
+// that an earlier step already gave is not tried again, as it could not win.
+int EncodeFrame(const float* x, const Filter& f, ChannelState& state, int* codes, float* out, ZelSearch search)
 {
     float peak = 0.0f;
     float p1 = state.S1;
@@ -67,23 +212,47 @@ int EncodeFrame(const float* x, const Filter& f, ChannelState& state, int* codes
         p1 = x[i];
     }
     double estimate = peak * 32768.0 / 7.0;
-    int best = 1;
+    Trials trials;
+    int trialOf[kTrials];
+    for (int k = 0; k < kTrials; ++k) {
+        const int scale = std::clamp(int(RoundToLong(estimate * TrialSteps()[std::size_t(k)])), 1, 8192);
+        int found = 0;
+        while (found < trials.Count && trials.Scales[found] != scale) {
+            ++found;
+        }
+        if (found == trials.Count) {
+            trials.Scales[trials.Count++] = scale;
+        }
+        trialOf[k] = found;
+    }
+    // Lanes past the last trial repeat it.
+    for (int t = trials.Count; t < kTrials + 3; ++t) {
+        trials.Scales[t] = trials.Scales[trials.Count - 1];
+    }
+#if defined(__SSE2__)
+    if (search == ZelSearch::Fastest) {
+        TryScalesSse2(x, f, state, trials);
+    } else {
+        TryScalesScalar(x, f, state, trials);
+    }
+#else
+    (void)search;
+    TryScalesScalar(x, f, state, trials);
+#endif
+    int best = 0;
     double bestError = -1.0;
-    int trialCodes[kSamplesPerFrame];
-    float trialOut[kSamplesPerFrame];
-    for (int k = -10; k <= 6; ++k) {
-        int scale = std::clamp(int(std::lround(estimate * std::pow(2.0, k / 4.0))), 1, 8192);
-        double error = TryScale(x, scale, f, state, trialCodes, trialOut);
+    for (int k = 0; k < kTrials; ++k) {
+        const double error = trials.Errors[trialOf[k]];
         if (bestError < 0.0 || error < bestError) {
             bestError = error;
-            best = scale;
-            std::copy(trialCodes, trialCodes + kSamplesPerFrame, codes);
-            std::copy(trialOut, trialOut + kSamplesPerFrame, out);
+            best = trialOf[k];
         }
     }
+    std::copy(trials.Codes[best], trials.Codes[best] + kSamplesPerFrame, codes);
+    std::copy(trials.Out[best], trials.Out[best] + kSamplesPerFrame, out);
     state.S1 = out[kSamplesPerFrame - 1] + kHistoryOffset;
     state.S2 = out[kSamplesPerFrame - 2] + kHistoryOffset;
-    return best;
+    return trials.Scales[best];
 }
 
 void Put16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
@@ -100,7 +269,8 @@ void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value
 
 // Frames of every channel in stream order, appended to `bytes` when given.
 double EncodeFrames(const std::vector<std::vector<float>>& channels, std::int64_t frames, const Filter& f, ZelKey key,
-                    std::vector<std::uint8_t>* bytes, std::vector<std::vector<float>>* reconstruction)
+                    std::vector<std::uint8_t>* bytes, std::vector<std::vector<float>>* reconstruction,
+                    ZelSearch search)
 {
     std::vector<ChannelState> states(channels.size());
     std::uint16_t running = key.Start;
@@ -115,7 +285,7 @@ double EncodeFrames(const std::vector<std::vector<float>>& channels, std::int64_
                 std::size_t at = std::size_t(frame * kSamplesPerFrame + i);
                 x[i] = at < source.size() ? source[at] : 0.0f;
             }
-            int scale = EncodeFrame(x, f, states[c], codes, out);
+            int scale = EncodeFrame(x, f, states[c], codes, out, search);
             for (int i = 0; i < kSamplesPerFrame; ++i) {
                 double d = double(x[i]) - double(out[i]);
                 error += d * d;
@@ -148,7 +318,7 @@ ZelKey KeyFromU64(std::uint64_t key)
             std::uint16_t(((key >> 32) & 0xFFFF) | 1)};
 }
 
-ZelOutput EncodeZel(const ZelInput& input, ZelKey key)
+ZelOutput EncodeZel(const ZelInput& input, ZelKey key, ZelSearch search)
 {
     ZelOutput output;
     const std::size_t channelCount = input.Channels.size();
@@ -177,7 +347,7 @@ ZelOutput EncodeZel(const ZelInput& input, ZelKey key)
     double bestError = -1.0;
     for (int candidate : kCutoffCandidates) {
         double error =
-            EncodeFrames(channels, trialFrames, MakeFilter(candidate, input.SamplingRate), {}, nullptr, nullptr);
+            EncodeFrames(channels, trialFrames, MakeFilter(candidate, input.SamplingRate), {}, nullptr, nullptr, search);
         if (bestError < 0.0 || error < bestError) {
             bestError = error;
             cutoff = candidate;
@@ -206,7 +376,12 @@ ZelOutput EncodeZel(const ZelInput& input, ZelKey key)
               std::uint32_t(kHeaderBytes + (loopEnd + kSamplesPerFrame - 1) / kSamplesPerFrame * blockBytes));
     }
     output.Reconstruction.assign(channelCount, {});
-    EncodeFrames(channels, frames, MakeFilter(cutoff, input.SamplingRate), key, &bytes, &output.Reconstruction);
+    bytes.reserve(bytes.size() + std::size_t(frames) * channelCount * kFrameBytes + kFrameBytes);
+    for (auto& channel : output.Reconstruction) {
+        channel.reserve(std::size_t(frames) * kSamplesPerFrame);
+    }
+    EncodeFrames(channels, frames, MakeFilter(cutoff, input.SamplingRate), key, &bytes, &output.Reconstruction,
+                 search);
     for (auto& channel : output.Reconstruction) {
         channel.resize(std::size_t(total));
     }

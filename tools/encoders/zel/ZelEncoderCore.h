@@ -41,7 +41,11 @@ struct ZelOutput {
     std::int32_t LeadingPadding = 0;
 };
 
+// How a frame's scales are tried: four at once with SSE2 where the build
+// has it, or one after the other; both give the same bytes.
+enum class ZelSearch { Fastest, Scalar };
+
 // Empty Bytes when the input has no channels or more than kMaxChannels.
-ZelOutput EncodeZel(const ZelInput& input, ZelKey key);
+ZelOutput EncodeZel(const ZelInput& input, ZelKey key, ZelSearch search = ZelSearch::Fastest);
 
 } // namespace QivEncoders::Zel

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,13 +70,8 @@ int main(int argc, char** argv)
         }
     }
 
-    std::ifstream file(input, std::ios::binary);
-    std::vector<char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file.good() && !file.eof()) {
-        return Fail(2, "cannot read " + input);
-    }
     WSTM_Initialize();
-    WstmHn wave = WSTM_OpenRefMem(image.data(), std::int64_t(image.size()));
+    WstmHn wave = WSTM_OpenFileStream(input.c_str());
     if (wave == nullptr) {
         WSTM_Finalize();
         return Fail(2, "not a wave file: " + input);
@@ -91,15 +85,24 @@ int main(int argc, char** argv)
         WSTM_Finalize();
         return Fail(4, "channel count " + std::to_string(channels) + " is not supported (1 to 8)");
     }
+    // Blocks of frames, each channel's samples into its own list.
     source.Channels.assign(std::size_t(channels), std::vector<float>(std::size_t(frames), 0.0f));
-    std::vector<std::int32_t> values(std::size_t(channels), 0);
-    for (std::int64_t f = 0; f < frames && WSTM_GetSamples(wave, values.data(), channels) > 0; ++f) {
+    constexpr std::int64_t kBlock = 16384;
+    std::vector<std::int32_t> values(std::size_t(kBlock * channels));
+    for (std::int64_t at = 0, read; (read = WSTM_GetFrames(wave, values.data(), kBlock)) > 0; at += read) {
         for (std::int32_t c = 0; c < channels; ++c) {
-            source.Channels[std::size_t(c)][std::size_t(f)] = float(double(values[std::size_t(c)]) / 2147483648.0);
+            float* to = source.Channels[std::size_t(c)].data() + at;
+            for (std::int64_t f = 0; f < read; ++f) {
+                to[f] = float(double(values[std::size_t(f * channels + c)]) * (1.0 / 2147483648.0));
+            }
         }
     }
+    const bool whole = WSTM_Tell(wave) == frames;
     WSTM_Close(wave);
     WSTM_Finalize();
+    if (!whole) {
+        return Fail(2, "cannot read " + input);
+    }
     source.Loop = loopStart >= 0 && loopStart < loopEnd;
     source.LoopStart = loopStart;
     source.LoopEnd = loopEnd;

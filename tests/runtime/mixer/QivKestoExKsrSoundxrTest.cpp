@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runtime/playback/QivKestoExKsr.h"
+#include "runtime/mixer/QivKestoExKsr.h"
 #include "runtime/voice/QivKestoBinaural.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "tests/runtime/ErrorCapture.h"

@@ -10,6 +10,7 @@
 #include "model/KfOoBeatSync.h"
 #include "project/KfModelIncludes.h"
 #include "framework/objects/Selka2Tree.h"
+#include "framework/utilities/RoundedCompare.h"
 #include "project/core/KfCoreManager.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -40,10 +41,7 @@ void WriteMs(KfCoreManager* coreManager, Selka2Object* object, const std::string
 }
 
 // Times compare in units of 0.0001 ms, so that rounding noise does not decide.
-std::int64_t Ticks(double ms)
-{
-    return static_cast<std::int64_t>(std::llround(ms * 10000.0));
-}
+std::int64_t Ticks(double ms) { return Sprock::RoundedTenThousandths(ms); }
 
 void CollectItems(KfCoreManager* coreManager, Selka2Object* parent, Core::ComponentBase* sender,
                   std::vector<TrackItemPositionAccessor>& items)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 
 // The sound card as the runtime's device output sees it: opened with a
 // format, started and stopped, fed interleaved 32-bit float frames.
@@ -64,5 +66,53 @@ private:
     std::int32_t fill_ = 0;
     std::int32_t openCount_ = 0;
 };
+
+// A device that writes every frame it is given into a WAV file (32-bit
+// float samples, the format it was opened with) and, like the offline
+// device, consumes them at the pace of the runtime's server steps. The file
+// is created with the device (IsHealthy tells whether it could be); its
+// header holds the final sizes once the device is closed, and the close
+// waits until every byte is on the disk.
+class WavFileAudioOutput : public AudioOutputDevice {
+public:
+    explicit WavFileAudioOutput(std::string path);
+    ~WavFileAudioOutput() override;
+    bool Open(std::int32_t samplingRate, std::int32_t channels) override;
+    void Close() override;
+    bool Start() override { return true; }
+    void Stop() override {}
+    bool PlaysBySelf() const override { return false; }
+    std::int32_t Write(const float* interleaved, std::int32_t frames) override;
+    std::int32_t GetChannels() const override;
+    std::int32_t GetSamplingRate() const override;
+
+    const std::string& GetPath() const { return path_; }
+    // False once a write or the close failed; the message says why.
+    bool IsHealthy() const;
+    std::string GetFailure() const;
+    std::int64_t GetFramesWritten() const;
+
+private:
+    bool Finish();
+
+    mutable std::mutex lock_;
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    std::int32_t channels_ = 0;
+    std::int32_t samplingRate_ = 0;
+    std::int64_t frames_ = 0;
+    std::string failure_;
+};
+
+// The name of the variable that chooses the output of the programs and
+// tests that play: "null" (or unset) discards the sound, "wav:<path>"
+// writes it into that WAV file.
+inline constexpr const char* kAudioOutputVariable = "QIV_AUDIO_OUT";
+
+// The device a value of that variable names; null, with a message naming
+// the value, for one that names no device.
+std::unique_ptr<AudioOutputDevice> CreateAudioOutput(const char* value, std::string* error);
+// The same for the variable as the environment sets it.
+std::unique_ptr<AudioOutputDevice> CreateAudioOutputFromEnvironment(std::string* error);
 
 } // namespace Qivx::Platform

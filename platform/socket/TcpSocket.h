@@ -3,9 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// IPv4 TCP sockets at the level the sound runtime's servers and their tests
-// need: blocking calls on a socket, a bounded wait for it to become
-// readable, and shutdown to wake a thread blocked on it.
+// IPv4 TCP sockets at the level the sound runtime's servers, the preview's
+// connectors and their tests need: blocking calls on a socket, a bounded
+// wait for it to become readable, and shutdown to wake a thread blocked on
+// it. A failed call leaves its code for GetLastSocketError (errno here).
 namespace Qivx::Platform {
 
 using SocketHandle = std::int64_t;
@@ -28,6 +29,22 @@ std::uint16_t GetSocketPort(SocketHandle socket);
 // Connects to a dotted IPv4 address; kNoSocket when that fails.
 SocketHandle ConnectSocket(const char* address, std::uint16_t port);
 
+// The socket library's start and end, balanced per user; nothing needs
+// starting on this system.
+bool StartSocketLibrary();
+void EndSocketLibrary();
+// The code of the calling thread's last failed socket call.
+int GetLastSocketError();
+// Codes a connection's end produces that are no fault worth a report: an
+// interrupted call and a reset by the peer.
+bool IsQuietSocketError(int code);
+// Converts a dotted IPv4 address: 1 done (network byte order in `address`),
+// 0 not in that format, -1 failed (the code is kept).
+int ParseIPv4Address(const char* text, std::uint32_t* address);
+// Connects an open socket to the address of ParseIPv4Address; false with
+// the code kept.
+bool ConnectSocketTo(SocketHandle socket, std::uint32_t address, std::uint16_t port);
+
 // 1 when the socket has something to read (a connection to accept, bytes,
 // the peer's close or an error), 0 when the time ran out, -1 on failure.
 int WaitSocketReadable(SocketHandle socket, int timeoutMilliseconds);
@@ -39,9 +56,13 @@ long ReceiveFromSocket(SocketHandle socket, void* buffer, std::size_t size);
 // Sends every byte; false when the connection failed first. A peer that has
 // gone never raises a signal in the process.
 bool SendAllToSocket(SocketHandle socket, const void* data, std::size_t size);
+// One send: the bytes the system took (possibly fewer than asked), -1 on
+// failure. Like SendAllToSocket it raises no signal.
+long SendToSocket(SocketHandle socket, const void* data, std::size_t size);
 
-// Ends both directions, so that a thread blocked on the socket returns.
-void ShutdownSocket(SocketHandle socket);
+// Ends both directions, so that a thread blocked on the socket returns;
+// false (the code kept) when the system refuses.
+bool ShutdownSocket(SocketHandle socket);
 bool CloseSocket(SocketHandle socket);
 
 } // namespace Qivx::Platform

@@ -109,6 +109,45 @@ long ReceiveFromSocket(SocketHandle socket, void* buffer, std::size_t size)
     return static_cast<long>(received);
 }
 
+bool StartSocketLibrary() { return true; }
+
+void EndSocketLibrary() {}
+
+int GetLastSocketError() { return errno; }
+
+bool IsQuietSocketError(int code) { return code == EINTR || code == ECONNRESET; }
+
+int ParseIPv4Address(const char* text, std::uint32_t* address)
+{
+    in_addr parsed{};
+    const int result = text != nullptr ? inet_pton(AF_INET, text, &parsed) : 0;
+    if (result == 1 && address != nullptr)
+        *address = parsed.s_addr;
+    return result;
+}
+
+bool ConnectSocketTo(SocketHandle socket, std::uint32_t address, std::uint16_t port)
+{
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(port);
+    remote.sin_addr.s_addr = address;
+    int result;
+    do
+        result = ::connect(Descriptor(socket), reinterpret_cast<const sockaddr*>(&remote), sizeof remote);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+long SendToSocket(SocketHandle socket, const void* data, std::size_t size)
+{
+    ssize_t sent;
+    do
+        sent = ::send(Descriptor(socket), data, size, MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    return static_cast<long>(sent);
+}
+
 bool SendAllToSocket(SocketHandle socket, const void* data, std::size_t size)
 {
     const auto* bytes = static_cast<const char*>(data);
@@ -125,7 +164,7 @@ bool SendAllToSocket(SocketHandle socket, const void* data, std::size_t size)
     return true;
 }
 
-void ShutdownSocket(SocketHandle socket) { ::shutdown(Descriptor(socket), SHUT_RDWR); }
+bool ShutdownSocket(SocketHandle socket) { return ::shutdown(Descriptor(socket), SHUT_RDWR) == 0; }
 
 bool CloseSocket(SocketHandle socket) { return ::close(Descriptor(socket)) == 0; }
 

@@ -47,13 +47,15 @@ struct RbfLock {
 
 std::int32_t Offset(const QivSjRbf* rbf, const std::uint8_t* p) { return static_cast<std::int32_t>(p - rbf->ring); }
 
-// Whether the chunk lies inside the ring and its extra room.
+// Whether the chunk lies inside the ring and its extra room. A chunk split
+// from one that crossed the ring's end may begin in the extra room.
 bool Inside(const QivSjRbf* rbf, const QivSjChunk* chunk)
 {
     if (chunk == nullptr || chunk->size < 0 || chunk->data < rbf->ring)
         return false;
     const std::int64_t start = chunk->data - rbf->ring;
-    return start <= rbf->capacity && start + chunk->size <= std::int64_t{rbf->capacity} + rbf->extra;
+    const std::int64_t end = std::int64_t{rbf->capacity} + rbf->extra;
+    return start <= end && start + chunk->size <= end;
 }
 
 } // namespace
@@ -144,10 +146,12 @@ void qivSjRbf_PutChunk(QivSjRbf* rbf, int line, const QivSjChunk* chunk)
     RbfLock guard(rbf);
     const std::int32_t room = rbf->capacity - rbf->bytes[line];
     const std::int32_t n = std::min(chunk->size, room);
-    const std::int32_t overflow = Offset(rbf, chunk->data) + n - rbf->capacity;
     // Data written behind the ring's end belongs at its start.
+    const std::int32_t start = Offset(rbf, chunk->data);
+    const std::int32_t behind = std::max(start, rbf->capacity);
+    const std::int32_t overflow = start + n - behind;
     if (line == QIVSJ_LINE_DATA && overflow > 0)
-        std::memmove(rbf->ring, rbf->ring + rbf->capacity, static_cast<std::size_t>(std::min(overflow, n)));
+        std::memmove(rbf->ring + (behind - rbf->capacity), rbf->ring + behind, static_cast<std::size_t>(overflow));
     rbf->bytes[line] += n;
 }
 

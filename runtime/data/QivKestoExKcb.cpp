@@ -35,6 +35,11 @@ struct QivKestoExKcbTables {
     bool releaseRequested;
     QivKestoExKcbObj* previous;
     QivKestoExKcbObj* next;
+    // Tables that replaced earlier ones (ReplaceData) live in a block of
+    // their own; the earlier tables stay, with their memory bank, until the
+    // cue sheet is freed, since voices may still play from them.
+    void* tablesAllocation;
+    QivKestoExKcbTables* retired;
 };
 
 namespace {
@@ -233,8 +238,10 @@ bool StreamBanksInUse(const QivKestoExKcbObj* kcb)
 // streams, so it is checked as well.
 bool BanksInUse(const QivKestoExKcbObj* kcb)
 {
-    const bool memory = kcb->tables->memoryBank != nullptr &&
-                        qivKestoKwb_CheckPlayersInUse(kcb->tables->memoryBank, 1) != 0;
+    bool memory = false;
+    for (const QivKestoExKcbTables* t = kcb->tables; t != nullptr; t = t->retired)
+        if (t->memoryBank != nullptr && qivKestoKwb_CheckPlayersInUse(t->memoryBank, 1) != 0)
+            memory = true;
     return StreamBanksInUse(kcb) || memory;
 }
 
@@ -247,8 +254,19 @@ void FreeKcb(QivKestoExKcbObj* kcb)
     }
     if (own->memoryBank != nullptr)
         qivKestoKwb_Destroy(own->memoryBank);
+    for (QivKestoExKcbTables* old = own->retired; old != nullptr;) {
+        QivKestoExKcbTables* older = old->retired;
+        if (old->memoryBank != nullptr)
+            qivKestoKwb_Destroy(old->memoryBank);
+        if (old->tablesAllocation != nullptr)
+            qivKesto_Free(old->tablesAllocation);
+        old = older;
+    }
     void* allocation = own->allocation;
+    void* tables = own->tablesAllocation;
     kcb->tables = nullptr;
+    if (tables != nullptr)
+        qivKesto_Free(tables);
     if (allocation != nullptr)
         qivKesto_Free(allocation);
 }
@@ -373,33 +391,13 @@ std::int32_t qivKestoExKcb_CalculateWorkSize(const void* data, std::int64_t size
     return plan.valid ? static_cast<std::int32_t>(plan.total) : -1;
 }
 
-QivKestoExKcbHn qivKestoExKcb_LoadKcbData(void* data, std::int64_t size, void* binder, const char* kwbPath, void* work,
-                                          std::int32_t workSize)
+namespace {
+
+// Lays the record and its tables out in the work over the data, without
+// registering them; null (reported) when the data are damaged.
+QivKestoExKcbObj* OpenKcb(void* data, std::int64_t size, const Plan& plan, void* work, std::int32_t workSize,
+                          void* allocation)
 {
-    if (!registry_.initialized) {
-        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030201", -6);
-        return nullptr;
-    }
-    if (data == nullptr || size <= 0 || (work == nullptr && workSize != 0) || workSize < 0) {
-        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030202", -2);
-        return nullptr;
-    }
-    const Plan plan = MakePlan(data, size);
-    if (!plan.valid) {
-        ReportBroken("(unnamed)", "the data are no cue-sheet table");
-        return nullptr;
-    }
-    void* allocation = nullptr;
-    if (work == nullptr) {
-        allocation = qivKesto_Allocate(static_cast<std::uint64_t>(plan.total));
-        if (allocation == nullptr)
-            return nullptr;
-        work = allocation;
-        workSize = static_cast<std::int32_t>(plan.total);
-    } else if (workSize < plan.total) {
-        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030204", -3);
-        return nullptr;
-    }
     auto* start = static_cast<std::uint8_t*>(
         qivAlign_Pointer(work, static_cast<std::size_t>(workSize), 8, static_cast<std::size_t>(plan.total - 8)));
     qivMem_Clear(start, static_cast<std::size_t>(plan.total - 8));
@@ -410,11 +408,9 @@ QivKestoExKcbHn qivKestoExKcb_LoadKcbData(void* data, std::int64_t size, void* b
     own->size = size;
     own->allocation = allocation;
     std::uint8_t* at = start + RecordSize();
-    auto fail = [&](const char* what) -> QivKestoExKcbHn {
+    auto fail = [&](const char* what) -> QivKestoExKcbObj* {
         ReportBroken(own->name != nullptr ? own->name : "(unnamed)", what);
         kcb->tables = nullptr;
-        if (allocation != nullptr)
-            qivKesto_Free(allocation);
         return nullptr;
     };
     own->header = qivUtf_OpenWritable(data, size, at, static_cast<std::int32_t>(plan.headerWork));
@@ -464,6 +460,44 @@ QivKestoExKcbHn qivKestoExKcb_LoadKcbData(void* data, std::int64_t size, void* b
         if (own->memoryBank == nullptr)
             return fail("its memory wave bank is damaged");
     }
+    return kcb;
+}
+
+} // namespace
+
+QivKestoExKcbHn qivKestoExKcb_LoadKcbData(void* data, std::int64_t size, void* binder, const char* kwbPath, void* work,
+                                          std::int32_t workSize)
+{
+    if (!registry_.initialized) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030201", -6);
+        return nullptr;
+    }
+    if (data == nullptr || size <= 0 || (work == nullptr && workSize != 0) || workSize < 0) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030202", -2);
+        return nullptr;
+    }
+    const Plan plan = MakePlan(data, size);
+    if (!plan.valid) {
+        ReportBroken("(unnamed)", "the data are no cue-sheet table");
+        return nullptr;
+    }
+    void* allocation = nullptr;
+    if (work == nullptr) {
+        allocation = qivKesto_Allocate(static_cast<std::uint64_t>(plan.total));
+        if (allocation == nullptr)
+            return nullptr;
+        work = allocation;
+        workSize = static_cast<std::int32_t>(plan.total);
+    } else if (workSize < plan.total) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030204", -3);
+        return nullptr;
+    }
+    QivKestoExKcbObj* kcb = OpenKcb(data, size, plan, work, workSize, allocation);
+    if (kcb == nullptr) {
+        if (allocation != nullptr)
+            qivKesto_Free(allocation);
+        return nullptr;
+    }
     LinkKcb(kcb);
     if (kwbPath != nullptr) {
         const char* bankName = qivKestoExKcb_GetStreamBankName(kcb, 0);
@@ -471,6 +505,52 @@ QivKestoExKcbHn qivKestoExKcb_LoadKcbData(void* data, std::int64_t size, void* b
             qivKestoExKcb_AttachKwbFile(kcb, binder, kwbPath, bankName, nullptr, 0);
     }
     return kcb;
+}
+
+std::int32_t qivKestoExKcb_ReplaceData(QivKestoExKcbHn kcb, void* data, std::int64_t size)
+{
+    if (kcb == nullptr || kcb->tables == nullptr || data == nullptr || size <= 0) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030202", -2);
+        return 0;
+    }
+    const Plan plan = MakePlan(data, size);
+    if (!plan.valid) {
+        ReportBroken(qivKestoExKcb_GetName(kcb), "the new data are no cue-sheet table");
+        return 0;
+    }
+    void* block = qivKesto_Allocate(static_cast<std::uint64_t>(plan.total));
+    if (block == nullptr)
+        return 0;
+    QivKestoExKcbObj* fresh = OpenKcb(data, size, plan, block, static_cast<std::int32_t>(plan.total), nullptr);
+    if (fresh == nullptr) {
+        qivKesto_Free(block);
+        return 0;
+    }
+    qivKestoExKcb_LockList();
+    QivKestoExKcbTables* old = kcb->tables;
+    QivKestoExKcbTables* next = fresh->tables;
+    next->allocation = old->allocation;
+    next->tablesAllocation = block;
+    next->retired = old;
+    next->previous = old->previous;
+    next->next = old->next;
+    next->releaseRequested = old->releaseRequested;
+    // Attached stream banks belong to the cue sheet, not to its bytes.
+    std::memcpy(next->attached, old->attached, sizeof next->attached);
+    std::memcpy(next->attachedBanks, old->attachedBanks, sizeof next->attachedBanks);
+    std::memset(old->attachedBanks, 0, sizeof old->attachedBanks);
+    std::memset(old->attached, 0, sizeof old->attached);
+    // Playing cues keep their place in the cue limits they counted in.
+    if (old->cueLimits != nullptr && next->cueLimits != nullptr &&
+        old->cueLimits->numGroups == next->cueLimits->numGroups)
+        next->cueLimits = old->cueLimits;
+    kcb->tables = next;
+    kcb->formatVersion = fresh->formatVersion;
+    kcb->NumCueLimit = fresh->NumCueLimit;
+    kcb->CuePriorityType = fresh->CuePriorityType;
+    kcb->KcbVolume = fresh->KcbVolume;
+    qivKestoExKcb_UnlockList();
+    return 1;
 }
 
 void qivKestoExKcb_Release(QivKestoExKcbHn kcb)

@@ -108,6 +108,13 @@ std::int32_t qivKestoExKcb_CalculateWorkSize(const void* data, std::int64_t size
 // a stream bank attached under the cue sheet's first stream-bank name.
 QivKestoExKcbHn qivKestoExKcb_LoadKcbData(void* data, std::int64_t size, void* binder, const char* kwbPath, void* work,
                                           std::int32_t workSize);
+// Reads the loaded cue sheet from new bytes under the same handle: what
+// starts later plays the new data, and running sequences read their
+// parameters from it once qivKestoExSequencer_NotifyAll is called. The
+// earlier bytes must stay valid until the cue sheet is freed, as voices
+// still play from them. 1 on success, 0 (reported) for damaged bytes.
+// Callers hold the API lock, under which the sequencer runs.
+std::int32_t qivKestoExKcb_ReplaceData(QivKestoExKcbHn kcb, void* data, std::int64_t size);
 // Unregisters and frees the cue sheet; one still in use by players is
 // released at the next frame after its last player leaves.
 void qivKestoExKcb_Release(QivKestoExKcbHn kcb);

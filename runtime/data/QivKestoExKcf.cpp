@@ -1,5 +1,7 @@
 #include "runtime/data/QivKestoExKcf.h"
 
+#include "runtime/mixer/QivKestoExKsr.h"
+
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivMem.h"
@@ -454,8 +456,8 @@ void qivKestoExKcf_SetRegistrationHooks(const QivKestoExKcfRegistrationHooks* ho
 
 void qivKestoExKcf_ApplyToRuntime()
 {
-    // The mixer's part (buses, DSP settings and racks per output) joins when
-    // the mixer exists; nothing else depends on the running mixer.
+    // The mixer follows the KCF: more buses when it needs them.
+    qivKestoExKsr_OnKcfRegistered();
 }
 
 void qivKestoExKcf_ResetLoadState()
@@ -478,8 +480,34 @@ void qivKestoEx_UnregisterKcfCore()
     // reads the KCF outlives this call.
     if (g_registrationHooks.unregistering != nullptr)
         g_registrationHooks.unregistering();
+    qivKestoExKsr_OnKcfUnregistering();
     FreeRegistration();
     FreeLoaded();
+}
+
+std::int32_t qivKestoExKcf_ReplaceRegisteredData(void* data, std::int64_t size)
+{
+    if (state_.registered == nullptr || data == nullptr || size <= 0)
+        return 0;
+    QivKestoExKcfSummary before{};
+    QivKestoExKcfSummary after{};
+    QivKestoExKcfReader* scratch = qivKestoExKcf_TakeScratchReader();
+    const bool open = qivKestoExKcf_GetSummary(state_.registered, &before) != 0 &&
+                      qivKestoExKcf_Open(scratch, data, size, true) != 0 && qivKestoExKcf_GetSummary(scratch, &after) != 0;
+    qivKestoExKcf_ReturnScratchReader();
+    // Pools and lists were carved for the registered sizes; a KCF that
+    // needs others is registered again instead.
+    before.size = after.size;
+    if (!open || std::memcmp(&before, &after, sizeof before) != 0)
+        return 0;
+    QivKestoExKcfReader* reader = state_.registered;
+    qivMem_Clear(reader, sizeof *reader);
+    qivKestoExKcf_Open(reader, data, size, true);
+    if (state_.loadedAllocation == nullptr) {
+        state_.loadedData = data;
+        state_.loadedSize = size;
+    }
+    return 1;
 }
 
 std::int32_t qivKestoExKcf_IsRegistered(std::int32_t report)

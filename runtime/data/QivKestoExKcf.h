@@ -175,6 +175,12 @@ void qivKestoExKcf_ResetLoadState();
 void qivKestoExKcf_ResetRegistration();
 // Releases what depends on the registered KCF and frees its loaded bytes.
 void qivKestoEx_UnregisterKcfCore();
+// Reads the registered KCF from new bytes in place, without stopping what
+// plays: 1 when the bytes are a readable KCF with the same table sizes as
+// the registered one, else 0 and nothing changes. The new bytes must stay
+// valid and writable while registered; the old ones too, since readers may
+// still hold texts of them.
+std::int32_t qivKestoExKcf_ReplaceRegisteredData(void* data, std::int64_t size);
 // What registration tells the modules built from the KCF: after it is
 // registered, and before it is released.
 struct QivKestoExKcfRegistrationHooks {

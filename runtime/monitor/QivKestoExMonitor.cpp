@@ -6,6 +6,8 @@
 #include "runtime/base/QivSjRbf.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
+#include "runtime/monitor/QivKestoMonitorParameters.h"
+#include "runtime/monitor/QivKestoMonitorPreview.h"
 #include "runtime/playback/QivKestoMonitorCapture.h"
 #include "runtime/voice/QivKestoCore.h"
 
@@ -13,12 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <string>
 
 namespace {
 
 constexpr std::int32_t kSendBufferAlignment = 32;
-constexpr std::uint16_t kLogRecordModeParameter = 129;
 constexpr std::uint16_t kCloseCode = 2136;
 
 std::mutex gInitMutex;
@@ -32,97 +32,11 @@ void MonitorServerStep(void*)
 
 QivSjRbfConfig SendBufferConfig(const QivKestoExMonitorConfig& config)
 {
-    return QivSjRbfConfig{1, config.communicationBufferSize, 0, kSendBufferAlignment, "QivKestoMonitorSend"};
+    // The extra room as large as the ring keeps every packet contiguous, so
+    // a reader can take one that straddles the ring's end in one piece.
+    return QivSjRbfConfig{1, config.communicationBufferSize, config.communicationBufferSize, kSendBufferAlignment,
+                          "QivKestoMonitorSend"};
 }
-
-std::uint32_t BigAt(const std::uint8_t* p, int bytes)
-{
-    std::uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = v << 8 | p[i];
-    return v;
-}
-
-constexpr std::uint16_t kPathParameter = 57;
-constexpr std::uint16_t kNumChParameter = 130;
-constexpr std::uint16_t kNumLoadersParameter = 131;
-constexpr std::uint16_t kRackIdParameter = 250;
-
-// The parameter items of a packet, one at a time; stops at the first item
-// that is unknown or does not fit.
-class ParameterReader {
-public:
-    ParameterReader(const std::uint8_t* packet, std::int64_t end) : packet_(packet), end_(end) {}
-
-    // Calls f(id, value, length) for every item; a string's value starts at
-    // its 16-bit length.
-    template <typename F>
-    void ForEach(F&& f) const
-    {
-        for (std::int64_t p = QIVKESTO_PACKET_HEADER_SIZE; p + 2 <= end_;) {
-            const std::int32_t id = std::int32_t(BigAt(packet_ + p, 2));
-            if (id > QIVKESTO_MONITOR_MAX_PARAMETER_ID)
-                return;
-            const std::int32_t type = qivKestoMonitor_GetParameterType(id);
-            std::int64_t length = qivKestoMonitor_GetParameterSize(id);
-            if (type == QIVKESTO_MONITOR_TYPE_HANDLE)
-                length = packet_[6];
-            if (p + 2 + length > end_)
-                return;
-            if (type == QIVKESTO_MONITOR_TYPE_STRING || type >= QIVKESTO_MONITOR_TYPE_INT_ARRAY) {
-                const std::int64_t n = BigAt(packet_ + p + 2, 2);
-                length = 2 + (type == QIVKESTO_MONITOR_TYPE_STRING ? n : n * (type == QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY ? 12 : 4));
-                if (p + 2 + length > end_)
-                    return;
-            }
-            f(id, packet_ + p + 2, length);
-            p += 2 + length;
-        }
-    }
-
-    // The last 32-bit value of the parameter; false when absent.
-    bool Int32(std::uint16_t wanted, std::int32_t* value) const
-    {
-        bool found = false;
-        ForEach([&](std::int32_t id, const std::uint8_t* v, std::int64_t length) {
-            if (id == wanted && length == 4) {
-                *value = std::int32_t(BigAt(v, 4));
-                found = true;
-            }
-        });
-        return found;
-    }
-
-    bool Int8(std::uint16_t wanted, std::int32_t* value) const
-    {
-        bool found = false;
-        ForEach([&](std::int32_t id, const std::uint8_t* v, std::int64_t length) {
-            if (id == wanted && length == 1) {
-                *value = v[0];
-                found = true;
-            }
-        });
-        return found;
-    }
-
-    bool Text(std::uint16_t wanted, std::string* value) const
-    {
-        bool found = false;
-        ForEach([&](std::int32_t id, const std::uint8_t* v, std::int64_t length) {
-            if (id == wanted && length >= 2 && qivKestoMonitor_GetParameterType(id) == QIVKESTO_MONITOR_TYPE_STRING) {
-                value->assign(reinterpret_cast<const char*>(v + 2), std::size_t(length - 2));
-                // A text ends at its first NUL, as the tool writes it.
-                value->resize(std::strlen(value->c_str()));
-                found = true;
-            }
-        });
-        return found;
-    }
-
-private:
-    const std::uint8_t* packet_;
-    std::int64_t end_;
-};
 
 } // namespace
 
@@ -252,8 +166,13 @@ bool qivKestoMonitor_IsLogging()
 bool qivKestoMonitor_IsConnected()
 {
     QivKestoMonitorLoc* m = gMonitor.load();
-    // Only the in-process peer exists here; it is connected while attached.
-    return m != nullptr && m->inProcess && m->peerDetached == 0;
+    if (m == nullptr)
+        return false;
+    // The in-process peer is connected while attached; a remote one once it
+    // announced itself on the packet server.
+    if (m->inProcess)
+        return m->peerDetached == 0;
+    return m->serverPeer.load() && m->toolConnected.load();
 }
 
 std::int32_t qivKestoMonitor_GetStatusLogInterval()
@@ -291,58 +210,83 @@ void qivKestoMonitor_NotifyRackChange(const QivKestoMonitorRackInfo* rack, std::
 
 int QivKestoMonitorLoc::ExecuteCommand(std::uint8_t* packet, std::int64_t size)
 {
-    if (packet == nullptr || size < QIVKESTO_PACKET_HEADER_SIZE)
+    return qivKestoMonitor_ExecutePacket(this, packet, size, !inProcess);
+}
+
+void QivKestoMonitorLoc::TearDownPreview() { qivKestoMonitor_TearDownPreview(this); }
+
+int qivKestoMonitor_ExecutePacket(QivKestoMonitorLoc* m, const std::uint8_t* packet, std::int64_t size,
+                                  bool fromSocket)
+{
+    if (m == nullptr || m->sessionRefused.load())
         return 0;
-    const std::int64_t declared = BigAt(packet, 4);
-    const std::int64_t padding = BigAt(packet + 18, 2);
-    if (declared < QIVKESTO_PACKET_HEADER_SIZE || declared > size || padding > declared - QIVKESTO_PACKET_HEADER_SIZE)
+    const QivKestoPacketReader reader(packet, size);
+    if (!reader.Valid())
         return 0;
-    const std::uint16_t kind = std::uint16_t(BigAt(packet + 4, 2));
-    switch (kind) {
+    const QivKestoPacketHeader& h = reader.Header();
+    switch (h.kind) {
     case QIVKESTO_PACKET_LOG_START: {
-        std::uint32_t mask = 0;
-        // "Log Record Mode" among the parameters; other items are skipped.
-        ParameterReader(packet, declared - padding).ForEach([&](std::int32_t id, const std::uint8_t* v, std::int64_t length) {
-            if (id == kLogRecordModeParameter && length == 4)
-                mask = BigAt(v, 4);
-        });
-        logCategoryMask = mask;
+        std::int64_t mask = 0;
+        reader.Integer(QIVKESTO_PARAM_LOG_RECORD_MODE, &mask);
+        m->logCategoryMask = static_cast<std::uint32_t>(mask);
         qivKestoLog_ResetLogId();
-        logging = true;
+        m->logging = true;
         // The tool reads the session's settings from its first record and
         // the runtime's current state from the dump that follows.
-        qivKestoLog_WriteSessionRecord(mask);
+        qivKestoLog_WriteSessionRecord(static_cast<std::uint32_t>(mask));
         qivKestoLog_DumpState();
         return 1;
     }
     case QIVKESTO_PACKET_LOG_STOP:
-        logging = false;
+        m->logging = false;
         return 1;
+    case QIVKESTO_PACKET_CONNECT:
+        m->toolConnected = true;
+        return 1;
+    case QIVKESTO_PACKET_DISCONNECT:
+        m->toolConnected = false;
+        m->disconnectRequested = true;
+        return 1;
+    case QIVKESTO_PACKET_VERSION: {
+        const QivKestoLogParam params[] = {{QIVKESTO_PARAM_VERSION_STRING, QIVKESTO_LOG_VERSION_STRING}};
+        return qivKestoLog_WritePacket(QIVKESTO_PACKET_VERSION, 0, qivKestoLog_GetTimeStamp(), 0,
+                                       QIVKESTO_PROTOCOL_VERSION, 0, params, 1)
+                   ? 1
+                   : 0;
+    }
+    case QIVKESTO_PACKET_COMMAND: {
+        const int result = qivKestoMonitor_ExecutePreviewCommand(m, reader, fromSocket);
+        qivKestoMonitor_WritePlayerStates();
+        return result;
+    }
     case QIVKESTO_COMMAND_FILE_SYSTEM: {
-        std::int32_t loaders = 0;
-        const bool given = ParameterReader(packet, declared - padding).Int32(kNumLoadersParameter, &loaders);
-        return qivKestoMonitor_ExecuteFsCommand(this, std::uint16_t(BigAt(packet + 16, 2)), given ? &loaders : nullptr);
+        std::int64_t loaders = 0;
+        const bool given = reader.Integer(QIVKESTO_PARAM_NUM_LOADERS, &loaders);
+        const std::int32_t count = static_cast<std::int32_t>(loaders);
+        return qivKestoMonitor_ExecuteFsCommand(m, h.code, given ? &count : nullptr);
     }
     case QIVKESTO_COMMAND_START_CAPTURE:
     case QIVKESTO_COMMAND_STOP_CAPTURE: {
         // Only the program the runtime is linked into may name a capture
         // file: a remote peer must not write where it likes.
-        if (!inProcess)
+        if (fromSocket)
             return 0;
-        const ParameterReader reader(packet, declared - padding);
-        std::int32_t rackId = -1;
-        reader.Int32(kRackIdParameter, &rackId);
-        if (kind == QIVKESTO_COMMAND_STOP_CAPTURE) {
-            qivKestoMonitor_StopCapture(rackId);
+        std::int64_t rackId = -1;
+        reader.Integer(QIVKESTO_PARAM_RACK_ID, &rackId);
+        if (h.kind == QIVKESTO_COMMAND_STOP_CAPTURE) {
+            qivKestoMonitor_StopCapture(static_cast<std::int32_t>(rackId));
             return 1;
         }
-        std::string path;
-        std::int32_t channels = 0;
-        reader.Text(kPathParameter, &path);
-        reader.Int8(kNumChParameter, &channels);
-        qivKestoMonitor_StartCapture(path.c_str(), channels, rackId);
+        char path[1024];
+        if (!reader.Text(QIVKESTO_PARAM_PATH, path, sizeof path))
+            path[0] = '\0';
+        std::int64_t channels = 0;
+        reader.Integer(QIVKESTO_PARAM_NUM_CH, &channels);
+        qivKestoMonitor_StartCapture(path, static_cast<std::int32_t>(channels), static_cast<std::int32_t>(rackId));
         return 1;
     }
+    case 49: case 51: case 53: case 55: case 65: case 67: case 75: case 77: case 83: case 85: case 89: case 91:
+        return qivKestoMonitor_ExecuteUpload(m, reader);
     default:
         return 0;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/monitor/QivKestoMonitorLoc.h"
+#include "runtime/monitor/QivKestoMonitorPacket.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,32 @@ bool qivKestoMonitor_IsConnected();
 std::int32_t qivKestoMonitor_GetStatusLogInterval();
 // Kinds 5 and 4, the end of a session.
 void qivKestoMonitor_SendClosePackets();
+// Executes one packet; `fromSocket` marks a remote peer's, whatever the
+// in-process mode says.
+int qivKestoMonitor_ExecutePacket(QivKestoMonitorLoc* monitor, const std::uint8_t* packet, std::int64_t size,
+                                  bool fromSocket);
+// Wakes the server's send thread after a packet reached the send buffer.
+void qivKestoMonitor_NotifyPacketWritten();
+
+// --- The monitor's TCP side ----------------------------------------------------
+// One listening socket and one peer at a time, on the runtime's packet
+// server: a receive thread assembles the peer's packets for
+// qivKestoExMonitor_ExecuteReceivedPackets, a send thread sends what the
+// monitor writes. Listens on 127.0.0.1 when no address is named. False when
+// the monitor does not exist, a server runs already, or the address is no
+// dotted IPv4 address.
+bool qivKestoExMonitor_StartServer(const char* address, std::uint16_t port);
+void qivKestoExMonitor_StopServer();
+// Server events for the program: 0 listening ("<address>:<port>"),
+// 1 a peer connected (its address), 2 the peer left, 3 the peer was
+// disconnected for a packet that can never complete.
+using QivKestoExMonitorServerCallback = void (*)(void* user, int event, const char* text);
+void qivKestoExMonitor_SetServerCallback(QivKestoExMonitorServerCallback callback, void* user);
+// Executes the packets the server received, in their order, on the calling
+// thread (the thread that drives the runtime); the number executed.
+int qivKestoExMonitor_ExecuteReceivedPackets();
+// Whether a disconnect (kind 12) arrived since the last call.
+bool qivKestoExMonitor_TakeDisconnectRequest();
 
 struct QivKestoMonitorRackInfo {
     std::uint32_t soundRendererType;
@@ -39,9 +66,3 @@ struct QivKestoMonitorRackInfo {
 // A creation notice with the rack's values, or a destruction notice for null.
 void qivKestoMonitor_NotifyRackChange(const QivKestoMonitorRackInfo* rack, std::int32_t rackId, std::int32_t purpose);
 
-// Packet kinds the monitor executes and sends.
-inline constexpr std::uint16_t QIVKESTO_PACKET_LOG_START = 22;
-inline constexpr std::uint16_t QIVKESTO_PACKET_LOG_STOP = 24;
-inline constexpr std::uint16_t QIVKESTO_PACKET_LOG_RECORD = 31;
-inline constexpr std::uint16_t QIVKESTO_PACKET_RACK_CHANGE = 95;
-inline constexpr std::int32_t QIVKESTO_PACKET_HEADER_SIZE = 32;

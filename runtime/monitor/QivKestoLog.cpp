@@ -7,6 +7,7 @@
 #include "runtime/base/QivTimer.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
+#include "runtime/monitor/QivKestoMonitorPacket.h"
 
 #include <algorithm>
 #include <atomic>
@@ -85,34 +86,30 @@ std::uint64_t CounterMicroseconds()
 
 // Bytes of a text item's value, NUL included; the length field has 16 bits,
 // so longer texts are cut.
-std::size_t TextBytes(const char* text)
+std::int32_t TextBytes(const char* text)
 {
-    return text != nullptr ? std::min<std::size_t>(std::strlen(text) + 1, 0xFFFF) : 0;
+    return text != nullptr ? static_cast<std::int32_t>(std::min<std::size_t>(std::strlen(text) + 1, 0xFFFF)) : 0;
 }
 
-// Bytes of an item's value in a packet.
-std::int64_t ValueBytes(const QivKestoLogParam& p)
+std::int32_t ArrayCount(const QivKestoLogParam& p)
 {
-    const std::int32_t type = qivKestoMonitor_GetParameterType(p.id);
-    switch (type) {
+    const auto* array = static_cast<const QivKestoLogArray*>(p.value);
+    return array != nullptr ? std::clamp(array->count, 0, 0xFFFF) : 0;
+}
+
+// Bytes of an item in a packet, its id included.
+std::int64_t ItemBytes(const QivKestoLogParam& p)
+{
+    switch (qivKestoMonitor_GetParameterType(p.id)) {
     case QIVKESTO_MONITOR_TYPE_STRING:
-        return 2 + std::int64_t(TextBytes(static_cast<const char*>(p.value)));
+        return qivKestoPacket_TextItemBytes(TextBytes(static_cast<const char*>(p.value)));
     case QIVKESTO_MONITOR_TYPE_INT_ARRAY:
     case QIVKESTO_MONITOR_TYPE_FLOAT_ARRAY:
-    case QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY: {
-        const auto* array = static_cast<const QivKestoLogArray*>(p.value);
-        const std::int64_t count = array != nullptr ? std::clamp(array->count, 0, 0xFFFF) : 0;
-        return 2 + count * (type == QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY ? 12 : 4);
-    }
+    case QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY:
+        return qivKestoPacket_ArrayItemBytes(p.id, ArrayCount(p));
     default:
-        return qivKestoMonitor_GetParameterSize(p.id);
+        return qivKestoPacket_ItemBytes(p.id);
     }
-}
-
-void PutBig(std::uint8_t* p, std::uint64_t value, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
-        p[i] = static_cast<std::uint8_t>(value & 0xFF);
 }
 
 std::uint64_t ReadValue(const void* value, int bytes)
@@ -127,49 +124,59 @@ std::uint64_t ReadValue(const void* value, int bytes)
     return v;
 }
 
-// Writes one item at p; the value bytes follow the type's encoding.
-std::uint8_t* PutItem(std::uint8_t* p, const QivKestoLogParam& item)
+float ReadFloat(const void* at)
 {
-    PutBig(p, item.id, 2);
-    p += 2;
+    float f = 0.0F;
+    std::memcpy(&f, at, sizeof f);
+    return f;
+}
+
+// Writes one item; the value is read from memory in the width its type
+// gives it.
+void PutItem(QivKestoPacketWriter& writer, const QivKestoLogParam& item)
+{
     const std::int32_t type = qivKestoMonitor_GetParameterType(item.id);
     const std::int32_t size = qivKestoMonitor_GetParameterSize(item.id);
     switch (type) {
     case QIVKESTO_MONITOR_TYPE_STRING: {
         const auto* text = static_cast<const char*>(item.value);
-        const std::size_t n = TextBytes(text);
-        PutBig(p, n, 2);
-        if (n > 0) {
-            std::memcpy(p + 2, text, n - 1);
-            p[2 + n - 1] = 0;
-        }
-        return p + 2 + n;
+        writer.Text(item.id, text, TextBytes(text));
+        return;
     }
     case QIVKESTO_MONITOR_TYPE_INT_ARRAY:
     case QIVKESTO_MONITOR_TYPE_FLOAT_ARRAY:
     case QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY: {
         const auto* array = static_cast<const QivKestoLogArray*>(item.value);
-        const std::int32_t count = array != nullptr ? std::clamp(array->count, 0, 0xFFFF) : 0;
-        const std::size_t bytes = std::size_t(count) * (type == QIVKESTO_MONITOR_TYPE_VECTOR_ARRAY ? 12 : 4);
-        PutBig(p, std::uint64_t(count), 2);
-        // Array elements travel in memory order.
-        if (bytes > 0)
-            std::memcpy(p + 2, array->elements, bytes);
-        return p + 2 + bytes;
+        writer.Array(item.id, ArrayCount(item), array != nullptr ? array->elements : nullptr);
+        return;
     }
     case QIVKESTO_MONITOR_TYPE_BYTES16:
-        std::memcpy(p, item.value, 16);
-        return p + 16;
-    case QIVKESTO_MONITOR_TYPE_BLOCK128:
-    case QIVKESTO_MONITOR_TYPE_VECTOR: {
-        const int width = type == QIVKESTO_MONITOR_TYPE_VECTOR ? 4 : 2;
-        for (std::int32_t i = 0; i < size / width; ++i)
-            PutBig(p + i * width, ReadValue(static_cast<const std::uint8_t*>(item.value) + i * width, width), width);
-        return p + size;
+        writer.Bytes16(item.id, item.value);
+        return;
+    case QIVKESTO_MONITOR_TYPE_BLOCK128: {
+        std::uint16_t values[64] = {};
+        if (item.value != nullptr)
+            std::memcpy(values, item.value, sizeof values);
+        writer.Block128(item.id, values);
+        return;
     }
+    case QIVKESTO_MONITOR_TYPE_VECTOR: {
+        const auto* v = static_cast<const std::uint8_t*>(item.value);
+        if (v != nullptr)
+            writer.Vector(item.id, ReadFloat(v), ReadFloat(v + 4), ReadFloat(v + 8));
+        else
+            writer.Vector(item.id, 0.0, 0.0, 0.0);
+        return;
+    }
+    case QIVKESTO_MONITOR_TYPE_FLOAT:
+        writer.Float(item.id, item.value != nullptr ? ReadFloat(item.value) : 0.0F);
+        return;
+    case QIVKESTO_MONITOR_TYPE_HANDLE:
+        writer.Integer(item.id, item.value != nullptr ? ReadValue(item.value, 8) : 0);
+        return;
     default:
-        PutBig(p, item.value != nullptr ? ReadValue(item.value, size) : 0, size);
-        return p + size;
+        writer.Integer(item.id, item.value != nullptr ? ReadValue(item.value, size) : 0);
+        return;
     }
 }
 
@@ -249,8 +256,8 @@ bool qivKestoLog_WritePacket(std::uint16_t kind, std::uint8_t category, std::uin
     std::int64_t f = 0;
     for (std::int32_t i = 0; i < count; ++i)
         if (params[i].id != 0 && params[i].id <= QIVKESTO_MONITOR_MAX_PARAMETER_ID)
-            f += 2 + ValueBytes(params[i]);
-    const std::int64_t size = (f + 39) / 8 * 8;
+            f += ItemBytes(params[i]);
+    const std::int64_t size = qivKestoPacket_SizeFor(f);
     qivKestoMonitor_LockSendBuffer();
     QivSjChunk chunk;
     qivSjRbf_GetChunk(monitor->GetSendRingBuffer(), QIVSJ_LINE_FREE, std::int32_t(std::min<std::int64_t>(size, 0x7FFFFFFF)), &chunk);
@@ -261,23 +268,14 @@ bool qivKestoLog_WritePacket(std::uint16_t kind, std::uint8_t category, std::uin
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2023091301:Packet buffer overflow.");
         return false;
     }
-    std::uint8_t* p = chunk.data;
-    std::memset(p, 0, std::size_t(size));
-    PutBig(p, std::uint64_t(size), 4);
-    PutBig(p + 4, kind, 2);
-    p[6] = 8;
-    p[7] = category;
-    PutBig(p + 8, timeStamp, 8);
-    PutBig(p + 16, code, 2);
-    PutBig(p + 18, std::uint64_t(size - 32 - f), 2);
-    PutBig(p + 20, targetId, 4);
-    PutBig(p + 24, threadId, 8);
-    std::uint8_t* item = p + 32;
+    QivKestoPacketWriter writer(chunk.data, size);
     for (std::int32_t i = 0; i < count; ++i)
         if (params[i].id != 0 && params[i].id <= QIVKESTO_MONITOR_MAX_PARAMETER_ID)
-            item = PutItem(item, params[i]);
+            PutItem(writer, params[i]);
+    writer.Finish(qivKestoPacket_ParameterHeader(kind, category, timeStamp, code, targetId, threadId));
     qivSjRbf_PutChunk(monitor->GetSendRingBuffer(), QIVSJ_LINE_DATA, &chunk);
     qivKestoMonitor_UnlockSendBuffer();
+    qivKestoMonitor_NotifyPacketWritten();
     return true;
 }
 

@@ -35,15 +35,32 @@ public:
 
     // In-process use: the peer is the program the runtime is linked into.
     void SetInProcessMode(bool flag) { inProcess = flag; }
-    // 0 attached, 1 detached.
-    void SetPeerDetached(int value) { peerDetached = value; }
+    // 0 attached, 1 detached. An attached peer begins a new session.
+    void SetPeerDetached(int value)
+    {
+        peerDetached = value;
+        if (value == 0)
+            sessionRefused = false;
+    }
     // The packets the monitor sends, in the data lane.
     QivSjRbf* GetSendRingBuffer() const { return sendBuffer; }
     // Executes one packet on the caller's thread: 1 handled, 0 refused.
+    // Once a preview command was refused for want of a preview, every later
+    // packet of the session is refused.
     int ExecuteCommand(std::uint8_t* packet, std::int64_t size);
+    // Tears the preview down when one is set up: its players and 3D
+    // objects, its configuration, cue sheets and voice pools, the preview
+    // runtime and the file system the monitor set up.
+    void TearDownPreview();
 
     bool inProcess = false;
     int peerDetached = 0;
+    // The tool announced itself (kind 10) and has not left (kind 12).
+    std::atomic<bool> toolConnected = false;
+    // A peer is connected to the monitor's packet server.
+    std::atomic<bool> serverPeer = false;
+    std::atomic<bool> disconnectRequested = false;
+    std::atomic<bool> sessionRefused = false;
     // Written by a packet on one thread, read by every thread that logs.
     std::atomic<bool> logging = false;
     std::atomic<std::uint32_t> logCategoryMask = 0;

@@ -1,5 +1,7 @@
 #include "runtime/monitor/QivKestoMonitorNames.h"
 
+#include <cstddef>
+
 namespace {
 
 constexpr std::uint32_t kAnyVariant = 0xFFFFFFFFu;
@@ -26,10 +28,33 @@ constexpr RendererRow kRenderers[] = {
     {4, 3, "QIVKESTO_SOUND_RENDERER_OBJECT"},
 };
 
-constexpr const char* kAllocationMethods[] = {
+constexpr const char* kThreadModels[] = {
+    "QIVKESTOEX_THREAD_MODEL_MULTI",
+    "QIVKESTOEX_THREAD_MODEL_USER_MULTI",
+    "QIVKESTOEX_THREAD_MODEL_SINGLE",
+};
+
+constexpr const char* kCoordinateSystems[] = {
+    "QIVKESTOEX_COORDINATE_SYSTEM_LEFT_HANDED",
+    "QIVKESTOEX_COORDINATE_SYSTEM_RIGHT_HANDED",
+};
+
+constexpr const char* kPlayerSettings[] = {
     "QIVKESTOEXPLAYER_ALLOCATE_VOICE_ONCE",
     "QIVKESTOEXPLAYER_RETRY_VOICE_ALLOCATION",
+    "QIVKESTOEX_PARAMETER_TYPE_BASIC",
+    "QIVKESTOEX_PARAMETER_TYPE_TAVEN",
+    "QIVKESTOEX_RESUME_ALL_PLAYBACK",
+    "QIVKESTOEX_RESUME_PAUSED_PLAYBACK",
+    "QIVKESTOEX_RESUME_PREPARED_PLAYBACK",
+    "QIVKESTOEX_RESUME_MODE_RESERVED",
 };
+
+template <std::size_t N>
+const char* Entry(const char* const (&table)[N], std::int32_t index)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < N ? table[index] : "";
+}
 
 } // namespace
 
@@ -43,7 +68,13 @@ const char* qivKestoMonitor_GetSoundRendererName(std::uint32_t code)
     return "Unknown renderer";
 }
 
+const char* qivKestoMonitor_GetThreadModelName(std::int32_t model) { return Entry(kThreadModels, model); }
+
+const char* qivKestoMonitor_GetCoordinateSystemName(std::int32_t system) { return Entry(kCoordinateSystems, system); }
+
+const char* qivKestoMonitor_GetPlayerSettingName(std::int32_t index) { return Entry(kPlayerSettings, index); }
+
 const char* qivKestoMonitor_GetAllocationMethodName(std::int32_t method)
 {
-    return method == 0 || method == 1 ? kAllocationMethods[method] : "";
+    return method == 0 || method == 1 ? kPlayerSettings[method] : "";
 }

@@ -40,5 +40,12 @@ std::int32_t qivKestoMonitor_FindApiId(const char* name);
 
 // Low 16 bits the renderer type, high 16 bits its variant.
 const char* qivKestoMonitor_GetSoundRendererName(std::uint32_t code);
-// 0 allocates once, 1 retries; others give "".
+// The enumeration names of the state dumps; a value outside its table
+// gives "".
+const char* qivKestoMonitor_GetThreadModelName(std::int32_t model);
+const char* qivKestoMonitor_GetCoordinateSystemName(std::int32_t system);
+// 0 and 1 the voice allocation methods, 2 and 3 the parameter types, 4 to 7
+// the resume modes.
+const char* qivKestoMonitor_GetPlayerSettingName(std::int32_t index);
+// The player settings' first two entries: 0 allocates once, 1 retries.
 const char* qivKestoMonitor_GetAllocationMethodName(std::int32_t method);

@@ -5,6 +5,8 @@
 #include "runtime/base/QivThread.h"
 #include "runtime/base/QivWorkArea.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -48,6 +50,10 @@ struct QivPkxServer {
     // Set while Close ends the threads: they leave the state as it is and
     // start nothing new.
     bool closing = false;
+    // Set once the listener listens, until the server closes.
+    bool listening = false;
+    // Signalled at every change of the state.
+    std::condition_variable_any changed;
     char address[kPkxAddressSize] = {};
     std::uint16_t port = 0;
 };
@@ -62,6 +68,7 @@ void PkxFailUnlessClosing(QivPkxServer* server)
     PkxLock guard(server->lock);
     if (!server->closing)
         server->state = QIV_PKX_STATE_ERROR;
+    server->changed.notify_all();
 }
 
 bool PkxIsClosing(QivPkxServer* server)
@@ -92,6 +99,7 @@ void PkxReadThread(void* argument)
         if (server->closing)
             return;
         server->state = QIV_PKX_STATE_READING;
+        server->changed.notify_all();
         connection = server->sockets->connection;
     }
     const int ready = PkxWaitReadableOrClosing(server, connection);
@@ -104,11 +112,13 @@ void PkxReadThread(void* argument)
         return;
     if (received < 0) {
         server->state = QIV_PKX_STATE_ERROR;
+        server->changed.notify_all();
         return;
     }
     server->receivedSize = static_cast<std::int32_t>(received);
     std::memcpy(server->receiveBuffer, server->readBuffer, static_cast<std::size_t>(received));
     server->state = QIV_PKX_STATE_RECEIVED;
+    server->changed.notify_all();
 }
 
 // Under the lock.
@@ -118,6 +128,7 @@ void PkxStartReadLocked(QivPkxServer* server)
                                           server, "qivPkxServer_Read");
     if (server->readThread == nullptr)
         server->state = QIV_PKX_STATE_ERROR;
+    server->changed.notify_all();
 }
 
 void PkxWaitThread(void* argument)
@@ -128,6 +139,7 @@ void PkxWaitThread(void* argument)
         if (server->closing)
             return;
         server->state = QIV_PKX_STATE_WAITING;
+        server->changed.notify_all();
     }
     const PkxSocket::SocketHandle listener = PkxSocket::OpenTcpSocket();
     if (listener == PkxSocket::kNoSocket) {
@@ -147,6 +159,11 @@ void PkxWaitThread(void* argument)
         || !PkxSocket::ListenOnSocket(listener, 1)) {
         PkxFailUnlessClosing(server);
         return;
+    }
+    {
+        PkxLock guard(server->lock);
+        server->listening = true;
+        server->changed.notify_all();
     }
     const int ready = PkxWaitReadableOrClosing(server, listener);
     if (ready == 0)
@@ -204,7 +221,9 @@ bool PkxCloseLocked(QivPkxServer* server)
     PkxLock guard(server->lock);
     *server->sockets = QivPkxSockets{};
     server->receivedSize = 0;
+    server->listening = false;
     server->state = closed ? QIV_PKX_STATE_IDLE : QIV_PKX_STATE_ERROR;
+    server->changed.notify_all();
     server->closing = false;
     return closed;
 }
@@ -262,6 +281,7 @@ void qivPkxServer_StartWaitForConnection(QivPkxServer* server, const char* addre
     if (server->waitThread == nullptr) {
         PkxLock guard(server->lock);
         server->state = QIV_PKX_STATE_ERROR;
+        server->changed.notify_all();
     }
 }
 
@@ -276,6 +296,7 @@ int qivPkxServer_StartReadThread(QivPkxServer* server)
         if (server->state != QIV_PKX_STATE_RECEIVED)
             return 0;
         server->state = QIV_PKX_STATE_READING;
+        server->changed.notify_all();
         finished = server->readThread;
         server->readThread = nullptr;
     }
@@ -400,4 +421,52 @@ void qivPkxServer_MakeHeader(std::uint32_t length, unsigned char (&header)[QIV_P
     std::memcpy(header, kPkxFixedPart, sizeof kPkxFixedPart);
     for (int i = 0; i < 4; ++i)
         header[12 + i] = static_cast<unsigned char>((length >> (8 * i)) & 0xFFu);
+}
+
+int qivPkxServer_WaitWhileStatus(QivPkxServer* server, int status, int timeoutMilliseconds)
+{
+    if (server == nullptr)
+        return QIV_PKX_STATE_ERROR;
+    std::unique_lock<QivCsMutex> guard(server->lock);
+    server->changed.wait_for(guard, std::chrono::milliseconds(timeoutMilliseconds < 0 ? 0 : timeoutMilliseconds),
+                             [&] { return server->state != status; });
+    return server->state;
+}
+
+bool qivPkxServer_IsListening(QivPkxServer* server)
+{
+    if (server == nullptr)
+        return false;
+    PkxLock guard(server->lock);
+    return server->listening;
+}
+
+std::uint16_t qivPkxServer_GetListeningPort(QivPkxServer* server)
+{
+    if (server == nullptr)
+        return 0;
+    PkxLock guard(server->lock);
+    return server->listening && server->sockets->listener != PkxSocket::kNoSocket
+               ? PkxSocket::GetSocketPort(server->sockets->listener)
+               : 0;
+}
+
+int qivPkxServer_SendToPeer(QivPkxServer* server, const void* data, int length)
+{
+    if (server == nullptr || length < 0 || (data == nullptr && length > 0))
+        return -1;
+    PkxLock control(server->control);
+    PkxSocket::SocketHandle connection;
+    {
+        PkxLock guard(server->lock);
+        if ((server->state != QIV_PKX_STATE_READING && server->state != QIV_PKX_STATE_RECEIVED) ||
+            server->sockets->connection == PkxSocket::kNoSocket)
+            return -1;
+        connection = server->sockets->connection;
+    }
+    if (length > 0 && !PkxSocket::SendAllToSocket(connection, data, static_cast<std::size_t>(length))) {
+        PkxFailUnlessClosing(server);
+        return -1;
+    }
+    return length;
 }

@@ -67,6 +67,17 @@ int qivPkxServer_Send(QivPkxServer* server, const void* data, int length, bool w
 // Closes both sockets and ends both threads: idle and true when the sockets
 // closed cleanly, else the error state and false.
 bool qivPkxServer_Close(QivPkxServer* server);
+// Waits until the state is no longer `status`, at most the time given; the
+// state then.
+int qivPkxServer_WaitWhileStatus(QivPkxServer* server, int status, int timeoutMilliseconds);
+// Whether the listener listens (bound, and until the server closes), and
+// its port.
+bool qivPkxServer_IsListening(QivPkxServer* server);
+std::uint16_t qivPkxServer_GetListeningPort(QivPkxServer* server);
+// Sends raw bytes to the connected peer whether or not a read is pending
+// (a stream of its own, not a reply): the length, or -1 when no peer is
+// connected or the send failed (which sets the error state).
+int qivPkxServer_SendToPeer(QivPkxServer* server, const void* data, int length);
 void qivPkxServer_Destroy(QivPkxServer* server);
 
 // Reads a frame header from the first `size` bytes: false (valid flag

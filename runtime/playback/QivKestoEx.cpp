@@ -522,6 +522,42 @@ void qivKestoEx_Finalize()
 
 std::int32_t qivKestoEx_IsInitialized() { return g_lib.initialized.load() ? 1 : 0; }
 
+std::int32_t qivKestoEx_RegisterKcfData(void* data, std::int64_t size)
+{
+    if (!g_lib.initialized.load()) {
+        qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030201", -6);
+        return 0;
+    }
+    const QivKestoExKcfLocation location{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, data, nullptr, 0, size};
+    void* loaded = nullptr;
+    std::int64_t loadedSize = 0;
+    // The server reads what registration builds (categories, their frame
+    // hooks) in the stages it runs under the API lock. The server lock is
+    // not taken: the server's stages and the player layer take it inside
+    // the API and registry locks.
+    qivKestoEx_EnterLock();
+    bool ok = qivKestoExKcf_IsRegistered(0) == 0;
+    if (!ok)
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2017111751:KCF has already been initialized.");
+    ok = ok && qivKestoExKcf_LoadForInitialize(&location, &loaded, &loadedSize) &&
+         qivKestoExKcf_RegisterLoaded(nullptr, 0) && qivKestoExKcf_ApplyLoaded();
+    if (ok)
+        qivKestoExKcf_ApplyToRuntime();
+    else if (qivKestoExKcf_IsRegistered(0) == 0)
+        qivKestoExKcf_ResetRegistration();
+    qivKestoEx_LeaveLock();
+    return ok ? 1 : 0;
+}
+
+void qivKestoEx_UnregisterKcf()
+{
+    if (!g_lib.initialized.load() || qivKestoExKcf_IsRegistered(0) == 0)
+        return;
+    qivKestoEx_EnterLock();
+    qivKestoEx_UnregisterKcfCore();
+    qivKestoEx_LeaveLock();
+}
+
 void qivKestoEx_EnterLock()
 {
     if (g_lib.lock == nullptr)

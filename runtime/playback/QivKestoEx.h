@@ -77,6 +77,14 @@ void qivKestoEx_ReenterLockAfterWait(std::int32_t held);
 // with 1 and 2 the application runs the server itself.
 QivKestoCoreConfig qivKestoEx_CoreConfigOf(const QivKestoExConfig* config);
 void qivKestoEx_ExecuteMain();
+// Registers a KCF given as bytes while the library runs (a preview's
+// upload): the bytes must stay valid and writable while it is registered.
+// 1 on success, 0 (reported) when the library does not run, a KCF is
+// registered already or the bytes are no readable KCF.
+std::int32_t qivKestoEx_RegisterKcfData(void* data, std::int64_t size);
+// Unregisters the KCF registered while the library runs; every player
+// stops.
+void qivKestoEx_UnregisterKcf();
 void qivKestoEx_ExecuteAudioProcess();
 
 void qivKestoEx_SetGameVariableById(std::int32_t id, float value);

@@ -16,6 +16,7 @@
 #include "runtime/playback/QivKestoExCueParameter.h"
 #include "runtime/playback/QivKestoExFader.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
+#include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerParameter.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
@@ -49,7 +50,7 @@ constexpr std::uint16_t kParamPlaybackId = 51;
 constexpr std::uint16_t kParamPlayer = 42;
 constexpr std::uint16_t kParamGuid = 109;
 constexpr std::uint16_t kParamParentPlaybackId = 110;
-constexpr std::uint16_t kParamStatus = 133;
+constexpr std::uint16_t kParamStatus = 227;
 constexpr std::uint16_t kParamPosition = 138;
 constexpr std::uint16_t kParamAllocateModule = 198;
 constexpr std::uint16_t kParamPreviewContext = 201;
@@ -58,6 +59,7 @@ constexpr std::uint16_t kParamParentUniqueId = 458;
 constexpr std::uint16_t kKindAllocateRecord = 107;
 constexpr std::uint16_t kKindStatusRecord = 113;
 constexpr std::uint16_t kKindFinalStatusRecord = 59;
+constexpr std::uint16_t kKindStartedRecord = 57;
 constexpr std::uint16_t kKindPlaybackIdRecord = 31;
 constexpr std::uint8_t kRecordCategory = 3;
 constexpr std::uint32_t kTextCategoryMask = 1U << 3;
@@ -648,8 +650,10 @@ void qivKestoLog_WritePlaybackStatus(QivKestoExPlaybackInfo* info, std::int32_t 
         return;
     static const std::uint8_t kNoGuid[16] = {};
     const QivKestoExPlaybackId id = qivKestoExPlaybackId_FromInfo(info);
-    const std::int32_t context = 0;
+    const std::int32_t context = info->player != nullptr ? qivKestoExPlayer_GetPreviewContext(info->player) : 0;
     const void* guid = info->cue_sheet_guid != nullptr ? info->cue_sheet_guid : kNoGuid;
+    // A tool reads the playback id, the GUID and the context of these
+    // records by their position, so their first items keep this order.
     if (mode == 0) {
         if (!qivKestoMonitor_IsLogging())
             return;
@@ -658,23 +662,45 @@ void qivKestoLog_WritePlaybackStatus(QivKestoExPlaybackInfo* info, std::int32_t 
             return;
         }
         info->status_log_countdown = qivKestoMonitor_GetStatusLogInterval();
-        const auto status = static_cast<std::uint8_t>(info->status);
-        const QivKestoLogParam params[] = {{kParamPreviewContext, &context}, {kParamPlaybackId, &id},
-                                           {kParamGuid, guid},         {kParamStatus, &status},
+        const auto status = static_cast<std::int32_t>(info->status);
+        const QivKestoLogParam params[] = {{kParamPlaybackId, &id},   {kParamGuid, guid},
+                                           {kParamPreviewContext, &context}, {kParamStatus, &status},
                                            {kParamPosition, &position}, {kParamUniqueId, &info->unique_id}};
         qivKestoLog_WriteRecord(kKindStatusRecord, kRecordCategory, 0, qivThread_GetCurrentId(),
                                 qivKestoLog_GetTimeStamp(), kApiFreeInfo, 6, params);
         return;
     }
-    if (!qivKestoMonitor_IsLogging() && !qivKestoMonitor_IsConnected())
+    const bool logging = qivKestoMonitor_IsLogging();
+    if (!logging && !qivKestoMonitor_IsConnected())
         return;
-    const std::uint8_t removed = QIVKESTOEX_PLAYBACK_STATUS_REMOVED;
+    const std::int32_t removed = QIVKESTOEX_PLAYBACK_STATUS_REMOVED;
     const std::uint64_t stamp = qivKestoLog_GetTimeStamp();
-    const QivKestoLogParam params[] = {{kParamPreviewContext, &context}, {kParamPlaybackId, &id},
-                                       {kParamGuid, guid},         {kParamStatus, &removed},
+    const QivKestoLogParam params[] = {{kParamPlaybackId, &id},   {kParamGuid, guid},
+                                       {kParamPreviewContext, &context}, {kParamStatus, &removed},
                                        {kParamPosition, &stamp},   {kParamUniqueId, &info->unique_id}};
-    qivKestoLog_WriteRecord(kKindFinalStatusRecord, kRecordCategory, 0, qivThread_GetCurrentId(), stamp,
-                            kApiFreeInfo, 6, params);
+    if (logging) {
+        qivKestoLog_WriteRecord(kKindFinalStatusRecord, kRecordCategory, 0, qivThread_GetCurrentId(), stamp,
+                                kApiFreeInfo, 6, params);
+        return;
+    }
+    // A connected tool that does not log still learns of the end.
+    qivKestoLog_WritePacket(kKindFinalStatusRecord, kRecordCategory, stamp,
+                            static_cast<std::uint16_t>(QIVKESTO_LOG_CODE_BASE + kApiFreeInfo), 0,
+                            qivThread_GetCurrentId(), params, 6);
+}
+
+void qivKestoLog_WritePlaybackStarted(QivKestoExPlaybackId id)
+{
+    if (!qivKestoMonitor_IsConnected())
+        return;
+    static const std::uint8_t kNoGuid[16] = {};
+    const QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
+    const std::int32_t context =
+        info != nullptr && info->player != nullptr ? qivKestoExPlayer_GetPreviewContext(info->player) : 0;
+    const void* guid = info != nullptr && info->cue_sheet_guid != nullptr ? info->cue_sheet_guid : kNoGuid;
+    const QivKestoLogParam params[] = {{kParamPlaybackId, &id}, {kParamGuid, guid}, {kParamPreviewContext, &context}};
+    qivKestoLog_WritePacket(kKindStartedRecord, kRecordCategory, qivKestoLog_GetTimeStamp(), 0, 0,
+                            qivThread_GetCurrentId(), params, 3);
 }
 
 namespace {

@@ -191,6 +191,8 @@ const QivKestoExPlaybackReleaseHooks& qivKestoExPlaybackInfo_GetReleaseHooks();
 // records: mode 0 periodic, mode 1 final.
 void qivKestoLog_WritePlaybackId(const QivKestoExPlaybackInfo* info, const QivKestoExPlaybackInfo* parent);
 void qivKestoLog_WritePlaybackStatus(QivKestoExPlaybackInfo* info, std::int32_t mode, std::int64_t position);
+// The notice that a playback started, for a connected tool.
+void qivKestoLog_WritePlaybackStarted(QivKestoExPlaybackId id);
 
 // The library core's hooks for carving the pool.
 struct QivKestoExModuleHooks;

@@ -129,3 +129,38 @@ TEST(QivSjRbfTest, ConcurrencyProducerAndConsumerSeeEveryByteInOrder)
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(received, total);
 }
+
+TEST(QivSjRbfTest, TheRestOfAChunkSplitBehindTheRingsEndGoesBackAndReadsOnInOrder)
+{
+    // Records of 6 bytes through a ring of 16: every few records one
+    // crosses the end, and the reader gives back the rest of what it took,
+    // which then begins in the extra room.
+    Ring ring(QivSjRbfConfig{0, 16, 16, 16, "split"});
+    ASSERT_NE(ring.rbf, nullptr);
+    std::uint8_t next = 0;
+    std::uint8_t expected = 0;
+    int records = 0;
+    for (int round = 0; round < 40; ++round) {
+        QivSjChunk chunk;
+        qivSjRbf_GetChunk(ring.rbf, QIVSJ_LINE_FREE, 7, &chunk);
+        for (std::int32_t i = 0; i < chunk.size; ++i)
+            chunk.data[i] = next++;
+        qivSjRbf_PutChunk(ring.rbf, QIVSJ_LINE_DATA, &chunk);
+        for (;;) {
+            qivSjRbf_GetChunk(ring.rbf, QIVSJ_LINE_DATA, 1000, &chunk);
+            if (chunk.size < 6) {
+                qivSjRbf_UngetChunk(ring.rbf, QIVSJ_LINE_DATA, &chunk);
+                break;
+            }
+            QivSjChunk record;
+            QivSjChunk rest;
+            qivSjChunk_Split(&chunk, 6, &record, &rest);
+            qivSjRbf_UngetChunk(ring.rbf, QIVSJ_LINE_DATA, &rest);
+            for (std::int32_t i = 0; i < 6; ++i)
+                ASSERT_EQ(record.data[i], expected++) << "round " << round;
+            qivSjRbf_PutChunk(ring.rbf, QIVSJ_LINE_FREE, &record);
+            ++records;
+        }
+    }
+    EXPECT_EQ(records, 40 * 7 / 6);
+}

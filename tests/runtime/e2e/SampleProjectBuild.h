@@ -2,10 +2,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace QivTest {
+
+// What a shell command prints on its standard output.
+std::string CommandOutput(const std::string& command);
 
 // The sample project as it stands, built for PC by the command-line program
 // once per test program run; the build works on a copy in a temporary folder
@@ -26,6 +30,19 @@ struct SampleProjectBuild {
                                           bool head = false) const;
 
     static const SampleProjectBuild& Get();
+    // A build of another copy that `prepare` changes first (false: no build,
+    // with what it put into the log); the copy is removed at exit as well.
+    static const SampleProjectBuild& GetPrepared(const std::string& name,
+                                                 const std::function<bool(SampleProjectBuild&)>& prepare);
+    // A build of another copy whose files `edit` changes first (given the
+    // copy's project folder); the copy is removed at exit as well.
+    static const SampleProjectBuild& GetEdited(const std::string& name,
+                                               const std::function<void(const std::filesystem::path&)>& edit);
+
+    // Runs the command-line program on the copy, from its folder, with
+    // `arguments` (quoted for the shell); its output is appended to `log`.
+    int RunProgram(const std::string& arguments);
+    static std::string Quoted(const std::filesystem::path& path);
 };
 
 } // namespace QivTest

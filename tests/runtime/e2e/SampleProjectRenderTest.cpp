@@ -125,26 +125,14 @@ double E2eSoundAt(const std::vector<float>& got, std::size_t at, const std::vect
     return QivTest::SignalToDifference(got, at + skip, tail, count);
 }
 
-std::string E2eCommandOutput(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 // soxi reads the file and sox's statistics show sound that is not clipped.
 void E2eExpectSoxAccepts(const std::string& path, std::int32_t channels)
 {
-    const std::string info = E2eCommandOutput("soxi '" + path + "' 2>&1");
+    const std::string info = QivTest::CommandOutput("soxi '" + path + "' 2>&1");
     EXPECT_NE(info.find("Sample Rate    : 48000"), std::string::npos) << info;
     EXPECT_NE(info.find("Channels       : " + std::to_string(channels)), std::string::npos) << info;
     // The first channel carries the mono sound.
-    const std::string stats = E2eCommandOutput("sox '" + path + "' -n remix 1 stats 2>&1");
+    const std::string stats = QivTest::CommandOutput("sox '" + path + "' -n remix 1 stats 2>&1");
     const auto value = [&stats](const std::string& key) {
         const std::size_t at = stats.find(key);
         return at == std::string::npos ? std::nan("") : std::atof(stats.c_str() + at + key.size());

@@ -17,9 +17,10 @@ TEST(QivKestoMonitorNamesTest, ParameterRowsGiveNameTypeAndSize)
         const std::int32_t type = qivKestoMonitor_GetParameterType(id);
         ASSERT_GE(type, 0) << id;
         ASSERT_LE(type, 12) << id;
-        if (type == QIVKESTO_MONITOR_TYPE_STRING || type >= QIVKESTO_MONITOR_TYPE_INT_ARRAY) {
-            EXPECT_EQ(qivKestoMonitor_GetParameterSize(id), 2) << id;
-        }
+        // Fixed-width values have the width of their type; texts and
+        // arrays count their length field.
+        constexpr std::int32_t kTypeSizes[] = {1, 2, 4, 8, 4, 2, 8, 16, 128, 12, 2, 2, 2};
+        EXPECT_EQ(qivKestoMonitor_GetParameterSize(id), kTypeSizes[type]) << id;
     }
     EXPECT_EQ(qivKestoMonitor_GetParameterType(479), -1);
 }
@@ -44,4 +45,16 @@ TEST(QivKestoMonitorNamesTest, ApiRendererAndAllocationNames)
     for (const Case& c : renderers)
         EXPECT_STREQ(qivKestoMonitor_GetSoundRendererName(c.code), c.name) << std::hex << c.code;
     EXPECT_STREQ(qivKestoMonitor_GetAllocationMethodName(1), "QIVKESTOEXPLAYER_RETRY_VOICE_ALLOCATION");
+}
+
+TEST(QivKestoMonitorNamesTest, EnumerationNamesAndTheirUnknownValues)
+{
+    EXPECT_STREQ(qivKestoMonitor_GetThreadModelName(2), "QIVKESTOEX_THREAD_MODEL_SINGLE");
+    EXPECT_STREQ(qivKestoMonitor_GetCoordinateSystemName(1), "QIVKESTOEX_COORDINATE_SYSTEM_RIGHT_HANDED");
+    EXPECT_STREQ(qivKestoMonitor_GetPlayerSettingName(0), "QIVKESTOEXPLAYER_ALLOCATE_VOICE_ONCE");
+    EXPECT_STREQ(qivKestoMonitor_GetPlayerSettingName(7), "QIVKESTOEX_RESUME_MODE_RESERVED");
+    for (std::int32_t outside : {-1, 8})
+        EXPECT_STREQ(qivKestoMonitor_GetPlayerSettingName(outside), "") << outside;
+    EXPECT_STREQ(qivKestoMonitor_GetThreadModelName(3), "");
+    EXPECT_STREQ(qivKestoMonitor_GetCoordinateSystemName(2), "");
 }

@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include "preview/client/QivKestoPreviewInterface.h"
+#include "preview/client/QivKestoPreviewTracker.h"
+#include "runtime/base/QivErr.h"
+#include "runtime/monitor/QivKestoMonitorParameters.h"
+#include "tests/preview/PreviewTestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace QivPreviewTest;
+namespace Net = Qivx::Platform;
+
+// A target for the client: it accepts connections one after the other and
+// answers each version request with the version it is given (none for 0);
+// on request it sends a packet to the connection in hand.
+class FakeTarget {
+public:
+    explicit FakeTarget(std::uint32_t version) : version_(version)
+    {
+        listenerSocket_ = Net::OpenTcpSocket();
+        if (listenerSocket_ != Net::kNoSocket && Net::SetSocketReuseAddress(listenerSocket_) &&
+            Net::BindSocket(listenerSocket_, "127.0.0.1", 0) && Net::ListenOnSocket(listenerSocket_, 4))
+            port_ = Net::GetSocketPort(listenerSocket_);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~FakeTarget()
+    {
+        stop_ = true;
+        thread_.join();
+        if (listenerSocket_ != Net::kNoSocket)
+            Net::CloseSocket(listenerSocket_);
+    }
+    std::uint16_t Port() const { return port_; }
+    int Connections() const { return connections_.load(); }
+    bool SawDisconnect() const { return sawDisconnect_.load(); }
+    void SendOnCurrent(const Bytes& packet)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        outgoing_.push_back(packet);
+    }
+    // Sends the packet again at every turn of its loop (about every 10 ms)
+    // while a connection stands.
+    void Repeat(const Bytes& packet)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        repeated_ = packet;
+    }
+
+private:
+    void Run()
+    {
+        while (!stop_) {
+            if (connection_ == Net::kNoSocket) {
+                if (Net::WaitSocketReadable(listener(), 20) != 1)
+                    continue;
+                char address[Net::kIPv4TextSize];
+                connection_ = Net::AcceptConnection(listener(), address);
+                ++connections_;
+                continue;
+            }
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                for (const Bytes& packet : outgoing_)
+                    Net::SendAllToSocket(connection_, packet.data(), packet.size());
+                outgoing_.clear();
+                if (!repeated_.empty())
+                    Net::SendAllToSocket(connection_, repeated_.data(), repeated_.size());
+            }
+            if (Net::WaitSocketReadable(connection_, 10) != 1)
+                continue;
+            std::uint8_t buffer[4096];
+            const long n = Net::ReceiveFromSocket(connection_, buffer, sizeof buffer);
+            if (n <= 0) {
+                Net::CloseSocket(connection_);
+                connection_ = Net::kNoSocket;
+                continue;
+            }
+            received_.insert(received_.end(), buffer, buffer + n);
+            while (received_.size() >= 32 && received_.size() >= qivKestoPacket_Be32(received_.data())) {
+                const QivKestoPacketHeader h = HeaderOf(received_);
+                if (h.kind == QIVKESTO_PACKET_VERSION && version_ != 0) {
+                    const Bytes answer = PacketBuilder(QIVKESTO_PACKET_VERSION, 0, version_)
+                                             .Text(QIVKESTO_PARAM_VERSION_STRING, "fake")
+                                             .Build();
+                    Net::SendAllToSocket(connection_, answer.data(), answer.size());
+                }
+                if (h.kind == QIVKESTO_PACKET_DISCONNECT)
+                    sawDisconnect_ = true;
+                received_.erase(received_.begin(), received_.begin() + h.size);
+            }
+        }
+        if (connection_ != Net::kNoSocket)
+            Net::CloseSocket(connection_);
+    }
+    Net::SocketHandle listener() const { return listenerSocket_; }
+
+    Net::SocketHandle listenerSocket_ = Net::kNoSocket;
+    std::uint16_t port_ = 0;
+    std::uint32_t version_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
+    std::atomic<bool> sawDisconnect_{false};
+    Net::SocketHandle connection_ = Net::kNoSocket;
+    Bytes received_;
+    std::mutex lock_;
+    std::vector<Bytes> outgoing_;
+    Bytes repeated_;
+    std::thread thread_;
+};
+
+class QivKestoPreviewInterfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(qivKestoPreview_Initialize(&iface), 1); }
+    void TearDown() override
+    {
+        HostConnector_PC::SetPortOverrideForTest(0);
+        qivKestoPreview_Finalize(&iface);
+    }
+    std::int32_t OpenTo(FakeTarget& target, std::int32_t mode = 0)
+    {
+        HostConnector_PC::SetPortOverrideForTest(target.Port());
+        return qivKestoPreview_Open(&iface, "127.0.0.1", mode, 0);
+    }
+    QivKestoPreviewInterface iface;
+};
+
+} // namespace
+
+TEST(QivKestoPreviewInterfaceLifetimeTest, InitialisationIsCountedAndOnlyTheLastFinalisationTearsDown)
+{
+    QivKestoPreviewInterface iface;
+    EXPECT_EQ(qivKestoPreview_Initialize(&iface), 1);
+    EXPECT_EQ(qivKestoPreview_Initialize(&iface), 0);
+    qivKestoPreview_Finalize(&iface);
+    EXPECT_EQ(qivKestoPreview_GetTargetVersion(&iface, -2), 0) << "still initialised";
+    qivKestoPreview_Finalize(&iface);
+    EXPECT_EQ(qivKestoPreview_GetTargetVersion(&iface, -2), -1);
+    EXPECT_EQ(qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0), -1);
+    EXPECT_EQ(iface.slots[0], nullptr);
+}
+
+TEST_F(QivKestoPreviewInterfaceTest, AnUnknownModeOrAFailedOpenLeavesNoTrackerAndIdsKeepRising)
+{
+    EXPECT_EQ(qivKestoPreview_Open(&iface, "127.0.0.1", 3, 0), -1);
+    EXPECT_TRUE(iface.trackers.empty());
+
+    FakeTarget good(QIVKESTO_PROTOCOL_VERSION);
+    const std::int32_t first = OpenTo(good);
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(qivKestoPreview_IsConnected(&iface, first), 1);
+    char version[8] = {};
+    std::strncpy(version, qivKestoPreview_GetTargetVersionString(&iface, first), sizeof version - 1);
+    EXPECT_STREQ(version, "fake");
+    ASSERT_EQ(iface.trackers.size(), 1u);
+    EXPECT_EQ(OpenTo(good), first) << "the slot holds a connector: its id, nothing new";
+    EXPECT_EQ(qivKestoPreview_Close(&iface, first), 1);
+    EXPECT_TRUE(WaitUntil([&] { return good.SawDisconnect(); }));
+    EXPECT_TRUE(iface.trackers.empty());
+
+    // Nothing listens there: the connection fails, and its attempt takes an
+    // id all the same.
+    HostConnector_PC::SetPortOverrideForTest(1);
+    EXPECT_EQ(qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0), -3);
+    EXPECT_TRUE(iface.trackers.empty());
+    const std::int32_t second = OpenTo(good);
+    EXPECT_EQ(second, first + 2);
+    EXPECT_EQ(qivKestoPreview_Close(&iface, second), 1);
+    EXPECT_EQ(qivKestoPreview_Close(&iface, 12345), 0);
+}
+
+TEST_F(QivKestoPreviewInterfaceTest, AnotherProtocolVersionIsRefusedAndReported)
+{
+    FakeTarget old(0x00900000);
+    EXPECT_EQ(OpenTo(old), -2);
+    EXPECT_EQ(qivKestoPreview_GetTargetVersion(&iface, -2), 0x00900000);
+    EXPECT_TRUE(iface.trackers.empty());
+    EXPECT_EQ(iface.slots[0]->connector, nullptr);
+}
+
+TEST_F(QivKestoPreviewInterfaceTest, ATargetThatNeverAnswersTimesOutAfterFiftyOnePasses)
+{
+    FakeTarget silent(0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(OpenTo(silent, 1), -1);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(5000));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(9000));
+    EXPECT_TRUE(iface.trackers.empty());
+}
+
+TEST_F(QivKestoPreviewInterfaceTest, AResetReconnectsWithATrackerOfTheNewIdAndItsCallbacks)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION);
+    const std::int32_t first = OpenTo(target);
+    ASSERT_GT(first, 0);
+    const std::int32_t second = qivKestoPreview_Reset(&iface, first);
+    ASSERT_EQ(second, first + 1);
+    ASSERT_TRUE(WaitUntil([&] { return target.Connections() == 2; }));
+    ASSERT_EQ(iface.trackers.size(), 1u);
+    EXPECT_EQ(iface.trackers[0]->connectionId, second);
+
+    const std::uint8_t guid[16] = {9};
+    target.SendOnCurrent(PacketBuilder(QIVKESTO_PACKET_PLAYBACK_STARTED)
+                             .Int(QIVKESTO_PARAM_PLAYBACK_ID, 5)
+                             .Guid(QIVKESTO_PARAM_GUID, guid)
+                             .Int(QIVKESTO_PARAM_PREVIEW_CONTEXT, 0x80000002u)
+                             .Build());
+    ASSERT_TRUE(WaitUntil([&] {
+        std::vector<QivKestoPreviewPlayback> playbacks;
+        qivKestoPreview_GetPlaybacks(&iface, &playbacks, second);
+        return playbacks.size() == 1;
+    }));
+    EXPECT_EQ(qivKestoPreview_GetPlaybackStatus(&iface, second, 2, guid), 2);
+    EXPECT_EQ(qivKestoPreview_Close(&iface, second), 1);
+}
+
+TEST_F(QivKestoPreviewInterfaceTest, TrackersFollowThePlaybackEvents)
+{
+    AddTracker(&iface, 77);
+    const std::uint8_t guid[16] = {4, 2};
+    PlaybackEventRecord event;
+    event.connectionId = 77;
+    event.playbackId = 10;
+    event.event = 0;
+    EXPECT_TRUE(OnPlaybackEvent(event));
+    EXPECT_TRUE(OnPlaybackEvent(event));
+    event.event = 2;
+    EXPECT_TRUE(OnPlaybackEvent(event));
+    std::vector<QivKestoPreviewPlayback> playbacks;
+    qivKestoPreview_GetPlaybacks(&iface, &playbacks, 77);
+    EXPECT_EQ(playbacks.size(), 1u) << "an end removes the first of two records with its id";
+
+    event.event = 1;
+    event.guid = guid;
+    event.context = 3;
+    event.status = 2;
+    event.position = 0x100000005ull;
+    EXPECT_TRUE(OnPlaybackEvent(event));
+    EXPECT_EQ(qivKestoPreview_GetPlaybackTime(&iface, 77, 3, guid), 5) << "the low 32 bits";
+    EXPECT_EQ(qivKestoPreview_GetPlaybackStatus(&iface, 77, 3, guid), 2);
+    event.event = 3;
+    event.context = 1;
+    event.position = 100;
+    event.status = 4;
+    OnPlaybackEvent(event);
+    event.position = 200;
+    event.status = 3;
+    OnPlaybackEvent(event);
+    event.event = 4;
+    event.trackNumber = 6;
+    OnPlaybackEvent(event);
+    OnPlaybackEvent(event);
+    event.event = 5;
+    OnPlaybackEvent(event);
+    OnTrackMute(77, 2, 1, guid);
+    qivKestoPreview_GetPlaybacks(&iface, &playbacks, 77);
+    ASSERT_EQ(playbacks.size(), 1u);
+    ASSERT_EQ(playbacks[0].loops.size(), 1u);
+    EXPECT_EQ(playbacks[0].loops[0].position, 100) << "a repeated loop report keeps its position";
+    EXPECT_EQ(playbacks[0].loops[0].remaining, 3);
+    EXPECT_EQ(playbacks[0].playingTracks, std::vector<std::int16_t>{6});
+    ASSERT_EQ(playbacks[0].trackMutes.size(), 1u);
+    EXPECT_EQ(playbacks[0].trackMutes[0].state, 2);
+
+    const std::uint8_t other[16] = {1};
+    EXPECT_EQ(qivKestoPreview_GetPlaybackStatus(&iface, 77, 3, other), 3);
+    EXPECT_EQ(qivKestoPreview_GetPlaybackTime(&iface, 77, 3, other), -1);
+    event.connectionId = 78;
+    EXPECT_FALSE(OnPlaybackEvent(event)) << "no tracker for that connection";
+    RemoveTracker(&iface, 77);
+}
+
+namespace {
+
+// Two threads report at once: each sees its own text although the first
+// one's handler is still running when the second formats.
+std::mutex gHandlerLock;
+std::condition_variable gHandlerTurn;
+int gHandlerStep = 0;
+std::string gFirstSeen;
+
+const char* OrderedHandler(const char* text)
+{
+    std::unique_lock<std::mutex> guard(gHandlerLock);
+    if (std::strstr(text, "first") != nullptr) {
+        gHandlerStep = 1;
+        gHandlerTurn.notify_all();
+        gHandlerTurn.wait_for(guard, std::chrono::seconds(5), [] { return gHandlerStep == 2; });
+        gFirstSeen = text;
+    } else {
+        gHandlerStep = 2;
+        gHandlerTurn.notify_all();
+    }
+    return text;
+}
+
+} // namespace
+
+TEST_F(QivKestoPreviewInterfaceTest, RuntimeMessagesAreFormattedPerThread)
+{
+    qivKestoPreview_SetRuntimeErrorHandler(&iface, 0, OrderedHandler);
+    std::thread first([] { qivErr_Notify1(QIV_ERR_LEVEL_WARNING, "W0000000001:first %d", 1); });
+    {
+        std::unique_lock<std::mutex> guard(gHandlerLock);
+        ASSERT_TRUE(gHandlerTurn.wait_for(guard, std::chrono::seconds(5), [] { return gHandlerStep == 1; }));
+    }
+    std::thread second([] { qivErr_Notify1(QIV_ERR_LEVEL_WARNING, "W0000000002:second %d", 2); });
+    second.join();
+    first.join();
+    EXPECT_EQ(gFirstSeen, "W0000000001:first 1");
+    qivKestoPreview_SetRuntimeErrorHandler(&iface, 0, nullptr);
+}
+
+TEST_F(QivKestoPreviewInterfaceTest, ConcurrencyBothSlotsTakeCommandsFromTwoThreadsAndCloseWhileReportsArrive)
+{
+    // Slot 1: a game over TCP that reports playbacks without pause.
+    FakeTarget game(QIVKESTO_PROTOCOL_VERSION);
+    const std::uint8_t guid[16] = {3};
+    game.Repeat(PacketBuilder(QIVKESTO_PACKET_PLAYBACK_STARTED)
+                    .Int(QIVKESTO_PARAM_PLAYBACK_ID, 1)
+                    .Guid(QIVKESTO_PARAM_GUID, guid)
+                    .Int(QIVKESTO_PARAM_PREVIEW_CONTEXT, 0x80000001u)
+                    .Build());
+    const std::int32_t remote = OpenTo(game, 1);
+    ASSERT_GT(remote, 0);
+    // Slot 0: the runtime of this process, set up for preview.
+    const std::int32_t local = qivKestoPreview_Open(&iface, "", 0, 1);
+    ASSERT_GT(local, 0);
+    HostConnector* localConnector = qivKestoPreview_FindConnector(&iface, local);
+    HostConnector* remoteConnector = qivKestoPreview_FindConnector(&iface, remote);
+    ASSERT_NE(localConnector, nullptr);
+    ASSERT_NE(remoteConnector, nullptr);
+    ASSERT_NE(localConnector->SetupPreview(KfPreviewRuntimeConfig{}), 0);
+    localConnector->AllocateWaveVoicePool(4);
+    // Registered while the runtime's server runs on its own thread: the
+    // locks are taken in the server's own order (ThreadSanitizer reports an
+    // inversion).
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    std::ifstream in(std::string(fixtures != nullptr ? fixtures : "../fixtures") + "/kcf/SampleGame-1.33.kcf",
+                     std::ios::binary);
+    const Bytes kcf{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(kcf.empty());
+    EXPECT_NE(localConnector->SendConfigurationData(static_cast<std::int64_t>(kcf.size()), kcf.data()), 0);
+    EXPECT_TRUE(localConnector->UpdateConfigurationData(kcf.data(), static_cast<std::int64_t>(kcf.size())));
+
+    std::thread first([&] {
+        for (int i = 0; i < 40; ++i) {
+            const std::uint32_t player = localConnector->CreatePlayer();
+            localConnector->SetPlayerVolume(player, 0.5F);
+            localConnector->StartPlayer(player);
+            localConnector->StopPlayer(player);
+            localConnector->DestroyPlayer(player);
+            qivKestoPreview_IsConnected(&iface, local);
+        }
+    });
+    std::thread second([&] {
+        for (int i = 0; i < 200; ++i) {
+            const std::uint32_t player = remoteConnector->CreatePlayer();
+            remoteConnector->StartPlayer(player);
+            remoteConnector->SetGameVariableById(static_cast<std::uint32_t>(i), 0.25F);
+            std::vector<QivKestoPreviewPlayback> playbacks;
+            qivKestoPreview_GetPlaybacks(&iface, &playbacks, remote);
+            qivKestoPreview_GetCpuLoad(&iface, remote, nullptr);
+        }
+    });
+    first.join();
+    second.join();
+    EXPECT_TRUE(WaitUntil([&] {
+        std::vector<QivKestoPreviewPlayback> playbacks;
+        qivKestoPreview_GetPlaybacks(&iface, &playbacks, remote);
+        return playbacks.size() == 1;
+    }));
+    EXPECT_EQ(qivKestoPreview_Close(&iface, remote), 1);
+    EXPECT_EQ(qivKestoPreview_Close(&iface, local), 1);
+}

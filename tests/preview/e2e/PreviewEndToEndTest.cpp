@@ -1,0 +1,561 @@
+#include <gtest/gtest.h>
+
+#include "platform/socket/TcpSocket.h"
+#include "preview/client/QivKestoPreviewInterface.h"
+#include "preview/client/QivKestoPreviewTracker.h"
+#include "preview/transport/HostConnector_PC.h"
+#include "runtime/codec/QivKestoCodec.h"
+#include "runtime/monitor/QivKestoMonitorParameters.h"
+#include "tests/preview/PreviewTestSupport.h"
+#include "tests/runtime/DecodedSound.h"
+#include "tests/runtime/e2e/SampleProjectBuild.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace Net = Qivx::Platform;
+using namespace QivPreviewTest;
+using QivTest::SampleProjectBuild;
+
+constexpr std::int32_t kFrame = 800; // samples of one server step at 48 kHz and 60 Hz
+constexpr std::int32_t kLoopCueId = 5;  // "TitleLoop": the title as PCM, looping
+constexpr float kHalf = 0.5011872F;     // 6.02 dB down
+
+const SampleProjectBuild& Sample() { return SampleProjectBuild::Get(); }
+
+// The same sample with the looping cue 6 dB quieter, as a later build of
+// the same cue sheet.
+const SampleProjectBuild& QuieterSample()
+{
+    static const SampleProjectBuild& build = SampleProjectBuild::GetEdited("quieter", [](const fs::path& project) {
+        const fs::path unit = project / "WorkUnits" / "Music" / "Music.ksfgunit";
+        std::ifstream in(unit, std::ios::binary);
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        in.close();
+        const std::string cue = "<Selka SelkaName=\"TitleLoop\" CueID=\"5\"";
+        const std::size_t at = text.find(cue);
+        if (at != std::string::npos)
+            text.insert(at + cue.size(), " Volume=\"0.5011872\"");
+        std::ofstream(unit, std::ios::binary) << text;
+    });
+    return build;
+}
+
+std::uint16_t FreePort()
+{
+    const Net::SocketHandle probe = Net::OpenTcpSocket();
+    std::uint16_t port = 0;
+    if (probe != Net::kNoSocket && Net::BindSocket(probe, "127.0.0.1", 0))
+        port = Net::GetSocketPort(probe);
+    Net::CloseSocket(probe);
+    return port;
+}
+
+// preview_game as a user starts it, with its output lines at hand.
+class GameProcess {
+public:
+    GameProcess(std::uint16_t port, const std::string& audioOut)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QIV_AUDIO_OUT", QString::fromStdString(audioOut));
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+        process_.setProcessEnvironment(environment);
+        process_.start(QIV_PREVIEW_GAME_PATH, QStringList{"--port", QString::number(port)});
+        started_ = process_.waitForStarted(5000);
+    }
+    ~GameProcess()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.closeWriteChannel();
+            if (!process_.waitForFinished(5000)) {
+                process_.kill();
+                process_.waitForFinished(5000);
+            }
+        }
+    }
+    bool Started() const { return started_; }
+    // Waits for an output line that begins with the text; the line.
+    std::string WaitForLine(const std::string& prefix)
+    {
+        const auto end = std::chrono::steady_clock::now() + kDeadline;
+        while (std::chrono::steady_clock::now() < end) {
+            while (process_.canReadLine()) {
+                const std::string line = process_.readLine().trimmed().toStdString();
+                lines_.push_back(line);
+                if (line.rfind(prefix, 0) == 0)
+                    return line;
+            }
+            if (process_.state() == QProcess::NotRunning)
+                break;
+            process_.waitForReadyRead(50);
+        }
+        return {};
+    }
+    std::string Errors()
+    {
+        errors_ += process_.readAllStandardError().toStdString();
+        return errors_;
+    }
+    bool WaitForErrorText(const std::string& text)
+    {
+        return WaitUntil([&] {
+            process_.waitForReadyRead(10);
+            return Errors().find(text) != std::string::npos;
+        });
+    }
+    // The exit code once the game ended, -1 when it did not end in time.
+    int Finish()
+    {
+        if (!process_.waitForFinished(10000))
+            return -1;
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    bool Running() const { return process_.state() != QProcess::NotRunning; }
+    std::string Lines() const
+    {
+        std::string all;
+        for (const std::string& line : lines_)
+            all += line + "\n";
+        return all;
+    }
+
+private:
+    QProcess process_;
+    bool started_ = false;
+    std::vector<std::string> lines_;
+    std::string errors_;
+};
+
+// The playbacks the tracker of a connection holds.
+std::vector<QivKestoPreviewPlayback> Playbacks(QivKestoPreviewInterface* iface, std::int32_t id)
+{
+    std::vector<QivKestoPreviewPlayback> out;
+    qivKestoPreview_GetPlaybacks(iface, &out, id);
+    return out;
+}
+
+// The user's script: set up, upload, play the looping cue three times:
+// once with a volume change while it plays, once with an update of its cue
+// sheet that makes it quieter, once more after the update.
+struct ScriptResult {
+    bool ok = false;
+    bool endedDuringUpdate = true;
+    std::string failure;
+};
+
+ScriptResult RunScript(QivKestoPreviewInterface* iface, std::int32_t id)
+{
+    ScriptResult r;
+    HostConnector* c = qivKestoPreview_FindConnector(iface, id);
+    auto fail = [&](const std::string& what) {
+        r.failure = what;
+        return r;
+    };
+    if (c == nullptr)
+        return fail("no connector");
+    const std::vector<std::uint8_t> kcf = Sample().Read("SampleGame.kcf");
+    const std::vector<std::uint8_t> kcb = Sample().Read("BGM.kcb");
+    const std::vector<std::uint8_t> quieter = QuieterSample().Read("BGM.kcb");
+    if (kcf.empty() || kcb.empty() || quieter.empty() || quieter == kcb)
+        return fail("the sample's binaries are missing: KCF " + std::to_string(kcf.size()) + ", KCB " +
+                    std::to_string(kcb.size()) + ", the quieter KCB " + std::to_string(quieter.size()));
+    KfPreviewRuntimeConfig config;
+    if (c->SetupPreview(config) == 0)
+        return fail("set-up refused");
+    c->AllocateWaveVoicePool(8);
+    c->AllocateZelVoicePool(8);
+    const std::uint32_t player = c->CreatePlayer();
+    if (player == 0 || c->SendConfigurationData(static_cast<std::int64_t>(kcf.size()), kcf.data()) == 0)
+        return fail("player or configuration");
+    const std::uint32_t item = c->SendCueSheetData(static_cast<std::int64_t>(kcb.size()), kcb.data(), 0);
+    if (item == 0 || !c->SetPlayerCueById(player, item, kLoopCueId))
+        return fail("cue sheet or cue");
+    const auto playing = [&] { return Playbacks(iface, id).size() == 1; };
+    const auto silent = [&] { return Playbacks(iface, id).empty(); };
+    const auto hold = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
+
+    if (!c->StartPlayer(player) || !WaitUntil(playing))
+        return fail("first start: no playback notification");
+    hold();
+    c->SetPlayerVolume(player, 0.5F);
+    hold();
+    c->StopPlayer(player);
+    if (!WaitUntil(silent))
+        return fail("first stop");
+
+    c->SetPlayerVolume(player, 1.0F);
+    if (!c->StartPlayer(player) || !WaitUntil(playing))
+        return fail("second start");
+    const std::int32_t playback = Playbacks(iface, id)[0].playbackId;
+    hold();
+    if (!c->UpdateCueSheetData(item, quieter.data(), static_cast<std::int64_t>(quieter.size())))
+        return fail("update refused");
+    hold();
+    const std::vector<QivKestoPreviewPlayback> during = Playbacks(iface, id);
+    r.endedDuringUpdate = during.size() != 1 || during[0].playbackId != playback;
+    c->StopPlayer(player);
+    if (!WaitUntil(silent))
+        return fail("second stop");
+
+    if (!c->StartPlayer(player) || !WaitUntil(playing))
+        return fail("third start");
+    hold();
+    c->StopPlayer(player);
+    if (!WaitUntil(silent))
+        return fail("third stop");
+    r.ok = true;
+    return r;
+}
+
+// One channel of a 32-bit float WAV file as the WAV device writes it.
+struct Render {
+    std::int32_t channels = 0;
+    std::vector<float> samples; // interleaved
+    std::vector<float> Channel(std::int32_t channel) const
+    {
+        std::vector<float> out;
+        for (std::size_t i = static_cast<std::size_t>(channel); i < samples.size(); i += static_cast<std::size_t>(channels))
+            out.push_back(samples[i]);
+        return out;
+    }
+};
+
+Render ReadRender(const fs::path& path)
+{
+    Render render;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || bytes[20] != 3)
+        return render;
+    render.channels = bytes[22];
+    std::uint32_t dataBytes = 0;
+    std::memcpy(&dataBytes, bytes.data() + 40, 4);
+    const std::size_t count = std::min<std::size_t>(dataBytes, bytes.size() - 44) / 4;
+    render.samples.resize(count);
+    if (count > 0)
+        std::memcpy(render.samples.data(), bytes.data() + 44, count * 4);
+    return render;
+}
+
+// The looping cue's material as the runtime decodes it and resamples it to
+// the rack's rate.
+std::vector<float> LoopMaterial()
+{
+    const fs::path file = Sample().EncodedMaterial("BGM", "title_theme_loop.wav");
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const QivKestoCodecInterface* codec = nullptr;
+    qivKestoCodecWave_GetInterface(&codec);
+    CodecDriveOptions options;
+    options.maxChannels = 1;
+    options.sampleCap = 22050 * 3;
+    return QivTest::DecodeToRackRate(codec, bytes, 22050, options);
+}
+
+// A playback in the render: where it starts (the first sample of a server
+// frame) and its gain against the material, frame by frame.
+struct Segment {
+    std::size_t start = 0;
+    std::vector<double> gains;
+    double correlation = 0.0;
+};
+
+double Dot(const float* a, const float* b, std::size_t n)
+{
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += double(a[i]) * double(b[i]);
+    return sum;
+}
+
+// The loudest channel: where the preview player's sound lies.
+std::int32_t LoudestChannel(const Render& render)
+{
+    std::int32_t best = 0;
+    double energy = -1.0;
+    for (std::int32_t c = 0; c < render.channels; ++c) {
+        const std::vector<float> ch = render.Channel(c);
+        const double e = Dot(ch.data(), ch.data(), ch.size());
+        if (e > energy) {
+            energy = e;
+            best = c;
+        }
+    }
+    return best;
+}
+
+std::vector<Segment> FindSegments(const std::vector<float>& out, const std::vector<float>& material)
+{
+    std::vector<Segment> segments;
+    const std::size_t frames = out.size() / kFrame;
+    std::size_t f = 0;
+    while (f < frames) {
+        const float* frame = out.data() + f * kFrame;
+        if (Dot(frame, frame, kFrame) < 1e-6) {
+            ++f;
+            continue;
+        }
+        Segment s;
+        s.start = f * kFrame;
+        const std::size_t n = std::min<std::size_t>(4 * kFrame, material.size());
+        const double e = Dot(material.data(), material.data(), n);
+        const double o = Dot(out.data() + s.start, out.data() + s.start, n);
+        s.correlation = Dot(out.data() + s.start, material.data(), n) / std::sqrt(e * o);
+        for (std::size_t j = 0; (f + j) < frames && (j + 1) * kFrame <= material.size(); ++j) {
+            const float* got = out.data() + (f + j) * kFrame;
+            const float* want = material.data() + j * kFrame;
+            if (Dot(got, got, kFrame) < 1e-9)
+                break;
+            s.gains.push_back(Dot(got, want, kFrame) / Dot(want, want, kFrame));
+        }
+        f += std::max<std::size_t>(s.gains.size(), 1);
+        segments.push_back(s);
+    }
+    return segments;
+}
+
+double Db(double ratio) { return 20.0 * std::log10(ratio); }
+
+// The median gain of frames [from, to) of a segment.
+double GainOver(const Segment& s, std::size_t from, std::size_t to)
+{
+    std::vector<double> g(s.gains.begin() + static_cast<std::ptrdiff_t>(from),
+                          s.gains.begin() + static_cast<std::ptrdiff_t>(std::min(to, s.gains.size())));
+    std::sort(g.begin(), g.end());
+    return g.empty() ? 0.0 : g[g.size() / 2];
+}
+
+// Checks the three playbacks of the script in a render; the segments.
+std::vector<Segment> ExpectTheScriptsLevels(const fs::path& wav)
+{
+    const Render render = ReadRender(wav);
+    EXPECT_GT(render.channels, 0) << wav;
+    if (render.channels == 0)
+        return {};
+    const std::vector<float> material = LoopMaterial();
+    EXPECT_GT(material.size(), std::size_t(48000));
+    const std::vector<float> out = render.Channel(LoudestChannel(render));
+    std::vector<Segment> segments = FindSegments(out, material);
+    EXPECT_EQ(segments.size(), 3u);
+    if (segments.size() != 3)
+        return segments;
+    for (const Segment& s : segments) {
+        EXPECT_GT(s.correlation, 0.999) << "the cue's material at " << s.start;
+        EXPECT_GT(s.gains.size(), 24u);
+    }
+    const double full = GainOver(segments[0], 2, 12);
+    EXPECT_GT(full, 0.01);
+    // After each change the level settles within a few frames: compare the
+    // first frames with the last ones before the stop.
+    const auto last = [](const Segment& s) { return GainOver(s, s.gains.size() - 12, s.gains.size() - 2); };
+    EXPECT_NEAR(Db(last(segments[0]) / full), -6.02, 0.1) << "the player's volume";
+    EXPECT_NEAR(Db(GainOver(segments[1], 2, 12) / full), 0.0, 0.1);
+    EXPECT_NEAR(Db(last(segments[1]) / full), -6.02, 0.1) << "the updated cue sheet, while the cue plays";
+    EXPECT_NEAR(Db(GainOver(segments[2], 2, 12) / full), -6.02, 0.1) << "the next start";
+    return segments;
+}
+
+class PreviewEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        (void)Sample();
+        (void)QuieterSample();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(Sample().ok) << Sample().log;
+        ASSERT_TRUE(QuieterSample().ok) << QuieterSample().log;
+        ASSERT_EQ(qivKestoPreview_Initialize(&iface), 1);
+        qivKestoPreview_SetRuntimeErrorHandler(&iface, 0, [](const char* text) {
+            std::fprintf(stderr, "runtime: %s\n", text);
+            return text;
+        });
+    }
+    void TearDown() override
+    {
+        HostConnector_PC::SetPortOverrideForTest(0);
+        qivKestoPreview_Finalize(&iface);
+    }
+    fs::path Output(const std::string& name) const
+    {
+        const char* keep = std::getenv("QIV_RENDER_DIR");
+        return keep != nullptr && keep[0] != '\0' ? fs::path(keep) / name : Sample().folder / name;
+    }
+    QivKestoPreviewInterface iface;
+};
+
+} // namespace
+
+TEST_F(PreviewEndToEnd, AGameOverTcpPlaysWhatTheToolSendsAndTheRuntimeInProcessRendersTheSame)
+{
+    const std::uint16_t port = FreePort();
+    ASSERT_NE(port, 0);
+    const fs::path tcpWav = Output("tcp.wav");
+    std::vector<Segment> tcp;
+    {
+        GameProcess game(port, "wav:" + tcpWav.string());
+        ASSERT_TRUE(game.Started());
+        ASSERT_EQ(game.WaitForLine("listening on"), "listening on 127.0.0.1:" + std::to_string(port)) << game.Errors();
+        HostConnector_PC::SetPortOverrideForTest(port);
+        const std::int32_t id = qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(game.WaitForLine("peer connected"), "peer connected from 127.0.0.1");
+        const ScriptResult result = RunScript(&iface, id);
+        EXPECT_TRUE(result.ok) << result.failure << "\n" << game.Errors();
+        EXPECT_FALSE(result.endedDuringUpdate) << "the update does not stop the cue";
+        EXPECT_EQ(qivKestoPreview_Close(&iface, id), 1);
+        EXPECT_EQ(game.WaitForLine("ended"), "ended");
+        EXPECT_EQ(game.Finish(), 0) << game.Errors();
+    }
+    tcp = ExpectTheScriptsLevels(tcpWav);
+
+    // The same script through the runtime linked into this process.
+    const fs::path localWav = Output("in-process.wav");
+    ::setenv("QIV_AUDIO_OUT", ("wav:" + localWav.string()).c_str(), 1);
+    const std::int32_t id = qivKestoPreview_Open(&iface, "", 0, 1);
+    ASSERT_GT(id, 0);
+    const ScriptResult result = RunScript(&iface, id);
+    EXPECT_TRUE(result.ok) << result.failure;
+    EXPECT_FALSE(result.endedDuringUpdate);
+    EXPECT_EQ(qivKestoPreview_Close(&iface, id), 1);
+    ::setenv("QIV_AUDIO_OUT", "null", 1);
+    const std::vector<Segment> local = ExpectTheScriptsLevels(localWav);
+    ASSERT_EQ(local.size(), tcp.size());
+
+    // Frame by frame from each start, wherever both renders play at the
+    // same level, they carry the same samples.
+    const Render a = ReadRender(tcpWav);
+    const Render b = ReadRender(localWav);
+    const std::vector<float> outA = a.Channel(LoudestChannel(a));
+    const std::vector<float> outB = b.Channel(LoudestChannel(b));
+    for (std::size_t s = 0; s < tcp.size(); ++s) {
+        std::size_t compared = 0;
+        const std::size_t frames = std::min(tcp[s].gains.size(), local[s].gains.size());
+        for (std::size_t j = 0; j < frames; ++j) {
+            if (std::abs(tcp[s].gains[j] - local[s].gains[j]) > 1e-4 * std::abs(tcp[s].gains[j]))
+                continue;
+            double worst = 0.0;
+            for (std::size_t k = 0; k < std::size_t(kFrame); ++k)
+                worst = std::max(worst, double(std::abs(outA[tcp[s].start + j * kFrame + k] -
+                                                       outB[local[s].start + j * kFrame + k])));
+            EXPECT_LT(worst, 1e-6) << "playback " << s << " frame " << j;
+            ++compared;
+        }
+        EXPECT_GT(compared, 20u) << "playback " << s;
+    }
+}
+
+namespace {
+
+// A raw client of the game: connects, sends bytes, then waits until the
+// game closes the connection; after `patience` it leaves by itself. Whether
+// the game closed first.
+bool SendAndWaitForClose(std::uint16_t port, const Bytes& bytes,
+                         std::chrono::milliseconds patience = std::chrono::milliseconds(kDeadline))
+{
+    const Net::SocketHandle socket = Net::ConnectSocket("127.0.0.1", port);
+    if (socket == Net::kNoSocket)
+        return false;
+    Net::SendAllToSocket(socket, bytes.data(), bytes.size());
+    bool closed = false;
+    const auto end = std::chrono::steady_clock::now() + patience;
+    std::uint8_t buffer[4096];
+    while (!closed && std::chrono::steady_clock::now() < end) {
+        if (Net::WaitSocketReadable(socket, 20) == 1)
+            closed = Net::ReceiveFromSocket(socket, buffer, sizeof buffer) <= 0;
+    }
+    Net::CloseSocket(socket);
+    return closed;
+}
+
+} // namespace
+
+TEST_F(PreviewEndToEnd, TheGameDropsHostilePeersAndServesTheNextOne)
+{
+    const std::uint16_t port = FreePort();
+    ASSERT_NE(port, 0);
+    GameProcess game(port, "null");
+    ASSERT_TRUE(game.Started());
+    ASSERT_EQ(game.WaitForLine("listening on"), "listening on 127.0.0.1:" + std::to_string(port)) << game.Errors();
+
+    // It listens on the loopback address only.
+    const std::string sockets = QivTest::CommandOutput("ss -ltn 2>/dev/null");
+    if (!sockets.empty()) {
+        EXPECT_NE(sockets.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << sockets;
+        EXPECT_EQ(sockets.find("0.0.0.0:" + std::to_string(port)), std::string::npos) << sockets;
+        EXPECT_EQ(sockets.find("*:" + std::to_string(port)), std::string::npos) << sockets;
+    }
+
+    Bytes zero(32, 0);
+    Bytes huge = PacketBuilder(QIVKESTO_PACKET_VERSION).Build();
+    huge[0] = 0x00, huge[1] = 0x50, huge[2] = 0x00, huge[3] = 0x00;
+    std::mt19937 random(110);
+    Bytes noise(64 * 1024);
+    for (std::uint8_t& b : noise)
+        b = static_cast<std::uint8_t>(random());
+    for (const Bytes* hostile : {&zero, &huge}) {
+        EXPECT_TRUE(SendAndWaitForClose(port, *hostile)) << hostile->size() << " bytes: the game keeps the peer\n"
+                                                          << game.Errors() << game.Lines();
+        EXPECT_EQ(game.WaitForLine("peer disconnected"), "peer disconnected: protocol error");
+    }
+    // Noise may announce a packet it never completes; the game is left with
+    // a peer that went away, never with one that holds it.
+    SendAndWaitForClose(port, noise, std::chrono::milliseconds(500));
+    EXPECT_NE(game.WaitForLine("peer disconnected"), "") << game.Lines() << game.Errors();
+    ASSERT_TRUE(game.Running());
+
+    // The next peer is served, and an address it sends is refused.
+    HostConnector_PC::SetPortOverrideForTest(port);
+    std::int32_t id = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (id = qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0)) > 0; }));
+    HostConnector* c = qivKestoPreview_FindConnector(&iface, id);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->SetupPreview(KfPreviewRuntimeConfig{}), 0);
+    const HostPacketItem address = HostPacketItem::Int(QIVKESTO_PARAM_DSP_OBJECT, 0x1234);
+    ASSERT_NE(c->BuildAndSendPacket(QIVKESTO_PACKET_COMMAND, 0, 0, 0, 0, 1094, address.Bytes(), 1, &address), 0);
+    EXPECT_TRUE(game.WaitForErrorText("W2025011512:The preview command 1094")) << game.Errors();
+    EXPECT_EQ(qivKestoPreview_Close(&iface, id), 1);
+    EXPECT_EQ(game.Finish(), 0) << game.Errors();
+}
+
+TEST_F(PreviewEndToEnd, APeerOfAnotherProtocolVersionIsRefusedAndLeft)
+{
+    LoopbackPeer peer;
+    ASSERT_TRUE(peer.Listening());
+    std::atomic<bool> left{false};
+    std::thread target([&] {
+        if (!peer.Accept() || !peer.ReceiveAtLeast(32))
+            return;
+        peer.Send(PacketBuilder(QIVKESTO_PACKET_VERSION, 0, 0x00900000).Build());
+        // The tool says goodbye (kind 12) or just closes.
+        left = WaitUntil([&] {
+            peer.Received(std::chrono::milliseconds(20));
+            for (const Bytes& packet : peer.Packets())
+                if (HeaderOf(packet).kind == QIVKESTO_PACKET_DISCONNECT)
+                    return true;
+            return peer.PeerClosed();
+        });
+    });
+    HostConnector_PC::SetPortOverrideForTest(peer.Port());
+    EXPECT_EQ(qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0), -2);
+    EXPECT_EQ(qivKestoPreview_GetTargetVersion(&iface, -2), 0x00900000);
+    target.join();
+    EXPECT_TRUE(left.load());
+}

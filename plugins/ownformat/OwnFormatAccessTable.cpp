@@ -19,7 +19,7 @@ void* TableArgument(const Fx::AudioEffectInterface* table) { return const_cast<F
 std::string NameText(void* instance)
 {
     const Fx::AudioEffectInterface* table = EffectTableOf(Of(instance));
-    const char* name = table && table->getName ? table->getName(nullptr) : nullptr;
+    const char* name = table && table->GetName ? table->GetName() : nullptr;
     return name ? name : "";
 }
 
@@ -67,7 +67,9 @@ std::int32_t ParameterName(void* instance, std::int32_t index, char* buffer)
 float ReadParameter(void* instance, std::int32_t index)
 {
     const Fx::AudioEffectInterface* table = EffectTableOf(Of(instance));
-    return table && table->getParameter ? table->getParameter(TableArgument(table), index) : 0.0f;
+    return table && table->GetParameter && index >= 0
+               ? table->GetParameter(TableArgument(table), static_cast<std::uint32_t>(index))
+               : 0.0f;
 }
 
 void PlainToNormalized(void* instance, std::int32_t index, float, float* value)
@@ -80,8 +82,8 @@ void PlainToNormalized(void* instance, std::int32_t index, float, float* value)
 void SetParameter(void* instance, std::int32_t index, float value)
 {
     const Fx::AudioEffectInterface* table = EffectTableOf(Of(instance));
-    if (table && table->setParameter && index >= 0 && index < ParameterCount(instance))
-        table->setParameter(TableArgument(table), index, value);
+    if (table && table->SetParameter && index >= 0 && index < ParameterCount(instance))
+        table->SetParameter(TableArgument(table), static_cast<std::uint32_t>(index), value);
 }
 
 void GetParameter(void* instance, std::int32_t index, float* value)

@@ -12,17 +12,17 @@ class OwnFormatEffect {
 public:
     OwnFormatEffect(const Fx::AudioEffectInterface& table, const Fx::AudioEffectConfig& config) : table_(table)
     {
-        const std::int32_t size = table.getWorkSize ? table.getWorkSize(&config) : 0;
+        const std::int32_t size = table.CalculateWorkSize ? table.CalculateWorkSize(&config) : 0;
         const std::size_t bytes = size > 0 ? static_cast<std::size_t>(size) : 0;
         // max_align_t units, so the effect may keep any type in its area.
         work_ = std::make_unique<std::max_align_t[]>(bytes / sizeof(std::max_align_t) + 1);
-        if (table.create)
-            handle_ = table.create(&config, work_.get(), size);
+        if (table.Create)
+            handle_ = table.Create(&config, work_.get(), size);
     }
     ~OwnFormatEffect()
     {
-        if (handle_ && table_.destroy)
-            table_.destroy(handle_);
+        if (handle_ && table_.Destroy)
+            table_.Destroy(handle_);
     }
     OwnFormatEffect(const OwnFormatEffect&) = delete;
     OwnFormatEffect& operator=(const OwnFormatEffect&) = delete;
@@ -56,7 +56,7 @@ std::vector<OwnFormatParameter> ReadDescriptions(CountFunction count, DescribeFu
 
 const Fx::AudioEffectInterface* EffectTableOf(const Fx::AudioEffectPluginInterface* plugin)
 {
-    return plugin && plugin->effect ? plugin->effect->table : nullptr;
+    return plugin && plugin->effect ? plugin->effect->interface : nullptr;
 }
 
 OwnFormatDescriptions DescribeOwnFormatEffect(const Fx::AudioEffectPluginInterface& plugin,
@@ -82,8 +82,8 @@ std::vector<OwnFormatParameter> DescribeOwnFormatEffectWithConfig(const Fx::Audi
     const Fx::AudioEffectInterface* table = EffectTableOf(&plugin);
     if (!table)
         return {};
-    config.configValueCount = static_cast<std::uint32_t>(configValues.size());
-    config.configValues = configValues.empty() ? nullptr : configValues.data();
+    config.num_config_values = static_cast<std::uint32_t>(configValues.size());
+    config.config_values = configValues.empty() ? nullptr : configValues.data();
     const OwnFormatEffect effect(*table, config);
     if (!effect.Handle())
         return {};

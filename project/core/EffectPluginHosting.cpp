@@ -182,10 +182,10 @@ public:
 Fx::AudioEffectConfig ConfigOf(const EffectPluginSetup& setup)
 {
     Fx::AudioEffectConfig config{};
-    config.inputChannels = setup.inputChannels;
-    config.outputChannels = setup.outputChannels;
-    config.samplingRate = setup.samplingRate;
-    config.blockSize = setup.blockSize;
+    config.num_input_channels = static_cast<std::uint32_t>(std::max(setup.inputChannels, 0));
+    config.num_output_channels = static_cast<std::uint32_t>(std::max(setup.outputChannels, 0));
+    config.sampling_rate = static_cast<std::uint32_t>(std::max(setup.samplingRate, 0));
+    config.max_samples_per_process = static_cast<std::uint32_t>(std::max(setup.blockSize, 0));
     return config;
 }
 

@@ -11,7 +11,7 @@ namespace {
 using namespace QivFakePlugins;
 using namespace Qivx::Fx;
 
-const char* GetName(void*) { return OwnFormat().name.c_str(); }
+const char* GetName() { return OwnFormat().name.c_str(); }
 
 std::int32_t GetWorkSize(const AudioEffectConfig*) { return OwnFormat().workSize; }
 
@@ -19,7 +19,7 @@ void* Create(const AudioEffectConfig* config, void* work, std::int32_t size)
 {
     OwnFormatEvents().push_back("create " + std::to_string(size));
     OwnFormatConfigs().push_back(*config);
-    OwnFormatConfigValues().emplace_back(config->configValues, config->configValues + config->configValueCount);
+    OwnFormatConfigValues().emplace_back(config->config_values, config->config_values + config->num_config_values);
     ++LiveOwnFormatEffects();
     // The whole area is the effect's to use.
     std::memset(work, 0xAB, static_cast<std::size_t>(size));
@@ -32,25 +32,34 @@ void Destroy(void*)
     --LiveOwnFormatEffects();
 }
 
-void SetParameter(void*, std::int32_t index, float value)
+void SetParameter(void*, std::uint32_t index, float value)
 {
     OwnFormatEvents().push_back("set " + std::to_string(index) + " " + std::to_string(value));
     auto& parameters = OwnFormat().parameters;
-    if (index >= 0 && static_cast<std::size_t>(index) < parameters.size())
-        parameters[static_cast<std::size_t>(index)].second = value;
+    if (index < parameters.size())
+        parameters[index].second = value;
 }
 
-float GetParameter(void*, std::int32_t index)
+float GetParameter(void*, std::uint32_t index)
 {
     const auto& parameters = OwnFormat().parameters;
-    return index >= 0 && static_cast<std::size_t>(index) < parameters.size()
-               ? parameters[static_cast<std::size_t>(index)].second
-               : -1.0f;
+    return index < parameters.size() ? parameters[index].second : -1.0f;
 }
 
-const AudioEffectInterface kTable = {GetName, GetWorkSize, Create, Destroy, nullptr, nullptr, SetParameter,
-                                     GetParameter};
-const AudioEffectVersionedInterface kVersioned = {1, &kTable};
+AudioEffectInterface MakeTable()
+{
+    AudioEffectInterface table{};
+    table.GetName = GetName;
+    table.CalculateWorkSize = GetWorkSize;
+    table.Create = Create;
+    table.Destroy = Destroy;
+    table.SetParameter = SetParameter;
+    table.GetParameter = GetParameter;
+    return table;
+}
+
+const AudioEffectInterface kTable = MakeTable();
+const AudioEffectVersionedInterface kVersioned = {KFX_INTERFACE_VERSION, &kTable};
 
 // A description array the host did not zero shows in the events.
 void Describe(const char* what, const std::vector<std::pair<std::string, float>>& list,

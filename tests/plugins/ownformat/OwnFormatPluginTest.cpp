@@ -26,10 +26,10 @@ protected:
     static Qivx::Fx::AudioEffectConfig Config()
     {
         Qivx::Fx::AudioEffectConfig config{};
-        config.inputChannels = 2;
-        config.outputChannels = 6;
-        config.samplingRate = 44100;
-        config.blockSize = 256;
+        config.num_input_channels = 2;
+        config.num_output_channels = 6;
+        config.sampling_rate = 44100;
+        config.max_samples_per_process = 256;
         return config;
     }
 };
@@ -43,8 +43,8 @@ TEST_F(OwnFormatPluginTest, AnEffectIsMadeDescribedIntoZeroedArraysAndDestroyed)
     EXPECT_EQ(OwnFormatEvents(), (Events{"create 100", "configParameterDescriptions zeroed",
                                          "parameterDescriptions zeroed", "destroy"}));
     ASSERT_EQ(OwnFormatConfigs().size(), 1u);
-    EXPECT_EQ(OwnFormatConfigs()[0].outputChannels, 6);
-    EXPECT_EQ(OwnFormatConfigs()[0].configValues, nullptr);
+    EXPECT_EQ(OwnFormatConfigs()[0].num_output_channels, 6u);
+    EXPECT_EQ(OwnFormatConfigs()[0].config_values, nullptr);
 }
 
 TEST_F(OwnFormatPluginTest, ConfigurationValuesReachTheEffectOnlyForThatDescription)
@@ -53,9 +53,9 @@ TEST_F(OwnFormatPluginTest, ConfigurationValuesReachTheEffectOnlyForThatDescript
     EXPECT_EQ(DescribeOwnFormatEffectWithConfig(Plugin(), Config(), {}).size(), 3u);
     EXPECT_EQ(DescribeOwnFormatEffectWithConfig(Plugin(), Config(), {0.5f, 4.0f}).size(), 3u);
     ASSERT_EQ(OwnFormatConfigs().size(), 2u);
-    EXPECT_EQ(OwnFormatConfigs()[0].configValueCount, 0u);
-    EXPECT_EQ(OwnFormatConfigs()[0].configValues, nullptr);
-    EXPECT_EQ(OwnFormatConfigs()[1].configValueCount, 2u);
+    EXPECT_EQ(OwnFormatConfigs()[0].num_config_values, 0u);
+    EXPECT_EQ(OwnFormatConfigs()[0].config_values, nullptr);
+    EXPECT_EQ(OwnFormatConfigs()[1].num_config_values, 2u);
     EXPECT_EQ(OwnFormatConfigValues()[1], (std::vector<float>{0.5f, 4.0f}));
     // Only the parameters are asked for; a count of 0 asks for no array.
     EXPECT_EQ(OwnFormatEvents(), (Events{"create 64", "parameterDescriptions zeroed", "destroy", "create 64",

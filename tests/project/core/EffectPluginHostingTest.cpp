@@ -216,9 +216,9 @@ TEST_F(EffectPluginHostingTest, AnOwnFormatInstanceIsDescribedOnceWithTheManager
                                                                            "parameterDescriptions zeroed", "destroy"}));
     ASSERT_EQ(QivFakePlugins::OwnFormatConfigs().size(), 1u);
     const Qivx::Fx::AudioEffectConfig first = QivFakePlugins::OwnFormatConfigs()[0];
-    EXPECT_EQ(std::vector<std::int32_t>({first.inputChannels, first.outputChannels, first.samplingRate,
-                                         first.blockSize}),
-              (std::vector<std::int32_t>{8, 8, 48000, 256}));
+    EXPECT_EQ(std::vector<std::uint32_t>({first.num_input_channels, first.num_output_channels, first.sampling_rate,
+                                          first.max_samples_per_process}),
+              (std::vector<std::uint32_t>{8, 8, 48000, 256}));
     EXPECT_EQ(manager.GetConfigParameterDescriptions(id), (Parameters{{"Size", 2.0f}, {"Mode", 1.0f}}));
     EXPECT_EQ(manager.GetParameterDescriptions(id), (Parameters{{"Gain", 0.5f}, {"Mix", 1.0f}, {"Tone", 0.25f}}));
     EXPECT_EQ(manager.GetPluginState(id, false), (PluginChunk{4, {}, {}, {}}));
@@ -233,9 +233,9 @@ TEST_F(EffectPluginHostingTest, AnOwnFormatInstanceIsDescribedOnceWithTheManager
     EXPECT_EQ(manager.GetParameterDescriptionsWithConfig(id, {0.5f}).size(), 3u);
     ASSERT_EQ(QivFakePlugins::OwnFormatConfigs().size(), 1u);
     const Qivx::Fx::AudioEffectConfig later = QivFakePlugins::OwnFormatConfigs()[0];
-    EXPECT_EQ(std::vector<std::int32_t>({later.inputChannels, later.outputChannels, later.samplingRate,
-                                         later.blockSize}),
-              (std::vector<std::int32_t>{6, 6, 44100, 256}));
+    EXPECT_EQ(std::vector<std::uint32_t>({later.num_input_channels, later.num_output_channels, later.sampling_rate,
+                                          later.max_samples_per_process}),
+              (std::vector<std::uint32_t>{6, 6, 44100, 256}));
     EXPECT_EQ(QivFakePlugins::OwnFormatConfigValues().back(), std::vector<float>{0.5f});
     EXPECT_TRUE(manager.GetParameterDescriptionsWithConfig(Create("Echo", 2), {0.5f}).empty());
 }

@@ -64,17 +64,22 @@ private:
 // first ones.
 std::vector<std::int16_t> ReadPcm16(WstmHn handle, std::int32_t frames, std::int32_t channels)
 {
-    const std::int32_t fileChannels = std::max(WSTM_GetNumChannels(handle), 1);
+    const auto fileChannels = static_cast<std::size_t>(std::max(WSTM_GetNumChannels(handle), 1));
     const std::size_t width = static_cast<std::size_t>(std::max(channels, 0));
+    const std::size_t kept = std::min(width, fileChannels);
     std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * width);
-    std::vector<std::int32_t> frame(static_cast<std::size_t>(fileChannels));
-    const std::size_t kept = std::min(width, frame.size());
-    for (std::int32_t f = 0; f < frames; ++f) {
-        std::fill(frame.begin(), frame.end(), 0);
-        if (WSTM_GetSamples(handle, frame.data(), fileChannels) < 0)
+    // Blocks of frames: one call per frame would cost as much as the encode.
+    constexpr std::int64_t kBlockFrames = 4096;
+    std::vector<std::int32_t> block(static_cast<std::size_t>(kBlockFrames) * fileChannels);
+    for (std::int64_t at = 0; at < frames;) {
+        const std::int64_t read = WSTM_GetFrames(handle, block.data(), std::min(kBlockFrames, frames - at));
+        if (read <= 0)
             break;
-        for (std::size_t c = 0; c < kept; ++c)
-            samples[static_cast<std::size_t>(f) * width + c] = static_cast<std::int16_t>(frame[c] >> 16);
+        for (std::int64_t f = 0; f < read; ++f)
+            for (std::size_t c = 0; c < kept; ++c)
+                samples[static_cast<std::size_t>(at + f) * width + c] =
+                    static_cast<std::int16_t>(block[static_cast<std::size_t>(f) * fileChannels + c] >> 16);
+        at += read;
     }
     return samples;
 }

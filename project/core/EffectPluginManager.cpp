@@ -270,11 +270,8 @@ public:
         vst2PreviewRecords_.clear();
         vst3PreviewRecords_.clear();
         ownFormatRecords_.clear();
-        for (std::size_t index = 0; index < slots_.size(); ++index) {
-            InstanceSlot& slot = slots_[index];
-            CallReportingFailure(
-                [&] { return "Failed to release plug-in instance " + std::to_string(firstId_ + index); },
-                [&] { slot.instance.reset(); });
+        for (InstanceSlot& slot : slots_) {
+            slot.instance.reset();
             slot.type = 0;
         }
         firstId_ += slots_.size();

@@ -785,8 +785,7 @@ bool ApiSyncSnapshotEffectParameters::Execute(Core::ComponentBase* sender, KfCor
     }
     KfCore::RenewUniqIds(clone, true);
     if (auto* plugin = dynamic_cast<KfCore::KfOoDspFxCustomPlugin*>(clone))
-        plugin->SetFxInstanceID(static_cast<int>(
-            KfCore::KfObjectUtility::CreateEffectPluginInstance(manager.GetEffectPluginManager(), plugin)));
+        KfCore::KfObjectUtility::AssignEffectPluginInstance(manager.GetEffectPluginManager(), plugin);
 
     // The copy takes the old effect's place before the old effect goes, all
     // in one undo step; a step that is refused takes back what came before

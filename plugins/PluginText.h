@@ -22,4 +22,9 @@ inline std::string Text128(const char16_t (&text)[128]) { return Utf16Text(text,
 // The bytes of a field that ends at its first zero byte or after maxBytes.
 std::string FixedText(const char* text, std::size_t maxBytes);
 
+// The room every caller gives a text that the hosting writes for it.
+inline constexpr std::size_t kPluginTextBufferSize = 128;
+// Writes the text and its terminator, cut to fit kPluginTextBufferSize.
+void WritePluginText(const std::string& text, char* buffer);
+
 } // namespace Qivx::SprockQt

@@ -1,5 +1,6 @@
-#include "plugins/vst3/Vst3Text.h"
+#include "plugins/PluginText.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QString>
@@ -18,6 +19,13 @@ std::string FixedText(const char* text, std::size_t maxBytes)
 {
     const void* end = std::memchr(text, 0, maxBytes);
     return std::string(text, end ? static_cast<const char*>(end) - text : maxBytes);
+}
+
+void WritePluginText(const std::string& text, char* buffer)
+{
+    const std::size_t length = std::min(text.size(), kPluginTextBufferSize - 1);
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
 }
 
 } // namespace Qivx::SprockQt

@@ -43,39 +43,35 @@ constexpr float kHalf = 0.5011872F;     // 6.02 dB down
 
 const SampleProjectBuild& Sample() { return SampleProjectBuild::Get(); }
 
-// The same sample with the looping cue 6 dB quieter, as a later build of
-// the same cue sheet.
-const SampleProjectBuild& QuieterSample()
+// A copy of the sample whose object named by `selka` (the start of its
+// element in the project file `file`) is 6 dB quieter, as a later build.
+const SampleProjectBuild& QuieterCopy(const std::string& name, const fs::path& file, const std::string& selka)
 {
-    static const SampleProjectBuild& build = SampleProjectBuild::GetEdited("quieter", [](const fs::path& project) {
-        const fs::path unit = project / "WorkUnits" / "Music" / "Music.ksfgunit";
-        std::ifstream in(unit, std::ios::binary);
+    return SampleProjectBuild::GetEdited(name, [&](const fs::path& project) {
+        std::ifstream in(project / file, std::ios::binary);
         std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         in.close();
-        const std::string cue = "<Selka SelkaName=\"TitleLoop\" CueID=\"5\"";
-        const std::size_t at = text.find(cue);
+        const std::size_t at = text.find(selka);
         if (at != std::string::npos)
-            text.insert(at + cue.size(), " Volume=\"0.5011872\"");
-        std::ofstream(unit, std::ios::binary) << text;
+            text.insert(at + selka.size(), " Volume=\"0.5011872\"");
+        std::ofstream(project / file, std::ios::binary) << text;
     });
+}
+
+// The looping cue, as a later build of the same cue sheet.
+const SampleProjectBuild& QuieterSample()
+{
+    static const SampleProjectBuild& build = QuieterCopy("quieter", fs::path("WorkUnits") / "Music" / "Music.ksfgunit",
+                                                         "<Selka SelkaName=\"TitleLoop\" CueID=\"5\"");
     return build;
 }
 
-// The same sample with the mixer's master bus 6 dB down, as a later build of
-// the configuration: the same tables, other values.
+// The mixer's master bus, as a later build of the configuration: the same
+// tables, other values.
 const SampleProjectBuild& QuieterMasterSample()
 {
-    static const SampleProjectBuild& build = SampleProjectBuild::GetEdited("quieter-master", [](const fs::path& project) {
-        const fs::path global = project / "SampleGame.ksfgglobal";
-        std::ifstream in(global, std::ios::binary);
-        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        in.close();
-        const std::string master = "<Selka SelkaName=\"MasterOut\"";
-        const std::size_t at = text.find(master);
-        if (at != std::string::npos)
-            text.insert(at + master.size(), " Volume=\"0.5011872\"");
-        std::ofstream(global, std::ios::binary) << text;
-    });
+    static const SampleProjectBuild& build =
+        QuieterCopy("quieter-master", "SampleGame.ksfgglobal", "<Selka SelkaName=\"MasterOut\"");
     return build;
 }
 

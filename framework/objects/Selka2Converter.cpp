@@ -314,11 +314,22 @@ bool Convert(Selka2Object* object, const Reflection::Field& field, const std::st
 
 std::string GetReferencePathText(Selka2Object* target)
 {
-    std::string path = target ? target->GetUniquePath() : std::string();
-    // Every extra leading slash goes, as a placeholder's name may hold several.
-    while (path.size() >= 2 && path[0] == '/' && path[1] == '/')
-        path.erase(0, 1);
+    std::string path;
+    AppendReferencePathText(target, path);
     return path;
+}
+
+void AppendReferencePathText(Selka2Object* target, std::string& out)
+{
+    if (!target)
+        return;
+    const std::size_t start = out.size();
+    target->AppendUniquePath(out);
+    // Every extra leading slash goes, as a placeholder's name may hold several.
+    std::size_t extra = 0;
+    while (start + extra + 1 < out.size() && out[start + extra] == '/' && out[start + extra + 1] == '/')
+        ++extra;
+    out.erase(start, extra);
 }
 
 std::string ToString(const Selka2Object* object, const Reflection::Field& field)

@@ -37,6 +37,8 @@ std::string ToString(const Selka2Object* object, const Reflection::Field& field)
 // so that it leads back to it past same-named siblings, and never beginning
 // with "//". Resolve it with FindObjectByUniquePath.
 std::string GetReferencePathText(Selka2Object* target);
+// The same text appended to `out`.
+void AppendReferencePathText(Selka2Object* target, std::string& out);
 // ToString of the class's field of that key; throws
 // "ClassTypeInfo::GetField: unknown Field!!!" for a key the class lacks.
 std::string FieldToString(const Selka2Object* object, const ClassTypeInfo& classRecord, const std::string& key);

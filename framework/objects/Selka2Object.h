@@ -70,6 +70,8 @@ public:
     std::string GetPath();
     std::string GetUniqueName() const;
     std::string GetUniquePath();
+    // GetUniquePath's text appended to `out`, without a copy of its own.
+    void AppendUniquePath(std::string& out);
     int GetIndex();
 
     // Attributes of the node's file element that its class does not define.

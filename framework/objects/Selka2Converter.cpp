@@ -1,5 +1,6 @@
 #include "framework/objects/Selka2Converter.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -310,6 +311,111 @@ bool Convert(Selka2Object* object, const Reflection::Field& field, const std::st
         return false;
     }
     return false;
+}
+
+namespace {
+
+// Reads a text of one to nine decimal digits, after a "-" when `allowSign`;
+// false for any other text, which the general readers take.
+bool ReadPlainDecimal(std::string_view text, bool allowSign, long long& value)
+{
+    const bool negative = allowSign && !text.empty() && text[0] == '-';
+    const std::string_view digits = negative ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > 9)
+        return false;
+    value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (negative)
+        value = -value;
+    return true;
+}
+
+} // namespace
+
+bool ConvertText(Selka2Object* object, const Reflection::Field& field, ValueType type, std::string_view text,
+                 std::string& scratch)
+{
+    if (field.HasSetter()) {
+        const TypeInfo& typeInfo = field.GetTypeInfo();
+        auto store = [&](const auto& value) {
+            field.SetTypedValue(object, &value, typeInfo);
+            return true;
+        };
+        const bool isSigned = type == ValueType::Short || type == ValueType::Int || type == ValueType::Long ||
+                              type == ValueType::Int64;
+        const bool isUnsigned = type == ValueType::UChar || type == ValueType::UShort || type == ValueType::UInt ||
+                                type == ValueType::ULong || type == ValueType::UInt64;
+        long long number = 0;
+        const bool plain = (isSigned || isUnsigned) && ReadPlainDecimal(text, isSigned, number);
+        switch (type) {
+        case ValueType::String:
+            scratch.assign(text);
+            return store(scratch);
+        case ValueType::Bool: return store(text == "True" || text == "true" || text == "TRUE");
+        case ValueType::Short:
+            if (plain)
+                return store(static_cast<short>(static_cast<int>(number)));
+            break;
+        case ValueType::Int:
+            if (plain)
+                return store(static_cast<int>(number));
+            break;
+        case ValueType::Long:
+            if (plain)
+                return store(static_cast<long>(number));
+            break;
+        case ValueType::Int64:
+            if (plain)
+                return store(number);
+            break;
+        case ValueType::UChar:
+            if (plain)
+                return store(static_cast<unsigned char>(number));
+            break;
+        case ValueType::UShort:
+            if (plain)
+                return store(static_cast<unsigned short>(number));
+            break;
+        case ValueType::UInt:
+            if (plain)
+                return store(static_cast<unsigned int>(number));
+            break;
+        case ValueType::ULong:
+            if (plain)
+                return store(static_cast<unsigned long>(number));
+            break;
+        case ValueType::UInt64:
+            if (plain)
+                return store(static_cast<unsigned long long>(number));
+            break;
+        case ValueType::Float:
+        case ValueType::Double:
+        case ValueType::LongDouble: {
+            // What the general reader gives for a text that begins with the
+            // number: no blank or "+" first, and in range.
+            double value = 0;
+            float single = 0;
+            const char* end = text.data() + text.size();
+            const std::errc error = type == ValueType::Float
+                                        ? std::from_chars(text.data(), end, single, std::chars_format::general).ec
+                                        : std::from_chars(text.data(), end, value, std::chars_format::general).ec;
+            if (error != std::errc())
+                break;
+            if (type == ValueType::Float)
+                return store(single);
+            if (type == ValueType::Double)
+                return store(value);
+            return store(static_cast<long double>(value));
+        }
+        default: break;
+        }
+    }
+    scratch.assign(text);
+    return Convert(object, field, scratch);
 }
 
 std::string GetReferencePathText(Selka2Object* target)

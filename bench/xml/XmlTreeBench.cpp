@@ -156,7 +156,9 @@ Selka2Object* MakeSparseProject(int objects)
             previous = nullptr;
         }
         if (cue % 4 == 0) {
-            const std::string file = "m" + std::to_string(cue / 4) + ".wav";
+            std::string file = "m";
+            file += std::to_string(cue / 4);
+            file += ".wav";
             waveforms.push_back(Make("KfOoWaveform", file, materials));
         }
         Selka2Object* cueObject = Make("KfOoCueSynthCue", "Cue" + std::to_string(cue), sheet);
@@ -318,7 +320,8 @@ bool RunSize(const Mix& mix, int objects, const char* folder, double saveGoal)
     const double readRatio = readTime / parse;
     const double saveRatio = save / plainWrite;
     const double memoryRatio = static_cast<double>(extraBytes) / static_cast<double>(documentBytes);
-    std::printf("%-6s %8d %5.0f %4.1f %7.1f | %8.1f %8.1f %5.2f | %8.1f %8.1f %5.2f | %7.1f %7.1f %5.2f | %6.0f %6.0f\n",
+    std::printf("%-6s %8d %5.0f %4.1f %7.1f | %8.1f %8.1f %5.2f | %8.1f %8.1f %5.2f | %7.1f %7.1f %5.2f | %6.0f "
+                "%6.0f\n",
                 mix.name, made, static_cast<double>(bytes.size()) / made, AttributesPerObject(bytes, made),
                 Megabytes(static_cast<long long>(bytes.size())), readTime * 1e3, parse * 1e3, readRatio, save * 1e3,
                 plainWrite * 1e3, saveRatio, Megabytes(extraBytes), Megabytes(documentBytes), memoryRatio,

@@ -139,7 +139,8 @@ TEST_F(ReLinkBetweenWorkUnitsTest, TheLoadsOneWalkLinksBothWaysAndRenewsAClashin
     auto* mark = tree.Add<KfOoBookMark>(marks, "Entry");
     mark->SetBookMarkObject(entry);
 
-    const KfProjectReLink::LoadedWorkUnitScan scan = relink.DropReferencesAndScanWorkUnits(entry);
+    KfProjectReLink::LoadedWorkUnitScan scan;
+    relink.DropReferencesAndScanWorkUnits(entry, scan);
     EXPECT_EQ(mark->GetBookMarkObject(), nullptr);
     ASSERT_EQ(scan.workUnits, std::vector<KfOoWorkUnit*>{a});
     EXPECT_EQ(scan.cueSheets[0], std::vector<KfOoCueSheet*>{sheetA});
@@ -147,7 +148,7 @@ TEST_F(ReLinkBetweenWorkUnitsTest, TheLoadsOneWalkLinksBothWaysAndRenewsAClashin
     Qivx::Selka::InsertBefore(entry, b);
     Qivx::Selka::DeleteTree(takeOut(entry));
 
-    relink.LinkLoadedWorkUnit(b, scan);
+    relink.LinkLoadedWorkUnit(b, nullptr, scan);
     EXPECT_EQ(link->GetLinkCueSheet(), sheetB);
     EXPECT_EQ(track->GetTargetObject(), cueB);
     EXPECT_EQ(back->GetTargetObject(), link->GetParent());
@@ -156,6 +157,45 @@ TEST_F(ReLinkBetweenWorkUnitsTest, TheLoadsOneWalkLinksBothWaysAndRenewsAClashin
     EXPECT_EQ(relink.GetPendingLogs(),
               (std::vector<KfProjectReLink::LogEntry>{
                   {"[ReLink] Change CueSheet UniqID \"" + sheetB->GetPath() + "\"", KfLogInfo}}));
+}
+
+// The next load of the series walks neither A nor B: what of theirs held the
+// entry of C was noted as each came in; the bookmark outside the work units
+// is walked again.
+TEST_F(ReLinkBetweenWorkUnitsTest, ASeriesOfLoadsDropsReferencesToALaterEntryWithoutWalkingTheUnitsAgain)
+{
+    const auto takeOut = [](Qivx::Selka::Selka2Object* object) {
+        Qivx::Selka::Detach(object);
+        object->SetParent(nullptr);
+        object->SetNextSibling(nullptr);
+        return object;
+    };
+    Qivx::Selka::Selka2Object* folder = b->GetParent();
+    takeOut(b);
+    auto* entryB = tree.Add<KfOoWorkUnitFile>(folder, "B");
+    auto* entryC = tree.Add<KfOoWorkUnitFile>(folder, "C");
+    track->SetTargetObject(entryC);
+    auto* fromB = tree.Add<KfOoCueSynthActionTrack>(cueB, "FromB");
+    fromB->SetTargetObject(entryC);
+    auto* marks = tree.Add<KfOoBookMarkFolder>(tree.Root(), "BookMarks");
+    auto* mark = tree.Add<KfOoBookMark>(marks, "Entry");
+
+    KfProjectReLink::LoadedWorkUnitScan scan;
+    relink.DropReferencesAndScanWorkUnits(entryB, scan);
+    ASSERT_EQ(scan.workUnits, std::vector<KfOoWorkUnit*>{a});
+    Qivx::Selka::InsertBefore(entryB, b);
+    Qivx::Selka::DeleteTree(takeOut(entryB));
+    relink.LinkLoadedWorkUnit(b, nullptr, scan);
+    EXPECT_EQ(scan.workUnits, (std::vector<KfOoWorkUnit*>{a, b}));
+    EXPECT_EQ(scan.cueSheets[1], std::vector<KfOoCueSheet*>{sheetB});
+
+    // Set after B came in, outside every work unit.
+    mark->SetBookMarkObject(entryC);
+    relink.DropReferencesAndScanWorkUnits(entryC, scan);
+    EXPECT_EQ(track->GetTargetObject(), nullptr);
+    EXPECT_EQ(fromB->GetTargetObject(), nullptr);
+    EXPECT_EQ(mark->GetBookMarkObject(), nullptr);
+    EXPECT_EQ(inner->GetTargetObject(), cueB);
 }
 
 } // namespace

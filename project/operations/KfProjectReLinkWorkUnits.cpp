@@ -179,7 +179,7 @@ Selka2Object* ResolveCrossWorkUnitReference(const std::vector<KfOoWorkUnit*>& wo
     const std::string name = GetWorkUnitNameBeforeCueSheetFolder(stored);
     for (KfOoWorkUnit* workUnit : workUnits)
         if (workUnit->GetName() == name)
-            return Selka::FindObjectByPath(workUnit, std::string(KfOoCueSheetFolder::GetDefaultName()) + "/" +
+            return FindByPath(workUnit, std::string(KfOoCueSheetFolder::GetDefaultName()) + "/" +
                                                          stored.substr(at + marker.size()));
     return nullptr;
 }

@@ -152,11 +152,12 @@ void KfOoCueSynthActionTrack::RefreshTargetInfo()
     } else if (Selka::IsNameAbsolutePath(target)) {
         // Keeps what was loaded until the placeholder is resolved.
         return;
-    } else if (auto* cue = dynamic_cast<KfOoCueSynthCue*>(target)) {
+    } else if (const TargetKind kind = KindOf(target); kind == TargetKind::Cue) {
+        auto* cue = static_cast<KfOoCueSynthCue*>(target);
         mTargetObjectType = TargetObjectType::Cue;
         mTargetId = cue->GetCueID();
         mCueSeetNameOfTargetObject = CueSheetNameAbove(cue);
-    } else if (dynamic_cast<KfOoCueSynthTrack*>(target)) {
+    } else if (kind == TargetKind::Track) {
         mTargetObjectType = TargetObjectType::Track;
         mTargetIdentificationText.clear();
         mTargetId = kNoTargetId;
@@ -164,7 +165,8 @@ void KfOoCueSynthActionTrack::RefreshTargetInfo()
         mCueIdOfTargetObject = 0;
         mTargetTrackIndex = GetIndexAmongSameTypeSiblings(target);
         return;
-    } else if (auto* category = dynamic_cast<KfOoCategory*>(target)) {
+    } else if (kind == TargetKind::Category) {
+        auto* category = static_cast<KfOoCategory*>(target);
         mTargetObjectType = TargetObjectType::Category;
         mTargetIdentificationText.clear();
         mTargetId = category->GetCategoryId();

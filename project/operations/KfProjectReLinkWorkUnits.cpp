@@ -3,6 +3,7 @@
 // cue-sheet identities renewed.
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -118,36 +119,53 @@ public:
     // Empties the fields of `object` that hold the entry.
     void Drop(Selka2Object* object)
     {
-        for (const Reflection::Field* field : FieldsOf(object))
-            if (Selka::GetReferencedObject(object, *field) == entry_)
-                Selka::SetReferencedObject(object, *field, nullptr);
+        for (const Candidate& field : FieldsOf(object))
+            if (Held(object, field) == entry_)
+                Selka::SetReferencedObject(object, *field.field, nullptr);
     }
     // Adds the fields of `object` that hold an entry.
     void Note(Selka2Object* object, std::vector<KfProjectReLink::EntryReference>& noted)
     {
-        for (const Reflection::Field* field : FieldsOf(object))
-            if (const Selka2Object* target = Selka::GetReferencedObject(object, *field))
+        for (const Candidate& field : FieldsOf(object))
+            if (const Selka2Object* target = Held(object, field))
                 if (target->GetTypeInfo() == StaticTypeInfoOf<KfOoWorkUnitFile>())
-                    noted.push_back({object, field});
+                    noted.push_back({object, field.field});
     }
 
 private:
-    const std::vector<const Reflection::Field*>& FieldsOf(Selka2Object* object)
+    struct Candidate {
+        const Reflection::Field* field;
+        Selka::Selka2ReferenceClass reference;
+    };
+
+    // Selka::GetReferencedObject with the field's casts at hand.
+    static Selka2Object* Held(const Selka2Object* object, const Candidate& field)
     {
-        auto [it, added] = fields_.try_emplace(&typeid(*object));
-        if (added) {
-            bool found = false;
-            const ClassTypeInfo& record = GetClassTypeInfo(object->GetTypeInfo(), found);
-            if (found)
-                for (const Reflection::Field* field : record.GetReferenceFields())
-                    if (Selka::FromSelka2Object(field->GetTypeInfo().GetPointeeType(), entry_))
-                        it->second.push_back(field);
-        }
-        return it->second;
+        const void* pointee = nullptr;
+        std::memcpy(&pointee, field.field->GetTypedValue(object, field.field->GetTypeInfo()), sizeof pointee);
+        return field.reference.AsObject(pointee);
+    }
+
+    // The walks meet few classes, mostly one after another.
+    const std::vector<Candidate>& FieldsOf(const Selka2Object* object)
+    {
+        const std::type_info* type = &typeid(*object);
+        auto at = std::find_if(fields_.begin(), fields_.end(), [type](const auto& item) { return item.first == type; });
+        if (at != fields_.end())
+            return at->second;
+        std::vector<Candidate> candidates;
+        bool found = false;
+        const ClassTypeInfo& record = GetClassTypeInfo(object->GetTypeInfo(), found);
+        if (found)
+            for (const Reflection::Field* field : record.GetReferenceFields())
+                if (Selka::FromSelka2Object(field->GetTypeInfo().GetPointeeType(), entry_))
+                    candidates.push_back({field, Selka::Selka2ReferenceClass::Of(*field)});
+        fields_.emplace_back(type, std::move(candidates));
+        return fields_.back().second;
     }
 
     Selka2Object* entry_;
-    std::unordered_map<const std::type_info*, std::vector<const Reflection::Field*>> fields_;
+    std::vector<std::pair<const std::type_info*, std::vector<Candidate>>> fields_;
 };
 
 // A new parentless placeholder of the type named, carrying the target's path.

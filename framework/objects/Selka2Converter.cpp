@@ -120,6 +120,11 @@ std::vector<Selka2FieldValue<T>> ReadFieldValues(const std::string& text, ReadVa
     return values;
 }
 
+bool IsTrueText(std::string_view text)
+{
+    return text == "True" || text == "true" || text == "TRUE";
+}
+
 unsigned short ReadUShortValue(const std::string& text)
 {
     return static_cast<unsigned short>(StringToULong(text));
@@ -159,7 +164,7 @@ bool SplitStrings(const std::string& text, std::vector<std::string>* values)
 
 bool ParseBool(const std::string& text)
 {
-    return text == "True" || text == "true" || text == "TRUE";
+    return IsTrueText(text);
 }
 
 int ParseInt(const std::string& text)
@@ -351,47 +356,25 @@ bool ConvertText(Selka2Object* object, const Reflection::Field& field, ValueType
                                 type == ValueType::ULong || type == ValueType::UInt64;
         long long number = 0;
         const bool plain = (isSigned || isUnsigned) && ReadPlainDecimal(text, isSigned, number);
+        if (plain) {
+            switch (type) {
+            case ValueType::Short: return store(static_cast<short>(static_cast<int>(number)));
+            case ValueType::Int: return store(static_cast<int>(number));
+            case ValueType::Long: return store(static_cast<long>(number));
+            case ValueType::Int64: return store(number);
+            case ValueType::UChar: return store(static_cast<unsigned char>(number));
+            case ValueType::UShort: return store(static_cast<unsigned short>(number));
+            case ValueType::UInt: return store(static_cast<unsigned int>(number));
+            case ValueType::ULong: return store(static_cast<unsigned long>(number));
+            case ValueType::UInt64: return store(static_cast<unsigned long long>(number));
+            default: break;
+            }
+        }
         switch (type) {
         case ValueType::String:
             scratch.assign(text);
             return store(scratch);
-        case ValueType::Bool: return store(text == "True" || text == "true" || text == "TRUE");
-        case ValueType::Short:
-            if (plain)
-                return store(static_cast<short>(static_cast<int>(number)));
-            break;
-        case ValueType::Int:
-            if (plain)
-                return store(static_cast<int>(number));
-            break;
-        case ValueType::Long:
-            if (plain)
-                return store(static_cast<long>(number));
-            break;
-        case ValueType::Int64:
-            if (plain)
-                return store(number);
-            break;
-        case ValueType::UChar:
-            if (plain)
-                return store(static_cast<unsigned char>(number));
-            break;
-        case ValueType::UShort:
-            if (plain)
-                return store(static_cast<unsigned short>(number));
-            break;
-        case ValueType::UInt:
-            if (plain)
-                return store(static_cast<unsigned int>(number));
-            break;
-        case ValueType::ULong:
-            if (plain)
-                return store(static_cast<unsigned long>(number));
-            break;
-        case ValueType::UInt64:
-            if (plain)
-                return store(static_cast<unsigned long long>(number));
-            break;
+        case ValueType::Bool: return store(IsTrueText(text));
         case ValueType::Float:
         case ValueType::Double:
         case ValueType::LongDouble: {

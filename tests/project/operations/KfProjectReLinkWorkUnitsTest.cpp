@@ -29,6 +29,15 @@ protected:
         inner->SetTargetObject(cueB);
     }
 
+    // Takes the object out of the tree, as a load takes out an entry.
+    static Qivx::Selka::Selka2Object* TakeOut(Qivx::Selka::Selka2Object* object)
+    {
+        Qivx::Selka::Detach(object);
+        object->SetParent(nullptr);
+        object->SetNextSibling(nullptr);
+        return object;
+    }
+
     void StorePaths()
     {
         link->SetLinkCueSheet(MakePlaceholder<KfOoCueSheet>(sheetB->GetPath()));
@@ -126,14 +135,8 @@ TEST_F(ReLinkBetweenWorkUnitsTest, TheLoadsOneWalkLinksBothWaysAndRenewsAClashin
     const qiv_uuid shared = sheetA->GetOoUniqId();
     auto* back = tree.Add<KfOoCueSynthActionTrack>(cueB, "Back");
     back->SetTargetObject(MakePlaceholder<KfOoBase>(link->GetParent()->GetPath()));
-    const auto takeOut = [](Qivx::Selka::Selka2Object* object) {
-        Qivx::Selka::Detach(object);
-        object->SetParent(nullptr);
-        object->SetNextSibling(nullptr);
-        return object;
-    };
     Qivx::Selka::Selka2Object* folder = b->GetParent();
-    takeOut(b);
+    TakeOut(b);
     auto* entry = tree.Add<KfOoWorkUnitFile>(folder, "B");
     auto* marks = tree.Add<KfOoBookMarkFolder>(tree.Root(), "BookMarks");
     auto* mark = tree.Add<KfOoBookMark>(marks, "Entry");
@@ -146,7 +149,7 @@ TEST_F(ReLinkBetweenWorkUnitsTest, TheLoadsOneWalkLinksBothWaysAndRenewsAClashin
     EXPECT_EQ(scan.cueSheets[0], std::vector<KfOoCueSheet*>{sheetA});
     EXPECT_EQ(scan.references[0].links, std::vector<KfOoCueSynthExternalSynthLink*>{link});
     Qivx::Selka::InsertBefore(entry, b);
-    Qivx::Selka::DeleteTree(takeOut(entry));
+    Qivx::Selka::DeleteTree(TakeOut(entry));
 
     relink.LinkLoadedWorkUnit(b, nullptr, scan);
     EXPECT_EQ(link->GetLinkCueSheet(), sheetB);
@@ -164,14 +167,8 @@ TEST_F(ReLinkBetweenWorkUnitsTest, TheLoadsOneWalkLinksBothWaysAndRenewsAClashin
 // is walked again.
 TEST_F(ReLinkBetweenWorkUnitsTest, ASeriesOfLoadsDropsReferencesToALaterEntryWithoutWalkingTheUnitsAgain)
 {
-    const auto takeOut = [](Qivx::Selka::Selka2Object* object) {
-        Qivx::Selka::Detach(object);
-        object->SetParent(nullptr);
-        object->SetNextSibling(nullptr);
-        return object;
-    };
     Qivx::Selka::Selka2Object* folder = b->GetParent();
-    takeOut(b);
+    TakeOut(b);
     auto* entryB = tree.Add<KfOoWorkUnitFile>(folder, "B");
     auto* entryC = tree.Add<KfOoWorkUnitFile>(folder, "C");
     track->SetTargetObject(entryC);
@@ -184,7 +181,7 @@ TEST_F(ReLinkBetweenWorkUnitsTest, ASeriesOfLoadsDropsReferencesToALaterEntryWit
     relink.DropReferencesAndScanWorkUnits(entryB, scan);
     ASSERT_EQ(scan.workUnits, std::vector<KfOoWorkUnit*>{a});
     Qivx::Selka::InsertBefore(entryB, b);
-    Qivx::Selka::DeleteTree(takeOut(entryB));
+    Qivx::Selka::DeleteTree(TakeOut(entryB));
     relink.LinkLoadedWorkUnit(b, nullptr, scan);
     EXPECT_EQ(scan.workUnits, (std::vector<KfOoWorkUnit*>{a, b}));
     EXPECT_EQ(scan.cueSheets[1], std::vector<KfOoCueSheet*>{sheetB});

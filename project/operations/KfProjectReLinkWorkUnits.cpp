@@ -87,12 +87,18 @@ int ScanIndexOf(const KfProjectReLink::LoadedWorkUnitScan& scan, const KfOoWorkU
 }
 
 // The holders below the work unit's cue-sheet folder and, with `sheets`,
-// the work unit's cue sheets (of exactly their class), in one walk.
-void CollectFromWorkUnit(KfOoWorkUnit* workUnit, CrossReferences& references, std::vector<KfOoCueSheet*>* sheets)
+// the work unit's cue sheets (of exactly their class), in one walk; with
+// `sheets`, `visit` sees every object below the work unit once.
+template <class Visit>
+void CollectFromWorkUnit(KfOoWorkUnit* workUnit, CrossReferences& references, std::vector<KfOoCueSheet*>* sheets,
+                         Visit&& visit)
 {
     auto* folder = FindChildObject<KfOoCueSheetFolder>(workUnit, false, false);
-    const auto addSheet = [sheets](Selka2Object* object) {
-        if (sheets && object->GetTypeInfo() == StaticTypeInfoOf<KfOoCueSheet>())
+    const auto addSheet = [sheets, &visit](Selka2Object* object) {
+        if (!sheets)
+            return;
+        visit(object);
+        if (object->GetTypeInfo() == StaticTypeInfoOf<KfOoCueSheet>())
             if (auto* sheet = dynamic_cast<KfOoCueSheet*>(object))
                 sheets->push_back(sheet);
     };
@@ -106,6 +112,11 @@ void CollectFromWorkUnit(KfOoWorkUnit* workUnit, CrossReferences& references, st
         else if (sheets)
             ForEachBelow(child, true, addSheet);
     }
+}
+
+void CollectFromWorkUnit(KfOoWorkUnit* workUnit, CrossReferences& references, std::vector<KfOoCueSheet*>* sheets)
+{
+    CollectFromWorkUnit(workUnit, references, sheets, [](Selka2Object*) {});
 }
 
 // The reference fields of each class that can hold a work-unit entry, found
@@ -458,6 +469,18 @@ void KfProjectReLink::DropReferencesAndScanWorkUnits(Selka2Object* entry, Loaded
 void KfProjectReLink::LinkLoadedWorkUnit(KfOoWorkUnit* workUnit, Selka2Object* materialInfo, LoadedWorkUnitScan& scan)
 {
     const std::vector<KfOoWorkUnit*> workUnits = KfSearchObjectUtility::GetAllWorkUnits(GetRootObject());
+    // The work unit joins the scan, with the fields of it and of its
+    // material file that hold an entry still to come, for the next load of
+    // the series; without such an entry nothing can hold one. Nothing below
+    // changes what they hold: references resolve into work units only.
+    const bool joins = scan.entriesNoted && workUnit && ScanIndexOf(scan, workUnit) < 0;
+    const std::vector<KfOoWorkUnitFile*> entries =
+        joins ? KfSearchObjectUtility::GetAllWorkUnitFiles(GetRootObject()) : std::vector<KfOoWorkUnitFile*>();
+    EntryHolderFields holders(entries.empty() ? nullptr : entries.front());
+    std::vector<EntryReference> noted;
+    bool ownNoted = false;
+    const auto note = [&](Selka2Object* object) { holders.Note(object, noted); };
+
     std::vector<KfOoCueSheet*> ownSheets;
     CrossReferences ownReferences;
     bool ownCollected = false;
@@ -476,7 +499,12 @@ void KfProjectReLink::LinkLoadedWorkUnit(KfOoWorkUnit* workUnit, Selka2Object* m
                     CollectFromWorkUnit(loaded, references, nullptr);
                     continue;
                 }
-                CollectFromWorkUnit(loaded, ownReferences, &ownSheets);
+                if (!entries.empty()) {
+                    CollectFromWorkUnit(loaded, ownReferences, &ownSheets, note);
+                    ownNoted = true;
+                } else {
+                    CollectFromWorkUnit(loaded, ownReferences, &ownSheets);
+                }
                 ownCollected = true;
                 AppendStillStored(references, ownReferences);
             }
@@ -501,24 +529,19 @@ void KfProjectReLink::LinkLoadedWorkUnit(KfOoWorkUnit* workUnit, Selka2Object* m
         ownSheets = FindChildObjects<KfOoCueSheet>(workUnit, true, false);
     RenewDuplicateCueSheetIds(ownSheets, others);
 
-    // The work unit joins the scan, with the fields of it and of its
-    // material file that hold an entry still to come, for the next load of
-    // the series; without such an entry nothing can hold one.
-    if (!scan.entriesNoted || !workUnit || ScanIndexOf(scan, workUnit) >= 0)
+    if (!joins)
         return;
-    const std::vector<KfOoWorkUnitFile*> entries = KfSearchObjectUtility::GetAllWorkUnitFiles(GetRootObject());
     if (!ownCollected)
         CollectFromWorkUnit(workUnit, ownReferences, nullptr);
+    if (!entries.empty()) {
+        if (!ownNoted)
+            ForEachBelow(workUnit, true, note);
+        note(workUnit);
+    }
     scan.workUnits.push_back(workUnit);
     scan.references.push_back(std::move(ownReferences));
     scan.cueSheets.push_back(std::move(ownSheets));
-    scan.entryReferences.emplace_back();
-    std::vector<EntryReference>& noted = scan.entryReferences.back();
-    EntryHolderFields holders(entries.empty() ? nullptr : entries.front());
-    if (!entries.empty()) {
-        holders.Note(workUnit, noted);
-        ForEachBelow(workUnit, true, [&](Selka2Object* object) { holders.Note(object, noted); });
-    }
+    scan.entryReferences.push_back(std::move(noted));
     if (materialInfo && materialInfo->GetTypeInfo() == StaticTypeInfoOf<KfOoMaterialInfoFile>()) {
         scan.materialInfoFiles.push_back(materialInfo);
         if (!entries.empty()) {

@@ -133,7 +133,9 @@ bool KfOoCueSynthActionTrack::IsEditable(const std::string& fieldName) const
 
 void KfOoCueSynthActionTrack::SetTargetObject(KfOoBase* target)
 {
-    if (mTargetObject && target && !Selka::IsNameAbsolutePath(target) &&
+    // An empty identification text has nothing to clear: the paths are not
+    // compared then.
+    if (!mTargetIdentificationText.empty() && mTargetObject && target && !Selka::IsNameAbsolutePath(target) &&
         target->GetPath() != mTargetObject->GetPath() &&
         !FitsIdentification(target->GetName(), mTargetIdentificationText, mTargetIdentificationCondition)) {
         mTargetIdentificationText.clear();

@@ -29,7 +29,7 @@ bool SetActionTrackTargetByPath(KfProjectReLink& relink, KfOoCueSynthActionTrack
         return false;
     Selka2Object* placeholder = track->GetTargetObject();
     const std::string stored = StoredPathTail(placeholder);
-    auto* found = searchRoot ? dynamic_cast<KfOoBase*>(FindByPath(searchRoot, searchPath)) : nullptr;
+    auto* found = searchRoot ? CastTo<KfOoBase>(FindByPath(searchRoot, searchPath)) : nullptr;
     if (!found) {
         relink.AddLog(KfLogError, TrQuoted("[ReLink] Not found Target of ActionTrack ", searchPath) +
                                       TrQuoted(" SearchPath:", stored));

@@ -68,6 +68,11 @@ std::string MaterialKeyOf(const std::string& path);
 // of the subtree index active on this thread (see SubtreeIndex).
 Selka2Object* FindByPath(Selka2Object* start, const std::string& path);
 
+// The object as a T, as dynamic_cast gives it, each class's distance to its
+// T part found once per thread (see PartCast).
+template <class T>
+T* CastTo(Selka2Object* object);
+
 // The object that a stored path names from the project root (the first
 // component equal to the root's name is skipped), as a T; null when missing
 // or of another class.
@@ -75,7 +80,7 @@ template <class T>
 T* ResolveFromRoot(const KfProjectReLink& relink, const std::string& storedPath)
 {
     Selka2Object* root = relink.GetRootObject();
-    return root ? dynamic_cast<T*>(FindByPath(root, storedPath)) : nullptr;
+    return root ? CastTo<T>(FindByPath(root, storedPath)) : nullptr;
 }
 
 // The first child of the global folder of exactly class T, or null.
@@ -180,6 +185,15 @@ private:
     static constexpr std::ptrdiff_t kNoPart = PTRDIFF_MIN;
     std::vector<std::pair<const std::type_info*, std::ptrdiff_t>> known_;
 };
+
+template <class T>
+T* CastTo(Selka2Object* object)
+{
+    if (!object)
+        return nullptr;
+    thread_local PartCast<T> cast;
+    return cast(object, &typeid(*object));
+}
 
 // The objects below one root in walk order (a child, then its subtree), each
 // with its class and where its subtree ends. A work-unit relink builds one so

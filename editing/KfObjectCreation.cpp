@@ -73,29 +73,45 @@ Selka2Object* CreateAtPosition(KfCoreManager* core, Selka2Object* parent, const 
     return AddNamed(core, parent, object, name, sender);
 }
 
+// What the kind's dialog was accepted with, or without a dialog what the
+// fallback gives (the values the dialog opens with); none for a rejected
+// dialog or no fallback.
+template <class Ask, class Fallback>
+auto AskOrTake(KfCreationDialogs dialogs, Ask ask, Fallback fallback) -> decltype(ask())
+{
+    return dialogs == KfCreationDialogs::Show ? ask() : fallback();
+}
+
+template <class Choice>
+std::optional<Choice> WhenMade(bool made, const Choice& choice)
+{
+    return made ? std::optional<Choice>(choice) : std::nullopt;
+}
+
 Selka2Object* CreateExternalLink(KfCoreManager* core, Selka2Object* parent, const std::string& name, double position,
                                  KfCreationDialogs dialogs, QObject* dialogParent, Core::ComponentBase* sender)
 {
     Selka2Object* root = core->GetRootObject();
-    KfExternalCueLinkChoice choice;
-    choice.cueName = name;
-    if (dialogs == KfCreationDialogs::Show) {
-        const KfExternalCueLinkDialogInput input{root ? FindChildObject<KfOoProjectV2>(root, false, false) : nullptr};
-        std::optional<KfExternalCueLinkChoice> chosen =
-            GetCreationDialogRunner().RunCreateExternalCueLink({core, dialogParent}, input);
-        if (!chosen)
-            return nullptr;
-        choice = *chosen;
-    }
+    KfExternalCueLinkChoice defaults;
+    defaults.cueName = name;
+    const std::optional<KfExternalCueLinkChoice> choice = AskOrTake(
+        dialogs,
+        [&] {
+            return GetCreationDialogRunner().RunCreateExternalCueLink(
+                {core, dialogParent}, {root ? FindChildObject<KfOoProjectV2>(root, false, false) : nullptr});
+        },
+        [&] { return std::optional(defaults); });
+    if (!choice)
+        return nullptr;
     // Siblings keep names of their own, so that paths find each.
-    const std::string unique = MakeUniqueName(parent, choice.cueName, GetNameSuffixStartNumber(core->GetToolConfig()),
+    const std::string unique = MakeUniqueName(parent, choice->cueName, GetNameSuffixStartNumber(core->GetToolConfig()),
                                               TypeInfoOf<KfOoCueSynthExternalSynthLink>());
     KfOoCueSynthExternalSynthLink* link =
-        Utils::CreateObject_KfOoCueSynthExternalSynthLink(unique, static_cast<unsigned int>(choice.cueId));
+        Utils::CreateObject_KfOoCueSynthExternalSynthLink(unique, static_cast<unsigned int>(choice->cueId));
     if (!link)
         return nullptr;
-    link->SetLinkCueSheet(choice.cueSheet);
-    link->SetExternalLinkCueLengthMS(static_cast<double>(choice.lengthMs));
+    link->SetLinkCueSheet(choice->cueSheet);
+    link->SetExternalLinkCueLengthMS(static_cast<double>(choice->lengthMs));
     link->SetDelayTimeMS(position);
     return Utils::AddOrDiscard(core, parent, link, sender) ? link : nullptr;
 }
@@ -103,16 +119,17 @@ Selka2Object* CreateExternalLink(KfCoreManager* core, Selka2Object* parent, cons
 Selka2Object* CreateLanguageSetting(KfCoreManager* core, Selka2Object* parent, const std::string& name,
                                     KfCreationDialogs dialogs, QObject* dialogParent, Core::ComponentBase* sender)
 {
-    KfLanguageSettingChoice choice{name, name, name};
-    if (dialogs == KfCreationDialogs::Show) {
-        std::optional<KfLanguageSettingChoice> chosen = GetCreationDialogRunner().RunAddLanguageSetting(
-            {core, dialogParent}, MakeLanguageSettingDialogInput(parent, name));
-        if (!chosen)
-            return nullptr;
-        choice = *chosen;
-    }
+    const std::optional<KfLanguageSettingChoice> choice = AskOrTake(
+        dialogs,
+        [&] {
+            return GetCreationDialogRunner().RunAddLanguageSetting({core, dialogParent},
+                                                                   MakeLanguageSettingDialogInput(parent, name));
+        },
+        [&] { return std::optional(KfLanguageSettingChoice{name, name, name}); });
+    if (!choice)
+        return nullptr;
     // The folder names name folders of the materials and of the outputs.
-    for (const std::string* folder : {&choice.referenceFolderName, &choice.outputFolderName})
+    for (const std::string* folder : {&choice->referenceFolderName, &choice->outputFolderName})
         if (!IsValidFileObjectName(*folder)) {
             core->SendLogs(sender, KfLogError, DescribeFileObjectNameProblem("language folder", *folder));
             return nullptr;
@@ -120,10 +137,10 @@ Selka2Object* CreateLanguageSetting(KfCoreManager* core, Selka2Object* parent, c
     auto* setting = MakeFree<KfOoLanguageSetting>(KfOoLanguageSetting::kTypeName);
     if (!setting)
         return nullptr;
-    setting->SetReferenceFolderName(choice.referenceFolderName);
-    setting->SetLocaleBCP47(choice.referenceFolderName);
-    setting->SetOutputFolderName(choice.outputFolderName);
-    return AddNamed(core, parent, setting, choice.name, sender);
+    setting->SetReferenceFolderName(choice->referenceFolderName);
+    setting->SetLocaleBCP47(choice->referenceFolderName);
+    setting->SetOutputFolderName(choice->outputFolderName);
+    return AddNamed(core, parent, setting, choice->name, sender);
 }
 
 Selka2Object* CreateTavenByChoice(KfCoreManager* core, Selka2Object* parent, const ClassTypeInfo& classRecord,
@@ -131,37 +148,29 @@ Selka2Object* CreateTavenByChoice(KfCoreManager* core, Selka2Object* parent, con
                                   Core::ComponentBase* sender)
 {
     const KfTavenDialogInput input{parent, name};
-    KfAddTavenChoice choice;
-    if (dialogs == KfCreationDialogs::Show) {
-        std::optional<KfAddTavenChoice> chosen = GetCreationDialogRunner().RunAddTaven({core, dialogParent}, input);
-        if (!chosen)
-            return nullptr;
-        choice = *chosen;
-    } else if (!DefaultTavenChoice(core->GetRootObject(), input, choice)) {
-        return nullptr;
-    }
-    return Utils::CreateTavenFromChoice(core, classRecord, parent, choice, sender);
+    KfAddTavenChoice defaults;
+    const std::optional<KfAddTavenChoice> choice = AskOrTake(
+        dialogs, [&] { return GetCreationDialogRunner().RunAddTaven({core, dialogParent}, input); },
+        [&] { return WhenMade(DefaultTavenChoice(core->GetRootObject(), input, defaults), defaults); });
+    return choice ? Utils::CreateTavenFromChoice(core, classRecord, parent, *choice, sender) : nullptr;
 }
 
-// A mixer TAVEN under a DSP setting, or one more graph of a mixer TAVEN.
+// A mixer TAVEN of the class under a DSP setting, or one more graph of a
+// mixer TAVEN (the class is then the graph's, which the choice makes).
 Selka2Object* CreateMixerTavenByChoice(KfCoreManager* core, Selka2Object* parent, const ClassTypeInfo& classRecord,
                                        const std::string& name, bool graphMode, KfCreationDialogs dialogs,
                                        QObject* dialogParent, Core::ComponentBase* sender)
 {
     const KfMixerTavenDialogInput input{parent, name, graphMode};
-    KfAddMixerTavenChoice choice;
-    if (dialogs == KfCreationDialogs::Show) {
-        std::optional<KfAddMixerTavenChoice> chosen =
-            GetCreationDialogRunner().RunAddMixerTaven({core, dialogParent}, input);
-        if (!chosen)
-            return nullptr;
-        choice = *chosen;
-    } else if (!DefaultMixerTavenChoice(core->GetRootObject(), input, choice)) {
+    KfAddMixerTavenChoice defaults;
+    const std::optional<KfAddMixerTavenChoice> choice = AskOrTake(
+        dialogs, [&] { return GetCreationDialogRunner().RunAddMixerTaven({core, dialogParent}, input); },
+        [&] { return WhenMade(DefaultMixerTavenChoice(core->GetRootObject(), input, defaults), defaults); });
+    if (!choice)
         return nullptr;
-    }
     if (graphMode)
-        return Utils::CreateMixerTavenGraphFromChoice(core, dynamic_cast<KfOoMixerTaven*>(parent), choice, sender);
-    return Utils::CreateMixerTavenFromChoice(core, classRecord, parent, choice, sender);
+        return Utils::CreateMixerTavenGraphFromChoice(core, dynamic_cast<KfOoMixerTaven*>(parent), *choice, sender);
+    return Utils::CreateMixerTavenFromChoice(core, classRecord, parent, *choice, sender);
 }
 
 Selka2Object* CreateCategory(KfCoreManager* core, Selka2Object* parent, const std::string& className,
@@ -203,17 +212,17 @@ Selka2Object* CreateWorkUnit(KfCoreManager* core, Selka2Object* parent, const st
                              KfCreationDialogs dialogs, QObject* dialogParent, Core::ComponentBase* sender)
 {
     const KfWorkUnitDialogInput input = MakeWorkUnitDialogInput(core, name);
-    KfWorkUnitChoice choice{input.name, {}, true};
-    KfOoBusMap* busMap = input.currentBusMap;
-    if (dialogs == KfCreationDialogs::Show) {
-        std::optional<KfWorkUnitChoice> chosen = GetCreationDialogRunner().RunCreateWorkUnit({core, dialogParent}, input);
-        if (!chosen)
-            return nullptr;
-        choice = *chosen;
-        // A name that no offered bus map has leaves the user settings' own.
-        busMap = FindChosenBusMap(input, choice.busMapPath);
-    }
-    return Utils::CreateObject_KfOoWorkUnit(core, parent, choice.name, choice.manageMaterialsLocally, busMap, sender);
+    const std::optional<KfWorkUnitChoice> choice = AskOrTake(
+        dialogs, [&] { return GetCreationDialogRunner().RunCreateWorkUnit({core, dialogParent}, input); },
+        [&] {
+            const std::string current = input.currentBusMap ? input.currentBusMap->GetPath() : std::string();
+            return std::optional(KfWorkUnitChoice{input.name, current, true});
+        });
+    if (!choice)
+        return nullptr;
+    // A name that no offered bus map has leaves the user settings' own.
+    return Utils::CreateObject_KfOoWorkUnit(core, parent, choice->name, choice->manageMaterialsLocally,
+                                            FindChosenBusMap(input, choice->busMapPath), sender);
 }
 
 } // namespace
@@ -257,8 +266,7 @@ Selka2Object* CreateObjectUtility(KfCoreManager* coreManager, Selka2Object* pare
                                       : dynamic_cast<KfOoDspSetting*>(parent) != nullptr;
         if (!placed)
             return nullptr;
-        const ClassTypeInfo& mixerClass = graphMode ? GetClassTypeInfo(TypeInfoOf<KfOoMixerTaven>()) : classRecord;
-        return CreateMixerTavenByChoice(core, parent, mixerClass, unique, graphMode, dialogs, dialogParent, sender);
+        return CreateMixerTavenByChoice(core, parent, classRecord, unique, graphMode, dialogs, dialogParent, sender);
     }
     if (Is<KfOoLanguageSetting>(type))
         return CreateLanguageSetting(core, parent, unique, dialogs, dialogParent, sender);

@@ -61,18 +61,12 @@ DialogCreateSoundProgramBank::DialogCreateSoundProgramBank(QStringList existingB
     grid->addWidget(spinBox_, 1, 2);
     grid->setColumnStretch(2, 1);
 
-    QPushButton* add = MakeButton(this, "pushButtonAdd", TrDesigned("Add"));
-    QPushButton* cancel = MakeButton(this, "pushButtonCancel", TrDesigned("Cancel"));
-    add->setDefault(true);
-    cancel->setAutoDefault(false);
-    QHBoxLayout* buttons = MakeButtonRow({add, cancel});
+    QHBoxLayout* buttons = MakeAddCancelRow();
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
-    connect(add, &QPushButton::clicked, this, &DialogCreateSoundProgramBank::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void DialogCreateSoundProgramBank::SetBankName(const QString& name) { lineEditSoundProgramBankName_->setText(name); }

@@ -113,18 +113,12 @@ DialogCreateWorkUnit::DialogCreateWorkUnit(std::vector<std::string> existingName
     labelDescription_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     labelDescription_->setText(defaultDescription_);
 
-    QPushButton* add = MakeButton(this, "pushButtonAdd", TrDesigned("Add"));
-    QPushButton* cancel = MakeButton(this, "pushButtonCancel", TrDesigned("Cancel"));
-    add->setDefault(true);
-    cancel->setAutoDefault(false);
-    QHBoxLayout* buttons = MakeButtonRow({add, cancel});
+    QHBoxLayout* buttons = MakeAddCancelRow();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(information);
     layout->addWidget(labelDescription_);
     layout->addLayout(buttons);
-    connect(add, &QPushButton::clicked, this, &DialogCreateWorkUnit::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void DialogCreateWorkUnit::SetWorkUnitName(const QString& name) { lineEditWorkUnitName_->setText(name); }

@@ -24,6 +24,18 @@ void KfPromptedDialog::SetInitialSize(int width, int height)
     resize(width, height);
 }
 
+QHBoxLayout* KfPromptedDialog::MakeAddCancelRow()
+{
+    QPushButton* add = MakeButton(this, "pushButtonAdd", TrDesigned("Add"));
+    QPushButton* cancel = MakeButton(this, "pushButtonCancel", TrDesigned("Cancel"));
+    add->setDefault(true);
+    cancel->setAutoDefault(false);
+    // Through the virtual accept, so that the dialog's checks run.
+    connect(add, &QPushButton::clicked, this, [this] { accept(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    return MakeButtonRow({add, cancel});
+}
+
 QString KfPromptedDialog::TrDesigned(const char* text) const
 {
     const QString full = QString::fromLatin1(metaObject()->className());

@@ -30,6 +30,10 @@ protected:
     // Opens at the size whatever its contents ask for (it may grow, not
     // shrink below it).
     void SetInitialSize(int width, int height);
+    // "Add" ("pushButtonAdd", the default button, accepting through the
+    // dialog's accept) and "Cancel" ("pushButtonCancel", never made default
+    // by the dialog, rejecting) at the right of a row.
+    QHBoxLayout* MakeAddCancelRow();
     // The dialog class's texts through the translation layer: designed ones
     // under its short class name, those it sets in code under its full one.
     QString TrDesigned(const char* text) const;

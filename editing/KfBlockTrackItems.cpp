@@ -7,6 +7,7 @@
 #include "editing/FieldValueUtility.h"
 #include "editing/KfEditingUtility.h"
 #include "framework/components/UpdateObjectData.h"
+#include "model/KfObjectKindTests.h"
 #include "model/KfOoBeatSync.h"
 #include "project/KfModelIncludes.h"
 #include "framework/objects/Selka2Tree.h"
@@ -65,12 +66,12 @@ TrackItemPositionAccessor GetTrackItemPositionAccessor(KfCoreManager* coreManage
                                              WriteMs(coreManager, item, key, value, sender);
                                          }};
     };
-    if (IsExactly<KfOoCueSynthWaveform>(item) || IsExactly<KfOoCueSynthSubSynth>(item) ||
-        IsExactly<KfOoCueSynthLink>(item) || IsExactly<KfOoCueSynthExternalSynthLink>(item) ||
-        dynamic_cast<KfOoActionBase*>(item))
+    if (!item)
+        return {};
+    const TypeInfo& type = item->GetTypeInfo();
+    if (IsTrackItemSynthType(type) || dynamic_cast<KfOoActionBase*>(item))
         return delayed("DelayTimeMS");
-    if (IsExactly<KfOoEventLoop>(item) || IsExactly<KfOoEventOn>(item) || IsExactly<KfOoEventOff>(item) ||
-        IsExactly<KfOoEventCallback>(item) || IsExactly<KfOoEventSequenceEndForKavun>(item)) {
+    if (IsMarkerEventType(type)) {
         auto* event = static_cast<KfOoEventBase*>(item);
         return {[item] { return ReadMs(item, "EventStartTime"); },
                 [coreManager, item, event, sender](double value) {
@@ -81,7 +82,7 @@ TrackItemPositionAccessor GetTrackItemPositionAccessor(KfCoreManager* coreManage
                     WriteMs(coreManager, item, "EventStartTime", value, sender);
                 }};
     }
-    if (IsExactly<KfOoBeatSyncParam>(item))
+    if (IsBeatSyncParamType(type))
         return delayed("DelayTimeMS");
     return {};
 }

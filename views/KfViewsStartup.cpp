@@ -12,6 +12,7 @@
 #include "plugins/PluginEditorHost.h"
 #include "project/core/KfCoreManager.h"
 #include "views/KfColorQt.h"
+#include "views/KfWidgetCreationDialogRunner.h"
 #include "views/KfWidgetQuestionPrompt.h"
 #include "views/plugins/Vst3EditorWindow.h"
 
@@ -35,6 +36,8 @@ void InitializeViews()
         SprockQt::SetPluginEditorHost(&editorHost);
         // Builds asked to show dialogs take the run with them.
         BuildManager::SetWindowedRun([](BuildManager& manager) { return manager.BuildWithDialog(); });
+        // Object creation asks through the dialogs.
+        KfCore::SetCreationDialogRunner(&WidgetCreationDialogRunner());
         return true;
     }();
     (void)initialized;

@@ -9,8 +9,9 @@ namespace Qivx::Zel2::QivKestoForge::KfView {
 // What a windowed program does once, after creating its application object
 // and before showing anything: makes the object images of the library's
 // resources reachable under ":/", lets the value conversions take a
-// widget's QColor, gives plug-in editors the screens' scales and registers
-// the build manager's run with dialogs. Later calls do nothing.
+// widget's QColor, gives plug-in editors the screens' scales, registers
+// the build manager's run with dialogs and installs the creation dialogs'
+// runner. Later calls do nothing.
 void InitializeViews();
 // InitializeViews, and the windowed prompt for the core manager's questions,
 // choosers and dialogs.

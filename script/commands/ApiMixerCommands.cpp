@@ -286,7 +286,7 @@ bool ApiCreateMixer::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager&
     }
     created_ = dynamic_cast<KfOoBase*>(KfCore::CreateObjectUtility(&manager, folder, TypeInfoOf<KfOoDspSetting>(),
                                                                    QString::fromStdString(name_), -1, 0.0, sender,
-                                                                   nullptr));
+                                                                   nullptr, KfCore::KfCreationDialogs::None));
     if (created_)
         return true;
     SetErrorMessage(KfApiMessage::FailedToCreateObject());

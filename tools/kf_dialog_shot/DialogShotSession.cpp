@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QAction>
+#include <QMenu>
 #include <QPixmap>
 #include <QSpinBox>
 #include <QTest>
@@ -104,6 +106,26 @@ Qt::Key KeyOf(const QString& name)
             return key;
     const QKeySequence sequence = QKeySequence::fromString(name);
     return sequence.isEmpty() ? Qt::Key_unknown : static_cast<Qt::Key>(sequence[0] & ~Qt::KeyboardModifierMask);
+}
+
+// The item at the path of texts ("Group/Item") gets the check state.
+void CheckTreeItem(QTreeWidget& tree, const QString& path, bool checked)
+{
+    QTreeWidgetItem* item = nullptr;
+    for (const QString& text : path.split(QLatin1Char('/'))) {
+        const int count = item ? item->childCount() : tree.topLevelItemCount();
+        QTreeWidgetItem* found = nullptr;
+        for (int i = 0; i < count && !found; ++i) {
+            QTreeWidgetItem* candidate = item ? item->child(i) : tree.topLevelItem(i);
+            if (candidate->text(0) == text)
+                found = candidate;
+        }
+        if (!found)
+            return;
+        item = found;
+    }
+    if (item)
+        item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
 }
 
 } // namespace
@@ -248,6 +270,14 @@ void DialogShotSession::ApplyStep(QWidget& window, const QJsonObject& step, cons
         QTest::qWait(step.value("wait_ms").toInt());
     } else if (step.contains("capture")) {
         Capture(window, name + QLatin1Char('-') + step.value("capture").toString());
+    } else if (step.contains("choose")) {
+        ChooseFromMenu(window, step, name);
+    } else if (step.contains("hover") || step.contains("unhover")) {
+        const bool entering = step.contains("hover");
+        if (QWidget* target = find(step.value(entering ? "hover" : "unhover").toString())) {
+            QEvent crossing(entering ? QEvent::Enter : QEvent::Leave);
+            QApplication::sendEvent(target, &crossing);
+        }
     } else if (step.contains("key")) {
         QWidget* target = find(step.value("object").toString());
         if (target)
@@ -266,13 +296,52 @@ void DialogShotSession::ApplyStep(QWidget& window, const QJsonObject& step, cons
     }
 }
 
+void DialogShotSession::ChooseFromMenu(QWidget& window, const QJsonObject& step, const QString& name)
+{
+    const QString buttonName = step.value("from").toString();
+    auto* button = qobject_cast<QAbstractButton*>(window.findChild<QWidget*>(buttonName));
+    if (!button) {
+        SetOutput(QStringLiteral("missing"), step);
+        return;
+    }
+    const QJsonArray path = step.value("choose").toArray();
+    // The menu runs its own loop once the button opens it: the entry is
+    // picked from inside that loop, and every menu still open is closed.
+    QTimer::singleShot(0, &window, [this, path, name, step] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu)
+            Capture(*menu, name + QStringLiteral("-menu"));
+        QAction* entry = nullptr;
+        for (int i = 0; menu && i < path.size(); ++i) {
+            entry = nullptr;
+            for (QAction* action : menu->actions())
+                if (action->text() == path.at(i).toString())
+                    entry = action;
+            menu = entry && i + 1 < path.size() ? entry->menu() : nullptr;
+        }
+        if (entry && !entry->menu())
+            entry->trigger();
+        else
+            SetOutput(QStringLiteral("missing"), step);
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    button->click();
+}
+
 void DialogShotSession::ApplyInput(QWidget& target, const QString& verb, const QJsonObject& step)
 {
     if (verb == QLatin1String("click")) {
-        if (auto* button = qobject_cast<QAbstractButton*>(&target))
+        auto* view = qobject_cast<QAbstractItemView*>(&target);
+        if (auto* button = qobject_cast<QAbstractButton*>(&target)) {
             button->click();
-        else
+        } else if (view && step.contains("row")) {
+            const QModelIndex index = view->model()->index(step.value("row").toInt(), 0, view->rootIndex());
+            view->scrollTo(index);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+        } else {
             QTest::mouseClick(&target, Qt::LeftButton);
+        }
     } else if (verb == QLatin1String("type")) {
         target.setFocus();
         // QTest names ASCII keys only; any other character comes as the text
@@ -300,8 +369,11 @@ void DialogShotSession::ApplyInput(QWidget& target, const QString& verb, const Q
         else if (auto* real = qobject_cast<QDoubleSpinBox*>(&target))
             real->setValue(text.toDouble());
     } else if (verb == QLatin1String("check")) {
+        const bool checked = step.value("checked").toBool(true);
         if (auto* button = qobject_cast<QAbstractButton*>(&target))
-            button->setChecked(step.value("checked").toBool(true));
+            button->setChecked(checked);
+        else if (auto* tree = qobject_cast<QTreeWidget*>(&target))
+            CheckTreeItem(*tree, step.value("item").toString(), checked);
     } else if (verb == QLatin1String("select")) {
         const int index = step.value("index").toInt();
         if (auto* combo = qobject_cast<QComboBox*>(&target))

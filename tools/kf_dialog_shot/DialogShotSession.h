@@ -39,8 +39,13 @@ class ShotPrompt;
 // A step is one of
 //   {"click": name}  {"type": name, "text": t}  {"set_text": name, "text": t}
 //   {"check": name, "checked": b}  {"select": name, "index": i}
+//   {"click": view, "row": r}  {"check": tree, "item": "Group/Item", "checked": b}
 //   {"key": "Escape"|"Return"|..., "object": name (optional)}
 //   {"expand": name}  {"wait_ms": n}  {"capture": label}
+//   {"choose": ["Submenu", "Entry"], "from": button}: clicks the button and
+//              picks the entry of the menu it opens (captured as
+//              "<capture>-menu")
+//   {"hover": name}  {"unhover": name}: the mouse enters or leaves it
 // and "end" says what happens when the steps are done and the dialog is
 // still open: "accept", "reject" (closes it if its reject keeps it open),
 // "wait" (until it closes itself: a progress dialog, whose task may not have
@@ -86,6 +91,7 @@ private:
     void RunSteps(QWidget& widget, const QString& objectName, const QString& name);
     void ApplyStep(QWidget& window, const QJsonObject& step, const QString& name);
     void ApplyInput(QWidget& target, const QString& verb, const QJsonObject& step);
+    void ChooseFromMenu(QWidget& window, const QJsonObject& step, const QString& name);
     QString CaptureName(const QString& objectName);
 
     Options options_;

@@ -14,6 +14,7 @@ ShotCatalogue MakeShotCatalogue()
 {
     ShotCatalogue catalogue;
     RegisterBuildShots(catalogue);
+    RegisterCreationShots(catalogue);
     RegisterWidgetShots(catalogue);
     return catalogue;
 }

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QToolTip>
 #include <QTreeWidget>
 
 namespace QivDialogShot {
@@ -30,6 +31,9 @@ QJsonArray ModelRows(const QAbstractItemModel* model, const QModelIndex& parent,
         const QVariant foreground = index.data(Qt::ForegroundRole);
         if (foreground.canConvert<QColor>())
             item["color"] = foreground.value<QColor>().name(QColor::HexArgb);
+        const QVariant check = index.data(Qt::CheckStateRole);
+        if (check.isValid())
+            item["checked"] = check.toInt() == Qt::Checked;
         if (view && view->selectionModel() && view->selectionModel()->isSelected(index))
             item["selected"] = true;
         if (model->rowCount(index) > 0) {
@@ -80,9 +84,15 @@ void DescribeContents(const QWidget* widget, QJsonObject& node)
         node["text"] = combo->currentText();
         node["currentIndex"] = combo->currentIndex();
         QJsonArray items;
-        for (int i = 0; i < combo->count(); ++i)
+        QJsonArray disabled;
+        for (int i = 0; i < combo->count(); ++i) {
             items.append(combo->itemText(i));
+            if (!(combo->model()->flags(combo->model()->index(i, combo->modelColumn())) & Qt::ItemIsEnabled))
+                disabled.append(i);
+        }
         node["items"] = items;
+        if (!disabled.isEmpty())
+            node["disabledItems"] = disabled;
     } else if (const auto* view = qobject_cast<const QAbstractItemView*>(widget); view && view->model()) {
         node["items"] = ModelRows(view->model(), view->rootIndex(), view);
         if (view->currentIndex().isValid())
@@ -122,8 +132,13 @@ QJsonObject DescribeWidgetTree(const QWidget* widget)
         {"enabled", widget->isEnabled()},
         {"visible", widget->isVisible()},
     };
-    if (widget->isWindow())
+    if (widget->isWindow()) {
         node["title"] = widget->windowTitle();
+        if (QToolTip::isVisible())
+            node["shownToolTip"] = QToolTip::text();
+    }
+    if (widget->hasFocus())
+        node["focus"] = true;
     if (!widget->toolTip().isEmpty())
         node["toolTip"] = widget->toolTip();
     DescribeContents(widget, node);

@@ -119,6 +119,9 @@ bool KfApplication::Initialize()
     coreManager_.RegisterComponent(&applicationSetting_);
     Log("Initialize Application Settings");
     applicationSetting_.LoadApplicationSettings();
+    Log("Load Vibrel Plugin");
+    hapticsPlugins_.LoadPlugins(SprockQt::GetVibrelPluginFolder());
+    coreManager_.SetHapticsPlugins(&hapticsPlugins_);
     coreManager_.SetScriptPluginHost(&scriptPluginHost_);
     coreManager_.RegisterComponent(&scriptComponent_);
     Log("Initialize Script Plugin Host");

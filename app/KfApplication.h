@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 
 #include "app/KfApplicationSetting.h"
+#include "framework/utilities/ToolVersion.h"
+#include "plugins/haptics/VibrelPluginLoader.h"
 #include "project/KfProjectVersions.h"
 #include "project/core/KfCoreManager.h"
 #include "app/KfLoggingComponent.h"
@@ -18,7 +20,7 @@ class CommandlineWindow;
 
 // Product constants shown in the start-up banner.
 namespace Product {
-inline constexpr const char* kToolVersion = "Ver.3.54.08";
+inline constexpr const char* kToolVersion = SprockQt::kToolVersionText;
 inline constexpr const char* kRuntimeVersion = "2.28.296";
 inline constexpr const char* kRuntimeExtensionVersion = "2.28.18";
 inline constexpr const char* kRuntimeMonitorVersion = "1.22.115";
@@ -68,6 +70,8 @@ private:
     void WriteBanner();
     void StartUsageStatistics();
 
+    // Outlives the core manager, which asks it.
+    SprockQt::VibrelPluginLoader hapticsPlugins_;
     KfCore::KfCoreManager coreManager_;
     KfLog::KfLoggingComponent loggingComponent_;
     KfCore::KfApplicationSetting applicationSetting_;

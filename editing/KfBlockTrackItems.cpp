@@ -7,9 +7,11 @@
 #include "editing/FieldValueUtility.h"
 #include "editing/KfEditingUtility.h"
 #include "framework/components/UpdateObjectData.h"
+#include "model/KfObjectKindTests.h"
 #include "model/KfOoBeatSync.h"
 #include "project/KfModelIncludes.h"
 #include "framework/objects/Selka2Tree.h"
+#include "framework/utilities/RoundedCompare.h"
 #include "project/core/KfCoreManager.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -40,10 +42,7 @@ void WriteMs(KfCoreManager* coreManager, Selka2Object* object, const std::string
 }
 
 // Times compare in units of 0.0001 ms, so that rounding noise does not decide.
-std::int64_t Ticks(double ms)
-{
-    return static_cast<std::int64_t>(std::llround(ms * 10000.0));
-}
+std::int64_t Ticks(double ms) { return Sprock::RoundedTenThousandths(ms); }
 
 void CollectItems(KfCoreManager* coreManager, Selka2Object* parent, Core::ComponentBase* sender,
                   std::vector<TrackItemPositionAccessor>& items)
@@ -67,12 +66,12 @@ TrackItemPositionAccessor GetTrackItemPositionAccessor(KfCoreManager* coreManage
                                              WriteMs(coreManager, item, key, value, sender);
                                          }};
     };
-    if (IsExactly<KfOoCueSynthWaveform>(item) || IsExactly<KfOoCueSynthSubSynth>(item) ||
-        IsExactly<KfOoCueSynthLink>(item) || IsExactly<KfOoCueSynthExternalSynthLink>(item) ||
-        dynamic_cast<KfOoActionBase*>(item))
+    if (!item)
+        return {};
+    const TypeInfo& type = item->GetTypeInfo();
+    if (IsTrackItemSynthType(type) || dynamic_cast<KfOoActionBase*>(item))
         return delayed("DelayTimeMS");
-    if (IsExactly<KfOoEventLoop>(item) || IsExactly<KfOoEventOn>(item) || IsExactly<KfOoEventOff>(item) ||
-        IsExactly<KfOoEventCallback>(item) || IsExactly<KfOoEventSequenceEndForKavun>(item)) {
+    if (IsMarkerEventType(type)) {
         auto* event = static_cast<KfOoEventBase*>(item);
         return {[item] { return ReadMs(item, "EventStartTime"); },
                 [coreManager, item, event, sender](double value) {
@@ -83,7 +82,7 @@ TrackItemPositionAccessor GetTrackItemPositionAccessor(KfCoreManager* coreManage
                     WriteMs(coreManager, item, "EventStartTime", value, sender);
                 }};
     }
-    if (IsExactly<KfOoBeatSyncParam>(item))
+    if (IsBeatSyncParamType(type))
         return delayed("DelayTimeMS");
     return {};
 }

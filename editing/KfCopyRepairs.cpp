@@ -39,7 +39,7 @@ void RenewIdentity(Selka2Object* copy)
 void GiveOwnPluginInstance(KfCoreManager* coreManager, KfOoDspFxCustomPlugin* plugin)
 {
     EffectPluginManager* manager = coreManager ? coreManager->GetEffectPluginManager() : nullptr;
-    plugin->SetFxInstanceID(static_cast<int>(KfObjectUtility::CreateEffectPluginInstance(manager, plugin)));
+    KfObjectUtility::AssignEffectPluginInstance(manager, plugin);
     ApplyPluginParameters(manager, plugin);
 }
 

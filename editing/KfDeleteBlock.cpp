@@ -9,6 +9,7 @@
 #include "editing/KfEditingUtility.h"
 #include "framework/components/UpdateObjectData.h"
 #include "framework/objects/Selka2Tree.h"
+#include "framework/utilities/RoundedCompare.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
 #include "project/operations/KfDeleteReferenceResolver.h"
@@ -30,10 +31,7 @@ struct TimedItem {
 };
 
 // Times compare in units of 0.0001 ms, so that rounding noise does not decide.
-std::int64_t Ticks(double ms)
-{
-    return static_cast<std::int64_t>(std::llround(ms * 10000.0));
-}
+std::int64_t Ticks(double ms) { return Sprock::RoundedTenThousandths(ms); }
 
 bool IsActionTrack(const Selka2Object* object)
 {

@@ -131,8 +131,7 @@ bool SetUpPlugin(KfCoreManager* core, KfOoDspFxCustomPlugin* plugin, const std::
     plugin->SetVendorName(entry->vendorName);
     plugin->SetDspFxPluginType(static_cast<DspFxPluginType>(entry->pluginType));
     plugin->SetPluginFileHash(entry->pluginFileHash);
-    const std::uint64_t instance = KfObjectUtility::CreateEffectPluginInstance(manager, plugin);
-    plugin->SetFxInstanceID(static_cast<int>(instance));
+    const std::uint64_t instance = KfObjectUtility::AssignEffectPluginInstance(manager, plugin);
     // An outside library's name becomes an object name only through the
     // name rules.
     plugin->SetName(SanitizeImportedName(entry->effectName));
@@ -273,8 +272,7 @@ KfOoDspFxCustomPlugin* CreateObject_KfOoDspFxCustomPlugin(KfCoreManager* coreMan
             auto* clone = dynamic_cast<KfOoDspFxCustomPlugin*>(Selka::CloneTree(effect, true));
             if (!clone)
                 continue;
-            clone->SetFxInstanceID(static_cast<int>(
-                KfObjectUtility::CreateEffectPluginInstance(coreManager->GetEffectPluginManager(), clone)));
+            KfObjectUtility::AssignEffectPluginInstance(coreManager->GetEffectPluginManager(), clone);
             RenewUniqueIds(clone);
             if (auto* reverb = dynamic_cast<KfOoDspFxIRReverb*>(clone))
                 RestoreIRList(coreManager, reverb, false);

@@ -331,7 +331,7 @@ bool CheckSoundAndWorkUnitRules(Selka2Object* object, const std::string& key, co
         if (Utils::FindKeyGroupCoveringNote(groups.begin(), groups.end(), note, self) == groups.end())
             return true;
         Utils::SendLog(coreManager, KfLogError,
-                       Sprock::MidiNoteName(static_cast<int>(note), 2) +
+                       Sprock::GetMidiNoteName(static_cast<int>(note), 2) +
                            " cannot be used because it covers the range of another group.");
         return false;
     }

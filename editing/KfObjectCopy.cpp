@@ -298,7 +298,7 @@ void RepairBeforeAdding(KfCoreManager* coreManager, Selka2Object* source, Selka2
     } else if (dynamic_cast<KfOoDspSetting*>(copy)) {
         EffectPluginManager* manager = coreManager->GetEffectPluginManager();
         for (KfOoDspFxCustomPlugin* plugin : CollectChildrenOfType<KfOoDspFxCustomPlugin>(copy, true, true)) {
-            plugin->SetFxInstanceID(static_cast<int>(KfObjectUtility::CreateEffectPluginInstance(manager, plugin)));
+            KfObjectUtility::AssignEffectPluginInstance(manager, plugin);
             ApplyPluginParameters(manager, plugin);
         }
         Utils::ReLinkCopiedDspBusReferences(copy);

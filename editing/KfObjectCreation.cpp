@@ -1,21 +1,23 @@
 #include "editing/KfObjectCreation.h"
 
 #include "editing/FieldValueUtility.h"
+#include "editing/KfCreationDialogInputs.h"
+#include "editing/KfCreationDialogRunner.h"
 #include "editing/KfCreationShared.h"
 #include "editing/KfCueCreation.h"
 #include "editing/KfDspFxCreation.h"
 #include "editing/KfEditingUtility.h"
 #include "editing/KfProjectObjectCreators.h"
+#include "editing/KfTavenCreation.h"
 #include "editing/KfTimelineCreation.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/ObjectFactory.h"
 #include "model/KfObjectQueryUtility.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfProjectPaths.h"
 #include "project/KfProjectGenerator.h"
-#include "project/KfWorkUnitUtility.h"
 #include "project/core/KfCoreManager.h"
-#include "project/core/KfQuestionPrompt.h"
 #include "project/operations/KfIdUtility.h"
 #include "project/operations/KfUniqueNames.h"
 #include "registry/KfEnumDisplayAttribute.h"
@@ -71,23 +73,104 @@ Selka2Object* CreateAtPosition(KfCoreManager* core, Selka2Object* parent, const 
     return AddNamed(core, parent, object, name, sender);
 }
 
-Selka2Object* CreateExternalLinkWithDialog(KfCoreManager* core, Selka2Object* parent, const std::string& name,
-                                           double position, Core::ComponentBase* sender)
+// What the kind's dialog was accepted with, or without a dialog what the
+// fallback gives (the values the dialog opens with); none for a rejected
+// dialog or no fallback.
+template <class Ask, class Fallback>
+auto AskOrTake(KfCreationDialogs dialogs, Ask ask, Fallback fallback) -> decltype(ask())
 {
-    if (!Utils::AcceptCreationDialog(core, "Create External Cue Link"))
-        return nullptr;
-    KfOoCueSynthExternalSynthLink* link = Utils::CreateObject_KfOoCueSynthExternalSynthLink(name, 0);
-    if (link)
-        link->SetDelayTimeMS(position);
-    return link && Utils::AddOrDiscard(core, parent, link, sender) ? link : nullptr;
+    return dialogs == KfCreationDialogs::Show ? ask() : fallback();
 }
 
-Selka2Object* CreateLanguageSettingWithDialog(KfCoreManager* core, Selka2Object* parent, const std::string& name,
-                                              Core::ComponentBase* sender)
+template <class Choice>
+std::optional<Choice> WhenMade(bool made, const Choice& choice)
 {
-    if (!Utils::AcceptCreationDialog(core, "Add Language Setting"))
+    return made ? std::optional<Choice>(choice) : std::nullopt;
+}
+
+Selka2Object* CreateExternalLink(KfCoreManager* core, Selka2Object* parent, const std::string& name, double position,
+                                 KfCreationDialogs dialogs, QObject* dialogParent, Core::ComponentBase* sender)
+{
+    Selka2Object* root = core->GetRootObject();
+    KfExternalCueLinkChoice defaults;
+    defaults.cueName = name;
+    const std::optional<KfExternalCueLinkChoice> choice = AskOrTake(
+        dialogs,
+        [&] {
+            return GetCreationDialogRunner().RunCreateExternalCueLink(
+                {core, dialogParent}, {root ? FindChildObject<KfOoProjectV2>(root, false, false) : nullptr});
+        },
+        [&] { return std::optional(defaults); });
+    if (!choice)
         return nullptr;
-    return AddNamed(core, parent, MakeFree<KfOoLanguageSetting>(KfOoLanguageSetting::kTypeName), name, sender);
+    // Siblings keep names of their own, so that paths find each.
+    const std::string unique = MakeUniqueName(parent, choice->cueName, GetNameSuffixStartNumber(core->GetToolConfig()),
+                                              TypeInfoOf<KfOoCueSynthExternalSynthLink>());
+    KfOoCueSynthExternalSynthLink* link =
+        Utils::CreateObject_KfOoCueSynthExternalSynthLink(unique, static_cast<unsigned int>(choice->cueId));
+    if (!link)
+        return nullptr;
+    link->SetLinkCueSheet(choice->cueSheet);
+    link->SetExternalLinkCueLengthMS(static_cast<double>(choice->lengthMs));
+    link->SetDelayTimeMS(position);
+    return Utils::AddOrDiscard(core, parent, link, sender) ? link : nullptr;
+}
+
+Selka2Object* CreateLanguageSetting(KfCoreManager* core, Selka2Object* parent, const std::string& name,
+                                    KfCreationDialogs dialogs, QObject* dialogParent, Core::ComponentBase* sender)
+{
+    const std::optional<KfLanguageSettingChoice> choice = AskOrTake(
+        dialogs,
+        [&] {
+            return GetCreationDialogRunner().RunAddLanguageSetting({core, dialogParent},
+                                                                   MakeLanguageSettingDialogInput(parent, name));
+        },
+        [&] { return std::optional(KfLanguageSettingChoice{name, name, name}); });
+    if (!choice)
+        return nullptr;
+    // The folder names name folders of the materials and of the outputs.
+    for (const std::string* folder : {&choice->referenceFolderName, &choice->outputFolderName})
+        if (!IsValidFileObjectName(*folder)) {
+            core->SendLogs(sender, KfLogError, DescribeFileObjectNameProblem("language folder", *folder));
+            return nullptr;
+        }
+    auto* setting = MakeFree<KfOoLanguageSetting>(KfOoLanguageSetting::kTypeName);
+    if (!setting)
+        return nullptr;
+    setting->SetReferenceFolderName(choice->referenceFolderName);
+    setting->SetLocaleBCP47(choice->referenceFolderName);
+    setting->SetOutputFolderName(choice->outputFolderName);
+    return AddNamed(core, parent, setting, choice->name, sender);
+}
+
+Selka2Object* CreateTavenByChoice(KfCoreManager* core, Selka2Object* parent, const ClassTypeInfo& classRecord,
+                                  const std::string& name, KfCreationDialogs dialogs, QObject* dialogParent,
+                                  Core::ComponentBase* sender)
+{
+    const KfTavenDialogInput input{parent, name};
+    KfAddTavenChoice defaults;
+    const std::optional<KfAddTavenChoice> choice = AskOrTake(
+        dialogs, [&] { return GetCreationDialogRunner().RunAddTaven({core, dialogParent}, input); },
+        [&] { return WhenMade(DefaultTavenChoice(core->GetRootObject(), input, defaults), defaults); });
+    return choice ? Utils::CreateTavenFromChoice(core, classRecord, parent, *choice, sender) : nullptr;
+}
+
+// A mixer TAVEN of the class under a DSP setting, or one more graph of a
+// mixer TAVEN (the class is then the graph's, which the choice makes).
+Selka2Object* CreateMixerTavenByChoice(KfCoreManager* core, Selka2Object* parent, const ClassTypeInfo& classRecord,
+                                       const std::string& name, bool graphMode, KfCreationDialogs dialogs,
+                                       QObject* dialogParent, Core::ComponentBase* sender)
+{
+    const KfMixerTavenDialogInput input{parent, name, graphMode};
+    KfAddMixerTavenChoice defaults;
+    const std::optional<KfAddMixerTavenChoice> choice = AskOrTake(
+        dialogs, [&] { return GetCreationDialogRunner().RunAddMixerTaven({core, dialogParent}, input); },
+        [&] { return WhenMade(DefaultMixerTavenChoice(core->GetRootObject(), input, defaults), defaults); });
+    if (!choice)
+        return nullptr;
+    if (graphMode)
+        return Utils::CreateMixerTavenGraphFromChoice(core, dynamic_cast<KfOoMixerTaven*>(parent), *choice, sender);
+    return Utils::CreateMixerTavenFromChoice(core, classRecord, parent, *choice, sender);
 }
 
 Selka2Object* CreateCategory(KfCoreManager* core, Selka2Object* parent, const std::string& className,
@@ -125,25 +208,28 @@ Selka2Object* CreateOther(KfCoreManager* core, Selka2Object* parent, const std::
 }
 
 // Work units are named apart from letter case, since each names a folder.
-Selka2Object* CreateWorkUnitWithDialog(KfCoreManager* core, Selka2Object* parent, const std::string& name,
-                                       Core::ComponentBase* sender)
+Selka2Object* CreateWorkUnit(KfCoreManager* core, Selka2Object* parent, const std::string& name,
+                             KfCreationDialogs dialogs, QObject* dialogParent, Core::ComponentBase* sender)
 {
-    const SiblingNames taken = KfWorkUnitUtility(core, nullptr, nullptr).GetWorkUnitNames(true);
-    const std::string unique =
-        MakeUniqueNameAmong(taken, name, GetNameSuffixStartNumber(core->GetToolConfig()));
-    if (!Utils::AcceptCreationDialog(core, "Create WorkUnit"))
+    const KfWorkUnitDialogInput input = MakeWorkUnitDialogInput(core, name);
+    const std::optional<KfWorkUnitChoice> choice = AskOrTake(
+        dialogs, [&] { return GetCreationDialogRunner().RunCreateWorkUnit({core, dialogParent}, input); },
+        [&] {
+            const std::string current = input.currentBusMap ? input.currentBusMap->GetPath() : std::string();
+            return std::optional(KfWorkUnitChoice{input.name, current, true});
+        });
+    if (!choice)
         return nullptr;
-    Selka2Object* root = core->GetRootObject();
-    auto* settings = root ? FindChildObject<KfOoUserSettings>(root, false, false) : nullptr;
-    return Utils::CreateObject_KfOoWorkUnit(core, parent, unique, false,
-                                            settings ? settings->GetCurrentBusMap() : nullptr, sender);
+    // A name that no offered bus map has leaves the user settings' own.
+    return Utils::CreateObject_KfOoWorkUnit(core, parent, choice->name, choice->manageMaterialsLocally,
+                                            FindChosenBusMap(input, choice->busMapPath), sender);
 }
 
 } // namespace
 
 Selka2Object* CreateObjectUtility(KfCoreManager* coreManager, Selka2Object* parent, const TypeInfo& type,
                                   const QString& name, int argument, double position, Core::ComponentBase* sender,
-                                  QObject*)
+                                  QObject* dialogParent, KfCreationDialogs dialogs)
 {
     // Every kind needs a parent; the work-unit sub-folder's generator reports
     // the missing one itself.
@@ -161,28 +247,29 @@ Selka2Object* CreateObjectUtility(KfCoreManager* coreManager, Selka2Object* pare
 
     // Rows in the order of their tests; the first match decides.
     if (Is<KfOoWorkUnit>(type))
-        return CreateWorkUnitWithDialog(core, parent, name.toStdString(), sender);
+        return CreateWorkUnit(core, parent, name.toStdString(), dialogs, dialogParent, sender);
     if (Is<KfOoWorkUnitSubFolder>(type))
         return generator.CreateWorkUnitSubFolder(dynamic_cast<KfOoWorkUnitFolder*>(parent), unique);
-    if (Is<KfOoEventBase>(type))
-        return Utils::CreateMarkerWithDialog(core, parent, position, sender);
-    if (Is<KfOoCueSynthExternalSynthLink>(type))
-        return CreateExternalLinkWithDialog(core, parent, unique, position, sender);
-    // The TAVEN dialogs give the graph type, control and bus; the prompt of
-    // these programs has no such dialog, so its answer ends the request.
-    if (Is<KfOoTaven>(type)) {
-        Utils::AcceptCreationDialog(core, "Add TAVEN");
-        return nullptr;
+    if (Is<KfOoEventBase>(type)) {
+        if (dialogs == KfCreationDialogs::Show)
+            return Utils::CreateMarkerWithDialog(core, parent, position, sender, dialogParent);
+        return Utils::CreateMarkerFromChoice(
+            core, parent, DefaultMarkerChoice(MakeMarkerDialogInput(core, parent, position), unique), sender);
     }
+    if (Is<KfOoCueSynthExternalSynthLink>(type))
+        return CreateExternalLink(core, parent, unique, position, dialogs, dialogParent, sender);
+    if (Is<KfOoTaven>(type))
+        return CreateTavenByChoice(core, parent, classRecord, unique, dialogs, dialogParent, sender);
     if (Is<KfOoMixerTaven>(type) || Is<KfOoMixerTavenGraph>(type)) {
-        const bool placed = Is<KfOoMixerTaven>(type) ? dynamic_cast<KfOoDspSetting*>(parent) != nullptr
-                                                      : dynamic_cast<KfOoMixerTaven*>(parent) != nullptr;
-        if (placed)
-            Utils::AcceptCreationDialog(core, "Add Mixer TAVEN");
-        return nullptr;
+        const bool graphMode = Is<KfOoMixerTavenGraph>(type);
+        const bool placed = graphMode ? dynamic_cast<KfOoMixerTaven*>(parent) != nullptr
+                                      : dynamic_cast<KfOoDspSetting*>(parent) != nullptr;
+        if (!placed)
+            return nullptr;
+        return CreateMixerTavenByChoice(core, parent, classRecord, unique, graphMode, dialogs, dialogParent, sender);
     }
     if (Is<KfOoLanguageSetting>(type))
-        return CreateLanguageSettingWithDialog(core, parent, unique, sender);
+        return CreateLanguageSetting(core, parent, unique, dialogs, dialogParent, sender);
     if (Is<KfOoDspSetting>(type)) {
         KfOoDspSetting* setting = KfProjectGenerator::CreateDspSetting(unique, core);
         return setting && Utils::AddOrDiscard(core, parent, setting, sender) ? setting : nullptr;
@@ -225,7 +312,8 @@ Selka2Object* CreateObjectUtility(KfCoreManager* coreManager, Selka2Object* pare
     if (Is<KfOoBlock>(type))
         return Utils::CreateBlocksToWaveformStarts(core, parent, sender);
     if (Is<KfOoSelectorLabel>(type))
-        return Utils::CreateObject_KfOoSelectorLabel(core, parent, unique, true, sender);
+        return Utils::CreateObject_KfOoSelectorLabel(core, parent, unique, dialogs == KfCreationDialogs::Show, sender,
+                                                     dialogParent);
     if (Is<KfOoBlockDestFolder>(type))
         return Utils::CreateBlockDestFolder(core, parent, unique, sender);
     if (Is<KfOoBlockDest>(type))
@@ -249,7 +337,8 @@ Selka2Object* CreateObjectUtility(KfCoreManager* coreManager, Selka2Object* pare
     if (Is<KfOoBeatSync>(type))
         return Utils::CreateBeatSyncWithParam(core, parent, nullptr, nullptr, sender);
     if (Is<KfOoSoundProgramBank>(type))
-        return Utils::CreateObject_KfOoSoundProgramBank(core, parent, unique, 1, true, nullptr, sender);
+        return Utils::CreateObject_KfOoSoundProgramBank(core, parent, unique, kDefaultNumPrograms,
+                                                        dialogs == KfCreationDialogs::Show, dialogParent, sender);
     if (Is<KfOoVoicePool>(type))
         return Utils::CreateObject_KfOoVoicePool(core, parent, unique, GetDefaultFieldValueInt(classRecord, "MinChannels"),
                                                  GetDefaultFieldValueInt(classRecord, "MaxChannels"), sender);
@@ -275,17 +364,6 @@ bool AddOrDiscard(KfCoreManager* coreManager, Selka2Object* parent, Selka2Object
         return true;
     Selka::DeleteTree(object);
     return false;
-}
-
-bool AcceptCreationDialog(KfCoreManager* coreManager, const std::string& title)
-{
-    if (!coreManager)
-        return false;
-    KfPromptQuestion question;
-    question.title = title;
-    question.buttons = {"OK", "Cancel"};
-    question.safeButton = 1;
-    return coreManager->GetPrompt().Ask(question).button == 0;
 }
 
 std::string MakeUniqueChildName(const Selka2Object* parent, const std::string& baseName)

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "editing/KfCreationDialogInputs.h"
+#include "editing/KfCreationDialogRunner.h"
 #include "editing/KfEditingUtility.h"
 #include "editing/KfObjectCreation.h"
 #include "editing/ProjectUtility.h"
@@ -165,13 +167,19 @@ KfOoVoicePool* CreateObject_KfOoVoicePool(KfCoreManager* coreManager, Selka2Obje
 
 KfOoSoundProgramBank* CreateObject_KfOoSoundProgramBank(KfCoreManager* coreManager, Selka2Object* parent,
                                                         const std::string& name, int programs, bool withDialog,
-                                                        QWidget*, Core::ComponentBase* sender)
+                                                        QObject* dialogParent, Core::ComponentBase* sender)
 {
     if (!coreManager || !parent)
         return nullptr;
     std::string chosen = name;
-    if (withDialog && !coreManager->GetPrompt().AskText("Create Sound Program Bank", "Name", chosen))
-        return nullptr;
+    if (withDialog) {
+        const std::optional<KfSoundProgramBankChoice> choice = GetCreationDialogRunner().RunCreateSoundProgramBank(
+            {coreManager, dialogParent}, MakeSoundProgramBankDialogInput(parent, name));
+        if (!choice)
+            return nullptr;
+        chosen = choice->name;
+        programs = choice->programs;
+    }
     KfOoProjectV2* project = ProjectOf(coreManager);
     // The name becomes the bank's folder and file name.
     if (!project || !IsValidFileObjectName(chosen)) {

@@ -4,6 +4,7 @@
 
 #include "framework/reflection/TypeInfo.h"
 
+class QObject;
 class QWidget;
 
 namespace Qivx::Core {
@@ -43,10 +44,11 @@ KfOoVoicePool* CreateObject_KfOoVoicePool(KfCoreManager* coreManager, Selka::Sel
                                           const std::string& name, int minChannels, int maxChannels,
                                           Core::ComponentBase* sender);
 // A bank of `programs` sound programs with its folder and file beside the
-// project. With the dialog the name is asked for, starting from `name`.
+// project. With the dialog the name and the number of programs are asked
+// for, starting from `name`; a rejected dialog gives null.
 KfOoSoundProgramBank* CreateObject_KfOoSoundProgramBank(KfCoreManager* coreManager, Selka::Selka2Object* parent,
                                                         const std::string& name, int programs, bool withDialog,
-                                                        QWidget* dialogParent, Core::ComponentBase* sender);
+                                                        QObject* dialogParent, Core::ComponentBase* sender);
 // Linked without undo or events; null for a type that is no preview setting.
 KfOoTargetPreviewSettingDefault* CreateObject_KfOoTargetPreviewSetting(Selka::Selka2Object* parent,
                                                                        const TypeInfo& type, const std::string& name);

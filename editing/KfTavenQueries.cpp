@@ -1,6 +1,11 @@
 #include "editing/KfTavenQueries.h"
 
+#include <algorithm>
+
+#include "editing/FieldValueUtility.h"
+#include "editing/KfEditRanges.h"
 #include "editing/KfTavenCreation.h"
+#include "framework/reflection/ClassTypeInfo.h"
 #include "project/KfModelIncludes.h"
 #include "registry/KfTavenGraphTypeAttribute.h"
 
@@ -23,6 +28,27 @@ std::vector<int> CollectTavenGraphTypes(const KfOoTaven* taven)
         if (const auto* graph = dynamic_cast<const KfOoTavenGraph*>(child))
             types.push_back(static_cast<int>(graph->GetControlDestinationType()));
     return types;
+}
+
+std::vector<int> OfferedTavenGraphTypes(const KfOoTaven* taven)
+{
+    // Graph types that a TAVEN in the menu's usage may hold.
+    constexpr int kMenuUsage = 1;
+    bool found = false;
+    const ClassTypeInfo& graphClass = GetClassTypeInfo(TypeInfoOf<KfOoTavenGraph>(), found);
+    const EnumTypeInfo* enumInfo = found ? GetFieldEnumTypeInfo(graphClass, "ControlDestinationType") : nullptr;
+    if (!enumInfo)
+        return {};
+    const std::vector<int> used = CollectTavenGraphTypes(taven);
+    std::vector<int> offered;
+    for (unsigned int value : GetOfferedEnumValues(*enumInfo, graphClass, "ControlDestinationType", nullptr)) {
+        const int type = static_cast<int>(value);
+        const KfAttributes::KfTavenGraphTypeAttribute* attribute = GetTavenGraphTypeInfo(type);
+        if (attribute && attribute->IsUsableFor(kMenuUsage) &&
+            std::find(used.begin(), used.end(), type) == used.end())
+            offered.push_back(type);
+    }
+    return offered;
 }
 
 QString GetTavenGraphTypeText(int graphType, const KfAttributes::KfTavenGraphTypeAttribute& attribute,

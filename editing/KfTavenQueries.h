@@ -23,6 +23,10 @@ namespace Utils {
 
 // The graph type of each direct graph of the TAVEN, in order.
 std::vector<int> CollectTavenGraphTypes(const KfOoTaven* taven);
+// The graph types a TAVEN's graph menu offers, in enumeration order: those
+// the field offers whose attribute a TAVEN may use and that the TAVEN (may
+// be null) does not have yet.
+std::vector<int> OfferedTavenGraphTypes(const KfOoTaven* taven);
 // The type's display text with, for a bus-send type of a TAVEN, the name of
 // the bus that its bus map gives, and otherwise the name of the send or
 // TAVEN control that the type addresses below the settings root.

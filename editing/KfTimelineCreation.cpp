@@ -7,15 +7,18 @@
 #include <QString>
 
 #include "build/encode/KfAudioFileUtility.h"
+#include "editing/KfCreationDialogInputs.h"
+#include "editing/KfCreationDialogRunner.h"
 #include "editing/KfCreationShared.h"
 #include "editing/KfEditingUtility.h"
 #include "editing/KfObjectCreation.h"
 #include "framework/objects/Selka2Tree.h"
+#include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/ObjectFactory.h"
+#include "model/KfObjectKindTests.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/KfCoreManager.h"
-#include "project/core/KfQuestionPrompt.h"
 #include "project/operations/KfObjectBaseNames.h"
 #include "project/operations/KfSynthLength.h"
 
@@ -118,27 +121,44 @@ std::string ParseMarkerLabel(const std::string& label, const KfOoWaveMarkerTagSe
 namespace Utils {
 
 Selka2Object* CreateMarkerWithDialog(KfCoreManager* coreManager, Selka2Object* parent, double position,
+                                     Core::ComponentBase* sender, QObject* dialogParent)
+{
+    if (!coreManager)
+        return nullptr;
+    const std::optional<KfMarkerChoice> choice = GetCreationDialogRunner().RunAddMarker(
+        {coreManager, dialogParent}, MakeMarkerDialogInput(coreManager, parent, position));
+    return choice ? CreateMarkerFromChoice(coreManager, parent, *choice, sender) : nullptr;
+}
+
+Selka2Object* CreateMarkerFromChoice(KfCoreManager* coreManager, Selka2Object* parent, const KfMarkerChoice& choice,
                                      Core::ComponentBase* sender)
 {
-    if (!AcceptCreationDialog(coreManager, "Add Marker"))
+    if (!IsMarkerEventType(choice.type)) {
+        qWarning("[CreateObjectUtility] UNKNOWN MARKER");
         return nullptr;
-    // The dialog's presets: a loop from the position, shaped like the
-    // project's template loop.
-    auto* loop = MakeFree<KfOoEventLoop>();
-    if (!loop)
-        return nullptr;
-    const double start = std::trunc(position);
-    double length = 0.0;
-    if (KfOoEventLoop* preset = GetDefaultLoopEvent(coreManager)) {
-        length = preset->GetEventEndTime();
-        loop->SetInfinityLoopFlag(preset->GetInfinityLoopFlag());
-        loop->SetLoopCount(preset->GetLoopCount());
     }
-    loop->SetName(MakeUniqueChildName(parent, KfObjectBaseNames::GetBaseName(TypeInfoOf<KfOoEventLoop>())));
-    loop->SetEventType(EventTypes::Loop);
-    loop->SetEventStartTime(start);
-    loop->SetEventEndTime(start + length);
-    return AddOrDiscard(coreManager, parent, loop, sender) ? loop : nullptr;
+    auto* event = dynamic_cast<KfOoEventBase*>(Selka::CreateObjectByTypeName(GetClassName(choice.type)));
+    if (!event)
+        return nullptr;
+    event->SetName(MakeUniqueChildName(parent, choice.name));
+    event->SetEventStartTime(choice.startTime);
+    if (auto* loop = dynamic_cast<KfOoEventLoop*>(event)) {
+        loop->SetEventType(EventTypes::Loop);
+        loop->SetEventEndTime(choice.endTime);
+        loop->SetInfinityLoopFlag(choice.infiniteLoop);
+        loop->SetLoopCount(static_cast<unsigned int>(choice.loopCount));
+    } else if (auto* callback = dynamic_cast<KfOoEventCallback*>(event)) {
+        callback->SetEventType(EventTypes::Callback);
+        callback->SetCallbackId(choice.callbackId);
+        callback->SetCallbackTag(choice.callbackTag);
+    } else if (dynamic_cast<KfOoEventOn*>(event)) {
+        event->SetEventType(EventTypes::EventStart);
+    } else if (dynamic_cast<KfOoEventOff*>(event)) {
+        event->SetEventType(EventTypes::EventEnd);
+    } else {
+        event->SetEventType(EventTypes::SequenceEndForKavun);
+    }
+    return AddOrDiscard(coreManager, parent, event, sender) ? event : nullptr;
 }
 
 void CreateEventsFromWaveMarkers(KfCoreManager* coreManager, const KfOoWaveMarkerTagSetting* tags,
@@ -325,34 +345,29 @@ Selka2Object* CreateBlockDest(KfCoreManager* coreManager, Selka2Object* folder, 
 
 KfOoSelectorLabel* CreateObject_KfOoSelectorLabel(KfCoreManager* coreManager, Selka2Object* selector,
                                                   const std::string& name, bool withDialog,
-                                                  Core::ComponentBase* sender)
+                                                  Core::ComponentBase* sender, QObject* dialogParent)
 {
     auto* owner = dynamic_cast<KfOoSelector*>(selector);
     if (!owner || !coreManager)
         return nullptr;
-    bool makeDefault = false;
+    KfSelectorLabelChoice choice{name, false};
     if (withDialog) {
-        KfPromptQuestion question;
-        question.title = "Create Selector Label";
-        question.text = name;
-        question.buttons = {"OK", "Cancel"};
-        question.safeButton = 1;
-        question.checkBoxText = "Set as default";
-        question.checkBoxChecked = !Selka::FindChildOf<KfOoSelectorLabel>(selector);
-        const KfPromptAnswer answer = coreManager->GetPrompt().Ask(question);
-        if (answer.button != 0)
+        const KfSelectorLabelDialogInput input{owner, name, !Selka::FindChildOf<KfOoSelectorLabel>(selector)};
+        std::optional<KfSelectorLabelChoice> chosen =
+            GetCreationDialogRunner().RunCreateSelectorLabel({coreManager, dialogParent}, input);
+        if (!chosen)
             return nullptr;
-        makeDefault = answer.checkBoxChecked;
+        choice = *chosen;
     }
     auto* label = MakeFree<KfOoSelectorLabel>();
     if (!label)
         return nullptr;
-    label->SetName(name);
+    label->SetName(choice.name);
     coreManager->BeginUpdate("Create Selector Label");
     UpdateGroupGuard group(coreManager);
     if (!AddOrDiscard(coreManager, selector, label, sender))
         return nullptr;
-    if (makeDefault)
+    if (choice.setToDefault)
         coreManager->SetFieldValue(
             Core::UpdateObjectData(selector, "DefaultSelectorLabel", label, owner->GetDefaultSelectorLabel()),
             nullptr);

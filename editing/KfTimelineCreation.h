@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+class QObject;
+
 namespace Qivx::Core {
 class ComponentBase;
 }
@@ -17,6 +19,7 @@ class Selka2Object;
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class KfCoreManager;
+struct KfMarkerChoice;
 class KfOoBeatSync;
 class KfOoBeatSyncLabel;
 class KfOoBeatSyncParam;
@@ -38,10 +41,16 @@ struct MarkerAttributes {
 
 namespace Utils {
 
-// The marker of the add-marker dialog under the parent; null when the
-// dialog is cancelled (always so without a window).
+// The marker of the add-marker dialog under the parent, which opens at the
+// position with the project's template loop; null when the dialog is
+// rejected (always so under the logged runner).
 Selka::Selka2Object* CreateMarkerWithDialog(KfCoreManager* coreManager, Selka::Selka2Object* parent,
-                                            double position, Core::ComponentBase* sender);
+                                            double position, Core::ComponentBase* sender,
+                                            QObject* dialogParent = nullptr);
+// The marker of the choice, its name made unique among the parent's
+// children, as one undoable addition; null for a class that is no marker.
+Selka::Selka2Object* CreateMarkerFromChoice(KfCoreManager* coreManager, Selka::Selka2Object* parent,
+                                            const KfMarkerChoice& choice, Core::ComponentBase* sender);
 
 // Events made from the markers of the material's file, added to the
 // nearest sub-synth above `owner`, else to its cue. Event names pass the
@@ -66,10 +75,11 @@ Selka::Selka2Object* CreateBlockDest(KfCoreManager* coreManager, Selka::Selka2Ob
                                      const std::string& name, Core::ComponentBase* sender);
 
 // With the dialog the user names the label and may make it the selector's
-// default (always cancelled without a window).
+// default (proposed for its first label); a rejected dialog gives null.
+// Without it the label takes the name and the default stays.
 KfOoSelectorLabel* CreateObject_KfOoSelectorLabel(KfCoreManager* coreManager, Selka::Selka2Object* selector,
                                                   const std::string& name, bool withDialog,
-                                                  Core::ComponentBase* sender);
+                                                  Core::ComponentBase* sender, QObject* dialogParent = nullptr);
 
 // A beat-sync track in the cue after `insertAfter` (a child of the cue) or
 // at the end, with the target label; the second also makes its first

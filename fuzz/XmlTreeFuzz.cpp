@@ -1,5 +1,6 @@
 // The XML object-tree reader on any bytes; whatever it reads must write,
-// read back and write again to the same file.
+// read back and write again to the same file. A file that the reader's own
+// parser of plain files takes must give the tree the library's parser gives.
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,6 +8,7 @@
 #include "framework/objects/Selka2Object.h"
 #include "framework/xml/Selka2XmlDeSerializer.h"
 #include "framework/xml/Selka2XmlSerializer.h"
+#include "framework/xml/XmlElementTree.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace Qivx::Selka;
@@ -22,6 +24,37 @@ Selka2Object* Read(Selka2Manager& manager, const std::string& path, Selka2Object
     Selka2Object* tree = root ? root->GetFirstChild() : nullptr;
     top = tree ? tree->GetFirstChild() : nullptr;
     return root;
+}
+
+// The nodes from `first` on, every level, as text; "" without a tree.
+std::string Describe(const XmlElementTree& tree, int first)
+{
+    std::string text;
+    for (int node = first; node != XmlElementTree::kNone; node = tree.GetNextSibling(node)) {
+        text.append(tree.GetName(node)).append("(");
+        for (std::size_t i = 0; i < tree.GetAttributeCount(node); ++i) {
+            const XmlElementTree::Attribute attribute = tree.GetAttribute(node, i);
+            text.append(attribute.name).append("=").append(std::to_string(attribute.value.size())).append(":");
+            text.append(attribute.value).append(" ");
+        }
+        text.append(Describe(tree, tree.GetFirstChild(node))).append(")");
+    }
+    return text;
+}
+
+void CompareParsers(const std::string& path)
+{
+    XmlElementTree plain;
+    if (!plain.ReadForTests(path, XmlElementTree::Parser::Plain))
+        return;
+    XmlElementTree library;
+    const bool read = library.ReadForTests(path, XmlElementTree::Parser::Library);
+    const std::string byPlain = Describe(plain, plain.GetRootElement());
+    const std::string byLibrary = read ? Describe(library, library.GetRootElement()) : "refused";
+    if (byPlain != byLibrary) {
+        std::fprintf(stderr, "the parsers disagree:\n%s\n----\n%s\n", byPlain.c_str(), byLibrary.c_str());
+        std::abort();
+    }
 }
 
 bool Write(Selka2Manager& manager, const std::string& path, Selka2Object* top)
@@ -44,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string first = QivFuzz::ScratchPath("first.xml");
     static const std::string second = QivFuzz::ScratchPath("second.xml");
     QivFuzz::WriteBytes(input, data, size);
+    CompareParsers(input);
 
     Selka2Manager manager;
     Selka2Object* top = nullptr;

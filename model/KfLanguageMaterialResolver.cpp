@@ -5,6 +5,7 @@
 
 #include "framework/objects/Selka2Tree.h"
 #include "model/KfObjectQueryUtility.h"
+#include "model/KfOoCueSheet.h"
 #include "model/KfOoMaterial.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoTrack.h"
@@ -320,6 +321,8 @@ bool NeedsLanguageBuild(const Selka::Selka2Object* object)
                return track != nullptr && !IsOmittedInHierarchy(track) && !track->GetLanguageName().empty();
            });
 }
+
+bool ContainsLanguageData(const KfOoCueSheet* cueSheet) { return NeedsLanguageBuild(cueSheet); }
 
 std::string JoinMaterialPath(const std::string& head, const std::string& folderName, const std::string& tail)
 {

@@ -8,6 +8,7 @@
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
+class KfOoCueSheet;
 class KfOoKestoForgeV2Root;
 class KfOoLanguageSetting;
 class KfOoWaveformFolder;
@@ -52,6 +53,9 @@ private:
 bool IsInLanguageFolder(const KfCore::KfOoWaveformFolder* folder);
 // Does a language build change anything below the object.
 bool NeedsLanguageBuild(const Selka::Selka2Object* object);
+// Whether the cue sheet holds language data, so that only its language
+// builds make anything of it.
+bool ContainsLanguageData(const KfOoCueSheet* cueSheet);
 std::string JoinMaterialPath(const std::string& head, const std::string& folderName, const std::string& tail);
 std::string GetToolVersionText();
 

@@ -45,6 +45,40 @@ bool FitsIdentification(const std::string& name, const std::string& text, Condit
     }
 }
 
+// What a target is, by its class alone. Saving reads several fields of every
+// action track that each depend on it, and the casts that answer cost far
+// more than the rest of those getters; the classes of one tree's targets are
+// few, so the last one's answer is kept.
+enum class TargetKind : unsigned char { None, Cue, Track, Category, OtherSynth, Other };
+
+TargetKind KindOf(const KfOoBase* target)
+{
+    if (!target)
+        return TargetKind::None;
+    thread_local const std::type_info* lastType = nullptr;
+    thread_local TargetKind lastKind = TargetKind::Other;
+    const std::type_info* type = &typeid(*target);
+    if (type == lastType)
+        return lastKind;
+    TargetKind kind = TargetKind::Other;
+    if (dynamic_cast<const KfOoCueSynthCue*>(target))
+        kind = TargetKind::Cue;
+    else if (dynamic_cast<const KfOoCueSynthTrack*>(target))
+        kind = TargetKind::Track;
+    else if (dynamic_cast<const KfOoCategory*>(target))
+        kind = TargetKind::Category;
+    else if (dynamic_cast<const KfOoCueSynth*>(target))
+        kind = TargetKind::OtherSynth;
+    lastType = type;
+    lastKind = kind;
+    return kind;
+}
+
+bool IsSynth(TargetKind kind)
+{
+    return kind == TargetKind::Cue || kind == TargetKind::Track || kind == TargetKind::OtherSynth;
+}
+
 // The name of the nearest cue sheet above `object`, empty when there is none.
 std::string CueSheetNameAbove(KfOoBase* object)
 {
@@ -99,7 +133,9 @@ bool KfOoCueSynthActionTrack::IsEditable(const std::string& fieldName) const
 
 void KfOoCueSynthActionTrack::SetTargetObject(KfOoBase* target)
 {
-    if (mTargetObject && target && !Selka::IsNameAbsolutePath(target) &&
+    // An empty identification text has nothing to clear: the paths are not
+    // compared then.
+    if (!mTargetIdentificationText.empty() && mTargetObject && target && !Selka::IsNameAbsolutePath(target) &&
         target->GetPath() != mTargetObject->GetPath() &&
         !FitsIdentification(target->GetName(), mTargetIdentificationText, mTargetIdentificationCondition)) {
         mTargetIdentificationText.clear();
@@ -118,11 +154,12 @@ void KfOoCueSynthActionTrack::RefreshTargetInfo()
     } else if (Selka::IsNameAbsolutePath(target)) {
         // Keeps what was loaded until the placeholder is resolved.
         return;
-    } else if (auto* cue = dynamic_cast<KfOoCueSynthCue*>(target)) {
+    } else if (const TargetKind kind = KindOf(target); kind == TargetKind::Cue) {
+        auto* cue = static_cast<KfOoCueSynthCue*>(target);
         mTargetObjectType = TargetObjectType::Cue;
         mTargetId = cue->GetCueID();
         mCueSeetNameOfTargetObject = CueSheetNameAbove(cue);
-    } else if (dynamic_cast<KfOoCueSynthTrack*>(target)) {
+    } else if (kind == TargetKind::Track) {
         mTargetObjectType = TargetObjectType::Track;
         mTargetIdentificationText.clear();
         mTargetId = kNoTargetId;
@@ -130,7 +167,8 @@ void KfOoCueSynthActionTrack::RefreshTargetInfo()
         mCueIdOfTargetObject = 0;
         mTargetTrackIndex = GetIndexAmongSameTypeSiblings(target);
         return;
-    } else if (auto* category = dynamic_cast<KfOoCategory*>(target)) {
+    } else if (kind == TargetKind::Category) {
+        auto* category = static_cast<KfOoCategory*>(target);
         mTargetObjectType = TargetObjectType::Category;
         mTargetIdentificationText.clear();
         mTargetId = category->GetCategoryId();
@@ -144,15 +182,13 @@ void KfOoCueSynthActionTrack::RefreshTargetInfo()
 
 const TargetObjectType& KfOoCueSynthActionTrack::GetTargetObjectType() const
 {
-    const KfOoBase* target = mTargetObject;
-    if (!target)
-        return StoreCachedValue(mTargetObjectType, TargetObjectType::None);
-    if (dynamic_cast<const KfOoCueSynthCue*>(target))
-        return StoreCachedValue(mTargetObjectType, TargetObjectType::Cue);
-    if (dynamic_cast<const KfOoCueSynthTrack*>(target))
-        return StoreCachedValue(mTargetObjectType, TargetObjectType::Track);
-    if (dynamic_cast<const KfOoCategory*>(target))
-        return StoreCachedValue(mTargetObjectType, TargetObjectType::Category);
+    switch (KindOf(mTargetObject)) {
+    case TargetKind::None: return StoreCachedValue(mTargetObjectType, TargetObjectType::None);
+    case TargetKind::Cue: return StoreCachedValue(mTargetObjectType, TargetObjectType::Cue);
+    case TargetKind::Track: return StoreCachedValue(mTargetObjectType, TargetObjectType::Track);
+    case TargetKind::Category: return StoreCachedValue(mTargetObjectType, TargetObjectType::Category);
+    default: break;
+    }
     // Any other target keeps the loaded type, except a category that is gone.
     return UpdateCachedValue(mTargetObjectType, [](TargetObjectType type) {
         return type == TargetObjectType::Category ? TargetObjectType::None : type;
@@ -186,11 +222,12 @@ void KfOoCueSynthActionTrack::SetTargetIdentificationCondition(ConditionType con
 const unsigned int& KfOoCueSynthActionTrack::GetTargetId() const
 {
     const KfOoBase* target = mTargetObject;
-    if (const auto* cue = dynamic_cast<const KfOoCueSynthCue*>(target))
-        return StoreCachedValue(mTargetId, cue->GetCueID());
-    if (const auto* category = dynamic_cast<const KfOoCategory*>(target))
-        return StoreCachedValue(mTargetId, category->GetCategoryId());
-    if (!target || dynamic_cast<const KfOoCueSynth*>(target))
+    const TargetKind kind = KindOf(target);
+    if (kind == TargetKind::Cue)
+        return StoreCachedValue(mTargetId, static_cast<const KfOoCueSynthCue*>(target)->GetCueID());
+    if (kind == TargetKind::Category)
+        return StoreCachedValue(mTargetId, static_cast<const KfOoCategory*>(target)->GetCategoryId());
+    if (kind == TargetKind::None || IsSynth(kind))
         return StoreCachedValue(mTargetId, kNoTargetId);
     // Any other target keeps the loaded id.
     return mTargetId;
@@ -205,9 +242,10 @@ const unsigned int& KfOoCueSynthActionTrack::GetCueIdOfTargetObject() const
 const int& KfOoCueSynthActionTrack::GetTargetTrackIndex() const
 {
     const KfOoBase* target = mTargetObject;
-    if (dynamic_cast<const KfOoCueSynthTrack*>(target))
+    const TargetKind kind = KindOf(target);
+    if (kind == TargetKind::Track)
         return StoreCachedValue(mTargetTrackIndex, GetIndexAmongSameTypeSiblings(target));
-    if (!target || dynamic_cast<const KfOoCueSynth*>(target) || dynamic_cast<const KfOoCategory*>(target))
+    if (kind != TargetKind::Other)
         return StoreCachedValue(mTargetTrackIndex, -1);
     // Any other target keeps the loaded index.
     return mTargetTrackIndex;
@@ -215,7 +253,7 @@ const int& KfOoCueSynthActionTrack::GetTargetTrackIndex() const
 
 const std::string& KfOoCueSynthActionTrack::GetCueSeetNameOfTargetObject() const
 {
-    if (dynamic_cast<KfOoCueSynth*>(mTargetObject))
+    if (IsSynth(KindOf(mTargetObject)))
         return StoreCachedValue(mCueSeetNameOfTargetObject, CueSheetNameAbove(mTargetObject));
     return mCueSeetNameOfTargetObject;
 }

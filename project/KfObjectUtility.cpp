@@ -209,6 +209,15 @@ std::uint64_t KfObjectUtility::CreateEffectPluginInstance(EffectPluginManager* m
                                                        plugin->GetPluginFileHash());
 }
 
+std::uint64_t KfObjectUtility::AssignEffectPluginInstance(EffectPluginManager* manager, KfOoDspFxCustomPlugin* plugin)
+{
+    if (!plugin)
+        return 0;
+    const std::int32_t id = ToInstanceIdField(CreateEffectPluginInstance(manager, plugin));
+    plugin->SetFxInstanceID(id);
+    return static_cast<std::uint64_t>(id);
+}
+
 int KfObjectUtility::FindPluginKind(EffectPluginManager* manager, const std::string& effectName,
                                    const std::string& vendorName)
 {

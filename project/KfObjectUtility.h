@@ -66,6 +66,10 @@ public:
     // Effect plug-ins.
     static void UpdateCustomPluginType(KfCoreManager* core, KfOoDspFxCustomPlugin* plugin);
     static std::uint64_t CreateEffectPluginInstance(EffectPluginManager* manager, KfOoDspFxCustomPlugin* plugin);
+    // Makes an instance for the effect and keeps its id in the effect's
+    // 32-bit FxInstanceID (0 when none was made or the id does not fit);
+    // the id kept.
+    static std::uint64_t AssignEffectPluginInstance(EffectPluginManager* manager, KfOoDspFxCustomPlugin* plugin);
     // The first of the kinds 3, 2 and 1 under which the plug-in is
     // available; 0 when none.
     static int FindPluginKind(EffectPluginManager* manager, const std::string& effectName,

@@ -9,6 +9,9 @@
 namespace Qivx::Selka {
 class Selka2Object;
 }
+namespace Qivx::Reflection {
+class Field;
+}
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -261,25 +264,44 @@ public:
         std::vector<KfOoCueSynthActionTrack*> tracks;
         std::vector<KfOoStopAction*> stops;
     };
+    // A reference field of an object that held a work-unit entry.
+    struct EntryReference {
+        Object* holder = nullptr;
+        const Reflection::Field* field = nullptr;
+    };
     // What the load of one more work unit needs from the work units already
-    // loaded, found in the walk that drops the references to its entry, so
-    // that each load walks the others once rather than three times.
+    // loaded: found in one walk of the tree at the first load of a series,
+    // and then kept up as each work unit comes in, so that no load walks the
+    // work units loaded before it.
     struct LoadedWorkUnitScan {
         std::vector<KfOoWorkUnit*> workUnits;
-        // Per work unit: the holders below its cue-sheet folder, and its
-        // cue sheets.
+        // Per work unit: the holders below its cue-sheet folder (resolved
+        // ones too, for those that came in during the series), its cue
+        // sheets, and the fields of its objects that held an entry when it
+        // came in.
         std::vector<CrossReferences> references;
         std::vector<std::vector<KfOoCueSheet*>> cueSheets;
+        std::vector<std::vector<EntryReference>> entryReferences;
+        // The material-information files that came in with work units of
+        // the series, with the same fields of theirs.
+        std::vector<Object*> materialInfoFiles;
+        std::vector<EntryReference> materialEntryReferences;
+        // Whether the fields that held an entry were noted in the walk of
+        // the tree: without an entry to drop there was nothing to compare.
+        bool entriesNoted = false;
     };
     // DropReferencesTo(entry) (with an entry) and the scan of the loaded
-    // work units, in one walk of the tree.
-    LoadedWorkUnitScan DropReferencesAndScanWorkUnits(Object* entry);
+    // work units. An empty scan is made in one walk of the tree; a scan that
+    // an earlier load of the series made and kept up is updated, walking
+    // only what lies outside its work units and material files.
+    void DropReferencesAndScanWorkUnits(Object* entry, LoadedWorkUnitScan& scan);
     // RelinkWorkUnitsWithObjectReferenceDifferentWorkUnit(false) and then
     // ChangeDuplicateCueSheetUniqId(workUnit) after `workUnit` was placed
-    // and relinked, walking only `workUnit` where the scan holds the others.
-    // The other work units must be those of the scan, unchanged but for
-    // references resolved since.
-    void LinkLoadedWorkUnit(KfOoWorkUnit* workUnit, const LoadedWorkUnitScan& scan);
+    // and relinked, walking only `workUnit` where the scan holds the others;
+    // the work unit, and `materialInfo` when it came in with it, join the
+    // scan. The other work units must be those of the scan, unchanged but
+    // for references resolved since.
+    void LinkLoadedWorkUnit(KfOoWorkUnit* workUnit, Object* materialInfo, LoadedWorkUnitScan& scan);
     // Before a work unit leaves: the references other work units hold into
     // it become stored paths again. True when one was replaced.
     bool UnlinkObjectReferenceOfDifferentWorkUnit(Object* workUnit);

@@ -681,8 +681,9 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
     // Placement.
     Selka2Object* before = nullptr;
     // The walk that drops the references to the entry also notes what the
-    // links between work units need from the work units already loaded.
-    const KfProjectReLink::LoadedWorkUnitScan loaded = relink.DropReferencesAndScanWorkUnits(entry);
+    // links between work units need from the work units already loaded; the
+    // scan is kept up for the next work unit this reader loads.
+    relink.DropReferencesAndScanWorkUnits(entry, loadedScan_);
     if (entry) {
         before = entry->GetNextSibling();
         core_->SuspendNotifyEvent();
@@ -737,7 +738,7 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
     relink.ReLinkWorkUnit(unit);
     // Links from and into the work units already loaded; a target whose
     // work unit is not loaded keeps its stored path without a line.
-    relink.LinkLoadedWorkUnit(unit, loaded);
+    relink.LinkLoadedWorkUnit(unit, material, loadedScan_);
 
     if (unit->GetName() != name) {
         unit->SetName(name);

@@ -9,6 +9,7 @@
 #include "framework/objects/Selka2FieldRenames.h"
 #include "framework/reflection/TypeInfo.h"
 #include "framework/xml/Selka2XmlProgress.h"
+#include "project/KfProjectReLink.h"
 
 namespace Qivx::Selka {
 class Selka2Object;
@@ -135,6 +136,9 @@ private:
     int loadFlags_ = 0;
     std::vector<ConversionReport> reports_;
     std::vector<std::string> skippedWorkUnitFolders_;
+    // What the work units this reader loaded, one after another into a tree
+    // that nothing else changes meanwhile, leave for the next one to link to.
+    KfProjectReLink::LoadedWorkUnitScan loadedScan_;
 };
 
 // Applies the localized display name of the object's class to the object.

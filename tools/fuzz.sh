@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 source tools/phase.sh
 source tools/sanitize-build.sh
 
-targets=(xml_tree csv_tree midi converter project csv_import script_request morna wave_stream codec utf_table kwb_toc kcb kcf command_stream cue_player profiler_record)
+targets=(xml_tree csv_tree midi converter project csv_import script_request morna wave_stream codec utf_table kwb_toc kcb kcf command_stream cue_player profiler_record profiler_log)
 wanted="${1:-all}"
 seconds="${2:-60}"
 total=""
@@ -76,7 +76,7 @@ seed() {
       printf 'AFS2\x02\x04\x02\x00\x01\x00\x00\x00\x20\x00\x00\x00\x05\x00\x20\x00\x00\x00\x40\x00\x00\x00' >"$folder/one" ;;
     morna)
       printf 'QIVMORNA\x02\x00\x00\x00\x00\x9c\x38%0256d' 0 >"$folder/two-literals" ;;
-    converter | project | script_request | codec | command_stream | cue_player | profiler_record)
+    converter | project | script_request | codec | command_stream | cue_player | profiler_record | profiler_log)
       QIV_FUZZ_SEEDS="$PWD/$folder" "$bin/fuzz_$target" >/dev/null 2>&1 ;;
   esac
   # Inputs of faults found before, kept in the repository.

@@ -14,7 +14,7 @@ packages=(
   libopus-dev libopusenc-dev opus-tools ffmpeg libavcodec-dev libavformat-dev
   clang libclang-rt-14-dev lld
   mono-mcs libxml2-utils sox
-  libpython3.11-dev
+  libpython3.11-dev python3-pandas
   iputils-ping python3-websockets
 )
 

@@ -1,56 +1,68 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include <QDialog>
 #include <QString>
 
+class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QThread;
+class QVBoxLayout;
 
-namespace Qivx::Zel2::QivKestoForge::KfView {
+namespace Qivx::SprockQt {
 
-// A modal progress of two levels: an overall bar with its label (the files
-// of a save, say) and a detail bar (the current file). Shown, it runs the
-// installed worker on a thread of its own and closes itself when the worker
-// ends; until then Escape and close requests are ignored. The signals may
-// be emitted from the worker's thread.
+// A modal dialog that runs one long task while it shows two levels of
+// progress: an overall bar with a description line, and a detail bar for
+// the step in hand. The task runs on the dialog's own thread once the
+// dialog is on screen, and the dialog closes itself when the task has
+// returned; meanwhile it cannot be closed or cancelled. The five signals
+// are queued to the widgets, so they may be emitted from any thread and
+// show when the dialog's thread next processes events.
 class DialogOverallandDetailedProgress : public QDialog {
     Q_OBJECT
 public:
-    explicit DialogOverallandDetailedProgress(QWidget* parent);
+    explicit DialogOverallandDetailedProgress(QWidget* parent = nullptr);
     ~DialogOverallandDetailedProgress() override;
 
-    // Must be set before the dialog is shown; runs once.
-    void SetWorker(std::function<void()> worker);
-    bool IsWorkerRunning() const;
+    // Replaces the task; it runs once per showing.
+    void setTask(std::function<void()> task);
+    // The maximum first, so that a value above the old maximum shows.
+    void updateOverallProgress(const QString& text, int value, int maximum);
+    void updateDetailedProgress(int value, int maximum);
 
-signals:
-    void setOverallMaximum(int maximum);
-    void setOverallValue(int value);
-    void setOverallLabelText(const QString& text);
+    // From showing until the task has returned.
+    bool IsBusy() const;
+
+Q_SIGNALS:
     void setMaximum(int maximum);
     void setValue(int value);
+    void setOverallMaximum(int maximum);
+    void setOverallValue(int value);
+    void setOverallLabelText(QString text);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-public slots:
-    void reject() override;
-
 private:
-    void WorkerEnded();
+    struct Form {
+        QVBoxLayout* verticalLayout_3;
+        QGroupBox* groupBox_Overall;
+        QVBoxLayout* verticalLayout;
+        QLabel* label_Description;
+        QProgressBar* progressBar_Overall;
+        QGroupBox* groupBox_Details;
+        QVBoxLayout* verticalLayout_2;
+        QProgressBar* progressBar_Details;
+    };
 
-    QLabel* overallLabel_;
-    QProgressBar* overallBar_;
-    QProgressBar* detailBar_;
-    std::function<void()> worker_;
-    QThread* thread_ = nullptr;
-    bool running_ = false;
+    Form* form_;
+    // Runs only an event loop: while it runs, the dialog is busy.
+    QThread* companion_;
+    std::function<void()> task_;
 };
 
-} // namespace Qivx::Zel2::QivKestoForge::KfView
+} // namespace Qivx::SprockQt

@@ -1,5 +1,6 @@
 #include "views/KfColorQt.h"
 
+#include <QAction>
 #include <QPixmap>
 
 namespace Qivx::Graphics {
@@ -23,6 +24,8 @@ Graphics::QivColor ColorFromQColor(const QColor& color)
     return Graphics::QivColor::FromQColor(color);
 }
 
+QColor ColorToQColor(const Graphics::QivColor& color) { return Graphics::QivColor::ToQColor(color); }
+
 } // namespace Qivx::Zel2::QivKestoForge::KfCore::Utils
 
 namespace Qivx::Zel2::QivKestoForge::KfView {
@@ -32,6 +35,14 @@ QIcon MakeColorIcon(const QColor& color)
     QPixmap square(16, 16);
     square.fill(color);
     return QIcon(square);
+}
+
+QIcon MakeColorIcon(const Graphics::QivColor& color) { return MakeColorIcon(KfCore::Utils::ColorToQColor(color)); }
+
+void SetActionColorIcon(QAction* action, const Graphics::QivColor& color)
+{
+    if (action)
+        action->setIcon(MakeColorIcon(color));
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfView

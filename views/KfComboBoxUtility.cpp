@@ -4,11 +4,43 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 
+#include "editing/KfCreationDialogInputs.h"
 #include "framework/objects/Selka2Object.h"
+#include "project/KfModelIncludes.h"
+#include "views/KfObjectIconCache.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore::Utils {
+
+void FillObjectComboBox(QComboBox* comboBox, const std::vector<Selka::Selka2Object*>& objects, bool withIcons)
+{
+    if (!comboBox)
+        return;
+    if (std::find(objects.begin(), objects.end(), nullptr) != objects.end())
+        comboBox->addItem(QCoreApplication::translate("Utils", "None"));
+    for (Selka::Selka2Object* object : objects) {
+        if (!object)
+            continue;
+        const QString name = QString::fromStdString(object->GetName());
+        const QString path = QString::fromStdString(object->GetPath());
+        if (withIcons)
+            comboBox->addItem(KfView::GetObjectIcon(object), name, path);
+        else
+            comboBox->addItem(name, path);
+    }
+    FitComboBoxPopupWidth(comboBox);
+}
+
+bool FillLinkCueSheetComboBox(QComboBox* comboBox, Selka::Selka2Object* root, int cueId, const std::string& cueName)
+{
+    std::vector<Selka::Selka2Object*> entries{nullptr};
+    for (KfOoCueSheet* sheet : FindCueSheetsHoldingCue(root, cueId, cueName))
+        entries.push_back(sheet);
+    FillObjectComboBox(comboBox, entries, true);
+    return true;
+}
 
 void FitComboBoxPopupWidth(QComboBox* comboBox)
 {

@@ -7,11 +7,9 @@
 #include <QAction>
 #include <QMenu>
 
-#include "editing/FieldValueUtility.h"
 #include "editing/KfEditRanges.h"
 #include "editing/KfTavenCreation.h"
 #include "editing/KfTavenQueries.h"
-#include "framework/reflection/ClassTypeInfo.h"
 #include "model/KfDspSettingsUtility.h"
 #include "project/KfModelIncludes.h"
 #include "registry/KfTavenGraphTypeAttribute.h"
@@ -21,36 +19,18 @@ namespace Qivx::Zel2::QivKestoForge::KfCore::Utils {
 
 namespace {
 
-// Graph types that a TAVEN in the menu's usage may hold.
-constexpr int kMenuUsage = 1;
-
 template <class T>
 bool Contains(const std::vector<T>& list, const T& value)
 {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-std::vector<unsigned int> OfferedGraphTypes()
-{
-    bool found = false;
-    const ClassTypeInfo& graphClass = GetClassTypeInfo(TypeInfoOf<KfOoTavenGraph>(), found);
-    if (!found)
-        return {};
-    const EnumTypeInfo* enumInfo = GetFieldEnumTypeInfo(graphClass, "ControlDestinationType");
-    return enumInfo ? GetOfferedEnumValues(*enumInfo, graphClass, "ControlDestinationType", nullptr)
-                    : std::vector<unsigned int>();
-}
-
 } // namespace
 
 TavenGraphMenu BuildTavenGraphMenu(const KfOoTaven* taven, QMenu* parentMenu, const Selka::Selka2Object* settingsRoot)
 {
-    std::vector<int> usedTypes;
-    for (int type : CollectTavenGraphTypes(taven))
-        if (!Contains(usedTypes, type))
-            usedTypes.push_back(type);
     std::vector<std::string> usedBusNames;
-    for (int type : usedTypes) {
+    for (int type : CollectTavenGraphTypes(taven)) {
         if (!IsTavenBusSendGraphType(type))
             continue;
         std::string name = taven->GetBusMapBusName(type - 21);
@@ -66,11 +46,8 @@ TavenGraphMenu BuildTavenGraphMenu(const KfOoTaven* taven, QMenu* parentMenu, co
                                   [&](const std::string& name) { return Contains(usedBusNames, name); }),
                    busNames.end());
 
-    for (unsigned int offered : OfferedGraphTypes()) {
-        const int type = static_cast<int>(offered);
+    for (int type : OfferedTavenGraphTypes(taven)) {
         const KfAttributes::KfTavenGraphTypeAttribute* attribute = GetTavenGraphTypeInfo(type);
-        if (Contains(usedTypes, type) || !attribute || !attribute->IsUsableFor(kMenuUsage))
-            continue;
 
         QMenu* place = result.menu;
         const QString group = QString::fromStdString(attribute->GraphGroup);

@@ -1,12 +1,19 @@
 #include "views/KfViewsStartup.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QPalette>
+#include <QStyleFactory>
 #include <QMetaType>
 #include <QtGlobal>
 
+#include "build/orchestration/BuildManager.h"
 #include "editing/FieldValueUtility.h"
 #include "plugins/PluginEditorHost.h"
+#include "project/core/KfCoreManager.h"
 #include "views/KfColorQt.h"
+#include "views/KfWidgetCreationDialogRunner.h"
+#include "views/KfWidgetQuestionPrompt.h"
 #include "views/plugins/Vst3EditorWindow.h"
 
 // Outside every namespace, as the resource's initialiser is.
@@ -27,9 +34,43 @@ void InitializeViews()
         // Plug-in editors are sized for the screen of their window.
         static SprockQt::Vst3EditorScreenHost editorHost;
         SprockQt::SetPluginEditorHost(&editorHost);
+        // Builds asked to show dialogs take the run with them.
+        BuildManager::SetWindowedRun([](BuildManager& manager) { return manager.BuildWithDialog(); });
+        // Object creation asks through the dialogs.
+        KfCore::SetCreationDialogRunner(&WidgetCreationDialogRunner());
         return true;
     }();
     (void)initialized;
+}
+
+void AttachViews(KfCore::KfCoreManager& core)
+{
+    InitializeViews();
+    core.SetPrompt(&WidgetPrompt());
+}
+
+void UseDarkLook()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette;
+    const QColor window(53, 53, 53);
+    const QColor base(35, 35, 35);
+    const QColor text(220, 220, 220);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    palette.setColor(QPalette::HighlightedText, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(127, 127, 127));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(127, 127, 127));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(127, 127, 127));
+    QApplication::setPalette(palette);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfView

@@ -360,14 +360,14 @@ bool RunSize(const fs::path& work, int cues, int runs)
     std::printf("%d cues in %d work units (%zu files, %.1f MB)\n", cues, kWorkUnits, files.size(), bytes / 1e6);
     std::printf("  reader alone         %8.3f s  %7.2f us/cue  heap %7.1f MB\n", read.seconds, 1e6 * read.seconds / cues,
                 read.heap / 1e6);
-    std::printf("  whole load           %8.3f s  %7.2f us/cue  heap %7.1f MB  %.2fx the reader (goal <= 2), heap "
+    std::printf("  whole load           %8.3f s  %7.2f us/cue  heap %7.1f MB  %.2fx the reader (goal <= 1.5), heap "
                 "%.2fx (goal <= 3)\n",
                 load.seconds, 1e6 * load.seconds / cues, load.heap / 1e6, loadRatio, heapRatio);
     std::printf("  load+import+save     %8.3f s  %7.2f us/cue                 %.2fx the reader on the saved files "
                 "(%.3f s; goal <= 4)\n",
                 importSeconds, 1e6 * importSeconds / (2.0 * cues), importRatio, readSaved.seconds);
     std::fflush(stdout);
-    return loadRatio <= 2.0 && importRatio <= 4.0 && heapRatio <= 3.0;
+    return loadRatio <= 1.5 && importRatio <= 4.0 && heapRatio <= 3.0;
 }
 
 // Every object below the root in tree order with its type and each field

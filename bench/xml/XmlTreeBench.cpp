@@ -14,6 +14,7 @@
 #include "HeapCounter.h"
 #include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2Placeholders.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/objects/Selka2ValueType.h"
 #include "framework/reflection/ClassTypeInfo.h"
@@ -21,6 +22,7 @@
 #include "framework/reflection/ObjectFactory.h"
 #include "framework/xml/Selka2XmlDeSerializer.h"
 #include "framework/xml/Selka2XmlSerializer.h"
+#include "platform/thread/Processors.h"
 #include "registry/KfInitializeMeta.h"
 
 // Reads and saves generated work units of the model's real classes: each
@@ -92,7 +94,17 @@ void Vary(Selka2Object* object, unsigned seed)
     }
 }
 
-Selka2Object* MakeProject(int objects)
+void Set(Selka2Object* object, const char* key, const std::string& text)
+{
+    Selka2Converter::Convert(object, Qivx::GetClassTypeInfo(object->GetTypeInfo()).GetField(key), text);
+}
+
+void Link(Selka2Object* object, const char* key, Selka2Object* target)
+{
+    SetReferencedObject(object, Qivx::GetClassTypeInfo(object->GetTypeInfo()).GetField(key), target);
+}
+
+Selka2Object* MakeDenseProject(int objects)
 {
     Selka2Object* unit = Make("KfOoWorkUnit", "Generated", nullptr);
     Selka2Object* folder = Make("KfOoCueSheetFolder", "CueSheetFolder", unit);
@@ -104,8 +116,7 @@ Selka2Object* MakeProject(int objects)
             sheet = Make("KfOoCueSheet", "Sheet_" + std::to_string(cue / kCuesPerSheet), folder);
         const std::string name = "cue_" + std::to_string(cue);
         Selka2Object* cueObject = Make("KfOoCueSynthCue", name, sheet);
-        Selka2Converter::Convert(cueObject, Qivx::GetClassTypeInfo(cueObject->GetTypeInfo()).GetField("CueID"),
-                                 std::to_string(cue + 1));
+        Set(cueObject, "CueID", std::to_string(cue + 1));
         Vary(cueObject, cue);
         Selka2Object* track = Make("KfOoCueSynthTrack", "Track", cueObject);
         Vary(track, cue + 1);
@@ -119,6 +130,59 @@ Selka2Object* MakeProject(int objects)
     }
     return unit;
 }
+
+// Trees that the saved one refers to, as a work unit refers to its
+// materials in a file of their own; deleted with the saved tree.
+std::vector<Selka2Object*> outside;
+
+// As the sample's work units are: few fields per object, most of them a
+// number or a reference (a region's material, an action's target cue).
+Selka2Object* MakeSparseProject(int objects)
+{
+    Selka2Object* unit = Make("KfOoWorkUnit", "Generated", nullptr);
+    outside.push_back(Make("KfOoWaveformFolder", "Materials", nullptr));
+    Selka2Object* materials = outside.back();
+    Selka2Object* folder = Make("KfOoCueSheetFolder", "CueSheetFolder", unit);
+    std::vector<Selka2Object*> waveforms;
+    Selka2Object* sheet = nullptr;
+    Selka2Object* previous = nullptr;
+    // A cue, its track and region, and every other cue an action track with
+    // a stop: four objects per cue.
+    const int cues = objects / 4;
+    for (int cue = 0; cue < cues; ++cue) {
+        if (cue % kCuesPerSheet == 0) {
+            sheet = Make("KfOoCueSheet", "Sheet" + std::to_string(cue / kCuesPerSheet), folder);
+            Set(sheet, "KwbHash", std::to_string(1000 + cue / kCuesPerSheet));
+            previous = nullptr;
+        }
+        if (cue % 4 == 0) {
+            std::string file = "m";
+            file += std::to_string(cue / 4);
+            file += ".wav";
+            waveforms.push_back(Make("KfOoWaveform", file, materials));
+        }
+        Selka2Object* cueObject = Make("KfOoCueSynthCue", "Cue" + std::to_string(cue), sheet);
+        Set(cueObject, "CueID", std::to_string(cue % kCuesPerSheet + 1));
+        Selka2Object* track = Make("KfOoCueSynthTrack", "Track", cueObject);
+        Selka2Object* region = Make("KfOoCueSynthWaveform", waveforms.back()->GetName(), track);
+        Link(region, "LinkWaveform", waveforms.back());
+        if (cue % 2 == 1 && previous) {
+            Selka2Object* actions = Make("KfOoCueSynthActionTrack", "ActionTrack", cueObject);
+            Link(actions, "TargetObject", previous);
+            Set(actions, "TargetObjectType", "Cue");
+            Set(Make("KfOoActionStop", "Stop", actions), "DelayTimeMS", "500");
+        }
+        previous = cueObject;
+    }
+    return unit;
+}
+
+struct Mix {
+    const char* name;
+    Selka2Object* (*make)(int objects);
+    double readGoal;
+};
+const Mix kMixes[] = {{"dense", MakeDenseProject, 1.5}, {"sparse", MakeSparseProject, 1.2}};
 
 std::string ReadAll(const std::string& path)
 {
@@ -173,10 +237,145 @@ double Megabytes(long long bytes)
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
+// Attributes per object, the name and type included., counted as the file's attributes are.
+double AttributesPerObject(const std::string& bytes, int objects)
+{
+    long long attributes = 0;
+    for (std::size_t at = bytes.find("=\""); at != std::string::npos; at = bytes.find("=\"", at + 2))
+        ++attributes;
+    // The header's and the tree element's own.
+    return static_cast<double>(attributes - 5) / objects;
+}
+
+bool RunSize(const Mix& mix, int objects, const char* folder, double saveGoal)
+{
+    Selka2Object* project = mix.make(objects);
+    const int made = CountDescendants(project) + 1;
+    const std::string path = std::string(folder) + "/Generated.ksfgunit";
+    const std::string plainPath = std::string(folder) + "/Plain.ksfgunit";
+    // Enough runs that the fastest is not an accident of a busy moment.
+    const int runs = objects > 100000 ? 5 : 9;
+    // For profiling one step: repeat it and print nothing else.
+    if (const char* step = std::getenv("QIV_BENCH_STEP")) {
+        Selka2XmlSerializer(nullptr).Serialize(path, project);
+        const std::string bytes = ReadAll(path);
+        const char* repeat = std::getenv("QIV_BENCH_REPEAT");
+        for (int run = 0, end = repeat ? std::atoi(repeat) : 10 * runs; run < end; ++run) {
+            if (std::string(step) == "save")
+                Selka2XmlSerializer(nullptr).Serialize(path, project);
+            else if (std::string(step) == "libxml")
+                xmlFreeDoc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                         XML_PARSE_NONET));
+            else
+                DeleteTree(Selka2XmlDeSerializer(nullptr).Deserialize(path));
+        }
+        DeleteTree(project);
+        for (Selka2Object* tree : outside)
+            DeleteTree(tree);
+        outside.clear();
+        std::remove(path.c_str());
+        return true;
+    }
+
+    Selka2XmlSerializer(nullptr).Serialize(path, project);
+    // A writer of its own for each save, as the application makes one per
+    // file.
+    const double save = Fastest(runs, [&] {
+        if (!Selka2XmlSerializer(nullptr).Serialize(path, project))
+            std::fprintf(stderr, "save failed\n");
+    });
+    const std::string bytes = ReadAll(path);
+    // Every timed save replaces the file of the run before; so does every
+    // timed plain write, the first one included (replacing a file costs the
+    // file system more than making one).
+    DurableWrite(plainPath, bytes);
+    const double plainWrite = Fastest(runs, [&] { DurableWrite(plainPath, bytes); });
+
+    Selka2Object* read = nullptr;
+    const double readTime = Fastest(runs, [&] { read = Selka2XmlDeSerializer(nullptr).Deserialize(path); }, [&] {
+        DeleteTree(read);
+        read = nullptr;
+    });
+    xmlDocPtr document = nullptr;
+    const double parse = Fastest(runs, [&] {
+        document = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET);
+    }, [&] {
+        xmlFreeDoc(document);
+        document = nullptr;
+    });
+
+    // Heap: the document libxml2 builds, and what reading takes at its
+    // height beyond the tree it leaves.
+    long long before = HeapInUse();
+    document = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET);
+    const long long documentBytes = HeapInUse() - before;
+    xmlFreeDoc(document);
+    before = HeapInUse();
+    ResetHeapPeak();
+    read = Selka2XmlDeSerializer(nullptr).Deserialize(path);
+    const long long treeBytes = HeapInUse() - before;
+    const long long extraBytes = HeapPeak() - before - treeBytes;
+    DeleteTree(read);
+
+    const double readRatio = readTime / parse;
+    const double saveRatio = save / plainWrite;
+    const double memoryRatio = static_cast<double>(extraBytes) / static_cast<double>(documentBytes);
+    std::printf("%-6s %8d %5.0f %4.1f %7.1f | %8.1f %8.1f %5.2f | %8.1f %8.1f %5.2f | %7.1f %7.1f %5.2f | %6.0f "
+                "%6.0f\n",
+                mix.name, made, static_cast<double>(bytes.size()) / made, AttributesPerObject(bytes, made),
+                Megabytes(static_cast<long long>(bytes.size())), readTime * 1e3, parse * 1e3, readRatio, save * 1e3,
+                plainWrite * 1e3, saveRatio, Megabytes(extraBytes), Megabytes(documentBytes), memoryRatio,
+                readTime * 1e9 / made, save * 1e9 / made);
+    std::fflush(stdout);
+    DeleteTree(project);
+    for (Selka2Object* tree : outside)
+        DeleteTree(tree);
+    outside.clear();
+    if (!std::getenv("QIV_BENCH_KEEP"))
+        std::remove(path.c_str());
+    std::remove(plainPath.c_str());
+    return readRatio <= mix.readGoal && saveRatio <= saveGoal && memoryRatio <= 2.0;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: xml_bench [--cpus N] [--mix dense|sparse] [objects...]\n");
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    std::vector<int> sizes;
+    std::vector<const Mix*> mixes;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--cpus" && i + 1 < argc) {
+            const int cpus = std::atoi(argv[++i]);
+            if (cpus <= 0 || !Qivx::Platform::RestrictToProcessors(static_cast<unsigned>(cpus))) {
+                std::fprintf(stderr, "cannot run on %s processors\n", argv[i]);
+                return 1;
+            }
+        } else if (argument == "--mix" && i + 1 < argc) {
+            const std::string name = argv[++i];
+            const auto found = std::find_if(std::begin(kMixes), std::end(kMixes),
+                                            [&](const Mix& mix) { return name == mix.name; });
+            if (found == std::end(kMixes))
+                return Usage();
+            mixes.push_back(found);
+        } else if (std::atoi(argv[i]) > 0) {
+            sizes.push_back(std::atoi(argv[i]));
+        } else {
+            return Usage();
+        }
+    }
+    if (sizes.empty())
+        sizes = {10000, 50000, 200000};
+    if (mixes.empty())
+        for (const Mix& mix : kMixes)
+            mixes.push_back(&mix);
+
     Qivx::Zel2::QivKestoForge::KfObjects::Metas::InitializeMeta();
     xmlInitParser();
     char folderTemplate[] = "xml-bench-XXXXXX";
@@ -185,95 +384,23 @@ int main(int argc, char** argv)
         std::perror("mkdtemp");
         return 1;
     }
-    std::vector<int> sizes = {10000, 50000, 200000};
-    if (argc > 1) {
-        sizes.clear();
-        for (int i = 1; i < argc; ++i)
-            sizes.push_back(std::atoi(argv[i]));
-    }
-    std::printf("cores: %ld\n", ::sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("%8s %9s | %9s %9s %6s | %9s %9s %6s | %9s %9s %6s | %8s %8s\n", "objects", "MiB", "read ms",
-                "libxml ms", "ratio", "save ms", "write ms", "ratio", "extra MiB", "doc MiB", "ratio", "read ns/o",
-                "save ns/o");
+    // A save uses every processor it may run on; on one, the file's text and
+    // its write to disk take turns.
+    const unsigned cpus = Qivx::Platform::UsableProcessorCount();
+    const double saveGoal = cpus == 1 ? 2.5 : 2.0;
+    std::printf("processors: %u of %ld\n", cpus, ::sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("%-6s %8s %5s %4s %7s | %8s %8s %5s | %8s %8s %5s | %7s %7s %5s | %6s %6s\n", "mix", "objects", "B/o",
+                "at/o", "MiB", "read ms", "libxml", "ratio", "save ms", "write ms", "ratio", "extraMiB", "docMiB",
+                "ratio", "rd ns/o", "sv ns/o");
     bool met = true;
-    for (int objects : sizes) {
-        Selka2Object* project = MakeProject(objects);
-        const int made = CountDescendants(project) + 1;
-        const std::string path = std::string(folder) + "/Generated.ksfgunit";
-        const std::string plainPath = std::string(folder) + "/Plain.ksfgunit";
-        // Enough runs that the fastest is not an accident of a busy moment.
-        const int runs = objects > 100000 ? 5 : 9;
-        // For profiling one step: repeat it and print nothing else.
-        if (const char* step = std::getenv("QIV_BENCH_STEP")) {
-            Selka2XmlSerializer(nullptr).Serialize(path, project);
-            for (int run = 0; run < 10 * runs; ++run) {
-                if (std::string(step) == "save")
-                    Selka2XmlSerializer(nullptr).Serialize(path, project);
-                else
-                    DeleteTree(Selka2XmlDeSerializer(nullptr).Deserialize(path));
-            }
-            DeleteTree(project);
-            std::remove(path.c_str());
-            continue;
-        }
-
-        Selka2XmlSerializer(nullptr).Serialize(path, project);
-        // A writer of its own for each save, as the application makes one
-        // per file.
-        const double save = Fastest(runs, [&] {
-            if (!Selka2XmlSerializer(nullptr).Serialize(path, project))
-                std::fprintf(stderr, "save failed\n");
-        });
-        const std::string bytes = ReadAll(path);
-        // Every timed save replaces the file of the run before; so does every
-        // timed plain write, the first one included (replacing a file costs
-        // the file system more than making one).
-        DurableWrite(plainPath, bytes);
-        const double plainWrite = Fastest(runs, [&] { DurableWrite(plainPath, bytes); });
-
-        Selka2Object* read = nullptr;
-        const double readTime = Fastest(runs, [&] { read = Selka2XmlDeSerializer(nullptr).Deserialize(path); }, [&] {
-            DeleteTree(read);
-            read = nullptr;
-        });
-        xmlDocPtr document = nullptr;
-        const double parse = Fastest(runs, [&] {
-            document = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET);
-        }, [&] {
-            xmlFreeDoc(document);
-            document = nullptr;
-        });
-
-        // Heap: the document libxml2 builds, and what reading takes at its
-        // height beyond the tree it leaves.
-        long long before = HeapInUse();
-        document = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET);
-        const long long documentBytes = HeapInUse() - before;
-        xmlFreeDoc(document);
-        before = HeapInUse();
-        ResetHeapPeak();
-        read = Selka2XmlDeSerializer(nullptr).Deserialize(path);
-        const long long treeBytes = HeapInUse() - before;
-        const long long extraBytes = HeapPeak() - before - treeBytes;
-        DeleteTree(read);
-
-        const double readRatio = readTime / parse;
-        const double saveRatio = save / plainWrite;
-        const double memoryRatio = static_cast<double>(extraBytes) / static_cast<double>(documentBytes);
-        met = met && readRatio <= 1.5 && saveRatio <= 2.0 && memoryRatio <= 2.0;
-        std::printf("%8d %9.1f | %9.1f %9.1f %6.2f | %9.1f %9.1f %6.2f | %9.1f %9.1f %6.2f | %8.0f %8.0f\n", made,
-                    Megabytes(static_cast<long long>(bytes.size())), readTime * 1e3, parse * 1e3, readRatio,
-                    save * 1e3, plainWrite * 1e3, saveRatio, Megabytes(extraBytes), Megabytes(documentBytes),
-                    memoryRatio, readTime * 1e9 / made, save * 1e9 / made);
-        std::fflush(stdout);
-        DeleteTree(project);
-        if (!std::getenv("QIV_BENCH_KEEP"))
-            std::remove(path.c_str());
-        std::remove(plainPath.c_str());
-    }
+    for (const Mix* mix : mixes)
+        for (int objects : sizes)
+            met = RunSize(*mix, objects, folder, saveGoal) && met;
     if (!std::getenv("QIV_BENCH_KEEP"))
         ::rmdir(folder);
-    std::printf("goals (read <= 1.5, save <= 2, extra heap <= 2 x document): %s\n", met ? "met" : "NOT met");
+    std::printf("goals (read <= 1.5 dense, 1.2 sparse x libxml2; save <= %.1f x the plain write; extra heap <= 2 x "
+                "the document): %s\n",
+                saveGoal, met ? "met" : "NOT met");
     Qivx::Zel2::QivKestoForge::KfObjects::Metas::ShutdownMeta();
     return met ? 0 : 2;
 }

@@ -10,6 +10,7 @@
 
 #include "build/encode/AacEncoderBridge.h"
 #include "framework/utilities/FileUtility.h"
+#include "platform/codec/CodecToolUtility.h"
 #include "platform/process/ProcessRunner.h"
 
 namespace Qivx::Zel2::Codecs {
@@ -24,18 +25,6 @@ constexpr const char* kHeVagLibraryFile = "vagconv2.so";
 std::mutex gFolderMutex;
 std::string gFolderOverride;
 
-// True for a 64-bit x86 shared object.
-bool Is64BitX86(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    QByteArray head = file.read(20);
-    return head.size() == 20 && head.startsWith(QByteArray::fromHex("7f454c46")) && std::uint8_t(head.at(4)) == 2 &&
-        std::uint8_t(head.at(18)) == 62;
-}
-
 void Report(EncoderMessageCallback callback, const std::string& text)
 {
     if (callback != nullptr) {
@@ -48,18 +37,18 @@ void Report(EncoderMessageCallback callback, const std::string& text)
 int RunEncoderProgram(const std::string& program, std::vector<std::string> arguments, std::uint64_t key,
                       EncoderMessageCallback callback, const std::vector<std::string>& trailing = {})
 {
-    Qivx::Platform::ProcessRequest request;
-    request.Program = program;
+    CommandLineToolEncoderImpl::Options options;
     if (key != 0) {
         arguments.push_back("-k");
         arguments.push_back("-");
-        request.StandardInput = std::to_string(key) + "\n";
+        options.standardInput = std::to_string(key) + "\n";
     }
     arguments.insert(arguments.end(), trailing.begin(), trailing.end());
-    request.Arguments = std::move(arguments);
-    request.TimeLimitMs = GetEncoderTimeLimitMs();
-    request.OnStandardError = [callback](const std::string& text) { Report(callback, text); };
-    Qivx::Platform::ProcessResult result = Qivx::Platform::RunProcess(request);
+    options.timeLimitMs = GetEncoderTimeLimitMs();
+    options.onStandardError = [callback](const std::string& text) { Report(callback, text); };
+    Qivx::Platform::ProcessResult result;
+    options.result = &result;
+    CodecToolUtility::RunTool(program, arguments, options);
     switch (result.Status) {
     case Qivx::Platform::ProcessStatus::NotStarted: Report(callback, "Error: Not Started " + program); break;
     case Qivx::Platform::ProcessStatus::Crashed: Report(callback, "Error: Crashed " + program); break;
@@ -180,7 +169,7 @@ std::unique_ptr<EncoderDescription> CreateEncoderDescription(const std::string& 
     description->Path = libraryPath;
     description->Found = FileUtility::Exists(libraryPath);
     if (description->Found) {
-        description->Is64Bit = Is64BitX86(libraryPath);
+        description->Is64Bit = CodecToolUtility::GetExecutableMachine(libraryPath) == 512;
     }
     return description;
 }

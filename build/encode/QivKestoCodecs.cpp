@@ -7,6 +7,7 @@
 #include "build/encode/WaveOperations.h"
 #include "build/encode/WstmWrapper.h"
 #include "framework/utilities/FileUtility.h"
+#include "platform/codec/CodecToolUtility.h"
 #include "platform/process/ProcessRunner.h"
 
 namespace Qivx::Zel2::Codecs {
@@ -36,15 +37,18 @@ std::string ArgumentText(const std::vector<std::string>& arguments)
     return text;
 }
 
-int RunTool(const std::string& tool, const std::vector<std::string>& arguments, EncoderMessageCallback callback,
-            void* context)
+// The tool's exit code, or the process runner's code of a run that did not
+// end by itself; its standard error goes to the messages.
+int RunCodecTool(const std::string& tool, const std::vector<std::string>& arguments, EncoderMessageCallback callback,
+                 void* context)
 {
-    Qivx::Platform::ProcessRequest request;
-    request.Program = tool;
-    request.Arguments = arguments;
-    request.TimeLimitMs = GetEncoderTimeLimitMs();
-    request.OnStandardError = [callback, context](const std::string& text) { Report(callback, context, text); };
-    return Qivx::Platform::RunProcess(request).Code();
+    Qivx::Platform::ProcessResult result;
+    CommandLineToolEncoderImpl::Options options;
+    options.timeLimitMs = GetEncoderTimeLimitMs();
+    options.onStandardError = [callback, context](const std::string& text) { Report(callback, context, text); };
+    options.result = &result;
+    CodecToolUtility::RunTool(tool, arguments, options);
+    return result.Code();
 }
 
 } // namespace
@@ -54,8 +58,9 @@ void SetEncoderTimeLimitMs(std::int32_t milliseconds) { gTimeLimitMs.store(milli
 
 std::string JoinToolPath(const std::string& folder, const std::string& file)
 {
-    bool separated = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
-    return folder + (separated ? "" : "/") + file;
+    std::string path;
+    CodecToolUtility::JoinPath(path, folder, file, "/");
+    return path;
 }
 
 bool QivKestoCodecToolBase::IsToolPresent() const { return Qivx::Platform::IsExecutableFile(ToolPath()); }
@@ -77,7 +82,7 @@ int QivKestoCodecAtrac9::Encode(const std::string& input, const std::string& out
     std::vector<std::string> arguments{"-e",  "-br", std::to_string(record->Bitrate),      "-gradmode",
                                        "4",   "-fs", std::to_string(record->SamplingRate), input,
                                        output};
-    if (RunTool(tool, arguments, callback, context) != 0) {
+    if (RunCodecTool(tool, arguments, callback, context) != 0) {
         Report(callback, context, "ATRAC9 Encode Error. Arguments: " + ArgumentText(arguments));
         return 2;
     }
@@ -103,7 +108,7 @@ int QivKestoCodecOpus::Encode(const std::string& input, const std::string& outpu
     if (record->DisablePrediction) {
         arguments.push_back("--disable-prediction");
     }
-    if (RunTool(tool, arguments, callback, context) != 0) {
+    if (RunCodecTool(tool, arguments, callback, context) != 0) {
         Report(callback, context, "Switch Opus Encode Error. Arguments: " + ArgumentText(arguments));
         return 2;
     }

@@ -1,22 +1,36 @@
 #include "build/orchestration/BuildManager.h"
 
+#include <atomic>
+
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTime>
 
 #include "build/orchestration/CueSheetBuildWorker.h"
+#include "build/orchestration/DoPostProcess.h"
+#include "build/orchestration/SoundProgramBuildWorker.h"
 #include "project/core/KfCoreManager.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfView {
+
+namespace {
+
+std::atomic<BuildManager::WindowedRun> gWindowedRun{nullptr};
+
+} // namespace
+
+void BuildManager::SetWindowedRun(WindowedRun run) { gWindowedRun.store(run); }
+
+BuildManager::WindowedRun BuildManager::GetWindowedRun() { return gWindowedRun.load(); }
 
 BuildManager::BuildManager(KfCore::KfCoreManager* core, Selka::Selka2Object* projectRoot,
                            QList<KfCore::KfOoCueSheet*> cueSheets, QList<KfCore::KfOoTargetConfigBase*> targets,
                            QList<KfCore::KfOoLanguageSetting*> languages, KfCore::KfOoUserSettings* userSettings,
                            QObject* parent)
-    : QObject(parent), core_(core),
+    : QObject(parent), core_(core), projectRoot_(projectRoot),
       worker_(new CueSheetBuildWorker(core, projectRoot, std::move(cueSheets), std::move(targets),
                                       std::move(languages), userSettings)),
-      workerThread_(new QThread(this))
+      workerThread_(new QThread(this)), postProcess_(new DoPostProcess(core, parent))
 {
 }
 
@@ -26,6 +40,15 @@ BuildManager::~BuildManager()
     workerThread_->quit();
     workerThread_->wait();
     delete worker_;
+    delete soundProgramWorker_;
+    delete postProcess_;
+}
+
+QString BuildManager::ElapsedText(qint64 milliseconds)
+{
+    // The time of day wraps after 24 hours, as the format shows no days.
+    return QTime(0, 0).addMSecs(static_cast<int>(milliseconds % (24LL * 3600 * 1000)))
+        .toString(QStringLiteral("hh:mm:ss.zzz"));
 }
 
 bool BuildManager::Build()
@@ -53,10 +76,7 @@ bool BuildManager::Build()
 
     if (cueSheetResult_ == 0)
         Log(0, tr("Canceled building CueSheet binaries."));
-    // The time of day wraps after 24 hours, as the format shows no days.
-    const QString elapsed = QTime(0, 0).addMSecs(static_cast<int>(timer.elapsed() % (24LL * 3600 * 1000)))
-                                .toString(QStringLiteral("hh:mm:ss.zzz"));
-    Log(0, tr("Build Time : %1").arg(elapsed));
+    Log(0, tr("Build Time : %1").arg(ElapsedText(timer.elapsed())));
     core_->NotifyCommon(nullptr, kCommonBuildEnded);
     return cueSheetResult_ == 1;
 }
@@ -116,12 +136,24 @@ void BuildManager::buildLogReceived(QStringList log)
 
 void BuildManager::buildAllLogReceived(QStringList log) { buildLogLines_.append(log); }
 
-void BuildManager::resultReceived(int result) { cueSheetResult_ = result; }
+void BuildManager::resultReceived(int result)
+{
+    if (worker_)
+        cueSheetResult_ = result;
+    else if (soundProgramWorker_)
+        soundProgramResult_ = result;
+}
 
 void BuildManager::callCancelCueSheetThread()
 {
     workerThread_->requestInterruption();
     Log(0, tr("Canceling to build CueSheet binaries..."));
+}
+
+void BuildManager::callCancelSoundProgramThread()
+{
+    workerThread_->requestInterruption();
+    Log(0, tr("Canceling to build SoundProgram binaries..."));
 }
 
 void BuildManager::Log(int level, const QString& text) { core_->SendLogs(nullptr, level, text.toStdString()); }

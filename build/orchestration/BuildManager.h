@@ -22,11 +22,16 @@ class KfOoUserSettings;
 namespace Qivx::Zel2::QivKestoForge::KfView {
 
 class CueSheetBuildWorker;
+class DoPostProcess;
+class SoundProgramBuildWorker;
 
 // Runs one cue-sheet build for one request: owns the worker, turns its
-// notifications into log lines and tells whether the build succeeded. This
-// is the windowless run, which needs no display; the windowed program adds
-// its run with dialogs over the same manager.
+// notifications into log lines and tells whether the build succeeded. `Build`
+// runs without a window on the calling thread; `BuildWithDialog` runs the
+// worker on the manager's thread behind a modal progress dialog, then the
+// post-build command and the log dialog. The windowed run needs Qt Widgets:
+// it is defined in the views library, which only the windowed programs link,
+// so the console program cannot reach it.
 class BuildManager : public QObject {
     Q_OBJECT
 public:
@@ -43,8 +48,17 @@ public:
     // Runs the worker to its end on the calling thread; true when every
     // step that was not skipped succeeded.
     bool Build();
+    // The run with the progress and log dialogs; true as for Build.
+    bool BuildWithDialog();
+
+    // How a caller that cannot link the views reaches the windowed run: the
+    // views register it at start-up; null in a program without them.
+    using WindowedRun = bool (*)(BuildManager& manager);
+    static void SetWindowedRun(WindowedRun run);
+    static WindowedRun GetWindowedRun();
 
     int GetCueSheetResult() const { return cueSheetResult_; }
+    int GetSoundProgramResult() const { return soundProgramResult_; }
     // The build-log lines of the run, each followed by a line feed.
     const QString& GetLogText() const { return logText_; }
     // The detailed log of the run: progress messages, detail lines, summary.
@@ -64,6 +78,7 @@ public Q_SLOTS:
     void buildAllLogReceived(QStringList log);
     void resultReceived(int result);
     void callCancelCueSheetThread();
+    void callCancelSoundProgramThread();
 
 private:
     // Connects the worker's notifications to this manager and this
@@ -72,13 +87,21 @@ private:
     void ConnectWorker();
     void Log(int level, const QString& text);
 
+    // "hh:mm:ss.zzz" of the time since `started`, wrapping after a day.
+    static QString ElapsedText(qint64 milliseconds);
+
     KfCore::KfCoreManager* core_;
+    Selka::Selka2Object* projectRoot_;
     CueSheetBuildWorker* worker_;
     int cueSheetResult_ = 0;
+    // No request of this program builds sound programs through a manager.
+    SoundProgramBuildWorker* soundProgramWorker_ = nullptr;
+    int soundProgramResult_ = 0;
     QThread* workerThread_;
     QString logText_;
     QStringList buildLogLines_;
     QString lastSubMessage_;
+    DoPostProcess* postProcess_;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfView

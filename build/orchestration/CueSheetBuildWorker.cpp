@@ -4,8 +4,8 @@
 #include <QThread>
 
 #include "build/messages/KfBuildMessageList.h"
+#include "build/orchestration/KfBuildWorkerShared.h"
 #include "build/orchestration/KfMakeKestoFile.h"
-#include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
 #include "model/KfLanguageMaterialResolver.h"
 #include "model/KfObjectTreeSearch.h"
@@ -16,23 +16,13 @@ namespace Qivx::Zel2::QivKestoForge::KfView {
 
 using KfCore::LogType;
 using KfMakeBinary::KfMakeKestoFile;
-using SprockQt::FileUtility;
 using SprockQt::StringUtility;
+
+using namespace BuildWorkerShared;
 
 namespace {
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
-
 QString NameOf(const Selka::Selka2Object* object) { return FromUtf8(object->GetName()); }
-
-// The send-log list goes out one to one, empty lines included.
-QStringList ToLines(const std::vector<std::string>& texts)
-{
-    QStringList lines;
-    for (const std::string& text : texts)
-        lines.append(FromUtf8(text));
-    return lines;
-}
 
 } // namespace
 
@@ -88,7 +78,7 @@ void CueSheetBuildWorker::BuildAll()
     emit NotifyProgressMainLog(tr("Check Build Validation..."));
     emit NotifyProgressCount(0.0);
     const std::vector<KfCore::KfOoCueSheet*> sheets(cueSheets_.begin(), cueSheets_.end());
-    if (!maker.CheckBuildable(sheets, TomToBinary::kBinaryNormal)) {
+    if (!maker.CheckBuildValidation(sheets, false)) {
         Collect(maker, run);
         emit NotifySendLog(ToLines(run.sendLog));
         emit NotifyBuildDetailLog(DetailLines(run));
@@ -150,7 +140,7 @@ void CueSheetBuildWorker::BuildAll()
             continue;
         }
         if (!kcfStep) {
-            const bool languageData = KfCore::NeedsLanguageBuild(cueSheet);
+            const bool languageData = KfCore::ContainsLanguageData(cueSheet);
             if (languageData && language == nullptr) {
                 Announce(run, tr("This CueSheet contains language-data, but the language is not specified, the "
                                  "build is skipped. language = \"None\""));
@@ -186,45 +176,23 @@ void CueSheetBuildWorker::BuildAll()
     emit NotifyProgressMainLog(tr("Complete"));
     emit NotifyProgressCount(1.0);
 
-    int result = 1;
-    QString summary = tr("All builds are completed.");
-    if (run.canceled) {
-        result = 0;
-        summary = tr("Build was canceled.");
-    } else if (run.kcfFailures + run.kcbFailures > 0) {
-        result = 2;
-        summary = tr("A build error occurred.");
-    }
-    run.detailLog.push_back({LogType::Information, summary.toStdString(), {}});
-    emit NotifySendLog(QStringList{QStringLiteral("===================== %1 =====================").arg(summary)});
+    const Outcome outcome = Conclude(run.canceled, run.kcfFailures + run.kcbFailures);
+    run.detailLog.push_back({LogType::Information, outcome.summary.toStdString(), {}});
+    emit NotifySendLog(QStringList{SeparatorLine(outcome.summary)});
     WriteErrorLog(run);
-    const auto addLine = [&run](const std::string& line) {
+    for (const std::string& line : ClosingLines(outcome.result, run.kcfFailures, run.kcbFailures, canceledText)) {
         run.detailLog.push_back({LogType::Information, line, {}});
         run.sendLog.push_back(line);
-    };
-    if (result != 0) {
-        if (run.kcfFailures > 0)
-            addLine(tr("KCF ERROR COUNT = %1").arg(run.kcfFailures).toStdString());
-        if (run.kcbFailures > 0)
-            addLine(tr("KCB ERROR COUNT = %1").arg(run.kcbFailures).toStdString());
-    } else {
-        addLine(canceledText);
     }
     emit NotifyBuildDetailLog(DetailLines(run));
     emit NotifySendLog(ToLines(run.sendLog));
-    emit NotifyResult(result);
+    emit NotifyResult(outcome.result);
 }
 
 void CueSheetBuildWorker::InstallCallbacks(KfMakeKestoFile& maker, Run& run)
 {
-    maker.SetProgressCallback([this, &run](std::uint64_t done, std::uint64_t total, bool& cancel) {
-        const double part = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
-        run.progress = part * run.fraction + run.stepIndex * run.fraction;
-        emit NotifyProgressCount(run.progress);
-        if (QThread::currentThread()->isInterruptionRequested())
-            run.canceled = true;
-        cancel = run.canceled;
-    });
+    maker.SetProgressCallback(MakeProgressCallback([this](double progress) { emit NotifyProgressCount(progress); },
+                                                   run.fraction, run.stepIndex, run.progress, run.canceled));
     const auto report = [this](LogType level, const std::string& text, bool sub) {
         const QString message = FromUtf8(text);
         if (level == LogType::Error)
@@ -249,17 +217,10 @@ void CueSheetBuildWorker::Announce(Run& run, const QString& text)
 
 void CueSheetBuildWorker::Collect(KfMakeKestoFile& maker, Run& run)
 {
-    for (const std::string& text : maker.MainTexts)
+    std::vector<std::string> mainTexts;
+    TakeMessages(maker, mainTexts, run.errors, run.warnings, run.sendLog);
+    for (const std::string& text : mainTexts)
         run.detailLog.push_back({LogType::Information, text, {}});
-    run.errors.insert(run.errors.end(), maker.Errors.begin(), maker.Errors.end());
-    run.warnings.insert(run.warnings.end(), maker.Warnings.begin(), maker.Warnings.end());
-    run.sendLog.insert(run.sendLog.end(), maker.DetailLines.begin(), maker.DetailLines.end());
-    // What was taken is not taken again when a step ends without an item
-    // (a cancel request) and the lists are collected once more.
-    maker.MainTexts.clear();
-    maker.Errors.clear();
-    maker.Warnings.clear();
-    maker.DetailLines.clear();
 }
 
 void CueSheetBuildWorker::FailMissing(Run& run, bool kcfStep, bool targetMissing)
@@ -285,14 +246,14 @@ void CueSheetBuildWorker::WriteErrorLog(const Run& run) const
     Selka::Selka2Object* root = projectRoot_ != nullptr ? projectRoot_
                                 : core_ != nullptr      ? core_->GetRootObject()
                                                         : nullptr;
-    const auto* project = KfCore::FindChildObject<KfCore::KfOoProjectV2>(root, false, false);
-    if (project == nullptr)
+    const QString path = ProjectFolderFile(root, kErrorLogFileName);
+    if (path.isEmpty())
         return;
-    const std::string path = FileUtility::GetDirectoryPath(project->GetProjectFilePath()) + "/" + kErrorLogFileName;
-    QFile file(FromUtf8(path));
+    // Appended: the file keeps every failing run under its own dated header.
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return;
-    std::string text = "======================== " + StringUtility::GetTimeStampText() + " ========================\n";
+    std::string text = "======================== " + StringUtility::GetDateTimeStamp() + " ========================\n";
     for (const std::string& error : run.errors)
         text += error + "\n";
     file.write(text.data(), static_cast<qint64>(text.size()));

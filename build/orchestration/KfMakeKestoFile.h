@@ -249,6 +249,12 @@ public:
     // is reported when not. Relinks the globals and the cue sheets' work
     // units. True also for no cue sheets and when the build is to stop.
     bool CheckBuildable(std::vector<KfCore::KfOoCueSheet*> cueSheets, BuildKind kind);
+    // The check before a release build, or before an in-game build.
+    bool CheckBuildValidation(std::vector<KfCore::KfOoCueSheet*> cueSheets, bool inGame)
+    {
+        return CheckBuildable(std::move(cueSheets),
+                              inGame ? TomToBinary::kBinaryInGameBuild : TomToBinary::kBinaryNormal);
+    }
     // Copies the relink's error texts into the all-messages, error and
     // result lists, without callbacks.
     void AppendReLinkErrors(const std::vector<std::string>& errorTexts);

@@ -11,7 +11,7 @@ bool RunCueSheetBuild(KfCore::KfCoreManager* core, Selka::Selka2Object* projectR
                       const std::vector<KfCore::KfOoCueSheet*>& cueSheets,
                       const std::vector<KfCore::KfOoTargetConfigBase*>& targets,
                       const std::vector<KfCore::KfOoLanguageSetting*>& languages,
-                      KfCore::KfOoUserSettings* userSettings)
+                      KfCore::KfOoUserSettings* userSettings, bool showDialogs, QObject* parent)
 {
     // Loaded once, by the first build that may encode; the encoding threads
     // only read the loaded libraries.
@@ -19,8 +19,9 @@ bool RunCueSheetBuild(KfCore::KfCoreManager* core, Selka::Selka2Object* projectR
     KfView::BuildManager manager(core, projectRoot, QList<KfCore::KfOoCueSheet*>(cueSheets.begin(), cueSheets.end()),
                                  QList<KfCore::KfOoTargetConfigBase*>(targets.begin(), targets.end()),
                                  QList<KfCore::KfOoLanguageSetting*>(languages.begin(), languages.end()),
-                                 userSettings);
-    return manager.Build();
+                                 userSettings, parent);
+    const KfView::BuildManager::WindowedRun windowed = KfView::BuildManager::GetWindowedRun();
+    return showDialogs && windowed ? windowed(manager) : manager.Build();
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::Utils

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+class QObject;
+
 namespace Qivx::Selka {
 class Selka2Object;
 }
@@ -17,13 +19,15 @@ class KfOoUserSettings;
 namespace Qivx::Zel2::QivKestoForge::Utils {
 
 // The one way into a cue-sheet build, for the command line, the editing
-// operations and the script API: a build manager for these lists (copied in
-// their order) runs its windowless build on the calling thread. True when
-// the build succeeded; the manager has logged why it did not.
+// operations, the script API and the build dialogs: a build manager for
+// these lists (copied in their order) runs its windowless build on the
+// calling thread, or, asked to show dialogs in a program whose views have
+// registered the windowed run, its run with dialogs over `parent`. True
+// when the build succeeded; the manager has logged why it did not.
 bool RunCueSheetBuild(KfCore::KfCoreManager* core, Selka::Selka2Object* projectRoot,
                       const std::vector<KfCore::KfOoCueSheet*>& cueSheets,
                       const std::vector<KfCore::KfOoTargetConfigBase*>& targets,
                       const std::vector<KfCore::KfOoLanguageSetting*>& languages,
-                      KfCore::KfOoUserSettings* userSettings);
+                      KfCore::KfOoUserSettings* userSettings, bool showDialogs = false, QObject* parent = nullptr);
 
 } // namespace Qivx::Zel2::QivKestoForge::Utils

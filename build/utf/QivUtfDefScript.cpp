@@ -184,6 +184,8 @@ void QivUtfDefScript::Reset()
     name_.clear();
     columns_.clear();
     cells_.clear();
+    stringLayout_ = PoolLayout{};
+    dataLayout_ = PoolLayout{};
     rows_.clear();
     rowStride_ = 0;
     cellOffsets_.clear();
@@ -214,6 +216,8 @@ bool QivUtfDefScript::DefineColumns(const ColumnDescriptorList* list)
         rowStride_ += UtfTypeSize(column.type);
     }
     rows_.clear();
+    stringLayout_ = PoolLayout{};
+    dataLayout_ = PoolLayout{};
     rowCount_ = 0;
     allocatedRows_ = 0;
     defined_ = true;
@@ -347,7 +351,7 @@ void QivUtfDefScript::SetValue(std::uint32_t row, std::uint32_t column, const ch
 {
     if (text == nullptr) {
         RequireColumnType(column, kUtfString, "a string");
-        SetPoolCell(row, column, PoolRef{});
+        SetPoolCell<true>(row, column, PoolRef{});
         return;
     }
     SetValue(row, column, std::string_view(text));
@@ -360,23 +364,103 @@ void QivUtfDefScript::SetValue(std::uint32_t row, std::uint32_t column, std::str
     if (text.size() >= std::numeric_limits<std::uint32_t>::max())
         throw UtfTableError("@UTF table \"" + name_ + "\": a string of " + std::to_string(text.size()) +
                             " bytes does not fit a 32-bit pool");
-    SetPoolCell(row, column, PoolRef{texts_->Copy(text), static_cast<std::uint32_t>(text.size())});
+    SetPoolCell<true>(row, column, PoolRef{texts_->Copy(text), static_cast<std::uint32_t>(text.size())});
 }
 
 void QivUtfDefScript::SetValue(std::uint32_t row, std::uint32_t column, UtfDataRef data)
 {
     RequireColumnType(column, kUtfData, "a blob");
-    SetPoolCell(row, column, PoolRef{data.data, data.size});
+    SetPoolCell<false>(row, column, PoolRef{data.data, data.size});
 }
 
+template <bool Strings>
 void QivUtfDefScript::SetPoolCell(std::uint32_t row, std::uint32_t column, PoolRef ref)
 {
     EnsureRows(row);
     ColumnCells& cells = cells_[column];
-    const std::uint64_t terminator = columns_[column].type == kUtfString ? 1 : 0;
-    auto poolBytes = [terminator](const PoolRef& cell) { return cell.data != nullptr ? cell.size + terminator : 0; };
+    auto poolBytes = [](const PoolRef& cell) { return cell.data != nullptr ? cell.size + std::uint64_t{Strings} : 0; };
     cells.poolBytes = cells.poolBytes - poolBytes(cells.refs[row]) + poolBytes(ref);
     cells.refs[row] = ref;
+
+    PoolLayout& pool = Strings ? stringLayout_ : dataLayout_;
+    const std::uint64_t cell = (std::uint64_t{row} << 32 | column) + 1;
+    if (cell <= pool.lastCell || pool.lastCell == 0 || (!Strings && pool.alignment != dataAlignment)) [[unlikely]] {
+        if (!PlacePoolCell<Strings>(pool))
+            return;
+    }
+    pool.lastCell = cell;
+    std::uint8_t* at = CellBytes(row, column);
+    if constexpr (!Strings)
+        PutBig(at + 4, ref.size);
+    const auto* from = static_cast<const std::uint8_t*>(ref.data);
+    if (from == nullptr) {
+        PutBig(at, std::uint32_t{0});
+        return;
+    }
+    // Offsets past 32 bits belong to a table that Serialize refuses.
+    PutBig(at, static_cast<std::uint32_t>(pool.end));
+    // Texts are copied with their terminating zeros, so that the texts of one
+    // block of the arena make one run.
+    const std::uint64_t bytes = std::uint64_t{ref.size} + (Strings ? 1 : 0);
+    if (from == pool.runNext)
+        pool.run.bytes += bytes;
+    else
+        StartPoolRun(pool, from, bytes, row);
+    pool.end += bytes;
+    pool.runNext = from + bytes;
+    if constexpr (!Strings) {
+        if (pool.alignment > 1) {
+            const std::uint64_t zeros = BlobPadding(ref.size, pool.alignment);
+            pool.end += zeros;
+            pool.padding += zeros;
+            pool.run.zeros += zeros;
+            pool.runNext = nullptr;
+        }
+    }
+}
+
+// The first cell of a pool starts its layout; a cell that does not come after
+// the one set before it (or a blob alignment changed on the way) loses it, and
+// the writer then places the pool's cells itself.
+template <bool Strings>
+bool QivUtfDefScript::PlacePoolCell(PoolLayout& pool)
+{
+    if (pool.lastCell == 0) {
+        pool.alignment = Strings ? 1 : dataAlignment;
+        pool.base = pool.end = Strings ? HeaderStringBytes() : 0;
+        return true;
+    }
+    if (pool.Holds()) {
+        pool = PoolLayout{};
+        pool.lastCell = PoolLayout::kLost;
+    }
+    return false;
+}
+
+void QivUtfDefScript::StartPoolRun(PoolLayout& pool, const std::uint8_t* from, std::uint64_t bytes, std::uint32_t row)
+{
+    if (!pool.runsKept)
+        return;
+    if (pool.run.from != nullptr) {
+        // A run for every few cells would cost more than visiting the cells.
+        if (pool.runs.size() > 64 + row / 2) {
+            pool.runsKept = false;
+            pool.runs = {};
+            return;
+        }
+        pool.runs.push_back(pool.run);
+    }
+    pool.run = PoolRun{from, bytes, 0};
+}
+
+std::uint64_t QivUtfDefScript::HeaderStringBytes() const
+{
+    std::uint64_t bytes = CTextLength(name_) + 1;
+    for (const UtfColumnDef& def : columns_) {
+        if (!def.name.empty())
+            bytes += CTextLength(def.name) + 1;
+    }
+    return bytes;
 }
 
 // One serialization: works out the folding and every size first, then writes
@@ -398,19 +482,27 @@ public:
             constant_[c] = IsFoldable(static_cast<std::uint32_t>(c));
     }
 
+    // Whether the layouts kept as the cells were set still hold: none of the
+    // pool's columns folded (its constants come first in the pool), and the
+    // blobs padded as they are now. The string pool's start is checked once
+    // the header and descriptors have given their texts.
+    void CheckKeptLayouts()
+    {
+        stringLayoutHolds_ = Holds(table_.stringLayout_, kUtfString, 1);
+        dataLayoutHolds_ = Holds(table_.dataLayout_, kUtfData, alignment_);
+    }
+
     // Sizes in 64 bits, so that a table too large for the format is refused
     // before anything is written.
     void Measure(bool exactSize)
     {
         std::uint64_t descriptorBytes = 0;
-        stringBytes_ = CTextLength(table_.name_) + 1;
+        stringBytes_ = table_.HeaderStringBytes();
         for (std::size_t c = 0; c < constant_.size(); ++c) {
             const UtfColumnDef& def = table_.columns_[c];
             descriptorBytes += 1;
-            if (!def.name.empty()) {
+            if (!def.name.empty())
                 descriptorBytes += 4;
-                stringBytes_ += CTextLength(def.name) + 1;
-            }
             if (constant_[c]) {
                 descriptorBytes += UtfTypeSize(def.type);
                 if (IsPoolType(def.type))
@@ -425,7 +517,7 @@ public:
             } else if (def.type == kUtfData) {
                 dataBytes_ += cells.poolBytes;
                 // Only blob padding needs each blob's size.
-                if (alignment_ > 1) {
+                if (alignment_ > 1 && !dataLayoutHolds_) {
                     for (std::uint32_t row = 0; row < table_.rowCount_; ++row) {
                         if (cells.refs[row].data != nullptr)
                             dataBytes_ += BlobPadding(cells.refs[row].size, alignment_);
@@ -433,6 +525,8 @@ public:
                 }
             }
         }
+        if (dataLayoutHolds_)
+            dataBytes_ += table_.dataLayout_.padding;
         rowAreaStart_ = 32 + descriptorBytes;
         stringPoolStart_ = rowAreaStart_ + rowWidth_ * table_.rowCount_;
         dataPoolStart_ = RoundUp(stringPoolStart_ + stringBytes_, alignment_);
@@ -469,6 +563,17 @@ public:
     }
 
 private:
+    bool Holds(const PoolLayout& pool, std::uint32_t type, std::uint32_t alignment) const
+    {
+        if (!pool.Holds() || (pool.lastCell != 0 && std::max<std::uint32_t>(pool.alignment, 1) != alignment))
+            return false;
+        for (std::size_t c = 0; c < constant_.size(); ++c) {
+            if (constant_[c] && table_.columns_[c].type == type)
+                return false;
+        }
+        return true;
+    }
+
     bool IsFoldable(std::uint32_t column) const
     {
         const std::uint32_t type = table_.columns_[column].type;
@@ -610,19 +715,26 @@ private:
     }
 
     // The number cells come with the stored rows, copied whole (or, with
-    // constants, the runs of columns between them); then the string and data
-    // columns, a column at a time with its type known. The pools keep row
-    // order (within a row, column order): with one column to a pool its cells
-    // are handed their offsets in turn, and runs of texts or blobs that lie
-    // one after the other in memory are copied at once; with more, each
-    // row's share of the pool is worked out first.
+    // constants, the runs of columns between them), and so do the string and
+    // data cells of a pool whose kept layout holds: its bytes are then copied
+    // by their runs. The other pools' columns are written a column at a time
+    // with their type known. The pools keep row order (within a row, column
+    // order): with one column to a pool its cells are handed their offsets in
+    // turn, and runs of texts or blobs that lie one after the other in memory
+    // are copied at once; with more, each row's share of the pool is worked
+    // out first.
     void WriteRows()
     {
+        const PoolLayout& stringLayout = table_.stringLayout_;
+        const PoolLayout& dataLayout = table_.dataLayout_;
+        const bool stringsPlaced =
+            stringLayoutHolds_ && (stringLayout.lastCell == 0 || stringLayout.base == stringsUsed_);
+        const bool dataPlaced = dataLayoutHolds_ && (dataLayout.lastCell == 0 || dataLayout.base == dataUsed_);
         std::vector<std::uint32_t> stringColumns;
         std::vector<std::uint32_t> dataColumns;
         for (std::uint32_t c = 0; c < constant_.size(); ++c) {
             const std::uint32_t type = table_.columns_[c].type;
-            if (!constant_[c] && IsPoolType(type))
+            if (!constant_[c] && IsPoolType(type) && !(type == kUtfString ? stringsPlaced : dataPlaced))
                 (type == kUtfString ? stringColumns : dataColumns).push_back(c);
         }
         const auto stride = static_cast<std::uint32_t>(rowWidth_);
@@ -652,9 +764,10 @@ private:
             strings.emplace(*this, stringColumns.front(), rows, stride);
         if (dataColumns.size() == 1)
             data.emplace(*this, dataColumns.front(), rows, stride);
-        constexpr std::uint32_t kRowBlock = 1024;
-        for (std::uint32_t first = 0; first < table_.rowCount_; first += kRowBlock) {
-            const std::uint32_t count = std::min(kRowBlock, table_.rowCount_ - first);
+        // Rows in blocks while a pool is written alongside them; otherwise at once.
+        const std::uint32_t rowBlock = strings || data ? 1024 : std::max<std::uint32_t>(table_.rowCount_, 1);
+        for (std::uint32_t first = 0; first < table_.rowCount_; first += rowBlock) {
+            const std::uint32_t count = std::min(rowBlock, table_.rowCount_ - first);
             if (stride == storedStride) {
                 std::memcpy(rows + std::size_t{first} * stride, stored + std::size_t{first} * stride,
                             std::size_t{count} * stride);
@@ -679,6 +792,47 @@ private:
             WritePool<true>(stringColumns, rows, stride);
         if (dataColumns.size() > 1)
             WritePool<false>(dataColumns, rows, stride);
+        if (stringsPlaced)
+            CopyPlacedPool<true>(stringLayout);
+        if (dataPlaced)
+            CopyPlacedPool<false>(dataLayout);
+    }
+
+    // The bytes of a pool whose cells already hold their offsets: its runs,
+    // or, when they were not kept, its cells in pool order.
+    template <bool Strings>
+    void CopyPlacedPool(const PoolLayout& layout)
+    {
+        if (layout.lastCell == 0)
+            return;
+        std::uint8_t* const pool = Strings ? strings_ : data_;
+        std::uint64_t& used = Strings ? stringsUsed_ : dataUsed_;
+        if (layout.runsKept) {
+            std::uint8_t* to = pool + used;
+            auto copy = [&to](const PoolRun& run) {
+                std::memcpy(to, run.from, run.bytes);
+                std::memset(to + run.bytes, 0, run.zeros);
+                to += run.bytes + run.zeros;
+            };
+            for (const PoolRun& run : layout.runs)
+                copy(run);
+            if (layout.run.from != nullptr)
+                copy(layout.run);
+        } else {
+            std::vector<const PoolRef*> columns;
+            for (std::uint32_t c = 0; c < constant_.size(); ++c) {
+                if (table_.columns_[c].type == (Strings ? kUtfString : kUtfData))
+                    columns.push_back(table_.cells_[c].refs.data());
+            }
+            std::uint64_t at = used;
+            for (std::uint32_t row = 0; row < table_.rowCount_; ++row) {
+                for (const PoolRef* refs : columns) {
+                    WritePoolBytes<Strings>(refs[row], pool + at);
+                    at += PoolBytes<Strings>(refs[row]);
+                }
+            }
+        }
+        used = layout.end;
     }
 
     // The one column of a pool: its cells are handed their offsets in turn,
@@ -836,6 +990,8 @@ private:
     std::uint8_t* data_ = nullptr;
     std::uint64_t stringsUsed_ = 0;
     std::uint64_t dataUsed_ = 0;
+    bool stringLayoutHolds_ = false;
+    bool dataLayoutHolds_ = false;
 };
 
 std::vector<std::uint8_t>& QivUtfDefScript::Serialize(std::vector<std::uint8_t>& out, std::uint32_t& reportedSize,
@@ -845,6 +1001,7 @@ std::vector<std::uint8_t>& QivUtfDefScript::Serialize(std::vector<std::uint8_t>&
     // an earlier serialization are never hidden behind an old constant.
     Writer writer(*this);
     writer.Fold();
+    writer.CheckKeptLayouts();
     writer.Measure(exactSize);
     reportedSize = writer.Write(out, encoding);
     return out;

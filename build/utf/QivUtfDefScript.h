@@ -145,7 +145,48 @@ private:
         // table need not visit every reference again.
         std::uint64_t poolBytes = 0;
     };
+    // Pool bytes that lie one after the other in memory, and the zeros that
+    // pad the last of them.
+    struct PoolRun {
+        const std::uint8_t* from = nullptr;
+        std::uint64_t bytes = 0;
+        std::uint64_t zeros = 0;
+    };
+    // One pool (strings or data) as its cells are set in its order: row by
+    // row, in column order within a row. While every cell comes after the one
+    // set before it, the stored rows hold each cell's pool offset and the runs
+    // the pool's bytes, so that a table without constants in the pool writes
+    // it without visiting its cells again.
+    struct PoolLayout {
+        static constexpr std::uint64_t kLost = ~0ull;
+        // (row << 32 | column) + 1 of the last cell set; 0 before the first,
+        // kLost once a cell came out of order.
+        std::uint64_t lastCell = 0;
+        // The blob alignment the offsets were worked out with.
+        std::uint32_t alignment = 1;
+        // Runs stop being kept once they would outgrow the references.
+        bool runsKept = true;
+        // The pool offset of the first cell, the offset after the last, and
+        // the padding between them.
+        std::uint64_t base = 0;
+        std::uint64_t end = 0;
+        std::uint64_t padding = 0;
+        // The runs before the one in hand; the source address that extends
+        // the run in hand (none once it is padded).
+        std::vector<PoolRun> runs;
+        PoolRun run;
+        const std::uint8_t* runNext = nullptr;
+
+        bool Holds() const { return lastCell != kLost; }
+    };
+    template <bool Strings>
     void SetPoolCell(std::uint32_t row, std::uint32_t column, PoolRef ref);
+    template <bool Strings>
+    bool PlacePoolCell(PoolLayout& pool);
+    static void StartPoolRun(PoolLayout& pool, const std::uint8_t* from, std::uint64_t bytes, std::uint32_t row);
+    // The string pool's bytes ahead of every cell: the table name and the
+    // column names.
+    std::uint64_t HeaderStringBytes() const;
     class Writer;
 
     bool defined_ = false;
@@ -155,9 +196,12 @@ private:
     std::string name_;
     std::vector<UtfColumnDef> columns_;
     std::vector<ColumnCells> cells_;
+    PoolLayout stringLayout_;
+    PoolLayout dataLayout_;
     // The rows as a table without constants writes them: every column's
-    // cell at its place in the row, numbers as their big-endian bytes, the
-    // places of string and data cells left for their pool offsets.
+    // cell at its place in the row, numbers as their big-endian bytes, string
+    // and data cells as the pool offsets (and blob sizes) their pool's layout
+    // gives them, or left for the writer once that layout is lost.
     std::vector<std::uint8_t> rows_;
     std::uint32_t rowStride_ = 0;
     std::vector<std::uint32_t> cellOffsets_;

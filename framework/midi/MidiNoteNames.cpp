@@ -2,14 +2,13 @@
 
 namespace Qivx::Sprock {
 
-std::string MidiNoteName(int note, int octaveOffset)
+std::string GetMidiNoteName(int note, int octaveOffset)
 {
-    const int semitone = ((note % 12) + 12) % 12;
-    const int octave = (note - semitone) / 12 - octaveOffset;
+    const int semitone = note % 12;
     for (const MidiNoteNameRow& row : MidiNoteNameTable)
         if (row.semitone == semitone)
-            return row.name + std::to_string(octave);
-    return std::to_string(octave);
+            return row.name + std::to_string(note / 12 - octaveOffset);
+    return {};
 }
 
 } // namespace Qivx::Sprock

@@ -18,7 +18,10 @@ inline constexpr std::array<MidiNoteNameRow, 21> MidiNoteNameTable = {{
     {"A#", 10}, {"Bb", 10}, {"B", 11}, {"Cb", -1}, {"E#", 5}, {"Fb", 4}, {"B#", 12},
 }};
 
-// Note name and octave; with octaveOffset 2, note 60 is "C3" and note 0 "C-2".
-std::string MidiNoteName(int note, int octaveOffset);
+// Note name and octave; with octaveOffset 2, note 60 is "C3" and note 0
+// "C-2". The pitch class and the octave are truncating divisions, so a
+// negative note keeps its sign in both: -1 is "Cb" of octave 0 and -2 has
+// no name (empty).
+std::string GetMidiNoteName(int note, int octaveOffset);
 
 } // namespace Qivx::Sprock

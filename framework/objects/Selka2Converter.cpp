@@ -1,5 +1,6 @@
 #include "framework/objects/Selka2Converter.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -119,6 +120,11 @@ std::vector<Selka2FieldValue<T>> ReadFieldValues(const std::string& text, ReadVa
     return values;
 }
 
+bool IsTrueText(std::string_view text)
+{
+    return text == "True" || text == "true" || text == "TRUE";
+}
+
 unsigned short ReadUShortValue(const std::string& text)
 {
     return static_cast<unsigned short>(StringToULong(text));
@@ -158,7 +164,7 @@ bool SplitStrings(const std::string& text, std::vector<std::string>* values)
 
 bool ParseBool(const std::string& text)
 {
-    return text == "True" || text == "true" || text == "TRUE";
+    return IsTrueText(text);
 }
 
 int ParseInt(const std::string& text)
@@ -312,13 +318,107 @@ bool Convert(Selka2Object* object, const Reflection::Field& field, const std::st
     return false;
 }
 
+namespace {
+
+// Reads a text of one to nine decimal digits, after a "-" when `allowSign`;
+// false for any other text, which the general readers take.
+bool ReadPlainDecimal(std::string_view text, bool allowSign, long long& value)
+{
+    const bool negative = allowSign && !text.empty() && text[0] == '-';
+    const std::string_view digits = negative ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > 9)
+        return false;
+    value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (negative)
+        value = -value;
+    return true;
+}
+
+} // namespace
+
+bool ConvertText(Selka2Object* object, const Reflection::Field& field, ValueType type, std::string_view text,
+                 std::string& scratch)
+{
+    if (field.HasSetter()) {
+        const TypeInfo& typeInfo = field.GetTypeInfo();
+        auto store = [&](const auto& value) {
+            field.SetTypedValue(object, &value, typeInfo);
+            return true;
+        };
+        const bool isSigned = type == ValueType::Short || type == ValueType::Int || type == ValueType::Long ||
+                              type == ValueType::Int64;
+        const bool isUnsigned = type == ValueType::UChar || type == ValueType::UShort || type == ValueType::UInt ||
+                                type == ValueType::ULong || type == ValueType::UInt64;
+        long long number = 0;
+        const bool plain = (isSigned || isUnsigned) && ReadPlainDecimal(text, isSigned, number);
+        if (plain) {
+            switch (type) {
+            case ValueType::Short: return store(static_cast<short>(static_cast<int>(number)));
+            case ValueType::Int: return store(static_cast<int>(number));
+            case ValueType::Long: return store(static_cast<long>(number));
+            case ValueType::Int64: return store(number);
+            case ValueType::UChar: return store(static_cast<unsigned char>(number));
+            case ValueType::UShort: return store(static_cast<unsigned short>(number));
+            case ValueType::UInt: return store(static_cast<unsigned int>(number));
+            case ValueType::ULong: return store(static_cast<unsigned long>(number));
+            case ValueType::UInt64: return store(static_cast<unsigned long long>(number));
+            default: break;
+            }
+        }
+        switch (type) {
+        case ValueType::String:
+            scratch.assign(text);
+            return store(scratch);
+        case ValueType::Bool: return store(IsTrueText(text));
+        case ValueType::Float:
+        case ValueType::Double:
+        case ValueType::LongDouble: {
+            // What the general reader gives for a text that begins with the
+            // number: no blank or "+" first, and in range.
+            double value = 0;
+            float single = 0;
+            const char* end = text.data() + text.size();
+            const std::errc error = type == ValueType::Float
+                                        ? std::from_chars(text.data(), end, single, std::chars_format::general).ec
+                                        : std::from_chars(text.data(), end, value, std::chars_format::general).ec;
+            if (error != std::errc())
+                break;
+            if (type == ValueType::Float)
+                return store(single);
+            if (type == ValueType::Double)
+                return store(value);
+            return store(static_cast<long double>(value));
+        }
+        default: break;
+        }
+    }
+    scratch.assign(text);
+    return Convert(object, field, scratch);
+}
+
 std::string GetReferencePathText(Selka2Object* target)
 {
-    std::string path = target ? target->GetUniquePath() : std::string();
-    // Every extra leading slash goes, as a placeholder's name may hold several.
-    while (path.size() >= 2 && path[0] == '/' && path[1] == '/')
-        path.erase(0, 1);
+    std::string path;
+    AppendReferencePathText(target, path);
     return path;
+}
+
+void AppendReferencePathText(Selka2Object* target, std::string& out)
+{
+    if (!target)
+        return;
+    const std::size_t start = out.size();
+    target->AppendUniquePath(out);
+    // Every extra leading slash goes, as a placeholder's name may hold several.
+    std::size_t extra = 0;
+    while (start + extra + 1 < out.size() && out[start + extra] == '/' && out[start + extra + 1] == '/')
+        ++extra;
+    out.erase(start, extra);
 }
 
 std::string ToString(const Selka2Object* object, const Reflection::Field& field)

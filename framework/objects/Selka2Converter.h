@@ -1,7 +1,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "framework/objects/Selka2ValueType.h"
 
 namespace Qivx {
 class ClassTypeInfo;
@@ -31,12 +34,20 @@ namespace Qivx::Selka::Selka2Converter {
 // ToString writes them; a named-value text without a single item changes
 // nothing.
 bool Convert(Selka2Object* object, const Reflection::Field& field, const std::string& text);
+// Convert for a field whose value type the caller knows (GetValueType of the
+// field's type): plain decimal numbers, floating values, flags and texts are
+// read straight from the view, every other text through a copy in `scratch`.
+// The value stored is the one Convert stores.
+bool ConvertText(Selka2Object* object, const Reflection::Field& field, ValueType type, std::string_view text,
+                 std::string& scratch);
 // The text of the field's current value, which Convert reads back.
 std::string ToString(const Selka2Object* object, const Reflection::Field& field);
 // The text that a reference to `target` is written with: its unique path,
 // so that it leads back to it past same-named siblings, and never beginning
 // with "//". Resolve it with FindObjectByUniquePath.
 std::string GetReferencePathText(Selka2Object* target);
+// The same text appended to `out`.
+void AppendReferencePathText(Selka2Object* target, std::string& out);
 // ToString of the class's field of that key; throws
 // "ClassTypeInfo::GetField: unknown Field!!!" for a key the class lacks.
 std::string FieldToString(const Selka2Object* object, const ClassTypeInfo& classRecord, const std::string& key);

@@ -304,17 +304,26 @@ std::string Selka2Object::GetUniqueName() const
 
 std::string Selka2Object::GetUniquePath()
 {
-    std::lock_guard<std::recursive_mutex> lock(PathLock());
-    if (!uniquePathStale_)
-        return uniquePathCache_;
-    std::string path = parent_ ? parent_->GetUniquePath() : std::string();
-    std::string uniqueName = GetUniqueName();
-    if (!uniqueName.empty() && uniqueName.front() != '/')
-        path += '/';
-    path += uniqueName;
-    uniquePathCache_ = path;
-    uniquePathStale_ = false;
+    std::string path;
+    AppendUniquePath(path);
     return path;
+}
+
+void Selka2Object::AppendUniquePath(std::string& out)
+{
+    std::lock_guard<std::recursive_mutex> lock(PathLock());
+    if (uniquePathStale_) {
+        std::string path;
+        if (parent_)
+            parent_->AppendUniquePath(path);
+        std::string uniqueName = GetUniqueName();
+        if (!uniqueName.empty() && uniqueName.front() != '/')
+            path += '/';
+        path += uniqueName;
+        uniquePathCache_ = std::move(path);
+        uniquePathStale_ = false;
+    }
+    out += uniquePathCache_;
 }
 
 int Selka2Object::GetIndex()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,7 +71,15 @@ public:
     std::string GetPath();
     std::string GetUniqueName() const;
     std::string GetUniquePath();
+    // GetUniquePath's text appended to `out`, without a copy of its own.
+    void AppendUniquePath(std::string& out);
     int GetIndex();
+
+    // The read in progress that owns the node as one of its reference
+    // placeholders, null for none: a tree deleted meanwhile must leave the
+    // node to that read.
+    const void* GetHoldingRead() const { return holdingRead_.load(std::memory_order_relaxed); }
+    void SetHoldingRead(const void* read) { holdingRead_.store(read, std::memory_order_relaxed); }
 
     // Attributes of the node's file element that its class does not define.
     const ExtraAttributes& GetExtraAttributes() const { return extraAttributes_; }
@@ -97,6 +106,8 @@ private:
     bool pathStale_ = true;
     bool uniquePathStale_ = true;
     bool childIndicesStale_ = true;
+    // Not a value: copies start without it.
+    std::atomic<const void*> holdingRead_{nullptr};
 };
 
 // Linking primitives: they record nothing for undo and notify nobody.

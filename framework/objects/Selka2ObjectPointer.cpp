@@ -29,6 +29,11 @@ const ObjectPointerCasts* FindCasts(const std::type_info& type)
 
 } // namespace
 
+const ObjectPointerCasts* FindObjectPointerCasts(const std::type_info& pointee)
+{
+    return FindCasts(pointee);
+}
+
 void RegisterObjectPointerCasts(const std::type_info& pointee, ObjectPointerCasts casts)
 {
     CastTable& table = Table();

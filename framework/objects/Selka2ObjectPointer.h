@@ -36,6 +36,11 @@ void RegisterObjectPointerCasts()
     RegisterObjectPointerCasts(typeid(T), casts);
 }
 
+// The casts registered for `pointee`, null without any: a reader of many
+// pointers of one class looks them up once. They stay valid for the
+// process's life.
+const ObjectPointerCasts* FindObjectPointerCasts(const std::type_info& pointee);
+
 // The Selka2Object part of `object`, an object of the polymorphic class
 // `type`; null when `object` is null, has no Selka2Object part or its class
 // registered no casts.

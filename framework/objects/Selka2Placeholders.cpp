@@ -2,7 +2,7 @@
 
 #include <cstring>
 #include <functional>
-#include <mutex>
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -11,31 +11,9 @@
 #include "framework/objects/Selka2ObjectPointer.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/Field.h"
+#include "framework/reflection/ObjectFactory.h"
 
 namespace Qivx::Selka {
-
-namespace {
-
-// Placeholders that a read in progress still owns: the read frees them if it
-// is abandoned, so a tree deleted meanwhile leaves them alone.
-struct PendingPlaceholders {
-    std::mutex mutex;
-    std::unordered_set<const Selka2Object*> objects;
-};
-
-PendingPlaceholders& Pending()
-{
-    static PendingPlaceholders pending;
-    return pending;
-}
-
-bool IsPending(const Selka2Object* object)
-{
-    std::lock_guard<std::mutex> lock(Pending().mutex);
-    return Pending().objects.count(object) > 0;
-}
-
-} // namespace
 
 Selka2Object* GetReferencedObject(const Selka2Object* object, const Reflection::Field& field)
 {
@@ -80,7 +58,7 @@ void DeleteUnresolvedPlaceholders(Selka2Object* root)
         for (const Reflection::Field* field : ReferenceFieldsOf(object)) {
             Selka2Object* referenced = GetReferencedObject(object, *field);
             if (!referenced || referenced == root || referenced->GetParent() || referenced->HasChildren() ||
-                referenced->GetOwnerManager() || IsPending(referenced))
+                referenced->GetOwnerManager() || referenced->GetHoldingRead())
                 continue;
             SetReferencedObject(object, *field, nullptr);
             if (freed.insert(referenced).second)
@@ -123,52 +101,150 @@ bool Selka2Placeholders::Convert(Selka2Object* object, const Reflection::Field& 
     const bool result = Selka2Converter::Convert(object, field, text);
     Selka2Object* after = GetReferencedObject(object, field);
     if (after != before) {
-        if (after) {
-            placeholders_.insert(after);
-            std::lock_guard<std::mutex> lock(Pending().mutex);
-            Pending().objects.insert(after);
-        }
+        Keep(after);
         if (Contains(before))
             Delete(before);
     }
     return result;
 }
 
+Selka2ReferenceClass Selka2ReferenceClass::Of(const Reflection::Field& field)
+{
+    Selka2ReferenceClass reference;
+    const TypeInfo& type = field.GetTypeInfo();
+    if (!type.IsPointer())
+        return reference;
+    const std::string className = GetClassName(type.RemovePointer());
+    reference.creator = className.empty() ? nullptr : FindObjectCreator(className);
+    reference.pointeeIsObject = type.GetPointeeType() == typeid(Selka2Object);
+    reference.casts = FindObjectPointerCasts(type.GetPointeeType());
+    return reference;
+}
+
+Selka2Object* Selka2ReferenceClass::AsObject(const void* pointee) const
+{
+    if (!pointee)
+        return nullptr;
+    if (pointeeIsObject)
+        return static_cast<Selka2Object*>(const_cast<void*>(pointee));
+    return casts ? casts->toObject(pointee) : nullptr;
+}
+
+void* Selka2ReferenceClass::FromObject(Selka2Object* object) const
+{
+    if (!object)
+        return nullptr;
+    if (pointeeIsObject)
+        return object;
+    return casts ? casts->fromObject(object) : nullptr;
+}
+
+// Convert's way with a reference, with what it looks up per value found
+// beforehand.
+bool Selka2Placeholders::Convert(Selka2Object* object, const Reflection::Field& field,
+                                 const Selka2ReferenceClass& reference, std::string_view text)
+{
+    if (!field.HasSetter())
+        return true;
+    const TypeInfo& type = field.GetTypeInfo();
+    const bool tracked = field.HasGetter();
+    auto referenced = [&] {
+        const void* pointee = nullptr;
+        std::memcpy(&pointee, field.GetTypedValue(object, type), sizeof pointee);
+        return reference.AsObject(pointee);
+    };
+    Selka2Object* const before = tracked ? referenced() : nullptr;
+    if (text.empty()) {
+        void* none = nullptr;
+        field.SetTypedValue(object, &none, type);
+    } else if (reference.creator) {
+        Selka2Object* placeholder = reference.creator();
+        void* stored = reference.FromObject(placeholder);
+        if (!stored) {
+            DeleteTree(placeholder);
+            return true;
+        }
+        placeholder->SetName(std::string(text));
+        try {
+            field.SetTypedValue(object, &stored, type);
+        } catch (...) {
+            DeleteTree(placeholder);
+            throw;
+        }
+        // A field whose getter answers something else than what it was
+        // given does not keep the placeholder; nobody would ever free it.
+        if (tracked && referenced() != placeholder)
+            DeleteTree(placeholder);
+    }
+    if (!tracked)
+        return true;
+    Selka2Object* const after = referenced();
+    if (after != before) {
+        Keep(after);
+        if (Contains(before))
+            Delete(before);
+    }
+    return true;
+}
+
+void Selka2Placeholders::Keep(Selka2Object* placeholder)
+{
+    // One that a read holds already stays with it.
+    if (!placeholder || placeholder->GetHoldingRead())
+        return;
+    placeholder->SetHoldingRead(this);
+    placeholders_.push_back(placeholder);
+    if (!freed_.empty())
+        freed_.erase(placeholder);
+}
+
 bool Selka2Placeholders::Contains(const Selka2Object* placeholder) const
 {
-    return placeholder && placeholders_.count(const_cast<Selka2Object*>(placeholder)) > 0;
+    return placeholder && placeholder->GetHoldingRead() == this;
 }
 
 void Selka2Placeholders::Delete(Selka2Object* placeholder)
 {
-    if (placeholders_.erase(placeholder) == 0)
+    if (!Contains(placeholder))
         return;
-    {
-        std::lock_guard<std::mutex> lock(Pending().mutex);
-        Pending().objects.erase(placeholder);
-    }
+    placeholder->SetHoldingRead(nullptr);
+    freed_.insert(placeholder);
+    anyFreed_ = true;
     DeleteTree(placeholder);
+}
+
+template <class Visit>
+void Selka2Placeholders::TakeAll(Visit visit)
+{
+    std::vector<Selka2Object*> listed;
+    listed.swap(placeholders_);
+    if (anyFreed_) {
+        // An address listed twice was freed and taken again: one object.
+        std::sort(listed.begin(), listed.end(), std::less<Selka2Object*>());
+        listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+        anyFreed_ = false;
+    }
+    std::unordered_set<Selka2Object*> freed;
+    freed.swap(freed_);
+    for (Selka2Object* placeholder : listed)
+        if (freed.count(placeholder) == 0)
+            visit(placeholder);
 }
 
 void Selka2Placeholders::DeleteAll()
 {
-    std::unordered_set<Selka2Object*> owned;
-    owned.swap(placeholders_);
-    {
-        std::lock_guard<std::mutex> lock(Pending().mutex);
-        for (Selka2Object* placeholder : owned)
-            Pending().objects.erase(placeholder);
-    }
+    std::vector<Selka2Object*> owned;
+    TakeAll([&](Selka2Object* placeholder) {
+        placeholder->SetHoldingRead(nullptr);
+        owned.push_back(placeholder);
+    });
     for (Selka2Object* placeholder : owned)
         DeleteTree(placeholder);
 }
 
 void Selka2Placeholders::HandOver()
 {
-    std::lock_guard<std::mutex> lock(Pending().mutex);
-    for (Selka2Object* placeholder : placeholders_)
-        Pending().objects.erase(placeholder);
-    placeholders_.clear();
+    TakeAll([](Selka2Object* placeholder) { placeholder->SetHoldingRead(nullptr); });
 }
 
 Selka2Placeholders::~Selka2Placeholders() { HandOver(); }

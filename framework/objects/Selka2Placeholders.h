@@ -2,7 +2,11 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
+
+#include "framework/reflection/ObjectFactory.h"
 
 namespace Qivx::Reflection {
 class Field;
@@ -11,6 +15,22 @@ class Field;
 namespace Qivx::Selka {
 
 class Selka2Object;
+struct ObjectPointerCasts;
+
+// What making the placeholder of a reference field takes, found once per
+// field by a reader of many references: the creator of the field's class
+// (null when none can be made) and the casts between its pointers and
+// objects.
+struct Selka2ReferenceClass {
+    ObjectCreator creator = nullptr;
+    // Null when the pointee is Selka2Object itself or registered none.
+    const ObjectPointerCasts* casts = nullptr;
+    bool pointeeIsObject = false;
+
+    static Selka2ReferenceClass Of(const Reflection::Field& field);
+    Selka2Object* AsObject(const void* pointee) const;
+    void* FromObject(Selka2Object* object) const;
+};
 
 // The object a reference field holds, as its Selka2Object part; null for an
 // empty reference. Throws when the field has no getter.
@@ -44,6 +64,9 @@ public:
 
     // Selka2Converter::Convert, keeping count of the placeholders it makes.
     bool Convert(Selka2Object* object, const Reflection::Field& field, const std::string& text);
+    // The same for a reference field whose class the caller found.
+    bool Convert(Selka2Object* object, const Reflection::Field& field, const Selka2ReferenceClass& reference,
+                 std::string_view text);
     bool Contains(const Selka2Object* placeholder) const;
     // Frees one placeholder, once its field holds something else.
     void Delete(Selka2Object* placeholder);
@@ -53,7 +76,19 @@ public:
     void HandOver();
 
 private:
-    std::unordered_set<Selka2Object*> placeholders_;
+    // Takes a placeholder the field now holds.
+    void Keep(Selka2Object* placeholder);
+
+    // The placeholders listed, each naming this read as its holder; those
+    // freed one by one are still listed, and their addresses noted in
+    // `freed_` until a new placeholder takes the address.
+    std::vector<Selka2Object*> placeholders_;
+    std::unordered_set<Selka2Object*> freed_;
+    bool anyFreed_ = false;
+    // Calls `visit` once for each listed placeholder that is still alive, and
+    // empties the lists.
+    template <class Visit>
+    void TakeAll(Visit visit);
 };
 
 // What one read builds: a root with its tree and the placeholders made for

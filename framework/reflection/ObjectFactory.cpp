@@ -65,6 +65,11 @@ Selka2Object* CreateObjectByTypeName(const std::string& typeName)
     return creator();
 }
 
+ObjectCreator FindObjectCreator(std::string_view typeName)
+{
+    return FindCreator(typeName);
+}
+
 bool IsObjectCreatable(const char* typeName)
 {
     return typeName && FindCreator(typeName) != nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace Qivx::Selka {
 
@@ -16,6 +17,8 @@ void RegisterObjectCreator(const char* typeName, ObjectCreator creator);
 Selka2Object* CreateObjectByTypeName(const char* typeName);
 Selka2Object* CreateObjectByTypeName(const std::string& typeName);
 bool IsObjectCreatable(const char* typeName);
+// The creator registered under the name; null without one.
+ObjectCreator FindObjectCreator(std::string_view typeName);
 void ClearObjectCreators();
 
 } // namespace Qivx::Selka

@@ -1,5 +1,6 @@
 #include "framework/reflection/QivColor.h"
 
+#include <charconv>
 #include <stdexcept>
 #include <vector>
 
@@ -26,6 +27,13 @@ const QivColor& QivColor::GetEmpty()
 
 std::string QivColor::ToString(const QivColor& color)
 {
+    std::string text;
+    AppendText(color, text);
+    return text;
+}
+
+void QivColor::AppendText(const QivColor& color, std::string& text)
+{
     // A component outside 0 to 255 has no packed form; its name would read
     // back as another colour.
     if (IsByte(color.alpha_) && IsByte(color.red_) && IsByte(color.green_) && IsByte(color.blue_)) {
@@ -34,46 +42,80 @@ std::string QivColor::ToString(const QivColor& color)
                                static_cast<std::uint32_t>(color.green_) << 8 | static_cast<std::uint32_t>(color.blue_);
         const auto& names = SprockQt::GetColorValueToNameTable();
         auto name = names.find(packed);
-        if (name != names.end())
-            return name->second;
+        if (name != names.end()) {
+            text += name->second;
+            return;
+        }
     }
-    std::string text;
-    if (color.alpha_ != 255)
-        text = std::to_string(color.alpha_) + ", ";
-    text += std::to_string(color.red_) + ", " + std::to_string(color.green_) + ", " + std::to_string(color.blue_);
-    return text;
+    auto append = [&text](int component) {
+        char digits[12];
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, component).ptr);
+    };
+    if (color.alpha_ != 255) {
+        append(color.alpha_);
+        text += ", ";
+    }
+    append(color.red_);
+    text += ", ";
+    append(color.green_);
+    text += ", ";
+    append(color.blue_);
 }
 
 bool QivColor::ParseComponents(const std::string& text, int& alpha, int& red, int& green, int& blue)
 {
-    const auto& names = SprockQt::GetColorNameToValueTable();
-    auto named = names.find(text);
-    if (named != names.end()) {
-        std::uint32_t packed = named->second;
-        alpha = static_cast<int>(packed >> 24);
-        red = static_cast<int>((packed >> 16) & 0xFF);
-        green = static_cast<int>((packed >> 8) & 0xFF);
-        blue = static_cast<int>(packed & 0xFF);
-        return true;
+    // The form written, three or four components of up to three digits
+    // joined by ", ", is read here; names and every other form below.
+    int parts[4];
+    std::size_t count = 0;
+    bool plain = false;
+    for (std::size_t at = 0; count < 4;) {
+        std::size_t digits = 0;
+        int value = 0;
+        while (digits < 3 && at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            value = value * 10 + (text[at++] - '0');
+            ++digits;
+        }
+        if (digits == 0)
+            break;
+        parts[count++] = value;
+        if (at == text.size()) {
+            plain = count >= 3;
+            break;
+        }
+        if (text.compare(at, 2, ", ") != 0)
+            break;
+        at += 2;
     }
 
-    alpha = red = green = blue = 0;
-    std::vector<std::string> tokens;
-    SplitString(text, ",", tokens, true);
-    if (tokens.size() != 3 && tokens.size() != 4)
-        return false;
-    std::vector<int> values;
-    try {
-        for (const std::string& token : tokens)
-            values.push_back(Selka::StringToInt(token));
-    } catch (const std::logic_error&) {
-        return false;
+    if (!plain) {
+        const auto& names = SprockQt::GetColorNameToValueTable();
+        auto named = names.find(text);
+        if (named != names.end()) {
+            std::uint32_t packed = named->second;
+            alpha = static_cast<int>(packed >> 24);
+            red = static_cast<int>((packed >> 16) & 0xFF);
+            green = static_cast<int>((packed >> 8) & 0xFF);
+            blue = static_cast<int>(packed & 0xFF);
+            return true;
+        }
+        alpha = red = green = blue = 0;
+        std::vector<std::string> tokens;
+        SplitString(text, ",", tokens, true);
+        if (tokens.size() != 3 && tokens.size() != 4)
+            return false;
+        try {
+            for (count = 0; count < tokens.size(); ++count)
+                parts[count] = Selka::StringToInt(tokens[count]);
+        } catch (const std::logic_error&) {
+            return false;
+        }
     }
     std::size_t at = 0;
-    alpha = values.size() == 4 ? values[at++] : 255;
-    red = values[at++];
-    green = values[at++];
-    blue = values[at];
+    alpha = count == 4 ? parts[at++] : 255;
+    red = parts[at++];
+    green = parts[at++];
+    blue = parts[at];
     return true;
 }
 

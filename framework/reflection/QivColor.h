@@ -40,6 +40,8 @@ public:
     // The colour's name when it has one, otherwise its decimal components
     // joined by ", ": alpha first only when it is not 255.
     static std::string ToString(const QivColor& color);
+    // The same text, appended to `text`.
+    static void AppendText(const QivColor& color, std::string& text);
     // The colour of a name or of three (red, green, blue) or four (alpha,
     // red, green, blue) integers separated by ","; the empty colour for any
     // other text.

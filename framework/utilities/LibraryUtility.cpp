@@ -41,14 +41,23 @@ QLibrary* LibraryUtility::LoadPluginLibrary(std::string path, QObject* parent)
 
 std::vector<QLibrary*> LibraryUtility::LoadPluginLibraries(std::vector<std::string> folders, QObject* parent)
 {
-    std::vector<std::string> paths;
+    // Each file with the folder it was found in: a link that leaves its
+    // folder would load code from wherever it points.
+    std::vector<std::pair<std::string, QString>> paths;
     for (const std::string& folder : folders) {
-        const std::vector<std::string> files = FileUtility::GetFiles(folder, true);
-        paths.insert(paths.end(), files.begin(), files.end());
+        const QString root = QFileInfo(QString::fromStdString(folder)).canonicalFilePath();
+        for (std::string& file : FileUtility::GetFiles(folder, true))
+            paths.emplace_back(std::move(file), root);
     }
     std::vector<QLibrary*> libraries;
-    for (const std::string& path : paths) {
-        const QString fileName = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+    for (const auto& [path, root] : paths) {
+        const QFileInfo info(QString::fromStdString(path));
+        const QString fileName = info.absoluteFilePath();
+        if (!info.canonicalFilePath().startsWith(root + QLatin1Char('/'))) {
+            std::cerr << "Cannot load library " << fileName.toStdString() << ": it leads out of its folder"
+                      << std::endl;
+            continue;
+        }
         // Only files named as shared libraries are handed to the loader: it
         // would run the start-up code of anything that it can map.
         if (!QLibrary::isLibrary(fileName)) {

@@ -17,7 +17,9 @@ public:
     // platform's own library naming. Null when nothing could be loaded.
     static QLibrary* LoadPluginLibrary(std::string path, QObject* parent);
     // Loads every shared library found in the folders and their sub-folders,
-    // folder after folder, each folder's own files first.
+    // folder after folder, each folder's own files first. Files that are no
+    // shared library, and links that lead out of their folder, are reported
+    // and skipped.
     static std::vector<QLibrary*> LoadPluginLibraries(std::vector<std::string> folders, QObject* parent);
 };
 

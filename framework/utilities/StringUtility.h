@@ -51,7 +51,9 @@ public:
 
     // Clock, sizes and digests.
     static std::string GetCurrentTimeText();
+    // "yyyy-MM-dd_hhmmss" of the local time, as names and log headers carry it.
     static std::string GetTimeStampText();
+    static std::string GetDateTimeStamp() { return GetTimeStampText(); }
     // maxUnit numbers the units from 1 ("Byte") to 5 ("TB"); 0 sets no limit.
     static std::string ToSizeText(unsigned long long bytes, int maxUnit);
     static std::string GetMd5Hash(const std::string& text);

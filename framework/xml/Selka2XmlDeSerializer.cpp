@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2UndoSuspension.h"
 #include "framework/reflection/ClassTypeInfo.h"
@@ -209,9 +210,10 @@ bool Selka2XmlDeSerializer::ReadLevel(Walk& walk, Selka2Object* parent, typename
     PendingObjects<typename Walk::Node> level;
     for (auto element = first; element != Walk::kNone; element = walk.Next(element)) {
         walk.ReadAttributes(element, attributes_);
-        if (Selka2Object* object = MakeObject(walk.Name(element), attributes_)) {
+        const KeyTable* keys = nullptr;
+        if (Selka2Object* object = MakeObject(walk.Name(element), attributes_, keys)) {
             level.items.emplace_back(element, object);
-            ApplyAttributes(object, attributes_);
+            ApplyAttributes(object, attributes_, keys);
         }
         ++done_;
         if (progress_) {
@@ -237,23 +239,37 @@ bool Selka2XmlDeSerializer::ReadLevel(Walk& walk, Selka2Object* parent, typename
     return true;
 }
 
-Selka2Object* Selka2XmlDeSerializer::MakeObject(std::string_view elementName, const Attributes& attributes)
+Selka2Object* Selka2XmlDeSerializer::MakeObject(std::string_view elementName, const Attributes& attributes,
+                                               const KeyTable*& keys)
 {
     // Values are followed by a NUL character.
     const std::string_view type = ValueOf(attributes, kTypeKey);
     const std::string_view name = ValueOf(attributes, kNameKey);
     if (!type.empty()) {
-        Selka2Object* object = CreateObjectByTypeName(type.data());
-        if (object)
+        // A file names few classes many times: each name's creator is found
+        // once per reader.
+        TypeName* const* known = typeNames_.Find(type);
+        if (!known) {
+            typeNameEntries_.push_back(TypeName{FindObjectCreator(type), nullptr});
+            known = &typeNames_.Insert(type, &typeNameEntries_.back());
+        }
+        TypeName& entry = **known;
+        Selka2Object* object = entry.creator ? entry.creator() : nullptr;
+        if (object) {
             object->SetName(std::string(name));
-        else if (!IsIgnoredType(type))
+            if (!entry.keys)
+                entry.keys = GetKeyTable(object);
+            keys = entry.keys;
+        } else if (!IsIgnoredType(type)) {
             Report("Deserialize::ReadXmlNode : Failed to generate the object." + std::string(type));
+        }
         return object;
     }
     if (elementName != "SelkaTree")
         Report("Detected unidentifiable type information. Read the type as SelkaObject.");
     auto* object = new Selka2Object();
     object->SetName(std::string(name.empty() ? elementName : name));
+    keys = GetKeyTable(object);
     return object;
 }
 
@@ -274,8 +290,12 @@ const Selka2XmlDeSerializer::KeyTable* Selka2XmlDeSerializer::GetKeyTable(const 
     for (const std::string& key : classRecord->GetFieldNames(true)) {
         bool found = false;
         const Reflection::Field& field = classRecord->FindField(key, found);
-        if (found)
-            table.fields.emplace(field.GetKey(), &field);
+        if (!found)
+            continue;
+        FieldKey entry{&field, GetValueType(field.GetTypeInfo()), {}};
+        if (entry.type == ValueType::ObjectPointer && field.HasGetter())
+            entry.reference = Selka2ReferenceClass::Of(field);
+        table.fields.Insert(field.GetKey(), entry);
     }
     return &keyTables_.emplace(object->GetTypeInfo(), std::move(table)).first->second;
 }
@@ -283,9 +303,8 @@ const Selka2XmlDeSerializer::KeyTable* Selka2XmlDeSerializer::GetKeyTable(const 
 // A value that fails is reported and only that field keeps its value: the
 // element's other attributes are still applied, so one bad value in a file
 // does not reset the rest of the object on the next save.
-void Selka2XmlDeSerializer::ApplyAttributes(Selka2Object* object, const Attributes& attributes)
+void Selka2XmlDeSerializer::ApplyAttributes(Selka2Object* object, const Attributes& attributes, const KeyTable* table)
 {
-    const KeyTable* table = GetKeyTable(object);
     if (!table)
         return;
     Selka2Object::ExtraAttributes extras;
@@ -293,22 +312,22 @@ void Selka2XmlDeSerializer::ApplyAttributes(Selka2Object* object, const Attribut
         if (key == kNameKey || key == kTypeKey)
             continue;
         try {
-            const Reflection::Field* field = nullptr;
-            auto known = table->fields.find(key);
-            if (known != table->fields.end()) {
-                field = known->second;
-            } else {
-                // A former key of the class.
-                keyText_.assign(key);
-                bool found = false;
-                const Reflection::Field& renamed =
-                    FindFieldWithRenames(*table->classRecord, object->GetTypeInfo(), keyText_, renames_, found);
-                if (found)
-                    field = &renamed;
+            if (const FieldKey* known = table->fields.Find(key)) {
+                if (known->type == ValueType::ObjectPointer && known->field->HasGetter()) {
+                    placeholders_.Convert(object, *known->field, known->reference, value);
+                } else {
+                    Selka2Converter::ConvertText(object, *known->field, known->type, value, valueText_);
+                }
+                continue;
             }
-            if (field) {
+            // A former key of the class.
+            keyText_.assign(key);
+            bool found = false;
+            const Reflection::Field& renamed =
+                FindFieldWithRenames(*table->classRecord, object->GetTypeInfo(), keyText_, renames_, found);
+            if (found) {
                 valueText_.assign(value);
-                placeholders_.Convert(object, *field, valueText_);
+                placeholders_.Convert(object, renamed, valueText_);
             } else {
                 extras.emplace_back(std::string(key), std::string(value));
             }

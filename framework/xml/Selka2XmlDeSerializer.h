@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -8,7 +9,10 @@
 
 #include "framework/objects/Selka2FieldRenames.h"
 #include "framework/objects/Selka2Placeholders.h"
+#include "framework/objects/Selka2ValueType.h"
+#include "framework/reflection/ObjectFactory.h"
 #include "framework/reflection/TypeInfo.h"
+#include "framework/utilities/TextKeyTable.h"
 #include "framework/xml/Selka2XmlProgress.h"
 
 namespace Qivx {
@@ -55,17 +59,30 @@ private:
     // An element's attributes sorted by name, each name once.
     using Attributes = std::vector<std::pair<std::string_view, std::string_view>>;
     // The fields of one class by key, made when the reader first meets it.
+    struct FieldKey {
+        const Reflection::Field* field = nullptr;
+        ValueType type = ValueType::Other;
+        Selka2ReferenceClass reference;
+    };
     struct KeyTable {
         const ClassTypeInfo* classRecord = nullptr;
-        std::unordered_map<std::string_view, const Reflection::Field*> fields;
+        TextKeyTable<FieldKey> fields;
+    };
+    // A type name met in the file: its creator and, once an object of it was
+    // made, its class's keys.
+    struct TypeName {
+        ObjectCreator creator = nullptr;
+        const KeyTable* keys = nullptr;
     };
 
     template <class Walk>
     Selka2Object* ReadTree(Walk& walk, typename Walk::Node first);
     template <class Walk>
     bool ReadLevel(Walk& walk, Selka2Object* parent, typename Walk::Node first);
-    Selka2Object* MakeObject(std::string_view elementName, const Attributes& attributes);
-    void ApplyAttributes(Selka2Object* object, const Attributes& attributes);
+    // The object of the element, and the keys of its class (null when the
+    // class has no record).
+    Selka2Object* MakeObject(std::string_view elementName, const Attributes& attributes, const KeyTable*& keys);
+    void ApplyAttributes(Selka2Object* object, const Attributes& attributes, const KeyTable* keys);
     const KeyTable* GetKeyTable(const Selka2Object* object);
     bool IsIgnoredType(std::string_view typeName) const;
 
@@ -79,6 +96,8 @@ private:
     std::string error_;
     Selka2Placeholders placeholders_;
     std::unordered_map<TypeInfo, KeyTable, TypeInfoHash> keyTables_;
+    TextKeyTable<TypeName*> typeNames_;
+    std::deque<TypeName> typeNameEntries_;
     Attributes attributes_;
     std::string keyText_;
     std::string valueText_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 #include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2NumberText.h"
 #include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2ObjectPointer.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/objects/Selka2ValueType.h"
 #include "framework/reflection/ClassTypeInfo.h"
@@ -33,6 +35,7 @@
 #include "framework/xml/XmlTextOutput.h"
 #include "platform/file/ReplacingFile.h"
 #include "platform/file/WriteBack.h"
+#include "platform/thread/Processors.h"
 
 namespace Qivx::Selka {
 
@@ -102,21 +105,32 @@ std::size_t PlainSize(ValueType type)
 
 } // namespace
 
+// How a field left out at its default is compared with the prototype's
+// value: bit for bit for whole numbers, flags and references, as numbers for
+// floating values (0 equals -0, NaN nothing), as texts, or by the general
+// check where no copy of the default was made.
+enum class DefaultCheck : unsigned char { Never, Bits1, Bits2, Bits4, Bits8, Float, Double, Text, General };
+
 struct Selka2XmlSerializer::FieldEntry {
     const Reflection::Field* field = nullptr;
     // ` key="`, the start of the field's attribute.
     std::string prefix;
-    // Copies of the field's own, kept beside the rest for a quick walk.
     Reflection::DirectGetter direct;
-    bool omitIfDefault = false;
     ValueType type = ValueType::Other;
+    DefaultCheck check = DefaultCheck::Never;
     // Only for a text field that is always written.
     bool nonEmptyDefault = false;
     // The names of an enumeration's values; null without a table.
     const EnumTypeInfo* enumRecord = nullptr;
-    // A copy of the prototype's value of a plain field, read once.
-    bool hasDefault = false;
-    unsigned char defaultBytes[sizeof(long double)] = {};
+    // A reference's class is registered, and its casts (null when the
+    // pointee is Selka2Object itself or registered none).
+    bool referenceRegistered = false;
+    bool pointeeIsObject = false;
+    const ObjectPointerCasts* casts = nullptr;
+    // The prototype's value, read once.
+    std::uint64_t defaultBits = 0;
+    float defaultFloat = 0;
+    double defaultDouble = 0;
     std::string defaultText;
 };
 
@@ -131,13 +145,37 @@ struct Selka2XmlSerializer::ClassEntry {
 // plus the field's offset; without one (kNoPart), through the general getter.
 constexpr std::ptrdiff_t kNoPart = PTRDIFF_MIN;
 
+// A field left out at its default, as the first pass over an object reads
+// it. A sparse object leaves most of its fields out, and checking them is
+// most of the cost of writing it: the fields of one check are checked in a
+// loop of their own, with what the check needs side by side.
+struct Selka2XmlSerializer::HotField {
+    Reflection::DirectGetter direct;
+    std::ptrdiff_t partOffset = kNoPart;
+    // In the class's key order.
+    std::uint32_t index = 0;
+    DefaultCheck check = DefaultCheck::Never;
+    std::uint64_t defaultBits = 0;
+    float defaultFloat = 0;
+    double defaultDouble = 0;
+    const FieldEntry* field = nullptr;
+};
 
 struct Selka2XmlSerializer::TypeEntry {
     const ClassEntry* entry = nullptr;
+    // Where each field's declaring part lies in such objects, in key order.
     std::vector<std::ptrdiff_t> partOffsets;
+    // The fields left out at their default, by check, and where each check's
+    // run ends; the bits of the fields always written.
+    std::vector<HotField> checked;
+    std::vector<std::pair<DefaultCheck, std::uint32_t>> runs;
+    std::vector<std::uint64_t> alwaysWritten;
     // How far into such an object its written values lie, as far as seen in
     // the first one met: what to fetch ahead from memory.
     std::size_t extent = 0;
+    // ` SelkaType="..."` for the type name the first object gave.
+    const char* typeName = nullptr;
+    std::string typeAttribute;
 };
 
 // The texts of the floating values met last, by their bits: a file repeats
@@ -157,28 +195,63 @@ public:
         return Find(doubles_, bits, [&] { DoubleToText(value, 15, scratch); }, scratch);
     }
 
+    // Classes give most of their objects one colour.
+    std::string_view Color(const Graphics::QivColor& color, std::string& scratch)
+    {
+        const int components[4] = {color.GetAlpha(), color.GetRed(), color.GetGreen(), color.GetBlue()};
+        std::uint64_t hash = 0;
+        for (int component : components)
+            hash = (hash ^ static_cast<std::uint32_t>(component)) * 0x100000001B3ull;
+        ColorSlot& slot = colors_[(hash >> 32) % colors_.size()];
+        if (slot.size != 0 && std::equal(components, components + 4, slot.components))
+            return std::string_view(slot.text, slot.size);
+        scratch.clear();
+        Graphics::QivColor::AppendText(color, scratch);
+        if (!scratch.empty() && scratch.size() <= sizeof slot.text) {
+            std::copy(components, components + 4, slot.components);
+            slot.size = static_cast<unsigned char>(scratch.size());
+            std::memcpy(slot.text, scratch.data(), scratch.size());
+        }
+        return scratch;
+    }
+
 private:
-    static constexpr std::size_t kSlotBits = 11;
+    struct ColorSlot {
+        int components[4] = {};
+        // 0 while the slot is empty: no colour has an empty text.
+        unsigned char size = 0;
+        char text[31];
+    };
+    std::array<ColorSlot, 16> colors_{};
+
+    // Two slots a set, the one met last first: values that meet in a set
+    // take turns in it without pushing each other out.
+    static constexpr std::size_t kSetBits = 10;
     struct Slot {
         std::uint64_t bits = 0;
         // 0 while the slot is empty: no number has an empty text.
         unsigned char size = 0;
         char text[23];
     };
-    using Slots = std::array<Slot, std::size_t{1} << kSlotBits>;
+    using Slots = std::array<std::array<Slot, 2>, std::size_t{1} << kSetBits>;
 
     template <class MakeText>
     static std::string_view Find(Slots& table, std::uint64_t bits, MakeText makeText, std::string& scratch)
     {
-        const std::size_t index = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
-        Slot& slot = table[index];
-        if (slot.size != 0 && slot.bits == bits)
-            return std::string_view(slot.text, slot.size);
+        const std::size_t index = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kSetBits));
+        std::array<Slot, 2>& set = table[index];
+        if (set[0].size != 0 && set[0].bits == bits)
+            return std::string_view(set[0].text, set[0].size);
+        if (set[1].size != 0 && set[1].bits == bits) {
+            std::swap(set[0], set[1]);
+            return std::string_view(set[0].text, set[0].size);
+        }
         makeText();
-        if (!scratch.empty() && scratch.size() <= sizeof slot.text) {
-            slot.bits = bits;
-            slot.size = static_cast<unsigned char>(scratch.size());
-            std::memcpy(slot.text, scratch.data(), scratch.size());
+        if (!scratch.empty() && scratch.size() <= sizeof set[0].text) {
+            set[1] = set[0];
+            set[0].bits = bits;
+            set[0].size = static_cast<unsigned char>(scratch.size());
+            std::memcpy(set[0].text, scratch.data(), scratch.size());
         }
         return scratch;
     }
@@ -203,6 +276,28 @@ inline void Prefetch(const void* start, std::size_t size)
 #endif
 }
 
+// The text of a piece, in memory that is not filled before it is written.
+struct Selka2XmlSerializer::TextBuffer {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+
+    const char* data() const { return bytes.get(); }
+    bool empty() const { return size == 0; }
+    void clear() { size = 0; }
+    // Keeps the first `size` bytes.
+    void Reserve(std::size_t wanted)
+    {
+        if (wanted <= capacity)
+            return;
+        auto larger = std::make_unique_for_overwrite<char[]>(wanted);
+        if (size > 0)
+            std::memcpy(larger.get(), bytes.get(), size);
+        bytes = std::move(larger);
+        capacity = wanted;
+    }
+};
+
 // One object of the file, met in the order of the file.
 struct Selka2XmlSerializer::Item {
     Selka2Object* object = nullptr;
@@ -215,7 +310,7 @@ struct Selka2XmlSerializer::Chunk {
     std::vector<Item> items;
     // The level of the object after the last one: where its elements end.
     int nextLevel = 0;
-    std::string text;
+    TextBuffer text;
     std::vector<Selka2XmlFieldError> errors;
     std::exception_ptr failure;
     // Why an object of the piece cannot be written; the file is not written.
@@ -223,11 +318,84 @@ struct Selka2XmlSerializer::Chunk {
     bool ready = false;
 };
 
+// Writes a piece's text through a pointer into room made ahead, without the
+// checks and terminator of one string append per attribute part.
+class Selka2XmlSerializer::TextCursor {
+public:
+    void Start(TextBuffer& text)
+    {
+        text_ = &text;
+        text.size = 0;
+        text.Reserve(kStartRoom);
+        at_ = text.bytes.get();
+        end_ = at_ + text.capacity;
+    }
+    void Finish()
+    {
+        text_->size = static_cast<std::size_t>(at_ - text_->bytes.get());
+        text_ = nullptr;
+    }
+    // At least `size` bytes of room at the end, written through the pointer
+    // given and then passed with Advance.
+    char* Room(std::size_t size)
+    {
+        if (static_cast<std::size_t>(end_ - at_) < size)
+            Grow(size);
+        return at_;
+    }
+    void Advance(char* to) { at_ = to; }
+    void Put(std::string_view text)
+    {
+        char* to = Room(text.size());
+        if (!text.empty())
+            std::memcpy(to, text.data(), text.size());
+        at_ = to + text.size();
+    }
+    void Put(char c) { *Room(1) = c, ++at_; }
+    void PutIndent(int level)
+    {
+        const std::size_t size = XmlText::IndentSize(level);
+        std::memset(Room(size), ' ', size);
+        at_ += size;
+    }
+    // The value escaped; false where it holds a character that XML cannot.
+    bool PutEscaped(std::string_view value)
+    {
+        bool writable = true;
+        at_ = XmlText::WriteEscapedValue(Room(XmlText::MaxEscapedSize(value.size())), value, writable);
+        return writable;
+    }
+    template <class T>
+    void PutNumber(T value)
+    {
+        char* to = Room(24);
+        at_ = std::to_chars(to, to + 24, value).ptr;
+    }
+
+private:
+    static constexpr std::size_t kStartRoom = 1 << 16;
+
+    void Grow(std::size_t size)
+    {
+        text_->size = static_cast<std::size_t>(at_ - text_->bytes.get());
+        text_->Reserve(std::max(2 * text_->capacity, text_->size + size + kStartRoom));
+        at_ = text_->bytes.get() + text_->size;
+        end_ = text_->bytes.get() + text_->capacity;
+    }
+
+    TextBuffer* text_ = nullptr;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+};
+
 // What one thread needs of its own to write objects.
 class Selka2XmlSerializer::Context {
 public:
-    std::string* out = nullptr;
+    TextCursor out;
     std::string text;
+    // A bit for each field of the object being written that is to be
+    // written, by its place in the class's key order.
+    std::vector<std::uint64_t> toWrite;
     NumberTexts numbers;
     std::vector<Selka2XmlFieldError>* errors = nullptr;
     std::string* unwritable = nullptr;
@@ -261,7 +429,7 @@ struct Selka2XmlSerializer::Kit {
     // Pieces and texts of files already written, for the next to reuse:
     // fresh memory costs a page fault per page.
     std::vector<std::unique_ptr<Chunk>> spareChunks;
-    std::vector<std::string> spareTexts;
+    std::vector<TextBuffer> spareTexts;
 
     // Forgets class tables that the registries have changed under.
     void CheckRegistries()
@@ -420,8 +588,8 @@ struct Selka2XmlSerializer::Pieces {
             }
             guard.unlock();
             writer.ReportFieldErrors(chunk);
-            const bool done = file.Write(chunk.text.data(), chunk.text.size());
-            fileSize += static_cast<long long>(chunk.text.size());
+            const bool done = file.Write(chunk.text.data(), chunk.text.size);
+            fileSize += static_cast<long long>(chunk.text.size);
             const long long step = handedToDisk < kEarlyWriteBackEnd ? kEarlyWriteBackBytes : kWriteBackBytes;
             if (done && fileSize - handedToDisk >= step) {
                 Platform::StartWriteBack(file.Descriptor(), handedToDisk, fileSize - handedToDisk);
@@ -467,7 +635,17 @@ struct Selka2XmlSerializer::Gathering {
         return *chunks.back();
     }
 
-    void Publish(Chunk* chunk, bool more) { pieces.Publish(chunk, more, threads, stopped); }
+    void Publish(Chunk* chunk, bool more)
+    {
+        pieces.Publish(chunk, more, threads, stopped);
+        // Alone, the caller writes each piece while its objects are still
+        // in the cache from gathering them.
+        if (threads == 1 && !stopped) {
+            std::unique_lock<std::mutex> guard(pieces.lock);
+            pieces.WriteWaiting(*pieces.kit.contexts[0], guard);
+            stopped = pieces.Ended();
+        }
+    }
 
     // Gives the pieces back to the kit for the next file.
     void GiveBack()
@@ -488,7 +666,7 @@ struct Selka2XmlSerializer::Gathering {
                 chunk->text.clear();
                 kit.spareTexts.push_back(std::move(chunk->text));
             }
-            chunk->text = std::string();
+            chunk->text = TextBuffer();
             kit.spareChunks.push_back(std::move(chunk));
         }
         chunks.clear();
@@ -550,7 +728,8 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
     kit.CheckRegistries();
     kit_ = &kit;
 
-    const unsigned threads = threads_ ? threads_ : std::max(1u, std::thread::hardware_concurrency());
+    // Threads beyond the processors the process may run on only take turns.
+    const unsigned threads = threads_ ? threads_ : Platform::UsableProcessorCount();
     while (kit.contexts.size() < threads)
         kit.contexts.push_back(std::make_unique<Context>());
     Pieces pieces(*this, kit, file);
@@ -666,14 +845,12 @@ bool Selka2XmlSerializer::Serialize(const std::string& path, Selka2Object* top)
 
 void Selka2XmlSerializer::WriteChunk(Context& context, Chunk& chunk) const
 {
-    // A guess at the text of that many objects; it grows as needed.
-    chunk.text.reserve(chunk.items.size() * 384);
-    context.out = &chunk.text;
+    context.out.Start(chunk.text);
     context.errors = &chunk.errors;
     context.unwritable = &chunk.unwritable;
     for (std::size_t i = 0; i < chunk.items.size(); ++i)
         WriteItem(context, chunk, i);
-    context.out = nullptr;
+    context.out.Finish();
     context.errors = nullptr;
     context.unwritable = nullptr;
 }
@@ -683,24 +860,33 @@ void Selka2XmlSerializer::WriteItem(Context& context, const Chunk& chunk, std::s
     const Item& item = chunk.items[index];
     if (index + 1 < chunk.items.size())
         Prefetch(chunk.items[index + 1].object, chunk.items[index + 1].type->extent);
-    std::string& out = *context.out;
-    XmlText::AppendIndent(out, item.level);
-    out.append("<Selka");
-    if (!XmlText::AppendAttribute(out, kNameKey, item.object->GetName()))
+    TextCursor& out = context.out;
+    out.PutIndent(item.level);
+    out.Put("<Selka SelkaName=\"");
+    if (!out.PutEscaped(item.object->GetName()))
         context.Unwritable(item.object, kNameKey);
+    out.Put('"');
     WriteFields(context, item.object, *item.type);
-    XmlText::AppendAttribute(out, kTypeKey, item.object->GetTypeName());
+    const char* typeName = item.object->GetTypeName();
+    if (typeName == item.type->typeName) {
+        out.Put(item.type->typeAttribute);
+    } else {
+        std::string& attribute = context.text;
+        attribute.clear();
+        XmlText::AppendAttribute(attribute, kTypeKey, typeName ? std::string_view(typeName) : std::string_view());
+        out.Put(attribute);
+    }
     if (item.object->HasChildren()) {
-        out.append(">\n");
+        out.Put(">\n");
         return;
     }
-    out.append("/>\n");
+    out.Put("/>\n");
     // The elements that end here: those above this one down to the level
     // of the next object, or down to the top after the last.
     const int next = index + 1 < chunk.items.size() ? chunk.items[index + 1].level : chunk.nextLevel;
     for (int level = item.level - 1; level >= next; --level) {
-        XmlText::AppendIndent(out, level);
-        out.append("</Selka>\n");
+        out.PutIndent(level);
+        out.Put("</Selka>\n");
     }
 }
 
@@ -736,97 +922,187 @@ const Selka2XmlSerializer::ClassEntry& Selka2XmlSerializer::GetClassEntry(const 
         fieldEntry.field = &field;
         fieldEntry.prefix = ' ' + std::string(XmlText::UpToNul(key)) + "=\"";
         fieldEntry.direct = field.GetDirectGetter();
-        fieldEntry.omitIfDefault = field.IsOmitIfDefault();
         fieldEntry.type = GetValueType(field.GetTypeInfo());
         if (fieldEntry.type == ValueType::String && !field.IsOmitIfDefault())
             fieldEntry.nonEmptyDefault = HasNonEmptyDefault(classRecord, field);
         if (fieldEntry.type == ValueType::Enum)
             fieldEntry.enumRecord = EnumTypeInfo::FindEnumTypeInfo(field.GetTypeInfo());
-        if (entry->prototype && field.IsOmitIfDefault())
-            CopyDefault(*entry->prototype, fieldEntry);
+        if (fieldEntry.type == ValueType::ObjectPointer) {
+            const TypeInfo& type = field.GetTypeInfo();
+            fieldEntry.referenceRegistered = type.RemovePointer().IsClassRegistered();
+            fieldEntry.pointeeIsObject = type.GetPointeeType() == typeid(Selka2Object);
+            fieldEntry.casts = FindObjectPointerCasts(type.GetPointeeType());
+        }
+        if (field.IsOmitIfDefault()) {
+            fieldEntry.check = DefaultCheck::General;
+            if (entry->prototype)
+                CopyDefault(*entry->prototype, fieldEntry);
+        }
         entry->fields.push_back(fieldEntry);
     }
     return *kit_->classes.emplace(classRecord.GetTypeInfo(), std::move(entry)).first->second;
 }
 
-// Compares a value with the copy of its prototype's value: 1 when equal, 0
-// when not, -1 when no copy was made.
-inline int Selka2XmlSerializer::SameAsKnownDefault(const void* value, const FieldEntry& field)
+namespace {
+
+// Whether the value equals the default that the check compares with.
+template <class Entry>
+inline bool SameAsCopiedDefault(DefaultCheck check, const void* value, const Entry& entry)
 {
-    if (!field.hasDefault)
-        return -1;
-    const void* fixed = field.defaultBytes;
-    switch (field.type) {
-    case ValueType::Bool: return Equal<bool>(value, fixed);
-    case ValueType::Short: return Equal<short>(value, fixed);
-    case ValueType::Int:
-    case ValueType::Enum: return Equal<int>(value, fixed);
-    case ValueType::Long: return Equal<long>(value, fixed);
-    case ValueType::UChar: return Equal<unsigned char>(value, fixed);
-    case ValueType::UShort: return Equal<unsigned short>(value, fixed);
-    case ValueType::UInt: return Equal<unsigned int>(value, fixed);
-    case ValueType::ULong: return Equal<unsigned long>(value, fixed);
-    case ValueType::Int64: return Equal<long long>(value, fixed);
-    case ValueType::UInt64: return Equal<unsigned long long>(value, fixed);
-    case ValueType::Float: return Equal<float>(value, fixed);
-    case ValueType::Double: return Equal<double>(value, fixed);
-    case ValueType::ObjectPointer: return Equal<const void*>(value, fixed);
-    case ValueType::String: return *static_cast<const std::string*>(value) == field.defaultText;
-    default: return -1;
+    switch (check) {
+    case DefaultCheck::Bits1: return Read<std::uint8_t>(value) == static_cast<std::uint8_t>(entry.defaultBits);
+    case DefaultCheck::Bits2: return Read<std::uint16_t>(value) == static_cast<std::uint16_t>(entry.defaultBits);
+    case DefaultCheck::Bits4: return Read<std::uint32_t>(value) == static_cast<std::uint32_t>(entry.defaultBits);
+    case DefaultCheck::Bits8: return Read<std::uint64_t>(value) == entry.defaultBits;
+    case DefaultCheck::Float: return Read<float>(value) == entry.defaultFloat;
+    case DefaultCheck::Double: return Read<double>(value) == entry.defaultDouble;
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool Selka2XmlSerializer::IsLeftOut(const Selka2Object* object, const void* value, const ClassEntry& entry,
+                                    const FieldEntry& field) const
+{
+    switch (field.check) {
+    case DefaultCheck::Never: return false;
+    case DefaultCheck::Text: return *static_cast<const std::string*>(value) == field.defaultText;
+    case DefaultCheck::General: return IsDefault(object, value, entry, field);
+    default: return SameAsCopiedDefault(field.check, value, field);
+    }
+}
+
+// The first pass: every field left out at its default is read and checked,
+// a loop for each check; those that differ, and those whose getter failed,
+// get their bit. Getters read the object only, so the order they are called
+// in does not change what they give.
+void Selka2XmlSerializer::FindFieldsToWrite(Context& context, Selka2Object* object, const TypeEntry& typeEntry) const
+{
+    std::vector<std::uint64_t>& toWrite = context.toWrite;
+    toWrite.assign(typeEntry.alwaysWritten.begin(), typeEntry.alwaysWritten.end());
+    std::uint64_t* const bits = toWrite.data();
+    const char* const base = reinterpret_cast<const char*>(object);
+    const HotField* const first = typeEntry.checked.data();
+    const HotField* hot = first;
+    auto mark = [bits](const HotField& field) { bits[field.index >> 6] |= std::uint64_t{1} << (field.index & 63); };
+    // Checks the fields of one run from `hot` on.
+    auto checkRun = [&](const HotField* end, auto same) {
+        for (; hot != end; ++hot) {
+            if (!same(hot->direct.Get(base + hot->partOffset)))
+                mark(*hot);
+        }
+    };
+    while (hot != first + typeEntry.checked.size()) {
+        try {
+            for (const auto& [check, endIndex] : typeEntry.runs) {
+                const HotField* const end = first + endIndex;
+                if (hot >= end)
+                    continue;
+                switch (check) {
+                case DefaultCheck::Bits1:
+                    checkRun(end, [&](const void* v) {
+                        return Read<std::uint8_t>(v) == static_cast<std::uint8_t>(hot->defaultBits);
+                    });
+                    break;
+                case DefaultCheck::Bits2:
+                    checkRun(end, [&](const void* v) {
+                        return Read<std::uint16_t>(v) == static_cast<std::uint16_t>(hot->defaultBits);
+                    });
+                    break;
+                case DefaultCheck::Bits4:
+                    checkRun(end, [&](const void* v) {
+                        return Read<std::uint32_t>(v) == static_cast<std::uint32_t>(hot->defaultBits);
+                    });
+                    break;
+                case DefaultCheck::Bits8:
+                    checkRun(end, [&](const void* v) { return Read<std::uint64_t>(v) == hot->defaultBits; });
+                    break;
+                case DefaultCheck::Float:
+                    checkRun(end, [&](const void* v) { return Read<float>(v) == hot->defaultFloat; });
+                    break;
+                case DefaultCheck::Double:
+                    checkRun(end, [&](const void* v) { return Read<double>(v) == hot->defaultDouble; });
+                    break;
+                default:
+                    // Text and general checks, and fields read through the
+                    // general getter, one at a time.
+                    for (; hot != end; ++hot) {
+                        const FieldEntry& field = *hot->field;
+                        const void* value = hot->partOffset != kNoPart
+                                                ? hot->direct.Get(base + hot->partOffset)
+                                                : field.field->GetTypedValue(object, field.field->GetTypeInfo());
+                        if (!IsLeftOut(object, value, *typeEntry.entry, field))
+                            mark(*hot);
+                    }
+                    break;
+                }
+            }
+        } catch (const FrameworkError&) {
+            // Read again in the second pass, which reports it in its place.
+            mark(*hot);
+            ++hot;
+        }
     }
 }
 
 void Selka2XmlSerializer::WriteFields(Context& context, Selka2Object* object, const TypeEntry& typeEntry) const
 {
-    std::string& out = *context.out;
+    FindFieldsToWrite(context, object, typeEntry);
     const ClassEntry& entry = *typeEntry.entry;
     const Selka2Object::ExtraAttributes& extras = object->GetExtraAttributes();
     // Extra attributes go between the fields in key order; a name met twice
-    // is written once, and a field's own key is never written as extra.
+    // is written once, and no key of the class's fields is written as extra.
     std::vector<const std::pair<std::string, std::string>*> sortedExtras;
-    sortedExtras.reserve(extras.size());
-    for (const auto& extra : extras) {
-        if (extra.first != kNameKey && extra.first != kTypeKey)
-            sortedExtras.push_back(&extra);
+    if (!extras.empty()) {
+        sortedExtras.reserve(extras.size());
+        for (const auto& extra : extras) {
+            if (extra.first != kNameKey && extra.first != kTypeKey)
+                sortedExtras.push_back(&extra);
+        }
+        std::stable_sort(sortedExtras.begin(), sortedExtras.end(),
+                         [](const auto* a, const auto* b) { return a->first < b->first; });
+        sortedExtras.erase(std::unique(sortedExtras.begin(), sortedExtras.end(),
+                                       [](const auto* a, const auto* b) { return a->first == b->first; }),
+                           sortedExtras.end());
     }
-    std::stable_sort(sortedExtras.begin(), sortedExtras.end(),
-                     [](const auto* a, const auto* b) { return a->first < b->first; });
-    sortedExtras.erase(std::unique(sortedExtras.begin(), sortedExtras.end(),
-                                   [](const auto* a, const auto* b) { return a->first == b->first; }),
-                       sortedExtras.end());
     auto extra = sortedExtras.begin();
     auto writeExtrasBefore = [&](const std::string* key) {
+        std::string& attribute = context.text;
         for (; extra != sortedExtras.end() && (!key || (*extra)->first <= *key); ++extra) {
-            if (key && (*extra)->first == *key)
+            if ((key && (*extra)->first == *key) || entry.classRecord->HasField((*extra)->first))
                 continue;
-            if (!entry.classRecord->HasField((*extra)->first) &&
-                !XmlText::AppendAttribute(out, (*extra)->first, (*extra)->second))
+            attribute.clear();
+            if (!XmlText::AppendAttribute(attribute, (*extra)->first, (*extra)->second))
                 context.Unwritable(object, (*extra)->first);
+            context.out.Put(attribute);
         }
     };
-    for (std::size_t i = 0; i < entry.fields.size(); ++i) {
-        const FieldEntry& field = entry.fields[i];
-        if (!sortedExtras.empty())
-            writeExtrasBefore(&field.field->GetKey());
-        try {
-            // The value is read once, as the general getter would give it.
-            const std::ptrdiff_t partOffset = typeEntry.partOffsets[i];
-            const void* value = partOffset != kNoPart
-                                    ? field.direct.Get(reinterpret_cast<const char*>(object) + partOffset)
-                                    : field.field->GetTypedValue(object, field.field->GetTypeInfo());
-            if (field.omitIfDefault) {
-                const int same = SameAsKnownDefault(value, field);
-                if (same > 0 || (same < 0 && IsDefault(object, value, entry, field)))
-                    continue;
+
+    // The second pass, in key order: the value is read once more, as the
+    // general getter would give it, and written.
+    const char* const base = reinterpret_cast<const char*>(object);
+    for (std::size_t word = 0; word < context.toWrite.size(); ++word) {
+        for (std::uint64_t bits = context.toWrite[word]; bits != 0; bits &= bits - 1) {
+            const std::size_t index = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            const FieldEntry& field = entry.fields[index];
+            if (extra != sortedExtras.end())
+                writeExtrasBefore(&field.field->GetKey());
+            try {
+                const std::ptrdiff_t partOffset = typeEntry.partOffsets[index];
+                const void* value = partOffset != kNoPart
+                                        ? field.direct.Get(base + partOffset)
+                                        : field.field->GetTypedValue(object, field.field->GetTypeInfo());
+                if (!IsLeftOut(object, value, entry, field))
+                    WriteField(context, object, field, value);
+            } catch (const FrameworkError& error) {
+                context.errors->push_back({object->GetPath(), field.field->GetKey(),
+                                           std::string("EXCEPTION:QivNodeXmlDeserializer::SetProperty ") +
+                                               error.what()});
             }
-            WriteField(context, object, field, value);
-        } catch (const FrameworkError& error) {
-            context.errors->push_back({object->GetPath(), field.field->GetKey(),
-                                       std::string("EXCEPTION:QivNodeXmlDeserializer::SetProperty ") + error.what()});
         }
     }
-    if (!sortedExtras.empty())
-        writeExtrasBefore(nullptr);
+    writeExtrasBefore(nullptr);
 }
 
 const Selka2XmlSerializer::TypeEntry& Selka2XmlSerializer::GetTypeEntry(const Selka2Object* object)
@@ -843,11 +1119,33 @@ const Selka2XmlSerializer::TypeEntry& Selka2XmlSerializer::GetTypeEntry(const Se
     }
     auto typeEntry = std::make_unique<TypeEntry>();
     typeEntry->entry = &GetClassEntry(GetClassTypeInfo(object->GetTypeInfo()));
+    typeEntry->typeName = object->GetTypeName();
+    XmlText::AppendAttribute(typeEntry->typeAttribute, kTypeKey,
+                             typeEntry->typeName ? std::string_view(typeEntry->typeName) : std::string_view());
     const char* start = reinterpret_cast<const char*>(object);
-    for (const FieldEntry& field : typeEntry->entry->fields) {
+    const std::vector<FieldEntry>& fields = typeEntry->entry->fields;
+    typeEntry->alwaysWritten.assign((fields.size() + 63) / 64, 0);
+    for (std::size_t index = 0; index < fields.size(); ++index) {
+        const FieldEntry& field = fields[index];
         const Reflection::DirectGetter& direct = field.direct;
         const void* part = direct.IsSet() ? direct.PartOf(object) : nullptr;
         typeEntry->partOffsets.push_back(part ? static_cast<const char*>(part) - start : kNoPart);
+        if (field.check == DefaultCheck::Never) {
+            typeEntry->alwaysWritten[index / 64] |= std::uint64_t{1} << (index % 64);
+        } else {
+            HotField hot;
+            hot.direct = direct;
+            hot.partOffset = typeEntry->partOffsets.back();
+            hot.index = static_cast<std::uint32_t>(index);
+            // Fields without a direct getter are checked with the text and
+            // general checks.
+            hot.check = hot.partOffset == kNoPart ? DefaultCheck::General : field.check;
+            hot.defaultBits = field.defaultBits;
+            hot.defaultFloat = field.defaultFloat;
+            hot.defaultDouble = field.defaultDouble;
+            hot.field = &field;
+            typeEntry->checked.push_back(hot);
+        }
         if (!part)
             continue;
         try {
@@ -858,6 +1156,14 @@ const Selka2XmlSerializer::TypeEntry& Selka2XmlSerializer::GetTypeEntry(const Se
             // Only a hint: the value is read again when written.
         }
     }
+    std::vector<HotField>& checked = typeEntry->checked;
+    std::stable_sort(checked.begin(), checked.end(),
+                     [](const HotField& a, const HotField& b) { return a.check < b.check; });
+    for (std::size_t i = 0; i < checked.size(); ++i) {
+        if (typeEntry->runs.empty() || typeEntry->runs.back().first != checked[i].check)
+            typeEntry->runs.emplace_back(checked[i].check, 0);
+        typeEntry->runs.back().second = static_cast<std::uint32_t>(i + 1);
+    }
     return *kit_->classesByType.emplace(type, std::move(typeEntry)).first->second;
 }
 
@@ -867,15 +1173,30 @@ void Selka2XmlSerializer::CopyDefault(const Selka2Object& prototype, FieldEntry&
 {
     try {
         const void* value = field.field->GetTypedValue(&prototype, field.field->GetTypeInfo());
-        if (field.type == ValueType::String) {
+        switch (field.type) {
+        case ValueType::String:
             field.defaultText = *static_cast<const std::string*>(value);
-            field.hasDefault = true;
-        } else if (const std::size_t size = PlainSize(field.type)) {
-            std::memcpy(field.defaultBytes, value, size);
-            field.hasDefault = true;
+            field.check = DefaultCheck::Text;
+            return;
+        case ValueType::Float:
+            field.defaultFloat = Read<float>(value);
+            field.check = DefaultCheck::Float;
+            return;
+        case ValueType::Double:
+            field.defaultDouble = Read<double>(value);
+            field.check = DefaultCheck::Double;
+            return;
+        default: break;
+        }
+        switch (PlainSize(field.type)) {
+        case 1: field.defaultBits = Read<std::uint8_t>(value), field.check = DefaultCheck::Bits1; return;
+        case 2: field.defaultBits = Read<std::uint16_t>(value), field.check = DefaultCheck::Bits2; return;
+        case 4: field.defaultBits = Read<std::uint32_t>(value), field.check = DefaultCheck::Bits4; return;
+        case 8: field.defaultBits = Read<std::uint64_t>(value), field.check = DefaultCheck::Bits8; return;
+        default: return;
         }
     } catch (const FrameworkError&) {
-        field.hasDefault = false;
+        field.check = DefaultCheck::General;
     }
 }
 
@@ -924,48 +1245,43 @@ bool Selka2XmlSerializer::IsDefault(const Selka2Object* object, const void* valu
 void Selka2XmlSerializer::WriteField(Context& context, Selka2Object* object, const FieldEntry& field,
                                      const void* value) const
 {
-    std::string& out = *context.out;
+    TextCursor& out = context.out;
     std::string& scratch = context.text;
     const Reflection::Field& record = *field.field;
-    const TypeInfo& type = record.GetTypeInfo();
     // Plain values are written straight into the file's text, as the
     // converter would give them.
-    auto appendText = [&](std::string_view text) {
-        out.append(field.prefix);
-        if (!XmlText::AppendEscapedValue(out, text))
+    auto putText = [&](std::string_view text) {
+        out.Put(field.prefix);
+        if (!out.PutEscaped(text))
             context.Unwritable(object, record.GetKey());
-        out += '"';
+        out.Put('"');
     };
-    // Number and identity texts hold nothing to escape.
-    auto appendPlain = [&](std::string_view text) {
-        out.append(field.prefix);
-        out.append(text);
-        out += '"';
+    // Number, colour and identity texts hold nothing to escape.
+    auto putPlain = [&](std::string_view text) {
+        out.Put(field.prefix);
+        out.Put(text);
+        out.Put('"');
     };
-    auto appendNumber = [&](auto number) {
-        out.append(field.prefix);
-        AppendInteger(out, number);
-        out += '"';
+    auto putNumber = [&](auto number) {
+        out.Put(field.prefix);
+        out.PutNumber(number);
+        out.Put('"');
     };
     switch (field.type) {
     case ValueType::Bool:
-        appendPlain(*static_cast<const bool*>(value) ? "True" : "False");
+        putPlain(*static_cast<const bool*>(value) ? "True" : "False");
         return;
-    case ValueType::Short: appendNumber(Read<short>(value)); return;
-    case ValueType::Int: appendNumber(Read<int>(value)); return;
-    case ValueType::Long: appendNumber(Read<long>(value)); return;
-    case ValueType::UChar: appendNumber(static_cast<unsigned>(Read<unsigned char>(value))); return;
-    case ValueType::UShort: appendNumber(Read<unsigned short>(value)); return;
-    case ValueType::UInt: appendNumber(Read<unsigned int>(value)); return;
-    case ValueType::ULong: appendNumber(Read<unsigned long>(value)); return;
-    case ValueType::Int64: appendNumber(Read<long long>(value)); return;
-    case ValueType::UInt64: appendNumber(Read<unsigned long long>(value)); return;
-    case ValueType::Float:
-        appendPlain(context.numbers.Float(Read<float>(value), scratch));
-        return;
-    case ValueType::Double:
-        appendPlain(context.numbers.Double(Read<double>(value), scratch));
-        return;
+    case ValueType::Short: putNumber(Read<short>(value)); return;
+    case ValueType::Int: putNumber(Read<int>(value)); return;
+    case ValueType::Long: putNumber(Read<long>(value)); return;
+    case ValueType::UChar: putNumber(static_cast<unsigned>(Read<unsigned char>(value))); return;
+    case ValueType::UShort: putNumber(Read<unsigned short>(value)); return;
+    case ValueType::UInt: putNumber(Read<unsigned int>(value)); return;
+    case ValueType::ULong: putNumber(Read<unsigned long>(value)); return;
+    case ValueType::Int64: putNumber(Read<long long>(value)); return;
+    case ValueType::UInt64: putNumber(Read<unsigned long long>(value)); return;
+    case ValueType::Float: putPlain(context.numbers.Float(Read<float>(value), scratch)); return;
+    case ValueType::Double: putPlain(context.numbers.Double(Read<double>(value), scratch)); return;
     case ValueType::Enum: {
         // A value without a name is written as its number.
         const int number = Read<int>(value);
@@ -973,11 +1289,11 @@ void Selka2XmlSerializer::WriteField(Context& context, Selka2Object* object, con
             const EnumEntries& entries = field.enumRecord->GetEntries();
             auto named = entries.find(number);
             if (named != entries.end()) {
-                appendText(named->second.name);
+                putText(named->second.name);
                 return;
             }
         }
-        appendNumber(number);
+        putNumber(number);
         return;
     }
     case ValueType::String: {
@@ -986,35 +1302,45 @@ void Selka2XmlSerializer::WriteField(Context& context, Selka2Object* object, con
         // it back as something else.
         if (text.empty() && !record.IsOmitIfDefault() && !field.nonEmptyDefault)
             return;
-        appendText(text);
+        putText(text);
         return;
     }
     case ValueType::Uuid:
         // Left as it is when the identity has no text: empty then.
         scratch.clear();
         qiv_uuid::ToString(*static_cast<const qiv_uuid*>(value), scratch);
-        appendPlain(scratch);
+        putPlain(scratch);
         return;
-    case ValueType::ObjectPointer:
-        // No reference: an empty text, not written.
-        if (!Read<const void*>(value))
+    case ValueType::ObjectPointer: {
+        // No reference, or one the file cannot name: an empty text, not
+        // written.
+        const void* pointee = Read<const void*>(value);
+        if (!pointee || !field.referenceRegistered)
             return;
-        break;
+        Selka2Object* target = field.pointeeIsObject ? static_cast<Selka2Object*>(const_cast<void*>(pointee))
+                               : field.casts       ? field.casts->toObject(pointee)
+                                                   : nullptr;
+        scratch.clear();
+        Selka2Converter::AppendReferencePathText(target, scratch);
+        if (!scratch.empty())
+            putText(scratch);
+        return;
+    }
     case ValueType::Time:
         qiv_time::ToString(*static_cast<const qiv_time*>(value), scratch);
-        appendText(scratch);
+        putText(scratch);
         return;
     case ValueType::Color:
-        appendText(Graphics::QivColor::ToString(*static_cast<const Graphics::QivColor*>(value)));
+        putPlain(context.numbers.Color(*static_cast<const Graphics::QivColor*>(value), scratch));
         return;
     default:
         break;
     }
     const std::string text = Selka2Converter::ToString(object, record);
     // An empty reference is not written.
-    if (text.empty() && type.IsPointer())
+    if (text.empty() && record.GetTypeInfo().IsPointer())
         return;
-    appendText(text);
+    putText(text);
 }
 
 } // namespace Qivx::Selka

@@ -44,7 +44,8 @@ public:
     // object below the top, in order.
     void SetProgressHandler(Selka2ProgressHandler handler);
     // Threads that write a large tree, the caller's included; 0, the default,
-    // means one per core. The file is the same for every count.
+    // means one per processor the process may run on. The file is the same
+    // for every count.
     void SetThreads(unsigned threads);
 
     // True when the file was written and every byte reached the disk; false
@@ -63,11 +64,14 @@ public:
 private:
     struct FieldEntry;
     struct ClassEntry;
+    struct HotField;
     struct TypeEntry;
     struct Item;
     struct Chunk;
     struct Pieces;
     struct Gathering;
+    struct TextBuffer;
+    class TextCursor;
     class Context;
     class NumberTexts;
     struct Kit;
@@ -78,9 +82,14 @@ private:
     void WriteFields(Context& context, Selka2Object* object, const TypeEntry& typeEntry) const;
     // Writes a field's value that is not left out.
     void WriteField(Context& context, Selka2Object* object, const FieldEntry& field, const void* value) const;
-    // For a field whose default SameAsKnownDefault does not know.
-    bool IsDefault(const Selka2Object* object, const void* value, const ClassEntry& entry, const FieldEntry& field) const;
-    static int SameAsKnownDefault(const void* value, const FieldEntry& field);
+    // Whether a field that is left out at its default holds it.
+    bool IsLeftOut(const Selka2Object* object, const void* value, const ClassEntry& entry,
+                   const FieldEntry& field) const;
+    // Marks in the context the fields of the object that are to be written.
+    void FindFieldsToWrite(Context& context, Selka2Object* object, const TypeEntry& typeEntry) const;
+    // For a field whose default was not copied.
+    bool IsDefault(const Selka2Object* object, const void* value, const ClassEntry& entry,
+                   const FieldEntry& field) const;
     const TypeEntry& GetTypeEntry(const Selka2Object* object);
     static void CopyDefault(const Selka2Object& prototype, FieldEntry& field);
     const ClassEntry& GetClassEntry(const ClassTypeInfo& classRecord);

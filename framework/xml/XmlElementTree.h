@@ -37,6 +37,11 @@ public:
     // False when the file cannot be read, is not well-formed or is not plain;
     // the tree is empty then.
     bool Read(const std::string& path);
+    // Tests only: Read with one of its two parsers alone, the one for plain
+    // files or the library's; the first gives false for what it leaves to
+    // the second.
+    enum class Parser { Plain, Library };
+    bool ReadForTests(const std::string& path, Parser parser);
 
     // kNone when there is no root element.
     int GetRootElement() const { return root_; }
@@ -51,6 +56,7 @@ public:
 
     // Called by the parser.
     struct Builder;
+    struct Scanner;
 
 private:
     struct Node {
@@ -68,6 +74,8 @@ private:
     };
 
     void Clear();
+    bool Read(const std::string& path, bool plain, bool library);
+    void FindRoot();
 
     std::vector<Node> nodes_;
     std::vector<StoredAttribute> attributes_;

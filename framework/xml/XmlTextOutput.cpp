@@ -1,10 +1,10 @@
 #include "framework/xml/XmlTextOutput.h"
 
+#include <cstring>
+
 namespace Qivx::Selka::XmlText {
 
 namespace {
-
-constexpr int kMaxIndentLevel = 30;
 
 const char* EscapeOf(char c)
 {
@@ -34,6 +34,14 @@ struct SpecialTable {
 };
 constexpr SpecialTable kSpecial;
 
+// An empty view may have no data at all.
+char* Copy(char* to, const char* from, std::size_t size)
+{
+    if (size > 0)
+        std::memcpy(to, from, size);
+    return to + size;
+}
+
 } // namespace
 
 std::string_view UpToNul(std::string_view text)
@@ -44,28 +52,37 @@ std::string_view UpToNul(std::string_view text)
 
 void AppendIndent(std::string& out, int level)
 {
-    out.append(static_cast<std::size_t>(2 * (level > kMaxIndentLevel ? kMaxIndentLevel : level)), ' ');
+    out.append(IndentSize(level), ' ');
 }
 
-bool AppendEscapedValue(std::string& out, std::string_view value)
+char* WriteEscapedValue(char* to, std::string_view value, bool& writable)
 {
-    bool writable = true;
     std::size_t plainFrom = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (!kSpecial.special[static_cast<unsigned char>(value[i])])
             continue;
-        out.append(value.data() + plainFrom, i - plainFrom);
+        to = Copy(to, value.data() + plainFrom, i - plainFrom);
         if (value[i] == '\0')
-            return writable;
+            return to;
         // Not even "&#1;" is well-formed XML 1.0: the reader would refuse
         // the whole file.
-        if (const char* escape = EscapeOf(value[i]))
-            out.append(escape);
-        else
+        if (const char* escape = EscapeOf(value[i])) {
+            to = Copy(to, escape, std::strlen(escape));
+        } else {
             writable = false;
+        }
         plainFrom = i + 1;
     }
-    out.append(value.data() + plainFrom, value.size() - plainFrom);
+    return Copy(to, value.data() + plainFrom, value.size() - plainFrom);
+}
+
+bool AppendEscapedValue(std::string& out, std::string_view value)
+{
+    const std::size_t start = out.size();
+    out.resize(start + MaxEscapedSize(value.size()));
+    bool writable = true;
+    const char* end = WriteEscapedValue(out.data() + start, value, writable);
+    out.resize(static_cast<std::size_t>(end - out.data()));
     return writable;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,11 @@
 // level up to 60, attribute values escaped the library's way.
 namespace Qivx::Selka::XmlText {
 
+// Spaces before an element of that level.
+constexpr std::size_t IndentSize(int level)
+{
+    return static_cast<std::size_t>(2 * (level > 30 ? 30 : level));
+}
 void AppendIndent(std::string& out, int level);
 // ` name="value"`. A value, like a name, ends at a NUL character, where the
 // library's texts end.
@@ -17,6 +23,11 @@ void AppendIndent(std::string& out, int level);
 // written is not the value.
 bool AppendAttribute(std::string& out, std::string_view name, std::string_view value);
 bool AppendEscapedValue(std::string& out, std::string_view value);
+// AppendEscapedValue into memory with room for MaxEscapedSize(value.size())
+// bytes: gives the end of what it wrote; `writable` becomes false where
+// AppendEscapedValue gives false.
+constexpr std::size_t MaxEscapedSize(std::size_t size) { return 6 * size; }
+char* WriteEscapedValue(char* to, std::string_view value, bool& writable);
 // Whether the text, up to its first NUL, holds a byte from 1 to 31 other
 // than tab, line feed and carriage return.
 bool HoldsUnwritableControl(std::string_view text);

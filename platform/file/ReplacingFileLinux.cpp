@@ -1,5 +1,7 @@
 #include "platform/file/ReplacingFile.h"
 
+#include "platform/file/TestFaultSlot.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,18 +16,7 @@ namespace Qivx::Platform {
 
 namespace {
 
-std::mutex gFaultLock;
-std::optional<WriteFaultForTests> gFault;
-
-// The fault that applies to `path`, if a test set one.
-std::optional<WriteFaultForTests> FaultFor(const std::string& path)
-{
-    std::lock_guard<std::mutex> guard(gFaultLock);
-    if (!gFault || gFault->pathSuffix.size() > path.size() ||
-        path.compare(path.size() - gFault->pathSuffix.size(), std::string::npos, gFault->pathSuffix) != 0)
-        return std::nullopt;
-    return gFault;
-}
+TestFaultSlot<WriteFaultForTests> gFault;
 
 std::string FolderOf(const std::string& path)
 {
@@ -49,17 +40,9 @@ std::string DescriptorPath(int descriptor) { return "/proc/self/fd/" + std::to_s
 
 std::string SystemErrorText(int error) { return std::generic_category().message(error); }
 
-void SetWriteFaultForTests(const WriteFaultForTests& fault)
-{
-    std::lock_guard<std::mutex> guard(gFaultLock);
-    gFault = fault;
-}
+void SetWriteFaultForTests(const WriteFaultForTests& fault) { gFault.Set(fault); }
 
-void ClearWriteFaultForTests()
-{
-    std::lock_guard<std::mutex> guard(gFaultLock);
-    gFault.reset();
-}
+void ClearWriteFaultForTests() { gFault.Clear(); }
 
 ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {}
 
@@ -106,7 +89,7 @@ bool ReplacingFile::Write(const char* data, std::size_t size)
     if (descriptor_ < 0 || Failed())
         return Fail("the file is not open");
     std::optional<int> injected;
-    if (const auto fault = FaultFor(path_); fault && !fault->atSync) {
+    if (const auto fault = gFault.For(path_); fault && !fault->atSync) {
         const long long room = fault->afterBytes > written_ ? fault->afterBytes - written_ : 0;
         if (static_cast<long long>(size) > room) {
             size = static_cast<std::size_t>(room);
@@ -153,7 +136,7 @@ bool ReplacingFile::Commit()
         return false;
     }
     bool ok = true;
-    if (const auto fault = FaultFor(path_); fault && fault->atSync)
+    if (const auto fault = gFault.For(path_); fault && fault->atSync)
         ok = Fail(fault->error);
     while (ok && ::fdatasync(descriptor_) != 0) {
         if (errno != EINTR)

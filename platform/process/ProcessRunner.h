@@ -27,9 +27,13 @@ struct ProcessRequest {
     std::vector<std::string> Arguments;
     // Written to the program's standard input, which is then closed.
     std::string StandardInput;
+    // -1: no limit.
     std::int32_t TimeLimitMs = 30000;
     // Each piece of standard error as it arrives, on the calling thread.
     std::function<void(const std::string&)> OnStandardError;
+    // Each piece of standard output as it arrives; it is kept in the result
+    // all the same.
+    std::function<void(const std::string&)> OnStandardOutput = {};
 };
 
 struct ProcessResult {

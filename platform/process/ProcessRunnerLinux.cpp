@@ -49,6 +49,15 @@ ProcessResult RunProcess(const ProcessRequest& request)
             request.OnStandardError(text.toStdString());
         }
     });
+    QByteArray output;
+    if (request.OnStandardOutput) {
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, [&process, &request, &output] {
+            const QByteArray text = process.readAllStandardOutput();
+            output += text;
+            if (!text.isEmpty())
+                request.OnStandardOutput(text.toStdString());
+        });
+    }
     process.start(QIODevice::ReadWrite);
     if (!process.waitForStarted(request.TimeLimitMs)) {
         process.kill();
@@ -70,7 +79,10 @@ ProcessResult RunProcess(const ProcessRequest& request)
     if (request.OnStandardError && !rest.isEmpty()) {
         request.OnStandardError(rest.toStdString());
     }
-    result.StandardOutput = process.readAllStandardOutput().toStdString();
+    const QByteArray restOutput = process.readAllStandardOutput();
+    if (request.OnStandardOutput && !restOutput.isEmpty())
+        request.OnStandardOutput(restOutput.toStdString());
+    result.StandardOutput = (output + restOutput).toStdString();
     if (process.exitStatus() == QProcess::CrashExit) {
         result.Status = ProcessStatus::Crashed;
         return result;

@@ -1,5 +1,6 @@
 #include "plugins/vst3/VST3Instance.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Qivx::SprockQt {
@@ -40,6 +41,31 @@ bool VST3Instance::SetChannelLayout(bool keepInputArrangement, std::int32_t inpu
     if (!outputBuses.empty())
         outputBuses[0].speakerArrangement = outputArrangement;
     return plugin_->SetAudioBusesActive(inputBuses, outputBuses);
+}
+
+std::int32_t VST3Instance::ParseVersion(const std::string& version)
+{
+    // Unsigned, so that a plug-in's overlong number wraps instead of
+    // overflowing.
+    std::uint32_t parts[3] = {0, 0, 0};
+    std::size_t at = 0;
+    for (std::uint32_t& part : parts) {
+        if (at > version.size())
+            break;
+        const std::size_t end = std::min(version.find('.', at), version.size());
+        for (std::size_t i = at; i < end && version[i] >= '0' && version[i] <= '9'; ++i)
+            part = part * 10 + static_cast<std::uint32_t>(version[i] - '0');
+        at = end + 1;
+    }
+    return static_cast<std::int32_t>((parts[0] << 16) | (parts[1] << 8) | parts[2]);
+}
+
+std::int32_t VST3Instance::GetCategory(const std::vector<std::string>& subCategories)
+{
+    const auto has = [&](const char* name) {
+        return std::find(subCategories.begin(), subCategories.end(), name) != subCategories.end();
+    };
+    return (has("Fx") ? 2 : 0) + (has("Instrument") ? 4 : 0);
 }
 
 Vst3::SpeakerArrangement SpeakerArrangementForChannels(std::int32_t channels)

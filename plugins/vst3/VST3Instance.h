@@ -43,6 +43,13 @@ public:
     bool IsEditorOpen() const { return editorOpen_; }
     void SetEditorOpen(bool open) { editorOpen_ = open; }
 
+    // A class version "a.b.c" as (a << 16) | (b << 8) | c; a missing part,
+    // or one that does not begin with a digit, counts as 0.
+    static std::int32_t ParseVersion(const std::string& version);
+    // 2 when a sub-category is exactly "Fx", plus 4 when one is exactly
+    // "Instrument".
+    static std::int32_t GetCategory(const std::vector<std::string>& subCategories);
+
 private:
     VST3Instance() = default;
 

@@ -6,7 +6,7 @@
 #include "plugins/vst3/VST3PluginHostContext.h"
 #include "plugins/vst3/VST3PluginImpl.h"
 #include "plugins/vst3/Vst3HostObjects.h"
-#include "plugins/vst3/Vst3Text.h"
+#include "plugins/PluginText.h"
 #include "plugins/vst3/Vst3Trace.h"
 
 namespace Qivx::SprockQt {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "plugins/vst3/VST3Module.h"
-#include "plugins/vst3/Vst3Text.h"
+#include "plugins/PluginText.h"
 #include "plugins/vst3/Vst3Trace.h"
 
 namespace Qivx::SprockQt {

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "plugins/vst3/VST3PluginImpl.h"
-#include "plugins/vst3/Vst3Text.h"
+#include "plugins/PluginText.h"
 #include "plugins/vst3/Vst3Trace.h"
 
 namespace Qivx::SprockQt {

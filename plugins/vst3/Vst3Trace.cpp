@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "plugins/vst3/Vst3Text.h"
+#include "plugins/PluginText.h"
 
 namespace Qivx::SprockQt {
 

@@ -373,10 +373,12 @@ std::int32_t HostConnector::SendDataChunked(const void* data, std::int64_t size,
     const HostPacketItem items[] = {HostPacketItem::Int(QIVKESTO_PARAM_SIZE, static_cast<std::uint64_t>(size)),
                                     HostPacketItem::Int(QIVKESTO_PARAM_REQUEST_ID, static_cast<std::uint32_t>(requestId))};
     const std::int64_t bytes = items[0].Bytes() + items[1].Bytes();
+    // A failed begin or chunk is reported as a failure: the caller drops the
+    // item it made for the upload instead of keeping one the peer never got.
     if (BuildAndSendPacket(beginKind, 0, target, 0, 0, QIVKESTO_PACKET_UPLOAD_CODE, bytes, 2, items) == 0)
-        return 1;
-    SendChunks(data, size, chunkKind, target);
-    return inProcess_ ? lastChunkResult_ : 1;
+        return 0;
+    const bool sent = SendChunks(data, size, chunkKind, target);
+    return inProcess_ ? lastChunkResult_ : (sent ? 1 : 0);
 }
 
 bool HostConnector::SendChunks(const void* data, std::int64_t size, std::uint16_t chunkKind, std::uint32_t target)
@@ -425,15 +427,15 @@ std::uint32_t HostConnector::AppendDataItem()
     return id;
 }
 
-void HostConnector::ReleaseDataItem(std::uint32_t id)
+void HostConnector::RemoveDataItem(std::uint32_t id)
 {
     qivCs_Enter(stateLock_);
-    QivKestoPreviewItem* item = FindItem(dataItems_, id);
-    if (item != nullptr)
-        dataItems_.Remove(item);
+    QivKestoPreviewItem* still = FindItem(dataItems_, id);
+    if (still != nullptr)
+        dataItems_.Remove(still);
     qivCs_Leave(stateLock_);
-    if (item != nullptr)
-        item->Release();
+    if (still != nullptr)
+        still->Release();
 }
 
 std::uint32_t HostConnector::SendCueSheetData(std::int64_t size, const void* data, std::uint32_t itemId)
@@ -444,7 +446,7 @@ std::uint32_t HostConnector::SendCueSheetData(std::int64_t size, const void* dat
             return 0;
         if (SendDataChunked(data, size, id, QIVKESTO_PACKET_NEW_KCB_DATA, QIVKESTO_PACKET_NEW_KCB_DATA + 2, 0) != 0)
             return id;
-        ReleaseDataItem(id);
+        RemoveDataItem(id);
         return 0;
     }
     if (config_.mode == 1) {
@@ -459,16 +461,14 @@ bool HostConnector::UpdateCueSheetData(std::uint32_t itemId, const void* data, s
 {
     if (!HasDataItem(itemId))
         return false;
-    SendDataChunked(data, size, itemId, QIVKESTO_PACKET_KCB_UPDATE, QIVKESTO_PACKET_KCB_UPDATE + 2, 0);
-    return true;
+    return SendDataChunked(data, size, itemId, QIVKESTO_PACKET_KCB_UPDATE, QIVKESTO_PACKET_KCB_UPDATE + 2, 0) != 0;
 }
 
 bool HostConnector::UpdateConfigurationData(const void* data, std::int64_t size)
 {
     if (!configurationSent_)
         return false;
-    SendDataChunked(data, size, 0, QIVKESTO_PACKET_KCF_UPDATE, QIVKESTO_PACKET_KCF_UPDATE + 2, 0);
-    return true;
+    return SendDataChunked(data, size, 0, QIVKESTO_PACKET_KCF_UPDATE, QIVKESTO_PACKET_KCF_UPDATE + 2, 0) != 0;
 }
 
 std::int32_t HostConnector::SendRequestedData(bool isConfiguration, std::int64_t size, const void* data,
@@ -483,7 +483,10 @@ std::int32_t HostConnector::SendRequestedData(bool isConfiguration, std::int64_t
     const std::uint32_t id = AppendDataItem();
     if (id == 0)
         return 0;
-    SendDataChunked(data, size, id, QIVKESTO_PACKET_REQUESTED_KCB, QIVKESTO_PACKET_REQUESTED_KCB + 2, requestId);
+    if (SendDataChunked(data, size, id, QIVKESTO_PACKET_REQUESTED_KCB, QIVKESTO_PACKET_REQUESTED_KCB + 2, requestId) == 0) {
+        RemoveDataItem(id);
+        return 0;
+    }
     return static_cast<std::int32_t>(id);
 }
 

@@ -321,6 +321,8 @@ protected:
     // An upload's data after its begin packet: one chunk in process, else
     // chunks by the socket rule; false when a send failed.
     bool SendChunks(const void* data, std::int64_t size, std::uint16_t chunkKind, std::uint32_t target);
+    // Drops a data item whose upload did not reach the peer.
+    void RemoveDataItem(std::uint32_t id);
     // The chunk header and its bytes, together, under the send lock.
     bool SendChunkLocked(std::uint16_t kind, std::uint32_t targetId, const void* data, std::int64_t bytes,
                          std::int64_t filled);
@@ -361,8 +363,6 @@ private:
     bool ListHolds(QivList& list, std::uint32_t id);
     // A new data item in the list; its id, 0 when none could be made.
     std::uint32_t AppendDataItem();
-    // Takes the data item out of the list and releases it, when listed.
-    void ReleaseDataItem(std::uint32_t id);
     // Sends a preview command; the count of parameter bytes comes from the
     // items.
     std::int32_t SendCommand(std::uint16_t code, std::uint32_t targetId, std::initializer_list<HostPacketItem> items);

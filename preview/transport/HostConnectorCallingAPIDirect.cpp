@@ -23,9 +23,18 @@ public:
 };
 
 // The runtime's racks for the preview rack types 1 to 5 (Ambisonic, 7.1.4,
-// object-based, fallback, pass-through). The renderer makes none of them
-// yet, so every type reads as a rack that does not exist.
-std::int32_t PreviewRackId(std::int32_t) { return -1; }
+// object-based, fallback, pass-through); asking reports nothing.
+std::int32_t PreviewRackId(std::int32_t rackType)
+{
+    switch (rackType) {
+    case 1: return qivKestoExKsr_GetAmbisonicsRackId(0);
+    case 2: return qivKestoExKsr_Get714RackId(0);
+    case 3: return qivKestoExKsr_GetObjectBasedAudioRackId(0);
+    case 4: return qivKestoExKsr_GetFallbackRackId(0);
+    case 5: return qivKestoExKsr_GetPassThroughRackId(0);
+    default: return -1;
+    }
+}
 
 // The speaker-mapping code of a rack's channel configuration.
 std::int32_t SpeakerMappingOf(std::int32_t configuration)

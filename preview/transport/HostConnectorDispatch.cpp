@@ -195,7 +195,7 @@ void HostConnector::DispatchPacket(std::uint8_t* packet, std::int64_t size)
         const std::uint32_t item = h.targetId & 0x7FFFFFFFu;
         if (PreviewCallbackFunc callback = previewCallback_.load())
             callback(id, KcbReleased, 0, 0, guid, 0, static_cast<std::int32_t>(item), "");
-        ReleaseDataItem(item);
+        RemoveDataItem(item);
         return;
     }
     case QIVKESTO_PACKET_KCF_REQUEST:

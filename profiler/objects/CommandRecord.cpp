@@ -217,6 +217,27 @@ ParameterList ParseOwnParameters(std::uint8_t* record, std::size_t size)
     return Decode(record, size, record);
 }
 
+std::optional<std::uint32_t> MeasureRecordLength(const std::uint8_t* record, std::size_t size)
+{
+    if (record == nullptr || size < kRecordHeaderSize)
+        return std::nullopt;
+    const bool narrowHandles = record[kRecordPointerWidthOffset] == 4;
+    for (std::size_t at = kRecordHeaderSize; at + 2 <= size;) {
+        const auto id = static_cast<std::int32_t>(ReadBigEndian(record + at, 2));
+        std::size_t bytes = 0;
+        if (id >= kParameterIdLimit || !ValueBytes(record, at + 2, size, ParameterType(id), narrowHandles, &bytes))
+            return std::nullopt;
+        at += 2 + bytes;
+        if (id == kLogIdParameter) {
+            const std::size_t padded = (at + 7) / 8 * 8;
+            if (padded > size || padded > UINT32_MAX)
+                return std::nullopt;
+            return static_cast<std::uint32_t>(padded);
+        }
+    }
+    return std::nullopt;
+}
+
 std::size_t GetEncodedSize(const ParameterEntry& entry)
 {
     switch (ParameterType(entry.id)) {

@@ -71,6 +71,13 @@ std::optional<std::uint32_t> WholeRecordLength(const std::uint8_t* record, std::
 // of a buffer's records).
 std::string DescribeBrokenRecord(const std::uint8_t* buffer, std::size_t size, std::size_t offset);
 
+// The length of the record at `record` as its items measure it, for a
+// record whose length field cannot be trusted: its header, its items up to
+// and including its LogId item (the last one the monitor writes), rounded up
+// to 8 bytes as the monitor pads. Nothing when no LogId item is reached
+// within the `size` bytes given, or an item is not one of the table's.
+std::optional<std::uint32_t> MeasureRecordLength(const std::uint8_t* record, std::size_t size);
+
 // Decodes the parameter area of a whole record of `size` bytes. A record
 // that is not whole, an id at or above the limit (reported on the standard
 // error stream) or an empty area gives an empty list; an item that would

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "plugins/PluginAccessTable.h"
+
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 class IKfEffectPluginHost;
 }
@@ -30,13 +32,12 @@ struct PluginChunk {
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 using Sprock::PluginChunk;
+using SprockQt::PluginParameterProperties;
 
 // Plug-in types of the descriptions and instances.
-enum EffectPluginType : std::int32_t {
-    kEffectPluginVst2 = 2,
-    kEffectPluginVst3 = 3,
-    kEffectPluginOwnFormat = 4,
-};
+inline constexpr std::int32_t kEffectPluginVst2 = SprockQt::kPluginTypeVst2;
+inline constexpr std::int32_t kEffectPluginVst3 = SprockQt::kPluginTypeVst3;
+inline constexpr std::int32_t kEffectPluginOwnFormat = SprockQt::kPluginTypeOwnFormat;
 
 // What identifies a plug-in: the first four fields of its description.
 struct PluginKey {
@@ -119,6 +120,13 @@ public:
             return {};
         return {index, true, false, false};
     }
+    // Step count and flags as the type's access table gives them; by
+    // default the flags of GetParameterInfo.
+    virtual PluginParameterProperties GetParameterProperties(std::int32_t index) const
+    {
+        const PluginParameterInfo info = GetParameterInfo(index);
+        return {0, info.canAutomate, info.readOnly, 0};
+    }
     virtual void SetParameter(std::int32_t index, float value) = 0;
     // Type 2 fills the chunk, type 3 both states; the manager keeps only
     // the parts of the instance's type.
@@ -131,6 +139,18 @@ public:
     // made. Other types describe none.
     virtual std::vector<std::pair<std::string, float>> GetConfigParameterDescriptions() const { return {}; }
     virtual std::vector<std::pair<std::string, float>> GetParameterDescriptions() const { return {}; }
+    // Own format: the parameters of the effect made with these creation
+    // settings in the setup's format.
+    virtual std::vector<std::pair<std::string, float>> DescribeParametersWithConfig(const std::vector<float>&,
+                                                                                    const EffectPluginSetup&) const
+    {
+        return {};
+    }
+    virtual bool IsEditorOpen() const { return false; }
+    // The instance value of the type's access table (a VSTInstance, a
+    // VST3Instance or the own format's plug-in interface); null for an
+    // instance the table does not reach.
+    virtual void* GetNativeHandle() const { return nullptr; }
 };
 
 // Makes the instances of one plug-in type: what a hosting layer installs.
@@ -144,13 +164,16 @@ public:
 };
 
 // The owner of the live effect plug-in instances that custom DSP effects and
-// instrument tracks refer to by instance id (1 for the first instance of
-// the table, 0 for none). Plug-ins are described in a registry filled at
-// start-up by RegisterPlugin; instances are made by the loader installed for
-// the description's type. The program installs no loader and registers no
-// plug-in, so every lookup gives the blank description and no instance is
-// made. The instance table is guarded by a recursive lock; the registry,
-// the loaders and the formats are set before use and only read afterwards.
+// instrument tracks refer to by instance id (1 for the first instance made,
+// 0 for none; ids are not given again while the manager lives, so an id kept
+// past ReleaseAllPluginInstances names no instance). Plug-ins are described
+// in a registry; the program has no source of descriptions, so every lookup
+// gives the blank description and no instance is made. Instances of a
+// registered VST 2.4, VST 3 or own-format plug-in are hosted through the
+// plug-in library, each type reached through its access table. Nothing a
+// plug-in throws reaches a caller: it is reported on the error stream and
+// the call gives its failure value. Everything is guarded by one recursive
+// lock; the registry and the loaders are set before use.
 class EffectPluginManager {
 public:
     EffectPluginManager();
@@ -158,7 +181,8 @@ public:
     EffectPluginManager(const EffectPluginManager&) = delete;
     EffectPluginManager& operator=(const EffectPluginManager&) = delete;
 
-    // Start-up: one installed plug-in, and the maker of one type's instances.
+    // For tests: a plug-in to find, and the maker of one type's instances in
+    // place of the hosting (which each type has from the start).
     void RegisterPlugin(CustomPluginSubInformation description);
     void SetPluginLoader(std::int32_t pluginType, std::shared_ptr<EffectPluginLoader> loader);
 
@@ -196,6 +220,11 @@ public:
         return GetParameterName(id, index);
     }
     void SetParameterValue(std::uint64_t id, std::int32_t index, float value);
+    // Step count and flags normalised to 0 or 1; all 0 for an id naming no
+    // instance.
+    PluginParameterProperties GetParameterProperties(std::uint64_t id, std::int32_t index) const;
+    // Whether the instance's editor is open (VST 2.4 and VST 3 only).
+    bool IsEditorOpen(std::uint64_t id) const;
 
     // The instance's state, typed as the instance: the chunk of a type-2
     // instance, the two states of a type-3 one, nothing else.
@@ -208,6 +237,19 @@ public:
     // other id.
     std::vector<std::pair<std::string, float>> GetConfigParameterDescriptions(std::uint64_t id) const;
     std::vector<std::pair<std::string, float>> GetParameterDescriptions(std::uint64_t id) const;
+    // The parameters an own-format instance's effect describes when made
+    // with these creation settings; empty for any other id.
+    std::vector<std::pair<std::string, float>> GetParameterDescriptionsWithConfig(std::uint64_t id,
+                                                                                  std::vector<float> values) const;
+
+    // A new record that the preview runtime's bridge reads: the 152-byte
+    // PluginPreviewRecordVst2 of a VST 2.4 instance, the 224-byte
+    // PluginPreviewRecordVst3 of a VST 3 one (with `first` and `second`
+    // stored), null for any other id. The manager owns it until the
+    // instances are released; it holds addresses of this process.
+    void* CreatePreviewRecord(std::uint64_t id, std::int32_t first, std::int32_t second);
+    // What the previewer's initialisation sends; nothing fills it.
+    std::vector<void*>& GetPreviewPluginList();
 
     // New counts (both 8 at first) re-arrange every type-3 instance; the
     // current counts change nothing.
@@ -219,7 +261,8 @@ public:
     std::int32_t GetOutputChannelCount() const;
     std::int32_t GetSamplingRate() const;
 
-    // Releases the instances in id order; the next one gets id 1 again.
+    // Releases the instances in id order, with their preview records and
+    // descriptions; the next instance gets the next id.
     void ReleaseAllPluginInstances();
 
     // The plug-in states as the build conversions read them: the chunk of a
@@ -230,5 +273,9 @@ private:
     class Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The id as a 32-bit FxInstanceID field holds it: 0, reported on the error
+// stream, for an id the field cannot hold.
+std::int32_t ToInstanceIdField(std::uint64_t id);
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -9,6 +9,8 @@
 #include "project/core/KfCoreEventArgs.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/utilities/FileUtility.h"
+#include "framework/utilities/PluginLibraryNames.h"
+#include "plugins/haptics/VibrelPluginLoader.h"
 #include "build/convert/IKfEffectPluginHost.h"
 #include "project/core/EffectPluginManager.h"
 #include "project/core/KfQuestionPrompt.h"
@@ -182,8 +184,16 @@ bool KfCoreManager::IsPluginEnabled(const std::string& name) const
         const std::string& folder = applicationDataFolder_;
         return !folder.empty() && QFileInfo::exists(QString::fromStdString(folder + "/" + "enable_select_build_verion"));
     }
-    // The encoder libraries are not loaded by this program, and haptics
-    // plug-ins are not offered on the command line.
+    const auto hasHaptics = [this](const std::string& plugin) {
+        return hapticsPlugins_ && hapticsPlugins_->HasPlugin(plugin);
+    };
+    if (name == "QivVibrelEffectPlugin")
+        return hasHaptics(SprockQt::VibrelEffectPluginName);
+    if (name == "QivVibrelImmersionTsPlugin")
+        return hasHaptics(SprockQt::VibrelImmersionTsEffectPluginName);
+    if (name == "QivVibrel")
+        return hasHaptics(SprockQt::VibrelEffectPluginName) || hasHaptics(SprockQt::VibrelImmersionTsEffectPluginName);
+    // The encoder libraries are not loaded by this program.
     return false;
 }
 

@@ -20,6 +20,10 @@ namespace Qivx::Zel2::QivKestoForge::KfLog {
 struct UsageSettings;
 }
 
+namespace Qivx::SprockQt {
+class VibrelPluginLoader;
+}
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class EffectPluginManager;
@@ -134,6 +138,9 @@ public:
     // Whether an optional part of the program is available; false for
     // names it does not know.
     bool IsPluginEnabled(const std::string& name) const;
+    // The loaded haptics plug-ins that IsPluginEnabled asks; not owned, null
+    // when there are none.
+    void SetHapticsPlugins(const SprockQt::VibrelPluginLoader* loader) { hapticsPlugins_ = loader; }
 
     // The open project's files that a save must leave alone.
     KfProjectFileMarks& GetFileMarks() { return fileMarks_; }
@@ -152,6 +159,7 @@ private:
     unsigned long long savedUndoPosition_ = 0;
     EffectPluginManager* effectPluginManager_;
     KfScript::KfScriptPluginHost* scriptPluginHost_ = nullptr;
+    const SprockQt::VibrelPluginLoader* hapticsPlugins_ = nullptr;
     std::unique_ptr<IKfQuestionPrompt> consolePrompt_;
     IKfQuestionPrompt* prompt_ = nullptr;
     bool commandLineMode_ = false;

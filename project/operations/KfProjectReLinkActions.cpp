@@ -174,7 +174,7 @@ bool KfProjectReLink::ReLinkMixerActionTrackTarget(Object* workUnit)
             continue;
         const std::string relative =
             Selka::JoinPath(folder->GetName(), RemoveThroughFirst(target->GetName(), folderPath));
-        if (auto* found = dynamic_cast<KfOoDspSetting*>(Selka::FindObjectByPath(folder, relative))) {
+        if (auto* found = dynamic_cast<KfOoDspSetting*>(FindByPath(folder, relative))) {
             StoreAndFree(target, found, [track](KfOoDspSetting* mixer) { track->SetTargetObject(mixer); });
             continue;
         }

@@ -120,7 +120,7 @@ bool KfProjectReLink::ReLinkStopAction()
         if (workUnit->GetName() != owner)
             continue;
         const std::string joined = Selka::JoinPath(cueSheetFolder, RemoveThroughFirst(reference->GetName(), marker));
-        if (auto* found = dynamic_cast<KfOoBase*>(Selka::FindObjectByPath(workUnit, joined))) {
+        if (auto* found = dynamic_cast<KfOoBase*>(FindByPath(workUnit, joined))) {
             StoreAndFree(reference, found, [action](KfOoBase* target) { action->SetStopActionTarget(target); });
             continue;
         }

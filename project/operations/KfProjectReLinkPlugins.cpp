@@ -108,8 +108,7 @@ void PushIRLists(KfCoreManager* core, EffectPluginManager& manager, Selka2Object
         for (KfOoDspBus* bus : FindBelow<KfOoDspBus>(setting, true)) {
             for (KfOoDspFxIRReverb* reverb : FindBelow<KfOoDspFxIRReverb>(bus, false)) {
                 if (reverb->GetFxInstanceID() == 0)
-                    reverb->SetFxInstanceID(
-                        static_cast<int>(KfObjectUtility::CreateEffectPluginInstance(&manager, reverb)));
+                    KfObjectUtility::AssignEffectPluginInstance(&manager, reverb);
                 if (!folderChecked) {
                     folderChecked = true;
                     if (!FindChildObject<KfOoIRReverbItemFolder>(root, false, true))

@@ -43,7 +43,7 @@ bool KfProjectReLink::ReLinkDefaultSelectorLabel()
             continue;
         const std::string path = IsPlaceholder(current) ? current->GetName() : current->GetPath();
         auto* found = dynamic_cast<KfOoSelectorLabel*>(
-            Selka::FindObjectByPath(selector, DropFront(path, folderPath.size() + 1)));
+            FindByPath(selector, DropFront(path, folderPath.size() + 1)));
         if (!found) {
             AddLog(KfLogError,
                    FillArguments(Tr("[ReLink] Not found Default SelectorLabel. Selector : %1"), {selector->GetName()}));
@@ -80,7 +80,7 @@ bool KfProjectReLink::ReLinkSelectorActionTrackTarget(Object* workUnit)
             continue;
         const std::string joined =
             Selka::JoinPath(folder->GetName(), RemoveThroughFirst(reference->GetName(), folderPath));
-        if (auto* found = dynamic_cast<KfOoSelector*>(Selka::FindObjectByPath(folder, joined))) {
+        if (auto* found = dynamic_cast<KfOoSelector*>(FindByPath(folder, joined))) {
             StoreAndFree(reference, found, [track](KfOoSelector* selector) { track->SetTargetObject(selector); });
             continue;
         }

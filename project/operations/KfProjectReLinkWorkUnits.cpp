@@ -3,6 +3,7 @@
 // cue-sheet identities renewed.
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -86,12 +87,18 @@ int ScanIndexOf(const KfProjectReLink::LoadedWorkUnitScan& scan, const KfOoWorkU
 }
 
 // The holders below the work unit's cue-sheet folder and, with `sheets`,
-// the work unit's cue sheets (of exactly their class), in one walk.
-void CollectFromWorkUnit(KfOoWorkUnit* workUnit, CrossReferences& references, std::vector<KfOoCueSheet*>* sheets)
+// the work unit's cue sheets (of exactly their class), in one walk; with
+// `sheets`, `visit` sees every object below the work unit once.
+template <class Visit>
+void CollectFromWorkUnit(KfOoWorkUnit* workUnit, CrossReferences& references, std::vector<KfOoCueSheet*>* sheets,
+                         Visit&& visit)
 {
     auto* folder = FindChildObject<KfOoCueSheetFolder>(workUnit, false, false);
-    const auto addSheet = [sheets](Selka2Object* object) {
-        if (sheets && object->GetTypeInfo() == StaticTypeInfoOf<KfOoCueSheet>())
+    const auto addSheet = [sheets, &visit](Selka2Object* object) {
+        if (!sheets)
+            return;
+        visit(object);
+        if (object->GetTypeInfo() == StaticTypeInfoOf<KfOoCueSheet>())
             if (auto* sheet = dynamic_cast<KfOoCueSheet*>(object))
                 sheets->push_back(sheet);
     };
@@ -107,8 +114,15 @@ void CollectFromWorkUnit(KfOoWorkUnit* workUnit, CrossReferences& references, st
     }
 }
 
-// The reference fields of each class that can hold one object, found once
-// per class for one walk.
+void CollectFromWorkUnit(KfOoWorkUnit* workUnit, CrossReferences& references, std::vector<KfOoCueSheet*>* sheets)
+{
+    CollectFromWorkUnit(workUnit, references, sheets, [](Selka2Object*) {});
+}
+
+// The reference fields of each class that can hold a work-unit entry, found
+// once per class for one walk: those that hold `entry` are emptied, and those
+// that hold any entry can be noted, so that a later load need not walk their
+// objects again.
 class EntryHolderFields {
 public:
     explicit EntryHolderFields(Selka2Object* entry) : entry_(entry) {}
@@ -116,23 +130,53 @@ public:
     // Empties the fields of `object` that hold the entry.
     void Drop(Selka2Object* object)
     {
-        auto [it, added] = fields_.try_emplace(&typeid(*object));
-        if (added) {
-            bool found = false;
-            const ClassTypeInfo& record = GetClassTypeInfo(object->GetTypeInfo(), found);
-            if (found)
-                for (const Reflection::Field* field : record.GetReferenceFields())
-                    if (Selka::FromSelka2Object(field->GetTypeInfo().GetPointeeType(), entry_))
-                        it->second.push_back(field);
-        }
-        for (const Reflection::Field* field : it->second)
-            if (Selka::GetReferencedObject(object, *field) == entry_)
-                Selka::SetReferencedObject(object, *field, nullptr);
+        for (const Candidate& field : FieldsOf(object))
+            if (Held(object, field) == entry_)
+                Selka::SetReferencedObject(object, *field.field, nullptr);
+    }
+    // Adds the fields of `object` that hold an entry.
+    void Note(Selka2Object* object, std::vector<KfProjectReLink::EntryReference>& noted)
+    {
+        for (const Candidate& field : FieldsOf(object))
+            if (const Selka2Object* target = Held(object, field))
+                if (target->GetTypeInfo() == StaticTypeInfoOf<KfOoWorkUnitFile>())
+                    noted.push_back({object, field.field});
     }
 
 private:
+    struct Candidate {
+        const Reflection::Field* field;
+        Selka::Selka2ReferenceClass reference;
+    };
+
+    // Selka::GetReferencedObject with the field's casts at hand.
+    static Selka2Object* Held(const Selka2Object* object, const Candidate& field)
+    {
+        const void* pointee = nullptr;
+        std::memcpy(&pointee, field.field->GetTypedValue(object, field.field->GetTypeInfo()), sizeof pointee);
+        return field.reference.AsObject(pointee);
+    }
+
+    // The walks meet few classes, mostly one after another.
+    const std::vector<Candidate>& FieldsOf(const Selka2Object* object)
+    {
+        const std::type_info* type = &typeid(*object);
+        auto at = std::find_if(fields_.begin(), fields_.end(), [type](const auto& item) { return item.first == type; });
+        if (at != fields_.end())
+            return at->second;
+        std::vector<Candidate> candidates;
+        bool found = false;
+        const ClassTypeInfo& record = GetClassTypeInfo(object->GetTypeInfo(), found);
+        if (found)
+            for (const Reflection::Field* field : record.GetReferenceFields())
+                if (Selka::FromSelka2Object(field->GetTypeInfo().GetPointeeType(), entry_))
+                    candidates.push_back({field, Selka::Selka2ReferenceClass::Of(*field)});
+        fields_.emplace_back(type, std::move(candidates));
+        return fields_.back().second;
+    }
+
     Selka2Object* entry_;
-    std::unordered_map<const std::type_info*, std::vector<const Reflection::Field*>> fields_;
+    std::vector<std::pair<const std::type_info*, std::vector<Candidate>>> fields_;
 };
 
 // A new parentless placeholder of the type named, carrying the target's path.
@@ -164,7 +208,7 @@ Selka2Object* ResolveCrossWorkUnitReference(const std::vector<KfOoWorkUnit*>& wo
     const std::string name = GetWorkUnitNameBeforeCueSheetFolder(stored);
     for (KfOoWorkUnit* workUnit : workUnits)
         if (workUnit->GetName() == name)
-            return Selka::FindObjectByPath(workUnit, std::string(KfOoCueSheetFolder::GetDefaultName()) + "/" +
+            return FindByPath(workUnit, std::string(KfOoCueSheetFolder::GetDefaultName()) + "/" +
                                                          stored.substr(at + marker.size()));
     return nullptr;
 }
@@ -316,13 +360,14 @@ void KfProjectReLink::RenewDuplicateCueSheetIds(const std::vector<KfOoCueSheet*>
 
 void KfProjectReLink::DropReferencesTo(Selka2Object* entry)
 {
-    if (entry && KfSearchObjectUtility::GetTopAncestor(entry) != entry)
-        DropReferencesAndScanWorkUnits(entry);
+    if (entry && KfSearchObjectUtility::GetTopAncestor(entry) != entry) {
+        LoadedWorkUnitScan scan;
+        DropReferencesAndScanWorkUnits(entry, scan);
+    }
 }
 
-KfProjectReLink::LoadedWorkUnitScan KfProjectReLink::DropReferencesAndScanWorkUnits(Selka2Object* entry)
+void KfProjectReLink::DropReferencesAndScanWorkUnits(Selka2Object* entry, LoadedWorkUnitScan& scan)
 {
-    LoadedWorkUnitScan scan;
     Selka2Object* root = GetRootObject();
     if (entry) {
         root = KfSearchObjectUtility::GetTopAncestor(entry);
@@ -330,13 +375,47 @@ KfProjectReLink::LoadedWorkUnitScan KfProjectReLink::DropReferencesAndScanWorkUn
             entry = nullptr;
     }
     if (!root)
-        return scan;
-    scan.workUnits = KfSearchObjectUtility::GetAllWorkUnits(root);
-    scan.references.resize(scan.workUnits.size());
-    scan.cueSheets.resize(scan.workUnits.size());
+        return;
+    EntryHolderFields holders(entry);
+    // A scan of an earlier load: its work units and material files are not
+    // walked again, only the fields of theirs that held an entry. One made
+    // without noting them is made afresh.
+    const bool kept = scan.entriesNoted;
+    if (kept) {
+        auto drop = [&](const std::vector<EntryReference>& noted) {
+            for (const EntryReference& reference : noted)
+                if (Selka::GetReferencedObject(reference.holder, *reference.field) == entry)
+                    Selka::SetReferencedObject(reference.holder, *reference.field, nullptr);
+        };
+        if (entry) {
+            for (const std::vector<EntryReference>& noted : scan.entryReferences)
+                drop(noted);
+            drop(scan.materialEntryReferences);
+        }
+        // Outside them, only the references to the entry are looked for.
+        if (!entry)
+            return;
+    } else {
+        scan = LoadedWorkUnitScan();
+        scan.workUnits = KfSearchObjectUtility::GetAllWorkUnits(root);
+        scan.references.assign(scan.workUnits.size(), {});
+        scan.cueSheets.assign(scan.workUnits.size(), {});
+        scan.entryReferences.assign(scan.workUnits.size(), {});
+        scan.entriesNoted = entry != nullptr;
+    }
     std::vector<KfOoCueSheetFolder*> folders;
     for (KfOoWorkUnit* workUnit : scan.workUnits)
         folders.push_back(FindChildObject<KfOoCueSheetFolder>(workUnit, false, false));
+    auto skipped = [&](Selka2Object* object) {
+        if (!kept)
+            return false;
+        const TypeInfo& type = object->GetTypeInfo();
+        if (type == StaticTypeInfoOf<KfOoWorkUnit>())
+            return ScanIndexOf(scan, dynamic_cast<KfOoWorkUnit*>(object)) >= 0;
+        return type == StaticTypeInfoOf<KfOoMaterialInfoFile>() &&
+               std::find(scan.materialInfoFiles.begin(), scan.materialInfoFiles.end(), object) !=
+                   scan.materialInfoFiles.end();
+    };
 
     // One walk in tree order, each object with the work unit it lies in
     // (-1 for none) and whether it lies below that unit's cue-sheet folder.
@@ -347,16 +426,19 @@ KfProjectReLink::LoadedWorkUnitScan KfProjectReLink::DropReferencesAndScanWorkUn
     };
     const TypeInfo& unitType = StaticTypeInfoOf<KfOoWorkUnit>();
     const TypeInfo& sheetType = StaticTypeInfoOf<KfOoCueSheet>();
-    EntryHolderFields holders(entry);
     std::vector<Place> pending{{root, -1, false}};
     std::vector<Selka2Object*> children;
     while (!pending.empty()) {
         Place place = pending.back();
         pending.pop_back();
         Selka2Object* object = place.object;
+        if (skipped(object))
+            continue;
         if (entry)
             holders.Drop(object);
         if (place.unit >= 0) {
+            if (scan.entriesNoted)
+                holders.Note(object, scan.entryReferences[place.unit]);
             if (object->GetTypeInfo() == sheetType)
                 if (auto* sheet = dynamic_cast<KfOoCueSheet*>(object))
                     scan.cueSheets[place.unit].push_back(sheet);
@@ -370,6 +452,8 @@ KfProjectReLink::LoadedWorkUnitScan KfProjectReLink::DropReferencesAndScanWorkUn
             if (at >= 0) {
                 unit = at;
                 inFolder = false;
+                if (scan.entriesNoted)
+                    holders.Note(object, scan.entryReferences[unit]);
             }
         } else if (unit >= 0 && !inFolder && object == folders[unit]) {
             inFolder = true;
@@ -380,13 +464,25 @@ KfProjectReLink::LoadedWorkUnitScan KfProjectReLink::DropReferencesAndScanWorkUn
         for (auto child = children.rbegin(); child != children.rend(); ++child)
             pending.push_back({*child, unit, inFolder});
     }
-    return scan;
 }
 
-void KfProjectReLink::LinkLoadedWorkUnit(KfOoWorkUnit* workUnit, const LoadedWorkUnitScan& scan)
+void KfProjectReLink::LinkLoadedWorkUnit(KfOoWorkUnit* workUnit, Selka2Object* materialInfo, LoadedWorkUnitScan& scan)
 {
     const std::vector<KfOoWorkUnit*> workUnits = KfSearchObjectUtility::GetAllWorkUnits(GetRootObject());
+    // The work unit joins the scan, with the fields of it and of its
+    // material file that hold an entry still to come, for the next load of
+    // the series; without such an entry nothing can hold one. Nothing below
+    // changes what they hold: references resolve into work units only.
+    const bool joins = scan.entriesNoted && workUnit && ScanIndexOf(scan, workUnit) < 0;
+    const std::vector<KfOoWorkUnitFile*> entries =
+        joins ? KfSearchObjectUtility::GetAllWorkUnitFiles(GetRootObject()) : std::vector<KfOoWorkUnitFile*>();
+    EntryHolderFields holders(entries.empty() ? nullptr : entries.front());
+    std::vector<EntryReference> noted;
+    bool ownNoted = false;
+    const auto note = [&](Selka2Object* object) { holders.Note(object, noted); };
+
     std::vector<KfOoCueSheet*> ownSheets;
+    CrossReferences ownReferences;
     bool ownCollected = false;
     {
         Operation operation(*this);
@@ -399,8 +495,18 @@ void KfProjectReLink::LinkLoadedWorkUnit(KfOoWorkUnit* workUnit, const LoadedWor
                     continue;
                 }
                 // The new work unit: its cue sheets come with the same walk.
-                CollectFromWorkUnit(loaded, references, loaded == workUnit ? &ownSheets : nullptr);
-                ownCollected = ownCollected || loaded == workUnit;
+                if (loaded != workUnit) {
+                    CollectFromWorkUnit(loaded, references, nullptr);
+                    continue;
+                }
+                if (!entries.empty()) {
+                    CollectFromWorkUnit(loaded, ownReferences, &ownSheets, note);
+                    ownNoted = true;
+                } else {
+                    CollectFromWorkUnit(loaded, ownReferences, &ownSheets);
+                }
+                ownCollected = true;
+                AppendStillStored(references, ownReferences);
             }
             ResolveCrossReferences(workUnits, references, false);
         }
@@ -422,6 +528,28 @@ void KfProjectReLink::LinkLoadedWorkUnit(KfOoWorkUnit* workUnit, const LoadedWor
     if (!ownCollected)
         ownSheets = FindChildObjects<KfOoCueSheet>(workUnit, true, false);
     RenewDuplicateCueSheetIds(ownSheets, others);
+
+    if (!joins)
+        return;
+    if (!ownCollected)
+        CollectFromWorkUnit(workUnit, ownReferences, nullptr);
+    if (!entries.empty()) {
+        if (!ownNoted)
+            ForEachBelow(workUnit, true, note);
+        note(workUnit);
+    }
+    scan.workUnits.push_back(workUnit);
+    scan.references.push_back(std::move(ownReferences));
+    scan.cueSheets.push_back(std::move(ownSheets));
+    scan.entryReferences.push_back(std::move(noted));
+    if (materialInfo && materialInfo->GetTypeInfo() == StaticTypeInfoOf<KfOoMaterialInfoFile>()) {
+        scan.materialInfoFiles.push_back(materialInfo);
+        if (!entries.empty()) {
+            holders.Note(materialInfo, scan.materialEntryReferences);
+            ForEachBelow(materialInfo, true,
+                         [&](Selka2Object* object) { holders.Note(object, scan.materialEntryReferences); });
+        }
+    }
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -29,7 +29,7 @@ bool SetActionTrackTargetByPath(KfProjectReLink& relink, KfOoCueSynthActionTrack
         return false;
     Selka2Object* placeholder = track->GetTargetObject();
     const std::string stored = StoredPathTail(placeholder);
-    auto* found = searchRoot ? dynamic_cast<KfOoBase*>(Selka::FindObjectByPath(searchRoot, searchPath)) : nullptr;
+    auto* found = searchRoot ? CastTo<KfOoBase>(FindByPath(searchRoot, searchPath)) : nullptr;
     if (!found) {
         relink.AddLog(KfLogError, TrQuoted("[ReLink] Not found Target of ActionTrack ", searchPath) +
                                       TrQuoted(" SearchPath:", stored));
@@ -69,7 +69,7 @@ KfOoBusMap* FindBusMapByStoredName(Selka2Object* base, const std::string& path)
     if (!base)
         return nullptr;
     const std::string relative = Selka::JoinPath(base->GetName(), Selka::GetLastPathComponent(path));
-    return dynamic_cast<KfOoBusMap*>(Selka::FindObjectByPath(base, relative));
+    return dynamic_cast<KfOoBusMap*>(FindByPath(base, relative));
 }
 
 KfOoCategory* ResolveCategoryReference(KfProjectReLink& relink, const std::string& categoryFolderPath,
@@ -96,7 +96,7 @@ KfOoTargetConfigBase* ResolveTargetConfigReference(Selka2Object* targetConfigFol
     if (targetConfigFolder && root) {
         const std::string key =
             DropFront(targetConfigFolder->GetPath() + "/" + Selka::GetLastPathComponent(reference->GetName()), 1);
-        found = dynamic_cast<KfOoTargetConfigBase*>(Selka::FindObjectByPath(root, key));
+        found = dynamic_cast<KfOoTargetConfigBase*>(FindByPath(root, key));
     }
     if (!found) {
         relink.AddLog(KfLogError, TrQuoted("[ReLink] Not found TagetConfig ", stored));
@@ -129,11 +129,11 @@ Selka2Object* FindParameterActionTarget(const std::string& marker, Selka2Object*
                                         const std::string& path)
 {
     if (marker.empty() || path.find(marker) == std::string::npos)
-        return root ? Selka::FindObjectByPath(root, path) : nullptr;
+        return root ? FindByPath(root, path) : nullptr;
     if (!cueSheetFolder)
         return nullptr;
     const std::string relative = Selka::JoinPath(cueSheetFolder->GetName(), RemoveThroughFirst(path, marker));
-    return dynamic_cast<KfOoBase*>(Selka::FindObjectByPath(cueSheetFolder, relative));
+    return dynamic_cast<KfOoBase*>(FindByPath(cueSheetFolder, relative));
 }
 
 KfOoSelectorLabel* ResolveSelectorLabelReference(KfProjectReLink& relink, bool& result,
@@ -176,7 +176,7 @@ SelectorReference ResolveSelectorReference(Selka2Object* root, Selka2Object* ref
         return {};
     if (IsPlaceholder(reference)) {
         const std::string path = StoredPathTail(reference);
-        return {dynamic_cast<KfOoSelector*>(Selka::FindObjectByPath(root, path)), path, true};
+        return {dynamic_cast<KfOoSelector*>(FindByPath(root, path)), path, true};
     }
     return {dynamic_cast<KfOoSelector*>(reference), reference->GetPath(), false};
 }

@@ -36,6 +36,72 @@ SubtreeIndex::SubtreeIndex(Selka2Object* root) : root_(root)
         child = child->GetNextSibling();
     }
     std::sort(parents_.begin(), parents_.end());
+    // A path through a folder of hundreds of cue sheets, or a sheet of a
+    // hundred cues, would otherwise compare a name with every sibling.
+    constexpr std::size_t kTabledChildren = 16;
+    ChildNames names;
+    for (const auto& [parent, at] : parents_) {
+        names.clear();
+        for (Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
+            names.emplace_back(child->GetName(), child);
+        if (names.size() < kTabledChildren)
+            continue;
+        std::stable_sort(names.begin(), names.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        childNames_.emplace_back(parent, names);
+    }
+}
+
+Selka2Object* SubtreeIndex::ChildNamed(const Selka2Object* parent, std::string_view name, bool& tabled) const
+{
+    const auto table = std::lower_bound(childNames_.begin(), childNames_.end(), parent,
+                                        [](const auto& item, const Selka2Object* key) { return item.first < key; });
+    tabled = table != childNames_.end() && table->first == parent;
+    if (!tabled)
+        return nullptr;
+    const ChildNames& names = table->second;
+    const auto found = std::lower_bound(names.begin(), names.end(), name,
+                                        [](const auto& item, std::string_view key) { return item.first < key; });
+    return found != names.end() && found->first == name ? found->second : nullptr;
+}
+
+Selka2Object* FindByPath(Selka2Object* start, const std::string& path)
+{
+    if (!start || path.empty())
+        return nullptr;
+    std::string_view rest(path);
+    if (rest.front() == '/')
+        rest.remove_prefix(1);
+    if (rest.empty())
+        return nullptr;
+    const SubtreeIndex* index = ActiveSubtreeIndex();
+    // The components between the slashes, empty ones too; a first one that
+    // is the start's own name is passed over.
+    Selka2Object* current = start;
+    bool first = true;
+    for (std::size_t from = 0; current;) {
+        const std::size_t slash = rest.find('/', from);
+        const std::string_view component =
+            rest.substr(from, slash == std::string_view::npos ? std::string_view::npos : slash - from);
+        if (!(first && component == start->GetName())) {
+            if (component == "..") {
+                current = current->GetParent();
+            } else {
+                bool tabled = false;
+                Selka2Object* child = index ? index->ChildNamed(current, component, tabled) : nullptr;
+                if (!tabled)
+                    for (child = current->GetFirstChild(); child && child->GetName() != component;
+                         child = child->GetNextSibling()) {
+                    }
+                current = child;
+            }
+        }
+        first = false;
+        if (slash == std::string_view::npos)
+            break;
+        from = slash + 1;
+    }
+    return current;
 }
 
 bool SubtreeIndex::RangeBelow(const Selka2Object* parent, std::size_t& begin, std::size_t& end) const

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -63,6 +64,15 @@ std::string DropOneSlash(std::string text);
 // wherever its root folder lies and whatever its work unit is called.
 std::string MaterialKeyOf(const std::string& path);
 
+// FindObjectByPath, the children of large parents found through the tables
+// of the subtree index active on this thread (see SubtreeIndex).
+Selka2Object* FindByPath(Selka2Object* start, const std::string& path);
+
+// The object as a T, as dynamic_cast gives it, each class's distance to its
+// T part found once per thread (see PartCast).
+template <class T>
+T* CastTo(Selka2Object* object);
+
 // The object that a stored path names from the project root (the first
 // component equal to the root's name is skipped), as a T; null when missing
 // or of another class.
@@ -70,7 +80,7 @@ template <class T>
 T* ResolveFromRoot(const KfProjectReLink& relink, const std::string& storedPath)
 {
     Selka2Object* root = relink.GetRootObject();
-    return root ? dynamic_cast<T*>(Selka::FindObjectByPath(root, storedPath)) : nullptr;
+    return root ? CastTo<T>(FindByPath(root, storedPath)) : nullptr;
 }
 
 // The first child of the global folder of exactly class T, or null.
@@ -149,6 +159,42 @@ void ForEachBelow(const Selka2Object* parent, bool recursive, Visit&& visit)
     }
 }
 
+// Casts objects to their T part, each class's distance to that part found
+// with the run-time cast of its first object: the distance is the same for
+// every object of one most-derived class, and a cast to a mix-in interface
+// costs far more than the rest of a pass's look at an object.
+template <class T>
+class PartCast {
+public:
+    // Null when objects of the class are no T.
+    T* operator()(Selka2Object* object, const std::type_info* type)
+    {
+        auto at = std::find_if(known_.begin(), known_.end(), [type](const auto& item) { return item.first == type; });
+        if (at == known_.end()) {
+            T* part = dynamic_cast<T*>(object);
+            const std::ptrdiff_t distance =
+                part ? reinterpret_cast<char*>(part) - reinterpret_cast<char*>(object) : kNoPart;
+            at = known_.emplace(known_.end(), type, distance);
+            return part;
+        }
+        return at->second == kNoPart ? nullptr
+                                     : reinterpret_cast<T*>(reinterpret_cast<char*>(object) + at->second);
+    }
+
+private:
+    static constexpr std::ptrdiff_t kNoPart = PTRDIFF_MIN;
+    std::vector<std::pair<const std::type_info*, std::ptrdiff_t>> known_;
+};
+
+template <class T>
+T* CastTo(Selka2Object* object)
+{
+    if (!object)
+        return nullptr;
+    thread_local PartCast<T> cast;
+    return cast(object, &typeid(*object));
+}
+
 // The objects below one root in walk order (a child, then its subtree), each
 // with its class and where its subtree ends. A work-unit relink builds one so
 // that its passes filter this list rather than each walking the unit: the
@@ -175,16 +221,12 @@ public:
     std::vector<T*> Derived(std::size_t begin, std::size_t end, bool recursive) const
     {
         // The cast's answer is the same for every object of a class.
-        thread_local std::vector<std::pair<const std::type_info*, bool>> known;
+        thread_local PartCast<T> cast;
         std::vector<T*> found;
         for (std::size_t i = begin; i < end; i = recursive ? i + 1 : entries_[i].end) {
             const Entry& entry = entries_[i];
-            auto at = std::find_if(known.begin(), known.end(),
-                                   [&entry](const auto& item) { return item.first == entry.type; });
-            if (at == known.end())
-                at = known.emplace(known.end(), entry.type, dynamic_cast<T*>(entry.object) != nullptr);
-            if (at->second)
-                found.push_back(dynamic_cast<T*>(entry.object));
+            if (T* part = cast(entry.object, entry.type))
+                found.push_back(part);
         }
         return found;
     }
@@ -207,6 +249,11 @@ public:
         }
         return found;
     }
+
+    // The first child of `parent` named `name`, as FindChildByName finds it,
+    // from the tables made for the indexed objects with many children; false
+    // in `tabled` for any other parent.
+    Selka2Object* ChildNamed(const Selka2Object* parent, std::string_view name, bool& tabled) const;
 
     // What CollectDescendantsIf collects with `predicate`, asked only of the
     // objects of the classes that `relevant` accepts: for any other object
@@ -236,7 +283,12 @@ private:
     std::vector<Entry> entries_;
     // The objects with children and their entries, sorted by address.
     std::vector<std::pair<const Selka2Object*, std::uint32_t>> parents_;
+    // For the parents with many children, sorted by address: the children by
+    // name, siblings of one name in their order.
+    using ChildNames = std::vector<std::pair<std::string_view, Selka2Object*>>;
+    std::vector<std::pair<const Selka2Object*, ChildNames>> childNames_;
 };
+
 
 // The index that walks on this thread are served from; null when none.
 const SubtreeIndex* ActiveSubtreeIndex();
@@ -266,14 +318,10 @@ std::vector<T*> FindBelow(const Selka2Object* parent, bool recursive)
         if (index->RangeBelow(parent, begin, end))
             return index->Derived<T>(begin, end, recursive);
     std::vector<T*> found;
-    std::vector<std::pair<const std::type_info*, bool>> known;
+    PartCast<T> cast;
     ForEachBelow(parent, recursive, [&](Selka2Object* object) {
-        const std::type_info* type = &typeid(*object);
-        auto entry = std::find_if(known.begin(), known.end(), [type](const auto& item) { return item.first == type; });
-        if (entry == known.end())
-            entry = known.emplace(known.end(), type, dynamic_cast<T*>(object) != nullptr);
-        if (entry->second)
-            found.push_back(dynamic_cast<T*>(object));
+        if (T* part = cast(object, &typeid(*object)))
+            found.push_back(part);
     });
     return found;
 }

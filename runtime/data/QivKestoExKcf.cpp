@@ -1,5 +1,7 @@
 #include "runtime/data/QivKestoExKcf.h"
 
+#include "runtime/mixer/QivKestoExKsr.h"
+
 #include "runtime/base/QivAlign.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivMem.h"
@@ -454,8 +456,8 @@ void qivKestoExKcf_SetRegistrationHooks(const QivKestoExKcfRegistrationHooks* ho
 
 void qivKestoExKcf_ApplyToRuntime()
 {
-    // The mixer's part (buses, DSP settings and racks per output) joins when
-    // the mixer exists; nothing else depends on the running mixer.
+    // The mixer follows the KCF: more buses when it needs them.
+    qivKestoExKsr_OnKcfRegistered();
 }
 
 void qivKestoExKcf_ResetLoadState()
@@ -478,6 +480,7 @@ void qivKestoEx_UnregisterKcfCore()
     // reads the KCF outlives this call.
     if (g_registrationHooks.unregistering != nullptr)
         g_registrationHooks.unregistering();
+    qivKestoExKsr_OnKcfUnregistering();
     FreeRegistration();
     FreeLoaded();
 }

@@ -6,6 +6,7 @@
 #include "runtime/data/QivKestoExKcfCheck.h"
 #include "runtime/voice/QivKestoCore.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -160,6 +161,7 @@ std::int32_t qivKestoKcf_GetBus(std::int32_t busIndex, QivKestoKcfBus* bus)
     bus->numSends = row.U8("NumBusLinks");
     bus->firstEffect = row.U16("StartFxIndex", 0);
     bus->numEffects = row.U8("NumFxs");
+    bus->backupOffset = row.U16("BackupWorkOffset", 0);
     return 1;
 }
 
@@ -233,6 +235,143 @@ std::int32_t qivKestoKcf_ReadEffectParameters(std::int32_t effectIndex, void* co
     return static_cast<std::int32_t>(count);
 }
 
+namespace {
+
+float BeFloat(const std::uint8_t* p)
+{
+    const std::uint32_t bits = QivKestoCodecBytes::Be32(p);
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::int32_t DecodeValues(const QivKestoExKcbBytes& bytes, float* values, std::int32_t room)
+{
+    const std::int32_t count = std::min<std::int32_t>(static_cast<std::int32_t>(bytes.size / 4), room);
+    for (std::int32_t i = 0; i < count; ++i)
+        values[i] = BeFloat(bytes.data + 4 * i);
+    return count;
+}
+
+constexpr std::int32_t kSnapshotHeader = 32;
+
+// The area's bytes of an entry, or null when they lie outside it.
+std::uint8_t* SnapshotAt(const QivKestoKcfSnapshotArea& area, std::int64_t offset, std::int64_t bytes)
+{
+    const std::int64_t at = kSnapshotHeader + offset;
+    if (area.bytes == nullptr || offset < 0 || at + bytes > area.size)
+        return nullptr;
+    return area.bytes + at;
+}
+
+bool OffsetOf(std::int32_t table, std::int32_t index, std::int64_t& offset)
+{
+    Row row{};
+    if (!RowOf(table, index, row))
+        return false;
+    offset = row.U16("BackupWorkOffset", 0);
+    return true;
+}
+
+} // namespace
+
+std::int32_t qivKestoKcf_ReadEffectValues(std::int32_t effectIndex, float* values, std::int32_t room,
+                                          std::int32_t* bypass)
+{
+    Row row{};
+    if (values == nullptr || !RowOf(QIVKESTOEX_KCF_TABLE_DSP_FX, effectIndex, row))
+        return -1;
+    if (bypass != nullptr)
+        *bypass = row.U8("Bypass");
+    return DecodeValues(row.Data<QivKestoExKcbBytes>("Parameters"), values, room);
+}
+
+std::int32_t qivKestoKcf_ReadEffectConfigValues(std::int32_t effectIndex, float* values, std::int32_t room)
+{
+    Row row{};
+    if (values == nullptr || !RowOf(QIVKESTOEX_KCF_TABLE_DSP_FX, effectIndex, row))
+        return -1;
+    return DecodeValues(row.Data<QivKestoExKcbBytes>("ConfigParameters"), values, room);
+}
+
+bool qivKestoKcf_SnapshotReadBus(const QivKestoKcfSnapshotArea& area, const QivKestoKcfBus& bus,
+                                 QivKestoKcfBusValues* values)
+{
+    const std::uint8_t* at = SnapshotAt(area, bus.backupOffset, sizeof *values);
+    if (at == nullptr || values == nullptr)
+        return false;
+    std::memcpy(values, at, sizeof *values);
+    return true;
+}
+
+bool qivKestoKcf_SnapshotWriteBus(const QivKestoKcfSnapshotArea& area, const QivKestoKcfBus& bus,
+                                  const QivKestoKcfBusValues& values)
+{
+    std::uint8_t* at = SnapshotAt(area, bus.backupOffset, sizeof values);
+    if (at == nullptr)
+        return false;
+    std::memcpy(at, &values, sizeof values);
+    return true;
+}
+
+bool qivKestoKcf_SnapshotReadSend(const QivKestoKcfSnapshotArea& area, std::int32_t sendIndex, float* level)
+{
+    std::int64_t offset = 0;
+    const std::uint8_t* at = OffsetOf(QIVKESTOEX_KCF_TABLE_BUS_LINK, sendIndex, offset)
+                                 ? SnapshotAt(area, offset, sizeof(float))
+                                 : nullptr;
+    if (at == nullptr || level == nullptr)
+        return false;
+    std::memcpy(level, at, sizeof *level);
+    return true;
+}
+
+bool qivKestoKcf_SnapshotWriteSend(const QivKestoKcfSnapshotArea& area, std::int32_t sendIndex, float level)
+{
+    std::int64_t offset = 0;
+    std::uint8_t* at = OffsetOf(QIVKESTOEX_KCF_TABLE_BUS_LINK, sendIndex, offset)
+                           ? SnapshotAt(area, offset, sizeof(float))
+                           : nullptr;
+    if (at == nullptr)
+        return false;
+    std::memcpy(at, &level, sizeof level);
+    return true;
+}
+
+bool qivKestoKcf_SnapshotReadEffect(const QivKestoKcfSnapshotArea& area, std::int32_t effectIndex, float* values,
+                                    std::int32_t count)
+{
+    std::int64_t offset = 0;
+    const std::uint8_t* at = count >= 0 && OffsetOf(QIVKESTOEX_KCF_TABLE_DSP_FX, effectIndex, offset)
+                                 ? SnapshotAt(area, offset, 4 * std::int64_t(count))
+                                 : nullptr;
+    if (at == nullptr || values == nullptr)
+        return false;
+    std::memcpy(values, at, 4 * std::size_t(count));
+    return true;
+}
+
+bool qivKestoKcf_SnapshotWriteEffect(const QivKestoKcfSnapshotArea& area, std::int32_t effectIndex,
+                                     const float* values, std::int32_t count)
+{
+    std::int64_t offset = 0;
+    std::uint8_t* at = count >= 0 && OffsetOf(QIVKESTOEX_KCF_TABLE_DSP_FX, effectIndex, offset)
+                           ? SnapshotAt(area, offset, 4 * std::int64_t(count))
+                           : nullptr;
+    if (at == nullptr || values == nullptr)
+        return false;
+    std::memcpy(at, values, 4 * std::size_t(count));
+    return true;
+}
+
+const char* qivKestoKcf_GetBusName(std::uint16_t nameIndex)
+{
+    QivUtfHn names = Table(QIVKESTOEX_KCF_TABLE_BUS_NAME);
+    if (names == nullptr || nameIndex >= qivUtf_GetNumRows(names))
+        return nullptr;
+    return qivUtf_GetString(names, nameIndex, qivUtf_FindColumn(names, "StringValue"));
+}
+
 std::uint16_t qivKestoKcf_GetBusNameIndex(const char* name)
 {
     const std::int32_t index = qivKestoExKcf_GetBusIndexByName(name);
@@ -259,6 +398,13 @@ std::int32_t qivKestoKcf_GetTavenControlId(std::int32_t entry)
 {
     Row row{};
     return RowOf(QIVKESTOEX_KCF_TABLE_MIXER_TAVEN, entry, row) ? row.U16("ControlId") : -1;
+}
+
+std::int32_t qivKestoKcf_GetTavenControlType(std::int32_t entry)
+{
+    Row row{};
+    // Older KCFs address every mixer TAVEN control by id.
+    return RowOf(QIVKESTOEX_KCF_TABLE_MIXER_TAVEN, entry, row) ? row.U8("ControlType", 1) : -1;
 }
 
 std::int32_t qivKestoKcf_GetTavenControlDefault(std::int32_t entry, std::int32_t* controlId, float* value)

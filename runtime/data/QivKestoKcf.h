@@ -46,6 +46,7 @@ struct QivKestoKcfBus {
     std::uint16_t firstEffect;
     std::int32_t numEffects;
     std::uint32_t interpolationFlags;
+    std::uint16_t backupOffset; // of its values in a snapshot area
 };
 std::int32_t qivKestoKcf_GetBus(std::int32_t busIndex, QivKestoKcfBus* bus);
 
@@ -67,13 +68,47 @@ std::int32_t qivKestoKcf_ReadEffectParameters(std::int32_t effectIndex, void* co
                                               std::int32_t* configurationBytes, std::int32_t* totalBytes,
                                               std::int32_t* bypass);
 
+// The effect's parameter (or creation) values as floats, at most `room`;
+// the number of values, -1 for a missing effect.
+std::int32_t qivKestoKcf_ReadEffectValues(std::int32_t effectIndex, float* values, std::int32_t room,
+                                          std::int32_t* bypass);
+std::int32_t qivKestoKcf_ReadEffectConfigValues(std::int32_t effectIndex, float* values, std::int32_t room);
+
+// A snapshot area: the base values of a setting's buses, sends and effect
+// parameters, at the offsets the KCF gives them (after a 32-byte header).
+struct QivKestoKcfSnapshotArea {
+    std::uint8_t* bytes;
+    std::int32_t size;
+};
+struct QivKestoKcfBusValues {
+    float volume;
+    float pan[3]; // 3D volume, angle, distance
+};
+// Each false when the area does not hold the entry.
+bool qivKestoKcf_SnapshotReadBus(const QivKestoKcfSnapshotArea& area, const QivKestoKcfBus& bus,
+                                 QivKestoKcfBusValues* values);
+bool qivKestoKcf_SnapshotWriteBus(const QivKestoKcfSnapshotArea& area, const QivKestoKcfBus& bus,
+                                  const QivKestoKcfBusValues& values);
+bool qivKestoKcf_SnapshotReadSend(const QivKestoKcfSnapshotArea& area, std::int32_t sendIndex, float* level);
+bool qivKestoKcf_SnapshotWriteSend(const QivKestoKcfSnapshotArea& area, std::int32_t sendIndex, float level);
+// The effect's parameters in the area, `count` of them.
+bool qivKestoKcf_SnapshotReadEffect(const QivKestoKcfSnapshotArea& area, std::int32_t effectIndex, float* values,
+                                    std::int32_t count);
+bool qivKestoKcf_SnapshotWriteEffect(const QivKestoKcfSnapshotArea& area, std::int32_t effectIndex,
+                                     const float* values, std::int32_t count);
+
 // 0xFFFF when no bus has the name.
 std::uint16_t qivKestoKcf_GetBusNameIndex(const char* name);
+// The name of a bus-name index, or null.
+const char* qivKestoKcf_GetBusName(std::uint16_t nameIndex);
 std::int32_t qivKestoKcf_GetBusNameMapSize();
 void qivKestoKcf_SetBusNameMapEntry(std::uint16_t* map, const char* name, std::uint16_t busNumber);
 
 // Mixer TAVEN entries and their graphs.
 std::int32_t qivKestoKcf_GetTavenControlId(std::int32_t entry);
+// How the entry's control is addressed (1: by control id), the high half of
+// its full id.
+std::int32_t qivKestoKcf_GetTavenControlType(std::int32_t entry);
 std::int32_t qivKestoKcf_GetTavenControlDefault(std::int32_t entry, std::int32_t* controlId, float* value);
 std::int32_t qivKestoKcf_GetGraphCount(std::int32_t entry);
 std::int32_t qivKestoKcf_GetGraph(std::int32_t entry, std::int32_t graphNumber);

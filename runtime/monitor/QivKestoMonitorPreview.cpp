@@ -6,6 +6,14 @@
 #include "runtime/base/QivThread.h"
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
+#include "runtime/data/QivKestoKcf.h"
+#include "runtime/mixer/QivKestoExKsr.h"
+#include "runtime/mixer/QivKestoExKsrBus.h"
+#include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
+#include "runtime/mixer/QivKestoExOutputPort.h"
+#include "runtime/mixer/QivKestoKsr.h"
+#include "runtime/mixer/QivKsrBusMixer.h"
+#include "runtime/mixer/QivKsrDspRegistry.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorInGame.h"
@@ -14,7 +22,6 @@
 #include "runtime/playback/QivKestoEx3d.h"
 #include "runtime/playback/QivKestoExCategory.h"
 #include "runtime/playback/QivKestoExFader.h"
-#include "runtime/playback/QivKestoExKsr.h"
 #include "runtime/playback/QivKestoExNoteOnPlayer.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExPlaybackInfo.h"
@@ -47,6 +54,7 @@ constexpr std::int64_t kMaxUpload = 512LL * 1024 * 1024;
 constexpr std::uint16_t kTransferResultCode = 2137;
 constexpr std::uint16_t kPlayersCode = 2000;
 constexpr std::int32_t kPreviewPlayerPaths = 256;
+constexpr const char* kMaterialPreviewPort = "QivKestoForgeMaterialPreviewOutputPort";
 
 struct PreviewPlayer {
     QivKestoExPlayerHn player = nullptr;
@@ -79,6 +87,8 @@ struct Preview {
     std::map<std::uint32_t, PreviewData> data;
     std::vector<Bytes> kcf;
     QivKestoEx3dListenerHn listener = nullptr;
+    // Players routed to the material preview rack alone go through it.
+    QivKestoExOutputPortHn materialPort = nullptr;
     std::uint16_t trackNo = 0;
     std::uint8_t audioOutputSwitch = 0;
     Upload upload;
@@ -103,28 +113,20 @@ struct CodeState {
     QivKestoPreviewCommandState state;
 };
 
-// Codes this runtime refuses, by why. The mixer's own work moves its codes
-// (racks, buses and their plug-ins, the binauralizer, output ports) to the
-// executed ones.
+// Codes this runtime refuses, by why.
 constexpr CodeState kRefusedCodes[] = {
     {1015, QivKestoPreviewCommandState::NoHandler}, // load a cue sheet by path
-    {1017, QivKestoPreviewCommandState::NotYet},    // attach a DSP bus setting
     {1021, QivKestoPreviewCommandState::NoHandler}, // AT9 voice pool
     {1022, QivKestoPreviewCommandState::NoHandler}, // current object
     {1023, QivKestoPreviewCommandState::NoHandler},
-    {1028, QivKestoPreviewCommandState::NotYet},    // detach the DSP bus setting
-    {1033, QivKestoPreviewCommandState::NotYet},    // apply a DSP bus snapshot
     {1044, QivKestoPreviewCommandState::NoHandler}, // vibration voice pool
-    {1046, QivKestoPreviewCommandState::NotYet},    // a DSP plug-in in a bus slot
     {1069, QivKestoPreviewCommandState::NotYet},    // a cue sheet's key
     {1070, QivKestoPreviewCommandState::NotYet},    // instrument-instance callback
     {1071, QivKestoPreviewCommandState::NotYet},    // attach an instrument instance
     {1073, QivKestoPreviewCommandState::NoHandler}, // Opus voice pool
-    {1075, QivKestoPreviewCommandState::NotYet},    // a rack's TAVEN control
-    {1090, QivKestoPreviewCommandState::NotYet},    // the material-preview output port
-    {1091, QivKestoPreviewCommandState::NotYet},    // the ambisonics output port
-    {1092, QivKestoPreviewCommandState::NotYet},    // rack 0's binauralizer
-    {1094, QivKestoPreviewCommandState::NotYet},    // a user DSP effect interface
+    // The ambisonics rack needs the spatial output voice, which the
+    // renderer cannot make yet.
+    {1091, QivKestoPreviewCommandState::NotYet},
 };
 
 // Codes whose parameters are addresses of the sending process.
@@ -188,15 +190,6 @@ void WriteTransferResult(bool ok, std::int64_t size)
                             params, 2);
 }
 
-// Until the mixer builds the KCF's buses on its racks a cue's sends reach no
-// bus, so a preview player also sends to rack 0's master bus (which the
-// registered KCF names: at every start, since the player may come first).
-void RoutePreviewPlayer(QivKestoExPlayerHn player)
-{
-    if (qivKestoExKcf_IsRegistered(0) != 0)
-        qivKestoExPlayer_SetBusSendLevel(player, 0, 1.0F);
-}
-
 PreviewPlayer* PlayerOf(Preview& p, std::uint32_t target)
 {
     const auto found = p.players.find(ItemOf(target));
@@ -258,6 +251,9 @@ void TearDown(QivKestoMonitorLoc* monitor, Preview& p)
     for (auto& [id, entry] : p.players)
         DestroyPlayer(entry);
     p.players.clear();
+    if (p.materialPort != nullptr)
+        qivKestoExOutputPort_Destroy(p.materialPort);
+    p.materialPort = nullptr;
     if (p.listener != nullptr)
         qivKestoEx3dListener_Destroy(p.listener);
     p.listener = nullptr;
@@ -347,6 +343,14 @@ int SetUp(QivKestoMonitorLoc* monitor, Preview& p, const Reader& r)
     }
     const QivKestoEx3dListenerConfig listener{};
     p.listener = qivKestoEx3dListener_Create(&listener, nullptr, 0);
+    const std::int32_t materialRack = qivKestoExKsr_GetMaterialPreviewRackId(0);
+    if (materialRack >= 0) {
+        QivKestoExOutputPortConfig port;
+        port.name = kMaterialPreviewPort;
+        p.materialPort = qivKestoExOutputPort_Create(&port, nullptr, 0);
+        if (p.materialPort != nullptr)
+            qivKestoExOutputPort_SetKsrRackId(p.materialPort, materialRack);
+    }
     p.threadModel = static_cast<std::int32_t>(ex.thread_model);
     p.setUp = true;
     return 1;
@@ -457,10 +461,8 @@ int ExecutePlayerCommand(Preview& p, std::uint16_t code, PreviewPlayer& e, const
             qivKestoExPlayer_Set3dListenerHn(player, p.listener);
         }
         qivKestoExPlayer_SetKsrRackId(player, 0);
-        RoutePreviewPlayer(player);
         return 1;
     case 1026: {
-        RoutePreviewPlayer(player);
         const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
         if (id == QIVKESTOEX_INVALID_PLAYBACK_ID)
             return 0;
@@ -524,6 +526,14 @@ int ExecutePlayerCommand(Preview& p, std::uint16_t code, PreviewPlayer& e, const
         return 1;
     case 1088: qivKestoExPlayer_SetNumChannels(player, static_cast<std::int32_t>(IntOr(r, QIVKESTO_PARAM_MAX_CHANNELS, 1))); return 1;
     case 1089: qivKestoExPlayer_SetFile(player, nullptr, TextOf(r, QIVKESTO_PARAM_PATH).c_str()); return 1;
+    case 1090:
+        if (p.materialPort == nullptr) {
+            qivKestoExKsr_GetMaterialPreviewRackId(1);
+            return 0;
+        }
+        qivKestoExPlayer_ClearOutputPorts(player);
+        qivKestoExPlayer_AddOutputPort(player, p.materialPort);
+        return 1;
     default: break;
     }
     // The note-on player's commands.
@@ -563,9 +573,70 @@ bool IsPlayerCode(std::uint16_t code)
     case 1008: case 1009: case 1010: case 1012: case 1013: case 1014: case 1016: case 1024: case 1025: case 1026:
     case 1035: case 1040: case 1045: case 1048: case 1049: case 1050: case 1051: case 1061: case 1062: case 1063:
     case 1064: case 1065: case 1066: case 1067: case 1068: case 1074: case 1077: case 1078: case 1079: case 1080:
-    case 1081: case 1082: case 1083: case 1084: case 1086: case 1087: case 1088: case 1089:
+    case 1081: case 1082: case 1083: case 1084: case 1086: case 1087: case 1088: case 1089: case 1090:
         return true;
     default: return false;
+    }
+}
+
+// An address the in-process peer sends: its own, in this process.
+template <typename T>
+T* AddressOf(const Reader& r, std::uint16_t id)
+{
+    return reinterpret_cast<T*>(static_cast<std::uintptr_t>(IntOr(r, id, 0)));
+}
+
+// Whether a slot of a bus (by name) holds the instance: the lookup reports
+// nothing, the mixer has reported why it was not set.
+bool SlotHolds(std::int32_t rack, const char* busName, std::int32_t slot, KfxHn instance)
+{
+    QivKsrBusMixer* m = qivKestoExKsrRack_GetHandle(rack);
+    const std::uint16_t number = qivKestoExKsrRack_GetBusNumberOfNameIndex(rack, qivKestoKcf_GetBusNameIndex(busName));
+    QivKsrBus* bus = m != nullptr && number < m->numBuses ? qivKsrBusMixer_GetBus(m, number) : nullptr;
+    return bus != nullptr && slot >= 0 && slot < QIVKSR_DSP_SLOTS && bus->chain.slots[slot].instance == instance;
+}
+
+// Racks, their DSP bus settings and the effect registry. The mixer reports
+// its own refusals; the result says whether what was asked holds now.
+int ExecuteRackCommand(std::uint16_t code, const Reader& r)
+{
+    const auto rack = static_cast<std::int32_t>(IntOr(r, QIVKESTO_PARAM_RACK_ID, 0));
+    switch (code) {
+    case 1017:
+        // An attach detaches what the rack had first, so a setting there now
+        // is the one asked for.
+        qivKestoExKsrRack_AttachDspBusSetting(rack, TextOf(r, QIVKESTO_PARAM_SETTING_NAME).c_str(), nullptr, 0);
+        return qivKestoExKsrRack_HasDspBusSetting(rack) ? 1 : 0;
+    case 1028: qivKestoExKsrRack_DetachDspBusSetting(rack); return 1;
+    case 1033: {
+        const std::string name = TextOf(r, QIVKESTO_PARAM_SNAPSHOT_NAME);
+        const auto ms = IntOr(r, QIVKESTO_PARAM_TIME_MS, 0);
+        qivKestoExKsrRack_ApplyDspBusSnapshot(rack, name.c_str(), static_cast<std::int32_t>(ms));
+        const char* current = qivKestoExKsrRack_GetCurrentSnapshotName(rack);
+        return ms >= 0 && current != nullptr && name == current ? 1 : 0;
+    }
+    case 1046: {
+        const std::string bus = TextOf(r, QIVKESTO_PARAM_BUS_NAME);
+        const std::string dsp = TextOf(r, QIVKESTO_PARAM_DSP_NAME);
+        const auto slot = static_cast<std::int32_t>(IntOr(r, QIVKESTO_PARAM_DSP_SLOT_NO, -1));
+        const auto pluginType = static_cast<std::int32_t>(IntOr(r, QIVKESTO_PARAM_DSP_PLUGIN_TYPE, 0));
+        KfxHn instance = AddressOf<void>(r, QIVKESTO_PARAM_DSP_OBJECT);
+        qivKestoExKsrRack_SetDspObjectByName(rack, bus.c_str(), slot, qivKsrDsp_InterfaceName(pluginType, dsp.c_str()),
+                                             instance);
+        return instance != nullptr && SlotHolds(rack, bus.c_str(), slot, instance) ? 1 : 0;
+    }
+    case 1075: {
+        const auto control = static_cast<std::int32_t>(IntOr(r, QIVKESTO_PARAM_TAVEN_CONTROL_ID, 0));
+        return qivKestoExKsrRack_SetTavenControlById(rack, control, FloatOr(r, QIVKESTO_PARAM_TAVEN_CONTROL, 0.0F));
+    }
+    case 1092:
+        // The switch is kept even when nothing can binauralize yet.
+        qivKestoExKsr_EnableBinauralizer(IntOr(r, QIVKESTO_PARAM_SW, 0) != 0 ? 1 : 0);
+        return 1;
+    case 1094:
+        return qivKestoExKsrRack_RegisterEffectInterface(
+            AddressOf<const KfxInterfaceWithVersion>(r, QIVKESTO_PARAM_DSP_OBJECT));
+    default: return 0;
     }
 }
 
@@ -583,6 +654,8 @@ int ExecuteCommand(QivKestoMonitorLoc* monitor, Preview& p, std::uint16_t code, 
     case 1000: return SetUp(monitor, p, r);
     case 1001: TearDown(monitor, p); return 1;
     case 1002: ReleaseAllData(p); return 1;
+    case 1017: case 1028: case 1033: case 1046: case 1075: case 1092: case 1094:
+        return ExecuteRackCommand(code, r);
     case 1003: case 1004: case 1018: case 1047: case 1072: case 1085:
         return AllocatePool(p, code, target, r);
     case 1005: {
@@ -724,6 +797,42 @@ bool IsUploadBegin(std::uint16_t kind)
     }
 }
 
+// A DSP bus setting attached to a rack, with the snapshot applied last.
+struct AttachedSetting {
+    std::int32_t rack;
+    std::string name;
+    std::string snapshot;
+};
+
+std::vector<AttachedSetting> AttachedSettings()
+{
+    std::vector<AttachedSetting> out;
+    qivKestoExKsrRack_ForEachDspBusSetting(
+        [](void* user, std::int32_t rack) {
+            const char* name = qivKestoExKsrRack_GetDspBusSettingName(rack);
+            const char* snapshot = qivKestoExKsrRack_GetCurrentSnapshotName(rack);
+            static_cast<std::vector<AttachedSetting>*>(user)->push_back(
+                {rack, name != nullptr ? name : "", snapshot != nullptr ? snapshot : ""});
+        },
+        &out);
+    return out;
+}
+
+// After the configuration changed: the settings' buses take the values the
+// new bytes give them (attached anew when the configuration was registered
+// anew), then the snapshot that was applied, at once.
+void ApplySettingsAgain(const std::vector<AttachedSetting>& settings, bool attach)
+{
+    for (const AttachedSetting& s : settings) {
+        if (attach)
+            qivKestoExKsrRack_AttachDspBusSetting(s.rack, s.name.c_str(), nullptr, 0);
+        else
+            qivKestoExKsrRack_ReapplyDspBusSetting(s.rack);
+        if (!s.snapshot.empty() && qivKestoExKsrRack_HasDspBusSetting(s.rack))
+            qivKestoExKsrRack_ApplyDspBusSnapshot(s.rack, s.snapshot.c_str(), 0);
+    }
+}
+
 // Registers the bytes as the preview's KCF in place of the one before.
 bool RegisterKcf(Preview& p, Bytes block, std::int64_t size)
 {
@@ -747,17 +856,26 @@ bool FinishUpload(Preview& p, Upload& u)
     case QIVKESTO_PACKET_KCF_UPDATE: {
         if (qivKestoExKcf_IsRegistered(0) == 0)
             return false;
-        // The changed tables take effect; what plays goes on. Bus settings
-        // are applied again once the mixer keeps DSP bus settings.
+        const std::vector<AttachedSetting> attached = AttachedSettings();
+        // The changed tables take effect and the buses take their new base
+        // values; what plays goes on. One hold of the API lock keeps the
+        // server step from moving the buses in between.
         qivKestoEx_EnterLock();
         const bool replaced = qivKestoExKcf_ReplaceRegisteredData(block.get(), u.expected) != 0;
+        if (replaced)
+            ApplySettingsAgain(attached, false);
         qivKestoEx_LeaveLock();
         if (replaced) {
+            // The settings' effects keep their names in the earlier bytes.
             p.kcf.insert(p.kcf.begin(), std::move(block));
             return true;
         }
-        // Other table sizes need the pools carved again: registered anew.
-        return RegisterKcf(p, std::move(block), u.expected);
+        // Other table sizes need the pools carved again: registered anew,
+        // which detaches the settings, so they are attached again.
+        if (!RegisterKcf(p, std::move(block), u.expected))
+            return false;
+        ApplySettingsAgain(attached, true);
+        return true;
     }
     case QIVKESTO_PACKET_KCB_UPDATE: {
         const auto found = p.data.find(item);

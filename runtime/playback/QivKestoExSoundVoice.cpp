@@ -3,6 +3,7 @@
 
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivThread.h"
+#include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
 #include "runtime/mixer/QivKestoExOutputPort.h"
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/mixer/QivKsrBusMixer.h"
@@ -15,6 +16,7 @@
 #include "runtime/playback/QivKestoSoundParameterIds.h"
 #include "runtime/voice/QivKestoCore.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -80,6 +82,8 @@ struct Module {
 };
 
 Module g_sv;
+// Moves on whenever the racks' bus names map to other buses.
+std::atomic<std::uint32_t> g_busLayoutEpoch{0};
 
 
 KestoSoundParameterConfig ScratchConfig(std::int32_t maxTavens, std::int32_t maxBusSends)
@@ -584,6 +588,12 @@ void qivKestoSoundVoice_RelogAllocation(const KestoSoundVoice* sv)
                   {{kParamStreamType, &streamType}, {kParamRackId, &sv->rack_id}});
 }
 
+void qivKestoEx_ResolvePlayerBusSends()
+{
+    // Every voice computes its final sends again at its next update.
+    g_busLayoutEpoch.fetch_add(1, std::memory_order_relaxed);
+}
+
 void qivKestoSoundVoice_ReapplySends()
 {
     constexpr std::int32_t kReappliedSends = 8;
@@ -636,7 +646,8 @@ std::uint64_t SvFinalInputs(const KestoSoundVoice* sv)
           (std::uint64_t(std::uint32_t(sv->rack_id)) << 32) | std::uint32_t(sv->channels),
           (std::uint64_t(std::uint32_t(qivKestoKsr_GetRackChannels(sv->rack_id))) << 32) |
               qivKestoExPan_GetDefaultsVersion(),
-          std::uint64_t(reinterpret_cast<std::uintptr_t>(sv->parameter))})
+          std::uint64_t(reinterpret_cast<std::uintptr_t>(sv->parameter)),
+          std::uint64_t(g_busLayoutEpoch.load(std::memory_order_relaxed))})
         h = (h ^ part) * 0x100000001B3ULL;
     return h;
 }
@@ -702,17 +713,24 @@ void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
         sv->start_delay_ms = 0.0F;
     sv->start_delay_us = qivKestoSoundParameter_GetStartDelay(values);
     // Sends: an explicit level, else 1.0 to bus 0 and 0.0 to others, plus
-    // the offset. Sends named by key wait for the bus layout's names.
+    // the offset. A send names a bus of the KCF (by index, or by key for a
+    // send by name); the DSP bus setting of the rack gives its number there.
     sv->final_send_count = 0;
     const std::int32_t sends = qivKestoSoundParameter_GetBusSendCount(values);
     for (std::int32_t i = 0; i < sends && sv->final_send_count < 32; ++i) {
         KestoBusSend send{};
-        if (qivKestoSoundParameter_GetBusSend(values, i, &send) == 0 || send.bus == KESTO_BUS_BY_KEY)
+        if (qivKestoSoundParameter_GetBusSend(values, i, &send) == 0)
             continue;
-        float level = (send.present & 1U) != 0 ? send.level : (send.bus == 0 ? 1.0F : 0.0F);
+        const std::uint32_t named = send.bus != KESTO_BUS_BY_KEY ? send.bus : send.key;
+        const std::uint16_t bus =
+            named < KESTO_BUS_BY_KEY ? qivKestoExKsrRack_GetBusNumberOfNameIndex(sv->rack_id, std::uint16_t(named))
+                                     : QIVKSR_NO_BUS;
+        if (bus == QIVKSR_NO_BUS)
+            continue;
+        float level = (send.present & 1U) != 0 ? send.level : (bus == 0 ? 1.0F : 0.0F);
         if ((send.present & 2U) != 0)
             level += send.offset;
-        sv->final_buses[sv->final_send_count] = static_cast<std::int16_t>(send.bus);
+        sv->final_buses[sv->final_send_count] = static_cast<std::int16_t>(bus);
         sv->final_levels[sv->final_send_count] = level;
         ++sv->final_send_count;
     }

@@ -243,6 +243,9 @@ bool qivKestoSoundVoice_IsDataInUse(const void* address);
 bool qivKestoSoundVoice_IsFilePathInUse(const char* path);
 void qivKestoSoundVoice_ReleaseWaveBank(const void* bank, std::int32_t reason);
 std::int32_t qivKestoSoundVoice_NextRequestNumber();
+// After a DSP bus setting came or went: the bus sends of every sound are
+// resolved by name again at its next update and their levels applied.
+void qivKestoEx_ResolvePlayerBusSends();
 // After the bus layout changed: every started voice gets its first eight
 // stored sends again, for the buses its rack still has.
 void qivKestoSoundVoice_ReapplySends();

@@ -5,7 +5,7 @@
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoLogRecord.h"
-#include "runtime/playback/QivKestoExKsr.h"
+#include "runtime/mixer/QivKestoExKsr.h"
 #include "runtime/playback/QivKestoExXpaMx.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoDelegate.h"

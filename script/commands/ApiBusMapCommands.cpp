@@ -106,7 +106,8 @@ bool ApiCreateBusMapForCue::Execute(Core::ComponentBase* sender, KfCoreManager& 
         return false;
     }
     result_ = dynamic_cast<KfOoBusMap*>(CreateObjectUtility(&manager, folder, TypeInfoOf<KfOoBusMap>(),
-                                                            QString::fromStdString(name_), -1, 0.0, sender, nullptr));
+                                                            QString::fromStdString(name_), -1, 0.0, sender, nullptr,
+                                                            KfCreationDialogs::None));
     if (!result_) {
         SetErrorMessage(KfApiMessage::FailedToCreate("BusMap"));
         return false;

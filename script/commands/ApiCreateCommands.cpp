@@ -242,8 +242,10 @@ bool ApiCreateObject::CreateGeneric(Core::ComponentBase* sender, KfCoreManager& 
         SetErrorMessage(std::move(message));
         return false;
     }
+    // A script waits for no dialog: kinds that would ask take the values the
+    // dialog opens with.
     created_ = CreateObjectUtility(&manager, parent_, type, QString::fromStdString(objectName_), -1, 0.0, sender,
-                                   nullptr);
+                                   nullptr, KfCreationDialogs::None);
     if (!created_)
         SetErrorMessage(KfApiMessage::FailedToCreateObject());
     return created_ != nullptr;

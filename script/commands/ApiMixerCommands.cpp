@@ -286,7 +286,7 @@ bool ApiCreateMixer::Execute(Core::ComponentBase* sender, KfCore::KfCoreManager&
     }
     created_ = dynamic_cast<KfOoBase*>(KfCore::CreateObjectUtility(&manager, folder, TypeInfoOf<KfOoDspSetting>(),
                                                                    QString::fromStdString(name_), -1, 0.0, sender,
-                                                                   nullptr));
+                                                                   nullptr, KfCore::KfCreationDialogs::None));
     if (created_)
         return true;
     SetErrorMessage(KfApiMessage::FailedToCreateObject());
@@ -785,8 +785,7 @@ bool ApiSyncSnapshotEffectParameters::Execute(Core::ComponentBase* sender, KfCor
     }
     KfCore::RenewUniqIds(clone, true);
     if (auto* plugin = dynamic_cast<KfCore::KfOoDspFxCustomPlugin*>(clone))
-        plugin->SetFxInstanceID(static_cast<int>(
-            KfCore::KfObjectUtility::CreateEffectPluginInstance(manager.GetEffectPluginManager(), plugin)));
+        KfCore::KfObjectUtility::AssignEffectPluginInstance(manager.GetEffectPluginManager(), plugin);
 
     // The copy takes the old effect's place before the old effect goes, all
     // in one undo step; a step that is refused takes back what came before

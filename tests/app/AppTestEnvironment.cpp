@@ -73,6 +73,13 @@ void ClearTestHome()
 std::unique_ptr<QProcess> StartProgram(const std::string& home, const std::string& workingDirectory,
                                        const QStringList& arguments, const ProgramEnvironment& extra)
 {
+    return StartProgramAt(QIV_PROGRAM_PATH, home, workingDirectory, arguments, extra);
+}
+
+std::unique_ptr<QProcess> StartProgramAt(const std::string& program, const std::string& home,
+                                         const std::string& workingDirectory, const QStringList& arguments,
+                                         const ProgramEnvironment& extra)
+{
     const QString homePath = QString::fromStdString(home);
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
@@ -88,7 +95,7 @@ std::unique_ptr<QProcess> StartProgram(const std::string& home, const std::strin
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment);
     process->setWorkingDirectory(QString::fromStdString(workingDirectory));
-    process->start(QStringLiteral(QIV_PROGRAM_PATH), arguments);
+    process->start(QString::fromStdString(program), arguments);
     return process;
 }
 

@@ -39,6 +39,10 @@ ProgramRun RunProgram(const std::string& home, const std::string& workingDirecto
 // The same in two halves, so that several runs go at once.
 std::unique_ptr<QProcess> StartProgram(const std::string& home, const std::string& workingDirectory,
                                        const QStringList& arguments, const ProgramEnvironment& environment = {});
+// The same with another copy of the program.
+std::unique_ptr<QProcess> StartProgramAt(const std::string& program, const std::string& home,
+                                         const std::string& workingDirectory, const QStringList& arguments,
+                                         const ProgramEnvironment& environment = {});
 ProgramRun FinishProgram(QProcess& process, const std::string& home);
 
 // The names of the cue sheets directly below `folderPath` in the project as

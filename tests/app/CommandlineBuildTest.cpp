@@ -223,6 +223,35 @@ TEST_F(CommandlineBuildTest, TheSampleBuiltForPcFromACleanCacheWritesItsPinnedBy
     EXPECT_EQ(written, expected);
 }
 
+// A user whose program came without the AAC encoder library: the sample's
+// AAC material fails with the bridge's code, named in the build's log.
+TEST_F(CommandlineBuildTest, WithoutTheAacLibraryTheSamplesAacMaterialFailsWithItsCode)
+{
+    // The program and its encoder folder, the library left out; a link to
+    // the program keeps the copy cheap.
+    const fs::path program(QIV_PROGRAM_PATH);
+    const fs::path bin = fs::path(folder_.path().toStdString()) / "bin";
+    const fs::path encoders = bin / "plugins" / "Encoder";
+    fs::create_directories(encoders);
+    std::error_code linked;
+    fs::create_hard_link(program, bin / program.filename(), linked);
+    if (linked)
+        fs::copy_file(program, bin / program.filename());
+    for (const auto& entry : fs::directory_iterator(QIV_ENCODER_FOLDER)) {
+        if (entry.path().filename().string().find("QivAACEncoder") == std::string::npos)
+            fs::create_symlink(entry.path(), encoders / entry.path().filename());
+    }
+    FullStackWalks walks;
+    const QivTest::ProgramRun run = QivTest::FinishProgram(
+        *QivTest::StartProgramAt((bin / program.filename()).string(), QivTest::TestHome(),
+                                 folder_.path().toStdString(),
+                                 {QString::fromStdString(project_), "-workunitall", "-target", "PC", "-outdir",
+                                  QString::fromStdString(out_)}),
+        QivTest::TestHome());
+    EXPECT_EQ(run.exitCode, 1) << Console(run);
+    EXPECT_NE(Console(run).find("Failed AAC Encode.(-257)"), std::string::npos) << Console(run);
+}
+
 // A folder where a KCB should go is the user's: the build fails, naming the
 // path, and the folder keeps what it holds.
 TEST_F(CommandlineBuildTest, AFolderAtAnOutputPathFailsTheBuildAndStaysWhole)

@@ -109,6 +109,26 @@ TEST_F(CommandlineScriptRunTest, AScriptEditsAndSavesTheProject)
     EXPECT_TRUE(HasText(saved, "0.25")) << cueName;
 }
 
+TEST_F(CommandlineScriptRunTest, AScriptsMarkerTakesItsDefaultsWithoutADialog)
+{
+    const std::string script = "import qivkfscript as kf\n"
+                               "cue = kf.call('find_object', type='Cue', name='Title')\n"
+                               "marker = kf.call('create_object', parent=cue, type='EventBase', name='Intro')\n"
+                               "kf.call('save_project_all')\n"
+                               "kf.call('log', message='made ' + kf.call('get_object_path', target=marker))\n";
+    const QivTest::ProgramRun run = RunScript(script, {QStringLiteral("-scriptplugintype"), QStringLiteral("python3.11")});
+    const std::string printed = run.out + run.err;
+    ASSERT_EQ(run.exitCode, 0) << printed;
+    EXPECT_TRUE(HasText(printed, "made /WorkUnits/Music/CueSheetFolder/BGM/Title/Intro")) << printed;
+    EXPECT_FALSE(HasText(printed, "no window to show the dialog")) << printed;
+    const std::string saved = QivTest::ReadTextFile((Work() / "SampleGame/WorkUnits/Music/Music.ksfgunit").string());
+    const std::size_t marker = saved.find("SelkaName=\"Intro\"");
+    ASSERT_NE(marker, std::string::npos) << saved;
+    const std::string element = saved.substr(marker, saved.find("/>", marker) - marker);
+    EXPECT_TRUE(HasText(element, "KfOoEventLoop")) << element;
+    EXPECT_TRUE(HasText(element, "EventEndTime=\"2000\"")) << element;
+}
+
 TEST_F(CommandlineScriptRunTest, MissingPluginIsReportedPerFolder)
 {
     const QivTest::ProgramRun run = RunScript("", {QStringLiteral("-scriptplugintype"), QStringLiteral("python3.7")});

@@ -13,8 +13,9 @@
 #include "app/KfApplicationLog.h"
 #include "tests/app/AppTestEnvironment.h"
 
-// Outside the anonymous namespace, so that the stack trace can name it.
-void CrashOnPurpose()
+// Outside the anonymous namespace and never inlined, so that the stack
+// trace can name it in an optimised build too.
+[[gnu::noinline]] void CrashOnPurpose()
 {
     Qivx::Zel2::QivKestoForge::CrashReport_Install();
     Qivx::Zel2::QivKestoForge::KfCore::WriteApplicationLog("before the crash", false);

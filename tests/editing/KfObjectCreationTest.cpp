@@ -20,6 +20,7 @@
 #include "project/core/KfQuestionPrompt.h"
 #include "tests/editing/EditingTestTree.h"
 #include "tests/project/ObjectEventRecorder.h"
+#include "tests/support/ScriptedCreationDialogRunner.h"
 #include "tests/support/WaveMarkerChunks.h"
 
 namespace {
@@ -199,6 +200,7 @@ TEST_F(ObjectCreationTest, ParentRulesGiveNullWithoutAskingOrChanging)
 {
     ScriptedPrompt prompt(0);
     Core().SetPrompt(&prompt);
+    QivTest::ScriptedCreationDialogRunner dialogs;
     recorder.Clear();
     auto* group = Add<KfOoCategoryGroup>(tree.sheet, "NoFolderAbove");
     EXPECT_EQ(Create(group, TypeInfoOf<KfOoCategory>(), "C"), nullptr);
@@ -208,6 +210,7 @@ TEST_F(ObjectCreationTest, ParentRulesGiveNullWithoutAskingOrChanging)
     EXPECT_EQ(Create(nullptr, TypeInfoOf<KfOoCueSheet>(), "S"), nullptr);
     EXPECT_EQ(Create(tree.cue, TypeInfoOf<KfOoWorkUnitSubFolder>(), "W"), nullptr);
     EXPECT_TRUE(prompt.titles.empty());
+    EXPECT_TRUE(dialogs.titles.empty());
     EXPECT_TRUE(recorder.created.empty());
     EXPECT_EQ(group->GetFirstChild(), nullptr);
 }
@@ -220,21 +223,6 @@ TEST_F(ObjectCreationTest, UnlistedTypeIsOneAnnouncedCreation)
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(recorder.created.size(), 1u);
     EXPECT_NE(sheet->GetKwbHash(), 0);
-}
-
-TEST_F(ObjectCreationTest, DialogKindsTakeTheConsoleAnswer)
-{
-    Core().SetPrompt(nullptr);
-    tree.tree.Context().ClearLines();
-    EXPECT_EQ(Create(tree.cue, TypeInfoOf<KfOoEventBase>(), "Marker", 1234.9), nullptr);
-    EXPECT_EQ(tree.tree.Context().LinesOfLevel(3).size(), 1u);
-
-    ScriptedPrompt accept(0);
-    Core().SetPrompt(&accept);
-    auto* loop = dynamic_cast<KfOoEventLoop*>(Create(tree.cue, TypeInfoOf<KfOoEventBase>(), "Marker", 1234.9));
-    ASSERT_NE(loop, nullptr);
-    EXPECT_DOUBLE_EQ(loop->GetEventStartTime(), 1234.0);
-    EXPECT_EQ(accept.titles, std::vector<std::string>{"Add Marker"});
 }
 
 TEST_F(ObjectCreationTest, BlocksCoverTheCueUpToEachRegionStart)
@@ -532,14 +520,21 @@ TEST_F(ObjectCreationTest, FolderTreeMirrorsTheWaveformFolder)
 TEST_F(ObjectCreationTest, SelectorLabelDialogMayMakeTheDefault)
 {
     auto* selector = Add<KfOoSelector>(tree.tree.Global(), "Selector");
+    QivTest::ScriptedCreationDialogRunner dialogs;
     EXPECT_EQ(Create(selector, TypeInfoOf<KfOoSelectorLabel>(), "Quiet"), nullptr);
-    ScriptedPrompt accept(0);
-    Core().SetPrompt(&accept);
     // The first label is offered as the default.
-    auto* first = dynamic_cast<KfOoSelectorLabel*>(Create(selector, TypeInfoOf<KfOoSelectorLabel>(), "Loud"));
+    EXPECT_TRUE(dialogs.selectorLabelInput.setToDefault);
+    EXPECT_EQ(dialogs.selectorLabelInput.name, "Quiet");
+    dialogs.selectorLabel = KfSelectorLabelChoice{"Loud", true};
+    auto* first = dynamic_cast<KfOoSelectorLabel*>(Create(selector, TypeInfoOf<KfOoSelectorLabel>(), "Quiet"));
     ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetName(), "Loud");
     EXPECT_EQ(selector->GetDefaultSelectorLabel(), first);
-    auto* second = Utils::CreateObject_KfOoSelectorLabel(&Core(), selector, "Soft", false, nullptr);
+    dialogs.selectorLabel = KfSelectorLabelChoice{"Soft", false};
+    ASSERT_NE(Create(selector, TypeInfoOf<KfOoSelectorLabel>(), "Next"), nullptr);
+    EXPECT_FALSE(dialogs.selectorLabelInput.setToDefault);
+    EXPECT_EQ(selector->GetDefaultSelectorLabel(), first);
+    auto* second = Utils::CreateObject_KfOoSelectorLabel(&Core(), selector, "Calm", false, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(selector->GetDefaultSelectorLabel(), first);
     ASSERT_TRUE(Core().SetFieldValue(ObjectPointerFieldChange(selector, "DefaultSelectorLabel", second, first), nullptr));

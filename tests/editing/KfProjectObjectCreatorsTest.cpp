@@ -19,6 +19,7 @@
 #include "project/core/KfQuestionPrompt.h"
 #include "project/operations/KfIdUtility.h"
 #include "tests/project/ProjectSaveTestSupport.h"
+#include "tests/support/ScriptedCreationDialogRunner.h"
 
 namespace {
 
@@ -152,13 +153,23 @@ TEST_F(CreatorsTest, BankGetsItsFolderAndFileBesideTheProject)
     EXPECT_TRUE(QFileInfo(QString::fromStdString(project.Directory() + "/SoundInstrumentsFolder/Drums/Materials")).isDir());
     EXPECT_NE(Qivx::Selka::FindChildOf<KfOoWaveformFolder>(materials), nullptr);
 
-    // A name that would leave the folder is refused, and a cancelled
-    // question makes nothing.
+    // A name that would leave the folder is refused, and a rejected dialog
+    // makes nothing.
     EXPECT_EQ(Utils::CreateObject_KfOoSoundProgramBank(&Core(), instruments, "..", 1, false, nullptr, nullptr),
               nullptr);
+    QivTest::ScriptedCreationDialogRunner dialogs;
     EXPECT_EQ(Utils::CreateObject_KfOoSoundProgramBank(&Core(), instruments, "Keys", 1, true, nullptr, nullptr),
               nullptr);
-    EXPECT_EQ(prompt.asked, 1);
+    EXPECT_EQ(dialogs.bankInput.existingNames, std::vector<std::string>{"Drums"});
+    EXPECT_EQ(dialogs.bankInput.name, "Keys");
+    // The dialog's name and count are taken.
+    dialogs.bank = KfSoundProgramBankChoice{"Strings", 3};
+    KfOoSoundProgramBank* strings =
+        Utils::CreateObject_KfOoSoundProgramBank(&Core(), instruments, "Keys", 1, true, nullptr, nullptr);
+    ASSERT_NE(strings, nullptr) << project.Context().Problems();
+    EXPECT_EQ(strings->GetName(), "Strings");
+    EXPECT_EQ(Qivx::Selka::CountChildren(strings, false), 3);
+    EXPECT_EQ(prompt.asked, 0);
 }
 
 TEST_F(CreatorsTest, TargetConfigurationWithoutDialogAsksNothing)

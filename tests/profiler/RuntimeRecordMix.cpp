@@ -53,16 +53,7 @@ void WriteOne(std::size_t i)
             .Int("VoiceStopReason", 3)
             .Write("qivkestosoundvoice_FreeVoice");
         break;
-    case 4:
-        QivKestoLogRecord(kVoiceCategory)
-            .Float("CpuLoad", 12.5)
-            .Int("NumUsedVoices", n % 200)
-            .Int("AverageServerTime", 1500)
-            .Int("AverageServerInterval", 16667)
-            .Int("MaxServerTime", 2500)
-            .Int("MaxServerInterval", 17000)
-            .Write("MakePerformanceInfoPacket");
-        break;
+    case 4: WritePerformanceSample(kVoiceCategory, 12.5, n % 200); break;
     case 6:
         QivKestoLogRecord(kLibraryCategory)
             .Int("RackId", std::int64_t(i % 4))
@@ -214,6 +205,18 @@ std::vector<std::vector<std::uint8_t>> WriteCommandFamilySamples()
     LogCapture log(0xFFFFFFFFU);
     WriteFamilySamples();
     return Split(QivTest::DrainMonitorSendBuffer());
+}
+
+void WritePerformanceSample(std::uint8_t category, double cpuLoad, std::int64_t usedVoices)
+{
+    QivKestoLogRecord(category)
+        .Float("CpuLoad", cpuLoad)
+        .Int("NumUsedVoices", usedVoices)
+        .Int("AverageServerTime", 1500)
+        .Int("AverageServerInterval", 16667)
+        .Int("MaxServerTime", 2500)
+        .Int("MaxServerInterval", 17000)
+        .Write("MakePerformanceInfoPacket");
 }
 
 std::vector<std::uint8_t> WriteRuntimeRecordMix(std::size_t count)

@@ -21,4 +21,9 @@ std::vector<std::uint8_t> WriteRuntimeRecordMix(std::size_t count);
 // with texts, arrays and vectors among their parameters.
 std::vector<std::vector<std::uint8_t>> WriteCommandFamilySamples();
 
+// One performance sample as the runtime's log writer writes it: the CPU
+// load, the voices in use and the server's times (1.5 and 2.5 ms, intervals
+// of 16.667 and 17 ms).
+void WritePerformanceSample(std::uint8_t category, double cpuLoad, std::int64_t usedVoices);
+
 } // namespace QivProfilerTest

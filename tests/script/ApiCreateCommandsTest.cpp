@@ -197,18 +197,18 @@ TEST_F(ApiCreateCommandsTest, KindsWithRulesOfTheirOwn)
     EXPECT_EQ(CreateError(regionId, trimmer, "Trim2"), "Already an object of the same type exists.");
 }
 
-TEST_F(ApiCreateCommandsTest, MarkerRequestIsAnsweredWithoutAWindow)
+TEST_F(ApiCreateCommandsTest, AMarkerRequestTakesTheDialogsFirstValuesWithoutAsking)
 {
     const std::string cueId = Id("Cue", "Cue");
     logs.clear();
-    EXPECT_EQ(CreateError(cueId, "EventBase", "Marker"), "Failed to create an object.");
-    std::vector<std::string> questions;
+    EXPECT_EQ(Create(cueId, "EventBase", "Marker"), Id("EventLoop", "Marker"));
     for (const auto& [level, text] : logs)
-        if (level == 3)
-            questions.push_back(text);
-    ASSERT_EQ(questions.size(), 1u) << ::testing::PrintToString(logs);
-    EXPECT_NE(questions[0].find("Add Marker"), std::string::npos);
-    EXPECT_TRUE(ChildrenOf<KfOoEventLoop>(cue).empty());
+        EXPECT_LT(level, 3) << text;
+    const std::vector<KfOoEventLoop*> loops = ChildrenOf<KfOoEventLoop>(cue);
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_EQ(loops[0]->GetEventStartTime(), 0.0);
+    EXPECT_EQ(loops[0]->GetEventEndTime(), 2000.0);
+    EXPECT_TRUE(loops[0]->GetInfinityLoopFlag());
 }
 
 TEST_F(ApiCreateCommandsTest, SimpleCueUnderACueSheetFolderAnswersTheCue)

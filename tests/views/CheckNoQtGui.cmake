@@ -1,4 +1,7 @@
-# Fails when the program's dynamic dependencies name Qt Widgets or Qt Gui.
+# The console program stays without a window: its dynamic dependencies must
+# not name Qt Widgets or Qt Gui, and no source outside the windowed code
+# includes a Qt Widgets header (a message box, a file chooser or a dialog
+# outside the views would wait for a window the console program has not).
 execute_process(COMMAND ldd "${PROGRAM}" OUTPUT_VARIABLE libraries RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "ldd could not read ${PROGRAM}")
@@ -9,4 +12,38 @@ endif()
 string(REGEX MATCHALL "libQt5(Widgets|Gui)[^ ]*" windowed "${libraries}")
 if(windowed)
   message(FATAL_ERROR "${PROGRAM} links ${windowed}")
+endif()
+
+# Folders that may include Qt Widgets: the views, the windowed profiler's
+# window, the dialog harness and their tests.
+set(windowed_folders views tests/views tools/kf_dialog_shot profiler/window tests/profiler/window)
+file(GLOB widget_headers RELATIVE "${WIDGETS_INCLUDE}" "${WIDGETS_INCLUDE}/*")
+list(FILTER widget_headers INCLUDE REGEX "^Q[A-Za-z0-9]+$|^q[a-z0-9_]+\\.h$")
+list(JOIN widget_headers "|" alternatives)
+set(widget_include "#[ \t]*include[ \t]*<(QtWidgets/)?(${alternatives})>")
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_ROOT}" "${SOURCE_ROOT}/*.cpp" "${SOURCE_ROOT}/*.h")
+set(offenders)
+foreach(source IN LISTS sources)
+  if(source MATCHES "^(out|\\.git)/")
+    continue()
+  endif()
+  set(allowed FALSE)
+  foreach(folder IN LISTS windowed_folders)
+    if(source MATCHES "^${folder}/")
+      set(allowed TRUE)
+    endif()
+  endforeach()
+  if(allowed)
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_ROOT}/${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*<Q")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "${widget_include}")
+      list(APPEND offenders "${source}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(offenders)
+  list(JOIN offenders "\n" listing)
+  message(FATAL_ERROR "Qt Widgets headers outside the windowed code:\n${listing}")
 endif()

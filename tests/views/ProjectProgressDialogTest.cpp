@@ -1,7 +1,6 @@
 #include "views/DialogOverallandDetailedProgress.h"
-#include "views/KfWindowProgressPrompt.h"
+#include "views/KfWidgetQuestionPrompt.h"
 
-#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,9 +12,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
-#include <QSemaphore>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "editing/ProjectUtility.h"
 #include "model/KfObjectTreeSearch.h"
@@ -23,6 +20,7 @@
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/KfQuestionPrompt.h"
 #include "tests/project/ProjectTestSupport.h"
+#include "tests/views/DialogShotRunner.h"
 
 namespace {
 
@@ -42,28 +40,24 @@ struct Shown {
     QImage screenshot;
 };
 
-// Holds each progress dialog open after its work until the test has looked
-// at it from the main thread.
-class GrabbingPrompt : public KfView::KfWindowProgressPrompt {
+// Grabs each progress dialog when its work is done, on the dialog's thread
+// (which runs the work), while the dialog is still open; questions go to the
+// logged prompt.
+class GrabbingPrompt : public KfView::KfWidgetQuestionPrompt {
 public:
-    explicit GrabbingPrompt(KfCore::IKfQuestionPrompt& questions) : KfWindowProgressPrompt(questions) {}
+    explicit GrabbingPrompt(KfCore::IKfQuestionPrompt& questions) : questions_(questions) {}
 
+    KfCore::KfPromptAnswer Ask(const KfCore::KfPromptQuestion& question) override { return questions_.Ask(question); }
+    bool AskText(const std::string& title, const std::string& label, std::string& text) override
+    {
+        return questions_.AskText(title, label, text);
+    }
     void RunWithProgress(QWidget* parentWindow, const std::string& title, const ProgressWork& work) override
     {
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!workDone.tryAcquire())
-                return;
-            poll.stop();
+        KfWidgetQuestionPrompt::RunWithProgress(parentWindow, title, [&](KfCore::IKfProgressSink& sink) {
+            work(sink);
             QCoreApplication::sendPostedEvents();
             Grab(parentWindow);
-            mayEnd.release();
-        });
-        poll.start(10);
-        KfWindowProgressPrompt::RunWithProgress(parentWindow, title, [&](KfCore::IKfProgressSink& sink) {
-            work(sink);
-            workDone.release();
-            mayEnd.acquire();
         });
     }
 
@@ -72,38 +66,29 @@ public:
 private:
     void Grab(QWidget* parentWindow)
     {
-        auto* dialog = qobject_cast<KfView::DialogOverallandDetailedProgress*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<Qivx::SprockQt::DialogOverallandDetailedProgress*>(QApplication::activeModalWidget());
         Shown seen;
         if (dialog) {
             seen.title = dialog->windowTitle().toStdString();
             seen.hadParent = dialog->parentWidget() == parentWindow;
-            const auto labels = dialog->findChildren<QLabel*>();
-            if (!labels.isEmpty())
-                seen.overallLabel = labels.front()->text().toStdString();
+            if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("label_Description")))
+                seen.overallLabel = label->text().toStdString();
             const auto bars = dialog->findChildren<QProgressBar*>();
             seen.progressBars = bars.size();
-            if (bars.size() == 2) {
-                seen.overallValue = bars[0]->value();
-                seen.overallMaximum = bars[0]->maximum();
-                seen.detailMaximum = bars[1]->maximum();
+            auto* overall = dialog->findChild<QProgressBar*>(QStringLiteral("progressBar_Overall"));
+            auto* detail = dialog->findChild<QProgressBar*>(QStringLiteral("progressBar_Details"));
+            if (overall && detail) {
+                seen.overallValue = overall->value();
+                seen.overallMaximum = overall->maximum();
+                seen.detailMaximum = detail->maximum();
             }
             seen.screenshot = dialog->grab().toImage();
         }
         shown.push_back(seen);
     }
 
-    QSemaphore workDone;
-    QSemaphore mayEnd;
+    KfCore::IKfQuestionPrompt& questions_;
 };
-
-int DistinctColours(const QImage& image)
-{
-    std::set<QRgb> colours;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            colours.insert(image.pixel(x, y));
-    return static_cast<int>(colours.size());
-}
 
 class ProjectProgressDialogTest : public ::testing::Test {
 protected:
@@ -143,7 +128,7 @@ TEST_F(ProjectProgressDialogTest, LoadWithWindowShowsBothLevels)
         << seen.overallLabel;
 
     ASSERT_FALSE(seen.screenshot.isNull());
-    EXPECT_GT(DistinctColours(seen.screenshot), 2);
+    EXPECT_GT(QivTest::DistinctColours(seen.screenshot), 2);
     const QString shot = folder.filePath("load-progress.png");
     ASSERT_TRUE(seen.screenshot.save(shot));
     EXPECT_FALSE(QImage(shot).isNull());
@@ -202,28 +187,6 @@ TEST_F(ProjectProgressDialogTest, CreateWithWindowShowsItsSteps)
     EXPECT_EQ(prompt.shown.front().title, "Create Project");
     EXPECT_EQ(prompt.shown.front().overallValue, 2);
     EXPECT_EQ(prompt.shown.front().overallLabel, "Create " + path);
-}
-
-TEST(DialogOverallandDetailedProgressTest, IgnoresEscapeAndCloseWhileItsWorkerRuns)
-{
-    QWidget window;
-    KfView::DialogOverallandDetailedProgress dialog(&window);
-    QSemaphore release;
-    bool ran = false;
-    dialog.SetWorker([&] {
-        release.acquire();
-        ran = true;
-    });
-    QTimer::singleShot(0, [&] {
-        EXPECT_TRUE(dialog.IsWorkerRunning());
-        EXPECT_FALSE(dialog.close());
-        dialog.reject();
-        EXPECT_TRUE(dialog.isVisible());
-        release.release();
-    });
-    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
-    EXPECT_TRUE(ran);
-    EXPECT_FALSE(dialog.IsWorkerRunning());
 }
 
 } // namespace

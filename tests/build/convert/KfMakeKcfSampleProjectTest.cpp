@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include <QTemporaryDir>
 
 #include "build/convert/KfMakeKcf.h"
 #include "build/tables/KcfHeaderTable.h"
+#include "model/KfOoBusMap.h"
+#include "model/KfOoDspFxBuiltin.h"
 #include "model/KfOoProject.h"
 #include "model/KfOoTaven.h"
 #include "model/KfOoVoiceParam.h"
@@ -48,38 +51,64 @@ bool IsSortedBy(const std::vector<T*>& list, Key key)
     return std::is_sorted(list.begin(), list.end(), [&](const T* a, const T* b) { return key(a) < key(b); });
 }
 
+std::filesystem::path FixturesFolder()
+{
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    return std::filesystem::path(fixtures ? fixtures : "tests/fixtures");
+}
+
+// A copy of the sample project in a temporary folder, loaded, with the parts
+// a configuration is made from.
+class KfMakeKcfSampleProject : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QivBuildTest::InitializeMetaOnce();
+        KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
+        ASSERT_TRUE(folder_.isValid());
+        const std::filesystem::path copy = std::filesystem::path(folder_.path().toStdString()) / "SampleGame";
+        std::filesystem::copy(FixturesFolder() / ".." / ".." / "examples" / "SampleGame", copy,
+                              std::filesystem::copy_options::recursive);
+        core_.Initialize();
+        reader_ = std::make_unique<KfProjectReader>(&core_);
+        root_ = reader_->LoadProject((copy / "SampleGame.ksfgproject").string());
+        ASSERT_NE(root_, nullptr);
+        global = FindBelow<KfOoGlobalFolder>(root_);
+        project = FindBelow<KfOoProjectV2>(root_);
+        target = FindBelow<KfOoTargetConfigPc>(root_);
+        ASSERT_NE(global, nullptr);
+        ASSERT_NE(project, nullptr);
+        ASSERT_NE(target, nullptr);
+    }
+
+    // The configuration of the sample as it stands; the build's messages go
+    // to `errors`.
+    std::shared_ptr<KfTomConfig> MakeConfig(std::vector<std::string>& errors)
+    {
+        KfMakeKcf maker;
+        maker.MessageCallback = [&](const std::string& text) { errors.push_back(text); };
+        maker.WarningCallback = [](const std::string&) {};
+        maker.DebugCallback = [](const std::string&) {};
+        return maker.MakeTomConfig(global, target, project, KfTomConfig::CodeGenBuild);
+    }
+
+    KfOoGlobalFolder* global = nullptr;
+    KfOoProjectV2* project = nullptr;
+    KfOoTargetConfigPc* target = nullptr;
+
+private:
+    QTemporaryDir folder_;
+    KfCoreManager core_;
+    std::unique_ptr<KfProjectReader> reader_;
+    KfOoKestoForgeV2Root* root_ = nullptr;
+};
+
 } // namespace
 
-TEST(KfMakeKcfSampleProject, ConvertsToASortedConfigurationAndReadableBytes)
+TEST_F(KfMakeKcfSampleProject, ConvertsToASortedConfigurationAndReadableBytes)
 {
-    QivBuildTest::InitializeMetaOnce();
-    KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
-    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
-    const std::filesystem::path sample =
-        std::filesystem::path(fixtures ? fixtures : "tests/fixtures") / ".." / ".." / "examples" / "SampleGame";
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const std::filesystem::path copy = std::filesystem::path(folder.path().toStdString()) / "SampleGame";
-    std::filesystem::copy(sample, copy, std::filesystem::copy_options::recursive);
-
-    KfCoreManager core;
-    core.Initialize();
-    KfProjectReader reader(&core);
-    KfOoKestoForgeV2Root* root = reader.LoadProject((copy / "SampleGame.ksfgproject").string());
-    ASSERT_NE(root, nullptr);
-    auto* global = FindBelow<KfOoGlobalFolder>(root);
-    auto* project = FindBelow<KfOoProjectV2>(root);
-    auto* target = FindBelow<KfOoTargetConfigPc>(root);
-    ASSERT_NE(global, nullptr);
-    ASSERT_NE(project, nullptr);
-    ASSERT_NE(target, nullptr);
-
     std::vector<std::string> errors;
-    KfMakeKcf maker;
-    maker.MessageCallback = [&](const std::string& text) { errors.push_back(text); };
-    maker.WarningCallback = [](const std::string&) {};
-    maker.DebugCallback = [](const std::string&) {};
-    const std::shared_ptr<KfTomConfig> config = maker.MakeTomConfig(global, target, project, KfTomConfig::CodeGenBuild);
+    const std::shared_ptr<KfTomConfig> config = MakeConfig(errors);
     ASSERT_NE(config, nullptr) << (errors.empty() ? std::string() : errors.front());
     EXPECT_TRUE(errors.empty());
 
@@ -116,12 +145,6 @@ TEST(KfMakeKcfSampleProject, ConvertsToASortedConfigurationAndReadableBytes)
 
 namespace {
 
-std::filesystem::path FixturesFolder()
-{
-    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
-    return std::filesystem::path(fixtures ? fixtures : "tests/fixtures");
-}
-
 // The runtime's tests read the sample's configuration from tests/fixtures/kcf;
 // it must be what the build makes today: a run with QIV_UPDATE_FIXTURES=1
 // writes it afresh.
@@ -146,24 +169,8 @@ void CheckKcfFixture(const std::string& name, const std::vector<std::uint8_t>& b
 // The sample's configuration, with a second voice-limit group and a KAVUN
 // rule that ducks the music through a TAVEN control while voices play, in the
 // oldest and the newest format the runtime compares with.
-TEST(KfMakeKcfSampleProject, ConfigurationFixturesAreWhatTheBuildMakes)
+TEST_F(KfMakeKcfSampleProject, ConfigurationFixturesAreWhatTheBuildMakes)
 {
-    QivBuildTest::InitializeMetaOnce();
-    KfLocalize::KfLocalizeBuilds::RegisterBuildMessages();
-    const std::filesystem::path sample = FixturesFolder() / ".." / ".." / "examples" / "SampleGame";
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const std::filesystem::path copy = std::filesystem::path(folder.path().toStdString()) / "SampleGame";
-    std::filesystem::copy(sample, copy, std::filesystem::copy_options::recursive);
-    KfCoreManager core;
-    core.Initialize();
-    KfProjectReader reader(&core);
-    KfOoKestoForgeV2Root* root = reader.LoadProject((copy / "SampleGame.ksfgproject").string());
-    ASSERT_NE(root, nullptr);
-    auto* global = FindBelow<KfOoGlobalFolder>(root);
-    auto* project = FindBelow<KfOoProjectV2>(root);
-    auto* target = FindBelow<KfOoTargetConfigPc>(root);
-    ASSERT_TRUE(global && project && target);
     KfOoCategory* bgm = nullptr;
     KfOoCategory* voice = nullptr;
     for (KfOoCategory* category = FindBelow<KfOoCategory>(global); category != nullptr;
@@ -190,12 +197,7 @@ TEST(KfMakeKcfSampleProject, ConfigurationFixturesAreWhatTheBuildMakes)
                                                               {"SampleGame-1.33.kcf", BinaryVersion{1, 33, 0, 0}}};
     for (const auto& [name, version] : versions) {
         std::vector<std::string> errors;
-        KfMakeKcf maker;
-        maker.MessageCallback = [&](const std::string& text) { errors.push_back(text); };
-        maker.WarningCallback = [](const std::string&) {};
-        maker.DebugCallback = [](const std::string&) {};
-        const std::shared_ptr<KfTomConfig> config =
-            maker.MakeTomConfig(global, target, project, KfTomConfig::CodeGenBuild);
+        const std::shared_ptr<KfTomConfig> config = MakeConfig(errors);
         ASSERT_NE(config, nullptr) << (errors.empty() ? std::string() : errors.front());
         ASSERT_EQ(config->GetKavuns().size(), 1u);
         Qivx::Zel2::TomToBinary::BinaryMessageCallbacks callbacks;
@@ -205,4 +207,77 @@ TEST(KfMakeKcfSampleProject, ConfigurationFixturesAreWhatTheBuildMakes)
         ASSERT_FALSE(bytes.empty()) << (errors.empty() ? std::string() : errors.front());
         CheckKcfFixture(name, bytes);
     }
+}
+
+namespace {
+
+KfOoDspBus* ChildBus(Selka2Object* parent, const std::string& name)
+{
+    for (Selka2Object* child = parent->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+        if (auto* bus = dynamic_cast<KfOoDspBus*>(child); bus != nullptr && bus->GetName() == name)
+            return bus;
+    return nullptr;
+}
+
+void SendTo(KfOoDspBus* from, KfOoDspBus* to, float level)
+{
+    auto* link = QivTest::AddChild<KfOoDspBusLink>(from, "Send");
+    link->SetBusSend(to);
+    link->SetBusSendName(to->GetName());
+    link->SetBusSendType(KfOoDspBusLink::enumBusSendType::PostVolume);
+    link->SetBusSendLevel(level);
+}
+
+} // namespace
+
+// The sample's mixer as the runtime's mixer tests and the render benchmark
+// play it: eight buses, the reverb bus sending to the master, a bus with a
+// peaking Biquad (+6 dB at 1 kHz), the snapshot "Indoor" halving the
+// reverb bus, and a mixer TAVEN on the equaliser bus's volume.
+TEST_F(KfMakeKcfSampleProject, MixerFixtureIsWhatTheBuildMakes)
+{
+    auto* mixer = FindBelow<KfOoDspSetting>(global);
+    ASSERT_NE(mixer, nullptr);
+    KfOoDspBus* master = ChildBus(mixer, "MasterOut");
+    KfOoDspBus* reverb = ChildBus(mixer, "Reverb");
+    auto* indoor = FindBelow<KfOoDspSettingSnapshot>(mixer);
+    ASSERT_TRUE(master && reverb && indoor);
+    KfOoDspBus* indoorReverb = ChildBus(indoor, "Reverb");
+    ASSERT_NE(indoorReverb, nullptr);
+    SendTo(reverb, master, 1.0f);
+    SendTo(indoorReverb, master, 1.0f);
+    indoorReverb->SetVolume(0.5f);
+    auto* eq = QivTest::AddChild<KfOoDspBus>(mixer, "EQ");
+    auto* peak = QivTest::AddChild<KfOoDspFxBiquad>(eq, "Biquad");
+    peak->SetBiquadType(KfOoDspFxBiquad::BiquadType::PeaqingEQ);
+    peak->SetBiquadFreq(1000.0f);
+    peak->SetBiquadQ(1.0f);
+    peak->SetBiquadGain(2.0f);
+    SendTo(eq, master, 1.0f);
+    for (const char* name : {"Aux3", "Aux4", "Aux5", "Aux6", "Aux7"})
+        SendTo(QivTest::AddChild<KfOoDspBus>(mixer, name), master, 1.0f);
+    auto* control = FindBelow<KfOoTavenControl>(global);
+    ASSERT_NE(control, nullptr);
+    auto* taven = QivTest::AddChild<KfOoMixerTaven>(mixer, "EqVolume");
+    taven->SetTavenControl(control);
+    auto* graph = QivTest::AddChild<KfOoMixerTavenGraph>(taven, "Volume");
+    graph->SetBus(eq);
+    graph->SetMixerTavenGraphType(MixerTavenGraphType::Volume);
+    QivTest::AddChild<KfOoTavenPoint>(graph, "Point")->SetDestinationValue(1.0f);
+    auto* last = QivTest::AddChild<KfOoTavenPoint>(graph, "Point");
+    last->SetControlValue(1.0f);
+    last->SetDestinationValue(0.25f);
+
+    std::vector<std::string> errors;
+    const std::shared_ptr<KfTomConfig> config = MakeConfig(errors);
+    ASSERT_NE(config, nullptr) << (errors.empty() ? std::string() : errors.front());
+    ASSERT_EQ(config->GetDspSettings().size(), 1u);
+    ASSERT_EQ(config->GetDspSettings().front()->GetBuses().size(), 8u);
+    Qivx::Zel2::TomToBinary::BinaryMessageCallbacks callbacks;
+    callbacks.error = [&](const std::string& text) { errors.push_back(text); };
+    const auto bytes = Qivx::Zel2::TomToBinary::ConvertKcf(callbacks, Qivx::Zel2::TomToBinary::BinaryVersion{1, 33, 0, 0},
+                                                          {}, config, Qivx::Zel2::TomToBinary::kBinaryNormal);
+    ASSERT_FALSE(bytes.empty()) << (errors.empty() ? std::string() : errors.front());
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    CheckKcfFixture("SampleGameMixer.kcf", bytes);
 }

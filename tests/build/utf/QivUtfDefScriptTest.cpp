@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -567,10 +568,16 @@ TEST(QivUtfDefScriptTest, ReaderRejectsBrokenTables)
 
 namespace {
 
+// The order in which a random table's cells are set. Column by column keeps
+// the layout of a pool of one column as it is set; row by row keeps every
+// pool's; backwards, or each cell set twice, keeps none.
+enum class FillOrder { ColumnByColumn, RowByRow, RowsBackwards, EveryCellTwice };
+
 // A table of every cell kind in random columns: several string and data
 // columns to a pool, null cells, blobs that lie one after the other in
 // memory and blobs that do not, columns that fold and columns that do not.
-std::string RandomTableDigest(std::uint32_t seed, std::uint32_t rows, std::uint32_t alignment, bool fold)
+std::string RandomTableDigest(std::uint32_t seed, std::uint32_t rows, std::uint32_t alignment, bool fold,
+                              FillOrder order = FillOrder::ColumnByColumn)
 {
     std::uint32_t state = seed;
     auto next = [&state] {
@@ -595,6 +602,8 @@ std::string RandomTableDigest(std::uint32_t seed, std::uint32_t rows, std::uint3
     for (std::uint8_t& byte : blobs)
         byte = std::uint8_t(next());
     std::size_t blobAt = 0;
+    // Drawn column by column whatever the order they are set in.
+    std::vector<std::function<void()>> cells(std::size_t{rows} * columns);
     for (std::uint32_t c = 0; c < columns; ++c) {
         const std::uint32_t type = list.columns[c].type;
         // A third of the columns keep one value, so that they fold.
@@ -602,31 +611,58 @@ std::string RandomTableDigest(std::uint32_t seed, std::uint32_t rows, std::uint3
         const std::uint32_t steadyValue = next();
         for (std::uint32_t row = 0; row < rows; ++row) {
             const std::uint32_t value = steady ? steadyValue : next();
+            std::function<void()>& cell = cells[std::size_t{row} * columns + c];
             if (type == kUtfString) {
                 if (value % 7 == 0) {
-                    table.SetValue(row, c, static_cast<const char*>(nullptr));
+                    cell = [&table, row, c] { table.SetValue(row, c, static_cast<const char*>(nullptr)); };
                 } else {
                     const std::string text = "t" + std::to_string(value % 100000) + std::string(value % 5, 'x');
-                    table.SetValue(row, c, std::string_view(text));
+                    cell = [&table, row, c, text] { table.SetValue(row, c, std::string_view(text)); };
                 }
             } else if (type == kUtfData) {
                 const std::uint32_t size = value % 20;
-                if (value % 11 == 0) {
-                    table.SetValue(row, c, UtfDataRef{nullptr, 0});
-                } else if (steady) {
-                    table.SetValue(row, c, UtfDataRef{blobs.data(), size});
-                } else {
+                UtfDataRef blob{nullptr, 0};
+                if (value % 11 != 0 && steady) {
+                    blob = UtfDataRef{blobs.data(), size};
+                } else if (value % 11 != 0) {
                     // Mostly one after the other, now and then apart.
                     blobAt += value % 13 == 0 ? 3 : 0;
-                    table.SetValue(row, c, UtfDataRef{blobs.data() + blobAt, size});
+                    blob = UtfDataRef{blobs.data() + blobAt, size};
                     blobAt += size;
                 }
+                cell = [&table, row, c, blob] { table.SetValue(row, c, blob); };
             } else if (type == kUtfFloat32 || type == kUtfFloat64) {
-                table.SetValue(row, c, float(std::int32_t(value)) / 1024.0f);
+                cell = [&table, row, c, value] { table.SetValue(row, c, float(std::int32_t(value)) / 1024.0f); };
             } else {
-                table.SetValue(row, c, std::uint64_t{value} << (value % 32));
+                cell = [&table, row, c, value] { table.SetValue(row, c, std::uint64_t{value} << (value % 32)); };
             }
         }
+    }
+    auto setRow = [&](std::uint32_t row) {
+        for (std::uint32_t c = 0; c < columns; ++c)
+            cells[std::size_t{row} * columns + c]();
+    };
+    switch (order) {
+    case FillOrder::ColumnByColumn:
+        for (std::uint32_t c = 0; c < columns; ++c) {
+            for (std::uint32_t row = 0; row < rows; ++row)
+                cells[std::size_t{row} * columns + c]();
+        }
+        break;
+    case FillOrder::RowByRow:
+        for (std::uint32_t row = 0; row < rows; ++row)
+            setRow(row);
+        break;
+    case FillOrder::RowsBackwards:
+        for (std::uint32_t row = rows; row-- > 0;)
+            setRow(row);
+        break;
+    case FillOrder::EveryCellTwice:
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::uint32_t row = 0; row < rows; ++row)
+                setRow(row);
+        }
+        break;
     }
     std::vector<std::uint8_t> out;
     std::uint32_t reported = 0;
@@ -681,4 +717,79 @@ TEST(QivUtfDefScriptTest, RandomTablesKeepTheirBytes)
     ASSERT_EQ(expected.size(), answers.size());
     for (std::size_t i = 0; i < answers.size(); ++i)
         EXPECT_EQ(answers[i], expected[i]) << "seed " << i + 1;
+}
+
+// Whatever order the cells are set in, and so whether the pools' layouts are
+// kept as they are set or worked out by the writer, the random tables write
+// the bytes of the column-by-column order pinned above.
+TEST(QivUtfDefScriptTest, CellsSetInAnyOrderWriteTheSameBytes)
+{
+    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+        const std::uint32_t rows = seed % 4 == 0 ? 1 : 1 + seed * 37;
+        const std::uint32_t alignment = seed % 3 == 0 ? 16 : 1;
+        const bool fold = seed % 5 != 0;
+        const std::string pinned = RandomTableDigest(seed, rows, alignment, fold);
+        EXPECT_EQ(RandomTableDigest(seed, rows, alignment, fold, FillOrder::RowByRow), pinned) << "seed " << seed;
+        EXPECT_EQ(RandomTableDigest(seed, rows, alignment, fold, FillOrder::RowsBackwards), pinned) << "seed " << seed;
+        EXPECT_EQ(RandomTableDigest(seed, rows, alignment, fold, FillOrder::EveryCellTwice), pinned) << "seed " << seed;
+    }
+}
+
+namespace {
+
+// The rows from `from` up to `to`: a text and a blob each, set in order.
+void FillTextsAndBlobs(QivUtfDefScript& table, const std::vector<std::uint8_t>& blobs, std::uint32_t from,
+                       std::uint32_t to)
+{
+    for (std::uint32_t row = from; row < to; ++row) {
+        table.SetValue(row, 0, "text " + std::to_string(row));
+        table.SetValue(row, 1, UtfDataRef{blobs.data() + row * 3, row % 4});
+    }
+}
+
+std::vector<std::uint8_t> Serialized(const QivUtfDefScript& table)
+{
+    std::vector<std::uint8_t> out;
+    std::uint32_t reported = 0;
+    table.Serialize(out, reported, "utf-8", false);
+    return out;
+}
+
+} // namespace
+
+// A name or a blob alignment changed after the cells were set moves every
+// pool offset the cells were given as they were set.
+TEST(QivUtfDefScriptTest, NameAndAlignmentChangedAfterTheCellsMoveTheirPoolOffsets)
+{
+    std::vector<std::uint8_t> blobs(40);
+    for (std::size_t i = 0; i < blobs.size(); ++i)
+        blobs[i] = static_cast<std::uint8_t>(i + 1);
+    QivUtfDefScript first = MakeTable("N", {{"s", kUtfString}, {"d", kUtfData}});
+    first.SetName("A longer name");
+    first.dataAlignment = 8;
+    FillTextsAndBlobs(first, blobs, 0, 10);
+    QivUtfDefScript later = MakeTable("N", {{"s", kUtfString}, {"d", kUtfData}});
+    FillTextsAndBlobs(later, blobs, 0, 10);
+    later.SetName("A longer name");
+    later.dataAlignment = 8;
+
+    EXPECT_EQ(Serialized(later), Serialized(first));
+    const UtfReadTable read = WriteAndRead(later).table;
+    EXPECT_EQ(read.At(7, "s").text, "text 7");
+    EXPECT_EQ(read.At(7, "d").bytes, Bytes({22, 23, 24}));
+    EXPECT_EQ(read.At(8, "d").bits % 8, 0u);
+}
+
+TEST(QivUtfDefScriptTest, RowsAddedAfterSerializingGetTheirPoolOffsets)
+{
+    std::vector<std::uint8_t> blobs(40);
+    QivUtfDefScript whole = MakeTable("R", {{"s", kUtfString}, {"d", kUtfData}});
+    FillTextsAndBlobs(whole, blobs, 0, 10);
+    QivUtfDefScript grown = MakeTable("R", {{"s", kUtfString}, {"d", kUtfData}});
+    FillTextsAndBlobs(grown, blobs, 0, 4);
+    ASSERT_EQ(WriteAndRead(grown).table.At(3, "s").text, "text 3");
+    FillTextsAndBlobs(grown, blobs, 4, 10);
+
+    EXPECT_EQ(Serialized(grown), Serialized(whole));
+    EXPECT_EQ(WriteAndRead(grown).table.At(9, "s").text, "text 9");
 }

@@ -211,14 +211,18 @@ TEST(MidiTrackValueTest, CopiesStartWithoutPendingNotes)
     EXPECT_TRUE(moved.pendingNotes.empty());
 }
 
-TEST(MidiNoteNamesTest, NamesUseSharpsAndTheOctaveOffset)
+TEST(MidiNoteNamesTest, NamesUseSharpsTruncatingDivisionAndTheOctaveOffset)
 {
-    EXPECT_EQ(Qivx::Sprock::MidiNoteName(60, 2), "C3");
-    EXPECT_EQ(Qivx::Sprock::MidiNoteName(0, 2), "C-2");
-    EXPECT_EQ(Qivx::Sprock::MidiNoteName(61, 2), "C#3");
-    EXPECT_EQ(Qivx::Sprock::MidiNoteName(70, 2), "A#3");
-    EXPECT_EQ(Qivx::Sprock::MidiNoteName(127, 2), "G8");
-    EXPECT_EQ(Qivx::Sprock::MidiNoteNameTable.size(), 21u);
-    EXPECT_STREQ(Qivx::Sprock::MidiNoteNameTable[17].name, "Cb");
-    EXPECT_EQ(Qivx::Sprock::MidiNoteNameTable[17].semitone, -1);
+    const struct {
+        int note;
+        int offset;
+        const char* name;
+    } cases[] = {
+        {60, 2, "C3"}, {0, 2, "C-2"}, {61, 2, "C#3"}, {70, 2, "A#3"}, {127, 2, "G8"}, {60, 1, "C4"},
+        // A negative note keeps its sign: -1 is pitch class -1 ("Cb") of
+        // octave 0, and no row has pitch class -2.
+        {-1, 2, "Cb-2"}, {-2, 2, ""}, {-13, 2, "Cb-3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Qivx::Sprock::GetMidiNoteName(c.note, c.offset), c.name) << c.note << " " << c.offset;
 }

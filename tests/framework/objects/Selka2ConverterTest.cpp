@@ -362,4 +362,40 @@ TEST_F(Selka2ConverterTest, ListTextsAndNumberParsers)
     EXPECT_EQ(Selka2Converter::ParseLong("-5"), -5L);
 }
 
+// The reader's way with a field of a known value type stores what Convert
+// stores, for the texts it reads itself and for those it passes on.
+TEST_F(Selka2ConverterTest, ConvertTextStoresWhatConvertStores)
+{
+    const char* texts[] = {"", "-", "-0", "007", "+5", " 5", "5x", "12", "-12", "999999999", "-999999999",
+                           "1234567890", "-2147483648", "4294967295", "4294967296", "65536", "300", "0.1", "-2.5e3",
+                           "1e-50", "1e400", "inf", "nan", ".5", "True", "true", "TRUE", "False", "text & more"};
+    for (const std::string& key : Fixture().GetFieldNames(true)) {
+        const Qivx::Reflection::Field& field = FieldOf(key);
+        if (!field.HasSetter() || field.GetTypeInfo().IsPointer())
+            continue;
+        const ValueType type = GetValueType(field.GetTypeInfo());
+        // The kinds it reads itself; every other one goes to Convert as it is.
+        if (type < ValueType::String || type > ValueType::LongDouble)
+            continue;
+        for (const std::string text : texts) {
+            SCOPED_TRACE(key + " <- \"" + text + "\"");
+            FixtureObject byConvert;
+            FixtureObject byText;
+            std::string scratch;
+            bool converted = false;
+            bool convertedText = false;
+            try {
+                converted = Selka2Converter::Convert(&byConvert, field, text);
+            } catch (const std::logic_error&) {
+            }
+            try {
+                convertedText = Selka2Converter::ConvertText(&byText, field, type, text, scratch);
+            } catch (const std::logic_error&) {
+            }
+            EXPECT_EQ(convertedText, converted);
+            EXPECT_EQ(Text(byText, key), Text(byConvert, key));
+        }
+    }
+}
+
 } // namespace

@@ -67,8 +67,8 @@ TEST(QivColorTest, ReadsNamesAndComponents)
 
 TEST(QivColorTest, MalformedTextsGiveTheEmptyColour)
 {
-    for (const char* text : {"", "1, 2", "1, , 3", "1, 2, x", "1, 2, 3, 4, 5", "1, 2, 3,", "cyan", "Alice Blue",
-                             "1, 2, 3000000000"}) {
+    for (const char* text : {"", "1, 2", "1, , 3", "1, 2, x", "1, 2, 3, 4, 5", "1, 2, 3,", "1, 2, 3, ", "1, 2, 3, 4, ",
+                             "cyan", "Alice Blue", "1, 2, 3000000000"}) {
         EXPECT_TRUE(QivColor::FromString(text) == QivColor::GetEmpty()) << text;
         int alpha = -9, red = -9, green = -9, blue = -9;
         EXPECT_FALSE(QivColor::ParseComponents(text, alpha, red, green, blue)) << text;

@@ -3,7 +3,11 @@
 #include "platform/socket/TcpSocket.h"
 #include "preview/client/QivKestoPreviewInterface.h"
 #include "preview/client/QivKestoPreviewTracker.h"
+#include "preview/transport/HostConnectorCallingAPIDirect.h"
 #include "preview/transport/HostConnector_PC.h"
+#include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
+#include "runtime/mixer/QivKestoExKsrMeter.h"
+#include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/codec/QivKestoCodec.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "tests/preview/PreviewTestSupport.h"
@@ -40,21 +44,35 @@ constexpr float kHalf = 0.5011872F;     // 6.02 dB down
 
 const SampleProjectBuild& Sample() { return SampleProjectBuild::Get(); }
 
-// The same sample with the looping cue 6 dB quieter, as a later build of
-// the same cue sheet.
-const SampleProjectBuild& QuieterSample()
+// A copy of the sample whose object named by `selka` (the start of its
+// element in the project file `file`) is 6 dB quieter, as a later build.
+const SampleProjectBuild& QuieterCopy(const std::string& name, const fs::path& file, const std::string& selka)
 {
-    static const SampleProjectBuild& build = SampleProjectBuild::GetEdited("quieter", [](const fs::path& project) {
-        const fs::path unit = project / "WorkUnits" / "Music" / "Music.ksfgunit";
-        std::ifstream in(unit, std::ios::binary);
+    return SampleProjectBuild::GetEdited(name, [&](const fs::path& project) {
+        std::ifstream in(project / file, std::ios::binary);
         std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         in.close();
-        const std::string cue = "<Selka SelkaName=\"TitleLoop\" CueID=\"5\"";
-        const std::size_t at = text.find(cue);
+        const std::size_t at = text.find(selka);
         if (at != std::string::npos)
-            text.insert(at + cue.size(), " Volume=\"0.5011872\"");
-        std::ofstream(unit, std::ios::binary) << text;
+            text.insert(at + selka.size(), " Volume=\"0.5011872\"");
+        std::ofstream(project / file, std::ios::binary) << text;
     });
+}
+
+// The looping cue, as a later build of the same cue sheet.
+const SampleProjectBuild& QuieterSample()
+{
+    static const SampleProjectBuild& build = QuieterCopy("quieter", fs::path("WorkUnits") / "Music" / "Music.ksfgunit",
+                                                         "<Selka SelkaName=\"TitleLoop\" CueID=\"5\"");
+    return build;
+}
+
+// The mixer's master bus, as a later build of the configuration: the same
+// tables, other values.
+const SampleProjectBuild& QuieterMasterSample()
+{
+    static const SampleProjectBuild& build =
+        QuieterCopy("quieter-master", "SampleGame.ksfgglobal", "<Selka SelkaName=\"MasterOut\"");
     return build;
 }
 
@@ -176,11 +194,13 @@ protected:
     {
         (void)Sample();
         (void)QuieterSample();
+        (void)QuieterMasterSample();
     }
     void SetUp() override
     {
         ASSERT_TRUE(Sample().ok) << Sample().log;
         ASSERT_TRUE(QuieterSample().ok) << QuieterSample().log;
+        ASSERT_TRUE(QuieterMasterSample().ok) << QuieterMasterSample().log;
         ASSERT_EQ(qivKestoPreview_Initialize(&iface), 1);
         qivKestoPreview_SetRuntimeErrorHandler(&iface, 0, [](const char* text) {
             std::fprintf(stderr, "runtime: %s\n", text);
@@ -259,6 +279,99 @@ TEST_F(PreviewEndToEnd, AGameOverTcpPlaysWhatTheToolSendsAndTheRuntimeInProcessR
         }
         EXPECT_GT(compared, 20u) << "playback " << s;
     }
+}
+
+TEST_F(PreviewEndToEnd, TheToolsMixerSettingFollowsAConfigurationUpdateWhileTheCuePlays)
+{
+    const std::vector<std::uint8_t> kcf = Sample().Read("SampleGame.kcf");
+    const std::vector<std::uint8_t> quieter = QuieterMasterSample().Read("SampleGame.kcf");
+    const std::vector<std::uint8_t> kcb = Sample().Read("BGM.kcb");
+    ASSERT_FALSE(kcf.empty());
+    ASSERT_FALSE(kcb.empty());
+    ASSERT_EQ(quieter.size(), kcf.size()) << "a value changed, no table";
+    ASSERT_NE(quieter, kcf);
+
+    const fs::path wav = Output("mixer.wav");
+    ::setenv("QIV_AUDIO_OUT", ("wav:" + wav.string()).c_str(), 1);
+    const std::int32_t id = qivKestoPreview_Open(&iface, "", 0, 1);
+    ASSERT_GT(id, 0);
+    auto* c = dynamic_cast<HostConnectorCallingAPIDirect*>(qivKestoPreview_FindConnector(&iface, id));
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->SetupPreview(KfPreviewRuntimeConfig{}), 0);
+    c->AllocateWaveVoicePool(8);
+    c->AllocateZelVoicePool(8);
+    const std::uint32_t player = c->CreatePlayer();
+    ASSERT_NE(player, 0u);
+    ASSERT_NE(c->SendConfigurationData(static_cast<std::int64_t>(kcf.size()), kcf.data()), 0);
+    const std::uint32_t item = c->SendCueSheetData(static_cast<std::int64_t>(kcb.size()), kcb.data(), 0);
+    ASSERT_NE(item, 0u);
+    ASSERT_TRUE(c->SetPlayerCueById(player, item, kLoopCueId));
+    // The runtime runs in this process: its mixer can be asked directly.
+    EXPECT_TRUE(c->AttachDspBusSetting("Mixer"));
+    EXPECT_STREQ(qivKestoExKsrRack_GetDspBusSettingName(0), "Mixer");
+    EXPECT_TRUE(c->ApplyDspBusSnapshot(0, "Indoor", 0));
+    EXPECT_FALSE(c->ApplyDspBusSnapshot(0, "Attic", 0));
+
+    const auto playing = [&] { return Playbacks(&iface, id).size() == 1; };
+    const auto silent = [&] { return Playbacks(&iface, id).empty(); };
+    const auto hold = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
+    ASSERT_TRUE(c->StartPlayer(player));
+    ASSERT_TRUE(WaitUntil(playing));
+    const std::int32_t playback = Playbacks(&iface, id)[0].playbackId;
+    hold();
+    EXPECT_TRUE(c->UpdateConfigurationData(quieter.data(), static_cast<std::int64_t>(quieter.size())));
+    hold();
+    const std::vector<QivKestoPreviewPlayback> during = Playbacks(&iface, id);
+    EXPECT_TRUE(during.size() == 1 && during[0].playbackId == playback) << "the update does not stop the cue";
+    EXPECT_STREQ(qivKestoExKsrRack_GetDspBusSettingName(0), "Mixer");
+    EXPECT_STREQ(qivKestoExKsrRack_GetCurrentSnapshotName(0), "Indoor");
+    c->StopPlayer(player);
+    ASSERT_TRUE(WaitUntil(silent));
+
+    // The material preview rack plays into the output beside rack 0, past
+    // rack 0's quieter master bus.
+    const std::int32_t materialRack = qivKestoExKsr_GetMaterialPreviewRackId(0);
+    ASSERT_GE(materialRack, 0);
+    EXPECT_TRUE(c->SetPlayerMaterialPreviewOutputPort(player));
+    ASSERT_TRUE(c->StartPlayer(player));
+    ASSERT_TRUE(WaitUntil(playing));
+    hold();
+    QivKestoExKsrLoudnessMeterInfo main{}, material{};
+    qivKestoExKsrRack_GetLoudnessMeterInfo(0, &main);
+    qivKestoExKsrRack_GetLoudnessMeterInfo(materialRack, &material);
+    EXPECT_LT(main.momentary, -90.0F);
+    EXPECT_GT(material.momentary, -60.0F);
+    c->StopPlayer(player);
+    ASSERT_TRUE(WaitUntil(silent));
+
+    // The preview rack types ask the renderer for their racks.
+    std::int32_t mapping = 0;
+    EXPECT_TRUE(c->GetRackSpeakerMappingDirect(4, &mapping));
+    EXPECT_EQ(mapping, 3135) << "no fallback rack";
+    QivKestoExKsrRackConfig stereo;
+    stereo.output_channels = 2;
+    stereo.speaker_mapping = 2;
+    const std::int32_t fallback = qivKestoExKsrRack_CreateFallback(&stereo, nullptr, 0);
+    ASSERT_GE(fallback, 0);
+    EXPECT_TRUE(c->GetRackSpeakerMappingDirect(4, &mapping));
+    EXPECT_EQ(mapping, 3) << "stereo";
+    qivKestoExKsrRack_Destroy(fallback);
+    EXPECT_EQ(qivKestoPreview_Close(&iface, id), 1);
+    ::setenv("QIV_AUDIO_OUT", "null", 1);
+
+    const Render render = ReadRender(wav);
+    ASSERT_GT(render.channels, 0);
+    const std::vector<Segment> segments = FindSegments(render.Channel(LoudestChannel(render)), LoopMaterial());
+    ASSERT_EQ(segments.size(), 2u);
+    for (const Segment& s : segments) {
+        EXPECT_GT(s.correlation, 0.999) << "the cue's material at " << s.start;
+        EXPECT_GT(s.gains.size(), 24u);
+    }
+    const Segment& first = segments[0];
+    const double before = GainOver(first, 2, 12);
+    EXPECT_NEAR(Db(GainOver(first, first.gains.size() - 12, first.gains.size() - 2) / before), -6.02, 0.1)
+        << "the master bus of the updated configuration, while the cue plays";
+    EXPECT_NEAR(Db(GainOver(segments[1], 2, 12) / before), 0.0, 0.1) << "the material preview rack";
 }
 
 namespace {

@@ -252,3 +252,14 @@ TEST(QivListTest, LinksItemsAndReportsInconsistencies)
     a->Release();
     b->Release();
 }
+
+TEST_F(HostConnectorCommandTest, AnUploadThatCannotBeSentFailsAndKeepsNoItem)
+{
+    const Bytes data(100, 0x11);
+    const std::uint32_t item = connector->SendCueSheetData(static_cast<std::int64_t>(data.size()), data.data(), 0);
+    ASSERT_NE(item, 0u);
+    ASSERT_TRUE(peer.ReceiveAtLeast(40 + 160));
+    connector->Disconnect();
+    EXPECT_EQ(connector->SendCueSheetData(static_cast<std::int64_t>(data.size()), data.data(), 0), 0u);
+    EXPECT_FALSE(connector->UpdateCueSheetData(item, data.data(), static_cast<std::int64_t>(data.size())));
+}

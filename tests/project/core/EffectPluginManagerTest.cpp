@@ -63,7 +63,7 @@ TEST_F(EffectPluginManagerTest, LookupComparesTheHashOnlyWhenTheKeyHasOne)
     EXPECT_EQ(manager.GetPluginKeyList()[0], (PluginKey{"Echo", "Q", 3, "h1"}));
 }
 
-TEST_F(EffectPluginManagerTest, IdsCountFromOneAndStartAgainAfterRelease)
+TEST_F(EffectPluginManagerTest, IdsCountFromOneAndGoOnAfterRelease)
 {
     manager.RegisterPlugin(FakePluginDescription("Echo", "Q", 3));
     manager.RegisterPlugin(FakePluginDescription("Own", "Q", 4));
@@ -81,8 +81,23 @@ TEST_F(EffectPluginManagerTest, IdsCountFromOneAndStartAgainAfterRelease)
     manager.ReleaseAllPluginInstances();
     EXPECT_EQ(kind->GetRecord().released, 2);
     EXPECT_EQ(manager.GetPluginType(1), 0);
-    EXPECT_EQ(manager.GetPluginIDWithCreatePluginIntance("Own", "Q", 4, ""), 1u);
-    EXPECT_EQ(manager.GetPluginType(1), 4);
+    // An id kept past the release never names another plug-in.
+    EXPECT_EQ(manager.GetPluginIDWithCreatePluginIntance("Own", "Q", 4, ""), 3u);
+    EXPECT_EQ(manager.GetPluginType(1), 0);
+    EXPECT_EQ(manager.GetPluginType(2), 0);
+    EXPECT_EQ(manager.GetPluginType(3), 4);
+    EXPECT_EQ(manager.GetPluginType(4), 0);
+}
+
+TEST(EffectPluginInstanceIdTest, IdsAreKeptInTheirThirtyTwoBitFieldOnlyWhenTheyFit)
+{
+    EXPECT_EQ(ToInstanceIdField(0), 0);
+    EXPECT_EQ(ToInstanceIdField(7), 7);
+    EXPECT_EQ(ToInstanceIdField(0x7FFFFFFF), 0x7FFFFFFF);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ToInstanceIdField(0x80000000ull), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Plug-in instance 2147483648 cannot be kept"),
+              std::string::npos);
 }
 
 TEST_F(EffectPluginManagerTest, ParametersGoThroughTheInstance)

@@ -29,6 +29,15 @@ protected:
         inner->SetTargetObject(cueB);
     }
 
+    // Takes the object out of the tree, as a load takes out an entry.
+    static Qivx::Selka::Selka2Object* TakeOut(Qivx::Selka::Selka2Object* object)
+    {
+        Qivx::Selka::Detach(object);
+        object->SetParent(nullptr);
+        object->SetNextSibling(nullptr);
+        return object;
+    }
+
     void StorePaths()
     {
         link->SetLinkCueSheet(MakePlaceholder<KfOoCueSheet>(sheetB->GetPath()));
@@ -126,28 +135,23 @@ TEST_F(ReLinkBetweenWorkUnitsTest, TheLoadsOneWalkLinksBothWaysAndRenewsAClashin
     const qiv_uuid shared = sheetA->GetOoUniqId();
     auto* back = tree.Add<KfOoCueSynthActionTrack>(cueB, "Back");
     back->SetTargetObject(MakePlaceholder<KfOoBase>(link->GetParent()->GetPath()));
-    const auto takeOut = [](Qivx::Selka::Selka2Object* object) {
-        Qivx::Selka::Detach(object);
-        object->SetParent(nullptr);
-        object->SetNextSibling(nullptr);
-        return object;
-    };
     Qivx::Selka::Selka2Object* folder = b->GetParent();
-    takeOut(b);
+    TakeOut(b);
     auto* entry = tree.Add<KfOoWorkUnitFile>(folder, "B");
     auto* marks = tree.Add<KfOoBookMarkFolder>(tree.Root(), "BookMarks");
     auto* mark = tree.Add<KfOoBookMark>(marks, "Entry");
     mark->SetBookMarkObject(entry);
 
-    const KfProjectReLink::LoadedWorkUnitScan scan = relink.DropReferencesAndScanWorkUnits(entry);
+    KfProjectReLink::LoadedWorkUnitScan scan;
+    relink.DropReferencesAndScanWorkUnits(entry, scan);
     EXPECT_EQ(mark->GetBookMarkObject(), nullptr);
     ASSERT_EQ(scan.workUnits, std::vector<KfOoWorkUnit*>{a});
     EXPECT_EQ(scan.cueSheets[0], std::vector<KfOoCueSheet*>{sheetA});
     EXPECT_EQ(scan.references[0].links, std::vector<KfOoCueSynthExternalSynthLink*>{link});
     Qivx::Selka::InsertBefore(entry, b);
-    Qivx::Selka::DeleteTree(takeOut(entry));
+    Qivx::Selka::DeleteTree(TakeOut(entry));
 
-    relink.LinkLoadedWorkUnit(b, scan);
+    relink.LinkLoadedWorkUnit(b, nullptr, scan);
     EXPECT_EQ(link->GetLinkCueSheet(), sheetB);
     EXPECT_EQ(track->GetTargetObject(), cueB);
     EXPECT_EQ(back->GetTargetObject(), link->GetParent());
@@ -156,6 +160,39 @@ TEST_F(ReLinkBetweenWorkUnitsTest, TheLoadsOneWalkLinksBothWaysAndRenewsAClashin
     EXPECT_EQ(relink.GetPendingLogs(),
               (std::vector<KfProjectReLink::LogEntry>{
                   {"[ReLink] Change CueSheet UniqID \"" + sheetB->GetPath() + "\"", KfLogInfo}}));
+}
+
+// The next load of the series walks neither A nor B: what of theirs held the
+// entry of C was noted as each came in; the bookmark outside the work units
+// is walked again.
+TEST_F(ReLinkBetweenWorkUnitsTest, ASeriesOfLoadsDropsReferencesToALaterEntryWithoutWalkingTheUnitsAgain)
+{
+    Qivx::Selka::Selka2Object* folder = b->GetParent();
+    TakeOut(b);
+    auto* entryB = tree.Add<KfOoWorkUnitFile>(folder, "B");
+    auto* entryC = tree.Add<KfOoWorkUnitFile>(folder, "C");
+    track->SetTargetObject(entryC);
+    auto* fromB = tree.Add<KfOoCueSynthActionTrack>(cueB, "FromB");
+    fromB->SetTargetObject(entryC);
+    auto* marks = tree.Add<KfOoBookMarkFolder>(tree.Root(), "BookMarks");
+    auto* mark = tree.Add<KfOoBookMark>(marks, "Entry");
+
+    KfProjectReLink::LoadedWorkUnitScan scan;
+    relink.DropReferencesAndScanWorkUnits(entryB, scan);
+    ASSERT_EQ(scan.workUnits, std::vector<KfOoWorkUnit*>{a});
+    Qivx::Selka::InsertBefore(entryB, b);
+    Qivx::Selka::DeleteTree(TakeOut(entryB));
+    relink.LinkLoadedWorkUnit(b, nullptr, scan);
+    EXPECT_EQ(scan.workUnits, (std::vector<KfOoWorkUnit*>{a, b}));
+    EXPECT_EQ(scan.cueSheets[1], std::vector<KfOoCueSheet*>{sheetB});
+
+    // Set after B came in, outside every work unit.
+    mark->SetBookMarkObject(entryC);
+    relink.DropReferencesAndScanWorkUnits(entryC, scan);
+    EXPECT_EQ(track->GetTargetObject(), nullptr);
+    EXPECT_EQ(fromB->GetTargetObject(), nullptr);
+    EXPECT_EQ(mark->GetBookMarkObject(), nullptr);
+    EXPECT_EQ(inner->GetTargetObject(), cueB);
 }
 
 } // namespace

@@ -77,4 +77,33 @@ TEST(ReLinkSubtreeIndexTest, ServesTheWalksAnswers)
     EXPECT_EQ(index.CollectIf(begin, end, IsSelectorLabelHolder, IsSelectorLabelCandidate), walked);
 }
 
+// Paths followed through the index's tables of child names lead where
+// FindObjectByPath leads: through large parents, to the first of same-named
+// siblings, up with "..", past the start's own name and into empty names.
+TEST(ReLinkSubtreeIndexTest, PathsThroughLargeParentsLeadWhereTheWalkLeads)
+{
+    QivTest::ProjectTreeBuilder tree;
+    KfOoWorkUnit* unit = tree.AddWorkUnit("WU");
+    KfOoCueSheetFolder* folder = QivTest::ProjectTreeBuilder::CueSheetFolderOf(unit);
+    for (int s = 0; s < 40; ++s) {
+        auto* sheet = tree.Add<KfOoCueSheet>(folder, "Sheet" + std::to_string(s % 30));
+        for (int c = 0; c < 20; ++c)
+            tree.Add<KfOoCueSynthCue>(sheet, c == 19 ? std::string() : "Cue" + std::to_string(c));
+    }
+    const SubtreeIndex index(unit);
+    const std::vector<std::string> paths = {
+        "CueSheetFolder/Sheet3/Cue7", "/WU/CueSheetFolder/Sheet29/Cue0", "WU/CueSheetFolder/Sheet5",
+        "CueSheetFolder/Sheet35/Cue1", "CueSheetFolder/Sheet3/Cue7/../Cue8", "CueSheetFolder/Sheet3/",
+        "CueSheetFolder//Cue1", "CueSheetFolder/Sheet3/Cue99", "/", "", "..", "WU", "CueSheetFolder/Sheet12/Cue18"};
+    for (bool indexed : {false, true}) {
+        const SubtreeIndexScope scope(indexed ? &index : nullptr);
+        for (Selka2Object* start : {static_cast<Selka2Object*>(unit), static_cast<Selka2Object*>(folder)}) {
+            for (const std::string& path : paths) {
+                SCOPED_TRACE(start->GetName() + " + \"" + path + "\"");
+                EXPECT_EQ(FindByPath(start, path), Qivx::Selka::FindObjectByPath(start, path));
+            }
+        }
+    }
+}
+
 } // namespace

@@ -21,10 +21,9 @@ std::string E2eReadText(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string E2eQuoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
-SampleProjectBuild E2eBuildSample(const std::string& name = "",
-                                  const std::function<void(const fs::path&)>& edit = nullptr)
+// A copy of the sample built for PC; `prepare` may change the copy first
+// (false stops with what it put into the log).
+SampleProjectBuild E2eBuildSample(const std::string& name, const std::function<bool(SampleProjectBuild&)>& prepare)
 {
     SampleProjectBuild build;
     build.folder = fs::temp_directory_path() /
@@ -40,22 +39,15 @@ SampleProjectBuild E2eBuildSample(const std::string& name = "",
         return build;
     }
     build.project = build.folder / "SampleGame";
-    if (edit)
-        edit(build.project);
     build.outputs = build.folder / "build" / "PC";
     build.cache = build.project / "SampleGame_Cache";
-    const fs::path log = build.folder / "build.log";
-    // The program's own leaks are the application tests' business.
-    const std::string command = "cd " + E2eQuoted(build.folder) + " && HOME=" + E2eQuoted(build.folder / "home") +
-                                " QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 " QIV_PROGRAM_PATH " " +
-                                E2eQuoted(build.project / "SampleGame.ksfgproject") +
-                                " -workunitall -target PC -outdir " + E2eQuoted(build.folder / "build") +
-                                // The jingles cue sheet of the main job (its "Retry" stops the ambience).
-                                " -importcuesheetcsv " + E2eQuoted(build.project / "Csv" / "Jingles.csv") +
-                                ",Music/CueSheetFolder/ >" +
-                                E2eQuoted(log) + " 2>&1";
-    const int status = std::system(command.c_str());
-    build.log = E2eReadText(log);
+    if (prepare && !prepare(build))
+        return build;
+    // The jingles cue sheet of the main job (its "Retry" stops the ambience).
+    const int status =
+        build.RunProgram("-workunitall -target PC -outdir " + SampleProjectBuild::Quoted(build.folder / "build") +
+                         " -importcuesheetcsv " + SampleProjectBuild::Quoted(build.project / "Csv" / "Jingles.csv") +
+                         ",Music/CueSheetFolder/");
     build.ok = status == 0 && fs::is_regular_file(build.outputs / "SampleGame.kcf");
     return build;
 }
@@ -86,20 +78,45 @@ std::string CommandOutput(const std::string& command)
 
 const SampleProjectBuild& SampleProjectBuild::Get()
 {
-    static const SampleProjectBuild build = E2eBuildSample();
+    static const SampleProjectBuild build = E2eBuildSample("", nullptr);
     static const E2eCleanup cleanup{build.folder};
     return build;
+}
+
+const SampleProjectBuild& SampleProjectBuild::GetPrepared(const std::string& name,
+                                                          const std::function<bool(SampleProjectBuild&)>& prepare)
+{
+    static std::vector<std::unique_ptr<SampleProjectBuild>> builds;
+    static std::vector<std::unique_ptr<E2eCleanup>> cleanups;
+    builds.push_back(std::make_unique<SampleProjectBuild>(E2eBuildSample(name, prepare)));
+    cleanups.push_back(std::make_unique<E2eCleanup>());
+    cleanups.back()->folder = builds.back()->folder;
+    return *builds.back();
 }
 
 const SampleProjectBuild& SampleProjectBuild::GetEdited(const std::string& name,
                                                         const std::function<void(const fs::path&)>& edit)
 {
-    static std::vector<std::unique_ptr<SampleProjectBuild>> builds;
-    static std::vector<std::unique_ptr<E2eCleanup>> cleanups;
-    builds.push_back(std::make_unique<SampleProjectBuild>(E2eBuildSample(name, edit)));
-    cleanups.push_back(std::make_unique<E2eCleanup>());
-    cleanups.back()->folder = builds.back()->folder;
-    return *builds.back();
+    return GetPrepared(name, [&edit](SampleProjectBuild& build) {
+        if (edit)
+            edit(build.project);
+        return true;
+    });
+}
+
+std::string SampleProjectBuild::Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+int SampleProjectBuild::RunProgram(const std::string& arguments)
+{
+    const fs::path output = folder / "program.log";
+    // The program's own leaks are the application tests' business.
+    const std::string command = "cd " + Quoted(folder) + " && HOME=" + Quoted(folder / "home") +
+                                " QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 " QIV_PROGRAM_PATH " " +
+                                Quoted(project / "SampleGame.ksfgproject") + " " + arguments + " >" +
+                                Quoted(output) + " 2>&1";
+    const int status = std::system(command.c_str());
+    log += E2eReadText(output);
+    return status;
 }
 
 std::vector<std::uint8_t> SampleProjectBuild::Read(const std::string& name) const

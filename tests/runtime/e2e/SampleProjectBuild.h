@@ -30,10 +30,19 @@ struct SampleProjectBuild {
                                           bool head = false) const;
 
     static const SampleProjectBuild& Get();
+    // A build of another copy that `prepare` changes first (false: no build,
+    // with what it put into the log); the copy is removed at exit as well.
+    static const SampleProjectBuild& GetPrepared(const std::string& name,
+                                                 const std::function<bool(SampleProjectBuild&)>& prepare);
     // A build of another copy whose files `edit` changes first (given the
     // copy's project folder); the copy is removed at exit as well.
     static const SampleProjectBuild& GetEdited(const std::string& name,
                                                const std::function<void(const std::filesystem::path&)>& edit);
+
+    // Runs the command-line program on the copy, from its folder, with
+    // `arguments` (quoted for the shell); its output is appended to `log`.
+    int RunProgram(const std::string& arguments);
+    static std::string Quoted(const std::filesystem::path& path);
 };
 
 } // namespace QivTest

@@ -81,14 +81,19 @@ QivKestoExKcbHn SampleSession::CueSheet(const std::string& name) const
     return found != sheets_.end() ? found->second.kcb : nullptr;
 }
 
-QivKestoExPlayerHn SampleSession::NewPlayer()
+QivKestoExPlayerHn SampleSession::NewPlayer(bool ownSends)
 {
     QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
     if (player != nullptr) {
         players_.push_back(player);
-        // The KCF's buses are not made on the racks: the sound reaches the
+        // Without the KCF's DSP bus setting attached the sound reaches the
         // output through a send to rack 0's master bus.
-        qivKestoExPlayer_SetBusSendLevel(player, 0, 1.0F);
+        // With its own sends, the playback's default send to the master bus
+        // is turned down, so the cue reaches only the buses it names.
+        if (ownSends)
+            qivKestoExPlayer_SetBusSendLevel(player, qivKestoExKcf_GetDefaultBusIndex(), 0.0F);
+        else
+            qivKestoExPlayer_SetBusSendLevel(player, 0, 1.0F);
     }
     return player;
 }

@@ -24,7 +24,9 @@ public:
 
     bool Started() const { return started_; }
     QivKestoExKcbHn CueSheet(const std::string& name) const;
-    QivKestoExPlayerHn NewPlayer();
+    // A player whose sounds reach rack 0's master bus (or, with
+    // `ownSends`, only the buses their cues send them to).
+    QivKestoExPlayerHn NewPlayer(bool ownSends = false);
     void DestroyPlayer(QivKestoExPlayerHn player);
     // Server frames; the device's frames are appended to Frames().
     void Execute(std::int32_t frames);

@@ -3,6 +3,7 @@
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoDeviceOutput.h"
+#include "runtime/voice/QivKestoVoiceInterface.h"
 #include "runtime/wave/QivWaveStream.h"
 
 #include <algorithm>
@@ -26,6 +27,9 @@ KsrRenderHarness::KsrRenderHarness(std::int32_t channels, std::int32_t samplingR
         qivKestoOutput_SelectSilent();
     else
         qivKestoDeviceOutput_RegisterInterfaces();
+    // The vibration output is silent on this platform, as the platform start
+    // registers it.
+    qivKestoOutput_SetInterface(5, qivKestoOutput_GetSilentInterface());
     QivKestoExKsrConfig config;
     config.output_channels = channels;
     config.output_sampling_rate = samplingRate;
@@ -64,7 +68,7 @@ void KsrRenderHarness::Take()
     rendered_.insert(rendered_.end(), scratch_.begin(), scratch_.begin() + std::ptrdiff_t(frames) * channels_);
 }
 
-FedVoice::FedVoice(std::int32_t channels, std::int32_t sourceRate) : channels_(channels)
+FedVoice::FedVoice(std::int32_t channels, std::int32_t sourceRate, std::int32_t rack) : channels_(channels)
 {
     QivKestoVoiceConfig config{};
     config.serverFrequency = 60.0F;
@@ -75,7 +79,6 @@ FedVoice::FedVoice(std::int32_t channels, std::int32_t sourceRate) : channels_(c
     const std::int32_t size = qivKestoVoice_CalculateWorkSize(2, &config);
     work_.resize(std::size_t(std::max(size, 0)) + 16);
     voice_ = qivKestoVoice_Create(2, &config, work_.data(), std::int32_t(work_.size()));
-    std::int32_t rack = 0;
     voice_->ops->setUp(voice_->handle, channels, sourceRate, &rack);
     voice_->ops->setFrequency(voice_->handle, float(sourceRate));
 }
@@ -104,6 +107,11 @@ void FedVoice::SetRequestCallback(const QivKestoVoiceRequestCallback* callback)
 {
     voice_->ops->setRequestCallback(voice_->handle, callback);
 }
+void FedVoice::AddSend(std::int32_t bus, std::int32_t type, float level)
+{
+    voice_->ops->addSend(voice_->handle, bus, type, level);
+}
+void FedVoice::ClearSends() { voice_->ops->clearSends(voice_->handle); }
 bool FedVoice::IsPlaying() const { return voice_->ops->isPlaying(voice_->handle) != 0; }
 
 std::vector<std::vector<float>> ReadWaveChannels(const std::string& path, std::int32_t* samplingRate)

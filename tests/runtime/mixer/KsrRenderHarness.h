@@ -44,7 +44,7 @@ private:
 // `packetFrames` frames.
 class FedVoice {
 public:
-    FedVoice(std::int32_t channels, std::int32_t sourceRate);
+    FedVoice(std::int32_t channels, std::int32_t sourceRate, std::int32_t rack = 0);
     ~FedVoice();
     FedVoice(const FedVoice&) = delete;
     FedVoice& operator=(const FedVoice&) = delete;
@@ -57,6 +57,9 @@ public:
     void Execute();
     bool IsPlaying() const;
     void SetRequestCallback(const QivKestoVoiceRequestCallback* callback);
+    // A send of the voice's channels to a bus of its rack.
+    void AddSend(std::int32_t bus, std::int32_t type, float level);
+    void ClearSends();
     QivKestoVoiceHn Handle() const { return voice_->handle; }
 
 private:

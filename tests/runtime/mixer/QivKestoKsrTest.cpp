@@ -72,7 +72,7 @@ TEST(QivKestoKsr, PushingRacksRenderOneCycleAndAFifthInChunksOfAtMost256)
     ASSERT_NE(underlying, nullptr);
     harness.Step();
     EXPECT_EQ(underlying->samplesPerCycle, 864U);
-    EXPECT_EQ(underlying->lastSamples, 864U);
+    EXPECT_EQ(underlying->statistics.lastSamples, 864U);
     // Rack 0 is pulled by the rack it plays into.
     EXPECT_EQ(qivKestoKsr_GetRack(0)->samplesPerCycle, 0U);
 }

@@ -1,6 +1,8 @@
 #include "runtime/voice/QivKestoCore.h"
 
+#include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
 #include "tests/runtime/mixer/KsrRenderHarness.h"
+#include "tests/runtime/mixer/MixerSession.h"
 
 #include <gtest/gtest.h>
 
@@ -102,4 +104,33 @@ TEST(QivKsrSteadyRender, SixtyFourVoicesRenderWithoutAllocating)
     }
     qivKesto_SetUserMallocFunction(nullptr, nullptr);
     qivKesto_SetUserFreeFunction(nullptr, nullptr);
+}
+
+// The sample's mixer on rack 0, its reverb and peaking Biquad in use: the
+// server steps of the library render without allocating.
+TEST(QivKsrSteadyRender, BusesWithEffectsRenderWithoutAllocating)
+{
+    if (!QIV_COUNTS_HEAP)
+        GTEST_SKIP() << "heap allocations are not counted under ThreadSanitizer";
+    MixerSession session;
+    ASSERT_TRUE(session.Started());
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Mixer", nullptr, 0);
+    ASSERT_TRUE(qivKestoExKsrRack_HasDspBusSetting(0));
+    const auto signal = TestSignal(2, 48000 * 2);
+    for (int v = 0; v < 64; ++v)
+        session.Play(signal, v % 2 == 0 ? 1 : 2);
+    qivKestoExKsrRack_ApplyDspBusSnapshot(0, "Indoor", 100);
+    session.Execute(4);
+    std::vector<float> taken(std::size_t(48000) * 2);
+    const std::int64_t runtimeBefore = session.Harness().AllocatorCalls();
+    heapAllocations = 0;
+    counting = true;
+    for (int s = 0; s < 20; ++s) {
+        session.Harness().Execute(1);
+        session.Harness().Device().Take(taken.data(), 48000);
+    }
+    counting = false;
+    EXPECT_EQ(heapAllocations.load(), 0);
+    EXPECT_EQ(session.Harness().AllocatorCalls(), runtimeBefore);
+    EXPECT_NE(taken[100], 0.0F);
 }

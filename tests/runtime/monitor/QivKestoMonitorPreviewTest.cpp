@@ -2,6 +2,14 @@
 
 #include "runtime/base/QivSjRbf.h"
 #include "runtime/data/QivKestoExKcf.h"
+#include "runtime/data/QivKestoKcf.h"
+#include "runtime/mixer/QivKestoExKsr.h"
+#include "runtime/mixer/QivKestoExKsrBus.h"
+#include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
+#include "runtime/mixer/QivKestoKsr.h"
+#include "runtime/mixer/QivKsrBusMixer.h"
+#include "runtime/mixer/QivKsrDspRegistry.h"
+#include "runtime/mixer/QivKsrSendRouter.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "runtime/monitor/QivKestoMonitorPreview.h"
@@ -9,23 +17,59 @@
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/SampleKcf.h"
 
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// One item of a packet: an integer, or a float or a text when given.
+struct Item {
+    Item(std::uint16_t id, std::uint64_t integer) : id(id), integer(integer) {}
+    std::uint16_t id;
+    std::uint64_t integer;
+    std::optional<double> real;
+    const char* text = nullptr;
+};
+Item Real(std::uint16_t id, double value)
+{
+    Item item(id, 0);
+    item.real = value;
+    return item;
+}
+Item Text(std::uint16_t id, const char* text)
+{
+    Item item(id, 0);
+    item.text = text;
+    return item;
+}
+template <typename T>
+Item Address(std::uint16_t id, T* address)
+{
+    return Item(id, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address)));
+}
+
 // A preview command or upload packet, written by the shared writer.
-Bytes Packet(std::uint16_t kind, std::uint16_t code, std::uint32_t target,
-             std::initializer_list<std::pair<std::uint16_t, std::uint64_t>> integers = {})
+Bytes Packet(std::uint16_t kind, std::uint16_t code, std::uint32_t target, std::initializer_list<Item> items = {})
 {
     std::int64_t bytes = 0;
-    for (const auto& item : integers)
-        bytes += qivKestoPacket_ItemBytes(item.first);
+    const auto length = [](const char* text) { return static_cast<std::int32_t>(std::strlen(text) + 1); };
+    for (const Item& item : items)
+        bytes += item.text != nullptr ? qivKestoPacket_TextItemBytes(length(item.text)) : qivKestoPacket_ItemBytes(item.id);
     Bytes out(static_cast<std::size_t>(qivKestoPacket_SizeFor(bytes)));
     QivKestoPacketWriter writer(out.data(), static_cast<std::int64_t>(out.size()));
-    for (const auto& item : integers)
-        writer.Integer(item.first, item.second);
+    for (const Item& item : items) {
+        if (item.text != nullptr)
+            writer.Text(item.id, item.text, length(item.text));
+        else if (item.real.has_value())
+            writer.Float(item.id, *item.real);
+        else
+            writer.Integer(item.id, item.integer);
+    }
     QivKestoPacketHeader header;
     header.kind = kind;
     header.code = code;
@@ -119,18 +163,32 @@ TEST_F(QivKestoMonitorPreviewTest, WithoutAPreviewCommandsAreRefusedAndTheSessio
 
 TEST_F(QivKestoMonitorPreviewTest, OperationsTheRuntimeLacksAndAddressesFromAfarAreRefusedByCode)
 {
+    using State = QivKestoPreviewCommandState;
+    const std::pair<std::uint16_t, State> states[] = {
+        {1017, State::Executed}, {1028, State::Executed}, {1033, State::Executed}, {1046, State::Executed},
+        {1075, State::Executed}, {1090, State::Executed}, {1092, State::Executed}, {1094, State::Executed},
+        {1026, State::Executed}, {1069, State::NotYet},   {1070, State::NotYet},   {1071, State::NotYet},
+        {1091, State::NotYet},   {1015, State::NoHandler}, {1021, State::NoHandler}, {1022, State::NoHandler},
+        {1023, State::NoHandler}, {1044, State::NoHandler}, {1073, State::NoHandler}, {1019, State::Unknown},
+        {1096, State::Unknown},
+    };
+    for (const auto& [code, state] : states)
+        EXPECT_EQ(qivKestoMonitor_GetPreviewCommandState(code), state) << code;
     SetUpPreview();
-    EXPECT_EQ(qivKestoMonitor_GetPreviewCommandState(1017), QivKestoPreviewCommandState::NotYet);
-    EXPECT_EQ(qivKestoMonitor_GetPreviewCommandState(1026), QivKestoPreviewCommandState::Executed);
-    EXPECT_EQ(qivKestoMonitor_GetPreviewCommandState(1019), QivKestoPreviewCommandState::Unknown);
     harness.ClearErrors();
-    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1017, 0)), 0);
-    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1094, 0, {{QIVKESTO_PARAM_DSP_OBJECT, 0x1234}}), true), 0);
-    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1021, 0x80000001u)), 0);
-    EXPECT_EQ(harness.ErrorIds(), (std::vector<std::string>{"W2025011513", "W2025011512", "W2025011514"}));
-    // Refusals of what cannot be done leave the session open.
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1006, 0x80000001u)), 1);
+    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1091, 0x80000001u)), 0);
+    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1094, 0, {{QIVKESTO_PARAM_DSP_OBJECT, 0x1234}}), true), 0);
+    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1046, 0, {{QIVKESTO_PARAM_DSP_OBJECT, 0x1234}}), true), 0);
+    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1021, 0x80000001u)), 0);
+    EXPECT_EQ(harness.ErrorIds(),
+              (std::vector<std::string>{"W2025011513", "W2025011512", "W2025011512", "W2025011514"}));
+    // Refusals of what cannot be done leave the session open.
+    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1006, 0x80000002u)), 1);
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1026, 0x80000009u)), 0) << "no such player";
+    // The material preview rack takes a player through the port the set-up
+    // made.
+    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1090, 0x80000002u)), 1);
 }
 
 TEST_F(QivKestoMonitorPreviewTest, UploadsAreAnsweredAndAConfigurationUpdatesInPlace)
@@ -160,4 +218,180 @@ TEST_F(QivKestoMonitorPreviewTest, UploadsAreAnsweredAndAConfigurationUpdatesInP
     EXPECT_EQ(Execute(Chunk(QIVKESTO_PACKET_NEW_KCB_DATA + 2, 0x80000001u, Bytes(64, 0x55))), 0);
     Written();
     EXPECT_EQ(results, (std::vector<int>{1, 1, 0, 0, 0}));
+}
+
+namespace {
+
+constexpr std::int32_t kReverbBus = 1; // of the sample's "Mixer", which the mixer fixture extends
+constexpr std::int32_t kEqBus = 2;
+
+float BusVolume(std::int32_t bus)
+{
+    QivKsrBusMixer* m = qivKestoExKsrRack_GetHandle(0);
+    return m != nullptr ? qivKsrSendRouter_GetVolume(qivKsrBusMixer_GetBus(m, bus)->router) : -1.0F;
+}
+
+std::string SettingName()
+{
+    const char* name = qivKestoExKsrRack_GetDspBusSettingName(0);
+    return name != nullptr ? name : "(none)";
+}
+
+std::string SnapshotName()
+{
+    const char* name = qivKestoExKsrRack_GetCurrentSnapshotName(0);
+    return name != nullptr ? name : "(none)";
+}
+
+const char* CopyName() { return "Test/BiquadCopy"; }
+
+} // namespace
+
+TEST_F(QivKestoMonitorPreviewTest, RackCommandsDriveTheConfigurationsBusSettingsAndTheEffectRegistry)
+{
+    SetUpPreview();
+    Bytes kcf = QivTest::ReadSampleKcf("SampleGameMixer.kcf");
+    ASSERT_FALSE(kcf.empty());
+    ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_KCF_DATA, 0, 0, {{QIVKESTO_PARAM_SIZE, kcf.size()}})), 1);
+    ASSERT_EQ(Execute(Chunk(QIVKESTO_PACKET_KCF_DATA + 2, 0, kcf)), 1);
+
+    // Instances of the tool's own, for the EQ bus's Biquad slot.
+    const KfxInterface* biquad = qivKsrDsp_FindInterface("QIVTONE/Biquad");
+    ASSERT_NE(biquad, nullptr);
+    KfxConfig config;
+    config.num_input_channels = config.num_output_channels = 6;
+    config.sampling_rate = 48000;
+    config.max_samples_per_process = 256;
+    config.name = "QIVTONE/Biquad";
+    const auto size = static_cast<std::size_t>(biquad->CalculateWorkSize(&config));
+    std::vector<std::uint8_t> work(size), otherWork(size);
+    KfxHn instance = biquad->Create(&config, work.data(), static_cast<std::int32_t>(size));
+    KfxHn other = biquad->Create(&config, otherWork.data(), static_cast<std::int32_t>(size));
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(other, nullptr);
+    // A user interface: the Biquad under another name.
+    static KfxInterface copy = *biquad;
+    copy.GetName = CopyName;
+    static const KfxInterfaceWithVersion record{KFX_INTERFACE_VERSION, &copy};
+
+    const Item rack0(QIVKESTO_PARAM_RACK_ID, 0);
+    const auto command = [](std::uint16_t code, std::initializer_list<Item> items) {
+        return Packet(QIVKESTO_PACKET_COMMAND, code, 0, items);
+    };
+    const auto setting = [&](std::uint64_t rack, const char* name) {
+        return command(1017, {Item(QIVKESTO_PARAM_RACK_ID, rack), Text(QIVKESTO_PARAM_SETTING_NAME, name)});
+    };
+    const auto snapshot = [&](const char* name) {
+        return command(1033, {rack0, Text(QIVKESTO_PARAM_SNAPSHOT_NAME, name), {QIVKESTO_PARAM_TIME_MS, 0}});
+    };
+    const auto taven = [&](std::uint64_t control) {
+        return command(1075, {rack0, {QIVKESTO_PARAM_TAVEN_CONTROL_ID, control}, Real(QIVKESTO_PARAM_TAVEN_CONTROL, 0.5)});
+    };
+    const auto eqSlot = [&](const char* effect, KfxHn handle) {
+        return command(1046, {rack0, Text(QIVKESTO_PARAM_BUS_NAME, "EQ"), Text(QIVKESTO_PARAM_DSP_NAME, effect),
+                              {QIVKESTO_PARAM_DSP_PLUGIN_TYPE, 1}, {QIVKESTO_PARAM_DSP_SLOT_NO, 0},
+                              Address(QIVKESTO_PARAM_DSP_OBJECT, handle)});
+    };
+    const auto eqSlotInstance = [] {
+        return qivKsrBusMixer_GetBus(qivKestoExKsrRack_GetHandle(0), kEqBus)->chain.slots[0].instance;
+    };
+    const Bytes userInterface = command(1094, {Address(QIVKESTO_PARAM_DSP_OBJECT, &record)});
+    const auto binauralizer = [&](std::uint64_t on) { return command(1092, {{QIVKESTO_PARAM_SW, on}}); };
+    struct Step {
+        const char* what;
+        Bytes packet;
+        bool fromSocket;
+        int result;
+        std::vector<std::string> errors;
+        std::function<void()> check;
+    };
+    const Step steps[] = {
+        {"an unknown setting", setting(0, "Attic"), false, 0, {"E2022061500"},
+         [] { EXPECT_EQ(SettingName(), "(none)"); }},
+        {"the setting", setting(0, "Mixer"), false, 1, {}, [] {
+             EXPECT_EQ(SettingName(), "Mixer");
+             EXPECT_NE(qivKestoExKsrRack_GetBusSettingIndex(0, kEqBus), 0xFFFF);
+         }},
+        {"a snapshot", snapshot("Indoor"), false, 1, {}, [] { EXPECT_EQ(SnapshotName(), "Indoor"); }},
+        {"an unknown snapshot", snapshot("Attic"), false, 0, {"W2012102612", "E2023110100"},
+         [] { EXPECT_EQ(SnapshotName(), "Indoor"); }},
+        {"a rack TAVEN control", taven(3), false, 1, {}, [] {
+             float value = 0.0F;
+             EXPECT_EQ(qivKestoExKsrRack_GetTavenControlValue(0, 0x10003, &value), 1);
+             EXPECT_FLOAT_EQ(value, 0.5F);
+         }},
+        {"a control id beyond 16 bits", taven(0x10000), false, 0, {"E2021012111"}, nullptr},
+        {"a bus plug-in from a socket", eqSlot("QIVTONE/Biquad", instance), true, 0, {"W2025011512"},
+         [&] { EXPECT_NE(eqSlotInstance(), instance); }},
+        {"a bus plug-in", eqSlot("QIVTONE/Biquad", instance), false, 1, {},
+         [&] { EXPECT_EQ(eqSlotInstance(), instance); }},
+        {"a plug-in named unlike the slot", eqSlot("QIVTONE/Reverb", other), false, 0, {"E2017072403", "E2017060502"},
+         [&] { EXPECT_EQ(eqSlotInstance(), instance); }},
+        {"a user interface from a socket", userInterface, true, 0, {"W2025011512"},
+         [] { EXPECT_EQ(qivKsrDsp_FindInterface(CopyName()), nullptr); }},
+        {"a user interface", userInterface, false, 1, {}, [] { EXPECT_EQ(qivKsrDsp_FindInterface(CopyName()), &copy); }},
+        {"the same interface again", userInterface, false, 0, {"E2017021715"}, nullptr},
+        // Kept although nothing binauralizes: no spatial rack, no setting.
+        {"the binauralizer on", binauralizer(1), false, 1, {"W2024011700", "E2024011800"},
+         [] { EXPECT_EQ(qivKestoExKsr_IsBinauralizerEnabled(), 1); }},
+        {"the binauralizer off", binauralizer(0), false, 1, {}, [] { EXPECT_EQ(qivKestoExKsr_IsBinauralizerEnabled(), 0); }},
+        {"the detach", command(1028, {rack0}), false, 1, {}, [] { EXPECT_EQ(SettingName(), "(none)"); }},
+        {"a snapshot without a setting", snapshot("Indoor"), false, 0, {"E2015022620"}, nullptr},
+        {"a setting on a rack that does not exist", setting(200, "Mixer"), false, 0, {"E2013040401"}, nullptr},
+    };
+    for (const Step& step : steps) {
+        harness.ClearErrors();
+        EXPECT_EQ(Execute(step.packet, step.fromSocket), step.result) << step.what;
+        EXPECT_EQ(harness.ErrorIds(), step.errors) << step.what;
+        if (step.check)
+            step.check();
+    }
+    biquad->Destroy(other);
+}
+
+TEST_F(QivKestoMonitorPreviewTest, AConfigurationUpdateGivesTheAttachedSettingsTheirValuesAgainAndKeepsTheSnapshot)
+{
+    SetUpPreview();
+    Bytes kcf = QivTest::ReadSampleKcf("SampleGameMixer.kcf");
+    ASSERT_FALSE(kcf.empty());
+    const auto upload = [&](std::uint16_t kind, const Bytes& bytes) {
+        const std::uint32_t target = kind == QIVKESTO_PACKET_KCF_UPDATE ? 0x80000000u : 0;
+        EXPECT_EQ(Execute(Packet(kind, 1015, target, {{QIVKESTO_PARAM_SIZE, bytes.size()}})), 1);
+        EXPECT_EQ(Execute(Chunk(static_cast<std::uint16_t>(kind + 2), target, bytes)), 1);
+    };
+    upload(QIVKESTO_PACKET_KCF_DATA, kcf);
+    const Item rack0(QIVKESTO_PARAM_RACK_ID, 0);
+    ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1017, 0, {rack0, Text(QIVKESTO_PARAM_SETTING_NAME, "Mixer")})), 1);
+    ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1033, 0,
+                             {rack0, Text(QIVKESTO_PARAM_SNAPSHOT_NAME, "Indoor"), {QIVKESTO_PARAM_TIME_MS, 0}})),
+              1);
+    harness.Execute(2);
+    const float eq = BusVolume(kEqBus);
+    const float indoorReverb = BusVolume(kReverbBus);
+    ASSERT_GT(eq, 0.0F);
+    ASSERT_GT(indoorReverb, 0.0F);
+
+    // The application moved a bus; the update puts the configuration's value
+    // back, and the snapshot's bus keeps the snapshot's value.
+    qivKestoExKsrRack_SetBusVolume(0, kEqBus, eq * 0.25F);
+    harness.ClearErrors();
+    upload(QIVKESTO_PACKET_KCF_UPDATE, kcf);
+    harness.Execute(2);
+    EXPECT_EQ(harness.ErrorIds(), std::vector<std::string>{});
+    EXPECT_EQ(SettingName(), "Mixer");
+    EXPECT_EQ(SnapshotName(), "Indoor");
+    EXPECT_FLOAT_EQ(BusVolume(kEqBus), eq);
+    EXPECT_FLOAT_EQ(BusVolume(kReverbBus), indoorReverb);
+
+    // A configuration with other tables is registered anew: its own "Mixer"
+    // is attached and the snapshot applied again.
+    upload(QIVKESTO_PACKET_KCF_UPDATE, QivTest::ReadSampleKcf());
+    harness.Execute(2);
+    EXPECT_EQ(SettingName(), "Mixer");
+    EXPECT_EQ(SnapshotName(), "Indoor");
+    const QivKestoKcfDspBusSetting* setting = qivKestoExKsrRack_GetDspBusSetting(0);
+    ASSERT_NE(setting, nullptr);
+    EXPECT_EQ(setting->numBuses, 2) << "the sample's mixer: master and reverb";
+    Written();
+    EXPECT_EQ(results, (std::vector<int>{1, 1, 1}));
 }

@@ -17,7 +17,7 @@
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
-#include "runtime/playback/QivKestoExKsr.h"
+#include "runtime/mixer/QivKestoExKsr.h"
 #include "runtime/playback/QivKestoExParameterBlock.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"

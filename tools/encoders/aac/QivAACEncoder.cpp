@@ -1,108 +1,85 @@
-// AAC encoder library: reads a 16-bit PCM WAV file and writes AAC in an MP4
-// container. Loaded by the build's AAC bridge, which resolves the two entry
-// points below.
+// AAC encoder library: encodes interleaved 16-bit PCM to AAC in an MP4
+// container held in memory. Loaded by the build's AAC bridge, which reads the
+// wave file, resolves the two entry points below and writes the bytes they
+// return.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
+// The six settings: the first is the quality code, the second the channel
+// count and the third the sampling rate; the loop points and the key are
+// not used, the container carries neither.
+#include "build/encode/AacEncoderInterface.h"
+
 namespace {
 
-using MessageCallback = void (*)(void*, const char*);
+using Qivx::Zel2::Codecs::AacEncodeConfig;
 
-constexpr int kInputNotReadable = -273;
+// Room for the container's boxes besides the coded frames, in 16-bit units.
+constexpr std::int64_t kContainerRoom = 32768;
 
-// A 16-bit PCM WAV file: its format, and its samples read from the file
-// as the encoder takes them.
+// The muxer's output: a seekable file in memory.
+struct MemoryFile {
+    std::vector<std::uint8_t> bytes;
+    std::int64_t position = 0;
+
+    static int Write(void* opaque, std::uint8_t* data, int size)
+    {
+        auto* file = static_cast<MemoryFile*>(opaque);
+        const std::size_t end = std::size_t(file->position) + std::size_t(size);
+        if (file->bytes.size() < end) {
+            file->bytes.resize(end);
+        }
+        std::memcpy(file->bytes.data() + file->position, data, std::size_t(size));
+        file->position = std::int64_t(end);
+        return size;
+    }
+    static std::int64_t Seek(void* opaque, std::int64_t offset, int whence)
+    {
+        auto* file = static_cast<MemoryFile*>(opaque);
+        const auto size = std::int64_t(file->bytes.size());
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE: return size;
+        case SEEK_SET: file->position = offset; break;
+        case SEEK_CUR: file->position += offset; break;
+        case SEEK_END: file->position = size + offset; break;
+        default: return -1;
+        }
+        file->position = std::max<std::int64_t>(file->position, 0);
+        return file->position;
+    }
+};
+
+// The samples the bridge hands over, read out one codec frame at a time.
 struct Pcm16 {
+    const std::int16_t* Samples = nullptr;
     int Channels = 0;
     int Rate = 0;
     std::int64_t Frames = 0;
-    std::uint32_t DataBytes = 0; // as the data chunk names them
-    std::FILE* File = nullptr;   // at the first sample
 
-    Pcm16() = default;
-    Pcm16(const Pcm16&) = delete;
-    Pcm16& operator=(const Pcm16&) = delete;
-    ~Pcm16()
-    {
-        if (File != nullptr) {
-            std::fclose(File);
-        }
-    }
-    // Up to `frames` frames, interleaved; the count read.
     std::int64_t Read(std::int16_t* samples, std::int64_t frames)
     {
-        const std::int64_t count = std::min(frames, Frames - mRead);
-        if (count <= 0) {
-            return 0;
-        }
-        const std::size_t values = std::size_t(count * Channels);
-        const std::size_t got = std::fread(samples, 2, values, File);
-        mRead += std::int64_t(got) / Channels;
-        return std::int64_t(got) / Channels;
+        const std::int64_t count = std::max<std::int64_t>(0, std::min(frames, Frames - mRead));
+        std::memcpy(samples, Samples + mRead * Channels, std::size_t(count * Channels) * sizeof(std::int16_t));
+        mRead += count;
+        return count;
     }
 
 private:
     std::int64_t mRead = 0;
 };
-
-std::uint32_t Le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
-std::uint16_t Le16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-
-// The header, leaving the file at the first sample; the frames that the
-// data chunk names and the file holds.
-bool OpenWav16(const char* path, Pcm16& pcm)
-{
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    pcm.File = file;
-    unsigned char riff[12];
-    bool ok = std::fread(riff, 1, 12, file) == 12 && std::memcmp(riff, "RIFF", 4) == 0 &&
-        std::memcmp(riff + 8, "WAVE", 4) == 0;
-    bool format = false;
-    while (ok) {
-        unsigned char chunk[8];
-        if (std::fread(chunk, 1, 8, file) != 8) {
-            ok = false;
-            break;
-        }
-        std::uint32_t size = Le32(chunk + 4);
-        if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
-            unsigned char fmt[16];
-            ok = std::fread(fmt, 1, 16, file) == 16 && std::fseek(file, long(size - 16 + (size & 1)), SEEK_CUR) == 0;
-            std::uint16_t tag = Le16(fmt);
-            pcm.Channels = Le16(fmt + 2);
-            pcm.Rate = int(Le32(fmt + 4));
-            ok = ok && (tag == 1 || tag == 0xFFFE) && Le16(fmt + 14) == 16 && pcm.Channels > 0 && pcm.Channels <= 8;
-            format = ok;
-        } else if (std::memcmp(chunk, "data", 4) == 0 && format) {
-            // As many whole frames as the chunk names and the file holds.
-            const long here = std::ftell(file);
-            std::fseek(file, 0, SEEK_END);
-            const long end = std::ftell(file);
-            std::fseek(file, here, SEEK_SET);
-            const std::int64_t held = std::min<std::int64_t>(size / 2, std::max<long>(0, end - here) / 2);
-            pcm.Frames = held / pcm.Channels;
-            pcm.DataBytes = size;
-            break;
-        } else if (std::fseek(file, long(size + (size & 1)), SEEK_CUR) != 0) {
-            ok = false;
-        }
-    }
-    return ok && format;
-}
 
 // Bit rate per channel for the quality codes 1 to 5.
 int BitratePerChannel(int quality)
@@ -116,22 +93,27 @@ int BitratePerChannel(int quality)
     }
 }
 
-void Report(MessageCallback callback, void* context, const std::string& text)
-{
-    if (callback != nullptr) {
-        callback(context, ("AAC " + text).c_str());
-    }
-}
-
-int Encode(Pcm16& pcm, const char* output, int quality, MessageCallback callback, void* context)
+// 0 with the MP4 file in `file`; 2 when the codec or the muxer refuse.
+int Encode(Pcm16& pcm, int quality, MemoryFile& file)
 {
     av_log_set_level(AV_LOG_ERROR);
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
     AVFormatContext* format = nullptr;
-    if (codec == nullptr || avformat_alloc_output_context2(&format, nullptr, "mp4", output) < 0 || format == nullptr) {
-        Report(callback, context, "encoder or container not available");
+    if (codec == nullptr || avformat_alloc_output_context2(&format, nullptr, "mp4", nullptr) < 0 || format == nullptr) {
         return 2;
     }
+    constexpr int kIoBufferSize = 4096;
+    auto* ioBuffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+    AVIOContext* io = ioBuffer != nullptr
+        ? avio_alloc_context(ioBuffer, kIoBufferSize, 1, &file, nullptr, &MemoryFile::Write, &MemoryFile::Seek)
+        : nullptr;
+    if (io == nullptr) {
+        av_free(ioBuffer);
+        avformat_free_context(format);
+        return 2;
+    }
+    format->pb = io;
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVCodecContext* encoder = avcodec_alloc_context3(codec);
     AVStream* stream = avformat_new_stream(format, nullptr);
     AVFrame* frame = av_frame_alloc();
@@ -163,18 +145,10 @@ int Encode(Pcm16& pcm, const char* output, int quality, MessageCallback callback
             encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         }
         if (avcodec_open2(encoder, codec, nullptr) < 0) {
-            Report(callback, context,
-                   "cannot encode " + std::to_string(pcm.Channels) + " channels at " + std::to_string(pcm.Rate) +
-                       " Hz");
             break;
         }
         avcodec_parameters_from_context(stream->codecpar, encoder);
         stream->time_base = encoder->time_base;
-        if (avio_open(&format->pb, output, AVIO_FLAG_WRITE) < 0) {
-            Report(callback, context, std::string("cannot write ") + output);
-            result = 3;
-            break;
-        }
         if (avformat_write_header(format, nullptr) < 0) {
             break;
         }
@@ -187,7 +161,7 @@ int Encode(Pcm16& pcm, const char* output, int quality, MessageCallback callback
             break;
         }
         bool ok = true;
-        // One frame of the codec read from the file at a time.
+        // One frame of the codec at a time.
         std::vector<std::int16_t> samples(std::size_t(encoder->frame_size) * std::size_t(pcm.Channels));
         for (std::int64_t at = 0; at < frames && ok; at += encoder->frame_size) {
             ok = av_frame_make_writable(frame) >= 0;
@@ -210,9 +184,9 @@ int Encode(Pcm16& pcm, const char* output, int quality, MessageCallback callback
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&encoder);
-    if (format != nullptr && format->pb != nullptr) {
-        avio_closep(&format->pb);
-    }
+    avio_flush(io);
+    av_freep(&io->buffer);
+    avio_context_free(&io);
     avformat_free_context(format);
     return result;
 }
@@ -221,25 +195,49 @@ int Encode(Pcm16& pcm, const char* output, int quality, MessageCallback callback
 
 extern "C" {
 
-__attribute__((visibility("default"))) int qivAACEncoder_CalcBufferSize(const char* input, int, int, int)
+// The output buffer's size in 16-bit units: as many as the samples take,
+// which the coded frames stay well below, and room for the boxes.
+__attribute__((visibility("default"))) std::int32_t qivAACEncoder_CalcBufferSize(const AacEncodeConfig* config,
+                                                                                 std::int32_t frames)
 {
-    Pcm16 pcm;
-    if (input == nullptr || !OpenWav16(input, pcm)) {
-        return kInputNotReadable;
+    if (config == nullptr || frames < 0 || config->channels <= 0) {
+        return 0;
     }
-    return int(std::min<std::size_t>(std::size_t(pcm.DataBytes / 2) * sizeof(float), 0x7FFFFFFF));
+    const std::int64_t units = std::int64_t(frames) * config->channels + kContainerRoom;
+    return std::int32_t(std::min<std::int64_t>(units, std::numeric_limits<std::int32_t>::max()));
 }
 
-// The loop points and the key are accepted and not used: the container
-// carries neither.
-__attribute__((visibility("default"))) int qivAACEncoder_Encode(const char* input, const char* output, int quality, int,
-                                                                int, int, int, std::uint64_t, MessageCallback callback,
-                                                                void* context)
+// 0 with the file's bytes in `output` and their count in `outputBytes`; 1 for
+// a format the encoder does not take, 2 when encoding fails, 4 when the
+// buffer is too small. Nothing is written on failure.
+__attribute__((visibility("default"))) std::int32_t qivAACEncoder_Encode(const AacEncodeConfig* config,
+                                                                        const std::int16_t* samples,
+                                                                        std::int32_t frames, std::uint16_t* output,
+                                                                        std::int32_t outputUnits,
+                                                                        std::int32_t* outputBytes)
 {
-    Pcm16 pcm;
-    if (input == nullptr || output == nullptr || !OpenWav16(input, pcm)) {
-        return kInputNotReadable;
+    if (outputBytes != nullptr) {
+        *outputBytes = 0;
     }
-    return Encode(pcm, output, quality, callback, context);
+    if (config == nullptr || output == nullptr || outputBytes == nullptr || frames < 0 || config->channels <= 0 ||
+        config->channels > 8 || config->third <= 0 || (frames > 0 && samples == nullptr)) {
+        return 1;
+    }
+    Pcm16 pcm;
+    pcm.Samples = samples;
+    pcm.Channels = config->channels;
+    pcm.Rate = config->third;
+    pcm.Frames = frames;
+    MemoryFile file;
+    const int result = Encode(pcm, config->first, file);
+    if (result != 0) {
+        return result;
+    }
+    if (file.bytes.size() > std::size_t(std::max(outputUnits, 0)) * 2) {
+        return 4;
+    }
+    std::memcpy(output, file.bytes.data(), file.bytes.size());
+    *outputBytes = std::int32_t(file.bytes.size());
+    return 0;
 }
 }

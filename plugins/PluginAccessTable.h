@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+
+#include "plugins/PluginEditorHost.h"
+
+// One plug-in instance reached the same way whatever its type: a fixed table
+// of plain functions per type, each taking the instance value that the
+// effect plug-in manager keeps (a VSTInstance, a VST3Instance, or the own
+// format's AudioEffectPluginInterface). Texts go into the caller's buffer of
+// kPluginTextBufferSize bytes, zero-terminated; values are floats from 0 to 1.
+namespace Qivx::SprockQt {
+
+// Plug-in types of the manager's instances.
+enum PluginType : std::int32_t {
+    kPluginTypeVst2 = 2,
+    kPluginTypeVst3 = 3,
+    kPluginTypeOwnFormat = 4,
+};
+
+struct PluginParameterProperties {
+    std::int32_t stepCount = 0;
+    std::uint8_t automatable = 0;
+    std::uint8_t readOnly = 0;
+    std::uint8_t bypass = 0;
+
+    bool operator==(const PluginParameterProperties&) const = default;
+};
+
+static_assert(sizeof(PluginParameterProperties) == 8);
+
+// The slots in their order. A slot that a type leaves empty is null.
+struct PluginAccessTable {
+    std::int32_t (*effectName)(void* instance, char* buffer);                                    // 0
+    std::int32_t (*vendorString)(void* instance, char* buffer);                                  // 1
+    std::int32_t (*productString)(void* instance, char* buffer);                                 // 2
+    std::int32_t (*vendorVersion)(void* instance);                                               // 3
+    std::int32_t (*category)(void* instance);                                                    // 4
+    std::int32_t (*parameterCount)(void* instance);                                              // 5
+    std::int32_t (*parameterName)(void* instance, std::int32_t index, char* buffer);             // 6
+    std::int32_t (*parameterDisplay)(void* instance, std::int32_t index, char* buffer);          // 7
+    void (*plainToNormalized)(void* instance, std::int32_t index, float plain, float* value);    // 8
+    void (*setParameter)(void* instance, std::int32_t index, float value);                       // 9
+    void (*getParameter)(void* instance, std::int32_t index, float* value);                      // 10
+    std::int32_t (*programCount)(void* instance);                                                // 11
+    void (*setProgram)(void* instance, std::int32_t index);                                      // 12
+    std::int32_t (*currentProgram)(void* instance);                                              // 13
+    std::int32_t (*programName)(void* instance, std::int32_t index, char* buffer);               // 14
+    void (*parameterRange)(void* instance, std::int32_t index, float* minimum, float* maximum);  // 15
+    void (*parameterProperties)(void* instance, std::int32_t index, PluginParameterProperties*); // 16
+    bool (*hasEditor)(void* instance);                                                           // 17
+    std::int32_t (*openEditor)(void* instance, NativeWindowHandle parent);                       // 18
+    void (*closeEditor)(void* instance);                                                         // 19
+    void (*editorRect)(void* instance, NativeWindowHandle parent, std::int16_t* top, std::int16_t* left,
+                       std::int16_t* bottom, std::int16_t* right);                               // 20
+    void* (*nativeHandle)(void* instance);                                                       // 21
+    void (*reserved22)(void* instance);                                                          // 22
+    void (*reserved23)(void* instance);                                                          // 23
+    std::int32_t (*configParameterCount)(void* instance);                                        // 24
+    std::int32_t (*copyText)(void* instance, std::int32_t unused, char* buffer);                 // 25
+};
+
+static_assert(sizeof(PluginAccessTable) == 26 * sizeof(void*));
+
+extern const PluginAccessTable kVst2AccessTable;
+extern const PluginAccessTable kVst3AccessTable;
+extern const PluginAccessTable kOwnFormatAccessTable;
+
+// The table of a plug-in type; null for any other type.
+const PluginAccessTable* GetPluginAccessTable(std::int32_t pluginType);
+
+} // namespace Qivx::SprockQt

@@ -1,0 +1,255 @@
+// Stored log folders as input: damaged ones open as far as they are sound
+// and say which file is wrong; a repair rebuilds their side files.
+#include "profiler/core/LogFolder.h"
+#include "profiler/core/ProfilerImpl.h"
+#include "profiler/objects/CommandRecord.h"
+#include "tests/profiler/core/LogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using namespace Qivx::Zel2::Profiler;
+using QivProfilerTest::Record;
+
+constexpr std::size_t kBulkRecords = 20;
+
+// The session's records, then bulk records that spill into a second page.
+std::vector<Record> TwoPageRecords()
+{
+    std::vector<Record> records = QivProfilerTest::SessionRecords();
+    const std::uint64_t first = records.size();
+    for (std::size_t i = 0; i < kBulkRecords; ++i)
+        records.push_back(QivProfilerTest::BulkRecord(first + i, 2000000 + 1000 * i, QivProfilerTest::kBulkRecordBytes));
+    return records;
+}
+
+struct Opened {
+    std::vector<std::uint64_t> logIds;
+    LogDirectoryInfo info;
+    std::vector<std::string> messages;
+    std::size_t pages = 0;
+    CategoryTable categories;
+    VoicePoolTypes voicePools;
+};
+
+Opened Open(const std::string& folder)
+{
+    ProfilerImpl_v1_2 profiler;
+    std::string name = folder;
+    profiler.Notify(4, {name.data()});
+    profiler.Notify(2, {});
+    Opened opened;
+    for (const Objects::CommandBaseObjectPtr& object : profiler.GetCore().GetAllLogs())
+        opened.logIds.push_back(object->GetLogId());
+    opened.info = profiler.GetCore().GetLogFolderInfo();
+    opened.messages = profiler.GetCore().GetMessages();
+    opened.pages = profiler.GetCore().GetLogPages().size();
+    opened.categories = profiler.GetCore().GetCategoryTable();
+    opened.voicePools = profiler.GetCore().GetVoicePoolTypes();
+    return opened;
+}
+
+// The log ids 0 to count - 1.
+std::vector<std::uint64_t> FirstIds(std::uint64_t count) { return count == 0 ? std::vector<std::uint64_t>{} : QivProfilerTest::Ids(0, count - 1); }
+
+bool Mentions(const std::vector<std::string>& messages, const std::string& text)
+{
+    for (const std::string& line : messages)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A recorded folder and the damage a test does to it.
+struct FolderView {
+    std::string folder;
+    std::string File(const char* name) const { return folder + "/" + name; }
+    // The offset of the record with the given log id in the page file.
+    std::uint64_t OffsetOf(std::uint64_t logId) const
+    {
+        LogFolderState state;
+        const std::unique_ptr<LogFolder> log = LogFolder::Open(folder, state);
+        std::uint64_t id = 0;
+        for (std::size_t page = 0; log != nullptr && page < log->PageFile().Pages().size(); ++page)
+            for (const LogPageFile::Record& record : log->PageRecords(page))
+                if (id++ == logId)
+                    return record.offset;
+        ADD_FAILURE() << "no record " << logId;
+        return 0;
+    }
+    void Patch(std::uint64_t offset, const std::string& bytes) const
+    {
+        std::string text = QivProfilerTest::ReadText(File(kPageFileName));
+        text.replace(offset, bytes.size(), bytes);
+        QivProfilerTest::WriteText(File(kPageFileName), text);
+    }
+};
+
+class LogFolderTest : public testing::Test, protected FolderView {
+protected:
+    void SetUp() override
+    {
+        folder = QivProfilerTest::RecordLog(root_.Path(), "run", TwoPageRecords());
+        ASSERT_FALSE(folder.empty());
+    }
+    QivProfilerTest::QuietReports quiet_;
+    QivProfilerTest::TempFolder root_;
+};
+
+TEST_F(LogFolderTest, ASoundFolderNeedsNoRepairAndReadsBackWhole)
+{
+    ProfilerImpl_v1_2 profiler;
+    const auto [repair, size] = profiler.GetCore().CheckLogRepair(folder);
+    EXPECT_FALSE(repair);
+    std::uint64_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files += entry.file_size();
+    EXPECT_EQ(size, files);
+    EXPECT_EQ(profiler.GetCore().CheckLogRepair(""), std::make_pair(false, std::uint64_t(0)));
+
+    const Opened opened = Open(folder);
+    EXPECT_EQ(opened.logIds, FirstIds(21 + kBulkRecords));
+    EXPECT_EQ(opened.pages, 2U);
+    EXPECT_TRUE(opened.messages.empty());
+    EXPECT_EQ(opened.categories, (CategoryTable{{3, 0, "BGM"}}));
+    EXPECT_EQ(opened.voicePools, (VoicePoolTypes{{0x7F00CC00, 32}}));
+}
+
+struct Damage {
+    const char* name;
+    const char* file;
+    std::function<void(const FolderView&)> apply;
+    // Records readable before the damage, and the pages they are on.
+    std::uint64_t readable;
+};
+
+TEST_F(LogFolderTest, DamagedFoldersOpenAsFarAsTheyAreSoundAndNameTheFile)
+{
+    const std::uint64_t all = 21 + kBulkRecords;
+    const auto header = [](const std::string& text) {
+        return [text](const FolderView& t) { QivProfilerTest::WriteText(t.File(kHeaderFileName), text); };
+    };
+    const std::vector<Damage> cases = {
+        {"header removed", kHeaderFileName, [](const FolderView& t) { std::filesystem::remove(t.File(kHeaderFileName)); }, all},
+        {"header cut", kHeaderFileName,
+         [](const FolderView& t) {
+             const std::string text = QivProfilerTest::ReadText(t.File(kHeaderFileName));
+             QivProfilerTest::WriteText(t.File(kHeaderFileName), text.substr(0, text.size() / 2));
+         },
+         all},
+        {"header not JSON", kHeaderFileName, header("logs: many\n"), all},
+        {"header empty", kHeaderFileName, header(""), all},
+        {"header of another version", kHeaderFileName, header("{\"version\":3}"), all},
+        {"header of a log that was not closed", kHeaderFileName,
+         [](const FolderView& t) {
+             std::string text = QivProfilerTest::ReadText(t.File(kHeaderFileName));
+             text.replace(text.find("\"complete\":true"), 15, "\"complete\":false");
+             QivProfilerTest::WriteText(t.File(kHeaderFileName), text);
+         },
+         all},
+        {"playback file empty", kPlaybackFileName,
+         [](const FolderView& t) { QivProfilerTest::WriteText(t.File(kPlaybackFileName), ""); }, all},
+        {"dependency file not JSON", kDependentFileName,
+         [](const FolderView& t) { QivProfilerTest::WriteText(t.File(kDependentFileName), "{]"); }, all},
+        {"page list disagrees", kHeaderFileName,
+         [](const FolderView& t) {
+             std::string text = QivProfilerTest::ReadText(t.File(kHeaderFileName));
+             const std::size_t at = text.find("\"count\":");
+             text.replace(at, 9, "\"count\":9");
+             QivProfilerTest::WriteText(t.File(kHeaderFileName), text);
+         },
+         all},
+        {"page file cut in its second page", kPageFileName,
+         [](const FolderView& t) {
+             std::filesystem::resize_file(t.File(kPageFileName), t.OffsetOf(21 + 17) + 100);
+         },
+         21 + 17},
+        {"page file empty", kPageFileName,
+         [](const FolderView& t) { std::filesystem::resize_file(t.File(kPageFileName), 0); }, 0},
+        {"second page of garbage", kPageFileName,
+         [](const FolderView& t) { t.Patch(LogPageFile::kPageBytes, std::string(4096, '\xEE')); }, 21 + 15},
+        {"a length past its page", kPageFileName,
+         [](const FolderView& t) { t.Patch(t.OffsetOf(12), std::string("\x00\x50\x00\x00", 4)); }, 12},
+    };
+    for (const Damage& damage : cases) {
+        SCOPED_TRACE(damage.name);
+        const std::string folder = QivProfilerTest::RecordLog(root_.Path(), "damaged", TwoPageRecords());
+        damage.apply(FolderView{folder});
+
+        ProfilerImpl_v1_2 profiler;
+        EXPECT_TRUE(profiler.GetCore().CheckLogRepair(folder).first);
+        const Opened opened = Open(folder);
+        EXPECT_TRUE(Mentions(opened.messages, damage.file)) << (opened.messages.empty() ? "" : opened.messages[0]);
+        ASSERT_GE(opened.logIds.size(), damage.readable);
+        EXPECT_EQ(std::vector<std::uint64_t>(opened.logIds.begin(), opened.logIds.begin() + std::ptrdiff_t(damage.readable)),
+                  FirstIds(damage.readable));
+        EXPECT_EQ(opened.info.recordCount, opened.logIds.size());
+        std::filesystem::remove_all(folder);
+    }
+}
+
+TEST_F(LogFolderTest, ARepairRebuildsTheSideFilesWithProgressAfterEveryPage)
+{
+    const std::string original = QivProfilerTest::ReadText(File(kPlaybackFileName));
+    std::filesystem::remove(File(kHeaderFileName));
+    std::filesystem::remove(File(kPlaybackFileName));
+    ProfilerImpl_v1_2 profiler;
+    EXPECT_TRUE(profiler.GetCore().CheckLogRepair(folder).first);
+
+    // Stopped after the first page: nothing is written.
+    std::vector<std::uint64_t> seen;
+    RepairProgress stop = [&](std::uint64_t current, std::uint64_t, std::string) {
+        seen.push_back(current);
+        return false;
+    };
+    std::string name = folder;
+    EXPECT_TRUE(profiler.Notify(12, {name.data(), &stop}));
+    EXPECT_EQ(seen, (std::vector<std::uint64_t>{1}));
+    EXPECT_FALSE(std::filesystem::exists(File(kHeaderFileName)));
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> steps;
+    RepairProgress all = [&](std::uint64_t current, std::uint64_t maximum, std::string text) {
+        steps.emplace_back(current, maximum);
+        EXPECT_FALSE(text.empty());
+        return true;
+    };
+    EXPECT_TRUE(profiler.Notify(12, {name.data(), &all}));
+    EXPECT_EQ(steps, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{1, 2}, {2, 2}}));
+    EXPECT_FALSE(profiler.GetCore().CheckLogRepair(folder).first);
+    EXPECT_EQ(QivProfilerTest::ReadText(File(kPlaybackFileName)), original);
+    const Opened opened = Open(folder);
+    EXPECT_EQ(opened.logIds, FirstIds(21 + kBulkRecords));
+    EXPECT_TRUE(opened.messages.empty());
+    EXPECT_EQ(opened.categories, (CategoryTable{{3, 0, "BGM"}}));
+    EXPECT_EQ(opened.voicePools, (VoicePoolTypes{{0x7F00CC00, 32}}));
+}
+
+TEST_F(LogFolderTest, ARepairMeasuresARecordWhoseLengthCannotBeRight)
+{
+    // A record of page one claims more than its page holds: its items still
+    // say where it ends.
+    Patch(OffsetOf(12), std::string("\x00\x50\x00\x00", 4));
+    ProfilerImpl_v1_2 profiler;
+    std::string name = folder;
+    EXPECT_TRUE(profiler.Notify(12, {name.data()}));
+    EXPECT_FALSE(profiler.GetCore().CheckLogRepair(folder).first);
+    EXPECT_EQ(Open(folder).logIds, FirstIds(21 + kBulkRecords));
+}
+
+TEST_F(LogFolderTest, AFolderOfTheOlderFormatIsRecognisedAndNotRead)
+{
+    const std::string old = root_ / "old";
+    std::filesystem::create_directory(old);
+    QivProfilerTest::WriteText(old + "/logs.profv3", std::string(256, '\x01'));
+    ProfilerImpl_v1_2 profiler;
+    EXPECT_FALSE(profiler.GetCore().CheckLogRepair(old).first);
+    const Opened opened = Open(old);
+    EXPECT_TRUE(opened.logIds.empty());
+    EXPECT_TRUE(Mentions(opened.messages, ".profv3"));
+}
+
+} // namespace

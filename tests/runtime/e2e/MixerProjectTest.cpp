@@ -1,0 +1,252 @@
+// The sample's mixer, extended by the program's script commands and built by
+// the program, attached to rack 0 as an application attaches it: the cues'
+// sends reach the setting's buses by name, its effects and snapshots act on
+// them and the rack's meters read the result.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/mixer/QivKestoExKsrBus.h"
+#include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
+#include "runtime/mixer/QivKestoExKsrMeter.h"
+#include "runtime/mixer/QivKestoKsr.h"
+#include "runtime/mixer/QivKsrBusMixer.h"
+#include "runtime/playback/QivKestoExPlayer.h"
+#include "runtime/playback/QivKestoExPlayerStart.h"
+#include "tests/runtime/e2e/SampleProjectBuild.h"
+#include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/e2e/SampleSession.h"
+#include "tests/runtime/voice/VoiceTestSupport.h"
+
+namespace {
+
+using QivTest::SampleProjectBuild;
+using QivTest::SampleSession;
+
+// A WAV of 16-bit mono samples at 48 kHz.
+bool MixerWriteWave(const std::filesystem::path& path, const std::vector<std::int16_t>& samples)
+{
+    const std::vector<std::uint8_t> bytes = MakeWav16(1, 48000, {samples});
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return out.good();
+}
+
+// The mixer's additions, made by the program's script commands: a bus "EQ"
+// with a peaking Biquad sending to the master, the reverb bus sending to the
+// master, the snapshot "Indoor" halving the reverb bus, and the BGM cues
+// "sine1k" (a 1 kHz sine sent to "EQ") and "click" (one click sent to
+// "Reverb").
+constexpr const char* kMixerScript = R"(import qivkfscript as kf
+folder = kf.call('get_script_argument')
+sheet = kf.call('find_object', type='CueSheet', name='BGM')
+materials = kf.call('get_material_rootfolder', workunit=kf.call('get_workunit', name='Music'))
+mixer = kf.call('find_object', type='DspSetting', name='Mixer')
+master = kf.call('get_child_object', parent=mixer, type='DspBusMaster', name='MasterOut')
+reverb = kf.call('get_child_object', parent=mixer, type='DspBus', name='Reverb')
+indoor = kf.call('get_child_object', parent=mixer, type='DspSettingSnapshot', name='Indoor')
+eq = kf.call('create_object', parent=mixer, type='DspBus', name='EQ')
+peak = kf.call('add_bus_effect', bus=eq, name='BiquadFilter')
+kf.call('set_values', target=peak, field_name_and_values={'BiquadType': 'PeaqingEQ', 'BiquadFreq': '1000',
+                                                           'BiquadQ': '1', 'BiquadGain': '2'})
+kf.call('add_mixer_bus_send', bus_from=eq, bus_to=master, send_level='1')
+kf.call('add_mixer_bus_send', bus_from=reverb, bus_to=master, send_level='1')
+kf.call('set_value', target=kf.call('get_child_object', parent=indoor, type='DspBus', name='Reverb'), field='Volume', value='0.5')
+for name, bus in (('sine1k', 'EQ'), ('click', 'Reverb')):
+    material = kf.call('register_material', parent=materials, file_path=folder + '/' + name + '.wav')
+    kf.call('set_value', target=material, field='EncodeType', value='WAV16')
+    cue = kf.call('create_simple_cue', parent=sheet, material=material)
+    kf.call('set_value', target=cue, field='Name', value=name)
+    # The cue's own bus map names its send.
+    sends = kf.call('create_custom_busmap', cue=cue)
+    kf.call('set_value', target=sends, field='DspBusName0', value=bus)
+kf.call('save_project_all')
+)";
+
+bool MixerExtend(SampleProjectBuild& build)
+{
+    std::vector<std::int16_t> sine(48000 * 2);
+    for (std::size_t i = 0; i < sine.size(); ++i)
+        sine[i] = std::int16_t(std::lround(8192.0 * std::sin(2.0 * M_PI * 1000.0 * double(i) / 48000.0)));
+    std::vector<std::int16_t> click(48000, 0);
+    click[0] = 16384;
+    const std::filesystem::path sources = build.folder / "sources";
+    std::filesystem::create_directories(sources);
+    if (!MixerWriteWave(sources / "sine1k.wav", sine) || !MixerWriteWave(sources / "click.wav", click))
+        return false;
+    // The sample's snapshot holds only its reverb bus; the sends made below
+    // are mirrored into it and need their destination there.
+    const std::filesystem::path global = build.project / "SampleGame.ksfgglobal";
+    std::string text;
+    {
+        std::ifstream in(global, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string snapshot = "<Selka SelkaName=\"Indoor\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoDspSettingSnapshot\">";
+    const std::size_t at = text.find(snapshot);
+    if (at == std::string::npos) {
+        build.log = "no snapshot Indoor in " + global.string();
+        return false;
+    }
+    text.insert(at + snapshot.size(),
+                "<Selka SelkaName=\"MasterOut\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoDspBusMaster\"/>");
+    if (!(std::ofstream(global, std::ios::binary) << text)) {
+        build.log = "cannot write " + global.string();
+        return false;
+    }
+    std::ofstream(build.folder / "mixer.py") << kMixerScript;
+    const int status = build.RunProgram("-workunitall -script mixer.py -scriptplugintype python3.11 "
+                                        "-scriptargument " + SampleProjectBuild::Quoted(sources));
+    return status == 0;
+}
+
+const SampleProjectBuild& MixerBuild()
+{
+    static const SampleProjectBuild& build = SampleProjectBuild::GetPrepared("mixer", MixerExtend);
+    return build;
+}
+
+// The render of one BGM cue, all channels, from its start.
+std::vector<float> MixerRenderCue(SampleSession& session, const char* cue, std::int32_t frames)
+{
+    QivKestoExPlayerHn player = session.NewPlayer(true);
+    qivKestoExPlayer_SetCueName(player, session.CueSheet("BGM"), cue);
+    const std::int64_t from = session.Now();
+    EXPECT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID) << cue;
+    session.Execute(frames);
+    std::vector<float> out(session.Frames().begin() + from * session.Channels(), session.Frames().end());
+    session.DestroyPlayer(player);
+    return out;
+}
+
+// Mean square per channel over frames [from, to).
+std::vector<double> MixerMeanSquares(const std::vector<float>& interleaved, std::int32_t channels, std::size_t from,
+                                     std::size_t to)
+{
+    std::vector<double> out(std::size_t(channels), 0.0);
+    to = std::min(to, interleaved.size() / std::size_t(channels));
+    for (std::size_t f = from; f < to; ++f)
+        for (std::int32_t c = 0; c < channels; ++c) {
+            const double v = interleaved[f * std::size_t(channels) + std::size_t(c)];
+            out[std::size_t(c)] += v * v;
+        }
+    for (double& v : out)
+        v /= double(std::max<std::size_t>(to - from, 1));
+    return out;
+}
+
+double MixerSumDb(const std::vector<double>& meanSquares)
+{
+    double sum = 0.0;
+    for (double v : meanSquares)
+        sum += v;
+    return 10.0 * std::log10(sum + 1e-30);
+}
+
+class MixerProject : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const SampleProjectBuild& build = MixerBuild();
+        ASSERT_TRUE(build.ok) << build.log;
+        session_ = std::make_unique<SampleSession>(build);
+        ASSERT_TRUE(session_->Started());
+    }
+    void TearDown() override { session_.reset(); }
+    std::unique_ptr<SampleSession> session_;
+};
+
+} // namespace
+
+TEST_F(MixerProject, TheSettingsBusesCarryTheCuesThroughTheirEffects)
+{
+    SampleSession& session = *session_;
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Mixer", nullptr, 0);
+    ASSERT_TRUE(qivKestoExKsrRack_HasDspBusSetting(0));
+    const std::uint16_t eq = qivKestoExKsrRack_GetBusNumber(0, "EQ");
+    const std::uint16_t reverb = qivKestoExKsrRack_GetBusNumber(0, "Reverb");
+    ASSERT_NE(eq, QIVKSR_NO_BUS);
+    ASSERT_NE(reverb, QIVKSR_NO_BUS);
+    EXPECT_GE(qivKestoExKsrRack_GetNumBuses(0), 3);
+    EXPECT_NE(qivKestoExKsrRack_GetBusSettingIndex(0, eq), QIVKSR_NO_KCF_BUS);
+    EXPECT_FLOAT_EQ(qivKestoExKsrRack_GetBusSendLevel(0, eq, 0), 1.0F);
+    EXPECT_FLOAT_EQ(qivKestoExKsrRack_GetBusSendLevel(0, reverb, 0), 1.0F);
+
+    // The sine through the peaking band, then with the band bypassed; with
+    // the bus muted nothing of the cue reaches the output.
+    const std::int32_t channels = session.Channels();
+    const auto level = [&](const std::vector<float>& render) {
+        return MixerSumDb(MixerMeanSquares(render, channels, 24000, 44000));
+    };
+    const std::vector<float> raised = MixerRenderCue(session, "sine1k", 60);
+    QivKestoExKsrLoudnessMeterInfo loudness{};
+    qivKestoExKsrRack_GetLoudnessMeterInfo(0, &loudness);
+    qivKestoExKsrRack_SetEffectBypass(0, eq, "QIVTONE/Biquad", 1);
+    const double plain = level(MixerRenderCue(session, "sine1k", 60));
+    EXPECT_NEAR(level(raised) - plain, 6.0, 0.3);
+    EXPECT_NEAR(plain, 20.0 * std::log10(8192.0 / 32768.0 / std::sqrt(2.0)), 0.1);
+    qivKestoExKsrRack_SetBusVolume(0, eq, 0.0F);
+    EXPECT_LT(level(MixerRenderCue(session, "sine1k", 60)), -200.0);
+    qivKestoExKsrRack_SetBusVolume(0, eq, 1.0F);
+    // The rack's momentary loudness read while the raised sine played: a
+    // K-weighted 1 kHz tone reads its power, whatever its channels.
+    EXPECT_NEAR(loudness.momentary, level(raised), 0.2);
+
+    // A click into the reverb bus rings on after the click; with the
+    // setting gone nothing leaves that bus.
+    const std::vector<float> wet = MixerRenderCue(session, "click", 60);
+    const double early = MixerSumDb(MixerMeanSquares(wet, channels, 4800, 9600));
+    const double late = MixerSumDb(MixerMeanSquares(wet, channels, 24000, 28800));
+    EXPECT_GT(early, -90.0);
+    EXPECT_GT(early, late + 6.0);
+    qivKestoExKsrRack_DetachDspBusSetting(0);
+    const std::vector<float> dry = MixerRenderCue(session, "click", 60);
+    EXPECT_LT(MixerSumDb(MixerMeanSquares(dry, channels, 4800, 9600)), -200.0);
+}
+
+TEST_F(MixerProject, SnapshotsMoveTheChangedBusAndRefusalsChangeNothing)
+{
+    SampleSession& session = *session_;
+    ErrorCapture errors;
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Studio", nullptr, 0);
+    ASSERT_EQ(errors.Count("E2022061500"), 1);
+    EXPECT_NE(errors.Messages().back().find("\"Studio\""), std::string::npos);
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Mixer", nullptr, 0);
+    const std::uint16_t reverb = qivKestoExKsrRack_GetBusNumber(0, "Reverb");
+    QivKsrBusMixer* mixer = qivKestoExKsrRack_GetHandle(0);
+    qivKestoExKsrRack_ApplyDspBusSnapshot(0, "Outdoor", 500);
+    EXPECT_EQ(errors.Count("E2023110100"), 1);
+    session.Execute(2);
+    EXPECT_FLOAT_EQ(qivKsrBusMixer_GetBusVolume(mixer, reverb), 1.0F);
+
+    qivKestoExKsrRack_ApplyDspBusSnapshot(0, "Indoor", 500);
+    float previous = 1.0F;
+    for (int step = 0; step < 15; ++step) {
+        session.Execute(1);
+        const float now = qivKsrBusMixer_GetBusVolume(mixer, reverb);
+        EXPECT_LT(now, previous) << step;
+        EXPECT_LT(previous - now, 0.5F / 30.0F * 1.5F) << step;
+        previous = now;
+    }
+    qivKestoExKsrRack_ApplyDspBusSnapshot(0, nullptr, 500);
+    session.Execute(1);
+    EXPECT_GT(qivKsrBusMixer_GetBusVolume(mixer, reverb), previous);
+    EXPECT_LT(qivKsrBusMixer_GetBusVolume(mixer, reverb), previous + 0.05F);
+
+    // A rack of the application's with fewer buses than the setting.
+    QivKestoExKsrRackConfig small;
+    small.num_buses = 1;
+    const std::int32_t fallback = qivKestoExKsrRack_CreateFallback(&small, nullptr, 0);
+    ASSERT_GT(fallback, 0);
+    qivKestoExKsrRack_AttachDspBusSetting(fallback, "Mixer", nullptr, 0);
+    EXPECT_EQ(errors.Count("E2011061646"), 1);
+    qivKestoExKsrRack_Destroy(fallback);
+}

@@ -1,0 +1,179 @@
+#include "runtime/mixer/QivKestoExKsrBus.h"
+#include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
+#include "runtime/mixer/QivKestoKsr.h"
+#include "runtime/mixer/QivKsrBusMixer.h"
+#include "runtime/mixer/QivKsrSendRouter.h"
+
+#include "tests/runtime/mixer/MixerSession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::int32_t kReverbBus = 1;
+constexpr std::int32_t kEqBus = 2;
+constexpr std::int32_t kDistance = 3; // the TAVEN control of "EqVolume"
+
+float TargetVolume(std::int32_t rack, std::int32_t bus)
+{
+    return qivKsrBusMixer_GetBusVolume(qivKestoExKsrRack_GetHandle(rack), bus);
+}
+
+bool Has(const std::vector<std::string>& ids, const std::string& id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+} // namespace
+
+TEST(QivKestoExKsrDspBusSetting, AttachingGivesTheRackTheSettingsBuses)
+{
+    MixerSession session;
+    ASSERT_TRUE(session.Started());
+    EXPECT_EQ(qivKestoExKsrRack_GetBusSettingIndex(0, kEqBus), QIVKSR_NO_KCF_BUS);
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Mixer", nullptr, 0);
+    ASSERT_TRUE(qivKestoExKsrRack_HasDspBusSetting(0));
+    // Rack 0 has at least the buses the KCF asks for.
+    EXPECT_GE(qivKestoExKsrRack_GetNumBuses(0), 8);
+    for (std::int32_t bus = 0; bus < 8; ++bus)
+        EXPECT_NE(qivKestoExKsrRack_GetBusSettingIndex(0, bus), QIVKSR_NO_KCF_BUS) << bus;
+    EXPECT_EQ(qivKestoExKsrRack_GetBusNumber(0, "EQ"), kEqBus);
+    EXPECT_EQ(qivKestoExKsrRack_GetBusNumber(0, "Reverb"), kReverbBus);
+    EXPECT_FLOAT_EQ(qivKestoExKsrRack_GetBusSendLevel(0, kReverbBus, 0), 1.0F);
+    EXPECT_FLOAT_EQ(qivKestoExKsrRack_GetBusSendLevel(0, 7, 0), 1.0F);
+    // The effects of the chains are in place.
+    QivKsrBusMixer* m = qivKestoExKsrRack_GetHandle(0);
+    EXPECT_GE(qivKsrDsp_FindSlot(&m->buses[kReverbBus]->chain, "QIVTONE/Reverb", nullptr), 0);
+    EXPECT_GE(qivKsrDsp_FindSlot(&m->buses[kEqBus]->chain, "QIVTONE/Biquad", nullptr), 0);
+    EXPECT_STREQ(qivKestoExKsr_GetBusNameOfNumber(kEqBus), "EQ");
+    EXPECT_STREQ(qivKestoExKsrRack_GetDspBusSettingName(0), "Mixer");
+    EXPECT_EQ(session.Harness().ErrorIds(), std::vector<std::string>{});
+
+    qivKestoExKsrRack_DetachDspBusSetting(0);
+    EXPECT_FALSE(qivKestoExKsrRack_HasDspBusSetting(0));
+    EXPECT_EQ(qivKestoExKsrRack_GetDspBusSettingName(0), nullptr);
+    EXPECT_EQ(qivKestoExKsrRack_GetBusSettingIndex(0, kEqBus), QIVKSR_NO_KCF_BUS);
+    EXPECT_LT(qivKsrDsp_FindSlot(&m->buses[kEqBus]->chain, "QIVTONE/Biquad", nullptr), 0);
+    EXPECT_STREQ(qivKestoExKsr_GetBusNameOfNumber(0), "MasterOut");
+}
+
+TEST(QivKestoExKsrDspBusSetting, RefusalsNameWhatIsWrong)
+{
+    MixerSession session;
+    ASSERT_TRUE(session.Started());
+    ErrorCapture errors;
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Studio", nullptr, 0);
+    ASSERT_EQ(errors.Count("E2022061500"), 1);
+    EXPECT_EQ(errors.Messages().back(), "E2022061500:\"Studio\" is invalid DspBusSetting.");
+    EXPECT_FALSE(qivKestoExKsrRack_HasDspBusSetting(0));
+
+    // A rack of its own with too few buses.
+    QivKestoExKsrRackConfig small;
+    small.num_buses = 1;
+    small.output_channels = 2;
+    const std::int32_t fallback = qivKestoExKsrRack_CreateFallback(&small, nullptr, 0);
+    ASSERT_GT(fallback, 0);
+    qivKestoExKsrRack_AttachDspBusSetting(fallback, "Mixer", nullptr, 0);
+    ASSERT_EQ(errors.Count("E2011061646"), 1);
+    EXPECT_NE(errors.Messages().back().find("Must set 8 or more"), std::string::npos);
+
+    // Snapshots need a setting, then a name the setting has; a refusal
+    // changes nothing.
+    qivKestoExKsrRack_ApplyDspBusSnapshot(0, "Indoor", 0);
+    EXPECT_EQ(errors.Count("E2015022620"), 1);
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Mixer", nullptr, 0);
+    qivKestoExKsrRack_ApplyDspBusSnapshot(0, "Outdoor", 0);
+    ASSERT_EQ(errors.Count("E2023110100"), 1);
+    EXPECT_TRUE(Has(errors.Messages(), "E2023110100:Failed to Apply DSP Bus Snapshot. Snapshot that have specified "
+                                       "name does not exsit."));
+    session.Execute(2);
+    EXPECT_FLOAT_EQ(TargetVolume(0, kReverbBus), 1.0F);
+    qivKestoExKsrRack_ApplyDspBusSnapshot(0, "Indoor", -1);
+    EXPECT_EQ(errors.Count("E2014122610"), 1);
+}
+
+TEST(QivKestoExKsrDspBusSetting, SnapshotsMoveBusesOverTheirTimeAndContinueWhenInterrupted)
+{
+    MixerSession session;
+    ASSERT_TRUE(session.Started());
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Mixer", nullptr, 0);
+    // A constant through the reverb bus, its reverb bypassed: the output is
+    // the bus volume's envelope.
+    qivKestoExKsrRack_SetEffectBypass(0, kReverbBus, "QIVTONE/Reverb", 1);
+    session.Play({std::vector<float>(48000 * 3, 0.5F), std::vector<float>(48000 * 3, 0.5F)}, kReverbBus);
+    session.Execute(10);
+    qivKestoExKsrRack_ApplyDspBusSnapshot(0, "Indoor", 500);
+    EXPECT_STREQ(qivKestoExKsrRack_GetCurrentSnapshotName(0), "Indoor");
+    std::vector<float> volumes;
+    for (int step = 0; step < 15; ++step) {
+        session.Execute(1);
+        volumes.push_back(TargetVolume(0, kReverbBus));
+    }
+    for (std::size_t i = 1; i < volumes.size(); ++i)
+        EXPECT_LT(volumes[i], volumes[i - 1]) << i;
+    const float halfWay = volumes.back();
+    EXPECT_NEAR(halfWay, 0.75F, 0.05F);
+    // The setting's own values from where the first transition stood.
+    qivKestoExKsrRack_ApplyDspBusSnapshot(0, nullptr, 500);
+    session.Execute(1);
+    EXPECT_GT(TargetVolume(0, kReverbBus), halfWay);
+    EXPECT_LT(TargetVolume(0, kReverbBus), halfWay + 0.05F);
+    session.Execute(40);
+    EXPECT_FLOAT_EQ(TargetVolume(0, kReverbBus), 1.0F);
+
+    // Sample by sample the level never steps by more than a chunk's ramp.
+    const std::vector<float> left = session.Channel(0, 0);
+    float largest = 0.0F;
+    for (std::size_t i = 48000 / 6; i + 1 < left.size(); ++i)
+        largest = std::max(largest, std::fabs(left[i + 1] - left[i]));
+    const float rampStep = 0.5F * 0.5F / 30.0F / 32.0F;
+    EXPECT_LT(largest, rampStep);
+    EXPECT_NEAR(left[48000 / 6 - 1], 0.5F, 1e-4F);
+}
+
+TEST(QivKestoExKsrDspBusSetting, TavenControlsScaleTheBusVolume)
+{
+    MixerSession session;
+    ASSERT_TRUE(session.Started());
+    ErrorCapture errors;
+    EXPECT_EQ(qivKestoExKsrRack_SetTavenControlById(0, kDistance, 1.0F), 0);
+    EXPECT_EQ(errors.Count("E2021012110"), 1);
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Mixer", nullptr, 0);
+    float value = 0.0F;
+    // The KCF gives the control its default, where the graph keeps unity.
+    ASSERT_EQ(qivKestoExKsrRack_GetTavenControlValue(0, kDistance + 0x10000, &value), 1);
+    EXPECT_EQ(value, 0.0F);
+    session.Execute(2);
+    EXPECT_FLOAT_EQ(TargetVolume(0, kEqBus), 1.0F);
+    EXPECT_EQ(qivKestoExKsrRack_SetTavenControlById(0, kDistance, 2.0F), 1); // clamped to 1
+    session.Execute(1);
+    EXPECT_NEAR(TargetVolume(0, kEqBus), 0.25F, 1e-4F);
+    // A volume the application sets becomes the base the control scales.
+    qivKestoExKsrRack_SetBusVolume(0, kEqBus, 0.8F);
+    session.Execute(1);
+    EXPECT_NEAR(TargetVolume(0, kEqBus), 0.2F, 1e-4F);
+    EXPECT_EQ(qivKestoExKsrRack_SetTavenControlById(0, 0x10000, 0.5F), 0);
+    EXPECT_EQ(errors.Count("E2021012111"), 1);
+    EXPECT_EQ(qivKestoExKsrRack_SetTavenControlValue(0, 0x10009, 0.5F), 0);
+    EXPECT_EQ(errors.Count("E2021020222"), 1);
+}
+
+TEST(QivKestoExKsrDspBusSetting, PeakingBusRaisesItsSineAndBypassTakesItOut)
+{
+    MixerSession session;
+    ASSERT_TRUE(session.Started());
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Mixer", nullptr, 0);
+    session.Play(MixerSine(1000.0, 0.25F, 2.0, 2), kEqBus);
+    session.Execute(60);
+    const std::vector<float> raised = session.Channel(0);
+    const double on = MixerLevelDb(raised, 24000, 48000);
+    qivKestoExKsrRack_SetEffectBypass(0, kEqBus, "QIVTONE/Biquad", 1);
+    session.ClearFrames();
+    session.Execute(30);
+    const double off = MixerLevelDb(session.Channel(0), 12000, 24000);
+    EXPECT_NEAR(on - off, 6.0, 0.3);
+    EXPECT_NEAR(off, 20.0 * std::log10(0.25 / std::sqrt(2.0)), 0.1);
+}

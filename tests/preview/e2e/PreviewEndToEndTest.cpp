@@ -361,7 +361,7 @@ TEST_F(PreviewEndToEnd, TheToolsMixerSettingFollowsAConfigurationUpdateWhileTheC
 
     const Render render = ReadRender(wav);
     ASSERT_GT(render.channels, 0);
-    const std::vector<Segment> segments = FindSegments(render.Channel(LoudestChannel(render)), LoopMaterial());
+    const std::vector<Segment> segments = FindSegments(render.Channel(LoudestChannel(render)), LoopMaterial(Sample()));
     ASSERT_EQ(segments.size(), 2u);
     for (const Segment& s : segments) {
         EXPECT_GT(s.correlation, 0.999) << "the cue's material at " << s.start;

@@ -179,6 +179,34 @@ TEST_F(KfPreviewManagerTest, ReportsOfOtherThreadsReachTheLogFromTheUpdateOnTheM
         EXPECT_EQ(line.thread, std::this_thread::get_id()) << line.text;
 }
 
+TEST_F(KfPreviewManagerTest, AnAppliedSnapshotBecomesCurrentAtTheUpdateAndRecordsNeedAHandler)
+{
+    KfOoUserSettings* settings = Settings();
+    ASSERT_NE(settings, nullptr);
+    settings->SetCurrentDspSettingSnapshot(nullptr);
+    std::thread([] {
+        OnTargetMixerSnapshotApplied(1, "NoSuchSetting", "Indoor", 0);
+        OnTargetMixerSnapshotApplied(1, "Mixer", "Indoor", 0);
+    }).join();
+    EXPECT_EQ(settings->GetCurrentDspSettingSnapshot(), nullptr) << "nothing before the update";
+    manager_->Update();
+    ASSERT_NE(settings->GetCurrentDspSettingSnapshot(), nullptr);
+    EXPECT_EQ(settings->GetCurrentDspSettingSnapshot()->GetName(), "Indoor");
+
+    const std::uint8_t record[4] = {1, 2, 3, 4};
+    EXPECT_EQ(OnProfilerRecord(3, record), 0) << "no handler installed";
+    std::int32_t seenId = 0;
+    const std::uint8_t* seenRecord = nullptr;
+    manager_->recordHandler = [&](std::int32_t connectionId, const std::uint8_t* bytes) {
+        seenId = connectionId;
+        seenRecord = bytes;
+        return 1;
+    };
+    EXPECT_EQ(OnProfilerRecord(3, record), 1);
+    EXPECT_EQ(seenId, 3);
+    EXPECT_EQ(seenRecord, record);
+}
+
 TEST_F(KfPreviewManagerTest, ProgressLinesPauseWhileAGamesRequestIsServed)
 {
     manager_->Log(4, "abc");

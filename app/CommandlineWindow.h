@@ -14,6 +14,10 @@ class KfCoreManager;
 class KfProjectManageComponent;
 }
 
+namespace KfPreview {
+class KfPreviewComponent;
+}
+
 // The console front of a command-line run. It opens no window: it registers
 // itself with the core manager, runs the build manager once and prints every
 // log event of the run, warnings in yellow on standard output and errors in
@@ -37,9 +41,11 @@ public:
     bool IsUtf8Console() const { return utf8Console_; }
 
     CommandlineBuildManager& GetBuildManager() { return *buildManager_; }
+    KfPreview::KfPreviewComponent& GetPreview() { return *preview_; }
 
 private:
     std::unique_ptr<KfCore::KfProjectManageComponent> projectManagement_;
+    std::unique_ptr<KfPreview::KfPreviewComponent> preview_;
     std::unique_ptr<CommandlineBuildManager> buildManager_;
     bool utf8Console_ = false;
 };

@@ -11,6 +11,7 @@
 #include "editing/KfTavenQueries.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "model/KfDspSettingsUtility.h"
+#include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/KfWorkUnitUtility.h"

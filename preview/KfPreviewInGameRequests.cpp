@@ -9,6 +9,7 @@
 
 #include "framework/reflection/QivUuid.h"
 #include "framework/utilities/FileUtility.h"
+#include "preview/KfPreviewFinders.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
 #include "preview/KfPreviewTexts.h"

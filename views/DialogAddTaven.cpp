@@ -13,6 +13,7 @@
 #include "editing/KfCreationDialogInputs.h"
 #include "editing/KfObjectCreation.h"
 #include "editing/KfTavenQueries.h"
+#include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
 #include "project/operations/KfNameValidation.h"

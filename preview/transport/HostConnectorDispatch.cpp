@@ -2,6 +2,7 @@
 
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivDelegate.h"
+#include "runtime/base/QivErr.h"
 #include "runtime/base/QivTimer.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/CommandlineBuildManager.h"
+#include "app/ProfilerView.h"
 #include "project/KfProjectManagementComponent.h"
 #include "project/core/KfCoreEventArgs.h"
 #include "project/core/KfCoreManager.h"
@@ -64,6 +65,7 @@ CommandlineWindow::CommandlineWindow(KfCore::KfCoreManager* manager, std::string
     // edits touch, so that a save writes them.
     manager->RegisterComponent(projectManagement_.get());
     manager->RegisterComponent(this);
+    profilerView_ = std::make_unique<KfView::ProfilerView>(manager);
     utf8Console_ = Platform::ConsolePrintsUtf8();
 }
 

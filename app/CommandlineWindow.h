@@ -14,6 +14,10 @@ class KfCoreManager;
 class KfProjectManageComponent;
 }
 
+namespace KfView {
+class ProfilerView;
+}
+
 // The console front of a command-line run. It opens no window: it registers
 // itself with the core manager, runs the build manager once and prints every
 // log event of the run, warnings in yellow on standard output and errors in
@@ -41,6 +45,8 @@ public:
 private:
     std::unique_ptr<KfCore::KfProjectManageComponent> projectManagement_;
     std::unique_ptr<CommandlineBuildManager> buildManager_;
+    // Starts the profiler program when a component asks for it.
+    std::unique_ptr<KfView::ProfilerView> profilerView_;
     bool utf8Console_ = false;
 };
 

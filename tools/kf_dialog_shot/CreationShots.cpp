@@ -247,6 +247,17 @@ int CreateObject(DialogShotSession& session)
             session.SetOutput("loopCount", static_cast<int>(loop->GetLoopCount()));
         }
     }
+    // A target configuration's link to its preview setting: every map of
+    // the user settings, "map=preset (target)".
+    if (type.IsDerivedFrom(Qivx::TypeInfoOf<KfCore::KfOoTargetConfigBase>())) {
+        QJsonArray maps;
+        for (auto* map : KfCore::FindChildObjects<KfCore::KfOoTargetPreviewSettingMap>(session.Root(), true, true))
+            maps.append(Text(map->GetName() + "=" +
+                             (map->GetPreviewSettings() ? map->GetPreviewSettings()->GetName() : std::string("(none)")) +
+                             " (" + (map->GetTargetConfig() ? map->GetTargetConfig()->GetName() : std::string("none")) +
+                             ")"));
+        session.SetOutput("previewSettingMaps", maps);
+    }
     if (session.Argument("undo") == "1" && undo.GetCurrentCommand()) {
         undo.GetCurrentCommand()->Undo();
         session.SetOutput("childrenAfterUndo", parent ? Qivx::Selka::CountChildren(parent, false) : 0);

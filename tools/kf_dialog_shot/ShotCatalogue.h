@@ -30,6 +30,7 @@ private:
 // Each group of dialogs registers its shots in a file of its own.
 void RegisterBuildShots(ShotCatalogue& catalogue);
 void RegisterCreationShots(ShotCatalogue& catalogue);
+void RegisterProjectShots(ShotCatalogue& catalogue);
 void RegisterSettingsShots(ShotCatalogue& catalogue);
 void RegisterWidgetShots(ShotCatalogue& catalogue);
 

@@ -77,18 +77,12 @@ DialogBuildCueSheet::DialogBuildCueSheet(KfCoreManager* coreManager, Core::Compo
                           TrDesigned("Delete Cache Files of Checked CueSheets")});
 
     auto* tables = new QGridLayout;
-    const auto column = [&](int index, const char* caption, const char* labelName, QTableWidget* table,
-                            QPushButton* all) {
-        tables->addWidget(MakeLabel(this, labelName, TrDesigned(caption)), 0, index);
-        tables->addWidget(table, 1, index);
-        tables->addWidget(all, 2, index);
-    };
-    QPushButton* targetAll = MakeCheckAllButton( "pushButton_targetAll");
-    QPushButton* languageAll = MakeCheckAllButton( "pushButton_languageAll");
-    QPushButton* cueSheetAll = MakeCheckAllButton( "pushButton_cueSheetAll");
-    column(0, "Targets", "label_targets", targets_, targetAll);
-    column(1, "Languages", "label_languages", languages_, languageAll);
-    column(2, "CueSheets", "label_cueSheets", cueSheets_, cueSheetAll);
+    QPushButton* targetAll = MakeCheckAllButton("pushButton_targetAll");
+    QPushButton* languageAll = MakeCheckAllButton("pushButton_languageAll");
+    QPushButton* cueSheetAll = MakeCheckAllButton("pushButton_cueSheetAll");
+    AddTableColumn(*tables, 0, "Targets", "label_targets", targets_, targetAll);
+    AddTableColumn(*tables, 1, "Languages", "label_languages", languages_, languageAll);
+    AddTableColumn(*tables, 2, "CueSheets", "label_cueSheets", cueSheets_, cueSheetAll);
 
     auto* extra = new QWidget(this);
     auto* extraLayout = new QHBoxLayout(extra);

@@ -35,20 +35,14 @@ DialogBuildSoundProgram::DialogBuildSoundProgram(KfCoreManager* coreManager, Cor
     targets_ = MakeTable("tableWidget_targets", AllOf<KfOoTargetConfigBase>(coreManager_));
     soundPrograms_ = MakeTable("tableWidget_soundPrograms", AllOf<KfOoSoundProgram>(coreManager_));
     banks_ = MakeTable("tableWidget_soundProgramBanks", AllOf<KfOoSoundProgramBank>(coreManager_));
-    QPushButton* targetAll = MakeCheckAllButton( "pushButton_targetAll");
-    soundProgramAll_ = MakeCheckAllButton( "pushButton_soundProgramAll");
-    bankAll_ = MakeCheckAllButton( "pushButton_soundProgramBankAll");
+    QPushButton* targetAll = MakeCheckAllButton("pushButton_targetAll");
+    soundProgramAll_ = MakeCheckAllButton("pushButton_soundProgramAll");
+    bankAll_ = MakeCheckAllButton("pushButton_soundProgramBankAll");
 
     auto* tables = new QGridLayout;
-    const auto column = [&](int index, const char* caption, const char* labelName, QTableWidget* table,
-                            QPushButton* all) {
-        tables->addWidget(MakeLabel(this, labelName, TrDesigned(caption)), 0, index);
-        tables->addWidget(table, 1, index);
-        tables->addWidget(all, 2, index);
-    };
-    column(0, "Targets", "label_targets", targets_, targetAll);
-    column(1, "SoundPrograms", "label_soundPrograms", soundPrograms_, soundProgramAll_);
-    column(2, "SoundProgramBanks", "label_soundProgramBanks", banks_, bankAll_);
+    AddTableColumn(*tables, 0, "Targets", "label_targets", targets_, targetAll);
+    AddTableColumn(*tables, 1, "SoundPrograms", "label_soundPrograms", soundPrograms_, soundProgramAll_);
+    AddTableColumn(*tables, 2, "SoundProgramBanks", "label_soundProgramBanks", banks_, bankAll_);
     LayOut(tables);
 
     connect(targetAll, &QPushButton::clicked, this, &DialogBuildSoundProgram::onTargetAll);

@@ -100,6 +100,14 @@ bool KfBuildDialogBase::HasUncheckedRow(const QTableWidget& table)
 
 bool KfBuildDialogBase::IsPostProcessChecked() const { return postProcessCheck_->isChecked(); }
 
+void KfBuildDialogBase::AddTableColumn(QGridLayout& grid, int index, const char* caption, const char* labelName,
+                                       QTableWidget* table, QPushButton* all)
+{
+    grid.addWidget(MakeLabel(this, labelName, TrDesigned(caption)), 0, index);
+    grid.addWidget(table, 1, index);
+    grid.addWidget(all, 2, index);
+}
+
 QPushButton* KfBuildDialogBase::MakeCheckAllButton(const char* objectName)
 {
     QPushButton* button = MakeButton(this, objectName, TrCode("Check All"));

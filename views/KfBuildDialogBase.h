@@ -6,6 +6,7 @@
 #include "views/KfPromptedDialog.h"
 
 class QCheckBox;
+class QGridLayout;
 class QLineEdit;
 class QTableWidget;
 
@@ -57,6 +58,10 @@ protected:
 
     // The button that checks or clears a whole table.
     QPushButton* MakeCheckAllButton(const char* objectName);
+    // A table under its caption with its check-all button below, as column
+    // `index` of the grid.
+    void AddTableColumn(QGridLayout& grid, int index, const char* caption, const char* labelName, QTableWidget* table,
+                        QPushButton* all);
     // A table of the objects by name, all unchecked.
     QTableWidget* MakeTable(const char* objectName, const std::vector<Selka::Selka2Object*>& objects);
     // The output folder, pattern and chooser row, the post-process row and

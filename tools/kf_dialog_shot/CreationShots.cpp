@@ -31,16 +31,6 @@ namespace KfCore = Qivx::Zel2::QivKestoForge::KfCore;
 namespace KfView = Qivx::Zel2::QivKestoForge::KfView;
 using Qivx::Selka::Selka2Object;
 
-std::vector<std::string> SplitList(const std::string& text)
-{
-    std::vector<std::string> items;
-    std::stringstream stream(text);
-    for (std::string item; std::getline(stream, item, ',');)
-        if (!item.empty())
-            items.push_back(item);
-    return items;
-}
-
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 // The object at the argument's path from the root ("/Root/Folder/Name").

@@ -96,6 +96,16 @@ private:
     DialogShotSession& session_;
 };
 
+std::vector<std::string> SplitList(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::stringstream stream(text);
+    for (std::string item; std::getline(stream, item, ',');)
+        if (!item.empty())
+            items.push_back(item);
+    return items;
+}
+
 namespace {
 
 // Keeps the code of every common event the run sends.
@@ -113,16 +123,6 @@ public:
 private:
     QJsonArray& codes_;
 };
-
-std::vector<std::string> SplitArgument(const std::string& text)
-{
-    std::vector<std::string> items;
-    std::stringstream stream(text);
-    for (std::string item; std::getline(stream, item, ',');)
-        if (!item.empty())
-            items.push_back(item);
-    return items;
-}
 
 // "Key<separator>Value" split at the first separator.
 std::pair<std::string, std::string> SplitPair(const std::string& item, char separator)
@@ -234,15 +234,15 @@ void DialogShotSession::ApplyPreviewSettingArguments()
                 return found;
         return nullptr;
     };
-    for (const std::string& item : SplitArgument(Argument("presets"))) {
+    for (const std::string& item : SplitList(Argument("presets"))) {
         const auto [className, name] = SplitPair(item, ':');
         KfCore::Utils::CreateObject_KfOoTargetPreviewSetting(
             previewSettings_.folder, Qivx::GetTypeInfoByName("Qivx.QivKestoForge.KfCore." + className), name);
     }
-    for (const std::string& item : SplitArgument(Argument("addresses")))
+    for (const std::string& item : SplitList(Argument("addresses")))
         if (auto* found = preset(SplitPair(item, '=').first))
             found->SetIpAddress(SplitPair(item, '=').second);
-    for (const std::string& item : SplitArgument(Argument("interior"))) {
+    for (const std::string& item : SplitList(Argument("interior"))) {
         auto* found = preset(SplitPair(item, '=').first);
         const bool interior = SplitPair(item, '=').second == "1";
         if (auto* pc = dynamic_cast<KfCore::KfOoTargetPreviewSettingPc*>(found))
@@ -251,7 +251,7 @@ void DialogShotSession::ApplyPreviewSettingArguments()
             shared->SetIsConnectInteriorLibrary(interior);
     }
     auto* settings = Root() ? KfCore::FindChildObject<KfCore::KfOoUserSettings>(Root(), false, false) : nullptr;
-    for (const std::string& item : SplitArgument(Argument("referenced"))) {
+    for (const std::string& item : SplitList(Argument("referenced"))) {
         const auto [presetName, targetName] = SplitPair(item, ':');
         KfCore::KfOoTargetConfigBase* target = nullptr;
         for (auto* found : KfCore::FindChildObjects<KfCore::KfOoTargetConfigBase>(Root(), true, true))

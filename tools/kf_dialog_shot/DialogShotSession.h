@@ -27,6 +27,9 @@ class KfCoreComponent;
 
 namespace QivDialogShot {
 
+// The non-empty items of a comma-separated argument, in order.
+std::vector<std::string> SplitList(const std::string& text);
+
 class ShotPrompt;
 
 // One run of the harness: a core manager with the fixture project loaded,

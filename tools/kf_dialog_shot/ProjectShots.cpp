@@ -1,6 +1,5 @@
 // The build dialogs (alone, or with the build that their owner runs), the
 // project creation dialog with the creation, and the dialog a script shows.
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,15 +29,6 @@ QJsonArray Names(const std::vector<T*>& objects)
     for (const T* object : objects)
         names.append(QString::fromStdString(object->GetName()));
     return names;
-}
-
-std::vector<std::string> SplitCaptions(const std::string& text)
-{
-    std::vector<std::string> captions;
-    std::stringstream stream(text);
-    for (std::string caption; std::getline(stream, caption, ',');)
-        captions.push_back(caption);
-    return captions;
 }
 
 void ReportUserSettings(DialogShotSession& session)
@@ -106,7 +96,7 @@ int ShowCreateProject(DialogShotSession& session)
 // captions when not given) with the "captions", then the text.
 int ShowScriptUserDialog(DialogShotSession& session)
 {
-    const std::vector<std::string> captions = SplitCaptions(session.Argument("captions"));
+    const std::vector<std::string> captions = SplitList(session.Argument("captions"));
     Qivx::Zel2::QivKestoForge::KfScriptView::ScriptUserDialog dialog;
     dialog.setText(QString::fromStdString(session.Argument("message", "Continue?")));
     dialog.setButtonCount(std::stoi(session.Argument("count", std::to_string(captions.size()))));

@@ -7,6 +7,7 @@
 
 #include "app/CommandlineBuildManager.h"
 #include "app/ProfilerView.h"
+#include "preview/KfPreviewComponent.h"
 #include "project/KfProjectManagementComponent.h"
 #include "project/core/KfCoreEventArgs.h"
 #include "project/core/KfCoreManager.h"
@@ -59,11 +60,13 @@ void PrintTaggedLine(std::ostream& out, const std::string& prefix, const std::st
 
 CommandlineWindow::CommandlineWindow(KfCore::KfCoreManager* manager, std::string startDirectory)
     : projectManagement_(std::make_unique<KfCore::KfProjectManageComponent>()),
+      preview_(std::make_unique<KfPreview::KfPreviewComponent>()),
       buildManager_(std::make_unique<CommandlineBuildManager>(manager, std::move(startDirectory)))
 {
     // The project-management component marks the files that the run's
     // edits touch, so that a save writes them.
     manager->RegisterComponent(projectManagement_.get());
+    manager->RegisterComponent(preview_.get());
     manager->RegisterComponent(this);
     profilerView_ = std::make_unique<KfView::ProfilerView>(manager);
     utf8Console_ = Platform::ConsolePrintsUtf8();

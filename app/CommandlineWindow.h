@@ -18,6 +18,10 @@ namespace KfView {
 class ProfilerView;
 }
 
+namespace KfPreview {
+class KfPreviewComponent;
+}
+
 // The console front of a command-line run. It opens no window: it registers
 // itself with the core manager, runs the build manager once and prints every
 // log event of the run, warnings in yellow on standard output and errors in
@@ -41,9 +45,11 @@ public:
     bool IsUtf8Console() const { return utf8Console_; }
 
     CommandlineBuildManager& GetBuildManager() { return *buildManager_; }
+    KfPreview::KfPreviewComponent& GetPreview() { return *preview_; }
 
 private:
     std::unique_ptr<KfCore::KfProjectManageComponent> projectManagement_;
+    std::unique_ptr<KfPreview::KfPreviewComponent> preview_;
     std::unique_ptr<CommandlineBuildManager> buildManager_;
     // Starts the profiler program when a component asks for it.
     std::unique_ptr<KfView::ProfilerView> profilerView_;

@@ -1,6 +1,7 @@
 #include "app/KfScriptComponent.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonObject>
 #include <QMetaObject>
 #include <QThread>
@@ -227,13 +228,31 @@ void KfScriptComponent::RunScript(const std::string& path)
     core->NotifyCommon(nullptr, kCommonScriptRequestBegin);
     // The whole run is one undo step.
     core->BeginUpdate("");
-    host_->RunScript(path);
+    RunOnScriptThread(path);
     core->EndUpdate();
     core->NotifyCommon(nullptr, kCommonScriptRequestEnd);
     if (!localRunReported_) {
         localRunReported_ = true;
         KfLog::SendUsageEvent("robot", "mode", "local", false);
     }
+}
+
+void KfScriptComponent::RunOnScriptThread(const std::string& path)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        host_->RunScript(path);
+        return;
+    }
+    // The script runs on a thread of its own while this thread answers its
+    // requests and goes on with the program's other work (the preview's
+    // connections to games among it), until the script ends.
+    const std::unique_ptr<QThread> thread(QThread::create([this, path] { host_->RunScript(path); }));
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
 }
 
 void KfScriptComponent::SendProgressLog(const std::string& text)

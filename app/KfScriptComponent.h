@@ -132,6 +132,8 @@ private:
     KfCore::KfCoreManager* GetCoreManager() const;
     int HandleServerRequest(const std::string& request, char* reply, int capacity);
     void RunScript(const std::string& path);
+    // Runs the script, on a thread of its own when called on the main thread.
+    void RunOnScriptThread(const std::string& path);
 
     std::string name_ = "scriptConmponent";
     KfScriptPluginHost* host_ = nullptr;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building, testing and fuzzing need on Debian 12, and the
 # outside encoders that encode_bench measures against (opus-tools, ffmpeg,
-# sox); does nothing when everything is there already.
+# sox), ping for the preview's reachability check and the WebSocket client
+# with which the preview tests play a browser game; does nothing when
+# everything is there already.
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,7 @@ packages=(
   clang libclang-rt-14-dev lld
   mono-mcs libxml2-utils sox
   libpython3.11-dev python3-pandas
+  iputils-ping python3-websockets
 )
 
 missing=()

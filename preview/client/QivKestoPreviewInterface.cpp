@@ -1,5 +1,6 @@
 #include "preview/client/QivKestoPreviewInterface.h"
 
+#include "preview/client/QivKestoPreviewSlots.h"
 #include "preview/client/QivKestoPreviewTracker.h"
 #include "runtime/base/QivErr.h"
 
@@ -17,21 +18,42 @@ constexpr auto kCloseGrace = std::chrono::milliseconds(200);
 constexpr std::int64_t kSignalPeriodUs = 8000;
 
 std::atomic<std::int32_t> gUseCount{0};
+
 std::atomic<QivKestoPreviewInterface*> gInstance{nullptr};
 std::atomic<std::int32_t> gConnectionCounter{0};
 std::atomic<QivKestoPreviewRuntimeErrorHandler> gErrorHandler{nullptr};
 // The version a target announced during the last refused open.
 std::atomic<std::int32_t> gRefusedVersion{0};
 
-bool Initialized(QivKestoPreviewInterface* iface) { return iface != nullptr && gUseCount.load() > 0 && iface->lock; }
+} // namespace
 
-struct SlotGuard {
-    explicit SlotGuard(QivKestoPreviewSlot* slot) : lock(slot->lock) { qivCs_Enter(lock); }
-    ~SlotGuard() { qivCs_Leave(lock); }
-    SlotGuard(const SlotGuard&) = delete;
-    SlotGuard& operator=(const SlotGuard&) = delete;
-    QivCs* lock;
-};
+bool QivKestoPreviewDetail::Initialized(QivKestoPreviewInterface* iface)
+{
+    return iface != nullptr && gUseCount.load() > 0 && iface->lock;
+}
+
+std::uint32_t QivKestoPreviewDetail::ConnectionIdOf(const QivKestoPreviewSlot* slot)
+{
+    return slot->connector != nullptr ? slot->connector->GetConnectionId() : 0;
+}
+
+QivKestoPreviewSlot* QivKestoPreviewDetail::FindSlot(QivKestoPreviewInterface* iface, std::int32_t id)
+{
+    if (!Initialized(iface) || id <= 0)
+        return nullptr;
+    for (QivKestoPreviewSlot* slot : iface->connectionSlots) {
+        if (slot == nullptr)
+            continue;
+        SlotGuard guard(slot);
+        if (slot->connector != nullptr && ConnectionIdOf(slot) == static_cast<std::uint32_t>(id))
+            return slot;
+    }
+    return nullptr;
+}
+
+namespace {
+
+using QivKestoPreviewDetail::SlotGuard;
 
 // Runtime messages reach the handler as texts of at most 512 bytes, each
 // thread's in a buffer of its own: the slot threads and the main thread
@@ -45,24 +67,9 @@ void RuntimeErrorForwarder(const char* message, std::int64_t, std::int64_t, cons
         handler(text);
 }
 
-std::uint32_t ConnectionIdOf(const QivKestoPreviewSlot* slot)
-{
-    return slot->connector != nullptr ? slot->connector->GetConnectionId() : 0;
-}
-
-QivKestoPreviewSlot* FindSlot(QivKestoPreviewInterface* iface, std::int32_t id)
-{
-    if (!Initialized(iface) || id <= 0)
-        return nullptr;
-    for (QivKestoPreviewSlot* slot : iface->slots) {
-        if (slot == nullptr)
-            continue;
-        SlotGuard guard(slot);
-        if (slot->connector != nullptr && ConnectionIdOf(slot) == static_cast<std::uint32_t>(id))
-            return slot;
-    }
-    return nullptr;
-}
+using QivKestoPreviewDetail::ConnectionIdOf;
+using QivKestoPreviewDetail::FindSlot;
+using QivKestoPreviewDetail::Initialized;
 
 void DropConnectorLocked(QivKestoPreviewSlot* slot)
 {
@@ -258,24 +265,11 @@ std::int32_t OpenOther(QivKestoPreviewInterface* iface, std::int32_t platform, c
         return -1;
     const HostConnectorConfig config{platform, mode, 0};
     bool made = false;
-    const std::int32_t result = OpenOnSlot(iface, iface->slots[1], config, address, iface->previewCallback, &made);
+    const std::int32_t result = OpenOnSlot(iface, iface->connectionSlots[1], config, address, iface->previewCallback, &made);
     return Track(iface, result, made);
 }
 
-// Runs f on the connection's slot and connector under the slot lock, so a
-// receive pass cannot drop the connector meanwhile; the result of f, or
-// `none` when no slot carries the id.
-template <typename R, typename F>
-R WithConnector(QivKestoPreviewInterface* iface, std::int32_t id, F&& f, R none)
-{
-    QivKestoPreviewSlot* slot = FindSlot(iface, id);
-    if (slot == nullptr)
-        return none;
-    SlotGuard guard(slot);
-    if (slot->connector == nullptr)
-        return none;
-    return f(slot, slot->connector);
-}
+using QivKestoPreviewDetail::WithConnector;
 
 template <typename F>
 void ForConnector(QivKestoPreviewInterface* iface, std::int32_t id, F&& f)
@@ -302,7 +296,7 @@ std::int32_t qivKestoPreview_Initialize(QivKestoPreviewInterface* iface)
         qivKestoPreview_Finalize(iface);
         return -1;
     }
-    for (QivKestoPreviewSlot*& slot : iface->slots) {
+    for (QivKestoPreviewSlot*& slot : iface->connectionSlots) {
         slot = new QivKestoPreviewSlot;
         if (!SetUpSlot(slot)) {
             qivKestoPreview_Finalize(iface);
@@ -320,7 +314,7 @@ void qivKestoPreview_Finalize(QivKestoPreviewInterface* iface)
         return;
     gInstance = nullptr;
     SetTrackingInterface(nullptr);
-    for (QivKestoPreviewSlot*& slot : iface->slots) {
+    for (QivKestoPreviewSlot*& slot : iface->connectionSlots) {
         if (slot != nullptr) {
             TearDownSlot(slot);
             delete slot;
@@ -352,9 +346,9 @@ std::int32_t qivKestoPreview_Open(QivKestoPreviewInterface* iface, const char* a
         return -1;
     QivKestoPreviewSlot* slot = nullptr;
     if (mode == 0 || mode == 2)
-        slot = iface->slots[0];
+        slot = iface->connectionSlots[0];
     else if (mode == 1)
-        slot = iface->slots[1];
+        slot = iface->connectionSlots[1];
     else
         return -1;
     const HostConnectorConfig config{1, mode, inProcess == 1 ? 1 : 0};

@@ -37,7 +37,8 @@ struct QivKestoPreviewSlot {
 };
 
 struct QivKestoPreviewInterface {
-    QivKestoPreviewSlot* slots[2] = {nullptr, nullptr};
+    // Not "slots": Qt defines that word.
+    QivKestoPreviewSlot* connectionSlots[2] = {nullptr, nullptr};
     alignas(8) unsigned char lockArea[QIV_CS_WORK_SIZE] = {};
     QivCs* lock = nullptr;
     std::vector<QivKestoPreviewTracker*> trackers;

@@ -2,6 +2,7 @@
 
 #include "preview/transport/HostConnectorCallingAPIDirect.h"
 #include "preview/transport/HostConnector_PC.h"
+#include "preview/transport/HostConnector_WEB.h"
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivDelegate.h"
 #include "runtime/base/QivErr.h"
@@ -26,6 +27,20 @@ namespace {
 
 std::mutex gCreateMutex;
 bool gAllocatorInstalled = false;
+thread_local HostConnector* tRequestConnector = nullptr;
+
+// Names the connector as the calling thread's for the length of a request
+// job.
+class RequestScope {
+public:
+    explicit RequestScope(HostConnector* connector) : previous_(tRequestConnector) { tRequestConnector = connector; }
+    ~RequestScope() { tRequestConnector = previous_; }
+    RequestScope(const RequestScope&) = delete;
+    RequestScope& operator=(const RequestScope&) = delete;
+
+private:
+    HostConnector* previous_;
+};
 
 void* PlainAllocate(void*, std::uint32_t size) { return std::malloc(size); }
 void PlainFree(void*, void* block) { std::free(block); }
@@ -152,8 +167,9 @@ HostConnector* HostConnector::Create(const HostConnectorConfig& config)
         else
             connector = new (std::nothrow) HostConnector_PC(config);
     }
-    // Platform 19 speaks WebSocket, whose connector is not part of this
-    // program yet; other platforms have none.
+    // A browser game reaches this program over WebSocket.
+    if (config.platform == 19 && config.inProcess != 1)
+        connector = new (std::nothrow) HostConnector_WEB(config);
     if (connector == nullptr)
         return nullptr;
     connector->monitor_ = monitor;
@@ -195,8 +211,11 @@ bool HostConnector::Initialize()
     return true;
 }
 
+HostConnector* HostConnector::GetCurrentRequestConnector() { return tRequestConnector; }
+
 void HostConnector::Destroy()
 {
+    ending_ = true;
     if (worker_ != nullptr) {
         qivDelegate_Destroy(worker_);
         worker_ = nullptr;
@@ -476,6 +495,8 @@ std::int32_t HostConnector::ReplyToRequest(bool isConfiguration, std::int32_t re
     qivCs_Enter(stateLock_);
     if (!isConfiguration)
         requestId = request_.requestId;
+    else
+        configurationRequestOpen_ = false;
     request_ = CueSheetRequest{};
     qivCs_Leave(stateLock_);
     const HostPacketItem items[] = {HostPacketItem::Int(QIVKESTO_PARAM_REQUEST_ID, static_cast<std::uint32_t>(requestId)),
@@ -597,6 +618,9 @@ bool HostConnector::ReceiveAndDispatch()
         StartRequestJobIfReady();
     }
     DestroyWorkerIfIdle();
+    // A request that became ready while the previous job still ran starts
+    // now, without waiting for the next packet.
+    StartRequestJobIfReady();
     return true;
 }
 
@@ -627,6 +651,7 @@ void HostConnector::DestroyWorkerIfIdle()
 void HostConnector::CueSheetJob(void* argument)
 {
     auto* self = static_cast<HostConnector*>(argument);
+    const RequestScope scope(self);
     qivCs_Enter(self->stateLock_);
     const CueSheetRequest request = self->request_;
     qivCs_Leave(self->stateLock_);
@@ -635,13 +660,19 @@ void HostConnector::CueSheetJob(void* argument)
         callback != nullptr ? callback(self->GetConnectionId(), request.command, request.size, request.targetId,
                                        request.guid, request.numStreamKwb, request.requestId, request.name)
                             : 0;
-    if (taken == 0)
+    // An owner that refused after answering has closed the request: the
+    // game gets one answer.
+    qivCs_Enter(self->stateLock_);
+    const bool stillOpen = self->request_.open;
+    qivCs_Leave(self->stateLock_);
+    if (taken == 0 && stillOpen)
         self->ReplyToRequest(false, request.requestId, 0);
 }
 
 void HostConnector::ConfigurationJob(void* argument)
 {
     auto* self = static_cast<HostConnector*>(argument);
+    const RequestScope scope(self);
     ConfigurationRequest& r = self->configurationRequest_;
     const QivKestoPacketReader reader(r.copy, r.copySize);
     std::int64_t value = 0;
@@ -651,12 +682,24 @@ void HostConnector::ConfigurationJob(void* argument)
     r.requestId = reader.Integer(QIVKESTO_PARAM_REQUEST_ID, &value) ? static_cast<std::int32_t>(value) : 0;
     if (!reader.Text(QIVKESTO_PARAM_KCB_NAME, r.name, sizeof r.name))
         r.name[0] = '\0';
+    // A name that does not fit is the game's fault: refused, never compared
+    // cut short.
+    const bool tooLong = NameTooLong(reader, sizeof r.name);
+    if (tooLong)
+        qivErr_Notify1(QIV_ERR_LEVEL_ERROR,
+                       "E2025011541:A configuration request names a binary longer than %d bytes; it is refused.",
+                       static_cast<std::int64_t>(sizeof r.name - 1));
     static const std::uint8_t kNoGuid[16] = {};
     PreviewCallbackFunc callback = self->previewCallback_.load();
-    const std::int32_t taken = callback != nullptr ? callback(self->GetConnectionId(), KcfRequest, r.size, r.targetId,
-                                                              kNoGuid, r.numCategories, r.requestId, r.name)
-                                                   : 0;
-    if (taken == 0) {
+    const std::int32_t taken = callback != nullptr && !tooLong
+                                   ? callback(self->GetConnectionId(), KcfRequest, r.size, r.targetId, kNoGuid,
+                                              r.numCategories, r.requestId, r.name)
+                                   : 0;
+    qivCs_Enter(self->stateLock_);
+    const bool stillOpen = self->configurationRequestOpen_;
+    self->configurationRequestOpen_ = false;
+    qivCs_Leave(self->stateLock_);
+    if (taken == 0 && stillOpen) {
         qivCs_Enter(self->stateLock_);
         self->request_ = CueSheetRequest{};
         qivCs_Leave(self->stateLock_);

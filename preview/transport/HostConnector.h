@@ -293,6 +293,15 @@ public:
     void SetSnapshotCallback(SnapshotCallbackFunc f) { snapshotCallback_.store(f); }
     PreviewCallbackFunc GetPreviewCallback() const { return previewCallback_.load(); }
 
+    // The connector whose request job runs on the calling thread, null on
+    // every other thread: what the owner sends while it serves a request
+    // reaches this connector without the client's slot lock, which a
+    // closing connection holds while it waits for that job.
+    static HostConnector* GetCurrentRequestConnector();
+    // Set once the connector is being destroyed: a request job that waits
+    // for something gives up.
+    bool IsEnding() const { return ending_.load(); }
+
     // The largest packet a peer may announce: the receive buffer's size.
     static constexpr std::int64_t kReceiveBufferSize = 0x400000;
 
@@ -365,6 +374,8 @@ private:
     void ReleaseAllItems(QivList& list);
     void ForwardPacket(const std::uint8_t* packet, std::int64_t size);
     void ForwardIfOlderPeer(const std::uint8_t* packet, std::int64_t size);
+    // Whether the request's name is longer than the buffer it is kept in.
+    static bool NameTooLong(const QivKestoPacketReader& reader, std::size_t bufferSize);
     void OnCueSheetRequest(const QivKestoPacketReader& reader);
     void OnConfigurationRequest(const std::uint8_t* packet, std::int64_t size);
     void OnBusLevels(const QivKestoPacketReader& reader);
@@ -405,6 +416,9 @@ private:
     std::atomic<std::int32_t> rackIds_[6] = {0, -1, -1, -1, -1, -1};
     BusLevelBlock* busLevels_ = nullptr; // six blocks
     CueSheetRequest request_;
+    // A configuration request whose job was posted and not yet answered.
+    bool configurationRequestOpen_ = false;
+    std::atomic<bool> ending_{false};
     struct ConfigurationRequest {
         std::int32_t size = 0;
         std::uint32_t targetId = 0;

@@ -195,13 +195,7 @@ void HostConnector::DispatchPacket(std::uint8_t* packet, std::int64_t size)
         const std::uint32_t item = h.targetId & 0x7FFFFFFFu;
         if (PreviewCallbackFunc callback = previewCallback_.load())
             callback(id, KcbReleased, 0, 0, guid, 0, static_cast<std::int32_t>(item), "");
-        qivCs_Enter(stateLock_);
-        QivKestoPreviewItem* found = FindItem(dataItems_, item);
-        if (found != nullptr)
-            dataItems_.Remove(found);
-        qivCs_Leave(stateLock_);
-        if (found != nullptr)
-            found->Release();
+        RemoveDataItem(item);
         return;
     }
     case QIVKESTO_PACKET_KCF_REQUEST:
@@ -326,6 +320,12 @@ void HostConnector::OnAutoModulation(const QivKestoPacketReader& reader)
     autoModulations_.Append(entry);
 }
 
+bool HostConnector::NameTooLong(const QivKestoPacketReader& reader, std::size_t bufferSize)
+{
+    QivKestoPacketItem item;
+    return reader.Find(QIVKESTO_PARAM_KCB_NAME, &item) && static_cast<std::size_t>(item.bytes) > bufferSize;
+}
+
 void HostConnector::OnCueSheetRequest(const QivKestoPacketReader& reader)
 {
     if (previewCallback_.load() == nullptr)
@@ -344,6 +344,21 @@ void HostConnector::OnCueSheetRequest(const QivKestoPacketReader& reader)
         // One request at a time: the second one is refused, not queued.
         const HostPacketItem item = HostPacketItem::Int(QIVKESTO_PARAM_REQUEST_ID, static_cast<std::uint32_t>(requestId));
         BuildAndSendPacket(QIVKESTO_PACKET_BUSY, 0, reader.Header().targetId, 0, 0, 0, item.Bytes(), 1, &item);
+        return;
+    }
+    if (NameTooLong(reader, sizeof request_.name)) {
+        // The game's text is its own input: a name that does not fit is
+        // refused, never served under a name cut short.
+        qivCs_Enter(stateLock_);
+        request_ = CueSheetRequest{};
+        qivCs_Leave(stateLock_);
+        qivErr_Notify1(QIV_ERR_LEVEL_ERROR,
+                       "E2025011540:A cue-sheet request names a binary longer than %d bytes; it is refused.",
+                       static_cast<std::int64_t>(sizeof request_.name - 1));
+        const HostPacketItem items[] = {
+            HostPacketItem::Int(QIVKESTO_PARAM_REQUEST_ID, static_cast<std::uint32_t>(requestId)),
+            HostPacketItem::Int(QIVKESTO_PARAM_RESULT, 0)};
+        BuildAndSendPacket(QIVKESTO_PACKET_KCB_REPLY, 0, 0, 0, 0, 0, items[0].Bytes() + items[1].Bytes(), 2, items);
         return;
     }
     if (WaveBankInfoCallbackFunc callback = waveBankInfoCallback_.load())
@@ -390,6 +405,9 @@ void HostConnector::OnConfigurationRequest(const std::uint8_t* packet, std::int6
     if (configurationRequest_.copy == nullptr)
         return;
     std::memcpy(configurationRequest_.copy, packet, static_cast<std::size_t>(size));
+    qivCs_Enter(stateLock_);
+    configurationRequestOpen_ = true;
+    qivCs_Leave(stateLock_);
     worker_ = qivDelegate_Create(workerArea_, sizeof workerArea_);
     if (worker_ != nullptr)
         qivDelegate_Post(worker_, ConfigurationJob, this);

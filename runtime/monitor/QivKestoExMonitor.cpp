@@ -5,6 +5,7 @@
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivSjRbf.h"
 #include "runtime/monitor/QivKestoLog.h"
+#include "runtime/monitor/QivKestoMonitorInGame.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "runtime/monitor/QivKestoMonitorPreview.h"
@@ -287,6 +288,17 @@ int qivKestoMonitor_ExecutePacket(QivKestoMonitorLoc* m, const std::uint8_t* pac
     }
     case 49: case 51: case 53: case 55: case 65: case 67: case 75: case 77: case 83: case 85: case 89: case 91:
         return qivKestoMonitor_ExecuteUpload(m, reader);
+    case QIVKESTO_PACKET_KCB_REPLY:
+    case QIVKESTO_PACKET_KCF_REPLY:
+    case QIVKESTO_PACKET_BUSY: {
+        // The tool's answer to a request of this runtime (in-game preview).
+        std::int64_t requestId = 0;
+        std::int64_t result = 0;
+        reader.Integer(QIVKESTO_PARAM_REQUEST_ID, &requestId);
+        reader.Integer(QIVKESTO_PARAM_RESULT, &result);
+        qivKestoMonitor_RecordReply(h.kind, static_cast<std::int32_t>(requestId), static_cast<std::int32_t>(result));
+        return 1;
+    }
     default:
         return 0;
     }

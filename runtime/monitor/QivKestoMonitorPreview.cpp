@@ -16,6 +16,7 @@
 #include "runtime/mixer/QivKsrDspRegistry.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
+#include "runtime/monitor/QivKestoMonitorInGame.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoEx3d.h"
@@ -973,6 +974,11 @@ int qivKestoMonitor_ExecuteUpload(QivKestoMonitorLoc*, const QivKestoPacketReade
         u.kind = h.kind;
         u.target = h.targetId;
         u.expected = size;
+        if (h.kind == QIVKESTO_PACKET_REQUESTED_KCB) {
+            std::int64_t requestId = 0;
+            if (packet.Integer(QIVKESTO_PARAM_REQUEST_ID, &requestId))
+                qivKestoMonitor_RecordRequestedItem(static_cast<std::int32_t>(requestId), ItemOf(h.targetId));
+        }
         u.bytes.reserve(static_cast<std::size_t>(std::min<std::int64_t>(size, 64LL * 1024 * 1024)));
         return 1;
     }
@@ -992,6 +998,12 @@ int qivKestoMonitor_ExecuteUpload(QivKestoMonitorLoc*, const QivKestoPacketReade
     WriteTransferResult(ok, u.expected);
     u = Upload{};
     return ok ? 1 : 0;
+}
+
+QivKestoExKcbObj* qivKestoMonitor_GetPreviewKcb(std::uint32_t item)
+{
+    std::lock_guard<QivCsMutex> guard(Lock());
+    return CueSheetOf(State(), item);
 }
 
 bool qivKestoMonitor_IsPreviewSetUp()

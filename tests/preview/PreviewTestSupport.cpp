@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "runtime/monitor/QivKestoMonitorParameters.h"
+
 namespace Net = Qivx::Platform;
 
 namespace QivPreviewTest {
@@ -94,6 +96,106 @@ void LoopbackPeer::CloseConnection()
     if (connection_ != Net::kNoSocket)
         Net::CloseSocket(connection_);
     connection_ = Net::kNoSocket;
+}
+
+FakeTarget::FakeTarget(std::uint32_t version, const char* address) : version_(version)
+{
+    listener_ = Net::OpenTcpSocket();
+    if (listener_ != Net::kNoSocket && Net::SetSocketReuseAddress(listener_) &&
+        Net::BindSocket(listener_, address, 0) && Net::ListenOnSocket(listener_, 4))
+        port_ = Net::GetSocketPort(listener_);
+    thread_ = std::thread([this] { Run(); });
+}
+
+FakeTarget::~FakeTarget()
+{
+    stop_ = true;
+    thread_.join();
+    if (listener_ != Net::kNoSocket)
+        Net::CloseSocket(listener_);
+}
+
+void FakeTarget::SendOnCurrent(const Bytes& packet)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    outgoing_.push_back(packet);
+}
+
+void FakeTarget::Repeat(const Bytes& packet)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    repeated_ = packet;
+}
+
+std::vector<Bytes> FakeTarget::Packets()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return packets_;
+}
+
+void FakeTarget::ClearPackets()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    packets_.clear();
+}
+
+void FakeTarget::Drop() { drop_ = true; }
+
+void FakeTarget::Run()
+{
+    while (!stop_) {
+        if (connection_ != Net::kNoSocket && drop_.exchange(false)) {
+            Net::CloseSocket(connection_);
+            connection_ = Net::kNoSocket;
+        }
+        if (connection_ == Net::kNoSocket) {
+            if (Net::WaitSocketReadable(listener_, 20) != 1)
+                continue;
+            char address[Net::kIPv4TextSize];
+            connection_ = Net::AcceptConnection(listener_, address);
+            ++connections_;
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            for (const Bytes& packet : outgoing_)
+                Net::SendAllToSocket(connection_, packet.data(), packet.size());
+            outgoing_.clear();
+            if (!repeated_.empty())
+                Net::SendAllToSocket(connection_, repeated_.data(), repeated_.size());
+        }
+        if (Net::WaitSocketReadable(connection_, 10) != 1)
+            continue;
+        std::uint8_t buffer[65536];
+        const long n = Net::ReceiveFromSocket(connection_, buffer, sizeof buffer);
+        if (n <= 0) {
+            Net::CloseSocket(connection_);
+            connection_ = Net::kNoSocket;
+            received_.clear();
+            continue;
+        }
+        received_.insert(received_.end(), buffer, buffer + n);
+        while (received_.size() >= 32 && received_.size() >= qivKestoPacket_Be32(received_.data())) {
+            const QivKestoPacketHeader h = HeaderOf(received_);
+            if (h.size < 32)
+                break;
+            if (h.kind == QIVKESTO_PACKET_VERSION && version_ != 0) {
+                const Bytes answer = PacketBuilder(QIVKESTO_PACKET_VERSION, 0, version_)
+                                         .Text(QIVKESTO_PARAM_VERSION_STRING, "fake")
+                                         .Build();
+                Net::SendAllToSocket(connection_, answer.data(), answer.size());
+            }
+            if (h.kind == QIVKESTO_PACKET_DISCONNECT)
+                sawDisconnect_ = true;
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                packets_.emplace_back(received_.begin(), received_.begin() + h.size);
+            }
+            received_.erase(received_.begin(), received_.begin() + h.size);
+        }
+    }
+    if (connection_ != Net::kNoSocket)
+        Net::CloseSocket(connection_);
 }
 
 PacketBuilder::PacketBuilder(std::uint16_t kind, std::uint16_t code, std::uint32_t target)

@@ -5,10 +5,13 @@
 #include "preview/transport/HostConnector_PC.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace QivPreviewTest {
@@ -54,6 +57,48 @@ private:
     std::uint16_t port_ = 0;
     Bytes received_;
     bool peerClosed_ = false;
+};
+
+// A target for the client: it accepts connections one after the other and
+// answers each version request with the version it is given (none for 0);
+// on request it sends a packet to the connection in hand. It keeps every
+// packet it received (chunks included), in order.
+class FakeTarget {
+public:
+    explicit FakeTarget(std::uint32_t version, const char* address = "127.0.0.1");
+    ~FakeTarget();
+    FakeTarget(const FakeTarget&) = delete;
+    FakeTarget& operator=(const FakeTarget&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+    int Connections() const { return connections_.load(); }
+    bool SawDisconnect() const { return sawDisconnect_.load(); }
+    void SendOnCurrent(const Bytes& packet);
+    // Sends the packet again at every turn of its loop (about every 10 ms)
+    // while a connection stands.
+    void Repeat(const Bytes& packet);
+    std::vector<Bytes> Packets();
+    void ClearPackets();
+    // Ends the connection in hand, as a game that goes away.
+    void Drop();
+
+private:
+    void Run();
+
+    Qivx::Platform::SocketHandle listener_ = Qivx::Platform::kNoSocket;
+    std::uint16_t port_ = 0;
+    std::uint32_t version_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> drop_{false};
+    std::atomic<int> connections_{0};
+    std::atomic<bool> sawDisconnect_{false};
+    Qivx::Platform::SocketHandle connection_ = Qivx::Platform::kNoSocket;
+    Bytes received_;
+    std::mutex lock_;
+    std::vector<Bytes> outgoing_;
+    std::vector<Bytes> packets_;
+    Bytes repeated_;
+    std::thread thread_;
 };
 
 // A parameter packet built with the shared writer.

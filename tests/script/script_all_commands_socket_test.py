@@ -54,8 +54,8 @@ class AllCommandsOverSocketTest(support.SampleServerCase):
                          "get_root", "get_project_materialinfo", "get_bookmarks",
                          "stop_all", "get_user_settings", "get_project_material_rootfolder"):
             self.data(function)
-        # Without a preview running there is nothing to stop.
-        self.assertEqual(self.call("stop_ingame_preview")["status"], "error")
+        # Without a connection the stop still ends in-game preview.
+        self.assertEqual(self.call("stop_ingame_preview")["status"], "success")
         for function in ("log", "stdout", "warning"):
             self.data(function, message="hello")
         self.refused("Failed to parse [message].", "log", message=5)

@@ -38,9 +38,9 @@ class ScriptRepliesTest(support.SampleServerCase):
         cases = [
             ("create_beatsynctrack", {"parent": "nothing"}, "Parent object is not found."),
             ("create_beatsynctrack", {"parent": bgm}, "Parent object is not Cue."),
-            # Nothing previews here, so neither can happen.
-            ("start_ingame_preview", {}, "Failed to start the in-game preview."),
-            ("stop_ingame_preview", {}, "Failed to stop the in-game preview."),
+            # No game listens at that address (a free one, so that no other
+            # test's game is reached).
+            ("start_ingame_preview", {"ip_address": "127.0.0.5"}, "Failed to start the in-game preview."),
             # A renamed new bus map could not be found again by its name.
             ("create_busmap_for_cue", {"name": "Stage"}, "Already an object of the same name exists."),
             ("create_busmap_for_cue", {"name": "stage"}, "Already an object of the same name exists."),

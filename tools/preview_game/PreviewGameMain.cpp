@@ -1,4 +1,7 @@
 // preview_game [--port <n>] [--ingame] [--address <a>]
+//              [--cuesheet <name>:<guid>]... [--cue <name>] [--rounds <n>]
+//              [--reserve <bytes>] [--categories <n>] [--kcf-name <name>]
+//              [--play-ms <ms>] [--step]
 //
 // Starts the runtime's monitor with its packet server on 127.0.0.1 (or the
 // address named) at the port named (2001 by default, 2003 with --ingame),
@@ -7,7 +10,18 @@
 // <address>:<port>" once it listens and "peer connected from <address>"
 // for each peer, and ends cleanly on a disconnect packet, at the end of its
 // input or on SIGTERM. Exit code 0 on a clean end, 1 on any failure.
+//
+// With --ingame it is a game in in-game preview: it sets its own runtime
+// up, and once a tool has connected asks it for the KCF and for each cue
+// sheet named (its GUID's digits in text order), loads them, plays the cue
+// for the time given and, with --rounds, releases the cue sheets, asks for
+// them again and plays again (after a line on its input with --step). Each
+// request reserves the bytes given. Its lines: "requested the KCF", "kcf
+// result <r>", "requested cue sheet <name>", "cue sheet <name> result
+// <r>", "playing <cue> round <n>", "released cue sheet <name>", "rounds
+// done".
 #include "platform/audio/AudioOutput.h"
+#include "tools/preview_game/InGameSession.h"
 #include "platform/signal/Interrupts.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
@@ -16,6 +30,7 @@
 #include "runtime/voice/QivKestoCore.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +42,7 @@
 namespace {
 
 std::atomic<bool> gInputEnded{false};
+std::atomic<std::int32_t> gInputLines{0};
 
 void PrintLine(const char* format, const char* text)
 {
@@ -56,26 +72,40 @@ void OnServerEvent(void*, int event, const char* text)
 void* Allocate(void*, std::uint32_t size) { return std::malloc(size); }
 void Free(void*, void* block) { std::free(block); }
 
-// The input is only watched for its end, which ends the game.
+// The input's lines pace the rounds of --step; its end ends the game.
 void WatchInput()
 {
-    char buffer[256];
-    while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
-    }
+    for (int c = std::fgetc(stdin); c != EOF; c = std::fgetc(stdin))
+        if (c == '\n')
+            ++gInputLines;
     gInputEnded = true;
 }
 
 int Usage(const char* why)
 {
-    std::fprintf(stderr, "preview_game: %s\nusage: preview_game [--port <n>] [--ingame] [--address <a>]\n", why);
+    std::fprintf(stderr,
+                 "preview_game: %s\nusage: preview_game [--port <n>] [--ingame] [--address <a>] "
+                 "[--cuesheet <name>:<guid>]... [--cue <name>] [--rounds <n>] [--reserve <bytes>] "
+                 "[--categories <n>] [--kcf-name <name>] [--play-ms <ms>] [--step]\n",
+                 why);
     return 1;
+}
+
+bool ParseNumber(const char* text, long low, long high, long* number)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || value < low || value > high)
+        return false;
+    *number = value;
+    return true;
 }
 
 bool ParsePort(const char* text, std::uint16_t* port)
 {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 0 || value > 65535)
+    long value = 0;
+    if (!ParseNumber(text, 0, 65535, &value))
         return false;
     *port = static_cast<std::uint16_t>(value);
     return true;
@@ -89,6 +119,16 @@ int main(int argc, char** argv)
     bool portGiven = false;
     bool inGame = false;
     std::uint16_t port = 0;
+    InGameSession::Options game;
+    const auto number = [&](int& i, long low, long high, const char* what, std::int32_t* out) {
+        long value = 0;
+        if (i + 1 >= argc || !ParseNumber(argv[++i], low, high, &value)) {
+            Usage(what);
+            return false;
+        }
+        *out = static_cast<std::int32_t>(value);
+        return true;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--ingame") {
@@ -99,6 +139,30 @@ int main(int argc, char** argv)
             portGiven = true;
         } else if (arg == "--address" && i + 1 < argc) {
             address = argv[++i];
+        } else if (arg == "--cuesheet" && i + 1 < argc) {
+            InGameSession::CueSheet sheet;
+            if (!InGameSession::ParseCueSheet(argv[++i], &sheet))
+                return Usage("a cue sheet is given as <name>:<32 hexadecimal digits of its GUID>");
+            game.cueSheets.push_back(sheet);
+        } else if (arg == "--cue" && i + 1 < argc) {
+            game.cue = argv[++i];
+        } else if (arg == "--kcf-name" && i + 1 < argc) {
+            game.kcfName = argv[++i];
+        } else if (arg == "--rounds") {
+            if (!number(i, 1, 1000, "the rounds must be a number from 1 to 1000", &game.rounds))
+                return 1;
+        } else if (arg == "--reserve") {
+            if (!number(i, 0, 0x7FFFFFFF, "the reserved bytes must be a number from 0 to 2147483647", &game.reserve))
+                return 1;
+        } else if (arg == "--categories") {
+            if (!number(i, -1, 32767, "the categories must be a number from -1 to 32767", &game.categories))
+                return 1;
+        } else if (arg == "--play-ms") {
+            if (!number(i, 0, 600000, "the play time must be a number of milliseconds up to 600000",
+                        &game.playMilliseconds))
+                return 1;
+        } else if (arg == "--step") {
+            game.step = true;
         } else {
             return Usage(("unknown argument \"" + arg + "\"").c_str());
         }
@@ -132,14 +196,28 @@ int main(int argc, char** argv)
         qivKestoExMonitor_Finalize();
         return 1;
     }
+    std::unique_ptr<InGameSession> session;
+    if (inGame) {
+        session = std::make_unique<InGameSession>(std::move(game));
+        if (!session->Start()) {
+            std::fprintf(stderr, "preview_game: the game's runtime could not be set up\n");
+            qivKestoExMonitor_StopServer();
+            qivKestoExMonitor_Finalize();
+            return 1;
+        }
+    }
     std::thread(WatchInput).detach();
 
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::microseconds(16667);
-    auto next = Clock::now();
+    const auto begin = Clock::now();
+    auto next = begin;
     bool ended = false;
     while (!ended) {
         qivKestoExMonitor_ExecuteReceivedPackets();
+        if (session != nullptr)
+            session->Step(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count(),
+                          gInputLines.load());
         const std::int32_t model = qivKestoMonitor_GetPreviewThreadModel();
         // Models 1 and 2 leave the server steps to the application.
         if ((model == 1 || model == 2) && qivKestoEx_IsInitialized() != 0)

@@ -22,104 +22,6 @@ namespace {
 using namespace QivPreviewTest;
 namespace Net = Qivx::Platform;
 
-// A target for the client: it accepts connections one after the other and
-// answers each version request with the version it is given (none for 0);
-// on request it sends a packet to the connection in hand.
-class FakeTarget {
-public:
-    explicit FakeTarget(std::uint32_t version) : version_(version)
-    {
-        listenerSocket_ = Net::OpenTcpSocket();
-        if (listenerSocket_ != Net::kNoSocket && Net::SetSocketReuseAddress(listenerSocket_) &&
-            Net::BindSocket(listenerSocket_, "127.0.0.1", 0) && Net::ListenOnSocket(listenerSocket_, 4))
-            port_ = Net::GetSocketPort(listenerSocket_);
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~FakeTarget()
-    {
-        stop_ = true;
-        thread_.join();
-        if (listenerSocket_ != Net::kNoSocket)
-            Net::CloseSocket(listenerSocket_);
-    }
-    std::uint16_t Port() const { return port_; }
-    int Connections() const { return connections_.load(); }
-    bool SawDisconnect() const { return sawDisconnect_.load(); }
-    void SendOnCurrent(const Bytes& packet)
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        outgoing_.push_back(packet);
-    }
-    // Sends the packet again at every turn of its loop (about every 10 ms)
-    // while a connection stands.
-    void Repeat(const Bytes& packet)
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        repeated_ = packet;
-    }
-
-private:
-    void Run()
-    {
-        while (!stop_) {
-            if (connection_ == Net::kNoSocket) {
-                if (Net::WaitSocketReadable(listener(), 20) != 1)
-                    continue;
-                char address[Net::kIPv4TextSize];
-                connection_ = Net::AcceptConnection(listener(), address);
-                ++connections_;
-                continue;
-            }
-            {
-                std::lock_guard<std::mutex> guard(lock_);
-                for (const Bytes& packet : outgoing_)
-                    Net::SendAllToSocket(connection_, packet.data(), packet.size());
-                outgoing_.clear();
-                if (!repeated_.empty())
-                    Net::SendAllToSocket(connection_, repeated_.data(), repeated_.size());
-            }
-            if (Net::WaitSocketReadable(connection_, 10) != 1)
-                continue;
-            std::uint8_t buffer[4096];
-            const long n = Net::ReceiveFromSocket(connection_, buffer, sizeof buffer);
-            if (n <= 0) {
-                Net::CloseSocket(connection_);
-                connection_ = Net::kNoSocket;
-                continue;
-            }
-            received_.insert(received_.end(), buffer, buffer + n);
-            while (received_.size() >= 32 && received_.size() >= qivKestoPacket_Be32(received_.data())) {
-                const QivKestoPacketHeader h = HeaderOf(received_);
-                if (h.kind == QIVKESTO_PACKET_VERSION && version_ != 0) {
-                    const Bytes answer = PacketBuilder(QIVKESTO_PACKET_VERSION, 0, version_)
-                                             .Text(QIVKESTO_PARAM_VERSION_STRING, "fake")
-                                             .Build();
-                    Net::SendAllToSocket(connection_, answer.data(), answer.size());
-                }
-                if (h.kind == QIVKESTO_PACKET_DISCONNECT)
-                    sawDisconnect_ = true;
-                received_.erase(received_.begin(), received_.begin() + h.size);
-            }
-        }
-        if (connection_ != Net::kNoSocket)
-            Net::CloseSocket(connection_);
-    }
-    Net::SocketHandle listener() const { return listenerSocket_; }
-
-    Net::SocketHandle listenerSocket_ = Net::kNoSocket;
-    std::uint16_t port_ = 0;
-    std::uint32_t version_;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> connections_{0};
-    std::atomic<bool> sawDisconnect_{false};
-    Net::SocketHandle connection_ = Net::kNoSocket;
-    Bytes received_;
-    std::mutex lock_;
-    std::vector<Bytes> outgoing_;
-    Bytes repeated_;
-    std::thread thread_;
-};
-
 class QivKestoPreviewInterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(qivKestoPreview_Initialize(&iface), 1); }
@@ -148,7 +50,7 @@ TEST(QivKestoPreviewInterfaceLifetimeTest, InitialisationIsCountedAndOnlyTheLast
     qivKestoPreview_Finalize(&iface);
     EXPECT_EQ(qivKestoPreview_GetTargetVersion(&iface, -2), -1);
     EXPECT_EQ(qivKestoPreview_Open(&iface, "127.0.0.1", 0, 0), -1);
-    EXPECT_EQ(iface.slots[0], nullptr);
+    EXPECT_EQ(iface.connectionSlots[0], nullptr);
 }
 
 TEST_F(QivKestoPreviewInterfaceTest, AnUnknownModeOrAFailedOpenLeavesNoTrackerAndIdsKeepRising)
@@ -186,7 +88,7 @@ TEST_F(QivKestoPreviewInterfaceTest, AnotherProtocolVersionIsRefusedAndReported)
     EXPECT_EQ(OpenTo(old), -2);
     EXPECT_EQ(qivKestoPreview_GetTargetVersion(&iface, -2), 0x00900000);
     EXPECT_TRUE(iface.trackers.empty());
-    EXPECT_EQ(iface.slots[0]->connector, nullptr);
+    EXPECT_EQ(iface.connectionSlots[0]->connector, nullptr);
 }
 
 TEST_F(QivKestoPreviewInterfaceTest, ATargetThatNeverAnswersTimesOutAfterFiftyOnePasses)

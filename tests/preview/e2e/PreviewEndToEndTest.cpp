@@ -11,6 +11,7 @@
 #include "runtime/codec/QivKestoCodec.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "tests/preview/PreviewTestSupport.h"
+#include "tests/preview/e2e/PreviewE2eSupport.h"
 #include "tests/runtime/DecodedSound.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 
@@ -35,9 +36,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace Net = Qivx::Platform;
 using namespace QivPreviewTest;
+using namespace QivPreviewE2e;
 using QivTest::SampleProjectBuild;
 
-constexpr std::int32_t kFrame = 800; // samples of one server step at 48 kHz and 60 Hz
 constexpr std::int32_t kLoopCueId = 5;  // "TitleLoop": the title as PCM, looping
 constexpr float kHalf = 0.5011872F;     // 6.02 dB down
 
@@ -74,91 +75,6 @@ const SampleProjectBuild& QuieterMasterSample()
         QuieterCopy("quieter-master", "SampleGame.ksfgglobal", "<Selka SelkaName=\"MasterOut\"");
     return build;
 }
-
-std::uint16_t FreePort()
-{
-    const Net::SocketHandle probe = Net::OpenTcpSocket();
-    std::uint16_t port = 0;
-    if (probe != Net::kNoSocket && Net::BindSocket(probe, "127.0.0.1", 0))
-        port = Net::GetSocketPort(probe);
-    Net::CloseSocket(probe);
-    return port;
-}
-
-// preview_game as a user starts it, with its output lines at hand.
-class GameProcess {
-public:
-    GameProcess(std::uint16_t port, const std::string& audioOut)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QIV_AUDIO_OUT", QString::fromStdString(audioOut));
-        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-        process_.setProcessEnvironment(environment);
-        process_.start(QIV_PREVIEW_GAME_PATH, QStringList{"--port", QString::number(port)});
-        started_ = process_.waitForStarted(5000);
-    }
-    ~GameProcess()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.closeWriteChannel();
-            if (!process_.waitForFinished(5000)) {
-                process_.kill();
-                process_.waitForFinished(5000);
-            }
-        }
-    }
-    bool Started() const { return started_; }
-    // Waits for an output line that begins with the text; the line.
-    std::string WaitForLine(const std::string& prefix)
-    {
-        const auto end = std::chrono::steady_clock::now() + kDeadline;
-        while (std::chrono::steady_clock::now() < end) {
-            while (process_.canReadLine()) {
-                const std::string line = process_.readLine().trimmed().toStdString();
-                lines_.push_back(line);
-                if (line.rfind(prefix, 0) == 0)
-                    return line;
-            }
-            if (process_.state() == QProcess::NotRunning)
-                break;
-            process_.waitForReadyRead(50);
-        }
-        return {};
-    }
-    std::string Errors()
-    {
-        errors_ += process_.readAllStandardError().toStdString();
-        return errors_;
-    }
-    bool WaitForErrorText(const std::string& text)
-    {
-        return WaitUntil([&] {
-            process_.waitForReadyRead(10);
-            return Errors().find(text) != std::string::npos;
-        });
-    }
-    // The exit code once the game ended, -1 when it did not end in time.
-    int Finish()
-    {
-        if (!process_.waitForFinished(10000))
-            return -1;
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-    }
-    bool Running() const { return process_.state() != QProcess::NotRunning; }
-    std::string Lines() const
-    {
-        std::string all;
-        for (const std::string& line : lines_)
-            all += line + "\n";
-        return all;
-    }
-
-private:
-    QProcess process_;
-    bool started_ = false;
-    std::vector<std::string> lines_;
-    std::string errors_;
-};
 
 // The playbacks the tracker of a connection holds.
 std::vector<QivKestoPreviewPlayback> Playbacks(QivKestoPreviewInterface* iface, std::int32_t id)
@@ -241,123 +157,6 @@ ScriptResult RunScript(QivKestoPreviewInterface* iface, std::int32_t id)
     return r;
 }
 
-// One channel of a 32-bit float WAV file as the WAV device writes it.
-struct Render {
-    std::int32_t channels = 0;
-    std::vector<float> samples; // interleaved
-    std::vector<float> Channel(std::int32_t channel) const
-    {
-        std::vector<float> out;
-        for (std::size_t i = static_cast<std::size_t>(channel); i < samples.size(); i += static_cast<std::size_t>(channels))
-            out.push_back(samples[i]);
-        return out;
-    }
-};
-
-Render ReadRender(const fs::path& path)
-{
-    Render render;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || bytes[20] != 3)
-        return render;
-    render.channels = bytes[22];
-    std::uint32_t dataBytes = 0;
-    std::memcpy(&dataBytes, bytes.data() + 40, 4);
-    const std::size_t count = std::min<std::size_t>(dataBytes, bytes.size() - 44) / 4;
-    render.samples.resize(count);
-    if (count > 0)
-        std::memcpy(render.samples.data(), bytes.data() + 44, count * 4);
-    return render;
-}
-
-// The looping cue's material as the runtime decodes it and resamples it to
-// the rack's rate.
-std::vector<float> LoopMaterial()
-{
-    const fs::path file = Sample().EncodedMaterial("BGM", "title_theme_loop.wav");
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const QivKestoCodecInterface* codec = nullptr;
-    qivKestoCodecWave_GetInterface(&codec);
-    CodecDriveOptions options;
-    options.maxChannels = 1;
-    options.sampleCap = 22050 * 3;
-    return QivTest::DecodeToRackRate(codec, bytes, 22050, options);
-}
-
-// A playback in the render: where it starts (the first sample of a server
-// frame) and its gain against the material, frame by frame.
-struct Segment {
-    std::size_t start = 0;
-    std::vector<double> gains;
-    double correlation = 0.0;
-};
-
-double Dot(const float* a, const float* b, std::size_t n)
-{
-    double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i)
-        sum += double(a[i]) * double(b[i]);
-    return sum;
-}
-
-// The loudest channel: where the preview player's sound lies.
-std::int32_t LoudestChannel(const Render& render)
-{
-    std::int32_t best = 0;
-    double energy = -1.0;
-    for (std::int32_t c = 0; c < render.channels; ++c) {
-        const std::vector<float> ch = render.Channel(c);
-        const double e = Dot(ch.data(), ch.data(), ch.size());
-        if (e > energy) {
-            energy = e;
-            best = c;
-        }
-    }
-    return best;
-}
-
-std::vector<Segment> FindSegments(const std::vector<float>& out, const std::vector<float>& material)
-{
-    std::vector<Segment> segments;
-    const std::size_t frames = out.size() / kFrame;
-    std::size_t f = 0;
-    while (f < frames) {
-        const float* frame = out.data() + f * kFrame;
-        if (Dot(frame, frame, kFrame) < 1e-6) {
-            ++f;
-            continue;
-        }
-        Segment s;
-        s.start = f * kFrame;
-        const std::size_t n = std::min<std::size_t>(4 * kFrame, material.size());
-        const double e = Dot(material.data(), material.data(), n);
-        const double o = Dot(out.data() + s.start, out.data() + s.start, n);
-        s.correlation = Dot(out.data() + s.start, material.data(), n) / std::sqrt(e * o);
-        for (std::size_t j = 0; (f + j) < frames && (j + 1) * kFrame <= material.size(); ++j) {
-            const float* got = out.data() + (f + j) * kFrame;
-            const float* want = material.data() + j * kFrame;
-            if (Dot(got, got, kFrame) < 1e-9)
-                break;
-            s.gains.push_back(Dot(got, want, kFrame) / Dot(want, want, kFrame));
-        }
-        f += std::max<std::size_t>(s.gains.size(), 1);
-        segments.push_back(s);
-    }
-    return segments;
-}
-
-double Db(double ratio) { return 20.0 * std::log10(ratio); }
-
-// The median gain of frames [from, to) of a segment.
-double GainOver(const Segment& s, std::size_t from, std::size_t to)
-{
-    std::vector<double> g(s.gains.begin() + static_cast<std::ptrdiff_t>(from),
-                          s.gains.begin() + static_cast<std::ptrdiff_t>(std::min(to, s.gains.size())));
-    std::sort(g.begin(), g.end());
-    return g.empty() ? 0.0 : g[g.size() / 2];
-}
 
 // Checks the three playbacks of the script in a render; the segments.
 std::vector<Segment> ExpectTheScriptsLevels(const fs::path& wav)
@@ -366,7 +165,7 @@ std::vector<Segment> ExpectTheScriptsLevels(const fs::path& wav)
     EXPECT_GT(render.channels, 0) << wav;
     if (render.channels == 0)
         return {};
-    const std::vector<float> material = LoopMaterial();
+    const std::vector<float> material = LoopMaterial(Sample());
     EXPECT_GT(material.size(), std::size_t(48000));
     const std::vector<float> out = render.Channel(LoudestChannel(render));
     std::vector<Segment> segments = FindSegments(out, material);
@@ -562,7 +361,7 @@ TEST_F(PreviewEndToEnd, TheToolsMixerSettingFollowsAConfigurationUpdateWhileTheC
 
     const Render render = ReadRender(wav);
     ASSERT_GT(render.channels, 0);
-    const std::vector<Segment> segments = FindSegments(render.Channel(LoudestChannel(render)), LoopMaterial());
+    const std::vector<Segment> segments = FindSegments(render.Channel(LoudestChannel(render)), LoopMaterial(Sample()));
     ASSERT_EQ(segments.size(), 2u);
     for (const Segment& s : segments) {
         EXPECT_GT(s.correlation, 0.999) << "the cue's material at " << s.start;

@@ -192,9 +192,8 @@ TEST(HostConnectorTcpTest, AnAddressThatIsNoDottedAddressIsRefusedWithoutAnError
     EXPECT_EQ(connector->GetLastError(), 0);
     EXPECT_FALSE(connector->IsConnected());
     connector->Destroy();
-    // Unknown platforms and the WebSocket one have no connector here.
+    // Unknown platforms have no connector.
     EXPECT_EQ(HostConnector::Create(HostConnectorConfig{2, 0, 0}), nullptr);
-    EXPECT_EQ(HostConnector::Create(HostConnectorConfig{19, 0, 0}), nullptr);
 }
 
 TEST(HostConnectorTcpTest, APeerThatClosesEndsTheConnectionAtTheNextPass)

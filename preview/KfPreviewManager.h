@@ -1,0 +1,249 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "preview/KfPreviewCallbacks.h"
+#include "preview/KfPreviewRecords.h"
+#include "preview/KfPreviewWaveformPlayer.h"
+#include "preview/client/QivKestoPreviewInterface.h"
+
+class QObject;
+
+namespace Qivx::Selka {
+class Selka2Object;
+}
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+class KfCoreManager;
+class KfOoCueSheet;
+class KfOoUserSettings;
+class KfPreviewEventArgs;
+class KfProgressEventArgs;
+} // namespace Qivx::Zel2::QivKestoForge::KfCore
+
+namespace Qivx::Zel2::QivKestoForge::KfPreview {
+
+class KfPreviewComponent;
+
+// What the manager reports to the rest of the program, from whatever
+// thread it runs on; a listener carries it to the main thread itself.
+class KfPreviewManagerListener {
+public:
+    virtual ~KfPreviewManagerListener() = default;
+    virtual void OnLog(std::int32_t /*level*/, std::string /*text*/) {}
+    // Kind 0 begins a progress line, 1 updates it, 4 ends it.
+    virtual void OnProgress(const KfCore::KfProgressEventArgs& /*progress*/) {}
+    virtual void OnPreviewEvent(const KfCore::KfPreviewEventArgs& /*event*/) {}
+    // Integer-coded notifications: 43 the previewer was reset after a failed
+    // connection, 45 in-game preview stopped or failed, 46 it started.
+    virtual void OnPreviewCode(std::int32_t /*code*/) {}
+    // 54 and 103: the in-game binaries.
+    virtual void OnPreviewObjects(std::int32_t /*code*/, const KfPreviewBinaryList& /*binaries*/) {}
+};
+
+// The tool's side of every preview connection: the connection to the
+// target, its players and voice pools, the binaries built for a game in
+// in-game preview, and the messages to the listeners. One exists in the
+// process; its state that connection threads touch is atomic or guarded.
+class KfPreviewManager {
+public:
+    class Impl;
+
+    explicit KfPreviewManager(KfPreviewComponent* component = nullptr);
+    ~KfPreviewManager();
+    KfPreviewManager(const KfPreviewManager&) = delete;
+    KfPreviewManager& operator=(const KfPreviewManager&) = delete;
+
+    Impl& GetImpl() { return *pImpl; }
+    QivKestoPreviewInterface* GetClient() { return &client_; }
+    std::int32_t GetConnectionId() const { return connectionId.load(); }
+    // For the connection code and tests.
+    void SetConnectionId(std::int32_t id) { connectionId = id; }
+    KfCore::KfCoreManager* GetCoreManager() const { return coreManager_; }
+    void SetCoreManager(KfCore::KfCoreManager* coreManager);
+    Selka::Selka2Object* GetRootObject() const;
+
+    // --- Listeners and messages ------------------------------------------
+    void AddListener(KfPreviewManagerListener* listener);
+    void RemoveListener(KfPreviewManagerListener* listener);
+    // Level 5 is a progress line (dropped while a game's request is being
+    // served); any other level goes to the listeners' log with "[Preview]"
+    // in front.
+    void Log(std::int32_t level, const std::string& text);
+    void NotifyPreviewEvent(const KfCore::KfPreviewEventArgs& event);
+    void NotifyListeners(std::int32_t code);
+    void NotifyListenersWithData(std::int32_t code, const KfPreviewBinaryList& binaries);
+    void NotifyProgress(std::int32_t kind, const std::string& text);
+
+    // --- Connection ----------------------------------------------------------
+    // Whether the current connection stands; sets `connected`. When it does
+    // not: the failure (with `messages`), a reset of the previewer state and
+    // notification 43.
+    bool IsConnectionAlive(bool messages);
+    // One attempt on a connect thread while this thread polls every 200 ms.
+    bool Connect(bool internalPreviewer);
+    bool ConnectByName(const std::string& kindName, const std::string& address);
+    void Disconnect();
+    // Whether the current preview target previews through the runtime of
+    // this program.
+    void UpdateInternalPreviewerFlag();
+    bool UsesInternalPreviewer() const;
+
+    // --- The previewer's runtime -----------------------------------------------
+    void FileSystem_Initialize(std::int32_t loaders);
+    void KestoEx_Initialize(const KfPreviewRuntimeConfig& config);
+    void KestoExAllocateStandardVoicePool(std::int32_t voices);
+    void KestoExAllocateXpaVoicePool(std::int32_t voices);
+    void KestoExAllocateXpaMxVoicePool(std::int32_t voices);
+    void KestoExAllocateWaveVoicePool(std::int32_t voices);
+    void KestoExAllocateInstrumentVoicePool(std::int32_t voices);
+    // Frees every pool held and forgets its id.
+    void KestoExFreeAllVoicePools();
+    void KestoExPlayer_Create();
+    void UnregisterPreviewKcf(bool flag);
+    void UnregisterPreviewKcbs(bool flag);
+
+    // --- In-game binaries ---------------------------------------------------
+    std::shared_ptr<KfPreviewKcfInfo> GetInGameKcfInfo();
+    std::shared_ptr<KfPreviewKcbInfo> GetInGameKcbInfo(KfCore::KfOoCueSheet* cueSheet);
+    std::shared_ptr<KfPreviewKcbInfo> GetInGameKcbInfoByTransferId(std::int32_t transferId);
+    std::shared_ptr<KfPreviewKcbInfo> CreateInGameKcbInfo(KfCore::KfOoCueSheet* cueSheet, Selka::Selka2Object* object);
+    // The cue sheet's KCB for in-game preview, built into the record: 0, or
+    // non-zero when it could not be built.
+    std::int32_t BuildInGameKcb(const std::shared_ptr<KfPreviewKcbInfo>& record);
+    // The KCF for in-game preview, built into the in-game KCF record (made
+    // when missing): 0, or 9.
+    std::int32_t MakeKcf();
+    // 1, 3 (too large) or 4 (more categories than the game's KCF holds).
+    std::int32_t CheckInGameBinarySize(const std::shared_ptr<PreviewKestoBinaryBase>& record);
+    void AddInGameBinary(const std::shared_ptr<PreviewKestoBinaryBase>& record);
+    void RemoveInGameBinary(const std::shared_ptr<PreviewKestoBinaryBase>& record);
+    void SetInGameKcfRebuildFlag(bool flag);
+    void MarkInGameBinariesForRebuild();
+    // The next periodic update tells the listeners the in-game binaries.
+    void MarkInGameBinariesChanged();
+    KfPreviewBinaryList GetInGameBinaries();
+
+    // The periodic update on the main thread: the queued target reports go
+    // to the log and the user settings, a game's close request closes the
+    // connection, and changed in-game binaries are announced.
+    void Update();
+
+    // --- In-game preview start and stop --------------------------------------
+    bool StartInGamePreview();
+    bool StartInGamePreviewByName(std::string kindName, std::string address);
+    // Waits up to about 10 s for a request of the game being served.
+    bool StopInGamePreview();
+    bool CloseConnection();
+
+    // --- Commands on the connection ----------------------------------------
+    std::int32_t SetPlayerVolume(std::int32_t player, float volume);
+    std::int32_t SetPlayerFadeInTime(std::int32_t player, std::int32_t milliseconds);
+    std::int32_t SetPlayerFadeOutTime(std::int32_t player, std::int32_t milliseconds);
+    std::int32_t AttachPlayerFader(std::int32_t player);
+    std::int32_t DetachPlayerFader(std::int32_t player);
+    std::int32_t SetCategoryTavenControl(std::int32_t category, std::int32_t control, float value);
+    std::int32_t SetCategoryVolume(std::int32_t category, float volume);
+    std::int32_t StopCategory(std::int32_t category);
+    std::int32_t Update3dListener();
+    void SetListenerPosition(float x, float y, float z);
+    void SetListenerVelocity(float x, float y, float z);
+    // Sent with the top vector (0, 1, 0).
+    void SetListenerFront(float x, float y, float z);
+    void SetSourcePosition(std::int32_t player, float x, float y, float z);
+    void SetSourceVelocity(std::int32_t player, float x, float y, float z);
+    void SetSourceConeOrientation(std::int32_t player, float x, float y, float z);
+    void Update3dSource(std::int32_t player);
+    void SetPlayer3d(std::int32_t player, bool on);
+    // The index of the direct block of the object that the player's playback
+    // of it is in; -1 when none.
+    std::int32_t GetPlayingBlockIndex(std::int32_t player, Selka::Selka2Object* object);
+    void NotifySessionPlayers();
+
+    // The preview's steps that read or change the project run on the main
+    // thread, which owns it. From another thread the step is queued there
+    // and waited for; false when the connection whose request runs on this
+    // thread ends first (the step then never runs). An exception of the
+    // step is thrown here.
+    bool RunOnMainThread(const std::function<void()>& step);
+    // Queues the step for the main thread without waiting (runs it at once
+    // on the main thread or without an application).
+    void PostToMainThread(std::function<void()> step);
+    // On the main thread: runs the steps that wait for it.
+    void RunPendingMainThreadSteps();
+
+    // The clock and the pause of waits, for tests.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    using Sleep = std::function<void(std::chrono::milliseconds)>;
+    void SetClockForTest(Clock clock, Sleep sleep);
+
+    // --- Marks and state that the connection's threads share -----------------
+    std::atomic<std::int32_t> connectionId{0};
+    std::atomic<bool> connecting{false};
+    std::atomic<bool> connected{false};
+    // A game's request is being served.
+    std::atomic<bool> callbackBusy{false};
+    // The game asked for the KCF since in-game preview started.
+    std::atomic<bool> kcfRequested{false};
+    std::atomic<bool> kcbBeforeKcfWarned{false};
+    // The game asked to end the connection; the periodic update closes it.
+    std::atomic<bool> disconnectRequested{false};
+    // An in-game binary is being built or sent.
+    std::atomic<bool> transferInProgress{false};
+
+    // The voice pools on the previewer; -1 for none.
+    std::int32_t zelVoicePoolId = -1;
+    std::int32_t xpaVoicePoolId = -1;
+    std::int32_t xpaMxVoicePoolId = -1;
+    std::int32_t waveVoicePoolId = -1;
+    std::int32_t aiffVoicePoolId = -1;
+    std::int32_t instrumentVoicePoolId = -1;
+    // The request id of the first session player, carried by event 59.
+    std::int32_t sessionPlayerId = -1;
+
+    KfPreviewProfilerLink profilerLink;
+    // Receives the profiler records of the connection; none is installed in
+    // this program.
+    std::function<std::int32_t(std::int32_t connectionId, const std::uint8_t* record)> recordHandler;
+    KfPreviewWaveformPlayer waveformPlayer;
+    // Where the previewer's set-up takes the effect plug-in manager's preview
+    // list and an instrument request its preview record; until the plug-in
+    // hosting provides them, the list is empty and no record is made.
+    std::function<std::vector<const void*>()> previewPluginList;
+    std::function<void*(std::uint16_t pluginIndex, std::int32_t layout)> instrumentRecordMaker;
+
+private:
+    enum class InGameStart { Refused, Running, Ready };
+    // Steps of both starts before the connect.
+    InGameStart PrepareInGameStart(KfCore::KfOoUserSettings*& settings);
+    void UpdateOnce();
+    bool RunConnectAttempt(std::function<bool(class KfPreviewConnection&)> attempt);
+    void WaitFor(std::chrono::milliseconds wait);
+    std::chrono::steady_clock::time_point Now() const;
+
+    std::unique_ptr<Impl> pImpl;
+    QivKestoPreviewInterface client_;
+    bool clientReady_ = false;
+    KfCore::KfCoreManager* coreManager_ = nullptr;
+    KfPreviewComponent* component_ = nullptr;
+    std::recursive_mutex listenersMutex_;
+    std::vector<KfPreviewManagerListener*> listeners_;
+    std::recursive_mutex stateMutex_;
+    // The game's requests that wait, cleared when the connection closes.
+    std::mutex pendingRequestsMutex_;
+    std::vector<std::int32_t> pendingRequests_;
+    std::atomic<bool> binariesChanged_{false};
+    // Lives on the main thread: the steps are queued to it.
+    std::unique_ptr<QObject> mainThreadReceiver_;
+    Clock clock_;
+    Sleep sleep_;
+};
+
+} // namespace Qivx::Zel2::QivKestoForge::KfPreview

@@ -1,0 +1,254 @@
+#include "preview/KfPreviewManagerImpl.h"
+
+#include <algorithm>
+
+#include "build/orchestration/KfMakeKestoFile.h"
+#include "framework/objects/Selka2Tree.h"
+#include "preview/KfPreviewCallbacks.h"
+#include "preview/KfPreviewCodes.h"
+#include "preview/KfPreviewFinders.h"
+#include "project/KfModelIncludes.h"
+#include "project/core/KfCoreEventArgs.h"
+#include "project/core/KfCoreManager.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfPreview {
+
+using namespace KfCore;
+
+namespace {
+
+constexpr std::int32_t kTooLarge = 3;
+constexpr std::int32_t kTooManyCategories = 4;
+
+// 1234567 as "1,234,567".
+std::string GroupedDigits(std::int64_t value)
+{
+    const bool negative = value < 0;
+    std::string digits = std::to_string(negative ? -value : value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return negative ? "-" + digits : digits;
+}
+
+KfOoCueSynthCue* NearestCue(Selka::Selka2Object* object)
+{
+    return FindParentObject<KfOoCueSynthCue>(object, false, true);
+}
+
+bool Holds(const std::vector<Selka::Selka2Object*>& list, const Selka::Selka2Object* object)
+{
+    return object != nullptr && std::find(list.begin(), list.end(), object) != list.end();
+}
+
+} // namespace
+
+KfPreviewManager::Impl::Impl(KfPreviewManager* owner, KfPreviewComponent* owningComponent)
+    : manager(owner), component(owningComponent)
+{
+}
+
+KfOoUserSettings* KfPreviewManager::Impl::RefreshProjectObjects()
+{
+    Selka::Selka2Object* root = manager->GetRootObject();
+    project = FindChild<KfOoProjectV2>(root, false, false);
+    globalFolder = FindChild<KfOoGlobalFolder>(root, false, false);
+    userSettings = FindChild<KfOoUserSettings>(root, false, false);
+    languageSettingFolder = FindChild<KfOoLanguageSettingFolder>(globalFolder, false, false);
+    return userSettings;
+}
+
+bool KfPreviewManager::Impl::IsSingleCueBuildPreview() const
+{
+    return userSettings == nullptr || userSettings->GetSingleCueBuildPreviewFlag();
+}
+
+std::unique_ptr<KfMakeBinary::KfMakeKestoFile> KfPreviewManager::Impl::CreateMakeKestoFile()
+{
+    auto maker = std::make_unique<KfMakeBinary::KfMakeKestoFile>(manager->GetCoreManager());
+    const auto forward = [owner = manager](LogType level, const std::string& text) {
+        owner->Log(static_cast<std::int32_t>(level), text);
+    };
+    maker->SetCallback(forward);
+    maker->SetSubCallback(forward);
+    return maker;
+}
+
+// --- Players -----------------------------------------------------------------------
+
+void KfPreviewManager::Impl::ClearPlayers()
+{
+    std::lock_guard<std::mutex> lock(playerMutex);
+    players.clear();
+}
+
+KfPreviewManager::Impl::PlayerRef KfPreviewManager::Impl::FindPlayer(std::int32_t playerId)
+{
+    std::lock_guard<std::mutex> lock(playerMutex);
+    for (const auto* list : {&players, &sessionPlayers})
+        for (const PlayerRef& player : *list)
+            if (player != nullptr && player->playerId == playerId)
+                return player;
+    if (waveformPlayer != nullptr && waveformPlayer->playerId == playerId)
+        return waveformPlayer;
+    return {};
+}
+
+KfPreviewManager::Impl::PlayerRef KfPreviewManager::Impl::ChoosePlayer()
+{
+    std::lock_guard<std::mutex> lock(playerMutex);
+    if (userSettings == nullptr || userSettings->GetSinglePlayerPreviewFlag())
+        return players.empty() ? PlayerRef{} : players.front();
+    for (const PlayerRef& player : players)
+        if (player != nullptr && player->playingItems.empty())
+            return player;
+    return {};
+}
+
+std::vector<KfPreviewManager::Impl::PlayerRef> KfPreviewManager::Impl::PlayersPlayingObject(Selka::Selka2Object* object)
+{
+    std::lock_guard<std::mutex> lock(playerMutex);
+    if ((userSettings == nullptr || userSettings->GetSinglePlayerPreviewFlag()) && !players.empty())
+        return {players.front()};
+    std::vector<PlayerRef> playing;
+    for (const PlayerRef& player : players) {
+        if (player == nullptr)
+            continue;
+        const auto& items = player->playingItems;
+        if (std::any_of(items.begin(), items.end(), [&](const KfPreviewPlayedObject& p) { return p.object == object; }))
+            playing.push_back(player);
+    }
+    return playing;
+}
+
+void KfPreviewManager::Impl::AttachPlayback(const PlayerRef& player, Selka::Selka2Object* object,
+                                            std::shared_ptr<PreviewKestoBinaryBase> binary)
+{
+    if (player == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(playerMutex);
+    player->Add(object, std::move(binary));
+}
+
+void KfPreviewManager::Impl::DetachPlayback(const PlayerRef& player, Selka::Selka2Object* object)
+{
+    if (player == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(playerMutex);
+    auto& items = player->playingItems;
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [&](const KfPreviewPlayedObject& p) { return p.object == object; }),
+                items.end());
+}
+
+// --- In-game binaries ----------------------------------------------------------------
+
+std::shared_ptr<KfPreviewKcfInfo> KfPreviewManager::Impl::FindKcfInfo()
+{
+    std::lock_guard<std::mutex> lock(inGameMutex);
+    for (const auto& record : inGameBinaries)
+        if (auto kcf = std::dynamic_pointer_cast<KfPreviewKcfInfo>(record))
+            return kcf;
+    return {};
+}
+
+namespace {
+
+template <class Match>
+std::shared_ptr<KfPreviewKcbInfo> FirstKcb(std::mutex& mutex, const KfPreviewBinaryList& list, Match match)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const auto& record : list)
+        if (auto kcb = std::dynamic_pointer_cast<KfPreviewKcbInfo>(record); kcb != nullptr && match(*kcb))
+            return kcb;
+    return {};
+}
+
+} // namespace
+
+std::shared_ptr<KfPreviewKcbInfo> KfPreviewManager::Impl::FindKcbInfoByTransferId(std::int32_t transferId)
+{
+    return FirstKcb(inGameMutex, inGameBinaries,
+                    [&](const KfPreviewKcbInfo& kcb) { return kcb.transferId == transferId; });
+}
+
+std::shared_ptr<KfPreviewKcbInfo> KfPreviewManager::Impl::FindKcbInfoByCueSheet(const KfOoCueSheet* cueSheet)
+{
+    if (cueSheet == nullptr)
+        return {};
+    const std::string path = const_cast<KfOoCueSheet*>(cueSheet)->GetPath();
+    return FirstKcb(inGameMutex, inGameBinaries, [&](const KfPreviewKcbInfo& kcb) { return kcb.path == path; });
+}
+
+std::shared_ptr<KfPreviewKcbInfo> KfPreviewManager::Impl::FindKcbInfoByObjects(const KfOoCueSheet* cueSheet,
+                                                                             const Selka::Selka2Object* object)
+{
+    return FirstKcb(inGameMutex, inGameBinaries, [&](const KfPreviewKcbInfo& kcb) {
+        return kcb.cueSheet == cueSheet && kcb.previewedObject == object;
+    });
+}
+
+std::vector<std::shared_ptr<KfPreviewKcbInfo>> KfPreviewManager::Impl::KcbInfosForObject(Selka::Selka2Object* object)
+{
+    KfOoCueSynthCue* cue = NearestCue(object);
+    std::vector<std::shared_ptr<KfPreviewKcbInfo>> found;
+    std::lock_guard<std::mutex> lock(inGameMutex);
+    for (const auto& record : inGameBinaries) {
+        auto kcb = std::dynamic_pointer_cast<KfPreviewKcbInfo>(record);
+        if (kcb == nullptr)
+            continue;
+        const bool linked = cue != nullptr && kcb->cueSheet != nullptr && kcb->cueSheet->GetEmbedLinkCue() &&
+                            Holds(kcb->linkCues, cue);
+        if (kcb->previewedObject == object || NearestCue(kcb->previewedObject) == cue || Holds(kcb->cues, cue) ||
+            linked)
+            found.push_back(kcb);
+    }
+    return found;
+}
+
+std::vector<std::shared_ptr<KfPreviewKcbInfo>>
+KfPreviewManager::Impl::KcbInfosForCueSheetAndObject(const KfOoCueSheet* cueSheet, Selka::Selka2Object* object)
+{
+    KfOoCueSynthCue* cue = NearestCue(object);
+    std::vector<std::shared_ptr<KfPreviewKcbInfo>> found;
+    std::lock_guard<std::mutex> lock(inGameMutex);
+    for (const auto& record : inGameBinaries) {
+        auto kcb = std::dynamic_pointer_cast<KfPreviewKcbInfo>(record);
+        if (kcb == nullptr || kcb->cueSheet != cueSheet)
+            continue;
+        if (kcb->previewedObject == object || NearestCue(kcb->previewedObject) == cue || Holds(kcb->cues, cue))
+            found.push_back(kcb);
+    }
+    return found;
+}
+
+std::int32_t KfPreviewManager::Impl::CheckInGameBinarySize(const std::shared_ptr<PreviewKestoBinaryBase>& record)
+{
+    if (record == nullptr)
+        return kTooLarge;
+    if (record->sizeLimit < record->size) {
+        const bool kcb = std::dynamic_pointer_cast<KfPreviewKcbInfo>(record) != nullptr;
+        QueueTargetErrorText(std::string(kcb ? "ERR#The size of the KCB for the in-game binary is too large. ["
+                                             : "ERR#The size of the KCF for the in-game binary is too large. [") +
+                             GroupedDigits(record->size) + " / " + GroupedDigits(record->sizeLimit) + "] bytes");
+        if (record->notifyFlag)
+            manager->NotifyPreviewEvent(KfPreviewEventArgs(KfPreviewCode::kSizeRefused));
+        return kTooLarge;
+    }
+    const auto kcf = std::dynamic_pointer_cast<KfPreviewKcfInfo>(record);
+    if (kcf != nullptr && kcf->categoryCapacity >= 0) {
+        Selka::Selka2Object* root = manager->GetRootObject();
+        auto* global = FindChild<KfOoGlobalFolder>(root, false, true);
+        auto* folder = FindChild<KfOoCategoryFolder>(global, false, true);
+        const std::size_t count = CollectChildren<KfOoCategory>(folder, true, true).size();
+        if (static_cast<std::size_t>(kcf->categoryCapacity) < count) {
+            QueueTargetErrorText("ERR#The number of categories registered in the project exceeds the number in the KCF. (" +
+                                 std::to_string(count) + " / " + std::to_string(kcf->categoryCapacity) + ")");
+            QueueTargetErrorText("ERR#To update during in-game, the number of categories must be less than or equal to " +
+                                 std::to_string(kcf->categoryCapacity) + ".");
+            return kTooManyCategories;
+        }
+    }
+    return 1;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfPreview

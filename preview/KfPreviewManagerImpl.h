@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "preview/KfPreviewManager.h"
+#include "preview/KfPreviewRecords.h"
+
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+class KfOoCueSheet;
+class KfOoGlobalFolder;
+class KfOoLanguageSettingFolder;
+class KfOoProjectV2;
+class KfOoUserSettings;
+} // namespace Qivx::Zel2::QivKestoForge::KfCore
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+class KfMakeKestoFile;
+}
+
+namespace Qivx::Zel2::QivKestoForge::KfPreview {
+
+// The manager's working state that the preview operations share: the
+// cached project objects, the players on the target and the binaries built
+// for a game.
+class KfPreviewManager::Impl {
+public:
+    using PlayerRef = std::shared_ptr<KfPreviewPlayerInfo>;
+
+    explicit Impl(KfPreviewManager* manager, KfPreviewComponent* component);
+
+    // --- Project objects -----------------------------------------------------
+    // Caches the project, the global folder and the user settings below the
+    // root and the language folder below the global folder; the user settings.
+    KfCore::KfOoUserSettings* RefreshProjectObjects();
+    KfCore::KfOoUserSettings* GetUserSettings() const { return userSettings; }
+    // True without user settings.
+    bool IsSingleCueBuildPreview() const;
+    // A build worker for the loaded project whose messages go to the
+    // manager's log.
+    std::unique_ptr<KfMakeBinary::KfMakeKestoFile> CreateMakeKestoFile();
+
+    // --- Players -------------------------------------------------------------
+    void ClearPlayers();
+    PlayerRef FindPlayer(std::int32_t playerId);
+    PlayerRef ChoosePlayer();
+    std::vector<PlayerRef> PlayersPlayingObject(Selka::Selka2Object* object);
+    void AttachPlayback(const PlayerRef& player, Selka::Selka2Object* object,
+                        std::shared_ptr<PreviewKestoBinaryBase> binary);
+    void DetachPlayback(const PlayerRef& player, Selka::Selka2Object* object);
+
+    // --- In-game binaries ------------------------------------------------------
+    std::shared_ptr<KfPreviewKcfInfo> FindKcfInfo();
+    std::shared_ptr<KfPreviewKcbInfo> FindKcbInfoByTransferId(std::int32_t transferId);
+    std::shared_ptr<KfPreviewKcbInfo> FindKcbInfoByCueSheet(const KfCore::KfOoCueSheet* cueSheet);
+    std::shared_ptr<KfPreviewKcbInfo> FindKcbInfoByObjects(const KfCore::KfOoCueSheet* cueSheet,
+                                                           const Selka::Selka2Object* object);
+    std::vector<std::shared_ptr<KfPreviewKcbInfo>> KcbInfosForObject(Selka::Selka2Object* object);
+    std::vector<std::shared_ptr<KfPreviewKcbInfo>> KcbInfosForCueSheetAndObject(const KfCore::KfOoCueSheet* cueSheet,
+                                                                                Selka::Selka2Object* object);
+    std::int32_t CheckInGameBinarySize(const std::shared_ptr<PreviewKestoBinaryBase>& record);
+
+    KfPreviewManager* manager;
+    KfPreviewComponent* component;
+    KfCore::KfOoProjectV2* project = nullptr;
+    KfCore::KfOoGlobalFolder* globalFolder = nullptr;
+    KfCore::KfOoUserSettings* userSettings = nullptr;
+    KfCore::KfOoLanguageSettingFolder* languageSettingFolder = nullptr;
+    std::vector<PlayerRef> players;
+    std::vector<PlayerRef> sessionPlayers;
+    PlayerRef waveformPlayer;
+    // Guarded by inGameMutex.
+    KfPreviewBinaryList inGameBinaries;
+    std::mutex inGameMutex;
+    // The binaries sent to the previewer in preview (a KCF record first).
+    KfPreviewBinaryList binaryInfos;
+    std::recursive_mutex binaryInfosMutex;
+    // Guards players and their played objects.
+    std::mutex playerMutex;
+    std::int32_t useInternalPreviewer = 1;
+    std::int32_t playerCount = -1;
+    float listenerPosition[3] = {};
+    float listenerVelocity[3] = {};
+    float listenerFront[3] = {};
+    // Sound-program-bank cue sheets by bank id, and sixteen slots for the
+    // channel players of the sound-program preview.
+    std::map<std::int32_t, KfCore::KfOoCueSheet*> bankCueSheets;
+    std::shared_ptr<KfPreviewPlayerInfo> channelPlayers[16];
+};
+
+} // namespace Qivx::Zel2::QivKestoForge::KfPreview

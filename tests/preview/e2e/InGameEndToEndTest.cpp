@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "runtime/monitor/QivKestoMonitorPacket.h"
+#include "runtime/monitor/QivKestoMonitorParameters.h"
+#include "tests/preview/PreviewTestSupport.h"
+#include "tests/preview/e2e/PreviewE2eSupport.h"
+#include "tests/runtime/e2e/SampleProjectBuild.h"
+
+// In-game preview as a user tries it: QivKestoForgeC runs a script that
+// starts in-game preview while a game asks it for its binaries. The tool
+// connects to the ports in-game preview fixes (2003 to a game over TCP;
+// 2002 is where a browser game finds the tool), so these tests hold a
+// lock of their own and never run beside each other.
+namespace {
+
+namespace fs = std::filesystem;
+using namespace QivPreviewTest;
+using namespace QivPreviewE2e;
+using QivTest::SampleProjectBuild;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Hex(const Bytes& bytes)
+{
+    static const char* const kDigits = "0123456789abcdef";
+    std::string text;
+    for (std::uint8_t b : bytes) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 15];
+    }
+    return text;
+}
+
+// A copy of the sample project, and QivKestoForgeC running a script on it as
+// the sample's user.
+class ToolRun {
+public:
+    explicit ToolRun(const std::string& script)
+    {
+        const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+        fs::copy(fs::path(fixtures != nullptr ? fixtures : "../../fixtures") / "../../examples/SampleGame",
+                 Work() / "SampleGame", fs::copy_options::recursive);
+        std::ofstream(Work() / "t.py") << script;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString home = QString::fromStdString((Work() / "home").string());
+        environment.insert("HOME", home);
+        environment.insert("XDG_DATA_HOME", home + "/data");
+        environment.insert("XDG_CONFIG_HOME", home + "/config");
+        environment.insert("USER", "sample");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+        process_.setProcessEnvironment(environment);
+        process_.setWorkingDirectory(QString::fromStdString(Work().string()));
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+    }
+    ~ToolRun()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    fs::path Work() const { return fs::path(folder_.path().toStdString()); }
+    bool Start()
+    {
+        process_.start(QIV_PROGRAM_PATH, QStringList{"SampleGame/SampleGame.ksfgproject", "-workunitall", "-script",
+                                                     "t.py", "-scriptplugintype", "python3.11"});
+        return process_.waitForStarted(5000);
+    }
+    // Waits until the script made the file.
+    bool WaitForFile(const std::string& name)
+    {
+        return WaitUntil([&] { return fs::exists(Work() / name) || process_.state() == QProcess::NotRunning; },
+                         std::chrono::seconds(120)) &&
+               fs::exists(Work() / name);
+    }
+    void MakeFile(const std::string& name) { std::ofstream(Work() / name) << ""; }
+    int Finish()
+    {
+        if (!process_.waitForFinished(120000))
+            return -1;
+        output_ += process_.readAll().toStdString();
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    std::string Output()
+    {
+        output_ += process_.readAll().toStdString();
+        return output_;
+    }
+    // The cue sheet's GUID as the project file writes it.
+    std::string CueSheetGuid(const std::string& name)
+    {
+        const std::string unit = ReadText(Work() / "SampleGame/WorkUnits/Music/Music.ksfgunit");
+        std::smatch match;
+        const std::regex pattern("SelkaName=\"" + name + "\"[^>]*OoUniqId=\"([0-9a-f-]+)\"");
+        return std::regex_search(unit, match, pattern) ? match[1].str() : "";
+    }
+    // The in-game KCF the tool built.
+    fs::path BuiltKcf()
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(Work() / "SampleGame/SampleGame_Cache"))
+            if (entry.path().extension() == ".kcf" && entry.path().parent_path().filename() == "inGamePreview")
+                return entry.path();
+        return {};
+    }
+
+private:
+    QTemporaryDir folder_;
+    QProcess process_;
+    std::string output_;
+};
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class PreviewFixedPortEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { (void)SampleProjectBuild::Get(); }
+    void SetUp() override { ASSERT_TRUE(SampleProjectBuild::Get().ok) << SampleProjectBuild::Get().log; }
+};
+
+} // namespace
+
+TEST_F(PreviewFixedPortEndToEnd, AGameGetsFreshBinariesAndAVolumeChangeReachesItsNextRound)
+{
+    const std::string script = R"(import os, time
+import qivkfscript as kf
+os.chdir(os.path.dirname(kf.call('get_script_file_path')))
+
+def wait(name):
+    for _ in range(2400):
+        if os.path.exists(name):
+            return
+        time.sleep(0.05)
+    raise RuntimeError('no ' + name)
+
+kf.call('start_ingame_preview', target_config_type='pc', ip_address='127.0.0.1')
+wait('played')
+cue = kf.call('find_object', type='Cue', name='TitleLoop')
+kf.call('set_value', target=cue, field='Volume', value='0.5011872')
+open('edited', 'w').close()
+wait('second')
+kf.call('stop_ingame_preview')
+open('stopped', 'w').close()
+)";
+    ToolRun tool(script);
+    const std::string guid = tool.CueSheetGuid("BGM");
+    ASSERT_FALSE(guid.empty());
+    const fs::path wav = tool.Work() / "game.wav";
+    GameProcess game({"--ingame", "--cuesheet", "BGM:" + guid, "--cue", "TitleLoop", "--rounds", "2", "--step",
+                      "--play-ms", "3000"},
+                     "wav:" + wav.string());
+    ASSERT_TRUE(game.Started());
+    ASSERT_EQ(game.WaitForLine("listening on"), "listening on 127.0.0.1:2003") << game.Errors();
+    ASSERT_TRUE(tool.Start());
+
+    // The game's first round plays what the tool built for it.
+    EXPECT_EQ(game.WaitForLine("kcf result"), "kcf result 1") << game.Lines() << tool.Output();
+    EXPECT_EQ(game.WaitForLine("cue sheet BGM result"), "cue sheet BGM result 1") << game.Lines() << tool.Output();
+    ASSERT_EQ(game.WaitForLine("playing TitleLoop round 1"), "playing TitleLoop round 1") << game.Lines();
+    tool.MakeFile("played");
+    ASSERT_TRUE(tool.WaitForFile("edited")) << tool.Output();
+    // The next round asks for the cue sheet again and gets it rebuilt.
+    game.WriteLine("next");
+    EXPECT_EQ(game.WaitForLine("released cue sheet BGM"), "released cue sheet BGM") << game.Lines();
+    EXPECT_EQ(game.WaitForLine("cue sheet BGM result"), "cue sheet BGM result 1") << game.Lines() << tool.Output();
+    ASSERT_EQ(game.WaitForLine("playing TitleLoop round 2"), "playing TitleLoop round 2") << game.Lines();
+    EXPECT_EQ(game.WaitForLine("rounds done"), "rounds done") << game.Lines();
+    tool.MakeFile("second");
+    ASSERT_TRUE(tool.WaitForFile("stopped")) << tool.Output();
+    EXPECT_EQ(tool.Finish(), 0) << tool.Output();
+    const std::string output = tool.Output();
+    EXPECT_TRUE(Has(output, "[Preview]Stop the In-Game Preview")) << output;
+    EXPECT_TRUE(Has(output, "[Preview]The In-Game Preview has been stopped.")) << output;
+    EXPECT_EQ(game.WaitForLine("ended"), "ended") << game.Lines();
+    EXPECT_EQ(game.Finish(), 0) << game.Errors();
+
+    // Two playbacks of the cue's material, the second 6.02 dB lower.
+    const Render render = ReadRender(wav);
+    ASSERT_GT(render.channels, 0);
+    const std::vector<float> material = LoopMaterial(SampleProjectBuild::Get());
+    const std::vector<Segment> segments = FindSegments(render.Channel(LoudestChannel(render)), material);
+    ASSERT_EQ(segments.size(), 2u);
+    for (const Segment& s : segments) {
+        EXPECT_GT(s.correlation, 0.999) << "the cue's material at " << s.start;
+        EXPECT_GT(s.gains.size(), 24u);
+    }
+    EXPECT_NEAR(Db(GainOver(segments[1], 2, 24) / GainOver(segments[0], 2, 24)), -6.02, 0.1);
+}
+
+TEST_F(PreviewFixedPortEndToEnd, ABrowserGameReachesTheToolOverWebSocketAndGetsTheKcf)
+{
+    const std::string script = R"(import os, time
+import qivkfscript as kf
+os.chdir(os.path.dirname(kf.call('get_script_file_path')))
+kf.call('start_ingame_preview', target_config_type='webgl', ip_address='127.0.0.1')
+for _ in range(2400):
+    if os.path.exists('served'):
+        break
+    time.sleep(0.05)
+kf.call('stop_ingame_preview')
+)";
+    ToolRun tool(script);
+    const Bytes versionReply = PacketBuilder(QIVKESTO_PACKET_VERSION, 0, QIVKESTO_PROTOCOL_VERSION)
+                                   .Text(QIVKESTO_PARAM_VERSION_STRING, "browser")
+                                   .Build();
+    const Bytes request = PacketBuilder(QIVKESTO_PACKET_KCF_REQUEST)
+                              .Int(QIVKESTO_PARAM_SIZE, 8 * 1024 * 1024)
+                              .Int(QIVKESTO_PARAM_NUM_CATEGORIES, 0xFFFF)
+                              .Text(QIVKESTO_PARAM_KCB_NAME, "")
+                              .Int(QIVKESTO_PARAM_REQUEST_ID, 21)
+                              .Int(QIVKESTO_PARAM_TARGET_ID, 0)
+                              .Build();
+    const fs::path stream = tool.Work() / "stream.bin";
+    QProcess browser;
+    browser.setProcessChannelMode(QProcess::MergedChannels);
+    ASSERT_TRUE(tool.Start());
+    browser.start(QIV_SYSTEM_PYTHON, QStringList{QIV_BROWSER_GAME_SCRIPT, "ws://127.0.0.1:2002/",
+                                                 QString::fromStdString(Hex(versionReply)),
+                                                 QString::fromStdString(Hex(request)),
+                                                 QString::fromStdString(stream.string())});
+    ASSERT_TRUE(browser.waitForStarted(5000));
+    // While the browser is connected the tool listens on this machine only.
+    bool listening = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!browser.waitForFinished(50) && std::chrono::steady_clock::now() < end) {
+        const std::string sockets = QivTest::CommandOutput("ss -ltn 2>/dev/null");
+        if (listening || !Has(sockets, ":2002 "))
+            continue;
+        listening = true;
+        EXPECT_TRUE(Has(sockets, "127.0.0.1:2002")) << sockets;
+        EXPECT_FALSE(Has(sockets, "0.0.0.0:2002")) << sockets;
+        EXPECT_FALSE(Has(sockets, "*:2002")) << sockets;
+    }
+    EXPECT_EQ(browser.state(), QProcess::NotRunning);
+    EXPECT_EQ(browser.exitCode(), 0) << browser.readAll().toStdString() << tool.Output();
+    EXPECT_TRUE(listening || QivTest::CommandOutput("ss -ltn 2>/dev/null").empty()) << "the listener was never seen";
+    tool.MakeFile("served");
+    EXPECT_EQ(tool.Finish(), 0) << tool.Output();
+
+    // What came over the WebSocket: the KCF upload, whole, then the result.
+    const std::string bytes = ReadText(stream);
+    const Bytes received(bytes.begin(), bytes.end());
+    const std::string kcf = ReadText(tool.BuiltKcf());
+    const Bytes built(kcf.begin(), kcf.end());
+    ASSERT_FALSE(built.empty()) << tool.Output();
+    EXPECT_TRUE(Has(tool.Output(), "KCF has been transferred. (" + tool.BuiltKcf().string() + ")")) << tool.Output();
+    Bytes data;
+    bool begun = false;
+    int results = 0;
+    for (std::size_t at = 0; at + 32 <= received.size();) {
+        const QivKestoPacketHeader h = HeaderOf(Bytes(received.begin() + static_cast<std::ptrdiff_t>(at),
+                                                      received.begin() + static_cast<std::ptrdiff_t>(at + 32)));
+        if (h.size < 32 || at + h.size > received.size())
+            break;
+        if (h.kind == QIVKESTO_PACKET_REQUESTED_KCF)
+            begun = true;
+        if (h.kind == QIVKESTO_PACKET_REQUESTED_KCF + 2)
+            data.insert(data.end(), received.begin() + static_cast<std::ptrdiff_t>(at + 32),
+                        received.begin() + static_cast<std::ptrdiff_t>(at + h.size));
+        if (h.kind == QIVKESTO_PACKET_KCF_REPLY)
+            ++results;
+        at += h.size;
+    }
+    EXPECT_TRUE(begun);
+    EXPECT_EQ(results, 1);
+    ASSERT_GE(data.size(), built.size());
+    const auto differ = std::mismatch(built.begin(), built.end(), data.begin());
+    EXPECT_EQ(differ.first, built.end()) << "the bytes are the built KCF's; they differ at "
+                                         << (differ.first - built.begin()) << " of " << built.size() << ", "
+                                         << received.size() << " bytes received";
+}

@@ -1,0 +1,223 @@
+#include "tests/preview/e2e/PreviewE2eSupport.h"
+
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/socket/TcpSocket.h"
+#include "runtime/codec/QivKestoCodec.h"
+#include "tests/preview/PreviewTestSupport.h"
+#include "tests/runtime/DecodedSound.h"
+
+namespace QivPreviewE2e {
+
+namespace fs = std::filesystem;
+namespace Net = Qivx::Platform;
+using QivPreviewTest::kDeadline;
+using QivPreviewTest::WaitUntil;
+
+std::uint16_t FreePort()
+{
+    const Net::SocketHandle probe = Net::OpenTcpSocket();
+    std::uint16_t port = 0;
+    if (probe != Net::kNoSocket && Net::BindSocket(probe, "127.0.0.1", 0))
+        port = Net::GetSocketPort(probe);
+    Net::CloseSocket(probe);
+    return port;
+}
+
+GameProcess::GameProcess(std::uint16_t port, const std::string& audioOut)
+{
+    Start(QStringList{"--port", QString::number(port)}, audioOut);
+}
+
+GameProcess::GameProcess(const std::vector<std::string>& arguments, const std::string& audioOut)
+{
+    QStringList list;
+    for (const std::string& argument : arguments)
+        list << QString::fromStdString(argument);
+    Start(list, audioOut);
+}
+
+void GameProcess::Start(const QStringList& arguments, const std::string& audioOut)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QIV_AUDIO_OUT", QString::fromStdString(audioOut));
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    process_.setProcessEnvironment(environment);
+    process_.start(QIV_PREVIEW_GAME_PATH, arguments);
+    started_ = process_.waitForStarted(5000);
+}
+
+GameProcess::~GameProcess()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+}
+
+std::string GameProcess::WaitForLine(const std::string& prefix)
+{
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (std::chrono::steady_clock::now() < end) {
+        while (process_.canReadLine()) {
+            const std::string line = process_.readLine().trimmed().toStdString();
+            lines_.push_back(line);
+            if (line.rfind(prefix, 0) == 0)
+                return line;
+        }
+        if (process_.state() == QProcess::NotRunning)
+            break;
+        process_.waitForReadyRead(50);
+    }
+    return {};
+}
+
+std::string GameProcess::Errors()
+{
+    errors_ += process_.readAllStandardError().toStdString();
+    return errors_;
+}
+
+bool GameProcess::WaitForErrorText(const std::string& text)
+{
+    return WaitUntil([&] {
+        process_.waitForReadyRead(10);
+        return Errors().find(text) != std::string::npos;
+    });
+}
+
+void GameProcess::WriteLine(const std::string& line)
+{
+    process_.write((line + "\n").c_str());
+    process_.waitForBytesWritten(1000);
+}
+
+int GameProcess::Finish()
+{
+    if (!process_.waitForFinished(10000))
+        return -1;
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+std::string GameProcess::Lines() const
+{
+    std::string all;
+    for (const std::string& line : lines_)
+        all += line + "\n";
+    return all;
+}
+
+std::vector<float> Render::Channel(std::int32_t channel) const
+{
+    std::vector<float> out;
+    for (std::size_t i = static_cast<std::size_t>(channel); i < samples.size(); i += static_cast<std::size_t>(channels))
+        out.push_back(samples[i]);
+    return out;
+}
+
+Render ReadRender(const fs::path& path)
+{
+    Render render;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || bytes[20] != 3)
+        return render;
+    render.channels = bytes[22];
+    std::uint32_t dataBytes = 0;
+    std::memcpy(&dataBytes, bytes.data() + 40, 4);
+    const std::size_t count = std::min<std::size_t>(dataBytes, bytes.size() - 44) / 4;
+    render.samples.resize(count);
+    if (count > 0)
+        std::memcpy(render.samples.data(), bytes.data() + 44, count * 4);
+    return render;
+}
+
+std::vector<float> LoopMaterial(const QivTest::SampleProjectBuild& build)
+{
+    const fs::path file = build.EncodedMaterial("BGM", "title_theme_loop.wav");
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const QivKestoCodecInterface* codec = nullptr;
+    qivKestoCodecWave_GetInterface(&codec);
+    CodecDriveOptions options;
+    options.maxChannels = 1;
+    options.sampleCap = 22050 * 3;
+    return QivTest::DecodeToRackRate(codec, bytes, 22050, options);
+}
+
+double Dot(const float* a, const float* b, std::size_t n)
+{
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += double(a[i]) * double(b[i]);
+    return sum;
+}
+
+// The loudest channel: where the preview player's sound lies.
+std::int32_t LoudestChannel(const Render& render)
+{
+    std::int32_t best = 0;
+    double energy = -1.0;
+    for (std::int32_t c = 0; c < render.channels; ++c) {
+        const std::vector<float> ch = render.Channel(c);
+        const double e = Dot(ch.data(), ch.data(), ch.size());
+        if (e > energy) {
+            energy = e;
+            best = c;
+        }
+    }
+    return best;
+}
+
+std::vector<Segment> FindSegments(const std::vector<float>& out, const std::vector<float>& material)
+{
+    std::vector<Segment> segments;
+    const std::size_t frames = out.size() / kFrame;
+    std::size_t f = 0;
+    while (f < frames) {
+        const float* frame = out.data() + f * kFrame;
+        if (Dot(frame, frame, kFrame) < 1e-6) {
+            ++f;
+            continue;
+        }
+        Segment s;
+        s.start = f * kFrame;
+        const std::size_t n = std::min<std::size_t>(4 * kFrame, material.size());
+        const double e = Dot(material.data(), material.data(), n);
+        const double o = Dot(out.data() + s.start, out.data() + s.start, n);
+        s.correlation = Dot(out.data() + s.start, material.data(), n) / std::sqrt(e * o);
+        for (std::size_t j = 0; (f + j) < frames && (j + 1) * kFrame <= material.size(); ++j) {
+            const float* got = out.data() + (f + j) * kFrame;
+            const float* want = material.data() + j * kFrame;
+            if (Dot(got, got, kFrame) < 1e-9)
+                break;
+            s.gains.push_back(Dot(got, want, kFrame) / Dot(want, want, kFrame));
+        }
+        f += std::max<std::size_t>(s.gains.size(), 1);
+        segments.push_back(s);
+    }
+    return segments;
+}
+
+double Db(double ratio) { return 20.0 * std::log10(ratio); }
+
+// The median gain of frames [from, to) of a segment.
+double GainOver(const Segment& s, std::size_t from, std::size_t to)
+{
+    std::vector<double> g(s.gains.begin() + static_cast<std::ptrdiff_t>(from),
+                          s.gains.begin() + static_cast<std::ptrdiff_t>(std::min(to, s.gains.size())));
+    std::sort(g.begin(), g.end());
+    return g.empty() ? 0.0 : g[g.size() / 2];
+}
+
+} // namespace QivPreviewE2e

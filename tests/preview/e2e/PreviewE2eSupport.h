@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QProcess>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/runtime/e2e/SampleProjectBuild.h"
+
+// What the preview's end-to-end tests share: preview_game run as a user runs
+// it, the renders it writes and the playbacks found in them.
+namespace QivPreviewE2e {
+
+// Samples of one server step at 48 kHz and 60 Hz.
+constexpr std::int32_t kFrame = 800;
+
+std::uint16_t FreePort();
+
+// preview_game as a user starts it, with its output lines at hand.
+class GameProcess {
+public:
+    GameProcess(std::uint16_t port, const std::string& audioOut);
+    // With the arguments given, the port among them when one is wanted.
+    GameProcess(const std::vector<std::string>& arguments, const std::string& audioOut);
+    ~GameProcess();
+    bool Started() const { return started_; }
+    // Waits for an output line that begins with the text; the line.
+    std::string WaitForLine(const std::string& prefix);
+    std::string Errors();
+    bool WaitForErrorText(const std::string& text);
+    // A line on the game's input.
+    void WriteLine(const std::string& line);
+    // The exit code once the game ended, -1 when it did not end in time.
+    int Finish();
+    bool Running() const { return process_.state() != QProcess::NotRunning; }
+    std::string Lines() const;
+
+private:
+    void Start(const QStringList& arguments, const std::string& audioOut);
+
+    QProcess process_;
+    bool started_ = false;
+    std::vector<std::string> lines_;
+    std::string errors_;
+};
+
+// The channels of a 32-bit float WAV file as the WAV device writes it.
+struct Render {
+    std::int32_t channels = 0;
+    std::vector<float> samples; // interleaved
+    std::vector<float> Channel(std::int32_t channel) const;
+};
+Render ReadRender(const std::filesystem::path& path);
+
+// The looping cue's material ("TitleLoop" of the BGM cue sheet) of a build,
+// as the runtime decodes it and resamples it to the rack's rate.
+std::vector<float> LoopMaterial(const QivTest::SampleProjectBuild& build);
+
+// A playback in the render: where it starts (the first sample of a server
+// frame) and its gain against the material, frame by frame.
+struct Segment {
+    std::size_t start = 0;
+    std::vector<double> gains;
+    double correlation = 0.0;
+};
+double Dot(const float* a, const float* b, std::size_t n);
+// The loudest channel: where the preview player's sound lies.
+std::int32_t LoudestChannel(const Render& render);
+std::vector<Segment> FindSegments(const std::vector<float>& out, const std::vector<float>& material);
+double Db(double ratio);
+// The median gain of frames [from, to) of a segment.
+double GainOver(const Segment& s, std::size_t from, std::size_t to);
+
+} // namespace QivPreviewE2e

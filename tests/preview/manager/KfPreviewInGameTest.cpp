@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "framework/reflection/QivUuid.h"
+#include "preview/KfPreviewInGameRequests.h"
+#include "preview/KfPreviewManager.h"
+#include "preview/KfPreviewManagerImpl.h"
+#include "project/KfModelIncludes.h"
+#include "runtime/monitor/QivKestoMonitorPacket.h"
+#include "runtime/monitor/QivKestoMonitorParameters.h"
+#include "model/KfObjectTreeSearch.h"
+#include "tests/preview/manager/PreviewManagerTestSupport.h"
+
+namespace {
+
+using namespace QivPreviewManagerTest;
+using namespace QivPreviewTest;
+using namespace Qivx::Zel2::QivKestoForge;
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using namespace Qivx::Zel2::QivKestoForge::KfPreview;
+
+std::vector<Bytes> OfKind(const std::vector<Bytes>& packets, std::uint16_t kind)
+{
+    std::vector<Bytes> out;
+    for (const Bytes& packet : packets)
+        if (HeaderOf(packet).kind == kind)
+            out.push_back(packet);
+    return out;
+}
+
+Bytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A game connected in in-game preview, through a fake target on 127.0.0.1.
+class KfPreviewInGameTest : public PreviewManagerTest {
+protected:
+    void SetUp() override
+    {
+        PreviewManagerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (KfOoCueSheet* sheet : sheets_)
+            if (sheet->GetName() == "BGM")
+                bgm_ = sheet;
+        ASSERT_NE(bgm_, nullptr);
+    }
+    void ConnectGame()
+    {
+        SetMode(ConnectionMode::connectionMode_InGamePreview);
+        RouteTo(game_);
+        ASSERT_TRUE(manager_->ConnectByName("pc", "127.0.0.1")) << context_.Problems();
+    }
+    void RequestKcf(std::int32_t size, std::int32_t categories, std::int32_t requestId)
+    {
+        game_.SendOnCurrent(PacketBuilder(QIVKESTO_PACKET_KCF_REQUEST)
+                                .Int(QIVKESTO_PARAM_SIZE, static_cast<std::uint32_t>(size))
+                                .Int(QIVKESTO_PARAM_NUM_CATEGORIES, static_cast<std::uint16_t>(categories))
+                                .Text(QIVKESTO_PARAM_KCB_NAME, "")
+                                .Int(QIVKESTO_PARAM_REQUEST_ID, static_cast<std::uint32_t>(requestId))
+                                .Int(QIVKESTO_PARAM_TARGET_ID, 0)
+                                .Build());
+    }
+    void RequestKcb(const std::uint8_t* guid, std::int32_t size, std::int32_t requestId)
+    {
+        game_.SendOnCurrent(PacketBuilder(QIVKESTO_PACKET_KCB_REQUEST)
+                                .Int(QIVKESTO_PARAM_SIZE, static_cast<std::uint32_t>(size))
+                                .Guid(QIVKESTO_PARAM_GUID, guid)
+                                .Text(QIVKESTO_PARAM_KCB_NAME, "BGM")
+                                .Int(QIVKESTO_PARAM_REQUEST_ID, static_cast<std::uint32_t>(requestId))
+                                .Int(QIVKESTO_PARAM_TARGET_ID, 0)
+                                .Int(QIVKESTO_PARAM_NUM_STREAM_KWB, 0)
+                                .Build());
+    }
+    // Waits for the game's answer of the kind, serving meanwhile; the
+    // packets then.
+    std::vector<Bytes> AnswerOf(std::uint16_t kind)
+    {
+        EXPECT_TRUE(WaitServing([&] { return !OfKind(game_.Packets(), kind).empty(); })) << kind;
+        // A second answer would follow the first at once.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        manager_->RunPendingMainThreadSteps();
+        return game_.Packets();
+    }
+    const std::uint8_t* BgmGuid() const { return reinterpret_cast<const std::uint8_t*>(&bgm_->GetOoUniqId()); }
+
+    FakeTarget game_{QIVKESTO_PROTOCOL_VERSION};
+    KfOoCueSheet* bgm_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(KfPreviewInGameTest, AKcfRequestIsAnsweredWithTheFreshKcfInChunksAndOneResult)
+{
+    ConnectGame();
+    game_.ClearPackets();
+    RequestKcf(8 * 1024 * 1024, -1, 3);
+    const std::vector<Bytes> packets = AnswerOf(QIVKESTO_PACKET_KCF_REPLY);
+    const std::shared_ptr<KfPreviewKcfInfo> kcf = manager_->GetInGameKcfInfo();
+    ASSERT_NE(kcf, nullptr);
+    const Bytes built = ReadFile(kcf->fileName);
+    ASSERT_FALSE(built.empty());
+    const std::vector<Bytes> begin = OfKind(packets, QIVKESTO_PACKET_REQUESTED_KCF);
+    ASSERT_EQ(begin.size(), 1u);
+    EXPECT_EQ(HeaderOf(begin[0]).code, 1015);
+    EXPECT_EQ(HeaderOf(begin[0]).targetId, 0x80000000u);
+    EXPECT_EQ(IntegerOf(begin[0], QIVKESTO_PARAM_SIZE), static_cast<std::int64_t>(built.size()));
+    EXPECT_EQ(IntegerOf(begin[0], QIVKESTO_PARAM_REQUEST_ID), 3);
+    Bytes sent;
+    for (const Bytes& chunk : OfKind(packets, QIVKESTO_PACKET_REQUESTED_KCF + 2)) {
+        EXPECT_LE(chunk.size() - 32, 1048544u);
+        sent.insert(sent.end(), chunk.begin() + 32, chunk.end());
+    }
+    ASSERT_GE(sent.size(), built.size());
+    EXPECT_TRUE(std::equal(built.begin(), built.end(), sent.begin()));
+    const std::vector<Bytes> results = OfKind(packets, QIVKESTO_PACKET_KCF_REPLY);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(IntegerOf(results[0], QIVKESTO_PARAM_REQUEST_ID), 3);
+    EXPECT_EQ(IntegerOf(results[0], QIVKESTO_PARAM_RESULT), 1);
+    EXPECT_TRUE(manager_->kcfRequested.load());
+    EXPECT_TRUE(listener_.Has(0, "KCF was requested for in-game preview."));
+    EXPECT_TRUE(listener_.Has(0, "KCF has been transferred. (" + kcf->fileName + ")"));
+}
+
+TEST_F(KfPreviewInGameTest, ABinaryLargerThanTheReservedSpaceIsNotSentAndAnsweredOnce)
+{
+    ConnectGame();
+    RequestKcf(1000, -1, 4);
+    std::vector<Bytes> packets = AnswerOf(QIVKESTO_PACKET_KCF_REPLY);
+    EXPECT_TRUE(OfKind(packets, QIVKESTO_PACKET_REQUESTED_KCF).empty());
+    ASSERT_EQ(OfKind(packets, QIVKESTO_PACKET_KCF_REPLY).size(), 1u);
+    EXPECT_EQ(IntegerOf(OfKind(packets, QIVKESTO_PACKET_KCF_REPLY)[0], QIVKESTO_PARAM_RESULT), 0);
+
+    game_.ClearPackets();
+    RequestKcb(BgmGuid(), 16, 9);
+    packets = AnswerOf(QIVKESTO_PACKET_KCB_REPLY);
+    EXPECT_TRUE(OfKind(packets, QIVKESTO_PACKET_REQUESTED_KCB).empty());
+    const std::vector<Bytes> results = OfKind(packets, QIVKESTO_PACKET_KCB_REPLY);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(IntegerOf(results[0], QIVKESTO_PARAM_REQUEST_ID), 9);
+    EXPECT_EQ(IntegerOf(results[0], QIVKESTO_PARAM_RESULT), 0);
+    const std::shared_ptr<KfPreviewKcbInfo> record = manager_->GetInGameKcbInfo(bgm_);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->status, 3);
+    EXPECT_EQ(record->transferId, 0);
+    manager_->Update();
+    EXPECT_EQ(listener_.Count("ERR#The size of the KCF for the in-game binary is too large. ["), 1u);
+    EXPECT_EQ(listener_.Count("ERR#The size of the KCB for the in-game binary is too large. ["), 1u);
+    EXPECT_TRUE(listener_.Has(3, "CueSheet(BGM) could not be created on the tool side. Preview using application side KCB."));
+}
+
+TEST_F(KfPreviewInGameTest, CueSheetsAreFoundByTheirGuidInEitherFieldOrder)
+{
+    ConnectGame();
+    qiv_uuid reversed;
+    qiv_uuid::SwapByteOrder(bgm_->GetOoUniqId(), reversed);
+    EXPECT_EQ(FindCueSheetByGuid(sheets_, BgmGuid()), bgm_);
+    EXPECT_EQ(FindCueSheetByGuid(sheets_, reinterpret_cast<const std::uint8_t*>(&reversed)), bgm_);
+    RequestKcb(reinterpret_cast<const std::uint8_t*>(&reversed), 8 * 1024 * 1024, 11);
+    std::vector<Bytes> packets = AnswerOf(QIVKESTO_PACKET_KCB_REPLY);
+    ASSERT_EQ(OfKind(packets, QIVKESTO_PACKET_REQUESTED_KCB).size(), 1u);
+    ASSERT_EQ(OfKind(packets, QIVKESTO_PACKET_KCB_REPLY).size(), 1u);
+    EXPECT_EQ(IntegerOf(OfKind(packets, QIVKESTO_PACKET_KCB_REPLY)[0], QIVKESTO_PARAM_RESULT), 1);
+    // Served before any KCF request: warned once.
+    EXPECT_EQ(listener_.Count("was requested before an in-game preview KCF request"), 1u);
+
+    game_.ClearPackets();
+    static const std::uint8_t kUnknown[16] = {0xDE, 0xAD};
+    RequestKcb(kUnknown, 8 * 1024 * 1024, 12);
+    packets = AnswerOf(QIVKESTO_PACKET_KCB_REPLY);
+    ASSERT_EQ(OfKind(packets, QIVKESTO_PACKET_KCB_REPLY).size(), 1u);
+    EXPECT_EQ(IntegerOf(OfKind(packets, QIVKESTO_PACKET_KCB_REPLY)[0], QIVKESTO_PARAM_RESULT), 0);
+    EXPECT_TRUE(OfKind(packets, QIVKESTO_PACKET_REQUESTED_KCB).empty());
+    std::string text;
+    qiv_uuid unknown;
+    std::memcpy(&unknown, kUnknown, sizeof unknown);
+    qiv_uuid::ToString(unknown, text);
+    EXPECT_TRUE(listener_.Has(4, "ERR#The corresponding CueSheet(BGM) does not exist in the project. CueSheet-GUID:" + text));
+    EXPECT_EQ(listener_.Count("was requested before an in-game preview KCF request"), 1u);
+}
+
+TEST_F(KfPreviewInGameTest, NamesLongerThanTheirBuffersAndNegativeSpacesAreRefusedWithoutABuild)
+{
+    ConnectGame();
+    const std::string name(300, 'n');
+    game_.SendOnCurrent(PacketBuilder(QIVKESTO_PACKET_KCB_REQUEST)
+                            .Int(QIVKESTO_PARAM_SIZE, 8 * 1024 * 1024)
+                            .Guid(QIVKESTO_PARAM_GUID, BgmGuid())
+                            .Text(QIVKESTO_PARAM_KCB_NAME, name)
+                            .Int(QIVKESTO_PARAM_REQUEST_ID, 31)
+                            .Int(QIVKESTO_PARAM_NUM_STREAM_KWB, 0)
+                            .Build());
+    std::vector<Bytes> packets = AnswerOf(QIVKESTO_PACKET_KCB_REPLY);
+    ASSERT_EQ(OfKind(packets, QIVKESTO_PACKET_KCB_REPLY).size(), 1u);
+    EXPECT_EQ(IntegerOf(OfKind(packets, QIVKESTO_PACKET_KCB_REPLY)[0], QIVKESTO_PARAM_REQUEST_ID), 31);
+    EXPECT_EQ(IntegerOf(OfKind(packets, QIVKESTO_PACKET_KCB_REPLY)[0], QIVKESTO_PARAM_RESULT), 0);
+    EXPECT_EQ(manager_->GetInGameKcbInfo(bgm_), nullptr) << "nothing is built for it";
+
+    game_.ClearPackets();
+    game_.SendOnCurrent(PacketBuilder(QIVKESTO_PACKET_KCF_REQUEST)
+                            .Int(QIVKESTO_PARAM_SIZE, 8 * 1024 * 1024)
+                            .Text(QIVKESTO_PARAM_KCB_NAME, name)
+                            .Int(QIVKESTO_PARAM_REQUEST_ID, 32)
+                            .Build());
+    packets = AnswerOf(QIVKESTO_PACKET_KCF_REPLY);
+    ASSERT_EQ(OfKind(packets, QIVKESTO_PACKET_KCF_REPLY).size(), 1u);
+    EXPECT_EQ(IntegerOf(OfKind(packets, QIVKESTO_PACKET_KCF_REPLY)[0], QIVKESTO_PARAM_RESULT), 0);
+    EXPECT_TRUE(OfKind(packets, QIVKESTO_PACKET_REQUESTED_KCF).empty());
+    EXPECT_EQ(manager_->GetInGameKcfInfo(), nullptr);
+    manager_->Update();
+    EXPECT_EQ(listener_.Count("names a binary longer than"), 2u);
+
+    // A reserved space below 0 builds nothing either.
+    game_.ClearPackets();
+    RequestKcb(BgmGuid(), -5, 33);
+    packets = AnswerOf(QIVKESTO_PACKET_KCB_REPLY);
+    ASSERT_EQ(OfKind(packets, QIVKESTO_PACKET_KCB_REPLY).size(), 1u);
+    EXPECT_EQ(IntegerOf(OfKind(packets, QIVKESTO_PACKET_KCB_REPLY)[0], QIVKESTO_PARAM_RESULT), 0);
+    EXPECT_EQ(manager_->GetInGameKcbInfo(bgm_), nullptr);
+    EXPECT_TRUE(listener_.Has(4, "ERR#The game reserved -5 bytes for the KCB of CueSheet(BGM); the request is refused."));
+}
+
+TEST_F(KfPreviewInGameTest, ARequestWhileAnotherIsServedIsRefusedAndTheGameMayEndTheConnection)
+{
+    ConnectGame();
+    manager_->callbackBusy = true;
+    EXPECT_EQ(PreviewCallback(1, KcbRequest, 10, 0, BgmGuid(), 0, 1, "BGM"), 0);
+    EXPECT_TRUE(listener_.Has(4, "ERR#Canceled the prevessing as preview callback is being precessed. command:0"));
+    EXPECT_TRUE(manager_->callbackBusy.load()) << "the request being served keeps the mark";
+    manager_->callbackBusy = false;
+
+    game_.SendOnCurrent(PacketBuilder(QIVKESTO_PACKET_CLOSE).Build());
+    EXPECT_TRUE(WaitUntil([&] { return manager_->disconnectRequested.load(); }));
+    manager_->Update();
+    EXPECT_FALSE(manager_->connected.load());
+    EXPECT_EQ(Settings()->GetCurrentConnectionMode(), ConnectionMode::connectionMode_Preview);
+    EXPECT_TRUE(listener_.Has(0, "The in-game connection is terminated because connection termination was requested."));
+    EXPECT_TRUE(listener_.Has(0, "The In-Game Preview has been stopped."));
+}
+
+TEST_F(KfPreviewInGameTest, StartAndStopWaitForNoGameRequestForEver)
+{
+    SetMode(ConnectionMode::connectionMode_Preview);
+    manager_->transferInProgress = true;
+    EXPECT_FALSE(manager_->StartInGamePreview());
+    EXPECT_TRUE(listener_.Has(4, "WARN#InGame start was canceled because it is communicating with the connection "
+                                 "destination."));
+    EXPECT_EQ(Settings()->GetCurrentConnectionMode(), ConnectionMode::connectionMode_Preview);
+    manager_->transferInProgress = false;
+
+    // A request that never ends: the stop gives up after its ten seconds.
+    auto now = std::chrono::steady_clock::time_point();
+    std::chrono::milliseconds slept{0};
+    manager_->SetClockForTest([&] { return now; },
+                              [&](std::chrono::milliseconds wait) {
+                                  now += wait;
+                                  slept += wait;
+                              });
+    manager_->callbackBusy = true;
+    EXPECT_FALSE(manager_->StopInGamePreview());
+    EXPECT_GE(slept, std::chrono::milliseconds(10000));
+    EXPECT_LE(slept, std::chrono::milliseconds(10200));
+    EXPECT_TRUE(listener_.Has(3, "WARN#The process requested by the application is being executed. The InGame preview "
+                                 "cannot be terminated until the process is complete."));
+    const auto progress = listener_.Progress();
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress.front().first, 0);
+    EXPECT_EQ(progress.back(), (std::pair<std::int32_t, std::string>{4, ""}));
+    // Without a request the stop closes at once.
+    manager_->callbackBusy = false;
+    EXPECT_TRUE(manager_->StopInGamePreview());
+    EXPECT_TRUE(listener_.Has(0, "Stop the In-Game Preview"));
+    EXPECT_TRUE(listener_.Has(0, "The In-Game Preview has been stopped."));
+}
+
+TEST_F(KfPreviewInGameTest, TheSizeCheckComparesSizesAndCategoriesWithTheGamesLimits)
+{
+    KfPreviewManager::Impl& impl = manager_->GetImpl();
+    auto kcb = std::make_shared<KfPreviewKcbInfo>();
+    kcb->sizeLimit = 1234567;
+    kcb->size = 1234567;
+    EXPECT_EQ(impl.CheckInGameBinarySize(kcb), 1);
+    kcb->size = 1234568;
+    EXPECT_EQ(impl.CheckInGameBinarySize(kcb), 3);
+    std::vector<std::string> texts = TakeTargetErrorTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "ERR#The size of the KCB for the in-game binary is too large. [1,234,568 / 1,234,567] bytes");
+
+    auto kcf = std::make_shared<KfPreviewKcfInfo>();
+    kcf->sizeLimit = 100;
+    kcf->size = 10;
+    kcf->categoryCapacity = -1;
+    EXPECT_EQ(impl.CheckInGameBinarySize(kcf), 1);
+    auto* global = FindChildObject<KfOoGlobalFolder>(root_, false, false);
+    auto* folder = FindChildObject<KfOoCategoryFolder>(global, false, false);
+    ASSERT_NE(folder, nullptr);
+    for (int i = 0; FindChildObjects<KfOoCategory>(folder, true, true).size() < 17; ++i)
+        QivTest::AddChild<KfOoCategory>(folder, "Extra" + std::to_string(i));
+    kcf->categoryCapacity = 16;
+    EXPECT_EQ(impl.CheckInGameBinarySize(kcf), 4);
+    texts = TakeTargetErrorTexts();
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "ERR#The number of categories registered in the project exceeds the number in the KCF. (17 / 16)",
+                         "ERR#To update during in-game, the number of categories must be less than or equal to 16."}));
+    kcf->categoryCapacity = 17;
+    EXPECT_EQ(impl.CheckInGameBinarySize(kcf), 1);
+}

@@ -1,0 +1,216 @@
+#include "tools/preview_game/InGameSession.h"
+
+#include "runtime/data/QivKestoExKcb.h"
+#include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/monitor/QivKestoMonitorInGame.h"
+#include "runtime/monitor/QivKestoMonitorPacket.h"
+#include "runtime/monitor/QivKestoMonitorParameters.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The game's own player, far from the ids a tool gives its items.
+constexpr std::uint32_t kPlayer = QIVKESTO_ITEM_BIT | 0x7FFF0001u;
+constexpr std::int32_t kVoices = 8;
+constexpr std::uint16_t kSetUp = 1000, kZelPool = 1003, kWavePool = 1047, kCreatePlayer = 1006, kStop = 1008,
+                        kRelease = 1011, kCueByName = 1012, kStart = 1026;
+
+void Print(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// A preview command executed by the game's own monitor.
+struct LocalPacket {
+    std::uint16_t code = 0;
+    std::uint32_t target = 0;
+    std::vector<std::pair<std::uint16_t, std::uint64_t>> integers;
+    std::vector<std::pair<std::uint16_t, std::string>> texts;
+
+    int Execute() const
+    {
+        std::int64_t bytes = 0;
+        for (const auto& [id, value] : integers)
+            bytes += qivKestoPacket_ItemBytes(id);
+        for (const auto& [id, text] : texts)
+            bytes += qivKestoPacket_TextItemBytes(static_cast<std::int32_t>(text.size() + 1));
+        const std::int64_t size = qivKestoPacket_SizeFor(bytes);
+        std::vector<std::uint8_t> packet(static_cast<std::size_t>(size));
+        QivKestoPacketWriter writer(packet.data(), size);
+        for (const auto& [id, value] : integers)
+            writer.Integer(id, value);
+        for (const auto& [id, text] : texts)
+            writer.Text(id, text.c_str(), static_cast<std::int32_t>(text.size() + 1));
+        writer.Finish(qivKestoPacket_ParameterHeader(QIVKESTO_PACKET_COMMAND, 0, 0, code, target, 0));
+        QivKestoMonitorLoc* monitor = qivKestoExMonitor_GetMonitor();
+        return monitor != nullptr ? monitor->ExecuteCommand(packet.data(), size) : 0;
+    }
+};
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+} // namespace
+
+bool InGameSession::ParseCueSheet(const std::string& text, CueSheet* cueSheet)
+{
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    CueSheet parsed;
+    parsed.name = text.substr(0, colon);
+    int digits = 0;
+    for (std::size_t at = colon + 1; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '-' || c == '{' || c == '}')
+            continue;
+        const int value = HexValue(c);
+        if (value < 0 || digits >= 32)
+            return false;
+        parsed.guid[digits / 2] = static_cast<std::uint8_t>(parsed.guid[digits / 2] << 4 | value);
+        ++digits;
+    }
+    if (digits != 32)
+        return false;
+    *cueSheet = parsed;
+    return true;
+}
+
+bool InGameSession::Start()
+{
+    items_.assign(options_.cueSheets.size(), 0);
+    // A game starts its runtime itself; the tool sends it data only.
+    if (LocalPacket{kSetUp, 0, {}, {}}.Execute() == 0)
+        return false;
+    LocalPacket{kWavePool, QIVKESTO_ITEM_BIT | 0x7FFF0011u, {{QIVKESTO_PARAM_NUM_VOICES, kVoices}}, {}}.Execute();
+    LocalPacket{kZelPool, QIVKESTO_ITEM_BIT | 0x7FFF0012u, {{QIVKESTO_PARAM_NUM_VOICES, kVoices}}, {}}.Execute();
+    return LocalPacket{kCreatePlayer, kPlayer, {}, {}}.Execute() != 0;
+}
+
+void InGameSession::RequestNextKcb()
+{
+    const CueSheet& sheet = options_.cueSheets[sheetIndex_];
+    QivKestoExMonitorKcbRequest request;
+    request.size = options_.reserve;
+    request.guid = sheet.guid;
+    request.name = sheet.name.c_str();
+    request.requestId = nextRequestId_;
+    if (!qivKestoExMonitor_RequestKcb(request))
+        return;
+    pendingRequest_ = nextRequestId_++;
+    Print("requested cue sheet " + sheet.name);
+    phase_ = Phase::WaitForKcb;
+}
+
+void InGameSession::PlayLoaded(std::int64_t nowMs)
+{
+    playUntil_ = nowMs + options_.playMilliseconds;
+    phase_ = Phase::Playing;
+    if (options_.cue.empty()) {
+        Print("loaded round " + std::to_string(round_));
+        return;
+    }
+    for (std::uint32_t item : items_) {
+        QivKestoExKcbObj* kcb = item != 0 ? qivKestoMonitor_GetPreviewKcb(item) : nullptr;
+        if (kcb == nullptr || qivKestoExKcb_HasCueName(kcb, options_.cue.c_str()) == 0)
+            continue;
+        LocalPacket{kCueByName, kPlayer, {{QIVKESTO_PARAM_CUE_SHEET_ID, QIVKESTO_ITEM_BIT | item}},
+                    {{QIVKESTO_PARAM_CUE_NAME, options_.cue}}}
+            .Execute();
+        if (LocalPacket{kStart, kPlayer, {}, {}}.Execute() != 0) {
+            Print("playing " + options_.cue + " round " + std::to_string(round_));
+            return;
+        }
+    }
+    Print("cue " + options_.cue + " not found in round " + std::to_string(round_));
+}
+
+void InGameSession::Step(std::int64_t nowMs, std::int32_t inputLines)
+{
+    QivKestoExMonitorReply reply;
+    switch (phase_) {
+    case Phase::WaitForTool: {
+        QivKestoExMonitorKcfRequest request;
+        request.size = options_.reserve;
+        request.numCategories = options_.categories;
+        request.name = options_.kcfName.c_str();
+        request.requestId = nextRequestId_;
+        if (qivKestoExMonitor_RequestKcf(request)) {
+            pendingRequest_ = nextRequestId_++;
+            Print("requested the KCF");
+            phase_ = Phase::WaitForKcf;
+        }
+        return;
+    }
+    case Phase::WaitForKcf:
+        while (qivKestoExMonitor_TakeReply(&reply)) {
+            if (reply.kind != QIVKESTO_PACKET_KCF_REPLY || reply.requestId != pendingRequest_)
+                continue;
+            Print("kcf result " + std::to_string(reply.result));
+            phase_ = options_.cueSheets.empty() ? Phase::Done : Phase::RequestKcb;
+            sheetIndex_ = 0;
+            return;
+        }
+        return;
+    case Phase::RequestKcb:
+        RequestNextKcb();
+        return;
+    case Phase::WaitForKcb:
+        while (qivKestoExMonitor_TakeReply(&reply)) {
+            if (reply.requestId != pendingRequest_)
+                continue;
+            if (reply.kind == QIVKESTO_PACKET_BUSY) {
+                phase_ = Phase::RequestKcb;
+                return;
+            }
+            if (reply.kind != QIVKESTO_PACKET_KCB_REPLY)
+                continue;
+            const std::string& name = options_.cueSheets[sheetIndex_].name;
+            items_[sheetIndex_] = reply.result == 1 ? reply.item : 0;
+            Print("cue sheet " + name + " result " + std::to_string(reply.result));
+            if (++sheetIndex_ < options_.cueSheets.size())
+                phase_ = Phase::RequestKcb;
+            else
+                PlayLoaded(nowMs);
+            return;
+        }
+        return;
+    case Phase::Playing:
+        if (nowMs < playUntil_)
+            return;
+        LocalPacket{kStop, kPlayer, {}, {}}.Execute();
+        if (round_ >= options_.rounds) {
+            Print("rounds done");
+            phase_ = Phase::Done;
+            return;
+        }
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (items_[i] == 0)
+                continue;
+            LocalPacket{kRelease, QIVKESTO_ITEM_BIT | items_[i], {}, {}}.Execute();
+            qivKestoExMonitor_ReleaseKcb(items_[i], options_.cueSheets[i].guid);
+            Print("released cue sheet " + options_.cueSheets[i].name);
+            items_[i] = 0;
+        }
+        ++round_;
+        sheetIndex_ = 0;
+        phase_ = options_.step ? Phase::WaitForStep : Phase::RequestKcb;
+        return;
+    case Phase::WaitForStep:
+        if (inputLines >= round_ - 1)
+            phase_ = Phase::RequestKcb;
+        return;
+    case Phase::Done:
+        return;
+    }
+}

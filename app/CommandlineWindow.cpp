@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/CommandlineBuildManager.h"
+#include "app/ProfilerView.h"
 #include "preview/KfPreviewComponent.h"
 #include "project/KfProjectManagementComponent.h"
 #include "project/core/KfCoreEventArgs.h"
@@ -67,6 +68,7 @@ CommandlineWindow::CommandlineWindow(KfCore::KfCoreManager* manager, std::string
     manager->RegisterComponent(projectManagement_.get());
     manager->RegisterComponent(preview_.get());
     manager->RegisterComponent(this);
+    profilerView_ = std::make_unique<KfView::ProfilerView>(manager);
     utf8Console_ = Platform::ConsolePrintsUtf8();
 }
 

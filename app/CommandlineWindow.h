@@ -14,6 +14,10 @@ class KfCoreManager;
 class KfProjectManageComponent;
 }
 
+namespace KfView {
+class ProfilerView;
+}
+
 namespace KfPreview {
 class KfPreviewComponent;
 }
@@ -47,6 +51,8 @@ private:
     std::unique_ptr<KfCore::KfProjectManageComponent> projectManagement_;
     std::unique_ptr<KfPreview::KfPreviewComponent> preview_;
     std::unique_ptr<CommandlineBuildManager> buildManager_;
+    // Starts the profiler program when a component asks for it.
+    std::unique_ptr<KfView::ProfilerView> profilerView_;
     bool utf8Console_ = false;
 };
 

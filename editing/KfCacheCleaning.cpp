@@ -10,6 +10,7 @@
 #include "build/encode/WaveformEncodeSetting.h"
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "editing/KfEditingUtility.h"
+#include "editing/KfProjectFileRemoval.h"
 #include "framework/utilities/FileUtility.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreEventArgs.h"
@@ -91,7 +92,40 @@ bool DeleteCleanEntry(const std::string& path)
     return FileUtility::DeleteFile(path, true);
 }
 
-std::vector<std::string> GetCleanBuildCacheEntries(KfCoreManager* coreManager)
+bool DeleteFiles(const std::vector<std::string>& paths, std::ostream& report, bool checkExists,
+                 const std::string& insideFolder)
+{
+    bool allDeleted = true;
+    for (const std::string& path : paths) {
+        if (!IsPathInsideFolder(path, insideFolder)) {
+            report << "Not inside " << Quoted(insideFolder) << ", not deleted : " << Quoted(path) << "\n";
+            allDeleted = false;
+            continue;
+        }
+        if (checkExists && !ExistsOrIsLink(path)) {
+            report << "Does not exist Delete Src File : " << Quoted(path) << "\n";
+            allDeleted = false;
+            continue;
+        }
+        report << "Delete File : " << Quoted(path) << "\n";
+        allDeleted = DeleteCleanEntry(path) && allDeleted;
+    }
+    return allDeleted;
+}
+
+void KeepPathsInside(KfCoreManager* coreManager, std::vector<std::string>& paths, const std::string& folder)
+{
+    const auto outside = [&](const std::string& path) {
+        if (IsPathInsideFolder(path, folder))
+            return false;
+        SendLog(coreManager, KfLogError,
+                "Refused to delete " + Quoted(path) + ": it is not inside " + Quoted(Absolute(folder)) + ".");
+        return true;
+    };
+    paths.erase(std::remove_if(paths.begin(), paths.end(), outside), paths.end());
+}
+
+std::vector<std::string> GetCacheFolderEntries(KfCoreManager* coreManager)
 {
     std::vector<std::string> entries;
     KfMakeBinary::KfMakeKestoFile maker(coreManager);
@@ -137,7 +171,7 @@ KfMakeBinary::EncodeJobList CollectEncodeJobs(KfCoreManager* coreManager,
     return jobs;
 }
 
-void CleanCueSheetCacheFiles(KfCoreManager* coreManager, const std::vector<KfOoTargetConfigBase*>& targets,
+void DeleteCacheFilesOfCueSheets(KfCoreManager* coreManager, const std::vector<KfOoTargetConfigBase*>& targets,
                              const std::vector<KfOoLanguageSetting*>& languages,
                              const std::vector<KfOoCueSheet*>& cueSheets,
                              const CleanAbortRequested& abortRequested)
@@ -190,7 +224,7 @@ void DeleteCueSheetCacheFolders(KfCoreManager* coreManager, const std::vector<Kf
         DeleteCleanEntry(folder);
 }
 
-void CleanCueSheetOutputFolders(KfCoreManager* coreManager, const std::vector<KfOoTargetConfigBase*>& targets,
+void DeleteOutputFolders(KfCoreManager* coreManager, const std::vector<KfOoTargetConfigBase*>& targets,
                                 const std::vector<KfOoLanguageSetting*>& languages,
                                 const std::vector<KfOoCueSheet*>& cueSheets, bool followCueSheetHierarchy)
 {
@@ -224,6 +258,7 @@ void CleanCueSheetOutputFolders(KfCoreManager* coreManager, const std::vector<Kf
             for (KfOoCueSheet* cueSheet : cueSheets)
                 visit(target, language, cueSheet);
     }
+    KeepPathsInside(coreManager, folders, maker.GetBuildRootPath());
     if (folders.empty()) {
         Tell(coreManager, "Error", "Not Found Delete folders.");
         return;
@@ -251,6 +286,7 @@ void DeleteCacheFiles(KfCoreManager* coreManager, const std::vector<std::string>
     for (const std::string& path : paths)
         if (!path.empty() && ExistsOrIsLink(path))
             existing.push_back(Absolute(path));
+    KeepPathsInside(coreManager, existing, KfMakeBinary::KfMakeKestoFile(coreManager).GetCacheFolderPath());
     if (existing.empty()) {
         Tell(coreManager, "Error", "Not Found Delete Cache File.");
         return;

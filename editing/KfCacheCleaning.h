@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace Utils {
 
 // What a clean build deletes: the cache folder's sub-folders except the
 // preview cache, then its files. Empty when there is no cache folder.
-std::vector<std::string> GetCleanBuildCacheEntries(KfCoreManager* coreManager);
+std::vector<std::string> GetCacheFolderEntries(KfCoreManager* coreManager);
 
 // The encode jobs of every cue sheet for every target and language (only
 // with a language when there are any); a failed collection adds none.
@@ -31,7 +32,7 @@ KfMakeBinary::EncodeJobList CollectEncodeJobs(KfCoreManager* coreManager,
 using CleanAbortRequested = std::function<bool()>;
 
 // Deletes, after asking, the cache files those jobs encode to.
-void CleanCueSheetCacheFiles(KfCoreManager* coreManager, const std::vector<KfOoTargetConfigBase*>& targets,
+void DeleteCacheFilesOfCueSheets(KfCoreManager* coreManager, const std::vector<KfOoTargetConfigBase*>& targets,
                              const std::vector<KfOoLanguageSetting*>& languages,
                              const std::vector<KfOoCueSheet*>& cueSheets,
                              const CleanAbortRequested& abortRequested = {});
@@ -39,7 +40,7 @@ void CleanCueSheetCacheFiles(KfCoreManager* coreManager, const std::vector<KfOoT
 void DeleteCueSheetCacheFolders(KfCoreManager* coreManager, const std::vector<KfOoCueSheet*>& cueSheets);
 // Deletes, after asking, the folders that hold the cue sheets' KCBs, normal
 // and in-game preview.
-void CleanCueSheetOutputFolders(KfCoreManager* coreManager, const std::vector<KfOoTargetConfigBase*>& targets,
+void DeleteOutputFolders(KfCoreManager* coreManager, const std::vector<KfOoTargetConfigBase*>& targets,
                                 const std::vector<KfOoLanguageSetting*>& languages,
                                 const std::vector<KfOoCueSheet*>& cueSheets, bool followCueSheetHierarchy);
 
@@ -54,6 +55,17 @@ void CleanTargetOutputFolders(KfCoreManager* coreManager, const std::vector<std:
 
 // Deletes one entry: a link goes as a link and is never followed.
 bool DeleteCleanEntry(const std::string& path);
+
+// Deletes the paths in order, one report line each ("Delete File : " and
+// the path in quotes). A path that does not lie inside `insideFolder` is
+// refused and reported, and so, with `checkExists`, is a missing one; true
+// when every path went.
+bool DeleteFiles(const std::vector<std::string>& paths, std::ostream& report, bool checkExists,
+                 const std::string& insideFolder);
+
+// The cleaners delete only below the project's cache folder or the build
+// root: every other path leaves the list with an error naming it.
+void KeepPathsInside(KfCoreManager* coreManager, std::vector<std::string>& paths, const std::string& folder);
 
 } // namespace Utils
 

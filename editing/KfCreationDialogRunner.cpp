@@ -76,6 +76,13 @@ KfLoggedCreationDialogRunner::RunCreateSelectorLabel(const KfCreationDialogConte
     return Reject<KfSelectorLabelChoice>(context, kCreateSelectorLabelTitle);
 }
 
+std::optional<KfTargetConfigChoice>
+KfLoggedCreationDialogRunner::RunCreateTargetConfig(const KfCreationDialogContext& context,
+                                                    const KfTargetConfigDialogInput&)
+{
+    return Reject<KfTargetConfigChoice>(context, kCreateTargetConfigTitle);
+}
+
 IKfCreationDialogRunner& GetCreationDialogRunner()
 {
     static KfLoggedCreationDialogRunner logged;

@@ -25,6 +25,7 @@ class KfOoBusMap;
 class KfOoCueSheet;
 class KfOoProjectV2;
 class KfOoSelector;
+class KfOoTargetPreviewSettingMap;
 
 // The dialogs' window titles, as the logged runner names them too.
 inline constexpr const char* kAddMarkerTitle = "Add Marker";
@@ -35,6 +36,7 @@ inline constexpr const char* kAddExternalCueLinkTitle = "Add External Cue Link";
 inline constexpr const char* kAddWorkUnitTitle = "Add Work Unit";
 inline constexpr const char* kAddLanguageSettingTitle = "Add Language Setting";
 inline constexpr const char* kCreateSelectorLabelTitle = "Create Selector Label";
+inline constexpr const char* kCreateTargetConfigTitle = "Create Target Config";
 
 // Where a dialog runs: the core manager whose prompt shows it and answers
 // its message boxes, and the window that owns it (none: a window of its own).
@@ -145,6 +147,20 @@ struct KfSelectorLabelChoice {
     bool setToDefault = false;
 };
 
+// A target configuration of the class, with the preview setting it uses.
+struct KfTargetConfigDialogInput {
+    TypeInfo type = TypeInfoOfVoid();
+    std::string name;
+};
+
+struct KfTargetConfigChoice {
+    std::string name;
+    // The map that links the new configuration to its preview setting,
+    // already added to the project's user settings (undoably); null when the
+    // project keeps no user settings. The creation names it and links it.
+    KfOoTargetPreviewSettingMap* previewSettingMap = nullptr;
+};
+
 class IKfCreationDialogRunner {
 public:
     virtual ~IKfCreationDialogRunner() = default;
@@ -165,6 +181,8 @@ public:
     RunAddLanguageSetting(const KfCreationDialogContext& context, const KfLanguageSettingDialogInput& input) = 0;
     virtual std::optional<KfSelectorLabelChoice>
     RunCreateSelectorLabel(const KfCreationDialogContext& context, const KfSelectorLabelDialogInput& input) = 0;
+    virtual std::optional<KfTargetConfigChoice>
+    RunCreateTargetConfig(const KfCreationDialogContext& context, const KfTargetConfigDialogInput& input) = 0;
 };
 
 // The runner of programs without a window: nobody could answer, so every
@@ -188,6 +206,8 @@ public:
                                                                  const KfLanguageSettingDialogInput& input) override;
     std::optional<KfSelectorLabelChoice> RunCreateSelectorLabel(const KfCreationDialogContext& context,
                                                                 const KfSelectorLabelDialogInput& input) override;
+    std::optional<KfTargetConfigChoice> RunCreateTargetConfig(const KfCreationDialogContext& context,
+                                                              const KfTargetConfigDialogInput& input) override;
 };
 
 // The process's runner: the installed one, else the logged one. Main

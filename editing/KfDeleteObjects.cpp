@@ -5,6 +5,7 @@
 
 #include "editing/KfDeleteBlock.h"
 #include "editing/KfEditingUtility.h"
+#include "editing/KfLipSyncActions.h"
 #include "editing/KfProjectFileRemoval.h"
 #include "framework/components/UpdateObjectData.h"
 #include "framework/objects/Selka2Tree.h"
@@ -185,8 +186,10 @@ bool RemoveMaterialFiles(KfCoreManager* coreManager, const Utils::DeleteObjectLi
         if (!IsMaterialFileObject(object))
             continue;
         auto* waveform = IsExactly<KfOoWaveform>(object) ? static_cast<KfOoWaveform*>(object) : nullptr;
-        ok = !waveform || Utils::RemoveWaveformLipSyncFile(waveform);
-        if (ok && !RemovedByComponent(coreManager, interactive, object, ok)) {
+        // Taken away outside the version control that the material's own
+        // file goes through; its failure does not hold the deletion up.
+        KfAction::DeleteLipSyncJsonFile(waveform);
+        if (!RemovedByComponent(coreManager, interactive, object, ok)) {
             if (IsExactly<KfOoWaveformSubFolder>(object))
                 ok = RemoveIfPresent(static_cast<KfOoWaveformSubFolder*>(object)->GetSrcFileAbsolutePath());
             else if (waveform)

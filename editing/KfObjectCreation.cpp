@@ -327,7 +327,8 @@ Selka2Object* CreateObjectUtility(KfCoreManager* coreManager, Selka2Object* pare
         return effect && Utils::AddOrDiscard(core, parent, effect, sender) ? effect : nullptr;
     }
     if (Derives<KfOoTargetConfigBase>(type))
-        return Utils::CreateObject_KfOoTargetConfig(core, parent, type, unique, true, nullptr, sender);
+        return Utils::CreateObject_KfOoTargetConfig(core, parent, type, unique, dialogs == KfCreationDialogs::Show,
+                                                    dialogParent, sender);
     if (Derives<KfOoParamBase>(type))
         return generator.CreateParam(parent, className, unique, argument, sender);
     if (Is<KfOoSoundProgram>(type))

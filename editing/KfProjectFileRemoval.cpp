@@ -113,18 +113,4 @@ bool RemoveProjectEntry(const std::string& path)
     return QFile::remove(entry);
 }
 
-namespace Utils {
-
-bool RemoveWaveformLipSyncFile(KfOoWaveform* waveform)
-{
-    if (!waveform)
-        return true;
-    const std::string path = waveform->GetLipSyncJsonFilePath();
-    if (path.empty() || waveform->GetLipSyncJsonFileName().empty())
-        return true;
-    return RemoveProjectEntry(path);
-}
-
-} // namespace Utils
-
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -10,7 +10,6 @@ class Selka2Object;
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class KfCoreManager;
-class KfOoWaveform;
 
 // What the editing operations ask about a file before they write over it or
 // remove it. Tests install their own answer, since a run as root may write
@@ -40,13 +39,5 @@ bool CheckRemovalInsideProject(KfCoreManager* coreManager, const std::string& pa
 // Removes the file, or the directory with everything in it; a link is
 // removed as a link and never followed. True when nothing is left there.
 bool RemoveProjectEntry(const std::string& path);
-
-namespace Utils {
-
-// Removes the lip-sync file that belongs to the waveform, when there is one;
-// true when none is left.
-bool RemoveWaveformLipSyncFile(KfOoWaveform* waveform);
-
-} // namespace Utils
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

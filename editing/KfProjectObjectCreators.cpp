@@ -124,18 +124,35 @@ KfOoWorkUnit* CreateObject_KfOoWorkUnit(KfCoreManager* coreManager, Selka2Object
 
 KfOoTargetConfigBase* CreateObject_KfOoTargetConfig(KfCoreManager* coreManager, Selka2Object* parent,
                                                     const TypeInfo& type, const std::string& name, bool withDialog,
-                                                    QWidget*, Core::ComponentBase* sender)
+                                                    QObject* dialogParent, Core::ComponentBase* sender)
 {
     if (!coreManager || !parent)
         return nullptr;
     coreManager->BeginUpdate("Create TargetConfig");
     UpdateGroupGuard group(coreManager);
     std::string chosen = name;
-    // The program shows no window of its own: the question goes to whoever
-    // answers the program's questions.
-    if (withDialog && !coreManager->GetPrompt().AskText("Create TargetConfig", "Name", chosen))
+    KfOoTargetPreviewSettingMap* map = nullptr;
+    if (withDialog) {
+        const std::optional<KfTargetConfigChoice> choice =
+            GetCreationDialogRunner().RunCreateTargetConfig({coreManager, dialogParent}, {type, name});
+        if (!choice)
+            return nullptr;
+        chosen = choice->name;
+        map = choice->previewSettingMap;
+    }
+    KfOoTargetConfigBase* target =
+        KfProjectGenerator::CreateTargetConfig(parent, GetClassName(type), chosen, coreManager, sender);
+    if (!map)
+        return target;
+    // A map of no configuration would only stand in the way of a later one.
+    if (!target) {
+        coreManager->DeleteObjects({map}, sender);
         return nullptr;
-    return KfProjectGenerator::CreateTargetConfig(parent, GetClassName(type), chosen, coreManager, sender);
+    }
+    map->SetName(target->GetName());
+    map->SetTargetConfig(target);
+    map->SetTargetConfigUniqId(target->GetOoUniqId());
+    return target;
 }
 
 KfOoVoicePool* CreateObject_KfOoVoicePool(KfCoreManager* coreManager, Selka2Object* parent, const std::string& name,
@@ -212,6 +229,15 @@ KfOoTargetPreviewSettingDefault* CreateObject_KfOoTargetPreviewSetting(Selka2Obj
     Selka::AppendChild(parent, setting);
     setting->SetTargetConfigType(KfObjectUtility::GetTargetConfigTypeOfPreviewSetting(type));
     return setting;
+}
+
+void DeleteObjectTree(Selka2Object* object)
+{
+    if (!object)
+        return;
+    Selka::Detach(object);
+    object->SetParent(nullptr);
+    Selka::DeleteTree(object);
 }
 
 } // namespace Utils

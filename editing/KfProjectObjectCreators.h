@@ -5,7 +5,6 @@
 #include "framework/reflection/TypeInfo.h"
 
 class QObject;
-class QWidget;
 
 namespace Qivx::Core {
 class ComponentBase;
@@ -35,10 +34,12 @@ namespace Utils {
 KfOoWorkUnit* CreateObject_KfOoWorkUnit(KfCoreManager* coreManager, Selka::Selka2Object* parent,
                                         const std::string& name, bool individualMaterials, KfOoBusMap* busMap,
                                         Core::ComponentBase* sender);
-// With the dialog the name is asked for, and a cancel gives null.
+// With the dialog the name and the preview setting are asked for, and the
+// dialog's preview-setting map is linked to the new configuration; a
+// rejected dialog gives null. One undo step.
 KfOoTargetConfigBase* CreateObject_KfOoTargetConfig(KfCoreManager* coreManager, Selka::Selka2Object* parent,
                                                     const TypeInfo& type, const std::string& name, bool withDialog,
-                                                    QWidget* dialogParent, Core::ComponentBase* sender);
+                                                    QObject* dialogParent, Core::ComponentBase* sender);
 // The class's default codec, stream type, voices and sampling rate.
 KfOoVoicePool* CreateObject_KfOoVoicePool(KfCoreManager* coreManager, Selka::Selka2Object* parent,
                                           const std::string& name, int minChannels, int maxChannels,
@@ -52,6 +53,9 @@ KfOoSoundProgramBank* CreateObject_KfOoSoundProgramBank(KfCoreManager* coreManag
 // Linked without undo or events; null for a type that is no preview setting.
 KfOoTargetPreviewSettingDefault* CreateObject_KfOoTargetPreviewSetting(Selka::Selka2Object* parent,
                                                                        const TypeInfo& type, const std::string& name);
+// Takes the object out of its parent and deletes it with its subtree,
+// without undo or events (the tool's own settings, which no undo holds).
+void DeleteObjectTree(Selka::Selka2Object* object);
 
 } // namespace Utils
 

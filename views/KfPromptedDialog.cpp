@@ -1,10 +1,13 @@
 #include "views/KfPromptedDialog.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include "project/core/KfQuestionPrompt.h"
 #include "views/KfWidgetQuestionPrompt.h"
@@ -86,6 +89,24 @@ QLineEdit* MakeNameEdit(QWidget* parent, const char* objectName, bool asciiLette
         edit->setMaxLength(maxLength);
     edit->setValidator(new TextPathValidator(edit, asciiLettersOnly, allowFullStop));
     return edit;
+}
+
+QString DefaultProjectsFolder()
+{
+    const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
+    const QString projects = QDir(documents.isEmpty() ? QDir::homePath() : documents.last())
+                                 .filePath(QStringLiteral("QIVTONE/QivKestoForge/projects"));
+    // A folder that cannot be made leaves the chooser to start elsewhere.
+    QDir().mkpath(projects);
+    return QDir(projects).absolutePath();
+}
+
+QString ChooserStartFolder(const QString& fieldText, const QString& fallback)
+{
+    for (const QString& folder : {fieldText, fallback})
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return QFileInfo(folder).absoluteFilePath();
+    return DefaultProjectsFolder();
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfView

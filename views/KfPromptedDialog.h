@@ -57,4 +57,12 @@ QPushButton* MakeButton(QWidget* parent, const char* objectName, const QString& 
 QLineEdit* MakeNameEdit(QWidget* parent, const char* objectName, bool asciiLettersOnly, bool allowFullStop,
                         int maxLength = 64);
 
+// "QIVTONE/QivKestoForge/projects" in the last of the user's documents
+// folders, made when missing: where the folder choosers start when the
+// field gives them no folder.
+QString DefaultProjectsFolder();
+// The field's text when it names an existing folder, else `fallback` when
+// that does, else the default projects folder.
+QString ChooserStartFolder(const QString& fieldText, const QString& fallback = QString());
+
 } // namespace Qivx::Zel2::QivKestoForge::KfView

@@ -9,11 +9,13 @@
 
 #include "build/orchestration/BuildManager.h"
 #include "editing/FieldValueUtility.h"
+#include "editing/KfScriptDialogRunner.h"
 #include "plugins/PluginEditorHost.h"
 #include "project/core/KfCoreManager.h"
 #include "views/KfColorQt.h"
 #include "views/KfWidgetCreationDialogRunner.h"
 #include "views/KfWidgetQuestionPrompt.h"
+#include "views/ScriptUserDialog.h"
 #include "views/plugins/Vst3EditorWindow.h"
 
 // Outside every namespace, as the resource's initialiser is.
@@ -23,6 +25,18 @@ static void InitializeObjectImages()
 }
 
 namespace Qivx::Zel2::QivKestoForge::KfView {
+
+int RunScriptUserDialog(KfCore::KfCoreManager& core, const std::string& message,
+                        const std::vector<std::string>& buttons)
+{
+    KfScriptView::ScriptUserDialog dialog;
+    dialog.setText(QString::fromStdString(message));
+    dialog.setButtonCount(static_cast<int>(buttons.size()));
+    for (std::size_t index = 0; index < buttons.size(); ++index)
+        dialog.setButtonText(static_cast<int>(index), QString::fromStdString(buttons[index]));
+    core.GetPrompt().RunDialog(dialog);
+    return dialog.pressedButton();
+}
 
 void InitializeViews()
 {
@@ -38,6 +52,8 @@ void InitializeViews()
         BuildManager::SetWindowedRun([](BuildManager& manager) { return manager.BuildWithDialog(); });
         // Object creation asks through the dialogs.
         KfCore::SetCreationDialogRunner(&WidgetCreationDialogRunner());
+        // A script's dialog is shown through the prompt, which runs it.
+        KfCore::SetScriptUserDialogRunner(&RunScriptUserDialog);
         return true;
     }();
     (void)initialized;

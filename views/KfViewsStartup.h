@@ -1,10 +1,18 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfCoreManager;
 }
 
 namespace Qivx::Zel2::QivKestoForge::KfView {
+
+// Shows the script's dialog with its message and buttons through the core
+// manager's prompt; the button pressed, or -1.
+int RunScriptUserDialog(KfCore::KfCoreManager& core, const std::string& message,
+                        const std::vector<std::string>& buttons);
 
 // What a windowed program does once, after creating its application object
 // and before showing anything: makes the object images of the library's

@@ -16,6 +16,7 @@
 #include "views/DialogCreateSelectorLabel.h"
 #include "views/DialogCreateSoundProgramBank.h"
 #include "views/DialogCreateWorkUnit.h"
+#include "views/DialogTargetConfig.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfView {
 
@@ -167,6 +168,16 @@ KfWidgetCreationDialogRunner::RunCreateSelectorLabel(const Context& context, con
     if (!Run(context, dialog))
         return std::nullopt;
     return KfSelectorLabelChoice{dialog.GetName().toStdString(), dialog.IsSetToDefault()};
+}
+
+std::optional<KfTargetConfigChoice> KfWidgetCreationDialogRunner::RunCreateTargetConfig(const Context& context,
+                                                                                        const KfTargetConfigDialogInput& input)
+{
+    DialogTargetConfig dialog(context.coreManager, input.type, QString::fromStdString(input.name), ParentWidget(context));
+    if (!Run(context, dialog))
+        return std::nullopt;
+    KfOoTargetPreviewSettingMap* map = dialog.GetPreviewSettingMap();
+    return KfTargetConfigChoice{dialog.GetName().toStdString(), map && map->GetParent() ? map : nullptr};
 }
 
 KfWidgetCreationDialogRunner& WidgetCreationDialogRunner()

@@ -28,6 +28,8 @@ public:
     RunAddLanguageSetting(const Context& context, const KfCore::KfLanguageSettingDialogInput& input) override;
     std::optional<KfCore::KfSelectorLabelChoice>
     RunCreateSelectorLabel(const Context& context, const KfCore::KfSelectorLabelDialogInput& input) override;
+    std::optional<KfCore::KfTargetConfigChoice>
+    RunCreateTargetConfig(const Context& context, const KfCore::KfTargetConfigDialogInput& input) override;
 };
 
 // The process's windowed runner.

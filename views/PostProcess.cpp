@@ -2,13 +2,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStandardPaths>
 
 #include "build/orchestration/DoPostProcess.h"
 #include "framework/utilities/FileUtility.h"
@@ -16,6 +13,7 @@
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreManager.h"
 #include "project/core/KfQuestionPrompt.h"
+#include "views/KfPromptedDialog.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfView {
 
@@ -44,10 +42,10 @@ QLineEdit* MakeLine(QWidget* parent, const char* name)
     return line;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text)
+// Return in a field applies nothing by itself.
+QPushButton* MakePanelButton(QWidget* parent, const char* name, const QString& text)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
+    QPushButton* button = MakeButton(parent, name, text);
     button->setAutoDefault(false);
     return button;
 }
@@ -58,7 +56,7 @@ PostProcess::PostProcess(KfCore::KfCoreManager* core, QWidget* parent)
     : QWidget(parent), core_(core), executePath_(MakeLine(this, "lineEdit_ExecutePath")),
       option_(MakeLine(this, "lineEdit_Option")), outputPath_(MakeLine(this, "lineEdit_OutputPath")),
       showToolWindow_(new QCheckBox(QStringLiteral("Show Tool Window"), this)), exampleMenu_(new QComboBox(this)),
-      apply_(MakeButton(this, "pushButton_Apply", QStringLiteral("Apply")))
+      apply_(MakePanelButton(this, "pushButton_Apply", QStringLiteral("Apply")))
 {
     setObjectName(QStringLiteral("PostProcess"));
     showToolWindow_->setObjectName(QStringLiteral("checkBox_ShowToolWindow"));
@@ -69,9 +67,9 @@ PostProcess::PostProcess(KfCore::KfCoreManager* core, QWidget* parent)
                             QStringLiteral("xcopy: copy the PC output to the output folder")});
     option_->setToolTip(QStringLiteral("%KCBPATH%: the build's output folder, %OUTPUT%: the output folder below, "
                                        "%KCFNAME%: the project's KCF name"));
-    auto* selectExecute = MakeButton(this, "pushButton_SelectExecutePath", QStringLiteral("..."));
-    auto* selectOutput = MakeButton(this, "pushButton_SelectOutputPath", QStringLiteral("..."));
-    auto* showCommand = MakeButton(this, "pushButton_ShowCommand", QStringLiteral("Show Command"));
+    auto* selectExecute = MakePanelButton(this, "pushButton_SelectExecutePath", QStringLiteral("..."));
+    auto* selectOutput = MakePanelButton(this, "pushButton_SelectOutputPath", QStringLiteral("..."));
+    auto* showCommand = MakePanelButton(this, "pushButton_ShowCommand", QStringLiteral("Show Command"));
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Execute"), this), 0, 0);
@@ -148,21 +146,10 @@ void PostProcess::onExampleMenu(int index)
     exampleMenu_->setCurrentIndex(0);
 }
 
-QString PostProcess::PickerStart(const QString& fieldText)
-{
-    if (!fieldText.isEmpty() && QFileInfo(fieldText).isDir())
-        return fieldText;
-    const QStringList documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
-    const QString projects = QDir(documents.isEmpty() ? QDir::homePath() : documents.last())
-                                 .filePath(QStringLiteral("QIVTONE/QivKestoForge/projects"));
-    QDir().mkpath(projects);
-    return projects;
-}
-
 void PostProcess::onSelectExecutePath()
 {
     const std::string chosen = core_->GetPrompt().GetOpenFileName(
-        tr("Select Exexute").toStdString(), PickerStart(executePath_->text()).toStdString());
+        tr("Select Exexute").toStdString(), ChooserStartFolder(executePath_->text()).toStdString());
     if (!chosen.empty())
         executePath_->setText(QString::fromStdString(chosen));
 }
@@ -170,7 +157,7 @@ void PostProcess::onSelectExecutePath()
 void PostProcess::onSelectOutputPath()
 {
     const std::string chosen = core_->GetPrompt().GetExistingDirectory(
-        tr("Select Output Directory").toStdString(), PickerStart(outputPath_->text()).toStdString());
+        tr("Select Output Directory").toStdString(), ChooserStartFolder(outputPath_->text()).toStdString());
     if (!chosen.empty())
         outputPath_->setText(QString::fromStdString(chosen));
 }

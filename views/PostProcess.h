@@ -36,10 +36,6 @@ public Q_SLOTS:
     void onChangedSettings();
 
 private:
-    // The folder a picker starts in: the field's text when it names an
-    // existing folder, else the projects folder in the user's documents.
-    static QString PickerStart(const QString& fieldText);
-
     KfCore::KfCoreManager* core_;
     QLineEdit* executePath_;
     QLineEdit* option_;

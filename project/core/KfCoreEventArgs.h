@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/components/NotifyEventArgs.h"
+#include "framework/objects/Selka2Variant.h"
 
 namespace Qivx::Selka {
 class Selka2Object;
@@ -38,14 +39,21 @@ public:
     KfCommonEventArgs(int code, Selka::Selka2Object* payload) : KfCoreEventArgs(code), payload_(payload) {}
     // Takes the record's texts, pairs and flag over, leaving it empty.
     KfCommonEventArgs(int code, Selka::Selka2Object* payload, KfEventTextRecord& record);
+    // Values for the receivers, without an object.
+    KfCommonEventArgs(int code, std::vector<Selka::Selka2Variant> values)
+        : KfCoreEventArgs(code), payload_(nullptr), values_(std::move(values))
+    {
+    }
 
     // The object the event is about; not owned, may be null.
     Selka::Selka2Object* GetPayload() const { return payload_; }
     const KfEventTextRecord& GetRecord() const { return record_; }
+    const std::vector<Selka::Selka2Variant>& GetValues() const { return values_; }
 
 private:
     Selka::Selka2Object* payload_;
     KfEventTextRecord record_;
+    std::vector<Selka::Selka2Variant> values_;
 };
 
 // A log line: the code is its level (2 not shown on the console, 3 warning,

@@ -10,7 +10,7 @@ namespace Qivx::Zel2::QivKestoForge::KfApi {
 bool ApiCleanAll::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
 {
     std::ostringstream lines;
-    for (const std::string& entry : KfCore::Utils::GetCleanBuildCacheEntries(&manager)) {
+    for (const std::string& entry : KfCore::Utils::GetCacheFolderEntries(&manager)) {
         if (!KfCore::Utils::DeleteCleanEntry(entry)) {
             SetErrorMessage(KfApiMessage::FailedToDelete(entry) + " " + lines.str());
             return false;

@@ -4,6 +4,7 @@
 
 #include "editing/KfDeleteObjects.h"
 #include "editing/KfEditingUtility.h"
+#include "editing/KfScriptDialogRunner.h"
 #include "framework/objects/Selka2Tree.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectGenerator.h"
@@ -264,6 +265,7 @@ void ApiShowDialog::Reset()
 {
     message_.clear();
     buttons_.clear();
+    pressed_ = -1;
 }
 
 bool ApiShowDialog::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
@@ -279,10 +281,24 @@ bool ApiShowDialog::ParseArguments(KfApiObjectTable&, QJsonObject arguments)
     return true;
 }
 
-bool ApiShowDialog::Execute(Core::ComponentBase*, KfCore::KfCoreManager&)
+bool ApiShowDialog::Execute(Core::ComponentBase*, KfCore::KfCoreManager& manager)
 {
-    SetErrorMessage(KfApiMessage::ViewModuleUnavailable());
-    return false;
+    // Only a windowed program has a dialog to show and someone to press it.
+    const KfCore::KfScriptUserDialogRunner& runner = KfCore::GetScriptUserDialogRunner();
+    if (manager.IsCommandLineMode() || !runner) {
+        SetErrorMessage(KfApiMessage::ViewModuleUnavailable());
+        return false;
+    }
+    pressed_ = runner(manager, message_, buttons_);
+    return true;
+}
+
+bool ApiShowDialog::WriteResponse(KfApiObjectTable&, KfApiJsonWriter& writer)
+{
+    WriteSuccess(writer);
+    const bool named = pressed_ >= 0 && pressed_ < static_cast<int>(buttons_.size());
+    writer.Write("data", named ? buttons_[static_cast<std::size_t>(pressed_)] : std::string());
+    return true;
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfApi

@@ -141,10 +141,13 @@ public:
     void Reset() override;
     bool ParseArguments(KfApiObjectTable& table, QJsonObject arguments) override;
     bool Execute(Core::ComponentBase* sender, KfCore::KfCoreManager& manager) override;
+    // The caption of the button pressed; empty when none was.
+    bool WriteResponse(KfApiObjectTable& table, KfApiJsonWriter& writer) override;
 
 private:
     std::string message_;
     std::vector<std::string> buttons_;
+    int pressed_ = -1;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfApi

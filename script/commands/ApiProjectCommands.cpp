@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "editing/KfDeleteObjects.h"
+#include "editing/KfLipSyncActions.h"
 #include "editing/KfProjectObjectCreators.h"
 #include "framework/objects/Selka2Tree.h"
 #include "editing/ProjectUtility.h"
@@ -13,7 +14,6 @@
 #include "project/KfProjectWriter.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/KfCoreManager.h"
-#include "project/core/KfQuestionPrompt.h"
 #include "script/KfApiArguments.h"
 #include "script/KfApiJson.h"
 #include "script/KfApiJsonWriter.h"
@@ -498,16 +498,13 @@ bool ApiCreateLipSyncFile::ParseArguments(KfApiObjectTable& table, QJsonObject a
     return true;
 }
 
-bool ApiCreateLipSyncFile::Execute(Core::ComponentBase*, KfCoreManager& manager)
+bool ApiCreateLipSyncFile::Execute(Core::ComponentBase* sender, KfCoreManager& manager)
 {
-    // Lip-sync files cannot be made by this program; the box says so and the
-    // console's prompt logs it.
-    KfPromptQuestion question;
-    question.text = "LipSync Function is not available.\n";
-    question.buttons = {"OK"};
-    manager.GetPrompt().Ask(question);
+    // Lip-sync files cannot be made by this program; its box goes through
+    // the prompt, which the console answers at once and logs.
+    const bool made = KfAction::LipSyncCreateProject::CreateLipSyncFiles({target_}, &manager, sender, nullptr);
     SetErrorMessage(std::string());
-    return false;
+    return made;
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfApi

@@ -129,6 +129,23 @@ TEST_F(CommandlineScriptRunTest, AScriptsMarkerTakesItsDefaultsWithoutADialog)
     EXPECT_TRUE(HasText(element, "EventEndTime=\"2000\"")) << element;
 }
 
+TEST_F(CommandlineScriptRunTest, LipSyncFilesAndDialogsFailAtOnceWithoutAWindow)
+{
+    const std::string script =
+        "import qivkfscript as kf\n"
+        "material = kf.call('find_object', type='Waveform', name='title_theme.wav')\n"
+        "lips = kf.request('create_lipsync_file', {'target': material})\n"
+        "shown = kf.request('show_dialog', {'message': 'Go on?', 'button_name_list': ['Yes', 'No']})\n"
+        "kf.call('log', message='lips=%s dialog=%s:%s' % (lips['status'], shown['status'], shown.get('message')))\n";
+    const QivTest::ProgramRun run = RunScript(script, {QStringLiteral("-scriptplugintype"), QStringLiteral("python3.11")});
+    const std::string printed = run.out + run.err;
+    // Each failed request is logged as an error, which fails the run.
+    EXPECT_EQ(run.exitCode, 1) << printed;
+    EXPECT_TRUE(HasText(printed, "LipSync Function is not available.")) << printed;
+    EXPECT_TRUE(HasText(printed, "lips=error dialog=error:The view module is not available from the console tool."))
+        << printed;
+}
+
 TEST_F(CommandlineScriptRunTest, MissingPluginIsReportedPerFolder)
 {
     const QivTest::ProgramRun run = RunScript("", {QStringLiteral("-scriptplugintype"), QStringLiteral("python3.7")});

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,11 @@ protected:
 
 TEST_F(CacheCleaningTest, CleanBuildKeepsThePreviewCache)
 {
-    EXPECT_TRUE(Utils::GetCleanBuildCacheEntries(&tree.Core()).empty());
+    EXPECT_TRUE(Utils::GetCacheFolderEntries(&tree.Core()).empty());
     Touch("Game_Cache/PreviewCache/a.bin");
     Touch("Game_Cache/Sheet/b.bin");
     Touch("Game_Cache/PreviewCache.txt");
-    EXPECT_EQ(Utils::GetCleanBuildCacheEntries(&tree.Core()),
+    EXPECT_EQ(Utils::GetCacheFolderEntries(&tree.Core()),
               (std::vector<std::string>{Path("Game_Cache/Sheet"), Path("Game_Cache/PreviewCache.txt")}));
 }
 
@@ -135,10 +136,49 @@ TEST_F(CacheCleaningTest, LinksAreRemovedNotFollowed)
     Touch("Outside/keep.txt");
     QDir().mkpath(QString::fromStdString(Path("Game_Cache")));
     QFile::link(QString::fromStdString(Path("Outside")), QString::fromStdString(Path("Game_Cache/Link")));
-    for (const std::string& entry : Utils::GetCleanBuildCacheEntries(&tree.Core()))
+    for (const std::string& entry : Utils::GetCacheFolderEntries(&tree.Core()))
         EXPECT_TRUE(Utils::DeleteCleanEntry(entry));
     EXPECT_FALSE(QFileInfo(QString::fromStdString(Path("Game_Cache/Link"))).isSymLink());
     EXPECT_TRUE(Exists("Outside/keep.txt"));
+}
+
+TEST_F(CacheCleaningTest, DeleteFilesKeepsToItsFolderAndReportsEachPath)
+{
+    Touch("Game_Cache/a.bin");
+    Touch("Game_Cache/Sheet/b.bin");
+    Touch("Outside/keep.txt");
+    QFile::link(QString::fromStdString(Path("Outside")), QString::fromStdString(Path("Game_Cache/Link")));
+    const std::string cache = Path("Game_Cache");
+    std::ostringstream report;
+    EXPECT_FALSE(Utils::DeleteFiles({Path("Game_Cache/a.bin"), Path("Game_Cache/Link"), Path("Game_Cache/../Outside"),
+                                     Path("Outside/keep.txt"), Path("Game_Cache/Sheet")},
+                                    report, false, cache));
+    EXPECT_FALSE(Exists("Game_Cache/a.bin"));
+    EXPECT_FALSE(Exists("Game_Cache/Sheet"));
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(Path("Game_Cache/Link"))).isSymLink());
+    EXPECT_TRUE(Exists("Outside/keep.txt"));
+    const std::string text = report.str();
+    EXPECT_NE(text.find("Delete File : \"" + Path("Game_Cache/a.bin") + "\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("not deleted : \"" + Path("Outside/keep.txt") + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find("not deleted : \"" + Path("Game_Cache/../Outside") + "\""), std::string::npos) << text;
+
+    // With the existence check a missing path fails and is named.
+    std::ostringstream missing;
+    EXPECT_FALSE(Utils::DeleteFiles({Path("Game_Cache/gone.bin")}, missing, true, cache));
+    EXPECT_NE(missing.str().find("Does not exist"), std::string::npos);
+    std::ostringstream none;
+    EXPECT_TRUE(Utils::DeleteFiles({}, none, true, cache));
+}
+
+TEST_F(CacheCleaningTest, CacheFilesOutsideTheCacheFolderAreRefusedByName)
+{
+    Touch("Game_Cache/a.bin");
+    Touch("Outside/keep.txt");
+    Utils::DeleteCacheFiles(&tree.Core(), {Path("Game_Cache/a.bin"), Path("Outside/keep.txt")});
+    EXPECT_FALSE(Exists("Game_Cache/a.bin"));
+    EXPECT_TRUE(Exists("Outside/keep.txt"));
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].find("keep.txt"), std::string::npos) << prompt.asked[0];
 }
 
 TEST_F(CacheCleaningTest, CueSheetCacheFoldersListFiveNamesAndDots)
@@ -183,14 +223,14 @@ TEST_F(CacheCleaningTest, OutputFoldersOfFourAndFiveTargets)
         folders.push_back(QFileInfo(QString::fromStdString(kcb)).absolutePath().toStdString());
     }
     prompt.yes = false;
-    Utils::CleanCueSheetOutputFolders(&tree.Core(), std::vector<KfOoTargetConfigBase*>(targets.begin(), targets.begin() + 4),
+    Utils::DeleteOutputFolders(&tree.Core(), std::vector<KfOoTargetConfigBase*>(targets.begin(), targets.begin() + 4),
                                       {}, {sheet}, false);
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].find("..."), std::string::npos);
     EXPECT_NE(prompt.asked[0].find("\n\"" + folders[3] + "\","), std::string::npos);
 
     prompt.yes = true;
-    Utils::CleanCueSheetOutputFolders(&tree.Core(), targets, {}, {sheet}, false);
+    Utils::DeleteOutputFolders(&tree.Core(), targets, {}, {sheet}, false);
     EXPECT_NE(prompt.asked[1].find("\"" + folders[4] + "\",...\n5 folders."), std::string::npos);
     for (const std::string& folder : folders)
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder))) << folder;
@@ -232,7 +272,7 @@ TEST(CacheCleaningSampleTest, CacheFilesOfTheJobsAreListedOnce)
                 files.push_back(path);
             }
 
-    Utils::CleanCueSheetCacheFiles(&core, {targets[0], targets[0]}, {}, sheets);
+    Utils::DeleteCacheFilesOfCueSheets(&core, {targets[0], targets[0]}, {}, sheets);
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_NE(prompt.asked[0].find("Delete " + std::to_string(files.size()) + " cache files below."),
               std::string::npos)

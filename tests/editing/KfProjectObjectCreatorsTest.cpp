@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/objects/Selka2Tree.h"
+#include "model/KfObjectTreeSearch.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectPaths.h"
@@ -172,7 +173,7 @@ TEST_F(CreatorsTest, BankGetsItsFolderAndFileBesideTheProject)
     EXPECT_EQ(prompt.asked, 0);
 }
 
-TEST_F(CreatorsTest, TargetConfigurationWithoutDialogAsksNothing)
+TEST_F(CreatorsTest, TargetConfigurationTakesTheDialogsNameAndLinksItsPreviewSettingMap)
 {
     Selka2Object* targets = project.Named("TargetConfigs");
     ASSERT_NE(targets, nullptr);
@@ -181,10 +182,33 @@ TEST_F(CreatorsTest, TargetConfigurationWithoutDialogAsksNothing)
     ASSERT_NE(target, nullptr) << project.Context().Problems();
     EXPECT_EQ(target->GetParent(), targets);
     EXPECT_EQ(prompt.asked, 0);
+
+    QivTest::ScriptedCreationDialogRunner dialogs;
+    const int before = Qivx::Selka::CountChildren(targets, false);
     EXPECT_EQ(Utils::CreateObject_KfOoTargetConfig(&Core(), targets, TypeInfoOf<KfOoTargetConfigPc>(), "PC3", true,
                                                    nullptr, nullptr),
               nullptr);
-    EXPECT_EQ(prompt.asked, 1);
+    EXPECT_EQ(dialogs.titles, std::vector<std::string>{kCreateTargetConfigTitle});
+    EXPECT_EQ(dialogs.targetConfigInput.name, "PC3");
+    EXPECT_TRUE(dialogs.targetConfigInput.type == TypeInfoOf<KfOoTargetConfigPc>());
+    EXPECT_EQ(Qivx::Selka::CountChildren(targets, false), before);
+
+    // The dialog leaves its map in the user settings; the creation names it
+    // after the configuration and points it there.
+    auto* settings = FindChildObject<KfOoUserSettings>(Root(), false, false);
+    ASSERT_NE(settings, nullptr);
+    auto* map = new KfOoTargetPreviewSettingMap();
+    map->SetName("Proposed");
+    Qivx::Selka::AppendChild(settings, map);
+    dialogs.targetConfig = KfTargetConfigChoice{"Handheld", map};
+    KfOoTargetConfigBase* chosen = Utils::CreateObject_KfOoTargetConfig(
+        &Core(), targets, TypeInfoOf<KfOoTargetConfigPc>(), "PC3", true, nullptr, nullptr);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->GetName(), "Handheld");
+    EXPECT_EQ(map->GetName(), "Handheld");
+    EXPECT_EQ(map->GetTargetConfig(), chosen);
+    EXPECT_EQ(qiv_uuid::Compare(map->GetTargetConfigUniqId(), chosen->GetOoUniqId()), 0);
+    EXPECT_EQ(prompt.asked, 0);
     EXPECT_FALSE(Core().IsUpdating());
 }
 

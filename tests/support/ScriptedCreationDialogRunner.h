@@ -69,6 +69,11 @@ public:
         return Answer(KfCreation::kCreateSelectorLabelTitle, selectorLabelInput, input,
                       selectorLabel);
     }
+    std::optional<KfCreation::KfTargetConfigChoice>
+    RunCreateTargetConfig(const Context&, const KfCreation::KfTargetConfigDialogInput& input) override
+    {
+        return Answer(KfCreation::kCreateTargetConfigTitle, targetConfigInput, input, targetConfig);
+    }
 
     // The titles of the dialogs run, in order.
     std::vector<std::string> titles;
@@ -82,6 +87,7 @@ public:
     std::optional<KfCreation::KfWorkUnitChoice> workUnit;
     std::optional<KfCreation::KfLanguageSettingChoice> language;
     std::optional<KfCreation::KfSelectorLabelChoice> selectorLabel;
+    std::optional<KfCreation::KfTargetConfigChoice> targetConfig;
 
     // What the last dialog of each kind was given.
     KfCreation::KfMarkerDialogInput markerInput;
@@ -92,6 +98,7 @@ public:
     KfCreation::KfWorkUnitDialogInput workUnitInput;
     KfCreation::KfLanguageSettingDialogInput languageInput;
     KfCreation::KfSelectorLabelDialogInput selectorLabelInput;
+    KfCreation::KfTargetConfigDialogInput targetConfigInput;
 
 private:
     template <class Input, class Choice>

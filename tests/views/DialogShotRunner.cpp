@@ -67,7 +67,7 @@ std::string DialogShot::Describe() const
 }
 
 DialogShot RunDialogShot(const std::string& dialog, const QJsonObject& script, const ShotArguments& arguments,
-                         const std::string& projectPath)
+                         const std::string& projectPath, const std::string& workingFolder)
 {
     DialogShot shot;
     shot.folder = ArtefactFolder();
@@ -96,6 +96,8 @@ DialogShot RunDialogShot(const std::string& dialog, const QJsonObject& script, c
 
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (!workingFolder.empty())
+        process.setWorkingDirectory(QString::fromStdString(workingFolder));
     process.start(QStringLiteral(QIV_DIALOG_SHOT_PATH), options);
     if (!process.waitForFinished(180000)) {
         process.kill();

@@ -37,8 +37,10 @@ struct DialogShot {
 
 using ShotArguments = std::map<std::string, std::string>;
 
+// The harness runs in `workingFolder` when one is given, else in the test's.
 DialogShot RunDialogShot(const std::string& dialog, const QJsonObject& script = {},
-                         const ShotArguments& arguments = {}, const std::string& projectPath = {});
+                         const ShotArguments& arguments = {}, const std::string& projectPath = {},
+                         const std::string& workingFolder = {});
 
 // A script written as JSON text; a test failure when it does not parse.
 QJsonObject Script(const char* json);

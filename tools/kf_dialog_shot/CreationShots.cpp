@@ -31,16 +31,6 @@ namespace KfCore = Qivx::Zel2::QivKestoForge::KfCore;
 namespace KfView = Qivx::Zel2::QivKestoForge::KfView;
 using Qivx::Selka::Selka2Object;
 
-std::vector<std::string> SplitList(const std::string& text)
-{
-    std::vector<std::string> items;
-    std::stringstream stream(text);
-    for (std::string item; std::getline(stream, item, ',');)
-        if (!item.empty())
-            items.push_back(item);
-    return items;
-}
-
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 // The object at the argument's path from the root ("/Root/Folder/Name").
@@ -246,6 +236,17 @@ int CreateObject(DialogShotSession& session)
             session.SetOutput("infiniteLoop", loop->GetInfinityLoopFlag());
             session.SetOutput("loopCount", static_cast<int>(loop->GetLoopCount()));
         }
+    }
+    // A target configuration's link to its preview setting: every map of
+    // the user settings, "map=preset (target)".
+    if (type.IsDerivedFrom(Qivx::TypeInfoOf<KfCore::KfOoTargetConfigBase>())) {
+        QJsonArray maps;
+        for (auto* map : KfCore::FindChildObjects<KfCore::KfOoTargetPreviewSettingMap>(session.Root(), true, true))
+            maps.append(Text(map->GetName() + "=" +
+                             (map->GetPreviewSettings() ? map->GetPreviewSettings()->GetName() : std::string("(none)")) +
+                             " (" + (map->GetTargetConfig() ? map->GetTargetConfig()->GetName() : std::string("none")) +
+                             ")"));
+        session.SetOutput("previewSettingMaps", maps);
     }
     if (session.Argument("undo") == "1" && undo.GetCurrentCommand()) {
         undo.GetCurrentCommand()->Undo();

@@ -20,11 +20,21 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <sstream>
+#include <utility>
+
+#include "editing/KfProjectObjectCreators.h"
+#include "model/KfObjectTreeSearch.h"
 #include "editing/ProjectUtility.h"
+#include "project/KfModelIncludes.h"
 #include "project/KfSearchObjectUtility.h"
+#include "project/core/KfCoreComponent.h"
+#include "project/core/KfCoreEventArgs.h"
+#include "framework/reflection/ClassTypeInfo.h"
 #include "tools/kf_dialog_shot/WidgetTree.h"
 #include "views/KfViewsStartup.h"
 #include "views/KfWidgetQuestionPrompt.h"
@@ -86,7 +96,41 @@ private:
     DialogShotSession& session_;
 };
 
+std::vector<std::string> SplitList(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::stringstream stream(text);
+    for (std::string item; std::getline(stream, item, ',');)
+        if (!item.empty())
+            items.push_back(item);
+    return items;
+}
+
 namespace {
+
+// Keeps the code of every common event the run sends.
+class CommonEventRecorder final : public KfCore::KfCoreComponent {
+public:
+    explicit CommonEventRecorder(QJsonArray& codes) : codes_(codes) {}
+    std::string GetName() const override { return "CommonEventRecorder"; }
+    void SetName(const std::string&) override {}
+    const Qivx::TypeInfo& GetTypeInfo() const override { return Qivx::TypeInfoOf<CommonEventRecorder>(); }
+    void OnCommonEvent(Qivx::Core::ComponentBase*, KfCore::KfCommonEventArgs* event) override
+    {
+        codes_.append(event->GetCode());
+    }
+
+private:
+    QJsonArray& codes_;
+};
+
+// "Key<separator>Value" split at the first separator.
+std::pair<std::string, std::string> SplitPair(const std::string& item, char separator)
+{
+    const std::size_t at = item.find(separator);
+    return at == std::string::npos ? std::pair{item, std::string()}
+                                   : std::pair{item.substr(0, at), item.substr(at + 1)};
+}
 
 // Lets what the last input started happen: queued signals, layouts, paints.
 void Settle()
@@ -137,19 +181,39 @@ DialogShotSession::DialogShotSession(Options options)
     core_.Initialize();
     core_.SetCommandLineMode(false);
     core_.SetToolConfig(&toolConfig_);
+    // The preview settings a first run of the program has: one preset of
+    // each class, named after it.
+    previewSettings_.folder = new KfCore::KfOoTargetPreviewSettingFolder();
+    previewSettings_.folder->SetName("PreviewSetting");
+    for (const Qivx::TypeInfo& type :
+         {Qivx::TypeInfoOf<KfCore::KfOoTargetPreviewSettingPc>(), Qivx::TypeInfoOf<KfCore::KfOoTargetPreviewSettingPs4>(),
+          Qivx::TypeInfoOf<KfCore::KfOoTargetPreviewSettingXboxOne>(),
+          Qivx::TypeInfoOf<KfCore::KfOoTargetPreviewSettingAndroid>(),
+          Qivx::TypeInfoOf<KfCore::KfOoTargetPreviewSettingiPhone>(),
+          Qivx::TypeInfoOf<KfCore::KfOoTargetPreviewSettingPublic>(),
+          Qivx::TypeInfoOf<KfCore::KfOoTargetPreviewSettingWebGl>(),
+          Qivx::TypeInfoOf<KfCore::KfOoTargetPreviewSettingSwitch>()})
+        KfCore::Utils::CreateObject_KfOoTargetPreviewSetting(previewSettings_.folder, type, "");
+    core_.SetPreviewSettings(previewSettings_.folder);
     core_.SetLogSink([this](int level, const std::string& text) {
         log_.append(QJsonArray{level, QString::fromStdString(text)});
     });
     Qivx::Zel2::QivKestoForge::KfView::AttachViews(core_);
     core_.SetPrompt(prompt_.get());
+    eventRecorder_ = std::make_unique<CommonEventRecorder>(commonEvents_);
+    core_.RegisterComponent(eventRecorder_.get());
 }
 
 DialogShotSession::~DialogShotSession()
 {
+    core_.UnregisterComponent(eventRecorder_.get());
     core_.SetPrompt(nullptr);
     core_.SetLogSink({});
     core_.SetToolConfig(nullptr);
+    core_.SetPreviewSettings(nullptr);
 }
+
+DialogShotSession::PreviewSettingsOwner::~PreviewSettingsOwner() { Qivx::Selka::DeleteTree(folder); }
 
 Qivx::Selka::Selka2Object* DialogShotSession::Root() { return core_.GetRootObject(); }
 
@@ -160,6 +224,57 @@ bool DialogShotSession::LoadProject(std::string& message)
     KfCore::Utils::IncludeWorkUnit(&core_, KfCore::KfSearchObjectUtility::GetAllWorkUnitFiles(Root()), nullptr,
                                    nullptr);
     return true;
+}
+
+void DialogShotSession::ApplyPreviewSettingArguments()
+{
+    const auto preset = [this](const std::string& name) -> KfCore::KfOoTargetPreviewSettingDefault* {
+        for (auto* found : KfCore::FindChildObjects<KfCore::KfOoTargetPreviewSettingDefault>(previewSettings_.folder, true, true))
+            if (found->GetName() == name)
+                return found;
+        return nullptr;
+    };
+    for (const std::string& item : SplitList(Argument("presets"))) {
+        const auto [className, name] = SplitPair(item, ':');
+        KfCore::Utils::CreateObject_KfOoTargetPreviewSetting(
+            previewSettings_.folder, Qivx::GetTypeInfoByName("Qivx.QivKestoForge.KfCore." + className), name);
+    }
+    for (const std::string& item : SplitList(Argument("addresses")))
+        if (auto* found = preset(SplitPair(item, '=').first))
+            found->SetIpAddress(SplitPair(item, '=').second);
+    for (const std::string& item : SplitList(Argument("interior"))) {
+        auto* found = preset(SplitPair(item, '=').first);
+        const bool interior = SplitPair(item, '=').second == "1";
+        if (auto* pc = dynamic_cast<KfCore::KfOoTargetPreviewSettingPc*>(found))
+            pc->SetIsConnectInteriorLibrary(interior);
+        else if (auto* shared = dynamic_cast<KfCore::KfOoTargetPreviewSettingPublic*>(found))
+            shared->SetIsConnectInteriorLibrary(interior);
+    }
+    auto* settings = Root() ? KfCore::FindChildObject<KfCore::KfOoUserSettings>(Root(), false, false) : nullptr;
+    for (const std::string& item : SplitList(Argument("referenced"))) {
+        const auto [presetName, targetName] = SplitPair(item, ':');
+        KfCore::KfOoTargetConfigBase* target = nullptr;
+        for (auto* found : KfCore::FindChildObjects<KfCore::KfOoTargetConfigBase>(Root(), true, true))
+            if (found->GetName() == targetName)
+                target = found;
+        KfCore::KfOoTargetPreviewSettingDefault* setting = preset(presetName);
+        if (!settings || !target || !setting)
+            continue;
+        Qivx::Selka::Selka2Object* folder =
+            KfCore::FindChildObject<KfCore::KfOoTargetPreviewSettingMapFolder>(settings, false, false);
+        if (!folder) {
+            folder = new KfCore::KfOoTargetPreviewSettingMapFolder();
+            folder->SetName("TargetPreviewSettingMaps");
+            Qivx::Selka::AppendChild(settings, folder);
+        }
+        auto* map = new KfCore::KfOoTargetPreviewSettingMap();
+        map->SetName(target->GetName());
+        map->SetTargetConfig(target);
+        map->SetTargetConfigUniqId(target->GetOoUniqId());
+        map->SetPreviewSettings(setting);
+        map->SetPreviewSettingsUniqId(setting->GetOoUniqId());
+        Qivx::Selka::AppendChild(folder, map);
+    }
 }
 
 std::string DialogShotSession::Argument(const std::string& key, const std::string& fallback) const
@@ -374,6 +489,8 @@ void DialogShotSession::ApplyInput(QWidget& target, const QString& verb, const Q
             button->setChecked(checked);
         else if (auto* tree = qobject_cast<QTreeWidget*>(&target))
             CheckTreeItem(*tree, step.value("item").toString(), checked);
+        else if (auto* table = qobject_cast<QTableWidget*>(&target); table && table->item(step.value("row").toInt(), 0))
+            table->item(step.value("row").toInt(), 0)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     } else if (verb == QLatin1String("select")) {
         const int index = step.value("index").toInt();
         if (auto* combo = qobject_cast<QComboBox*>(&target))
@@ -388,8 +505,8 @@ void DialogShotSession::ApplyInput(QWidget& target, const QString& verb, const Q
 
 QJsonObject DialogShotSession::Report(int result) const
 {
-    return {{"result", result}, {"captures", captures_}, {"questions", questions_}, {"log", log_},
-            {"outputs", outputs_}};
+    return {{"result", result},          {"captures", captures_}, {"questions", questions_}, {"log", log_},
+            {"commonEvents", commonEvents_}, {"outputs", outputs_}};
 }
 
 } // namespace QivDialogShot

@@ -21,7 +21,14 @@ namespace Qivx::Selka {
 class Selka2Object;
 }
 
+namespace Qivx::Zel2::QivKestoForge::KfCore {
+class KfCoreComponent;
+}
+
 namespace QivDialogShot {
+
+// The non-empty items of a comma-separated argument, in order.
+std::vector<std::string> SplitList(const std::string& text);
 
 class ShotPrompt;
 
@@ -39,6 +46,7 @@ class ShotPrompt;
 // A step is one of
 //   {"click": name}  {"type": name, "text": t}  {"set_text": name, "text": t}
 //   {"check": name, "checked": b}  {"select": name, "index": i}
+//   {"check": table, "row": r, "checked": b}
 //   {"click": view, "row": r}  {"check": tree, "item": "Group/Item", "checked": b}
 //   {"key": "Escape"|"Return"|..., "object": name (optional)}
 //   {"expand": name}  {"wait_ms": n}  {"capture": label}
@@ -67,6 +75,13 @@ public:
     Qivx::Selka::Selka2Object* Root();
     // Loads the project of the options with every work unit.
     bool LoadProject(std::string& message);
+    // The preview settings the arguments ask for, after the project loaded:
+    //   "presets": more presets, "Class:Name,..." (the class without its
+    //              namespace, such as KfOoTargetPreviewSettingPc)
+    //   "addresses": "Name=address,..."; "interior": "Name=0|1,..."
+    //   "referenced": "Preset:Target,...", maps in the project's user
+    //              settings that link the target configuration to the preset
+    void ApplyPreviewSettingArguments();
     std::string Argument(const std::string& key, const std::string& fallback = {}) const;
     const std::string& OutputFolder() const { return options_.outputFolder; }
 
@@ -85,6 +100,8 @@ public:
     // The next scripted answer of that list ("answers", "texts", "paths").
     QJsonValue NextAnswer(const char* list);
 
+    // The result, the captures, the questions, the log lines, the codes of
+    // the common events sent, and the outputs.
     QJsonObject Report(int result) const;
 
 private:
@@ -96,6 +113,13 @@ private:
 
     Options options_;
     // The tool configuration as a first run of the program has it.
+    // The tool's preview settings, the session's own. Declared before the
+    // core manager so that they outlive the project, whose maps point at
+    // them.
+    struct PreviewSettingsOwner {
+        Qivx::Zel2::QivKestoForge::KfCore::KfOoTargetPreviewSettingFolder* folder = nullptr;
+        ~PreviewSettingsOwner();
+    } previewSettings_;
     Qivx::Zel2::QivKestoForge::KfCore::KfOoToolConfig toolConfig_;
     Qivx::Zel2::QivKestoForge::KfCore::KfCoreManager core_;
     std::unique_ptr<ShotPrompt> prompt_;
@@ -104,6 +128,8 @@ private:
     QJsonArray captures_;
     QJsonArray questions_;
     QJsonArray log_;
+    QJsonArray commonEvents_;
+    std::unique_ptr<Qivx::Zel2::QivKestoForge::KfCore::KfCoreComponent> eventRecorder_;
     QJsonObject outputs_;
 };
 

@@ -15,6 +15,8 @@ ShotCatalogue MakeShotCatalogue()
     ShotCatalogue catalogue;
     RegisterBuildShots(catalogue);
     RegisterCreationShots(catalogue);
+    RegisterProjectShots(catalogue);
+    RegisterSettingsShots(catalogue);
     RegisterWidgetShots(catalogue);
     return catalogue;
 }

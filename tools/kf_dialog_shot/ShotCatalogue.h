@@ -30,6 +30,8 @@ private:
 // Each group of dialogs registers its shots in a file of its own.
 void RegisterBuildShots(ShotCatalogue& catalogue);
 void RegisterCreationShots(ShotCatalogue& catalogue);
+void RegisterProjectShots(ShotCatalogue& catalogue);
+void RegisterSettingsShots(ShotCatalogue& catalogue);
 void RegisterWidgetShots(ShotCatalogue& catalogue);
 
 // Every shot of the program.

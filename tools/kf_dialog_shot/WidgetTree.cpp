@@ -9,12 +9,16 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTextBlock>
+#include <QTableWidget>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
 
@@ -28,6 +32,13 @@ QJsonArray ModelRows(const QAbstractItemModel* model, const QModelIndex& parent,
     for (int row = 0; row < model->rowCount(parent); ++row) {
         const QModelIndex index = model->index(row, 0, parent);
         QJsonObject item{{"text", index.data(Qt::DisplayRole).toString()}};
+        // A table's other columns, as they read.
+        if (model->columnCount(parent) > 1) {
+            QJsonArray columns;
+            for (int column = 0; column < model->columnCount(parent); ++column)
+                columns.append(model->index(row, column, parent).data(Qt::DisplayRole).toString());
+            item["columns"] = columns;
+        }
         const QVariant foreground = index.data(Qt::ForegroundRole);
         if (foreground.canConvert<QColor>())
             item["color"] = foreground.value<QColor>().name(QColor::HexArgb);
@@ -73,9 +84,19 @@ void DescribeContents(const QWidget* widget, QJsonObject& node)
             node["checked"] = button->isChecked();
         if (const auto* push = qobject_cast<const QPushButton*>(widget); push && push->isDefault())
             node["default"] = true;
+        if (const auto* tool = qobject_cast<const QToolButton*>(widget); tool && tool->menu()) {
+            QJsonArray entries;
+            for (const QAction* action : tool->menu()->actions())
+                entries.append(QJsonObject{{"text", action->text()}, {"enabled", action->isEnabled()}});
+            node["menu"] = entries;
+        }
     }
-    if (const auto* line = qobject_cast<const QLineEdit*>(widget))
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) {
         node["text"] = line->text();
+        node["fontWeight"] = line->font().weight();
+    }
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        node["text"] = plain->toPlainText();
     if (const auto* edit = qobject_cast<const QTextEdit*>(widget)) {
         node["text"] = edit->toPlainText();
         node["paragraphs"] = Paragraphs(edit);
@@ -141,6 +162,8 @@ QJsonObject DescribeWidgetTree(const QWidget* widget)
         node["focus"] = true;
     if (!widget->toolTip().isEmpty())
         node["toolTip"] = widget->toolTip();
+    if (!widget->styleSheet().isEmpty())
+        node["styleSheet"] = widget->styleSheet();
     DescribeContents(widget, node);
     QJsonArray children;
     for (const QObject* child : widget->children()) {

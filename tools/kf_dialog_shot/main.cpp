@@ -123,6 +123,7 @@ int main(int argc, char** argv)
             exitCode = Fail(QStringLiteral("cannot load %1: %2")
                                 .arg(QString::fromStdString(options.projectPath), QString::fromStdString(message)));
         } else {
+            session.ApplyPreviewSettingArguments();
             Print(session.Report(shot->run(session)));
         }
     }

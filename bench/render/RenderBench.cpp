@@ -24,6 +24,7 @@
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/effects/QivKfxInterface.h"
+#include "runtime/effects/QivKfxIrReverb.h"
 #include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
 #include "runtime/mixer/QivKsrDspRegistry.h"
 #include "runtime/mixer/QivKestoKsr.h"
@@ -36,6 +37,7 @@
 #include "runtime/voice/QivKestoPlayer.h"
 #include "runtime/wave/QivWaveStream.h"
 #include "tests/runtime/playback/PcmCueSheet.h"
+#include "tests/runtime/effects/IrReverbFixture.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
 #include <algorithm>
@@ -250,9 +252,9 @@ double ThreadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// What makes a built-in effect work rather than pass its input: the band
-// counts of the equalisers and parameters that shape every band. An effect
-// not named here runs with its defaults.
+// What makes a built-in effect work rather than pass its input: delay
+// lines and band counts, parameters that shape every band, compress, pan
+// and modulate. An effect not named here runs with its defaults.
 void WorkingSettings(const std::string& name, std::vector<float>& config, std::vector<float>& parameters)
 {
     const auto bands = [&](std::uint32_t count, bool split) {
@@ -277,6 +279,33 @@ void WorkingSettings(const std::string& name, std::vector<float>& config, std::v
         bands(32, false);
     else if (name == "QIVTONE/ChannelSplitEQ")
         bands(8, true);
+    else if (name == "QIVTONE/Delay" || name == "QIVTONE/Echo") {
+        config = {1000.0F};
+        parameters = {100.0F, 0.5F};
+    } else if (name == "QIVTONE/MultiTapDelay" || name == "QIVTONE/MultiTapDelay2") {
+        config = {1000.0F};
+        // Four taps, each panned elsewhere and fed back.
+        parameters = {100.0F, 0.8F, -60.0F, 0.2F, 200.0F, 0.6F, 60.0F, 0.2F,
+                      300.0F, 0.4F, 150.0F, 0.2F, 400.0F, 0.2F, -150.0F, 0.2F};
+    } else if (name == "QIVTONE/Chorus")
+        config = {100.0F};
+    else if (name == "QIVTONE/Compressor")
+        parameters = {0.2F, 4.0F, 10.0F, 100.0F, 1.5F, 1.0F, 2.0F, 500.0F, 1.0F};
+    else if (name == "QIVTONE/Limiter")
+        parameters = {0.2F, 5.0F, 100.0F};
+    else if (name == "QIVTONE/AmplitudeAnalyzer")
+        parameters = {5.0F};
+    else if (name == "QIVTONE/PitchShifter")
+        parameters = {1.5F, 1.2F, 1.0F};
+    else if (name == "QIVTONE/Surrounder" || name == "QIVTONE/SurrounderWithEqualizer") {
+        config = {50.0F};
+        parameters = {0.0F, 20.0F, 0.7F};
+    } else if (name == "QIVTONE/MidSide")
+        parameters = {-3.0F, 3.0F, 0.0F};
+    else if (name == "QIVTONE/BusBufferPool")
+        config = {1.0F};
+    else if (name == "QIVTONE/IRReverb")
+        config = {1024.0F, 47.0F}; // a response of one second
 }
 
 struct Buffers {
@@ -331,7 +360,7 @@ double EffectCost(const KfxInterface* ops, std::uint32_t channels)
     config.max_samples_per_process = Buffers::kBlock;
     config.num_config_values = std::uint32_t(configValues.size());
     config.config_values = configValues.empty() ? nullptr : configValues.data();
-    config.channel_layout = channels == 2 ? 0x3U : 0x3FU;
+    config.channel_layout = channels == 2 ? 0x3U : 0xC0FU;
     const std::int32_t size = ops->CalculateWorkSize(&config);
     if (size < 0)
         return -1.0;
@@ -348,8 +377,12 @@ double EffectCost(const KfxInterface* ops, std::uint32_t channels)
         ops->Reset(handle);
         std::int32_t result = 0;
         const double begin = ThreadSeconds();
-        for (int b = 0; b < kEffectBlocks; ++b)
+        // The IR reverb's worker runs on this thread, so its convolution
+        // counts as the effect's cost.
+        for (int b = 0; b < kEffectBlocks; ++b) {
             ops->Process(handle, buffers.inputs.data(), buffers.outputs.data(), Buffers::kBlock, 0, &result);
+            qivKfxIrReverb_PumpWorker();
+        }
         best = std::min(best, ThreadSeconds() - begin);
     }
     ops->Destroy(handle);
@@ -359,18 +392,29 @@ double EffectCost(const KfxInterface* ops, std::uint32_t channels)
 void ReportEffects()
 {
     qivKsrDsp_InitializeRegistry();
+    // One second of decaying noise for the IR reverb, with its worker pumped
+    // here.
+    const PumpedIrWorker worker;
+    TestIrList irs(1024);
+    std::vector<float> response(48000);
+    std::minstd_rand random(3);
+    std::uniform_real_distribution<float> noise(-0.5F, 0.5F);
+    for (std::size_t i = 0; i < response.size(); ++i)
+        response[i] = noise(random) * std::exp(-6.9F * float(i) / float(response.size()));
+    irs.Add({response, response});
+    irs.Install();
     const std::array<std::uint32_t, 2> layouts{2, 6};
     std::array<double, 2> floors{};
     for (std::size_t k = 0; k < layouts.size(); ++k)
         floors[k] = CopyFloor(layouts[k]);
     std::printf("built-in effects, 256-sample blocks: cost per channel-sample as a multiple of a plain copy\n"
-                "%-26s %12s %12s\n", "effect", "2 channels", "6 channels");
-    std::printf("%-26s %9.3f ns %9.3f ns\n", "(copy floor)", floors[0] * 1e9, floors[1] * 1e9);
+                "%-34s %12s %12s\n", "effect", "2 channels", "6 channels");
+    std::printf("%-34s %9.3f ns %9.3f ns\n", "(copy floor)", floors[0] * 1e9, floors[1] * 1e9);
     for (std::int32_t index = 0; index < QIVKSR_DSP_BUILTIN_COUNT; ++index) {
         const KfxInterface* ops = qivKsrDsp_GetEntry(index);
         if (ops == nullptr)
             continue;
-        std::printf("%-26s", ops->GetName());
+        std::printf("%-34s", ops->GetName());
         for (std::size_t k = 0; k < layouts.size(); ++k) {
             const double cost = EffectCost(ops, layouts[k]);
             if (cost < 0.0)

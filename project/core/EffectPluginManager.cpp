@@ -13,6 +13,7 @@
 #include "plugins/vst2/VSTInstance.h"
 #include "plugins/vst3/VST3Instance.h"
 #include "project/core/EffectPluginHosting.h"
+#include "runtime/plugin/PluginBridgeRecords.h"
 #include "runtime/plugin/PluginPreviewRecords.h"
 #include "runtime/plugin/Vst3ProcessLists.h"
 
@@ -237,7 +238,7 @@ public:
             entry->record.parameterCount = count;
             CopyName(slot.description.previewName, entry->record.previewName);
             vst2PreviewRecords_.push_back(std::move(entry));
-            return &vst2PreviewRecords_.back()->record;
+            return Registered(&vst2PreviewRecords_.back()->record);
         }
         if (slot.type != kEffectPluginVst3)
             return nullptr;
@@ -260,13 +261,28 @@ public:
         record->outputChannels = outputs.empty() ? 0 : outputs.front().channelCount;
         record->first = first;
         vst3PreviewRecords_.push_back(std::move(record));
-        return vst3PreviewRecords_.back().get();
+        return Registered(vst3PreviewRecords_.back().get());
+    }
+
+    // The runtime's bridges call only through records registered as live.
+    static void* Registered(void* record)
+    {
+        if (qivKfxBridge_RegisterRecord(record) == 0) {
+            ReportPluginFailure("Refused a preview record", "256 records are live already");
+            return nullptr;
+        }
+        return record;
     }
 
     void ReleaseAll()
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        // The records point into the instances that go now.
+        // The records point into the instances that go now: no bridge calls
+        // through them from here on.
+        for (const auto& entry : vst2PreviewRecords_)
+            qivKfxBridge_UnregisterRecord(&entry->record);
+        for (const auto& record : vst3PreviewRecords_)
+            qivKfxBridge_UnregisterRecord(record.get());
         vst2PreviewRecords_.clear();
         vst3PreviewRecords_.clear();
         ownFormatRecords_.clear();

@@ -8,6 +8,8 @@
 #include "runtime/codec/QivKestoCodecBytes.h"
 #include "runtime/data/QivKestoExKcfCheck.h"
 #include "runtime/data/QivKestoExUtfRow.h"
+#include "runtime/data/QivKestoKcf.h"
+#include "runtime/dsp/QivKfxIrReverbInternal.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/playback/QivKestoExCommandStream.h"
 #include "runtime/playback/QivKestoExSoundVoice.h"
@@ -47,6 +49,9 @@ struct State {
     QivKestoExKcfCueLimitNode* freeNodes = nullptr;
     std::int32_t numCueLimitLists = 0;
     std::int32_t numCueLimitNodes = 0;
+    // The IR reverb's list, one entry per row of the impulse table.
+    QivKfxIrEntry* irEntries = nullptr;
+    std::int32_t numIrEntries = 0;
 };
 
 State state_;
@@ -117,6 +122,12 @@ const char* NameOfIndex(std::int32_t nameTable, std::int32_t index)
 
 void FreeRegistration()
 {
+    // The IR list lies in the registration: it goes first (the reverbs wait
+    // no longer than their worker's block for it).
+    if (state_.irEntries != nullptr)
+        qivKfxIrReverb_SetIrList(nullptr, 0);
+    state_.irEntries = nullptr;
+    state_.numIrEntries = 0;
     if (state_.registeredAllocation != nullptr)
         qivKesto_Free(state_.registeredAllocation);
     state_.registered = nullptr;
@@ -399,7 +410,8 @@ bool qivKestoExKcf_RegisterLoaded(void* work, std::int32_t workSize)
     const std::int64_t lists = AlignUp(2 * summary.numCueLimitListWorks * std::int64_t{sizeof(QivKestoExKcfCueLimitList)});
     const std::int64_t nodes = AlignUp(summary.numCueLimitNodeWorks * std::int64_t{sizeof(QivKestoExKcfCueLimitNode)});
     const std::int64_t limits = AlignUp(summary.numVoiceLimitGroups * std::int64_t{sizeof(std::uint32_t)});
-    const std::int64_t total = AlignUp(sizeof(QivKestoExKcfReader)) + lists + nodes + limits + 8;
+    const std::int64_t irs = AlignUp(summary.numImpulses * std::int64_t{sizeof(QivKfxIrEntry)});
+    const std::int64_t total = AlignUp(sizeof(QivKestoExKcfReader)) + lists + nodes + limits + irs + 8;
     void* block = nullptr;
     if (work == nullptr) {
         block = qivKesto_Allocate(static_cast<std::uint64_t>(total));
@@ -431,6 +443,9 @@ bool qivKestoExKcf_RegisterLoaded(void* work, std::int32_t workSize)
     }
     at += nodes;
     state_.voiceLimits = reinterpret_cast<std::uint32_t*>(at);
+    at += limits;
+    state_.irEntries = reinterpret_cast<QivKfxIrEntry*>(at);
+    state_.numIrEntries = summary.numImpulses;
     state_.loadedPending = false;
     return true;
 }
@@ -444,6 +459,7 @@ bool qivKestoExKcf_ApplyLoaded()
     // The voice-limit table is built now so that no frame builds it later.
     if (!KcfApplyVoiceLimitGroups())
         return false;
+    qivKestoKcf_RegisterIrList(state_.irEntries, state_.numIrEntries);
     if (g_registrationHooks.registered != nullptr)
         g_registrationHooks.registered();
     return true;
@@ -503,6 +519,8 @@ std::int32_t qivKestoExKcf_ReplaceRegisteredData(void* data, std::int64_t size)
     QivKestoExKcfReader* reader = state_.registered;
     qivMem_Clear(reader, sizeof *reader);
     qivKestoExKcf_Open(reader, data, size, true);
+    // The responses now lie in the new bytes.
+    qivKestoKcf_RegisterIrList(state_.irEntries, state_.numIrEntries);
     if (state_.loadedAllocation == nullptr) {
         state_.loadedData = data;
         state_.loadedSize = size;

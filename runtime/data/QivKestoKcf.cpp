@@ -4,6 +4,7 @@
 #include "runtime/base/QivMem.h"
 #include "runtime/codec/QivKestoCodecBytes.h"
 #include "runtime/data/QivKestoExKcfCheck.h"
+#include "runtime/dsp/QivKfxIrReverbInternal.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <algorithm>
@@ -510,4 +511,22 @@ std::int32_t qivKestoKcf_GetBinauralizerType()
 {
     std::int32_t type = 1;
     return qivKestoExKcf_GetBinauralizerType(Reader(), &type) != 0 ? type : 1;
+}
+
+void qivKestoKcf_RegisterIrList(QivKfxIrEntry* entries, std::int32_t room)
+{
+    constexpr std::uint32_t kFirstWithImpulses = 0x01240000;
+    std::uint32_t count = 0;
+    if (entries != nullptr && Reader() != nullptr && qivKestoKcf_GetFormatVersion() >= kFirstWithImpulses) {
+        QivUtfHn table = Table(QIVKESTOEX_KCF_TABLE_IMPULSES);
+        const std::int32_t rows = table != nullptr ? std::min(qivUtf_GetNumRows(table), room) : 0;
+        for (std::int32_t r = 0; r < rows; ++r) {
+            const Row row{table, r};
+            const auto freq = row.Data<QivKestoExKcbBytes>("FreqData");
+            // The spectra are read where they lie, bounded by their cell.
+            entries[count++] = {row.U32("Channels", 0), row.U32("NumBlocks", 0),
+                                reinterpret_cast<const float*>(freq.data), freq.data != nullptr ? freq.size : 0};
+        }
+    }
+    qivKfxIrReverb_SetIrList(count > 0 ? entries : nullptr, count);
 }

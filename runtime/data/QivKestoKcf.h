@@ -1,5 +1,7 @@
 #pragma once
 
+struct QivKfxIrEntry;
+
 #include <cstdint>
 
 #include "runtime/data/QivKestoExKcf.h"
@@ -126,3 +128,8 @@ std::int32_t qivKestoKcf_EvaluateGraph(std::int32_t graphIndex, float control, f
 std::int32_t qivKestoKcf_GetPluginMode();
 std::int32_t qivKestoKcf_FindBinauralizerType(const void* data, std::int64_t size, std::int32_t* type);
 std::int32_t qivKestoKcf_GetBinauralizerType();
+
+// One IR reverb list entry per row of the registered configuration's
+// impulse table (from format 1.24 on; none before), written into `entries`
+// (room for `room`) and installed as the IR reverb's list.
+void qivKestoKcf_RegisterIrList(QivKfxIrEntry* entries, std::int32_t room);

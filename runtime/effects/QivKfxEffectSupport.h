@@ -2,6 +2,7 @@
 
 #include "runtime/dsp/QivKfxDelayBuffer.h"
 #include "runtime/dsp/QivKfxIirFilter.h"
+#include "runtime/dsp/QivKfxMixing.h"
 #include "runtime/effects/QivKfxInterface.h"
 
 #include <algorithm>
@@ -189,12 +190,58 @@ float StoredParameter(KfxHn handle, std::uint32_t index)
     return index < Count ? static_cast<const Handle*>(handle)->params[index] : 0.0F;
 }
 
+// The same for a handle whose count depends on what it is.
+template <class Handle, std::uint32_t (*Count)(const Handle&)>
+void StoreCountedParameter(KfxHn handle, std::uint32_t index, float value)
+{
+    Handle& h = *static_cast<Handle*>(handle);
+    if (index < Count(h))
+        h.params[index] = value;
+}
+
+template <class Handle, std::uint32_t (*Count)(const Handle&)>
+float StoredCountedParameter(KfxHn handle, std::uint32_t index)
+{
+    const Handle& h = *static_cast<const Handle*>(handle);
+    return index < Count(h) ? h.params[index] : 0.0F;
+}
+
+// The channel count of a handle that takes and gives as many channels.
+template <class Handle, std::uint32_t Handle::*Channels>
+void EqualChannels(KfxHn handle, std::int32_t* inputs, std::int32_t* outputs)
+{
+    *inputs = *outputs = static_cast<std::int32_t>(static_cast<const Handle*>(handle)->*Channels);
+}
+
 // The channel counts of a handle that keeps them in `inputs` and `outputs`.
 template <class Handle>
 void HandleChannels(KfxHn handle, std::int32_t* inputs, std::int32_t* outputs)
 {
     *inputs = static_cast<std::int32_t>(static_cast<const Handle*>(handle)->inputs);
     *outputs = static_cast<std::int32_t>(static_cast<const Handle*>(handle)->outputs);
+}
+
+// A bus buffer pool's shared slot: state 2, and per channel its published
+// samples, how many are available and how many a reader consumed.
+inline constexpr std::uint32_t QIVKFX_POOL_PUBLISHED = 2;
+
+struct QivKfxPoolSlotChannel {
+    float* samples;
+    std::uint32_t available;
+    std::uint32_t consumed;
+};
+static_assert(sizeof(QivKfxPoolSlotChannel) == 16);
+
+inline QivKfxPoolSlotChannel PoolChannel(const QivKfxSharedBuffer& slot, std::uint32_t channel)
+{
+    QivKfxPoolSlotChannel entry;
+    std::memcpy(&entry, slot.channels[channel], sizeof entry);
+    return entry;
+}
+
+inline void SetPoolChannel(QivKfxSharedBuffer& slot, std::uint32_t channel, const QivKfxPoolSlotChannel& entry)
+{
+    std::memcpy(slot.channels[channel], &entry, sizeof entry);
 }
 
 } // namespace QivKfx

@@ -114,8 +114,12 @@ float* const* RunChain(QivKsrBusMixer* m, QivKsrBus* bus, std::int32_t samples, 
         const QivKsrDspSlot& slot = chain.slots[i];
         if (chain.bypass[i] != 0 || slot.instance == nullptr)
             continue;
-        std::int32_t result = 0;
+        // An effect that leaves the result word as it was wrote nothing:
+        // the chain goes on with its input.
+        std::int32_t result = -1;
         qivKsrDsp_CallProcess(&slot, working, other, std::uint32_t(samples), silent ? 1 : 0, &result);
+        if (result < 0)
+            continue;
         std::int32_t outputs = 0;
         if (result == 0) {
             std::int32_t inputs = 0;

@@ -3,6 +3,7 @@
 #include "runtime/mixer/QivKsrLocks.h"
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
+#include "runtime/plugin/PluginBridgeRecords.h"
 
 #include <atomic>
 #include <cstring>
@@ -11,8 +12,7 @@ namespace {
 
 using BuiltinGetter = const KfxInterface* (*)();
 
-// The built-in places in their registration order; the effects this library
-// does not have yet leave their place empty.
+// The built-in places in their registration order.
 struct Builtin {
     const char* name;
     BuiltinGetter get;
@@ -20,35 +20,35 @@ struct Builtin {
 constexpr Builtin kBuiltins[QIVKSR_DSP_BUILTIN_COUNT] = {
     {"QIVTONE/Biquad", qivkfx_GetBiquadInterface},
     {"QIVTONE/Bandpass", qivkfx_GetBandpassInterface},
-    {"QIVTONE/Delay", nullptr},
-    {"QIVTONE/Echo", nullptr},
-    {"QIVTONE/PitchShifter", nullptr},
+    {"QIVTONE/Delay", qivkfx_GetDelayInterface},
+    {"QIVTONE/Echo", qivkfx_GetEchoInterface},
+    {"QIVTONE/PitchShifter", qivkfx_GetPitchShifterInterface},
     {"QIVTONE/Reverb", qivkfx_GetReverbInterface},
-    {"QIVTONE/Chorus", nullptr},
-    {"QIVTONE/Flanger", nullptr},
-    {"QIVTONE/Distortion", nullptr},
-    {"QIVTONE/Compressor", nullptr},
+    {"QIVTONE/Chorus", qivkfx_GetChorusInterface},
+    {"QIVTONE/Flanger", qivkfx_GetFlangerInterface},
+    {"QIVTONE/Distortion", qivkfx_GetDistortionInterface},
+    {"QIVTONE/Compressor", qivkfx_GetCompressorInterface},
     {"QIVTONE/3BandsEQ", qivkfx_Get3BandsEqInterface},
     {"QIVTONE/32BandsEQ", qivkfx_Get32BandsEqInterface},
-    {"QIVTONE/AmplitudeAnalyzer", nullptr},
-    {"QIVTONE/Surrounder", nullptr},
+    {"QIVTONE/AmplitudeAnalyzer", qivkfx_GetAmplitudeAnalyzerInterface},
+    {"QIVTONE/Surrounder", qivkfx_GetSurrounderInterface},
     {"QIVTONE/I3DL2Reverb", qivkfx_GetI3dl2ReverbInterface},
-    {"QIVTONE/MultiTapDelay", nullptr},
-    {"QIVTONE/MultiTapDelay2", nullptr},
-    {"QIVTONE/Limiter", nullptr},
-    {"QIVTONE/Matrix", nullptr},
-    {"QIVTONE/Matrix16", nullptr},
-    {"QIVTONE/BitCrusher", nullptr},
-    {"QIVTONE/Phaser", nullptr},
-    {"QIVTONE/HeadphoneVirtualSurround", nullptr},
-    {"QIVTONE/BusBufferPool", nullptr},
-    {"QIVTONE/MidSide", nullptr},
-    {"QIVTONE/IRReverb", nullptr},
+    {"QIVTONE/MultiTapDelay", qivkfx_GetMultiTapDelayInterface},
+    {"QIVTONE/MultiTapDelay2", qivkfx_GetMultiTapDelay2Interface},
+    {"QIVTONE/Limiter", qivkfx_GetLimiterInterface},
+    {"QIVTONE/Matrix", qivkfx_GetMatrixInterface},
+    {"QIVTONE/Matrix16", qivkfx_GetMatrix16Interface},
+    {"QIVTONE/BitCrusher", qivkfx_GetBitCrusherInterface},
+    {"QIVTONE/Phaser", qivkfx_GetPhaserInterface},
+    {"QIVTONE/HeadphoneVirtualSurround", qivkfx_GetHeadphoneVirtualSurroundInterface},
+    {"QIVTONE/BusBufferPool", qivkfx_GetBusBufferPoolInterface},
+    {"QIVTONE/MidSide", qivkfx_GetMidSideInterface},
+    {"QIVTONE/IRReverb", qivkfx_GetIrReverbInterface},
     {"QIVTONE/ChannelSplitEQ", qivkfx_GetChannelSplitEqInterface},
     {"QIVTONE/I3DL2Reverb2", qivkfx_GetI3dl2Reverb2Interface},
-    {"QIVTONE/SurrounderWithEqualizer", nullptr},
-    {"QIVTONE/VST2_4BridgeForPreviewer", nullptr},
-    {"QIVTONE/VST3BridgeForPreviewer", nullptr},
+    {"QIVTONE/SurrounderWithEqualizer", qivkfx_GetSurrounderWithEqualizerInterface},
+    {"QIVTONE/VST2_4BridgeForPreviewer", qivkfx_GetVst2BridgeInterface},
+    {"QIVTONE/VST3BridgeForPreviewer", qivkfx_GetVst3BridgeInterface},
 };
 
 struct Registry {
@@ -93,7 +93,7 @@ void qivKsrDsp_InitializeRegistry()
     for (auto& entry : g_registry.entries)
         entry.store(nullptr);
     for (std::int32_t i = 0; i < QIVKSR_DSP_BUILTIN_COUNT; ++i)
-        g_registry.entries[i].store(kBuiltins[i].get != nullptr ? kBuiltins[i].get() : nullptr);
+        g_registry.entries[i].store(kBuiltins[i].get());
     g_registry.count = QIVKSR_DSP_BUILTIN_COUNT;
     g_registry.initialized.store(true);
 }
@@ -319,6 +319,13 @@ std::int32_t qivKsrDsp_SetInstance(QivKsrDspChain* chain, std::int32_t slot, con
     }
     if (s.effectName == nullptr || std::strcmp(s.effectName, effectName) != 0) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2017072403:Mismatch effect name between Dsp and argument.");
+        return 0;
+    }
+    // A bridge calls through what it is given: only a record that the
+    // plug-in host of this process registered goes into its slot.
+    const bool bridge = s.ops == qivkfx_GetVst2BridgeInterface() || s.ops == qivkfx_GetVst3BridgeInterface();
+    if (bridge && !qivKfxBridge_IsRegisteredRecord(instance)) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2017072404:The DSP object is not a plug-in record of this process.");
         return 0;
     }
     s.instance = instance;

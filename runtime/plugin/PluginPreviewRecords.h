@@ -5,6 +5,7 @@
 
 #include "runtime/plugin/Vst2Effect.h"
 #include "runtime/plugin/Vst3Controller.h"
+#include "runtime/plugin/Vst3ProcessLists.h"
 #include "runtime/plugin/Vst3Processing.h"
 
 // What the preview runtime's plug-in bridges read of a plug-in instance that
@@ -35,19 +36,25 @@ struct PluginPreviewRecordVst3 {
     Vst3::IEditController* editController;
     // Null when the plug-in has none.
     Vst3::IMidiMapping* midiMapping;
-    Vst3::IParameterChanges* inputParameterChanges;
-    Vst3::IEventList* inputEvents;
+    // Changes the bridge queues and moves into each process call, and the
+    // input events it passes and then clears.
+    Vst3::ParameterChanges* inputParameterChanges;
+    Vst3::EventList* inputEvents;
     Vst3::AudioBusBuffers* audioInputBuses;
     std::int32_t audioInputBusCount;
     std::int32_t padding0;
     Vst3::AudioBusBuffers* audioOutputBuses;
     std::int32_t audioOutputBusCount;
     char effectName[kPreviewNameSize];
+    // The bridge's side chain: the bus buffer pool slot that feeds input
+    // bus 1 (below 1 none).
     std::int32_t second;
     // Of the first bus; 0 when there is none.
     std::int32_t inputChannels;
     // Follows the manager's output channel count.
     std::int32_t outputChannels;
+    // The bus's speaker layout (212031 for 7.1.4, whose channels the bridge
+    // reorders both ways).
     std::int32_t first;
     std::int32_t padding1;
 };

@@ -28,11 +28,18 @@ struct AEffect {
     std::int32_t numPrograms;
     std::int32_t numParams;
     std::int32_t flags;
+    // What the runtime's bridge calls on the renderer's thread: the
+    // effect's audio in place of its outputs, and its channel counts.
+    void (*processReplacing)(AEffect* effect, float** inputs, float** outputs, std::int32_t frames);
+    std::int32_t numInputs;
+    std::int32_t numOutputs;
 };
 
 static_assert(offsetof(AEffect, dispatcher) == 0 && offsetof(AEffect, setParameter) == 8 &&
               offsetof(AEffect, getParameter) == 16 && offsetof(AEffect, numPrograms) == 24 &&
-              offsetof(AEffect, numParams) == 28 && offsetof(AEffect, flags) == 32 && sizeof(AEffect) == 40);
+              offsetof(AEffect, numParams) == 28 && offsetof(AEffect, flags) == 32 &&
+              offsetof(AEffect, processReplacing) == 40 && offsetof(AEffect, numInputs) == 48 &&
+              offsetof(AEffect, numOutputs) == 52 && sizeof(AEffect) == 56);
 
 // Bit 0 of `flags`.
 inline constexpr std::int32_t kFlagHasEditor = 1;

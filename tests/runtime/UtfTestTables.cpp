@@ -1,5 +1,6 @@
 #include "tests/runtime/UtfTestTables.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,8 @@ std::vector<std::uint8_t> WriteTable(const std::string& name, const std::vector<
         } else if (column.type == QIVUTF_TYPE_DATA) {
             AppendBig(out, addData(column.texts[index]), 4);
             AppendBig(out, static_cast<std::uint32_t>(column.texts[index].size()), 4);
+        } else if (column.type == QIVUTF_TYPE_GUID && !column.texts.empty()) {
+            out.insert(out.end(), column.texts[index].begin(), column.texts[index].begin() + 16);
         } else if (column.type == QIVUTF_TYPE_GUID) {
             for (int i = 0; i < 16; ++i)
                 out.push_back(static_cast<std::uint8_t>(column.bits[index] + static_cast<std::uint64_t>(i)));
@@ -89,9 +92,84 @@ std::vector<std::uint8_t> WriteTable(const std::string& name, const std::vector<
     return head;
 }
 
+Column& Table::operator[](const std::string& column)
+{
+    for (Column& c : columns)
+        if (c.name == column)
+            return c;
+    ADD_FAILURE() << "no column " << column << " in " << name;
+    static Column none;
+    return none;
+}
+
+std::vector<std::uint8_t> Table::Write() const { return WriteTable(name, columns, rows); }
+
+Table ReadTable(const std::uint8_t* bytes, std::size_t size)
+{
+    Table t;
+    const std::int32_t workSize = qivUtf_CalculateWorkSize(bytes, static_cast<std::int64_t>(size));
+    std::vector<unsigned char> work(static_cast<std::size_t>(std::max(workSize, 0)));
+    QivUtfHn table = qivUtf_Open(bytes, static_cast<std::int64_t>(size), work.data(), workSize);
+    if (table == nullptr) {
+        ADD_FAILURE() << "not a table";
+        return t;
+    }
+    t.name = qivUtf_GetTableName(table);
+    t.rows = static_cast<std::uint32_t>(qivUtf_GetNumRows(table));
+    for (std::int32_t c = 0; c < qivUtf_GetNumColumns(table); ++c) {
+        Column column{qivUtf_GetColumnName(table, c), qivUtf_GetColumnType(table, c), false, {}, {}};
+        for (std::uint32_t r = 0; r < t.rows; ++r) {
+            const auto row = static_cast<std::int32_t>(r);
+            if (column.type == QIVUTF_TYPE_STRING) {
+                const char* text = qivUtf_GetString(table, row, c);
+                column.texts.emplace_back(text != nullptr ? text : "");
+            } else if (column.type == QIVUTF_TYPE_DATA) {
+                std::uint32_t length = 0;
+                const std::uint8_t* data = qivUtf_GetData(table, row, c, &length);
+                column.texts.emplace_back(reinterpret_cast<const char*>(data), data != nullptr ? length : 0);
+            } else if (column.type == QIVUTF_TYPE_GUID) {
+                std::uint8_t value[16] = {};
+                qivUtf_GetGuid(table, row, c, value);
+                column.texts.emplace_back(reinterpret_cast<const char*>(value), 16);
+            } else if (column.type == QIVUTF_TYPE_FLOAT || column.type == QIVUTF_TYPE_DOUBLE) {
+                double value = 0.0;
+                qivUtf_GetReal(table, row, c, &value);
+                std::uint64_t bits = 0;
+                if (column.type == QIVUTF_TYPE_FLOAT) {
+                    const float f = static_cast<float>(value);
+                    std::uint32_t b32 = 0;
+                    std::memcpy(&b32, &f, 4);
+                    bits = b32;
+                } else {
+                    std::memcpy(&bits, &value, 8);
+                }
+                column.bits.push_back(bits);
+            } else {
+                std::int64_t value = 0;
+                qivUtf_GetInteger(table, row, c, &value);
+                column.bits.push_back(static_cast<std::uint64_t>(value));
+            }
+        }
+        t.columns.push_back(std::move(column));
+    }
+    return t;
+}
+
 std::string AsBlob(const std::vector<std::uint8_t>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::string BigEndianFloats(const std::vector<float>& values)
+{
+    std::string bytes;
+    for (float v : values) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, 4);
+        for (int i = 3; i >= 0; --i)
+            bytes.push_back(char(bits >> (8 * i)));
+    }
+    return bytes;
 }
 
 void Patch(std::vector<std::uint8_t>& bytes, const char* tableColumn, std::int32_t row, const char* column,

@@ -13,8 +13,22 @@ struct Column {
     int type;
     bool constant;
     std::vector<std::uint64_t> bits; // per row (raw, big-endian), or one for a constant
-    std::vector<std::string> texts;  // strings, or the bytes of blobs
+    std::vector<std::string> texts;  // strings, the bytes of blobs, or of 16-byte cells when given
 };
+
+// A whole table as the writer takes it.
+struct Table {
+    std::string name;
+    std::vector<Column> columns;
+    std::uint32_t rows = 0;
+
+    Column& operator[](const std::string& column);
+    std::vector<std::uint8_t> Write() const;
+};
+
+// Reads a table back cell by cell (every column per row), so that a test can
+// change some cells and write it again.
+Table ReadTable(const std::uint8_t* bytes, std::size_t size);
 
 std::vector<std::uint8_t> WriteTable(const std::string& name, const std::vector<Column>& columns, std::uint32_t rows);
 
@@ -25,5 +39,8 @@ void Patch(std::vector<std::uint8_t>& bytes, const char* tableColumn, std::int32
 
 // The bytes as the text of a data cell.
 std::string AsBlob(const std::vector<std::uint8_t>& bytes);
+
+// Floats as the text of a data cell of float arrays (big-endian).
+std::string BigEndianFloats(const std::vector<float>& values);
 
 } // namespace QivTest

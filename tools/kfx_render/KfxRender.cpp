@@ -5,9 +5,12 @@
 // flag for all-zero blocks, and silent blocks after the input until the
 // effect reports that its tail has rung out. Writes a 32-bit float WAV of
 // the input's rate and channel count, whole blocks long, with samples held to
-// [-1, 1].
+// [-1, 1]. The effect sees the speaker layout of a bus with the input's
+// channels.
 
 #include "runtime/effects/QivKfxInterface.h"
+#include "runtime/effects/QivKfxIrReverb.h"
+#include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/mixer/QivKsrDspRegistry.h"
 #include "runtime/wave/QivWaveStream.h"
 
@@ -120,6 +123,11 @@ int main(int argc, char** argv)
     config.num_config_values = std::uint32_t(configValues.size());
     config.config_values = configValues.empty() ? nullptr : configValues.data();
     config.name = name.c_str();
+    // The speaker layout a bus of that many channels has.
+    config.channel_layout = qivKsr_GetLayoutMask(qivKsr_GetLayoutFromChannels(channels));
+    // The IR reverb's worker takes each block in turn, so that a render
+    // does not depend on how fast a thread runs.
+    qivKfxIrReverb_SetWorkerPumped(true);
     const std::int32_t workSize = ops->CalculateWorkSize(&config);
     std::vector<std::uint8_t> work(std::size_t(std::max(workSize, 0)));
     KfxHn handle = workSize >= 0 ? ops->Create(&config, work.data(), workSize) : nullptr;
@@ -164,6 +172,7 @@ int main(int argc, char** argv)
             }
         std::int32_t result = 1;
         ops->Process(handle, inputs, outputs, kBlock, silent ? 1 : 0, &result);
+        qivKfxIrReverb_PumpWorker();
         std::int32_t reportedIn = channels;
         std::int32_t reportedOut = channels;
         ops->GetChannels(handle, &reportedIn, &reportedOut);

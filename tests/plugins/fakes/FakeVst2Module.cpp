@@ -92,5 +92,5 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(Qivx::V
         return nullptr;
     ++LiveEffects();
     return new AEffect{Dispatch, SetParameter, GetParameter, Vst2().numPrograms,
-                       static_cast<std::int32_t>(Vst2().parameterNames.size()), Vst2().flags};
+                       static_cast<std::int32_t>(Vst2().parameterNames.size()), Vst2().flags, nullptr, 0, 0};
 }

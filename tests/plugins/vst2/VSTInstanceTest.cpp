@@ -62,7 +62,7 @@ std::intptr_t Record(AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t,
 TEST(VSTInstanceTest, ClosesItsEffectOnDeleteAndSendsNothingWithoutOne)
 {
     gOpcodes.clear();
-    AEffect effect{Record, nullptr, nullptr, 0, 0, 0};
+    AEffect effect{Record, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0};
     {
         VSTInstance empty;
         EXPECT_EQ(empty.GetEffect(), nullptr);

@@ -8,6 +8,7 @@
 
 #include "plugins/vst2/VSTInstance.h"
 #include "project/core/EffectPluginManager.h"
+#include "runtime/plugin/PluginBridgeRecords.h"
 #include "runtime/plugin/PluginPreviewRecords.h"
 #include "tests/plugins/FakePluginSupport.h"
 #include "tests/plugins/FakeVst3Support.h"
@@ -151,6 +152,7 @@ TEST_F(EffectPluginHostingTest, AVst2PreviewRecordHoldsTheEffectItsNameAndItsVal
 
     const void* record = manager.CreatePreviewRecord(id, 5, 6);
     ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(qivKfxBridge_IsRegisteredRecord(record));
     EXPECT_NE(record, manager.CreatePreviewRecord(id, 5, 6)) << "every call makes a new record";
     const auto* effect = At<const Qivx::Vst2::AEffect*>(record, 0);
     ASSERT_NE(effect, nullptr);
@@ -189,6 +191,11 @@ TEST_F(EffectPluginHostingTest, AVst3PreviewRecordHoldsThePluginsInterfacesAndFo
     manager.SetChannelCount(6, 6);
     EXPECT_EQ(At<std::int32_t>(record, 212), 6);
     EXPECT_EQ(At<std::int32_t>(record, 208), 2) << "the input count stays as it was read";
+
+    // The runtime's bridge calls through the record while its instance lives.
+    EXPECT_TRUE(qivKfxBridge_IsRegisteredRecord(record));
+    manager.ReleaseAllPluginInstances();
+    EXPECT_FALSE(qivKfxBridge_IsRegisteredRecord(record));
 }
 
 TEST_F(EffectPluginHostingTest, Vst3InstancesAreRearrangedOnlyWhenTheChannelCountsChange)

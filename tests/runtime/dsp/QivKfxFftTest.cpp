@@ -62,13 +62,15 @@ Signal Ramp(int size)
 
 TEST(QivKfxFftTest, UnitImpulseGivesOnesInBothDirections)
 {
-    for (int direction : {-1, 1}) {
-        Signal impulse(16);
-        impulse[0] = 1.0;
-        const auto spectrum = Transform(impulse, direction);
-        for (int k = 0; k < 16; ++k) {
-            EXPECT_NEAR(At(spectrum, k).real(), 1.0, 1e-6);
-            EXPECT_NEAR(At(spectrum, k).imag(), 0.0, 1e-6);
+    for (int size = 8; size <= 2048; size *= 2) {
+        for (int direction : {-1, 1}) {
+            Signal impulse(size);
+            impulse[0] = 1.0;
+            const auto spectrum = Transform(impulse, direction);
+            for (int k = 0; k < size; ++k) {
+                EXPECT_NEAR(At(spectrum, k).real(), 1.0, 1e-6) << size;
+                EXPECT_NEAR(At(spectrum, k).imag(), 0.0, 1e-6) << size;
+            }
         }
     }
 }
@@ -87,31 +89,60 @@ TEST(QivKfxFftTest, ForwardUsesTheNegativeExponent)
 
 TEST(QivKfxFftTest, MatchesTheDirectTransformAtEverySize)
 {
-    for (int size : {8, 16, 32, 64, 1024}) {
+    for (int size = 8; size <= 2048; size *= 2) {
         const Signal signal = Ramp(size);
         for (int direction : {-1, 1}) {
             const auto fast = Transform(signal, direction);
             const Signal slow = Direct(signal, direction);
+            // Single precision: errors scale with the spectrum's size, not
+            // with each bin's.
             double worst = 0.0;
+            double largest = 0.0;
             for (int k = 0; k < size; ++k) {
-                worst = std::max(worst, std::abs(At(fast, k) - slow[k]) / (1.0 + std::abs(slow[k])));
+                worst = std::max(worst, std::abs(At(fast, k) - slow[k]));
+                largest = std::max(largest, std::abs(slow[k]));
             }
-            EXPECT_LT(worst, 1e-4) << "size " << size << " direction " << direction;
+            EXPECT_LT(worst / largest, 1e-6 * std::log2(double(size))) << "size " << size << " direction " << direction;
         }
     }
 }
 
 TEST(QivKfxFftTest, ForwardThenInverseScalesBySize)
 {
-    const Signal signal = Ramp(256);
-    const auto spectrum = Transform(signal, -1);
-    Signal back(256);
-    for (int i = 0; i < 256; ++i) {
-        back[i] = At(spectrum, i);
+    for (int size : {8, 256, 2048}) {
+        const Signal signal = Ramp(size);
+        const auto spectrum = Transform(signal, -1);
+        Signal back(size);
+        for (int i = 0; i < size; ++i) {
+            back[i] = At(spectrum, i);
+        }
+        const auto again = Transform(back, 1);
+        for (int i = 0; i < size; ++i) {
+            EXPECT_NEAR(At(again, i).real(), size * signal[i].real(), 1e-4 * size * (1.0 + 0.1 * size));
+            EXPECT_NEAR(At(again, i).imag(), size * signal[i].imag(), 1e-4 * size * (1.0 + 0.1 * size));
+        }
     }
-    const auto again = Transform(back, 1);
-    for (int i = 0; i < 256; ++i) {
-        EXPECT_NEAR(At(again, i).real(), 256.0 * signal[i].real(), 2e-2);
-        EXPECT_NEAR(At(again, i).imag(), 256.0 * signal[i].imag(), 2e-2);
+}
+
+TEST(QivKfxFftTest, BlockedProductMatchesComplexProducts)
+{
+    // 16-value groups take the vector path; the last 5 values the scalar one.
+    const int count = 37;
+    const Signal a = Ramp(40);
+    Signal b(40);
+    for (int i = 0; i < 40; ++i) {
+        b[i] = {std::cos(0.7 * i), 0.3 * i - 2.0};
+    }
+    const std::vector<float> x = ToBlocked(a);
+    const std::vector<float> y = ToBlocked(b);
+    std::vector<float> product(x.size(), 99.0f);
+    Qivx::Kfx::qivkfx_complex_multiply_blocked(product.data(), x.data(), y.data(), count);
+    for (int i = 0; i < count; ++i) {
+        const std::complex<double> expected = At(x, i) * At(y, i);
+        EXPECT_NEAR(At(product, i).real(), expected.real(), 1e-4) << i;
+        EXPECT_NEAR(At(product, i).imag(), expected.imag(), 1e-4) << i;
+    }
+    for (int i = count; i < 40; ++i) {
+        EXPECT_EQ(At(product, i), std::complex<double>(99.0, 99.0)) << i;
     }
 }

@@ -41,10 +41,11 @@ bool MixerWriteWave(const std::filesystem::path& path, const std::vector<std::in
 }
 
 // The mixer's additions, made by the program's script commands: a bus "EQ"
-// with a peaking Biquad sending to the master, the reverb bus sending to the
-// master, the snapshot "Indoor" halving the reverb bus, and the BGM cues
-// "sine1k" (a 1 kHz sine sent to "EQ") and "click" (one click sent to
-// "Reverb").
+// with a peaking Biquad sending to the master, a bus "EchoBus" with an Echo
+// (100 ms, feedback 0.5) sending to the master, the reverb bus sending to
+// the master, the snapshot "Indoor" halving the reverb bus, and the BGM cues
+// "sine1k" (a 1 kHz sine sent to "EQ"), "click" (one click sent to "Reverb")
+// and "echoclick" (the click sent to "EchoBus").
 constexpr const char* kMixerScript = R"(import qivkfscript as kf
 folder = kf.call('get_script_argument')
 sheet = kf.call('find_object', type='CueSheet', name='BGM')
@@ -58,9 +59,13 @@ peak = kf.call('add_bus_effect', bus=eq, name='BiquadFilter')
 kf.call('set_values', target=peak, field_name_and_values={'BiquadType': 'PeaqingEQ', 'BiquadFreq': '1000',
                                                            'BiquadQ': '1', 'BiquadGain': '2'})
 kf.call('add_mixer_bus_send', bus_from=eq, bus_to=master, send_level='1')
+echo_bus = kf.call('create_object', parent=mixer, type='DspBus', name='EchoBus')
+echo = kf.call('add_bus_effect', bus=echo_bus, name='Echo')
+kf.call('set_values', target=echo, field_name_and_values={'DelayTime': '100', 'FeedbackGain': '0.5'})
+kf.call('add_mixer_bus_send', bus_from=echo_bus, bus_to=master, send_level='1')
 kf.call('add_mixer_bus_send', bus_from=reverb, bus_to=master, send_level='1')
 kf.call('set_value', target=kf.call('get_child_object', parent=indoor, type='DspBus', name='Reverb'), field='Volume', value='0.5')
-for name, bus in (('sine1k', 'EQ'), ('click', 'Reverb')):
+for name, bus in (('sine1k', 'EQ'), ('click', 'Reverb'), ('echoclick', 'EchoBus')):
     material = kf.call('register_material', parent=materials, file_path=folder + '/' + name + '.wav')
     kf.call('set_value', target=material, field='EncodeType', value='WAV16')
     cue = kf.call('create_simple_cue', parent=sheet, material=material)
@@ -80,7 +85,8 @@ bool MixerExtend(SampleProjectBuild& build)
     click[0] = 16384;
     const std::filesystem::path sources = build.folder / "sources";
     std::filesystem::create_directories(sources);
-    if (!MixerWriteWave(sources / "sine1k.wav", sine) || !MixerWriteWave(sources / "click.wav", click))
+    if (!MixerWriteWave(sources / "sine1k.wav", sine) || !MixerWriteWave(sources / "click.wav", click) ||
+        !MixerWriteWave(sources / "echoclick.wav", click))
         return false;
     // The sample's snapshot holds only its reverb bus; the sends made below
     // are mirrored into it and need their destination there.
@@ -210,6 +216,33 @@ TEST_F(MixerProject, TheSettingsBusesCarryTheCuesThroughTheirEffects)
     qivKestoExKsrRack_DetachDspBusSetting(0);
     const std::vector<float> dry = MixerRenderCue(session, "click", 60);
     EXPECT_LT(MixerSumDb(MixerMeanSquares(dry, channels, 4800, 9600)), -200.0);
+}
+
+TEST_F(MixerProject, AnEchoOnABusRepeatsTheClickAtItsDelayFallingByItsFeedback)
+{
+    SampleSession& session = *session_;
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Mixer", nullptr, 0);
+    ASSERT_NE(qivKestoExKsrRack_GetBusNumber(0, "EchoBus"), QIVKSR_NO_BUS);
+    const std::int32_t channels = session.Channels();
+    const std::vector<float> render = MixerRenderCue(session, "echoclick", 60);
+    std::vector<float> left;
+    for (std::size_t i = 0; i < render.size(); i += std::size_t(channels))
+        left.push_back(render[i]);
+    // The echo bus gives the delayed click only: the first echo, then one
+    // every 100 ms, each 6 dB below the one before.
+    std::size_t first = 0;
+    while (first < left.size() && std::fabs(left[first]) < 1e-3F)
+        ++first;
+    ASSERT_LT(first + 4 * 4800, left.size());
+    double previous = 20.0 * std::log10(std::fabs(left[first]));
+    for (std::size_t k = 1; k <= 4; ++k) {
+        const std::size_t at = first + k * 4800;
+        EXPECT_LT(std::fabs(left[at - 1]), 1e-4F * std::fabs(left[at])) << k;
+        const double level = 20.0 * std::log10(std::fabs(left[at]));
+        EXPECT_NEAR(level - previous, 20.0 * std::log10(0.5), 0.5) << k;
+        previous = level;
+    }
+    qivKestoExKsrRack_DetachDspBusSetting(0);
 }
 
 TEST_F(MixerProject, SnapshotsMoveTheChangedBusAndRefusalsChangeNothing)

@@ -15,12 +15,16 @@ public:
     static constexpr std::uint32_t kBlock = 256;
 
     EffectDriver(const KfxInterface* ops, std::uint32_t channels, std::vector<float> configValues = {},
-                 std::uint32_t rate = 48000)
-        : ops_(ops), channels_(channels), configValues_(std::move(configValues))
+                 std::uint32_t rate = 48000, std::uint32_t layout = 0)
+        : EffectDriver(ops, Record(channels, channels, rate, layout), std::move(configValues))
     {
-        config_.num_input_channels = config_.num_output_channels = channels;
-        config_.sampling_rate = rate;
-        config_.max_samples_per_process = kBlock;
+    }
+    // Any creation record; its values and their count come from
+    // `configValues`. Channels up to 16.
+    EffectDriver(const KfxInterface* ops, const KfxConfig& config, std::vector<float> configValues)
+        : ops_(ops), channels_(std::max(config.num_input_channels, config.num_output_channels)),
+          configValues_(std::move(configValues)), config_(config)
+    {
         config_.num_config_values = std::uint32_t(configValues_.size());
         config_.config_values = configValues_.empty() ? nullptr : configValues_.data();
         size_ = ops_->CalculateWorkSize(&config_);
@@ -30,6 +34,17 @@ public:
         handle_ = ops_->Create(&config_, work_.get(), size_);
         if (handle_ != nullptr)
             ops_->Reset(handle_);
+    }
+    static KfxConfig Record(std::uint32_t inputs, std::uint32_t outputs, std::uint32_t rate = 48000,
+                            std::uint32_t layout = 0)
+    {
+        KfxConfig c;
+        c.num_input_channels = inputs;
+        c.num_output_channels = outputs;
+        c.sampling_rate = rate;
+        c.max_samples_per_process = kBlock;
+        c.channel_layout = layout;
+        return c;
     }
     ~EffectDriver()
     {
@@ -83,3 +98,12 @@ private:
     const float* inputs_[16] = {};
     float* outputs_[16] = {};
 };
+
+// A signal of one channel as a block sequence: block i of `signal`.
+inline std::vector<float> BlockOf(const std::vector<float>& signal, std::size_t i)
+{
+    std::vector<float> block(EffectDriver::kBlock, 0.0F);
+    for (std::size_t k = 0; k < EffectDriver::kBlock && i * EffectDriver::kBlock + k < signal.size(); ++k)
+        block[k] = signal[i * EffectDriver::kBlock + k];
+    return block;
+}

@@ -148,3 +148,24 @@ TEST_F(KfxRenderTool, BadArgumentsEndWithALineNamingThem)
         EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
     }
 }
+
+TEST_F(KfxRenderTool, DelayMatchesSoxDelayAndDistortionClipsAtItsLevel)
+{
+    ASSERT_EQ(Capture("sox -n -r 48000 -c 2 -b 32 -e floating-point " + Path("in.wav") + " synth 0.5 sine 440 vol 0.5")
+                  .status,
+              0);
+    ToolRun run = Render("QIVTONE/Delay", "in.wav", "delayed.wav", "c0=200 0=50");
+    ASSERT_EQ(run.status, 0) << run.output;
+    // sox's delay pads the start with 50 ms of silence: the same samples.
+    ASSERT_EQ(Capture("sox " + Path("in.wav") + " " + Path("reference.wav") + " delay 0.05 0.05 trim 0 0.5").status, 0);
+    ASSERT_EQ(Capture("sox " + Path("delayed.wav") + " " + Path("cut.wav") + " trim 0 0.5").status, 0);
+    const ToolRun difference =
+        Capture("sox -m -v 1 " + Path("cut.wav") + " -v -1 " + Path("reference.wav") + " -n stats");
+    const std::size_t at = difference.output.find("Pk lev dB");
+    ASSERT_NE(at, std::string::npos) << difference.output;
+    EXPECT_LT(std::atof(difference.output.c_str() + at + 9), -100.0) << difference.output;
+
+    run = Render("QIVTONE/Distortion", "in.wav", "clipped.wav", "0=48 1=0 2=1 3=1");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NEAR(Stat("clipped.wav", "", "Pk lev dB"), 20.0 * std::log10(std::pow(10.0, -48.0 / 40.0)), 0.01);
+}

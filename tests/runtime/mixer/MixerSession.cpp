@@ -4,9 +4,14 @@
 
 #include <cmath>
 
-MixerSession::MixerSession(std::int32_t outputChannels, std::int32_t maxRacks) : channels_(outputChannels)
+MixerSession::MixerSession(std::int32_t outputChannels, std::int32_t maxRacks)
+    : MixerSession(QivTest::ReadSampleKcf("SampleGameMixer.kcf"), outputChannels, maxRacks)
 {
-    kcf_ = QivTest::ReadSampleKcf("SampleGameMixer.kcf");
+}
+
+MixerSession::MixerSession(std::vector<std::uint8_t> kcf, std::int32_t outputChannels, std::int32_t maxRacks)
+    : kcf_(std::move(kcf)), channels_(outputChannels)
+{
     QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
     QivKestoExKcfLocation location = QivTest::KcfInMemory(kcf_);
     config.kesto_ex.kcf_info = &location;

@@ -16,6 +16,8 @@
 class MixerSession {
 public:
     explicit MixerSession(std::int32_t outputChannels = 2, std::int32_t maxRacks = 8);
+    // The same with other KCF bytes.
+    MixerSession(std::vector<std::uint8_t> kcf, std::int32_t outputChannels, std::int32_t maxRacks);
     ~MixerSession();
     MixerSession(const MixerSession&) = delete;
     MixerSession& operator=(const MixerSession&) = delete;

@@ -4,6 +4,9 @@
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/mixer/QivKsrSendRouter.h"
 
+#include "runtime/mixer/QivKsrDspRegistry.h"
+#include "tests/runtime/SampleKcf.h"
+#include "tests/runtime/UtfTestTables.h"
 #include "tests/runtime/mixer/MixerSession.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +28,26 @@ float TargetVolume(std::int32_t rack, std::int32_t bus)
 bool Has(const std::vector<std::string>& ids, const std::string& id)
 {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// The sample's mixer configuration with the reverb bus's effect replaced by
+// `name`, with the given creation values and no parameters (the effect's
+// defaults).
+std::vector<std::uint8_t> KcfWithReverbBusEffect(const std::string& name, const std::vector<float>& config)
+{
+    const std::vector<std::uint8_t> sample = QivTest::ReadSampleKcf("SampleGameMixer.kcf");
+    QivTest::Table header = QivTest::ReadTable(sample.data(), sample.size());
+    const std::string& fxBytes = header["DspFxTable"].texts[0];
+    QivTest::Table fx = QivTest::ReadTable(reinterpret_cast<const std::uint8_t*>(fxBytes.data()), fxBytes.size());
+    for (std::uint32_t r = 0; r < fx.rows; ++r) {
+        if (fx["DspName"].texts[r] != "QIVTONE/Reverb")
+            continue;
+        fx["DspName"].texts[r] = name;
+        fx["ConfigParameters"].texts[r] = QivTest::BigEndianFloats(config);
+        fx["Parameters"].texts[r].clear();
+    }
+    header["DspFxTable"].texts[0] = QivTest::AsBlob(fx.Write());
+    return header.Write();
 }
 
 } // namespace
@@ -176,4 +199,41 @@ TEST(QivKestoExKsrDspBusSetting, PeakingBusRaisesItsSineAndBypassTakesItOut)
     const double off = MixerLevelDb(session.Channel(0), 12000, 24000);
     EXPECT_NEAR(on - off, 6.0, 0.3);
     EXPECT_NEAR(off, 20.0 * std::log10(0.25 / std::sqrt(2.0)), 0.1);
+}
+
+TEST(QivKestoExKsrDspBusSetting, ASettingNamingAnyBuiltInAttachesItAndRenders)
+{
+    // The names first: a session's stop empties the registry.
+    qivKsrDsp_InitializeRegistry();
+    std::vector<std::string> names;
+    for (std::int32_t index = 0; index < QIVKSR_DSP_BUILTIN_COUNT; ++index) {
+        const KfxInterface* ops = qivKsrDsp_GetEntry(index);
+        ASSERT_NE(ops, nullptr) << index;
+        names.emplace_back(ops->GetName());
+    }
+    for (const std::string& name : names) {
+        // The IR reverb has no default shape. Six channels out, so that the
+        // surround effects have their speakers.
+        const std::vector<float> config =
+            name == "QIVTONE/IRReverb" ? std::vector<float>{512.0F, 2.0F} : std::vector<float>{};
+        MixerSession session(KcfWithReverbBusEffect(name, config), 6, 8);
+        ASSERT_TRUE(session.Started()) << name;
+        qivKestoExKsrRack_AttachDspBusSetting(0, "Mixer", nullptr, 0);
+        ASSERT_TRUE(qivKestoExKsrRack_HasDspBusSetting(0)) << name;
+        QivKsrBusMixer* m = qivKestoExKsrRack_GetHandle(0);
+        EXPECT_GE(qivKsrDsp_FindSlot(&m->buses[kReverbBus]->chain, name.c_str(), nullptr), 0) << name;
+        session.Play(MixerSine(440.0, 0.25F, 0.5, 2), kReverbBus);
+        session.Execute(10);
+        // The sample has no impulse table: the IR reverb passes its input
+        // and says so on every block.
+        std::vector<std::string> ids = session.Harness().ErrorIds();
+        if (name == "QIVTONE/IRReverb") {
+            EXPECT_FALSE(ids.empty());
+            ids.erase(std::remove(ids.begin(), ids.end(), "W20220202"), ids.end());
+        }
+        EXPECT_EQ(ids, std::vector<std::string>{}) << name;
+        const std::vector<float> left = session.Channel(0);
+        EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float v) { return std::isfinite(v); })) << name;
+        qivKestoExKsrRack_DetachDspBusSetting(0);
+    }
 }

@@ -132,13 +132,8 @@ void Process(KfxHn handle, const float* const* in, float* const* out, std::uint3
              std::int32_t* result)
 {
     DelayHandle& h = *Of(handle);
-    bool clear = false;
-    if (!h.tail.Step(silent != 0, n, clear)) {
-        *result = 1;
-        if (clear)
-            qivkfx_delay_buffer_reset(&h.line.line);
+    if (!EnterBlock(h.tail, silent, n, result, [&] { qivkfx_delay_buffer_reset(&h.line.line); }))
         return;
-    }
     if (h.kind == Kind::Delay)
         qivkfx_xfade_delay_run(&h.line, h.channels, n, in, out);
     else

@@ -135,6 +135,21 @@ struct Tail {
     }
 };
 
+// Steps the tail at the start of a block: clears the memory when the tail
+// asks for it, and answers false (a silent result) when the block is skipped.
+template <class ClearMemory>
+bool EnterBlock(Tail& tail, std::int32_t silent, std::uint32_t samples, std::int32_t* result,
+                ClearMemory&& clearMemory)
+{
+    bool clear = false;
+    const bool run = tail.Step(silent != 0, samples, clear);
+    if (clear)
+        clearMemory();
+    if (!run)
+        *result = 1;
+    return run;
+}
+
 inline void ClearChannels(float* const* out, std::uint32_t from, std::uint32_t to, std::uint32_t samples)
 {
     for (std::uint32_t c = from; c < to; ++c)

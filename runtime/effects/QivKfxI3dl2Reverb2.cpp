@@ -226,13 +226,8 @@ void Process(KfxHn handle, const float* const* in, float* const* out, std::uint3
              std::int32_t* result)
 {
     Handle& h = *Of(handle);
-    bool clear = false;
-    if (!h.tail.Step(silent != 0, n, clear)) {
-        *result = 1;
+    if (!EnterBlock(h.tail, silent, n, result, [&] { ClearMemory(h); }))
         return;
-    }
-    if (clear)
-        ClearMemory(h);
     *result = 0;
     for (std::uint32_t at = 0; at < n; at += kChunk) {
         const std::uint32_t m = std::min(kChunk, n - at);

@@ -257,13 +257,8 @@ void Process(KfxHn handle, const float* const* in, float* const* out, std::uint3
              std::int32_t* result)
 {
     MultiTapHandle& h = *Of(handle);
-    bool clear = false;
-    if (!h.tail.Step(silent != 0, n, clear)) {
-        *result = 1;
-        if (clear)
-            qivkfx_delay_buffer_reset(&h.line);
+    if (!EnterBlock(h.tail, silent, n, result, [&] { qivkfx_delay_buffer_reset(&h.line); }))
         return;
-    }
     ClearChannels(out, 0, h.outputs, n);
     const std::uint32_t panned = h.version == 1 && h.outputs > 5 ? 6 : h.outputs;
     float mono[kChunk];

@@ -384,13 +384,8 @@ void Process(KfxHn handle, const float* const* in, float* const* out, std::uint3
              std::int32_t* result)
 {
     PitchHandle& h = *Of(handle);
-    bool clear = false;
-    if (!h.tail.Step(silent != 0, n, clear)) {
-        *result = 1;
+    if (!EnterBlock(h.tail, silent, n, result, [&] { ClearMemory(h); }))
         return;
-    }
-    if (clear)
-        ClearMemory(h);
     // The channels are shifted in the output buffers, mid and side in place
     // of their pairs where the mode asks for it.
     const std::uint32_t copied = silent != 0 ? 0 : std::min(h.inputs, h.numChannels);

@@ -230,13 +230,8 @@ void Process(KfxHn handle, const float* const* in, float* const* out, std::uint3
             CopyChannels(in, out, std::min(h.inputs, h.outputs), n);
         return;
     }
-    bool clear = false;
-    if (!h.tail.Step(silent != 0, n, clear)) {
-        *result = 1;
+    if (!EnterBlock(h.tail, silent, n, result, [&] { ClearMemory(h); }))
         return;
-    }
-    if (clear)
-        ClearMemory(h);
     *result = 0;
     const std::uint32_t reported = ReportedOutputs(h);
     float* const* o = out;

@@ -136,13 +136,8 @@ void Process(KfxHn handle, const float* const* in, float* const* out, std::uint3
             CopyChannels(in, out, std::min(h.inputs, h.outputs), n);
         return;
     }
-    bool clear = false;
-    if (!h.tail.Step(silent != 0, n, clear)) {
-        *result = 1;
+    if (!EnterBlock(h.tail, silent, n, result, [&] { qivkfx_delay_buffer_reset(&h.line); }))
         return;
-    }
-    if (clear)
-        qivkfx_delay_buffer_reset(&h.line);
     const std::uint32_t copied = silent != 0 ? 0 : std::min(h.inputs, h.outputs);
     CopyChannels(in, out, copied, n);
     ClearChannels(out, copied, std::max(copied, kSurroundChannels), n);

@@ -11,7 +11,8 @@
 // is not render cost) after one second of audio that every buffer has been
 // written in (first-touch page faults are not render cost either).
 //
-// The mixer case renders 2,000 such voices on rack 0 with the sample
+// The voice path runs twice: plain, and with a linear attack and a 1 kHz
+// low-pass on every voice. The mixer case renders 2,000 such voices on rack 0 with the sample
 // project's DSP bus setting attached (eight buses with sends, a reverb on one
 // and a peaking Biquad on another), the voices spread over the buses. The
 // effect table runs every built-in effect of the registry over 256-sample
@@ -113,7 +114,19 @@ Result Measured(double elapsed, int voices, int playing)
     return Result{elapsed / audio, elapsed * 1e6 / (double(voices) * audio), playing};
 }
 
-Result Run(int voices, const std::vector<std::uint8_t>& wave)
+// Every voice with a 10 ms linear attack and a 1 kHz low-pass of its own.
+void ShapeVoice(QivKestoPlayerHn player)
+{
+    qivKestoPlayer_SwitchStage(player, 14, 1);
+    qivKestoPlayer_SetInstrumentParameter(player, 14, 0, 10.0F);
+    qivKestoPlayer_SwitchStage(player, 1, 1);
+    qivKestoPlayer_SetInstrumentParameter(player, 1, 0, 0.0F);
+    qivKestoPlayer_SetInstrumentParameter(player, 1, 1, 1000.0F);
+    qivKestoPlayer_SetInstrumentParameter(player, 1, 2, 1.0F);
+    qivKestoPlayer_ApplyInstrumentParameters(player, 1);
+}
+
+Result Run(int voices, const std::vector<std::uint8_t>& wave, bool shaped = false)
 {
     Qivx::Platform::OfflineAudioOutput device(kRate);
     QivKestoCoreConfig core;
@@ -139,6 +152,8 @@ Result Run(int voices, const std::vector<std::uint8_t>& wave)
         QivKestoPlayerHn player = qivKestoVoicePool_GetVoice(pool, v)->player;
         qivKestoPlayer_SetData(player, wave.data(), std::int32_t(wave.size()));
         qivKestoPlayer_SetRackId(player, 0);
+        if (shaped)
+            ShapeVoice(player);
         qivKestoPlayer_Start(player);
         players.push_back(player);
     }
@@ -464,7 +479,8 @@ void Report(const char* title, const std::array<int, Count>& sizes, int rounds, 
 } // namespace
 
 // An optional argument gives the number of runs per size (5 by default); a
-// second one, "cue", measures the whole cue path alone, and a third one the
+// second one, "voices", measures the voice paths alone (plain and with
+// envelope and filter), "cue" the whole cue path alone, and a third one the
 // number of playbacks (for profiling one size); "mixer" measures the mixer
 // case alone and "effects" the effect table alone.
 int main(int argc, char** argv)
@@ -482,9 +498,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "render_bench: the test waveform could not be built\n");
         return 1;
     }
-    if (only.empty())
+    if (only.empty() || only == "voices") {
         Report("voice path (WAVE voice pool players)", kSizes, rounds,
                [&wave](int voices) { return Run(voices, wave); });
+        Report("voice path with an envelope and a low-pass on every voice", kSizes, rounds,
+               [&wave](int voices) { return Run(voices, wave, true); });
+    }
     if (only.empty() || only == "cue") {
         // Eight seconds of mono PCM at the output rate: no resampling, and
         // every playback still plays when the measurement ends.

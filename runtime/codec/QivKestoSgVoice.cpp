@@ -241,7 +241,7 @@ QivKestoVoiceHn qivKestoSgVoice_Create(const QivKestoVoiceConfig* config, void* 
     voice->sine = g_module->sine;
     voice->waveform = QIVKESTO_SG_WAVE_SINE;
     voice->outputLevel = 1.0f;
-    qivKestoSgVoice_ResetFilter(voice);
+    qivKestoSoundGenerator_ResetFilter(voice);
     voice->state = QIVKESTO_SG_STATE_STOPPED;
     if (g_module->tail != nullptr)
         g_module->tail->next = voice;
@@ -322,7 +322,7 @@ void qivKestoSgVoice_Stop(QivKestoVoiceHn handle)
         }
         return;
     }
-    qivKestoSgVoice_StopNow(voice);
+    qivKestoSoundGenerator_Stop(voice);
 }
 
 std::int32_t qivKestoSgVoice_Execute(QivKestoVoiceHn handle)
@@ -347,7 +347,7 @@ std::int32_t qivKestoSgVoice_Execute(QivKestoVoiceHn handle)
     qivKestoStreamBuffer_SetSize(buffer, g_module->blockBytes);
     auto* samples = reinterpret_cast<float*>(buffer->channels[0]);
     std::fill_n(samples, g_module->blockSamples, 0.0f);
-    const std::int32_t written = qivKestoSgVoice_Render(voice, samples, g_module->blockSamples);
+    const std::int32_t written = qivKestoSoundGenerator_Render(voice, samples, g_module->blockSamples);
     qivKestoStreamBuffer_SetSize(buffer, written * 4);
     if (written <= 0) {
         qivKestoBufferQueue_Append(&voice->queue, kFreeList, buffer);
@@ -406,7 +406,7 @@ void qivKestoSgVoice_SetParameterInt(QivKestoVoiceHn handle, std::int32_t group,
         envelope->enabled = 1;
     } else {
         if (envelope->enabled != 0 && qivKestoSgVoice_IsActive(voice) != 0)
-            qivKestoSgVoice_StopNow(voice);
+            qivKestoSoundGenerator_Stop(voice);
         envelope->enabled = 0;
         SetEnvelopeDefaults(envelope);
     }

@@ -50,7 +50,7 @@ QivKestoPlayerConfig GeneratorPlayerConfig(const QivKestoPlayerConfig* config)
 {
     QivKestoPlayerConfig playerConfig;
     std::int32_t flag = 0;
-    qivKestoSoundGeneratorPlayer_GetCapabilities(&playerConfig, &flag);
+    qivKestoSoundGenerator_GetFormat(&playerConfig, &flag);
     if (config != nullptr)
         playerConfig = *config;
     // The player's own voice is the generator's; the generator hands its
@@ -69,7 +69,7 @@ const QivKestoCodecInterface* GeneratorSource()
 
 } // namespace
 
-std::int32_t qivKestoSgVoice_Render(QivKestoSgVoice* voice, float* output, std::int32_t count)
+std::int32_t qivKestoSoundGenerator_Render(QivKestoSgVoice* voice, float* output, std::int32_t count)
 {
     const QivKestoSgModule* module = qivKestoSgVoice_GetModule();
     if (voice == nullptr || output == nullptr || module == nullptr || count <= 0)
@@ -112,11 +112,11 @@ std::int32_t qivKestoSgVoice_Render(QivKestoSgVoice* voice, float* output, std::
             real->ops->endOfData(real->handle);
     }
     if (voice->state == QIVKESTO_SG_STATE_STOPPED && voice->filterEnabled == 1)
-        qivKestoSgVoice_ResetFilter(voice);
+        qivKestoSoundGenerator_ResetFilter(voice);
     return written;
 }
 
-void qivKestoSgVoice_ResetFilter(QivKestoSgVoice* voice)
+void qivKestoSoundGenerator_ResetFilter(QivKestoSgVoice* voice)
 {
     const QivKestoSgModule* module = qivKestoSgVoice_GetModule();
     if (voice == nullptr || module == nullptr)
@@ -129,7 +129,7 @@ void qivKestoSgVoice_ResetFilter(QivKestoSgVoice* voice)
     voice->filterEnabled = 0;
 }
 
-void qivKestoSgVoice_StopNow(QivKestoSgVoice* voice)
+void qivKestoSoundGenerator_Stop(QivKestoSgVoice* voice)
 {
     if (voice == nullptr)
         return;
@@ -145,13 +145,13 @@ void qivKestoSgVoice_StopNow(QivKestoSgVoice* voice)
         voice->gainStep = 0.0f;
     }
     if (voice->filterEnabled != 0)
-        qivKestoSgVoice_ResetFilter(voice);
+        qivKestoSoundGenerator_ResetFilter(voice);
     QivKestoVoice* real = voice->realVoice;
     if (real != nullptr && real->ops->stop != nullptr)
         real->ops->stop(real->handle);
 }
 
-void qivKestoSoundGeneratorPlayer_GetCapabilities(QivKestoPlayerConfig* config, std::int32_t* flag)
+void qivKestoSoundGenerator_GetFormat(QivKestoPlayerConfig* config, std::int32_t* flag)
 {
     if (config != nullptr) {
         *config = QivKestoPlayerConfig{};
@@ -163,7 +163,7 @@ void qivKestoSoundGeneratorPlayer_GetCapabilities(QivKestoPlayerConfig* config, 
         *flag = 1;
 }
 
-std::int32_t qivKestoSoundGeneratorPlayer_CalculateWorkSize(const QivKestoPlayerConfig* config)
+std::int32_t qivKestoSoundGenerator_CalculateWorkSize(const QivKestoPlayerConfig* config)
 {
     const QivKestoPlayerConfig playerConfig = GeneratorPlayerConfig(config);
     const std::int32_t player = qivKestoPlayer_CalculateDefaultWorkSize(&playerConfig);
@@ -173,10 +173,10 @@ std::int32_t qivKestoSoundGeneratorPlayer_CalculateWorkSize(const QivKestoPlayer
     return player + source;
 }
 
-QivKestoPlayerHn qivKestoSoundGeneratorPlayer_Create(const QivKestoPlayerConfig* config, void* work,
+QivKestoPlayerHn qivKestoSoundGenerator_Create(const QivKestoPlayerConfig* config, void* work,
                                                      std::int32_t workSize)
 {
-    const std::int32_t total = qivKestoSoundGeneratorPlayer_CalculateWorkSize(config);
+    const std::int32_t total = qivKestoSoundGenerator_CalculateWorkSize(config);
     if (total < 0)
         return nullptr;
     void* allocated = nullptr;

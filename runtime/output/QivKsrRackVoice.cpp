@@ -31,13 +31,41 @@ std::int32_t Channels(const QivKestoVoiceConfig* config)
     return channels;
 }
 
-std::int32_t WorkSize(const QivKestoVoiceConfig* config)
+constexpr std::int32_t kObjectLayoutCode = 12;
+
+std::atomic<bool> rackWarningGiven{false};
+
+// The rack an object rack falls back to, -1 when it names none that exists.
+std::int32_t FallbackOf(std::int32_t rackId)
+{
+    QivKsrRack* rack = qivKestoKsr_GetRack(rackId);
+    if (rack == nullptr || rack->fallbackRackId < 0 || qivKestoKsr_GetRack(rack->fallbackRackId) == nullptr)
+        return -1;
+    return rack->fallbackRackId;
+}
+
+void JoinRack(QivKsrVoice* v, std::int32_t rackId)
+{
+    v->rackId = rackId;
+    if (QivKsrRack* rack = qivKestoKsr_GetRack(rackId); rack != nullptr)
+        qivKsrVoiceList_Add(&rack->mixer->voices, v);
+}
+
+void LeaveRack(QivKsrVoice* v)
+{
+    if (v->list != nullptr)
+        qivKsrVoiceList_Remove(v->list, v);
+}
+
+} // namespace
+
+std::int32_t qivKsrRackVoice_CalculateWorkSize(const QivKestoVoiceConfig* config)
 {
     return qivKsrVoice_CalculateWorkSize(Channels(config), config != nullptr ? config->samplingRate : 48000,
                                          Routes(config));
 }
 
-QivKestoVoiceHn Create(const QivKestoVoiceConfig* config, void* work, std::int32_t size)
+QivKestoVoiceHn qivKsrRackVoice_Create(const QivKestoVoiceConfig* config, void* work, std::int32_t size)
 {
     if (!qivKestoKsr_IsInitialized()) {
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E10033103LV:The KSR is not Initialized.");
@@ -50,11 +78,9 @@ QivKestoVoiceHn Create(const QivKestoVoiceConfig* config, void* work, std::int32
     return v;
 }
 
-void Destroy(QivKestoVoiceHn handle) { qivKsrVoice_Destroy(V(handle)); }
+void qivKsrRackVoice_Destroy(QivKestoVoiceHn handle) { qivKsrVoice_Destroy(V(handle)); }
 
-std::atomic<bool> rackWarningGiven{false};
-
-std::int32_t SetUp(QivKestoVoiceHn handle, std::int32_t channels, std::int32_t, std::int32_t* rackId)
+std::int32_t qivKsrRackVoice_Setup(QivKestoVoiceHn handle, std::int32_t channels, std::int32_t, std::int32_t* rackId)
 {
     QivKsrVoice* v = V(handle);
     std::int32_t id = rackId != nullptr ? *rackId : 0;
@@ -79,32 +105,129 @@ std::int32_t SetUp(QivKestoVoiceHn handle, std::int32_t channels, std::int32_t, 
     }
     qivKsrVoice_Prepare(v, channels, qivKestoKsr_GetRackChannels(id), qivKestoKsr_GetRackSamplingRate(id));
     v->rackId = id;
-    // Object-based racks are not built yet, so every rack plays as channels.
-    v->objectRack = -1;
     v->objectSlot = -1;
     v->objectMode = 0;
+    if (qivKestoKsr_GetRackLayoutCode(id) != kObjectLayoutCode) {
+        v->objectRack = -1;
+        return 1;
+    }
+    if (channels != 1)
+        qivErr_Notify1(QIV_ERR_LEVEL_WARNING, "W2023101001:%d ch audio is played as Object based audio.", channels);
+    v->objectRack = id;
+    if (qivKestoKsr_GetFreeObjectSlots(id) > 0)
+        v->objectSlot = qivKestoKsr_AllocateObjectSlot(id);
+    if (v->objectSlot >= 0) {
+        v->objectMode = 1;
+    } else {
+        const std::int32_t fallback = FallbackOf(id);
+        v->rackId = fallback >= 0 ? fallback : 0;
+    }
     return 1;
 }
 
-void Start(QivKestoVoiceHn handle)
+void qivKsrRackVoice_Start(QivKestoVoiceHn handle)
 {
     QivKsrVoice* v = V(handle);
-    QivKsrRack* rack = qivKestoKsr_GetRack(std::int32_t(v->rackId));
-    if (rack != nullptr)
-        qivKsrVoiceList_Add(&rack->mixer->voices, v);
-    // Racks here hand their blocks straight to the output, without latency.
-    v->latencyMs = 0.0F;
+    const std::int32_t rackId = std::int32_t(v->rackId);
+    JoinRack(v, rackId);
+    const std::int32_t latency = qivKestoKsr_GetOutputLatency(rackId);
+    const std::int32_t rate = qivKestoKsr_GetRackSamplingRate(rackId);
+    v->latencyMs = qivKestoKsr_GetRack(rackId) != nullptr && latency > 0 && rate > 0
+                       ? float(double(latency) / double(rate) * 1000.0)
+                       : 0.0F;
     qivKsrVoice_Start(v);
 }
 
-void Stop(QivKestoVoiceHn handle) { qivKsrVoice_Stop(V(handle)); }
-void EndOfData(QivKestoVoiceHn handle) { qivKsrVoice_SetEndOfData(V(handle)); }
-
-std::int32_t Execute(QivKestoVoiceHn handle)
+std::int32_t qivKsrRackVoice_Execute(QivKestoVoiceHn handle)
 {
-    qivKsrVoice_Execute(V(handle));
+    QivKsrVoice* v = V(handle);
+    // Only a playing voice takes or gives up a slot: one that ended must not
+    // grab a slot back at its next cycle.
+    if ((v->status & QIVKSR_VOICE_PLAYING) != 0) {
+        if (v->objectMode == 1 && qivKestoKsr_GetFreeObjectSlots(v->objectRack) < 0) {
+            // The output allows fewer objects than are in use.
+            qivKestoKsr_FreeObjectSlot(v->objectRack, v->objectSlot);
+            v->objectSlot = -1;
+            v->objectMode = 0;
+            const std::int32_t fallback = FallbackOf(v->objectRack);
+            if (fallback < 0) {
+                qivKsrVoice_Stop(v);
+                return 1;
+            }
+            LeaveRack(v);
+            JoinRack(v, fallback);
+        } else if (v->objectMode == 0 && v->objectRack >= 0) {
+            if (qivKestoKsr_GetFreeObjectSlots(v->objectRack) > 0) {
+                const std::int32_t slot = qivKestoKsr_AllocateObjectSlot(v->objectRack);
+                if (slot >= 0) {
+                    LeaveRack(v);
+                    v->objectSlot = slot;
+                    v->objectMode = 1;
+                    JoinRack(v, v->objectRack);
+                }
+            } else if (FallbackOf(v->objectRack) < 0) {
+                qivKsrVoice_Stop(v);
+                v->finishCode = QIVKSR_FINISH_NO_OBJECT_SLOT;
+            }
+        }
+    }
+    qivKsrVoice_Execute(v);
     return 1;
 }
+
+void qivKsrRackVoice_EndServerCycle() { qivKestoKsr_ProcessAllRacks(); }
+
+void qivKsrRackVoice_SetSendLevels(QivKestoVoiceHn handle, std::int32_t rows, std::int32_t columns,
+                                   const float* const* levels)
+{
+    QivKsrVoice* v = V(handle);
+    rows = std::clamp(rows, 0, 16);
+    columns = std::clamp(columns, 0, 16);
+    float matrix[16 * 16] = {};
+    const std::int32_t column = v->objectMode == 1 ? v->objectSlot & 15 : 0;
+    // An object's levels go to its slot's column of the 16 an object rack
+    // has.
+    const std::int32_t width = column != 0 ? 16 : columns;
+    for (std::int32_t r = 0; r < rows; ++r) {
+        for (std::int32_t c = 0; c < columns; ++c)
+            matrix[r * width + c] = levels[r][c];
+        if (column != 0) {
+            matrix[r * width + column] = matrix[r * width];
+            matrix[r * width] = 0.0F;
+        }
+    }
+    qivKsrVoice_SetSendMatrix(v, rows, width, matrix);
+}
+
+void qivKsrRackVoice_SetParameter(QivKestoVoiceHn handle, std::int32_t group, std::int32_t index, float value)
+{
+    QivKsrVoice* v = V(handle);
+    qivKsrVoice_SetParameter(v, group, index, value);
+    if (group != 29 || v->objectMode != 1)
+        return;
+    std::int32_t code = 0;
+    switch (index) {
+    case 20: code = 0x20002; break;
+    case 21: code = 0x30002; break;
+    case 25: code = 0x10002; break;
+    case 29: code = 0x10004; break;
+    default: return;
+    }
+    QivKsrRack* rack = qivKestoKsr_GetRack(std::int32_t(v->rackId));
+    if (rack == nullptr || rack->outputVoice == nullptr || rack->outputVoice->ops->sendObjectMessage == nullptr)
+        return;
+    QivKsrRackVoiceObjectMessage message{v->objectSlot & 15, {}};
+    if (code == 0x10004)
+        message.value.integer = std::int32_t(value);
+    else
+        message.value.real = value;
+    rack->outputVoice->ops->sendObjectMessage(rack->outputVoice->handle, code, &message);
+}
+
+namespace {
+
+void Stop(QivKestoVoiceHn handle) { qivKsrVoice_Stop(V(handle)); }
+void EndOfData(QivKestoVoiceHn handle) { qivKsrVoice_SetEndOfData(V(handle)); }
 
 QivKestoBufferRecord* AddPacket(QivKestoVoiceHn handle, QivKestoBufferRecord* packet)
 {
@@ -130,22 +253,7 @@ std::int32_t SetFrequency(QivKestoVoiceHn handle, float hz)
     return 1;
 }
 
-void SetSendLevels(QivKestoVoiceHn handle, std::int32_t rows, std::int32_t columns, const float* const* levels)
-{
-    rows = std::clamp(rows, 0, 16);
-    columns = std::clamp(columns, 0, 16);
-    float matrix[16 * 16] = {};
-    for (std::int32_t r = 0; r < rows; ++r)
-        for (std::int32_t c = 0; c < columns; ++c)
-            matrix[r * columns + c] = levels[r][c];
-    qivKsrVoice_SetSendMatrix(V(handle), rows, columns, matrix);
-}
-
 void EnableGroup(QivKestoVoiceHn handle, std::int32_t group, std::int32_t on) { qivKsrVoice_EnableGroup(V(handle), group, on); }
-void SetParameter(QivKestoVoiceHn handle, std::int32_t group, std::int32_t index, float value)
-{
-    qivKsrVoice_SetParameter(V(handle), group, index, value);
-}
 void ResetParameters(QivKestoVoiceHn handle) { qivKsrVoice_ResetParameters(V(handle)); }
 void MarkChanged(QivKestoVoiceHn handle, std::int32_t group) { qivKsrVoice_MarkGroupChanged(V(handle), group); }
 void AddSend(QivKestoVoiceHn handle, std::int32_t bus, std::int32_t type, float level)
@@ -241,30 +349,28 @@ void GetPcm(QivKestoVoiceHn handle, QivKestoVoicePcmCbFunc* function, void** dat
         *data = stored;
 }
 
-void EndServerCycle() { qivKestoKsr_ProcessAllRacks(); }
-
 const QivKestoVoiceInterface kInterface = [] {
     QivKestoVoiceInterface ops{};
     ops.calculateLibraryWorkSize = [](const void*) { return std::int32_t{0}; };
     ops.initializeLibrary = [](const void*, void*, std::int32_t) { return std::int32_t{1}; };
-    ops.endServerCycle = EndServerCycle;
-    ops.calculateWorkSize = WorkSize;
-    ops.create = Create;
-    ops.destroy = Destroy;
-    ops.setUp = SetUp;
-    ops.start = Start;
+    ops.endServerCycle = qivKsrRackVoice_EndServerCycle;
+    ops.calculateWorkSize = qivKsrRackVoice_CalculateWorkSize;
+    ops.create = qivKsrRackVoice_Create;
+    ops.destroy = qivKsrRackVoice_Destroy;
+    ops.setUp = qivKsrRackVoice_Setup;
+    ops.start = qivKsrRackVoice_Start;
     ops.stop = Stop;
     ops.endOfData = EndOfData;
-    ops.execute = Execute;
+    ops.execute = qivKsrRackVoice_Execute;
     ops.addFirstPacket = AddPacket;
     ops.addPacket = AddPacket;
     ops.pause = Pause;
     ops.isPlaying = IsPlaying;
     ops.getTime = GetTime;
     ops.setFrequency = SetFrequency;
-    ops.setSendLevels = SetSendLevels;
+    ops.setSendLevels = qivKsrRackVoice_SetSendLevels;
     ops.enableParameterGroup = EnableGroup;
-    ops.setParameter = SetParameter;
+    ops.setParameter = qivKsrRackVoice_SetParameter;
     ops.resetParameters = ResetParameters;
     ops.markGroupChanged = MarkChanged;
     ops.addSend = AddSend;

@@ -4,6 +4,7 @@
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivWorkArea.h"
+#include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/mixer/QivKsrSendRouter.h"
 #include "runtime/voice/QivInterlock.h"
 #include "runtime/voice/QivKestoResampler.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr std::int32_t kBytesPerSample = 4;
 constexpr std::int32_t kRouterOutputs = 16;
-constexpr std::int32_t kEnvelopeDelayMs = 11;
-constexpr std::int32_t kEnvelopeDelayUs = 12;
 
 struct Locked {
     explicit Locked(QivCs* cs) : cs(cs) { qivCs_Enter(cs); }
@@ -34,9 +33,20 @@ void SetPlayed(QivKsrVoice* v)
     qivInterlock_Exchange(&v->played, std::int32_t(std::min<std::int64_t>(played, INT32_MAX)));
 }
 
-void Finish(QivKsrVoice* v)
+// Playing ends; an object voice gives its slot back to the rack.
+void EndPlaying(QivKsrVoice* v)
 {
     v->status &= ~(QIVKSR_VOICE_PLAYING | QIVKSR_VOICE_STOPPING | QIVKSR_VOICE_END_OF_DATA);
+    if (v->objectMode == 1 && v->objectSlot >= 0) {
+        qivKestoKsr_FreeObjectSlot(v->objectRack, v->objectSlot);
+        v->objectSlot = -1;
+        v->objectMode = 0;
+    }
+}
+
+void Finish(QivKsrVoice* v)
+{
+    EndPlaying(v);
     v->consumed = 0;
     qivInterlock_Exchange(&v->played, 0);
 }
@@ -149,7 +159,8 @@ std::int32_t qivKsrVoice_CalculateWorkSize(std::int32_t channels, std::int32_t, 
     const std::int32_t router = qivKsrSendRouter_CalculateWorkSize(maxRoutes, channels, kRouterOutputs);
     if (router < 0 || channels <= 0 || channels > QIVKSR_MAX_VOICE_CHANNELS)
         return -1;
-    return std::int32_t(sizeof(QivKsrVoice)) + 16 + router + 16 + qivKestoResampler_CalculateWorkSize(channels) + 8;
+    return std::int32_t(sizeof(QivKsrVoice)) + 16 + router + 16 + qivKestoResampler_CalculateWorkSize(channels) + 8 +
+           QIVKSR_ENVELOPE_WORK_SIZE + 8 + 2 * QIVKSR_VOICE_FILTER_WORK_SIZE;
 }
 
 QivKsrVoice* qivKsrVoice_Create(std::int32_t channels, std::int32_t sourceRate, std::int32_t maxRoutes,
@@ -163,7 +174,11 @@ QivKsrVoice* qivKsrVoice_Create(std::int32_t channels, std::int32_t sourceRate, 
     auto* v = static_cast<QivKsrVoice*>(qivWorkArea_Allocate(&area, sizeof(QivKsrVoice), 16));
     void* routerWork = qivWorkArea_Allocate(&area, std::size_t(routerSize), 16);
     void* resamplerWork = qivWorkArea_Allocate(&area, std::size_t(qivKestoResampler_CalculateWorkSize(channels)), 8);
-    if (v == nullptr || routerWork == nullptr || resamplerWork == nullptr)
+    void* envelopeWork = qivWorkArea_Allocate(&area, QIVKSR_ENVELOPE_WORK_SIZE, 8);
+    void* biquadWork = qivWorkArea_Allocate(&area, QIVKSR_VOICE_FILTER_WORK_SIZE, 1);
+    void* bandPassWork = qivWorkArea_Allocate(&area, QIVKSR_VOICE_FILTER_WORK_SIZE, 1);
+    if (v == nullptr || routerWork == nullptr || resamplerWork == nullptr || envelopeWork == nullptr ||
+        biquadWork == nullptr || bandPassWork == nullptr)
         return nullptr;
     std::memset(static_cast<void*>(v), 0, sizeof(QivKsrVoice));
     v->inputChannels = std::uint16_t(channels);
@@ -177,6 +192,10 @@ QivKsrVoice* qivKsrVoice_Create(std::int32_t channels, std::int32_t sourceRate, 
     v->resampler = qivKestoResampler_Initialize(channels, resamplerWork);
     if (v->router == nullptr || v->resampler == nullptr)
         return nullptr;
+    const float rate = float(sourceRate > 0 ? sourceRate : 48000);
+    v->envelope = qivKsrVoiceEnvelope_Initialize(envelopeWork, rate);
+    v->biquad = qivKsrVoiceBiquad_Create(rate, biquadWork);
+    v->bandPass = qivKsrVoiceBandPass_Create(rate, bandPassWork);
     v->packetLock = qivCs_Create(v->packetLockWork, sizeof(v->packetLockWork));
     v->processingLock = qivCs_Create(v->processingLockWork, sizeof(v->processingLockWork));
     if (v->packetLock == nullptr || v->processingLock == nullptr)
@@ -189,10 +208,12 @@ void qivKsrVoice_Destroy(QivKsrVoice* v)
     if (v == nullptr)
         return;
     v->pcmCallback = nullptr;
+    // Destruction unlinks whatever the voice is doing: a freed voice left in
+    // its list would be processed by the next rack cycle.
     if (v->list != nullptr) {
-        // Destruction unlinks whatever the voice is doing.
-        v->ownerData = 0;
-        qivKsrVoiceList_Remove(v->list, v);
+        QivKsrVoiceList* list = v->list;
+        Locked lock(list->lock);
+        qivKsrVoiceList_Unlink(list, v);
     }
     ReleaseAllPackets(v);
     qivCs_Destroy(v->packetLock);
@@ -216,6 +237,14 @@ void qivKsrVoice_Prepare(QivKsrVoice* v, std::int32_t inputChannels, std::int32_
     qivKestoResampler_Reset(v->resampler);
     if (v->sourceRate > 0)
         qivKestoResampler_SetRatio(v->resampler, std::int32_t(v->sourceRate), std::int32_t(v->rackRate));
+    const float rate = float(v->rackRate);
+    qivKsrVoiceFilter_SetRate(v->biquad, rate);
+    qivKsrVoiceFilter_ClearHistory(v->biquad);
+    qivKsrVoiceFilter_SetRate(v->bandPass, rate);
+    qivKsrVoiceFilter_ClearHistory(v->bandPass);
+    qivKsrVoiceEnvelope_SetRate(v->envelope, rate);
+    // Coefficients follow the rack's rate.
+    v->biquadChanged = v->bandPassChanged = 1;
     v->status = (v->status & ~0xFFu) | QIVKSR_VOICE_PREPARED;
 }
 
@@ -233,7 +262,12 @@ void qivKsrVoice_Start(QivKsrVoice* v)
     v->latencySamples = (v->latencyMs > 0.0F && v->sourceRate > 0)
                             ? std::uint32_t(double(v->sourceRate) * double(v->latencyMs) * 0.001)
                             : 0;
-    qivKsrSendRouter_SetVolume(v->router, 1.0F);
+    float volume = 1.0F;
+    if ((v->status & QIVKSR_VOICE_ENVELOPE_ON) != 0) {
+        qivKsrVoiceEnvelope_Start(v->envelope);
+        volume = qivKsrVoiceEnvelope_GetLevel(v->envelope);
+    }
+    qivKsrSendRouter_SetVolume(v->router, volume);
     qivKsrSendRouter_Commit(v->router);
 }
 
@@ -247,14 +281,20 @@ void qivKsrVoice_Stop(QivKsrVoice* v)
         return;
     }
     v->status |= QIVKSR_VOICE_STOPPING;
+    if ((v->status & QIVKSR_VOICE_ENVELOPE_ON) != 0)
+        qivKsrVoiceEnvelope_Release(v->envelope);
 }
 
 void qivKsrVoice_Execute(QivKsrVoice* v)
 {
-    // Without envelope processing a stopping voice has faded over its last
-    // block and finishes now.
-    if ((v->status & QIVKSR_VOICE_STOPPING) != 0)
-        Finish(v);
+    if ((v->status & QIVKSR_VOICE_STOPPING) == 0)
+        return;
+    // A released envelope fades the voice out; without one the voice has
+    // faded over its last block.
+    if ((v->status & QIVKSR_VOICE_ENVELOPE_ON) != 0 && (v->status & QIVKSR_VOICE_PAUSED) == 0 &&
+        v->envelope->state == QIVKSR_ENVELOPE_RELEASE)
+        return;
+    Finish(v);
 }
 
 std::int32_t qivKsrVoice_Process(QivKsrVoice* v, const QivKsrVoiceContext* context, std::int64_t rackTime)
@@ -289,7 +329,7 @@ std::int32_t qivKsrVoice_Process(QivKsrVoice* v, const QivKsrVoiceContext* conte
         }
     } else if (produced == 0) {
         if (v->latencySamples == 0) {
-            v->status &= ~(QIVKSR_VOICE_PLAYING | QIVKSR_VOICE_STOPPING | QIVKSR_VOICE_END_OF_DATA);
+            EndPlaying(v);
             return 0;
         }
         Silence(buffers, std::max<std::int32_t>(channels, v->rackChannels), 0, n);
@@ -297,9 +337,38 @@ std::int32_t qivKsrVoice_Process(QivKsrVoice* v, const QivKsrVoiceContext* conte
         v->latencySamples -= std::min(v->latencySamples, InputNeeded(v, n));
     }
     SetPlayed(v);
+    const std::uint32_t shaping = v->status & (QIVKSR_VOICE_ENVELOPE_ON | QIVKSR_VOICE_BIQUAD_ON | QIVKSR_VOICE_BANDPASS_ON);
+    if ((shaping & QIVKSR_VOICE_ENVELOPE_ON) != 0)
+        qivKsrVoiceEnvelope_Advance(v->envelope, std::uint32_t(produced - lead));
+    if (shaping > QIVKSR_VOICE_ENVELOPE_ON) {
+        Locked processing(v->processingLock);
+        std::int32_t filteredChannels = 0;
+        if ((shaping & QIVKSR_VOICE_BIQUAD_ON) != 0) {
+            if (v->biquadChanged != 0) {
+                qivKsrVoiceBiquad_Update(v->biquad);
+                v->biquadChanged = 0;
+            }
+            qivKsrVoiceFilter_Process(v->biquad, channels, produced, buffers, n, &filteredChannels, &produced);
+        }
+        if ((shaping & QIVKSR_VOICE_BANDPASS_ON) != 0) {
+            if (v->bandPassChanged != 0) {
+                qivKsrVoiceBandPass_Update(v->bandPass);
+                v->bandPassChanged = 0;
+            }
+            qivKsrVoiceFilter_Process(v->bandPass, channels, produced, buffers, n, &filteredChannels, &produced);
+        }
+    }
     if ((v->status & QIVKSR_VOICE_PAUSE_REQUESTED) != 0)
         v->status = (v->status & ~QIVKSR_VOICE_PAUSE_REQUESTED) | QIVKSR_VOICE_PAUSED;
-    const float volume = (v->status & QIVKSR_VOICE_STOPPING) != 0 ? 0.0F : 1.0F;
+    float volume = (v->status & QIVKSR_VOICE_STOPPING) != 0 ? 0.0F : 1.0F;
+    if ((shaping & QIVKSR_VOICE_ENVELOPE_ON) != 0) {
+        volume = qivKsrVoiceEnvelope_GetLevel(v->envelope);
+        if (qivKsrVoiceEnvelope_IsSilentEnd(v->envelope)) {
+            EndPlaying(v);
+            v->consumed = 0;
+            v->finishCode = QIVKSR_FINISH_ENVELOPE;
+        }
+    }
     {
         Locked processing(v->processingLock);
         qivKsrSendRouter_SetVolume(v->router, (v->status & QIVKSR_VOICE_PAUSED) != 0 ? 0.0F : volume);
@@ -342,28 +411,19 @@ void qivKsrVoice_SetParameter(QivKsrVoice* v, std::int32_t group, std::int32_t i
 {
     Locked processing(v->processingLock);
     switch (group) {
-    case 1:
-        if (index >= 0 && index < QIVKSR_BIQUAD_PARAMETERS)
-            v->biquad[index] = value;
-        break;
-    case 2:
-        if (index >= 0 && index < QIVKSR_BANDPASS_PARAMETERS)
-            v->bandPass[index] = value;
-        break;
-    case 14:
-        if (index >= 0 && index < QIVKSR_ENVELOPE_PARAMETERS)
-            v->envelope[index] = value;
-        break;
+    case 1: qivKsrVoiceFilter_SetParameter(v->biquad, index, value); break;
+    case 2: qivKsrVoiceFilter_SetParameter(v->bandPass, index, value); break;
+    case 14: qivKsrVoiceEnvelope_SetParameter(v->envelope, index, value); break;
     case 15:
         if (index == 0) {
             v->delayMs = std::max(value, 0.0F);
-            v->envelope[kEnvelopeDelayMs] = v->delayMs;
+            qivKsrVoiceEnvelope_SetParameter(v->envelope, QIVKSR_ENVELOPE_DELAY_MS, v->delayMs);
         }
         break;
     case 36:
         if (index == 0) {
             v->delayUs = std::max(value, 0.0F);
-            v->envelope[kEnvelopeDelayUs] = v->delayUs;
+            qivKsrVoiceEnvelope_SetParameter(v->envelope, QIVKSR_ENVELOPE_DELAY_US, v->delayUs);
         }
         break;
     case 37:
@@ -450,11 +510,13 @@ std::int32_t qivKsrVoice_GetRouteCount(QivKsrVoice* v) { return qivKsrSendRouter
 void qivKsrVoice_ResetParameters(QivKsrVoice* v)
 {
     Locked processing(v->processingLock);
-    v->biquad[1] = float(v->rackRate);
-    v->biquad[2] = v->biquad[3] = 1.0F;
-    v->bandPass[1] = 0.0F;
-    v->bandPass[2] = float(v->rackRate);
-    std::fill(v->envelope, v->envelope + QIVKSR_ENVELOPE_PARAMETERS, 0.0F);
+    const float rate = float(v->rackRate);
+    qivKsrVoiceFilter_SetParameter(v->biquad, 1, rate);
+    qivKsrVoiceFilter_SetParameter(v->biquad, 2, 1.0F);
+    qivKsrVoiceFilter_SetParameter(v->biquad, 3, 1.0F);
+    qivKsrVoiceFilter_SetParameter(v->bandPass, 1, 0.0F);
+    qivKsrVoiceFilter_SetParameter(v->bandPass, 2, rate);
+    qivKsrVoiceEnvelope_Reset(v->envelope);
     v->status &= ~(QIVKSR_VOICE_BIQUAD_ON | QIVKSR_VOICE_BANDPASS_ON | QIVKSR_VOICE_ENVELOPE_ON);
     v->delaySamples = 0;
     v->delayMs = v->delayUs = 0.0F;
@@ -505,9 +567,7 @@ void qivKsrVoiceList_Finalize(QivKsrVoiceList* list)
     list->lock = nullptr;
 }
 
-namespace {
-
-void Unlink(QivKsrVoiceList* list, QivKsrVoice* v)
+void qivKsrVoiceList_Unlink(QivKsrVoiceList* list, QivKsrVoice* v)
 {
     if (v->previous != nullptr)
         v->previous->next = v->next;
@@ -522,13 +582,11 @@ void Unlink(QivKsrVoiceList* list, QivKsrVoice* v)
     --list->count;
 }
 
-} // namespace
-
 void qivKsrVoiceList_Add(QivKsrVoiceList* list, QivKsrVoice* v)
 {
     if (v->list != nullptr) {
         Locked other(v->list->lock);
-        Unlink(v->list, v);
+        qivKsrVoiceList_Unlink(v->list, v);
     }
     Locked lock(list->lock);
     v->previous = list->tail;
@@ -549,7 +607,7 @@ void qivKsrVoiceList_Remove(QivKsrVoiceList* list, QivKsrVoice* v)
         return;
     if (v->ownerData != 0 && (v->status & QIVKSR_VOICE_PLAYING) != 0 && v->objectRack == -1)
         return;
-    Unlink(list, v);
+    qivKsrVoiceList_Unlink(list, v);
 }
 
 namespace {
@@ -603,7 +661,7 @@ void qivKsrVoiceList_Process(QivKsrVoiceList* list, const QivKsrVoiceContext* co
             qivKsrSendRouter_Mix(v->router, context->mixer, v->inputChannels, produced, context->buffers);
         }
         if ((v->status & (QIVKSR_VOICE_PLAYING | QIVKSR_VOICE_PREPARED)) == 0)
-            Unlink(list, v);
+            qivKsrVoiceList_Unlink(list, v);
         v = next;
     }
 }
@@ -612,5 +670,5 @@ void qivKsrVoiceList_Clear(QivKsrVoiceList* list)
 {
     Locked lock(list->lock);
     while (list->head != nullptr)
-        Unlink(list, list->head);
+        qivKsrVoiceList_Unlink(list, list->head);
 }

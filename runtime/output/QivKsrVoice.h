@@ -1,12 +1,15 @@
 #pragma once
 
+#include "runtime/output/QivKsrVoiceEnvelope.h"
+#include "runtime/output/QivKsrVoiceFilter.h"
 #include "runtime/voice/QivKestoStreamBuffer.h"
 
 #include <cstdint>
 
 // The renderer's software voice: takes decoded float packets, converts them
-// to the rack's rate, and hands each block to its send router, which mixes
-// it into the rack's buses. A rack keeps its voices in a voice list.
+// to the rack's rate, runs them through its envelope and two filters, and
+// hands each block to its send router, which mixes it into the rack's
+// buses. A rack keeps its voices in a voice list.
 
 struct QivCs;
 struct QivKestoResampler;
@@ -39,9 +42,11 @@ using QivKsrVoiceDecodeFunc = std::int32_t (*)(void* data, QivKsrVoice* voice, f
 using QivKsrVoicePcmFunc = void (*)(void* data, std::int32_t channels, float* const* samples, std::int32_t frames);
 
 inline constexpr std::int32_t QIVKSR_MAX_VOICE_CHANNELS = 16;
-inline constexpr std::int32_t QIVKSR_ENVELOPE_PARAMETERS = 16;
-inline constexpr std::int32_t QIVKSR_BIQUAD_PARAMETERS = 4;
-inline constexpr std::int32_t QIVKSR_BANDPASS_PARAMETERS = 3;
+
+// Finish codes.
+inline constexpr std::uint32_t QIVKSR_FINISH_NONE = 0;
+inline constexpr std::uint32_t QIVKSR_FINISH_ENVELOPE = 1;
+inline constexpr std::uint32_t QIVKSR_FINISH_NO_OBJECT_SLOT = 2;
 
 struct QivKsrVoice {
     QivKsrVoiceList* list;
@@ -65,11 +70,9 @@ struct QivKsrVoice {
     float delayMs;
     float delayUs;
     QivKestoResampler* resampler;
-    // Envelope and filter settings are kept; their processing is not part
-    // of this voice yet.
-    float envelope[QIVKSR_ENVELOPE_PARAMETERS];
-    float biquad[QIVKSR_BIQUAD_PARAMETERS];
-    float bandPass[QIVKSR_BANDPASS_PARAMETERS];
+    QivKsrVoiceEnvelope* envelope;
+    QivKsrVoiceBiquad* biquad;
+    QivKsrVoiceBandPass* bandPass;
     std::uint8_t biquadChanged;
     std::uint8_t bandPassChanged;
     std::uint32_t latencySamples;
@@ -141,7 +144,10 @@ std::int32_t qivKsrVoice_GetPlayed(QivKsrVoice* voice);
 void qivKsrVoiceList_Initialize(QivKsrVoiceList* list);
 void qivKsrVoiceList_Finalize(QivKsrVoiceList* list);
 void qivKsrVoiceList_Add(QivKsrVoiceList* list, QivKsrVoice* voice);
+// Leaves a playing voice with owner data on a channel rack in the list.
 void qivKsrVoiceList_Remove(QivKsrVoiceList* list, QivKsrVoice* voice);
+// Unlinks the voice whatever its state; the caller holds the list's lock.
+void qivKsrVoiceList_Unlink(QivKsrVoiceList* list, QivKsrVoice* voice);
 // Processes every voice and routes its block into the context's buses.
 void qivKsrVoiceList_Process(QivKsrVoiceList* list, const QivKsrVoiceContext* context, std::int64_t rackTime);
 void qivKsrVoiceList_Clear(QivKsrVoiceList* list);

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <initializer_list>
 #include <vector>
 
@@ -712,6 +713,16 @@ void qivKestoSoundVoice_CalcFinalParameters(KestoSoundVoice* sv)
     if (qivKestoSoundParameter_GetLevel149(values, &sv->start_delay_ms, 1) == 0)
         sv->start_delay_ms = 0.0F;
     sv->start_delay_us = qivKestoSoundParameter_GetStartDelay(values);
+    KestoSoundVoiceShaping& shaping = sv->shaping;
+    shaping.envelope = qivKestoSoundParameter_GetEnvelopeAttack(values, &shaping.attack, 1) |
+                       qivKestoSoundParameter_GetEnvelopeDecay(values, &shaping.decay, 1) |
+                       qivKestoSoundParameter_GetEnvelopeRelease(values, &shaping.release, 1) |
+                       qivKestoSoundParameter_GetEnvelopeHold(values, &shaping.hold_ms, 1) |
+                       qivKestoSoundParameter_GetEnvelopeSustain(values, &shaping.sustain, 1);
+    if (qivKestoSoundParameter_GetBiquad(values, &shaping.biquad, 1) == 0)
+        shaping.biquad.enabled = 0;
+    if (qivKestoSoundParameter_GetBandpass(values, &shaping.bandpass, 1) == 0)
+        shaping.bandpass.enabled = 0;
     // Sends: an explicit level, else 1.0 to bus 0 and 0.0 to others, plus
     // the offset. A send names a bus of the KCF (by index, or by key for a
     // send by name); the DSP bus setting of the rack gives its number there.
@@ -764,6 +775,33 @@ void LimitedRatio(KestoSoundVoice* sv, float ratio, const char* warning, float* 
 
 void WriteSendMatrix(KestoSoundVoice* sv, QivKestoPlayerHn player, float volume);
 
+// Groups of the voice interface: 1 biquad, 2 band-pass, 14 envelope.
+void ApplyShaping(const KestoSoundVoiceShaping& s, QivKestoPlayerHn player)
+{
+    if (s.envelope != 0) {
+        const float values[] = {s.attack.time,  float(s.attack.curve_type),  s.attack.curve_strength, s.hold_ms,
+                                s.decay.time,   float(s.decay.curve_type),   s.decay.curve_strength,  s.sustain,
+                                s.release.time, float(s.release.curve_type), s.release.curve_strength};
+        for (std::int32_t i = 0; i < std::int32_t(std::size(values)); ++i)
+            qivKestoPlayer_SetInstrumentParameter(player, 14, i, values[i]);
+        qivKestoPlayer_SwitchStage(player, 14, 1);
+    }
+    // The cue's biquad types count from 1 (0 is off); the voice's from 0.
+    if (s.biquad.enabled != 0 && s.biquad.type > 0) {
+        const float values[] = {float(s.biquad.type - 1), s.biquad.frequency_hz, s.biquad.q, s.biquad.gain};
+        for (std::int32_t i = 0; i < 4; ++i)
+            qivKestoPlayer_SetInstrumentParameter(player, 1, i, values[i]);
+        qivKestoPlayer_ApplyInstrumentParameters(player, 1);
+        qivKestoPlayer_SwitchStage(player, 1, 1);
+    }
+    if (s.bandpass.enabled != 0) {
+        qivKestoPlayer_SetInstrumentParameter(player, 2, 1, s.bandpass.low_hz);
+        qivKestoPlayer_SetInstrumentParameter(player, 2, 2, s.bandpass.high_hz);
+        qivKestoPlayer_ApplyInstrumentParameters(player, 2);
+        qivKestoPlayer_SwitchStage(player, 2, 1);
+    }
+}
+
 void ApplyStartSettings(KestoSoundVoice* sv, QivKestoPlayerHn player)
 {
     // A voice used again starts without the stages and sends an earlier
@@ -773,6 +811,7 @@ void ApplyStartSettings(KestoSoundVoice* sv, QivKestoPlayerHn player)
     sv->send_count = -1;
     sv->push_settled = 0;
     qivKestoSoundVoice_UpdateParameters(sv, true);
+    ApplyShaping(sv->shaping, player);
     qivKestoPlayer_SetStartTime(player, sv->start_time_us);
     const KestoSoundVoiceSettings defaults;
     const KestoSoundVoiceSettings& s = sv->source.settings != nullptr ? *sv->source.settings : defaults;

@@ -5,6 +5,7 @@
 #include "runtime/data/QivKestoExPan.h"
 #include "runtime/playback/QivKestoEx3d.h"
 #include "runtime/playback/QivKestoExParameterChain.h"
+#include "runtime/playback/QivKestoSoundParameterIds.h"
 #include "runtime/voice/QivKestoVoicePool.h"
 
 // Sound voices: the high-level side of one waveform of a playback. A sound
@@ -118,6 +119,17 @@ struct KestoSoundPlaybackRequest {
     std::uint64_t unique_id = 0;
 };
 
+// A voice's envelope (times in ms) and its two filters as the merged
+// parameters give them; a part that no set names stays off.
+struct KestoSoundVoiceShaping {
+    std::int32_t envelope;
+    KestoEnvelopeStage attack, decay, release;
+    float hold_ms;
+    float sustain;
+    KestoBiquad biquad;
+    KestoBandpass bandpass;
+};
+
 struct KestoSoundVoice {
     // What the update of every server step reads comes first, in few cache
     // lines: with thousands of playbacks no voice stays in the cache from
@@ -200,6 +212,9 @@ struct KestoSoundVoice {
     QivKestoExPanMatrix pan;
     // Where the voice-limit group counts when not globally; null: globally.
     const void* group_scope;
+    // The envelope and filters of the merged set, handed to the voice at
+    // its start.
+    KestoSoundVoiceShaping shaping;
 };
 
 // Voice-limit groups that count inside a scope of their own (a sound

@@ -3,6 +3,7 @@
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivMem.h"
+#include "runtime/output/QivLorvPcmOutputBuffer.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"
 #include "runtime/voice/QivKestoStreamBandwidth.h"
 #include "runtime/voice/QivKestoVoicePool.h"
@@ -158,6 +159,9 @@ bool qivKesto_Initialize(const QivKestoCoreConfig* config)
     core.initCount.store(1);
     qivSvm_SetServerFunction(CoreServerFunction, QIVKESTO_CORE_SERVER_SLOT);
     qivKestoVoicePool_StartRegistry();
+    // Players that hand their PCM to a reader play into renderer type 12.
+    qivKestoOutput_SetInterface(QIVLORV_PCM_OUTPUT_BUFFER_TYPE, qivLorvPcmOutputBuffer_GetInterface());
+    qivKestoOutput_InitializeType(QIVLORV_PCM_OUTPUT_BUFFER_TYPE, nullptr, nullptr, 0);
     // Streams share the device's bit rate through the groups of the control.
     // The server thread already runs and steps the control under the server
     // lock, so it is brought up (and down) under that lock.
@@ -176,6 +180,10 @@ void qivKesto_Finalize()
         core.initCount.fetch_sub(1);
     } else if (count == 1) {
         qivKestoVoicePool_StopRegistry();
+        if (qivKestoOutput_GetInterface(QIVLORV_PCM_OUTPUT_BUFFER_TYPE) == qivLorvPcmOutputBuffer_GetInterface()) {
+            qivKestoOutput_FinalizeType(QIVLORV_PCM_OUTPUT_BUFFER_TYPE);
+            qivKestoOutput_SetInterface(QIVLORV_PCM_OUTPUT_BUFFER_TYPE, nullptr);
+        }
         qivKesto_EnterServerLock();
         qivKestoStreamBandwidth_Finalize();
         qivKesto_LeaveServerLock();

@@ -6,6 +6,7 @@
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoLogRecord.h"
 #include "runtime/mixer/QivKestoExKsr.h"
+#include "runtime/mixer/QivKestoPcmBufferSet.h"
 #include "runtime/playback/QivKestoExXpaMx.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoDelegate.h"
@@ -26,6 +27,8 @@ struct Platform {
     bool ksrInitialized = false;
     bool xpaMxInitialized = false;
     bool deviceOutputInitialized = false;
+    bool pcmCoordinator = false;
+    alignas(8) unsigned char pcmCoordinatorWork[QIVKESTO_PCM_BUFFER_COORDINATOR_WORK_SIZE] = {};
     void* allocated = nullptr;
     QivKestoExPlatformRecord record{};
     bool hasRecord = false;
@@ -62,12 +65,21 @@ void SelectOutputs(const QivKestoExConfig& config)
         g_platform.deviceOutputInitialized = true;
         qivKestoOutput_SetDefaultInterface(qivKestoDeviceOutput_GetInterface());
         qivKestoDeviceOutput_RegisterInterfaces();
+        // With the output pulling, players' PCM buffer sets share one
+        // coordinator.
+        if (config.thread_model == 4)
+            g_platform.pcmCoordinator = qivKestoPcmBufferCoordinator_Create(
+                g_platform.pcmCoordinatorWork, sizeof g_platform.pcmCoordinatorWork, nullptr, nullptr, nullptr);
     }
     qivKestoOutput_SetInterface(kSilentSlot, qivKestoOutput_GetSilentInterface());
 }
 
 void ReleaseOutputs()
 {
+    if (g_platform.pcmCoordinator) {
+        qivKestoPcmBufferCoordinator_Destroy();
+        g_platform.pcmCoordinator = false;
+    }
     if (g_platform.deviceOutputInitialized) {
         qivKestoDeviceOutput_Finalize();
         g_platform.deviceOutputInitialized = false;

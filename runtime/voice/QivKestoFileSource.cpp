@@ -4,6 +4,7 @@
 #include "runtime/base/QivWorkArea.h"
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <new>
 
@@ -23,45 +24,80 @@ void ReturnCurrent(QivKestoFileSource* source)
         return;
     qivKestoStreamBuffer_SetSize(source->current, 0);
     source->current->flags = 0;
-    qivKestoBufferQueue_PushFront(&source->queue, source->current);
+    qivKestoBufferQueue_PushFront(source->queue, source->current);
     source->current = nullptr;
+}
+
+QivKestoBufferRecord* Record(QivKestoFileSource* source, int i) { return source->records[i].get(); }
+
+// Records that may circulate: reads of up to `buffersPerRead` buffers each
+// must never reach a buffer whose data still waits to be read.
+int UsableRecords(const QivKestoFileSource* source)
+{
+    const int fit = source->numBuffers / std::max(source->buffersPerRead, 1);
+    return std::clamp(fit, 1, QIVKESTO_FILESOURCE_NUM_RECORDS);
 }
 
 // The loader only opens the file for an empty load, after which its size
 // is known.
 bool IssueRequest(QivKestoFileSource* source)
 {
-    if (source->admitted && source->requestSize == 0)
+    if ((source->flags & QIVKESTO_FILESOURCE_FLAG_ADMITTED) != 0 && source->requestSize == 0)
         return false; // the bit-rate control holds this stream back
 
-    const bool lengthKnown = source->length >= 0;
-    const std::int64_t left = lengthKnown ? source->length - source->delivered : source->bufferBytes;
-    QivKestoBufferRecord* buffer = qivKestoBufferQueue_Take(&source->queue, QIVKESTO_FILESOURCE_LIST_FREE);
+    if (source->queue == nullptr)
+        return false;
+    QivKestoBufferRecord* buffer = qivKestoBufferQueue_Take(source->queue, QIVKESTO_FILESOURCE_LIST_FREE);
     if (buffer == nullptr)
         return false;
+    const std::int32_t first = source->nextBuffer % source->numBuffers;
+    const std::int32_t count = qivKestoFileSource_PlanRead(first, source->numBuffers, source->buffersPerRead);
+    const std::int64_t capacity = std::int64_t(count) * source->bufferSize;
+    const bool lengthKnown = source->length >= 0;
+    const std::int64_t left = lengthKnown ? source->length - source->delivered : capacity;
     std::int64_t size = 0;
     if (lengthKnown && left <= 0)
         source->flags |= QIVKESTO_FILESOURCE_FLAG_LAST;
     else if (lengthKnown)
-        size = std::min<std::int64_t>(left, source->bufferBytes);
+        size = std::min<std::int64_t>(left, capacity);
+    std::uint8_t* block = source->bufferArea + std::int64_t(first) * source->bufferSize;
+    qivKestoStreamBuffer_SetChannel(buffer, 0, block);
     qivKestoStreamBuffer_SetSize(buffer, 0);
     buffer->flags = 0;
     source->current = buffer;
     const std::int64_t offset = size > 0 ? source->contentBase + source->readStart + source->delivered : 0;
-    if (qivFsLoader_Load(source->loader, offset, size, buffer->channels[0], source->bufferBytes) != 0) {
+    if (qivFsLoader_Load(source->loader, offset, size, block, capacity) != 0) {
         ReturnCurrent(source);
         source->state = QIVKESTO_FILESOURCE_STATE_ERROR;
         return false;
     }
-    source->unitsInFlight = size > 0 ? 1 : 0;
+    source->unitsInFlight = size > 0 ? count : 0;
     source->flags |= QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT;
+    return true;
+}
+
+// A range that reaches past the file (a short or damaged bank) ends the
+// stream in error instead of asking the loader for bytes it lacks.
+bool EndIfOutsideFile(QivKestoFileSource* source)
+{
+    std::int64_t fileSize = -1;
+    if (qivFsLoader_GetFileSize(source->loader, &fileSize) != 0 || source->length < 0 ||
+        source->contentBase + source->readStart + source->length <= fileSize)
+        return false;
+    qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2009052671:Stream range lies outside the file.");
+    ReturnCurrent(source);
+    source->state = QIVKESTO_FILESOURCE_STATE_ERROR;
     return true;
 }
 
 QivKestoFileSource* Sorv(void* stream) { return static_cast<QivKestoFileSource*>(stream); }
 
-std::int64_t Buffered(void* stream) { return Sorv(stream)->queue.bytes[QIVKESTO_FILESOURCE_LIST_FILLED]; }
-std::int64_t Capacity(void* stream) { return std::int64_t(Sorv(stream)->bufferBytes) * Sorv(stream)->numBuffers; }
+std::int64_t Buffered(void* stream)
+{
+    const QivKestoBufferQueue* queue = Sorv(stream)->queue;
+    return queue != nullptr ? queue->bytes[QIVKESTO_FILESOURCE_LIST_FILLED] : 0;
+}
+std::int64_t Capacity(void* stream) { return std::int64_t(Sorv(stream)->bufferSize) * Sorv(stream)->numBuffers; }
 
 // The stream as the bit-rate control sees it.
 const QivKestoSorvStreamOps kSorvOps = {
@@ -69,11 +105,11 @@ const QivKestoSorvStreamOps kSorvOps = {
     Buffered,
     Capacity,
     [](void* s) { return Sorv(s)->bitRate; },
-    [](void* s) { return Sorv(s)->bufferBytes; },
+    [](void* s) { return Sorv(s)->bufferSize; },
     [](void* s, std::int32_t bytes) { Sorv(s)->requestSize = bytes; },
     [](void*) { return std::int32_t(0); },
     // In excess: no free buffer is left to read into.
-    [](void* s) { return std::int32_t(Buffered(s) + Sorv(s)->bufferBytes > Capacity(s) ? 1 : 0); },
+    [](void* s) { return std::int32_t(Buffered(s) + Sorv(s)->bufferSize > Capacity(s) ? 1 : 0); },
     [](void* s) { return std::int32_t(Sorv(s)->requestSize != 0 ? 1 : 0); },
     [](void* s) {
         return std::int32_t(Sorv(s)->state == QIVKESTO_FILESOURCE_STATE_RUNNING && Buffered(s) == 0 &&
@@ -87,18 +123,20 @@ const QivKestoSorvStreamOps kSorvOps = {
 
 void qivKestoFileSource_Admit(QivKestoFileSource* source, float bitRate, std::int32_t group)
 {
-    if (source == nullptr || source->admitted || !qivKestoStreamBandwidth_IsInitialized())
+    if (source == nullptr || (source->flags & QIVKESTO_FILESOURCE_FLAG_ADMITTED) != 0 ||
+        !qivKestoStreamBandwidth_IsInitialized())
         return;
     source->bitRate = bitRate;
-    source->requestSize = source->bufferBytes;
+    source->requestSize = source->bufferSize;
     source->group = group;
     source->sorv = QivKestoSorvStream{&kSorvOps, source, 0.0f, nullptr};
-    source->admitted = qivKestoStreamBandwidth_AddStream(&source->sorv, group) != 0;
+    if (qivKestoStreamBandwidth_AddStream(&source->sorv, group) != 0)
+        source->flags |= QIVKESTO_FILESOURCE_FLAG_ADMITTED;
 }
 
 void qivKestoFileSource_ChangeBitRate(QivKestoFileSource* source, float bitRate)
 {
-    if (source == nullptr || !source->admitted || bitRate == source->bitRate)
+    if (source == nullptr || (source->flags & QIVKESTO_FILESOURCE_FLAG_ADMITTED) == 0 || bitRate == source->bitRate)
         return;
     if (qivKestoStreamBandwidth_ChangeStreamBitRate(source->group, source->bitRate, bitRate) != 0)
         source->bitRate = bitRate;
@@ -106,10 +144,10 @@ void qivKestoFileSource_ChangeBitRate(QivKestoFileSource* source, float bitRate)
 
 void qivKestoFileSource_Withdraw(QivKestoFileSource* source)
 {
-    if (source == nullptr || !source->admitted)
+    if (source == nullptr || (source->flags & QIVKESTO_FILESOURCE_FLAG_ADMITTED) == 0)
         return;
     qivKestoStreamBandwidth_RemoveStream(&source->sorv, source->group);
-    source->admitted = false;
+    source->flags &= ~QIVKESTO_FILESOURCE_FLAG_ADMITTED;
 }
 
 std::int32_t qivKestoFileSource_GetReadAlignment()
@@ -125,54 +163,114 @@ std::int32_t qivKestoFileSource_GetReadAlignment()
 
 void qivKestoFileSource_SetReadAlignment(std::int32_t bytes) { readAlignment.store(bytes > 0 ? bytes : 0); }
 
-std::int32_t qivKestoFileSource_CalculateWorkSize(std::int32_t bufferBytes, std::int32_t numBuffers)
+std::int32_t qivKestoFileSource_CalculateWorkSize(const QivKestoFileSourceConfig* config)
 {
     const std::int32_t loader = LoaderWorkSize();
-    if (loader < 0 || bufferBytes <= 0 || numBuffers <= 0)
+    if (config == nullptr || loader < 0 || config->readUnit <= 0 || config->bufferSize <= 0 ||
+        config->numBuffers <= 0 || config->buffersPerRead <= 0)
         return -1;
-    const std::int64_t perBuffer = std::int64_t(qivKestoStreamBuffer_RecordSize(1)) + bufferBytes + 16;
-    const std::int64_t total = std::int64_t(sizeof(QivKestoFileSource)) + 16 + loader + 16 + perBuffer * numBuffers;
+    const std::int64_t unit = config->readUnit;
+    const std::int64_t units = (config->bufferSize + unit - 1) / unit;
+    const std::int64_t total = unit * (units * config->numBuffers + 1) + loader + QIVKESTO_FILESOURCE_RECORD_SIZE;
     return total > 0x7FFFFFFF ? -1 : static_cast<std::int32_t>(total);
 }
 
-QivKestoFileSource* qivKestoFileSource_Create(std::int32_t bufferBytes, std::int32_t numBuffers, void* work,
+QivKestoFileSource* qivKestoFileSource_Create(const QivKestoFileSourceConfig* config, void* work,
                                               std::int32_t workSize)
 {
-    const std::int32_t needed = qivKestoFileSource_CalculateWorkSize(bufferBytes, numBuffers);
+    const std::int32_t needed = qivKestoFileSource_CalculateWorkSize(config);
     if (work == nullptr || needed < 0 || workSize < needed)
         return nullptr;
-    QivWorkArea area;
-    qivWorkArea_Initialize(work, static_cast<std::size_t>(workSize), &area);
-    void* at = qivWorkArea_Allocate(&area, sizeof(QivKestoFileSource), 16);
-    auto* source = new (at) QivKestoFileSource{};
-    qivKestoBufferQueue_Initialize(&source->queue);
-    source->bufferBytes = bufferBytes;
-    source->numBuffers = numBuffers;
+    std::memset(work, 0, std::size_t(workSize));
+    auto* base = static_cast<std::uint8_t*>(work);
+    auto* record = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(base) + 15) & ~std::uintptr_t{15});
+    auto* source = new (record) QivKestoFileSource{};
+    source->numBuffers = config->numBuffers;
+    source->buffersPerRead = config->buffersPerRead;
     source->length = -1;
     source->contentSize = -1;
     const std::int32_t loaderSize = LoaderWorkSize();
-    void* loaderWork = qivWorkArea_Allocate(&area, static_cast<std::size_t>(loaderSize), 16);
-    if (qivFsLoader_Create(&source->loader, loaderWork, loaderSize) != 0)
+    std::uint8_t* loaderWork = record + QIVKESTO_FILESOURCE_RECORD_SIZE;
+    if (qivFsLoader_Create(&source->loader, loaderWork, loaderSize) != 0) {
+        qivKestoFileSource_Destroy(source);
         return nullptr;
-    for (std::int32_t i = 0; i < numBuffers; ++i) {
-        void* recordWork = qivWorkArea_Allocate(&area, qivKestoStreamBuffer_RecordSize(1), 16);
-        auto* record = static_cast<QivKestoBufferRecord*>(recordWork);
-        qivKestoStreamBuffer_Initialize(record, 1);
-        record->channels[0] = static_cast<std::uint8_t*>(qivWorkArea_Allocate(&area, std::size_t(bufferBytes), 16));
-        record->homeQueue = &source->queue;
-        record->homeList = QIVKESTO_FILESOURCE_LIST_FREE;
-        qivKestoBufferQueue_Append(&source->queue, QIVKESTO_FILESOURCE_LIST_FREE, record);
+    }
+    qivFsLoader_SetSetting(source->loader, 3);
+    for (int i = 0; i < QIVKESTO_FILESOURCE_NUM_RECORDS; ++i)
+        qivKestoStreamBuffer_Initialize(Record(source, i), 1);
+    const std::int32_t unit = config->readUnit;
+    source->bufferSize = (config->bufferSize + unit - 1) / unit * unit;
+    const auto after = reinterpret_cast<std::uintptr_t>(loaderWork + loaderSize);
+    source->bufferArea = reinterpret_cast<std::uint8_t*>((after + std::uintptr_t(unit) - 1) / std::uintptr_t(unit) *
+                                                         std::uintptr_t(unit));
+    // A work area that does not start on a 16-byte boundary may lack the
+    // bytes the alignment took.
+    if (source->bufferArea + std::int64_t(source->bufferSize) * source->numBuffers > base + workSize) {
+        qivKestoFileSource_Destroy(source);
+        return nullptr;
     }
     return source;
 }
 
+void qivKestoFileSource_AttachQueue(QivKestoFileSource* source, QivKestoBufferQueue* queue)
+{
+    if (source == nullptr || queue == nullptr)
+        return;
+    source->queue = queue;
+    for (int i = 0; i < UsableRecords(source); ++i) {
+        QivKestoBufferRecord* record = Record(source, i);
+        record->homeQueue = queue;
+        record->homeList = QIVKESTO_FILESOURCE_LIST_FREE;
+        qivKestoBufferQueue_Append(queue, QIVKESTO_FILESOURCE_LIST_FREE, record);
+    }
+}
+
+void qivKestoFileSource_ReturnBuffers(QivKestoFileSource* source)
+{
+    if (source == nullptr || source->queue == nullptr)
+        return;
+    while (QivKestoBufferRecord* buffer = qivKestoBufferQueue_Take(source->queue, QIVKESTO_FILESOURCE_LIST_FILLED))
+        qivKestoFileSource_ReleaseBuffer(source, buffer);
+}
+
+std::int32_t qivKestoFileSource_PlanRead(std::int32_t next, std::int32_t numBuffers, std::int32_t buffersPerRead)
+{
+    std::int32_t count = 1;
+    while (count < buffersPerRead && next + count + 1 < numBuffers)
+        ++count;
+    return count;
+}
+
 void qivKestoFileSource_Destroy(QivKestoFileSource* source)
 {
-    if (source == nullptr || source->loader == nullptr)
+    if (source == nullptr)
         return;
     qivKestoFileSource_Withdraw(source);
-    qivFsLoader_Destroy(source->loader);
-    source->loader = nullptr;
+    ReturnCurrent(source);
+    qivKestoFileSource_ReturnBuffers(source);
+    // The records live in this source's work: none may stay in the queue.
+    if (QivKestoBufferQueue* queue = source->queue; queue != nullptr) {
+        QivKestoBufferRecord* others = nullptr;
+        QivKestoBufferRecord** tail = &others;
+        while (QivKestoBufferRecord* record = qivKestoBufferQueue_Take(queue, QIVKESTO_FILESOURCE_LIST_FREE)) {
+            bool own = false;
+            for (int i = 0; i < QIVKESTO_FILESOURCE_NUM_RECORDS; ++i)
+                own = own || record == Record(source, i);
+            if (!own) {
+                *tail = record;
+                tail = &record->next;
+                record->next = nullptr;
+            }
+        }
+        while (others != nullptr) {
+            QivKestoBufferRecord* record = others;
+            others = record->next;
+            qivKestoBufferQueue_Append(queue, QIVKESTO_FILESOURCE_LIST_FREE, record);
+        }
+    }
+    if (source->loader != nullptr)
+        qivFsLoader_Destroy(source->loader);
+    *source = QivKestoFileSource{};
 }
 
 std::int32_t qivKestoFileSource_SetFileInfo(QivKestoFileSource* source, const QivKestoFileInfo* info)
@@ -203,7 +301,7 @@ std::int32_t qivKestoFileSource_SetFileInfo(QivKestoFileSource* source, const Qi
                 qivErr_Notify(QIV_ERR_LEVEL_ERROR, info->path != nullptr ? "E2010021201:File not found in KPK."
                                                                         : "E2010021202:Specified ID is out of range.");
                 qivFsLoader_ResetFile(source->loader);
-                source->fileKnown = false;
+                source->flags &= ~QIVKESTO_FILESOURCE_FLAG_FILE_KNOWN;
                 return -1;
             }
             if (info->path != nullptr)
@@ -220,7 +318,7 @@ std::int32_t qivKestoFileSource_SetFileInfo(QivKestoFileSource* source, const Qi
             source->contentBase = info->contentBase >= 0 ? info->contentBase : 0;
             source->contentSize = info->contentBase >= 0 ? info->contentSize : -1;
         }
-        source->fileKnown = true;
+        source->flags |= QIVKESTO_FILESOURCE_FLAG_FILE_KNOWN;
         source->length = info->length == -1 ? source->contentSize : info->length;
         if (info->length == -1 && source->contentSize >= 0)
             source->length = source->contentSize - info->start;
@@ -242,7 +340,7 @@ std::int32_t qivKestoFileSource_SetFileInfo(QivKestoFileSource* source, const Qi
     position -= residue;
     if (source->length >= 0)
         source->length += residue;
-    source->skip = residue;
+    source->skip = static_cast<std::int32_t>(residue);
     source->flags &= ~QIVKESTO_FILESOURCE_FLAG_LAST;
     source->readStart = position - source->contentBase;
     return 0;
@@ -259,7 +357,7 @@ std::int32_t qivKestoFileSource_Start(QivKestoFileSource* source)
     source->flags &= ~(QIVKESTO_FILESOURCE_FLAG_STOP | QIVKESTO_FILESOURCE_FLAG_ERROR);
     source->delivered = 0;
     source->unitsInFlight = 0;
-    source->state = source->fileKnown ? QIVKESTO_FILESOURCE_STATE_RUNNING : QIVKESTO_FILESOURCE_STATE_ERROR;
+    source->state = (source->flags & QIVKESTO_FILESOURCE_FLAG_FILE_KNOWN) != 0 ? QIVKESTO_FILESOURCE_STATE_RUNNING : QIVKESTO_FILESOURCE_STATE_ERROR;
     return 0;
 }
 
@@ -301,14 +399,8 @@ std::int32_t qivKestoFileSource_OnComplete(QivKestoFileSource* source)
             return -1;
         source->length = std::max<std::int64_t>(fileSize - source->contentBase - source->readStart, 0);
     }
-    // A range that reaches past the file (a short or damaged bank) ends the
-    // stream in error instead of asking the loader for bytes it lacks.
-    if (sizeKnown && source->contentBase + source->readStart + source->length > fileSize) {
-        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2009052671:Stream range lies outside the file.");
-        ReturnCurrent(source);
-        source->state = QIVKESTO_FILESOURCE_STATE_ERROR;
+    if (EndIfOutsideFile(source))
         return -1;
-    }
     std::int64_t loaded = 0;
     qivFsLoader_GetLoadedSize(source->loader, &loaded);
     if (loaded > 0 && source->current != nullptr) {
@@ -320,8 +412,8 @@ std::int32_t qivKestoFileSource_OnComplete(QivKestoFileSource* source)
             source->skip = 0;
         }
         buffer->tag = source->tag;
-        qivKestoBufferQueue_Append(&source->queue, QIVKESTO_FILESOURCE_LIST_FILLED, buffer);
-        source->totalUnits += source->unitsInFlight;
+        qivKestoBufferQueue_Append(source->queue, QIVKESTO_FILESOURCE_LIST_FILLED, buffer);
+        source->nextBuffer = (source->nextBuffer + std::max(source->unitsInFlight, 1)) % source->numBuffers;
         source->delivered += size;
         source->current = nullptr;
         return 0;
@@ -346,7 +438,7 @@ std::int32_t qivKestoFileSource_OnComplete(QivKestoFileSource* source)
         qivKestoStreamBuffer_SetSize(end, 0);
         end->flags = QIVKESTO_STREAMBUFFER_FLAG_END;
         end->tag = source->tag;
-        qivKestoBufferQueue_Append(&source->queue, QIVKESTO_FILESOURCE_LIST_FILLED, end);
+        qivKestoBufferQueue_Append(source->queue, QIVKESTO_FILESOURCE_LIST_FILLED, end);
     }
     if (source->endCallback != nullptr) {
         source->inCallback = 1;
@@ -362,6 +454,9 @@ std::int32_t qivKestoFileSource_OnComplete(QivKestoFileSource* source)
 std::int32_t qivKestoFileSource_OnError(QivKestoFileSource* source)
 {
     source->flags &= ~QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT;
+    // A read that failed because the range reaches past the file says so.
+    if (EndIfOutsideFile(source))
+        return -1;
     ReturnCurrent(source);
     if ((source->flags & QIVKESTO_FILESOURCE_FLAG_LAST) != 0) {
         source->state = QIVKESTO_FILESOURCE_STATE_ERROR;
@@ -374,13 +469,13 @@ std::int32_t qivKestoFileSource_OnError(QivKestoFileSource* source)
     return 0;
 }
 
-void qivKestoFileSource_Execute(QivKestoFileSource* source)
+std::int32_t qivKestoFileSource_Execute(QivKestoFileSource* source)
 {
     if (source == nullptr)
-        return;
+        return 0;
     for (int guard = 0; guard < source->numBuffers + 2; ++guard) {
         if (source->state != QIVKESTO_FILESOURCE_STATE_RUNNING)
-            return;
+            return 0;
         if ((source->flags & QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT) != 0) {
             int status = QIVFS_LOADER_STATUS_ERROR;
             qivFsLoader_GetStatus(source->loader, &status);
@@ -392,26 +487,30 @@ void qivKestoFileSource_Execute(QivKestoFileSource* source)
             default: result = qivKestoFileSource_OnError(source); break;
             }
             if (result < 0)
-                return;
+                return 0;
             continue;
         }
         if ((source->flags & QIVKESTO_FILESOURCE_FLAG_STOP) != 0) {
             source->state = QIVKESTO_FILESOURCE_STATE_STOPPED;
-            return;
+            return 0;
         }
         // A request is answered at the next step at the earliest: what a
         // step sees never depends on how fast the disk was.
         if ((source->flags & QIVKESTO_FILESOURCE_FLAG_LAST) == 0)
             IssueRequest(source);
-        return;
+        return 0;
     }
+    return 0;
 }
 
 void qivKestoFileSource_ReleaseBuffer(QivKestoFileSource* source, QivKestoBufferRecord* buffer)
 {
     if (source == nullptr || buffer == nullptr)
         return;
+    QivKestoBufferQueue* home = buffer->homeQueue != nullptr ? buffer->homeQueue : source->queue;
+    if (home == nullptr)
+        return;
     qivKestoStreamBuffer_SetSize(buffer, 0);
     buffer->flags = 0;
-    qivKestoBufferQueue_Append(&source->queue, QIVKESTO_FILESOURCE_LIST_FREE, buffer);
+    qivKestoBufferQueue_Append(home, buffer->homeList, buffer);
 }

@@ -134,6 +134,8 @@ struct QivKestoPlayerObj {
     // Raised by the playback side on any thread; the next step takes it.
     std::atomic<bool> signalled;
     bool signalTaken;
+    // The queue the file source hands its filled buffers to.
+    QivKestoBufferQueue streamQueue;
     // Last: it is large and read only when a file is opened.
     char path[kMaxPath];
 };
@@ -141,6 +143,17 @@ struct QivKestoPlayerObj {
 namespace {
 
 QivKestoPlayerObj* firstPlayer = nullptr;
+
+// One buffer a read, in the file system's read unit.
+QivKestoFileSourceConfig SourceConfig(const QivKestoStreamingParams& params)
+{
+    QivKestoFileSourceConfig config;
+    config.readUnit = qivKestoFileSource_GetReadAlignment();
+    config.bufferSize = params.bufferBytes;
+    config.numBuffers = params.numBuffers;
+    config.buffersPerRead = 1;
+    return config;
+}
 
 void PlayersStep(void*) { qivKestoPlayer_ExecuteAll(); }
 QivKestoPlayerObj* lastPlayer = nullptr;
@@ -288,9 +301,9 @@ void AbortSource(QivKestoPlayerObj* p)
         qivKestoFileSource_ReleaseBuffer(s, s->current);
         s->current = nullptr;
     }
-    while (QivKestoBufferRecord* b = qivKestoBufferQueue_Take(&s->queue, QIVKESTO_FILESOURCE_LIST_FILLED))
+    while (QivKestoBufferRecord* b = qivKestoBufferQueue_Take(s->queue, QIVKESTO_FILESOURCE_LIST_FILLED))
         qivKestoFileSource_ReleaseBuffer(s, b);
-    s->flags = 0;
+    s->flags &= ~QIVKESTO_FILESOURCE_READ_FLAGS;
     s->state = QIVKESTO_FILESOURCE_STATE_STOPPED;
 }
 
@@ -503,7 +516,7 @@ struct Input {
 
 QivKestoBufferRecord* FilledHead(QivKestoPlayerObj* p)
 {
-    return p->source->queue.heads[QIVKESTO_FILESOURCE_LIST_FILLED];
+    return p->source->queue->heads[QIVKESTO_FILESOURCE_LIST_FILLED];
 }
 
 Input GetInput(QivKestoPlayerObj* p)
@@ -568,15 +581,15 @@ void Consume(QivKestoPlayerObj* p, std::int64_t bytes)
             break;
         const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(bytes, b->remaining));
         qivKestoStreamBuffer_Advance(b, n);
-        p->source->queue.bytes[QIVKESTO_FILESOURCE_LIST_FILLED] -= n;
+        p->source->queue->bytes[QIVKESTO_FILESOURCE_LIST_FILLED] -= n;
         bytes -= n;
         if (b->remaining == 0)
-            qivKestoFileSource_ReleaseBuffer(p->source, qivKestoBufferQueue_Take(&p->source->queue, QIVKESTO_FILESOURCE_LIST_FILLED));
+            qivKestoFileSource_ReleaseBuffer(p->source, qivKestoBufferQueue_Take(p->source->queue, QIVKESTO_FILESOURCE_LIST_FILLED));
     }
     while (QivKestoBufferRecord* b = FilledHead(p)) {
         if (b->remaining != 0 || (b->flags & QIVKESTO_STREAMBUFFER_FLAG_END) != 0)
             break;
-        qivKestoFileSource_ReleaseBuffer(p->source, qivKestoBufferQueue_Take(&p->source->queue, QIVKESTO_FILESOURCE_LIST_FILLED));
+        qivKestoFileSource_ReleaseBuffer(p->source, qivKestoBufferQueue_Take(p->source->queue, QIVKESTO_FILESOURCE_LIST_FILLED));
     }
 }
 
@@ -829,7 +842,7 @@ void Fill(QivKestoPlayerObj* p, QivKestoBufferRecord* target = nullptr,
         if (in.boundary) {
             // A chained file follows: drop the end mark, start the decoder
             // afresh on the next header and keep filling the same packet.
-            QivKestoBufferRecord* mark = qivKestoBufferQueue_Take(&p->source->queue, QIVKESTO_FILESOURCE_LIST_FILLED);
+            QivKestoBufferRecord* mark = qivKestoBufferQueue_Take(p->source->queue, QIVKESTO_FILESOURCE_LIST_FILLED);
             qivKestoFileSource_ReleaseBuffer(p->source, mark);
             if (FilledHead(p) != nullptr || p->source->state == QIVKESTO_FILESOURCE_STATE_RUNNING) {
                 ResetDecoder(p);
@@ -1113,7 +1126,8 @@ std::int32_t qivKestoPlayer_CalculateWorkSize(const QivKestoPlayerConfig* config
     std::int64_t total = std::int64_t(sizeof(QivKestoPlayerObj)) + 16 + voice + 16 +
                          PacketBytes(*config) * QIVKESTO_PLAYER_NUM_PACKETS;
     if (config->streamingFlag != 0) {
-        const std::int32_t source = qivKestoFileSource_CalculateWorkSize(params->bufferBytes, params->numBuffers);
+        const QivKestoFileSourceConfig sourceConfig = SourceConfig(*params);
+        const std::int32_t source = qivKestoFileSource_CalculateWorkSize(&sourceConfig);
         if (source < 0)
             return -1;
         total += source + 16;
@@ -1186,13 +1200,16 @@ QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
         p->freePackets |= 1u << i;
     }
     if (config->streamingFlag != 0) {
-        const std::int32_t sourceSize = qivKestoFileSource_CalculateWorkSize(params->bufferBytes, params->numBuffers);
+        const QivKestoFileSourceConfig sourceConfig = SourceConfig(*params);
+        const std::int32_t sourceSize = qivKestoFileSource_CalculateWorkSize(&sourceConfig);
         void* sourceWork = qivWorkArea_Allocate(&area, static_cast<std::size_t>(sourceSize), 16);
-        p->source = qivKestoFileSource_Create(params->bufferBytes, params->numBuffers, sourceWork, sourceSize);
+        p->source = qivKestoFileSource_Create(&sourceConfig, sourceWork, sourceSize);
         if (p->source == nullptr) {
             qivKestoVoice_Destroy(p->voice);
             return nullptr;
         }
+        qivKestoBufferQueue_Initialize(&p->streamQueue);
+        qivKestoFileSource_AttachQueue(p->source, &p->streamQueue);
         qivKestoFileSource_SetEndCallback(
             p->source,
             [](void* user, QivKestoFileSource*) {
@@ -1787,7 +1804,7 @@ std::int32_t qivKestoPlayer_HasPendingNextData(QivKestoPlayerHn p)
 {
     if (p == nullptr || p->source == nullptr)
         return 0;
-    return p->dataEndCallback != nullptr && p->source->queue.heads[QIVKESTO_FILESOURCE_LIST_FILLED] != nullptr ? 1 : 0;
+    return p->dataEndCallback != nullptr && p->source->queue->heads[QIVKESTO_FILESOURCE_LIST_FILLED] != nullptr ? 1 : 0;
 }
 
 std::uint32_t qivKestoPlayer_GetSampleLimit(QivKestoPlayerHn p)

@@ -5,12 +5,13 @@
 #include "runtime/base/QivThread.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
+#include "platform/thread/Sleep.h"
+#include "runtime/monitor/QivKestoMonitorNames.h"
+#include "runtime/playback/QivKestoEx.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <algorithm>
-#include <chrono>
 #include <new>
-#include <thread>
 
 struct QivKestoVoicePoolObj {
     QivKestoVoicePoolObj* next;
@@ -30,6 +31,11 @@ struct QivKestoVoicePoolObj {
 };
 
 namespace {
+
+constexpr std::int32_t kFreeApiId = 24;
+constexpr std::uint32_t kApiTextMask = 1u << (16 - 1);
+// About 30 seconds of 10 ms waits.
+constexpr int kFreePasses = 3000;
 
 std::int32_t registryCount = 0;
 QivKestoVoicePoolObj* firstPool = nullptr;
@@ -632,21 +638,40 @@ const QivKestoPlayerConfig* qivKestoVoicePool_GetCapabilities(QivKestoVoicePoolH
 
 void qivKestoExVoicePool_Free(QivKestoExVoicePoolHn pool)
 {
+    qivKestoLog_UpdateTimeStamp();
+    qivKestoLog_Print(kApiTextMask, "%s, %lld, %lld, %s, 0x%08X", qivKestoMonitor_GetParameterName(1),
+                      static_cast<long long>(qivKestoLog_GetTimeStamp()),
+                      static_cast<long long>(qivThread_GetCurrentId()), qivKestoMonitor_GetApiName(kFreeApiId),
+                      unsigned(reinterpret_cast<std::uintptr_t>(pool) & 0xFFFFFFFFu));
+    const QivKestoLogParam params[] = {{38, &pool}};
+    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, 5, 0, qivThread_GetCurrentId(), qivKestoLog_GetTimeStamp(),
+                            kFreeApiId, 1, params);
     if (pool == nullptr) {
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2010032901", -2);
         return;
     }
     void* block = pool->allocatedWork;
+    // No new playback takes a voice of the pool from here on.
+    qivKestoEx_EnterLock();
     qivKestoVoicePool_Unlink(pool);
-    for (int pass = 0; pass < 3000; ++pass) {
+    qivKestoEx_LeaveLock();
+    bool stopped = false;
+    for (int pass = 0; pass < kFreePasses && !stopped; ++pass) {
+        qivKestoEx_EnterLock();
         qivKestoVoicePool_StopVoices(pool);
-        if (qivKestoVoicePool_IsStopped(pool))
+        stopped = qivKestoVoicePool_IsStopped(pool);
+        qivKestoEx_LeaveLock();
+        if (stopped)
             break;
+        // The loop drives the server itself, so fades complete without a
+        // server thread too.
         qivKesto_ExecuteServer();
-        if (qivKestoVoicePool_IsStopped(pool))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Qivx::Platform::SleepMilliseconds(10);
     }
+    if (!stopped)
+        qivErr_Notify1(QIV_ERR_LEVEL_WARNING,
+                       "W2026121901:Voice pool (0x%08X) is destroyed while its voices have not stopped.",
+                       unsigned(reinterpret_cast<std::uintptr_t>(pool) & 0xFFFFFFFFu));
     qivKestoVoicePool_Destroy(pool);
     qivKesto_SafeFree(block);
 }

@@ -250,10 +250,10 @@ TEST(QivKestoSgVoiceTest, RenderReturnsTheSamplesWrittenBeforeTheEnvelopeEnds)
     ASSERT_NE(voice.voice, nullptr);
     voice.record->ops->start(voice.record->handle);
     std::vector<float> out(2 * kBlock);
-    EXPECT_EQ(qivKestoSgVoice_Render(voice.voice, out.data(), kBlock / 2), kBlock / 2);
+    EXPECT_EQ(qivKestoSoundGenerator_Render(voice.voice, out.data(), kBlock / 2), kBlock / 2);
     // No release time: the envelope ends at the next step.
     voice.record->ops->stop(voice.record->handle);
-    EXPECT_EQ(qivKestoSgVoice_Render(voice.voice, out.data(), 2 * kBlock), kBlock / 2);
+    EXPECT_EQ(qivKestoSoundGenerator_Render(voice.voice, out.data(), 2 * kBlock), kBlock / 2);
     EXPECT_EQ(voice.voice->state, QIVKESTO_SG_STATE_STOPPED);
     EXPECT_TRUE(voice.Real()->endOfData);
 }
@@ -281,7 +281,7 @@ TEST(QivKestoSgVoiceTest, WaveformsWithoutEnvelopeAreTheRawOscillator)
         voice.voice->phase = c.phase;
         voice.voice->envelopeCounter = -1;
         float out = 2.0f;
-        ASSERT_EQ(qivKestoSgVoice_Render(voice.voice, &out, 1), 1);
+        ASSERT_EQ(qivKestoSoundGenerator_Render(voice.voice, &out, 1), 1);
         EXPECT_FLOAT_EQ(out, c.value) << int(c.waveform) << " at " << c.phase;
     }
     // A 1000 Hz rising saw at 48000 Hz climbs by 1/24 a sample.
@@ -289,7 +289,7 @@ TEST(QivKestoSgVoiceTest, WaveformsWithoutEnvelopeAreTheRawOscillator)
     voice.voice->phase = 0x80000000u;
     voice.voice->phaseStep = qivKestoSgVoice_CalculatePhaseStep(1000.0f, 48000);
     std::vector<float> ramp(48);
-    qivKestoSgVoice_Render(voice.voice, ramp.data(), 48);
+    qivKestoSoundGenerator_Render(voice.voice, ramp.data(), 48);
     for (std::size_t i = 0; i < ramp.size(); ++i)
         EXPECT_NEAR(ramp[i], -1.0f + float(i) / 24.0f, 1e-6f) << i;
 }
@@ -397,23 +397,23 @@ TEST(QivKestoSgVoiceTest, PlayerNeedsItsWholeWorkSize)
     SgSession session(2);
     std::int32_t flag = 0;
     QivKestoPlayerConfig config;
-    qivKestoSoundGeneratorPlayer_GetCapabilities(&config, &flag);
+    qivKestoSoundGenerator_GetFormat(&config, &flag);
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(config.maxChannels, 1);
-    const std::int32_t size = qivKestoSoundGeneratorPlayer_CalculateWorkSize(&config);
+    const std::int32_t size = qivKestoSoundGenerator_CalculateWorkSize(&config);
     ASSERT_GT(size, 0);
     std::vector<std::uint8_t> work(std::size_t(size) + 16);
     auto* aligned = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(work.data()) + 15) & ~std::uintptr_t{15});
     {
         ErrorCapture errors;
-        EXPECT_EQ(qivKestoSoundGeneratorPlayer_Create(&config, aligned, size - 1), nullptr);
+        EXPECT_EQ(qivKestoSoundGenerator_Create(&config, aligned, size - 1), nullptr);
         EXPECT_EQ(errors.Ids(), std::vector<std::string>{"E2017090506"});
     }
-    QivKestoPlayerHn inWork = qivKestoSoundGeneratorPlayer_Create(&config, aligned, size);
+    QivKestoPlayerHn inWork = qivKestoSoundGenerator_Create(&config, aligned, size);
     ASSERT_NE(inWork, nullptr);
     EXPECT_EQ(qivKestoPlayer_GetVoice(inWork)->type, QIVKESTO_SG_RENDERER_TYPE);
     qivKestoPlayer_Destroy(inWork);
-    QivKestoPlayerHn allocated = qivKestoSoundGeneratorPlayer_Create(nullptr, nullptr, 0);
+    QivKestoPlayerHn allocated = qivKestoSoundGenerator_Create(nullptr, nullptr, 0);
     ASSERT_NE(allocated, nullptr);
     EXPECT_GT(CoreSession::LiveBlocks(), 0);
     qivKestoPlayer_Destroy(allocated);

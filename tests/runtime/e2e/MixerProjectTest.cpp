@@ -21,9 +21,11 @@
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
+#include "runtime/playback/QivKestoSoundParameterIds.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/e2e/SampleSession.h"
+#include "tests/runtime/output/FilterResponse.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
 namespace {
@@ -73,6 +75,22 @@ for name, bus in (('sine1k', 'EQ'), ('click', 'Reverb'), ('echoclick', 'EchoBus'
     # The cue's own bus map names its send.
     sends = kf.call('create_custom_busmap', cue=cue)
     kf.call('set_value', target=sends, field='DspBusName0', value=bus)
+# A 4 kHz tone twice, sent to "EQ": "tone4k" as it is, "shaped4k" with a
+# 100 ms attack and a low-pass of its own on the waveform region of its
+# track.
+tone = kf.call('register_material', parent=materials, file_path=folder + '/tone4k.wav')
+kf.call('set_value', target=tone, field='EncodeType', value='WAV16')
+shaped = kf.call('create_simple_cue', parent=sheet, material=tone)
+kf.call('set_value', target=shaped, field='Name', value='shaped4k')
+plain = kf.call('create_simple_cue', parent=sheet, material=tone)
+for cue in (shaped, plain):
+    kf.call('set_value', target=kf.call('create_custom_busmap', cue=cue), field='DspBusName0', value='EQ')
+track = kf.call('get_child_object', parent=shaped, type='CueSynthTrack', name='Track_tone4k')
+region = kf.call('get_child_object', parent=track, type='CueSynthWaveform', name='tone4k.wav')
+kf.call('set_value', target=region, field='EgAttackTimeMs', value='100')
+kf.call('set_value', target=region, field='EnableTrackFilterSetting', value='False')
+kf.call('set_value', target=region, field='BiquadType', value='LowPass')
+kf.call('set_value', target=region, field='BiquadCof', value='0.54')
 kf.call('save_project_all')
 )";
 
@@ -83,10 +101,13 @@ bool MixerExtend(SampleProjectBuild& build)
         sine[i] = std::int16_t(std::lround(8192.0 * std::sin(2.0 * M_PI * 1000.0 * double(i) / 48000.0)));
     std::vector<std::int16_t> click(48000, 0);
     click[0] = 16384;
+    std::vector<std::int16_t> tone(48000 * 2);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = std::int16_t(std::lround(8192.0 * std::sin(2.0 * M_PI * 4000.0 * double(i) / 48000.0)));
     const std::filesystem::path sources = build.folder / "sources";
     std::filesystem::create_directories(sources);
     if (!MixerWriteWave(sources / "sine1k.wav", sine) || !MixerWriteWave(sources / "click.wav", click) ||
-        !MixerWriteWave(sources / "echoclick.wav", click))
+        !MixerWriteWave(sources / "echoclick.wav", click) || !MixerWriteWave(sources / "tone4k.wav", tone))
         return false;
     // The sample's snapshot holds only its reverb bus; the sends made below
     // are mirrored into it and need their destination there.
@@ -282,4 +303,28 @@ TEST_F(MixerProject, SnapshotsMoveTheChangedBusAndRefusalsChangeNothing)
     qivKestoExKsrRack_AttachDspBusSetting(fallback, "Mixer", nullptr, 0);
     EXPECT_EQ(errors.Count("E2011061646"), 1);
     qivKestoExKsrRack_Destroy(fallback);
+}
+
+// An attack and a low-pass set through the script commands reach the cue's
+// voice: its first 100 ms rise linearly, and the tone above the cut-off
+// comes out attenuated by the design's response.
+TEST_F(MixerProject, ARegionsAttackAndLowPassShapeItsVoice)
+{
+    SampleSession& session = *session_;
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Mixer", nullptr, 0);
+    qivKestoExKsrRack_SetEffectBypass(0, qivKestoExKsrRack_GetBusNumber(0, "EQ"), "QIVTONE/Biquad", 1);
+    const std::int32_t channels = session.Channels();
+    const auto level = [&](const std::vector<float>& render, std::size_t from, std::size_t to) {
+        return MixerSumDb(MixerMeanSquares(render, channels, from, to));
+    };
+    const std::vector<float> plain = MixerRenderCue(session, "tone4k", 30);
+    const std::vector<float> shaped = MixerRenderCue(session, "shaped4k", 30);
+    const double steady = level(shaped, 9600, 19200);
+    EXPECT_NEAR(steady - level(plain, 9600, 19200),
+                LowPassResponseDb(48000.0F, qivKestoSoundParameter_CutoffToHz(0.54F), 1.0F, 4000.0), 0.5);
+    // Four periods of the tone around 50 ms: half the level.
+    EXPECT_NEAR(level(shaped, 2400 - 24, 2400 + 24) - steady, 20.0 * std::log10(0.5), 1.0);
+    EXPECT_LT(level(shaped, 0, 48), steady - 30.0);
+    EXPECT_NEAR(level(shaped, 4800, 4848), steady, 1.0);
+    qivKestoExKsrRack_DetachDspBusSetting(0);
 }

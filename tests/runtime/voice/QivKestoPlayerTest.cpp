@@ -325,8 +325,10 @@ TEST(QivKestoFileSourceTest, AlignedReadDeliversTheStartByteFirstAndChecksTheRan
     const std::string path = WriteTempFile("raw.bin", bytes);
     const std::int32_t alignment = qivKestoFileSource_GetReadAlignment();
     qivKestoFileSource_SetReadAlignment(2048);
-    const std::int32_t size = qivKestoFileSource_CalculateWorkSize(4096, 3);
-    std::vector<std::uint8_t> work(static_cast<std::size_t>(size), 0);
+    QivKestoFileSourceConfig config;
+    config.readUnit = 2048;
+    config.bufferSize = 4096;
+    config.numBuffers = 4;
 
     struct Case {
         std::int64_t contentBase;
@@ -340,10 +342,19 @@ TEST(QivKestoFileSourceTest, AlignedReadDeliversTheStartByteFirstAndChecksTheRan
     // than the file holds.
     for (const Case& c : {Case{-1, -1, 5000, 4096, -1, QIVKESTO_FILESOURCE_STATE_END},
                           Case{1000, 10000, 1000, 0, 9000 + 2000 - 0, QIVKESTO_FILESOURCE_STATE_END},
-                          Case{4096, 20000, 0, 0, 20000, QIVKESTO_FILESOURCE_STATE_ERROR}}) {
+                          Case{4096, 20000, 0, 0, 20000, QIVKESTO_FILESOURCE_STATE_ERROR}})
+        // One buffer a read, and reads of up to three buffers in one block.
+        for (const std::int32_t perRead : {1, 3}) {
         SCOPED_TRACE(c.contentBase);
-        QivKestoFileSource* source = qivKestoFileSource_Create(4096, 3, work.data(), size);
+        SCOPED_TRACE(perRead);
+        config.buffersPerRead = perRead;
+        const std::int32_t size = qivKestoFileSource_CalculateWorkSize(&config);
+        std::vector<std::uint8_t> work(static_cast<std::size_t>(size), 0);
+        QivKestoFileSource* source = qivKestoFileSource_Create(&config, work.data(), size);
         ASSERT_NE(source, nullptr);
+        QivKestoBufferQueue queue;
+        qivKestoBufferQueue_Initialize(&queue);
+        qivKestoFileSource_AttachQueue(source, &queue);
         QivKestoFileInfo info;
         info.path = path.c_str();
         info.start = c.start;
@@ -364,7 +375,7 @@ TEST(QivKestoFileSourceTest, AlignedReadDeliversTheStartByteFirstAndChecksTheRan
         for (int i = 0; i < 5000 && source->state == QIVKESTO_FILESOURCE_STATE_RUNNING; ++i) {
             qivKestoFileSource_Execute(source);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-            while (QivKestoBufferRecord* b = qivKestoBufferQueue_Take(&source->queue, QIVKESTO_FILESOURCE_LIST_FILLED)) {
+            while (QivKestoBufferRecord* b = qivKestoBufferQueue_Take(&queue, QIVKESTO_FILESOURCE_LIST_FILLED)) {
                 got.insert(got.end(), b->channels[0], b->channels[0] + b->remaining);
                 qivKestoFileSource_ReleaseBuffer(source, b);
             }
@@ -379,8 +390,63 @@ TEST(QivKestoFileSourceTest, AlignedReadDeliversTheStartByteFirstAndChecksTheRan
             EXPECT_EQ(capture.Count("E2009052671"), 1);
         }
         qivKestoFileSource_Destroy(source);
+        // Its records leave the queue with it.
+        EXPECT_EQ(qivKestoBufferQueue_Count(&queue, QIVKESTO_FILESOURCE_LIST_FREE), 0);
     }
     qivKestoFileSource_SetReadAlignment(alignment);
+}
+
+TEST(QivKestoFileSourceTest, WorkSizeAndReadPlanFollowTheBufferArea)
+{
+    std::int32_t loader = 0;
+    ASSERT_EQ(qivFsLoader_CalculateWorkSize(&loader), 0);
+    QivKestoFileSourceConfig config;
+    config.readUnit = 2048;
+    config.bufferSize = 5000;
+    config.numBuffers = 4;
+    config.buffersPerRead = 3;
+    EXPECT_EQ(qivKestoFileSource_CalculateWorkSize(&config), 2048 * 13 + loader + 320);
+    // The area's last buffer is never added to a read.
+    struct Case {
+        std::int32_t next, buffers;
+    };
+    for (const Case& c : {Case{0, 3}, Case{1, 2}, Case{2, 1}, Case{3, 1}})
+        EXPECT_EQ(qivKestoFileSource_PlanRead(c.next, 4, 3), c.buffers) << c.next;
+    EXPECT_EQ(qivKestoFileSource_PlanRead(0, 4, 1), 1);
+
+    std::vector<std::uint8_t> work(std::size_t(qivKestoFileSource_CalculateWorkSize(&config)));
+    QivKestoFileSource* source = qivKestoFileSource_Create(&config, work.data(), std::int32_t(work.size()));
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->bufferSize, 3 * 2048);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(source->bufferArea) % 2048, 0u);
+    EXPECT_LE(source->bufferArea + 4 * source->bufferSize, work.data() + work.size());
+    // Reads of three buffers on an area of four: one record can circulate.
+    QivKestoBufferQueue queue;
+    qivKestoBufferQueue_Initialize(&queue);
+    qivKestoFileSource_AttachQueue(source, &queue);
+    EXPECT_EQ(qivKestoBufferQueue_Count(&queue, QIVKESTO_FILESOURCE_LIST_FREE), 1);
+    // With no free record a step does nothing.
+    QivKestoBufferRecord* held = qivKestoBufferQueue_Take(&queue, QIVKESTO_FILESOURCE_LIST_FREE);
+    const std::string path = WriteTempFile("plan.bin", std::vector<std::uint8_t>(30000, 7));
+    QivKestoFileInfo info;
+    info.path = path.c_str();
+    ASSERT_EQ(qivKestoFileSource_SetFileInfo(source, &info), 0);
+    qivKestoFileSource_Start(source);
+    EXPECT_EQ(qivKestoFileSource_Execute(source), 0);
+    EXPECT_EQ(source->flags & QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT, 0u);
+    EXPECT_EQ(source->current, nullptr);
+    qivKestoFileSource_ReleaseBuffer(source, held);
+    qivKestoFileSource_Execute(source);
+    EXPECT_NE(source->flags & QIVKESTO_FILESOURCE_FLAG_IN_FLIGHT, 0u);
+    qivKestoFileSource_Stop(source);
+    for (int i = 0; i < 5000 && source->state == QIVKESTO_FILESOURCE_STATE_RUNNING; ++i) {
+        qivKestoFileSource_Execute(source);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    qivKestoFileSource_ReturnBuffers(source);
+    EXPECT_EQ(qivKestoBufferQueue_Count(&queue, QIVKESTO_FILESOURCE_LIST_FREE), 1);
+    qivKestoFileSource_Destroy(source);
+    EXPECT_EQ(qivKestoBufferQueue_Count(&queue, QIVKESTO_FILESOURCE_LIST_FREE), 0);
 }
 
 TEST_F(QivKestoPlayerTest, AStreamedFirstBankIsSkippedForAnInMemorySecondAndAStopEndsTheStream)

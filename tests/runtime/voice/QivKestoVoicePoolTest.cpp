@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/thread/Sleep.h"
 #include "runtime/codec/QivKestoCodecPlayer.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
@@ -11,6 +12,7 @@
 #include "tests/runtime/ErrorCapture.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -335,6 +337,26 @@ TEST_F(QivKestoVoicePoolTest, FreeAllKeepsTheKcfPoolAndUsageIsReported)
     (void)other;
     qivKestoExVoicePool_Free(kcf);
     EXPECT_EQ(CoreSession::LiveBlocks(), 0);
+}
+
+namespace {
+std::atomic<int> sleeps{0};
+}
+
+TEST_F(QivKestoVoicePoolTest, ReleasingAnIdlePoolReturnsWithoutSleeping)
+{
+    ErrorCapture capture;
+    Qivx::Platform::SetSleepObserver([](std::int32_t) { ++sleeps; });
+    sleeps = 0;
+    QivKestoExVoicePoolHn pool = WavePool(2);
+    std::int32_t reason = 0;
+    Take(Spec(QIVKESTO_FORMAT_BIT_WAVE), 0, 1, &reason); // lent out, not playing
+    qivKestoExVoicePool_Free(pool);
+    EXPECT_EQ(sleeps.load(), 0);
+    EXPECT_EQ(qivKestoVoicePool_First(), nullptr);
+    qivKestoExVoicePool_Free(nullptr);
+    EXPECT_EQ(capture.Ids(), std::vector<std::string>{"E2010032901"});
+    Qivx::Platform::SetSleepObserver(nullptr);
 }
 
 namespace {

@@ -1,0 +1,59 @@
+// fake_monitor [--version <hex>] [--silent] [--send <file>] [--close-after]
+//
+// The scripted monitor as a program of its own, for the console profiler's
+// tests: prints "listening on 127.0.0.1:<port>", answers the version request
+// (or not), sends the file's bytes when logging starts (then ends the
+// connection with --close-after) and ends when the peer has gone or its
+// input ends.
+#include "tests/support/fake_monitor/FakeMonitor.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    FakeMonitor::Script script;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--version" && i + 1 < argc) {
+            script.version = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 16));
+        } else if (arg == "--silent") {
+            script.silent = true;
+        } else if (arg == "--send" && i + 1 < argc) {
+            std::ifstream file(argv[++i], std::ios::binary);
+            if (!file) {
+                std::fprintf(stderr, "fake_monitor: cannot read %s\n", argv[i]);
+                return 1;
+            }
+            script.onLogStart.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        } else if (arg == "--close-after") {
+            script.closeAfterSending = true;
+        } else {
+            std::fprintf(stderr, "fake_monitor: unknown argument \"%s\"\n", arg.c_str());
+            return 1;
+        }
+    }
+    FakeMonitor monitor(script);
+    if (monitor.Port() == 0) {
+        std::fprintf(stderr, "fake_monitor: cannot listen\n");
+        return 1;
+    }
+    std::printf("listening on 127.0.0.1:%u\n", static_cast<unsigned>(monitor.Port()));
+    std::fflush(stdout);
+    bool inputOpen = true;
+    while (!monitor.WaitForPeerClose(std::chrono::milliseconds(20))) {
+        if (!inputOpen)
+            continue;
+        pollfd entry{STDIN_FILENO, POLLIN, 0};
+        char byte;
+        if (::poll(&entry, 1, 0) > 0 && ::read(STDIN_FILENO, &byte, 1) <= 0)
+            break;
+    }
+    return 0;
+}

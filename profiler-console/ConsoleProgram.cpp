@@ -213,8 +213,6 @@ int RunLogging(Profiler* profiler)
         profiler->SetLogCallback({});
         return 0;
     }
-    connector->StartLog(-1);
-
     std::int32_t mode = -1;
     std::string name = options.logName.string();
     bool started = false;
@@ -233,6 +231,9 @@ int RunLogging(Profiler* profiler)
         profiler->SetLogCallback({});
         return -1;
     }
+    // The monitor answers the start with its first records at once: the log
+    // takes records before it is asked for them.
+    connector->StartLog(-1);
 
     Out() << "output log folder : " << r->logFolder << "\n"
           << "Start Logging...\n"

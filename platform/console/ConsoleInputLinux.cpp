@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,14 +26,6 @@ void RestoreAndRaise(int signal)
     std::raise(signal);
 }
 
-bool SameFile(int a, int b)
-{
-    struct stat first{};
-    struct stat second{};
-    return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
 // Waits for the descriptor; 1 readable, 0 timed out, -1 failed.
 int WaitReadable(int descriptor, int timeoutMilliseconds)
 {
@@ -51,7 +42,11 @@ std::unique_ptr<RawKeyboard> RawKeyboard::Open()
 {
     if (gRawDescriptor >= 0)
         return nullptr;
-    const int descriptor = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // A terminal on standard input is the keyboard; else the controlling
+    // terminal, when there is one.
+    const bool standardInput = ::isatty(STDIN_FILENO) == 1;
+    const int descriptor =
+        standardInput ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
         return nullptr;
     termios mode{};
@@ -71,7 +66,7 @@ std::unique_ptr<RawKeyboard> RawKeyboard::Open()
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
     ::tcsetattr(descriptor, TCSANOW, &mode);
-    return std::unique_ptr<RawKeyboard>(new RawKeyboard(descriptor, SameFile(descriptor, STDIN_FILENO)));
+    return std::unique_ptr<RawKeyboard>(new RawKeyboard(descriptor, standardInput));
 }
 
 RawKeyboard::RawKeyboard(int descriptor, bool standardInput) : descriptor_(descriptor), standardInput_(standardInput)

@@ -1,6 +1,7 @@
 #include "tests/support/fake_monitor/FakeMonitor.h"
 
 #include "runtime/monitor/QivKestoMonitorPacket.h"
+#include "runtime/monitor/QivKestoMonitorParameters.h"
 
 #include <cstring>
 #include <string>
@@ -149,4 +150,42 @@ std::vector<std::uint8_t> FakeMonitor::Header(std::uint16_t kind, std::uint32_t 
     header.targetId = targetId;
     qivKestoPacket_PutHeader(packet.data(), header);
     return packet;
+}
+
+std::vector<std::uint8_t> FakeMonitor::Scripted(const std::string& name)
+{
+    const auto good = [](std::uint16_t code) {
+        return Record(QIVKESTO_PACKET_LOG_RECORD, code, {{QIVKESTO_PARAM_NUM_USED_VOICES, 1}});
+    };
+    std::vector<std::uint8_t> bytes = good(2001);
+    const auto add = [&bytes](const std::vector<std::uint8_t>& more) { bytes.insert(bytes.end(), more.begin(), more.end()); };
+    if (name == "bad-records") {
+        // An id past the parameter table, then a text whose count runs past
+        // its record.
+        std::vector<std::uint8_t> unknown = good(2002);
+        unknown[32] = 478 >> 8;
+        unknown[33] = 478 & 0xFF;
+        std::vector<std::uint8_t> overlong =
+            Record(QIVKESTO_PACKET_LOG_RECORD, 2060, {}, QIVKESTO_PARAM_ERROR_STRING, "E1:text");
+        overlong[34] = 0x7F;
+        overlong[35] = 0xFF;
+        add(unknown);
+        add(overlong);
+        add(good(2003));
+        return bytes;
+    }
+    if (name == "short") {
+        add(Header(QIVKESTO_PACKET_LOG_RECORD, 8));
+        return bytes;
+    }
+    if (name == "long") {
+        add(Header(QIVKESTO_PACKET_LOG_RECORD, 0x80000000u));
+        return bytes;
+    }
+    if (name == "cut") {
+        const std::vector<std::uint8_t> next = good(2004);
+        bytes.insert(bytes.end(), next.begin(), next.begin() + 20);
+        return bytes;
+    }
+    return {};
 }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,6 +48,12 @@ public:
     static std::vector<std::uint8_t> Record(std::uint16_t kind, std::uint16_t code,
                                             const std::vector<std::pair<std::uint16_t, std::uint64_t>>& integers,
                                             std::uint16_t textId = 0, const char* text = nullptr);
+    // The named scripts of fake_monitor's --send, for the console's tests:
+    // "bad-records" (records the profiler refuses between good ones),
+    // "short" and "long" (a length below a header or beyond any buffer),
+    // "cut" (a record cut off; the script then ends the connection). Empty
+    // for another name.
+    static std::vector<std::uint8_t> Scripted(const std::string& name);
     // Only a 32-byte header of the kind, its size field as given.
     static std::vector<std::uint8_t> Header(std::uint16_t kind, std::uint32_t size, std::uint32_t targetId = 0);
 

@@ -1,10 +1,10 @@
-// fake_monitor [--version <hex>] [--silent] [--send <file>] [--close-after]
+// fake_monitor [--version <hex>] [--silent] [--send <script>] [--close-after]
 //
 // The scripted monitor as a program of its own, for the console profiler's
 // tests: prints "listening on 127.0.0.1:<port>", answers the version request
-// (or not), sends the file's bytes when logging starts (then ends the
-// connection with --close-after) and ends when the peer has gone or its
-// input ends.
+// (or not), sends the script's bytes (FakeMonitor::Scripted) when logging
+// starts (then ends the connection with --close-after) and ends when the
+// peer has gone or its input ends.
 #include "tests/support/fake_monitor/FakeMonitor.h"
 
 #include <poll.h>
@@ -12,8 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 int main(int argc, char** argv)
@@ -26,12 +24,11 @@ int main(int argc, char** argv)
         } else if (arg == "--silent") {
             script.silent = true;
         } else if (arg == "--send" && i + 1 < argc) {
-            std::ifstream file(argv[++i], std::ios::binary);
-            if (!file) {
-                std::fprintf(stderr, "fake_monitor: cannot read %s\n", argv[i]);
+            script.onLogStart = FakeMonitor::Scripted(argv[++i]);
+            if (script.onLogStart.empty()) {
+                std::fprintf(stderr, "fake_monitor: no script \"%s\"\n", argv[i]);
                 return 1;
             }
-            script.onLogStart.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         } else if (arg == "--close-after") {
             script.closeAfterSending = true;
         } else {

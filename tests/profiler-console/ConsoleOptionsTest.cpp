@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -114,8 +115,9 @@ TEST(ConsoleOptionsTest, ArgumentsAreAcceptedRefusedAndReportedAsTheCommandLineM
         EXPECT_EQ(parse.Run(c.arguments), c.accepted);
         EXPECT_EQ(parse.err.str(), c.err);
         EXPECT_EQ(parse.out.str(), c.out);
-        if (c.check)
+        if (c.check) {
             EXPECT_TRUE(c.check());
+        }
     }
 }
 

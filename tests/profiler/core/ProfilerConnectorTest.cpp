@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -153,8 +154,9 @@ TEST(ProfilerConnectorConcurrency, HandshakeAnswersDecideTheConnection)
         const auto requests = PacketsOfKind(monitor, QIVKESTO_PACKET_VERSION);
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(qivKestoPacket_Be32(requests[0].data() + 20), 0x800000u);
-        if (!c.connects)
+        if (!c.connects) {
             EXPECT_TRUE(monitor.WaitForPeerClose(5s)) << "a failed handshake closes the connection";
+        }
         EXPECT_EQ(owner.disconnects, 0);
     }
 }

@@ -76,6 +76,12 @@ void FakeMonitor::Run()
         }
     }
     {
+        std::lock_guard<std::mutex> guard(sendMutex_);
+        if (peer_.exchange(Net::kNoSocket) != Net::kNoSocket)
+            Net::ShutdownSocket(peer);
+        Net::CloseSocket(peer);
+    }
+    {
         std::lock_guard<std::mutex> guard(mutex_);
         peerClosed_ = true;
     }
@@ -107,17 +113,17 @@ bool FakeMonitor::WaitForPeerClose(std::chrono::milliseconds timeout) const
 
 bool FakeMonitor::Send(const std::vector<std::uint8_t>& bytes)
 {
+    std::lock_guard<std::mutex> guard(sendMutex_);
     const Net::SocketHandle peer = peer_.load();
     return peer != Net::kNoSocket && Net::SendAllToSocket(peer, bytes.data(), bytes.size());
 }
 
 void FakeMonitor::CloseConnection()
 {
+    // The reading thread closes it once its read has returned.
     const Net::SocketHandle peer = peer_.exchange(Net::kNoSocket);
-    if (peer == Net::kNoSocket)
-        return;
-    Net::ShutdownSocket(peer);
-    Net::CloseSocket(peer);
+    if (peer != Net::kNoSocket)
+        Net::ShutdownSocket(peer);
 }
 
 std::vector<std::uint8_t> FakeMonitor::Record(std::uint16_t kind, std::uint16_t code,

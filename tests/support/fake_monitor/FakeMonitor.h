@@ -66,6 +66,8 @@ private:
     std::atomic<Qivx::Platform::SocketHandle> peer_{Qivx::Platform::kNoSocket};
     std::atomic<bool> stopping_{false};
     std::thread thread_;
+    // Sends and the close of the connection, which must not meet.
+    std::mutex sendMutex_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<std::vector<std::uint8_t>> received_;

@@ -36,7 +36,7 @@ TEST_P(ConsoleEndToEnd, Scenario)
 
 INSTANTIATE_TEST_SUITE_P(Runs, ConsoleEndToEnd,
                          testing::Values("pipe", "pty", "game-ends", "no-game", "missing-csv-folder", "bad-records",
-                                         "broken-packets"),
+                                         "runtime-messages", "broken-packets"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name;
                              for (const char* c = info.param; *c != '\0'; ++c)

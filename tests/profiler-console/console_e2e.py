@@ -306,11 +306,11 @@ def scenario_missing_csv_folder():
     check(run.finish() == 0 and "Usage : " in run.out.value(), "no arguments: the usage and 0")
 
 
-def fake_run(script, ends_itself):
+def fake_run(script, ends_itself, *options):
     root = tempfile.mkdtemp(prefix="qiv-console-fake-")
     arguments = ["--send", script] + (["--close-after"] if script == "cut" else [])
     fake, port = start_fake(*arguments)
-    run = console("-i", "127.0.0.1", "-p", str(port), "-r", root + "/", "-n", script, "-qt")
+    run = console("-i", "127.0.0.1", "-p", str(port), "-r", root + "/", "-n", script, "-qt", *options)
     check(run.out.wait_for("Start Logging..."), "logging did not start:" + run.report())
     if ends_itself:
         check(run.out.wait_for("Message : The connection point has been terminated.\n"),
@@ -341,6 +341,14 @@ def scenario_bad_records():
     check(len(rows) == 4 and rows[2][2] == "Error", "the four records were not all stored: %r" % rows)
 
 
+def scenario_runtime_messages():
+    shown, _ = fake_run("message", False)
+    check("\rE1:a runtime message\n" in shown.err.value(), "the runtime message is not shown:" + shown.report())
+    quiet, _ = fake_run("message", False, "-qrm")
+    check("E1:a runtime message" not in quiet.err.value(), "--quiet-runtime-message shows it:" + quiet.report())
+    check("Connection Successed" in quiet.err.value(), "--quiet-runtime-message hides the connector's texts")
+
+
 def scenario_broken_packets():
     causes = {"short": "Refused a packet of 8 bytes", "long": "Refused a packet of 2147483648 bytes",
               "cut": "in the middle of a packet"}
@@ -356,6 +364,7 @@ SCENARIOS = {
     "no-game": scenario_no_game,
     "missing-csv-folder": scenario_missing_csv_folder,
     "bad-records": scenario_bad_records,
+    "runtime-messages": scenario_runtime_messages,
     "broken-packets": scenario_broken_packets,
 }
 

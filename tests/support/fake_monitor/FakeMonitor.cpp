@@ -180,6 +180,10 @@ std::vector<std::uint8_t> FakeMonitor::Scripted(const std::string& name)
         add(good(2003));
         return bytes;
     }
+    if (name == "message") {
+        add(Record(QIVKESTO_PACKET_LOG_RECORD, 2060, {}, QIVKESTO_PARAM_ERROR_STRING, "E1:a runtime message"));
+        return bytes;
+    }
     if (name == "short") {
         add(Header(QIVKESTO_PACKET_LOG_RECORD, 8));
         return bytes;

@@ -50,6 +50,7 @@ public:
                                             std::uint16_t textId = 0, const char* text = nullptr);
     // The named scripts of fake_monitor's --send, for the console's tests:
     // "bad-records" (records the profiler refuses between good ones),
+    // "message" (a record with a runtime message),
     // "short" and "long" (a length below a header or beyond any buffer),
     // "cut" (a record cut off; the script then ends the connection). Empty
     // for another name.

@@ -127,8 +127,12 @@ TEST(ConsoleOptionsTest, UsageMatchesTheGoldenListing)
     ASSERT_TRUE(golden.good());
     std::ostringstream expected;
     expected << golden.rdbuf();
-    EXPECT_EQ(UsageText(), expected.str());
-    EXPECT_EQ(UsageText().find("--platform"), std::string::npos);
+    const std::string usage = UsageText();
+    EXPECT_EQ(usage, expected.str());
+    EXPECT_EQ(usage.find("--platform"), std::string::npos);
+    // Help at column 38; a help ending in a line break leaves a line of 38 blanks.
+    EXPECT_NE(usage.find("\n--ip, -i" + std::string(30, ' ') + "IP(v4) to connect to\n"), std::string::npos);
+    EXPECT_NE(usage.find("Hides messages from the connection.\n" + std::string(38, ' ') + "\n"), std::string::npos);
 }
 
 TEST(ConsoleOptionsTest, HelpListsArePrintedAloneNewestAndSortedFirst)

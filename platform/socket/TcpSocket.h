@@ -28,6 +28,9 @@ bool ListenOnSocket(SocketHandle socket, int backlog);
 std::uint16_t GetSocketPort(SocketHandle socket);
 // Connects to a dotted IPv4 address; kNoSocket when that fails.
 SocketHandle ConnectSocket(const char* address, std::uint16_t port);
+// The same, giving up after the time named (the code is then ETIMEDOUT's);
+// the socket returned blocks as ConnectSocket's does.
+SocketHandle ConnectSocketWithin(const char* address, std::uint16_t port, int timeoutMilliseconds);
 
 // The socket library's start and end, balanced per user; nothing needs
 // starting on this system.
@@ -53,6 +56,10 @@ int WaitSocketReadable(SocketHandle socket, int timeoutMilliseconds);
 SocketHandle AcceptConnection(SocketHandle listener, char* peer);
 // Bytes received (0 when the peer closed), -1 on failure.
 long ReceiveFromSocket(SocketHandle socket, void* buffer, std::size_t size);
+// ReceiveFromSocket after waiting at most the time named for something to
+// read; kReceiveTimedOut when nothing came.
+inline constexpr long kReceiveTimedOut = -2;
+long ReceiveFromSocketWithin(SocketHandle socket, void* buffer, std::size_t size, int timeoutMilliseconds);
 // Sends every byte; false when the connection failed first. A peer that has
 // gone never raises a signal in the process.
 bool SendAllToSocket(SocketHandle socket, const void* data, std::size_t size);

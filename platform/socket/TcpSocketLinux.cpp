@@ -1,6 +1,7 @@
 #include "platform/socket/TcpSocket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -76,6 +77,52 @@ SocketHandle ConnectSocket(const char* address, std::uint16_t port)
     return socket;
 }
 
+SocketHandle ConnectSocketWithin(const char* address, std::uint16_t port, int timeoutMilliseconds)
+{
+    sockaddr_in remote{};
+    if (!MakeIPv4Address(address, port, remote)) {
+        errno = EINVAL;
+        return kNoSocket;
+    }
+    const SocketHandle socket = OpenTcpSocket();
+    if (socket == kNoSocket)
+        return kNoSocket;
+    const int descriptor = Descriptor(socket);
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0) {
+        const int code = errno;
+        CloseSocket(socket);
+        errno = code;
+        return kNoSocket;
+    }
+    int code = 0;
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0) {
+        code = errno;
+        if (code == EINPROGRESS || code == EINTR) {
+            pollfd entry{descriptor, POLLOUT, 0};
+            int ready;
+            do
+                ready = ::poll(&entry, 1, timeoutMilliseconds);
+            while (ready < 0 && errno == EINTR);
+            socklen_t length = sizeof code;
+            if (ready == 0)
+                code = ETIMEDOUT;
+            else if (ready < 0)
+                code = errno;
+            else if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &code, &length) != 0)
+                code = errno;
+        }
+    }
+    if (code == 0 && ::fcntl(descriptor, F_SETFL, flags) != 0)
+        code = errno;
+    if (code != 0) {
+        CloseSocket(socket);
+        errno = code;
+        return kNoSocket;
+    }
+    return socket;
+}
+
 int WaitSocketReadable(SocketHandle socket, int timeoutMilliseconds)
 {
     pollfd entry{Descriptor(socket), POLLIN, 0};
@@ -107,6 +154,16 @@ long ReceiveFromSocket(SocketHandle socket, void* buffer, std::size_t size)
         received = ::recv(Descriptor(socket), buffer, size, 0);
     while (received < 0 && errno == EINTR);
     return static_cast<long>(received);
+}
+
+long ReceiveFromSocketWithin(SocketHandle socket, void* buffer, std::size_t size, int timeoutMilliseconds)
+{
+    const int ready = WaitSocketReadable(socket, timeoutMilliseconds);
+    if (ready < 0)
+        return -1;
+    if (ready == 0)
+        return kReceiveTimedOut;
+    return ReceiveFromSocket(socket, buffer, size);
 }
 
 bool StartSocketLibrary() { return true; }

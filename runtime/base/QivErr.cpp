@@ -9,6 +9,7 @@ namespace {
 constexpr std::size_t MessageBufferSize = 512;
 
 constinit std::atomic<QivErrCallbackFunc> userCallback{nullptr};
+constinit std::atomic<QivErrCallbackFunc> monitorCallback{nullptr};
 constinit std::atomic<std::int64_t> numErrors{0};
 constinit std::atomic<std::int64_t> numWarnings{0};
 
@@ -105,6 +106,8 @@ void qivErr_SetCallback(QivErrCallbackFunc callback)
 
 bool qivErr_IsCallbackSet() { return userCallback.load() != nullptr; }
 
+void qivErr_SetMonitorCallback(QivErrCallbackFunc callback) { monitorCallback.store(callback); }
+
 void qivErr_NotifyCore(int level, const char* message, std::int64_t value1, std::int64_t value2,
                        const void* address)
 {
@@ -114,6 +117,8 @@ void qivErr_NotifyCore(int level, const char* message, std::int64_t value1, std:
         numWarnings.fetch_add(1);
     if (const QivErrCallbackFunc callback = userCallback.load())
         callback(message != nullptr ? message : "", value1, value2, address);
+    if (const QivErrCallbackFunc monitor = monitorCallback.load())
+        monitor(message != nullptr ? message : "", value1, value2, address);
 }
 
 void qivErr_Notify(int level, const char* message)

@@ -17,6 +17,9 @@ inline constexpr int QIV_ERR_LEVEL_WARNING = 1;
 // callback over another reports two warnings to the one installed before.
 void qivErr_SetCallback(QivErrCallbackFunc callback);
 bool qivErr_IsCallbackSet();
+// The monitor's own slot beside the application's: it sees every message
+// after the application's callback (null removes it).
+void qivErr_SetMonitorCallback(QivErrCallbackFunc callback);
 
 // Counts the message by its level and hands it to the callback.
 void qivErr_NotifyCore(int level, const char* message, std::int64_t value1, std::int64_t value2,

@@ -4,13 +4,16 @@
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
 #include "runtime/base/QivSjRbf.h"
+#include "runtime/base/QivThread.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorInGame.h"
 #include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "runtime/monitor/QivKestoMonitorPreview.h"
+#include "runtime/playback/QivKestoExSoundVoice.h"
 #include "runtime/playback/QivKestoMonitorCapture.h"
 #include "runtime/voice/QivKestoCore.h"
+#include "runtime/voice/QivKestoPerfMon.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -24,11 +27,68 @@ constexpr std::uint16_t kCloseCode = 2136;
 
 std::mutex gInitMutex;
 std::atomic<QivKestoMonitorLoc*> gMonitor{nullptr};
+// The time stamp of the last performance record; 0 sends the next at once.
+std::atomic<std::uint64_t> gLastPerformanceRecord{0};
+
+// While a peer on the socket logs, every half second of time stamps a
+// performance record with the CPU load, the voices in use and the server's
+// times.
+void WritePerformanceRecord()
+{
+    constexpr std::uint64_t kInterval = 500000; // microseconds
+    constexpr std::uint16_t kPerformanceCode = QIVKESTO_LOG_CODE_BASE + 138;
+    QivKestoMonitorLoc* m = gMonitor.load();
+    if (m == nullptr || m->inProcess || !m->logging.load() || !m->serverPeer.load())
+        return;
+    const std::uint64_t now = qivKestoLog_GetTimeStamp();
+    const std::uint64_t before = gLastPerformanceRecord.load();
+    if (before != 0 && now >= before && now - before < kInterval)
+        return;
+    gLastPerformanceRecord = now;
+    QivKestoPerformanceInfo perf{};
+    qivKestoPerfMon_GetPerformanceInfo(&perf);
+    const float load = perf.average_server_interval != 0
+                           ? 100.0F * static_cast<float>(perf.average_server_time) /
+                                 static_cast<float>(perf.average_server_interval)
+                           : 0.0F;
+    const std::int32_t voices = qivKestoSoundVoice_GetNumAllocated();
+    const float averageTime = static_cast<float>(perf.average_server_time);
+    const float averageInterval = static_cast<float>(perf.average_server_interval);
+    const float maxTime = static_cast<float>(perf.max_server_time);
+    const float maxInterval = static_cast<float>(perf.max_server_interval);
+    const QivKestoLogParam params[] = {{QIVKESTO_PARAM_CPU_LOAD, &load},
+                                       {QIVKESTO_PARAM_NUM_USED_VOICES, &voices},
+                                       {QIVKESTO_PARAM_AVERAGE_SERVER_TIME, &averageTime},
+                                       {QIVKESTO_PARAM_AVERAGE_SERVER_INTERVAL, &averageInterval},
+                                       {QIVKESTO_PARAM_MAX_SERVER_TIME, &maxTime},
+                                       {QIVKESTO_PARAM_MAX_SERVER_INTERVAL, &maxInterval}};
+    qivKestoLog_WritePacket(QIVKESTO_PACKET_PERFORMANCE, 0, now, kPerformanceCode, 0, qivThread_GetCurrentId(), params,
+                            6);
+}
+
+// A peer on the socket that logs receives the runtime's errors and warnings
+// as error records ("Error", category 2).
+void RecordRuntimeMessage(const char* message, std::int64_t, std::int64_t, const void*)
+{
+    constexpr std::int32_t kErrorApi = 60;
+    constexpr std::uint8_t kErrorCategory = 2;
+    // A record that does not fit reports an error itself.
+    thread_local bool recording = false;
+    QivKestoMonitorLoc* m = gMonitor.load();
+    if (recording || m == nullptr || m->inProcess || !m->logging.load() || !m->serverPeer.load())
+        return;
+    recording = true;
+    const QivKestoLogParam params[] = {{QIVKESTO_PARAM_ERROR_STRING, message}};
+    qivKestoLog_WriteRecord(QIVKESTO_PACKET_LOG_RECORD, kErrorCategory, 0, qivThread_GetCurrentId(),
+                            qivKestoLog_GetTimeStamp(), kErrorApi, 1, params);
+    recording = false;
+}
 
 // The monitor's part of every server step.
 void MonitorServerStep(void*)
 {
     qivKestoMonitor_ExecuteFsServer(gMonitor.load());
+    WritePerformanceRecord();
 }
 
 QivSjRbfConfig SendBufferConfig(const QivKestoExMonitorConfig& config)
@@ -107,6 +167,7 @@ bool qivKestoExMonitor_Initialize(const QivKestoExMonitorConfig* config, void* w
     m->statusLogInterval = c.maxPlaybackStatusSteps;
     gMonitor = m;
     qivKesto_AddServerStep(MonitorServerStep, nullptr);
+    qivErr_SetMonitorCallback(RecordRuntimeMessage);
     return true;
 }
 
@@ -116,6 +177,7 @@ void qivKestoExMonitor_Finalize()
     QivKestoMonitorLoc* m = gMonitor.exchange(nullptr);
     if (m == nullptr)
         return;
+    qivErr_SetMonitorCallback(nullptr);
     qivKesto_RemoveServerStep(MonitorServerStep, nullptr);
     qivKestoMonitor_FinalizeFs(m);
     qivSjRbf_Destroy(m->sendBuffer);
@@ -231,6 +293,7 @@ int qivKestoMonitor_ExecutePacket(QivKestoMonitorLoc* m, const std::uint8_t* pac
         reader.Integer(QIVKESTO_PARAM_LOG_RECORD_MODE, &mask);
         m->logCategoryMask = static_cast<std::uint32_t>(mask);
         qivKestoLog_ResetLogId();
+        gLastPerformanceRecord = 0;
         m->logging = true;
         // The tool reads the session's settings from its first record and
         // the runtime's current state from the dump that follows.

@@ -291,10 +291,16 @@ void qivKestoLog_WriteRecord(std::uint16_t kind, std::uint8_t category, std::int
         return;
     std::vector<QivKestoLogParam> items(params, params + count);
     LogState& s = State();
+    // Ids follow the order of the records in the send buffer, also when
+    // threads log at once.
+    qivKestoMonitor_LockSendBuffer();
     const std::int64_t logId = s.logId++;
     items.push_back({kLogIdParameter, &logId});
-    if (qivKestoLog_WritePacket(kind, category, timeStamp, std::uint16_t(QIVKESTO_LOG_CODE_BASE + apiId),
-                                std::uint32_t(reserved), threadId, items.data(), std::int32_t(items.size()))) {
+    const bool written =
+        qivKestoLog_WritePacket(kind, category, timeStamp, std::uint16_t(QIVKESTO_LOG_CODE_BASE + apiId),
+                                std::uint32_t(reserved), threadId, items.data(), std::int32_t(items.size()));
+    qivKestoMonitor_UnlockSendBuffer();
+    if (written) {
         std::lock_guard<QivCsMutex> guard(s.mutex);
         ++s.frameCount;
     }

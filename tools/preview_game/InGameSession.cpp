@@ -1,5 +1,7 @@
 #include "tools/preview_game/InGameSession.h"
 
+#include "tools/preview_game/LocalPacket.h"
+
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoMonitorInGame.h"
@@ -16,41 +18,13 @@ namespace {
 // The game's own player, far from the ids a tool gives its items.
 constexpr std::uint32_t kPlayer = QIVKESTO_ITEM_BIT | 0x7FFF0001u;
 constexpr std::int32_t kVoices = 8;
-constexpr std::uint16_t kSetUp = 1000, kZelPool = 1003, kWavePool = 1047, kCreatePlayer = 1006, kStop = 1008,
-                        kRelease = 1011, kCueByName = 1012, kStart = 1026;
+constexpr std::uint16_t kCreatePlayer = 1006, kStop = 1008, kRelease = 1011, kCueByName = 1012, kStart = 1026;
 
 void Print(const std::string& line)
 {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
-
-// A preview command executed by the game's own monitor.
-struct LocalPacket {
-    std::uint16_t code = 0;
-    std::uint32_t target = 0;
-    std::vector<std::pair<std::uint16_t, std::uint64_t>> integers;
-    std::vector<std::pair<std::uint16_t, std::string>> texts;
-
-    int Execute() const
-    {
-        std::int64_t bytes = 0;
-        for (const auto& [id, value] : integers)
-            bytes += qivKestoPacket_ItemBytes(id);
-        for (const auto& [id, text] : texts)
-            bytes += qivKestoPacket_TextItemBytes(static_cast<std::int32_t>(text.size() + 1));
-        const std::int64_t size = qivKestoPacket_SizeFor(bytes);
-        std::vector<std::uint8_t> packet(static_cast<std::size_t>(size));
-        QivKestoPacketWriter writer(packet.data(), size);
-        for (const auto& [id, value] : integers)
-            writer.Integer(id, value);
-        for (const auto& [id, text] : texts)
-            writer.Text(id, text.c_str(), static_cast<std::int32_t>(text.size() + 1));
-        writer.Finish(qivKestoPacket_ParameterHeader(QIVKESTO_PACKET_COMMAND, 0, 0, code, target, 0));
-        QivKestoMonitorLoc* monitor = qivKestoExMonitor_GetMonitor();
-        return monitor != nullptr ? monitor->ExecuteCommand(packet.data(), size) : 0;
-    }
-};
 
 int HexValue(char c)
 {
@@ -90,10 +64,8 @@ bool InGameSession::Start()
 {
     items_.assign(options_.cueSheets.size(), 0);
     // A game starts its runtime itself; the tool sends it data only.
-    if (LocalPacket{kSetUp, 0, {}, {}}.Execute() == 0)
+    if (!SetUpOwnRuntime(kVoices))
         return false;
-    LocalPacket{kWavePool, QIVKESTO_ITEM_BIT | 0x7FFF0011u, {{QIVKESTO_PARAM_NUM_VOICES, kVoices}}, {}}.Execute();
-    LocalPacket{kZelPool, QIVKESTO_ITEM_BIT | 0x7FFF0012u, {{QIVKESTO_PARAM_NUM_VOICES, kVoices}}, {}}.Execute();
     return LocalPacket{kCreatePlayer, kPlayer, {}, {}}.Execute() != 0;
 }
 

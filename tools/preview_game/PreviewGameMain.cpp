@@ -1,7 +1,7 @@
 // preview_game [--port <n>] [--ingame] [--address <a>]
 //              [--cuesheet <name>:<guid>]... [--cue <name>] [--rounds <n>]
 //              [--reserve <bytes>] [--categories <n>] [--kcf-name <name>]
-//              [--play-ms <ms>] [--step]
+//              [--play-ms <ms>] [--step] [--play <built data folder>]
 //
 // Starts the runtime's monitor with its packet server on 127.0.0.1 (or the
 // address named) at the port named (2001 by default, 2003 with --ingame),
@@ -10,6 +10,12 @@
 // <address>:<port>" once it listens and "peer connected from <address>"
 // for each peer, and ends cleanly on a disconnect packet, at the end of its
 // input or on SIGTERM. Exit code 0 on a clean end, 1 on any failure.
+//
+// With --play it is a game someone profiles: it loads the KCF and cue sheets
+// of the built data folder itself and plays their cues in turn on a few
+// players (3D sources moving, a category's volume changing, one error
+// provoked) until its input ends or SIGTERM, then ends the session (kinds 5
+// and 4) for a connected tool before it goes.
 //
 // With --ingame it is a game in in-game preview: it sets its own runtime
 // up, and once a tool has connected asks it for the KCF and for each cue
@@ -22,8 +28,10 @@
 // done".
 #include "platform/audio/AudioOutput.h"
 #include "tools/preview_game/InGameSession.h"
+#include "tools/preview_game/SamplePlay.h"
 #include "platform/signal/Interrupts.h"
 #include "runtime/base/QivErr.h"
+#include "runtime/base/QivSjRbf.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoMonitorPreview.h"
 #include "runtime/playback/QivKestoEx.h"
@@ -86,7 +94,7 @@ int Usage(const char* why)
     std::fprintf(stderr,
                  "preview_game: %s\nusage: preview_game [--port <n>] [--ingame] [--address <a>] "
                  "[--cuesheet <name>:<guid>]... [--cue <name>] [--rounds <n>] [--reserve <bytes>] "
-                 "[--categories <n>] [--kcf-name <name>] [--play-ms <ms>] [--step]\n",
+                 "[--categories <n>] [--kcf-name <name>] [--play-ms <ms>] [--step] [--play <built data folder>]\n",
                  why);
     return 1;
 }
@@ -111,6 +119,25 @@ bool ParsePort(const char* text, std::uint16_t* port)
     return true;
 }
 
+// Lets the send thread take what the monitor wrote (at most a second), so a
+// tool receives the last packets before the server stops.
+void FlushToPeer()
+{
+    QivKestoMonitorLoc* monitor = qivKestoExMonitor_GetMonitor();
+    if (monitor == nullptr || monitor->GetSendRingBuffer() == nullptr)
+        return;
+    for (int i = 0; i < 100; ++i) {
+        qivKestoMonitor_LockSendBuffer();
+        const std::int32_t waiting = qivSjRbf_GetNumData(monitor->GetSendRingBuffer(), QIVSJ_LINE_DATA);
+        qivKestoMonitor_UnlockSendBuffer();
+        if (waiting <= 0)
+            break;
+        qivKestoMonitor_NotifyPacketWritten();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,6 +147,7 @@ int main(int argc, char** argv)
     bool inGame = false;
     std::uint16_t port = 0;
     InGameSession::Options game;
+    std::string playFolder;
     const auto number = [&](int& i, long low, long high, const char* what, std::int32_t* out) {
         long value = 0;
         if (i + 1 >= argc || !ParseNumber(argv[++i], low, high, &value)) {
@@ -163,6 +191,8 @@ int main(int argc, char** argv)
                 return 1;
         } else if (arg == "--step") {
             game.step = true;
+        } else if (arg == "--play" && i + 1 < argc) {
+            playFolder = argv[++i];
         } else {
             return Usage(("unknown argument \"" + arg + "\"").c_str());
         }
@@ -206,6 +236,24 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    if (inGame && !playFolder.empty())
+        return Usage("--play and --ingame exclude each other");
+    std::unique_ptr<SamplePlay> play;
+    if (!playFolder.empty()) {
+        play = std::make_unique<SamplePlay>(playFolder);
+        std::string why;
+        if (!play->Start(&why)) {
+            std::fprintf(stderr, "preview_game: %s\n", why.c_str());
+            play.reset();
+            qivKestoExMonitor_StopServer();
+            if (QivKestoMonitorLoc* monitor = qivKestoExMonitor_GetMonitor())
+                monitor->TearDownPreview();
+            qivKestoMonitor_SetPreviewDevice(nullptr);
+            qivKestoExMonitor_Finalize();
+            return 1;
+        }
+        PrintLine("playing %s", playFolder.c_str());
+    }
     std::thread(WatchInput).detach();
 
     using Clock = std::chrono::steady_clock;
@@ -213,8 +261,11 @@ int main(int argc, char** argv)
     const auto begin = Clock::now();
     auto next = begin;
     bool ended = false;
+    bool toldToStop = false;
     while (!ended) {
         qivKestoExMonitor_ExecuteReceivedPackets();
+        if (play != nullptr)
+            play->Step(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count());
         if (session != nullptr)
             session->Step(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count(),
                           gInputLines.load());
@@ -222,12 +273,19 @@ int main(int argc, char** argv)
         // Models 1 and 2 leave the server steps to the application.
         if ((model == 1 || model == 2) && qivKestoEx_IsInitialized() != 0)
             qivKestoEx_ExecuteMain();
-        ended = qivKestoExMonitor_TakeDisconnectRequest() || gInputEnded.load() ||
-                Qivx::Platform::TakePendingInterrupt() != 0;
+        toldToStop = gInputEnded.load() || Qivx::Platform::TakePendingInterrupt() != 0;
+        ended = qivKestoExMonitor_TakeDisconnectRequest() || toldToStop;
         next += period;
         std::this_thread::sleep_until(next);
     }
 
+    if (play != nullptr && toldToStop) {
+        // The game goes: a connected tool learns that the session ended.
+        if (qivKestoMonitor_IsConnected() || qivKestoMonitor_IsLogging())
+            qivKestoMonitor_SendClosePackets();
+        FlushToPeer();
+    }
+    play.reset();
     qivKestoExMonitor_StopServer();
     if (QivKestoMonitorLoc* monitor = qivKestoExMonitor_GetMonitor())
         monitor->TearDownPreview();

@@ -1,0 +1,48 @@
+// The console profiler as a user runs it, against preview_game playing the
+// built sample and against the scripted monitor; console_e2e.py drives the
+// programs (pipes, a pseudo-terminal, the CSV read by csv and pandas).
+#include "tests/runtime/e2e/SampleProjectBuild.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+class ConsoleEndToEnd : public testing::TestWithParam<const char*> {};
+
+TEST_P(ConsoleEndToEnd, Scenario)
+{
+    const QivTest::SampleProjectBuild& build = QivTest::SampleProjectBuild::Get();
+    ASSERT_TRUE(build.ok) << build.log;
+    const std::filesystem::path output =
+        std::filesystem::temp_directory_path() / ("qiv-console-e2e-" + std::string(GetParam()) + ".txt");
+    const std::string command = std::string("QIV_CONSOLE_PROFILER=") + QIV_CONSOLE_PROFILER_PATH +
+                                " QIV_PREVIEW_GAME=" QIV_PREVIEW_GAME_PATH " QIV_FAKE_MONITOR=" QIV_FAKE_MONITOR_PATH
+                                " QIV_SAMPLE_DATA=" + QivTest::SampleProjectBuild::Quoted(build.outputs) +
+                                " ASAN_OPTIONS=detect_leaks=0 " QIV_SYSTEM_PYTHON " " QIV_CONSOLE_SCRIPTS
+                                "/console_e2e.py " + GetParam() + " >" + QivTest::SampleProjectBuild::Quoted(output) +
+                                " 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(output);
+    const std::string said{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::filesystem::remove(output);
+    EXPECT_EQ(status, 0) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ConsoleEndToEnd,
+                         testing::Values("pipe", "pty", "game-ends", "no-game", "missing-csv-folder", "bad-records",
+                                         "runtime-messages", "broken-packets"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c != '\0'; ++c)
+                                 if (*c != '-')
+                                     name += *c;
+                             return name;
+                         });
+
+} // namespace

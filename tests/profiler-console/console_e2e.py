@@ -1,0 +1,377 @@
+#!/usr/bin/env python3
+"""The console profiler run as a user runs it: against preview_game playing
+the built sample, or against the scripted monitor, with a pipe or a
+pseudo-terminal for its input. Each scenario is one command-line argument;
+the exit code is 0 when every check held, and the failures are printed.
+
+Environment: QIV_CONSOLE_PROFILER, QIV_PREVIEW_GAME, QIV_FAKE_MONITOR (the
+programs), QIV_SAMPLE_DATA (the sample's built data folder for PC)."""
+import csv
+import os
+import pty
+import select
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+
+import pandas
+
+CONSOLE = os.environ["QIV_CONSOLE_PROFILER"]
+GAME = os.environ["QIV_PREVIEW_GAME"]
+FAKE = os.environ["QIV_FAKE_MONITOR"]
+SAMPLE = os.environ.get("QIV_SAMPLE_DATA", "")
+LOG_FILES = {"logs.profv4", "header.profhd", "playback.profpb", "dependent.profdp"}
+COLUMNS = ["LogID", "Time", "Type", "Action", "Command", "Name", "Value", "Thread ID"]
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Reader:
+    """Collects what a stream says, on a thread of its own."""
+
+    def __init__(self, stream):
+        self.text = ""
+        self.lock = threading.Lock()
+        self.thread = threading.Thread(target=self._run, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def _run(self, stream):
+        while True:
+            chunk = stream.read1(4096) if hasattr(stream, "read1") else stream.read(4096)
+            if not chunk:
+                return
+            with self.lock:
+                self.text += chunk.decode("utf-8", "replace")
+
+    def wait_for(self, text, timeout=30):
+        end = time.time() + timeout
+        while time.time() < end:
+            with self.lock:
+                if text in self.text:
+                    return True
+            time.sleep(0.05)
+        return False
+
+    def value(self):
+        with self.lock:
+            return self.text
+
+
+class Program:
+    """A program with a pipe for its input and readers for its output."""
+
+    def __init__(self, arguments, env=None):
+        # A session of its own: no controlling terminal, so only the pipe
+        # feeds it (and a terminal running the tests is left alone).
+        self.process = subprocess.Popen(arguments, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, env=env, start_new_session=True)
+        self.out = Reader(self.process.stdout)
+        self.err = Reader(self.process.stderr)
+
+    def write(self, text):
+        self.process.stdin.write(text.encode())
+        self.process.stdin.flush()
+
+    def close_input(self):
+        self.process.stdin.close()
+
+    def finish(self, timeout=60):
+        try:
+            code = self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            code = self.process.wait()
+            failures.append("%s did not end in time" % self.process.args[0])
+        self.out.thread.join(5)
+        self.err.thread.join(5)
+        return code
+
+    def report(self):
+        return "\n--- out\n%s\n--- err\n%s" % (self.out.value(), self.err.value())
+
+
+def start_game():
+    port = free_port()
+    env = dict(os.environ, QIV_AUDIO_OUT=os.environ.get("QIV_AUDIO_OUT", "null"))
+    game = Program([GAME, "--port", str(port), "--play", SAMPLE], env)
+    check(game.out.wait_for("playing "), "the game did not start:" + game.report())
+    return game, port
+
+
+def start_fake(*arguments):
+    fake = Program([FAKE] + list(arguments))
+    check(fake.out.wait_for("listening on 127.0.0.1:"), "the fake monitor did not start")
+    port = int(fake.out.value().split("listening on 127.0.0.1:")[1].split()[0])
+    return fake, port
+
+
+def console(*arguments):
+    return Program([CONSOLE] + list(arguments))
+
+
+def read_csv(path):
+    """The rows as Python's csv module and pandas read them."""
+    with open(path, newline="", encoding="utf-8") as file:
+        rows = list(csv.reader(file))
+    frame = pandas.read_csv(path, dtype=str, keep_default_na=False)
+    check(rows and rows[0] == COLUMNS, "%s has the columns %s" % (path, rows[0] if rows else None))
+    check(list(frame.columns) == COLUMNS, "pandas reads the columns %s" % list(frame.columns))
+    check(len(frame) == len(rows) - 1, "pandas reads %d rows, csv %d" % (len(frame), len(rows) - 1))
+    return rows[1:]
+
+
+def log_ids(rows):
+    return [int(row[0]) for row in rows if row[0]]
+
+
+def usable_folder(folder):
+    names = set(os.listdir(folder)) if os.path.isdir(folder) else set()
+    return check(LOG_FILES <= names, "%s holds %s" % (folder, sorted(names)))
+
+
+def recorded_run(root, name, stop):
+    """Records the game into <root>/<name> until `stop` ends it; the folder
+    and what the console said."""
+    game, port = start_game()
+    run = console("-i", "127.0.0.1", "-p", str(port), "-r", root + "/", "-n", name, "-csv")
+    check(run.out.wait_for("Start Logging..."), "logging did not start:" + run.report())
+    stop(game, run)
+    code = run.finish()
+    game.close_input()
+    game.finish()
+    check(code == 0, "the console ended with %d:%s" % (code, run.report()))
+    folder = ""
+    for line in run.out.value().splitlines():
+        if line.startswith("output log folder : "):
+            folder = line[len("output log folder : "):]
+    return folder, run, port
+
+
+def scenario_pipe():
+    root = tempfile.mkdtemp(prefix="qiv-console-")
+
+    def stop(game, run):
+        time.sleep(3)
+        run.write("Stop\n")
+        check(run.out.wait_for('Unkown Command : "Stop"\n'), "Stop is no command:" + run.report())
+        time.sleep(1)
+        check(run.process.poll() is None, "logging goes on after Stop")
+        run.write("stop\n")
+
+    folder, run, port = recorded_run(root, "run", stop)
+    out = run.out.value()
+    check("Connection Target : 127.0.0.1:%d\n" % port in out, "the target line:" + run.report())
+    check("output log folder : %s/run\n" % root in out, "the folder line:" + run.report())
+    check("Write CSV File... Done.\nFinish Logging...Complete.\nClose Connection...Complete.\n" in out,
+          "the closing texts:" + run.report())
+    check("Connection Successed" in run.err.value(), "the connector's texts reach the error stream")
+    usable_folder(folder)
+    rows = read_csv(os.path.join(folder, "log.csv"))
+    check(len(rows) > 20, "only %d rows were recorded" % len(rows))
+    ids = log_ids(rows)
+    check(ids and all(a <= b for a, b in zip(ids, ids[1:])), "the log ids do not increase")
+    cpu = [row for row in rows if row[2] == "CPU Load"]
+    check(cpu, "no CPU load rows")
+    check(any(row[2] == "Error" for row in rows), "no error rows")
+
+    # A second run under the same name gets a number.
+    second, _, _ = recorded_run(root, "run", lambda game, run: (time.sleep(1), run.write("stop\n")))
+    check(second == root + "/run 1", "the second folder is %s" % second)
+
+    # CSV only, twice: numbered files beside the first.
+    for expected in ("log 1.csv", "log 2.csv"):
+        only = console("-csv", folder)
+        check(only.finish() == 0, "CSV only failed:" + only.report())
+        check(os.path.exists(os.path.join(folder, expected)), "no %s" % expected)
+    check(read_csv(os.path.join(folder, "log 1.csv")) == rows, "a later export differs from the first")
+
+    other = tempfile.mkdtemp(prefix="qiv-console-other-")
+    before = set(os.listdir(folder))
+    elsewhere = console("-csv", folder, "-csvn", "out.csv", "-csvr", other + "/")
+    check(elsewhere.finish() == 0, "the export elsewhere failed:" + elsewhere.report())
+    check(os.listdir(other) == ["out.csv"], "the other folder holds %s" % os.listdir(other))
+    check(set(os.listdir(folder)) == before, "the export elsewhere wrote into the log folder")
+
+    without_cpu = console("-csv", folder, "-csvif", "cpu", "-csvn", "nocpu.csv")
+    check(without_cpu.finish() == 0, "the filtered export failed")
+    kept = read_csv(os.path.join(folder, "nocpu.csv"))
+    check(kept == [row for row in rows if row[2] != "CPU Load"], "-csvif cpu removes other rows than the CPU rows")
+
+    errors = console("-csv", folder, "-csvia", "error", "-csvn", "errors.csv")
+    check(errors.finish() == 0, "the error export failed")
+    only_errors = read_csv(os.path.join(folder, "errors.csv"))
+    check(only_errors and all(row[2] == "Error" for row in only_errors),
+          "-csvia error keeps %s" % sorted({row[2] for row in only_errors}))
+    check(len(only_errors) == len([row for row in rows if row[2] == "Error"]), "-csvia error drops error rows")
+
+
+def scenario_pty():
+    """The keyboard path: keys typed at a terminal, without echo, a space
+    ignored, and the terminal's mode back afterwards."""
+    root = tempfile.mkdtemp(prefix="qiv-console-pty-")
+    game, port = start_game()
+    pid, master = pty.fork()
+    if pid == 0:
+        os.execv(CONSOLE, [CONSOLE, "-i", "127.0.0.1", "-p", str(port), "-r", root + "/", "-n", "keys"])
+    before = termios.tcgetattr(master)
+    seen = b""
+
+    def read_until(text, timeout=30):
+        nonlocal seen
+        end = time.time() + timeout
+        while text not in seen and time.time() < end:
+            ready, _, _ = select.select([master], [], [], 0.1)
+            if ready:
+                try:
+                    seen += os.read(master, 4096)
+                except OSError:
+                    break
+        return text in seen
+
+    check(read_until(b"Start Logging..."), "logging did not start at the terminal: %r" % seen)
+    time.sleep(1.5)
+    raw = termios.tcgetattr(master)
+    check(not (raw[3] & termios.ECHO) and not (raw[3] & termios.ICANON), "the keyboard is not read raw")
+    # Backspace on nothing, then "s", "x" taken back, "t", a space that
+    # does not count, "o", one more taken back and typed again, "p".
+    for key in b"\x08s":
+        os.write(master, bytes([key]))
+    check(read_until(b"command : s"), "the typed command is not shown: %r" % seen[-200:])
+    for key in b"x\x7ft o\x08op":
+        os.write(master, bytes([key]))
+        time.sleep(0.05)
+    check(read_until(b"command : stop"), "backspace and space are not handled: %r" % seen[-300:])
+    check(b"command : s x" not in seen and b"stop" not in seen.split(b"command : stop")[0].split(b"command")[-1],
+          "the keys are echoed")
+    os.write(master, b"\r")
+    check(read_until(b"Close Connection...Complete."), "stop at the keyboard did not end it: %r" % seen[-300:])
+    read_until(b"output log folder : %s/keys" % root.encode(), 10)
+    _, status = os.waitpid(pid, 0)
+    check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, "the console ended with %r" % status)
+    after = termios.tcgetattr(master)
+    check(after[3] == before[3], "the terminal's mode was not restored")
+    os.close(master)
+    game.close_input()
+    game.finish()
+    usable_folder(os.path.join(root, "keys"))
+    check(b"Unkown Command" not in seen, "a key was taken for a command of its own")
+
+
+def scenario_game_ends():
+    root = tempfile.mkdtemp(prefix="qiv-console-end-")
+
+    def stop(game, run):
+        time.sleep(2)
+        game.close_input()
+        check(run.out.wait_for("Message : The connection point has been terminated.\n"),
+              "no disconnect message:" + run.report())
+
+    folder, run, _ = recorded_run(root, "ended", stop)
+    check(run.out.value().rstrip().endswith("output log folder : " + folder), "the closing texts:" + run.report())
+    usable_folder(folder)
+    check(read_csv(os.path.join(folder, "log.csv")), "the log of an ended game is empty")
+
+
+def scenario_no_game():
+    run = console("-i", "127.0.0.1", "-p", str(free_port()))
+    code = run.finish()
+    check(code == 0, "a failed connection ends with %d" % code)
+    check("Failed Connection\n" in run.err.value(), "no Failed Connection:" + run.report())
+    check("Try Connection." in run.err.value(), "the connector's text is missing:" + run.report())
+
+
+def scenario_missing_csv_folder():
+    missing = os.path.join(tempfile.mkdtemp(prefix="qiv-console-missing-"), "nothing")
+    run = console("-csv", missing)
+    check(run.finish() == 255, "CSV only on a missing folder does not end with -1")
+    check("Invalid Log Folder\n" in run.err.value(), "no Invalid Log Folder:" + run.report())
+    run = console()
+    check(run.finish() == 0 and "Usage : " in run.out.value(), "no arguments: the usage and 0")
+
+
+def fake_run(script, ends_itself, *options):
+    root = tempfile.mkdtemp(prefix="qiv-console-fake-")
+    arguments = ["--send", script] + (["--close-after"] if script == "cut" else [])
+    fake, port = start_fake(*arguments)
+    run = console("-i", "127.0.0.1", "-p", str(port), "-r", root + "/", "-n", script, "-qt", *options)
+    check(run.out.wait_for("Start Logging..."), "logging did not start:" + run.report())
+    if ends_itself:
+        check(run.out.wait_for("Message : The connection point has been terminated.\n"),
+              "%s does not end the recording:%s" % (script, run.report()))
+    else:
+        time.sleep(1.5)
+        check(run.process.poll() is None, "%s ended the recording:%s" % (script, run.report()))
+        run.write("stop\n")
+    code = run.finish()
+    fake.close_input()
+    fake.finish()
+    check(code == 0, "%s: the console ended with %d:%s" % (script, code, run.report()))
+    folder = os.path.join(root, script)
+    usable_folder(folder)
+    check("logging time : " not in run.out.value(), "--quiet-timer shows the timer")
+    return run, folder
+
+
+def scenario_bad_records():
+    # The record with an unknown parameter is refused with a message; the
+    # one whose text runs past its end is read as far as it goes.
+    run, folder = fake_run("bad-records", False)
+    check("(2)" in run.err.value() and "\u672a\u77e5" in run.err.value(),
+          "no message for the refused record:" + run.report())
+    only = console("-csv", folder)
+    check(only.finish() == 0, "the folder does not export")
+    rows = read_csv(os.path.join(folder, "log.csv"))
+    check(len(rows) == 4 and rows[2][2] == "Error", "the four records were not all stored: %r" % rows)
+
+
+def scenario_runtime_messages():
+    shown, _ = fake_run("message", False)
+    check("\rE1:a runtime message\n" in shown.err.value(), "the runtime message is not shown:" + shown.report())
+    quiet, _ = fake_run("message", False, "-qrm")
+    check("E1:a runtime message" not in quiet.err.value(), "--quiet-runtime-message shows it:" + quiet.report())
+    check("Connection Successed" in quiet.err.value(), "--quiet-runtime-message hides the connector's texts")
+
+
+def scenario_broken_packets():
+    causes = {"short": "Refused a packet of 8 bytes", "long": "Refused a packet of 2147483648 bytes",
+              "cut": "in the middle of a packet"}
+    for script, cause in causes.items():
+        run, folder = fake_run(script, True)
+        check(cause in run.err.value(), "%s: the cause is not named:%s" % (script, run.report()))
+
+
+SCENARIOS = {
+    "pipe": scenario_pipe,
+    "pty": scenario_pty,
+    "game-ends": scenario_game_ends,
+    "no-game": scenario_no_game,
+    "missing-csv-folder": scenario_missing_csv_folder,
+    "bad-records": scenario_bad_records,
+    "runtime-messages": scenario_runtime_messages,
+    "broken-packets": scenario_broken_packets,
+}
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    for name in sys.argv[1:]:
+        SCENARIOS[name]()
+    for failure in failures:
+        print("FAILED: " + failure)
+    sys.exit(1 if failures else 0)

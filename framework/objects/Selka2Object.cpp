@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/objects/Selka2Placeholders.h"
@@ -96,6 +98,8 @@ Selka2Object& Selka2Object::operator=(const Selka2Object& other)
         return *this;
     if (name_ != other.name_) {
         name_ = other.name_;
+        if (parent_)
+            parent_->childNamesakesPass_ = 0;
         MarkSubtreePathsStale(this, true, true);
         MarkUniquePathsStaleFrom(nextSibling_);
     }
@@ -224,6 +228,7 @@ void Selka2Object::MarkChildListChanged()
 {
     childrenCacheStale_ = true;
     childIndicesStale_ = true;
+    childNamesakesPass_ = 0;
 }
 
 // A change at a place in a child list renumbers the unique names of the
@@ -269,6 +274,8 @@ void Selka2Object::ResetLinks()
 void Selka2Object::SetName(std::string name)
 {
     name_ = std::move(name);
+    if (parent_)
+        parent_->childNamesakesPass_ = 0;
     MarkSubtreePathsStale(this, true, true);
     MarkUniquePathsStaleFrom(nextSibling_);
 }
@@ -302,6 +309,44 @@ std::string Selka2Object::GetUniqueName() const
     return name_ + ":" + std::to_string(before);
 }
 
+// Counting the namesakes before each child in turn would take time growing
+// with the square of a folder's size (the materials of a work unit), once
+// for each child whose path a save writes.
+std::string Selka2Object::UniqueNameForPath()
+{
+    if (!parent_)
+        return name_;
+    // Near the start of a list, the count is quicker than the pass.
+    constexpr int kShortWalk = 32;
+    int steps = 0;
+    const Selka2Object* node = parent_->firstChild_;
+    for (; node && node != this && steps < kShortWalk; node = node->nextSibling_)
+        ++steps;
+    if (steps < kShortWalk)
+        return GetUniqueName();
+    if (parent_->childNamesakesPass_ == 0)
+        parent_->NumberNamesakesOfChildren();
+    // A half-attached node is in no list, and the pass did not count it.
+    if (namesakesPass_ != parent_->childNamesakesPass_)
+        return GetUniqueName();
+    if (namesakesBefore_ == 0)
+        return name_;
+    return name_ + ":" + std::to_string(namesakesBefore_);
+}
+
+void Selka2Object::NumberNamesakesOfChildren()
+{
+    // Under the path lock: one pass at a time.
+    static unsigned long long lastPass = 0;
+    const unsigned long long pass = ++lastPass;
+    std::unordered_map<std::string_view, int> seen;
+    for (Selka2Object* child = firstChild_; child; child = child->nextSibling_) {
+        child->namesakesBefore_ = seen[child->name_]++;
+        child->namesakesPass_ = pass;
+    }
+    childNamesakesPass_ = pass;
+}
+
 std::string Selka2Object::GetUniquePath()
 {
     std::string path;
@@ -316,7 +361,7 @@ void Selka2Object::AppendUniquePath(std::string& out)
         std::string path;
         if (parent_)
             parent_->AppendUniquePath(path);
-        std::string uniqueName = GetUniqueName();
+        std::string uniqueName = UniqueNameForPath();
         if (!uniqueName.empty() && uniqueName.front() != '/')
             path += '/';
         path += uniqueName;

@@ -91,6 +91,10 @@ private:
     void MarkChildListChanged();
     void DeleteChildrenAndUnlink();
     void MarkUniquePathsStaleFrom(Selka2Object* sibling);
+    // GetUniqueName for a path being made (under the path lock): in a long
+    // child list, the namesakes of every child are counted in one pass.
+    std::string UniqueNameForPath();
+    void NumberNamesakesOfChildren();
 
     Selka2Manager* ownerManager_ = nullptr;
     Selka2Object* parent_ = nullptr;
@@ -106,6 +110,12 @@ private:
     bool pathStale_ = true;
     bool uniquePathStale_ = true;
     bool childIndicesStale_ = true;
+    // The pass that last counted the namesakes of this object's children
+    // (0: none since the list or a child's name changed), and for this object
+    // the pass that counted its own namesakes before it, and their number.
+    unsigned long long childNamesakesPass_ = 0;
+    unsigned long long namesakesPass_ = 0;
+    int namesakesBefore_ = 0;
     // Not a value: copies start without it.
     std::atomic<const void*> holdingRead_{nullptr};
 };

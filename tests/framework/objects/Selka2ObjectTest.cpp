@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2ObjectWatcher.h"
@@ -83,6 +85,38 @@ TEST(Selka2ObjectTest, UniquePathFollowsChangesToEarlierSiblings)
     InsertBefore(second, namesake);
     EXPECT_EQ(namesake->GetUniquePath(), "/Root/A");
     EXPECT_EQ(leaf->GetUniquePath(), "/Root/A:1/Leaf");
+}
+
+// A long list numbers its namesakes in one pass; every change to the list or
+// to a name must renumber them as counting each one would.
+TEST(Selka2ObjectTest, UniquePathsInALongListFollowEveryChange)
+{
+    OwnedTree root(AddNode(nullptr, "Root"));
+    std::vector<Selka2Object*> children;
+    for (int i = 0; i < 100; ++i)
+        children.push_back(AddNode(root.get(), i % 7 == 0 ? "Same" : "n" + std::to_string(i % 30)));
+    auto expectCounted = [&](const char* step) {
+        for (Selka2Object* child = root->GetFirstChild(); child; child = child->GetNextSibling())
+            EXPECT_EQ(child->GetUniquePath(), "/Root/" + child->GetUniqueName()) << step;
+    };
+    expectCounted("made");
+    EXPECT_EQ(children[98]->GetUniquePath(), "/Root/Same:14");
+    EXPECT_EQ(children[99]->GetUniquePath(), "/Root/n9:3");
+
+    children[0]->SetName("n9");
+    expectCounted("renamed");
+    EXPECT_EQ(children[99]->GetUniquePath(), "/Root/n9:4");
+
+    Selka2Object* front = new Selka2Object();
+    front->SetName("Same");
+    InsertBefore(root->GetFirstChild(), front);
+    expectCounted("inserted");
+    EXPECT_EQ(children[98]->GetUniquePath(), "/Root/Same:14");
+
+    Detach(children[49]);
+    expectCounted("detached");
+    children[49]->SetParent(nullptr);
+    DeleteTree(children[49]);
 }
 
 TEST(Selka2ObjectTest, IndexAndChildAccess)

@@ -55,6 +55,30 @@ void CollectCues(Selka::Selka2Object* object, std::vector<Selka::Selka2Object*>&
     }
 }
 
+// The controls of the TAVENs below the object, those reached through TAVEN
+// links included; each once, first seen first.
+std::vector<KfOoTavenControl*> UsedTavenControls(Selka::Selka2Object* object)
+{
+    std::vector<KfOoTavenControl*> controls;
+    const auto add = [&](KfOoTaven* taven) {
+        KfOoTavenControl* control = taven != nullptr ? taven->GetTavenControl() : nullptr;
+        if (control != nullptr && std::find(controls.begin(), controls.end(), control) == controls.end())
+            controls.push_back(control);
+    };
+    const auto visit = [&](const auto& self, Selka::Selka2Object* at) -> void {
+        for (Selka::Selka2Object* child = at->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+            if (auto* link = dynamic_cast<KfOoTavenLink*>(child))
+                add(link->GetLinkTaven());
+            else if (auto* taven = dynamic_cast<KfOoTaven*>(child))
+                add(taven);
+            self(self, child);
+        }
+    };
+    if (object != nullptr)
+        visit(visit, object);
+    return controls;
+}
+
 } // namespace
 
 bool KfPreviewManager::Play(Selka::Selka2Object* object, std::int32_t playerId)
@@ -305,7 +329,7 @@ std::int32_t KfPreviewManager::StartPlayer(const PlayerRef& player, const KcbRef
     }
     qivKestoPreview_SetPlayerStartTime(&client_, id, playerId, start);
     if (player->sendsTavenValues) {
-        for (KfOoTavenControl* control : KfSearchObjectUtility::GetUsedTavenControls(record->targetObject))
+        for (KfOoTavenControl* control : UsedTavenControls(record->targetObject))
             player->tavenValues.emplace(static_cast<std::int32_t>(control->GetControlId()), control->GetControlValue());
         for (const auto& [control, value] : player->tavenValues)
             qivKestoPreview_SetPlayerTavenControl(&client_, id, playerId, control, value);

@@ -8,6 +8,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "editing/KfCacheCleaning.h"

@@ -1,8 +1,13 @@
 #include <QDateTime>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/audio/AudioOutput.h"
 #include "preview/KfPreviewCodes.h"

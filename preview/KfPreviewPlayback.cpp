@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <mutex>
 #include <chrono>
 #include <cmath>
 #include <memory>

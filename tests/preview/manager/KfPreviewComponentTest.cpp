@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>

@@ -36,7 +36,6 @@ namespace {
 
 constexpr std::int32_t kInGameBuild = 3;
 constexpr std::int32_t kBuildFailed = 9;
-constexpr auto kConnectPoll = std::chrono::milliseconds(200);
 constexpr auto kStopPoll = std::chrono::milliseconds(100);
 constexpr auto kStopLimit = std::chrono::milliseconds(10000);
 

@@ -167,7 +167,8 @@ public:
     bool IsPlaybackBlockedByInGame();
     // Whether the target configuration previews through the runtime of this
     // program.
-    void UpdateCurrentCommunicationType(KfCore::KfOoTargetConfigBase* target);
+    // `report`: warn when the target has no preview setting of its kind.
+    void UpdateCurrentCommunicationType(KfCore::KfOoTargetConfigBase* target, bool report = true);
     bool UsesInternalPreviewer() const;
     // The device the runtime of this program plays on, made once from
     // QIV_AUDIO_OUT unless one is set; false, with the reason logged, when
@@ -229,6 +230,10 @@ public:
     void UnregisterKcf(bool dropKcf);
     void DetachKwbFiles(const std::shared_ptr<KfPreviewKcbInfo>& record);
     void MarkPreviewInfoChanged();
+    // Stops the players that play from the record (all players for none)
+    // without release time, and lets the previewer's server run past the
+    // starts still pending, so nothing plays from banks about to go.
+    void StopPlayersBeforeUnloading(const KfPreviewKcbInfo* record);
 
     // --- Playback ----------------------------------------------------------------
     bool Play(Selka::Selka2Object* object, std::int32_t playerId);

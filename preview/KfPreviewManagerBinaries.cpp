@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <memory>
 
@@ -180,12 +181,37 @@ void KfPreviewManager::DetachKwbFiles(const KcbRef& record)
     streamFileCount = std::max(0, streamFileCount - static_cast<std::int32_t>(files.size()));
 }
 
+void KfPreviewManager::StopPlayersBeforeUnloading(const KfPreviewKcbInfo* record)
+{
+    if (!connected.load())
+        return;
+    std::vector<Impl::PlayerRef> players;
+    {
+        std::lock_guard<std::mutex> lock(pImpl->playerMutex);
+        players = pImpl->poolPlayers;
+    }
+    players.insert(players.end(), pImpl->sessionPlayers.begin(), pImpl->sessionPlayers.end());
+    players.push_back(pImpl->waveformPlayer);
+    bool stopped = false;
+    for (const Impl::PlayerRef& player : players) {
+        if (player == nullptr || player->playerId <= 0 || (record != nullptr && !player->HasKcbInfo(record)))
+            continue;
+        qivKestoPreview_StopPlayerWithoutReleaseTime(&client_, connectionId.load(), player->playerId);
+        stopped = true;
+    }
+    // A start still pending on the server holds the bank it will play.
+    if (stopped)
+        WaitFor(std::chrono::milliseconds(50));
+}
+
 void KfPreviewManager::UnloadKcb(std::shared_ptr<KfPreviewKcbInfo> record)
 {
     if (!clientReady_ || record == nullptr)
         return;
     SendMessage(2, "Unload KCB File");
     if (record->loaded || record->stillRegistered) {
+        if (!record->GetStreamKwbFiles().empty())
+            StopPlayersBeforeUnloading(record.get());
         DetachKwbFiles(record);
         // The in-process connector releases a data-registered KCB through the
         // linked runtime; every other one goes as the packet it came as.
@@ -245,7 +271,12 @@ void KfPreviewManager::UnloadAllKcbs(bool dropKcf)
     std::lock_guard<std::recursive_mutex> lock(pImpl->binaryInfosMutex);
     if (pImpl->binaryInfos.empty() || !connected.load())
         return;
-    for (const KcbRef& kcb : GetKcbInfos()) {
+    const std::vector<KcbRef> records = GetKcbInfos();
+    if (std::any_of(records.begin(), records.end(), [](const KcbRef& kcb) {
+            return (kcb->loaded || kcb->stillRegistered) && !kcb->GetStreamKwbFiles().empty();
+        }))
+        StopPlayersBeforeUnloading(nullptr);
+    for (const KcbRef& kcb : records) {
         if (!kcb->loaded && !kcb->stillRegistered)
             continue;
         DetachKwbFiles(kcb);

@@ -316,9 +316,10 @@ bool KfPreviewManager::Finalize()
 void KfPreviewManager::RefreshProjectSettings()
 {
     Selka::Selka2Object* root = GetRootObject();
+    // Quietly: opening a project connects to nothing yet.
     if (KfOoUserSettings* settings = pImpl->RefreshProjectObjects())
         if (KfOoTargetConfigBase* target = settings->GetCurrentPreviewTargetConfig())
-            UpdateCurrentCommunicationType(target);
+            UpdateCurrentCommunicationType(target, false);
     if (auto* folder = FindChild<KfOoSoundInstrumentFolder>(root, false, true)) {
         KfOoSoundProgramBank* chosen = nullptr;
         for (KfOoSoundProgramBank* bank : CollectChildrenOfExactType<KfOoSoundProgramBank>(folder, true))
@@ -338,7 +339,7 @@ bool KfPreviewManager::IsPlaybackBlockedByInGame()
     return true;
 }
 
-void KfPreviewManager::UpdateCurrentCommunicationType(KfOoTargetConfigBase* target)
+void KfPreviewManager::UpdateCurrentCommunicationType(KfOoTargetConfigBase* target, bool report)
 {
     const KfOoTargetPreviewSettingDefault* setting =
         target != nullptr ? KfObjectQueries::GetTargetPreviewSetting(GetRootObject(), target) : nullptr;
@@ -347,7 +348,7 @@ void KfPreviewManager::UpdateCurrentCommunicationType(KfOoTargetConfigBase* targ
     const bool pcLike = dynamic_cast<KfOoTargetConfigPc*>(target) != nullptr ||
                         dynamic_cast<KfOoTargetConfigPublic*>(target) != nullptr;
     if (pcLike && pc == nullptr && pub == nullptr) {
-        if (target != nullptr)
+        if (target != nullptr && report)
             SendMessage(3, Args(PreviewText("No preview settings associated with TargetConfig [%1] were found.\nPreview "
                                             "using the internal previewer."),
                                 {target->GetName()}));

@@ -168,6 +168,31 @@ TEST_F(KfPreviewCommandsTest, CleaningRefusesToBeEnteredAgainFromAListener)
     EXPECT_FALSE(manager_->cleaningUp);
 }
 
+TEST_F(KfPreviewCommandsTest, TheSelectedMixerIsAttachedOnceAKcfIsThere)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    auto* mixer = FindChildObject<KfOoDspSetting>(root_, true, false);
+    ASSERT_NE(mixer, nullptr);
+    // Without a KCF sent, or without a mixer chosen, nothing goes.
+    Settings()->SetCurrentDspSetting(mixer);
+    manager_->ApplyCurrentDspBusAndBusSnapshot(Settings());
+    Settings()->SetCurrentDspSetting(nullptr);
+    manager_->SetKcfInfo(std::make_shared<KfPreview::KfPreviewKcfInfo>());
+    manager_->ApplyCurrentDspBusAndBusSnapshot(Settings());
+    EXPECT_TRUE(listener_.Has(2, "KfPreviewManager::ApplyCurrentDspBusAndBusSnapshot: No DSPSetting."));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(Commands(target.Packets()).empty());
+
+    Settings()->SetCurrentDspSetting(mixer);
+    manager_->ApplyCurrentDspBusAndBusSnapshot(Settings());
+    const std::vector<Bytes> packets = Received(target, 1);
+    const std::vector<int> commands = Commands(packets);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), 1017);
+    EXPECT_EQ(TextOf(*FindCommand(packets, 1017), QIVKESTO_PARAM_SETTING_NAME), mixer->GetName());
+}
+
 TEST_F(KfPreviewCommandsTest, AStartSendsTheCueBlockStartTimeTavenValuesAndStartInOrder)
 {
     FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);

@@ -220,9 +220,6 @@ QivKestoExPlaybackId StartLocked(QivKestoExPlayerHn player)
         return fail();
     if (IsCueKind(player->selection.kind)) {
         info->cue_sheet = static_cast<QivKestoExKcbHn>(player->selection.handle);
-        // A preview build names the cue's object, so a tool can tell its
-        // playbacks apart; other builds carry none.
-        info->cue_sheet_guid = qivKestoCue_GetItemGuid(info->cue_sheet, qivKestoExPlayer_GetSelectedCueIndex(player));
         if (player->outputPorts[0] != nullptr)
             for (std::int32_t i = 0; i < QIVKESTOEX_PLAYER_NUM_OUTPUT_PORTS; ++i)
                 info->output_ports[i] = player->outputPorts[i];

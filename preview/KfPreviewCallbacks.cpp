@@ -89,7 +89,7 @@ void OnInstrumentInstanceRequest(void* connectionIdAddress, std::int32_t kind, c
         // into it may be given one (the layout is known only there).
         if (qivKestoPreview_GetRackChannelLayout(context.client, id, 0, &layout) != 1) {
             if (KfPreviewManager* manager = gManager.load())
-                manager->Log(2, "DEBUG#The instrument instance of plug-in " + std::to_string(pluginIndex) +
+                manager->SendMessage(2, "DEBUG#The instrument instance of plug-in " + std::to_string(pluginIndex) +
                                     " is not sent: its address is valid only in this program.");
             return;
         }

@@ -90,7 +90,7 @@ std::int32_t KfPreviewConnection::ConnectionMode() const
 
 std::string KfPreviewConnection::TargetName() const { return previewTarget != nullptr ? previewTarget->GetName() : ""; }
 
-void KfPreviewConnection::Log(std::int32_t level, const std::string& text) const { manager->Log(level, text); }
+void KfPreviewConnection::Log(std::int32_t level, const std::string& text) const { manager->SendMessage(level, text); }
 
 std::int32_t KfPreviewConnection::OpenWithConnectionMode(const std::string& address)
 {
@@ -137,7 +137,7 @@ bool KfPreviewConnection::ConnectToTarget(std::int32_t internalPreviewer)
 
 bool KfPreviewConnection::FinishConnect()
 {
-    if (!manager->IsConnectionAlive(true))
+    if (!manager->CheckConnection(true))
         return false;
     QivKestoPreviewInterface* client = manager->GetClient();
     const std::int32_t id = manager->GetConnectionId();
@@ -207,7 +207,10 @@ bool KfPreviewConnection::ConnectPc()
     QivKestoPreviewInterface* client = manager->GetClient();
     const std::int32_t mode = ConnectionMode();
     if (useInternalPreviewer == 1) {
-        // The runtime of this program: no address, no check.
+        // The runtime of this program: no address, no check; it plays on
+        // the device the environment names.
+        if (!manager->PrepareInternalAudioOutput())
+            return false;
         manager->SetConnectionId(qivKestoPreview_Open(client, "", ClientMode(mode), 1));
     } else {
         const std::string address = KfObjectUtility::GetCurrentIpAddress(coreManager, previewTarget);
@@ -229,7 +232,7 @@ bool KfPreviewConnection::ConnectPc()
         Log(0, Replace("Connecting to the Preview process on PC (or Public). (IP Address : %0) ...", "%0", address));
         manager->SetConnectionId(qivKestoPreview_Open(client, address.c_str(), ClientMode(mode), useInternalPreviewer));
         const std::int32_t id = manager->GetConnectionId();
-        const std::int32_t remembered = manager->IsConnectionAlive(false) ? id : 0;
+        const std::int32_t remembered = manager->CheckConnection(false) ? id : 0;
         if (!CheckConnectionId())
             return false;
         manager->SetConnectionId(remembered);

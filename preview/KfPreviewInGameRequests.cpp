@@ -29,7 +29,7 @@ constexpr std::int32_t kKcf = 1;
 
 KfPreviewManager* Manager() { return GetRegisteredPreviewManager(); }
 
-void Log(std::int32_t level, const std::string& text) { Manager()->Log(level, text); }
+void Log(std::int32_t level, const std::string& text) { Manager()->SendMessage(level, text); }
 
 std::string GuidText(const std::uint8_t* guid)
 {
@@ -42,7 +42,7 @@ std::string GuidText(const std::uint8_t* guid)
 
 void WarnIfKcbBeforeKcf(KfPreviewManager* manager)
 {
-    if (manager->kcfRequested.load() || manager->kcbBeforeKcfWarned.load())
+    if (manager->kcfSentToGame.load() || manager->kcbBeforeKcfWarned.load())
         return;
     Log(3, PreviewText("An in-game preview KCB was requested before an in-game preview KCF request. The KCF loaded "
                        "into the application may not be an KCF for in-game preview."));
@@ -166,7 +166,7 @@ std::int32_t OnKcfRequest(KfPreviewManager* manager, std::uint32_t connectionId,
     request.size = size;
     const bool served = PreviewCallback_OverwriteKcf_Start(request);
     if (served)
-        manager->kcfRequested.exchange(true);
+        manager->kcfSentToGame.exchange(true);
     return served ? 1 : 0;
 }
 
@@ -200,7 +200,7 @@ std::int32_t Dispatch(KfPreviewManager* manager, std::uint32_t connectionId, Pre
         if (!Connected(manager))
             return 0;
         Log(0, PreviewText("The in-game connection is terminated because connection termination was requested."));
-        manager->disconnectRequested.exchange(true);
+        manager->closeRequested.exchange(true);
         return 0;
     case KcfRequest:
         return OnKcfRequest(manager, connectionId, size, targetId, extra, requestId, name);
@@ -221,7 +221,7 @@ std::int32_t PreviewCallback(std::uint32_t connectionId, PreviewCallbackCommand 
         return 0;
     const auto code = static_cast<std::int32_t>(command);
     Log(2, "DEBUG#[Preview - Preview] command : " + std::to_string(code));
-    if (manager->callbackBusy.exchange(true)) {
+    if (manager->progressMuted.exchange(true)) {
         Log(4, "ERR#Canceled the prevessing as preview callback is being precessed. command:" + std::to_string(code));
         return 0;
     }
@@ -233,14 +233,14 @@ std::int32_t PreviewCallback(std::uint32_t connectionId, PreviewCallbackCommand 
     } catch (const std::exception& failure) {
         Log(4, std::string("ERR#The request of the game (command ") + std::to_string(code) +
                    ") failed: " + failure.what());
-        manager->transferInProgress.exchange(false);
+        manager->inGameTransferActive.exchange(false);
         result = 0;
     } catch (...) {
         Log(4, "ERR#The request of the game (command " + std::to_string(code) + ") failed.");
-        manager->transferInProgress.exchange(false);
+        manager->inGameTransferActive.exchange(false);
         result = 0;
     }
-    manager->callbackBusy.exchange(false);
+    manager->progressMuted.exchange(false);
     return result;
 }
 
@@ -272,7 +272,7 @@ bool PreviewCallback_OverwriteKcb_Start(const KfPreviewKcbRequest& request)
 bool OverwriteKcb(const KfPreviewKcbRequest& request)
 {
     KfPreviewManager* manager = Manager();
-    manager->transferInProgress.exchange(true);
+    manager->inGameTransferActive.exchange(true);
     // Built on the main thread; what fails there is answered here.
     std::shared_ptr<KfPreviewKcbInfo> record;
     bool built = false;
@@ -281,13 +281,13 @@ bool OverwriteKcb(const KfPreviewKcbRequest& request)
         const std::string buildError =
             PreviewText("ERR#KCB Build error, failed to build KCB from in-game preview request.");
         std::shared_ptr<KfPreviewKcfInfo> kcf = manager->GetInGameKcfInfo();
-        if (kcf == nullptr || kcf->buildResult == nullptr) {
-            if (manager->MakeKcf() != 0) {
+        if (kcf == nullptr || kcf->kcfBuildData == nullptr) {
+            if (manager->MakeInGameKcf() != 0) {
                 Log(4, buildError);
                 return;
             }
             kcf = manager->GetInGameKcfInfo();
-            if (kcf != nullptr && !manager->kcfRequested.load())
+            if (kcf != nullptr && !manager->kcfSentToGame.load())
                 kcf->requestedByGame = false;
         }
         record = manager->GetInGameKcbInfo(request.cueSheet);
@@ -298,10 +298,10 @@ bool OverwriteKcb(const KfPreviewKcbRequest& request)
         } else {
             record->transferredMark = false;
         }
-        if (created || record->rebuildFlag) {
+        if (created || record->NeedsRebuild()) {
             if (manager->BuildInGameKcb(record) != 0)
-                record->status = PreviewKestoBinaryBase::kFailed;
-            if (record->status != PreviewKestoBinaryBase::kBuilt) {
+                record->buildState = PreviewKestoBinaryBase::kFailed;
+            if (record->buildState != PreviewKestoBinaryBase::kBuilt) {
                 record->transferredMark = false;
                 Log(4, buildError);
                 return;
@@ -311,8 +311,8 @@ bool OverwriteKcb(const KfPreviewKcbRequest& request)
         record->sizeLimit = request.size;
         const std::int32_t check = manager->CheckInGameBinarySize(record);
         if (check != 1) {
-            record->status = check;
-            failedFile = record->fileName;
+            record->buildState = check;
+            failedFile = record->filePath;
             return;
         }
         built = true;
@@ -321,26 +321,26 @@ bool OverwriteKcb(const KfPreviewKcbRequest& request)
         // A connection that ended takes no answer.
         if (ran)
             OverwriteKcb_End(request, failedFile, false);
-        manager->transferInProgress.exchange(false);
+        manager->inGameTransferActive.exchange(false);
         return false;
     }
     Log(2, "OverWrite Kcb Start");
     const std::int32_t transferId = qivKestoPreview_SendBinary(manager->GetClient(), request.connectionId, kKcb,
-                                                               record->fileName.c_str(), request.requestId);
+                                                               record->filePath.c_str(), request.requestId);
     const bool sent = transferId > 0;
     if (!sent)
-        Log(4, Args(PreviewText("Failed to transfer in-game KCB. (%1)"), {record->fileName}));
+        Log(4, Args(PreviewText("Failed to transfer in-game KCB. (%1)"), {record->filePath}));
     Log(2, "OverWrite Kcb End");
     if (sent) {
         std::lock_guard<std::mutex> lock(manager->GetImpl().inGameMutex);
         record->transferredMark = true;
         record->sentMark = true;
         record->transferId = transferId;
-        record->rebuildFlag = false;
+        record->SetNeedsRebuild(false);
     }
-    Log(2, Args("Send Kcb : %0", {record->fileName}));
-    OverwriteKcb_End(request, record->fileName, sent);
-    manager->transferInProgress.exchange(false);
+    Log(2, Args("Send Kcb : %0", {record->filePath}));
+    OverwriteKcb_End(request, record->filePath, sent);
+    manager->inGameTransferActive.exchange(false);
     return true;
 }
 
@@ -390,7 +390,7 @@ void SendKcfFailure(KfPreviewManager* manager, const KfPreviewKcfRequest& reques
 bool PreviewCallback_OverwriteKcf_Start(const KfPreviewKcfRequest& request)
 {
     KfPreviewManager* manager = Manager();
-    manager->transferInProgress.exchange(true);
+    manager->inGameTransferActive.exchange(true);
     Log(2, "DEBUG#[Preview - PreviewCallback_OverwriteKcf_Start]");
     enum class Prepared { NotBuilt, NoFile, TooLarge, Ready } prepared = Prepared::NotBuilt;
     std::shared_ptr<KfPreviewKcfInfo> record;
@@ -398,10 +398,10 @@ bool PreviewCallback_OverwriteKcf_Start(const KfPreviewKcfRequest& request)
         record = manager->GetInGameKcfInfo();
         if (record != nullptr)
             record->transferredMark = false;
-        if ((record == nullptr || record->rebuildFlag) && manager->MakeKcf() != 0) {
+        if ((record == nullptr || record->NeedsRebuild()) && manager->MakeInGameKcf() != 0) {
             Log(4, PreviewText("ERR#KCF Build error, failed to build KCF from in-game preview request."));
             if (record != nullptr)
-                record->status = PreviewKestoBinaryBase::kFailed;
+                record->buildState = PreviewKestoBinaryBase::kFailed;
             return;
         }
         record = manager->GetInGameKcfInfo();
@@ -413,53 +413,53 @@ bool PreviewCallback_OverwriteKcf_Start(const KfPreviewKcfRequest& request)
         // A count the 16-bit capacity cannot hold is never too few.
         record->categoryCapacity = static_cast<std::int16_t>(std::min<std::int32_t>(request.numCategories, 0x7FFF));
         record->requestedByGame = true;
-        if (record->fileName.empty()) {
+        if (record->filePath.empty()) {
             record->sentMark = false;
-            record->status = PreviewKestoBinaryBase::kFailed;
+            record->buildState = PreviewKestoBinaryBase::kFailed;
             prepared = Prepared::NoFile;
             return;
         }
-        record->size = static_cast<std::int32_t>(
-            std::min<long long>(SprockQt::FileUtility::GetFileSize(record->fileName), 0x7FFFFFFF));
+        record->fileSize = static_cast<std::int32_t>(
+            std::min<long long>(SprockQt::FileUtility::GetFileSize(record->filePath), 0x7FFFFFFF));
         const std::int32_t check = manager->CheckInGameBinarySize(record);
         if (check != 1) {
-            record->status = check;
+            record->buildState = check;
             prepared = Prepared::TooLarge;
             return;
         }
         prepared = Prepared::Ready;
     });
     if (!ran) {
-        manager->transferInProgress.exchange(false);
+        manager->inGameTransferActive.exchange(false);
         return false;
     }
     switch (prepared) {
     case Prepared::NotBuilt:
     case Prepared::NoFile:
         SendKcfFailure(manager, request);
-        manager->transferInProgress.exchange(false);
+        manager->inGameTransferActive.exchange(false);
         return false;
     case Prepared::TooLarge:
-        manager->transferInProgress.exchange(false);
-        OverwriteKcf_End(request, record->fileName, false);
+        manager->inGameTransferActive.exchange(false);
+        OverwriteKcf_End(request, record->filePath, false);
         return false;
     case Prepared::Ready:
         break;
     }
     const bool sent = qivKestoPreview_SendBinary(manager->GetClient(), request.connectionId, kKcf,
-                                                 record->fileName.c_str(), request.requestId) != 0;
+                                                 record->filePath.c_str(), request.requestId) != 0;
     if (!sent)
         Log(4, Args(PreviewText("Failed to transfer in-game KCF.In-game preview uses KCF loaded by the application "
                                 "and disable partial KCF updates.(%1)"),
-                    {record->fileName}));
+                    {record->filePath}));
     {
         std::lock_guard<std::mutex> lock(manager->GetImpl().inGameMutex);
-        record->rebuildFlag = false;
+        record->SetNeedsRebuild(false);
         record->transferredMark = true;
         record->sentMark = true;
     }
-    const bool answered = OverwriteKcf_End(request, record->fileName, sent);
-    manager->transferInProgress.exchange(false);
+    const bool answered = OverwriteKcf_End(request, record->filePath, sent);
+    manager->inGameTransferActive.exchange(false);
     return answered;
 }
 

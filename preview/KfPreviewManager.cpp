@@ -18,7 +18,10 @@
 #include "preview/KfPreviewFinders.h"
 #include "preview/KfPreviewInGameRequests.h"
 #include "preview/KfPreviewManagerImpl.h"
+#include "preview/KfPreviewObjects.h"
+#include "platform/audio/AudioOutput.h"
 #include "preview/KfPreviewTexts.h"
+#include "preview/KfPreviewUpdateCore.h"
 #include "preview/client/QivKestoPreviewOperations.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfObjectUtility.h"
@@ -33,7 +36,6 @@ namespace {
 
 constexpr std::int32_t kInGameBuild = 3;
 constexpr std::int32_t kBuildFailed = 9;
-constexpr auto kConnectPoll = std::chrono::milliseconds(200);
 constexpr auto kStopPoll = std::chrono::milliseconds(100);
 constexpr auto kStopLimit = std::chrono::milliseconds(10000);
 
@@ -44,13 +46,13 @@ const char* QueueRuntimeMessage(const char* text)
     return text;
 }
 
-std::int32_t ClampedSize(long long bytes) { return static_cast<std::int32_t>(std::clamp(bytes, 0LL, 0x7FFFFFFFLL)); }
 
 } // namespace
 
 KfPreviewManager::KfPreviewManager(KfPreviewComponent* component)
     : pImpl(std::make_unique<Impl>(this, component)), component_(component)
 {
+    updateCore = std::make_unique<KfPreviewUpdateCore>(this);
     if (QCoreApplication* application = QCoreApplication::instance()) {
         mainThreadReceiver_ = std::make_unique<QObject>();
         mainThreadReceiver_->moveToThread(application->thread());
@@ -65,11 +67,8 @@ KfPreviewManager::KfPreviewManager(KfPreviewComponent* component)
 
 KfPreviewManager::~KfPreviewManager()
 {
-    if (connected.load())
-        Disconnect();
     qivKestoPreview_SetRuntimeErrorHandler(&client_, 0, nullptr);
-    if (clientReady_)
-        qivKestoPreview_Finalize(&client_);
+    Finalize();
     profilerLink.Detach();
 }
 
@@ -77,6 +76,28 @@ void KfPreviewManager::SetCoreManager(KfCoreManager* coreManager)
 {
     coreManager_ = coreManager;
     pImpl->RefreshProjectObjects();
+}
+
+void KfPreviewManager::CacheProjectObjects() { pImpl->RefreshProjectObjects(); }
+
+void KfPreviewManager::ForgetProjectObjects()
+{
+    pImpl->cachedProject = nullptr;
+    pImpl->cachedGlobalFolder = nullptr;
+    pImpl->cachedUserSettings = nullptr;
+    pImpl->cachedLanguageSettingFolder = nullptr;
+}
+
+bool KfPreviewManager::IsInGameConnection()
+{
+    KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
+    return settings != nullptr && settings->GetCurrentConnectionMode() == ConnectionMode::connectionMode_InGamePreview;
+}
+
+bool KfPreviewManager::IsNormalConnection()
+{
+    KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
+    return settings != nullptr && settings->GetCurrentConnectionMode() == ConnectionMode::connectionMode_Preview;
 }
 
 Selka::Selka2Object* KfPreviewManager::GetRootObject() const
@@ -192,11 +213,11 @@ void KfPreviewManager::RemoveListener(KfPreviewManagerListener* listener)
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
-void KfPreviewManager::Log(std::int32_t level, const std::string& text)
+void KfPreviewManager::SendMessage(std::int32_t level, const std::string& text)
 {
     std::lock_guard<std::recursive_mutex> lock(listenersMutex_);
     if (level == 5) {
-        if (callbackBusy.load())
+        if (progressMuted.load())
             return;
         const KfProgressEventArgs progress(1, text);
         for (KfPreviewManagerListener* listener : listeners_)
@@ -214,6 +235,26 @@ void KfPreviewManager::NotifyPreviewEvent(const KfPreviewEventArgs& event)
         listener->OnPreviewEvent(event);
 }
 
+bool KfPreviewManager::NotifyConnectionState()
+{
+    KfPreviewEventArgs event(4);
+    event.values.emplace_back(connected.load());
+    NotifyPreviewEvent(event);
+    return true;
+}
+
+void KfPreviewManager::NotifyPreviewerStatus(std::int32_t code)
+{
+    std::lock_guard<std::recursive_mutex> lock(listenersMutex_);
+    KfPreviewerStatus status;
+    {
+        std::lock_guard<std::recursive_mutex> statusLock(statusMutex);
+        status = previewerStatus;
+    }
+    for (KfPreviewManagerListener* listener : listeners_)
+        listener->OnPreviewerStatus(code, status);
+}
+
 void KfPreviewManager::NotifyListeners(std::int32_t code)
 {
     std::lock_guard<std::recursive_mutex> lock(listenersMutex_);
@@ -228,215 +269,15 @@ void KfPreviewManager::NotifyListenersWithData(std::int32_t code, const KfPrevie
         listener->OnPreviewObjects(code, binaries);
 }
 
-void KfPreviewManager::NotifyProgress(std::int32_t kind, const std::string& text)
+void KfPreviewManager::NotifyProgress(std::int32_t kind, const std::string& text, std::int32_t first,
+                                      std::int32_t second, std::int32_t third)
 {
     std::lock_guard<std::recursive_mutex> lock(listenersMutex_);
-    const KfProgressEventArgs progress(kind, text);
+    if (progressMuted.load())
+        return;
+    const KfProgressEventArgs progress(kind, text, first, second, third);
     for (KfPreviewManagerListener* listener : listeners_)
         listener->OnProgress(progress);
-}
-
-// --- Connection ------------------------------------------------------------------
-
-bool KfPreviewManager::IsConnectionAlive(bool messages)
-{
-    const bool alive = qivKestoPreview_IsConnected(&client_, connectionId.load()) == 1;
-    connected = alive;
-    if (alive)
-        return true;
-    if (messages) {
-        KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
-        const KfOoTargetConfigBase* target = settings != nullptr ? settings->GetCurrentPreviewTargetConfig() : nullptr;
-        Log(4, "Failed to connect to the previewer process. " + (target != nullptr ? target->GetName() : std::string()) +
-                   "\nPrease check the log for more details.");
-    }
-    Log(2, "DEBUG#Reset previewer because it could not connect to the preview target.");
-    NotifyListeners(KfPreviewCode::kResetAfterFailedConnection);
-    if (std::shared_ptr<KfPreviewKcfInfo> kcf = GetInGameKcfInfo())
-        kcf->rebuildFlag = true;
-    return false;
-}
-
-bool KfPreviewManager::RunConnectAttempt(std::function<bool(KfPreviewConnection&)> attempt)
-{
-    struct Attempt {
-        KfPreviewConnection connection;
-        std::atomic<bool> done{false};
-        bool result = false;
-    };
-    auto shared = std::make_shared<Attempt>();
-    shared->connection = KfPreviewConnection::Create(this, coreManager_, pImpl->RefreshProjectObjects());
-    std::thread([shared, attempt = std::move(attempt)] {
-        shared->result = attempt(shared->connection);
-        shared->done = true;
-    }).detach();
-    for (int dots = 0; !shared->done.load(); dots = (dots + 1) % 5) {
-        Log(5, "Trying to connect" + std::string(static_cast<std::size_t>(dots), '.'));
-        WaitFor(kConnectPoll);
-    }
-    NotifyProgress(4, "");
-    return shared->result;
-}
-
-bool KfPreviewManager::Connect(bool internalPreviewer)
-{
-    connecting = true;
-    const bool succeeded =
-        RunConnectAttempt([internalPreviewer](KfPreviewConnection& c) { return c.ConnectToTarget(internalPreviewer ? 1 : 0); });
-    if (succeeded) {
-        IsConnectionAlive(false);
-        pImpl->useInternalPreviewer = internalPreviewer ? 1 : 0;
-        KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
-        if (settings != nullptr && settings->GetCurrentConnectionMode() == ConnectionMode::connectionMode_Preview)
-            NotifyPreviewEvent(KfPreviewEventArgs(KfPreviewCode::kSessionPlayers, nullptr, sessionPlayerId));
-    } else {
-        Log(4, "Failed to connect to the previewer process.");
-        connected = false;
-    }
-    connecting = false;
-    return succeeded;
-}
-
-bool KfPreviewManager::ConnectByName(const std::string& kindName, const std::string& address)
-{
-    if (connecting.load())
-        return true;
-    if (connected.load())
-        Disconnect();
-    UpdateInternalPreviewerFlag();
-    const bool internalPreviewer = UsesInternalPreviewer();
-    connecting = true;
-    const bool succeeded = RunConnectAttempt(
-        [kindName, address](KfPreviewConnection& c) { return c.ConnectByKindName(kindName, address); });
-    if (succeeded) {
-        IsConnectionAlive(false);
-        pImpl->useInternalPreviewer = internalPreviewer ? 1 : 0;
-    } else {
-        Log(4, "Failed to connect to the previewer process.");
-        connected = false;
-    }
-    connecting = false;
-    return succeeded;
-}
-
-void KfPreviewManager::Disconnect()
-{
-    Log(2, "(KfPreviewManager::Disconnect)");
-    const std::int32_t closed = qivKestoPreview_Close(&client_, connectionId.load());
-    waveformPlayer.Attach(0, nullptr, nullptr);
-    Log(2, "Called Disconnect (KfPreviewManager::Disconnect)");
-    if (closed == 1)
-        connected = false;
-    MarkInGameBinariesChanged();
-    NotifyPreviewEvent(KfPreviewEventArgs(KfPreviewCode::kDisconnected));
-    Log(2, "Finish (KfPreviewManager::Disconnect)");
-}
-
-void KfPreviewManager::UpdateInternalPreviewerFlag()
-{
-    KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
-    const KfOoTargetConfigBase* target = settings != nullptr ? settings->GetCurrentPreviewTargetConfig() : nullptr;
-    const KfOoTargetPreviewSettingDefault* setting =
-        target != nullptr ? KfObjectQueries::GetTargetPreviewSetting(GetRootObject(), target) : nullptr;
-    if (setting == nullptr) {
-        if (target != nullptr)
-            Log(3, Args(PreviewText("No preview settings associated with TargetConfig [%1] were found.\nPreview using "
-                                    "the internal previewer."),
-                        {target->GetName()}));
-        pImpl->useInternalPreviewer = 1;
-        return;
-    }
-    const auto* pc = dynamic_cast<const KfOoTargetPreviewSettingPc*>(setting);
-    const auto* pub = dynamic_cast<const KfOoTargetPreviewSettingPublic*>(setting);
-    pImpl->useInternalPreviewer =
-        (pc != nullptr && pc->GetIsConnectInteriorLibrary()) || (pub != nullptr && pub->GetIsConnectInteriorLibrary())
-            ? 1
-            : 0;
-}
-
-bool KfPreviewManager::UsesInternalPreviewer() const { return pImpl->useInternalPreviewer == 1; }
-
-// --- The previewer's runtime -------------------------------------------------------
-
-void KfPreviewManager::FileSystem_Initialize(std::int32_t loaders)
-{
-    qivKestoPreview_InitializeFileSystem(&client_, connectionId.load(), loaders);
-}
-
-void KfPreviewManager::KestoEx_Initialize(const KfPreviewRuntimeConfig& config)
-{
-    Log(2, "(KfPreviewManager::KestoEx_Initialize)");
-    qivKestoPreview_InitializeRuntime(&client_, connectionId.load(), config);
-}
-
-void KfPreviewManager::KestoExAllocateStandardVoicePool(std::int32_t voices)
-{
-    zelVoicePoolId = qivKestoPreview_AllocateStandardVoicePool(&client_, connectionId.load(), voices);
-}
-
-void KfPreviewManager::KestoExAllocateXpaVoicePool(std::int32_t voices)
-{
-    xpaVoicePoolId = qivKestoPreview_AllocateXpaVoicePool(&client_, connectionId.load(), voices);
-}
-
-void KfPreviewManager::KestoExAllocateXpaMxVoicePool(std::int32_t voices)
-{
-    xpaMxVoicePoolId = qivKestoPreview_AllocateXpaMxVoicePool(&client_, connectionId.load(), voices);
-}
-
-void KfPreviewManager::KestoExAllocateWaveVoicePool(std::int32_t voices)
-{
-    waveVoicePoolId = qivKestoPreview_AllocateWaveVoicePool(&client_, connectionId.load(), voices);
-}
-
-void KfPreviewManager::KestoExAllocateInstrumentVoicePool(std::int32_t voices)
-{
-    Log(2, "Create Instrument VoicePool.(KfPreviewManager::KestoExAllocateInstrumentVoicePool)");
-    instrumentVoicePoolId = qivKestoPreview_AllocateInstrumentVoicePool(&client_, connectionId.load(), voices);
-}
-
-void KfPreviewManager::KestoExFreeAllVoicePools()
-{
-    for (std::int32_t* pool : {&zelVoicePoolId, &xpaVoicePoolId, &xpaMxVoicePoolId, &waveVoicePoolId, &aiffVoicePoolId,
-                               &instrumentVoicePoolId}) {
-        qivKestoPreview_FreeVoicePool(&client_, connectionId.load(), *pool);
-        *pool = -1;
-    }
-}
-
-void KfPreviewManager::KestoExPlayer_Create()
-{
-    auto player = std::make_shared<KfPreviewPlayerInfo>();
-    player->playerId = qivKestoPreview_CreatePlayer(&client_, connectionId.load());
-    std::lock_guard<std::mutex> lock(pImpl->playerMutex);
-    pImpl->players.push_back(std::move(player));
-}
-
-void KfPreviewManager::UnregisterPreviewKcf(bool)
-{
-    std::lock_guard<std::recursive_mutex> lock(pImpl->binaryInfosMutex);
-    auto& list = pImpl->binaryInfos;
-    const auto kcf = std::find_if(list.begin(), list.end(), [](const auto& record) {
-        return std::dynamic_pointer_cast<KfPreviewKcfInfo>(record) != nullptr;
-    });
-    if (kcf == list.end())
-        return;
-    Log(2, "DEBUG# Unregister Preview KCF");
-    qivKestoPreview_UnregisterConfiguration(&client_, connectionId.load());
-    list.erase(kcf);
-}
-
-void KfPreviewManager::UnregisterPreviewKcbs(bool)
-{
-    std::lock_guard<std::recursive_mutex> lock(pImpl->binaryInfosMutex);
-    auto& list = pImpl->binaryInfos;
-    const auto isKcb = [](const auto& record) { return std::dynamic_pointer_cast<KfPreviewKcbInfo>(record) != nullptr; };
-    if (std::none_of(list.begin(), list.end(), isKcb) || !connected.load())
-        return;
-    for (const auto& record : list)
-        if (auto kcb = std::dynamic_pointer_cast<KfPreviewKcbInfo>(record); kcb != nullptr && kcb->runtimeId != 0)
-            qivKestoPreview_ReleaseCueSheet(&client_, connectionId.load(), kcb->runtimeId);
-    list.erase(std::remove_if(list.begin(), list.end(), isKcb), list.end());
 }
 
 // --- In-game binaries ----------------------------------------------------------------
@@ -458,12 +299,12 @@ std::shared_ptr<KfPreviewKcbInfo> KfPreviewManager::CreateInGameKcbInfo(KfOoCueS
 {
     auto record = std::make_shared<KfPreviewKcbInfo>();
     record->cueSheet = cueSheet;
-    record->previewedObject = object;
-    record->rebuildFlag = true;
+    record->targetObject = object;
+    record->SetNeedsRebuild(true);
     record->sentMark = false;
     record->transferId = 0;
     if (cueSheet != nullptr) {
-        record->path = cueSheet->GetPath();
+        record->objectPath = cueSheet->GetPath();
         record->sizeLimit = static_cast<std::int32_t>(std::min<unsigned int>(cueSheet->GetCueSheetLimitSize(), 0x7FFFFFFF));
     }
     return record;
@@ -476,30 +317,30 @@ std::int32_t KfPreviewManager::BuildInGameKcb(const std::shared_ptr<KfPreviewKcb
     if (record == nullptr || record->cueSheet == nullptr)
         return kBuildFailed;
     if (target == nullptr) {
-        Log(4, PreviewText("Preview Target is null. Please select Preview Target."));
-        record->status = PreviewKestoBinaryBase::kFailed;
+        SendMessage(4, PreviewText("Preview Target is null. Please select Preview Target."));
+        record->buildState = PreviewKestoBinaryBase::kFailed;
         return kBuildFailed;
     }
     std::unique_ptr<KfMakeBinary::KfMakeKestoFile> maker = pImpl->CreateMakeKestoFile();
     if (!maker->CheckBuildable({record->cueSheet}, static_cast<KfMakeBinary::BuildKind>(kInGameBuild))) {
-        Log(4, PreviewText("Not Buildable CueSheet."));
-        record->status = PreviewKestoBinaryBase::kFailed;
+        SendMessage(4, PreviewText("Not Buildable CueSheet."));
+        record->buildState = PreviewKestoBinaryBase::kFailed;
         return 1;
     }
     std::string kcbPath;
     std::string kcfPath;
     if (!maker->MakeInGamePreviewBinaries(record->cueSheet, kcbPath, kcfPath, target,
                                           settings->GetCurrentLanguageSetting(), false)) {
-        record->status = PreviewKestoBinaryBase::kFailed;
+        record->buildState = PreviewKestoBinaryBase::kFailed;
         return kBuildFailed;
     }
-    record->fileName = kcbPath;
-    record->size = ClampedSize(SprockQt::FileUtility::GetFileSize(kcbPath));
-    record->status = PreviewKestoBinaryBase::kBuilt;
+    record->filePath = kcbPath;
+    record->fileSize = ClampedSize(SprockQt::FileUtility::GetFileSize(kcbPath));
+    record->buildState = PreviewKestoBinaryBase::kBuilt;
     return 0;
 }
 
-std::int32_t KfPreviewManager::MakeKcf()
+std::int32_t KfPreviewManager::MakeInGameKcf()
 {
     KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
     KfOoTargetConfigBase* target = settings != nullptr ? settings->GetCurrentPreviewTargetConfig() : nullptr;
@@ -508,8 +349,8 @@ std::int32_t KfPreviewManager::MakeKcf()
     if (created)
         record = std::make_shared<KfPreviewKcfInfo>();
     const auto failed = [&](const char* text) {
-        Log(4, PreviewText(text));
-        record->status = PreviewKestoBinaryBase::kFailed;
+        SendMessage(4, PreviewText(text));
+        record->buildState = PreviewKestoBinaryBase::kFailed;
         if (created)
             AddInGameBinary(record);
         return kBuildFailed;
@@ -522,13 +363,13 @@ std::int32_t KfPreviewManager::MakeKcf()
     if (!maker->MakeInGamePreviewBinaries(nullptr, kcbPath, kcfPath, target, settings->GetCurrentLanguageSetting(),
                                           false))
         return failed("Failed to create binary file for InGame.");
-    record->fileName = kcfPath;
-    record->size = ClampedSize(SprockQt::FileUtility::GetFileSize(kcfPath));
+    record->filePath = kcfPath;
+    record->fileSize = ClampedSize(SprockQt::FileUtility::GetFileSize(kcfPath));
     record->sizeLimit = 0;
     record->categoryCapacity = -1;
-    record->buildResult = maker->GetLastConfig();
-    record->rebuildFlag = false;
-    record->status = PreviewKestoBinaryBase::kBuilt;
+    record->kcfBuildData = maker->GetLastConfig();
+    record->SetNeedsRebuild(false);
+    record->buildState = PreviewKestoBinaryBase::kBuilt;
     AddInGameBinary(record);
     return 0;
 }
@@ -556,14 +397,14 @@ void KfPreviewManager::RemoveInGameBinary(const std::shared_ptr<PreviewKestoBina
 void KfPreviewManager::SetInGameKcfRebuildFlag(bool flag)
 {
     if (std::shared_ptr<KfPreviewKcfInfo> kcf = GetInGameKcfInfo())
-        kcf->rebuildFlag = flag;
+        kcf->SetNeedsRebuild(flag);
 }
 
 void KfPreviewManager::MarkInGameBinariesForRebuild()
 {
     std::lock_guard<std::mutex> lock(pImpl->inGameMutex);
     for (const auto& record : pImpl->inGameBinaries)
-        record->rebuildFlag = true;
+        record->SetNeedsRebuild(true);
 }
 
 void KfPreviewManager::MarkInGameBinariesChanged()
@@ -584,9 +425,9 @@ void KfPreviewManager::Update()
     try {
         UpdateOnce();
     } catch (const std::exception& failure) {
-        Log(4, std::string("ERR#The preview's update failed: ") + failure.what());
+        SendMessage(4, std::string("ERR#The preview's update failed: ") + failure.what());
     } catch (...) {
-        Log(4, "ERR#The preview's update failed.");
+        SendMessage(4, "ERR#The preview's update failed.");
     }
 }
 
@@ -597,13 +438,13 @@ void KfPreviewManager::UpdateOnce()
     errors.erase(std::unique(errors.begin(), errors.end()), errors.end());
     for (const std::string& text : errors) {
         const std::int32_t level = text.rfind('E', 0) == 0 ? 4 : text.rfind('W', 0) == 0 ? 3 : 0;
-        Log(level, "Previewer Message: " + text);
+        SendMessage(level, "Previewer Message: " + text);
     }
     for (const std::string& text : TakeSequenceCallbackTexts())
-        Log(0, "(Sequence Callback)" + text);
+        SendMessage(0, "(Sequence Callback)" + text);
     for (const KfPreviewSnapshotReport& report : TakeSnapshotReports()) {
         KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
-        auto* folder = FindChild<KfOoDspSettingFolder>(pImpl->globalFolder, true, true);
+        auto* folder = FindChild<KfOoDspSettingFolder>(pImpl->cachedGlobalFolder, true, true);
         KfOoDspSetting* setting = nullptr;
         for (KfOoDspSetting* candidate : CollectChildrenDerived<KfOoDspSetting>(folder, true))
             if (candidate->GetName() == report.dspSettingName)
@@ -619,7 +460,7 @@ void KfPreviewManager::UpdateOnce()
         else
             settings->SetCurrentDspSettingSnapshot(snapshot);
     }
-    if (disconnectRequested.exchange(false))
+    if (closeRequested.exchange(false))
         CloseConnection();
     bool changed = false;
     {
@@ -641,8 +482,8 @@ void SetConnectionMode(KfOoUserSettings* settings, ConnectionMode mode) { settin
 
 KfPreviewManager::InGameStart KfPreviewManager::PrepareInGameStart(KfOoUserSettings*& settings)
 {
-    if (transferInProgress.load()) {
-        Log(4, "WARN#InGame start was canceled because it is communicating with the connection destination.");
+    if (inGameTransferActive.load()) {
+        SendMessage(4, "WARN#InGame start was canceled because it is communicating with the connection destination.");
         return InGameStart::Refused;
     }
     settings = FindUserSettings(GetRootObject(), false);
@@ -650,16 +491,16 @@ KfPreviewManager::InGameStart KfPreviewManager::PrepareInGameStart(KfOoUserSetti
         return InGameStart::Refused;
     if (settings->GetCurrentConnectionMode() == ConnectionMode::connectionMode_InGamePreview)
         return InGameStart::Running;
-    kcfRequested = false;
+    kcfSentToGame = false;
     kcbBeforeKcfWarned = false;
     if (connected.load()) {
-        UnregisterPreviewKcbs(true);
-        UnregisterPreviewKcf(true);
+        UnloadAllKcbs(true);
+        UnregisterKcf(true);
         Disconnect();
     }
     SetConnectionMode(settings, ConnectionMode::connectionMode_InGamePreview);
-    UnregisterPreviewKcf(true);
-    UnregisterPreviewKcbs(true);
+    UnregisterKcf(true);
+    UnloadAllKcbs(true);
     MarkInGameBinariesForRebuild();
     return InGameStart::Ready;
 }
@@ -670,7 +511,7 @@ bool KfPreviewManager::StartInGamePreview()
     const InGameStart start = PrepareInGameStart(settings);
     if (start != InGameStart::Ready)
         return start == InGameStart::Running;
-    Log(0, "Start In-Game Preview");
+    SendMessage(0, "Start In-Game Preview");
     if (!Connect(false)) {
         SetConnectionMode(settings, ConnectionMode::connectionMode_Preview);
         return false;
@@ -689,17 +530,17 @@ bool KfPreviewManager::StartInGamePreviewByName(std::string kindName, std::strin
         return start == InGameStart::Running;
     NotifyListenersWithData(KfPreviewCode::kPreviewData, GetInGameBinaries());
     MarkInGameBinariesChanged();
-    Log(0, "Start In-Game Preview");
+    SendMessage(0, "Start In-Game Preview");
     // A failed connect leaves the mode in-game: a stop ends it.
     return ConnectByName(kindName, address);
 }
 
 bool KfPreviewManager::StopInGamePreview()
 {
-    Log(0, "Stop the In-Game Preview");
-    if (callbackBusy.load()) {
+    SendMessage(0, "Stop the In-Game Preview");
+    if (progressMuted.load()) {
         const std::string waiting = "The application has requested processing and waiting for it to finish.";
-        Log(3, waiting);
+        SendMessage(3, waiting);
         NotifyProgress(0, waiting);
         bool timedOut = false;
         const auto start = Now();
@@ -707,7 +548,7 @@ bool KfPreviewManager::StopInGamePreview()
             WaitFor(kStopPoll);
             // The request being served may wait for this thread.
             RunPendingMainThreadSteps();
-            if (!callbackBusy.load())
+            if (!progressMuted.load())
                 break;
             if (Now() - start > kStopLimit) {
                 timedOut = true;
@@ -716,7 +557,7 @@ bool KfPreviewManager::StopInGamePreview()
         }
         NotifyProgress(4, "");
         if (timedOut) {
-            Log(3, "WARN#The process requested by the application is being executed. The InGame preview cannot be "
+            SendMessage(3, "WARN#The process requested by the application is being executed. The InGame preview cannot be "
                    "terminated until the process is complete.");
             return false;
         }
@@ -727,10 +568,10 @@ bool KfPreviewManager::StopInGamePreview()
 bool KfPreviewManager::CloseConnection()
 {
     if (connected.load()) {
-        Log(2, "DEBUG#[Preview - CloseConnection]");
+        SendMessage(2, "DEBUG#[Preview - CloseConnection]");
         std::lock_guard<std::recursive_mutex> lock(stateMutex_);
         Disconnect();
-        Log(0, "Closed the preview connection");
+        SendMessage(0, "Closed the preview connection");
         KfOoUserSettings* settings = FindUserSettings(GetRootObject(), false);
         if (settings != nullptr && settings->GetCurrentConnectionMode() != ConnectionMode::connectionMode_Preview)
             SetConnectionMode(settings, ConnectionMode::connectionMode_Preview);
@@ -739,11 +580,12 @@ bool KfPreviewManager::CloseConnection()
             std::lock_guard<std::mutex> pending(pendingRequestsMutex_);
             pendingRequests_.clear();
         }
-        IsConnectionAlive(false);
+        CheckConnection(false);
         MarkInGameBinariesChanged();
     }
-    UpdateInternalPreviewerFlag();
-    Log(0, "The In-Game Preview has been stopped.");
+    if (KfOoUserSettings* settings = pImpl->RefreshProjectObjects())
+        UpdateCurrentCommunicationType(settings->GetCurrentPreviewTargetConfig());
+    SendMessage(0, "The In-Game Preview has been stopped.");
     return true;
 }
 

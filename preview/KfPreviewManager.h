@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,16 +14,25 @@
 #include "preview/KfPreviewRecords.h"
 #include "preview/KfPreviewWaveformPlayer.h"
 #include "preview/client/QivKestoPreviewInterface.h"
+#include "project/core/KfCoreEventArgs.h"
 
 class QObject;
 
-namespace Qivx::Selka {
-class Selka2Object;
+namespace Qivx::Platform {
+class AudioOutputDevice;
 }
 
+namespace Qivx::Selka {
+class Selka2Object;
+class Selka2Variant;
+} // namespace Qivx::Selka
+
 namespace Qivx::Zel2::QivKestoForge::KfCore {
+class KfCommonEventArgs;
 class KfCoreManager;
 class KfOoCueSheet;
+class KfOoCueSynth;
+class KfOoTargetConfigBase;
 class KfOoUserSettings;
 class KfPreviewEventArgs;
 class KfProgressEventArgs;
@@ -31,19 +41,42 @@ class KfProgressEventArgs;
 namespace Qivx::Zel2::QivKestoForge::KfPreview {
 
 class KfPreviewComponent;
+class KfPreviewUpdateCore;
+
+// What the status poll reads of the previewer; events 51 to 54 carry it.
+struct KfPreviewerStatus {
+    std::int32_t usedPlayers = 0;
+    float cpuLoad = 0.0F;
+};
+
+// One cue sheet that a previewed cue sheet reaches through links and
+// actions, with the cues found in it.
+struct KfPreviewRelatedCueSheet {
+    std::vector<Selka::Selka2Object*> cues;
+    KfCore::KfOoCueSheet* cueSheet = nullptr;
+};
 
 // What the manager reports to the rest of the program, from whatever
 // thread it runs on; a listener carries it to the main thread itself.
 class KfPreviewManagerListener {
 public:
     virtual ~KfPreviewManagerListener() = default;
+    virtual void OnCommonEventArgs(const KfCore::KfCommonEventArgs& /*event*/) {}
+    virtual void OnCommonEventWithText(std::int32_t /*code*/, Selka::Selka2Object* /*object*/,
+                                       const std::vector<std::string>& /*texts*/)
+    {
+    }
+    virtual void OnCommonEvent(std::int32_t /*code*/, Selka::Selka2Object* /*object*/) {}
     virtual void OnLog(std::int32_t /*level*/, std::string /*text*/) {}
     // Kind 0 begins a progress line, 1 updates it, 4 ends it.
     virtual void OnProgress(const KfCore::KfProgressEventArgs& /*progress*/) {}
     virtual void OnPreviewEvent(const KfCore::KfPreviewEventArgs& /*event*/) {}
+    virtual void OnPreviewValue(std::int32_t /*code*/, const Selka::Selka2Variant& /*value*/) {}
+    virtual void OnPreviewObject(std::int32_t /*code*/, Selka::Selka2Object* /*object*/) {}
     // Integer-coded notifications: 43 the previewer was reset after a failed
     // connection, 45 in-game preview stopped or failed, 46 it started.
     virtual void OnPreviewCode(std::int32_t /*code*/) {}
+    virtual void OnPreviewerStatus(std::int32_t /*code*/, const KfPreviewerStatus& /*status*/) {}
     // 54 and 103: the in-game binaries.
     virtual void OnPreviewObjects(std::int32_t /*code*/, const KfPreviewBinaryList& /*binaries*/) {}
 };
@@ -71,44 +104,172 @@ public:
     Selka::Selka2Object* GetRootObject() const;
 
     // --- Listeners and messages ------------------------------------------
+    // A listener added twice is still removed by one RemoveListener.
     void AddListener(KfPreviewManagerListener* listener);
     void RemoveListener(KfPreviewManagerListener* listener);
     // Level 5 is a progress line (dropped while a game's request is being
     // served); any other level goes to the listeners' log with "[Preview]"
     // in front.
-    void Log(std::int32_t level, const std::string& text);
+    void SendMessage(std::int32_t level, const std::string& text);
+    // Listeners get event 4 with the connected flag.
+    bool NotifyConnectionState();
     void NotifyPreviewEvent(const KfCore::KfPreviewEventArgs& event);
     void NotifyListeners(std::int32_t code);
     void NotifyListenersWithData(std::int32_t code, const KfPreviewBinaryList& binaries);
-    void NotifyProgress(std::int32_t kind, const std::string& text);
+    void NotifyPreviewerStatus(std::int32_t code);
+    // Reaches no listener while a game's request is being served.
+    void NotifyProgress(std::int32_t kind, const std::string& text, std::int32_t first = 0, std::int32_t second = 0,
+                        std::int32_t third = 0);
+
+    // --- Project objects -------------------------------------------------------
+    void CacheProjectObjects();
+    void ForgetProjectObjects();
+    bool IsInGameConnection();
+    bool IsNormalConnection();
+
+    // --- Sent binaries ---------------------------------------------------------
+    // The KCF record is recognised by its type, first in the list.
+    void AddKcbInfo(std::shared_ptr<KfPreviewKcbInfo> record);
+    void SetKcfInfo(std::shared_ptr<KfPreviewKcfInfo> record);
+    void RemoveBinaryInfo(const std::shared_ptr<PreviewKestoBinaryBase>& record);
+    void ClearBinaryInfos();
+    std::vector<std::shared_ptr<KfPreviewKcbInfo>> GetKcbInfos();
+    std::shared_ptr<KfPreviewKcfInfo> GetKcfInfo();
+    void SetKcfNeedsRebuild(bool flag);
+    std::shared_ptr<KfPreviewKcbInfo> FindKcbInfoById(std::int32_t runtimeId);
+    // The record of the cue sheet (by cue sheet, not by path).
+    std::shared_ptr<KfPreviewKcbInfo> FindKcbInfo(const Selka::Selka2Object* cueSheet);
+    std::vector<std::shared_ptr<KfPreviewKcbInfo>> FindKcbInfos(const Selka::Selka2Object* cueSheet,
+                                                                const Selka::Selka2Object* target);
+    // Per (cue sheet, target) in single-cue build mode, else per cue sheet.
+    std::shared_ptr<KfPreviewKcbInfo> FindKcbInfoFor(const Selka::Selka2Object* cueSheet,
+                                                     const Selka::Selka2Object* target);
+    // The records that concern the object's cue.
+    std::vector<std::shared_ptr<KfPreviewKcbInfo>> KcbInfosConcerning(Selka::Selka2Object* object);
+    double GetStartTime(Selka::Selka2Object* object);
+    bool IsSingleCueBuildMode();
 
     // --- Connection ----------------------------------------------------------
     // Whether the current connection stands; sets `connected`. When it does
-    // not: the failure (with `messages`), a reset of the previewer state and
+    // not: the failure (with `report`), a reset of the previewer state and
     // notification 43.
-    bool IsConnectionAlive(bool messages);
+    bool CheckConnection(bool report);
     // One attempt on a connect thread while this thread polls every 200 ms.
     bool Connect(bool internalPreviewer);
     bool ConnectByName(const std::string& kindName, const std::string& address);
+    bool EnsureConnected();
     void Disconnect();
-    // Whether the current preview target previews through the runtime of
-    // this program.
-    void UpdateInternalPreviewerFlag();
+    void CleanManagerParameters();
+    bool CleanPreviewer(bool disconnect);
+    void ResetPreviewer();
+    bool Finalize();
+    void RefreshProjectSettings();
+    bool IsPlaybackBlockedByInGame();
+    // Whether the target configuration previews through the runtime of this
+    // program.
+    // `report`: warn when the target has no preview setting of its kind.
+    void UpdateCurrentCommunicationType(KfCore::KfOoTargetConfigBase* target, bool report = true);
     bool UsesInternalPreviewer() const;
+    // The device the runtime of this program plays on, made once from
+    // QIV_AUDIO_OUT unless one is set; false, with the reason logged, when
+    // the variable names none.
+    bool PrepareInternalAudioOutput();
 
     // --- The previewer's runtime -----------------------------------------------
     void FileSystem_Initialize(std::int32_t loaders);
     void KestoEx_Initialize(const KfPreviewRuntimeConfig& config);
-    void KestoExAllocateStandardVoicePool(std::int32_t voices);
-    void KestoExAllocateXpaVoicePool(std::int32_t voices);
-    void KestoExAllocateXpaMxVoicePool(std::int32_t voices);
-    void KestoExAllocateWaveVoicePool(std::int32_t voices);
+    std::int32_t KestoExAllocateZelVoicePool(std::int32_t voices);
+    std::int32_t KestoExAllocateXpaVoicePool(std::int32_t voices);
+    std::int32_t KestoExAllocateXpaMxVoicePool(std::int32_t voices);
+    std::int32_t KestoExAllocateWaveVoicePool(std::int32_t voices);
     void KestoExAllocateInstrumentVoicePool(std::int32_t voices);
-    // Frees every pool held and forgets its id.
+    // Frees every pool, also those never made (-1), and forgets its id.
     void KestoExFreeAllVoicePools();
-    void KestoExPlayer_Create();
-    void UnregisterPreviewKcf(bool flag);
-    void UnregisterPreviewKcbs(bool flag);
+    std::int32_t KestoExPlayer_Create();
+    std::int32_t KestoExPlayer_CreateForSession();
+    void KestoExPlayer_Destroy();
+    std::int32_t ResetPlayerParameters(std::int32_t playerId);
+    void ResetPlayerParametersOfObject(Selka::Selka2Object* object);
+    std::int32_t DetachDspBusSetting();
+    void ApplyCurrentDspBusAndBusSnapshot(KfCore::KfOoUserSettings* settings);
+    void SetEnableBinauralizer(bool enable);
+    std::vector<KfCore::KfPreviewEventArgs::TavenAutomodurationInfo> GetTavenAutomodurationInfoList(
+        Selka::Selka2Object* cueSynth);
+    // Sends the bus plug-in instances of the preview mixer; none are hosted
+    // yet, so nothing is sent.
+    void AttachBusDspPlugins(KfCore::KfOoUserSettings* settings);
+
+    // --- Preview builds --------------------------------------------------------
+    std::shared_ptr<KfPreviewKcbInfo> CreateKcbInfo(KfCore::KfOoCueSheet* cueSheet, Selka::Selka2Object* target);
+    // 0, or 9.
+    std::int32_t MakeKcf();
+    // 0, or 6.
+    std::int32_t CheckCueSheetBuildable(KfCore::KfOoCueSheet* cueSheet);
+    // 0, or 9.
+    std::int32_t MakeKcbAndKwb(const std::shared_ptr<KfPreviewKcbInfo>& record);
+    std::int32_t BuildKcb(const std::shared_ptr<KfPreviewKcbInfo>& record);
+    bool MarkAllBinariesForRebuild();
+    bool IsRelatedCueSheetOutdated(KfCore::KfOoCueSheet* cueSheet, Selka::Selka2Object* related);
+    bool previewBuildActive = false;
+
+    // --- Sending ---------------------------------------------------------------
+    // 0, 3 or 9.
+    std::int32_t SendKcf();
+    // 0, 4, 6 or 9.
+    std::int32_t SendKcb(std::shared_ptr<KfPreviewKcbInfo> record);
+    void AttachStreamKwbFiles(const std::shared_ptr<KfPreviewKcbInfo>& record);
+    std::vector<KfPreviewRelatedCueSheet> CollectRelatedCueSheets(const std::shared_ptr<KfPreviewKcbInfo>& record);
+    void SendRelatedCueSheets(const std::shared_ptr<KfPreviewKcbInfo>& record,
+                              std::vector<KfPreviewRelatedCueSheet> entries);
+
+    // --- Unloading -------------------------------------------------------------
+    void UnloadKcb(std::shared_ptr<KfPreviewKcbInfo> record);
+    void UnloadKcbFiles(Selka::Selka2Object* object);
+    void UnloadKcbsForInGame(KfCore::KfOoCueSheet* cueSheet);
+    void UnloadAllKcbs(bool dropKcf);
+    void UnregisterKcf(bool dropKcf);
+    void DetachKwbFiles(const std::shared_ptr<KfPreviewKcbInfo>& record);
+    void MarkPreviewInfoChanged();
+    // Stops the players that play from the record (all players for none)
+    // without release time, and lets the previewer's server run past the
+    // starts still pending, so nothing plays from banks about to go.
+    void StopPlayersBeforeUnloading(const KfPreviewKcbInfo* record);
+
+    // --- Playback ----------------------------------------------------------------
+    bool Play(Selka::Selka2Object* object, std::int32_t playerId);
+    std::int32_t PlayCue(Selka::Selka2Object* object, std::int32_t playerId, bool singleCueBuild);
+    bool PlayLoaded(Selka::Selka2Object* object);
+    std::int32_t PrepareCuePlayback(Selka::Selka2Object* object, bool singleCueBuild);
+    std::int32_t PrepareKcbForObject(Selka::Selka2Object* object);
+    std::int32_t PrepareSingleCueKcb(Selka::Selka2Object* object);
+    std::shared_ptr<KfPreviewKcbInfo> GetOrCreateKcbInfo(KfCore::KfOoCueSheet* cueSheet, Selka::Selka2Object* object);
+    std::vector<Selka::Selka2Object*> CollectUnbuiltCues(const std::vector<KfCore::KfOoCueSheet*>& cueSheets,
+                                                         const std::vector<Selka::Selka2Object*>& keep);
+    void ReleaseIdleStreamKcbs();
+    std::int32_t StartPlayer(const std::shared_ptr<KfPreviewPlayerInfo>& player,
+                             const std::shared_ptr<KfPreviewKcbInfo>& record, Selka::Selka2Object* object);
+    void SetPlayerCue(const std::shared_ptr<KfPreviewPlayerInfo>& player, const std::shared_ptr<KfPreviewKcbInfo>& record);
+    bool PlayWaveform(Selka::Selka2Object* waveform);
+    bool PlayWaveformFile(Selka::Selka2Object* object);
+    void ResetWaveformFilePlayer();
+    void TogglePlay(Selka::Selka2Object* object);
+    void RestartObject(Selka::Selka2Object* object);
+    bool Pause(std::int32_t playerId);
+    bool Resume(std::int32_t playerId);
+    void PauseObject(std::int32_t playerId, Selka::Selka2Object* cue);
+    void ResumeObject(std::int32_t playerId, Selka::Selka2Object* cue);
+    bool Stop(std::int32_t playerId);
+    bool StopObject(std::int32_t playerId, Selka::Selka2Object* object);
+    bool StopImmediately(std::int32_t playerId);
+    bool StopAll();
+    void StopAllImmediately(bool reapplyDsp);
+    void ShowPlaybackHint(std::int32_t code);
+
+    // --- Status --------------------------------------------------------------------
+    bool IsPlayerPlaying(std::int32_t playerId);
+    bool IsAnyPlayerPlaying();
+    // The runtime's status of the cue's playback on the player; 4 when none.
+    std::int32_t GetCueStatusOnPlayer(std::int32_t playerId, Selka::Selka2Object* object);
 
     // --- In-game binaries ---------------------------------------------------
     std::shared_ptr<KfPreviewKcfInfo> GetInGameKcfInfo();
@@ -120,7 +281,7 @@ public:
     std::int32_t BuildInGameKcb(const std::shared_ptr<KfPreviewKcbInfo>& record);
     // The KCF for in-game preview, built into the in-game KCF record (made
     // when missing): 0, or 9.
-    std::int32_t MakeKcf();
+    std::int32_t MakeInGameKcf();
     // 1, 3 (too large) or 4 (more categories than the game's KCF holds).
     std::int32_t CheckInGameBinarySize(const std::shared_ptr<PreviewKestoBinaryBase>& record);
     void AddInGameBinary(const std::shared_ptr<PreviewKestoBinaryBase>& record);
@@ -141,6 +302,7 @@ public:
     bool StartInGamePreviewByName(std::string kindName, std::string address);
     // Waits up to about 10 s for a request of the game being served.
     bool StopInGamePreview();
+
     bool CloseConnection();
 
     // --- Commands on the connection ----------------------------------------
@@ -189,14 +351,17 @@ public:
     std::atomic<bool> connecting{false};
     std::atomic<bool> connected{false};
     // A game's request is being served.
-    std::atomic<bool> callbackBusy{false};
-    // The game asked for the KCF since in-game preview started.
-    std::atomic<bool> kcfRequested{false};
+    std::atomic<bool> progressMuted{false};
+    std::atomic<bool> kcfSentToGame{false};
     std::atomic<bool> kcbBeforeKcfWarned{false};
     // The game asked to end the connection; the periodic update closes it.
-    std::atomic<bool> disconnectRequested{false};
+    std::atomic<bool> closeRequested{false};
     // An in-game binary is being built or sent.
-    std::atomic<bool> transferInProgress{false};
+    std::atomic<bool> inGameTransferActive{false};
+    std::atomic<bool> profilingActive{false};
+    std::atomic<bool> inGamePreviewActive{false};
+    // Written under statusMutex.
+    std::atomic<bool> statusChanged{false};
 
     // The voice pools on the previewer; -1 for none.
     std::int32_t zelVoicePoolId = -1;
@@ -208,10 +373,23 @@ public:
     // The request id of the first session player, carried by event 59.
     std::int32_t sessionPlayerId = -1;
 
+    Selka::Selka2Object* currentSoundProgramBank = nullptr;
+    Selka::Selka2Object* lastPlayedObject = nullptr;
+    // Preview start times in milliseconds per cue or sub-synth.
+    std::map<Selka::Selka2Object*, double> startTimes;
+    KfPreviewerStatus previewerStatus;
+    bool playersIdle = true;
+    bool cleaningUp = false;
+    std::int32_t streamFileCount = 0;
+    std::int32_t snapshotFadeTimeMs = 1000;
+    std::recursive_mutex statusMutex;
+    std::unique_ptr<KfPreviewUpdateCore> updateCore;
+
     KfPreviewProfilerLink profilerLink;
     // Receives the profiler records of the connection; none is installed in
     // this program.
     std::function<std::int32_t(std::int32_t connectionId, const std::uint8_t* record)> recordHandler;
+    // The waveform-file player of the connection.
     KfPreviewWaveformPlayer waveformPlayer;
     // Where the previewer's set-up takes the effect plug-in manager's preview
     // list and an instrument request its preview record; until the plug-in
@@ -229,6 +407,7 @@ private:
     std::chrono::steady_clock::time_point Now() const;
 
     std::unique_ptr<Impl> pImpl;
+    std::unique_ptr<Platform::AudioOutputDevice> audioOutput_;
     QivKestoPreviewInterface client_;
     bool clientReady_ = false;
     KfCore::KfCoreManager* coreManager_ = nullptr;

@@ -123,7 +123,7 @@ void KfPreviewManager::SetPlayer3d(std::int32_t player, bool on)
     if (pImpl->FindPlayer(player) == nullptr)
         return;
     const std::int32_t id = connectionId.load();
-    Log(2, (on ? "Attach Player3D : " : "Detach Player3D : ") + std::to_string(player));
+    SendMessage(2, (on ? "Attach Player3D : " : "Detach Player3D : ") + std::to_string(player));
     if (on) {
         qivKestoPreview_AttachPlayer3dListener(&client_, id, player);
         qivKestoPreview_AttachPlayer3dSource(&client_, id, player);

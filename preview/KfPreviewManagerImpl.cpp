@@ -50,23 +50,23 @@ KfPreviewManager::Impl::Impl(KfPreviewManager* owner, KfPreviewComponent* owning
 KfOoUserSettings* KfPreviewManager::Impl::RefreshProjectObjects()
 {
     Selka::Selka2Object* root = manager->GetRootObject();
-    project = FindChild<KfOoProjectV2>(root, false, false);
-    globalFolder = FindChild<KfOoGlobalFolder>(root, false, false);
-    userSettings = FindChild<KfOoUserSettings>(root, false, false);
-    languageSettingFolder = FindChild<KfOoLanguageSettingFolder>(globalFolder, false, false);
-    return userSettings;
+    cachedProject = FindChild<KfOoProjectV2>(root, false, false);
+    cachedGlobalFolder = FindChild<KfOoGlobalFolder>(root, false, false);
+    cachedUserSettings = FindChild<KfOoUserSettings>(root, false, false);
+    cachedLanguageSettingFolder = FindChild<KfOoLanguageSettingFolder>(cachedGlobalFolder, false, false);
+    return cachedUserSettings;
 }
 
 bool KfPreviewManager::Impl::IsSingleCueBuildPreview() const
 {
-    return userSettings == nullptr || userSettings->GetSingleCueBuildPreviewFlag();
+    return cachedUserSettings == nullptr || cachedUserSettings->GetSingleCueBuildPreviewFlag();
 }
 
 std::unique_ptr<KfMakeBinary::KfMakeKestoFile> KfPreviewManager::Impl::CreateMakeKestoFile()
 {
     auto maker = std::make_unique<KfMakeBinary::KfMakeKestoFile>(manager->GetCoreManager());
     const auto forward = [owner = manager](LogType level, const std::string& text) {
-        owner->Log(static_cast<std::int32_t>(level), text);
+        owner->SendMessage(static_cast<std::int32_t>(level), text);
     };
     maker->SetCallback(forward);
     maker->SetSubCallback(forward);
@@ -78,13 +78,13 @@ std::unique_ptr<KfMakeBinary::KfMakeKestoFile> KfPreviewManager::Impl::CreateMak
 void KfPreviewManager::Impl::ClearPlayers()
 {
     std::lock_guard<std::mutex> lock(playerMutex);
-    players.clear();
+    poolPlayers.clear();
 }
 
 KfPreviewManager::Impl::PlayerRef KfPreviewManager::Impl::FindPlayer(std::int32_t playerId)
 {
     std::lock_guard<std::mutex> lock(playerMutex);
-    for (const auto* list : {&players, &sessionPlayers})
+    for (const auto* list : {&poolPlayers, &sessionPlayers})
         for (const PlayerRef& player : *list)
             if (player != nullptr && player->playerId == playerId)
                 return player;
@@ -96,9 +96,9 @@ KfPreviewManager::Impl::PlayerRef KfPreviewManager::Impl::FindPlayer(std::int32_
 KfPreviewManager::Impl::PlayerRef KfPreviewManager::Impl::ChoosePlayer()
 {
     std::lock_guard<std::mutex> lock(playerMutex);
-    if (userSettings == nullptr || userSettings->GetSinglePlayerPreviewFlag())
-        return players.empty() ? PlayerRef{} : players.front();
-    for (const PlayerRef& player : players)
+    if (cachedUserSettings == nullptr || cachedUserSettings->GetSinglePlayerPreviewFlag())
+        return poolPlayers.empty() ? PlayerRef{} : poolPlayers.front();
+    for (const PlayerRef& player : poolPlayers)
         if (player != nullptr && player->playingItems.empty())
             return player;
     return {};
@@ -107,10 +107,10 @@ KfPreviewManager::Impl::PlayerRef KfPreviewManager::Impl::ChoosePlayer()
 std::vector<KfPreviewManager::Impl::PlayerRef> KfPreviewManager::Impl::PlayersPlayingObject(Selka::Selka2Object* object)
 {
     std::lock_guard<std::mutex> lock(playerMutex);
-    if ((userSettings == nullptr || userSettings->GetSinglePlayerPreviewFlag()) && !players.empty())
-        return {players.front()};
+    if ((cachedUserSettings == nullptr || cachedUserSettings->GetSinglePlayerPreviewFlag()) && !poolPlayers.empty())
+        return {poolPlayers.front()};
     std::vector<PlayerRef> playing;
-    for (const PlayerRef& player : players) {
+    for (const PlayerRef& player : poolPlayers) {
         if (player == nullptr)
             continue;
         const auto& items = player->playingItems;
@@ -176,14 +176,14 @@ std::shared_ptr<KfPreviewKcbInfo> KfPreviewManager::Impl::FindKcbInfoByCueSheet(
     if (cueSheet == nullptr)
         return {};
     const std::string path = const_cast<KfOoCueSheet*>(cueSheet)->GetPath();
-    return FirstKcb(inGameMutex, inGameBinaries, [&](const KfPreviewKcbInfo& kcb) { return kcb.path == path; });
+    return FirstKcb(inGameMutex, inGameBinaries, [&](const KfPreviewKcbInfo& kcb) { return kcb.objectPath == path; });
 }
 
 std::shared_ptr<KfPreviewKcbInfo> KfPreviewManager::Impl::FindKcbInfoByObjects(const KfOoCueSheet* cueSheet,
                                                                              const Selka::Selka2Object* object)
 {
     return FirstKcb(inGameMutex, inGameBinaries, [&](const KfPreviewKcbInfo& kcb) {
-        return kcb.cueSheet == cueSheet && kcb.previewedObject == object;
+        return kcb.cueSheet == cueSheet && kcb.targetObject == object;
     });
 }
 
@@ -197,8 +197,8 @@ std::vector<std::shared_ptr<KfPreviewKcbInfo>> KfPreviewManager::Impl::KcbInfosF
         if (kcb == nullptr)
             continue;
         const bool linked = cue != nullptr && kcb->cueSheet != nullptr && kcb->cueSheet->GetEmbedLinkCue() &&
-                            Holds(kcb->linkCues, cue);
-        if (kcb->previewedObject == object || NearestCue(kcb->previewedObject) == cue || Holds(kcb->cues, cue) ||
+                            Holds(kcb->relatedCues.second, cue);
+        if (kcb->targetObject == object || NearestCue(kcb->targetObject) == cue || Holds(kcb->relatedCues.first, cue) ||
             linked)
             found.push_back(kcb);
     }
@@ -215,7 +215,7 @@ KfPreviewManager::Impl::KcbInfosForCueSheetAndObject(const KfOoCueSheet* cueShee
         auto kcb = std::dynamic_pointer_cast<KfPreviewKcbInfo>(record);
         if (kcb == nullptr || kcb->cueSheet != cueSheet)
             continue;
-        if (kcb->previewedObject == object || NearestCue(kcb->previewedObject) == cue || Holds(kcb->cues, cue))
+        if (kcb->targetObject == object || NearestCue(kcb->targetObject) == cue || Holds(kcb->relatedCues.first, cue))
             found.push_back(kcb);
     }
     return found;
@@ -225,11 +225,11 @@ std::int32_t KfPreviewManager::Impl::CheckInGameBinarySize(const std::shared_ptr
 {
     if (record == nullptr)
         return kTooLarge;
-    if (record->sizeLimit < record->size) {
+    if (record->sizeLimit < record->fileSize) {
         const bool kcb = std::dynamic_pointer_cast<KfPreviewKcbInfo>(record) != nullptr;
         QueueTargetErrorText(std::string(kcb ? "ERR#The size of the KCB for the in-game binary is too large. ["
                                              : "ERR#The size of the KCF for the in-game binary is too large. [") +
-                             GroupedDigits(record->size) + " / " + GroupedDigits(record->sizeLimit) + "] bytes");
+                             GroupedDigits(record->fileSize) + " / " + GroupedDigits(record->sizeLimit) + "] bytes");
         if (record->notifyFlag)
             manager->NotifyPreviewEvent(KfPreviewEventArgs(KfPreviewCode::kSizeRefused));
         return kTooLarge;

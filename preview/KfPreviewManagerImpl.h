@@ -36,7 +36,7 @@ public:
     // Caches the project, the global folder and the user settings below the
     // root and the language folder below the global folder; the user settings.
     KfCore::KfOoUserSettings* RefreshProjectObjects();
-    KfCore::KfOoUserSettings* GetUserSettings() const { return userSettings; }
+    KfCore::KfOoUserSettings* GetUserSettings() const { return cachedUserSettings; }
     // True without user settings.
     bool IsSingleCueBuildPreview() const;
     // A build worker for the loaded project whose messages go to the
@@ -65,11 +65,11 @@ public:
 
     KfPreviewManager* manager;
     KfPreviewComponent* component;
-    KfCore::KfOoProjectV2* project = nullptr;
-    KfCore::KfOoGlobalFolder* globalFolder = nullptr;
-    KfCore::KfOoUserSettings* userSettings = nullptr;
-    KfCore::KfOoLanguageSettingFolder* languageSettingFolder = nullptr;
-    std::vector<PlayerRef> players;
+    KfCore::KfOoProjectV2* cachedProject = nullptr;
+    KfCore::KfOoGlobalFolder* cachedGlobalFolder = nullptr;
+    KfCore::KfOoUserSettings* cachedUserSettings = nullptr;
+    KfCore::KfOoLanguageSettingFolder* cachedLanguageSettingFolder = nullptr;
+    std::vector<PlayerRef> poolPlayers;
     std::vector<PlayerRef> sessionPlayers;
     PlayerRef waveformPlayer;
     // Guarded by inGameMutex.

@@ -1,5 +1,15 @@
+#include <QByteArray>
+#include <QString>
+#include <QTextCodec>
+
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+#include <thread>
 
 #include "preview/KfPreviewConnection.h"
 #include "preview/KfPreviewFinders.h"
@@ -9,6 +19,9 @@
 #include "project/KfModelIncludes.h"
 #include "project/core/EffectPluginManager.h"
 #include "project/core/KfCoreManager.h"
+#include "framework/components/UpdateObjectData.h"
+#include "preview/KfPreviewCodes.h"
+#include "project/KfSearchObjectUtility.h"
 
 // The runtime at the other end of a preview connection is set up before
 // anything plays: its file system, the runtime itself, the voice pools and
@@ -104,7 +117,7 @@ bool KfPreviewConnection::InitializeTargetRuntime(std::int32_t fileSystemSize, s
     MakeRuntimeConfig(previewTarget, nullptr, counts, config);
     manager->FileSystem_Initialize(fileSystemSize);
     manager->KestoEx_Initialize(config);
-    manager->KestoExAllocateStandardVoicePool(zel);
+    manager->KestoExAllocateZelVoicePool(zel);
     manager->KestoExAllocateXpaVoicePool(xpa);
     manager->KestoExAllocateXpaMxVoicePool(xpaMx);
     manager->KestoExAllocateWaveVoicePool(wave);
@@ -160,7 +173,7 @@ bool KfPreviewConnection::InitializePcRuntime()
             speakers->GetEnableBinauralizer() && project != nullptr && binauralizer != SpatializerType::None;
         qivKestoPreview_EnableBinauralizer(client, id, binaural ? 1 : 0);
     }
-    manager->KestoExAllocateStandardVoicePool(200);
+    manager->KestoExAllocateZelVoicePool(200);
     manager->KestoExAllocateXpaVoicePool(200);
     manager->KestoExAllocateXpaMxVoicePool(200);
     manager->KestoExAllocateWaveVoicePool(200);
@@ -168,6 +181,247 @@ bool KfPreviewConnection::InitializePcRuntime()
         manager->KestoExAllocateInstrumentVoicePool(8);
     manager->KestoExPlayer_Create();
     return true;
+}
+
+// --- The manager's operations on the previewer's runtime -----------------------
+
+void KfPreviewManager::FileSystem_Initialize(std::int32_t loaders)
+{
+    SendMessage(2, "(KfPreviewManager::FileSystem_Initialize)");
+    qivKestoPreview_InitializeFileSystem(&client_, connectionId.load(), loaders);
+}
+
+void KfPreviewManager::KestoEx_Initialize(const KfPreviewRuntimeConfig& config)
+{
+    SendMessage(2, "(KfPreviewManager::KestoEx_Initialize)");
+    qivKestoPreview_InitializeRuntime(&client_, connectionId.load(), config);
+}
+
+std::int32_t KfPreviewManager::KestoExAllocateZelVoicePool(std::int32_t voices)
+{
+    return zelVoicePoolId = qivKestoPreview_AllocateStandardVoicePool(&client_, connectionId.load(), voices);
+}
+
+std::int32_t KfPreviewManager::KestoExAllocateXpaVoicePool(std::int32_t voices)
+{
+    return xpaVoicePoolId = qivKestoPreview_AllocateXpaVoicePool(&client_, connectionId.load(), voices);
+}
+
+std::int32_t KfPreviewManager::KestoExAllocateXpaMxVoicePool(std::int32_t voices)
+{
+    return xpaMxVoicePoolId = qivKestoPreview_AllocateXpaMxVoicePool(&client_, connectionId.load(), voices);
+}
+
+std::int32_t KfPreviewManager::KestoExAllocateWaveVoicePool(std::int32_t voices)
+{
+    return waveVoicePoolId = qivKestoPreview_AllocateWaveVoicePool(&client_, connectionId.load(), voices);
+}
+
+void KfPreviewManager::KestoExAllocateInstrumentVoicePool(std::int32_t voices)
+{
+    SendMessage(2, "Create Instrument VoicePool.(KfPreviewManager::KestoExAllocateInstrumentVoicePool)");
+    instrumentVoicePoolId = qivKestoPreview_AllocateInstrumentVoicePool(&client_, connectionId.load(), voices);
+}
+
+void KfPreviewManager::KestoExFreeAllVoicePools()
+{
+    SendMessage(2, "(KfPreviewManager::KestoEx_FreeVoicePool)");
+    static const char* const kNames[] = {" ZEL", " XPA", " XPA-MX", " WAVE", " AIFF", ""};
+    std::int32_t* pools[] = {&zelVoicePoolId, &xpaVoicePoolId,  &xpaMxVoicePoolId,
+                             &waveVoicePoolId, &aiffVoicePoolId, &instrumentVoicePoolId};
+    for (std::size_t i = 0; i < 6; ++i) {
+        if (coreManager_ != nullptr)
+            coreManager_->SendLogs(nullptr, 2,
+                                   std::string("KfPreviewManager::KestoExFreeAllVoicePools KestoEx_FreeVoicePool") +
+                                       kNames[i]);
+        qivKestoPreview_FreeVoicePool(&client_, connectionId.load(), *pools[i]);
+        *pools[i] = -1;
+    }
+}
+
+std::int32_t KfPreviewManager::KestoExPlayer_Create()
+{
+    SendMessage(2, "Create KestoExPlayer. (KfPreviewManager::KestoExPlayer_Create)");
+    std::int32_t first = -1;
+    for (int i = 0; i < 16; ++i) {
+        auto player = std::make_shared<KfPreviewPlayerInfo>();
+        player->playerId = qivKestoPreview_CreatePlayer(&client_, connectionId.load());
+        if (i == 0)
+            first = player->playerId;
+        pImpl->poolPlayers.push_back(std::move(player));
+    }
+    auto waveform = std::make_shared<KfPreviewPlayerInfo>();
+    waveform->playerId = qivKestoPreview_CreatePlayer(&client_, connectionId.load());
+    pImpl->waveformPlayer = std::move(waveform);
+    return first;
+}
+
+std::int32_t KfPreviewManager::KestoExPlayer_CreateForSession()
+{
+    SendMessage(2, "Create KestoExPlayer for Session. (KfPreviewManager::KestoExPlayer_Create)");
+    std::int32_t first = -1;
+    for (int i = 0; i < 16; ++i) {
+        auto player = std::make_shared<KfPreviewPlayerInfo>();
+        player->playerId = qivKestoPreview_CreatePlayerWithout3d(&client_, connectionId.load());
+        player->sendsTavenValues = false;
+        if (i == 0)
+            first = player->playerId;
+        pImpl->sessionPlayers.push_back(std::move(player));
+    }
+    return first;
+}
+
+void KfPreviewManager::KestoExPlayer_Destroy()
+{
+    SendMessage(2, "Destroy All KestoExPlayer. (KfPreviewManager::KestoExPlayer_Destroy)");
+    if (!connected.load())
+        return;
+    std::vector<Impl::PlayerRef> players;
+    {
+        std::lock_guard<std::mutex> lock(pImpl->playerMutex);
+        players = pImpl->poolPlayers;
+    }
+    players.insert(players.end(), pImpl->sessionPlayers.begin(), pImpl->sessionPlayers.end());
+    players.push_back(pImpl->waveformPlayer);
+    const std::int32_t id = connectionId.load();
+    for (const Impl::PlayerRef& player : players) {
+        if (player == nullptr || player->playerId == -1)
+            continue;
+        if (qivKestoPreview_GetPlayerStatus(&client_, id, player->playerId) == 2)
+            qivKestoPreview_StopPlayer(&client_, id, player->playerId);
+        qivKestoPreview_DestroyPlayer(&client_, id, player->playerId);
+    }
+    if (pImpl->waveformPlayer != nullptr)
+        pImpl->waveformPlayer->playerId = -1;
+    pImpl->sessionPlayers.clear();
+    pImpl->ClearPlayers();
+}
+
+std::int32_t KfPreviewManager::ResetPlayerParameters(std::int32_t playerId)
+{
+    SendMessage(2, "Reset Player Parameters playerId:" + std::to_string(playerId));
+    return qivKestoPreview_ResetPlayerParameters(&client_, connectionId.load(), playerId);
+}
+
+void KfPreviewManager::ResetPlayerParametersOfObject(Selka::Selka2Object* object)
+{
+    auto* cue = FindParentObject<KfOoCueSynthCue>(object, false, true);
+    if (cue == nullptr)
+        return;
+    for (const Impl::PlayerRef& player : pImpl->PlayersPlayingObject(cue))
+        if (player != nullptr)
+            ResetPlayerParameters(player->playerId);
+}
+
+std::int32_t KfPreviewManager::DetachDspBusSetting()
+{
+    return qivKestoPreview_DetachDspBusSetting(&client_, connectionId.load());
+}
+
+namespace {
+
+// Names reach the previewer in the project's character code.
+std::string ForPreviewer(const KfOoProjectV2* project, const std::string& name)
+{
+    if (project == nullptr || static_cast<int>(project->GetCharacterCodeType()) == 0)
+        return name;
+    QTextCodec* codec = QTextCodec::codecForName("SJIS");
+    if (codec == nullptr)
+        return name;
+    const QByteArray bytes = codec->fromUnicode(QString::fromStdString(name));
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+constexpr std::int32_t kMainRack = 0;
+constexpr std::int32_t kPassThroughRack = 5;
+
+} // namespace
+
+void KfPreviewManager::ApplyCurrentDspBusAndBusSnapshot(KfOoUserSettings* settings)
+{
+    if (!connected.load() || GetKcfInfo() == nullptr || settings == nullptr)
+        return;
+    KfOoDspSetting* setting = settings->GetCurrentDspSetting();
+    if (setting == nullptr) {
+        SendMessage(2, "KfPreviewManager::ApplyCurrentDspBusAndBusSnapshot: No DSPSetting.");
+        return;
+    }
+    const KfOoProjectV2* project = FindProject(GetRootObject(), false);
+    const std::int32_t id = connectionId.load();
+    std::int32_t answer = qivKestoPreview_AttachDspBusSetting(&client_, id, ForPreviewer(project, setting->GetName()).c_str());
+    if (answer == 0) {
+        SendMessage(2, "KfPreviewManager::ApplyCurrentDspBusAndBusSnapshot: Faild to KestoExKsr_AttachDspBusSetting.");
+        return;
+    }
+    AttachBusDspPlugins(settings);
+    const KfOoDspSettingSnapshot* snapshot = settings->GetCurrentDspSettingSnapshot();
+    if (FindChild<KfOoDspSettingSnapshot>(setting, false, true) != nullptr)
+        answer = qivKestoPreview_ApplyDspBusSnapshot(
+            &client_, id, kMainRack, ForPreviewer(project, snapshot != nullptr ? snapshot->GetName() : "").c_str(),
+            snapshotFadeTimeMs);
+    if (KfSearchObjectUtility::FetchOutputPortFromReservedName(GetRootObject(), "_pass_through") != nullptr) {
+        const KfOoDspSettingSnapshot* passThrough = settings->GetCurrentPassThroughSnapshot();
+        if (passThrough != nullptr)
+            answer = qivKestoPreview_ApplyDspBusSnapshot(&client_, id, kPassThroughRack,
+                                                         ForPreviewer(project, passThrough->GetName()).c_str(),
+                                                         snapshotFadeTimeMs);
+    }
+    if (answer == 0)
+        SendMessage(2, "KfPreviewManager::ApplyCurrentDspBusAndBusSnapshot: Faild to KestoEx_ApplyDspBusSnapshot.");
+}
+
+void KfPreviewManager::AttachBusDspPlugins(KfOoUserSettings*) {}
+
+void KfPreviewManager::SetEnableBinauralizer(bool enable)
+{
+    KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
+    KfOoTargetConfigBase* target = settings != nullptr ? settings->GetCurrentTargetConfig() : nullptr;
+    KfOoSpeakerSetting* speakers = target != nullptr ? target->GetSpeakerSetting() : nullptr;
+    if (speakers == nullptr || speakers->GetEnableBinauralizer() == enable || coreManager_ == nullptr)
+        return;
+    const Core::UpdateObjectData change(speakers, "EnableBinauralizer", enable, speakers->GetEnableBinauralizer());
+    coreManager_->BeginUpdate("update enable binauralizer");
+    coreManager_->SetFieldValue(change, nullptr);
+    coreManager_->EndUpdate();
+    qivKestoPreview_EnableBinauralizer(&client_, connectionId.load(), enable ? 1 : 0);
+}
+
+std::vector<KfPreviewEventArgs::TavenAutomodurationInfo>
+KfPreviewManager::GetTavenAutomodurationInfoList(Selka::Selka2Object* cueSynth)
+{
+    std::vector<KfPreviewEventArgs::TavenAutomodurationInfo> infos;
+    if (cueSynth == nullptr)
+        return infos;
+    std::vector<KfOoTaven*> controls;
+    const auto collect = [&](const auto& self, Selka::Selka2Object* object) -> void {
+        for (Selka::Selka2Object* child = object->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+            KfOoTaven* taven = dynamic_cast<KfOoTaven*>(child);
+            if (auto* link = dynamic_cast<KfOoTavenLink*>(child)) {
+                taven = link->GetLinkTaven();
+                if (taven == nullptr)
+                    continue;
+            }
+            if (taven != nullptr || dynamic_cast<KfOoTavenLink*>(child) != nullptr) {
+                if (static_cast<int>(taven->GetTavenType()) == 1 && static_cast<int>(taven->GetTavenActionType()) == 1)
+                    controls.push_back(taven);
+                continue;
+            }
+            self(self, child);
+        }
+    };
+    collect(collect, cueSynth);
+    if (auto* synth = dynamic_cast<KfOoCategoryHolder*>(cueSynth))
+        for (KfOoCategory* category : synth->GetCategoryObjects())
+            if (category != nullptr)
+                collect(collect, category);
+    for (KfOoTaven* taven : controls) {
+        const qiv_uuid& guid = taven->GetOoUniqId();
+        const float value = qivKestoPreview_GetAutoModulationValue(&client_, connectionId.load(),
+                                                                   reinterpret_cast<const std::uint8_t*>(&guid));
+        if (value >= 0.0F && value <= 1.0F)
+            infos.push_back({taven, value});
+    }
+    return infos;
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfPreview

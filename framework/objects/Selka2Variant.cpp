@@ -14,6 +14,27 @@
 
 namespace Qivx::Selka {
 
+Selka2Variant& Selka2Variant::operator=(Selka2Variant&& other) noexcept
+{
+    // The standard lists empty themselves when moved into themselves.
+    if (this == &other)
+        return *this;
+    std::memcpy(word_, other.word_, sizeof word_);
+    kind_ = other.kind_;
+    text_ = std::move(other.text_);
+    color_ = other.color_;
+    uuid_ = other.uuid_;
+    time_ = other.time_;
+    intList_ = std::move(other.intList_);
+    floatList_ = std::move(other.floatList_);
+    textList_ = std::move(other.textList_);
+    floatPairs_ = std::move(other.floatPairs_);
+    doublePairs_ = std::move(other.doublePairs_);
+    ushortPairs_ = std::move(other.ushortPairs_);
+    boolPairs_ = std::move(other.boolPairs_);
+    return *this;
+}
+
 namespace {
 
 template <class T>

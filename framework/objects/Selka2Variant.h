@@ -58,6 +58,13 @@ public:
     };
 
     Selka2Variant() = default;
+    // Copies are deep. A move takes the text and the lists over; the scalar,
+    // the kind, the time, colour and uuid stay in the source as well.
+    Selka2Variant(const Selka2Variant&) = default;
+    Selka2Variant(Selka2Variant&&) noexcept = default;
+    Selka2Variant& operator=(const Selka2Variant&) = default;
+    // Moving a variant into itself leaves it as it was.
+    Selka2Variant& operator=(Selka2Variant&& other) noexcept;
     Selka2Variant(bool value);
     Selka2Variant(int value);
     Selka2Variant(unsigned int value);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,6 +139,12 @@ private:
 
 class KfPreviewEventArgs : public KfCoreEventArgs {
 public:
+    // A TAVEN control with auto modulation and its current value (0 to 1).
+    struct TavenAutomodurationInfo {
+        Selka::Selka2Object* taven = nullptr;
+        float value = 0.0F;
+    };
+
     explicit KfPreviewEventArgs(int code) : KfCoreEventArgs(code) {}
     KfPreviewEventArgs(int code, void* data) : KfCoreEventArgs(code), data_(data) {}
     KfPreviewEventArgs(int code, Selka::Selka2Object* target) : KfCoreEventArgs(code), target_(target) {}
@@ -153,6 +160,7 @@ public:
     Selka::Selka2Object* GetTarget() const { return target_; }
     void* GetEffect() const { return effect_; }
     int GetValue() const { return value_; }
+    void SetValue(int value) { value_ = value; }
     const std::vector<Selka::Selka2Object*>& GetObjects() const { return objects_; }
     // Answers the preview writes back before the broadcast returns: a cue's
     // playback status (4 while nobody answered) and whether a request
@@ -161,6 +169,25 @@ public:
     void SetPlaybackStatus(int status) { playbackStatus_ = status; }
     bool GetResult() const { return result_; }
     void SetResult(bool result) { result_ = result; }
+
+    // The payload slots whose meaning depends on the code.
+    std::vector<Selka::Selka2Variant> values;
+    std::int64_t word = 0;
+    std::int32_t intValue = 0;
+    std::int32_t playerId = 0;
+    std::int32_t amount = 100;
+    float vector1[3] = {};
+    float vector2[3] = {};
+    float vector3[3] = {};
+    std::int32_t param1 = 0;
+    std::int32_t param2 = 0;
+    float param3 = 0.0F;
+    std::int32_t param4 = 0;
+    std::vector<TavenAutomodurationInfo> tavenAutomodurations;
+    std::int32_t inValue = 0;
+    std::int32_t outValue = 0;
+    std::string text;
+    std::int64_t word2 = 0;
 
 private:
     int playbackStatus_ = 4;

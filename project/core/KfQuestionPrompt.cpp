@@ -94,9 +94,11 @@ KfPromptAnswer KfLoggedQuestionPrompt::Ask(const KfPromptQuestion& question)
 {
     KfPromptAnswer answer;
     answer.button = question.safeButton;
+    if (!yesTitle_.empty() && question.title == yesTitle_ && !question.buttons.empty() && question.buttons[0] == "Yes")
+        answer.button = 0;
     answer.checkBoxChecked = question.checkBoxChecked;
-    const bool named = question.safeButton >= 0 && question.safeButton < static_cast<int>(question.buttons.size());
-    LogQuestion(question.title, question.text, named ? "\"" + question.buttons[question.safeButton] + "\"" : "Cancel");
+    const bool answered = answer.button >= 0 && answer.button < static_cast<int>(question.buttons.size());
+    LogQuestion(question.title, question.text, answered ? "\"" + question.buttons[answer.button] + "\"" : "Cancel");
     return answer;
 }
 

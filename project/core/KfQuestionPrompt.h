@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QDialog;
@@ -118,10 +119,15 @@ public:
     std::string AskPath(const KfPathQuestion& question) override;
     int RunDialog(QDialog& dialog) override;
 
+    // While set, a Yes/No question with this title is answered Yes (still
+    // logged with its answer); empty restores the safe answer.
+    void SetYesTitle(std::string title) { yesTitle_ = std::move(title); }
+
 private:
     void LogQuestion(const std::string& title, const std::string& text, const std::string& answer);
 
     KfCoreManager* coreManager_;
+    std::string yesTitle_;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

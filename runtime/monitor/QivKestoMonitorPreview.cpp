@@ -1,5 +1,9 @@
 #include "runtime/monitor/QivKestoMonitorPreview.h"
 
+#include <chrono>
+#include <string>
+#include <thread>
+
 #include "platform/audio/AudioOutput.h"
 #include "runtime/base/QivCs.h"
 #include "runtime/base/QivErr.h"
@@ -29,6 +33,7 @@
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoMonitorCapture.h"
+#include "runtime/voice/QivKestoKwbRelease.h"
 #include "runtime/voice/QivKestoBinaural.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoDeviceOutput.h"
@@ -194,6 +199,24 @@ PreviewPlayer* PlayerOf(Preview& p, std::uint32_t target)
 {
     const auto found = p.players.find(ItemOf(target));
     return found != p.players.end() ? &found->second : nullptr;
+}
+
+// A bank in runtime memory reads its table in the background; a start right
+// after the attach must find it read, so the attach waits for it (bounded:
+// a bank that cannot be read ends in its error state).
+void AwaitAttachedBank(QivKestoExKcbHn kcb, const std::string& name)
+{
+    for (std::int32_t index = 0;; ++index) {
+        const char* bankName = qivKestoExKcb_GetStreamBankName(kcb, index);
+        if (bankName == nullptr)
+            return;
+        if (name != bankName)
+            continue;
+        QivKestoKwbHn bank = qivKestoExKcb_GetStreamBank(kcb, index);
+        for (int i = 0; bank != nullptr && qivKestoKwb_GetStatus(bank) == 1 && i < 10000; ++i)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return;
+    }
 }
 
 QivKestoExKcbHn CueSheetOf(Preview& p, std::int64_t id)
@@ -717,10 +740,11 @@ int ExecuteCommand(QivKestoMonitorLoc* monitor, Preview& p, std::uint16_t code, 
         const std::string name = TextOf(r, QIVKESTO_PARAM_KWB_NAME);
         if (code == 1037)
             return qivKestoExKcb_DetachKwbFile(found->second.kcb, name.c_str()) != 0 ? 1 : 0;
-        return qivKestoExKcb_AttachKwbFile(found->second.kcb, nullptr, TextOf(r, QIVKESTO_PARAM_PATH).c_str(),
-                                           name.c_str(), nullptr, 0) != 0
-                   ? 1
-                   : 0;
+        if (qivKestoExKcb_AttachKwbFile(found->second.kcb, nullptr, TextOf(r, QIVKESTO_PARAM_PATH).c_str(),
+                                        name.c_str(), nullptr, 0) == 0)
+            return 0;
+        AwaitAttachedBank(found->second.kcb, name);
+        return 1;
     }
     case 1038:
         qivKestoExPlayback_Stop(static_cast<QivKestoExPlaybackId>(IntOr(r, QIVKESTO_PARAM_PLAYBACK_ID, -1)));
@@ -1025,6 +1049,8 @@ void qivKestoMonitor_TearDownPreview(QivKestoMonitorLoc* monitor)
 }
 
 void qivKestoMonitor_SetPreviewDevice(Qivx::Platform::AudioOutputDevice* device) { gAppDevice.store(device); }
+
+Qivx::Platform::AudioOutputDevice* qivKestoMonitor_GetPreviewDevice() { return gAppDevice.load(); }
 
 void qivKestoMonitor_WritePlayerStates()
 {

@@ -40,5 +40,6 @@ void qivKestoMonitor_TearDownPreview(QivKestoMonitorLoc* monitor);
 // The device the preview's runtime plays into (not owned). With none the
 // set-up opens the one QIV_AUDIO_OUT names, and fails when that names none.
 void qivKestoMonitor_SetPreviewDevice(Qivx::Platform::AudioOutputDevice* device);
+Qivx::Platform::AudioOutputDevice* qivKestoMonitor_GetPreviewDevice();
 // Writes the state of the preview's players (kind 61).
 void qivKestoMonitor_WritePlayerStates();

@@ -134,6 +134,9 @@ bool CueStartHook(QivKestoExPlayerHn player, QivKestoExPlaybackInfo* playback)
     request.start_offset_us = player->startTimeUs;
     request.absolute_start_time = -1;
     playback->cue_index = static_cast<std::uint16_t>(index);
+    // A preview build names the cue's object, so a tool can tell its
+    // playbacks apart; other builds carry none.
+    playback->cue_sheet_guid = qivKestoCue_GetItemGuid(kcb, index);
     if (found != 0)
         qivKestoCue_StartCue(&request);
     else

@@ -338,3 +338,27 @@ TEST_F(Selka2VariantTest, ValuePtrGivesTheStorageOfTheKind)
 }
 
 } // namespace
+
+TEST_F(Selka2VariantTest, CopiesAreDeepAndMovesHandOverOnlyTheTextAndLists)
+{
+    Selka2Variant text(std::string("abc"));
+    Selka2Variant list(std::vector<int>{1, 2, 3});
+    const Selka2Variant copy = list;
+    EXPECT_EQ(copy, list);
+    Selka2Variant moved(std::move(list));
+    EXPECT_EQ(moved, copy);
+    // The source keeps its kind; its list is empty.
+    EXPECT_EQ(list.GetKind(), Selka2Variant::KindIntList);
+    EXPECT_TRUE(static_cast<const std::vector<int>*>(list.ValuePtr())->empty());
+    // Into itself: nothing changes.
+    Selka2Variant& same = moved;
+    moved = std::move(same);
+    EXPECT_EQ(moved, copy);
+    Selka2Variant& alias = text;
+    text = std::move(alias);
+    EXPECT_EQ(text.ToString(), "abc");
+    // An empty variant moves to an empty one.
+    Selka2Variant empty;
+    Selka2Variant target(std::move(empty));
+    EXPECT_EQ(target.GetKind(), Selka2Variant::KindEmpty);
+}

@@ -3,11 +3,14 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "platform/socket/TcpSocket.h"
 #include "runtime/codec/QivKestoCodec.h"
@@ -218,6 +221,103 @@ double GainOver(const Segment& s, std::size_t from, std::size_t to)
                           s.gains.begin() + static_cast<std::ptrdiff_t>(std::min(to, s.gains.size())));
     std::sort(g.begin(), g.end());
     return g.empty() ? 0.0 : g[g.size() / 2];
+}
+
+// --- The tool run ---------------------------------------------------------------
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+ToolRun::ToolRun(const std::string& script)
+{
+    namespace fs = std::filesystem;
+    const char* fixtures = std::getenv("QIV_TEST_FIXTURES");
+    fs::copy(fs::path(fixtures != nullptr ? fixtures : "../../fixtures") / "../../examples/SampleGame",
+             Work() / "SampleGame", fs::copy_options::recursive);
+    std::ofstream(Work() / "t.py") << script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString home = QString::fromStdString((Work() / "home").string());
+    environment.insert("HOME", home);
+    environment.insert("XDG_DATA_HOME", home + "/data");
+    environment.insert("XDG_CONFIG_HOME", home + "/config");
+    environment.insert("USER", "sample");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    process_.setProcessEnvironment(environment);
+    process_.setWorkingDirectory(QString::fromStdString(Work().string()));
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+ToolRun::~ToolRun()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+void ToolRun::SetEnvironment(const std::string& name, const std::string& value)
+{
+    QProcessEnvironment environment = process_.processEnvironment();
+    environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    process_.setProcessEnvironment(environment);
+}
+
+bool ToolRun::Start(const std::string& scriptArgument)
+{
+    QStringList arguments{"SampleGame/SampleGame.ksfgproject", "-workunitall", "-script", "t.py",
+                          "-scriptplugintype", "python3.11"};
+    if (!scriptArgument.empty())
+        arguments << "-scriptargument" << QString::fromStdString(scriptArgument);
+    process_.start(QIV_PROGRAM_PATH, arguments);
+    return process_.waitForStarted(5000);
+}
+
+bool ToolRun::WaitForFile(const std::string& name)
+{
+    return QivPreviewTest::WaitUntil(
+               [&] { return std::filesystem::exists(Work() / name) || process_.state() == QProcess::NotRunning; },
+               std::chrono::seconds(120)) &&
+           std::filesystem::exists(Work() / name);
+}
+
+void ToolRun::MakeFile(const std::string& name) { std::ofstream(Work() / name) << ""; }
+
+int ToolRun::Finish()
+{
+    if (!process_.waitForFinished(120000))
+        return -1;
+    output_ += process_.readAll().toStdString();
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+std::string ToolRun::Output()
+{
+    output_ += process_.readAll().toStdString();
+    return output_;
+}
+
+std::string ToolRun::CueSheetGuid(const std::string& name)
+{
+    const std::string unit = ReadAll(Work() / "SampleGame/WorkUnits/Music/Music.ksfgunit");
+    std::smatch match;
+    const std::regex pattern("SelkaName=\"" + name + "\"[^>]*OoUniqId=\"([0-9a-f-]+)\"");
+    return std::regex_search(unit, match, pattern) ? match[1].str() : "";
+}
+
+std::filesystem::path ToolRun::BuiltKcf()
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Work() / "SampleGame/SampleGame_Cache"))
+        if (entry.path().extension() == ".kcf" && entry.path().parent_path().filename() == "inGamePreview")
+            return entry.path();
+    return {};
 }
 
 } // namespace QivPreviewE2e

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdint>
@@ -73,5 +74,36 @@ std::vector<Segment> FindSegments(const std::vector<float>& out, const std::vect
 double Db(double ratio);
 // The median gain of frames [from, to) of a segment.
 double GainOver(const Segment& s, std::size_t from, std::size_t to);
+
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A copy of the sample project, and QivKestoForgeC running a Python script
+// on it as the sample's user.
+class ToolRun {
+public:
+    explicit ToolRun(const std::string& script);
+    ~ToolRun();
+    ToolRun(const ToolRun&) = delete;
+    ToolRun& operator=(const ToolRun&) = delete;
+    std::filesystem::path Work() const { return std::filesystem::path(folder_.path().toStdString()); }
+    void SetEnvironment(const std::string& name, const std::string& value);
+    // The script gets the extra arguments after "-scriptargument".
+    bool Start(const std::string& scriptArgument = {});
+    // Waits until the script made the file.
+    bool WaitForFile(const std::string& name);
+    void MakeFile(const std::string& name);
+    // The exit code, -1 when the program did not end in time or crashed.
+    int Finish();
+    std::string Output();
+    // The cue sheet's GUID as the project file writes it.
+    std::string CueSheetGuid(const std::string& name);
+    // The in-game KCF the tool built.
+    std::filesystem::path BuiltKcf();
+
+private:
+    QTemporaryDir folder_;
+    QProcess process_;
+    std::string output_;
+};
 
 } // namespace QivPreviewE2e

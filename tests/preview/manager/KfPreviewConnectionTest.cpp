@@ -49,10 +49,15 @@ TEST_F(KfPreviewConnectionTest, APcTargetWithoutASpeakerSettingIsSetUpWithTheDef
     ASSERT_TRUE(manager_->Connect(false)) << context_.Problems();
     EXPECT_TRUE(listener_.Has(0, "Connecting to the Preview process on PC (or Public). (IP Address : 127.0.0.9) ..."));
     EXPECT_EQ(pings_.load(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return SetUpCommands(target.Packets()).size() >= 9; }));
+    // One set-up: the file system, the runtime, four pools of 200 voices
+    // (no instrument pool outside this program), 16 preview players and the
+    // waveform player, then the 16 session players.
+    std::vector<int> expected{261093, 261095, 475000, 261000, 261003, 261004, 261018, 261047};
+    expected.insert(expected.end(), 17, 261006);
+    expected.insert(expected.end(), 16, 261056);
+    ASSERT_TRUE(WaitUntil([&] { return SetUpCommands(target.Packets()).size() >= expected.size(); }));
     const std::vector<Bytes> packets = target.Packets();
-    EXPECT_EQ(SetUpCommands(packets), (std::vector<int>{261093, 261095, 475000, 261000, 261003, 261004, 261018,
-                                                        261047, 261006}));
+    EXPECT_EQ(SetUpCommands(packets), expected);
     EXPECT_EQ(IntegerOf(*Find(packets, QIVKESTO_PACKET_COMMAND, 1093), QIVKESTO_PARAM_FLAG), 0);
     EXPECT_EQ(IntegerOf(*Find(packets, QIVKESTO_PACKET_COMMAND, 1095), QIVKESTO_PARAM_SW), 0);
     EXPECT_EQ(IntegerOf(*Find(packets, QIVKESTO_PACKET_FILE_SYSTEM, 5000), QIVKESTO_PARAM_NUM_LOADERS),

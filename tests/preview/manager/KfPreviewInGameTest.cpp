@@ -104,7 +104,7 @@ TEST_F(KfPreviewInGameTest, AKcfRequestIsAnsweredWithTheFreshKcfInChunksAndOneRe
     const std::vector<Bytes> packets = AnswerOf(QIVKESTO_PACKET_KCF_REPLY);
     const std::shared_ptr<KfPreviewKcfInfo> kcf = manager_->GetInGameKcfInfo();
     ASSERT_NE(kcf, nullptr);
-    const Bytes built = ReadFile(kcf->fileName);
+    const Bytes built = ReadFile(kcf->filePath);
     ASSERT_FALSE(built.empty());
     const std::vector<Bytes> begin = OfKind(packets, QIVKESTO_PACKET_REQUESTED_KCF);
     ASSERT_EQ(begin.size(), 1u);
@@ -123,9 +123,9 @@ TEST_F(KfPreviewInGameTest, AKcfRequestIsAnsweredWithTheFreshKcfInChunksAndOneRe
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(IntegerOf(results[0], QIVKESTO_PARAM_REQUEST_ID), 3);
     EXPECT_EQ(IntegerOf(results[0], QIVKESTO_PARAM_RESULT), 1);
-    EXPECT_TRUE(manager_->kcfRequested.load());
+    EXPECT_TRUE(manager_->kcfSentToGame.load());
     EXPECT_TRUE(listener_.Has(0, "KCF was requested for in-game preview."));
-    EXPECT_TRUE(listener_.Has(0, "KCF has been transferred. (" + kcf->fileName + ")"));
+    EXPECT_TRUE(listener_.Has(0, "KCF has been transferred. (" + kcf->filePath + ")"));
 }
 
 TEST_F(KfPreviewInGameTest, ABinaryLargerThanTheReservedSpaceIsNotSentAndAnsweredOnce)
@@ -147,7 +147,7 @@ TEST_F(KfPreviewInGameTest, ABinaryLargerThanTheReservedSpaceIsNotSentAndAnswere
     EXPECT_EQ(IntegerOf(results[0], QIVKESTO_PARAM_RESULT), 0);
     const std::shared_ptr<KfPreviewKcbInfo> record = manager_->GetInGameKcbInfo(bgm_);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->status, 3);
+    EXPECT_EQ(record->buildState, 3);
     EXPECT_EQ(record->transferId, 0);
     manager_->Update();
     EXPECT_EQ(listener_.Count("ERR#The size of the KCF for the in-game binary is too large. ["), 1u);
@@ -229,14 +229,14 @@ TEST_F(KfPreviewInGameTest, NamesLongerThanTheirBuffersAndNegativeSpacesAreRefus
 TEST_F(KfPreviewInGameTest, ARequestWhileAnotherIsServedIsRefusedAndTheGameMayEndTheConnection)
 {
     ConnectGame();
-    manager_->callbackBusy = true;
+    manager_->progressMuted = true;
     EXPECT_EQ(PreviewCallback(1, KcbRequest, 10, 0, BgmGuid(), 0, 1, "BGM"), 0);
     EXPECT_TRUE(listener_.Has(4, "ERR#Canceled the prevessing as preview callback is being precessed. command:0"));
-    EXPECT_TRUE(manager_->callbackBusy.load()) << "the request being served keeps the mark";
-    manager_->callbackBusy = false;
+    EXPECT_TRUE(manager_->progressMuted.load()) << "the request being served keeps the mark";
+    manager_->progressMuted = false;
 
     game_.SendOnCurrent(PacketBuilder(QIVKESTO_PACKET_CLOSE).Build());
-    EXPECT_TRUE(WaitUntil([&] { return manager_->disconnectRequested.load(); }));
+    EXPECT_TRUE(WaitUntil([&] { return manager_->closeRequested.load(); }));
     manager_->Update();
     EXPECT_FALSE(manager_->connected.load());
     EXPECT_EQ(Settings()->GetCurrentConnectionMode(), ConnectionMode::connectionMode_Preview);
@@ -247,12 +247,12 @@ TEST_F(KfPreviewInGameTest, ARequestWhileAnotherIsServedIsRefusedAndTheGameMayEn
 TEST_F(KfPreviewInGameTest, StartAndStopWaitForNoGameRequestForEver)
 {
     SetMode(ConnectionMode::connectionMode_Preview);
-    manager_->transferInProgress = true;
+    manager_->inGameTransferActive = true;
     EXPECT_FALSE(manager_->StartInGamePreview());
     EXPECT_TRUE(listener_.Has(4, "WARN#InGame start was canceled because it is communicating with the connection "
                                  "destination."));
     EXPECT_EQ(Settings()->GetCurrentConnectionMode(), ConnectionMode::connectionMode_Preview);
-    manager_->transferInProgress = false;
+    manager_->inGameTransferActive = false;
 
     // A request that never ends: the stop gives up after its ten seconds.
     auto now = std::chrono::steady_clock::time_point();
@@ -262,18 +262,16 @@ TEST_F(KfPreviewInGameTest, StartAndStopWaitForNoGameRequestForEver)
                                   now += wait;
                                   slept += wait;
                               });
-    manager_->callbackBusy = true;
+    manager_->progressMuted = true;
     EXPECT_FALSE(manager_->StopInGamePreview());
     EXPECT_GE(slept, std::chrono::milliseconds(10000));
     EXPECT_LE(slept, std::chrono::milliseconds(10200));
     EXPECT_TRUE(listener_.Has(3, "WARN#The process requested by the application is being executed. The InGame preview "
                                  "cannot be terminated until the process is complete."));
-    const auto progress = listener_.Progress();
-    ASSERT_GE(progress.size(), 2u);
-    EXPECT_EQ(progress.front().first, 0);
-    EXPECT_EQ(progress.back(), (std::pair<std::int32_t, std::string>{4, ""}));
+    // While the game's request is served no progress line reaches anyone.
+    EXPECT_TRUE(listener_.Progress().empty());
     // Without a request the stop closes at once.
-    manager_->callbackBusy = false;
+    manager_->progressMuted = false;
     EXPECT_TRUE(manager_->StopInGamePreview());
     EXPECT_TRUE(listener_.Has(0, "Stop the In-Game Preview"));
     EXPECT_TRUE(listener_.Has(0, "The In-Game Preview has been stopped."));
@@ -284,9 +282,9 @@ TEST_F(KfPreviewInGameTest, TheSizeCheckComparesSizesAndCategoriesWithTheGamesLi
     KfPreviewManager::Impl& impl = manager_->GetImpl();
     auto kcb = std::make_shared<KfPreviewKcbInfo>();
     kcb->sizeLimit = 1234567;
-    kcb->size = 1234567;
+    kcb->fileSize = 1234567;
     EXPECT_EQ(impl.CheckInGameBinarySize(kcb), 1);
-    kcb->size = 1234568;
+    kcb->fileSize = 1234568;
     EXPECT_EQ(impl.CheckInGameBinarySize(kcb), 3);
     std::vector<std::string> texts = TakeTargetErrorTexts();
     ASSERT_EQ(texts.size(), 1u);
@@ -294,7 +292,7 @@ TEST_F(KfPreviewInGameTest, TheSizeCheckComparesSizesAndCategoriesWithTheGamesLi
 
     auto kcf = std::make_shared<KfPreviewKcfInfo>();
     kcf->sizeLimit = 100;
-    kcf->size = 10;
+    kcf->fileSize = 10;
     kcf->categoryCapacity = -1;
     EXPECT_EQ(impl.CheckInGameBinarySize(kcf), 1);
     auto* global = FindChildObject<KfOoGlobalFolder>(root_, false, false);

@@ -52,7 +52,7 @@ protected:
         const std::int32_t id = qivKestoPreview_Open(manager_->GetClient(), "127.0.0.1", 0, 0);
         ASSERT_GT(id, 0);
         manager_->SetConnectionId(id);
-        ASSERT_TRUE(manager_->IsConnectionAlive(false));
+        ASSERT_TRUE(manager_->CheckConnection(false));
         target_.ClearPackets();
     }
     // The preview commands of the code the target received, once a marker
@@ -97,7 +97,7 @@ TEST_F(KfPreviewManagerTest, TheListenersFrontTravelsWithTheTopVectorAndUnknownP
     EXPECT_EQ(VectorOf(orientation[0], QIVKESTO_PARAM_3D_POS_VECTOR_LISTENER_TOP), (std::vector<float>{0.0F, 1.0F, 0.0F}));
 
     target_.ClearPackets();
-    auto known = AddPlayer(manager_->GetImpl().players, qivKestoPreview_CreatePlayer(manager_->GetClient(),
+    auto known = AddPlayer(manager_->GetImpl().poolPlayers, qivKestoPreview_CreatePlayer(manager_->GetClient(),
                                                                                       manager_->GetConnectionId()));
     manager_->SetSourcePosition(known->playerId + 1000, 5.0F, 6.0F, 7.0F);
     EXPECT_TRUE(Commands(1048).empty());
@@ -209,12 +209,12 @@ TEST_F(KfPreviewManagerTest, AnAppliedSnapshotBecomesCurrentAtTheUpdateAndRecord
 
 TEST_F(KfPreviewManagerTest, ProgressLinesPauseWhileAGamesRequestIsServed)
 {
-    manager_->Log(4, "abc");
+    manager_->SendMessage(4, "abc");
     EXPECT_TRUE(listener_.Has(4, "abc"));
-    manager_->Log(5, "abc");
-    manager_->callbackBusy = true;
-    manager_->Log(5, "def");
-    manager_->callbackBusy = false;
+    manager_->SendMessage(5, "abc");
+    manager_->progressMuted = true;
+    manager_->SendMessage(5, "def");
+    manager_->progressMuted = false;
     EXPECT_EQ(listener_.Progress(), (std::vector<std::pair<std::int32_t, std::string>>{{1, "abc"}}));
 }
 
@@ -222,9 +222,9 @@ TEST_F(KfPreviewManagerTest, PlayersAreFoundAndChosenByTheUserSettings)
 {
     KfPreviewManager::Impl& impl = manager_->GetImpl();
     impl.RefreshProjectObjects();
-    auto first = AddPlayer(impl.players, 1);
-    auto second = AddPlayer(impl.players, 2);
-    auto third = AddPlayer(impl.players, 3);
+    auto first = AddPlayer(impl.poolPlayers, 1);
+    auto second = AddPlayer(impl.poolPlayers, 2);
+    auto third = AddPlayer(impl.poolPlayers, 3);
     auto session = AddPlayer(impl.sessionPlayers, 20);
     impl.waveformPlayer = std::make_shared<KfPreviewPlayerInfo>();
     impl.waveformPlayer->playerId = 30;

@@ -1,0 +1,380 @@
+#include <QDateTime>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/AudioOutput.h"
+#include "preview/KfPreviewCodes.h"
+#include "preview/KfPreviewConnection.h"
+#include "preview/KfPreviewFinders.h"
+#include "preview/KfPreviewManager.h"
+#include "preview/KfPreviewManagerImpl.h"
+#include "preview/KfPreviewTexts.h"
+#include "preview/KfPreviewUpdateCore.h"
+#include "preview/client/QivKestoPreviewOperations.h"
+#include "project/KfModelIncludes.h"
+#include "project/KfObjectUtility.h"
+#include "project/core/KfCoreEventArgs.h"
+#include "project/core/KfCoreManager.h"
+#include "runtime/monitor/QivKestoMonitorPreview.h"
+
+// Which previewer the manager uses, reaching it on a thread of its own,
+// noticing that it is gone, and taking it down again.
+namespace Qivx::Zel2::QivKestoForge::KfPreview {
+
+using namespace KfCore;
+
+namespace {
+
+constexpr auto kConnectPoll = std::chrono::milliseconds(200);
+
+void WriteApplicationLog(KfCoreManager* core, const std::string& line, bool timeStamp = false)
+{
+    if (core == nullptr)
+        return;
+    const std::string text =
+        timeStamp ? QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString() + " " + line : line;
+    core->SendLogs(nullptr, 2, text);
+}
+
+bool InGameMode(const KfOoUserSettings* settings)
+{
+    return settings != nullptr && settings->GetCurrentConnectionMode() == ConnectionMode::connectionMode_InGamePreview;
+}
+
+} // namespace
+
+bool KfPreviewManager::CheckConnection(bool report)
+{
+    const bool alive = qivKestoPreview_IsConnected(&client_, connectionId.load()) == 1;
+    connected = alive;
+    if (alive)
+        return true;
+    if (report) {
+        KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
+        const KfOoTargetConfigBase* target = settings != nullptr ? settings->GetCurrentPreviewTargetConfig() : nullptr;
+        SendMessage(4, PreviewText("Failed to connect to the previewer process. ") +
+                           (target != nullptr ? target->GetName() : std::string()) +
+                           "\nPrease check the log for more details.");
+    }
+    SendMessage(2, "DEBUG#Reset previewer because it could not connect to the preview target.");
+    NotifyListeners(KfPreviewCode::kResetAfterFailedConnection);
+    if (std::shared_ptr<KfPreviewKcfInfo> kcf = GetKcfInfo())
+        kcf->kcfRebuild = true;
+    if (std::shared_ptr<KfPreviewKcfInfo> kcf = GetInGameKcfInfo())
+        kcf->kcfRebuild = true;
+    return false;
+}
+
+bool KfPreviewManager::RunConnectAttempt(std::function<bool(KfPreviewConnection&)> attempt)
+{
+    // The thread may outlive nothing of this frame: what it writes is shared.
+    struct Attempt {
+        KfPreviewConnection connection;
+        std::atomic<bool> done{false};
+        bool result = false;
+    };
+    auto shared = std::make_shared<Attempt>();
+    shared->connection = KfPreviewConnection::Create(this, coreManager_, pImpl->RefreshProjectObjects());
+    std::thread([shared, attempt = std::move(attempt)] {
+        shared->result = attempt(shared->connection);
+        shared->done = true;
+    }).detach();
+    for (int dots = 0; !shared->done.load(); dots = (dots + 1) % 5) {
+        WaitFor(kConnectPoll);
+        SendMessage(5, PreviewText("Trying to connect") + std::string(static_cast<std::size_t>(dots), '.'));
+    }
+    SendMessage(5, "");
+    return shared->result;
+}
+
+bool KfPreviewManager::Connect(bool internalPreviewer)
+{
+    connecting = true;
+    const std::int32_t flag = internalPreviewer ? 1 : 0;
+    const bool succeeded = RunConnectAttempt([flag](KfPreviewConnection& c) { return c.ConnectToTarget(flag); });
+    if (succeeded && CheckConnection(false)) {
+        updateCore->UpdateProject();
+        connecting = false;
+        pImpl->useInternalPreviewer = flag;
+        if (IsNormalConnection()) {
+            sessionPlayerId = KestoExPlayer_CreateForSession();
+            KfPreviewEventArgs event(KfPreviewCode::kSessionPlayers);
+            event.playerId = sessionPlayerId;
+            NotifyPreviewEvent(event);
+        }
+        waveformPlayer.Attach(connectionId.load(), &client_, pImpl->waveformPlayer);
+        return true;
+    }
+    SendMessage(4, PreviewText("Failed to connect to the previewer process."));
+    if (!succeeded)
+        connected = false;
+    connecting = false;
+    return false;
+}
+
+bool KfPreviewManager::ConnectByName(const std::string& kindName, const std::string& address)
+{
+    if (connecting.load())
+        return true;
+    if (connected.load())
+        Disconnect();
+    if (KfOoUserSettings* settings = pImpl->RefreshProjectObjects())
+        if (KfOoTargetConfigBase* target = settings->GetCurrentPreviewTargetConfig())
+            UpdateCurrentCommunicationType(target);
+    connecting = true;
+    const bool succeeded = RunConnectAttempt(
+        [kindName, address](KfPreviewConnection& c) { return c.ConnectByKindName(kindName, address); });
+    if (succeeded && CheckConnection(false)) {
+        connecting = false;
+        return true;
+    }
+    SendMessage(4, PreviewText("Failed to connect to the previewer process."));
+    if (!succeeded)
+        connected = false;
+    connecting = false;
+    return false;
+}
+
+bool KfPreviewManager::EnsureConnected()
+{
+    if (connecting.load() || connected.load())
+        return true;
+    KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
+    KfOoTargetConfigBase* target = settings != nullptr ? settings->GetCurrentPreviewTargetConfig() : nullptr;
+    if (target == nullptr)
+        return false;
+    UpdateCurrentCommunicationType(target);
+    return Connect(pImpl->useInternalPreviewer == 1);
+}
+
+void KfPreviewManager::Disconnect()
+{
+    WriteApplicationLog(coreManager_, "KfPreviewManager::Disconnect");
+    SendMessage(2, "(KfPreviewManager::Disconnect)");
+    const bool closed = qivKestoPreview_Close(&client_, connectionId.load()) == 1;
+    waveformPlayer.Attach(0, nullptr, nullptr);
+    SendMessage(2, "Called Disconnect (KfPreviewManager::Disconnect)");
+    if (connected.load())
+        connected = !closed;
+    WriteApplicationLog(coreManager_, "KfPreviewManager::Disconnect UpdatePreviewInfoWindow");
+    {
+        std::lock_guard<std::recursive_mutex> lock(statusMutex);
+        statusChanged = true;
+    }
+    MarkInGameBinariesChanged();
+    WriteApplicationLog(coreManager_, "KfPreviewManager::Disconnect SendLog");
+    NotifyPreviewEvent(KfPreviewEventArgs(KfPreviewCode::kDisconnected));
+    SendMessage(2, "Finish (KfPreviewManager::Disconnect)");
+}
+
+void KfPreviewManager::CleanManagerParameters()
+{
+    if (InGameMode(pImpl->RefreshProjectObjects())) {
+        Disconnect();
+        NotifyListeners(KfPreviewCode::kInGameStopped);
+    }
+    if (connected.load()) {
+        UnloadAllKcbs(true);
+        UnregisterKcf(true);
+        KestoExPlayer_Destroy();
+    }
+    pImpl->ClearPlayers();
+    startTimes.clear();
+    lastPlayedObject = nullptr;
+    playersIdle = true;
+}
+
+bool KfPreviewManager::CleanPreviewer(bool disconnect)
+{
+    WriteApplicationLog(coreManager_, "KfPreviewManager::CleanPreviewer");
+    if (cleaningUp || inGameTransferActive.load()) {
+        SendMessage(2, "Cancel processing because finalizing processing is in progress.");
+        return false;
+    }
+    cleaningUp = true;
+    if (InGameMode(pImpl->RefreshProjectObjects())) {
+        WriteApplicationLog(coreManager_, "KfPreviewManager::CleanPreviewer Disconnect InGamePreview");
+        Disconnect();
+    } else if (connected.load()) {
+        WriteApplicationLog(coreManager_, "KfPreviewManager::CleanPreviewer CleanManagerParameters");
+        // The players are destroyed below, after their parameters are reset.
+        std::vector<Impl::PlayerRef> pool;
+        {
+            std::lock_guard<std::mutex> lock(pImpl->playerMutex);
+            pool = pImpl->poolPlayers;
+        }
+        CleanManagerParameters();
+        UnloadAllKcbs(true);
+        WriteApplicationLog(coreManager_, "KfPreviewManager::CleanPreviewer ResetPlayerParameters");
+        for (const auto* list : {&pool, &pImpl->sessionPlayers})
+            for (const Impl::PlayerRef& player : *list)
+                if (player != nullptr)
+                    ResetPlayerParameters(player->playerId);
+        WriteApplicationLog(coreManager_, "KfPreviewManager::CleanPreviewer ExplayerDestroyAll");
+        KestoExPlayer_Destroy();
+        KestoExFreeAllVoicePools();
+        WriteApplicationLog(coreManager_, "KfPreviewManager::KestoExFinalize");
+        SendMessage(2, "(KfPreviewManager::KestoEx_Finalize)");
+        qivKestoPreview_FinalizeRuntime(&client_, connectionId.load());
+        SendMessage(2, "(KfPreviewManager::FileSystem_Finalize)");
+        qivKestoPreview_FinalizeFileSystem(&client_, connectionId.load());
+        if (disconnect)
+            Disconnect();
+        WriteApplicationLog(coreManager_, "KfPreviewManager::CleanPreviewer Disconnect");
+    }
+    WriteApplicationLog(coreManager_, "KfPreviewManager::CleanPreviewer end", true);
+    cleaningUp = false;
+    return true;
+}
+
+void KfPreviewManager::ResetPreviewer()
+{
+    SendMessage(2, "Reset Previewer.");
+    KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
+    if (settings == nullptr) {
+        SendMessage(2, "ResetPreviewer: No UserSetting.");
+        return;
+    }
+    if (settings->GetCurrentConnectionMode() != ConnectionMode::connectionMode_Preview)
+        return;
+    WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer UnLoadAllKcbs");
+    UnloadAllKcbs(true);
+    WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer UnLoadKcf");
+    UnregisterKcf(true);
+    WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer ExplayerDestroyAll");
+    KestoExPlayer_Destroy();
+    WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer pImpl->ClearAllPlayerInfo");
+    pImpl->ClearPlayers();
+    pImpl->bankCueSheets.clear();
+    const std::int32_t oldChoice = pImpl->useInternalPreviewer;
+    const bool wasConnected = connected.load();
+    KfOoTargetConfigBase* target = settings->GetCurrentPreviewTargetConfig();
+    if (target != nullptr)
+        UpdateCurrentCommunicationType(target);
+    if (wasConnected) {
+        WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer UpdateCurrentCommunicationType");
+        if (oldChoice != pImpl->useInternalPreviewer || pImpl->useInternalPreviewer == 1) {
+            WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer Disconnect");
+            Disconnect();
+        } else {
+            WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer kestoPreviewInterface.Reset");
+            connectionId = qivKestoPreview_Reset(&client_, connectionId.load());
+        }
+        connected = false;
+        WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer UpdateCurrentCommunicationType end");
+    }
+    if (pImpl->useInternalPreviewer == 1) {
+        if (!connecting.load() && !connected.load() && target != nullptr) {
+            UpdateCurrentCommunicationType(target);
+            Connect(pImpl->useInternalPreviewer == 1);
+        }
+    } else if (wasConnected && !EnsureConnected()) {
+        SendMessage(2, "Reset Previewer - Failed.");
+        return;
+    }
+    NotifyPreviewerStatus(53);
+    NotifyPreviewerStatus(52);
+    {
+        std::lock_guard<std::recursive_mutex> lock(statusMutex);
+        statusChanged = true;
+    }
+    SendMessage(2, "Reset Previewer - Complete.");
+    WriteApplicationLog(coreManager_, "KfPreviewManager::ResetPreviewer end");
+}
+
+bool KfPreviewManager::Finalize()
+{
+    SendMessage(2, "(KfPreviewManager::Finalize)");
+    WriteApplicationLog(coreManager_, "KfPreviewManager::Finalize", true);
+    if (profilingActive.load()) {
+        SendMessage(0, PreviewText("Stop profiling."));
+        qivKestoPreview_StopProfiling(&client_, connectionId.load());
+        profilingActive = false;
+    }
+    if (inGamePreviewActive.load() && StopInGamePreview())
+        inGamePreviewActive = false;
+    CleanPreviewer(true);
+    if (clientReady_) {
+        WriteApplicationLog(coreManager_, "KfPreviewManager::Finalize kestoPreviewInterface->Finalize", true);
+        qivKestoPreview_Finalize(&client_);
+        clientReady_ = false;
+    }
+    // The runtime of this program was finalized above; its device goes last.
+    if (audioOutput_ != nullptr && qivKestoMonitor_GetPreviewDevice() == audioOutput_.get())
+        qivKestoMonitor_SetPreviewDevice(nullptr);
+    audioOutput_.reset();
+    return true;
+}
+
+void KfPreviewManager::RefreshProjectSettings()
+{
+    Selka::Selka2Object* root = GetRootObject();
+    // Quietly: opening a project connects to nothing yet.
+    if (KfOoUserSettings* settings = pImpl->RefreshProjectObjects())
+        if (KfOoTargetConfigBase* target = settings->GetCurrentPreviewTargetConfig())
+            UpdateCurrentCommunicationType(target, false);
+    if (auto* folder = FindChild<KfOoSoundInstrumentFolder>(root, false, true)) {
+        KfOoSoundProgramBank* chosen = nullptr;
+        for (KfOoSoundProgramBank* bank : CollectChildrenOfExactType<KfOoSoundProgramBank>(folder, true))
+            if (bank->GetBankIndex() >= 0 && (chosen == nullptr || bank->GetBankIndex() < chosen->GetBankIndex()))
+                chosen = bank;
+        if (chosen != nullptr)
+            currentSoundProgramBank = chosen;
+    }
+    updateCore->UpdateProject();
+}
+
+bool KfPreviewManager::IsPlaybackBlockedByInGame()
+{
+    if (!InGameMode(pImpl->RefreshProjectObjects()))
+        return false;
+    SendMessage(4, PreviewText("Playback and stop from QIV Kesto Forge is not possible during ingame connection."));
+    return true;
+}
+
+void KfPreviewManager::UpdateCurrentCommunicationType(KfOoTargetConfigBase* target, bool report)
+{
+    const KfOoTargetPreviewSettingDefault* setting =
+        target != nullptr ? KfObjectQueries::GetTargetPreviewSetting(GetRootObject(), target) : nullptr;
+    const auto* pc = dynamic_cast<const KfOoTargetPreviewSettingPc*>(setting);
+    const auto* pub = dynamic_cast<const KfOoTargetPreviewSettingPublic*>(setting);
+    const bool pcLike = dynamic_cast<KfOoTargetConfigPc*>(target) != nullptr ||
+                        dynamic_cast<KfOoTargetConfigPublic*>(target) != nullptr;
+    if (pcLike && pc == nullptr && pub == nullptr) {
+        if (target != nullptr && report)
+            SendMessage(3, Args(PreviewText("No preview settings associated with TargetConfig [%1] were found.\nPreview "
+                                            "using the internal previewer."),
+                                {target->GetName()}));
+        pImpl->useInternalPreviewer = 1;
+        return;
+    }
+    pImpl->useInternalPreviewer =
+        (pc != nullptr && pc->GetIsConnectInteriorLibrary()) || (pub != nullptr && pub->GetIsConnectInteriorLibrary())
+            ? 1
+            : 0;
+}
+
+bool KfPreviewManager::UsesInternalPreviewer() const { return pImpl->useInternalPreviewer == 1; }
+
+bool KfPreviewManager::PrepareInternalAudioOutput()
+{
+    if (qivKestoMonitor_GetPreviewDevice() != nullptr)
+        return true;
+    std::string error;
+    audioOutput_ = Platform::CreateAudioOutputFromEnvironment(&error);
+    if (audioOutput_ == nullptr) {
+        SendMessage(4, "ERR#The internal previewer cannot play: " + error + ".");
+        return false;
+    }
+    qivKestoMonitor_SetPreviewDevice(audioOutput_.get());
+    return true;
+}
+
+} // namespace Qivx::Zel2::QivKestoForge::KfPreview

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tests/preview/e2e/PreviewE2eSupport.h"
+#include "tests/runtime/e2e/SampleProjectBuild.h"
+
+// Previewing a cue as a new user tries it: QivKestoForgeC loads a copy of
+// the sample and runs a script that plays a cue, waits for it to play,
+// stops everything and waits for it to end, while the program's own runtime
+// plays into a WAV file.
+namespace {
+
+using namespace QivPreviewE2e;
+using QivTest::SampleProjectBuild;
+
+// The cue's path is the script's argument; the status answers 2 while the
+// cue plays and 4 once nothing plays it.
+const char* const kScript = R"(import sys, time
+import qivkfscript as kf
+
+path = kf.call('get_script_argument')
+cue = kf.call('get_object_from_path', object_path=path)
+if not cue:
+    raise SystemExit('No cue at ' + path)
+
+def wait_for(wanted):
+    for _ in range(300):
+        if kf.request('get_playback_status', {'cue': cue}).get('data') == wanted:
+            return
+        time.sleep(0.05)
+    raise SystemExit('The cue at ' + path + ' never reached status ' + wanted)
+
+kf.call('start_playback_cue', cue=cue)
+wait_for('2')
+time.sleep(1.0)
+kf.call('stop_all')
+wait_for('4')
+time.sleep(1.0)
+)";
+
+constexpr const char* kLoopCue = "/WorkUnits/Music/CueSheetFolder/BGM/TitleLoop";
+
+class CuePreviewEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { (void)SampleProjectBuild::Get(); }
+    void SetUp() override { ASSERT_TRUE(SampleProjectBuild::Get().ok) << SampleProjectBuild::Get().log; }
+};
+
+TEST_F(CuePreviewEndToEnd, AScriptPlaysACueThroughTheProgramsRuntimeAndStopsIt)
+{
+    ToolRun tool(kScript);
+    const std::string wav = (tool.Work() / "preview.wav").string();
+    tool.SetEnvironment("QIV_AUDIO_OUT", "wav:" + wav);
+    ASSERT_TRUE(tool.Start(kLoopCue));
+    ASSERT_EQ(tool.Finish(), 0) << tool.Output();
+
+    const Render render = ReadRender(wav);
+    ASSERT_GT(render.channels, 0) << tool.Output();
+    const std::vector<float> out = render.Channel(LoudestChannel(render));
+    const std::vector<Segment> segments = FindSegments(out, LoopMaterial(SampleProjectBuild::Get()));
+    ASSERT_FALSE(segments.empty()) << "nothing was heard";
+    EXPECT_GT(segments.front().correlation, 0.99) << "the cue's material at " << segments.front().start;
+    // About a second of the loop, then the stop and its release: the last
+    // half second of the file is silent.
+    const std::size_t tail = std::min<std::size_t>(out.size(), 24000);
+    const float loudest =
+        std::abs(*std::max_element(out.end() - static_cast<std::ptrdiff_t>(tail), out.end(),
+                                   [](float a, float b) { return std::abs(a) < std::abs(b); }));
+    EXPECT_LT(loudest, 1e-5F);
+    const std::size_t heard = std::count_if(out.begin(), out.end(), [](float s) { return std::abs(s) > 1e-4F; });
+    EXPECT_GT(heard, 24000u) << "the cue played for less than half a second";
+}
+
+TEST_F(CuePreviewEndToEnd, AnUnknownCueOrAnUnusableOutputEndsTheRunWithALineNamingIt)
+{
+    {
+        ToolRun tool(kScript);
+        tool.SetEnvironment("QIV_AUDIO_OUT", "null");
+        ASSERT_TRUE(tool.Start("/WorkUnits/Music/CueSheetFolder/BGM/NoSuchCue"));
+        EXPECT_EQ(tool.Finish(), 1);
+        EXPECT_TRUE(Has(tool.Output(), "No cue at /WorkUnits/Music/CueSheetFolder/BGM/NoSuchCue")) << tool.Output();
+    }
+    ToolRun tool(kScript);
+    tool.SetEnvironment("QIV_AUDIO_OUT", "bogus");
+    ASSERT_TRUE(tool.Start(kLoopCue));
+    EXPECT_EQ(tool.Finish(), 1) << tool.Output();
+    EXPECT_TRUE(Has(tool.Output(), "QIV_AUDIO_OUT=\"bogus\" names no audio output")) << tool.Output();
+    EXPECT_TRUE(Has(tool.Output(), "Failed to connect to the previewer process.")) << tool.Output();
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/utilities/FileUtility.h"
+#include "model/KfObjectTreeSearch.h"
+#include "preview/KfPreviewManager.h"
+#include "preview/KfPreviewManagerImpl.h"
+#include "project/KfModelIncludes.h"
+#include "tests/preview/manager/PreviewManagerTestSupport.h"
+#include "tests/project/ProjectTestSupport.h"
+
+// Preview builds with the real build orchestration on a copy of the sample,
+// played through the runtime of this program: the preview cache, its reuse,
+// related cue sheets and the omit flags a single-cue build borrows.
+namespace {
+
+using namespace QivPreviewManagerTest;
+using namespace QivPreviewTest;
+using namespace Qivx::Zel2::QivKestoForge;
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using KfPreview::KfPreviewKcbInfo;
+
+class KfPreviewBuildsTest : public PreviewManagerTest {
+protected:
+    void SetUp() override
+    {
+        PreviewManagerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        auto* setting = FindChildObject<KfOoTargetPreviewSettingPc>(context_.Core().GetPreviewSettings(), true, false);
+        setting->SetIsConnectInteriorLibrary(true);
+        auto* project = FindChildObject<KfOoProjectV2>(root_, false, false);
+        previewRoot_ = Qivx::SprockQt::FileUtility::GetDirectoryPath(project->GetProjectFilePath()) +
+                       "/SampleGame_Cache/PreviewCache/PC";
+    }
+    KfOoCueSynthCue* Cue(const std::string& name)
+    {
+        for (KfOoCueSynthCue* cue : FindChildObjects<KfOoCueSynthCue>(root_, true, false))
+            if (cue->GetName() == name)
+                return cue;
+        return nullptr;
+    }
+    KfOoCueSheet* Sheet(const std::string& name)
+    {
+        for (KfOoCueSheet* sheet : FindChildObjects<KfOoCueSheet>(root_, true, false))
+            if (sheet->GetName() == name)
+                return sheet;
+        return nullptr;
+    }
+    // The texts of the progress lines that begin a build step.
+    std::vector<std::string> BuildSteps()
+    {
+        std::vector<std::string> steps;
+        for (const auto& [kind, text] : listener_.Progress())
+            if (kind == 0)
+                steps.push_back(text);
+        return steps;
+    }
+    std::map<std::string, qint64> Stamps()
+    {
+        std::map<std::string, qint64> stamps;
+        QDirIterator it(QString::fromStdString(previewRoot_), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            stamps[path.toStdString()] = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+        }
+        return stamps;
+    }
+    bool Exists(const std::string& relative) { return QFileInfo::exists(QString::fromStdString(previewRoot_ + relative)); }
+    // An external link from the cue to a cue of another cue sheet.
+    void Link(KfOoCueSynthCue* from, KfOoCueSynthCue* to)
+    {
+        auto* link = QivTest::AddChild<KfOoCueSynthExternalSynthLink>(from, to->GetName());
+        link->SetLinkCueSheet(FindParentObject<KfOoCueSheet>(to, false, true));
+        link->SetExternalLinkCueId(to->GetCueID());
+    }
+    KfOoCueSynthCue* AddSheetWithCue(const std::string& sheetName, const std::string& cueName, unsigned int id)
+    {
+        auto* folder = FindParentObject<KfOoCueSheetFolder>(Sheet("BGM"), false, true);
+        auto* sheet = QivTest::AddChild<KfOoCueSheet>(folder, sheetName);
+        auto* cue = QivTest::AddChild<KfOoCueSynthCue>(sheet, cueName);
+        cue->SetCueID(id);
+        return cue;
+    }
+
+    std::string previewRoot_;
+};
+
+TEST_F(KfPreviewBuildsTest, AFirstPlayBuildsIntoThePreviewCacheAndAnUnchangedOneReusesIt)
+{
+    Settings()->SetSingleCueBuildPreviewFlag(false);
+    KfOoCueSynthCue* loop = Cue("TitleLoop");
+    ASSERT_TRUE(manager_->Play(loop, 0)) << context_.Problems();
+    EXPECT_EQ(BuildSteps(), (std::vector<std::string>{"[BGM] Create a KWB cache file.", "[BGM] Create a KCB cache file."}));
+    EXPECT_TRUE(Exists("/SampleGame.kcf"));
+    EXPECT_TRUE(Exists("/BGM.kcb"));
+    EXPECT_TRUE(Exists("/BGM.kwb"));
+    EXPECT_TRUE(WaitUntil([&] { return manager_->IsAnyPlayerPlaying(); }));
+    ASSERT_TRUE(manager_->StopAll());
+    EXPECT_TRUE(WaitUntil([&] { return !manager_->IsAnyPlayerPlaying(); }));
+    EXPECT_FALSE(manager_->previewBuildActive);
+
+    // Again, unchanged: nothing is encoded, packed or written.
+    const auto stamps = Stamps();
+    listener_.Clear();
+    ASSERT_TRUE(manager_->Play(loop, 0));
+    EXPECT_TRUE(BuildSteps().empty());
+    EXPECT_EQ(Stamps(), stamps);
+    manager_->StopAll();
+
+    // A KCB-only rebuild keeps the stream bank: the reloaded KCB plays again.
+    manager_->MarkAllBinariesForRebuild();
+    listener_.Clear();
+    ASSERT_TRUE(manager_->Play(loop, 0));
+    EXPECT_EQ(BuildSteps(), std::vector<std::string>{"[BGM] Create a KCB cache file."});
+    EXPECT_TRUE(WaitUntil([&] { return manager_->IsAnyPlayerPlaying(); }));
+    manager_->StopAll();
+
+    // Another language: its own folder, and the wave banks are built again.
+    auto* global = FindChildObject<KfOoGlobalFolder>(root_, false, false);
+    auto* languages = FindChildObject<KfOoLanguageSettingFolder>(global, true, false);
+    if (languages == nullptr)
+        languages = QivTest::AddChild<KfOoLanguageSettingFolder>(global, "Languages");
+    auto* english = QivTest::AddChild<KfOoLanguageSetting>(languages, "English");
+    english->SetOutputFolderName("en");
+    Settings()->SetCurrentLanguageSetting(english);
+    manager_->MarkAllBinariesForRebuild();
+    listener_.Clear();
+    ASSERT_TRUE(manager_->Play(loop, 0));
+    EXPECT_EQ(BuildSteps(), (std::vector<std::string>{"[BGM] Create a KWB cache file.", "[BGM] Create a KCB cache file."}));
+    EXPECT_TRUE(Exists("/en/BGM.kcb"));
+    manager_->StopAll();
+
+    // A material that cannot be read fails the build: reported, and the
+    // status poll may run again.
+    for (KfOoWaveform* waveform : FindChildObjects<KfOoWaveform>(root_, true, false))
+        waveform->SetSrcFileAbsolutePath(folder_.path().toStdString() + "/missing.wav");
+    for (const auto& record : manager_->GetKcbInfos())
+        record->kwbRebuild = true;
+    manager_->MarkAllBinariesForRebuild();
+    listener_.Clear();
+    EXPECT_FALSE(manager_->Play(loop, 0));
+    EXPECT_TRUE(listener_.Has(4, "Failed to create KWB for Preview."));
+    EXPECT_FALSE(manager_->previewBuildActive);
+}
+
+TEST_F(KfPreviewBuildsTest, ASingleCueBuildLiesInTheCuesFolderAndGivesBackEveryOmitFlag)
+{
+    KfOoCueSynthCue* loop = Cue("TitleLoop");
+    Cue("Solo")->SetOmit(true);
+    ASSERT_TRUE(manager_->Play(loop, 0)) << context_.Problems();
+    EXPECT_TRUE(BuildSteps().empty()) << "a single-cue build shows no build steps";
+    EXPECT_TRUE(Exists("/TitleLoop/BGM.kcb"));
+    for (KfOoCueSynthCue* cue : FindChildObjects<KfOoCueSynthCue>(Sheet("BGM"), true, false))
+        EXPECT_EQ(cue->GetOmit(), cue->GetName() == "Solo") << cue->GetName();
+    const auto records = manager_->GetKcbInfos();
+    ASSERT_FALSE(records.empty());
+    EXPECT_TRUE(records.front()->singleCueBuild);
+    EXPECT_TRUE(records.front()->loaded);
+    manager_->StopAll();
+}
+
+TEST_F(KfPreviewBuildsTest, CueSheetsThatLinkToEachOtherAreEachSentOnce)
+{
+    Settings()->SetSingleCueBuildPreviewFlag(false);
+    KfOoCueSynthCue* title = Cue("Title");
+    KfOoCueSynthCue* back = AddSheetWithCue("Linked", "Back", 1);
+    QivTest::AddChild<KfOoCueSynthTrack>(back, "Track");
+    Link(title, back);
+    Link(back, title);
+    ASSERT_TRUE(manager_->Play(title, 0)) << context_.Problems();
+    std::vector<KfOoCueSheet*> sheets;
+    for (const auto& record : manager_->GetKcbInfos())
+        sheets.push_back(record->cueSheet);
+    std::sort(sheets.begin(), sheets.end());
+    EXPECT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(std::set<KfOoCueSheet*>(sheets.begin(), sheets.end()),
+              (std::set<KfOoCueSheet*>{Sheet("BGM"), Sheet("Linked")}));
+    manager_->StopAll();
+}
+
+TEST_F(KfPreviewBuildsTest, AChainOfLinksIsFollowedEightDeep)
+{
+    std::vector<KfOoCueSynthCue*> chain;
+    for (int i = 0; i < 10; ++i)
+        chain.push_back(AddSheetWithCue("Chain" + std::to_string(i), "C" + std::to_string(i), 1));
+    for (int i = 0; i + 1 < 10; ++i)
+        Link(chain[i], chain[i + 1]);
+    auto record = manager_->CreateKcbInfo(Sheet("Chain0"), chain[0]);
+    std::vector<std::string> found;
+    for (const auto& entry : manager_->CollectRelatedCueSheets(record))
+        found.push_back(entry.cueSheet->GetName());
+    // What a link reaches is searched before the link's own cue sheet is
+    // listed, so the deepest come first; the search stops eight levels down.
+    EXPECT_EQ(found, (std::vector<std::string>{"Chain5", "Chain4", "Chain3", "Chain2", "Chain1"}));
+    EXPECT_EQ(std::count(found.begin(), found.end(), "Chain9"), 0);
+    EXPECT_EQ(std::set<std::string>(found.begin(), found.end()).size(), found.size()) << "each cue sheet once";
+}
+
+} // namespace

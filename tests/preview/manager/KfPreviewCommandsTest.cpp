@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <tuple>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/KfObjectTreeSearch.h"
+#include "preview/KfPreviewManager.h"
+#include "preview/KfPreviewManagerImpl.h"
+#include "preview/KfPreviewUpdateCore.h"
+#include "project/KfModelIncludes.h"
+#include "runtime/monitor/QivKestoMonitorPacket.h"
+#include "runtime/monitor/QivKestoMonitorParameters.h"
+#include "tests/preview/manager/PreviewManagerTestSupport.h"
+#include "tests/project/ProjectTestSupport.h"
+
+// The manager against a recording target: the commands that connecting,
+// playing, stopping and the preview event codes send, in order.
+namespace {
+
+using namespace QivPreviewManagerTest;
+using namespace QivPreviewTest;
+using namespace Qivx::Zel2::QivKestoForge;
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using KfPreview::KfPreviewKcbInfo;
+using KfPreview::KfPreviewPlayerInfo;
+using Qivx::Selka::Selka2Variant;
+
+// The preview command codes among the packets.
+std::vector<int> Commands(const std::vector<Bytes>& packets)
+{
+    std::vector<int> out;
+    for (const Bytes& packet : packets)
+        if (HeaderOf(packet).kind == QIVKESTO_PACKET_COMMAND)
+            out.push_back(HeaderOf(packet).code);
+    return out;
+}
+
+std::string TextOf(const Bytes& packet, std::uint16_t id)
+{
+    const QivKestoPacketReader reader(packet.data(), static_cast<std::int64_t>(packet.size()));
+    char text[256] = {};
+    reader.Text(id, text, sizeof text);
+    return text;
+}
+
+const Bytes* FindCommand(const std::vector<Bytes>& packets, std::uint16_t code)
+{
+    for (const Bytes& packet : packets)
+        if (HeaderOf(packet).kind == QIVKESTO_PACKET_COMMAND && HeaderOf(packet).code == code)
+            return &packet;
+    return nullptr;
+}
+
+class KfPreviewCommandsTest : public PreviewManagerTest {
+protected:
+    KfOoCueSynthCue* Cue(const std::string& name)
+    {
+        for (KfOoCueSynthCue* cue : FindChildObjects<KfOoCueSynthCue>(root_, true, false))
+            if (cue->GetName() == name)
+                return cue;
+        return nullptr;
+    }
+    // Connected to the target, its set-up received, the packets cleared.
+    void Connect(FakeTarget& target)
+    {
+        RouteTo(target);
+        ASSERT_TRUE(manager_->Connect(false)) << context_.Problems();
+        ASSERT_TRUE(WaitUntil([&] { return Commands(target.Packets()).size() >= 40; }));
+        target.ClearPackets();
+    }
+    // What the target received once `count` commands arrived (or the wait ended).
+    std::vector<Bytes> Received(FakeTarget& target, std::size_t count)
+    {
+        WaitUntil([&] { return Commands(target.Packets()).size() >= count; }, std::chrono::seconds(2));
+        return target.Packets();
+    }
+    std::shared_ptr<KfPreviewKcbInfo> Loaded(KfOoCueSynthCue* cue)
+    {
+        auto record = manager_->CreateKcbInfo(FindParentObject<KfOoCueSheet>(cue, false, true), cue);
+        record->runtimeId = 7;
+        record->loaded = true;
+        return record;
+    }
+    std::shared_ptr<KfPreviewPlayerInfo> FirstPlayer() { return manager_->GetImpl().poolPlayers.front(); }
+};
+
+TEST_F(KfPreviewCommandsTest, AConnectShowsItsProgressThenEvent59AndAFailedOneIsReported)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    RouteTo(target);
+    // The address check holds the attempt for 1.1 s.
+    KfPreview::KfPreviewConnection::SetPingCheckForTest([](KfPreview::KfPreviewConnection&, const std::string&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        return true;
+    });
+    ASSERT_TRUE(manager_->Connect(false));
+    std::vector<std::string> lines;
+    for (const auto& [kind, text] : listener_.Progress())
+        lines.push_back(text);
+    ASSERT_GE(lines.size(), 6u);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(lines[i], "Trying to connect" + std::string(i, '.'));
+    EXPECT_EQ(lines.back(), "");
+    const std::vector<std::int32_t> events = listener_.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), 59);
+    EXPECT_NE(manager_->sessionPlayerId, -1);
+    EXPECT_EQ(manager_->GetImpl().poolPlayers.size(), 16u);
+    EXPECT_EQ(manager_->GetImpl().sessionPlayers.size(), 16u);
+
+    // Nobody listens at the next address: the failure, and not connected.
+    manager_->Disconnect();
+    listener_.Clear();
+    std::uint16_t unused = 0;
+    {
+        LoopbackPeer peer;
+        unused = peer.Port();
+    }
+    HostConnector_PC::SetPortOverrideForTest(unused);
+    EXPECT_FALSE(manager_->Connect(false));
+    EXPECT_TRUE(listener_.Has(4, "Failed to connect to the previewer process."));
+    EXPECT_FALSE(manager_->connected.load());
+}
+
+TEST_F(KfPreviewCommandsTest, FreeingThePoolsSendsSixFreesAndForgetsEveryId)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    ASSERT_EQ(manager_->aiffVoicePoolId, -1) << "the AIFF pool is never made";
+    manager_->KestoExFreeAllVoicePools();
+    const std::vector<Bytes> packets = Received(target, 6);
+    std::vector<std::uint32_t> freed;
+    for (const Bytes& packet : packets)
+        if (HeaderOf(packet).kind == QIVKESTO_PACKET_COMMAND && HeaderOf(packet).code == 1005)
+            freed.push_back(HeaderOf(packet).targetId);
+    // Six frees are asked for; the client sends those of the four pools it
+    // made (no AIFF pool, no instrument pool outside this program).
+    EXPECT_EQ(freed.size(), 4u);
+    for (std::int32_t id : {manager_->zelVoicePoolId, manager_->xpaVoicePoolId, manager_->xpaMxVoicePoolId,
+                            manager_->waveVoicePoolId, manager_->aiffVoicePoolId, manager_->instrumentVoicePoolId})
+        EXPECT_EQ(id, -1);
+}
+
+TEST_F(KfPreviewCommandsTest, CleaningRefusesToBeEnteredAgainFromAListener)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    struct Reentering : KfPreview::KfPreviewManagerListener {
+        KfPreview::KfPreviewManager* manager = nullptr;
+        std::vector<bool> answers;
+        void OnPreviewEvent(const KfPreviewEventArgs& event) override
+        {
+            if (event.GetCode() == 2)
+                answers.push_back(manager->CleanPreviewer(true));
+        }
+    } reentering;
+    reentering.manager = manager_.get();
+    manager_->AddListener(&reentering);
+    EXPECT_TRUE(manager_->CleanPreviewer(true));
+    manager_->RemoveListener(&reentering);
+    EXPECT_EQ(reentering.answers, std::vector<bool>{false});
+    EXPECT_TRUE(listener_.Has(2, "Cancel processing because finalizing processing is in progress."));
+    EXPECT_FALSE(manager_->cleaningUp);
+}
+
+TEST_F(KfPreviewCommandsTest, TheSelectedMixerIsAttachedOnceAKcfIsThere)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    auto* mixer = FindChildObject<KfOoDspSetting>(root_, true, false);
+    ASSERT_NE(mixer, nullptr);
+    // Without a KCF sent, or without a mixer chosen, nothing goes.
+    Settings()->SetCurrentDspSetting(mixer);
+    manager_->ApplyCurrentDspBusAndBusSnapshot(Settings());
+    Settings()->SetCurrentDspSetting(nullptr);
+    manager_->SetKcfInfo(std::make_shared<KfPreview::KfPreviewKcfInfo>());
+    manager_->ApplyCurrentDspBusAndBusSnapshot(Settings());
+    EXPECT_TRUE(listener_.Has(2, "KfPreviewManager::ApplyCurrentDspBusAndBusSnapshot: No DSPSetting."));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(Commands(target.Packets()).empty());
+
+    Settings()->SetCurrentDspSetting(mixer);
+    manager_->ApplyCurrentDspBusAndBusSnapshot(Settings());
+    const std::vector<Bytes> packets = Received(target, 1);
+    const std::vector<int> commands = Commands(packets);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), 1017);
+    EXPECT_EQ(TextOf(*FindCommand(packets, 1017), QIVKESTO_PARAM_SETTING_NAME), mixer->GetName());
+}
+
+TEST_F(KfPreviewCommandsTest, AStartSendsTheCueBlockStartTimeTavenValuesAndStartInOrder)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    // A cue whose TAVEN uses a control: its value goes with the start.
+    KfOoCueSynthCue* footstep = Cue("Footstep");
+    ASSERT_NE(footstep, nullptr);
+    EXPECT_EQ(manager_->StartPlayer(FirstPlayer(), Loaded(footstep), footstep), 0);
+    std::vector<Bytes> packets = Received(target, 4);
+    EXPECT_EQ(Commands(packets), (std::vector<int>{1013, 1016, 1010, 1026}));
+    EXPECT_EQ(IntegerOf(*FindCommand(packets, 1013), QIVKESTO_PARAM_CUE_SHEET_ID) & 0x7FFFFFFF, 7);
+
+    // Blocks of 1000 and 500 ms: a start at 1200 ms begins the second
+    // block 200 ms in; one beyond the last block names it and keeps the time.
+    KfOoCueSynthCue* title = Cue("Title");
+    QivTest::AddChild<KfOoBlock>(title, "Intro")->SetBlockDuration(1000.0);
+    QivTest::AddChild<KfOoBlock>(title, "Body")->SetBlockDuration(500.0);
+    for (const auto& [start, block, offset] : {std::tuple{1200.0, "Body", 200}, std::tuple{400.0, "Intro", 400},
+                                                std::tuple{2000.0, "Body", 2000}}) {
+        target.ClearPackets();
+        manager_->startTimes[title] = start;
+        // Another player: the first one keeps sending the TAVEN value it got.
+        ASSERT_EQ(manager_->StartPlayer(manager_->GetImpl().poolPlayers[1], Loaded(title), title), 0);
+        packets = Received(target, 4);
+        EXPECT_EQ(Commands(packets), (std::vector<int>{1013, 1024, 1016, 1026})) << start;
+        EXPECT_EQ(TextOf(*FindCommand(packets, 1024), QIVKESTO_PARAM_BLOCK_NAME), block) << start;
+        EXPECT_EQ(IntegerOf(*FindCommand(packets, 1016), QIVKESTO_PARAM_START_TIME_MS), offset) << start;
+    }
+}
+
+TEST_F(KfPreviewCommandsTest, RefusedStartsSendNothingAndSayWhy)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    KfOoCueSynthCue* title = Cue("Title");
+    // Players without an id on the previewer.
+    for (std::int32_t id : {0, -1}) {
+        auto player = std::make_shared<KfPreviewPlayerInfo>();
+        player->playerId = id;
+        EXPECT_EQ(manager_->StartPlayer(player, Loaded(title), title), 5) << id;
+        EXPECT_TRUE(player->playingItems.empty());
+    }
+    EXPECT_TRUE(listener_.Has(4, "Unable to preview because no playable player is found. Please stop once.\nIf you "
+                                 "need to play more cues, please use the \"session window\" from the menu [View]."));
+    // Every preview player busy: no player, and the hint.
+    Settings()->SetSinglePlayerPreviewFlag(false);
+    auto busy = Loaded(title);
+    for (const auto& player : manager_->GetImpl().poolPlayers)
+        player->Add(title, busy);
+    manager_->AddKcbInfo(busy);
+    manager_->lastPlayedObject = title;
+    listener_.Clear();
+    EXPECT_FALSE(manager_->Play(title, 0));
+    EXPECT_TRUE(listener_.Has(4, "Failed to Preview"));
+    EXPECT_TRUE(listener_.Has(4, "It may be fixed by menu [Preview] -> [Reset Previewer]."));
+
+    // In-game, playing is refused and reported as a failure.
+    SetMode(ConnectionMode::connectionMode_InGamePreview);
+    target.ClearPackets();
+    EXPECT_FALSE(manager_->Play(title, 0));
+    EXPECT_TRUE(listener_.Has(4, "Playback and stop from QIV Kesto Forge is not possible during ingame connection."));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int code : Commands(target.Packets()))
+        EXPECT_NE(code, 1026);
+}
+
+TEST_F(KfPreviewCommandsTest, PreviewEventCodesReachTheirOperations)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    KfOoCueSynthCue* title = Cue("Title");
+    const std::int32_t player = FirstPlayer()->playerId;
+    struct Row {
+        int code;
+        bool withObject;
+        std::vector<Selka2Variant> values;
+        std::vector<int> commands;
+    };
+    const std::vector<Row> rows = {
+        {12, false, {}, {1045}},       // the whole player pauses
+        {13, false, {}, {1045}},       // and resumes
+        {12, true, {}, {}},            // only the cue's playbacks: none recorded
+        {60, false, {Selka2Variant(0.5F)}, {1040}},
+        {60, false, {Selka2Variant(1)}, {}}, // a value of another kind does nothing
+        {63, false, {}, {1065}},
+        {88, false, {Selka2Variant(std::string("Surface")), Selka2Variant(std::string("Stone")), Selka2Variant(title)},
+         {1035}},
+        {88, false,
+         {Selka2Variant(std::string("Surface")), Selka2Variant(std::string("Stone")), Selka2Variant(title),
+          Selka2Variant(player)},
+         {1035, 1035}},
+        {91, false, {Selka2Variant(2), Selka2Variant(0.25F)}, {1031}},
+    };
+    for (const Row& row : rows) {
+        target.ClearPackets();
+        KfPreviewEventArgs event(row.code, row.withObject ? static_cast<Qivx::Selka::Selka2Object*>(title) : nullptr);
+        event.SetValue(player);
+        event.values = row.values;
+        manager_->updateCore->PreviewMessage(nullptr, nullptr, &event);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_EQ(Commands(target.Packets()), row.commands) << "code " << row.code;
+    }
+
+    // 20 selects a snapshot (with the event's fade time), then the fade time
+    // is back at 1000; for another object it does nothing.
+    auto* snapshot = FindChildObject<KfOoDspSettingSnapshot>(root_, true, false);
+    ASSERT_NE(snapshot, nullptr);
+    KfPreviewEventArgs notSnapshot(20, title);
+    notSnapshot.amount = 250;
+    manager_->updateCore->PreviewMessage(nullptr, nullptr, &notSnapshot);
+    EXPECT_TRUE(context_.Core().GetSelectedObjects().empty());
+    KfPreviewEventArgs select(20, snapshot);
+    select.amount = 250;
+    manager_->updateCore->PreviewMessage(nullptr, nullptr, &select);
+    EXPECT_EQ(context_.Core().GetSelectedObjects(), (std::vector<Qivx::Selka::Selka2Object*>{snapshot}));
+    EXPECT_EQ(manager_->snapshotFadeTimeMs, 1000);
+
+    // Codes without an operation, and unknown ones, leave the event as it was.
+    for (int code : {4, 200, 100}) {
+        target.ClearPackets();
+        KfPreviewEventArgs event(code, title);
+        event.values = {Selka2Variant(1)};
+        manager_->updateCore->PreviewMessage(nullptr, nullptr, &event);
+        EXPECT_EQ(event.values.size(), 1u) << code;
+        EXPECT_FALSE(event.GetResult()) << code;
+        EXPECT_EQ(event.GetPlaybackStatus(), 4) << code;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(Commands(target.Packets()).empty()) << code;
+    }
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+#include <utility>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/components/NotifyEventArgs.h"
+#include "framework/components/UpdateObjectData.h"
+#include "framework/utilities/FileUtility.h"
+#include "model/KfObjectTreeSearch.h"
+#include "preview/KfPreviewComponent.h"
+#include "preview/KfPreviewManagerImpl.h"
+#include "project/KfModelIncludes.h"
+#include "project/core/KfCoreEventArgs.h"
+#include "project/core/KfCoreManager.h"
+#include "tests/preview/manager/PreviewManagerTestSupport.h"
+
+// The preview component between the core manager and the preview manager:
+// reports carried to the main thread, the lists of sent binaries, and the
+// preview cache going when the encryption key changes.
+namespace {
+
+using namespace QivPreviewManagerTest;
+using namespace Qivx::Zel2::QivKestoForge;
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using KfPreview::KfPreviewComponent;
+using KfPreview::KfPreviewKcbInfo;
+using KfPreview::KfPreviewKcfInfo;
+
+class KfPreviewComponentTest : public PreviewManagerTest {
+protected:
+    void SetUp() override
+    {
+        PreviewManagerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The component brings its own manager; one previewer client at a time.
+        manager_->RemoveListener(&listener_);
+        manager_.reset();
+        context_.Core().SetLogSink([this](int level, const std::string& text) { logs_.push_back({level, text}); });
+        component_ = std::make_unique<KfPreviewComponent>();
+        component_->SetComponentManager(&context_.Core());
+        KfCommonEventArgs loaded(KfCommonAfterProjectLoad, nullptr);
+        component_->OnCommonEvent(nullptr, &loaded);
+    }
+    void TearDown() override
+    {
+        if (component_ != nullptr)
+            component_->SetComponentManager(nullptr);
+        component_.reset();
+        context_.Core().SetLogSink({});
+        PreviewManagerTest::TearDown();
+    }
+    bool Logged(const std::string& part)
+    {
+        for (const auto& [level, text] : logs_)
+            if (text.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::vector<std::pair<int, std::string>> logs_;
+    std::unique_ptr<KfPreviewComponent> component_;
+};
+
+TEST_F(KfPreviewComponentTest, AReportFromAnotherThreadArrivesWhenTheMainThreadProcessesEvents)
+{
+    ASSERT_TRUE(component_->IsPreviewEnabled());
+    std::thread([this] { component_->GetPreviewManager().SendMessage(0, "from a connection thread"); }).join();
+    EXPECT_FALSE(Logged("from a connection thread"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Logged("[Preview]from a connection thread"));
+    // On the main thread the report goes at once.
+    component_->GetPreviewManager().SendMessage(0, "from the main thread");
+    EXPECT_TRUE(Logged("[Preview]from the main thread"));
+}
+
+TEST_F(KfPreviewComponentTest, TheListsOfSentBinariesKeepTheKcfFirstAndFindItByItsType)
+{
+    auto& manager = component_->GetPreviewManager();
+    auto kcb = std::make_shared<KfPreviewKcbInfo>();
+    // A folder named like a KCF file does not make a KCB one.
+    kcb->filePath = "/cache/a.kcfx/BGM.kcb";
+    manager.AddKcbInfo(kcb);
+    manager.AddKcbInfo(kcb);
+    EXPECT_EQ(manager.GetKcbInfos().size(), 1u);
+    EXPECT_EQ(manager.GetKcfInfo(), nullptr);
+    auto first = std::make_shared<KfPreviewKcfInfo>();
+    manager.SetKcfInfo(first);
+    auto second = std::make_shared<KfPreviewKcfInfo>();
+    manager.SetKcfInfo(second);
+    EXPECT_EQ(manager.GetKcfInfo(), second);
+    ASSERT_EQ(manager.GetImpl().binaryInfos.size(), 2u);
+    EXPECT_EQ(manager.GetImpl().binaryInfos.back(), kcb);
+
+    // A listener added twice goes with one removal.
+    RecordingListener twice;
+    manager.AddListener(&twice);
+    manager.AddListener(&twice);
+    manager.RemoveListener(&twice);
+    manager.SendMessage(4, "abc");
+    EXPECT_TRUE(twice.Lines().empty());
+}
+
+TEST_F(KfPreviewComponentTest, AKeyChangeRemovesThePreviewCacheWithoutWaitingForAnAnswer)
+{
+    auto* project = FindChildObject<KfOoProjectV2>(root_, false, false);
+    const QString cache = QString::fromStdString(
+        Qivx::SprockQt::FileUtility::GetDirectoryPath(project->GetProjectFilePath()) + "/SampleGame_Cache");
+    // Encoded files of the old key, and a preview cache that is a link to a
+    // folder outside the project.
+    const QString outside = QString::fromStdString(folder_.path().toStdString() + "/outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    QFile keep(outside + "/keep.txt");
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("kept");
+    keep.close();
+    auto* setting = FindChildObject<KfOoTargetPreviewSettingPc>(context_.Core().GetPreviewSettings(), true, false);
+    setting->SetIsConnectInteriorLibrary(true);
+    Settings()->SetSingleCueBuildPreviewFlag(false);
+    KfOoCueSynthCue* loop = nullptr;
+    for (KfOoCueSynthCue* cue : FindChildObjects<KfOoCueSynthCue>(root_, true, false))
+        if (cue->GetName() == "TitleLoop")
+            loop = cue;
+    ASSERT_TRUE(component_->GetPreviewManager().Play(loop, 0)) << [&] {
+        std::string all;
+        for (const auto& [level, text] : logs_)
+            all += text + "\n";
+        return all;
+    }();
+    component_->GetPreviewManager().StopAll();
+    ASSERT_TRUE(QDir(cache + "/PreviewCache").removeRecursively());
+    ASSERT_TRUE(QFile::link(outside, cache + "/PreviewCache"));
+
+    Qivx::Core::UpdateObjectList changes;
+    changes.emplace_back(project, "KeyCode", 5ULL, 0ULL);
+    Qivx::Core::UpdateObjectsEventArgs event(std::move(changes));
+    component_->OnUpdateObjects(nullptr, &event);
+
+    EXPECT_TRUE(Logged("Automatically clears the cache because the encryption key has changed."));
+    EXPECT_TRUE(Logged("Delete Cache File")) << "the question is logged";
+    EXPECT_TRUE(Logged("\"Yes\"")) << "and answered Yes";
+    EXPECT_FALSE(QFileInfo(cache + "/PreviewCache").exists() || QFileInfo(cache + "/PreviewCache").isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside + "/keep.txt"));
+    // Nothing built with the old key stays on the previewer.
+    for (const auto& record : component_->GetPreviewManager().GetKcbInfos())
+        EXPECT_FALSE(record->loaded);
+    EXPECT_EQ(component_->GetPreviewManager().GetKcfInfo(), nullptr);
+}
+
+} // namespace

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <future>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Qivx::Selka {
@@ -250,6 +252,12 @@ public:
     // cue-sheet folder without a bus map the one for new work units. True
     // when every pass was.
     bool ReLinkWorkUnit(KfOoWorkUnit* workUnit);
+    // For the next ReLinkWorkUnit of a work unit just read: the keys of the
+    // reference fields to which the read gave stored paths, when nothing
+    // else has set a reference of the unit since. The passes then skip the
+    // walks for fields that no key names (their lines for a missing global
+    // folder stay). Null (the default) when not known; not owned.
+    void SetReadPlaceholderKeys(const std::vector<std::string>* keys) { readPlaceholderKeys_ = keys; }
 
     // References between work units (external synth links, action-track
     // and stop-action targets, and the blocks of start and next-destination
@@ -323,6 +331,9 @@ public:
     void DropReferencesTo(Object* entry);
 
 private:
+    // False when the keys of the read are known and name none of `keys`:
+    // every such field of the work unit is empty.
+    bool MayHold(std::initializer_list<std::string_view> keys) const;
     bool ResolveCrossReferences(const std::vector<KfOoWorkUnit*>& workUnits, const CrossReferences& references,
                                 bool report);
     // Renews the identities of `sheets` (a work unit's) found among `others`.
@@ -341,6 +352,7 @@ private:
     std::vector<LogEntry> pendingLogs_;
     KfCoreManager* coreManager_;
     KfOoGlobalFolder* globalFolder_ = nullptr;
+    const std::vector<std::string>* readPlaceholderKeys_ = nullptr;
     // This object's own nesting of operations, guarded by the relink mutex.
     int operationDepth_ = 0;
     bool idle_ = true;

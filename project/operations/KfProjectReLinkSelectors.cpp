@@ -98,6 +98,8 @@ bool KfProjectReLink::ReLinkSelectorLabel(Object* workUnit)
         AddLog(KfLogError, Tr("[ReLink] Not found SelectorFolder"));
         return false;
     }
+    if (!MayHold({"SelectorLabel", "DefaultSelectorLabel"}))
+        return true;
     const std::string folderPath = folder->GetPath();
     Selka::NodeList holders;
     std::size_t begin = 0;

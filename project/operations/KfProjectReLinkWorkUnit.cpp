@@ -1,9 +1,12 @@
 // Relink of one freshly read work unit: its lookup collections built on
 // parallel tasks, then its passes, three groups of them in parallel.
 
+#include <algorithm>
 #include <future>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/KfObjectTreeSearch.h"
@@ -79,6 +82,16 @@ std::map<std::string, KfOoSelectorLabel*> CollectSelectorLabelsByPath(Selka2Obje
 }
 
 } // namespace
+
+bool KfProjectReLink::MayHold(std::initializer_list<std::string_view> keys) const
+{
+    if (!readPlaceholderKeys_)
+        return true;
+    for (std::string_view key : keys)
+        if (std::find(readPlaceholderKeys_->begin(), readPlaceholderKeys_->end(), key) != readPlaceholderKeys_->end())
+            return true;
+    return false;
+}
 
 // Runs a group of passes on a thread of its own with its own log buffer.
 template <class Group>

@@ -16,9 +16,20 @@ thread_local const SubtreeIndex* subtreeIndexOfThread = nullptr;
 SubtreeIndex::SubtreeIndex(Selka2Object* root) : root_(root)
 {
     std::vector<std::uint32_t> open;
+    // A unit holds few classes, mostly met one after another.
+    std::uint32_t last = 0;
     for (Selka2Object* child = root ? root->GetFirstChild() : nullptr; child;) {
         const auto at = static_cast<std::uint32_t>(entries_.size());
-        entries_.push_back({child, &typeid(*child), &child->GetTypeInfo(), at + 1});
+        const std::type_info* type = &typeid(*child);
+        if (classes_.empty() || classes_[last].type != type) {
+            last = 0;
+            while (last < classes_.size() && classes_[last].type != type)
+                ++last;
+            if (last == classes_.size())
+                classes_.push_back({type, &child->GetTypeInfo(), child, {}});
+        }
+        classes_[last].places.push_back(at);
+        entries_.push_back({child, type, classes_[last].record, at + 1, last});
         if (Selka2Object* first = child->GetFirstChild()) {
             parents_.emplace_back(child, at);
             open.push_back(at);

@@ -4,6 +4,7 @@
 #include <future>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,9 @@ class Selka2Object;
 }
 namespace Qivx::Reflection {
 class Field;
+}
+namespace Qivx::Zel2::QivKestoForge::KfCore::ReLink {
+class SubtreeIndex;
 }
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -251,7 +255,15 @@ public:
     // groups in parallel beside the instrument plug-in pass) and gives a
     // cue-sheet folder without a bus map the one for new work units. True
     // when every pass was.
+    // The index of the unit's objects that its passes use stays with this
+    // object for LinkLoadedWorkUnit and CueSheetsBelow, until the next
+    // ReLinkWorkUnit or ForgetWorkUnitIndex: the unit must keep its shape
+    // while it is kept.
     bool ReLinkWorkUnit(KfOoWorkUnit* workUnit);
+    void ForgetWorkUnitIndex();
+    // The cue sheets (of exactly their class) below the work unit, in walk
+    // order.
+    std::vector<KfOoCueSheet*> CueSheetsBelow(KfOoWorkUnit* workUnit) const;
     // For the next ReLinkWorkUnit of a work unit just read: the keys of the
     // reference fields to which the read gave stored paths, when nothing
     // else has set a reference of the unit since. The passes then skip the
@@ -353,6 +365,8 @@ private:
     KfCoreManager* coreManager_;
     KfOoGlobalFolder* globalFolder_ = nullptr;
     const std::vector<std::string>* readPlaceholderKeys_ = nullptr;
+    // The index the last ReLinkWorkUnit made (see there).
+    std::unique_ptr<ReLink::SubtreeIndex> unitIndex_;
     // This object's own nesting of operations, guarded by the relink mutex.
     int operationDepth_ = 0;
     bool idle_ = true;

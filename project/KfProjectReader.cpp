@@ -661,8 +661,6 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
     KfProjectReLink relink(core_);
     const int check = CheckFileVersion(unit, workUnitPath);
 
-    AssignMissingKwbHashes(unit);
-
     // Reference folders.
     auto* references = FindChildObject<KfOoReferenceFolder>(unit, false, false);
     if (!references) {
@@ -744,9 +742,14 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
         relink.SetReadPlaceholderKeys(&placeholderKeys);
     relink.ReLinkWorkUnit(unit);
     relink.SetReadPlaceholderKeys(nullptr);
+    // Cue sheets without a wave-bank hash get one (no pass reads it), found
+    // in the index the relink made of the unit.
+    for (KfOoCueSheet* sheet : relink.CueSheetsBelow(unit))
+        UpdateKwbHash(sheet, false);
     // Links from and into the work units already loaded; a target whose
     // work unit is not loaded keeps its stored path without a line.
     relink.LinkLoadedWorkUnit(unit, material, loadedScan_);
+    relink.ForgetWorkUnitIndex();
 
     if (unit->GetName() != name) {
         unit->SetName(name);

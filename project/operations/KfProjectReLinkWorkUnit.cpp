@@ -5,6 +5,7 @@
 #include <future>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,20 @@ bool KfProjectReLink::MayHold(std::initializer_list<std::string_view> keys) cons
     return false;
 }
 
+void KfProjectReLink::ForgetWorkUnitIndex()
+{
+    unitIndex_.reset();
+}
+
+std::vector<KfOoCueSheet*> KfProjectReLink::CueSheetsBelow(KfOoWorkUnit* workUnit) const
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    if (workUnit && unitIndex_ && unitIndex_->RangeBelow(workUnit, begin, end))
+        return unitIndex_->Exact<KfOoCueSheet>(begin, end, true);
+    return FindChildObjects<KfOoCueSheet>(workUnit, true, false);
+}
+
 // Runs a group of passes on a thread of its own with its own log buffer.
 template <class Group>
 std::future<bool> KfProjectReLink::StartGroup(std::vector<LogEntry>& log, Group group)
@@ -128,6 +143,7 @@ void KfProjectReLink::AppendGroupLog(std::vector<LogEntry>& log)
 bool KfProjectReLink::ReLinkWorkUnit(KfOoWorkUnit* workUnit)
 {
     Operation operation(*this);
+    unitIndex_.reset();
     if (!workUnit) {
         AddLog(KfLogError, Tr("[ReLink] Not found WorkUnit "));
         return false;
@@ -137,8 +153,8 @@ bool KfProjectReLink::ReLinkWorkUnit(KfOoWorkUnit* workUnit)
     KfOoGlobalFolder* global = globalFolder_;
 
     // One walk of the unit serves the passes' searches below it.
-    const SubtreeIndex index(workUnit);
-    const SubtreeIndexScope indexScope(&index);
+    unitIndex_ = std::make_unique<SubtreeIndex>(workUnit);
+    const SubtreeIndexScope indexScope(unitIndex_.get());
     tavenControlsByName = CollectTavenControlsByName(global);
     referenceTavensByName = CollectReferenceTavensByName(workUnit);
     cueSynths = CollectCueSynths(workUnit);

@@ -270,6 +270,22 @@ public:
         return found;
     }
 
+    // Calls `visit` with each object among the entries whose class `accept`
+    // takes (asked with the class's first object), class by class, each in
+    // walk order.
+    template <class Accept, class Visit>
+    void ForEachOfClasses(std::size_t begin, std::size_t end, Accept&& accept, Visit&& visit) const
+    {
+        for (const Class& klass : classes_) {
+            if (!accept(klass.sample))
+                continue;
+            const auto from = std::lower_bound(klass.places.begin(), klass.places.end(), begin);
+            const auto to = std::lower_bound(from, klass.places.end(), end);
+            for (auto place = from; place != to; ++place)
+                visit(entries_[*place].object);
+        }
+    }
+
 private:
     static constexpr std::ptrdiff_t kNoPart = PTRDIFF_MIN;
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Qivx::Selka {
@@ -114,7 +115,9 @@ public:
     std::vector<KfOoCueSynthWaveform*> cueSynthWaveforms;
     std::vector<Object*> waveformSubFolders;
     std::vector<KfOoWaveform*> waveforms;
-    std::map<std::string, KfOoWaveform*> waveformsByPath;
+    // By material key: a large unit holds tens of thousands, and its regions
+    // look up each.
+    std::unordered_map<std::string, KfOoWaveform*> waveformsByPath;
     std::map<std::string, KfOoTavenControl*> tavenControlsByName;
     std::map<std::string, KfOoTaven*> referenceTavensByName;
     std::map<std::string, KfOoTaven*> globalTavensByName;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/KfObjectTreeSearch.h"
@@ -60,14 +61,6 @@ std::vector<KfOoCueSynth*> CollectCueSynths(KfOoWorkUnit* workUnit)
     for (KfOoCueSynthSubSynth* sub : FindBelow<KfOoCueSynthSubSynth>(workUnit, true))
         synths.push_back(sub);
     return synths;
-}
-
-std::map<std::string, KfOoWaveform*> CollectWaveformsByMaterialPath(const std::vector<KfOoWaveform*>& waveforms)
-{
-    std::map<std::string, KfOoWaveform*> byPath;
-    for (KfOoWaveform* waveform : waveforms)
-        byPath.emplace(MaterialKeyOf(waveform->GetPath()), waveform);
-    return byPath;
 }
 
 std::map<std::string, KfOoSelectorLabel*> CollectSelectorLabelsByPath(Selka2Object* globalFolder)

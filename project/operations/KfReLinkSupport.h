@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,9 @@ std::string DropOneSlash(std::string text);
 // whole path when the word does not occur, so that a material is found
 // wherever its root folder lies and whatever its work unit is called.
 std::string MaterialKeyOf(const std::string& path);
+// The waveforms by material key, the first of a key winning.
+std::unordered_map<std::string, KfOoWaveform*>
+CollectWaveformsByMaterialPath(const std::vector<KfOoWaveform*>& waveforms);
 
 // FindObjectByPath, the children of large parents found through the tables
 // of the subtree index active on this thread (see SubtreeIndex).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -355,8 +356,11 @@ private:
     const Selka2Object* root_;
     std::vector<Entry> entries_;
     std::vector<Class> classes_;
-    // The objects with children and their entries, sorted by address.
-    std::vector<std::pair<const Selka2Object*, std::uint32_t>> parents_;
+    // The objects with children and their entries, sorted by address: made
+    // at the first question about an object below the root's children, on
+    // whichever thread asks first.
+    mutable std::once_flag parentsMade_;
+    mutable std::vector<std::pair<const Selka2Object*, std::uint32_t>> parents_;
     // For the parents with many children, sorted by address: the children by
     // name, siblings of one name in their order.
     using ChildNames = std::vector<std::pair<std::string_view, Selka2Object*>>;

@@ -138,7 +138,7 @@ bool KfProjectReLink::ReLinkStopAction()
 
 bool KfProjectReLink::ReLinkVoiceLimitLink(const std::vector<KfOoCueSynth*>& synths)
 {
-    if (synths.empty())
+    if (synths.empty() || !MayHold({"VoiceLimitGroup"}))
         return true;
     std::map<std::string, KfOoVoiceLimitGroup*> groups;
     auto* folder = GlobalChild<KfOoVoiceLimitGroupFolder>(*this);

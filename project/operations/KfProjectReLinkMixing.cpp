@@ -167,6 +167,8 @@ bool KfProjectReLink::ReLinkOutputPort(Object* workUnit)
         AddLog(KfLogError, Tr("[ReLink] Not found OutputPort"));
         return false;
     }
+    if (!MayHold({"OutputPort"}))
+        return true;
     const std::string folderPath = folder->GetPath();
     std::map<std::string, KfOoOutputPort*> ports;
     for (KfOoOutputPort* port : FindBelow<KfOoOutputPort>(folder, true))

@@ -273,6 +273,11 @@ public:
     // walks for fields that no key names (their lines for a missing global
     // folder stay). Null (the default) when not known; not owned.
     void SetReadPlaceholderKeys(const std::vector<std::string>* keys) { readPlaceholderKeys_ = keys; }
+    // A material-information file whose derived paths were just set from
+    // where it was read (SetMaterialInfoFilePaths) and that nothing changed
+    // since: the work-unit relink does not set them again when its material
+    // root comes out the same. Null (the default) for none; not owned.
+    void SetMaterialPathsCurrent(const KfOoMaterialInfoFile* file) { materialPathsCurrent_ = file; }
 
     // References between work units (external synth links, action-track
     // and stop-action targets, and the blocks of start and next-destination
@@ -368,6 +373,7 @@ private:
     KfCoreManager* coreManager_;
     KfOoGlobalFolder* globalFolder_ = nullptr;
     const std::vector<std::string>* readPlaceholderKeys_ = nullptr;
+    const KfOoMaterialInfoFile* materialPathsCurrent_ = nullptr;
     // The index the last ReLinkWorkUnit made (see there).
     std::unique_ptr<ReLink::SubtreeIndex> unitIndex_;
     // This object's own nesting of operations, guarded by the relink mutex.

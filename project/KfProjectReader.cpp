@@ -721,6 +721,9 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
             unit->SetMaterialAbsolutePath(path);
             if (ConvertOlderMaterialInfo(material))
                 material->SetIsEdited(true);
+            // Read as it is on disk: its paths are those its read set.
+            if (!material->GetIsEdited())
+                relink.SetMaterialPathsCurrent(material);
         } else if (loaded) {
             material = nullptr;
         }

@@ -75,7 +75,7 @@ bool KfProjectReLink::ReLinkMaterialInfoOfWorkUnit(KfOoWorkUnit* workUnit)
                                  : FileUtility::ResolveRelativePath(
                                        FileUtility::GetDirectoryPath(workUnit->GetWorkUnitAbsolutePath()),
                                        file->GetMaterialRootPath());
-    if (!root.empty())
+    if (!root.empty() && !(file == materialPathsCurrent_ && file->GetMaterialRootAbsolutePath() == root))
         ReLink_FixMaterialInfoAbsolutePath(file, root);
     return true;
 }

@@ -107,7 +107,7 @@ std::future<bool> KfProjectReLink::StartGroup(std::vector<LogEntry>& log, Group 
 {
     // The group walks through the index of the thread that starts it.
     const SubtreeIndex* index = ActiveSubtreeIndex();
-    return std::async(std::launch::async, [this, &log, group, index]() {
+    return std::async(ParallelLaunch(), [this, &log, group, index]() {
         const SubtreeIndexScope scope(index);
         bufferOwner = this;
         buffer = &log;
@@ -154,7 +154,7 @@ bool KfProjectReLink::ReLinkWorkUnit(KfOoWorkUnit* workUnit)
     cueSynthWaveforms = FindBelow<KfOoCueSynthWaveform>(workUnit, true);
     waveforms = FindBelow<KfOoWaveform>(KfSearchObjectUtility::GetMaterialInfoFileFor(workUnit, root), true);
     tavenLinks = FindExactBelow<KfOoTavenLink>(workUnit, true);
-    auto byPath = std::async(std::launch::async, CollectWaveformsByMaterialPath, waveforms);
+    auto byPath = std::async(ParallelLaunch(), CollectWaveformsByMaterialPath, waveforms);
     tavens = FindExactBelow<KfOoTaven>(workUnit, true);
     globalTavensByName = CollectGlobalTavensByName(global);
     selectorLabelsByPath = CollectSelectorLabelsByPath(global);

@@ -1,11 +1,13 @@
 // The walk-order list of a work unit's objects that its relink passes filter.
 
 #include <algorithm>
+#include <future>
 #include <mutex>
 #include <utility>
 #include <vector>
 #include <typeinfo>
 
+#include "platform/thread/Processors.h"
 #include "project/operations/KfReLinkSupport.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore::ReLink {
@@ -148,6 +150,12 @@ bool SubtreeIndex::RangeBelow(const Selka2Object* parent, std::size_t& begin, st
         }
         return false;
     }
+    // Nothing outside the root is indexed: no need for the table then.
+    const Selka2Object* above = parent->GetParent();
+    while (above && above != root_)
+        above = above->GetParent();
+    if (!above)
+        return false;
     std::call_once(parentsMade_, [this] {
         for (std::size_t i = 0; i < entries_.size(); ++i)
             if (entries_[i].end > i + 1)
@@ -161,6 +169,11 @@ bool SubtreeIndex::RangeBelow(const Selka2Object* parent, std::size_t& begin, st
     begin = at->second + 1;
     end = entries_[at->second].end;
     return true;
+}
+
+std::launch ParallelLaunch()
+{
+    return Platform::UsableProcessorCount() > 1 ? std::launch::async : std::launch::deferred;
 }
 
 const SubtreeIndex* ActiveSubtreeIndex()

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -367,6 +368,12 @@ private:
     std::vector<std::pair<const Selka2Object*, ChildNames>> childNames_;
 };
 
+
+// How the relink starts work beside its own: on threads of their own, unless
+// the process may run on one processor only, where a thread gains nothing and
+// its switches with the others cost their caches; the work then runs when
+// its result is asked for.
+std::launch ParallelLaunch();
 
 // The index that walks on this thread are served from; null when none.
 const SubtreeIndex* ActiveSubtreeIndex();

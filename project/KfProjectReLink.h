@@ -257,11 +257,10 @@ public:
     // collections, runs its passes (the material, settings and cue-sheet
     // groups in parallel beside the instrument plug-in pass) and gives a
     // cue-sheet folder without a bus map the one for new work units. True
-    // when every pass was.
-    // The index of the unit's objects that its passes use stays with this
-    // object for LinkLoadedWorkUnit and CueSheetsBelow, until the next
-    // ReLinkWorkUnit or ForgetWorkUnitIndex: the unit must keep its shape
-    // while it is kept.
+    // when every pass was. The index of the unit's objects that its passes
+    // use stays with this object for LinkLoadedWorkUnit and CueSheetsBelow,
+    // until the next ReLinkWorkUnit or ForgetWorkUnitIndex: the unit must
+    // keep its shape while it is kept.
     bool ReLinkWorkUnit(KfOoWorkUnit* workUnit);
     void ForgetWorkUnitIndex();
     // The cue sheets (of exactly their class) below the work unit, in walk

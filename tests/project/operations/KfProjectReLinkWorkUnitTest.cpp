@@ -55,6 +55,7 @@ struct WorkUnitProject {
     KfOoTaven* fade = nullptr;
     KfOoTavenLink* link = nullptr;
     KfOoCueSynthCue* cue = nullptr;
+    KfOoCueSynthWaveform* region = nullptr;
 };
 
 std::size_t IndexOf(const Lines& lines, const std::string& start)
@@ -134,10 +135,13 @@ std::vector<std::string> PlaceholderKeys(Qivx::Selka::Selka2Object* top)
 // stay.
 TEST(ReLinkWorkUnitTest, TheReadsKeysSpareOnlyTheWalksOfFieldsNoneNames)
 {
+    // The voice-limit pass looks at the waveform regions.
     const auto build = [](WorkUnitProject& project) {
         auto* group = project.tree.Add<KfOoVoiceLimitGroup>(
             project.tree.GlobalFolder<KfOoVoiceLimitGroupFolder>(), "Group");
-        project.cue->SetVoiceLimitGroup(
+        auto* track = FindChildObjects<KfOoCueSynthTrack>(project.cue, false, false).front();
+        project.region = project.tree.Add<KfOoCueSynthWaveform>(track, "a.wav");
+        project.region->SetVoiceLimitGroup(
             MakePlaceholder<KfOoVoiceLimitGroup>("/P/GlobalSettings/VoiceLimitGroups/Group"));
         project.cue->SetLinkMidi(MakePlaceholder<KfOoMIDI>("/P/Nowhere/m.mid"));
         return group;
@@ -158,7 +162,7 @@ TEST(ReLinkWorkUnitTest, TheReadsKeysSpareOnlyTheWalksOfFieldsNoneNames)
         relink.ReLinkWorkUnit(keyed.workUnit);
     }
     EXPECT_EQ(keyed.tree.Errors(), lines);
-    EXPECT_EQ(keyed.cue->GetVoiceLimitGroup(), group);
+    EXPECT_EQ(keyed.region->GetVoiceLimitGroup(), group);
     EXPECT_EQ(keyed.link->GetLinkTaven(), keyed.fade);
 
     WorkUnitProject none;
@@ -173,7 +177,7 @@ TEST(ReLinkWorkUnitTest, TheReadsKeysSpareOnlyTheWalksOfFieldsNoneNames)
     EXPECT_EQ(IndexOf(spared, "[ReLink] Not found MIDI"), spared.size());
     EXPECT_EQ(IndexOf(spared, "[ReLink] Not found OutputPort"), spared.size());
     EXPECT_LT(IndexOf(spared, "[ReLink] Not found SelectorFolder"), spared.size());
-    EXPECT_TRUE(Qivx::Selka::IsNameAbsolutePath(none.cue->GetVoiceLimitGroup()));
+    EXPECT_TRUE(Qivx::Selka::IsNameAbsolutePath(none.region->GetVoiceLimitGroup()));
 }
 
 } // namespace

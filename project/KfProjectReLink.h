@@ -2,8 +2,12 @@
 
 #include <cstdint>
 #include <future>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Qivx::Selka {
@@ -11,6 +15,9 @@ class Selka2Object;
 }
 namespace Qivx::Reflection {
 class Field;
+}
+namespace Qivx::Zel2::QivKestoForge::KfCore::ReLink {
+class SubtreeIndex;
 }
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
@@ -108,7 +115,9 @@ public:
     std::vector<KfOoCueSynthWaveform*> cueSynthWaveforms;
     std::vector<Object*> waveformSubFolders;
     std::vector<KfOoWaveform*> waveforms;
-    std::map<std::string, KfOoWaveform*> waveformsByPath;
+    // By material key: a large unit holds tens of thousands, and its regions
+    // look up each.
+    std::unordered_map<std::string, KfOoWaveform*> waveformsByPath;
     std::map<std::string, KfOoTavenControl*> tavenControlsByName;
     std::map<std::string, KfOoTaven*> referenceTavensByName;
     std::map<std::string, KfOoTaven*> globalTavensByName;
@@ -248,8 +257,26 @@ public:
     // collections, runs its passes (the material, settings and cue-sheet
     // groups in parallel beside the instrument plug-in pass) and gives a
     // cue-sheet folder without a bus map the one for new work units. True
-    // when every pass was.
+    // when every pass was. The index of the unit's objects that its passes
+    // use stays with this object for LinkLoadedWorkUnit and CueSheetsBelow,
+    // until the next ReLinkWorkUnit or ForgetWorkUnitIndex: the unit must
+    // keep its shape while it is kept.
     bool ReLinkWorkUnit(KfOoWorkUnit* workUnit);
+    void ForgetWorkUnitIndex();
+    // The cue sheets (of exactly their class) below the work unit, in walk
+    // order.
+    std::vector<KfOoCueSheet*> CueSheetsBelow(KfOoWorkUnit* workUnit) const;
+    // For the next ReLinkWorkUnit of a work unit just read: the keys of the
+    // reference fields to which the read gave stored paths, when nothing
+    // else has set a reference of the unit since. The passes then skip the
+    // walks for fields that no key names (their lines for a missing global
+    // folder stay). Null (the default) when not known; not owned.
+    void SetReadPlaceholderKeys(const std::vector<std::string>* keys) { readPlaceholderKeys_ = keys; }
+    // A material-information file whose derived paths were just set from
+    // where it was read (SetMaterialInfoFilePaths) and that nothing changed
+    // since: the work-unit relink does not set them again when its material
+    // root comes out the same. Null (the default) for none; not owned.
+    void SetMaterialPathsCurrent(const KfOoMaterialInfoFile* file) { materialPathsCurrent_ = file; }
 
     // References between work units (external synth links, action-track
     // and stop-action targets, and the blocks of start and next-destination
@@ -323,6 +350,9 @@ public:
     void DropReferencesTo(Object* entry);
 
 private:
+    // False when the keys of the read are known and name none of `keys`:
+    // every such field of the work unit is empty.
+    bool MayHold(std::initializer_list<std::string_view> keys) const;
     bool ResolveCrossReferences(const std::vector<KfOoWorkUnit*>& workUnits, const CrossReferences& references,
                                 bool report);
     // Renews the identities of `sheets` (a work unit's) found among `others`.
@@ -341,6 +371,10 @@ private:
     std::vector<LogEntry> pendingLogs_;
     KfCoreManager* coreManager_;
     KfOoGlobalFolder* globalFolder_ = nullptr;
+    const std::vector<std::string>* readPlaceholderKeys_ = nullptr;
+    const KfOoMaterialInfoFile* materialPathsCurrent_ = nullptr;
+    // The index the last ReLinkWorkUnit made (see there).
+    std::unique_ptr<ReLink::SubtreeIndex> unitIndex_;
     // This object's own nesting of operations, guarded by the relink mutex.
     int operationDepth_ = 0;
     bool idle_ = true;

@@ -127,7 +127,9 @@ Selka2Object* KfProjectReader::LoadFileOfType(const std::string& path, const Typ
         fileCallback_(path);
     if (!ExistsOrRestored(path) || FileUtility::IsDirectory(path))
         return nullptr;
+    placeholderKeys_.clear();
     Selka2Object* tree = reader.Deserialize(path);
+    placeholderKeys_ = reader.GetPlaceholderKeys();
     if (!tree) {
         Log(KfLogError, "[Reader] " + Quoted(path) + ": " + reader.GetError());
         return nullptr;
@@ -654,11 +656,10 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
             FillArguments(TranslateProjectText("[Reader] Failed to load WorkUnitFile %1"), {workUnitPath}));
         return nullptr;
     }
+    const std::vector<std::string> placeholderKeys = std::move(placeholderKeys_);
     UndoSuspension suspension(core_);
     KfProjectReLink relink(core_);
     const int check = CheckFileVersion(unit, workUnitPath);
-
-    AssignMissingKwbHashes(unit);
 
     // Reference folders.
     auto* references = FindChildObject<KfOoReferenceFolder>(unit, false, false);
@@ -720,6 +721,9 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
             unit->SetMaterialAbsolutePath(path);
             if (ConvertOlderMaterialInfo(material))
                 material->SetIsEdited(true);
+            // Read as it is on disk: its paths are those its read set.
+            if (!material->GetIsEdited())
+                relink.SetMaterialPathsCurrent(material);
         } else if (loaded) {
             material = nullptr;
         }
@@ -735,10 +739,20 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
     Log(KfLogDetail, std::string("[Reader] UsedMaterialFlag = ") + (unit->GetUsedMaterialFlag() ? "1" : "0"));
 
     bool changed = ConvertOlderWorkUnit(unit);
+    // Unless a conversion changed it, the unit holds no reference but the
+    // stored paths of the fields the read named.
+    if (!changed)
+        relink.SetReadPlaceholderKeys(&placeholderKeys);
     relink.ReLinkWorkUnit(unit);
+    relink.SetReadPlaceholderKeys(nullptr);
+    // Cue sheets without a wave-bank hash get one (no pass reads it), found
+    // in the index the relink made of the unit.
+    for (KfOoCueSheet* sheet : relink.CueSheetsBelow(unit))
+        UpdateKwbHash(sheet, false);
     // Links from and into the work units already loaded; a target whose
     // work unit is not loaded keeps its stored path without a line.
     relink.LinkLoadedWorkUnit(unit, material, loadedScan_);
+    relink.ForgetWorkUnitIndex();
 
     if (unit->GetName() != name) {
         unit->SetName(name);

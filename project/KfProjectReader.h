@@ -139,6 +139,9 @@ private:
     // What the work units this reader loaded, one after another into a tree
     // that nothing else changes meanwhile, leave for the next one to link to.
     KfProjectReLink::LoadedWorkUnitScan loadedScan_;
+    // The keys of the reference fields that the last file read gave stored
+    // paths (Selka2XmlDeSerializer::GetPlaceholderKeys).
+    std::vector<std::string> placeholderKeys_;
 };
 
 // Applies the localized display name of the object's class to the object.

@@ -1,8 +1,11 @@
 #include "framework/objects/Selka2Placeholders.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <functional>
-#include <algorithm>
+#include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -44,28 +47,83 @@ const std::vector<const Reflection::Field*>& ReferenceFieldsOf(const Selka2Objec
     return found ? classRecord.GetReferenceFields() : none;
 }
 
+// The reference fields of one most-derived class with what reading them
+// takes, found once per class and thread: deleting many objects (every
+// placeholder a relink resolves frees its own) meets few classes, and the
+// general getter looks the casts up on every call.
+class ReferenceSlots {
+public:
+    struct Slot {
+        const Reflection::Field* field;
+        Selka2ReferenceClass reference;
+        // Where the direct getter's part lies from the object; -1 without one.
+        std::ptrdiff_t partOffset;
+    };
+
+    const std::vector<Slot>& Of(const Selka2Object* object)
+    {
+        const std::type_info* type = &typeid(*object);
+        if (type == lastType_)
+            return *last_;
+        auto at = known_.find(type);
+        if (at == known_.end()) {
+            std::vector<Slot> slots;
+            for (const Reflection::Field* field : ReferenceFieldsOf(object)) {
+                Slot slot{field, Selka2ReferenceClass::Of(*field), -1};
+                const Reflection::DirectGetter& direct = field->GetDirectGetter();
+                if (const void* part = direct.IsSet() ? direct.PartOf(object) : nullptr)
+                    slot.partOffset = static_cast<const char*>(part) - reinterpret_cast<const char*>(object);
+                slots.push_back(slot);
+            }
+            at = known_.emplace(type, std::move(slots)).first;
+        }
+        lastType_ = type;
+        last_ = &at->second;
+        return at->second;
+    }
+
+    static Selka2Object* Held(const Selka2Object* object, const Slot& slot)
+    {
+        const void* value = slot.partOffset >= 0
+                                ? slot.field->GetDirectGetter().Get(reinterpret_cast<const char*>(object) +
+                                                                    slot.partOffset)
+                                : slot.field->GetTypedValue(object, slot.field->GetTypeInfo());
+        const void* pointee = nullptr;
+        std::memcpy(&pointee, value, sizeof pointee);
+        return slot.reference.AsObject(pointee);
+    }
+
+private:
+    std::unordered_map<const std::type_info*, std::vector<Slot>> known_;
+    const std::type_info* lastType_ = nullptr;
+    const std::vector<Slot>* last_ = nullptr;
+};
+
 } // namespace
 
 void DeleteUnresolvedPlaceholders(Selka2Object* root)
 {
     if (!root)
         return;
+    thread_local ReferenceSlots slots;
     std::unordered_set<Selka2Object*> freed;
-    std::vector<Selka2Object*> pending{root};
-    while (!pending.empty()) {
-        Selka2Object* object = pending.back();
-        pending.pop_back();
-        for (const Reflection::Field* field : ReferenceFieldsOf(object)) {
-            Selka2Object* referenced = GetReferencedObject(object, *field);
+    std::vector<Selka2Object*> pending;
+    for (Selka2Object* object = root; object;) {
+        for (const ReferenceSlots::Slot& slot : slots.Of(object)) {
+            Selka2Object* referenced = ReferenceSlots::Held(object, slot);
             if (!referenced || referenced == root || referenced->GetParent() || referenced->HasChildren() ||
                 referenced->GetOwnerManager() || referenced->GetHoldingRead())
                 continue;
-            SetReferencedObject(object, *field, nullptr);
+            SetReferencedObject(object, *slot.field, nullptr);
             if (freed.insert(referenced).second)
                 DeleteTree(referenced);
         }
         for (Selka2Object* child = object->GetFirstChild(); child; child = child->GetNextSibling())
             pending.push_back(child);
+        if (pending.empty())
+            break;
+        object = pending.back();
+        pending.pop_back();
     }
 }
 
@@ -105,6 +163,8 @@ bool Selka2Placeholders::Convert(Selka2Object* object, const Reflection::Field& 
         if (Contains(before))
             Delete(before);
     }
+    if (after && Contains(after))
+        NoteField(field);
     return result;
 }
 
@@ -184,7 +244,32 @@ bool Selka2Placeholders::Convert(Selka2Object* object, const Reflection::Field& 
         if (Contains(before))
             Delete(before);
     }
+    if (after && Contains(after))
+        NoteField(field);
     return true;
+}
+
+void Selka2Placeholders::NoteField(const Reflection::Field& field)
+{
+    if (&field == lastField_)
+        return;
+    lastField_ = &field;
+    fields_.insert(&field);
+}
+
+std::vector<std::string> Selka2Placeholders::GetKeys() const
+{
+    std::vector<std::string> keys;
+    for (const Reflection::Field* field : fields_)
+        if (std::find(keys.begin(), keys.end(), field->GetKey()) == keys.end())
+            keys.push_back(field->GetKey());
+    return keys;
+}
+
+void Selka2Placeholders::ForgetKeys()
+{
+    fields_.clear();
+    lastField_ = nullptr;
 }
 
 void Selka2Placeholders::Keep(Selka2Object* placeholder)

@@ -74,16 +74,25 @@ public:
     void DeleteAll();
     // The placeholders now belong to the tree whose fields hold them.
     void HandOver();
+    // The keys of the fields that took a placeholder since the last
+    // ForgetKeys, each once, in no particular order: a relink can pass over
+    // the fields that none of them names.
+    std::vector<std::string> GetKeys() const;
+    void ForgetKeys();
 
 private:
     // Takes a placeholder the field now holds.
     void Keep(Selka2Object* placeholder);
+    void NoteField(const Reflection::Field& field);
 
     // The placeholders listed, each naming this read as its holder; those
     // freed one by one are still listed, and their addresses noted in
     // `freed_` until a new placeholder takes the address.
     std::vector<Selka2Object*> placeholders_;
     std::unordered_set<Selka2Object*> freed_;
+    // The fields that took one, the last of them apart: a read meets few.
+    std::unordered_set<const Reflection::Field*> fields_;
+    const Reflection::Field* lastField_ = nullptr;
     bool anyFreed_ = false;
     // Calls `visit` once for each listed placeholder that is still alive, and
     // empties the lists.

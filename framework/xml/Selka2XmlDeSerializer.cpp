@@ -147,6 +147,7 @@ Selka2Object* Selka2XmlDeSerializer::Deserialize(const std::string& path)
     error_.clear();
     // Placeholders of an earlier read belong to the tree it returned.
     placeholders_.HandOver();
+    placeholders_.ForgetKeys();
     // A plain file is read without the library's document; any other, and
     // any fault, takes the document's way, which also names what is wrong.
     {

@@ -51,6 +51,9 @@ public:
     // Why the last Deserialize gave null ("line 3: ..."); empty after a
     // success.
     const std::string& GetError() const { return error_; }
+    // The keys of the reference fields to which the last Deserialize gave a
+    // stored path (see Selka2Placeholders::GetKeys).
+    std::vector<std::string> GetPlaceholderKeys() const { return placeholders_.GetKeys(); }
     // Reads the element, its following siblings and all their descendants
     // under `parent`; false when the read was cancelled.
     bool ReadXmlNode(Selka2Object* parent, XmlNode* first);

@@ -73,6 +73,8 @@ bool KfProjectReLink::ReLinkBlockDestination(Object* workUnit)
 
 bool KfProjectReLink::ReLinkBeatSyncLabel(Object* workUnit)
 {
+    if (!MayHold({"TargetLabel", "TargetBeatSyncLabel"}))
+        return true;
     const std::vector<KfOoCueSynthCue*> cues = FindBelow<KfOoCueSynthCue>(workUnit, true);
     if (cues.empty())
         return true;

@@ -106,6 +106,8 @@ bool KfProjectReLink::ReLinkEncodeJob(const std::vector<KfOoCueSynthWaveform*>& 
         AddLog(KfLogError, Tr("[ReLink] Not found MaterialInfo. Cannot Search encode job."));
         return false;
     }
+    if (!MayHold({"EncodeJob"}))
+        return true;
     std::map<std::string, KfOoEncodeJob*> jobs;
     for (KfOoEncodeJob* job : FindBelow<KfOoEncodeJob>(file, true))
         jobs.emplace(MaterialKeyOf(job->GetPath()), job);

@@ -37,6 +37,8 @@ std::vector<T*> CollectBelowSynths(const std::vector<KfOoCueSynth*>& synths)
 
 bool KfProjectReLink::ReLinkLinkMidi()
 {
+    if (!MayHold({"LinkMIDI"}))
+        return true;
     bool result = true;
     for (KfOoCueSynth* synth : cueSynths) {
         auto* cue = dynamic_cast<KfOoCueSynthCue*>(synth);
@@ -64,6 +66,8 @@ bool KfProjectReLink::ReLinkLinkMidi()
 
 bool KfProjectReLink::ReLinkParameterAction()
 {
+    if (!MayHold({"ParameterActionTarget", "ObserveObject"}))
+        return true;
     auto first = std::find_if(cueSynths.begin(), cueSynths.end(), [](KfOoCueSynth* synth) { return synth; });
     if (first == cueSynths.end())
         return true;
@@ -97,6 +101,8 @@ bool KfProjectReLink::ReLinkParameterAction()
 
 bool KfProjectReLink::ReLinkStopAction()
 {
+    if (!MayHold({"StopActionTarget"}))
+        return true;
     const std::string cueSheetFolder = KfOoCueSheetFolder::GetDefaultName();
     const std::string marker = "/" + cueSheetFolder + "/";
     bool result = true;
@@ -132,7 +138,7 @@ bool KfProjectReLink::ReLinkStopAction()
 
 bool KfProjectReLink::ReLinkVoiceLimitLink(const std::vector<KfOoCueSynth*>& synths)
 {
-    if (synths.empty())
+    if (synths.empty() || !MayHold({"VoiceLimitGroup"}))
         return true;
     std::map<std::string, KfOoVoiceLimitGroup*> groups;
     auto* folder = GlobalChild<KfOoVoiceLimitGroupFolder>(*this);

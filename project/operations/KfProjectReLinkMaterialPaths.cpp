@@ -75,7 +75,7 @@ bool KfProjectReLink::ReLinkMaterialInfoOfWorkUnit(KfOoWorkUnit* workUnit)
                                  : FileUtility::ResolveRelativePath(
                                        FileUtility::GetDirectoryPath(workUnit->GetWorkUnitAbsolutePath()),
                                        file->GetMaterialRootPath());
-    if (!root.empty())
+    if (!root.empty() && !(file == materialPathsCurrent_ && file->GetMaterialRootAbsolutePath() == root))
         ReLink_FixMaterialInfoAbsolutePath(file, root);
     return true;
 }
@@ -88,7 +88,7 @@ void KfProjectReLink::ReLink_FixMaterialInfoAbsolutePath(KfOoMaterialInfoFile* f
     auto* rootFolder = FindChildObject<KfOoWaveformFolder>(file, true, false);
     if (rootFolder) {
         rootFolder->SetSrcFileAbsolutePath(rootPath);
-        auto collect = std::async(std::launch::async,
+        auto collect = std::async(ParallelLaunch(),
                                   [rootFolder] { return FindBelow<KfOoWaveform>(rootFolder, true); });
         std::vector<Selka2Object*> subFolders = SubFoldersBelow(rootFolder);
         waveforms = collect.get();
@@ -147,7 +147,7 @@ bool KfProjectReLink::ReLink_FixSrcAbsolutePath(Object* object)
     FixSubFoldersAbove(object);
     const TypeInfo& type = object->GetTypeInfo();
     if (type == TypeInfoOf<KfOoWaveformFolder>() || type == TypeInfoOf<KfOoWaveformSubFolder>()) {
-        auto collect = std::async(std::launch::async,
+        auto collect = std::async(ParallelLaunch(),
                                   [object] { return FindBelow<KfOoWaveform>(object, true); });
         std::vector<Selka2Object*> subFolders;
         if (type == TypeInfoOf<KfOoWaveformSubFolder>())

@@ -3,6 +3,9 @@
 
 #include <future>
 #include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
@@ -17,20 +20,10 @@ using namespace ReLink;
 
 namespace {
 
-// The waveforms by material key, the first of a key winning.
-std::map<std::string, KfOoWaveform*> CollectWaveformsByMaterialPath(const std::vector<KfOoWaveform*>& waveforms)
-{
-    std::map<std::string, KfOoWaveform*> byKey;
-    for (KfOoWaveform* waveform : waveforms)
-        if (waveform)
-            byKey.emplace(MaterialKeyOf(waveform->GetPath()), waveform);
-    return byKey;
-}
-
 // Resolves one waveform reference by its material key; a missing key is
 // reported with the referring object's local path.
 template <class Store>
-bool ReLinkWaveformReference(KfProjectReLink& relink, const std::map<std::string, KfOoWaveform*>& byKey,
+bool ReLinkWaveformReference(KfProjectReLink& relink, const std::unordered_map<std::string, KfOoWaveform*>& byKey,
                              KfOoWaveform* reference, const Selka2Object* referring, Store&& store)
 {
     if (!IsPlaceholder(reference))
@@ -46,6 +39,16 @@ bool ReLinkWaveformReference(KfProjectReLink& relink, const std::map<std::string
 }
 
 } // namespace
+
+std::unordered_map<std::string, KfOoWaveform*>
+ReLink::CollectWaveformsByMaterialPath(const std::vector<KfOoWaveform*>& waveforms)
+{
+    std::unordered_map<std::string, KfOoWaveform*> byKey;
+    for (KfOoWaveform* waveform : waveforms)
+        if (waveform)
+            byKey.emplace(MaterialKeyOf(waveform->GetPath()), waveform);
+    return byKey;
+}
 
 std::string ReLink::MaterialKeyOf(const std::string& path)
 {

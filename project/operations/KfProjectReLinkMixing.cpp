@@ -130,6 +130,10 @@ bool KfProjectReLink::ReLinkCueTavenControls()
         AddLog(KfLogError, "[ReLink] Not found TavenControlFolder");
         return false;
     }
+    if (!MayHold({"Pos3dDistanceTavenControl", "Pos3dListenerBasedAzimuthAngleTavenControl",
+                  "Pos3dSoundSourceBasedAzimuthAngleTavenControl", "Pos3dListenerBasedElevationAngleTavenControl",
+                  "Pos3dSoundSourceBasedElevationAngleTavenControl"}))
+        return true;
     const std::string folderPath = folder->GetPath();
     bool result = true;
     for (KfOoCueSynth* synth : cueSynths) {
@@ -163,6 +167,8 @@ bool KfProjectReLink::ReLinkOutputPort(Object* workUnit)
         AddLog(KfLogError, Tr("[ReLink] Not found OutputPort"));
         return false;
     }
+    if (!MayHold({"OutputPort"}))
+        return true;
     const std::string folderPath = folder->GetPath();
     std::map<std::string, KfOoOutputPort*> ports;
     for (KfOoOutputPort* port : FindBelow<KfOoOutputPort>(folder, true))

@@ -98,6 +98,8 @@ bool KfProjectReLink::ReLinkSelectorLabel(Object* workUnit)
         AddLog(KfLogError, Tr("[ReLink] Not found SelectorFolder"));
         return false;
     }
+    if (!MayHold({"SelectorLabel", "DefaultSelectorLabel"}))
+        return true;
     const std::string folderPath = folder->GetPath();
     Selka::NodeList holders;
     std::size_t begin = 0;
@@ -132,6 +134,8 @@ bool KfProjectReLink::ReLinkSwitchVariable(Object*)
         AddLog(KfLogError, Tr("[ReLink] Not found GameVariableFolder"));
         return false;
     }
+    if (!MayHold({"SwitchVariable"}))
+        return true;
     const std::string selectorsPath = PathOf(GlobalChild<KfOoSelectorFolder>(*this));
     const std::string variablesPath = variables->GetPath();
     bool result = true;
@@ -168,6 +172,8 @@ bool KfProjectReLink::ReLinkSwitchVariable(Object*)
 bool KfProjectReLink::ReLinkSelectorReferences(Object* workUnit)
 {
     bool result = true;
+    if (!MayHold({"SelectorLabel", "StartMarkerSelector"}))
+        return result;
     if (auto* folder = GlobalChild<KfOoSelectorFolder>(*this)) {
         const std::string folderPath = folder->GetPath();
         for (KfOoEventOn* event : FindBelow<KfOoEventOn>(workUnit, true)) {

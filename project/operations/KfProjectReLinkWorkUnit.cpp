@@ -1,9 +1,14 @@
 // Relink of one freshly read work unit: its lookup collections built on
 // parallel tasks, then its passes, three groups of them in parallel.
 
+#include <algorithm>
 #include <future>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/KfObjectTreeSearch.h"
@@ -58,14 +63,6 @@ std::vector<KfOoCueSynth*> CollectCueSynths(KfOoWorkUnit* workUnit)
     return synths;
 }
 
-std::map<std::string, KfOoWaveform*> CollectWaveformsByMaterialPath(const std::vector<KfOoWaveform*>& waveforms)
-{
-    std::map<std::string, KfOoWaveform*> byPath;
-    for (KfOoWaveform* waveform : waveforms)
-        byPath.emplace(MaterialKeyOf(waveform->GetPath()), waveform);
-    return byPath;
-}
-
 std::map<std::string, KfOoSelectorLabel*> CollectSelectorLabelsByPath(Selka2Object* globalFolder)
 {
     std::map<std::string, KfOoSelectorLabel*> byPath;
@@ -80,13 +77,37 @@ std::map<std::string, KfOoSelectorLabel*> CollectSelectorLabelsByPath(Selka2Obje
 
 } // namespace
 
+bool KfProjectReLink::MayHold(std::initializer_list<std::string_view> keys) const
+{
+    if (!readPlaceholderKeys_)
+        return true;
+    for (std::string_view key : keys)
+        if (std::find(readPlaceholderKeys_->begin(), readPlaceholderKeys_->end(), key) != readPlaceholderKeys_->end())
+            return true;
+    return false;
+}
+
+void KfProjectReLink::ForgetWorkUnitIndex()
+{
+    unitIndex_.reset();
+}
+
+std::vector<KfOoCueSheet*> KfProjectReLink::CueSheetsBelow(KfOoWorkUnit* workUnit) const
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    if (workUnit && unitIndex_ && unitIndex_->RangeBelow(workUnit, begin, end))
+        return unitIndex_->Exact<KfOoCueSheet>(begin, end, true);
+    return FindChildObjects<KfOoCueSheet>(workUnit, true, false);
+}
+
 // Runs a group of passes on a thread of its own with its own log buffer.
 template <class Group>
 std::future<bool> KfProjectReLink::StartGroup(std::vector<LogEntry>& log, Group group)
 {
     // The group walks through the index of the thread that starts it.
     const SubtreeIndex* index = ActiveSubtreeIndex();
-    return std::async(std::launch::async, [this, &log, group, index]() {
+    return std::async(ParallelLaunch(), [this, &log, group, index]() {
         const SubtreeIndexScope scope(index);
         bufferOwner = this;
         buffer = &log;
@@ -115,6 +136,7 @@ void KfProjectReLink::AppendGroupLog(std::vector<LogEntry>& log)
 bool KfProjectReLink::ReLinkWorkUnit(KfOoWorkUnit* workUnit)
 {
     Operation operation(*this);
+    unitIndex_.reset();
     if (!workUnit) {
         AddLog(KfLogError, Tr("[ReLink] Not found WorkUnit "));
         return false;
@@ -124,15 +146,15 @@ bool KfProjectReLink::ReLinkWorkUnit(KfOoWorkUnit* workUnit)
     KfOoGlobalFolder* global = globalFolder_;
 
     // One walk of the unit serves the passes' searches below it.
-    const SubtreeIndex index(workUnit);
-    const SubtreeIndexScope indexScope(&index);
+    unitIndex_ = std::make_unique<SubtreeIndex>(workUnit);
+    const SubtreeIndexScope indexScope(unitIndex_.get());
     tavenControlsByName = CollectTavenControlsByName(global);
     referenceTavensByName = CollectReferenceTavensByName(workUnit);
     cueSynths = CollectCueSynths(workUnit);
     cueSynthWaveforms = FindBelow<KfOoCueSynthWaveform>(workUnit, true);
     waveforms = FindBelow<KfOoWaveform>(KfSearchObjectUtility::GetMaterialInfoFileFor(workUnit, root), true);
     tavenLinks = FindExactBelow<KfOoTavenLink>(workUnit, true);
-    auto byPath = std::async(std::launch::async, CollectWaveformsByMaterialPath, waveforms);
+    auto byPath = std::async(ParallelLaunch(), CollectWaveformsByMaterialPath, waveforms);
     tavens = FindExactBelow<KfOoTaven>(workUnit, true);
     globalTavensByName = CollectGlobalTavensByName(global);
     selectorLabelsByPath = CollectSelectorLabelsByPath(global);

@@ -119,6 +119,28 @@ void CollectFromWorkUnit(KfOoWorkUnit* workUnit, CrossReferences& references, st
     CollectFromWorkUnit(workUnit, references, sheets, [](Selka2Object*) {});
 }
 
+// CollectFromWorkUnit with `sheets`, from the index of the work unit.
+void CollectFromIndex(const SubtreeIndex& index, KfOoWorkUnit* workUnit, CrossReferences& references,
+                      std::vector<KfOoCueSheet*>& sheets)
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    if (index.RangeBelow(workUnit, begin, end))
+        sheets = index.Exact<KfOoCueSheet>(begin, end, true);
+    auto* folder = FindChildObject<KfOoCueSheetFolder>(workUnit, false, false);
+    if (!folder || !index.RangeBelow(folder, begin, end))
+        return;
+    for (auto* link : index.Exact<KfOoCueSynthExternalSynthLink>(begin, end, true))
+        if (IsPlaceholder(link->GetLinkCueSheet()))
+            references.links.push_back(link);
+    for (auto* track : index.Exact<KfOoCueSynthActionTrack>(begin, end, true))
+        if (IsPlaceholder(track->GetTargetObject()))
+            references.tracks.push_back(track);
+    for (auto* action : index.Exact<KfOoStopAction>(begin, end, true))
+        if (IsPlaceholder(action->GetStopActionTarget()))
+            references.stops.push_back(action);
+}
+
 // The reference fields of each class that can hold a work-unit entry, found
 // once per class for one walk: those that hold `entry` are emptied, and those
 // that hold any entry can be noted, so that a later load need not walk their
@@ -134,6 +156,8 @@ public:
             if (Held(object, field) == entry_)
                 Selka::SetReferencedObject(object, *field.field, nullptr);
     }
+    // Whether objects of the class of `object` have fields that Note looks at.
+    bool MayNote(const Selka2Object* object) { return !FieldsOf(object).empty(); }
     // Adds the fields of `object` that hold an entry.
     void Note(Selka2Object* object, std::vector<KfProjectReLink::EntryReference>& noted)
     {
@@ -499,7 +523,18 @@ void KfProjectReLink::LinkLoadedWorkUnit(KfOoWorkUnit* workUnit, Selka2Object* m
                     CollectFromWorkUnit(loaded, references, nullptr);
                     continue;
                 }
-                if (!entries.empty()) {
+                std::size_t begin = 0;
+                std::size_t end = 0;
+                if (unitIndex_ && unitIndex_->RangeBelow(loaded, begin, end)) {
+                    // From the index its relink left: what the walk below
+                    // finds, without touching every object again.
+                    CollectFromIndex(*unitIndex_, loaded, ownReferences, ownSheets);
+                    if (!entries.empty()) {
+                        unitIndex_->ForEachOfClasses(
+                            begin, end, [&](const Selka2Object* object) { return holders.MayNote(object); }, note);
+                        ownNoted = true;
+                    }
+                } else if (!entries.empty()) {
                     CollectFromWorkUnit(loaded, ownReferences, &ownSheets, note);
                     ownNoted = true;
                 } else {

@@ -28,15 +28,13 @@ bool SetActionTrackTargetByPath(KfProjectReLink& relink, KfOoCueSynthActionTrack
     if (!track)
         return false;
     Selka2Object* placeholder = track->GetTargetObject();
-    const std::string stored = StoredPathTail(placeholder);
     auto* found = searchRoot ? CastTo<KfOoBase>(FindByPath(searchRoot, searchPath)) : nullptr;
     if (!found) {
         relink.AddLog(KfLogError, TrQuoted("[ReLink] Not found Target of ActionTrack ", searchPath) +
-                                      TrQuoted(" SearchPath:", stored));
+                                      TrQuoted(" SearchPath:", StoredPathTail(placeholder)));
         return false;
     }
     StoreAndFree(placeholder, found, [track](KfOoBase* target) { track->SetTargetObject(target); });
-    relink.AddLog(KfLogDetail, "[ReLink] Set Target of ActionTrack " + Quoted(searchPath));
     return true;
 }
 

@@ -1,8 +1,13 @@
 // The walk-order list of a work unit's objects that its relink passes filter.
 
 #include <algorithm>
+#include <future>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <typeinfo>
 
+#include "platform/thread/Processors.h"
 #include "project/operations/KfReLinkSupport.h"
 
 namespace Qivx::Zel2::QivKestoForge::KfCore::ReLink {
@@ -16,11 +21,27 @@ thread_local const SubtreeIndex* subtreeIndexOfThread = nullptr;
 SubtreeIndex::SubtreeIndex(Selka2Object* root) : root_(root)
 {
     std::vector<std::uint32_t> open;
+    // How many children each entry has, so that only the large parents'
+    // children are looked at again below.
+    std::vector<std::uint32_t> children;
+    // A unit holds few classes, mostly met one after another.
+    std::uint32_t last = 0;
     for (Selka2Object* child = root ? root->GetFirstChild() : nullptr; child;) {
         const auto at = static_cast<std::uint32_t>(entries_.size());
-        entries_.push_back({child, &typeid(*child), &child->GetTypeInfo(), at + 1});
+        const std::type_info* type = &typeid(*child);
+        if (classes_.empty() || classes_[last].type != type) {
+            last = 0;
+            while (last < classes_.size() && classes_[last].type != type)
+                ++last;
+            if (last == classes_.size())
+                classes_.push_back({type, &child->GetTypeInfo(), child, {}});
+        }
+        classes_[last].places.push_back(at);
+        entries_.push_back({child, type, classes_[last].record, at + 1, last});
+        children.push_back(0);
+        if (!open.empty())
+            ++children[open.back()];
         if (Selka2Object* first = child->GetFirstChild()) {
-            parents_.emplace_back(child, at);
             open.push_back(at);
             child = first;
             continue;
@@ -35,21 +56,23 @@ SubtreeIndex::SubtreeIndex(Selka2Object* root) : root_(root)
         }
         child = child->GetNextSibling();
     }
-    std::sort(parents_.begin(), parents_.end());
     // A path through a folder of hundreds of cue sheets, or a sheet of a
     // hundred cues, would otherwise compare a name with every sibling.
     constexpr std::size_t kTabledChildren = 16;
-    ChildNames names;
-    for (const auto& [parent, at] : parents_) {
-        names.clear();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (children[i] < kTabledChildren)
+            continue;
+        const Selka2Object* parent = entries_[i].object;
+        ChildNames names;
+        names.reserve(children[i]);
         for (Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
             names.emplace_back(child->GetName(), child);
-        if (names.size() < kTabledChildren)
-            continue;
         std::stable_sort(names.begin(), names.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        childNames_.emplace_back(parent, names);
+        childNames_.emplace_back(parent, std::move(names));
     }
+    std::sort(childNames_.begin(), childNames_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 Selka2Object* SubtreeIndex::ChildNamed(const Selka2Object* parent, std::string_view name, bool& tabled) const
@@ -113,6 +136,32 @@ bool SubtreeIndex::RangeBelow(const Selka2Object* parent, std::size_t& begin, st
         end = entries_.size();
         return true;
     }
+    // The root's children (a unit's folders) are few: they are looked for
+    // among its top entries.
+    if (parent->GetParent() == root_) {
+        for (std::size_t i = 0; i < entries_.size(); i = entries_[i].end) {
+            if (entries_[i].object != parent)
+                continue;
+            if (entries_[i].end == i + 1)
+                return false;
+            begin = i + 1;
+            end = entries_[i].end;
+            return true;
+        }
+        return false;
+    }
+    // Nothing outside the root is indexed: no need for the table then.
+    const Selka2Object* above = parent->GetParent();
+    while (above && above != root_)
+        above = above->GetParent();
+    if (!above)
+        return false;
+    std::call_once(parentsMade_, [this] {
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].end > i + 1)
+                parents_.emplace_back(entries_[i].object, static_cast<std::uint32_t>(i));
+        std::sort(parents_.begin(), parents_.end());
+    });
     const auto at = std::lower_bound(parents_.begin(), parents_.end(), parent,
                                      [](const auto& item, const Selka2Object* key) { return item.first < key; });
     if (at == parents_.end() || at->first != parent)
@@ -120,6 +169,11 @@ bool SubtreeIndex::RangeBelow(const Selka2Object* parent, std::size_t& begin, st
     begin = at->second + 1;
     end = entries_[at->second].end;
     return true;
+}
+
+std::launch ParallelLaunch()
+{
+    return Platform::UsableProcessorCount() > 1 ? std::launch::async : std::launch::deferred;
 }
 
 const SubtreeIndex* ActiveSubtreeIndex()

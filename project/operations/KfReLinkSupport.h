@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <future>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -63,6 +66,9 @@ std::string DropOneSlash(std::string text);
 // whole path when the word does not occur, so that a material is found
 // wherever its root folder lies and whatever its work unit is called.
 std::string MaterialKeyOf(const std::string& path);
+// The waveforms by material key, the first of a key winning.
+std::unordered_map<std::string, KfOoWaveform*>
+CollectWaveformsByMaterialPath(const std::vector<KfOoWaveform*>& waveforms);
 
 // FindObjectByPath, the children of large parents found through the tables
 // of the subtree index active on this thread (see SubtreeIndex).
@@ -196,17 +202,19 @@ T* CastTo(Selka2Object* object)
 }
 
 // The objects below one root in walk order (a child, then its subtree), each
-// with its class and where its subtree ends. A work-unit relink builds one so
-// that its passes filter this list rather than each walking the unit: the
-// objects of a large unit lie far apart, and every walk pays for touching
-// them. Valid while the tree below the root keeps its shape.
+// with its class and where its subtree ends, and for each class the places
+// of its objects. A work-unit relink builds one so that its passes take the
+// objects of their classes from these lists rather than each walking the
+// unit: the objects of a large unit lie far apart, and every walk pays for
+// touching them. Valid while the tree below the root keeps its shape.
 class SubtreeIndex {
 public:
     struct Entry {
         Selka2Object* object;
         const std::type_info* type;
         const TypeInfo* record;
-        std::uint32_t end; // one past the last entry of its subtree
+        std::uint32_t end;   // one past the last entry of its subtree
+        std::uint32_t klass; // its class among classes_
     };
 
     explicit SubtreeIndex(Selka2Object* root);
@@ -222,32 +230,22 @@ public:
     {
         // The cast's answer is the same for every object of a class.
         thread_local PartCast<T> cast;
-        std::vector<T*> found;
-        for (std::size_t i = begin; i < end; i = recursive ? i + 1 : entries_[i].end) {
-            const Entry& entry = entries_[i];
-            if (T* part = cast(entry.object, entry.type))
-                found.push_back(part);
-        }
-        return found;
+        return Pick<T>(begin, end, recursive, [](const Class& klass) -> std::ptrdiff_t {
+            T* part = cast(klass.sample, klass.type);
+            return part ? reinterpret_cast<char*>(part) - reinterpret_cast<char*>(klass.sample) : kNoPart;
+        });
     }
 
     // The objects of exactly class T among the entries, as Derived picks them.
     template <class T>
     std::vector<T*> Exact(std::size_t begin, std::size_t end, bool recursive) const
     {
-        thread_local std::vector<std::pair<const TypeInfo*, bool>> known;
-        std::vector<T*> found;
-        for (std::size_t i = begin; i < end; i = recursive ? i + 1 : entries_[i].end) {
-            const Entry& entry = entries_[i];
-            auto at = std::find_if(known.begin(), known.end(),
-                                   [&entry](const auto& item) { return item.first == entry.record; });
-            if (at == known.end())
-                at = known.emplace(known.end(), entry.record, *entry.record == StaticTypeInfoOf<T>());
-            if (at->second)
-                if (T* typed = dynamic_cast<T*>(entry.object))
-                    found.push_back(typed);
-        }
-        return found;
+        return Pick<T>(begin, end, recursive, [](const Class& klass) -> std::ptrdiff_t {
+            if (*klass.record != StaticTypeInfoOf<T>())
+                return kNoPart;
+            T* part = dynamic_cast<T*>(klass.sample);
+            return part ? reinterpret_cast<char*>(part) - reinterpret_cast<char*>(klass.sample) : kNoPart;
+        });
     }
 
     // The first child of `parent` named `name`, as FindChildByName finds it,
@@ -262,33 +260,120 @@ public:
     std::vector<Selka2Object*> CollectIf(std::size_t begin, std::size_t end, Predicate&& predicate,
                                          Relevant&& relevant) const
     {
-        std::vector<std::pair<const std::type_info*, bool>> known;
+        // Per class: 0 not asked yet, 1 relevant, 2 not.
+        std::vector<unsigned char> known(classes_.size(), 0);
         std::vector<Selka2Object*> found;
         for (std::size_t i = begin; i < end;) {
             const Entry& entry = entries_[i];
-            auto at = std::find_if(known.begin(), known.end(),
-                                   [&entry](const auto& item) { return item.first == entry.type; });
-            if (at == known.end())
-                at = known.emplace(known.end(), entry.type, relevant(entry.object));
+            unsigned char& answer = known[entry.klass];
+            if (answer == 0)
+                answer = relevant(entry.object) ? 1 : 2;
             bool descend = true;
-            if (at->second && predicate(entry.object, descend))
+            if (answer == 1 && predicate(entry.object, descend))
                 found.push_back(entry.object);
             i = descend ? i + 1 : entry.end;
         }
         return found;
     }
 
+    // Calls `visit` with each object among the entries whose class `accept`
+    // takes (asked with the class's first object), class by class, each in
+    // walk order.
+    template <class Accept, class Visit>
+    void ForEachOfClasses(std::size_t begin, std::size_t end, Accept&& accept, Visit&& visit) const
+    {
+        for (const Class& klass : classes_) {
+            if (!accept(klass.sample))
+                continue;
+            const auto from = std::lower_bound(klass.places.begin(), klass.places.end(), begin);
+            const auto to = std::lower_bound(from, klass.places.end(), end);
+            for (auto place = from; place != to; ++place)
+                visit(entries_[*place].object);
+        }
+    }
+
 private:
+    static constexpr std::ptrdiff_t kNoPart = PTRDIFF_MIN;
+
+    struct Class {
+        const std::type_info* type;
+        const TypeInfo* record;
+        Selka2Object* sample; // its first object
+        std::vector<std::uint32_t> places; // its entries, in order
+    };
+
+    // The objects whose class `partOf` gives a distance to their T part
+    // (kNoPart for none), in walk order.
+    template <class T, class PartOf>
+    std::vector<T*> Pick(std::size_t begin, std::size_t end, bool recursive, PartOf&& partOf) const
+    {
+        std::vector<std::ptrdiff_t> parts(classes_.size(), kNoPart);
+        std::vector<std::uint32_t> places;
+        std::size_t picked = 0;
+        std::size_t only = 0;
+        for (std::size_t k = 0; k < classes_.size(); ++k) {
+            parts[k] = partOf(classes_[k]);
+            if (parts[k] != kNoPart) {
+                ++picked;
+                only = k;
+            }
+        }
+        std::vector<T*> found;
+        const auto at = [&](std::uint32_t place) {
+            const Entry& entry = entries_[place];
+            return reinterpret_cast<T*>(reinterpret_cast<char*>(entry.object) + parts[entry.klass]);
+        };
+        if (picked == 0)
+            return found;
+        if (!recursive) {
+            for (std::size_t i = begin; i < end; i = entries_[i].end)
+                if (parts[entries_[i].klass] != kNoPart)
+                    found.push_back(at(static_cast<std::uint32_t>(i)));
+            return found;
+        }
+        // The places of the classes picked within the range, merged back
+        // into walk order.
+        for (std::size_t k = 0; k < classes_.size(); ++k) {
+            if (parts[k] == kNoPart)
+                continue;
+            const std::vector<std::uint32_t>& all = classes_[k].places;
+            const auto from = std::lower_bound(all.begin(), all.end(), begin);
+            const auto to = std::lower_bound(from, all.end(), end);
+            if (picked == 1 && k == only) {
+                found.reserve(static_cast<std::size_t>(to - from));
+                for (auto place = from; place != to; ++place)
+                    found.push_back(at(*place));
+                return found;
+            }
+            places.insert(places.end(), from, to);
+        }
+        std::sort(places.begin(), places.end());
+        found.reserve(places.size());
+        for (std::uint32_t place : places)
+            found.push_back(at(place));
+        return found;
+    }
+
     const Selka2Object* root_;
     std::vector<Entry> entries_;
-    // The objects with children and their entries, sorted by address.
-    std::vector<std::pair<const Selka2Object*, std::uint32_t>> parents_;
+    std::vector<Class> classes_;
+    // The objects with children and their entries, sorted by address: made
+    // at the first question about an object below the root's children, on
+    // whichever thread asks first.
+    mutable std::once_flag parentsMade_;
+    mutable std::vector<std::pair<const Selka2Object*, std::uint32_t>> parents_;
     // For the parents with many children, sorted by address: the children by
     // name, siblings of one name in their order.
     using ChildNames = std::vector<std::pair<std::string_view, Selka2Object*>>;
     std::vector<std::pair<const Selka2Object*, ChildNames>> childNames_;
 };
 
+
+// How the relink starts work beside its own: on threads of their own, unless
+// the process may run on one processor only, where a thread gains nothing and
+// its switches with the others cost their caches; the work then runs when
+// its result is asked for.
+std::launch ParallelLaunch();
 
 // The index that walks on this thread are served from; null when none.
 const SubtreeIndex* ActiveSubtreeIndex();

@@ -188,6 +188,31 @@ TEST_F(Selka2XmlDeSerializerTest, ReferencesBecomePlaceholdersAndAbsentFieldsKee
     EXPECT_EQ(note->GetComment(), "c");
 }
 
+// A read names the fields it gave a stored path, under their current key,
+// whatever key the file used; an empty value and a later read name none.
+TEST_F(Selka2XmlDeSerializerTest, AReadNamesTheFieldsItGaveStoredPaths)
+{
+    Selka2FieldRenames renames;
+    renames[Qivx::TypeInfoOf<XmlNote>()] = {{"OldLink", "Link"}};
+    Selka2XmlDeSerializer reader(&manager_);
+    reader.SetFieldRenames(renames);
+    {
+        ReadTree tree;
+        Read(reader,
+             Write("renamed.xml", Frame("<Selka SelkaName=\"A\" OldLink=\"/X/A\" SelkaType=\"QivTest.XmlNote\">"
+                                        "<Selka SelkaName=\"B\" Link=\"/X/B\" SelkaType=\"QivTest.XmlNote\"/>"
+                                        "</Selka>")),
+             tree);
+        ASSERT_NE(Top(tree), nullptr);
+        EXPECT_EQ(reader.GetPlaceholderKeys(), std::vector<std::string>{"Link"});
+    }
+    ReadTree tree;
+    Read(reader, Write("empty.xml", Frame("<Selka SelkaName=\"A\" Link=\"\" SelkaType=\"QivTest.XmlNote\"/>")),
+         tree);
+    ASSERT_NE(Top(tree), nullptr);
+    EXPECT_TRUE(reader.GetPlaceholderKeys().empty());
+}
+
 TEST_F(Selka2XmlDeSerializerTest, AManagerFreesThePlaceholdersItsTreeStillHolds)
 {
     Selka2XmlDeSerializer reader(&manager_);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/objects/Selka2Placeholders.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "model/KfObjectTreeSearch.h"
 #include "tests/project/operations/ReLinkPassTest.h"
 
 namespace {
@@ -37,7 +40,7 @@ struct WorkUnitProject {
         auto* references = tree.Add<KfOoReferenceFolder>(workUnit, KfOoReferenceFolder::GetDefaultName());
         auto* tavens = tree.Add<KfOoReferenceTavenFolder>(references, KfOoReferenceTavenFolder::GetDefaultName());
         fade = tree.Add<KfOoTaven>(tree.Add<KfOoBaseFolder>(tavens, "NewSub"), "Fade");
-        auto* cue = tree.Add<KfOoCueSynthCue>(
+        cue = tree.Add<KfOoCueSynthCue>(
             tree.Add<KfOoCueSheet>(QivTest::ProjectTreeBuilder::CueSheetFolderOf(workUnit), "Sheet"), "Cue");
         link = tree.Add<KfOoTavenLink>(cue, "Link");
         link->SetLinkTaven(MakePlaceholder<KfOoTaven>("/P/WorkUnits/WU/References/TAVEN/Fade"));
@@ -51,6 +54,8 @@ struct WorkUnitProject {
     KfOoWorkUnit* workUnit = nullptr;
     KfOoTaven* fade = nullptr;
     KfOoTavenLink* link = nullptr;
+    KfOoCueSynthCue* cue = nullptr;
+    KfOoCueSynthWaveform* region = nullptr;
 };
 
 std::size_t IndexOf(const Lines& lines, const std::string& start)
@@ -103,6 +108,76 @@ TEST(ReLinkWorkUnitTest, ACueSheetFolderWithoutABusMapGetsTheOneForNewWorkUnitsA
     folder->SetBusMap(own);
     relink.ReLinkWorkUnit(project.workUnit);
     EXPECT_EQ(folder->GetBusMap(), own);
+}
+
+// The keys of the reference fields below `top` that hold a stored path, as
+// the read of the unit names them.
+std::vector<std::string> PlaceholderKeys(Qivx::Selka::Selka2Object* top)
+{
+    std::vector<std::string> keys;
+    std::vector<Qivx::Selka::Selka2Object*> objects = FindChildObjects<Qivx::Selka::Selka2Object>(top, true);
+    objects.push_back(top);
+    for (Qivx::Selka::Selka2Object* object : objects) {
+        bool found = false;
+        const Qivx::ClassTypeInfo& record = Qivx::GetClassTypeInfo(object->GetTypeInfo(), found);
+        for (const Qivx::Reflection::Field* field : found ? record.GetReferenceFields()
+                                                          : std::vector<const Qivx::Reflection::Field*>())
+            if (Qivx::Selka::IsNameAbsolutePath(Qivx::Selka::GetReferencedObject(object, *field)) &&
+                std::find(keys.begin(), keys.end(), field->GetKey()) == keys.end())
+                keys.push_back(field->GetKey());
+    }
+    return keys;
+}
+
+// Told the keys of the fields its read gave stored paths, the relink settles
+// and reports all it does without them; told none, the passes of those
+// fields leave them as they are, and the lines about missing global folders
+// stay.
+TEST(ReLinkWorkUnitTest, TheReadsKeysSpareOnlyTheWalksOfFieldsNoneNames)
+{
+    // The voice-limit pass looks at the waveform regions.
+    const auto build = [](WorkUnitProject& project) {
+        auto* group = project.tree.Add<KfOoVoiceLimitGroup>(
+            project.tree.GlobalFolder<KfOoVoiceLimitGroupFolder>(), "Group");
+        auto* track = FindChildObjects<KfOoCueSynthTrack>(project.cue, false, false).front();
+        project.region = project.tree.Add<KfOoCueSynthWaveform>(track, "a.wav");
+        project.region->SetVoiceLimitGroup(
+            MakePlaceholder<KfOoVoiceLimitGroup>("/P/GlobalSettings/VoiceLimitGroups/Group"));
+        project.cue->SetLinkMidi(MakePlaceholder<KfOoMIDI>("/P/Nowhere/m.mid"));
+        return group;
+    };
+    WorkUnitProject plain;
+    build(plain);
+    KfProjectReLink(&plain.tree.Core()).ReLinkWorkUnit(plain.workUnit);
+    const Lines lines = plain.tree.Errors();
+    ASSERT_LT(IndexOf(lines, "[ReLink] Not found MIDI"), lines.size());
+    ASSERT_LT(IndexOf(lines, "[ReLink] Not found OutputPort"), lines.size());
+
+    WorkUnitProject keyed;
+    KfOoVoiceLimitGroup* group = build(keyed);
+    const std::vector<std::string> keys = PlaceholderKeys(keyed.workUnit);
+    {
+        KfProjectReLink relink(&keyed.tree.Core());
+        relink.SetReadPlaceholderKeys(&keys);
+        relink.ReLinkWorkUnit(keyed.workUnit);
+    }
+    EXPECT_EQ(keyed.tree.Errors(), lines);
+    EXPECT_EQ(keyed.region->GetVoiceLimitGroup(), group);
+    EXPECT_EQ(keyed.link->GetLinkTaven(), keyed.fade);
+
+    WorkUnitProject none;
+    build(none);
+    const std::vector<std::string> nothing;
+    {
+        KfProjectReLink relink(&none.tree.Core());
+        relink.SetReadPlaceholderKeys(&nothing);
+        relink.ReLinkWorkUnit(none.workUnit);
+    }
+    const Lines spared = none.tree.Errors();
+    EXPECT_EQ(IndexOf(spared, "[ReLink] Not found MIDI"), spared.size());
+    EXPECT_EQ(IndexOf(spared, "[ReLink] Not found OutputPort"), spared.size());
+    EXPECT_LT(IndexOf(spared, "[ReLink] Not found SelectorFolder"), spared.size());
+    EXPECT_TRUE(Qivx::Selka::IsNameAbsolutePath(none.region->GetVoiceLimitGroup()));
 }
 
 } // namespace

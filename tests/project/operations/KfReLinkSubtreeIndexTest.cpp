@@ -75,6 +75,16 @@ TEST(ReLinkSubtreeIndexTest, ServesTheWalksAnswers)
     Qivx::Selka::CollectDescendantsIf(unit, walked, IsSelectorLabelHolder, true);
     EXPECT_EQ(walked.size(), 2u);
     EXPECT_EQ(index.CollectIf(begin, end, IsSelectorLabelHolder, IsSelectorLabelCandidate), walked);
+
+    // Class by class, each class in walk order, only the classes taken.
+    std::vector<Selka2Object*> visited;
+    index.ForEachOfClasses(
+        begin, end, [](const Selka2Object* sample) { return dynamic_cast<const KfOoCueSynthTrack*>(sample) != nullptr; },
+        [&](Selka2Object* object) { visited.push_back(object); });
+    std::vector<Selka2Object*> tracks;
+    for (KfOoCueSynthTrack* track : FindChildObjects<KfOoCueSynthTrack>(unit, true, false))
+        tracks.push_back(track);
+    EXPECT_EQ(visited, tracks);
 }
 
 // Paths followed through the index's tables of child names lead where

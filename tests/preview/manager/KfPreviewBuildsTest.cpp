@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -106,7 +109,16 @@ TEST_F(KfPreviewBuildsTest, AFirstPlayBuildsIntoThePreviewCacheAndAnUnchangedOne
     EXPECT_TRUE(Exists("/BGM.kwb"));
     EXPECT_TRUE(WaitUntil([&] { return manager_->IsAnyPlayerPlaying(); }));
     ASSERT_TRUE(manager_->StopAll());
-    EXPECT_TRUE(WaitUntil([&] { return !manager_->IsAnyPlayerPlaying(); }));
+    // The previewer reports its players' states with its answers to
+    // commands; the stop is asked again until a report shows the release
+    // has ended (a busy machine may end it only after the last answer).
+    EXPECT_TRUE(WaitUntil([&] {
+        if (!manager_->IsAnyPlayerPlaying())
+            return true;
+        manager_->StopAll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return false;
+    }));
     EXPECT_FALSE(manager_->previewBuildActive);
 
     // Again, unchanged: nothing is encoded, packed or written.

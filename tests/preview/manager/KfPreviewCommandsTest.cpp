@@ -71,6 +71,17 @@ protected:
         RouteTo(target);
         ASSERT_TRUE(manager_->Connect(false)) << context_.Problems();
         ASSERT_TRUE(WaitUntil([&] { return Commands(target.Packets()).size() >= 40; }));
+        // The set-up may still be arriving: clear only once it has settled.
+        std::size_t seen = 0;
+        auto settled = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::size_t now = target.Packets().size();
+            if (now != seen) {
+                seen = now;
+                settled = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - settled > std::chrono::milliseconds(300);
+        }));
         target.ClearPackets();
     }
     // What the target received once `count` commands arrived (or the wait ended).
@@ -190,7 +201,9 @@ TEST_F(KfPreviewCommandsTest, TheSelectedMixerIsAttachedOnceAKcfIsThere)
     const std::vector<int> commands = Commands(packets);
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.front(), 1017);
-    EXPECT_EQ(TextOf(*FindCommand(packets, 1017), QIVKESTO_PARAM_SETTING_NAME), mixer->GetName());
+    const Bytes* attach = FindCommand(packets, 1017);
+    ASSERT_NE(attach, nullptr);
+    EXPECT_EQ(TextOf(*attach, QIVKESTO_PARAM_SETTING_NAME), mixer->GetName());
 }
 
 TEST_F(KfPreviewCommandsTest, AStartSendsTheCueBlockStartTimeTavenValuesAndStartInOrder)
@@ -202,7 +215,7 @@ TEST_F(KfPreviewCommandsTest, AStartSendsTheCueBlockStartTimeTavenValuesAndStart
     ASSERT_NE(footstep, nullptr);
     EXPECT_EQ(manager_->StartPlayer(FirstPlayer(), Loaded(footstep), footstep), 0);
     std::vector<Bytes> packets = Received(target, 4);
-    EXPECT_EQ(Commands(packets), (std::vector<int>{1013, 1016, 1010, 1026}));
+    ASSERT_EQ(Commands(packets), (std::vector<int>{1013, 1016, 1010, 1026}));
     EXPECT_EQ(IntegerOf(*FindCommand(packets, 1013), QIVKESTO_PARAM_CUE_SHEET_ID) & 0x7FFFFFFF, 7);
 
     // Blocks of 1000 and 500 ms: a start at 1200 ms begins the second
@@ -217,7 +230,7 @@ TEST_F(KfPreviewCommandsTest, AStartSendsTheCueBlockStartTimeTavenValuesAndStart
         // Another player: the first one keeps sending the TAVEN value it got.
         ASSERT_EQ(manager_->StartPlayer(manager_->GetImpl().poolPlayers[1], Loaded(title), title), 0);
         packets = Received(target, 4);
-        EXPECT_EQ(Commands(packets), (std::vector<int>{1013, 1024, 1016, 1026})) << start;
+        ASSERT_EQ(Commands(packets), (std::vector<int>{1013, 1024, 1016, 1026})) << start;
         EXPECT_EQ(TextOf(*FindCommand(packets, 1024), QIVKESTO_PARAM_BLOCK_NAME), block) << start;
         EXPECT_EQ(IntegerOf(*FindCommand(packets, 1016), QIVKESTO_PARAM_START_TIME_MS), offset) << start;
     }

@@ -185,13 +185,7 @@ void KfPreviewManager::StopPlayersBeforeUnloading(const KfPreviewKcbInfo* record
 {
     if (!connected.load())
         return;
-    std::vector<Impl::PlayerRef> players;
-    {
-        std::lock_guard<std::mutex> lock(pImpl->playerMutex);
-        players = pImpl->poolPlayers;
-    }
-    players.insert(players.end(), pImpl->sessionPlayers.begin(), pImpl->sessionPlayers.end());
-    players.push_back(pImpl->waveformPlayer);
+    const std::vector<Impl::PlayerRef> players = pImpl->AllPlayers();
     bool stopped = false;
     for (const Impl::PlayerRef& player : players) {
         if (player == nullptr || player->playerId <= 0 || (record != nullptr && !player->HasKcbInfo(record)))

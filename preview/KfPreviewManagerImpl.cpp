@@ -81,6 +81,18 @@ void KfPreviewManager::Impl::ClearPlayers()
     poolPlayers.clear();
 }
 
+std::vector<KfPreviewManager::Impl::PlayerRef> KfPreviewManager::Impl::AllPlayers()
+{
+    std::vector<PlayerRef> players;
+    {
+        std::lock_guard<std::mutex> lock(playerMutex);
+        players = poolPlayers;
+    }
+    players.insert(players.end(), sessionPlayers.begin(), sessionPlayers.end());
+    players.push_back(waveformPlayer);
+    return players;
+}
+
 KfPreviewManager::Impl::PlayerRef KfPreviewManager::Impl::FindPlayer(std::int32_t playerId)
 {
     std::lock_guard<std::mutex> lock(playerMutex);

@@ -46,6 +46,8 @@ public:
     // --- Players -------------------------------------------------------------
     void ClearPlayers();
     PlayerRef FindPlayer(std::int32_t playerId);
+    // The pool's players, then the session's and the waveform player.
+    std::vector<PlayerRef> AllPlayers();
     PlayerRef ChoosePlayer();
     std::vector<PlayerRef> PlayersPlayingObject(Selka::Selka2Object* object);
     void AttachPlayback(const PlayerRef& player, Selka::Selka2Object* object,

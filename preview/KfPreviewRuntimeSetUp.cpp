@@ -276,13 +276,7 @@ void KfPreviewManager::KestoExPlayer_Destroy()
     SendMessage(2, "Destroy All KestoExPlayer. (KfPreviewManager::KestoExPlayer_Destroy)");
     if (!connected.load())
         return;
-    std::vector<Impl::PlayerRef> players;
-    {
-        std::lock_guard<std::mutex> lock(pImpl->playerMutex);
-        players = pImpl->poolPlayers;
-    }
-    players.insert(players.end(), pImpl->sessionPlayers.begin(), pImpl->sessionPlayers.end());
-    players.push_back(pImpl->waveformPlayer);
+    const std::vector<Impl::PlayerRef> players = pImpl->AllPlayers();
     const std::int32_t id = connectionId.load();
     for (const Impl::PlayerRef& player : players) {
         if (player == nullptr || player->playerId == -1)

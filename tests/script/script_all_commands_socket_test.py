@@ -319,10 +319,10 @@ class AllCommandsOverSocketTest(support.SampleServerCase):
                      type="CueSheet")
         cue = self.find("Cue", "Title")
         self.data("start_playback_cue", cue=cue)
-        # "2" while the short cue plays ("error", as any status but 4), "4"
-        # once it ended.
+        # The playback's state while the short cue prepares, plays or is
+        # being removed ("error", as any status but 4), "4" once it ended.
         status = self.call("get_playback_status", cue=cue)
-        self.assertIn(status["data"], ("2", "4"))
+        self.assertIn(status["data"], ("1", "2", "3", "4"))
         self.assertEqual(status["status"], "success" if status["data"] == "4" else "error")
         self.data("stop_all")
         self.refused("Cue is not found.", "get_playback_status")

@@ -99,13 +99,23 @@ private:
     const std::vector<Slot>* last_ = nullptr;
 };
 
+// Trees held by static objects are deleted after this thread's own slots
+// were destroyed at exit; those deletions fall back to slots of their own.
+thread_local bool threadSlotsDestroyed = false;
+
+struct ThreadSlots : ReferenceSlots {
+    ~ThreadSlots() { threadSlotsDestroyed = true; }
+};
+
 } // namespace
 
 void DeleteUnresolvedPlaceholders(Selka2Object* root)
 {
     if (!root)
         return;
-    thread_local ReferenceSlots slots;
+    thread_local ThreadSlots threadSlots;
+    ReferenceSlots lateSlots;
+    ReferenceSlots& slots = threadSlotsDestroyed ? lateSlots : threadSlots;
     std::unordered_set<Selka2Object*> freed;
     std::vector<Selka2Object*> pending;
     for (Selka2Object* object = root; object;) {

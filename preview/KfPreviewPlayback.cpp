@@ -2,11 +2,14 @@
 #include <mutex>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "build/tom/KfTomCueSheet.h"
 #include "preview/KfPreviewFinders.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
@@ -36,9 +39,19 @@ constexpr std::int32_t kRemoved = 3;
 using KcbRef = std::shared_ptr<KfPreviewKcbInfo>;
 using PlayerRef = std::shared_ptr<KfPreviewPlayerInfo>;
 
-
-
-
+// The row in the KCB's cue table of the cue that the conversion made for a
+// sub-synth (it carries the sub-synth's build name); -1 when the build has
+// none or the row does not fit the command's 16 bits.
+std::int32_t SubSynthCueIndex(const KfTomObjects::KfTomCueSheet* built, const std::string& name)
+{
+    if (built == nullptr || name.empty())
+        return -1;
+    const KfTomObjects::KfTomCue::List& cues = built->GetCues();
+    for (std::size_t row = 0; row < cues.size() && row <= 0xFFFF; ++row)
+        if (cues[row] != nullptr && cues[row]->GetInternalName() == name)
+            return static_cast<std::int32_t>(row);
+    return -1;
+}
 
 const std::uint8_t* GuidOf(Selka::Selka2Object* object)
 {
@@ -291,10 +304,12 @@ std::int32_t KfPreviewManager::StartPlayer(const PlayerRef& player, const KcbRef
     const std::int32_t playerId = player->playerId;
     auto start = static_cast<std::int64_t>(GetStartTime(record->targetObject));
     if (auto* subSynth = FindParentObject<KfOoCueSynthSubSynth>(object, false, true)) {
-        // The build data that lists the sub-synths' cue indices is kept by
-        // the partial updates; without it no cue is set here.
-        (void)subSynth;
-        start = static_cast<std::int64_t>(GetStartTime(subSynth));
+        const std::int32_t index = SubSynthCueIndex(record->kcbBuildData.get(), subSynth->GetPreviewCueName());
+        if (index >= 0) {
+            qivKestoPreview_SetPlayerCueByIndex(&client_, id, playerId, record->runtimeId,
+                                                static_cast<std::uint16_t>(index));
+            start = static_cast<std::int64_t>(GetStartTime(subSynth));
+        }
     } else {
         SetPlayerCue(player, record);
     }

@@ -8,11 +8,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "build/tom/KfTomCueSheet.h"
 #include "framework/utilities/FileUtility.h"
 #include "model/KfObjectTreeSearch.h"
 #include "preview/KfPreviewManager.h"
@@ -107,6 +109,17 @@ TEST_F(KfPreviewBuildsTest, AFirstPlayBuildsIntoThePreviewCacheAndAnUnchangedOne
     EXPECT_TRUE(Exists("/SampleGame.kcf"));
     EXPECT_TRUE(Exists("/BGM.kcb"));
     EXPECT_TRUE(Exists("/BGM.kwb"));
+    // The records keep what the builds made: partial updates and sub-synth
+    // starts read them.
+    ASSERT_NE(manager_->GetKcfInfo(), nullptr);
+    EXPECT_NE(manager_->GetKcfInfo()->kcfBuildData, nullptr);
+    const auto built = manager_->FindKcbInfo(Sheet("BGM"));
+    ASSERT_NE(built, nullptr);
+    ASSERT_NE(built->kcbBuildData, nullptr);
+    EXPECT_TRUE(std::any_of(built->kcbBuildData->GetCues().begin(), built->kcbBuildData->GetCues().end(),
+                            [&](const KfTomObjects::KfTomCue* cue) {
+                                return cue != nullptr && cue->GetCueId() == std::int32_t(loop->GetCueID());
+                            }));
     EXPECT_TRUE(WaitUntil([&] { return manager_->IsAnyPlayerPlaying(); }));
     ASSERT_TRUE(manager_->StopAll());
     // The previewer reports its players' states with its answers to

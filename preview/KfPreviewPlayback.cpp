@@ -18,6 +18,7 @@
 #include "preview/client/QivKestoPreviewOperations.h"
 #include "preview/client/QivKestoPreviewTracker.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfProjectSave.h"
 #include "project/KfSearchObjectUtility.h"
 
 // Starting, pausing, resuming and stopping sound on the previewer.
@@ -371,12 +372,66 @@ void KfPreviewManager::SetPlayerCue(const PlayerRef& player, const KcbRef& recor
                        ", CueSheet ID : " + std::to_string(record->runtimeId));
 }
 
-bool KfPreviewManager::PlayWaveform(Selka::Selka2Object* waveform)
+bool KfPreviewManager::PlayWaveform(Selka::Selka2Object* object)
 {
-    // The generated preview cue of a material is not built yet: the
-    // material plays through the waveform-file player.
-    if (!PlayWaveformFile(waveform))
+    auto* waveform = dynamic_cast<KfOoWaveform*>(object);
+    if (waveform == nullptr)
         return false;
+    if (!connected.load()) {
+        EnsureConnected();
+        if (!connected.load())
+            return false;
+    }
+    // The binaries of earlier material previews go before their work unit
+    // does: their records name its objects.
+    for (const KcbRef& record : GetKcbInfos())
+        if (record->objectPath.find(kPreviewWorkUnitName) != std::string::npos)
+            UnloadKcb(record);
+    if (pImpl->waveformPlayer != nullptr) {
+        std::lock_guard<std::mutex> lock(pImpl->playerMutex);
+        pImpl->waveformPlayer->playingItems.clear();
+    }
+    KfOoCueSynthCue* cue = pImpl->CreatePreviewWorkUnitCueSheet(waveform);
+    if (cue == nullptr) {
+        SendMessage(4, PreviewText("Failed to Preview"));
+        return false;
+    }
+    const auto portType = static_cast<std::int32_t>(waveform->GetOutputPortTypeActual());
+    // Language folders would send the build to another language's material.
+    std::vector<KfOoWaveformFolder*> languageFolders;
+    for (Selka::Selka2Object* at = waveform->GetParent(); dynamic_cast<KfOoWaveformSubFolder*>(at) != nullptr;
+         at = at->GetParent()) {
+        auto* folder = static_cast<KfOoWaveformSubFolder*>(at);
+        if (folder->GetLanguageUseFlag()) {
+            folder->SetLanguageUseFlag(false);
+            languageFolders.push_back(folder);
+        }
+    }
+    const std::int32_t prepared = PrepareKcbForObject(cue);
+    for (KfOoWaveformFolder* folder : languageFolders)
+        folder->SetLanguageUseFlag(true);
+    const KcbRef record = prepared == 0 ? GetOrCreateKcbInfo(CueSheetOf(cue), cue) : nullptr;
+    const PlayerRef player = pImpl->waveformPlayer;
+    if (record == nullptr || !record->loaded || player == nullptr) {
+        SendMessage(4, PreviewText("Failed to Preview"));
+        return false;
+    }
+    record->targetObject = cue;
+    const std::int32_t id = connectionId.load();
+    qivKestoPreview_StopPlayer(&client_, id, player->playerId);
+    SetPlayerCue(player, record);
+    if (portType == 2)
+        qivKestoPreview_SetPlayerAmbisonicsOutputPort(&client_, id, player->playerId);
+    else
+        qivKestoPreview_SetPlayerMaterialPreviewOutputPort(&client_, id, player->playerId);
+    if (qivKestoPreview_StartPlayer(&client_, id, player->playerId) < 1) {
+        SendMessage(2, "KestoExPlayer_Start Failed:");
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(pImpl->playerMutex);
+        player->Add(cue, record);
+    }
     playersIdle = false;
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -216,6 +217,40 @@ TEST_F(KfPreviewBuildsTest, CueSheetsThatLinkToEachOtherAreEachSentOnce)
     EXPECT_EQ(std::set<KfOoCueSheet*>(sheets.begin(), sheets.end()),
               (std::set<KfOoCueSheet*>{Sheet("BGM"), Sheet("Linked")}));
     manager_->StopAll();
+}
+
+// A related cue sheet's KCB serves again only while the encoded files of
+// what its cue plays are in the encode cache.
+TEST_F(KfPreviewBuildsTest, ARelatedCueSheetWhoseEncodedFilesAreGoneIsOutdated)
+{
+    Settings()->SetSingleCueBuildPreviewFlag(false);
+    KfOoCueSynthCue* loop = Cue("TitleLoop");
+    ASSERT_TRUE(manager_->Play(loop, 0)) << context_.Problems();
+    manager_->StopAll();
+    const auto record = manager_->FindKcbInfo(Sheet("BGM"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(manager_->IsRelatedCueSheetOutdated(Sheet("BGM"), loop));
+    EXPECT_FALSE(record->kwbRebuild);
+
+    // The encode cache: every cache file outside the preview's own folder.
+    const QString cache = QString::fromStdString(previewRoot_).section('/', 0, -3);
+    std::size_t removed = 0;
+    QDirIterator it(cache, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.contains("/PreviewCache/"))
+            removed += QFile::remove(path) ? 1 : 0;
+    }
+    ASSERT_GT(removed, 0u);
+    listener_.Clear();
+    EXPECT_TRUE(manager_->IsRelatedCueSheetOutdated(Sheet("BGM"), loop));
+    EXPECT_TRUE(record->kwbRebuild);
+    const auto lines = listener_.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const RecordingListener::Line& line) {
+        return line.level == 2 &&
+               line.text.rfind("[Preview]Because the cache file can not be found, it will rebuild. ", 0) == 0 &&
+               line.text.find("(title_theme_loop.wav)") != std::string::npos;
+    }));
 }
 
 TEST_F(KfPreviewBuildsTest, AChainOfLinksIsFollowedEightDeep)

@@ -200,6 +200,30 @@ TEST_F(KfPreviewBuildsTest, ASingleCueBuildLiesInTheCuesFolderAndGivesBackEveryO
     manager_->StopAll();
 }
 
+// With related cues included, a single-cue build keeps the cue an action
+// track of the played cue acts on, and leaves the others out.
+TEST_F(KfPreviewBuildsTest, ASingleCueBuildKeepsTheCuesItsActionsTarget)
+{
+    Settings()->SetIncludeRelatedCuesInCuePreview(true);
+    KfOoCueSynthCue* title = Cue("TitleLoop");
+    KfOoCueSynthCue* ambience = Cue("Solo");
+    auto* actions = QivTest::AddChild<KfOoCueSynthActionTrack>(title, "Actions");
+    actions->SetTargetObjectType(TargetObjectType::Cue);
+    actions->SetTargetObject(ambience);
+    ASSERT_TRUE(manager_->Play(title, 0)) << context_.Problems();
+    // The played cue's KCB; the target of its actions also gets one of its own.
+    const auto records = manager_->FindKcbInfos(Sheet("BGM"), title);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.front()->relatedCues.first, std::vector<Qivx::Selka::Selka2Object*>{ambience});
+    ASSERT_NE(records.front()->kcbBuildData, nullptr);
+    std::set<std::int32_t> built;
+    for (const KfTomObjects::KfTomCue* cue : records.front()->kcbBuildData->GetCues())
+        if (cue != nullptr)
+            built.insert(cue->GetCueId());
+    EXPECT_EQ(built, (std::set<std::int32_t>{std::int32_t(title->GetCueID()), std::int32_t(ambience->GetCueID())}));
+    manager_->StopAll();
+}
+
 TEST_F(KfPreviewBuildsTest, CueSheetsThatLinkToEachOtherAreEachSentOnce)
 {
     Settings()->SetSingleCueBuildPreviewFlag(false);

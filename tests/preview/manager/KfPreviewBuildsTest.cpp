@@ -355,6 +355,14 @@ TEST_F(KfPreviewBuildsTest, APreviewCueSheetIsNamedAfterTheMaterialWithoutItsLas
     }
 }
 
+TEST_F(KfPreviewBuildsTest, ABankIndexThatNoBankHasMakesNothing)
+{
+    const std::size_t objects = FindChildObjects<Qivx::Selka::Selka2Object>(root_, true, true).size();
+    manager_->GetImpl().BuildSoundProgramBankCueSheet(12345);
+    EXPECT_TRUE(manager_->GetImpl().bankCueSheets.empty());
+    EXPECT_EQ(FindChildObjects<Qivx::Selka::Selka2Object>(root_, true, true).size(), objects);
+}
+
 // The mixer's VST effects get instances and records for the in-process
 // previewer; a connection to another process gets none, and says so.
 TEST_F(KfPreviewBuildsTest, PluginEffectsOfTheMixerGetRecordsOnlyForTheInProcessPreviewer)

@@ -398,6 +398,29 @@ TEST_F(KfPreviewBuildsTest, PluginEffectsOfTheMixerGetRecordsOnlyForTheInProcess
     EXPECT_EQ(records[0].path, reverb->GetPath() + "/Echo");
     EXPECT_NE(records[0].previewRecord, nullptr);
 
+    // A pass-through port with a mixer of its own adds that mixer's effects
+    // for rack 5; one that uses the current mixer adds nothing.
+    auto* global = FindChildObject<KfOoGlobalFolder>(root_, false, false);
+    auto* ports = FindChildObject<KfOoOutputPortFolder>(global, false, false);
+    if (ports == nullptr)
+        ports = QivTest::AddChild<KfOoOutputPortFolder>(global, "OutputPorts");
+    auto* port = QivTest::AddChild<KfOoOutputPort>(ports, "_pass_through");
+    auto* passMixer = QivTest::AddChild<KfOoDspSetting>(mixer->GetParent(), "PassMix");
+    auto* passEcho = QivTest::AddChild<KfOoDspFxCustomPlugin>(QivTest::AddChild<KfOoDspBus>(passMixer, "Out"), "Echo");
+    passEcho->SetEffectName("Echo");
+    passEcho->SetVendorName("Maker");
+    passEcho->SetDspFxPluginType(DspFxPluginType::VST);
+    for (const auto& [portMixer, racks] : {std::pair{passMixer, std::vector<std::int32_t>{0, 5}},
+                                           std::pair{mixer, std::vector<std::int32_t>{0}}}) {
+        port->SetDefaultMixer(portMixer);
+        std::vector<std::int32_t> made;
+        for (const auto& record : manager_->GetImpl().MakePluginRecords(Settings()))
+            made.push_back(record.rackType);
+        EXPECT_EQ(made, racks) << portMixer->GetName();
+    }
+    EXPECT_EQ(manager_->GetImpl().MakePluginRecords(Settings()).front().instanceId, echo->GetFxInstanceID())
+        << "an effect keeps its instance";
+
     manager_->GetImpl().useInternalPreviewer = 0;
     listener_.Clear();
     EXPECT_TRUE(manager_->GetImpl().MakePluginRecords(Settings()).empty());

@@ -332,6 +332,10 @@ TEST_F(KfPreviewBuildsTest, AMaterialPlaysThroughACueOfItsOwnInTheHiddenWorkUnit
         EXPECT_TRUE(WaitUntil([&] { return manager_->IsPlayerPlaying(player->playerId); })) << round;
         manager_->StopAll();
     }
+    // The project's own work units are not edited by it.
+    for (KfOoWorkUnit* unit : FindChildObjects<KfOoWorkUnit>(root_, true, false))
+        if (unit->GetName() != "__qiv_preview_WorkUnit")
+            EXPECT_FALSE(unit->GetIsEdited()) << unit->GetName();
     // Only the second preview's binary is left on the previewer.
     std::size_t previewBinaries = 0;
     for (const auto& record : manager_->GetKcbInfos())

@@ -1,5 +1,6 @@
 #include "profiler/window/ProfilerRequests.h"
 
+#include "profiler/core/LogPaths.h"
 #include "profiler/core/MemoryMapException.h"
 #include "profiler/core/ProfilerImpl.h"
 #include "profiler/window/ProfilerMessageBox.h"
@@ -126,7 +127,9 @@ bool Repair(View::ProfilerWindow* window, ProfilerImpl_v1_2* instance, const std
 
 void Load(View::ProfilerWindow* window, ProfilerImpl_v1_2* instance, const std::string& folder)
 {
-    const auto [needsRepair, bytes] = instance->GetCore().CheckLogRepair(folder);
+    // The core's check takes a path; the request may give a name below the root.
+    const auto [needsRepair, bytes] =
+        instance->GetCore().CheckLogRepair(ResolveLogFolder(instance->GetLogRoot(), folder));
     if (needsRepair && !Repair(window, instance, folder, bytes))
         return;
     instance->Notify(7, {});

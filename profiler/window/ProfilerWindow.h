@@ -27,6 +27,7 @@ namespace Qivx::Zel2::Profiler {
 
 class ProfilerImpl_v1_2;
 class ProfilerManager;
+class ProfilerToolBar;
 
 namespace View {
 
@@ -110,7 +111,7 @@ public:
     // from now on.
     void EnterLogging();
     bool IsLogging() const;
-    QWidget* GetToolBar() const;
+    ProfilerToolBar* GetToolBar() const;
     const QList<QDockWidget*>& GetDocks() const;
 
     static QString BaseTitle();

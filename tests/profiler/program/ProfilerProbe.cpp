@@ -12,6 +12,7 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QTimer>
 #include <QToolBar>
@@ -52,6 +53,11 @@ void Report(QMainWindow& window, ProfilerProgram& program)
         Say(QString("LOGGING %1").arg(profilerWindow->IsLogging()));
     }
     Say(QString("STATE %1").arg(program.State()));
+    QStringList menus;
+    if (auto* bar = qobject_cast<QMenuBar*>(window.menuWidget()))
+        for (QAction* action : bar->actions())
+            menus << action->text();
+    Say("MENUS " + menus.join('|'));
 }
 
 } // namespace

@@ -214,6 +214,18 @@ TEST_F(ProfilerProgramTest, OpenLoadsARecordedFolder)
     EXPECT_EQ(run.Value("LOGGING"), "0");
 }
 
+TEST_F(ProfilerProgramTest, TheStoredLanguageChoosesTheCatalogueAtStart)
+{
+    const ProbeRun english = Probe("english", {});
+    EXPECT_EQ(english.Value("MENUS"), "Capture|View");
+    QSettings stored(home.path() + "/data/QIVTONE/Zel2/QivKestoForge/Profiler/ProfilerApp.ini", QSettings::IniFormat);
+    stored.setValue("language", 1);
+    stored.sync();
+    const ProbeRun japanese = Probe("japanese", {});
+    ExpectDrawnWindow(japanese);
+    EXPECT_EQ(japanese.Value("MENUS"), "キャプチャ|表示");
+}
+
 TEST(ProfilerProgramOptionsTest, FirstOccurrenceCountsAndALastOptionHasNoValue)
 {
     const ProgramOptions options =

@@ -3,10 +3,13 @@
 #include "platform/file/MappedFile.h"
 #include "profiler/window/ProfilerRequests.h"
 #include "profiler/window/ProfilerSettings.h"
+#include "profiler/window/ProfilerToolBar.h"
 #include "tests/profiler/window/ProfilerHubSupport.h"
 #include "tests/profiler/window/ProfilerWindowSupport.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
@@ -249,6 +252,41 @@ TEST(ProfilerWindowTest, ACancelledRepairStillLoadsTheLog)
     window.GetViewManager().RemoveListener(&pane);
 }
 
+QList<QAction*> LanguageEntries(View::ProfilerWindow& window)
+{
+    QList<QAction*> entries;
+    for (QAction* action : window.GetToolBar()->ViewMenu()->actions())
+        if (QMenu* menu = action->menu())
+            for (QAction* entry : menu->actions())
+                if (entry->property("lang_id").isValid())
+                    entries << entry;
+    return entries;
+}
+
+int CheckedLanguage(View::ProfilerWindow& window)
+{
+    for (QAction* action : LanguageEntries(window))
+        if (action->isChecked())
+            return action->property("lang_id").toInt();
+    return -1;
+}
+
+void CheckLanguage(View::ProfilerWindow& window, int language)
+{
+    for (QAction* action : LanguageEntries(window))
+        if (action->property("lang_id").toInt() == language)
+            action->setChecked(true);
+}
+
+TEST(ProfilerWindowTest, PanesAskTheHostToSelectObjects)
+{
+    WindowHost host;
+    View::ProfilerWindow& window = host.Window();
+    ASSERT_TRUE(window.GetViewManager().HasSelectObjectsCallback());
+    window.GetViewManager().RequestSelectObjects(SelectObject, {0x51});
+    EXPECT_EQ(host.requests, std::vector<ReceivedEventType>{SelectObject});
+}
+
 TEST(ProfilerWindowTest, TheLanguageCommandAsksAndStoresOnlyOnYes)
 {
     WindowHost host;
@@ -258,11 +296,14 @@ TEST(ProfilerWindowTest, TheLanguageCommandAsksAndStoresOnlyOnYes)
     EXPECT_TRUE(host.boxes.empty());
 
     const int other = 1 - DefaultLanguage();
+    EXPECT_EQ(CheckedLanguage(window), DefaultLanguage());
+    CheckLanguage(window, other);
     window.OnLanguageChanged(other);
     ASSERT_EQ(host.boxes.size(), 1U);
     EXPECT_EQ(host.boxes[0].icon, QMessageBox::Warning);
     EXPECT_EQ(host.boxes[0].title, "You are about to change language");
     EXPECT_FALSE(OpenApplicationSettings()->contains("language"));
+    EXPECT_EQ(CheckedLanguage(window), DefaultLanguage()) << "No puts the check back";
 
     host.answers = {QMessageBox::Yes};
     window.OnLanguageChanged(other);

@@ -185,8 +185,9 @@ ProfilerWindow::ProfilerWindow(ProfilerManager* core, QWidget* parent)
     // The core raises this on its logging thread only and waits until the
     // hub holds the objects; its stop delivers nothing more, so a stop on
     // this thread never waits for a delivery that waits for this thread.
-    connect(&d->event, &ProfilerEvent::OnStackedLogObjects, this, &ProfilerWindow::StackedLogObjects,
-            Qt::BlockingQueuedConnection);
+    connect(
+        &d->event, &ProfilerEvent::OnStackedLogObjects, this,
+        [this] { StackedLogObjects(d->event.TakeStackedLogObjects()); }, Qt::BlockingQueuedConnection);
     connect(&d->event, &ProfilerEvent::OnLoadLogObjects, this, &ProfilerWindow::LoadLogObjects);
 
     InitializeToolBar();

@@ -287,6 +287,18 @@ TEST(ProfilerWindowTest, PanesAskTheHostToSelectObjects)
     EXPECT_EQ(host.requests, std::vector<ReceivedEventType>{SelectObject});
 }
 
+TEST(ProfilerWindowTest, APanesRequestReachesTheInstanceOnceEvenWhenItComesBack)
+{
+    WindowHost host;
+    View::ProfilerWindow& window = host.Window();
+    std::vector<RequestEventType> seen;
+    QObject::connect(&window, &View::ProfilerWindow::RequestFromCommand, &window,
+                     [&](RequestEventType type, std::vector<void*>) { seen.push_back(type); });
+    // 77 is no code of the instance's: it hands it to its listeners again.
+    window.GetViewManager().ForwardRequestFromCommand(77, {});
+    EXPECT_EQ(seen, (std::vector<RequestEventType>{77, 77}));
+}
+
 TEST(ProfilerWindowTest, TheLanguageCommandAsksAndStoresOnlyOnYes)
 {
     WindowHost host;

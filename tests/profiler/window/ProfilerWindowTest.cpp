@@ -2,6 +2,7 @@
 
 #include "platform/file/MappedFile.h"
 #include "profiler/window/ProfilerRequests.h"
+#include "profiler/window/ProfilerResources.h"
 #include "profiler/window/ProfilerSettings.h"
 #include "profiler/window/ProfilerToolBar.h"
 #include "tests/profiler/window/ProfilerHubSupport.h"
@@ -13,6 +14,8 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QTranslator>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QToolBar>
@@ -55,6 +58,20 @@ TEST(ProfilerWindowTest, OnlyTheProfilersOwnInstanceGetsAWindow)
     EXPECT_EQ(View::ProfilerWindow::CreateProfilerWindow(&foreign, nullptr), nullptr);
     EXPECT_EQ(CreateProfilerWindow(&foreign), nullptr);
     EXPECT_EQ(CreateProfilerWindow(nullptr), nullptr);
+}
+
+TEST(ProfilerWindowTest, BothResourceBundlesAreRegisteredFromTheLibrary)
+{
+    InitializeProfilerResources();
+    EXPECT_FALSE(QImage(":/images/images/button_settings.png").isNull());
+    EXPECT_TRUE(QFile::exists(":/images/images/icon_close.svg"));
+    EXPECT_TRUE(QFile::exists(":/theme/theme/default.qss"));
+    QTranslator catalogue;
+    ASSERT_TRUE(catalogue.load(":/language/language/profilerapp_ja"));
+    EXPECT_EQ(catalogue.translate("Qivx::Zel2::Profiler::View::ProfilerWindow", "Tool language will change"),
+              "言語が変更されます");
+    EXPECT_EQ(catalogue.translate("Qivx::Zel2::Profiler::ProfilerToolBar", "View"), "表示");
+    EXPECT_FALSE(QTranslator().load(":/language/language/profilerviewer_ja"));
 }
 
 TEST(ProfilerWindowTest, NineDocksWithLocationHiddenAndTheTitleRule)

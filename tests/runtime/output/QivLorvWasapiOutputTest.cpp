@@ -6,6 +6,7 @@
 #include "runtime/voice/QivKestoVoiceInterface.h"
 
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/output/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 
 namespace {
 
+using QivTest::Eventually;
 namespace fs = std::filesystem;
 using Qivx::Platform::AudioEndpointFormat;
 
@@ -150,17 +152,6 @@ protected:
     std::vector<std::vector<std::uint8_t>> works_;
     std::vector<QivLorvWasapiOutput*> outputs_;
 };
-
-template <typename Predicate>
-bool Eventually(Predicate done)
-{
-    for (int i = 0; i < 400; ++i) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
 
 } // namespace
 

@@ -128,10 +128,13 @@ public:
     bool IsAvailable() override { return true; }
     QivLorvSasapiStream* OpenStream(std::int32_t) override
     {
+        if (refuse)
+            return nullptr;
         streams.push_back(std::make_unique<FakeStream>());
         return streams.back().get();
     }
     void CloseStream(QivLorvSasapiStream*) override {}
+    bool refuse = false;
     std::vector<std::unique_ptr<FakeStream>> streams;
 };
 
@@ -278,6 +281,34 @@ TEST_F(SasapiVoice, AStreamWithoutAnEventFor100MillisecondsWarnsAndIsReset)
     const int updates = stream.Updates();
     EXPECT_TRUE(Eventually([&] { return stream.Updates() > updates; })) << "updates go on after the reset";
     EXPECT_EQ(errors.Count("W2023021701"), 1);
+}
+
+TEST_F(SasapiVoice, WithoutAStreamAStartedVoiceConsumesOneServerPeriodPerCycle)
+{
+    service.refuse = true;
+    ErrorCapture errors;
+    QivLorvSasapiVoice* v = Create(2);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(errors.Count("W2019061701"), 1);
+    EXPECT_EQ(qivLorvSasapi_AreObjectsActive(v), 0);
+    qivLorvSasapi_SetupVoice(v, 2);
+    qivLorvSasapi_SetFrequency(v, 48000);
+    Feed(v, 2, 0.5F, 2400);
+    qivLorvSasapi_StartVoice(v);
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+        qivLorvSasapi_BeginServerCycle();
+        qivLorvSasapi_EndServerCycle();
+        std::int64_t played = 0;
+        std::int32_t rate = 0;
+        qivLorvSasapi_GetTime(v, &played, &rate);
+        EXPECT_EQ(played, 800 * cycle);
+        EXPECT_EQ(rate, 48000);
+    }
+    EXPECT_EQ(qivLorvSasapi_IsPlaying(v), 1);
+    qivLorvSasapi_SetEndOfData(v);
+    qivLorvSasapi_BeginServerCycle();
+    qivLorvSasapi_EndServerCycle();
+    EXPECT_EQ(qivLorvSasapi_IsPlaying(v), 0) << "its data ended and was consumed";
 }
 
 TEST(SasapiPlatform, WithoutASpatialServiceTheStartWarnsOnceAndThePlatformOutputServesTypes1And13)

@@ -65,6 +65,9 @@ public:
     }
     std::int32_t GetChannels() const override { return 2; }
     std::int32_t GetSamplingRate() const override { return 48000; }
+    // What was written stays queued unless the test lets it play.
+    std::int32_t GetPadding() override { return holdsWritten ? std::int32_t(written.load()) : 0; }
+    std::atomic<bool> holdsWritten{false};
 
 private:
     bool playsBySelf_;
@@ -252,6 +255,29 @@ TEST_F(WasapiOutput, PushedModeAsksForFourServerPeriodsOfBuffer)
     EXPECT_EQ(endpoint.bufferDuration, 666664);
     EXPECT_EQ(qivLorvWasapi_IsEventMode(out), 0);
     EXPECT_EQ(qivLorvWasapi_IsPulled(out), 0) << "a pushed output on an endpoint that plays by itself is fed";
+}
+
+TEST_F(WasapiOutput, APushedPacketIsWrittenAsFarAsTheBufferTakesAndTheRestComesBack)
+{
+    StartCore(2);
+    endpoint.holdsWritten = true;
+    qivLorvWasapi_SetDevice(&endpoint);
+    QivLorvWasapiOutput* out = Create(2);
+    ASSERT_NE(out, nullptr);
+    qivLorvWasapi_SetupOutput(out, 2);
+    qivLorvWasapi_SetFrequency(out, 48000);
+    qivLorvWasapi_StartOutput(out);
+    std::vector<float> left(4000, 0.5F), right(4000, -0.5F);
+    QivKestoStreamBufferN<2> packet;
+    qivKestoStreamBuffer_Initialize(packet.get(), 2);
+    qivKestoStreamBuffer_SetChannel(packet.get(), 0, left.data());
+    qivKestoStreamBuffer_SetChannel(packet.get(), 1, right.data());
+    qivKestoStreamBuffer_SetSize(packet.get(), 4000 * 4);
+    QivKestoBufferRecord* back = qivLorvWasapi_AddPacket(out, packet.get());
+    EXPECT_EQ(back, packet.get());
+    EXPECT_EQ(endpoint.written, 3199) << "four server periods of buffer, nothing played yet";
+    EXPECT_EQ(back->remaining, (4000 - 3199) * 4);
+    EXPECT_EQ(qivLorvWasapi_GetQueuedSamples(out), 3199) << "the endpoint's padding";
 }
 
 TEST_F(WasapiOutput, AMissingEndpointConsumesOnePeriodPerCycleAndIsRebuiltAtTheNextCycleAfterAChange)

@@ -352,6 +352,29 @@ TEST_F(WasapiOutput, TheThreadCommandsRunFromStartToExitWithoutDeadlock)
     EXPECT_EQ(errors.Count("E2022102845"), 0);
 }
 
+TEST_F(WasapiOutput, OneOutputStreamsToADeviceAndAnotherCanBeGivenItsOwn)
+{
+    StartCore(2);
+    qivLorvWasapi_SetDevice(&endpoint);
+    ErrorCapture errors;
+    QivLorvWasapiOutput* first = Create(2);
+    QivLorvWasapiOutput* second = Create(2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(qivLorvWasapi_IsReady(first), 1);
+    EXPECT_EQ(qivLorvWasapi_IsReady(second), 0) << "the device already streams the first";
+    EXPECT_EQ(errors.Count("W2017060605"), 1);
+    FakeEndpoint own;
+    qivLorvWasapi_SetOutputDevice(second, &own);
+    EXPECT_EQ(qivLorvWasapi_IsReady(second), 1);
+    EXPECT_EQ(own.initializations, 1);
+    Destroy(second);
+    Destroy(first);
+    // Freed by its first output, the device takes the next one.
+    QivLorvWasapiOutput* third = Create(2);
+    EXPECT_EQ(qivLorvWasapi_IsReady(third), 1);
+}
+
 TEST_F(WasapiOutput, RefusesBadArguments)
 {
     StartCore(2);

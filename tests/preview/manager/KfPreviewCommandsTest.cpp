@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <memory>
 #include <tuple>
 #include <chrono>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include "model/KfObjectTreeSearch.h"
+#include "preview/KfPreviewCallbacks.h"
+#include "preview/KfPreviewConnection.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
 #include "preview/KfPreviewUpdateCore.h"
@@ -278,6 +282,10 @@ TEST_F(KfPreviewCommandsTest, PreviewEventCodesReachTheirOperations)
     Connect(target);
     KfOoCueSynthCue* title = Cue("Title");
     const std::int32_t player = FirstPlayer()->playerId;
+    // A selector label goes only to a previewer that holds the KCF.
+    auto kcf = std::make_shared<KfPreview::KfPreviewKcfInfo>();
+    kcf->loaded = true;
+    manager_->SetKcfInfo(kcf);
     struct Row {
         int code;
         bool withObject;
@@ -335,6 +343,48 @@ TEST_F(KfPreviewCommandsTest, PreviewEventCodesReachTheirOperations)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_TRUE(Commands(target.Packets()).empty()) << code;
     }
+}
+
+TEST_F(KfPreviewCommandsTest, ATerminatedPreviewerIsResetOnceAfterThePollReleasedTheStatusMutex)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    // The reset's connect thread takes the status mutex: had the poll kept
+    // it, the reset would wait for that thread for ever.
+    struct LockingListener : KfPreview::KfPreviewManagerListener {
+        KfPreview::KfPreviewManager* manager = nullptr;
+        std::atomic<int> locked{0};
+        void OnPreviewEvent(const KfPreviewEventArgs& event) override
+        {
+            if (event.GetCode() != 1 || std::this_thread::get_id() == mainThread)
+                return;
+            std::lock_guard<std::recursive_mutex> lock(manager->statusMutex);
+            ++locked;
+        }
+        std::thread::id mainThread = std::this_thread::get_id();
+    } connectThread;
+    connectThread.manager = manager_.get();
+    manager_->AddListener(&connectThread);
+    std::atomic<int>& locked = connectThread.locked;
+    const std::string terminated = "E2016071424:The recv function returned error. : 0";
+    ASSERT_EQ(terminated[48], '0');
+    listener_.Clear();
+    KfPreview::OnTargetErrorText(1, terminated.c_str());
+    KfPreview::OnTargetErrorText(1, "E2016071441:restart please");
+    manager_->PollPreviewer();
+    EXPECT_TRUE(listener_.Has(2, "Previewer Message: プレビューアが終了されました。"));
+    EXPECT_TRUE(listener_.Has(0, "It restarts because Previewer was forcibly terminated."));
+    EXPECT_EQ(listener_.Count("It restarts"), 1u) << "two reasons, one reset";
+    EXPECT_EQ(listener_.Count("Reset Previewer."), 1u);
+    EXPECT_EQ(locked.load(), 1) << "the reset connected again";
+    EXPECT_TRUE(manager_->connected.load());
+
+    // A new connection allows one more.
+    listener_.Clear();
+    KfPreview::OnTargetErrorText(1, terminated.c_str());
+    manager_->PollPreviewer();
+    EXPECT_EQ(listener_.Count("It restarts"), 1u);
+    manager_->RemoveListener(&connectThread);
 }
 
 } // namespace

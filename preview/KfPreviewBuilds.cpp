@@ -223,6 +223,7 @@ std::int32_t KfPreviewManager::MakeKcbAndKwb(const std::shared_ptr<KfPreviewKcbI
         }
         record->buildState = PreviewKestoBinaryBase::kBuilt;
         record->kcbRebuild = false;
+        record->kcbBuildData = maker->GetLastCueSheet();
         record->filePath = kcbPath;
         record->fileSize = ClampedSize(FileUtility::GetFileSize(kcbPath));
     }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/StringUtility.h"
 #include "model/KfObjectQueryUtility.h"
+#include "model/KfObjectTreeSearch.h"
 #include "preview/KfPreviewFinders.h"
 #include "project/KfModelIncludes.h"
 
@@ -49,6 +51,17 @@ inline std::string InProjectCharacterCode(const KfCore::KfOoProjectV2* project, 
     if (project != nullptr && project->GetCharacterCodeType() == KfCore::KfOoProjectV2::CharacterCodeTypes::Utf8)
         return text;
     return SprockQt::StringUtility::ToShiftJis(text, false);
+}
+
+template <class T>
+bool IsExactly(const Selka::Selka2Object* object)
+{
+    return object != nullptr && object->GetTypeInfo() == KfCore::StaticTypeInfoOf<T>();
+}
+
+inline bool Holds(const std::vector<Selka::Selka2Object*>& list, const Selka::Selka2Object* object)
+{
+    return object != nullptr && std::find(list.begin(), list.end(), object) != list.end();
 }
 
 inline std::int32_t ClampedSize(long long bytes)

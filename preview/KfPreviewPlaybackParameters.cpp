@@ -10,7 +10,6 @@
 #include "preview/client/QivKestoPreviewOperations.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfSearchObjectUtility.h"
-#include "project/core/EffectPluginManager.h"
 #include "project/core/KfCoreManager.h"
 
 // Values that act on what plays at once: TAVEN controls, game variables,
@@ -162,36 +161,7 @@ std::int32_t KfPreviewManager::SendKcfUpdateData(const void* data, std::int64_t 
 
 void KfPreviewManager::AttachBusDspPlugins(KfOoUserSettings* settings)
 {
-    KfOoDspSetting* current = settings != nullptr ? settings->GetCurrentDspSetting() : nullptr;
-    EffectPluginManager* plugins = coreManager_ != nullptr ? coreManager_->GetEffectPluginManager() : nullptr;
-    if (current == nullptr || plugins == nullptr)
-        return;
-    struct Record {
-        std::int32_t rack;
-        std::string bus;
-        std::int32_t slot;
-        std::int32_t type;
-        std::string name;
-        void* handle;
-    };
-    std::vector<Record> records;
-    const auto collect = [&](KfOoDspSetting* mixer, std::int32_t rack) {
-        for (KfOoDspFxCustomPlugin* effect : CollectChildrenDerived<KfOoDspFxCustomPlugin>(mixer, true)) {
-            const auto type = effect->GetDspFxPluginType();
-            if (effect->GetFxInstanceID() == 0 || (type != DspFxPluginType::VST && type != DspFxPluginType::VST3))
-                continue;
-            const auto instance = static_cast<std::uint64_t>(static_cast<std::uint32_t>(effect->GetFxInstanceID()));
-            void* handle = plugins->CreatePreviewRecord(instance, 0, 0);
-            if (handle == nullptr || effect->GetParent() == nullptr)
-                continue;
-            records.push_back({rack, effect->GetParent()->GetName(), effect->GetIndexAmongSiblings(),
-                               static_cast<std::int32_t>(type), effect->GetEffectName(), handle});
-        }
-    };
-    collect(current, kMainRackKey);
-    KfOoOutputPort* port = KfSearchObjectUtility::FetchOutputPortFromReservedName(current, "_pass_through");
-    if (port != nullptr && port->GetDefaultMixer() != nullptr && port->GetDefaultMixer() != current)
-        collect(port->GetDefaultMixer(), kPassThroughRackKey);
+    const std::vector<KfPreviewPluginRecord> records = pImpl->MakePluginRecords(settings);
     if (records.empty())
         return;
     // The previewer's buses take the plug-ins only once the setting is attached.
@@ -199,9 +169,10 @@ void KfPreviewManager::AttachBusDspPlugins(KfOoUserSettings* settings)
     const std::int32_t connection = connectionId.load();
     // The connection sends these addresses of this process only to the
     // runtime inside it.
-    for (const Record& record : records)
-        qivKestoPreview_SetBusDspPlugin(&client_, connection, record.rack, record.bus.c_str(), record.name.c_str(),
-                                        record.slot, record.type, record.handle);
+    for (const KfPreviewPluginRecord& record : records)
+        qivKestoPreview_SetBusDspPlugin(&client_, connection, record.rackType, record.busName.c_str(),
+                                        record.path.c_str(), record.effectIndex, record.pluginType,
+                                        record.previewRecord);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfPreview

@@ -83,7 +83,7 @@ T* AsA(Selka::Selka2Object* object)
 }
 
 template <class T>
-T* IsExactly(Selka::Selka2Object* object)
+T* ExactlyOf(Selka::Selka2Object* object)
 {
     return object != nullptr && object->GetTypeInfo() == StaticTypeInfoOf<T>() ? dynamic_cast<T*>(object) : nullptr;
 }
@@ -146,7 +146,7 @@ void ApplyCommonBits(std::uint32_t bits, Selka::Selka2Object* object, KfPreviewU
 bool IsCueSide(Selka::Selka2Object* object)
 {
     return AsA<KfOoCueSynth>(object) != nullptr || AsA<KfOoActionBase>(object) != nullptr ||
-           IsExactly<KfOoBlock>(object) != nullptr;
+           ExactlyOf<KfOoBlock>(object) != nullptr;
 }
 
 } // namespace
@@ -191,7 +191,7 @@ void KfPreviewUpdateCore::ApplyFieldChange(const Core::UpdateObjectData& change,
         request.kcfObjects.push_back(o);
         if (n == "XpamxPlaybackRate")
             m.CleanPreviewer(true);
-    } else if (IsExactly<KfOoCategory>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoCategory>(o) != nullptr) {
         if (n == "Volume")
             request.kcfObjects.push_back(o);
         else
@@ -201,7 +201,7 @@ void KfPreviewUpdateCore::ApplyFieldChange(const Core::UpdateObjectData& change,
             request.kcfObjects.push_back(o);
         else
             request.reloadAll = true;
-    } else if (IsExactly<KfOoDspBusLink>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoDspBusLink>(o) != nullptr) {
         if (n == "BusSendLevel")
             request.kcfObjects.push_back(o->GetParent());
         else
@@ -223,7 +223,7 @@ void KfPreviewUpdateCore::ApplyFieldChange(const Core::UpdateObjectData& change,
         }
         Selka::Selka2Object* effectOwner = o->GetParent();
         request.kcfObjects.push_back(effectOwner != nullptr ? effectOwner->GetParent() : nullptr);
-    } else if (auto* variable = IsExactly<KfOoGameVariable>(o)) {
+    } else if (auto* variable = ExactlyOf<KfOoGameVariable>(o)) {
         if (n == "PreviewWriteValue")
             m.SetGameVariableByName(InProjectCharacterCode(FindProject(m.GetRootObject(), false), variable->GetName()),
                                     variable->GetPreviewWriteValue());
@@ -239,19 +239,19 @@ void KfPreviewUpdateCore::ApplyFieldChange(const Core::UpdateObjectData& change,
         } else {
             request.reloadAll = true;
         }
-    } else if (IsExactly<KfOoBusMap>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoBusMap>(o) != nullptr) {
         if (Numbered(n, "DspBusName", 7)) {
             request.stopAllFirst = true;
-            if (IsExactly<KfOoBusMapRootFolder>(o->GetParent()) != nullptr || Above<KfOoGlobalTavenFolder>(o) != nullptr)
+            if (ExactlyOf<KfOoBusMapRootFolder>(o->GetParent()) != nullptr || Above<KfOoGlobalTavenFolder>(o) != nullptr)
                 request.reloadAll = true;
             else
                 request.rebuildSentKcbs = true;
         }
-    } else if (IsExactly<KfOoSoundProgramBank>(o) != nullptr || IsExactly<KfOoSoundProgram>(o) != nullptr ||
-               IsExactly<KfOoSoundProgramKeyGroup>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoSoundProgramBank>(o) != nullptr || ExactlyOf<KfOoSoundProgram>(o) != nullptr ||
+               ExactlyOf<KfOoSoundProgramKeyGroup>(o) != nullptr) {
         // The sound-program preview rebuilds its banks on its next use.
         m.soundProgramBankChanged = true;
-    } else if (IsExactly<KfOoProjectV2>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoProjectV2>(o) != nullptr) {
         const bool layout = n == "SoftwareBinauralizerType" || n == "ChannelConfiguration12" ||
                             n == "ChannelConfiguration16" ||
                             (Numbered(n, "ChannelConfiguration", 10) && n != "ChannelConfiguration0");
@@ -266,7 +266,7 @@ void KfPreviewUpdateCore::ApplyFieldChange(const Core::UpdateObjectData& change,
         } else {
             request.updateProject = true;
         }
-    } else if (IsExactly<KfOoTargetPreviewSettingMap>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoTargetPreviewSettingMap>(o) != nullptr) {
         if (n == "PreviewSettings") {
             KfOoUserSettings* settings = FindUserSettings(m.GetRootObject(), false);
             m.UpdateCurrentCommunicationType(settings != nullptr ? settings->GetCurrentPreviewTargetConfig() : nullptr);
@@ -275,14 +275,14 @@ void KfPreviewUpdateCore::ApplyFieldChange(const Core::UpdateObjectData& change,
             request.stopAllFirst = true;
             request.rebuildSentKcbs = true;
         }
-    } else if (IsExactly<KfOoVoicePool>(o) != nullptr || n == "VoicePoolStreamType" || n == "NumVoices") {
+    } else if (ExactlyOf<KfOoVoicePool>(o) != nullptr || n == "VoicePoolStreamType" || n == "NumVoices") {
         m.ResetPreviewer();
         request.reloadAll = true;
         request.stopAllFirst = true;
-    } else if (IsExactly<KfOoTavenControl>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoTavenControl>(o) != nullptr) {
         if (n != "ControlValue")
             request.reloadAll = true;
-    } else if (IsExactly<KfOoSpeakerSetting>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoSpeakerSetting>(o) != nullptr) {
         if (n != "EnableBinauralizer")
             request.reloadAll = true;
     } else {
@@ -329,7 +329,7 @@ void KfPreviewUpdateCore::ApplyCueFieldChange(const Core::UpdateObjectData& chan
     const std::string& n = change.GetFieldName();
     const bool live = IsLiveCueParameter(n);
     Objects& destination = live ? request.currentCues : request.rebuildFlagCues;
-    if (IsExactly<KfOoCueSynthCue>(o) != nullptr) {
+    if (ExactlyOf<KfOoCueSynthCue>(o) != nullptr) {
         bool sent = false;
         if (SingleCueBuildPreview()) {
             sent = !SingleCueKcbInfos(o).empty();
@@ -378,11 +378,11 @@ void KfPreviewUpdateCore::ApplyTavenPointChange(Selka::Selka2Object* point, KfPr
         request.reloadAll = true;
     }
     for (Selka::Selka2Object* at = x->GetParent(); at != nullptr; at = at->GetParent()) {
-        if (IsExactly<KfOoCueSynthCue>(at) != nullptr) {
+        if (ExactlyOf<KfOoCueSynthCue>(at) != nullptr) {
             request.currentCues.push_back(at);
             return;
         }
-        if (IsExactly<KfOoReferenceTavenFolder>(at) != nullptr) {
+        if (ExactlyOf<KfOoReferenceTavenFolder>(at) != nullptr) {
             request.rebuildSentKcbs = true;
             request.stopAllFirst = true;
             return;
@@ -393,7 +393,7 @@ void KfPreviewUpdateCore::ApplyTavenPointChange(Selka::Selka2Object* point, KfPr
                 PartialUpdateKcfObject(t);
             return;
         }
-        if (IsExactly<KfOoDspSetting>(at) != nullptr && AsA<KfOoMixerTaven>(x) != nullptr) {
+        if (ExactlyOf<KfOoDspSetting>(at) != nullptr && AsA<KfOoMixerTaven>(x) != nullptr) {
             PartialUpdateKcfObject(x);
             return;
         }
@@ -465,7 +465,7 @@ Objects KfPreviewUpdateCore::CollectCueSheetsUsingWaveforms(const Core::UpdateOb
 
 bool KfPreviewUpdateCore::IsEqBandLayoutChanged(const Core::UpdateObjectData& change)
 {
-    auto* eq = IsExactly<KfOoDspFx32BandEQ>(change.GetObject());
+    auto* eq = ExactlyOf<KfOoDspFx32BandEQ>(change.GetObject());
     if (eq == nullptr || change.GetFieldName() != "Parameters")
         return false;
     const auto* old = static_cast<const FloatFieldValues*>(change.GetOldValue().ValuePtr());
@@ -505,25 +505,25 @@ void KfPreviewUpdateCore::ClassifyCreatedObject(Selka::Selka2Object* o, KfPrevie
 {
     if (o == nullptr)
         return;
-    if (IsExactly<KfOoTaven>(o) != nullptr) {
-        if (IsExactly<KfOoGlobalTavenFolder>(o->GetParent()) != nullptr) {
+    if (ExactlyOf<KfOoTaven>(o) != nullptr) {
+        if (ExactlyOf<KfOoGlobalTavenFolder>(o->GetParent()) != nullptr) {
             request.reloadAll = true;
         } else {
             request.rebuildSentKcbs = true;
             request.stopAllFirst = true;
         }
-    } else if (IsExactly<KfOoSoundProgramBank>(o) != nullptr || IsExactly<KfOoSoundProgramKeyGroup>(o) != nullptr ||
-               IsExactly<KfOoSoundProgram>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoSoundProgramBank>(o) != nullptr || ExactlyOf<KfOoSoundProgramKeyGroup>(o) != nullptr ||
+               ExactlyOf<KfOoSoundProgram>(o) != nullptr) {
         manager_->soundProgramBankChanged = true;
-    } else if (IsExactly<KfOoParamPallet>(o) != nullptr || AsA<KfOoParamBase>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoParamPallet>(o) != nullptr || AsA<KfOoParamBase>(o) != nullptr) {
         if (Selka::Selka2Object* cue = CueOf(o)) {
             request.rebuildFlagCues.push_back(cue);
-            if (IsExactly<KfOoParamPallet>(o) == nullptr)
+            if (ExactlyOf<KfOoParamPallet>(o) == nullptr)
                 request.stopAllFirst = true;
         } else {
             request.reloadAll = true;
         }
-    } else if (IsExactly<KfOoVoicePool>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoVoicePool>(o) != nullptr) {
         manager_->ResetPreviewer();
         request.reloadAll = true;
         request.stopAllFirst = true;
@@ -595,12 +595,12 @@ bool KfPreviewUpdateCore::ClassifyDeletedObject(Selka::Selka2Object* o, Selka::S
     const auto owningCue = [&]() -> Selka::Selka2Object* {
         return FindParentObject<KfOoCueSynthCue>(start, false, true);
     };
-    if (IsExactly<KfOoCueSynthCue>(o) != nullptr) {
+    if (ExactlyOf<KfOoCueSynthCue>(o) != nullptr) {
         AddSingleCueKcbCueSheets(o, request.waveformCueSheets);
         if (m.lastPlayedObject == o)
             m.lastPlayedObject = nullptr;
-    } else if (IsExactly<KfOoSoundProgram>(o) != nullptr || IsExactly<KfOoSoundProgramKeyGroup>(o) != nullptr ||
-               IsExactly<KfOoSoundProgramBank>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoSoundProgram>(o) != nullptr || ExactlyOf<KfOoSoundProgramKeyGroup>(o) != nullptr ||
+               ExactlyOf<KfOoSoundProgramBank>(o) != nullptr) {
         m.soundProgramBankChanged = true;
     } else if (AsA<KfOoCueSynth>(o) != nullptr) {
         AddSingleCueKcbCueSheets(owningCue(), request.waveformCueSheets);
@@ -609,29 +609,29 @@ bool KfPreviewUpdateCore::ClassifyDeletedObject(Selka::Selka2Object* o, Selka::S
     } else if (AsA<KfOoCueFolder>(o) != nullptr) {
         if (lastPlayedUnder())
             m.lastPlayedObject = nullptr;
-    } else if (IsExactly<KfOoCueSheetSubFolder>(o) != nullptr || IsExactly<KfOoWorkUnit>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoCueSheetSubFolder>(o) != nullptr || ExactlyOf<KfOoWorkUnit>(o) != nullptr) {
         for (KfOoCueSheet* cueSheet : CollectChildrenOfExactType<KfOoCueSheet>(o, true))
             unloadCueSheet(cueSheet);
         if (lastPlayedUnder())
             m.lastPlayedObject = nullptr;
         m.MarkPreviewInfoChanged();
-    } else if (IsExactly<KfOoCueSheet>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoCueSheet>(o) != nullptr) {
         unloadCueSheet(o);
         if (lastPlayedUnder())
             m.lastPlayedObject = nullptr;
         m.MarkPreviewInfoChanged();
-    } else if (IsExactly<KfOoParamPallet>(o) != nullptr || AsA<KfOoParamBase>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoParamPallet>(o) != nullptr || AsA<KfOoParamBase>(o) != nullptr) {
         if (Selka::Selka2Object* cue = owningCue())
             AddSingleCueKcbCueSheets(cue, request.rebuildCueSheets);
         else
             request.reloadAll = true;
-    } else if (IsExactly<KfOoTaven>(o) != nullptr || IsExactly<KfOoTavenGraph>(o) != nullptr ||
-               IsExactly<KfOoTavenLink>(o) != nullptr || IsExactly<KfOoTavenPoint>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoTaven>(o) != nullptr || ExactlyOf<KfOoTavenGraph>(o) != nullptr ||
+               ExactlyOf<KfOoTavenLink>(o) != nullptr || ExactlyOf<KfOoTavenPoint>(o) != nullptr) {
         if (FromParent<KfOoGlobalFolder>(start) != nullptr)
             request.reloadAll = true;
         else
             AddSingleCueKcbCueSheets(owningCue(), request.rebuildCueSheets);
-    } else if (IsExactly<KfOoMixerTaven>(o) != nullptr || IsExactly<KfOoMixerTavenGraph>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoMixerTaven>(o) != nullptr || ExactlyOf<KfOoMixerTavenGraph>(o) != nullptr) {
         if (FromParent<KfOoDspSetting>(start) != nullptr)
             request.reloadAll = true;
     } else {
@@ -663,17 +663,17 @@ bool KfPreviewUpdateCore::ClassifyMovedObject(const Core::ObjectMoveData& move, 
     Selka::Selka2Object* o = move.object;
     if (o == nullptr)
         return false;
-    if (AsA<KfOoCueSynth>(o) != nullptr && IsExactly<KfOoCueSynthCue>(o) == nullptr) {
+    if (AsA<KfOoCueSynth>(o) != nullptr && ExactlyOf<KfOoCueSynthCue>(o) == nullptr) {
         if (Selka::Selka2Object* cue = CueOf(o))
             request.rebuildFlagCues.push_back(cue);
-    } else if (IsExactly<KfOoCueSynthCue>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoCueSynthCue>(o) != nullptr) {
         for (Selka::Selka2Object* parent : {move.newParent, move.oldParent})
             if (Selka::Selka2Object* cueSheet = CueSheetOf(parent))
                 request.waveformCueSheets.push_back(cueSheet);
-    } else if (IsExactly<KfOoSoundProgram>(o) != nullptr || IsExactly<KfOoSoundProgramKeyGroup>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoSoundProgram>(o) != nullptr || ExactlyOf<KfOoSoundProgramKeyGroup>(o) != nullptr) {
         manager_->soundProgramBankChanged = true;
-    } else if (IsExactly<KfOoTaven>(o) != nullptr || IsExactly<KfOoTavenGraph>(o) != nullptr ||
-               IsExactly<KfOoTavenLink>(o) != nullptr || IsExactly<KfOoTavenPoint>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoTaven>(o) != nullptr || ExactlyOf<KfOoTavenGraph>(o) != nullptr ||
+               ExactlyOf<KfOoTavenLink>(o) != nullptr || ExactlyOf<KfOoTavenPoint>(o) != nullptr) {
         if (FindParentObject<KfOoGlobalFolder>(o, false, false) != nullptr) {
             request.reloadAll = true;
         } else if (FindParentObject<KfOoReferenceTavenFolder>(o, false, false) != nullptr) {
@@ -682,7 +682,7 @@ bool KfPreviewUpdateCore::ClassifyMovedObject(const Core::ObjectMoveData& move, 
             request.rebuildSentKcbs = true;
             request.stopAllFirst = true;
         }
-    } else if (IsExactly<KfOoMixerTaven>(o) != nullptr || IsExactly<KfOoMixerTavenGraph>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoMixerTaven>(o) != nullptr || ExactlyOf<KfOoMixerTavenGraph>(o) != nullptr) {
         if (FindParentObject<KfOoDspSetting>(o, true, false) != nullptr)
             request.reloadAll = true;
     } else {
@@ -707,7 +707,7 @@ void KfPreviewUpdateCore::ApplySelection(const Core::SelectedObjectsEventArgs& e
     Selka::Selka2Object* s = event.GetObjects().front();
     if (Selka::Selka2Object* unit = UnitOf(s))
         m.SendStartTime(unit);
-    if (IsExactly<KfOoSelectorLabel>(s) != nullptr) {
+    if (ExactlyOf<KfOoSelectorLabel>(s) != nullptr) {
         Selka::Selka2Object* selector = s->GetParent();
         if (AsA<KfOoSelector>(selector) == nullptr) {
             m.SendMessage(2, "ERR#セレクタが見つかりません！！");
@@ -716,9 +716,9 @@ void KfPreviewUpdateCore::ApplySelection(const Core::SelectedObjectsEventArgs& e
         for (const KcbRef& record : m.GetKcbInfos())
             if (record->targetObject != nullptr)
                 m.SetSelectorLabel(selector->GetName(), s->GetName(), CueOf(record->targetObject), 0);
-    } else if (IsExactly<KfOoSoundProgramBank>(s) != nullptr) {
+    } else if (ExactlyOf<KfOoSoundProgramBank>(s) != nullptr) {
         m.currentSoundProgramBank = s;
-    } else if (IsExactly<KfOoSoundProgram>(s) != nullptr) {
+    } else if (ExactlyOf<KfOoSoundProgram>(s) != nullptr) {
         m.currentSoundProgramBank = FindParentObject<KfOoSoundProgramBank>(s, false, false);
     }
 }

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "build/convert/BuildObjectRegistry.h"
+#include "build/tom/KfTomCueSheet.h"
 #include "model/KfObjectTreeSearch.h"
 #include "preview/KfPreviewCallbacks.h"
 #include "preview/KfPreviewConnection.h"
@@ -237,6 +239,48 @@ TEST_F(KfPreviewCommandsTest, AStartSendsTheCueBlockStartTimeTavenValuesAndStart
         ASSERT_EQ(Commands(packets), (std::vector<int>{1013, 1024, 1016, 1026})) << start;
         EXPECT_EQ(TextOf(*FindCommand(packets, 1024), QIVKESTO_PARAM_BLOCK_NAME), block) << start;
         EXPECT_EQ(IntegerOf(*FindCommand(packets, 1016), QIVKESTO_PARAM_START_TIME_MS), offset) << start;
+    }
+}
+
+// A start inside a sub-synth selects the cue the build made for it by its
+// row in the KCB's cue table, and starts at the sub-synth's own time; a
+// build without that cue selects none.
+TEST_F(KfPreviewCommandsTest, AStartInsideASubSynthSelectsItsCueRowFromTheBuild)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    KfOoCueSynthCue* title = Cue("Title");
+    auto* sub = QivTest::AddChild<KfOoCueSynthSubSynth>(QivTest::AddChild<KfOoCueSynthTrack>(title, "Track"), "Sub");
+    auto* region = QivTest::AddChild<KfOoCueSynthWaveform>(sub, "Region");
+    manager_->startTimes[title] = 100.0;
+    manager_->startTimes[sub] = 250.0;
+    const auto built = KfMakeBinary::ConfigItem::NewTomCueSheetRoot();
+    KfTomObjects::KfTomCue::List cues;
+    for (const std::string& name : {std::string(), std::string("other"), sub->GetPreviewCueName()}) {
+        auto* cue = new KfTomObjects::KfTomCue;
+        KfMakeBinary::ConfigItem::BuildObjectRegistry::Register(*built, cue);
+        cue->SetInternalName(name);
+        cues.push_back(cue);
+    }
+    built->SetCues(cues);
+
+    for (const bool listed : {true, false}) {
+        target.ClearPackets();
+        auto record = Loaded(title);
+        record->targetObject = title;
+        if (listed)
+            record->kcbBuildData = built;
+        ASSERT_EQ(manager_->StartPlayer(FirstPlayer(), record, region), 0);
+        const std::vector<Bytes> packets = Received(target, listed ? 3 : 2);
+        if (listed) {
+            ASSERT_EQ(Commands(packets), (std::vector<int>{1084, 1016, 1026}));
+            EXPECT_EQ(IntegerOf(*FindCommand(packets, 1084), QIVKESTO_PARAM_INDEX), 2);
+            EXPECT_EQ(IntegerOf(*FindCommand(packets, 1084), QIVKESTO_PARAM_CUE_SHEET_ID) & 0x7FFFFFFF, 7);
+            EXPECT_EQ(IntegerOf(*FindCommand(packets, 1016), QIVKESTO_PARAM_START_TIME_MS), 250);
+        } else {
+            ASSERT_EQ(Commands(packets), (std::vector<int>{1016, 1026}));
+            EXPECT_EQ(IntegerOf(*FindCommand(packets, 1016), QIVKESTO_PARAM_START_TIME_MS), 100);
+        }
     }
 }
 

@@ -92,10 +92,10 @@ void PreviewManagerTest::SetUp()
     if (HasFatalFailure())
         return;
     // The report queues are the process's: nothing of an earlier test.
-    TakeTargetErrorTexts();
-    TakeDroppedTargetErrorCount();
-    TakeSequenceCallbackTexts();
-    TakeSnapshotReports();
+    Qivx::Zel2::QivKestoForge::KfPreview::TakeTargetErrorTexts();
+    Qivx::Zel2::QivKestoForge::KfPreview::TakeDroppedTargetErrorCount();
+    Qivx::Zel2::QivKestoForge::KfPreview::TakeSequenceCallbackTexts();
+    Qivx::Zel2::QivKestoForge::KfPreview::TakeSnapshotReports();
     manager_ = std::make_unique<KfPreviewManager>();
     manager_->SetCoreManager(&context_.Core());
     manager_->AddListener(&listener_);

@@ -10,7 +10,7 @@
 #include "build/convert/KfMakeBinaryItemBase.h"
 #include "build/convert/KfMakeKcb.h"
 #include "build/convert/KfMakeKcf.h"
-#include "build/tables/KcbPreviewUpdate.h"
+#include "build/orchestration/KfMakeKestoFile.h"
 #include "build/tables/KcfHeaderTable.h"
 #include "build/tom/KfTomConfig.h"
 #include "build/tom/KfTomCueSheet.h"
@@ -364,7 +364,8 @@ bool KfPreviewUpdateCore::PartialUpdateKcfObject(Selka::Selka2Object* object)
     Selka::Selka2Object* root = m.GetRootObject();
     KfOoProjectV2* project = FindProject(root, false);
     KfOoUserSettings* settings = FindUserSettings(root, false);
-    if (project == nullptr || settings == nullptr)
+    auto* global = FindChild<KfOoGlobalFolder>(root, false, false);
+    if (project == nullptr || settings == nullptr || global == nullptr)
         return false;
     EffectPluginManager* plugins = core != nullptr ? core->GetEffectPluginManager() : nullptr;
     bool failed = false;
@@ -372,24 +373,39 @@ bool KfPreviewUpdateCore::PartialUpdateKcfObject(Selka::Selka2Object* object)
         m.SendMessage(4, text);
         failed = true;
     };
-    KfTomObjects::KfMakeKcf converter(plugins != nullptr ? plugins->GetBuildPluginHost() : nullptr);
-    converter.GetItemPrototype().SetKcfFormatVersion(FormatVersion::FromPacked(project->GetExportKcfVersion()));
-    converter.GetItemPrototype().SetKcbFormatVersion(FormatVersion::FromPacked(project->GetExportKcbVersion()));
-    converter.MessageCallback = onError;
-    converter.WarningCallback = [&](const std::string& text) { m.SendMessage(3, text); };
-    converter.DebugCallback = [](const std::string&) {};
+    const auto prepare = [&](KfTomObjects::KfMakeKcf& converter) {
+        converter.GetItemPrototype().SetKcfFormatVersion(FormatVersion::FromPacked(project->GetExportKcfVersion()));
+        converter.GetItemPrototype().SetKcbFormatVersion(FormatVersion::FromPacked(project->GetExportKcbVersion()));
+        converter.MessageCallback = onError;
+        converter.WarningCallback = [&](const std::string& text) { m.SendMessage(3, text); };
+        converter.DebugCallback = [](const std::string&) {};
+    };
+    KfMakeBinary::IKfEffectPluginHost* host = plugins != nullptr ? plugins->GetBuildPluginHost() : nullptr;
     const std::int32_t mode = m.IsInGameConnection() ? 3 : 1;
-    const std::shared_ptr<KfTomObjects::KfTomConfig> config =
-        converter.UpdateTomConfig(object, settings->GetCurrentTargetConfig(), project, mode);
+    KfOoTargetConfigBase* target = settings->GetCurrentPreviewTargetConfig();
+    // Whether the object's kind can be updated alone at all.
+    KfTomObjects::KfMakeKcf single(host);
+    prepare(single);
+    if (failed || single.UpdateTomConfig(object, target, project, mode) == nullptr || failed)
+        return false;
+    // The previewer reads a configuration update with unchanged table sizes
+    // in place, as a whole configuration: what plays goes on.
+    KfTomObjects::KfMakeKcf whole(host);
+    prepare(whole);
+    const std::shared_ptr<KfTomObjects::KfTomConfig> config = whole.MakeTomConfig(global, target, project, mode);
     if (failed || config == nullptr)
         return false;
     TomToBinary::BinaryMessageCallbacks callbacks;
     callbacks.error = onError;
-    const TomToBinary::Bytes bytes = TomToBinary::UpdateKcf(callbacks, VersionOf(project->GetExportKcfVersion()),
-                                                            VersionOf(project->GetExportKcbVersion()), config);
+    const TomToBinary::Bytes bytes = TomToBinary::ConvertKcf(callbacks, VersionOf(project->GetExportKcfVersion()),
+                                                             VersionOf(project->GetExportKcbVersion()), config, mode);
     if (failed || bytes.empty())
         return false;
-    return m.SendKcfUpdateData(bytes.data(), static_cast<std::int64_t>(bytes.size())) == 1;
+    if (m.SendKcfUpdateData(bytes.data(), static_cast<std::int64_t>(bytes.size())) != 1)
+        return false;
+    if (const std::shared_ptr<KfPreviewKcfInfo> kcf = m.GetKcfInfo())
+        kcf->kcfBuildData = config;
+    return true;
 }
 
 bool KfPreviewUpdateCore::PartialUpdateCueSheet(const std::shared_ptr<KfPreviewKcfInfo>& kcf, const KcbRef& kcb)
@@ -405,7 +421,7 @@ bool KfPreviewUpdateCore::PartialUpdateCueSheet(const std::shared_ptr<KfPreviewK
         kcb->kcbBuildData == nullptr)
         return false;
     std::vector<KfOoLanguageSetting*> languages;
-    auto* global = FindChild<KfOoGlobalFolder>(root, true, false);
+    auto* global = FindChild<KfOoGlobalFolder>(root, false, false);
     if (auto* folder = FindChild<KfOoLanguageSettingFolder>(global, false, false))
         languages = CollectChildrenDerived<KfOoLanguageSetting>(folder, true);
     bool failed = false;
@@ -413,27 +429,52 @@ bool KfPreviewUpdateCore::PartialUpdateCueSheet(const std::shared_ptr<KfPreviewK
         m.SendMessage(4, text);
         failed = true;
     };
-    KfMakeBinary::KcbItem::KfMakeKcb converter(project);
-    converter.GetProperties().SetKcbFormatVersion(FormatVersion::FromPacked(project->GetExportKcbVersion()));
-    converter.OnError = onError;
-    converter.OnWarning = [&](const std::string& text) { m.SendMessage(3, text); };
-    converter.OnInfo = [](const std::string&) {};
-    converter.PreviewBuild = true;
-    converter.TargetConfig = settings->GetCurrentPreviewTargetConfig();
-    std::shared_ptr<KfTomObjects::KfTomCueSheet> updated =
-        converter.UpdateTomCue(cue, kcb->cueSheet, kcf->kcfBuildData, kcb->kcbBuildData, project,
-                               settings->GetCurrentLanguageSetting(), languages);
-    if (failed || updated == nullptr)
+    // The edited cue converted alone first: its errors stop the update.
+    KfMakeBinary::KcbItem::KfMakeKcb single(project);
+    single.GetProperties().SetKcbFormatVersion(FormatVersion::FromPacked(project->GetExportKcbVersion()));
+    single.OnError = onError;
+    single.OnWarning = [&](const std::string& text) { m.SendMessage(3, text); };
+    single.OnInfo = [](const std::string&) {};
+    single.PreviewBuild = true;
+    single.TargetConfig = settings->GetCurrentPreviewTargetConfig();
+    if (single.UpdateTomCue(cue, kcb->cueSheet, kcf->kcfBuildData, kcb->kcbBuildData, project,
+                            settings->GetCurrentLanguageSetting(), languages) == nullptr ||
+        failed)
         return false;
-    TomToBinary::BinaryMessageCallbacks callbacks;
-    callbacks.error = onError;
-    const TomToBinary::Bytes bytes =
-        TomToBinary::UpdateKcb(callbacks, VersionOf(project->GetExportKcfVersion()),
-                               VersionOf(project->GetExportKcbVersion()), updated, kcf->kcfBuildData);
-    if (failed)
+    // The previewer replaces the cue sheet's data in place and its playing
+    // cues read their parameters again: it takes the whole cue sheet, built
+    // as the preview builds it, against the wave banks it already has.
+    if (kcb->filePath.empty())
         return false;
-    if (!bytes.empty())
-        m.SendCueSheetUpdateData(kcb->runtimeId, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    std::unique_ptr<KfMakeBinary::KfMakeKestoFile> maker = m.GetImpl().CreateMakeKestoFile();
+    kcb->cueSheet->SetKwbOutputPath(kcb->bankOutputPath);
+    kcb->cueSheet->SetKwbStreamFilePath(kcb->bankStreamFilePath);
+    const auto kind = static_cast<KfMakeBinary::BuildKind>(m.IsInGameConnection() ? 3 : 1);
+    // A single cue's KCB holds that cue and its related cues only: the
+    // others are left out as its build left them out.
+    std::vector<Selka::Selka2Object*> omitted;
+    if (kcb->singleCueBuild) {
+        std::vector<Selka::Selka2Object*> keep{CueOf(kcb->targetObject)};
+        keep.insert(keep.end(), kcb->relatedCues.first.begin(), kcb->relatedCues.first.end());
+        omitted = m.CollectUnbuiltCues({kcb->cueSheet}, keep);
+    }
+    for (Selka::Selka2Object* other : omitted)
+        dynamic_cast<IKfOoOmitable*>(other)->SetOmit(true);
+    const bool made = maker->MakeKcb(kcb->cueSheet, kcb->filePath, kcf->kcfBuildData,
+                                     settings->GetCurrentPreviewTargetConfig(), settings->GetCurrentLanguageSetting(), kind);
+    for (Selka::Selka2Object* other : omitted)
+        dynamic_cast<IKfOoOmitable*>(other)->SetOmit(false);
+    if (!made)
+        return false;
+    std::shared_ptr<KfTomObjects::KfTomCueSheet> updated = maker->GetLastCueSheet();
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(kcb->filePath.c_str());
+    if (updated == nullptr || bytes.empty())
+        return false;
+    // A refused update is a failure: the caller rebuilds the cue sheet.
+    if (m.SendCueSheetUpdateData(kcb->runtimeId, bytes.data(), static_cast<std::int64_t>(bytes.size())) != 1)
+        return false;
+    kcb->fileSize = ClampedSize(static_cast<long long>(bytes.size()));
+    kcb->kcbBuildData = std::move(updated);
     return true;
 }
 

@@ -245,14 +245,15 @@ bool KfPreviewManager::NotifyConnectionState()
 
 void KfPreviewManager::NotifyPreviewerStatus(std::int32_t code)
 {
-    std::lock_guard<std::recursive_mutex> lock(listenersMutex_);
-    KfPreviewerStatus status;
+    // statusMutex before listenersMutex, as in the status poll.
+    auto status = std::make_unique<KfPreviewerStatus>();
     {
         std::lock_guard<std::recursive_mutex> statusLock(statusMutex);
-        status = previewerStatus;
+        *status = previewerStatus;
     }
+    std::lock_guard<std::recursive_mutex> lock(listenersMutex_);
     for (KfPreviewManagerListener* listener : listeners_)
-        listener->OnPreviewerStatus(code, status);
+        listener->OnPreviewerStatus(code, *status);
 }
 
 void KfPreviewManager::NotifyListeners(std::int32_t code)

@@ -604,8 +604,9 @@ void KfPreviewUpdateCore::PreviewMessage(KfPreviewComponent* component, Core::Co
         m.PollPreviewer();
         if (core != nullptr) {
             for (const int code : {52, 53, 54}) {
-                KfPreviewerStatus status = m.previewerStatus;
-                core->NotifyPreview4(component, code, &status);
+                // The record is large: on the heap, one per notification.
+                auto status = std::make_unique<KfPreviewerStatus>(m.previewerStatus);
+                core->NotifyPreview4(component, code, status.get());
             }
             std::vector<KfPreviewEventArgs::TavenAutomodurationInfo> modulations =
                 m.GetTavenAutomodurationInfoList(m.lastPlayedObject);

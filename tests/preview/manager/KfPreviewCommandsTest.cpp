@@ -12,12 +12,14 @@
 
 #include "build/convert/BuildObjectRegistry.h"
 #include "build/tom/KfTomCueSheet.h"
+#include "framework/components/NotifyEventArgs.h"
 #include "model/KfObjectTreeSearch.h"
 #include "preview/KfPreviewCallbacks.h"
 #include "preview/KfPreviewConnection.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
 #include "preview/KfPreviewUpdateCore.h"
+#include "preview/client/QivKestoPreviewOperations.h"
 #include "project/KfModelIncludes.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
@@ -429,6 +431,101 @@ TEST_F(KfPreviewCommandsTest, ATerminatedPreviewerIsResetOnceAfterThePollRelease
     manager_->PollPreviewer();
     EXPECT_EQ(listener_.Count("It restarts"), 1u);
     manager_->RemoveListener(&connectThread);
+}
+
+TEST_F(KfPreviewCommandsTest, TheProjectsUpdateRefreshesTheDecrypterForThePreviewTarget)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    manager_->updateCore->UpdateProject();
+    EXPECT_EQ(Commands(Received(target, 2)), (std::vector<int>{1023, 1023})) << "not a public target";
+
+    auto* publicTarget = FindChildObject<KfOoTargetConfigPublic>(root_, true, false);
+    ASSERT_NE(publicTarget, nullptr);
+    Settings()->SetCurrentPreviewTargetConfig(publicTarget);
+    target.ClearPackets();
+    manager_->updateCore->UpdateProject();
+    const std::vector<Bytes> packets = Received(target, 2);
+    EXPECT_EQ(Commands(packets), (std::vector<int>{1023, 1022}));
+    if (const Bytes* set = FindCommand(packets, 1022)) {
+        EXPECT_EQ(IntegerOf(*set, QIVKESTO_PARAM_KEY), 0);
+        EXPECT_EQ(IntegerOf(*set, QIVKESTO_PARAM_SW), 1);
+    }
+
+    // In-game, the update leaves the game's decrypter alone.
+    SetMode(ConnectionMode::connectionMode_InGamePreview);
+    target.ClearPackets();
+    manager_->updateCore->UpdateProject();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(Commands(target.Packets()).empty());
+}
+
+TEST_F(KfPreviewCommandsTest, ATavenControlForPlayerZeroReachesEveryPlayerAndIsKeptForItsStarts)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    auto* control = FindChildObject<KfOoTavenControl>(root_, true, false);
+    ASSERT_NE(control, nullptr);
+    control->SetControlValue(0.25F);
+    manager_->SetTavenControl(control, 0);
+    const std::vector<Bytes> packets = Received(target, 16);
+    EXPECT_EQ(Commands(packets), std::vector<int>(16, 1010));
+    std::vector<std::uint32_t> players;
+    for (const Bytes& packet : packets)
+        players.push_back(HeaderOf(packet).targetId);
+    std::sort(players.begin(), players.end());
+    EXPECT_EQ(std::unique(players.begin(), players.end()) - players.begin(), 16);
+    const auto id = static_cast<std::int32_t>(control->GetControlId());
+    for (const auto& player : manager_->GetImpl().poolPlayers) {
+        ASSERT_EQ(player->tavenValues.count(id), 1u);
+        EXPECT_FLOAT_EQ(player->tavenValues.at(id), 0.25F);
+    }
+    // One player alone: only it gets the value and keeps it.
+    target.ClearPackets();
+    control->SetControlValue(0.75F);
+    const std::int32_t first = FirstPlayer()->playerId;
+    manager_->SetTavenControl(control, first);
+    EXPECT_EQ(Commands(Received(target, 1)), (std::vector<int>{1010}));
+    EXPECT_FLOAT_EQ(FirstPlayer()->tavenValues.at(id), 0.75F);
+    EXPECT_FLOAT_EQ(manager_->GetImpl().poolPlayers.back()->tavenValues.at(id), 0.25F);
+}
+
+TEST_F(KfPreviewCommandsTest, SelectingARegionInsideASubSynthSendsTheSubSynthsStartTime)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    KfOoCueSynthCue* title = Cue("Title");
+    auto* subSynth = QivTest::AddChild<KfOoCueSynthSubSynth>(title, "Sub");
+    auto* region = QivTest::AddChild<KfOoCueSynthWaveform>(subSynth, "Region");
+    manager_->startTimes[title] = 99.0;
+    manager_->startTimes[subSynth] = 1234.0;
+    auto record = Loaded(title);
+    FirstPlayer()->Add(title, record);
+    manager_->updateCore->ApplySelection(Qivx::Core::SelectedObjectsEventArgs({region}));
+    const std::vector<Bytes> packets = Received(target, 1);
+    const Bytes* start = FindCommand(packets, 1016);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(IntegerOf(*start, QIVKESTO_PARAM_START_TIME_MS), 1234);
+
+    // Nothing plays the cue: nothing is sent.
+    FirstPlayer()->playingItems.clear();
+    Settings()->SetSinglePlayerPreviewFlag(false);
+    target.ClearPackets();
+    manager_->updateCore->ApplySelection(Qivx::Core::SelectedObjectsEventArgs({region}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(FindCommand(target.Packets(), 1016), nullptr);
+}
+
+TEST_F(KfPreviewCommandsTest, ABusPlugInAddressNeverLeavesTheProcessOverTcp)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    int record = 0;
+    EXPECT_EQ(qivKestoPreview_SetBusDspPlugin(manager_->GetClient(), manager_->GetConnectionId(), 0, "Reverb",
+                                              "Reverb", 0, 2, &record),
+              0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(FindCommand(target.Packets(), 1046), nullptr);
 }
 
 } // namespace

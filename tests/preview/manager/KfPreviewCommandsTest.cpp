@@ -6,6 +6,7 @@
 #include <memory>
 #include <tuple>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -526,6 +527,41 @@ TEST_F(KfPreviewCommandsTest, ABusPlugInAddressNeverLeavesTheProcessOverTcp)
               0);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(FindCommand(target.Packets(), 1046), nullptr);
+}
+
+TEST_F(KfPreviewCommandsTest, ThePollTakesBusLevelsThatDifferByMoreThanTheRelativeEpsilon)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    const auto level = [&](double peak) {
+        target.SendOnCurrent(PacketBuilder(QIVKESTO_PACKET_BUS_LEVELS, 0, 3)
+                                 .Float(QIVKESTO_PARAM_PEAK_LEVEL, peak)
+                                 .Float(QIVKESTO_PARAM_RMS_LEVEL, 0.25)
+                                 .Float(QIVKESTO_PARAM_PEAK_HOLD_LEVEL, 0.75)
+                                 .Build());
+        return WaitUntil([&] {
+            float now = 0.0F;
+            qivKestoPreview_GetBusLevel(manager_->GetClient(), manager_->GetConnectionId(), 0, 3, 0, &now, nullptr,
+                                        nullptr);
+            return now == static_cast<float>(peak);
+        });
+    };
+    const KfPreview::KfPreviewBusLevel& entry = manager_->previewerStatus.meters[0][3];
+    ASSERT_TRUE(level(0.5));
+    manager_->PollPreviewer();
+    EXPECT_TRUE(entry.changed);
+    EXPECT_EQ(entry.peak[0], 0.5F);
+    EXPECT_EQ(entry.peakHold[0], 0.75F);
+    // One step of a float at 0.5 is below max(1, |new|, |old|) x 2^-23.
+    ASSERT_TRUE(level(std::nextafter(0.5F, 1.0F)));
+    manager_->PollPreviewer();
+    EXPECT_FALSE(entry.changed);
+    EXPECT_EQ(entry.peak[0], 0.5F);
+    ASSERT_TRUE(level(0.6));
+    manager_->PollPreviewer();
+    EXPECT_TRUE(entry.changed);
+    EXPECT_EQ(entry.peak[0], 0.6F);
+    EXPECT_FALSE(manager_->previewerStatus.meters[0][4].changed);
 }
 
 } // namespace

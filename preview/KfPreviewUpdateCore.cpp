@@ -184,7 +184,8 @@ void KfPreviewUpdateCore::UpdateProject()
     m.StopAllImmediately(true);
     QivKestoPreviewInterface* client = m.GetClient();
     const std::int32_t id = m.GetConnectionId();
-    qivKestoPreview_RemoveDecrypter(client, id);
+    // The decrypter commands are 1022 ("key", "sw") and 1023.
+    qivKestoPreview_ClearCurrentObject(client, id);
     Selka::Selka2Object* root = m.GetRootObject();
     KfOoProjectV2* project = FindProject(root, false);
     KfOoUserSettings* settings = FindUserSettings(root, false);
@@ -192,9 +193,9 @@ void KfPreviewUpdateCore::UpdateProject()
     if (project == nullptr || target == nullptr)
         return;
     if (dynamic_cast<KfOoTargetConfigPublic*>(target) != nullptr)
-        qivKestoPreview_SetDecrypter(client, id, 0, 1);
+        qivKestoPreview_SetCurrentObject(client, id, 0, 1);
     else
-        qivKestoPreview_RemoveDecrypter(client, id);
+        qivKestoPreview_ClearCurrentObject(client, id);
 }
 
 void KfPreviewUpdateCore::RequestKcbRebuild(Selka::Selka2Object* cueSheet, Selka::Selka2Object* cue)

@@ -239,17 +239,6 @@ std::int32_t qivKestoPreview_UpdateConfigurationData(QivKestoPreviewInterface* i
     return IfConnected(iface, id, [&](HostConnector* c) { return Flag(c->UpdateConfigurationData(data, size)); });
 }
 
-std::int32_t qivKestoPreview_SetDecrypter(QivKestoPreviewInterface* iface, std::int32_t id, std::uint64_t key,
-                                          std::uint8_t on)
-{
-    return IfConnected(iface, id, [&](HostConnector* c) { return Flag(c->SetDecrypter(key, on != 0)); });
-}
-
-std::int32_t qivKestoPreview_RemoveDecrypter(QivKestoPreviewInterface* iface, std::int32_t id)
-{
-    return IfConnected(iface, id, [](HostConnector* c) { return Flag(c->RemoveDecrypter()); });
-}
-
 std::int32_t qivKestoPreview_UnregisterConfiguration(QivKestoPreviewInterface* iface, std::int32_t id)
 {
     return IfConnected(

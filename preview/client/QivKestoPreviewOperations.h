@@ -48,9 +48,6 @@ std::int32_t qivKestoPreview_LoadConfigurationFile(QivKestoPreviewInterface* ifa
 std::int32_t qivKestoPreview_UpdateConfigurationData(QivKestoPreviewInterface* iface, std::int32_t id,
                                                      const void* data, std::int64_t size);
 std::int32_t qivKestoPreview_UnregisterConfiguration(QivKestoPreviewInterface* iface, std::int32_t id);
-std::int32_t qivKestoPreview_SetDecrypter(QivKestoPreviewInterface* iface, std::int32_t id, std::uint64_t key,
-                                          std::uint8_t on);
-std::int32_t qivKestoPreview_RemoveDecrypter(QivKestoPreviewInterface* iface, std::int32_t id);
 std::int32_t qivKestoPreview_SetCueSheetKey(QivKestoPreviewInterface* iface, std::int32_t id, std::int32_t cueSheetId,
                                             std::uint64_t key);
 

@@ -234,9 +234,6 @@ public:
     bool Update3dListener();
     bool SetCategoryVolume(std::uint32_t categoryId, float volume);
     bool StopCategory(std::uint32_t categoryId);
-    // The previewer's decrypter: set with a key code and switch, or removed.
-    bool SetDecrypter(std::uint64_t key, bool on);
-    bool RemoveDecrypter();
     bool AttachPlayer3dSource(std::uint32_t player);
     bool DetachPlayer3dSource(std::uint32_t player);
     bool AttachPlayer3dListener(std::uint32_t player);

@@ -385,13 +385,6 @@ bool HostConnector::SetCategoryVolume(std::uint32_t categoryId, float volume)
 
 bool HostConnector::StopCategory(std::uint32_t categoryId) { return SendCommand(1059, categoryId, {}) != 0; }
 
-bool HostConnector::SetDecrypter(std::uint64_t key, bool on)
-{
-    return SendCommand(1022, 0, {Item::Int(QIVKESTO_PARAM_KEY, key), Item::Int(QIVKESTO_PARAM_SW, on ? 1 : 0)}) != 0;
-}
-
-bool HostConnector::RemoveDecrypter() { return SendCommand(1023, 0, {}) != 0; }
-
 bool HostConnector::AttachPlayer3dSource(std::uint32_t player) { return SendToPlayer(1061, player, {}); }
 bool HostConnector::DetachPlayer3dSource(std::uint32_t player) { return SendToPlayer(1062, player, {}); }
 bool HostConnector::AttachPlayer3dListener(std::uint32_t player) { return SendToPlayer(1063, player, {}); }

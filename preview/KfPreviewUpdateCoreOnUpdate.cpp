@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <initializer_list>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -46,7 +48,8 @@ bool Numbered(const std::string& key, const char* prefix, int last)
     if (key.size() <= head.size() || key.compare(0, head.size(), head) != 0)
         return false;
     const std::string digits = key.substr(head.size());
-    if (digits.empty() || digits.size() > 2 || !std::all_of(digits.begin(), digits.end(), ::isdigit) ||
+    const auto digit = [](unsigned char c) { return std::isdigit(c) != 0; };
+    if (digits.empty() || digits.size() > 2 || !std::all_of(digits.begin(), digits.end(), digit) ||
         (digits.size() == 2 && digits[0] == '0'))
         return false;
     return std::stoi(digits) <= last;

@@ -136,6 +136,18 @@ std::int32_t KfPreviewManager::PlayCue(Selka::Selka2Object* object, std::int32_t
         SendMessage(2, "Can not found KCB Info. \"" + object->GetPath() + "\"");
         return kRefused;
     }
+    // The pass-through port's mixer only forwards sound: it cannot be the
+    // mixer a cue previews through.
+    KfOoUserSettings* settings = pImpl->GetUserSettings();
+    if (KfOoDspSetting* mixer = settings != nullptr ? settings->GetCurrentDspSetting() : nullptr) {
+        KfOoOutputPort* port = KfSearchObjectUtility::FetchOutputPortFromReservedName(GetRootObject(), "_pass_through");
+        if (port != nullptr && port->GetDefaultMixer() == mixer) {
+            SendMessage(3, Args(PreviewText("Cannot preview by specifying the same mixer for the preview mixer as the "
+                                            "\"Default Mixer\" of the Output Port \"%1\". Mixer Name: %2"),
+                                {port->GetName(), mixer->GetName()}));
+            return kRefused;
+        }
+    }
     PlayerRef player = playerId != 0 ? pImpl->FindPlayer(playerId) : pImpl->ChoosePlayer();
     if (const std::int32_t r = StartPlayer(player, record, object); r != 0)
         return r;
@@ -207,19 +219,15 @@ std::int32_t KfPreviewManager::PrepareSingleCueKcb(Selka::Selka2Object* object)
     std::vector<Selka::Selka2Object*> related;
     KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
     if (settings != nullptr && settings->GetIncludeRelatedCuesInCuePreview()) {
-        std::vector<KfOoCueSheet*> linkedSheets;
-        std::vector<KfOoCueSynthCue*> linkedCues;
-        GetAdditionalBuildCueSheetRecursivePart(cue, pImpl->cachedProject, linkedSheets, linkedCues);
-        for (KfOoCueSynthCue* linked : linkedCues)
-            if (std::find(keep.begin(), keep.end(), linked) == keep.end()) {
-                keep.push_back(linked);
-                related.push_back(linked);
-            }
+        // Link destinations and action targets alike.
+        std::vector<Selka::Selka2Object*> otherSheetCues;
+        keep = pImpl->CollectPreviewObjects(cue, {}, otherSheetCues, cueSheets);
+        for (Selka::Selka2Object* kept : keep)
+            if (kept != cue)
+                related.push_back(kept);
+    } else if (KfOoCueSheet* sheet = CueSheetOf(cue)) {
+        cueSheets.push_back(sheet);
     }
-    for (Selka::Selka2Object* kept : keep)
-        if (KfOoCueSheet* sheet = CueSheetOf(kept); sheet != nullptr &&
-                                                  std::find(cueSheets.begin(), cueSheets.end(), sheet) == cueSheets.end())
-            cueSheets.push_back(sheet);
     const std::vector<Selka::Selka2Object*> omitted = CollectUnbuiltCues(cueSheets, keep);
     for (Selka::Selka2Object* other : omitted)
         dynamic_cast<IKfOoOmitable*>(other)->SetOmit(true);

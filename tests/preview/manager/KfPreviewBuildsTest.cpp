@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -199,6 +200,30 @@ TEST_F(KfPreviewBuildsTest, ASingleCueBuildLiesInTheCuesFolderAndGivesBackEveryO
     manager_->StopAll();
 }
 
+// With related cues included, a single-cue build keeps the cue an action
+// track of the played cue acts on, and leaves the others out.
+TEST_F(KfPreviewBuildsTest, ASingleCueBuildKeepsTheCuesItsActionsTarget)
+{
+    Settings()->SetIncludeRelatedCuesInCuePreview(true);
+    KfOoCueSynthCue* title = Cue("TitleLoop");
+    KfOoCueSynthCue* ambience = Cue("Solo");
+    auto* actions = QivTest::AddChild<KfOoCueSynthActionTrack>(title, "Actions");
+    actions->SetTargetObjectType(TargetObjectType::Cue);
+    actions->SetTargetObject(ambience);
+    ASSERT_TRUE(manager_->Play(title, 0)) << context_.Problems();
+    // The played cue's KCB; the target of its actions also gets one of its own.
+    const auto records = manager_->FindKcbInfos(Sheet("BGM"), title);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.front()->relatedCues.first, std::vector<Qivx::Selka::Selka2Object*>{ambience});
+    ASSERT_NE(records.front()->kcbBuildData, nullptr);
+    std::set<std::int32_t> built;
+    for (const KfTomObjects::KfTomCue* cue : records.front()->kcbBuildData->GetCues())
+        if (cue != nullptr)
+            built.insert(cue->GetCueId());
+    EXPECT_EQ(built, (std::set<std::int32_t>{std::int32_t(title->GetCueID()), std::int32_t(ambience->GetCueID())}));
+    manager_->StopAll();
+}
+
 TEST_F(KfPreviewBuildsTest, CueSheetsThatLinkToEachOtherAreEachSentOnce)
 {
     Settings()->SetSingleCueBuildPreviewFlag(false);
@@ -216,6 +241,40 @@ TEST_F(KfPreviewBuildsTest, CueSheetsThatLinkToEachOtherAreEachSentOnce)
     EXPECT_EQ(std::set<KfOoCueSheet*>(sheets.begin(), sheets.end()),
               (std::set<KfOoCueSheet*>{Sheet("BGM"), Sheet("Linked")}));
     manager_->StopAll();
+}
+
+// A related cue sheet's KCB serves again only while the encoded files of
+// what its cue plays are in the encode cache.
+TEST_F(KfPreviewBuildsTest, ARelatedCueSheetWhoseEncodedFilesAreGoneIsOutdated)
+{
+    Settings()->SetSingleCueBuildPreviewFlag(false);
+    KfOoCueSynthCue* loop = Cue("TitleLoop");
+    ASSERT_TRUE(manager_->Play(loop, 0)) << context_.Problems();
+    manager_->StopAll();
+    const auto record = manager_->FindKcbInfo(Sheet("BGM"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(manager_->IsRelatedCueSheetOutdated(Sheet("BGM"), loop));
+    EXPECT_FALSE(record->kwbRebuild);
+
+    // The encode cache: every cache file outside the preview's own folder.
+    const QString cache = QString::fromStdString(previewRoot_).section('/', 0, -3);
+    std::size_t removed = 0;
+    QDirIterator it(cache, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.contains("/PreviewCache/"))
+            removed += QFile::remove(path) ? 1 : 0;
+    }
+    ASSERT_GT(removed, 0u);
+    listener_.Clear();
+    EXPECT_TRUE(manager_->IsRelatedCueSheetOutdated(Sheet("BGM"), loop));
+    EXPECT_TRUE(record->kwbRebuild);
+    const auto lines = listener_.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const RecordingListener::Line& line) {
+        return line.level == 2 &&
+               line.text.rfind("[Preview]Because the cache file can not be found, it will rebuild. ", 0) == 0 &&
+               line.text.find("(title_theme_loop.wav)") != std::string::npos;
+    }));
 }
 
 TEST_F(KfPreviewBuildsTest, AChainOfLinksIsFollowedEightDeep)
@@ -273,6 +332,10 @@ TEST_F(KfPreviewBuildsTest, AMaterialPlaysThroughACueOfItsOwnInTheHiddenWorkUnit
         EXPECT_TRUE(WaitUntil([&] { return manager_->IsPlayerPlaying(player->playerId); })) << round;
         manager_->StopAll();
     }
+    // The project's own work units are not edited by it.
+    for (KfOoWorkUnit* unit : FindChildObjects<KfOoWorkUnit>(root_, true, false))
+        if (unit->GetName() != "__qiv_preview_WorkUnit")
+            EXPECT_FALSE(unit->GetIsEdited()) << unit->GetName();
     // Only the second preview's binary is left on the previewer.
     std::size_t previewBinaries = 0;
     for (const auto& record : manager_->GetKcbInfos())
@@ -294,6 +357,14 @@ TEST_F(KfPreviewBuildsTest, APreviewCueSheetIsNamedAfterTheMaterialWithoutItsLas
         EXPECT_EQ(FindParentObject<KfOoCueSheet>(cue, false, true)->GetName(), expected);
         EXPECT_EQ(PreviewWorkUnits(root_).size(), 1u) << name;
     }
+}
+
+TEST_F(KfPreviewBuildsTest, ABankIndexThatNoBankHasMakesNothing)
+{
+    const std::size_t objects = FindChildObjects<Qivx::Selka::Selka2Object>(root_, true, true).size();
+    manager_->GetImpl().BuildSoundProgramBankCueSheet(12345);
+    EXPECT_TRUE(manager_->GetImpl().bankCueSheets.empty());
+    EXPECT_EQ(FindChildObjects<Qivx::Selka::Selka2Object>(root_, true, true).size(), objects);
 }
 
 // The mixer's VST effects get instances and records for the in-process
@@ -330,6 +401,29 @@ TEST_F(KfPreviewBuildsTest, PluginEffectsOfTheMixerGetRecordsOnlyForTheInProcess
     EXPECT_EQ(records[0].pluginType, 2);
     EXPECT_EQ(records[0].path, reverb->GetPath() + "/Echo");
     EXPECT_NE(records[0].previewRecord, nullptr);
+
+    // A pass-through port with a mixer of its own adds that mixer's effects
+    // for rack 5; one that uses the current mixer adds nothing.
+    auto* global = FindChildObject<KfOoGlobalFolder>(root_, false, false);
+    auto* ports = FindChildObject<KfOoOutputPortFolder>(global, false, false);
+    if (ports == nullptr)
+        ports = QivTest::AddChild<KfOoOutputPortFolder>(global, "OutputPorts");
+    auto* port = QivTest::AddChild<KfOoOutputPort>(ports, "_pass_through");
+    auto* passMixer = QivTest::AddChild<KfOoDspSetting>(mixer->GetParent(), "PassMix");
+    auto* passEcho = QivTest::AddChild<KfOoDspFxCustomPlugin>(QivTest::AddChild<KfOoDspBus>(passMixer, "Out"), "Echo");
+    passEcho->SetEffectName("Echo");
+    passEcho->SetVendorName("Maker");
+    passEcho->SetDspFxPluginType(DspFxPluginType::VST);
+    for (const auto& [portMixer, racks] : {std::pair{passMixer, std::vector<std::int32_t>{0, 5}},
+                                           std::pair{mixer, std::vector<std::int32_t>{0}}}) {
+        port->SetDefaultMixer(portMixer);
+        std::vector<std::int32_t> made;
+        for (const auto& record : manager_->GetImpl().MakePluginRecords(Settings()))
+            made.push_back(record.rackType);
+        EXPECT_EQ(made, racks) << portMixer->GetName();
+    }
+    EXPECT_EQ(manager_->GetImpl().MakePluginRecords(Settings()).front().instanceId, echo->GetFxInstanceID())
+        << "an effect keeps its instance";
 
     manager_->GetImpl().useInternalPreviewer = 0;
     listener_.Clear();

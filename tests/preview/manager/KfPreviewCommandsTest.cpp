@@ -323,6 +323,32 @@ TEST_F(KfPreviewCommandsTest, RefusedStartsSendNothingAndSayWhy)
         EXPECT_NE(code, 1026);
 }
 
+// The pass-through port's default mixer cannot be the mixer a cue previews
+// through: the play is refused before any player is asked.
+TEST_F(KfPreviewCommandsTest, APlayThroughThePassThroughPortsMixerIsRefused)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    auto* global = FindChildObject<KfOoGlobalFolder>(root_, false, false);
+    auto* ports = FindChildObject<KfOoOutputPortFolder>(global, false, false);
+    if (ports == nullptr)
+        ports = QivTest::AddChild<KfOoOutputPortFolder>(global, "OutputPorts");
+    auto* port = QivTest::AddChild<KfOoOutputPort>(ports, "_pass_through");
+    auto* mixer = FindChildObject<KfOoDspSetting>(root_, true, false);
+    port->SetDefaultMixer(mixer);
+    Settings()->SetCurrentDspSetting(mixer);
+    KfOoCueSynthCue* title = Cue("Title");
+    manager_->AddKcbInfo(Loaded(title));
+    manager_->lastPlayedObject = title;
+    target.ClearPackets();
+    EXPECT_FALSE(manager_->Play(title, 0));
+    EXPECT_TRUE(listener_.Has(3, "Cannot preview by specifying the same mixer for the preview mixer as the \"Default "
+                                 "Mixer\" of the Output Port \"_pass_through\". Mixer Name: " + mixer->GetName()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int code : Commands(target.Packets()))
+        EXPECT_NE(code, 1026);
+}
+
 TEST_F(KfPreviewCommandsTest, PreviewEventCodesReachTheirOperations)
 {
     FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);

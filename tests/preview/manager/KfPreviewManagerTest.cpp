@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -332,7 +333,9 @@ TEST(IrReverbWorkerConcurrency, TheWorkerLivesWithTheInstancesAndServesThemWhile
         (round % 2 == 0 ? two : one).Install();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    while (sounding.load() < 20)
+    // Bounded, so a starved worker fails the test instead of hanging the run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (sounding.load() < 20 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
     mixer.join();
@@ -340,7 +343,7 @@ TEST(IrReverbWorkerConcurrency, TheWorkerLivesWithTheInstancesAndServesThemWhile
     EXPECT_TRUE(qivKfxIrReverb_IsWorkerRunning());
     b.reset();
     EXPECT_FALSE(qivKfxIrReverb_IsWorkerRunning());
-    EXPECT_GT(sounding.load(), 0);
+    EXPECT_GE(sounding.load(), 20);
 }
 
 } // namespace KfxIrReverbTests

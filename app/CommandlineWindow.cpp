@@ -1,6 +1,8 @@
 #include "app/CommandlineWindow.h"
 
+#include <QCoreApplication>
 #include <QString>
+#include <QTimer>
 
 #include <initializer_list>
 #include <iostream>
@@ -70,9 +72,19 @@ CommandlineWindow::CommandlineWindow(KfCore::KfCoreManager* manager, std::string
     manager->RegisterComponent(this);
     profilerView_ = std::make_unique<KfView::ProfilerView>(manager);
     utf8Console_ = Platform::ConsolePrintsUtf8();
+    // While a previewer is connected, its status poll runs on this thread,
+    // also while a script runs on its own.
+    if (QCoreApplication::instance() != nullptr) {
+        previewPoll_ = std::make_unique<QTimer>();
+        QObject::connect(previewPoll_.get(), &QTimer::timeout, [this, manager] {
+            if (preview_->GetPreviewManager().connected.load())
+                manager->NotifyPreview(this, kPreviewPollEvent);
+        });
+        previewPoll_->start(kPreviewPollIntervalMs);
+    }
 }
 
-CommandlineWindow::~CommandlineWindow() = default;
+CommandlineWindow::~CommandlineWindow() { previewPoll_.reset(); }
 
 const TypeInfo& CommandlineWindow::GetTypeInfo() const { return TypeInfoOf<CommandlineWindow>(); }
 

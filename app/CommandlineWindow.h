@@ -5,6 +5,8 @@
 
 #include "project/core/KfCoreComponent.h"
 
+class QTimer;
+
 namespace Qivx::Zel2::QivKestoForge {
 
 class CommandlineBuildManager;
@@ -54,6 +56,9 @@ private:
     // Starts the profiler program when a component asks for it.
     std::unique_ptr<KfView::ProfilerView> profilerView_;
     bool utf8Console_ = false;
+    static constexpr int kPreviewPollEvent = 48;
+    static constexpr int kPreviewPollIntervalMs = 50;
+    std::unique_ptr<QTimer> previewPoll_;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge

@@ -13,11 +13,16 @@ namespace {
 
 std::atomic<KfPreviewManager*> gManager{nullptr};
 
-std::mutex gCallbackMutex;
+// A peer may send messages without end: the queue keeps this many between
+// two polls and counts the rest.
+constexpr std::size_t kMaxQueuedTexts = 256;
+
+std::recursive_mutex gCallbackMutex;
 std::vector<std::string> gErrorTexts;
-std::mutex gSequenceMutex;
+std::size_t gDroppedErrorTexts = 0;
+std::recursive_mutex gSequenceMutex;
 std::vector<std::string> gSequenceTexts;
-std::mutex gSnapshotMutex;
+std::recursive_mutex gSnapshotMutex;
 std::vector<KfPreviewSnapshotReport> gSnapshots;
 
 struct InstrumentEntry {
@@ -31,10 +36,26 @@ KfPreviewInstrumentContext gInstrumentContext;
 
 std::string Copy(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
-template <class T>
-std::vector<T> TakeOver(std::mutex& mutex, std::vector<T>& queue)
+// Control characters of a peer's text would reach the console as they are.
+std::string Printable(const std::string& text)
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F)
+            out.push_back(c);
+    }
+    const std::size_t first = out.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+template <class T>
+std::vector<T> TakeOver(std::recursive_mutex& mutex, std::vector<T>& queue)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex);
     std::vector<T> taken;
     taken.swap(queue);
     return taken;
@@ -50,24 +71,39 @@ void OnTargetErrorText(std::uint32_t, const char* text) { QueueTargetErrorText(C
 
 void QueueTargetErrorText(std::string text)
 {
-    std::lock_guard<std::mutex> lock(gCallbackMutex);
-    gErrorTexts.push_back(std::move(text));
+    std::string clean = Printable(text);
+    std::lock_guard<std::recursive_mutex> lock(gCallbackMutex);
+    if (gErrorTexts.size() >= kMaxQueuedTexts) {
+        ++gDroppedErrorTexts;
+        return;
+    }
+    gErrorTexts.push_back(std::move(clean));
+}
+
+std::size_t TakeDroppedTargetErrorCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(gCallbackMutex);
+    const std::size_t dropped = gDroppedErrorTexts;
+    gDroppedErrorTexts = 0;
+    return dropped;
 }
 
 void OnTargetSequenceCallback(std::uint32_t, std::int64_t position, std::int32_t callbackId, const char* tag)
 {
     std::string text = "position: " + std::to_string(static_cast<std::uint64_t>(position)) +
-                       "ms id: " + std::to_string(static_cast<std::uint32_t>(callbackId)) + " tag: " + Copy(tag);
-    std::lock_guard<std::mutex> lock(gSequenceMutex);
-    gSequenceTexts.push_back(std::move(text));
+                       "ms id: " + std::to_string(static_cast<std::uint32_t>(callbackId)) + " tag: " + Printable(Copy(tag));
+    std::lock_guard<std::recursive_mutex> lock(gSequenceMutex);
+    if (gSequenceTexts.size() < kMaxQueuedTexts)
+        gSequenceTexts.push_back(std::move(text));
 }
 
 void OnTargetMixerSnapshotApplied(std::uint32_t, const char* dspSettingName, const char* snapshotName,
                                   std::int32_t value)
 {
     KfPreviewSnapshotReport report{Copy(dspSettingName), Copy(snapshotName), value};
-    std::lock_guard<std::mutex> lock(gSnapshotMutex);
-    gSnapshots.push_back(std::move(report));
+    std::lock_guard<std::recursive_mutex> lock(gSnapshotMutex);
+    if (gSnapshots.size() < kMaxQueuedTexts)
+        gSnapshots.push_back(std::move(report));
 }
 
 void OnInstrumentInstanceRequest(void* connectionIdAddress, std::int32_t kind, const void* description, std::uint64_t,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,8 +47,11 @@ void OnInstrumentInstanceRequest(void* connectionIdAddress, std::int32_t kind, c
 std::int32_t OnProfilerRecord(std::uint32_t connectionId, const std::uint8_t* record);
 void ReleaseInstrumentInstance(std::uint32_t connectionId, std::uint16_t pluginIndex);
 
-// Appends a text as a target report would, for the manager's own checks.
+// Appends a text as a target report would, for the manager's own checks;
+// white space around it and control characters go, and a full queue drops
+// it and counts it.
 void QueueTargetErrorText(std::string text);
+std::size_t TakeDroppedTargetErrorCount();
 // The queues taken over whole.
 std::vector<std::string> TakeTargetErrorTexts();
 std::vector<std::string> TakeSequenceCallbackTexts();

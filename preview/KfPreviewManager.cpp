@@ -245,14 +245,15 @@ bool KfPreviewManager::NotifyConnectionState()
 
 void KfPreviewManager::NotifyPreviewerStatus(std::int32_t code)
 {
-    std::lock_guard<std::recursive_mutex> lock(listenersMutex_);
-    KfPreviewerStatus status;
+    // statusMutex before listenersMutex, as in the status poll.
+    auto status = std::make_unique<KfPreviewerStatus>();
     {
         std::lock_guard<std::recursive_mutex> statusLock(statusMutex);
-        status = previewerStatus;
+        *status = previewerStatus;
     }
+    std::lock_guard<std::recursive_mutex> lock(listenersMutex_);
     for (KfPreviewManagerListener* listener : listeners_)
-        listener->OnPreviewerStatus(code, status);
+        listener->OnPreviewerStatus(code, *status);
 }
 
 void KfPreviewManager::NotifyListeners(std::int32_t code)
@@ -433,33 +434,7 @@ void KfPreviewManager::Update()
 
 void KfPreviewManager::UpdateOnce()
 {
-    std::vector<std::string> errors = TakeTargetErrorTexts();
-    std::sort(errors.begin(), errors.end());
-    errors.erase(std::unique(errors.begin(), errors.end()), errors.end());
-    for (const std::string& text : errors) {
-        const std::int32_t level = text.rfind('E', 0) == 0 ? 4 : text.rfind('W', 0) == 0 ? 3 : 0;
-        SendMessage(level, "Previewer Message: " + text);
-    }
-    for (const std::string& text : TakeSequenceCallbackTexts())
-        SendMessage(0, "(Sequence Callback)" + text);
-    for (const KfPreviewSnapshotReport& report : TakeSnapshotReports()) {
-        KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
-        auto* folder = FindChild<KfOoDspSettingFolder>(pImpl->cachedGlobalFolder, true, true);
-        KfOoDspSetting* setting = nullptr;
-        for (KfOoDspSetting* candidate : CollectChildrenDerived<KfOoDspSetting>(folder, true))
-            if (candidate->GetName() == report.dspSettingName)
-                setting = candidate;
-        KfOoDspSettingSnapshot* snapshot = nullptr;
-        for (KfOoDspSettingSnapshot* candidate : CollectChildrenDerived<KfOoDspSettingSnapshot>(setting, true))
-            if (candidate->GetName() == report.snapshotName)
-                snapshot = candidate;
-        if (settings == nullptr || setting == nullptr)
-            continue;
-        if (report.dspSettingName == "_pass_through")
-            settings->SetCurrentPassThroughSnapshot(snapshot);
-        else
-            settings->SetCurrentDspSettingSnapshot(snapshot);
-    }
+    // What the previewer reported waits for the status poll (event 48).
     if (closeRequested.exchange(false))
         CloseConnection();
     bool changed = false;

@@ -43,10 +43,28 @@ namespace Qivx::Zel2::QivKestoForge::KfPreview {
 class KfPreviewComponent;
 class KfPreviewUpdateCore;
 
+// One bus level entry of a meter source: one value per channel.
+struct KfPreviewBusLevel {
+    bool changed = false;
+    float peak[16] = {};
+    float rms[16] = {};
+    float peakHold[16] = {};
+};
+
+// A cue's runtime id (-1 when unknown) and its status per player id.
+struct KfPreviewCueStatus {
+    std::int32_t runtimeCueId = -1;
+    std::map<std::int32_t, std::int32_t> statuses;
+};
+
 // What the status poll reads of the previewer; events 51 to 54 carry it.
 struct KfPreviewerStatus {
+    static constexpr int kMeterSources = 6;
+    static constexpr int kMeterEntries = 64;
     std::int32_t usedPlayers = 0;
     float cpuLoad = 0.0F;
+    KfPreviewBusLevel meters[kMeterSources][kMeterEntries];
+    std::map<Selka::Selka2Object*, KfPreviewCueStatus> cueStatuses;
 };
 
 // One cue sheet that a previewed cue sheet reaches through links and
@@ -195,8 +213,8 @@ public:
     void SetEnableBinauralizer(bool enable);
     std::vector<KfCore::KfPreviewEventArgs::TavenAutomodurationInfo> GetTavenAutomodurationInfoList(
         Selka::Selka2Object* cueSynth);
-    // Sends the bus plug-in instances of the preview mixer; none are hosted
-    // yet, so nothing is sent.
+    // Hands the hosted plug-ins of the preview mixers' buses to the runtime
+    // inside this program (command 1046); nothing goes to another process.
     void AttachBusDspPlugins(KfCore::KfOoUserSettings* settings);
 
     // --- Preview builds --------------------------------------------------------
@@ -292,9 +310,10 @@ public:
     void MarkInGameBinariesChanged();
     KfPreviewBinaryList GetInGameBinaries();
 
-    // The periodic update on the main thread: the queued target reports go
-    // to the log and the user settings, a game's close request closes the
-    // connection, and changed in-game binaries are announced.
+    // The periodic update on the main thread: a game's close request closes
+    // the connection, changed in-game binaries are announced and the steps
+    // waiting for the main thread run. The target's reports wait for the
+    // status poll.
     void Update();
 
     // --- In-game preview start and stop --------------------------------------
@@ -385,6 +404,40 @@ public:
     std::recursive_mutex statusMutex;
     std::unique_ptr<KfPreviewUpdateCore> updateCore;
 
+    // --- Keeping the previewer in step: values sent while sound plays, the
+    // status poll and the previewer's messages ----------------------------
+    // Player id 0: every preview player, each storing the value for its
+    // next starts.
+    void SetTavenControl(Selka::Selka2Object* control, std::int32_t playerId);
+    static bool IsAutoModulatedTaven(Selka::Selka2Object* object);
+    void SetMixerTavenControl(Selka::Selka2Object* object, std::int32_t controlId, float value);
+    std::int32_t SetGameVariableById(std::int32_t id, float value);
+    std::int32_t SetGameVariableByName(const std::string& name, float value);
+    void SetBlock(Selka::Selka2Object* cue, std::int32_t playerId, std::int32_t index);
+    void SetSelectorLabel(const std::string& selector, const std::string& label, Selka::Selka2Object* cue,
+                          std::int32_t playerId);
+    void SendStartTime(Selka::Selka2Object* object);
+    void SetSnapshotFadeTime(std::int32_t milliseconds) { snapshotFadeTimeMs = milliseconds; }
+    std::int32_t SendCueSheetUpdateData(std::int32_t kcbId, const void* data, std::int64_t size);
+    std::int32_t SendKcfUpdateData(const void* data, std::int64_t size);
+    // The periodic poll (preview event 48) on the main thread.
+    void PollPreviewer();
+    void ProcessPreviewerMessages();
+    void FlushSequenceCallbackMessages();
+    void ApplyQueuedSnapshotChanges();
+    void UpdateBusLevels(std::int32_t source, KfPreviewBusLevel (&block)[KfPreviewerStatus::kMeterEntries]);
+    void UpdateCueStatusMap();
+    void UpdateCueStatus(Selka::Selka2Object* cueSynth);
+    void UpdatePlayerStates();
+    // Events 103, 55 and 51 with the players, the sent binaries and the status.
+    void NotifyPreviewerStatus();
+    std::string TranslatePreviewerMessage(const std::string& text);
+    static bool IsPreviewerTerminatedMessage(const std::string& text);
+    // A previewer message asked for a reset or reload since the last
+    // connection; the next comes only after a new connection.
+    bool previewerRestartDone = false;
+    bool soundProgramBankChanged = false;
+
     KfPreviewProfilerLink profilerLink;
     // Receives the profiler records of the connection; none is installed in
     // this program.
@@ -407,6 +460,8 @@ private:
     std::chrono::steady_clock::time_point Now() const;
 
     std::unique_ptr<Impl> pImpl;
+    // Set by a previewer message; the poll resets after releasing statusMutex.
+    bool previewerRestartPending_ = false;
     std::unique_ptr<Platform::AudioOutputDevice> audioOutput_;
     QivKestoPreviewInterface client_;
     bool clientReady_ = false;

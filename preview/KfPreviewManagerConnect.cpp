@@ -100,6 +100,9 @@ bool KfPreviewManager::Connect(bool internalPreviewer)
     const std::int32_t flag = internalPreviewer ? 1 : 0;
     const bool succeeded = RunConnectAttempt([flag](KfPreviewConnection& c) { return c.ConnectToTarget(flag); });
     if (succeeded && CheckConnection(false)) {
+        previewerRestartDone = false;
+        // Nothing sent before lives on a fresh previewer.
+        MarkAllBinariesForRebuild();
         updateCore->UpdateProject();
         connecting = false;
         pImpl->useInternalPreviewer = flag;
@@ -132,6 +135,7 @@ bool KfPreviewManager::ConnectByName(const std::string& kindName, const std::str
     const bool succeeded = RunConnectAttempt(
         [kindName, address](KfPreviewConnection& c) { return c.ConnectByKindName(kindName, address); });
     if (succeeded && CheckConnection(false)) {
+        previewerRestartDone = false;
         connecting = false;
         return true;
     }
@@ -328,6 +332,7 @@ void KfPreviewManager::RefreshProjectSettings()
         if (chosen != nullptr)
             currentSoundProgramBank = chosen;
     }
+    MarkAllBinariesForRebuild();
     updateCore->UpdateProject();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/utilities/FileUtility.h"
+#include "framework/utilities/StringUtility.h"
 #include "model/KfObjectQueryUtility.h"
 #include "model/KfObjectTreeSearch.h"
 #include "preview/KfPreviewFinders.h"
@@ -41,6 +42,15 @@ inline std::string BankName(const std::string& path)
     std::string name = SprockQt::FileUtility::GetFileName(path);
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// A name as the previewer reads it: UTF-8 for a project that says so,
+// Shift-JIS otherwise (also without a project).
+inline std::string InProjectCharacterCode(const KfCore::KfOoProjectV2* project, const std::string& text)
+{
+    if (project != nullptr && project->GetCharacterCodeType() == KfCore::KfOoProjectV2::CharacterCodeTypes::Utf8)
+        return text;
+    return SprockQt::StringUtility::ToShiftJis(text, false);
 }
 
 template <class T>

@@ -364,8 +364,6 @@ void KfPreviewManager::ApplyCurrentDspBusAndBusSnapshot(KfOoUserSettings* settin
         SendMessage(2, "KfPreviewManager::ApplyCurrentDspBusAndBusSnapshot: Faild to KestoEx_ApplyDspBusSnapshot.");
 }
 
-void KfPreviewManager::AttachBusDspPlugins(KfOoUserSettings*) {}
-
 void KfPreviewManager::SetEnableBinauralizer(bool enable)
 {
     KfOoUserSettings* settings = pImpl->RefreshProjectObjects();

@@ -1,8 +1,25 @@
 #include "preview/KfPreviewUpdateCore.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "build/convert/KfMakeBinaryItemBase.h"
+#include "build/convert/KfMakeKcb.h"
+#include "build/convert/KfMakeKcf.h"
+#include "build/orchestration/KfMakeKestoFile.h"
+#include "build/tables/KcfHeaderTable.h"
+#include "build/tom/KfTomConfig.h"
+#include "build/tom/KfTomCueSheet.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "model/SdkVersionTable.h"
+#include "project/KfObjectUtility.h"
+#include "project/KfSearchObjectUtility.h"
+#include "project/core/EffectPluginManager.h"
+#include "preview/KfPreviewObjects.h"
 
 #include "preview/KfPreviewCodes.h"
 #include "preview/KfPreviewComponent.h"
@@ -20,6 +37,7 @@ namespace Qivx::Zel2::QivKestoForge::KfPreview {
 
 using namespace KfCore;
 using Selka::Selka2Variant;
+using KfMakeBinary::ConfigItem::FormatVersion;
 
 namespace {
 
@@ -56,6 +74,410 @@ T* Exactly(Selka::Selka2Object* object)
 }
 
 } // namespace
+
+// --- Update requests -------------------------------------------------------------
+
+namespace {
+
+using KcbRef = std::shared_ptr<KfPreviewKcbInfo>;
+
+// Sorted by address with duplicates removed, so each entry is handled once.
+std::vector<Selka::Selka2Object*> SortedUnique(std::vector<Selka::Selka2Object*> list)
+{
+    std::sort(list.begin(), list.end(), std::less<Selka::Selka2Object*>());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    return list;
+}
+
+bool ListHolds(const std::vector<Selka::Selka2Object*>& list, const Selka::Selka2Object* object)
+{
+    return std::find(list.begin(), list.end(), object) != list.end();
+}
+
+// Whether the record's single cue is the cue or reaches it.
+bool HoldsCue(const KfPreviewKcbInfo& record, Selka::Selka2Object* cue)
+{
+    if (record.targetObject == cue || CueOf(record.targetObject) == cue || ListHolds(record.relatedCues.first, cue))
+        return true;
+    return record.cueSheet != nullptr && record.cueSheet->GetEmbedLinkCue() && ListHolds(record.relatedCues.second, cue);
+}
+
+// The project's packed format version as the converters take it.
+TomToBinary::BinaryVersion VersionOf(std::uint32_t packed) { return TomToBinary::UnpackVersionBytes(packed); }
+
+} // namespace
+
+bool KfPreviewUpdateCore::SingleCueBuildPreview() { return manager_->IsSingleCueBuildMode(); }
+
+std::vector<KcbRef> KfPreviewUpdateCore::SingleCueKcbInfos(Selka::Selka2Object* cue)
+{
+    std::vector<KcbRef> found;
+    if (cue == nullptr)
+        return found;
+    for (const KcbRef& record : manager_->GetKcbInfos())
+        if (record->singleCueBuild && CueOf(record->targetObject) == cue)
+            found.push_back(record);
+    return found;
+}
+
+void KfPreviewUpdateCore::Update(KfPreviewUpdateRequest request)
+{
+    KfPreviewManager& m = *manager_;
+    const bool inGame = m.IsInGameConnection();
+    if (request.stopAllFirst && !inGame)
+        m.StopAllImmediately(true);
+    if (request.updateProject) {
+        UpdateProject();
+        request.rebuildAllWaveforms = true;
+        request.reloadAll = true;
+    }
+    if (!request.reloadAll) {
+        if (request.updateCustomFxParameters)
+            UpdateCustomFxParameters();
+        for (Selka::Selka2Object* object : request.kcfObjects)
+            PartialUpdateKcfObject(object);
+        const std::shared_ptr<KfPreviewKcfInfo> kcf = m.GetKcfInfo();
+        if (kcf != nullptr && kcf->kcfBuildData == nullptr) {
+            // Nothing finer can be sent without the configuration's build.
+            RebuildSentKcbs();
+            m.MarkPreviewInfoChanged();
+            return;
+        }
+        if (request.rebuildAllWaveforms) {
+            MarkAllWaveBanksForRebuild();
+        } else {
+            for (Selka::Selka2Object* waveform : request.waveforms)
+                RebuildWaveform(waveform);
+            for (Selka::Selka2Object* cueSheet : request.waveformCueSheets)
+                RebuildWaveformCueSheet(cueSheet);
+        }
+        if (request.rebuildAllCueSheets) {
+            for (const KcbRef& record : m.GetKcbInfos()) {
+                record->kcbRebuild = true;
+                m.UnloadKcb(record);
+            }
+        } else {
+            for (Selka::Selka2Object* cue : SortedUnique(request.currentCues))
+                UpdateCurrentCue(cue);
+            for (Selka::Selka2Object* cue : SortedUnique(request.rebuildFlagCues))
+                RequestKcbRebuild(CueSheetOf(cue), cue);
+            for (Selka::Selka2Object* cueSheet : SortedUnique(request.rebuildCueSheets))
+                RequestKcbRebuild(cueSheet, nullptr);
+            if (request.rebuildSentKcbs)
+                RebuildSentKcbs();
+        }
+    }
+    if (request.reloadAll && !inGame) {
+        m.SetKcfNeedsRebuild(true);
+        m.StopAllImmediately(false);
+        m.UnloadAllKcbs(true);
+        m.UnregisterKcf(true);
+    }
+    m.MarkPreviewInfoChanged();
+}
+
+void KfPreviewUpdateCore::UpdateProject()
+{
+    KfPreviewManager& m = *manager_;
+    if (m.IsInGameConnection())
+        return;
+    m.StopAllImmediately(true);
+    QivKestoPreviewInterface* client = m.GetClient();
+    const std::int32_t id = m.GetConnectionId();
+    // The decrypter commands are 1022 ("key", "sw") and 1023.
+    qivKestoPreview_ClearCurrentObject(client, id);
+    Selka::Selka2Object* root = m.GetRootObject();
+    KfOoProjectV2* project = FindProject(root, false);
+    KfOoUserSettings* settings = FindUserSettings(root, false);
+    KfOoTargetConfigBase* target = settings != nullptr ? settings->GetCurrentPreviewTargetConfig() : nullptr;
+    if (project == nullptr || target == nullptr)
+        return;
+    if (dynamic_cast<KfOoTargetConfigPublic*>(target) != nullptr)
+        qivKestoPreview_SetCurrentObject(client, id, 0, 1);
+    else
+        qivKestoPreview_ClearCurrentObject(client, id);
+}
+
+void KfPreviewUpdateCore::RequestKcbRebuild(Selka::Selka2Object* cueSheet, Selka::Selka2Object* cue)
+{
+    if (cueSheet == nullptr)
+        return;
+    if (!manager_->IsInGameConnection()) {
+        SetKcbRebuildFlag(cueSheet, true, cue);
+        return;
+    }
+    if (const KcbRef record = manager_->FindKcbInfo(cueSheet)) {
+        record->stillRegistered = true;
+        record->loaded = false;
+        record->kcbRebuild = true;
+    }
+}
+
+void KfPreviewUpdateCore::SetKcbRebuildFlag(Selka::Selka2Object* cueSheet, bool flag, Selka::Selka2Object* cue)
+{
+    std::vector<KcbRef> records;
+    if (SingleCueBuildPreview() && cue != nullptr)
+        records = manager_->FindKcbInfos(cueSheet, cue);
+    else if (KcbRef record = manager_->FindKcbInfo(cueSheet))
+        records.push_back(std::move(record));
+    for (const KcbRef& record : records) {
+        if (record->kcbRebuild == flag)
+            continue;
+        record->kcbRebuild = flag;
+        if (flag)
+            manager_->UnloadKcb(record);
+    }
+}
+
+void KfPreviewUpdateCore::UpdateCustomFxParameters()
+{
+    KfCoreManager* core = manager_->GetCoreManager();
+    EffectPluginManager* plugins = core != nullptr ? core->GetEffectPluginManager() : nullptr;
+    KfOoUserSettings* settings = FindUserSettings(manager_->GetRootObject(), false);
+    for (KfOoDspFxCustomPlugin* effect : KfSearchObjectUtility::CollectCustomPluginEffects(settings)) {
+        if (effect->GetFxInstanceID() == 0 || plugins == nullptr)
+            continue;
+        const auto instance = static_cast<std::uint64_t>(static_cast<std::uint32_t>(effect->GetFxInstanceID()));
+        FloatFieldValues live;
+        for (auto& [name, value] : KfObjectUtility::GetPluginParameterList(plugins, instance))
+            live.emplace_back(std::move(name), value);
+        // Straight into the effect: no undo step and no event.
+        if (!KfObjectUtility::IsSamePluginParameterList(effect->GetParameters(), live))
+            effect->SetParameters(std::move(live));
+    }
+}
+
+void KfPreviewUpdateCore::RebuildSentKcbs()
+{
+    for (const KcbRef& record : manager_->GetKcbInfos()) {
+        record->kcbRebuild = true;
+        manager_->UnloadKcb(record);
+    }
+}
+
+void KfPreviewUpdateCore::RebuildWaveformCueSheet(Selka::Selka2Object* cueSheet)
+{
+    if (cueSheet == nullptr)
+        return;
+    KfPreviewManager& m = *manager_;
+    RequestKcbRebuild(cueSheet, nullptr);
+    const bool normal = m.IsNormalConnection();
+    for (const KcbRef& record : m.GetKcbInfos()) {
+        if (record->cueSheet != cueSheet)
+            continue;
+        record->kwbRebuild = true;
+        if (normal) {
+            if (record->loaded)
+                m.StopAllImmediately(true);
+            m.UnloadKcbFiles(cueSheet);
+            m.UnloadKcb(record);
+        } else if (m.IsInGameConnection()) {
+            m.UnloadKcbsForInGame(record->cueSheet);
+        }
+        m.MarkPreviewInfoChanged();
+    }
+}
+
+void KfPreviewUpdateCore::RebuildWaveform(Selka::Selka2Object* waveform)
+{
+    if (waveform == nullptr) {
+        MarkAllWaveBanksForRebuild();
+        return;
+    }
+    const bool singleCue = SingleCueBuildPreview();
+    for (const KcbRef& record : manager_->GetKcbInfos()) {
+        Selka::Selka2Object* top = singleCue ? record->targetObject : record->cueSheet;
+        const auto regions = CollectChildrenDerived<KfOoCueSynthWaveform>(top, true);
+        if (std::any_of(regions.begin(), regions.end(),
+                        [&](const KfOoCueSynthWaveform* region) { return region->GetLinkWaveform() == waveform; })) {
+            manager_->UnloadKcb(record);
+            record->kwbRebuild = false;
+        }
+    }
+}
+
+void KfPreviewUpdateCore::MarkAllWaveBanksForRebuild()
+{
+    for (const KcbRef& record : manager_->GetKcbInfos())
+        record->kwbRebuild = true;
+}
+
+void KfPreviewUpdateCore::StopAllUnlessInGame()
+{
+    if (!manager_->IsInGameConnection())
+        manager_->StopAllImmediately(true);
+}
+
+void KfPreviewUpdateCore::UpdateCurrentCue(Selka::Selka2Object* cue)
+{
+    KfPreviewManager& m = *manager_;
+    const std::vector<KcbRef> records = m.GetKcbInfos();
+    if (records.empty()) {
+        StopAllUnlessInGame();
+        return;
+    }
+    const std::shared_ptr<KfPreviewKcfInfo> kcf = m.GetKcfInfo();
+    KfOoCueSheet* cueSheet = CueSheetOf(cue);
+    for (const KcbRef& record : records) {
+        const bool taken = record->singleCueBuild ? HoldsCue(*record, cue) : record->cueSheet == cueSheet;
+        if (!taken)
+            continue;
+        if (record->kcbRebuild) {
+            StopAllUnlessInGame();
+            continue;
+        }
+        if (record->targetObject == nullptr)
+            record->targetObject = cue;
+        record->updatingCue = cue;
+        const bool sent = PartialUpdateCueSheet(kcf, record);
+        record->updatingCue = nullptr;
+        if (sent)
+            continue;
+        // What the previewer has is stale: the next play builds it anew.
+        if (m.IsNormalConnection())
+            m.UnloadKcbFiles(record->cueSheet);
+        else if (m.IsInGameConnection())
+            m.UnloadKcbsForInGame(record->cueSheet);
+        record->kcbRebuild = true;
+    }
+}
+
+void KfPreviewUpdateCore::ReloadAll()
+{
+    KfPreviewManager& m = *manager_;
+    if (!m.IsInGameConnection()) {
+        m.SetKcfNeedsRebuild(true);
+        m.StopAllImmediately(false);
+        m.UnloadAllKcbs(true);
+        m.UnregisterKcf(true);
+    }
+    m.MarkPreviewInfoChanged();
+}
+
+bool KfPreviewUpdateCore::PartialUpdateKcfObject(Selka::Selka2Object* object)
+{
+    KfPreviewManager& m = *manager_;
+    if (!m.connected.load() || object == nullptr)
+        return true;
+    KfCoreManager* core = m.GetCoreManager();
+    if (core != nullptr)
+        core->SendLogs(nullptr, 2, "DEBUG# [Preview - UpdateKcfObject:" + GetClassName(object->GetTypeInfo()) + "]");
+    Selka::Selka2Object* root = m.GetRootObject();
+    KfOoProjectV2* project = FindProject(root, false);
+    KfOoUserSettings* settings = FindUserSettings(root, false);
+    auto* global = FindChild<KfOoGlobalFolder>(root, false, false);
+    if (project == nullptr || settings == nullptr || global == nullptr)
+        return false;
+    EffectPluginManager* plugins = core != nullptr ? core->GetEffectPluginManager() : nullptr;
+    bool failed = false;
+    const auto onError = [&](const std::string& text) {
+        m.SendMessage(4, text);
+        failed = true;
+    };
+    const auto prepare = [&](KfTomObjects::KfMakeKcf& converter) {
+        converter.GetItemPrototype().SetKcfFormatVersion(FormatVersion::FromPacked(project->GetExportKcfVersion()));
+        converter.GetItemPrototype().SetKcbFormatVersion(FormatVersion::FromPacked(project->GetExportKcbVersion()));
+        converter.MessageCallback = onError;
+        converter.WarningCallback = [&](const std::string& text) { m.SendMessage(3, text); };
+        converter.DebugCallback = [](const std::string&) {};
+    };
+    KfMakeBinary::IKfEffectPluginHost* host = plugins != nullptr ? plugins->GetBuildPluginHost() : nullptr;
+    const std::int32_t mode = m.IsInGameConnection() ? 3 : 1;
+    KfOoTargetConfigBase* target = settings->GetCurrentPreviewTargetConfig();
+    // Whether the object's kind can be updated alone at all.
+    KfTomObjects::KfMakeKcf single(host);
+    prepare(single);
+    if (failed || single.UpdateTomConfig(object, target, project, mode) == nullptr || failed)
+        return false;
+    // The previewer reads a configuration update with unchanged table sizes
+    // in place, as a whole configuration: what plays goes on.
+    KfTomObjects::KfMakeKcf whole(host);
+    prepare(whole);
+    const std::shared_ptr<KfTomObjects::KfTomConfig> config = whole.MakeTomConfig(global, target, project, mode);
+    if (failed || config == nullptr)
+        return false;
+    TomToBinary::BinaryMessageCallbacks callbacks;
+    callbacks.error = onError;
+    const TomToBinary::Bytes bytes = TomToBinary::ConvertKcf(callbacks, VersionOf(project->GetExportKcfVersion()),
+                                                             VersionOf(project->GetExportKcbVersion()), config, mode);
+    if (failed || bytes.empty())
+        return false;
+    if (m.SendKcfUpdateData(bytes.data(), static_cast<std::int64_t>(bytes.size())) != 1)
+        return false;
+    if (const std::shared_ptr<KfPreviewKcfInfo> kcf = m.GetKcfInfo())
+        kcf->kcfBuildData = config;
+    return true;
+}
+
+bool KfPreviewUpdateCore::PartialUpdateCueSheet(const std::shared_ptr<KfPreviewKcfInfo>& kcf, const KcbRef& kcb)
+{
+    KfPreviewManager& m = *manager_;
+    if (!m.connected.load() || kcf == nullptr || kcf->kcfBuildData == nullptr || kcb == nullptr)
+        return true;
+    Selka::Selka2Object* root = m.GetRootObject();
+    KfOoProjectV2* project = FindProject(root, false);
+    KfOoUserSettings* settings = FindUserSettings(root, false);
+    auto* cue = dynamic_cast<KfOoCueSynthCue*>(kcb->updatingCue);
+    if (project == nullptr || settings == nullptr || kcb->cueSheet == nullptr || cue == nullptr ||
+        kcb->kcbBuildData == nullptr)
+        return false;
+    std::vector<KfOoLanguageSetting*> languages;
+    auto* global = FindChild<KfOoGlobalFolder>(root, false, false);
+    if (auto* folder = FindChild<KfOoLanguageSettingFolder>(global, false, false))
+        languages = CollectChildrenDerived<KfOoLanguageSetting>(folder, true);
+    bool failed = false;
+    const auto onError = [&](const std::string& text) {
+        m.SendMessage(4, text);
+        failed = true;
+    };
+    // The edited cue converted alone first: its errors stop the update.
+    KfMakeBinary::KcbItem::KfMakeKcb single(project);
+    single.GetProperties().SetKcbFormatVersion(FormatVersion::FromPacked(project->GetExportKcbVersion()));
+    single.OnError = onError;
+    single.OnWarning = [&](const std::string& text) { m.SendMessage(3, text); };
+    single.OnInfo = [](const std::string&) {};
+    single.PreviewBuild = true;
+    single.TargetConfig = settings->GetCurrentPreviewTargetConfig();
+    if (single.UpdateTomCue(cue, kcb->cueSheet, kcf->kcfBuildData, kcb->kcbBuildData, project,
+                            settings->GetCurrentLanguageSetting(), languages) == nullptr ||
+        failed)
+        return false;
+    // The previewer replaces the cue sheet's data in place and its playing
+    // cues read their parameters again: it takes the whole cue sheet, built
+    // as the preview builds it, against the wave banks it already has.
+    if (kcb->filePath.empty())
+        return false;
+    std::unique_ptr<KfMakeBinary::KfMakeKestoFile> maker = m.GetImpl().CreateMakeKestoFile();
+    kcb->cueSheet->SetKwbOutputPath(kcb->bankOutputPath);
+    kcb->cueSheet->SetKwbStreamFilePath(kcb->bankStreamFilePath);
+    const auto kind = static_cast<KfMakeBinary::BuildKind>(m.IsInGameConnection() ? 3 : 1);
+    // A single cue's KCB holds that cue and its related cues only: the
+    // others are left out as its build left them out.
+    std::vector<Selka::Selka2Object*> omitted;
+    if (kcb->singleCueBuild) {
+        std::vector<Selka::Selka2Object*> keep{CueOf(kcb->targetObject)};
+        keep.insert(keep.end(), kcb->relatedCues.first.begin(), kcb->relatedCues.first.end());
+        omitted = m.CollectUnbuiltCues({kcb->cueSheet}, keep);
+    }
+    for (Selka::Selka2Object* other : omitted)
+        dynamic_cast<IKfOoOmitable*>(other)->SetOmit(true);
+    const bool made = maker->MakeKcb(kcb->cueSheet, kcb->filePath, kcf->kcfBuildData,
+                                     settings->GetCurrentPreviewTargetConfig(), settings->GetCurrentLanguageSetting(), kind);
+    for (Selka::Selka2Object* other : omitted)
+        dynamic_cast<IKfOoOmitable*>(other)->SetOmit(false);
+    if (!made)
+        return false;
+    std::shared_ptr<KfTomObjects::KfTomCueSheet> updated = maker->GetLastCueSheet();
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(kcb->filePath.c_str());
+    if (updated == nullptr || bytes.empty())
+        return false;
+    // A refused update is a failure: the caller rebuilds the cue sheet.
+    if (m.SendCueSheetUpdateData(kcb->runtimeId, bytes.data(), static_cast<std::int64_t>(bytes.size())) != 1)
+        return false;
+    kcb->fileSize = ClampedSize(static_cast<long long>(bytes.size()));
+    kcb->kcbBuildData = std::move(updated);
+    return true;
+}
 
 void KfPreviewUpdateCore::PreviewMessage(KfPreviewComponent* component, Core::ComponentBase* sender,
                                          KfPreviewEventArgs* event)
@@ -118,7 +540,10 @@ void KfPreviewUpdateCore::PreviewMessage(KfPreviewComponent* component, Core::Co
             m.snapshotFadeTimeMs = 1000;
         }
         break;
+    case 21: m.SetTavenControl(object, player); break;
     case 22: qivKestoPreview_SetCategoryTavenControl(client, id, event->param1, event->param2, event->param3); break;
+    case 23: m.SetMixerTavenControl(object, event->param2, event->param3); break;
+    case 24: m.SetBlock(object, player, event->intValue); break;
     case 25:
         m.UnloadAllKcbs(true);
         m.UnregisterKcf(true);
@@ -157,6 +582,7 @@ void KfPreviewUpdateCore::PreviewMessage(KfPreviewComponent* component, Core::Co
             if (Selka::Selka2Object* target = ObjectOf(*event, 1)) {
                 m.startTimes[target] = time != nullptr ? As<double>(*time) : 0.0;
                 m.RestartObject(target);
+                std::lock_guard<std::recursive_mutex> lock(m.statusMutex);
                 m.statusChanged.exchange(true);
             }
         }
@@ -175,6 +601,23 @@ void KfPreviewUpdateCore::PreviewMessage(KfPreviewComponent* component, Core::Co
         m.ResetPreviewer();
         break;
     case 44: m.CleanPreviewer(true); break;
+    case 48:
+        m.PollPreviewer();
+        if (core != nullptr) {
+            for (const int code : {52, 53, 54}) {
+                // The record is large: on the heap, one per notification.
+                auto status = std::make_unique<KfPreviewerStatus>(m.previewerStatus);
+                core->NotifyPreview4(component, code, status.get());
+            }
+            std::vector<KfPreviewEventArgs::TavenAutomodurationInfo> modulations =
+                m.GetTavenAutomodurationInfoList(m.lastPlayedObject);
+            if (!modulations.empty()) {
+                KfPreviewEventArgs answer(87);
+                answer.tavenAutomodurations = std::move(modulations);
+                core->Notify(component, &answer);
+            }
+        }
+        break;
     case 57:
     case 99: m.EnsureConnected(); break;
     case 58: {
@@ -251,9 +694,9 @@ void KfPreviewUpdateCore::PreviewMessage(KfPreviewComponent* component, Core::Co
             if (ValueOf(*event, 2, Selka2Variant::KindObject) != nullptr) {
                 auto* cue = Exactly<KfOoCueSynthCue>(ObjectOf(*event, 2));
                 if (cue != nullptr)
-                    qivKestoPreview_SetPlayerSelectorLabel(client, id, player, selector.c_str(), label.c_str());
+                    m.SetSelectorLabel(selector, label, cue, player);
                 if (const Selka2Variant* other = ValueOf(*event, 3, Selka2Variant::KindInt))
-                    qivKestoPreview_SetPlayerSelectorLabel(client, id, As<int>(*other), selector.c_str(), label.c_str());
+                    m.SetSelectorLabel(selector, label, cue, As<int>(*other));
             }
         }
         break;
@@ -267,13 +710,13 @@ void KfPreviewUpdateCore::PreviewMessage(KfPreviewComponent* component, Core::Co
         const Selka2Variant* variable = ValueOf(*event, 0, Selka2Variant::KindInt);
         const Selka2Variant* value = ValueOf(*event, 1, Selka2Variant::KindFloat);
         if (variable != nullptr && value != nullptr)
-            qivKestoPreview_SetGameVariableById(client, id, As<int>(*variable), As<float>(*value));
+            m.SetGameVariableById(As<int>(*variable), As<float>(*value));
         break;
     }
     case 92: {
         const Selka2Variant* value = ValueOf(*event, 1, Selka2Variant::KindFloat);
         if (ValueOf(*event, 0, Selka2Variant::KindString) != nullptr && value != nullptr)
-            qivKestoPreview_SetGameVariableByName(client, id, TextOf(*event, 0).c_str(), As<float>(*value));
+            m.SetGameVariableByName(TextOf(*event, 0), As<float>(*value));
         break;
     }
     case 102: m.MarkPreviewInfoChanged(); break;

@@ -1,4 +1,5 @@
 #include "runtime/mixer/QivKestoExKsrBus.h"
+#include "runtime/plugin/PluginBridgeRecords.h"
 
 #include "runtime/mixer/QivKsrLocks.h"
 #include "runtime/base/QivErr.h"
@@ -221,6 +222,12 @@ void qivKestoExKsrRack_SetDspObjectByName(std::int32_t rackId, const char* busNa
     const std::uint16_t bus = qivKestoExKsrRack_GetBusNumber(rackId, busName);
     if (bus == QIVKSR_NO_BUS)
         return;
+    // The instance is an address the tool hands over: only one that its
+    // plug-in host registered as live in this process goes into a slot.
+    if (!qivKfxBridge_IsRegisteredRecord(instance)) {
+        qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2017060502:Failed to set DSP object into ksr bus.");
+        return;
+    }
     QivKsrMixerLock lock(m);
     QivKsrBus* b = qivKsrBusMixer_CheckedBus(m, bus);
     if (b == nullptr || qivKsrDsp_SetInstance(&b->chain, slot, effectName, instance) == 0)

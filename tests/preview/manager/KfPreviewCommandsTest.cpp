@@ -1,19 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <memory>
 #include <tuple>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "build/convert/BuildObjectRegistry.h"
 #include "build/tom/KfTomCueSheet.h"
+#include "framework/components/NotifyEventArgs.h"
 #include "model/KfObjectTreeSearch.h"
+#include "preview/KfPreviewCallbacks.h"
+#include "preview/KfPreviewConnection.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
 #include "preview/KfPreviewUpdateCore.h"
+#include "preview/client/QivKestoPreviewOperations.h"
 #include "project/KfModelIncludes.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
@@ -348,6 +355,10 @@ TEST_F(KfPreviewCommandsTest, PreviewEventCodesReachTheirOperations)
     Connect(target);
     KfOoCueSynthCue* title = Cue("Title");
     const std::int32_t player = FirstPlayer()->playerId;
+    // A selector label goes only to a previewer that holds the KCF.
+    auto kcf = std::make_shared<KfPreview::KfPreviewKcfInfo>();
+    kcf->loaded = true;
+    manager_->SetKcfInfo(kcf);
     struct Row {
         int code;
         bool withObject;
@@ -405,6 +416,178 @@ TEST_F(KfPreviewCommandsTest, PreviewEventCodesReachTheirOperations)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_TRUE(Commands(target.Packets()).empty()) << code;
     }
+}
+
+TEST_F(KfPreviewCommandsTest, ATerminatedPreviewerIsResetOnceAfterThePollReleasedTheStatusMutex)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    // The reset's connect thread takes the status mutex: had the poll kept
+    // it, the reset would wait for that thread for ever.
+    struct LockingListener : KfPreview::KfPreviewManagerListener {
+        KfPreview::KfPreviewManager* manager = nullptr;
+        std::atomic<int> locked{0};
+        void OnPreviewEvent(const KfPreviewEventArgs& event) override
+        {
+            if (event.GetCode() != 1 || std::this_thread::get_id() == mainThread)
+                return;
+            std::lock_guard<std::recursive_mutex> lock(manager->statusMutex);
+            ++locked;
+        }
+        std::thread::id mainThread = std::this_thread::get_id();
+    } connectThread;
+    connectThread.manager = manager_.get();
+    manager_->AddListener(&connectThread);
+    std::atomic<int>& locked = connectThread.locked;
+    const std::string terminated = "E2016071424:The recv function returned error. : 0";
+    ASSERT_EQ(terminated[48], '0');
+    listener_.Clear();
+    KfPreview::OnTargetErrorText(1, terminated.c_str());
+    KfPreview::OnTargetErrorText(1, "E2016071441:restart please");
+    manager_->PollPreviewer();
+    EXPECT_TRUE(listener_.Has(2, "Previewer Message: プレビューアが終了されました。"));
+    EXPECT_TRUE(listener_.Has(0, "It restarts because Previewer was forcibly terminated."));
+    EXPECT_EQ(listener_.Count("It restarts"), 1u) << "two reasons, one reset";
+    EXPECT_EQ(listener_.Count("Reset Previewer."), 1u);
+    EXPECT_EQ(locked.load(), 1) << "the reset connected again";
+    EXPECT_TRUE(manager_->connected.load());
+
+    // A new connection allows one more.
+    listener_.Clear();
+    KfPreview::OnTargetErrorText(1, terminated.c_str());
+    manager_->PollPreviewer();
+    EXPECT_EQ(listener_.Count("It restarts"), 1u);
+    manager_->RemoveListener(&connectThread);
+}
+
+TEST_F(KfPreviewCommandsTest, TheProjectsUpdateRefreshesTheDecrypterForThePreviewTarget)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    manager_->updateCore->UpdateProject();
+    EXPECT_EQ(Commands(Received(target, 2)), (std::vector<int>{1023, 1023})) << "not a public target";
+
+    auto* publicTarget = FindChildObject<KfOoTargetConfigPublic>(root_, true, false);
+    ASSERT_NE(publicTarget, nullptr);
+    Settings()->SetCurrentPreviewTargetConfig(publicTarget);
+    target.ClearPackets();
+    manager_->updateCore->UpdateProject();
+    const std::vector<Bytes> packets = Received(target, 2);
+    EXPECT_EQ(Commands(packets), (std::vector<int>{1023, 1022}));
+    if (const Bytes* set = FindCommand(packets, 1022)) {
+        EXPECT_EQ(IntegerOf(*set, QIVKESTO_PARAM_KEY), 0);
+        EXPECT_EQ(IntegerOf(*set, QIVKESTO_PARAM_SW), 1);
+    }
+
+    // In-game, the update leaves the game's decrypter alone.
+    SetMode(ConnectionMode::connectionMode_InGamePreview);
+    target.ClearPackets();
+    manager_->updateCore->UpdateProject();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(Commands(target.Packets()).empty());
+}
+
+TEST_F(KfPreviewCommandsTest, ATavenControlForPlayerZeroReachesEveryPlayerAndIsKeptForItsStarts)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    auto* control = FindChildObject<KfOoTavenControl>(root_, true, false);
+    ASSERT_NE(control, nullptr);
+    control->SetControlValue(0.25F);
+    manager_->SetTavenControl(control, 0);
+    const std::vector<Bytes> packets = Received(target, 16);
+    EXPECT_EQ(Commands(packets), std::vector<int>(16, 1010));
+    std::vector<std::uint32_t> players;
+    for (const Bytes& packet : packets)
+        players.push_back(HeaderOf(packet).targetId);
+    std::sort(players.begin(), players.end());
+    EXPECT_EQ(std::unique(players.begin(), players.end()) - players.begin(), 16);
+    const auto id = static_cast<std::int32_t>(control->GetControlId());
+    for (const auto& player : manager_->GetImpl().poolPlayers) {
+        ASSERT_EQ(player->tavenValues.count(id), 1u);
+        EXPECT_FLOAT_EQ(player->tavenValues.at(id), 0.25F);
+    }
+    // One player alone: only it gets the value and keeps it.
+    target.ClearPackets();
+    control->SetControlValue(0.75F);
+    const std::int32_t first = FirstPlayer()->playerId;
+    manager_->SetTavenControl(control, first);
+    EXPECT_EQ(Commands(Received(target, 1)), (std::vector<int>{1010}));
+    EXPECT_FLOAT_EQ(FirstPlayer()->tavenValues.at(id), 0.75F);
+    EXPECT_FLOAT_EQ(manager_->GetImpl().poolPlayers.back()->tavenValues.at(id), 0.25F);
+}
+
+TEST_F(KfPreviewCommandsTest, SelectingARegionInsideASubSynthSendsTheSubSynthsStartTime)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    KfOoCueSynthCue* title = Cue("Title");
+    auto* subSynth = QivTest::AddChild<KfOoCueSynthSubSynth>(title, "Sub");
+    auto* region = QivTest::AddChild<KfOoCueSynthWaveform>(subSynth, "Region");
+    manager_->startTimes[title] = 99.0;
+    manager_->startTimes[subSynth] = 1234.0;
+    auto record = Loaded(title);
+    FirstPlayer()->Add(title, record);
+    manager_->updateCore->ApplySelection(Qivx::Core::SelectedObjectsEventArgs({region}));
+    const std::vector<Bytes> packets = Received(target, 1);
+    const Bytes* start = FindCommand(packets, 1016);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(IntegerOf(*start, QIVKESTO_PARAM_START_TIME_MS), 1234);
+
+    // Nothing plays the cue: nothing is sent.
+    FirstPlayer()->playingItems.clear();
+    Settings()->SetSinglePlayerPreviewFlag(false);
+    target.ClearPackets();
+    manager_->updateCore->ApplySelection(Qivx::Core::SelectedObjectsEventArgs({region}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(FindCommand(target.Packets(), 1016), nullptr);
+}
+
+TEST_F(KfPreviewCommandsTest, ABusPlugInAddressNeverLeavesTheProcessOverTcp)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    int record = 0;
+    EXPECT_EQ(qivKestoPreview_SetBusDspPlugin(manager_->GetClient(), manager_->GetConnectionId(), 0, "Reverb",
+                                              "Reverb", 0, 2, &record),
+              0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(FindCommand(target.Packets(), 1046), nullptr);
+}
+
+TEST_F(KfPreviewCommandsTest, ThePollTakesBusLevelsThatDifferByMoreThanTheRelativeEpsilon)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    const auto level = [&](double peak) {
+        target.SendOnCurrent(PacketBuilder(QIVKESTO_PACKET_BUS_LEVELS, 0, 3)
+                                 .Float(QIVKESTO_PARAM_PEAK_LEVEL, peak)
+                                 .Float(QIVKESTO_PARAM_RMS_LEVEL, 0.25)
+                                 .Float(QIVKESTO_PARAM_PEAK_HOLD_LEVEL, 0.75)
+                                 .Build());
+        return WaitUntil([&] {
+            float now = 0.0F;
+            qivKestoPreview_GetBusLevel(manager_->GetClient(), manager_->GetConnectionId(), 0, 3, 0, &now, nullptr,
+                                        nullptr);
+            return now == static_cast<float>(peak);
+        });
+    };
+    const KfPreview::KfPreviewBusLevel& entry = manager_->previewerStatus.meters[0][3];
+    ASSERT_TRUE(level(0.5));
+    manager_->PollPreviewer();
+    EXPECT_TRUE(entry.changed);
+    EXPECT_EQ(entry.peak[0], 0.5F);
+    EXPECT_EQ(entry.peakHold[0], 0.75F);
+    // One step of a float at 0.5 is below max(1, |new|, |old|) x 2^-23.
+    ASSERT_TRUE(level(std::nextafter(0.5F, 1.0F)));
+    manager_->PollPreviewer();
+    EXPECT_FALSE(entry.changed);
+    EXPECT_EQ(entry.peak[0], 0.5F);
+    ASSERT_TRUE(level(0.6));
+    manager_->PollPreviewer();
+    EXPECT_TRUE(entry.changed);
+    EXPECT_EQ(entry.peak[0], 0.6F);
+    EXPECT_FALSE(manager_->previewerStatus.meters[0][4].changed);
 }
 
 } // namespace

@@ -51,9 +51,11 @@ TEST_F(KfPreviewConnectionTest, APcTargetWithoutASpeakerSettingIsSetUpWithTheDef
     EXPECT_EQ(pings_.load(), 1);
     // One set-up: the file system, the runtime, four pools of 200 voices
     // (no instrument pool outside this program), 16 preview players and the
-    // waveform player, then the 16 session players.
+    // waveform player, the decrypter, then the 16 session players.
     std::vector<int> expected{261093, 261095, 475000, 261000, 261003, 261004, 261018, 261047};
     expected.insert(expected.end(), 17, 261006);
+    // No public target: the decrypter is removed, twice.
+    expected.insert(expected.end(), 2, 261023);
     expected.insert(expected.end(), 16, 261056);
     ASSERT_TRUE(WaitUntil([&] { return SetUpCommands(target.Packets()).size() >= expected.size(); }));
     const std::vector<Bytes> packets = target.Packets();

@@ -149,7 +149,7 @@ TEST_F(KfPreviewInGameTest, ABinaryLargerThanTheReservedSpaceIsNotSentAndAnswere
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->buildState, 3);
     EXPECT_EQ(record->transferId, 0);
-    manager_->Update();
+    manager_->PollPreviewer();
     EXPECT_EQ(listener_.Count("ERR#The size of the KCF for the in-game binary is too large. ["), 1u);
     EXPECT_EQ(listener_.Count("ERR#The size of the KCB for the in-game binary is too large. ["), 1u);
     EXPECT_TRUE(listener_.Has(3, "CueSheet(BGM) could not be created on the tool side. Preview using application side KCB."));
@@ -213,7 +213,7 @@ TEST_F(KfPreviewInGameTest, NamesLongerThanTheirBuffersAndNegativeSpacesAreRefus
     EXPECT_EQ(IntegerOf(OfKind(packets, QIVKESTO_PACKET_KCF_REPLY)[0], QIVKESTO_PARAM_RESULT), 0);
     EXPECT_TRUE(OfKind(packets, QIVKESTO_PACKET_REQUESTED_KCF).empty());
     EXPECT_EQ(manager_->GetInGameKcfInfo(), nullptr);
-    manager_->Update();
+    manager_->PollPreviewer();
     EXPECT_EQ(listener_.Count("names a binary longer than"), 2u);
 
     // A reserved space below 0 builds nothing either.

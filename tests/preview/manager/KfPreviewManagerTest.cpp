@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "preview/KfPreviewCallbacks.h"
+#include "preview/KfPreviewConnection.h"
 #include "preview/KfPreviewFinders.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
@@ -162,37 +166,70 @@ TEST_F(KfPreviewManagerTest, AWaveFileIsReadOncePerFileAndConfiguresThePlayerEac
     EXPECT_EQ(Commands(1086).size(), 2u);
 }
 
-TEST_F(KfPreviewManagerTest, ReportsOfOtherThreadsReachTheLogFromTheUpdateOnTheMainThread)
+TEST_F(KfPreviewManagerTest, ThePollShowsEachPreviewerMessageOnceInItsWordsAndLevel)
 {
+    manager_->connected = true;
     std::thread([] {
         OnTargetSequenceCallback(1, 1500, 7, "A");
         OnTargetErrorText(1, "W2025000001:warned");
         OnTargetErrorText(1, "W2025000001:warned");
-        OnTargetErrorText(1, "E2025000002:failed");
+        OnTargetErrorText(1, "  E2025000002:failed\r\n");
+        OnTargetErrorText(1, "W2016010600:no selector");
+        OnTargetErrorText(1, "E2016071424:The recv function returned error. : 10054");
+        // Too short to hold the value the termination test reads.
+        OnTargetErrorText(1, "E2016071424:");
+        OnTargetErrorText(1, "Info \x1b[2Jcleared");
     }).join();
-    EXPECT_EQ(listener_.Count("position: 1500ms id: 7 tag: A"), 0u) << "nothing before the update";
-    manager_->Update();
+    EXPECT_EQ(listener_.Count("position: 1500ms id: 7 tag: A"), 0u) << "nothing before the poll";
+    manager_->previewBuildActive = true;
+    manager_->PollPreviewer();
+    EXPECT_EQ(listener_.Count("warned"), 0u) << "a build holds the poll back";
+    manager_->previewBuildActive = false;
+    manager_->PollPreviewer();
     EXPECT_TRUE(listener_.Has(0, "(Sequence Callback)position: 1500ms id: 7 tag: A"));
     EXPECT_TRUE(listener_.Has(3, "Previewer Message: W2025000001:warned"));
-    EXPECT_TRUE(listener_.Has(4, "Previewer Message: E2025000002:failed"));
     EXPECT_EQ(listener_.Count("warned"), 1u) << "the same text is logged once";
+    EXPECT_TRUE(listener_.Has(4, "Previewer Message: E2025000002:failed"));
+    EXPECT_TRUE(listener_.Has(3, "Previewer Message: Prease playback again after setting selector in Session Window or "
+                                 "selecting selector in GlobalSettings Tree (W2016010600:no selector)"));
+    EXPECT_TRUE(listener_.Has(4, "Previewer Message: E2016071424:The recv function returned error. : 10054"));
+    EXPECT_TRUE(listener_.Has(4, "Previewer Message: E2016071424:"));
+    EXPECT_TRUE(listener_.Has(0, "Previewer Message: Info [2Jcleared")) << "control characters are dropped";
+    EXPECT_EQ(listener_.Count("It restarts"), 0u) << "a connection reset by the peer is no termination";
     for (const auto& line : listener_.Lines())
         EXPECT_EQ(line.thread, std::this_thread::get_id()) << line.text;
 }
 
-TEST_F(KfPreviewManagerTest, AnAppliedSnapshotBecomesCurrentAtTheUpdateAndRecordsNeedAHandler)
+TEST_F(KfPreviewManagerTest, AFloodOfPreviewerMessagesIsCutAndCountedInOneLine)
+{
+    manager_->connected = true;
+    std::thread([] {
+        for (int i = 0; i < 5000; ++i)
+            OnTargetErrorText(1, ("W2025000003:flood " + std::to_string(i)).c_str());
+    }).join();
+    manager_->PollPreviewer();
+    EXPECT_LE(listener_.Count("flood"), 256u);
+    EXPECT_GT(listener_.Count("flood"), 0u);
+    EXPECT_EQ(listener_.Count("further messages were dropped"), 1u);
+    EXPECT_TRUE(listener_.Has(3, "Previewer Message: 4744 further messages were dropped."));
+}
+
+TEST_F(KfPreviewManagerTest, AnAppliedSnapshotBecomesCurrentWithItsFadeTimeAndRecordsNeedAHandler)
 {
     KfOoUserSettings* settings = Settings();
     ASSERT_NE(settings, nullptr);
     settings->SetCurrentDspSettingSnapshot(nullptr);
+    manager_->connected = true;
     std::thread([] {
+        OnTargetMixerSnapshotApplied(1, "Mixer", "Indoor", 250);
         OnTargetMixerSnapshotApplied(1, "NoSuchSetting", "Indoor", 0);
-        OnTargetMixerSnapshotApplied(1, "Mixer", "Indoor", 0);
     }).join();
-    EXPECT_EQ(settings->GetCurrentDspSettingSnapshot(), nullptr) << "nothing before the update";
-    manager_->Update();
+    EXPECT_EQ(settings->GetCurrentDspSettingSnapshot(), nullptr) << "nothing before the poll";
+    manager_->PollPreviewer();
     ASSERT_NE(settings->GetCurrentDspSettingSnapshot(), nullptr);
     EXPECT_EQ(settings->GetCurrentDspSettingSnapshot()->GetName(), "Indoor");
+    EXPECT_EQ(settings->GetCurrentPassThroughSnapshot(), nullptr) << "an unknown setting names no snapshot";
+    EXPECT_EQ(manager_->snapshotFadeTimeMs, 1000);
 
     const std::uint8_t record[4] = {1, 2, 3, 4};
     EXPECT_EQ(OnProfilerRecord(3, record), 0) << "no handler installed";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/KfObjectTreeSearch.h"
+#include "preview/KfPreviewCallbacks.h"
 #include "preview/transport/HostConnector_PC.h"
 #include "project/KfModelIncludes.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
@@ -90,6 +91,11 @@ void PreviewManagerTest::SetUp()
     SampleBuildTest::SetUp();
     if (HasFatalFailure())
         return;
+    // The report queues are the process's: nothing of an earlier test.
+    Qivx::Zel2::QivKestoForge::KfPreview::TakeTargetErrorTexts();
+    Qivx::Zel2::QivKestoForge::KfPreview::TakeDroppedTargetErrorCount();
+    Qivx::Zel2::QivKestoForge::KfPreview::TakeSequenceCallbackTexts();
+    Qivx::Zel2::QivKestoForge::KfPreview::TakeSnapshotReports();
     manager_ = std::make_unique<KfPreviewManager>();
     manager_->SetCoreManager(&context_.Core());
     manager_->AddListener(&listener_);

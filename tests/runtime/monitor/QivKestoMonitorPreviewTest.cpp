@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "runtime/plugin/PluginBridgeRecords.h"
+
 #include "runtime/base/QivSjRbf.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/data/QivKestoKcf.h"
@@ -269,6 +271,10 @@ TEST_F(QivKestoMonitorPreviewTest, RackCommandsDriveTheConfigurationsBusSettings
     KfxHn other = biquad->Create(&config, otherWork.data(), static_cast<std::int32_t>(size));
     ASSERT_NE(instance, nullptr);
     ASSERT_NE(other, nullptr);
+    // The tool registers what it hands over as live; anything else is refused.
+    ASSERT_EQ(qivKfxBridge_RegisterRecord(instance), 1);
+    ASSERT_EQ(qivKfxBridge_RegisterRecord(other), 1);
+    int neverRegistered = 0;
     // A user interface: the Biquad under another name.
     static KfxInterface copy = *biquad;
     copy.GetName = CopyName;
@@ -323,6 +329,8 @@ TEST_F(QivKestoMonitorPreviewTest, RackCommandsDriveTheConfigurationsBusSettings
         {"a control id beyond 16 bits", taven(0x10000), false, 0, {"E2021012111"}, nullptr},
         {"a bus plug-in from a socket", eqSlot("QIVTONE/Biquad", instance), true, 0, {"W2025011512"},
          [&] { EXPECT_NE(eqSlotInstance(), instance); }},
+        {"an address the tool never registered", eqSlot("QIVTONE/Biquad", &neverRegistered), false, 0,
+         {"E2017060502"}, [&] { EXPECT_NE(eqSlotInstance(), static_cast<KfxHn>(&neverRegistered)); }},
         {"a bus plug-in", eqSlot("QIVTONE/Biquad", instance), false, 1, {},
          [&] { EXPECT_EQ(eqSlotInstance(), instance); }},
         {"a plug-in named unlike the slot", eqSlot("QIVTONE/Reverb", other), false, 0, {"E2017072403", "E2017060502"},
@@ -346,6 +354,8 @@ TEST_F(QivKestoMonitorPreviewTest, RackCommandsDriveTheConfigurationsBusSettings
         if (step.check)
             step.check();
     }
+    qivKfxBridge_UnregisterRecord(instance);
+    qivKfxBridge_UnregisterRecord(other);
     biquad->Destroy(other);
 }
 

@@ -64,6 +64,10 @@ qiv_compile_alone(runtime
   codec/QivXpa.cpp
   data/QivKestoExKcf.cpp
   data/QivKestoExKcfCheck.cpp
+  dsp/QivKfxAmbisonicsDecoder.cpp
+  dsp/QivKfxObjectBinauralizer.cpp
+  dsp/QivKfxObjectPanner.cpp
+  dsp/QivKfxObjectSelector.cpp
   data/QivKestoKcf.cpp
   mixer/QivKestoExOutputPort.cpp
   mixer/QivKestoKsr.cpp
@@ -72,6 +76,9 @@ qiv_compile_alone(runtime
   monitor/QivKestoLog.cpp
   output/QivKsrRackVoice.cpp
   output/QivKsrVoice.cpp
+  output/QivLorvAmbisonicsBinauralizer.cpp
+  output/QivLorvBinauralEffect.cpp
+  output/QivLorvChannelBinauralizer.cpp
   playback/QivKestoEx.cpp
   playback/QivKestoExComplexInfo.cpp
   playback/QivKestoExPlaybackControl.cpp
@@ -120,6 +127,7 @@ if(QIV_BUILD_TESTS)
     data/QivKestoExKcfTest.cpp
     dsp/QivKfxFftTest.cpp
     LogCapture.cpp
+    SpatializerTestSupport.cpp
     playback/QivKestoExPlayerStartTest.cpp
     playback/QivKestoSoundTest.cpp)
   qiv_compile_alone(tests/project

@@ -7,6 +7,7 @@
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoLogRecord.h"
+#include "runtime/output/QivLorvSpatial.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/voice/QivKestoBinaural.h"
 #include "runtime/voice/QivKestoCore.h"
@@ -109,6 +110,9 @@ void qivKestoExKsr_Initialize(const QivKestoExKsrConfig* config, void* work, std
         return;
     g_last = copy;
     g_hasLast = true;
+    // The spatial voices' library starts with the renderer and forgets the
+    // switch when it stops; a restart keeps what the application chose.
+    qivLorvSpatial_SetBinauralMode(g_binauralizer.load());
     // The high-level server step moves the settings' snapshots and TAVENs.
     qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_DSP_BUS_SETTINGS, UpdateSettings, nullptr);
 }
@@ -141,6 +145,7 @@ void qivKestoExKsr_EnableBinauralizer(std::int32_t on)
     if (on != 0 && qivKesto_GetBinauralizerSetting() == 0)
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2024011800:Invalid Binauralizer Setting. Binaural processing is silent. ");
     g_binauralizer.store(on);
+    qivLorvSpatial_SetBinauralMode(on);
 }
 
 std::int32_t qivKestoExKsr_IsBinauralizerEnabled() { return g_binauralizer.load(); }

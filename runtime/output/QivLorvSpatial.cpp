@@ -12,11 +12,13 @@
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/output/QivLorvAmbisonicsBinauralizer.h"
+#include "runtime/output/QivKsrVoice.h"
 #include "runtime/output/QivLorvChannelBinauralizer.h"
 #include "runtime/voice/QivKestoCore.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -121,7 +123,7 @@ struct SubVoice {
     std::int32_t active;
     QivKestoBufferQueue queue;
     alignas(8) std::uint8_t queueLockWork[QIV_CS_WORK_SIZE];
-    QivKestoStreamBuffer* packet;
+    std::int32_t packets;
     std::int32_t spatializerType;
     void* spatializer;
     const QivLorvSpatializerInterface* spatializerInterface;
@@ -141,6 +143,8 @@ struct SpatialVoice {
     QivLorvSpatialObject objects[QIVLORV_SPATIAL_OBJECTS];
     std::int32_t objectValues[QIVLORV_SPATIAL_OBJECTS];
     std::int32_t mode;
+    // The sub-voices keep the address of their request record.
+    QivKestoVoiceRequestCallback relay;
     // Where missing inputs read from and unused outputs go.
     alignas(16) float zeros[kPacketFrames];
     alignas(16) float sink[kPacketFrames];
@@ -282,6 +286,24 @@ QivKestoVoiceConfig SubVoiceConfig(const QivKestoVoiceConfig& c, const SubVoiceP
     return s;
 }
 
+// Packets of 256 frames each sub-voice circulates: four server cycles'
+// worth, so a rack that hands over 105 % of a cycle in chunks is not held
+// back while the sub-voice's renderer still holds the packets of the cycle
+// before.
+std::int32_t PacketCount(const QivKestoVoiceConfig& c)
+{
+    const float frequency = c.serverFrequency > 0.0F ? c.serverFrequency : 60.0F;
+    const auto perCycle = std::int32_t(std::lround(float(c.samplingRate) / frequency));
+    return std::clamp(4 * ((perCycle + kPacketFrames - 1) / kPacketFrames), 1, 64);
+}
+
+std::int64_t PacketBytes(const QivKestoVoiceConfig& c, std::int32_t channels)
+{
+    return std::int64_t(PacketCount(c)) *
+           (std::int64_t(qivAlign_Up8(qivKestoStreamBuffer_CalculateWorkSize(channels))) +
+            std::int64_t(channels) * kPacketBytesPerChannel + 16);
+}
+
 // Bytes one sub-voice takes in the voice's work area, or -1.
 std::int32_t SubVoiceWorkSize(const QivKestoVoiceConfig& c, const SubVoicePlan& p)
 {
@@ -289,8 +311,7 @@ std::int32_t SubVoiceWorkSize(const QivKestoVoiceConfig& c, const SubVoicePlan& 
     const std::int32_t voice = qivKestoVoice_CalculateWorkSize(p.rendererType, &s);
     if (voice < 0)
         return -1;
-    std::int64_t size = qivAlign_Up8(voice) + std::int64_t(qivKestoStreamBuffer_CalculateWorkSize(p.channels)) +
-                        std::int64_t(p.channels) * kPacketBytesPerChannel + 16;
+    std::int64_t size = qivAlign_Up8(voice) + 8 + PacketBytes(c, p.channels);
     if (p.spatializerType != 0) {
         const QivLorvSpatializerInterface* spatializer = Spatializer(p.spatializerType);
         if (spatializer == nullptr)
@@ -436,17 +457,24 @@ bool CreateSubVoice(SpatialVoice* v, const QivKestoVoiceConfig& c, const SubVoic
     if (qivKestoBufferQueue_InitializeWithLock(&s.queue, s.queueLockWork, sizeof s.queueLockWork) == nullptr)
         return false;
     const std::size_t recordSize = qivKestoStreamBuffer_CalculateWorkSize(p.channels);
-    void* recordWork = cursor.Take(std::int64_t(recordSize), 8);
-    auto* samples = static_cast<float*>(cursor.Take(std::int64_t(p.channels) * kPacketBytesPerChannel, 16));
-    s.packet = recordWork != nullptr ? qivKestoStreamBuffer_InitializeInWork(recordWork, recordSize, p.channels)
-                                     : nullptr;
-    if (s.packet == nullptr || samples == nullptr)
-        return false;
-    for (std::int32_t ch = 0; ch < p.channels; ++ch)
-        qivKestoStreamBuffer_SetChannel(s.packet, ch, samples + ch * kPacketFrames);
-    s.packet->homeQueue = &s.queue;
-    s.packet->homeList = kFreeLane;
-    qivKestoBufferQueue_Append(&s.queue, kFreeLane, s.packet);
+    s.packets = PacketCount(c);
+    for (std::int32_t k = 0; k < s.packets; ++k) {
+        void* recordWork = cursor.Take(std::int64_t(recordSize), 8);
+        auto* samples = static_cast<float*>(cursor.Take(std::int64_t(p.channels) * kPacketBytesPerChannel, 16));
+        QivKestoStreamBuffer* packet =
+            recordWork != nullptr ? qivKestoStreamBuffer_InitializeInWork(recordWork, recordSize, p.channels)
+                                  : nullptr;
+        if (packet == nullptr || samples == nullptr)
+            return false;
+        for (std::int32_t ch = 0; ch < p.channels; ++ch)
+            qivKestoStreamBuffer_SetChannel(packet, ch, samples + ch * kPacketFrames);
+        packet->homeQueue = &s.queue;
+        packet->homeList = kFreeLane;
+        // A rack's mix, like a rack's own blocks: a sub-voice that waits
+        // for it is no starved player.
+        packet->flags = QIVKSR_PACKET_NO_UNDERRUN_WARNING;
+        qivKestoBufferQueue_Append(&s.queue, kFreeLane, packet);
+    }
 
     if (p.spatializerType == 0)
         return true;
@@ -463,16 +491,18 @@ bool CreateSubVoice(SpatialVoice* v, const QivKestoVoiceConfig& c, const SubVoic
 
 std::int32_t KcfBinauralizer() { return qivKestoKcf_GetBinauralizerType(); }
 
-// Hands the sub-voice its queued packet; what it does not take goes back.
+// Hands the sub-voice its queued packets in order; the first one it does
+// not take goes back to the head.
 void Offer(SubVoice& s)
 {
-    QivKestoStreamBuffer* packet = qivKestoBufferQueue_Take(&s.queue, kDataLane);
-    if (packet == nullptr)
-        return;
     const QivKestoVoiceInterface* ops = s.voice->ops;
-    QivKestoStreamBuffer* left = ops->addPacket != nullptr ? ops->addPacket(s.voice->handle, packet) : packet;
-    if (left != nullptr)
-        qivKestoBufferQueue_PushFront(&s.queue, left);
+    while (QivKestoStreamBuffer* packet = qivKestoBufferQueue_Take(&s.queue, kDataLane)) {
+        QivKestoStreamBuffer* left = ops->addPacket != nullptr ? ops->addPacket(s.voice->handle, packet) : packet;
+        if (left != nullptr) {
+            qivKestoBufferQueue_PushFront(&s.queue, left);
+            return;
+        }
+    }
 }
 
 void OfferAll(SpatialVoice* v)
@@ -603,10 +633,10 @@ void SetRequestCallback(QivKestoVoiceHn handle, const QivKestoVoiceRequestCallba
         Lock lock(v);
         v->render = callback != nullptr ? *callback : QivKestoVoiceRequestCallback{};
     }
-    const QivKestoVoiceRequestCallback relay{kRelayTag, v, Relay, nullptr};
+    v->relay = QivKestoVoiceRequestCallback{kRelayTag, v, Relay, nullptr};
     for (std::int32_t i = 0; i < v->count; ++i)
         if (v->subs[i].voice->ops->setRequestCallback != nullptr)
-            v->subs[i].voice->ops->setRequestCallback(v->subs[i].voice->handle, &relay);
+            v->subs[i].voice->ops->setRequestCallback(v->subs[i].voice->handle, &v->relay);
 }
 
 std::int32_t GetAvailableObjects(QivKestoVoiceHn handle)

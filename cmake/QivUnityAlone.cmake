@@ -79,6 +79,7 @@ qiv_compile_alone(runtime
   output/QivLorvAmbisonicsBinauralizer.cpp
   output/QivLorvBinauralEffect.cpp
   output/QivLorvChannelBinauralizer.cpp
+  output/QivLorvPluginBinauralizer.cpp
   output/QivLorvSpatial.cpp
   playback/QivKestoEx.cpp
   playback/QivKestoExComplexInfo.cpp

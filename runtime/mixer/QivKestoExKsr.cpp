@@ -7,6 +7,9 @@
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoLogRecord.h"
+#include "runtime/output/QivLorvAmbisonicsBinauralizer.h"
+#include "runtime/output/QivLorvChannelBinauralizer.h"
+#include "runtime/output/QivLorvPluginBinauralizer.h"
 #include "runtime/output/QivLorvSpatial.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/voice/QivKestoBinaural.h"
@@ -185,6 +188,12 @@ std::int32_t qivKestoExKsr_RegisterSoundxRPluginInterface(const QivKestoSoundxrP
                                                 : nullptr;
     g_soundxrSpatializer.store(spatializer);
     g_soundxrBinauralizer.store(binauralizer);
+    // Its binauralizer renders for both binauralizers, its object renderer
+    // is the spatial voice's type 1; null takes the built-in ones again.
+    qivLorvSpatial_RegisterSpatializer(1, qivLorvPluginBinauralizer_AdaptObject(spatializer), nullptr);
+    const KfxInterface* effect = qivLorvPluginBinauralizer_AdaptChannel(binauralizer);
+    qivLorvChannelBinauralizer_SetEffect(effect);
+    qivLorvAmbisonicsBinauralizer_SetEffect(effect);
     g_soundxrRegistered.store((spatializer != nullptr && NameIs(spatializer->name, "QIVTONE/SoundxR")) ||
                               (binauralizer != nullptr && NameIs(binauralizer->name, "SoundxR/ChannelBinauralizer")));
     return 1;

@@ -46,6 +46,8 @@ constexpr std::int32_t kNoLayout = 9;
 struct RegistrySlot {
     const QivLorvSpatializerInterface* spatializer = nullptr;
     std::int32_t enabled = 0;
+    // Registered by the application rather than filled in by default.
+    bool registered = false;
     std::int32_t libraryOffset = 0;
     std::int32_t librarySize = 0;
 };
@@ -91,6 +93,7 @@ void FillDefaults(Module& m)
         if (m.slots[t].spatializer == nullptr) {
             m.slots[t].spatializer = DefaultSpatializer(t + 1);
             m.slots[t].enabled = 1;
+            m.slots[t].registered = false;
         }
     }
 }
@@ -726,6 +729,7 @@ void qivLorvSpatial_RegisterSpatializer(std::int32_t type, const QivLorvSpatiali
     std::lock_guard<std::mutex> guard(m.lock);
     m.slots[type - 1].spatializer = spatializer;
     m.slots[type - 1].enabled = spatializer == nullptr ? 0 : (enabled != nullptr ? *enabled : 1);
+    m.slots[type - 1].registered = spatializer != nullptr;
 }
 
 const QivLorvSpatializerInterface* qivLorvSpatial_GetSpatializer(std::int32_t type)
@@ -792,10 +796,14 @@ void qivLorvSpatial_Finalize()
     std::lock_guard<std::mutex> guard(m.lock);
     if (m.libraryCount.load() <= 0 || m.libraryCount.fetch_sub(1) > 1)
         return;
+    // A registration comes before the library starts and is not repeated
+    // when the renderer restarts, so it outlives the library; the defaults
+    // are filled in again.
     for (RegistrySlot& slot : m.slots) {
         if (slot.spatializer != nullptr)
             slot.spatializer->ops->finalizeLibrary();
-        slot = RegistrySlot{};
+        if (!slot.registered)
+            slot = RegistrySlot{};
     }
     qivKesto_SafeFree(m.allocated);
     m.allocated = nullptr;

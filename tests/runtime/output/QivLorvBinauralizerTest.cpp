@@ -1,4 +1,7 @@
 #include "runtime/effects/QivKfxInterface.h"
+#include "runtime/mixer/QivKestoExKsr.h"
+#include "runtime/output/QivLorvSpatial.h"
+#include "runtime/voice/QivKestoBinaural.h"
 #include "runtime/output/QivLorvAmbisonicsBinauralizer.h"
 #include "runtime/output/QivLorvChannelBinauralizer.h"
 #include "tests/runtime/ErrorCapture.h"
@@ -178,6 +181,42 @@ TEST_F(LorvBinauralizerTest, AmbisonicsBinauralizerWithoutEffectReports)
     ambisonics->ops->destroy(instance.handle);
     instance.handle = nullptr;
     EXPECT_EQ(errors.Ids(), (std::vector<std::string>{"E2022120106SP ", "E2022120113SP", "E2022120112SP"}));
+}
+
+TEST_F(LorvBinauralizerTest, ThePluginRegistrationRendersThroughThePluginAndGivesItTheSetting)
+{
+    ASSERT_EQ(qivKestoExKsr_RegisterSoundxRPluginInterface(qivKestoSoundxr_GetPluginInterface()), 1);
+    const KfxInterface* effect = qivLorvChannelBinauralizer_GetEffect();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_STREQ(effect->GetName(), "SoundxR/ChannelBinauralizer");
+    EXPECT_EQ(qivLorvAmbisonicsBinauralizer_GetEffect(), effect);
+    const QivLorvSpatializerInterface* objects = qivLorvSpatial_GetSpatializer(1);
+    ASSERT_NE(objects, nullptr);
+    EXPECT_STREQ(objects->ops->name(), "QIVTONE/SoundxR");
+
+    const QivLorvSpatializerInterface* channel = qivLorvChannelBinauralizer_GetInterface();
+    const QivLorvSpatializerConfig config{QIVLORV_LAYOUT_5_1, 3};
+    {
+        Instance instance(channel, &config);
+        ASSERT_NE(instance.handle, nullptr);
+        const std::int32_t setting = 3;
+        channel->ops->setParameter(instance.handle, QIVLORV_SPATIALIZER_PARAM_BINAURALIZER, &setting);
+        // The plug-in's handle follows the instance's channel count.
+        const auto* handle = *reinterpret_cast<void* const*>(static_cast<std::uint8_t*>(instance.handle) + 8);
+        EXPECT_EQ(effect->GetParameter(const_cast<void*>(handle), 1), 2.0F);
+        Channels in(6, 512, 0.25F);
+        Channels out(2, 512);
+        channel->ops->process(instance.handle, 512, in.In(), out.Out());
+        EXPECT_GT(Energy(out.data[0]), 0.0);
+    }
+
+    ASSERT_EQ(qivKestoExKsr_RegisterSoundxRPluginInterface(nullptr), 1);
+    EXPECT_EQ(qivLorvChannelBinauralizer_GetEffect(), nullptr);
+    EXPECT_EQ(qivLorvSpatial_GetSpatializer(1), nullptr);
+    ASSERT_EQ(qivLorvSpatial_Initialize(nullptr, nullptr, 0), 1);
+    EXPECT_STREQ(qivLorvSpatial_GetSpatializer(1)->ops->name(), "QIVTONE/ObjectBinauralizer");
+    EXPECT_EQ(qivLorvChannelBinauralizer_GetEffect(), qivkfx_GetHeadphoneVirtualSurroundInterface());
+    qivLorvSpatial_Finalize();
 }
 
 } // namespace

@@ -170,11 +170,24 @@ void LogRack(const QivKsrRack* rack)
 
 void DumpRacks(void*) { qivKestoKsr_LogRackStates(); }
 
+// Whether the renderer started the spatial voices' library (counted there),
+// kept here so the renderer stops exactly what it started.
+bool spatialStarted = false;
+
 // Only where no other module serves renderer type 16.
 void RegisterSpatialVoice()
 {
     if (qivKestoOutput_GetInterface(QIVLORV_SPATIAL_RENDERER_TYPE) == nullptr)
         qivKestoOutput_SetInterface(QIVLORV_SPATIAL_RENDERER_TYPE, qivLorvSpatial_GetInterface());
+}
+
+void StopSpatialVoice()
+{
+    if (spatialStarted)
+        qivLorvSpatial_Finalize();
+    spatialStarted = false;
+    if (qivKestoOutput_GetInterface(QIVLORV_SPATIAL_RENDERER_TYPE) == qivLorvSpatial_GetInterface())
+        qivKestoOutput_SetInterface(QIVLORV_SPATIAL_RENDERER_TYPE, nullptr);
 }
 
 } // namespace
@@ -264,7 +277,9 @@ void qivKestoKsr_Initialize(const QivKestoExKsrConfig* config, void* work, std::
     // Spatial, ambisonics and object-based racks play through the spatial
     // voice; its spatializers need no library work of their own here.
     RegisterSpatialVoice();
-    const bool spatialStarted = qivKestoOutput_InitializeType(QIVLORV_SPATIAL_RENDERER_TYPE, nullptr, nullptr, 0);
+    if (qivKestoOutput_GetInterface(QIVLORV_SPATIAL_RENDERER_TYPE) == qivLorvSpatial_GetInterface() &&
+        !spatialStarted)
+        spatialStarted = qivLorvSpatial_Initialize(nullptr, nullptr, 0) != 0;
     table = RackTable{};
     table.config = c;
     table.size = c.max_racks + QIVKSR_RESERVED_RACKS;
@@ -273,8 +288,7 @@ void qivKestoKsr_Initialize(const QivKestoExKsrConfig* config, void* work, std::
     if (table.initialized) {
         qivKestoLog_AddStateDumper(DumpRacks, nullptr);
     } else {
-        if (spatialStarted)
-            qivKestoOutput_FinalizeType(QIVLORV_SPATIAL_RENDERER_TYPE);
+        StopSpatialVoice();
         qivTimer_Finalize();
     }
 }
@@ -349,10 +363,7 @@ void qivKestoKsr_Finalize()
         table.initialized = false;
         if (qivKestoOutput_GetInterface(kRackVoiceType) == qivKsrRackVoice_GetInterface())
             qivKestoOutput_SetInterface(kRackVoiceType, nullptr);
-        if (qivKestoOutput_GetInterface(QIVLORV_SPATIAL_RENDERER_TYPE) == qivLorvSpatial_GetInterface()) {
-            qivKestoOutput_FinalizeType(QIVLORV_SPATIAL_RENDERER_TYPE);
-            qivKestoOutput_SetInterface(QIVLORV_SPATIAL_RENDERER_TYPE, nullptr);
-        }
+        StopSpatialVoice();
         qivKesto_SafeFree(table.allocated);
         table = RackTable{};
         qivKsrDsp_FinalizeRegistry();

@@ -751,6 +751,8 @@ std::int32_t qivLorvSpatial_CalculateWorkSize(const void*)
     return LibrarySizes(m);
 }
 
+bool qivLorvSpatial_IsInitialized() { return M().libraryCount.load() > 0; }
+
 std::int32_t qivLorvSpatial_Initialize(const void*, void* work, std::int32_t size)
 {
     Module& m = M();

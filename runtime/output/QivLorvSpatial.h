@@ -59,6 +59,8 @@ std::int32_t qivLorvSpatial_GetVoiceCount();
 // --- the table's operations ---
 
 std::int32_t qivLorvSpatial_CalculateWorkSize(const void* config);
+// Counted: every start needs its finalisation.
+bool qivLorvSpatial_IsInitialized();
 std::int32_t qivLorvSpatial_Initialize(const void* config, void* work, std::int32_t size);
 void qivLorvSpatial_Finalize();
 std::int32_t qivLorvSpatial_CalculateVoiceWorkSize(const QivKestoVoiceConfig* config);

@@ -271,7 +271,10 @@ TEST_F(LorvSpatialTest, EveryOperationNeedsTheLibrary)
 {
     QivKestoVoiceHn voice = Make(Config(2, 2, 0));
     ASSERT_NE(voice, nullptr);
-    qivLorvSpatial_Finalize();
+    // Every start of the library (another test's renderer may hold one).
+    std::int32_t starts = 0;
+    for (; qivLorvSpatial_IsInitialized(); ++starts)
+        qivLorvSpatial_Finalize();
     ErrorCapture errors;
     qivLorvSpatial_StartVoice(voice);
     EXPECT_EQ(qivLorvSpatial_IsPlaying(voice), 0);
@@ -280,7 +283,8 @@ TEST_F(LorvSpatialTest, EveryOperationNeedsTheLibrary)
               (std::vector<std::string>{"E2022101928:Initialize the library before calling this function.",
                                         "E2022101811:Initialize the library before calling this function.",
                                         "E2022101817:Initialize the library before calling this function."}));
-    ASSERT_EQ(qivLorvSpatial_Initialize(nullptr, nullptr, 0), 1);
+    for (std::int32_t i = 0; i < starts; ++i)
+        ASSERT_EQ(qivLorvSpatial_Initialize(nullptr, nullptr, 0), 1);
 }
 
 TEST_F(LorvSpatialTest, SwitchingTheBinauralModeKeepsPlayingWithoutAGap)

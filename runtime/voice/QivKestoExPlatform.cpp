@@ -63,7 +63,6 @@ void SelectOutputs(const QivKestoExConfig& config)
                       "W2023100501:Microsoft Spatial Sound is not available on this platform. Uses WASAPI instead.");
         qivKestoDeviceOutput_Initialize();
         g_platform.deviceOutputInitialized = true;
-        qivKestoOutput_SetDefaultInterface(qivKestoDeviceOutput_GetInterface());
         qivKestoDeviceOutput_RegisterInterfaces();
         // With the output pulling, players' PCM buffer sets share one
         // coordinator.

@@ -64,7 +64,7 @@ TEST(AudioOutputTest, TheOutputIsChosenByItsVariableAndAnUnusableValueIsNamed)
     EXPECT_NE(CreateAudioOutput(nullptr, &error), nullptr) << "unset: the sound is discarded";
     EXPECT_NE(CreateAudioOutput("null", &error), nullptr);
     EXPECT_EQ(CreateAudioOutput("speakers", &error), nullptr);
-    EXPECT_EQ(error, "QIV_AUDIO_OUT=\"speakers\" names no audio output (use \"null\" or \"wav:<path>\")");
+    EXPECT_EQ(error, "QIV_AUDIO_OUT=\"speakers\" names no audio output (use \"null\", \"wav:<path>\" or \"alsa[:<pcm name>]\")");
     EXPECT_EQ(CreateAudioOutput("wav:", &error), nullptr);
     EXPECT_EQ(CreateAudioOutput("wav:/nonexistent-folder-qiv/out.wav", &error), nullptr);
     EXPECT_NE(error.find("QIV_AUDIO_OUT=\"wav:/nonexistent-folder-qiv/out.wav\": cannot create"), std::string::npos)

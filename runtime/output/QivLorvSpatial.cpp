@@ -543,15 +543,41 @@ void Render(SpatialVoice* v, SubVoice& s, const QivKestoStreamBuffer* input, std
     qivKestoBufferQueue_Append(&s.queue, kDataLane, packet);
 }
 
+bool Sounding(const SpatialVoice* v)
+{
+    const std::int32_t state = v->state.load();
+    return state == QIVLORV_SPATIAL_PLAYING || state == QIVLORV_SPATIAL_SWITCHING;
+}
+
+// A sub-voice asks for data: the voice's own owner is asked while the voice
+// sounds.
 void Relay(void* data, QivKestoVoiceHn)
 {
     auto* v = static_cast<SpatialVoice*>(data);
     if (v == nullptr)
         return;
     Lock lock(v);
-    const std::int32_t state = v->state.load();
-    if ((state == QIVLORV_SPATIAL_PLAYING || state == QIVLORV_SPATIAL_SWITCHING) && v->render.function != nullptr)
+    if (Sounding(v) && v->render.function != nullptr)
         v->render.function(v->render.data, v);
+}
+
+std::int32_t RelayRender(void* data, std::int32_t frames)
+{
+    auto* v = static_cast<SpatialVoice*>(data);
+    if (v == nullptr)
+        return 0;
+    Lock lock(v);
+    return Sounding(v) && v->render.render != nullptr ? v->render.render(v->render.data, frames) : 0;
+}
+
+// Every sub-voice asks through the relay; an output that is asked for its
+// samples needs it before it starts.
+void SetRelay(SpatialVoice* v)
+{
+    v->relay = QivKestoVoiceRequestCallback{kRelayTag, v, Relay, nullptr, RelayRender};
+    for (std::int32_t i = 0; i < v->count; ++i)
+        if (v->subs[i].voice->ops->setRequestCallback != nullptr)
+            v->subs[i].voice->ops->setRequestCallback(v->subs[i].voice->handle, &v->relay);
 }
 
 // --- checks shared by the operations ---
@@ -636,10 +662,7 @@ void SetRequestCallback(QivKestoVoiceHn handle, const QivKestoVoiceRequestCallba
         Lock lock(v);
         v->render = callback != nullptr ? *callback : QivKestoVoiceRequestCallback{};
     }
-    v->relay = QivKestoVoiceRequestCallback{kRelayTag, v, Relay, nullptr};
-    for (std::int32_t i = 0; i < v->count; ++i)
-        if (v->subs[i].voice->ops->setRequestCallback != nullptr)
-            v->subs[i].voice->ops->setRequestCallback(v->subs[i].voice->handle, &v->relay);
+    SetRelay(v);
 }
 
 std::int32_t GetAvailableObjects(QivKestoVoiceHn handle)
@@ -894,6 +917,7 @@ QivKestoVoiceHn qivLorvSpatial_CreateVoice(const QivKestoVoiceConfig* config, vo
         qivCs_Destroy(v->lock);
         return nullptr;
     }
+    SetRelay(v);
     M().voiceCount.fetch_add(1);
     return v;
 }

@@ -354,7 +354,7 @@ TEST_F(LorvSpatialTest, ObjectsReachTheirSelectorsAndTheRelayAnswersOnlyWhilePla
 
     static std::atomic<int> asked{0};
     asked = 0;
-    const QivKestoVoiceRequestCallback callback{0, nullptr, [](void*, QivKestoVoiceHn) { ++asked; }, nullptr};
+    const QivKestoVoiceRequestCallback callback{0, nullptr, [](void*, QivKestoVoiceHn) { ++asked; }, nullptr, nullptr};
     qivLorvSpatial_GetInterface()->setRequestCallback(voice, &callback);
     const auto subs = SubVoices(voice);
     const QivKestoVoiceRequestCallback* relay = Fake(subs[3])->request.load();
@@ -382,7 +382,7 @@ TEST_F(LorvSpatialTest, ConcurrencyOfTheSwitchTheRelayAndTheServer)
     QivKestoVoiceHn voice = Make(Config(0, 2, 0));
     ASSERT_NE(voice, nullptr);
     static std::atomic<int> asked{0};
-    const QivKestoVoiceRequestCallback callback{0, nullptr, [](void*, QivKestoVoiceHn) { ++asked; }, nullptr};
+    const QivKestoVoiceRequestCallback callback{0, nullptr, [](void*, QivKestoVoiceHn) { ++asked; }, nullptr, nullptr};
     qivLorvSpatial_GetInterface()->setRequestCallback(voice, &callback);
     qivLorvSpatial_StartVoice(voice);
     const auto subs = SubVoices(voice);

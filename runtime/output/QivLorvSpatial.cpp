@@ -123,7 +123,8 @@ const QivLorvSpatializerInterface* Spatializer(std::int32_t type)
 struct SubVoice {
     QivKestoVoice* voice;
     std::int32_t rendererType;
-    std::int32_t active;
+    // Set by a start on the application's thread, read by the server's.
+    std::atomic<std::int32_t> active;
     QivKestoBufferQueue queue;
     alignas(8) std::uint8_t queueLockWork[QIV_CS_WORK_SIZE];
     std::int32_t packets;
@@ -357,8 +358,8 @@ void StartForMode(SpatialVoice* v, std::int32_t binaural)
 {
     for (std::int32_t i = 0; i < v->count; ++i) {
         SubVoice& s = v->subs[i];
-        s.active = SoundsIn(s, binaural) ? 1 : 0;
-        if (s.active != 0 && s.voice->ops->start != nullptr)
+        s.active.store(SoundsIn(s, binaural) ? 1 : 0);
+        if (s.active.load() != 0 && s.voice->ops->start != nullptr)
             s.voice->ops->start(s.voice->handle);
     }
 }
@@ -624,7 +625,7 @@ void GetTime(QivKestoVoiceHn handle, std::int64_t* samples, std::int32_t* rate)
     SpatialVoice* v = V(handle);
     for (std::int32_t i = 0; i < v->count; ++i) {
         const SubVoice& s = v->subs[i];
-        if (s.active != 0 && s.voice->ops->getTime != nullptr)
+        if (s.active.load() != 0 && s.voice->ops->getTime != nullptr)
             s.voice->ops->getTime(s.voice->handle, samples, rate);
     }
 }
@@ -647,7 +648,7 @@ std::int32_t GetLayoutCode(QivKestoVoiceHn handle)
     SpatialVoice* v = V(handle);
     for (std::int32_t i = 0; v != nullptr && i < v->count; ++i) {
         const SubVoice& s = v->subs[i];
-        if (s.active != 0 && s.voice->ops->getLayoutCode != nullptr)
+        if (s.active.load() != 0 && s.voice->ops->getLayoutCode != nullptr)
             return s.voice->ops->getLayoutCode(s.voice->handle);
     }
     return kNoLayout;
@@ -658,11 +659,8 @@ void SetRequestCallback(QivKestoVoiceHn handle, const QivKestoVoiceRequestCallba
     SpatialVoice* v = V(handle);
     if (v == nullptr)
         return;
-    {
-        Lock lock(v);
-        v->render = callback != nullptr ? *callback : QivKestoVoiceRequestCallback{};
-    }
-    SetRelay(v);
+    Lock lock(v);
+    v->render = callback != nullptr ? *callback : QivKestoVoiceRequestCallback{};
 }
 
 std::int32_t GetAvailableObjects(QivKestoVoiceHn handle)
@@ -1075,11 +1073,11 @@ QivKestoBufferRecord* qivLorvSpatial_AddPacket(QivKestoVoiceHn handle, QivKestoB
     SpatialVoice* v = V(handle);
     OfferAll(v);
     for (std::int32_t i = 0; i < v->count; ++i)
-        if (v->subs[i].active != 0 && qivKestoBufferQueue_Count(&v->subs[i].queue, kFreeLane) == 0)
+        if (v->subs[i].active.load() != 0 && qivKestoBufferQueue_Count(&v->subs[i].queue, kFreeLane) == 0)
             return packet;
     const std::int32_t frames = std::min(packet->remaining / 4, kPacketFrames);
     for (std::int32_t i = 0; i < v->count; ++i)
-        if (v->subs[i].active != 0)
+        if (v->subs[i].active.load() != 0)
             Render(v, v->subs[i], packet, frames);
     qivKestoStreamBuffer_Advance(packet, frames * 4);
     OfferAll(v);
@@ -1138,6 +1136,6 @@ bool qivLorvSpatial_GetSubVoice(QivKestoVoiceHn handle, std::int32_t index, QivL
     if (v == nullptr || info == nullptr || index < 0 || index >= v->count)
         return false;
     const SubVoice& s = v->subs[index];
-    *info = {s.rendererType, s.spatializerType, s.active, s.channels, s.voice};
+    *info = {s.rendererType, s.spatializerType, s.active.load(), s.channels, s.voice};
     return true;
 }

@@ -75,8 +75,13 @@ std::int32_t Execute(QivKestoVoiceHn h)
     return 1;
 }
 std::int32_t IsPlaying(QivKestoVoiceHn h) { return F(h)->started.load() != 0 || F(h)->lingering.load() != 0 ? 1 : 0; }
+// A renderer that holds everything back, as a full device does.
+std::atomic<bool> g_refuse{false};
+
 QivKestoBufferRecord* AddPacket(QivKestoVoiceHn h, QivKestoBufferRecord* packet)
 {
+    if (g_refuse.load())
+        return packet;
     FakeVoice* v = F(h);
     const std::int32_t n = packet->remaining / 4;
     const auto* samples = reinterpret_cast<const float*>(packet->channels[0]);
@@ -326,6 +331,31 @@ TEST_F(LorvSpatialTest, SwitchingTheBinauralModeKeepsPlayingWithoutAGap)
     for (std::size_t i = 256; i < binaural->first.size(); ++i)
         late += std::fabs(binaural->first[i]);
     EXPECT_GT(late, 0.0);
+}
+
+TEST_F(LorvSpatialTest, ASubVoiceThatHoldsItsPacketsBackHoldsTheSourceBack)
+{
+    QivKestoVoiceHn voice = Make(Config(2, 2, 0));
+    ASSERT_NE(voice, nullptr);
+    qivLorvSpatial_StartVoice(voice);
+    g_refuse = true;
+    std::vector<float> left(256, 0.5F), right(256, 0.5F);
+    std::vector<std::uint8_t> recordWork(qivKestoStreamBuffer_CalculateWorkSize(2));
+    QivKestoStreamBuffer* packet = qivKestoStreamBuffer_InitializeInWork(recordWork.data(), recordWork.size(), 2);
+    qivKestoStreamBuffer_SetChannel(packet, 0, left.data());
+    qivKestoStreamBuffer_SetChannel(packet, 1, right.data());
+    // Four cycles of packets fill the sub-voice; then the source waits.
+    std::int32_t taken = 0;
+    for (; taken < 100; ++taken) {
+        qivKestoStreamBuffer_SetSize(packet, 256 * 4);
+        if (qivLorvSpatial_AddPacket(voice, packet) != nullptr)
+            break;
+    }
+    EXPECT_EQ(taken, 16);
+    EXPECT_EQ(packet->remaining, 256 * 4);
+    g_refuse = false;
+    EXPECT_EQ(qivLorvSpatial_AddPacket(voice, packet), nullptr);
+    EXPECT_EQ(Fake(SubVoices(voice)[0])->frames, 17 * 256);
 }
 
 TEST_F(LorvSpatialTest, StoppedVoiceEndsOnceEverySubVoiceHasEnded)

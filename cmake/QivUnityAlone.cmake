@@ -92,6 +92,7 @@ qiv_compile_alone(runtime
   voice/QivKestoBounce.cpp
   output/QivLorvWasapiOutput.cpp
   voice/QivKestoKwbFile.cpp
+  voice/QivKestoPerfMon.cpp
   voice/QivKestoResampler.cpp)
 qiv_compile_alone(editing
   KfColor.cpp

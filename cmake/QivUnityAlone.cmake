@@ -90,6 +90,7 @@ qiv_compile_alone(runtime
   playback/QivKestoMonitorCapture.cpp
   playback/QivKestoSound.cpp
   voice/QivKestoBounce.cpp
+  output/QivLorvSasapiVoice.cpp
   output/QivLorvWasapiOutput.cpp
   voice/QivKestoKwbFile.cpp
   voice/QivKestoPerfMon.cpp

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <mutex>
+#include <utility>
 
 namespace Qivx::Platform {
 

@@ -733,7 +733,11 @@ void qivLorvWasapi_SetOutputDevice(QivLorvWasapiOutput* output, AudioOutputDevic
     if (output == nullptr)
         return;
     ModuleLock lock;
+    ReleaseClient(output);
     output->ownDevice = device;
+    Connect(output);
+    if (output->notReady == 0 && output->state == 1 && output->paused == 0)
+        StartClient(output);
 }
 
 void qivLorvWasapi_NotifyDeviceChanged() { RaiseDeviceChanged(nullptr); }

@@ -48,8 +48,8 @@ void qivLorvWasapi_EndServerCycle();
 // The device new outputs play into (not owned); none selects one that
 // discards what it is given. One output streams to a device at a time.
 void qivLorvWasapi_SetDevice(Qivx::Platform::AudioOutputDevice* device);
-// Gives one output a device of its own (not owned), taken at its next
-// client set-up; none goes back to the module's device.
+// Gives one output a device of its own (not owned) and opens it at once;
+// none goes back to the module's device.
 void qivLorvWasapi_SetOutputDevice(QivLorvWasapiOutput* output, Qivx::Platform::AudioOutputDevice* device);
 // Raises the device-changed flag; safe from any thread.
 void qivLorvWasapi_NotifyDeviceChanged();

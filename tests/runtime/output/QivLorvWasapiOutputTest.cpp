@@ -6,9 +6,11 @@
 #include "runtime/voice/QivKestoVoiceInterface.h"
 
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/output/Eventually.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -25,6 +27,7 @@
 
 namespace {
 
+using QivTest::Eventually;
 namespace fs = std::filesystem;
 using Qivx::Platform::AudioEndpointFormat;
 
@@ -62,6 +65,9 @@ public:
     }
     std::int32_t GetChannels() const override { return 2; }
     std::int32_t GetSamplingRate() const override { return 48000; }
+    // What was written stays queued unless the test lets it play.
+    std::int32_t GetPadding() override { return holdsWritten ? std::int32_t(written.load()) : 0; }
+    std::atomic<bool> holdsWritten{false};
 
 private:
     bool playsBySelf_;
@@ -150,17 +156,6 @@ protected:
     std::vector<std::vector<std::uint8_t>> works_;
     std::vector<QivLorvWasapiOutput*> outputs_;
 };
-
-template <typename Predicate>
-bool Eventually(Predicate done)
-{
-    for (int i = 0; i < 400; ++i) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
 
 } // namespace
 
@@ -262,6 +257,29 @@ TEST_F(WasapiOutput, PushedModeAsksForFourServerPeriodsOfBuffer)
     EXPECT_EQ(qivLorvWasapi_IsPulled(out), 0) << "a pushed output on an endpoint that plays by itself is fed";
 }
 
+TEST_F(WasapiOutput, APushedPacketIsWrittenAsFarAsTheBufferTakesAndTheRestComesBack)
+{
+    StartCore(2);
+    endpoint.holdsWritten = true;
+    qivLorvWasapi_SetDevice(&endpoint);
+    QivLorvWasapiOutput* out = Create(2);
+    ASSERT_NE(out, nullptr);
+    qivLorvWasapi_SetupOutput(out, 2);
+    qivLorvWasapi_SetFrequency(out, 48000);
+    qivLorvWasapi_StartOutput(out);
+    std::vector<float> left(4000, 0.5F), right(4000, -0.5F);
+    QivKestoStreamBufferN<2> packet;
+    qivKestoStreamBuffer_Initialize(packet.get(), 2);
+    qivKestoStreamBuffer_SetChannel(packet.get(), 0, left.data());
+    qivKestoStreamBuffer_SetChannel(packet.get(), 1, right.data());
+    qivKestoStreamBuffer_SetSize(packet.get(), 4000 * 4);
+    QivKestoBufferRecord* back = qivLorvWasapi_AddPacket(out, packet.get());
+    EXPECT_EQ(back, packet.get());
+    EXPECT_EQ(endpoint.written, 3199) << "four server periods of buffer, nothing played yet";
+    EXPECT_EQ(back->remaining, (4000 - 3199) * 4);
+    EXPECT_EQ(qivLorvWasapi_GetQueuedSamples(out), 3199) << "the endpoint's padding";
+}
+
 TEST_F(WasapiOutput, AMissingEndpointConsumesOnePeriodPerCycleAndIsRebuiltAtTheNextCycleAfterAChange)
 {
     StartCore(4);
@@ -332,6 +350,29 @@ TEST_F(WasapiOutput, TheThreadCommandsRunFromStartToExitWithoutDeadlock)
     qivLorvWasapi_StartOutput(out);
     Destroy(out); // command 4 while running: the thread ends and is joined
     EXPECT_EQ(errors.Count("E2022102845"), 0);
+}
+
+TEST_F(WasapiOutput, OneOutputStreamsToADeviceAndAnotherCanBeGivenItsOwn)
+{
+    StartCore(2);
+    qivLorvWasapi_SetDevice(&endpoint);
+    ErrorCapture errors;
+    QivLorvWasapiOutput* first = Create(2);
+    QivLorvWasapiOutput* second = Create(2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(qivLorvWasapi_IsReady(first), 1);
+    EXPECT_EQ(qivLorvWasapi_IsReady(second), 0) << "the device already streams the first";
+    EXPECT_EQ(errors.Count("W2017060605"), 1);
+    FakeEndpoint own;
+    qivLorvWasapi_SetOutputDevice(second, &own);
+    EXPECT_EQ(qivLorvWasapi_IsReady(second), 1);
+    EXPECT_EQ(own.initializations, 1);
+    Destroy(second);
+    Destroy(first);
+    // Freed by its first output, the device takes the next one.
+    QivLorvWasapiOutput* third = Create(2);
+    EXPECT_EQ(qivLorvWasapi_IsReady(third), 1);
 }
 
 TEST_F(WasapiOutput, RefusesBadArguments)

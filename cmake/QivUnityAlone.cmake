@@ -64,6 +64,10 @@ qiv_compile_alone(runtime
   codec/QivXpa.cpp
   data/QivKestoExKcf.cpp
   data/QivKestoExKcfCheck.cpp
+  dsp/QivKfxAmbisonicsDecoder.cpp
+  dsp/QivKfxObjectBinauralizer.cpp
+  dsp/QivKfxObjectPanner.cpp
+  dsp/QivKfxObjectSelector.cpp
   data/QivKestoKcf.cpp
   mixer/QivKestoExOutputPort.cpp
   mixer/QivKestoKsr.cpp
@@ -72,6 +76,11 @@ qiv_compile_alone(runtime
   monitor/QivKestoLog.cpp
   output/QivKsrRackVoice.cpp
   output/QivKsrVoice.cpp
+  output/QivLorvAmbisonicsBinauralizer.cpp
+  output/QivLorvBinauralEffect.cpp
+  output/QivLorvChannelBinauralizer.cpp
+  output/QivLorvPluginBinauralizer.cpp
+  output/QivLorvSpatial.cpp
   playback/QivKestoEx.cpp
   playback/QivKestoExComplexInfo.cpp
   playback/QivKestoExPlaybackControl.cpp
@@ -84,6 +93,7 @@ qiv_compile_alone(runtime
   output/QivLorvSasapiVoice.cpp
   output/QivLorvWasapiOutput.cpp
   voice/QivKestoKwbFile.cpp
+  voice/QivKestoPerfMon.cpp
   voice/QivKestoResampler.cpp)
 qiv_compile_alone(editing
   KfColor.cpp
@@ -121,6 +131,7 @@ if(QIV_BUILD_TESTS)
     data/QivKestoExKcfTest.cpp
     dsp/QivKfxFftTest.cpp
     LogCapture.cpp
+    SpatializerTestSupport.cpp
     playback/QivKestoExPlayerStartTest.cpp
     playback/QivKestoSoundTest.cpp)
   qiv_compile_alone(tests/project

@@ -7,6 +7,10 @@
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoLogRecord.h"
+#include "runtime/output/QivLorvAmbisonicsBinauralizer.h"
+#include "runtime/output/QivLorvChannelBinauralizer.h"
+#include "runtime/output/QivLorvPluginBinauralizer.h"
+#include "runtime/output/QivLorvSpatial.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/voice/QivKestoBinaural.h"
 #include "runtime/voice/QivKestoCore.h"
@@ -109,6 +113,9 @@ void qivKestoExKsr_Initialize(const QivKestoExKsrConfig* config, void* work, std
         return;
     g_last = copy;
     g_hasLast = true;
+    // The spatial voices' library starts with the renderer and forgets the
+    // switch when it stops; a restart keeps what the application chose.
+    qivLorvSpatial_SetBinauralMode(g_binauralizer.load());
     // The high-level server step moves the settings' snapshots and TAVENs.
     qivKestoEx_SetFrameHook(QIVKESTOEX_STAGE_DSP_BUS_SETTINGS, UpdateSettings, nullptr);
 }
@@ -141,6 +148,7 @@ void qivKestoExKsr_EnableBinauralizer(std::int32_t on)
     if (on != 0 && qivKesto_GetBinauralizerSetting() == 0)
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2024011800:Invalid Binauralizer Setting. Binaural processing is silent. ");
     g_binauralizer.store(on);
+    qivLorvSpatial_SetBinauralMode(on);
 }
 
 std::int32_t qivKestoExKsr_IsBinauralizerEnabled() { return g_binauralizer.load(); }
@@ -180,6 +188,12 @@ std::int32_t qivKestoExKsr_RegisterSoundxRPluginInterface(const QivKestoSoundxrP
                                                 : nullptr;
     g_soundxrSpatializer.store(spatializer);
     g_soundxrBinauralizer.store(binauralizer);
+    // Its binauralizer renders for both binauralizers, its object renderer
+    // is the spatial voice's type 1; null takes the built-in ones again.
+    qivLorvSpatial_RegisterSpatializer(1, qivLorvPluginBinauralizer_AdaptObject(spatializer), nullptr);
+    const KfxInterface* effect = qivLorvPluginBinauralizer_AdaptChannel(binauralizer);
+    qivLorvChannelBinauralizer_SetEffect(effect);
+    qivLorvAmbisonicsBinauralizer_SetEffect(effect);
     g_soundxrRegistered.store((spatializer != nullptr && NameIs(spatializer->name, "QIVTONE/SoundxR")) ||
                               (binauralizer != nullptr && NameIs(binauralizer->name, "SoundxR/ChannelBinauralizer")));
     return 1;

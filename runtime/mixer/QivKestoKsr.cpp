@@ -12,6 +12,7 @@
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLogRecord.h"
 #include "runtime/output/QivKsrRackVoice.h"
+#include "runtime/output/QivLorvSpatial.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"
 
@@ -169,6 +170,26 @@ void LogRack(const QivKsrRack* rack)
 
 void DumpRacks(void*) { qivKestoKsr_LogRackStates(); }
 
+// Whether the renderer started the spatial voices' library (counted there),
+// kept here so the renderer stops exactly what it started.
+bool spatialStarted = false;
+
+// Only where no other module serves renderer type 16.
+void RegisterSpatialVoice()
+{
+    if (qivKestoOutput_GetInterface(QIVLORV_SPATIAL_RENDERER_TYPE) == nullptr)
+        qivKestoOutput_SetInterface(QIVLORV_SPATIAL_RENDERER_TYPE, qivLorvSpatial_GetInterface());
+}
+
+void StopSpatialVoice()
+{
+    if (spatialStarted)
+        qivLorvSpatial_Finalize();
+    spatialStarted = false;
+    if (qivKestoOutput_GetInterface(QIVLORV_SPATIAL_RENDERER_TYPE) == qivLorvSpatial_GetInterface())
+        qivKestoOutput_SetInterface(QIVLORV_SPATIAL_RENDERER_TYPE, nullptr);
+}
+
 } // namespace
 
 void qivKestoKsr_LockServer() { qivKesto_EnterServerLock(); }
@@ -184,6 +205,9 @@ std::int32_t qivKestoKsr_CalculateWorkSize(const QivKestoExKsrConfig* config)
     if (c.max_racks < 0 || c.max_racks > kMaxRackLimit)
         return -1;
     qivKestoOutput_SetInterface(kRackVoiceType, qivKsrRackVoice_GetInterface());
+    RegisterSpatialVoice();
+    if (qivLorvSpatial_CalculateWorkSize(nullptr) < 0)
+        return -1;
     const QivKestoExKsrRackConfig underlying = UnderlyingConfig(c);
     const QivKestoExKsrRackConfig rack0 = Rack0Config(c);
     const std::int32_t a = qivKestoKsr_ValidateConfig(&underlying);
@@ -250,15 +274,23 @@ void qivKestoKsr_Initialize(const QivKestoExKsrConfig* config, void* work, std::
     }
     qivKsrDsp_InitializeRegistry();
     qivKestoOutput_SetInterface(kRackVoiceType, qivKsrRackVoice_GetInterface());
+    // Spatial, ambisonics and object-based racks play through the spatial
+    // voice; its spatializers need no library work of their own here.
+    RegisterSpatialVoice();
+    if (qivKestoOutput_GetInterface(QIVLORV_SPATIAL_RENDERER_TYPE) == qivLorvSpatial_GetInterface() &&
+        !spatialStarted)
+        spatialStarted = qivLorvSpatial_Initialize(nullptr, nullptr, 0) != 0;
     table = RackTable{};
     table.config = c;
     table.size = c.max_racks + QIVKSR_RESERVED_RACKS;
     table.allocated = allocated;
     qivKestoKsr_CreateRacks(work, workSize);
-    if (table.initialized)
+    if (table.initialized) {
         qivKestoLog_AddStateDumper(DumpRacks, nullptr);
-    else
+    } else {
+        StopSpatialVoice();
         qivTimer_Finalize();
+    }
 }
 
 void qivKestoKsr_CreateRacks(void* work, std::int32_t workSize)
@@ -331,6 +363,7 @@ void qivKestoKsr_Finalize()
         table.initialized = false;
         if (qivKestoOutput_GetInterface(kRackVoiceType) == qivKsrRackVoice_GetInterface())
             qivKestoOutput_SetInterface(kRackVoiceType, nullptr);
+        StopSpatialVoice();
         qivKesto_SafeFree(table.allocated);
         table = RackTable{};
         qivKsrDsp_FinalizeRegistry();

@@ -201,8 +201,9 @@ std::int32_t qivKesto_GetInitializationMethod() { return core.initializationMeth
 void qivKesto_SetInitializationMethod(std::int32_t method) { core.initializationMethod.store(method); }
 int qivKesto_IsBinauralEnabled() { return core.binaural.load(); }
 void qivKesto_SetBinauralEnabled(int enabled) { core.binaural.store(enabled != 0 ? 1 : 0); }
-// No binauralizer ships with this runtime.
-std::int32_t qivKesto_GetBinauralizerSetting() { return 0; }
+// The runtime's own binauralizer (type 1) while binaural processing is on;
+// 0 when it was switched off (then binaural output is silent).
+std::int32_t qivKesto_GetBinauralizerSetting() { return core.binaural.load() != 0 ? 1 : 0; }
 
 std::int32_t qivKesto_GetChannelOrder(std::int32_t channels)
 {

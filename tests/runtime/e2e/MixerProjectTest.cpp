@@ -18,7 +18,15 @@
 #include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
 #include "runtime/mixer/QivKestoExKsrMeter.h"
 #include "runtime/mixer/QivKestoKsr.h"
+#include "runtime/mixer/QivKestoExKsr.h"
+#include "runtime/mixer/QivKestoExOutputPort.h"
 #include "runtime/mixer/QivKsrBusMixer.h"
+#include "runtime/mixer/QivKsrRack.h"
+#include "runtime/codec/QivKestoAmbi.h"
+#include "runtime/output/QivLorvSpatial.h"
+#include "runtime/output/QivLorvWasapiOutput.h"
+#include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoExPanMatrix.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/playback/QivKestoSoundParameterIds.h"
@@ -327,4 +335,90 @@ TEST_F(MixerProject, ARegionsAttackAndLowPassShapeItsVoice)
     EXPECT_LT(level(shaped, 0, 48), steady - 30.0);
     EXPECT_NEAR(level(shaped, 4800, 4848), steady, 1.0);
     qivKestoExKsrRack_DetachDspBusSetting(0);
+}
+
+namespace {
+
+// The application's pan callback for an ambisonics rack: a mono source at
+// its pan angle (degrees, positive to the right) encoded into the rack's
+// first-order channels.
+std::int32_t EncodeAtPanAngle(void*, std::int32_t inputs, std::uint32_t, std::int32_t outputs,
+                              std::int32_t layoutType, const QivKestoExPanCallbackInfo* info, void*,
+                              float* const* rows)
+{
+    const std::int32_t order = outputs == 4 ? 1 : outputs == 9 ? 2 : outputs == 16 ? 3 : 0;
+    if (layoutType < 9 || layoutType > 11 || inputs != 1 || order == 0)
+        return 2;
+    float coefficients[QIVKESTO_AMBI_MAX_CHANNELS] = {};
+    qivKestoAmbi_Encode(order, -info->angle * 0.017453292F, 0.0F, coefficients);
+    for (std::int32_t k = 0; k < outputs; ++k)
+        rows[0][k] = coefficients[k];
+    return 1;
+}
+
+} // namespace
+
+// A cue on an ambisonics rack reaches the headphones through the spatial
+// voice's ambisonics binauralizer once the binaural switch is on; panned
+// fully right, it is louder in the right ear.
+TEST_F(MixerProject, AToneOnTheRightOfAnAmbisonicsRackIsLouderInTheRightEar)
+{
+    SampleSession& session = *session_;
+    ErrorCapture errors;
+    qivKestoEx_SetBinauralEnabled(1);
+    QivKestoExKsrRackConfig config;
+    config.num_buses = 1;
+    config.output_channels = 2;
+    config.speaker_mapping = 9;
+    config.sound_renderer_type = 0x10004;
+    const std::int32_t rackId = qivKestoKsrRack_CreateForKcfLinkage(&config, nullptr, 0);
+    ASSERT_GE(rackId, 0) << ::testing::PrintToString(errors.Ids());
+    qivKestoExKsr_EnableBinauralizer(1);
+    QivKestoVoice* spatial = qivKestoKsr_GetRack(rackId)->outputVoice;
+    ASSERT_EQ(spatial->type, QIVLORV_SPATIAL_RENDERER_TYPE);
+    QivLorvSpatialSubVoiceInfo binaural{};
+    ASSERT_TRUE(qivLorvSpatial_GetSubVoice(spatial->handle, 0, &binaural));
+    ASSERT_EQ(binaural.spatializerType, QIVLORV_SPATIALIZER_AMBISONICS_BINAURALIZER);
+    // The headphones are an endpoint of their own, taken at the rebuild the
+    // device change asks for.
+    static Qivx::Platform::OfflineAudioOutput ears(48000 * 4);
+    qivLorvWasapi_SetOutputDevice(qivLorvWasapi_FromVoice(binaural.voice), &ears);
+    qivLorvWasapi_NotifyDeviceChanged();
+    session.Execute(2);
+    std::vector<float> drop(48000 * 2);
+    while (ears.Take(drop.data(), 48000) > 0) {
+    }
+
+    qivKestoExPan_SetSpeakerCallback(EncodeAtPanAngle, nullptr);
+    QivKestoExOutputPortConfig portConfig;
+    portConfig.name = "Headphones";
+    std::vector<std::uint8_t> portWork(std::size_t(qivKestoExOutputPort_CalculateWorkSize(&portConfig)));
+    QivKestoExOutputPortHn port =
+        qivKestoExOutputPort_Create(&portConfig, portWork.data(), std::int32_t(portWork.size()));
+    ASSERT_NE(port, nullptr);
+    qivKestoExOutputPort_SetKsrRackId(port, rackId);
+    QivKestoExPlayerHn player = session.NewPlayer();
+    qivKestoExPlayer_AddOutputPort(player, port);
+    qivKestoExPlayer_SetPan3dAngle(player, 90.0F);
+    qivKestoExPlayer_SetCueName(player, session.CueSheet("BGM"), "tone4k");
+    ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    std::vector<float> render;
+    std::vector<float> block(48000 * 2);
+    for (int i = 0; i < 60; ++i) {
+        session.Execute(1);
+        const std::int32_t got = ears.Take(block.data(), 48000);
+        render.insert(render.end(), block.begin(), block.begin() + std::ptrdiff_t(got) * 2);
+    }
+    session.DestroyPlayer(player);
+    qivKestoExOutputPort_Destroy(port);
+    qivKestoExPan_SetSpeakerCallback(nullptr, nullptr);
+    qivKestoExKsr_EnableBinauralizer(0);
+    qivKestoEx_SetBinauralEnabled(0);
+
+    EXPECT_EQ(ears.GetChannels(), 2);
+    ASSERT_GT(render.size(), std::size_t(2 * 48000 / 2));
+    const std::vector<double> ms = MixerMeanSquares(render, 2, 4800, render.size() / 2);
+    ASSERT_GT(ms[1], 0.0);
+    const double difference = 10.0 * std::log10(ms[1] / std::max(ms[0], 1e-30));
+    EXPECT_GT(difference, 6.0) << "left " << ms[0] << ", right " << ms[1];
 }

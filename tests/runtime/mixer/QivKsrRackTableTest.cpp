@@ -2,6 +2,7 @@
 #include "runtime/mixer/QivKestoExKsrBus.h"
 #include "runtime/mixer/QivKestoExKsrDspBusSetting.h"
 #include "runtime/mixer/QivKestoKsr.h"
+#include "runtime/mixer/QivKsrRack.h"
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/mixer/QivKsrDspRegistry.h"
 #include "runtime/voice/QivKestoCore.h"
@@ -109,11 +110,14 @@ TEST(QivKsrRackTable, IdsOfTheReservedRacks)
     EXPECT_EQ(qivKestoExKsrRack_GetHandle(8 + 11 + 5), nullptr);
     EXPECT_EQ(qivKestoKsr_GetRackChannelMask(0), 0xC0FU);
 
-    // The vibration kind is silent here; a spatial one has no voice yet.
+    // A spatial kind plays through the spatial voice.
     QivKestoExKsrRackConfig ambisonics = LinkedConfig(0x10004, 4, 9);
-    EXPECT_EQ(qivKestoKsrRack_CreateForKcfLinkage(&ambisonics, nullptr, 0), -1);
-    EXPECT_EQ(errors.Count("E2010030310"), 1);
-    EXPECT_EQ(errors.Count("E2017060101"), 1);
+    std::vector<std::uint8_t> ambisonicsWork(static_cast<std::size_t>(std::max(qivKestoKsr_ValidateConfig(&ambisonics), 0)));
+    const std::int32_t ambisonicsId = qivKestoKsrRack_CreateForKcfLinkage(
+        &ambisonics, ambisonicsWork.data(), std::int32_t(ambisonicsWork.size()));
+    EXPECT_GE(ambisonicsId, 0);
+    EXPECT_EQ(qivKestoExKsr_GetAmbisonicsRackId(0), ambisonicsId);
+    EXPECT_EQ(errors.Count("E2017060101"), 0);
     QivKestoExKsrRackConfig stereo = ambisonics;
     stereo.sound_renderer_type = 2;
     EXPECT_EQ(qivKestoKsrRack_CreateForKcfLinkage(&stereo, nullptr, 0), -1);

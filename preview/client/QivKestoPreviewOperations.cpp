@@ -629,7 +629,12 @@ std::int32_t qivKestoPreview_DetachPlayer3dSource(QivKestoPreviewInterface* ifac
 
 std::int32_t qivKestoPreview_GetPlayerStatus(QivKestoPreviewInterface* iface, std::int32_t id, std::int32_t player)
 {
-    return IfConnected(iface, id, [&](HostConnector* c) { return c->GetPlayerStatus(Id(player)) == 2 ? 2 : 0; });
+    // 1: a command was sent to the player and the target has not reported it
+    // since, so a player that was just started is not taken for a stopped one.
+    return IfConnected(iface, id, [&](HostConnector* c) {
+        const std::int32_t status = c->GetPlayerStatus(Id(player));
+        return status == 1 || status == 2 ? status : 0;
+    });
 }
 
 std::int32_t qivKestoPreview_StopPlayback(QivKestoPreviewInterface* iface, std::int32_t id, std::int32_t playbackId)

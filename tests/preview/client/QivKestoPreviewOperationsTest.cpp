@@ -357,6 +357,15 @@ TEST_F(QivKestoPreviewOperationsTest, ReadingsComeFromTheConnectorsCaches)
     EXPECT_EQ(qivKestoPreview_GetPlayerStatus(&iface, pc, 12345), 0);
 }
 
+TEST_F(QivKestoPreviewOperationsTest, APlayerGivenASourceIsNotStoppedUntilTheTargetSaysSo)
+{
+    const std::int32_t player = qivKestoPreview_CreatePlayer(&iface, pc);
+    ASSERT_GT(player, 0);
+    EXPECT_EQ(qivKestoPreview_GetPlayerStatus(&iface, pc, player), 0);
+    ASSERT_EQ(qivKestoPreview_SetPlayerMaterialPreviewOutputPort(&iface, pc, player), 1);
+    EXPECT_EQ(qivKestoPreview_GetPlayerStatus(&iface, pc, player), 1);
+}
+
 TEST(QivKestoPreviewPs4Test, APs4ConnectionAllocatesItsAt9Pool)
 {
     QivKestoPreviewInterface iface;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "profiler/core/ProtocolVersions.h"
+
 // The console profiler's command line: the one options record, the option
 // table, its parse and the help listings.
 namespace Qivx::Zel2::Profiler::Console {
@@ -73,13 +75,10 @@ const VersionNames& ToolVersionNames();
 const VersionNames& MonitorVersionNames();
 void PrintVersionList(const VersionNames& names);
 
-// Version code to the protocol version the handshake sends.
-struct ProtocolVersionTables {
-    std::map<std::uint32_t, std::uint32_t> sdk;
-    std::map<std::uint32_t, std::uint32_t> tool;
-    std::map<std::uint32_t, std::uint32_t> monitor;
-};
-const ProtocolVersionTables& ProtocolVersions();
+// Version code to the protocol version the handshake sends: the core's
+// tables, which the window's connect dialog offers too.
+using Profiler::ProtocolVersions;
+using Profiler::ProtocolVersionTables;
 
 // The value of an option: the argument after the index (the index moves to
 // it), or the empty text when there is none.

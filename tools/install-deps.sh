@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build ccache pkg-config
-  qtbase5-dev libqt5xml5
+  qtbase5-dev libqt5xml5 qttools5-dev-tools fonts-noto-cjk
   libxml2-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libopus-dev libopusenc-dev opus-tools ffmpeg libavcodec-dev libavformat-dev

@@ -1,0 +1,202 @@
+#include "profiler/window/ProfilerViewManager.h"
+
+#include "tests/profiler/window/ProfilerHubSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Qivx::Zel2::Profiler;
+using QivProfilerTest::Hub;
+using QivProfilerTest::NotedPane;
+
+constexpr std::uint64_t kAllOnes = ~std::uint64_t(0);
+constexpr std::uint64_t kStart = 1'000'000;
+
+TEST(ProfilerViewManagerTest, ListenersAreUniqueAndDetachOnce)
+{
+    ProfilerViewManager hub(nullptr);
+    NotedPane first;
+    NotedPane second;
+    hub.AddListener(&first);
+    hub.AddListener(&first);
+    hub.AddListener(nullptr);
+    hub.AddListener(&second);
+    ASSERT_EQ(hub.GetListeners().size(), 2U);
+
+    // A pane gets its own broadcast back, with itself as the sender.
+    hub.BroadcastSelection(&first, 7);
+    EXPECT_EQ(first.selectionSenders, std::vector<NotedPane::Sender>{&first});
+    EXPECT_EQ(second.selectionSenders, std::vector<NotedPane::Sender>{&first});
+
+    hub.RemoveListener(&first);
+    hub.RemoveListener(nullptr);
+    EXPECT_EQ(hub.GetListeners(), std::vector<ProfilerViewEventInterface*>{&second});
+    EXPECT_EQ(first.events, std::vector<std::string>{"Detached"});
+    EXPECT_TRUE(second.events.empty());
+
+    ProfilerViewManager lonely(nullptr);
+    lonely.BroadcastFlag(nullptr, false);
+    EXPECT_FALSE(lonely.IsAutoScroll());
+}
+
+TEST(ProfilerViewManagerTest, TimesSaturateAndClampToTheStart)
+{
+    Hub fixture;
+    ProfilerViewManager& hub = fixture.hub;
+    // Before any start record.
+    EXPECT_EQ(hub.ToRelativeTime(5), 0U);
+    EXPECT_EQ(hub.ToRelativeRange(5, 9), (TimeRange{0, 0}));
+
+    fixture.StartLog();
+    fixture.Push(Hub::StartRecord(1, 10));
+    hub.OnTimeElapsed(16'000);
+    ASSERT_EQ(hub.GetStartTime(), 10U);
+    struct Case {
+        TimeRange in;
+        TimeRange relative;
+    };
+    const Case cases[] = {
+        {{kAllOnes, kAllOnes}, {0, kAllOnes}},
+        {{5, 8}, {0, 0}},
+        {{12, 30}, {2, 20}},
+        {{5, kAllOnes}, {0, kAllOnes}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hub.ToRelativeRange(c.in), c.relative) << c.in.first << ", " << c.in.second;
+    EXPECT_EQ(hub.ToAbsoluteTime(kAllOnes - 5), kAllOnes);
+    EXPECT_EQ(hub.ToAbsoluteTime(kAllOnes - 10), kAllOnes);
+    EXPECT_EQ(hub.ToAbsoluteTime(kAllOnes - 11), kAllOnes - 1);
+    EXPECT_EQ(hub.ToAbsoluteRange({0, 5}), (TimeRange{10, 15}));
+}
+
+TEST(ProfilerViewManagerTest, TicksHoldBackObjectsUntilTheStartRecordAndCountThemOnce)
+{
+    Hub fixture;
+    ProfilerViewManager& hub = fixture.hub;
+    fixture.StartLog();
+    EXPECT_EQ(fixture.pane.events, std::vector<std::string>{"AutoScroll on"});
+    EXPECT_TRUE(hub.IsLogging());
+
+    fixture.Push(Hub::ErrorRecord(3, kStart - 10, "E: before the start"));
+    fixture.Push(Hub::ErrorRecord(2, kStart - 20, "W: before the start"));
+    hub.OnTimeElapsed(16'000);
+    hub.OnTimeElapsed(16'000);
+    // Held back in log-id order, reported with the unchanged current time.
+    EXPECT_EQ(fixture.pane.batches, (std::vector<std::vector<std::uint64_t>>{{2, 3}, {2, 3}}));
+    EXPECT_EQ(fixture.pane.elapsedTimes, (std::vector<std::uint64_t>{0, 0}));
+    EXPECT_EQ(hub.GetSummary()->errorCount, 1);
+    EXPECT_EQ(hub.GetSummary()->warningCount, 1);
+
+    fixture.Push(Hub::StartRecord(4, kStart));
+    fixture.Push(Hub::ErrorRecord(5, kStart + 2'000, "E: after"));
+    fixture.Push(Hub::StartRecord(6, kStart + 3'000));
+    const std::uint64_t latest = hub.OnTimeElapsed(16'000);
+    EXPECT_EQ(latest, kStart + 3'000);
+    EXPECT_EQ(hub.GetStartTime(), kStart) << "a second start record is ignored";
+    EXPECT_EQ(fixture.pane.batches.back(), (std::vector<std::uint64_t>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(fixture.pane.elapsedTimes.back(), 3'000U);
+    const LogSummary& summary = *hub.GetSummary();
+    EXPECT_EQ(summary.errorCount, 2);
+    EXPECT_EQ(summary.warningCount, 1);
+    EXPECT_EQ(summary.totalLogCount, 6U);
+    EXPECT_EQ(summary.serverTop, kStart);
+    EXPECT_EQ(summary.serverEnd, kStart + 3'000);
+    EXPECT_EQ(summary.viewEnd, 3'000U);
+    EXPECT_TRUE(hub.GetNewLogs().empty()) << "the batch is emptied after the tick";
+}
+
+TEST(ProfilerViewManagerTest, ErrorTextsCountByTheirFirstLetter)
+{
+    struct Case {
+        const char* text;
+        int errors;
+        int warnings;
+    };
+    for (const Case& c : {Case{"E1:broken", 1, 0}, Case{"W1:odd", 0, 1}, Case{"", 0, 0}, Case{"I:note", 0, 0}}) {
+        Hub fixture;
+        fixture.StartLog();
+        fixture.Push(Hub::StartRecord(1, kStart));
+        fixture.Push(Hub::ErrorRecord(2, kStart + 1, c.text));
+        fixture.hub.OnTimeElapsed(16'000);
+        EXPECT_EQ(fixture.hub.GetSummary()->errorCount, c.errors) << '"' << c.text << '"';
+        EXPECT_EQ(fixture.hub.GetSummary()->warningCount, c.warnings) << '"' << c.text << '"';
+    }
+}
+
+TEST(ProfilerViewManagerTest, TheShownWindowFollowsOnlyFromThirtySecondsAndWithAutoFollow)
+{
+    struct Case {
+        std::uint64_t length;
+        bool follow;
+        TimeRange shown;
+    };
+    constexpr std::uint64_t kWidth = 12'000'000;
+    const Case cases[] = {
+        {29'900'000, true, {0, 29'900'000}},
+        {29'900'000, false, {0, 29'900'000}},
+        {30'000'000, true, {30'000'000 - kWidth, 30'000'000}},
+        {30'000'000, false, {1'000, 1'000 + kWidth}},
+    };
+    for (const Case& c : cases) {
+        Hub fixture;
+        fixture.StartLog();
+        auto sequencer = fixture.hub.GetSequencerManager();
+        fixture.Push(Hub::StartRecord(1, kStart));
+        fixture.hub.OnTimeElapsed(16'000);
+        sequencer->SetShowRange({1'000, 1'000 + kWidth});
+        sequencer->SetAutoScroll(c.follow);
+        fixture.Push(Hub::ErrorRecord(2, kStart + c.length, ""));
+        fixture.hub.OnTimeElapsed(16'000);
+        EXPECT_EQ(sequencer->GetLogRange(), (TimeRange{0, c.length}));
+        EXPECT_EQ(sequencer->GetShowRange(), c.shown) << c.length << (c.follow ? " following" : " still");
+    }
+}
+
+TEST(ProfilerViewManagerTest, StopRecordsTheLastPendingTimeAndDropsThePending)
+{
+    Hub fixture;
+    fixture.StartLog();
+    fixture.Push(Hub::StartRecord(1, kStart));
+    fixture.hub.OnTimeElapsed(16'000);
+    fixture.Push(Hub::ErrorRecord(2, kStart + 500, "E"));
+    fixture.Push(Hub::ErrorRecord(3, kStart + 900, "E"));
+    fixture.hub.LogStopped(nullptr, nullptr);
+    EXPECT_FALSE(fixture.hub.IsLogging());
+    EXPECT_EQ(fixture.hub.GetSummary()->serverEnd, kStart + 900);
+    fixture.hub.OnTimeElapsed(16'000);
+    EXPECT_EQ(fixture.pane.batches.back(), std::vector<std::uint64_t>{}) << "pending objects are dropped";
+    EXPECT_EQ(fixture.hub.GetSummary()->errorCount, 0);
+}
+
+TEST(ProfilerViewManagerTest, PlayersCountOncePerHandleAndAgainInTheNextLog)
+{
+    constexpr std::uint32_t kCreate = 81;
+    constexpr std::uint32_t kDestroy = 26;
+    Hub fixture;
+    ProfilerViewManager& hub = fixture.hub;
+    fixture.StartLog();
+    fixture.Push(Hub::StartRecord(1, kStart));
+    fixture.Push(Hub::PlayerRecord(kCreate, 2, kStart + 1, 0xA0));
+    fixture.Push(Hub::PlayerRecord(kCreate, 3, kStart + 2, 0xA0));
+    fixture.Push(Hub::PlayerRecord(kCreate, 4, kStart + 3, 0xB0));
+    fixture.Push(Hub::PlayerRecord(kDestroy, 5, kStart + 4, 0xA0));
+    hub.OnTimeElapsed(16'000);
+    EXPECT_EQ(hub.GetSummary()->playerCreateCount, 2);
+    EXPECT_EQ(hub.GetSummary()->playerDestroyCount, 1);
+
+    // The next log's players reuse the handles.
+    hub.AllReset(nullptr, nullptr);
+    EXPECT_EQ(hub.GetSummary()->playerCreateCount, 0);
+    EXPECT_EQ(hub.GetStartTime(), kAllOnes);
+    fixture.Push(Hub::StartRecord(6, kStart + 10));
+    fixture.Push(Hub::PlayerRecord(kCreate, 7, kStart + 11, 0xA0));
+    hub.OnTimeElapsed(16'000);
+    EXPECT_EQ(hub.GetSummary()->playerCreateCount, 1);
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// A profiler instance with a host that answers its connection requests, a
+// settings folder of its own, and an asker that notes every message box.
+#include "profiler/core/ProfilerImpl.h"
+#include "profiler/window/ProfilerMessageBox.h"
+#include "profiler/window/ProfilerWindow.h"
+
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace QivProfilerTest {
+
+class WindowHost {
+public:
+    WindowHost();
+    ~WindowHost();
+
+    // The window around `instance`, deleted with the host.
+    Qivx::Zel2::Profiler::View::ProfilerWindow& Window();
+    // A stored log of `records` error records named `name` below the root.
+    std::string Record(const std::string& name, int records);
+    std::string Root() const { return root.path().toStdString(); }
+
+    QTemporaryDir settings;
+    QTemporaryDir root;
+    Qivx::Zel2::Profiler::ProfilerImpl_v1_2 instance;
+    // The host's answer to a connect request.
+    bool connectAnswer = true;
+    std::vector<Qivx::Zel2::Profiler::ReceivedEventType> requests;
+    std::vector<Qivx::Zel2::Profiler::MessageBoxRequest> boxes;
+    // Answers in order; No once they run out.
+    std::deque<QMessageBox::StandardButton> answers;
+    // Called while a box is "shown".
+    std::function<void(const Qivx::Zel2::Profiler::MessageBoxRequest&)> onBox;
+
+private:
+    Qivx::Zel2::Profiler::View::ProfilerWindow* window_ = nullptr;
+};
+
+} // namespace QivProfilerTest

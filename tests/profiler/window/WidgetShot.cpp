@@ -1,0 +1,35 @@
+#include "tests/profiler/window/WidgetShot.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QSet>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace QivTest {
+
+QImage SaveWidgetShot(QWidget& widget, const QString& name)
+{
+    QString folder = qEnvironmentVariable("QIV_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        folder = QDir::temp().filePath(QStringLiteral("qiv-profiler-shots"));
+    QDir().mkpath(folder);
+    const QImage image = widget.grab().toImage();
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
+    return image;
+}
+
+int DistinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            colours.insert(pixels.pixel(x, y));
+    return colours.size();
+}
+
+} // namespace QivTest

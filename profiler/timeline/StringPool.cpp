@@ -1,6 +1,5 @@
 #include "profiler/timeline/StringPool.h"
 
-#include "profiler/core/LogFormatters.h"
 
 #include <algorithm>
 #include <bit>
@@ -188,7 +187,12 @@ TextId StringPool::VoiceLabel(std::uint32_t voiceId)
 
 TextId StringPool::TimeLabel(std::uint64_t microseconds)
 {
-    return Label(kTime, microseconds, [&] { return FormatTime(microseconds); });
+    return Label(kTime, microseconds, [&] {
+        // Rounded to the millisecond; the all-ones "no time" saturates.
+        const std::uint64_t t = microseconds > ~std::uint64_t(0) - 500 ? ~std::uint64_t(0) : microseconds + 500;
+        return Printed("%02" PRIu64 ":%02" PRIu64 ":%02" PRIu64 ".%03" PRIu64, t / 3600000000ULL,
+                       t / 60000000ULL % 60, t / 1000000ULL % 60, t / 1000ULL % 1000);
+    });
 }
 
 } // namespace Qivx::Zel2::Profiler

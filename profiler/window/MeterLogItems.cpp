@@ -1,4 +1,3 @@
-#include "profiler/core/LogFormatters.h"
 #include "profiler/core/LogVocabulary.h"
 #include "profiler/core/PlaybackManager.h"
 #include "profiler/objects/generated/Commands.h"
@@ -103,7 +102,7 @@ void AppendViewItems(ItemConversionHost& host, const O::CommandBaseObjectPtr& ob
         const auto& voices = static_cast<const O::PlayerPool_NumVoices&>(*object);
         items.push_back(Valued<ViewItemBase>(host, object, kLogItemVoiceCountPerVoicePool, kValueInt,
                                              std::int32_t(voices.numUsedVoices),
-                                             pool.Intern(FormatVoicePool(voices.voicePoolHn))));
+                                             pool.HandleLabel(voices.voicePoolHn)));
         return;
     }
     case 169:

@@ -1,4 +1,3 @@
-#include "profiler/core/LogFormatters.h"
 #include "profiler/core/LogRowTexts.h"
 #include "profiler/core/LogVocabulary.h"
 #include "profiler/core/PlaybackManager.h"
@@ -237,7 +236,7 @@ void RowMaker::Make()
     case 74: case 75: case 76:
         Valued(kValueText, Player(As<O::ExPlayerObject>().playerHn), CoreValueText());
         return;
-    case 80: Row(kValueNone, Text(FormatVoicePool(As<O::ExVoicePoolHn>().voicePoolHn))); return;
+    case 80: Row(kValueNone, pool_.HandleLabel(As<O::ExVoicePoolHn>().voicePoolHn)); return;
     case 86: PlaybackIdRows(); return;
     case 112: {
         const auto& kcb = As<O::ExKcbHn>();
@@ -341,7 +340,7 @@ void RowMaker::Make()
     }
     case 157: {
         const auto& pool = As<O::PlayerPool_NumVoices>();
-        Valued(kValueInt, Text(FormatVoicePool(pool.voicePoolHn)), std::int32_t(pool.numUsedVoices));
+        Valued(kValueInt, pool_.HandleLabel(pool.voicePoolHn), std::int32_t(pool.numUsedVoices));
         return;
     }
     case 163: case 192: Row(kValueText); return;

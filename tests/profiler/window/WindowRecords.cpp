@@ -1,2 +1,0 @@
-// The window's test program shares the core tests' record writer.
-#include "tests/profiler/objects/RecordBuilder.cpp"

@@ -16,6 +16,10 @@ namespace Qivx::Zel2::Profiler {
 
 using TextId = std::uint64_t;
 
+// Microseconds as "hh:mm:ss.mmm" (hours not wrapped), rounded to the
+// millisecond, as the panes show times.
+std::string FormatClockTime(std::uint64_t microseconds);
+
 class StringPool {
 public:
     StringPool();

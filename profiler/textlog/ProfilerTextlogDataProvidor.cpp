@@ -13,9 +13,8 @@ namespace Qivx::Zel2::Profiler {
 
 namespace {
 
-constexpr std::uint64_t kAllOnes = ~std::uint64_t(0);
 
-std::uint64_t AddSaturated(std::uint64_t a, std::uint64_t b) { return a > kAllOnes - b ? kAllOnes : a + b; }
+std::uint64_t AddSaturated(std::uint64_t a, std::uint64_t b) { return a > kNoValue - b ? kNoValue : a + b; }
 
 bool RowBefore(const RowPtr& a, const RowPtr& b)
 {
@@ -235,7 +234,7 @@ std::deque<RowPtr> ProfilerTextlogDataProvidor::LoadForward(std::uint64_t first,
         }
         if (Cancelled())
             return {};
-        if (rows.size() > limit || lastId <= last || last == kAllOnes)
+        if (rows.size() > limit || lastId <= last || last == kNoValue)
             return rows;
         // A busy answer gives nothing: go on with the next range.
         start = AddSaturated(seen ? remembered : last, 1);

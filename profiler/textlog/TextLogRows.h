@@ -4,6 +4,8 @@
 #include "profiler/window/ViewItems.h"
 
 #include <QColor>
+#include <QRect>
+#include <QStaticText>
 
 #include <array>
 #include <cstdint>
@@ -16,9 +18,21 @@ namespace Qivx::Zel2::Profiler {
 enum TextLogColumn { kColumnLogId, kColumnTime, kColumnType, kColumnName, kColumnAction, kColumnValue, kColumnThreadId };
 inline constexpr int kTextLogColumnCount = 7;
 
+// One laid-out cell of a row.
+struct RowCell {
+    QStaticText text;
+    TextId textId = 0;
+    QRect textRect;
+    // The column's rectangle, as wide as the whole text measured (0 while
+    // measuring is suspended).
+    QRect measureRect;
+};
+
 struct RowData {
     virtual ~RowData() = default;
     TextLogItemPtr item;
+    // Laid out by the table on the GUI thread.
+    std::vector<RowCell> cells;
     // Pool ids of the cell texts in column order; 0 is an empty cell.
     std::array<TextId, kTextLogColumnCount> textIds{};
     // Written by the colour worker under the table's mutex; invalid: the

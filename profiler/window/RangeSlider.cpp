@@ -19,10 +19,10 @@ namespace Qivx::Zel2::Profiler {
 namespace {
 
 using valueType = RangeSlider::valueType;
-constexpr valueType kAllOnes = ~valueType(0);
+constexpr valueType kLargestValue = ~valueType(0);
 
 valueType Sub(valueType a, valueType b) { return a > b ? a - b : 0; }
-valueType Add(valueType a, valueType b) { return a > kAllOnes - b ? kAllOnes : a + b; }
+valueType Add(valueType a, valueType b) { return a > kLargestValue - b ? kLargestValue : a + b; }
 valueType Middle(valueType a, valueType b) { return Add(a, b) / 2; }
 
 // Products in double precision stop at the largest finite double; the result
@@ -32,7 +32,7 @@ valueType CeilProduct(double a, double b)
     const double product = std::min(std::ceil(a * b), DBL_MAX);
     if (!(product > 0))
         return 0;
-    return product >= 18446744073709551615.0 ? kAllOnes : static_cast<valueType>(product);
+    return product >= 18446744073709551615.0 ? kLargestValue : static_cast<valueType>(product);
 }
 
 // The style's slider takes 32-bit values.
@@ -110,7 +110,7 @@ RangeSlider::valueType RangeSlider::ValueAt(int pixel) const
         return minimum_;
     const unsigned __int128 offset =
         static_cast<unsigned __int128>(maximum_ - minimum_) * static_cast<unsigned>(std::max(pixel, 0)) / unsigned(length);
-    return Add(minimum_, offset > kAllOnes ? kAllOnes : static_cast<valueType>(offset));
+    return Add(minimum_, offset > kLargestValue ? kLargestValue : static_cast<valueType>(offset));
 }
 
 std::pair<valueType, valueType> RangeSlider::ShiftRange(valueType start, valueType end, std::int64_t delta,

@@ -163,9 +163,17 @@ void ConnectProfilerRequests(View::ProfilerWindow* window, ProfilerImpl_v1_2* in
                      });
     QObject::connect(window, &ProfilerWindow::RequestSetLogFolderName, window,
                      [instance](std::string folder) { instance->Notify(4, {const_cast<char*>(folder.c_str())}); });
+    // A code the instance does not handle comes straight back to its
+    // listeners, the window's relay among them: passing that on again would
+    // never end.
+    auto forwarding = std::make_shared<bool>(false);
     QObject::connect(window, &ProfilerWindow::RequestFromCommand, window,
-                     [instance](RequestEventType eventType, std::vector<void*> parameters) {
+                     [instance, forwarding](RequestEventType eventType, std::vector<void*> parameters) {
+                         if (*forwarding)
+                             return;
+                         *forwarding = true;
                          instance->Notify(static_cast<unsigned>(eventType), parameters);
+                         *forwarding = false;
                      });
 }
 

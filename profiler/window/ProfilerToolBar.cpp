@@ -201,8 +201,6 @@ QMenu* ProfilerToolBar::CaptureMenu() const { return d->captureMenu; }
 
 QMenu* ProfilerToolBar::ViewMenu() const { return d->viewMenu; }
 
-ProfilerSettingDialog* ProfilerToolBar::SettingDialog() const { return d->settingDialog; }
-
 void ProfilerToolBar::SetLanguage(int id)
 {
     for (QAction* action : d->languageMenu->actions()) {

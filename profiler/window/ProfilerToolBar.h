@@ -16,7 +16,6 @@ class QSettings;
 
 namespace Qivx::Zel2::Profiler {
 
-class ProfilerSettingDialog;
 class ProfilerViewManager;
 struct ProfilerToolBarPrivate;
 
@@ -50,7 +49,6 @@ public:
     // Checks the "Language" entry of that id; an unknown id changes nothing.
     void SetLanguage(int id);
     void CheckLanguageAction(int language) { SetLanguage(language); }
-    ProfilerSettingDialog* SettingDialog() const;
 
     void LogStarted(ProfilerEventInterface* sender, EventArgs* e) override;
     void LogStopped(ProfilerEventInterface* sender, EventArgs* e) override;

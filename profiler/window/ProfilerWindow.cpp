@@ -7,6 +7,7 @@
 #include "profiler/window/ProfilerRequests.h"
 #include "profiler/window/ProfilerResources.h"
 #include "profiler/window/ProfilerSettings.h"
+#include "profiler/window/ProfilerToolBar.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -105,7 +106,9 @@ public:
     QWidget* detailLog = nullptr;
     QWidget* summary = nullptr;
     QWidget* location = nullptr;
-    QWidget* toolBar = nullptr;
+    ProfilerToolBar* toolBar = nullptr;
+    // The pane store the tool bar's dialogs write to; it outlives the tool bar.
+    std::unique_ptr<QSettings> paneSettings = OpenProfilerSettings();
     std::int64_t previousElapsedUs = 0;
     bool layoutSaved = false;
     bool logging = false;
@@ -182,8 +185,9 @@ ProfilerWindow::ProfilerWindow(ProfilerManager* core, QWidget* parent)
     // The core raises this on its logging thread only and waits until the
     // hub holds the objects; its stop delivers nothing more, so a stop on
     // this thread never waits for a delivery that waits for this thread.
-    connect(&d->event, &ProfilerEvent::OnStackedLogObjects, this, &ProfilerWindow::StackedLogObjects,
-            Qt::BlockingQueuedConnection);
+    connect(
+        &d->event, &ProfilerEvent::OnStackedLogObjects, this,
+        [this] { StackedLogObjects(d->event.TakeStackedLogObjects()); }, Qt::BlockingQueuedConnection);
     connect(&d->event, &ProfilerEvent::OnLoadLogObjects, this, &ProfilerWindow::LoadLogObjects);
 
     InitializeToolBar();
@@ -206,20 +210,42 @@ ProfilerWindow::~ProfilerWindow()
     emit RequestProfilerStop();
     d->core->RemoveListener(&d->viewManager);
     d->core->RemoveListener(&d->event);
-    if (auto* bar = dynamic_cast<ProfilerViewEventInterface*>(d->toolBar))
-        d->viewManager.RemoveListener(bar);
+    d->viewManager.RemoveListener(d->toolBar);
     for (QWidget* pane : {d->location, d->summary, d->detailLog, d->meter, d->masterBus, d->textLog})
         if (auto* listener = dynamic_cast<ProfilerViewEventInterface*>(pane))
             d->viewManager.RemoveListener(listener);
+    // Before the pane store it writes to goes with the private data.
+    delete d->toolBar;
 }
 
 void ProfilerWindow::InitializeToolBar()
 {
+    d->toolBar = new ProfilerToolBar(&d->viewManager, this, *d->paneSettings);
+    d->viewManager.AddListener(d->toolBar);
     auto* base = new QToolBar("ProfilerToolBar", this);
     base->setObjectName("ProfilerToolBarBase");
+    base->addWidget(d->toolBar);
     base->setFloatable(false);
     base->setMovable(false);
     addToolBar(base);
+
+    ProfilerToolBar* bar = d->toolBar;
+    connect(bar, &ProfilerToolBar::ChangeWindowTitle, this, [this](std::string name) { d->SetWindowTitle(name); });
+    connect(bar, &ProfilerToolBar::PushStartButton, this, [this](std::uint32_t flags, std::string folder) {
+        return emit RequestProfilerStart(flags, folder);
+    });
+    connect(bar, &ProfilerToolBar::PushStopButton, this, &ProfilerWindow::RequestProfilerStop);
+    connect(bar, &ProfilerToolBar::PushLoadButton, this, &ProfilerWindow::RequestProfilerLoadLog);
+    connect(bar, &ProfilerToolBar::PushAutoScrollButton, this,
+            [this, bar](bool on) { d->viewManager.BroadcastFlag(bar, on); });
+    connect(bar, &ProfilerToolBar::PushReloadDllButton, this, &ProfilerWindow::RequestDllReload);
+    // The layout reset comes with the layout store.
+    connect(bar, &ProfilerToolBar::PushResetButton, this, &ProfilerWindow::RequestProfilerReset);
+    connect(bar, &ProfilerToolBar::ChangeLanguage, this,
+            [this](ProfilerLocalize::Locale locale) { OnLanguageChanged(locale); });
+    bar->SetLanguage(StoredLanguage());
+    d->menuBar->addMenu(bar->CaptureMenu());
+    d->menuBar->addMenu(bar->ViewMenu());
 }
 
 void ProfilerWindow::InitializeSubPanes()
@@ -280,6 +306,7 @@ void ProfilerWindow::InitializeSubPanes()
         dock->setMinimumHeight(1);
         dock->setObjectName(dock->windowTitle());
         d->docks.append(dock);
+        d->toolBar->AddDockSwitch(dock);
         dock->setVisible(dock != location);
     }
     splitDockWidget(location, detailLog, Qt::Horizontal);
@@ -309,14 +336,15 @@ ProfilerViewManager& ProfilerWindow::GetViewManager() { return d->viewManager; }
 
 void ProfilerWindow::SetLogName(const std::string& name) { d->SetWindowTitle(name); }
 
-void ProfilerWindow::SelectLanguageInToolBar(int /*language*/) {}
+void ProfilerWindow::SelectLanguageInToolBar(int language) { d->toolBar->SetLanguage(language); }
 
-void ProfilerWindow::LeaveRunningStateInToolBar() {}
+void ProfilerWindow::LeaveRunningStateInToolBar() { d->toolBar->LeaveRunningState(); }
 
 void ProfilerWindow::EnterLogging()
 {
     d->previousElapsedUs = 0;
     d->logging = true;
+    d->toolBar->EnterRunningState();
     if (!d->elapsedTimer)
         d->elapsedTimer = std::make_unique<QElapsedTimer>();
     d->elapsedTimer->restart();
@@ -324,7 +352,7 @@ void ProfilerWindow::EnterLogging()
 
 bool ProfilerWindow::IsLogging() const { return d->logging; }
 
-QWidget* ProfilerWindow::GetToolBar() const { return d->toolBar; }
+ProfilerToolBar* ProfilerWindow::GetToolBar() const { return d->toolBar; }
 
 const QList<QDockWidget*>& ProfilerWindow::GetDocks() const { return d->docks; }
 

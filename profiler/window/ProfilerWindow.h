@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QCloseEvent;
@@ -27,6 +29,7 @@ namespace Qivx::Zel2::Profiler {
 
 class ProfilerImpl_v1_2;
 class ProfilerManager;
+class ProfilerToolBar;
 
 namespace View {
 
@@ -59,9 +62,22 @@ public:
     {
         emit OnRequestFromCommand(eventType, parameters);
     }
+    // The objects wait here, under a lock of ours, while the signal crosses
+    // to the GUI thread: a blocking delivery would otherwise hand over a
+    // vector on this thread's stack, guarded only by Qt's own semaphore.
     void StackedLogObjects(const std::vector<Objects::CommandBaseObjectPtr>& objs) override
     {
-        emit OnStackedLogObjects(objs);
+        {
+            std::lock_guard lock(stackedMutex_);
+            stacked_.insert(stacked_.end(), objs.begin(), objs.end());
+        }
+        emit OnStackedLogObjects();
+    }
+    // The objects of every StackedLogObjects not taken yet.
+    std::vector<Objects::CommandBaseObjectPtr> TakeStackedLogObjects()
+    {
+        std::lock_guard lock(stackedMutex_);
+        return std::exchange(stacked_, {});
     }
     void LoadLogObjects(const LogDirectoryInfo& info, const std::vector<Objects::CommandBaseObjectPtr>& objs) override
     {
@@ -75,9 +91,13 @@ signals:
                          Qivx::Zel2::Profiler::LogDirectoryInfo info);
     void OnAllReset(Qivx::Zel2::Profiler::ProfilerEventInterface* sender, Qivx::Zel2::Profiler::EventArgs* args);
     void OnRequestFromCommand(Qivx::Zel2::Profiler::RequestEventType eventType, std::vector<void*> parameters);
-    void OnStackedLogObjects(std::vector<Qivx::Zel2::Profiler::Objects::CommandBaseObjectPtr> objs);
+    void OnStackedLogObjects();
     void OnLoadLogObjects(Qivx::Zel2::Profiler::LogDirectoryInfo info,
                           std::vector<Qivx::Zel2::Profiler::Objects::CommandBaseObjectPtr> objs);
+
+private:
+    std::mutex stackedMutex_;
+    std::vector<Objects::CommandBaseObjectPtr> stacked_;
 };
 
 class ProfilerDockWidget : public QDockWidget {
@@ -110,7 +130,7 @@ public:
     // from now on.
     void EnterLogging();
     bool IsLogging() const;
-    QWidget* GetToolBar() const;
+    ProfilerToolBar* GetToolBar() const;
     const QList<QDockWidget*>& GetDocks() const;
 
     static QString BaseTitle();

@@ -14,9 +14,10 @@ if(windowed)
   message(FATAL_ERROR "${PROGRAM} links ${windowed}")
 endif()
 
-# Folders that may include Qt Widgets: the views, the windowed profiler's
-# window, the dialog harness and their tests.
-set(windowed_folders views tests/views tools/kf_dialog_shot profiler/window tests/profiler/window)
+# Folders that may include Qt Widgets: the views, the windowed profiler (its
+# window, panes and program), the dialog harness and their tests.
+set(windowed_folders views tests/views tools/kf_dialog_shot "profiler/(window|textlog|timeline|meters|program)"
+    "tests/profiler/(window|textlog|timeline|meters|program)")
 file(GLOB widget_headers RELATIVE "${WIDGETS_INCLUDE}" "${WIDGETS_INCLUDE}/*")
 list(FILTER widget_headers INCLUDE REGEX "^Q[A-Za-z0-9]+$|^q[a-z0-9_]+\\.h$")
 list(JOIN widget_headers "|" alternatives)

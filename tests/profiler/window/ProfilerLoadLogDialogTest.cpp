@@ -127,6 +127,16 @@ TEST_F(LoadLogDialog, SelectionOutlivesARefreshThatEmptiesTheTable)
     EXPECT_TRUE(warnings_.isEmpty());
 }
 
+TEST_F(LoadLogDialog, DoubleClickLoadsTheRowItNames)
+{
+    QPointer<ProfilerLoadLogDialog> dialog = Open();
+    QTableWidget* table = Table(dialog);
+    emit table->doubleClicked(table->model()->index(0, 2));
+    EXPECT_EQ(loaded_, QStringList{QStringLiteral("20240105_1730")});
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+}
+
 TEST_F(LoadLogDialog, MissingRootListsNothing)
 {
     ProfilerLoadLogDialog dialog(nullptr, Path("absent").toStdString());

@@ -200,3 +200,44 @@ TEST(ProfilerViewManagerTest, PlayersCountOncePerHandleAndAgainInTheNextLog)
 }
 
 } // namespace
+
+namespace {
+
+struct FixedFilter : ProfilerFilterDialog {
+    bool on = true;
+    std::vector<FilterItem> items;
+    bool IsFilterEnabled() const override { return on; }
+    const std::vector<FilterItem>& GetFilterItems() const override { return items; }
+};
+
+TEST(ProfilerViewManagerTest, TheItemFilterKeepsWhatAnEnabledEntryOfItsKindMatches)
+{
+    ProfilerViewManager hub(nullptr);
+    FixedFilter filter;
+    filter.items = {
+        {true, 2, FilterItem::CompleteMatch, "Explosion"},
+        {true, 2, FilterItem::PartialMatch, "Footsteps_Grass"},
+        {false, 2, FilterItem::CompleteMatch, "Disabled"},
+        {true, 4, FilterItem::CompleteMatch, "Sheet"},
+    };
+    EXPECT_FALSE(hub.IsFilteredOut(2, "anything")) << "no filter set";
+    hub.SetFilterDialog(&filter);
+    struct Case {
+        int kind;
+        const char* name;
+        bool filteredOut;
+    };
+    const Case cases[] = {
+        {2, "Explosion", false}, {2, "Explo", true},     {2, "Footsteps", false}, {2, "Footsteps_Grass_2", true},
+        {2, "Disabled", true},   {4, "Explosion", true}, {4, "Sheet", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hub.IsFilteredOut(c.kind, c.name), c.filteredOut) << c.kind << " " << c.name;
+    filter.on = false;
+    EXPECT_FALSE(hub.IsFilteredOut(2, "Explo"));
+    filter.on = true;
+    hub.LogStarted(nullptr, nullptr);
+    EXPECT_FALSE(hub.IsFilteredOut(2, "Explo")) << "nothing is filtered while logging";
+}
+
+} // namespace

@@ -2,14 +2,20 @@
 
 #include "platform/file/MappedFile.h"
 #include "profiler/window/ProfilerRequests.h"
+#include "profiler/window/ProfilerResources.h"
 #include "profiler/window/ProfilerSettings.h"
+#include "profiler/window/ProfilerToolBar.h"
 #include "tests/profiler/window/ProfilerHubSupport.h"
 #include "tests/profiler/window/ProfilerWindowSupport.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QTranslator>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QToolBar>
@@ -52,6 +58,20 @@ TEST(ProfilerWindowTest, OnlyTheProfilersOwnInstanceGetsAWindow)
     EXPECT_EQ(View::ProfilerWindow::CreateProfilerWindow(&foreign, nullptr), nullptr);
     EXPECT_EQ(CreateProfilerWindow(&foreign), nullptr);
     EXPECT_EQ(CreateProfilerWindow(nullptr), nullptr);
+}
+
+TEST(ProfilerWindowTest, BothResourceBundlesAreRegisteredFromTheLibrary)
+{
+    InitializeProfilerResources();
+    EXPECT_FALSE(QImage(":/images/images/button_settings.png").isNull());
+    EXPECT_TRUE(QFile::exists(":/images/images/icon_close.svg"));
+    EXPECT_TRUE(QFile::exists(":/theme/theme/default.qss"));
+    QTranslator catalogue;
+    ASSERT_TRUE(catalogue.load(":/language/language/profilerapp_ja"));
+    EXPECT_EQ(catalogue.translate("Qivx::Zel2::Profiler::View::ProfilerWindow", "Tool language will change"),
+              "言語が変更されます");
+    EXPECT_EQ(catalogue.translate("Qivx::Zel2::Profiler::ProfilerToolBar", "View"), "表示");
+    EXPECT_FALSE(QTranslator().load(":/language/language/profilerviewer_ja"));
 }
 
 TEST(ProfilerWindowTest, NineDocksWithLocationHiddenAndTheTitleRule)
@@ -249,6 +269,53 @@ TEST(ProfilerWindowTest, ACancelledRepairStillLoadsTheLog)
     window.GetViewManager().RemoveListener(&pane);
 }
 
+QList<QAction*> LanguageEntries(View::ProfilerWindow& window)
+{
+    QList<QAction*> entries;
+    for (QAction* action : window.GetToolBar()->ViewMenu()->actions())
+        if (QMenu* menu = action->menu())
+            for (QAction* entry : menu->actions())
+                if (entry->property("lang_id").isValid())
+                    entries << entry;
+    return entries;
+}
+
+int CheckedLanguage(View::ProfilerWindow& window)
+{
+    for (QAction* action : LanguageEntries(window))
+        if (action->isChecked())
+            return action->property("lang_id").toInt();
+    return -1;
+}
+
+void CheckLanguage(View::ProfilerWindow& window, int language)
+{
+    for (QAction* action : LanguageEntries(window))
+        if (action->property("lang_id").toInt() == language)
+            action->setChecked(true);
+}
+
+TEST(ProfilerWindowTest, PanesAskTheHostToSelectObjects)
+{
+    WindowHost host;
+    View::ProfilerWindow& window = host.Window();
+    ASSERT_TRUE(window.GetViewManager().HasSelectObjectsCallback());
+    window.GetViewManager().RequestSelectObjects(SelectObject, {0x51});
+    EXPECT_EQ(host.requests, std::vector<ReceivedEventType>{SelectObject});
+}
+
+TEST(ProfilerWindowTest, APanesRequestReachesTheInstanceOnceEvenWhenItComesBack)
+{
+    WindowHost host;
+    View::ProfilerWindow& window = host.Window();
+    std::vector<RequestEventType> seen;
+    QObject::connect(&window, &View::ProfilerWindow::RequestFromCommand, &window,
+                     [&](RequestEventType type, std::vector<void*>) { seen.push_back(type); });
+    // 77 is no code of the instance's: it hands it to its listeners again.
+    window.GetViewManager().ForwardRequestFromCommand(77, {});
+    EXPECT_EQ(seen, (std::vector<RequestEventType>{77, 77}));
+}
+
 TEST(ProfilerWindowTest, TheLanguageCommandAsksAndStoresOnlyOnYes)
 {
     WindowHost host;
@@ -258,11 +325,14 @@ TEST(ProfilerWindowTest, TheLanguageCommandAsksAndStoresOnlyOnYes)
     EXPECT_TRUE(host.boxes.empty());
 
     const int other = 1 - DefaultLanguage();
+    EXPECT_EQ(CheckedLanguage(window), DefaultLanguage());
+    CheckLanguage(window, other);
     window.OnLanguageChanged(other);
     ASSERT_EQ(host.boxes.size(), 1U);
     EXPECT_EQ(host.boxes[0].icon, QMessageBox::Warning);
     EXPECT_EQ(host.boxes[0].title, "You are about to change language");
     EXPECT_FALSE(OpenApplicationSettings()->contains("language"));
+    EXPECT_EQ(CheckedLanguage(window), DefaultLanguage()) << "No puts the check back";
 
     host.answers = {QMessageBox::Yes};
     window.OnLanguageChanged(other);

@@ -1,0 +1,307 @@
+#include "profiler/window/ProfilerProgram.h"
+
+#include "framework/utilities/FileUtility.h"
+#include "profiler/core/ProfilerConnector.h"
+#include "profiler/core/ProfilerImpl.h"
+#include "profiler/window/IPAddressSetting.h"
+#include "profiler/window/ProfilerMessageBox.h"
+#include "profiler/window/ProfilerResources.h"
+#include "profiler/window/ProfilerSettings.h"
+#include "profiler/window/ProfilerWindow.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFont>
+#include <QLibrary>
+#include <QLocale>
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QPalette>
+#include <QPointer>
+#include <QSettings>
+#include <QStyleFactory>
+#include <QTranslator>
+
+#include <clocale>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <utility>
+
+namespace Qivx::Zel2::Profiler {
+namespace {
+
+constexpr std::uint32_t kConnectorConfiguration = 0x10001;
+
+void SetGroup(QPalette& palette, QPalette::ColorGroup group, const QColor& windowText, const QColor& button,
+              const QColor& light, const QColor& dark, const QColor& mid, const QColor& text,
+              const QColor& brightText, const QColor& base, const QColor& window)
+{
+    palette.setColorGroup(group, windowText, button, light, dark, mid, text, brightText, base, window);
+}
+
+} // namespace
+
+KestoForgeStyle::KestoForgeStyle() : QProxyStyle(QStyleFactory::create("fusion")) {}
+
+KestoForgeStyle::~KestoForgeStyle() = default;
+
+void KestoForgeStyle::polish(QPalette& palette)
+{
+    if (themeMode_ != 1)
+        return;
+    const QColor b(32, 32, 34);
+    const QColor d(8, 8, 10);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        SetGroup(palette, group, QColor(240, 249, 250), b.lighter(100), b.lighter(150), b.darker(200), b.darker(150),
+                 QColor(240, 240, 240), Qt::white, b.lighter(150), b);
+        palette.setColor(group, QPalette::Highlight, QColor(43, 128, 166));
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::ToolTipBase, QColor(16, 16, 16));
+        palette.setColor(group, QPalette::ToolTipText, QColor(230, 230, 230));
+    }
+    SetGroup(palette, QPalette::Disabled, QColor(180, 180, 180), d, Qt::gray, d, d, QColor(160, 160, 160), Qt::gray,
+             d.lighter(150), d);
+    palette.setColor(QPalette::Disabled, QPalette::HighlightedText, Qt::gray);
+    palette.setColor(QPalette::All, QPalette::AlternateBase, QColor(64, 64, 68));
+}
+
+ProgramOptions ReadProgramOptions(const QStringList& arguments)
+{
+    const auto value = [&](const char* option) -> std::optional<std::string> {
+        const int at = arguments.indexOf(option);
+        if (at < 0 || at + 1 >= arguments.size())
+            return std::nullopt;
+        return arguments[at + 1].toStdString();
+    };
+    ProgramOptions options;
+    options.ip = value("--ip").value_or("");
+    options.port = value("--port");
+    options.open = value("--open").value_or("");
+    return options;
+}
+
+ProfilerProgram::ProfilerProgram(ProfilerConnector& connector, Profiler& instance, QObject* window,
+                                 IPAddressSetting& dialog)
+    : connector_(connector)
+    , instance_(instance)
+    , window_(window)
+    , dialog_(dialog)
+{
+}
+
+ProfilerProgram::~ProfilerProgram() { RemoveCallbacks(); }
+
+void ProfilerProgram::InstallCallbacks()
+{
+    connector_.SetErrorStringCallback([](const std::string& text) { std::cerr << text << std::endl; });
+    connector_.SetRecordsCallback([this](const QivTcpLogHeader* const* records, std::uint64_t count) {
+        instance_.PushRecords(records, count);
+    });
+    connector_.SetDisconnectedCallback([this] { OnConnectionLost(); });
+    // The dialog hands the line to its own thread.
+    connector_.SetConnectionLogCallback([this](ProfilerConnector::LogType, const std::string& text) {
+        dialog_.AppendLog(QString::fromStdString(text));
+    });
+    QObject::connect(&dialog_, &IPAddressSetting::connection, &dialog_, [this] { OnDialogConnection(); });
+    instance_.SetLogCallback(
+        [this](ReceivedEventType type, Profiler::EventParameter parameters) { return OnRequest(type, parameters); });
+}
+
+void ProfilerProgram::RemoveCallbacks()
+{
+    if (std::exchange(callbacksRemoved_, true))
+        return;
+    connector_.SetConnectionLogCallback({});
+    connector_.SetDisconnectedCallback({});
+    {
+        std::lock_guard lock(lossMutex_);
+        shuttingDown_ = true;
+    }
+    JoinLossWorker();
+}
+
+bool ProfilerProgram::AutoConnect(const std::string& ip, const std::optional<std::string>& port)
+{
+    state_ = Connecting;
+    connector_.SetAddress(ip);
+    if (port)
+        connector_.port = static_cast<std::uint16_t>(QString::fromStdString(*port).toUInt());
+    if (connector_.Connect()) {
+        const auto logMode = std::uint32_t(dialog_.GetLogMode());
+        connector_.StartLogging(std::int32_t(logMode));
+        state_ = Connected;
+        if (auto* window = dynamic_cast<View::ProfilerWindowInterface*>(window_))
+            window->StartProfiler(&instance_, logMode);
+        return true;
+    }
+    state_ = Disconnected;
+    connector_.Disconnect();
+    AskUser({QMessageBox::Critical, nullptr, "Connection Error",
+             QString("Attempted to auto-connect to IP:%1 but failed.").arg(QString::fromStdString(ip)),
+             QMessageBox::Ok, QMessageBox::Ok});
+    return false;
+}
+
+void ProfilerProgram::OnDialogConnection()
+{
+    if (state_ != Disconnected)
+        return;
+    state_ = Connecting;
+    connector_.SetAddress(dialog_.GetAddress().toStdString());
+    connector_.port = dialog_.GetPortNumber();
+    connector_.SetProtocolVersion(dialog_.GetProtocolVersion());
+    if (!connector_.Connect()) {
+        state_ = Disconnected;
+        connector_.Disconnect();
+        return;
+    }
+    state_ = Connected;
+    const auto logMode = std::uint32_t(dialog_.GetLogMode());
+    if (auto* window = dynamic_cast<View::ProfilerWindowInterface*>(window_))
+        window->StartProfiler(&instance_, logMode);
+    connector_.StartLogging(std::int32_t(logMode));
+    {
+        std::lock_guard lock(lossMutex_);
+        lossHandled_ = false;
+    }
+    // Saves the history and closes the dialog.
+    dialog_.accept();
+}
+
+bool ProfilerProgram::OnRequest(ReceivedEventType type, const Profiler::EventParameter& parameters)
+{
+    switch (type) {
+    case LogStop:
+        connector_.StopLogging();
+        state_ = Disconnected;
+        return true;
+    case ConnectRequest:
+        if (state_ == Disconnected) {
+            if (!parameters.empty() && parameters[0] != nullptr)
+                dialog_.SetLogMode(*static_cast<const std::int32_t*>(parameters[0]));
+            dialog_.move(QCursor::pos());
+            dialog_.show();
+        }
+        return state_ == Connected;
+    case DisconnectRequest:
+        connector_.Disconnect();
+        state_ = Disconnected;
+        return true;
+    default:
+        // The select-object request needs the script client, which is absent.
+        return true;
+    }
+}
+
+void ProfilerProgram::OnConnectionLost()
+{
+    std::lock_guard lock(lossMutex_);
+    if (lossHandled_ || shuttingDown_)
+        return;
+    lossHandled_ = true;
+    // A worker of an earlier loss has finished its three steps by now or
+    // soon; it is joined so only one is ever held.
+    if (lossWorker_.joinable())
+        lossWorker_.join();
+    QPointer<QObject> window(window_);
+    lossWorker_ = std::thread([this, window] {
+        // The window may be gone by the time the GUI thread runs this.
+        QMetaObject::invokeMethod(
+            qApp,
+            [window] {
+                if (auto* target = dynamic_cast<View::ProfilerWindowInterface*>(window.data()))
+                    target->StopProfiler();
+            },
+            Qt::QueuedConnection);
+        // Closing waits for the connector's own threads, so it runs here.
+        connector_.Close();
+        state_ = Disconnected;
+    });
+}
+
+void ProfilerProgram::JoinLossWorker()
+{
+    std::thread worker;
+    {
+        std::lock_guard lock(lossMutex_);
+        worker.swap(lossWorker_);
+    }
+    if (worker.joinable())
+        worker.join();
+}
+
+int RunProfilerProgram(int argc, char** argv, const ProgramHooks& hooks)
+{
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    QApplication::setStyle(new KestoForgeStyle());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString(SprockQt::FileUtility::GetGenericDataPath()) +
+                           "/QIVTONE/Zel2/QivKestoForge");
+    QApplication application(argc, argv);
+    InitializeProfilerResources();
+
+    std::unique_ptr<QSettings> settings = OpenApplicationSettings();
+    std::int32_t language = settings->value("language", DefaultLanguage()).toInt();
+    QTranslator applicationCatalogue;
+    QTranslator viewerCatalogue;
+    if (language == 1) {
+        if (applicationCatalogue.load(":/language/language/profilerapp_ja"))
+            QApplication::installTranslator(&applicationCatalogue);
+        // Not among the resources; its load fails and is skipped.
+        if (viewerCatalogue.load(":/language/language/profilerviewer_ja"))
+            QApplication::installTranslator(&viewerCatalogue);
+    }
+    QApplication::setFont(QFont("Meiryo UI", 11));
+    if (std::strcmp(std::localeconv()->decimal_point, ".") != 0)
+        std::setlocale(LC_NUMERIC, "C");
+    const QStringList arguments = QApplication::arguments();
+
+    // The script client's library is looked for beside the program; without
+    // it the select-object request does nothing.
+    QLibrary scriptClient(QDir(QApplication::applicationDirPath()).filePath("QivKfApiClient"));
+    if (!scriptClient.load()) {
+        AskUser({QMessageBox::Information, nullptr, QString(), scriptClient.errorString(), QMessageBox::Ok,
+                 QMessageBox::Ok});
+    } else {
+        scriptClient.unload();
+    }
+
+    const ProgramOptions options = ReadProgramOptions(arguments);
+    auto connector = std::make_unique<ProfilerConnector_Win>(kConnectorConfiguration);
+    Profiler* instance = CreateProfilerInstance();
+    instance->Notify(9, {&language});
+    QPointer<QObject> window = CreateProfilerWindow(instance);
+    auto* mainWindow = qobject_cast<QMainWindow*>(window.data());
+
+    auto dialog = std::make_unique<IPAddressSetting>(*settings);
+    ProfilerProgram program(*connector, *instance, window, *dialog);
+    program.InstallCallbacks();
+    if (window != nullptr)
+        QObject::connect(window, &QObject::destroyed, &application, [&dialog] { dialog->close(); });
+    if (mainWindow != nullptr)
+        mainWindow->show();
+
+    if (!options.ip.empty()) {
+        program.AutoConnect(options.ip, options.port);
+    } else if (!options.open.empty()) {
+        if (auto* target = dynamic_cast<View::ProfilerWindowInterface*>(window.data()))
+            target->LoadLog(options.open.data(), options.open.size());
+    }
+    if (hooks.started && mainWindow != nullptr)
+        hooks.started(*mainWindow, program);
+    const int result = QApplication::exec();
+
+    program.RemoveCallbacks();
+    // A window still open stops its log and leaves the instance's listeners.
+    delete window.data();
+    DestroyProfilerInstance(instance);
+    dialog.reset();
+    connector.reset();
+    return result;
+}
+
+} // namespace Qivx::Zel2::Profiler

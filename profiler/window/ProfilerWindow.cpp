@@ -1,5 +1,8 @@
 #include "profiler/window/ProfilerWindow.h"
 
+#include "profiler/meters/ProfilerSummaryViewer.h"
+#include "profiler/textlog/ProfilerTextLog.h"
+#include "profiler/window/ProfilerMasterBus.h"
 #include "profiler/core/ProfilerImpl.h"
 #include "profiler/core/ProfilerManager.h"
 #include "profiler/window/ProfilerConstants.h"
@@ -212,8 +215,11 @@ ProfilerWindow::~ProfilerWindow()
     d->core->RemoveListener(&d->event);
     d->viewManager.RemoveListener(d->toolBar);
     for (QWidget* pane : {d->location, d->summary, d->detailLog, d->meter, d->masterBus, d->textLog})
-        if (auto* listener = dynamic_cast<ProfilerViewEventInterface*>(pane))
+        if (auto* listener = dynamic_cast<ProfilerViewEventInterface*>(pane)) {
             d->viewManager.RemoveListener(listener);
+            // Its loader threads ask the hub, which goes with the private data.
+            delete pane;
+        }
     // Before the pane store it writes to goes with the private data.
     delete d->toolBar;
 }
@@ -246,6 +252,20 @@ void ProfilerWindow::InitializeToolBar()
     bar->SetLanguage(StoredLanguage());
     d->menuBar->addMenu(bar->CaptureMenu());
     d->menuBar->addMenu(bar->ViewMenu());
+}
+
+QWidget* ProfilerWindow::MakePane(int index, const char* paneName, QWidget* dock)
+{
+    ProfilerViewManager* hub = &d->viewManager;
+    QWidget* pane = nullptr;
+    switch (index) {
+    case 0: pane = new ProfilerTextLog(hub, dock); break;
+    case 1: pane = new ProfilerMasterBus(hub, dock); break;
+    case 7: pane = new ProfilerSummaryViewer(hub, dock); break;
+    default: return MakePanePlace(paneName, dock);
+    }
+    hub->AddListener(dynamic_cast<ProfilerViewEventInterface*>(pane));
+    return pane;
 }
 
 void ProfilerWindow::InitializeSubPanes()
@@ -283,7 +303,7 @@ void ProfilerWindow::InitializeSubPanes()
     QDockWidget* made[9] = {};
     for (int i = 0; i < 9; ++i) {
         auto* dock = new ProfilerDockWidget(titles[i], this);
-        *specs[i].slot = MakePanePlace(specs[i].paneName, dock);
+        *specs[i].slot = MakePane(i, specs[i].paneName, dock);
         dock->setWidget(*specs[i].slot);
         if (specs[i].vertical)
             addDockWidget(specs[i].area, dock, Qt::Vertical);

@@ -511,6 +511,14 @@ void ProfilerTextLogTable::paintEvent(QPaintEvent* event)
     const int scroll = horizontalScrollBar()->value();
     const int right = columns_.empty() ? exposed.right() : columns_.back().rect.right() - scroll;
     const RowWindow window = LayoutRows(paintList_.size(), exposed.height());
+    // Rows a loader handed over are laid out here, on the GUI thread, when
+    // they are first shown.
+    const std::uint64_t shownEnd = std::min<std::uint64_t>(window.end, paintList_.size());
+    for (std::uint64_t i = window.first; i < shownEnd; ++i)
+        if (paintList_[i] && paintList_[i]->cells.empty()) {
+            buildCellTexts(int(window.first), int(shownEnd), paintList_);
+            break;
+        }
     QColor pen;
     {
         // Colours are the colour worker's; read them under the table's lock.

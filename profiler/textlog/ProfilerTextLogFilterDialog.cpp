@@ -333,8 +333,12 @@ ProfilerTextLogFilterDialog::ProfilerTextLogFilterDialog(ProfilerViewManager* vi
             OnActionItemChanged(item, &rule->actions, colorActionMatchTree);
     });
     connect(okButton, &QPushButton::clicked, this, [this] {
-        current_ = std::make_shared<const FilterProperties>(std::move(working_));
-        working_ = *current_;
+        auto next = std::make_shared<const FilterProperties>(std::move(working_));
+        working_ = *next;
+        {
+            std::lock_guard lock(currentMutex_);
+            current_ = std::move(next);
+        }
         Save();
         emit accepted();
         hide();
@@ -344,7 +348,11 @@ ProfilerTextLogFilterDialog::ProfilerTextLogFilterDialog(ProfilerViewManager* vi
         reject();
     });
     connect(applyButton, &QPushButton::clicked, this, [this] {
-        current_ = std::make_shared<const FilterProperties>(working_);
+        auto next = std::make_shared<const FilterProperties>(working_);
+        {
+            std::lock_guard lock(currentMutex_);
+            current_ = std::move(next);
+        }
         Save();
         emit applied();
     });
@@ -352,7 +360,11 @@ ProfilerTextLogFilterDialog::ProfilerTextLogFilterDialog(ProfilerViewManager* vi
 
 ProfilerTextLogFilterDialog::~ProfilerTextLogFilterDialog() = default;
 
-FilterPropertiesPtr ProfilerTextLogFilterDialog::GetFilterPropertiesPtr() const { return current_; }
+FilterPropertiesPtr ProfilerTextLogFilterDialog::GetFilterPropertiesPtr() const
+{
+    std::lock_guard lock(currentMutex_);
+    return current_;
+}
 
 QWidget* ProfilerTextLogFilterDialog::ColourRow(bool text)
 {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QAction;
 class QCheckBox;
@@ -38,6 +39,7 @@ public:
     ProfilerTextLogFilterDialog(ProfilerViewManager* viewManager, QWidget* parent, StoreOpener openStore = {});
     ~ProfilerTextLogFilterDialog() override;
 
+    // GUI thread only; other threads take GetFilterPropertiesPtr.
     const FilterProperties& GetFilterProperties() const { return *current_; }
     // The settings in effect as one object that is never changed: readers on
     // other threads keep the one they took while OK or Apply replace it.
@@ -71,6 +73,8 @@ private:
 
     ProfilerViewManager* viewManager_;
     StoreOpener openStore_;
+    // Guards current_ itself: loaders take it while OK or Apply replace it.
+    mutable std::mutex currentMutex_;
     std::shared_ptr<const FilterProperties> current_;
     FilterProperties working_;
     int selectedIndex_ = 0;

@@ -8,6 +8,10 @@
 #include "tests/profiler/window/WidgetShot.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QDockWidget>
 #include <QTreeWidget>
 
@@ -48,6 +52,32 @@ TEST(PanesInWindow, AStoredLogFillsTheTextLogAndTheSummary)
     EXPECT_EQ(summary->Tree()->topLevelItem(4)->text(1), "40");
     const QImage shot = QivTest::SaveWidgetShot(*textLog, QStringLiteral("ProfilerWindowTextLog"));
     EXPECT_GT(QivTest::DistinctColours(shot), 8);
+}
+
+TEST(PanesInWindow, ACutLogShowsTheRecordsBeforeTheDamage)
+{
+    QivProfilerTest::WindowHost host;
+    const std::string folder = host.Record("cut", 40);
+    QFile pages(QString::fromStdString(folder + "/logs.profv4"));
+    ASSERT_TRUE(pages.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(pages.resize(pages.size() / 2));
+    pages.close();
+    View::ProfilerWindow& window = host.Window();
+    auto* textLog = DockPane<ProfilerTextLog>(window, "TextLog");
+    ASSERT_NE(textLog, nullptr);
+    window.show();
+    // Asked to repair: yes, then cancel the repair, which still opens the log.
+    host.answers = {QMessageBox::Yes};
+    QTimer::singleShot(0, &window, [&] {
+        if (auto* progress = window.findChild<QProgressDialog*>())
+            progress->cancel();
+    });
+    window.LoadLog("cut", 3);
+    textLog->Provider()->WaitForLoad();
+    QCoreApplication::processEvents();
+    const int rows = textLog->Table()->rowCount();
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 40);
 }
 
 } // namespace

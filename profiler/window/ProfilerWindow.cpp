@@ -11,6 +11,7 @@
 #include "profiler/window/ProfilerResources.h"
 #include "profiler/window/ProfilerSettings.h"
 #include "profiler/window/ProfilerToolBar.h"
+#include "profiler/window/WindowLayout.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -114,6 +115,8 @@ public:
     std::unique_ptr<QSettings> paneSettings = OpenProfilerSettings();
     std::int64_t previousElapsedUs = 0;
     bool layoutSaved = false;
+    // The arrangement the window was built with, for "Reset View Layout".
+    LayoutSnapshot layoutSnapshot;
     bool logging = false;
     QList<QDockWidget*> docks;
     QString baseTitle;
@@ -195,6 +198,13 @@ ProfilerWindow::ProfilerWindow(ProfilerManager* core, QWidget* parent)
 
     InitializeToolBar();
     InitializeSubPanes();
+    d->layoutSnapshot.Capture(*this);
+    // A first run keeps the arrangement the window was built with.
+    if (d->paneSettings->contains(QStringLiteral("windowGeometry")))
+        RestoreWindowGeometry(*this, *d->paneSettings);
+    if (d->paneSettings->childGroups().contains(QStringLiteral("windowLayout")))
+        RestoreDockLayout(d->docks, *d->paneSettings);
+    connect(d->toolBar, &ProfilerToolBar::PushResetViewLayout, this, [this] { d->layoutSnapshot.Reset(); });
 
     d->viewManager.SetSelectObjectsCallback([this](int kind, std::vector<std::uint64_t> ids) {
         // The pointers stay valid for the call; the host reads them there.
@@ -451,7 +461,10 @@ void ProfilerWindow::timerEvent(QTimerEvent* event)
 
 void ProfilerWindow::closeEvent(QCloseEvent* event)
 {
-    // The layout is stored here once the layout store exists.
+    if (!d->layoutSaved) {
+        SaveDockLayout(d->docks, *d->paneSettings);
+        SaveWindowGeometry(*this, *d->paneSettings);
+    }
     d->layoutSaved = true;
     LeaveRunningStateInToolBar();
     QWidget::closeEvent(event);

@@ -3,11 +3,15 @@
 #include "profiler/textlog/ProfilerTextLog.h"
 #include "profiler/textlog/ProfilerTextLogTable.h"
 #include "profiler/window/ProfilerMasterBus.h"
+#include "profiler/window/ProfilerSettings.h"
+#include "profiler/window/ProfilerToolBar.h"
 #include "profiler/window/ProfilerViewManager.h"
 #include "tests/profiler/window/ProfilerWindowSupport.h"
 #include "tests/profiler/window/WidgetShot.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QSettings>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -78,6 +82,27 @@ TEST(PanesInWindow, ACutLogShowsTheRecordsBeforeTheDamage)
     const int rows = textLog->Table()->rowCount();
     EXPECT_GT(rows, 0);
     EXPECT_LT(rows, 40);
+}
+
+TEST(PanesInWindow, TheLayoutIsStoredOnCloseAndResetToTheBuiltOne)
+{
+    QivProfilerTest::WindowHost host;
+    View::ProfilerWindow& window = host.Window();
+    window.show();
+    QDockWidget* summary = nullptr;
+    for (QDockWidget* dock : window.GetDocks())
+        if (dock->objectName() == "Summary")
+            summary = dock;
+    ASSERT_NE(summary, nullptr);
+    summary->setFloating(true);
+    QCloseEvent close;
+    QApplication::sendEvent(&window, &close);
+    const auto store = OpenProfilerSettings();
+    EXPECT_TRUE(store->value("windowLayout/Summary/floating").toBool());
+    EXPECT_TRUE(store->contains("windowGeometry"));
+    emit window.GetToolBar()->PushResetViewLayout();
+    EXPECT_FALSE(summary->isFloating());
+    EXPECT_TRUE(window.isVisible());
 }
 
 } // namespace

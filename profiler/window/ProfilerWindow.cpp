@@ -10,10 +10,13 @@
 #include "profiler/window/ProfilerRequests.h"
 #include "profiler/window/ProfilerResources.h"
 #include "profiler/window/ProfilerSettings.h"
+#include "profiler/window/ProfilerItemFilterDialog.h"
 #include "profiler/window/ProfilerToolBar.h"
 #include "profiler/window/WindowLayout.h"
 
 #include <QCloseEvent>
+#include <QCursor>
+#include <QPushButton>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -111,6 +114,8 @@ public:
     QWidget* summary = nullptr;
     QWidget* location = nullptr;
     ProfilerToolBar* toolBar = nullptr;
+    // The item filter the hub's filter test reads; opened by "Filter...".
+    ProfilerItemFilterDialog* itemFilter = nullptr;
     // The pane store the tool bar's dialogs write to; it outlives the tool bar.
     std::unique_ptr<QSettings> paneSettings = OpenProfilerSettings();
     std::int64_t previousElapsedUs = 0;
@@ -205,6 +210,15 @@ ProfilerWindow::ProfilerWindow(ProfilerManager* core, QWidget* parent)
     if (d->paneSettings->childGroups().contains(QStringLiteral("windowLayout")))
         RestoreDockLayout(d->docks, *d->paneSettings);
     connect(d->toolBar, &ProfilerToolBar::PushResetViewLayout, this, [this] { d->layoutSnapshot.Reset(); });
+    d->itemFilter = new ProfilerItemFilterDialog(&d->viewManager, d->toolBar, [this] {
+        return std::make_unique<QSettings>(d->paneSettings->fileName(), d->paneSettings->format());
+    });
+    if (auto* filterButton = d->toolBar->findChild<QPushButton*>(QStringLiteral("filterButton")))
+        connect(filterButton, &QPushButton::clicked, this, [this] {
+            d->itemFilter->move(QCursor::pos());
+            d->itemFilter->show();
+            d->itemFilter->raise();
+        });
 
     d->viewManager.SetSelectObjectsCallback([this](int kind, std::vector<std::uint64_t> ids) {
         // The pointers stay valid for the call; the host reads them there.
@@ -388,6 +402,9 @@ const QList<QDockWidget*>& ProfilerWindow::GetDocks() const { return d->docks; }
 
 void ProfilerWindow::NotifyLogStarted(ProfilerEventInterface* sender, EventArgs* e)
 {
+    // A new log starts unfiltered until the filter is applied again.
+    if (d->itemFilter != nullptr)
+        d->itemFilter->DisableFilter();
     d->viewManager.BroadcastLogStarted(sender, e);
 }
 

@@ -2,6 +2,7 @@
 #include "profiler/meters/ProfilerSummaryViewer.h"
 #include "profiler/textlog/ProfilerTextLog.h"
 #include "profiler/textlog/ProfilerTextLogTable.h"
+#include "profiler/window/ProfilerItemFilterDialog.h"
 #include "profiler/window/ProfilerMasterBus.h"
 #include "profiler/window/ProfilerSettings.h"
 #include "profiler/window/ProfilerToolBar.h"
@@ -9,7 +10,11 @@
 #include "tests/profiler/window/ProfilerWindowSupport.h"
 #include "tests/profiler/window/WidgetShot.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QCoreApplication>
 #include <QSettings>
 #include <QFile>
@@ -103,6 +108,26 @@ TEST(PanesInWindow, TheLayoutIsStoredOnCloseAndResetToTheBuiltOne)
     emit window.GetToolBar()->PushResetViewLayout();
     EXPECT_FALSE(summary->isFloating());
     EXPECT_TRUE(window.isVisible());
+}
+
+TEST(PanesInWindow, FilterOpensTheItemFilterThatTheHubReads)
+{
+    QivProfilerTest::WindowHost host;
+    View::ProfilerWindow& window = host.Window();
+    auto* button = window.GetToolBar()->findChild<QPushButton*>("filterButton");
+    ASSERT_NE(button, nullptr);
+    button->setEnabled(true);
+    button->click();
+    auto* dialog = window.GetToolBar()->findChild<ProfilerItemFilterDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->isEnableFilter->setChecked(true);
+    dialog->itemNameBox->setText("BGM");
+    dialog->addItemButton->click();
+    dialog->isEnableFilter->setChecked(true);
+    dialog->applyButton->click();
+    EXPECT_TRUE(window.GetViewManager().IsFilteredOut(2, "Voice"));
+    EXPECT_FALSE(window.GetViewManager().IsFilteredOut(2, "BGM"));
 }
 
 } // namespace

@@ -56,6 +56,8 @@ public:
     static std::string GetDateTimeStamp() { return GetTimeStampText(); }
     // maxUnit numbers the units from 1 ("Byte") to 5 ("TB"); 0 sets no limit.
     static std::string ToSizeText(unsigned long long bytes, int maxUnit);
+    // The name the profiler's panes and dialogs use for the same text.
+    static std::string FormatByteSize(unsigned long long bytes, int maxUnit) { return ToSizeText(bytes, maxUnit); }
     static std::string GetMd5Hash(const std::string& text);
     // CRC-32 as zlib computes it; pass a previous result to continue it over
     // further data, 0 to start.

@@ -1,5 +1,8 @@
 #include "profiler/window/ProfilerWindow.h"
 
+#include "profiler/meters/ProfilerSummaryViewer.h"
+#include "profiler/textlog/ProfilerTextLog.h"
+#include "profiler/window/ProfilerMasterBus.h"
 #include "profiler/core/ProfilerImpl.h"
 #include "profiler/core/ProfilerManager.h"
 #include "profiler/window/ProfilerConstants.h"
@@ -7,9 +10,13 @@
 #include "profiler/window/ProfilerRequests.h"
 #include "profiler/window/ProfilerResources.h"
 #include "profiler/window/ProfilerSettings.h"
+#include "profiler/window/ProfilerItemFilterDialog.h"
 #include "profiler/window/ProfilerToolBar.h"
+#include "profiler/window/WindowLayout.h"
 
 #include <QCloseEvent>
+#include <QCursor>
+#include <QPushButton>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -107,10 +114,14 @@ public:
     QWidget* summary = nullptr;
     QWidget* location = nullptr;
     ProfilerToolBar* toolBar = nullptr;
+    // The item filter the hub's filter test reads; opened by "Filter...".
+    ProfilerItemFilterDialog* itemFilter = nullptr;
     // The pane store the tool bar's dialogs write to; it outlives the tool bar.
     std::unique_ptr<QSettings> paneSettings = OpenProfilerSettings();
     std::int64_t previousElapsedUs = 0;
     bool layoutSaved = false;
+    // The arrangement the window was built with, for "Reset View Layout".
+    LayoutSnapshot layoutSnapshot;
     bool logging = false;
     QList<QDockWidget*> docks;
     QString baseTitle;
@@ -192,6 +203,22 @@ ProfilerWindow::ProfilerWindow(ProfilerManager* core, QWidget* parent)
 
     InitializeToolBar();
     InitializeSubPanes();
+    d->layoutSnapshot.Capture(*this);
+    // A first run keeps the arrangement the window was built with.
+    if (d->paneSettings->contains(QStringLiteral("windowGeometry")))
+        RestoreWindowGeometry(*this, *d->paneSettings);
+    if (d->paneSettings->childGroups().contains(QStringLiteral("windowLayout")))
+        RestoreDockLayout(d->docks, *d->paneSettings);
+    connect(d->toolBar, &ProfilerToolBar::PushResetViewLayout, this, [this] { d->layoutSnapshot.Reset(); });
+    d->itemFilter = new ProfilerItemFilterDialog(&d->viewManager, d->toolBar, [this] {
+        return std::make_unique<QSettings>(d->paneSettings->fileName(), d->paneSettings->format());
+    });
+    if (auto* filterButton = d->toolBar->findChild<QPushButton*>(QStringLiteral("filterButton")))
+        connect(filterButton, &QPushButton::clicked, this, [this] {
+            d->itemFilter->move(QCursor::pos());
+            d->itemFilter->show();
+            d->itemFilter->raise();
+        });
 
     d->viewManager.SetSelectObjectsCallback([this](int kind, std::vector<std::uint64_t> ids) {
         // The pointers stay valid for the call; the host reads them there.
@@ -212,8 +239,11 @@ ProfilerWindow::~ProfilerWindow()
     d->core->RemoveListener(&d->event);
     d->viewManager.RemoveListener(d->toolBar);
     for (QWidget* pane : {d->location, d->summary, d->detailLog, d->meter, d->masterBus, d->textLog})
-        if (auto* listener = dynamic_cast<ProfilerViewEventInterface*>(pane))
+        if (auto* listener = dynamic_cast<ProfilerViewEventInterface*>(pane)) {
             d->viewManager.RemoveListener(listener);
+            // Its loader threads ask the hub, which goes with the private data.
+            delete pane;
+        }
     // Before the pane store it writes to goes with the private data.
     delete d->toolBar;
 }
@@ -246,6 +276,20 @@ void ProfilerWindow::InitializeToolBar()
     bar->SetLanguage(StoredLanguage());
     d->menuBar->addMenu(bar->CaptureMenu());
     d->menuBar->addMenu(bar->ViewMenu());
+}
+
+QWidget* ProfilerWindow::MakePane(int index, const char* paneName, QWidget* dock)
+{
+    ProfilerViewManager* hub = &d->viewManager;
+    QWidget* pane = nullptr;
+    switch (index) {
+    case 0: pane = new ProfilerTextLog(hub, dock); break;
+    case 1: pane = new ProfilerMasterBus(hub, dock); break;
+    case 7: pane = new ProfilerSummaryViewer(hub, dock); break;
+    default: return MakePanePlace(paneName, dock);
+    }
+    hub->AddListener(dynamic_cast<ProfilerViewEventInterface*>(pane));
+    return pane;
 }
 
 void ProfilerWindow::InitializeSubPanes()
@@ -283,7 +327,7 @@ void ProfilerWindow::InitializeSubPanes()
     QDockWidget* made[9] = {};
     for (int i = 0; i < 9; ++i) {
         auto* dock = new ProfilerDockWidget(titles[i], this);
-        *specs[i].slot = MakePanePlace(specs[i].paneName, dock);
+        *specs[i].slot = MakePane(i, specs[i].paneName, dock);
         dock->setWidget(*specs[i].slot);
         if (specs[i].vertical)
             addDockWidget(specs[i].area, dock, Qt::Vertical);
@@ -358,6 +402,9 @@ const QList<QDockWidget*>& ProfilerWindow::GetDocks() const { return d->docks; }
 
 void ProfilerWindow::NotifyLogStarted(ProfilerEventInterface* sender, EventArgs* e)
 {
+    // A new log starts unfiltered until the filter is applied again.
+    if (d->itemFilter != nullptr)
+        d->itemFilter->DisableFilter();
     d->viewManager.BroadcastLogStarted(sender, e);
 }
 
@@ -431,7 +478,10 @@ void ProfilerWindow::timerEvent(QTimerEvent* event)
 
 void ProfilerWindow::closeEvent(QCloseEvent* event)
 {
-    // The layout is stored here once the layout store exists.
+    if (!d->layoutSaved) {
+        SaveDockLayout(d->docks, *d->paneSettings);
+        SaveWindowGeometry(*this, *d->paneSettings);
+    }
     d->layoutSaved = true;
     LeaveRunningStateInToolBar();
     QWidget::closeEvent(event);

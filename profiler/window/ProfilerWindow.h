@@ -169,6 +169,8 @@ private:
     ProfilerWindow(ProfilerManager* core, QWidget* parent);
     void InitializeToolBar();
     void InitializeSubPanes();
+    // The pane of dock `index` (the docks' order), registered with the hub.
+    QWidget* MakePane(int index, const char* paneName, QWidget* dock);
     void SelectLanguageInToolBar(int language);
     void LeaveRunningStateInToolBar();
 

@@ -6,7 +6,7 @@
 
 namespace Qivx::Zel2::Profiler {
 
-std::string FormatTime(std::uint64_t microseconds)
+std::string FormatClockTime(std::uint64_t microseconds)
 {
     const std::uint64_t rounded = microseconds > UINT64_MAX - 500 ? UINT64_MAX / 1000 : (microseconds + 500) / 1000;
     const auto ms = static_cast<long long>(rounded % 1000);

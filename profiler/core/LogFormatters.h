@@ -11,7 +11,7 @@ namespace Qivx::Zel2::Profiler {
 // Hours (not wrapped), minutes, seconds and milliseconds of a time in
 // microseconds, rounded to the millisecond: 3,723,456,789 gives
 // "01:02:03.457".
-std::string FormatTime(std::uint64_t microseconds);
+std::string FormatClockTime(std::uint64_t microseconds);
 // The name in double quotes, a blank and "(0x<handle>)".
 std::string FormatCueSheet(std::string_view name, std::uint64_t handle);
 std::string FormatPlayer(std::uint64_t handle);

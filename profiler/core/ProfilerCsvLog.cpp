@@ -95,7 +95,7 @@ std::vector<std::vector<std::string>> ProfilerCsvLog::ConvertCsvTexts(const Obje
     const std::uint32_t index = CommandIndexOf(object);
     const std::uint64_t time = object.GetTimeStamp();
     const std::string logId = object.GetLogId() == kNoValue ? std::string() : std::to_string(object.GetLogId());
-    const std::string clock = FormatTime(startTime != kNoValue && time > startTime ? time - startTime : 0);
+    const std::string clock = FormatClockTime(startTime != kNoValue && time > startTime ? time - startTime : 0);
     const std::string command = record != nullptr && index < 545 ? Objects::CommandName(std::int32_t(index)) : "";
     const std::string thread =
         record != nullptr ? std::to_string(Objects::ReadBigEndian(record + Objects::kRecordThreadIdOffset, 8)) : "";

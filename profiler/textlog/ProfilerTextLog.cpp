@@ -5,6 +5,7 @@
 #include "profiler/textlog/ProfilerTextLogTable.h"
 #include "profiler/window/ProfilerViewManager.h"
 
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFileDialog>

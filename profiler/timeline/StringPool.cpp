@@ -47,14 +47,6 @@ std::string Printed(const char* format, Args... args)
 
 } // namespace
 
-std::string FormatClockTime(std::uint64_t microseconds)
-{
-    // The all-ones "no time" saturates instead of wrapping.
-    const std::uint64_t t = microseconds > ~std::uint64_t(0) - 500 ? ~std::uint64_t(0) : microseconds + 500;
-    return Printed("%02" PRIu64 ":%02" PRIu64 ":%02" PRIu64 ".%03" PRIu64, t / 3600000000ULL, t / 60000000ULL % 60,
-                   t / 1000000ULL % 60, t / 1000ULL % 1000);
-}
-
 std::size_t StringPool::LabelKeyHash::operator()(const LabelKey& key) const noexcept
 {
     return std::hash<int>{}(key.kind) ^ (std::hash<std::uint64_t>{}(key.value) << 1);

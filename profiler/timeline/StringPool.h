@@ -5,6 +5,8 @@
 // view from GetText may be read without the lock.
 #include <QString>
 
+#include "profiler/core/LogFormatters.h"
+
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -16,9 +18,6 @@ namespace Qivx::Zel2::Profiler {
 
 using TextId = std::uint64_t;
 
-// Microseconds as "hh:mm:ss.mmm" (hours not wrapped), rounded to the
-// millisecond, as the panes show times.
-std::string FormatClockTime(std::uint64_t microseconds);
 
 class StringPool {
 public:

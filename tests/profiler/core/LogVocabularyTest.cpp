@@ -77,12 +77,12 @@ TEST(LogVocabularyTest, TheConsoleKeywordsNameTheirCodesInTableOrder)
 
 TEST(LogVocabularyTest, FormattersWriteTheTextsOfValues)
 {
-    EXPECT_EQ(FormatTime(0), "00:00:00.000");
-    EXPECT_EQ(FormatTime(499), "00:00:00.000");
-    EXPECT_EQ(FormatTime(500), "00:00:00.001");
-    EXPECT_EQ(FormatTime(3723456789ULL), "01:02:03.457");
-    EXPECT_EQ(FormatTime(360000000000ULL), "100:00:00.000");
-    EXPECT_FALSE(FormatTime(~std::uint64_t(0)).empty());
+    EXPECT_EQ(FormatClockTime(0), "00:00:00.000");
+    EXPECT_EQ(FormatClockTime(499), "00:00:00.000");
+    EXPECT_EQ(FormatClockTime(500), "00:00:00.001");
+    EXPECT_EQ(FormatClockTime(3723456789ULL), "01:02:03.457");
+    EXPECT_EQ(FormatClockTime(360000000000ULL), "100:00:00.000");
+    EXPECT_FALSE(FormatClockTime(~std::uint64_t(0)).empty());
     EXPECT_EQ(FormatCueSheet("BGM", 0x1A2B), "\"BGM\" (0x1a2b)");
     EXPECT_EQ(FormatPlayer(0x7F00AA00), "Player: 0x7f00aa00");
     EXPECT_EQ(FormatVoice(0x2A), "Voice: 0x2a");

@@ -9,6 +9,7 @@
 #include "tests/profiler/window/ProfilerHubSupport.h"
 #include "tests/profiler/window/WidgetShot.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -411,6 +412,7 @@ TEST_F(LorvSpatialTest, ObjectsReachTheirSelectorsAndTheRelayAnswersOnlyWhilePla
 
 TEST_F(LorvSpatialTest, ConcurrencyOfTheSwitchTheRelayAndTheServer)
 {
+    qivLorvSpatial_SetBinauralMode(0);
     QivKestoVoiceHn voice = Make(Config(0, 2, 0));
     ASSERT_NE(voice, nullptr);
     static std::atomic<int> asked{0};
@@ -425,6 +427,11 @@ TEST_F(LorvSpatialTest, ConcurrencyOfTheSwitchTheRelayAndTheServer)
         while (!done.load())
             relay->function(relay->data, subs[1].voice->handle);
     });
+    // The device thread asks at least once before the switching starts; a
+    // fast build could otherwise finish every cycle before it first runs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (asked.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     std::thread application([&] {
         for (int i = 0; i < 200; ++i) {
             qivLorvSpatial_SetBinauralMode(i % 2);

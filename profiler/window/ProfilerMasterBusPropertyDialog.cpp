@@ -3,6 +3,7 @@
 #include "profiler/window/ProfilerSettings.h"
 #include "views/widgets/IgnoreWheelWidgets.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>

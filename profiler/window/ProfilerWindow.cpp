@@ -2,6 +2,7 @@
 
 #include "profiler/meters/ProfilerSummaryViewer.h"
 #include "profiler/textlog/ProfilerTextLog.h"
+#include "profiler/timeline/ProfilerTimelineOverview.h"
 #include "profiler/window/ProfilerMasterBus.h"
 #include "profiler/core/ProfilerImpl.h"
 #include "profiler/core/ProfilerManager.h"
@@ -214,7 +215,7 @@ ProfilerWindow::~ProfilerWindow()
     d->core->RemoveListener(&d->viewManager);
     d->core->RemoveListener(&d->event);
     d->viewManager.RemoveListener(d->toolBar);
-    for (QWidget* pane : {d->location, d->summary, d->detailLog, d->meter, d->masterBus, d->textLog})
+    for (QWidget* pane : {d->location, d->summary, d->detailLog, d->meter, d->masterBus, d->textLog, d->overview})
         if (auto* listener = dynamic_cast<ProfilerViewEventInterface*>(pane)) {
             d->viewManager.RemoveListener(listener);
             // Its loader threads ask the hub, which goes with the private data.
@@ -261,6 +262,7 @@ QWidget* ProfilerWindow::MakePane(int index, const char* paneName, QWidget* dock
     switch (index) {
     case 0: pane = new ProfilerTextLog(hub, dock); break;
     case 1: pane = new ProfilerMasterBus(hub, dock); break;
+    case 2: pane = new ProfilerTimelineOverview(hub, dock); break;
     case 7: pane = new ProfilerSummaryViewer(hub, dock); break;
     default: return MakePanePlace(paneName, dock);
     }

@@ -81,7 +81,8 @@ qiv_compile_alone(runtime
   playback/QivKestoMonitorCapture.cpp
   playback/QivKestoSound.cpp
   voice/QivKestoBounce.cpp
-  voice/QivKestoDeviceOutput.cpp
+  output/QivLorvSasapiVoice.cpp
+  output/QivLorvWasapiOutput.cpp
   voice/QivKestoKwbFile.cpp
   voice/QivKestoResampler.cpp)
 qiv_compile_alone(editing

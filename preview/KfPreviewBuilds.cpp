@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "build/encode/WaveformEncodeSetting.h"
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "framework/utilities/FileUtility.h"
 #include "framework/utilities/LocalizeTextAttribute.h"
@@ -13,6 +14,7 @@
 #include "preview/KfPreviewObjects.h"
 #include "preview/KfPreviewTexts.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfObjectUtility.h"
 #include "registry/KfBuildMessageTexts.h"
 
 // The binaries a previewer loads, built into the preview cache below the
@@ -223,6 +225,7 @@ std::int32_t KfPreviewManager::MakeKcbAndKwb(const std::shared_ptr<KfPreviewKcbI
         }
         record->buildState = PreviewKestoBinaryBase::kBuilt;
         record->kcbRebuild = false;
+        record->kcbBuildData = maker->GetLastCueSheet();
         record->filePath = kcbPath;
         record->fileSize = ClampedSize(FileUtility::GetFileSize(kcbPath));
     }
@@ -256,7 +259,44 @@ bool KfPreviewManager::IsRelatedCueSheetOutdated(KfOoCueSheet* cueSheet, Selka::
     const std::shared_ptr<KfPreviewKcbInfo> record = FindKcbInfoFor(cueSheet, related);
     if (record == nullptr || record->kcbRebuild)
         return true;
-    return !FileUtility::Exists(record->filePath);
+    KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
+    KfOoLanguageSetting* language = settings != nullptr ? settings->GetCurrentLanguageSetting() : nullptr;
+    const std::vector<KfOoLanguageSetting*> languages =
+        FindChildObjects<KfOoLanguageSetting>(pImpl->cachedLanguageSettingFolder, true, true);
+    const std::vector<KfWaveformUse> uses =
+        KfCore::KfObjectUtility::GetWaveformsOfCueSynth(related, true, language, languages);
+    const KfOoProjectV2* project = pImpl->cachedProject;
+    bool missing = false;
+    if (project != nullptr) {
+        // The target the preview's wave banks were encoded for.
+        KfOoTargetConfigBase* target = settings != nullptr ? settings->GetCurrentPreviewTargetConfig() : nullptr;
+        const std::string cacheFolder = KfMakeBinary::GetCacheFolder(*project);
+        for (const KfWaveformUse& use : uses) {
+            std::vector<KfOoEncodeJob*> jobs = use.encodeJobs;
+            // Last, the material's own encode settings.
+            jobs.push_back(nullptr);
+            for (KfOoEncodeJob* job : jobs) {
+                if (use.waveform->GetSrcFileAbsolutePath().empty()) {
+                    SendMessage(2, "Empty SrcFile " + use.waveform->GetPath());
+                    return false;
+                }
+                KfMakeBinary::WaveformEncodeSetting encode(use.waveform, use.firstRegion, job, target);
+                if (!KfMakeBinary::UpdateWaveformEncodeSetting(encode, project, cueSheet, cacheFolder, false))
+                    SendMessage(4, "Failed to generate cache name.");
+                for (const std::string& file : {encode.OutputPath, encode.PrefetchPath}) {
+                    if (file.empty() || FileUtility::Exists(file))
+                        continue;
+                    SendMessage(2, "Because the cache file can not be found, it will rebuild. " + file + "(" +
+                                       use.waveform->GetName() + ")");
+                    // The cue sheet's wave banks are made again with the next build.
+                    for (const std::shared_ptr<KfPreviewKcbInfo>& sheetRecord : FindKcbInfos(cueSheet, nullptr))
+                        sheetRecord->kwbRebuild = true;
+                    missing = true;
+                }
+            }
+        }
+    }
+    return missing || !FileUtility::Exists(record->filePath);
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfPreview

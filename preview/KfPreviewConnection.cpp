@@ -8,6 +8,7 @@
 #include "preview/KfPreviewCallbacks.h"
 #include "preview/KfPreviewCodes.h"
 #include "preview/KfPreviewFinders.h"
+#include "preview/KfPreviewObjects.h"
 #include "preview/KfPreviewInGameRequests.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
@@ -38,11 +39,6 @@ std::string Replace(std::string text, const std::string& mark, const std::string
     return text;
 }
 
-template <class T>
-bool IsExactly(const Selka::Selka2Object* object)
-{
-    return object != nullptr && object->GetTypeInfo() == StaticTypeInfoOf<T>();
-}
 
 // The profiler-record callback of the client returns nothing.
 void ForwardProfilerRecord(std::uint32_t connectionId, const std::uint8_t* record)
@@ -213,7 +209,7 @@ bool KfPreviewConnection::ConnectPc()
             return false;
         manager->SetConnectionId(qivKestoPreview_Open(client, "", ClientMode(mode), 1));
     } else {
-        const std::string address = KfObjectUtility::GetCurrentIpAddress(coreManager, previewTarget);
+        const std::string address = KfCore::KfObjectUtility::GetCurrentIpAddress(coreManager, previewTarget);
         if (mode == kPreview && (address == "127.0.0.1" || address == "127.0.0.2" || address == "127.0.0.3")) {
             Log(4, Replace("TCPIP connection to the local host is not currently supported. (%1)", "%1", address));
             Log(4, Replace("Check [Preview using the internal previewer] of the corresponding preview preset from "
@@ -247,7 +243,7 @@ bool KfPreviewConnection::ConnectPlatform(const char* message,
                                           std::int32_t fileSystemBase, std::int32_t zel, std::int32_t xpa,
                                           std::int32_t xpaMx, std::int32_t wave, const std::function<bool()>& extra)
 {
-    const std::string address = KfObjectUtility::GetCurrentIpAddress(coreManager, previewTarget);
+    const std::string address = KfCore::KfObjectUtility::GetCurrentIpAddress(coreManager, previewTarget);
     if (!CheckPing(address))
         return false;
     Log(0, Replace(message, "%0", address));
@@ -281,7 +277,7 @@ bool KfPreviewConnection::ConnectAndroid()
 {
     if (FindProject(manager->GetRootObject(), false) == nullptr)
         return manager->GetConnectionId() > 0;
-    const std::string address = KfObjectUtility::GetCurrentIpAddress(coreManager, previewTarget);
+    const std::string address = KfCore::KfObjectUtility::GetCurrentIpAddress(coreManager, previewTarget);
     if (!CheckPing(address))
         return false;
     if (!IsExactly<KfOoTargetPreviewSettingAndroid>(
@@ -361,7 +357,7 @@ bool KfPreviewConnection::ConnectXboxOne()
 
 bool KfPreviewConnection::ConnectWebGl()
 {
-    const std::string address = KfObjectUtility::GetCurrentIpAddress(coreManager, previewTarget);
+    const std::string address = KfCore::KfObjectUtility::GetCurrentIpAddress(coreManager, previewTarget);
     if (!CheckPing(address))
         return false;
     Log(0, Replace("Connecting to the InGame-Preview process on WebGL. (IP Address : %0) ...", "%0", address));

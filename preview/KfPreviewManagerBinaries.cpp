@@ -22,10 +22,6 @@ namespace {
 using KcbRef = std::shared_ptr<KfPreviewKcbInfo>;
 
 
-bool Holds(const std::vector<Selka::Selka2Object*>& list, const Selka::Selka2Object* object)
-{
-    return object != nullptr && std::find(list.begin(), list.end(), object) != list.end();
-}
 
 // A stream bank is attached and detached by its file name without extension.
 

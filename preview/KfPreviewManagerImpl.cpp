@@ -7,6 +7,7 @@
 #include "preview/KfPreviewCallbacks.h"
 #include "preview/KfPreviewCodes.h"
 #include "preview/KfPreviewFinders.h"
+#include "preview/KfPreviewObjects.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreEventArgs.h"
 #include "project/core/KfCoreManager.h"
@@ -35,10 +36,6 @@ KfOoCueSynthCue* NearestCue(Selka::Selka2Object* object)
     return FindParentObject<KfOoCueSynthCue>(object, false, true);
 }
 
-bool Holds(const std::vector<Selka::Selka2Object*>& list, const Selka::Selka2Object* object)
-{
-    return object != nullptr && std::find(list.begin(), list.end(), object) != list.end();
-}
 
 } // namespace
 

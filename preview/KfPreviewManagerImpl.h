@@ -11,10 +11,14 @@
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfOoCueSheet;
+class KfOoCueSynthCue;
+class KfOoDspFxCustomPlugin;
+class KfOoDspSetting;
 class KfOoGlobalFolder;
 class KfOoLanguageSettingFolder;
 class KfOoProjectV2;
 class KfOoUserSettings;
+class KfOoWaveform;
 } // namespace Qivx::Zel2::QivKestoForge::KfCore
 
 namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
@@ -64,6 +68,28 @@ public:
     std::vector<std::shared_ptr<KfPreviewKcbInfo>> KcbInfosForCueSheetAndObject(const KfCore::KfOoCueSheet* cueSheet,
                                                                                 Selka::Selka2Object* object);
     std::int32_t CheckInGameBinarySize(const std::shared_ptr<PreviewKestoBinaryBase>& record);
+
+    // --- Preview build objects and plug-in records ----------------------------
+    // The cue made to preview one material, in the cue sheet named after it
+    // in a new hidden preview work unit (an earlier one is deleted first).
+    KfCore::KfOoCueSynthCue* CreatePreviewWorkUnitCueSheet(KfCore::KfOoWaveform* waveform);
+    KfCore::KfOoCueSheet* CreateSoundProgramCueSheet(Selka::Selka2Object* object);
+    // Makes the cue sheet of the bank with that index and keeps it in
+    // `bankCueSheets`; no bank with the index changes nothing.
+    void BuildSoundProgramBankCueSheet(std::int32_t bankIndex);
+    static Selka::Selka2Object* FindOwnerSubSynthOrCue(Selka::Selka2Object* object);
+    // The cues a preview of the object builds (what its cue links to, its
+    // cue, the extra objects), adding their cue sheets to `cueSheets`.
+    std::vector<Selka::Selka2Object*> CollectPreviewObjects(Selka::Selka2Object* object,
+                                                            const std::vector<Selka::Selka2Object*>& extraObjects,
+                                                            std::vector<Selka::Selka2Object*>& linkedCues,
+                                                            std::vector<KfCore::KfOoCueSheet*>& cueSheets);
+    static std::vector<KfCore::KfOoDspFxCustomPlugin*> CollectPluginEffects(KfCore::KfOoDspSetting* setting);
+    std::vector<KfCore::KfOoDspFxCustomPlugin*> ListOpenPluginEditors();
+    // The records of the plug-in effects of the current mixer (rack 0) and
+    // of a differing pass-through mixer (rack 5); empty when an effect lies
+    // outside a bus, and over a connection to another process.
+    std::vector<KfPreviewPluginRecord> MakePluginRecords(KfCore::KfOoUserSettings* settings);
 
     KfPreviewManager* manager;
     KfPreviewComponent* component;

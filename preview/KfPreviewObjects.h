@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/utilities/FileUtility.h"
 #include "model/KfObjectQueryUtility.h"
+#include "model/KfObjectTreeSearch.h"
 #include "preview/KfPreviewFinders.h"
 #include "project/KfModelIncludes.h"
 
@@ -39,6 +41,17 @@ inline std::string BankName(const std::string& path)
     std::string name = SprockQt::FileUtility::GetFileName(path);
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+template <class T>
+bool IsExactly(const Selka::Selka2Object* object)
+{
+    return object != nullptr && object->GetTypeInfo() == KfCore::StaticTypeInfoOf<T>();
+}
+
+inline bool Holds(const std::vector<Selka::Selka2Object*>& list, const Selka::Selka2Object* object)
+{
+    return object != nullptr && std::find(list.begin(), list.end(), object) != list.end();
 }
 
 inline std::int32_t ClampedSize(long long bytes)

@@ -2,11 +2,14 @@
 #include <mutex>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "build/tom/KfTomCueSheet.h"
 #include "preview/KfPreviewFinders.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
@@ -15,6 +18,7 @@
 #include "preview/client/QivKestoPreviewOperations.h"
 #include "preview/client/QivKestoPreviewTracker.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfProjectSave.h"
 #include "project/KfSearchObjectUtility.h"
 
 // Starting, pausing, resuming and stopping sound on the previewer.
@@ -36,9 +40,19 @@ constexpr std::int32_t kRemoved = 3;
 using KcbRef = std::shared_ptr<KfPreviewKcbInfo>;
 using PlayerRef = std::shared_ptr<KfPreviewPlayerInfo>;
 
-
-
-
+// The row in the KCB's cue table of the cue that the conversion made for a
+// sub-synth (it carries the sub-synth's build name); -1 when the build has
+// none or the row does not fit the command's 16 bits.
+std::int32_t SubSynthCueIndex(const KfTomObjects::KfTomCueSheet* built, const std::string& name)
+{
+    if (built == nullptr || name.empty())
+        return -1;
+    const KfTomObjects::KfTomCue::List& cues = built->GetCues();
+    for (std::size_t row = 0; row < cues.size() && row <= 0xFFFF; ++row)
+        if (cues[row] != nullptr && cues[row]->GetInternalName() == name)
+            return static_cast<std::int32_t>(row);
+    return -1;
+}
 
 const std::uint8_t* GuidOf(Selka::Selka2Object* object)
 {
@@ -122,6 +136,18 @@ std::int32_t KfPreviewManager::PlayCue(Selka::Selka2Object* object, std::int32_t
         SendMessage(2, "Can not found KCB Info. \"" + object->GetPath() + "\"");
         return kRefused;
     }
+    // The pass-through port's mixer only forwards sound: it cannot be the
+    // mixer a cue previews through.
+    KfOoUserSettings* settings = pImpl->GetUserSettings();
+    if (KfOoDspSetting* mixer = settings != nullptr ? settings->GetCurrentDspSetting() : nullptr) {
+        KfOoOutputPort* port = KfSearchObjectUtility::FetchOutputPortFromReservedName(GetRootObject(), "_pass_through");
+        if (port != nullptr && port->GetDefaultMixer() == mixer) {
+            SendMessage(3, Args(PreviewText("Cannot preview by specifying the same mixer for the preview mixer as the "
+                                            "\"Default Mixer\" of the Output Port \"%1\". Mixer Name: %2"),
+                                {port->GetName(), mixer->GetName()}));
+            return kRefused;
+        }
+    }
     PlayerRef player = playerId != 0 ? pImpl->FindPlayer(playerId) : pImpl->ChoosePlayer();
     if (const std::int32_t r = StartPlayer(player, record, object); r != 0)
         return r;
@@ -193,19 +219,15 @@ std::int32_t KfPreviewManager::PrepareSingleCueKcb(Selka::Selka2Object* object)
     std::vector<Selka::Selka2Object*> related;
     KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
     if (settings != nullptr && settings->GetIncludeRelatedCuesInCuePreview()) {
-        std::vector<KfOoCueSheet*> linkedSheets;
-        std::vector<KfOoCueSynthCue*> linkedCues;
-        GetAdditionalBuildCueSheetRecursivePart(cue, pImpl->cachedProject, linkedSheets, linkedCues);
-        for (KfOoCueSynthCue* linked : linkedCues)
-            if (std::find(keep.begin(), keep.end(), linked) == keep.end()) {
-                keep.push_back(linked);
-                related.push_back(linked);
-            }
+        // Link destinations and action targets alike.
+        std::vector<Selka::Selka2Object*> otherSheetCues;
+        keep = pImpl->CollectPreviewObjects(cue, {}, otherSheetCues, cueSheets);
+        for (Selka::Selka2Object* kept : keep)
+            if (kept != cue)
+                related.push_back(kept);
+    } else if (KfOoCueSheet* sheet = CueSheetOf(cue)) {
+        cueSheets.push_back(sheet);
     }
-    for (Selka::Selka2Object* kept : keep)
-        if (KfOoCueSheet* sheet = CueSheetOf(kept); sheet != nullptr &&
-                                                  std::find(cueSheets.begin(), cueSheets.end(), sheet) == cueSheets.end())
-            cueSheets.push_back(sheet);
     const std::vector<Selka::Selka2Object*> omitted = CollectUnbuiltCues(cueSheets, keep);
     for (Selka::Selka2Object* other : omitted)
         dynamic_cast<IKfOoOmitable*>(other)->SetOmit(true);
@@ -291,10 +313,12 @@ std::int32_t KfPreviewManager::StartPlayer(const PlayerRef& player, const KcbRef
     const std::int32_t playerId = player->playerId;
     auto start = static_cast<std::int64_t>(GetStartTime(record->targetObject));
     if (auto* subSynth = FindParentObject<KfOoCueSynthSubSynth>(object, false, true)) {
-        // The build data that lists the sub-synths' cue indices is kept by
-        // the partial updates; without it no cue is set here.
-        (void)subSynth;
-        start = static_cast<std::int64_t>(GetStartTime(subSynth));
+        const std::int32_t index = SubSynthCueIndex(record->kcbBuildData.get(), subSynth->GetPreviewCueName());
+        if (index >= 0) {
+            qivKestoPreview_SetPlayerCueByIndex(&client_, id, playerId, record->runtimeId,
+                                                static_cast<std::uint16_t>(index));
+            start = static_cast<std::int64_t>(GetStartTime(subSynth));
+        }
     } else {
         SetPlayerCue(player, record);
     }
@@ -356,12 +380,66 @@ void KfPreviewManager::SetPlayerCue(const PlayerRef& player, const KcbRef& recor
                        ", CueSheet ID : " + std::to_string(record->runtimeId));
 }
 
-bool KfPreviewManager::PlayWaveform(Selka::Selka2Object* waveform)
+bool KfPreviewManager::PlayWaveform(Selka::Selka2Object* object)
 {
-    // The generated preview cue of a material is not built yet: the
-    // material plays through the waveform-file player.
-    if (!PlayWaveformFile(waveform))
+    auto* waveform = dynamic_cast<KfOoWaveform*>(object);
+    if (waveform == nullptr)
         return false;
+    if (!connected.load()) {
+        EnsureConnected();
+        if (!connected.load())
+            return false;
+    }
+    // The binaries of earlier material previews go before their work unit
+    // does: their records name its objects.
+    for (const KcbRef& record : GetKcbInfos())
+        if (record->objectPath.find(kPreviewWorkUnitName) != std::string::npos)
+            UnloadKcb(record);
+    if (pImpl->waveformPlayer != nullptr) {
+        std::lock_guard<std::mutex> lock(pImpl->playerMutex);
+        pImpl->waveformPlayer->playingItems.clear();
+    }
+    KfOoCueSynthCue* cue = pImpl->CreatePreviewWorkUnitCueSheet(waveform);
+    if (cue == nullptr) {
+        SendMessage(4, PreviewText("Failed to Preview"));
+        return false;
+    }
+    const auto portType = static_cast<std::int32_t>(waveform->GetOutputPortTypeActual());
+    // Language folders would send the build to another language's material.
+    std::vector<KfOoWaveformFolder*> languageFolders;
+    for (Selka::Selka2Object* at = waveform->GetParent(); dynamic_cast<KfOoWaveformSubFolder*>(at) != nullptr;
+         at = at->GetParent()) {
+        auto* folder = static_cast<KfOoWaveformSubFolder*>(at);
+        if (folder->GetLanguageUseFlag()) {
+            folder->SetLanguageUseFlag(false);
+            languageFolders.push_back(folder);
+        }
+    }
+    const std::int32_t prepared = PrepareKcbForObject(cue);
+    for (KfOoWaveformFolder* folder : languageFolders)
+        folder->SetLanguageUseFlag(true);
+    const KcbRef record = prepared == 0 ? GetOrCreateKcbInfo(CueSheetOf(cue), cue) : nullptr;
+    const PlayerRef player = pImpl->waveformPlayer;
+    if (record == nullptr || !record->loaded || player == nullptr) {
+        SendMessage(4, PreviewText("Failed to Preview"));
+        return false;
+    }
+    record->targetObject = cue;
+    const std::int32_t id = connectionId.load();
+    qivKestoPreview_StopPlayer(&client_, id, player->playerId);
+    SetPlayerCue(player, record);
+    if (portType == 2)
+        qivKestoPreview_SetPlayerAmbisonicsOutputPort(&client_, id, player->playerId);
+    else
+        qivKestoPreview_SetPlayerMaterialPreviewOutputPort(&client_, id, player->playerId);
+    if (qivKestoPreview_StartPlayer(&client_, id, player->playerId) < 1) {
+        SendMessage(2, "KestoExPlayer_Start Failed:");
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(pImpl->playerMutex);
+        player->Add(cue, record);
+    }
     playersIdle = false;
     return true;
 }

@@ -142,4 +142,19 @@ public:
 
 using KfPreviewBinaryList = std::vector<std::shared_ptr<PreviewKestoBinaryBase>>;
 
+// A custom plug-in effect of a mixer as the previewer runs it: where it
+// sits and the plug-in manager's record of its instance (an address of this
+// process, which only the in-process previewer can use).
+struct KfPreviewPluginRecord {
+    // 0 the current mixer's rack, 5 the pass-through rack.
+    std::int32_t rackType = 0;
+    std::string busName;
+    std::int32_t effectIndex = -1;
+    std::int32_t instanceId = 0;
+    std::int32_t pluginType = 0;
+    // The owner's path, "/", then the effect's name.
+    std::string path;
+    void* previewRecord = nullptr;
+};
+
 } // namespace Qivx::Zel2::QivKestoForge::KfPreview

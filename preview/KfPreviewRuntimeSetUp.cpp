@@ -353,12 +353,12 @@ void KfPreviewManager::ApplyCurrentDspBusAndBusSnapshot(KfOoUserSettings* settin
         answer = qivKestoPreview_ApplyDspBusSnapshot(
             &client_, id, kMainRack, ForPreviewer(project, snapshot != nullptr ? snapshot->GetName() : "").c_str(),
             snapshotFadeTimeMs);
-    if (KfSearchObjectUtility::FetchOutputPortFromReservedName(GetRootObject(), "_pass_through") != nullptr) {
+    if (KfOoOutputPort* port = KfSearchObjectUtility::FetchOutputPortFromReservedName(GetRootObject(), "_pass_through")) {
         const KfOoDspSettingSnapshot* passThrough = settings->GetCurrentPassThroughSnapshot();
-        if (passThrough != nullptr)
-            answer = qivKestoPreview_ApplyDspBusSnapshot(&client_, id, kPassThroughRack,
-                                                         ForPreviewer(project, passThrough->GetName()).c_str(),
-                                                         snapshotFadeTimeMs);
+        if (FindChild<KfOoDspSettingSnapshot>(port->GetDefaultMixer(), false, true) != nullptr)
+            answer = qivKestoPreview_ApplyDspBusSnapshot(
+                &client_, id, kPassThroughRack,
+                ForPreviewer(project, passThrough != nullptr ? passThrough->GetName() : "").c_str(), snapshotFadeTimeMs);
     }
     if (answer == 0)
         SendMessage(2, "KfPreviewManager::ApplyCurrentDspBusAndBusSnapshot: Faild to KestoEx_ApplyDspBusSnapshot.");

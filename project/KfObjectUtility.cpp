@@ -218,6 +218,20 @@ std::uint64_t KfObjectUtility::AssignEffectPluginInstance(EffectPluginManager* m
     return static_cast<std::uint64_t>(id);
 }
 
+void KfObjectUtility::ApplyEffectPluginParameters(EffectPluginManager* manager, const KfOoDspFxCustomPlugin* plugin)
+{
+    if (!manager || !plugin || plugin->GetFxInstanceID() <= 0)
+        return;
+    const auto instance = static_cast<std::uint64_t>(plugin->GetFxInstanceID());
+    const std::vector<std::pair<std::string, float>> live = GetPluginParameterList(manager, instance);
+    for (const auto& stored : plugin->GetParameters())
+        for (std::size_t index = 0; index < live.size(); ++index)
+            if (live[index].first == stored.key) {
+                manager->SetParameterValue(instance, static_cast<std::int32_t>(index), stored.value);
+                break;
+            }
+}
+
 int KfObjectUtility::FindPluginKind(EffectPluginManager* manager, const std::string& effectName,
                                    const std::string& vendorName)
 {

@@ -70,6 +70,9 @@ public:
     // 32-bit FxInstanceID (0 when none was made or the id does not fit);
     // the id kept.
     static std::uint64_t AssignEffectPluginInstance(EffectPluginManager* manager, KfOoDspFxCustomPlugin* plugin);
+    // Gives the effect's instance its stored parameter values, each to the
+    // instance's parameter of the same name; nothing without an instance.
+    static void ApplyEffectPluginParameters(EffectPluginManager* manager, const KfOoDspFxCustomPlugin* plugin);
     // The first of the kinds 3, 2 and 1 under which the plug-in is
     // available; 0 when none.
     static int FindPluginKind(EffectPluginManager* manager, const std::string& effectName,

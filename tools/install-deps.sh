@@ -16,6 +16,7 @@ packages=(
   mono-mcs libxml2-utils sox
   libpython3.11-dev python3-pandas
   iputils-ping python3-websockets
+  libasound2-dev
 )
 
 missing=()

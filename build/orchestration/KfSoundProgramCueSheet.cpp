@@ -52,17 +52,6 @@ KfOoWorkUnit* FindPreviewWorkUnit(Selka::Selka2Object* root)
     return found;
 }
 
-KfOoWorkUnit* CreatePreviewWorkUnit(KfCoreManager* core, Selka::Selka2Object* root)
-{
-    auto* folder = FindChildObject<KfOoWorkUnitFolder>(root, false, false);
-    if (folder == nullptr)
-        return nullptr;
-    KfOoBusMap* busMap = nullptr;
-    if (KfOoBusMapFolder* busMaps = KfSearchObjectUtility::GetBusMapFolder(root, true))
-        busMap = FindChildObject<KfOoBusMap>(busMaps, false, true);
-    return KfProjectGenerator(core).CreateWorkUnit(folder, kPreviewWorkUnitName, true, busMap);
-}
-
 std::string GeneratedName(const std::vector<KfOoSoundProgram*>& programs, bool previewNaming)
 {
     const KfOoSoundProgram* first = programs.front();
@@ -135,6 +124,17 @@ private:
 };
 
 } // namespace
+
+KfOoWorkUnit* CreatePreviewWorkUnit(KfCoreManager* coreManager, Selka::Selka2Object* root)
+{
+    auto* folder = FindChildObject<KfOoWorkUnitFolder>(root, false, false);
+    if (folder == nullptr || coreManager == nullptr)
+        return nullptr;
+    KfOoBusMap* busMap = nullptr;
+    if (KfOoBusMapFolder* busMaps = KfSearchObjectUtility::GetBusMapFolder(root, true))
+        busMap = FindChildObject<KfOoBusMap>(busMaps, false, true);
+    return KfProjectGenerator(coreManager).CreateWorkUnit(folder, kPreviewWorkUnitName, true, busMap);
+}
 
 KfOoCueSheet* MakeSoundProgramCueSheet(KfCoreManager* coreManager, std::vector<KfOoSoundProgram*> soundPrograms,
                                        bool previewNaming, std::string name)

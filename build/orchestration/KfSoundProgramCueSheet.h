@@ -11,6 +11,7 @@ namespace Qivx::Zel2::QivKestoForge::KfCore {
 class KfCoreManager;
 class KfOoCueSheet;
 class KfOoSoundProgram;
+class KfOoWorkUnit;
 } // namespace Qivx::Zel2::QivKestoForge::KfCore
 
 namespace Qivx::Zel2::QivKestoForge::KfObjectUtility {
@@ -33,6 +34,11 @@ namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
 // ("__pcs_sp_" for a preview, "__bcs_spb_" for a build, then its identity
 // name). Writes what it creates and deletes to the standard output. Null
 // for an empty list or when the cue sheet cannot be made.
+// A new hidden preview work unit "__qiv_preview_WorkUnit" in the project's
+// work-unit folder, with the first bus map of the project's bus-map folder;
+// null when it cannot be made.
+KfCore::KfOoWorkUnit* CreatePreviewWorkUnit(KfCore::KfCoreManager* coreManager, Selka::Selka2Object* root);
+
 KfCore::KfOoCueSheet* MakeSoundProgramCueSheet(KfCore::KfCoreManager* coreManager,
                                                std::vector<KfCore::KfOoSoundProgram*> soundPrograms,
                                                bool previewNaming, std::string name);

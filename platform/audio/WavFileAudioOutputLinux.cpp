@@ -1,5 +1,6 @@
 #include "platform/audio/AudioOutput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,10 +25,13 @@ void Put32(unsigned char* p, std::uint32_t v)
     Put16(p + 2, v >> 16);
 }
 
-// The RIFF header of a float file of `frames` frames.
-void MakeHeader(unsigned char (&h)[kHeaderBytes], std::int32_t channels, std::int32_t rate, std::int64_t frames)
+std::uint32_t BytesPerSample(std::int32_t sampleType) { return sampleType == kAudioSampleInt16 ? 2U : 4U; }
+
+// The RIFF header of a file of `frames` frames of the sample type.
+void MakeHeader(unsigned char (&h)[kHeaderBytes], std::int32_t channels, std::int32_t rate, std::int64_t frames,
+                std::int32_t sampleType)
 {
-    const std::uint32_t block = static_cast<std::uint32_t>(channels) * 4U;
+    const std::uint32_t block = static_cast<std::uint32_t>(channels) * BytesPerSample(sampleType);
     const std::uint64_t data = static_cast<std::uint64_t>(frames) * block;
     const std::uint32_t dataBytes = data > 0xFFFFFFFFull - kHeaderBytes ? 0xFFFFFFFFu - kHeaderBytes
                                                                           : static_cast<std::uint32_t>(data);
@@ -35,12 +39,12 @@ void MakeHeader(unsigned char (&h)[kHeaderBytes], std::int32_t channels, std::in
     Put32(h + 4, dataBytes + kHeaderBytes - 8);
     std::memcpy(h + 8, "WAVEfmt ", 8);
     Put32(h + 16, 16);
-    Put16(h + 20, kFloatFormat);
+    Put16(h + 20, sampleType == kAudioSampleFloat32 ? kFloatFormat : kAudioFormatPcm);
     Put16(h + 22, static_cast<std::uint32_t>(channels));
     Put32(h + 24, static_cast<std::uint32_t>(rate));
     Put32(h + 28, static_cast<std::uint32_t>(rate) * block);
     Put16(h + 32, block);
-    Put16(h + 34, 32);
+    Put16(h + 34, BytesPerSample(sampleType) * 8U);
     std::memcpy(h + 36, "data", 4);
     Put32(h + 40, dataBytes);
 }
@@ -54,7 +58,56 @@ WavFileAudioOutput::WavFileAudioOutput(std::string path) : path_(std::move(path)
         failure_ = "cannot create \"" + path_ + "\": " + std::strerror(errno);
 }
 
+WavFileAudioOutput::WavFileAudioOutput(std::string path, std::int32_t endpointChannels, std::int32_t sampleType)
+    : WavFileAudioOutput(std::move(path))
+{
+    endpointChannels_ = std::max(endpointChannels, 0);
+    sampleType_ = sampleType == kAudioSampleInt16 || sampleType == kAudioSampleInt24In32 ? sampleType
+                                                                                           : kAudioSampleFloat32;
+}
+
 WavFileAudioOutput::~WavFileAudioOutput() { Close(); }
+
+bool WavFileAudioOutput::GetMixFormat(std::int32_t preferredRate, AudioEndpointFormat* format)
+{
+    if (!AudioOutputDevice::GetMixFormat(preferredRate, format))
+        return false;
+    if (endpointChannels_ > 0)
+        format->channels = endpointChannels_;
+    format->subFormat = sampleType_ == kAudioSampleFloat32 ? kAudioFormatFloat : kAudioFormatPcm;
+    format->bitsPerSample = sampleType_ == kAudioSampleInt16 ? 16 : 32;
+    format->validBits = sampleType_ == kAudioSampleInt24In32 ? 24 : format->bitsPerSample;
+    *format = WithDerivedSizes(*format);
+    return true;
+}
+
+std::int32_t WavFileAudioOutput::CheckFormat(const AudioEndpointFormat& wanted, AudioEndpointFormat* closest)
+{
+    AudioEndpointFormat own;
+    GetMixFormat(wanted.samplingRate, &own);
+    if (wanted.channels == own.channels && GetAudioSampleType(wanted) == sampleType_)
+        return 0;
+    if (endpointChannels_ == 0)
+        own.channels = wanted.channels;
+    *closest = WithDerivedSizes(own);
+    return 1;
+}
+
+std::int32_t WavFileAudioOutput::WriteSamples(const void* samples, std::int32_t frames)
+{
+    if (sampleType_ == kAudioSampleFloat32)
+        return Write(static_cast<const float*>(samples), frames);
+    const std::lock_guard<std::mutex> guard(lock_);
+    if (file_ == nullptr || frames <= 0 || samples == nullptr)
+        return frames > 0 ? frames : 0;
+    const std::size_t size = BytesPerSample(sampleType_);
+    const std::size_t count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels_);
+    if (failure_.empty() && std::fwrite(samples, size, count, file_) != count)
+        failure_ = "cannot write \"" + path_ + "\": " + std::strerror(errno);
+    else if (failure_.empty())
+        frames_ += frames;
+    return frames;
+}
 
 bool WavFileAudioOutput::Open(std::int32_t samplingRate, std::int32_t channels)
 {
@@ -64,7 +117,18 @@ bool WavFileAudioOutput::Open(std::int32_t samplingRate, std::int32_t channels)
     if (channels_ != 0) {
         // A device that opens again (after an endpoint change) goes on in
         // the same file when the format is the same.
-        return file_ != nullptr && channels == channels_ && samplingRate == samplingRate_;
+        if (channels != channels_ || samplingRate != samplingRate_ || !failure_.empty())
+            return false;
+        if (file_ == nullptr) {
+            file_ = std::fopen(path_.c_str(), "r+b");
+            if (file_ == nullptr || std::fseek(file_, 0, SEEK_END) != 0) {
+                failure_ = "cannot open \"" + path_ + "\" again: " + std::strerror(errno);
+                if (file_ != nullptr)
+                    std::fclose(file_);
+                file_ = nullptr;
+            }
+        }
+        return file_ != nullptr;
     }
     if (file_ == nullptr)
         return false;
@@ -72,7 +136,7 @@ bool WavFileAudioOutput::Open(std::int32_t samplingRate, std::int32_t channels)
     samplingRate_ = samplingRate;
     frames_ = 0;
     unsigned char header[kHeaderBytes];
-    MakeHeader(header, channels_, samplingRate_, 0);
+    MakeHeader(header, channels_, samplingRate_, 0, sampleType_);
     if (std::fwrite(header, 1, sizeof header, file_) != sizeof header) {
         failure_ = "cannot write \"" + path_ + "\": " + std::strerror(errno);
         std::fclose(file_);
@@ -99,7 +163,7 @@ std::int32_t WavFileAudioOutput::Write(const float* interleaved, std::int32_t fr
 bool WavFileAudioOutput::Finish()
 {
     unsigned char header[kHeaderBytes];
-    MakeHeader(header, channels_, samplingRate_, frames_);
+    MakeHeader(header, channels_, samplingRate_, frames_, sampleType_);
     const bool ok = std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0 &&
                     std::fwrite(header, 1, sizeof header, file_) == sizeof header && std::fflush(file_) == 0 &&
                     ::fsync(::fileno(file_)) == 0;
@@ -160,9 +224,16 @@ std::unique_ptr<AudioOutputDevice> CreateAudioOutput(const char* value, std::str
             *error = std::string(kAudioOutputVariable) + "=\"" + text + "\": " + device->GetFailure();
         return nullptr;
     }
+    if (text == "alsa" || text.rfind("alsa:", 0) == 0) {
+        std::string reason;
+        auto device = CreateAlsaAudioOutput(text.size() > 5 ? text.substr(5) : std::string(), &reason);
+        if (device == nullptr && error != nullptr)
+            *error = std::string(kAudioOutputVariable) + "=\"" + text + "\": " + reason;
+        return device;
+    }
     if (error != nullptr)
         *error = std::string(kAudioOutputVariable) + "=\"" + text +
-                 "\" names no audio output (use \"null\" or \"wav:<path>\")";
+                 "\" names no audio output (use \"null\", \"wav:<path>\" or \"alsa[:<pcm name>]\")";
     return nullptr;
 }
 

@@ -100,6 +100,15 @@ void SetCurrentNativeThreadName(const char* name)
 
 bool SetNativeThreadPriority(std::uint64_t threadId, int priority)
 {
+    // Time-critical threads (the sound output's) ask for the real-time
+    // scheduler at its lowest level first; an ordinary user is refused
+    // (EPERM) and gets the best nice value instead.
+    if (priority >= 15) {
+        sched_param param{};
+        param.sched_priority = ::sched_get_priority_min(SCHED_FIFO);
+        if (::sched_setscheduler(static_cast<pid_t>(threadId), SCHED_FIFO, &param) == 0)
+            return true;
+    }
     return ::setpriority(PRIO_PROCESS, static_cast<id_t>(threadId), NiceValue(priority)) == 0;
 }
 

@@ -47,10 +47,12 @@ public:
     using LogCallback = std::function<bool(ReceivedEventType, EventParameter)>;
     using StatusCallback = std::function<bool(std::int32_t, EventParameter)>;
 
-    Profiler() = default;
-    Profiler(const Profiler&) {}
-    virtual ~Profiler() = default;
-    Profiler& operator=(const Profiler&) { return *this; }
+    // Out of line, so a program that links the class exports its members
+    // and dispatch table for a host to derive from.
+    Profiler();
+    Profiler(const Profiler&);
+    virtual ~Profiler();
+    Profiler& operator=(const Profiler&);
 
     // Records, each whole behind its header, copied before the call returns;
     // callable from any thread.

@@ -1,10 +1,11 @@
 #include "profiler/textlog/ProfilerTextLog.h"
 
 #include "profiler/core/ProfilerCsvLog.h"
+#include "profiler/textlog/ProfilerTextLogFilterDialog.h"
 #include "profiler/textlog/ProfilerTextLogTable.h"
-#include "profiler/window/ProfilerSettings.h"
 #include "profiler/window/ProfilerViewManager.h"
 
+#include <QCloseEvent>
 #include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,12 +26,6 @@ namespace {
 
 constexpr int kCsvExportRequest = 5;
 constexpr std::uint64_t kNoTime = ~std::uint64_t(0);
-
-FilterPropertiesPtr StoredFilter()
-{
-    const std::unique_ptr<QSettings> store = OpenProfilerSettings();
-    return std::make_shared<const FilterProperties>(LoadFilterProperties(*store));
-}
 
 void ShowExported(const QString& path)
 {
@@ -57,8 +52,8 @@ ProfilerTextLog::ProfilerTextLog(ProfilerViewManager* viewManager, QWidget* pare
                 viewManager->ForwardRequestFromCommand(type, std::move(parameters));
         };
     if (!hooks_.filter) {
-        const FilterPropertiesPtr stored = StoredFilter();
-        hooks_.filter = [stored] { return stored; };
+        filterDialog_ = new ProfilerTextLogFilterDialog(viewManager_, this);
+        hooks_.filter = [dialog = filterDialog_] { return dialog->GetFilterPropertiesPtr(); };
     }
     if (viewManager_ != nullptr)
         host_ = std::make_unique<ViewManagerItemHost>(*viewManager_, pool_);
@@ -130,11 +125,22 @@ ProfilerTextLog::ProfilerTextLog(ProfilerViewManager* viewManager, QWidget* pare
     moveButton_->setText(tr("Move to the selected time"));
     buttons->addWidget(moveButton_);
     connect(exportButton_, &QToolButton::clicked, this, &ProfilerTextLog::ExportCsv);
+    if (filterDialog_ != nullptr) {
+        connect(settingsButton_, &QPushButton::clicked, this, [this] {
+            filterDialog_->move(QCursor::pos());
+            filterDialog_->show();
+            filterDialog_->raise();
+        });
+        connect(filterDialog_, &QDialog::accepted, this, [this] { provider_->ReloadAtFirstRow(); });
+        connect(filterDialog_, &ProfilerTextLogFilterDialog::applied, this, [this] { provider_->ReloadAtFirstRow(); });
+    }
     connect(moveButton_, &QToolButton::clicked, this, &ProfilerTextLog::MoveToSelectedTime);
 }
 
 ProfilerTextLog::~ProfilerTextLog()
 {
+    if (filterDialog_ != nullptr)
+        filterDialog_->hide();
     // The provider's workers go first: they read the table and the pool.
     provider_.reset();
 }
@@ -311,6 +317,13 @@ void ProfilerTextLog::ExportCsv()
     const QString path = dir + "/" + QString::fromStdString(fileName);
     if (QFileInfo::exists(path))
         hooks_.exported(path);
+}
+
+void ProfilerTextLog::closeEvent(QCloseEvent* event)
+{
+    if (filterDialog_ != nullptr)
+        filterDialog_->hide();
+    QWidget::closeEvent(event);
 }
 
 void ProfilerTextLog::wheelEvent(QWheelEvent* event)

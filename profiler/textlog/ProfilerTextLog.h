@@ -19,6 +19,7 @@ class QPushButton;
 
 namespace Qivx::Zel2::Profiler {
 
+class ProfilerTextLogFilterDialog;
 class ProfilerTextLogScrollBar;
 class ProfilerTextLogTable;
 class ProfilerViewManager;
@@ -36,7 +37,7 @@ public:
         // Sends a request to the profiler instance (by default through the
         // view manager).
         std::function<void(int eventType, std::vector<void*> parameters)> request;
-        // The filter in effect; by default the one stored in the pane store.
+        // The filter in effect; by default the pane's filter dialog's.
         ProfilerTextlogDataProvidor::FilterSource filter;
     };
 
@@ -55,6 +56,7 @@ public:
     void MoveToSelectedTime();
 
     ProfilerTextLogTable* Table() const { return table_; }
+    ProfilerTextLogFilterDialog* FilterDialog() const { return filterDialog_; }
     ProfilerTextLogScrollBar* PositionBar() const { return positionBar_; }
     ProfilerTextlogDataProvidor* Provider() const { return provider_.get(); }
     StringPool& Pool() { return pool_; }
@@ -62,6 +64,7 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     std::vector<Objects::CommandBaseObjectPtr> GetLogsByIndex(std::uint64_t first, std::uint64_t last) override;
@@ -80,6 +83,7 @@ private:
     // The pane's texts; ids stay valid for the pane's life.
     StringPool pool_;
     std::unique_ptr<ViewManagerItemHost> host_;
+    ProfilerTextLogFilterDialog* filterDialog_ = nullptr;
     ProfilerTextLogTable* table_;
     ProfilerTextLogScrollBar* positionBar_;
     QPushButton* settingsButton_;

@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <unordered_map>
 
@@ -26,6 +27,12 @@ namespace {
 
 // The overlay waits this long, so short loads do not flicker.
 constexpr qint64 kLoadingOverlayMs = 700;
+
+std::int64_t SteadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 QString TimeText(std::uint64_t microseconds) { return QString::fromStdString(FormatClockTime(microseconds)); }
 
@@ -264,7 +271,7 @@ RowPtr ProfilerTextLogTable::rowAt(const QPoint& point)
 void ProfilerTextLogTable::SetLoading(bool loading)
 {
     if (loading && !loading_.load())
-        loadingSince_.start();
+        loadingSince_.store(SteadyMilliseconds());
     loading_.store(loading);
 }
 
@@ -593,7 +600,7 @@ void ProfilerTextLogTable::paintEvent(QPaintEvent* event)
         painter.setClipping(false);
         painter.fillRect(QRect(QPoint(right + 1, exposed.top()), exposed.bottomRight()), colours.color(QPalette::Window));
     }
-    const bool loadingLong = loading_.load() && loadingSince_.isValid() && loadingSince_.elapsed() > kLoadingOverlayMs;
+    const bool loadingLong = loading_.load() && SteadyMilliseconds() - loadingSince_.load() > kLoadingOverlayMs;
     if (loadingLong || showOverlay_) {
         painter.fillRect(viewport()->rect(), QColor(0, 0, 0, 164));
         painter.setPen(Qt::white);

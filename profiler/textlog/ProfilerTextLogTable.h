@@ -7,7 +7,6 @@
 #include "profiler/window/RangeSlider.h"
 
 #include <QAbstractScrollArea>
-#include <QElapsedTimer>
 #include <QStaticText>
 #include <QStringList>
 
@@ -111,7 +110,8 @@ private:
     bool showOverlay_ = false;
     std::atomic<bool> measuringSuspended_{false};
     int rowHeight_ = 28;
-    QElapsedTimer loadingSince_;
+    // Milliseconds of the steady clock when loading was last set.
+    std::atomic<std::int64_t> loadingSince_{0};
     RowList rows_;
     RowList paintList_;
     int borderColumn_ = -1;

@@ -12,9 +12,13 @@
 #include "profiler/window/ProfilerRequests.h"
 #include "profiler/window/ProfilerResources.h"
 #include "profiler/window/ProfilerSettings.h"
+#include "profiler/window/ProfilerItemFilterDialog.h"
 #include "profiler/window/ProfilerToolBar.h"
+#include "profiler/window/WindowLayout.h"
 
 #include <QCloseEvent>
+#include <QCursor>
+#include <QPushButton>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -112,10 +116,14 @@ public:
     QWidget* summary = nullptr;
     QWidget* location = nullptr;
     ProfilerToolBar* toolBar = nullptr;
+    // The item filter the hub's filter test reads; opened by "Filter...".
+    ProfilerItemFilterDialog* itemFilter = nullptr;
     // The pane store the tool bar's dialogs write to; it outlives the tool bar.
     std::unique_ptr<QSettings> paneSettings = OpenProfilerSettings();
     std::int64_t previousElapsedUs = 0;
     bool layoutSaved = false;
+    // The arrangement the window was built with, for "Reset View Layout".
+    LayoutSnapshot layoutSnapshot;
     bool logging = false;
     QList<QDockWidget*> docks;
     QString baseTitle;
@@ -197,6 +205,22 @@ ProfilerWindow::ProfilerWindow(ProfilerManager* core, QWidget* parent)
 
     InitializeToolBar();
     InitializeSubPanes();
+    d->layoutSnapshot.Capture(*this);
+    // A first run keeps the arrangement the window was built with.
+    if (d->paneSettings->contains(QStringLiteral("windowGeometry")))
+        RestoreWindowGeometry(*this, *d->paneSettings);
+    if (d->paneSettings->childGroups().contains(QStringLiteral("windowLayout")))
+        RestoreDockLayout(d->docks, *d->paneSettings);
+    connect(d->toolBar, &ProfilerToolBar::PushResetViewLayout, this, [this] { d->layoutSnapshot.Reset(); });
+    d->itemFilter = new ProfilerItemFilterDialog(&d->viewManager, d->toolBar, [this] {
+        return std::make_unique<QSettings>(d->paneSettings->fileName(), d->paneSettings->format());
+    });
+    if (auto* filterButton = d->toolBar->findChild<QPushButton*>(QStringLiteral("filterButton")))
+        connect(filterButton, &QPushButton::clicked, this, [this] {
+            d->itemFilter->move(QCursor::pos());
+            d->itemFilter->show();
+            d->itemFilter->raise();
+        });
 
     d->viewManager.SetSelectObjectsCallback([this](int kind, std::vector<std::uint64_t> ids) {
         // The pointers stay valid for the call; the host reads them there.
@@ -387,6 +411,9 @@ const QList<QDockWidget*>& ProfilerWindow::GetDocks() const { return d->docks; }
 
 void ProfilerWindow::NotifyLogStarted(ProfilerEventInterface* sender, EventArgs* e)
 {
+    // A new log starts unfiltered until the filter is applied again.
+    if (d->itemFilter != nullptr)
+        d->itemFilter->DisableFilter();
     d->viewManager.BroadcastLogStarted(sender, e);
 }
 
@@ -460,7 +487,10 @@ void ProfilerWindow::timerEvent(QTimerEvent* event)
 
 void ProfilerWindow::closeEvent(QCloseEvent* event)
 {
-    // The layout is stored here once the layout store exists.
+    if (!d->layoutSaved) {
+        SaveDockLayout(d->docks, *d->paneSettings);
+        SaveWindowGeometry(*this, *d->paneSettings);
+    }
     d->layoutSaved = true;
     LeaveRunningStateInToolBar();
     QWidget::closeEvent(event);

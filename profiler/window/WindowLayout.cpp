@@ -30,8 +30,9 @@ QRect PlaceOnScreen(const QRect& rectangle)
 void RestoreWindowGeometry(QMainWindow& window, QSettings& store)
 {
     window.setGeometry(PlaceOnScreen(store.value(QStringLiteral("windowGeometry"), QRect()).toRect()));
+    // Maximised when shown; restoring does not show the window itself.
     if (store.value(QStringLiteral("windowMaximized"), false).toBool())
-        window.showMaximized();
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
     qDebug() << "geometry : " << window.geometry();
     window.restoreState(store.value(QStringLiteral("windowState")).toByteArray(), 0);
 }

@@ -270,19 +270,32 @@ void CompressorApply(KfxHn handle)
     qivkfx_biquad_normalize(&h.coefs, den, num);
 }
 
-KfxHn CompressorCreate(const KfxConfig* config, void* work, std::int32_t size)
+// The compressor's and the limiter's shared set-up: a zeroed handle carved
+// from the work area, the detector state for the configuration, the given
+// defaults, gains at 1, then the defaults applied.
+template <class Handle, std::size_t N>
+KfxHn CreateDynamics(const KfxConfig* config, void* work, std::int32_t size, std::int32_t bytes,
+                     const float (&defaults)[N], void (*apply)(KfxHn))
 {
-    if (work == nullptr || CompressorWorkSize(config) < 0 || size < kCompressorBytes)
+    static_assert(N * sizeof(float) <= sizeof(Handle::params));
+    if (work == nullptr || !Complete(config) || size < bytes)
         return nullptr;
     Carve carve(work);
-    CompressorHandle* h = carve.Take<CompressorHandle>();
+    Handle* h = carve.Take<Handle>();
     std::memset(static_cast<void*>(h), 0, sizeof *h);
     InitDynamics(h->d, *config);
-    const float defaults[9] = {1.0F, 1.0F, 0.0F, 0.0F, 1.0F, 1.0F, 0.0F, h->d.rate / 2.0F, 1.0F};
     std::copy(std::begin(defaults), std::end(defaults), h->params);
     ResetDynamics(h->d);
-    CompressorApply(h);
+    apply(h);
     return h;
+}
+
+KfxHn CompressorCreate(const KfxConfig* config, void* work, std::int32_t size)
+{
+    // The filter frequency defaults to the Nyquist frequency of the rate.
+    const float nyquist = Complete(config) ? float(config->sampling_rate) / 2.0F : 0.0F;
+    const float defaults[9] = {1.0F, 1.0F, 0.0F, 0.0F, 1.0F, 1.0F, 0.0F, nyquist, 1.0F};
+    return CreateDynamics<CompressorHandle>(config, work, size, kCompressorBytes, defaults, CompressorApply);
 }
 
 void CompressorReset(KfxHn handle)
@@ -341,17 +354,8 @@ void LimiterApply(KfxHn handle)
 
 KfxHn LimiterCreate(const KfxConfig* config, void* work, std::int32_t size)
 {
-    if (work == nullptr || LimiterWorkSize(config) < 0 || size < kLimiterBytes)
-        return nullptr;
-    Carve carve(work);
-    LimiterHandle* h = carve.Take<LimiterHandle>();
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
-    InitDynamics(h->d, *config);
     const float defaults[6] = {1.0F, 0.0F, 0.0F, 1.0F, 1.0F, 0.0F};
-    std::copy(std::begin(defaults), std::end(defaults), h->params);
-    ResetDynamics(h->d);
-    LimiterApply(h);
-    return h;
+    return CreateDynamics<LimiterHandle>(config, work, size, kLimiterBytes, defaults, LimiterApply);
 }
 
 void LimiterReset(KfxHn handle) { ResetDynamics(Limiter(handle)->d); }

@@ -11,6 +11,7 @@
 #include "runtime/mixer/QivKsrMeters.h"
 #include "runtime/monitor/QivKestoLogRecord.h"
 #include "runtime/output/QivKsrVoice.h"
+#include "runtime/output/QivLorvWasapiOutput.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoDeviceOutput.h"
 #include "runtime/voice/QivKestoVoiceInterface.h"
@@ -318,9 +319,9 @@ void qivKsrRack_AttachToOutput(QivKsrRack* rack, std::int32_t id)
     if (voice->type == kRackVoiceType) {
         qivKsrVoice_SetRequestCallback(static_cast<QivKsrVoice*>(voice->handle), PullForVoice, rack);
         rack->pulls = 1;
-    } else if (voice->ops == qivKestoDeviceOutput_GetInterface()) {
+    } else if (QivLorvWasapiOutput* output = qivLorvWasapi_FromVoice(voice)) {
         qivKestoDeviceOutput_SetRenderRequest(voice->handle, PullForDevice, rack);
-        rack->pulls = 1;
+        rack->pulls = qivLorvWasapi_IsPulled(output);
     }
     rack->samplesPerCycle = qivKsrRack_SamplesPerCycle(rack);
     QivKestoLogRecord(kRackLogCategory).Int("RackId", id).Write("KsrRack_Create");
@@ -403,6 +404,11 @@ void qivKsrRack_Process(QivKsrRack* rack)
     QivKestoVoice* voice = rack->outputVoice;
     if (voice->ops->execute != nullptr)
         voice->ops->execute(voice->handle);
+    // A platform output asks for samples while its endpoint cannot take
+    // them by itself, and is handed them otherwise; that changes with the
+    // device.
+    if (QivLorvWasapiOutput* output = qivLorvWasapi_FromVoice(voice))
+        rack->pulls = qivLorvWasapi_IsPulled(output);
     rack->samplesPerCycle = qivKsrRack_SamplesPerCycle(rack);
     if (rack->samplesPerCycle > 0)
         qivKsrRack_Render(rack, std::int32_t(rack->samplesPerCycle));

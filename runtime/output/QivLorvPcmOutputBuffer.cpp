@@ -120,7 +120,7 @@ QivKestoVoiceHn NoVoice(QivKestoVoiceHn) { return nullptr; }
 void SetRenderCallback(QivKestoVoiceHn voice, const QivKestoVoiceRequestCallback* callback)
 {
     if (voice != nullptr && callback != nullptr)
-        B(voice)->renderCallback = *callback;
+        B(voice)->renderCallback = {callback->word, callback->data, callback->render};
 }
 
 QivKestoBufferRecord* AddFirstPacket(QivKestoVoiceHn voice, QivKestoBufferRecord* packet)

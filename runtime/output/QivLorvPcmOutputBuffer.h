@@ -24,7 +24,13 @@ struct QivLorvPcmOutputBuffer {
     std::uint8_t paused;
     std::uint8_t endOfData;
     std::uint32_t eventMode; // 1 under the output-driven thread model
-    QivKestoVoiceRequestCallback renderCallback; // kept; this voice never calls it
+    // The render callback is kept (word, data and the output's function);
+    // this voice never calls it.
+    struct {
+        std::int32_t word;
+        void* data;
+        std::int32_t (*render)(void* data, std::int32_t frames);
+    } renderCallback;
 };
 
 static_assert(sizeof(QivLorvPcmOutputBuffer) <= QIVLORV_PCM_OUTPUT_BUFFER_RECORD_SIZE);

@@ -7,6 +7,7 @@
 #include "runtime/monitor/QivKestoLogRecord.h"
 #include "runtime/mixer/QivKestoExKsr.h"
 #include "runtime/mixer/QivKestoPcmBufferSet.h"
+#include "runtime/output/QivLorvSasapiVoice.h"
 #include "runtime/playback/QivKestoExXpaMx.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoDelegate.h"
@@ -57,14 +58,11 @@ void SelectOutputs(const QivKestoExConfig& config)
     if (config.enable_kesto_sound_disabled_mode == 1) {
         qivKestoOutput_SelectSilent();
     } else {
-        // This system has no spatial sound output; the platform device
-        // takes its place.
-        qivErr_Notify(QIV_ERR_LEVEL_WARNING,
-                      "W2023100501:Microsoft Spatial Sound is not available on this platform. Uses WASAPI instead.");
+        // This system has no spatial sound service: the registration warns
+        // and the platform output serves types 1 and 13 as well.
         qivKestoDeviceOutput_Initialize();
         g_platform.deviceOutputInitialized = true;
-        qivKestoOutput_SetDefaultInterface(qivKestoDeviceOutput_GetInterface());
-        qivKestoDeviceOutput_RegisterInterfaces();
+        qivLorvSasapi_RegisterPlatformOutput();
         // With the output pulling, players' PCM buffer sets share one
         // coordinator.
         if (config.thread_model == 4)

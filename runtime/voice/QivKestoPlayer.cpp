@@ -1183,7 +1183,7 @@ QivKestoPlayerHn qivKestoPlayer_CreateInWork(const QivKestoPlayerConfig* config,
         return nullptr;
     qivKestoBufferQueue_Initialize(&p->packets);
     if (p->voice->ops->setRequestCallback != nullptr) {
-        p->request = QivKestoVoiceRequestCallback{0, p, RequestPacket, DecodeInto};
+        p->request = QivKestoVoiceRequestCallback{0, p, RequestPacket, DecodeInto, nullptr};
         p->voice->ops->setRequestCallback(p->voice->handle, &p->request);
     }
     for (std::int32_t i = 0; i < QIVKESTO_PLAYER_NUM_PACKETS; ++i) {

@@ -41,6 +41,9 @@ struct QivKestoVoiceRequestCallback {
     void (*function)(void* data, QivKestoVoiceHn voice);
     std::int32_t (*decode)(void* data, QivKestoVoiceHn voice, float* const* outputs, std::int32_t channels,
                            std::int32_t frames);
+    // What an output voice calls instead: render `frames` samples into it
+    // through its packets; the samples rendered.
+    std::int32_t (*render)(void* data, std::int32_t frames);
 };
 
 // Called with the samples a voice renders, one pointer per channel.

@@ -20,6 +20,10 @@
     Qivx::Zel2::QivKestoForge::CrashReport_Install();
     Qivx::Zel2::QivKestoForge::KfCore::WriteApplicationLog("before the crash", false);
     std::raise(SIGSEGV);
+    // A store after the raise keeps it from being a tail call, so this frame
+    // stays on the stack in an optimised build.
+    static volatile int after = 0;
+    after = 1;
 }
 
 namespace {

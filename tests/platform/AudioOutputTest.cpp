@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/audio/AlsaChannelOrder.h"
 #include "platform/audio/AudioOutput.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -64,9 +66,95 @@ TEST(AudioOutputTest, TheOutputIsChosenByItsVariableAndAnUnusableValueIsNamed)
     EXPECT_NE(CreateAudioOutput(nullptr, &error), nullptr) << "unset: the sound is discarded";
     EXPECT_NE(CreateAudioOutput("null", &error), nullptr);
     EXPECT_EQ(CreateAudioOutput("speakers", &error), nullptr);
-    EXPECT_EQ(error, "QIV_AUDIO_OUT=\"speakers\" names no audio output (use \"null\" or \"wav:<path>\")");
+    EXPECT_EQ(error, "QIV_AUDIO_OUT=\"speakers\" names no audio output (use \"null\", \"wav:<path>\" or \"alsa[:<pcm name>]\")");
     EXPECT_EQ(CreateAudioOutput("wav:", &error), nullptr);
     EXPECT_EQ(CreateAudioOutput("wav:/nonexistent-folder-qiv/out.wav", &error), nullptr);
     EXPECT_NE(error.find("QIV_AUDIO_OUT=\"wav:/nonexistent-folder-qiv/out.wav\": cannot create"), std::string::npos)
         << error;
+}
+
+namespace {
+
+// Records what reaches the PCM, taking at most `room` frames at a time.
+class RecordingPcm : public Qivx::Platform::PcmFrameWriter {
+public:
+    explicit RecordingPcm(std::int32_t channels, std::int32_t room = 1 << 20) : channels_(channels), room_(room) {}
+    std::int32_t WriteFrames(const void* interleaved, std::int32_t frames) override
+    {
+        const std::int32_t n = std::min(frames, room_);
+        const auto* f = static_cast<const float*>(interleaved);
+        samples.insert(samples.end(), f, f + std::ptrdiff_t(n) * channels_);
+        return n;
+    }
+    std::vector<float> samples;
+
+private:
+    std::int32_t channels_;
+    std::int32_t room_;
+};
+
+} // namespace
+
+TEST(AudioOutputTest, SurroundFramesReachAlsaInItsChannelOrder)
+{
+    struct Case {
+        std::int32_t channels;
+        std::vector<float> expected; // source channel of each ALSA channel
+    };
+    // Source order FL FR FC LFE BL BR (SL SR); ALSA's FL FR RL RR FC LFE (SL SR).
+    const Case cases[] = {{6, {0, 1, 4, 5, 2, 3}}, {8, {0, 1, 4, 5, 2, 3, 6, 7}}, {2, {0, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        // 300 frames: more than one piece of the reordering buffer.
+        std::vector<float> frames;
+        for (int f = 0; f < 300; ++f)
+            for (std::int32_t ch = 0; ch < c.channels; ++ch)
+                frames.push_back(float(f * 100 + ch));
+        RecordingPcm pcm(c.channels);
+        EXPECT_EQ(Qivx::Platform::WriteInAlsaChannelOrder(pcm, frames.data(), 300, c.channels, 4), 300);
+        ASSERT_EQ(pcm.samples.size(), frames.size());
+        for (int f : {0, 299})
+            for (std::int32_t ch = 0; ch < c.channels; ++ch)
+                EXPECT_EQ(pcm.samples[std::size_t(f * c.channels + ch)], float(f * 100) + c.expected[std::size_t(ch)]);
+    }
+    RecordingPcm full(6, 10);
+    std::vector<float> frames(6 * 40, 0.0F);
+    EXPECT_EQ(Qivx::Platform::WriteInAlsaChannelOrder(full, frames.data(), 40, 6, 4), 10)
+        << "a PCM that takes fewer frames gets the rest offered again later";
+}
+
+TEST(AudioOutputTest, TheWavDeviceCanBeAFixedEndpoint)
+{
+    const fs::path path = fs::temp_directory_path() / ("qiv-endpoint-" + std::to_string(::getpid()) + ".wav");
+    {
+        WavFileAudioOutput device(path.string(), 8, Qivx::Platform::kAudioSampleInt16);
+        Qivx::Platform::AudioEndpointFormat mix;
+        ASSERT_TRUE(device.GetMixFormat(44100, &mix));
+        EXPECT_EQ(mix.channels, 8);
+        EXPECT_EQ(mix.samplingRate, 44100) << "any rate is taken as asked";
+        EXPECT_EQ(Qivx::Platform::GetAudioSampleType(mix), Qivx::Platform::kAudioSampleInt16);
+        Qivx::Platform::AudioEndpointFormat stereo = mix;
+        stereo.channels = 2;
+        Qivx::Platform::AudioEndpointFormat closest;
+        EXPECT_EQ(device.CheckFormat(stereo, &closest), 1);
+        EXPECT_EQ(closest.channels, 8);
+        ASSERT_TRUE(device.InitializeStream(mix, false, 666664));
+        EXPECT_EQ(device.GetBufferFrames(), 2939) << "the buffer asked for, in frames";
+        const std::int16_t frame[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        EXPECT_EQ(device.WriteSamples(frame, 1), 1);
+        // Closed and opened again (a device change): the file goes on.
+        device.Close();
+        ASSERT_TRUE(device.Open(44100, 8));
+        EXPECT_EQ(device.WriteSamples(frame, 1), 1);
+        device.Close();
+        EXPECT_TRUE(device.IsHealthy()) << device.GetFailure();
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(bytes.size(), 44u + 2 * 8 * 2);
+    EXPECT_EQ(bytes[20], 1) << "PCM";
+    EXPECT_EQ(bytes[34], 16);
+    EXPECT_EQ(Le32(bytes, 40), 2u * 8 * 2);
+    EXPECT_EQ(bytes[44 + 16 + 14], 8) << "the second frame's last sample";
+    fs::remove(path);
 }

@@ -47,6 +47,7 @@ public:
     std::int64_t AllocatorCalls() const;
     std::uint64_t NowUs() const { return clockUs_.load(); }
     std::vector<std::string> ErrorIds() const { return errors_.Ids(); }
+    const ErrorCapture& Errors() const { return errors_; }
     void ClearErrors() { errors_.Clear(); }
 
 private:

@@ -201,7 +201,8 @@ TEST_F(ApiCreateCommandsTest, AMarkerRequestTakesTheDialogsFirstValuesWithoutAsk
 {
     const std::string cueId = Id("Cue", "Cue");
     logs.clear();
-    EXPECT_EQ(Create(cueId, "EventBase", "Marker"), Id("EventLoop", "Marker"));
+    const std::string created = Create(cueId, "EventBase", "Marker");
+    EXPECT_EQ(created, Id("EventLoop", "Marker"));
     for (const auto& [level, text] : logs)
         EXPECT_LT(level, 3) << text;
     const std::vector<KfOoEventLoop*> loops = ChildrenOf<KfOoEventLoop>(cue);

@@ -21,7 +21,6 @@ namespace {
 
 namespace KfCore = Qivx::Zel2::QivKestoForge::KfCore;
 namespace KfView = Qivx::Zel2::QivKestoForge::KfView;
-namespace KfMakeBinary = Qivx::Zel2::QivKestoForge::KfMakeBinary;
 using KfCore::KfOoBase;
 using KfView::KfObjectComboBox;
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,39 @@ time.sleep(1.0)
 
 constexpr const char* kLoopCue = "/WorkUnits/Music/CueSheetFolder/BGM/TitleLoop";
 
+// Before the play: the sample's reverb bus gets a send to the master and the
+// cue's own bus map sends the cue to the reverb bus.
+const char* const kWetSetUp = R"(import qivkfscript as kf
+mixer = kf.call('find_object', type='DspSetting', name='Mixer')
+master = kf.call('get_child_object', parent=mixer, type='DspBusMaster', name='MasterOut')
+reverb = kf.call('get_child_object', parent=mixer, type='DspBus', name='Reverb')
+kf.call('add_mixer_bus_send', bus_from=reverb, bus_to=master, send_level='1')
+cue = kf.call('get_object_from_path', object_path=kf.call('get_script_argument'))
+kf.call('set_value', target=kf.call('create_custom_busmap', cue=cue), field='DspBusName0', value='Reverb')
+)";
+
+// How long the render rings on once the sound fell 20 dB below its loudest
+// 10 ms block, until it falls 60 dB below it: a release is over at once, a
+// reverb lasts.
+double RingSeconds(const std::vector<float>& out)
+{
+    constexpr std::size_t kBlock = 480;
+    std::vector<double> levels;
+    for (std::size_t at = 0; at + kBlock <= out.size(); at += kBlock)
+        levels.push_back(std::sqrt(Dot(&out[at], &out[at], kBlock) / double(kBlock)));
+    if (levels.empty())
+        return 0.0;
+    const double loudest = *std::max_element(levels.begin(), levels.end());
+    const auto lastAbove = [&](double level) {
+        std::size_t last = 0;
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            if (levels[i] > level)
+                last = i;
+        return last;
+    };
+    return double(lastAbove(loudest * 0.001) - lastAbove(loudest * 0.1)) * double(kBlock) / 48000.0;
+}
+
 class CuePreviewEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { (void)SampleProjectBuild::Get(); }
@@ -74,6 +110,40 @@ TEST_F(CuePreviewEndToEnd, AScriptPlaysACueThroughTheProgramsRuntimeAndStopsIt)
     EXPECT_LT(loudest, 1e-5F);
     const std::size_t heard = std::count_if(out.begin(), out.end(), [](float s) { return std::abs(s) > 1e-4F; });
     EXPECT_GT(heard, 24000u) << "the cue played for less than half a second";
+    EXPECT_LT(RingSeconds(out), 0.05) << "the dry cue rang on after its stop";
+}
+
+// The cue sent to the reverb bus, which sends to the master: the preview
+// renders through the project's mixer, so the stop leaves the reverb's tail.
+TEST_F(CuePreviewEndToEnd, ACueSentToTheReverbBusLeavesATailAfterItsStop)
+{
+    ToolRun tool(std::string(kWetSetUp) + kScript);
+    // The sample's snapshot holds only its reverb bus; the new send is
+    // mirrored into it and needs its destination there.
+    const std::filesystem::path global = tool.Work() / "SampleGame/SampleGame.ksfgglobal";
+    std::string text;
+    {
+        std::ifstream in(global, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string snapshot =
+        "<Selka SelkaName=\"Indoor\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoDspSettingSnapshot\">";
+    const std::size_t at = text.find(snapshot);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + snapshot.size(),
+                "<Selka SelkaName=\"MasterOut\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoDspBusMaster\"/>");
+    ASSERT_TRUE(bool(std::ofstream(global, std::ios::binary) << text));
+
+    const std::string wav = (tool.Work() / "preview.wav").string();
+    tool.SetEnvironment("QIV_AUDIO_OUT", "wav:" + wav);
+    ASSERT_TRUE(tool.Start(kLoopCue));
+    ASSERT_EQ(tool.Finish(), 0) << tool.Output();
+    EXPECT_FALSE(Has(tool.Output(), "ERR#")) << tool.Output();
+
+    const Render render = ReadRender(wav);
+    ASSERT_GT(render.channels, 0) << tool.Output();
+    const std::vector<float> out = render.Channel(LoudestChannel(render));
+    EXPECT_GT(RingSeconds(out), 0.5) << "no reverb tail after the stop";
 }
 
 TEST_F(CuePreviewEndToEnd, AnUnknownCueOrAnUnusableOutputEndsTheRunWithALineNamingIt)

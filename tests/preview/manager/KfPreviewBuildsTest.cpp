@@ -5,20 +5,28 @@
 
 #include <QDateTime>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "build/tom/KfTomCueSheet.h"
 #include "framework/utilities/FileUtility.h"
 #include "model/KfObjectTreeSearch.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
 #include "project/KfModelIncludes.h"
+#include "project/core/EffectPluginManager.h"
+#include "project/core/KfCoreManager.h"
+#include "tests/plugins/FakePluginSupport.h"
 #include "tests/preview/manager/PreviewManagerTestSupport.h"
+#include "tests/support/FakeEffectPlugin.h"
 #include "tests/project/ProjectTestSupport.h"
 
 // Preview builds with the real build orchestration on a copy of the sample,
@@ -107,6 +115,17 @@ TEST_F(KfPreviewBuildsTest, AFirstPlayBuildsIntoThePreviewCacheAndAnUnchangedOne
     EXPECT_TRUE(Exists("/SampleGame.kcf"));
     EXPECT_TRUE(Exists("/BGM.kcb"));
     EXPECT_TRUE(Exists("/BGM.kwb"));
+    // The records keep what the builds made: partial updates and sub-synth
+    // starts read them.
+    ASSERT_NE(manager_->GetKcfInfo(), nullptr);
+    EXPECT_NE(manager_->GetKcfInfo()->kcfBuildData, nullptr);
+    const auto built = manager_->FindKcbInfo(Sheet("BGM"));
+    ASSERT_NE(built, nullptr);
+    ASSERT_NE(built->kcbBuildData, nullptr);
+    EXPECT_TRUE(std::any_of(built->kcbBuildData->GetCues().begin(), built->kcbBuildData->GetCues().end(),
+                            [&](const KfTomObjects::KfTomCue* cue) {
+                                return cue != nullptr && cue->GetCueId() == std::int32_t(loop->GetCueID());
+                            }));
     EXPECT_TRUE(WaitUntil([&] { return manager_->IsAnyPlayerPlaying(); }));
     ASSERT_TRUE(manager_->StopAll());
     // The previewer reports its players' states with its answers to
@@ -181,6 +200,30 @@ TEST_F(KfPreviewBuildsTest, ASingleCueBuildLiesInTheCuesFolderAndGivesBackEveryO
     manager_->StopAll();
 }
 
+// With related cues included, a single-cue build keeps the cue an action
+// track of the played cue acts on, and leaves the others out.
+TEST_F(KfPreviewBuildsTest, ASingleCueBuildKeepsTheCuesItsActionsTarget)
+{
+    Settings()->SetIncludeRelatedCuesInCuePreview(true);
+    KfOoCueSynthCue* title = Cue("TitleLoop");
+    KfOoCueSynthCue* ambience = Cue("Solo");
+    auto* actions = QivTest::AddChild<KfOoCueSynthActionTrack>(title, "Actions");
+    actions->SetTargetObjectType(TargetObjectType::Cue);
+    actions->SetTargetObject(ambience);
+    ASSERT_TRUE(manager_->Play(title, 0)) << context_.Problems();
+    // The played cue's KCB; the target of its actions also gets one of its own.
+    const auto records = manager_->FindKcbInfos(Sheet("BGM"), title);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.front()->relatedCues.first, std::vector<Qivx::Selka::Selka2Object*>{ambience});
+    ASSERT_NE(records.front()->kcbBuildData, nullptr);
+    std::set<std::int32_t> built;
+    for (const KfTomObjects::KfTomCue* cue : records.front()->kcbBuildData->GetCues())
+        if (cue != nullptr)
+            built.insert(cue->GetCueId());
+    EXPECT_EQ(built, (std::set<std::int32_t>{std::int32_t(title->GetCueID()), std::int32_t(ambience->GetCueID())}));
+    manager_->StopAll();
+}
+
 TEST_F(KfPreviewBuildsTest, CueSheetsThatLinkToEachOtherAreEachSentOnce)
 {
     Settings()->SetSingleCueBuildPreviewFlag(false);
@@ -198,6 +241,40 @@ TEST_F(KfPreviewBuildsTest, CueSheetsThatLinkToEachOtherAreEachSentOnce)
     EXPECT_EQ(std::set<KfOoCueSheet*>(sheets.begin(), sheets.end()),
               (std::set<KfOoCueSheet*>{Sheet("BGM"), Sheet("Linked")}));
     manager_->StopAll();
+}
+
+// A related cue sheet's KCB serves again only while the encoded files of
+// what its cue plays are in the encode cache.
+TEST_F(KfPreviewBuildsTest, ARelatedCueSheetWhoseEncodedFilesAreGoneIsOutdated)
+{
+    Settings()->SetSingleCueBuildPreviewFlag(false);
+    KfOoCueSynthCue* loop = Cue("TitleLoop");
+    ASSERT_TRUE(manager_->Play(loop, 0)) << context_.Problems();
+    manager_->StopAll();
+    const auto record = manager_->FindKcbInfo(Sheet("BGM"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(manager_->IsRelatedCueSheetOutdated(Sheet("BGM"), loop));
+    EXPECT_FALSE(record->kwbRebuild);
+
+    // The encode cache: every cache file outside the preview's own folder.
+    const QString cache = QString::fromStdString(previewRoot_).section('/', 0, -3);
+    std::size_t removed = 0;
+    QDirIterator it(cache, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.contains("/PreviewCache/"))
+            removed += QFile::remove(path) ? 1 : 0;
+    }
+    ASSERT_GT(removed, 0u);
+    listener_.Clear();
+    EXPECT_TRUE(manager_->IsRelatedCueSheetOutdated(Sheet("BGM"), loop));
+    EXPECT_TRUE(record->kwbRebuild);
+    const auto lines = listener_.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const RecordingListener::Line& line) {
+        return line.level == 2 &&
+               line.text.rfind("[Preview]Because the cache file can not be found, it will rebuild. ", 0) == 0 &&
+               line.text.find("(title_theme_loop.wav)") != std::string::npos;
+    }));
 }
 
 TEST_F(KfPreviewBuildsTest, AChainOfLinksIsFollowedEightDeep)
@@ -219,3 +296,140 @@ TEST_F(KfPreviewBuildsTest, AChainOfLinksIsFollowedEightDeep)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<KfOoWorkUnit*> PreviewWorkUnits(Qivx::Selka::Selka2Object* root)
+{
+    std::vector<KfOoWorkUnit*> units;
+    for (KfOoWorkUnit* unit : FindChildObjects<KfOoWorkUnit>(root, true, false))
+        if (unit->GetName() == "__qiv_preview_WorkUnit")
+            units.push_back(unit);
+    return units;
+}
+
+} // namespace
+
+// A material plays through a cue made for it in the hidden preview work
+// unit; a second preview replaces that work unit.
+TEST_F(KfPreviewBuildsTest, AMaterialPlaysThroughACueOfItsOwnInTheHiddenWorkUnit)
+{
+    KfOoWaveform* material = nullptr;
+    for (KfOoWaveform* waveform : FindChildObjects<KfOoWaveform>(root_, true, false))
+        if (waveform->GetName() == "title_theme_loop.wav")
+            material = waveform;
+    ASSERT_NE(material, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(manager_->Play(material, 0)) << context_.Problems();
+        const std::vector<KfOoWorkUnit*> units = PreviewWorkUnits(root_);
+        ASSERT_EQ(units.size(), 1u) << round;
+        const std::vector<KfOoCueSheet*> sheets = FindChildObjects<KfOoCueSheet>(units.front(), true, false);
+        EXPECT_TRUE(std::any_of(sheets.begin(), sheets.end(), [](const KfOoCueSheet* sheet) {
+            return sheet->GetName() == "__qiv_preview_previewCueSheet_title_theme_loop";
+        }));
+        const auto player = manager_->GetImpl().waveformPlayer;
+        ASSERT_NE(player, nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return manager_->IsPlayerPlaying(player->playerId); })) << round;
+        manager_->StopAll();
+    }
+    // The project's own work units are not edited by it.
+    for (KfOoWorkUnit* unit : FindChildObjects<KfOoWorkUnit>(root_, true, false))
+        if (unit->GetName() != "__qiv_preview_WorkUnit")
+            EXPECT_FALSE(unit->GetIsEdited()) << unit->GetName();
+    // Only the second preview's binary is left on the previewer.
+    std::size_t previewBinaries = 0;
+    for (const auto& record : manager_->GetKcbInfos())
+        if (record->objectPath.find("__qiv_preview_WorkUnit") != std::string::npos)
+            ++previewBinaries;
+    EXPECT_EQ(previewBinaries, 1u);
+}
+
+TEST_F(KfPreviewBuildsTest, APreviewCueSheetIsNamedAfterTheMaterialWithoutItsLastExtension)
+{
+    auto* folder = FindChildObject<KfOoWaveformFolder>(root_, true, false);
+    ASSERT_NE(folder, nullptr);
+    for (const auto& [name, expected] : {std::pair{"kick.wav", "__qiv_preview_previewCueSheet_kick"},
+                                         std::pair{"loop.01.wav", "__qiv_preview_previewCueSheet_loop.01"},
+                                         std::pair{"plain", "__qiv_preview_previewCueSheet_plain"}}) {
+        auto* waveform = QivTest::AddChild<KfOoWaveform>(folder, name);
+        KfOoCueSynthCue* cue = manager_->GetImpl().CreatePreviewWorkUnitCueSheet(waveform);
+        ASSERT_NE(cue, nullptr) << name;
+        EXPECT_EQ(FindParentObject<KfOoCueSheet>(cue, false, true)->GetName(), expected);
+        EXPECT_EQ(PreviewWorkUnits(root_).size(), 1u) << name;
+    }
+}
+
+TEST_F(KfPreviewBuildsTest, ABankIndexThatNoBankHasMakesNothing)
+{
+    const std::size_t objects = FindChildObjects<Qivx::Selka::Selka2Object>(root_, true, true).size();
+    manager_->GetImpl().BuildSoundProgramBankCueSheet(12345);
+    EXPECT_TRUE(manager_->GetImpl().bankCueSheets.empty());
+    EXPECT_EQ(FindChildObjects<Qivx::Selka::Selka2Object>(root_, true, true).size(), objects);
+}
+
+// The mixer's VST effects get instances and records for the in-process
+// previewer; a connection to another process gets none, and says so.
+TEST_F(KfPreviewBuildsTest, PluginEffectsOfTheMixerGetRecordsOnlyForTheInProcessPreviewer)
+{
+    EffectPluginManager& plugins = *context_.Core().GetEffectPluginManager();
+    CustomPluginSubInformation description = QivTest::FakePluginDescription("Echo", "Maker", 2);
+    description.pluginFilePath = QivTest::FakeVst2LibraryPath();
+    plugins.RegisterPlugin(description);
+    auto* mixer = FindChildObject<KfOoDspSetting>(root_, true, false);
+    ASSERT_NE(mixer, nullptr);
+    Settings()->SetCurrentDspSetting(mixer);
+    KfOoDspBus* reverb = nullptr;
+    for (KfOoDspBus* bus : FindChildObjects<KfOoDspBus>(mixer, false, true))
+        if (bus->GetName() == "Reverb")
+            reverb = bus;
+    ASSERT_NE(reverb, nullptr);
+    auto* echo = QivTest::AddChild<KfOoDspFxCustomPlugin>(reverb, "Echo");
+    echo->SetEffectName("Echo");
+    echo->SetVendorName("Maker");
+    echo->SetDspFxPluginType(DspFxPluginType::VST);
+    // An own-format effect is no bus plug-in of the previewer.
+    QivTest::AddChild<KfOoDspFxCustomPlugin>(reverb, "Own")->SetDspFxPluginType(DspFxPluginType::QivKFXPlugin);
+    ASSERT_TRUE(manager_->Connect(true)) << context_.Problems();
+
+    std::vector<KfPreview::KfPreviewPluginRecord> records = manager_->GetImpl().MakePluginRecords(Settings());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].rackType, 0);
+    EXPECT_EQ(records[0].busName, "Reverb");
+    EXPECT_EQ(records[0].effectIndex, 1) << "after the bus's reverb";
+    EXPECT_NE(echo->GetFxInstanceID(), 0);
+    EXPECT_EQ(records[0].instanceId, echo->GetFxInstanceID());
+    EXPECT_EQ(records[0].pluginType, 2);
+    EXPECT_EQ(records[0].path, reverb->GetPath() + "/Echo");
+    EXPECT_NE(records[0].previewRecord, nullptr);
+
+    // A pass-through port with a mixer of its own adds that mixer's effects
+    // for rack 5; one that uses the current mixer adds nothing.
+    auto* global = FindChildObject<KfOoGlobalFolder>(root_, false, false);
+    auto* ports = FindChildObject<KfOoOutputPortFolder>(global, false, false);
+    if (ports == nullptr)
+        ports = QivTest::AddChild<KfOoOutputPortFolder>(global, "OutputPorts");
+    auto* port = QivTest::AddChild<KfOoOutputPort>(ports, "_pass_through");
+    auto* passMixer = QivTest::AddChild<KfOoDspSetting>(mixer->GetParent(), "PassMix");
+    auto* passEcho = QivTest::AddChild<KfOoDspFxCustomPlugin>(QivTest::AddChild<KfOoDspBus>(passMixer, "Out"), "Echo");
+    passEcho->SetEffectName("Echo");
+    passEcho->SetVendorName("Maker");
+    passEcho->SetDspFxPluginType(DspFxPluginType::VST);
+    for (const auto& [portMixer, racks] : {std::pair{passMixer, std::vector<std::int32_t>{0, 5}},
+                                           std::pair{mixer, std::vector<std::int32_t>{0}}}) {
+        port->SetDefaultMixer(portMixer);
+        std::vector<std::int32_t> made;
+        for (const auto& record : manager_->GetImpl().MakePluginRecords(Settings()))
+            made.push_back(record.rackType);
+        EXPECT_EQ(made, racks) << portMixer->GetName();
+    }
+    EXPECT_EQ(manager_->GetImpl().MakePluginRecords(Settings()).front().instanceId, echo->GetFxInstanceID())
+        << "an effect keeps its instance";
+
+    manager_->GetImpl().useInternalPreviewer = 0;
+    listener_.Clear();
+    EXPECT_TRUE(manager_->GetImpl().MakePluginRecords(Settings()).empty());
+    EXPECT_TRUE(listener_.Has(2, "The plug-in effects of the mixer are not sent: their records hold addresses of "
+                                 "this process, which only the internal previewer can use."));
+    manager_->GetImpl().useInternalPreviewer = 1;
+    plugins.ReleaseAllPluginInstances();
+}

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "build/convert/BuildObjectRegistry.h"
+#include "build/tom/KfTomCueSheet.h"
 #include "model/KfObjectTreeSearch.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
@@ -236,6 +238,48 @@ TEST_F(KfPreviewCommandsTest, AStartSendsTheCueBlockStartTimeTavenValuesAndStart
     }
 }
 
+// A start inside a sub-synth selects the cue the build made for it by its
+// row in the KCB's cue table, and starts at the sub-synth's own time; a
+// build without that cue selects none.
+TEST_F(KfPreviewCommandsTest, AStartInsideASubSynthSelectsItsCueRowFromTheBuild)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    KfOoCueSynthCue* title = Cue("Title");
+    auto* sub = QivTest::AddChild<KfOoCueSynthSubSynth>(QivTest::AddChild<KfOoCueSynthTrack>(title, "Track"), "Sub");
+    auto* region = QivTest::AddChild<KfOoCueSynthWaveform>(sub, "Region");
+    manager_->startTimes[title] = 100.0;
+    manager_->startTimes[sub] = 250.0;
+    const auto built = KfMakeBinary::ConfigItem::NewTomCueSheetRoot();
+    KfTomObjects::KfTomCue::List cues;
+    for (const std::string& name : {std::string(), std::string("other"), sub->GetPreviewCueName()}) {
+        auto* cue = new KfTomObjects::KfTomCue;
+        KfMakeBinary::ConfigItem::BuildObjectRegistry::Register(*built, cue);
+        cue->SetInternalName(name);
+        cues.push_back(cue);
+    }
+    built->SetCues(cues);
+
+    for (const bool listed : {true, false}) {
+        target.ClearPackets();
+        auto record = Loaded(title);
+        record->targetObject = title;
+        if (listed)
+            record->kcbBuildData = built;
+        ASSERT_EQ(manager_->StartPlayer(FirstPlayer(), record, region), 0);
+        const std::vector<Bytes> packets = Received(target, listed ? 3 : 2);
+        if (listed) {
+            ASSERT_EQ(Commands(packets), (std::vector<int>{1084, 1016, 1026}));
+            EXPECT_EQ(IntegerOf(*FindCommand(packets, 1084), QIVKESTO_PARAM_INDEX), 2);
+            EXPECT_EQ(IntegerOf(*FindCommand(packets, 1084), QIVKESTO_PARAM_CUE_SHEET_ID) & 0x7FFFFFFF, 7);
+            EXPECT_EQ(IntegerOf(*FindCommand(packets, 1016), QIVKESTO_PARAM_START_TIME_MS), 250);
+        } else {
+            ASSERT_EQ(Commands(packets), (std::vector<int>{1016, 1026}));
+            EXPECT_EQ(IntegerOf(*FindCommand(packets, 1016), QIVKESTO_PARAM_START_TIME_MS), 100);
+        }
+    }
+}
+
 TEST_F(KfPreviewCommandsTest, RefusedStartsSendNothingAndSayWhy)
 {
     FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
@@ -267,6 +311,32 @@ TEST_F(KfPreviewCommandsTest, RefusedStartsSendNothingAndSayWhy)
     target.ClearPackets();
     EXPECT_FALSE(manager_->Play(title, 0));
     EXPECT_TRUE(listener_.Has(4, "Playback and stop from QIV Kesto Forge is not possible during ingame connection."));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int code : Commands(target.Packets()))
+        EXPECT_NE(code, 1026);
+}
+
+// The pass-through port's default mixer cannot be the mixer a cue previews
+// through: the play is refused before any player is asked.
+TEST_F(KfPreviewCommandsTest, APlayThroughThePassThroughPortsMixerIsRefused)
+{
+    FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    Connect(target);
+    auto* global = FindChildObject<KfOoGlobalFolder>(root_, false, false);
+    auto* ports = FindChildObject<KfOoOutputPortFolder>(global, false, false);
+    if (ports == nullptr)
+        ports = QivTest::AddChild<KfOoOutputPortFolder>(global, "OutputPorts");
+    auto* port = QivTest::AddChild<KfOoOutputPort>(ports, "_pass_through");
+    auto* mixer = FindChildObject<KfOoDspSetting>(root_, true, false);
+    port->SetDefaultMixer(mixer);
+    Settings()->SetCurrentDspSetting(mixer);
+    KfOoCueSynthCue* title = Cue("Title");
+    manager_->AddKcbInfo(Loaded(title));
+    manager_->lastPlayedObject = title;
+    target.ClearPackets();
+    EXPECT_FALSE(manager_->Play(title, 0));
+    EXPECT_TRUE(listener_.Has(3, "Cannot preview by specifying the same mixer for the preview mixer as the \"Default "
+                                 "Mixer\" of the Output Port \"_pass_through\". Mixer Name: " + mixer->GetName()));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     for (int code : Commands(target.Packets()))
         EXPECT_NE(code, 1026);

@@ -1,10 +1,10 @@
 #pragma once
 // A view manager's side of the item converters, with a start time of 1000 µs.
 #include "profiler/core/PlaybackManager.h"
-#include "profiler/window/ItemFilter.h"
 #include "profiler/window/ViewItems.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +30,7 @@ public:
     }
     bool IsFilteredOut(int itemKind, const std::string& name) const override
     {
-        return Qivx::Zel2::Profiler::IsFilteredOut(false, filterOn, filter, itemKind, name);
+        return filteredOut.contains({itemKind, name});
     }
     bool SetLastStreamingMbps(float mbps) override
     {
@@ -46,8 +46,8 @@ public:
     std::shared_ptr<Qivx::Zel2::Profiler::PlaybackManager> playbacks =
         std::make_shared<Qivx::Zel2::Profiler::PlaybackManager>();
     std::map<int, std::string> categories;
-    bool filterOn = false;
-    std::vector<Qivx::Zel2::Profiler::ItemFilterEntry> filter;
+    // The (item kind, name) pairs the item filter leaves out.
+    std::set<std::pair<int, std::string>> filteredOut;
     float lastMbps = -1.0F;
 };
 

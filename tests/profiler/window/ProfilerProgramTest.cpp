@@ -275,6 +275,11 @@ TEST(ProfilerProgramExportsTest, TheProgramExportsTheFourFunctions)
     for (const char* name :
          {" CreateProfilerInstance\n", " DestroyProfilerInstance\n", " GetProfilerInstanceVersion\n", " CreateProfilerWindow\n"})
         EXPECT_NE(symbols.find(name), std::string::npos) << name;
+    // The class's constructors, destructor, assignment and dispatch table.
+    for (const char* name : {"_ZN4Qivx4Zel28Profiler8ProfilerC2Ev\n", "_ZN4Qivx4Zel28Profiler8ProfilerC2ERKS2_\n",
+                             "_ZN4Qivx4Zel28Profiler8ProfilerD2Ev\n", "_ZN4Qivx4Zel28Profiler8ProfileraSERKS2_\n",
+                             "_ZTVN4Qivx4Zel28Profiler8ProfilerE\n"})
+        EXPECT_NE(symbols.find(name), std::string::npos) << name;
     DestroyProfilerInstance(nullptr);
     EXPECT_EQ(GetProfilerInstanceVersion(), 66048U);
 }

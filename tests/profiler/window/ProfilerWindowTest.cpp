@@ -1,6 +1,7 @@
 #include "profiler/window/ProfilerWindow.h"
 
 #include "platform/file/MappedFile.h"
+#include "profiler/objects/CommandFactory.h"
 #include "profiler/window/ProfilerRequests.h"
 #include "profiler/window/ProfilerResources.h"
 #include "profiler/window/ProfilerSettings.h"
@@ -124,6 +125,26 @@ TEST(ProfilerWindowTest, TheTimerFeedsThePanesOnlyWhileLogging)
     const std::size_t ticks = pane.elapsedTimes.size();
     Spin(80);
     EXPECT_EQ(pane.elapsedTimes.size(), ticks);
+    window.GetViewManager().RemoveListener(&pane);
+}
+
+TEST(ProfilerWindowTest, WhileLoggingALoadedPageGivesOnlyObjectsFromItsFirstTime)
+{
+    WindowHost host;
+    View::ProfilerWindow& window = host.Window();
+    NotedPane pane;
+    pane.hub = &window.GetViewManager();
+    window.GetViewManager().AddListener(&pane);
+    window.StartProfiler(&host.instance, 0xFFFFFFFF);
+    ASSERT_TRUE(window.IsLogging());
+    const auto early = QivProfilerTest::Hub::ErrorRecord(3, 50, "E");
+    const auto late = QivProfilerTest::Hub::ErrorRecord(4, 150, "E");
+    window.LoadLogObjects({"page", 100, 200, 2},
+                          {Objects::CommandFactory::Create(early.data(), early.size()),
+                           Objects::CommandFactory::Create(late.data(), late.size())});
+    window.GetViewManager().OnTimeElapsed(16'000);
+    ASSERT_FALSE(pane.batches.empty());
+    EXPECT_EQ(pane.batches.back(), std::vector<std::uint64_t>{4});
     window.GetViewManager().RemoveListener(&pane);
 }
 

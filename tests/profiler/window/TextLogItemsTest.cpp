@@ -187,11 +187,10 @@ TEST_F(PlaybackRows, CueRowsFollowTheFilterAndTheParent)
     host.playbacks->SetFilteredOut(0x101, true);
     EXPECT_EQ(ConvertToTextLogItems(host, {child}).size(), 1u) << "only the parent's row";
 
-    host.filterOn = true;
-    host.filter = {{true, ItemFilterEntry::CompleteMatch, kLogItemCue, "Other"}};
+    host.filteredOut = {{kLogItemCue, "Music"}};
     EXPECT_TRUE(ConvertToTextLogItems(host, {parent}).empty()) << "a cue the filter leaves out";
     host.current = {5000, ~0ULL};
-    host.filterOn = false;
+    host.filteredOut.clear();
     EXPECT_TRUE(ConvertToTextLogItems(host, {parent}).empty()) << "began before the current range";
 }
 

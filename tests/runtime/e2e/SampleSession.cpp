@@ -6,12 +6,16 @@
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/playback/QivKestoExSequencer.h"
+#include "runtime/voice/QivKestoDeviceOutput.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
 
 namespace QivTest {
 
-SampleSession::SampleSession(const SampleProjectBuild& build, std::int32_t voices)
+SampleSession::SampleSession(const SampleProjectBuild& build, std::int32_t voices,
+                             Qivx::Platform::AudioOutputDevice* device)
 {
+    if (device != nullptr)
+        qivKestoDeviceOutput_SetDevice(device);
     kcf_ = build.Read("SampleGame.kcf");
     QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
     QivKestoExKcfLocation location{QIVKESTOEX_KCF_LOCATION_MEMORY, nullptr, kcf_.data(), nullptr, 0,

@@ -17,7 +17,10 @@ namespace QivTest {
 // collected server frame by server frame.
 class SampleSession {
 public:
-    explicit SampleSession(const SampleProjectBuild& build, std::int32_t voices = 8);
+    // `device`, when given, is what the platform output plays into instead
+    // of the offline device (whose frames then stay empty).
+    explicit SampleSession(const SampleProjectBuild& build, std::int32_t voices = 8,
+                           Qivx::Platform::AudioOutputDevice* device = nullptr);
     ~SampleSession();
     SampleSession(const SampleSession&) = delete;
     SampleSession& operator=(const SampleSession&) = delete;

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace KfxIrReverbKcfTests {
 namespace {
@@ -93,7 +95,12 @@ TEST(IrReverbKcf, TheImpulseTableBecomesTheListAndTheBusesReverbUsesIt)
     std::vector<std::vector<float>> click(2, std::vector<float>(48000, 0.0F));
     click[0][0] = click[1][0] = 1.0F;
     session.Play(click, 1);
-    session.Execute(60);
+    // Paced, so the worker (its own thread) keeps up with the offline
+    // server even on a loaded machine.
+    for (int step = 0; step < 60; ++step) {
+        session.Execute(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     const std::vector<float> left = session.Channel(0);
     // The response's two taps. The offline server runs ahead of the worker,
     // and a piece the worker has not finished comes later: the taps lie at

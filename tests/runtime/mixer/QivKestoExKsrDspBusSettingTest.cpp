@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -225,7 +227,12 @@ TEST(QivKestoExKsrDspBusSetting, ASettingNamingAnyBuiltInAttachesItAndRenders)
         session.Play(MixerSine(440.0, 0.25F, 0.5, 2), kReverbBus);
         session.Execute(10);
         // The sample has no impulse table: the IR reverb passes its input
-        // and says so on every block.
+        // and says so on every block its worker takes, which a fast build
+        // may not have reached within ten steps.
+        for (int step = 0; name == "QIVTONE/IRReverb" && step < 400 && session.Harness().ErrorIds().empty(); ++step) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            session.Execute(1);
+        }
         std::vector<std::string> ids = session.Harness().ErrorIds();
         if (name == "QIVTONE/IRReverb") {
             EXPECT_FALSE(ids.empty());

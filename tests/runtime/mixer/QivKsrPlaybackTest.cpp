@@ -166,7 +166,8 @@ TEST(QivKsrPlayback, OwnerWritesStraightIntoTheBuffersOnlyAfterThePacketsAtTheSo
                     return 0;
                 std::fill(outputs[0], outputs[0] + frames, 0.25F);
                 return frames;
-            }};
+            },
+            nullptr};
         voice.SetRequestCallback(&record);
         voice.Feed(signal, 0, 300);
         voice.Start();
@@ -241,8 +242,9 @@ TEST(QivKsrPlayback, DeviceChangeRecoversOnceAtTheNextStep)
     qivKestoDeviceOutput_SetDeviceChangeCallback(1, [](void* d) { ++*static_cast<int*>(d); }, &calls[1]);
     harness.Step();
     const std::int32_t opened = harness.Device().GetOpenCount();
+    // Once from the system's notification, once from the device itself.
     qivKestoDeviceOutput_NotifyDevicesChanged();
-    qivKestoDeviceOutput_NotifyDevicesChanged();
+    harness.Device().NotifyDeviceChanged();
     EXPECT_EQ(harness.Device().GetOpenCount(), opened);
     harness.Step();
     EXPECT_EQ(harness.Device().GetOpenCount(), opened + 1);
@@ -250,8 +252,11 @@ TEST(QivKsrPlayback, DeviceChangeRecoversOnceAtTheNextStep)
     EXPECT_EQ(calls[1], 1);
     harness.Step();
     EXPECT_EQ(calls[0], 1);
-    // Rendering went on through the recovery.
+    // Rendering went on through the recovery, and rack time with it.
     EXPECT_EQ(harness.Rendered().size(), std::size_t(3 * 800 * 2));
+    std::int64_t samples = 0;
+    qivKestoExKsrRack_GetSampleCount(0, &samples, nullptr);
+    EXPECT_EQ(samples, 3 * 800);
     qivKestoDeviceOutput_SetDeviceChangeCallback(0, nullptr, nullptr);
     qivKestoDeviceOutput_SetDeviceChangeCallback(1, nullptr, nullptr);
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -161,8 +162,9 @@ TEST(QivKsrRackTable, LinkedRacksRefuseTheApplicationsDestroyAndKeepSounding)
 
     qivKestoExKsrRack_Destroy(id);
     ASSERT_EQ(errors.Count("E2017060102"), 1);
-    EXPECT_TRUE(std::find(errors.Messages().begin(), errors.Messages().end(),
-                          "E2017060102:KCF linkage KSR Rack cannot destroy by application.") != errors.Messages().end());
+    const std::vector<std::string> messages = errors.Messages();
+    EXPECT_TRUE(std::find(messages.begin(), messages.end(),
+                          "E2017060102:KCF linkage KSR Rack cannot destroy by application.") != messages.end());
     EXPECT_TRUE(qivKestoExKsrRack_HasDspBusSetting(id));
     EXPECT_EQ(qivKestoKsr_GetRack(id)->paused, 0);
     session.Execute(2);

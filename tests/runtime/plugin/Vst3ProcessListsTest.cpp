@@ -28,7 +28,8 @@ TEST(Vst3ProcessListsTest, OneQueuePerParameterWithItsPointsInOffsetOrder)
     gain->addPoint(0, 0.25, index);
     EXPECT_EQ(index, 0);
     gain->addPoint(64, 0.75, index);
-    EXPECT_EQ(changes.addParameterData(9, index), changes.getParameterData(1));
+    IParamValueQueue* level = changes.addParameterData(9, index);
+    EXPECT_EQ(level, changes.getParameterData(1));
     EXPECT_EQ(index, 1);
     EXPECT_EQ(changes.addParameterData(7, index), gain);
     EXPECT_EQ(changes.getParameterCount(), 2);

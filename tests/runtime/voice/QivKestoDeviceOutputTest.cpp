@@ -56,6 +56,7 @@ void Step()
 TEST(QivKestoDeviceOutput, CardWithoutEndpointStillConsumesOneStepPerStep)
 {
     FlakyCard card;
+    Qivx::Platform::SetOutputWarmUpEnabled(false);
     QivKestoCoreConfig core;
     core.threadModel = 2;
     qivKesto_Initialize(&core);
@@ -78,11 +79,13 @@ TEST(QivKestoDeviceOutput, CardWithoutEndpointStillConsumesOneStepPerStep)
     EXPECT_EQ(card.written, 0);
 
     // The endpoint comes back: recovered at the next step, then the card
-    // plays by itself and the runtime stops pacing it.
+    // plays by itself and the rack pushes into it.
     card.present = true;
     qivKestoDeviceOutput_NotifyDevicesChanged();
     Step();
-    EXPECT_EQ(RackZeroSamples(), 3 * 800);
+    // 105 % of a step, in whole chunks of 32.
+    EXPECT_EQ(RackZeroSamples(), 3 * 800 + 864) << "the rack hands its output a step and a little more";
+    EXPECT_EQ(card.written, 864);
 
     ErrorCapture errors;
     qivKestoKsr_Finalize();

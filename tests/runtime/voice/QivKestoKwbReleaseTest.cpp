@@ -65,7 +65,11 @@ TEST_F(QivKestoKwbReleaseTest, ReleaseStopsOnlyThePlayersOfTheBankAndWaitsForThe
     qivKestoKwb_Release(fileBank);
     EXPECT_EQ(qivKestoPlayer_GetStatus(streamed.player), QIVKESTO_PLAYER_STATUS_STOP);
     EXPECT_FALSE(qivKestoPlayer_IsForceStopped(streamed.player));
-    EXPECT_TRUE(Active(fromOther.player));
+    // The other bank's player is never asked to stop (while the wait runs
+    // the server it may reach its end: a fast build renders seconds of it).
+    EXPECT_EQ(qivKestoPlayer_GetStopRequest(fromOther.player), 0);
+    EXPECT_FALSE(qivKestoPlayer_IsForceStopped(fromOther.player));
+    EXPECT_NE(qivKestoPlayer_GetStatus(fromOther.player), QIVKESTO_PLAYER_STATUS_STOP);
     EXPECT_EQ(qivKestoPlayer_GetStatus(idle.player), QIVKESTO_PLAYER_STATUS_STOP);
     EXPECT_TRUE(errors.Ids().empty());
     qivKestoKwb_Destroy(other);

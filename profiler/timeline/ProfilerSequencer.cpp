@@ -1,5 +1,6 @@
 #include "profiler/timeline/ProfilerSequencer.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSpacerItem>
 
+#include <algorithm>
 #include <utility>
 
 namespace Qivx::Zel2::Profiler {

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,15 @@ TEST(ProfilerTimelineOverviewTest, ShowRangeFollowsTheSliderAndClicksSelectATime
     overview->setRange(2'000'000, 5'000'000);
     EXPECT_EQ(manager->GetShowRange(), (TimeRange{2'000'000, 5'000'000}));
     EXPECT_FALSE(moves.empty());
+
+    // A press left of the shown range selects the time under it for every pane.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 40), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(overview, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 40), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(overview, &release);
+    EXPECT_GT(manager->GetSelectedTime(), 0u);
+    EXPECT_LT(manager->GetSelectedTime(), 2'000'000u);
+    EXPECT_EQ(manager->GetShowRange(), (TimeRange{2'000'000, 5'000'000})) << "the range stays";
 
     overview->AllReset(nullptr, nullptr);
     moves.clear();

@@ -2,6 +2,8 @@
 
 #include "profiler/meters/ProfilerSummaryViewer.h"
 #include "profiler/textlog/ProfilerTextLog.h"
+#include "profiler/timeline/ProfilerTimeline.h"
+#include "profiler/timeline/ProfilerTimelineOverview.h"
 #include "profiler/window/ProfilerMasterBus.h"
 #include "profiler/core/ProfilerImpl.h"
 #include "profiler/core/ProfilerManager.h"
@@ -238,7 +240,11 @@ ProfilerWindow::~ProfilerWindow()
     d->core->RemoveListener(&d->viewManager);
     d->core->RemoveListener(&d->event);
     d->viewManager.RemoveListener(d->toolBar);
-    for (QWidget* pane : {d->location, d->summary, d->detailLog, d->meter, d->masterBus, d->textLog})
+    if (auto* timeline = dynamic_cast<ProfilerTimeline*>(d->timeline)) {
+        timeline->Unregister();
+        delete timeline;
+    }
+    for (QWidget* pane : {d->location, d->summary, d->detailLog, d->meter, d->masterBus, d->textLog, d->overview})
         if (auto* listener = dynamic_cast<ProfilerViewEventInterface*>(pane)) {
             d->viewManager.RemoveListener(listener);
             // Its loader threads ask the hub, which goes with the private data.
@@ -285,6 +291,9 @@ QWidget* ProfilerWindow::MakePane(int index, const char* paneName, QWidget* dock
     switch (index) {
     case 0: pane = new ProfilerTextLog(hub, dock); break;
     case 1: pane = new ProfilerMasterBus(hub, dock); break;
+    case 2: pane = new ProfilerTimelineOverview(hub, dock); break;
+    // Registers its sequencer itself.
+    case 3: return new ProfilerTimeline(hub, dock);
     case 7: pane = new ProfilerSummaryViewer(hub, dock); break;
     default: return MakePanePlace(paneName, dock);
     }

@@ -142,4 +142,43 @@ void UpdateIRReverbParameters(KfCoreManager* core, KfOoDspFxIRReverb* effect)
     core->EndUpdate();
 }
 
+void SyncPluginParameters(KfCoreManager* core)
+{
+    EffectPluginManager* plugins = core != nullptr ? core->GetEffectPluginManager() : nullptr;
+    Selka::Selka2Object* root = core != nullptr ? core->GetRootObject() : nullptr;
+    if (plugins == nullptr || root == nullptr)
+        return;
+    const std::vector<KfOoDspFxCustomPlugin*> effects =
+        KfSearchObjectUtility::CollectCustomPluginEffects(FindChildObject<KfOoUserSettings>(root, false, false));
+    const auto guarded = [&](const auto& step) {
+        try {
+            step();
+        } catch (const std::exception& error) {
+            core->SendLogs(nullptr, 3, error.what());
+        }
+    };
+    core->SuspendUndo();
+    KfOoDspFxIRReverb* notifying = nullptr;
+    for (KfOoDspFxCustomPlugin* effect : effects) {
+        auto* reverb = dynamic_cast<KfOoDspFxIRReverb*>(effect);
+        if (reverb == nullptr || InstanceOf(reverb) == 0)
+            continue;
+        guarded([&] {
+            for (const auto& [name, value] : KfObjectUtility::GetPluginParameterList(plugins, InstanceOf(reverb)))
+                if (name == "NotifyUpdateIRWaves" && value == 1.0F)
+                    notifying = reverb;
+        });
+        if (notifying != nullptr)
+            break;
+    }
+    for (KfOoDspFxCustomPlugin* effect : effects) {
+        if (InstanceOf(effect) == 0 || (notifying != nullptr && dynamic_cast<KfOoDspFxIRReverb*>(effect) != nullptr))
+            continue;
+        guarded([&] { SyncCustomPluginParameters(core, effect); });
+    }
+    if (notifying != nullptr)
+        guarded([&] { UpdateIRReverbParameters(core, notifying); });
+    core->ResumeUndo();
+}
+
 } // namespace Qivx::Zel2::QivKestoForge::KfPreview

@@ -25,4 +25,11 @@ void SyncCustomPluginParameters(KfCore::KfCoreManager* core, KfCore::KfOoDspFxCu
 // running IR reverb instance gets the new list.
 void UpdateIRReverbParameters(KfCore::KfCoreManager* core, KfCore::KfOoDspFxIRReverb* effect);
 
+// The periodic pass over every custom plug-in effect of the project with a
+// live instance: its editor's parameter changes are stored, and an IR reverb
+// whose instance reports "NotifyUpdateIRWaves" brings its new list in. Undo
+// is not recorded. A failure (an unreadable field, a plug-in that fails)
+// ends only that effect's step and is logged with its text.
+void SyncPluginParameters(KfCore::KfCoreManager* core);
+
 } // namespace Qivx::Zel2::QivKestoForge::KfPreview

@@ -20,6 +20,7 @@
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/EffectPluginManager.h"
 #include "preview/KfPreviewObjects.h"
+#include "preview/KfPreviewPluginSync.h"
 
 #include "preview/KfPreviewCodes.h"
 #include "preview/KfPreviewComponent.h"
@@ -618,6 +619,7 @@ void KfPreviewUpdateCore::PreviewMessage(KfPreviewComponent* component, Core::Co
             }
         }
         break;
+    case 49: SyncPluginParameters(core); break;
     case 57:
     case 99: m.EnsureConnected(); break;
     case 58: {

@@ -154,3 +154,21 @@ TEST_F(KfPreviewPluginSyncTest, EveryIRReverbOfTheMixersSelectsItsResponseInTheN
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KfPreviewPluginSyncTest, ThePeriodicPassStoresEveryLiveEffectAndLeavesOthersAlone)
+{
+    auto* echo = Effect<KfOoDspFxCustomPlugin>("Echo", "Maker", 2);
+    echo->SetParameters({{"Gain", 0.5F}, {"Mix", 0.25F}});
+    auto* idle = AddChild<KfOoDspFxCustomPlugin>(bus, "Idle");
+    idle->SetParameters({{"Gain", 0.75F}});
+    Plugins().SetParameterValue(Id(echo), 1, 0.5F);
+    Qivx::Zel2::QivKestoForge::KfPreview::SyncPluginParameters(&Core());
+    ASSERT_EQ(echo->GetParameters().size(), 2u);
+    EXPECT_EQ(echo->GetParameters()[1].value, 0.5F);
+    ASSERT_EQ(idle->GetParameters().size(), 1u);
+    EXPECT_EQ(idle->GetParameters()[0].value, 0.75F);
+}
+
+} // namespace

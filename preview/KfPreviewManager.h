@@ -422,6 +422,9 @@ public:
     std::int32_t SendKcfUpdateData(const void* data, std::int64_t size);
     // The periodic poll (preview event 48) on the main thread.
     void PollPreviewer();
+    // Every playback the client keeps for the connection (none while not
+    // connected), without those whose id is -1.
+    std::vector<KfCore::KfPreviewEventArgs::PlaybackRecord> GetPlaybackInfoList();
     void ProcessPreviewerMessages();
     void FlushSequenceCallbackMessages();
     void ApplyQueuedSnapshotChanges();

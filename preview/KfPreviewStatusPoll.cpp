@@ -2,8 +2,10 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -324,6 +326,38 @@ void KfPreviewManager::ApplyQueuedSnapshotChanges()
     }
     if (coreManager_ != nullptr)
         coreManager_->ResumeUndo();
+}
+
+std::vector<KfPreviewEventArgs::PlaybackRecord> KfPreviewManager::GetPlaybackInfoList()
+{
+    std::vector<KfPreviewEventArgs::PlaybackRecord> records;
+    if (!connected.load())
+        return records;
+    std::vector<QivKestoPreviewPlayback> playbacks;
+    qivKestoPreview_GetPlaybacks(&client_, &playbacks, connectionId.load());
+    for (const QivKestoPreviewPlayback& playback : playbacks) {
+        if (playback.playbackId == -1)
+            continue;
+        KfPreviewEventArgs::PlaybackRecord& record = records.emplace_back();
+        record.playbackId = playback.playbackId;
+        record.status = playback.status;
+        record.time = playback.time;
+        std::memcpy(record.guid, playback.guid, sizeof record.guid);
+        record.playerId = playback.playerId;
+        for (const QivKestoPreviewTrackMute& mute : playback.trackMutes)
+            record.trackMutes.emplace_back(mute.track, mute.state);
+        for (const QivKestoPreviewLoop& loop : playback.loops) {
+            std::array<std::uint8_t, 24>& bytes = record.loops.emplace_back();
+            bytes.fill(0);
+            const std::int32_t id = loop.loopId;
+            std::memcpy(bytes.data(), &id, sizeof id);
+            std::memcpy(bytes.data() + 8, &loop.position, sizeof loop.position);
+            std::memcpy(bytes.data() + 16, &loop.remaining, sizeof loop.remaining);
+        }
+        for (const std::int16_t track : playback.playingTracks)
+            record.playingTracks.push_back(static_cast<std::uint16_t>(track));
+    }
+    return records;
 }
 
 void KfPreviewManager::UpdatePlayerStates()

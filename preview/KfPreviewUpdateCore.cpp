@@ -610,6 +610,9 @@ void KfPreviewUpdateCore::PreviewMessage(KfPreviewComponent* component, Core::Co
                 auto status = std::make_unique<KfPreviewerStatus>(m.previewerStatus);
                 core->NotifyPreview4(component, code, status.get());
             }
+            KfPreviewEventArgs playbacks(70);
+            playbacks.records = m.GetPlaybackInfoList();
+            core->Notify(component, &playbacks);
             std::vector<KfPreviewEventArgs::TavenAutomodurationInfo> modulations =
                 m.GetTavenAutomodurationInfoList(m.lastPlayedObject);
             if (!modulations.empty()) {
@@ -620,6 +623,13 @@ void KfPreviewUpdateCore::PreviewMessage(KfPreviewComponent* component, Core::Co
         }
         break;
     case 49: SyncPluginParameters(core); break;
+    case 69:
+        if (core != nullptr) {
+            KfPreviewEventArgs playbacks(70);
+            playbacks.records = m.GetPlaybackInfoList();
+            core->Notify(component, &playbacks);
+        }
+        break;
     case 57:
     case 99: m.EnsureConnected(); break;
     case 58: {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -145,6 +146,20 @@ public:
         float value = 0.0F;
     };
 
+    // One playback the previewer reported: its id, status and time, the
+    // cue's object id, the player, and the track mutes (track, state),
+    // loops (24 bytes each: id, position, remaining) and playing tracks.
+    struct PlaybackRecord {
+        std::int32_t playbackId = 0;
+        std::int32_t status = 0;
+        std::int64_t time = 0;
+        std::uint8_t guid[16] = {};
+        std::int32_t playerId = 0;
+        std::vector<std::pair<std::int32_t, std::int32_t>> trackMutes;
+        std::vector<std::array<std::uint8_t, 24>> loops;
+        std::vector<std::uint16_t> playingTracks;
+    };
+
     explicit KfPreviewEventArgs(int code) : KfCoreEventArgs(code) {}
     KfPreviewEventArgs(int code, void* data) : KfCoreEventArgs(code), data_(data) {}
     KfPreviewEventArgs(int code, Selka::Selka2Object* target) : KfCoreEventArgs(code), target_(target) {}
@@ -184,6 +199,7 @@ public:
     float param3 = 0.0F;
     std::int32_t param4 = 0;
     std::vector<TavenAutomodurationInfo> tavenAutomodurations;
+    std::vector<PlaybackRecord> records;
     std::int32_t inValue = 0;
     std::int32_t outValue = 0;
     std::string text;

@@ -141,6 +141,30 @@ TEST_F(KfPreviewManagerTest, ThePlayingBlockIsTheOneWhoseSpanHoldsThePlaybackTim
     EXPECT_EQ(manager_->GetPlayingBlockIndex(player, nullptr), -1);
 }
 
+TEST_F(KfPreviewManagerTest, ThePlaybackListCopiesWhatTheTargetReportedWithoutUnnumberedOnes)
+{
+    EXPECT_TRUE(manager_->GetPlaybackInfoList().empty());
+    Open();
+    static const std::uint8_t kGuid[16] = {1, 2, 3};
+    for (const std::int32_t playbackId : {7, -1}) {
+        PlaybackEventRecord event;
+        event.connectionId = static_cast<std::uint32_t>(manager_->GetConnectionId());
+        event.event = 1;
+        event.playbackId = playbackId;
+        event.guid = kGuid;
+        event.context = 42;
+        event.status = 2;
+        event.position = 1500;
+        ASSERT_TRUE(OnPlaybackEvent(event));
+    }
+    const auto records = manager_->GetPlaybackInfoList();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].playbackId, 7);
+    EXPECT_EQ(records[0].playerId, 42);
+    EXPECT_EQ(records[0].status, 2);
+    EXPECT_EQ(records[0].guid[2], 3);
+}
+
 TEST_F(KfPreviewManagerTest, AWaveFileIsReadOncePerFileAndConfiguresThePlayerEachTime)
 {
     Open();

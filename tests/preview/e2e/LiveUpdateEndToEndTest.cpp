@@ -72,7 +72,10 @@ TEST_F(LiveUpdateEndToEnd, ABusAndACueVolumeSetWhileTheCuePlaysLowerItWithoutAGa
     const Render render = ReadRender(wav);
     ASSERT_GT(render.channels, 0) << tool.Output();
     const std::vector<float> out = render.Channel(LoudestChannel(render));
-    const std::vector<Segment> segments = FindSegments(out, LoopMaterial(SampleProjectBuild::Get()));
+    std::vector<Segment> segments = FindSegments(out, LoopMaterial(SampleProjectBuild::Get()));
+    // The stop's release tail may match a few frames on its own; a restart
+    // would be a run of its own lasting far longer.
+    std::erase_if(segments, [](const Segment& segment) { return segment.gains.size() < 10; });
     ASSERT_EQ(segments.size(), 1u) << "one playback, never restarted";
     const Segment& s = segments.front();
     ASSERT_GT(s.gains.size(), 150u) << "about three seconds of the loop";

@@ -4,12 +4,18 @@
 #include "platform/uuid/Uuid.h"
 #include "profiler/window/ScriptClientBridge.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -214,6 +220,76 @@ TEST(ScriptClientBridgeTest, AMissingLibraryGivesTheLoadersTextAndIsNeverCalled)
     bridge.Connect(std::string("127.0.0.1"), std::string("9000"));
     EXPECT_FALSE(bridge.IsConnected());
     bridge.Shutdown();
+}
+
+} // namespace
+
+namespace {
+
+// The authoring program's script server on a copy of the sample project.
+TEST(ScriptClientBridgeServerTest, TheRequestSelectsTheObjectInTheAuthoringProgram)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir folder;
+    fs::copy(fs::path(QIV_SOURCE_DIR) / "examples/SampleGame", fs::path(folder.path().toStdString()) / "SampleGame",
+             fs::copy_options::recursive);
+    std::uint16_t port = 0;
+    {
+        P::StartSocketLibrary();
+        const P::SocketHandle socket = P::OpenTcpSocket();
+        P::BindSocket(socket, "127.0.0.1", 0);
+        port = P::GetSocketPort(socket);
+        P::CloseSocket(socket);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", folder.path() + "/home");
+    env.insert("XDG_DATA_HOME", folder.path() + "/home/data");
+    env.insert("XDG_CONFIG_HOME", folder.path() + "/home/config");
+    QProcess server;
+    server.setProcessEnvironment(env);
+    server.setProcessChannelMode(QProcess::ForwardedChannels);
+    server.start(QIV_KESTOFORGE_PATH, {folder.path() + "/SampleGame/SampleGame.ksfgproject", "-workunitall",
+                                       "-nobuild", "-runrobotserver", "127.0.0.1", QString::number(port)});
+    // The raw connection that reads the selection back; it also tells when
+    // the server listens.
+    P::SocketHandle reader = P::kNoSocket;
+    for (int attempt = 0; attempt < 1200 && reader == P::kNoSocket; ++attempt) {
+        reader = P::ConnectSocket("127.0.0.1", port);
+        if (reader == P::kNoSocket)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(reader, P::kNoSocket);
+
+    ScriptClientBridge bridge;
+    QString error;
+    ASSERT_TRUE(bridge.Load(QIV_SCRIPT_CLIENT_PATH, error)) << error.toStdString();
+    bridge.Connect(std::string("127.0.0.1"), std::to_string(port + 65536));
+    ASSERT_TRUE(bridge.IsConnected());
+    // The sample's cue sheet "BGM", by the unique id its file holds.
+    const char* sheet = "3f6c2d81-7a4e-4b19-9c0d-5e2a8b7f1c34";
+    const auto guid = CueGuid(sheet);
+    std::uint64_t address = reinterpret_cast<std::uintptr_t>(guid.data());
+    bridge.SelectObject({&address});
+
+    const std::string ask =
+        Frame(R"({"request":{"module":"t","function":"get_selected_objects","arguments":{"type":"CueSheet"}}})");
+    ASSERT_TRUE(P::SendAllToSocket(reader, ask.data(), ask.size()));
+    std::array<char, 16> header{};
+    ASSERT_TRUE(ReceiveExactly(reader, header.data(), header.size()));
+    const auto* size = reinterpret_cast<const unsigned char*>(header.data()) + 12;
+    std::string reply(size[0] | size[1] << 8 | size[2] << 16 | std::size_t(size[3]) << 24, '\0');
+    ASSERT_TRUE(ReceiveExactly(reader, reply.data(), reply.size()));
+    const QJsonObject response = QJsonDocument::fromJson(QByteArray::fromStdString(reply)).object()["response"].toObject();
+    ASSERT_EQ(response["data"].toArray().size(), 1) << reply;
+    EXPECT_EQ(response["data"].toArray()[0].toString().toStdString(), sheet);
+
+    P::CloseSocket(reader);
+    bridge.Shutdown();
+    server.write("-serverexit\n");
+    if (!server.waitForFinished(30000))
+        server.kill();
+    server.waitForFinished(5000);
+    P::EndSocketLibrary();
 }
 
 } // namespace

@@ -52,7 +52,7 @@ bool ReceiveExactly(P::SocketHandle socket, char* data, std::size_t size)
 // and notes when the client closes.
 class FakeScriptServer {
 public:
-    FakeScriptServer()
+    explicit FakeScriptServer(int acceptWithinMs = 3000) : acceptWithinMs_(acceptWithinMs)
     {
         P::StartSocketLibrary();
         listener_ = P::OpenTcpSocket();
@@ -75,6 +75,8 @@ public:
     }
     // Waits for the server's thread: the client closed or never came.
     void Finish() { thread_.join(), thread_ = std::thread([] {}); }
+    // A connection waits that the server's thread did not take.
+    bool ConnectionPending() { return P::WaitSocketReadable(listener_, 0) > 0; }
     bool accepted = false;
     bool closedByClient = false;
     std::uint16_t port = 0;
@@ -82,7 +84,7 @@ public:
 private:
     void Serve()
     {
-        if (P::WaitSocketReadable(listener_, 3000) <= 0)
+        if (P::WaitSocketReadable(listener_, acceptWithinMs_) <= 0)
             return;
         char peer[P::kIPv4TextSize] = {};
         const P::SocketHandle client = P::AcceptConnection(listener_, peer);
@@ -110,6 +112,7 @@ private:
         P::CloseSocket(client);
     }
 
+    int acceptWithinMs_;
     P::SocketHandle listener_ = P::kNoSocket;
     std::thread thread_;
     std::mutex mutex_;
@@ -290,6 +293,50 @@ TEST(ScriptClientBridgeServerTest, TheRequestSelectsTheObjectInTheAuthoringProgr
         server.kill();
     server.waitForFinished(5000);
     P::EndSocketLibrary();
+}
+
+} // namespace
+
+namespace {
+
+// The program's start-up with the script-server options, as the probe runs it.
+int RunProbe(const QStringList& arguments)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_DATA_HOME", home.path() + "/data");
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QIV_PROBE_WAIT_MS", "300");
+    QProcess probe;
+    probe.setProcessEnvironment(env);
+    probe.start(QIV_PROFILER_PROBE_PATH, arguments);
+    if (!probe.waitForFinished(120000)) {
+        probe.kill();
+        probe.waitForFinished();
+        return -1;
+    }
+    return probe.exitCode();
+}
+
+TEST(ScriptClientBridgeProgramTest, StartUpConnectsOnlyWithBothOptionsAndDisconnectsAtExit)
+{
+    {
+        FakeScriptServer server(60000);
+        EXPECT_EQ(RunProbe({"--scriptServerIP", "127.0.0.1", "--scriptServerPort",
+                            QString::number(server.port + 65536)}),
+                  0);
+        server.Finish();
+        EXPECT_TRUE(server.accepted);
+        EXPECT_TRUE(server.closedByClient);
+        EXPECT_TRUE(server.Requests().empty());
+    }
+    // This one takes no connection but would see one waiting.
+    FakeScriptServer server(0);
+    server.Finish();
+    EXPECT_EQ(RunProbe({"--scriptServerIP", "127.0.0.1"}), 0);
+    EXPECT_FALSE(server.ConnectionPending());
 }
 
 } // namespace

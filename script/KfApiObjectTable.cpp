@@ -133,6 +133,23 @@ std::string KfApiObjectTable::GetObjectId(KfCore::KfOoBase* object)
     return id;
 }
 
+KfCore::KfOoBase* KfApiObjectTable::FindObjectByUniqId(const std::string& id)
+{
+    if (id.empty())
+        return nullptr;
+    KfCore::KfOoBase* found = nullptr;
+    VisitTree(manager_.GetRootObject(), [&](Selka::Selka2Object* visited) {
+        auto* object = dynamic_cast<KfCore::KfOoBase*>(visited);
+        if (object == nullptr || GetUniqIdText(*object) != id)
+            return false;
+        found = object;
+        return true;
+    });
+    if (found)
+        GetObjectId(found);
+    return found;
+}
+
 void KfApiObjectTable::Clear()
 {
     {

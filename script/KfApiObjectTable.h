@@ -42,6 +42,10 @@ public:
     // use; empty for no object. Two objects of the tree with one unique id
     // share the text, which keeps naming the one handed out first.
     std::string GetObjectId(KfCore::KfOoBase* object);
+    // The first object of the current tree whose unique id has that text,
+    // handed out from now on; null when none has. For a peer that knows an
+    // object only by its unique id.
+    KfCore::KfOoBase* FindObjectByUniqId(const std::string& id);
     void Clear();
 
     // While a request runs the tree's addresses are collected once and

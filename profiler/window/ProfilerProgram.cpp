@@ -8,12 +8,12 @@
 #include "profiler/window/ProfilerResources.h"
 #include "profiler/window/ProfilerSettings.h"
 #include "profiler/window/ProfilerWindow.h"
+#include "profiler/window/ScriptClientBridge.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFont>
-#include <QLibrary>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMetaObject>
@@ -79,15 +79,18 @@ ProgramOptions ReadProgramOptions(const QStringList& arguments)
     options.ip = value("--ip").value_or("");
     options.port = value("--port");
     options.open = value("--open").value_or("");
+    options.scriptServerIp = value("--scriptServerIP");
+    options.scriptServerPort = value("--scriptServerPort");
     return options;
 }
 
 ProfilerProgram::ProfilerProgram(ProfilerConnector& connector, Profiler& instance, QObject* window,
-                                 IPAddressSetting& dialog)
+                                 IPAddressSetting& dialog, ScriptClientBridge* scriptClient)
     : connector_(connector)
     , instance_(instance)
     , window_(window)
     , dialog_(dialog)
+    , scriptClient_(scriptClient)
 {
 }
 
@@ -189,8 +192,11 @@ bool ProfilerProgram::OnRequest(ReceivedEventType type, const Profiler::EventPar
         connector_.Disconnect();
         state_ = Disconnected;
         return true;
+    case SelectObject:
+        if (scriptClient_ != nullptr)
+            scriptClient_->SelectObject(parameters);
+        return true;
     default:
-        // The select-object request needs the script client, which is absent.
         return true;
     }
 }
@@ -232,6 +238,13 @@ void ProfilerProgram::JoinLossWorker()
         worker.join();
 }
 
+QString DefaultScriptClientPath()
+{
+    // Looked for below the program rather than the current folder, so a
+    // profiler started from elsewhere finds it too.
+    return QDir(QApplication::applicationDirPath()).filePath("robot/remote/Python/qiv/kestoforge/QivKfApiClient");
+}
+
 int RunProfilerProgram(int argc, char** argv, const ProgramHooks& hooks)
 {
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
@@ -260,17 +273,17 @@ int RunProfilerProgram(int argc, char** argv, const ProgramHooks& hooks)
         std::setlocale(LC_NUMERIC, "C");
     const QStringList arguments = QApplication::arguments();
 
-    // The script client's library is looked for beside the program; without
-    // it the select-object request does nothing.
-    QLibrary scriptClient(QDir(QApplication::applicationDirPath()).filePath("QivKfApiClient"));
-    if (!scriptClient.load()) {
-        AskUser({QMessageBox::Information, nullptr, QString(), scriptClient.errorString(), QMessageBox::Ok,
-                 QMessageBox::Ok});
+    const ProgramOptions options = ReadProgramOptions(arguments);
+    // Without the script client the select-object request does nothing.
+    ScriptClientBridge scriptClient;
+    QString loadError;
+    if (scriptClient.Load(hooks.scriptClientPath.isEmpty() ? DefaultScriptClientPath() : hooks.scriptClientPath,
+                          loadError)) {
+        scriptClient.Connect(options.scriptServerIp, options.scriptServerPort);
     } else {
-        scriptClient.unload();
+        AskUser({QMessageBox::Information, nullptr, QString(), loadError, QMessageBox::Ok, QMessageBox::Ok});
     }
 
-    const ProgramOptions options = ReadProgramOptions(arguments);
     auto connector = std::make_unique<ProfilerConnector_Win>(kConnectorConfiguration);
     Profiler* instance = CreateProfilerInstance();
     instance->Notify(9, {&language});
@@ -278,7 +291,7 @@ int RunProfilerProgram(int argc, char** argv, const ProgramHooks& hooks)
     auto* mainWindow = qobject_cast<QMainWindow*>(window.data());
 
     auto dialog = std::make_unique<IPAddressSetting>(*settings);
-    ProfilerProgram program(*connector, *instance, window, *dialog);
+    ProfilerProgram program(*connector, *instance, window, *dialog, &scriptClient);
     program.InstallCallbacks();
     if (window != nullptr)
         QObject::connect(window, &QObject::destroyed, &application, [&dialog] { dialog->close(); });
@@ -299,6 +312,7 @@ int RunProfilerProgram(int argc, char** argv, const ProgramHooks& hooks)
     // A window still open stops its log and leaves the instance's listeners.
     delete window.data();
     DestroyProfilerInstance(instance);
+    scriptClient.Shutdown();
     dialog.reset();
     connector.reset();
     return result;

@@ -6,6 +6,7 @@
 #include "profiler/core/Profiler.h"
 
 #include <QProxyStyle>
+#include <QString>
 #include <QStringList>
 
 #include <atomic>
@@ -23,6 +24,7 @@ namespace Qivx::Zel2::Profiler {
 
 class IPAddressSetting;
 class ProfilerConnector;
+class ScriptClientBridge;
 
 // "fusion" with the profiler's dark palette.
 class KestoForgeStyle : public QProxyStyle {
@@ -43,6 +45,9 @@ struct ProgramOptions {
     // The text of "--port" when given.
     std::optional<std::string> port;
     std::string open;
+    // "--scriptServerIP" and "--scriptServerPort" when given.
+    std::optional<std::string> scriptServerIp;
+    std::optional<std::string> scriptServerPort;
 };
 
 // Each option's first occurrence counts; its value is the next argument, and
@@ -55,7 +60,9 @@ enum ConnectionState : std::int32_t { Connecting = 0, Connected = 1, Disconnecte
 // connector, the instance, the window and the connect dialog.
 class ProfilerProgram {
 public:
-    ProfilerProgram(ProfilerConnector& connector, Profiler& instance, QObject* window, IPAddressSetting& dialog);
+    // Select-object requests go to `scriptClient` when it is given.
+    ProfilerProgram(ProfilerConnector& connector, Profiler& instance, QObject* window, IPAddressSetting& dialog,
+                    ScriptClientBridge* scriptClient = nullptr);
     ~ProfilerProgram();
     ProfilerProgram(const ProfilerProgram&) = delete;
     ProfilerProgram& operator=(const ProfilerProgram&) = delete;
@@ -83,6 +90,7 @@ private:
     Profiler& instance_;
     QObject* window_;
     IPAddressSetting& dialog_;
+    ScriptClientBridge* scriptClient_;
     std::atomic<ConnectionState> state_{Disconnected};
     std::mutex lossMutex_;
     bool lossHandled_ = false;
@@ -95,7 +103,14 @@ struct ProgramHooks {
     // Called once the window is shown and the automatic connection or the
     // "--open" load has run, before the event loop.
     std::function<void(QMainWindow& window, ProfilerProgram& program)> started;
+    // The script client's library without its suffix; empty: the one beside
+    // the program.
+    QString scriptClientPath;
 };
+
+// Where start-up looks for the script client's library (without the
+// platform's suffix), below the program's folder.
+QString DefaultScriptClientPath();
 
 // The whole program; returns the event loop's exit code.
 int RunProfilerProgram(int argc, char** argv, const ProgramHooks& hooks = {});

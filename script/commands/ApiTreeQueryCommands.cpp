@@ -389,6 +389,10 @@ bool ApiGetSelectedObjects::Execute(Core::ComponentBase*, KfCore::KfCoreManager&
 bool ApiSelectObject::ParseArguments(KfApiObjectTable& table, QJsonObject arguments)
 {
     target_ = GetArgumentObject(table, arguments, "target");
+    // The profiler names a picked cue by its unique id, which no reply may
+    // have handed out yet.
+    if (!target_)
+        target_ = table.FindObjectByUniqId(GetJsonString(arguments, "target"));
     if (target_)
         return true;
     SetErrorMessage(KfApiMessage::TargetNotFound());

@@ -16,6 +16,7 @@
 #include "project/KfProjectGenerator.h"
 #include "project/core/KfCoreManager.h"
 #include "script/KfApiDispatcher.h"
+#include "script/KfApiObjectTable.h"
 #include "script/KfApiTypes.h"
 #include "script/KfApiValues.h"
 #include "tests/registry/KfMetaTestEnvironment.h"
@@ -162,6 +163,19 @@ TEST_F(ApiTreeQueryTest, SelectionRoundTrip)
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected[0].toString().toStdString(), cueB);
     EXPECT_TRUE(Send("get_selected_objects", Args({{"type", "CueSheet"}}))["data"].toArray().isEmpty());
+}
+
+TEST_F(ApiTreeQueryTest, SelectObjectTakesAUniqueIdNoReplyHandedOut)
+{
+    const std::string uniqA = KfApi::GetUniqIdText(*a);
+    EXPECT_EQ(Send("select_object", Args({{"target", uniqA}}))["status"].toString(), "success");
+    const QJsonArray selected = Send("get_selected_objects", Args({{"type", "Cue"}}))["data"].toArray();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].toString().toStdString(), uniqA);
+    // Other commands still take only handed-out ids; an unknown id selects nothing.
+    EXPECT_EQ(Error("get_object_path", Args({{"target", KfApi::GetUniqIdText(*b)}})), "Target is not found.");
+    EXPECT_EQ(Error("select_object", Args({{"target", "00000000-0000-0000-0000-000000000001"}})),
+              "Target is not found.");
 }
 
 TEST_F(ApiTreeQueryTest, ValuesSetAndReadBack)

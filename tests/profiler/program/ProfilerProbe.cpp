@@ -3,7 +3,8 @@
 // the window shows what QIV_PROBE_UNTIL asks for ("title": a log's name in
 // the title; "time": nothing) or QIV_PROBE_WAIT_MS has passed, it writes the
 // window to <QIV_SCREENSHOT_DIR or the temporary folder>/<QIV_PROBE_NAME>.png,
-// reports the window's state and quits.
+// reports the window's state and quits. QIV_PROBE_SCRIPT_CLIENT names another
+// script-client library.
 #include "profiler/window/ProfilerMessageBox.h"
 #include "profiler/window/ProfilerProgram.h"
 #include "profiler/window/ProfilerWindow.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
         return request.defaultButton;
     });
     ProgramHooks hooks;
+    hooks.scriptClientPath = qEnvironmentVariable("QIV_PROBE_SCRIPT_CLIENT");
     hooks.started = [](QMainWindow& window, ProfilerProgram& program) {
         const QString until = qEnvironmentVariable("QIV_PROBE_UNTIL", "time");
         const int waitMs = qEnvironmentVariableIntValue("QIV_PROBE_WAIT_MS");

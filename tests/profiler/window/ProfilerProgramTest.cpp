@@ -149,7 +149,19 @@ TEST_F(ProfilerProgramTest, WithoutArgumentsTheWindowOpensAndNothingIsAttempted)
     EXPECT_EQ(run.Value("TITLE"), "Profiler QE Ver.2.0.3");
     EXPECT_EQ(run.Value("STATE"), QString::number(Disconnected));
     EXPECT_EQ(run.Boxes(QMessageBox::Critical), 0);
+    // The script client is found below the program.
+    EXPECT_EQ(run.Boxes(QMessageBox::Information), 0);
     EXPECT_FALSE(QDir(LogRoot()).exists());
+}
+
+TEST_F(ProfilerProgramTest, AMissingScriptClientShowsOneInformationBoxAndTheProfilerRunsOn)
+{
+    qputenv("QIV_PROBE_SCRIPT_CLIENT", QDir(home.path()).filePath("QivKfApiClient").toUtf8());
+    const ProbeRun run = Probe("no-script-client", {"--scriptServerIP", "127.0.0.1", "--scriptServerPort", "9"});
+    qunsetenv("QIV_PROBE_SCRIPT_CLIENT");
+    ExpectDrawnWindow(run);
+    EXPECT_EQ(run.Boxes(QMessageBox::Information), 1);
+    EXPECT_EQ(run.Boxes(QMessageBox::Critical), 0);
 }
 
 TEST_F(ProfilerProgramTest, AnAddressConnectsToTheGameAndLogsIntoANewFolder)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "preview/KfPreviewManager.h"
+#include "preview/KfPreviewUpdateCore.h"
 #include "project/KfModelIncludes.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
 #include "tests/preview/manager/PreviewManagerTestSupport.h"
@@ -196,4 +197,21 @@ TEST_F(KfPreviewMidiTest, ARemotePreviewerIsRefusedWithBothMessagesAndNothingIsS
     EXPECT_TRUE(listener_.Has(4, "Check [Preview using the internal previewer] of the corresponding preview preset from "
                                  "project/global setting tree, [TargetConfigs] > [" +
                                      pc_->GetName() + "] > [Edit Preview-Setting...]"));
+}
+
+TEST_F(KfPreviewMidiTest, TheMidiEventCarriesWholeMessagesOfFourIntegers)
+{
+    using Qivx::Selka::Selka2Variant;
+    KfPreviewEventArgs event(101);
+    // A message, then one with a text in it, then a part of one.
+    for (int field : {144, 3, 64, 90})
+        event.values.emplace_back(field);
+    event.values.emplace_back(128);
+    event.values.emplace_back(3);
+    event.values.emplace_back(std::string("64"));
+    event.values.emplace_back(0);
+    event.values.emplace_back(128);
+    manager_->updateCore->PreviewMessage(nullptr, nullptr, &event);
+    EXPECT_TRUE(event.GetResult());
+    EXPECT_EQ(calls_, (std::vector<std::string>{"on 103 64 90"}));
 }

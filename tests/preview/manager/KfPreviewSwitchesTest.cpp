@@ -7,6 +7,7 @@
 
 #include "preview/KfPreviewCodes.h"
 #include "preview/KfPreviewManager.h"
+#include "preview/KfPreviewUpdateCore.h"
 #include "project/KfModelIncludes.h"
 #include "project/core/KfCoreEventArgs.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
@@ -164,4 +165,22 @@ TEST_F(KfPreviewSwitchesTest, AFailedInGameStartLeavesItInactiveAndTellsEveryLis
         EXPECT_EQ(std::count(codes.begin(), codes.end(), KfPreviewCode::kInGameStopped), 2);
         EXPECT_EQ(each->Count("Failed to start in-game preview"), 2u);
     }
+}
+
+TEST_F(KfPreviewSwitchesTest, TheSwitchEventsAnswerTheResults)
+{
+    KfPreviewEventArgs profile(94);
+    profile.inValue = 2;
+    profile.outValue = 7;
+    manager_->updateCore->PreviewMessage(nullptr, nullptr, &profile);
+    EXPECT_EQ(profile.outValue, 0) << "no connection";
+
+    Settings()->SetCurrentPreviewTargetConfig(QivTest::AddChild<KfOoTargetConfigMacOSX>(pc_->GetParent(), "Mac"));
+    KfPreviewEventArgs bounce(35);
+    bounce.text = "mix.wav";
+    bounce.word2 = 2;
+    bounce.SetResult(true);
+    manager_->updateCore->PreviewMessage(nullptr, nullptr, &bounce);
+    EXPECT_FALSE(bounce.GetResult());
+    EXPECT_TRUE(listener_.Has(4, kNotConnected));
 }

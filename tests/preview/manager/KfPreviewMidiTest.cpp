@@ -156,14 +156,13 @@ TEST_F(KfPreviewMidiTest, AKcbThatDidNotRegisterIsNeverAttachedAndIsRegisteredAg
     for (int channel = 0; channel < 16; ++channel)
         EXPECT_EQ(manager_->GetMidiChannelPlayer(channel)->bankIndex, -1);
 
-    // Id 0 asks for a new build and registration (the build itself is the
-    // build's own tests' concern).
+    // Id 0 asks for a new build before a new registration; the build of a
+    // bank without program tables fails here, so nothing is registered.
     calls_.clear();
-    nextKcbId_ = 8;
-    manager_->LoadBank(130);
-    if (record->runtimeId == 8)
-        EXPECT_EQ(calls_.front(), "load 8");
-    EXPECT_TRUE(record->runtimeId == 8 || calls_.empty()) << "a failed rebuild registers nothing";
+    listener_.Clear();
+    EXPECT_FALSE(manager_->LoadBank(130));
+    EXPECT_TRUE(listener_.Has(2, "Failed to create KCB. CueSheet : " + record->cueSheet->GetPath()));
+    EXPECT_TRUE(calls_.empty());
 }
 
 TEST_F(KfPreviewMidiTest, ResettingABankFreesOnlyTheFirstChannelThatUsedIt)

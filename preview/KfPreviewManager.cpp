@@ -58,6 +58,7 @@ KfPreviewManager::KfPreviewManager(KfPreviewComponent* component)
         mainThreadReceiver_->moveToThread(application->thread());
     }
     profilerLink.Attach(this);
+    InstallClientNoteCalls();
     clientReady_ = qivKestoPreview_Initialize(&client_) == 1;
     qivKestoPreview_SetRuntimeErrorHandler(&client_, 0, QueueRuntimeMessage);
     // Every connection made from now on hands its game's requests here, from
@@ -484,33 +485,54 @@ bool KfPreviewManager::StartInGamePreview()
 {
     KfOoUserSettings* settings = nullptr;
     const InGameStart start = PrepareInGameStart(settings);
-    if (start != InGameStart::Ready)
-        return start == InGameStart::Running;
-    SendMessage(0, "Start In-Game Preview");
-    if (!Connect(false)) {
-        SetConnectionMode(settings, ConnectionMode::connectionMode_Preview);
-        return false;
+    bool started = start == InGameStart::Running;
+    if (start == InGameStart::Ready) {
+        SendMessage(0, "Start In-Game Preview");
+        started = Connect(false);
+        if (started) {
+            NotifyListeners(KfPreviewCode::kInGameStarted);
+            NotifyListenersWithData(KfPreviewCode::kPreviewData, GetInGameBinaries());
+            MarkInGameBinariesChanged();
+        } else {
+            SetConnectionMode(settings, ConnectionMode::connectionMode_Preview);
+        }
     }
-    NotifyListeners(KfPreviewCode::kInGameStarted);
-    NotifyListenersWithData(KfPreviewCode::kPreviewData, GetInGameBinaries());
-    MarkInGameBinariesChanged();
-    return true;
+    return ReportInGameStart(started);
 }
 
 bool KfPreviewManager::StartInGamePreviewByName(std::string kindName, std::string address)
 {
     KfOoUserSettings* settings = nullptr;
     const InGameStart start = PrepareInGameStart(settings);
-    if (start != InGameStart::Ready)
-        return start == InGameStart::Running;
-    NotifyListenersWithData(KfPreviewCode::kPreviewData, GetInGameBinaries());
-    MarkInGameBinariesChanged();
-    SendMessage(0, "Start In-Game Preview");
-    // A failed connect leaves the mode in-game: a stop ends it.
-    return ConnectByName(kindName, address);
+    bool started = start == InGameStart::Running;
+    if (start == InGameStart::Ready) {
+        NotifyListenersWithData(KfPreviewCode::kPreviewData, GetInGameBinaries());
+        MarkInGameBinariesChanged();
+        SendMessage(0, "Start In-Game Preview");
+        // A failed connect leaves the mode in-game: a stop ends it.
+        started = !kindName.empty() && ConnectByName(kindName, address);
+    }
+    return ReportInGameStart(started);
+}
+
+bool KfPreviewManager::ReportInGameStart(bool started)
+{
+    inGamePreviewActive.exchange(started);
+    if (!started) {
+        SendMessage(4, "Failed to start in-game preview");
+        NotifyListeners(KfPreviewCode::kInGameStopped);
+    }
+    return started;
 }
 
 bool KfPreviewManager::StopInGamePreview()
+{
+    const bool stopped = StopInGamePreviewSteps();
+    inGamePreviewActive.exchange(!stopped);
+    return stopped;
+}
+
+bool KfPreviewManager::StopInGamePreviewSteps()
 {
     SendMessage(0, "Stop the In-Game Preview");
     if (progressMuted.load()) {

@@ -32,6 +32,7 @@ class KfCommonEventArgs;
 class KfCoreManager;
 class KfOoCueSheet;
 class KfOoCueSynth;
+class KfOoSoundProgramBank;
 class KfOoTargetConfigBase;
 class KfOoUserSettings;
 class KfPreviewEventArgs;
@@ -97,6 +98,30 @@ public:
     virtual void OnPreviewerStatus(std::int32_t /*code*/, const KfPreviewerStatus& /*status*/) {}
     // 54 and 103: the in-game binaries.
     virtual void OnPreviewObjects(std::int32_t /*code*/, const KfPreviewBinaryList& /*binaries*/) {}
+};
+
+// One MIDI channel message: status 144 note on, 128 note off, 176 control
+// change, 192 program change, 224 pitch bend.
+struct KfPreviewMidiMessage {
+    std::int32_t status = 0;
+    std::int32_t channel = 0;
+    std::int32_t data1 = 0;
+    std::int32_t data2 = 0;
+};
+
+// The note-level calls to the in-process previewer's note-on players; each
+// answers 1 when done. Tests put recorders in their place.
+struct KfPreviewNoteCalls {
+    std::function<std::int32_t(std::int32_t player, std::int32_t key, std::int32_t velocity)> noteOn;
+    std::function<std::int32_t(std::int32_t player, std::int32_t key)> noteOff;
+    std::function<std::int32_t(std::int32_t player, std::int32_t kcbId)> setPlayerKcb;
+    std::function<std::int32_t(std::int32_t player)> clearPlayerKcb;
+    std::function<std::int32_t(std::int32_t player, std::int32_t program)> setProgram;
+    std::function<std::int32_t(std::int32_t player, std::int32_t controller, std::int32_t value)> controlChange;
+    std::function<std::int32_t(std::int32_t player, std::int32_t value)> pitchBend;
+    std::function<std::int32_t(std::int32_t player, std::int32_t controlId, float value)> setTavenControl;
+    // Registers the KCB file; its id, 0 on failure.
+    std::function<std::int32_t(const std::string& path, std::int32_t previousId)> loadKcb;
 };
 
 // The tool's side of every preview connection: the connection to the
@@ -317,12 +342,44 @@ public:
     void Update();
 
     // --- In-game preview start and stop --------------------------------------
+    // A failed start logs, tells the listeners 45 and leaves
+    // inGamePreviewActive false.
     bool StartInGamePreview();
     bool StartInGamePreviewByName(std::string kindName, std::string address);
     // Waits up to about 10 s for a request of the game being served.
     bool StopInGamePreview();
 
     bool CloseConnection();
+
+    // --- Sound programs and MIDI channel messages ----------------------------
+    // Only the in-process previewer takes note-level calls.
+    bool CanPreviewSoundProgram();
+    bool ProcessMidiMessages(const std::vector<KfPreviewMidiMessage>& messages);
+    bool LoadBank(std::int32_t bankIndex);
+    void AssignBankToChannels(std::int32_t bankIndex);
+    std::int32_t SendBankKcb(const std::shared_ptr<KfPreviewKcbInfo>& record);
+    // Index -1 keeps the bank's preview object.
+    void ResetBankChannels(KfCore::KfOoSoundProgramBank* bank, std::int32_t index);
+    void ResetMidiChannels();
+    // The sixteen channel players, made with the in-process connection.
+    void CreateMidiChannelPlayers(std::int32_t firstPlayerId);
+    std::shared_ptr<KfPreviewPlayerInfo> GetMidiChannelPlayer(std::int32_t channel);
+    // The bank's preview cue sheet and its KCB record, made when missing.
+    std::shared_ptr<KfPreviewKcbInfo> BankKcbInfo(std::int32_t bankIndex);
+    KfPreviewNoteCalls noteCalls;
+    // The client's note calls, installed by the constructor.
+    void InstallClientNoteCalls();
+
+    // --- Bounce and profiling ----------------------------------------------
+    // Connects first when no connection stands or is being made; false (and
+    // logged) when the request did not reach the previewer or, in process,
+    // the file's folder does not exist.
+    bool StartBounce(const std::string& path, std::int32_t channels);
+    bool StopBounce();
+    // True at once while profiling runs; needs a connection.
+    bool StartProfiling(std::int32_t logMode);
+    // False when no profiling ran.
+    bool StopProfiling();
 
     // --- Commands on the connection ----------------------------------------
     std::int32_t SetPlayerVolume(std::int32_t player, float volume);
@@ -457,6 +514,8 @@ private:
     enum class InGameStart { Refused, Running, Ready };
     // Steps of both starts before the connect.
     InGameStart PrepareInGameStart(KfCore::KfOoUserSettings*& settings);
+    bool ReportInGameStart(bool started);
+    bool StopInGamePreviewSteps();
     void UpdateOnce();
     bool RunConnectAttempt(std::function<bool(class KfPreviewConnection&)> attempt);
     void WaitFor(std::chrono::milliseconds wait);

@@ -297,13 +297,9 @@ bool KfPreviewManager::Finalize()
 {
     SendMessage(2, "(KfPreviewManager::Finalize)");
     WriteApplicationLog(coreManager_, "KfPreviewManager::Finalize", true);
-    if (profilingActive.load()) {
-        SendMessage(0, PreviewText("Stop profiling."));
-        qivKestoPreview_StopProfiling(&client_, connectionId.load());
-        profilingActive = false;
-    }
-    if (inGamePreviewActive.load() && StopInGamePreview())
-        inGamePreviewActive = false;
+    StopProfiling();
+    if (inGamePreviewActive.load())
+        StopInGamePreview();
     CleanPreviewer(true);
     if (clientReady_) {
         WriteApplicationLog(coreManager_, "KfPreviewManager::Finalize kestoPreviewInterface->Finalize", true);

@@ -138,6 +138,15 @@ public:
     // session players).
     bool sendsTavenValues = true;
     std::map<std::int32_t, float> tavenValues;
+    // A MIDI channel's note-on player: its channel, the bank whose KCB it
+    // holds (-1 none), the bank the last complete bank select chose, the
+    // TAVEN control controller 16 chose and the bank select being put
+    // together from controllers 0 and 32.
+    std::int32_t midiChannel = -1;
+    std::int32_t bankIndex = -1;
+    std::int32_t pendingBank = 0;
+    std::int32_t tavenControlId = 0;
+    std::int32_t bankSelect = 0;
 };
 
 using KfPreviewBinaryList = std::vector<std::shared_ptr<PreviewKestoBinaryBase>>;

@@ -588,6 +588,11 @@ void KfPreviewUpdateCore::PreviewMessage(KfPreviewComponent* component, Core::Co
             }
         }
         break;
+    case 35: event->SetResult(m.StartBounce(event->text, static_cast<std::int32_t>(event->word2))); break;
+    case 37:
+        m.StopBounce();
+        m.StopAllImmediately(true);
+        break;
     case 38:
         if (dynamic_cast<KfOoCueSynthCue*>(object) != nullptr)
             event->SetResult(m.PrepareCuePlayback(object, true) == 0);
@@ -731,6 +736,25 @@ void KfPreviewUpdateCore::PreviewMessage(KfPreviewComponent* component, Core::Co
             m.SetGameVariableByName(TextOf(*event, 0), As<float>(*value));
         break;
     }
+    case 94: event->outValue = m.StartProfiling(event->inValue) ? 1 : 0; break;
+    case 95: m.StopProfiling(); break;
+    case 101: {
+        // Four integers a message: status, channel, data 1, data 2.
+        std::vector<KfPreviewMidiMessage> messages;
+        for (std::size_t at = 0; at + 3 < event->values.size(); at += 4) {
+            std::int32_t fields[4] = {};
+            bool complete = true;
+            for (std::size_t i = 0; i < 4; ++i) {
+                const Selka2Variant* field = ValueOf(*event, at + i, Selka2Variant::KindInt);
+                complete = complete && field != nullptr;
+                fields[i] = field != nullptr ? As<int>(*field) : 0;
+            }
+            if (complete)
+                messages.push_back({fields[0], fields[1], fields[2], fields[3]});
+        }
+        event->SetResult(m.ProcessMidiMessages(messages));
+        break;
+    }
     case 102: m.MarkPreviewInfoChanged(); break;
     case KfPreviewCode::kStartInGamePreview: {
         // The texts come as two values, or (from the script interface) as
@@ -742,12 +766,7 @@ void KfPreviewUpdateCore::PreviewMessage(KfPreviewComponent* component, Core::Co
             kind = (*texts)[0];
             address = (*texts)[1];
         }
-        const bool started = !kind.empty() && m.StartInGamePreviewByName(kind, address);
-        if (!started) {
-            m.SendMessage(4, "Failed to start in-game preview");
-            m.NotifyListeners(KfPreviewCode::kInGameStopped);
-        }
-        event->SetResult(started);
+        event->SetResult(m.StartInGamePreviewByName(kind, address));
         break;
     }
     default:

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "preview/KfPreviewManager.h"
+#include "preview/KfPreviewUpdateCore.h"
+#include "project/KfModelIncludes.h"
+#include "runtime/monitor/QivKestoMonitorPacket.h"
+#include "tests/preview/manager/PreviewManagerTestSupport.h"
+#include "preview/KfPreviewFinders.h"
+#include "tests/project/ProjectTestSupport.h"
+
+namespace {
+
+using namespace QivPreviewManagerTest;
+using namespace Qivx::Zel2::QivKestoForge;
+using namespace Qivx::Zel2::QivKestoForge::KfCore;
+using namespace Qivx::Zel2::QivKestoForge::KfPreview;
+using Midi = KfPreviewMidiMessage;
+
+// The in-process previewer with its note calls recorded as text lines, and
+// banks 0 and 130 in the project.
+class KfPreviewMidiTest : public PreviewManagerTest {
+protected:
+    void SetUp() override
+    {
+        PreviewManagerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        auto* folder = QivTest::AddChild<KfOoSoundInstrumentFolder>(root_, "Instruments");
+        for (const auto& [name, index] : {std::pair{"Piano", 0}, std::pair{"Strings", 130}})
+        {
+            auto* bank = QivTest::AddChild<KfOoSoundProgramBank>(folder, name);
+            bank->SetBankIndex(index);
+            QivTest::AddChild<KfOoSoundProgram>(bank, std::string(name) + "Program");
+        }
+        ASSERT_TRUE(manager_->Connect(true)) << context_.Problems();
+        KfPreviewNoteCalls& calls = manager_->noteCalls;
+        auto say = [this](std::string line) {
+            calls_.push_back(std::move(line));
+            return 1;
+        };
+        calls.noteOn = [=](int p, int k, int v) { return say(Line("on", p, k, v)); };
+        calls.noteOff = [=](int p, int k) { return say(Line("off", p, k)); };
+        calls.setPlayerKcb = [=](int p, int kcb) { return say(Line("kcb", p, kcb)); };
+        calls.clearPlayerKcb = [=](int p) { return say(Line("clear", p)); };
+        calls.setProgram = [=](int p, int program) { return say(Line("program", p, program)); };
+        calls.controlChange = [=](int p, int c, int v) { return say(Line("cc", p, c, v)); };
+        calls.pitchBend = [=](int p, int v) { return say(Line("bend", p, v)); };
+        calls.setTavenControl = [=](int p, int c, float v) { return say(Line("taven", p, c, int(v * 127.0F + 0.5F))); };
+        calls.loadKcb = [this](const std::string&, int) {
+            const int id = nextKcbId_;
+            calls_.push_back(Line("load", id));
+            return id;
+        };
+        manager_->CreateMidiChannelPlayers(100);
+    }
+    void TearDown() override
+    {
+        if (manager_ != nullptr)
+            manager_->Disconnect();
+        PreviewManagerTest::TearDown();
+    }
+    static std::string Line(const char* what, int a, int b = -1, int c = -1)
+    {
+        std::string line = std::string(what) + " " + std::to_string(a);
+        for (int more : {b, c})
+            if (more != -1)
+                line += " " + std::to_string(more);
+        return line;
+    }
+    // The bank's KCB record, as built: the tests register it, they do not
+    // build it.
+    std::shared_ptr<KfPreviewKcbInfo> Built(int bankIndex)
+    {
+        std::shared_ptr<KfPreviewKcbInfo> record = manager_->BankKcbInfo(bankIndex);
+        if (record != nullptr) {
+            record->kcbRebuild = false;
+            record->kwbRebuild = false;
+            record->runtimeId = -1;
+            record->filePath = "bank.kcb";
+        }
+        return record;
+    }
+    std::vector<std::string> calls_;
+    int nextKcbId_ = 7;
+};
+
+} // namespace
+
+TEST_F(KfPreviewMidiTest, ChannelMessagesBecomeNoteCallsOnTheirChannelsPlayer)
+{
+    ASSERT_NE(Built(130), nullptr);
+    ASSERT_NE(Built(0), nullptr);
+    ASSERT_TRUE(manager_->ProcessMidiMessages({
+        {176, 2, 0, 1},   // bank select 1 * 128 ...
+        {176, 2, 32, 2},  // ... + 2 = 130
+        {192, 2, 5, 0},   // loads bank 130 and attaches it
+        {144, 2, 60, 100},
+        {144, 2, 60, 0},  // velocity 0: note off
+        {128, 2, 61, 64},
+        {224, 2, 300, 0},
+        {176, 2, 16, 80}, // TAVEN control 63
+        {176, 2, 17, 127},
+        {176, 2, 16, 0},
+        {176, 2, 17, 0},
+        {176, 2, 7, 90},
+        {176, 17, 7, 90}, // no such channel
+    }));
+    ASSERT_FALSE(calls_.empty());
+    EXPECT_EQ(calls_.front(), "load 7");
+    // Loading the bank attached it to every channel without a bank, this one
+    // included, before the program change attached it to this channel.
+    EXPECT_EQ(std::count_if(calls_.begin(), calls_.end(), [](const std::string& c) { return c.rfind("kcb ", 0) == 0; }),
+              17);
+    std::vector<std::string> channel2;
+    std::copy_if(calls_.begin(), calls_.end(), std::back_inserter(channel2),
+                 [](const std::string& c) { return c.find(" 102") != std::string::npos; });
+    EXPECT_EQ(channel2, (std::vector<std::string>{"kcb 102 7", "kcb 102 7", "program 102 5", "on 102 60 100",
+                                                  "off 102 60", "off 102 61", "bend 102 300", "taven 102 63 127",
+                                                  "taven 102 0 0", "cc 102 7 90"}));
+    EXPECT_EQ(manager_->GetMidiChannelPlayer(2)->bankIndex, 130);
+    EXPECT_TRUE(listener_.Has(2, "Request: MidiCh2, Bank130"));
+}
+
+TEST_F(KfPreviewMidiTest, AProgramChangeWithoutBankSelectAsksForBankZero)
+{
+    ASSERT_NE(Built(0), nullptr);
+    // Another channel holds bank 130 already, this one none.
+    manager_->GetMidiChannelPlayer(4)->bankIndex = 130;
+    ASSERT_TRUE(manager_->ProcessMidiMessages({{192, 4, 3, 0}}));
+    EXPECT_EQ(manager_->GetMidiChannelPlayer(4)->bankIndex, 0);
+    EXPECT_EQ(calls_.back(), "program 104 3");
+    EXPECT_NE(std::find(calls_.begin(), calls_.end(), "kcb 104 7"), calls_.end());
+
+    // A bank index without a bank still sends the program.
+    calls_.clear();
+    ASSERT_TRUE(manager_->ProcessMidiMessages({{176, 5, 0, 0}, {176, 5, 32, 9}, {192, 5, 1, 0}}));
+    EXPECT_TRUE(listener_.Has(3, "Cannot find bank with specified bank index (9)."));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"program 105 1"}));
+}
+
+TEST_F(KfPreviewMidiTest, AKcbThatDidNotRegisterIsNeverAttachedAndIsRegisteredAgain)
+{
+    std::shared_ptr<KfPreviewKcbInfo> record = Built(130);
+    ASSERT_NE(record, nullptr);
+    nextKcbId_ = 0;
+    EXPECT_TRUE(manager_->LoadBank(130));
+    EXPECT_TRUE(record->loaded);
+    EXPECT_EQ(record->runtimeId, 0);
+    EXPECT_EQ(calls_, (std::vector<std::string>{"load 0"}));
+    for (int channel = 0; channel < 16; ++channel)
+        EXPECT_EQ(manager_->GetMidiChannelPlayer(channel)->bankIndex, -1);
+
+    // Id 0 asks for a new build before a new registration; the build of a
+    // bank without program tables fails here, so nothing is registered.
+    calls_.clear();
+    listener_.Clear();
+    EXPECT_FALSE(manager_->LoadBank(130));
+    EXPECT_TRUE(listener_.Has(2, "Failed to create KCB. CueSheet : " + record->cueSheet->GetPath()));
+    EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(KfPreviewMidiTest, ResettingABankFreesOnlyTheFirstChannelThatUsedIt)
+{
+    ASSERT_NE(Built(130), nullptr);
+    ASSERT_TRUE(manager_->LoadBank(130));
+    KfOoSoundProgramBank* bank = nullptr;
+    for (auto* each : CollectChildrenOfExactType<KfOoSoundProgramBank>(root_, true))
+        if (each->GetBankIndex() == 130)
+            bank = each;
+    ASSERT_NE(bank, nullptr);
+    calls_.clear();
+    manager_->ResetBankChannels(bank, -1);
+    EXPECT_EQ(manager_->GetMidiChannelPlayer(0)->bankIndex, -1);
+    for (int channel = 1; channel < 16; ++channel)
+        EXPECT_EQ(manager_->GetMidiChannelPlayer(channel)->bankIndex, 130) << channel;
+    EXPECT_EQ(calls_, (std::vector<std::string>{"clear 100"}));
+}
+
+TEST_F(KfPreviewMidiTest, ARemotePreviewerIsRefusedWithBothMessagesAndNothingIsSent)
+{
+    manager_->Disconnect();
+    QivPreviewTest::FakeTarget target(QIVKESTO_PROTOCOL_VERSION, kRemoteAddress);
+    RouteTo(target);
+    ASSERT_TRUE(manager_->Connect(false)) << context_.Problems();
+    listener_.Clear();
+    EXPECT_FALSE(manager_->ProcessMidiMessages({{144, 0, 60, 100}, {192, 0, 1, 0}}));
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_TRUE(listener_.Has(4, "When TCPIP is specified as the connection destination, SoundProgramBank cannot be "
+                                 "previewed."));
+    EXPECT_TRUE(listener_.Has(4, "Check [Preview using the internal previewer] of the corresponding preview preset from "
+                                 "project/global setting tree, [TargetConfigs] > [" +
+                                     pc_->GetName() + "] > [Edit Preview-Setting...]"));
+}
+
+TEST_F(KfPreviewMidiTest, TheMidiEventCarriesWholeMessagesOfFourIntegers)
+{
+    using Qivx::Selka::Selka2Variant;
+    KfPreviewEventArgs event(101);
+    // A message, then one with a text in it, then a part of one.
+    for (int field : {144, 3, 64, 90})
+        event.values.emplace_back(field);
+    event.values.emplace_back(128);
+    event.values.emplace_back(3);
+    event.values.emplace_back(std::string("64"));
+    event.values.emplace_back(0);
+    event.values.emplace_back(128);
+    manager_->updateCore->PreviewMessage(nullptr, nullptr, &event);
+    EXPECT_TRUE(event.GetResult());
+    EXPECT_EQ(calls_, (std::vector<std::string>{"on 103 64 90"}));
+}

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
+#include <QMargins>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -89,7 +90,7 @@ ProfilerMasterBus::ProfilerMasterBus(ProfilerViewManager* viewManager, QWidget* 
                                      std::function<std::unique_ptr<QSettings>()> openStore)
     : QWidget(parent), viewManager_(viewManager),
       dialog_(new ProfilerMasterBusPropertyDialog(viewManager, this, std::move(openStore))),
-      meter_(new LevelMeter(this)), button_(new SettingButton(this))
+      meter_(new ::LevelMeter(this)), button_(new SettingButton(this))
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("ProfilterMasterBus"));
@@ -110,12 +111,10 @@ ProfilerMasterBus::ProfilerMasterBus(ProfilerViewManager* viewManager, QWidget* 
     button_->setMouseTracking(true);
     button_->setFixedSize(32, 32);
     button_->setStyleSheet(QStringLiteral("background-color: #ff0000;"));
-    meter_->setMargins(22, 8, 12, 8);
-    meter_->setHeaderVisible(false);
-    meter_->setLabelDecimals(0);
-    meter_->setChannelCount(8);
-    meter_->setTextColor(palette().color(QPalette::Text));
-    meter_->setBackgroundColor(palette().color(QPalette::Base));
+    meter_->SetMargins(QMargins(22, 8, 12, 8));
+    meter_->SetChannelCount(8);
+    meter_->SetTextColor(palette().color(QPalette::Text));
+    meter_->SetBackgroundColor(palette().color(QPalette::Base));
     applyMeterSettings();
 
     connect(button_, &SettingButton::pushButton, this, [this] {
@@ -136,15 +135,15 @@ ProfilerMasterBus::~ProfilerMasterBus() = default;
 void ProfilerMasterBus::applyMeterSettings()
 {
     const MasterBusViewSettings& settings = dialog_->GetSettings();
-    meter_->setRange(settings.minValue, settings.maxValue);
-    meter_->setDivisionCount(settings.yTic);
-    meter_->setChannelCount(settings.numCh);
+    meter_->SetRange(settings.minValue, settings.maxValue);
+    meter_->SetDivisionCount(settings.yTic);
+    meter_->SetChannelCount(settings.numCh);
     meter_->update();
 }
 
 void ProfilerMasterBus::showBusRecord(const Objects::KsrBusAnalyzeInfoAllCh& record)
 {
-    const int count = std::min<int>(meter_->channelCount(), std::min<int>(record.numCh, int(record.channelLevels.size())));
+    const int count = std::min<int>(meter_->ChannelCount(), std::min<int>(record.numCh, int(record.channelLevels.size())));
     QList<double> levels;
     double peak = kSilence;
     for (int channel = 0; channel < count; ++channel) {
@@ -153,7 +152,7 @@ void ProfilerMasterBus::showBusRecord(const Objects::KsrBusAnalyzeInfoAllCh& rec
         levels.push_back(std::max(level, kSilence));
         peak = std::max(peak, levels.back());
     }
-    meter_->setLevels(levels);
+    meter_->SetLevels(levels);
     valueText_->setText(peak == kSilence ? BusText("---") : QString::number(peak, 'g', 3));
     update();
 }
@@ -218,7 +217,7 @@ void ProfilerMasterBus::AllReset(ProfilerEventInterface*, EventArgs*)
     QList<double> silent;
     for (int channel = 0; channel < dialog_->GetSettings().numCh; ++channel)
         silent.push_back(kSilence);
-    meter_->setLevels(silent);
+    meter_->SetLevels(silent);
 }
 
 } // namespace Qivx::Zel2::Profiler

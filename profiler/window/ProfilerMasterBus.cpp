@@ -1,6 +1,7 @@
 #include "profiler/window/ProfilerMasterBus.h"
 
 #include "profiler/meters/LevelMeter.h"
+#include "profiler/meters/MeterLevels.h"
 #include "profiler/objects/generated/Commands.h"
 #include "profiler/window/ProfilerMasterBusPropertyDialog.h"
 #include "profiler/window/ProfilerResources.h"
@@ -21,7 +22,7 @@ namespace Qivx::Zel2::Profiler {
 
 namespace {
 
-constexpr double kSilence = -96.0;
+constexpr double kSilence = kMeterSilence;
 
 QString BusText(const char* text) { return QCoreApplication::translate("ProfilterMasterBus", text); }
 
@@ -148,8 +149,7 @@ void ProfilerMasterBus::showBusRecord(const Objects::KsrBusAnalyzeInfoAllCh& rec
     double peak = kSilence;
     for (int channel = 0; channel < count; ++channel) {
         const float amplitude = record.channelLevels[std::size_t(channel)].peakLevel;
-        const double level = std::min(amplitude > 0.0F ? 20.0 * std::log10(double(amplitude)) : kSilence, 0.0);
-        levels.push_back(std::max(level, kSilence));
+        levels.push_back(AmplitudeToDecibels(amplitude));
         peak = std::max(peak, levels.back());
     }
     meter_->SetLevels(levels);

@@ -2,6 +2,7 @@
 
 #include "profiler/meters/ProfilerMeterSettingDialog.h"
 #include "profiler/window/ProfilerSettings.h"
+#include "tests/profiler/meters/MeterStoreFixture.h"
 #include "tests/profiler/window/WidgetShot.h"
 
 #include <QApplication>
@@ -20,32 +21,6 @@ namespace {
 const QColor kFirstBus(96, 240, 100);
 const QColor kLaterBus(0, 217, 255);
 
-class MeterSettingsTest : public ::testing::Test {
-protected:
-    void SetUp() override { ClearStore(); }
-    void TearDown() override { ClearStore(); }
-
-    static void ClearStore()
-    {
-        const auto store = OpenProfilerSettings();
-        store->remove(QStringLiteral("meter"));
-        store->sync();
-    }
-    static QStringList StoredKeys()
-    {
-        const auto store = OpenProfilerSettings();
-        store->beginGroup(QStringLiteral("meter"));
-        return store->childKeys();
-    }
-    static void Click(QDialog& dialog, const char* name)
-    {
-        dialog.findChild<QPushButton*>(QLatin1String(name))->click();
-    }
-    static QSpinBox* Spin(QDialog& dialog, const char* name) { return dialog.findChild<QSpinBox*>(QLatin1String(name)); }
-
-    StringPool pool;
-};
-
 void ExpectDefaults(const MeterDisplaySettings& s)
 {
     EXPECT_EQ(s.yMinValue, -48.0);
@@ -57,7 +32,7 @@ void ExpectDefaults(const MeterDisplaySettings& s)
     EXPECT_EQ(s.highlightMaxValue, 0.0);
 }
 
-TEST_F(MeterSettingsTest, FirstStartAndJunkInTheStoreGiveTheDefaults)
+TEST_F(MeterStoreTest, FirstStartAndJunkInTheStoreGiveTheDefaults)
 {
     {
         ProfilerMeterSettingManager manager(pool);
@@ -87,7 +62,7 @@ TEST_F(MeterSettingsTest, FirstStartAndJunkInTheStoreGiveTheDefaults)
     EXPECT_TRUE(manager.GetBusSettings().busColors.empty());
 }
 
-TEST_F(MeterSettingsTest, OkStoresEveryKeyAndABusColourSurvivesARestart)
+TEST_F(MeterStoreTest, OkStoresEveryKeyAndABusColourSurvivesARestart)
 {
     const TextId master = pool.Intern(std::string_view("MasterOut"));
     const TextId reverb = pool.Intern(std::string_view("Reverb"));
@@ -117,7 +92,7 @@ TEST_F(MeterSettingsTest, OkStoresEveryKeyAndABusColourSurvivesARestart)
     EXPECT_EQ(manager.GetBusSettings().yTicCount, 7);
 }
 
-TEST_F(MeterSettingsTest, CancelDropsTheEditsAndApplyKeepsTheDialogOpen)
+TEST_F(MeterStoreTest, CancelDropsTheEditsAndApplyKeepsTheDialogOpen)
 {
     ProfilerMeterSettingManager manager(pool);
     ProfilerMeterSettingDialog& dialog = *manager.GetDialog();
@@ -139,7 +114,7 @@ TEST_F(MeterSettingsTest, CancelDropsTheEditsAndApplyKeepsTheDialogOpen)
     EXPECT_EQ(StoredKeys().size(), 17);
 }
 
-TEST_F(MeterSettingsTest, ReloadClearsShownFlagsUntilTheDialogsFlagIsCopied)
+TEST_F(MeterStoreTest, ReloadClearsShownFlagsUntilTheDialogsFlagIsCopied)
 {
     ProfilerMeterSettingManager manager(pool);
     const TextId bus = pool.Intern(std::string_view("Bus1"));
@@ -152,7 +127,7 @@ TEST_F(MeterSettingsTest, ReloadClearsShownFlagsUntilTheDialogsFlagIsCopied)
     EXPECT_TRUE(manager.GetBusSettings().busVisible.at(bus));
 }
 
-TEST_F(MeterSettingsTest, DialogGivesBusColoursAndKeepsKnownOnes)
+TEST_F(MeterStoreTest, DialogGivesBusColoursAndKeepsKnownOnes)
 {
     ProfilerMeterSettingDialog dialog(pool);
     const TextId reverb = pool.Intern(std::string_view("Reverb"));
@@ -187,7 +162,7 @@ TEST_F(MeterSettingsTest, DialogGivesBusColoursAndKeepsKnownOnes)
     EXPECT_EQ(table->item(1, 0)->checkState(), Qt::Unchecked);
 }
 
-TEST_F(MeterSettingsTest, RangeBoxesAreCoupledAndOkAloneLeavesTheDialogOpen)
+TEST_F(MeterStoreTest, RangeBoxesAreCoupledAndOkAloneLeavesTheDialogOpen)
 {
     ProfilerMeterSettingDialog dialog(pool);
     dialog.show();

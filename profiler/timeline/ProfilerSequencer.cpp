@@ -1,5 +1,7 @@
 #include "profiler/timeline/ProfilerSequencer.h"
 
+#include "profiler/timeline/ProfilerSequencerRuler.h"
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -90,7 +92,8 @@ ProfilerSequencer::ProfilerSequencer(std::shared_ptr<ProfilerSequencerManager> m
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     setMinimumSize(1, 80);
 
-    ruler_ = new QWidget(this);
+    ruler_ = new ProfilerSequencerRuler(sequencerManager, properties);
+    ruler_->SetCursorVisible(false);
     ruler_->setFixedHeight(48);
     area_ = new ProfilerSequencerTimelineBase(sequencerManager, properties, this);
 
@@ -148,6 +151,7 @@ ProfilerSequencer::ProfilerSequencer(std::shared_ptr<ProfilerSequencerManager> m
             area_->TrimToLoadedRange();
     });
     connect(slider_, &RangeSlider::rangeMove, this, &ProfilerSequencer::OnSliderRangeMove);
+    connect(ruler_, &SprockQt::RulerView::RulerMouseReleased, this, &ProfilerSequencer::OnRulerReleased);
     connect(sequencerManager.get(), &ProfilerSequencerManager::updateShowRange, this,
             &ProfilerSequencer::OnManagerShowRange);
     connect(sequencerManager.get(), &ProfilerSequencerManager::moveShowRange, this,
@@ -219,6 +223,7 @@ void ProfilerSequencer::ApplyHeaderWidth(int width)
 void ProfilerSequencer::SetProperties(std::shared_ptr<ProfilerSequencerProperties> props)
 {
     SequencerHierarchicalParametersBase::SetProperties(std::move(props));
+    ruler_->SetProperties(properties);
     ApplyHeaderWidth(area_ ? area_->GetTrackHeaderWidth() : properties->GetTrackHeaderWidth());
     SyncSlider();
 }
@@ -339,6 +344,14 @@ void ProfilerSequencer::OnAreaSelectedTime(double timeUs)
     sequencerManager->SetSelectedTime(ToProfilerTime(timeUs));
     emit sequencerManager->updateSelectTime();
     emit SelectedTime(timeUs);
+}
+
+void ProfilerSequencer::OnRulerReleased(double timeUs)
+{
+    sequencerManager->SetSelectedTime(ToProfilerTime(timeUs));
+    emit sequencerManager->updateSelectTime();
+    if (area_)
+        area_->RefreshView();
 }
 
 void ProfilerSequencer::SyncWithManager()

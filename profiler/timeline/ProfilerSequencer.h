@@ -69,6 +69,8 @@ private:
     QToolButton* minus_;
 };
 
+class ProfilerSequencerRuler;
+
 class ProfilerSequencer : public QWidget, public SequencerHierarchicalParametersBase {
     Q_OBJECT
 public:
@@ -88,6 +90,7 @@ public:
     void SetProperties(std::shared_ptr<ProfilerSequencerProperties> props) override;
     void Zoom(double factor, double anchor);
     ProfilerTimelineScrollBar* TimeSlider() const { return slider_; }
+    ProfilerSequencerRuler* Ruler() const { return ruler_; }
     QToolButton* PlusButton() const { return plus_; }
     QToolButton* MinusButton() const { return minus_; }
 
@@ -112,8 +115,9 @@ private:
     void OnSliderRangeMove(quint64 start, quint64 end, RangeSlider::Direction direction);
     void OnManagerShowRange(ProfilerSequencerManager::ScrollDirection direction);
     void OnAreaSelectedTime(double timeUs);
+    void OnRulerReleased(double timeUs);
 
-    QWidget* ruler_;
+    ProfilerSequencerRuler* ruler_;
     QWidget* header_ = nullptr;
     ProfilerSequencerTimelineBase* area_;
     ProfilerSequencerVerticalScrollBar* verticalBar_ = nullptr;

@@ -1,6 +1,7 @@
 #include "profiler/window/ProfilerMasterBus.h"
 
 #include "profiler/meters/LevelMeter.h"
+#include "profiler/meters/MeterLevels.h"
 #include "profiler/objects/generated/Commands.h"
 #include "profiler/window/ProfilerMasterBusPropertyDialog.h"
 #include "profiler/window/ProfilerResources.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
+#include <QMargins>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -20,7 +22,7 @@ namespace Qivx::Zel2::Profiler {
 
 namespace {
 
-constexpr double kSilence = -96.0;
+constexpr double kSilence = kMeterSilence;
 
 QString BusText(const char* text) { return QCoreApplication::translate("ProfilterMasterBus", text); }
 
@@ -89,7 +91,7 @@ ProfilerMasterBus::ProfilerMasterBus(ProfilerViewManager* viewManager, QWidget* 
                                      std::function<std::unique_ptr<QSettings>()> openStore)
     : QWidget(parent), viewManager_(viewManager),
       dialog_(new ProfilerMasterBusPropertyDialog(viewManager, this, std::move(openStore))),
-      meter_(new LevelMeter(this)), button_(new SettingButton(this))
+      meter_(new ::LevelMeter(this)), button_(new SettingButton(this))
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("ProfilterMasterBus"));
@@ -110,12 +112,10 @@ ProfilerMasterBus::ProfilerMasterBus(ProfilerViewManager* viewManager, QWidget* 
     button_->setMouseTracking(true);
     button_->setFixedSize(32, 32);
     button_->setStyleSheet(QStringLiteral("background-color: #ff0000;"));
-    meter_->setMargins(22, 8, 12, 8);
-    meter_->setHeaderVisible(false);
-    meter_->setLabelDecimals(0);
-    meter_->setChannelCount(8);
-    meter_->setTextColor(palette().color(QPalette::Text));
-    meter_->setBackgroundColor(palette().color(QPalette::Base));
+    meter_->SetMargins(QMargins(22, 8, 12, 8));
+    meter_->SetChannelCount(8);
+    meter_->SetTextColor(palette().color(QPalette::Text));
+    meter_->SetBackgroundColor(palette().color(QPalette::Base));
     applyMeterSettings();
 
     connect(button_, &SettingButton::pushButton, this, [this] {
@@ -136,24 +136,23 @@ ProfilerMasterBus::~ProfilerMasterBus() = default;
 void ProfilerMasterBus::applyMeterSettings()
 {
     const MasterBusViewSettings& settings = dialog_->GetSettings();
-    meter_->setRange(settings.minValue, settings.maxValue);
-    meter_->setDivisionCount(settings.yTic);
-    meter_->setChannelCount(settings.numCh);
+    meter_->SetRange(settings.minValue, settings.maxValue);
+    meter_->SetDivisionCount(settings.yTic);
+    meter_->SetChannelCount(settings.numCh);
     meter_->update();
 }
 
 void ProfilerMasterBus::showBusRecord(const Objects::KsrBusAnalyzeInfoAllCh& record)
 {
-    const int count = std::min<int>(meter_->channelCount(), std::min<int>(record.numCh, int(record.channelLevels.size())));
+    const int count = std::min<int>(meter_->ChannelCount(), std::min<int>(record.numCh, int(record.channelLevels.size())));
     QList<double> levels;
     double peak = kSilence;
     for (int channel = 0; channel < count; ++channel) {
         const float amplitude = record.channelLevels[std::size_t(channel)].peakLevel;
-        const double level = std::min(amplitude > 0.0F ? 20.0 * std::log10(double(amplitude)) : kSilence, 0.0);
-        levels.push_back(std::max(level, kSilence));
+        levels.push_back(AmplitudeToDecibels(amplitude));
         peak = std::max(peak, levels.back());
     }
-    meter_->setLevels(levels);
+    meter_->SetLevels(levels);
     valueText_->setText(peak == kSilence ? BusText("---") : QString::number(peak, 'g', 3));
     update();
 }
@@ -218,7 +217,7 @@ void ProfilerMasterBus::AllReset(ProfilerEventInterface*, EventArgs*)
     QList<double> silent;
     for (int channel = 0; channel < dialog_->GetSettings().numCh; ++channel)
         silent.push_back(kSilence);
-    meter_->setLevels(silent);
+    meter_->SetLevels(silent);
 }
 
 } // namespace Qivx::Zel2::Profiler

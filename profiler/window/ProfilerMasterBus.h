@@ -14,6 +14,7 @@
 #include <vector>
 
 class QLabel;
+class LevelMeter;
 
 namespace Qivx::Zel2::Profiler {
 
@@ -21,7 +22,6 @@ namespace Objects {
 class KsrBusAnalyzeInfoAllCh;
 }
 
-class LevelMeter;
 class ProfilerMasterBusPropertyDialog;
 class ProfilerViewManager;
 
@@ -73,7 +73,7 @@ public:
     void applyMeterSettings();
     void showBusRecord(const Objects::KsrBusAnalyzeInfoAllCh& record);
 
-    LevelMeter* Meter() const { return meter_; }
+    ::LevelMeter* Meter() const { return meter_; }
     QLabel* ValueText() const { return valueText_; }
     ProfilerMasterBusPropertyDialog* PropertyDialog() const { return dialog_; }
     SettingButton* SettingsButton() const { return button_; }
@@ -84,7 +84,7 @@ private:
 
     ProfilerViewManager* viewManager_;
     ProfilerMasterBusPropertyDialog* dialog_;
-    LevelMeter* meter_;
+    ::LevelMeter* meter_;
     SettingButton* button_;
     QLabel* caption_;
     QLabel* valueText_;

@@ -96,18 +96,18 @@ std::shared_ptr<O::KsrBusAnalyzeInfoAllCh> BusOf(std::vector<float> peaks)
 TEST_F(MasterBusStore, LevelsOfARecord)
 {
     ProfilerMasterBus pane(nullptr, nullptr, Opener());
-    pane.Meter()->setChannelCount(6);
+    pane.Meter()->SetChannelCount(6);
     pane.showBusRecord(*BusOf({0.0F, -1.0F, 1.0F, 2.0F, 0.5F}));
-    EXPECT_EQ(pane.Meter()->levels(), (QList<double>{-96.0, -96.0, 0.0, 0.0, 20.0 * std::log10(0.5)}));
+    EXPECT_EQ(pane.Meter()->Levels(), (QList<double>{-96.0, -96.0, 0.0, 0.0, 20.0 * std::log10(0.5)}));
     EXPECT_EQ(pane.ValueText()->text(), "0");
     pane.showBusRecord(*BusOf({0.0F, 0.0F}));
     EXPECT_EQ(pane.ValueText()->text(), "---");
-    pane.Meter()->setChannelCount(2);
+    pane.Meter()->SetChannelCount(2);
     pane.showBusRecord(*BusOf({0.25F, 0.125F, 1.0F, 1.0F, 1.0F, 1.0F}));
-    EXPECT_EQ(pane.Meter()->levels().size(), 2);
+    EXPECT_EQ(pane.Meter()->Levels().size(), 2);
     EXPECT_EQ(pane.ValueText()->text(), "-12");
     pane.AllReset(nullptr, nullptr);
-    EXPECT_EQ(pane.Meter()->levels(), (QList<double>{-96.0, -96.0, -96.0, -96.0, -96.0, -96.0}));
+    EXPECT_EQ(pane.Meter()->Levels(), (QList<double>{-96.0, -96.0, -96.0, -96.0, -96.0, -96.0}));
     EXPECT_EQ(pane.ValueText()->text(), "---");
 }
 

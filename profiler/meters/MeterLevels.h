@@ -1,0 +1,18 @@
+#pragma once
+// Meter levels in dB, the same in the graphs and the meter columns.
+#include <algorithm>
+#include <cmath>
+
+namespace Qivx::Zel2::Profiler {
+
+constexpr double kMeterSilence = -96.0;
+
+// 20 log10 of a linear amplitude, clamped to -96 ... 0; silence (and NaN) for
+// an amplitude of 0 or less.
+inline double AmplitudeToDecibels(double amplitude)
+{
+    const double level = amplitude > 0.0 ? 20.0 * std::log10(amplitude) : kMeterSilence;
+    return std::clamp(level, kMeterSilence, 0.0);
+}
+
+} // namespace Qivx::Zel2::Profiler

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include "tests/support/RegistryCleanup.h"
 
@@ -10,6 +12,10 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
+    // The settings stores the tests write go to a folder of the run, never
+    // to the settings of the user who runs them.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     QivTest::AddRegistryCleanup();
     return RUN_ALL_TESTS();
 }

@@ -79,8 +79,13 @@ std::vector<int> ComputeVoiceBars(const std::vector<VoiceSample>& samples, std::
     return bars;
 }
 
-CurvePoints ComputeCpuCurve(const std::vector<TimedValue>& items, std::uint64_t step, std::uint64_t rangeEnd,
-                            int height)
+namespace {
+
+// A curve from the bucket maxima, starting at the bottom left; `yOf` maps a
+// bucket's maximum to its height in pixels, given the curve's top value.
+template <typename YOf>
+CurvePoints ComputeCurve(const std::vector<TimedValue>& items, std::uint64_t step, std::uint64_t rangeEnd, int height,
+                         YOf yOf)
 {
     CurvePoints curve;
     if (items.size() < 2)
@@ -89,25 +94,26 @@ CurvePoints ComputeCpuCurve(const std::vector<TimedValue>& items, std::uint64_t 
     curve.points.emplace_back(0, height);
     const std::uint64_t usable = UsableLength(step);
     ForEachBucketMaximum(items, step, rangeEnd, [&](std::uint64_t start, float best) {
-        curve.points.emplace_back(int(start / usable), int(float(height) - best / curve.top * float(height)));
+        curve.points.emplace_back(int(start / usable), int(yOf(best, curve.top)));
     });
     return curve;
+}
+
+} // namespace
+
+CurvePoints ComputeCpuCurve(const std::vector<TimedValue>& items, std::uint64_t step, std::uint64_t rangeEnd,
+                            int height)
+{
+    return ComputeCurve(items, step, rangeEnd, height,
+                        [height](float best, float top) { return float(height) - best / top * float(height); });
 }
 
 CurvePoints ComputeLoudnessCurve(const std::vector<TimedValue>& items, std::uint64_t step, std::uint64_t rangeEnd,
                                  int height)
 {
-    CurvePoints curve;
-    if (items.size() < 2)
-        return curve;
-    curve.top = LargestValue(items) + 4.0F;
-    curve.points.emplace_back(0, height);
-    const std::uint64_t usable = UsableLength(step);
-    ForEachBucketMaximum(items, step, rangeEnd, [&](std::uint64_t start, float best) {
-        const float y = (best + 42.0F) * float(-height) / (curve.top + 42.0F) + float(height);
-        curve.points.emplace_back(int(start / usable), int(y));
+    return ComputeCurve(items, step, rangeEnd, height, [height](float best, float top) {
+        return (best + 42.0F) * float(-height) / (top + 42.0F) + float(height);
     });
-    return curve;
 }
 
 } // namespace Qivx::Zel2::Profiler

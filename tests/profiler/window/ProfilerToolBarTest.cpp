@@ -2,6 +2,7 @@
 
 #include "profiler/window/ProfilerButtons.h"
 #include "profiler/window/ProfilerLoadLogDialog.h"
+#include "profiler/window/ProfilerResources.h"
 #include "tests/profiler/window/WidgetShot.h"
 
 #include <QAction>
@@ -10,9 +11,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
-#include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTranslator>
 
@@ -276,15 +275,10 @@ TEST_F(ToolBar, DockSwitchFollowsItsDockAndShowsOrHidesIt)
 
 TEST_F(ToolBar, JapaneseCatalogueNamesTheMenus)
 {
-    const QString lrelease = QStandardPaths::findExecutable(QStringLiteral("lrelease"));
-    if (lrelease.isEmpty())
-        GTEST_SKIP() << "lrelease is not installed";
-    const QString source = qEnvironmentVariable("QIV_TEST_FIXTURES") +
-                           QStringLiteral("/../../profiler/window/translations/toolbar_ja.ts");
-    const QString catalogue = folder_.filePath(QStringLiteral("toolbar_ja.qm"));
-    ASSERT_EQ(QProcess::execute(lrelease, {QStringLiteral("-silent"), source, QStringLiteral("-qm"), catalogue}), 0);
+    // The catalogue the build compiles into the library.
+    InitializeProfilerResources();
     QTranslator translator;
-    ASSERT_TRUE(translator.load(catalogue));
+    ASSERT_TRUE(translator.load(QStringLiteral(":/language/language/profilerapp_ja")));
     QApplication::installTranslator(&translator);
     QMainWindow window;
     ProfilerToolBar japanese(nullptr, &window, *settings_);

@@ -3,7 +3,9 @@
 #include "profiler/core/LogVocabulary.h"
 #include "profiler/core/ProfilerCsvLog.h"
 #include "profiler/core/ProfilerImpl.h"
+#include "profiler/timeline/ProfilerPerformanceFilterDialog.h"
 #include "profiler/timeline/ProfilerPerformanceTimelineTrack.h"
+#include "profiler/timeline/ProfilerPerformanceTrackValueDialog.h"
 #include "profiler/window/ProfilerButtons.h"
 #include "profiler/window/ProfilerSettings.h"
 #include "profiler/window/ProfilerViewManager.h"
@@ -14,7 +16,10 @@
 #include "tests/profiler/window/WidgetShot.h"
 
 #include <QCoreApplication>
+#include <QAbstractButton>
 #include <QFile>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -109,7 +114,9 @@ struct TimeListener : ProfilerViewEventInterface {
 
 class PerformancePane : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { ClearStore(); }
+    void TearDown() override { ClearStore(); }
+    static void ClearStore()
     {
         const auto store = OpenProfilerSettings();
         store->remove("performance");
@@ -175,6 +182,86 @@ TEST_F(PerformancePane, PerNameRowsGetAChildOnTheirFirstValue)
     EXPECT_EQ(categories->child(0)->text(1), "5");
     EXPECT_EQ(cpu->text(1), "12.50%") << "no entry: the old text stays";
     pane.Unregister();
+}
+
+std::vector<std::uint8_t> Sample(std::uint64_t logId, std::uint64_t time, float cpu, std::uint32_t voices)
+{
+    return RecordBuilder(2138)
+        .TimeStamp(time)
+        .LogId(logId)
+        .Float(Id::kCpuLoad, cpu)
+        .U32(Id::kNumUsedVoices, voices)
+        .Bytes();
+}
+
+TEST_F(PerformancePane, WhileLoggingEachTickAddsTheNewSamplesAndAStartClearsTheNames)
+{
+    QivProfilerTest::Hub hub;
+    ProfilerPerformance pane(&hub.hub);
+    pane.resize(900, 600);
+    pane.show();
+    hub.StartLog();
+    hub.Push(QivProfilerTest::Hub::StartRecord(1, kSessionStart));
+    hub.Push(Sample(2, kSessionStart + 100'000, 10.0F, 3));
+    hub.Push(Sample(3, kSessionStart + 200'000, 20.0F, 4));
+    hub.hub.OnTimeElapsed(16'000);
+    hub.Push(Sample(4, kSessionStart + 300'000, 30.0F, 5));
+    hub.Push(Sample(5, kSessionStart + 400'000, 40.0F, 6));
+    hub.hub.OnTimeElapsed(16'000);
+    ProfilerPerformanceTimelineArea* area = pane.Sequencer()->Area();
+    const auto& points = area->TypeTrack(kLogItemCpuLoad)->Points();
+    std::vector<double> values;
+    for (const auto& point : points)
+        values.push_back(point.second);
+    EXPECT_EQ(values, (std::vector<double>{0, 10, 20, 30, 40}));
+    EXPECT_EQ(area->TypeTrack(kLogItemCpuLoad)->LatestValue(), 40.0);
+    // The viewer follows the log's end: the value before it.
+    EXPECT_EQ(hub.hub.GetSequencerManager()->GetLogEndTime(), 400'000u);
+    EXPECT_EQ(ViewerRow(pane, "CPU Load")->text(1), "30.00%");
+    EXPECT_EQ(ViewerRow(pane, "Voice Count")->text(1), "5");
+
+    ASSERT_TRUE(pane.PropertyManager()->AddNamedProperty(kLogItemCueCountInCategory, "Music"));
+    pane.Sequencer()->LogStarted(nullptr, nullptr);
+    EXPECT_TRUE(pane.PropertyManager()->CategoryList().empty());
+    EXPECT_EQ(area->Tracks().size(), 11u);
+    EXPECT_EQ(area->TypeTrack(kLogItemCpuLoad)->Points().size(), 1u);
+    pane.Unregister();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(PerformancePane, TheDialogsChangeTheTracksOnOkAndForgetThemselves)
+{
+    QivProfilerTest::Hub hub;
+    ProfilerPerformance pane(&hub.hub);
+    pane.resize(900, 600);
+    pane.show();
+    ProfilerPerformanceTimelineArea* area = pane.Sequencer()->Area();
+    ProfilerPerformanceTimelineTrack* cpu = area->TypeTrack(kLogItemCpuLoad);
+
+    static_cast<QAbstractButton*>(pane.Sequencer()->SettingsButton())->click();
+    ProfilerPerformanceFilterDialog* filter = area->FilterDialog();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(filter->isVisible());
+    filter->Tree()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(cpu->isHidden()) << "the tracks follow on OK or Apply";
+    filter->OkButton()->click();
+    EXPECT_TRUE(cpu->isHidden());
+    EXPECT_EQ(area->FilterDialog(), nullptr);
+    EXPECT_EQ(OpenProfilerSettings()->value("performance/showSettings").toStringList().value(0), "CPU Load,0,1,10,0");
+
+    ProfilerPerformanceTimelineTrack* voices = area->TypeTrack(kLogItemVoiceCount);
+    voices->ShowTrackValuePropertyDialog();
+    ProfilerPerformanceTrackValueDialog* range = voices->ValueDialog();
+    ASSERT_NE(range, nullptr);
+    range->FixButton()->click();
+    qobject_cast<QSpinBox*>(range->UpperBox())->setValue(50);
+    range->ApplyButton()->click();
+    EXPECT_EQ(voices->YMaximum(), 50.0);
+    EXPECT_EQ(voices->ValueDialog(), range) << "Apply keeps it open";
+    range->OkButton()->click();
+    EXPECT_EQ(voices->ValueDialog(), nullptr);
+    pane.Unregister();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 std::map<std::uint64_t, QStringList> ReadCsv(const QString& path)

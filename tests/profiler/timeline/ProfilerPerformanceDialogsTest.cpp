@@ -117,10 +117,11 @@ TEST_F(PerformanceDialogs, AllOffHidesEverythingButTheTypesWithNames)
     dialog.CheckAll()->click();
     EXPECT_FALSE(dialog.CheckAll()->isChecked());
     for (const auto& record : manager.GeneralList()) {
-        if (record->type == kLogItemGameVariable)
+        if (record->type == kLogItemGameVariable) {
             EXPECT_TRUE(record->visible) << "a type with names keeps its flag";
-        else if (!record->hasNamedTracks)
+        } else if (!record->hasNamedTracks) {
             EXPECT_FALSE(record->visible) << record->name;
+        }
     }
     EXPECT_FALSE(manager.FindProperty(kLogItemVoiceCountPerVoicePool, "Pool")->visible);
     for (int i = 0; i < dialog.Tree()->topLevelItemCount(); ++i)
@@ -168,8 +169,9 @@ TEST_F(PerformanceDialogs, TheRangeDialogShowsTheTrackNameUnitAndBoxKind)
         ASSERT_EQ(real != nullptr, c.decimals) << c.label;
         ASSERT_EQ(whole == nullptr, c.decimals) << c.label;
         EXPECT_EQ(real != nullptr ? real->maximum() : double(whole->maximum()), c.upperMaximum) << c.label;
-        if (real != nullptr)
+        if (real != nullptr) {
             EXPECT_EQ(real->decimals(), 2);
+        }
         EXPECT_TRUE(dialog.FullRangeButton()->isChecked());
         EXPECT_FALSE(dialog.LowerBox()->isEnabled());
         EXPECT_FALSE(dialog.UpperBox()->isEnabled());

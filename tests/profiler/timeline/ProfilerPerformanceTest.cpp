@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QMouseEvent>
 #include <QSettings>

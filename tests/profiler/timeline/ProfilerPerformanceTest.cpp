@@ -359,5 +359,34 @@ TEST_F(PerformancePane, AStoredSessionGraphsTheValuesOfItsCsvRows)
     EXPECT_GT(QivTest::DistinctColours(shot), 8);
 }
 
+TEST_F(PerformancePane, TrimmingAndLoadingAroundKeepEverySampleOnce)
+{
+    QivProfilerTest::WindowHost host;
+    RecordPerformanceSession(host, "perf");
+    View::ProfilerWindow& window = host.Window();
+    auto* pane = window.findChild<ProfilerPerformance*>("ProfilerPerformance");
+    ASSERT_NE(pane, nullptr);
+    window.resize(1400, 900);
+    window.show();
+    window.LoadLog("perf", 4);
+    QCoreApplication::processEvents();
+    ProfilerPerformanceTimelineArea* area = pane->Sequencer()->Area();
+    const auto& points = area->TypeTrack(kLogItemCpuLoad)->Points();
+    ASSERT_EQ(points.size(), std::size_t(kSamples) + 1);
+
+    area->properties->SetShowRange({1'000'000, 2'000'000});
+    emit area->ShrinkShowRange();
+    ASSERT_FALSE(points.empty());
+    EXPECT_GE(points.front().first, 1'000'000.0);
+    EXPECT_LE(points.back().first, 2'000'000.0);
+    EXPECT_EQ(area->loadedFront, 1'000'000u);
+    EXPECT_EQ(area->loadedBack, 2'000'000u);
+
+    emit area->LoadRange({0, 4'000'000});
+    EXPECT_EQ(points.size(), std::size_t(kSamples)) << "every sample back once";
+    for (std::size_t i = 1; i < points.size(); ++i)
+        EXPECT_LT(points[i - 1].first, points[i].first) << i;
+}
+
 } // namespace
 } // namespace Qivx::Zel2::Profiler

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QMouseEvent>
 #include <QSettings>
@@ -137,6 +138,15 @@ TEST_F(PerformancePane, TheViewerStartsHiddenAndTheHeaderSwitchTogglesIt)
     pane.Sequencer()->PropertiesSwitch()->click();
     EXPECT_TRUE(pane.Viewer()->isHidden());
     EXPECT_EQ(pane.Viewer()->Tree()->topLevelItemCount(), 11);
+
+    // The frame's bar scrolls the column of tracks, which is taller than the pane.
+    QCoreApplication::processEvents();
+    QScrollBar* bar = pane.Sequencer()->VerticalBar()->ScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QWidget* cpu = pane.Sequencer()->Area()->TypeTrack(kLogItemCpuLoad);
+    const int top = cpu->mapTo(pane.Sequencer()->Area(), QPoint(0, 0)).y();
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(cpu->mapTo(pane.Sequencer()->Area(), QPoint(0, 0)).y(), top - bar->maximum());
     pane.Unregister();
 }
 
@@ -355,7 +365,7 @@ TEST_F(PerformancePane, AStoredSessionGraphsTheValuesOfItsCsvRows)
     ASSERT_EQ(categories->childCount(), 1);
     EXPECT_EQ(categories->child(0)->text(0), "Music");
 
-    const QImage shot = QivTest::SaveWidgetShot(*pane, QStringLiteral("ProfilerPerformancePane"));
+    const QImage shot = QivTest::SaveWidgetShot(*pane->parentWidget(), QStringLiteral("ProfilerPerformanceDock"));
     EXPECT_GT(QivTest::DistinctColours(shot), 8);
 }
 

@@ -2,6 +2,7 @@
 
 #include "profiler/meters/ProfilerSummaryViewer.h"
 #include "profiler/textlog/ProfilerTextLog.h"
+#include "profiler/timeline/ProfilerPerformance.h"
 #include "profiler/timeline/ProfilerTimeline.h"
 #include "profiler/timeline/ProfilerTimelineOverview.h"
 #include "profiler/window/ProfilerMasterBus.h"
@@ -244,6 +245,10 @@ ProfilerWindow::~ProfilerWindow()
         timeline->Unregister();
         delete timeline;
     }
+    if (auto* performance = dynamic_cast<ProfilerPerformance*>(d->performance)) {
+        performance->Unregister();
+        delete performance;
+    }
     for (QWidget* pane : {d->location, d->summary, d->detailLog, d->meter, d->masterBus, d->textLog, d->overview})
         if (auto* listener = dynamic_cast<ProfilerViewEventInterface*>(pane)) {
             d->viewManager.RemoveListener(listener);
@@ -294,6 +299,7 @@ QWidget* ProfilerWindow::MakePane(int index, const char* paneName, QWidget* dock
     case 2: pane = new ProfilerTimelineOverview(hub, dock); break;
     // Registers its sequencer itself.
     case 3: return new ProfilerTimeline(hub, dock);
+    case 4: return new ProfilerPerformance(hub, dock);
     case 7: pane = new ProfilerSummaryViewer(hub, dock); break;
     default: return MakePanePlace(paneName, dock);
     }

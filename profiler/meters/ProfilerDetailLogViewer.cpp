@@ -850,7 +850,22 @@ void ProfilerDetailLogViewer::ShowLog(std::uint64_t logId)
         return;
     std::vector<TextLogItemPtr> items;
     AppendTextLogItems(*host_, object, items);
-    if (items.empty() || !items.front() || !items.front()->object)
+    if (items.empty()) {
+        // The text log leaves out records it cannot place (a voice whose
+        // playback is unknown, an empty message); their own fields still
+        // show here.
+        const std::uint8_t itemType = ItemTypeOf(object->GetCommandId());
+        if (itemType == kLogItemNone)
+            return;
+        auto item = std::make_unique<TextLogItem>();
+        item->object = object;
+        item->itemType = itemType;
+        item->actionType = ActionTypeOf(object->GetCommandId());
+        item->time = viewManager_->ToRelativeTime(object->GetTimeStamp());
+        item->logId = object->GetLogId();
+        items.push_back(std::move(item));
+    }
+    if (!items.front() || !items.front()->object)
         return;
     Builder(*this, *items.front()).Build();
     ApplyExpandedStates();

@@ -4,6 +4,7 @@
 #include "tests/profiler/objects/RecordBuilder.h"
 #include "tests/profiler/window/ProfilerHubSupport.h"
 
+#include <QStringList>
 #include <QTreeWidgetItem>
 
 namespace QivProfilerTest {

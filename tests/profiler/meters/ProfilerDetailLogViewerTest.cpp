@@ -292,6 +292,42 @@ TEST(ProfilerDetailLogViewer, AStopByLimitNamesItsTriggerOnlyWhenItHasOne)
     EXPECT_EQ(detail.Top("Trigger Item")->child(0)->text(1), "0x8");
 }
 
+TEST(ProfilerDetailLogViewer, AKillRequestDescribesItsLimitInTheTextBox)
+{
+    auto records = DetailLogRecords();
+    records.resize(kVoiceLog);
+    // By the voice limit group, by the voice pool, by neither.
+    for (std::uint16_t flag : {184, 185, 186})
+        records.push_back(RecordBuilder(2151)
+                              .TimeStamp(kDetailOrigin + 300'000)
+                              .U64(456, 70)
+                              .U64(459, 900)
+                              .U8(flag, 1)
+                              .LogId(20 + flag)
+                              .Bytes());
+    DetailPane detail(records);
+    detail.pane.show();
+    const struct {
+        std::uint64_t logId;
+        QString text;
+    } cases[] = {
+        {20 + 184, "The number of voices exceeds in the voice limit group"},
+        {20 + 185, "The number of voices exceeds in the voice pool"},
+        {20 + 186, ""},
+    };
+    for (const auto& c : cases) {
+        detail.pane.ShowLog(c.logId);
+        EXPECT_EQ(detail.pane.TextBox()->isVisible(), !c.text.isEmpty()) << c.logId;
+        if (c.text.isEmpty()) {
+            EXPECT_EQ(detail.Top("Description"), nullptr);
+            continue;
+        }
+        EXPECT_EQ(detail.Value("Description"), c.text);
+        EXPECT_EQ(detail.pane.TextBox()->toPlainText(), c.text);
+        EXPECT_EQ(detail.Value("Unique Voice ID"), "900");
+    }
+}
+
 TEST(ProfilerDetailLogViewer, BadRecordsGiveEmptyValuesWithoutACrash)
 {
     auto records = DetailLogRecords();

@@ -29,14 +29,14 @@ class ProfilerTimelineSettingDialog : public QDialog {
     Q_OBJECT
 public:
     // Values are the combo boxes' indexes.
-    enum CueListOrder {
+    enum CueListOrder : std::int32_t {
         SameAsTimeline = 0,
         CueNameAscending = 1,
         CueNameDescending = 2,
         CueSheetNameAscending = 3,
         CueSheetNameDescending = 4,
     };
-    enum CueSheetOrder { NotSpecified = 0, NameAscending = 1, NameDescending = 2 };
+    enum CueSheetOrder : std::int32_t { NotSpecified = 0, NameAscending = 1, NameDescending = 2 };
 
     static constexpr std::uint8_t kCueTracks = 2;
     static constexpr std::uint8_t kPlayerTracks = 1;

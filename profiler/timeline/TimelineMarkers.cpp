@@ -127,7 +127,7 @@ std::vector<MarkerPaint> TimelineMarkerList::Layout(const MarkerGeometry& geomet
             if (GetMarkerRect(geometry, chosen->item, box)) {
                 if (!paints.empty() && box.left() - paints.back().box.left() > kBoxWidth)
                     paints.back().lettered = true;
-                paints.push_back({box, style.color, style.letter, chosen->selected, false});
+                paints.push_back({chosen, box, style.color, style.letter, chosen->selected, false});
             }
         }
         if (t0 + bucket < t0)

@@ -39,6 +39,7 @@ struct MarkerGeometry {
 
 // One box as the strip paints it.
 struct MarkerPaint {
+    const MarkerEntry* entry = nullptr;
     QRect box;
     QColor color;
     QChar letter;

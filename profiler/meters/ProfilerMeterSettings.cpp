@@ -42,9 +42,11 @@ void ReadDisplay(const QSettings& store, KeyOf key, MeterDisplaySettings& displa
         display.yMinValue = defaults.yMinValue;
         display.yMaxValue = defaults.yMaxValue;
     }
-    display.isEnableHighlightMaxValue = ReadStoredBool(store, key("isEnableHighlightMaxValue"), defaults.isEnableHighlightMaxValue);
+    display.isEnableHighlightMaxValue =
+        ReadStoredBool(store, key("isEnableHighlightMaxValue"), defaults.isEnableHighlightMaxValue);
     display.highlightMaxValue = ReadDouble(store, key("highlightMaxValue"), defaults.highlightMaxValue);
-    display.isEnableHighlightMinValue = ReadStoredBool(store, key("isEnableHighlightMinValue"), defaults.isEnableHighlightMinValue);
+    display.isEnableHighlightMinValue =
+        ReadStoredBool(store, key("isEnableHighlightMinValue"), defaults.isEnableHighlightMinValue);
     display.highlightMinValue = ReadDouble(store, key("highlightMinValue"), defaults.highlightMinValue);
 }
 

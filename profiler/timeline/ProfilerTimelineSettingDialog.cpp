@@ -59,7 +59,8 @@ ProfilerTimelineSettingDialog::ProfilerTimelineSettingDialog(QWidget* parent) : 
         if (checked)
             working_.trackType = kPlayerTracks;
     });
-    connect(moveUpdatedTracks_, &QCheckBox::clicked, this, [this](bool checked) { working_.moveUpdatedTrack = checked; });
+    connect(moveUpdatedTracks_, &QCheckBox::clicked, this,
+            [this](bool checked) { working_.moveUpdatedTrack = checked; });
     connect(cueListOrder_, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int index) { working_.cueListOrder = index; });
     connect(cueSheetListOrder_, qOverload<int>(&QComboBox::currentIndexChanged), this,

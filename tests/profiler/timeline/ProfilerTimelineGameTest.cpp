@@ -128,7 +128,8 @@ TEST(ProfilerTimelineGameTest, TheGamesProvokedErrorIsAMarkerInTheTimelineDock)
     program->InstallCallbacks();
     ASSERT_TRUE(program->AutoConnect("127.0.0.1", std::to_string(game.port)));
     const bool live = WaitFor([&] { return HasErrorMarker(area); }, 20000);
-    QCoreApplication::processEvents();
+    // A second more, so the marker is not at the very end of the shown range.
+    WaitFor([] { return false; }, 1200);
     connector.Disconnect();
     window.StopProfiler();
     program->RemoveCallbacks();

@@ -5,6 +5,7 @@
 #include "profiler/timeline/ProfilerTimelineOverview.h"
 #include "profiler/timeline/ProfilerTimelineSequencer.h"
 #include "profiler/timeline/ProfilerTimelineTrackArea.h"
+#include "profiler/timeline/ProfilerTimelineVoiceDetail.h"
 #include "profiler/window/ProfilerViewManager.h"
 #include "tests/profiler/objects/RecordBuilder.h"
 #include "tests/profiler/window/ProfilerHubSupport.h"

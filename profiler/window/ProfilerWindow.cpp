@@ -1,5 +1,6 @@
 #include "profiler/window/ProfilerWindow.h"
 
+#include "profiler/meters/ProfilerMeter.h"
 #include "profiler/meters/ProfilerSummaryViewer.h"
 #include "profiler/textlog/ProfilerTextLog.h"
 #include "profiler/timeline/ProfilerTimeline.h"
@@ -294,6 +295,7 @@ QWidget* ProfilerWindow::MakePane(int index, const char* paneName, QWidget* dock
     case 2: pane = new ProfilerTimelineOverview(hub, dock); break;
     // Registers its sequencer itself.
     case 3: return new ProfilerTimeline(hub, dock);
+    case 5: pane = new ProfilerMeter(hub, dock); break;
     case 7: pane = new ProfilerSummaryViewer(hub, dock); break;
     default: return MakePanePlace(paneName, dock);
     }

@@ -93,12 +93,10 @@ void ProfilerMeterSequencerArea::SetProperties(std::shared_ptr<ProfilerSequencer
 
 void ProfilerMeterSequencerArea::ResizeQuietly(QSize size)
 {
+    // Inside a frame the frame's own pinned size wins: every tab's frame gets
+    // the same geometry from its splitter anyway.
     const bool blocked = blockSignals(true);
-    // The frame pins its area's size; a pinned area follows the new one.
-    if (minimumSize() == maximumSize())
-        setFixedSize(size);
-    else
-        resize(size);
+    resize(size);
     blockSignals(blocked);
 }
 

@@ -205,14 +205,17 @@ TEST_F(MeterSequencerTest, PressesInTheMarginSelectNoTimeAndQuietResizesReportNo
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_DOUBLE_EQ(selected[0], 1e6 + 50 * 20'000.0);
 
+    // An area of its own: inside a frame the frame pins its size.
+    ProfilerMeterSequencerArea alone(MeterType::Rms, nullptr, &hub.hub, props, settings);
+    alone.show();
     std::vector<QSize> resized;
-    QObject::connect(area, &ProfilerMeterSequencerArea::notifyResize, [&](QSize size) { resized.push_back(size); });
-    area->ResizeQuietly(QSize(333, 111));
-    EXPECT_EQ(area->size(), QSize(333, 111));
+    QObject::connect(&alone, &ProfilerMeterSequencerArea::notifyResize, [&](QSize size) { resized.push_back(size); });
+    alone.ResizeQuietly(QSize(333, 111));
+    EXPECT_EQ(alone.size(), QSize(333, 111));
     EXPECT_TRUE(resized.empty());
-    sequencer->resize(640, 320);
+    alone.resize(640, 320);
     ASSERT_EQ(resized.size(), 1u);
-    EXPECT_EQ(resized[0], area->size());
+    EXPECT_EQ(resized[0], QSize(640, 320));
 
     // New properties reach the graph.
     auto other = std::make_shared<ProfilerSequencerProperties>();

@@ -7,8 +7,11 @@
 #include "tests/profiler/meters/MeterRecords.h"
 #include "tests/profiler/meters/MeterStoreFixture.h"
 #include "tests/profiler/window/ProfilerHubSupport.h"
+#include "tests/profiler/window/ProfilerWindowSupport.h"
 #include "tests/profiler/window/WidgetShot.h"
 
+#include <QCoreApplication>
+#include <QDockWidget>
 #include <QSplitter>
 #include <QTabWidget>
 
@@ -66,6 +69,23 @@ TEST(FindMeterLogItemAtTimeTest, LoudnessStrictlyBeforeBusesAtOrBefore)
     EXPECT_EQ(none.busNumber, 255);
     EXPECT_FALSE(none.object);
     EXPECT_TRUE(noBuses.empty());
+}
+
+// The loudness search runs on a worker while the caller walks the buses;
+// run under ThreadSanitizer with the window's other concurrency tests.
+TEST(ProfilerMeterConcurrencyTest, TheTwoSearchesAgreeAtEveryTime)
+{
+    std::vector<MeterLogItem> items;
+    for (std::uint64_t k = 1; k <= 2000; ++k) {
+        items.push_back(Item(kLogItemLoudnessIntegrated, k * 10, 255, -float(k)));
+        items.push_back(Item(kLogItemBusPeaksAndRms, k * 10, std::uint8_t(k % 3)));
+    }
+    for (std::uint64_t time = 5; time < 20'100; time += 97) {
+        const auto [loudness, buses] = FindMeterLogItemAtTime(items, time);
+        const std::uint64_t before = (time - 1) / 10 * 10;
+        EXPECT_EQ(loudness.time, before >= 10 ? std::min<std::uint64_t>(before, 20'000) : kNoTime) << time;
+        EXPECT_EQ(buses.size(), std::min<std::size_t>(time / 10, 3)) << time;
+    }
 }
 
 // A pane over a hub whose log holds, at every second k = 1..20, a loudness
@@ -263,6 +283,74 @@ TEST_F(MeterPaneTest, JunkLevelsDrawWithinRange)
     EXPECT_EQ(Label(MeterType::Peak, 0), 0.0) << "the largest channel, clamped to 0 dB";
     Select(2 * kOneSecond);
     EXPECT_EQ(pane->View(MeterType::Peak)->BusMeterArea()->Columns().size(), 3u);
+}
+
+// Ten minutes of reports every 500 ms, fed at full speed with a tick of the
+// hub every two seconds of log time.
+TEST_F(MeterPaneTest, LiveLoggingKeepsABoundedTailAndEndsWithTheCurvesOfTheStoredLog)
+{
+    constexpr std::uint64_t kReport = 500'000;
+    pane->LogStarted(nullptr, nullptr);
+    hub.StartLog();
+    std::uint64_t logId = 1;
+    hub.Push(QivProfilerTest::Hub::StartRecord(logId++, kLogStart));
+    std::vector<std::size_t> counts;
+    std::uint64_t report = 0;
+    for (int minute = 1; minute <= 10; ++minute) {
+        for (int r = 0; r < 120; ++r) {
+            ++report;
+            const std::uint64_t at = kLogStart + report * kReport;
+            const float wave = float(report % 17);
+            hub.Push(QivProfilerTest::LoudnessRecord(logId++, at, -20.0F - wave, -25.0F, -30.0F));
+            hub.Push(QivProfilerTest::BusRecord(logId++, at, 0, "MasterOut", {0.05F + wave / 40}, {0.02F}));
+            hub.Push(QivProfilerTest::BusRecord(logId++, at, 1, "Reverb", {0.01F + wave / 80}, {0.01F}));
+            if (report % 4 == 0)
+                hub.hub.OnTimeElapsed(2'000'000);
+        }
+        counts.push_back(pane->LoadedItems().size());
+        // Three items a report over the span the rule keeps.
+        EXPECT_LE(counts.back(), 3 * (pane->LiveKeepSpan() / kReport + 1)) << minute;
+        EXPECT_EQ(pane->LoadedRange().second, report * kReport);
+    }
+    EXPECT_EQ(counts[2], counts[9]) << "a steady tail";
+    EXPECT_EQ(pane->LoadedItems().back().time, report * kReport);
+    pane->LogStopped(nullptr, nullptr);
+    hub.hub.LogStopped(nullptr, nullptr);
+    const std::string folder = hub.instance.GetCore().GetLogFolderInfo().folder;
+    ASSERT_TRUE(hub.instance.Notify(1, {}));
+
+    // The same log opened from its folder, its peak tab paged to where the
+    // live one followed.
+    const ProfilerTimeClass shown = pane->View(MeterType::Peak)->Properties()->GetShowRange();
+    ASSERT_GT(shown.first, 500 * kOneSecond);
+    QivProfilerTest::WindowHost stored;
+    View::ProfilerWindow& window = stored.Window();
+    window.LoadLog(folder.data(), folder.size());
+    QCoreApplication::processEvents();
+    QDockWidget* dock = nullptr;
+    for (QDockWidget* candidate : window.GetDocks())
+        dock = candidate->objectName() == "Meter" ? candidate : dock;
+    ASSERT_NE(dock, nullptr);
+    auto* opened = dynamic_cast<ProfilerMeter*>(dock->widget());
+    ASSERT_NE(opened, nullptr);
+    ASSERT_FALSE(opened->LoadedItems().empty());
+    for (const MeterType type : {MeterType::Loudness, MeterType::Peak}) {
+        ProfilerMeterSequencer* sequencer = opened->View(type)->Sequencer();
+        opened->View(type)->Properties()->SetShowRange(shown);
+        sequencer->Area()->loadedFront = sequencer->Area()->loadedBack = shown.first - 1;
+        emit sequencer->Area()->RequestLoadForBack();
+        const auto& live = pane->View(type)->Sequencer()->Area()->Graph()->GetGraphData(0);
+        const auto& paged = sequencer->Area()->Graph()->GetGraphData(0);
+        std::vector<std::pair<double, double>> a, b;
+        for (const auto& [x, y] : live)
+            if (x >= double(shown.first + kOneSecond))
+                a.emplace_back(x, y);
+        for (const auto& [x, y] : paged)
+            if (x >= double(shown.first + kOneSecond) && x <= double(report * kReport))
+                b.emplace_back(x, y);
+        EXPECT_GT(a.size(), 50u) << int(type);
+        EXPECT_EQ(a, b) << int(type);
+    }
 }
 
 } // namespace

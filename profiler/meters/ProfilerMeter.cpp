@@ -45,9 +45,10 @@ MeterLogItem NoItem()
     return item;
 }
 
-void SetSplitterSizes(QSplitter* splitter, int right)
+// The bus meter area `right` pixels wide in a view `width` pixels wide.
+void SetSplitterSizes(QSplitter* splitter, int width, int right)
 {
-    splitter->setSizes({splitter->width() - splitter->handleWidth() - right, right});
+    splitter->setSizes({width - splitter->handleWidth() - right, right});
 }
 
 } // namespace
@@ -144,7 +145,7 @@ void ProfilerMeterView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (shownOnce_)
         return;
-    SetSplitterSizes(splitter_, kBusMeterWidth);
+    SetSplitterSizes(splitter_, width(), kBusMeterWidth);
     shownOnce_ = true;
 }
 
@@ -152,7 +153,7 @@ void ProfilerMeterView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (type_ == MeterType::Loudness && !splitterMovedByUser_)
-        SetSplitterSizes(splitter_, kLoudnessMeterWidth);
+        SetSplitterSizes(splitter_, event->size().width(), kLoudnessMeterWidth);
 }
 
 // --- pane --------------------------------------------------------------------

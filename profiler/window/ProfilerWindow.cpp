@@ -1,6 +1,7 @@
 #include "profiler/window/ProfilerWindow.h"
 
 #include "profiler/meters/ProfilerDetailLogViewer.h"
+#include "profiler/meters/ProfilerMeter.h"
 #include "profiler/meters/ProfilerSummaryViewer.h"
 #include "profiler/textlog/ProfilerTextLog.h"
 #include "profiler/timeline/ProfilerPerformance.h"
@@ -301,6 +302,7 @@ QWidget* ProfilerWindow::MakePane(int index, const char* paneName, QWidget* dock
     // Registers its sequencer itself.
     case 3: return new ProfilerTimeline(hub, dock);
     case 4: return new ProfilerPerformance(hub, dock);
+    case 5: pane = new ProfilerMeter(hub, dock); break;
     case 6: pane = new ProfilerDetailLogViewer(hub, dock); break;
     case 7: pane = new ProfilerSummaryViewer(hub, dock); break;
     default: return MakePanePlace(paneName, dock);

@@ -1,5 +1,6 @@
 #include "profiler/window/ProfilerWindow.h"
 
+#include "profiler/meters/ProfilerLocationViewer.h"
 #include "profiler/meters/ProfilerSummaryViewer.h"
 #include "profiler/textlog/ProfilerTextLog.h"
 #include "profiler/timeline/ProfilerTimeline.h"
@@ -295,6 +296,7 @@ QWidget* ProfilerWindow::MakePane(int index, const char* paneName, QWidget* dock
     // Registers its sequencer itself.
     case 3: return new ProfilerTimeline(hub, dock);
     case 7: pane = new ProfilerSummaryViewer(hub, dock); break;
+    case 8: pane = new ProfilerLocationViewer(hub, dock); break;
     default: return MakePanePlace(paneName, dock);
     }
     hub->AddListener(dynamic_cast<ProfilerViewEventInterface*>(pane));

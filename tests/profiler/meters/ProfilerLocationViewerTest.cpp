@@ -124,6 +124,18 @@ TEST_F(PaneFixture, TimesInsideTheLoadedWindowOnlyMoveTheMoment)
     EXPECT_EQ(pane.LoadedWindow().second - pane.LoadedWindow().first, loaded.second - loaded.first);
 }
 
+TEST_F(PaneFixture, NotFollowingStillIngestsButKeepsWindowAndMoment)
+{
+    hub.hub.BroadcastFlag(nullptr, false);
+    const TimeRange loaded = pane.LoadedWindow();
+    const std::uint64_t shown = Logger().CurrentTime();
+    hub.Push(SourceMove(7, 900, 0x50, 30.0F, 50.0F));
+    hub.hub.OnTimeElapsed(16'000);
+    EXPECT_EQ(Logger().Voices().at(0x77)->positions.size(), 3u);
+    EXPECT_EQ(pane.LoadedWindow(), loaded);
+    EXPECT_EQ(Logger().CurrentTime(), shown);
+}
+
 TEST_F(PaneFixture, WheelZoomsByFiveUnlessOnlyShiftIsHeld)
 {
     const auto turn = [&](Qt::KeyboardModifiers modifiers, int delta) {

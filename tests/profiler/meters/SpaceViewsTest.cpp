@@ -236,5 +236,30 @@ TEST_F(ViewsFixture, ViewsDrawSourcesAndTheLoggingVeil)
     }
 }
 
+TEST(SpaceViews, FarAndBrokenSourcesPaintWithoutOverflow)
+{
+    const float huge = std::numeric_limits<float>::max();
+    ProfilerLocationLogger logger;
+    logger.Ingest({VoiceItem(131, 1, 0x50, 0, kOpen), SourceUpdate(0x50, 10, huge, 0, huge),
+                   VoiceItem(131, 2, 0x51, 0, kOpen), SourceUpdate(0x51, 10, 0, -huge, 10),
+                   VoiceItem(131, 3, 0x52, 0, kOpen), SourceUpdate(0x52, 10, std::numeric_limits<float>::quiet_NaN(), 0, 0)});
+    logger.SetCurrentTime(20);
+    const LocationViewPropertiesPtr properties = std::make_shared<LocationViewControllProperties>();
+    logger.UpdateViewPositions(properties, logger.ViewFrame());
+    for (const LocationMomentSourcePtr& source : logger.Sources())
+        source->hovered = true;
+    SpaceMapper map(properties, &logger, nullptr);
+    SpacePerspective box(properties, &logger, nullptr);
+    for (SpaceBase* view : {static_cast<SpaceBase*>(&map), static_cast<SpaceBase*>(&box)}) {
+        view->resize(200, 160);
+        QResizeEvent resized(view->size(), QSize());
+        QCoreApplication::sendEvent(view, &resized);
+        view->RebuildMarkers();
+        EXPECT_FALSE(view->grab().isNull());
+    }
+    EXPECT_EQ(map.AboveMarkers().size() + map.BelowMarkers().size(), 2u) << "the NaN source is left out";
+    EXPECT_EQ(box.InsideMarkers().size() + box.OutsideMarkers().size(), 2u);
+}
+
 } // namespace SpaceViewsTestCases
 } // namespace Qivx::Zel2::Profiler

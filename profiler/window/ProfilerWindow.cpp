@@ -2,6 +2,7 @@
 
 #include "profiler/meters/ProfilerDetailLogViewer.h"
 #include "profiler/meters/ProfilerMeter.h"
+#include "profiler/meters/ProfilerLocationViewer.h"
 #include "profiler/meters/ProfilerSummaryViewer.h"
 #include "profiler/textlog/ProfilerTextLog.h"
 #include "profiler/timeline/ProfilerPerformance.h"
@@ -305,6 +306,7 @@ QWidget* ProfilerWindow::MakePane(int index, const char* paneName, QWidget* dock
     case 5: pane = new ProfilerMeter(hub, dock); break;
     case 6: pane = new ProfilerDetailLogViewer(hub, dock); break;
     case 7: pane = new ProfilerSummaryViewer(hub, dock); break;
+    case 8: pane = new ProfilerLocationViewer(hub, dock); break;
     default: return MakePanePlace(paneName, dock);
     }
     hub->AddListener(dynamic_cast<ProfilerViewEventInterface*>(pane));

@@ -174,8 +174,9 @@ TEST(TimelineMarkersTest, APressSelectsTheBoxUnderItWithErrorsFirst)
             list.PushBack(item);
         const MarkerEntry* hit = list.Press(kGeometry, c.press);
         EXPECT_EQ(hit != nullptr ? hit->item.LogId() : 0, c.selected) << c.label;
-        if (hit != nullptr)
+        if (hit != nullptr) {
             EXPECT_TRUE(hit->selected) << c.label;
+        }
     }
 }
 

@@ -137,11 +137,9 @@ std::int32_t KfPreviewManager::CheckCueSheetBuildable(KfOoCueSheet* cueSheet)
     return kNotBuildable;
 }
 
-std::int32_t KfPreviewManager::MakeKcbAndKwb(const std::shared_ptr<KfPreviewKcbInfo>& record)
+std::int32_t KfPreviewManager::KcfForKcbBuild(std::shared_ptr<KfPreviewKcfInfo>& kcf)
 {
-    if (record == nullptr || record->cueSheet == nullptr)
-        return kFailed;
-    std::shared_ptr<KfPreviewKcfInfo> kcf = GetKcfInfo();
+    kcf = GetKcfInfo();
     if (kcf == nullptr) {
         if (const std::int32_t r = MakeKcf(); r != 0) {
             SendMessage(2, "Failure to create the KCF needed to create the KCB.");
@@ -153,6 +151,48 @@ std::int32_t KfPreviewManager::MakeKcbAndKwb(const std::shared_ptr<KfPreviewKcbI
         SendMessage(4, PreviewText("Not found last build Kcf data."));
         return kFailed;
     }
+    return 0;
+}
+
+std::int32_t KfPreviewManager::BuildKcbFile(KfMakeBinary::KfMakeKestoFile& maker,
+                                            const std::shared_ptr<KfPreviewKcbInfo>& record,
+                                            const std::shared_ptr<KfPreviewKcfInfo>& kcf, const std::string& kcbPath,
+                                            bool inGame, bool showProgress)
+{
+    const BuildKind kind = KindFor(inGame);
+    KfOoUserSettings* settings = pImpl->GetUserSettings();
+    KfOoTargetConfigBase* target = settings != nullptr ? settings->GetCurrentPreviewTargetConfig() : nullptr;
+    KfOoLanguageSetting* language = settings != nullptr ? settings->GetCurrentLanguageSetting() : nullptr;
+    KfOoCueSheet* cueSheet = record->cueSheet;
+    if (showProgress)
+        NotifyProgress(0, Args(PreviewText("[%1] Create a KCB cache file."), {cueSheet->GetName()}), 0, 0, 100);
+    if (!maker.MakeKcb(cueSheet, kcbPath, kcf->kcfBuildData, target, language, kind)) {
+        ForwardErrors(*this, maker);
+        SendMessage(4, PreviewText(inGame ? "Failed to create KCB for InGame." : "Failed to create KCB for Preview."));
+        NotifyProgress(4, "");
+        record->buildState = PreviewKestoBinaryBase::kFailed;
+        return kFailed;
+    }
+    NotifyProgress(4, "");
+    if (!FileUtility::Exists(kcbPath)) {
+        SendMessage(2, "Not found KCB. : " + kcbPath);
+        return kFailed;
+    }
+    record->buildState = PreviewKestoBinaryBase::kBuilt;
+    record->kcbRebuild = false;
+    record->kcbBuildData = maker.GetLastCueSheet();
+    record->filePath = kcbPath;
+    record->fileSize = ClampedSize(FileUtility::GetFileSize(kcbPath));
+    return 0;
+}
+
+std::int32_t KfPreviewManager::MakeKcbAndKwb(const std::shared_ptr<KfPreviewKcbInfo>& record)
+{
+    if (record == nullptr || record->cueSheet == nullptr)
+        return kFailed;
+    std::shared_ptr<KfPreviewKcfInfo> kcf;
+    if (const std::int32_t r = KcfForKcbBuild(kcf); r != 0)
+        return r;
     const BuildActive active(previewBuildActive);
     KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
     KfOoTargetConfigBase* target = settings != nullptr ? settings->GetCurrentPreviewTargetConfig() : nullptr;
@@ -208,27 +248,58 @@ std::int32_t KfPreviewManager::MakeKcbAndKwb(const std::shared_ptr<KfPreviewKcbI
         cueSheet->SetKwbOutputPath(record->bankOutputPath);
         cueSheet->SetKwbStreamFilePath(record->bankStreamFilePath);
     }
-    if (record->kcbRebuild) {
-        if (showProgress)
-            NotifyProgress(0, Args(PreviewText("[%1] Create a KCB cache file."), {cueSheet->GetName()}), 0, 0, 100);
-        if (!maker->MakeKcb(cueSheet, kcbPath, kcf->kcfBuildData, target, language, kind)) {
-            ForwardErrors(*this, *maker);
-            SendMessage(4, PreviewText(inGame ? "Failed to create KCB for InGame." : "Failed to create KCB for Preview."));
-            NotifyProgress(4, "");
-            record->buildState = PreviewKestoBinaryBase::kFailed;
-            return kFailed;
-        }
-        NotifyProgress(4, "");
-        if (!FileUtility::Exists(kcbPath)) {
-            SendMessage(2, "Not found KCB. : " + kcbPath);
-            return kFailed;
-        }
-        record->buildState = PreviewKestoBinaryBase::kBuilt;
-        record->kcbRebuild = false;
-        record->kcbBuildData = maker->GetLastCueSheet();
-        record->filePath = kcbPath;
-        record->fileSize = ClampedSize(FileUtility::GetFileSize(kcbPath));
+    if (record->kcbRebuild)
+        return BuildKcbFile(*maker, record, kcf, kcbPath, inGame, showProgress);
+    return 0;
+}
+
+std::int32_t KfPreviewManager::MakeBankKcbForPreview(const std::shared_ptr<KfPreviewKcbInfo>& record)
+{
+    if (record == nullptr || record->cueSheet == nullptr)
+        return kFailed;
+    std::shared_ptr<KfPreviewKcfInfo> kcf;
+    if (const std::int32_t r = KcfForKcbBuild(kcf); r != 0)
+        return r;
+    const BuildActive active(previewBuildActive);
+    KfOoUserSettings* settings = pImpl->RefreshProjectObjects();
+    KfOoTargetConfigBase* target = settings != nullptr ? settings->GetCurrentPreviewTargetConfig() : nullptr;
+    KfOoLanguageSetting* language = settings != nullptr ? settings->GetCurrentLanguageSetting() : nullptr;
+    // Always for preview, in-game connection or not.
+    const BuildKind kind = KindFor(false);
+    const bool showProgress = !IsSingleCueBuildMode();
+    std::unique_ptr<KfMakeBinary::KfMakeKestoFile> maker = pImpl->CreateMakeKestoFile();
+    maker->SetCurrentTarget(target);
+    maker->SetCurrentBuildKind(kind);
+    KfOoCueSheet* cueSheet = record->cueSheet;
+    const std::string kcbPath = maker->GetKcbPath(cueSheet, kind, language, target, true, true);
+    const std::string kwbTempPath = maker->GetKwbTempPath(cueSheet, kind, language, target, true, true);
+    if (kcbPath.empty()) {
+        ForwardErrors(*this, *maker);
+        SendMessage(4, PreviewText("Failed to create KCB for Preview."));
+        return kFailed;
     }
+    if (record->kwbRebuild) {
+        if (showProgress)
+            NotifyProgress(0, Args(PreviewText("[%1] Create a KWB cache file."), {cueSheet->GetName()}), 0, 0, 100);
+        std::vector<KfOoSoundProgram*> programs;
+        for (Selka::Selka2Object* object : record->programList)
+            if (auto* program = dynamic_cast<KfOoSoundProgram*>(object))
+                programs.push_back(program);
+        if (!maker->MakeSoundProgramKwb(programs, cueSheet, target, kwbTempPath, 0)) {
+            ForwardErrors(*this, *maker);
+            SendMessage(4, PreviewText("Failed to create KWB for Preview."));
+            NotifyProgress(4, "");
+            return kFailed;
+        }
+        record->kwbRebuild = false;
+        NotifyProgress(4, "");
+    }
+    if (!record->kcbRebuild)
+        return 0;
+    if (const std::int32_t r = BuildKcbFile(*maker, record, kcf, kcbPath, false, showProgress); r != 0)
+        return r;
+    record->objectPath = cueSheet->GetPath();
+    record->sizeLimit = static_cast<std::int32_t>(std::min<unsigned int>(cueSheet->GetCueSheetLimitSize(), 0x7FFFFFFF));
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "preview/KfPreviewManager.h"
+#include "preview/KfPreviewManagerImpl.h"
 #include "preview/KfPreviewUpdateCore.h"
 #include "project/KfModelIncludes.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"

@@ -404,7 +404,9 @@ void KfPreviewManager::ResetBankChannels(KfOoSoundProgramBank* bank, std::int32_
 {
     if (bank == nullptr)
         return;
-    const std::int32_t bankIndex = bank->GetBankIndex();
+    // After a change of the bank's index, its preview object and channels
+    // are those of the index it had.
+    const std::int32_t bankIndex = index != -1 ? index : bank->GetBankIndex();
     const auto found = pImpl->bankCueSheets.find(bankIndex);
     if (found == pImpl->bankCueSheets.end())
         return;

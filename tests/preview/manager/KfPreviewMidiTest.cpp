@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/components/NotifyEventArgs.h"
+#include "framework/components/UpdateObjectData.h"
 #include "preview/KfPreviewManager.h"
 #include "preview/KfPreviewManagerImpl.h"
 #include "preview/KfPreviewUpdateCore.h"
@@ -332,4 +334,25 @@ TEST_F(KfPreviewMidiTest, ADeletedBankTakesItsKcbAndItsPreviewCueSheet)
     // A bank that never loaded has nothing to release.
     manager_->ReleaseBank(Named<KfOoSoundProgramBank>("Piano"));
     EXPECT_NE(Named<KfOoSoundProgramBank>("Piano"), nullptr);
+}
+
+TEST_F(KfPreviewMidiTest, ABanksNewIndexAndItsDeletionReachItsChannelsAndItsPreviewCueSheet)
+{
+    using Qivx::Core::UpdateObjectData;
+    using Qivx::Selka::Selka2Variant;
+    ASSERT_NE(Built(130), nullptr);
+    ASSERT_TRUE(manager_->LoadBank(130));
+    auto* bank = Named<KfOoSoundProgramBank>("Strings");
+    calls_.clear();
+    bank->SetBankIndex(131);
+    manager_->updateCore->ApplyFieldChanges(
+        {UpdateObjectData(bank, "BankIndex", Qivx::TypeInfoOf<int>(), Selka2Variant(131), Selka2Variant(130))});
+    EXPECT_EQ(calls_, (std::vector<std::string>{"clear 100"}));
+    EXPECT_EQ(manager_->GetMidiChannelPlayer(0)->bankIndex, -1);
+    EXPECT_EQ(manager_->GetImpl().bankCueSheets.count(130), 0u);
+
+    ASSERT_TRUE(manager_->LoadBank(131));
+    manager_->updateCore->ApplyDeletedObjects(Qivx::Core::DeleteObjectsEventArgs({{bank, bank->GetParent()}}));
+    EXPECT_EQ(manager_->GetImpl().bankCueSheets.count(131), 0u);
+    EXPECT_EQ(Named<KfOoCueSheet>("__pcs_spb_Strings"), nullptr);
 }

@@ -543,8 +543,6 @@ public:
     std::function<void*(std::uint16_t pluginIndex, std::int32_t layout)> instrumentRecordMaker;
 
 private:
-    // The KCF a KCB build needs, built when missing; 0 or its failure code.
-    std::int32_t KcfForKcbBuild(std::shared_ptr<KfPreviewKcfInfo>& kcf);
     // Writes the record's KCB with the KCF's build objects; 0 or 9.
     std::int32_t BuildKcbFile(KfMakeBinary::KfMakeKestoFile& maker, const std::shared_ptr<KfPreviewKcbInfo>& record,
                               const std::shared_ptr<KfPreviewKcfInfo>& kcf, const std::string& kcbPath, bool inGame,

@@ -43,10 +43,7 @@ protected:
         PreviewManagerTest::SetUp();
         if (HasFatalFailure())
             return;
-        auto* folder = QivTest::AddChild<KfOoSoundInstrumentFolder>(root_, "Instruments");
-        bank_ = QivTest::AddChild<KfOoSoundProgramBank>(folder, "Strings");
-        bank_->SetBankIndex(130);
-        QivTest::AddChild<KfOoSoundProgram>(bank_, "Violin");
+        bank_ = AddSoundProgramBank("Strings", 130);
         Settings()->SetSingleCueBuildPreviewFlag(false);
         ASSERT_TRUE(manager_->Connect(true)) << context_.Problems();
     }

@@ -34,13 +34,8 @@ protected:
         PreviewManagerTest::SetUp();
         if (HasFatalFailure())
             return;
-        auto* folder = QivTest::AddChild<KfOoSoundInstrumentFolder>(root_, "Instruments");
-        for (const auto& [name, index] : {std::pair{"Piano", 0}, std::pair{"Strings", 130}})
-        {
-            auto* bank = QivTest::AddChild<KfOoSoundProgramBank>(folder, name);
-            bank->SetBankIndex(index);
-            QivTest::AddChild<KfOoSoundProgram>(bank, std::string(name) + "Program");
-        }
+        AddSoundProgramBank("Piano", 0);
+        AddSoundProgramBank("Strings", 130);
         ASSERT_TRUE(manager_->Connect(true)) << context_.Problems();
         KfPreviewNoteCalls& calls = manager_->noteCalls;
         auto say = [this](std::string line) {

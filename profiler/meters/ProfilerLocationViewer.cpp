@@ -1,5 +1,6 @@
 #include "profiler/meters/ProfilerLocationViewer.h"
 
+#include "profiler/core/LogTypes.h"
 #include "profiler/meters/SpaceController.h"
 #include "profiler/meters/SpaceViews.h"
 #include "profiler/objects/generated/Commands.h"
@@ -17,8 +18,6 @@ namespace {
 
 // Listener handle, voice free, voice allocation, source and listener updates.
 const CommandIndexSet kLocationCommands{85, 126, 131, 143, 144};
-
-std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) { return a > kOpenTime - b ? kOpenTime : a + b; }
 
 } // namespace
 

@@ -5,14 +5,16 @@
 // window to <QIV_SCREENSHOT_DIR or the temporary folder>/<QIV_PROBE_NAME>.png,
 // reports the window's state and quits. QIV_PROBE_SCRIPT_CLIENT names another
 // script-client library. QIV_PROBE_PANES=1 waits for the panes' loads first
-// and reports what they show: the text log's rows (whether shown, the item type, then the cells), the
-// summary's values, the timeline's tracks and boxes, the overview's voice
-// and CPU graphs and where each dock sits in the screenshot.
+// and reports what they show: the text log's rows (whether shown, the item
+// type, then the cells), the summary's values, the timeline's tracks and
+// boxes, the overview's voice and CPU graphs and where each dock sits in the
+// screenshot.
 // QIV_PROBE_LIVE=1 reports every 0.5 s how many tracks the timeline holds
 // and where the shown range and the log end are.
 #include "profiler/meters/ProfilerSummaryViewer.h"
 #include "profiler/textlog/ProfilerTextLog.h"
 #include "profiler/textlog/ProfilerTextLogTable.h"
+#include "profiler/textlog/TextLogRows.h"
 #include "profiler/timeline/ProfilerTimeline.h"
 #include "profiler/timeline/ProfilerTimelineOverview.h"
 #include "profiler/timeline/ProfilerTimelineSequencer.h"
@@ -22,9 +24,9 @@
 #include "profiler/window/ProfilerProgram.h"
 #include "profiler/window/ProfilerWindow.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -35,6 +37,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 using namespace Qivx::Zel2::Profiler;
 
@@ -201,7 +204,7 @@ int main(int argc, char** argv)
         auto* poll = new QTimer(&window);
         auto clock = std::make_shared<QElapsedTimer>();
         clock->start();
-        QObject::connect(poll, &QTimer::timeout, &window, [&window, &program, poll, clock, until, waitMs, live, nextLive] {
+        const auto tick = [&window, &program, poll, clock, until, waitMs, live, nextLive] {
             auto* profilerWindow = qobject_cast<View::ProfilerWindow*>(&window);
             if (live && profilerWindow != nullptr && clock->elapsed() >= *nextLive) {
                 ReportLive(*profilerWindow, clock->elapsed());
@@ -213,8 +216,11 @@ int main(int argc, char** argv)
             poll->stop();
             Report(window, program);
             window.close();
-        });
+        };
+        QObject::connect(poll, &QTimer::timeout, &window, tick);
         poll->start(50);
+        // Before the event loop runs: what the window shows as logging begins.
+        tick();
     };
     return RunProfilerProgram(argc, argv, hooks);
 }

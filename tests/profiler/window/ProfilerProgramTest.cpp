@@ -362,18 +362,22 @@ TEST(ProfilerProgramGameTest, RecordingLiveAddsTracksWhileTheViewFollowsTheLates
     ASSERT_TRUE(session.failure.empty()) << session.failure;
     EXPECT_EQ(session.live.exitCode, 0);
     EXPECT_EQ(session.live.Value("LOGGING"), "1");
-    // elapsed, cue tracks, player tracks, shown start, shown end, log end, following.
+    // elapsed, cue tracks, player tracks, shown start, shown end, log end,
+    // following; the first as logging begins, then every 0.5 s.
     std::vector<std::vector<quint64>> samples;
     for (const QString& line : session.live.All("LIVE")) {
         std::vector<quint64> sample;
         for (const QString& field : line.split(' '))
             sample.push_back(field.toULongLong());
-        if (sample[5] > 0)
-            samples.push_back(sample);
+        samples.push_back(sample);
     }
-    ASSERT_GE(samples.size(), 4u) << session.live.lines.join('\n').toStdString();
-    EXPECT_LT(samples.front()[1], samples.back()[1]) << "new cue tracks appeared";
-    EXPECT_GT(samples.back()[2], 0u);
+    ASSERT_GE(samples.size(), 8u) << session.live.lines.join('\n').toStdString();
+    EXPECT_EQ(samples.front()[1] + samples.front()[2], 0u);
+    EXPECT_GT(samples.back()[1], 0u) << "cue tracks appeared";
+    EXPECT_GT(samples.back()[2], 0u) << "player tracks appeared";
+    // Once the log has a time the view follows it.
+    std::erase_if(samples, [](const auto& s) { return s[5] == 0; });
+    ASSERT_GE(samples.size(), 4u);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const auto& s = samples[i];
         EXPECT_EQ(s[6], 1u) << "following at " << s[0] << " ms";

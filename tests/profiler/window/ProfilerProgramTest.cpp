@@ -18,6 +18,7 @@
 #include "tests/profiler/window/ProfilerWindowSupport.h"
 #include "tests/profiler/window/WidgetShot.h"
 #include "tests/runtime/e2e/SampleProjectBuild.h"
+#include "tests/support/fake_monitor/FakeMonitor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -39,6 +41,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -532,6 +535,37 @@ TEST(ProfilerProgramHandlersTest, TwoConnectionLossesAreHandledOnceAndAConnectRe
     EXPECT_EQ(dialog.GetLogMode(), 0x1234);
     dialog.close();
     program.RemoveCallbacks();
+}
+
+// A monitor answers the start-logging command with the session's start
+// record at once: the automatic connection has started the log by then.
+TEST(ProfilerProgramHandlersTest, AnAutomaticConnectionKeepsTheRecordsSentAsLoggingStarts)
+{
+    constexpr std::uint16_t kRecordKind = 31;
+    constexpr std::uint16_t kStartLogging = 2141;
+    constexpr std::uint16_t kLogIdParameter = 274;
+    FakeMonitor::Script script;
+    script.onLogStart = FakeMonitor::Record(kRecordKind, kStartLogging, {{kLogIdParameter, 1}});
+    FakeMonitor monitor(script);
+    ASSERT_NE(monitor.Port(), 0);
+    QivProfilerTest::WindowHost host;
+    View::ProfilerWindow& window = host.Window();
+    ProfilerConnector_Win connector(0x10001);
+    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Profiler", "ProfilerApp");
+    IPAddressSetting dialog(*settings);
+    ProfilerProgram program(connector, host.instance, &window, dialog);
+    program.InstallCallbacks();
+    ASSERT_TRUE(program.AutoConnect("127.0.0.1", std::to_string(monitor.Port())));
+    ProfilerManager& core = host.instance.GetCore();
+    for (int i = 0; i < 200 && core.GetLatestRecordTime() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    core.Flush();
+    ASSERT_TRUE(core.GetLogHeader());
+    EXPECT_EQ(core.GetLogHeader()->recordCount, 1U);
+    connector.Disconnect();
+    program.RemoveCallbacks();
+    // The window's requests at its end go to nobody once the program is gone.
+    host.instance.SetLogCallback([](ReceivedEventType, Profiler::EventParameter) { return true; });
 }
 
 TEST(ProfilerProgramExportsTest, TheProgramExportsTheFourFunctions)

@@ -119,6 +119,17 @@ const ProfilerTimelineTrack::TrackItemBase* ProfilerTimelineTrack::FindPlayback(
     return found == playbacks_.end() ? nullptr : found->second.get();
 }
 
+std::vector<TimelineLogItem>
+ProfilerTimelineTrack::SortedItems(const std::unordered_map<std::uint64_t, std::shared_ptr<TrackItemBase>>& boxes)
+{
+    std::vector<TimelineLogItem> items;
+    items.reserve(boxes.size());
+    for (const auto& [key, box] : boxes)
+        items.push_back(box->item);
+    std::sort(items.begin(), items.end(), TimelineItemOrder{});
+    return items;
+}
+
 const ProfilerTimelineTrack::TrackItemBase* ProfilerTimelineTrack::FindVoice(std::uint64_t voiceId) const
 {
     const auto found = voices_.find(voiceId);

@@ -81,6 +81,9 @@ public:
     std::size_t SlotCount() const { return items_.size(); }
     const TrackItemBase* FindPlayback(std::uint64_t playbackId) const;
     const TrackItemBase* FindVoice(std::uint64_t voiceId) const;
+    // The live boxes' items in start order (log id at equal times).
+    std::vector<TimelineLogItem> PlaybackItems() const { return SortedItems(playbacks_); }
+    std::vector<TimelineLogItem> VoiceItems() const { return SortedItems(voices_); }
     const std::map<std::string, std::vector<std::pair<std::uint64_t, double>>>& TavenCurves() const
     {
         return tavenCurves_;
@@ -98,6 +101,8 @@ private:
     using TavenCurve = std::vector<std::pair<std::uint64_t, double>>;
 
     void Add(const TimelineLogItem& item, bool front);
+    static std::vector<TimelineLogItem>
+    SortedItems(const std::unordered_map<std::uint64_t, std::shared_ptr<TrackItemBase>>& boxes);
     std::uint64_t LoggedEnd() const;
     // Index one past the last slot starting at or before `time`.
     std::size_t EndOfStartsAtOrBefore(std::uint64_t time) const;

@@ -20,13 +20,6 @@
 namespace Qivx::Zel2::Profiler {
 namespace {
 
-QDockWidget* Dock(View::ProfilerWindow& window, const QString& title)
-{
-    for (QDockWidget* dock : window.GetDocks())
-        if (dock->objectName() == title)
-            return dock;
-    return nullptr;
-}
 
 // The detail log's records stored as the folder `name` below the root.
 void StoreDetailLog(QivProfilerTest::WindowHost& host, const std::string& name)
@@ -50,11 +43,11 @@ TEST(DetailLogInWindow, PickingAVoiceInTheTextLogShowsItsTree)
     QivProfilerTest::WindowHost host;
     StoreDetailLog(host, "detail");
     View::ProfilerWindow& window = host.Window();
-    QDockWidget* dock = Dock(window, "DetailLog");
+    QDockWidget* dock = QivProfilerTest::FindDock(window, "DetailLog");
     ASSERT_NE(dock, nullptr);
     auto* detail = dynamic_cast<ProfilerDetailLogViewer*>(dock->widget());
     ASSERT_NE(detail, nullptr);
-    QDockWidget* textDock = Dock(window, "TextLog");
+    QDockWidget* textDock = QivProfilerTest::FindDock(window, "TextLog");
     ASSERT_NE(textDock, nullptr);
     auto* textLog = dynamic_cast<ProfilerTextLog*>(textDock->widget());
     ASSERT_NE(textLog, nullptr);

@@ -21,13 +21,13 @@ namespace {
 
 namespace O = Objects;
 
-constexpr std::uint64_t kSecond = 1'000'000;
-constexpr std::uint64_t kBase = 1'000'000;
+constexpr std::uint64_t kMeterSecond = 1'000'000;
+constexpr std::uint64_t kMeterBase = 1'000'000;
 
 // A log answering time queries with the records inside the window.
-struct FakeLog {
+struct MeterFakeLog {
     ProfilerTimeClass ToAbsoluteRange(ProfilerTimeClass r) const { return {Add(r.first), Add(r.second)}; }
-    std::uint64_t ToRelativeTime(std::uint64_t t) const { return t < kBase ? 0 : t - kBase; }
+    std::uint64_t ToRelativeTime(std::uint64_t t) const { return t < kMeterBase ? 0 : t - kMeterBase; }
     std::vector<O::CommandBaseObjectPtr> GetLogsInRange(std::uint64_t first, std::uint64_t last, CommandIndexSet)
     {
         queries.emplace_back(first, last);
@@ -37,18 +37,18 @@ struct FakeLog {
                 out.push_back(record);
         return out;
     }
-    static std::uint64_t Add(std::uint64_t t) { return t > ~0ULL - kBase ? ~0ULL : t + kBase; }
+    static std::uint64_t Add(std::uint64_t t) { return t > ~0ULL - kMeterBase ? ~0ULL : t + kMeterBase; }
     void At(std::vector<std::uint64_t> times)
     {
         for (std::uint64_t t : times)
-            records.push_back(QivProfilerTest::MakeCommand<O::CommandBaseObject>(155, records.size() + 1, t + kBase));
+            records.push_back(QivProfilerTest::MakeCommand<O::CommandBaseObject>(155, records.size() + 1, t + kMeterBase));
     }
 
     std::vector<O::CommandBaseObjectPtr> records;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> queries;
 };
 
-const RangeLoaderConverter<FakeLog, MeterLogItem> kItems = [](FakeLog& log, std::vector<MeterLogItem>& out,
+const RangeLoaderConverter<MeterFakeLog, MeterLogItem> kItems = [](MeterFakeLog& log, std::vector<MeterLogItem>& out,
                                                               std::vector<O::CommandBaseObjectPtr> records) {
     for (const auto& record : records) {
         MeterLogItem item;
@@ -60,7 +60,7 @@ const RangeLoaderConverter<FakeLog, MeterLogItem> kItems = [](FakeLog& log, std:
 
 TEST(MeterLoaderTest, WindowsOfAtLeastTenSecondsAndTheEndsOfTheLog)
 {
-    const ProfilerTimeClass log{0, 100 * kSecond};
+    const ProfilerTimeClass log{0, 100 * kMeterSecond};
     struct Case {
         const char* what;
         bool back;
@@ -69,21 +69,21 @@ TEST(MeterLoaderTest, WindowsOfAtLeastTenSecondsAndTheEndsOfTheLog)
         std::size_t items;
         ProfilerTimeClass covered;
     };
-    const std::uint64_t none = ~0ULL - kBase;
+    const std::uint64_t none = ~0ULL - kMeterBase;
     for (const Case& c : std::vector<Case>{
              // The empty window after 30 s ends the load before 80 s.
-             {"3 s shown, 10 s windows", true, {0, 3 * kSecond}, {0, 0}, {kBase + 1, kBase + 1 + 10 * kSecond}, 4,
-              {0, 30 * kSecond}},
-             {"60 s shown, 60 s windows", true, {0, 60 * kSecond}, {0, 0}, {kBase + 1, kBase + 1 + 60 * kSecond}, 5,
-              {0, 80 * kSecond}},
-             {"data at the log's end", true, {0, 3 * kSecond}, {0, 100 * kSecond},
-              {kBase + 100 * kSecond + 1, kBase + 110 * kSecond + 1}, 0, {0, none}},
-             {"data past the log's end", true, {0, 3 * kSecond}, {0, 120 * kSecond}, {0, 0}, 0, {77, 77}},
-             {"front clipped at 0", false, {0, 3 * kSecond}, {4 * kSecond, 50 * kSecond}, {0, kBase + 4 * kSecond - 1}, 2,
-              {2 * kSecond, 3 * kSecond}},
+             {"3 s shown, 10 s windows", true, {0, 3 * kMeterSecond}, {0, 0}, {kMeterBase + 1, kMeterBase + 1 + 10 * kMeterSecond}, 4,
+              {0, 30 * kMeterSecond}},
+             {"60 s shown, 60 s windows", true, {0, 60 * kMeterSecond}, {0, 0}, {kMeterBase + 1, kMeterBase + 1 + 60 * kMeterSecond}, 5,
+              {0, 80 * kMeterSecond}},
+             {"data at the log's end", true, {0, 3 * kMeterSecond}, {0, 100 * kMeterSecond},
+              {kMeterBase + 100 * kMeterSecond + 1, kMeterBase + 110 * kMeterSecond + 1}, 0, {0, none}},
+             {"data past the log's end", true, {0, 3 * kMeterSecond}, {0, 120 * kMeterSecond}, {0, 0}, 0, {77, 77}},
+             {"front clipped at 0", false, {0, 3 * kMeterSecond}, {4 * kMeterSecond, 50 * kMeterSecond}, {0, kMeterBase + 4 * kMeterSecond - 1}, 2,
+              {2 * kMeterSecond, 3 * kMeterSecond}},
          }) {
-        FakeLog fake;
-        fake.At({2 * kSecond, 3 * kSecond, 12 * kSecond, 30 * kSecond, 80 * kSecond});
+        MeterFakeLog fake;
+        fake.At({2 * kMeterSecond, 3 * kMeterSecond, 12 * kMeterSecond, 30 * kMeterSecond, 80 * kMeterSecond});
         ProfilerTimeClass covered{77, 77};
         const std::vector<MeterLogItem> items =
             c.back ? LoadMeterItemsForBack(fake, kItems, c.shown, log, c.data, covered)
@@ -130,7 +130,7 @@ protected:
         for (std::uint64_t s : seconds) {
             MeterLogItem item;
             item.itemType = kLogItemBusPeaksAndRms;
-            item.time = s * kSecond;
+            item.time = s * kMeterSecond;
             item.busNumber = 0;
             item.name = pool.Intern(std::string_view("MasterOut"));
             item.channelLevels.push_back({0.5F, 0.25F, 0.5F});
@@ -151,13 +151,13 @@ TEST_F(MeterSequencerTest, LiveItemsDropPointsBeforeTheShowStartOnlyWhileAutoScr
     for (const bool autoScroll : {true, false}) {
         auto sequencer = Make(MeterType::Peak);
         auto manager = hub.hub.GetSequencerManager();
-        manager->SetShowRange({5 * kSecond, 15 * kSecond});
+        manager->SetShowRange({5 * kMeterSecond, 15 * kMeterSecond});
         manager->SetAutoScroll(autoScroll);
-        props->SetShowRange({5 * kSecond, 15 * kSecond});
+        props->SetShowRange({5 * kMeterSecond, 15 * kMeterSecond});
         sequencer->AppendItems(Buses({1, 3, 6, 9, 12}));
         // A graph starts from silence just before its first report.
-        EXPECT_EQ(sequencer->Area()->GetDataRange().first, autoScroll ? 6 * kSecond : 1 * kSecond - 1) << autoScroll;
-        EXPECT_EQ(sequencer->Area()->loadedFront, 5 * kSecond);
+        EXPECT_EQ(sequencer->Area()->GetDataRange().first, autoScroll ? 6 * kMeterSecond : 1 * kMeterSecond - 1) << autoScroll;
+        EXPECT_EQ(sequencer->Area()->loadedFront, 5 * kMeterSecond);
         EXPECT_EQ(sequencer->Area()->loadedBack, 0u);
     }
 }
@@ -169,17 +169,17 @@ TEST_F(MeterSequencerTest, AFreshPageSetsTheDataRangeAndTheObjectNamesFollowTheT
     EXPECT_EQ(sequencer->Area()->objectName(), "RMSMeter");
     EXPECT_EQ(Make(MeterType::Loudness)->Area()->objectName(), "LoudnessMeter");
     sequencer->SetItems(Buses({2, 4, 8}));
-    EXPECT_EQ(sequencer->Area()->loadedFront, 2 * kSecond);
-    EXPECT_EQ(sequencer->Area()->loadedBack, 8 * kSecond);
-    EXPECT_EQ(sequencer->Area()->GetDataRange(), (ProfilerTimeClass{2 * kSecond - 1, 8 * kSecond}));
+    EXPECT_EQ(sequencer->Area()->loadedFront, 2 * kMeterSecond);
+    EXPECT_EQ(sequencer->Area()->loadedBack, 8 * kMeterSecond);
+    EXPECT_EQ(sequencer->Area()->GetDataRange(), (ProfilerTimeClass{2 * kMeterSecond - 1, 8 * kMeterSecond}));
     sequencer->ClearItems();
     EXPECT_EQ(sequencer->Area()->GetDataRange(), (ProfilerTimeClass{0, 0}));
     // A shrink keeps only the shown range.
     sequencer->SetItems(Buses({2, 4, 8, 12}));
-    props->SetShowRange({3 * kSecond, 9 * kSecond});
+    props->SetShowRange({3 * kMeterSecond, 9 * kMeterSecond});
     emit sequencer->Area()->ShrinkShowRange();
-    EXPECT_EQ(sequencer->Area()->GetDataRange(), (ProfilerTimeClass{4 * kSecond, 8 * kSecond}));
-    EXPECT_EQ(sequencer->Area()->loadedFront, 3 * kSecond);
+    EXPECT_EQ(sequencer->Area()->GetDataRange(), (ProfilerTimeClass{4 * kMeterSecond, 8 * kMeterSecond}));
+    EXPECT_EQ(sequencer->Area()->loadedFront, 3 * kMeterSecond);
 }
 
 TEST_F(MeterSequencerTest, PressesInTheMarginSelectNoTimeAndQuietResizesReportNothing)
@@ -189,7 +189,7 @@ TEST_F(MeterSequencerTest, PressesInTheMarginSelectNoTimeAndQuietResizesReportNo
     sequencer->show();
     ProfilerMeterSequencerArea* area = sequencer->Area();
     ProfilerMeterGraph* graph = area->Graph();
-    props->SetShowRange({1 * kSecond, 11 * kSecond});
+    props->SetShowRange({1 * kMeterSecond, 11 * kMeterSecond});
     props->SetUsPerPixel(20'000.0);
     std::vector<double> selected;
     QObject::connect(area, &ProfilerSequencerTimelineBase::SetSelectedTime, [&](double t) { selected.push_back(t); });

@@ -34,7 +34,7 @@
 namespace Qivx::Zel2::Profiler {
 namespace {
 
-constexpr std::uint64_t kStart = 1'000'000;
+constexpr std::uint64_t kMeterStart = 1'000'000;
 constexpr std::uint64_t kStep = 500'000;
 // 18 s: one page of the log.
 constexpr int kReports = 36;
@@ -51,9 +51,9 @@ std::string RecordMeterSession(QivProfilerTest::WindowHost& host, const std::str
     std::string folder = name;
     EXPECT_TRUE(recorder.Notify(0, {&mode, folder.data()}));
     std::uint64_t logId = 1;
-    std::vector<std::vector<std::uint8_t>> bytes{QivProfilerTest::Hub::StartRecord(logId++, kStart)};
+    std::vector<std::vector<std::uint8_t>> bytes{QivProfilerTest::Hub::StartRecord(logId++, kMeterStart)};
     for (int i = 1; i <= kReports; ++i) {
-        const std::uint64_t at = kStart + std::uint64_t(i) * kStep;
+        const std::uint64_t at = kMeterStart + std::uint64_t(i) * kStep;
         const float wave = float(i % 10);
         bytes.push_back(QivProfilerTest::LoudnessRecord(logId++, at, -20.0F - wave, -22.5F - wave / 2, -24.25F));
         bytes.push_back(QivProfilerTest::BusRecord(logId++, at, 0, "MasterOut", {0.1F + wave / 20, 0.05F},
@@ -69,13 +69,6 @@ std::string RecordMeterSession(QivProfilerTest::WindowHost& host, const std::str
     return path + "/" + name;
 }
 
-QDockWidget* Dock(View::ProfilerWindow& window, const QString& title)
-{
-    for (QDockWidget* dock : window.GetDocks())
-        if (dock->objectName() == title)
-            return dock;
-    return nullptr;
-}
 
 // The loudness values of the exported CSV by log id: momentary, short
 // term, integrated.
@@ -130,7 +123,7 @@ TEST(ProfilerMeterWindowTest, AStoredLogShowsCurvesAndColumnsAndTheColumnsFollow
     QivProfilerTest::WindowHost host;
     const std::string folder = RecordMeterSession(host, "meters");
     View::ProfilerWindow& window = host.Window();
-    QDockWidget* dock = Dock(window, "Meter");
+    QDockWidget* dock = QivProfilerTest::FindDock(window, "Meter");
     ASSERT_NE(dock, nullptr);
     auto* pane = dynamic_cast<ProfilerMeter*>(dock->widget());
     ASSERT_NE(pane, nullptr);
@@ -184,7 +177,7 @@ TEST(ProfilerMeterWindowTest, AStoredLogShowsCurvesAndColumnsAndTheColumnsFollow
 
     // A second window reads the stored colour.
     std::unique_ptr<View::ProfilerWindow> restarted(View::ProfilerWindow::CreateProfilerWindow(&host.instance, nullptr));
-    auto* again = dynamic_cast<ProfilerMeter*>(Dock(*restarted, "Meter")->widget());
+    auto* again = dynamic_cast<ProfilerMeter*>(QivProfilerTest::FindDock(*restarted, "Meter")->widget());
     ASSERT_NE(again, nullptr);
     const TextId master = again->Pool().Intern(std::string_view("MasterOut"));
     EXPECT_EQ(again->Settings().GetBusSettings().busColors.at(master), kChosen);

@@ -29,7 +29,7 @@ std::shared_ptr<int> Count(Sender* sender, Signal signal)
     return count;
 }
 
-using Manager = ProfilerPerformanceTrackPropertyManager;
+using DialogsManager = ProfilerPerformanceTrackPropertyManager;
 
 class PerformanceDialogs : public ::testing::Test {
 protected:
@@ -53,7 +53,7 @@ protected:
                 return dialog.Tree()->topLevelItem(i);
         return nullptr;
     }
-    Manager manager{nullptr};
+    DialogsManager manager{nullptr};
 };
 
 // --- filter dialog -----------------------------------------------------------

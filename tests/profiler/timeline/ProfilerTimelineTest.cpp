@@ -26,6 +26,8 @@
 namespace Qivx::Zel2::Profiler {
 namespace {
 
+using QivProfilerTest::DockPane;
+
 using QivProfilerTest::RecordBuilder;
 
 constexpr std::uint64_t kBase = 1'000'000;
@@ -88,14 +90,6 @@ std::string RecordSession(QivProfilerTest::WindowHost& host, const std::string& 
     return path + "/" + name;
 }
 
-template <typename Pane>
-Pane* DockPane(View::ProfilerWindow& window, const QString& title)
-{
-    for (QDockWidget* dock : window.GetDocks())
-        if (dock->objectName() == title)
-            return dynamic_cast<Pane*>(dock->widget());
-    return nullptr;
-}
 
 struct SelectionListener : ProfilerViewEventInterface {
     std::vector<std::uint64_t> logIds;

@@ -5,6 +5,8 @@
 #include "profiler/window/ProfilerMessageBox.h"
 #include "profiler/window/ProfilerWindow.h"
 
+#include <QDockWidget>
+#include <QString>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -40,5 +42,22 @@ public:
 private:
     Qivx::Zel2::Profiler::View::ProfilerWindow* window_ = nullptr;
 };
+
+// The window's dock of that object name, or null.
+inline QDockWidget* FindDock(Qivx::Zel2::Profiler::View::ProfilerWindow& window, const QString& name)
+{
+    for (QDockWidget* dock : window.GetDocks())
+        if (dock->objectName() == name)
+            return dock;
+    return nullptr;
+}
+
+// The pane the named dock holds, if it is a `Pane`.
+template <typename Pane>
+Pane* DockPane(Qivx::Zel2::Profiler::View::ProfilerWindow& window, const QString& name)
+{
+    QDockWidget* dock = FindDock(window, name);
+    return dock != nullptr ? dynamic_cast<Pane*>(dock->widget()) : nullptr;
+}
 
 } // namespace QivProfilerTest

@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace Qivx::Zel2::Profiler {
-namespace {
+namespace VoiceDetailTestCases {
 
 using QivProfilerTest::RecordBuilder;
 
@@ -220,5 +220,5 @@ TEST(ProfilerTimelineVoiceDetailConcurrencyTest, ClosingTheWindowOrSwitchingVoic
     }
 }
 
-} // namespace
+} // namespace VoiceDetailTestCases
 } // namespace Qivx::Zel2::Profiler

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -25,6 +26,9 @@ public:
     Qivx::Zel2::Profiler::View::ProfilerWindow& Window();
     // A stored log of `records` error records named `name` below the root.
     std::string Record(const std::string& name, int records);
+    // `records` (monitor records, in log order) stored as the log `name`
+    // below the root; returns the log's folder.
+    std::string Store(const std::string& name, const std::vector<std::vector<std::uint8_t>>& records);
     std::string Root() const { return root.path().toStdString(); }
 
     QTemporaryDir settings;

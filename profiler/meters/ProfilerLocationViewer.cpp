@@ -4,7 +4,6 @@
 #include "profiler/meters/SpaceController.h"
 #include "profiler/meters/SpaceViews.h"
 #include "profiler/objects/generated/Commands.h"
-#include "profiler/timeline/ProfilerRangeLoader.h"
 #include "profiler/window/ProfilerViewManager.h"
 #include "profiler/window/ViewManagerItemHost.h"
 
@@ -157,11 +156,11 @@ TimeRange ProfilerLocationViewer::ComputeLoadWindow(std::uint64_t time, TimeRang
 {
     const std::uint64_t width = loaded.second < loaded.first ? 0 : loaded.second - loaded.first;
     const std::uint64_t half = width / 2;
-    TimeRange window{time > half ? time - half : 0, RangeLoaderDetail::SaturatingAdd(time, half)};
+    TimeRange window{time > half ? time - half : 0, SaturatingAdd(time, half)};
     // Compared before the start is clamped at 0, so a time near the origin
     // keeps the width too.
     if (time < logRange.first || time - logRange.first < half)
-        window = {logRange.first, RangeLoaderDetail::SaturatingAdd(logRange.first, width)};
+        window = {logRange.first, SaturatingAdd(logRange.first, width)};
     if (window.second > logRange.second)
         window = {logRange.second > width ? logRange.second - width : 0, logRange.second};
     // Overlapping the loaded window or not, the centred window holds the

@@ -1,5 +1,7 @@
 #include "profiler/timeline/ProfilerPerformanceFilterDialog.h"
 
+#include "profiler/window/ProfilerButtons.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -54,18 +56,10 @@ ProfilerPerformanceFilterDialog::ProfilerPerformanceFilterDialog(ProfilerPerform
     tree_->headerItem()->setText(0, QStringLiteral("1"));
     tree_->header()->setVisible(false);
     vertical->addWidget(tree_);
-    auto* buttons = new QHBoxLayout();
-    buttons->setObjectName("horizontalLayout");
-    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    ok_ = new QPushButton(tr("OK"), this);
-    ok_->setObjectName("ok_button");
-    cancel_ = new QPushButton(tr("Cancel"), this);
-    cancel_->setObjectName("cancel_button");
-    apply_ = new QPushButton(tr("Apply"), this);
-    apply_->setObjectName("apply_button");
-    for (QPushButton* button : {ok_, cancel_, apply_})
-        buttons->addWidget(button);
-    vertical->addLayout(buttons);
+    const DialogButtonRow buttons = AddDialogButtonRow(this, vertical, tr("OK"), tr("Cancel"), tr("Apply"));
+    ok_ = buttons.ok;
+    cancel_ = buttons.cancel;
+    apply_ = buttons.apply;
 
     TakeSnapshot();
     connect(tree_, &QTreeWidget::itemChanged, this, &ProfilerPerformanceFilterDialog::OnItemChanged);

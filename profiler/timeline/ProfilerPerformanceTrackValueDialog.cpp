@@ -1,5 +1,6 @@
 #include "profiler/timeline/ProfilerPerformanceTrackValueDialog.h"
 
+#include "profiler/window/ProfilerButtons.h"
 #include "views/widgets/IgnoreWheelWidgets.h"
 
 #include <QGroupBox>
@@ -106,18 +107,10 @@ ProfilerPerformanceTrackValueDialog::ProfilerPerformanceTrackValueDialog(Profile
     fix_->setMaximumWidth(120);
     fixRow->addWidget(fix_);
     groupLayout->addLayout(fixRow);
-    auto* buttons = new QHBoxLayout();
-    buttons->setObjectName("horizontalLayout");
-    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    ok_ = new QPushButton(tr("OK"), this);
-    ok_->setObjectName("ok_button");
-    cancel_ = new QPushButton(tr("Cancel"), this);
-    cancel_->setObjectName("cancel_button");
-    apply_ = new QPushButton(tr("Apply"), this);
-    apply_->setObjectName("apply_button");
-    for (QPushButton* button : {ok_, cancel_, apply_})
-        buttons->addWidget(button);
-    vertical->addLayout(buttons);
+    const DialogButtonRow buttons = AddDialogButtonRow(this, vertical, tr("OK"), tr("Cancel"), tr("Apply"));
+    ok_ = buttons.ok;
+    cancel_ = buttons.cancel;
+    apply_ = buttons.apply;
 
     if (working_.valuePrecision != 0) {
         lowerBox_ = new SprockQt::DoubleSpinBoxIgnoreWheel(group);

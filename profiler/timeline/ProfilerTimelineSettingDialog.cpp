@@ -1,5 +1,6 @@
 #include "profiler/timeline/ProfilerTimelineSettingDialog.h"
 
+#include "profiler/window/ProfilerButtons.h"
 #include "profiler/window/ProfilerSettings.h"
 #include "views/widgets/IgnoreWheelWidgets.h"
 
@@ -145,19 +146,10 @@ void ProfilerTimelineSettingDialog::BuildForm()
                              {tr("Not Specified"), tr("Name Ascending"), tr("Name Descending")});
     layout->addWidget(lists);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setObjectName("horizontalLayout");
-    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    ok_ = new QPushButton(tr("OK"), this);
-    ok_->setObjectName("ok_button");
-    cancel_ = new QPushButton(tr("Cancel"), this);
-    cancel_->setObjectName("cancel_button");
-    apply_ = new QPushButton(tr("Apply"), this);
-    apply_->setObjectName("apply_button");
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    buttons->addWidget(apply_);
-    layout->addLayout(buttons);
+    const DialogButtonRow buttons = AddDialogButtonRow(this, layout, tr("OK"), tr("Cancel"), tr("Apply"));
+    ok_ = buttons.ok;
+    cancel_ = buttons.cancel;
+    apply_ = buttons.apply;
 }
 
 void ProfilerTimelineSettingDialog::Load()

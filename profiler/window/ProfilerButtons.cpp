@@ -1,6 +1,9 @@
 #include "profiler/window/ProfilerButtons.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QHBoxLayout>
+#include <QSpacerItem>
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
@@ -14,6 +17,22 @@
 #include <utility>
 
 namespace Qivx::Zel2::Profiler {
+
+DialogButtonRow AddDialogButtonRow(QWidget* dialog, QBoxLayout* into, const QString& ok, const QString& cancel,
+                                   const QString& apply)
+{
+    auto* row = new QHBoxLayout();
+    row->setObjectName("horizontalLayout");
+    row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    DialogButtonRow buttons{new QPushButton(ok, dialog), new QPushButton(cancel, dialog), new QPushButton(apply, dialog)};
+    buttons.ok->setObjectName("ok_button");
+    buttons.cancel->setObjectName("cancel_button");
+    buttons.apply->setObjectName("apply_button");
+    for (QPushButton* button : {buttons.ok, buttons.cancel, buttons.apply})
+        row->addWidget(button);
+    into->addLayout(row);
+    return buttons;
+}
 
 ProfilerPushButton::ProfilerPushButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
 {

@@ -6,12 +6,23 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QPainter;
 class QPaintEvent;
 class QRect;
 class QWidget;
 
 namespace Qivx::Zel2::Profiler {
+
+// A dialog's OK, Cancel and Apply buttons, right-aligned in a row added to
+// `into` (object names "ok_button", "cancel_button", "apply_button").
+struct DialogButtonRow {
+    QPushButton* ok;
+    QPushButton* cancel;
+    QPushButton* apply;
+};
+DialogButtonRow AddDialogButtonRow(QWidget* dialog, QBoxLayout* into, const QString& ok, const QString& cancel,
+                                   const QString& apply);
 
 // The flat push button of the tool bar and the panes, in the palette's base
 // colour with a lighter border and a 12-point font.

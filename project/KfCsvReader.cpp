@@ -1,8 +1,8 @@
 #include "project/KfCsvUtility.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -150,6 +150,15 @@ bool CsvReaderPassesUnchanged(const QByteArray& content)
     if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         return false;
     for (std::size_t i = 0; i < size;) {
+        // Plain ASCII is passed over eight bytes at a time.
+        std::uint64_t word;
+        if (size - i >= sizeof word) {
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += sizeof word;
+                continue;
+            }
+        }
         const unsigned char lead = bytes[i];
         if (lead < 0x80) {
             ++i;
@@ -192,10 +201,10 @@ bool CsvReaderPassesUnchanged(const QByteArray& content)
 // The number (from 1) of the first line that the code does not decode
 // without a fault, 0 when every line decodes. A fault would reach the
 // project as U+FFFD in place of the user's text.
-std::size_t FirstUndecodableLine(const QByteArray& content, const std::string& code)
+std::size_t FirstUndecodableLine(const QByteArray& content, const std::string& code, bool passesUnchanged)
 {
     const bool utf8 = code != "Shift_JIS";
-    if (utf8 && CsvReaderPassesUnchanged(content))
+    if (utf8 && passesUnchanged)
         return 0;
     QTextCodec* codec = CodecNamed(code);
     const QByteArray spelledReplacement("\xEF\xBF\xBD");
@@ -216,9 +225,9 @@ std::size_t FirstUndecodableLine(const QByteArray& content, const std::string& c
     return 0;
 }
 
-std::vector<std::string> DecodedLines(const QByteArray& content, const std::string& code)
+std::vector<std::string> DecodedLines(const QByteArray& content, const std::string& code, bool passesUnchanged)
 {
-    if (code != "Shift_JIS" && CsvReaderPassesUnchanged(content))
+    if (code != "Shift_JIS" && passesUnchanged)
         return SplitLines(content.constData(), static_cast<std::size_t>(content.size()));
     const QByteArray text = CodecNamed(code)->toUnicode(content).toUtf8();
     return SplitLines(text.constData(), static_cast<std::size_t>(text.size()));
@@ -245,13 +254,16 @@ std::string WithoutQuotes(std::string text)
     return text;
 }
 
-// A name as the reader will give it to the object.
-std::string CleanedName(const std::string& cell)
+// A name as the reader will give it to the object: the cell itself when it
+// holds neither quotes nor unique-name suffixes, else `scratch`.
+const std::string& CleanedName(const std::string& cell, std::string& scratch)
 {
-    std::string name = WithoutQuotes(cell);
-    if (name.find(':') != std::string::npos)
-        name = Selka::StripUniqueSuffixes(name);
-    return name;
+    if (cell.find('"') == std::string::npos && cell.find(':') == std::string::npos)
+        return cell;
+    scratch = WithoutQuotes(cell);
+    if (scratch.find(':') != std::string::npos)
+        scratch = Selka::StripUniqueSuffixes(scratch);
+    return scratch;
 }
 
 // Whether a class may come from a CSV file: anything that a project holds
@@ -286,7 +298,7 @@ bool PathPartsValid(const std::string& path)
         std::size_t end = text.find('/', start);
         if (end == std::string_view::npos)
             end = text.size();
-        if (end > start && !IsValidFileObjectName(std::string(text.substr(start, end - start))))
+        if (end > start && !IsValidFileObjectName(text.substr(start, end - start)))
             return false;
         start = end + 1;
     }
@@ -336,7 +348,7 @@ bool KfCsvUtility::ReadCharacterCode(std::string& codeName, const std::string& p
 std::string KfCsvUtility::DetectCharacterCode(const QByteArray& content, const std::string& path, Sender* sender)
 {
     const std::string detected = SprockQt::StringUtility::DetectEncoding(
-        std::vector<char>(content.constData(), content.constData() + content.size()));
+        std::string_view(content.constData(), static_cast<std::size_t>(content.size())));
     if (detected == "UTF-8" || detected == "ascii" || detected == "Shift_JIS")
         return detected;
     Log(sender, KfLogWarning,
@@ -362,6 +374,8 @@ std::string KfCsvUtility::DetectCharacterCode(const QByteArray& content, const s
 std::vector<std::string> KfCsvUtility::SplitCsvLine(const std::string& line, std::vector<KfCsvQuoteProblem>* problems)
 {
     std::vector<std::string> cells;
+    // At most one cell more than the line has commas.
+    cells.reserve(static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1);
     auto note = [&](std::size_t column, bool textAfterClosingQuote, std::string cell, bool strayQuote) {
         if (problems)
             problems->push_back({column, textAfterClosingQuote, std::move(cell), strayQuote});
@@ -429,16 +443,40 @@ void KfCsvUtility::FillCsvRow(Selka2CsvRow& row, std::vector<std::string> cells,
     const std::vector<std::string>& columns = reader.GetColumnNames();
     std::string path;
     std::string type;
-    std::map<std::string, std::string> values;
-    for (std::size_t i = 0; i < cells.size() && i < columns.size(); ++i) {
+    // The value columns in the order of their names, equal names in file
+    // order; every row of a file has the same columns, so it is sorted once.
+    thread_local std::vector<std::string> sortedFor;
+    thread_local std::vector<std::size_t> sorted;
+    if (sortedFor != columns) {
+        sortedFor = columns;
+        sorted.clear();
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (columns[i] != kPathColumn && columns[i] != kTypeColumn)
+                sorted.push_back(i);
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&columns](std::size_t a, std::size_t b) { return columns[a] < columns[b]; });
+    }
+    const std::size_t count = std::min(cells.size(), columns.size());
+    for (std::size_t i = 0; i < count; ++i) {
         if (columns[i] == kPathColumn)
             path = std::move(cells[i]);
         else if (columns[i] == kTypeColumn)
             type = kCsvTypePrefix + cells[i];
-        else if (cells[i].empty())
-            values.erase(columns[i]); // reads as no cell; a later column of the same name wins
-        else
-            values[columns[i]] = std::move(cells[i]);
+    }
+    thread_local std::vector<std::size_t> order;
+    order.clear();
+    for (std::size_t i : sorted)
+        if (i < count)
+            order.push_back(i);
+    std::vector<std::pair<std::string, std::string>> values;
+    values.reserve(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t i = order[k];
+        // The last column of a name decides; an empty cell reads as no cell.
+        if (k + 1 < order.size() && columns[order[k + 1]] == columns[i])
+            continue;
+        if (!cells[i].empty())
+            values.emplace_back(columns[i], std::move(cells[i]));
     }
     row = Selka2CsvRow(std::move(path), std::move(type), static_cast<int>(reader.GetRows().size()), std::move(values));
 }
@@ -465,14 +503,14 @@ bool KfCsvUtility::CheckRow(const Selka2CsvRow& row, int line, Object* target, c
                 Destination(csvPath, target));
         return false;
     };
-    auto name = row.values.find(kNameColumn);
-    if (name != row.values.end()) {
-        const std::string cleaned = CleanedName(name->second);
+    std::string scratch;
+    if (const std::string* name = row.Find(kNameColumn)) {
+        const std::string& cleaned = CleanedName(*name, scratch);
         // An empty name becomes "(no name)".
         if (!cleaned.empty() && !IsValidFileObjectName(cleaned))
-            return refuse("Failed to Import Read CSV. The name %1 in line %2 cannot be used.", name->second);
+            return refuse("Failed to Import Read CSV. The name %1 in line %2 cannot be used.", *name);
     }
-    if (!PathPartsValid(CleanedName(row.path)))
+    if (!PathPartsValid(CleanedName(row.path, scratch)))
         return refuse("Failed to Import Read CSV. The path %1 in line %2 cannot be used.", row.path);
     // Imported, such a text would make the saved file unreadable.
     for (const auto& [column, value] : row.values)
@@ -509,14 +547,15 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
     const std::string code = DetectCharacterCode(content, csvPath, sender);
     if (code.empty())
         return nullptr;
-    if (const std::size_t undecodable = FirstUndecodableLine(content, code)) {
+    const bool passesUnchanged = code != "Shift_JIS" && CsvReaderPassesUnchanged(content);
+    if (const std::size_t undecodable = FirstUndecodableLine(content, code, passesUnchanged)) {
         Log(sender, KfLogError,
             FillArguments(TranslateProjectText("%1, line %2: the text is not valid %3. Save the file as UTF-8 or "
                                                "Shift_JIS. Nothing is imported."),
                           {Quoted(csvPath), std::to_string(undecodable), code == "Shift_JIS" ? code : "UTF-8"}));
         return nullptr;
     }
-    const std::vector<std::string> lines = DecodedLines(content, code);
+    const std::vector<std::string> lines = DecodedLines(content, code, passesUnchanged);
 
     Selka2CsvDeSerializer reader(core_ ? core_->GetSelka2Manager() : nullptr);
     reader.SetKeyAliases(kind.aliases.GetEntries());

@@ -89,7 +89,7 @@ std::string GetSoundProgramBankFilePath(const std::string& projectFilePath, cons
            kSoundProgramBankFileExtension;
 }
 
-FileObjectNameProblem CheckFileObjectName(const std::string& name)
+FileObjectNameProblem CheckFileObjectName(std::string_view name)
 {
     if (name.empty())
         return FileObjectNameProblem::Empty;
@@ -115,7 +115,7 @@ std::string PrintableText(std::string text)
     return text;
 }
 
-bool IsValidFileObjectName(const std::string& name) { return CheckFileObjectName(name) == FileObjectNameProblem::None; }
+bool IsValidFileObjectName(std::string_view name) { return CheckFileObjectName(name) == FileObjectNameProblem::None; }
 
 std::string DescribeFileObjectNameProblem(const std::string& what, const std::string& name)
 {

@@ -122,9 +122,9 @@ bool DecodesAsShiftJis(const QByteArray& content)
 // The lines of the decoded text: a line ends at a line feed, and a carriage
 // return right before it is dropped. Text after the last line feed is the
 // last line; nothing after it is no line.
-std::vector<std::string> SplitLines(const char* text, std::size_t size)
+std::vector<std::string_view> SplitLines(const char* text, std::size_t size)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < size) {
         const void* feed = std::memchr(text + start, '\n', size - start);
@@ -225,12 +225,15 @@ std::size_t FirstUndecodableLine(const QByteArray& content, const std::string& c
     return 0;
 }
 
-std::vector<std::string> DecodedLines(const QByteArray& content, const std::string& code, bool passesUnchanged)
+// The lines point into `content`, or into `decoded` when the text had to be
+// decoded.
+std::vector<std::string_view> DecodedLines(const QByteArray& content, const std::string& code, bool passesUnchanged,
+                                           QByteArray& decoded)
 {
     if (code != "Shift_JIS" && passesUnchanged)
         return SplitLines(content.constData(), static_cast<std::size_t>(content.size()));
-    const QByteArray text = CodecNamed(code)->toUnicode(content).toUtf8();
-    return SplitLines(text.constData(), static_cast<std::size_t>(text.size()));
+    decoded = CodecNamed(code)->toUnicode(content).toUtf8();
+    return SplitLines(decoded.constData(), static_cast<std::size_t>(decoded.size()));
 }
 
 bool OnlyWhiteSpace(const QByteArray& content)
@@ -371,7 +374,7 @@ std::string KfCsvUtility::DetectCharacterCode(const QByteArray& content, const s
     return std::string();
 }
 
-std::vector<std::string> KfCsvUtility::SplitCsvLine(const std::string& line, std::vector<KfCsvQuoteProblem>* problems)
+std::vector<std::string> KfCsvUtility::SplitCsvLine(std::string_view line, std::vector<KfCsvQuoteProblem>* problems)
 {
     std::vector<std::string> cells;
     // At most one cell more than the line has commas.
@@ -404,19 +407,19 @@ std::vector<std::string> KfCsvUtility::SplitCsvLine(const std::string& line, std
                 // cells from the opening quote on, so the cells after it keep
                 // their columns.
                 const std::size_t comma = line.find(',', start);
-                note(column, false, line.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
+                note(column, false, std::string(line.substr(start, comma == line.npos ? line.npos : comma - start)),
                      false);
                 for (std::size_t from = start;;) {
                     const std::size_t next = line.find(',', from);
-                    cells.push_back(line.substr(from, next == std::string::npos ? std::string::npos : next - from));
-                    if (next == std::string::npos)
+                    cells.emplace_back(line.substr(from, next == line.npos ? line.npos : next - from));
+                    if (next == line.npos)
                         return cells;
                     from = next + 1;
                 }
             }
             const std::size_t comma = line.find(',', at);
-            const std::size_t end = comma == std::string::npos ? line.size() : comma;
-            std::string cell = line.substr(start, end - start);
+            const std::size_t end = comma == line.npos ? line.size() : comma;
+            std::string cell(line.substr(start, end - start));
             // The reader drops every quote: text after the closing one would
             // lose the quotes between without a word.
             if (end > at)
@@ -425,8 +428,8 @@ std::vector<std::string> KfCsvUtility::SplitCsvLine(const std::string& line, std
             at = end;
         } else {
             const std::size_t comma = line.find(',', at);
-            const std::size_t end = comma == std::string::npos ? line.size() : comma;
-            std::string cell = line.substr(start, end - start);
+            const std::size_t end = comma == line.npos ? line.size() : comma;
+            std::string cell(line.substr(start, end - start));
             if (cell.find('"') != std::string::npos)
                 note(column, false, cell, true);
             cells.push_back(std::move(cell));
@@ -445,27 +448,37 @@ void KfCsvUtility::FillCsvRow(Selka2CsvRow& row, std::vector<std::string> cells,
     std::string type;
     // The value columns in the order of their names, equal names in file
     // order; every row of a file has the same columns, so it is sorted once.
-    thread_local std::vector<std::string> sortedFor;
-    thread_local std::vector<std::size_t> sorted;
-    if (sortedFor != columns) {
-        sortedFor = columns;
-        sorted.clear();
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            if (columns[i] != kPathColumn && columns[i] != kTypeColumn)
-                sorted.push_back(i);
-        std::stable_sort(sorted.begin(), sorted.end(),
+    struct Plan {
+        std::vector<std::string> columns;
+        std::vector<std::size_t> sorted;
+        std::vector<std::size_t> paths;
+        std::vector<std::size_t> types;
+    };
+    thread_local Plan plan;
+    if (plan.columns != columns) {
+        plan = Plan{columns, {}, {}, {}};
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i] == kPathColumn)
+                plan.paths.push_back(i);
+            else if (columns[i] == kTypeColumn)
+                plan.types.push_back(i);
+            else
+                plan.sorted.push_back(i);
+        }
+        std::stable_sort(plan.sorted.begin(), plan.sorted.end(),
                          [&columns](std::size_t a, std::size_t b) { return columns[a] < columns[b]; });
     }
     const std::size_t count = std::min(cells.size(), columns.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        if (columns[i] == kPathColumn)
+    // The last column of the name in the row decides.
+    for (std::size_t i : plan.paths)
+        if (i < count)
             path = std::move(cells[i]);
-        else if (columns[i] == kTypeColumn)
+    for (std::size_t i : plan.types)
+        if (i < count)
             type = kCsvTypePrefix + cells[i];
-    }
     thread_local std::vector<std::size_t> order;
     order.clear();
-    for (std::size_t i : sorted)
+    for (std::size_t i : plan.sorted)
         if (i < count)
             order.push_back(i);
     std::vector<std::pair<std::string, std::string>> values;
@@ -478,7 +491,8 @@ void KfCsvUtility::FillCsvRow(Selka2CsvRow& row, std::vector<std::string> cells,
         if (!cells[i].empty())
             values.emplace_back(columns[i], std::move(cells[i]));
     }
-    row = Selka2CsvRow(std::move(path), std::move(type), static_cast<int>(reader.GetRows().size()), std::move(values));
+    row = Selka2CsvRow(std::move(path), std::move(type), static_cast<int>(reader.GetRows().size()), {});
+    row.values = std::move(values);
 }
 
 // Names and types are judged before anything is built, so that a refused
@@ -555,7 +569,8 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
                           {Quoted(csvPath), std::to_string(undecodable), code == "Shift_JIS" ? code : "UTF-8"}));
         return nullptr;
     }
-    const std::vector<std::string> lines = DecodedLines(content, code, passesUnchanged);
+    QByteArray decoded;
+    const std::vector<std::string_view> lines = DecodedLines(content, code, passesUnchanged, decoded);
 
     Selka2CsvDeSerializer reader(core_ ? core_->GetSelka2Manager() : nullptr);
     reader.SetKeyAliases(kind.aliases.GetEntries());
@@ -565,7 +580,7 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
     constexpr int kFirstDataLine = 3;
     reader.SetLineOffset(kFirstDataLine);
 
-    const std::string firstLine = lines.empty() ? std::string() : lines[0];
+    const std::string firstLine = lines.empty() ? std::string() : std::string(lines[0]);
     if (firstLine.find(kind.versionTag) == std::string::npos) {
         Log(sender, KfLogError,
             TranslateProjectText(kind.material ? "import version error (KestoMaterialInfoCSV,1.0.1.0)"
@@ -574,7 +589,7 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
         return nullptr;
     }
     if (lines.size() > 1) {
-        for (const std::string& name : SprockQt::StringUtility::Split(lines[1], ","))
+        for (const std::string& name : SprockQt::StringUtility::Split(std::string(lines[1]), ","))
             reader.GetColumnNames().push_back(name);
     }
     reader.GetRows().reserve(lines.size());

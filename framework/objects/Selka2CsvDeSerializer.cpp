@@ -31,8 +31,8 @@ void RemoveQuotes(std::string& text)
 } // namespace
 
 Selka2CsvRow::Selka2CsvRow(std::string path, std::string type, int index,
-                           std::vector<std::pair<std::string, std::string>> values)
-    : path(std::move(path)), type(std::move(type)), index(index), values(std::move(values))
+                           const std::map<std::string, std::string>& values)
+    : path(std::move(path)), type(std::move(type)), index(index), values(values.begin(), values.end())
 {
     depth = CountPathSeparators(this->path);
 }
@@ -186,10 +186,16 @@ bool Selka2CsvDeSerializer::SetFields(Selka2Object* object, const Selka2CsvRow& 
             const Reflection::Field& field = FindFieldWithAlias(classRecord, object->GetTypeInfo(), entry.first, found);
             if (!found)
                 continue;
-            std::string text = entry.second;
             const ValueType valueType = GetValueType(field.GetTypeInfo());
-            if (valueType == ValueType::String || valueType == ValueType::Color)
-                RemoveQuotes(text);
+            // Most cells hold no quote and are converted as they stand.
+            std::string unquoted;
+            const bool unquote = (valueType == ValueType::String || valueType == ValueType::Color) &&
+                                 entry.second.find('"') != std::string::npos;
+            if (unquote) {
+                unquoted = entry.second;
+                RemoveQuotes(unquoted);
+            }
+            const std::string& text = unquote ? unquoted : entry.second;
             if (!text.empty())
                 placeholders_.Convert(object, field, text);
             if (field.GetTypeInfo().IsPointer())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,7 +29,7 @@ enum class Selka2ErrorType : int {
 struct Selka2CsvRow {
     Selka2CsvRow() = default;
     // The depth is taken from the path.
-    Selka2CsvRow(std::string path, std::string type, int index, std::vector<std::pair<std::string, std::string>> values);
+    Selka2CsvRow(std::string path, std::string type, int index, const std::map<std::string, std::string>& values);
 
     // The cell of the column, null when the row has none.
     const std::string* Find(std::string_view column) const;

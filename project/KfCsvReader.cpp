@@ -378,7 +378,10 @@ std::vector<std::string> KfCsvUtility::SplitCsvLine(std::string_view line, std::
 {
     std::vector<std::string> cells;
     // At most one cell more than the line has commas.
-    cells.reserve(static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1);
+    std::size_t commas = 0;
+    for (std::size_t at = line.find(','); at != line.npos; at = line.find(',', at + 1))
+        ++commas;
+    cells.reserve(commas + 1);
     auto note = [&](std::size_t column, bool textAfterClosingQuote, std::string cell, bool strayQuote) {
         if (problems)
             problems->push_back({column, textAfterClosingQuote, std::move(cell), strayQuote});

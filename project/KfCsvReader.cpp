@@ -293,11 +293,17 @@ TypeVerdict JudgeType(const std::string& typeName)
 }
 
 // Each part of the path between "/" names a file object; empty parts are
-// skipped, and the text from a NUL on is not looked at.
-bool PathPartsValid(const std::string& path)
+// skipped, and the text from a NUL on is not looked at. `valid` is the last
+// path found valid: rows mostly extend the one before, whose parts are not
+// looked at again.
+bool PathPartsValid(const std::string& path, std::string& valid)
 {
     const std::string_view text(path.c_str());
-    for (std::size_t start = 0; start < text.size();) {
+    std::size_t from = 0;
+    if (!valid.empty() && text.size() >= valid.size() && text.compare(0, valid.size(), valid) == 0 &&
+        (text.size() == valid.size() || text[valid.size()] == '/'))
+        from = valid.size();
+    for (std::size_t start = from; start < text.size();) {
         std::size_t end = text.find('/', start);
         if (end == std::string_view::npos)
             end = text.size();
@@ -305,6 +311,7 @@ bool PathPartsValid(const std::string& path)
             return false;
         start = end + 1;
     }
+    valid.assign(text);
     return true;
 }
 
@@ -377,11 +384,7 @@ std::string KfCsvUtility::DetectCharacterCode(const QByteArray& content, const s
 std::vector<std::string> KfCsvUtility::SplitCsvLine(std::string_view line, std::vector<KfCsvQuoteProblem>* problems)
 {
     std::vector<std::string> cells;
-    // At most one cell more than the line has commas.
-    std::size_t commas = 0;
-    for (std::size_t at = line.find(','); at != line.npos; at = line.find(',', at + 1))
-        ++commas;
-    cells.reserve(commas + 1);
+    cells.reserve(16);
     auto note = [&](std::size_t column, bool textAfterClosingQuote, std::string cell, bool strayQuote) {
         if (problems)
             problems->push_back({column, textAfterClosingQuote, std::move(cell), strayQuote});
@@ -430,10 +433,14 @@ std::vector<std::string> KfCsvUtility::SplitCsvLine(std::string_view line, std::
             cells.push_back(std::move(cell));
             at = end;
         } else {
-            const std::size_t comma = line.find(',', at);
-            const std::size_t end = comma == line.npos ? line.size() : comma;
+            // Cells are short, most of them empty: scanned here rather than
+            // searched twice.
+            std::size_t end = at;
+            bool quote = false;
+            for (; end < line.size() && line[end] != ','; ++end)
+                quote = quote || line[end] == '"';
             std::string cell(line.substr(start, end - start));
-            if (cell.find('"') != std::string::npos)
+            if (quote)
                 note(column, false, cell, true);
             cells.push_back(std::move(cell));
             at = end;
@@ -527,7 +534,7 @@ bool KfCsvUtility::CheckRow(const Selka2CsvRow& row, int line, Object* target, c
         if (!cleaned.empty() && !IsValidFileObjectName(cleaned))
             return refuse("Failed to Import Read CSV. The name %1 in line %2 cannot be used.", *name);
     }
-    if (!PathPartsValid(CleanedName(row.path, scratch)))
+    if (!PathPartsValid(CleanedName(row.path, scratch), validPath_))
         return refuse("Failed to Import Read CSV. The path %1 in line %2 cannot be used.", row.path);
     // Imported, such a text would make the saved file unreadable.
     for (const auto& [column, value] : row.values)

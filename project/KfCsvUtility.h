@@ -113,6 +113,8 @@ private:
     KfCoreManager* core_;
     // Whether a type may be imported, judged once per type name.
     std::unordered_map<std::string, int> typeVerdicts_;
+    // The last row path found valid.
+    std::string validPath_;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -1,4 +1,6 @@
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "framework/objects/Selka2Converter.h"
@@ -71,8 +73,20 @@ void ReleaseReferencesInto(KfOoCueSheet* existing)
 std::vector<KfOoCueSheet*> CollectCueSheets(Selka2Object* root)
 {
     std::vector<Selka2Object*> found;
+    // The answer depends on the class alone; a file holds few classes.
+    std::vector<std::pair<const std::type_info*, bool>> verdicts;
     Selka::CollectDescendantsIf(
-        root, found, [](Selka2Object* object, bool&) { return dynamic_cast<KfOoCueSheet*>(object) != nullptr; }, true);
+        root, found,
+        [&verdicts](Selka2Object* object, bool&) {
+            const std::type_info* type = &typeid(*object);
+            for (const auto& [known, isCueSheet] : verdicts)
+                if (known == type)
+                    return isCueSheet;
+            const bool isCueSheet = dynamic_cast<KfOoCueSheet*>(object) != nullptr;
+            verdicts.emplace_back(type, isCueSheet);
+            return isCueSheet;
+        },
+        true);
     std::vector<KfOoCueSheet*> cueSheets;
     for (Selka2Object* object : found)
         cueSheets.push_back(static_cast<KfOoCueSheet*>(object));

@@ -1,8 +1,8 @@
 #include "project/KfCsvUtility.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -122,9 +122,9 @@ bool DecodesAsShiftJis(const QByteArray& content)
 // The lines of the decoded text: a line ends at a line feed, and a carriage
 // return right before it is dropped. Text after the last line feed is the
 // last line; nothing after it is no line.
-std::vector<std::string> SplitLines(const char* text, std::size_t size)
+std::vector<std::string_view> SplitLines(const char* text, std::size_t size)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < size) {
         const void* feed = std::memchr(text + start, '\n', size - start);
@@ -150,6 +150,15 @@ bool CsvReaderPassesUnchanged(const QByteArray& content)
     if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         return false;
     for (std::size_t i = 0; i < size;) {
+        // Plain ASCII is passed over eight bytes at a time.
+        std::uint64_t word;
+        if (size - i >= sizeof word) {
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += sizeof word;
+                continue;
+            }
+        }
         const unsigned char lead = bytes[i];
         if (lead < 0x80) {
             ++i;
@@ -192,10 +201,10 @@ bool CsvReaderPassesUnchanged(const QByteArray& content)
 // The number (from 1) of the first line that the code does not decode
 // without a fault, 0 when every line decodes. A fault would reach the
 // project as U+FFFD in place of the user's text.
-std::size_t FirstUndecodableLine(const QByteArray& content, const std::string& code)
+std::size_t FirstUndecodableLine(const QByteArray& content, const std::string& code, bool passesUnchanged)
 {
     const bool utf8 = code != "Shift_JIS";
-    if (utf8 && CsvReaderPassesUnchanged(content))
+    if (utf8 && passesUnchanged)
         return 0;
     QTextCodec* codec = CodecNamed(code);
     const QByteArray spelledReplacement("\xEF\xBF\xBD");
@@ -216,12 +225,15 @@ std::size_t FirstUndecodableLine(const QByteArray& content, const std::string& c
     return 0;
 }
 
-std::vector<std::string> DecodedLines(const QByteArray& content, const std::string& code)
+// The lines point into `content`, or into `decoded` when the text had to be
+// decoded.
+std::vector<std::string_view> DecodedLines(const QByteArray& content, const std::string& code, bool passesUnchanged,
+                                           QByteArray& decoded)
 {
-    if (code != "Shift_JIS" && CsvReaderPassesUnchanged(content))
+    if (code != "Shift_JIS" && passesUnchanged)
         return SplitLines(content.constData(), static_cast<std::size_t>(content.size()));
-    const QByteArray text = CodecNamed(code)->toUnicode(content).toUtf8();
-    return SplitLines(text.constData(), static_cast<std::size_t>(text.size()));
+    decoded = CodecNamed(code)->toUnicode(content).toUtf8();
+    return SplitLines(decoded.constData(), static_cast<std::size_t>(decoded.size()));
 }
 
 bool OnlyWhiteSpace(const QByteArray& content)
@@ -245,13 +257,16 @@ std::string WithoutQuotes(std::string text)
     return text;
 }
 
-// A name as the reader will give it to the object.
-std::string CleanedName(const std::string& cell)
+// A name as the reader will give it to the object: the cell itself when it
+// holds neither quotes nor unique-name suffixes, else `scratch`.
+const std::string& CleanedName(const std::string& cell, std::string& scratch)
 {
-    std::string name = WithoutQuotes(cell);
-    if (name.find(':') != std::string::npos)
-        name = Selka::StripUniqueSuffixes(name);
-    return name;
+    if (cell.find('"') == std::string::npos && cell.find(':') == std::string::npos)
+        return cell;
+    scratch = WithoutQuotes(cell);
+    if (scratch.find(':') != std::string::npos)
+        scratch = Selka::StripUniqueSuffixes(scratch);
+    return scratch;
 }
 
 // Whether a class may come from a CSV file: anything that a project holds
@@ -278,18 +293,25 @@ TypeVerdict JudgeType(const std::string& typeName)
 }
 
 // Each part of the path between "/" names a file object; empty parts are
-// skipped, and the text from a NUL on is not looked at.
-bool PathPartsValid(const std::string& path)
+// skipped, and the text from a NUL on is not looked at. `valid` is the last
+// path found valid: rows mostly extend the one before, whose parts are not
+// looked at again.
+bool PathPartsValid(const std::string& path, std::string& valid)
 {
     const std::string_view text(path.c_str());
-    for (std::size_t start = 0; start < text.size();) {
+    std::size_t from = 0;
+    if (!valid.empty() && text.size() >= valid.size() && text.compare(0, valid.size(), valid) == 0 &&
+        (text.size() == valid.size() || text[valid.size()] == '/'))
+        from = valid.size();
+    for (std::size_t start = from; start < text.size();) {
         std::size_t end = text.find('/', start);
         if (end == std::string_view::npos)
             end = text.size();
-        if (end > start && !IsValidFileObjectName(std::string(text.substr(start, end - start))))
+        if (end > start && !IsValidFileObjectName(text.substr(start, end - start)))
             return false;
         start = end + 1;
     }
+    valid.assign(text);
     return true;
 }
 
@@ -336,7 +358,7 @@ bool KfCsvUtility::ReadCharacterCode(std::string& codeName, const std::string& p
 std::string KfCsvUtility::DetectCharacterCode(const QByteArray& content, const std::string& path, Sender* sender)
 {
     const std::string detected = SprockQt::StringUtility::DetectEncoding(
-        std::vector<char>(content.constData(), content.constData() + content.size()));
+        std::string_view(content.constData(), static_cast<std::size_t>(content.size())));
     if (detected == "UTF-8" || detected == "ascii" || detected == "Shift_JIS")
         return detected;
     Log(sender, KfLogWarning,
@@ -359,9 +381,10 @@ std::string KfCsvUtility::DetectCharacterCode(const QByteArray& content, const s
     return std::string();
 }
 
-std::vector<std::string> KfCsvUtility::SplitCsvLine(const std::string& line, std::vector<KfCsvQuoteProblem>* problems)
+std::vector<std::string> KfCsvUtility::SplitCsvLine(std::string_view line, std::vector<KfCsvQuoteProblem>* problems)
 {
     std::vector<std::string> cells;
+    cells.reserve(16);
     auto note = [&](std::size_t column, bool textAfterClosingQuote, std::string cell, bool strayQuote) {
         if (problems)
             problems->push_back({column, textAfterClosingQuote, std::move(cell), strayQuote});
@@ -390,19 +413,19 @@ std::vector<std::string> KfCsvUtility::SplitCsvLine(const std::string& line, std
                 // cells from the opening quote on, so the cells after it keep
                 // their columns.
                 const std::size_t comma = line.find(',', start);
-                note(column, false, line.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
+                note(column, false, std::string(line.substr(start, comma == line.npos ? line.npos : comma - start)),
                      false);
                 for (std::size_t from = start;;) {
                     const std::size_t next = line.find(',', from);
-                    cells.push_back(line.substr(from, next == std::string::npos ? std::string::npos : next - from));
-                    if (next == std::string::npos)
+                    cells.emplace_back(line.substr(from, next == line.npos ? line.npos : next - from));
+                    if (next == line.npos)
                         return cells;
                     from = next + 1;
                 }
             }
             const std::size_t comma = line.find(',', at);
-            const std::size_t end = comma == std::string::npos ? line.size() : comma;
-            std::string cell = line.substr(start, end - start);
+            const std::size_t end = comma == line.npos ? line.size() : comma;
+            std::string cell(line.substr(start, end - start));
             // The reader drops every quote: text after the closing one would
             // lose the quotes between without a word.
             if (end > at)
@@ -410,10 +433,14 @@ std::vector<std::string> KfCsvUtility::SplitCsvLine(const std::string& line, std
             cells.push_back(std::move(cell));
             at = end;
         } else {
-            const std::size_t comma = line.find(',', at);
-            const std::size_t end = comma == std::string::npos ? line.size() : comma;
-            std::string cell = line.substr(start, end - start);
-            if (cell.find('"') != std::string::npos)
+            // Cells are short, most of them empty: scanned here rather than
+            // searched twice.
+            std::size_t end = at;
+            bool quote = false;
+            for (; end < line.size() && line[end] != ','; ++end)
+                quote = quote || line[end] == '"';
+            std::string cell(line.substr(start, end - start));
+            if (quote)
                 note(column, false, cell, true);
             cells.push_back(std::move(cell));
             at = end;
@@ -429,18 +456,53 @@ void KfCsvUtility::FillCsvRow(Selka2CsvRow& row, std::vector<std::string> cells,
     const std::vector<std::string>& columns = reader.GetColumnNames();
     std::string path;
     std::string type;
-    std::map<std::string, std::string> values;
-    for (std::size_t i = 0; i < cells.size() && i < columns.size(); ++i) {
-        if (columns[i] == kPathColumn)
-            path = std::move(cells[i]);
-        else if (columns[i] == kTypeColumn)
-            type = kCsvTypePrefix + cells[i];
-        else if (cells[i].empty())
-            values.erase(columns[i]); // reads as no cell; a later column of the same name wins
-        else
-            values[columns[i]] = std::move(cells[i]);
+    // The value columns in the order of their names, equal names in file
+    // order; every row of a file has the same columns, so it is sorted once.
+    struct Plan {
+        std::vector<std::string> columns;
+        std::vector<std::size_t> sorted;
+        std::vector<std::size_t> paths;
+        std::vector<std::size_t> types;
+    };
+    thread_local Plan plan;
+    if (plan.columns != columns) {
+        plan = Plan{columns, {}, {}, {}};
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i] == kPathColumn)
+                plan.paths.push_back(i);
+            else if (columns[i] == kTypeColumn)
+                plan.types.push_back(i);
+            else
+                plan.sorted.push_back(i);
+        }
+        std::stable_sort(plan.sorted.begin(), plan.sorted.end(),
+                         [&columns](std::size_t a, std::size_t b) { return columns[a] < columns[b]; });
     }
-    row = Selka2CsvRow(std::move(path), std::move(type), static_cast<int>(reader.GetRows().size()), std::move(values));
+    const std::size_t count = std::min(cells.size(), columns.size());
+    // The last column of the name in the row decides.
+    for (std::size_t i : plan.paths)
+        if (i < count)
+            path = std::move(cells[i]);
+    for (std::size_t i : plan.types)
+        if (i < count)
+            type = kCsvTypePrefix + cells[i];
+    thread_local std::vector<std::size_t> order;
+    order.clear();
+    for (std::size_t i : plan.sorted)
+        if (i < count)
+            order.push_back(i);
+    std::vector<std::pair<std::string, std::string>> values;
+    values.reserve(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t i = order[k];
+        // The last column of a name decides; an empty cell reads as no cell.
+        if (k + 1 < order.size() && columns[order[k + 1]] == columns[i])
+            continue;
+        if (!cells[i].empty())
+            values.emplace_back(columns[i], std::move(cells[i]));
+    }
+    row = Selka2CsvRow(std::move(path), std::move(type), static_cast<int>(reader.GetRows().size()), {});
+    row.values = std::move(values);
 }
 
 // Names and types are judged before anything is built, so that a refused
@@ -465,14 +527,14 @@ bool KfCsvUtility::CheckRow(const Selka2CsvRow& row, int line, Object* target, c
                 Destination(csvPath, target));
         return false;
     };
-    auto name = row.values.find(kNameColumn);
-    if (name != row.values.end()) {
-        const std::string cleaned = CleanedName(name->second);
+    std::string scratch;
+    if (const std::string* name = row.Find(kNameColumn)) {
+        const std::string& cleaned = CleanedName(*name, scratch);
         // An empty name becomes "(no name)".
         if (!cleaned.empty() && !IsValidFileObjectName(cleaned))
-            return refuse("Failed to Import Read CSV. The name %1 in line %2 cannot be used.", name->second);
+            return refuse("Failed to Import Read CSV. The name %1 in line %2 cannot be used.", *name);
     }
-    if (!PathPartsValid(CleanedName(row.path)))
+    if (!PathPartsValid(CleanedName(row.path, scratch), validPath_))
         return refuse("Failed to Import Read CSV. The path %1 in line %2 cannot be used.", row.path);
     // Imported, such a text would make the saved file unreadable.
     for (const auto& [column, value] : row.values)
@@ -509,14 +571,16 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
     const std::string code = DetectCharacterCode(content, csvPath, sender);
     if (code.empty())
         return nullptr;
-    if (const std::size_t undecodable = FirstUndecodableLine(content, code)) {
+    const bool passesUnchanged = code != "Shift_JIS" && CsvReaderPassesUnchanged(content);
+    if (const std::size_t undecodable = FirstUndecodableLine(content, code, passesUnchanged)) {
         Log(sender, KfLogError,
             FillArguments(TranslateProjectText("%1, line %2: the text is not valid %3. Save the file as UTF-8 or "
                                                "Shift_JIS. Nothing is imported."),
                           {Quoted(csvPath), std::to_string(undecodable), code == "Shift_JIS" ? code : "UTF-8"}));
         return nullptr;
     }
-    const std::vector<std::string> lines = DecodedLines(content, code);
+    QByteArray decoded;
+    const std::vector<std::string_view> lines = DecodedLines(content, code, passesUnchanged, decoded);
 
     Selka2CsvDeSerializer reader(core_ ? core_->GetSelka2Manager() : nullptr);
     reader.SetKeyAliases(kind.aliases.GetEntries());
@@ -526,7 +590,7 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
     constexpr int kFirstDataLine = 3;
     reader.SetLineOffset(kFirstDataLine);
 
-    const std::string firstLine = lines.empty() ? std::string() : lines[0];
+    const std::string firstLine = lines.empty() ? std::string() : std::string(lines[0]);
     if (firstLine.find(kind.versionTag) == std::string::npos) {
         Log(sender, KfLogError,
             TranslateProjectText(kind.material ? "import version error (KestoMaterialInfoCSV,1.0.1.0)"
@@ -535,7 +599,7 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
         return nullptr;
     }
     if (lines.size() > 1) {
-        for (const std::string& name : SprockQt::StringUtility::Split(lines[1], ","))
+        for (const std::string& name : SprockQt::StringUtility::Split(std::string(lines[1]), ","))
             reader.GetColumnNames().push_back(name);
     }
     reader.GetRows().reserve(lines.size());

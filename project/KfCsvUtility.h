@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -64,7 +65,7 @@ public:
     // and doubled quotes. One still open at the end of the line is kept as
     // plain cells. Cells whose quoting is broken are listed in `problems`
     // when it is given.
-    static std::vector<std::string> SplitCsvLine(const std::string& line,
+    static std::vector<std::string> SplitCsvLine(std::string_view line,
                                                  std::vector<KfCsvQuoteProblem>* problems = nullptr);
     // Pairs the cells with the reader's column names, taking their texts; the
     // row's index is the number of rows the reader holds.
@@ -112,6 +113,8 @@ private:
     KfCoreManager* core_;
     // Whether a type may be imported, judged once per type name.
     std::unordered_map<std::string, int> typeVerdicts_;
+    // The last row path found valid.
+    std::string validPath_;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

@@ -89,22 +89,26 @@ std::string GetSoundProgramBankFilePath(const std::string& projectFilePath, cons
            kSoundProgramBankFileExtension;
 }
 
-FileObjectNameProblem CheckFileObjectName(const std::string& name)
+FileObjectNameProblem CheckFileObjectName(std::string_view name)
 {
     if (name.empty())
         return FileObjectNameProblem::Empty;
     if (name == "." || name == "..")
         return FileObjectNameProblem::DotName;
+    // A NUL or a separator, whichever comes first, is named before any
+    // other control character.
+    bool control = false;
     for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > ':' && c != '\\')
+            continue;
         if (c == '\0')
             return FileObjectNameProblem::NulCharacter;
         if (c == '/' || c == '\\' || c == ':')
             return FileObjectNameProblem::Separator;
+        control = control || byte < 0x20;
     }
-    for (char c : name)
-        if (static_cast<unsigned char>(c) < 0x20)
-            return FileObjectNameProblem::ControlCharacter;
-    return FileObjectNameProblem::None;
+    return control ? FileObjectNameProblem::ControlCharacter : FileObjectNameProblem::None;
 }
 
 std::string PrintableText(std::string text)
@@ -115,7 +119,7 @@ std::string PrintableText(std::string text)
     return text;
 }
 
-bool IsValidFileObjectName(const std::string& name) { return CheckFileObjectName(name) == FileObjectNameProblem::None; }
+bool IsValidFileObjectName(std::string_view name) { return CheckFileObjectName(name) == FileObjectNameProblem::None; }
 
 std::string DescribeFileObjectNameProblem(const std::string& what, const std::string& name)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
@@ -56,8 +57,8 @@ enum class FileObjectNameProblem {
 // NUL or control character, and must not be "." or "..", so that the path
 // built from it stays in the folder it is meant for and the files that
 // record it stay readable.
-FileObjectNameProblem CheckFileObjectName(const std::string& name);
-bool IsValidFileObjectName(const std::string& name);
+FileObjectNameProblem CheckFileObjectName(std::string_view name);
+bool IsValidFileObjectName(std::string_view name);
 // The text with every byte from 0 to 31 shown as "?", for messages.
 std::string PrintableText(std::string text);
 // The refusal text for a name that fails the check; empty for a valid name.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include "framework/objects/Selka2Manager.h"
 #include "framework/objects/Selka2Object.h"
@@ -28,10 +30,23 @@ void RemoveQuotes(std::string& text)
 
 } // namespace
 
-Selka2CsvRow::Selka2CsvRow(std::string path, std::string type, int index, std::map<std::string, std::string> values)
-    : path(std::move(path)), type(std::move(type)), index(index), values(std::move(values))
+Selka2CsvRow::Selka2CsvRow(std::string path, std::string type, int index,
+                           const std::map<std::string, std::string>& values)
+    : path(std::move(path)), type(std::move(type)), index(index), values(values.begin(), values.end())
 {
     depth = CountPathSeparators(this->path);
+}
+
+const std::string* Selka2CsvRow::Find(std::string_view column) const
+{
+    auto at = std::lower_bound(values.begin(), values.end(), column,
+                               [](const auto& entry, std::string_view name) { return entry.first < name; });
+    return at != values.end() && at->first == column ? &at->second : nullptr;
+}
+
+std::string* Selka2CsvRow::Find(std::string_view column)
+{
+    return const_cast<std::string*>(std::as_const(*this).Find(column));
 }
 
 Selka2CsvDeSerializer::Selka2CsvDeSerializer(Selka2Manager* manager) : manager_(manager) {}
@@ -67,6 +82,7 @@ Selka2Object* Selka2CsvDeSerializer::DeSerialize(const std::string& targetPath)
     references_.clear();
     // Entries of an earlier call would name objects that are gone.
     pathTable_.clear();
+    pathTable_.reserve(rows_.size() + 1);
     rowsRead_ = 0;
     // Placeholders of an earlier call belong to the tree it returned.
     placeholders_.HandOver();
@@ -103,7 +119,9 @@ Selka2Object* Selka2CsvDeSerializer::DeSerialize(const std::string& targetPath)
 
 bool Selka2CsvDeSerializer::ReadCsvNode(Selka2CsvRow& row, Selka2Object* root)
 {
-    std::string& nameValue = row.values[kNameColumn];
+    std::string noName;
+    std::string* nameCell = row.Find(kNameColumn);
+    std::string& nameValue = nameCell ? *nameCell : noName;
     RemoveQuotes(nameValue);
 
     Selka2Object* object = nullptr;
@@ -130,7 +148,10 @@ bool Selka2CsvDeSerializer::ReadCsvNode(Selka2CsvRow& row, Selka2Object* root)
             object->SetName(StripUniqueSuffixes(nameValue));
         // The key keeps the unique-name suffix, so that a reference to a
         // later same-named sibling finds it.
-        pathTable_[row.path + "/" + nameValue] = object;
+        std::string key;
+        key.reserve(row.path.size() + 1 + nameValue.size());
+        key.append(row.path).append(1, '/').append(nameValue);
+        pathTable_[std::move(key)] = object;
         if (!SetFields(object, row)) {
             // Not linked anywhere: the object is the reader's to free.
             DeleteTree(object);
@@ -165,10 +186,16 @@ bool Selka2CsvDeSerializer::SetFields(Selka2Object* object, const Selka2CsvRow& 
             const Reflection::Field& field = FindFieldWithAlias(classRecord, object->GetTypeInfo(), entry.first, found);
             if (!found)
                 continue;
-            std::string text = entry.second;
             const ValueType valueType = GetValueType(field.GetTypeInfo());
-            if (valueType == ValueType::String || valueType == ValueType::Color)
-                RemoveQuotes(text);
+            // Most cells hold no quote and are converted as they stand.
+            std::string unquoted;
+            const bool unquote = (valueType == ValueType::String || valueType == ValueType::Color) &&
+                                 entry.second.find('"') != std::string::npos;
+            if (unquote) {
+                unquoted = entry.second;
+                RemoveQuotes(unquoted);
+            }
+            const std::string& text = unquote ? unquoted : entry.second;
             if (!text.empty())
                 placeholders_.Convert(object, field, text);
             if (field.GetTypeInfo().IsPointer())

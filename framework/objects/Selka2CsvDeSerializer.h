@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -28,7 +29,11 @@ enum class Selka2ErrorType : int {
 struct Selka2CsvRow {
     Selka2CsvRow() = default;
     // The depth is taken from the path.
-    Selka2CsvRow(std::string path, std::string type, int index, std::map<std::string, std::string> values);
+    Selka2CsvRow(std::string path, std::string type, int index, const std::map<std::string, std::string>& values);
+
+    // The cell of the column, null when the row has none.
+    const std::string* Find(std::string_view column) const;
+    std::string* Find(std::string_view column);
 
     // The path of the object's parent, as GetPath forms paths.
     std::string path;
@@ -38,8 +43,9 @@ struct Selka2CsvRow {
     int depth = 0;
     // Position among the rows, from 0.
     int index = 0;
-    // Every other column, name to cell text; the name column is "SelkaName".
-    std::map<std::string, std::string> values;
+    // Every other column with a cell, name and text, sorted by name and each
+    // name once; the name column is "SelkaName".
+    std::vector<std::pair<std::string, std::string>> values;
 };
 
 using Selka2CsvErrorHandler = std::function<void(const Selka2ErrorType& kind, const std::string& message, bool& stop)>;

@@ -1,6 +1,7 @@
 #include "framework/objects/Selka2Text.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace Qivx::Selka {
 
@@ -68,9 +69,13 @@ std::string RemoveLastPathComponent(const std::string& text)
 
 int CountPathSeparators(const std::string& text)
 {
+    if (text.size() < 2)
+        return 0;
     int count = 0;
-    for (std::string::size_type i = 1; i < text.size(); ++i)
-        count += text[i] == '/';
+    const char* end = text.data() + text.size();
+    for (const char* at = text.data() + 1;
+         (at = static_cast<const char*>(std::memchr(at, '/', static_cast<std::size_t>(end - at)))); ++at)
+        ++count;
     return count;
 }
 

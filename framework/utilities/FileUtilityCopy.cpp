@@ -46,6 +46,16 @@ ContentComparison CompareContents(const std::string& source, const std::string& 
     return {sourceDigest.get(), std::move(targetDigest)};
 }
 
+// Regular files of different sizes differ without being read.
+bool SameContents(const std::string& source, const std::string& target)
+{
+    const QFileInfo from(ToQ(source));
+    const QFileInfo to(ToQ(target));
+    if (from.isFile() && to.isFile() && from.size() != to.size())
+        return false;
+    return CompareContents(source, target).Same();
+}
+
 std::string AccessDeniedText(const std::string& path)
 {
     return "Access to the path " + Quoted(path) + " is denied. Please check whether the file has write permission.";
@@ -199,7 +209,7 @@ bool FileUtility::CompareMd5HashAndReplaceFile(std::string newFile, std::string 
     }
 
     if (Exists(target)) {
-        if (!CompareContents(newFile, target).Same()) {
+        if (!SameContents(newFile, target)) {
             std::stringstream moveLog;
             // Between the two moves the target is missing: an interrupt
             // waits until it is whole again.

@@ -1,5 +1,7 @@
 #include "framework/utilities/StringUtility.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include <QByteArray>
@@ -209,6 +211,11 @@ bool StringUtility::IsAlphanumeric(const QString& name, bool asciiLettersOnly, b
 
 std::string StringUtility::DetectEncoding(const std::vector<char>& bytes)
 {
+    return DetectEncoding(std::string_view(bytes.data(), bytes.size()));
+}
+
+std::string StringUtility::DetectEncoding(std::string_view bytes)
+{
     const std::size_t n = bytes.size();
     if (n == 0)
         return "ascii";
@@ -217,16 +224,39 @@ std::string StringUtility::DetectEncoding(const std::vector<char>& bytes)
 
     bool binary = false;
     bool highOrEscape = false;
-    for (std::size_t i = 0; i < n; ++i) {
+    auto classify = [&](std::size_t i) {
         const unsigned char b = at(i);
         if (b <= 0x06 || b == 0x7F || b == 0xFF) {
             binary = true;
             if (b == 0x00 && i + 1 < n && at(i + 1) < 0x80)
-                return "unicode";
+                return false;
         }
         if (b >= 0x80 || b == 0x1B)
             highOrEscape = true;
+        return true;
+    };
+    // Eight bytes of plain text (0x07 to 0x7E, no escape) are passed over at
+    // once; any other word is looked at byte by byte.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    auto holds = [](std::uint64_t word, unsigned char value) {
+        const std::uint64_t x = word ^ (kOnes * value);
+        return (x - kOnes) & ~x & kHighs;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        const std::uint64_t below7 = (word - kOnes * 7) & ~word & kHighs;
+        if (((word & kHighs) | below7 | holds(word, 0x7F) | holds(word, 0x1B)) == 0)
+            continue;
+        for (std::size_t k = i; k < i + 8; ++k)
+            if (!classify(k))
+                return "unicode";
     }
+    for (; i < n; ++i)
+        if (!classify(i))
+            return "unicode";
     if (binary)
         return "";
     if (!highOrEscape)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QString;
@@ -48,6 +49,7 @@ public:
     // "ascii", "unicode", "iso-2022-jp", "euc-jp", "Shift_JIS", "UTF-8", or
     // empty for bytes that are not text or whose encoding is undecided.
     static std::string DetectEncoding(const std::vector<char>& bytes);
+    static std::string DetectEncoding(std::string_view bytes);
 
     // Clock, sizes and digests.
     static std::string GetCurrentTimeText();

@@ -2,6 +2,7 @@
 // that point inside cues and cue sheets.
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "framework/objects/Selka2Text.h"
 #include "model/KfObjectTreeSearch.h"
@@ -90,13 +91,22 @@ bool KfProjectReLink::ReLinkBeatSyncLabel(Object* workUnit)
         AddLog(KfLogError, TrQuoted("[ReLink] Not found BeatSyncLabel ", holder->GetPath()));
         result = false;
     };
+    // Only cues with beat syncs or action tracks below them are looked into.
+    const bool anyBeatSync = !FindExactBelow<KfOoBeatSync>(workUnit, true).empty();
+    std::unordered_set<const Selka2Object*> holdingTracks;
+    for (KfOoCueSynthActionTrack* track : FindBelow<KfOoCueSynthActionTrack>(workUnit, true))
+        for (const Selka2Object* up = track->GetParent(); up && up != workUnit; up = up->GetParent())
+            if (!holdingTracks.insert(up).second)
+                break;
     for (KfOoCueSynthCue* cue : cues) {
-        for (KfOoBeatSync* beatSync : FindExactBelow<KfOoBeatSync>(cue, false))
-            relinkLabel(beatSync, beatSync->GetTargetLabel(),
-                        [beatSync](KfOoBeatSyncLabel* label) { beatSync->SetTargetLabel(label); });
-        for (KfOoCueSynthActionTrack* track : FindBelow<KfOoCueSynthActionTrack>(cue, true))
-            relinkLabel(track, track->GetTargetBeatSyncLabel(),
-                        [track](KfOoBeatSyncLabel* label) { track->SetTargetBeatSyncLabel(label); });
+        if (anyBeatSync)
+            for (KfOoBeatSync* beatSync : FindExactBelow<KfOoBeatSync>(cue, false))
+                relinkLabel(beatSync, beatSync->GetTargetLabel(),
+                            [beatSync](KfOoBeatSyncLabel* label) { beatSync->SetTargetLabel(label); });
+        if (holdingTracks.count(cue))
+            for (KfOoCueSynthActionTrack* track : FindBelow<KfOoCueSynthActionTrack>(cue, true))
+                relinkLabel(track, track->GetTargetBeatSyncLabel(),
+                            [track](KfOoBeatSyncLabel* label) { track->SetTargetBeatSyncLabel(label); });
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "framework/objects/Selka2Text.h"
+#include "framework/objects/Selka2Tree.h"
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectReLink.h"
@@ -22,9 +23,27 @@ namespace {
 // The T objects below the synths, each once: an action below a sub-synth
 // lies below its cue as well.
 template <class T>
+bool NoneInWorkUnitOf(const std::vector<KfOoCueSynth*>& synths)
+{
+    const KfOoWorkUnit* unit = nullptr;
+    for (const KfOoCueSynth* synth : synths) {
+        if (!synth)
+            continue;
+        if (!unit)
+            unit = FindParentObject<KfOoWorkUnit>(synth, false, false);
+        if (!unit || !Selka::IsDescendantOf(synth, unit))
+            return false;
+    }
+    return unit && FindBelow<T>(unit, true).empty();
+}
+
+template <class T>
 std::vector<T*> CollectBelowSynths(const std::vector<KfOoCueSynth*>& synths)
 {
     std::vector<T*> found;
+    // Most work units hold no T at all, which one look over the unit tells.
+    if (NoneInWorkUnitOf<T>(synths))
+        return found;
     std::unordered_set<const T*> seen;
     for (KfOoCueSynth* synth : synths)
         for (T* object : FindBelow<T>(synth, true))

@@ -76,6 +76,20 @@ TEST_F(ReLinkBlocksTest, BeatSyncLabelsResolveByPathTheLaterLabelWinning)
     EXPECT_EQ(Errors(), (Lines{"[ReLink] Not found BeatSyncLabel \"" + track->GetPath() + "\""}));
 }
 
+// Only cues with an action track somewhere below them are searched: one
+// deep below a track of its cue is found, beside cues that hold none.
+TEST_F(ReLinkBlocksTest, BeatSyncLabelsOfActionTracksDeepBelowTheirCueResolve)
+{
+    auto* label = tree.Add<KfOoBeatSyncLabel>(tree.GlobalFolder<KfOoBeatSyncLabelFolder>(), "Bar");
+    auto* deep = tree.Add<KfOoCueSynthActionTrack>(tree.Add<KfOoCueSynthTrack>(cue1, "Track"), "Deep");
+    deep->SetTargetBeatSyncLabel(
+        MakePlaceholder<KfOoBeatSyncLabel>("/QivKestoForgeV2Root/GlobalSettings/BeatSyncLabelFolder/Bar"));
+
+    EXPECT_TRUE(relink.ReLinkBeatSyncLabel(workUnit));
+    EXPECT_EQ(deep->GetTargetBeatSyncLabel(), label);
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(ReLinkBlocksTest, CueLinksResolveWithinTheirOwnSheetOnly)
 {
     auto* resolved = AddLink(sheet0, "Link", MakePlaceholder<KfOoCueSynthCue>(

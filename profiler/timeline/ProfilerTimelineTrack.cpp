@@ -242,11 +242,11 @@ void ProfilerTimelineTrack::DrawItems(QPainter& painter)
             lastPen = pen.color();
         }
     };
+    painter.setBrush(Qt::NoBrush);
     for (std::size_t i = 0; i < stop; ++i) {
         const auto base = items_[i].lock();
         if (!base || base->item.endTime < s)
             continue;
-        painter.setBrush(Qt::NoBrush);
         QRect r;
         if (!GetItemRect(base->item, r))
             continue;
@@ -271,12 +271,17 @@ void ProfilerTimelineTrack::DrawItems(QPainter& painter)
             }
             continue;
         }
-        if (base->selected)
+        if (base->selected) {
             setPen(QPen(QColor(0xECECEC), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        else
-            setPen(QPen(Qt::darkGray, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        painter.fillRect(r, base->color);
-        painter.drawRect(r);
+            painter.fillRect(r, base->color);
+            painter.drawRect(r);
+        } else {
+            // The one-pixel outline as two fills, the same pixels as a
+            // stroke at a fraction of its cost: a whole session zoomed out
+            // draws thousands of boxes.
+            painter.fillRect(QRect(r.topLeft(), QSize(r.width() + 1, r.height() + 1)), Qt::darkGray);
+            painter.fillRect(r.adjusted(1, 1, 0, 0), base->color);
+        }
         if (!cue) {
             const QRect lower(inset.left(), inset.top() + inset.height() / 2, inset.width(), inset.height() / 2);
             for (const auto& [start, end] : base->virtualizations) {

@@ -7,7 +7,6 @@
 #include <QMetaObject>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace Qivx::Zel2::Profiler {
 
@@ -133,27 +132,26 @@ RowPtr ProfilerTextlogDataProvidor::MakeRow(TextLogItemPtr item)
     case kValueText: value = item->value.Get<TextId>(); break;
     case kValueFloat:
         // Numbers are not formatted while logging, to keep up with the records.
-        if (!logging) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%f", double(item->value.Get<float>()));
-            value = pool.Intern(text);
-        }
+        if (!logging)
+            value = pool.FloatText(item->value.Get<float>());
         break;
     case kValueInt:
     case kValueCount:
-    case kValueFlag: value = pool.Intern(std::to_string(item->value.Get<std::int32_t>())); break;
+    case kValueFlag: value = pool.IntText(item->value.Get<std::int32_t>()); break;
     default: break;
     }
     TextId name = item->name;
     if (item->itemType == kLogItemCue && properties && properties->withCueSheetName)
         name = pool.Intern(std::string(pool.GetText(value)) + "/" + std::string(pool.GetText(item->name)));
-    row->textIds = {pool.Intern(std::to_string(item->logId)),
+    // The texts that differ from record to record are computed ids: the
+    // pool would otherwise keep every row ever shown.
+    row->textIds = {pool.DecimalText(item->logId),
                     pool.TimeLabel(item->time),
                     pool.Intern(ItemTypeToText(item->itemType)),
                     name,
                     pool.Intern(ActionToText(item->actionType)),
                     value,
-                    pool.Intern(std::to_string(ThreadIdOf(item->object.get())))};
+                    pool.DecimalText(ThreadIdOf(item->object.get()))};
     row->item = std::move(item);
     return row;
 }

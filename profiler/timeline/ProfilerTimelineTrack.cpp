@@ -9,7 +9,9 @@
 #include <QPen>
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
+#include <vector>
 
 namespace Qivx::Zel2::Profiler {
 
@@ -243,19 +245,23 @@ void ProfilerTimelineTrack::DrawItems(QPainter& painter)
         }
     };
     painter.setBrush(Qt::NoBrush);
+    // Each slot is locked and measured once: the search for the next box
+    // below would otherwise do both again for every box.
+    std::vector<std::shared_ptr<TrackItemBase>> live(stop);
+    std::vector<QRect> rects(stop);
+    std::vector<char> inRange(stop, 0);
+    for (std::size_t i = 0; i < stop; ++i)
+        if ((live[i] = items_[i].lock()))
+            inRange[i] = GetItemRect(live[i]->item, rects[i]) ? 1 : 0;
     for (std::size_t i = 0; i < stop; ++i) {
-        const auto base = items_[i].lock();
-        if (!base || base->item.endTime < s)
+        const std::shared_ptr<TrackItemBase>& base = live[i];
+        if (!base || base->item.endTime < s || !inRange[i])
             continue;
-        QRect r;
-        if (!GetItemRect(base->item, r))
-            continue;
+        const QRect r = rects[i];
         QRect next;
         for (std::size_t j = i + 1; j < stop; ++j) {
-            const auto other = items_[j].lock();
-            if (other && other->item.itemType == base->item.itemType) {
-                if (!GetItemRect(other->item, next))
-                    next = QRect();
+            if (live[j] && live[j]->item.itemType == base->item.itemType) {
+                next = inRange[j] ? rects[j] : QRect();
                 break;
             }
         }

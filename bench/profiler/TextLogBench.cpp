@@ -1,6 +1,6 @@
 // The text-log pane over a log folder of a million records written by the
 // runtime's own record writer: the windowed profiler opens the folder
-// offscreen, and the pane scrolls from the first record to the last and back
+// offscreen (its overview and timeline left out), and the pane scrolls from the first record to the last and back
 // by pages, then jumps through the position bar from the top to the bottom
 // and back. It prints the rows a second scrolled and the process's resident
 // memory, beside the same run over a folder of 100,000 records; each run is
@@ -14,6 +14,8 @@
 #include "bench/profiler/PaneBench.h"
 #include "profiler/textlog/ProfilerTextLog.h"
 #include "profiler/textlog/ProfilerTextLogTable.h"
+#include "profiler/timeline/ProfilerTimeline.h"
+#include "profiler/timeline/ProfilerTimelineOverview.h"
 #include "profiler/window/ProfilerViewManager.h"
 #include "tests/profiler/RuntimeRecordMix.h"
 
@@ -41,8 +43,8 @@ using QivPaneBench::Clock;
 // bytes each; the larger log has some 110,000 more) and up to three decoded
 // pages of objects (the smaller log has two pages).
 constexpr std::uint64_t kMarginKiB = 64 * 1024;
-// A game logging heavily: ten thousand records a second.
-constexpr std::uint64_t kMicrosecondsApart = 100;
+// A game logging heavily: a thousand records a second.
+constexpr std::uint64_t kMicrosecondsApart = 1000;
 constexpr std::uint64_t kFirstTime = 1'000'000;
 // A step that moves nothing this many times in a row is the end of the log.
 constexpr int kStillSteps = 3;
@@ -195,6 +197,12 @@ int Scroll(int argc, char** argv, const std::string& root, const std::string& na
         std::fprintf(stderr, "textlog_bench: the window has no text-log pane\n");
         return 1;
     }
+    // The text log alone: the overview reads the whole log once to draw
+    // it, and the timeline loads windows of its own.
+    if (auto* overview = profiler.Dock<ProfilerTimelineOverview>("OverView"))
+        window.GetViewManager().RemoveListener(overview);
+    if (auto* timeline = profiler.Dock<ProfilerTimeline>("Timeline"))
+        timeline->Unregister();
     const Clock::time_point opening = Clock::now();
     profiler.Open(name);
     Scroller scroller(*pane);

@@ -243,7 +243,10 @@ std::deque<RowPtr> ProfilerTextlogDataProvidor::LoadBackward(std::uint64_t last,
 {
     std::deque<RowPtr> rows;
     const std::size_t limit = std::size_t(std::max(wanted, 0));
-    std::uint64_t end = last;
+    // The runtime's start-of-logging record has no log id (all ones); a
+    // window ending at it ends at the newest record, instead of walking
+    // down from the all-ones id a few ids at a time.
+    std::uint64_t end = last == kNoValue ? lastLogId_.load() : last;
     for (;;) {
         const std::uint64_t first = end >= limit ? end - limit : 0;
         std::vector<Objects::CommandBaseObjectPtr> records = source_.GetLogsByIndex(first, end);

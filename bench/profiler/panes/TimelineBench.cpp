@@ -12,7 +12,7 @@
 // times its floor.
 //
 //   timeline_bench [minutes] [runs]     (10 and 20 by default)
-#include "bench/profiler/PaneBench.h"
+#include "bench/profiler/panes/PaneBench.h"
 #include "profiler/objects/CommandFactory.h"
 #include "profiler/timeline/ProfilerSequencerManager.h"
 #include "profiler/timeline/ProfilerTimeline.h"

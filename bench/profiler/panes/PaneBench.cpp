@@ -1,4 +1,4 @@
-#include "bench/profiler/PaneBench.h"
+#include "bench/profiler/panes/PaneBench.h"
 
 #include "platform/process/ProcessRunner.h"
 #include "profiler/objects/CommandRecord.h"

@@ -11,7 +11,7 @@
 // system's cache of that file: they are printed, not bounded.
 //
 //   textlog_bench [records] [smaller] [jumps]   (1000000, 100000 and 200 by default)
-#include "bench/profiler/PaneBench.h"
+#include "bench/profiler/panes/PaneBench.h"
 #include "profiler/textlog/ProfilerTextLog.h"
 #include "profiler/textlog/ProfilerTextLogTable.h"
 #include "profiler/timeline/ProfilerTimeline.h"

@@ -70,6 +70,7 @@ Memory ReadMemory()
         std::uint64_t* field = line.rfind("VmRSS:", 0) == 0     ? &memory.resident
                                : line.rfind("RssAnon:", 0) == 0 ? &memory.anonymous
                                : line.rfind("RssFile:", 0) == 0 ? &memory.file
+                               : line.rfind("VmHWM:", 0) == 0   ? &memory.peak
                                                                 : nullptr;
         if (field != nullptr)
             *field = std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);

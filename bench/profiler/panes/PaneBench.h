@@ -38,6 +38,8 @@ struct Memory {
     std::uint64_t anonymous = 0;
     // Mapped files (the log's page file among them).
     std::uint64_t file = 0;
+    // The resident memory at its height so far.
+    std::uint64_t peak = 0;
 };
 Memory ReadMemory();
 

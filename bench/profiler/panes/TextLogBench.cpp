@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,9 +41,11 @@ using QivPaneBench::Clock;
 
 // The private memory the larger log may take beyond the smaller one's: the
 // log core keeps a table entry for every playback of the log (about 240
-// bytes each; the larger log has some 110,000 more) and up to three decoded
-// pages of objects (the smaller log has two pages).
-constexpr std::uint64_t kMarginKiB = 64 * 1024;
+// bytes each; the larger log has some 110,000 more, 27 MB), and three
+// decoded pages of objects (about 15 MB each) plus the pages the queries
+// hold while that cache turns over; the smaller log's two pages never turn
+// it over.
+constexpr std::uint64_t kMarginKiB = 128 * 1024;
 // A game logging heavily: a thousand records a second.
 constexpr std::uint64_t kMicrosecondsApart = 1000;
 constexpr std::uint64_t kFirstTime = 1'000'000;
@@ -208,7 +211,13 @@ int Scroll(int argc, char** argv, const std::string& root, const std::string& na
     Scroller scroller(*pane);
     scroller.Settle();
     const double open = QivPaneBench::SecondsSince(opening);
+    // Opening reads the log's playback table from its JSON file, whose
+    // document is freed again; handing that back to the system keeps it out
+    // of the scroll's figures (the opening's height is printed apart).
+    const std::uint64_t openPeak = QivPaneBench::ReadMemory().peak;
+    malloc_trim(0);
     scroller.Sample();
+    const std::uint64_t opened = scroller.Peak().anonymous;
     const std::uint64_t records = window.GetViewManager().GetSummary()->totalLogCount;
     if (records == 0 || scroller.FirstShownLogId() == kNoValue) {
         std::fprintf(stderr, "textlog_bench: %s/%s opened with no rows\n", root.c_str(), name.c_str());
@@ -222,7 +231,8 @@ int Scroll(int argc, char** argv, const std::string& root, const std::string& na
     const int landedDown = scroller.Jumps(jumps, true, downSeconds);
     const int landedUp = scroller.Jumps(jumps, false, upSeconds);
     const QivPaneBench::Memory& peak = scroller.Peak();
-    std::printf("records %llu\nopen %.6f\n", (unsigned long long)records, open);
+    std::printf("records %llu\nopen %.6f\nopen_peak %llu\nopened %llu\n", (unsigned long long)records, open,
+                (unsigned long long)openPeak, (unsigned long long)opened);
     std::printf("down_rows %llu\ndown_seconds %.6f\ndown_steps %llu\n", (unsigned long long)down.rows, down.seconds,
                 (unsigned long long)down.steps);
     std::printf("up_rows %llu\nup_seconds %.6f\nup_steps %llu\n", (unsigned long long)up.rows, up.seconds,
@@ -256,8 +266,9 @@ void Print(const char* label, std::map<std::string, double>& f)
                 seconds > 0 ? rows / seconds : 0.0, rows > 0 ? seconds / rows * 1e6 : 0.0);
     std::printf("%s: %.0f position-bar jumps, %.0f moved the table, %.2f ms each; %.0f rows held at the end\n", label,
                 f["jumps"], f["landed"], f["jumps"] > 0 ? f["jump_seconds"] / f["jumps"] * 1e3 : 0.0, f["held_rows"]);
-    std::printf("%s: resident at most %.1f MiB: private %.1f MiB, mapped files %.1f MiB\n", label,
-                f["resident"] / 1024, f["anonymous"] / 1024, f["file"] / 1024);
+    std::printf("%s: resident while scrolling at most %.1f MiB: private %.1f MiB, mapped files %.1f MiB (opening: "
+                "%.1f MiB)\n",
+                label, f["resident"] / 1024, f["anonymous"] / 1024, f["file"] / 1024, f["open_peak"] / 1024);
 }
 
 } // namespace

@@ -116,8 +116,12 @@ public:
         table_.viewport()->repaint();
     }
 
+    // The memory the process holds: what the allocator keeps free in
+    // reserve (the freed pages of objects as the core's page cache turns
+    // over) is handed back first.
     void Sample()
     {
+        malloc_trim(0);
         const QivPaneBench::Memory now = QivPaneBench::ReadMemory();
         peak_.resident = std::max(peak_.resident, now.resident);
         peak_.anonymous = std::max(peak_.anonymous, now.anonymous);
@@ -212,10 +216,9 @@ int Scroll(int argc, char** argv, const std::string& root, const std::string& na
     scroller.Settle();
     const double open = QivPaneBench::SecondsSince(opening);
     // Opening reads the log's playback table from its JSON file, whose
-    // document is freed again; handing that back to the system keeps it out
-    // of the scroll's figures (the opening's height is printed apart).
+    // document is freed again: the first sample hands that back, and the
+    // opening's height is printed apart.
     const std::uint64_t openPeak = QivPaneBench::ReadMemory().peak;
-    malloc_trim(0);
     scroller.Sample();
     const std::uint64_t opened = scroller.Peak().anonymous;
     const std::uint64_t records = window.GetViewManager().GetSummary()->totalLogCount;

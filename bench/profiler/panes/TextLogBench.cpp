@@ -1,8 +1,8 @@
 // The text-log pane over a log folder of a million records written by the
 // runtime's own record writer: the windowed profiler opens the folder
-// offscreen (its overview and timeline left out), and the pane scrolls from the first record to the last and back
-// by pages, then jumps through the position bar from the top to the bottom
-// and back. It prints the rows a second scrolled and the process's resident
+// offscreen (its overview and timeline left out), and the pane scrolls from
+// the first record to the last and back by pages, then jumps through the
+// position bar from the top to the bottom and back. It prints the rows a second scrolled and the process's resident
 // memory, beside the same run over a folder of 100,000 records; each run is
 // a fresh process of this program. The provider holds about 200 rows
 // whatever the log's size, so the larger log's private memory must stay

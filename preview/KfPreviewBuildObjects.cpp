@@ -132,29 +132,43 @@ KfOoCueSynthCue* KfPreviewManager::Impl::CreatePreviewWorkUnitCueSheet(KfOoWavef
 KfOoCueSheet* KfPreviewManager::Impl::CreateSoundProgramCueSheet(Selka::Selka2Object* object)
 {
     auto* program = dynamic_cast<KfOoSoundProgram*>(object);
-    if (program == nullptr)
+    KfCoreManager* core = manager->GetCoreManager();
+    if (program == nullptr || core == nullptr)
         return nullptr;
-    return KfMakeBinary::MakeSoundProgramCueSheet(manager->GetCoreManager(), {program}, true, "");
+    const GeneratedObjectsScope scope(core);
+    return KfMakeBinary::MakeSoundProgramCueSheet(core, {program}, true, "");
+}
+
+KfOoSoundProgramBank* KfPreviewManager::Impl::FindSoundProgramBank(std::int32_t bankIndex)
+{
+    Selka::Selka2Object* root = manager->GetRootObject();
+    if (root == nullptr)
+        return nullptr;
+    std::vector<KfOoSoundProgramBank*> banks;
+    CollectExactly(FindChildObject<KfOoSoundInstrumentFolder>(root, false, false), banks);
+    const auto bank = std::find_if(banks.begin(), banks.end(),
+                                   [&](const KfOoSoundProgramBank* b) { return b->GetBankIndex() == bankIndex; });
+    return bank != banks.end() ? *bank : nullptr;
+}
+
+std::vector<KfOoSoundProgram*> KfPreviewManager::Impl::ProgramsOf(KfOoSoundProgramBank* bank)
+{
+    std::vector<KfOoSoundProgram*> programs;
+    if (bank != nullptr)
+        CollectExactly(bank, programs);
+    return programs;
 }
 
 void KfPreviewManager::Impl::BuildSoundProgramBankCueSheet(std::int32_t bankIndex)
 {
     KfCoreManager* core = manager->GetCoreManager();
-    Selka::Selka2Object* root = manager->GetRootObject();
-    if (core == nullptr || root == nullptr)
+    if (core == nullptr)
         return;
     core->SuspendNotifyEvent();
-    std::vector<KfOoSoundProgramBank*> banks;
-    CollectExactly(FindChildObject<KfOoSoundInstrumentFolder>(root, false, false), banks);
-    const auto bank = std::find_if(banks.begin(), banks.end(),
-                                   [&](const KfOoSoundProgramBank* b) { return b->GetBankIndex() == bankIndex; });
-    if (bank != banks.end()) {
-        std::vector<KfOoSoundProgram*> programs;
-        CollectExactly(*bank, programs);
-        if (KfOoCueSheet* cueSheet = KfMakeBinary::MakeSoundProgramCueSheet(core, programs, true,
-                                                                            kBankCueSheetPrefix + (*bank)->GetName()))
+    if (KfOoSoundProgramBank* bank = FindSoundProgramBank(bankIndex))
+        if (KfOoCueSheet* cueSheet =
+                KfMakeBinary::MakeSoundProgramCueSheet(core, ProgramsOf(bank), true, kBankCueSheetPrefix + bank->GetName()))
             bankCueSheets[bankIndex] = cueSheet;
-    }
     core->ResumeNotifyEvent();
 }
 

@@ -32,12 +32,18 @@ class KfCommonEventArgs;
 class KfCoreManager;
 class KfOoCueSheet;
 class KfOoCueSynth;
+class KfOoCueSynthInstrumentPluginTrack;
+class KfOoSoundProgram;
 class KfOoSoundProgramBank;
 class KfOoTargetConfigBase;
 class KfOoUserSettings;
 class KfPreviewEventArgs;
 class KfProgressEventArgs;
 } // namespace Qivx::Zel2::QivKestoForge::KfCore
+
+namespace Qivx::Zel2::QivKestoForge::KfMakeBinary {
+class KfMakeKestoFile;
+}
 
 namespace Qivx::Zel2::QivKestoForge::KfPreview {
 
@@ -354,16 +360,42 @@ public:
     // --- Sound programs and MIDI channel messages ----------------------------
     // Only the in-process previewer takes note-level calls.
     bool CanPreviewSoundProgram();
+    // Note messages on the sound-program player, with the program's own KCB;
+    // false when nothing can be played.
+    bool PlaySoundProgram(KfCore::KfOoSoundProgram* program, const std::vector<KfPreviewMidiMessage>& messages);
     bool ProcessMidiMessages(const std::vector<KfPreviewMidiMessage>& messages);
     bool LoadBank(std::int32_t bankIndex);
     void AssignBankToChannels(std::int32_t bankIndex);
+    // Builds the bank's KCB (the KCF first when missing) and lists it.
+    std::int32_t PrepareBankKcb(const std::shared_ptr<KfPreviewKcbInfo>& record);
+    // The KCB and the memory wave bank of a bank's or a program's preview
+    // cue sheet, always for preview.
+    std::int32_t MakeBankKcbForPreview(const std::shared_ptr<KfPreviewKcbInfo>& record);
     std::int32_t SendBankKcb(const std::shared_ptr<KfPreviewKcbInfo>& record);
+    std::shared_ptr<KfPreviewKcbInfo> CreateSoundProgramKcbInfo(KfCore::KfOoCueSheet* cueSheet,
+                                                                KfCore::KfOoSoundProgram* program);
+    // After a change inside a bank: its KCBs are built again when next used.
+    void RebuildSoundProgramKcbInfos(Selka::Selka2Object* object);
     // Index -1 keeps the bank's preview object.
     void ResetBankChannels(KfCore::KfOoSoundProgramBank* bank, std::int32_t index);
+    // A deleted bank: its KCB and its preview cue sheet go.
+    void ReleaseBank(KfCore::KfOoSoundProgramBank* bank);
     void ResetMidiChannels();
-    // The sixteen channel players, made with the in-process connection.
+    void UnloadSoundProgramBanks();
+    // Unloads the KCBs of a bank's or a program's preview cue sheet.
+    void UnloadSoundProgramKcbFiles(KfCore::KfOoCueSheet* cueSheet);
+    // The note-on players on the in-process previewer: the sixteen channel
+    // players and the sound-program player, made after the players of the
+    // set-up.
+    void CreateNoteOnPlayers();
+    // Hands the note-on players over (to be destroyed) and forgets them.
+    std::vector<std::shared_ptr<KfPreviewPlayerInfo>> TakeNoteOnPlayers();
+    // Channel player records with consecutive ids from the first.
     void CreateMidiChannelPlayers(std::int32_t firstPlayerId);
     std::shared_ptr<KfPreviewPlayerInfo> GetMidiChannelPlayer(std::int32_t channel);
+    std::shared_ptr<KfPreviewPlayerInfo> GetSoundProgramPlayer();
+    // The instrument plug-in instance the track's plug-in made goes.
+    void ReleaseInstrumentPluginInstance(KfCore::KfOoCueSynthInstrumentPluginTrack* track);
     // The bank's preview cue sheet and its KCB record, made when missing.
     std::shared_ptr<KfPreviewKcbInfo> BankKcbInfo(std::int32_t bankIndex);
     KfPreviewNoteCalls noteCalls;
@@ -511,6 +543,10 @@ public:
     std::function<void*(std::uint16_t pluginIndex, std::int32_t layout)> instrumentRecordMaker;
 
 private:
+    // Writes the record's KCB with the KCF's build objects; 0 or 9.
+    std::int32_t BuildKcbFile(KfMakeBinary::KfMakeKestoFile& maker, const std::shared_ptr<KfPreviewKcbInfo>& record,
+                              const std::shared_ptr<KfPreviewKcfInfo>& kcf, const std::string& kcbPath, bool inGame,
+                              bool showProgress);
     enum class InGameStart { Refused, Running, Ready };
     // Steps of both starts before the connect.
     InGameStart PrepareInGameStart(KfCore::KfOoUserSettings*& settings);

@@ -277,6 +277,8 @@ void KfPreviewManager::UnloadAllKcbs(bool dropKcf)
     if (dropKcf)
         if (std::shared_ptr<KfPreviewKcfInfo> kcf = GetKcfInfo())
             RemoveBinaryInfo(kcf);
+    pImpl->lastKcbSent = -1;
+    pImpl->lastProgramSent = -1;
 }
 
 void KfPreviewManager::UnregisterKcf(bool dropKcf)

@@ -164,6 +164,8 @@ void KfPreviewManager::Disconnect()
     SendMessage(2, "(KfPreviewManager::Disconnect)");
     const bool closed = qivKestoPreview_Close(&client_, connectionId.load()) == 1;
     waveformPlayer.Attach(0, nullptr, nullptr);
+    // The note-on players went with the connection.
+    TakeNoteOnPlayers();
     SendMessage(2, "Called Disconnect (KfPreviewManager::Disconnect)");
     if (connected.load())
         connected = !closed;

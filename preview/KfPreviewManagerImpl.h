@@ -77,6 +77,10 @@ public:
     // Makes the cue sheet of the bank with that index and keeps it in
     // `bankCueSheets`; no bank with the index changes nothing.
     void BuildSoundProgramBankCueSheet(std::int32_t bankIndex);
+    // The bank with the index under the project's instrument folder, null
+    // when none has it; the programs below a bank.
+    KfCore::KfOoSoundProgramBank* FindSoundProgramBank(std::int32_t bankIndex);
+    static std::vector<KfCore::KfOoSoundProgram*> ProgramsOf(KfCore::KfOoSoundProgramBank* bank);
     static Selka::Selka2Object* FindOwnerSubSynthOrCue(Selka::Selka2Object* object);
     // The cues a preview of the object builds (what its cue links to, its
     // cue, the extra objects), adding their cue sheets to `cueSheets`.
@@ -117,6 +121,11 @@ public:
     // channel players of the sound-program preview.
     std::map<std::int32_t, KfCore::KfOoCueSheet*> bankCueSheets;
     std::shared_ptr<KfPreviewPlayerInfo> channelPlayers[16];
+    // The note-on player of single-program preview, with the program and
+    // the KCB id it was given last (-1 none).
+    std::shared_ptr<KfPreviewPlayerInfo> soundProgramPlayer;
+    std::int32_t lastProgramSent = -1;
+    std::int32_t lastKcbSent = -1;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfPreview

@@ -180,6 +180,9 @@ bool KfPreviewConnection::InitializePcRuntime()
     if (useInternalPreviewer == 1)
         manager->KestoExAllocateInstrumentVoicePool(8);
     manager->KestoExPlayer_Create();
+    // Note-level calls reach only the runtime linked into this program.
+    if (useInternalPreviewer == 1)
+        manager->CreateNoteOnPlayers();
     return true;
 }
 
@@ -274,9 +277,11 @@ std::int32_t KfPreviewManager::KestoExPlayer_CreateForSession()
 void KfPreviewManager::KestoExPlayer_Destroy()
 {
     SendMessage(2, "Destroy All KestoExPlayer. (KfPreviewManager::KestoExPlayer_Destroy)");
+    std::vector<Impl::PlayerRef> noteOnPlayers = TakeNoteOnPlayers();
     if (!connected.load())
         return;
-    const std::vector<Impl::PlayerRef> players = pImpl->AllPlayers();
+    std::vector<Impl::PlayerRef> players = pImpl->AllPlayers();
+    players.insert(players.end(), noteOnPlayers.begin(), noteOnPlayers.end());
     const std::int32_t id = connectionId.load();
     for (const Impl::PlayerRef& player : players) {
         if (player == nullptr || player->playerId == -1)

@@ -177,20 +177,22 @@ std::int32_t KfPreviewManager::SendKcb(std::shared_ptr<KfPreviewKcbInfo> record)
     if (record->kcbRebuild || record->runtimeId == 0 || record->kwbRebuild) {
         record->loaded = false;
         if (dynamic_cast<KfOoSoundProgram*>(record->targetObject) != nullptr) {
-            // The sound-program bank build is not available yet.
-            SendMessage(2, Args("Failed to create KCB. SoundProgramBank : %1", {record->targetObject->GetPath()}));
-            return kFailed;
-        }
-        std::int32_t r = CheckCueSheetBuildable(record->cueSheet);
-        if (r == 0) {
-            r = MakeKcbAndKwb(record);
-            if (r != 0)
-                UnloadKcb(record);
-        }
-        if (r != 0) {
-            SendMessage(2, Args("Failed to create KCB. CueSheet : %1",
-                                {record->cueSheet != nullptr ? record->cueSheet->GetPath() : std::string()}));
-            return r;
+            if (const std::int32_t r = MakeBankKcbForPreview(record); r != 0) {
+                SendMessage(2, Args("Failed to create KCB. SoundProgramBank : %1", {record->targetObject->GetPath()}));
+                return r;
+            }
+        } else {
+            std::int32_t r = CheckCueSheetBuildable(record->cueSheet);
+            if (r == 0) {
+                r = MakeKcbAndKwb(record);
+                if (r != 0)
+                    UnloadKcb(record);
+            }
+            if (r != 0) {
+                SendMessage(2, Args("Failed to create KCB. CueSheet : %1",
+                                    {record->cueSheet != nullptr ? record->cueSheet->GetPath() : std::string()}));
+                return r;
+            }
         }
     }
     if (record->buildState != PreviewKestoBinaryBase::kBuilt) {

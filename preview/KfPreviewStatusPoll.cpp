@@ -80,7 +80,9 @@ std::string KfPreviewManager::TranslatePreviewerMessage(const std::string& text)
         return "Prease playback again after setting selector in Session Window or selecting selector in GlobalSettings "
                "Tree (" +
                text + ")";
-    if (TextHolds(text, "E2023021401KP")) {
+    // The runtime reports an unknown note as "...AP"; "...KP" is kept for
+    // previewers that send that id.
+    if (TextHolds(text, "E2023021401AP") || TextHolds(text, "E2023021401KP")) {
         const std::size_t open = text.find('\'');
         if (open == std::string::npos)
             return text;

@@ -74,6 +74,25 @@ T* Exactly(Selka::Selka2Object* object)
     return object != nullptr && object->GetTypeInfo() == StaticTypeInfoOf<T>() ? static_cast<T*>(object) : nullptr;
 }
 
+// The event's MIDI messages, four integers each (status, channel, data 1,
+// data 2); a group that is incomplete or holds another kind is dropped.
+std::vector<KfPreviewMidiMessage> MidiMessagesOf(const KfPreviewEventArgs& event)
+{
+    std::vector<KfPreviewMidiMessage> messages;
+    for (std::size_t at = 0; at + 3 < event.values.size(); at += 4) {
+        std::int32_t fields[4] = {};
+        bool complete = true;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const Selka2Variant* field = ValueOf(event, at + i, Selka2Variant::KindInt);
+            complete = complete && field != nullptr;
+            fields[i] = field != nullptr ? As<int>(*field) : 0;
+        }
+        if (complete)
+            messages.push_back({fields[0], fields[1], fields[2], fields[3]});
+    }
+    return messages;
+}
+
 } // namespace
 
 // --- Update requests -------------------------------------------------------------
@@ -738,23 +757,15 @@ void KfPreviewUpdateCore::PreviewMessage(KfPreviewComponent* component, Core::Co
     }
     case 94: event->outValue = m.StartProfiling(event->inValue) ? 1 : 0; break;
     case 95: m.StopProfiling(); break;
-    case 101: {
-        // Four integers a message: status, channel, data 1, data 2.
-        std::vector<KfPreviewMidiMessage> messages;
-        for (std::size_t at = 0; at + 3 < event->values.size(); at += 4) {
-            std::int32_t fields[4] = {};
-            bool complete = true;
-            for (std::size_t i = 0; i < 4; ++i) {
-                const Selka2Variant* field = ValueOf(*event, at + i, Selka2Variant::KindInt);
-                complete = complete && field != nullptr;
-                fields[i] = field != nullptr ? As<int>(*field) : 0;
-            }
-            if (complete)
-                messages.push_back({fields[0], fields[1], fields[2], fields[3]});
-        }
-        event->SetResult(m.ProcessMidiMessages(messages));
+    case 98:
+        if (auto* track = dynamic_cast<KfOoCueSynthInstrumentPluginTrack*>(object))
+            m.ReleaseInstrumentPluginInstance(track);
         break;
-    }
+    case 100:
+        if (auto* program = dynamic_cast<KfOoSoundProgram*>(object))
+            event->SetResult(m.PlaySoundProgram(program, MidiMessagesOf(*event)));
+        break;
+    case 101: event->SetResult(m.ProcessMidiMessages(MidiMessagesOf(*event))); break;
     case 102: m.MarkPreviewInfoChanged(); break;
     case KfPreviewCode::kStartInGamePreview: {
         // The texts come as two values, or (from the script interface) as

@@ -250,10 +250,16 @@ void KfPreviewUpdateCore::ApplyFieldChange(const Core::UpdateObjectData& change,
             else
                 request.rebuildSentKcbs = true;
         }
-    } else if (ExactlyOf<KfOoSoundProgramBank>(o) != nullptr || ExactlyOf<KfOoSoundProgram>(o) != nullptr ||
-               ExactlyOf<KfOoSoundProgramKeyGroup>(o) != nullptr) {
-        // The sound-program preview rebuilds its banks on its next use.
+    } else if (auto* bank = ExactlyOf<KfOoSoundProgramBank>(o)) {
         m.soundProgramBankChanged = true;
+        if (n == "Volume") {
+            m.RebuildSoundProgramKcbInfos(o);
+        } else if (n == "BankIndex" && change.GetOldValue().GetKind() == Selka::Selka2Variant::KindInt) {
+            // The channels of the index it had let it go.
+            m.ResetBankChannels(bank, *static_cast<const int*>(change.GetOldValue().ValuePtr()));
+        }
+    } else if (ExactlyOf<KfOoSoundProgram>(o) != nullptr || ExactlyOf<KfOoSoundProgramKeyGroup>(o) != nullptr) {
+        m.RebuildSoundProgramKcbInfos(o);
     } else if (ExactlyOf<KfOoProjectV2>(o) != nullptr) {
         const bool layout = n == "SoftwareBinauralizerType" || n == "ChannelConfiguration12" ||
                             n == "ChannelConfiguration16" ||
@@ -515,9 +521,10 @@ void KfPreviewUpdateCore::ClassifyCreatedObject(Selka::Selka2Object* o, KfPrevie
             request.rebuildSentKcbs = true;
             request.stopAllFirst = true;
         }
-    } else if (ExactlyOf<KfOoSoundProgramBank>(o) != nullptr || ExactlyOf<KfOoSoundProgramKeyGroup>(o) != nullptr ||
-               ExactlyOf<KfOoSoundProgram>(o) != nullptr) {
+    } else if (ExactlyOf<KfOoSoundProgramBank>(o) != nullptr) {
         manager_->soundProgramBankChanged = true;
+    } else if (ExactlyOf<KfOoSoundProgramKeyGroup>(o) != nullptr || ExactlyOf<KfOoSoundProgram>(o) != nullptr) {
+        manager_->RebuildSoundProgramKcbInfos(FindParentObject<KfOoSoundProgramBank>(o, false, false));
     } else if (ExactlyOf<KfOoParamPallet>(o) != nullptr || AsA<KfOoParamBase>(o) != nullptr) {
         if (Selka::Selka2Object* cue = CueOf(o)) {
             request.rebuildFlagCues.push_back(cue);
@@ -605,6 +612,8 @@ bool KfPreviewUpdateCore::ClassifyDeletedObject(Selka::Selka2Object* o, Selka::S
     } else if (ExactlyOf<KfOoSoundProgram>(o) != nullptr || ExactlyOf<KfOoSoundProgramKeyGroup>(o) != nullptr ||
                ExactlyOf<KfOoSoundProgramBank>(o) != nullptr) {
         m.soundProgramBankChanged = true;
+        auto* bank = ExactlyOf<KfOoSoundProgramBank>(o);
+        m.ReleaseBank(bank != nullptr ? bank : FindParentObject<KfOoSoundProgramBank>(start, false, true));
     } else if (AsA<KfOoCueSynth>(o) != nullptr) {
         AddSingleCueKcbCueSheets(owningCue(), request.waveformCueSheets);
         if (lastPlayedUnder())

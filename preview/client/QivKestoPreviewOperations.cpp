@@ -809,6 +809,11 @@ std::int32_t qivKestoPreview_GetRackChannelLayout(QivKestoPreviewInterface* ifac
 
 // --- The in-process previewer's note player ----------------------------------
 
+std::int32_t qivKestoPreview_CreateNotePlayer(QivKestoPreviewInterface* iface, std::int32_t id, std::int32_t player)
+{
+    return Direct(iface, id, [&](HostConnectorCallingAPIDirect* c) { return Flag(c->CreateNoteOnPlayerDirect(Id(player))); });
+}
+
 std::int32_t qivKestoPreview_SetNotePlayerCueSheet(QivKestoPreviewInterface* iface, std::int32_t id,
                                                    std::int32_t player, std::int32_t itemId)
 {

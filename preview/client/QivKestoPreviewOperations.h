@@ -197,6 +197,8 @@ std::int32_t qivKestoPreview_GetRackChannelLayout(QivKestoPreviewInterface* ifac
                                                   std::int32_t rackType, std::int32_t* layout);
 
 // --- The in-process previewer's note player --------------------------------
+// Gives the player a note-on player, which the calls below drive.
+std::int32_t qivKestoPreview_CreateNotePlayer(QivKestoPreviewInterface* iface, std::int32_t id, std::int32_t player);
 std::int32_t qivKestoPreview_SetNotePlayerCueSheet(QivKestoPreviewInterface* iface, std::int32_t id,
                                                    std::int32_t player, std::int32_t itemId);
 std::int32_t qivKestoPreview_ClearNotePlayerCueSheet(QivKestoPreviewInterface* iface, std::int32_t id,

@@ -239,6 +239,8 @@ public:
     bool AttachPlayer3dListener(std::uint32_t player);
     bool DetachPlayer3dListener(std::uint32_t player);
     bool AttachPlayerFader(std::uint32_t player);
+    // The previewer gives the player a note-on player of its own (1077).
+    bool CreatePlayerNoteOn(std::uint32_t player);
     bool DetachPlayerFader(std::uint32_t player);
     bool SetPlayerFadeInTime(std::uint32_t player, std::int32_t milliseconds);
     bool SetPlayerFadeOutTime(std::uint32_t player, std::int32_t milliseconds);

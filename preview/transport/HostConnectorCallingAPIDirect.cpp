@@ -4,6 +4,7 @@
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/mixer/QivKestoKsr.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/monitor/QivKestoMonitorInGame.h"
 #include "runtime/playback/QivKestoExNoteOnPlayer.h"
 
 #include <atomic>
@@ -174,6 +175,14 @@ bool HostConnectorCallingAPIDirect::GetRackSpeakerMappingDirect(std::int32_t rac
     return true;
 }
 
+bool HostConnectorCallingAPIDirect::CreateNoteOnPlayerDirect(std::uint32_t player)
+{
+    if (config_.mode != 0 || !CreatePlayerNoteOn(player))
+        return false;
+    void* handle = qivKestoMonitor_GetPreviewNoteOnPlayer(player);
+    return handle != nullptr && SetPlayerNoteOnHandle(player, handle);
+}
+
 void* HostConnectorCallingAPIDirect::NoteOnPlayer(std::uint32_t player)
 {
     if (config_.mode != 0)
@@ -214,6 +223,9 @@ bool HostConnectorCallingAPIDirect::SetNoteOnCueSheetDirect(std::uint32_t player
     qivCs_Leave(stateLock_);
     if (item == nullptr)
         return false;
+    // A cue sheet sent as packets is the monitor's.
+    if (kcb == nullptr)
+        kcb = qivKestoMonitor_GetPreviewKcb(dataItemId);
     qivKestoExNoteOnPlayer_SetCueSheet(noteOn, kcb);
     return true;
 }

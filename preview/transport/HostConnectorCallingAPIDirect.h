@@ -29,6 +29,10 @@ public:
     // The speaker mapping of the preview rack of the type (others: rack
     // 0), 3135 when the rack does not exist.
     bool GetRackSpeakerMappingDirect(std::int32_t rackType, std::int32_t* mapping);
+    // Has the runtime make the player's note-on player and keeps its handle
+    // in the player item; false in other modes, or when the item or the
+    // note-on player is missing.
+    bool CreateNoteOnPlayerDirect(std::uint32_t player);
     // On the note-on player of a player item; false when the item or its
     // handle is missing. NoteOnDirect gives the playback id for the key.
     std::int32_t NoteOnDirect(std::uint32_t player, std::int32_t key, std::int32_t velocity);

@@ -391,6 +391,7 @@ bool HostConnector::AttachPlayer3dListener(std::uint32_t player) { return SendTo
 bool HostConnector::DetachPlayer3dListener(std::uint32_t player) { return SendToPlayer(1064, player, {}); }
 bool HostConnector::AttachPlayerFader(std::uint32_t player) { return SendToPlayer(1065, player, {}); }
 bool HostConnector::DetachPlayerFader(std::uint32_t player) { return SendToPlayer(1066, player, {}); }
+bool HostConnector::CreatePlayerNoteOn(std::uint32_t player) { return SendToPlayer(1077, player, {}); }
 
 bool HostConnector::SetPlayerFadeInTime(std::uint32_t player, std::int32_t milliseconds)
 {

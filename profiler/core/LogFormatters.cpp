@@ -77,7 +77,9 @@ std::string FormatListener(std::uint64_t handle) { return Label("Listener", hand
 std::string FormatSource(std::uint64_t handle) { return Label("3D Source", handle); }
 std::string FormatTween(std::uint64_t handle) { return Label("Tween", handle); }
 std::string FormatVoicePool(std::uint64_t handle) { return Label("Voice Pool", handle); }
-std::string FormatVoiceId(std::uint64_t voiceId) { return "Voice ID: " + std::to_string(voiceId); }
+// The label the window's text log shows for the same voice, so the export's
+// rows read as the pane's.
+std::string FormatVoiceId(std::uint64_t voiceId) { return FormatVoice(static_cast<std::uint32_t>(voiceId)); }
 std::string FormatPlaybackId(std::uint64_t playbackId) { return "0x" + FormatUnsigned(playbackId, 16); }
 
 std::string FormatFloat(double value)

@@ -14,6 +14,9 @@ inline constexpr std::uint32_t kNoPlaybackId = 0xFFFFFFFFU;
 // A 64-bit unique id that a record actually carries (0 and all ones: none).
 inline bool IsUniqueId(std::uint64_t id) { return id != 0 && id != kNoValue; }
 
+// Times and log ids added without wrapping past the all-ones "none".
+inline std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) { return a > kNoValue - b ? kNoValue : a + b; }
+
 // The argument of the started, stopped and reset events; every raiser of
 // this system passes null.
 struct EventArgs {};

@@ -248,6 +248,13 @@ PlaybackInfo PlaybackManager::GetPlaybackInfoLocked(std::uint64_t key) const
     return entry != nullptr && entry->info.key == key ? entry->info : kUnknownPlayback;
 }
 
+PlaybackInfo PlaybackManager::GetPlaybackInfoById(std::uint32_t id) const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto found = byId_.find(id);
+    return id == kNoPlaybackId || found == byId_.end() ? kUnknownPlayback : playbacks_[found->second].info;
+}
+
 PlaybackInfo PlaybackManager::GetPlaybackInfoBySource(std::uint64_t voiceKey) const
 {
     if (voiceKey == 0)

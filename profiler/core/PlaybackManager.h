@@ -80,6 +80,9 @@ public:
     // The playback filed under exactly this 64-bit playback id, else the
     // default.
     PlaybackInfo GetPlaybackInfoLocked(std::uint64_t key) const;
+    // The latest playback that had this 32-bit playback id (records that
+    // carry no 64-bit id name their playback so), else the default.
+    PlaybackInfo GetPlaybackInfoById(std::uint32_t id) const;
     // The two halves of GetPlaybackInfo, for callers that know which key
     // they hold (log ids and playback ids share their small numbers).
     PlaybackInfo GetPlaybackInfoByLogId(std::uint64_t logId) const;

@@ -365,7 +365,10 @@ std::optional<ProfilerManager::OpenedLog> ProfilerManager::OpenLog(const std::st
     OpenedLog opened;
     opened.info = log->DirectoryInfo();
     const std::uint64_t first = opened.info.firstTime;
-    const std::uint64_t limit = first > kNoValue - kFirstObjectsSpan ? kNoValue : first + kFirstObjectsSpan;
+    // Counted from the log's start: a game's configuration records may carry
+    // time 0, which would leave the start record and the session out.
+    const std::uint64_t start = std::max(first, log->StartTime() == kNoValue ? first : log->StartTime());
+    const std::uint64_t limit = start > kNoValue - kFirstObjectsSpan ? kNoValue : start + kFirstObjectsSpan;
     for (const Objects::CommandBaseObjectPtr& object : GetLogsInTimeRange(first, limit - 1))
         if (object->GetTimeStamp() < limit)
             opened.firstObjects.push_back(object);

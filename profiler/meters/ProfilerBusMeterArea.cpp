@@ -279,9 +279,7 @@ void ProfilerBusMeterArea::ApplyLogItem(const MeterLogItem& item)
         column->SetLevels(levels);
         return;
     }
-    if (type_ == MeterType::Loudness &&
-        (item.itemType == kLogItemLoudnessMomentary || item.itemType == kLogItemLoudnessShortTerm ||
-         item.itemType == kLogItemLoudnessIntegrated)) {
+    if (type_ == MeterType::Loudness && IsLoudnessItemType(item.itemType)) {
         const std::pair<TextId, float> values[] = {
             {moment_, item.momentary}, {shortTerm_, item.shortTerm}, {integrated_, item.integrated}};
         for (std::uint32_t index = 0; index < 3; ++index)

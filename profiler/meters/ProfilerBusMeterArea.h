@@ -106,6 +106,7 @@ public:
                            std::vector<MeterLogItem>::const_iterator last);
     void ApplyNewLogItems(const std::vector<MeterLogItem>& items);
     void SetLiveUpdate(bool on) { liveUpdate_ = on; }
+    bool IsLiveUpdate() const { return liveUpdate_; }
     void Clear() { ClearLevels(); }
     void ClearLevels();
     void AddMeter(TextId name, std::uint32_t index, const QColor& color);

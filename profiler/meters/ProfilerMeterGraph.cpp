@@ -377,18 +377,12 @@ const SprockQt::GraphViewer::Series& ProfilerMeterGraphLoudness::GetGraphData(un
 
 namespace {
 
-bool IsLoudness(const MeterLogItem& item)
-{
-    return item.itemType == kLogItemLoudnessMomentary || item.itemType == kLogItemLoudnessShortTerm ||
-           item.itemType == kLogItemLoudnessIntegrated;
-}
-
 // Each loudness item's time and its three values, in series order.
 template <typename AddPoint>
 void ForEachLoudness(const std::vector<MeterLogItem>& items, AddPoint addPoint)
 {
     for (const MeterLogItem& item : items) {
-        if (!IsLoudness(item))
+        if (!IsLoudnessItemType(item.itemType))
             continue;
         const std::array<double, 3> values = {double(item.momentary), double(item.shortTerm), double(item.integrated)};
         for (std::size_t i = 0; i < values.size(); ++i)

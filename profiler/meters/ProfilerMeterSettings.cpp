@@ -21,20 +21,6 @@ QString LoudnessKey(const char* name) { return QStringLiteral("loudnes-%1").arg(
 QString BusKey(const char* name) { return QStringLiteral("bus-%1").arg(QLatin1String(name)); }
 QString ColorPrefix() { return BusKey("meterColor-"); }
 
-// A hand-edited or damaged store must not leak junk into the meters.
-bool ReadBool(const QSettings& store, const QString& key, bool fallback)
-{
-    const QVariant value = store.value(key);
-    if (value.userType() == QMetaType::Bool)
-        return value.toBool();
-    const QString text = value.toString().trimmed().toLower();
-    if (text == QLatin1String("true") || text == QLatin1String("1"))
-        return true;
-    if (text == QLatin1String("false") || text == QLatin1String("0"))
-        return false;
-    return fallback;
-}
-
 double ReadDouble(const QSettings& store, const QString& key, double fallback)
 {
     bool ok = false;
@@ -42,12 +28,6 @@ double ReadDouble(const QSettings& store, const QString& key, double fallback)
     return ok && std::isfinite(value) ? value : fallback;
 }
 
-int ReadInt(const QSettings& store, const QString& key, int fallback)
-{
-    bool ok = false;
-    const int value = store.value(key).toInt(&ok);
-    return ok ? value : fallback;
-}
 
 template <typename KeyOf>
 void ReadDisplay(const QSettings& store, KeyOf key, MeterDisplaySettings& display)
@@ -55,16 +35,18 @@ void ReadDisplay(const QSettings& store, KeyOf key, MeterDisplaySettings& displa
     const MeterDisplaySettings defaults;
     display.yMaxValue = ReadDouble(store, key("yMaxValue"), defaults.yMaxValue);
     display.yMinValue = ReadDouble(store, key("yMinValue"), defaults.yMinValue);
-    display.yTicCount = ReadInt(store, key("yTicCount"), defaults.yTicCount);
+    display.yTicCount = ReadStoredInt(store, key("yTicCount"), defaults.yTicCount);
     if (display.yTicCount < 1)
         display.yTicCount = defaults.yTicCount;
     if (!(display.yMinValue < display.yMaxValue)) {
         display.yMinValue = defaults.yMinValue;
         display.yMaxValue = defaults.yMaxValue;
     }
-    display.isEnableHighlightMaxValue = ReadBool(store, key("isEnableHighlightMaxValue"), defaults.isEnableHighlightMaxValue);
+    display.isEnableHighlightMaxValue =
+        ReadStoredBool(store, key("isEnableHighlightMaxValue"), defaults.isEnableHighlightMaxValue);
     display.highlightMaxValue = ReadDouble(store, key("highlightMaxValue"), defaults.highlightMaxValue);
-    display.isEnableHighlightMinValue = ReadBool(store, key("isEnableHighlightMinValue"), defaults.isEnableHighlightMinValue);
+    display.isEnableHighlightMinValue =
+        ReadStoredBool(store, key("isEnableHighlightMinValue"), defaults.isEnableHighlightMinValue);
     display.highlightMinValue = ReadDouble(store, key("highlightMinValue"), defaults.highlightMinValue);
 }
 
@@ -114,9 +96,9 @@ void ProfilerMeterSettingManager::Load()
     const std::unique_ptr<QSettings> store = OpenProfilerSettings();
     store->beginGroup(kGroup);
     const LoudnessMeterSettings defaults;
-    loudness_.isShowIntegrated = ReadBool(*store, LoudnessKey("isShowIntegrated"), defaults.isShowIntegrated);
-    loudness_.isShowShortTerm = ReadBool(*store, LoudnessKey("isShowShortTerm"), defaults.isShowShortTerm);
-    loudness_.isShowMoment = ReadBool(*store, LoudnessKey("isShowMoment"), defaults.isShowMoment);
+    loudness_.isShowIntegrated = ReadStoredBool(*store, LoudnessKey("isShowIntegrated"), defaults.isShowIntegrated);
+    loudness_.isShowShortTerm = ReadStoredBool(*store, LoudnessKey("isShowShortTerm"), defaults.isShowShortTerm);
+    loudness_.isShowMoment = ReadStoredBool(*store, LoudnessKey("isShowMoment"), defaults.isShowMoment);
     ReadDisplay(*store, LoudnessKey, loudness_);
 
     const QString prefix = ColorPrefix();

@@ -1,5 +1,6 @@
 #include "profiler/textlog/ProfilerTextlogDataProvidor.h"
 
+#include "profiler/core/LogTypes.h"
 #include "profiler/core/LogVocabulary.h"
 #include "profiler/core/PlaybackManager.h"
 
@@ -11,9 +12,6 @@
 namespace Qivx::Zel2::Profiler {
 
 namespace {
-
-
-std::uint64_t AddSaturated(std::uint64_t a, std::uint64_t b) { return a > kNoValue - b ? kNoValue : a + b; }
 
 bool RowBefore(const RowPtr& a, const RowPtr& b)
 {
@@ -211,7 +209,7 @@ std::deque<RowPtr> ProfilerTextlogDataProvidor::LoadForward(std::uint64_t first,
     std::uint64_t start = first;
     for (;;) {
         const std::uint64_t lastId = lastLogId_.load();
-        const std::uint64_t last = std::min(lastId, AddSaturated(start, limit));
+        const std::uint64_t last = std::min(lastId, SaturatingAdd(start, limit));
         if (start > last)
             return rows;
         bool seen = false;
@@ -235,7 +233,7 @@ std::deque<RowPtr> ProfilerTextlogDataProvidor::LoadForward(std::uint64_t first,
         if (rows.size() > limit || lastId <= last || last == kNoValue)
             return rows;
         // A busy answer gives nothing: go on with the next range.
-        start = AddSaturated(seen ? remembered : last, 1);
+        start = SaturatingAdd(seen ? remembered : last, 1);
     }
 }
 
@@ -324,7 +322,7 @@ void ProfilerTextlogDataProvidor::PositionedLoad(std::uint64_t requested)
     if (Cancelled())
         return;
     const int want = int(back.size()) >= half ? half : std::max(capacity - int(back.size()), 0);
-    std::deque<RowPtr> forward = LoadForward(AddSaturated(base, 1), want);
+    std::deque<RowPtr> forward = LoadForward(SaturatingAdd(base, 1), want);
     if (Cancelled())
         return;
     if (int(back.size()) >= half && int(forward.size()) < half) {
@@ -389,7 +387,7 @@ void ProfilerTextlogDataProvidor::needMoreDataAtFront(int numLoadLog)
 
 void ProfilerTextlogDataProvidor::ExtensionLoad(bool atBack, std::uint64_t logId, int count)
 {
-    const std::deque<RowPtr> rows = atBack ? LoadForward(AddSaturated(logId, 1), count) : LoadBackward(logId - 1, count);
+    const std::deque<RowPtr> rows = atBack ? LoadForward(SaturatingAdd(logId, 1), count) : LoadBackward(logId - 1, count);
     if (rows.empty() || Cancelled())
         return;
     QueueForColours(rows);
@@ -457,7 +455,7 @@ void ProfilerTextlogDataProvidor::PrependTableRows(const std::vector<RowPtr>& ro
     if (oldFirst) {
         const auto moved = std::find(list.begin(), list.end(), oldFirst);
         if (moved != list.end())
-            drawStart = AddSaturated(drawStart, std::uint64_t(moved - list.begin()));
+            drawStart = SaturatingAdd(drawStart, std::uint64_t(moved - list.begin()));
     }
     table_.ReplaceRows(std::move(list));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace Qivx::Zel2::Profiler {
 
@@ -114,6 +115,20 @@ CurvePoints ComputeLoudnessCurve(const std::vector<TimedValue>& items, std::uint
     return ComputeCurve(items, step, rangeEnd, height, [height](float best, float top) {
         return (best + 42.0F) * float(-height) / (top + 42.0F) + float(height);
     });
+}
+
+ProgressiveRefresh::ProgressiveRefresh(std::int64_t intervalUs, Clock clockUs)
+    : intervalUs_(intervalUs), clockUs_(std::move(clockUs)), last_(clockUs_())
+{
+}
+
+bool ProgressiveRefresh::Due()
+{
+    const std::int64_t now = clockUs_();
+    if (now - last_ < intervalUs_)
+        return false;
+    last_ = now;
+    return true;
 }
 
 } // namespace Qivx::Zel2::Profiler

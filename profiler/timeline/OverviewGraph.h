@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Qivx::Zel2::Profiler {
@@ -40,5 +41,22 @@ CurvePoints ComputeCpuCurve(const std::vector<TimedValue>& items, std::uint64_t 
 // A loudness curve: -42 at the bottom edge, top = largest value + 4 at the top.
 CurvePoints ComputeLoudnessCurve(const std::vector<TimedValue>& items, std::uint64_t step, std::uint64_t rangeEnd,
                                  int height);
+
+// Long drawings show what they have drawn so far: `Due` is true, and the
+// wait starts again, once `intervalUs` has passed since the last refresh,
+// the first counted from construction (the start of drawing).
+class ProgressiveRefresh {
+public:
+    using Clock = std::function<std::int64_t()>;
+    static constexpr std::int64_t kIntervalUs = 500'000;
+
+    ProgressiveRefresh(std::int64_t intervalUs, Clock clockUs);
+    bool Due();
+
+private:
+    std::int64_t intervalUs_;
+    Clock clockUs_;
+    std::int64_t last_;
+};
 
 } // namespace Qivx::Zel2::Profiler

@@ -2,6 +2,7 @@
 // Loads the records just before or after an area's loaded range, in windows
 // of at least ten seconds, and turns them into the pane's items. `Host` is
 // the view manager (or a stand-in with the same three queries).
+#include "profiler/core/LogTypes.h"
 #include "profiler/objects/CommandBaseObject.h"
 #include "profiler/timeline/ProfilerSequencerManager.h"
 
@@ -22,8 +23,6 @@ using RangeLoaderConverter = std::function<void(Host&, std::vector<Item>&, std::
 namespace RangeLoaderDetail {
 
 constexpr std::uint64_t kAllOnes = std::numeric_limits<std::uint64_t>::max();
-
-inline std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) { return a > kAllOnes - b ? kAllOnes : a + b; }
 
 inline void SortByTime(std::vector<Objects::CommandBaseObjectPtr>& records)
 {

@@ -1,6 +1,8 @@
 #include "profiler/timeline/ProfilerTimeline.h"
 
+#include "profiler/timeline/ProfilerTimelinePropertiesViewer.h"
 #include "profiler/timeline/ProfilerTimelineSequencer.h"
+#include "profiler/timeline/ProfilerTimelineVoiceDetail.h"
 #include "profiler/window/ProfilerViewManager.h"
 
 #include <QFontMetricsF>
@@ -13,7 +15,7 @@ namespace Qivx::Zel2::Profiler {
 
 ProfilerTimeline::ProfilerTimeline(ProfilerViewManager* viewManager, QWidget* parent)
     : QWidget(parent), viewManager_(viewManager), sequencer_(new ProfilerTimelineSequencer(viewManager, this)),
-      propertiesViewer_(new QWidget(this)), splitter_(new QSplitter(Qt::Horizontal, this))
+      propertiesViewer_(new ProfilerTimelinePropertiesViewer(viewManager, &sequencer_->Pool(), this)), splitter_(new QSplitter(Qt::Horizontal, this))
 {
     setObjectName("ProfilerTimeline");
     viewManager_->AddListener(sequencer_);
@@ -35,7 +37,8 @@ ProfilerTimeline::ProfilerTimeline(ProfilerViewManager* viewManager, QWidget* pa
     toggle_->setFixedHeight(int(QFontMetricsF(toggle_->font()).height() * 1.2));
     toggle_->setStyleSheet(QString("background-color: %1;").arg(palette().color(QPalette::Button).name()));
     columnLayout->addWidget(toggle_);
-    voiceDetail_ = new QWidget(this);
+    voiceDetail_ = new ProfilerTimelineVoiceDetail(viewManager, viewManager->GetSequencerManager(),
+                                                   sequencer_->properties, this);
     voiceDetail_->hide();
     columnLayout->addWidget(voiceDetail_);
     splitter_->addWidget(column);
@@ -51,6 +54,19 @@ ProfilerTimeline::ProfilerTimeline(ProfilerViewManager* viewManager, QWidget* pa
     });
     connect(sequencer_, &ProfilerTimelineSequencer::SwitchPropertiesView, this,
             [this] { propertiesViewer_->setVisible(propertiesViewer_->isHidden()); });
+    connect(sequencer_, &ProfilerTimelineSequencer::SendDataOnSelectedTime, propertiesViewer_,
+            &ProfilerTimelinePropertiesViewer::SetData);
+    connect(sequencer_, &ProfilerTimelineSequencer::OnVoiceDataSelected, voiceDetail_,
+            [this](const TimelineLogItem& item) { voiceDetail_->LoadVoice(item.voiceId); });
+    connect(sequencer_, &ProfilerTimelineSequencer::RequestUpdateVoiceDetailView, voiceDetail_,
+            &ProfilerTimelineVoiceDetail::UpdateView);
+    connect(sequencer_, &ProfilerTimelineSequencer::ClearVoiceDetail, voiceDetail_, &ProfilerTimelineVoiceDetail::Clear);
+    connect(sequencer_, &ProfilerTimelineSequencer::ChangeVoiceDetailMessage_Profiling, voiceDetail_,
+            [this] { voiceDetail_->ShowMessage(ProfilerTimelineVoiceDetail::AfterRecording); });
+    connect(sequencer_, &ProfilerTimelineSequencer::ChangeVoiceDetailMessage_Disable, voiceDetail_,
+            [this] { voiceDetail_->ShowMessage(ProfilerTimelineVoiceDetail::NotSelected); });
+    connect(viewManager->GetSequencerManager().get(), &ProfilerSequencerManager::updateValue, voiceDetail_,
+            &ProfilerTimelineVoiceDetail::UpdateView);
 }
 
 void ProfilerTimeline::Unregister() { viewManager_->RemoveListener(sequencer_); }

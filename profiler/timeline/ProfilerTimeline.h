@@ -1,6 +1,6 @@
 #pragma once
-// The timeline pane: the sequencer over its tracks, a "Voice Detail" toggle
-// and the places of the voice detail and the properties viewer.
+// The timeline pane: the sequencer over its tracks, the voice detail under a
+// "Voice Detail" toggle, and the properties viewer beside them.
 #include <QWidget>
 
 class QSplitter;
@@ -8,7 +8,9 @@ class QToolButton;
 
 namespace Qivx::Zel2::Profiler {
 
+class ProfilerTimelinePropertiesViewer;
 class ProfilerTimelineSequencer;
+class ProfilerTimelineVoiceDetail;
 class ProfilerViewManager;
 
 class ProfilerTimeline : public QWidget {
@@ -21,16 +23,15 @@ public:
     void Unregister();
 
     ProfilerTimelineSequencer* Sequencer() const { return sequencer_; }
-    QWidget* VoiceDetail() const { return voiceDetail_; }
-    QWidget* PropertiesViewer() const { return propertiesViewer_; }
+    ProfilerTimelineVoiceDetail* VoiceDetail() const { return voiceDetail_; }
+    ProfilerTimelinePropertiesViewer* PropertiesViewer() const { return propertiesViewer_; }
     QToolButton* VoiceDetailToggle() const { return toggle_; }
 
 private:
     ProfilerViewManager* viewManager_;
     ProfilerTimelineSequencer* sequencer_;
-    // Filled by the detail views when they come.
-    QWidget* propertiesViewer_;
-    QWidget* voiceDetail_;
+    ProfilerTimelinePropertiesViewer* propertiesViewer_;
+    ProfilerTimelineVoiceDetail* voiceDetail_;
     QSplitter* splitter_;
     QToolButton* toggle_;
 };

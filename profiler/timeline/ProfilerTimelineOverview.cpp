@@ -34,6 +34,12 @@ std::int64_t NowMs()
         .count();
 }
 
+std::int64_t NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void SortByTime(std::vector<TimedValue>& items)
 {
     std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
@@ -329,10 +335,27 @@ void ProfilerTimelineOverview::Render(const Frame& frame)
             path.lineTo(0, h);
             painter.fillPath(path, QColor::fromHsv(30, 230, 220));
         }
-        const auto polyline = [&painter](const std::vector<QPoint>& points, const QColor& color) {
+        // Long curve drawings show what is drawn so far every 0.5 s.
+        ProgressiveRefresh refresh(progressIntervalUs_, NowUs);
+        const auto showProgress = [&] {
+            if (!refresh.Due())
+                return;
+            QImage partial = image.copy();
+            state_ = Swapping;
+            {
+                std::lock_guard<std::mutex> lock(graphMutex_);
+                front_ = std::move(partial);
+            }
+            state_ = FullLoading;
+            ++progressiveRefreshes_;
+            PostUpdate();
+        };
+        const auto polyline = [&](const std::vector<QPoint>& points, const QColor& color) {
             painter.setPen(QPen(color, 1));
-            for (std::size_t i = 1; i < points.size(); ++i)
+            for (std::size_t i = 1; i < points.size() && !Cancelled(); ++i) {
                 painter.drawLine(points[i - 1], points[i]);
+                showProgress();
+            }
         };
         if (!cpu.points.empty()) {
             polyline(cpu.points, Qt::white);

@@ -58,6 +58,10 @@ public:
     std::vector<QPoint> CpuPoints() const;
     std::size_t PendingCount() const { return pending_.size(); }
     QImage FrontImage() const;
+    // How often a curve drawing shows its progress (every 0.5 s), and how
+    // many partial images it has shown so far; for checks.
+    void SetProgressInterval(std::int64_t intervalUs) { progressIntervalUs_ = intervalUs; }
+    int ProgressiveRefreshes() const { return progressiveRefreshes_.load(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -117,6 +121,8 @@ private:
     std::atomic<bool> cancel_{false};
     std::atomic<int> state_{Idle};
     std::atomic<std::int64_t> loadingSinceMs_{0};
+    std::int64_t progressIntervalUs_ = ProgressiveRefresh::kIntervalUs;
+    std::atomic<int> progressiveRefreshes_{0};
     mutable std::mutex graphMutex_;
     std::vector<int> bars_;
     std::vector<QPoint> cpuPoints_;

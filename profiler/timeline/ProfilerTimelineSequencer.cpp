@@ -161,7 +161,10 @@ void ProfilerTimelineSequencer::Trim()
 
 void ProfilerTimelineSequencer::UpdatePropertyViewer(profiler_time_t timeUs)
 {
-    emit SendDataOnSelectedTime(area_->GetLogsAtTime(timeUs));
+    const auto& settings = area_->GetSettings();
+    emit SendDataOnSelectedTime(ProfilerTimelineSettingDialog::CueListOrder(settings.cueListOrder),
+                                ProfilerTimelineSettingDialog::CueSheetOrder(settings.cueSheetOrder),
+                                area_->GetLogsAtTime(timeUs));
     lastPropertyTime_ = timeUs;
 }
 

@@ -44,7 +44,9 @@ public:
 
 signals:
     void OnVoiceDataSelected(Qivx::Zel2::Profiler::TimelineLogItem item);
-    void SendDataOnSelectedTime(std::vector<Qivx::Zel2::Profiler::TimelineLogItem> logList);
+    void SendDataOnSelectedTime(Qivx::Zel2::Profiler::ProfilerTimelineSettingDialog::CueListOrder cueListOrder,
+                                Qivx::Zel2::Profiler::ProfilerTimelineSettingDialog::CueSheetOrder cueSheetOrder,
+                                std::vector<Qivx::Zel2::Profiler::TimelineLogItem> logList);
     void SwitchPropertiesView();
     void ClearVoiceDetail();
     void RequestUpdateVoiceDetailView();

@@ -1,6 +1,7 @@
 #include "profiler/timeline/ProfilerTimelineTrack.h"
 
 #include "profiler/core/LogVocabulary.h"
+#include "profiler/timeline/ProfilerTimelineSettingDialog.h"
 
 #include <QBrush>
 #include <QMouseEvent>
@@ -9,6 +10,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -18,6 +20,14 @@ namespace Qivx::Zel2::Profiler {
 namespace {
 
 int Pixel(double value) { return int(value); }
+
+// Far-off times and odd values must not overflow the painter's ints.
+int ClampedPixel(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return int(std::clamp(value, -1.0e6, 1.0e6));
+}
 
 } // namespace
 
@@ -109,6 +119,17 @@ const ProfilerTimelineTrack::TrackItemBase* ProfilerTimelineTrack::FindPlayback(
 {
     const auto found = playbacks_.find(playbackId);
     return found == playbacks_.end() ? nullptr : found->second.get();
+}
+
+std::vector<TimelineLogItem>
+ProfilerTimelineTrack::SortedItems(const std::unordered_map<std::uint64_t, std::shared_ptr<TrackItemBase>>& boxes)
+{
+    std::vector<TimelineLogItem> items;
+    items.reserve(boxes.size());
+    for (const auto& [key, box] : boxes)
+        items.push_back(box->item);
+    std::sort(items.begin(), items.end(), TimelineItemOrder{});
+    return items;
 }
 
 const ProfilerTimelineTrack::TrackItemBase* ProfilerTimelineTrack::FindVoice(std::uint64_t voiceId) const
@@ -219,6 +240,17 @@ void ProfilerTimelineTrack::Paint(QPainter& painter)
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(geometry, backgroundColor_);
     DrawItems(painter);
+    if (settings_ != nullptr) {
+        for (const auto& [control, curve] : tavenCurves_) {
+            if (!settings_->IsTavenControlEnabled(control))
+                continue;
+            QColor color = settings_->GetTavenControlColor(control);
+            painter.setPen(color);
+            color.setAlphaF(1.0);
+            painter.setBrush(QBrush(color, Qt::SolidPattern));
+            DrawTavenCurve(painter, curve);
+        }
+    }
 
     const QRect header(geometry.left(), geometry.top(), headerWidth_, geometry.height());
     painter.fillRect(header, headerColor_);
@@ -228,6 +260,35 @@ void ProfilerTimelineTrack::Paint(QPainter& painter)
     const double luma = 0.3 * headerColor_.redF() + 0.59 * headerColor_.greenF() + 0.11 * headerColor_.blueF();
     painter.setPen(luma > 0.5 ? QColor(0x333333) : QColor(0xFEFEFE));
     painter.drawText(header.translated(2, 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, name);
+}
+
+void ProfilerTimelineTrack::DrawTavenCurve(QPainter& painter, const TavenCurve& curve) const
+{
+    if (curve.empty())
+        return;
+    const ProfilerTimeClass shown = properties->GetShowRange();
+    const std::uint64_t s = shown.first;
+    const std::uint64_t e = shown.second;
+    const double u = properties->GetUsPerPixel();
+    const int top = geometry.top();
+    const int height = geometry.height();
+    const auto x = [&](std::uint64_t t) { return ClampedPixel(headerWidth_ + (double(t) - double(s)) / u); };
+    // Values outside 0..1 (or not numbers) stay on the track's rows.
+    const auto y = [&](double v) { return ClampedPixel(top + (1.0 - (std::isfinite(v) ? v : 0.0)) * height); };
+    const auto first = std::partition_point(curve.begin(), curve.end(), [s](const auto& p) { return p.first < s; });
+    const auto last = std::partition_point(first, curve.end(), [e](const auto& p) { return p.first <= e; });
+    std::pair<std::uint64_t, double> previous = first == curve.begin() ? std::pair<std::uint64_t, double>{s, 0.0}
+                                                                        : *(first - 1);
+    for (auto it = first; it != last; ++it) {
+        const int px = x(it->first);
+        painter.drawEllipse(QPoint(px, y(it->second)), 2, 2);
+        painter.drawLine(x(previous.first), y(previous.second), px, y(previous.second));
+        painter.drawLine(px, y(previous.second), px, y(it->second));
+        previous = *it;
+    }
+    const std::uint64_t end = LoggedEnd();
+    if (end != kOpenTime && previous.first < end)
+        painter.drawLine(x(previous.first), y(previous.second), x(end), y(previous.second));
 }
 
 void ProfilerTimelineTrack::DrawItems(QPainter& painter)

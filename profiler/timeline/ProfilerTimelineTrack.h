@@ -23,6 +23,8 @@ class QPainter;
 
 namespace Qivx::Zel2::Profiler {
 
+class ProfilerTimelineSettingDialog;
+
 class ProfilerTimelineTrack : public QObject, public SequencerHierarchicalParametersBase {
     Q_OBJECT
 public:
@@ -66,6 +68,8 @@ public:
     void SetBackgroundColor(QColor color) { backgroundColor_ = color; }
     QColor GetBackgroundColor() const { return backgroundColor_; }
     void SetShown(bool shown) { isShown_ = shown; }
+    // Where the TAVEN curves' switches and colours come from; none draws no curve.
+    void SetTavenSettings(const ProfilerTimelineSettingDialog* settings) { settings_ = settings; }
     bool IsShown() const { return isShown_; }
 
     QString name;
@@ -77,6 +81,9 @@ public:
     std::size_t SlotCount() const { return items_.size(); }
     const TrackItemBase* FindPlayback(std::uint64_t playbackId) const;
     const TrackItemBase* FindVoice(std::uint64_t voiceId) const;
+    // The live boxes' items in start order (log id at equal times).
+    std::vector<TimelineLogItem> PlaybackItems() const { return SortedItems(playbacks_); }
+    std::vector<TimelineLogItem> VoiceItems() const { return SortedItems(voices_); }
     const std::map<std::string, std::vector<std::pair<std::uint64_t, double>>>& TavenCurves() const
     {
         return tavenCurves_;
@@ -91,12 +98,16 @@ public slots:
 
 private:
     using Slot = std::weak_ptr<TrackItemBase>;
+    using TavenCurve = std::vector<std::pair<std::uint64_t, double>>;
 
     void Add(const TimelineLogItem& item, bool front);
+    static std::vector<TimelineLogItem>
+    SortedItems(const std::unordered_map<std::uint64_t, std::shared_ptr<TrackItemBase>>& boxes);
     std::uint64_t LoggedEnd() const;
     // Index one past the last slot starting at or before `time`.
     std::size_t EndOfStartsAtOrBefore(std::uint64_t time) const;
     void DrawItems(QPainter& painter);
+    void DrawTavenCurve(QPainter& painter, const TavenCurve& curve) const;
     void Forget(const TrackItemBase& base);
 
     int headerWidth_;
@@ -111,6 +122,7 @@ private:
     std::unordered_map<std::uint64_t, std::shared_ptr<TrackItemBase>> voices_;
     std::map<std::string, std::vector<std::pair<std::uint64_t, double>>> tavenCurves_;
     bool isShown_ = false;
+    const ProfilerTimelineSettingDialog* settings_ = nullptr;
 };
 
 } // namespace Qivx::Zel2::Profiler

@@ -7,6 +7,7 @@
 #include "profiler/window/ProfilerViewManager.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -54,14 +55,17 @@ ProfilerTimelineTrackArea::ProfilerTimelineTrackArea(ProfilerViewManager* viewMa
                                                      std::shared_ptr<ProfilerSequencerProperties> props,
                                                      QWidget* sequencer)
     : ProfilerSequencerTimelineBase(viewManager->GetSequencerManager(), std::move(props), sequencer),
-      viewManager_(viewManager), pool_(pool)
+      viewManager_(viewManager), pool_(pool), settingDialog_(new ProfilerTimelineSettingDialog(this))
 {
     setObjectName("ProfilerTimelineTrackArea");
     cueTracks_.kind = kCueTracks;
     playerTracks_.kind = kPlayerTracks;
     minHeaderWidth_ = properties->GetTrackHeaderWidth();
+    for (const char letter : {'E', 'W', 'U', 'V', 'L'})
+        markerLetters_.emplace(QChar(letter), QStaticText(QString(QChar(letter))));
     setMouseTracking(true);
     installEventFilter(this);
+    trackType_ = GetSettings().trackType;
     cueTracks_.isShown = trackType_ == kCueTracks;
     playerTracks_.isShown = trackType_ == kPlayerTracks;
     cueTracks_.matches = [](const TimelineLogItem& item, const ProfilerTimelineTrack* track) {
@@ -84,10 +88,19 @@ ProfilerTimelineTrackArea::ProfilerTimelineTrackArea(ProfilerViewManager* viewMa
                 emit selectedItem(item);
             });
     connect(this, &ProfilerTimelineTrackArea::notifyItemToTool, this, &ProfilerTimelineTrackArea::SendItemToTool);
+    connect(this, &ProfilerTimelineTrackArea::ShowFilterDialog, this, &ProfilerTimelineTrackArea::ShowSettingDialog);
+    connect(settingDialog_, &QDialog::accepted, this, [this] {
+        settingDialog_->hide();
+        ApplySettings();
+    });
+    connect(settingDialog_, &ProfilerTimelineSettingDialog::applied, this, &ProfilerTimelineTrackArea::ApplySettings);
+    connect(settingDialog_, &QDialog::rejected, settingDialog_, &QWidget::hide);
 }
 
 ProfilerTimelineTrackArea::~ProfilerTimelineTrackArea()
 {
+    settingDialog_->close();
+    delete settingDialog_;
     ClearTracks(cueTracks_);
     ClearTracks(playerTracks_);
     auto settings = OpenProfilerSettings();
@@ -107,6 +120,12 @@ void ProfilerTimelineTrackArea::AddLogs(std::vector<TimelineLogItem> items, bool
     else
         std::sort(items.begin(), items.end(), BackOrder);
     bool arrange = false;
+    const auto pushMarker = [this, front](const TimelineLogItem& item) {
+        if (front)
+            PushMarkerFront(item);
+        else
+            PushMarkerBack(item);
+    };
     for (const TimelineLogItem& item : items) {
         switch (item.itemType) {
         case kLogItemPlayer:
@@ -114,6 +133,7 @@ void ProfilerTimelineTrackArea::AddLogs(std::vector<TimelineLogItem> items, bool
                 arrange |= FindOrAddTrack(playerTracks_, item) && trackType_ == kPlayerTracks;
                 playerLogs_.insert(item);
             } else if (item.actionType == kLogActionSetTavenControlValue) {
+                settingDialog_->AddTavenControl(PoolText(pool_, item.name).toStdString());
                 arrange |= AddTavenLog(playerTracks_, item) && trackType_ == kPlayerTracks;
             }
             break;
@@ -121,18 +141,24 @@ void ProfilerTimelineTrackArea::AddLogs(std::vector<TimelineLogItem> items, bool
             const bool cue = AddCueLog(cueTracks_, item, front);
             const bool player = AddCueLog(playerTracks_, item, front);
             arrange |= (trackType_ == kCueTracks && cue) || (trackType_ == kPlayerTracks && player);
+            if (IsMarkerItem(item))
+                pushMarker(item);
             break;
         }
         case kLogItemVoice: {
-            if (item.actionType == kLogActionKillByVoiceLimitation ||
-                item.actionType == kLogActionCancelByVoiceLimitation)
+            if (IsMarkerItem(item)) {
+                pushMarker(item);
                 break;
+            }
             const bool cue = AddVoiceLog(cueTracks_, item, front);
             const bool player = AddVoiceLog(playerTracks_, item, front);
             arrange |= (trackType_ == kCueTracks && cue) || (trackType_ == kPlayerTracks && player);
             break;
         }
         case kLogItemCueSheet: cueSheetLogs_.insert(item); break;
+        case kLogItemError:
+        case kLogItemUserLog:
+        case kLogItemWarning: pushMarker(item); break;
         default: break;
         }
     }
@@ -150,12 +176,14 @@ void ProfilerTimelineTrackArea::ResetLogs(std::vector<TimelineLogItem> items)
 void ProfilerTimelineTrackArea::RemoveLogsBefore()
 {
     ForEachTrack([this](ProfilerTimelineTrack* track) { track->RemoveItemsBefore(loadedFront); });
+    RemoveMarkersBefore(loadedFront);
     RefreshView();
 }
 
 void ProfilerTimelineTrackArea::RemoveLogsAfter()
 {
     ForEachTrack([this](ProfilerTimelineTrack* track) { track->RemoveItemsAfter(loadedBack); });
+    RemoveMarkersAfter(loadedBack);
     RefreshView();
 }
 
@@ -163,6 +191,7 @@ void ProfilerTimelineTrackArea::ClearAll()
 {
     ClearTracks(cueTracks_);
     ClearTracks(playerTracks_);
+    ClearMarkers();
     playerLogs_.clear();
     cueSheetLogs_.clear();
 }
@@ -170,12 +199,16 @@ void ProfilerTimelineTrackArea::ClearAll()
 void ProfilerTimelineTrackArea::ClearSelection()
 {
     ForEachTrack([](ProfilerTimelineTrack* track) { track->ClearItemSelection(); });
+    ClearMarkerSelection();
 }
 
 void ProfilerTimelineTrackArea::SelectLogItem(const TimelineLogItem& item)
 {
     ClearSelection();
-    ForEachTrack([&item](ProfilerTimelineTrack* track) { track->MarkItemSelected(item); });
+    if (IsMarkerItem(item))
+        SelectMarkerByLogId(item);
+    else
+        ForEachTrack([&item](ProfilerTimelineTrack* track) { track->MarkItemSelected(item); });
     update();
 }
 
@@ -190,12 +223,22 @@ std::vector<TimelineLogItem> ProfilerTimelineTrackArea::GetLogsAtTime(profiler_t
     return out;
 }
 
-void ProfilerTimelineTrackArea::SetTrackType(std::uint8_t type)
+void ProfilerTimelineTrackArea::ApplySettings()
 {
-    if (type == trackType_)
-        return;
-    trackType_ = type;
-    ArrangeTracks();
+    const ProfilerTimelineSettingDialog::TimelineSettings settings = GetSettings();
+    if (settings.trackType != trackType_) {
+        trackType_ = settings.trackType;
+        ArrangeTracks();
+    }
+    emit RequestUpdatePropertyViewer();
+    update();
+}
+
+void ProfilerTimelineTrackArea::ShowSettingDialog()
+{
+    settingDialog_->move(QCursor::pos());
+    settingDialog_->raise();
+    settingDialog_->show();
 }
 
 ProfilerTimelineTrack* ProfilerTimelineTrackArea::FindTrack(TimelineTrackGroup& group,
@@ -239,12 +282,13 @@ ProfilerTimelineTrack* ProfilerTimelineTrackArea::CreateTrack(TimelineTrackGroup
     });
     connect(track, &ProfilerTimelineTrack::notifyToolItem, this, &ProfilerTimelineTrackArea::notifyItemToTool);
     track->SetShown(group.isShown);
+    track->SetTavenSettings(settingDialog_);
     return track;
 }
 
 bool ProfilerTimelineTrackArea::MoveTrackToTop(TimelineTrackGroup& group, ProfilerTimelineTrack* track)
 {
-    if (track == nullptr || !moveUpdatedTrack_)
+    if (track == nullptr || !GetSettings().moveUpdatedTrack)
         return false;
     const auto found = std::find(group.tracks.begin(), group.tracks.end(), track);
     if (found == group.tracks.end())
@@ -404,12 +448,70 @@ void ProfilerTimelineTrackArea::mousePressEvent(QMouseEvent* event)
             update();
             return;
         }
-    if (headerHandleRect_.contains(event->pos())) {
+    PressMarkerStrip(event->pos());
+    if (isDraggingHeader_)
+        return;
+    ChangeMousePosition(event);
+    isDraggingTime_ = true;
+}
+
+MarkerGeometry ProfilerTimelineTrackArea::GetMarkerGeometry() const
+{
+    return {headerWidth_, width(), height(), properties->GetUsPerPixel(), properties->GetShowRange()};
+}
+
+bool ProfilerTimelineTrackArea::GetMarkerRect(const TimelineLogItem& item, QRect& rect) const
+{
+    return Profiler::GetMarkerRect(GetMarkerGeometry(), item, rect);
+}
+
+void ProfilerTimelineTrackArea::PaintMarkers(QPainter& painter)
+{
+    const std::vector<MarkerPaint> paints = markers_.Layout(GetMarkerGeometry());
+    const QColor highlight(0xFEFEFE);
+    for (std::size_t i = 0; i < paints.size(); ++i) {
+        const MarkerPaint& paint = paints[i];
+        if (i > 0 && paints[i - 1].lettered)
+            DrawMarkerLetter(painter, paints[i - 1].box, paints[i - 1].letter, paints[i - 1].color);
+        QColor color = paint.color;
+        color.setAlphaF(1.0);
+        painter.save();
+        painter.setBrush(QBrush(color, Qt::SolidPattern));
+        painter.fillRect(paint.box, color);
+        painter.setPen(paint.selected ? highlight : color.darker(200));
+        painter.drawRect(paint.box);
+        painter.restore();
+        color.setAlphaF(0.4);
+        painter.setPen(paint.selected ? highlight : color.darker(200));
+        painter.drawLine(paint.box.left(), 0, paint.box.left(), height());
+    }
+    if (!paints.empty())
+        DrawMarkerLetter(painter, paints.back().box, paints.back().letter, paints.back().color);
+}
+
+void ProfilerTimelineTrackArea::DrawMarkerLetter(QPainter& painter, const QRect& box, QChar letter,
+                                                 const QColor& color)
+{
+    const double luma = 0.3 * color.redF() + 0.59 * color.greenF() + 0.11 * color.blueF();
+    painter.setPen(luma > 0.5 ? QColor(0x333333) : QColor(0xFEFEFE));
+    const auto found = markerLetters_.find(letter);
+    if (found != markerLetters_.end())
+        painter.drawStaticText(box.translated(2, 0).topLeft(), found->second);
+}
+
+void ProfilerTimelineTrackArea::PressMarkerStrip(QPoint pos)
+{
+    if (isDraggingHeader_)
+        return;
+    if (headerHandleRect_.contains(pos)) {
         isDraggingHeader_ = true;
         return;
     }
-    ChangeMousePosition(event);
-    isDraggingTime_ = true;
+    if (const MarkerEntry* hit = markers_.Press(GetMarkerGeometry(), pos)) {
+        const TimelineLogItem item = hit->item;
+        emit selectedFlag(nullptr, item);
+    }
+    update();
 }
 
 void ProfilerTimelineTrackArea::mouseMoveEvent(QMouseEvent* event)
@@ -466,6 +568,7 @@ void ProfilerTimelineTrackArea::paintEvent(QPaintEvent*)
         (*it)->Paint(painter);
     painter.fillRect(QRect(0, 0, width(), kStripHeight), QApplication::palette().color(QPalette::Window));
     DrawTimeCursors(painter, sequencerManager, properties, rect());
+    PaintMarkers(painter);
 
     const int w = int(headerShadowWidth_ * 1.5);
     headerHandleRect_ = QRect(headerWidth_ - int(w * 0.5), 0, w, kStripHeight);

@@ -2,12 +2,17 @@
 // The timeline's drawing surface: one track per cue and one per player, of
 // which one group is shown, stacked under a 24-pixel strip.
 #include "profiler/timeline/ProfilerSequencer.h"
+#include "profiler/timeline/ProfilerTimelineSettingDialog.h"
 #include "profiler/timeline/ProfilerTimelineTrack.h"
+#include "profiler/timeline/TimelineMarkers.h"
 
+#include <QChar>
 #include <QPoint>
+#include <QStaticText>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -47,9 +52,9 @@ public:
     std::vector<TimelineLogItem> GetLogsAtTime(profiler_time_t time) const;
     int GetHeaderWidth() const { return headerWidth_; }
     int GetMarkerStripHeight() const { return kStripHeight; }
-    void SetTrackType(std::uint8_t type);
+    const ProfilerTimelineSettingDialog::TimelineSettings& GetSettings() const { return settingDialog_->GetSettings(); }
+    ProfilerTimelineSettingDialog* SettingDialog() const { return settingDialog_; }
     std::uint8_t TrackType() const { return trackType_; }
-    void SetMoveUpdatedTrack(bool on) { moveUpdatedTrack_ = on; }
     const TimelineTrackGroup& CueTracks() const { return cueTracks_; }
     const TimelineTrackGroup& PlayerTracks() const { return playerTracks_; }
     std::size_t PlayerLogCount() const { return playerLogs_.size(); }
@@ -57,6 +62,18 @@ public:
     // A header drag to x: never below the minimum, else never past half the width.
     static int ClampHeaderWidth(int x, int areaWidth, int minimum);
     void DragHeaderTo(QPoint pos);
+
+    // The marker strip above the tracks.
+    void PushMarkerBack(const TimelineLogItem& item) { markers_.PushBack(item); }
+    void PushMarkerFront(const TimelineLogItem& item) { markers_.PushFront(item); }
+    void RemoveMarkersBefore(profiler_time_t time) { markers_.RemoveBefore(time); }
+    void RemoveMarkersAfter(profiler_time_t time) { markers_.RemoveAfter(time); }
+    void ClearMarkerSelection() { markers_.ClearSelection(); }
+    void SelectMarkerByLogId(const TimelineLogItem& item) { markers_.SelectByLogId(item.LogId()); }
+    void ClearMarkers() { markers_.Clear(); }
+    bool GetMarkerRect(const TimelineLogItem& item, QRect& rect) const;
+    const TimelineMarkerList& Markers() const { return markers_; }
+    MarkerGeometry GetMarkerGeometry() const;
 
     void ApplyTrackHeightStep() override;
     void RefreshView() override;
@@ -87,6 +104,11 @@ private:
     const TimelineTrackGroup& Shown() const { return trackType_ == kCueTracks ? cueTracks_ : playerTracks_; }
     void ArrangeTracks();
     void ScrollTracksTo(int top);
+    void ApplySettings();
+    void ShowSettingDialog();
+    void PaintMarkers(QPainter& painter);
+    void DrawMarkerLetter(QPainter& painter, const QRect& box, QChar letter, const QColor& color);
+    void PressMarkerStrip(QPoint pos);
     void SendItemToTool(const TimelineLogItem& item);
     ProfilerTimelineTrack* FindTrack(TimelineTrackGroup& group, const TimelineLogItem& item) const;
     bool FindOrAddTrack(TimelineTrackGroup& group, const TimelineLogItem& item);
@@ -109,8 +131,8 @@ private:
     StringPool* pool_;
     TimelineTrackGroup cueTracks_;
     TimelineTrackGroup playerTracks_;
+    ProfilerTimelineSettingDialog* settingDialog_;
     std::uint8_t trackType_ = kCueTracks;
-    bool moveUpdatedTrack_ = false;
     bool isDraggingHeader_ = false;
     bool isDraggingTime_ = false;
     int headerWidth_;
@@ -119,6 +141,8 @@ private:
     std::set<TimelineLogItem, TimelineItemOrder> playerLogs_;
     std::set<TimelineLogItem, TimelineItemOrder> cueSheetLogs_;
     QRect headerHandleRect_;
+    TimelineMarkerList markers_;
+    std::map<QChar, QStaticText> markerLetters_;
 };
 
 } // namespace Qivx::Zel2::Profiler

@@ -133,10 +133,14 @@ bool ProfilerProgram::AutoConnect(const std::string& ip, const std::optional<std
         connector_.port = static_cast<std::uint16_t>(QString::fromStdString(*port).toUInt());
     if (connector_.Connect()) {
         const auto logMode = std::uint32_t(dialog_.GetLogMode());
-        connector_.StartLogging(std::int32_t(logMode));
         state_ = Connected;
+        // The log starts before the monitor is asked to log: the monitor
+        // answers with the session's start record and state dump at once,
+        // and a log not yet started would drop them.
         if (auto* window = dynamic_cast<View::ProfilerWindowInterface*>(window_))
             window->StartProfiler(&instance_, logMode);
+        if (state_ == Connected)
+            connector_.StartLogging(std::int32_t(logMode));
         return true;
     }
     state_ = Disconnected;

@@ -1,6 +1,7 @@
 #include "profiler/window/ProfilerSettings.h"
 
 #include <QLocale>
+#include <QVariant>
 
 namespace Qivx::Zel2::Profiler {
 
@@ -13,6 +14,26 @@ std::unique_ptr<QSettings> OpenProfilerSettings()
 {
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "ProfilerViewer",
                                        "ProfilerViewer_v101");
+}
+
+bool ReadStoredBool(const QSettings& store, const QString& key, bool fallback)
+{
+    const QVariant value = store.value(key);
+    if (value.userType() == QMetaType::Bool)
+        return value.toBool();
+    const QString text = value.toString().trimmed().toLower();
+    if (text == QLatin1String("true") || text == QLatin1String("1"))
+        return true;
+    if (text == QLatin1String("false") || text == QLatin1String("0"))
+        return false;
+    return fallback;
+}
+
+int ReadStoredInt(const QSettings& store, const QString& key, int fallback)
+{
+    bool ok = false;
+    const int value = store.value(key).toInt(&ok);
+    return ok ? value : fallback;
 }
 
 int DefaultLanguage() { return QLocale::system().language() == QLocale::Japanese ? 1 : 0; }

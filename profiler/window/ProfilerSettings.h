@@ -16,6 +16,12 @@ std::unique_ptr<QSettings> OpenApplicationSettings();
 // The panes' store: window layout and the tool bar's, dialogs' and panes' keys.
 std::unique_ptr<QSettings> OpenProfilerSettings();
 
+// A hand-edited or damaged store must not leak junk into the panes: a value
+// that is not a bool (or "true"/"false"/"1"/"0"), or not an integer, reads
+// as the fallback.
+bool ReadStoredBool(const QSettings& store, const QString& key, bool fallback);
+int ReadStoredInt(const QSettings& store, const QString& key, int fallback);
+
 // The interface language when "language" is not stored: 1 (Japanese) on a
 // Japanese system, else 0 (English).
 int DefaultLanguage();

@@ -1,5 +1,6 @@
 #include "profiler/window/ProfilerViewManager.h"
 
+#include "profiler/core/LogFolder.h"
 #include "profiler/core/LogVocabulary.h"
 #include "profiler/core/PlaybackManager.h"
 #include "profiler/objects/CommandFactory.h"
@@ -51,12 +52,12 @@ template <typename Call> void ProfilerViewManager::ForEachListener(Call call)
         call(listener);
 }
 
-void ProfilerViewManager::Reset()
+void ProfilerViewManager::Reset(bool keepPending)
 {
     summary_ = LogSummary{};
     currentRange_ = {0, 0};
     startTimeKnown_ = false;
-    {
+    if (!keepPending) {
         std::lock_guard lock(mutex_);
         pending_.clear();
     }
@@ -74,7 +75,10 @@ void ProfilerViewManager::LogStarted(ProfilerEventInterface*, EventArgs*)
 {
     autoScroll_ = true;
     ForEachListener([](ProfilerViewEventInterface* l) { l->AutoScrollChanged(nullptr, true); });
-    Reset();
+    // The core's logging thread runs before this notice arrives; what it has
+    // handed over already, the start record among it, is the new log's (a
+    // stop drops what was pending of the last one).
+    Reset(true);
     logging_ = true;
 }
 
@@ -111,6 +115,14 @@ void ProfilerViewManager::PageLogLoaded(ProfilerEventInterface*, const LogDirect
             break;
         }
     }
+    // A game's configuration records may carry time 0, so the first
+    // objects can end before the start record: the log's own start time
+    // (the one its CSV export counts from) is the base then.
+    if (!startTimeKnown_ && core_ != nullptr)
+        if (const std::shared_ptr<LogFolder> log = core_->GetCurrentLog()) {
+            startTime_ = log->StartTime();
+            startTimeKnown_ = startTime_ != kNoValue;
+        }
     if (core_ != nullptr && core_->GetLogHeader() != nullptr) {
         summary_.totalLogCount = core_->GetLogHeader()->recordCount;
         summary_.serverTop = info.firstTime;

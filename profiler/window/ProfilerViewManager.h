@@ -160,7 +160,7 @@ public:
     float GetLastStreamingMbps() const { return lastStreamingMbps_; }
 
 private:
-    void Reset();
+    void Reset(bool keepPending = false);
     // Moves the pending objects out, sorted by log id.
     std::vector<ObjectPtr> TakePendingSorted();
     void AccumulateLogStatistics(const ObjectPtr& object);

@@ -1,7 +1,11 @@
 #include "profiler/window/ProfilerWindow.h"
 
+#include "profiler/meters/ProfilerDetailLogViewer.h"
+#include "profiler/meters/ProfilerMeter.h"
+#include "profiler/meters/ProfilerLocationViewer.h"
 #include "profiler/meters/ProfilerSummaryViewer.h"
 #include "profiler/textlog/ProfilerTextLog.h"
+#include "profiler/timeline/ProfilerPerformance.h"
 #include "profiler/timeline/ProfilerTimeline.h"
 #include "profiler/timeline/ProfilerTimelineOverview.h"
 #include "profiler/window/ProfilerMasterBus.h"
@@ -244,6 +248,10 @@ ProfilerWindow::~ProfilerWindow()
         timeline->Unregister();
         delete timeline;
     }
+    if (auto* performance = dynamic_cast<ProfilerPerformance*>(d->performance)) {
+        performance->Unregister();
+        delete performance;
+    }
     for (QWidget* pane : {d->location, d->summary, d->detailLog, d->meter, d->masterBus, d->textLog, d->overview})
         if (auto* listener = dynamic_cast<ProfilerViewEventInterface*>(pane)) {
             d->viewManager.RemoveListener(listener);
@@ -294,7 +302,11 @@ QWidget* ProfilerWindow::MakePane(int index, const char* paneName, QWidget* dock
     case 2: pane = new ProfilerTimelineOverview(hub, dock); break;
     // Registers its sequencer itself.
     case 3: return new ProfilerTimeline(hub, dock);
+    case 4: return new ProfilerPerformance(hub, dock);
+    case 5: pane = new ProfilerMeter(hub, dock); break;
+    case 6: pane = new ProfilerDetailLogViewer(hub, dock); break;
     case 7: pane = new ProfilerSummaryViewer(hub, dock); break;
+    case 8: pane = new ProfilerLocationViewer(hub, dock); break;
     default: return MakePanePlace(paneName, dock);
     }
     hub->AddListener(dynamic_cast<ProfilerViewEventInterface*>(pane));

@@ -1,6 +1,7 @@
 // The walk-order list of a work unit's objects that its relink passes filter.
 
 #include <algorithm>
+#include <cstdint>
 #include <future>
 #include <mutex>
 #include <utility>
@@ -157,18 +158,41 @@ bool SubtreeIndex::RangeBelow(const Selka2Object* parent, std::size_t& begin, st
     if (!above)
         return false;
     std::call_once(parentsMade_, [this] {
+        std::size_t count = 0;
         for (std::size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i].end > i + 1)
-                parents_.emplace_back(entries_[i].object, static_cast<std::uint32_t>(i));
-        std::sort(parents_.begin(), parents_.end());
+            count += entries_[i].end > i + 1 ? 1 : 0;
+        std::size_t size = 16;
+        while (size < 2 * count)
+            size *= 2;
+        parents_.assign(size, 0);
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].end <= i + 1)
+                continue;
+            std::size_t slot = ParentSlot(entries_[i].object);
+            while (parents_[slot] != 0)
+                slot = (slot + 1) & (parents_.size() - 1);
+            parents_[slot] = static_cast<std::uint32_t>(i + 1);
+        }
     });
-    const auto at = std::lower_bound(parents_.begin(), parents_.end(), parent,
-                                     [](const auto& item, const Selka2Object* key) { return item.first < key; });
-    if (at == parents_.end() || at->first != parent)
+    std::uint32_t found = 0;
+    for (std::size_t slot = ParentSlot(parent); parents_[slot] != 0; slot = (slot + 1) & (parents_.size() - 1)) {
+        if (entries_[parents_[slot] - 1].object == parent) {
+            found = parents_[slot];
+            break;
+        }
+    }
+    if (found == 0)
         return false;
-    begin = at->second + 1;
-    end = entries_[at->second].end;
+    begin = found;
+    end = entries_[found - 1].end;
     return true;
+}
+
+std::size_t SubtreeIndex::ParentSlot(const Selka2Object* parent) const
+{
+    // Objects are aligned: the low bits carry nothing.
+    const auto bits = reinterpret_cast<std::uintptr_t>(parent) >> 4;
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20) & (parents_.size() - 1);
 }
 
 std::launch ParallelLaunch()

@@ -345,9 +345,11 @@ private:
                     found.push_back(at(*place));
                 return found;
             }
+            const auto middle = static_cast<std::ptrdiff_t>(places.size());
             places.insert(places.end(), from, to);
+            // Each class's places are in order already.
+            std::inplace_merge(places.begin(), places.begin() + middle, places.end());
         }
-        std::sort(places.begin(), places.end());
         found.reserve(places.size());
         for (std::uint32_t place : places)
             found.push_back(at(place));
@@ -357,11 +359,12 @@ private:
     const Selka2Object* root_;
     std::vector<Entry> entries_;
     std::vector<Class> classes_;
-    // The objects with children and their entries, sorted by address: made
-    // at the first question about an object below the root's children, on
-    // whichever thread asks first.
+    // The entries (index + 1) of the objects with children, hashed by
+    // address: made at the first question about an object below the root's
+    // children, on whichever thread asks first.
+    std::size_t ParentSlot(const Selka2Object* parent) const;
     mutable std::once_flag parentsMade_;
-    mutable std::vector<std::pair<const Selka2Object*, std::uint32_t>> parents_;
+    mutable std::vector<std::uint32_t> parents_;
     // For the parents with many children, sorted by address: the children by
     // name, siblings of one name in their order.
     using ChildNames = std::vector<std::pair<std::string_view, Selka2Object*>>;

@@ -10,6 +10,7 @@
 // sheet is reported with kind 79.
 
 struct QivKestoExKcbObj;
+struct QivKestoExNoteOnPlayerObj;
 
 struct QivKestoExMonitorKcfRequest {
     // The bytes the game reserved for the KCF.
@@ -52,3 +53,6 @@ void qivKestoMonitor_RecordReply(std::uint16_t kind, std::int32_t requestId, std
 void qivKestoMonitor_RecordRequestedItem(std::int32_t requestId, std::uint32_t item);
 // The cue sheet the monitor loaded for an item; null when none.
 QivKestoExKcbObj* qivKestoMonitor_GetPreviewKcb(std::uint32_t item);
+// The note-on player the monitor made for a player (command 1077); null
+// when none.
+QivKestoExNoteOnPlayerObj* qivKestoMonitor_GetPreviewNoteOnPlayer(std::uint32_t player);

@@ -247,9 +247,13 @@ void DestroyPlayer(PreviewPlayer& entry)
     entry = PreviewPlayer{};
 }
 
-void ReleaseData(PreviewData& item)
+void ReleaseData(Preview& p, PreviewData& item)
 {
     if (item.kcb != nullptr) {
+        // A note-on player never reads a released cue sheet.
+        for (auto& [id, entry] : p.players)
+            if (entry.noteOn != nullptr && entry.noteOn->kcb == item.kcb)
+                qivKestoExNoteOnPlayer_SetCueSheet(entry.noteOn, nullptr);
         qivKestoExPlayer_StopPlaybacksOfKcb(item.kcb, 1, 0);
         qivKestoExKcb_ReleaseWhenIdle(item.kcb);
     }
@@ -260,7 +264,7 @@ void ReleaseData(PreviewData& item)
 void ReleaseAllData(Preview& p)
 {
     for (auto& [id, item] : p.data)
-        ReleaseData(item);
+        ReleaseData(p, item);
     p.data.clear();
     qivKestoEx_UnregisterKcf();
     p.kcf.clear();
@@ -709,7 +713,7 @@ int ExecuteCommand(QivKestoMonitorLoc* monitor, Preview& p, std::uint16_t code, 
         const auto found = p.data.find(ItemOf(target));
         if (found == p.data.end())
             return 0;
-        ReleaseData(found->second);
+        ReleaseData(p, found->second);
         p.data.erase(found);
         return 1;
     }
@@ -919,7 +923,7 @@ bool FinishUpload(Preview& p, Upload& u)
     default: {
         const auto found = p.data.find(item);
         if (found != p.data.end()) {
-            ReleaseData(found->second);
+            ReleaseData(p, found->second);
             p.data.erase(found);
         }
         QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(block.get(), u.expected, nullptr, nullptr, nullptr, 0);
@@ -1028,6 +1032,13 @@ QivKestoExKcbObj* qivKestoMonitor_GetPreviewKcb(std::uint32_t item)
 {
     std::lock_guard<QivCsMutex> guard(Lock());
     return CueSheetOf(State(), item);
+}
+
+QivKestoExNoteOnPlayerObj* qivKestoMonitor_GetPreviewNoteOnPlayer(std::uint32_t player)
+{
+    std::lock_guard<QivCsMutex> guard(Lock());
+    PreviewPlayer* entry = PlayerOf(State(), player);
+    return entry != nullptr ? entry->noteOn : nullptr;
 }
 
 bool qivKestoMonitor_IsPreviewSetUp()

@@ -1,6 +1,11 @@
 #include "tests/profiler/OfflineCueSheet.h"
 
+#include "profiler/core/Profiler.h"
+#include "profiler/objects/CommandRecord.h"
+#include "runtime/base/QivSjRbf.h"
+#include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
+#include "tests/runtime/LogCapture.h"
 #include "tests/support/FixturePath.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +14,36 @@
 #include <iterator>
 
 namespace QivProfilerTest {
+
+namespace {
+
+constexpr std::uint16_t kLogRecordKind = 31;
+constexpr std::uint16_t kLogTextKind = 43;
+
+} // namespace
+
+// The buffer lets no record cross its end, so it starts again at its front
+// once drained.
+std::size_t MoveMonitorRecords(Qivx::Zel2::Profiler::Profiler& profiler)
+{
+    namespace Objects = Qivx::Zel2::Profiler::Objects;
+    const std::vector<std::uint8_t> bytes = QivTest::DrainMonitorSendBuffer();
+    qivKestoMonitor_LockSendBuffer();
+    qivSjRbf_Reset(qivKestoExMonitor_GetMonitor()->GetSendRingBuffer());
+    qivKestoMonitor_UnlockSendBuffer();
+    std::vector<const Qivx::Zel2::Profiler::QivTcpLogHeader*> records;
+    for (std::size_t at = 0; at + 32 <= bytes.size();) {
+        const std::size_t size = Objects::RecordLength(&bytes[at]);
+        if (size < 32 || at + size > bytes.size())
+            break;
+        const auto kind = static_cast<std::uint16_t>(Objects::ReadBigEndian(&bytes[at + 4], 2));
+        if (kind == kLogRecordKind || (kind == kLogTextKind && Objects::RecordCode(&bytes[at]) >= 2000))
+            records.push_back(reinterpret_cast<const Qivx::Zel2::Profiler::QivTcpLogHeader*>(&bytes[at]));
+        at += size;
+    }
+    profiler.PushRecords(records.data(), records.size());
+    return records.size();
+}
 
 OfflineCueSheet::OfflineCueSheet(std::int32_t voices)
 {

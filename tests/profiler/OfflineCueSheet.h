@@ -3,12 +3,21 @@
 #include "runtime/data/QivKestoExKcb.h"
 #include "tests/runtime/OfflineHarness.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+namespace Qivx::Zel2::Profiler {
+class Profiler;
+}
 
 // The BGM fixture's cue sheet, loaded into the library started offline with
 // a wave voice pool; released, and the library stopped, with the object.
 namespace QivProfilerTest {
+
+// The monitor's waiting packets, taken out; the log records among them go to
+// the instance as a connector passes them on. Returns how many went.
+std::size_t MoveMonitorRecords(Qivx::Zel2::Profiler::Profiler& profiler);
 
 class OfflineCueSheet {
 public:

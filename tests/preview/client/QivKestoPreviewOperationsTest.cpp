@@ -278,6 +278,8 @@ TEST_F(QivKestoPreviewOperationsTest, EveryOperationForwardsOnceWhenItsGateHolds
              std::int32_t layout = 0;
              return qivKestoPreview_GetRackChannelLayout(i, id, 0, &layout);
          }},
+        {"CreateNotePlayer", Gate::InProcess, kNone, 0,
+         [&](Iface* i, std::int32_t id) { return qivKestoPreview_CreateNotePlayer(i, id, player); }},
         {"SetNotePlayerCueSheet", Gate::InProcess, kNone, 0,
          [&](Iface* i, std::int32_t id) { return qivKestoPreview_SetNotePlayerCueSheet(i, id, player, item); }},
         {"ClearNotePlayerCueSheet", Gate::InProcess, kNone, 0,

@@ -203,6 +203,8 @@ TEST_F(KfPreviewManagerTest, ThePollShowsEachPreviewerMessageOnceInItsWordsAndLe
         // Too short to hold the value the termination test reads.
         OnTargetErrorText(1, "E2016071424:");
         OnTargetErrorText(1, "Info \x1b[2Jcleared");
+        // The runtime's own id for a note its cue sheet does not know.
+        OnTargetErrorText(1, "E2023021401AP:Cannot find specified Note. (Specified ProgramNo/NoteNo is 'Piano/3/60'.)");
     }).join();
     EXPECT_EQ(listener_.Count("position: 1500ms id: 7 tag: A"), 0u) << "nothing before the poll";
     manager_->previewBuildActive = true;
@@ -219,6 +221,7 @@ TEST_F(KfPreviewManagerTest, ThePollShowsEachPreviewerMessageOnceInItsWordsAndLe
     EXPECT_TRUE(listener_.Has(4, "Previewer Message: E2016071424:The recv function returned error. : 10054"));
     EXPECT_TRUE(listener_.Has(4, "Previewer Message: E2016071424:"));
     EXPECT_TRUE(listener_.Has(0, "Previewer Message: Info [2Jcleared")) << "control characters are dropped";
+    EXPECT_EQ(listener_.Count("Can not find specified Note. [Piano (BankID : -1)] ProgramNo : 3, NoteNo : 60"), 1u);
     EXPECT_EQ(listener_.Count("It restarts"), 0u) << "a connection reset by the peer is no termination";
     for (const auto& line : listener_.Lines())
         EXPECT_EQ(line.thread, std::this_thread::get_id()) << line.text;

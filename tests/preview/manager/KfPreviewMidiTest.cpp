@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/components/NotifyEventArgs.h"
+#include "framework/components/UpdateObjectData.h"
 #include "preview/KfPreviewManager.h"
+#include "preview/KfPreviewManagerImpl.h"
 #include "preview/KfPreviewUpdateCore.h"
 #include "project/KfModelIncludes.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
@@ -31,13 +34,8 @@ protected:
         PreviewManagerTest::SetUp();
         if (HasFatalFailure())
             return;
-        auto* folder = QivTest::AddChild<KfOoSoundInstrumentFolder>(root_, "Instruments");
-        for (const auto& [name, index] : {std::pair{"Piano", 0}, std::pair{"Strings", 130}})
-        {
-            auto* bank = QivTest::AddChild<KfOoSoundProgramBank>(folder, name);
-            bank->SetBankIndex(index);
-            QivTest::AddChild<KfOoSoundProgram>(bank, std::string(name) + "Program");
-        }
+        AddSoundProgramBank("Piano", 0);
+        AddSoundProgramBank("Strings", 130);
         ASSERT_TRUE(manager_->Connect(true)) << context_.Problems();
         KfPreviewNoteCalls& calls = manager_->noteCalls;
         auto say = [this](std::string line) {
@@ -85,6 +83,21 @@ protected:
             record->filePath = "bank.kcb";
         }
         return record;
+    }
+    template <class T>
+    T* Named(const std::string& name)
+    {
+        for (T* each : CollectChildrenOfExactType<T>(root_, true))
+            if (each->GetName() == name)
+                return each;
+        return nullptr;
+    }
+    // A MIDI event's values: four integers a message.
+    static void AddMessages(KfPreviewEventArgs& event, const std::vector<Midi>& messages)
+    {
+        for (const Midi& m : messages)
+            for (int field : {m.status, m.channel, m.data1, m.data2})
+                event.values.emplace_back(field);
     }
     std::vector<std::string> calls_;
     int nextKcbId_ = 7;
@@ -156,13 +169,18 @@ TEST_F(KfPreviewMidiTest, AKcbThatDidNotRegisterIsNeverAttachedAndIsRegisteredAg
     for (int channel = 0; channel < 16; ++channel)
         EXPECT_EQ(manager_->GetMidiChannelPlayer(channel)->bankIndex, -1);
 
-    // Id 0 asks for a new build before a new registration; the build of a
-    // bank without program tables fails here, so nothing is registered.
+    // Id 0 asks for a new build before a new registration, and the new id
+    // is attached.
     calls_.clear();
-    listener_.Clear();
-    EXPECT_FALSE(manager_->LoadBank(130));
-    EXPECT_TRUE(listener_.Has(2, "Failed to create KCB. CueSheet : " + record->cueSheet->GetPath()));
-    EXPECT_TRUE(calls_.empty());
+    nextKcbId_ = 8;
+    record->filePath.clear();
+    EXPECT_TRUE(manager_->LoadBank(130));
+    EXPECT_EQ(record->runtimeId, 8);
+    EXPECT_NE(record->filePath, "") << "built again";
+    ASSERT_FALSE(calls_.empty());
+    EXPECT_EQ(calls_.front(), "load 8");
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "kcb 100 8"), 1);
+    EXPECT_EQ(manager_->GetMidiChannelPlayer(15)->bankIndex, 130);
 }
 
 TEST_F(KfPreviewMidiTest, ResettingABankFreesOnlyTheFirstChannelThatUsedIt)
@@ -190,7 +208,9 @@ TEST_F(KfPreviewMidiTest, ARemotePreviewerIsRefusedWithBothMessagesAndNothingIsS
     ASSERT_TRUE(manager_->Connect(false)) << context_.Problems();
     listener_.Clear();
     EXPECT_FALSE(manager_->ProcessMidiMessages({{144, 0, 60, 100}, {192, 0, 1, 0}}));
+    EXPECT_FALSE(manager_->PlaySoundProgram(Named<KfOoSoundProgram>("PianoProgram"), {{144, 0, 60, 100}}));
     EXPECT_TRUE(calls_.empty());
+    EXPECT_EQ(manager_->GetSoundProgramPlayer(), nullptr) << "note-on players exist only in process";
     EXPECT_TRUE(listener_.Has(4, "When TCPIP is specified as the connection destination, SoundProgramBank cannot be "
                                  "previewed."));
     EXPECT_TRUE(listener_.Has(4, "Check [Preview using the internal previewer] of the corresponding preview preset from "
@@ -213,4 +233,121 @@ TEST_F(KfPreviewMidiTest, TheMidiEventCarriesWholeMessagesOfFourIntegers)
     manager_->updateCore->PreviewMessage(nullptr, nullptr, &event);
     EXPECT_TRUE(event.GetResult());
     EXPECT_EQ(calls_, (std::vector<std::string>{"on 103 64 90"}));
+}
+
+TEST_F(KfPreviewMidiTest, ASoundProgramPlaysOnItsOwnPlayerWithItsOwnKcbSentOnce)
+{
+    const std::shared_ptr<KfPreviewPlayerInfo> player = manager_->GetSoundProgramPlayer();
+    ASSERT_NE(player, nullptr) << "made with the in-process connection";
+    const std::string p = std::to_string(player->playerId);
+    auto* program = Named<KfOoSoundProgram>("StringsProgram");
+    ASSERT_NE(program, nullptr);
+    program->SetProgramIndex(4);
+
+    KfPreviewEventArgs event(100, program);
+    AddMessages(event, {{144, 0, 60, 100}, {128, 0, 60, 0}, {224, 0, 300, 0}, {192, 0, 9, 0}, {176, 0, 7, 1}});
+    manager_->updateCore->PreviewMessage(nullptr, nullptr, &event);
+    EXPECT_TRUE(event.GetResult());
+    EXPECT_EQ(calls_, (std::vector<std::string>{"load 7", "kcb " + p + " 7", "program " + p + " 4",
+                                                "on " + p + " 60 100", "off " + p + " 60", "bend " + p + " 300",
+                                                "program " + p + " 9"}));
+    const auto records = manager_->GetKcbInfos();
+    const auto record = std::find_if(records.begin(), records.end(),
+                                     [&](const auto& r) { return r->targetObject == program; });
+    ASSERT_NE(record, records.end());
+    EXPECT_EQ((*record)->programList, (std::vector<Qivx::Selka::Selka2Object*>{program}));
+    EXPECT_EQ((*record)->cueSheet->GetName(), "__pcs_sp_Strings_StringsProgram");
+    EXPECT_TRUE(listener_.Has(2, "Note On"));
+
+    // The same program again: only the notes.
+    calls_.clear();
+    ASSERT_TRUE(manager_->PlaySoundProgram(program, {{144, 0, 61, 90}}));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"on " + p + " 61 90"}));
+
+    // A change inside the program drops its KCB: the next play builds,
+    // registers and attaches it again.
+    calls_.clear();
+    manager_->RebuildSoundProgramKcbInfos(program);
+    EXPECT_EQ(calls_, (std::vector<std::string>{"clear " + p}));
+    EXPECT_FALSE((*record)->loaded);
+    calls_.clear();
+    nextKcbId_ = 9;
+    ASSERT_TRUE(manager_->PlaySoundProgram(program, {}));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"load 9", "kcb " + p + " 9"}));
+}
+
+TEST_F(KfPreviewMidiTest, AProgramWhoseKcbDidNotRegisterPlaysNothing)
+{
+    nextKcbId_ = 0;
+    EXPECT_FALSE(manager_->PlaySoundProgram(Named<KfOoSoundProgram>("PianoProgram"), {{144, 0, 60, 100}}));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"load 0"}));
+}
+
+TEST_F(KfPreviewMidiTest, AChangeInsideALoadedBankFreesItsFirstChannel)
+{
+    ASSERT_NE(Built(130), nullptr);
+    ASSERT_TRUE(manager_->LoadBank(130));
+    calls_.clear();
+    manager_->RebuildSoundProgramKcbInfos(Named<KfOoSoundProgram>("StringsProgram"));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"clear 100"}));
+    EXPECT_TRUE(listener_.Has(2, "RebuildSoundProgramKcbInfos BankIndex : 130"));
+    EXPECT_FALSE(manager_->BankKcbInfo(130)->loaded);
+}
+
+TEST_F(KfPreviewMidiTest, ResettingTheChannelsUnloadsEveryBankAndForgetsTheirCueSheets)
+{
+    const std::shared_ptr<KfPreviewKcbInfo> record = Built(130);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(manager_->LoadBank(130));
+    manager_->GetMidiChannelPlayer(3)->pendingBank = 130;
+    calls_.clear();
+    manager_->ResetMidiChannels();
+    ASSERT_EQ(calls_.size(), 48u);
+    EXPECT_EQ(calls_[0], "cc 100 121 0");
+    EXPECT_EQ(calls_[1], "program 100 0");
+    EXPECT_EQ(calls_[32], "clear 100");
+    EXPECT_EQ(calls_[47], "clear 115");
+    for (int channel = 0; channel < 16; ++channel) {
+        EXPECT_EQ(manager_->GetMidiChannelPlayer(channel)->bankIndex, -1);
+        EXPECT_EQ(manager_->GetMidiChannelPlayer(channel)->pendingBank, 0);
+    }
+    EXPECT_FALSE(record->loaded);
+    EXPECT_TRUE(manager_->GetImpl().bankCueSheets.empty());
+}
+
+TEST_F(KfPreviewMidiTest, ADeletedBankTakesItsKcbAndItsPreviewCueSheet)
+{
+    ASSERT_NE(Built(130), nullptr);
+    ASSERT_TRUE(manager_->LoadBank(130));
+    ASSERT_NE(Named<KfOoCueSheet>("__pcs_spb_Strings"), nullptr);
+    auto* bank = Named<KfOoSoundProgramBank>("Strings");
+    manager_->ReleaseBank(bank);
+    EXPECT_EQ(Named<KfOoCueSheet>("__pcs_spb_Strings"), nullptr);
+    EXPECT_EQ(manager_->GetImpl().bankCueSheets.count(130), 0u);
+    const auto records = manager_->GetKcbInfos();
+    EXPECT_TRUE(std::none_of(records.begin(), records.end(), [](const auto& r) { return r->runtimeId == 7; }));
+    // A bank that never loaded has nothing to release.
+    manager_->ReleaseBank(Named<KfOoSoundProgramBank>("Piano"));
+    EXPECT_NE(Named<KfOoSoundProgramBank>("Piano"), nullptr);
+}
+
+TEST_F(KfPreviewMidiTest, ABanksNewIndexAndItsDeletionReachItsChannelsAndItsPreviewCueSheet)
+{
+    using Qivx::Core::UpdateObjectData;
+    using Qivx::Selka::Selka2Variant;
+    ASSERT_NE(Built(130), nullptr);
+    ASSERT_TRUE(manager_->LoadBank(130));
+    auto* bank = Named<KfOoSoundProgramBank>("Strings");
+    calls_.clear();
+    bank->SetBankIndex(131);
+    manager_->updateCore->ApplyFieldChanges(
+        {UpdateObjectData(bank, "BankIndex", Qivx::TypeInfoOf<int>(), Selka2Variant(131), Selka2Variant(130))});
+    EXPECT_EQ(calls_, (std::vector<std::string>{"clear 100"}));
+    EXPECT_EQ(manager_->GetMidiChannelPlayer(0)->bankIndex, -1);
+    EXPECT_EQ(manager_->GetImpl().bankCueSheets.count(130), 0u);
+
+    ASSERT_TRUE(manager_->LoadBank(131));
+    manager_->updateCore->ApplyDeletedObjects(Qivx::Core::DeleteObjectsEventArgs({{bank, bank->GetParent()}}));
+    EXPECT_EQ(manager_->GetImpl().bankCueSheets.count(131), 0u);
+    EXPECT_EQ(Named<KfOoCueSheet>("__pcs_spb_Strings"), nullptr);
 }

@@ -7,6 +7,7 @@
 #include "preview/transport/HostConnector_PC.h"
 #include "project/KfModelIncludes.h"
 #include "runtime/monitor/QivKestoMonitorPacket.h"
+#include "tests/project/ProjectTestSupport.h"
 
 namespace QivPreviewManagerTest {
 
@@ -133,6 +134,17 @@ void PreviewManagerTest::TearDown()
         delete folder;
     }
     SampleBuildTest::TearDown();
+}
+
+KfOoSoundProgramBank* PreviewManagerTest::AddSoundProgramBank(const std::string& name, std::int32_t index)
+{
+    auto* folder = FindChildObject<KfOoSoundInstrumentFolder>(root_, false, false);
+    if (folder == nullptr)
+        folder = QivTest::AddChild<KfOoSoundInstrumentFolder>(root_, "Instruments");
+    auto* bank = QivTest::AddChild<KfOoSoundProgramBank>(folder, name);
+    bank->SetBankIndex(index);
+    QivTest::AddChild<KfOoSoundProgram>(bank, name + "Program");
+    return bank;
 }
 
 KfOoUserSettings* PreviewManagerTest::Settings() { return FindChildObject<KfOoUserSettings>(root_, false, false); }

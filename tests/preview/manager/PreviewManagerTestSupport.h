@@ -60,6 +60,10 @@ protected:
 
     Qivx::Zel2::QivKestoForge::KfCore::KfOoUserSettings* Settings();
     void SetMode(Qivx::Zel2::QivKestoForge::KfCore::ConnectionMode mode);
+    // A sound-program bank with the index and one program, "<name>Program",
+    // in the project's instrument folder (made with the first bank).
+    Qivx::Zel2::QivKestoForge::KfCore::KfOoSoundProgramBank* AddSoundProgramBank(const std::string& name,
+                                                                                std::int32_t index);
     // Every connector of the manager's connections connects to the target.
     void RouteTo(QivPreviewTest::FakeTarget& target);
     // Waits for the condition, running the steps the manager queued for

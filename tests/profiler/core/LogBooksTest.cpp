@@ -73,6 +73,9 @@ TEST(LogBooksTest, LookupsFollowAChildToItsParentAndFindEveryRecordThatRefersToA
     EXPECT_EQ(books.playbacks.GetPlaybackInfo(1008).key, 1007U);
     EXPECT_EQ(books.playbacks.GetPlaybackInfoByPlaybackId(1008).key, 1007U);
     EXPECT_EQ(books.playbacks.GetPlaybackInfoLocked(1008).key, 1008U);
+    // Records that name a playback by its 32-bit id only.
+    EXPECT_EQ(books.playbacks.GetPlaybackInfoById(8).key, 1008U);
+    EXPECT_EQ(books.playbacks.GetPlaybackInfoById(7).key, 1007U);
     // A later record of the playback: its voice's free record.
     EXPECT_EQ(books.playbacks.GetPlaybackInfoByLogId(kVoiceFree + 1).key, 1007U);
     EXPECT_EQ(books.playbacks.GetPlaybackInfoByLogId(kPlaybackFree).key, 1007U);
@@ -80,7 +83,9 @@ TEST(LogBooksTest, LookupsFollowAChildToItsParentAndFindEveryRecordThatRefersToA
 
     // Unknown keys and key 0 give the default, whose ids are all ones.
     for (const PlaybackInfo& none : {books.playbacks.GetPlaybackInfo(0), books.playbacks.GetPlaybackInfoLocked(99),
-                                     books.playbacks.GetPlaybackInfoBySource(0), books.playbacks.GetVoiceInfo(99)}) {
+                                     books.playbacks.GetPlaybackInfoBySource(0), books.playbacks.GetVoiceInfo(99),
+                                     books.playbacks.GetPlaybackInfoById(99),
+                                     books.playbacks.GetPlaybackInfoById(0xFFFFFFFFU)}) {
         EXPECT_EQ(none.kind, 0);
         EXPECT_EQ(none.id, 0xFFFFFFFFU);
         EXPECT_EQ(none.playbackId, kNoValue);

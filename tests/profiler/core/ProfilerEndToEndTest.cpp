@@ -27,31 +27,7 @@ namespace {
 
 using namespace Qivx::Zel2::Profiler;
 
-constexpr std::uint16_t kLogRecordKind = 31;
-constexpr std::uint16_t kLogTextKind = 43;
-
-// The monitor's waiting packets, taken out; the log records among them go to
-// the instance as a connector passes them on. The buffer lets no record
-// cross its end, so it starts again at its front once drained.
-std::size_t MoveRecords(Profiler& profiler)
-{
-    const std::vector<std::uint8_t> bytes = QivTest::DrainMonitorSendBuffer();
-    qivKestoMonitor_LockSendBuffer();
-    qivSjRbf_Reset(qivKestoExMonitor_GetMonitor()->GetSendRingBuffer());
-    qivKestoMonitor_UnlockSendBuffer();
-    std::vector<const QivTcpLogHeader*> records;
-    for (std::size_t at = 0; at + 32 <= bytes.size();) {
-        const std::size_t size = Objects::RecordLength(&bytes[at]);
-        if (size < 32 || at + size > bytes.size())
-            break;
-        const auto kind = static_cast<std::uint16_t>(Objects::ReadBigEndian(&bytes[at + 4], 2));
-        if (kind == kLogRecordKind || (kind == kLogTextKind && Objects::RecordCode(&bytes[at]) >= 2000))
-            records.push_back(reinterpret_cast<const QivTcpLogHeader*>(&bytes[at]));
-        at += size;
-    }
-    profiler.PushRecords(records.data(), records.size());
-    return records.size();
-}
+std::size_t MoveRecords(Profiler& profiler) { return QivProfilerTest::MoveMonitorRecords(profiler); }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path)
 {

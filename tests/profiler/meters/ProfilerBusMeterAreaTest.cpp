@@ -95,7 +95,7 @@ TEST_F(BusMeterAreaTest, LoudnessColumnsTakeAnyLoudnessItemUnchanged)
     }
     loudness.ApplyLogItem(Bus(0, "MasterOut", {{1.0F, 1.0F}}));
     EXPECT_EQ(loudness.Columns().size(), 3u) << "bus items belong to the peak and RMS views";
-    EXPECT_EQ(loudness.Columns()[0].meter->Meter()->Levels(), (QList<double>{-23.5 + kLogItemLoudnessIntegrated}));
+    EXPECT_EQ(loudness.Columns()[0].meter->Meter()->Levels(), (QList<double>{-23.5 + int(kLogItemLoudnessIntegrated)}));
 }
 
 TEST_F(BusMeterAreaTest, EmptyItemsResetAndClearGivesEightSilentLevels)

@@ -30,14 +30,8 @@
 namespace Qivx::Zel2::Profiler {
 namespace {
 
-template <typename Pane>
-Pane* DockPane(View::ProfilerWindow& window, const QString& title)
-{
-    for (QDockWidget* dock : window.GetDocks())
-        if (dock->objectName() == title)
-            return dynamic_cast<Pane*>(dock->widget());
-    return nullptr;
-}
+using QivProfilerTest::DockPane;
+
 
 TEST(PanesInWindow, AStoredLogFillsTheTextLogAndTheSummary)
 {

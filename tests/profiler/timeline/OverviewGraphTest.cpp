@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,6 +43,19 @@ TEST(OverviewGraphTest, CurvesNeedTwoItemsAndScaleToTheirTop)
     EXPECT_EQ(loud.points[1].y(), 92) << "-42 at the bottom edge";
     EXPECT_EQ(loud.points.back().y(), 8);
     EXPECT_FALSE(ComputeCpuCurve({{0, 1.0F}, {1, 2.0F}}, 0, 5, 10).points.empty()) << "a 0 µs step still ends";
+}
+
+TEST(OverviewGraphTest, ProgressIsDueEveryHalfSecondCountedFromTheLastRefresh)
+{
+    std::int64_t now = 1'000;
+    ProgressiveRefresh refresh(ProgressiveRefresh::kIntervalUs, [&now] { return now; });
+    // (clock, due): the first wait runs from the start of drawing.
+    const std::pair<std::int64_t, bool> steps[] = {{1'000, false},   {500'999, false}, {501'000, true},
+                                                   {501'001, false}, {900'000, false}, {1'001'000, true}};
+    for (const auto& [at, due] : steps) {
+        now = at;
+        EXPECT_EQ(refresh.Due(), due) << at;
+    }
 }
 
 } // namespace

@@ -84,6 +84,16 @@ TEST(ProfilerTimelineOverviewTest, AStoredLogDrawsTheVoiceAndCpuGraphs)
         << "the peaks reach near the top (49 of 53)";
     const QImage shot = QivTest::SaveWidgetShot(*overview, QStringLiteral("ProfilerOverviewCpu"));
     EXPECT_GT(QivTest::DistinctColours(shot), 3);
+
+    // A curve drawing shows its progress: with no wait between refreshes
+    // every line shows a partial image, the last one the whole curve.
+    const int before = overview->ProgressiveRefreshes();
+    overview->SetProgressInterval(0);
+    overview->SetMode(ProfilerTimelineOverview::CpuMode);
+    overview->WaitForWorker();
+    EXPECT_EQ(overview->ProgressiveRefreshes() - before, int(cpu.size()) - 1);
+    EXPECT_EQ(overview->LoadState(), ProfilerTimelineOverview::Idle);
+    EXPECT_EQ(overview->CpuPoints(), cpu);
 }
 
 TEST(ProfilerTimelineOverviewTest, ShowRangeFollowsTheSliderAndClicksSelectATime)

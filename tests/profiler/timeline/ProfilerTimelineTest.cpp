@@ -5,6 +5,7 @@
 #include "profiler/timeline/ProfilerTimelineOverview.h"
 #include "profiler/timeline/ProfilerTimelineSequencer.h"
 #include "profiler/timeline/ProfilerTimelineTrackArea.h"
+#include "profiler/timeline/ProfilerTimelineVoiceDetail.h"
 #include "profiler/window/ProfilerViewManager.h"
 #include "tests/profiler/objects/RecordBuilder.h"
 #include "tests/profiler/window/ProfilerHubSupport.h"
@@ -24,6 +25,8 @@
 
 namespace Qivx::Zel2::Profiler {
 namespace {
+
+using QivProfilerTest::DockPane;
 
 using QivProfilerTest::RecordBuilder;
 
@@ -87,14 +90,6 @@ std::string RecordSession(QivProfilerTest::WindowHost& host, const std::string& 
     return path + "/" + name;
 }
 
-template <typename Pane>
-Pane* DockPane(View::ProfilerWindow& window, const QString& title)
-{
-    for (QDockWidget* dock : window.GetDocks())
-        if (dock->objectName() == title)
-            return dynamic_cast<Pane*>(dock->widget());
-    return nullptr;
-}
 
 struct SelectionListener : ProfilerViewEventInterface {
     std::vector<std::uint64_t> logIds;

@@ -1,5 +1,7 @@
 #include "profiler/core/LogVocabulary.h"
+#include "profiler/timeline/ProfilerTimelineSettingDialog.h"
 #include "profiler/timeline/ProfilerTimelineTrack.h"
+#include "profiler/window/ProfilerSettings.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -186,6 +188,30 @@ TEST_F(TrackTest, HeightNeverFallsBelowTwenty)
     props->SetTrackHeightStep(-30);
     ProfilerTimelineTrack fresh{"Fresh", manager, props, 10};
     EXPECT_EQ(fresh.geometry.height(), 20);
+}
+
+TEST_F(TrackTest, TavenCurvesAreDrawnOnlyForControlsTheSettingsShow)
+{
+    OpenProfilerSettings()->remove("timeline");
+    ProfilerTimelineSettingDialog settings;
+    settings.AddTavenControl("Pitch");
+    track.SetTavenSettings(&settings);
+    TimelineLogItem value;
+    const auto add = [&](const char* control, std::uint64_t time, float level) {
+        value.time = time;
+        value.value.Set(level);
+        track.AddTavenValue(control, value);
+    };
+    add("Pitch", 10'000, 0.5F);
+    add("Pitch", 20'000, 1.0F);
+    add("Gain", 10'000, 0.25F);
+    const QImage image = Painted();
+    const QRgb pitch = settings.GetTavenControlColor("Pitch").rgb();
+    EXPECT_EQ(image.pixel(160, 20), pitch) << "the step at 0.5 between the two points";
+    EXPECT_EQ(image.pixel(210, 10), pitch) << "the rise to 1.0 at the second point";
+    EXPECT_EQ(image.pixel(400, 0), pitch) << "the last level runs on to the logged end";
+    EXPECT_NE(image.pixel(600, 0), pitch) << "and no further";
+    EXPECT_EQ(image.pixel(160, 30), track.GetBackgroundColor().rgb()) << "an unlisted control is not drawn";
 }
 
 } // namespace

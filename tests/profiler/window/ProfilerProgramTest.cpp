@@ -2,29 +2,48 @@
 // XDG folders, offscreen), against the game program, through the probe that
 // runs the program's start-up and reports what the window shows.
 #include "platform/socket/TcpSocket.h"
+#include "framework/utilities/StringUtility.h"
+#include "profiler/core/LogVocabulary.h"
+#include "profiler/core/PlaybackManager.h"
 #include "profiler/core/ProfilerConnector.h"
+#include "profiler/core/ProfilerCsvLog.h"
 #include "profiler/core/ProfilerImpl.h"
+#include "profiler/core/ProfilerManager.h"
+#include "profiler/objects/generated/PlayerCommands.h"
+#include "profiler/textlog/TextLogRows.h"
 #include "profiler/window/IPAddressSetting.h"
 #include "profiler/window/ProfilerProgram.h"
 #include "profiler/window/ProfilerWindow.h"
 #include "tests/profiler/window/ProfilerHubSupport.h"
 #include "tests/profiler/window/ProfilerWindowSupport.h"
 #include "tests/profiler/window/WidgetShot.h"
+#include "tests/runtime/e2e/SampleProjectBuild.h"
+#include "tests/support/fake_monitor/FakeMonitor.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,19 +63,20 @@ std::uint16_t FreePort()
     return port;
 }
 
-// The game program listening on a port of its own until the test ends.
+// The game program listening on a port of its own until the test ends;
+// `arguments` make it play (--play).
 class Game {
 public:
-    Game() : port(FreePort())
+    explicit Game(const QStringList& arguments = {}, const char* ready = "listening on") : port(FreePort())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QIV_AUDIO_OUT", "null");
         process.setProcessEnvironment(env);
-        process.start(QIV_PREVIEW_GAME_PATH, {"--port", QString::number(port)});
+        process.start(QIV_PREVIEW_GAME_PATH, QStringList{"--port", QString::number(port)} + arguments);
         QByteArray said;
-        while (!said.contains("listening on") && process.waitForReadyRead(20000))
+        while (!said.contains(ready) && process.waitForReadyRead(60000))
             said += process.readAllStandardOutput();
-        EXPECT_TRUE(said.contains("listening on")) << said.toStdString();
+        EXPECT_TRUE(said.contains(ready)) << said.toStdString();
     }
     ~Game()
     {
@@ -80,6 +100,15 @@ struct ProbeRun {
                 return line.mid(key.size() + 1);
         return {};
     }
+    // Every line of `key`, without it.
+    QStringList All(const QString& key) const
+    {
+        QStringList values;
+        for (const QString& line : lines)
+            if (line.startsWith(key + " "))
+                values << line.mid(key.size() + 1);
+        return values;
+    }
     int Boxes(int icon) const
     {
         int count = 0;
@@ -89,35 +118,45 @@ struct ProbeRun {
     }
 };
 
+// The probe started as a new user with `home` starts the profiler; `extra`
+// adds to its environment.
+ProbeRun RunProbe(const QString& home, const QString& name, const QStringList& arguments, const char* until,
+                  int waitMs, const QProcessEnvironment& extra = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_DATA_HOME", home + "/data");
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QIV_PROBE_NAME", name);
+    env.insert("QIV_PROBE_UNTIL", until);
+    env.insert("QIV_PROBE_WAIT_MS", QString::number(waitMs));
+    env.insert(extra);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QIV_PROFILER_PROBE_PATH, arguments);
+    ProbeRun run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << name.toStdString() << " did not end";
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    return run;
+}
+
+QString LogRootOf(const QString& home) { return home + "/Documents/QIVTONE/Profiler"; }
+
 class ProfilerProgramTest : public ::testing::Test {
 protected:
-    QString Documents() const { return home.path() + "/Documents"; }
-    QString LogRoot() const { return Documents() + "/QIVTONE/Profiler"; }
+    QString LogRoot() const { return LogRootOf(home.path()); }
 
     ProbeRun Probe(const QString& name, const QStringList& arguments, const char* until = "time", int waitMs = 1000)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_DATA_HOME", home.path() + "/data");
-        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QIV_PROBE_NAME", name);
-        env.insert("QIV_PROBE_UNTIL", until);
-        env.insert("QIV_PROBE_WAIT_MS", QString::number(waitMs));
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QIV_PROFILER_PROBE_PATH, arguments);
-        ProbeRun run;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << name.toStdString() << " did not end";
-            return run;
-        }
-        run.exitCode = process.exitCode();
-        run.lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        return run;
+        return RunProbe(home.path(), name, arguments, until, waitMs);
     }
 
     // The window as drawn: dark, with title bars and buttons on it, the tool
@@ -238,6 +277,229 @@ TEST_F(ProfilerProgramTest, TheStoredLanguageChoosesTheCatalogueAtStart)
     EXPECT_EQ(japanese.Value("MENUS"), "キャプチャ|表示");
 }
 
+// The game program playing the built sample, recorded live by the profiler
+// started with its address for a few seconds, then the folder it wrote opened
+// by another start with --open; once per test program run.
+struct GameSession {
+    QTemporaryDir home;
+    std::string failure;
+    ProbeRun live;
+    ProbeRun opened;
+    QString folder;
+
+    GameSession()
+    {
+        const QivTest::SampleProjectBuild& build = QivTest::SampleProjectBuild::Get();
+        if (!build.ok) {
+            failure = "the sample did not build: " + build.log;
+            return;
+        }
+        {
+            Game game({"--play", QString::fromStdString(build.outputs.string())}, "playing ");
+            QProcessEnvironment extra;
+            extra.insert("QIV_PROBE_LIVE", "1");
+            live = RunProbe(home.path(), "game-live", {"--ip", "127.0.0.1", "--port", QString::number(game.port)},
+                            "time", 6000, extra);
+        }
+        const QString title = live.Value("TITLE");
+        if (!title.startsWith("[Log")) {
+            failure = "nothing was recorded: " + live.lines.join('\n').toStdString();
+            return;
+        }
+        folder = title.mid(1, title.indexOf(']') - 1);
+        QProcessEnvironment extra;
+        extra.insert("QIV_PROBE_PANES", "1");
+        opened = RunProbe(home.path(), "game-opened", {"--open", folder}, "title", 30000, extra);
+    }
+    QString Path() const { return LogRootOf(home.path()) + "/" + folder; }
+
+    static const GameSession& Get()
+    {
+        static const GameSession session;
+        return session;
+    }
+};
+
+// The stored log as the core reads it, with its CSV export beside it.
+struct StoredLog {
+    ProfilerManager core;
+    QTemporaryDir output;
+    std::map<std::uint64_t, QStringList> csv;
+
+    explicit StoredLog(const QString& folder)
+    {
+        EXPECT_TRUE(core.OpenLog(folder.toStdString()).has_value()) << folder.toStdString();
+        CsvExportRequest request;
+        request.outputFolder = output.path().toStdString();
+        const std::optional<std::string> written = ExportLogToCsv(core, request);
+        EXPECT_TRUE(written.has_value());
+        QFile file(QString::fromStdString(written.value_or("")));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        QTextStream in(&file);
+        in.readLine();
+        while (!in.atEnd()) {
+            const QStringList cells = in.readLine().split(',');
+            csv[cells[0].toULongLong()] = cells;
+        }
+    }
+};
+
+constexpr std::uint32_t kPlayerHandleCommand = 81;
+
+// How many colours the part of the shot a dock covers holds.
+int DockColours(const ProbeRun& run, const QString& dock)
+{
+    const QImage shot(run.Value("SHOT"));
+    for (const QString& line : run.All("DOCK")) {
+        const QStringList f = line.split(' ');
+        if (f[0] == dock)
+            return QivTest::DistinctColours(shot.copy(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt()));
+    }
+    ADD_FAILURE() << dock.toStdString() << " is not shown";
+    return 0;
+}
+
+TEST(ProfilerProgramGameTest, RecordingLiveAddsTracksWhileTheViewFollowsTheLatestTime)
+{
+    const GameSession& session = GameSession::Get();
+    ASSERT_TRUE(session.failure.empty()) << session.failure;
+    EXPECT_EQ(session.live.exitCode, 0);
+    EXPECT_EQ(session.live.Value("LOGGING"), "1");
+    // elapsed, cue tracks, player tracks, shown start, shown end, log end,
+    // following; the first as logging begins, then every 0.5 s.
+    std::vector<std::vector<quint64>> samples;
+    for (const QString& line : session.live.All("LIVE")) {
+        std::vector<quint64> sample;
+        for (const QString& field : line.split(' '))
+            sample.push_back(field.toULongLong());
+        samples.push_back(sample);
+    }
+    ASSERT_GE(samples.size(), 8u) << session.live.lines.join('\n').toStdString();
+    EXPECT_EQ(samples.front()[1] + samples.front()[2], 0u);
+    EXPECT_GT(samples.back()[1], 0u) << "cue tracks appeared";
+    EXPECT_GT(samples.back()[2], 0u) << "player tracks appeared";
+    // Once the log has a time the view follows it.
+    std::erase_if(samples, [](const auto& s) { return s[5] == 0; });
+    ASSERT_GE(samples.size(), 4u);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto& s = samples[i];
+        EXPECT_EQ(s[6], 1u) << "following at " << s[0] << " ms";
+        EXPECT_EQ(s[4], s[5]) << "the shown range ends at the latest time at " << s[0] << " ms";
+        if (i > 0)
+            EXPECT_GE(s[5], samples[i - 1][5]);
+    }
+    EXPECT_GT(samples.back()[5], samples.front()[5]);
+}
+
+TEST(ProfilerProgramGameTest, OpenShowsTheTextLogAsTheCsvExportAndTheFolderSize)
+{
+    const GameSession& session = GameSession::Get();
+    ASSERT_TRUE(session.failure.empty()) << session.failure;
+    const ProbeRun& run = session.opened;
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Value("TITLE"), "[" + session.folder + "] - Profiler QE Ver.2.0.3");
+    StoredLog log(session.Path());
+    ASSERT_GT(log.csv.size(), 100u);
+
+    // Every row the pane holds, shown or ready for scrolling.
+    const QStringList rows = run.All("ROW");
+    int shown = 0;
+    int compared = 0;
+    for (const QString& row : rows) {
+        const QStringList cells = row.split('\t');
+        ASSERT_EQ(cells.size(), 2 + kTextLogColumnCount) << row.toStdString();
+        shown += cells[0].toInt();
+        // The export leaves out the start-of-logging row the pane shows.
+        if (cells[1].toInt() == kLogItemStartLogging)
+            continue;
+        const auto found = log.csv.find(cells[2].toULongLong());
+        ASSERT_NE(found, log.csv.end()) << row.toStdString();
+        const QStringList& csv = found->second;
+        // LogID, Time, Type, Name, Action, Value, Thread ID against log id,
+        // time, item type, action, command, name, value, thread id.
+        const QStringList expected{csv[0], csv[1], csv[2], csv[5], csv[3], csv[6], csv[7]};
+        // The export writes commas and line breaks as blanks.
+        const QString pane = cells.mid(2).join(" | ").replace(QRegularExpression("[,\r\n]"), " ");
+        EXPECT_EQ(pane.toStdString(), expected.join(" | ").toStdString());
+        ++compared;
+    }
+    EXPECT_GE(shown, 5);
+    EXPECT_GT(compared, 50);
+
+    const auto header = log.core.GetLogHeader();
+    ASSERT_TRUE(header);
+    EXPECT_EQ(run.Value("SUMMARY 13"),
+              QString::fromStdString(Qivx::SprockQt::StringUtility::FormatByteSize(header->folderSize, 0)));
+    EXPECT_GT(DockColours(run, "TextLog"), 8) << run.Value("SHOT").toStdString();
+    EXPECT_GT(DockColours(run, "Summary"), 4);
+}
+
+TEST(ProfilerProgramGameTest, OpenShowsABoxForEveryPlaybackAndVoiceOfTheFolder)
+{
+    const GameSession& session = GameSession::Get();
+    ASSERT_TRUE(session.failure.empty()) << session.failure;
+    const ProbeRun& run = session.opened;
+    StoredLog log(session.Path());
+    // (playback or voice key, start time) of every entry, by kind.
+    std::multiset<std::pair<quint64, quint64>> cues, voices;
+    std::map<quint64, quint64> owners;
+    for (const PlaybackInfo& entry : log.core.GetPlaybackManager()->GetPlaybackRecords()) {
+        if (entry.kind == kPlaybackKindCue) {
+            cues.insert({entry.playbackId, entry.startTime});
+            owners[entry.playbackId] = entry.ownerHandle;
+        } else if (entry.kind == kPlaybackKindVoice) {
+            voices.insert({entry.key, entry.startTime});
+        }
+    }
+    std::set<quint64> players;
+    for (const auto& record : log.core.GetAllLogs())
+        if (record->GetCommandId() == kPlayerHandleCommand)
+            players.insert(static_cast<const Objects::ExPlayerObject&>(*record).playerHn);
+    ASSERT_GT(voices.size(), 3u);
+    ASSERT_FALSE(players.empty());
+
+    std::multiset<std::pair<quint64, quint64>> cueBoxes, voiceBoxes, playerBoxes;
+    std::set<quint64> playerTracks;
+    quint64 player = 0;
+    for (const QString& line : run.lines) {
+        const QStringList f = line.split(' ');
+        if (f[0] == "PLAYERTRACK")
+            playerTracks.insert(player = f[1].toULongLong());
+        if (f[0] != "BOX")
+            continue;
+        const std::pair<quint64, quint64> box{f[2].toULongLong(), f[3].toULongLong()};
+        if (f[1] == "cue") {
+            cueBoxes.insert(box);
+        } else if (f[1] == "voice") {
+            voiceBoxes.insert(box);
+        } else {
+            playerBoxes.insert(box);
+            EXPECT_EQ(owners[box.first], player) << "playback " << box.first << " on its player's track";
+        }
+    }
+    // Every cue playback has its box on its cue track and on its player's
+    // track. The game's runtime names its playbacks only in the state dump
+    // at the log's start, so a voice whose playback the log does not know
+    // shows once its stop is logged: every voice box is one of the entries.
+    EXPECT_EQ(cueBoxes, cues);
+    EXPECT_EQ(playerBoxes, cues);
+    EXPECT_GT(voiceBoxes.size(), 3u);
+    for (const auto& box : voiceBoxes)
+        EXPECT_EQ(voices.count(box), 1u) << "voice " << box.first << " at " << box.second;
+    // A track for every player the log created; voices of unknown playbacks
+    // share the track of player 0.
+    for (quint64 handle : players)
+        EXPECT_EQ(playerTracks.count(handle), 1u) << handle;
+    for (quint64 handle : playerTracks)
+        EXPECT_TRUE(players.count(handle) == 1 || handle == 0) << handle;
+    EXPECT_FALSE(run.All("CUETRACK").isEmpty());
+
+    EXPECT_GT(run.Value("VOICEBARS").toInt(), 0);
+    EXPECT_GT(run.Value("CPUPOINTS").toInt(), 1);
+    EXPECT_GT(DockColours(run, "Timeline"), 8) << run.Value("SHOT").toStdString();
+    EXPECT_GT(DockColours(run, "OverView"), 3);
+}
+
 TEST(ProfilerProgramOptionsTest, FirstOccurrenceCountsAndALastOptionHasNoValue)
 {
     const ProgramOptions options =
@@ -273,6 +535,37 @@ TEST(ProfilerProgramHandlersTest, TwoConnectionLossesAreHandledOnceAndAConnectRe
     EXPECT_EQ(dialog.GetLogMode(), 0x1234);
     dialog.close();
     program.RemoveCallbacks();
+}
+
+// A monitor answers the start-logging command with the session's start
+// record at once: the automatic connection has started the log by then.
+TEST(ProfilerProgramHandlersTest, AnAutomaticConnectionKeepsTheRecordsSentAsLoggingStarts)
+{
+    constexpr std::uint16_t kRecordKind = 31;
+    constexpr std::uint16_t kStartLogging = 2141;
+    constexpr std::uint16_t kLogIdParameter = 274;
+    FakeMonitor::Script script;
+    script.onLogStart = FakeMonitor::Record(kRecordKind, kStartLogging, {{kLogIdParameter, 1}});
+    FakeMonitor monitor(script);
+    ASSERT_NE(monitor.Port(), 0);
+    QivProfilerTest::WindowHost host;
+    View::ProfilerWindow& window = host.Window();
+    ProfilerConnector_Win connector(0x10001);
+    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Profiler", "ProfilerApp");
+    IPAddressSetting dialog(*settings);
+    ProfilerProgram program(connector, host.instance, &window, dialog);
+    program.InstallCallbacks();
+    ASSERT_TRUE(program.AutoConnect("127.0.0.1", std::to_string(monitor.Port())));
+    ProfilerManager& core = host.instance.GetCore();
+    for (int i = 0; i < 200 && core.GetLatestRecordTime() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    core.Flush();
+    ASSERT_TRUE(core.GetLogHeader());
+    EXPECT_EQ(core.GetLogHeader()->recordCount, 1U);
+    connector.Disconnect();
+    program.RemoveCallbacks();
+    // The window's requests at its end go to nobody once the program is gone.
+    host.instance.SetLogCallback([](ReceivedEventType, Profiler::EventParameter) { return true; });
 }
 
 TEST(ProfilerProgramExportsTest, TheProgramExportsTheFourFunctions)

@@ -1,6 +1,16 @@
 #include "profiler/window/ProfilerViewManager.h"
 
+#include "profiler/core/ProfilerImpl.h"
+#include "profiler/timeline/ProfilerSequencerManager.h"
+#include "profiler/timeline/ProfilerTimeline.h"
+#include "profiler/timeline/ProfilerTimelineSequencer.h"
+#include "profiler/timeline/ProfilerTimelineTrack.h"
+#include "profiler/timeline/ProfilerTimelineTrackArea.h"
 #include "tests/profiler/window/ProfilerHubSupport.h"
+#include "tests/profiler/window/ProfilerWindowSupport.h"
+
+#include <QCoreApplication>
+#include <QDockWidget>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +118,22 @@ TEST(ProfilerViewManagerTest, TicksHoldBackObjectsUntilTheStartRecordAndCountThe
     EXPECT_EQ(summary.serverEnd, kStart + 3'000);
     EXPECT_EQ(summary.viewEnd, 3'000U);
     EXPECT_TRUE(hub.GetNewLogs().empty()) << "the batch is emptied after the tick";
+}
+
+// The core starts its logging thread before it announces the log: the
+// start record may reach the hub first and must survive the announcement.
+TEST(ProfilerViewManagerTest, RecordsHandedOverBeforeTheLogStartNoticeBelongToTheLog)
+{
+    Hub fixture;
+    ProfilerViewManager& hub = fixture.hub;
+    ASSERT_TRUE(fixture.instance.Notify(0, {}));
+    fixture.Push(Hub::StartRecord(1, kStart));
+    hub.LogStarted(nullptr, nullptr);
+    fixture.Push(Hub::ErrorRecord(2, kStart + 2'000, "E: after"));
+    hub.OnTimeElapsed(16'000);
+    EXPECT_EQ(hub.GetStartTime(), kStart);
+    EXPECT_EQ(fixture.pane.batches.back(), (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(fixture.pane.elapsedTimes.back(), 2'000U);
 }
 
 TEST(ProfilerViewManagerTest, ErrorTextsCountByTheirFirstLetter)
@@ -238,6 +264,54 @@ TEST(ProfilerViewManagerTest, TheItemFilterKeepsWhatAnEnabledEntryOfItsKindMatch
     filter.on = true;
     hub.LogStarted(nullptr, nullptr);
     EXPECT_FALSE(hub.IsFilteredOut(2, "Explo")) << "nothing is filtered while logging";
+}
+
+} // namespace
+
+namespace {
+
+// A game's configuration records carry time 0, a minute before its start
+// record, and the session's players are reported just before the start: the
+// stored log's times count from the start record and its first objects hold
+// the session, so the player has its track.
+TEST(ProfilerViewManagerTest, AStoredLogWhoseFirstRecordsHaveNoTimeCountsFromItsStart)
+{
+    constexpr std::uint64_t kLogStart = 60'000'000;
+    QivProfilerTest::WindowHost host;
+    {
+        ProfilerImpl_v1_2 recorder;
+        std::string root = host.Root();
+        recorder.Notify(8, {root.data()});
+        std::int32_t mode = -1;
+        std::string name = "config-at-zero";
+        ASSERT_TRUE(recorder.Notify(0, {&mode, name.data()}));
+        const std::vector<std::uint8_t> records[] = {
+            Hub::ErrorRecord(1, 0, "W:config"), Hub::PlayerRecord(81, 2, kLogStart - 100'000, 0xA0),
+            Hub::StartRecord(3, kLogStart), Hub::ErrorRecord(4, kLogStart + 2'000'000, "E:late")};
+        for (const auto& record : records) {
+            const auto* header = reinterpret_cast<const QivTcpLogHeader*>(record.data());
+            recorder.PushRecords(&header, 1);
+        }
+        recorder.GetCore().Flush();
+        recorder.Notify(1, {});
+    }
+    View::ProfilerWindow& window = host.Window();
+    window.resize(1200, 800);
+    window.show();
+    window.LoadLog("config-at-zero", 14);
+    QCoreApplication::processEvents();
+    ProfilerViewManager& hub = window.GetViewManager();
+    EXPECT_EQ(hub.GetStartTime(), kLogStart);
+    EXPECT_EQ(hub.ToRelativeTime(kLogStart + 2'000'000), 2'000'000U);
+    EXPECT_EQ(hub.GetSequencerManager()->GetLogRange().second, 2'000'000U);
+    ProfilerTimeline* timeline = nullptr;
+    for (QDockWidget* dock : window.GetDocks())
+        if (dock->objectName() == "Timeline")
+            timeline = dynamic_cast<ProfilerTimeline*>(dock->widget());
+    ASSERT_NE(timeline, nullptr);
+    const auto& players = timeline->Sequencer()->Area()->PlayerTracks().tracks;
+    ASSERT_EQ(players.size(), 1U);
+    EXPECT_EQ(players.front()->GetKey(), 0xA0U);
 }
 
 } // namespace

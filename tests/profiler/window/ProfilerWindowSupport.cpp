@@ -47,16 +47,21 @@ View::ProfilerWindow& WindowHost::Window()
 
 std::string WindowHost::Record(const std::string& name, int records)
 {
+    std::vector<std::vector<std::uint8_t>> bytes{Hub::StartRecord(1, 1'000'000)};
+    for (int i = 0; i < records - 1; ++i)
+        bytes.push_back(Hub::ErrorRecord(std::uint64_t(i) + 2, 1'000'000 + std::uint64_t(i) * 1000, "E:recorded"));
+    return Store(name, bytes);
+}
+
+std::string WindowHost::Store(const std::string& name, const std::vector<std::vector<std::uint8_t>>& records)
+{
     ProfilerImpl_v1_2 recorder;
     std::string path = Root();
     recorder.Notify(8, {path.data()});
     std::int32_t mode = -1;
     std::string folder = name;
     EXPECT_TRUE(recorder.Notify(0, {&mode, folder.data()}));
-    std::vector<std::vector<std::uint8_t>> bytes{Hub::StartRecord(1, 1'000'000)};
-    for (int i = 0; i < records - 1; ++i)
-        bytes.push_back(Hub::ErrorRecord(std::uint64_t(i) + 2, 1'000'000 + std::uint64_t(i) * 1000, "E:recorded"));
-    for (const auto& record : bytes) {
+    for (const auto& record : records) {
         const auto* header = reinterpret_cast<const QivTcpLogHeader*>(record.data());
         recorder.PushRecords(&header, 1);
     }

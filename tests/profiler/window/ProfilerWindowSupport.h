@@ -5,8 +5,11 @@
 #include "profiler/window/ProfilerMessageBox.h"
 #include "profiler/window/ProfilerWindow.h"
 
+#include <QDockWidget>
+#include <QString>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -23,6 +26,9 @@ public:
     Qivx::Zel2::Profiler::View::ProfilerWindow& Window();
     // A stored log of `records` error records named `name` below the root.
     std::string Record(const std::string& name, int records);
+    // `records` (monitor records, in log order) stored as the log `name`
+    // below the root; returns the log's folder.
+    std::string Store(const std::string& name, const std::vector<std::vector<std::uint8_t>>& records);
     std::string Root() const { return root.path().toStdString(); }
 
     QTemporaryDir settings;
@@ -40,5 +46,22 @@ public:
 private:
     Qivx::Zel2::Profiler::View::ProfilerWindow* window_ = nullptr;
 };
+
+// The window's dock of that object name, or null.
+inline QDockWidget* FindDock(Qivx::Zel2::Profiler::View::ProfilerWindow& window, const QString& name)
+{
+    for (QDockWidget* dock : window.GetDocks())
+        if (dock->objectName() == name)
+            return dock;
+    return nullptr;
+}
+
+// The pane the named dock holds, if it is a `Pane`.
+template <typename Pane>
+Pane* DockPane(Qivx::Zel2::Profiler::View::ProfilerWindow& window, const QString& name)
+{
+    QDockWidget* dock = FindDock(window, name);
+    return dock != nullptr ? dynamic_cast<Pane*>(dock->widget()) : nullptr;
+}
 
 } // namespace QivProfilerTest

@@ -1,0 +1,147 @@
+// The timeline while logging the game program playing the built sample: the
+// cue-name slip it makes every two seconds reaches the marker strip.
+#include "platform/socket/TcpSocket.h"
+#include "profiler/core/LogVocabulary.h"
+#include "profiler/core/ProfilerConnector.h"
+#include "profiler/timeline/ProfilerTimeline.h"
+#include "profiler/timeline/ProfilerTimelineSequencer.h"
+#include "profiler/timeline/ProfilerTimelineTrackArea.h"
+#include "profiler/window/IPAddressSetting.h"
+#include "profiler/window/ProfilerProgram.h"
+#include "profiler/window/ProfilerSettings.h"
+#include "profiler/window/ProfilerWindow.h"
+#include "tests/profiler/window/ProfilerWindowSupport.h"
+#include "tests/profiler/window/WidgetShot.h"
+#include "tests/runtime/e2e/SampleProjectBuild.h"
+
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Qivx::Zel2::Profiler {
+namespace {
+
+std::uint16_t UnusedPort()
+{
+    namespace P = Qivx::Platform;
+    P::StartSocketLibrary();
+    const P::SocketHandle socket = P::OpenTcpSocket();
+    P::BindSocket(socket, "127.0.0.1", 0);
+    const std::uint16_t port = P::GetSocketPort(socket);
+    P::CloseSocket(socket);
+    P::EndSocketLibrary();
+    return port;
+}
+
+// The game program playing the built sample until the test ends.
+class PlayingGame {
+public:
+    explicit PlayingGame(const std::string& data) : port(UnusedPort())
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QIV_AUDIO_OUT", "null");
+        process.setProcessEnvironment(env);
+        process.start(QIV_PREVIEW_GAME_PATH,
+                      {"--port", QString::number(port), "--play", QString::fromStdString(data)});
+        QByteArray said;
+        while (!said.contains("listening on") && process.waitForReadyRead(20000))
+            said += process.readAllStandardOutput();
+        EXPECT_TRUE(said.contains("listening on")) << said.toStdString();
+    }
+    ~PlayingGame()
+    {
+        process.terminate();
+        if (!process.waitForFinished(10000))
+            process.kill();
+        process.waitForFinished(5000);
+    }
+
+    std::uint16_t port;
+    QProcess process;
+};
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    return done();
+}
+
+bool HasErrorMarker(const ProfilerTimelineTrackArea& area)
+{
+    for (const MarkerEntry& entry : area.Markers().Entries())
+        if (entry.item.itemType == kLogItemError)
+            return true;
+    return false;
+}
+
+// Pixels of the error marker's colour in the top rows of a picture.
+int ErrorPixels(const QImage& picture, int rows)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    TimelineLogItem item;
+    item.itemType = kLogItemError;
+    const QRgb error = MarkerStyleOf(item).color.rgb();
+    int count = 0;
+    for (int y = 0; y < rows && y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == error ? 1 : 0;
+    return count;
+}
+
+TEST(ProfilerTimelineGameTest, TheGamesProvokedErrorIsAMarkerInTheTimelineDock)
+{
+    const QivTest::SampleProjectBuild& build = QivTest::SampleProjectBuild::Get();
+    ASSERT_TRUE(build.ok) << build.log;
+    PlayingGame game(build.outputs.string());
+
+    QivProfilerTest::WindowHost host;
+    View::ProfilerWindow& window = host.Window();
+    window.resize(1400, 900);
+    window.show();
+    QDockWidget* dock = nullptr;
+    for (QDockWidget* candidate : window.GetDocks())
+        dock = candidate->objectName() == "Timeline" ? candidate : dock;
+    ASSERT_NE(dock, nullptr);
+    auto* timeline = dynamic_cast<ProfilerTimeline*>(dock->widget());
+    ASSERT_NE(timeline, nullptr);
+    ProfilerTimelineTrackArea& area = *timeline->Sequencer()->Area();
+
+    ProfilerConnector_Win connector(0x10001);
+    auto store = OpenApplicationSettings();
+    IPAddressSetting dialog(*store);
+    auto program = std::make_unique<ProfilerProgram>(connector, host.instance, &window, dialog);
+    program->InstallCallbacks();
+    ASSERT_TRUE(program->AutoConnect("127.0.0.1", std::to_string(game.port)));
+    const bool live = WaitFor([&] { return HasErrorMarker(area); }, 20000);
+    // A second more, so the marker is not at the very end of the shown range.
+    WaitFor([] { return false; }, 1200);
+    connector.Disconnect();
+    window.StopProfiler();
+    program->RemoveCallbacks();
+    host.instance.SetLogCallback([](ReceivedEventType, Profiler::EventParameter) { return true; });
+    program.reset();
+    ASSERT_TRUE(live) << "no error marker while logging the game";
+    EXPECT_GT(ErrorPixels(area.grab().toImage(), ProfilerTimelineTrackArea::kStripHeight), 200)
+        << "a box of 21 x 23 pixels in the strip";
+    const QImage shot = QivTest::SaveWidgetShot(*dock, QStringLiteral("ProfilerTimelineGameError"));
+    EXPECT_GT(QivTest::DistinctColours(shot), 8);
+    EXPECT_GT(ErrorPixels(shot, shot.height()), 200);
+}
+
+} // namespace
+} // namespace Qivx::Zel2::Profiler

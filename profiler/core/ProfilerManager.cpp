@@ -428,9 +428,16 @@ CommandObjects ProfilerManager::CollectPages(const PagePicker& wanted, const Com
                CommandObjects objects;
                const std::shared_ptr<LogFolder> log = GetCurrentLog();
                const std::vector<LogPageInfo>* pages = log != nullptr ? &log->PageFile().Pages() : nullptr;
-               for (std::size_t i = 0; pages != nullptr && i < pages->size(); ++i)
-                   if (wanted((*pages)[i]))
-                       Keep(objects, PageObjects(i), indices);
+               for (std::size_t i = 0; pages != nullptr && i < pages->size(); ++i) {
+                   if (!wanted((*pages)[i]))
+                       continue;
+                   CommandObjects page = PageObjects(i);
+                   // The first page whole is taken as it is, not copied again.
+                   if (objects.empty() && indices.empty())
+                       objects = std::move(page);
+                   else
+                       Keep(objects, page, indices);
+               }
                return objects;
            })
         .value_or(CommandObjects{});
@@ -480,8 +487,12 @@ CommandObjects ProfilerManager::GetLogsByIdRange(std::uint64_t first, std::uint6
             return page.firstLogId != kNoValue && page.firstLogId <= last && page.lastLogId >= first;
         },
         indices);
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a->GetLogId() < b->GetLogId(); });
+    const auto byLogId = [](const auto& a, const auto& b) { return a->GetLogId() < b->GetLogId(); };
+    // Pages hold their records in log order: a scroll asks for a few rows
+    // at a time, and sorting a whole page each time would cost more than
+    // the rest of the answer.
+    if (!std::is_sorted(found.begin(), found.end(), byLogId))
+        std::stable_sort(found.begin(), found.end(), byLogId);
     return found;
 }
 

@@ -100,7 +100,7 @@ ProfilerTextLog::ProfilerTextLog(ProfilerViewManager* viewManager, QWidget* pare
         if (viewManager_ == nullptr)
             return;
         const std::uint64_t time = delta > 0 ? end : start;
-        const auto record = viewManager_->FindLogAtTime(viewManager_->ToAbsoluteTime(time));
+        const auto record = RecordAtOrAfter(time);
         if (record) {
             provider_->setDataFromBaseIndex(record->GetLogId());
             autoScroll_ = false;
@@ -279,9 +279,25 @@ void ProfilerTextLog::MoveToSelectedTime()
     const std::uint64_t time = viewManager_->GetSequencerManager()->GetSelectedTime();
     if (time == kNoTime)
         return;
-    const auto record = viewManager_->FindLogAtTime(viewManager_->ToAbsoluteTime(time));
+    const auto record = RecordAtOrAfter(time);
     if (record)
         provider_->setDataFromBaseIndex(record->GetLogId());
+}
+
+Objects::CommandBaseObjectPtr ProfilerTextLog::RecordAtOrAfter(std::uint64_t relativeTime) const
+{
+    const std::uint64_t time = viewManager_->ToAbsoluteTime(relativeTime);
+    if (auto exact = viewManager_->FindLogAtTime(time))
+        return exact;
+    // A drag of the bar or a time picked elsewhere seldom meets a record's
+    // time stamp: the first record after it on the page that holds the time.
+    Objects::CommandBaseObjectPtr next;
+    for (const Objects::CommandBaseObjectPtr& object : viewManager_->GetLogsInRange({time, time}))
+        if (object && object->GetTimeStamp() >= time &&
+            (!next || object->GetTimeStamp() < next->GetTimeStamp() ||
+             (object->GetTimeStamp() == next->GetTimeStamp() && object->GetLogId() < next->GetLogId())))
+            next = object;
+    return next;
 }
 
 void ProfilerTextLog::ExportCsv()

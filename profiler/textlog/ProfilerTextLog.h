@@ -77,6 +77,8 @@ private:
     void FollowTable();
     void Select(const RowPtr& row);
     std::uint64_t NewestLogId() const;
+    // The record at the relative time, else the first one after it.
+    Objects::CommandBaseObjectPtr RecordAtOrAfter(std::uint64_t relativeTime) const;
 
     ProfilerViewManager* viewManager_;
     Hooks hooks_;

@@ -8,7 +8,6 @@
 #include <QMetaObject>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace Qivx::Zel2::Profiler {
 
@@ -131,27 +130,26 @@ RowPtr ProfilerTextlogDataProvidor::MakeRow(TextLogItemPtr item)
     case kValueText: value = item->value.Get<TextId>(); break;
     case kValueFloat:
         // Numbers are not formatted while logging, to keep up with the records.
-        if (!logging) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%f", double(item->value.Get<float>()));
-            value = pool.Intern(text);
-        }
+        if (!logging)
+            value = pool.FloatText(item->value.Get<float>());
         break;
     case kValueInt:
     case kValueCount:
-    case kValueFlag: value = pool.Intern(std::to_string(item->value.Get<std::int32_t>())); break;
+    case kValueFlag: value = pool.IntText(item->value.Get<std::int32_t>()); break;
     default: break;
     }
     TextId name = item->name;
     if (item->itemType == kLogItemCue && properties && properties->withCueSheetName)
         name = pool.Intern(std::string(pool.GetText(value)) + "/" + std::string(pool.GetText(item->name)));
-    row->textIds = {pool.Intern(std::to_string(item->logId)),
+    // The texts that differ from record to record are computed ids: the
+    // pool would otherwise keep every row ever shown.
+    row->textIds = {pool.DecimalText(item->logId),
                     pool.TimeLabel(item->time),
                     pool.Intern(ItemTypeToText(item->itemType)),
                     name,
                     pool.Intern(ActionToText(item->actionType)),
                     value,
-                    pool.Intern(std::to_string(ThreadIdOf(item->object.get())))};
+                    pool.DecimalText(ThreadIdOf(item->object.get()))};
     row->item = std::move(item);
     return row;
 }
@@ -243,7 +241,10 @@ std::deque<RowPtr> ProfilerTextlogDataProvidor::LoadBackward(std::uint64_t last,
 {
     std::deque<RowPtr> rows;
     const std::size_t limit = std::size_t(std::max(wanted, 0));
-    std::uint64_t end = last;
+    // The runtime's start-of-logging record has no log id (all ones); a
+    // window ending at it ends at the newest record, instead of walking
+    // down from the all-ones id a few ids at a time.
+    std::uint64_t end = last == kNoValue ? lastLogId_.load() : last;
     for (;;) {
         const std::uint64_t first = end >= limit ? end - limit : 0;
         std::vector<Objects::CommandBaseObjectPtr> records = source_.GetLogsByIndex(first, end);

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_set>
+#include <vector>
 
 namespace Qivx::Zel2::Profiler {
 
@@ -303,20 +305,24 @@ void ProfilerTimelineTrack::DrawItems(QPainter& painter)
             lastPen = pen.color();
         }
     };
+    painter.setBrush(Qt::NoBrush);
+    // Each slot is locked and measured once: the search for the next box
+    // below would otherwise do both again for every box.
+    std::vector<std::shared_ptr<TrackItemBase>> live(stop);
+    std::vector<QRect> rects(stop);
+    std::vector<char> inRange(stop, 0);
+    for (std::size_t i = 0; i < stop; ++i)
+        if ((live[i] = items_[i].lock()))
+            inRange[i] = GetItemRect(live[i]->item, rects[i]) ? 1 : 0;
     for (std::size_t i = 0; i < stop; ++i) {
-        const auto base = items_[i].lock();
-        if (!base || base->item.endTime < s)
+        const std::shared_ptr<TrackItemBase>& base = live[i];
+        if (!base || base->item.endTime < s || !inRange[i])
             continue;
-        painter.setBrush(Qt::NoBrush);
-        QRect r;
-        if (!GetItemRect(base->item, r))
-            continue;
+        const QRect r = rects[i];
         QRect next;
         for (std::size_t j = i + 1; j < stop; ++j) {
-            const auto other = items_[j].lock();
-            if (other && other->item.itemType == base->item.itemType) {
-                if (!GetItemRect(other->item, next))
-                    next = QRect();
+            if (live[j] && live[j]->item.itemType == base->item.itemType) {
+                next = inRange[j] ? rects[j] : QRect();
                 break;
             }
         }
@@ -332,12 +338,17 @@ void ProfilerTimelineTrack::DrawItems(QPainter& painter)
             }
             continue;
         }
-        if (base->selected)
+        if (base->selected) {
             setPen(QPen(QColor(0xECECEC), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        else
-            setPen(QPen(Qt::darkGray, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        painter.fillRect(r, base->color);
-        painter.drawRect(r);
+            painter.fillRect(r, base->color);
+            painter.drawRect(r);
+        } else {
+            // The one-pixel outline as two fills, the same pixels as a
+            // stroke at a fraction of its cost: a whole session zoomed out
+            // draws thousands of boxes.
+            painter.fillRect(QRect(r.topLeft(), QSize(r.width() + 1, r.height() + 1)), Qt::darkGray);
+            painter.fillRect(r.adjusted(1, 1, 0, 0), base->color);
+        }
         if (!cue) {
             const QRect lower(inset.left(), inset.top() + inset.height() / 2, inset.width(), inset.height() / 2);
             for (const auto& [start, end] : base->virtualizations) {

@@ -24,10 +24,23 @@ enum LabelKind : int {
     kWaveBank = 10,
     kFloatParameter = 11,
     kIntParameter = 13,
-    kPlayback = 14,
-    kVoice = 15,
     kTime = 16,
 };
+
+// Computed ids: the kind in the top four bits, the number below. Pool ids
+// count up from 1 and never get there.
+enum ComputedKind : int {
+    kDecimalText = 1,
+    kIntText = 2,
+    kFloatText = 3,
+    kTimeText = 4,
+    kPlaybackText = 5,
+    kVoiceText = 6,
+};
+constexpr int kKindShift = 60;
+constexpr TextId kNumberMask = (TextId(1) << kKindShift) - 1;
+
+int ComputedKindOf(TextId id) { return int(id >> kKindShift); }
 
 std::uint64_t PackParameter(std::uint32_t parameterId, std::uint32_t valueBits)
 {
@@ -87,15 +100,48 @@ TextId StringPool::InternLocked(std::string_view text)
 std::string_view StringPool::GetText(TextId id) const
 {
     std::lock_guard lock(mutex_);
+    if (ComputedKindOf(id) != 0) {
+        auto found = computedTexts_.find(id);
+        if (found == computedTexts_.end())
+            found = computedTexts_.emplace(id, ComputedText(id)).first;
+        return found->second;
+    }
     const auto found = textById_.find(id);
     return found != textById_.end() ? found->second : std::string_view();
 }
 
 QString StringPool::GetQString(TextId id) const
 {
+    if (ComputedKindOf(id) != 0)
+        return QString::fromStdString(ComputedText(id));
     const std::string_view text = GetText(id);
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
+
+TextId StringPool::Computed(int kind, std::uint64_t value) { return (TextId(kind) << kKindShift) | value; }
+
+std::string StringPool::ComputedText(TextId id)
+{
+    const std::uint64_t value = id & kNumberMask;
+    switch (ComputedKindOf(id)) {
+    case kDecimalText: return std::to_string(value);
+    case kIntText: return std::to_string(std::int32_t(std::uint32_t(value)));
+    case kFloatText: return Printed("%f", double(std::bit_cast<float>(std::uint32_t(value))));
+    case kTimeText: return FormatClockTime(value);
+    case kPlaybackText: return Printed("Playback ID: 0x%x", unsigned(value));
+    case kVoiceText: return Printed("Voice: 0x%x", unsigned(value));
+    default: return {};
+    }
+}
+
+TextId StringPool::DecimalText(std::uint64_t value)
+{
+    return value <= kNumberMask ? Computed(kDecimalText, value) : Intern(std::to_string(value));
+}
+
+TextId StringPool::IntText(std::int32_t value) { return Computed(kIntText, std::bit_cast<std::uint32_t>(value)); }
+
+TextId StringPool::FloatText(float value) { return Computed(kFloatText, std::bit_cast<std::uint32_t>(value)); }
 
 template <typename Format>
 TextId StringPool::Label(int kind, std::uint64_t value, Format&& format)
@@ -175,18 +221,15 @@ TextId StringPool::IntParameterLabel(std::uint32_t parameterId, std::int32_t val
     });
 }
 
-TextId StringPool::PlaybackLabel(std::uint32_t playbackId)
-{
-    return Label(kPlayback, playbackId, [&] { return Printed("Playback ID: 0x%x", unsigned(playbackId)); });
-}
+// One of these per playback, voice or record: computed, not stored.
+TextId StringPool::PlaybackLabel(std::uint32_t playbackId) { return Computed(kPlaybackText, playbackId); }
 
-TextId StringPool::VoiceLabel(std::uint32_t voiceId)
-{
-    return Label(kVoice, voiceId, [&] { return Printed("Voice: 0x%x", unsigned(voiceId)); });
-}
+TextId StringPool::VoiceLabel(std::uint32_t voiceId) { return Computed(kVoiceText, voiceId); }
 
 TextId StringPool::TimeLabel(std::uint64_t microseconds)
 {
+    if (microseconds <= kNumberMask)
+        return Computed(kTimeText, microseconds);
     return Label(kTime, microseconds, [&] { return FormatClockTime(microseconds); });
 }
 

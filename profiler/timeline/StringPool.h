@@ -34,6 +34,14 @@ public:
     std::string_view GetText(TextId id) const;
     QString GetQString(TextId id) const;
 
+    // Texts of a number, one per record in a long log: their ids hold the
+    // number and the text is made when it is read, so they take no room in
+    // the pool (GetText keeps the texts it was asked for a view of).
+    TextId DecimalText(std::uint64_t value);
+    TextId IntText(std::int32_t value);
+    // As "%f" prints it.
+    TextId FloatText(float value);
+
     // The caller's text under a number: the first text given for a number
     // is kept for it.
     TextId InternNumberedName(int number, std::string_view text);
@@ -65,6 +73,8 @@ private:
     };
 
     TextId InternLocked(std::string_view text);
+    static TextId Computed(int kind, std::uint64_t value);
+    static std::string ComputedText(TextId id);
     template <typename Format>
     TextId Label(int kind, std::uint64_t value, Format&& format);
 
@@ -75,6 +85,8 @@ private:
     std::unordered_map<TextId, std::string_view> textById_;
     std::unordered_map<std::string_view, TextId> idByText_;
     std::unordered_map<LabelKey, TextId, LabelKeyHash> labels_;
+    // Texts of computed ids that GetText gave a view of; nodes never move.
+    mutable std::unordered_map<TextId, std::string> computedTexts_;
 };
 
 } // namespace Qivx::Zel2::Profiler

@@ -184,8 +184,9 @@ void WriteFamilySamples()
         .Write("Ex_AddResource");
 }
 
-// The records of a drained send buffer, one by one.
-std::vector<std::vector<std::uint8_t>> Split(const std::vector<std::uint8_t>& bytes)
+} // namespace
+
+std::vector<std::vector<std::uint8_t>> SplitRecords(const std::vector<std::uint8_t>& bytes)
 {
     std::vector<std::vector<std::uint8_t>> records;
     for (std::size_t at = 0; at + 4 <= bytes.size();) {
@@ -198,13 +199,20 @@ std::vector<std::vector<std::uint8_t>> Split(const std::vector<std::uint8_t>& by
     return records;
 }
 
-} // namespace
+std::vector<std::uint8_t> TakeMonitorBytes()
+{
+    std::vector<std::uint8_t> bytes = QivTest::DrainMonitorSendBuffer();
+    qivKestoMonitor_LockSendBuffer();
+    qivSjRbf_Reset(qivKestoExMonitor_GetMonitor()->GetSendRingBuffer());
+    qivKestoMonitor_UnlockSendBuffer();
+    return bytes;
+}
 
 std::vector<std::vector<std::uint8_t>> WriteCommandFamilySamples()
 {
     LogCapture log(0xFFFFFFFFU);
     WriteFamilySamples();
-    return Split(QivTest::DrainMonitorSendBuffer());
+    return SplitRecords(QivTest::DrainMonitorSendBuffer());
 }
 
 void WritePerformanceSample(std::uint8_t category, double cpuLoad, std::int64_t usedVoices)
@@ -219,22 +227,48 @@ void WritePerformanceSample(std::uint8_t category, double cpuLoad, std::int64_t 
         .Write("MakePerformanceInfoPacket");
 }
 
-std::vector<std::uint8_t> WriteRuntimeRecordMix(std::size_t count)
+namespace {
+
+// The mix after what the capture kept, drained every batch; `advance` runs
+// before each record.
+template <typename Advance>
+std::vector<std::uint8_t> WriteMix(std::size_t count, Advance&& advance)
 {
-    std::vector<std::uint8_t> bytes;
-    LogCapture log(0xFFFFFFFFU);
+    std::vector<std::uint8_t> bytes = TakeMonitorBytes();
     for (std::size_t i = 0; i < count; ++i) {
+        advance(i);
         WriteOne(i);
         if ((i + 1) % kBatch == 0 || i + 1 == count) {
-            const std::vector<std::uint8_t> batch = QivTest::DrainMonitorSendBuffer();
+            const std::vector<std::uint8_t> batch = TakeMonitorBytes();
             bytes.insert(bytes.end(), batch.begin(), batch.end());
-            // The send buffer writes no record across its end, so once
-            // drained it starts again at its front.
-            qivKestoMonitor_LockSendBuffer();
-            qivSjRbf_Reset(qivKestoExMonitor_GetMonitor()->GetSendRingBuffer());
-            qivKestoMonitor_UnlockSendBuffer();
         }
     }
+    return bytes;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> WriteRuntimeRecordMix(std::size_t count)
+{
+    LogCapture log(0xFFFFFFFFU);
+    return WriteMix(count, [](std::size_t) {});
+}
+
+std::vector<std::uint8_t> WriteTimedRuntimeRecordMix(std::size_t count, std::uint64_t firstTime,
+                                                     std::uint64_t microsecondsApart)
+{
+    std::uint64_t now = firstTime;
+    qivKestoLog_SetTimerCallback([](void* clock) { return *static_cast<std::uint64_t*>(clock); }, &now);
+    qivKestoLog_UpdateTimeStamp();
+    std::vector<std::uint8_t> bytes;
+    {
+        LogCapture log(0xFFFFFFFFU, true);
+        bytes = WriteMix(count, [&](std::size_t i) {
+            now = firstTime + std::uint64_t(i) * microsecondsApart;
+            qivKestoLog_UpdateTimeStamp();
+        });
+    }
+    qivKestoLog_SetTimerCallback(nullptr, nullptr);
     return bytes;
 }
 

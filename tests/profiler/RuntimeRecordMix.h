@@ -14,6 +14,20 @@ namespace QivProfilerTest {
 
 std::vector<std::uint8_t> WriteRuntimeRecordMix(std::size_t count);
 
+// The same mix as a recorded session holds it: the records that opening the
+// session writes (the start of logging among them) first, then the mix, the
+// runtime's clock stamping them from `firstTime` on, `microsecondsApart`
+// apart.
+std::vector<std::uint8_t> WriteTimedRuntimeRecordMix(std::size_t count, std::uint64_t firstTime,
+                                                     std::uint64_t microsecondsApart);
+
+// The bytes the monitor's send buffer holds, taken out; the buffer starts
+// again at its front (it writes no record across its end).
+std::vector<std::uint8_t> TakeMonitorBytes();
+
+// The whole records of a run of record bytes, one by one.
+std::vector<std::vector<std::uint8_t>> SplitRecords(const std::vector<std::uint8_t>& bytes);
+
 // One record of each family of the mixer-rack, renderer set-up, 3D source,
 // transceiver, registration, category, voice-pool, player setter, player
 // creation, voice-pool allocation, output port, sound object, global setting

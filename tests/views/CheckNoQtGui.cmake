@@ -15,9 +15,10 @@ if(windowed)
 endif()
 
 # Folders that may include Qt Widgets: the views, the windowed profiler (its
-# window, panes and program), the dialog harness and their tests.
+# window, panes and program), the dialog harness, their tests and the panes'
+# timing tools.
 set(windowed_folders views tests/views tools/kf_dialog_shot "profiler/(window|textlog|timeline|meters|program)"
-    "tests/profiler/(window|textlog|timeline|meters|program)")
+    "tests/profiler/(window|textlog|timeline|meters|program)" bench/profiler/panes)
 file(GLOB widget_headers RELATIVE "${WIDGETS_INCLUDE}" "${WIDGETS_INCLUDE}/*")
 list(FILTER widget_headers INCLUDE REGEX "^Q[A-Za-z0-9]+$|^q[a-z0-9_]+\\.h$")
 list(JOIN widget_headers "|" alternatives)

@@ -139,6 +139,29 @@ TEST_F(RecordedLog, ScrollingAwayTurnsAutoScrollOffEverywhere)
     hub_.hub.RemoveListener(pane_.get());
 }
 
+TEST_F(RecordedLog, APositionBarDragShowsTheRecordAtOrAfterItsTime)
+{
+    // Log id k is stamped k * 1.5 ms after the start; a drag seldom ends on
+    // a stamp, and a drag past the last record finds none.
+    const struct {
+        std::uint64_t time;
+        std::uint64_t logId;
+    } drags[] = {{150 * 1'500, 150}, {150 * 1'500 + 700, 151}, {200 * 1'500 + 1, 201}, {400 * 1'500, 0}};
+    ProfilerTextLogTable& table = *pane_->Table();
+    for (const auto& drag : drags) {
+        pane_->Provider()->setDataFromBaseIndex(1);
+        pane_->Provider()->WaitForLoad();
+        QCoreApplication::processEvents();
+        emit pane_->PositionBar()->rangeMovedWithDelta(drag.time - 1, drag.time, 1);
+        pane_->Provider()->WaitForLoad();
+        QCoreApplication::processEvents();
+        std::lock_guard lock(table.TableMutex());
+        ASSERT_LT(table.drawStartIndex(), table.Rows().size());
+        const std::uint64_t shown = table.Rows()[table.drawStartIndex()]->LogId();
+        EXPECT_EQ(shown, drag.logId != 0 ? drag.logId : 1u) << drag.time;
+    }
+}
+
 TEST_F(RecordedLog, DestroyingThePaneWhileALoadRuns)
 {
     pane_->Provider()->setDataFromBaseIndex(150);

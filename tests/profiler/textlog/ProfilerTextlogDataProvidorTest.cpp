@@ -76,6 +76,17 @@ TEST(TextLogProvider, PositionedLoads)
     }
 }
 
+TEST(TextLogProvider, ALoadBackFromTheRecordWithoutALogIdEndsAtTheNewestRecord)
+{
+    // Whole pages bring the start-of-logging record, whose id is all ones,
+    // into a window near the end of the log.
+    Provided log(1000);
+    const std::deque<RowPtr> rows = log.provider.LoadBackward(kNoValue, 20);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front()->LogId(), 1000u);
+    EXPECT_EQ(log.source.queries.size(), 1u);
+}
+
 TEST(TextLogProvider, ExtensionRequestsAddUpWhileALoadRuns)
 {
     Provided log(1000);

@@ -83,9 +83,19 @@ TEST(StringPool, LabelTexts)
         {pool.FloatParameterLabel(4, 0.5f), "Param ID 4 Value 0.500"},
         {pool.FloatParameterLabel(4, 1.25f), "Param ID 4 Value 1.250"},
         {pool.IntParameterLabel(4, -3), "Param ID 4 Value -3"},
+        {pool.DecimalText(0), "0"},
+        {pool.DecimalText(18446744073709551615ULL), "18446744073709551615"},
+        {pool.IntText(-2147483647 - 1), "-2147483648"},
+        {pool.FloatText(-0.5f), "-0.500000"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        EXPECT_EQ(pool.GetQString(c.id), QString(c.text));
         EXPECT_EQ(pool.GetText(c.id), c.text);
+        // A view stays where it was.
+        EXPECT_EQ(pool.GetText(c.id).data(), pool.GetText(c.id).data());
+    }
+    EXPECT_NE(pool.DecimalText(7), pool.DecimalText(8));
+    EXPECT_NE(pool.PlaybackLabel(7), pool.VoiceLabel(7));
     EXPECT_NE(pool.FloatParameterLabel(4, 0.5f), pool.FloatParameterLabel(4, 1.25f));
 }
 

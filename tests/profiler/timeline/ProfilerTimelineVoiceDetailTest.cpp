@@ -24,7 +24,7 @@ namespace {
 
 using QivProfilerTest::RecordBuilder;
 
-constexpr std::uint64_t kBase = 1'000'000;
+constexpr std::uint64_t kVoiceLogBase = 1'000'000;
 // Three playbacks of one player, each with one voice: the first voice stays
 // at or below 2, the second goes to 2.5, the third has no volume records.
 // The volumes of the first two interleave in time.
@@ -39,12 +39,12 @@ void RecordVoices(QivProfilerTest::WindowHost& host, const std::string& name, in
     std::string folder = name;
     EXPECT_TRUE(recorder.Notify(0, {&mode, folder.data()}));
     std::uint64_t logId = 1;
-    std::vector<std::vector<std::uint8_t>> bytes{QivProfilerTest::Hub::StartRecord(logId++, kBase)};
-    bytes.push_back(RecordBuilder(2081).TimeStamp(kBase + 1000).LogId(logId++).Handle(42, 0x10).Bytes());
+    std::vector<std::vector<std::uint8_t>> bytes{QivProfilerTest::Hub::StartRecord(logId++, kVoiceLogBase)};
+    bytes.push_back(RecordBuilder(2081).TimeStamp(kVoiceLogBase + 1000).LogId(logId++).Handle(42, 0x10).Bytes());
     const std::uint64_t voices[] = {kQuiet, kLoud, kSilent};
     for (int i = 0; i < 3; ++i) {
         const std::uint64_t playback = 0x100 + std::uint64_t(i);
-        const std::uint64_t at = kBase + 10'000 + std::uint64_t(i) * 1'000;
+        const std::uint64_t at = kVoiceLogBase + 10'000 + std::uint64_t(i) * 1'000;
         bytes.push_back(RecordBuilder(2086)
                             .TimeStamp(at)
                             .LogId(logId++)
@@ -58,7 +58,7 @@ void RecordVoices(QivProfilerTest::WindowHost& host, const std::string& name, in
             RecordBuilder(2131).TimeStamp(at + 100).LogId(logId++).U64(456, playback).U64(459, voices[i]).Bytes());
     }
     for (int k = 0; k < volumesPerVoice; ++k) {
-        const std::uint64_t at = kBase + 20'000 + std::uint64_t(k) * 10'000;
+        const std::uint64_t at = kVoiceLogBase + 20'000 + std::uint64_t(k) * 10'000;
         const float quiet = 0.5F + 0.5F * float(k % 4);
         const float loud = k == 1 ? 2.5F : 1.0F;
         bytes.push_back(RecordBuilder(2125)
@@ -76,7 +76,7 @@ void RecordVoices(QivProfilerTest::WindowHost& host, const std::string& name, in
                             .Float(120, loud)
                             .Bytes());
     }
-    const std::uint64_t end = kBase + 30'000 + std::uint64_t(volumesPerVoice) * 10'000;
+    const std::uint64_t end = kVoiceLogBase + 30'000 + std::uint64_t(volumesPerVoice) * 10'000;
     for (int i = 0; i < 3; ++i)
         bytes.push_back(RecordBuilder(2126)
                             .TimeStamp(end + std::uint64_t(i))

@@ -77,10 +77,13 @@ std::string FormatListener(std::uint64_t handle) { return Label("Listener", hand
 std::string FormatSource(std::uint64_t handle) { return Label("3D Source", handle); }
 std::string FormatTween(std::uint64_t handle) { return Label("Tween", handle); }
 std::string FormatVoicePool(std::uint64_t handle) { return Label("Voice Pool", handle); }
-// The label the window's text log shows for the same voice, so the export's
-// rows read as the pane's.
+// The labels the window's text log shows for the same voice and playback,
+// so the export's rows read as the pane's.
 std::string FormatVoiceId(std::uint64_t voiceId) { return FormatVoice(static_cast<std::uint32_t>(voiceId)); }
-std::string FormatPlaybackId(std::uint64_t playbackId) { return "0x" + FormatUnsigned(playbackId, 16); }
+std::string FormatPlaybackId(std::uint64_t playbackId)
+{
+    return "Playback ID: 0x" + FormatUnsigned(static_cast<std::uint32_t>(playbackId), 16);
+}
 
 std::string FormatFloat(double value)
 {

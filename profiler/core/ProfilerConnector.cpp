@@ -465,11 +465,9 @@ void ProfilerConnector_Win::Process(const std::uint8_t* packet, std::uint32_t si
         Disconnected();
         return;
     }
-    case QIVKESTO_PACKET_PERFORMANCE:
-        if (header.code < 2000)
+    default: {
+        if (!IsLogRecordPacket(header.kind, header.code))
             return;
-        [[fallthrough]];
-    case QIVKESTO_PACKET_LOG_RECORD: {
         const QivKestoPacketReader reader(packet, size);
         char text[1024];
         if (reader.Valid() && reader.Text(QIVKESTO_PARAM_ERROR_STRING, text, sizeof text))
@@ -477,8 +475,20 @@ void ProfilerConnector_Win::Process(const std::uint8_t* packet, std::uint32_t si
         records.push_back(reinterpret_cast<const QivTcpLogHeader*>(packet));
         return;
     }
-    default:
-        return;
+    }
+}
+
+bool IsLogRecordPacket(std::uint16_t kind, std::uint16_t code)
+{
+    switch (kind) {
+    case QIVKESTO_PACKET_PERFORMANCE: return code >= 2000;
+    // The playbacks' allocation, status and end come under kinds of their
+    // own; the log needs them to know when each playback ended.
+    case QIVKESTO_PACKET_PLAYBACK_INFO:
+    case QIVKESTO_PACKET_PLAYBACK_STATUS:
+    case QIVKESTO_PACKET_PLAYBACK_ENDED:
+    case QIVKESTO_PACKET_LOG_RECORD: return true;
+    default: return false;
     }
 }
 

@@ -120,6 +120,10 @@ private:
     DisconnectCallback disconnectCallback_;
 };
 
+// Whether a monitor packet of this kind and code belongs in a log: API and
+// playback records, and performance packets that carry a record's code.
+bool IsLogRecordPacket(std::uint16_t kind, std::uint16_t code);
+
 // The connector over this system's sockets: a receive thread assembles the
 // monitor's packets (each 32 bytes up to the receive buffer long; any other
 // length ends the connection with a message) and a processing thread hands

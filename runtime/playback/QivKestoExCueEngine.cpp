@@ -137,6 +137,9 @@ bool CueStartHook(QivKestoExPlayerHn player, QivKestoExPlaybackInfo* playback)
     // A preview build names the cue's object, so a tool can tell its
     // playbacks apart; other builds carry none.
     playback->cue_sheet_guid = qivKestoCue_GetItemGuid(kcb, index);
+    // Before the cue runs, so that the log names a playback before its
+    // link cues and voices.
+    qivKestoLog_WritePlaybackId(playback, nullptr);
     if (found != 0)
         qivKestoCue_StartCue(&request);
     else

@@ -6,6 +6,7 @@
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
+#include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 
 namespace {
@@ -128,6 +129,7 @@ void CueLinkStart(QivKestoCueEngineContext* c, std::int32_t linkType, const QivK
     if (external == nullptr && selection.value >= 0)
         qivKestoExKcb_FindCueById(c->cue_sheet, selection.value, &cueIndex);
     child->cue_index = static_cast<std::uint16_t>(cueIndex);
+    qivKestoLog_WritePlaybackId(child, parent);
 
     QivKestoExCueLinkInfo info{};
     info.player = parent->player;

@@ -48,6 +48,9 @@ constexpr std::int32_t kApiFreeInfo = 59;
 constexpr std::int32_t kApiPlaybackId = 86;
 constexpr std::uint16_t kParamPlaybackId = 51;
 constexpr std::uint16_t kParamPlayer = 42;
+constexpr std::uint16_t kParamKcbHn = 64;
+constexpr std::uint16_t kParamCueName = 72;
+constexpr std::uint16_t kParamKcbName = 123;
 constexpr std::uint16_t kParamGuid = 109;
 constexpr std::uint16_t kParamParentPlaybackId = 110;
 constexpr std::uint16_t kParamStatus = 227;
@@ -616,7 +619,9 @@ const QivKestoExPlaybackReleaseHooks& qivKestoExPlaybackInfo_GetReleaseHooks()
 
 void qivKestoLog_WritePlaybackId(const QivKestoExPlaybackInfo* info, const QivKestoExPlaybackInfo* parent)
 {
-    if (info == nullptr)
+    // Written by every start and by the state dump; both only matter to a
+    // tool that is logging.
+    if (info == nullptr || !qivKestoMonitor_IsLogging())
         return;
     const QivKestoExPlaybackId id = qivKestoExPlaybackId_FromInfo(info);
     const QivKestoExPlaybackId parentId = qivKestoExPlaybackId_FromInfo(parent);
@@ -631,11 +636,15 @@ void qivKestoLog_WritePlaybackId(const QivKestoExPlaybackInfo* info, const QivKe
     static const std::uint8_t kNoGuid[16] = {};
     const auto module = static_cast<std::uint8_t>(info->allocating_module);
     const void* playerHandle = info->player;
+    const void* kcbHandle = qivKestoExPlaybackInfo_GetCueSheet(info);
     const QivKestoLogParam params[] = {
         {kParamPlaybackId, &id},
         {kParamParentPlaybackId, &parentId},
         {kParamPlayer, &playerHandle},
+        {kParamKcbHn, &kcbHandle},
+        {kParamKcbName, kcbName != nullptr ? kcbName : ""},
         {kParamGuid, info->cue_sheet_guid != nullptr ? info->cue_sheet_guid : kNoGuid},
+        {kParamCueName, cueName != nullptr ? cueName : ""},
         {kParamAllocateModule, &module},
         {kParamUniqueId, &info->unique_id},
         {kParamParentUniqueId, &parentUnique},

@@ -11,6 +11,7 @@
 #include "runtime/playback/QivKestoExCategory.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
 #include "runtime/playback/QivKestoExFader.h"
+#include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
 #include "runtime/playback/QivKestoSoundParameter.h"
@@ -228,6 +229,7 @@ QivKestoExPlaybackId StartLocked(QivKestoExPlayerHn player)
         if (g_cueStarter == nullptr || !g_cueStarter(player, info))
             return fail();
     } else {
+        qivKestoLog_WritePlaybackId(info, nullptr);
         AddDefaultBusSend(player, info);
         if (info->parameters != nullptr && player->rackIds[0] != 0xFF)
             qivKestoSoundParameter_SetInt(info->parameters, 184, player->rackIds[0]);
@@ -863,6 +865,7 @@ QivKestoExPlaybackId qivKestoExPlayer_StartActionTrackTarget(QivKestoExPlayerHn 
     request.cue_sheet = kcb;
     request.index = static_cast<std::uint16_t>(cueIndex);
     request.extra_parameters = QivKestoCueSourceRecord{size > 0 ? data : nullptr, size};
+    qivKestoLog_WritePlaybackId(info, nullptr);
     qivKestoCue_StartCue(&request);
     sp->element_defaults = defaults;
     if (info->sound_count == 0 && info->sequence == nullptr) {

@@ -14,6 +14,7 @@
 #include "runtime/playback/QivKestoExCommandStream.h"
 #include "runtime/playback/QivKestoExCueEngine.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
+#include "runtime/playback/QivKestoExPlaybackInfo.h"
 #include "runtime/playback/QivKestoExSelectorLabel.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/playback/QivKestoExSoundPlayer.h"
@@ -396,6 +397,7 @@ void qivKestoCue_StartTrackTransition(QivKestoCueEngineContext* c)
     child->cue_index = parent->cue_index;
     child->cue_sheet_guid = parent->cue_sheet_guid;
     TransitionOwnParameters(child, parent->parameters);
+    qivKestoLog_WritePlaybackId(child, parent);
 
     QivKestoCueEngineContext inner = *c;
     inner.playback = child;

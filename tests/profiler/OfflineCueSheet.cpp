@@ -1,6 +1,7 @@
 #include "tests/profiler/OfflineCueSheet.h"
 
 #include "profiler/core/Profiler.h"
+#include "profiler/core/ProfilerConnector.h"
 #include "profiler/objects/CommandRecord.h"
 #include "runtime/base/QivSjRbf.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
@@ -14,13 +15,6 @@
 #include <iterator>
 
 namespace QivProfilerTest {
-
-namespace {
-
-constexpr std::uint16_t kLogRecordKind = 31;
-constexpr std::uint16_t kLogTextKind = 43;
-
-} // namespace
 
 // The buffer lets no record cross its end, so it starts again at its front
 // once drained.
@@ -37,7 +31,7 @@ std::size_t MoveMonitorRecords(Qivx::Zel2::Profiler::Profiler& profiler)
         if (size < 32 || at + size > bytes.size())
             break;
         const auto kind = static_cast<std::uint16_t>(Objects::ReadBigEndian(&bytes[at + 4], 2));
-        if (kind == kLogRecordKind || (kind == kLogTextKind && Objects::RecordCode(&bytes[at]) >= 2000))
+        if (Qivx::Zel2::Profiler::IsLogRecordPacket(kind, Objects::RecordCode(&bytes[at])))
             records.push_back(reinterpret_cast<const Qivx::Zel2::Profiler::QivTcpLogHeader*>(&bytes[at]));
         at += size;
     }

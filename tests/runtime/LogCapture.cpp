@@ -3,6 +3,7 @@
 #include "runtime/base/QivSjRbf.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
+#include "runtime/monitor/QivKestoMonitorPacket.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,35 @@ std::vector<LogCapture::Record> LogCapture::TakeRecords()
         if (QivTest::ReadBigEndian(&bytes[at + 4], 2) == QIVKESTO_PACKET_LOG_RECORD)
             records.push_back({static_cast<std::int32_t>(QivTest::ReadBigEndian(&bytes[at + 16], 2)) - QIVKESTO_LOG_CODE_BASE,
                                QivTest::ReadBigEndian(&bytes[at + 8], 8), QivTest::ReadBigEndian(&bytes[at + 24], 8)});
+        at += size;
+    }
+    return records;
+}
+
+std::vector<LogCapture::PlaybackIdRecord> LogCapture::TakePlaybackIds()
+{
+    constexpr std::int32_t kPlaybackIdApi = 86;
+    const std::vector<std::uint8_t> bytes = QivTest::DrainMonitorSendBuffer();
+    std::vector<PlaybackIdRecord> records;
+    for (std::size_t at = 0; at + 32 <= bytes.size();) {
+        const std::size_t size = QivTest::ReadBigEndian(&bytes[at], 4);
+        if (size < 32 || at + size > bytes.size())
+            break;
+        const QivKestoPacketReader reader(&bytes[at], static_cast<std::int64_t>(size));
+        if (reader.Valid() && reader.Header().kind == QIVKESTO_PACKET_LOG_RECORD &&
+            reader.Header().code == QIVKESTO_LOG_CODE_BASE + kPlaybackIdApi) {
+            std::int64_t id = -1;
+            std::int64_t parent = -1;
+            char text[256];
+            EXPECT_TRUE(reader.Integer(51, &id));
+            EXPECT_TRUE(reader.Integer(110, &parent));
+            PlaybackIdRecord r{static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(parent), {}, {}};
+            EXPECT_TRUE(reader.Text(123, text, sizeof text));
+            r.kcbName = text;
+            EXPECT_TRUE(reader.Text(72, text, sizeof text));
+            r.cueName = text;
+            records.push_back(std::move(r));
+        }
         at += size;
     }
     return records;

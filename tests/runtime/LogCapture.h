@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Starts the monitor with logging of the given record categories for the
@@ -23,6 +24,15 @@ public:
     // The API-name ids of the records written since the last call.
     std::vector<std::int32_t> TakeApiIds();
     std::vector<Record> TakeRecords();
+
+    // The playback-id records written since the last call.
+    struct PlaybackIdRecord {
+        std::uint32_t playbackId;
+        std::uint32_t parentPlaybackId;
+        std::string kcbName;
+        std::string cueName;
+    };
+    std::vector<PlaybackIdRecord> TakePlaybackIds();
 };
 
 namespace QivTest {

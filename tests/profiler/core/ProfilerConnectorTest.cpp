@@ -231,6 +231,11 @@ std::vector<std::uint8_t> MixedRecords()
                    FakeMonitor::Record(QIVKESTO_PACKET_PERFORMANCE, 138, {}),
                    FakeMonitor::Record(QIVKESTO_PACKET_PERFORMANCE, 2138, {{QIVKESTO_PARAM_NUM_USED_VOICES, 3}}),
                    FakeMonitor::Record(QIVKESTO_PACKET_LOG_RECORD, 2001, {}),
+                   // A playback's allocation, status and end, under their own kinds.
+                   FakeMonitor::Record(QIVKESTO_PACKET_PLAYBACK_INFO, 2058, {}),
+                   FakeMonitor::Record(QIVKESTO_PACKET_PLAYBACK_STATUS, 2059, {}),
+                   FakeMonitor::Record(QIVKESTO_PACKET_PLAYBACK_ENDED, 2059, {}),
+                   FakeMonitor::Record(QIVKESTO_PACKET_PLAYBACK_STARTED, 0, {}),
                    FakeMonitor::Header(QIVKESTO_PACKET_CLOSE, 32), FakeMonitor::Header(QIVKESTO_PACKET_CLOSE_SECOND, 32)});
 }
 
@@ -249,7 +254,7 @@ TEST(ProfilerConnectorConcurrency, RecordsReachTheOwnerInOrderAndTheCloseDisconn
         ASSERT_TRUE(owner.WaitForDisconnect());
         connector.StopLog();
         connector.Close();
-        EXPECT_EQ(owner.codes, (std::vector<std::uint16_t>{2060, 2138, 2001}));
+        EXPECT_EQ(owner.codes, (std::vector<std::uint16_t>{2060, 2138, 2001, 2058, 2059, 2059}));
         EXPECT_EQ(owner.batches.empty(), !batched);
         EXPECT_EQ(owner.runtimeMessages, std::vector<std::string>{"E1:broken"});
         EXPECT_EQ(owner.disconnects, 1) << "the two closing packets are one end";

@@ -97,8 +97,8 @@ TEST_F(ProfilerCsvLogTest, CellsOfARecordFollowItsRowAndKeepTheColumns)
         << text;
     EXPECT_NE(text.find("Error Log,E2010030101:Invalid cue name  \"Nothing\".,"), std::string::npos);
     EXPECT_NE(text.find("User Log,checkpoint reached,"), std::string::npos);
-    EXPECT_NE(text.find("\n5,00:00:00.005,Cue,Play,ExPlaybackId,TitleLoop,0x7,77\n"), std::string::npos);
-    EXPECT_NE(text.find("\n19,00:00:00.019,Cue,Stop,ExPlaybackInfo_FreeInfo,TitleLoop,0x7,77\n"), std::string::npos);
+    EXPECT_NE(text.find("\n5,00:00:00.005,Cue,Play,ExPlaybackId,TitleLoop,Playback ID: 0x7,77\n"), std::string::npos);
+    EXPECT_NE(text.find("\n19,00:00:00.019,Cue,Stop,ExPlaybackInfo_FreeInfo,TitleLoop,Playback ID: 0x7,77\n"), std::string::npos);
 }
 
 TEST_F(ProfilerCsvLogTest, FilterAndAllowListsWorkRowByRow)

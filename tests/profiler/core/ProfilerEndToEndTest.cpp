@@ -50,11 +50,13 @@ TEST(ProfilerEndToEndTest, ARuntimeSessionRecordsAFolderThatAFreshInstanceOpensA
     std::string folder;
     std::uint64_t recordCount = 0;
     LogDirectoryInfo recorded;
+    std::string sheetName;
     {
         QivProfilerTest::OfflineCueSheet sheet(8);
         OfflineHarness& harness = sheet.Harness();
         QivKestoExKcbHn kcb = sheet.Kcb();
         ASSERT_NE(kcb, nullptr);
+        sheetName = qivKestoExKcb_GetName(kcb);
         ProfilerImpl_v1_2 profiler;
         profiler.SetLogCallback([&](ReceivedEventType type, Profiler::EventParameter parameters) {
             if (type == LogStart)
@@ -78,10 +80,6 @@ TEST(ProfilerEndToEndTest, ARuntimeSessionRecordsAFolderThatAFreshInstanceOpensA
             if (qivKestoExPlayer_Start(player) != QIVKESTOEX_INVALID_PLAYBACK_ID)
                 ++started;
             players.push_back(player);
-            // This runtime reports a playback's ids in its players' state
-            // dump, which the session's opening writes; a cue that ends
-            // before the next dump would have none.
-            qivKestoLog_DumpPlayers();
             harness.Execute(2);
             MoveRecords(profiler);
         }
@@ -116,10 +114,17 @@ TEST(ProfilerEndToEndTest, ARuntimeSessionRecordsAFolderThatAFreshInstanceOpensA
     EXPECT_TRUE(header["complete"].GetBool());
     ParseFile(folder + "/" + kDependentFileName);
     const rapidjson::Document playbacks = ParseFile(folder + "/" + kPlaybackFileName);
+    // Every cue was started and stopped while logging: each is booked by
+    // its start, with its names, and ends after it began.
     std::vector<std::uint64_t> openings;
     for (const auto& entry : playbacks["entries"].GetArray())
-        if (entry["kind"].GetUint() == kPlaybackKindCue && !entry["child"].GetBool())
+        if (entry["kind"].GetUint() == kPlaybackKindCue && !entry["child"].GetBool()) {
             openings.push_back(entry["logIndex"].GetUint64());
+            EXPECT_STRNE(entry["cue"].GetString(), "");
+            EXPECT_EQ(entry["cueSheet"].GetString(), sheetName);
+            EXPECT_NE(entry["end"].GetUint64(), kNoValue);
+            EXPECT_GE(entry["end"].GetUint64(), entry["start"].GetUint64());
+        }
     EXPECT_EQ(openings.size(), started);
     const std::vector<std::uint8_t> pages = ReadBytes(folder + "/" + kPageFileName);
     ASSERT_GE(pages.size(), 128U);

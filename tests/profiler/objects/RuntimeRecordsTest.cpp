@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -158,8 +159,8 @@ TEST(RuntimeRecordsTest, ARuntimeSessionReadsBackAsObjectsOfTheClassesItsCodesNa
         playback = qivKestoExPlayer_Start(player);
         ASSERT_NE(playback, QIVKESTOEX_INVALID_PLAYBACK_ID);
         harness.Execute(4);
-        // The players' part of the state dump that opens a logging session,
-        // which reports each playback's ids.
+        // The players' part of the state dump that opens a logging session
+        // reports the playback's ids again.
         qivKestoLog_DumpPlayers();
         const QivKestoEx3dSourceConfig sourceConfig{0, 0};
         source = qivKestoEx3dSource_Create(&sourceConfig, nullptr, 0);
@@ -197,11 +198,18 @@ TEST(RuntimeRecordsTest, ARuntimeSessionReadsBackAsObjectsOfTheClassesItsCodesNa
     const auto starts = All<ExPlayer_Start>(objects);
     ASSERT_FALSE(starts.empty());
     EXPECT_EQ(starts[0]->playerHn, HandleOf(player));
+    // Once by the start, once by the dump, alike.
     const auto ids = All<ExPlaybackId>(objects);
-    ASSERT_EQ(ids.size(), 1U);
-    EXPECT_EQ(ids[0]->playbackId, playback);
-    EXPECT_EQ(ids[0]->playerHn, HandleOf(player));
-    EXPECT_EQ(ids[0]->parentPlaybackId, QIVKESTOEX_INVALID_PLAYBACK_ID);
+    ASSERT_EQ(ids.size(), 2U);
+    for (const ExPlaybackId* id : ids) {
+        EXPECT_EQ(id->playbackId, playback);
+        EXPECT_EQ(id->playerHn, HandleOf(player));
+        EXPECT_EQ(id->parentPlaybackId, QIVKESTOEX_INVALID_PLAYBACK_ID);
+        EXPECT_EQ(id->kcbHn, HandleOf(kcb));
+        EXPECT_EQ(std::string(id->kcbName), qivKestoExKcb_GetName(kcb));
+        EXPECT_EQ(std::string(id->cueName), qivKestoExKcb_GetCueNameById(kcb, static_cast<std::int32_t>(cue.cueId)));
+        EXPECT_EQ(id->playbackIdUnique64, ids[0]->playbackIdUnique64);
+    }
     const auto stops = All<ExPlayback_Stop>(objects);
     ASSERT_EQ(stops.size(), 1U);
     EXPECT_EQ(stops[0]->playbackId, playback);

@@ -478,9 +478,9 @@ TEST(ProfilerProgramGameTest, OpenShowsABoxForEveryPlaybackAndVoiceOfTheFolder)
         }
     }
     // Every cue playback has its box on its cue track and on its player's
-    // track. The game's runtime names its playbacks only in the state dump
-    // at the log's start, so a voice whose playback the log does not know
-    // shows once its stop is logged: every voice box is one of the entries.
+    // track; the game starts its cues while the log records, so the log
+    // knows them. Every voice box is one of the entries.
+    EXPECT_FALSE(cues.empty()) << "no cue playback was logged";
     EXPECT_EQ(cueBoxes, cues);
     EXPECT_EQ(playerBoxes, cues);
     EXPECT_GT(voiceBoxes.size(), 3u);

@@ -24,6 +24,7 @@
 #include "tests/runtime/DecodedSound.h"
 #include "tests/runtime/SampleKcf.h"
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/LogCapture.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/playback/SyntheticCueSheet.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
@@ -343,6 +344,28 @@ TEST_F(QivKestoExCueEngineTest, AnEndedSequenceIsFreedInItsStepAndALoopingOneSta
     qivKestoExSequencer_ExecuteServerStep();
     EXPECT_EQ(qivKestoExSequencer_GetNumFreeSequenceInfos(), infos);
     EXPECT_EQ(qivKestoExSequencer_GetNumFreeSequenceItems(), 12);
+}
+
+TEST_F(QivKestoExCueEngineTest, ACueStartedWhileLoggingNamesItsPlaybackOnce)
+{
+    QivKestoExPlayerHn player = WaveCuePlayer();
+    ASSERT_NE(player, nullptr);
+    qivKestoExPlayer_SetCueId(player, kcb_, 100);
+    {
+        LogCapture log(0xFFFFFFFFU);
+        const QivKestoExPlaybackId id = qivKestoExPlayer_Start(player);
+        ASSERT_NE(id, QIVKESTOEX_INVALID_PLAYBACK_ID);
+        harness_.Execute(2);
+        const std::vector<LogCapture::PlaybackIdRecord> records = log.TakePlaybackIds();
+        ASSERT_EQ(records.size(), 1U);
+        EXPECT_EQ(records[0].playbackId, id);
+        EXPECT_EQ(records[0].parentPlaybackId, QIVKESTOEX_INVALID_PLAYBACK_ID);
+        EXPECT_EQ(records[0].cueName, "wave");
+        EXPECT_EQ(records[0].kcbName, qivKestoExKcb_GetName(kcb_));
+        qivKestoExPlayer_Stop(player);
+        harness_.Execute(2);
+    }
+    qivKestoExPlayer_Destroy(player);
 }
 
 TEST_F(QivKestoExCueEngineTest, AWaveformCueRendersThroughAnImplicitSequenceUntilStopped)

@@ -7,6 +7,7 @@
 #include "runtime/playback/QivKestoExCueLink.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "tests/runtime/ErrorCapture.h"
+#include "tests/runtime/LogCapture.h"
 #include "tests/runtime/playback/SequenceRenderFixture.h"
 
 namespace {
@@ -180,6 +181,24 @@ TEST_F(QivKestoExCueLinkTest, ExternalLinkPlaysTheCueOfTheOtherCueSheetAsAChild)
         EXPECT_EQ(RecordedWaves()[0].cueSheet, remote);
     }
     EXPECT_TRUE(errors.Ids().empty());
+}
+
+TEST_F(QivKestoExCueLinkTest, WhileLoggingALinkNamesItsChildPlaybackAfterItsParent)
+{
+    QivKestoExKcbHn links = Load("Links", CueLinkTestSheet(true));
+    Load("Elsewhere", CueLinkTestSequences({5}, {"Remote"}, {CueLinkTestEvent(QIVKESTO_ITEM_WAVEFORM, 2)}));
+    LogCapture log(0xFFFFFFFFU);
+    const QivKestoExPlaybackId root = StartCue(links, 11);
+    Render(2);
+    ASSERT_EQ(links_.size(), 1U);
+    const std::vector<LogCapture::PlaybackIdRecord> records = log.TakePlaybackIds();
+    ASSERT_EQ(records.size(), 2U);
+    EXPECT_EQ(records[0].playbackId, root);
+    EXPECT_EQ(records[0].parentPlaybackId, QIVKESTOEX_INVALID_PLAYBACK_ID);
+    EXPECT_EQ(records[1].playbackId, links_[0].child);
+    EXPECT_EQ(records[1].parentPlaybackId, root);
+    EXPECT_EQ(records[1].kcbName, "Elsewhere");
+    EXPECT_EQ(records[1].cueName, "Remote");
 }
 
 } // namespace

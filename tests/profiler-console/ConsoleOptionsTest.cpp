@@ -52,7 +52,7 @@ TEST(ConsoleOptionsTest, ArgumentsAreAcceptedRefusedAndReportedAsTheCommandLineM
 {
     const std::string usage = UsageText();
     const std::string pageFormat =
-        "Invalid page specification. It must always be in the format \"(minpage)-(maxpage)\".\n";
+        "Invalid page range. It must always be in the format \"(minpage)-(maxpage)\".\n";
     const std::string exclusion = "\"filter\" and \"allow\" cannot be used at the same time.\n";
     const struct {
         ArgumentList arguments;
@@ -98,9 +98,9 @@ TEST(ConsoleOptionsTest, ArgumentsAreAcceptedRefusedAndReportedAsTheCommandLineM
         {{"-csvp", "7-1"}, true, "", "", [] { return O().csvFirstPage == 7 && O().csvLastPage == 1; }},
         {{"-csvp", "1-2-3"}, false, pageFormat, "", nullptr},
         {{"-csvp", "1--2"}, false, pageFormat, "", nullptr},
-        {{"-csvp", "1a-2"}, false, "Invalid page specification.\n", "", nullptr},
-        {{"-csvp", "5-"}, false, "Invalid page specification.\n", "", nullptr},
-        {{"-csvp", "1-2147483648"}, false, "Invalid page specification.\n", "", nullptr},
+        {{"-csvp", "1a-2"}, false, "Invalid page range.\n", "", nullptr},
+        {{"-csvp", "5-"}, false, "Invalid page range.\n", "", nullptr},
+        {{"-csvp", "1-2147483648"}, false, "Invalid page range.\n", "", nullptr},
         {{"-csvp", "x"}, true, "", "", [] { return O().csvFirstPage == -1 && O().csvLastPage == -1; }},
         {{"-csvn", "out.csv", "-csvr", "/other/"}, true, "", "",
          [] { return O().csvFileName == "out.csv" && O().csvRoot == "/other/"; }},

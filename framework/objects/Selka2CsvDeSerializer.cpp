@@ -16,6 +16,7 @@
 #include "framework/reflection/Field.h"
 #include "framework/reflection/FrameworkError.h"
 #include "framework/reflection/ObjectFactory.h"
+#include "framework/utilities/TextKeyTable.h"
 
 namespace Qivx::Selka {
 
@@ -47,6 +48,74 @@ const std::string* Selka2CsvRow::Find(std::string_view column) const
 std::string* Selka2CsvRow::Find(std::string_view column)
 {
     return const_cast<std::string*>(std::as_const(*this).Find(column));
+}
+
+void Selka2CsvDeSerializer::PathTable::Clear()
+{
+    slots_.clear();
+    keys_.clear();
+    count_ = 0;
+}
+
+void Selka2CsvDeSerializer::PathTable::Reserve(std::size_t count)
+{
+    std::size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    if (size > slots_.size()) {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(size, Slot{});
+        count_ = 0;
+        for (const Slot& slot : old) {
+            if (!slot.object)
+                continue;
+            std::size_t at = slot.hash & (slots_.size() - 1);
+            while (slots_[at].object)
+                at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = slot;
+            ++count_;
+        }
+    }
+}
+
+void Selka2CsvDeSerializer::PathTable::Grow()
+{
+    Reserve(slots_.size());
+}
+
+template <class Build>
+void Selka2CsvDeSerializer::PathTable::Assign(Build build, Selka2Object* object)
+{
+    if (2 * (count_ + 1) > slots_.size())
+        Grow();
+    const std::size_t offset = keys_.size();
+    build(keys_);
+    const std::string_view key = std::string_view(keys_).substr(offset);
+    const std::uint64_t hash = HashTextWords(key);
+    std::size_t at = hash & (slots_.size() - 1);
+    for (; slots_[at].object; at = (at + 1) & (slots_.size() - 1)) {
+        Slot& slot = slots_[at];
+        if (slot.hash == hash && KeyOf(slot) == key) {
+            slot.object = object;
+            keys_.resize(offset);
+            return;
+        }
+    }
+    slots_[at] = Slot{hash, offset, key.size(), object};
+    ++count_;
+}
+
+Selka2Object* Selka2CsvDeSerializer::PathTable::Find(std::string_view path) const
+{
+    if (slots_.empty())
+        return nullptr;
+    const std::uint64_t hash = HashTextWords(path);
+    for (std::size_t at = hash & (slots_.size() - 1); slots_[at].object; at = (at + 1) & (slots_.size() - 1)) {
+        const Slot& slot = slots_[at];
+        if (slot.hash == hash && KeyOf(slot) == path)
+            return slot.object;
+    }
+    return nullptr;
 }
 
 Selka2CsvDeSerializer::Selka2CsvDeSerializer(Selka2Manager* manager) : manager_(manager) {}
@@ -81,8 +150,10 @@ Selka2Object* Selka2CsvDeSerializer::DeSerialize(const std::string& targetPath)
 {
     references_.clear();
     // Entries of an earlier call would name objects that are gone.
-    pathTable_.clear();
-    pathTable_.reserve(rows_.size() + 1);
+    pathTable_.Clear();
+    pathTable_.Reserve(rows_.size() + 1);
+    lastParent_ = nullptr;
+    lastChild_ = nullptr;
     rowsRead_ = 0;
     // Placeholders of an earlier call belong to the tree it returned.
     placeholders_.HandOver();
@@ -95,7 +166,7 @@ Selka2Object* Selka2CsvDeSerializer::DeSerialize(const std::string& targetPath)
     if (!root)
         return nullptr;
     root->SetName("Root");
-    pathTable_[targetPath] = root;
+    pathTable_.Assign([&targetPath](std::string& keys) { keys.append(targetPath); }, root);
 
     // Parents before their children; one level keeps the file's order.
     std::vector<Selka2CsvRow*> ordered;
@@ -107,7 +178,7 @@ Selka2Object* Selka2CsvDeSerializer::DeSerialize(const std::string& targetPath)
     });
     for (Selka2CsvRow* row : ordered) {
         if (!ReadCsvNode(*row, root)) {
-            pathTable_.clear();
+            pathTable_.Clear();
             references_.clear();
             return nullptr;
         }
@@ -148,10 +219,8 @@ bool Selka2CsvDeSerializer::ReadCsvNode(Selka2CsvRow& row, Selka2Object* root)
             object->SetName(StripUniqueSuffixes(nameValue));
         // The key keeps the unique-name suffix, so that a reference to a
         // later same-named sibling finds it.
-        std::string key;
-        key.reserve(row.path.size() + 1 + nameValue.size());
-        key.append(row.path).append(1, '/').append(nameValue);
-        pathTable_[std::move(key)] = object;
+        pathTable_.Assign(
+            [&](std::string& keys) { keys.append(row.path).append(1, '/').append(nameValue); }, object);
         if (!SetFields(object, row)) {
             // Not linked anywhere: the object is the reader's to free.
             DeleteTree(object);
@@ -161,8 +230,19 @@ bool Selka2CsvDeSerializer::ReadCsvNode(Selka2CsvRow& row, Selka2Object* root)
 
     ++rowsRead_;
     if (object) {
-        auto parent = pathTable_.find(row.path);
-        AppendChild(parent != pathTable_.end() ? parent->second : root, object);
+        Selka2Object* parent = pathTable_.Find(row.path);
+        if (!parent)
+            parent = root;
+        // As AppendChild, without walking to the last child of a parent
+        // that the row before filled.
+        if (parent == lastParent_ && lastChild_->GetParent() == parent && !lastChild_->GetNextSibling()) {
+            lastChild_->SetNextSibling(object);
+            object->SetParent(parent);
+        } else {
+            AppendChild(parent, object);
+        }
+        lastParent_ = parent;
+        lastChild_ = object;
     }
     return true;
 }
@@ -232,8 +312,8 @@ void Selka2CsvDeSerializer::ResolveReferences()
         if (!placeholders_.Contains(placeholder))
             continue;
         const std::string path = placeholder->GetPath();
-        auto target = pathTable_.find(path);
-        if (target != pathTable_.end() && SetReferencedObject(object, *field, target->second)) {
+        Selka2Object* target = pathTable_.Find(path);
+        if (target && SetReferencedObject(object, *field, target)) {
             placeholders_.Delete(placeholder);
         } else if (path.find(':') != std::string::npos) {
             placeholder->SetName(StripUniqueSuffixes(path));

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,34 @@ public:
     Selka2Object* DeSerialize(const std::string& targetPath);
 
 private:
+    // The objects made so far by the path they were registered under, a
+    // later one of a path replacing the earlier. The texts lie in one
+    // buffer and the slots in one array, so that a look-up of a long path
+    // touches little memory.
+    class PathTable {
+    public:
+        void Clear();
+        void Reserve(std::size_t count);
+        // Registers `object` under the text `Build` appends to the key buffer.
+        template <class Build>
+        void Assign(Build build, Selka2Object* object);
+        Selka2Object* Find(std::string_view path) const;
+
+    private:
+        struct Slot {
+            std::uint64_t hash = 0;
+            std::size_t offset = 0;
+            std::size_t length = 0;
+            Selka2Object* object = nullptr;
+        };
+        std::string_view KeyOf(const Slot& slot) const { return std::string_view(keys_).substr(slot.offset, slot.length); }
+        void Grow();
+
+        std::vector<Slot> slots_;
+        std::string keys_;
+        std::size_t count_ = 0;
+    };
+
     bool ReadCsvNode(Selka2CsvRow& row, Selka2Object* root);
     bool SetFields(Selka2Object* object, const Selka2CsvRow& row);
     void ResolveReferences();
@@ -94,7 +123,11 @@ private:
     int lineOffset_ = 0;
     std::vector<Selka2CsvRow> rows_;
     std::vector<std::string> columnNames_;
-    std::unordered_map<std::string, Selka2Object*> pathTable_;
+    PathTable pathTable_;
+    // The last child appended to `lastParent_`, which the next row of the
+    // same parent follows without a walk along the siblings.
+    Selka2Object* lastParent_ = nullptr;
+    Selka2Object* lastChild_ = nullptr;
     Selka2Manager* manager_;
     // Reference fields set from a cell, with their objects, in row order.
     std::vector<std::pair<const Reflection::Field*, Selka2Object*>> references_;

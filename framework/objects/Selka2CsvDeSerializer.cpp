@@ -155,6 +155,7 @@ Selka2Object* Selka2CsvDeSerializer::DeSerialize(const std::string& targetPath)
     lastParent_ = nullptr;
     lastChild_ = nullptr;
     rowsRead_ = 0;
+    referencesResolved_ = 0;
     // Placeholders of an earlier call belong to the tree it returned.
     placeholders_.HandOver();
     Selka2UndoSuspension suspension(manager_);
@@ -315,6 +316,7 @@ void Selka2CsvDeSerializer::ResolveReferences()
         Selka2Object* target = pathTable_.Find(path);
         if (target && SetReferencedObject(object, *field, target)) {
             placeholders_.Delete(placeholder);
+            ++referencesResolved_;
         } else if (path.find(':') != std::string::npos) {
             placeholder->SetName(StripUniqueSuffixes(path));
         }

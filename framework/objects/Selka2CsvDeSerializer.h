@@ -75,6 +75,8 @@ public:
     std::vector<Selka2CsvRow>& GetRows() { return rows_; }
     std::vector<std::string>& GetColumnNames() { return columnNames_; }
     int GetRowsRead() const { return rowsRead_; }
+    // References of the last DeSerialize bound to objects that it made.
+    int GetReferencesResolved() const { return referencesResolved_; }
     // What the error handler last answered.
     bool IsStopRequested() const { return stop_; }
 
@@ -134,6 +136,7 @@ private:
     Selka2FieldRenames aliases_;
     Selka2CsvErrorHandler errorHandler_;
     int rowsRead_ = 0;
+    int referencesResolved_ = 0;
     bool stop_ = false;
     Selka2Placeholders placeholders_;
 };

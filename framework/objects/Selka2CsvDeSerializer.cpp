@@ -84,7 +84,7 @@ void Selka2CsvDeSerializer::PathTable::Grow()
 }
 
 template <class Build>
-void Selka2CsvDeSerializer::PathTable::Assign(Build build, Selka2Object* object)
+bool Selka2CsvDeSerializer::PathTable::Assign(Build build, Selka2Object* object)
 {
     if (2 * (count_ + 1) > slots_.size())
         Grow();
@@ -98,11 +98,12 @@ void Selka2CsvDeSerializer::PathTable::Assign(Build build, Selka2Object* object)
         if (slot.hash == hash && KeyOf(slot) == key) {
             slot.object = object;
             keys_.resize(offset);
-            return;
+            return false;
         }
     }
     slots_[at] = Slot{hash, offset, key.size(), object};
     ++count_;
+    return true;
 }
 
 Selka2Object* Selka2CsvDeSerializer::PathTable::Find(std::string_view path) const
@@ -140,6 +141,8 @@ void Selka2CsvDeSerializer::SetKeyAliases(Selka2FieldRenames aliases)
 
 void Selka2CsvDeSerializer::Report(const std::string& message)
 {
+    if (inFileOrder_)
+        return;
     if (errorHandler_)
         errorHandler_(Selka2ErrorType::Error, message, stop_);
     else
@@ -147,6 +150,19 @@ void Selka2CsvDeSerializer::Report(const std::string& message)
 }
 
 Selka2Object* Selka2CsvDeSerializer::DeSerialize(const std::string& targetPath)
+{
+    // Placeholders of an earlier call belong to the tree it returned.
+    placeholders_.HandOver();
+    Selka2UndoSuspension suspension(manager_);
+    // Rows that come parents first, each path once, build in the file's
+    // order what the read by depth builds, with a parent and its children
+    // made one after the other; any other file is read by depth.
+    if (Selka2Object* root = Read(targetPath, true))
+        return root;
+    return Read(targetPath, false);
+}
+
+Selka2Object* Selka2CsvDeSerializer::Read(const std::string& targetPath, bool inFileOrder)
 {
     references_.clear();
     // Entries of an earlier call would name objects that are gone.
@@ -156,34 +172,50 @@ Selka2Object* Selka2CsvDeSerializer::DeSerialize(const std::string& targetPath)
     lastChild_ = nullptr;
     rowsRead_ = 0;
     referencesResolved_ = 0;
-    // Placeholders of an earlier call belong to the tree it returned.
-    placeholders_.HandOver();
-    Selka2UndoSuspension suspension(manager_);
+    inFileOrder_ = inFileOrder;
+    rootChildDepth_ = 0;
+    missedPaths_.clear();
 
     // Whatever this import made is discarded unless every row is read.
     Selka2ReadGuard read(placeholders_, manager_ ? manager_->CreateObject(nullptr, "Root", Selka2Object::kTypeName)
                                                  : CreateObjectByTypeName(Selka2Object::kTypeName));
     Selka2Object* root = read.GetRoot();
-    if (!root)
+    auto fail = [this] {
+        pathTable_.Clear();
+        references_.clear();
+        missedPaths_.clear();
+        inFileOrder_ = false;
         return nullptr;
+    };
+    if (!root)
+        return fail();
     root->SetName("Root");
     pathTable_.Assign([&targetPath](std::string& keys) { keys.append(targetPath); }, root);
 
-    // Parents before their children; one level keeps the file's order.
-    std::vector<Selka2CsvRow*> ordered;
-    ordered.reserve(rows_.size());
-    for (Selka2CsvRow& row : rows_)
-        ordered.push_back(&row);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const Selka2CsvRow* a, const Selka2CsvRow* b) {
-        return a->depth != b->depth ? a->depth < b->depth : a->index < b->index;
-    });
-    for (Selka2CsvRow* row : ordered) {
-        if (!ReadCsvNode(*row, root)) {
-            pathTable_.Clear();
-            references_.clear();
-            return nullptr;
+    if (inFileOrder) {
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            if ((i > 0 && rows_[i].index <= rows_[i - 1].index) || !ReadCsvNode(rows_[i], root))
+                return fail();
         }
+        // A parent that a later row made would have taken the row.
+        for (std::string_view path : missedPaths_)
+            if (pathTable_.Find(path))
+                return fail();
+    } else {
+        // Parents before their children; one level keeps the file's order.
+        std::vector<Selka2CsvRow*> ordered;
+        ordered.reserve(rows_.size());
+        for (Selka2CsvRow& row : rows_)
+            ordered.push_back(&row);
+        std::stable_sort(ordered.begin(), ordered.end(), [](const Selka2CsvRow* a, const Selka2CsvRow* b) {
+            return a->depth != b->depth ? a->depth < b->depth : a->index < b->index;
+        });
+        for (Selka2CsvRow* row : ordered)
+            if (!ReadCsvNode(*row, root))
+                return fail();
     }
+    inFileOrder_ = false;
+    missedPaths_.clear();
     ResolveReferences();
     references_.clear();
     return read.Keep();
@@ -195,6 +227,10 @@ bool Selka2CsvDeSerializer::ReadCsvNode(Selka2CsvRow& row, Selka2Object* root)
     std::string* nameCell = row.Find(kNameColumn);
     std::string& nameValue = nameCell ? *nameCell : noName;
     RemoveQuotes(nameValue);
+    // In the file's order, a row's parent must lie one level above it.
+    if (inFileOrder_ && (row.path.empty() || nameValue.find('/') != std::string::npos ||
+                         row.depth != CountPathSeparators(row.path)))
+        return false;
 
     Selka2Object* object = nullptr;
     if (!row.type.empty()) {
@@ -220,20 +256,33 @@ bool Selka2CsvDeSerializer::ReadCsvNode(Selka2CsvRow& row, Selka2Object* root)
             object->SetName(StripUniqueSuffixes(nameValue));
         // The key keeps the unique-name suffix, so that a reference to a
         // later same-named sibling finds it.
-        pathTable_.Assign(
+        const bool newPath = pathTable_.Assign(
             [&](std::string& keys) { keys.append(row.path).append(1, '/').append(nameValue); }, object);
-        if (!SetFields(object, row)) {
+        if ((inFileOrder_ && !newPath) || !SetFields(object, row)) {
             // Not linked anywhere: the object is the reader's to free.
             DeleteTree(object);
             return false;
         }
     }
 
-    ++rowsRead_;
+    Selka2Object* parent = nullptr;
     if (object) {
-        Selka2Object* parent = pathTable_.Find(row.path);
+        parent = pathTable_.Find(row.path);
+        if (!parent && inFileOrder_)
+            missedPaths_.push_back(row.path);
         if (!parent)
             parent = root;
+        // By depth, the root takes its rows level by level.
+        if (inFileOrder_ && parent == root) {
+            if (row.depth < rootChildDepth_) {
+                DeleteTree(object);
+                return false;
+            }
+            rootChildDepth_ = row.depth;
+        }
+    }
+    ++rowsRead_;
+    if (object) {
         // As AppendChild, without walking to the last child of a parent
         // that the row before filled.
         if (parent == lastParent_ && lastChild_->GetParent() == parent && !lastChild_->GetNextSibling()) {

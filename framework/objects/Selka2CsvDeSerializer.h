@@ -95,9 +95,10 @@ private:
     public:
         void Clear();
         void Reserve(std::size_t count);
-        // Registers `object` under the text `Build` appends to the key buffer.
+        // Registers `object` under the text `Build` appends to the key buffer;
+        // false when the text was registered already.
         template <class Build>
-        void Assign(Build build, Selka2Object* object);
+        bool Assign(Build build, Selka2Object* object);
         Selka2Object* Find(std::string_view path) const;
 
     private:
@@ -115,6 +116,10 @@ private:
         std::size_t count_ = 0;
     };
 
+    // The tree of the rows read in the file's order, or by depth; null after
+    // a failure, which a read by depth reports, or when the file's order
+    // would not build what the read by depth builds.
+    Selka2Object* Read(const std::string& targetPath, bool inFileOrder);
     bool ReadCsvNode(Selka2CsvRow& row, Selka2Object* root);
     bool SetFields(Selka2Object* object, const Selka2CsvRow& row);
     void ResolveReferences();
@@ -130,6 +135,13 @@ private:
     // same parent follows without a walk along the siblings.
     Selka2Object* lastParent_ = nullptr;
     Selka2Object* lastChild_ = nullptr;
+    // A read in the file's order: it reports nothing, and gives up on a row
+    // whose place could differ from the read by depth.
+    bool inFileOrder_ = false;
+    // The depth of the last row put under the root, in a read in the file's
+    // order, and the parent paths that no row had registered yet.
+    int rootChildDepth_ = 0;
+    std::vector<std::string_view> missedPaths_;
     Selka2Manager* manager_;
     // Reference fields set from a cell, with their objects, in row order.
     std::vector<std::pair<const Reflection::Field*, Selka2Object*>> references_;

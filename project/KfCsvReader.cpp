@@ -456,32 +456,38 @@ bool AllEmpty(const std::vector<std::string_view>& cells)
     return true;
 }
 
-// Fills the row from the cells, as FillCsvRow does, with the index given.
-void FillRowFromCells(Selka2CsvRow& row, const std::vector<std::string_view>& cells,
-                      const std::vector<std::string>& columns, int index)
-{
-    // The value columns in the order of their names, equal names in file
-    // order; every row of a file has the same columns, so it is sorted once.
-    struct Plan {
-        std::vector<std::string> columns;
-        std::vector<std::size_t> sorted;
-        std::vector<std::size_t> paths;
-        std::vector<std::size_t> types;
-    };
-    thread_local Plan plan;
-    if (plan.columns != columns) {
-        plan = Plan{columns, {}, {}, {}};
+// Where a file's columns go: the value columns in the order of their names,
+// equal names in file order, and the path and type columns. Every row of a
+// file has the same columns, so this is worked out once.
+struct ColumnPlan {
+    explicit ColumnPlan(const std::vector<std::string>& names) : columns(names)
+    {
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (columns[i] == kPathColumn)
-                plan.paths.push_back(i);
+                paths.push_back(i);
             else if (columns[i] == kTypeColumn)
-                plan.types.push_back(i);
+                types.push_back(i);
             else
-                plan.sorted.push_back(i);
+                sorted.push_back(i);
         }
-        std::stable_sort(plan.sorted.begin(), plan.sorted.end(),
-                         [&columns](std::size_t a, std::size_t b) { return columns[a] < columns[b]; });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [this](std::size_t a, std::size_t b) { return columns[a] < columns[b]; });
+        for (std::size_t k = 0; k < sorted.size(); ++k)
+            groups.push_back(k > 0 && columns[sorted[k]] == columns[sorted[k - 1]] ? groups.back() : k);
     }
+    std::vector<std::string> columns;
+    std::vector<std::size_t> sorted;
+    // Per place in `sorted`, the first place of its name.
+    std::vector<std::size_t> groups;
+    std::vector<std::size_t> paths;
+    std::vector<std::size_t> types;
+};
+
+// Fills the row from the cells, as FillCsvRow does, with the index given.
+void FillRowFromCells(Selka2CsvRow& row, const std::vector<std::string_view>& cells, const ColumnPlan& plan,
+                      int index)
+{
+    const std::vector<std::string>& columns = plan.columns;
     const std::size_t count = std::min(cells.size(), columns.size());
     // The last column of the name in the row decides.
     std::string_view path;
@@ -498,14 +504,15 @@ void FillRowFromCells(Selka2CsvRow& row, const std::vector<std::string_view>& ce
     // The last column of a name decides; an empty cell reads as no cell.
     thread_local std::vector<std::size_t> taken;
     taken.clear();
-    std::size_t previous = columns.size();
-    for (std::size_t i : plan.sorted) {
+    std::size_t previousGroup = plan.sorted.size();
+    for (std::size_t k = 0; k < plan.sorted.size(); ++k) {
+        const std::size_t i = plan.sorted[k];
         if (i >= count)
             continue;
-        if (previous < columns.size() && columns[previous] == columns[i])
+        if (plan.groups[k] == previousGroup)
             taken.pop_back();
         taken.push_back(i);
-        previous = i;
+        previousGroup = plan.groups[k];
     }
     std::size_t filled = 0;
     for (std::size_t i : taken)
@@ -529,7 +536,7 @@ std::vector<std::string> KfCsvUtility::SplitCsvLine(std::string_view line, std::
 void KfCsvUtility::FillCsvRow(Selka2CsvRow& row, std::vector<std::string> cells, Selka2CsvDeSerializer& reader)
 {
     const std::vector<std::string_view> views(cells.begin(), cells.end());
-    FillRowFromCells(row, views, reader.GetColumnNames(), static_cast<int>(reader.GetRows().size()));
+    FillRowFromCells(row, views, ColumnPlan(reader.GetColumnNames()), static_cast<int>(reader.GetRows().size()));
 }
 
 // Names and types are judged before anything is built, so that a refused
@@ -632,6 +639,7 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
     }
     std::vector<Selka2CsvRow>& rows = reader.GetRows();
     rows.reserve(lines.size());
+    const ColumnPlan plan(reader.GetColumnNames());
     std::vector<std::string_view> cells;
     std::vector<KfCsvQuoteProblem> problems;
     for (std::size_t i = 2; i < lines.size(); ++i) {
@@ -641,7 +649,7 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
             break;
         // Filled in place: a refused row ends the read.
         Selka2CsvRow& row = rows.emplace_back();
-        FillRowFromCells(row, cells, reader.GetColumnNames(), static_cast<int>(rows.size() - 1));
+        FillRowFromCells(row, cells, plan, static_cast<int>(rows.size() - 1));
         const int line = row.index + kFirstDataLine;
         // Imported, the cell would lose its quotes or take in its
         // neighbours: nothing is imported.

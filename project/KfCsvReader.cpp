@@ -383,6 +383,16 @@ void SplitCsvCells(std::string_view line, std::vector<std::string_view>& cells,
                    std::vector<KfCsvQuoteProblem>* problems)
 {
     cells.clear();
+    // A line without quotes, as most are, is its text between the commas.
+    if (line.find('"') == std::string_view::npos) {
+        for (std::size_t from = 0;;) {
+            const std::size_t next = line.find(',', from);
+            cells.push_back(line.substr(from, next == line.npos ? line.npos : next - from));
+            if (next == line.npos)
+                return;
+            from = next + 1;
+        }
+    }
     auto note = [&](std::size_t column, bool textAfterClosingQuote, std::string_view cell, bool strayQuote) {
         if (problems)
             problems->push_back({column, textAfterClosingQuote, std::string(cell), strayQuote});

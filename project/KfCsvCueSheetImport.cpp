@@ -133,8 +133,12 @@ bool KfCsvUtility::ReadCueSheetCSV(Object* target, const std::string& csvPath, s
     if (!root)
         return false;
     const std::vector<KfOoCueSheet*> cueSheets = CollectCueSheets(root);
-    for (KfOoCueSheet* cueSheet : cueSheets)
-        DetachReferencesFromReadTree(cueSheet, root, target);
+    // Only a reference that the reader bound can name another part of its
+    // tree: the others are stored paths or defaults of the classes.
+    if (readLinkedWithin_) {
+        for (KfOoCueSheet* cueSheet : cueSheets)
+            DetachReferencesFromReadTree(cueSheet, root, target);
+    }
     for (KfOoCueSheet* cueSheet : cueSheets) {
         Selka::Detach(cueSheet);
         cueSheet->SetParent(nullptr);

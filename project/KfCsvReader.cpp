@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <QByteArray>
 #include <QFile>
@@ -14,6 +16,7 @@
 
 #include "framework/objects/Selka2CsvDeSerializer.h"
 #include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2Text.h"
 #include "framework/objects/Selka2UniquePath.h"
 #include "framework/reflection/ClassTypeInfo.h"
 #include "framework/reflection/ObjectFactory.h"
@@ -243,14 +246,6 @@ bool OnlyWhiteSpace(const QByteArray& content)
     });
 }
 
-bool AllEmpty(const std::vector<std::string>& cells)
-{
-    for (const std::string& cell : cells)
-        if (!cell.empty())
-            return false;
-    return true;
-}
-
 std::string WithoutQuotes(std::string text)
 {
     text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
@@ -381,13 +376,26 @@ std::string KfCsvUtility::DetectCharacterCode(const QByteArray& content, const s
     return std::string();
 }
 
-std::vector<std::string> KfCsvUtility::SplitCsvLine(std::string_view line, std::vector<KfCsvQuoteProblem>* problems)
+namespace {
+
+// The cells of a line as parts of it; see SplitCsvLine.
+void SplitCsvCells(std::string_view line, std::vector<std::string_view>& cells,
+                   std::vector<KfCsvQuoteProblem>* problems)
 {
-    std::vector<std::string> cells;
-    cells.reserve(16);
-    auto note = [&](std::size_t column, bool textAfterClosingQuote, std::string cell, bool strayQuote) {
+    cells.clear();
+    // A line without quotes, as most are, is its text between the commas.
+    if (line.find('"') == std::string_view::npos) {
+        for (std::size_t from = 0;;) {
+            const std::size_t next = line.find(',', from);
+            cells.push_back(line.substr(from, next == line.npos ? line.npos : next - from));
+            if (next == line.npos)
+                return;
+            from = next + 1;
+        }
+    }
+    auto note = [&](std::size_t column, bool textAfterClosingQuote, std::string_view cell, bool strayQuote) {
         if (problems)
-            problems->push_back({column, textAfterClosingQuote, std::move(cell), strayQuote});
+            problems->push_back({column, textAfterClosingQuote, std::string(cell), strayQuote});
     };
     std::size_t at = 0;
     while (true) {
@@ -413,24 +421,23 @@ std::vector<std::string> KfCsvUtility::SplitCsvLine(std::string_view line, std::
                 // cells from the opening quote on, so the cells after it keep
                 // their columns.
                 const std::size_t comma = line.find(',', start);
-                note(column, false, std::string(line.substr(start, comma == line.npos ? line.npos : comma - start)),
-                     false);
+                note(column, false, line.substr(start, comma == line.npos ? line.npos : comma - start), false);
                 for (std::size_t from = start;;) {
                     const std::size_t next = line.find(',', from);
-                    cells.emplace_back(line.substr(from, next == line.npos ? line.npos : next - from));
+                    cells.push_back(line.substr(from, next == line.npos ? line.npos : next - from));
                     if (next == line.npos)
-                        return cells;
+                        return;
                     from = next + 1;
                 }
             }
             const std::size_t comma = line.find(',', at);
             const std::size_t end = comma == line.npos ? line.size() : comma;
-            std::string cell(line.substr(start, end - start));
+            const std::string_view cell = line.substr(start, end - start);
             // The reader drops every quote: text after the closing one would
             // lose the quotes between without a word.
             if (end > at)
                 note(column, true, cell, false);
-            cells.push_back(std::move(cell));
+            cells.push_back(cell);
             at = end;
         } else {
             // Cells are short, most of them empty: scanned here rather than
@@ -439,70 +446,107 @@ std::vector<std::string> KfCsvUtility::SplitCsvLine(std::string_view line, std::
             bool quote = false;
             for (; end < line.size() && line[end] != ','; ++end)
                 quote = quote || line[end] == '"';
-            std::string cell(line.substr(start, end - start));
+            const std::string_view cell = line.substr(start, end - start);
             if (quote)
                 note(column, false, cell, true);
-            cells.push_back(std::move(cell));
+            cells.push_back(cell);
             at = end;
         }
         if (at >= line.size())
-            return cells;
+            return;
         ++at; // the comma
     }
 }
 
-void KfCsvUtility::FillCsvRow(Selka2CsvRow& row, std::vector<std::string> cells, Selka2CsvDeSerializer& reader)
+bool AllEmpty(const std::vector<std::string_view>& cells)
 {
-    const std::vector<std::string>& columns = reader.GetColumnNames();
-    std::string path;
-    std::string type;
-    // The value columns in the order of their names, equal names in file
-    // order; every row of a file has the same columns, so it is sorted once.
-    struct Plan {
-        std::vector<std::string> columns;
-        std::vector<std::size_t> sorted;
-        std::vector<std::size_t> paths;
-        std::vector<std::size_t> types;
-    };
-    thread_local Plan plan;
-    if (plan.columns != columns) {
-        plan = Plan{columns, {}, {}, {}};
+    for (std::string_view cell : cells)
+        if (!cell.empty())
+            return false;
+    return true;
+}
+
+// Where a file's columns go: the value columns in the order of their names,
+// equal names in file order, and the path and type columns. Every row of a
+// file has the same columns, so this is worked out once.
+struct ColumnPlan {
+    explicit ColumnPlan(const std::vector<std::string>& names) : columns(names)
+    {
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (columns[i] == kPathColumn)
-                plan.paths.push_back(i);
+                paths.push_back(i);
             else if (columns[i] == kTypeColumn)
-                plan.types.push_back(i);
+                types.push_back(i);
             else
-                plan.sorted.push_back(i);
+                sorted.push_back(i);
         }
-        std::stable_sort(plan.sorted.begin(), plan.sorted.end(),
-                         [&columns](std::size_t a, std::size_t b) { return columns[a] < columns[b]; });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [this](std::size_t a, std::size_t b) { return columns[a] < columns[b]; });
+        for (std::size_t k = 0; k < sorted.size(); ++k)
+            groups.push_back(k > 0 && columns[sorted[k]] == columns[sorted[k - 1]] ? groups.back() : k);
     }
+    std::vector<std::string> columns;
+    std::vector<std::size_t> sorted;
+    // Per place in `sorted`, the first place of its name.
+    std::vector<std::size_t> groups;
+    std::vector<std::size_t> paths;
+    std::vector<std::size_t> types;
+};
+
+// Fills the row from the cells, as FillCsvRow does, with the index given.
+void FillRowFromCells(Selka2CsvRow& row, const std::vector<std::string_view>& cells, const ColumnPlan& plan,
+                      int index)
+{
+    const std::vector<std::string>& columns = plan.columns;
     const std::size_t count = std::min(cells.size(), columns.size());
     // The last column of the name in the row decides.
+    std::string_view path;
     for (std::size_t i : plan.paths)
         if (i < count)
-            path = std::move(cells[i]);
+            path = cells[i];
+    row.path.assign(path);
+    row.type.clear();
     for (std::size_t i : plan.types)
         if (i < count)
-            type = kCsvTypePrefix + cells[i];
-    thread_local std::vector<std::size_t> order;
-    order.clear();
-    for (std::size_t i : plan.sorted)
-        if (i < count)
-            order.push_back(i);
-    std::vector<std::pair<std::string, std::string>> values;
-    values.reserve(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::size_t i = order[k];
-        // The last column of a name decides; an empty cell reads as no cell.
-        if (k + 1 < order.size() && columns[order[k + 1]] == columns[i])
+            row.type.assign(kCsvTypePrefix).append(cells[i]);
+    row.depth = Selka::CountPathSeparators(row.path);
+    row.index = index;
+    // The last column of a name decides; an empty cell reads as no cell.
+    thread_local std::vector<std::size_t> taken;
+    taken.clear();
+    std::size_t previousGroup = plan.sorted.size();
+    for (std::size_t k = 0; k < plan.sorted.size(); ++k) {
+        const std::size_t i = plan.sorted[k];
+        if (i >= count)
             continue;
-        if (!cells[i].empty())
-            values.emplace_back(columns[i], std::move(cells[i]));
+        if (plan.groups[k] == previousGroup)
+            taken.pop_back();
+        taken.push_back(i);
+        previousGroup = plan.groups[k];
     }
-    row = Selka2CsvRow(std::move(path), std::move(type), static_cast<int>(reader.GetRows().size()), {});
-    row.values = std::move(values);
+    std::size_t filled = 0;
+    for (std::size_t i : taken)
+        filled += cells[i].empty() ? 0 : 1;
+    row.values.clear();
+    row.values.reserve(filled);
+    for (std::size_t i : taken)
+        if (!cells[i].empty())
+            row.values.emplace_back(columns[i], cells[i]);
+}
+
+} // namespace
+
+std::vector<std::string> KfCsvUtility::SplitCsvLine(std::string_view line, std::vector<KfCsvQuoteProblem>* problems)
+{
+    std::vector<std::string_view> views;
+    SplitCsvCells(line, views, problems);
+    return std::vector<std::string>(views.begin(), views.end());
+}
+
+void KfCsvUtility::FillCsvRow(Selka2CsvRow& row, std::vector<std::string> cells, Selka2CsvDeSerializer& reader)
+{
+    const std::vector<std::string_view> views(cells.begin(), cells.end());
+    FillRowFromCells(row, views, ColumnPlan(reader.GetColumnNames()), static_cast<int>(reader.GetRows().size()));
 }
 
 // Names and types are judged before anything is built, so that a refused
@@ -546,6 +590,7 @@ bool KfCsvUtility::CheckRow(const Selka2CsvRow& row, int line, Object* target, c
 Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPath, const KfCsvFileKind& kind,
                                         Sender* sender)
 {
+    readLinkedWithin_ = false;
     Log(sender, KfLogInfo, TranslateProjectText("import") + " " + Destination(csvPath, target));
     // A file that cannot be read is named, rather than taken silently for a
     // file of another kind.
@@ -602,14 +647,19 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
         for (const std::string& name : SprockQt::StringUtility::Split(std::string(lines[1]), ","))
             reader.GetColumnNames().push_back(name);
     }
-    reader.GetRows().reserve(lines.size());
+    std::vector<Selka2CsvRow>& rows = reader.GetRows();
+    rows.reserve(lines.size());
+    const ColumnPlan plan(reader.GetColumnNames());
+    std::vector<std::string_view> cells;
+    std::vector<KfCsvQuoteProblem> problems;
     for (std::size_t i = 2; i < lines.size(); ++i) {
-        std::vector<KfCsvQuoteProblem> problems;
-        std::vector<std::string> cells = SplitCsvLine(lines[i], &problems);
+        problems.clear();
+        SplitCsvCells(lines[i], cells, &problems);
         if (i + 1 == lines.size() && AllEmpty(cells))
             break;
-        Selka2CsvRow row;
-        FillCsvRow(row, std::move(cells), reader);
+        // Filled in place: a refused row ends the read.
+        Selka2CsvRow& row = rows.emplace_back();
+        FillRowFromCells(row, cells, plan, static_cast<int>(rows.size() - 1));
         const int line = row.index + kFirstDataLine;
         // Imported, the cell would lose its quotes or take in its
         // neighbours: nothing is imported.
@@ -639,10 +689,10 @@ Selka2Object* KfCsvUtility::ReadObjects(Object* target, const std::string& csvPa
             row.type = KfOoWaveformSubFolder::kTypeName;
         if (!CheckRow(row, line, target, csvPath, sender))
             return nullptr;
-        reader.GetRows().push_back(std::move(row));
     }
 
     Selka2Object* root = reader.DeSerialize(target->GetPath());
+    readLinkedWithin_ = root && reader.GetReferencesResolved() > 0;
     if (!root)
         Log(sender, KfLogError, TranslateProjectText("Failed to Import Read") + " " + Destination(csvPath, target));
     return root;

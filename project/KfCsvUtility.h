@@ -115,6 +115,9 @@ private:
     std::unordered_map<std::string, int> typeVerdicts_;
     // The last row path found valid.
     std::string validPath_;
+    // Whether the last ReadObjects bound a reference of the file to an
+    // object the file itself made.
+    bool readLinkedWithin_ = false;
 };
 
 } // namespace Qivx::Zel2::QivKestoForge::KfCore

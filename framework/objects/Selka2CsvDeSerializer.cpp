@@ -16,6 +16,7 @@
 #include "framework/reflection/Field.h"
 #include "framework/reflection/FrameworkError.h"
 #include "framework/reflection/ObjectFactory.h"
+#include "framework/utilities/TextKeyTable.h"
 
 namespace Qivx::Selka {
 
@@ -49,6 +50,75 @@ std::string* Selka2CsvRow::Find(std::string_view column)
     return const_cast<std::string*>(std::as_const(*this).Find(column));
 }
 
+void Selka2CsvDeSerializer::PathTable::Clear()
+{
+    slots_.clear();
+    keys_.clear();
+    count_ = 0;
+}
+
+void Selka2CsvDeSerializer::PathTable::Reserve(std::size_t count)
+{
+    std::size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    if (size > slots_.size()) {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(size, Slot{});
+        count_ = 0;
+        for (const Slot& slot : old) {
+            if (!slot.object)
+                continue;
+            std::size_t at = slot.hash & (slots_.size() - 1);
+            while (slots_[at].object)
+                at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = slot;
+            ++count_;
+        }
+    }
+}
+
+void Selka2CsvDeSerializer::PathTable::Grow()
+{
+    Reserve(slots_.size());
+}
+
+template <class Build>
+bool Selka2CsvDeSerializer::PathTable::Assign(Build build, Selka2Object* object)
+{
+    if (2 * (count_ + 1) > slots_.size())
+        Grow();
+    const std::size_t offset = keys_.size();
+    build(keys_);
+    const std::string_view key = std::string_view(keys_).substr(offset);
+    const std::uint64_t hash = HashTextWords(key);
+    std::size_t at = hash & (slots_.size() - 1);
+    for (; slots_[at].object; at = (at + 1) & (slots_.size() - 1)) {
+        Slot& slot = slots_[at];
+        if (slot.hash == hash && KeyOf(slot) == key) {
+            slot.object = object;
+            keys_.resize(offset);
+            return false;
+        }
+    }
+    slots_[at] = Slot{hash, offset, key.size(), object};
+    ++count_;
+    return true;
+}
+
+Selka2Object* Selka2CsvDeSerializer::PathTable::Find(std::string_view path) const
+{
+    if (slots_.empty())
+        return nullptr;
+    const std::uint64_t hash = HashTextWords(path);
+    for (std::size_t at = hash & (slots_.size() - 1); slots_[at].object; at = (at + 1) & (slots_.size() - 1)) {
+        const Slot& slot = slots_[at];
+        if (slot.hash == hash && KeyOf(slot) == path)
+            return slot.object;
+    }
+    return nullptr;
+}
+
 Selka2CsvDeSerializer::Selka2CsvDeSerializer(Selka2Manager* manager) : manager_(manager) {}
 
 Selka2CsvDeSerializer::~Selka2CsvDeSerializer() = default;
@@ -71,6 +141,8 @@ void Selka2CsvDeSerializer::SetKeyAliases(Selka2FieldRenames aliases)
 
 void Selka2CsvDeSerializer::Report(const std::string& message)
 {
+    if (inFileOrder_)
+        return;
     if (errorHandler_)
         errorHandler_(Selka2ErrorType::Error, message, stop_);
     else
@@ -79,39 +151,71 @@ void Selka2CsvDeSerializer::Report(const std::string& message)
 
 Selka2Object* Selka2CsvDeSerializer::DeSerialize(const std::string& targetPath)
 {
-    references_.clear();
-    // Entries of an earlier call would name objects that are gone.
-    pathTable_.clear();
-    pathTable_.reserve(rows_.size() + 1);
-    rowsRead_ = 0;
     // Placeholders of an earlier call belong to the tree it returned.
     placeholders_.HandOver();
     Selka2UndoSuspension suspension(manager_);
+    // Rows that come parents first, each path once, build in the file's
+    // order what the read by depth builds, with a parent and its children
+    // made one after the other; any other file is read by depth.
+    if (Selka2Object* root = Read(targetPath, true))
+        return root;
+    return Read(targetPath, false);
+}
+
+Selka2Object* Selka2CsvDeSerializer::Read(const std::string& targetPath, bool inFileOrder)
+{
+    references_.clear();
+    // Entries of an earlier call would name objects that are gone.
+    pathTable_.Clear();
+    pathTable_.Reserve(rows_.size() + 1);
+    lastParent_ = nullptr;
+    lastChild_ = nullptr;
+    rowsRead_ = 0;
+    referencesResolved_ = 0;
+    inFileOrder_ = inFileOrder;
+    rootChildDepth_ = 0;
+    missedPaths_.clear();
 
     // Whatever this import made is discarded unless every row is read.
     Selka2ReadGuard read(placeholders_, manager_ ? manager_->CreateObject(nullptr, "Root", Selka2Object::kTypeName)
                                                  : CreateObjectByTypeName(Selka2Object::kTypeName));
     Selka2Object* root = read.GetRoot();
-    if (!root)
+    auto fail = [this] {
+        pathTable_.Clear();
+        references_.clear();
+        missedPaths_.clear();
+        inFileOrder_ = false;
         return nullptr;
+    };
+    if (!root)
+        return fail();
     root->SetName("Root");
-    pathTable_[targetPath] = root;
+    pathTable_.Assign([&targetPath](std::string& keys) { keys.append(targetPath); }, root);
 
-    // Parents before their children; one level keeps the file's order.
-    std::vector<Selka2CsvRow*> ordered;
-    ordered.reserve(rows_.size());
-    for (Selka2CsvRow& row : rows_)
-        ordered.push_back(&row);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const Selka2CsvRow* a, const Selka2CsvRow* b) {
-        return a->depth != b->depth ? a->depth < b->depth : a->index < b->index;
-    });
-    for (Selka2CsvRow* row : ordered) {
-        if (!ReadCsvNode(*row, root)) {
-            pathTable_.clear();
-            references_.clear();
-            return nullptr;
+    if (inFileOrder) {
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            if ((i > 0 && rows_[i].index <= rows_[i - 1].index) || !ReadCsvNode(rows_[i], root))
+                return fail();
         }
+        // A parent that a later row made would have taken the row.
+        for (std::string_view path : missedPaths_)
+            if (pathTable_.Find(path))
+                return fail();
+    } else {
+        // Parents before their children; one level keeps the file's order.
+        std::vector<Selka2CsvRow*> ordered;
+        ordered.reserve(rows_.size());
+        for (Selka2CsvRow& row : rows_)
+            ordered.push_back(&row);
+        std::stable_sort(ordered.begin(), ordered.end(), [](const Selka2CsvRow* a, const Selka2CsvRow* b) {
+            return a->depth != b->depth ? a->depth < b->depth : a->index < b->index;
+        });
+        for (Selka2CsvRow* row : ordered)
+            if (!ReadCsvNode(*row, root))
+                return fail();
     }
+    inFileOrder_ = false;
+    missedPaths_.clear();
     ResolveReferences();
     references_.clear();
     return read.Keep();
@@ -123,6 +227,10 @@ bool Selka2CsvDeSerializer::ReadCsvNode(Selka2CsvRow& row, Selka2Object* root)
     std::string* nameCell = row.Find(kNameColumn);
     std::string& nameValue = nameCell ? *nameCell : noName;
     RemoveQuotes(nameValue);
+    // In the file's order, a row's parent must lie one level above it.
+    if (inFileOrder_ && (row.path.empty() || nameValue.find('/') != std::string::npos ||
+                         row.depth != CountPathSeparators(row.path)))
+        return false;
 
     Selka2Object* object = nullptr;
     if (!row.type.empty()) {
@@ -148,21 +256,43 @@ bool Selka2CsvDeSerializer::ReadCsvNode(Selka2CsvRow& row, Selka2Object* root)
             object->SetName(StripUniqueSuffixes(nameValue));
         // The key keeps the unique-name suffix, so that a reference to a
         // later same-named sibling finds it.
-        std::string key;
-        key.reserve(row.path.size() + 1 + nameValue.size());
-        key.append(row.path).append(1, '/').append(nameValue);
-        pathTable_[std::move(key)] = object;
-        if (!SetFields(object, row)) {
+        const bool newPath = pathTable_.Assign(
+            [&](std::string& keys) { keys.append(row.path).append(1, '/').append(nameValue); }, object);
+        if ((inFileOrder_ && !newPath) || !SetFields(object, row)) {
             // Not linked anywhere: the object is the reader's to free.
             DeleteTree(object);
             return false;
         }
     }
 
+    Selka2Object* parent = nullptr;
+    if (object) {
+        parent = pathTable_.Find(row.path);
+        if (!parent && inFileOrder_)
+            missedPaths_.push_back(row.path);
+        if (!parent)
+            parent = root;
+        // By depth, the root takes its rows level by level.
+        if (inFileOrder_ && parent == root) {
+            if (row.depth < rootChildDepth_) {
+                DeleteTree(object);
+                return false;
+            }
+            rootChildDepth_ = row.depth;
+        }
+    }
     ++rowsRead_;
     if (object) {
-        auto parent = pathTable_.find(row.path);
-        AppendChild(parent != pathTable_.end() ? parent->second : root, object);
+        // As AppendChild, without walking to the last child of a parent
+        // that the row before filled.
+        if (parent == lastParent_ && lastChild_->GetParent() == parent && !lastChild_->GetNextSibling()) {
+            lastChild_->SetNextSibling(object);
+            object->SetParent(parent);
+        } else {
+            AppendChild(parent, object);
+        }
+        lastParent_ = parent;
+        lastChild_ = object;
     }
     return true;
 }
@@ -232,9 +362,10 @@ void Selka2CsvDeSerializer::ResolveReferences()
         if (!placeholders_.Contains(placeholder))
             continue;
         const std::string path = placeholder->GetPath();
-        auto target = pathTable_.find(path);
-        if (target != pathTable_.end() && SetReferencedObject(object, *field, target->second)) {
+        Selka2Object* target = pathTable_.Find(path);
+        if (target && SetReferencedObject(object, *field, target)) {
             placeholders_.Delete(placeholder);
+            ++referencesResolved_;
         } else if (path.find(':') != std::string::npos) {
             placeholder->SetName(StripUniqueSuffixes(path));
         }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,8 @@ public:
     std::vector<Selka2CsvRow>& GetRows() { return rows_; }
     std::vector<std::string>& GetColumnNames() { return columnNames_; }
     int GetRowsRead() const { return rowsRead_; }
+    // References of the last DeSerialize bound to objects that it made.
+    int GetReferencesResolved() const { return referencesResolved_; }
     // What the error handler last answered.
     bool IsStopRequested() const { return stop_; }
 
@@ -84,6 +87,39 @@ public:
     Selka2Object* DeSerialize(const std::string& targetPath);
 
 private:
+    // The objects made so far by the path they were registered under, a
+    // later one of a path replacing the earlier. The texts lie in one
+    // buffer and the slots in one array, so that a look-up of a long path
+    // touches little memory.
+    class PathTable {
+    public:
+        void Clear();
+        void Reserve(std::size_t count);
+        // Registers `object` under the text `Build` appends to the key buffer;
+        // false when the text was registered already.
+        template <class Build>
+        bool Assign(Build build, Selka2Object* object);
+        Selka2Object* Find(std::string_view path) const;
+
+    private:
+        struct Slot {
+            std::uint64_t hash = 0;
+            std::size_t offset = 0;
+            std::size_t length = 0;
+            Selka2Object* object = nullptr;
+        };
+        std::string_view KeyOf(const Slot& slot) const { return std::string_view(keys_).substr(slot.offset, slot.length); }
+        void Grow();
+
+        std::vector<Slot> slots_;
+        std::string keys_;
+        std::size_t count_ = 0;
+    };
+
+    // The tree of the rows read in the file's order, or by depth; null after
+    // a failure, which a read by depth reports, or when the file's order
+    // would not build what the read by depth builds.
+    Selka2Object* Read(const std::string& targetPath, bool inFileOrder);
     bool ReadCsvNode(Selka2CsvRow& row, Selka2Object* root);
     bool SetFields(Selka2Object* object, const Selka2CsvRow& row);
     void ResolveReferences();
@@ -94,13 +130,25 @@ private:
     int lineOffset_ = 0;
     std::vector<Selka2CsvRow> rows_;
     std::vector<std::string> columnNames_;
-    std::unordered_map<std::string, Selka2Object*> pathTable_;
+    PathTable pathTable_;
+    // The last child appended to `lastParent_`, which the next row of the
+    // same parent follows without a walk along the siblings.
+    Selka2Object* lastParent_ = nullptr;
+    Selka2Object* lastChild_ = nullptr;
+    // A read in the file's order: it reports nothing, and gives up on a row
+    // whose place could differ from the read by depth.
+    bool inFileOrder_ = false;
+    // The depth of the last row put under the root, in a read in the file's
+    // order, and the parent paths that no row had registered yet.
+    int rootChildDepth_ = 0;
+    std::vector<std::string_view> missedPaths_;
     Selka2Manager* manager_;
     // Reference fields set from a cell, with their objects, in row order.
     std::vector<std::pair<const Reflection::Field*, Selka2Object*>> references_;
     Selka2FieldRenames aliases_;
     Selka2CsvErrorHandler errorHandler_;
     int rowsRead_ = 0;
+    int referencesResolved_ = 0;
     bool stop_ = false;
     Selka2Placeholders placeholders_;
 };

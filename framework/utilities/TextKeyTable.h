@@ -9,10 +9,31 @@
 
 namespace Qivx {
 
+// A hash of the text's eight-byte words, which costs far less than a string
+// hash for keys that share long beginnings (class and field names, paths).
+inline std::uint64_t HashTextWords(std::string_view key)
+{
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ key.size();
+    std::size_t at = 0;
+    auto mix = [&hash](std::uint64_t word) {
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    };
+    for (; at + 8 <= key.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, key.data() + at, 8);
+        mix(word);
+    }
+    if (at < key.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, key.data() + at, key.size() - at);
+        mix(word);
+    }
+    return hash;
+}
+
 // Values by short texts, for readers that look one up for every attribute
-// of a large file: open addressing over a hash of the text's eight-byte
-// words, which costs far less than a string hash for keys of ten to fifty
-// bytes that share long beginnings (class and field names).
+// of a large file: open addressing over `HashTextWords`.
 template <class Value>
 class TextKeyTable {
 public:
@@ -50,26 +71,7 @@ private:
         bool used = false;
     };
 
-    static std::uint64_t Hash(std::string_view key)
-    {
-        std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ key.size();
-        std::size_t at = 0;
-        auto mix = [&hash](std::uint64_t word) {
-            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-            hash ^= hash >> 32;
-        };
-        for (; at + 8 <= key.size(); at += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, key.data() + at, 8);
-            mix(word);
-        }
-        if (at < key.size()) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, key.data() + at, key.size() - at);
-            mix(word);
-        }
-        return hash;
-    }
+    static std::uint64_t Hash(std::string_view key) { return HashTextWords(key); }
     std::size_t Mask() const { return slots_.size() - 1; }
     Slot& Place(Slot slot)
     {

@@ -137,6 +137,58 @@ TEST_F(Selka2CsvDeSerializerTest, ReferencesResolveByThePathTheRowsWereRegistere
     EXPECT_EQ(static_cast<XmlNote*>(Find("Root/Plain"))->GetLink()->GetName(), "/Project/Other");
 }
 
+// Files whose rows could land elsewhere when read in their own order: each
+// builds the tree a read level by level builds.
+TEST_F(Selka2CsvDeSerializerTest, RowsLandAsALevelByLevelReadPutsThemWhateverTheFileOrder)
+{
+    struct Row {
+        const char* path;
+        const char* name;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        std::string tree;
+    };
+    const std::vector<Case> cases = {
+        {"parent after its child",
+         {{"/Project/Unit/Sheet", "Leaf"}, {"/Project/Unit", "Sheet"}},
+         "/Root(1) /Root/Sheet(1) /Root/Sheet/Leaf(0) "},
+        {"root rows of falling depth",
+         {{"/Project/Unit", "Sheet"}, {"/No/Such/Place", "Deep"}, {"/Else", "Shallow"}},
+         "/Root(3) /Root/Shallow(0) /Root/Sheet(0) /Root/Deep(0) "},
+        {"a path made twice",
+         {{"/Project/Unit", "Dup"}, {"/Project/Unit/Dup", "Kid"}, {"/Project/Unit", "Dup"}},
+         "/Root(2) /Root/Dup(0) /Root/Dup(1) /Root/Dup/Kid(0) "},
+        {"a row at the target path itself",
+         {{"/Project", "Unit"}, {"/Project/Unit", "Kid"}},
+         "/Root(1) /Root/Unit(1) /Root/Unit/Kid(0) "},
+        {"parents first",
+         {{"/Project/Unit", "Sheet"}, {"/Project/Unit/Sheet", "Cue"}, {"/Project/Unit/Sheet/Cue", "Track"},
+          {"/Project/Unit/Sheet", "Cue2"}, {"/Elsewhere/Far", "Lost"}},
+         "/Root(2) /Root/Sheet(2) /Root/Sheet/Cue(1) /Root/Sheet/Cue/Track(0) /Root/Sheet/Cue2(0) /Root/Lost(0) "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QivTest::DeletePlaceholders(root_);
+        DeleteTree(root_);
+        root_ = nullptr;
+        reader_->GetRows().clear();
+        for (const Row& row : c.rows)
+            AddRow(row.path, kNote, {{"SelkaName", row.name}});
+        ASSERT_NE(Read(), nullptr);
+        std::string tree;
+        std::vector<Selka2Object*> objects{root_};
+        CollectDescendantsIf(
+            root_, objects, [](Selka2Object*, bool&) { return true; }, true);
+        for (Selka2Object* object : objects)
+            tree += object->GetPath() + "(" + std::to_string(object->GetChildren().size()) + ") ";
+        EXPECT_EQ(tree, c.tree);
+        EXPECT_EQ(reader_->GetRowsRead(), static_cast<int>(c.rows.size()));
+    }
+    EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(Selka2CsvDeSerializerTest, AliasesApplyToTheExactClassOnly)
 {
     Selka2FieldRenames aliases;

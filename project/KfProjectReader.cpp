@@ -1,6 +1,9 @@
 #include "project/KfProjectReader.h"
 
+#include <filesystem>
 #include <sstream>
+#include <string_view>
+#include <system_error>
 #include <type_traits>
 
 #include "framework/components/ComponentManager.h"
@@ -597,10 +600,36 @@ KfOoMaterialInfoFile* KfProjectReader::LoadMaterialInfoFile(KfOoWorkUnit* workUn
     return file;
 }
 
+namespace {
+
+// True when the folder may hold a work-unit or material file named other
+// than `name`: a look at the names alone, without the listing's checks of
+// each entry, and true on any doubt.
+bool MayHoldFilesToRename(const std::string& directory, const std::string& name)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator entry(directory, error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::string file = entry->path().filename().string();
+        const std::string::size_type dot = file.rfind('.');
+        if (dot == std::string::npos)
+            continue;
+        const std::string_view extension = std::string_view(file).substr(dot + 1);
+        if ((extension == kWorkUnitFileExtension || extension == kMaterialInfoFileExtension) &&
+            std::string_view(file).substr(0, dot) != name)
+            return true;
+    }
+    return static_cast<bool>(error);
+}
+
+} // namespace
+
 void KfProjectReader::RenameWorkUnitFiles(const std::string& workUnitPath, const std::string& materialInfoPath,
                                           const std::string& name)
 {
     const std::string directory = FileUtility::GetDirectoryPath(workUnitPath);
+    if (!MayHoldFilesToRename(directory, name))
+        return;
     const std::string expectedUnit = directory + "/" + name + "." + kWorkUnitFileExtension;
     for (const std::string& file : FileUtility::GetFiles(directory, false)) {
         const std::string extension = FileUtility::GetExtension(file);

@@ -1,5 +1,6 @@
 // Relink of category slots, bookmarks, encode jobs and replacement languages.
 
+#include <functional>
 #include <map>
 
 #include "framework/objects/Selka2UniquePath.h"
@@ -51,7 +52,7 @@ bool KfProjectReLink::ReLinkCategory(Object*)
         return false;
     }
     const std::string folderPath = folder->GetPath();
-    std::map<std::string, KfOoCategory*> categories;
+    std::map<std::string, KfOoCategory*, std::less<>> categories;
     for (KfOoCategory* category : FindChildObjects<KfOoCategory>(folder, true, false))
         categories.emplace(DropFront(category->GetPath(), folderPath.size() + 1), category);
 
@@ -78,8 +79,11 @@ bool KfProjectReLink::ReLinkBookMark()
     auto* folder = Selka::FindChildOf<KfOoBookMarkFolder>(root);
     if (!folder)
         return true;
-    const std::vector<KfOoWorkUnit*> workUnits = KfSearchObjectUtility::GetAllWorkUnits(root);
-    const std::vector<KfOoMaterialInfoFile*> files = KfSearchObjectUtility::GetWorkUnitMaterialInfoFiles(root);
+    // Each work unit's load runs this pass: the lists are made only for a
+    // mark that still holds a stored path.
+    std::vector<KfOoWorkUnit*> workUnits;
+    std::vector<KfOoMaterialInfoFile*> files;
+    bool listed = false;
     for (Selka2Object* child = folder->GetFirstChild(); child; child = child->GetNextSibling()) {
         auto* mark = dynamic_cast<KfOoBookMark*>(child);
         KfOoBase* reference = mark ? mark->GetBookMarkObject() : nullptr;
@@ -87,6 +91,11 @@ bool KfProjectReLink::ReLinkBookMark()
             continue;
         const std::string path = StoredPathTail(reference);
         auto* found = dynamic_cast<KfOoBase*>(Selka::FindObjectByUniquePath(root, path));
+        if (!found && !listed) {
+            workUnits = KfSearchObjectUtility::GetAllWorkUnits(root);
+            files = KfSearchObjectUtility::GetWorkUnitMaterialInfoFiles(root);
+            listed = true;
+        }
         if (!found) {
             const std::string workUnit = WorkUnitNameOfStoredPath(path);
             if (!workUnit.empty())

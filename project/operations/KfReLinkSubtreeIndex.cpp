@@ -43,6 +43,10 @@ SubtreeIndex::SubtreeIndex(Selka2Object* root) : root_(root)
         if (!open.empty())
             ++children[open.back()];
         if (Selka2Object* first = child->GetFirstChild()) {
+            // The objects of a unit lie far apart: the sibling comes into
+            // the cache while the subtree is walked.
+            if (Selka2Object* next = child->GetNextSibling())
+                __builtin_prefetch(next);
             open.push_back(at);
             child = first;
             continue;

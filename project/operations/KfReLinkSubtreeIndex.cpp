@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <future>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 #include <typeinfo>
@@ -63,15 +65,34 @@ SubtreeIndex::SubtreeIndex(Selka2Object* root) : root_(root)
     }
     // A path through a folder of hundreds of cue sheets, or a sheet of a
     // hundred cues, would otherwise compare a name with every sibling.
+    // The names are copied into one text, so that sorting and looking up
+    // touch that text rather than the children, which lie far apart.
     constexpr std::size_t kTabledChildren = 16;
+    struct Named {
+        std::size_t from;
+        std::size_t size;
+        Selka2Object* child;
+    };
+    std::vector<std::pair<const Selka2Object*, std::vector<Named>>> tabled;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (children[i] < kTabledChildren)
             continue;
         const Selka2Object* parent = entries_[i].object;
+        std::vector<Named> named;
+        named.reserve(children[i]);
+        for (Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling()) {
+            const std::string& name = child->GetName();
+            named.push_back({childNameText_.size(), name.size(), child});
+            childNameText_ += name;
+        }
+        tabled.emplace_back(parent, std::move(named));
+    }
+    const std::string_view text = childNameText_;
+    for (auto& [parent, named] : tabled) {
         ChildNames names;
-        names.reserve(children[i]);
-        for (Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
-            names.emplace_back(child->GetName(), child);
+        names.reserve(named.size());
+        for (const Named& item : named)
+            names.emplace_back(text.substr(item.from, item.size), item.child);
         std::stable_sort(names.begin(), names.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         childNames_.emplace_back(parent, std::move(names));

@@ -366,9 +366,11 @@ private:
     mutable std::once_flag parentsMade_;
     mutable std::vector<std::uint32_t> parents_;
     // For the parents with many children, sorted by address: the children by
-    // name, siblings of one name in their order.
+    // name, siblings of one name in their order, each name a view into
+    // `childNameText_`.
     using ChildNames = std::vector<std::pair<std::string_view, Selka2Object*>>;
     std::vector<std::pair<const Selka2Object*, ChildNames>> childNames_;
+    std::string childNameText_;
 };
 
 

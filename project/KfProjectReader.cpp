@@ -126,6 +126,8 @@ Selka2Object* KfProjectReader::LoadFileOfType(const std::string& path, const Typ
     reader.SetFieldRenames(renames);
     reader.SetProgressHandler(progress_);
     reader.SetIgnoredTypeNames(GetObsoleteTypeNames());
+    reader.SetClassKeys(classKeys_);
+    classKeys_ = reader.GetClassKeys();
     if (fileCallback_)
         fileCallback_(path);
     if (!ExistsOrRestored(path) || FileUtility::IsDirectory(path))

@@ -1,11 +1,15 @@
 #include "framework/xml/Selka2XmlDeSerializer.h"
 
 #include <algorithm>
-#include <map>
-#include <type_traits>
+#include <deque>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
 
 #include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2Object.h"
@@ -117,7 +121,23 @@ struct PendingObjects {
 
 } // namespace
 
-Selka2XmlDeSerializer::Selka2XmlDeSerializer(Selka2Manager* manager) : manager_(manager) {}
+class Selka2XmlDeSerializer::ClassKeys {
+public:
+    std::unordered_map<TypeInfo, KeyTable, TypeInfoHash> keyTables;
+    TextKeyTable<TypeName*> typeNames;
+    std::deque<TypeName> typeNameEntries;
+};
+
+Selka2XmlDeSerializer::Selka2XmlDeSerializer(Selka2Manager* manager)
+    : manager_(manager), classKeys_(std::make_shared<ClassKeys>())
+{
+}
+
+void Selka2XmlDeSerializer::SetClassKeys(std::shared_ptr<ClassKeys> keys)
+{
+    if (keys)
+        classKeys_ = std::move(keys);
+}
 
 Selka2XmlDeSerializer::~Selka2XmlDeSerializer() = default;
 
@@ -249,10 +269,10 @@ Selka2Object* Selka2XmlDeSerializer::MakeObject(std::string_view elementName, co
     if (!type.empty()) {
         // A file names few classes many times: each name's creator is found
         // once per reader.
-        TypeName* const* known = typeNames_.Find(type);
+        TypeName* const* known = classKeys_->typeNames.Find(type);
         if (!known) {
-            typeNameEntries_.push_back(TypeName{FindObjectCreator(type), nullptr});
-            known = &typeNames_.Insert(type, &typeNameEntries_.back());
+            classKeys_->typeNameEntries.push_back(TypeName{FindObjectCreator(type), nullptr});
+            known = &classKeys_->typeNames.Insert(type, &classKeys_->typeNameEntries.back());
         }
         TypeName& entry = **known;
         Selka2Object* object = entry.creator ? entry.creator() : nullptr;
@@ -276,8 +296,8 @@ Selka2Object* Selka2XmlDeSerializer::MakeObject(std::string_view elementName, co
 
 const Selka2XmlDeSerializer::KeyTable* Selka2XmlDeSerializer::GetKeyTable(const Selka2Object* object)
 {
-    auto entry = keyTables_.find(object->GetTypeInfo());
-    if (entry != keyTables_.end())
+    auto entry = classKeys_->keyTables.find(object->GetTypeInfo());
+    if (entry != classKeys_->keyTables.end())
         return &entry->second;
     const ClassTypeInfo* classRecord = nullptr;
     try {
@@ -298,7 +318,7 @@ const Selka2XmlDeSerializer::KeyTable* Selka2XmlDeSerializer::GetKeyTable(const 
             entry.reference = Selka2ReferenceClass::Of(field);
         table.fields.Insert(field.GetKey(), entry);
     }
-    return &keyTables_.emplace(object->GetTypeInfo(), std::move(table)).first->second;
+    return &classKeys_->keyTables.emplace(object->GetTypeInfo(), std::move(table)).first->second;
 }
 
 // A value that fails is reported and only that field keeps its value: the

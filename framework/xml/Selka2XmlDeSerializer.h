@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -58,6 +59,15 @@ public:
     // under `parent`; false when the read was cancelled.
     bool ReadXmlNode(Selka2Object* parent, XmlNode* first);
 
+    // What a reader finds once per class and type name it meets (the
+    // class's fields by key, the type's creator). Readers that run one after
+    // another, as the reads of one project's files do, can share it so that
+    // each class is looked at once; readers on several threads at once may
+    // not.
+    class ClassKeys;
+    const std::shared_ptr<ClassKeys>& GetClassKeys() const { return classKeys_; }
+    void SetClassKeys(std::shared_ptr<ClassKeys> keys);
+
 private:
     // An element's attributes sorted by name, each name once.
     using Attributes = std::vector<std::pair<std::string_view, std::string_view>>;
@@ -98,9 +108,7 @@ private:
     bool cancel_ = false;
     std::string error_;
     Selka2Placeholders placeholders_;
-    std::unordered_map<TypeInfo, KeyTable, TypeInfoHash> keyTables_;
-    TextKeyTable<TypeName*> typeNames_;
-    std::deque<TypeName> typeNameEntries_;
+    std::shared_ptr<ClassKeys> classKeys_;
     Attributes attributes_;
     std::string keyText_;
     std::string valueText_;

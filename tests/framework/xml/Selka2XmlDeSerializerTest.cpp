@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,43 @@ TEST_F(Selka2XmlDeSerializerTest, AReadNamesTheFieldsItGaveStoredPaths)
          tree);
     ASSERT_NE(Top(tree), nullptr);
     EXPECT_TRUE(reader.GetPlaceholderKeys().empty());
+}
+
+// A reader that takes the class keys of an earlier one (whose file is gone)
+// reads as a fresh reader: its own renames apply and an unknown type is
+// reported again.
+TEST_F(Selka2XmlDeSerializerTest, AReaderSharingAnEarlierReadersClassKeysReadsAsAFreshOne)
+{
+    std::shared_ptr<Selka2XmlDeSerializer::ClassKeys> keys;
+    {
+        Selka2XmlDeSerializer first(&manager_);
+        ReadTree tree;
+        Read(first,
+             Write("first.xml", Frame("<Selka SelkaName=\"A\" Level=\"3\" Link=\"/X/A\" SelkaType=\"QivTest.XmlNote\">"
+                                      "<Selka SelkaName=\"B\" SelkaType=\"QivTest.Gone\"/></Selka>")),
+             tree);
+        ASSERT_NE(Top(tree), nullptr);
+        keys = first.GetClassKeys();
+    }
+    Selka2FieldRenames renames;
+    renames[Qivx::TypeInfoOf<XmlNote>()] = {{"OldLevel", "Level"}};
+    Selka2XmlDeSerializer second(&manager_);
+    second.SetClassKeys(keys);
+    second.SetFieldRenames(renames);
+    ReadTree tree;
+    Read(second,
+         Write("second.xml", Frame("<Selka SelkaName=\"C\" OldLevel=\"9\" Link=\"/X/C\" SelkaType=\"QivTest.XmlNote\">"
+                                   "<Selka SelkaName=\"D\" SelkaType=\"QivTest.Gone\"/></Selka>")),
+         tree);
+    EXPECT_EQ(second.GetClassKeys(), keys);
+    auto* note = dynamic_cast<XmlNote*>(Top(tree));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->GetName(), "C");
+    EXPECT_EQ(note->GetLevel(), 9);
+    ASSERT_NE(note->GetLink(), nullptr);
+    EXPECT_EQ(note->GetLink()->GetName(), "/X/C");
+    EXPECT_EQ(second.GetPlaceholderKeys(), std::vector<std::string>{"Link"});
+    EXPECT_NE(tree.errors.find("QivTest.Gone"), std::string::npos);
 }
 
 TEST_F(Selka2XmlDeSerializerTest, AManagerFreesThePlaceholdersItsTreeStillHolds)

@@ -1,6 +1,5 @@
 // Relink of category slots, bookmarks, encode jobs and replacement languages.
 
-#include <functional>
 #include <map>
 
 #include "framework/objects/Selka2UniquePath.h"
@@ -52,7 +51,7 @@ bool KfProjectReLink::ReLinkCategory(Object*)
         return false;
     }
     const std::string folderPath = folder->GetPath();
-    std::map<std::string, KfOoCategory*, std::less<>> categories;
+    std::map<std::string, KfOoCategory*> categories;
     for (KfOoCategory* category : FindChildObjects<KfOoCategory>(folder, true, false))
         categories.emplace(DropFront(category->GetPath(), folderPath.size() + 1), category);
 

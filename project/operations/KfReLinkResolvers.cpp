@@ -1,10 +1,5 @@
 #include "project/operations/KfReLinkResolvers.h"
 
-#include <functional>
-#include <map>
-#include <string>
-#include <string_view>
-
 #include "framework/objects/Selka2Text.h"
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
@@ -76,19 +71,15 @@ KfOoBusMap* FindBusMapByStoredName(Selka2Object* base, const std::string& path)
 }
 
 KfOoCategory* ResolveCategoryReference(KfProjectReLink& relink, const std::string& categoryFolderPath,
-                                       const std::map<std::string, KfOoCategory*, std::less<>>& categories,
+                                       const std::map<std::string, KfOoCategory*>& categories,
                                        Selka2Object* referencing, Selka2Object* reference)
 {
     if (Classify(reference) != Held::Placeholder)
         return nullptr;
-    // The stored path after its "/" and the folder's path; every category
-    // slot of a unit is looked up, so no string is made for the key.
-    const std::string_view stored = std::string_view(reference->GetName()).substr(1);
-    const std::string_view key =
-        stored.size() > categoryFolderPath.size() ? stored.substr(categoryFolderPath.size()) : std::string_view();
+    const std::string key = DropFront(StoredPathTail(reference), categoryFolderPath.size());
     if (auto it = categories.find(key); it != categories.end())
         return it->second;
-    relink.AddLog(KfLogError, TrQuoted("[ReLink] Not found Category ", std::string(key)) + " " +
+    relink.AddLog(KfLogError, TrQuoted("[ReLink] Not found Category ", key) + " " +
                                   Quoted(referencing ? referencing->GetPath() : std::string()));
     return nullptr;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -49,7 +48,7 @@ KfOoBusMap* FindBusMapByStoredName(Selka::Selka2Object* base, const std::string&
 // the category map; null without a line for anything but a placeholder, null
 // with an error line when the map lacks the key. Deletes nothing.
 KfOoCategory* ResolveCategoryReference(KfProjectReLink& relink, const std::string& categoryFolderPath,
-                                       const std::map<std::string, KfOoCategory*, std::less<>>& categories,
+                                       const std::map<std::string, KfOoCategory*>& categories,
                                        Selka::Selka2Object* referencing, Selka::Selka2Object* reference);
 // A target configuration by its name in the current folder, whatever folder
 // the stored path names; anything but a placeholder is given back as it is.

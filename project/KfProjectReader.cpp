@@ -133,8 +133,10 @@ Selka2Object* KfProjectReader::LoadFileOfType(const std::string& path, const Typ
     if (!ExistsOrRestored(path) || FileUtility::IsDirectory(path))
         return nullptr;
     placeholderKeys_.clear();
+    reader.SetListMadeObjects(listMadeObjects_);
     Selka2Object* tree = reader.Deserialize(path);
     placeholderKeys_ = reader.GetPlaceholderKeys();
+    madeObjects_ = reader.TakeMadeObjects();
     if (!tree) {
         Log(KfLogError, "[Reader] " + Quoted(path) + ": " + reader.GetError());
         return nullptr;
@@ -681,13 +683,18 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
         return nullptr;
     if (!ExistsOrRestored(workUnitPath))
         Log(KfLogError, "[Reader] " + Quoted(workUnitPath) + ": " + TranslateProjectText("the file does not exist"));
+    listMadeObjects_ = true;
     auto* unit = LoadFile<KfOoWorkUnit*>(workUnitPath, RenamesOf(GetFieldAliasTablePan3d()));
+    listMadeObjects_ = false;
     if (!unit) {
         Log(KfLogError,
             FillArguments(TranslateProjectText("[Reader] Failed to load WorkUnitFile %1"), {workUnitPath}));
         return nullptr;
     }
     const std::vector<std::string> placeholderKeys = std::move(placeholderKeys_);
+    // What the read made, while the unit keeps the shape the read gave it.
+    const std::vector<KfProjectReLink::ReadObject> madeObjects = std::move(madeObjects_);
+    bool shapeAsRead = true;
     UndoSuspension suspension(core_);
     KfProjectReLink relink(core_);
     const int check = CheckFileVersion(unit, workUnitPath);
@@ -695,12 +702,14 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
     // Reference folders.
     auto* references = FindChildObject<KfOoReferenceFolder>(unit, false, false);
     if (!references) {
+        shapeAsRead = false;
         references = new KfOoReferenceFolder();
         references->SetName(KfOoReferenceFolder::GetDefaultName());
         Selka::AppendChild(unit, references);
     }
     auto* referenceTavens = FindChildObject<KfOoReferenceTavenFolder>(references, false, false);
     if (!referenceTavens) {
+        shapeAsRead = false;
         referenceTavens = new KfOoReferenceTavenFolder();
         referenceTavens->SetName(KfOoReferenceTavenFolder::GetDefaultName());
         Selka::AppendChild(references, referenceTavens);
@@ -761,6 +770,7 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
     }
 
     if (cueSheets && references && references->GetNextSibling() != cueSheets) {
+        shapeAsRead = false;
         Selka::Detach(references);
         references->SetParent(nullptr);
         references->SetNextSibling(nullptr);
@@ -774,8 +784,11 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
     // stored paths of the fields the read named.
     if (!changed)
         relink.SetReadPlaceholderKeys(&placeholderKeys);
+    if (!changed && shapeAsRead && !madeObjects.empty())
+        relink.SetReadObjects(&madeObjects);
     relink.ReLinkWorkUnit(unit);
     relink.SetReadPlaceholderKeys(nullptr);
+    relink.SetReadObjects(nullptr);
     // Cue sheets without a wave-bank hash get one (no pass reads it), found
     // in the index the relink made of the unit.
     for (KfOoCueSheet* sheet : relink.CueSheetsBelow(unit))

@@ -144,6 +144,10 @@ private:
     // The keys of the reference fields that the last file read gave stored
     // paths (Selka2XmlDeSerializer::GetPlaceholderKeys).
     std::vector<std::string> placeholderKeys_;
+    // Whether the next read lists the objects it makes, and what the last
+    // read listed (Selka2XmlDeSerializer::TakeMadeObjects).
+    bool listMadeObjects_ = false;
+    std::vector<Selka::Selka2XmlDeSerializer::MadeObject> madeObjects_;
     // The classes met by this reader's reads, shared by each next read.
     std::shared_ptr<Selka::Selka2XmlDeSerializer::ClassKeys> classKeys_;
 };

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -68,6 +70,24 @@ public:
     const std::shared_ptr<ClassKeys>& GetClassKeys() const { return classKeys_; }
     void SetClassKeys(std::shared_ptr<ClassKeys> keys);
 
+    // An object a read made. The list of them is in the order the read made
+    // them: the objects of one parent one after another in file order, each
+    // after its parent.
+    struct MadeObject {
+        Selka2Object* object;
+        const std::type_info* type;
+        // Its parent's place in the list; kNoParent for the read's top objects.
+        std::uint32_t parent;
+    };
+    static constexpr std::uint32_t kNoParent = UINT32_MAX;
+    // Whether the next reads list the objects they make, for a caller that
+    // would otherwise walk the tree it gets to see what is in it.
+    void SetListMadeObjects(bool list) { listMade_ = list; }
+    // The objects the last Deserialize made, and empties the list. Empty
+    // unless listed, and when an object came with children of its own (made
+    // by the object, not read): the tree then holds more than the list.
+    std::vector<MadeObject> TakeMadeObjects() { return std::exchange(made_, {}); }
+
 private:
     // An element's attributes sorted by name, each name once.
     using Attributes = std::vector<std::pair<std::string_view, std::string_view>>;
@@ -91,7 +111,7 @@ private:
     template <class Walk>
     Selka2Object* ReadTree(Walk& walk, typename Walk::Node first);
     template <class Walk>
-    bool ReadLevel(Walk& walk, Selka2Object* parent, typename Walk::Node first);
+    bool ReadLevel(Walk& walk, Selka2Object* parent, typename Walk::Node first, std::uint32_t parentPlace);
     // The object of the element, and the keys of its class (null when the
     // class has no record).
     Selka2Object* MakeObject(std::string_view elementName, const Attributes& attributes, const KeyTable*& keys);
@@ -109,6 +129,10 @@ private:
     std::string error_;
     Selka2Placeholders placeholders_;
     std::shared_ptr<ClassKeys> classKeys_;
+    bool listMade_ = false;
+    // True while a read lists what it makes and the list is whole.
+    bool listing_ = false;
+    std::vector<MadeObject> made_;
     Attributes attributes_;
     std::string keyText_;
     std::string valueText_;

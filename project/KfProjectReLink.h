@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/xml/Selka2XmlDeSerializer.h"
+
 namespace Qivx::Selka {
 class Selka2Object;
 }
@@ -60,6 +62,7 @@ class KfOoWorkUnit;
 class KfProjectReLink {
 public:
     using Object = Selka::Selka2Object;
+    using ReadObject = Selka::Selka2XmlDeSerializer::MadeObject;
 
     struct LogEntry {
         std::string text;
@@ -272,6 +275,12 @@ public:
     // walks for fields that no key names (their lines for a missing global
     // folder stay). Null (the default) when not known; not owned.
     void SetReadPlaceholderKeys(const std::vector<std::string>* keys) { readPlaceholderKeys_ = keys; }
+    // For the next ReLinkWorkUnit of a work unit just read: what its read
+    // made (Selka2XmlDeSerializer::TakeMadeObjects), when nothing was added
+    // to the unit, moved or removed in it since; the unit's index is then
+    // made from it without visiting each object. Null (the default) when not
+    // known; not owned.
+    void SetReadObjects(const std::vector<ReadObject>* objects) { readObjects_ = objects; }
     // A material-information file whose derived paths were just set from
     // where it was read (SetMaterialInfoFilePaths) and that nothing changed
     // since: the work-unit relink does not set them again when its material
@@ -372,6 +381,7 @@ private:
     KfCoreManager* coreManager_;
     KfOoGlobalFolder* globalFolder_ = nullptr;
     const std::vector<std::string>* readPlaceholderKeys_ = nullptr;
+    const std::vector<ReadObject>* readObjects_ = nullptr;
     const KfOoMaterialInfoFile* materialPathsCurrent_ = nullptr;
     // The index the last ReLinkWorkUnit made (see there).
     std::unique_ptr<ReLink::SubtreeIndex> unitIndex_;

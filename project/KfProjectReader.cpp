@@ -1,6 +1,9 @@
 #include "project/KfProjectReader.h"
 
+#include <filesystem>
 #include <sstream>
+#include <string_view>
+#include <system_error>
 #include <type_traits>
 
 #include "framework/components/ComponentManager.h"
@@ -123,13 +126,17 @@ Selka2Object* KfProjectReader::LoadFileOfType(const std::string& path, const Typ
     reader.SetFieldRenames(renames);
     reader.SetProgressHandler(progress_);
     reader.SetIgnoredTypeNames(GetObsoleteTypeNames());
+    reader.SetClassKeys(classKeys_);
+    classKeys_ = reader.GetClassKeys();
     if (fileCallback_)
         fileCallback_(path);
     if (!ExistsOrRestored(path) || FileUtility::IsDirectory(path))
         return nullptr;
     placeholderKeys_.clear();
+    reader.SetListMadeObjects(listMadeObjects_);
     Selka2Object* tree = reader.Deserialize(path);
     placeholderKeys_ = reader.GetPlaceholderKeys();
+    madeObjects_ = reader.TakeMadeObjects();
     if (!tree) {
         Log(KfLogError, "[Reader] " + Quoted(path) + ": " + reader.GetError());
         return nullptr;
@@ -597,10 +604,36 @@ KfOoMaterialInfoFile* KfProjectReader::LoadMaterialInfoFile(KfOoWorkUnit* workUn
     return file;
 }
 
+namespace {
+
+// True when the folder may hold a work-unit or material file named other
+// than `name`: a look at the names alone, without the listing's checks of
+// each entry, and true on any doubt.
+bool MayHoldFilesToRename(const std::string& directory, const std::string& name)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator entry(directory, error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::string file = entry->path().filename().string();
+        const std::string::size_type dot = file.rfind('.');
+        if (dot == std::string::npos)
+            continue;
+        const std::string_view extension = std::string_view(file).substr(dot + 1);
+        if ((extension == kWorkUnitFileExtension || extension == kMaterialInfoFileExtension) &&
+            std::string_view(file).substr(0, dot) != name)
+            return true;
+    }
+    return static_cast<bool>(error);
+}
+
+} // namespace
+
 void KfProjectReader::RenameWorkUnitFiles(const std::string& workUnitPath, const std::string& materialInfoPath,
                                           const std::string& name)
 {
     const std::string directory = FileUtility::GetDirectoryPath(workUnitPath);
+    if (!MayHoldFilesToRename(directory, name))
+        return;
     const std::string expectedUnit = directory + "/" + name + "." + kWorkUnitFileExtension;
     for (const std::string& file : FileUtility::GetFiles(directory, false)) {
         const std::string extension = FileUtility::GetExtension(file);
@@ -650,13 +683,18 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
         return nullptr;
     if (!ExistsOrRestored(workUnitPath))
         Log(KfLogError, "[Reader] " + Quoted(workUnitPath) + ": " + TranslateProjectText("the file does not exist"));
+    listMadeObjects_ = true;
     auto* unit = LoadFile<KfOoWorkUnit*>(workUnitPath, RenamesOf(GetFieldAliasTablePan3d()));
+    listMadeObjects_ = false;
     if (!unit) {
         Log(KfLogError,
             FillArguments(TranslateProjectText("[Reader] Failed to load WorkUnitFile %1"), {workUnitPath}));
         return nullptr;
     }
     const std::vector<std::string> placeholderKeys = std::move(placeholderKeys_);
+    // What the read made, while the unit keeps the shape the read gave it.
+    const std::vector<KfProjectReLink::ReadObject> madeObjects = std::move(madeObjects_);
+    bool shapeAsRead = true;
     UndoSuspension suspension(core_);
     KfProjectReLink relink(core_);
     const int check = CheckFileVersion(unit, workUnitPath);
@@ -664,12 +702,14 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
     // Reference folders.
     auto* references = FindChildObject<KfOoReferenceFolder>(unit, false, false);
     if (!references) {
+        shapeAsRead = false;
         references = new KfOoReferenceFolder();
         references->SetName(KfOoReferenceFolder::GetDefaultName());
         Selka::AppendChild(unit, references);
     }
     auto* referenceTavens = FindChildObject<KfOoReferenceTavenFolder>(references, false, false);
     if (!referenceTavens) {
+        shapeAsRead = false;
         referenceTavens = new KfOoReferenceTavenFolder();
         referenceTavens->SetName(KfOoReferenceTavenFolder::GetDefaultName());
         Selka::AppendChild(references, referenceTavens);
@@ -730,6 +770,7 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
     }
 
     if (cueSheets && references && references->GetNextSibling() != cueSheets) {
+        shapeAsRead = false;
         Selka::Detach(references);
         references->SetParent(nullptr);
         references->SetNextSibling(nullptr);
@@ -743,8 +784,11 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
     // stored paths of the fields the read named.
     if (!changed)
         relink.SetReadPlaceholderKeys(&placeholderKeys);
+    if (!changed && shapeAsRead && !madeObjects.empty())
+        relink.SetReadObjects(&madeObjects);
     relink.ReLinkWorkUnit(unit);
     relink.SetReadPlaceholderKeys(nullptr);
+    relink.SetReadObjects(nullptr);
     // Cue sheets without a wave-bank hash get one (no pass reads it), found
     // in the index the relink made of the unit.
     for (KfOoCueSheet* sheet : relink.CueSheetsBelow(unit))

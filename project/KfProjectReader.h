@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -8,6 +9,7 @@
 
 #include "framework/objects/Selka2FieldRenames.h"
 #include "framework/reflection/TypeInfo.h"
+#include "framework/xml/Selka2XmlDeSerializer.h"
 #include "framework/xml/Selka2XmlProgress.h"
 #include "project/KfProjectReLink.h"
 
@@ -142,6 +144,12 @@ private:
     // The keys of the reference fields that the last file read gave stored
     // paths (Selka2XmlDeSerializer::GetPlaceholderKeys).
     std::vector<std::string> placeholderKeys_;
+    // Whether the next read lists the objects it makes, and what the last
+    // read listed (Selka2XmlDeSerializer::TakeMadeObjects).
+    bool listMadeObjects_ = false;
+    std::vector<Selka::Selka2XmlDeSerializer::MadeObject> madeObjects_;
+    // The classes met by this reader's reads, shared by each next read.
+    std::shared_ptr<Selka::Selka2XmlDeSerializer::ClassKeys> classKeys_;
 };
 
 // Applies the localized display name of the object's class to the object.

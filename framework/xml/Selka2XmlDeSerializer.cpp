@@ -1,11 +1,18 @@
 #include "framework/xml/Selka2XmlDeSerializer.h"
 
 #include <algorithm>
-#include <map>
-#include <type_traits>
+#include <cstdint>
+#include <deque>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "framework/objects/Selka2Converter.h"
 #include "framework/objects/Selka2Object.h"
@@ -117,7 +124,23 @@ struct PendingObjects {
 
 } // namespace
 
-Selka2XmlDeSerializer::Selka2XmlDeSerializer(Selka2Manager* manager) : manager_(manager) {}
+class Selka2XmlDeSerializer::ClassKeys {
+public:
+    std::unordered_map<TypeInfo, KeyTable, TypeInfoHash> keyTables;
+    TextKeyTable<TypeName*> typeNames;
+    std::deque<TypeName> typeNameEntries;
+};
+
+Selka2XmlDeSerializer::Selka2XmlDeSerializer(Selka2Manager* manager)
+    : manager_(manager), classKeys_(std::make_shared<ClassKeys>())
+{
+}
+
+void Selka2XmlDeSerializer::SetClassKeys(std::shared_ptr<ClassKeys> keys)
+{
+    if (keys)
+        classKeys_ = std::move(keys);
+}
 
 Selka2XmlDeSerializer::~Selka2XmlDeSerializer() = default;
 
@@ -148,6 +171,18 @@ Selka2Object* Selka2XmlDeSerializer::Deserialize(const std::string& path)
     // Placeholders of an earlier read belong to the tree it returned.
     placeholders_.HandOver();
     placeholders_.ForgetKeys();
+    made_.clear();
+    listing_ = listMade_;
+    // The list goes with a read that gives nothing or not the whole tree.
+    struct ListEnd {
+        Selka2XmlDeSerializer& reader;
+        ~ListEnd()
+        {
+            if (!reader.listing_)
+                reader.made_.clear();
+            reader.listing_ = false;
+        }
+    } listEnd{*this};
     // A plain file is read without the library's document; any other, and
     // any fault, takes the document's way, which also names what is wrong.
     {
@@ -155,7 +190,10 @@ Selka2Object* Selka2XmlDeSerializer::Deserialize(const std::string& path)
         if (compact.Read(path)) {
             CompactWalk walk{compact};
             const int root = compact.GetRootElement();
-            return ReadTree(walk, root != XmlElementTree::kNone ? compact.GetFirstChild(root) : CompactWalk::kNone);
+            Selka2Object* tree =
+                ReadTree(walk, root != XmlElementTree::kNone ? compact.GetFirstChild(root) : CompactWalk::kNone);
+            listing_ = listing_ && tree;
+            return tree;
         }
     }
     XmlDocument document;
@@ -169,7 +207,9 @@ Selka2Object* Selka2XmlDeSerializer::Deserialize(const std::string& path)
     // element will do.
     XmlNode* rootElement = document.GetRootElement();
     DocumentWalk walk;
-    return ReadTree(walk, rootElement ? rootElement->GetFirstChild() : nullptr);
+    Selka2Object* tree = ReadTree(walk, rootElement ? rootElement->GetFirstChild() : nullptr);
+    listing_ = listing_ && tree;
+    return tree;
 }
 
 template <class Walk>
@@ -192,7 +232,7 @@ Selka2Object* Selka2XmlDeSerializer::ReadTree(Walk& walk, typename Walk::Node fi
     if (!read.GetRoot())
         return nullptr;
     read.GetRoot()->SetName("Root");
-    if (!ReadLevel(walk, read.GetRoot(), first)) {
+    if (!ReadLevel(walk, read.GetRoot(), first, kNoParent)) {
         error_ = "the read was cancelled";
         return nullptr;
     }
@@ -202,19 +242,29 @@ Selka2Object* Selka2XmlDeSerializer::ReadTree(Walk& walk, typename Walk::Node fi
 bool Selka2XmlDeSerializer::ReadXmlNode(Selka2Object* parent, XmlNode* first)
 {
     DocumentWalk walk;
-    return ReadLevel(walk, parent, first);
+    const bool listing = listing_;
+    listing_ = false;
+    const bool read = ReadLevel(walk, parent, first, kNoParent);
+    listing_ = listing;
+    return read;
 }
 
 template <class Walk>
-bool Selka2XmlDeSerializer::ReadLevel(Walk& walk, Selka2Object* parent, typename Walk::Node first)
+bool Selka2XmlDeSerializer::ReadLevel(Walk& walk, Selka2Object* parent, typename Walk::Node first,
+                                      std::uint32_t parentPlace)
 {
     PendingObjects<typename Walk::Node> level;
+    const std::size_t firstPlace = made_.size();
     for (auto element = first; element != Walk::kNone; element = walk.Next(element)) {
         walk.ReadAttributes(element, attributes_);
         const KeyTable* keys = nullptr;
         if (Selka2Object* object = MakeObject(walk.Name(element), attributes_, keys)) {
             level.items.emplace_back(element, object);
             ApplyAttributes(object, attributes_, keys);
+            if (listing_) {
+                made_.push_back({object, &typeid(*object), parentPlace});
+                listing_ = object->GetFirstChild() == nullptr && made_.size() < kNoParent;
+            }
         }
         ++done_;
         if (progress_) {
@@ -229,12 +279,15 @@ bool Selka2XmlDeSerializer::ReadLevel(Walk& walk, Selka2Object* parent, typename
     objects.reserve(level.items.size());
     for (auto& item : level.items)
         objects.push_back(item.second);
+    // The listed objects of a parent are its children only when it had none.
+    listing_ = listing_ && parent->GetFirstChild() == nullptr;
     AppendChildren(parent, objects);
     level.linked = true;
     // Each level is complete before any of its children is read.
-    for (auto& item : level.items) {
-        auto child = walk.FirstChild(item.first);
-        if (child != Walk::kNone && !ReadLevel(walk, item.second, child))
+    for (std::size_t i = 0; i < level.items.size(); ++i) {
+        auto child = walk.FirstChild(level.items[i].first);
+        if (child != Walk::kNone &&
+            !ReadLevel(walk, level.items[i].second, child, static_cast<std::uint32_t>(firstPlace + i)))
             return false;
     }
     return true;
@@ -249,10 +302,10 @@ Selka2Object* Selka2XmlDeSerializer::MakeObject(std::string_view elementName, co
     if (!type.empty()) {
         // A file names few classes many times: each name's creator is found
         // once per reader.
-        TypeName* const* known = typeNames_.Find(type);
+        TypeName* const* known = classKeys_->typeNames.Find(type);
         if (!known) {
-            typeNameEntries_.push_back(TypeName{FindObjectCreator(type), nullptr});
-            known = &typeNames_.Insert(type, &typeNameEntries_.back());
+            classKeys_->typeNameEntries.push_back(TypeName{FindObjectCreator(type), nullptr});
+            known = &classKeys_->typeNames.Insert(type, &classKeys_->typeNameEntries.back());
         }
         TypeName& entry = **known;
         Selka2Object* object = entry.creator ? entry.creator() : nullptr;
@@ -276,8 +329,8 @@ Selka2Object* Selka2XmlDeSerializer::MakeObject(std::string_view elementName, co
 
 const Selka2XmlDeSerializer::KeyTable* Selka2XmlDeSerializer::GetKeyTable(const Selka2Object* object)
 {
-    auto entry = keyTables_.find(object->GetTypeInfo());
-    if (entry != keyTables_.end())
+    auto entry = classKeys_->keyTables.find(object->GetTypeInfo());
+    if (entry != classKeys_->keyTables.end())
         return &entry->second;
     const ClassTypeInfo* classRecord = nullptr;
     try {
@@ -298,7 +351,7 @@ const Selka2XmlDeSerializer::KeyTable* Selka2XmlDeSerializer::GetKeyTable(const 
             entry.reference = Selka2ReferenceClass::Of(field);
         table.fields.Insert(field.GetKey(), entry);
     }
-    return &keyTables_.emplace(object->GetTypeInfo(), std::move(table)).first->second;
+    return &classKeys_->keyTables.emplace(object->GetTypeInfo(), std::move(table)).first->second;
 }
 
 // A value that fails is reported and only that field keeps its value: the

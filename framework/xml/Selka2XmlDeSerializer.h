@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -58,6 +61,33 @@ public:
     // under `parent`; false when the read was cancelled.
     bool ReadXmlNode(Selka2Object* parent, XmlNode* first);
 
+    // What a reader finds once per class and type name it meets (the
+    // class's fields by key, the type's creator). Readers that run one after
+    // another, as the reads of one project's files do, can share it so that
+    // each class is looked at once; readers on several threads at once may
+    // not.
+    class ClassKeys;
+    const std::shared_ptr<ClassKeys>& GetClassKeys() const { return classKeys_; }
+    void SetClassKeys(std::shared_ptr<ClassKeys> keys);
+
+    // An object a read made. The list of them is in the order the read made
+    // them: the objects of one parent one after another in file order, each
+    // after its parent.
+    struct MadeObject {
+        Selka2Object* object;
+        const std::type_info* type;
+        // Its parent's place in the list; kNoParent for the read's top objects.
+        std::uint32_t parent;
+    };
+    static constexpr std::uint32_t kNoParent = UINT32_MAX;
+    // Whether the next reads list the objects they make, for a caller that
+    // would otherwise walk the tree it gets to see what is in it.
+    void SetListMadeObjects(bool list) { listMade_ = list; }
+    // The objects the last Deserialize made, and empties the list. Empty
+    // unless listed, and when an object came with children of its own (made
+    // by the object, not read): the tree then holds more than the list.
+    std::vector<MadeObject> TakeMadeObjects() { return std::exchange(made_, {}); }
+
 private:
     // An element's attributes sorted by name, each name once.
     using Attributes = std::vector<std::pair<std::string_view, std::string_view>>;
@@ -81,7 +111,7 @@ private:
     template <class Walk>
     Selka2Object* ReadTree(Walk& walk, typename Walk::Node first);
     template <class Walk>
-    bool ReadLevel(Walk& walk, Selka2Object* parent, typename Walk::Node first);
+    bool ReadLevel(Walk& walk, Selka2Object* parent, typename Walk::Node first, std::uint32_t parentPlace);
     // The object of the element, and the keys of its class (null when the
     // class has no record).
     Selka2Object* MakeObject(std::string_view elementName, const Attributes& attributes, const KeyTable*& keys);
@@ -98,9 +128,11 @@ private:
     bool cancel_ = false;
     std::string error_;
     Selka2Placeholders placeholders_;
-    std::unordered_map<TypeInfo, KeyTable, TypeInfoHash> keyTables_;
-    TextKeyTable<TypeName*> typeNames_;
-    std::deque<TypeName> typeNameEntries_;
+    std::shared_ptr<ClassKeys> classKeys_;
+    bool listMade_ = false;
+    // True while a read lists what it makes and the list is whole.
+    bool listing_ = false;
+    std::vector<MadeObject> made_;
     Attributes attributes_;
     std::string keyText_;
     std::string valueText_;

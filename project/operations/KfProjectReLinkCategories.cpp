@@ -78,8 +78,11 @@ bool KfProjectReLink::ReLinkBookMark()
     auto* folder = Selka::FindChildOf<KfOoBookMarkFolder>(root);
     if (!folder)
         return true;
-    const std::vector<KfOoWorkUnit*> workUnits = KfSearchObjectUtility::GetAllWorkUnits(root);
-    const std::vector<KfOoMaterialInfoFile*> files = KfSearchObjectUtility::GetWorkUnitMaterialInfoFiles(root);
+    // Each work unit's load runs this pass: the lists are made only for a
+    // mark that still holds a stored path.
+    std::vector<KfOoWorkUnit*> workUnits;
+    std::vector<KfOoMaterialInfoFile*> files;
+    bool listed = false;
     for (Selka2Object* child = folder->GetFirstChild(); child; child = child->GetNextSibling()) {
         auto* mark = dynamic_cast<KfOoBookMark*>(child);
         KfOoBase* reference = mark ? mark->GetBookMarkObject() : nullptr;
@@ -87,6 +90,11 @@ bool KfProjectReLink::ReLinkBookMark()
             continue;
         const std::string path = StoredPathTail(reference);
         auto* found = dynamic_cast<KfOoBase*>(Selka::FindObjectByUniquePath(root, path));
+        if (!found && !listed) {
+            workUnits = KfSearchObjectUtility::GetAllWorkUnits(root);
+            files = KfSearchObjectUtility::GetWorkUnitMaterialInfoFiles(root);
+            listed = true;
+        }
         if (!found) {
             const std::string workUnit = WorkUnitNameOfStoredPath(path);
             if (!workUnit.empty())

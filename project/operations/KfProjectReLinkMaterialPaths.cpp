@@ -49,7 +49,10 @@ void FixMidiPathsBelow(Selka2Object* top, bool includeTop)
     std::vector<KfOoMIDI*> materials;
     if (auto* self = dynamic_cast<KfOoMIDI*>(top); self && includeTop)
         materials.push_back(self);
-    FindChildObjects<KfOoMIDI>(top, materials, true, true);
+    // A material file holds thousands of waveforms: the cast is asked once
+    // per class, not of each.
+    for (KfOoMIDI* material : FindBelow<KfOoMIDI>(top, true))
+        materials.push_back(material);
     for (KfOoMIDI* material : materials)
         if (auto* folder = FindParentObject<KfOoWaveformFolder>(material, true, false))
             material->SetMidiPath(folder->GetSrcFileAbsolutePath() + "/" + material->GetName());
@@ -117,14 +120,26 @@ bool KfProjectReLink::ReLink_FixWaveformPaths(KfOoWaveformFolder* rootFolder)
     if (!rootFolder)
         return true;
     const std::string root = rootFolder->GetSrcFileAbsolutePath();
+    // The root folder is of its own class, so a waveform's sub-folder lies
+    // between it and the root folder, unless one holds the root folder.
+    const bool subFolderAbove = FindParentObject<KfOoWaveformSubFolder>(rootFolder, false, false) != nullptr;
+    const TypeInfo& subFolderType = StaticTypeInfoOf<KfOoWaveformSubFolder>();
     for (KfOoWaveform* waveform : waveforms) {
         if (!waveform)
             continue;
-        auto* subFolder = FindParentObject<KfOoWaveformSubFolder>(waveform, false, false);
-        const std::string path =
-            (subFolder ? subFolder->GetSrcFileAbsolutePath() : root) + "/" + waveform->GetName();
-        waveform->SetSrcFileAbsolutePath(path);
+        KfOoWaveformSubFolder* subFolder = nullptr;
+        if (subFolderAbove) {
+            subFolder = FindParentObject<KfOoWaveformSubFolder>(waveform, false, false);
+        } else {
+            for (Selka2Object* above = waveform->GetParent(); above && above != rootFolder; above = above->GetParent())
+                if (above->GetTypeInfo() == subFolderType) {
+                    subFolder = static_cast<KfOoWaveformSubFolder*>(above);
+                    break;
+                }
+        }
+        std::string path = (subFolder ? subFolder->GetSrcFileAbsolutePath() : root) + "/" + waveform->GetName();
         waveform->SetSrcFilePath(DropFront(path, root.size()));
+        waveform->SetSrcFileAbsolutePath(std::move(path));
     }
     return true;
 }

@@ -28,7 +28,12 @@ bool ReLinkWaveformReference(KfProjectReLink& relink, const std::unordered_map<s
 {
     if (!IsPlaceholder(reference))
         return true;
-    const std::string key = MaterialKeyOf(reference->GetName());
+    // Every region of a unit asks: the key is made in a buffer kept by the
+    // thread rather than in a new string each time.
+    thread_local std::string key;
+    const std::string& name = reference->GetName();
+    const std::string::size_type at = name.find(KfOoWaveformFolder::GetDefaultName());
+    key.assign(name, at == std::string::npos ? 0 : at);
     if (auto it = byKey.find(key); it != byKey.end() && it->second) {
         StoreAndFree(reference, it->second, store);
         return true;

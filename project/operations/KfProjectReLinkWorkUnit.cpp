@@ -146,7 +146,7 @@ bool KfProjectReLink::ReLinkWorkUnit(KfOoWorkUnit* workUnit)
     KfOoGlobalFolder* global = globalFolder_;
 
     // One walk of the unit serves the passes' searches below it.
-    unitIndex_ = std::make_unique<SubtreeIndex>(workUnit);
+    unitIndex_ = std::make_unique<SubtreeIndex>(workUnit, readObjects_);
     const SubtreeIndexScope indexScope(unitIndex_.get());
     tavenControlsByName = CollectTavenControlsByName(global);
     referenceTavensByName = CollectReferenceTavensByName(workUnit);

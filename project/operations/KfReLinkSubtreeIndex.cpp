@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <future>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 #include <typeinfo>
 
+#include "framework/xml/Selka2XmlDeSerializer.h"
 #include "platform/thread/Processors.h"
 #include "project/operations/KfReLinkSupport.h"
 
@@ -19,8 +22,75 @@ thread_local const SubtreeIndex* subtreeIndexOfThread = nullptr;
 
 } // namespace
 
-SubtreeIndex::SubtreeIndex(Selka2Object* root) : root_(root)
+SubtreeIndex::SubtreeIndex(Selka2Object* root, const std::vector<MadeObject>* made) : root_(root)
 {
+    if (!made || !TakeFromRead(*made))
+        Walk();
+}
+
+std::uint32_t SubtreeIndex::ClassOf(Selka2Object* object, const std::type_info* type, std::uint32_t last)
+{
+    if (!classes_.empty() && classes_[last].type == type)
+        return last;
+    last = 0;
+    while (last < classes_.size() && classes_[last].type != type)
+        ++last;
+    if (last == classes_.size())
+        classes_.push_back({type, &object->GetTypeInfo(), object, {}});
+    return last;
+}
+
+bool SubtreeIndex::TakeFromRead(const std::vector<MadeObject>& made)
+{
+    const auto top = std::find_if(made.begin(), made.end(), [this](const MadeObject& item) { return item.object == root_; });
+    if (top == made.end())
+        return false;
+    // A parent's objects lie one after another in the list, after it.
+    const auto rootPlace = static_cast<std::uint32_t>(top - made.begin());
+    std::vector<std::uint32_t> firstChild(made.size(), 0);
+    std::vector<std::uint32_t> children(made.size(), 0);
+    for (std::size_t i = rootPlace + 1; i < made.size(); ++i) {
+        const std::uint32_t parent = made[i].parent;
+        if (parent == Selka::Selka2XmlDeSerializer::kNoParent || parent < rootPlace)
+            continue;
+        if (children[parent]++ == 0)
+            firstChild[parent] = static_cast<std::uint32_t>(i);
+    }
+    entries_.reserve(made.size() - rootPlace);
+    std::vector<std::uint32_t> counts;
+    counts.reserve(made.size() - rootPlace);
+    struct Open {
+        std::uint32_t place;
+        std::uint32_t next;
+        std::uint32_t entry;
+    };
+    std::vector<Open> open{{rootPlace, 0, 0}};
+    std::uint32_t last = 0;
+    while (!open.empty()) {
+        Open& parent = open.back();
+        if (parent.next == children[parent.place]) {
+            if (open.size() > 1)
+                entries_[parent.entry].end = static_cast<std::uint32_t>(entries_.size());
+            open.pop_back();
+            continue;
+        }
+        const std::uint32_t place = firstChild[parent.place] + parent.next++;
+        const MadeObject& item = made[place];
+        const auto at = static_cast<std::uint32_t>(entries_.size());
+        last = ClassOf(item.object, item.type, last);
+        classes_[last].places.push_back(at);
+        entries_.push_back({item.object, item.type, classes_[last].record, at + 1, last});
+        counts.push_back(children[place]);
+        if (children[place] > 0)
+            open.push_back({place, 0, at});
+    }
+    MakeChildNameTables(counts);
+    return true;
+}
+
+void SubtreeIndex::Walk()
+{
+    Selka2Object* root = const_cast<Selka2Object*>(root_);
     std::vector<std::uint32_t> open;
     // How many children each entry has, so that only the large parents'
     // children are looked at again below.
@@ -30,19 +100,17 @@ SubtreeIndex::SubtreeIndex(Selka2Object* root) : root_(root)
     for (Selka2Object* child = root ? root->GetFirstChild() : nullptr; child;) {
         const auto at = static_cast<std::uint32_t>(entries_.size());
         const std::type_info* type = &typeid(*child);
-        if (classes_.empty() || classes_[last].type != type) {
-            last = 0;
-            while (last < classes_.size() && classes_[last].type != type)
-                ++last;
-            if (last == classes_.size())
-                classes_.push_back({type, &child->GetTypeInfo(), child, {}});
-        }
+        last = ClassOf(child, type, last);
         classes_[last].places.push_back(at);
         entries_.push_back({child, type, classes_[last].record, at + 1, last});
         children.push_back(0);
         if (!open.empty())
             ++children[open.back()];
         if (Selka2Object* first = child->GetFirstChild()) {
+            // The objects of a unit lie far apart: the sibling comes into
+            // the cache while the subtree is walked.
+            if (Selka2Object* next = child->GetNextSibling())
+                __builtin_prefetch(next);
             open.push_back(at);
             child = first;
             continue;
@@ -57,17 +125,41 @@ SubtreeIndex::SubtreeIndex(Selka2Object* root) : root_(root)
         }
         child = child->GetNextSibling();
     }
-    // A path through a folder of hundreds of cue sheets, or a sheet of a
-    // hundred cues, would otherwise compare a name with every sibling.
+    MakeChildNameTables(children);
+}
+
+// A path through a folder of hundreds of cue sheets, or a sheet of a
+// hundred cues, would otherwise compare a name with every sibling.
+void SubtreeIndex::MakeChildNameTables(const std::vector<std::uint32_t>& children)
+{
+    // The names are copied into one text, so that sorting and looking up
+    // touch that text rather than the children, which lie far apart.
     constexpr std::size_t kTabledChildren = 16;
+    struct Named {
+        std::size_t from;
+        std::size_t size;
+        Selka2Object* child;
+    };
+    std::vector<std::pair<const Selka2Object*, std::vector<Named>>> tabled;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (children[i] < kTabledChildren)
             continue;
         const Selka2Object* parent = entries_[i].object;
+        std::vector<Named> named;
+        named.reserve(children[i]);
+        for (Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling()) {
+            const std::string& name = child->GetName();
+            named.push_back({childNameText_.size(), name.size(), child});
+            childNameText_ += name;
+        }
+        tabled.emplace_back(parent, std::move(named));
+    }
+    const std::string_view text = childNameText_;
+    for (auto& [parent, named] : tabled) {
         ChildNames names;
-        names.reserve(children[i]);
-        for (Selka2Object* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
-            names.emplace_back(child->GetName(), child);
+        names.reserve(named.size());
+        for (const Named& item : named)
+            names.emplace_back(text.substr(item.from, item.size), item.child);
         std::stable_sort(names.begin(), names.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         childNames_.emplace_back(parent, std::move(names));

@@ -17,6 +17,7 @@
 
 #include "framework/objects/Selka2Object.h"
 #include "framework/objects/Selka2Tree.h"
+#include "framework/xml/Selka2XmlDeSerializer.h"
 #include "model/KfObjectTreeSearch.h"
 #include "model/KfOoProject.h"
 #include "project/KfProjectReLink.h"
@@ -217,7 +218,13 @@ public:
         std::uint32_t klass; // its class among classes_
     };
 
-    explicit SubtreeIndex(Selka2Object* root);
+    using MadeObject = Selka::Selka2XmlDeSerializer::MadeObject;
+
+    // From the list of what the read of the root made, when the root is in
+    // it and the tree below it is still as the read left it (nothing added,
+    // moved or removed): the objects need not be visited to be indexed.
+    // Without a list, or with one that does not hold the root, by a walk.
+    explicit SubtreeIndex(Selka2Object* root, const std::vector<MadeObject>* made = nullptr);
 
     // The entries below `parent`, which is the root or an indexed object
     // with children; false for any other object.
@@ -295,6 +302,14 @@ public:
 private:
     static constexpr std::ptrdiff_t kNoPart = PTRDIFF_MIN;
 
+    void Walk();
+    bool TakeFromRead(const std::vector<MadeObject>& made);
+    // The place among classes_ of the object's class, `last` first; added
+    // with the object as its sample when new.
+    std::uint32_t ClassOf(Selka2Object* object, const std::type_info* type, std::uint32_t last);
+    // `children` holds each entry's number of children.
+    void MakeChildNameTables(const std::vector<std::uint32_t>& children);
+
     struct Class {
         const std::type_info* type;
         const TypeInfo* record;
@@ -366,9 +381,11 @@ private:
     mutable std::once_flag parentsMade_;
     mutable std::vector<std::uint32_t> parents_;
     // For the parents with many children, sorted by address: the children by
-    // name, siblings of one name in their order.
+    // name, siblings of one name in their order, each name a view into
+    // `childNameText_`.
     using ChildNames = std::vector<std::pair<std::string_view, Selka2Object*>>;
     std::vector<std::pair<const Selka2Object*, ChildNames>> childNames_;
+    std::string childNameText_;
 };
 
 

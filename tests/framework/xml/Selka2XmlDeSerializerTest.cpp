@@ -4,8 +4,12 @@
 
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "framework/objects/Selka2Manager.h"
@@ -211,6 +215,87 @@ TEST_F(Selka2XmlDeSerializerTest, AReadNamesTheFieldsItGaveStoredPaths)
          tree);
     ASSERT_NE(Top(tree), nullptr);
     EXPECT_TRUE(reader.GetPlaceholderKeys().empty());
+}
+
+// A reader that takes the class keys of an earlier one (whose file is gone)
+// reads as a fresh reader: its own renames apply and an unknown type is
+// reported again.
+TEST_F(Selka2XmlDeSerializerTest, AReaderSharingAnEarlierReadersClassKeysReadsAsAFreshOne)
+{
+    std::shared_ptr<Selka2XmlDeSerializer::ClassKeys> keys;
+    {
+        Selka2XmlDeSerializer first(&manager_);
+        ReadTree tree;
+        Read(first,
+             Write("first.xml", Frame("<Selka SelkaName=\"A\" Level=\"3\" Link=\"/X/A\" SelkaType=\"QivTest.XmlNote\">"
+                                      "<Selka SelkaName=\"B\" SelkaType=\"QivTest.Gone\"/></Selka>")),
+             tree);
+        ASSERT_NE(Top(tree), nullptr);
+        keys = first.GetClassKeys();
+    }
+    Selka2FieldRenames renames;
+    renames[Qivx::TypeInfoOf<XmlNote>()] = {{"OldLevel", "Level"}};
+    Selka2XmlDeSerializer second(&manager_);
+    second.SetClassKeys(keys);
+    second.SetFieldRenames(renames);
+    ReadTree tree;
+    Read(second,
+         Write("second.xml", Frame("<Selka SelkaName=\"C\" OldLevel=\"9\" Link=\"/X/C\" SelkaType=\"QivTest.XmlNote\">"
+                                   "<Selka SelkaName=\"D\" SelkaType=\"QivTest.Gone\"/></Selka>")),
+         tree);
+    EXPECT_EQ(second.GetClassKeys(), keys);
+    auto* note = dynamic_cast<XmlNote*>(Top(tree));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->GetName(), "C");
+    EXPECT_EQ(note->GetLevel(), 9);
+    ASSERT_NE(note->GetLink(), nullptr);
+    EXPECT_EQ(note->GetLink()->GetName(), "/X/C");
+    EXPECT_EQ(second.GetPlaceholderKeys(), std::vector<std::string>{"Link"});
+    EXPECT_NE(tree.errors.find("QivTest.Gone"), std::string::npos);
+}
+
+// A listing read names each object it made once, after its parent, with
+// its parent's place; an element of no known type makes nothing and takes
+// its subtree along. Without listing, and after a failed read, the list is
+// empty.
+TEST_F(Selka2XmlDeSerializerTest, AListingReadNamesEachObjectAfterItsParent)
+{
+    Selka2XmlDeSerializer reader(&manager_);
+    reader.SetIgnoredTypeNames({"Old.Removed"});
+    reader.SetListMadeObjects(true);
+    const std::string path =
+        Write("listed.xml", Frame("<Selka SelkaName=\"A\" SelkaType=\"QivTest.XmlNote\">"
+                                  "<Selka SelkaName=\"Gone\" SelkaType=\"Old.Removed\"><Selka SelkaName=\"In\" "
+                                  "SelkaType=\"QivTest.XmlNote\"/></Selka>"
+                                  "<Selka SelkaName=\"B\" SelkaType=\"QivTest.XmlSubNote\"/>"
+                                  "<Selka SelkaName=\"C\" SelkaType=\"QivTest.XmlNote\">"
+                                  "<Selka SelkaName=\"D\" SelkaType=\"QivTest.XmlNote\"/></Selka></Selka>"));
+    {
+        ReadTree tree;
+        Read(reader, path, tree);
+        ASSERT_NE(Top(tree), nullptr);
+        const auto made = reader.TakeMadeObjects();
+        std::vector<std::pair<std::string, std::uint32_t>> listed;
+        for (const auto& item : made) {
+            listed.emplace_back(item.object->GetName(), item.parent);
+            EXPECT_EQ(item.type, &typeid(*item.object));
+        }
+        const std::uint32_t none = Selka2XmlDeSerializer::kNoParent;
+        EXPECT_EQ(listed, (std::vector<std::pair<std::string, std::uint32_t>>{
+                              {"(no name)", none}, {"A", 0}, {"B", 1}, {"C", 1}, {"D", 3}}));
+        EXPECT_TRUE(reader.TakeMadeObjects().empty());
+    }
+    {
+        ReadTree tree;
+        Read(reader, Write("broken.xml", "<SelkaTrees><SelkaTree"), tree);
+        EXPECT_EQ(tree.root, nullptr);
+        EXPECT_TRUE(reader.TakeMadeObjects().empty());
+    }
+    reader.SetListMadeObjects(false);
+    ReadTree tree;
+    Read(reader, path, tree);
+    ASSERT_NE(Top(tree), nullptr);
+    EXPECT_TRUE(reader.TakeMadeObjects().empty());
 }
 
 TEST_F(Selka2XmlDeSerializerTest, AManagerFreesThePlaceholdersItsTreeStillHolds)

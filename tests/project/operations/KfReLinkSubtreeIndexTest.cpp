@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "framework/objects/Selka2Tree.h"
+#include "framework/xml/Selka2XmlDeSerializer.h"
 #include "model/KfObjectTreeSearch.h"
 #include "project/operations/KfReLinkResolvers.h"
 #include "project/operations/KfReLinkSupport.h"
 #include "tests/project/ProjectTreeBuilder.h"
+#include "tests/support/XmlRoundTrip.h"
 
 namespace {
 
@@ -114,6 +122,72 @@ TEST(ReLinkSubtreeIndexTest, PathsThroughLargeParentsLeadWhereTheWalkLeads)
             }
         }
     }
+}
+
+// A unit read back from its file: the index made from the read's list of
+// what it made answers as the index a walk makes, and a list that does not
+// hold the indexed object falls back on the walk.
+TEST(ReLinkSubtreeIndexTest, AnIndexFromTheReadsListAnswersAsTheWalksIndex)
+{
+    QivTest::ProjectTreeBuilder tree;
+    KfOoWorkUnit* unit = tree.AddWorkUnit("WU");
+    KfOoCueSheetFolder* folder = QivTest::ProjectTreeBuilder::CueSheetFolderOf(unit);
+    for (int s = 0; s < 3; ++s) {
+        auto* sheet = tree.Add<KfOoCueSheet>(folder, "Sheet" + std::to_string(s));
+        // The first sheet is large enough for a table of child names.
+        for (int c = 0; c < (s == 0 ? 20 : 2); ++c) {
+            auto* cue = tree.Add<KfOoCueSynthCue>(sheet, "Cue" + std::to_string(c % 18));
+            tree.Add<KfOoCueSynthWaveform>(tree.Add<KfOoCueSynthTrack>(cue, "Track"), "a.wav");
+            if (c % 2 == 1)
+                tree.Add<KfOoCueSynthTrack>(tree.Add<KfOoCueSynthSubSynth>(cue, "Sub"), "Inner");
+        }
+    }
+    tree.Add<KfOoCueSheet>(folder, "Empty");
+    std::string bytes;
+    ASSERT_TRUE(QivTest::XmlRoundTrip(unit, &bytes));
+    QTemporaryDir files;
+    const std::string path = files.path().toStdString() + "/unit.xml";
+    std::ofstream(path, std::ios::binary) << bytes;
+
+    Qivx::Selka::Selka2XmlDeSerializer reader(nullptr);
+    reader.SetListMadeObjects(true);
+    Selka2Object* root = reader.Deserialize(path);
+    ASSERT_NE(root, nullptr);
+    const std::vector<SubtreeIndex::MadeObject> made = reader.TakeMadeObjects();
+    Selka2Object* read = root->GetFirstChild()->GetFirstChild();
+    ASSERT_NE(dynamic_cast<KfOoWorkUnit*>(read), nullptr);
+    EXPECT_EQ(made.size(), FindChildObjects<Selka2Object>(root, true, true).size());
+
+    const SubtreeIndex walked(read);
+    const SubtreeIndex listed(read, &made);
+    const std::vector<SubtreeIndex::MadeObject> other{{root, &typeid(*root), Qivx::Selka::Selka2XmlDeSerializer::kNoParent}};
+    const SubtreeIndex unlisted(read, &other);
+    std::vector<Selka2Object*> parents{read};
+    for (Selka2Object* object : FindChildObjects<Selka2Object>(read, true, true))
+        if (object->GetFirstChild())
+            parents.push_back(object);
+    for (const SubtreeIndex* index : {&listed, &unlisted}) {
+        for (Selka2Object* parent : parents) {
+            SCOPED_TRACE(parent->GetPath());
+            std::size_t begin = 0, end = 0, walkedBegin = 0, walkedEnd = 0;
+            EXPECT_EQ(index->RangeBelow(parent, begin, end), walked.RangeBelow(parent, walkedBegin, walkedEnd));
+            EXPECT_EQ(begin, walkedBegin);
+            EXPECT_EQ(end, walkedEnd);
+            const SubtreeIndexScope scope(index);
+            for (bool recursive : {true, false}) {
+                EXPECT_EQ(FindBelow<KfOoCueSynth>(parent, recursive),
+                          FindChildObjects<KfOoCueSynth>(parent, recursive, true));
+                EXPECT_EQ(FindExactBelow<KfOoCueSynthTrack>(parent, recursive),
+                          FindChildObjects<KfOoCueSynthTrack>(parent, recursive, false));
+            }
+        }
+        const SubtreeIndexScope scope(index);
+        for (const std::string path : {"CueSheetFolder/Sheet0/Cue7", "CueSheetFolder/Sheet0/Cue17/Sub/Inner",
+                                       "CueSheetFolder/Sheet2/Cue1/Track/a.wav", "CueSheetFolder/Sheet0/Cue18"})
+            EXPECT_EQ(FindByPath(read, path), Qivx::Selka::FindObjectByPath(read, path)) << path;
+    }
+    QivTest::DeletePlaceholders(root);
+    Qivx::Selka::DeleteTree(root);
 }
 
 } // namespace

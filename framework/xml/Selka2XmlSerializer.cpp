@@ -707,7 +707,13 @@ void Selka2XmlSerializer::Collect(Selka2Object* object, int level, Gathering& ga
     // can be on its way meanwhile.
     if (Selka2Object* next = object->GetNextSibling())
         Prefetch(next, 64);
-    chunk->items.push_back({object, &GetTypeEntry(object), level});
+    const TypeEntry& typeEntry = GetTypeEntry(object);
+    // Alone, the caller writes this piece next: asked for now, the object's
+    // memory comes while the walk waits for the next one, and the piece
+    // stays in the processor's cache until written.
+    if (gathering.threads == 1)
+        Prefetch(object, typeEntry.extent);
+    chunk->items.push_back({object, &typeEntry, level});
     for (Selka2Object* child = object->GetFirstChild(); child && !gathering.stopped; child = child->GetNextSibling())
         Collect(child, level + 1, gathering);
 }
@@ -1126,7 +1132,10 @@ void Selka2XmlSerializer::WriteFields(Context& context, Selka2Object* object, co
                 const void* value = valueOffset != kNoPart  ? base + valueOffset
                                     : partOffset != kNoPart ? field.direct.Get(base + partOffset)
                                         : field.field->GetTypedValue(object, field.field->GetTypeInfo());
-                if (!IsLeftOut(object, value, entry, field))
+                // A value read from its place was checked exactly in the
+                // first pass, which can have marked it only as differing.
+                const bool decided = valueOffset != kNoPart && field.check != DefaultCheck::General;
+                if (decided || !IsLeftOut(object, value, entry, field))
                     WriteField(context, object, field, value);
             } catch (const FrameworkError& error) {
                 context.errors->push_back({object->GetPath(), field.field->GetKey(),

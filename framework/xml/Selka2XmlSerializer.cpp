@@ -367,8 +367,7 @@ public:
     void Put(std::string_view text)
     {
         char* to = Room(text.size());
-        if (!text.empty())
-            std::memcpy(to, text.data(), text.size());
+        XmlText::CopyBytes(to, text.data(), text.size());
         at_ = to + text.size();
     }
     void Put(char c) { *Room(1) = c, ++at_; }

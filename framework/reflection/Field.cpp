@@ -63,11 +63,14 @@ std::ptrdiff_t DirectGetter::FixedPlace(const void* part) const
     // adjustment of `this`.
     std::ptrdiff_t function = 0;
     std::ptrdiff_t adjustment = 0;
-    if (!part || storageSize_ != sizeof function + sizeof adjustment)
+    if (!part || !toMemberClass_ || storageSize_ != sizeof function + sizeof adjustment)
         return kNoFixedPlace;
     std::memcpy(&function, storage_, sizeof function);
     std::memcpy(&adjustment, storage_ + sizeof function, sizeof adjustment);
-    const char* self = static_cast<const char*>(part) + adjustment;
+    // As the call does: the part as the getter's class, then adjusted.
+    const char* member = static_cast<const char*>(toMemberClass_(part));
+    const std::ptrdiff_t distance = member - static_cast<const char*>(part);
+    const char* self = member + adjustment;
     const void* code = nullptr;
     if (function & 1) {
         const char* table = nullptr;
@@ -79,7 +82,7 @@ std::ptrdiff_t DirectGetter::FixedPlace(const void* part) const
     if (!code)
         return kNoFixedPlace;
     const std::ptrdiff_t offset = ReturnedMemberOffset(static_cast<const unsigned char*>(code));
-    return offset == kNoFixedPlace ? kNoFixedPlace : adjustment + offset;
+    return offset == kNoFixedPlace ? kNoFixedPlace : distance + adjustment + offset;
 #else
     (void)part;
     return kNoFixedPlace;

@@ -24,6 +24,14 @@ using FieldSetter = std::function<void(Selka::Selka2Object*, const void*)>;
 // checks. The part lies at a fixed distance from the object within objects of
 // one most-derived class, so a reader may keep that distance and skip the cast.
 class DirectGetter {
+    // The class a member function pointer's `this` is of.
+    template <class M>
+    struct MemberClass;
+    template <class R, class G>
+    struct MemberClass<R (G::*)() const> {
+        using Type = G;
+    };
+
 public:
     using Cast = const void* (*)(const Selka::Selka2Object* object);
     using Call = const void* (*)(const void* part, const DirectGetter& self);
@@ -47,6 +55,10 @@ public:
         DirectGetter direct;
         std::memcpy(direct.storage_, &member, sizeof member);
         direct.storageSize_ = sizeof member;
+        // The getter's class may be a base at a distance from the part.
+        direct.toMemberClass_ = [](const void* part) -> const void* {
+            return static_cast<const typename MemberClass<M>::Type*>(static_cast<const C*>(part));
+        };
         direct.cast_ = [](const Selka::Selka2Object* object) -> const void* { return AsPart<C>(object); };
         direct.call_ = [](const void* part, const DirectGetter& self) -> const void* {
             M getter;
@@ -65,6 +77,7 @@ private:
     Cast cast_ = nullptr;
     Call call_ = nullptr;
     std::size_t storageSize_ = 0;
+    const void* (*toMemberClass_)(const void* part) = nullptr;
     alignas(std::max_align_t) unsigned char storage_[kStorageSize] = {};
 };
 

@@ -215,6 +215,11 @@ TEST_F(Selka2XmlSerializerTest, FieldsReadFromTheirPlaceKeepTheDefaultRules)
         const std::ptrdiff_t place = plain.FixedPlace(plain.PartOf(&note));
         ASSERT_NE(place, Qivx::Reflection::DirectGetter::kNoFixedPlace);
         EXPECT_EQ(reinterpret_cast<const char*>(&note) + place, reinterpret_cast<const char*>(&note.mSmall));
+        // A virtual getter of a second base: looked up in that base's table.
+        const Qivx::Reflection::DirectGetter& mixed = record.GetField("Mixed").GetDirectGetter();
+        const std::ptrdiff_t mixedPlace = mixed.FixedPlace(mixed.PartOf(&note));
+        ASSERT_NE(mixedPlace, Qivx::Reflection::DirectGetter::kNoFixedPlace);
+        EXPECT_EQ(reinterpret_cast<const char*>(&note) + mixedPlace, reinterpret_cast<const char*>(&note.mMixed));
         const Qivx::Reflection::DirectGetter& computed = record.GetField("Doubled").GetDirectGetter();
         EXPECT_EQ(computed.FixedPlace(computed.PartOf(&note)), Qivx::Reflection::DirectGetter::kNoFixedPlace);
     }
@@ -235,6 +240,7 @@ TEST_F(Selka2XmlSerializerTest, FieldsReadFromTheirPlaceKeepTheDefaultRules)
         {"a double", [](XmlPlainNote& n) { n.SetTime(0.25); }, {"Time"}},
         {"computed from a changed field", [](XmlPlainNote& n) { n.SetCount(4); }, {"Count", "Doubled"}},
         {"a text", [](XmlPlainNote& n) { n.SetLabel("y"); }, {"Label"}},
+        {"a second base's field", [](XmlPlainNote& n) { n.SetMixed(5); }, {"Mixed"}},
     };
     for (const Case& c : cases) {
         XmlPlainNote note;

@@ -11,6 +11,9 @@
 
 namespace QivXmlTest {
 
+XmlPlainMixin::~XmlPlainMixin() = default;
+const int& XmlPlainMixin::GetMixed() const { return mMixed; }
+
 const bool& XmlPlainNote::GetFlag() const { return mFlag; }
 const short& XmlPlainNote::GetSmall() const { return mSmall; }
 const int& XmlPlainNote::GetCount() const { return mCount; }
@@ -46,6 +49,7 @@ void RegisterXmlPlainNote()
         add(make_accessor_field<N>("Time", &N::GetTime, &N::SetTime, true, true, {}));
         add(make_accessor_field<N>("Big", &N::GetBig, &N::SetBig, true, true, {}));
         add(make_accessor_field<N>("Label", &N::GetLabel, &N::SetLabel, true, true, {}));
+        add(make_accessor_field<N>("Mixed", &N::GetMixed, &N::SetMixed, true, true, {}));
         add(make_accessor_field<N>("Doubled", &N::GetDoubled, &N::SetDoubled, true, true, {}));
         static N prototype;
         Qivx::Selka::RegisterObjectCreator(N::kTypeName, &N::Create);

@@ -8,11 +8,21 @@
 
 namespace QivXmlTest {
 
+// A second base with a virtual getter: its `this` lies away from the
+// object's start.
+class XmlPlainMixin {
+public:
+    virtual ~XmlPlainMixin();
+    virtual const int& GetMixed() const;
+    void SetMixed(int value) { mMixed = value; }
+    int mMixed = 2;
+};
+
 // Fields left out at their defaults whose getters are compiled optimised in
 // a file of their own, so that even an unoptimised build reads them from
 // their place: plain values side by side, a NaN default, and a getter that
 // computes its value into a member of its own.
-class XmlPlainNote : public Qivx::Selka::Selka2Object {
+class XmlPlainNote : public Qivx::Selka::Selka2Object, public XmlPlainMixin {
     QIV_SELKA_OBJECT(XmlPlainNote, "QivTest.XmlPlainNote")
 public:
     const bool& GetFlag() const;

@@ -251,7 +251,8 @@ bool RunSize(const Mix& mix, int objects, const char* folder, double saveGoal)
 {
     Selka2Object* project = mix.make(objects);
     const int made = CountDescendants(project) + 1;
-    const std::string path = std::string(folder) + "/Generated.ksfgunit";
+    // One file per mix and size, so that QIV_BENCH_KEEP leaves each saved file.
+    const std::string path = std::string(folder) + "/Generated-" + mix.name + "-" + std::to_string(objects) + ".ksfgunit";
     const std::string plainPath = std::string(folder) + "/Plain.ksfgunit";
     // Enough runs that the fastest is not an accident of a busy moment.
     const int runs = objects > 100000 ? 5 : 9;

@@ -24,6 +24,14 @@ using FieldSetter = std::function<void(Selka::Selka2Object*, const void*)>;
 // checks. The part lies at a fixed distance from the object within objects of
 // one most-derived class, so a reader may keep that distance and skip the cast.
 class DirectGetter {
+    // The class a member function pointer's `this` is of.
+    template <class M>
+    struct MemberClass;
+    template <class R, class G>
+    struct MemberClass<R (G::*)() const> {
+        using Type = G;
+    };
+
 public:
     using Cast = const void* (*)(const Selka::Selka2Object* object);
     using Call = const void* (*)(const void* part, const DirectGetter& self);
@@ -32,12 +40,25 @@ public:
     const void* PartOf(const Selka::Selka2Object* object) const { return cast_(object); }
     const void* Get(const void* part) const { return call_(part, *this); }
 
+    // Where in the part the getter's value lies, when the getter does nothing
+    // but return the address of a member (so that a reader may load it
+    // without the call); kNoFixedPlace when that cannot be told, as for a
+    // getter that computes or caches its value. The part must be a complete
+    // object's part: a virtual getter is looked up in its table.
+    static constexpr std::ptrdiff_t kNoFixedPlace = PTRDIFF_MIN;
+    std::ptrdiff_t FixedPlace(const void* part) const;
+
     template <class C, class M>
     static DirectGetter Make(M member)
     {
         static_assert(sizeof(M) <= kStorageSize, "member function pointer too large");
         DirectGetter direct;
         std::memcpy(direct.storage_, &member, sizeof member);
+        direct.storageSize_ = sizeof member;
+        // The getter's class may be a base at a distance from the part.
+        direct.toMemberClass_ = [](const void* part) -> const void* {
+            return static_cast<const typename MemberClass<M>::Type*>(static_cast<const C*>(part));
+        };
         direct.cast_ = [](const Selka::Selka2Object* object) -> const void* { return AsPart<C>(object); };
         direct.call_ = [](const void* part, const DirectGetter& self) -> const void* {
             M getter;
@@ -55,8 +76,16 @@ private:
 
     Cast cast_ = nullptr;
     Call call_ = nullptr;
+    std::size_t storageSize_ = 0;
+    const void* (*toMemberClass_)(const void* part) = nullptr;
     alignas(std::max_align_t) unsigned char storage_[kStorageSize] = {};
 };
+
+// The offset from its `this` that a function's machine code returns, when
+// the code is exactly a return of `this` plus a constant (x86-64:
+// [endbr64] lea disp(%rdi),%rax or mov %rdi,%rax, then ret); otherwise
+// DirectGetter::kNoFixedPlace. Reads no byte past the first that differs.
+std::ptrdiff_t ReturnedMemberOffset(const unsigned char* code);
 
 // One property of a registered class: value type, accessors, serialised key,
 // persistence flags and metadata attributes. Copies share the attribute

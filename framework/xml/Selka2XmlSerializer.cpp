@@ -152,6 +152,9 @@ constexpr std::ptrdiff_t kNoPart = PTRDIFF_MIN;
 struct Selka2XmlSerializer::HotField {
     Reflection::DirectGetter direct;
     std::ptrdiff_t partOffset = kNoPart;
+    // Where the value lies in the object when the getter only returns a
+    // member's address (then it is read without the call); else kNoPart.
+    std::ptrdiff_t valueOffset = kNoPart;
     // In the class's key order.
     std::uint32_t index = 0;
     DefaultCheck check = DefaultCheck::Never;
@@ -163,8 +166,23 @@ struct Selka2XmlSerializer::HotField {
 
 struct Selka2XmlSerializer::TypeEntry {
     const ClassEntry* entry = nullptr;
-    // Where each field's declaring part lies in such objects, in key order.
+    // Where each field's declaring part lies in such objects, and where its
+    // value lies when it has a fixed place (else kNoPart), in key order.
     std::vector<std::ptrdiff_t> partOffsets;
+    std::vector<std::ptrdiff_t> valueOffsets;
+    // Plain fields with fixed places, in order of place, compared with
+    // their defaults eight bytes at a time: only the fields of a word that
+    // differs are checked one by one.
+    struct Word {
+        std::uint32_t offset = 0;
+        std::uint32_t firstField = 0;
+        std::uint32_t endField = 0;
+        // The fields' bytes of the word, and their defaults there.
+        std::uint64_t mask = 0;
+        std::uint64_t expected = 0;
+    };
+    std::vector<Word> words;
+    std::vector<HotField> wordFields;
     // The fields left out at their default, by check, and where each check's
     // run ends; the bits of the fields always written.
     std::vector<HotField> checked;
@@ -264,6 +282,8 @@ private:
 // in key order, which is no order in memory, and waiting for each in turn is
 // most of the cost of writing a large tree.
 constexpr std::size_t kMaxPrefetch = 8192;
+// Beyond this, a fixed place is not believed to lie in the object.
+constexpr std::ptrdiff_t kMaxFixedPlace = 1 << 16;
 inline void Prefetch(const void* start, std::size_t size)
 {
 #if defined(__GNUC__) || defined(__clang__)
@@ -347,8 +367,7 @@ public:
     void Put(std::string_view text)
     {
         char* to = Room(text.size());
-        if (!text.empty())
-            std::memcpy(to, text.data(), text.size());
+        XmlText::CopyBytes(to, text.data(), text.size());
         at_ = to + text.size();
     }
     void Put(char c) { *Room(1) = c, ++at_; }
@@ -687,7 +706,13 @@ void Selka2XmlSerializer::Collect(Selka2Object* object, int level, Gathering& ga
     // can be on its way meanwhile.
     if (Selka2Object* next = object->GetNextSibling())
         Prefetch(next, 64);
-    chunk->items.push_back({object, &GetTypeEntry(object), level});
+    const TypeEntry& typeEntry = GetTypeEntry(object);
+    // Alone, the caller writes this piece next: asked for now, the object's
+    // memory comes while the walk waits for the next one, and the piece
+    // stays in the processor's cache until written.
+    if (gathering.threads == 1)
+        Prefetch(object, typeEntry.extent);
+    chunk->items.push_back({object, &typeEntry, level});
     for (Selka2Object* child = object->GetFirstChild(); child && !gathering.stopped; child = child->GetNextSibling())
         Collect(child, level + 1, gathering);
 }
@@ -986,10 +1011,21 @@ void Selka2XmlSerializer::FindFieldsToWrite(Context& context, Selka2Object* obje
     const HotField* const first = typeEntry.checked.data();
     const HotField* hot = first;
     auto mark = [bits](const HotField& field) { bits[field.index >> 6] |= std::uint64_t{1} << (field.index & 63); };
+    const HotField* const wordFields = typeEntry.wordFields.data();
+    for (const TypeEntry::Word& word : typeEntry.words) {
+        if (((Read<std::uint64_t>(base + word.offset) ^ word.expected) & word.mask) == 0)
+            continue;
+        for (const HotField* field = wordFields + word.firstField; field != wordFields + word.endField; ++field) {
+            if (!SameAsCopiedDefault(field->check, base + field->valueOffset, *field))
+                mark(*field);
+        }
+    }
     // Checks the fields of one run from `hot` on.
     auto checkRun = [&](const HotField* end, auto same) {
         for (; hot != end; ++hot) {
-            if (!same(hot->direct.Get(base + hot->partOffset)))
+            const void* value = hot->valueOffset != kNoPart ? base + hot->valueOffset
+                                                            : hot->direct.Get(base + hot->partOffset);
+            if (!same(value))
                 mark(*hot);
         }
     };
@@ -1029,7 +1065,8 @@ void Selka2XmlSerializer::FindFieldsToWrite(Context& context, Selka2Object* obje
                     // general getter, one at a time.
                     for (; hot != end; ++hot) {
                         const FieldEntry& field = *hot->field;
-                        const void* value = hot->partOffset != kNoPart
+                        const void* value = hot->valueOffset != kNoPart ? base + hot->valueOffset
+                                            : hot->partOffset != kNoPart
                                                 ? hot->direct.Get(base + hot->partOffset)
                                                 : field.field->GetTypedValue(object, field.field->GetTypeInfo());
                         if (!IsLeftOut(object, value, *typeEntry.entry, field))
@@ -1090,10 +1127,14 @@ void Selka2XmlSerializer::WriteFields(Context& context, Selka2Object* object, co
                 writeExtrasBefore(&field.field->GetKey());
             try {
                 const std::ptrdiff_t partOffset = typeEntry.partOffsets[index];
-                const void* value = partOffset != kNoPart
-                                        ? field.direct.Get(base + partOffset)
+                const std::ptrdiff_t valueOffset = typeEntry.valueOffsets[index];
+                const void* value = valueOffset != kNoPart  ? base + valueOffset
+                                    : partOffset != kNoPart ? field.direct.Get(base + partOffset)
                                         : field.field->GetTypedValue(object, field.field->GetTypeInfo());
-                if (!IsLeftOut(object, value, entry, field))
+                // A value read from its place was checked exactly in the
+                // first pass, which can have marked it only as differing.
+                const bool decided = valueOffset != kNoPart && field.check != DefaultCheck::General;
+                if (decided || !IsLeftOut(object, value, entry, field))
                     WriteField(context, object, field, value);
             } catch (const FrameworkError& error) {
                 context.errors->push_back({object->GetPath(), field.field->GetKey(),
@@ -1103,6 +1144,73 @@ void Selka2XmlSerializer::WriteFields(Context& context, Selka2Object* object, co
         }
     }
     writeExtrasBefore(nullptr);
+}
+
+namespace {
+
+// The bytes a copied default takes in the object; 0 for checks that do not
+// compare copied bits.
+std::size_t CheckedSize(DefaultCheck check)
+{
+    switch (check) {
+    case DefaultCheck::Bits1: return 1;
+    case DefaultCheck::Bits2: return 2;
+    case DefaultCheck::Bits4:
+    case DefaultCheck::Float: return 4;
+    case DefaultCheck::Bits8:
+    case DefaultCheck::Double: return 8;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+// Equal bytes mean an equal value for whole numbers, flags, references and
+// floating values that are not NaN; a word that differs is checked field by
+// field, as 0 and -0 are equal values of different bytes. A field that
+// shares bytes with another stays on its own check. Plain fields are
+// aligned to their size, so none reaches into the next word.
+void Selka2XmlSerializer::MakeWords(TypeEntry& typeEntry, std::vector<HotField>& plain)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        typeEntry.checked.insert(typeEntry.checked.end(), plain.begin(), plain.end());
+        return;
+    }
+    std::stable_sort(plain.begin(), plain.end(),
+                     [](const HotField& a, const HotField& b) { return a.valueOffset < b.valueOffset; });
+    std::size_t end = 0;
+    for (const HotField& field : plain) {
+        const std::size_t at = static_cast<std::size_t>(field.valueOffset);
+        const std::size_t size = CheckedSize(field.check);
+        const std::size_t wordStart = at & ~std::size_t{7};
+        if ((!typeEntry.wordFields.empty() && at < end) || at + size > wordStart + 8) {
+            typeEntry.checked.push_back(field);
+            continue;
+        }
+        if (typeEntry.words.empty() || typeEntry.words.back().offset != wordStart) {
+            TypeEntry::Word word;
+            word.offset = static_cast<std::uint32_t>(wordStart);
+            word.firstField = static_cast<std::uint32_t>(typeEntry.wordFields.size());
+            typeEntry.words.push_back(word);
+        }
+        TypeEntry::Word& word = typeEntry.words.back();
+        std::uint64_t bits = field.defaultBits;
+        if (field.check == DefaultCheck::Float) {
+            std::uint32_t floatBits;
+            std::memcpy(&floatBits, &field.defaultFloat, sizeof floatBits);
+            bits = floatBits;
+        } else if (field.check == DefaultCheck::Double) {
+            std::memcpy(&bits, &field.defaultDouble, sizeof bits);
+        }
+        // The word as it lies in memory, low bytes first.
+        const unsigned shift = static_cast<unsigned>(8 * (at - wordStart));
+        const std::uint64_t mask = size == 8 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (8 * size)) - 1);
+        word.mask |= mask << shift;
+        word.expected |= (bits & mask) << shift;
+        typeEntry.wordFields.push_back(field);
+        word.endField = static_cast<std::uint32_t>(typeEntry.wordFields.size());
+        end = at + size;
+    }
 }
 
 const Selka2XmlSerializer::TypeEntry& Selka2XmlSerializer::GetTypeEntry(const Selka2Object* object)
@@ -1125,37 +1233,54 @@ const Selka2XmlSerializer::TypeEntry& Selka2XmlSerializer::GetTypeEntry(const Se
     const char* start = reinterpret_cast<const char*>(object);
     const std::vector<FieldEntry>& fields = typeEntry->entry->fields;
     typeEntry->alwaysWritten.assign((fields.size() + 63) / 64, 0);
+    std::vector<HotField> plain;
     for (std::size_t index = 0; index < fields.size(); ++index) {
         const FieldEntry& field = fields[index];
         const Reflection::DirectGetter& direct = field.direct;
         const void* part = direct.IsSet() ? direct.PartOf(object) : nullptr;
         typeEntry->partOffsets.push_back(part ? static_cast<const char*>(part) - start : kNoPart);
+        std::ptrdiff_t valueOffset = kNoPart;
+        if (part) {
+            try {
+                const std::ptrdiff_t at = static_cast<const char*>(direct.Get(part)) - start;
+                if (at >= 0 && at < static_cast<std::ptrdiff_t>(kMaxPrefetch))
+                    typeEntry->extent = std::max(typeEntry->extent, static_cast<std::size_t>(at) + sizeof(double));
+                // The place the code tells must be where this object's value is.
+                const std::ptrdiff_t place = direct.FixedPlace(part);
+                if (place != Reflection::DirectGetter::kNoFixedPlace &&
+                    typeEntry->partOffsets.back() + place == at && at >= 0 && at < kMaxFixedPlace)
+                    valueOffset = at;
+            } catch (...) {
+                // The value is read again when written, and its error reported.
+            }
+        }
+        typeEntry->valueOffsets.push_back(valueOffset);
         if (field.check == DefaultCheck::Never) {
             typeEntry->alwaysWritten[index / 64] |= std::uint64_t{1} << (index % 64);
-        } else {
-            HotField hot;
-            hot.direct = direct;
-            hot.partOffset = typeEntry->partOffsets.back();
-            hot.index = static_cast<std::uint32_t>(index);
-            // Fields without a direct getter are checked with the text and
-            // general checks.
-            hot.check = hot.partOffset == kNoPart ? DefaultCheck::General : field.check;
-            hot.defaultBits = field.defaultBits;
-            hot.defaultFloat = field.defaultFloat;
-            hot.defaultDouble = field.defaultDouble;
-            hot.field = &field;
-            typeEntry->checked.push_back(hot);
-        }
-        if (!part)
             continue;
-        try {
-            const std::ptrdiff_t at = static_cast<const char*>(direct.Get(part)) - start;
-            if (at >= 0 && at < static_cast<std::ptrdiff_t>(kMaxPrefetch))
-                typeEntry->extent = std::max(typeEntry->extent, static_cast<std::size_t>(at) + sizeof(double));
-        } catch (...) {
-            // Only a hint: the value is read again when written.
         }
+        HotField hot;
+        hot.direct = direct;
+        hot.partOffset = typeEntry->partOffsets.back();
+        hot.valueOffset = valueOffset;
+        hot.index = static_cast<std::uint32_t>(index);
+        // Fields without a direct getter are checked with the text and
+        // general checks.
+        hot.check = hot.partOffset == kNoPart ? DefaultCheck::General : field.check;
+        hot.defaultBits = field.defaultBits;
+        hot.defaultFloat = field.defaultFloat;
+        hot.defaultDouble = field.defaultDouble;
+        hot.field = &field;
+        // A NaN default equals nothing, so such a field is always written:
+        // comparing its bytes would say otherwise.
+        const bool nanDefault = (hot.check == DefaultCheck::Float && hot.defaultFloat != hot.defaultFloat) ||
+                                (hot.check == DefaultCheck::Double && hot.defaultDouble != hot.defaultDouble);
+        if (valueOffset != kNoPart && CheckedSize(hot.check) != 0 && !nanDefault)
+            plain.push_back(hot);
+        else
+            typeEntry->checked.push_back(hot);
     }
+    MakeWords(*typeEntry, plain);
     std::vector<HotField>& checked = typeEntry->checked;
     std::stable_sort(checked.begin(), checked.end(),
                      [](const HotField& a, const HotField& b) { return a.check < b.check; });

@@ -37,8 +37,7 @@ constexpr SpecialTable kSpecial;
 // An empty view may have no data at all.
 char* Copy(char* to, const char* from, std::size_t size)
 {
-    if (size > 0)
-        std::memcpy(to, from, size);
+    CopyBytes(to, from, size);
     return to + size;
 }
 

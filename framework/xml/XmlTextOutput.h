@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -8,6 +10,36 @@
 // elements, attributes and comments in UTF-8: two spaces of indentation per
 // level up to 60, attribute values escaped the library's way.
 namespace Qivx::Selka::XmlText {
+
+// Copies `size` bytes; most texts written are a few bytes (keys, short
+// names), copied in two overlapping words each way rather than by a library
+// call.
+inline void CopyBytes(char* to, const char* from, std::size_t size)
+{
+    if (size >= 8 && size <= 16) {
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + size - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + size - 8, &tail, 8);
+    } else if (size > 16 && size <= 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, from, 16);
+        std::memcpy(words + 2, from + size - 16, 16);
+        std::memcpy(to, words, 16);
+        std::memcpy(to + size - 16, words + 2, 16);
+    } else if (size >= 4 && size < 8) {
+        std::uint32_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + size - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + size - 4, &tail, 4);
+    } else if (size > 0) {
+        std::memcpy(to, from, size);
+    }
+}
 
 // Spaces before an element of that level.
 constexpr std::size_t IndentSize(int level)

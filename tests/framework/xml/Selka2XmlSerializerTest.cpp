@@ -9,8 +9,11 @@
 #include <atomic>
 #include <functional>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "framework/reflection/FieldBuilder.h"
 #include "framework/xml/XmlDocument.h"
 #include "platform/file/ReplacingFile.h"
+#include "tests/framework/xml/XmlPlainNote.h"
 #include "tests/framework/xml/XmlTestClasses.h"
 #include "tests/support/FixtureClasses.h"
 #include "tests/support/TimeZoneGuard.h"
@@ -95,7 +99,11 @@ LargeTree MakeLargeTree(bool failingFields = true)
 
 class Selka2XmlSerializerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { QivXmlTest::RegisterXmlTestClasses(); }
+    static void SetUpTestSuite()
+    {
+        QivXmlTest::RegisterXmlTestClasses();
+        QivXmlTest::RegisterXmlPlainNote();
+    }
 
     std::string PathOf(const std::string& name) const { return folder_.path().toStdString() + "/" + name; }
 
@@ -191,6 +199,62 @@ TEST_F(Selka2XmlSerializerTest, FieldRulesDecideWhatIsWritten)
     EXPECT_FALSE(Has(emptied, "Mode"));
     EXPECT_TRUE(Has(emptied, "Short"));
     EXPECT_FALSE(Has(emptied, "ChildCount"));
+}
+
+// Values read from their place without the getter's call keep the rules of
+// the value comparison: 0 equals -0, NaN equals nothing, a field next to a
+// changed one stays left out, and a getter that computes is still called.
+TEST_F(Selka2XmlSerializerTest, FieldsReadFromTheirPlaceKeepTheDefaultRules)
+{
+    using QivXmlTest::XmlPlainNote;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_MSC_VER)
+    {
+        XmlPlainNote note;
+        const Qivx::ClassTypeInfo& record = Qivx::GetClassTypeInfo(note.GetTypeInfo());
+        const Qivx::Reflection::DirectGetter& plain = record.GetField("Small").GetDirectGetter();
+        const std::ptrdiff_t place = plain.FixedPlace(plain.PartOf(&note));
+        ASSERT_NE(place, Qivx::Reflection::DirectGetter::kNoFixedPlace);
+        EXPECT_EQ(reinterpret_cast<const char*>(&note) + place, reinterpret_cast<const char*>(&note.mSmall));
+        // A virtual getter of a second base: looked up in that base's table.
+        const Qivx::Reflection::DirectGetter& mixed = record.GetField("Mixed").GetDirectGetter();
+        const std::ptrdiff_t mixedPlace = mixed.FixedPlace(mixed.PartOf(&note));
+        ASSERT_NE(mixedPlace, Qivx::Reflection::DirectGetter::kNoFixedPlace);
+        EXPECT_EQ(reinterpret_cast<const char*>(&note) + mixedPlace, reinterpret_cast<const char*>(&note.mMixed));
+        const Qivx::Reflection::DirectGetter& computed = record.GetField("Doubled").GetDirectGetter();
+        EXPECT_EQ(computed.FixedPlace(computed.PartOf(&note)), Qivx::Reflection::DirectGetter::kNoFixedPlace);
+    }
+#endif
+    struct Case {
+        const char* what;
+        std::function<void(XmlPlainNote&)> change;
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"defaults", [](XmlPlainNote&) {}, {}},
+        {"negative zero", [](XmlPlainNote& n) { n.SetZero(-0.0f); }, {}},
+        {"changed and back", [](XmlPlainNote& n) { n.SetGain(2.0f), n.SetGain(1.0f); }, {}},
+        {"one of neighbours", [](XmlPlainNote& n) { n.SetSmall(8); }, {"Small"}},
+        {"a flag", [](XmlPlainNote& n) { n.SetFlag(true); }, {"Flag"}},
+        {"high bits only", [](XmlPlainNote& n) { n.SetBig((std::uint64_t{1} << 40) | (std::uint64_t{1} << 63)); },
+         {"Big"}},
+        {"a double", [](XmlPlainNote& n) { n.SetTime(0.25); }, {"Time"}},
+        {"computed from a changed field", [](XmlPlainNote& n) { n.SetCount(4); }, {"Count", "Doubled"}},
+        {"a text", [](XmlPlainNote& n) { n.SetLabel("y"); }, {"Label"}},
+        {"a second base's field", [](XmlPlainNote& n) { n.SetMixed(5); }, {"Mixed"}},
+    };
+    for (const Case& c : cases) {
+        XmlPlainNote note;
+        note.SetName("N");
+        c.change(note);
+        std::vector<std::string> written;
+        for (const auto& [key, value] : WrittenAttributes(&note)) {
+            // A NaN default equals no value, so that field is always written.
+            if (key != "SelkaName" && key != "SelkaType" && key != "Undefined")
+                written.push_back(key);
+        }
+        EXPECT_EQ(written, c.written) << c.what;
+        EXPECT_TRUE(Has(WrittenAttributes(&note), "Undefined")) << c.what;
+    }
 }
 
 TEST_F(Selka2XmlSerializerTest, ExtraAttributesTakeTheirSortedPlaceAndFieldsWin)

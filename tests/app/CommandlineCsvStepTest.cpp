@@ -135,9 +135,17 @@ TEST_F(CommandlineCsvStepTest, ImportReportsTheUnitsUnresolvedReferencesAgain)
             "SelkaName=\"Title\" CueID=\"1\" "
             "DefaultSelectorLabel=\"/QivKestoForgeV2Root/GlobalSettings/SelectorFolder/NoSelector/NoLabel\"");
     replace("VoiceLimitGroups/Solo\"", "VoiceLimitGroups/Nobody\"");
+    const std::string categories = "/QivKestoForgeV2Root/GlobalSettings/Categories/Sound/";
+    replace("SelkaName=\"ForestAmbience\" CueID=\"2\"",
+            "SelkaName=\"ForestAmbience\" CueID=\"2\" Category0=\"" + categories + "SE\"");
+    replace("SelkaName=\"TitleMemory\" CueID=\"3\"",
+            "SelkaName=\"TitleMemory\" CueID=\"3\" Category1=\"" + categories + "Gone\"");
     std::ofstream(unitFile, std::ios::binary) << text;
 
     CommandlineBuildManager& run = Load({"-importcuesheetcsv", "SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/"});
+    auto* forest = dynamic_cast<KfOoCueSynthCue*>(At("WorkUnits/Music/CueSheetFolder/BGM/ForestAmbience"));
+    ASSERT_NE(forest, nullptr);
+    EXPECT_EQ(forest->GetCategory0(), At("GlobalSettings/Categories/Sound/SE"));
     EXPECT_FALSE(run.ImportCueSheetCsv());
     const auto count = [this](const std::string& text) {
         int found = 0;
@@ -149,6 +157,9 @@ TEST_F(CommandlineCsvStepTest, ImportReportsTheUnitsUnresolvedReferencesAgain)
                     "\"/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder/BGM/Title\""),
               1);
     EXPECT_EQ(count("[ReLink] Not found Refferd VoiceLimitGroup \"Nobody\""), 1);
+    EXPECT_EQ(count("[ReLink] Not found Category \"Sound/Gone\" "
+                    "\"/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder/BGM/TitleMemory\""),
+              1);
 }
 
 TEST_F(CommandlineCsvStepTest, EmptyListsSucceedSilently)

@@ -187,7 +187,8 @@ bool CommandlineBuildManager::ImportCueSheetCsv()
         }
         KfProjectReLink relink(manager_);
         auto* imported = FindAncestorOfType<KfOoWorkUnit>(target, false, false);
-        if (!relink.ReLinkWorkUnit(imported)) {
+        // Passes run only for fields that now hold a stored path.
+        if (!relink.ReLinkChangedWorkUnit(imported)) {
             const std::vector<std::string> errors = relink.GetErrorTexts();
             Log(4, givenUp + ": the work unit " + Quoted(imported ? imported->GetName() : destination.workUnit()) +
                        " could not be relinked" + (errors.empty() ? std::string() : " (" + errors.front() + ")") +

@@ -275,6 +275,13 @@ public:
     // walks for fields that no key names (their lines for a missing global
     // folder stay). Null (the default) when not known; not owned.
     void SetReadPlaceholderKeys(const std::vector<std::string>* keys) { readPlaceholderKeys_ = keys; }
+    // ReLinkWorkUnit of a work unit changed since its relink (an import into
+    // it): the passes skipped by key run for the keys of the fields that now
+    // hold a stored path, those a change filled and those left unresolved
+    // before; they act on nothing else.
+    bool ReLinkChangedWorkUnit(KfOoWorkUnit* workUnit);
+    // Every key that a pass may be skipped for (MayHold).
+    static const std::vector<std::string_view>& PassKeys();
     // For the next ReLinkWorkUnit of a work unit just read: what its read
     // made (Selka2XmlDeSerializer::TakeMadeObjects), when nothing was added
     // to the unit, moved or removed in it since; the unit's index is then
@@ -381,6 +388,7 @@ private:
     KfCoreManager* coreManager_;
     KfOoGlobalFolder* globalFolder_ = nullptr;
     const std::vector<std::string>* readPlaceholderKeys_ = nullptr;
+    bool keysFromUnit_ = false;
     const std::vector<ReadObject>* readObjects_ = nullptr;
     const KfOoMaterialInfoFile* materialPathsCurrent_ = nullptr;
     // The index the last ReLinkWorkUnit made (see there).

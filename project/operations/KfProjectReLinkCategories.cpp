@@ -63,9 +63,12 @@ bool KfProjectReLink::ReLinkCategory(Object*)
         }
     };
     // A preset without a cue leaves a null entry; the walk goes past it.
-    for (KfOoCueSynth* synth : cueSynths)
-        if (synth)
-            resolveSlots(synth);
+    if (MayHold({"Category0", "Category1", "Category2", "Category3", "Category4", "Category5", "Category6",
+                 "Category7", "Category8", "Category9", "Category10", "Category11", "Category12", "Category13",
+                 "Category14", "Category15"}))
+        for (KfOoCueSynth* synth : cueSynths)
+            if (synth)
+                resolveSlots(synth);
     auto* instruments = Selka::FindChildOf<KfOoSoundInstrumentFolder>(GetRootObject());
     for (KfOoCategoryHolder* holder : FindBelow<KfOoCategoryHolder>(instruments, true))
         resolveSlots(holder);

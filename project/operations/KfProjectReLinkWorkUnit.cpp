@@ -2,6 +2,9 @@
 // parallel tasks, then its passes, three groups of them in parallel.
 
 #include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstring>
 #include <future>
 #include <initializer_list>
 #include <map>
@@ -11,6 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/objects/Selka2ObjectPointer.h"
+#include "framework/objects/Selka2Placeholders.h"
+#include "framework/reflection/ClassTypeInfo.h"
+#include "framework/reflection/Field.h"
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfProjectReLink.h"
@@ -75,10 +82,86 @@ std::map<std::string, KfOoSelectorLabel*> CollectSelectorLabelsByPath(Selka2Obje
     return byPath;
 }
 
+// The keys, each once, of the reference fields among the index's objects and
+// the root that hold what the passes take for a stored path (or an unnamed
+// object), asked only of fields some pass is skipped for.
+std::vector<std::string> HeldPlaceholderKeys(Selka2Object* root, const SubtreeIndex& index)
+{
+    const std::vector<std::string_view>& passKeys = KfProjectReLink::PassKeys();
+    std::vector<std::string> keys;
+    // Per class, the fields asked and the distance to each one's declaring
+    // part (the same in every object of the class), for a direct read.
+    struct Read {
+        const Reflection::Field* field;
+        std::ptrdiff_t part;
+    };
+    std::vector<Read> fields;
+    const auto note = [&](Selka2Object* object) {
+        for (const Read& read : fields) {
+            const Reflection::Field& field = *read.field;
+            const Reflection::DirectGetter& direct = field.GetDirectGetter();
+            Selka2Object* target = nullptr;
+            if (direct.IsSet()) {
+                const void* pointee = nullptr;
+                std::memcpy(&pointee, direct.Get(reinterpret_cast<const char*>(object) + read.part), sizeof pointee);
+                target = Selka::AsSelka2Object(field.GetTypeInfo().GetPointeeType(), pointee);
+            } else {
+                target = Selka::GetReferencedObject(object, field);
+            }
+            if (target && Classify(target) != Held::Object &&
+                std::find(keys.begin(), keys.end(), field.GetKey()) == keys.end())
+                keys.push_back(field.GetKey());
+        }
+    };
+    const auto classFields = [&](Selka2Object* sample) {
+        fields.clear();
+        bool found = false;
+        const ClassTypeInfo& record = GetClassTypeInfo(sample->GetTypeInfo(), found);
+        if (!found)
+            return false;
+        for (const Reflection::Field* field : record.GetReferenceFields()) {
+            if (std::find(passKeys.begin(), passKeys.end(), field->GetKey()) == passKeys.end())
+                continue;
+            std::ptrdiff_t part = 0;
+            if (field->GetDirectGetter().IsSet()) {
+                const void* declaring = field->GetDirectGetter().PartOf(sample);
+                if (!declaring)
+                    continue;
+                part = reinterpret_cast<const char*>(declaring) - reinterpret_cast<const char*>(sample);
+            }
+            fields.push_back({field, part});
+        }
+        return !fields.empty();
+    };
+    if (classFields(root))
+        note(root);
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    if (index.RangeBelow(root, begin, end))
+        index.ForEachOfClasses(begin, end, classFields, note);
+    return keys;
+}
+
 } // namespace
+
+const std::vector<std::string_view>& KfProjectReLink::PassKeys()
+{
+    static const std::vector<std::string_view> keys{
+        "EncodeJob", "LinkMIDI", "ParameterActionTarget", "ObserveObject", "StopActionTarget", "VoiceLimitGroup",
+        "Pos3dDistanceTavenControl", "Pos3dListenerBasedAzimuthAngleTavenControl",
+        "Pos3dSoundSourceBasedAzimuthAngleTavenControl", "Pos3dListenerBasedElevationAngleTavenControl",
+        "Pos3dSoundSourceBasedElevationAngleTavenControl", "OutputPort", "SelectorLabel", "DefaultSelectorLabel",
+        "SwitchVariable", "StartMarkerSelector", "TargetLabel", "TargetBeatSyncLabel", "Category0", "Category1",
+        "Category2", "Category3", "Category4", "Category5", "Category6", "Category7", "Category8", "Category9",
+        "Category10", "Category11", "Category12", "Category13", "Category14", "Category15"};
+    return keys;
+}
 
 bool KfProjectReLink::MayHold(std::initializer_list<std::string_view> keys) const
 {
+    // A key missing from PassKeys would skip a pass after an import.
+    for ([[maybe_unused]] std::string_view key : keys)
+        assert(std::find(PassKeys().begin(), PassKeys().end(), key) != PassKeys().end());
     if (!readPlaceholderKeys_)
         return true;
     for (std::string_view key : keys)
@@ -133,6 +216,14 @@ void KfProjectReLink::AppendGroupLog(std::vector<LogEntry>& log)
     log.clear();
 }
 
+bool KfProjectReLink::ReLinkChangedWorkUnit(KfOoWorkUnit* workUnit)
+{
+    keysFromUnit_ = true;
+    const bool result = ReLinkWorkUnit(workUnit);
+    keysFromUnit_ = false;
+    return result;
+}
+
 bool KfProjectReLink::ReLinkWorkUnit(KfOoWorkUnit* workUnit)
 {
     Operation operation(*this);
@@ -148,6 +239,17 @@ bool KfProjectReLink::ReLinkWorkUnit(KfOoWorkUnit* workUnit)
     // One walk of the unit serves the passes' searches below it.
     unitIndex_ = std::make_unique<SubtreeIndex>(workUnit, readObjects_);
     const SubtreeIndexScope indexScope(unitIndex_.get());
+    std::vector<std::string> heldKeys;
+    const std::vector<std::string>* const givenKeys = readPlaceholderKeys_;
+    if (keysFromUnit_) {
+        heldKeys = HeldPlaceholderKeys(workUnit, *unitIndex_);
+        readPlaceholderKeys_ = &heldKeys;
+    }
+    struct KeysBack {
+        const std::vector<std::string>*& keys;
+        const std::vector<std::string>* given;
+        ~KeysBack() { keys = given; }
+    } keysBack{readPlaceholderKeys_, givenKeys};
     tavenControlsByName = CollectTavenControlsByName(global);
     referenceTavensByName = CollectReferenceTavensByName(workUnit);
     cueSynths = CollectCueSynths(workUnit);

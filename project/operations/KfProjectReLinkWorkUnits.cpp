@@ -8,6 +8,7 @@
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "framework/objects/Selka2ObjectPointer.h"
@@ -32,26 +33,52 @@ namespace {
 
 using CrossReferences = KfProjectReLink::CrossReferences;
 
-// Adds `object` when it is a link, action track or stop action (each of
-// exactly its class) whose reference is still a stored path.
-void AddCrossReference(CrossReferences& found, Selka2Object* object)
+enum class CrossKind { None, Link, Track, Stop };
+
+// Which holder class `object` is of exactly, asked once per most-derived
+// class on each thread: comparing two class records compares their names,
+// which every object of a walk would pay three times.
+CrossKind CrossKindOf(const Selka2Object* object)
 {
+    thread_local std::vector<std::pair<const std::type_info*, CrossKind>> known;
+    const std::type_info* klass = &typeid(*object);
+    for (const auto& [seen, kind] : known)
+        if (seen == klass)
+            return kind;
     static const TypeInfo& linkType = StaticTypeInfoOf<KfOoCueSynthExternalSynthLink>();
     static const TypeInfo& trackType = StaticTypeInfoOf<KfOoCueSynthActionTrack>();
     static const TypeInfo& stopType = StaticTypeInfoOf<KfOoStopAction>();
     const TypeInfo& type = object->GetTypeInfo();
-    if (type == linkType) {
-        auto* link = dynamic_cast<KfOoCueSynthExternalSynthLink*>(object);
-        if (link && IsPlaceholder(link->GetLinkCueSheet()))
+    const CrossKind kind = type == linkType    ? CrossKind::Link
+                           : type == trackType ? CrossKind::Track
+                           : type == stopType  ? CrossKind::Stop
+                                               : CrossKind::None;
+    known.emplace_back(klass, kind);
+    return kind;
+}
+
+// Adds `object` when it is a link, action track or stop action (each of
+// exactly its class) whose reference is still a stored path.
+void AddCrossReference(CrossReferences& found, Selka2Object* object)
+{
+    switch (CrossKindOf(object)) {
+    case CrossKind::Link:
+        if (auto* link = dynamic_cast<KfOoCueSynthExternalSynthLink*>(object);
+            link && IsPlaceholder(link->GetLinkCueSheet()))
             found.links.push_back(link);
-    } else if (type == trackType) {
-        auto* track = dynamic_cast<KfOoCueSynthActionTrack*>(object);
-        if (track && IsPlaceholder(track->GetTargetObject()))
+        break;
+    case CrossKind::Track:
+        if (auto* track = dynamic_cast<KfOoCueSynthActionTrack*>(object);
+            track && IsPlaceholder(track->GetTargetObject()))
             found.tracks.push_back(track);
-    } else if (type == stopType) {
-        auto* action = dynamic_cast<KfOoStopAction*>(object);
-        if (action && IsPlaceholder(action->GetStopActionTarget()))
+        break;
+    case CrossKind::Stop:
+        if (auto* action = dynamic_cast<KfOoStopAction*>(object);
+            action && IsPlaceholder(action->GetStopActionTarget()))
             found.stops.push_back(action);
+        break;
+    case CrossKind::None:
+        break;
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -112,6 +114,52 @@ TEST_F(CommandlineCsvStepTest, MaterialFoldersLandInTheWorkUnitsOwnMaterialsAndO
     EXPECT_TRUE(fs::is_directory(Work() / "SampleGame/WorkUnits/Voices/Materials/Imported/Ambience/River"));
     // The project's own materials are untouched.
     EXPECT_FALSE(fs::exists(Work() / "SampleGame/Materials/Ambience"));
+}
+
+// References the load could not resolve stay stored paths in the unit: the
+// relink after an import into it reports them again, as the load did.
+TEST_F(CommandlineCsvStepTest, ImportReportsTheUnitsUnresolvedReferencesAgain)
+{
+    const fs::path unitFile = Work() / "SampleGame/WorkUnits/Music/Music.ksfgunit";
+    std::string text;
+    {
+        std::ifstream in(unitFile, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("SelkaName=\"Title\" CueID=\"1\"",
+            "SelkaName=\"Title\" CueID=\"1\" "
+            "DefaultSelectorLabel=\"/QivKestoForgeV2Root/GlobalSettings/SelectorFolder/NoSelector/NoLabel\"");
+    replace("VoiceLimitGroups/Solo\"", "VoiceLimitGroups/Nobody\"");
+    const std::string categories = "/QivKestoForgeV2Root/GlobalSettings/Categories/Sound/";
+    replace("SelkaName=\"ForestAmbience\" CueID=\"2\"",
+            "SelkaName=\"ForestAmbience\" CueID=\"2\" Category0=\"" + categories + "SE\"");
+    replace("SelkaName=\"TitleMemory\" CueID=\"3\"",
+            "SelkaName=\"TitleMemory\" CueID=\"3\" Category1=\"" + categories + "Gone\"");
+    std::ofstream(unitFile, std::ios::binary) << text;
+
+    CommandlineBuildManager& run = Load({"-importcuesheetcsv", "SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/"});
+    auto* forest = dynamic_cast<KfOoCueSynthCue*>(At("WorkUnits/Music/CueSheetFolder/BGM/ForestAmbience"));
+    ASSERT_NE(forest, nullptr);
+    EXPECT_EQ(forest->GetCategory0(), At("GlobalSettings/Categories/Sound/SE"));
+    EXPECT_FALSE(run.ImportCueSheetCsv());
+    const auto count = [this](const std::string& text) {
+        int found = 0;
+        for (const auto& line : lines)
+            found += line.second == text;
+        return found;
+    };
+    EXPECT_EQ(count("[ReLink] Not found SelectorLabel \"NoSelector/NoLabel\" "
+                    "\"/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder/BGM/Title\""),
+              1);
+    EXPECT_EQ(count("[ReLink] Not found Refferd VoiceLimitGroup \"Nobody\""), 1);
+    EXPECT_EQ(count("[ReLink] Not found Category \"Sound/Gone\" "
+                    "\"/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder/BGM/TitleMemory\""),
+              1);
 }
 
 TEST_F(CommandlineCsvStepTest, EmptyListsSucceedSilently)

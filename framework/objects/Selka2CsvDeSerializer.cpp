@@ -1,6 +1,7 @@
 #include "framework/objects/Selka2CsvDeSerializer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <iostream>
 #include <stdexcept>
 #include <string_view>
@@ -57,13 +58,14 @@ void Selka2CsvDeSerializer::PathTable::Clear()
     count_ = 0;
 }
 
-void Selka2CsvDeSerializer::PathTable::Reserve(std::size_t count)
+void Selka2CsvDeSerializer::PathTable::Reserve(std::size_t count, std::size_t textBytes)
 {
+    keys_.reserve(textBytes);
     std::size_t size = 16;
     while (size < 2 * count)
         size *= 2;
     if (size > slots_.size()) {
-        std::vector<Slot> old = std::move(slots_);
+        auto old = std::move(slots_);
         slots_.assign(size, Slot{});
         count_ = 0;
         for (const Slot& slot : old) {
@@ -167,9 +169,14 @@ Selka2Object* Selka2CsvDeSerializer::Read(const std::string& targetPath, bool in
     references_.clear();
     // Entries of an earlier call would name objects that are gone.
     pathTable_.Clear();
-    pathTable_.Reserve(rows_.size() + 1);
-    lastParent_ = nullptr;
-    lastChild_ = nullptr;
+    // Each row's text is its path, "/" and its name, which is mostly
+    // shorter than the path; room left over is never touched.
+    std::size_t textBytes = targetPath.size();
+    for (const Selka2CsvRow& row : rows_)
+        textBytes += 2 * row.path.size() + 32;
+    pathTable_.Reserve(rows_.size() + 1, textBytes);
+    std::fill(std::begin(lastChildren_), std::end(lastChildren_), LastChild{});
+    nextLastChild_ = 0;
     rowsRead_ = 0;
     referencesResolved_ = 0;
     inFileOrder_ = inFileOrder;
@@ -284,15 +291,23 @@ bool Selka2CsvDeSerializer::ReadCsvNode(Selka2CsvRow& row, Selka2Object* root)
     ++rowsRead_;
     if (object) {
         // As AppendChild, without walking to the last child of a parent
-        // that the row before filled.
-        if (parent == lastParent_ && lastChild_->GetParent() == parent && !lastChild_->GetNextSibling()) {
-            lastChild_->SetNextSibling(object);
+        // that a recent row filled.
+        LastChild* last = nullptr;
+        for (LastChild& entry : lastChildren_)
+            if (entry.parent == parent)
+                last = &entry;
+        if (last && last->child->GetParent() == parent && !last->child->GetNextSibling()) {
+            last->child->SetNextSibling(object);
             object->SetParent(parent);
         } else {
             AppendChild(parent, object);
         }
-        lastParent_ = parent;
-        lastChild_ = object;
+        if (!last) {
+            last = &lastChildren_[nextLastChild_];
+            nextLastChild_ = (nextLastChild_ + 1) % kLastChildren;
+            last->parent = parent;
+        }
+        last->child = object;
     }
     return true;
 }

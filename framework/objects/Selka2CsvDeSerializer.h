@@ -11,6 +11,7 @@
 
 #include "framework/objects/Selka2FieldRenames.h"
 #include "framework/objects/Selka2Placeholders.h"
+#include "framework/utilities/LargePageAllocator.h"
 
 namespace Qivx::Reflection {
 class Field;
@@ -94,7 +95,8 @@ private:
     class PathTable {
     public:
         void Clear();
-        void Reserve(std::size_t count);
+        // Room for `count` entries whose texts take `textBytes` in all.
+        void Reserve(std::size_t count, std::size_t textBytes = 0);
         // Registers `object` under the text `Build` appends to the key buffer;
         // false when the text was registered already.
         template <class Build>
@@ -111,7 +113,8 @@ private:
         std::string_view KeyOf(const Slot& slot) const { return std::string_view(keys_).substr(slot.offset, slot.length); }
         void Grow();
 
-        std::vector<Slot> slots_;
+        // Reached at random: one large table of many megabytes.
+        std::vector<Slot, LargePageAllocator<Slot>> slots_;
         std::string keys_;
         std::size_t count_ = 0;
     };
@@ -131,10 +134,16 @@ private:
     std::vector<Selka2CsvRow> rows_;
     std::vector<std::string> columnNames_;
     PathTable pathTable_;
-    // The last child appended to `lastParent_`, which the next row of the
-    // same parent follows without a walk along the siblings.
-    Selka2Object* lastParent_ = nullptr;
-    Selka2Object* lastChild_ = nullptr;
+    // The last children appended to the parents the latest rows filled,
+    // which a next row of such a parent follows without a walk along the
+    // siblings (a cue sheet's cues come between its cues' own rows).
+    struct LastChild {
+        Selka2Object* parent = nullptr;
+        Selka2Object* child = nullptr;
+    };
+    static constexpr std::size_t kLastChildren = 8;
+    LastChild lastChildren_[kLastChildren];
+    std::size_t nextLastChild_ = 0;
     // A read in the file's order: it reports nothing, and gives up on a row
     // whose place could differ from the read by depth.
     bool inFileOrder_ = false;

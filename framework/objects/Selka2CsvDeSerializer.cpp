@@ -65,7 +65,7 @@ void Selka2CsvDeSerializer::PathTable::Reserve(std::size_t count, std::size_t te
     while (size < 2 * count)
         size *= 2;
     if (size > slots_.size()) {
-        auto old = std::move(slots_);
+        std::vector<Slot> old = std::move(slots_);
         slots_.assign(size, Slot{});
         count_ = 0;
         for (const Slot& slot : old) {
@@ -197,6 +197,7 @@ Selka2Object* Selka2CsvDeSerializer::Read(const std::string& targetPath, bool in
     if (!root)
         return fail();
     root->SetName("Root");
+    lastChildren_[0].parent = root;
     pathTable_.Assign([&targetPath](std::string& keys) { keys.append(targetPath); }, root);
 
     if (inFileOrder) {
@@ -296,15 +297,16 @@ bool Selka2CsvDeSerializer::ReadCsvNode(Selka2CsvRow& row, Selka2Object* root)
         for (LastChild& entry : lastChildren_)
             if (entry.parent == parent)
                 last = &entry;
-        if (last && last->child->GetParent() == parent && !last->child->GetNextSibling()) {
+        if (last && last->child && last->child->GetParent() == parent && !last->child->GetNextSibling()) {
             last->child->SetNextSibling(object);
             object->SetParent(parent);
         } else {
             AppendChild(parent, object);
         }
         if (!last) {
-            last = &lastChildren_[nextLastChild_];
-            nextLastChild_ = (nextLastChild_ + 1) % kLastChildren;
+            // The first entry stays the root's.
+            last = &lastChildren_[1 + nextLastChild_];
+            nextLastChild_ = (nextLastChild_ + 1) % (kLastChildren - 1);
             last->parent = parent;
         }
         last->child = object;

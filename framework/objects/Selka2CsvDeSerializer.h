@@ -11,7 +11,6 @@
 
 #include "framework/objects/Selka2FieldRenames.h"
 #include "framework/objects/Selka2Placeholders.h"
-#include "framework/utilities/LargePageAllocator.h"
 
 namespace Qivx::Reflection {
 class Field;
@@ -113,8 +112,7 @@ private:
         std::string_view KeyOf(const Slot& slot) const { return std::string_view(keys_).substr(slot.offset, slot.length); }
         void Grow();
 
-        // Reached at random: one large table of many megabytes.
-        std::vector<Slot, LargePageAllocator<Slot>> slots_;
+        std::vector<Slot> slots_;
         std::string keys_;
         std::size_t count_ = 0;
     };
@@ -136,7 +134,8 @@ private:
     PathTable pathTable_;
     // The last children appended to the parents the latest rows filled,
     // which a next row of such a parent follows without a walk along the
-    // siblings (a cue sheet's cues come between its cues' own rows).
+    // siblings (a cue sheet's cues come between its cues' own rows; the
+    // root's entry is kept throughout).
     struct LastChild {
         Selka2Object* parent = nullptr;
         Selka2Object* child = nullptr;

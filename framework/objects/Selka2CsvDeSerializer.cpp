@@ -242,7 +242,8 @@ bool Selka2CsvDeSerializer::ReadCsvNode(Selka2CsvRow& row, Selka2Object* root)
 
     Selka2Object* object = nullptr;
     if (!row.type.empty()) {
-        object = CreateObjectByTypeName(row.type);
+        const ObjectCreator creator = CreatorOf(row.type);
+        object = creator ? creator() : nullptr;
         if (!object) {
             Report("DeSerialize::ReadCsvNode readline " + std::to_string(lineOffset_ + row.index) +
                    ": Failed to generate the object." + row.type);
@@ -343,8 +344,13 @@ bool Selka2CsvDeSerializer::SetFields(Selka2Object* object, const Selka2CsvRow& 
                 RemoveQuotes(unquoted);
             }
             const std::string& text = unquote ? unquoted : entry.second;
-            if (!text.empty())
-                placeholders_.Convert(object, field, text);
+            // A reference's placeholder class is found once per field.
+            if (!text.empty()) {
+                if (valueType == ValueType::ObjectPointer && field.HasGetter())
+                    placeholders_.Convert(object, field, ReferenceClassOf(field), text);
+                else
+                    placeholders_.Convert(object, field, text);
+            }
             if (field.GetTypeInfo().IsPointer())
                 references_.emplace_back(&field, object);
         }
@@ -360,6 +366,26 @@ bool Selka2CsvDeSerializer::SetFields(Selka2Object* object, const Selka2CsvRow& 
         return false;
     }
     return true;
+}
+
+ObjectCreator Selka2CsvDeSerializer::CreatorOf(const std::string& type)
+{
+    for (const auto& [name, creator] : creators_)
+        if (name == type)
+            return creator;
+    const ObjectCreator creator = FindObjectCreator(type);
+    if (creator)
+        creators_.emplace_back(type, creator);
+    return creator;
+}
+
+const Selka2ReferenceClass& Selka2CsvDeSerializer::ReferenceClassOf(const Reflection::Field& field)
+{
+    for (const auto& [known, reference] : referenceClasses_)
+        if (known == &field)
+            return reference;
+    referenceClasses_.emplace_back(&field, Selka2ReferenceClass::Of(field));
+    return referenceClasses_.back().second;
 }
 
 const Reflection::Field& Selka2CsvDeSerializer::FindFieldWithAlias(const ClassTypeInfo& classRecord,

@@ -11,6 +11,7 @@
 
 #include "framework/objects/Selka2FieldRenames.h"
 #include "framework/objects/Selka2Placeholders.h"
+#include "framework/reflection/ObjectFactory.h"
 
 namespace Qivx::Reflection {
 class Field;
@@ -124,6 +125,10 @@ private:
     bool ReadCsvNode(Selka2CsvRow& row, Selka2Object* root);
     bool SetFields(Selka2Object* object, const Selka2CsvRow& row);
     void ResolveReferences();
+    // The creator of the type a row names, looked up once per type.
+    ObjectCreator CreatorOf(const std::string& type);
+    // How a reference field's placeholders are made, found once per field.
+    const Selka2ReferenceClass& ReferenceClassOf(const Reflection::Field& field);
     const Reflection::Field& FindFieldWithAlias(const ClassTypeInfo& classRecord, const TypeInfo& objectType,
                                                 const std::string& column, bool& found) const;
     void Report(const std::string& message);
@@ -153,6 +158,8 @@ private:
     Selka2Manager* manager_;
     // Reference fields set from a cell, with their objects, in row order.
     std::vector<std::pair<const Reflection::Field*, Selka2Object*>> references_;
+    std::vector<std::pair<std::string, ObjectCreator>> creators_;
+    std::vector<std::pair<const Reflection::Field*, Selka2ReferenceClass>> referenceClasses_;
     Selka2FieldRenames aliases_;
     Selka2CsvErrorHandler errorHandler_;
     int rowsRead_ = 0;

@@ -176,7 +176,7 @@ Selka2Object* Selka2CsvDeSerializer::Read(const std::string& targetPath, bool in
         textBytes += 2 * row.path.size() + 32;
     pathTable_.Reserve(rows_.size() + 1, textBytes);
     std::fill(std::begin(lastChildren_), std::end(lastChildren_), LastChild{});
-    nextLastChild_ = 0;
+    lastChildUses_ = 0;
     rowsRead_ = 0;
     referencesResolved_ = 0;
     inFileOrder_ = inFileOrder;
@@ -306,11 +306,14 @@ bool Selka2CsvDeSerializer::ReadCsvNode(Selka2CsvRow& row, Selka2Object* root)
         }
         if (!last) {
             // The first entry stays the root's.
-            last = &lastChildren_[1 + nextLastChild_];
-            nextLastChild_ = (nextLastChild_ + 1) % (kLastChildren - 1);
+            last = &lastChildren_[1];
+            for (LastChild& entry : lastChildren_)
+                if (&entry != lastChildren_ && entry.used < last->used)
+                    last = &entry;
             last->parent = parent;
         }
         last->child = object;
+        last->used = ++lastChildUses_;
     }
     return true;
 }

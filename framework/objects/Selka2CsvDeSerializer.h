@@ -139,15 +139,17 @@ private:
     PathTable pathTable_;
     // The last children appended to the parents the latest rows filled,
     // which a next row of such a parent follows without a walk along the
-    // siblings (a cue sheet's cues come between its cues' own rows; the
-    // root's entry is kept throughout).
+    // siblings (a cue sheet's cues come between its cues' own rows). The
+    // root's entry is kept throughout; of the others, the one asked for
+    // longest ago gives way.
     struct LastChild {
         Selka2Object* parent = nullptr;
         Selka2Object* child = nullptr;
+        std::size_t used = 0; // the row that last asked for it
     };
     static constexpr std::size_t kLastChildren = 8;
     LastChild lastChildren_[kLastChildren];
-    std::size_t nextLastChild_ = 0;
+    std::size_t lastChildUses_ = 0;
     // A read in the file's order: it reports nothing, and gives up on a row
     // whose place could differ from the read by depth.
     bool inFileOrder_ = false;

@@ -555,10 +555,16 @@ bool KfCsvUtility::CheckRow(const Selka2CsvRow& row, int line, Object* target, c
                             Sender* sender)
 {
     const std::string lineText = std::to_string(line);
-    auto verdict = row.type.empty() ? typeVerdicts_.end() : typeVerdicts_.find(row.type);
-    if (!row.type.empty() && verdict == typeVerdicts_.end())
-        verdict = typeVerdicts_.emplace(row.type, static_cast<int>(JudgeType(row.type))).first;
-    if (verdict != typeVerdicts_.end() && verdict->second == static_cast<int>(TypeVerdict::Refused)) {
+    // Rows of few types, mostly in turn: the type of the row before is
+    // compared first.
+    if (!row.type.empty() && row.type != lastType_) {
+        auto found = typeVerdicts_.find(row.type);
+        if (found == typeVerdicts_.end())
+            found = typeVerdicts_.emplace(row.type, static_cast<int>(JudgeType(row.type))).first;
+        lastType_ = row.type;
+        lastTypeVerdict_ = found->second;
+    }
+    if (!row.type.empty() && lastTypeVerdict_ == static_cast<int>(TypeVerdict::Refused)) {
         Log(sender, KfLogError,
             FillArguments(TranslateProjectText("Failed to Import Read CSV. The type %1 in line %2 cannot be imported."),
                           {Quoted(row.type.substr(std::string(kCsvTypePrefix).size())), lineText}) +

@@ -113,6 +113,9 @@ private:
     KfCoreManager* core_;
     // Whether a type may be imported, judged once per type name.
     std::unordered_map<std::string, int> typeVerdicts_;
+    // The type of the last row checked and its verdict.
+    std::string lastType_;
+    int lastTypeVerdict_ = 0;
     // The last row path found valid.
     std::string validPath_;
     // Whether the last ReadObjects bound a reference of the file to an

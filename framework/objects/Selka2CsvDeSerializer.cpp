@@ -1,6 +1,7 @@
 #include "framework/objects/Selka2CsvDeSerializer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <iostream>
 #include <stdexcept>
 #include <string_view>
@@ -57,8 +58,9 @@ void Selka2CsvDeSerializer::PathTable::Clear()
     count_ = 0;
 }
 
-void Selka2CsvDeSerializer::PathTable::Reserve(std::size_t count)
+void Selka2CsvDeSerializer::PathTable::Reserve(std::size_t count, std::size_t textBytes)
 {
+    keys_.reserve(textBytes);
     std::size_t size = 16;
     while (size < 2 * count)
         size *= 2;
@@ -167,9 +169,14 @@ Selka2Object* Selka2CsvDeSerializer::Read(const std::string& targetPath, bool in
     references_.clear();
     // Entries of an earlier call would name objects that are gone.
     pathTable_.Clear();
-    pathTable_.Reserve(rows_.size() + 1);
-    lastParent_ = nullptr;
-    lastChild_ = nullptr;
+    // Each row's text is its path, "/" and its name, which is mostly
+    // shorter than the path; room left over is never touched.
+    std::size_t textBytes = targetPath.size();
+    for (const Selka2CsvRow& row : rows_)
+        textBytes += 2 * row.path.size() + 32;
+    pathTable_.Reserve(rows_.size() + 1, textBytes);
+    std::fill(std::begin(lastChildren_), std::end(lastChildren_), LastChild{});
+    lastChildUses_ = 0;
     rowsRead_ = 0;
     referencesResolved_ = 0;
     inFileOrder_ = inFileOrder;
@@ -190,6 +197,7 @@ Selka2Object* Selka2CsvDeSerializer::Read(const std::string& targetPath, bool in
     if (!root)
         return fail();
     root->SetName("Root");
+    lastChildren_[0].parent = root;
     pathTable_.Assign([&targetPath](std::string& keys) { keys.append(targetPath); }, root);
 
     if (inFileOrder) {
@@ -234,7 +242,8 @@ bool Selka2CsvDeSerializer::ReadCsvNode(Selka2CsvRow& row, Selka2Object* root)
 
     Selka2Object* object = nullptr;
     if (!row.type.empty()) {
-        object = CreateObjectByTypeName(row.type);
+        const ObjectCreator creator = CreatorOf(row.type);
+        object = creator ? creator() : nullptr;
         if (!object) {
             Report("DeSerialize::ReadCsvNode readline " + std::to_string(lineOffset_ + row.index) +
                    ": Failed to generate the object." + row.type);
@@ -284,15 +293,27 @@ bool Selka2CsvDeSerializer::ReadCsvNode(Selka2CsvRow& row, Selka2Object* root)
     ++rowsRead_;
     if (object) {
         // As AppendChild, without walking to the last child of a parent
-        // that the row before filled.
-        if (parent == lastParent_ && lastChild_->GetParent() == parent && !lastChild_->GetNextSibling()) {
-            lastChild_->SetNextSibling(object);
+        // that a recent row filled.
+        LastChild* last = nullptr;
+        for (LastChild& entry : lastChildren_)
+            if (entry.parent == parent)
+                last = &entry;
+        if (last && last->child && last->child->GetParent() == parent && !last->child->GetNextSibling()) {
+            last->child->SetNextSibling(object);
             object->SetParent(parent);
         } else {
             AppendChild(parent, object);
         }
-        lastParent_ = parent;
-        lastChild_ = object;
+        if (!last) {
+            // The first entry stays the root's.
+            last = &lastChildren_[1];
+            for (LastChild& entry : lastChildren_)
+                if (&entry != lastChildren_ && entry.used < last->used)
+                    last = &entry;
+            last->parent = parent;
+        }
+        last->child = object;
+        last->used = ++lastChildUses_;
     }
     return true;
 }
@@ -326,8 +347,13 @@ bool Selka2CsvDeSerializer::SetFields(Selka2Object* object, const Selka2CsvRow& 
                 RemoveQuotes(unquoted);
             }
             const std::string& text = unquote ? unquoted : entry.second;
-            if (!text.empty())
-                placeholders_.Convert(object, field, text);
+            // A reference's placeholder class is found once per field.
+            if (!text.empty()) {
+                if (valueType == ValueType::ObjectPointer && field.HasGetter())
+                    placeholders_.Convert(object, field, ReferenceClassOf(field), text);
+                else
+                    placeholders_.Convert(object, field, text);
+            }
             if (field.GetTypeInfo().IsPointer())
                 references_.emplace_back(&field, object);
         }
@@ -343,6 +369,26 @@ bool Selka2CsvDeSerializer::SetFields(Selka2Object* object, const Selka2CsvRow& 
         return false;
     }
     return true;
+}
+
+ObjectCreator Selka2CsvDeSerializer::CreatorOf(const std::string& type)
+{
+    for (const auto& [name, creator] : creators_)
+        if (name == type)
+            return creator;
+    const ObjectCreator creator = FindObjectCreator(type);
+    if (creator)
+        creators_.emplace_back(type, creator);
+    return creator;
+}
+
+const Selka2ReferenceClass& Selka2CsvDeSerializer::ReferenceClassOf(const Reflection::Field& field)
+{
+    for (const auto& [known, reference] : referenceClasses_)
+        if (known == &field)
+            return reference;
+    referenceClasses_.emplace_back(&field, Selka2ReferenceClass::Of(field));
+    return referenceClasses_.back().second;
 }
 
 const Reflection::Field& Selka2CsvDeSerializer::FindFieldWithAlias(const ClassTypeInfo& classRecord,

@@ -11,6 +11,7 @@
 
 #include "framework/objects/Selka2FieldRenames.h"
 #include "framework/objects/Selka2Placeholders.h"
+#include "framework/reflection/ObjectFactory.h"
 
 namespace Qivx::Reflection {
 class Field;
@@ -94,7 +95,8 @@ private:
     class PathTable {
     public:
         void Clear();
-        void Reserve(std::size_t count);
+        // Room for `count` entries whose texts take `textBytes` in all.
+        void Reserve(std::size_t count, std::size_t textBytes = 0);
         // Registers `object` under the text `Build` appends to the key buffer;
         // false when the text was registered already.
         template <class Build>
@@ -123,6 +125,10 @@ private:
     bool ReadCsvNode(Selka2CsvRow& row, Selka2Object* root);
     bool SetFields(Selka2Object* object, const Selka2CsvRow& row);
     void ResolveReferences();
+    // The creator of the type a row names, looked up once per type.
+    ObjectCreator CreatorOf(const std::string& type);
+    // How a reference field's placeholders are made, found once per field.
+    const Selka2ReferenceClass& ReferenceClassOf(const Reflection::Field& field);
     const Reflection::Field& FindFieldWithAlias(const ClassTypeInfo& classRecord, const TypeInfo& objectType,
                                                 const std::string& column, bool& found) const;
     void Report(const std::string& message);
@@ -131,10 +137,19 @@ private:
     std::vector<Selka2CsvRow> rows_;
     std::vector<std::string> columnNames_;
     PathTable pathTable_;
-    // The last child appended to `lastParent_`, which the next row of the
-    // same parent follows without a walk along the siblings.
-    Selka2Object* lastParent_ = nullptr;
-    Selka2Object* lastChild_ = nullptr;
+    // The last children appended to the parents the latest rows filled,
+    // which a next row of such a parent follows without a walk along the
+    // siblings (a cue sheet's cues come between its cues' own rows). The
+    // root's entry is kept throughout; of the others, the one asked for
+    // longest ago gives way.
+    struct LastChild {
+        Selka2Object* parent = nullptr;
+        Selka2Object* child = nullptr;
+        std::size_t used = 0; // the row that last asked for it
+    };
+    static constexpr std::size_t kLastChildren = 8;
+    LastChild lastChildren_[kLastChildren];
+    std::size_t lastChildUses_ = 0;
     // A read in the file's order: it reports nothing, and gives up on a row
     // whose place could differ from the read by depth.
     bool inFileOrder_ = false;
@@ -145,6 +160,8 @@ private:
     Selka2Manager* manager_;
     // Reference fields set from a cell, with their objects, in row order.
     std::vector<std::pair<const Reflection::Field*, Selka2Object*>> references_;
+    std::vector<std::pair<std::string, ObjectCreator>> creators_;
+    std::vector<std::pair<const Reflection::Field*, Selka2ReferenceClass>> referenceClasses_;
     Selka2FieldRenames aliases_;
     Selka2CsvErrorHandler errorHandler_;
     int rowsRead_ = 0;

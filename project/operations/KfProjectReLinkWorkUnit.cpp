@@ -96,6 +96,10 @@ std::vector<std::string> HeldPlaceholderKeys(Selka2Object* root, const SubtreeIn
         std::ptrdiff_t part;
     };
     std::vector<Read> fields;
+    // Per class, where its first object held the values read: the objects
+    // lie far apart in a large unit, so a later object's values are asked
+    // for while earlier ones are read (a wrong guess costs nothing).
+    std::vector<std::ptrdiff_t> places;
     const auto note = [&](Selka2Object* object) {
         for (const Read& read : fields) {
             const Reflection::Field& field = *read.field;
@@ -115,10 +119,12 @@ std::vector<std::string> HeldPlaceholderKeys(Selka2Object* root, const SubtreeIn
     };
     const auto classFields = [&](Selka2Object* sample) {
         fields.clear();
+        places.clear();
         bool found = false;
         const ClassTypeInfo& record = GetClassTypeInfo(sample->GetTypeInfo(), found);
         if (!found)
             return false;
+        const char* start = reinterpret_cast<const char*>(sample);
         for (const Reflection::Field* field : record.GetReferenceFields()) {
             if (std::find(passKeys.begin(), passKeys.end(), field->GetKey()) == passKeys.end())
                 continue;
@@ -127,18 +133,49 @@ std::vector<std::string> HeldPlaceholderKeys(Selka2Object* root, const SubtreeIn
                 const void* declaring = field->GetDirectGetter().PartOf(sample);
                 if (!declaring)
                     continue;
-                part = reinterpret_cast<const char*>(declaring) - reinterpret_cast<const char*>(sample);
+                part = reinterpret_cast<const char*>(declaring) - start;
+                places.push_back(static_cast<const char*>(field->GetDirectGetter().Get(declaring)) - start);
             }
             fields.push_back({field, part});
         }
+        // One place per cache line.
+        std::sort(places.begin(), places.end());
+        std::size_t kept = 0;
+        for (std::ptrdiff_t place : places)
+            if (kept == 0 || place - places[kept - 1] >= 64)
+                places[kept++] = place;
+        places.resize(kept);
         return !fields.empty();
     };
     if (classFields(root))
         note(root);
+    std::vector<Selka2Object*> objects;
+    const auto noteObjects = [&] {
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+#if defined(__GNUC__) || defined(__clang__)
+            if (i + kAhead < objects.size())
+                for (std::ptrdiff_t place : places)
+                    __builtin_prefetch(reinterpret_cast<const char*>(objects[i + kAhead]) + place);
+#endif
+            note(objects[i]);
+        }
+        objects.clear();
+    };
     std::size_t begin = 0;
     std::size_t end = 0;
-    if (index.RangeBelow(root, begin, end))
-        index.ForEachOfClasses(begin, end, classFields, note);
+    if (index.RangeBelow(root, begin, end)) {
+        // Class by class: a class's objects are read once the next class
+        // is asked for, while its fields are still at hand.
+        index.ForEachOfClasses(
+            begin, end,
+            [&](Selka2Object* sample) {
+                noteObjects();
+                return classFields(sample);
+            },
+            [&](Selka2Object* object) { objects.push_back(object); });
+        noteObjects();
+    }
     return keys;
 }
 

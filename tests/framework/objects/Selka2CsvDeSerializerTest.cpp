@@ -150,7 +150,7 @@ TEST_F(Selka2CsvDeSerializerTest, RowsLandAsALevelByLevelReadPutsThemWhateverThe
         std::vector<Row> rows;
         std::string tree;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"parent after its child",
          {{"/Project/Unit/Sheet", "Leaf"}, {"/Project/Unit", "Sheet"}},
          "/Root(1) /Root/Sheet(1) /Root/Sheet/Leaf(0) "},
@@ -168,6 +168,24 @@ TEST_F(Selka2CsvDeSerializerTest, RowsLandAsALevelByLevelReadPutsThemWhateverThe
           {"/Project/Unit/Sheet", "Cue2"}, {"/Elsewhere/Far", "Lost"}},
          "/Root(2) /Root/Sheet(2) /Root/Sheet/Cue(1) /Root/Sheet/Cue/Track(0) /Root/Sheet/Cue2(0) /Root/Lost(0) "},
     };
+    // A parent that gets a child again after more parents than the reader
+    // keeps at hand took children in between.
+    Case again{"a parent filled again after many others", {{"/Project/Unit", "A"}, {"/Project/Unit/A", "a1"}},
+               "/Root(10) /Root/A(2) /Root/A/a1(0) /Root/A/a2(0) "};
+    static const std::vector<std::string> others{"P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9"};
+    static const std::vector<std::string> otherPaths = [] {
+        std::vector<std::string> paths;
+        for (const std::string& name : others)
+            paths.push_back("/Project/Unit/" + name);
+        return paths;
+    }();
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        again.rows.push_back({"/Project/Unit", others[i].c_str()});
+        again.rows.push_back({otherPaths[i].c_str(), "k"});
+        again.tree += "/Root/" + others[i] + "(1) /Root/" + others[i] + "/k(0) ";
+    }
+    again.rows.push_back({"/Project/Unit/A", "a2"});
+    cases.push_back(again);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QivTest::DeletePlaceholders(root_);

@@ -336,6 +336,8 @@ struct Selka2XmlSerializer::Chunk {
     // Why an object of the piece cannot be written; the file is not written.
     std::string unwritable;
     bool ready = false;
+    // Its objects' memory was asked for while gathering it.
+    bool fetched = false;
 };
 
 // Writes a piece's text through a pointer into room made ahead, without the
@@ -651,6 +653,8 @@ struct Selka2XmlSerializer::Gathering {
             chunks.push_back(std::move(kit.spareChunks.back()));
             kit.spareChunks.pop_back();
         }
+        // Alone, the caller asks for each object's memory as it gathers it.
+        chunks.back()->fetched = threads == 1;
         return *chunks.back();
     }
 
@@ -680,6 +684,7 @@ struct Selka2XmlSerializer::Gathering {
             chunk->failure = nullptr;
             chunk->unwritable.clear();
             chunk->ready = false;
+            chunk->fetched = false;
             // Left by a piece that never reached the file.
             if (!chunk->text.empty() && kit.spareTexts.size() < kSpareTexts) {
                 chunk->text.clear();
@@ -883,7 +888,7 @@ void Selka2XmlSerializer::WriteChunk(Context& context, Chunk& chunk) const
 void Selka2XmlSerializer::WriteItem(Context& context, const Chunk& chunk, std::size_t index) const
 {
     const Item& item = chunk.items[index];
-    if (index + 1 < chunk.items.size())
+    if (!chunk.fetched && index + 1 < chunk.items.size())
         Prefetch(chunk.items[index + 1].object, chunk.items[index + 1].type->extent);
     TextCursor& out = context.out;
     out.PutIndent(item.level);
@@ -1005,8 +1010,11 @@ bool Selka2XmlSerializer::IsLeftOut(const Selka2Object* object, const void* valu
 void Selka2XmlSerializer::FindFieldsToWrite(Context& context, Selka2Object* object, const TypeEntry& typeEntry) const
 {
     std::vector<std::uint64_t>& toWrite = context.toWrite;
-    toWrite.assign(typeEntry.alwaysWritten.begin(), typeEntry.alwaysWritten.end());
+    // A word or two: copied without a library call.
+    toWrite.resize(typeEntry.alwaysWritten.size());
     std::uint64_t* const bits = toWrite.data();
+    for (std::size_t word = 0; word < toWrite.size(); ++word)
+        bits[word] = typeEntry.alwaysWritten[word];
     const char* const base = reinterpret_cast<const char*>(object);
     const HotField* const first = typeEntry.checked.data();
     const HotField* hot = first;

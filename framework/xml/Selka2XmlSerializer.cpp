@@ -417,6 +417,10 @@ public:
     // A bit for each field of the object being written that is to be
     // written, by its place in the class's key order.
     std::vector<std::uint64_t> toWrite;
+    // Where a getter called in the first pass put the value of a field to be
+    // written, by the same place (null where it threw): computed values cost
+    // a call each, and the second pass needs the same value.
+    std::vector<const void*> values;
     NumberTexts numbers;
     std::vector<Selka2XmlFieldError>* errors = nullptr;
     std::string* unwritable = nullptr;
@@ -1003,6 +1007,15 @@ bool Selka2XmlSerializer::IsLeftOut(const Selka2Object* object, const void* valu
     }
 }
 
+// Whether the first pass keeps what the field's getter gave when it is to be
+// written: for a getter called there whose check is exact.
+template <class Entry>
+inline bool HoldsCalledValue(const Entry& field, std::ptrdiff_t partOffset, std::ptrdiff_t valueOffset)
+{
+    return valueOffset == kNoPart && partOffset != kNoPart && field.check != DefaultCheck::Never &&
+           field.check != DefaultCheck::General;
+}
+
 // The first pass: every field left out at its default is read and checked,
 // a loop for each check; those that differ, and those whose getter failed,
 // get their bit. Getters read the object only, so the order they are called
@@ -1015,10 +1028,18 @@ void Selka2XmlSerializer::FindFieldsToWrite(Context& context, Selka2Object* obje
     std::uint64_t* const bits = toWrite.data();
     for (std::size_t word = 0; word < toWrite.size(); ++word)
         bits[word] = typeEntry.alwaysWritten[word];
+    if (context.values.size() < typeEntry.partOffsets.size())
+        context.values.resize(typeEntry.partOffsets.size());
+    const void** const values = context.values.data();
     const char* const base = reinterpret_cast<const char*>(object);
     const HotField* const first = typeEntry.checked.data();
     const HotField* hot = first;
     auto mark = [bits](const HotField& field) { bits[field.index >> 6] |= std::uint64_t{1} << (field.index & 63); };
+    // Marks a field whose getter was called, keeping what it gave.
+    auto markCalled = [&](const HotField& field, const void* value) {
+        mark(field);
+        values[field.index] = value;
+    };
     const HotField* const wordFields = typeEntry.wordFields.data();
     for (const TypeEntry::Word& word : typeEntry.words) {
         if (((Read<std::uint64_t>(base + word.offset) ^ word.expected) & word.mask) == 0)
@@ -1031,10 +1052,12 @@ void Selka2XmlSerializer::FindFieldsToWrite(Context& context, Selka2Object* obje
     // Checks the fields of one run from `hot` on.
     auto checkRun = [&](const HotField* end, auto same) {
         for (; hot != end; ++hot) {
-            const void* value = hot->valueOffset != kNoPart ? base + hot->valueOffset
-                                                            : hot->direct.Get(base + hot->partOffset);
-            if (!same(value))
-                mark(*hot);
+            if (hot->valueOffset != kNoPart) {
+                if (!same(base + hot->valueOffset))
+                    mark(*hot);
+            } else if (const void* value = hot->direct.Get(base + hot->partOffset); !same(value)) {
+                markCalled(*hot, value);
+            }
         }
     };
     while (hot != first + typeEntry.checked.size()) {
@@ -1073,11 +1096,16 @@ void Selka2XmlSerializer::FindFieldsToWrite(Context& context, Selka2Object* obje
                     // general getter, one at a time.
                     for (; hot != end; ++hot) {
                         const FieldEntry& field = *hot->field;
+                        const bool called = hot->valueOffset == kNoPart && hot->partOffset != kNoPart;
                         const void* value = hot->valueOffset != kNoPart ? base + hot->valueOffset
-                                            : hot->partOffset != kNoPart
-                                                ? hot->direct.Get(base + hot->partOffset)
-                                                : field.field->GetTypedValue(object, field.field->GetTypeInfo());
-                        if (!IsLeftOut(object, value, *typeEntry.entry, field))
+                                            : called ? hot->direct.Get(base + hot->partOffset)
+                                                     : field.field->GetTypedValue(object, field.field->GetTypeInfo());
+                        if (IsLeftOut(object, value, *typeEntry.entry, field))
+                            continue;
+                        // A general check is made again when written.
+                        if (called && hot->check != DefaultCheck::General)
+                            markCalled(*hot, value);
+                        else
                             mark(*hot);
                     }
                     break;
@@ -1086,6 +1114,7 @@ void Selka2XmlSerializer::FindFieldsToWrite(Context& context, Selka2Object* obje
         } catch (const FrameworkError&) {
             // Read again in the second pass, which reports it in its place.
             mark(*hot);
+            values[hot->index] = nullptr;
             ++hot;
         }
     }
@@ -1136,12 +1165,16 @@ void Selka2XmlSerializer::WriteFields(Context& context, Selka2Object* object, co
             try {
                 const std::ptrdiff_t partOffset = typeEntry.partOffsets[index];
                 const std::ptrdiff_t valueOffset = typeEntry.valueOffsets[index];
+                const void* const kept =
+                    HoldsCalledValue(field, partOffset, valueOffset) ? context.values[index] : nullptr;
                 const void* value = valueOffset != kNoPart  ? base + valueOffset
+                                    : kept                  ? kept
                                     : partOffset != kNoPart ? field.direct.Get(base + partOffset)
                                         : field.field->GetTypedValue(object, field.field->GetTypeInfo());
-                // A value read from its place was checked exactly in the
-                // first pass, which can have marked it only as differing.
-                const bool decided = valueOffset != kNoPart && field.check != DefaultCheck::General;
+                // A value read from its place, or kept from its getter, was
+                // checked exactly in the first pass, which can have marked it
+                // only as differing.
+                const bool decided = (valueOffset != kNoPart || kept) && field.check != DefaultCheck::General;
                 if (decided || !IsLeftOut(object, value, entry, field))
                     WriteField(context, object, field, value);
             } catch (const FrameworkError& error) {

@@ -37,6 +37,10 @@
 #include "platform/file/WriteBack.h"
 #include "platform/thread/Processors.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Qivx::Selka {
 
 namespace {
@@ -158,6 +162,8 @@ struct Selka2XmlSerializer::HotField {
     // In the class's key order.
     std::uint32_t index = 0;
     DefaultCheck check = DefaultCheck::Never;
+    // Its bytes among the sixteen of its pair of words, a bit each.
+    std::uint16_t pairBytes = 0;
     std::uint64_t defaultBits = 0;
     float defaultFloat = 0;
     double defaultDouble = 0;
@@ -182,6 +188,16 @@ struct Selka2XmlSerializer::TypeEntry {
         std::uint64_t expected = 0;
     };
     std::vector<Word> words;
+    // Two words next to each other, compared at once.
+    struct Pair {
+        alignas(16) std::uint64_t expected[2] = {};
+        alignas(16) std::uint64_t mask[2] = {};
+        std::uint32_t offset = 0;
+        std::uint32_t firstField = 0;
+        std::uint32_t endField = 0;
+    };
+    std::vector<Pair> pairs;
+    // The fields of the pairs and the words, in their order.
     std::vector<HotField> wordFields;
     // The fields left out at their default, by check, and where each check's
     // run ends; the bits of the fields always written.
@@ -1041,6 +1057,23 @@ void Selka2XmlSerializer::FindFieldsToWrite(Context& context, Selka2Object* obje
         values[field.index] = value;
     };
     const HotField* const wordFields = typeEntry.wordFields.data();
+#if defined(__SSE2__)
+    for (const TypeEntry::Pair& pair : typeEntry.pairs) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pair.offset));
+        const __m128i differ = _mm_and_si128(_mm_xor_si128(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(pair.expected))),
+                                             _mm_load_si128(reinterpret_cast<const __m128i*>(pair.mask)));
+        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())));
+        if (same == 0xFFFF)
+            continue;
+        for (const HotField* field = wordFields + pair.firstField; field != wordFields + pair.endField; ++field) {
+            // Whole numbers differ where their bytes do; 0 and -0 do not.
+            if ((~same & field->pairBytes) != 0 &&
+                ((field->check != DefaultCheck::Float && field->check != DefaultCheck::Double) ||
+                 !SameAsCopiedDefault(field->check, base + field->valueOffset, *field)))
+                mark(*field);
+        }
+    }
+#endif
     for (const TypeEntry::Word& word : typeEntry.words) {
         if (((Read<std::uint64_t>(base + word.offset) ^ word.expected) & word.mask) == 0)
             continue;
@@ -1252,6 +1285,44 @@ void Selka2XmlSerializer::MakeWords(TypeEntry& typeEntry, std::vector<HotField>&
         word.endField = static_cast<std::uint32_t>(typeEntry.wordFields.size());
         end = at + size;
     }
+#if defined(__SSE2__)
+    // Words next to each other go in pairs; the rest stay words.
+    std::vector<TypeEntry::Word> single;
+    std::vector<HotField> fields;
+    const std::vector<TypeEntry::Word>& words = typeEntry.words;
+    auto take = [&](const TypeEntry::Word& word, std::uint32_t pairOffset) {
+        for (std::uint32_t i = word.firstField; i != word.endField; ++i) {
+            HotField field = typeEntry.wordFields[i];
+            const std::size_t at = static_cast<std::size_t>(field.valueOffset) - pairOffset;
+            field.pairBytes = static_cast<std::uint16_t>(((1u << CheckedSize(field.check)) - 1) << at);
+            fields.push_back(field);
+        }
+    };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i + 1 < words.size() && words[i + 1].offset == words[i].offset + 8) {
+            TypeEntry::Pair pair;
+            pair.offset = words[i].offset;
+            pair.firstField = static_cast<std::uint32_t>(fields.size());
+            for (std::size_t half = 0; half < 2; ++half) {
+                pair.expected[half] = words[i + half].expected;
+                pair.mask[half] = words[i + half].mask;
+                take(words[i + half], pair.offset);
+            }
+            pair.endField = static_cast<std::uint32_t>(fields.size());
+            typeEntry.pairs.push_back(pair);
+            ++i;
+        } else {
+            TypeEntry::Word word = words[i];
+            const std::uint32_t first = static_cast<std::uint32_t>(fields.size());
+            take(word, word.offset);
+            word.firstField = first;
+            word.endField = static_cast<std::uint32_t>(fields.size());
+            single.push_back(word);
+        }
+    }
+    typeEntry.words = std::move(single);
+    typeEntry.wordFields = std::move(fields);
+#endif
 }
 
 const Selka2XmlSerializer::TypeEntry& Selka2XmlSerializer::GetTypeEntry(const Selka2Object* object)

@@ -5,9 +5,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
+using Qivx::Selka::XmlText::CopyBytes;
 using Qivx::Selka::XmlText::MaxEscapedSize;
 using Qivx::Selka::XmlText::WriteEscapedValue;
 
@@ -75,6 +77,19 @@ TEST(XmlTextOutputTest, EscapingDependsOnNeitherLengthNorPlace)
         bool writable = false;
         EXPECT_EQ(Escaped(base, writable), base);
         EXPECT_TRUE(writable);
+    }
+}
+
+// Short copies take other paths by size: each copies exactly its bytes.
+TEST(XmlTextOutputTest, ShortCopiesWriteExactlyTheirBytes)
+{
+    for (std::size_t size = 0; size <= 80; ++size) {
+        std::vector<char> from(size);
+        for (std::size_t i = 0; i < size; ++i)
+            from[i] = static_cast<char>('A' + i % 50);
+        std::string to(size + 2, '#');
+        CopyBytes(to.data() + 1, from.data(), size);
+        EXPECT_EQ(to, '#' + std::string(from.begin(), from.end()) + '#') << "size " << size;
     }
 }
 

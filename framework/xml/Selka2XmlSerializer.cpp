@@ -304,15 +304,7 @@ inline void Prefetch(const void* start, std::size_t size)
 {
 #if defined(__GNUC__) || defined(__clang__)
     const char* bytes = static_cast<const char*>(start);
-    std::size_t at = 0;
-    // Four lines a turn: an object is some thirty.
-    for (; at + 192 < size; at += 256) {
-        __builtin_prefetch(bytes + at);
-        __builtin_prefetch(bytes + at + 64);
-        __builtin_prefetch(bytes + at + 128);
-        __builtin_prefetch(bytes + at + 192);
-    }
-    for (; at < size; at += 64)
+    for (std::size_t at = 0; at < size; at += 64)
         __builtin_prefetch(bytes + at);
 #else
     (void)start;

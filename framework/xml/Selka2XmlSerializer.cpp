@@ -352,8 +352,6 @@ struct Selka2XmlSerializer::Chunk {
     // Why an object of the piece cannot be written; the file is not written.
     std::string unwritable;
     bool ready = false;
-    // Its objects' memory was asked for while gathering it.
-    bool fetched = false;
 };
 
 // Writes a piece's text through a pointer into room made ahead, without the
@@ -673,8 +671,6 @@ struct Selka2XmlSerializer::Gathering {
             chunks.push_back(std::move(kit.spareChunks.back()));
             kit.spareChunks.pop_back();
         }
-        // Alone, the caller asks for each object's memory as it gathers it.
-        chunks.back()->fetched = threads == 1;
         return *chunks.back();
     }
 
@@ -704,7 +700,6 @@ struct Selka2XmlSerializer::Gathering {
             chunk->failure = nullptr;
             chunk->unwritable.clear();
             chunk->ready = false;
-            chunk->fetched = false;
             // Left by a piece that never reached the file.
             if (!chunk->text.empty() && kit.spareTexts.size() < kSpareTexts) {
                 chunk->text.clear();
@@ -908,7 +903,7 @@ void Selka2XmlSerializer::WriteChunk(Context& context, Chunk& chunk) const
 void Selka2XmlSerializer::WriteItem(Context& context, const Chunk& chunk, std::size_t index) const
 {
     const Item& item = chunk.items[index];
-    if (!chunk.fetched && index + 1 < chunk.items.size())
+    if (index + 1 < chunk.items.size())
         Prefetch(chunk.items[index + 1].object, chunk.items[index + 1].type->extent);
     TextCursor& out = context.out;
     out.PutIndent(item.level);

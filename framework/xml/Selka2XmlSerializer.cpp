@@ -37,6 +37,10 @@
 #include "platform/file/WriteBack.h"
 #include "platform/thread/Processors.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Qivx::Selka {
 
 namespace {
@@ -158,6 +162,8 @@ struct Selka2XmlSerializer::HotField {
     // In the class's key order.
     std::uint32_t index = 0;
     DefaultCheck check = DefaultCheck::Never;
+    // Its bytes among the sixteen of its pair of words, a bit each.
+    std::uint16_t pairBytes = 0;
     std::uint64_t defaultBits = 0;
     float defaultFloat = 0;
     double defaultDouble = 0;
@@ -182,6 +188,16 @@ struct Selka2XmlSerializer::TypeEntry {
         std::uint64_t expected = 0;
     };
     std::vector<Word> words;
+    // Two words next to each other, compared at once.
+    struct Pair {
+        alignas(16) std::uint64_t expected[2] = {};
+        alignas(16) std::uint64_t mask[2] = {};
+        std::uint32_t offset = 0;
+        std::uint32_t firstField = 0;
+        std::uint32_t endField = 0;
+    };
+    std::vector<Pair> pairs;
+    // The fields of the pairs and the words, in their order.
     std::vector<HotField> wordFields;
     // The fields left out at their default, by check, and where each check's
     // run ends; the bits of the fields always written.
@@ -415,6 +431,10 @@ public:
     // A bit for each field of the object being written that is to be
     // written, by its place in the class's key order.
     std::vector<std::uint64_t> toWrite;
+    // Where a getter called in the first pass put the value of a field to be
+    // written, by the same place (null where it threw): computed values cost
+    // a call each, and the second pass needs the same value.
+    std::vector<const void*> values;
     NumberTexts numbers;
     std::vector<Selka2XmlFieldError>* errors = nullptr;
     std::string* unwritable = nullptr;
@@ -998,6 +1018,15 @@ bool Selka2XmlSerializer::IsLeftOut(const Selka2Object* object, const void* valu
     }
 }
 
+// Whether the first pass keeps what the field's getter gave when it is to be
+// written: for a getter called there whose check is exact.
+template <class Entry>
+inline bool HoldsCalledValue(const Entry& field, std::ptrdiff_t partOffset, std::ptrdiff_t valueOffset)
+{
+    return valueOffset == kNoPart && partOffset != kNoPart && field.check != DefaultCheck::Never &&
+           field.check != DefaultCheck::General;
+}
+
 // The first pass: every field left out at its default is read and checked,
 // a loop for each check; those that differ, and those whose getter failed,
 // get their bit. Getters read the object only, so the order they are called
@@ -1005,13 +1034,41 @@ bool Selka2XmlSerializer::IsLeftOut(const Selka2Object* object, const void* valu
 void Selka2XmlSerializer::FindFieldsToWrite(Context& context, Selka2Object* object, const TypeEntry& typeEntry) const
 {
     std::vector<std::uint64_t>& toWrite = context.toWrite;
-    toWrite.assign(typeEntry.alwaysWritten.begin(), typeEntry.alwaysWritten.end());
+    // A word or two: copied without a library call.
+    toWrite.resize(typeEntry.alwaysWritten.size());
     std::uint64_t* const bits = toWrite.data();
+    for (std::size_t word = 0; word < toWrite.size(); ++word)
+        bits[word] = typeEntry.alwaysWritten[word];
+    if (context.values.size() < typeEntry.partOffsets.size())
+        context.values.resize(typeEntry.partOffsets.size());
+    const void** const values = context.values.data();
     const char* const base = reinterpret_cast<const char*>(object);
     const HotField* const first = typeEntry.checked.data();
     const HotField* hot = first;
     auto mark = [bits](const HotField& field) { bits[field.index >> 6] |= std::uint64_t{1} << (field.index & 63); };
+    // Marks a field whose getter was called, keeping what it gave.
+    auto markCalled = [&](const HotField& field, const void* value) {
+        mark(field);
+        values[field.index] = value;
+    };
     const HotField* const wordFields = typeEntry.wordFields.data();
+#if defined(__SSE2__)
+    for (const TypeEntry::Pair& pair : typeEntry.pairs) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pair.offset));
+        const __m128i differ = _mm_and_si128(_mm_xor_si128(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(pair.expected))),
+                                             _mm_load_si128(reinterpret_cast<const __m128i*>(pair.mask)));
+        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())));
+        if (same == 0xFFFF)
+            continue;
+        for (const HotField* field = wordFields + pair.firstField; field != wordFields + pair.endField; ++field) {
+            // Whole numbers differ where their bytes do; 0 and -0 do not.
+            if ((~same & field->pairBytes) != 0 &&
+                ((field->check != DefaultCheck::Float && field->check != DefaultCheck::Double) ||
+                 !SameAsCopiedDefault(field->check, base + field->valueOffset, *field)))
+                mark(*field);
+        }
+    }
+#endif
     for (const TypeEntry::Word& word : typeEntry.words) {
         if (((Read<std::uint64_t>(base + word.offset) ^ word.expected) & word.mask) == 0)
             continue;
@@ -1023,10 +1080,12 @@ void Selka2XmlSerializer::FindFieldsToWrite(Context& context, Selka2Object* obje
     // Checks the fields of one run from `hot` on.
     auto checkRun = [&](const HotField* end, auto same) {
         for (; hot != end; ++hot) {
-            const void* value = hot->valueOffset != kNoPart ? base + hot->valueOffset
-                                                            : hot->direct.Get(base + hot->partOffset);
-            if (!same(value))
-                mark(*hot);
+            if (hot->valueOffset != kNoPart) {
+                if (!same(base + hot->valueOffset))
+                    mark(*hot);
+            } else if (const void* value = hot->direct.Get(base + hot->partOffset); !same(value)) {
+                markCalled(*hot, value);
+            }
         }
     };
     while (hot != first + typeEntry.checked.size()) {
@@ -1065,11 +1124,16 @@ void Selka2XmlSerializer::FindFieldsToWrite(Context& context, Selka2Object* obje
                     // general getter, one at a time.
                     for (; hot != end; ++hot) {
                         const FieldEntry& field = *hot->field;
+                        const bool called = hot->valueOffset == kNoPart && hot->partOffset != kNoPart;
                         const void* value = hot->valueOffset != kNoPart ? base + hot->valueOffset
-                                            : hot->partOffset != kNoPart
-                                                ? hot->direct.Get(base + hot->partOffset)
-                                                : field.field->GetTypedValue(object, field.field->GetTypeInfo());
-                        if (!IsLeftOut(object, value, *typeEntry.entry, field))
+                                            : called ? hot->direct.Get(base + hot->partOffset)
+                                                     : field.field->GetTypedValue(object, field.field->GetTypeInfo());
+                        if (IsLeftOut(object, value, *typeEntry.entry, field))
+                            continue;
+                        // A general check is made again when written.
+                        if (called && hot->check != DefaultCheck::General)
+                            markCalled(*hot, value);
+                        else
                             mark(*hot);
                     }
                     break;
@@ -1078,6 +1142,7 @@ void Selka2XmlSerializer::FindFieldsToWrite(Context& context, Selka2Object* obje
         } catch (const FrameworkError&) {
             // Read again in the second pass, which reports it in its place.
             mark(*hot);
+            values[hot->index] = nullptr;
             ++hot;
         }
     }
@@ -1128,12 +1193,16 @@ void Selka2XmlSerializer::WriteFields(Context& context, Selka2Object* object, co
             try {
                 const std::ptrdiff_t partOffset = typeEntry.partOffsets[index];
                 const std::ptrdiff_t valueOffset = typeEntry.valueOffsets[index];
+                const void* const kept =
+                    HoldsCalledValue(field, partOffset, valueOffset) ? context.values[index] : nullptr;
                 const void* value = valueOffset != kNoPart  ? base + valueOffset
+                                    : kept                  ? kept
                                     : partOffset != kNoPart ? field.direct.Get(base + partOffset)
                                         : field.field->GetTypedValue(object, field.field->GetTypeInfo());
-                // A value read from its place was checked exactly in the
-                // first pass, which can have marked it only as differing.
-                const bool decided = valueOffset != kNoPart && field.check != DefaultCheck::General;
+                // A value read from its place, or kept from its getter, was
+                // checked exactly in the first pass, which can have marked it
+                // only as differing.
+                const bool decided = (valueOffset != kNoPart || kept) && field.check != DefaultCheck::General;
                 if (decided || !IsLeftOut(object, value, entry, field))
                     WriteField(context, object, field, value);
             } catch (const FrameworkError& error) {
@@ -1211,6 +1280,44 @@ void Selka2XmlSerializer::MakeWords(TypeEntry& typeEntry, std::vector<HotField>&
         word.endField = static_cast<std::uint32_t>(typeEntry.wordFields.size());
         end = at + size;
     }
+#if defined(__SSE2__)
+    // Words next to each other go in pairs; the rest stay words.
+    std::vector<TypeEntry::Word> single;
+    std::vector<HotField> fields;
+    const std::vector<TypeEntry::Word>& words = typeEntry.words;
+    auto take = [&](const TypeEntry::Word& word, std::uint32_t pairOffset) {
+        for (std::uint32_t i = word.firstField; i != word.endField; ++i) {
+            HotField field = typeEntry.wordFields[i];
+            const std::size_t at = static_cast<std::size_t>(field.valueOffset) - pairOffset;
+            field.pairBytes = static_cast<std::uint16_t>(((1u << CheckedSize(field.check)) - 1) << at);
+            fields.push_back(field);
+        }
+    };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i + 1 < words.size() && words[i + 1].offset == words[i].offset + 8) {
+            TypeEntry::Pair pair;
+            pair.offset = words[i].offset;
+            pair.firstField = static_cast<std::uint32_t>(fields.size());
+            for (std::size_t half = 0; half < 2; ++half) {
+                pair.expected[half] = words[i + half].expected;
+                pair.mask[half] = words[i + half].mask;
+                take(words[i + half], pair.offset);
+            }
+            pair.endField = static_cast<std::uint32_t>(fields.size());
+            typeEntry.pairs.push_back(pair);
+            ++i;
+        } else {
+            TypeEntry::Word word = words[i];
+            const std::uint32_t first = static_cast<std::uint32_t>(fields.size());
+            take(word, word.offset);
+            word.firstField = first;
+            word.endField = static_cast<std::uint32_t>(fields.size());
+            single.push_back(word);
+        }
+    }
+    typeEntry.words = std::move(single);
+    typeEntry.wordFields = std::move(fields);
+#endif
 }
 
 const Selka2XmlSerializer::TypeEntry& Selka2XmlSerializer::GetTypeEntry(const Selka2Object* object)

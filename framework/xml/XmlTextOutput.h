@@ -11,8 +11,8 @@
 // level up to 60, attribute values escaped the library's way.
 namespace Qivx::Selka::XmlText {
 
-// Copies `size` bytes; most texts written are a few bytes (keys, short
-// names), copied in two overlapping words each way rather than by a library
+// Copies `size` bytes; most texts written are short (keys, names, type
+// names), copied in two overlapping runs of words rather than by a library
 // call.
 inline void CopyBytes(char* to, const char* from, std::size_t size)
 {
@@ -29,6 +29,13 @@ inline void CopyBytes(char* to, const char* from, std::size_t size)
         std::memcpy(words + 2, from + size - 16, 16);
         std::memcpy(to, words, 16);
         std::memcpy(to + size - 16, words + 2, 16);
+    } else if (size > 32 && size <= 64) {
+        // Type names and paths.
+        std::uint64_t words[8];
+        std::memcpy(words, from, 32);
+        std::memcpy(words + 4, from + size - 32, 32);
+        std::memcpy(to, words, 32);
+        std::memcpy(to + size - 32, words + 4, 32);
     } else if (size >= 4 && size < 8) {
         std::uint32_t head;
         std::uint32_t tail;

@@ -2,6 +2,7 @@
 // default mixers.
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
 #include "framework/objects/Selka2Manager.h"
@@ -191,9 +192,30 @@ bool KfProjectReLink::ReLinkBusMapOfObjects(Object* object)
         return false;
     }
     const std::string folderPath = folder->GetPath();
-    for (IKfOoBusMapReferenceObject* holder : holders)
-        if (holder->GetBusMap() && !ReLinkBusMap(holder, folder, folderPath))
+    // Holders share a few bus maps of the folder: a stored path resolved
+    // there is remembered (one kept below its holder is not).
+    std::string lastStored;
+    std::string stored;
+    KfOoBusMap* lastFound = nullptr;
+    for (IKfOoBusMapReferenceObject* holder : holders) {
+        KfOoBusMap* reference = holder->GetBusMap();
+        if (!reference)
+            continue;
+        const bool placeholder = Classify(reference) == Held::Placeholder;
+        if (placeholder && lastFound && reference->GetName() == lastStored) {
+            StoreAndFree(reference, lastFound, [holder](KfOoBusMap* busMap) { holder->SetBusMap(busMap); });
+            continue;
+        }
+        const bool inFolder = placeholder && reference->GetName().find(folder->GetName(), 1) != std::string::npos;
+        if (inFolder)
+            stored = reference->GetName();
+        if (!ReLinkBusMap(holder, folder, folderPath))
             return false;
+        if (KfOoBusMap* found = holder->GetBusMap(); inFolder && Classify(found) == Held::Object) {
+            lastStored = stored;
+            lastFound = found;
+        }
+    }
     return true;
 }
 

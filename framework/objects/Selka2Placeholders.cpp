@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
@@ -228,7 +229,7 @@ bool Selka2Placeholders::Convert(Selka2Object* object, const Reflection::Field& 
         void* none = nullptr;
         field.SetTypedValue(object, &none, type);
     } else if (reference.creator) {
-        Selka2Object* placeholder = reference.creator();
+        Selka2Object* placeholder = pool_ ? pool_->Take(reference.creator) : reference.creator();
         void* stored = reference.FromObject(placeholder);
         if (!stored) {
             DeleteTree(placeholder);
@@ -343,6 +344,88 @@ void Selka2Placeholders::HandOver()
 }
 
 Selka2Placeholders::~Selka2Placeholders() { HandOver(); }
+
+namespace {
+
+thread_local Selka2PlaceholderPool* activePool = nullptr;
+
+} // namespace
+
+Selka2PlaceholderPool::~Selka2PlaceholderPool() { Clear(); }
+
+Selka2Object* Selka2PlaceholderPool::Take(ObjectCreator creator)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        Shelf* shelf = lastShelf_;
+        if (creator != lastCreator_) {
+            auto known = shelfOf_.find(creator);
+            shelf = known == shelfOf_.end() ? nullptr : known->second;
+            if (shelf) {
+                lastCreator_ = creator;
+                lastShelf_ = shelf;
+            }
+        }
+        if (shelf) {
+            if (shelf->empty())
+                return creator();
+            Selka2Object* object = shelf->back();
+            shelf->pop_back();
+            return object;
+        }
+    }
+    Selka2Object* object = creator();
+    if (object) {
+        std::lock_guard<std::mutex> guard(lock_);
+        shelfOf_.emplace(creator, &kept_[&typeid(*object)]);
+    }
+    return object;
+}
+
+void Selka2PlaceholderPool::GiveBack(Selka2Object* placeholder)
+{
+    if (!placeholder)
+        return;
+    if (placeholder->GetParent() || placeholder->HasChildren() || placeholder->GetNextSibling() ||
+        placeholder->GetOwnerManager() || placeholder->GetHoldingRead() ||
+        !placeholder->GetExtraAttributes().empty()) {
+        DeleteTree(placeholder);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    kept_[&typeid(*placeholder)].push_back(placeholder);
+}
+
+void Selka2PlaceholderPool::Clear()
+{
+    std::vector<Selka2Object*> objects;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (auto& [type, shelf] : kept_) {
+            objects.insert(objects.end(), shelf.begin(), shelf.end());
+            shelf.clear();
+        }
+    }
+    for (Selka2Object* object : objects)
+        DeleteTree(object);
+}
+
+void ReleaseResolvedPlaceholder(Selka2Object* placeholder)
+{
+    if (activePool)
+        activePool->GiveBack(placeholder);
+    else
+        DeleteTree(placeholder);
+}
+
+Selka2PlaceholderPoolScope::Selka2PlaceholderPoolScope(Selka2PlaceholderPool* pool) : before_(activePool)
+{
+    activePool = pool;
+}
+
+Selka2PlaceholderPoolScope::~Selka2PlaceholderPoolScope() { activePool = before_; }
+
+Selka2PlaceholderPool* Selka2PlaceholderPoolScope::Active() { return activePool; }
 
 Selka2ReadGuard::~Selka2ReadGuard()
 {

@@ -190,8 +190,10 @@ std::future<bool> KfProjectReLink::StartGroup(std::vector<LogEntry>& log, Group 
 {
     // The group walks through the index of the thread that starts it.
     const SubtreeIndex* index = ActiveSubtreeIndex();
-    return std::async(ParallelLaunch(), [this, &log, group, index]() {
+    Selka::Selka2PlaceholderPool* pool = Selka::Selka2PlaceholderPoolScope::Active();
+    return std::async(ParallelLaunch(), [this, &log, group, index, pool]() {
         const SubtreeIndexScope scope(index);
+        const Selka::Selka2PlaceholderPoolScope poolScope(pool);
         bufferOwner = this;
         buffer = &log;
         const bool result = group();

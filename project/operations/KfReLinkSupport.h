@@ -4,6 +4,7 @@
 // is resolved and how a missing target is worded.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <future>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2Placeholders.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/xml/Selka2XmlDeSerializer.h"
 #include "model/KfObjectTreeSearch.h"
@@ -102,7 +104,7 @@ template <class Store, class Target>
 void StoreAndFree(Selka2Object* placeholder, Target* target, Store&& store)
 {
     store(target);
-    Selka::DeleteTree(placeholder);
+    Selka::ReleaseResolvedPlaceholder(placeholder);
 }
 
 // The translated fixed text, a double quote, the value, a double quote.
@@ -374,6 +376,10 @@ private:
     const Selka2Object* root_;
     std::vector<Entry> entries_;
     std::vector<Class> classes_;
+    // The classes found by ClassOf, by address of their type: a unit's
+    // classes alternate in walk order (cue, track, region, ...).
+    static constexpr std::size_t kClassSlots = 64;
+    std::array<std::pair<const std::type_info*, std::uint32_t>, kClassSlots> classSlots_{};
     // The entries (index + 1) of the objects with children, hashed by
     // address: made at the first question about an object below the root's
     // children, on whichever thread asks first.

@@ -63,19 +63,14 @@ bool KfProjectReLink::ReLinkCategory(Object*)
     for (KfOoCategory* category : FindChildObjects<KfOoCategory>(folder, true, false))
         categories.emplace(DropFront(category->GetPath(), folderPath.size() + 1), category);
 
-    // Most holders name one of a few categories: the stored path last
-    // resolved is compared before the table is searched.
-    std::string lastStored;
-    KfOoCategory* lastFound = nullptr;
+    // Most holders name one of a few categories: the stored paths resolved
+    // last are compared before the table is searched.
+    RecentTargets<KfOoCategory> recent;
     const auto resolveSlot = [&](KfOoCategoryHolder* holder, int slot) {
         KfOoCategory* reference = holder->GetCategoryAt(slot);
-        KfOoCategory* found = nullptr;
-        if (lastFound && reference && reference->GetName() == lastStored) {
-            found = lastFound;
-        } else if ((found = ResolveCategoryReference(*this, folderPath, categories, holder, reference))) {
-            lastStored = reference->GetName();
-            lastFound = found;
-        }
+        KfOoCategory* found = reference ? recent.Find(reference->GetName()) : nullptr;
+        if (!found && (found = ResolveCategoryReference(*this, folderPath, categories, holder, reference)))
+            recent.Note(reference->GetName(), found);
         if (found)
             StoreAndFree(reference, found, [&](KfOoCategory* category) { holder->SetCategoryAt(slot, category); });
     };

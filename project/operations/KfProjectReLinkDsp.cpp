@@ -194,16 +194,15 @@ bool KfProjectReLink::ReLinkBusMapOfObjects(Object* object)
     const std::string folderPath = folder->GetPath();
     // Holders share a few bus maps of the folder: a stored path resolved
     // there is remembered (one kept below its holder is not).
-    std::string lastStored;
+    RecentTargets<KfOoBusMap> recent;
     std::string stored;
-    KfOoBusMap* lastFound = nullptr;
     for (IKfOoBusMapReferenceObject* holder : holders) {
         KfOoBusMap* reference = holder->GetBusMap();
         if (!reference)
             continue;
         const bool placeholder = Classify(reference) == Held::Placeholder;
-        if (placeholder && lastFound && reference->GetName() == lastStored) {
-            StoreAndFree(reference, lastFound, [holder](KfOoBusMap* busMap) { holder->SetBusMap(busMap); });
+        if (KfOoBusMap* known = placeholder ? recent.Find(reference->GetName()) : nullptr) {
+            StoreAndFree(reference, known, [holder](KfOoBusMap* busMap) { holder->SetBusMap(busMap); });
             continue;
         }
         const bool inFolder = placeholder && reference->GetName().find(folder->GetName(), 1) != std::string::npos;
@@ -211,10 +210,8 @@ bool KfProjectReLink::ReLinkBusMapOfObjects(Object* object)
             stored = reference->GetName();
         if (!ReLinkBusMap(holder, folder, folderPath))
             return false;
-        if (KfOoBusMap* found = holder->GetBusMap(); inFolder && Classify(found) == Held::Object) {
-            lastStored = stored;
-            lastFound = found;
-        }
+        if (KfOoBusMap* found = holder->GetBusMap(); inFolder && Classify(found) == Held::Object)
+            recent.Note(stored, found);
     }
     return true;
 }

@@ -107,6 +107,30 @@ void StoreAndFree(Selka2Object* placeholder, Target* target, Store&& store)
     Selka::ReleaseResolvedPlaceholder(placeholder);
 }
 
+// The targets that the last few stored paths of a pass resolved to: the
+// holders of a unit mostly name a few categories or bus maps in turn.
+template <class T>
+class RecentTargets {
+public:
+    T* Find(const std::string& stored) const
+    {
+        for (const auto& [path, target] : items_)
+            if (path == stored)
+                return target;
+        return nullptr;
+    }
+    void Note(const std::string& stored, T* target)
+    {
+        if (items_.size() == kKept)
+            items_.erase(items_.begin());
+        items_.emplace_back(stored, target);
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    std::vector<std::pair<std::string, T*>> items_;
+};
+
 // The translated fixed text, a double quote, the value, a double quote.
 std::string Tr(const std::string& fixedText);
 std::string TrQuoted(const std::string& head, const std::string& value);

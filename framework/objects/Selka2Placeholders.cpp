@@ -353,31 +353,33 @@ thread_local Selka2PlaceholderPool* activePool = nullptr;
 
 Selka2PlaceholderPool::~Selka2PlaceholderPool() { Clear(); }
 
+Selka2PlaceholderPool::Shelf* Selka2PlaceholderPool::ShelfOf(const std::type_info* type)
+{
+    for (Shelf& shelf : shelves_)
+        if (shelf.type == type)
+            return &shelf;
+    shelves_.push_back({type, nullptr, {}});
+    return &shelves_.back();
+}
+
 Selka2Object* Selka2PlaceholderPool::Take(ObjectCreator creator)
 {
     {
         std::lock_guard<std::mutex> guard(lock_);
-        Shelf* shelf = lastShelf_;
-        if (creator != lastCreator_) {
-            auto known = shelfOf_.find(creator);
-            shelf = known == shelfOf_.end() ? nullptr : known->second;
-            if (shelf) {
-                lastCreator_ = creator;
-                lastShelf_ = shelf;
-            }
-        }
-        if (shelf) {
-            if (shelf->empty())
-                return creator();
-            Selka2Object* object = shelf->back();
-            shelf->pop_back();
+        for (Shelf& shelf : shelves_) {
+            if (shelf.creator != creator)
+                continue;
+            if (shelf.objects.empty())
+                break;
+            Selka2Object* object = shelf.objects.back();
+            shelf.objects.pop_back();
             return object;
         }
     }
     Selka2Object* object = creator();
     if (object) {
         std::lock_guard<std::mutex> guard(lock_);
-        shelfOf_.emplace(creator, &kept_[&typeid(*object)]);
+        ShelfOf(&typeid(*object))->creator = creator;
     }
     return object;
 }
@@ -393,7 +395,7 @@ void Selka2PlaceholderPool::GiveBack(Selka2Object* placeholder)
         return;
     }
     std::lock_guard<std::mutex> guard(lock_);
-    kept_[&typeid(*placeholder)].push_back(placeholder);
+    ShelfOf(&typeid(*placeholder))->objects.push_back(placeholder);
 }
 
 void Selka2PlaceholderPool::Clear()
@@ -401,9 +403,9 @@ void Selka2PlaceholderPool::Clear()
     std::vector<Selka2Object*> objects;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        for (auto& [type, shelf] : kept_) {
-            objects.insert(objects.end(), shelf.begin(), shelf.end());
-            shelf.clear();
+        for (Shelf& shelf : shelves_) {
+            objects.insert(objects.end(), shelf.objects.begin(), shelf.objects.end());
+            shelf.objects.clear();
         }
     }
     for (Selka2Object* object : objects)

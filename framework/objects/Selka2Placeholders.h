@@ -3,7 +3,6 @@
 #include <functional>
 #include <mutex>
 #include <typeinfo>
-#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -75,14 +74,17 @@ public:
     void Clear();
 
 private:
-    using Shelf = std::vector<Selka2Object*>;
+    // The objects kept of one class, and the creator that makes them (null
+    // until one was asked for). A load meets a handful of classes.
+    struct Shelf {
+        const std::type_info* type;
+        ObjectCreator creator;
+        std::vector<Selka2Object*> objects;
+    };
+    Shelf* ShelfOf(const std::type_info* type);
+
     std::mutex lock_;
-    // The objects kept, by class; per creator, the shelf of its class
-    // (learned from its first object), the one last asked for apart.
-    std::unordered_map<const std::type_info*, Shelf> kept_;
-    std::unordered_map<ObjectCreator, Shelf*> shelfOf_;
-    ObjectCreator lastCreator_ = nullptr;
-    Shelf* lastShelf_ = nullptr;
+    std::vector<Shelf> shelves_;
 };
 
 // Frees a placeholder whose field now holds its target: into the pool that

@@ -134,6 +134,7 @@ Selka2Object* KfProjectReader::LoadFileOfType(const std::string& path, const Typ
         return nullptr;
     placeholderKeys_.clear();
     reader.SetListMadeObjects(listMadeObjects_);
+    reader.SetPlaceholderPool(&placeholderPool_);
     Selka2Object* tree = reader.Deserialize(path);
     placeholderKeys_ = reader.GetPlaceholderKeys();
     madeObjects_ = reader.TakeMadeObjects();
@@ -779,6 +780,8 @@ KfOoWorkUnit* KfProjectReader::LoadWorkUnitFile(KfOoWorkUnitFolder* folder, cons
 
     Log(KfLogDetail, std::string("[Reader] UsedMaterialFlag = ") + (unit->GetUsedMaterialFlag() ? "1" : "0"));
 
+    // The placeholders the relink resolves serve the next unit's read.
+    const Selka::Selka2PlaceholderPoolScope poolScope(&placeholderPool_);
     bool changed = ConvertOlderWorkUnit(unit);
     // Unless a conversion changed it, the unit holds no reference but the
     // stored paths of the fields the read named.

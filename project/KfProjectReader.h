@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/objects/Selka2FieldRenames.h"
+#include "framework/objects/Selka2Placeholders.h"
 #include "framework/reflection/TypeInfo.h"
 #include "framework/xml/Selka2XmlDeSerializer.h"
 #include "framework/xml/Selka2XmlProgress.h"
@@ -150,6 +151,9 @@ private:
     std::vector<Selka::Selka2XmlDeSerializer::MadeObject> madeObjects_;
     // The classes met by this reader's reads, shared by each next read.
     std::shared_ptr<Selka::Selka2XmlDeSerializer::ClassKeys> classKeys_;
+    // The placeholders that a work unit's relink resolved, for the reads of
+    // the next ones.
+    Selka::Selka2PlaceholderPool placeholderPool_;
 };
 
 // Applies the localized display name of the object's class to the object.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
@@ -228,7 +229,7 @@ bool Selka2Placeholders::Convert(Selka2Object* object, const Reflection::Field& 
         void* none = nullptr;
         field.SetTypedValue(object, &none, type);
     } else if (reference.creator) {
-        Selka2Object* placeholder = reference.creator();
+        Selka2Object* placeholder = pool_ ? pool_->Take(reference.creator) : reference.creator();
         void* stored = reference.FromObject(placeholder);
         if (!stored) {
             DeleteTree(placeholder);
@@ -343,6 +344,90 @@ void Selka2Placeholders::HandOver()
 }
 
 Selka2Placeholders::~Selka2Placeholders() { HandOver(); }
+
+namespace {
+
+thread_local Selka2PlaceholderPool* activePool = nullptr;
+
+} // namespace
+
+Selka2PlaceholderPool::~Selka2PlaceholderPool() { Clear(); }
+
+Selka2PlaceholderPool::Shelf* Selka2PlaceholderPool::ShelfOf(const std::type_info* type)
+{
+    for (Shelf& shelf : shelves_)
+        if (shelf.type == type)
+            return &shelf;
+    shelves_.push_back({type, nullptr, {}});
+    return &shelves_.back();
+}
+
+Selka2Object* Selka2PlaceholderPool::Take(ObjectCreator creator)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (Shelf& shelf : shelves_) {
+            if (shelf.creator != creator)
+                continue;
+            if (shelf.objects.empty())
+                break;
+            Selka2Object* object = shelf.objects.back();
+            shelf.objects.pop_back();
+            return object;
+        }
+    }
+    Selka2Object* object = creator();
+    if (object) {
+        std::lock_guard<std::mutex> guard(lock_);
+        ShelfOf(&typeid(*object))->creator = creator;
+    }
+    return object;
+}
+
+void Selka2PlaceholderPool::GiveBack(Selka2Object* placeholder)
+{
+    if (!placeholder)
+        return;
+    if (placeholder->GetParent() || placeholder->HasChildren() || placeholder->GetNextSibling() ||
+        placeholder->GetOwnerManager() || placeholder->GetHoldingRead() ||
+        !placeholder->GetExtraAttributes().empty()) {
+        DeleteTree(placeholder);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    ShelfOf(&typeid(*placeholder))->objects.push_back(placeholder);
+}
+
+void Selka2PlaceholderPool::Clear()
+{
+    std::vector<Selka2Object*> objects;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (Shelf& shelf : shelves_) {
+            objects.insert(objects.end(), shelf.objects.begin(), shelf.objects.end());
+            shelf.objects.clear();
+        }
+    }
+    for (Selka2Object* object : objects)
+        DeleteTree(object);
+}
+
+void ReleaseResolvedPlaceholder(Selka2Object* placeholder)
+{
+    if (activePool)
+        activePool->GiveBack(placeholder);
+    else
+        DeleteTree(placeholder);
+}
+
+Selka2PlaceholderPoolScope::Selka2PlaceholderPoolScope(Selka2PlaceholderPool* pool) : before_(activePool)
+{
+    activePool = pool;
+}
+
+Selka2PlaceholderPoolScope::~Selka2PlaceholderPoolScope() { activePool = before_; }
+
+Selka2PlaceholderPool* Selka2PlaceholderPoolScope::Active() { return activePool; }
 
 Selka2ReadGuard::~Selka2ReadGuard()
 {

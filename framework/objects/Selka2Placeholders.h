@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
+#include <typeinfo>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -51,6 +53,60 @@ void DeleteUnresolvedPlaceholders(Selka2Object* root);
 // freed, and a field left pointing into them would dangle.
 void ClearReferencesInto(Selka2Object* root, const std::function<bool(const Selka2Object*)>& doomed);
 
+// Resolved placeholders kept for the reads that follow, so that a series of
+// reads and relinks (the work units of one load) does not make and free a
+// whole object of the field's class per reference. A kept object is as
+// made: no links, no manager, no read holding it; it gets its name anew.
+// Taking and giving back may happen on several threads.
+class Selka2PlaceholderPool {
+public:
+    Selka2PlaceholderPool() = default;
+    ~Selka2PlaceholderPool();
+    Selka2PlaceholderPool(const Selka2PlaceholderPool&) = delete;
+    Selka2PlaceholderPool& operator=(const Selka2PlaceholderPool&) = delete;
+
+    // A kept object of the creator's class, or a new one.
+    Selka2Object* Take(ObjectCreator creator);
+    // Keeps the resolved placeholder, or frees it when it is not one that a
+    // read could have made (it has links, children, extra attributes).
+    void GiveBack(Selka2Object* placeholder);
+    // Frees every object kept.
+    void Clear();
+
+private:
+    // The objects kept of one class, and the creator that makes them (null
+    // until one was asked for). A load meets a handful of classes.
+    struct Shelf {
+        const std::type_info* type;
+        ObjectCreator creator;
+        std::vector<Selka2Object*> objects;
+    };
+    Shelf* ShelfOf(const std::type_info* type);
+
+    std::mutex lock_;
+    std::vector<Shelf> shelves_;
+};
+
+// Frees a placeholder whose field now holds its target: into the pool that
+// this thread's scope names, or with DeleteTree when there is none.
+void ReleaseResolvedPlaceholder(Selka2Object* placeholder);
+
+// Names the pool that ReleaseResolvedPlaceholder gives back to on this
+// thread while the scope lasts (null: none).
+class Selka2PlaceholderPoolScope {
+public:
+    explicit Selka2PlaceholderPoolScope(Selka2PlaceholderPool* pool);
+    ~Selka2PlaceholderPoolScope();
+    Selka2PlaceholderPoolScope(const Selka2PlaceholderPoolScope&) = delete;
+    Selka2PlaceholderPoolScope& operator=(const Selka2PlaceholderPoolScope&) = delete;
+
+    // The pool of this thread's innermost scope, null for none.
+    static Selka2PlaceholderPool* Active();
+
+private:
+    Selka2PlaceholderPool* before_;
+};
+
 // The reference placeholders that one read has made: free objects named by a
 // path, held in reference fields of the objects read. The read frees them
 // when it discards what it read, and frees one that a second value for the
@@ -79,6 +135,8 @@ public:
     // the fields that none of them names.
     std::vector<std::string> GetKeys() const;
     void ForgetKeys();
+    // New placeholders are taken from the pool (null: made anew).
+    void SetPool(Selka2PlaceholderPool* pool) { pool_ = pool; }
 
 private:
     // Takes a placeholder the field now holds.
@@ -94,6 +152,7 @@ private:
     std::unordered_set<const Reflection::Field*> fields_;
     const Reflection::Field* lastField_ = nullptr;
     bool anyFreed_ = false;
+    Selka2PlaceholderPool* pool_ = nullptr;
     // Calls `visit` once for each listed placeholder that is still alive, and
     // empties the lists.
     template <class Visit>

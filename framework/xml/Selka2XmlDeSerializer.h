@@ -83,6 +83,8 @@ public:
     // Whether the next reads list the objects they make, for a caller that
     // would otherwise walk the tree it gets to see what is in it.
     void SetListMadeObjects(bool list) { listMade_ = list; }
+    // Placeholders are taken from the pool (null: each made anew).
+    void SetPlaceholderPool(Selka2PlaceholderPool* pool) { placeholders_.SetPool(pool); }
     // The objects the last Deserialize made, and empties the list. Empty
     // unless listed, and when an object came with children of its own (made
     // by the object, not read): the tree then holds more than the list.

@@ -1,6 +1,9 @@
 // Relink of category slots, bookmarks, encode jobs and replacement languages.
 
 #include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "framework/objects/Selka2UniquePath.h"
 #include "model/KfOoEncodeJob.h"
@@ -41,6 +44,11 @@ KfOoBase* ResolveBelowOwner(Selka2Object* owner, const std::string& path)
     return dynamic_cast<KfOoBase*>(Selka::FindObjectByUniquePath(owner, path.substr(at + marker.size())));
 }
 
+// The keys of the category slots, by slot.
+constexpr std::string_view kCategorySlotKeys[KfOoCategoryHolder::kCategoryCount] = {
+    "Category0", "Category1", "Category2",  "Category3",  "Category4",  "Category5",  "Category6",  "Category7",
+    "Category8", "Category9", "Category10", "Category11", "Category12", "Category13", "Category14", "Category15"};
+
 } // namespace
 
 bool KfProjectReLink::ReLinkCategory(Object*)
@@ -55,23 +63,38 @@ bool KfProjectReLink::ReLinkCategory(Object*)
     for (KfOoCategory* category : FindChildObjects<KfOoCategory>(folder, true, false))
         categories.emplace(DropFront(category->GetPath(), folderPath.size() + 1), category);
 
-    auto resolveSlots = [&](KfOoCategoryHolder* holder) {
-        for (int slot = 0; slot < KfOoCategoryHolder::kCategoryCount; ++slot) {
-            KfOoCategory* reference = holder->GetCategoryAt(slot);
-            if (KfOoCategory* found = ResolveCategoryReference(*this, folderPath, categories, holder, reference))
-                StoreAndFree(reference, found, [&](KfOoCategory* category) { holder->SetCategoryAt(slot, category); });
-        }
+    // Most holders name one of a few categories: the stored paths resolved
+    // last are compared before the table is searched.
+    RecentTargets<KfOoCategory> recent;
+    const auto resolveSlot = [&](KfOoCategoryHolder* holder, int slot) {
+        KfOoCategory* reference = holder->GetCategoryAt(slot);
+        // Only a placeholder's name is a stored path.
+        KfOoCategory* found =
+            reference && Classify(reference) == Held::Placeholder ? recent.Find(reference->GetName()) : nullptr;
+        if (!found && (found = ResolveCategoryReference(*this, folderPath, categories, holder, reference)))
+            recent.Note(reference->GetName(), found);
+        if (found)
+            StoreAndFree(reference, found, [&](KfOoCategory* category) { holder->SetCategoryAt(slot, category); });
     };
+    const auto resolveSlots = [&](KfOoCategoryHolder* holder, const std::vector<int>& slots) {
+        for (int slot : slots)
+            resolveSlot(holder, slot);
+    };
+    std::vector<int> allSlots;
+    std::vector<int> readSlots;
+    for (int slot = 0; slot < KfOoCategoryHolder::kCategoryCount; ++slot) {
+        allSlots.push_back(slot);
+        if (MayHold({kCategorySlotKeys[slot]}))
+            readSlots.push_back(slot);
+    }
     // A preset without a cue leaves a null entry; the walk goes past it.
-    if (MayHold({"Category0", "Category1", "Category2", "Category3", "Category4", "Category5", "Category6",
-                 "Category7", "Category8", "Category9", "Category10", "Category11", "Category12", "Category13",
-                 "Category14", "Category15"}))
+    if (!readSlots.empty())
         for (KfOoCueSynth* synth : cueSynths)
             if (synth)
-                resolveSlots(synth);
+                resolveSlots(synth, readSlots);
     auto* instruments = Selka::FindChildOf<KfOoSoundInstrumentFolder>(GetRootObject());
     for (KfOoCategoryHolder* holder : FindBelow<KfOoCategoryHolder>(instruments, true))
-        resolveSlots(holder);
+        resolveSlots(holder, allSlots);
     return true;
 }
 

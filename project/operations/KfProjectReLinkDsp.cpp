@@ -2,6 +2,7 @@
 // default mixers.
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
 #include "framework/objects/Selka2Manager.h"
@@ -191,9 +192,27 @@ bool KfProjectReLink::ReLinkBusMapOfObjects(Object* object)
         return false;
     }
     const std::string folderPath = folder->GetPath();
-    for (IKfOoBusMapReferenceObject* holder : holders)
-        if (holder->GetBusMap() && !ReLinkBusMap(holder, folder, folderPath))
+    // Holders share a few bus maps of the folder: a stored path resolved
+    // there is remembered (one kept below its holder is not).
+    RecentTargets<KfOoBusMap> recent;
+    std::string stored;
+    for (IKfOoBusMapReferenceObject* holder : holders) {
+        KfOoBusMap* reference = holder->GetBusMap();
+        if (!reference)
+            continue;
+        const bool placeholder = Classify(reference) == Held::Placeholder;
+        if (KfOoBusMap* known = placeholder ? recent.Find(reference->GetName()) : nullptr) {
+            StoreAndFree(reference, known, [holder](KfOoBusMap* busMap) { holder->SetBusMap(busMap); });
+            continue;
+        }
+        const bool inFolder = placeholder && reference->GetName().find(folder->GetName(), 1) != std::string::npos;
+        if (inFolder)
+            stored = reference->GetName();
+        if (!ReLinkBusMap(holder, folder, folderPath))
             return false;
+        if (KfOoBusMap* found = holder->GetBusMap(); inFolder && Classify(found) == Held::Object)
+            recent.Note(stored, found);
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -227,8 +228,13 @@ std::future<bool> KfProjectReLink::StartGroup(std::vector<LogEntry>& log, Group 
 {
     // The group walks through the index of the thread that starts it.
     const SubtreeIndex* index = ActiveSubtreeIndex();
-    return std::async(ParallelLaunch(), [this, &log, group, index]() {
+    // A group run later on this thread gives its resolved placeholders to
+    // this thread's pool; one on a thread of its own frees them.
+    Selka::Selka2PlaceholderPool* pool = Selka::Selka2PlaceholderPoolScope::Active();
+    const std::thread::id starter = std::this_thread::get_id();
+    return std::async(ParallelLaunch(), [this, &log, group, index, pool, starter]() {
         const SubtreeIndexScope scope(index);
+        const Selka::Selka2PlaceholderPoolScope poolScope(std::this_thread::get_id() == starter ? pool : nullptr);
         bufferOwner = this;
         buffer = &log;
         const bool result = group();

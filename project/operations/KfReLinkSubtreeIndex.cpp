@@ -32,11 +32,15 @@ std::uint32_t SubtreeIndex::ClassOf(Selka2Object* object, const std::type_info* 
 {
     if (!classes_.empty() && classes_[last].type == type)
         return last;
+    auto& slot = classSlots_[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kClassSlots];
+    if (slot.first == type)
+        return slot.second;
     last = 0;
     while (last < classes_.size() && classes_[last].type != type)
         ++last;
     if (last == classes_.size())
         classes_.push_back({type, &object->GetTypeInfo(), object, {}});
+    slot = {type, last};
     return last;
 }
 

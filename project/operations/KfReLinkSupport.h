@@ -4,6 +4,7 @@
 // is resolved and how a missing target is worded.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <future>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "framework/objects/Selka2Object.h"
+#include "framework/objects/Selka2Placeholders.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/xml/Selka2XmlDeSerializer.h"
 #include "model/KfObjectTreeSearch.h"
@@ -102,8 +104,32 @@ template <class Store, class Target>
 void StoreAndFree(Selka2Object* placeholder, Target* target, Store&& store)
 {
     store(target);
-    Selka::DeleteTree(placeholder);
+    Selka::ReleaseResolvedPlaceholder(placeholder);
 }
+
+// The targets that the last few stored paths of a pass resolved to: the
+// holders of a unit mostly name a few categories or bus maps in turn.
+template <class T>
+class RecentTargets {
+public:
+    T* Find(const std::string& stored) const
+    {
+        for (const auto& [path, target] : items_)
+            if (path == stored)
+                return target;
+        return nullptr;
+    }
+    void Note(const std::string& stored, T* target)
+    {
+        if (items_.size() == kKept)
+            items_.erase(items_.begin());
+        items_.emplace_back(stored, target);
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    std::vector<std::pair<std::string, T*>> items_;
+};
 
 // The translated fixed text, a double quote, the value, a double quote.
 std::string Tr(const std::string& fixedText);
@@ -374,6 +400,10 @@ private:
     const Selka2Object* root_;
     std::vector<Entry> entries_;
     std::vector<Class> classes_;
+    // The classes found by ClassOf, by address of their type: a unit's
+    // classes alternate in walk order (cue, track, region, ...).
+    static constexpr std::size_t kClassSlots = 64;
+    std::array<std::pair<const std::type_info*, std::uint32_t>, kClassSlots> classSlots_{};
     // The entries (index + 1) of the objects with children, hashed by
     // address: made at the first question about an object below the root's
     // children, on whichever thread asks first.

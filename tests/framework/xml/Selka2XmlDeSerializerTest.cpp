@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/objects/Selka2Manager.h"
+#include "framework/objects/Selka2Placeholders.h"
 #include "framework/objects/Selka2Tree.h"
 #include "framework/xml/Selka2XmlSerializer.h"
 #include "framework/xml/XmlDocument.h"
@@ -334,6 +335,57 @@ TEST_F(Selka2XmlDeSerializerTest, APlainTreeDeleteFreesThePlaceholdersItHolds)
     // No manager owns the rest: the leak check fails if its placeholder stays.
     DeleteTree(tree.root);
     tree.root = nullptr;
+}
+
+// Placeholders that a relink gives back serve a later read of the same
+// pool, renamed; one with links or children is freed instead (the leak
+// check fails the test otherwise), and without a pool scope a resolved one
+// is freed.
+TEST_F(Selka2XmlDeSerializerTest, APoolServesTheNextReadsPlaceholdersAsNew)
+{
+    Selka2PlaceholderPool pool;
+    Selka2Object* given = nullptr;
+    {
+        Selka2XmlDeSerializer reader(&manager_);
+        reader.SetPlaceholderPool(&pool);
+        ReadTree tree;
+        Read(reader, Write("first.xml", Frame("<Selka SelkaName=\"A\" Link=\"/X/A\" SelkaType=\"QivTest.XmlNote\"/>")),
+             tree);
+        auto* note = dynamic_cast<XmlNote*>(Top(tree));
+        ASSERT_NE(note, nullptr);
+        given = note->GetLink();
+        ASSERT_NE(given, nullptr);
+        note->SetLink(nullptr);
+        const Selka2PlaceholderPoolScope scope(&pool);
+        ReleaseResolvedPlaceholder(given);
+        // Not one that a read makes: freed, not kept.
+        auto* parent = new XmlNote();
+        AppendChild(parent, new XmlNote());
+        ReleaseResolvedPlaceholder(parent);
+    }
+    Selka2XmlDeSerializer reader(&manager_);
+    reader.SetPlaceholderPool(&pool);
+    ReadTree tree;
+    Read(reader,
+         Write("second.xml", Frame("<Selka SelkaName=\"A\" Link=\"/Y/B\" SelkaType=\"QivTest.XmlNote\">"
+                                   "<Selka SelkaName=\"C\" Link=\"/Y/D\" SelkaType=\"QivTest.XmlNote\"/>"
+                                   "</Selka>")),
+         tree);
+    auto* note = dynamic_cast<XmlNote*>(Top(tree));
+    ASSERT_NE(note, nullptr);
+    auto* child = dynamic_cast<XmlNote*>(note->GetFirstChild());
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(note->GetLink(), given);
+    EXPECT_EQ(given->GetName(), "/Y/B");
+    EXPECT_EQ(given->GetPath(), "/Y/B");
+    EXPECT_EQ(given->GetParent(), nullptr);
+    ASSERT_NE(child->GetLink(), nullptr);
+    EXPECT_NE(child->GetLink(), given);
+    EXPECT_FALSE(child->GetLink()->HasChildren());
+    EXPECT_EQ(child->GetLink()->GetName(), "/Y/D");
+    Selka2Object* last = child->GetLink();
+    child->SetLink(nullptr);
+    ReleaseResolvedPlaceholder(last);
 }
 
 TEST_F(Selka2XmlDeSerializerTest, BadValuesAreReportedAndReadingGoesOn)

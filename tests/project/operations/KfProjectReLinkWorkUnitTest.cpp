@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +180,61 @@ TEST(ReLinkWorkUnitTest, TheReadsKeysSpareOnlyTheWalksOfFieldsNoneNames)
     EXPECT_EQ(IndexOf(spared, "[ReLink] Not found OutputPort"), spared.size());
     EXPECT_LT(IndexOf(spared, "[ReLink] Not found SelectorFolder"), spared.size());
     EXPECT_TRUE(Qivx::Selka::IsNameAbsolutePath(none.region->GetVoiceLimitGroup()));
+}
+
+// Holders naming a few categories and bus maps in turn each get the one
+// their own stored path names, in any slot the read named; a missing one is
+// reported for every holder naming it, as without the read's keys.
+TEST(ReLinkWorkUnitTest, HoldersNamingFewTargetsInTurnEachGetTheirOwn)
+{
+    struct Built {
+        std::vector<KfOoCueSynthCue*> cues;
+        std::vector<KfOoCategory*> categories;
+        std::vector<KfOoBusMap*> busMaps;
+    };
+    const auto build = [](WorkUnitProject& project) {
+        Built built;
+        auto* sound = project.tree.Add<KfOoCategoryGroup>(project.tree.GlobalFolder<KfOoCategoryFolder>(), "Sound");
+        built.categories = {project.tree.Add<KfOoCategory>(sound, "BGM"), project.tree.Add<KfOoCategory>(sound, "SE")};
+        built.busMaps = {project.busMap,
+                         project.tree.Add<KfOoBusMap>(project.busMap->GetParent(), "BusMap_1")};
+        const std::string gone = sound->GetPath() + "/Gone";
+        auto* sheet = project.cue->GetParent();
+        for (int i = 0; i < 6; ++i) {
+            auto* cue = project.tree.Add<KfOoCueSynthCue>(sheet, "Cue" + std::to_string(i));
+            const int slot = i % 3 == 2 ? 5 : 0;
+            cue->SetCategoryAt(slot, MakePlaceholder<KfOoCategory>(i == 4 || i == 5 ? gone
+                                                                  : built.categories[i % 2]->GetPath()));
+            cue->SetBusMap(MakePlaceholder<KfOoBusMap>(built.busMaps[i % 2]->GetPath()));
+            built.cues.push_back(cue);
+        }
+        return built;
+    };
+    WorkUnitProject plain;
+    build(plain);
+    KfProjectReLink(&plain.tree.Core()).ReLinkWorkUnit(plain.workUnit);
+    const Lines lines = plain.tree.Errors();
+
+    WorkUnitProject keyed;
+    const Built built = build(keyed);
+    const std::vector<std::string> keys = PlaceholderKeys(keyed.workUnit);
+    {
+        KfProjectReLink relink(&keyed.tree.Core());
+        relink.SetReadPlaceholderKeys(&keys);
+        relink.ReLinkWorkUnit(keyed.workUnit);
+    }
+    EXPECT_EQ(keyed.tree.Errors(), lines);
+    const auto missing = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("[ReLink] Not found Category \"Sound/Gone\"", 0) == 0;
+    });
+    EXPECT_EQ(missing, 2);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(built.cues[i]->GetCategoryAt(i % 3 == 2 ? 5 : 0), built.categories[i % 2]);
+        EXPECT_EQ(built.cues[i]->GetBusMap(), built.busMaps[i % 2]);
+    }
+    EXPECT_TRUE(Qivx::Selka::IsNameAbsolutePath(built.cues[4]->GetCategoryAt(0)));
+    EXPECT_TRUE(Qivx::Selka::IsNameAbsolutePath(built.cues[5]->GetCategoryAt(5)));
 }
 
 } // namespace

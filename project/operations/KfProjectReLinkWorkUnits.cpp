@@ -83,37 +83,12 @@ void AddCrossReference(CrossReferences& found, Selka2Object* object)
 }
 
 // The holders below the folders, in folder and tree order; one walk serves
-// the three kinds. The walk goes as ForEachBelow's; the objects of all the
-// work units lie far apart, so a sibling left for later is asked for while
-// the subtree before it is walked.
+// the three kinds.
 CrossReferences CollectCrossReferences(const std::vector<KfOoCueSheetFolder*>& folders)
 {
     CrossReferences found;
-    std::vector<Selka2Object*> pending;
-    const auto later = [&pending](Selka2Object* sibling) {
-#if defined(__GNUC__) || defined(__clang__)
-        __builtin_prefetch(sibling);
-#endif
-        pending.push_back(sibling);
-    };
-    for (KfOoCueSheetFolder* folder : folders) {
-        for (Selka2Object* child = folder->GetFirstChild(); child;) {
-            AddCrossReference(found, child);
-            Selka2Object* next = child->GetNextSibling();
-            if (Selka2Object* first = child->GetFirstChild()) {
-                if (next)
-                    later(next);
-                child = first;
-            } else if (next) {
-                child = next;
-            } else if (!pending.empty()) {
-                child = pending.back();
-                pending.pop_back();
-            } else {
-                child = nullptr;
-            }
-        }
-    }
+    for (KfOoCueSheetFolder* folder : folders)
+        ForEachBelow(folder, true, [&](Selka2Object* object) { AddCrossReference(found, object); });
     return found;
 }
 

@@ -171,6 +171,8 @@ std::string LocalPathOf(const Selka2Object* object);
 
 // Calls `visit` on every object below `parent` (only its children unless
 // `recursive`) in the order of FindChildObjects: a child, then its subtree.
+// A sibling left for later is asked for while the subtree before it is
+// walked: the objects of large units lie far apart.
 template <class Visit>
 void ForEachBelow(const Selka2Object* parent, bool recursive, Visit&& visit)
 {
@@ -178,8 +180,12 @@ void ForEachBelow(const Selka2Object* parent, bool recursive, Visit&& visit)
     for (Selka2Object* child = parent ? parent->GetFirstChild() : nullptr; child;) {
         visit(child);
         if (recursive && child->GetFirstChild()) {
-            if (child->GetNextSibling())
-                pending.push_back(child->GetNextSibling());
+            if (Selka2Object* next = child->GetNextSibling()) {
+#if defined(__GNUC__) || defined(__clang__)
+                __builtin_prefetch(next);
+#endif
+                pending.push_back(next);
+            }
             child = child->GetFirstChild();
         } else if (child->GetNextSibling()) {
             child = child->GetNextSibling();

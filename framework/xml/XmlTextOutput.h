@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -11,41 +10,33 @@
 // level up to 60, attribute values escaped the library's way.
 namespace Qivx::Selka::XmlText {
 
+// Copies `size` bytes, N <= size <= 2N, as a head and a tail of N bytes
+// that may overlap.
+template <std::size_t N>
+inline void CopyHeadAndTail(char* to, const char* from, std::size_t size)
+{
+    unsigned char head[N];
+    unsigned char tail[N];
+    std::memcpy(head, from, N);
+    std::memcpy(tail, from + size - N, N);
+    std::memcpy(to, head, N);
+    std::memcpy(to + size - N, tail, N);
+}
+
 // Copies `size` bytes; most texts written are short (keys, names, type
-// names), copied in two overlapping runs of words rather than by a library
-// call.
+// names, paths), copied as a head and a tail rather than by a library call.
 inline void CopyBytes(char* to, const char* from, std::size_t size)
 {
-    if (size >= 8 && size <= 16) {
-        std::uint64_t head;
-        std::uint64_t tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + size - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + size - 8, &tail, 8);
-    } else if (size > 16 && size <= 32) {
-        std::uint64_t words[4];
-        std::memcpy(words, from, 16);
-        std::memcpy(words + 2, from + size - 16, 16);
-        std::memcpy(to, words, 16);
-        std::memcpy(to + size - 16, words + 2, 16);
-    } else if (size > 32 && size <= 64) {
-        // Type names and paths.
-        std::uint64_t words[8];
-        std::memcpy(words, from, 32);
-        std::memcpy(words + 4, from + size - 32, 32);
-        std::memcpy(to, words, 32);
-        std::memcpy(to + size - 32, words + 4, 32);
-    } else if (size >= 4 && size < 8) {
-        std::uint32_t head;
-        std::uint32_t tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + size - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + size - 4, &tail, 4);
-    } else if (size > 0) {
+    if (size >= 8 && size <= 16)
+        CopyHeadAndTail<8>(to, from, size);
+    else if (size > 16 && size <= 32)
+        CopyHeadAndTail<16>(to, from, size);
+    else if (size > 32 && size <= 64)
+        CopyHeadAndTail<32>(to, from, size);
+    else if (size >= 4 && size < 8)
+        CopyHeadAndTail<4>(to, from, size);
+    else if (size > 0)
         std::memcpy(to, from, size);
-    }
 }
 
 // Spaces before an element of that level.

@@ -2,7 +2,6 @@
 
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "framework/objects/Selka2UniquePath.h"
@@ -44,10 +43,7 @@ KfOoBase* ResolveBelowOwner(Selka2Object* owner, const std::string& path)
     return dynamic_cast<KfOoBase*>(Selka::FindObjectByUniquePath(owner, path.substr(at + marker.size())));
 }
 
-// The keys of the category slots, by slot.
-constexpr std::string_view kCategorySlotKeys[KfOoCategoryHolder::kCategoryCount] = {
-    "Category0", "Category1", "Category2",  "Category3",  "Category4",  "Category5",  "Category6",  "Category7",
-    "Category8", "Category9", "Category10", "Category11", "Category12", "Category13", "Category14", "Category15"};
+static_assert(kCategorySlotKeys.size() == KfOoCategoryHolder::kCategoryCount);
 
 } // namespace
 

@@ -64,6 +64,13 @@ KfOoDspBus* FindSendBus(KfOoDspBusLink* link, const std::string& name, const std
     return nullptr;
 }
 
+// Whether the placeholder's stored path names a bus map of the folder, not
+// one kept below its holder.
+bool StoredInFolder(const KfOoBusMap* placeholder, const KfOoBusMapFolder* folder)
+{
+    return folder && placeholder->GetName().find(folder->GetName(), 1) != std::string::npos;
+}
+
 } // namespace
 
 bool KfProjectReLink::ReLinkDspBusSetting()
@@ -205,7 +212,7 @@ bool KfProjectReLink::ReLinkBusMapOfObjects(Object* object)
             StoreAndFree(reference, known, [holder](KfOoBusMap* busMap) { holder->SetBusMap(busMap); });
             continue;
         }
-        const bool inFolder = placeholder && reference->GetName().find(folder->GetName(), 1) != std::string::npos;
+        const bool inFolder = placeholder && StoredInFolder(reference, folder);
         if (inFolder)
             stored = reference->GetName();
         if (!ReLinkBusMap(holder, folder, folderPath))
@@ -225,7 +232,7 @@ bool KfProjectReLink::ReLinkBusMap(IKfOoBusMapReferenceObject* object, KfOoBusMa
     auto* owner = dynamic_cast<KfOoBase*>(object);
     const std::string stored = StoredPathTail(reference);
     // A custom bus map is a child of the object that uses it.
-    Selka2Object* base = folder && stored.find(folder->GetName()) != std::string::npos ? folder : owner;
+    Selka2Object* base = StoredInFolder(reference, folder) ? folder : owner;
     if (KfOoBusMap* found = FindBusMapByStoredName(base, stored)) {
         StoreAndFree(reference, found, [object](KfOoBusMap* busMap) { object->SetBusMap(busMap); });
         return true;

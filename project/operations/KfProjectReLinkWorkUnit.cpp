@@ -184,14 +184,28 @@ std::vector<std::string> HeldPlaceholderKeys(Selka2Object* root, const SubtreeIn
 
 const std::vector<std::string_view>& KfProjectReLink::PassKeys()
 {
-    static const std::vector<std::string_view> keys{
-        "EncodeJob", "LinkMIDI", "ParameterActionTarget", "ObserveObject", "StopActionTarget", "VoiceLimitGroup",
-        "Pos3dDistanceTavenControl", "Pos3dListenerBasedAzimuthAngleTavenControl",
-        "Pos3dSoundSourceBasedAzimuthAngleTavenControl", "Pos3dListenerBasedElevationAngleTavenControl",
-        "Pos3dSoundSourceBasedElevationAngleTavenControl", "OutputPort", "SelectorLabel", "DefaultSelectorLabel",
-        "SwitchVariable", "StartMarkerSelector", "TargetLabel", "TargetBeatSyncLabel", "Category0", "Category1",
-        "Category2", "Category3", "Category4", "Category5", "Category6", "Category7", "Category8", "Category9",
-        "Category10", "Category11", "Category12", "Category13", "Category14", "Category15"};
+    static const std::vector<std::string_view> keys = [] {
+        std::vector<std::string_view> all{"EncodeJob",
+                                          "LinkMIDI",
+                                          "ParameterActionTarget",
+                                          "ObserveObject",
+                                          "StopActionTarget",
+                                          "VoiceLimitGroup",
+                                          "Pos3dDistanceTavenControl",
+                                          "Pos3dListenerBasedAzimuthAngleTavenControl",
+                                          "Pos3dSoundSourceBasedAzimuthAngleTavenControl",
+                                          "Pos3dListenerBasedElevationAngleTavenControl",
+                                          "Pos3dSoundSourceBasedElevationAngleTavenControl",
+                                          "OutputPort",
+                                          "SelectorLabel",
+                                          "DefaultSelectorLabel",
+                                          "SwitchVariable",
+                                          "StartMarkerSelector",
+                                          "TargetLabel",
+                                          "TargetBeatSyncLabel"};
+        all.insert(all.end(), kCategorySlotKeys.begin(), kCategorySlotKeys.end());
+        return all;
+    }();
     return keys;
 }
 

@@ -107,6 +107,11 @@ void StoreAndFree(Selka2Object* placeholder, Target* target, Store&& store)
     Selka::ReleaseResolvedPlaceholder(placeholder);
 }
 
+// The keys of a category holder's slots, by slot.
+inline constexpr std::array<std::string_view, 16> kCategorySlotKeys = {
+    "Category0", "Category1", "Category2",  "Category3",  "Category4",  "Category5",  "Category6",  "Category7",
+    "Category8", "Category9", "Category10", "Category11", "Category12", "Category13", "Category14", "Category15"};
+
 // The targets that the last few stored paths of a pass resolved to: the
 // holders of a unit mostly name a few categories or bus maps in turn.
 template <class T>

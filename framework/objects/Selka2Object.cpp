@@ -73,12 +73,12 @@ void MarkSubtreePathsStale(Selka2Object* node, bool path, bool uniquePath)
 {
     std::lock_guard<std::recursive_mutex> lock(PathLock());
     auto mark = [path, uniquePath](auto& self, Selka2Object* n) -> void {
-        if ((!path || n->pathStale_) && (!uniquePath || n->uniquePathStale_))
+        if ((!path || n->pathStale_) && (!uniquePath || n->uniquePathStale_.load(std::memory_order_relaxed)))
             return;
         if (path)
             n->pathStale_ = true;
         if (uniquePath)
-            n->uniquePathStale_ = true;
+            n->uniquePathStale_.store(true, std::memory_order_relaxed);
         for (Selka2Object* child = n->firstChild_; child; child = child->nextSibling_)
             self(self, child);
     };
@@ -356,8 +356,14 @@ std::string Selka2Object::GetUniquePath()
 
 void Selka2Object::AppendUniquePath(std::string& out)
 {
+    // A save writes a path for every reference: with several writers, the
+    // lock alone would cost more than the text.
+    if (!uniquePathStale_.load(std::memory_order_acquire)) {
+        out += uniquePathCache_;
+        return;
+    }
     std::lock_guard<std::recursive_mutex> lock(PathLock());
-    if (uniquePathStale_) {
+    if (uniquePathStale_.load(std::memory_order_relaxed)) {
         std::string path;
         if (parent_)
             parent_->AppendUniquePath(path);
@@ -366,7 +372,7 @@ void Selka2Object::AppendUniquePath(std::string& out)
             path += '/';
         path += uniqueName;
         uniquePathCache_ = std::move(path);
-        uniquePathStale_ = false;
+        uniquePathStale_.store(false, std::memory_order_release);
     }
     out += uniquePathCache_;
 }

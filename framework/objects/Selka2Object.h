@@ -108,7 +108,9 @@ private:
     std::vector<Selka2Object*> childrenCache_;
     bool childrenCacheStale_ = true;
     bool pathStale_ = true;
-    bool uniquePathStale_ = true;
+    // Cleared only once the cache is made, so that readers of a tree that
+    // nobody changes meanwhile can take a made cache without the lock.
+    std::atomic<bool> uniquePathStale_{true};
     bool childIndicesStale_ = true;
     // The pass that last counted the namesakes of this object's children
     // (0: none since the list or a child's name changed), and for this object

@@ -27,7 +27,8 @@ public:
     // The whole buffer, or false; after a failure every later call fails.
     bool Write(const char* data, std::size_t size);
     // Syncs the data to the disk and puts the file in place of the path. An
-    // existing file's permissions are kept.
+    // existing file's permissions are kept; a large one is let go by another
+    // thread, so that the caller does not wait while the system frees it.
     bool Commit();
     // Drops what was written; the path is left as it was.
     void Cancel();
@@ -49,6 +50,8 @@ private:
     int descriptor_ = -1;
     bool nameless_ = false;
     long long written_ = 0;
+    // The size of the file the path held when this one was opened.
+    long long replacedSize_ = 0;
     std::string error_;
 };
 

@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 namespace Qivx::Platform {
 
@@ -35,6 +38,71 @@ std::string NextTemporaryName(const std::string& path)
 }
 
 std::string DescriptorPath(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
+
+// Putting a file in place of a large one makes the rename wait while the
+// system releases the old file's blocks: tens of milliseconds for tens of
+// megabytes where the disk is told of every freed block, most of it waiting
+// on the disk. A descriptor held on the old file across the rename moves
+// that release to the descriptor's close, which a thread of its own makes
+// once the new file is in place. An ended process closes what is left.
+constexpr long long kReleasedAsideBytes = 1 << 20;
+constexpr std::size_t kMostReleasesWaiting = 64;
+
+class OldFileReleaser {
+public:
+    void Release(int descriptor)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (waiting_.size() < kMostReleasesWaiting && Start()) {
+                waiting_.push_back(descriptor);
+                wake_.notify_one();
+                return;
+            }
+        }
+        ::close(descriptor);
+    }
+
+private:
+    // Under the lock.
+    bool Start()
+    {
+        if (started_)
+            return true;
+        try {
+            std::thread([this] { Run(); }).detach();
+            started_ = true;
+        } catch (const std::system_error&) {
+            // No thread to spare: the caller closes it.
+        }
+        return started_;
+    }
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        for (;;) {
+            wake_.wait(guard, [this] { return !waiting_.empty(); });
+            const int descriptor = waiting_.front();
+            waiting_.pop_front();
+            guard.unlock();
+            ::close(descriptor);
+            guard.lock();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<int> waiting_;
+    bool started_ = false;
+};
+
+// Never destroyed: its thread may still wait on it while the process ends.
+OldFileReleaser& Releaser()
+{
+    static OldFileReleaser* releaser = new OldFileReleaser();
+    return *releaser;
+}
 
 } // namespace
 
@@ -79,8 +147,10 @@ bool ReplacingFile::Open()
         }
     }
     struct stat existing {};
-    if (::stat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (::stat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         (void)::fchmod(descriptor_, existing.st_mode & 07777);
+        replacedSize_ = static_cast<long long>(existing.st_size);
+    }
     return true;
 }
 
@@ -149,8 +219,16 @@ bool ReplacingFile::Commit()
     descriptor_ = -1;
     if (::close(descriptor) != 0 && errno != EINTR && ok)
         ok = Fail(errno);
+    const int replaced =
+        ok && replacedSize_ >= kReleasedAsideBytes ? ::open(path_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (ok && ::rename(temporary_.c_str(), path_.c_str()) != 0)
         ok = Fail(errno);
+    if (replaced >= 0) {
+        if (ok)
+            Releaser().Release(replaced);
+        else
+            ::close(replaced);
+    }
     if (!ok) {
         Cancel();
         return false;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <QTemporaryDir>
 
@@ -52,6 +53,30 @@ TEST_F(ReplacingFileTest, TheFileTakesItsNameWhenCommittedAndKeepsTheOldOnesPerm
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(Names(Folder()), std::vector<std::string>{"unit.xml"});
     EXPECT_FALSE(file.Failed());
+}
+
+// A large file that is replaced is let go after the commit returns: each
+// commit still leaves exactly its own bytes under the name, and every old
+// file is let go in the end.
+TEST_F(ReplacingFileTest, LargeFilesReplacedInARowAreEachInPlaceAndTheOldOnesLetGo)
+{
+    auto openDescriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const auto before = openDescriptors();
+    std::ofstream(Target()) << std::string(3 << 20, 'o');
+    for (char fill = 'a'; fill < 'a' + 12; ++fill) {
+        const std::string bytes(2 << 20, fill);
+        ReplacingFile file(Target());
+        ASSERT_TRUE(file.Open()) << file.GetError();
+        ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
+        ASSERT_TRUE(file.Commit()) << file.GetError();
+        ASSERT_EQ(ReadAll(Target()), bytes);
+    }
+    EXPECT_EQ(Names(Folder()), std::vector<std::string>{"unit.xml"});
+    for (int wait = 0; wait < 500 && openDescriptors() > before; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(openDescriptors(), before);
 }
 
 // A full disk may refuse a write, or only the sync that follows it: either

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/objects/Selka2Object.h"
@@ -55,6 +56,63 @@ TEST(Selka2ObjectTest, UniqueNamesNumberNamesakesInOrder)
     EXPECT_EQ(second->GetUniquePath(), "/Root/A:1");
     EXPECT_EQ(leaf->GetUniquePath(), "/Root/A:1/Leaf");
     EXPECT_EQ(second->GetPath(), "/Root/A");
+}
+
+// Writers of a save ask for the paths of the objects they reference at once,
+// most of them not made yet: each must get the whole path, and a rename
+// after they are made must still reach them.
+TEST(Selka2ObjectTest, UniquePathsAskedFromManyThreadsAtOnce)
+{
+    OwnedTree root(AddNode(nullptr, "Root"));
+    std::vector<Selka2Object*> leaves;
+    std::vector<std::string> expected;
+    auto numbered = [](std::string name, int namesakesBefore) {
+        if (namesakesBefore > 0) {
+            name += ':';
+            name += std::to_string(namesakesBefore);
+        }
+        return name;
+    };
+    for (int folder = 0; folder < 8; ++folder) {
+        Selka2Object* parent = AddNode(root.get(), "Folder");
+        for (int leaf = 0; leaf < 50; ++leaf) {
+            std::string leafName = "Leaf";
+            leafName += std::to_string(leaf % 10);
+            leaves.push_back(AddNode(AddNode(parent, "Sheet"), leafName));
+            std::string path = "/Root/";
+            path += numbered("Folder", folder);
+            path += '/';
+            path += numbered("Sheet", leaf);
+            path += '/';
+            path += leafName;
+            expected.push_back(std::move(path));
+        }
+    }
+    auto readAll = [&] {
+        std::vector<std::vector<std::string>> seen(4);
+        std::vector<std::thread> readers;
+        for (int reader = 0; reader < 4; ++reader) {
+            readers.emplace_back([&, reader] {
+                // Each reader starts elsewhere, so that several make caches.
+                for (std::size_t i = 0; i < leaves.size(); ++i) {
+                    std::string path;
+                    leaves[(i + reader * leaves.size() / 4) % leaves.size()]->AppendUniquePath(path);
+                    seen[reader].push_back(std::move(path));
+                }
+            });
+        }
+        for (std::thread& reader : readers)
+            reader.join();
+        for (int reader = 0; reader < 4; ++reader) {
+            for (std::size_t i = 0; i < leaves.size(); ++i)
+                ASSERT_EQ(seen[reader][i], expected[(i + reader * leaves.size() / 4) % leaves.size()]);
+        }
+    };
+    readAll();
+    root->SetName("Renamed");
+    for (std::string& path : expected)
+        path.replace(0, 5, "/Renamed");
+    readAll();
 }
 
 TEST(Selka2ObjectTest, UniquePathFollowsChangesToEarlierSiblings)

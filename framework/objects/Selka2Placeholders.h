@@ -2,9 +2,9 @@
 
 #include <functional>
 #include <mutex>
-#include <typeinfo>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 

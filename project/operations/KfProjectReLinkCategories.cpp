@@ -65,32 +65,28 @@ bool KfProjectReLink::ReLinkCategory(Object*)
     const auto resolveSlot = [&](KfOoCategoryHolder* holder, int slot) {
         KfOoCategory* reference = holder->GetCategoryAt(slot);
         // Only a placeholder's name is a stored path.
-        KfOoCategory* found =
-            reference && Classify(reference) == Held::Placeholder ? recent.Find(reference->GetName()) : nullptr;
+        if (Classify(reference) != Held::Placeholder)
+            return;
+        KfOoCategory* found = recent.Find(reference->GetName());
         if (!found && (found = ResolveCategoryReference(*this, folderPath, categories, holder, reference)))
             recent.Note(reference->GetName(), found);
         if (found)
             StoreAndFree(reference, found, [&](KfOoCategory* category) { holder->SetCategoryAt(slot, category); });
     };
-    const auto resolveSlots = [&](KfOoCategoryHolder* holder, const std::vector<int>& slots) {
-        for (int slot : slots)
-            resolveSlot(holder, slot);
-    };
-    std::vector<int> allSlots;
     std::vector<int> readSlots;
-    for (int slot = 0; slot < KfOoCategoryHolder::kCategoryCount; ++slot) {
-        allSlots.push_back(slot);
+    for (int slot = 0; slot < KfOoCategoryHolder::kCategoryCount; ++slot)
         if (MayHold({kCategorySlotKeys[slot]}))
             readSlots.push_back(slot);
-    }
     // A preset without a cue leaves a null entry; the walk goes past it.
     if (!readSlots.empty())
         for (KfOoCueSynth* synth : cueSynths)
             if (synth)
-                resolveSlots(synth, readSlots);
+                for (int slot : readSlots)
+                    resolveSlot(synth, slot);
     auto* instruments = Selka::FindChildOf<KfOoSoundInstrumentFolder>(GetRootObject());
     for (KfOoCategoryHolder* holder : FindBelow<KfOoCategoryHolder>(instruments, true))
-        resolveSlots(holder, allSlots);
+        for (int slot = 0; slot < KfOoCategoryHolder::kCategoryCount; ++slot)
+            resolveSlot(holder, slot);
     return true;
 }
 

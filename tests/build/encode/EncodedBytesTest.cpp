@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,17 @@ const std::vector<std::pair<std::string, std::string>> kEncodedExpected = {
     {"wav32f/2ch/48000/loud", "961676:cd70e75214b4f519"},
 };
 
+// libopus's band search divides by the processor's approximate reciprocal,
+// whose last bits differ between processor makers, so its encodes differ
+// too: the Opus rows have one set of bytes per kind of processor met, and a
+// run matches one set in every row.
+const std::map<std::string, std::string> kOpusOnOtherProcessors = {
+    {"opus/2ch/48000/tones", "31288:abcfbc2ee67a2d65"},
+    {"opus/1ch/48000/sweep+loop", "21223:79ef7c492ad9e05f"},
+    {"opus/2ch/44100/loud", "31288:d1f1d83453ea0d3c"},
+    {"opus/1ch/44100/quiet", "26248:c0a1fcbd7d2d22a0"},
+};
+
 class EncodedBytes : public ::testing::Test {
 protected:
     void SetUp() override { LoadEncoderLibraries(); }
@@ -165,6 +177,7 @@ TEST_F(EncodedBytes, EveryCodecWritesItsPinnedBytes)
     if (!Printing()) {
         ASSERT_EQ(kEncodedExpected.size(), std::size(kEncodes));
     }
+    std::size_t otherProcessorRows = 0;
     for (std::size_t i = 0; i < std::size(kEncodes); ++i) {
         const std::string answer = Encode(kEncodes[i]);
         if (Printing()) {
@@ -172,7 +185,16 @@ TEST_F(EncodedBytes, EveryCodecWritesItsPinnedBytes)
             continue;
         }
         EXPECT_EQ(kEncodedExpected[i].first, kEncodes[i].Name);
+        const auto other = kOpusOnOtherProcessors.find(kEncodes[i].Name);
+        if (other != kOpusOnOtherProcessors.end() && answer == other->second) {
+            ++otherProcessorRows;
+            continue;
+        }
         EXPECT_EQ(answer, kEncodedExpected[i].second) << kEncodes[i].Name;
+    }
+    // One processor gives one set: a mix is a change of what is written.
+    if (otherProcessorRows != 0) {
+        EXPECT_EQ(otherProcessorRows, kOpusOnOtherProcessors.size());
     }
 }
 

@@ -491,8 +491,9 @@ std::vector<float> E2eRetryRender(E2eRetryStart how, bool ambience, std::size_t*
     QivKestoExPlayerHn bgm = session.NewPlayer();
     qivKestoExPlayer_SetCueName(bgm, session.CueSheet("BGM"), "ForestAmbience");
     const std::int64_t start = session.Now();
-    if (ambience)
+    if (ambience) {
         EXPECT_NE(qivKestoExPlayer_Start(bgm), QIVKESTOEX_INVALID_PLAYBACK_ID);
+    }
     session.Execute(10);
     *retryAt = static_cast<std::size_t>(session.Now() - start);
     QivKestoExPlayerHn retry = how == E2eRetryStart::SamePlayer ? bgm : session.NewPlayer();

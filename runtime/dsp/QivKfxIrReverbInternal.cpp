@@ -6,10 +6,12 @@
 #include "runtime/dsp/QivKfxMixing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
+#include <thread>
 
 using Qivx::Kfx::BlockedRealIndex;
 using Qivx::Kfx::qivkfx_complex_multiply_blocked;
@@ -27,6 +29,10 @@ QivCsMutex& ListLock()
 }
 
 QivKfxIrList g_list{nullptr, 0};
+// Threads waiting for the list outside the worker's passes. The worker takes
+// the list again as soon as a pass ends and the lock does not queue its
+// waiters, so a pass starts only once none is waiting.
+std::atomic<int> g_listWaiters{0};
 
 float Real(const float* blocked, std::uint32_t i) { return blocked[BlockedRealIndex(int(i))]; }
 float Imag(const float* blocked, std::uint32_t i) { return blocked[BlockedRealIndex(int(i)) + 4]; }
@@ -65,19 +71,34 @@ bool Inside(const QivKfxIrEntry& entry, std::uint32_t channel, std::uint32_t k, 
 
 } // namespace
 
-void qivKfxIrReverb_LockList() { ListLock().lock(); }
+void qivKfxIrReverb_LockList()
+{
+    g_listWaiters.fetch_add(1, std::memory_order_acq_rel);
+    ListLock().lock();
+    g_listWaiters.fetch_sub(1, std::memory_order_acq_rel);
+}
 void qivKfxIrReverb_UnlockList() { ListLock().unlock(); }
+
+void qivKfxIrReverb_LockListForPass()
+{
+    while (g_listWaiters.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
+    ListLock().lock();
+}
 
 void qivKfxIrReverb_SetIrList(const QivKfxIrEntry* entries, std::uint32_t count)
 {
-    std::lock_guard<QivCsMutex> guard(ListLock());
+    qivKfxIrReverb_LockList();
     g_list = {entries, entries != nullptr ? count : 0};
+    qivKfxIrReverb_UnlockList();
 }
 
 QivKfxIrList qivKfxIrReverb_GetIrList()
 {
-    std::lock_guard<QivCsMutex> guard(ListLock());
-    return g_list;
+    qivKfxIrReverb_LockList();
+    const QivKfxIrList list = g_list;
+    qivKfxIrReverb_UnlockList();
+    return list;
 }
 
 void qivKfxIrReverb_ResetConvolver(QivKfxIrConvolver* c)

@@ -89,6 +89,8 @@ void qivKfxIrReverb_ProcessBlock(QivKfxIrConvolver* c, const QivKfxIrLevels& lev
 
 // The instance-list lock: held by the worker for a whole pass over the
 // instances, by the list's installation, and by whoever links or unlinks
-// an instance.
+// an instance. The worker takes it for a pass only while no other thread
+// waits for it.
 void qivKfxIrReverb_LockList();
 void qivKfxIrReverb_UnlockList();
+void qivKfxIrReverb_LockListForPass();

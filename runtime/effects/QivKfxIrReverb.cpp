@@ -74,6 +74,14 @@ struct ListGuard {
     ListGuard& operator=(const ListGuard&) = delete;
 };
 
+// The worker's hold on the list for one pass.
+struct PassGuard {
+    PassGuard() { qivKfxIrReverb_LockListForPass(); }
+    ~PassGuard() { qivKfxIrReverb_UnlockList(); }
+    PassGuard(const PassGuard&) = delete;
+    PassGuard& operator=(const PassGuard&) = delete;
+};
+
 struct CsGuard {
     explicit CsGuard(QivCs* cs) : cs_(cs) { qivCs_Enter(cs_); }
     ~CsGuard() { qivCs_Leave(cs_); }
@@ -268,7 +276,7 @@ void GiveBlock(Instance& h)
 std::int32_t Pass(Worker& w)
 {
     std::int32_t blocks = 0;
-    ListGuard list;
+    PassGuard list;
     for (Instance* h = w.head; h != nullptr; h = h->next) {
         if (!TakeBlock(*h))
             continue;

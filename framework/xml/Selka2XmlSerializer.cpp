@@ -86,6 +86,9 @@ void AppendInteger(std::string& out, T value)
     out.append(digits, end);
 }
 
+// Beyond this span of numbers an enumeration's names are looked up as written.
+constexpr long long kMostEnumAttributes = 256;
+
 std::size_t PlainSize(ValueType type)
 {
     switch (type) {
@@ -111,9 +114,9 @@ std::size_t PlainSize(ValueType type)
 
 // How a field left out at its default is compared with the prototype's
 // value: bit for bit for whole numbers, flags and references, as numbers for
-// floating values (0 equals -0, NaN nothing), as texts, or by the general
-// check where no copy of the default was made.
-enum class DefaultCheck : unsigned char { Never, Bits1, Bits2, Bits4, Bits8, Float, Double, Text, General };
+// floating values (0 equals -0, NaN nothing), as colours, as texts, or by the
+// general check where no copy of the default was made.
+enum class DefaultCheck : unsigned char { Never, Bits1, Bits2, Bits4, Bits8, Float, Double, Color, Text, General };
 
 struct Selka2XmlSerializer::FieldEntry {
     const Reflection::Field* field = nullptr;
@@ -126,6 +129,11 @@ struct Selka2XmlSerializer::FieldEntry {
     bool nonEmptyDefault = false;
     // The names of an enumeration's values; null without a table.
     const EnumTypeInfo* enumRecord = nullptr;
+    // The whole attribute of each named value from `enumFirst` on, made
+    // once; empty for a number without a name, and for a name the file
+    // cannot hold, which the writing reports.
+    int enumFirst = 0;
+    std::vector<std::string> enumAttributes;
     // A reference's class is registered, and its casts (null when the
     // pointee is Selka2Object itself or registered none).
     bool referenceRegistered = false;
@@ -135,6 +143,7 @@ struct Selka2XmlSerializer::FieldEntry {
     std::uint64_t defaultBits = 0;
     float defaultFloat = 0;
     double defaultDouble = 0;
+    Graphics::QivColor defaultColor;
     std::string defaultText;
 };
 
@@ -385,6 +394,14 @@ public:
         char* to = Room(text.size());
         XmlText::CopyBytes(to, text.data(), text.size());
         at_ = to + text.size();
+    }
+    // A text known when compiled, copied at its size.
+    template <std::size_t N>
+    void PutLiteral(const char (&text)[N])
+    {
+        char* to = Room(N - 1);
+        std::memcpy(to, text, N - 1);
+        at_ = to + N - 1;
     }
     void Put(char c) { *Room(1) = c, ++at_; }
     void PutIndent(int level)
@@ -907,7 +924,7 @@ void Selka2XmlSerializer::WriteItem(Context& context, const Chunk& chunk, std::s
         Prefetch(chunk.items[index + 1].object, chunk.items[index + 1].type->extent);
     TextCursor& out = context.out;
     out.PutIndent(item.level);
-    out.Put("<Selka SelkaName=\"");
+    out.PutLiteral("<Selka SelkaName=\"");
     if (!out.PutEscaped(item.object->GetName()))
         context.Unwritable(item.object, kNameKey);
     out.Put('"');
@@ -922,16 +939,16 @@ void Selka2XmlSerializer::WriteItem(Context& context, const Chunk& chunk, std::s
         out.Put(attribute);
     }
     if (item.object->HasChildren()) {
-        out.Put(">\n");
+        out.PutLiteral(">\n");
         return;
     }
-    out.Put("/>\n");
+    out.PutLiteral("/>\n");
     // The elements that end here: those above this one down to the level
     // of the next object, or down to the top after the last.
     const int next = index + 1 < chunk.items.size() ? chunk.items[index + 1].level : chunk.nextLevel;
     for (int level = item.level - 1; level >= next; --level) {
         out.PutIndent(level);
-        out.Put("</Selka>\n");
+        out.PutLiteral("</Selka>\n");
     }
 }
 
@@ -970,8 +987,10 @@ const Selka2XmlSerializer::ClassEntry& Selka2XmlSerializer::GetClassEntry(const 
         fieldEntry.type = GetValueType(field.GetTypeInfo());
         if (fieldEntry.type == ValueType::String && !field.IsOmitIfDefault())
             fieldEntry.nonEmptyDefault = HasNonEmptyDefault(classRecord, field);
-        if (fieldEntry.type == ValueType::Enum)
+        if (fieldEntry.type == ValueType::Enum) {
             fieldEntry.enumRecord = EnumTypeInfo::FindEnumTypeInfo(field.GetTypeInfo());
+            MakeEnumAttributes(fieldEntry);
+        }
         if (fieldEntry.type == ValueType::ObjectPointer) {
             const TypeInfo& type = field.GetTypeInfo();
             fieldEntry.referenceRegistered = type.RemovePointer().IsClassRegistered();
@@ -1012,6 +1031,7 @@ bool Selka2XmlSerializer::IsLeftOut(const Selka2Object* object, const void* valu
 {
     switch (field.check) {
     case DefaultCheck::Never: return false;
+    case DefaultCheck::Color: return *static_cast<const Graphics::QivColor*>(value) == field.defaultColor;
     case DefaultCheck::Text: return *static_cast<const std::string*>(value) == field.defaultText;
     case DefaultCheck::General: return IsDefault(object, value, entry, field);
     default: return SameAsCopiedDefault(field.check, value, field);
@@ -1119,9 +1139,19 @@ void Selka2XmlSerializer::FindFieldsToWrite(Context& context, Selka2Object* obje
                 case DefaultCheck::Double:
                     checkRun(end, [&](const void* v) { return Read<double>(v) == hot->defaultDouble; });
                     break;
+                case DefaultCheck::Color:
+                    checkRun(end, [&](const void* v) {
+                        return *static_cast<const Graphics::QivColor*>(v) == hot->field->defaultColor;
+                    });
+                    break;
+                case DefaultCheck::Text:
+                    checkRun(end, [&](const void* v) {
+                        return *static_cast<const std::string*>(v) == hot->field->defaultText;
+                    });
+                    break;
                 default:
-                    // Text and general checks, and fields read through the
-                    // general getter, one at a time.
+                    // General checks, and fields read through the general
+                    // getter, one at a time.
                     for (; hot != end; ++hot) {
                         const FieldEntry& field = *hot->field;
                         const bool called = hot->valueOffset == kNoPart && hot->partOffset != kNoPart;
@@ -1399,6 +1429,26 @@ const Selka2XmlSerializer::TypeEntry& Selka2XmlSerializer::GetTypeEntry(const Se
     return *kit_->classesByType.emplace(type, std::move(typeEntry)).first->second;
 }
 
+// An enumeration names few values, and a file writes them many times.
+void Selka2XmlSerializer::MakeEnumAttributes(FieldEntry& field)
+{
+    if (!field.enumRecord || field.enumRecord->GetEntries().empty())
+        return;
+    const EnumEntries& entries = field.enumRecord->GetEntries();
+    const long long first = entries.begin()->first;
+    if (static_cast<long long>(entries.rbegin()->first) - first >= kMostEnumAttributes)
+        return;
+    field.enumFirst = static_cast<int>(first);
+    field.enumAttributes.assign(static_cast<std::size_t>(entries.rbegin()->first - first + 1), std::string());
+    for (const auto& [number, entry] : entries) {
+        std::string attribute = field.prefix;
+        if (!XmlText::AppendEscapedValue(attribute, entry.name))
+            continue;
+        attribute += '"';
+        field.enumAttributes[static_cast<std::size_t>(number - first)] = std::move(attribute);
+    }
+}
+
 // Prototypes do not change once registered: the value of each plain field
 // is read once and compared as the value comparison would.
 void Selka2XmlSerializer::CopyDefault(const Selka2Object& prototype, FieldEntry& field)
@@ -1417,6 +1467,10 @@ void Selka2XmlSerializer::CopyDefault(const Selka2Object& prototype, FieldEntry&
         case ValueType::Double:
             field.defaultDouble = Read<double>(value);
             field.check = DefaultCheck::Double;
+            return;
+        case ValueType::Color:
+            field.defaultColor = *static_cast<const Graphics::QivColor*>(value);
+            field.check = DefaultCheck::Color;
             return;
         default: break;
         }
@@ -1517,6 +1571,11 @@ void Selka2XmlSerializer::WriteField(Context& context, Selka2Object* object, con
     case ValueType::Enum: {
         // A value without a name is written as its number.
         const int number = Read<int>(value);
+        const auto slot = static_cast<unsigned long long>(static_cast<long long>(number) - field.enumFirst);
+        if (slot < field.enumAttributes.size() && !field.enumAttributes[slot].empty()) {
+            out.Put(field.enumAttributes[slot]);
+            return;
+        }
         if (field.enumRecord) {
             const EnumEntries& entries = field.enumRecord->GetEntries();
             auto named = entries.find(number);

@@ -92,6 +92,7 @@ private:
                    const FieldEntry& field) const;
     const TypeEntry& GetTypeEntry(const Selka2Object* object);
     static void CopyDefault(const Selka2Object& prototype, FieldEntry& field);
+    static void MakeEnumAttributes(FieldEntry& field);
     static void MakeWords(TypeEntry& typeEntry, std::vector<HotField>& plain);
     const ClassEntry& GetClassEntry(const ClassTypeInfo& classRecord);
     // Reports what a chunk could not write, in the order of the file.

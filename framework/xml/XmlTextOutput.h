@@ -35,8 +35,14 @@ inline void CopyBytes(char* to, const char* from, std::size_t size)
         CopyHeadAndTail<32>(to, from, size);
     else if (size >= 4 && size < 8)
         CopyHeadAndTail<4>(to, from, size);
-    else if (size > 0)
+    else if (size > 64)
         std::memcpy(to, from, size);
+    else if (size > 0) {
+        // One to three bytes: the first, the middle one and the last.
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+    }
 }
 
 // Spaces before an element of that level.

@@ -201,6 +201,41 @@ TEST_F(Selka2XmlSerializerTest, FieldRulesDecideWhatIsWritten)
     EXPECT_FALSE(Has(emptied, "ChildCount"));
 }
 
+// An enumeration's value is written by its name and a number without one as
+// the number, on either side of the named ones; a colour is left out at its
+// class's default and written otherwise.
+TEST_F(Selka2XmlSerializerTest, EnumerationsAndColoursAreWrittenAsTheirValuesAre)
+{
+    auto valueOf = [](const Attributes& attributes, const std::string& name) {
+        for (const auto& attribute : attributes) {
+            if (attribute.first == name)
+                return attribute.second;
+        }
+        return std::string("(left out)");
+    };
+    using namespace QivTest;
+    const std::pair<FixtureMode, const char*> modes[] = {
+        {FixtureModeLast, "Last"}, {FixtureModeOff, "Off"}, {FixtureModeAuto, "Auto"}, {FixtureModeOn, "(left out)"},
+        {FixtureModeUnnamed, "7"}, {static_cast<FixtureMode>(3), "3"}, {static_cast<FixtureMode>(-8), "-8"},
+    };
+    for (const auto& [mode, text] : modes) {
+        FixtureObject fixture;
+        fixture.SetMode(mode);
+        EXPECT_EQ(valueOf(WrittenAttributes(&fixture), "Mode"), text) << int(mode);
+    }
+    using Qivx::Graphics::QivColor;
+    const std::pair<QivColor, const char*> colours[] = {
+        {QivColor(255, 65, 105, 225), "(left out)"},
+        {QivColor(254, 65, 105, 225), "254, 65, 105, 225"},
+        {QivColor(255, 65, 105, 224), "65, 105, 224"},
+    };
+    for (const auto& [colour, text] : colours) {
+        FixtureObject fixture;
+        fixture.SetColor(colour);
+        EXPECT_EQ(valueOf(WrittenAttributes(&fixture), "Color"), text) << text;
+    }
+}
+
 // Values read from their place without the getter's call keep the rules of
 // the value comparison: 0 equals -0, NaN equals nothing, a field next to a
 // changed one stays left out, and a getter that computes is still called.

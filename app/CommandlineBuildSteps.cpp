@@ -183,7 +183,7 @@ bool CommandlineBuildManager::ReportUnloadedWorkUnits()
         return true;
     std::string names;
     for (const std::string& name : unloadedWorkUnits_)
-        names += (names.empty() ? "\"" : ", \"") + name + "\"";
+        names += (names.empty() ? "\"" : ", \"") + PrintableText(name) + "\"";
     Log(4, "Not every work unit could be loaded; nothing was saved over these: " + names);
     return false;
 }

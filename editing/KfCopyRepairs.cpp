@@ -12,6 +12,7 @@
 #include "model/KfObjectQueryUtility.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfObjectUtility.h"
+#include "project/KfProjectDspSettingsUtility.h"
 #include "project/KfSearchObjectUtility.h"
 #include "project/core/KfCoreManager.h"
 #include "project/operations/KfIdUtility.h"
@@ -230,10 +231,18 @@ void ReLinkCopiedDspBusReferences(Selka2Object* copy)
         return parent ? parent->GetParent() : nullptr;
     };
     for (KfOoDspBusLink* link : CollectChildrenOfType<KfOoDspBusLink>(copy, true, false)) {
-        if (KfOoDspBus* bus = link->GetBusSend()) {
-            Selka2Object* owner = grandparentOf(link);
-            link->SetBusSend(owner ? KfDspSettingsUtility::FindDspBusByName(owner, bus->GetName()) : nullptr);
-        }
+        KfOoDspBus* bus = link->GetBusSend();
+        if (!bus)
+            continue;
+        Selka2Object* owner = grandparentOf(link);
+        KfOoDspBus* found = KfProjectDspSettingsUtility::FindSendDestination(owner, bus->GetName());
+        // A copied snapshot, not yet in the setting it is pasted into (its
+        // own), reaches the setting's bus it lacks through the reference.
+        const bool settingBus = bus->GetParent() && bus->GetParent()->GetTypeInfo() == TypeInfoOf<KfOoDspSetting>();
+        if (!found && owner && !owner->GetParent() && owner->GetTypeInfo() == TypeInfoOf<KfOoDspSettingSnapshot>() &&
+            settingBus)
+            found = bus;
+        link->SetBusSend(found);
     }
     for (KfOoDspFxSideChainInput* input : CollectChildrenOfType<KfOoDspFxSideChainInput>(copy, true, true)) {
         if (KfOoDspBus* bus = input->GetSideChainInputBus()) {

@@ -199,6 +199,13 @@ Selka2Object* MakeSettingItem(KfCoreManager* core, const TypeInfo& type, const s
 
 namespace Utils {
 
+KfOoDspBus* TwinSendDestination(const Selka2Object* twinSource, const KfOoDspBus* destination)
+{
+    return destination && twinSource
+               ? KfProjectDspSettingsUtility::FindSendDestination(twinSource->GetParent(), destination->GetName())
+               : nullptr;
+}
+
 KfOoDspFxBase* MakeDspFx(KfCoreManager* coreManager, const std::string& className, const std::string& uniqueName,
                          const std::string& requestedName)
 {
@@ -297,16 +304,10 @@ Selka2Object* CreateDspSettingItem(KfCoreManager* coreManager, Selka2Object* par
     if (item) {
         std::vector<Selka2Object*> counterparts;
         KfDspSettingsUtility::GetDspItemList(parent, counterparts);
-        std::vector<Selka2Object*> destinations;
-        if (destination)
-            KfDspSettingsUtility::GetDspItemList(destination, destinations);
         for (Selka2Object* counterpart : counterparts) {
-            Selka2Object* twinDestination = nullptr;
-            for (Selka2Object* candidate : destinations)
-                if (!twinDestination && candidate->GetParent() == counterpart->GetParent())
-                    twinDestination = candidate;
-            Selka2Object* twin = MakeSettingItem(coreManager, createType, MakeUniqueChildName(counterpart, unique),
-                                                 twinDestination, sender);
+            Selka2Object* twin =
+                MakeSettingItem(coreManager, createType, MakeUniqueChildName(counterpart, unique),
+                                TwinSendDestination(counterpart, dynamic_cast<KfOoDspBus*>(destination)), sender);
             AddOrDiscard(coreManager, counterpart, twin, sender);
         }
     }

@@ -18,6 +18,7 @@ class Selka2Object;
 namespace Qivx::Zel2::QivKestoForge::KfCore {
 
 class KfCoreManager;
+class KfOoDspBus;
 class KfOoDspFxBase;
 class KfOoDspFxCustomPlugin;
 class KfOoDspSetting;
@@ -42,8 +43,13 @@ KfOoDspFxCustomPlugin* CreateObject_KfOoDspFxCustomPlugin(KfCoreManager* coreMan
                                                           const std::string& vendor, const std::string& pluginName,
                                                           Core::ComponentBase* sender);
 // A bus, bus send or effect of the type under the parent and under each of
-// its counterparts in the snapshots. A bus send points at `destination` (or
-// its snapshot counterpart); without one it is made without and logged.
+// its counterparts in the snapshots, each counterpart with the defaults of
+// its class. A bus send points at `destination`, its counterparts at
+// TwinSendDestination; a send without one is made without and logged.
+// Where the counterpart of a send to `destination` made on the bus
+// `twinSource` points: the same-named bus beside it, or, in a snapshot that
+// lacks one, the setting's bus; none when neither exists.
+KfOoDspBus* TwinSendDestination(const Selka::Selka2Object* twinSource, const KfOoDspBus* destination);
 Selka::Selka2Object* CreateDspSettingItem(KfCoreManager* coreManager, Selka::Selka2Object* parent,
                                           const TypeInfo& createType, Selka::Selka2Object* destination,
                                           Core::ComponentBase* sender, const std::string& name);

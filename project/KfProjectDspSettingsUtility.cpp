@@ -68,6 +68,19 @@ bool KfProjectDspSettingsUtility::IsDspItemListField(Object* object, const std::
     return false;
 }
 
+KfOoDspBus* KfProjectDspSettingsUtility::FindSendDestination(const Object* holder, const std::string& busName)
+{
+    if (!holder)
+        return nullptr;
+    if (KfOoDspBus* own = FindDspBusByName(holder, busName))
+        return own;
+    const Object* setting = holder->GetParent();
+    if (holder->GetTypeInfo() != TypeInfoOf<KfOoDspSettingSnapshot>() || !setting ||
+        setting->GetTypeInfo() != TypeInfoOf<KfOoDspSetting>())
+        return nullptr;
+    return FindDspBusByName(setting, busName);
+}
+
 bool KfProjectDspSettingsUtility::SetValueToDspItemList(KfCoreManager* core, Core::ComponentBase* sender,
                                                         const Core::UpdateObjectData& change)
 {

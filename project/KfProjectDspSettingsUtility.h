@@ -40,6 +40,12 @@ public:
                                       const Selka::Selka2Variant& oldValue);
     static bool SetValueToDspItemList(KfCoreManager* core, Core::ComponentBase* sender,
                                       const Core::UpdateObjectData& change);
+    // The bus that a send of a bus directly in `holder` (a DSP setting or one
+    // of its snapshots) reaches under that object name: the holder's own
+    // bus; in a snapshot without one, the setting's bus, which the missing
+    // bus stands for (the runtime numbers a snapshot's sends by the
+    // setting's buses). None when neither holds the name.
+    static KfOoDspBus* FindSendDestination(const Object* holder, const std::string& busName);
 
     // The IR reverb's plug-in state: an XML document whose "PluginState"
     // element holds the impulse-response list ("IRList") and the parameter

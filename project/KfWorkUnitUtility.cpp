@@ -258,8 +258,14 @@ void KfWorkUnitUtility::AddWorkUnitFilesFromDisk(KfOoWorkUnitFolder* folder)
             skippedFolders_.push_back(directory);
             continue;
         }
+        // A name the project's files cannot hold: whatever the folder holds
+        // is not loaded.
         if (!IsValidFileObjectName(name)) {
-            core_->SendLogs(this, KfLogWarning, DescribeFileObjectNameProblem("work unit", name));
+            core_->SendLogs(this, KfLogWarning,
+                            FillArguments(TranslateProjectText("[Reader] The work-unit folder %1 is skipped. %2"),
+                                          {Quoted(PrintableText(directory)),
+                                           DescribeFileObjectNameProblem("work unit", name)}));
+            skippedFolders_.push_back(directory);
             continue;
         }
         std::string unitPath;

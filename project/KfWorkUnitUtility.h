@@ -47,8 +47,9 @@ public:
     std::vector<KfOoWorkUnitFile*> ExcludeWorkUnits(std::vector<KfOoWorkUnit*> workUnits);
     // Entries for the work units on disk, in name order, their files marked
     // as not loaded until they are included. Links to folders are not
-    // followed, and a folder whose work unit's name is taken is skipped;
-    // both are reported and listed in GetSkippedFolders. A work-unit folder
+    // followed, and a folder whose work unit's name is taken or whose name
+    // cannot be a file name is skipped; each is reported and listed in
+    // GetSkippedFolders. A work-unit folder
     // whose unit file a save that did not end left missing gets it back from
     // what the save left; one that lost it otherwise is reported and still
     // gets its entry.

@@ -172,6 +172,7 @@ std::string KfApiMessage::AutomationExists() { return Text("An automation of the
 std::string KfApiMessage::GraphExists() { return Text("A graph of the same type already exists."); }
 std::string KfApiMessage::BeatSyncLabelExists(const std::string& label) { return Text("The beat sync label %1 already exists. Beat synch labels must be unique within the cue.", label); }
 std::string KfApiMessage::SendBusesSame() { return Text("Buses (send source and destination) are same."); }
+std::string KfApiMessage::SendCannotBeMirrored(const std::string& holder, const std::string& destinationBus) { return Text("The send cannot be mirrored: %1 has no Bus %2.", holder, destinationBus); }
 std::string KfApiMessage::DestinationAlreadySendsTo(const std::string& destinationBus, const std::string& sourceBus) { return Text("The send destination Bus %1 already has a send to %2.", destinationBus, sourceBus); }
 std::string KfApiMessage::SendMixersDiffer() { return Text("Mixers of Buses (send source and destination) are different."); }
 std::string KfApiMessage::MoveMixersDiffer() { return Text("Mixers of Buses (move source and destination) are different."); }

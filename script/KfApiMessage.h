@@ -73,6 +73,7 @@ public:
     static std::string BeatSyncLabelExists(const std::string& label);
     static std::string SendBusesSame();
     static std::string DestinationAlreadySendsTo(const std::string& destinationBus, const std::string& sourceBus);
+    static std::string SendCannotBeMirrored(const std::string& holder, const std::string& destinationBus);
     static std::string SendMixersDiffer();
     static std::string MoveMixersDiffer();
     static std::string CannotLinkMoreThan8();

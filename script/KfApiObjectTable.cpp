@@ -130,6 +130,7 @@ std::string KfApiObjectTable::GetObjectId(KfCore::KfOoBase* object)
         entry->second = object;
     }
     ids_.emplace(node, id);
+    handedOut_.insert(id);
     return id;
 }
 
@@ -137,6 +138,11 @@ KfCore::KfOoBase* KfApiObjectTable::FindObjectByUniqId(const std::string& id)
 {
     if (id.empty())
         return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (handedOut_.count(id) != 0)
+            return nullptr;
+    }
     KfCore::KfOoBase* found = nullptr;
     VisitTree(manager_.GetRootObject(), [&](Selka::Selka2Object* visited) {
         auto* object = dynamic_cast<KfCore::KfOoBase*>(visited);

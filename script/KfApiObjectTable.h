@@ -44,7 +44,9 @@ public:
     std::string GetObjectId(KfCore::KfOoBase* object);
     // The first object of the current tree whose unique id has that text,
     // handed out from now on; null when none has. For a peer that knows an
-    // object only by its unique id.
+    // object only by its unique id, so never for a text that was handed out
+    // before: such an id names its object only as FindObject finds it, and
+    // one of an earlier tree names nothing.
     KfCore::KfOoBase* FindObjectByUniqId(const std::string& id);
     void Clear();
 
@@ -70,6 +72,9 @@ private:
     std::map<std::string, KfCore::KfOoBase*> objects_;
     std::map<std::uintptr_t, std::string> ids_;
     std::unordered_set<std::uintptr_t> treeNodes_;
+    // Every text handed out since the table was made, through clearings
+    // and destructions.
+    std::unordered_set<std::string> handedOut_;
     bool watching_ = false;
     bool inRequest_ = false;
     bool treeKnown_ = false;

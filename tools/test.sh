@@ -1,13 +1,41 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every library, test program and fuzz target
 # with clang, AddressSanitizer and UndefinedBehaviorSanitizer in out/sanitize
-# (see tools/sanitize-build.sh), and runs the tests.
+# (see tools/sanitize-build.sh), runs the tests and then the README's main
+# job with the sanitizer build of the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/phase.sh
 source tools/sanitize-build.sh
 
+# The README's main job (tools/run.sh's command line) with the sanitizer
+# build of the program, on a copy of the sample in a folder of its own that
+# also holds the settings and logs: a failed run or any report of the
+# sanitizers, the encoder programs' included, fails it.
+sanitized_main_job() {
+  local job status=0
+  job="$(mktemp -d)"
+  cp -R examples/SampleGame "$job/SampleGame"
+  mkdir -p "$job/home"
+  HOME="$job/home" XDG_DATA_HOME="$job/home/.local/share" XDG_CONFIG_HOME="$job/home/.config" \
+    QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$PWD/$qiv_sanitize_build/app/QivKestoForgeC" "$job/SampleGame/SampleGame.ksfgproject" -workunitall \
+    -target PC -header -csheader -json -kcbinfoxml -outdir "$job/build" -saveproject \
+    -importmaterialcsv "$job/SampleGame/Csv/Ambience_sjis.csv,Music/MaterialRootFolder/" \
+    -importcuesheetcsv "$job/SampleGame/Csv/Jingles.csv,Music/CueSheetFolder/" \
+    >"$job/output.txt" 2>&1 || status=$?
+  if [ "$status" -ne 0 ] || grep -qE "Sanitizer|runtime error:" "$job/output.txt"; then
+    echo "The main job under the sanitizers failed (exit code $status):"
+    tail -n 80 "$job/output.txt"
+    rm -rf "$job"
+    return 1
+  fi
+  rm -rf "$job"
+}
+
 bash tools/install-deps.sh
 phase configure qiv_configure_sanitize_build
 phase build cmake --build "$qiv_sanitize_build"
 phase tests ctest --test-dir "$qiv_sanitize_build" --output-on-failure -j "$(nproc)"
+phase main-job sanitized_main_job

@@ -64,17 +64,14 @@ int RunEncoderProgram(const std::string& program, std::vector<std::string> argum
 
 } // namespace
 
+// Never destroyed, and its libraries never unloaded: what an encoder library
+// keeps for its process (the codec's tables, among them) would be left
+// behind unreferenced, and a library object deleted after Qt's own teardown
+// at exit would reach freed state.
 EncoderLibraryRegistry& EncoderLibraryRegistry::Instance()
 {
-    static EncoderLibraryRegistry registry;
-    return registry;
-}
-
-EncoderLibraryRegistry::~EncoderLibraryRegistry()
-{
-    for (auto& library : mLibraries) {
-        library->unload();
-    }
+    static EncoderLibraryRegistry* registry = new EncoderLibraryRegistry;
+    return *registry;
 }
 
 void EncoderLibraryRegistry::Load()

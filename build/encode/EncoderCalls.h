@@ -25,8 +25,8 @@ struct EncoderDescription {
 // The encoder libraries, loaded once at start-up and read only afterwards.
 class EncoderLibraryRegistry {
 public:
+    // The libraries stay loaded for the process.
     static EncoderLibraryRegistry& Instance();
-    ~EncoderLibraryRegistry();
 
     void Load();
     bool IsLibraryLoaded(const std::string& name) const;

@@ -192,7 +192,9 @@ void FileAnalysis::Opened(WstmHn file)
     const long long fileFrames = WSTM_GetNumSamples(file);
     const std::int32_t fileChannels = WSTM_GetNumChannels(file);
     const auto fileBits = static_cast<unsigned int>(std::max(0, WSTM_GetBitsPerSample(file)));
-    const long long fileSize = WSTM_GetFileSize(file);
+    // The handle holds the file's chunks without its samples: the size is
+    // the file's own.
+    const long long fileSize = FileUtility::GetFileSize(path);
     Selka::Selka2Object* root = w;
     while (root->GetParent() != nullptr) {
         root = root->GetParent();
@@ -273,7 +275,7 @@ AnalyzeResult FileAnalysis::Run()
 {
     KfMakeBinary::WstmSharedHandle file;
     if (FileUtility::Exists(path)) {
-        file = KfMakeBinary::WstmWrapper::GetInstance()->Open(StringUtility::ToLocal8Bit(path));
+        file = KfMakeBinary::WstmWrapper::GetInstance()->OpenWithoutSamples(StringUtility::ToLocal8Bit(path));
         code = file ? Analyzed : HeaderUnreadable;
     } else {
         updates.push_back(MakeUInt64FieldChange(w, "SourceFileSize", 0,
@@ -635,7 +637,8 @@ std::vector<WaveFileMarker> ReadWaveFileMarkers(const std::string& path)
     if (path.empty() || !FileUtility::Exists(path)) {
         return markers;
     }
-    KfMakeBinary::WstmSharedHandle file = KfMakeBinary::WstmWrapper::GetInstance()->Open(StringUtility::ToLocal8Bit(path));
+    KfMakeBinary::WstmSharedHandle file =
+        KfMakeBinary::WstmWrapper::GetInstance()->OpenWithoutSamples(StringUtility::ToLocal8Bit(path));
     if (!file) {
         return markers;
     }

@@ -1,9 +1,12 @@
 #include "build/encode/WstmWrapper.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -57,6 +60,95 @@ ImageTable& Images()
 
 std::mutex gCreateMutex;
 std::weak_ptr<WstmWrapper> gInstance;
+
+// Chunks after the samples larger than this are not read: marker, label and
+// loop chunks are far smaller, and the image stays bounded.
+constexpr std::uint64_t kLargestTrailingChunk = std::uint64_t{1} << 20;
+constexpr std::uint64_t kLargestTrailingChunks = std::uint64_t{16} << 20;
+
+std::uint32_t LittleEndian32(const char* bytes)
+{
+    const auto byte = [bytes](int i) { return std::uint32_t(static_cast<unsigned char>(bytes[i])); };
+    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+}
+
+void PutLittleEndian32(char* bytes, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<char>(value >> (8 * i));
+    }
+}
+
+bool ReadAt(std::ifstream& file, std::uint64_t at, std::uint64_t count, std::vector<char>& into)
+{
+    const std::size_t start = into.size();
+    into.resize(start + std::size_t(count));
+    file.clear();
+    return bool(file.seekg(std::streamoff(at)).read(into.data() + start, std::streamsize(count)));
+}
+
+// The image of OpenWithoutSamples and the length it stands for.
+struct ChunkImage {
+    std::vector<char> Bytes;
+    std::int64_t Length = 0;
+};
+
+// Where the chunk after the one at `at` begins, as the reader steps: chunks
+// keep an even length.
+std::uint64_t NextChunk(std::uint64_t at, std::uint32_t size) { return at + 8 + size + (size & 1u); }
+
+// None when the file is no RIFF image whose "data" chunk the reader finds.
+std::optional<ChunkImage> ReadChunksWithoutSamples(std::ifstream& file, std::uint64_t fileSize)
+{
+    ChunkImage image;
+    if (fileSize < 12 || !ReadAt(file, 0, 12, image.Bytes) || std::memcmp(image.Bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(image.Bytes.data() + 8, "WAVE", 4) != 0) {
+        return std::nullopt;
+    }
+    // Chunks count as far as the reader takes them: within the file and
+    // within the RIFF chunk.
+    const std::uint64_t end =
+        std::min<std::uint64_t>(fileSize, std::uint64_t(LittleEndian32(image.Bytes.data() + 4)) + 8);
+    char chunk[8] = {};
+    const auto chunkAt = [&](std::uint64_t at) {
+        file.clear();
+        return at + 8 <= end && bool(file.seekg(std::streamoff(at)).read(chunk, 8));
+    };
+    std::uint64_t data = 12;
+    for (; chunkAt(data) && std::memcmp(chunk, "data", 4) != 0; data = NextChunk(data, LittleEndian32(chunk + 4))) {
+    }
+    if (data + 8 > end || std::memcmp(chunk, "data", 4) != 0 || !ReadAt(file, 12, data - 12, image.Bytes)) {
+        return std::nullopt;
+    }
+    const std::uint32_t dataSize = LittleEndian32(chunk + 4);
+    // Whole chunks after the samples, but not a second format or sample
+    // chunk: the first ones describe the samples, as for the encoder. A
+    // chunk cut off by the end of the file is left out.
+    std::uint64_t taken = 0;
+    for (std::uint64_t at = NextChunk(data, dataSize); chunkAt(at); at = NextChunk(at, LittleEndian32(chunk + 4))) {
+        const std::uint32_t size = LittleEndian32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0 || std::memcmp(chunk, "fmt ", 4) == 0 || at + 8 + size > end ||
+            size > kLargestTrailingChunk || taken + size > kLargestTrailingChunks) {
+            continue;
+        }
+        const std::size_t start = image.Bytes.size();
+        if (!ReadAt(file, at, 8 + size, image.Bytes)) {
+            return std::nullopt;
+        }
+        // The padding byte, which the file may lack at its end.
+        image.Bytes.resize(start + std::size_t(NextChunk(0, size)), 0);
+        taken += size;
+    }
+    // The sample chunk's header ends the image; its samples stay in the file.
+    const char header[4] = {'d', 'a', 't', 'a'};
+    image.Bytes.insert(image.Bytes.end(), header, header + 4);
+    image.Bytes.resize(image.Bytes.size() + 4);
+    PutLittleEndian32(image.Bytes.data() + image.Bytes.size() - 4, dataSize);
+    image.Length = std::int64_t(image.Bytes.size() + (fileSize - (data + 8)));
+    PutLittleEndian32(image.Bytes.data() + 4,
+                      std::uint32_t(std::min<std::uint64_t>(std::uint64_t(image.Length) - 8, 0xFFFFFFFFu)));
+    return image;
+}
 
 } // namespace
 
@@ -115,7 +207,13 @@ WstmSharedHandle WstmWrapper::Open(const std::string& path)
         return {};
     }
     file.close();
-    WstmObj* handle = WSTM_OpenRefMem(bytes.data(), std::int64_t(bytes.size()));
+    const auto length = std::int64_t(bytes.size());
+    return Keep(std::move(bytes), length, path);
+}
+
+WstmSharedHandle WstmWrapper::Keep(std::vector<char> bytes, std::int64_t length, const std::string& path)
+{
+    WstmObj* handle = WSTM_OpenRefMemHeader(bytes.data(), std::int64_t(bytes.size()), length);
     if (handle == nullptr) {
         std::cerr << "[WstmWrapper] Failed WSTM_OpenRefMem : " << path << std::endl;
         return {};
@@ -124,6 +222,26 @@ WstmSharedHandle WstmWrapper::Open(const std::string& path)
     // pointer into it stays valid.
     Images().Store(handle, std::move(bytes));
     return Wrap(handle);
+}
+
+WstmSharedHandle WstmWrapper::OpenWithoutSamples(const std::string& path)
+{
+    std::error_code ignored;
+    std::ifstream file;
+    if (std::filesystem::is_regular_file(path, ignored)) {
+        file.open(path, std::ios::binary);
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, ignored);
+    if (!file.is_open() || size == std::uintmax_t(-1)) {
+        std::cerr << "[WstmWrapper] Can't Open File : " << path << std::endl;
+        return {};
+    }
+    std::optional<ChunkImage> image = ReadChunksWithoutSamples(file, std::uint64_t(size));
+    if (!image) {
+        file.close();
+        return Open(path);
+    }
+    return Keep(std::move(image->Bytes), image->Length, path);
 }
 
 WstmSharedHandle WstmWrapper::OpenRefMem(const void* block, std::int64_t length)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "runtime/wave/QivWaveStream.h"
 
@@ -33,6 +34,14 @@ public:
     // Reads the whole file into memory; empty (with a line on standard error)
     // when it cannot be read or decoded.
     WstmSharedHandle Open(const std::string& path);
+    // A WAV file's chunks without its samples: the chunks up to the samples
+    // and the small chunks after them (markers, labels, loops), which are
+    // put before the sample chunk's header. The handle answers the format,
+    // the frame count, markers and loops as one over the whole file does,
+    // reads no sample, and holds a bounded image whatever the file's size;
+    // its file size is its image's, so callers ask the file system for the
+    // file's. Other files are read whole, as Open reads them.
+    WstmSharedHandle OpenWithoutSamples(const std::string& path);
     // The block stays the caller's and must outlive the handle.
     WstmSharedHandle OpenRefMem(const void* block, std::int64_t length);
     // The header of an image whose samples the caller reads (WSTM_OpenRefMemHeader).
@@ -44,6 +53,8 @@ public:
 private:
     WstmWrapper();
     WstmSharedHandle Wrap(WstmObj* handle);
+    // A handle over bytes that the image table keeps until it is closed.
+    WstmSharedHandle Keep(std::vector<char> bytes, std::int64_t length, const std::string& path);
 
     std::weak_ptr<WstmWrapper> mSelf;
 };

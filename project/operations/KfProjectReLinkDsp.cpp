@@ -10,6 +10,7 @@
 #include "model/KfDspSettingsUtility.h"
 #include "model/KfObjectTreeSearch.h"
 #include "project/KfModelIncludes.h"
+#include "project/KfProjectDspSettingsUtility.h"
 #include "project/KfProjectReLink.h"
 #include "project/operations/KfReLinkResolvers.h"
 #include "project/operations/KfReLinkSupport.h"
@@ -50,18 +51,14 @@ void ClearReference(Selka2Object* reference, Clear&& clear)
         Selka::DeleteTree(reference);
 }
 
-// The bus a send names, among the buses of the setting or snapshot that
-// holds the send; a bus about to be deleted is never chosen.
-KfOoDspBus* FindSendBus(KfOoDspBusLink* link, const std::string& name, const std::vector<KfOoDspBus*>& buses,
-                        const std::vector<KfOoDspBus*>& removed)
+// The bus a send names, in the setting or snapshot that holds the send (a
+// snapshot without it sends to the setting's bus); a bus about to be
+// deleted is never chosen.
+KfOoDspBus* FindSendBus(KfOoDspBusLink* link, const std::string& name, const std::vector<KfOoDspBus*>& removed)
 {
-    Selka2Object* holder = KfDspSettingsUtility::FindOwningDspSettingOrSnapshot(link);
-    for (KfOoDspBus* bus : buses) {
-        if (bus->GetName() == name && KfDspSettingsUtility::FindOwningDspSettingOrSnapshot(bus) == holder &&
-            std::find(removed.begin(), removed.end(), bus) == removed.end())
-            return bus;
-    }
-    return nullptr;
+    KfOoDspBus* bus = KfProjectDspSettingsUtility::FindSendDestination(
+        KfDspSettingsUtility::FindOwningDspSettingOrSnapshot(link), name);
+    return bus && std::find(removed.begin(), removed.end(), bus) == removed.end() ? bus : nullptr;
 }
 
 // Whether the placeholder's stored path names a bus map of the folder, not
@@ -117,7 +114,7 @@ bool KfProjectReLink::ReLinkDspBusSetting()
                     continue;
                 name = Selka::GetLastPathComponent(reference->GetName());
             }
-            if (KfOoDspBus* bus = FindSendBus(link, name, buses, removed)) {
+            if (KfOoDspBus* bus = FindSendBus(link, name, removed)) {
                 link->SetBusSend(bus);
                 if (IsPlaceholder(reference))
                     Selka::DeleteTree(reference);

@@ -13,6 +13,7 @@
 #include "editing/KfObjectCopy.h"
 #include "editing/KfObjectCreation.h"
 #include "framework/objects/Selka2Tree.h"
+#include "model/KfDspSettingsUtility.h"
 #include "model/KfObjectQueryUtility.h"
 #include "model/KfObjectTreeQuery.h"
 #include "project/KfModelIncludes.h"
@@ -578,6 +579,18 @@ bool ApiAddMixerBusSend::Execute(Core::ComponentBase* sender, KfCore::KfCoreMana
                 queue.push_back(target);
         }
     }
+    // Every counterpart of the send must reach a bus, or the project would
+    // no longer build: refused before anything changes.
+    std::vector<Selka2Object*> counterparts;
+    KfCore::KfDspSettingsUtility::GetDspItemList(from_, counterparts);
+    for (Selka2Object* counterpart : counterparts)
+        if (!KfCore::Utils::TwinSendDestination(counterpart, to_)) {
+            const Selka2Object* holder = counterpart->GetParent();
+            SetErrorMessage(TwoLines(KfApiMessage::FailedToAdd(KfApiMessage::LabelBusSend()),
+                                     KfApiMessage::SendCannotBeMirrored(holder ? holder->GetName() : std::string(),
+                                                                        to_->GetName())));
+            return false;
+        }
     bool offered = false;
     for (const KfAttributes::KfCreateAttribute* attribute :
          KfAttributes::CollectFieldsWithCreateAttribute(from_->GetTypeInfo()))

@@ -390,7 +390,8 @@ bool ApiSelectObject::ParseArguments(KfApiObjectTable& table, QJsonObject argume
 {
     target_ = GetArgumentObject(table, arguments, "target");
     // The profiler names a picked cue by its unique id, which no reply may
-    // have handed out yet.
+    // have handed out yet; an id that was handed out resolves as for every
+    // other command.
     if (!target_)
         target_ = table.FindObjectByUniqId(GetJsonString(arguments, "target"));
     if (target_)

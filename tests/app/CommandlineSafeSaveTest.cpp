@@ -375,8 +375,9 @@ TEST_F(CommandlineSafeSaveTest, AnInterruptedSaveLeavesEveryWorkUnitWhole)
 }
 
 // Project folders made to hurt: an entity that would expand beyond memory,
-// links to the folder above and to "/", and a file past the size limit. Each
-// ends the run at once with its line and exit code 1.
+// links to the folder above and to "/", a file past the size limit and a
+// work-unit folder whose name holds a control character. Each ends the run
+// with its line and exit code 1.
 TEST_F(CommandlineSafeSaveTest, HostileProjectFoldersEndInAClearError)
 {
     struct Case {
@@ -387,6 +388,8 @@ TEST_F(CommandlineSafeSaveTest, HostileProjectFoldersEndInAClearError)
         {"entity", {"document type declarations are not allowed", "Failed to include WorkUnit. : Voices"}},
         {"links", {"WorkUnits/Up\" is a symbolic link", "WorkUnits/Levels/Top\" is a symbolic link"}},
         {"sparse", {"bytes, more than the limit of 1073741824 bytes", "Failed to include WorkUnit. : Voices"}},
+        {"control", {"WorkUnits/Mu?sic\" is skipped. The work unit name \"Mu?sic\" holds a control character",
+                     "WorkUnits/Mu?sic\""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -405,6 +408,8 @@ TEST_F(CommandlineSafeSaveTest, HostileProjectFoldersEndInAClearError)
             ASSERT_TRUE(QFile::link(QString::fromStdString(project.string()),
                                     QString::fromStdString((project / "WorkUnits/Up").string())));
             ASSERT_TRUE(QFile::link(QStringLiteral("/"), QString::fromStdString((project / "WorkUnits/Levels/Top").string())));
+        } else if (name == "control") {
+            fs::rename(project / "WorkUnits/Music", project / "WorkUnits/Mu\x01sic");
         } else {
             fs::resize_file(voices, (1LL << 30) + 4096);
         }
@@ -414,6 +419,7 @@ TEST_F(CommandlineSafeSaveTest, HostileProjectFoldersEndInAClearError)
         for (const std::string& part : c.printed)
             EXPECT_TRUE(Contains(printed, part)) << part << "\n" << printed;
         EXPECT_TRUE(Contains(printed, "Not every work unit could be loaded")) << printed;
+        EXPECT_FALSE(Contains(printed, "\x01")) << "a control character reached the console";
     }
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "platform/library/SharedLibraryName.h"
@@ -107,6 +109,49 @@ TEST_F(CommandlineScriptRunTest, AScriptEditsAndSavesTheProject)
     }
     EXPECT_TRUE(HasText(saved, "\"" + cueName + "\"")) << cueName;
     EXPECT_TRUE(HasText(saved, "0.25")) << cueName;
+}
+
+// The README's reverb example on the sample: a send from "Reverb" to
+// "MasterOut", mirrored into the snapshot "Indoor", which has a reverb bus
+// and no master bus. The edit succeeds, and the saved project loads again
+// and builds for PC with its C# files.
+TEST_F(CommandlineScriptRunTest, TheReverbSendOfTheReadmeLeavesTheSampleBuildable)
+{
+    const std::string script =
+        "import qivkfscript as kf\n"
+        "mixer = kf.call('find_object', type='DspSetting', name='Mixer')\n"
+        "master = kf.call('get_child_object', parent=mixer, type='DspBusMaster', name='MasterOut')\n"
+        "reverb = kf.call('get_child_object', parent=mixer, type='DspBus', name='Reverb')\n"
+        "kf.call('add_mixer_bus_send', bus_from=reverb, bus_to=master, send_level='0.5')\n"
+        "kf.call('save_project_all')\n";
+    const QivTest::ProgramRun edit =
+        RunScript(script, {QStringLiteral("-scriptplugintype"), QStringLiteral("python3.11")});
+    const std::string edited = edit.out + edit.err;
+    ASSERT_EQ(edit.exitCode, 0) << edited;
+    EXPECT_FALSE(HasText(edited, "Destination bus is not found")) << edited;
+
+    const QivTest::ProgramRun build = QivTest::RunProgram(
+        (Work() / "home").string(), Work().string(),
+        {QStringLiteral("SampleGame/SampleGame.ksfgproject"), QStringLiteral("-workunitall"), QStringLiteral("-target"),
+         QStringLiteral("PC"), QStringLiteral("-csheader"), QStringLiteral("-outdir"),
+         QString::fromStdString((Work() / "build").string())});
+    const std::string built = build.out + build.err;
+    EXPECT_EQ(build.exitCode, 0) << built;
+    for (const char* fault : {"ERR#", "Not found BusSend"})
+        EXPECT_FALSE(HasText(built, fault)) << fault << "\n" << built;
+    QStringList csharp{"-target:library", "-out:" + QString::fromStdString((Work() / "descriptions.dll").string())};
+    for (const auto& entry : fs::directory_iterator(Work() / "build/PC"))
+        if (entry.path().extension() == ".cs")
+            csharp << QString::fromStdString(entry.path().string());
+    ASSERT_GE(csharp.size(), 4) << built;
+    const QString mcs = QStandardPaths::findExecutable("mcs");
+    if (mcs.isEmpty())
+        GTEST_SKIP() << "mcs is not installed (tools/install-deps.sh installs it): the C# files are not compiled";
+    QProcess compiler;
+    compiler.setProcessChannelMode(QProcess::MergedChannels);
+    compiler.start(mcs, csharp);
+    ASSERT_TRUE(compiler.waitForFinished(120000));
+    EXPECT_EQ(compiler.exitCode(), 0) << compiler.readAll().toStdString();
 }
 
 TEST_F(CommandlineScriptRunTest, AScriptsMarkerTakesItsDefaultsWithoutADialog)

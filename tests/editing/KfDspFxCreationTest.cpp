@@ -245,6 +245,11 @@ TEST_F(DspFxCreationTest, SendWithoutDestinationIsLoggedOncePerPlace)
     auto* twin = static_cast<KfOoDspBusLink*>(Nth(Nth(Nth(setting, 3), 2), 1));
     EXPECT_EQ(twin->GetName(), "Send");
     EXPECT_EQ(twin->GetBusSend(), Nth(Nth(setting, 3), 0));
+    // S2 has no "BusA": its send reaches the setting's, which stands for it.
+    auto* fallback = static_cast<KfOoDspBusLink*>(Nth(Nth(Nth(setting, 4), 0), 1));
+    EXPECT_EQ(fallback->GetName(), "Send");
+    EXPECT_EQ(fallback->GetBusSend(), target);
+    EXPECT_EQ(tree.tree.Errors().size(), 3u) << "the second send is made whole everywhere";
 }
 
 } // namespace

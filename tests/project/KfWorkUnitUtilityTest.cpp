@@ -194,7 +194,7 @@ TEST_F(WorkUnitTest, DiskScanComparesFolderNamesExactlyAndWorkUnitNamesWithoutCa
 
 // A folder name with a control character would be saved into the project's
 // files, which the next load could not read: the folder is named and left
-// out, and the project saves clean.
+// out, and listed with the skipped folders, which fail the run.
 TEST_F(WorkUnitTest, FolderNamesWithControlCharactersAreNamedAndLeftOut)
 {
     const std::string bad = "Mu\x01sic";
@@ -207,13 +207,17 @@ TEST_F(WorkUnitTest, FolderNamesWithControlCharactersAreNamedAndLeftOut)
     KfProjectReader reader(&context_.Core());
     root_ = reader.LoadProject(projectPath_);
     ASSERT_NE(root_, nullptr);
-    for (const char* shown : {"Mu?sic", "Sub?Folder"}) {
-        EXPECT_TRUE(context_.HasLine(KfLogWarning, "The work unit name \"" + std::string(shown) +
+    for (const char* shown : {"Levels/Sub?Folder", "Mu?sic"}) {
+        const std::string name = std::string(shown).substr(std::string(shown).rfind('/') + 1);
+        EXPECT_TRUE(context_.HasLine(KfLogWarning, "[Reader] The work-unit folder \"" + directory_ + "/WorkUnits/" +
+                                                       shown + "\" is skipped. The work unit name \"" + name +
                                                        "\" holds a control character and cannot be used as a "
                                                        "file name."))
             << shown << "\n"
             << context_.Problems();
     }
+    EXPECT_EQ(reader.GetSkippedWorkUnitFolders(),
+              (std::vector<std::string>{directory_ + "/WorkUnits/Levels/Sub\x02" "Folder", badFolder}));
     EXPECT_EQ(Qivx::Selka::FindObjectByPath(root_, "WorkUnits/" + bad), nullptr);
     EXPECT_EQ(Qivx::Selka::FindObjectByPath(root_, "WorkUnits/Levels/Sub\x02" "Folder"), nullptr);
 }

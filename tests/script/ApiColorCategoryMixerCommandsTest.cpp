@@ -230,6 +230,45 @@ TEST_F(ApiColorCategoryMixerCommandsTest, SendsRefuseLoopsDuplicatesAndBadLevels
               "Failed to parse [bus_from].\nBus is not found.");
 }
 
+// A snapshot that lacks the destination bus gets the send all the same,
+// pointed at the mixer's bus that its missing bus stands for, so the project
+// still builds; a destination that a counterpart cannot reach at all is
+// refused before anything changes. A new counterpart starts with the
+// defaults of its class: the level given is the mixer's send's.
+TEST_F(ApiColorCategoryMixerCommandsTest, SendsMirroredIntoASnapshotAlwaysReachABus)
+{
+    Selka2Object* snapshotMaster = Qivx::Selka::FindChildByName(snapshot, "MasterOut");
+    Qivx::Selka::Detach(snapshotMaster);
+    Qivx::Selka::DeleteTree(snapshotMaster);
+    auto* master = static_cast<KfOoDspBus*>(Qivx::Selka::FindChildByName(mixer, "MasterOut"));
+    auto sendOf = [](Selka2Object* bus) {
+        return dynamic_cast<KfOoDspBusLink*>(
+            Qivx::Selka::FindChildByClassExact(bus, TypeInfoOf<KfOoDspBusLink>(), false));
+    };
+    Data("add_mixer_bus_send", {{"bus_from", Id(Qivx::Selka::FindChildByName(mixer, "A"))},
+                                {"bus_to", Id(master)},
+                                {"send_level", "0.5"}});
+    KfOoDspBusLink* send = sendOf(Qivx::Selka::FindChildByName(mixer, "A"));
+    KfOoDspBusLink* twin = sendOf(Qivx::Selka::FindChildByName(snapshot, "A"));
+    ASSERT_NE(send, nullptr);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(send->GetBusSend(), master);
+    EXPECT_EQ(twin->GetBusSend(), master);
+    EXPECT_FLOAT_EQ(send->GetBusSendLevel(), 0.5F);
+    EXPECT_FLOAT_EQ(twin->GetBusSendLevel(), 1.0F);
+
+    // "X" lies only in the snapshot: the mixer's "B" could not send to it.
+    auto* onlyInSnapshot = Put<KfOoDspBus>(snapshot, "X");
+    const size_t steps = UndoSteps();
+    EXPECT_EQ(Error("add_mixer_bus_send", {{"bus_from", Id(Qivx::Selka::FindChildByName(snapshot, "B"))},
+                                           {"bus_to", Id(onlyInSnapshot)},
+                                           {"send_level", "1"}}),
+              "Failed to add Bus send.\nThe send cannot be mirrored: Mixer has no Bus X.");
+    EXPECT_EQ(sendOf(Qivx::Selka::FindChildByName(snapshot, "B")), nullptr);
+    EXPECT_EQ(sendOf(Qivx::Selka::FindChildByName(mixer, "B")), nullptr);
+    EXPECT_EQ(UndoSteps(), steps);
+}
+
 TEST_F(ApiColorCategoryMixerCommandsTest, BusEffectsByName)
 {
     const QString b = Id(Qivx::Selka::FindChildByName(mixer, "B"));

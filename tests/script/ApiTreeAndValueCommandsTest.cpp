@@ -178,6 +178,27 @@ TEST_F(ApiTreeQueryTest, SelectObjectTakesAUniqueIdNoReplyHandedOut)
               "Target is not found.");
 }
 
+// A project opened again holds its objects under the same unique ids: an id
+// handed out before names nothing in the new tree, for "select_object" as
+// for every other command, until a reply hands it out again.
+TEST_F(ApiTreeQueryTest, AnIdOfAnEarlierTreeNamesNothing)
+{
+    const std::string cueA = Data("find_object", Args({{"type", "Cue"}, {"name", "A"}}));
+    auto* again = KfProjectGenerator::CreateRoot();
+    auto* sheets = Add<KfOoCueSheetFolder>(Add<KfOoWorkUnit>(Add<KfOoWorkUnitFolder>(again, "WorkUnits"), "Music"),
+                                           "CueSheet");
+    auto* sameA = Add<KfOoCueSynthCue>(Add<KfOoCueSheet>(sheets, "BGM"), "A");
+    sameA->SetOoUniqId(a->GetOoUniqId());
+    Qivx::Selka::Selka2Object* earlier = manager.GetRootObject();
+    manager.SetRoot(again);
+    delete earlier;
+    for (const char* command : {"get_object_path", "select_object"})
+        EXPECT_EQ(Error(command, Args({{"target", cueA}})), "Target is not found.") << command;
+    EXPECT_TRUE(Send("get_selected_objects", Args({{"type", "Cue"}}))["data"].toArray().isEmpty());
+    EXPECT_EQ(Data("find_object", Args({{"type", "Cue"}, {"name", "A"}})), cueA);
+    EXPECT_EQ(Send("select_object", Args({{"target", cueA}}))["status"].toString(), "success");
+}
+
 TEST_F(ApiTreeQueryTest, ValuesSetAndReadBack)
 {
     const std::string cue = Data("find_object", Args({{"type", "Cue"}, {"name", "B"}}));

@@ -32,11 +32,11 @@ std::string TargetName(const KfOoTargetConfigBase* target) { return target != nu
 
 // A failed copy is an error message that quotes the reason, and the reason
 // alone is a result text.
-bool CopyAndReport(KfMakeKestoFile& worker, const std::string& path, const std::string& outputFolder,
+bool CopyAndReport(KfMakeKestoFile& worker, const std::vector<std::string>& paths, const std::string& outputFolder,
                    KfOoTargetConfigBase* target, bool inGame)
 {
     std::string error;
-    if (CopyToGameAssetsFolder(path, error, outputFolder, target, inGame))
+    if (CopySetToGameAssetsFolder(paths, error, outputFolder, target, inGame))
         return true;
     worker.AddMessage(LogType::Error, TranslateBuildText("Error ") + Quoted(error));
     worker.AddDetailLine(error);
@@ -75,13 +75,16 @@ bool MakeKcbSideFiles(KfMakeKestoFile& worker, KfOoCueSheet* cueSheet, const std
         }
     }
     if (flags.copyToGameFolder) {
-        result = CopyAndReport(worker, kcbPath, outputFolder, target, flags.inGame) && result;
+        // The banks before the KCB that plays from them.
+        std::vector<std::string> paths;
         const std::string& stream = cueSheet->GetKwbStreamFilePath();
         if (!stream.empty())
-            result = CopyAndReport(worker, stream, outputFolder, target, flags.inGame) && result;
+            paths.push_back(stream);
         for (const std::string& path : streamKwbPaths)
             if (!path.empty() && path != stream)
-                result = CopyAndReport(worker, path, outputFolder, target, flags.inGame) && result;
+                paths.push_back(path);
+        paths.push_back(kcbPath);
+        result = CopyAndReport(worker, paths, outputFolder, target, flags.inGame) && result;
     }
     if (flags.infoXml) {
         KcbInfoXml infoXml(worker.GetCoreManager());
@@ -149,24 +152,56 @@ bool MakeKcfSideFiles(KfMakeKestoFile& worker, std::string kcfPath, std::string 
         }
     }
     if (copyToGameFolder)
-        result = CopyAndReport(worker, kcfPath, outputFolder, target, inGame) && result;
+        result = CopyAndReport(worker, {kcfPath}, outputFolder, target, inGame) && result;
     return result;
 }
 
 bool CopyToGameAssetsFolder(std::string sourcePath, std::string& errorText, std::string outputFolder,
                             KfOoTargetConfigBase* target, bool inGame)
 {
+    return CopySetToGameAssetsFolder({sourcePath}, errorText, outputFolder, target, inGame);
+}
+
+bool CopySetToGameAssetsFolder(const std::vector<std::string>& sourcePaths, std::string& errorText,
+                               const std::string& outputFolder, KfOoTargetConfigBase* target, bool inGame)
+{
     const std::string folder = outputFolder + "/" + TargetName(target) +
                                (inGame ? "/inGamePreview/Assets/StreamingAssets/" : "/Assets/StreamingAssets/");
     if (!FileUtility::Exists(folder))
         FileUtility::CreateDirectories(folder);
-    std::string error;
-    bool copied = false;
-    if (FileUtility::CompareMd5HashAndCopyFile(sourcePath, folder + FileUtility::GetFileName(sourcePath), error, copied,
-                                               false, false, true))
-        return true;
-    errorText += error;
-    return false;
+    // Temporary file and destination of each copy that is complete beside
+    // its destination.
+    std::vector<std::pair<std::string, std::string>> staged;
+    const auto fail = [&](const std::string& error) {
+        for (const auto& [temporary, destination] : staged)
+            FileUtility::DeleteFile(temporary, true);
+        errorText += error;
+        return false;
+    };
+    for (const std::string& source : sourcePaths) {
+        const std::string destination = folder + FileUtility::GetFileName(source);
+        std::string error;
+        bool copied = false;
+        if (FileUtility::IsSameFileContent(source, destination))
+            continue;
+        // A destination that cannot take the file (a folder, a read-only
+        // file) fails the copy at its checks, before anything is written.
+        if (FileUtility::IsDirectory(destination) || FileUtility::IsReadOnly(destination)) {
+            FileUtility::CompareMd5HashAndCopyFile(source, destination, error, copied, false, false, true);
+            return fail(error);
+        }
+        const std::string temporary = destination + "_tmp";
+        if (!FileUtility::CompareMd5HashAndCopyFile(source, temporary, error, copied, true, false, true))
+            return fail(error);
+        staged.emplace_back(temporary, destination);
+    }
+    for (const auto& [temporary, destination] : staged) {
+        std::string error;
+        bool renamed = false;
+        if (!FileUtility::CompareMd5HashAndCopyFile(temporary, destination, error, renamed, true, true, true))
+            return fail(error);
+    }
+    return true;
 }
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -20,8 +20,8 @@ struct KfSideFileFlags {
 
 // The side files of a KCB just made at `kcbPath` for the cue sheet, in this
 // order: C header, C# file (with its warnings), JSON file (when the user
-// settings ask for JSON), copies of the KCB and of the stream wave banks
-// into the game's asset folder, information XML. Each failure is reported
+// settings ask for JSON), copies of the stream wave banks and then of the
+// KCB into the game's asset folder, as one set, information XML. Each failure is reported
 // through the worker and makes the result false; the later steps still run.
 // `streamKwbPath` is the item's stream wave-bank path, named in the header;
 // the copies take the cue sheet's stream banks, `streamKwbPaths` being its
@@ -59,5 +59,11 @@ bool MakeKcfCHeaderFile(KfMakeKestoFile& worker, const std::string& kcfPath, KfC
 // output, stays where it is.
 bool CopyToGameAssetsFolder(std::string sourcePath, std::string& errorText, std::string outputFolder,
                             KfCore::KfOoTargetConfigBase* target, bool inGame);
+// The same for files that belong together (stream banks and the KCB that
+// plays from them): each is copied beside its destination first, and only
+// when all are complete do they take their names, in the order given. A
+// failure (a full disk) leaves the folder's earlier files as they were.
+bool CopySetToGameAssetsFolder(const std::vector<std::string>& sourcePaths, std::string& errorText,
+                               const std::string& outputFolder, KfCore::KfOoTargetConfigBase* target, bool inGame);
 
 } // namespace Qivx::Zel2::QivKestoForge::KfMakeBinary

@@ -21,27 +21,71 @@ std::string Summary(const std::string& indent, const KfOoBase* object)
     return indent + "///<summary>" + Descriptions::CSharpCommentText(object->GetComment()) + "</summary>\n";
 }
 
-// Summary and member line of each object; the value, when given, as an
-// unsigned number.
-template <class T, class Value>
-std::string Members(const std::string& indent, const std::vector<T*>& objects, const Value& value)
-{
-    std::string lines;
-    for (T* object : objects) {
-        lines += Summary(indent, object);
-        lines += indent + object->GetName();
-        if constexpr (!std::is_same_v<Value, std::nullptr_t>)
-            lines += " = " + std::to_string(value(object));
-        lines += ",\n";
-    }
-    return lines;
-}
+// The text of the file and the identifiers it defines: every name goes in
+// through the C# form of names, and the first two objects whose names meet
+// in one scope are kept to fail the file.
+class CSharpText {
+public:
+    std::string text;
 
-template <class T>
-std::string Enum(const std::string& name, const std::vector<T*>& objects)
-{
-    return "\tpublic enum " + name + " {\n" + Members("\t\t", objects, nullptr) + "\t}\n";
-}
+    const std::string& Collision() const { return mCollision; }
+
+    std::string Identifier(Descriptions::IdentifierScope& scope, Selka::Selka2Object* object)
+    {
+        const std::string identifier = Descriptions::CSharpName(object->GetName());
+        if (!scope.Take(identifier, object->GetPath()) && mCollision.empty())
+            mCollision = scope.Collision();
+        return identifier;
+    }
+
+    // Summary and member line of each object, the members of one enum; the
+    // value, when given, as an unsigned number.
+    template <class T, class Value>
+    void Members(const std::string& indent, const std::vector<T*>& objects, const Value& value)
+    {
+        Descriptions::IdentifierScope members;
+        for (T* object : objects) {
+            text += Summary(indent, object);
+            text += indent + Identifier(members, object);
+            if constexpr (!std::is_same_v<Value, std::nullptr_t>)
+                text += " = " + std::to_string(value(object));
+            text += ",\n";
+        }
+    }
+
+    template <class T>
+    void Enum(const std::string& name, const std::vector<T*>& objects)
+    {
+        text += "\tpublic enum " + name + " {\n";
+        Members("\t\t", objects, nullptr);
+        text += "\t}\n";
+    }
+
+    // A namespace of enums, one per owner, each holding the owner's list.
+    template <class Owner, class Member, class Value>
+    void EnumNamespace(const std::string& name, const KfObjectListMap<Owner, Member>& map, const Value& value)
+    {
+        Descriptions::IdentifierScope types;
+        text += "\tnamespace " + name + " {\n";
+        for (const auto& [owner, members] : map) {
+            std::string base;
+            if constexpr (!std::is_same_v<Value, std::nullptr_t>) {
+                std::vector<std::uint32_t> values;
+                for (Member* member : members)
+                    values.push_back(value(member));
+                base = Descriptions::CSharpEnumBase(values);
+            }
+            text += Summary("\t\t", owner);
+            text += "\t\tpublic enum " + Identifier(types, owner) + base + " {\n";
+            Members("\t\t\t", members, value);
+            text += "\t\t}\n";
+        }
+        text += "\t}\n";
+    }
+
+private:
+    std::string mCollision;
+};
 
 } // namespace
 
@@ -53,72 +97,55 @@ bool KfMakeKestoFile::KfMakeKcfCSharpFile::CreateKcfCSharpFile(const std::string
         SetErrorText("[CreateKcfCSharpFile] No project.");
         return false;
     }
-    std::string text = "///<summary>" + CSharpCommentText(project->GetComment()) + "</summary>\n";
+    CSharpText file;
+    std::string& text = file.text;
+    text = "///<summary>" + CSharpCommentText(project->GetComment()) + "</summary>\n";
     text += "namespace " + CSharpName(project->GetName()) + "_kcf {\n";
 
-    if (!GetCategories().empty()) {
-        text += "\tnamespace Category {\n";
-        for (const auto& [group, categories] : GetCategories()) {
-            std::vector<std::uint32_t> ids;
-            for (KfOoCategory* category : categories)
-                ids.push_back(category->GetCategoryId());
-            text += Summary("\t\t", group);
-            text += "\t\tpublic enum " + group->GetName() + CSharpEnumBase(ids) + " {\n";
-            text += Members("\t\t\t", categories, [](KfOoCategory* category) { return category->GetCategoryId(); });
-            text += "\t\t}\n";
-        }
-        text += "\t}\n";
-    }
+    if (!GetCategories().empty())
+        file.EnumNamespace("Category", GetCategories(),
+                           [](KfOoCategory* category) { return category->GetCategoryId(); });
     if (!GetTavenControls().empty()) {
         std::vector<std::uint32_t> ids;
         for (KfOoTavenControl* control : GetTavenControls())
             ids.push_back(control->GetControlId());
         text += "\tpublic enum TavenControl" + CSharpEnumBase(ids) + " {\n";
-        text += Members("\t\t", GetTavenControls(), [](KfOoTavenControl* control) { return control->GetControlId(); });
+        file.Members("\t\t", GetTavenControls(), [](KfOoTavenControl* control) { return control->GetControlId(); });
         text += "\t}\n";
     }
     if (!GetGlobalTavens().empty())
-        text += Enum("GlobalTaven", GetGlobalTavens());
+        file.Enum("GlobalTaven", GetGlobalTavens());
     if (!GetVoiceLimitGroups().empty()) {
         std::stable_sort(VoiceLimitGroups().begin(), VoiceLimitGroups().end(), ByName);
-        text += Enum("VoiceLimitGroup", GetVoiceLimitGroups());
+        file.Enum("VoiceLimitGroup", GetVoiceLimitGroups());
     }
     if (!GetDspSettings().empty()) {
-        text += "\tnamespace DspSetting {\n";
+        KfObjectListMap<KfOoDspSetting, KfOoDspSettingSnapshot> snapshots;
         for (KfOoDspSetting* setting : GetDspSettings()) {
-            text += Summary("\t\t", setting);
-            text += "\t\tpublic enum " + setting->GetName() + " {\n";
-            text += Members("\t\t\t", *GetSnapshots().Find(setting), nullptr);
-            text += "\t\t}\n";
+            const std::vector<KfOoDspSettingSnapshot*>* found = GetSnapshots().Find(setting);
+            snapshots.Add(setting, found != nullptr ? *found : std::vector<KfOoDspSettingSnapshot*>());
         }
-        text += "\t}\n";
+        file.EnumNamespace("DspSetting", snapshots, nullptr);
     }
     if (!GetBuses().empty()) {
         // One member per name: a name that several settings share would be
         // a duplicate member.
         std::set<std::string> written;
+        IdentifierScope members;
         text += "\tpublic enum DspBusName {\n";
         for (const auto& [setting, buses] : GetBuses()) {
             std::vector<KfOoDspBus*> sorted = buses;
             std::stable_sort(sorted.begin(), sorted.end(), ByName);
             for (KfOoDspBus* bus : sorted)
                 if (written.insert(bus->GetName()).second)
-                    text += "\t\t" + bus->GetName() + ",\n";
+                    text += "\t\t" + file.Identifier(members, bus) + ",\n";
         }
         text += "\t}\n";
     }
     if (!GetGameVariables().empty())
-        text += Enum("GameVariable", GetGameVariables());
-    if (!GetSelectors().empty()) {
-        text += "\tnamespace Selector {\n";
-        for (const auto& [selector, labels] : GetSelectors()) {
-            text += Summary("\t\t", selector);
-            text += "\t\tpublic enum " + selector->GetName() + " {\n";
-            text += Members("\t\t\t", labels, nullptr);
-            text += "\t\t}\n";
-        }
-        text += "\t}\n";
-    }
+        file.Enum("GameVariable", GetGameVariables());
+    if (!GetSelectors().empty())
+        file.EnumNamespace("Selector", GetSelectors(), nullptr);
     if (!GetKavuns().empty()) {
         text += "\tpublic class " + CSharpName(project->GetName()) + "_kcf {\n";
         text += "\t\tpublic const int KAVUNNUM = (" + std::to_string(GetKavuns().size()) + ");\n";
@@ -126,6 +153,10 @@ bool KfMakeKestoFile::KfMakeKcfCSharpFile::CreateKcfCSharpFile(const std::string
     }
     text += "}\n";
 
+    if (!file.Collision().empty()) {
+        SetErrorText("[CreateKcfCSharpFile] " + file.Collision());
+        return false;
+    }
     std::string error;
     if (WriteGeneratedText(path, text, *project, "CreateKcfCSharpFile", error))
         return true;

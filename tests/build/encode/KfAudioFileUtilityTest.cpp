@@ -3,7 +3,17 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "WaveTestImages.h"
 #include "build/encode/KfAudioFileUtility.h"
@@ -335,6 +345,124 @@ TEST_F(AudioAnalysis, ParallelRunGivesTheSerialUpdates)
     std::sort(parallelMessages.begin(), parallelMessages.end());
     std::sort(serialMessages.begin(), serialMessages.end());
     EXPECT_EQ(parallelMessages, serialMessages);
+}
+
+// The resident memory a child process reached above what it held at its
+// start while running `work`, in bytes, with the number `work` answers;
+// none when the child failed or took longer than two minutes.
+std::optional<std::pair<long long, long long>> PeakInChild(const std::function<long long()>& work)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0) {
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        long long start = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmRSS:", 0) == 0) {
+                start = std::stoll(line.substr(6)) * 1024;
+            }
+        }
+        const long long answer = work();
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        const long long result[2] = {usage.ru_maxrss * 1024 - start, answer};
+        (void)!::write(pipe[1], result, sizeof result);
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    long long result[2] = {};
+    pollfd ready{pipe[0], POLLIN, 0};
+    const bool answered = child > 0 && ::poll(&ready, 1, 120000) == 1 &&
+                          ::read(pipe[0], result, sizeof result) == static_cast<ssize_t>(sizeof result);
+    ::close(pipe[0]);
+    if (child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    if (!answered) {
+        return std::nullopt;
+    }
+    return std::make_pair(result[0], result[1]);
+}
+
+// A material whose header names 2 GiB of samples (a sparse file), with two
+// markers after them: its analysis reads the chunks and not the samples, so
+// the memory it takes stays far below the file's size, and what it finds is
+// what a reading of the whole file finds.
+TEST_F(AudioAnalysis, AMaterialOfTwoGibibytesIsAnalysedInBoundedMemory)
+{
+    std::vector<unsigned char> image = Wave(48000, 2, 0);
+    const std::size_t header = image.size();
+    QivTest::AppendWavMarkers(image, {{1000, ""}, {500, ""}});
+    const std::uint64_t samples = std::uint64_t{1} << 31;
+    const auto put32 = [&image](std::size_t at, std::uint64_t value) {
+        for (int i = 0; i < 4; ++i) {
+            image[at + std::size_t(i)] = static_cast<unsigned char>(value >> (8 * i));
+        }
+    };
+    put32(header - 4, samples);
+    put32(4, image.size() - 8 + samples);
+    const std::string path = dir.path().toStdString() + "/large.wav";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(header));
+        out.seekp(std::streamoff(header + samples));
+        out.write(reinterpret_cast<const char*>(image.data() + header), std::streamsize(image.size() - header));
+        ASSERT_TRUE(out.good());
+    }
+    ASSERT_EQ(std::filesystem::file_size(path), image.size() + samples);
+    KfOoWaveform* waveform = Material("large.wav", path);
+
+    const auto peak = PeakInChild([waveform] {
+        return AnalyzeAudio_Run(waveform, nullptr) ? waveform->GetSampleFrames() : -1;
+    });
+    ASSERT_TRUE(peak) << "the analysis did not finish in its child process";
+    EXPECT_EQ(peak->second, static_cast<long long>(samples / 4));
+    EXPECT_LT(peak->first, 100LL << 20) << "bytes held above the start";
+
+    ASSERT_TRUE(AnalyzeAudio_Run(waveform, nullptr)) << ::testing::PrintToString(AnalyzeAudio_TakeErrors());
+    EXPECT_EQ(waveform->GetSourceFileSize(), static_cast<long long>(image.size() + samples));
+    EXPECT_EQ(waveform->GetChannels(), 2);
+    EXPECT_EQ(waveform->GetLoopStart(), 500);
+    EXPECT_EQ(waveform->GetLoopEnd(), 1000);
+    const std::vector<WaveFileMarker> markers = AnalyzeAudio_ReadMarkers(waveform);
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[1].Milliseconds, 500 * 1000 / 48000);
+}
+
+// Chunks after the samples: markers behind an odd-sized chunk count; a
+// second format chunk does not describe the samples (the encoder reads the
+// first one too); a marker chunk cut off by the end of the file is left out.
+TEST_F(AudioAnalysis, ChunksAfterTheSamplesAreReadAsTheEncoderReadsThem)
+{
+    std::vector<unsigned char> image = Wave(22050, 1, 100);
+    const unsigned char odd[] = {'j', 'u', 'n', 'k', 3, 0, 0, 0, 1, 2, 3, 0};
+    image.insert(image.end(), std::begin(odd), std::end(odd));
+    QivTest::AppendWavMarkers(image, {{80, "b"}, {20, "a"}});
+    const unsigned char format[] = {'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0, 0x44, 0xAC, 0, 0,
+                                    0x10, 0xB1, 2, 0, 4, 0, 16, 0};
+    image.insert(image.end(), std::begin(format), std::end(format));
+    const unsigned char cut[] = {'c', 'u', 'e', ' ', 100, 0, 0, 0, 1, 0};
+    image.insert(image.end(), std::begin(cut), std::end(cut));
+    for (int i = 0; i < 4; ++i) {
+        image[4 + std::size_t(i)] = static_cast<unsigned char>((image.size() - 8) >> (8 * i));
+    }
+    KfOoWaveform* waveform = Material("chunks.wav", Write("chunks.wav", image));
+    ASSERT_TRUE(AnalyzeAudio_Run(waveform, nullptr)) << ::testing::PrintToString(AnalyzeAudio_TakeErrors());
+    EXPECT_EQ(waveform->GetSamplingRate(), 22050u);
+    EXPECT_EQ(waveform->GetChannels(), 1);
+    EXPECT_EQ(waveform->GetSampleFrames(), 100);
+    EXPECT_EQ(waveform->GetSourceFileSize(), static_cast<long long>(image.size()));
+    EXPECT_EQ(waveform->GetLoopStart(), 20);
+    EXPECT_EQ(waveform->GetLoopEnd(), 80);
+    const std::vector<WaveFileMarker> markers = AnalyzeAudio_ReadMarkers(waveform);
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[0].Label, "b");
+    EXPECT_EQ(markers[1].Label, "a");
 }
 
 TEST_F(AudioAnalysis, MarkersReadInMilliseconds)

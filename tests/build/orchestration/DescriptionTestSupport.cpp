@@ -23,9 +23,11 @@ T* AddCommented(Qivx::Selka::Selka2Object* parent, const std::string& name, cons
 DescriptionProject::DescriptionProject()
 {
     auto* categories = AddChild<KfOoCategoryFolder>(global, "Categories");
-    auto* sound = AddCommented<KfOoCategoryGroup>(categories, "Sound", "all */ sounds");
-    AddCommented<KfOoCategory>(sound, "BGM", "music\nand more")->SetCategoryId(0);
-    AddChild<KfOoCategory>(sound, "SE")->SetCategoryId(1);
+    sound = AddCommented<KfOoCategoryGroup>(categories, "Sound", "all */ sounds");
+    bgm = AddCommented<KfOoCategory>(sound, "BGM", "music\nand more");
+    bgm->SetCategoryId(0);
+    se = AddChild<KfOoCategory>(sound, "SE");
+    se->SetCategoryId(1);
     AddChild<KfOoCategory>(AddChild<KfOoCategoryGroup>(categories, "Voice"), "Lines")->SetCategoryId(2);
 
     auto* controls = AddChild<KfOoTavenControlFolder>(global, "TAVEN-Controls");

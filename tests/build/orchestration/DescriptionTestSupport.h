@@ -20,6 +20,9 @@ public:
     // Master and Reverb, snapshot Calm) and Quiet (bus Master, snapshot
     // Night); the game variable g; the selector Surface with the labels
     // Grass and Stone; the output port Main.
+    Qivx::Zel2::QivKestoForge::KfCore::KfOoCategoryGroup* sound = nullptr;
+    Qivx::Zel2::QivKestoForge::KfCore::KfOoCategory* bgm = nullptr;
+    Qivx::Zel2::QivKestoForge::KfCore::KfOoCategory* se = nullptr;
     Qivx::Zel2::QivKestoForge::KfCore::KfOoTavenControl* distance = nullptr;
     Qivx::Zel2::QivKestoForge::KfCore::KfOoTavenControl* speed = nullptr;
     Qivx::Zel2::QivKestoForge::KfCore::KfOoTaven* distanceFade = nullptr;

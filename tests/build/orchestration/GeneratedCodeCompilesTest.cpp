@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "build/orchestration/descriptions/KfMakeKcbCSharpFile.h"
 #include "build/orchestration/descriptions/KfMakeKcfCHeader.h"
 #include "build/orchestration/descriptions/KfMakeKcfCSharpFile.h"
+#include "framework/objects/Selka2Tree.h"
 #include "project/KfModelIncludes.h"
 #include "project/KfSearchObjectUtility.h"
 #include "tests/build/orchestration/DescriptionTestSupport.h"
@@ -170,7 +172,8 @@ TEST(GeneratedCodeCompiles, CommentsWithCommentMarksLineBreaksAndSharedBusNames)
 }
 
 // Names that are not identifiers give files that compile, with the same
-// form in the header and the C# file; a name that is one already is kept.
+// form in the headers and the C# files; a name that is one already is kept.
+// Cue-sheet names and the global names of the KCF alike.
 TEST(GeneratedCodeCompiles, NamesThatAreNotIdentifiers)
 {
     struct Case {
@@ -179,12 +182,23 @@ TEST(GeneratedCodeCompiles, NamesThatAreNotIdentifiers)
         const char* cue;
         const char* macro;  // of the cue, in the cue sheet's header
         const char* member; // of the cue, in the cue sheet's C# file
+        const char* group;  // a category group, its category and a TAVEN control
+        const char* category;
+        const char* control;
+        const char* groupEnum; // their C# forms in the KCF's C# file
+        const char* categoryMember;
+        const char* controlMember;
+        const char* categoryMacro; // the category's macro in the KCF's header
     };
     const Case cases[] = {
-        {"Sample+Game", "Hero+Lines", "Hello", "QIV_HERO_LINES_HELLO", "Hello"},
-        {"Sample&Game", "Hero&Lines", "Hel&lo", "QIV_HERO_LINES_HEL_LO", "Hel_lo"},
-        {"9 Game", "9 Hero Lines", "1st Hit", "QIV_9_HERO_LINES_1ST_HIT", "_1st_Hit"},
-        {"Game", "Hero Lines", "class", "QIV_HERO_LINES_CLASS", "@class"},
+        {"Sample+Game", "Hero+Lines", "Hello", "QIV_HERO_LINES_HELLO", "Hello", "Sound FX", "B+GM", "3D Distance",
+         "Sound_FX", "B_GM", "_3D_Distance", "QIV_SAMPLE_GAME_KCF_CATEGORY_B_GM"},
+        {"Sample&Game", "Hero&Lines", "Hel&lo", "QIV_HERO_LINES_HEL_LO", "Hel_lo", "Sound", "BGM", "Distance", "Sound",
+         "BGM", "Distance", "QIV_SAMPLE_GAME_KCF_CATEGORY_BGM"},
+        {"9 Game", "9 Hero Lines", "1st Hit", "QIV_9_HERO_LINES_1ST_HIT", "_1st_Hit", "2nd-Group", "(Loud)", "a.b/c",
+         "_2nd_Group", "_Loud_", "a_b_c", "QIV_9_GAME_KCF_CATEGORY__LOUD_"},
+        {"Game", "Hero Lines", "class", "QIV_HERO_LINES_CLASS", "@class", "namespace", "enum", "int", "@namespace",
+         "@enum", "@int", "QIV_GAME_KCF_CATEGORY_ENUM"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cueSheet);
@@ -192,6 +206,9 @@ TEST(GeneratedCodeCompiles, NamesThatAreNotIdentifiers)
         tree.project->SetName(c.project);
         tree.voice->SetName(c.cueSheet);
         tree.hello->SetName(c.cue);
+        tree.sound->SetName(c.group);
+        tree.bgm->SetName(c.category);
+        tree.distance->SetName(c.control);
         const std::string out = tree.Path("/out");
         fs::create_directories(out);
         std::vector<std::string> warnings;
@@ -201,7 +218,81 @@ TEST(GeneratedCodeCompiles, NamesThatAreNotIdentifiers)
         const std::string csharp = QivBuildTest::ReadFileBytes(out + "/" + c.cueSheet + ".cs");
         EXPECT_NE(csharp.find("\t\t" + std::string(c.member) + " = 7,"), std::string::npos) << csharp;
         EXPECT_EQ(warnings.size(), std::string(c.member) == c.cue ? 0u : 1u) << testing::PrintToString(warnings);
+        const std::string kcf = QivBuildTest::ReadFileBytes(out + "/" + std::string(c.project) + "_kcf.cs");
+        EXPECT_NE(kcf.find("\t\tpublic enum " + std::string(c.groupEnum) + " {\n"), std::string::npos) << kcf;
+        EXPECT_NE(kcf.find("\t\t\t" + std::string(c.categoryMember) + " = 0,\n"), std::string::npos) << kcf;
+        EXPECT_NE(kcf.find("\t\t" + std::string(c.controlMember) + " = 2,\n"), std::string::npos) << kcf;
+        const std::string kcfHeader = QivBuildTest::ReadFileBytes(out + "/" + std::string(c.project) + "_kcf.h");
+        EXPECT_NE(kcfHeader.find("#define " + std::string(c.categoryMacro) + " "), std::string::npos) << kcfHeader;
         ExpectCompiles(files, out);
+    }
+}
+
+// Global names that give one identifier in one scope of the KCF's C# file
+// fail it, naming both objects; nothing is written. The same name in two
+// enums, or a bus name that two settings share, is no collision.
+TEST(GeneratedCodeCompiles, GlobalNamesThatCollideFailTheKcfCSharpFile)
+{
+    using QivBuildTest::DescriptionProject;
+    struct Case {
+        const char* what;
+        // Renames two objects of the tree; answers them, in tree order.
+        std::function<std::pair<Qivx::Selka::Selka2Object*, Qivx::Selka::Selka2Object*>(DescriptionProject&)> rename;
+        const char* identifier; // empty: no collision
+    };
+    const auto named = [](Qivx::Selka::Selka2Object* object, const char* name) {
+        object->SetName(name);
+        return object;
+    };
+    const auto child = [](Qivx::Selka::Selka2Object* parent, const char* name) {
+        const std::string wanted = name;
+        const auto named = [wanted](Qivx::Selka::Selka2Object* object) { return object->GetName() == wanted; };
+        return Qivx::Selka::FindChildIf(parent, Qivx::Selka::NodePredicate(named), true);
+    };
+    const Case cases[] = {
+        {"categories of one group",
+         [&](DescriptionProject& t) { return std::pair{named(t.bgm, "B GM"), named(t.se, "B-GM")}; }, "B_GM"},
+        {"category groups",
+         [&](DescriptionProject& t) {
+             return std::pair{named(t.sound, "Sound FX"), named(child(t.global, "Voice"), "Sound.FX")};
+         },
+         "Sound_FX"},
+        {"TAVEN controls",
+         [&](DescriptionProject& t) { return std::pair{named(t.distance, "3D Far"), named(t.speed, "3D-Far")}; },
+         "_3D_Far"},
+        {"labels of one selector",
+         [&](DescriptionProject& t) {
+             return std::pair{named(child(t.global, "Grass"), "Wet Grass"),
+                              named(child(t.global, "Stone"), "Wet+Grass")};
+         },
+         "Wet_Grass"},
+        {"bus names of two settings",
+         [&](DescriptionProject& t) {
+             return std::pair{named(child(child(t.global, "Battle"), "Reverb"), "Hall Verb"),
+                              named(child(child(t.global, "Quiet"), "Master"), "Hall-Verb")};
+         },
+         "Hall_Verb"},
+        {"one name in two enums", [&](DescriptionProject& t) {
+             return std::pair{named(t.bgm, "Same One"), named(t.distance, "Same One")};
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DescriptionProject tree;
+        const auto [first, second] = c.rename(tree);
+        const std::string path = tree.Path("/Game_kcf.cs");
+        KfMakeKestoFile::KfMakeKcfCSharpFile file(&tree.context.Core());
+        const bool written = file.CreateKcfCSharpFile(path);
+        if (*c.identifier == '\0') {
+            EXPECT_TRUE(written) << file.GetErrorText();
+            continue;
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(file.GetErrorText(), "[CreateKcfCSharpFile] The names of \"" + first->GetPath() + "\" and \"" +
+                                           second->GetPath() + "\" give the same identifier \"" + c.identifier +
+                                           "\".");
+        EXPECT_FALSE(fs::exists(path));
     }
 }
 

@@ -115,30 +115,17 @@ TEST_F(CuePreviewEndToEnd, AScriptPlaysACueThroughTheProgramsRuntimeAndStopsIt)
 
 // The cue sent to the reverb bus, which sends to the master: the preview
 // renders through the project's mixer, so the stop leaves the reverb's tail.
+// The sample as it is: its snapshot "Indoor" has a reverb bus and no master
+// bus, and the send mirrored into it reaches the mixer's.
 TEST_F(CuePreviewEndToEnd, ACueSentToTheReverbBusLeavesATailAfterItsStop)
 {
     ToolRun tool(std::string(kWetSetUp) + kScript);
-    // The sample's snapshot holds only its reverb bus; the new send is
-    // mirrored into it and needs its destination there.
-    const std::filesystem::path global = tool.Work() / "SampleGame/SampleGame.ksfgglobal";
-    std::string text;
-    {
-        std::ifstream in(global, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const std::string snapshot =
-        "<Selka SelkaName=\"Indoor\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoDspSettingSnapshot\">";
-    const std::size_t at = text.find(snapshot);
-    ASSERT_NE(at, std::string::npos);
-    text.insert(at + snapshot.size(),
-                "<Selka SelkaName=\"MasterOut\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoDspBusMaster\"/>");
-    ASSERT_TRUE(bool(std::ofstream(global, std::ios::binary) << text));
-
     const std::string wav = (tool.Work() / "preview.wav").string();
     tool.SetEnvironment("QIV_AUDIO_OUT", "wav:" + wav);
     ASSERT_TRUE(tool.Start(kLoopCue));
     ASSERT_EQ(tool.Finish(), 0) << tool.Output();
     EXPECT_FALSE(Has(tool.Output(), "ERR#")) << tool.Output();
+    EXPECT_FALSE(Has(tool.Output(), "Destination bus is not found")) << tool.Output();
 
     const Render render = ReadRender(wav);
     ASSERT_GT(render.channels, 0) << tool.Output();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "build/orchestration/descriptions/KfBuildItemSideFiles.h"
 #include "framework/objects/Selka2Object.h"
+#include "platform/file/ReplacingFile.h"
 #include "project/KfModelIncludes.h"
 #include "tests/build/orchestration/DescriptionTestSupport.h"
 
@@ -149,6 +151,39 @@ TEST_F(BuildItemSideFilesTest, StreamBanksAreCopiedOnceAndMissingOnesSkipped)
     const std::string inGame = tree.Path("/out/PC/inGamePreview/Assets/StreamingAssets/");
     EXPECT_EQ(ReadFileBytes(inGame + "Voice.kwb"), "stream");
     EXPECT_EQ(ReadFileBytes(inGame + "Extra.kwb"), "extra");
+}
+
+// A KCB and its stream bank replace the game folder's pair together: a copy
+// that fails (a full disk) on either file leaves the earlier pair, and no
+// temporary file, whichever of them failed.
+TEST_F(BuildItemSideFilesTest, AFullDiskInTheGameFolderKeepsTheEarlierPair)
+{
+    const std::string stream = tree.Path("/out/PC/Voice.kwb");
+    WriteFile(stream, "new stream");
+    tree.voice->SetKwbStreamFilePath(stream);
+    for (const char* full : {"Voice.kwb", "Voice.kcb"}) {
+        SCOPED_TRACE(full);
+        WriteFile(assets + "Voice.kcb", "old kcb");
+        WriteFile(assets + "Voice.kwb", "old stream");
+        KfMakeKestoFile worker(&tree.context.Core());
+        Qivx::Platform::SetWriteFaultForTests({std::string("StreamingAssets/") + full + "_tmp", ENOSPC, 4, false});
+        const bool made = KcbSideFiles(worker, {false, false, true, false, false}, {stream});
+        Qivx::Platform::ClearWriteFaultForTests();
+        EXPECT_FALSE(made);
+        EXPECT_TRUE(Contains(worker.Errors, "No space left on device")) << testing::PrintToString(worker.Errors);
+        EXPECT_EQ(ReadFileBytes(assets + "Voice.kcb"), "old kcb");
+        EXPECT_EQ(ReadFileBytes(assets + "Voice.kwb"), "old stream");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(assets))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"Voice.kcb", "Voice.kwb"}));
+    }
+    KfMakeKestoFile worker(&tree.context.Core());
+    ASSERT_TRUE(KcbSideFiles(worker, {false, false, true, false, false}, {stream}))
+        << testing::PrintToString(worker.Errors);
+    EXPECT_EQ(ReadFileBytes(assets + "Voice.kcb"), "kcb bytes");
+    EXPECT_EQ(ReadFileBytes(assets + "Voice.kwb"), "new stream");
 }
 
 TEST_F(BuildItemSideFilesTest, ACopyOntoAnIdenticalFileLeavesItUntouched)

@@ -88,13 +88,13 @@ bool ParseCsvPageRange(const ArgumentList& arguments, int& index)
         return true;
     const std::vector<std::string> pieces = SplitText(value, '-');
     if (pieces.size() != 2) {
-        Err() << "Invalid page range. It must always be in the format \"(minpage)-(maxpage)\".\n" << std::flush;
+        Err() << "Invalid page specification. It must always be in the format \"(minpage)-(maxpage)\".\n" << std::flush;
         return false;
     }
     std::int32_t first = 0;
     std::int32_t last = 0;
     if (!ReadPage(pieces[0], &first) || !ReadPage(pieces[1], &last)) {
-        Err() << "Invalid page range.\n" << std::flush;
+        Err() << "Invalid page specification.\n" << std::flush;
         return false;
     }
     Options().csvFirstPage = first;

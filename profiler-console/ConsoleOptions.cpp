@@ -110,6 +110,13 @@ const Argment* FindOption(const std::vector<Argment>& table, const std::string& 
     return nullptr;
 }
 
+bool IsOptionLike(const std::string& argument) { return !argument.empty() && argument.front() == '-'; }
+
+void ReportUnknownOption(const std::string& argument)
+{
+    Err() << "Unkown Option : \"" << argument << "\"\n" << std::flush;
+}
+
 void PrintKeywords(const char* title, std::span<const LogKeyword> keywords)
 {
     std::vector<std::string> sorted;
@@ -267,8 +274,13 @@ bool ParseArguments(const std::vector<Argment>& table, ArgumentList arguments)
         return true;
     if (arguments.size() == 1) {
         const Argment* option = FindOption(table, arguments[0]);
-        if (option == nullptr)
+        if (option == nullptr && !IsOptionLike(arguments[0]))
             return true;
+        if (option == nullptr) {
+            ReportUnknownOption(arguments[0]);
+            PrintUsage(table);
+            return false;
+        }
         int index = -1;
         if (option->handler(arguments, index))
             return true;
@@ -284,6 +296,7 @@ bool ParseArguments(const std::vector<Argment>& table, ArgumentList arguments)
     }
     gOptions.csvOnlyMode = arguments[0] == kCsvLongName || arguments[0] == kCsvShortName;
     bool result = true;
+    bool unknown = false;
     for (int index = 0; index >= 0 && static_cast<std::size_t>(index) < arguments.size(); ++index) {
         const std::string& argument = arguments[static_cast<std::size_t>(index)];
         if (argument.empty())
@@ -291,12 +304,19 @@ bool ParseArguments(const std::vector<Argment>& table, ArgumentList arguments)
         if (const Argment* option = FindOption(table, argument)) {
             const bool accepted = option->handler(arguments, index);
             result = result && accepted;
-        } else if (argument.front() == '-') {
-            Err() << "Unkown Option : \"" << argument << "\"\n" << std::flush;
+        } else if (IsOptionLike(argument)) {
+            ReportUnknownOption(argument);
+            unknown = true;
         }
     }
     if (!CheckFilterAllowExclusion())
         return false;
+    // A mistyped option must not leave the program connecting to the default
+    // address as if nothing had been asked.
+    if (unknown) {
+        PrintUsage(table);
+        return false;
+    }
     return result;
 }
 

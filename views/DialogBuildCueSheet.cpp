@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include "build/orchestration/KfMakeKestoFile.h"
 #include "build/orchestration/RunCueSheetBuild.h"
@@ -84,14 +85,23 @@ DialogBuildCueSheet::DialogBuildCueSheet(KfCoreManager* coreManager, Core::Compo
     AddTableColumn(*tables, 1, "Languages", "label_languages", languages_, languageAll);
     AddTableColumn(*tables, 2, "CueSheets", "label_cueSheets", cueSheets_, cueSheetAll);
 
+    // The options and the cleaning on rows of their own: on one row the
+    // menu's long entries left the options too little room for their texts.
     auto* extra = new QWidget(this);
-    auto* extraLayout = new QHBoxLayout(extra);
+    auto* extraLayout = new QVBoxLayout(extra);
     extraLayout->setContentsMargins(0, 0, 0, 0);
-    extraLayout->addWidget(kcfCheck_);
-    extraLayout->addWidget(hierarchyCheck_);
-    extraLayout->addStretch();
-    extraLayout->addWidget(cleanBuildButton_);
-    extraLayout->addWidget(cleanMenu_);
+    auto* options = new QHBoxLayout;
+    for (QCheckBox* check : {kcfCheck_, hierarchyCheck_}) {
+        check->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        options->addWidget(check);
+    }
+    options->addStretch();
+    auto* cleaning = new QHBoxLayout;
+    cleaning->addStretch();
+    cleaning->addWidget(cleanBuildButton_);
+    cleaning->addWidget(cleanMenu_);
+    extraLayout->addLayout(options);
+    extraLayout->addLayout(cleaning);
     LayOut(tables, extra);
 
     connect(targetAll, &QPushButton::clicked, this, &DialogBuildCueSheet::onTargetAll);

@@ -165,6 +165,10 @@ void KfBuildDialogBase::LayOut(QLayout* top, QWidget* extraRow)
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     connect(outputDir_, &QLineEdit::editingFinished, this, [this] { onUpdateOutputDirPath(); });
+    // The designed size is a floor: where the texts need more (a larger
+    // font, another style), the dialog grows instead of cutting them.
+    setMinimumSize(minimumSize().expandedTo(layout->minimumSize()));
+    resize(size().expandedTo(minimumSize()));
 }
 
 void KfBuildDialogBase::UpdateOutputDirPath(const char* patternTail)

@@ -465,10 +465,15 @@ std::unique_ptr<LogFolder> LogFolder::Load(const std::string& folder, LogFolderS
     std::error_code error;
     if (!fs::is_regular_file(pagePath, error)) {
         state.isOldFormat = HasOldPageFile(folder);
-        state.messages.push_back(state.isOldFormat
-                                     ? folder + " holds a log of the older format (" + kOldPageFileExtension +
-                                           "), which this profiler does not read"
-                                     : folder + " holds no " + kPageFileName + ": it is not a profiler log");
+        if (state.isOldFormat)
+            state.messages.push_back(folder + " holds a log of the older format (" + kOldPageFileExtension +
+                                     "), which this profiler does not read");
+        else if (!fs::exists(folder, error))
+            state.messages.push_back(folder + " does not exist");
+        else if (!fs::is_directory(folder, error))
+            state.messages.push_back(folder + " is not a folder");
+        else
+            state.messages.push_back(folder + " holds no " + kPageFileName + ": it is not a profiler log");
         return nullptr;
     }
     if (!log->pages_.Open(pagePath, false)) {

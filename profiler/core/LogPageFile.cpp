@@ -4,8 +4,62 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace Qivx::Zel2::Profiler {
+
+namespace {
+
+// Records that follow one another soundly from a place, up to this many or
+// to the end of the page's records, mark it as where a record starts.
+constexpr int kSoundRecordsAfterDamage = 4;
+
+// A length of 0 with a header behind it is a damaged length, not the zero
+// tail after the page's last record.
+bool HeaderFollows(const std::uint8_t* bytes, std::uint64_t left)
+{
+    for (std::uint64_t i = 4; i < Objects::kRecordHeaderSize && i < left; ++i)
+        if (bytes[i] != 0)
+            return true;
+    return false;
+}
+
+// Whether records start at `at` and follow one another soundly: each at
+// least a header, within the page, of a pointer width the monitor writes
+// and, where its items say where it ends, ending there.
+bool SoundRecordsAt(const std::uint8_t* page, std::uint64_t at, std::uint64_t end)
+{
+    for (int found = 0; found < kSoundRecordsAfterDamage; ++found) {
+        const std::uint64_t left = end - at;
+        if (left == 0 || (left >= 4 && Objects::RecordLength(page + at) == 0 && !HeaderFollows(page + at, left)))
+            return found > 0;
+        if (left < Objects::kRecordHeaderSize)
+            return false;
+        const std::uint8_t* bytes = page + at;
+        const std::uint32_t length = Objects::RecordLength(bytes);
+        const std::uint8_t width = bytes[Objects::kRecordPointerWidthOffset];
+        if (length < Objects::kRecordHeaderSize || length > left || (width != 4 && width != 8))
+            return false;
+        const std::optional<std::uint32_t> measured = Objects::MeasureRecordLength(bytes, left);
+        if (measured && *measured != length)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+// The length of a damaged record whose items do not say where it ends: up
+// to the next place in its page where sound records start (records are
+// padded to 8 bytes); nothing when there is none.
+std::optional<std::uint32_t> ResynchronisedLength(const std::uint8_t* page, std::uint64_t at, std::uint64_t end)
+{
+    for (std::uint64_t next = at + Objects::kRecordHeaderSize; next + Objects::kRecordHeaderSize <= end; next += 8)
+        if (SoundRecordsAt(page, next, end))
+            return static_cast<std::uint32_t>(next - at);
+    return std::nullopt;
+}
+
+} // namespace
 
 LogPageFile::LogPageFile() : file_(kGrowBytes) {}
 
@@ -79,14 +133,17 @@ LogPageFile::Walk LogPageFile::Visit(std::uint64_t offset, const std::function<b
         else
             for (std::uint64_t i = 0; i < left; ++i)
                 length |= bytes[i];
-        if (length == 0) {
+        if (length == 0 && (fixes == nullptr || !HeaderFollows(bytes, left))) {
             walk.empty = at == offset;
             break;
         }
         if (left < 4 || length < Objects::kRecordHeaderSize || length > left) {
             std::optional<std::uint32_t> measured;
-            if (fixes != nullptr && left >= Objects::kRecordHeaderSize)
+            if (fixes != nullptr && left >= Objects::kRecordHeaderSize) {
                 measured = Objects::MeasureRecordLength(bytes, left);
+                if (!measured)
+                    measured = ResynchronisedLength(page, at - offset, end - offset);
+            }
             if (measured) {
                 std::uint8_t* field = file_.At(at);
                 for (int i = 0; i < 4; ++i)

@@ -67,9 +67,11 @@ public:
     // whole within the page and the file. `visit` may stop the walk early by
     // returning false.
     Walk WalkPage(std::uint64_t offset, const std::function<bool(const Record&)>& visit) const;
-    // As WalkPage, but a record whose length cannot be right is measured by
-    // its items and, when that gives a record that fits, its length field is
-    // corrected in the file (`fixes` counts them). For a file opened writable.
+    // As WalkPage, but a record whose length cannot be right (0 before a
+    // header among them) is measured by its items, or else ends where sound
+    // records start again in its page; when that gives a record that fits,
+    // its length field is corrected in the file (`fixes` counts them). For a
+    // file opened writable.
     Walk RepairPage(std::uint64_t offset, const std::function<bool(const Record&)>& visit, std::uint64_t& fixes);
 
 private:

@@ -414,24 +414,9 @@ void ProfilerSequencer::resizeEvent(QResizeEvent* event)
     const QRect now = geometry();
     if (now.width() == lastGeometry_.width())
         return;
-    const std::uint64_t visible = ToProfilerTime(
-        double(event->size().width() - properties->GetTrackHeaderWidth() - properties->GetVerticalScrollBarWidth()) *
-        properties->GetUsPerPixel());
-    const TimeRange shown = properties->GetShowRange();
-    const profiler_time_t logEnd = sequencerManager->GetLogRange().second;
-    if (visible > logEnd) {
-        UpdateUsPerPixel();
-    } else {
-        const bool leftMoved = !lastGeometry_.isNull() && now.left() != lastGeometry_.left();
-        const bool rightMoved = !lastGeometry_.isNull() && now.right() != lastGeometry_.right();
-        const TimeRange resized = ResizedShowRange(shown, visible, logEnd, leftMoved, rightMoved);
-        if (resized != shown) {
-            properties->SetShowRange(resized);
-            UpdateWidgets();
-        } else if (resized.second > resized.first) {
-            UpdateUsPerPixel();
-        }
-    }
+    // The range stays and the scale follows the width: the overview's box
+    // marks the shared range, which a pane must not leave by growing.
+    UpdateUsPerPixel();
     lastGeometry_ = now;
 }
 

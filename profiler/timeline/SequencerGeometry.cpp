@@ -74,24 +74,6 @@ LoadRequest LoadRequestFor(ProfilerTimeClass shown, ProfilerTimeClass loaded,
     return LoadRequest::None;
 }
 
-ProfilerTimeClass ResizedShowRange(ProfilerTimeClass shown, std::uint64_t visibleUs, profiler_time_t logEnd,
-                                   bool leftMoved, bool rightMoved)
-{
-    auto [s, e] = shown;
-    if (leftMoved) {
-        if (visibleUs <= e)
-            s = e - visibleUs;
-        else
-            e = s + visibleUs;
-    } else if (rightMoved) {
-        if (s + visibleUs <= logEnd)
-            e = s + visibleUs;
-        else
-            s = e >= visibleUs ? e - visibleUs : 0;
-    }
-    return {s, e};
-}
-
 std::optional<int> LogEndLineX(profiler_time_t logEnd, double usPerPixel, int headerWidth, profiler_time_t showStart,
                                int rectWidth)
 {

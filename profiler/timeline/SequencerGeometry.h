@@ -26,11 +26,6 @@ enum class LoadRequest { None, Front, Back, Expand, Shrink, Range };
 LoadRequest LoadRequestFor(ProfilerTimeClass shown, ProfilerTimeClass loaded,
                            ProfilerSequencerManager::ScrollDirection direction, bool autoScroll);
 
-// The shown range after the frame's width changed so that `visibleUs`
-// microseconds fit; which edge moved decides which end stays.
-ProfilerTimeClass ResizedShowRange(ProfilerTimeClass shown, std::uint64_t visibleUs, profiler_time_t logEnd,
-                                   bool leftMoved, bool rightMoved);
-
 // Columns of the log-end and selected-time lines; none when not drawn.
 std::optional<int> LogEndLineX(profiler_time_t logEnd, double usPerPixel, int headerWidth, profiler_time_t showStart,
                                int rectWidth);

@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -136,6 +137,16 @@ void Load(View::ProfilerWindow* window, ProfilerImpl_v1_2* instance, const std::
     instance->Notify(4, {const_cast<char*>(folder.c_str())});
     instance->Notify(2, {});
     window->SetLogName(folder);
+    // A folder that holds no log leaves the window empty: it says why, as
+    // the console does, instead of only the error stream.
+    if (instance->GetCore().GetCurrentLog() == nullptr) {
+        QStringList reasons;
+        for (const std::string& line : instance->GetCore().GetMessages())
+            reasons << QString::fromStdString(line);
+        AskUser({QMessageBox::Warning, window, Tr("The log could not be opened."),
+                 reasons.isEmpty() ? QString::fromStdString(folder) : reasons.join('\n'), QMessageBox::Ok,
+                 QMessageBox::Ok});
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using Qivx::Kfx::BlockedRealIndex;
 using Qivx::Kfx::qivkfx_complex_multiply_blocked;
@@ -84,6 +85,27 @@ void qivKfxIrReverb_LockListForPass()
     while (g_listWaiters.load(std::memory_order_acquire) != 0)
         std::this_thread::yield();
     ListLock().lock();
+}
+
+void qivKfxIrReverb_TransformResponse(const float* samples, std::uint32_t frames, std::uint32_t n,
+                                      std::uint32_t partitions, float* spectra)
+{
+    std::vector<float> input(std::size_t(4) * n);
+    std::vector<float> output(input.size());
+    for (std::uint32_t k = 0; k < partitions; ++k) {
+        std::fill(input.begin(), input.end(), 0.0F);
+        for (std::uint64_t i = 0; i < n && std::uint64_t(k) * n + i < frames; ++i)
+            input[std::size_t(BlockedRealIndex(int(i)))] = samples[std::uint64_t(k) * n + i];
+        qivkfx_fft_execute(output.data(), input.data(), int(2 * n), -1);
+        float* at = spectra + std::size_t(2) * k * n;
+        for (std::uint32_t b = 0; b < n; ++b) {
+            at[2 * b] = Real(output.data(), b);
+            at[2 * b + 1] = Imag(output.data(), b);
+        }
+        // Bins 0 and n of a real signal are both real: n's rides in 0's
+        // imaginary place.
+        at[1] = Real(output.data(), n);
+    }
 }
 
 void qivKfxIrReverb_SetIrList(const QivKfxIrEntry* entries, std::uint32_t count)

@@ -33,6 +33,13 @@ struct QivKfxIrList {
 void qivKfxIrReverb_SetIrList(const QivKfxIrEntry* entries, std::uint32_t count);
 QivKfxIrList qivKfxIrReverb_GetIrList();
 
+// One channel of an impulse response as the list holds it, for a tool or a
+// test that makes a list from samples: `partitions` spectra of n complex
+// values each (2n floats) from `frames` samples (pieces past them are
+// silent).
+void qivKfxIrReverb_TransformResponse(const float* samples, std::uint32_t frames, std::uint32_t n,
+                                      std::uint32_t partitions, float* spectra);
+
 inline constexpr std::uint32_t QIVKFX_IR_REVERB_PARAMETERS = 13;
 inline constexpr std::uint32_t QIVKFX_IR_REVERB_MAX_CHANNELS = 16;
 

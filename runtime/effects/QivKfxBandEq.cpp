@@ -349,6 +349,11 @@ const KfxInterface kSplitInterface = {SplitName,         WorkSize<true>,    Spli
 
 } // namespace QivKfxBandEq
 
+std::uint32_t QivKfx::BandEqParameterCount(const KfxConfig& c, bool split)
+{
+    return QivKfxBandEq::BandCount(c) * (split ? QivKfxBandEq::kSplitBandParameters : QivKfxBandEq::kBandParameters);
+}
+
 const KfxInterface* qivkfx_Get3BandsEqInterface() { return &QivKfxBandEq::kBandInterface<false>; }
 
 const KfxInterface* qivkfx_Get32BandsEqInterface() { return &QivKfxBandEq::kBandInterface<true>; }

@@ -77,6 +77,12 @@ inline std::int32_t SizeOrFail(std::size_t bytes)
     return bytes > 0x7FFFFFFF ? -1 : static_cast<std::int32_t>(bytes);
 }
 
+// Parameter counts that an effect's creation values decide: the matrices'
+// rows x columns (0 for a shape they refuse) and the equalisers' bands x
+// the values of one band.
+std::uint32_t MatrixParameterCount(const KfxConfig& c);
+std::uint32_t BandEqParameterCount(const KfxConfig& c, bool split);
+
 // Parameters: stored as given, applied later.
 struct Parameters {
     float* values;

@@ -55,6 +55,12 @@ struct KfxInterfaceWithVersion {
 const char* qivkfx_GetVersionBanner();
 void qivkfx_RecordVersionBanner();
 
+// The number of parameters a built-in effect created from `config` keeps
+// (its valid indices are 0 to that number - 1); -1 for an interface that is
+// not built in and for the bridges, whose parameters are the hosted
+// plug-in's.
+std::int32_t qivkfx_GetParameterCount(const KfxInterface* ops, const KfxConfig* config);
+
 // The built-in effects of this library, by name; null for a name it does
 // not have.
 const KfxInterface* qivkfx_GetBiquadInterface();

@@ -144,5 +144,11 @@ const KfxInterface kMatrix16 = {Name16,  WorkSize,     Create,       Nothing, No
 
 } // namespace QivKfxMatrixImpl
 
+std::uint32_t QivKfx::MatrixParameterCount(const KfxConfig& c)
+{
+    QivKfxMatrixImpl::Shape shape{};
+    return QivKfxMatrixImpl::ShapeOf(c, shape) ? shape.rows * shape.columns : 0;
+}
+
 const KfxInterface* qivkfx_GetMatrixInterface() { return &QivKfxMatrixImpl::kMatrix; }
 const KfxInterface* qivkfx_GetMatrix16Interface() { return &QivKfxMatrixImpl::kMatrix16; }

@@ -122,10 +122,7 @@ bool CueStartHook(QivKestoExPlayerHn player, QivKestoExPlaybackInfo* playback)
     const std::int32_t found = qivKestoCue_ResolvePlayerSelection(player, &kcb, &index);
     if (index < 0 || kcb == nullptr)
         return false;
-    if (playback->parameters != nullptr && qivKestoExPlayerParameter_HasDefaultBusSend(player->parameter) == 0 &&
-        qivKestoSoundParameter_GetBusSendCount(playback->parameters) == 0)
-        qivKestoSoundParameter_SetBusSendLevel(playback->parameters, qivKestoExKcf_GetDefaultBusIndex(), 1.0F,
-                                               KESTO_BUS_BY_KEY);
+    qivKestoExPlayer_AddCueDefaultBusSend(player, playback->parameters);
     QivKestoCueStartRequest request{};
     request.voice_request = CueDefaultVoiceRequest;
     request.playback = playback;

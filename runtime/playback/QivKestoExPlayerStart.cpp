@@ -111,11 +111,10 @@ void ApplyPlayerParameters(KestoSoundParameter* set, const void* store)
     qivKestoExPlayerParameter_ApplyTo(set, static_cast<const QivKestoExPlayerParameter*>(store), 1);
 }
 
-void AddDefaultBusSend(QivKestoExPlayerHn player, QivKestoExPlaybackInfo* info)
+void AddDefaultBusSend(QivKestoExPlayerHn player, KestoSoundParameter* set)
 {
-    if (info->parameters != nullptr && qivKestoExPlayerParameter_HasDefaultBusSend(player->parameter) == 0)
-        qivKestoSoundParameter_SetBusSendLevel(info->parameters, qivKestoExKcf_GetDefaultBusIndex(), 1.0F,
-                                               KESTO_BUS_BY_KEY);
+    if (set != nullptr && qivKestoExPlayerParameter_HasDefaultBusSend(player->parameter) == 0)
+        qivKestoSoundParameter_SetBusSendLevel(set, qivKestoExKcf_GetDefaultBusIndex(), 1.0F, KESTO_BUS_BY_KEY);
 }
 
 bool IsCueKind(std::int32_t kind)
@@ -230,7 +229,7 @@ QivKestoExPlaybackId StartLocked(QivKestoExPlayerHn player)
             return fail();
     } else {
         qivKestoLog_WritePlaybackId(info, nullptr);
-        AddDefaultBusSend(player, info);
+        AddDefaultBusSend(player, info->parameters);
         if (info->parameters != nullptr && player->rackIds[0] != 0xFF)
             qivKestoSoundParameter_SetInt(info->parameters, 184, player->rackIds[0]);
         if (qivKestoExPlayer_ApplyDataToSoundPlayer(player) < 0)
@@ -809,6 +808,15 @@ std::int32_t qivKestoExPlayer_HandleSoundRequest(std::int32_t request, QivKestoE
     return sound;
 }
 
+void qivKestoExPlayer_AddCueDefaultBusSend(QivKestoExPlayerHn player, KestoSoundParameter* set)
+{
+    // A registered KCF names the buses a cue's data sends to, and the cue is
+    // heard through those alone; without one nothing names a bus.
+    if (player != nullptr && set != nullptr && qivKestoExKcf_IsRegistered(0) == 0 &&
+        qivKestoSoundParameter_GetBusSendCount(set) == 0)
+        AddDefaultBusSend(player, set);
+}
+
 QivKestoExPlaybackId qivKestoExPlayer_StartActionTrackTarget(QivKestoExPlayerHn player,
                                                              const KestoSoundParameter* parameters,
                                                              const std::uint8_t* data, std::uint32_t size,
@@ -833,8 +841,7 @@ QivKestoExPlaybackId qivKestoExPlayer_StartActionTrackTarget(QivKestoExPlayerHn 
         if (parameters != nullptr)
             qivKestoSoundParameter_Copy(info->parameters, parameters);
         qivKestoSoundParameter_SetFloat(info->parameters, kPlayerStartActionTargetParam, 1.0F);
-        if (qivKestoSoundParameter_GetBusSendCount(info->parameters) == 0)
-            AddDefaultBusSend(player, info);
+        qivKestoExPlayer_AddCueDefaultBusSend(player, info->parameters);
     }
     info->player = player;
     info->pause_flags = 0;

@@ -39,6 +39,12 @@ void qivKestoExPlayer_UpdateAll(QivKestoExPlayerHn player);
 void qivKestoExPlayer_UpdateByPlaybackId(QivKestoExPlayerHn player, QivKestoExPlaybackId id);
 void qivKestoExPlayer_Update(QivKestoExPlayerHn player);
 
+// The send to the default bus at level 1.0 that a cue's playback gets when
+// no KCF is registered (nothing then names the buses its data send to), the
+// set sends nowhere and the player not to that bus. With a KCF a cue is heard
+// through the sends its data give (old KCB formats add the default one).
+void qivKestoExPlayer_AddCueDefaultBusSend(QivKestoExPlayerHn player, KestoSoundParameter* set);
+
 // Starts the target cue of an action track on `player` as a playback of its
 // own: `data` is the set-up stream the action carries (run on the started
 // block sequence), `parameters` a set to start from (null: the player's

@@ -52,7 +52,7 @@ TEST(ConsoleOptionsTest, ArgumentsAreAcceptedRefusedAndReportedAsTheCommandLineM
 {
     const std::string usage = UsageText();
     const std::string pageFormat =
-        "Invalid page range. It must always be in the format \"(minpage)-(maxpage)\".\n";
+        "Invalid page specification. It must always be in the format \"(minpage)-(maxpage)\".\n";
     const std::string exclusion = "\"filter\" and \"allow\" cannot be used at the same time.\n";
     const struct {
         ArgumentList arguments;
@@ -78,7 +78,9 @@ TEST(ConsoleOptionsTest, ArgumentsAreAcceptedRefusedAndReportedAsTheCommandLineM
         {{"-t", "tool", "3.52"}, true, "", "", [] { return O().protocolVersion == 0x800000; }},
         {{"-t", "sdk", "2.26"}, false, "", "", [] { return O().protocolVersion == 0x1000000; }},
         {{"-t", "device", "2.27"}, false, "", "", nullptr},
-        {{"-x", "-p", "1"}, true, "Unkown Option : \"-x\"\n", "", nullptr},
+        {{"-x", "-p", "1"}, false, "Unkown Option : \"-x\"\n", usage, nullptr},
+        {{"-helpitem"}, false, "Unkown Option : \"-helpitem\"\n", usage, nullptr},
+        {{"-helpaction", "127.0.0.1"}, false, "Unkown Option : \"-helpaction\"\n", usage, nullptr},
         {{"-n", "run", "-r", "/logs/"}, true, "", "",
          [] { return O().logName == "run" && O().logRoot == "/logs/"; }},
         {{"-qt", "-qrm"}, true, "", "", [] { return O().quietTimer && O().quietRuntimeMessage; }},
@@ -98,9 +100,9 @@ TEST(ConsoleOptionsTest, ArgumentsAreAcceptedRefusedAndReportedAsTheCommandLineM
         {{"-csvp", "7-1"}, true, "", "", [] { return O().csvFirstPage == 7 && O().csvLastPage == 1; }},
         {{"-csvp", "1-2-3"}, false, pageFormat, "", nullptr},
         {{"-csvp", "1--2"}, false, pageFormat, "", nullptr},
-        {{"-csvp", "1a-2"}, false, "Invalid page range.\n", "", nullptr},
-        {{"-csvp", "5-"}, false, "Invalid page range.\n", "", nullptr},
-        {{"-csvp", "1-2147483648"}, false, "Invalid page range.\n", "", nullptr},
+        {{"-csvp", "1a-2"}, false, "Invalid page specification.\n", "", nullptr},
+        {{"-csvp", "5-"}, false, "Invalid page specification.\n", "", nullptr},
+        {{"-csvp", "1-2147483648"}, false, "Invalid page specification.\n", "", nullptr},
         {{"-csvp", "x"}, true, "", "", [] { return O().csvFirstPage == -1 && O().csvLastPage == -1; }},
         {{"-csvn", "out.csv", "-csvr", "/other/"}, true, "", "",
          [] { return O().csvFileName == "out.csv" && O().csvRoot == "/other/"; }},

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QFile>
 #include <QPixmap>
+#include <QRegularExpression>
 
 #include "editing/KfObjectIcons.h"
 #include "tests/editing/EditingTestTree.h"
@@ -18,6 +21,25 @@ TEST(KfObjectIconCacheTest, EveryImageTheTableNamesIsBuiltIn)
         EXPECT_FALSE(image.isNull()) << path;
         EXPECT_FALSE(KfView::GetCachedIcon(QStringLiteral(":/") + QString::fromStdString(path)).isNull()) << path;
     }
+}
+
+// Every image a view's source names by its resource path (the tests run in
+// their source folder, beside the views').
+TEST(KfObjectIconCacheTest, EveryImageTheViewsNameIsBuiltIn)
+{
+    const QRegularExpression resource(QStringLiteral("\":(/[A-Za-z0-9_/]+\\.png)\""));
+    int named = 0;
+    QDirIterator sources(QStringLiteral("../../views"), {QStringLiteral("*.cpp")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+    while (sources.hasNext()) {
+        QFile file(sources.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        for (auto match = resource.globalMatch(QString::fromUtf8(file.readAll())); match.hasNext(); ++named) {
+            const QString path = QStringLiteral(":") + match.next().captured(1);
+            EXPECT_FALSE(QPixmap(path).isNull()) << path.toStdString() << " in " << file.fileName().toStdString();
+        }
+    }
+    EXPECT_GT(named, 0);
 }
 
 TEST(KfObjectIconCacheTest, OnePathGivesOneCachedIcon)

@@ -41,6 +41,26 @@ std::vector<bool> Checks(const QJsonObject& table)
     return checks;
 }
 
+// The shown labels and buttons whose text does not fit: narrower or lower
+// than their size hint.
+std::vector<std::string> CutTexts(const QJsonObject& node)
+{
+    std::vector<std::string> cut;
+    const QString type = node.value("class").toString();
+    const bool texted = type == "QLabel" || type == "QCheckBox" || type == "QRadioButton" || type == "QPushButton";
+    const QJsonArray geometry = node.value("geometry").toArray();
+    const QJsonArray hint = node.value("sizeHint").toArray();
+    if (texted && node.value("visible").toBool() && !node.value("text").toString().isEmpty() &&
+        (geometry[2].toInt() < hint[0].toInt() || geometry[3].toInt() < hint[1].toInt()))
+        cut.push_back(node.value("text").toString().toStdString() + " (" + std::to_string(geometry[2].toInt()) + " x " +
+                      std::to_string(geometry[3].toInt()) + " for " + std::to_string(hint[0].toInt()) + " x " +
+                      std::to_string(hint[1].toInt()) + ")");
+    for (const QJsonValue& child : node.value("children").toArray())
+        for (std::string& text : CutTexts(child.toObject()))
+            cut.push_back(std::move(text));
+    return cut;
+}
+
 void Touch(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -92,11 +112,13 @@ TEST_F(ProjectDialogsShotTest, CueSheetBuildButtonsFollowTheChecksAndToggleAllCh
     for (const Case& c : cases) {
         const QJsonObject tree = shot.Tree(c.capture);
         const QJsonObject build = FindNode(tree, "pushButton_build");
-        if (c.build)
+        if (c.build) {
             EXPECT_EQ(build.value("text").toString(), c.build) << c.capture;
+        }
         EXPECT_EQ(build.value("enabled").toBool(), c.buildEnabled) << c.capture;
         EXPECT_EQ(FindNode(tree, "pushButton_cleanBuild").value("enabled").toBool(), c.cleanEnabled) << c.capture;
         EXPECT_EQ(Checks(FindNode(tree, "tableWidget_cueSheets")), c.cueSheets) << c.capture;
+        EXPECT_EQ(CutTexts(tree), std::vector<std::string>{}) << c.capture;
     }
     EXPECT_GT(QivTest::DistinctColours(shot.Screenshot("DialogBuildCueSheet-all")), 8);
 }

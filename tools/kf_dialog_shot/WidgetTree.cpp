@@ -150,6 +150,7 @@ QJsonObject DescribeWidgetTree(const QWidget* widget)
         {"objectName", widget->objectName()},
         {"class", QString::fromLatin1(widget->metaObject()->className())},
         {"geometry", QJsonArray{widget->x(), widget->y(), widget->width(), widget->height()}},
+        {"sizeHint", QJsonArray{widget->sizeHint().width(), widget->sizeHint().height()}},
         {"enabled", widget->isEnabled()},
         {"visible", widget->isVisible()},
     };

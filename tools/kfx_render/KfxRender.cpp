@@ -1,4 +1,4 @@
-// kfx_render <effect name> <input WAV> <output WAV> [c<i>=<value>]... [<index>=<value>]...
+// kfx_render <effect name> <input WAV> <output WAV> [c<i>=<value>]... [<index>=<value>]... [ir=<WAV>]...
 //
 // Runs one registered effect over the input in blocks of 256 samples, as a
 // bus would: creation values c0, c1, ..., parameters by index, the silent
@@ -6,7 +6,9 @@
 // effect reports that its tail has rung out. Writes a 32-bit float WAV of
 // the input's rate and channel count, whole blocks long, with samples held to
 // [-1, 1]. The effect sees the speaker layout of a bus with the input's
-// channels.
+// channels. Each ir= names an impulse response (one or two channels, at the
+// input's rate) for the IR reverb's list, entry 0 first; without c0 and c1
+// the reverb takes partitions of 512 samples and room for the longest one.
 
 #include "runtime/effects/QivKfxInterface.h"
 #include "runtime/effects/QivKfxIrReverb.h"
@@ -51,15 +53,54 @@ bool ParseIndex(const std::string& text, std::uint32_t& index)
     return true;
 }
 
-// Whether the effect keeps a value at the index: one beyond its count reads 0.
-bool HasParameter(const KfxInterface* ops, KfxHn handle, std::uint32_t index)
+constexpr std::uint32_t kIrPartition = 512;
+
+// An IR list made from impulse-response files; the spectra stay here while
+// the list is installed.
+struct IrList {
+    std::vector<std::vector<float>> spectra;
+    std::vector<QivKfxIrEntry> entries;
+    std::uint32_t longest = 0; // frames
+};
+
+bool ReadWave(const std::string& path, std::int32_t& rate, std::vector<std::vector<float>>& channels,
+              std::string& error)
 {
-    constexpr float kProbe = 1234.5678F;
-    const float kept = ops->GetParameter(handle, index);
-    ops->SetParameter(handle, index, kProbe);
-    const bool has = ops->GetParameter(handle, index) == kProbe;
-    ops->SetParameter(handle, index, kept);
-    return has;
+    WstmHn input = WSTM_Open(path.c_str());
+    if (input == nullptr) {
+        error = "cannot read the WAV file " + path;
+        return false;
+    }
+    rate = WSTM_GetSamplingRate(input);
+    const std::int32_t count = WSTM_GetNumChannels(input);
+    const std::int64_t frames = WSTM_GetNumSamples(input);
+    if (count < 1 || count > std::int32_t(kMaxChannels) || rate <= 0 || frames < 0 || frames > 0x7FFFFFFF) {
+        WSTM_Close(input);
+        error = "unsupported channel count, rate or length in " + path;
+        return false;
+    }
+    channels.assign(std::size_t(count), std::vector<float>(std::size_t(frames), 0.0F));
+    std::vector<std::int32_t> frame(static_cast<std::size_t>(count), 0);
+    for (std::int64_t f = 0; f < frames && WSTM_GetSamples(input, frame.data(), count) >= 0; ++f)
+        for (std::int32_t c = 0; c < count; ++c)
+            channels[std::size_t(c)][std::size_t(f)] = float(double(frame[std::size_t(c)]) / 2147483648.0);
+    WSTM_Close(input);
+    return true;
+}
+
+// The responses transformed for partitions of n samples.
+void TransformResponses(const std::vector<std::vector<std::vector<float>>>& responses, std::uint32_t n, IrList& list)
+{
+    for (const auto& channels : responses) {
+        const auto frames = std::uint32_t(channels[0].size());
+        const std::uint32_t partitions = std::max<std::uint32_t>((frames + n - 1) / n, 1);
+        std::vector<float>& spectra = list.spectra.emplace_back(std::size_t(2) * n * partitions * channels.size());
+        for (std::size_t c = 0; c < channels.size(); ++c)
+            qivKfxIrReverb_TransformResponse(channels[c].data(), frames, n, partitions,
+                                             spectra.data() + 2 * c * partitions * std::size_t(n));
+        list.entries.push_back({std::uint32_t(channels.size()), partitions, spectra.data(),
+                                spectra.size() * sizeof(float)});
+    }
 }
 
 } // namespace
@@ -67,22 +108,32 @@ bool HasParameter(const KfxInterface* ops, KfxHn handle, std::uint32_t index)
 int main(int argc, char** argv)
 {
     if (argc < 4)
-        return Fail("usage: kfx_render <effect name> <input WAV> <output WAV> [c<i>=<value>]... [<index>=<value>]...");
+        return Fail("usage: kfx_render <effect name> <input WAV> <output WAV> [c<i>=<value>]... "
+                    "[<index>=<value>]... [ir=<WAV>]...");
     const std::string name = argv[1];
     std::vector<float> configValues;
+    std::vector<bool> configGiven;
     std::vector<std::pair<std::uint32_t, float>> parameters;
+    std::vector<std::string> irFiles;
     for (int i = 4; i < argc; ++i) {
         const std::string argument = argv[i];
         const std::size_t equals = argument.find('=');
+        const std::string key = argument.substr(0, equals);
+        if (equals != std::string::npos && key == "ir") {
+            irFiles.push_back(argument.substr(equals + 1));
+            continue;
+        }
         float value = 0.0F;
         std::uint32_t index = 0;
         if (equals == std::string::npos || !ParseNumber(argument.c_str() + equals + 1, value))
             return Fail("not a <name>=<value> argument: " + argument);
-        const std::string key = argument.substr(0, equals);
         if (key.size() > 1 && key[0] == 'c' && ParseIndex(key.substr(1), index)) {
-            if (configValues.size() <= index)
+            if (configValues.size() <= index) {
                 configValues.resize(index + 1, 0.0F);
+                configGiven.resize(index + 1, false);
+            }
             configValues[index] = value;
+            configGiven[index] = true;
         } else if (ParseIndex(key, index)) {
             parameters.emplace_back(index, value);
         } else {
@@ -94,27 +145,57 @@ int main(int argc, char** argv)
     const KfxInterface* ops = qivKsrDsp_FindInterface(name.c_str());
     if (ops == nullptr)
         return Fail("unknown effect " + name);
+    const bool irReverb = ops == qivkfx_GetIrReverbInterface();
+    if (!irFiles.empty() && !irReverb)
+        return Fail("ir= gives an impulse response to QIVTONE/IRReverb, not to " + name);
 
     WSTM_Initialize();
-    WstmHn input = WSTM_Open(argv[2]);
-    if (input == nullptr) {
+    std::string error;
+    std::int32_t rate = 0;
+    std::vector<std::vector<float>> source;
+    if (!ReadWave(argv[2], rate, source, error)) {
         WSTM_Finalize();
-        return Fail(std::string("cannot read the WAV file ") + argv[2]);
+        return Fail(error);
     }
-    const std::int32_t rate = WSTM_GetSamplingRate(input);
-    const std::int32_t channels = WSTM_GetNumChannels(input);
-    const std::int64_t frames = WSTM_GetNumSamples(input);
-    if (channels < 1 || channels > std::int32_t(kMaxChannels) || rate <= 0) {
-        WSTM_Close(input);
+    const auto channels = std::int32_t(source.size());
+    const auto frames = std::int64_t(source[0].size());
+    std::vector<std::vector<std::vector<float>>> responses;
+    IrList irs;
+    for (const std::string& file : irFiles) {
+        std::int32_t irRate = 0;
+        std::vector<std::vector<float>>& response = responses.emplace_back();
+        if (!ReadWave(file, irRate, response, error)) {
+            WSTM_Finalize();
+            return Fail(error);
+        }
+        if (response.size() > 2 || irRate != rate) {
+            WSTM_Finalize();
+            return Fail("the impulse response " + file + " has " + std::to_string(response.size()) +
+                        " channels at " + std::to_string(irRate) + " Hz; the IR reverb takes one or two at the "
+                        "input's " + std::to_string(rate) + " Hz");
+        }
+        irs.longest = std::max(irs.longest, std::uint32_t(response[0].size()));
+    }
+    if (irReverb) {
+        // Partitions of 512 samples and room for the longest response,
+        // unless the creation values say otherwise.
+        configValues.resize(std::max<std::size_t>(configValues.size(), 2), 0.0F);
+        configGiven.resize(configValues.size(), false);
+        if (!configGiven[0])
+            configValues[0] = float(kIrPartition);
+        const std::uint32_t n =
+            configValues[0] > 0.0F && configValues[0] < 65536.0F ? std::uint32_t(configValues[0]) : 0;
+        if (!configGiven[1])
+            configValues[1] = float(n > 0 ? std::max<std::uint32_t>((irs.longest + n - 1) / n, 1) : 1);
+        if (n > 0)
+            TransformResponses(responses, n, irs);
+        qivKfxIrReverb_SetIrList(irs.entries.empty() ? nullptr : irs.entries.data(), std::uint32_t(irs.entries.size()));
+    }
+    const auto finish = [irReverb] {
+        if (irReverb)
+            qivKfxIrReverb_SetIrList(nullptr, 0);
         WSTM_Finalize();
-        return Fail(std::string("unsupported channel count or rate in ") + argv[2]);
-    }
-    std::vector<std::vector<float>> source(std::size_t(channels), std::vector<float>(std::size_t(frames), 0.0F));
-    std::vector<std::int32_t> frame(static_cast<std::size_t>(channels), 0);
-    for (std::int64_t f = 0; f < frames && WSTM_GetSamples(input, frame.data(), channels) >= 0; ++f)
-        for (std::int32_t c = 0; c < channels; ++c)
-            source[std::size_t(c)][std::size_t(f)] = float(double(frame[std::size_t(c)]) / 2147483648.0);
-    WSTM_Close(input);
+    };
 
     KfxConfig config;
     config.num_input_channels = config.num_output_channels = std::uint32_t(channels);
@@ -132,15 +213,19 @@ int main(int argc, char** argv)
     std::vector<std::uint8_t> work(std::size_t(std::max(workSize, 0)));
     KfxHn handle = workSize >= 0 ? ops->Create(&config, work.data(), workSize) : nullptr;
     if (handle == nullptr) {
-        WSTM_Finalize();
+        finish();
         return Fail("the effect " + name + " cannot be created with these creation values");
     }
     ops->Reset(handle);
+    // Some effects hold or convert what they store, so an index is judged by
+    // the effect's count, not by reading a value back.
+    const std::int32_t count = qivkfx_GetParameterCount(ops, &config);
     for (const auto& [index, value] : parameters) {
-        if (!HasParameter(ops, handle, index)) {
+        if (count >= 0 && index >= std::uint32_t(count)) {
             ops->Destroy(handle);
-            WSTM_Finalize();
-            return Fail("parameter index " + std::to_string(index) + " is outside the parameters of " + name);
+            finish();
+            return Fail("parameter index " + std::to_string(index) + " is outside the parameters of " + name + " (" +
+                        std::to_string(count) + ")");
         }
         ops->SetParameter(handle, index, value);
     }
@@ -149,7 +234,7 @@ int main(int argc, char** argv)
     WstmHn output = WSTM_Create(argv[3], rate, channels, 32, WSTM_FORMAT_FLOAT);
     if (output == nullptr) {
         ops->Destroy(handle);
-        WSTM_Finalize();
+        finish();
         return Fail(std::string("cannot write the WAV file ") + argv[3]);
     }
     alignas(16) float in[kMaxChannels][kBlock];
@@ -160,6 +245,7 @@ int main(int argc, char** argv)
         inputs[c] = in[c];
         outputs[c] = out[c];
     }
+    std::vector<std::int32_t> frame(static_cast<std::size_t>(channels), 0);
     const std::int64_t limit = frames + kMaxTailSeconds * rate;
     bool failed = false;
     for (std::int64_t at = 0; at < limit && !failed; at += kBlock) {
@@ -192,6 +278,6 @@ int main(int argc, char** argv)
     }
     ops->Destroy(handle);
     WSTM_Close(output);
-    WSTM_Finalize();
+    finish();
     return failed ? Fail(std::string("cannot write the WAV file ") + argv[3]) : 0;
 }

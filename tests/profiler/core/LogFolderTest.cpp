@@ -4,6 +4,7 @@
 #include "profiler/core/ProfilerImpl.h"
 #include "profiler/objects/CommandRecord.h"
 #include "tests/profiler/core/LogTestSupport.h"
+#include "tests/profiler/objects/RecordBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -228,16 +229,41 @@ TEST_F(LogFolderTest, ARepairRebuildsTheSideFilesWithProgressAfterEveryPage)
     EXPECT_EQ(opened.voicePools, (VoicePoolTypes{{0x7F00CC00, 32}}));
 }
 
-TEST_F(LogFolderTest, ARepairMeasuresARecordWhoseLengthCannotBeRight)
+TEST_F(LogFolderTest, ARepairFindsWhereARecordEndsWhoseLengthIsDamaged)
 {
-    // A record of page one claims more than its page holds: its items still
-    // say where it ends.
-    Patch(OffsetOf(12), std::string("\x00\x50\x00\x00", 4));
-    ProfilerImpl_v1_2 profiler;
-    std::string name = folder;
-    EXPECT_TRUE(profiler.Notify(12, {name.data()}));
-    EXPECT_FALSE(profiler.GetCore().CheckLogRepair(folder).first);
-    EXPECT_EQ(Open(folder).logIds, FirstIds(21 + kBulkRecords));
+    // A length that claims more than its page holds, one shorter than a
+    // header, or none at all: the record's items say where it ends, and a
+    // record without a LogId item (as the monitor's own packets are) ends
+    // where the next sound record starts. The first record of the log is no
+    // different from a later one.
+    std::vector<Record> unmeasured = TwoPageRecords();
+    unmeasured[0] = QivProfilerTest::RecordBuilder(2141).U64(275, 0x01000100).TimeStamp(1000000).ThreadId(77).Bytes();
+    const FolderView plain{folder};
+    const FolderView opening{QivProfilerTest::RecordLog(root_.Path(), "opening", unmeasured)};
+    const std::string tooLong("\x00\x50\x00\x00", 4), none(4, '\0');
+    const struct {
+        const FolderView* log;
+        std::uint64_t record;
+        const std::string* length;
+    } cases[] = {
+        {&plain, 12, &tooLong}, {&plain, 12, &none}, {&plain, 0, &none}, {&opening, 0, &tooLong}, {&opening, 0, &none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log->folder + " record " + std::to_string(c.record));
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& entry : std::filesystem::directory_iterator(c.log->folder))
+            files.emplace_back(entry.path().string(), QivProfilerTest::ReadText(entry.path().string()));
+        const std::vector<std::uint64_t> whole = Open(c.log->folder).logIds;
+        ASSERT_EQ(whole.size(), 21 + kBulkRecords);
+        c.log->Patch(c.log->OffsetOf(c.record), *c.length);
+        ProfilerImpl_v1_2 profiler;
+        std::string name = c.log->folder;
+        EXPECT_TRUE(profiler.Notify(12, {name.data()}));
+        EXPECT_FALSE(profiler.GetCore().CheckLogRepair(c.log->folder).first);
+        EXPECT_EQ(Open(c.log->folder).logIds, whole);
+        for (const auto& [path, text] : files)
+            QivProfilerTest::WriteText(path, text);
+    }
 }
 
 TEST_F(LogFolderTest, AFolderOfTheOlderFormatIsRecognisedAndNotRead)

@@ -88,27 +88,6 @@ TEST(SequencerGeometryTest, LoadRequests)
         EXPECT_EQ(LoadRequestFor(c.shown, c.loaded, c.direction, c.autoScroll), c.out) << c.label;
 }
 
-TEST(SequencerGeometryTest, ResizeKeepsTheEdgeThatDidNotMove)
-{
-    const struct {
-        const char* label;
-        ProfilerTimeClass shown;
-        std::uint64_t visible;
-        bool left;
-        bool right;
-        ProfilerTimeClass out;
-    } cases[] = {
-        {"right edge, fits before the log end: start stays", {1000, 2000}, 1500, false, true, {1000, 2500}},
-        {"right edge, longer than the end: starts at 0", {1000, 2000}, 7500, false, true, {0, 2000}},
-        {"right edge, end stays", {4000, 6000}, 5000, false, true, {1000, 6000}},
-        {"left edge: end stays", {1000, 2000}, 500, true, false, {1500, 2000}},
-        {"left edge longer than the end: start stays", {1000, 2000}, 3000, true, false, {1000, 4000}},
-        {"neither", {1000, 2000}, 500, false, false, {1000, 2000}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ResizedShowRange(c.shown, c.visible, 8000, c.left, c.right), c.out) << c.label;
-}
-
 TEST(SequencerGeometryTest, ClicksAndCursorLines)
 {
     EXPECT_EQ(PixelToSelectedTime(180, 800, 1600.0, 180, 5000), 5000.0) << "the header's edge selects the start";

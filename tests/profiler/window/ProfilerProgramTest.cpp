@@ -265,6 +265,17 @@ TEST_F(ProfilerProgramTest, OpenLoadsARecordedFolder)
     EXPECT_EQ(run.Value("LOGGING"), "0");
 }
 
+TEST_F(ProfilerProgramTest, OpenOfAFolderWithoutALogSaysWhyInTheWindow)
+{
+    const ProbeRun run = Probe("open-missing", {"--open", "missing"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Boxes(QMessageBox::Warning), 1);
+    const QStringList boxes = run.All("BOX");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains("The log could not be opened. | ")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].endsWith("/missing does not exist")) << boxes[0].toStdString();
+}
+
 TEST_F(ProfilerProgramTest, TheStoredLanguageChoosesTheCatalogueAtStart)
 {
     const ProbeRun english = Probe("english", {});
@@ -385,8 +396,9 @@ TEST(ProfilerProgramGameTest, RecordingLiveAddsTracksWhileTheViewFollowsTheLates
         const auto& s = samples[i];
         EXPECT_EQ(s[6], 1u) << "following at " << s[0] << " ms";
         EXPECT_EQ(s[4], s[5]) << "the shown range ends at the latest time at " << s[0] << " ms";
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(s[5], samples[i - 1][5]);
+        }
     }
     EXPECT_GT(samples.back()[5], samples.front()[5]);
 }

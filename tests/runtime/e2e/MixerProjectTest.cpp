@@ -247,6 +247,30 @@ TEST_F(MixerProject, TheSettingsBusesCarryTheCuesThroughTheirEffects)
     EXPECT_LT(MixerSumDb(MixerMeanSquares(dry, channels, 4800, 9600)), -200.0);
 }
 
+// A plain player's cue whose bus map names only "EQ" is heard through that
+// bus alone: nothing of it reaches the master bus dry.
+TEST_F(MixerProject, APlainPlayersCueIsHeardOnlyThroughTheBusesItsBusMapNames)
+{
+    SampleSession& session = *session_;
+    qivKestoExKsrRack_AttachDspBusSetting(0, "Mixer", nullptr, 0);
+    const std::uint16_t eq = qivKestoExKsrRack_GetBusNumber(0, "EQ");
+    ASSERT_NE(eq, QIVKSR_NO_BUS);
+    qivKestoExKsrRack_SetEffectBypass(0, eq, "QIVTONE/Biquad", 1);
+    const auto peak = [&](const std::vector<float>& render) {
+        float most = 0.0F;
+        for (std::size_t i = std::size_t(24000 * session.Channels()); i < render.size(); ++i)
+            most = std::max(most, std::fabs(render[i]));
+        return most;
+    };
+    // The tone (0.25) once, through the bus; with the bus silent, nothing
+    // but what is left of its volume's glide.
+    EXPECT_NEAR(peak(MixerRenderCue(session, "tone4k", 60)), 0.25F, 0.01F);
+    qivKestoExKsrRack_SetBusVolume(0, eq, 0.0F);
+    EXPECT_LT(peak(MixerRenderCue(session, "tone4k", 60)), 1e-4F);
+    qivKestoExKsrRack_SetBusVolume(0, eq, 1.0F);
+    qivKestoExKsrRack_DetachDspBusSetting(0);
+}
+
 TEST_F(MixerProject, AnEchoOnABusRepeatsTheClickAtItsDelayFallingByItsFeedback)
 {
     SampleSession& session = *session_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "runtime/data/QivKestoExKcf.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/playback/QivKestoExSequencer.h"
 #include "runtime/voice/QivKestoDeviceOutput.h"
@@ -91,12 +90,9 @@ QivKestoExPlayerHn SampleSession::NewPlayer(bool ownSends)
     if (player != nullptr) {
         players_.push_back(player);
         // Without the KCF's DSP bus setting attached the sound reaches the
-        // output through a send to rack 0's master bus.
-        // With its own sends, the playback's default send to the master bus
-        // is turned down, so the cue reaches only the buses it names.
-        if (ownSends)
-            qivKestoExPlayer_SetBusSendLevel(player, qivKestoExKcf_GetDefaultBusIndex(), 0.0F);
-        else
+        // output through a send to rack 0's master bus; a plain player's
+        // cue reaches only the buses its bus map names.
+        if (!ownSends)
             qivKestoExPlayer_SetBusSendLevel(player, 0, 1.0F);
     }
     return player;

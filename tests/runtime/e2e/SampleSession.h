@@ -28,7 +28,8 @@ public:
     bool Started() const { return started_; }
     QivKestoExKcbHn CueSheet(const std::string& name) const;
     // A player whose sounds reach rack 0's master bus (or, with
-    // `ownSends`, only the buses their cues send them to).
+    // `ownSends`, a plain player: its cues reach only the buses their bus
+    // maps name).
     QivKestoExPlayerHn NewPlayer(bool ownSends = false);
     void DestroyPlayer(QivKestoExPlayerHn player);
     // Server frames; the device's frames are appended to Frames().

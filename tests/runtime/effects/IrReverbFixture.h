@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/dsp/QivKfxFft.h"
+#include "runtime/dsp/QivKfxIrReverbInternal.h"
 #include "runtime/effects/QivKfxIrReverb.h"
 
 #include <algorithm>
@@ -37,21 +37,9 @@ public:
         const std::uint32_t partitions = std::uint32_t((channels[0].size() + n_ - 1) / n_);
         const std::uint32_t region = std::max(partitions, regionPartitions);
         std::vector<float>& spectra = spectra_.emplace_back(std::size_t(2) * n_ * region * channels.size(), 0.0F);
-        std::vector<float> input(std::size_t(4) * n_);
-        std::vector<float> output(input.size());
         for (std::size_t c = 0; c < channels.size(); ++c)
-            for (std::uint32_t k = 0; k < partitions; ++k) {
-                std::fill(input.begin(), input.end(), 0.0F);
-                for (std::uint32_t i = 0; i < n_ && k * n_ + i < channels[c].size(); ++i)
-                    input[Qivx::Kfx::BlockedRealIndex(int(i))] = channels[c][k * n_ + i];
-                Qivx::Kfx::qivkfx_fft_execute(output.data(), input.data(), int(2 * n_), -1);
-                float* at = spectra.data() + 2 * (c * region + k) * std::size_t(n_);
-                for (std::uint32_t b = 0; b < n_; ++b) {
-                    at[2 * b] = output[Qivx::Kfx::BlockedRealIndex(int(b))];
-                    at[2 * b + 1] = output[Qivx::Kfx::BlockedRealIndex(int(b)) + 4];
-                }
-                at[1] = output[Qivx::Kfx::BlockedRealIndex(int(n_))];
-            }
+            qivKfxIrReverb_TransformResponse(channels[c].data(), std::uint32_t(channels[c].size()), n_, partitions,
+                                             spectra.data() + 2 * c * region * std::size_t(n_));
         entries_.push_back({std::uint32_t(channels.size()), partitions, spectra.data(), spectra.size() * sizeof(float)});
     }
     // An entry with a channel count the reverb cannot take.

@@ -158,6 +158,7 @@ TEST(KfxEffectContract, EveryBuiltInKeepsTheContract)
         if (traits.probe != 0.0f) {
             count = ProbedParameterCount(changed, ops, traits.probe);
             EXPECT_GT(count, 0u);
+            EXPECT_EQ(qivkfx_GetParameterCount(ops, &changed.Config()), std::int32_t(count));
             EXPECT_EQ(ops->GetParameter(changed.Handle(), count), 0.0f);
         }
         changed.Reset();

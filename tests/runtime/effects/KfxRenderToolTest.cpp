@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "runtime/wave/QivWaveStream.h"
 #include "tests/runtime/voice/VoiceTestSupport.h"
 
 namespace {
@@ -69,6 +70,33 @@ protected:
         EXPECT_NE(at, std::string::npos) << run.output;
         return at == std::string::npos ? NAN : std::atof(run.output.c_str() + at + name.size());
     }
+    // A 16-bit WAV at 48 kHz written by hand, so nothing else sounds.
+    void WriteWave(const std::string& name, const std::vector<std::vector<std::int16_t>>& channels)
+    {
+        const std::vector<std::uint8_t> wave = MakeWav16(std::int32_t(channels.size()), 48000, channels);
+        std::FILE* f = std::fopen((folder_ / name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(wave.data(), 1, wave.size(), f), wave.size());
+        ASSERT_EQ(std::fclose(f), 0);
+    }
+    // The first frame whose sample on `channel` reaches `level`, -1 for none.
+    std::int64_t FirstLoud(const std::string& name, std::int32_t channel, double level)
+    {
+        WSTM_Initialize();
+        WstmHn wave = WSTM_Open((folder_ / name).c_str());
+        std::int64_t found = -1;
+        if (wave != nullptr) {
+            std::vector<std::int32_t> frame(std::size_t(WSTM_GetNumChannels(wave)));
+            for (std::int64_t f = 0; found < 0 && f < WSTM_GetNumSamples(wave) &&
+                                     WSTM_GetSamples(wave, frame.data(), std::int32_t(frame.size())) >= 0;
+                 ++f)
+                if (std::fabs(double(frame[std::size_t(channel)]) / 2147483648.0) >= level)
+                    found = f;
+            WSTM_Close(wave);
+        }
+        WSTM_Finalize();
+        return found;
+    }
     fs::path folder_;
 };
 
@@ -100,17 +128,10 @@ TEST_F(KfxRenderTool, BandpassNarrowerThanOneHertzPassesTheSine)
 
 TEST_F(KfxRenderTool, ReverbDecaysInItsReverbTime)
 {
-    // A WAV of one full-scale sample and half a second of zeros, written by
-    // hand so nothing else sounds.
+    // One full-scale sample and half a second of zeros.
     std::vector<std::int16_t> click(24000, 0);
     click[0] = 32767;
-    const std::vector<std::uint8_t> wave = MakeWav16(2, 48000, {click, click});
-    {
-        std::FILE* f = std::fopen((folder_ / "impulse.wav").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fwrite(wave.data(), 1, wave.size(), f), wave.size());
-        ASSERT_EQ(std::fclose(f), 0);
-    }
+    WriteWave("impulse.wav", {click, click});
     const ToolRun run = Render("QIVTONE/Reverb", "impulse.wav", "ir.wav", "c0=100 c1=20 c2=0 0=1000 1=10 2=20");
     ASSERT_EQ(run.status, 0) << run.output;
     const ToolRun decay = Capture(std::string("python3 ") + QIV_EFFECT_TEST_DIR + "/decay_time.py " + Path("ir.wav"));
@@ -168,4 +189,77 @@ TEST_F(KfxRenderTool, DelayMatchesSoxDelayAndDistortionClipsAtItsLevel)
     run = Render("QIVTONE/Distortion", "in.wav", "clipped.wav", "0=48 1=0 2=1 3=1");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NEAR(Stat("clipped.wav", "", "Pk lev dB"), 20.0 * std::log10(std::pow(10.0, -48.0 / 40.0)), 0.01);
+}
+
+// Effects that hold or convert what they store take every index below their
+// parameter count, and none beyond it.
+TEST_F(KfxRenderTool, MatricesAndTheHeadphoneSurroundTakeTheirParameters)
+{
+    // A sine on the left only.
+    // Undithered, so the right channel holds zeros.
+    ASSERT_EQ(
+        Capture("sox -D -n -r 48000 -c 2 -b 16 " + Path("in2.wav") + " synth 0.5 sine 440 vol 0.5 remix 1 0").status,
+        0);
+    const double level = Stat("in2.wav", "remix 1", "RMS lev dB");
+    for (const char* matrix : {"QIVTONE/Matrix", "QIVTONE/Matrix16"}) {
+        const ToolRun run = Render(matrix, "in2.wav", "swapped.wav", "c0=2 c1=2 0=0 1=1 2=1 3=0");
+        ASSERT_EQ(run.status, 0) << matrix << ": " << run.output;
+        EXPECT_LT(Stat("swapped.wav", "remix 1", "RMS lev dB"), -100.0) << matrix;
+        EXPECT_NEAR(Stat("swapped.wav", "remix 2", "RMS lev dB"), level, 0.01) << matrix;
+        const ToolRun beyond = Render(matrix, "in2.wav", "swapped.wav", "c0=2 c1=2 4=1");
+        EXPECT_EQ(beyond.status, 1) << matrix;
+        EXPECT_NE(beyond.output.find("parameter index 4 is outside the parameters of"), std::string::npos)
+            << beyond.output;
+    }
+
+    // Output gain in dB: -6 dB below the render at 0 dB.
+    ASSERT_EQ(Capture("sox -n -r 48000 -c 2 -b 16 " + Path("both.wav") + " synth 0.5 sine 440 vol 0.3").status, 0);
+    ToolRun run = Render("QIVTONE/HeadphoneVirtualSurround", "both.wav", "full.wav", "0=0 1=0");
+    ASSERT_EQ(run.status, 0) << run.output;
+    run = Render("QIVTONE/HeadphoneVirtualSurround", "both.wav", "lower.wav", "0=-6");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NEAR(Stat("lower.wav", "trim 0.1 0.3", "RMS lev dB") - Stat("full.wav", "trim 0.1 0.3", "RMS lev dB"), -6.0,
+                0.01);
+    EXPECT_EQ(Render("QIVTONE/HeadphoneVirtualSurround", "both.wav", "lower.wav", "2=-6").status, 1);
+}
+
+// The IR reverb convolves with the responses given as files: an impulse
+// 100 ms into the response moves the click 100 ms on.
+TEST_F(KfxRenderTool, TheIrReverbConvolvesWithTheResponseFilesItIsGiven)
+{
+    std::vector<std::int16_t> click(24000, 0);
+    click[0] = 32767;
+    WriteWave("click.wav", {click, click});
+    std::vector<std::int16_t> now(4800, 0);
+    now[0] = 32767;
+    std::vector<std::int16_t> later(9600, 0);
+    later[4800] = 32767;
+    WriteWave("now.wav", {now});
+    WriteWave("later.wav", {later});
+    // Only the wet signal, at full response gain.
+    const std::string wet = " 0=0 1=1 2=1";
+    ToolRun run = Render("QIVTONE/IRReverb", "click.wav", "direct.wav", "ir=" + Path("now.wav") + wet);
+    ASSERT_EQ(run.status, 0) << run.output;
+    run = Render("QIVTONE/IRReverb", "click.wav", "moved.wav",
+                 "ir=" + Path("now.wav") + " ir=" + Path("later.wav") + wet + " 12=1");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::int64_t direct = FirstLoud("direct.wav", 0, 0.3);
+    ASSERT_GE(direct, 0);
+    EXPECT_LE(direct, 2 * 1024);
+    EXPECT_EQ(FirstLoud("moved.wav", 0, 0.3), direct + 4800);
+
+    // A response only the IR reverb takes, with the channels it takes.
+    WriteWave("three.wav", {now, now, now});
+    const struct {
+        std::string effect, args, named;
+    } refused[] = {
+        {"QIVTONE/Biquad", "ir=" + Path("now.wav"), "QIVTONE/IRReverb"},
+        {"QIVTONE/IRReverb", "ir=" + Path("three.wav"), "three.wav"},
+        {"QIVTONE/IRReverb", "ir=" + Path("missing.wav"), "missing.wav"},
+    };
+    for (const auto& c : refused) {
+        run = Render(c.effect, "click.wav", "out.wav", c.args);
+        EXPECT_EQ(run.status, 1) << c.args;
+        EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+    }
 }

@@ -156,7 +156,7 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
         EXPECT_TRUE(cache.count(path) && cache.at(path) == state) << path;
     // The internal banks stay in the cache, beside the encoded materials.
     EXPECT_EQ(WithExtension(cache, ".kwbTmp").size(), 3u);
-    for (const char* extension : {".wav", ".zel", ".switchopus", ".m4a"})
+    for (const char* extension : {".wav", ".zel"})
         EXPECT_FALSE(WithExtension(cache, extension).empty()) << "no material encoded to " << extension;
 
     for (const std::string& header : WithExtension(outputs, ".h"))
@@ -199,19 +199,19 @@ TEST_F(CommandlineBuildTest, BuildsTheSampleForPcThenRebuildsNothingAndAFailedBu
 }
 
 // The sample built for PC from a clean cache writes pinned bytes: every
-// material is encoded (ZEL, Opus, AAC and PCM), so the memory banks in the
-// KCBs and the stream bank carry every encoder's output, and "@UTF" tables
-// make up the KCF and KCBs.
+// material is encoded (ZEL and PCM, the codecs the runtime decodes), so the
+// memory banks in the KCBs and the stream bank carry the encoders' output,
+// and "@UTF" tables make up the KCF and KCBs.
 TEST_F(CommandlineBuildTest, TheSampleBuiltForPcFromACleanCacheWritesItsPinnedBytes)
 {
     ASSERT_FALSE(fs::exists(Cache()));
     const QivTest::ProgramRun run = Build({"-target", "PC", "-outdir", QString::fromStdString(out_)});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::map<std::string, std::string> expected{
-        {"SampleGame.kcf", "08cd406397435fc5139e5d0715c6f426ca6c8dbe"},
-        {"BGM.kcb", "dc1d2dd23012bc9ea492ff9102db7083c7800c7e"},
-        {"ForestSE.kcb", "157918ee81e2e4e277e256caef07abcfb9082e93"},
-        {"HeroLines.kcb", "e1388f86dde3e81d631bb9a9a116b6fafdb19b14"},
+        {"SampleGame.kcf", "866c4f242d7abfdb343d81fe72b255150b6c8bb5"},
+        {"BGM.kcb", "cb9fc38343d85296747b3b11a373329afb950848"},
+        {"ForestSE.kcb", "4c42a976e9863deee51075d8a647e4e01713467e"},
+        {"HeroLines.kcb", "7883393665f37bd3e0d9ac1899eabd348f6d7f0c"},
         {"BGM.kwb", "259261736d5dcb4e12bfccf6c558efdb7ac58069"},
     };
     std::map<std::string, std::string> written;
@@ -220,18 +220,21 @@ TEST_F(CommandlineBuildTest, TheSampleBuiltForPcFromACleanCacheWritesItsPinnedBy
         written[fs::path(path).filename().string()] =
             QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toStdString();
     }
-    // ForestSE's memory bank holds an Opus material, whose bytes depend on
-    // the processor's approximate reciprocal (see the encode tests' Opus
-    // rows): the other processors' bank.
-    if (written["ForestSE.kcb"] == "e6e7b56e85a634be2803aad740dc389e47f1b8b7")
-        written["ForestSE.kcb"] = expected.at("ForestSE.kcb");
     EXPECT_EQ(written, expected);
 }
 
-// A user whose program came without the AAC encoder library: the sample's
-// AAC material fails with the bridge's code, named in the build's log.
-TEST_F(CommandlineBuildTest, WithoutTheAacLibraryTheSamplesAacMaterialFailsWithItsCode)
+// A user whose program came without the AAC encoder library: an AAC
+// material of the sample fails with the bridge's code, named in the build's
+// log.
+TEST_F(CommandlineBuildTest, WithoutTheAacLibraryAnAacMaterialFailsWithItsCode)
 {
+    const std::string materials = sample_ + "/SampleGame.materialinfo";
+    std::string text = QivTest::ReadTextFile(materials);
+    const std::string stone = "SelkaName=\"footstep_stone.wav\" Channels=\"0\" EncodeType=\"WAV16\"";
+    const std::size_t at = text.find(stone);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, stone.size(), "SelkaName=\"footstep_stone.wav\" Channels=\"0\" EncodeType=\"AAC_M4A\"");
+    std::ofstream(materials, std::ios::trunc) << text;
     // The program and its encoder folder, the library left out; a link to
     // the program keeps the copy cheap.
     const fs::path program(QIV_PROGRAM_PATH);

@@ -136,8 +136,7 @@ TEST_F(CommandlineCsvStepTest, ImportReportsTheUnitsUnresolvedReferencesAgain)
             "DefaultSelectorLabel=\"/QivKestoForgeV2Root/GlobalSettings/SelectorFolder/NoSelector/NoLabel\"");
     replace("VoiceLimitGroups/Solo\"", "VoiceLimitGroups/Nobody\"");
     const std::string categories = "/QivKestoForgeV2Root/GlobalSettings/Categories/Sound/";
-    replace("SelkaName=\"ForestAmbience\" CueID=\"2\"",
-            "SelkaName=\"ForestAmbience\" CueID=\"2\" Category0=\"" + categories + "SE\"");
+    replace("SelkaName=\"ForestAmbience\"", "SelkaName=\"ForestAmbience\" Category0=\"" + categories + "SE\"");
     replace("SelkaName=\"TitleMemory\" CueID=\"3\"",
             "SelkaName=\"TitleMemory\" CueID=\"3\" Category1=\"" + categories + "Gone\"");
     std::ofstream(unitFile, std::ios::binary) << text;

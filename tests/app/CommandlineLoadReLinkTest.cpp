@@ -34,8 +34,9 @@ constexpr const char* kRoot = "/QivKestoForgeV2Root/";
 // An action track's target as a save writes it, up to the stored path.
 // The sample's action track, with the target it plays.
 const std::string kSampleTrack =
-    "<Selka SelkaName=\"ActionTrack\" TargetObject=\"/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder/BGM/"
-    "ForestAmbience\" TargetObjectType=\"Cue\"";
+    "<Selka SelkaName=\"ActionTrack\" CueSeetNameOfTargetObject=\"BGM\" ObjectColor=\"200, 40, 120, 200\" "
+    "TargetId=\"2\" TargetObject=\"/QivKestoForgeV2Root/WorkUnits/Music/CueSheetFolder/BGM/ForestAmbience\" "
+    "TargetObjectType=\"Cue\"";
 const std::string kTrackTarget = "CueSeetNameOfTargetObject=\"ForestSE\" TargetId=\"1\" TargetObject=\"";
 
 std::string Read(const fs::path& path)

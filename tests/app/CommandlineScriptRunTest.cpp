@@ -111,17 +111,18 @@ TEST_F(CommandlineScriptRunTest, AScriptEditsAndSavesTheProject)
     EXPECT_TRUE(HasText(saved, "0.25")) << cueName;
 }
 
-// The README's reverb example on the sample: a send from "Reverb" to
-// "MasterOut", mirrored into the snapshot "Indoor", which has a reverb bus
-// and no master bus. The edit succeeds, and the saved project loads again
-// and builds for PC with its C# files.
-TEST_F(CommandlineScriptRunTest, TheReverbSendOfTheReadmeLeavesTheSampleBuildable)
+// The sample's reverb send made again: removed, then added from "Reverb" to
+// "MasterOut" at another level, mirrored into the snapshot "Indoor", which
+// has a reverb bus and no master bus. The edits succeed, and the saved
+// project loads again and builds for PC with its C# files.
+TEST_F(CommandlineScriptRunTest, TheReverbSendMadeAgainLeavesTheSampleBuildable)
 {
     const std::string script =
         "import qivkfscript as kf\n"
         "mixer = kf.call('find_object', type='DspSetting', name='Mixer')\n"
         "master = kf.call('get_child_object', parent=mixer, type='DspBusMaster', name='MasterOut')\n"
         "reverb = kf.call('get_child_object', parent=mixer, type='DspBus', name='Reverb')\n"
+        "kf.call('remove_mixer_bus_send', bus_from=reverb, bus_to=master)\n"
         "kf.call('add_mixer_bus_send', bus_from=reverb, bus_to=master, send_level='0.5')\n"
         "kf.call('save_project_all')\n";
     const QivTest::ProgramRun edit =

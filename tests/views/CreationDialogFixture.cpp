@@ -81,14 +81,14 @@ std::string WriteCreationDialogProject(const QTemporaryDir& folder)
             Element("MT2", "KfOoMixerTaven", "TavenControl=\"" + std::string(kGlobals) + "/TAVEN-Controls/C1\""));
     ReplaceInFile(globals, Element("Stone", "KfOoSelectorLabel") + "\n        </Selka>",
                   Element("Stone", "KfOoSelectorLabel") + "\n        </Selka>" + Element("Empty", "KfOoSelector"));
-    ReplaceInFile(globals, Element("SoundProgramBanks", "KfOoSoundProgramBankFolder"),
-                  Element("SoundProgramBanks", "KfOoSoundProgramBankFolder") +
+    ReplaceInFile(globals, Element("SoundProgramBankFolder", "KfOoSoundProgramBankFolder"),
+                  Element("SoundProgramBankFolder", "KfOoSoundProgramBankFolder") +
                       Element("LanguageSettings", "KfOoLanguageSettingFolder", {},
                               Element("English", "KfOoLanguageSetting",
                                       "OutputFolderName=\"en\" ReplaceFolderName=\"en\"")));
 
     const std::string limited =
-        Element("Limited", "KfOoCategory", "CategoryId=\"3\" CueLimitEnableFlag=\"True\" CueLimits=\"1\"") +
+        Element("Limited", "KfOoCategory", "CategoryId=\"3\" CueLimitEnableFlag=\"True\"") +
         "\n        </Selka>";
     ReplaceInFile(globals, limited,
                   limited + Element("Mood", "KfOoCategoryGroup", {},
@@ -105,8 +105,10 @@ std::string WriteCreationDialogProject(const QTemporaryDir& folder)
     WriteFile(music + "late_tempo.mid", MidiWithTempos({480}));
     WriteFile(music + "first_tempo.mid", MidiWithTempos({0}));
     const std::string materials = "/QivKestoForgeV2Root/MaterialInfoFolder/SampleGame/MaterialRootFolder/Music/";
-    ReplaceInFile(root + "/SampleGame.materialinfo", "SrcFilePath=\"Music/title_theme_loop.wav\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoWaveform\"/>",
-                  "SrcFilePath=\"Music/title_theme_loop.wav\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoWaveform\"/>" +
+    const std::string loop = "ReloopStart=\"1024\" SampleFrames=\"0\" SamplingRate=\"0\" SourceFileSize=\"0\" "
+                             "SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoWaveform\"/>";
+    ReplaceInFile(root + "/SampleGame.materialinfo", loop,
+                  loop +
                       Element("two_tempos.mid", "KfOoMIDI") + Element("late_tempo.mid", "KfOoMIDI") +
                       Element("first_tempo.mid", "KfOoMIDI"));
     const auto midiCue = [&](const char* name, const char* id, const char* file) {

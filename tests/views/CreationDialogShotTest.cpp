@@ -295,7 +295,7 @@ TEST_F(CreationDialogShotTest, MixerTavenGraphModeLeavesOutWhatTheBusUsesAndOffe
         return FindNode(shot.Tree(QStringLiteral("DialogAddMixerTaven-") + capture), widget);
     };
     EXPECT_EQ(Items(node("busA", "comboBoxTargetBus")),
-              (std::vector<std::string>{"MasterOut", "BusA", "BusB", "Reverb"}));
+              (std::vector<std::string>{"MasterOut", "BusA", "BusB", "Reverb", "EQ"}));
     EXPECT_EQ(Items(node("busA", "comboBoxGraphType")),
               (std::vector<std::string>{"Pan Angle", "Send Level", "Pan Wideness", "Pan Spread"}));
     // BusA's one send has its graph already; the other has no destination.
@@ -482,7 +482,7 @@ TEST_F(CreationDialogShotTest, WorkUnitDialogExplainsTheLabelUnderTheMouseAndOff
     const QJsonObject open = shot.Tree("DialogCreateWorkUnit-open");
     // The proposed name is made unique among the work units, letter case aside.
     EXPECT_EQ(FindNode(open, "lineEditWorkUnitName").value("text").toString(), "Music_0");
-    EXPECT_EQ(Items(FindNode(open, "comboBox_rootBusMap")), (std::vector<std::string>{"Dry", "Outdoor"}));
+    EXPECT_EQ(Items(FindNode(open, "comboBox_rootBusMap")), (std::vector<std::string>{"Dry", "Outdoor", "Music"}));
     EXPECT_TRUE(FindNode(open, "checkBoxUseIndividualMaterial").value("checked").toBool());
     EXPECT_EQ(shot.Output("busMapPath").toString(),
               "/QivKestoForgeV2Root/GlobalSettings/BusMap/BusMapforCue/Outdoor");

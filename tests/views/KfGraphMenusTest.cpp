@@ -72,7 +72,7 @@ TEST_F(TavenGraphMenuTest, WithoutTavenEveryOfferedTypeAndEveryBusIsListed)
     const MenuEntries entries = EntriesOf(menu);
 
     for (int type = kBusSend0; type <= kBusSend7; ++type)
-        EXPECT_EQ(entries.texts.at(type), (std::vector<std::string>{"MasterOut", "Reverb"})) << type;
+        EXPECT_EQ(entries.texts.at(type), (std::vector<std::string>{"EQ", "MasterOut", "Reverb"})) << type;
     // The TAVEN control the type addresses names the entry.
     const auto* taven0 = GetTavenGraphTypeInfo(kTaven0);
     ASSERT_NE(taven0, nullptr);
@@ -113,7 +113,7 @@ TEST_F(TavenGraphMenuTest, TypesAndBusesTheTavenUsesAreNotOffered)
     const MenuEntries entries = EntriesOf(menu);
     EXPECT_EQ(entries.texts.count(1), 0u);
     EXPECT_EQ(entries.texts.count(kBusSend0), 0u);
-    EXPECT_EQ(entries.texts.at(kBusSend0 + 1), std::vector<std::string>{"MasterOut"});
+    EXPECT_EQ(entries.texts.at(kBusSend0 + 1), (std::vector<std::string>{"EQ", "MasterOut"}));
     EXPECT_EQ(entries.texts.count(kTaven0), 1u);
 }
 

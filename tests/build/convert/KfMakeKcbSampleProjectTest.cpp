@@ -59,7 +59,7 @@ protected:
         // The cue sheets send to the buses their bus maps name; the
         // configuration knows the mixer's buses as a KCF build would.
         std::vector<KfTomObjects::KfTomStringValue*> names{nullptr};
-        for (const char* bus : {"MasterOut", "Reverb"}) {
+        for (const char* bus : {"MasterOut", "Reverb", "EQ"}) {
             names.push_back(busNames_.emplace_back(std::make_unique<KfTomObjects::KfTomStringValue>()).get());
             names.back()->SetStringValue(bus);
         }

@@ -228,6 +228,36 @@ void SendTo(KfOoDspBus* from, KfOoDspBus* to, float level)
     link->SetBusSendLevel(level);
 }
 
+template <class T>
+T* FirstChild(Selka2Object* parent)
+{
+    for (Selka2Object* child = parent->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+        if (auto* found = dynamic_cast<T*>(child))
+            return found;
+    return nullptr;
+}
+
+// The sample's reverb and EQ buses as they were before the sample had its
+// own mix: no sends, the reverb at its class's values, no EQ in the snapshot.
+void UndoSampleMix(KfOoDspSetting* mixer, KfOoDspSettingSnapshot* indoor)
+{
+    for (Selka2Object* setting : {static_cast<Selka2Object*>(mixer), static_cast<Selka2Object*>(indoor)}) {
+        for (Selka2Object* bus = setting->GetFirstChild(); bus != nullptr; bus = bus->GetNextSibling()) {
+            while (auto* link = FirstChild<KfOoDspBusLink>(bus)) {
+                Qivx::Selka::Detach(link);
+                Qivx::Selka::DeleteTree(link);
+            }
+            if (auto* room = FirstChild<KfOoDspFxReverb>(bus)) {
+                room->SetReverbTime(2000.0f);
+                room->SetPreDelay(20.0f);
+            }
+        }
+    }
+    KfOoDspBus* eq = ChildBus(indoor, "EQ");
+    Qivx::Selka::Detach(eq);
+    Qivx::Selka::DeleteTree(eq);
+}
+
 } // namespace
 
 // The sample's mixer as the runtime's mixer tests and the render benchmark
@@ -243,12 +273,14 @@ TEST_F(KfMakeKcfSampleProject, MixerFixtureIsWhatTheBuildMakes)
     auto* indoor = FindBelow<KfOoDspSettingSnapshot>(mixer);
     ASSERT_TRUE(master && reverb && indoor);
     KfOoDspBus* indoorReverb = ChildBus(indoor, "Reverb");
-    ASSERT_NE(indoorReverb, nullptr);
+    KfOoDspBus* eq = ChildBus(mixer, "EQ");
+    ASSERT_TRUE(indoorReverb && eq && ChildBus(indoor, "EQ"));
+    UndoSampleMix(mixer, indoor);
     SendTo(reverb, master, 1.0f);
     SendTo(indoorReverb, master, 1.0f);
     indoorReverb->SetVolume(0.5f);
-    auto* eq = QivTest::AddChild<KfOoDspBus>(mixer, "EQ");
-    auto* peak = QivTest::AddChild<KfOoDspFxBiquad>(eq, "Biquad");
+    auto* peak = FirstChild<KfOoDspFxBiquad>(eq);
+    ASSERT_NE(peak, nullptr);
     peak->SetBiquadType(KfOoDspFxBiquad::BiquadType::PeaqingEQ);
     peak->SetBiquadFreq(1000.0f);
     peak->SetBiquadQ(1.0f);

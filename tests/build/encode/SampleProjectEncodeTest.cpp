@@ -100,6 +100,17 @@ protected:
             materials->SetSrcFileAbsolutePath(file->GetMaterialRootAbsolutePath());
             KfProjectReLink(&sample_.Context().Core()).ReLink_FixSrcAbsolutePath(materials);
         }
+        // The footsteps in the codecs that only the encoders know: Opus and
+        // AAC, so that every encoder runs.
+        Qivx::Selka::NodeList waveforms;
+        Qivx::Selka::CollectChildrenByType(sample_.Root(), waveforms, Qivx::TypeInfoOf<KfOoWaveform>(), true, false);
+        for (Qivx::Selka::Selka2Object* node : waveforms) {
+            auto* waveform = static_cast<KfOoWaveform*>(node);
+            if (waveform->GetName() == "footstep_grass.wav")
+                waveform->SetEncodeType(EncodeType::SwitchOpus);
+            else if (waveform->GetName() == "footstep_stone.wav")
+                waveform->SetEncodeType(EncodeType::AAC_M4A);
+        }
         pc_ = static_cast<KfOoTargetConfigPc*>(
             Qivx::Selka::FindChildByType(sample_.Root(), Qivx::TypeInfoOf<KfOoTargetConfigPc>(), true, false));
         ASSERT_NE(pc_, nullptr);

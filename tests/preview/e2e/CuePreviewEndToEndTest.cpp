@@ -48,13 +48,8 @@ time.sleep(1.0)
 
 constexpr const char* kLoopCue = "/WorkUnits/Music/CueSheetFolder/BGM/TitleLoop";
 
-// Before the play: the sample's reverb bus gets a send to the master and the
-// cue's own bus map sends the cue to the reverb bus.
+// Before the play: the cue's own bus map sends the cue to the reverb bus.
 const char* const kWetSetUp = R"(import qivkfscript as kf
-mixer = kf.call('find_object', type='DspSetting', name='Mixer')
-master = kf.call('get_child_object', parent=mixer, type='DspBusMaster', name='MasterOut')
-reverb = kf.call('get_child_object', parent=mixer, type='DspBus', name='Reverb')
-kf.call('add_mixer_bus_send', bus_from=reverb, bus_to=master, send_level='1')
 cue = kf.call('get_object_from_path', object_path=kf.call('get_script_argument'))
 kf.call('set_value', target=kf.call('create_custom_busmap', cue=cue), field='DspBusName0', value='Reverb')
 )";

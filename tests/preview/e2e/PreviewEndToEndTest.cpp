@@ -42,28 +42,51 @@ using QivTest::SampleProjectBuild;
 constexpr std::int32_t kLoopCueId = 5;  // "TitleLoop": the title as PCM, looping
 constexpr float kHalf = 0.5011872F;     // 6.02 dB down
 
-const SampleProjectBuild& Sample() { return SampleProjectBuild::Get(); }
+constexpr const char* kLoopCueElement = "<Selka SelkaName=\"TitleLoop\" CueID=\"5\"";
+
+// Inserts `attribute` after the start of the element `selka` of the project
+// file `file`.
+void InsertAttribute(const fs::path& file, const std::string& selka, const std::string& attribute)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    const std::size_t at = text.find(selka);
+    if (at != std::string::npos)
+        text.insert(at + selka.size(), " " + attribute);
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// The sample with its looping cue sent to the master bus alone, as the
+// sample was before it had a mix: the connection's tests compare levels of
+// the material itself, through any rack.
+void SendLoopDry(const fs::path& project)
+{
+    InsertAttribute(project / "WorkUnits" / "Music" / "Music.ksfgunit", kLoopCueElement,
+                    "BusMap=\"/QivKestoForgeV2Root/GlobalSettings/BusMap/BusMapforCue/Dry\"");
+}
+
+const SampleProjectBuild& Sample()
+{
+    static const SampleProjectBuild& build = SampleProjectBuild::GetEdited("dry-loop", SendLoopDry);
+    return build;
+}
 
 // A copy of the sample whose object named by `selka` (the start of its
 // element in the project file `file`) is 6 dB quieter, as a later build.
 const SampleProjectBuild& QuieterCopy(const std::string& name, const fs::path& file, const std::string& selka)
 {
     return SampleProjectBuild::GetEdited(name, [&](const fs::path& project) {
-        std::ifstream in(project / file, std::ios::binary);
-        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        in.close();
-        const std::size_t at = text.find(selka);
-        if (at != std::string::npos)
-            text.insert(at + selka.size(), " Volume=\"0.5011872\"");
-        std::ofstream(project / file, std::ios::binary) << text;
+        SendLoopDry(project);
+        InsertAttribute(project / file, selka, "Volume=\"0.5011872\"");
     });
 }
 
 // The looping cue, as a later build of the same cue sheet.
 const SampleProjectBuild& QuieterSample()
 {
-    static const SampleProjectBuild& build = QuieterCopy("quieter", fs::path("WorkUnits") / "Music" / "Music.ksfgunit",
-                                                         "<Selka SelkaName=\"TitleLoop\" CueID=\"5\"");
+    static const SampleProjectBuild& build =
+        QuieterCopy("quieter", fs::path("WorkUnits") / "Music" / "Music.ksfgunit", kLoopCueElement);
     return build;
 }
 

@@ -180,7 +180,7 @@ TEST_F(QivKestoExKcfTest, TheSampleConfigurationRegistersAndReadsBackWhatItHeld)
         EXPECT_EQ(qivKestoKcf_GetBusNameIndex("NoSuchBus"), 0xFFFF);
         QivKestoKcfDspBusSetting mixer{};
         ASSERT_EQ(qivKestoKcf_FindDspBusSetting("Mixer", &mixer), 1);
-        EXPECT_EQ(mixer.numBuses, 2);
+        EXPECT_EQ(mixer.numBuses, 3);
         EXPECT_EQ(qivKestoExKcf_FindDspSetting("Mixer"), mixer.settingIndex);
         QivKestoKcfSnapshot indoor{};
         ASSERT_EQ(qivKestoKcf_FindSnapshot(&mixer, "Indoor", &indoor), 1);
@@ -192,7 +192,7 @@ TEST_F(QivKestoExKcfTest, TheSampleConfigurationRegistersAndReadsBackWhatItHeld)
             for (std::int32_t e = 0; e < bus.numEffects; ++e, ++effects) {
                 const char* name = qivKestoKcf_GetEffectName(bus.firstEffect + e);
                 ASSERT_NE(name, nullptr);
-                EXPECT_NE(std::strstr(name, "Reverb"), nullptr) << name;
+                EXPECT_TRUE(std::strstr(name, "Reverb") != nullptr || std::strstr(name, "Biquad") != nullptr) << name;
                 std::uint8_t parameters[8];
                 std::int32_t total = 0;
                 std::int32_t configuration = 0;
@@ -206,7 +206,7 @@ TEST_F(QivKestoExKcfTest, TheSampleConfigurationRegistersAndReadsBackWhatItHeld)
                           0);
             }
         }
-        EXPECT_EQ(effects, 1);
+        EXPECT_EQ(effects, 2);
         qivKestoEx_UnregisterKcfCore();
         EXPECT_EQ(qivKestoExKcf_IsRegistered(0), 0);
         // Read without the voice layer, only that layer's absence is told.
@@ -285,7 +285,7 @@ TEST_F(QivKestoExKcfTest, AConfigurationWhoseTablesFailTheChecksIsRefusedWhole)
         {"selector labels", [](Bytes& b) { Patch(b, "SelectorTable", 0, "LabelStartIndex", 40); }},
         {"selector current label", [](Bytes& b) { Patch(b, "SelectorTable", 0, "GlobalLabelIndex", 2); }},
         {"global TAVEN name", [](Bytes& b) { Patch(b, "GlobalTavenNameTable", 0, "Index", 5); }},
-        {"DSP setting buses", [](Bytes& b) { Patch(b, "DspSettingTable", 0, "StartIndex", 2); }},
+        {"DSP setting buses", [](Bytes& b) { Patch(b, "DspSettingTable", 0, "StartIndex", 40); }},
         {"truncated", [](Bytes& b) { b.resize(b.size() / 2); }},
         {"format too old", [](Bytes&) {}},
     };

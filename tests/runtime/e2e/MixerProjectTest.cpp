@@ -50,12 +50,12 @@ bool MixerWriteWave(const std::filesystem::path& path, const std::vector<std::in
     return out.good();
 }
 
-// The mixer's additions, made by the program's script commands: a bus "EQ"
-// with a peaking Biquad sending to the master, a bus "EchoBus" with an Echo
-// (100 ms, feedback 0.5) sending to the master, the reverb bus sending to
-// the master, the snapshot "Indoor" halving the reverb bus, and the BGM cues
-// "sine1k" (a 1 kHz sine sent to "EQ"), "click" (one click sent to "Reverb")
-// and "echoclick" (the click sent to "EchoBus").
+// The mixer's additions, made by the program's script commands: the
+// sample's "EQ" bus peaking at 1 kHz (+6 dB), a bus "EchoBus" with an Echo
+// (100 ms, feedback 0.5) sending to the master, the snapshot "Indoor"
+// halving the reverb bus, and the BGM cues "sine1k" (a 1 kHz sine sent to
+// "EQ"), "click" (one click sent to "Reverb") and "echoclick" (the click sent
+// to "EchoBus"). The sample's EQ and reverb buses send to the master.
 constexpr const char* kMixerScript = R"(import qivkfscript as kf
 folder = kf.call('get_script_argument')
 sheet = kf.call('find_object', type='CueSheet', name='BGM')
@@ -64,16 +64,14 @@ mixer = kf.call('find_object', type='DspSetting', name='Mixer')
 master = kf.call('get_child_object', parent=mixer, type='DspBusMaster', name='MasterOut')
 reverb = kf.call('get_child_object', parent=mixer, type='DspBus', name='Reverb')
 indoor = kf.call('get_child_object', parent=mixer, type='DspSettingSnapshot', name='Indoor')
-eq = kf.call('create_object', parent=mixer, type='DspBus', name='EQ')
-peak = kf.call('add_bus_effect', bus=eq, name='BiquadFilter')
+eq = kf.call('get_child_object', parent=mixer, type='DspBus', name='EQ')
+peak = kf.call('get_bus_effect', bus=eq, bus_effect_name='BiquadFilter')
 kf.call('set_values', target=peak, field_name_and_values={'BiquadType': 'PeaqingEQ', 'BiquadFreq': '1000',
                                                            'BiquadQ': '1', 'BiquadGain': '2'})
-kf.call('add_mixer_bus_send', bus_from=eq, bus_to=master, send_level='1')
 echo_bus = kf.call('create_object', parent=mixer, type='DspBus', name='EchoBus')
 echo = kf.call('add_bus_effect', bus=echo_bus, name='Echo')
 kf.call('set_values', target=echo, field_name_and_values={'DelayTime': '100', 'FeedbackGain': '0.5'})
 kf.call('add_mixer_bus_send', bus_from=echo_bus, bus_to=master, send_level='1')
-kf.call('add_mixer_bus_send', bus_from=reverb, bus_to=master, send_level='1')
 kf.call('set_value', target=kf.call('get_child_object', parent=indoor, type='DspBus', name='Reverb'), field='Volume', value='0.5')
 for name, bus in (('sine1k', 'EQ'), ('click', 'Reverb'), ('echoclick', 'EchoBus')):
     material = kf.call('register_material', parent=materials, file_path=folder + '/' + name + '.wav')
@@ -117,26 +115,6 @@ bool MixerExtend(SampleProjectBuild& build)
     if (!MixerWriteWave(sources / "sine1k.wav", sine) || !MixerWriteWave(sources / "click.wav", click) ||
         !MixerWriteWave(sources / "echoclick.wav", click) || !MixerWriteWave(sources / "tone4k.wav", tone))
         return false;
-    // The sample's snapshot holds only its reverb bus; the sends made below
-    // are mirrored into it and need their destination there.
-    const std::filesystem::path global = build.project / "SampleGame.ksfgglobal";
-    std::string text;
-    {
-        std::ifstream in(global, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const std::string snapshot = "<Selka SelkaName=\"Indoor\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoDspSettingSnapshot\">";
-    const std::size_t at = text.find(snapshot);
-    if (at == std::string::npos) {
-        build.log = "no snapshot Indoor in " + global.string();
-        return false;
-    }
-    text.insert(at + snapshot.size(),
-                "<Selka SelkaName=\"MasterOut\" SelkaType=\"Qivx.QivKestoForge.KfCore.KfOoDspBusMaster\"/>");
-    if (!(std::ofstream(global, std::ios::binary) << text)) {
-        build.log = "cannot write " + global.string();
-        return false;
-    }
     std::ofstream(build.folder / "mixer.py") << kMixerScript;
     const int status = build.RunProgram("-workunitall -script mixer.py -scriptplugintype python3.11 "
                                         "-scriptargument " + SampleProjectBuild::Quoted(sources));

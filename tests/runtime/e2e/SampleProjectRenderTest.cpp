@@ -453,11 +453,34 @@ TEST_F(SampleProjectRender, AStartDelayShiftsTheSoundByItsSamples)
     }
 }
 
+// A copy of the sample whose footsteps are encoded as Opus and AAC for PC.
+const SampleProjectBuild& E2eOpusAndAacBuild()
+{
+    static const SampleProjectBuild& build = SampleProjectBuild::GetEdited("opus-aac", [](const fs::path& project) {
+        const fs::path materials = project / "SampleGame.materialinfo";
+        std::string text;
+        {
+            std::ifstream in(materials, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        for (const auto& [material, codec] : {std::pair{"footstep_grass.wav", "SwitchOpus"}, {"footstep_stone.wav", "AAC_M4A"}}) {
+            const std::string from = std::string("SelkaName=\"") + material + "\" Channels=\"0\" EncodeType=\"";
+            const std::size_t at = text.find(from);
+            if (at != std::string::npos)
+                text.replace(at + from.size(), text.find('"', at + from.size()) - at - from.size(), codec);
+        }
+        std::ofstream(materials, std::ios::binary | std::ios::trunc) << text;
+    });
+    return build;
+}
+
 TEST_F(SampleProjectRender, ACueOfACodecWithoutDecoderWarnsThatNoPoolPlaysItAndStaysSilent)
 {
-    // The forest's footstep materials are encoded as Opus and AAC for PC.
+    const SampleProjectBuild& build = E2eOpusAndAacBuild();
+    ASSERT_TRUE(build.ok) << build.log;
+    ASSERT_NE(build.EncodedMaterial("ForestSE", "footstep_grass.wav").extension(), ".zel");
     for (const bool byName : {true, false}) {
-        SampleSession session(SampleProjectBuild::Get());
+        SampleSession session(build);
         ASSERT_TRUE(session.Started());
         session.ClearErrors();
         QivKestoExPlayerHn player = session.NewPlayer();

@@ -401,7 +401,7 @@ TEST_F(QivKestoMonitorPreviewTest, AConfigurationUpdateGivesTheAttachedSettingsT
     EXPECT_EQ(SnapshotName(), "Indoor");
     const QivKestoKcfDspBusSetting* setting = qivKestoExKsrRack_GetDspBusSetting(0);
     ASSERT_NE(setting, nullptr);
-    EXPECT_EQ(setting->numBuses, 2) << "the sample's mixer: master and reverb";
+    EXPECT_EQ(setting->numBuses, 3) << "the sample's mixer: master, reverb and EQ";
     Written();
     EXPECT_EQ(results, (std::vector<int>{1, 1, 1}));
 }

@@ -126,14 +126,17 @@ TEST_F(QivKestoExNoteOnPlayerTest, NoteOnTurnsTheControllersIntoThePlayersParame
 TEST_F(QivKestoExNoteOnPlayerTest, UpdateAllSendsTheBusLevelToPlayingNotes)
 {
     const QivKestoExPlaybackId id = HoldPlayingNote(64, 100);
-    qivKestoExNoteOnPlayer_ControlChange(noteOn_, 16, 2);
+    // A bus the note does not send to yet: not the default one.
+    const auto reverb = static_cast<std::uint16_t>(qivKestoExKcf_GetBusIndexByName("Reverb"));
+    ASSERT_NE(reverb, qivKestoExKcf_GetDefaultBusIndex());
+    qivKestoExNoteOnPlayer_ControlChange(noteOn_, 16, reverb);
     qivKestoExNoteOnPlayer_ControlChange(noteOn_, 17, 64);
     // Control changes wait for the update.
     QivKestoExPlaybackInfo* info = qivKestoExPlaybackId_GetInfo(id);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(qivKestoSoundParameter_FindBusSend(info->parameters, 2), nullptr);
+    EXPECT_EQ(qivKestoSoundParameter_FindBusSend(info->parameters, reverb), nullptr);
     qivKestoExNoteOnPlayer_Update(noteOn_);
-    const KestoBusSend* send = qivKestoSoundParameter_FindBusSend(info->parameters, 2);
+    const KestoBusSend* send = qivKestoSoundParameter_FindBusSend(info->parameters, reverb);
     ASSERT_NE(send, nullptr);
     EXPECT_NEAR(send->level, 0.503937F, 1e-6);
 }

@@ -12,6 +12,7 @@
 #include "runtime/playback/QivKestoEx.h"
 #include "runtime/playback/QivKestoExCueLimit.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
+#include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/voice/QivKestoCore.h"
 #include "runtime/voice/QivKestoKwbFile.h"
 #include "runtime/voice/QivKestoKwbRelease.h"
@@ -559,6 +560,9 @@ void qivKestoExKcb_Release(QivKestoExKcbHn kcb)
         qivErr_NotifyCode(QIV_ERR_LEVEL_ERROR, "E2022030205", -2);
         return;
     }
+    // A player's selection would outlive the cue sheet and a later start or
+    // state dump would read it.
+    qivKestoExPlayer_ForgetKcb(kcb);
     const bool banksInUse = BanksInUse(kcb);
     qivKestoExKcb_LockList();
     if (kcb->users > 0 || banksInUse) {

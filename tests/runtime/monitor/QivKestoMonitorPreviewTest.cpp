@@ -3,6 +3,7 @@
 #include "runtime/plugin/PluginBridgeRecords.h"
 
 #include "runtime/base/QivSjRbf.h"
+#include "runtime/data/QivKestoExKcb.h"
 #include "runtime/data/QivKestoExKcf.h"
 #include "runtime/data/QivKestoKcf.h"
 #include "runtime/mixer/QivKestoExKsr.h"
@@ -13,12 +14,16 @@
 #include "runtime/mixer/QivKsrDspRegistry.h"
 #include "runtime/mixer/QivKsrSendRouter.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
+#include "runtime/monitor/QivKestoLog.h"
+#include "runtime/monitor/QivKestoMonitorInGame.h"
+#include "runtime/monitor/QivKestoMonitorNames.h"
 #include "runtime/monitor/QivKestoMonitorParameters.h"
 #include "runtime/monitor/QivKestoMonitorPreview.h"
 #include "runtime/playback/QivKestoEx.h"
 #include "tests/runtime/OfflineHarness.h"
 #include "tests/runtime/SampleKcf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -404,4 +409,88 @@ TEST_F(QivKestoMonitorPreviewTest, AConfigurationUpdateGivesTheAttachedSettingsT
     EXPECT_EQ(setting->numBuses, 2) << "the sample's mixer: master and reverb";
     Written();
     EXPECT_EQ(results, (std::vector<int>{1, 1, 1}));
+}
+
+namespace {
+
+// The API ids of the log records the monitor has written since the last
+// read, in order.
+std::vector<std::int32_t> WrittenApis(QivKestoMonitorLoc* monitor)
+{
+    std::vector<std::int32_t> apis;
+    QivSjChunk chunk;
+    qivSjRbf_GetChunk(monitor->GetSendRingBuffer(), QIVSJ_LINE_DATA, 0x7FFFFFFF, &chunk);
+    for (std::int32_t at = 0; at + 32 <= chunk.size;) {
+        const QivKestoPacketReader reader(chunk.data + at, chunk.size - at);
+        if (!reader.Valid())
+            break;
+        if (reader.Header().kind == QIVKESTO_PACKET_LOG_RECORD)
+            apis.push_back(reader.Header().code - QIVKESTO_LOG_CODE_BASE);
+        at += static_cast<std::int32_t>(reader.Header().size);
+    }
+    if (chunk.size > 0)
+        qivSjRbf_PutChunk(monitor->GetSendRingBuffer(), QIVSJ_LINE_FREE, &chunk);
+    return apis;
+}
+
+} // namespace
+
+TEST_F(QivKestoMonitorPreviewTest, AReleasedCueSheetLeavesNoSelectionBehindForAStartOrAStateDump)
+{
+    const Bytes kcf = QivTest::ReadSampleKcf();
+    const Bytes kcb = QivTest::ReadSampleKcb();
+    ASSERT_FALSE(kcf.empty());
+    ASSERT_FALSE(kcb.empty());
+    constexpr std::uint32_t kSheet = 0x80000001u;
+    constexpr std::uint32_t kPlayer = 0x80000001u;
+    const auto upload = [&](std::uint16_t kind, std::uint32_t target, const Bytes& bytes) {
+        EXPECT_EQ(Execute(Packet(kind, 1015, target, {{QIVKESTO_PARAM_SIZE, bytes.size()}})), 1);
+        EXPECT_EQ(Execute(Chunk(static_cast<std::uint16_t>(kind + 2), target, bytes)), 1);
+    };
+    struct Way {
+        const char* what;
+        std::function<void()> release;
+    };
+    const Way ways[] = {
+        {"1011", [&] { EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1011, kSheet)), 1); }},
+        {"1002", [&] { EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1002, 0)), 1); }},
+        {"a new upload to the item", [&] { upload(QIVKESTO_PACKET_NEW_KCB_DATA, kSheet, kcb); }},
+    };
+    const std::int32_t setCueId = qivKestoMonitor_FindApiId("ExPlayer_SetCueId");
+    ASSERT_NE(setCueId, 0);
+    for (const Way& way : ways) {
+        for (const bool dump : {false, true}) {
+            SCOPED_TRACE(std::string(way.what) + (dump ? ", then a state dump" : ", then a start"));
+            SetUpPreview();
+            upload(QIVKESTO_PACKET_KCF_DATA, 0, kcf);
+            upload(QIVKESTO_PACKET_NEW_KCB_DATA, kSheet, kcb);
+            QivKestoExKcbCueRow cue{};
+            ASSERT_EQ(qivKestoExKcb_GetCueRow(qivKestoMonitor_GetPreviewKcb(kSheet), 0, &cue), 1);
+            ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1006, kPlayer)), 1);
+            ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1013, kPlayer,
+                                     {{QIVKESTO_PARAM_CUE_SHEET_ID, kSheet}, {QIVKESTO_PARAM_CUE_ID, cue.cueId}})),
+                      1);
+            // The selections a state dump writes, with the sheet's name.
+            const auto dumpedSelections = [&] {
+                WrittenApis(monitor);
+                EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_LOG_START, 0, 0, {{QIVKESTO_PARAM_LOG_RECORD_MODE, 0x1FFF}})),
+                          1);
+                const std::vector<std::int32_t> apis = WrittenApis(monitor);
+                EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_LOG_STOP, 0, 0)), 1);
+                return std::count(apis.begin(), apis.end(), setCueId);
+            };
+            if (dump)
+                ASSERT_EQ(dumpedSelections(), 1);
+            way.release();
+            harness.ClearErrors();
+            if (dump) {
+                EXPECT_EQ(dumpedSelections(), 0) << "the dump names no released sheet";
+            } else {
+                EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1026, kPlayer)), 0);
+                EXPECT_EQ(harness.ErrorIds(), std::vector<std::string>{"W2010021604"});
+            }
+            monitor->TearDownPreview();
+            Written();
+        }
+    }
 }

@@ -30,15 +30,16 @@ std::atomic<QivKestoMonitorLoc*> gMonitor{nullptr};
 // The time stamp of the last performance record; 0 sends the next at once.
 std::atomic<std::uint64_t> gLastPerformanceRecord{0};
 
-// While a peer on the socket logs, every half second of time stamps a
-// performance record with the CPU load, the voices in use and the server's
-// times.
+// While a peer on the socket logs and a performance monitor measures the
+// server, every half second of time stamps a performance record with the
+// CPU load, the voices in use and the server's times. Without one there is
+// nothing to report, which is no fault.
 void WritePerformanceRecord()
 {
     constexpr std::uint64_t kInterval = 500000; // microseconds
     constexpr std::uint16_t kPerformanceCode = QIVKESTO_LOG_CODE_BASE + 138;
     QivKestoMonitorLoc* m = gMonitor.load();
-    if (m == nullptr || m->inProcess || !m->logging.load() || !m->serverPeer.load())
+    if (m == nullptr || m->inProcess || !m->logging.load() || !m->serverPeer.load() || !qivKestoPerfMon_IsAttached())
         return;
     const std::uint64_t now = qivKestoLog_GetTimeStamp();
     const std::uint64_t before = gLastPerformanceRecord.load();

@@ -39,6 +39,7 @@
 #include "runtime/voice/QivKestoDeviceOutput.h"
 #include "runtime/voice/QivKestoExPlatform.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
+#include "runtime/voice/QivKestoPerfMon.h"
 
 #include <algorithm>
 #include <cstring>
@@ -286,6 +287,7 @@ void TearDown(QivKestoMonitorLoc* monitor, Preview& p)
     p.listener = nullptr;
     ReleaseAllData(p);
     p.pools.clear();
+    qivKestoPerfMon_Detach();
     qivKestoEx_FinalizeWASAPI();
     qivKestoDeviceOutput_SetDevice(nullptr);
     p.ownDevice.reset();
@@ -368,6 +370,8 @@ int SetUp(QivKestoMonitorLoc* monitor, Preview& p, const Reader& r)
         qivErr_Notify(QIV_ERR_LEVEL_ERROR, "E2025011522:The preview runtime could not be started.");
         return 0;
     }
+    // The monitor connection reads the server's times from it.
+    qivKestoPerfMon_Attach();
     const QivKestoEx3dListenerConfig listener{};
     p.listener = qivKestoEx3dListener_Create(&listener, nullptr, 0);
     const std::int32_t materialRack = qivKestoExKsr_GetMaterialPreviewRackId(0);

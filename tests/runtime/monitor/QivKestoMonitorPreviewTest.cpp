@@ -494,3 +494,33 @@ TEST_F(QivKestoMonitorPreviewTest, AReleasedCueSheetLeavesNoSelectionBehindForAS
         }
     }
 }
+
+TEST_F(QivKestoMonitorPreviewTest, APeerThatLogsGetsPerformanceRecordsOnlyFromAnAttachedMonitorAndNoErrorForIt)
+{
+    // A remote peer: the performance records are for the socket's peer.
+    monitor->SetInProcessMode(false);
+    monitor->serverPeer = true;
+    for (const bool preview : {true, false}) {
+        SCOPED_TRACE(preview ? "with a preview set up" : "with the application's own runtime");
+        if (preview) {
+            SetUpPreview();
+        } else {
+            const QivKestoExConfig_WASAPI config = OfflineHarness::PlatformConfig();
+            harness.StartPlatform(&config);
+        }
+        harness.ClearErrors();
+        ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_LOG_START, 0, 0, {{QIVKESTO_PARAM_LOG_RECORD_MODE, 0x1FFF}})), 1);
+        Written();
+        // Two seconds of server steps on the harness's clock.
+        harness.Execute(120);
+        const std::vector<std::uint16_t> kinds = Written();
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), QIVKESTO_PACKET_PERFORMANCE) > 0, preview);
+        EXPECT_EQ(harness.Errors().Count("E2010030802"), 0);
+        EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_LOG_STOP, 0, 0)), 1);
+        if (preview)
+            monitor->TearDownPreview();
+        else
+            harness.StopPlatform();
+    }
+    monitor->serverPeer = false;
+}

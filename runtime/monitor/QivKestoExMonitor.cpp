@@ -309,8 +309,11 @@ int qivKestoMonitor_ExecutePacket(QivKestoMonitorLoc* m, const std::uint8_t* pac
         m->toolConnected = true;
         return 1;
     case QIVKESTO_PACKET_DISCONNECT:
+        // The peer's session ends: its logging and its preview with it.
+        m->logging = false;
         m->toolConnected = false;
         m->disconnectRequested = true;
+        qivKestoMonitor_EndPeerPreview(m, fromSocket);
         return 1;
     case QIVKESTO_PACKET_VERSION: {
         const QivKestoLogParam params[] = {{QIVKESTO_PARAM_VERSION_STRING, QIVKESTO_LOG_VERSION_STRING}};

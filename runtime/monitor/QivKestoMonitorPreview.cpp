@@ -86,6 +86,9 @@ struct Upload {
 
 struct Preview {
     bool setUp = false;
+    // Set up by a peer on the socket, not by the program the runtime is
+    // linked into: that peer's session owns it.
+    bool setUpBySocket = false;
     std::int32_t threadModel = -1;
     std::unique_ptr<Qivx::Platform::AudioOutputDevice> ownDevice;
     std::map<std::uint32_t, QivKestoExVoicePoolHn> pools;
@@ -202,24 +205,6 @@ PreviewPlayer* PlayerOf(Preview& p, std::uint32_t target)
     return found != p.players.end() ? &found->second : nullptr;
 }
 
-// A bank in runtime memory reads its table in the background; a start right
-// after the attach must find it read, so the attach waits for it (bounded:
-// a bank that cannot be read ends in its error state).
-void AwaitAttachedBank(QivKestoExKcbHn kcb, const std::string& name)
-{
-    for (std::int32_t index = 0;; ++index) {
-        const char* bankName = qivKestoExKcb_GetStreamBankName(kcb, index);
-        if (bankName == nullptr)
-            return;
-        if (name != bankName)
-            continue;
-        QivKestoKwbHn bank = qivKestoExKcb_GetStreamBank(kcb, index);
-        for (int i = 0; bank != nullptr && qivKestoKwb_GetStatus(bank) == 1 && i < 10000; ++i)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        return;
-    }
-}
-
 QivKestoExKcbHn CueSheetOf(Preview& p, std::int64_t id)
 {
     const auto found = p.data.find(ItemOf(static_cast<std::uint32_t>(id)));
@@ -294,6 +279,7 @@ void TearDown(QivKestoMonitorLoc* monitor, Preview& p)
     qivKestoMonitor_FinalizeFs(monitor);
     p.upload = Upload{};
     p.setUp = false;
+    p.setUpBySocket = false;
     p.threadModel = -1;
 }
 
@@ -671,7 +657,8 @@ int ExecuteRackCommand(std::uint16_t code, const Reader& r)
     }
 }
 
-int ExecuteCommand(QivKestoMonitorLoc* monitor, Preview& p, std::uint16_t code, std::uint32_t target, const Reader& r)
+int ExecuteCommand(QivKestoMonitorLoc* monitor, Preview& p, std::uint16_t code, std::uint32_t target, const Reader& r,
+                   bool fromSocket)
 {
     if (IsPlayerCode(code)) {
         PreviewPlayer* entry = PlayerOf(p, target);
@@ -681,9 +668,28 @@ int ExecuteCommand(QivKestoMonitorLoc* monitor, Preview& p, std::uint16_t code, 
         }
         return ExecutePlayerCommand(p, code, *entry, r);
     }
+    // The program's own runtime, set up through the preview, is the
+    // application's: a remote peer neither replaces nor ends it.
+    const bool applications = p.setUp && !p.setUpBySocket && fromSocket;
     switch (code) {
-    case 1000: return SetUp(monitor, p, r);
-    case 1001: TearDown(monitor, p); return 1;
+    case 1000:
+        if (applications) {
+            qivErr_Notify(QIV_ERR_LEVEL_WARNING,
+                          "W2025011520:The runtime was started by the application; the preview does not set it up.");
+            return 0;
+        }
+        if (SetUp(monitor, p, r) == 0)
+            return 0;
+        p.setUpBySocket = fromSocket;
+        return 1;
+    case 1001:
+        if (applications) {
+            qivErr_Notify(QIV_ERR_LEVEL_WARNING,
+                          "W2025011516:The runtime was started by the application; the preview does not finalize it.");
+            return 0;
+        }
+        TearDown(monitor, p);
+        return 1;
     case 1002: ReleaseAllData(p); return 1;
     case 1017: case 1028: case 1033: case 1046: case 1075: case 1092: case 1094:
         return ExecuteRackCommand(code, r);
@@ -751,7 +757,8 @@ int ExecuteCommand(QivKestoMonitorLoc* monitor, Preview& p, std::uint16_t code, 
         if (qivKestoExKcb_AttachKwbFile(found->second.kcb, nullptr, TextOf(r, QIVKESTO_PARAM_PATH).c_str(),
                                         name.c_str(), nullptr, 0) == 0)
             return 0;
-        AwaitAttachedBank(found->second.kcb, name);
+        // A start right after the attach must find the bank's table read.
+        qivKestoExKcb_AwaitStreamBanks(found->second.kcb, name.c_str());
         return 1;
     }
     case 1038:
@@ -982,8 +989,7 @@ int qivKestoMonitor_ExecutePreviewCommand(QivKestoMonitorLoc* monitor, const Qiv
         return 0;
     case QivKestoPreviewCommandState::Executed: break;
     }
-    const int result = ExecuteCommand(monitor, p, code, target, packet);
-    return result;
+    return ExecuteCommand(monitor, p, code, target, packet, fromSocket);
 }
 
 int qivKestoMonitor_ExecuteUpload(QivKestoMonitorLoc*, const QivKestoPacketReader& packet)
@@ -1061,6 +1067,14 @@ void qivKestoMonitor_TearDownPreview(QivKestoMonitorLoc* monitor)
 {
     std::lock_guard<QivCsMutex> guard(Lock());
     TearDown(monitor, State());
+}
+
+void qivKestoMonitor_EndPeerPreview(QivKestoMonitorLoc* monitor, bool socketPeer)
+{
+    std::lock_guard<QivCsMutex> guard(Lock());
+    Preview& p = State();
+    if (p.setUp && p.setUpBySocket == socketPeer)
+        TearDown(monitor, p);
 }
 
 void qivKestoMonitor_SetPreviewDevice(Qivx::Platform::AudioOutputDevice* device) { gAppDevice.store(device); }

@@ -524,3 +524,34 @@ TEST_F(QivKestoMonitorPreviewTest, APeerThatLogsGetsPerformanceRecordsOnlyFromAn
     }
     monitor->serverPeer = false;
 }
+
+TEST_F(QivKestoMonitorPreviewTest, ADisconnectEndsThePeersLoggingAndThePreviewItsSideSetUp)
+{
+    struct Case {
+        bool setUpBySocket;
+        bool disconnectBySocket;
+        bool previewStays;
+    };
+    // The program's own runtime, set up through the preview, outlives a
+    // remote peer, which may neither replace nor end it.
+    const Case cases[] = {{true, true, false}, {false, false, false}, {false, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setUpBySocket ? "set up by a remote peer" : "set up by the program") +
+                     (c.disconnectBySocket ? ", a remote disconnect" : ", the program's disconnect"));
+        ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1000, 0, {{QIVKESTO_PARAM_THREAD_MODEL, 2}}), c.setUpBySocket),
+                  1);
+        ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_LOG_START, 0, 0, {{QIVKESTO_PARAM_LOG_RECORD_MODE, 0x1FFF}})), 1);
+        harness.ClearErrors();
+        if (c.previewStays) {
+            EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1000, 0), true), 0);
+            EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1001, 0), true), 0);
+            EXPECT_EQ(harness.ErrorIds(), (std::vector<std::string>{"W2025011520", "W2025011516"}));
+        }
+        EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_DISCONNECT, 0, 0), c.disconnectBySocket), 1);
+        EXPECT_FALSE(qivKestoMonitor_IsLogging());
+        EXPECT_EQ(qivKestoMonitor_IsPreviewSetUp(), c.previewStays);
+        EXPECT_TRUE(qivKestoExMonitor_TakeDisconnectRequest());
+        monitor->TearDownPreview();
+        Written();
+    }
+}

@@ -18,8 +18,10 @@
 #include "runtime/voice/QivKestoKwbRelease.h"
 #include "runtime/voice/QivKestoKwbToc.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <thread>
 
 struct QivKestoExKcbTables {
     std::uint8_t* data;
@@ -574,6 +576,21 @@ void qivKestoExKcb_Release(QivKestoExKcbHn kcb)
         FreeKcb(kcb);
     }
     qivKestoExKcb_UnlockList();
+}
+
+void qivKestoExKcb_AwaitStreamBanks(QivKestoExKcbHn kcb, const char* name)
+{
+    for (std::int32_t index = 0;; ++index) {
+        const char* bankName = qivKestoExKcb_GetStreamBankName(kcb, index);
+        if (bankName == nullptr)
+            return;
+        if (name != nullptr && std::strcmp(name, bankName) != 0)
+            continue;
+        QivKestoKwbHn bank = qivKestoExKcb_GetStreamBank(kcb, index);
+        // A status query also moves the reading on, so no server is needed.
+        for (int i = 0; bank != nullptr && qivKestoKwb_GetStatus(bank) == 1 && i < 10000; ++i)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 void qivKestoExKcb_ReleaseWhenIdle(QivKestoExKcbHn kcb)

@@ -157,6 +157,11 @@ QivKestoKwbHn qivKestoExKcb_GetStreamBank(QivKestoExKcbHn kcb, std::int32_t inde
 // for an index out of range.
 const char* qivKestoExKcb_GetStreamBankName(QivKestoExKcbHn kcb, std::int32_t index);
 std::int32_t qivKestoExKcb_IsStreamBankAttached(QivKestoExKcbHn kcb, std::int32_t index);
+// An attached stream bank reads its table in the background; a cue started
+// before that is refused. Waits (at most two seconds a bank) until the
+// banks attached under the name, or every attached bank for none, are read
+// or cannot be.
+void qivKestoExKcb_AwaitStreamBanks(QivKestoExKcbHn kcb, const char* name);
 
 // --- Cues ------------------------------------------------------------------
 

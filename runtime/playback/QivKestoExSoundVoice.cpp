@@ -612,8 +612,10 @@ void qivKestoSoundVoice_ReapplySends()
 
 void qivKestoLog_WriteCalcFinalVoiceParam(const KestoSoundVoice* sv, const KestoSoundParameter* values)
 {
-    const auto* source = values != nullptr ? static_cast<const QivKestoEx3dSourceObj*>(values->source3d) : nullptr;
-    const QivKestoExVector position = source != nullptr ? source->current.position : QivKestoExVector{};
+    auto* source = values != nullptr ? static_cast<QivKestoEx3dSourceObj*>(values->source3d) : nullptr;
+    QivKestoEx3dSourceParameter current{};
+    const QivKestoExVector position =
+        qivKestoEx3dSource_CopyCurrent(source, &current) ? current.position : QivKestoExVector{};
     const QivKestoLogParam params[] = {{kParamSoundVoiceId, &sv->id},
                                        {kParamPlaybackId, &sv->playback_id},
                                        {kParamPosition, &position},

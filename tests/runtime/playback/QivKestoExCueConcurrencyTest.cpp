@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "runtime/data/QivKestoExKcb.h"
 #include "runtime/playback/QivKestoEx.h"
+#include "runtime/playback/QivKestoEx3d.h"
 #include "runtime/playback/QivKestoExPlaybackControl.h"
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
@@ -93,6 +95,65 @@ TEST(QivKestoExCueConcurrencyTest, FourThreadsStartPauseAndStopCuesWhileTheServe
         EXPECT_EQ(CountPoolVoices(CueConcurrencyBusy), 0);
         for (QivKestoExPlayerHn player : players)
             qivKestoExPlayer_Destroy(player);
+        qivKestoExKcb_Release(kcb);
+        harness.StopLibrary();
+    }
+    EXPECT_EQ(harness.BlocksHeld(), 0);
+}
+
+// The application moves a cue's 3D source and its listener while the
+// server thread positions the cue: Update publishes under the 3D lock, and
+// the server reads what it published under the same lock.
+TEST(QivKestoExCueConcurrencyTest, ASourceAndItsListenerMoveWhileTheServerPositionsTheirCue)
+{
+    std::vector<std::uint8_t> bytes = QivTest::PcmCueSheet(1, 44100, Ramp(1, 44100, 4));
+    OfflineHarness harness;
+    {
+        auto output = std::make_unique<CaptureOutput>(2);
+        QivKestoExConfig config = OfflineHarness::Config();
+        config.thread_model = QIVKESTOEX_THREAD_MODEL_MULTI;
+        config.server_frequency = 240.0F;
+        ASSERT_TRUE(harness.StartLibrary(config));
+        QivKestoExWaveVoicePoolConfig pool;
+        pool.num_voices = 2;
+        pool.player_config.max_sampling_rate = 48000;
+        ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
+        const auto size = static_cast<std::int64_t>(bytes.size());
+        std::vector<unsigned char> work(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(bytes.data(), size)));
+        QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(bytes.data(), size, nullptr, nullptr, work.data(),
+                                                        static_cast<std::int32_t>(work.size()));
+        ASSERT_NE(kcb, nullptr);
+        QivKestoEx3dSourceHn source = qivKestoEx3dSource_Create(nullptr, nullptr, 0);
+        QivKestoEx3dListenerHn listener = qivKestoEx3dListener_Create(nullptr, nullptr, 0);
+        QivKestoExPlayerHn player = qivKestoExPlayer_Create(nullptr, nullptr, 0);
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(listener, nullptr);
+        ASSERT_NE(player, nullptr);
+        qivKestoExPlayer_Set3dSourceHn(player, source);
+        qivKestoExPlayer_Set3dListenerHn(player, listener);
+        qivKestoExPlayer_SetCueName(player, kcb, "pcm");
+        ASSERT_NE(qivKestoExPlayer_Start(player), QIVKESTOEX_INVALID_PLAYBACK_ID);
+        for (int step = 0; step < 400; ++step) {
+            const float angle = static_cast<float>(step) * 0.05F;
+            const QivKestoExVector position{5.0F * std::cos(angle), 0.0F, 5.0F * std::sin(angle)};
+            const QivKestoExVector ear{0.0F, 0.01F * static_cast<float>(step % 10), 0.0F};
+            qivKestoEx3dSource_SetPosition(source, &position);
+            qivKestoEx3dSource_Update(source);
+            qivKestoEx3dListener_SetPosition(listener, &ear);
+            qivKestoEx3dListener_Update(listener);
+            // A played cue is started again, so the server always has one
+            // to position.
+            if (!CueConcurrencyBusy(qivKestoExPlayer_GetStatus(player)))
+                qivKestoExPlayer_Start(player);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        qivKestoExPlayer_StopWithoutReleaseTime(player);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (CountPoolVoices(CueConcurrencyBusy) != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        qivKestoExPlayer_Destroy(player);
+        qivKestoEx3dListener_Destroy(listener);
+        qivKestoEx3dSource_Destroy(source);
         qivKestoExKcb_Release(kcb);
         harness.StopLibrary();
     }

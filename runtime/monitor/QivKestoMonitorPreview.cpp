@@ -218,7 +218,14 @@ void StopAndWaitForSequences(Preview& p)
     for (auto& [id, entry] : p.players)
         if (entry.player != nullptr)
             qivKestoExPlayer_StopImmediately(entry.player, 0);
-    for (int i = 0; i < 200 && qivKestoExSequencer_GetFirstRunning() != nullptr; ++i)
+    // The server changes the list of running sequences under the API lock.
+    const auto running = [] {
+        qivKestoEx_EnterLock();
+        const bool any = qivKestoExSequencer_GetFirstRunning() != nullptr;
+        qivKestoEx_LeaveLock();
+        return any;
+    };
+    for (int i = 0; i < 200 && running(); ++i)
         qivKesto_WaitServerPass();
 }
 

@@ -647,6 +647,17 @@ const char* qivKestoExKcb_GetName(QivKestoExKcbHn kcb)
     return kcb != nullptr && kcb->tables != nullptr && kcb->tables->name != nullptr ? kcb->tables->name : "";
 }
 
+void qivKestoExKcb_SetKey(QivKestoExKcbHn kcb, std::uint64_t key)
+{
+    if (kcb != nullptr)
+        __atomic_store_n(&kcb->key, key, __ATOMIC_RELEASE);
+}
+
+std::uint64_t qivKestoExKcb_GetKey(QivKestoExKcbHn kcb)
+{
+    return kcb != nullptr ? __atomic_load_n(&kcb->key, __ATOMIC_ACQUIRE) : 0;
+}
+
 std::uint32_t qivKestoExKcb_GetFormatVersion(QivKestoExKcbHn kcb)
 {
     return kcb != nullptr ? kcb->formatVersion : 0;
@@ -1239,6 +1250,7 @@ std::int32_t qivKestoExKcb_GetInstrumentTrackRow(QivKestoExKcbHn kcb, std::int32
     out->numConfigParameters = row.U16("NumConfigParameters", 0);
     out->configParameters = row.Bytes("ConfigParameters");
     out->numParameters = row.U16("NumParameters", 0);
+    out->pluginIndex = row.U32("PluginIndex", 0);
     return 1;
 }
 

@@ -32,6 +32,7 @@
 #include "runtime/playback/QivKestoExPlayer.h"
 #include "runtime/playback/QivKestoExPlayerStart.h"
 #include "runtime/playback/QivKestoExSequencer.h"
+#include "runtime/playback/QivKestoExTrackSetup.h"
 #include "runtime/playback/QivKestoMonitorCapture.h"
 #include "runtime/voice/QivKestoKwbRelease.h"
 #include "runtime/voice/QivKestoBinaural.h"
@@ -39,6 +40,7 @@
 #include "runtime/voice/QivKestoDeviceOutput.h"
 #include "runtime/voice/QivKestoExPlatform.h"
 #include "runtime/voice/QivKestoExVoicePool.h"
+#include "runtime/voice/QivKestoInstrument.h"
 #include "runtime/voice/QivKestoPerfMon.h"
 
 #include <algorithm>
@@ -61,6 +63,7 @@ constexpr std::uint16_t kTransferResultCode = 2137;
 constexpr std::uint16_t kPlayersCode = 2000;
 constexpr std::int32_t kPreviewPlayerPaths = 256;
 constexpr const char* kMaterialPreviewPort = "QivKestoForgeMaterialPreviewOutputPort";
+constexpr const char* kAmbisonicsPort = "_ambisonics";
 
 struct PreviewPlayer {
     QivKestoExPlayerHn player = nullptr;
@@ -116,6 +119,8 @@ Preview& State()
 }
 
 std::atomic<Qivx::Platform::AudioOutputDevice*> gAppDevice{nullptr};
+// Preview::setUp, for the one command that runs without the preview's lock.
+std::atomic<bool> gPreviewSetUp{false};
 
 struct CodeState {
     std::uint16_t code;
@@ -129,13 +134,7 @@ constexpr CodeState kRefusedCodes[] = {
     {1022, QivKestoPreviewCommandState::NoHandler}, // current object
     {1023, QivKestoPreviewCommandState::NoHandler},
     {1044, QivKestoPreviewCommandState::NoHandler}, // vibration voice pool
-    {1069, QivKestoPreviewCommandState::NotYet},    // a cue sheet's key
-    {1070, QivKestoPreviewCommandState::NotYet},    // instrument-instance callback
-    {1071, QivKestoPreviewCommandState::NotYet},    // attach an instrument instance
     {1073, QivKestoPreviewCommandState::NoHandler}, // Opus voice pool
-    // The ambisonics rack needs the spatial output voice, which the
-    // renderer cannot make yet.
-    {1091, QivKestoPreviewCommandState::NotYet},
 };
 
 // Codes whose parameters are addresses of the sending process.
@@ -279,6 +278,7 @@ void TearDown(QivKestoMonitorLoc* monitor, Preview& p)
     p.listener = nullptr;
     ReleaseAllData(p);
     p.pools.clear();
+    qivKestoCue_SetInstrumentInstanceCallback(nullptr, nullptr);
     qivKestoPerfMon_Detach();
     qivKestoEx_FinalizeWASAPI();
     qivKestoDeviceOutput_SetDevice(nullptr);
@@ -286,6 +286,7 @@ void TearDown(QivKestoMonitorLoc* monitor, Preview& p)
     qivKestoMonitor_FinalizeFs(monitor);
     p.upload = Upload{};
     p.setUp = false;
+    gPreviewSetUp = false;
     p.setUpBySocket = false;
     p.threadModel = -1;
 }
@@ -377,6 +378,7 @@ int SetUp(QivKestoMonitorLoc* monitor, Preview& p, const Reader& r)
     }
     p.threadModel = static_cast<std::int32_t>(ex.thread_model);
     p.setUp = true;
+    gPreviewSetUp = true;
     return 1;
 }
 
@@ -558,6 +560,17 @@ int ExecutePlayerCommand(Preview& p, std::uint16_t code, PreviewPlayer& e, const
         qivKestoExPlayer_ClearOutputPorts(player);
         qivKestoExPlayer_AddOutputPort(player, p.materialPort);
         return 1;
+    case 1091: {
+        // The configuration's reserved port of the ambisonics rack.
+        QivKestoExOutputPortHn port = qivKestoExOutputPort_FindByName(kAmbisonicsPort);
+        if (port == nullptr) {
+            qivKestoExKsr_GetAmbisonicsRackId(1);
+            return 0;
+        }
+        qivKestoExPlayer_ClearOutputPorts(player);
+        qivKestoExPlayer_AddOutputPort(player, port);
+        return 1;
+    }
     default: break;
     }
     // The note-on player's commands.
@@ -597,7 +610,7 @@ bool IsPlayerCode(std::uint16_t code)
     case 1008: case 1009: case 1010: case 1012: case 1013: case 1014: case 1016: case 1024: case 1025: case 1026:
     case 1035: case 1040: case 1045: case 1048: case 1049: case 1050: case 1051: case 1061: case 1062: case 1063:
     case 1064: case 1065: case 1066: case 1067: case 1068: case 1074: case 1077: case 1078: case 1079: case 1080:
-    case 1081: case 1082: case 1083: case 1084: case 1086: case 1087: case 1088: case 1089: case 1090:
+    case 1081: case 1082: case 1083: case 1084: case 1086: case 1087: case 1088: case 1089: case 1090: case 1091:
         return true;
     default: return false;
     }
@@ -753,6 +766,20 @@ int ExecuteCommand(QivKestoMonitorLoc* monitor, Preview& p, std::uint16_t code, 
                                          FloatOr(r, QIVKESTO_PARAM_GAME_VARIABLE, 0.0F));
         return 1;
     case 1034: p.trackNo = static_cast<std::uint16_t>(IntOr(r, QIVKESTO_PARAM_TRACK_NO, 0)); return 1;
+    case 1069: {
+        // The data item travels in "CueSheetId", not in the target.
+        QivKestoExKcbHn kcb = CueSheetOf(p, IntOr(r, QIVKESTO_PARAM_CUE_SHEET_ID, 0));
+        if (kcb == nullptr)
+            return 0;
+        qivKestoExKcb_SetKey(kcb, static_cast<std::uint64_t>(IntOr(r, QIVKESTO_PARAM_KEY, 0)));
+        return 1;
+    }
+    case 1070:
+        qivKestoCue_SetInstrumentInstanceCallback(
+            reinterpret_cast<QivKestoExInstrumentInstanceFunc>(
+                static_cast<std::uintptr_t>(IntOr(r, QIVKESTO_PARAM_INSTRUMENT_INSTANCE_CALLBACK, 0))),
+            AddressOf<void>(r, QIVKESTO_PARAM_INSTRUMENT_INSTANCE_CALLBACK_OBJ));
+        return 1;
     case 1036:
     case 1037: {
         const auto found = p.data.find(ItemOf(target));
@@ -970,6 +997,14 @@ int qivKestoMonitor_ExecutePreviewCommand(QivKestoMonitorLoc* monitor, const Qiv
 {
     const std::uint16_t code = packet.Header().code;
     const std::uint32_t target = packet.Header().targetId;
+    if (code == 1071 && !fromSocket && gPreviewSetUp.load()) {
+        // The host's answer to the instance request of a track set-up, which
+        // holds the API lock: taking the preview's lock here could wait for
+        // a command that waits for that lock.
+        qivKestoInstrumentPlayer_SetInstance(AddressOf<QivKestoPlayerObj>(packet, QIVKESTO_PARAM_INSTRUMENT_INSTANCE_ATTACH_PLAYER),
+                                             AddressOf<void>(packet, QIVKESTO_PARAM_INSTRUMENT_INSTANCE));
+        return 1;
+    }
     std::lock_guard<QivCsMutex> guard(Lock());
     Preview& p = State();
     if (!p.setUp && code != 1000 && code != 1093 && code != 1095) {
@@ -985,9 +1020,6 @@ int qivKestoMonitor_ExecutePreviewCommand(QivKestoMonitorLoc* monitor, const Qiv
         return 0;
     }
     switch (qivKestoMonitor_GetPreviewCommandState(code)) {
-    case QivKestoPreviewCommandState::NotYet:
-        Warn("W2025011513:The preview command %d has no operation in this runtime yet; it is refused.", code);
-        return 0;
     case QivKestoPreviewCommandState::NoHandler:
         Warn("W2025011514:The preview command %d has no handler in this runtime; it is refused.", code);
         return 0;

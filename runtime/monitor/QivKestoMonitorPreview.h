@@ -17,10 +17,6 @@ class AudioOutputDevice;
 // How the runtime treats a command code.
 enum class QivKestoPreviewCommandState : std::int32_t {
     Executed,
-    // Its operation is not part of this runtime yet (cue-sheet keys,
-    // instrument instances, the ambisonics rack): refused with a warning
-    // that names the code.
-    NotYet,
     // This runtime has no handler for it at all.
     NoHandler,
     Unknown,

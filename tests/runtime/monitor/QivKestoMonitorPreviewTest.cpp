@@ -13,6 +13,7 @@
 #include "runtime/mixer/QivKsrBusMixer.h"
 #include "runtime/mixer/QivKsrDspRegistry.h"
 #include "runtime/mixer/QivKsrSendRouter.h"
+#include "runtime/mixer/QivKestoExOutputPort.h"
 #include "runtime/monitor/QivKestoExMonitor.h"
 #include "runtime/monitor/QivKestoLog.h"
 #include "runtime/monitor/QivKestoMonitorInGame.h"
@@ -28,6 +29,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -174,8 +176,8 @@ TEST_F(QivKestoMonitorPreviewTest, OperationsTheRuntimeLacksAndAddressesFromAfar
     const std::pair<std::uint16_t, State> states[] = {
         {1017, State::Executed}, {1028, State::Executed}, {1033, State::Executed}, {1046, State::Executed},
         {1075, State::Executed}, {1090, State::Executed}, {1092, State::Executed}, {1094, State::Executed},
-        {1026, State::Executed}, {1069, State::NotYet},   {1070, State::NotYet},   {1071, State::NotYet},
-        {1091, State::NotYet},   {1015, State::NoHandler}, {1021, State::NoHandler}, {1022, State::NoHandler},
+        {1026, State::Executed}, {1069, State::Executed}, {1070, State::Executed}, {1071, State::Executed},
+        {1091, State::Executed}, {1015, State::NoHandler}, {1021, State::NoHandler}, {1022, State::NoHandler},
         {1023, State::NoHandler}, {1044, State::NoHandler}, {1073, State::NoHandler}, {1019, State::Unknown},
         {1096, State::Unknown},
     };
@@ -184,12 +186,10 @@ TEST_F(QivKestoMonitorPreviewTest, OperationsTheRuntimeLacksAndAddressesFromAfar
     SetUpPreview();
     harness.ClearErrors();
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1006, 0x80000001u)), 1);
-    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1091, 0x80000001u)), 0);
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1094, 0, {{QIVKESTO_PARAM_DSP_OBJECT, 0x1234}}), true), 0);
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1046, 0, {{QIVKESTO_PARAM_DSP_OBJECT, 0x1234}}), true), 0);
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1021, 0x80000001u)), 0);
-    EXPECT_EQ(harness.ErrorIds(),
-              (std::vector<std::string>{"W2025011513", "W2025011512", "W2025011512", "W2025011514"}));
+    EXPECT_EQ(harness.ErrorIds(), (std::vector<std::string>{"W2025011512", "W2025011512", "W2025011514"}));
     // Refusals of what cannot be done leave the session open.
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1006, 0x80000002u)), 1);
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1026, 0x80000009u)), 0) << "no such player";
@@ -554,4 +554,74 @@ TEST_F(QivKestoMonitorPreviewTest, ADisconnectEndsThePeersLoggingAndThePreviewIt
         monitor->TearDownPreview();
         Written();
     }
+}
+
+TEST_F(QivKestoMonitorPreviewTest, TheKeyTheInstrumentAndTheAmbisonicsCommandsActOnTheRuntime)
+{
+    const Bytes kcf = QivTest::ReadSampleKcf();
+    const Bytes kcb = QivTest::ReadSampleKcb();
+    constexpr std::uint32_t kSheet = 0x80000001u;
+    constexpr std::uint32_t kPlayer = 0x80000001u;
+    SetUpPreview();
+    for (const auto& [kind, target, bytes] :
+         {std::tuple{QIVKESTO_PACKET_KCF_DATA, 0u, &kcf}, std::tuple{QIVKESTO_PACKET_NEW_KCB_DATA, kSheet, &kcb}}) {
+        ASSERT_EQ(Execute(Packet(kind, 1015, target, {{QIVKESTO_PARAM_SIZE, bytes->size()}})), 1);
+        ASSERT_EQ(Execute(Chunk(static_cast<std::uint16_t>(kind + 2), target, *bytes)), 1);
+    }
+    ASSERT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1006, kPlayer)), 1);
+    harness.ClearErrors();
+    static int host = 0;
+    const auto callback = +[](void*, std::int32_t, const void*, std::uint64_t, std::uint64_t, void*) {};
+    struct Step {
+        const char* what;
+        Bytes packet;
+        bool fromSocket;
+        int result;
+        std::vector<std::string> errors;
+    };
+    const Step steps[] = {
+        // The data item travels in "CueSheetId".
+        {"the cue sheet's key",
+         Packet(QIVKESTO_PACKET_COMMAND, 1069, 0,
+                {{QIVKESTO_PARAM_CUE_SHEET_ID, kSheet}, {QIVKESTO_PARAM_KEY, 0x0123456789ABCDEFull}}),
+         false, 1, {}},
+        {"a key for no cue sheet",
+         Packet(QIVKESTO_PACKET_COMMAND, 1069, 0, {{QIVKESTO_PARAM_CUE_SHEET_ID, 0x80000009u}, {QIVKESTO_PARAM_KEY, 1}}),
+         false, 0, {}},
+        {"the instrument callback",
+         Packet(QIVKESTO_PACKET_COMMAND, 1070, 0,
+                {Address(QIVKESTO_PARAM_INSTRUMENT_INSTANCE_CALLBACK, reinterpret_cast<void*>(callback)),
+                 Address(QIVKESTO_PARAM_INSTRUMENT_INSTANCE_CALLBACK_OBJ, &host)}),
+         false, 1, {}},
+        {"the instrument callback from afar",
+         Packet(QIVKESTO_PACKET_COMMAND, 1070, 0, {{QIVKESTO_PARAM_INSTRUMENT_INSTANCE_CALLBACK, 0x1234}}), true, 0,
+         {"W2025011512"}},
+        // The instance reaches the instrument player the request named.
+        {"an instance for no player",
+         Packet(QIVKESTO_PACKET_COMMAND, 1071, 0,
+                {{QIVKESTO_PARAM_INSTRUMENT_INSTANCE_ATTACH_PLAYER, 0}, Address(QIVKESTO_PARAM_INSTRUMENT_INSTANCE, &host)}),
+         false, 1, {"E2019100104"}},
+        {"an instance from afar", Packet(QIVKESTO_PACKET_COMMAND, 1071, 0), true, 0, {"W2025011512"}},
+        // The sample's configuration has no ambisonics rack, nor its port.
+        {"the ambisonics port", Packet(QIVKESTO_PACKET_COMMAND, 1091, kPlayer), false, 0, {"E2017053101"}},
+    };
+    for (const Step& step : steps) {
+        harness.ClearErrors();
+        EXPECT_EQ(Execute(step.packet, step.fromSocket), step.result) << step.what;
+        EXPECT_EQ(harness.ErrorIds(), step.errors) << step.what;
+    }
+    EXPECT_EQ(qivKestoExKcb_GetKey(qivKestoMonitor_GetPreviewKcb(kSheet)), 0x0123456789ABCDEFull);
+
+    // With the configuration's reserved port the player is routed to it.
+    QivKestoExOutputPortConfig config;
+    config.name = "_ambisonics";
+    QivKestoExOutputPortHn port = qivKestoExOutputPort_Create(&config, nullptr, 0);
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(qivKestoExOutputPort_AddGlobal(port));
+    harness.ClearErrors();
+    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1091, kPlayer)), 1);
+    EXPECT_EQ(harness.ErrorIds(), std::vector<std::string>{});
+    monitor->TearDownPreview();
+    qivKestoExOutputPort_ClearGlobal();
+    qivKestoExOutputPort_Destroy(port);
 }

@@ -1021,7 +1021,10 @@ int qivKestoMonitor_ExecutePreviewCommand(QivKestoMonitorLoc* monitor, const Qiv
     }
     switch (qivKestoMonitor_GetPreviewCommandState(code)) {
     case QivKestoPreviewCommandState::NoHandler:
-        Warn("W2025011514:The preview command %d has no handler in this runtime; it is refused.", code);
+        // The program the runtime is linked into sends some of these on
+        // every preview (the decrypter's 1022 and 1023): refused quietly.
+        if (fromSocket)
+            Warn("W2025011514:The preview command %d has no handler in this runtime; it is refused.", code);
         return 0;
     case QivKestoPreviewCommandState::Unknown:
         Warn("W2025011515:The preview command %d is unknown; it is refused.", code);

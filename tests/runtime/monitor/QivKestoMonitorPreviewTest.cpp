@@ -188,7 +188,10 @@ TEST_F(QivKestoMonitorPreviewTest, OperationsTheRuntimeLacksAndAddressesFromAfar
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1006, 0x80000001u)), 1);
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1094, 0, {{QIVKESTO_PARAM_DSP_OBJECT, 0x1234}}), true), 0);
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1046, 0, {{QIVKESTO_PARAM_DSP_OBJECT, 0x1234}}), true), 0);
-    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1021, 0x80000001u)), 0);
+    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1021, 0x80000001u), true), 0);
+    // The program's own (the decrypter's 1022 on every preview) is refused
+    // without a word.
+    EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1022, 0)), 0);
     EXPECT_EQ(harness.ErrorIds(), (std::vector<std::string>{"W2025011512", "W2025011512", "W2025011514"}));
     // Refusals of what cannot be done leave the session open.
     EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_COMMAND, 1006, 0x80000002u)), 1);

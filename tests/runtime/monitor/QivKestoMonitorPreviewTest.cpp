@@ -96,8 +96,30 @@ Bytes Chunk(std::uint16_t kind, std::uint32_t target, const Bytes& data)
     return out;
 }
 
+// One command of a table: its packet, whether a remote peer sends it, the
+// result and the messages it must give, and what must hold afterwards.
+struct CommandStep {
+    const char* what;
+    Bytes packet;
+    bool fromSocket;
+    int result;
+    std::vector<std::string> errors;
+    std::function<void()> check = nullptr;
+};
+
 class QivKestoMonitorPreviewTest : public ::testing::Test {
 protected:
+    template <std::size_t N>
+    void RunSteps(const CommandStep (&steps)[N])
+    {
+        for (const CommandStep& step : steps) {
+            harness.ClearErrors();
+            EXPECT_EQ(Execute(step.packet, step.fromSocket), step.result) << step.what;
+            EXPECT_EQ(harness.ErrorIds(), step.errors) << step.what;
+            if (step.check)
+                step.check();
+        }
+    }
     void SetUp() override
     {
         QivKestoExMonitorConfig config;
@@ -117,16 +139,28 @@ protected:
         return qivKestoMonitor_ExecutePacket(monitor, packet.data(), static_cast<std::int64_t>(packet.size()),
                                              fromSocket);
     }
-    // The kinds the monitor has written since the last call, in order.
-    std::vector<std::uint16_t> Written()
+    // Takes what the monitor has written since the last call, packet by
+    // packet in order.
+    void TakeWritten(const std::function<void(const QivKestoPacketReader&)>& each)
     {
-        std::vector<std::uint16_t> kinds;
         QivSjChunk chunk;
         qivSjRbf_GetChunk(monitor->GetSendRingBuffer(), QIVSJ_LINE_DATA, 0x7FFFFFFF, &chunk);
         for (std::int32_t at = 0; at + 32 <= chunk.size;) {
             const QivKestoPacketReader reader(chunk.data + at, chunk.size - at);
             if (!reader.Valid())
                 break;
+            each(reader);
+            at += static_cast<std::int32_t>(reader.Header().size);
+        }
+        if (chunk.size > 0)
+            qivSjRbf_PutChunk(monitor->GetSendRingBuffer(), QIVSJ_LINE_FREE, &chunk);
+    }
+    // The kinds written, keeping the version reply's target and the
+    // transfer results.
+    std::vector<std::uint16_t> Written()
+    {
+        std::vector<std::uint16_t> kinds;
+        TakeWritten([&](const QivKestoPacketReader& reader) {
             kinds.push_back(reader.Header().kind);
             if (reader.Header().kind == QIVKESTO_PACKET_VERSION)
                 versionTarget = reader.Header().targetId;
@@ -135,11 +169,18 @@ protected:
                 reader.Integer(QIVKESTO_PARAM_RESULT, &result);
                 results.push_back(static_cast<int>(result));
             }
-            at += static_cast<std::int32_t>(reader.Header().size);
-        }
-        if (chunk.size > 0)
-            qivSjRbf_PutChunk(monitor->GetSendRingBuffer(), QIVSJ_LINE_FREE, &chunk);
+        });
         return kinds;
+    }
+    // The API ids of the log records written.
+    std::vector<std::int32_t> WrittenApis()
+    {
+        std::vector<std::int32_t> apis;
+        TakeWritten([&](const QivKestoPacketReader& reader) {
+            if (reader.Header().kind == QIVKESTO_PACKET_LOG_RECORD)
+                apis.push_back(reader.Header().code - QIVKESTO_LOG_CODE_BASE);
+        });
+        return apis;
     }
     void SetUpPreview()
     {
@@ -311,15 +352,7 @@ TEST_F(QivKestoMonitorPreviewTest, RackCommandsDriveTheConfigurationsBusSettings
     };
     const Bytes userInterface = command(1094, {Address(QIVKESTO_PARAM_DSP_OBJECT, &record)});
     const auto binauralizer = [&](std::uint64_t on) { return command(1092, {{QIVKESTO_PARAM_SW, on}}); };
-    struct Step {
-        const char* what;
-        Bytes packet;
-        bool fromSocket;
-        int result;
-        std::vector<std::string> errors;
-        std::function<void()> check;
-    };
-    const Step steps[] = {
+    const CommandStep steps[] = {
         {"an unknown setting", setting(0, "Attic"), false, 0, {"E2022061500"},
          [] { EXPECT_EQ(SettingName(), "(none)"); }},
         {"the setting", setting(0, "Mixer"), false, 1, {}, [] {
@@ -355,13 +388,7 @@ TEST_F(QivKestoMonitorPreviewTest, RackCommandsDriveTheConfigurationsBusSettings
         {"a snapshot without a setting", snapshot("Indoor"), false, 0, {"E2015022620"}, nullptr},
         {"a setting on a rack that does not exist", setting(200, "Mixer"), false, 0, {"E2013040401"}, nullptr},
     };
-    for (const Step& step : steps) {
-        harness.ClearErrors();
-        EXPECT_EQ(Execute(step.packet, step.fromSocket), step.result) << step.what;
-        EXPECT_EQ(harness.ErrorIds(), step.errors) << step.what;
-        if (step.check)
-            step.check();
-    }
+    RunSteps(steps);
     qivKfxBridge_UnregisterRecord(instance);
     qivKfxBridge_UnregisterRecord(other);
     biquad->Destroy(other);
@@ -414,30 +441,6 @@ TEST_F(QivKestoMonitorPreviewTest, AConfigurationUpdateGivesTheAttachedSettingsT
     EXPECT_EQ(results, (std::vector<int>{1, 1, 1}));
 }
 
-namespace {
-
-// The API ids of the log records the monitor has written since the last
-// read, in order.
-std::vector<std::int32_t> WrittenApis(QivKestoMonitorLoc* monitor)
-{
-    std::vector<std::int32_t> apis;
-    QivSjChunk chunk;
-    qivSjRbf_GetChunk(monitor->GetSendRingBuffer(), QIVSJ_LINE_DATA, 0x7FFFFFFF, &chunk);
-    for (std::int32_t at = 0; at + 32 <= chunk.size;) {
-        const QivKestoPacketReader reader(chunk.data + at, chunk.size - at);
-        if (!reader.Valid())
-            break;
-        if (reader.Header().kind == QIVKESTO_PACKET_LOG_RECORD)
-            apis.push_back(reader.Header().code - QIVKESTO_LOG_CODE_BASE);
-        at += static_cast<std::int32_t>(reader.Header().size);
-    }
-    if (chunk.size > 0)
-        qivSjRbf_PutChunk(monitor->GetSendRingBuffer(), QIVSJ_LINE_FREE, &chunk);
-    return apis;
-}
-
-} // namespace
-
 TEST_F(QivKestoMonitorPreviewTest, AReleasedCueSheetLeavesNoSelectionBehindForAStartOrAStateDump)
 {
     const Bytes kcf = QivTest::ReadSampleKcf();
@@ -475,10 +478,10 @@ TEST_F(QivKestoMonitorPreviewTest, AReleasedCueSheetLeavesNoSelectionBehindForAS
                       1);
             // The selections a state dump writes, with the sheet's name.
             const auto dumpedSelections = [&] {
-                WrittenApis(monitor);
+                WrittenApis();
                 EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_LOG_START, 0, 0, {{QIVKESTO_PARAM_LOG_RECORD_MODE, 0x1FFF}})),
                           1);
-                const std::vector<std::int32_t> apis = WrittenApis(monitor);
+                const std::vector<std::int32_t> apis = WrittenApis();
                 EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_LOG_STOP, 0, 0)), 1);
                 return std::count(apis.begin(), apis.end(), setCueId);
             };
@@ -575,14 +578,7 @@ TEST_F(QivKestoMonitorPreviewTest, TheKeyTheInstrumentAndTheAmbisonicsCommandsAc
     harness.ClearErrors();
     static int host = 0;
     const auto callback = +[](void*, std::int32_t, const void*, std::uint64_t, std::uint64_t, void*) {};
-    struct Step {
-        const char* what;
-        Bytes packet;
-        bool fromSocket;
-        int result;
-        std::vector<std::string> errors;
-    };
-    const Step steps[] = {
+    const CommandStep steps[] = {
         // The data item travels in "CueSheetId".
         {"the cue sheet's key",
          Packet(QIVKESTO_PACKET_COMMAND, 1069, 0,
@@ -608,11 +604,7 @@ TEST_F(QivKestoMonitorPreviewTest, TheKeyTheInstrumentAndTheAmbisonicsCommandsAc
         // The sample's configuration has no ambisonics rack, nor its port.
         {"the ambisonics port", Packet(QIVKESTO_PACKET_COMMAND, 1091, kPlayer), false, 0, {"E2017053101"}},
     };
-    for (const Step& step : steps) {
-        harness.ClearErrors();
-        EXPECT_EQ(Execute(step.packet, step.fromSocket), step.result) << step.what;
-        EXPECT_EQ(harness.ErrorIds(), step.errors) << step.what;
-    }
+    RunSteps(steps);
     EXPECT_EQ(qivKestoExKcb_GetKey(qivKestoMonitor_GetPreviewKcb(kSheet)), 0x0123456789ABCDEFull);
 
     // With the configuration's reserved port the player is routed to it.

@@ -43,6 +43,37 @@ void CueConcurrencyWork(QivKestoExPlayerHn player, int round)
     }
 }
 
+// The library on its own server thread, a wave voice pool and the cue
+// sheet loaded.
+void CueConcurrencyStart(OfflineHarness& harness, std::vector<std::uint8_t>& bytes, std::int32_t voices,
+                         std::vector<unsigned char>& work, QivKestoExKcbHn* kcb)
+{
+    QivKestoExConfig config = OfflineHarness::Config();
+    config.thread_model = QIVKESTOEX_THREAD_MODEL_MULTI;
+    config.server_frequency = 240.0F;
+    config.max_virtual_voices = 16;
+    ASSERT_TRUE(harness.StartLibrary(config));
+    QivKestoExWaveVoicePoolConfig pool;
+    pool.num_voices = voices;
+    pool.player_config.max_sampling_rate = 48000;
+    ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    work.resize(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(bytes.data(), size)));
+    *kcb = qivKestoExKcb_LoadKcbData(bytes.data(), size, nullptr, nullptr, work.data(),
+                                     static_cast<std::int32_t>(work.size()));
+    ASSERT_NE(*kcb, nullptr);
+}
+
+// The server thread stops the pool voices' players; the deadline only
+// keeps a fault from hanging the run.
+void CueConcurrencyAwaitIdleVoices()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (CountPoolVoices(CueConcurrencyBusy) != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(CountPoolVoices(CueConcurrencyBusy), 0);
+}
+
 } // namespace
 
 TEST(QivKestoExCueConcurrencyTest, FourThreadsStartPauseAndStopCuesWhileTheServerRuns)
@@ -53,19 +84,10 @@ TEST(QivKestoExCueConcurrencyTest, FourThreadsStartPauseAndStopCuesWhileTheServe
     OfflineHarness harness;
     {
         auto output = std::make_unique<CaptureOutput>(2);
-        QivKestoExConfig config = OfflineHarness::Config();
-        config.thread_model = QIVKESTOEX_THREAD_MODEL_MULTI;
-        config.server_frequency = 240.0F;
-        config.max_virtual_voices = 16;
-        ASSERT_TRUE(harness.StartLibrary(config));
-        QivKestoExWaveVoicePoolConfig pool;
-        pool.num_voices = 6; // fewer than the players: starts also meet a full pool
-        pool.player_config.max_sampling_rate = 48000;
-        ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
-        const auto size = static_cast<std::int64_t>(bytes.size());
-        std::vector<unsigned char> work(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(bytes.data(), size)));
-        QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(bytes.data(), size, nullptr, nullptr, work.data(),
-                                                        static_cast<std::int32_t>(work.size()));
+        std::vector<unsigned char> work;
+        QivKestoExKcbHn kcb = nullptr;
+        // Fewer voices than players: starts also meet a full pool.
+        CueConcurrencyStart(harness, bytes, 6, work, &kcb);
         ASSERT_NE(kcb, nullptr);
         std::vector<QivKestoExPlayerHn> players;
         for (int p = 0; p < kThreads * kPlayersPerThread; ++p) {
@@ -87,12 +109,7 @@ TEST(QivKestoExCueConcurrencyTest, FourThreadsStartPauseAndStopCuesWhileTheServe
             qivKestoExPlayer_StopWithoutReleaseTime(player);
         }
         EXPECT_EQ(qivKestoSound_CountVoicesInUse(), 0);
-        // The server thread stops the pool voices' players; the deadline
-        // only keeps a fault from hanging the run.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (CountPoolVoices(CueConcurrencyBusy) != 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-        EXPECT_EQ(CountPoolVoices(CueConcurrencyBusy), 0);
+        CueConcurrencyAwaitIdleVoices();
         for (QivKestoExPlayerHn player : players)
             qivKestoExPlayer_Destroy(player);
         qivKestoExKcb_Release(kcb);
@@ -110,18 +127,9 @@ TEST(QivKestoExCueConcurrencyTest, ASourceAndItsListenerMoveWhileTheServerPositi
     OfflineHarness harness;
     {
         auto output = std::make_unique<CaptureOutput>(2);
-        QivKestoExConfig config = OfflineHarness::Config();
-        config.thread_model = QIVKESTOEX_THREAD_MODEL_MULTI;
-        config.server_frequency = 240.0F;
-        ASSERT_TRUE(harness.StartLibrary(config));
-        QivKestoExWaveVoicePoolConfig pool;
-        pool.num_voices = 2;
-        pool.player_config.max_sampling_rate = 48000;
-        ASSERT_NE(qivKestoExVoicePool_AllocateWaveVoicePool(&pool, nullptr, 0), nullptr);
-        const auto size = static_cast<std::int64_t>(bytes.size());
-        std::vector<unsigned char> work(static_cast<std::size_t>(qivKestoExKcb_CalculateWorkSize(bytes.data(), size)));
-        QivKestoExKcbHn kcb = qivKestoExKcb_LoadKcbData(bytes.data(), size, nullptr, nullptr, work.data(),
-                                                        static_cast<std::int32_t>(work.size()));
+        std::vector<unsigned char> work;
+        QivKestoExKcbHn kcb = nullptr;
+        CueConcurrencyStart(harness, bytes, 2, work, &kcb);
         ASSERT_NE(kcb, nullptr);
         QivKestoEx3dSourceHn source = qivKestoEx3dSource_Create(nullptr, nullptr, 0);
         QivKestoEx3dListenerHn listener = qivKestoEx3dListener_Create(nullptr, nullptr, 0);
@@ -148,9 +156,7 @@ TEST(QivKestoExCueConcurrencyTest, ASourceAndItsListenerMoveWhileTheServerPositi
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         qivKestoExPlayer_StopWithoutReleaseTime(player);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (CountPoolVoices(CueConcurrencyBusy) != 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
+        CueConcurrencyAwaitIdleVoices();
         qivKestoExPlayer_Destroy(player);
         qivKestoEx3dListener_Destroy(listener);
         qivKestoEx3dSource_Destroy(source);

@@ -485,8 +485,9 @@ TEST_F(QivKestoMonitorPreviewTest, AReleasedCueSheetLeavesNoSelectionBehindForAS
                 EXPECT_EQ(Execute(Packet(QIVKESTO_PACKET_LOG_STOP, 0, 0)), 1);
                 return std::count(apis.begin(), apis.end(), setCueId);
             };
-            if (dump)
+            if (dump) {
                 ASSERT_EQ(dumpedSelections(), 1);
+            }
             way.release();
             harness.ClearErrors();
             if (dump) {
